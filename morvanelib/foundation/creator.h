@@ -1,0 +1,4 @@
+#pragma once
+
+// CCreator is declared with CPersistent.
+#include "foundation/persistent.h"

@@ -1,0 +1,154 @@
+#include "foundation/keywords.h"
+
+#include "foundation/exception.h"
+#include "foundation/keywordtree.h"
+#include "foundation/ternary.h"
+#include "system/systemconfig.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace
+{
+struct SKeywordEntry
+{
+    int _nIdentifier;
+    const TCHAR* _pText;
+    int _nLength;
+};
+
+// The table, in identifier order: 11 first, then 21 upward.
+constexpr SKeywordEntry s_Keywords[] = {
+#define KEYWORD(id, name, text) {id, u"" text, int(sizeof(u"" text) / sizeof(TCHAR)) - 1},
+#include "foundation/keywordlist.inc"
+#undef KEYWORD
+};
+
+constexpr int NO_OF_KEYWORDS = int(sizeof(s_Keywords) / sizeof(s_Keywords[0]));
+
+// Identifier -> index into the table, -1 for numbers that are no keyword.
+struct SKeywordIndex
+{
+    int _nIndex[TOKEN_LAST_KEYWORD + 1];
+    constexpr SKeywordIndex() : _nIndex()
+    {
+        for (int i = 0; i <= TOKEN_LAST_KEYWORD; ++i)
+            _nIndex[i] = -1;
+        for (int i = 0; i < NO_OF_KEYWORDS; ++i)
+            _nIndex[s_Keywords[i]._nIdentifier] = i;
+    }
+};
+constexpr SKeywordIndex s_KeywordIndex;
+
+// The keyword tree: keyword text -> heap-allocated identifier.
+class CKeywordTree : public CTernaryTree<int*>
+{
+public:
+    ~CKeywordTree() override
+    {
+        ForEach([](int* pIdentifier) { delete pIdentifier; });
+    }
+};
+
+CKeywordTree s_KeywordTree;
+std::atomic<bool> s_bKeywordTreeBuilt{false};
+std::mutex s_KeywordTreeBuildLock;
+
+void BuildKeywordTree()
+{
+    if (s_KeywordTree.IsLocked())
+        OnAssertionFailed("!_isLocked", __FILE__, __LINE__);
+    s_KeywordTree.Lock();
+    for (int i = 0; i < NO_OF_KEYWORDS; ++i) {
+        // The entry without text (194) is no key: no text can name it.
+        if (s_Keywords[i]._nLength == 0)
+            continue;
+        s_KeywordTree.Insert(CString(s_Keywords[i]._pText), new int(s_Keywords[i]._nIdentifier));
+    }
+    s_KeywordTree.Unlock();
+}
+} // namespace
+
+void InitKeywordTable()
+{
+    // The table is constant data, ready before the entry point runs.
+}
+
+int GetNoOfKeywords()
+{
+    return NO_OF_KEYWORDS;
+}
+
+CToken GetKeyword(int nIndex)
+{
+    CToken Token;
+    if (nIndex < 0 || nIndex >= NO_OF_KEYWORDS) {
+        OnAssertionFailed("nIndex >= 0 && nIndex < GetNoOfKeywords()", __FILE__, __LINE__);
+        return Token;
+    }
+    Token.Set(s_Keywords[nIndex]._nIdentifier, s_Keywords[nIndex]._pText, s_Keywords[nIndex]._nLength);
+    return Token;
+}
+
+const TCHAR* GetKeywordText(int nIdentifier)
+{
+    return GetKeywordText(nIdentifier, nullptr);
+}
+
+const TCHAR* GetKeywordText(int nIdentifier, int* pLength)
+{
+    if (nIdentifier < 0 || nIdentifier > TOKEN_LAST_KEYWORD)
+        return nullptr;
+    int nIndex = s_KeywordIndex._nIndex[nIdentifier];
+    if (nIndex < 0)
+        return nullptr;
+    if (pLength)
+        *pLength = s_Keywords[nIndex]._nLength;
+    return s_Keywords[nIndex]._pText;
+}
+
+void PrepareKeywordTreeOnce()
+{
+    if (s_bKeywordTreeBuilt.load(std::memory_order_acquire))
+        return;
+    CMutex* pLock = GetSystemConfig()->CreateMutex(CString(MORVANE_LEXER_MUTEX_NAME));
+    if (pLock) {
+        pLock->Init();
+        pLock->Lock();
+    }
+    {
+        // Also serialises the build when no named lock can be made.
+        std::lock_guard<std::mutex> Guard(s_KeywordTreeBuildLock);
+        if (!s_bKeywordTreeBuilt.load(std::memory_order_relaxed)) {
+            BuildKeywordTree();
+            s_bKeywordTreeBuilt.store(true, std::memory_order_release);
+        }
+    }
+    if (pLock) {
+        pLock->Unlock();
+        delete pLock;
+    }
+}
+
+bool IsKeywordTreeBuilt()
+{
+    return s_bKeywordTreeBuilt.load(std::memory_order_acquire);
+}
+
+int FindKeyword(const TCHAR* pText, int nLength)
+{
+    PrepareKeywordTreeOnce();
+    int* pIdentifier = s_KeywordTree.Find(pText, nLength);
+    return pIdentifier ? *pIdentifier : -1;
+}
+
+int FindKeywordInBuiltTree(const TCHAR* pText, int nLength)
+{
+    int* pIdentifier = s_KeywordTree.Find(pText, nLength);
+    return pIdentifier ? *pIdentifier : -1;
+}
+
+int FindKeyword(const CString& Text)
+{
+    return FindKeyword(Text.GetTCharPtr(), Text.GetLength());
+}

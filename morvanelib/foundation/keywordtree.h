@@ -1,0 +1,14 @@
+#pragma once
+
+// The keyword tree behind the text lexer: keyword text (letter case ignored)
+// to identifier. Built once, by the first lexer, under "MORVANE_LEXER_MUTEX".
+
+#include "foundation/string.h"
+
+// Builds the tree unless it is built already; safe to call from any thread.
+void PrepareKeywordTreeOnce();
+bool IsKeywordTreeBuilt();
+// Lookup in a tree that is known to be built: the identifier or -1.
+int FindKeywordInBuiltTree(const TCHAR* pText, int nLength);
+// The text and length of a keyword identifier, or null.
+const TCHAR* GetKeywordText(int nIdentifier, int* pLength);

@@ -1,0 +1,202 @@
+#include "foundation/token.h"
+
+#include "foundation/exception.h"
+#include "foundation/tokennumbers.h"
+
+#include <cstring>
+
+void CToken::CopyLongText(const CToken& Other)
+{
+    std::memcpy(_Text, Other._Text, sizeof(TCHAR) * (Other._nLength + 1));
+}
+
+void CToken::SetAscii(int nKind, const char* pText, int nLength)
+{
+    _nKind = nKind;
+    for (int i = 0; i < nLength; ++i)
+        _Text[i] = TCHAR(static_cast<unsigned char>(pText[i]));
+    _Text[nLength] = 0;
+    _nLength = nLength;
+}
+
+void CToken::SetUnsigned(unsigned int nValue)
+{
+    char Buffer[16];
+    SetAscii(TOKEN_UNSIGNED, Buffer, FormatUnsigned(Buffer, nValue));
+}
+
+void CToken::SetInt(int nValue)
+{
+    char Buffer[16];
+    SetAscii(TOKEN_NUMBER, Buffer, FormatInt(Buffer, nValue));
+}
+
+void CToken::SetFloat(float fValue)
+{
+    char Buffer[64];
+    SetAscii(TOKEN_FLOAT, Buffer, FormatFixedFloat(Buffer, sizeof(Buffer), fValue));
+}
+
+void CToken::SetBool(bool bValue)
+{
+    if (bValue)
+        SetAscii(TOKEN_BOOL, "yes", 3);
+    else
+        SetAscii(TOKEN_BOOL, "no", 2);
+}
+
+static int UnitLength(const TCHAR* pText)
+{
+    int n = 0;
+    while (pText[n])
+        ++n;
+    return n;
+}
+
+void CToken::SetString(const CString& String)
+{
+    const TCHAR* pText = String.GetTCharPtr();
+    int nLength = UnitLength(pText);
+    if (!(nLength < MAX_TOKEN_SIZE - 1)) {
+        OnAssertionFailed("_tcslen( str.GetTCharPtr() ) < MAX_TOKEN_SIZE - 1", __FILE__, __LINE__);
+        nLength = MAX_TOKEN_SIZE - 2;
+    }
+    Set(TOKEN_STRING, pText, nLength);
+}
+
+void CToken::SetString(const TCHAR* szString)
+{
+    if (szString == nullptr) {
+        Set(TOKEN_STRING, u"", 0);
+        return;
+    }
+    int nLength = UnitLength(szString);
+    if (!(nLength < MAX_TOKEN_SIZE - 1)) {
+        OnAssertionFailed("_tcslen( szString ) < MAX_TOKEN_SIZE - 1", __FILE__, __LINE__);
+        nLength = MAX_TOKEN_SIZE - 2;
+    }
+    Set(TOKEN_STRING, szString, nLength);
+}
+
+void CToken::Set(int nKind, const CString& String)
+{
+    const TCHAR* pText = String.GetTCharPtr();
+    Set(nKind, pText, UnitLength(pText));
+}
+
+void CToken::Set(int nKind, const TCHAR* pText, int nLength)
+{
+    if (nLength < 0)
+        nLength = 0;
+    if (nLength > MAX_TOKEN_SIZE - 1) {
+        OnAssertionFailed("nLength < MAX_TOKEN_SIZE", __FILE__, __LINE__);
+        nLength = MAX_TOKEN_SIZE - 1;
+    }
+    _nKind = nKind;
+    if (nLength > 0)
+        std::memmove(_Text, pText, sizeof(TCHAR) * nLength);
+    _Text[nLength] = 0;
+    _nLength = nLength;
+}
+
+bool CToken::GetInt(int& nValue) const
+{
+    unsigned int nRaw;
+    if (!ScanInteger(_Text, true, nRaw))
+        return false;
+    nValue = int(nRaw);
+    return true;
+}
+
+bool CToken::GetLong(int& nValue) const
+{
+    return GetInt(nValue);
+}
+
+bool CToken::GetLong(long& nValue) const
+{
+    int nValue32;
+    if (!GetInt(nValue32))
+        return false;
+    nValue = nValue32;
+    return true;
+}
+
+bool CToken::GetUnsigned(unsigned int& nValue) const
+{
+    return ScanInteger(_Text, false, nValue);
+}
+
+bool CToken::GetUnsignedLong(unsigned int& nValue) const
+{
+    return ScanInteger(_Text, false, nValue);
+}
+
+bool CToken::GetUnsignedLong(unsigned long& nValue) const
+{
+    unsigned int nValue32;
+    if (!ScanInteger(_Text, false, nValue32))
+        return false;
+    nValue = nValue32;
+    return true;
+}
+
+bool CToken::GetUShort(unsigned short& nValue) const
+{
+    unsigned int nValue32;
+    if (!ScanInteger(_Text, false, nValue32)) {
+        nValue = 0;
+        return false;
+    }
+    nValue = static_cast<unsigned short>(nValue32 & 0xFFFF);
+    return true;
+}
+
+bool CToken::GetFloat(float& fValue) const
+{
+    return ScanFloat(_Text, fValue);
+}
+
+static bool EqualsIgnoringCase(const TCHAR* pText, int nLength, const char* szWord)
+{
+    for (int i = 0; i < nLength; ++i) {
+        TCHAR Unit = pText[i];
+        if (Unit >= u'A' && Unit <= u'Z')
+            Unit = TCHAR(Unit + (u'a' - u'A'));
+        if (szWord[i] == 0 || Unit != TCHAR(szWord[i]))
+            return false;
+    }
+    return szWord[nLength] == 0;
+}
+
+bool CToken::GetBool(bool& bValue) const
+{
+    if (EqualsIgnoringCase(_Text, _nLength, "yes")) {
+        bValue = true;
+        return true;
+    }
+    if (EqualsIgnoringCase(_Text, _nLength, "no")) {
+        bValue = false;
+        return true;
+    }
+    return false;
+}
+
+bool CToken::GetString(CString& String) const
+{
+    String = CString(_Text);
+    return true;
+}
+
+CString CToken::GetString() const
+{
+    return CString(_Text);
+}
+
+bool CToken::TextEquals(const char* szText) const
+{
+    for (int i = 0; i < _nLength; ++i)
+        if (szText[i] == 0 || _Text[i] != TCHAR(static_cast<unsigned char>(szText[i])))
+            return false;
+    return szText[_nLength] == 0;
+}

@@ -1,0 +1,441 @@
+#include "foundation/writer.h"
+
+#include "foundation/blob.h"
+#include "foundation/exception.h"
+#include "foundation/file.h"
+#include "foundation/id.h"
+#include "foundation/lexer.h"
+#include "foundation/persistent.h"
+#include "foundation/tokennumbers.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+// Output is handed to the file once this much has been collected.
+constexpr size_t FLUSH_SIZE = 32768;
+
+// The longest string value a token holds and a reader reads back.
+constexpr int MAX_STRING_VALUE = MAX_TOKEN_SIZE - 2;
+
+bool EndsBareWord(TCHAR Unit)
+{
+    return Unit == u' ' || (Unit >= 9 && Unit <= 13) || CLexer::CharClass(Unit) != TOKEN_NO_CLASS;
+}
+
+
+void PutLittleEndian32(unsigned char* p, uint32_t nValue)
+{
+    p[0] = static_cast<unsigned char>(nValue);
+    p[1] = static_cast<unsigned char>(nValue >> 8);
+    p[2] = static_cast<unsigned char>(nValue >> 16);
+    p[3] = static_cast<unsigned char>(nValue >> 24);
+}
+} // namespace
+
+CWriter::CWriter(const CString& FileName, bool bWide, bool bBinary)
+    : _nDepth(0), _pFile(nullptr), _bBinary(bBinary), _b8BitText(!bBinary && !bWide)
+{
+    int nMode = bBinary ? FILE_MODE_BINARY : (bWide ? FILE_MODE_UTF16 : FILE_MODE_TEXT);
+    _pFile = new CDiscFile(FileName, nMode, true);
+}
+
+CWriter::CWriter(CFile* pFile)
+    : _nDepth(0), _pFile(pFile), _bBinary(pFile ? pFile->IsBinary() : false),
+      _b8BitText(pFile && !pFile->IsBinary() && !pFile->Is16BitUnits() && !pFile->IsUTF16())
+{
+    MORVANE_ASSERT(pFile);
+}
+
+CWriter::~CWriter()
+{
+    try {
+        Flush();
+    } catch (...) {
+        // A destructor must not throw; a document whose last entry could not
+        // be written is reported here.
+        OnAssertionFailed("Flush()", __FILE__, __LINE__);
+    }
+    delete _pFile;
+}
+
+void CWriter::Flush()
+{
+    if (_pFile == nullptr) {
+        _TextBuffer.clear();
+        _ByteBuffer.clear();
+        return;
+    }
+    if (!_ByteBuffer.empty()) {
+        std::vector<unsigned char> Bytes;
+        Bytes.swap(_ByteBuffer);
+        _pFile->WriteData(Bytes.data(), int(Bytes.size()));
+        Bytes.clear();
+        _ByteBuffer.swap(Bytes);
+    }
+    if (!_TextBuffer.empty()) {
+        _TextBuffer.push_back(0);
+        CString Text(_TextBuffer.data());
+        _TextBuffer.clear();
+        _pFile->WriteString(Text);
+    }
+}
+
+TCHAR CWriter::StoredUnit(TCHAR Unit) const
+{
+    // An 8-bit text file holds units up to U+00FF. Keeping only the low byte
+    // of a larger unit could turn it into a quote, a line feed or a zero
+    // that changes how the text reads back, so it is stored as "?".
+    if (_b8BitText && Unit > 0xFF)
+        Unit = u'?';
+    return Unit;
+}
+
+void CWriter::WriteUnits(const TCHAR* pText, int nLength)
+{
+    // A zero unit would end the text handed to the file: it is left out.
+    for (int i = 0; i < nLength; ++i)
+        if (pText[i] != 0)
+            _TextBuffer.push_back(StoredUnit(pText[i]));
+}
+
+void CWriter::WriteAscii(const char* pText, int nLength)
+{
+    for (int i = 0; i < nLength; ++i)
+        _TextBuffer.push_back(TCHAR(static_cast<unsigned char>(pText[i])));
+}
+
+void CWriter::WriteBytes(const void* pData, int nLength)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(pData);
+    _ByteBuffer.insert(_ByteBuffer.end(), p, p + nLength);
+}
+
+void CWriter::WriteBinaryKind(int nKind)
+{
+    _ByteBuffer.push_back(static_cast<unsigned char>(nKind));
+    _ByteBuffer.push_back(static_cast<unsigned char>(nKind >> 8));
+}
+
+void CWriter::EndLine()
+{
+    if (_nDepth <= 0 || _TextBuffer.size() >= FLUSH_SIZE || _ByteBuffer.size() >= FLUSH_SIZE)
+        Flush();
+}
+
+void CWriter::WriteNewLine()
+{
+    if (!_bBinary)
+        _TextBuffer.push_back(u'\n');
+    EndLine();
+}
+
+void CWriter::WriteStringUnits(const TCHAR* pText, int nLength)
+{
+    if (nLength > MAX_STRING_VALUE) {
+        OnAssertionFailed("_tcslen( str.GetTCharPtr() ) < MAX_TOKEN_SIZE - 1", __FILE__, __LINE__);
+        nLength = MAX_STRING_VALUE;
+    }
+    if (_bBinary) {
+        WriteBinaryKind(TOKEN_STRING);
+        _ByteBuffer.push_back(static_cast<unsigned char>(nLength));
+        _ByteBuffer.push_back(static_cast<unsigned char>(nLength >> 8));
+        for (int i = 0; i < nLength; ++i) {
+            _ByteBuffer.push_back(static_cast<unsigned char>(pText[i]));
+            _ByteBuffer.push_back(static_cast<unsigned char>(pText[i] >> 8));
+        }
+        return;
+    }
+    // The text encoding has no escapes: a double quote inside would end the
+    // string, so it is written as an apostrophe.
+    _TextBuffer.push_back(u'"');
+    for (int i = 0; i < nLength; ++i) {
+        if (pText[i] == 0)
+            continue;
+        TCHAR Unit = StoredUnit(pText[i]);
+        if (Unit == u'"')
+            Unit = u'\'';
+        _TextBuffer.push_back(Unit);
+    }
+    _TextBuffer.push_back(u'"');
+}
+
+bool CWriter::IsBareWord(const TCHAR* pText, int nLength) const
+{
+    if (nLength == 0)
+        return false;
+    for (int i = 0; i < nLength; ++i) {
+        TCHAR Unit = StoredUnit(pText[i]);
+        if (pText[i] == 0 || EndsBareWord(Unit) || Unit == CFile::END_OF_DATA)
+            return false;
+    }
+    return true;
+}
+
+void CWriter::WriteToken(const CToken& Token)
+{
+    const int nKind = Token.GetKind();
+    if (!_bBinary) {
+        if (nKind == TOKEN_STRING && !IsBareWord(Token.GetText(), Token.GetLength())) {
+            // Quoted, so that the text reads back as one string.
+            WriteStringUnits(Token.GetText(), Token.GetLength());
+            return;
+        }
+        WriteUnits(Token.GetText(), Token.GetLength());
+        return;
+    }
+    if (nKind == TOKEN_NEWLINE || nKind == TOKEN_INDENT || nKind == TOKEN_BLANK)
+        return;
+    switch (nKind) {
+    case TOKEN_NUMBER:
+    case TOKEN_UNSIGNED: {
+        unsigned int nValue = 0;
+        ScanInteger(Token.GetText(), false, nValue);
+        unsigned char Bytes[4];
+        PutLittleEndian32(Bytes, nValue);
+        WriteBinaryKind(nKind);
+        WriteBytes(Bytes, 4);
+        return;
+    }
+    case TOKEN_FLOAT: {
+        float fValue = 0;
+        ScanFloat(Token.GetText(), fValue);
+        unsigned char Bytes[4];
+        PutLittleEndian32(Bytes, std::bit_cast<uint32_t>(fValue));
+        WriteBinaryKind(nKind);
+        WriteBytes(Bytes, 4);
+        return;
+    }
+    case TOKEN_BOOL:
+        WriteBinaryKind(nKind);
+        _ByteBuffer.push_back(Token.TextEquals("yes") ? 1 : 0);
+        return;
+    case TOKEN_STRING:
+        WriteStringUnits(Token.GetText(), Token.GetLength());
+        return;
+    default:
+        WriteBinaryKind(nKind);
+        return;
+    }
+}
+
+void CWriter::WriteToken(const CToken& Token, int nCount)
+{
+    MORVANE_ASSERT(nCount >= 0);
+    for (int i = 0; i < nCount; ++i)
+        WriteToken(Token);
+}
+
+void CWriter::WriteKind(int nKind)
+{
+    if (nKind == TOKEN_NEWLINE) {
+        WriteNewLine();
+        return;
+    }
+    if (_bBinary) {
+        if (nKind == TOKEN_INDENT || nKind == TOKEN_BLANK)
+            return;
+        if (CLexer::GetTokenTextPtr(nKind) == nullptr)
+            OnAssertionFailed("false", __FILE__, __LINE__);
+        WriteBinaryKind(nKind);
+        return;
+    }
+    int nLength = 0;
+    const TCHAR* pText = CLexer::GetTokenTextPtr(nKind, &nLength);
+    if (pText == nullptr) {
+        OnAssertionFailed("false", __FILE__, __LINE__);
+        return;
+    }
+    WriteUnits(pText, nLength);
+}
+
+void CWriter::WriteKind(int nKind, int nCount)
+{
+    MORVANE_ASSERT(nCount >= 0);
+    for (int i = 0; i < nCount; ++i)
+        WriteKind(nKind);
+}
+
+void CWriter::Indent()
+{
+    if (_bBinary || _nDepth <= 1)
+        return;
+    _TextBuffer.insert(_TextBuffer.end(), size_t(_nDepth - 1) * 4, u' ');
+}
+
+void CWriter::WriteKey(int nKey)
+{
+    if (_bBinary) {
+        if (CLexer::GetTokenTextPtr(nKey) == nullptr)
+            OnAssertionFailed("false", __FILE__, __LINE__);
+        WriteBinaryKind(nKey);
+        WriteBinaryKind(TOKEN_EQUALS);
+        return;
+    }
+    Indent();
+    int nLength = 0;
+    const TCHAR* pText = CLexer::GetTokenTextPtr(nKey, &nLength);
+    if (pText == nullptr)
+        OnAssertionFailed("false", __FILE__, __LINE__);
+    else
+        WriteUnits(pText, nLength);
+    _TextBuffer.push_back(u'=');
+}
+
+void CWriter::BeginBlock()
+{
+    if (_bBinary)
+        WriteBinaryKind(TOKEN_OPEN_BRACE);
+    else
+        _TextBuffer.push_back(u'{');
+    ++_nDepth;
+    WriteNewLine();
+}
+
+void CWriter::EndBlock()
+{
+    --_nDepth;
+    MORVANE_ASSERT(_nDepth >= 0);
+    Indent();
+    if (_bBinary)
+        WriteBinaryKind(TOKEN_CLOSE_BRACE);
+    else
+        _TextBuffer.push_back(u'}');
+    WriteNewLine();
+}
+
+void CWriter::WriteInt(int nKey, int nValue)
+{
+    WriteKey(nKey);
+    if (_bBinary) {
+        unsigned char Bytes[4];
+        PutLittleEndian32(Bytes, static_cast<uint32_t>(nValue));
+        WriteBinaryKind(TOKEN_NUMBER);
+        WriteBytes(Bytes, 4);
+    } else {
+        char Buffer[16];
+        WriteAscii(Buffer, FormatInt(Buffer, nValue));
+    }
+    WriteNewLine();
+}
+
+void CWriter::WriteUnsigned(int nKey, unsigned int nValue)
+{
+    WriteKey(nKey);
+    if (_bBinary) {
+        unsigned char Bytes[4];
+        PutLittleEndian32(Bytes, nValue);
+        WriteBinaryKind(TOKEN_UNSIGNED);
+        WriteBytes(Bytes, 4);
+    } else {
+        char Buffer[16];
+        WriteAscii(Buffer, FormatUnsigned(Buffer, nValue));
+    }
+    WriteNewLine();
+}
+
+void CWriter::WriteFloat(int nKey, float fValue)
+{
+    WriteKey(nKey);
+    if (_bBinary) {
+        unsigned char Bytes[4];
+        PutLittleEndian32(Bytes, std::bit_cast<uint32_t>(fValue));
+        WriteBinaryKind(TOKEN_FLOAT);
+        WriteBytes(Bytes, 4);
+    } else {
+        char Buffer[64];
+        WriteAscii(Buffer, FormatFixedFloat(Buffer, sizeof(Buffer), fValue));
+    }
+    WriteNewLine();
+}
+
+void CWriter::WriteBool(int nKey, bool bValue)
+{
+    WriteKey(nKey);
+    if (_bBinary) {
+        WriteBinaryKind(TOKEN_BOOL);
+        _ByteBuffer.push_back(bValue ? 1 : 0);
+    } else if (bValue)
+        WriteAscii("yes", 3);
+    else
+        WriteAscii("no", 2);
+    WriteNewLine();
+}
+
+void CWriter::WriteKeyword(int nKey, int nValue)
+{
+    WriteKey(nKey);
+    WriteKind(nValue);
+    WriteNewLine();
+}
+
+void CWriter::WriteStringValue(const CString& Value)
+{
+    WriteStringUnits(Value.GetTCharPtr(), Value.GetLength());
+    WriteNewLine();
+}
+
+void CWriter::WriteString(int nKey, const CString& Value)
+{
+    WriteKey(nKey);
+    WriteStringValue(Value);
+}
+
+void CWriter::WriteObject(int nKey, const CPersistent& Object)
+{
+    WriteKey(nKey);
+    Object.WriteBlock(*this);
+}
+
+void CWriter::WriteObject(int nKey, const CPersistent* pObject)
+{
+    if (pObject == nullptr) {
+        // An empty block keeps the document readable.
+        OnAssertionFailed("pObject", __FILE__, __LINE__);
+        WriteKey(nKey);
+        BeginBlock();
+        EndBlock();
+        return;
+    }
+    WriteObject(nKey, *pObject);
+}
+
+void CWriter::Write(const CPersistent& Object)
+{
+    Object.WriteBlock(*this);
+}
+
+void CWriter::WriteIDFields(const CID& Id)
+{
+    WriteIDFields(Id.GetNumber(), int(Id.GetType()), Id.GetMachineID());
+}
+
+void CWriter::WriteIDFields(unsigned int nNumber, int nType, unsigned int nMachineId)
+{
+    WriteUnsigned(KW_id, nNumber);
+    WriteInt(KW_idtype, nType);
+    WriteUnsigned(KW_machineid, nMachineId);
+}
+
+void CWriter::WriteBlob(int nKey, const CBlob& Blob)
+{
+    WriteKey(nKey);
+    BeginBlock();
+    CString Text = Blob.ToBase64();
+    const TCHAR* pText = Text.GetTCharPtr();
+    const int nLength = Text.GetLength();
+    for (int nStart = 0; nStart < nLength; nStart += MAX_STRING_VALUE) {
+        int nPiece = nLength - nStart < MAX_STRING_VALUE ? nLength - nStart : MAX_STRING_VALUE;
+        if (_bBinary)
+            WriteStringUnits(pText + nStart, nPiece);
+        else {
+            // Bare and on a line of its own, so that a text reader sees each
+            // piece as one word of at most one token's length.
+            WriteUnits(pText + nStart, nPiece);
+            WriteNewLine();
+        }
+    }
+    EndBlock();
+}

@@ -1,0 +1,7 @@
+#include "system/com.h"
+
+CComInitializer* GetComInitializer()
+{
+    static CComInitializer s_Token;
+    return &s_Token;
+}

@@ -1,0 +1,109 @@
+#include "system/mswindxsysconfig.h"
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/exception.h"
+#include "foundation/filepath.h"
+
+CMsWinDxSysConfig::CMsWinDxSysConfig()
+    : _pMutex( nullptr )
+{
+    _pMutex = CMsWinDxSysConfig::CreateMutex( MORVANE_SYSTEM_MUTEX_NAME );
+}
+
+CMsWinDxSysConfig::~CMsWinDxSysConfig()
+{
+    delete _pMutex;
+}
+
+CClock* CMsWinDxSysConfig::CreateClock()
+{
+    return new CWinClock;
+}
+
+void CMsWinDxSysConfig::DeleteFile( const CString& Path )
+{
+    std::remove( ResolvePath( Path ).c_str() );
+}
+
+bool CMsWinDxSysConfig::FileExists( const CString& Path )
+{
+    if ( Path.IsEmpty() )
+        return false;
+    FILE* pFile = OpenSystemFile( ResolvePath( Path ), "rb" );
+    if ( !pFile )
+        return false;
+    std::fclose( pFile );
+    return true;
+}
+
+CThread* CMsWinDxSysConfig::CreateThread()
+{
+    return new CWinThread;
+}
+
+CMutex* CMsWinDxSysConfig::CreateMutex( CString Name )
+{
+    return new CWinMutex( Name );
+}
+
+std::vector<CString> CMsWinDxSysConfig::FindDirectories( const CString& Directory )
+{
+    std::vector<std::string> Names;
+    std::vector<CString> Result;
+    if ( ListFolder( Directory, &Names, nullptr ) )
+    {
+        for ( const std::string& Name : Names )
+            Result.push_back( FromSystemPath( Name ) );
+    }
+    return Result;
+}
+
+std::vector<CString> CMsWinDxSysConfig::FindFiles( const CString& Directory )
+{
+    std::vector<std::string> Names;
+    std::vector<CString> Result;
+    if ( ListFolder( Directory, nullptr, &Names ) )
+    {
+        for ( const std::string& Name : Names )
+            Result.push_back( FromSystemPath( Name ) );
+    }
+    return Result;
+}
+
+CMsWinDxSysConfig::TStringTable& CMsWinDxSysConfig::GetThreadTable()
+{
+    return _ThreadSpecificStrings[std::this_thread::get_id()];
+}
+
+const CString& CMsWinDxSysConfig::GetThreadString( const CString& Key )
+{
+    CMutexGuard Guard( _pMutex );
+    TStringTable& Table = GetThreadTable();
+    for ( const auto& Entry : Table )
+    {
+        if ( Entry.first == Key )
+            return Entry.second;
+    }
+    // A key that this thread never stored.
+    OnAssertionFailed( "GetThreadTable().Contains( Key )", __FILE__, __LINE__ );
+    Table.emplace_back( Key, CString() );
+    return Table.back().second;
+}
+
+void CMsWinDxSysConfig::SetThreadString( const CString& Key, const CString& Value )
+{
+    CMutexGuard Guard( _pMutex );
+    MORVANE_ASSERT( Value != "" );
+    TStringTable& Table = GetThreadTable();
+    for ( auto& Entry : Table )
+    {
+        if ( Entry.first == Key )
+        {
+            Entry.second = Value;
+            return;
+        }
+    }
+    Table.emplace_back( Key, Value );
+}

@@ -1,0 +1,198 @@
+#include "foundation/blob.h"
+#include "foundation/file.h"
+#include "foundation/lexer.h"
+#include "foundation/memoryfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using TTokens = std::vector<std::pair<int, std::string>>;
+
+std::string Narrow(const CToken& Token)
+{
+    std::string Text;
+    for (int i = 0; i < Token.GetLength(); ++i)
+        Text += char(Token.GetText()[i]);
+    return Text;
+}
+
+TTokens LexAll(CLexer& Lexer)
+{
+    TTokens Tokens;
+    while (Lexer.NextToken())
+        Tokens.emplace_back(Lexer.GetToken().GetKind(), Narrow(Lexer.GetToken()));
+    return Tokens;
+}
+
+TTokens LexText(const std::string& Text)
+{
+    CBlob Blob;
+    Blob.Append(Text.data(), int(Text.size()));
+    CTextLexer Lexer(new CMemoryFile(&Blob, false, FILE_MODE_TEXT));
+    return LexAll(Lexer);
+}
+
+std::vector<int> Kinds(const TTokens& Tokens)
+{
+    std::vector<int> Result;
+    for (const auto& Token : Tokens)
+        Result.push_back(Token.first);
+    return Result;
+}
+} // namespace
+
+TEST(TextLexer, SplitsTokensWithoutBlanks)
+{
+    EXPECT_EQ(Kinds(LexText("a={b=1}")), (std::vector<int>{15, 1, 3, 15, 1, 12, 4}));
+    // Blanks, tabs and line breaks between the tokens change nothing.
+    EXPECT_EQ(LexText(" a \t=\r\n{ b\n=\t1 } "), LexText("a={b=1}"));
+    EXPECT_EQ(Kinds(LexText("(x),")), (std::vector<int>{5, 31, 6, 8}));
+}
+
+TEST(TextLexer, CommentsEndWordsAndProduceNothing)
+{
+    TTokens Expected = {{46, "size"}, {1, "="}, {12, "12"}, {31, "x"}, {1, "="}, {12, "3"}};
+    EXPECT_EQ(LexText("size=12#comment\nx=3"), Expected);
+    EXPECT_EQ(LexText("size=12;comment = 5\nx=3"), Expected);
+    EXPECT_EQ(LexText("size=12! comment\nx=3"), Expected);
+    EXPECT_TRUE(LexText("  # only\n; comments\n\t").empty());
+}
+
+TEST(TextLexer, ClassifiesBareWords)
+{
+    TTokens Expected = {{26, "NAME"}, {15, "NAME"}, {15, "yes"}, {12, "-"},  {12, "1.2.3"},
+                        {12, "..."},  {12, "007"},  {15, "1e5"}, {15, "0x10"}, {168, "3dbuttontype"}};
+    EXPECT_EQ(LexText("NAME \"NAME\" yes - 1.2.3 ... 007 1e5 0x10 3dbuttontype"), Expected);
+}
+
+TEST(TextLexer, QuotedStringsKeepSpecialCharactersAndLineFeeds)
+{
+    CBlob Blob;
+    std::string Text = "a=\"x # ; { !\ny\" b";
+    Blob.Append(Text.data(), int(Text.size()));
+    CTextLexer Lexer(new CMemoryFile(&Blob, false, FILE_MODE_TEXT));
+    TTokens Tokens = LexAll(Lexer);
+    ASSERT_EQ(Tokens.size(), 4u);
+    EXPECT_EQ(Tokens[2], (std::pair<int, std::string>(15, "x # ; { !\ny")));
+    EXPECT_EQ(Lexer.GetLine(), 2);
+    EXPECT_EQ(LexText("\"\""), (TTokens{{15, ""}}));
+    EXPECT_EQ(LexText("x=\"open to the end"), (TTokens{{31, "x"}, {1, "="}, {15, "open to the end"}}));
+}
+
+TEST(TextLexer, LastWordWithoutLineFeedIsDelivered)
+{
+    EXPECT_EQ(LexText("x=abc"), (TTokens{{31, "x"}, {1, "="}, {15, "abc"}}));
+    EXPECT_EQ(LexText("x"), (TTokens{{31, "x"}}));
+}
+
+TEST(TextLexer, PeekKeepsTheTokenUntilConsumed)
+{
+    CBlob Blob;
+    Blob.Append("a b", 3);
+    CTextLexer Lexer(new CMemoryFile(&Blob, false, FILE_MODE_TEXT));
+    EXPECT_EQ(Narrow(Lexer.Peek()), "a");
+    EXPECT_EQ(Narrow(Lexer.Peek()), "a");
+    EXPECT_EQ(Lexer.NextToken(), 1);
+    EXPECT_EQ(Narrow(Lexer.GetToken()), "a");
+    EXPECT_EQ(Lexer.NextToken(), 1);
+    EXPECT_EQ(Narrow(Lexer.GetToken()), "b");
+    EXPECT_EQ(Lexer.Peek().GetKind(), TOKEN_EOF);
+    EXPECT_EQ(Lexer.Peek().GetKind(), TOKEN_EOF);
+    EXPECT_EQ(Lexer.NextToken(), 0);
+}
+
+TEST(TextLexer, OverlongTextsAreCutAndReported)
+{
+    for (bool bQuoted : {false, true}) {
+        std::string Long(MAX_TOKEN_SIZE + 500, 'w');
+        std::string Text = bQuoted ? "\"" + Long + "\" next" : Long + " next";
+        CBlob Blob;
+        Blob.Append(Text.data(), int(Text.size()));
+        CTextLexer Lexer(new CMemoryFile(&Blob, false, FILE_MODE_TEXT));
+        ASSERT_EQ(Lexer.NextToken(), 1);
+        EXPECT_EQ(Lexer.GetToken().GetLength(), MAX_TOKEN_SIZE - 1);
+        EXPECT_TRUE(Lexer.HasFault());
+        Lexer.ClearFault();
+        ASSERT_EQ(Lexer.NextToken(), 1);
+        EXPECT_EQ(Narrow(Lexer.GetToken()), "next");
+    }
+}
+
+TEST(TextLexer, LongRunsOfCommentsDoNotRecurse)
+{
+    std::string Text;
+    for (int i = 0; i < 200000; ++i)
+        Text += "#\n";
+    Text += "x";
+    EXPECT_EQ(LexText(Text), (TTokens{{31, "x"}}));
+}
+
+namespace
+{
+TTokens LexBytes(const std::vector<unsigned char>& Bytes, bool* pFault = nullptr)
+{
+    CBlob Blob;
+    if (!Bytes.empty())
+        Blob.Append(Bytes.data(), int(Bytes.size()));
+    CBinaryLexer Lexer(new CMemoryFile(&Blob, false, FILE_MODE_BINARY));
+    TTokens Tokens = LexAll(Lexer);
+    if (pFault)
+        *pFault = Lexer.HasFault();
+    EXPECT_EQ(Lexer.NextToken(), 0); // stays at the end
+    return Tokens;
+}
+} // namespace
+
+TEST(BinaryLexer, ReadsEveryPayloadKind)
+{
+    TTokens Expected = {{12, "-1"}, {12, "-1"}, {26, "name"}, {1, "="}, {15, "Foo"}, {14, "yes"}, {14, "no"},
+                        {13, "0.5"}, {13, "1e+006"}, {15, ""},    {11, "id"}};
+    bool bFault = true;
+    EXPECT_EQ(LexBytes({0x14, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0C, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x1A, 0, 1, 0, 0x0F, 0,
+                        3,    0, 'F', 0,    'o',  0,    'o',  0,    0x0E, 0, 1,    0x0E, 0,    0,    0x0D, 0,
+                        0,    0, 0,   0x3F, 0x0D, 0,    0,    0x24, 0x74, 0x49, 0x0F, 0, 0, 0, 0x0B, 0},
+                       &bFault),
+              Expected);
+    EXPECT_FALSE(bFault);
+    EXPECT_TRUE(LexBytes({}).empty());
+}
+
+TEST(BinaryLexer, FaultsStopTheReadingCleanly)
+{
+    // Each input ends in a valid token that must not be delivered after the
+    // fault.
+    const std::vector<std::vector<unsigned char>> Inputs = {
+        {0x0F, 0, 0x00, 0x10, 0x1A, 0},                   // string length 4096
+        {0x0F, 0, 0xFF, 0xFF, 0x1A, 0},                   // string length 65535
+        {0x0F, 0, 0x05, 0x00, 'a', 0, 0x1A, 0},           // string beyond the data
+        {0x0C, 0, 1, 2},                                  // truncated integer
+        {0x0D, 0, 1},                                     // truncated float
+        {0x0E, 0, 2, 0x1A, 0},                            // truth byte 2
+        {0x0E, 0},                                        // truth byte missing
+        {0x07, 0, 0x1A, 0},                               // unused kind
+        {0x13, 0, 0x1A, 0},                               // end-of-file kind
+        {0x10, 0, 0x1A, 0},                               // line break kind
+        {0xC2, 0, 0x1A, 0},                               // 194, the keyword without text
+        {0xE5, 0, 0x1A, 0},                               // 229, no keyword
+        {0x12, 0x02, 0x1A, 0},                            // 530
+        {0x1A},                                           // a single stray byte
+    };
+    for (const auto& Input : Inputs) {
+        bool bFault = false;
+        TTokens Tokens = LexBytes(Input, &bFault);
+        EXPECT_TRUE(bFault) << Input.size();
+        EXPECT_TRUE(Tokens.empty()) << Input.size();
+    }
+    bool bFault = false;
+    std::vector<unsigned char> LongestString = {0x0F, 0, 0xFF, 0x0F};
+    LongestString.resize(4 + 2 * 4095, 'z');
+    TTokens Tokens = LexBytes(LongestString, &bFault);
+    EXPECT_FALSE(bFault);
+    ASSERT_EQ(Tokens.size(), 1u);
+    EXPECT_EQ(Tokens[0].second.size(), 4095u);
+}
