@@ -192,7 +192,8 @@ void CDefaultLogger::Log( uint32_t nCategory, const CString& SourceFile, int nLi
 CString FormatLogLine( uint32_t nCategory, const CString& SourceFile, int nLine, const CString& Text )
 {
     std::string Path = SourceFile.GetCharPtr();
-    const size_t nSlash = Path.rfind( '\\' );
+    // Source paths use either separator; a log line names the file alone.
+    const size_t nSlash = Path.find_last_of( "\\/" );
     const std::string FileName = nSlash == std::string::npos ? Path : Path.substr( nSlash + 1 );
 
     std::string Line;

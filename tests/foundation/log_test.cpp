@@ -67,7 +67,7 @@ TEST_F( LogTest, FormattedLines )
         { 12345, "c:\\dev\\main.cpp", 7, "x", "UNKNOWN CATEGORY: 12345  [main.cpp:7]: x" },
         { 0xFFFF0000u, "a.cpp", 1, "", "UNKNOWN CATEGORY: -65536  [a.cpp:1]: " },
         { 261, "plain.cpp", 2, "t", "Clock Coarse[plain.cpp:2]: t" },
-        { 4, "src/net/server.cpp", -3, "t", "Metaserver[src/net/server.cpp:-3]: t" },
+        { 4, "src/net/server.cpp", -3, "t", "Metaserver[server.cpp:-3]: t" },
     };
     for ( const SCase& Case : Cases )
     {
@@ -189,7 +189,7 @@ TEST_F( FileLoggerTest, WritesTextLinesToItsFile )
 
     std::ifstream In( Path, std::ios::binary );
     const std::string Content( ( std::istreambuf_iterator<char>( In ) ), std::istreambuf_iterator<char>() );
-    const std::string Expected = std::string( "Kernel Release[" ) + __FILE__ + ":";
+    const std::string Expected = "Kernel Release[log_test.cpp:";
     EXPECT_EQ( Content.rfind( Expected, 0 ), 0u ) << Content;
     EXPECT_NE( Content.find( "]: first\r\nKernel Release[b.cpp:51]: second\r\n" ), std::string::npos ) << Content;
     EXPECT_EQ( Content.find( "elsewhere" ), std::string::npos );
