@@ -1,0 +1,120 @@
+#include "negotiation/conversation.h"
+
+#include "foundation/keywordids.h"
+#include "foundation/writer.h"
+#include "negotiation/statement.h"
+
+CExpressionSet& CTurnStatements::GetExpressionSet( const CStage& Stage )
+{
+    for ( CStageStatements& Statements : _Statements )
+        if ( Statements._Stage == Stage )
+            return Statements._Expressions;
+    _Statements.push_back( CStageStatements{ Stage, CExpressionSet() } );
+    return _Statements.back()._Expressions;
+}
+
+bool CTurnStatements::HasStage( const CStage& Stage ) const
+{
+    for ( const CStageStatements& Statements : _Statements )
+        if ( Statements._Stage == Stage )
+            return true;
+    return false;
+}
+
+CConversation::CConversation( const CNationSet& Members ) : CNationSet( Members )
+{
+}
+
+CConversation::~CConversation()
+{
+}
+
+void CConversation::SetAcceptingNations( const CNationSet& Nations )
+{
+    if ( &Nations == &_AcceptingNations )
+        return;
+    _AcceptingNations = CNationSet( Nations );
+}
+
+CTurnStatements* CConversation::FindTurn( const TPalandryTime& Turn )
+{
+    for ( CTurnStatements& Entry : _Turns )
+        if ( Entry.GetTurn() == Turn )
+            return &Entry;
+    return nullptr;
+}
+
+const CTurnStatements* CConversation::FindTurn( const TPalandryTime& Turn ) const
+{
+    for ( const CTurnStatements& Entry : _Turns )
+        if ( Entry.GetTurn() == Turn )
+            return &Entry;
+    return nullptr;
+}
+
+CTurnStatements& CConversation::GetTurnStatements( const TPalandryTime& Turn )
+{
+    if ( CTurnStatements* pEntry = FindTurn( Turn ) )
+        return *pEntry;
+    _Turns.emplace_back( Turn );
+    return _Turns.back();
+}
+
+CExpressionSet& CConversation::GetExpressionSet( const TPalandryTime& Turn, const CStage& Stage )
+{
+    return GetTurnStatements( Turn ).GetExpressionSet( Stage );
+}
+
+bool CConversation::HasTurn( const TPalandryTime& Turn ) const
+{
+    return FindTurn( Turn ) != nullptr;
+}
+
+bool CConversation::HasStatement( const TPalandryTime& Turn, const CStage& Stage ) const
+{
+    const CTurnStatements* pEntry = FindTurn( Turn );
+    return pEntry && pEntry->HasStage( Stage );
+}
+
+void CConversation::AddExpression( const CExpression& Expression, const TPalandryTime& Turn, const CStage& Stage )
+{
+    CExpressionInserter Inserter( &GetExpressionSet( Turn, Stage ) );
+    Expression.Accept( Inserter );
+}
+
+void CConversation::RemoveExpression( const CExpression& Expression, const TPalandryTime& Turn, const CStage& Stage )
+{
+    CExpressionRemover Remover( &GetExpressionSet( Turn, Stage ) );
+    Expression.Accept( Remover );
+}
+
+bool CConversation::HasExpressionsFor( const TPalandryTime& Turn, const TNation* pNation )
+{
+    if ( GetSize() == 1 )
+        return true;
+    int nCount = 0;
+    for ( const CStageStatements& Statements : GetTurnStatements( Turn ).GetStatements() )
+        if ( !Statements._Stage.IsStage( DRAFT ) || Statements._Stage.GetInitiator() == pNation )
+            nCount += Statements._Expressions.GetSize();
+    return nCount != 0;
+}
+
+void CConversation::Merge( const TPalandryTime& Turn )
+{
+    const CStage Confirmed( CONFIRMED, nullptr );
+    const CExpressionSet Terms = GetExpressionSet( Turn.GetPreviousOrderPhase(), Confirmed ).GetContinuingTerms();
+    GetExpressionSet( Turn, Confirmed ) = Terms;
+}
+
+void CConversation::Write( CWriter& Writer ) const
+{
+    const CNationSet Members( *this );
+    for ( const CTurnStatements& Entry : _Turns )
+        for ( const CStageStatements& Statements : Entry.GetStatements() )
+        {
+            if ( Statements._Expressions.GetSize() == 0 )
+                continue;
+            const CStatement Statement( CDimension( Entry.GetTurn(), Statements._Stage, Members ), Statements._Expressions );
+            Writer.WriteObject( KW_expression, Statement );
+        }
+}
