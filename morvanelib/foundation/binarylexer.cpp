@@ -2,11 +2,13 @@
 
 #include "foundation/exception.h"
 #include "foundation/file.h"
+#include "foundation/keywordtree.h"
 #include "foundation/tokennumbers.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -38,34 +40,31 @@ CBinaryLexer::CBinaryLexer(CFile* pFile) : CLexer(pFile)
         OnAssertionFailed("File->IsBinary()", __FILE__, __LINE__);
 }
 
-int CBinaryLexer::ReadBytes(void* pData, int nLength)
+namespace
 {
-    unsigned char* p = static_cast<unsigned char*>(pData);
-    if (!_bChunked) {
-        if (_pFile->ReadData(p, nLength))
-            return nLength;
-        // A failed read of a memory file moves nothing: find out whether a
-        // part of the field is there.
-        return nLength > 1 && _pFile->ReadData(p, 1) ? 1 : 0;
+// Bytes straight from the file: each request is one read.
+struct CFileBytes
+{
+    CFile* _pFile;
+    unsigned char* _pScratch;
+    const unsigned char* Take(int nLength) { return _pFile->ReadData(_pScratch, nLength) ? _pScratch : nullptr; }
+};
+} // namespace
+
+// Bytes from the lexer's buffer over a memory file.
+struct CBinaryLexerChunkBytes
+{
+    CBinaryLexer* _pLexer;
+    const unsigned char* Take(int nLength)
+    {
+        CBinaryLexer& Lexer = *_pLexer;
+        if (Lexer._nChunkEnd - Lexer._nChunkPos < nLength && !Lexer.FillChunk(nLength))
+            return nullptr;
+        const unsigned char* p = Lexer._pChunk.get() + Lexer._nChunkPos;
+        Lexer._nChunkPos += nLength;
+        return p;
     }
-    if (_nChunkEnd - _nChunkPos >= nLength && nLength <= 8) {
-        const unsigned char* pChunk = _pChunk.get() + _nChunkPos;
-        for (int i = 0; i < nLength; ++i)
-            p[i] = pChunk[i];
-        _nChunkPos += nLength;
-        return nLength;
-    }
-    int nRead = 0;
-    while (nRead < nLength) {
-        if (_nChunkPos == _nChunkEnd && !RefillChunk())
-            break;
-        int nPiece = nLength - nRead < _nChunkEnd - _nChunkPos ? nLength - nRead : _nChunkEnd - _nChunkPos;
-        std::memcpy(p + nRead, _pChunk.get() + _nChunkPos, size_t(nPiece));
-        _nChunkPos += nPiece;
-        nRead += nPiece;
-    }
-    return nRead;
-}
+};
 
 int CBinaryLexer::NextToken()
 {
@@ -75,9 +74,21 @@ int CBinaryLexer::NextToken()
     }
     if (_bStopped || _pFile == nullptr)
         return 0;
-    if (!_bChunked && !UseChunks() && !_pFile->IsValid())
+    if (_bChunked || UseChunks()) {
+        CBinaryLexerChunkBytes Bytes{this};
+        return ReadToken(Bytes);
+    }
+    if (!_pFile->IsValid())
         return 0;
+    if (!_pScratch)
+        _pScratch = std::make_unique<unsigned char[]>(2 * MAX_TOKEN_SIZE);
+    CFileBytes Bytes{_pFile, _pScratch.get()};
+    return ReadToken(Bytes);
+}
 
+template <class TBytes>
+int CBinaryLexer::ReadToken(TBytes& Bytes)
+{
     // Every fault stops the reading: the data after it cannot be trusted.
     auto Stop = [this](const char* szWhat) {
         SetFault("Malformed", CString(szWhat));
@@ -86,56 +97,53 @@ int CBinaryLexer::NextToken()
         return 0;
     };
 
-    unsigned char Head[4];
-    int nHead = ReadBytes(Head, 2);
-    if (nHead != 2) {
+    const unsigned char* p = Bytes.Take(2);
+    if (p == nullptr) {
         // Nothing left is the normal end; a single stray byte is not.
-        if (nHead == 1)
+        if (Bytes.Take(1))
             return Stop("truncated token kind");
         _bStopped = true;
         return 0;
     }
-    const int nKind = int(Head[0]) | (int(Head[1]) << 8);
+    const int nKind = int(p[0]) | (int(p[1]) << 8);
     char Buffer[64];
 
     switch (nKind) {
     case TOKEN_NUMBER:
-    case TOKEN_UNSIGNED: {
-        if (ReadBytes(Head, 4) != 4)
+    case TOKEN_UNSIGNED:
+        if ((p = Bytes.Take(4)) == nullptr)
             return Stop("truncated number");
-        _Token.SetAscii(TOKEN_NUMBER, Buffer, FormatInt(Buffer, int32_t(ReadLittleEndian32(Head))));
+        _Token.SetInt(int32_t(ReadLittleEndian32(p)));
         return 1;
-    }
     case TOKEN_FLOAT: {
-        if (ReadBytes(Head, 4) != 4)
+        if ((p = Bytes.Take(4)) == nullptr)
             return Stop("truncated number");
-        float fValue = std::bit_cast<float>(ReadLittleEndian32(Head));
+        float fValue = std::bit_cast<float>(ReadLittleEndian32(p));
         _Token.SetAscii(TOKEN_FLOAT, Buffer, FormatExactFloat(Buffer, sizeof(Buffer), fValue));
         return 1;
     }
-    case TOKEN_BOOL: {
-        if (ReadBytes(Head, 1) != 1)
+    case TOKEN_BOOL:
+        if ((p = Bytes.Take(1)) == nullptr)
             return Stop("truncated truth value");
-        if (Head[0] == 1)
+        if (p[0] == 1)
             _Token.SetAscii(TOKEN_BOOL, "yes", 3);
-        else if (Head[0] == 0)
+        else if (p[0] == 0)
             _Token.SetAscii(TOKEN_BOOL, "no", 2);
         else
             return Stop("bad truth value");
         return 1;
-    }
     case TOKEN_STRING: {
-        if (ReadBytes(Head, 2) != 2)
+        if ((p = Bytes.Take(2)) == nullptr)
             return Stop("truncated string length");
-        const int nLength = int(Head[0]) | (int(Head[1]) << 8);
+        const int nLength = int(p[0]) | (int(p[1]) << 8);
         if (nLength > MAX_TOKEN_SIZE - 1)
             return Stop("string too long");
-        TCHAR* pText = _Token._Text;
-        if (nLength > 0 && ReadBytes(pText, nLength * 2) != nLength * 2)
-            return Stop("truncated string");
-        if constexpr (std::endian::native == std::endian::big) {
+        TCHAR* pText = _Token.BeginWrite();
+        if (nLength > 0) {
+            if ((p = Bytes.Take(2 * nLength)) == nullptr)
+                return Stop("truncated string");
             for (int i = 0; i < nLength; ++i)
-                pText[i] = TCHAR((pText[i] >> 8) | (pText[i] << 8));
+                pText[i] = TCHAR(p[2 * i] | (p[2 * i + 1] << 8));
         }
         pText[nLength] = 0;
         _Token._nLength = nLength;
@@ -146,12 +154,11 @@ int CBinaryLexer::NextToken()
         break;
     }
 
-    int nLength = 0;
-    const TCHAR* pText = IsBareKind(nKind) || nKind == TOKEN_KEYWORD_ID || (nKind >= TOKEN_FIRST_KEYWORD && nKind <= TOKEN_LAST_KEYWORD)
-                             ? GetTokenTextPtr(nKind, &nLength)
-                             : nullptr;
-    if (pText == nullptr || nLength == 0)
+    if (!(IsBareKind(nKind) || nKind == TOKEN_KEYWORD_ID || (nKind >= TOKEN_FIRST_KEYWORD && nKind <= TOKEN_LAST_KEYWORD)))
         return Stop("unknown token kind");
-    _Token.Set(nKind, pText, nLength);
+    const int nLength = g_KindTexts._nLength[nKind];
+    if (nLength == 0)
+        return Stop("unknown token kind");
+    _Token.SetConstant(nKind, g_KindTexts._pText[nKind], nLength);
     return 1;
 }

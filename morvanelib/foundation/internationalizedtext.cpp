@@ -206,6 +206,11 @@ CString CInternationalizedText::GetText( CGrammar Grammar ) const
     return _pFormat->Format( Grammar, _Arguments );
 }
 
+CString CInternationalizedText::GetText( int nLanguage ) const
+{
+    return GetText( CGrammar( NUMBER_SINGULAR, CASE_SUBJECT, GENDER_MASCULINE, nLanguage ) );
+}
+
 std::vector<CString> CInternationalizedText::GetVariableNames() const
 {
     return _pFormat->GetVariableNames();
@@ -265,4 +270,9 @@ CInternationalizedText LocaliseText2( const CString& Context, const CString& Key
     if ( Names.size() >= 2 )
         Text.SetTextArgument( Names[1], Second );
     return Text;
+}
+
+CInternationalizedText CInternationalizedText::Format( const CString& Context, const CString& Key, const CString& Value )
+{
+    return LocaliseWithValue( Context, Key, Value );
 }

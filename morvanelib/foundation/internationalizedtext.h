@@ -129,10 +129,17 @@ public:
 
     // The entry's text for the grammar, its placeholders filled.
     CString GetText( CGrammar Grammar ) const;
+    // The same for a language alone (singular, subject, masculine).
+    CString GetText( int nLanguage ) const;
     // The names the placeholders of the key's own text use, in text order.
     std::vector<CString> GetVariableNames() const;
     // The grammar of the variant that the requested grammar selects.
     CGrammar GetGrammar( const CGrammar& Requested ) const;
+
+    // The localised text of the key under the context with its one
+    // placeholder bound to the value as a text ("Player $Name:%s$
+    // dropped."); the same as LocaliseWithValue with a text value.
+    static CInternationalizedText Format( const CString& Context, const CString& Key, const CString& Value );
 
     const CTextEntry& GetEntry() const { return *_pFormat; }
     const CTextArgumentTable& GetArguments() const { return _Arguments; }

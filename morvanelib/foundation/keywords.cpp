@@ -40,6 +40,37 @@ struct SKeywordIndex
 };
 constexpr SKeywordIndex s_KeywordIndex;
 
+constexpr SKindTextTable MakeKindTexts()
+{
+    SKindTextTable Table{};
+    for (int nKind = 0; nKind <= TOKEN_LAST_KEYWORD; ++nKind) {
+        const TCHAR* pText = nullptr;
+        switch (nKind) {
+        case TOKEN_EQUALS: pText = u"="; break;
+        case TOKEN_QUOTE: pText = u"\""; break;
+        case TOKEN_OPEN_BRACE: pText = u"{"; break;
+        case TOKEN_CLOSE_BRACE: pText = u"}"; break;
+        case TOKEN_OPEN_PARENTHESIS: pText = u"("; break;
+        case TOKEN_CLOSE_PARENTHESIS: pText = u")"; break;
+        case TOKEN_COMMA: pText = u","; break;
+        case TOKEN_COMMENT: pText = u"#"; break;
+        case TOKEN_NEWLINE: pText = u"\n"; break;
+        case TOKEN_INDENT: pText = u"    "; break;
+        case TOKEN_BLANK: pText = u" "; break;
+        default:
+            if (s_KeywordIndex._nIndex[nKind] >= 0)
+                pText = s_Keywords[s_KeywordIndex._nIndex[nKind]]._pText;
+            break;
+        }
+        int nLength = 0;
+        while (pText && pText[nLength])
+            ++nLength;
+        Table._pText[nKind] = pText;
+        Table._nLength[nKind] = nLength;
+    }
+    return Table;
+}
+
 // The keyword tree: keyword text -> heap-allocated identifier.
 class CKeywordTree : public CTernaryTree<int*>
 {
@@ -68,6 +99,8 @@ void BuildKeywordTree()
     s_KeywordTree.Unlock();
 }
 } // namespace
+
+constexpr SKindTextTable g_KindTexts = MakeKindTexts();
 
 void InitKeywordTable()
 {

@@ -12,3 +12,12 @@ bool IsKeywordTreeBuilt();
 int FindKeywordInBuiltTree(const TCHAR* pText, int nLength);
 // The text and length of a keyword identifier, or null.
 const TCHAR* GetKeywordText(int nIdentifier, int* pLength);
+
+// The standard text of every token kind and keyword identifier, by number
+// (null where there is none). Constant data, ready before any code runs.
+struct SKindTextTable
+{
+    const TCHAR* _pText[530];
+    int _nLength[530];
+};
+extern const SKindTextTable g_KindTexts;

@@ -35,18 +35,6 @@ void CLexer::PrepareKeywordTree()
     _Token.Set(TOKEN_NO_CLASS, u"", 0);
 }
 
-const CToken& CLexer::Peek()
-{
-    if (!_bPending) {
-        int nResult = NextToken();
-        _nPendingResult = nResult;
-        if (nResult == 0)
-            _Token.Set(TOKEN_EOF, u"", 0);
-        _bPending = true;
-    }
-    return _Token;
-}
-
 int CLexer::GetLine() const
 {
     if (_bChunked)
@@ -64,6 +52,27 @@ bool CLexer::UseChunks()
     _pChunk = std::make_unique<unsigned char[]>(CHUNK_SIZE);
     _bChunked = true;
     return true;
+}
+
+bool CLexer::FillChunk(int nLength)
+{
+    int nKept = _nChunkEnd - _nChunkPos;
+    if (nKept > 0 && _nChunkPos > 0)
+        std::memmove(_pChunk.get(), _pChunk.get() + _nChunkPos, size_t(nKept));
+    _nChunkPos = 0;
+    _nChunkEnd = nKept;
+    while (_nChunkEnd < nLength && !_bChunkEnded) {
+        bool bRead = false;
+        for (int nRequest = CHUNK_SIZE - _nChunkEnd; nRequest > 0; nRequest /= 2)
+            if (_pFile->ReadData(_pChunk.get() + _nChunkEnd, nRequest)) {
+                _nChunkEnd += nRequest;
+                bRead = true;
+                break;
+            }
+        if (!bRead)
+            _bChunkEnded = true;
+    }
+    return _nChunkEnd >= nLength;
 }
 
 bool CLexer::RefillChunk()
@@ -129,28 +138,11 @@ int CLexer::Classify(const TCHAR* pText, int nLength)
 
 const TCHAR* CLexer::GetTokenTextPtr(int nKind, int* pLength)
 {
-    const TCHAR* pText = nullptr;
-    switch (nKind) {
-    case TOKEN_EQUALS: pText = u"="; break;
-    case TOKEN_QUOTE: pText = u"\""; break;
-    case TOKEN_OPEN_BRACE: pText = u"{"; break;
-    case TOKEN_CLOSE_BRACE: pText = u"}"; break;
-    case TOKEN_OPEN_PARENTHESIS: pText = u"("; break;
-    case TOKEN_CLOSE_PARENTHESIS: pText = u")"; break;
-    case TOKEN_COMMA: pText = u","; break;
-    case TOKEN_COMMENT: pText = u"#"; break;
-    case TOKEN_NEWLINE: pText = u"\n"; break;
-    case TOKEN_INDENT: pText = u"    "; break;
-    case TOKEN_BLANK: pText = u" "; break;
-    default: return GetKeywordText(nKind, pLength);
-    }
-    if (pLength) {
-        int n = 0;
-        while (pText[n])
-            ++n;
-        *pLength = n;
-    }
-    return pText;
+    if (nKind < 0 || nKind > TOKEN_LAST_KEYWORD)
+        return nullptr;
+    if (pLength)
+        *pLength = g_KindTexts._nLength[nKind];
+    return g_KindTexts._pText[nKind];
 }
 
 CString CLexer::GetTokenText(int nKind)

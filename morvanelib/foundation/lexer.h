@@ -33,8 +33,38 @@ public:
     // when a token was delivered, 0 at the end of the data.
     virtual int NextToken() = 0;
 
+    // NextToken with the pending token taken here, without a virtual call.
+    int Consume()
+    {
+        if (_bPending) {
+            _bPending = false;
+            return _nPendingResult;
+        }
+        return NextToken();
+    }
+
+    // Makes the current token pending again, as if it had only been looked
+    // at; nResult is what reading it returned (0: the end, kind 19).
+    void GiveBack(int nResult)
+    {
+        if (nResult == 0)
+            _Token.SetConstant(TOKEN_EOF, u"", 0);
+        _nPendingResult = nResult;
+        _bPending = true;
+    }
+
     // The next token without consuming it; kind 19 at the end of the data.
-    const CToken& Peek();
+    const CToken& Peek()
+    {
+        if (!_bPending) {
+            int nResult = NextToken();
+            _nPendingResult = nResult;
+            if (nResult == 0)
+                _Token.SetConstant(TOKEN_EOF, u"", 0);
+            _bPending = true;
+        }
+        return _Token;
+    }
 
     // The token most recently read.
     const CToken& GetToken() const { return _Token; }
@@ -74,6 +104,9 @@ protected:
     bool UseChunks();
     // The next piece; false at the end of the data.
     bool RefillChunk();
+    // Makes at least nLength bytes available from the read position, keeping
+    // those not read yet; false (nothing consumed) when the data end first.
+    bool FillChunk(int nLength);
     int GetByte()
     {
         if (_nChunkPos == _nChunkEnd && !RefillChunk())
@@ -123,7 +156,9 @@ public:
     int NextToken() override;
 
 private:
-    // The number of bytes read (fewer at the end of the data).
-    int ReadBytes(void* pData, int nLength);
+    friend struct CBinaryLexerChunkBytes;
+    template <class TBytes>
+    int ReadToken(TBytes& Bytes);
     bool _bStopped = false;
+    std::unique_ptr<unsigned char[]> _pScratch; // for files read field by field
 };

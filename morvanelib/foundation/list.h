@@ -78,7 +78,19 @@ public:
         return pNode;
     }
 
+    // Appends a copy of the value at the tail.
+    void PushBack( const T& Value ) { AddTail( Value ); }
+
     CNode* Find( const T& Value ) const { return Find( Value, _pHead ); }
+
+    // The first node from pStart on whose value equals the value, or null;
+    // a null start is reported.
+    CNode* FindFrom( CNode* pStart, const T& Value ) const
+    {
+        CNode* _pCurr = pStart;
+        MORVANE_ASSERT( _pCurr );
+        return Find( Value, _pCurr );
+    }
 
     CNode* Find( const T& Value, CNode* pStart ) const
     {

@@ -289,3 +289,8 @@ std::ostream& OpenLogStream( std::optional<CLogStream>& Storage, const CString& 
     Storage.emplace( GetLogger(), SourceFile, nLine, nCategory );
     return *Storage;
 }
+
+CLogStream OpenLogStream( const CString& SourceFile, int nLine, uint32_t nCategory )
+{
+    return GetLogger()->CreateStream( SourceFile, nLine, nCategory );
+}

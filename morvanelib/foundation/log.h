@@ -171,6 +171,11 @@ void UnregisterLogger( CLogger* pLogger );
 // destroyed or reset.
 std::ostream& OpenLogStream( std::optional<CLogStream>& Storage, const CString& SourceFile, int nLine, uint32_t nCategory );
 
+// The same without storage: the statement is the returned stream, which
+// posts its line when the full expression ends:
+//     OpenLogStream( __FILE__, __LINE__, LOG_KERNEL_RELEASE ) << "text" << std::endl;
+CLogStream OpenLogStream( const CString& SourceFile, int nLine, uint32_t nCategory );
+
 #define MORVANE_LOG( nCategory ) \
     ( ::GetLogger()->CreateStream( CString( __FILE__ ), __LINE__, static_cast<uint32_t>( nCategory ) ).Stream() )
 

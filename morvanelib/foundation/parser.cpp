@@ -36,24 +36,6 @@ void CParser::CollectFault()
     _pLexer->ClearFault();
 }
 
-int CParser::Fetch()
-{
-    if (_pLexer == nullptr)
-        return 0;
-    int nResult = _pLexer->NextToken();
-    if (_pLexer->HasFault())
-        CollectFault();
-    return nResult;
-}
-
-const CToken& CParser::PeekToken()
-{
-    const CToken& Token = _pLexer->Peek();
-    if (_pLexer->HasFault())
-        CollectFault();
-    return Token;
-}
-
 int CParser::NextToken()
 {
     return Fetch();
@@ -92,30 +74,34 @@ int CParser::Advance()
         return nKeyKind;
     }
 
-    // The token after the key is looked at first: when it is no "=", it stays
-    // in the stream, so that a closing brace still ends its block.
-    const CToken& Next = PeekToken();
-    if (Next.GetKind() != TOKEN_EQUALS) {
+    // The token after the key is read and, when it is no "=", given back to
+    // the lexer, so that a closing brace still ends its block.
+    int nNext = Fetch();
+    const CToken& Next = _pLexer->GetToken();
+    if (nNext == 0 || Next.GetKind() != TOKEN_EQUALS) {
+        if (nNext == 0) {
+            Malformed();
+            return 0;
+        }
         const int nNextKind = Next.GetKind();
         Malformed();
-        if (nNextKind == TOKEN_EOF)
-            return 0;
-        if (nNextKind == TOKEN_OPEN_BRACE) {
-            Fetch();
+        if (nNextKind == TOKEN_OPEN_BRACE)
             SkipBlock();
-        }
+        else
+            _pLexer->GiveBack(nNext);
         return nNextKind;
     }
-    Fetch(); // the "=", which _EqualsToken holds already
+    // _EqualsToken holds the "=" already.
 
-    const CToken& Value = PeekToken();
-    if (Value.GetKind() == TOKEN_EOF || Value.GetKind() == TOKEN_CLOSE_BRACE) {
+    int nResult = Fetch();
+    const CToken& Value = _pLexer->GetToken();
+    if (nResult == 0 || Value.GetKind() == TOKEN_CLOSE_BRACE) {
         // No value: the closing brace belongs to the enclosing block.
         Malformed();
+        _pLexer->GiveBack(nResult);
         return 0;
     }
-    int nResult = Fetch();
-    _ValueToken = _pLexer->GetToken();
+    _ValueToken = Value;
     _bEntry = true;
     _bValueBlockOpen = _ValueToken.GetKind() == TOKEN_OPEN_BRACE;
     return nResult;
@@ -394,10 +380,13 @@ bool CParser::ReadFloat4(float& f0, float& f1, float& f2, float& f3)
     return bGood;
 }
 
-void CParser::ReadStringElements(std::vector<CString>& Elements)
+bool CParser::BeginStringList()
 {
-    if (!OpenValueBlock())
-        return;
+    return OpenValueBlock();
+}
+
+bool CParser::NextStringElement(CString& Element)
+{
     while (!AtBlockEnd()) {
         Fetch();
         const CToken& Token = _pLexer->GetToken();
@@ -408,11 +397,13 @@ void CParser::ReadStringElements(std::vector<CString>& Elements)
         }
         if (HoldsLineFeed(Token)) {
             Malformed();
-            Elements.push_back(CString("Unreadable String"));
+            Element = CString("Unreadable String");
         } else
-            Elements.push_back(Token.GetString());
+            Element = CString(Token.GetText());
+        return true;
     }
-    Fetch();
+    Fetch(); // the closing brace
+    return false;
 }
 
 bool CParser::ReadBlob(CBlob& Blob)

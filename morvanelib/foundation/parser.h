@@ -13,6 +13,7 @@
 #include "foundation/persistent.h"
 
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class CBlob;
@@ -100,13 +101,14 @@ public:
     template <class TArray>
     void ReadStringList(TArray& List)
     {
-        std::vector<CString> Elements;
-        ReadStringElements(Elements);
-        for (const CString& Element : Elements) {
-            if constexpr (requires { List.Add(Element); })
-                List.Add(Element);
+        if (!BeginStringList())
+            return;
+        CString Element;
+        while (NextStringElement(Element)) {
+            if constexpr (requires { List.push_back(std::move(Element)); })
+                List.push_back(std::move(Element));
             else
-                List.push_back(Element);
+                List.Add(Element);
         }
     }
     // A block of Base64 pieces, decoded and appended to the blob. Bad Base64
@@ -151,10 +153,25 @@ public:
     const CSymbolTable& GetSymbols() const { return _Symbols; }
 
 private:
-    int Fetch();           // lexer NextToken plus fault collection
-    const CToken& PeekToken();
+    // The lexer's next token, with its fault collected.
+    int Fetch()
+    {
+        int nResult = _pLexer->Consume();
+        if (_pLexer->HasFault())
+            CollectFault();
+        return nResult;
+    }
+    const CToken& PeekToken()
+    {
+        const CToken& Token = _pLexer->Peek();
+        if (_pLexer->HasFault())
+            CollectFault();
+        return Token;
+    }
     void CollectFault();
-    void ReadStringElements(std::vector<CString>& Elements);
+    bool BeginStringList();
+    // The next element of the list, or false (closing brace consumed).
+    bool NextStringElement(CString& Element);
     bool ReadFloatBlock(float* pValues, int nCount);
     bool ScalarValue();
     bool OpenValueBlock();

@@ -60,8 +60,8 @@ bool CRefObject::SetID( const CID& Id, const CString& SessionName )
 
     if ( _bRegistered )
     {
-        if ( CObjectTable* pOldTable = GetObjectTable( _SessionName ) )
-            pOldTable->Remove( _ID, this );
+        if ( CObjectTable* pOldTable = GetObjectTable( _RegisteredSessionName ) )
+            pOldTable->Remove( _RegisteredID, this );
         _bRegistered = false;
     }
 
@@ -78,6 +78,8 @@ bool CRefObject::SetID( const CID& Id, const CString& SessionName )
         bInTable = true;
     }
     _bRegistered = true;
+    _RegisteredID = Id;
+    _RegisteredSessionName = SessionName;
 
     // Identifiers that came from another machine move the counter past
     // their number, so numbers drawn here never collide with them.
@@ -89,10 +91,10 @@ bool CRefObject::SetID( const CID& Id, const CString& SessionName )
 bool CRefObject::Unregister()
 {
     MORVANE_ASSERT( _ID.GetType() != ID_TYPE_DELETED );
-    CObjectTable* pTable = GetObjectTable( _SessionName );
-    if ( !pTable || !_bRegistered )
+    CObjectTable* pTable = _bRegistered ? GetObjectTable( _RegisteredSessionName ) : nullptr;
+    if ( !pTable )
         return false;
-    pTable->Remove( _ID, this );
+    pTable->Remove( _RegisteredID, this );
     _bRegistered = false;
     _ID = CID( 0, ID_TYPE_DELETED, _ID.GetNumber() );
     return true;

@@ -47,6 +47,13 @@ protected:
     CID _ID;
     bool _bRegistered;
     CString _SessionName;
+
+private:
+    // Where the object's table entry is: reading an identifier or a session
+    // name changes _ID and _SessionName, but the entry stays where it was
+    // put until the object is unregistered or moved.
+    CID _RegisteredID;
+    CString _RegisteredSessionName;
 };
 
 #endif

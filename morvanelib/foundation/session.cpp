@@ -73,7 +73,9 @@ bool CObjectTable::Remove( const CID& Id, const CRefObject* pObject )
     for ( CEntry** ppEntry = &_pBuckets[BucketOf( Id )]; *ppEntry; ppEntry = &( *ppEntry )->_pNext )
     {
         CEntry* pEntry = *ppEntry;
-        if ( pEntry->_pObject == pObject && pEntry->_pObject->GetID() == Id )
+        // The object's own entry; its identifier may have changed since it
+        // was put into the bucket of Id.
+        if ( pEntry->_pObject == pObject )
         {
             *ppEntry = pEntry->_pNext;
             delete pEntry;
@@ -91,7 +93,22 @@ CIDSession::CIDSession( const CString& Name ) : _Name( Name ), _nIDCounter( 0 ),
 
 CIDSession::~CIDSession()
 {
-    UnregisterSession( _Name );
+    // The session takes out its own entry: by name alone, a second session
+    // of the same name could lose its entry and leave this one behind.
+    {
+        CMutexGuard Guard( _pSessionLock );
+        if ( _pSessionList )
+        {
+            for ( auto i = _pSessionList->rbegin(); i != _pSessionList->rend(); ++i )
+            {
+                if ( i->_pSession == this )
+                {
+                    _pSessionList->erase( std::next( i ).base() );
+                    break;
+                }
+            }
+        }
+    }
     delete _pObjectTable;
 }
 

@@ -30,8 +30,8 @@ public:
     void Add( CRefObject* pObject );
     // The most recently added object with that identifier, or null.
     CRefObject* Find( const CID& Id ) const;
-    // Takes the object's own entry (the one holding this object under this
-    // identifier) out; false when there is none.
+    // Takes the object's own entry out of the bucket of the identifier under
+    // which it was added; false when there is none.
     bool Remove( const CID& Id, const CRefObject* pObject );
     int GetCount() const { return _nCount; }
 

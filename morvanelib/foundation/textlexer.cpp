@@ -31,6 +31,28 @@ struct SWordEnd
 };
 constexpr SWordEnd s_WordEnd;
 
+// CLexer::CharClass of the units below 128.
+struct SUnitClass
+{
+    int _nClass[128];
+    constexpr SUnitClass() : _nClass()
+    {
+        for (int i = 0; i < 128; ++i)
+            _nClass[i] = TOKEN_NO_CLASS;
+        _nClass[int('=')] = TOKEN_EQUALS;
+        _nClass[int('"')] = TOKEN_QUOTE;
+        _nClass[int('{')] = TOKEN_OPEN_BRACE;
+        _nClass[int('}')] = TOKEN_CLOSE_BRACE;
+        _nClass[int('(')] = TOKEN_OPEN_PARENTHESIS;
+        _nClass[int(')')] = TOKEN_CLOSE_PARENTHESIS;
+        _nClass[int(',')] = TOKEN_COMMA;
+        _nClass[int('#')] = TOKEN_COMMENT;
+        _nClass[int('!')] = TOKEN_COMMENT;
+        _nClass[int(';')] = TOKEN_COMMENT;
+    }
+};
+constexpr SUnitClass s_UnitClass;
+
 inline bool EndsWord(TCHAR Unit)
 {
     return Unit < 128 && s_WordEnd._bEnds[Unit];
@@ -110,7 +132,7 @@ int CTextLexer::NextToken()
     }
     if (_pFile == nullptr)
         return 0;
-    if (!UseChunks()) {
+    if (!_bChunked && !UseChunks()) {
         CFileSource Source{_pFile};
         return ReadToken(Source);
     }
@@ -126,7 +148,7 @@ int CTextLexer::NextToken()
 template <class TSource>
 int CTextLexer::ReadToken(TSource& Source)
 {
-    TCHAR* pText = _Token._Text;
+    TCHAR* pText = _Token.BeginWrite();
     // Comments are skipped by going round this loop, never by recursion.
     for (;;) {
         TCHAR Unit;
@@ -136,7 +158,7 @@ int CTextLexer::ReadToken(TSource& Source)
         if (Unit == END_UNIT && !Source.IsValid())
             return 0;
 
-        int nClass = CharClass(Unit);
+        int nClass = Unit < 128 ? s_UnitClass._nClass[Unit] : int(TOKEN_NO_CLASS);
         if (nClass == TOKEN_COMMENT) {
             do {
                 Unit = Source.Read();
@@ -164,10 +186,7 @@ int CTextLexer::ReadToken(TSource& Source)
             return 1;
         }
         if (nClass != TOKEN_NO_CLASS) {
-            pText[0] = Unit;
-            pText[1] = 0;
-            _Token._nLength = 1;
-            _Token._nKind = nClass;
+            _Token.SetConstant(nClass, GetTokenTextPtr(nClass), 1);
             return 1;
         }
 

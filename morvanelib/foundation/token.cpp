@@ -10,9 +10,23 @@ void CToken::CopyLongText(const CToken& Other)
     std::memcpy(_Text, Other._Text, sizeof(TCHAR) * (Other._nLength + 1));
 }
 
+void CToken::WriteNumberText() const
+{
+    char Buffer[16];
+    int nLength = _nPendingText == 2 ? FormatUnsigned(Buffer, _nNumber) : FormatInt(Buffer, int(_nNumber));
+    for (int i = 0; i < nLength; ++i)
+        _Text[i] = TCHAR(Buffer[i]);
+    _Text[nLength] = 0;
+    _nLength = nLength;
+    _nPendingText = 0;
+}
+
 void CToken::SetAscii(int nKind, const char* pText, int nLength)
 {
+    _bNumber = false;
+    _nPendingText = 0;
     _nKind = nKind;
+    _pText = _Text;
     for (int i = 0; i < nLength; ++i)
         _Text[i] = TCHAR(static_cast<unsigned char>(pText[i]));
     _Text[nLength] = 0;
@@ -21,14 +35,20 @@ void CToken::SetAscii(int nKind, const char* pText, int nLength)
 
 void CToken::SetUnsigned(unsigned int nValue)
 {
-    char Buffer[16];
-    SetAscii(TOKEN_UNSIGNED, Buffer, FormatUnsigned(Buffer, nValue));
+    _nKind = TOKEN_UNSIGNED;
+    _bNumber = true;
+    _nNumber = nValue;
+    _nPendingText = 2;
+    _pText = _Text;
 }
 
 void CToken::SetInt(int nValue)
 {
-    char Buffer[16];
-    SetAscii(TOKEN_NUMBER, Buffer, FormatInt(Buffer, nValue));
+    _nKind = TOKEN_NUMBER;
+    _bNumber = true;
+    _nNumber = static_cast<unsigned int>(nValue);
+    _nPendingText = 1;
+    _pText = _Text;
 }
 
 void CToken::SetFloat(float fValue)
@@ -92,17 +112,24 @@ void CToken::Set(int nKind, const TCHAR* pText, int nLength)
         OnAssertionFailed("nLength < MAX_TOKEN_SIZE", __FILE__, __LINE__);
         nLength = MAX_TOKEN_SIZE - 1;
     }
+    _bNumber = false;
+    _nPendingText = 0;
     _nKind = nKind;
     if (nLength > 0)
         std::memmove(_Text, pText, sizeof(TCHAR) * nLength);
+    _pText = _Text;
     _Text[nLength] = 0;
     _nLength = nLength;
 }
 
 bool CToken::GetInt(int& nValue) const
 {
+    if (_bNumber) {
+        nValue = int(_nNumber);
+        return true;
+    }
     unsigned int nRaw;
-    if (!ScanInteger(_Text, true, nRaw))
+    if (!ScanInteger(GetText(), true, nRaw))
         return false;
     nValue = int(nRaw);
     return true;
@@ -124,18 +151,22 @@ bool CToken::GetLong(long& nValue) const
 
 bool CToken::GetUnsigned(unsigned int& nValue) const
 {
-    return ScanInteger(_Text, false, nValue);
+    if (_bNumber) {
+        nValue = _nNumber;
+        return true;
+    }
+    return ScanInteger(GetText(), false, nValue);
 }
 
 bool CToken::GetUnsignedLong(unsigned int& nValue) const
 {
-    return ScanInteger(_Text, false, nValue);
+    return GetUnsigned(nValue);
 }
 
 bool CToken::GetUnsignedLong(unsigned long& nValue) const
 {
     unsigned int nValue32;
-    if (!ScanInteger(_Text, false, nValue32))
+    if (!GetUnsigned(nValue32))
         return false;
     nValue = nValue32;
     return true;
@@ -144,7 +175,7 @@ bool CToken::GetUnsignedLong(unsigned long& nValue) const
 bool CToken::GetUShort(unsigned short& nValue) const
 {
     unsigned int nValue32;
-    if (!ScanInteger(_Text, false, nValue32)) {
+    if (!GetUnsigned(nValue32)) {
         nValue = 0;
         return false;
     }
@@ -154,7 +185,7 @@ bool CToken::GetUShort(unsigned short& nValue) const
 
 bool CToken::GetFloat(float& fValue) const
 {
-    return ScanFloat(_Text, fValue);
+    return ScanFloat(GetText(), fValue);
 }
 
 static bool EqualsIgnoringCase(const TCHAR* pText, int nLength, const char* szWord)
@@ -171,11 +202,11 @@ static bool EqualsIgnoringCase(const TCHAR* pText, int nLength, const char* szWo
 
 bool CToken::GetBool(bool& bValue) const
 {
-    if (EqualsIgnoringCase(_Text, _nLength, "yes")) {
+    if (EqualsIgnoringCase(GetText(), GetLength(), "yes")) {
         bValue = true;
         return true;
     }
-    if (EqualsIgnoringCase(_Text, _nLength, "no")) {
+    if (EqualsIgnoringCase(GetText(), GetLength(), "no")) {
         bValue = false;
         return true;
     }
@@ -184,19 +215,20 @@ bool CToken::GetBool(bool& bValue) const
 
 bool CToken::GetString(CString& String) const
 {
-    String = CString(_Text);
+    String = CString(GetText());
     return true;
 }
 
 CString CToken::GetString() const
 {
-    return CString(_Text);
+    return CString(GetText());
 }
 
 bool CToken::TextEquals(const char* szText) const
 {
+    const TCHAR* pText = GetText();
     for (int i = 0; i < _nLength; ++i)
-        if (szText[i] == 0 || _Text[i] != TCHAR(static_cast<unsigned char>(szText[i])))
+        if (szText[i] == 0 || pText[i] != TCHAR(static_cast<unsigned char>(szText[i])))
             return false;
     return szText[_nLength] == 0;
 }

@@ -3,7 +3,9 @@
 // One token of the keyword data format: a kind (a token kind or a keyword
 // identifier) and a zero-terminated text held in a fixed buffer inside the
 // token. Tokens never allocate: copying one copies its kind and the used part
-// of its text.
+// of its text. The standard texts of keywords and punctuation are constant
+// for the whole run; a token may refer to such a text instead of holding a
+// copy of it.
 
 #include "foundation/string.h"
 #include "foundation/keywordids.h"
@@ -40,7 +42,7 @@ class CToken
 {
 public:
     // Kind 0 and an empty text.
-    CToken() : _nKind(TOKEN_NO_CLASS), _nLength(0) { _Text[0] = 0; }
+    CToken() : _nKind(TOKEN_NO_CLASS), _nLength(0), _bNumber(false), _nPendingText(0), _nNumber(0), _pText(_Text) { _Text[0] = 0; }
     CToken(const CToken& Other) { CopyFrom(Other); }
     CToken& operator=(const CToken& Other)
     {
@@ -76,9 +78,19 @@ public:
     CString GetString() const;
 
     int GetKind() const { return _nKind; }
-    const TCHAR* GetText() const { return _Text; }
-    int GetLength() const { return _nLength; }
-    bool IsEmpty() const { return _nLength == 0; }
+    const TCHAR* GetText() const
+    {
+        if (_nPendingText)
+            WriteNumberText();
+        return _pText;
+    }
+    int GetLength() const
+    {
+        if (_nPendingText)
+            WriteNumberText();
+        return _nLength;
+    }
+    bool IsEmpty() const { return GetLength() == 0; }
     // True when the text equals the 8-bit text exactly.
     bool TextEquals(const char* szText) const;
 
@@ -91,6 +103,18 @@ private:
     {
         _nKind = Other._nKind;
         _nLength = Other._nLength;
+        _bNumber = Other._bNumber;
+        _nNumber = Other._nNumber;
+        _nPendingText = Other._nPendingText;
+        if (_nPendingText) {
+            _pText = _Text; // written when first asked for
+            return;
+        }
+        if (Other._pText != Other._Text) {
+            _pText = Other._pText; // a constant standard text
+            return;
+        }
+        _pText = _Text;
         if (Other._nLength < 16) {
             for (int i = 0; i <= Other._nLength; ++i)
                 _Text[i] = Other._Text[i];
@@ -98,9 +122,36 @@ private:
             CopyLongText(Other);
     }
     void CopyLongText(const CToken& Other);
+    // Writes the decimal text of a number whose text is pending.
+    void WriteNumberText() const;
     void SetAscii(int nKind, const char* pText, int nLength);
+    // Refers to a text that stays unchanged for the whole run.
+    void SetConstant(int nKind, const TCHAR* pText, int nLength)
+    {
+        _bNumber = false;
+        _nPendingText = 0;
+        _nKind = nKind;
+        _nLength = nLength;
+        _pText = pText;
+    }
+    // The buffer, for a lexer to write the text into.
+    TCHAR* BeginWrite()
+    {
+        _bNumber = false;
+        _nPendingText = 0;
+        _pText = _Text;
+        return _Text;
+    }
 
     int _nKind;
-    int _nLength; // units before the terminating zero
-    TCHAR _Text[MAX_TOKEN_SIZE];
+    mutable int _nLength; // units before the terminating zero
+    // When set, the text is the decimal form of this 32-bit integer (signed
+    // or unsigned), so the integer getters need not convert the text.
+    bool _bNumber;
+    // 1 or 2: the text is the signed or unsigned decimal form of the number
+    // and is written only when asked for.
+    mutable signed char _nPendingText;
+    unsigned int _nNumber;
+    const TCHAR* _pText; // _Text, or a constant standard text
+    mutable TCHAR _Text[MAX_TOKEN_SIZE];
 };

@@ -1,5 +1,6 @@
 #include "foundation/version.h"
 
+#include "foundation/filepath.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
@@ -19,7 +20,8 @@ CVersion::CVersion( const CString& Name ) : _nExecutable( 0 ), _nData( 0 ), _Nam
 
 std::int32_t CVersion::GetFileByteSum( const CString& FileName )
 {
-    std::FILE* pFile = std::fopen( FileName.GetCharPtr(), "rb" );
+    // The name as the game writes it ("\" separators, any letter case).
+    std::FILE* pFile = OpenSystemFile( ResolvePath( FileName ), "rb" );
     if ( !pFile )
         return 0;
     std::uint32_t nSum = 0;

@@ -75,7 +75,15 @@ void CWriter::Flush()
         Bytes.clear();
         _ByteBuffer.swap(Bytes);
     }
-    if (!_TextBuffer.empty()) {
+    if (!_TextBuffer.empty() && _b8BitText) {
+        // One byte per unit (every unit is below U+0100 here), as the file's
+        // string output would store them, handed over in one piece.
+        std::vector<unsigned char> Bytes(_TextBuffer.size());
+        for (size_t i = 0; i < Bytes.size(); ++i)
+            Bytes[i] = static_cast<unsigned char>(_TextBuffer[i]);
+        _TextBuffer.clear();
+        _pFile->WriteData(Bytes.data(), int(Bytes.size()));
+    } else if (!_TextBuffer.empty()) {
         _TextBuffer.push_back(0);
         CString Text(_TextBuffer.data());
         _TextBuffer.clear();

@@ -87,7 +87,7 @@ const CString& CMsWinDxSysConfig::GetThreadString( const CString& Key )
             return Entry.second;
     }
     // A key that this thread never stored.
-    OnAssertionFailed( "GetThreadTable().Contains( Key )", __FILE__, __LINE__ );
+    OnAssertionFailed( "_ThreadSpecificStrings.Get( ::GetCurrentThreadId() ).Contains( Key )", __FILE__, __LINE__ );
     Table.emplace_back( Key, CString() );
     return Table.back().second;
 }

@@ -38,6 +38,12 @@ public:
     virtual bool IsNeighbour( const TLocation* pLocation ) const = 0;
     virtual bool HasNeighbourInProvince( const TProvince* pProvince ) const = 0;
     virtual CInternationalizedText GetScreenName() const = 0;
+
+    // Other names of the questions above.
+    bool HasNeighbourWithId( const TProvince* pProvince ) const { return HasNeighbourInProvince( pProvince ); }
+    const TProvinceSet& GetReachableProvinces() const { return GetNeighbourProvinces(); }
+    const TLocationSet& GetNeighbourSet() const { return GetNeighbourLocations(); }
+    const TLocationSet& GetSurroundingLocations() const { return GetNeighbourProvinceLocations(); }
 };
 
 class TStandardLocation : public TLocation

@@ -507,6 +507,13 @@ void TStandardMap::OnEnd()
         _LocationsLookup[ pStandard->GetId() ] = pStandard;
     }
 
+    // Every board entry stands at its province's first location, so a
+    // province that no location names cannot be played on.
+    for ( TProvince* pProvince : _Provinces )
+        if ( pProvince->GetLocations().empty() )
+            throw CException( __LINE__, CString( __FILE__ ),
+                              CString( "Province without locations: " ) + pProvince->GetName() );
+
     // 8. Supply-centre flags.
     for ( TSupplyCenter* pSupplyCenter : _SupplyCenters )
         static_cast<TStandardProvince*>( pSupplyCenter->GetProvince() )->SetSupplyCenter();

@@ -42,9 +42,12 @@ public:
     // CException ("Unknown location: " and the name, and so on).
     virtual TLocation* GetLocation( const CString& Name ) const = 0;
     // By index: the location with that index; an index the map does not hold
-    // is reported through the assertion and gives the null location.
+    // (none of its kept locations has it) is reported through the assertion
+    // and raises CException ("Unknown location: #" and the index).
     virtual TLocation* GetLocation( uint16_t nIndex ) const = 0;
     virtual TProvince* GetProvince( const CString& Name ) const = 0;
+    // By index; an index at or beyond the number of provinces is reported
+    // through the assertion and raises CException.
     virtual TProvince* GetProvince( uint8_t nIndex ) const = 0;
     virtual TNation* GetNation( const CString& Name ) const = 0;
     // By numeric id (0 is the null nation); an id the map does not hold
@@ -59,6 +62,11 @@ public:
     virtual TProvinceSet GetProvincesOfLocations( const TLocationSet& Locations ) const = 0;
     virtual const TProvinceSet& GetSeaProvinces() const = 0;
     virtual const TLocationSet& GetSeaLocations() const = 0;
+
+    // Other names of the questions above.
+    TProvinceSet GetFleetReach( const TProvinceSet& Provinces ) const { return GetFleetAdjacentProvinces( Provinces ); }
+    TProvinceSet GetArmyReach( const TProvinceSet& Provinces ) const { return GetArmyAdjacentProvinces( Provinces ); }
+    TProvinceSet GetProvincesOf( const TLocationSet& Locations ) const { return GetProvincesOfLocations( Locations ); }
 };
 
 class TStandardMap : public TMap, public CCreator

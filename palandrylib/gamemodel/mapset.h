@@ -67,6 +67,9 @@ public:
         return nCount;
     }
 
+    // Same as IsEmpty.
+    bool None() const { return IsEmpty(); }
+
     bool IsEmpty() const
     {
         uint32_t nAny = 0;
@@ -161,6 +164,8 @@ public:
 
     void Add( const TLocation* pLocation );
     void RemoveLocation( const TLocation* pLocation );
+    // Same as RemoveLocation.
+    void Remove( const TLocation* pLocation ) { RemoveLocation( pLocation ); }
     bool Contains( const TLocation* pLocation ) const;
     // Every location of the province.
     void AddProvince( const TProvince* pProvince );
@@ -192,6 +197,10 @@ public:
 
     void Add( const TProvince* pProvince );
     void RemoveProvince( const TProvince* pProvince );
+    // Same as RemoveProvince. Set, too, clears the province's position: the
+    // name is the one the convoy search uses when it takes a province out.
+    void Remove( const TProvince* pProvince ) { RemoveProvince( pProvince ); }
+    void Set( const TProvince* pProvince ) { RemoveProvince( pProvince ); }
     bool Contains( const TProvince* pProvince ) const;
 
     TProvinceSet& operator|=( const TProvinceSet& Other ) { OrWith( Other ); return *this; }
@@ -209,7 +218,7 @@ public:
 
 // Raised through the assertion handler and then as std::out_of_range, so an
 // index outside a table never reaches memory outside it.
-void ReportTableIndexError( const char* pExpression, const char* pFile, int nLine );
+[[noreturn]] void ReportTableIndexError( const char* pExpression, const char* pFile, int nLine );
 
 // One entry per nation, indexed by the nation's numeric id (0 = null nation).
 template <class T>

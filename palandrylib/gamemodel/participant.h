@@ -118,6 +118,9 @@ public:
     // phase: "4", "41", "42", "43" or "44".
     virtual void UpdateMood( int nSupplyCentersNow, int nSupplyCentersBefore );
     virtual CString GetMood() const { return _Mood; }
+    // Other names of the two above.
+    void SetMood( int nSupplyCentersNow, int nSupplyCentersBefore ) { UpdateMood( nSupplyCentersNow, nSupplyCentersBefore ); }
+    CString GetMoodKey() const { return GetMood(); }
 
     TPlayer* GetPlayer() const { return _pPlayer; }
     // Replaces the player and nothing else.

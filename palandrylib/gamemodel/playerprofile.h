@@ -36,6 +36,10 @@ public:
     // Keeps the present user name as the profile name, then takes the new
     // identity (after a successful lobby login).
     void SetPlayerInfo( const TPlayerInfo& Identity );
+    // Other names of GetPlayerInfo and SetPlayerInfo.
+    TPlayerInfo& GetNameRecord() { return _Identity; }
+    const TPlayerInfo& GetNameRecord() const { return _Identity; }
+    void SetFromPair( const TPlayerInfo& Identity ) { SetPlayerInfo( Identity ); }
 
     // Equal when the identities' user names are equal.
     bool operator==( const TPlayerProfile& Other ) const;

@@ -43,6 +43,17 @@ public:
     virtual const std::vector<TLocation*>& GetFleetLocations() const = 0;
     // Localised text whose key is the province's screen name.
     virtual CInternationalizedText GetLocalisedText() const = 0;
+
+    // Other names of the questions above.
+    bool IsSecondListEmpty() const { return IsSea(); }
+    const TProvinceSet& GetFleetAdjacentProvinces() const { return GetFleetAdjacentProvinceSet(); }
+    const TProvinceSet& GetArmyAdjacentProvinces() const { return GetArmyAdjacentProvinceSet(); }
+    const TLocationSet& GetBorderLocations() const { return GetAdjacentLocationSet(); }
+    // What a convoy path follows: from a sea province every adjacent
+    // province (further seas and the shores where it may end), from a land
+    // province only the adjacent seas.
+    const std::vector<TProvince*>& GetSeaPathNeighbours() const { return GetAdjacentProvinces(); }
+    const std::vector<TProvince*>& GetLandPathNeighbours() const { return GetAdjacentSeaProvinces(); }
 };
 
 class TStandardProvince : public TProvince

@@ -61,6 +61,14 @@ TProvince* ProvinceOf( const TLocation* pLocation )
     return pProvince ? pProvince : TMap::GetNullProvince();
 }
 
+// A unit that stands nowhere (a default unit, read from a block without a
+// location) has no entry on a board: the null province shares its index with
+// the map's first province, whose entry its order would overwrite.
+bool StandsNowhere( const TProvince* pProvince )
+{
+    return pProvince == TMap::GetNullProvince();
+}
+
 // Display names: a location by its own screen name, a province by its
 // localised screen name.
 CInternationalizedText LocationText( const TLocation* pLocation )
@@ -390,6 +398,8 @@ CInternationalizedText CHoldExpression::GetExplanation( const CDimension& Contex
 
 void CHoldExpression::AddToOrderSet( TOrderSet& OrderSet ) const
 {
+    if ( StandsNowhere( GetUnitProvince() ) )
+        return;
     OrderSet.SetOrder( TPalandryOrder::MakeHold( GetUnitProvince() ) );
 }
 
@@ -481,6 +491,8 @@ CInternationalizedText CMoveExpression::GetExplanation( const CDimension& Contex
 
 void CMoveExpression::AddToOrderSet( TOrderSet& OrderSet ) const
 {
+    if ( StandsNowhere( GetUnitProvince() ) )
+        return;
     OrderSet.SetOrder( TPalandryOrder::MakeMove( GetUnitProvince(), _Destination.Get(), _bMayMoveByConvoy ) );
 }
 
@@ -559,6 +571,8 @@ CInternationalizedText COffensiveSupportExpression::GetExplanation( const CDimen
 
 void COffensiveSupportExpression::AddToOrderSet( TOrderSet& OrderSet ) const
 {
+    if ( StandsNowhere( GetUnitProvince() ) )
+        return;
     OrderSet.SetOrder( TPalandryOrder::MakeOffensiveSupport( GetUnitProvince(), ProvinceOf( _Move.GetUnit().GetLocation() ),
                                                              ProvinceOf( _Move.GetDestination() ) ) );
 }
@@ -637,6 +651,8 @@ CInternationalizedText CDefensiveSupportExpression::GetExplanation( const CDimen
 
 void CDefensiveSupportExpression::AddToOrderSet( TOrderSet& OrderSet ) const
 {
+    if ( StandsNowhere( GetUnitProvince() ) )
+        return;
     OrderSet.SetOrder( TPalandryOrder::MakeDefensiveSupport( GetUnitProvince(), ProvinceOf( _Supported.GetLocation() ) ) );
 }
 
@@ -715,6 +731,8 @@ CInternationalizedText CConvoyExpression::GetExplanation( const CDimension& Cont
 
 void CConvoyExpression::AddToOrderSet( TOrderSet& OrderSet ) const
 {
+    if ( StandsNowhere( GetUnitProvince() ) )
+        return;
     OrderSet.SetOrder( TPalandryOrder::MakeConvoy( GetUnitProvince(), ProvinceOf( _Move.GetUnit().GetLocation() ),
                                                    ProvinceOf( _Move.GetDestination() ) ) );
 }
@@ -723,6 +741,11 @@ void CConvoyExpression::AddToOrderSet( TOrderSet& OrderSet ) const
 // dislodged_unit
 
 CDislodgedUnitExpression::CDislodgedUnitExpression() : _Location( TMap::GetNullLocation() ), _Nation( TNation::Null() )
+{
+}
+
+CDislodgedUnitExpression::CDislodgedUnitExpression( TLocation* pLocation, TNation* pNation )
+    : _Location( pLocation ), _Nation( pNation )
 {
 }
 

@@ -268,6 +268,8 @@ class CDislodgedUnitExpression : public CExpression
 {
 public:
     CDislodgedUnitExpression();
+    // A dislodged unit whose dislodging move is not known (a default move).
+    CDislodgedUnitExpression( TLocation* pLocation, TNation* pNation );
     CDislodgedUnitExpression( TLocation* pLocation, TNation* pNation, const CMoveExpression& DislodgingMove );
 
     void Write( CWriter& Writer ) const override;

@@ -486,8 +486,9 @@ void CExpressionSet::GetOrdersByProvince( TProvinceArray<const CExpression*>& Or
     auto Fill = [&]( const auto& Array ) {
         for ( const auto& Expression : Array )
         {
+            // An order of a unit that stands nowhere has no province entry.
             const TProvince* pProvince = Expression.GetUnitProvince();
-            if ( !pProvince )
+            if ( !pProvince || pProvince == TMap::GetNullProvince() )
                 continue;
             const CExpression*& pEntry = Orders[pProvince->GetId()];
             if ( !pEntry )
@@ -597,8 +598,11 @@ CExpressionSet CExpressionSet::MakeAutomaticDisbands( TNation* pNation ) const
 TOrderSet CExpressionSet::MakeOrderSet( const CExpressionSet& Set, TMap* pMap )
 {
     TOrderSet Orders( pMap );
+    // A unit that stands nowhere is not placed: its entry would be that of
+    // the map's first province.
     for ( const auto& Unit : Set._Units )
-        Orders.SetUnit( TUnit( Unit.GetNation(), Unit.GetLocation() ) );
+        if ( ProvinceOf( Unit.GetLocation() ) && ProvinceOf( Unit.GetLocation() ) != TMap::GetNullProvince() )
+            Orders.SetUnit( TUnit( Unit.GetNation(), Unit.GetLocation() ) );
     Set.ForEachExpression( [&]( const CExpression& Expression ) { Expression.AddToOrderSet( Orders ); } );
     return Orders;
 }
@@ -657,16 +661,18 @@ void CExpressionSet::AddOrderByType( TMap* pMap, const CString& NationName, cons
     case TPalandryOrder::MOVE:
         AddMove( CMoveExpression( Unit, LookupLocation( *pMap, TargetName1 ), bByConvoy ) );
         break;
+    // The supported and the convoyed move are marked as moves that may go by
+    // convoy, whatever the flag says (it is the flag of a plain move).
     case TPalandryOrder::OFFENSIVE_SUPPORT:
         AddOffensiveSupport( COffensiveSupportExpression(
-            Unit, CMoveExpression( CUnitExpression( FirstLocation( TargetName1 ), pNation ), FirstLocation( TargetName2 ), bByConvoy ) ) );
+            Unit, CMoveExpression( CUnitExpression( FirstLocation( TargetName1 ), pNation ), FirstLocation( TargetName2 ), true ) ) );
         break;
     case TPalandryOrder::DEFENSIVE_SUPPORT:
         AddDefensiveSupport( CDefensiveSupportExpression( Unit, CUnitExpression( FirstLocation( TargetName1 ), pNation ) ) );
         break;
     case TPalandryOrder::CONVOY:
         AddConvoy( CConvoyExpression(
-            Unit, CMoveExpression( CUnitExpression( FirstLocation( TargetName1 ), pNation ), FirstLocation( TargetName2 ), bByConvoy ) ) );
+            Unit, CMoveExpression( CUnitExpression( FirstLocation( TargetName1 ), pNation ), FirstLocation( TargetName2 ), true ) ) );
         break;
     default:
         break;

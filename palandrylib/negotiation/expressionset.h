@@ -167,7 +167,8 @@ public:
     // per home supply centre of every nation.
     [[nodiscard]] static CExpressionSet AddOrderSetResults( const TOrderSet& Orders );
     // Adds a unit and one order of it described by names (TPalandryOrder
-    // types 1 to 5; other types add the unit only).
+    // types 1 to 5; other types add the unit only). The flag is that of a
+    // move; the move that a support or convoy names may always go by convoy.
     void AddOrderByType( TMap* pMap, const CString& NationName, const CString& LocationName, int nOrderType,
                          const CString& TargetName1, const CString& TargetName2, bool bByConvoy );
 

@@ -123,6 +123,9 @@ TEST_F( InternationalizedTextTest, LocaliseWithValues )
                CString( "Versus France" ) );
     EXPECT_EQ( LocaliseWithValue( CONTEXT, CString( "$name:%s$'s Game" ), CString( "Ola" ) ).GetText( ENGLISH ),
                CString( "Ola's Game" ) );
+    EXPECT_EQ( CInternationalizedText::Format( CONTEXT, CString( "Player $Name:%s$ dropped." ), CString( "Ola" ) )
+                   .GetText( LANGUAGE_ENGLISH ),
+               CString( "Player Ola dropped." ) );
     // More than one placeholder binds the first; none binds nothing.
     EXPECT_EQ( LocaliseWithValue( CONTEXT, CString( "$x:%s$ and $y:%s$" ), CString( "1" ) ).GetText( ENGLISH ),
                CString( "1 and $y:%s$" ) );

@@ -147,6 +147,11 @@ TEST_F( LogTest, OpenLogStreamPostsWhenTheStorageEnds )
     ASSERT_EQ( Lines.size(), 1u );
     EXPECT_EQ( Lines[0].Text, "one" );
     EXPECT_EQ( Lines[0].nLine, 9 );
+
+    // Without storage the statement ends with its full expression.
+    OpenLogStream( "x\\y.cpp", 10, 769 ) << "two " << 2;
+    ASSERT_EQ( Lines.size(), 2u );
+    EXPECT_EQ( Lines[1].Text, "two 2" );
 }
 
 TEST_F( LogTest, DebugLoggerWritesToStandardError )

@@ -147,6 +147,35 @@ TEST_F( TSessionFixture, SetIdMovesTheObjectAndForeignNumbersRaiseTheCounter )
     EXPECT_FALSE( Lost.Unregister() );
 }
 
+TEST_F( TSessionFixture, ReadingLeavesTheTableEntryWhereItWas )
+{
+    CIDSession A( "A" ), B( "B" );
+    {
+        // A registered object reads another identifier and session name:
+        // its table entry still goes when it goes.
+        CRefObject Object( CID( 3, 5 ), "A" );
+        ReadText( "id = { id = 9 idtype = 4 machineid = 0 }", Object, "B" );
+        EXPECT_EQ( Object.GetID(), CID( 4, 9 ) );
+        EXPECT_EQ( Object.GetSessionName(), CString( "B" ) );
+    }
+    EXPECT_EQ( GetObjectTable( "A" )->GetCount(), 0 );
+    EXPECT_EQ( FindObjectByID( CID( 3, 5 ), "A" ), nullptr );
+    EXPECT_EQ( FindObjectByID( CID( 4, 9 ), "B" ), nullptr );
+}
+
+TEST_F( TSessionFixture, ASessionTakesOutItsOwnEntry )
+{
+    // Two sessions of one name: the older one goes first.
+    auto pOld = std::make_unique<CIDSession>( "Game" );
+    testing::internal::CaptureStderr();
+    CIDSession New( "Game" );
+    testing::internal::GetCapturedStderr();
+    pOld.reset();
+    EXPECT_EQ( GetSession( "Game" ), &New );
+    CRefObject Object( CID( 1, NewIDNumber( "Game" ) ), "Game" );
+    EXPECT_EQ( FindObjectByID( CID( 1, 1 ), "Game" ), &Object );
+}
+
 TEST_F( TSessionFixture, ReferencesResolveOnceTheObjectExists )
 {
     CIDSession A( "A" );

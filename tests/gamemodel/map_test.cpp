@@ -187,6 +187,10 @@ TEST( MapTest, UnknownNamesRaiseWhileFinishing )
         { "locations = {" + Loc( "A", "A", false, "" ) + "} provinces = {" + Prov( "A" ) +
               "} nations = { nation = { name = \"N\" provinces = { \"Q\" } } }",
           "Unknown province: Q" },
+        // A province that no location names would leave its board entry
+        // without a place to stand.
+        { "locations = {" + Loc( "A", "A", false, "" ) + "} provinces = {" + Prov( "A" ) + Prov( "B" ) + "}",
+          "Province without locations: B" },
     };
     for ( const SCase& Case : Cases )
     {

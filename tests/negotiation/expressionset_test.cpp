@@ -1,5 +1,7 @@
 #include "negotiationfixture.h"
 
+#include <functional>
+
 #include "foundation/keywordids.h"
 #include "gamemodel/orderset.h"
 
@@ -273,6 +275,21 @@ TEST( ExpressionSetBoard, MakeOrderSetAndResults )
     EXPECT_EQ( Board.GetUnit( Prov( "bre" ) ).GetOrder().GetType(), TPalandryOrder::NO_ORDER );
     EXPECT_EQ( Board.GetUnit( Prov( "bre" ) ).GetNation(), Nat( "France" ) );
 
+    // A unit that stands nowhere (a block without its location) has no
+    // entry: it must not take the place of the map's first province.
+    TProvince* pFirst = DefaultMap().GetProvinces().front();
+    ASSERT_EQ( pFirst->GetId(), TMap::GetNullProvince()->GetId() );
+    TLocation* pFirstLocation = pFirst->GetLocations().front();
+    CExpressionSet WithNowhere;
+    WithNowhere.AddUnit( CUnitExpression( pFirstLocation, Nat( "Italy" ) ) );
+    WithNowhere.AddUnit( CUnitExpression() );
+    WithNowhere.AddHold( CHoldExpression( CUnitExpression( pFirstLocation, Nat( "Italy" ) ) ) );
+    WithNowhere.AddMove( CMoveExpression() );
+    TOrderSet FirstBoard = WithNowhere.MakeOrderSet( &DefaultMap() );
+    EXPECT_EQ( FirstBoard.GetUnit( pFirst ).GetNation(), Nat( "Italy" ) );
+    EXPECT_EQ( FirstBoard.GetUnit( pFirst ).GetOrder().GetType(), TPalandryOrder::HOLD_ORDER );
+    EXPECT_EQ( WithNowhere.GetOrdersByProvince()[pFirst], &WithNowhere.GetHolds()[0] );
+
     CExpressionSet Results = CExpressionSet::AddOrderSetResults( Board );
     EXPECT_EQ( Results.GetUnits().GetSize(), 2 );
     ASSERT_EQ( Results.GetMoves().GetSize(), 1 );
@@ -280,11 +297,44 @@ TEST( ExpressionSetBoard, MakeOrderSetAndResults )
     EXPECT_EQ( Results.GetNoOfSupplyCenters( Nat( "France" ) ), 3 );
     EXPECT_EQ( Results.GetNoOfSupplyCenters( Nat( "Russia" ) ), 4 );
 
-    CExpressionSet ByName;
-    ByName.AddOrderByType( &DefaultMap(), CString( "Germany" ), CString( "mun" ), TPalandryOrder::OFFENSIVE_SUPPORT,
-                           CString( "ber" ), CString( "sil" ), false );
-    ASSERT_EQ( ByName.GetOffensiveSupports().GetSize(), 1 );
-    EXPECT_TRUE( ByName.GetOffensiveSupports()[0].Equals(
-        COffensiveSupportExpression( U( "mun", "Germany" ), Mv( "ber", "Germany", "sil" ) ) ) );
-    EXPECT_EQ( ByName.GetUnits().GetSize(), 1 );
+}
+
+// An order described by names: the unit and its order. Targets of supports
+// and convoys are provinces (their first location); the move they name may
+// go by convoy; the flag is the plain move's.
+TEST( ExpressionSetBoard, AddOrderByType )
+{
+    struct SCase
+    {
+        int nType;
+        const char* pLocation;
+        const char* pTarget1;
+        const char* pTarget2;
+        bool bByConvoy;
+        std::function<CExpressionSet()> Expected;
+    };
+    const SCase Cases[] = {
+        { TPalandryOrder::HOLD_ORDER, "mun", "", "", false,
+          [] { CExpressionSet S; S.AddHold( CHoldExpression( U( "mun", "Germany" ) ) ); return S; } },
+        { TPalandryOrder::MOVE, "kie_c", "den_c", "", true,
+          [] { CExpressionSet S; S.AddMove( Mv( "kie_c", "Germany", "den_c", true ) ); return S; } },
+        { TPalandryOrder::OFFENSIVE_SUPPORT, "mun", "ber", "sil", false,
+          [] { CExpressionSet S; S.AddOffensiveSupport( COffensiveSupportExpression( U( "mun", "Germany" ), Mv( "ber", "Germany", "sil", true ) ) ); return S; } },
+        { TPalandryOrder::DEFENSIVE_SUPPORT, "mun", "ber", "", false,
+          [] { CExpressionSet S; S.AddDefensiveSupport( CDefensiveSupportExpression( U( "mun", "Germany" ), U( "ber", "Germany" ) ) ); return S; } },
+        { TPalandryOrder::CONVOY, "hel", "kie", "den", false,
+          [] { CExpressionSet S; S.AddConvoy( CConvoyExpression( U( "hel", "Germany" ), Mv( "kie", "Germany", "den", true ) ) ); return S; } },
+        { 0, "mun", "", "", false, [] { return CExpressionSet(); } },
+    };
+    for ( const SCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.nType );
+        CExpressionSet ByName;
+        ByName.AddOrderByType( &DefaultMap(), CString( "Germany" ), CString( Case.pLocation ), Case.nType, CString( Case.pTarget1 ),
+                               CString( Case.pTarget2 ), Case.bByConvoy );
+        CExpressionSet Expected = Case.Expected();
+        Expected.AddUnit( U( Case.pLocation, "Germany" ) );
+        EXPECT_EQ( ByName.GetSize(), Expected.GetSize() );
+        EXPECT_TRUE( ByName.Includes( Expected ) ) << Narrow( Expected.GetAll().back()->ToText() );
+    }
 }

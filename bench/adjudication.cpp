@@ -1,0 +1,173 @@
+// Speed of movement adjudication on the default map: building the
+// adjudicator over a board and resolving it, on three boards (the opening
+// with every unit ordered, a crowded midgame with supports and a convoy, and
+// a board with a circle of moves and a convoy paradox), and the look-ahead
+// resolver on the midgame given as a world state.
+//
+// Run with --benchmark_repetitions=N to get the median of N runs.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "adjudication/resolver.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
+#include "tests/adjudication/adjudicationboard.h"
+
+namespace
+{
+
+const std::vector<std::string> OPENING = {
+    "Austria A vie - gal",   "Austria A bud - ser",   "Austria F tri - alb",   "England F edi - nth",
+    "England F lon - eng",   "England A lvp - yor",   "France F bre - mao",    "France A par - bur",
+    "France A mar - spa",    "Germany F kie - den",   "Germany A ber - kie",   "Germany A mun - ruh",
+    "Italy F nap - ion",     "Italy A rom - apu",     "Italy A ven H",         "Russia A mos - ukr",
+    "Russia F sev - bla",    "Russia F stp_sc - bot", "Russia A war - gal",    "Turkey F ank - bla",
+    "Turkey A con - bul",    "Turkey A smy - con",
+};
+
+const std::vector<std::string> MIDGAME = {
+    "England F nth C A yor - nwy", "England A yor - nwy via",     "England F nwg S A yor - nwy",
+    "England F eng - bel",         "England F lon H",             "England A lvp - yor",
+    "France A bur - bel",          "France A pic S A bur - bel",  "France F mao - eng",
+    "France F bre S F mao - eng",  "France A par - bur",          "France A mar - pie",
+    "Germany A hol H",             "Germany A ruh S A hol",       "Germany A kie - den",
+    "Germany F hel S A kie - den", "Germany A mun - tyr",         "Germany A ber - sil",
+    "Russia A nwy H",              "Russia F swe - den",          "Russia F ska S F swe - den",
+    "Russia A war - gal",          "Russia A mos - ukr",          "Russia F sev - bla",
+    "Austria A vie - tyr",         "Austria A tri S A vie - tyr", "Austria A bud - gal",
+    "Austria A rum S A bud - gal", "Italy A ven - tyr",           "Italy A pie S A ven - tyr",
+    "Italy F ion - tun",           "Turkey F bla - sev",          "Turkey A bul - rum",
+    "Turkey A smy - arm",
+};
+
+const std::vector<std::string> CYCLES = {
+    "Turkey F ank - con",          "Turkey A con - smy",          "Turkey A smy - ank",
+    "England F lon S F wal - eng", "England F wal - eng",         "France A bre - lon via",
+    "France F eng C A bre - lon",  "Germany A mun - bur",         "Germany A ruh S A mun - bur",
+    "France A bur - mun",          "Austria A vie H",             "Italy A ven - tri",
+    "Austria F tri - ven",
+};
+
+TMap* RequireMap()
+{
+    TMap* pMap = GetDefaultMap();
+    if ( !pMap )
+    {
+        std::cerr << "The default map did not load from " PALANDRY_DATA_DIR "/gfx/map/default\n";
+        std::exit( 1 );
+    }
+    return pMap;
+}
+
+CTestBoard MakeBoard( const std::vector<std::string>& Orders )
+{
+    CTestBoard Board( RequireMap() );
+    if ( !Board.AddAll( Orders ) )
+    {
+        std::cerr << "A board line names an unknown place\n";
+        std::exit( 1 );
+    }
+    return Board;
+}
+
+void AdjudicateBoard( benchmark::State& State, const std::vector<std::string>& Orders )
+{
+    const CTestBoard Board = MakeBoard( Orders );
+    const TPalandryTime Time( 1901, 0 );
+    for ( auto _ : State )
+    {
+        CAdjudicator Adjudicator( Board.GetMap(), Time, Board.GetUnits() );
+        Adjudicator.Resolve();
+        benchmark::DoNotOptimize( Adjudicator.GetState( 0 )->GetHoldDecision().GetMin() );
+    }
+}
+
+// Evaluation alone: the passes over an already linked board (no
+// construction), to show that they allocate nothing.
+void ResolveLinkedBoard( benchmark::State& State, const std::vector<std::string>& Orders )
+{
+    const CTestBoard Board = MakeBoard( Orders );
+    const CAdjudicator Template( Board.GetMap(), TPalandryTime( 1901, 0 ), Board.GetUnits() );
+    for ( auto _ : State )
+    {
+        State.PauseTiming();
+        auto pAdjudicator = std::make_unique<CAdjudicator>( Template );
+        State.ResumeTiming();
+        pAdjudicator->Resolve();
+        benchmark::DoNotOptimize( pAdjudicator->GetState( 0 )->GetHoldDecision().GetMin() );
+        State.PauseTiming();
+        pAdjudicator.reset();
+        State.ResumeTiming();
+    }
+}
+
+void BM_AdjudicateOpening( benchmark::State& State ) { AdjudicateBoard( State, OPENING ); }
+void BM_AdjudicateMidgame( benchmark::State& State ) { AdjudicateBoard( State, MIDGAME ); }
+void BM_AdjudicateCycles( benchmark::State& State ) { AdjudicateBoard( State, CYCLES ); }
+void BM_ResolveLinkedMidgame( benchmark::State& State ) { ResolveLinkedBoard( State, MIDGAME ); }
+
+// The midgame as a world state of expressions, through the look-ahead
+// resolver (board from expressions, adjudication, results as expressions).
+void BM_ResolverMidgame( benchmark::State& State )
+{
+    const CTestBoard Board = MakeBoard( MIDGAME );
+    TMap* pMap = Board.GetMap();
+    CExpressionSet World;
+    for ( const TUnit& Unit : Board.GetUnits() )
+    {
+        if ( Unit.IsEmpty() )
+            continue;
+        const CUnitExpression UnitExpression( Unit.GetLocation(), Unit.GetNation() );
+        World.AddUnit( UnitExpression );
+        const TPalandryOrder& Order = Unit.GetOrder();
+        auto UnitIn = [ & ]( const TProvince* pProvince ) {
+            const TUnit& Other = Board.GetUnits()[ pProvince->GetId() ];
+            return CUnitExpression( Other.GetLocation(), Other.GetNation() );
+        };
+        auto MoveOf = [ & ]( const TProvince* pFrom, const TProvince* pTo ) {
+            const TUnit& Other = Board.GetUnits()[ pFrom->GetId() ];
+            TLocation* pDestination = Other.GetOrder().GetType() == TPalandryOrder::MOVE
+                                          ? Other.GetOrder().GetDestination()
+                                          : pTo->GetLocations()[ 0 ];
+            return CMoveExpression( UnitIn( pFrom ), pDestination, Other.GetOrder().GetType() == TPalandryOrder::MOVE &&
+                                                                       Other.GetOrder().IsViaConvoy() );
+        };
+        switch ( Order.GetType() )
+        {
+        case TPalandryOrder::MOVE:
+            World.AddMove( CMoveExpression( UnitExpression, Order.GetDestination(), Order.IsViaConvoy() ) );
+            break;
+        case TPalandryOrder::OFFENSIVE_SUPPORT:
+            World.AddOffensiveSupport(
+                COffensiveSupportExpression( UnitExpression, MoveOf( Order.GetSupportedUnit(), Order.GetTarget() ) ) );
+            break;
+        case TPalandryOrder::DEFENSIVE_SUPPORT:
+            World.AddDefensiveSupport(
+                CDefensiveSupportExpression( UnitExpression, UnitIn( Order.GetDefensivelySupportedUnit() ) ) );
+            break;
+        case TPalandryOrder::CONVOY:
+            World.AddConvoy( CConvoyExpression( UnitExpression, MoveOf( Order.GetSupportedUnit(), Order.GetTarget() ) ) );
+            break;
+        default:
+            break;
+        }
+    }
+    for ( auto _ : State )
+    {
+        CResolver Resolver( pMap, TPalandryTime( 1901, 0 ), &World, nullptr );
+        Resolver.Resolve();
+        benchmark::DoNotOptimize( Resolver.GetWorldState().GetSize() );
+    }
+}
+
+} // namespace
+
+BENCHMARK( BM_AdjudicateOpening );
+BENCHMARK( BM_AdjudicateMidgame );
+BENCHMARK( BM_AdjudicateCycles );
+BENCHMARK( BM_ResolveLinkedMidgame );
+BENCHMARK( BM_ResolverMidgame );

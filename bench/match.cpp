@@ -1,0 +1,180 @@
+// Speed of saving and loading a match: a midgame of the standard scenario
+// (four years played, every unit ordered every movement phase, a deal a
+// year, seven participants) written as a saved game and read back.
+// Target: a save and a load together in 2 ms or less.
+//
+// Run with --benchmark_repetitions=N to get the median of N runs.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adjudication/match.h"
+#include "foundation/blob.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "foundation/writer.h"
+#include "gamemodel/map.h"
+#include "gamemodel/maprepository.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
+#include "negotiation/expressions.h"
+#include "system/mswindxsysconfig.h"
+#include "system/systemconfig.h"
+
+namespace
+{
+struct CEnvironment
+{
+    CEnvironment()
+    {
+        static CMsWinDxSysConfig Config;
+        SetSystemConfig( &Config );
+        Config.SetThreadString( CString( "SessionName" ), CString( "bench" ) );
+        Maps.Load( CString( PALANDRY_DATA_DIR "/gfx/map" ), nullptr, nullptr );
+    }
+    TMapRepository Maps;
+    TPlayerRepository Players;
+};
+
+CEnvironment& Env()
+{
+    static CEnvironment s_Environment;
+    return s_Environment;
+}
+
+void Fail( const char* pWhat )
+{
+    std::cerr << "bench_match: " << pWhat << std::endl;
+    std::exit( 1 );
+}
+
+// Every unit of the world state holds, in its nation's own orders.
+void OrderEveryUnit( Match& Game )
+{
+    const CExpressionSet World( Game.GetTruth() );
+    for ( const CUnitExpression& Unit : World.GetUnits() )
+    {
+        CHoldExpression Hold( Unit );
+        Hold.AddToOrderSet( Game.GetOrderSet() );
+        Game.AddExpression( Hold, Game.GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( Unit.GetNation() ) );
+    }
+}
+
+void EndPhase( Match& Game )
+{
+    Game.Resolve();
+    const int nResolved = Game.GetTurn().GetPrevious().GetPhase();
+    Game.ApplyResolve();
+    if ( nResolved == 6 )
+        Game.UpdateSupplyCenterOwnership();
+    const int nPhase = Game.GetTurn().GetPhase();
+    if ( ( nPhase == 2 || nPhase == 6 ) && !Game.NeedsRetreatPhase() )
+        Game.ResolveRetreat();
+    if ( Game.GetTurn().GetPhase() == 8 && !Game.NeedsBuildPhase() )
+        Game.ResolveBuild();
+}
+
+std::unique_ptr<Match> MakeMidgame()
+{
+    CString Errors;
+    std::unique_ptr<Match> pGame( Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ),
+                                                       &Env().Maps, &Env().Players, &Errors ) );
+    if ( !pGame )
+        Fail( Errors.GetCharPtr() );
+    TMap* pMap = pGame->GetMap();
+    std::vector<TParticipantRecord> Records;
+    for ( TNation* pNation : pMap->GetNations() )
+    {
+        TPlayer* pPlayer = new TStandardPlayer( CString( "Computer " ) + pNation->GetName(), CString( "Owl3D" ),
+                                                TNumericId( 1 ), CString(), nullptr, PLAYERTYPE_COMPUTER, false );
+        Env().Players.AddPlayer( pPlayer );
+        Records.emplace_back( pPlayer, pNation, nullptr, pMap, &Env().Players );
+    }
+    pGame->BuildParticipants( Records );
+    const std::vector<TNation*>& Nations = pMap->GetNations();
+    for ( int nYear = 0; nYear < 4; ++nYear )
+    {
+        // A deal between two neighbours each year.
+        const CNationSet Members( Nations[ nYear % 7 ], Nations[ ( nYear + 1 ) % 7 ] );
+        CExpressionSet Terms;
+        Terms.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
+        pGame->Suggest( Members, Terms, Nations[ nYear % 7 ] );
+        pGame->AcceptSuggestion( Members, Nations[ ( nYear + 1 ) % 7 ], true );
+        while ( pGame->GetTurn().GetYear() == nYear )
+        {
+            if ( pGame->GetTurn().IsMovementPhase() )
+                OrderEveryUnit( *pGame );
+            EndPhase( *pGame );
+        }
+    }
+    return pGame;
+}
+
+std::string Save( const Match& Game )
+{
+    CBlob Buffer;
+    {
+        CWriter Writer( new CMemoryFile( &Buffer, true, FILE_MODE_TEXT ) );
+        Game.WriteDocument( Writer );
+    }
+    return std::string( reinterpret_cast<const char*>( Buffer.GetData() ), static_cast<size_t>( Buffer.GetSize() ) );
+}
+
+std::unique_ptr<Match> Load( const std::string& Text )
+{
+    CBlob Buffer;
+    Buffer.Append( Text.data(), static_cast<int>( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), CString( "bench" ) );
+    auto pGame = std::make_unique<Match>( &Env().Maps, &Env().Players );
+    if ( !pGame->ReadDocument( Parser ) )
+        Fail( "the saved midgame does not read back" );
+    return pGame;
+}
+
+void BM_MatchSaveAndLoad( benchmark::State& State )
+{
+    std::unique_ptr<Match> pGame = MakeMidgame();
+    const std::string Saved = Save( *pGame );
+    if ( Save( *Load( Saved ) ) != Saved )
+        Fail( "the saved midgame reads back to another text" );
+    for ( auto _ : State )
+    {
+        std::string Text = Save( *pGame );
+        std::unique_ptr<Match> pCopy = Load( Text );
+        benchmark::DoNotOptimize( pCopy.get() );
+    }
+    State.counters[ "bytes" ] = static_cast<double>( Saved.size() );
+}
+BENCHMARK( BM_MatchSaveAndLoad )->Unit( benchmark::kMillisecond );
+
+void BM_MatchSave( benchmark::State& State )
+{
+    std::unique_ptr<Match> pGame = MakeMidgame();
+    for ( auto _ : State )
+    {
+        std::string Text = Save( *pGame );
+        benchmark::DoNotOptimize( Text.data() );
+    }
+}
+BENCHMARK( BM_MatchSave )->Unit( benchmark::kMillisecond );
+
+void BM_MatchLoad( benchmark::State& State )
+{
+    std::unique_ptr<Match> pGame = MakeMidgame();
+    const std::string Saved = Save( *pGame );
+    for ( auto _ : State )
+    {
+        std::unique_ptr<Match> pCopy = Load( Saved );
+        benchmark::DoNotOptimize( pCopy.get() );
+    }
+}
+BENCHMARK( BM_MatchLoad )->Unit( benchmark::kMillisecond );
+}

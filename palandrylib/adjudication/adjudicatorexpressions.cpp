@@ -1,0 +1,335 @@
+// The adjudicator's meeting points with the negotiation language: building a
+// board from a world state, writing movement results, and the retreat and
+// build phases, which work on world states alone.
+
+#include <algorithm>
+
+#include "adjudication/adjudicator.h"
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/province.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
+
+namespace
+{
+
+bool SameUnit( const TUnit& Unit, const CUnitExpression& Expression )
+{
+    return Unit.GetLocation() == Expression.GetLocation() && Unit.GetNation() == Expression.GetNation();
+}
+
+bool IsRealNation( const TNation* pNation )
+{
+    return pNation != nullptr && pNation != TNation::Null();
+}
+
+TProvince* ProvinceOf( const TLocation* pLocation )
+{
+    return pLocation ? pLocation->GetProvince() : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Board from a world state
+
+CAdjudicator::CAdjudicator( const CExpressionSet& WorldState, TMap* pMap, const TPalandryTime& Time )
+    : _pMap( pMap ), _Time( Time ), _pBlock( nullptr ), _bResolved( false )
+{
+    if ( !_pMap )
+        return;
+    std::vector<TUnit> Units;
+    for ( TProvince* pProvince : _pMap->GetProvinces() )
+    {
+        TLocation* pFirst = pProvince->GetLocations().empty() ? TMap::GetNullLocation() : pProvince->GetLocations()[ 0 ];
+        Units.push_back( TUnit( TNation::Null(), pFirst, TPalandryOrder::MakeNoOrder( pProvince ) ) );
+    }
+
+    // The unit of the province that an order names, when the world state
+    // holds exactly that unit; an order for a unit that is not on the board
+    // is not adjudicated.
+    auto FindEntry = [ & ]( const CUnitExpression& Unit ) -> TUnit* {
+        if ( !IsOwnLocation( Unit.GetLocation() ) )
+            return nullptr;
+        TUnit& Entry = Units[ Unit.GetLocation()->GetProvince()->GetId() ];
+        return SameUnit( Entry, Unit ) && !Entry.IsEmpty() ? &Entry : nullptr;
+    };
+
+    for ( const CUnitExpression& Unit : WorldState.GetUnits() )
+    {
+        if ( !IsOwnLocation( Unit.GetLocation() ) || !IsRealNation( Unit.GetNation() ) )
+            continue;
+        TProvince* pProvince = Unit.GetLocation()->GetProvince();
+        Units[ pProvince->GetId() ] = TUnit( Unit.GetNation(), Unit.GetLocation(), TPalandryOrder::MakeHold( pProvince ) );
+    }
+    for ( const CMoveExpression& Move : WorldState.GetMoves() )
+        if ( TUnit* pEntry = FindEntry( Move.GetUnit() ) )
+            pEntry->SetOrder( TPalandryOrder::MakeMove( pEntry->GetProvince(), Move.GetDestination(),
+                                                        Move.GetMayMoveByConvoy() ) );
+    for ( const CDefensiveSupportExpression& Support : WorldState.GetDefensiveSupports() )
+        if ( TUnit* pEntry = FindEntry( Support.GetUnit() ) )
+            pEntry->SetOrder( TPalandryOrder::MakeDefensiveSupport( pEntry->GetProvince(),
+                                                                    ProvinceOf( Support.GetSupported().GetLocation() ) ) );
+    for ( const COffensiveSupportExpression& Support : WorldState.GetOffensiveSupports() )
+        if ( TUnit* pEntry = FindEntry( Support.GetUnit() ) )
+            pEntry->SetOrder( TPalandryOrder::MakeOffensiveSupport( pEntry->GetProvince(),
+                                                                    ProvinceOf( Support.GetMove().GetUnit().GetLocation() ),
+                                                                    ProvinceOf( Support.GetMove().GetDestination() ) ) );
+    for ( const CConvoyExpression& Convoy : WorldState.GetConvoys() )
+        if ( TUnit* pEntry = FindEntry( Convoy.GetUnit() ) )
+            pEntry->SetOrder( TPalandryOrder::MakeConvoy( pEntry->GetProvince(),
+                                                          ProvinceOf( Convoy.GetMove().GetUnit().GetLocation() ),
+                                                          ProvinceOf( Convoy.GetMove().GetDestination() ) ) );
+    Build( Units );
+}
+
+// ---------------------------------------------------------------------------
+// Movement results
+
+CMoveExpression CAdjudicatorState::MakeDislodgingMove() const
+{
+    CMoveExpression Result;
+    for ( const CAdjudicatorState* pAttacker : _Attackers )
+        if ( pAttacker->_Move.Succeeds() )
+            Result = CMoveExpression( CUnitExpression( pAttacker->GetLocation(), pAttacker->GetNation() ),
+                                      pAttacker->GetOrder().GetDestination(), pAttacker->GetOrder().IsViaConvoy() );
+    return Result;
+}
+
+CExpressionSet CAdjudicatorState::GetMoveResults() const
+{
+    CExpressionSet Result;
+    if ( GetOrderType() == TPalandryOrder::MOVE )
+        Result.AddMove( CMoveExpression( CUnitExpression( GetLocation(), GetNation() ), GetOrder().GetDestination(), true ) );
+    return Result;
+}
+
+void CAdjudicator::Apply( CExpressionSet& WorldState ) const
+{
+    for ( const CAdjudicatorState* pState : _States )
+    {
+        if ( pState->IsEmpty() )
+            continue;
+        if ( pState->GetOrderType() == TPalandryOrder::MOVE && pState->GetMoveDecision().Succeeds() )
+            WorldState.AddUnit( CUnitExpression( pState->GetOrder().GetDestination(), pState->GetNation() ) );
+        else if ( pState->GetSustainDecision().Fails() )
+            WorldState.AddDislodgedUnit(
+                CDislodgedUnitExpression( pState->GetLocation(), pState->GetNation(), pState->MakeDislodgingMove() ) );
+        else
+            WorldState.AddUnit( CUnitExpression( pState->GetLocation(), pState->GetNation() ) );
+    }
+    const TProvinceSet Standoffs = GetStandoffProvinces();
+    for ( const CAdjudicatorState* pState : _States )
+        if ( Standoffs.Contains( pState->GetProvince() ) )
+            WorldState.AddBounce( CBounceExpression( pState->GetProvince() ) );
+}
+
+// ---------------------------------------------------------------------------
+// Retreats
+
+CExpressionSet CAdjudicator::ResolveRetreats( const CExpressionSet& WorldState ) const
+{
+    // Provinces a retreat may not enter: those holding a unit and those left
+    // empty by a standoff.
+    std::vector<const TProvince*> Blocked;
+    for ( const CUnitExpression& Unit : WorldState.GetUnits() )
+        Blocked.push_back( ProvinceOf( Unit.GetLocation() ) );
+    for ( const CBounceExpression& Bounce : WorldState.GetBounces() )
+        Blocked.push_back( Bounce.GetProvince() );
+    auto IsBlocked = [ & ]( const TProvince* pProvince ) {
+        return std::find( Blocked.begin(), Blocked.end(), pProvince ) != Blocked.end();
+    };
+
+    // The dislodged unit of the world state that a retreat names.
+    auto FindDislodged = [ & ]( const CDislodgedUnitExpression& Named ) -> const CDislodgedUnitExpression* {
+        for ( const CDislodgedUnitExpression& Dislodged : WorldState.GetDislodgedUnits() )
+            if ( Dislodged.GetLocation() == Named.GetLocation() && Dislodged.GetNation() == Named.GetNation() )
+                return &Dislodged;
+        return nullptr;
+    };
+
+    // A dislodged unit's order is the last retreat given for it; it counts
+    // only where the rules allow it.
+    auto IsAllowed = [ & ]( const CRetreatExpression& Retreat, const CDislodgedUnitExpression& Dislodged ) {
+        TLocation* pDestination = Retreat.GetDestination();
+        if ( !IsRealNation( Dislodged.GetNation() ) || !pDestination || !Dislodged.GetLocation() )
+            return false;
+        const TProvince* pTarget = pDestination->GetProvince();
+        if ( !pTarget || !Dislodged.GetLocation()->IsNeighbour( pDestination ) || IsBlocked( pTarget ) )
+            return false;
+        // Not back into the province the attack came from, unless that
+        // attack was carried by convoy.
+        const CMoveExpression& Attack = Dislodged.GetDislodgingMove();
+        return ProvinceOf( Attack.GetUnit().GetLocation() ) != pTarget || Attack.GetMayMoveByConvoy();
+    };
+    std::vector<const CRetreatExpression*> Retreats;
+    for ( const CDislodgedUnitExpression& Dislodged : WorldState.GetDislodgedUnits() )
+    {
+        if ( FindDislodged( Dislodged ) != &Dislodged )
+            continue; // listed twice: the first entry speaks for the unit
+        const CRetreatExpression* pLast = nullptr;
+        for ( const CRetreatExpression& Retreat : WorldState.GetRetreats() )
+            if ( FindDislodged( Retreat.GetDislodgedUnit() ) == &Dislodged )
+                pLast = &Retreat;
+        if ( pLast && IsAllowed( *pLast, Dislodged ) )
+            Retreats.push_back( pLast );
+    }
+
+    CExpressionSet Result;
+    for ( const CUnitExpression& Unit : WorldState.GetUnits() )
+        Result.AddUnit( Unit );
+    for ( const CSupplyCenterOwnershipExpression& Ownership : WorldState.GetSupplyCenterOwnerships() )
+        Result.AddSupplyCenterOwnership( Ownership );
+    for ( const CRetreatExpression* pRetreat : Retreats )
+    {
+        const TProvince* pTarget = pRetreat->GetDestination()->GetProvince();
+        const long nNamed = std::count_if( Retreats.begin(), Retreats.end(), [ & ]( const CRetreatExpression* pOther ) {
+            return pOther->GetDestination()->GetProvince() == pTarget;
+        } );
+        if ( nNamed == 1 )
+            Result.AddUnit( CUnitExpression( pRetreat->GetDestination(), FindDislodged( pRetreat->GetDislodgedUnit() )->GetNation() ) );
+    }
+    return Result;
+}
+
+// ---------------------------------------------------------------------------
+// Adjustments
+
+namespace
+{
+
+// The nation that owns the centre: its last ownership entry.
+const TNation* GetOwner( const CExpressionSet& WorldState, const TProvince* pProvince )
+{
+    const TNation* pOwner = nullptr;
+    for ( const CSupplyCenterOwnershipExpression& Ownership : WorldState.GetSupplyCenterOwnerships() )
+        if ( Ownership.GetProvince() == pProvince )
+            pOwner = Ownership.GetNation();
+    return pOwner;
+}
+
+// Distance of a province from the nation's home centres; provinces that no
+// chain of neighbours joins to home count as farthest.
+int GetDistanceFromHome( const TNation* pNation, const TProvince* pProvince )
+{
+    for ( const TDistanceGroup& Group : pNation->GetProvincesByDistance() )
+        for ( const TProvince* pMember : Group._Provinces )
+            if ( pMember == pProvince )
+                return Group._nDistance;
+    return 1 << 20;
+}
+
+} // namespace
+
+CExpressionSet CAdjudicator::ResolveAdjustments( const CExpressionSet& WorldState ) const
+{
+    CExpressionSet Result;
+    for ( const CUnitExpression& Unit : WorldState.GetUnits() )
+        Result.AddUnit( Unit );
+    for ( const CSupplyCenterOwnershipExpression& Ownership : WorldState.GetSupplyCenterOwnerships() )
+        Result.AddSupplyCenterOwnership( Ownership );
+
+    // Nations in the order in which they first appear.
+    std::vector<TNation*> Nations;
+    auto Note = [ & ]( TNation* pNation ) {
+        if ( IsRealNation( pNation ) && std::find( Nations.begin(), Nations.end(), pNation ) == Nations.end() )
+            Nations.push_back( pNation );
+    };
+    for ( const CUnitExpression& Unit : WorldState.GetUnits() )
+        Note( Unit.GetNation() );
+    for ( const CSupplyCenterOwnershipExpression& Ownership : WorldState.GetSupplyCenterOwnerships() )
+        Note( Ownership.GetNation() );
+    // Centres minus units, before any build or disband.
+    std::vector<int> Balance;
+    std::vector<int> Changes( Nations.size(), 0 );
+    for ( TNation* pNation : Nations )
+        Balance.push_back( WorldState.GetNoOfSupplyCenters( pNation ) - WorldState.GetNoOfUnits( pNation ) );
+    auto IndexOf = [ & ]( const TNation* pNation ) -> int {
+        const auto i = std::find( Nations.begin(), Nations.end(), pNation );
+        return i == Nations.end() ? -1 : static_cast<int>( i - Nations.begin() );
+    };
+
+    // Builds: on an owned, empty home centre, as many as the balance allows.
+    for ( const CBuildExpression& Build : WorldState.GetBuilds() )
+    {
+        const CUnitExpression& Unit = Build.GetUnit();
+        const int nIndex = IndexOf( Unit.GetNation() );
+        const TProvince* pProvince = ProvinceOf( Unit.GetLocation() );
+        if ( nIndex < 0 || !pProvince || Changes[ nIndex ] >= Balance[ nIndex ] )
+            continue;
+        if ( !pProvince->IsSupplyCenter() || pProvince->GetHomeNation() != Unit.GetNation() ||
+             GetOwner( WorldState, pProvince ) != Unit.GetNation() || Result.HasUnitInProvince( pProvince ) )
+            continue;
+        Result.AddUnit( Unit );
+        ++Changes[ nIndex ];
+    }
+
+    // Disbands: of existing units, as many as the nation owes.
+    for ( const CDisbandExpression& Disband : WorldState.GetDisbands() )
+    {
+        const int nIndex = IndexOf( Disband.GetUnit().GetNation() );
+        if ( nIndex < 0 || Changes[ nIndex ] <= Balance[ nIndex ] )
+            continue;
+        if ( Result.RemoveUnit( Disband.GetUnit() ) )
+            --Changes[ nIndex ];
+    }
+
+    // Civil disorder: what is still owed goes, farthest from home first,
+    // fleets before armies at the same distance, then by province name.
+    for ( size_t n = 0; n < Nations.size(); ++n )
+    {
+        while ( Changes[ n ] > Balance[ n ] )
+        {
+            const CUnitExpression* pChosen = nullptr;
+            int nChosenDistance = -1;
+            for ( const CUnitExpression& Unit : Result.GetUnits() )
+            {
+                if ( Unit.GetNation() != Nations[ n ] || !ProvinceOf( Unit.GetLocation() ) )
+                    continue;
+                const int nDistance = GetDistanceFromHome( Nations[ n ], Unit.GetLocation()->GetProvince() );
+                bool bBetter = !pChosen || nDistance > nChosenDistance;
+                if ( pChosen && nDistance == nChosenDistance )
+                {
+                    const bool bFleet = Unit.GetLocation()->IsFleetLocation();
+                    const bool bChosenFleet = pChosen->GetLocation()->IsFleetLocation();
+                    if ( bFleet != bChosenFleet )
+                        bBetter = bFleet;
+                    else
+                        bBetter = Unit.GetLocation()->GetProvince()->GetName() <
+                                  pChosen->GetLocation()->GetProvince()->GetName();
+                }
+                if ( bBetter )
+                {
+                    pChosen = &Unit;
+                    nChosenDistance = nDistance;
+                }
+            }
+            if ( !pChosen )
+                break;
+            const CUnitExpression Chosen = *pChosen;
+            Result.RemoveUnit( Chosen );
+            --Changes[ n ];
+        }
+    }
+    return Result;
+}
+
+CExpressionSet CAdjudicator::UpdateSupplyCenterOwnership( const CExpressionSet& WorldState ) const
+{
+    CExpressionSet Result;
+    std::vector<const TProvince*> Occupied;
+    for ( const CUnitExpression& Unit : WorldState.GetUnits() )
+    {
+        TProvince* pProvince = ProvinceOf( Unit.GetLocation() );
+        Occupied.push_back( pProvince );
+        Result.AddUnit( Unit );
+        if ( pProvince && pProvince->IsSupplyCenter() )
+            Result.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( pProvince, Unit.GetNation() ) );
+    }
+    for ( const CSupplyCenterOwnershipExpression& Ownership : WorldState.GetSupplyCenterOwnerships() )
+        if ( std::find( Occupied.begin(), Occupied.end(), Ownership.GetProvince() ) == Occupied.end() )
+            Result.AddSupplyCenterOwnership( Ownership );
+    return Result;
+}

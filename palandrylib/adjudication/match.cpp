@@ -1,0 +1,1247 @@
+#include "adjudication/match.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "adjudication/hostedgamerecord.h"
+#include "adjudication/standardvictorycondition.h"
+#include "foundation/blob.h"
+#include "foundation/exception.h"
+#include "foundation/internationalizedtext.h"
+#include "foundation/keywordids.h"
+#include "foundation/log.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "foundation/token.h"
+#include "foundation/writer.h"
+#include "gamemodel/gamemodeltext.h"
+#include "gamemodel/map.h"
+#include "gamemodel/mapdefinition.h"
+#include "gamemodel/maprepository.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/palandryorder.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "negotiation/expressions.h"
+#include "negotiation/statement.h"
+#include "panels/agreementconflictfinder.h"
+#include "system/systemconfig.h"
+
+const int Match::LONG_PHASE_TIMES[ 3 ] = { 300, 900, 1800 };
+const int Match::SHORT_PHASE_TIMES[ 3 ] = { 60, 300, 600 };
+
+namespace
+{
+const char* const MATCH_CONTEXT = "adjudication\\match.cpp";
+const char* const MAP_SYMBOL = "Map";
+
+CStage TruthStage()
+{
+    return CStage( CStage::TRUTH, nullptr );
+}
+
+bool IsValidNationIndex( const TNation* pNation )
+{
+    if ( !pNation )
+        return false;
+    int nIndex = GetNationIndex( pNation );
+    return nIndex >= 0 && nIndex < MAX_NO_OF_NATIONS;
+}
+
+// The province's index when it is one of the board's provinces; -1 else.
+int BoardIndex( const TOrderSet& Board, const TProvince* pProvince )
+{
+    if ( !pProvince || pProvince == TMap::GetNullProvince() )
+        return -1;
+    int nIndex = GetProvinceIndex( pProvince );
+    const std::vector<TProvince*>& Provinces = Board.GetMap()->GetProvinces();
+    if ( nIndex < 0 || nIndex >= static_cast<int>( Provinces.size() ) || Provinces[ nIndex ] != pProvince )
+        return -1;
+    return nIndex;
+}
+
+bool HoldsOrders( const CExpressionSet& Set )
+{
+    return !Set.GetMoves().IsEmpty() || !Set.GetOffensiveSupports().IsEmpty() ||
+           !Set.GetDefensiveSupports().IsEmpty() || !Set.GetConvoys().IsEmpty() || !Set.GetHolds().IsEmpty();
+}
+
+TNation* OrNull( TNation* pNation )
+{
+    return pNation ? pNation : TNation::Null();
+}
+
+CString SessionName()
+{
+    CSystemConfig* pConfig = GetSystemConfig();
+    return pConfig ? pConfig->GetThreadString( CString( "SessionName" ) ) : CString();
+}
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository )
+    : _OrderSet( ::GetMap() ), _pMapRepository( pMapRepository ), _pPlayerRepository( pPlayerRepository ),
+      _pMap( ::GetMap() ), _pParticipantSet( nullptr ), _pVictoryCondition( new TStandardVictoryCondition() ),
+      _Adjudicator( _OrderSet ), _nSecondsInPhase( 0 ), _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ),
+      _pMapDefinition( nullptr ), _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ),
+      _nPhaseTimerMode( 1 ), _nDifficulty( 0 )
+{
+    SetPhaseTimerMode( 1 );
+}
+
+Match::Match()
+    : _OrderSet( ::GetMap() ), _pMapRepository( nullptr ), _pPlayerRepository( nullptr ), _pMap( ::GetMap() ),
+      _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ), _Adjudicator( _OrderSet ), _nSecondsInPhase( 0 ),
+      _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ), _pMapDefinition( nullptr ), _pAttachedObject( nullptr ),
+      _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nPhaseTimerMode( 1 ), _nDifficulty( 0 )
+{
+}
+
+Match::~Match()
+{
+    DeleteParticipants();
+    delete _pVictoryCondition;
+    delete _pGameRecord;
+    delete _pAttachedObject;
+    delete _pParticipantSet;
+}
+
+void Match::DeleteParticipants()
+{
+    for ( TParticipant* pParticipant : _Participants )
+        delete pParticipant;
+    _Participants.clear();
+    _ChangedParticipants.RemoveAll();
+}
+
+CPersistent* Match::Create( CParser& Parser, int nKey )
+{
+    if ( nKey == KW_scenario )
+        return new Match();
+    return CCreator::Create( Parser, nKey );
+}
+
+Match* Match::Clone() const
+{
+    CBlob Buffer;
+    {
+        CWriter Writer( new CMemoryFile( &Buffer, true, FILE_MODE_TEXT ) );
+        WriteDocument( Writer );
+    }
+    Match* pCopy = new Match( _pMapRepository, _pPlayerRepository );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), SessionName() );
+    if ( !pCopy->ReadDocument( Parser ) )
+    {
+        delete pCopy;
+        return nullptr;
+    }
+    return pCopy;
+}
+
+// ---------------------------------------------------------------------------
+// Reading and writing
+
+void Match::WriteDocument( CWriter& Writer ) const
+{
+    Writer.WriteObject( KW_scenario, *this );
+}
+
+void Match::WriteBlock( CWriter& Writer ) const
+{
+    Writer.BeginBlock();
+    Writer.WriteString( KW_name, _Name );
+    Writer.WriteObject( KW_turn, _Time );
+    Writer.WriteString( KW_picture, _Picture );
+    Writer.WriteString( KW_description, _Description );
+    Writer.WriteInt( KW_visual_start_year, _nVisualStartYear );
+    Writer.WriteString( KW_map, _MapName );
+    Writer.WriteString( KW_rules, _Rules );
+    Writer.WriteInt( KW_difficulty, _nDifficulty );
+    Writer.WriteInt( KW_seconds_in_phase, _nSecondsInPhase );
+    Writer.WriteInt( KW_long_phase_time, _nLongPhaseTime );
+    Writer.WriteInt( KW_short_phase_time, _nShortPhaseTime );
+    Writer.WriteObject( KW_briefing, _Briefing );
+    Writer.WriteObject( KW_win, _Win );
+    Writer.WriteObject( KW_draw, _Draw );
+    Writer.WriteObject( KW_lose, _Lose );
+    if ( _pVictoryCondition )
+        Writer.WriteObject( KW_victoryCondition, *_pVictoryCondition );
+    if ( _pParticipantSet )
+        Writer.WriteObject( KW_participant_set, *_pParticipantSet );
+    if ( _pGameRecord )
+        Writer.WriteObject( KW_game, *_pGameRecord );
+    TAiMemoryTable Memories( const_cast<TNationArray<TAiRelations>*>( &_AiMemories ), _pMap );
+    Writer.WriteObject( KW_ai_memories, Memories );
+    for ( const CConversation& Conversation : _Conversations )
+        Conversation.Write( Writer );
+    Writer.EndBlock();
+}
+
+void Match::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_name:
+        Parser.ReadString( _Name, true );
+        break;
+    case KW_picture:
+        Parser.ReadString( _Picture, true );
+        break;
+    case KW_description:
+        Parser.ReadString( _Description, true );
+        break;
+    case KW_rules:
+        Parser.ReadString( _Rules, true );
+        break;
+    case KW_difficulty:
+        Parser.ReadInt( _nDifficulty );
+        break;
+    case KW_seconds_in_phase:
+        Parser.ReadInt( _nSecondsInPhase );
+        break;
+    case KW_long_phase_time:
+        Parser.ReadInt( _nLongPhaseTime );
+        break;
+    case KW_short_phase_time:
+        Parser.ReadInt( _nShortPhaseTime );
+        break;
+    case KW_visual_start_year:
+        Parser.ReadInt( _nVisualStartYear );
+        break;
+    case KW_turn:
+        ReadBlockValue( Parser, _Time );
+        break;
+    case KW_briefing:
+        ReadBlockValue( Parser, _Briefing );
+        break;
+    case KW_win:
+        ReadBlockValue( Parser, _Win );
+        break;
+    case KW_lose:
+        ReadBlockValue( Parser, _Lose );
+        break;
+    case KW_draw:
+        ReadBlockValue( Parser, _Draw );
+        break;
+    case KW_victoryCondition:
+        if ( !_pVictoryCondition )
+            _pVictoryCondition = new TStandardVictoryCondition();
+        ReadBlockValue( Parser, *_pVictoryCondition );
+        break;
+    case KW_game:
+        delete _pGameRecord;
+        _pGameRecord = new CHostedGameRecord();
+        ReadBlockValue( Parser, *_pGameRecord );
+        break;
+    case KW_participant_set:
+        ReadParticipantSet( Parser );
+        break;
+    case KW_map:
+        ReadMap( Parser );
+        break;
+    case KW_ai_memories:
+    {
+        TAiMemoryTable Memories( &_AiMemories, _pMap );
+        ReadBlockValue( Parser, Memories );
+        break;
+    }
+    case KW_truth:
+        ReadBlockValue( Parser, GetTruth() );
+        break;
+    case KW_expression:
+        ReadStatement( Parser );
+        break;
+    case KW_scenario:
+        // The entries of the inner block belong to this match; the board is
+        // built once, when the outer block ends.
+        ++_nNestedReads;
+        ReadBlockValue( Parser, *this );
+        --_nNestedReads;
+        // A block that runs into the end of the data was cut short.
+        if ( Parser.GetCurrentToken().GetKind() != TOKEN_CLOSE_BRACE )
+            Parser.AddError( CString( "Unexpected end of data" ), CString() );
+        break;
+    default:
+        // An entry this version does not know is passed over with a note; it
+        // does not spoil the rest of the document.
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Match: skipped unknown entry '" << Parser.GetKeyToken().GetString()
+                                          << "' near line " << Parser.GetLine();
+        Parser.SkipValue();
+        break;
+    }
+}
+
+void Match::ReadMap( CParser& Parser )
+{
+    CString Name;
+    if ( !Parser.ReadString( Name ) )
+        return;
+    _MapName = Name;
+    // A match that never had a map writes an empty name; it stays on the
+    // shared empty map.
+    if ( Name.IsEmpty() )
+        return;
+    if ( !_pMapRepository )
+    {
+        Parser.AddError( CString( "No map repository for map" ), Name );
+        return;
+    }
+    // A game on another map than the one it names cannot be played.
+    const std::vector<TMapDefinition*>& Definitions = _pMapRepository->GetDefinitions();
+    const bool bKnown = std::any_of( Definitions.begin(), Definitions.end(),
+                                     [ & ]( const TMapDefinition* pDefinition ) { return pDefinition->GetName() == Name; } );
+    TMap* pMap = bKnown ? _pMapRepository->GetMap( _MapName ) : nullptr;
+    if ( !pMap )
+    {
+        Parser.AddError( CString( "Unknown map" ), Name );
+        return;
+    }
+    CSymbolTable& Symbols = Parser.GetSymbols();
+    TMap* pRegistered = Symbols.GetObject<TMap>( CString( MAP_SYMBOL ) );
+    if ( Symbols.Contains( CString( MAP_SYMBOL ) ) && pRegistered != pMap )
+    {
+        // Names already read belong to the first map; mixing two maps in one
+        // match cannot be read.
+        Parser.AddError( CString( "A second map" ), Name );
+        return;
+    }
+    _pMap = pMap;
+    if ( !_MapRestriction.empty() )
+    {
+        TProvinceNameList Restriction( _MapRestriction.begin(), _MapRestriction.end() );
+        _pMapRepository->AddMap( CString( "gfx//Map//" ) + _MapName, &Restriction );
+        for ( const CString& Province : _MapRestriction )
+            _MapName += Province;
+    }
+    _pMapDefinition = _pMapRepository->FindDefinition( _MapName );
+    if ( !pRegistered )
+        Symbols.Add( CString( MAP_SYMBOL ), _pMap );
+    for ( TNation* pNation : _pMap->GetNations() )
+    {
+        if ( !IsValidNationIndex( pNation ) )
+        {
+            Parser.AddError( CString( "Nation index out of range" ), pNation->GetName() );
+            continue;
+        }
+        _AiMemories[ pNation ] = TAiRelations( pNation );
+    }
+}
+
+void Match::ReadStatement( CParser& Parser )
+{
+    CSymbolTable& Symbols = Parser.GetSymbols();
+    bool bAdded = false;
+    if ( !Symbols.Contains( CString( MAP_SYMBOL ) ) )
+    {
+        Symbols.Add( CString( MAP_SYMBOL ), _pMap );
+        bAdded = true;
+    }
+    CStatement Statement;
+    if ( ReadBlockValue( Parser, Statement ) )
+    {
+        const CDimension& Dimension = Statement.GetDimension();
+        GetConversation( Dimension.GetRecipients() ).GetExpressionSet( Dimension.GetTurn(), Dimension.GetStage() ) =
+            Statement.GetExpressionSet();
+    }
+    if ( bAdded )
+        Symbols.Remove( CString( MAP_SYMBOL ) );
+}
+
+void Match::ReadParticipantSet( CParser& Parser )
+{
+    delete _pParticipantSet;
+    _pParticipantSet = new TParticipantSet( _pMap, _pPlayerRepository );
+    if ( !ReadBlockValue( Parser, *_pParticipantSet ) )
+        return;
+    DeleteParticipants();
+    _Participants = _pParticipantSet->BuildParticipants();
+}
+
+void Match::OnEnd()
+{
+    if ( _nNestedReads > 0 )
+        return;
+    CExpressionSet Combined( GetTruth() );
+    for ( TNation* pNation : GetMap()->GetNations() )
+        Combined.AddSet( GetOwnOrders( pNation, _Time ) );
+    RebuildBoard( Combined );
+    MORVANE_ASSERT( _pVictoryCondition );
+}
+
+bool Match::ReadDocument( CParser& Parser, CString* pErrors )
+{
+    try
+    {
+        Read( Parser );
+    }
+    catch ( const CException& Exception )
+    {
+        Parser.AddError( Exception.GetDescription(), CString() );
+    }
+    catch ( const std::exception& Exception )
+    {
+        Parser.AddError( CString( Exception.what() ), CString() );
+    }
+    if ( Parser.HasNoErrors() )
+        return true;
+    CString Errors = Parser.GetErrorText();
+    MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Match: the document has reading errors and is not loaded:\n" << Errors;
+    if ( pErrors )
+        *pErrors = Errors;
+    return false;
+}
+
+Match* Match::LoadDocument( const CString& FileName, TMapRepository* pMapRepository,
+                            TPlayerRepository* pPlayerRepository, CString* pErrors )
+{
+    CLexer* pLexer = nullptr;
+    try
+    {
+        pLexer = new CTextLexer( FileName );
+    }
+    catch ( const CException& Exception )
+    {
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Match: cannot open " << FileName << ": " << Exception.GetDescription();
+        if ( pErrors )
+            *pErrors = Exception.GetDescription();
+        return nullptr;
+    }
+    CParser Parser( pLexer, SessionName() );
+    Match* pMatch = new Match( pMapRepository, pPlayerRepository );
+    if ( !pMatch->ReadDocument( Parser, pErrors ) )
+    {
+        delete pMatch;
+        return nullptr;
+    }
+    return pMatch;
+}
+
+// ---------------------------------------------------------------------------
+// Plain access
+
+TOrderSet& Match::GetOrderSet()
+{
+    return _OrderSet;
+}
+
+TObservableOrderSet& Match::GetOrderSetObservable()
+{
+    return _OrderSet;
+}
+
+TMapDefinition* Match::GetMapDefinition() const
+{
+    return _pMapDefinition;
+}
+
+TMap* Match::GetMap() const
+{
+    if ( _pMap == ::GetMap() )
+    {
+        OnAssertionFailed( "NULL", __FILE__, __LINE__ );
+        return _OrderSet.GetMap();
+    }
+    return _pMap;
+}
+
+CString Match::GetLocalisedName() const
+{
+    return CString( MATCH_CONTEXT ).Localise( _Name ).GetText( GetScreenLanguage() );
+}
+
+CString Match::GetLocalisedDescription() const
+{
+    return CString( MATCH_CONTEXT ).Localise( _Description ).GetText( GetScreenLanguage() );
+}
+
+TAiRelations& Match::GetAiMemory( const TNation* pNation )
+{
+    if ( !IsValidNationIndex( pNation ) )
+    {
+        OnAssertionFailed( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_NATIONS )", __FILE__, __LINE__ );
+        _ScratchMemory = TAiRelations();
+        return _ScratchMemory;
+    }
+    return _AiMemories[ pNation ];
+}
+
+const TProvinceArray<TNation*>& Match::GetProvinceArray()
+{
+    for ( int i = 0; i < MAX_NO_OF_PROVINCES; ++i )
+        _ProvinceOwners[ i ] = nullptr;
+    auto ProvinceIndex = []( const TProvince* pProvince ) {
+        if ( !pProvince )
+            return -1;
+        int nIndex = GetProvinceIndex( pProvince );
+        if ( nIndex < 0 || nIndex >= MAX_NO_OF_PROVINCES )
+        {
+            OnAssertionFailed( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_PROVINCES )", __FILE__, __LINE__ );
+            return -1;
+        }
+        return nIndex;
+    };
+    for ( const CSupplyCenterOwnershipExpression& Ownership : GetTruth().GetSupplyCenterOwnerships() )
+    {
+        int nIndex = ProvinceIndex( Ownership.GetProvince() );
+        if ( nIndex >= 0 )
+            _ProvinceOwners[ nIndex ] = Ownership.GetNation();
+    }
+    // The world states of the current turn back to the start, latest first.
+    std::vector<std::pair<TPalandryTime, const CExpressionSet*>> States;
+    const CStage Truth = TruthStage();
+    for ( const CTurnStatements& Turn : GetConversation( GetAllNations() ).GetTurns() )
+    {
+        if ( Turn.GetTurn() > _Time || Turn.GetTurn() < TPalandryTime() )
+            continue;
+        for ( const CStageStatements& Statements : Turn.GetStatements() )
+            if ( Statements._Stage == Truth )
+                States.emplace_back( Turn.GetTurn(), &Statements._Expressions );
+    }
+    std::stable_sort( States.begin(), States.end(),
+                      []( const auto& First, const auto& Second ) { return Second.first < First.first; } );
+    for ( const auto& State : States )
+    {
+        for ( const CUnitExpression& Unit : State.second->GetUnits() )
+        {
+            TProvince* pProvince = Unit.GetLocation() ? Unit.GetLocation()->GetProvince() : nullptr;
+            int nIndex = ProvinceIndex( pProvince );
+            if ( nIndex < 0 || _ProvinceOwners[ nIndex ] )
+                continue;
+            if ( State.first == _Time || !pProvince->IsSupplyCenter() )
+                _ProvinceOwners[ nIndex ] = Unit.GetNation();
+        }
+    }
+    return _ProvinceOwners;
+}
+
+// ---------------------------------------------------------------------------
+// Conversations and statements
+
+CNationSet Match::GetAllNations() const
+{
+    if ( _pMap == ::GetMap() )
+        return CNationSet( *_OrderSet.GetMap() );
+    return CNationSet( *_pMap );
+}
+
+CConversation& Match::GetConversation( const CNationSet& Nations )
+{
+    for ( CConversation& Conversation : _Conversations )
+        if ( Conversation.Equals( Nations ) )
+            return Conversation;
+    _Conversations.emplace_back( Nations );
+    return _Conversations.back();
+}
+
+CConversation* Match::FindConversation( const CNationSet& Nations )
+{
+    for ( CConversation& Conversation : _Conversations )
+        if ( Conversation.Equals( Nations ) )
+            return &Conversation;
+    return nullptr;
+}
+
+std::vector<CConversation*> Match::GetConversationsOf( const TNation* pNation )
+{
+    std::vector<CConversation*> Result;
+    bool bAll = !pNation || pNation == TNation::Null();
+    for ( CConversation& Conversation : _Conversations )
+        if ( bAll || Conversation.Contains( pNation ) )
+            Result.push_back( &Conversation );
+    return Result;
+}
+
+CExpressionSet& Match::GetExpressionSet( const TPalandryTime& Turn, const CStage& Stage, const CNationSet& Nations )
+{
+    return GetConversation( Nations ).GetExpressionSet( Turn, Stage );
+}
+
+CExpressionSet& Match::GetExpressionSet( const CDimension& Dimension )
+{
+    return GetExpressionSet( Dimension.GetTurn(), Dimension.GetStage(), Dimension.GetRecipients() );
+}
+
+CExpressionSet& Match::GetTruth()
+{
+    return GetExpressionSet( _Time, TruthStage(), GetAllNations() );
+}
+
+CExpressionSet& Match::GetOwnOrders( TNation* pNation, const TPalandryTime& Turn )
+{
+    return GetExpressionSet( Turn, TruthStage(), CNationSet( pNation ) );
+}
+
+void Match::AddExpression( const CExpression& Expression, const TPalandryTime& Turn, const CStage& Stage,
+                           const CNationSet& Nations )
+{
+    GetConversation( Nations ).AddExpression( Expression, Turn, Stage );
+}
+
+void Match::RemoveExpression( const CExpression& Expression, const TPalandryTime& Turn, const CStage& Stage,
+                              const CNationSet& Nations )
+{
+    GetConversation( Nations ).RemoveExpression( Expression, Turn, Stage );
+}
+
+void Match::StoreExpressionSet( const CExpressionSet& Set, const TPalandryTime& Turn, const CStage& Stage,
+                                const CNationSet& Nations )
+{
+    if ( Stage.GetStage() == CStage::TRUTH )
+        for ( const CExpression* pExpression : Set.GetAll() )
+            pExpression->AddToOrderSet( _OrderSet );
+    GetExpressionSet( Turn, Stage, Nations ).AddSet( Set );
+    Notify();
+}
+
+void Match::UpdateTruthFromOrders()
+{
+    GetTruth() = CExpressionSet::AddOrderSetResults( _OrderSet );
+}
+
+void Match::Notify()
+{
+    _OrderSet = _OrderSet;
+}
+
+// ---------------------------------------------------------------------------
+// Orders placed on the board
+
+void Match::OrderMove( TProvince* pProvince, TLocation* pDestination, bool bByConvoy )
+{
+    if ( BoardIndex( _OrderSet, pProvince ) < 0 )
+        return;
+    _OrderSet.SetOrder( TPalandryOrder::MakeMove( pProvince, pDestination, bByConvoy ) );
+    const TUnit& Unit = _OrderSet.GetUnit( pProvince );
+    CUnitExpression UnitExpression( Unit.GetLocation(), Unit.GetNation() );
+    AddExpression( CMoveExpression( UnitExpression, pDestination, bByConvoy ), _Time, TruthStage(),
+                   CNationSet( *_OrderSet.GetMap() ) );
+}
+
+void Match::OrderDefensiveSupport( TProvince* pSupporter, TProvince* pSupported )
+{
+    if ( BoardIndex( _OrderSet, pSupporter ) < 0 )
+        return;
+    _OrderSet.SetOrder( TPalandryOrder::MakeDefensiveSupport( pSupporter, pSupported ) );
+}
+
+void Match::OrderOffensiveSupport( TProvince* pSupporter, TProvince* pSupported, TProvince* pAttacked )
+{
+    if ( BoardIndex( _OrderSet, pSupporter ) < 0 )
+        return;
+    _OrderSet.SetOrder( TPalandryOrder::MakeOffensiveSupport( pSupporter, pSupported, pAttacked ) );
+}
+
+void Match::OrderConvoy( TProvince* pArmy, TProvince* pDestination, TProvince* pFleet )
+{
+    if ( BoardIndex( _OrderSet, pFleet ) < 0 )
+        return;
+    _OrderSet.SetOrder( TPalandryOrder::MakeConvoy( pFleet, pArmy, pDestination ) );
+}
+
+// ---------------------------------------------------------------------------
+// Deals
+
+CExpressionSet& Match::GetDealSet( CConversation& Conversation, int nStage )
+{
+    return Conversation.GetExpressionSet( _Time, CStage( nStage, nullptr ) );
+}
+
+void Match::DeleteDraft( const CNationSet& Members, const CStage& DraftStage )
+{
+    GetConversation( Members ).GetExpressionSet( _Time, DraftStage ) = CExpressionSet();
+    Notify();
+}
+
+void Match::Suggest( const CNationSet& Members, const CExpressionSet& Set, TNation* pSuggester )
+{
+    CConversation& Conversation = GetConversation( Members );
+    GetDealSet( Conversation, CStage::SUGGESTION ) = Set;
+    CNationSet Accepting;
+    if ( pSuggester && pSuggester != TNation::Null() )
+        Accepting.Add( pSuggester );
+    Conversation.SetAcceptingNations( Accepting );
+    Notify();
+}
+
+void Match::AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool bAccept )
+{
+    CConversation& Conversation = GetConversation( Members );
+    CExpressionSet& Suggestion = GetDealSet( Conversation, CStage::SUGGESTION );
+    CExpressionSet& Ultimatum = GetDealSet( Conversation, CStage::ULTIMATUM );
+    const bool bUltimatum = !Ultimatum.IsEmpty();
+    const bool bSuggestion = !Suggestion.IsEmpty();
+    if ( !bUltimatum && !bSuggestion )
+        return;
+    MORVANE_ASSERT( TNation::Null() != pNation );
+    pNation = OrNull( pNation );
+    CNationSet Accepting( Conversation.GetAcceptingNations() );
+    if ( bAccept && Accepting.Contains( pNation ) )
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match: Double accept! this is wrong... ";
+    if ( bAccept )
+        Accepting.Add( pNation );
+    else
+        Accepting.Remove( pNation );
+    // A conversation without members has nobody who could agree.
+    if ( Conversation.GetSize() > 0 && Accepting.Equals( Conversation ) )
+    {
+        CExpressionSet& Confirmed = GetDealSet( Conversation, CStage::CONFIRMED );
+        if ( bUltimatum )
+        {
+            Confirmed = Ultimatum;
+            Ultimatum = CExpressionSet();
+        }
+        else
+        {
+            Confirmed = Suggestion;
+            Suggestion = CExpressionSet();
+        }
+        Confirmed.SetOwner( Accepting.GetNations().IsEmpty() ? TNation::Null()
+                                                             : Accepting.GetNations()[ 0 ].Get() );
+        Conversation.SetAcceptingNations( CNationSet() );
+    }
+    else
+        Conversation.SetAcceptingNations( Accepting );
+    Notify();
+}
+
+void Match::RejectSuggestion( const CNationSet& Members, TNation* )
+{
+    CConversation& Conversation = GetConversation( Members );
+    GetDealSet( Conversation, CStage::SUGGESTION ) = CExpressionSet();
+    CExpressionSet& Ultimatum = GetDealSet( Conversation, CStage::ULTIMATUM );
+    if ( !Ultimatum.IsEmpty() )
+    {
+        GetDealSet( Conversation, CStage::CONFIRMED ) = CExpressionSet();
+        Ultimatum = CExpressionSet();
+    }
+    Conversation.SetAcceptingNations( CNationSet() );
+    Notify();
+}
+
+void Match::MakeUltimatum( const CNationSet& Members, TNation* )
+{
+    CConversation& Conversation = GetConversation( Members );
+    CExpressionSet& Suggestion = GetDealSet( Conversation, CStage::SUGGESTION );
+    GetDealSet( Conversation, CStage::ULTIMATUM ) = Suggestion;
+    Suggestion = CExpressionSet();
+    Notify();
+}
+
+void Match::ReplaceDraft( const CNationSet& Members, const CStage& Source, const CStage& Target )
+{
+    CConversation& Conversation = GetConversation( Members );
+    CExpressionSet Copy( Conversation.GetExpressionSet( _Time, Source ) );
+    Conversation.GetExpressionSet( _Time, Target ) = Copy;
+    Notify();
+}
+
+void Match::CancelDeal( const CNationSet& Members, TNation* )
+{
+    GetDealSet( GetConversation( Members ), CStage::CONFIRMED ) = CExpressionSet();
+    Notify();
+}
+
+void Match::EndAlliance( const CNationSet& Members, TNation* )
+{
+    CExpressionSet& Confirmed = GetDealSet( GetConversation( Members ), CStage::CONFIRMED );
+    CExpressionSet Result( Confirmed );
+    for ( const CAllianceExpression& Alliance : Confirmed.GetAlliances() )
+        if ( !Alliance.IsPermanent() )
+        {
+            Result.RemoveAlliance( Alliance );
+            Result.AddAlliance( CAllianceExpression( false, true ) );
+        }
+    for ( const CNonAggressionPactExpression& Pact : Confirmed.GetNonAggressionPacts() )
+        if ( !Pact.IsPermanent() )
+        {
+            Result.RemoveNonAggressionPact( Pact );
+            Result.AddNonAggressionPact( CNonAggressionPactExpression( false, true ) );
+        }
+    for ( const COffensiveAllianceExpression& Alliance : Confirmed.GetOffensiveAlliances() )
+        if ( !Alliance.IsPermanent() )
+        {
+            Result.RemoveOffensiveAlliance( Alliance );
+            Result.AddOffensiveAlliance( COffensiveAllianceExpression( Alliance.GetTarget(), false, true ) );
+        }
+    Confirmed = Result;
+    Notify();
+}
+
+bool Match::IsDealBroken( const TPalandryTime& Turn, CConversation& Conversation )
+{
+    const CExpressionSet& World = GetExpressionSet( Turn, TruthStage(), GetAllNations() );
+    const CExpressionSet& Agreed = Conversation.GetExpressionSet( Turn, CStage( CStage::CONFIRMED, nullptr ) );
+    const CNationSet Members( Conversation );
+    for ( const CNationRef& Member : Members.GetNations() )
+    {
+        TNation* pMember = Member.Get();
+        const CExpressionSet& Orders = GetOwnOrders( pMember, Turn );
+        CAgreementConflictFinder Finder( &Agreed, &Orders, &World, pMember, &Members, true );
+        if ( Finder.Find().GetCount() > 0 )
+            return true;
+    }
+    return false;
+}
+
+void Match::SettleDeals()
+{
+    const TPalandryTime Now = _Time;
+    const TPalandryTime Previous = Now.GetPreviousOrderPhase();
+    const CStage Confirmed( CStage::CONFIRMED, nullptr );
+    // Settling may add conversations (a member's own orders); those hold no
+    // deal, and the deque keeps every conversation in place.
+    const size_t nCount = _Conversations.size();
+    for ( size_t i = 0; i < nCount; ++i )
+    {
+        CConversation& Conversation = _Conversations[ i ];
+        if ( !Conversation.HasStatement( Previous, Confirmed ) )
+            continue;
+        const CExpressionSet Deal( Conversation.GetExpressionSet( Previous, Confirmed ) );
+        if ( Deal.IsEmpty() )
+            continue;
+        const CNationSet Members( Conversation );
+        TNation* pOwner = Deal.GetOwner();
+        if ( !IsDealBroken( Previous, Conversation ) )
+        {
+            Conversation.Merge( Now );
+            if ( !HoldsOrders( Deal ) || !pOwner )
+                continue;
+            for ( const CNationRef& Member : Members.GetNations() )
+            {
+                if ( Member.Get() == pOwner )
+                    GetAiMemory( Member.Get() ).RecordKeptDealAsOwner( Members );
+                else
+                    GetAiMemory( Member.Get() ).RecordKeptDeal( pOwner );
+            }
+        }
+        else if ( pOwner )
+        {
+            for ( const CNationRef& Member : Members.GetNations() )
+            {
+                if ( Member.Get() == pOwner )
+                    GetAiMemory( Member.Get() ).RecordBrokenDealAsOwner( Members );
+                else
+                    GetAiMemory( Member.Get() ).RecordBrokenDeal( pOwner );
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Resolution
+
+void Match::Step()
+{
+    _Time = _Time.GetNext();
+}
+
+void Match::ClearAcceptances()
+{
+    for ( CConversation& Conversation : _Conversations )
+        Conversation.SetAcceptingNations( CNationSet() );
+}
+
+void Match::RebuildBoard()
+{
+    RebuildBoard( GetTruth() );
+}
+
+void Match::RebuildBoard( const CExpressionSet& WorldState )
+{
+    TOrderSet Board = WorldState.MakeOrderSet( _pMap == ::GetMap() ? _OrderSet.GetMap() : _pMap );
+    Board.SetTime( _Time );
+    _OrderSet = Board;
+}
+
+void Match::AddOrdersOfPhase( CExpressionSet& Set, const TPalandryTime& Turn )
+{
+    for ( TNation* pNation : GetMap()->GetNations() )
+    {
+        CExpressionSet Orders( GetOwnOrders( pNation, Turn ) );
+        Set.AddSet( Orders );
+    }
+}
+
+void Match::AddBuildsAndDisbands( CExpressionSet& Set, const TPalandryTime& BuildPhase )
+{
+    for ( TNation* pNation : GetMap()->GetNations() )
+    {
+        CExpressionSet Orders( GetOwnOrders( pNation, BuildPhase ) );
+        Set.AddSet( Orders );
+        Set.AddSet( Set.MakeAutomaticDisbands( pNation ) );
+    }
+}
+
+void Match::Resolve()
+{
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::Resolve " << _Time.GetDebugText();
+    _OrderSet.SetTime( _Time );
+    _Adjudicator = CAdjudicator( _OrderSet );
+    _Adjudicator.Resolve();
+    CExpressionSet World( GetTruth() );
+    Step();
+    GetTruth() = World;
+}
+
+void Match::ApplyResolve()
+{
+    ClearAcceptances();
+    const int nPhase = _Time.GetPhase();
+    if ( nPhase == 1 || nPhase == 5 )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ApplyResolve " << _Time.GetDebugText();
+        CExpressionSet Before( GetTruth() );
+        Step();
+        CExpressionSet& World = GetTruth();
+        for ( const CSupplyCenterOwnershipExpression& Ownership : Before.GetSupplyCenterOwnerships() )
+            World.AddSupplyCenterOwnership( Ownership );
+        _Adjudicator.Apply( World );
+        SettleDeals();
+        RebuildBoard();
+    }
+    if ( _Time.GetPhase() == 9 )
+    {
+        const TPalandryTime BuildPhase = _Time.GetPrevious();
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveBuild " << _Time.GetDebugText();
+        CExpressionSet World( GetTruth() );
+        Step();
+        GetTruth() = World;
+        AddBuildsAndDisbands( World, BuildPhase );
+        World = _Adjudicator.ResolveAdjustments( World );
+        GetTruth() = World;
+        SettleDeals();
+        RebuildBoard( World );
+    }
+    if ( _Time.GetPhase() == 3 || _Time.GetPhase() == 7 )
+    {
+        const TPalandryTime RetreatPhase = _Time.GetPrevious();
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveRetreat " << _Time.GetDebugText();
+        CExpressionSet World( GetTruth() );
+        Step();
+        AddOrdersOfPhase( World, RetreatPhase );
+        World = _Adjudicator.ResolveRetreats( World );
+        GetTruth() = World;
+        SettleDeals();
+        RebuildBoard();
+    }
+}
+
+void Match::ResolveRetreat()
+{
+    if ( _Time.GetPhase() == 6 )
+        UpdateSupplyCenterOwnership();
+    const TPalandryTime RetreatPhase = _Time;
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveRetreat " << RetreatPhase.GetDebugText();
+    CExpressionSet World( GetTruth() );
+    Step();
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveRetreat. Skipping "
+                                         << RetreatPhase.GetNext().GetNext().GetDebugText();
+    Step();
+    AddOrdersOfPhase( World, RetreatPhase );
+    World = _Adjudicator.ResolveRetreats( World );
+    GetTruth() = World;
+    SettleDeals();
+    ClearAcceptances();
+    RebuildBoard();
+}
+
+void Match::ResolveBuild()
+{
+    const TPalandryTime BuildPhase = _Time;
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveBuild " << BuildPhase.GetDebugText();
+    CExpressionSet World( GetTruth() );
+    Step();
+    GetTruth() = World;
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveBuild. Skipping "
+                                         << BuildPhase.GetNext().GetNext().GetDebugText();
+    Step();
+    GetTruth() = World;
+    AddBuildsAndDisbands( World, BuildPhase );
+    World = _Adjudicator.ResolveAdjustments( World );
+    GetTruth() = World;
+    SettleDeals();
+    ClearAcceptances();
+    RebuildBoard( World );
+}
+
+void Match::UpdateSupplyCenterOwnership()
+{
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveBuild " << _Time.GetDebugText();
+    CExpressionSet& World = GetTruth();
+    World = _Adjudicator.UpdateSupplyCenterOwnership( CExpressionSet( World ) );
+    RebuildBoard();
+}
+
+bool Match::NeedsRetreatPhase()
+{
+    return !GetTruth().GetDislodgedUnits().IsEmpty();
+}
+
+bool Match::NeedsBuildPhase()
+{
+    const CExpressionSet& World = GetTruth();
+    for ( TNation* pNation : GetMap()->GetNationsWithNull() )
+        if ( World.GetAdjustment( pNation ) != 0 )
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Readiness and participants
+
+bool Match::AreAllReadyToResolve() const
+{
+    MORVANE_ASSERT( _Participants.size() != 0 );
+    for ( const TParticipant* pParticipant : _Participants )
+        if ( !pParticipant->IsReadyToResolve() )
+            return false;
+    return true;
+}
+
+bool Match::IsReadyToResolve( const TPlayer* pPlayer ) const
+{
+    for ( const TParticipant* pParticipant : _Participants )
+        if ( pParticipant->GetPlayer() == pPlayer )
+            return pParticipant->IsReadyToResolve();
+    return false;
+}
+
+void Match::SetReadyToResolve( const TPlayer* pPlayer, bool bReady )
+{
+    for ( TParticipant* pParticipant : _Participants )
+        if ( pParticipant->GetPlayer() == pPlayer )
+        {
+            pParticipant->SetReadyToResolve( bReady );
+            return;
+        }
+}
+
+void Match::ClearReadyToResolve()
+{
+    for ( TParticipant* pParticipant : _Participants )
+        pParticipant->SetReadyToResolve( false );
+}
+
+bool Match::AreAllResolveReady() const
+{
+    for ( const TParticipant* pParticipant : _Participants )
+        if ( !pParticipant->IsResolveReady() )
+            return false;
+    return true;
+}
+
+void Match::SetResolveReady( const TPlayer* pPlayer, bool bReady )
+{
+    for ( TParticipant* pParticipant : _Participants )
+        if ( pParticipant->GetPlayer() == pPlayer )
+        {
+            pParticipant->SetResolveReady( bReady );
+            return;
+        }
+}
+
+void Match::ClearResolveReady()
+{
+    for ( TParticipant* pParticipant : _Participants )
+        pParticipant->SetResolveReady( false );
+}
+
+void Match::SetParticipants( const std::vector<TParticipant*>& Participants )
+{
+    _Participants = Participants;
+}
+
+void Match::BuildParticipants( const std::vector<TParticipantRecord>& Records )
+{
+    delete _pParticipantSet;
+    _pParticipantSet = nullptr;
+    DeleteParticipants();
+    _pParticipantSet = new TParticipantSet( Records );
+    for ( const TParticipantRecord& Record : Records )
+    {
+        TParticipant* pParticipant = new TParticipant( Record, false, false, false );
+        TPlayer* pPlayer = Record.GetFirstPlayer();
+        if ( pPlayer && pPlayer->GetType() == PLAYERTYPE_LOCAL_HUMAN )
+            pParticipant->SetLocalPlayer( true );
+        _Participants.push_back( pParticipant );
+    }
+}
+
+TParticipant* Match::FindParticipant( const TNation* pNation ) const
+{
+    TParticipant* pFound = nullptr;
+    for ( TParticipant* pParticipant : _Participants )
+        if ( pParticipant->GetNation() == pNation )
+            pFound = pParticipant;
+    return pFound;
+}
+
+TParticipant* Match::FindParticipant( const CString& NationName ) const
+{
+    const TMap* pMap = _pMap == ::GetMap() ? _OrderSet.GetMap() : _pMap;
+    for ( TNation* pNation : pMap->GetNations() )
+        if ( pNation->GetName() == NationName )
+            return FindParticipant( pNation );
+    return nullptr;
+}
+
+void Match::ChangePlayer( const TPlayer* pOldPlayer, TPlayer* pNewPlayer )
+{
+    for ( TParticipant* pParticipant : _Participants )
+        if ( pParticipant->GetPlayer() == pOldPlayer )
+        {
+            pParticipant->SetPlayer( pNewPlayer );
+            _ChangedParticipants.AddTail( pParticipant );
+            return;
+        }
+    OnAssertionFailed( "false", __FILE__, __LINE__ );
+}
+
+CList<TParticipant*> Match::TakeChangedParticipants()
+{
+    MORVANE_ASSERT( _ChangedParticipants.IsLocked() == false );
+    CList<TParticipant*> Result( _ChangedParticipants );
+    _ChangedParticipants.RemoveAll();
+    return Result;
+}
+
+void Match::SetAcceptDraw( const CString& PlayerName, bool bAccept )
+{
+    for ( TParticipant* pParticipant : _Participants )
+        if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetName() == PlayerName )
+        {
+            pParticipant->SetAcceptDraw( bAccept );
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Time, timers and victory
+
+void Match::SetPhase( int nPhase )
+{
+    _Time.SetPhase( nPhase );
+}
+
+void Match::SetPhaseTimerMode( int nMode )
+{
+    _nPhaseTimerMode = nMode;
+    int nIndex = ( nMode >= 0 && nMode <= 2 ) ? nMode : 1;
+    _nLongPhaseTime = LONG_PHASE_TIMES[ nIndex ];
+    _nShortPhaseTime = SHORT_PHASE_TIMES[ nIndex ];
+}
+
+int Match::GetPhaseTimeLimit() const
+{
+    int nKind = _Time.GetPhaseKind();
+    return ( nKind == TPalandryTime::MOVEMENT_KIND || nKind == TPalandryTime::RESOLUTION_KIND ) ? _nLongPhaseTime
+                                                                                              : _nShortPhaseTime;
+}
+
+void Match::SetVictoryCondition( TStandardVictoryCondition* pCondition )
+{
+    if ( pCondition == _pVictoryCondition )
+        return;
+    delete _pVictoryCondition;
+    _pVictoryCondition = pCondition;
+}
+
+bool Match::TestVictoryCondition()
+{
+    if ( !_pVictoryCondition )
+    {
+        OnAssertionFailed( "_pVictoryCondition", __FILE__, __LINE__ );
+        return false;
+    }
+    const CExpressionSet World( GetTruth() );
+    return _pVictoryCondition->IsMet( _Participants, World );
+}
+
+TNation* Match::GetWinner()
+{
+    if ( !_pVictoryCondition )
+    {
+        OnAssertionFailed( "_pVictoryCondition", __FILE__, __LINE__ );
+        return nullptr;
+    }
+    const CExpressionSet World( GetTruth() );
+    return _pVictoryCondition->GetWinner( _pMap == ::GetMap() ? _OrderSet.GetMap() : _pMap, World );
+}
+
+CList<TParticipant*> Match::GetDrawParticipants()
+{
+    if ( !_pVictoryCondition )
+    {
+        OnAssertionFailed( "_pVictoryCondition", __FILE__, __LINE__ );
+        return CList<TParticipant*>();
+    }
+    const CExpressionSet World( GetTruth() );
+    return _pVictoryCondition->GetDrawParticipants( _Participants, World );
+}
+
+// ---------------------------------------------------------------------------
+// Briefings and the end-of-turn warning
+
+void Match::ShowBriefing( CGui* pGui, CBriefingScene* pScene )
+{
+    _Briefing.Show( pGui, pScene );
+}
+
+void Match::ShowWin( CGui* pGui, CBriefingScene* pScene )
+{
+    _Win.Show( pGui, pScene );
+}
+
+void Match::ShowLose( CGui* pGui, CBriefingScene* pScene )
+{
+    _Lose.Show( pGui, pScene );
+}
+
+void Match::ShowDraw( CGui* pGui, CBriefingScene* pScene )
+{
+    _Draw.Show( pGui, pScene );
+}
+
+CEndOfTurnWarning Match::GetEndOfTurnWarning( TNation* pNation )
+{
+    pNation = OrNull( pNation );
+    const CExpressionSet& World = GetTruth();
+    const CExpressionSet& Orders = GetOwnOrders( pNation, _Time );
+    CExpressionSet Working( World );
+    Working.AddSet( Orders );
+    const bool bUnusedBuilds = Working.GetAdjustment( pNation ) > 0;
+
+    CExpressionSet Unordered;
+    auto HasOrder = [ & ]( const TLocation* pLocation ) {
+        return pLocation && Orders.FindOrderInProvince( pLocation->GetProvince() );
+    };
+    if ( _Time.IsMovementPhase() )
+    {
+        for ( const CUnitExpression& Unit : World.GetUnits() )
+            if ( Unit.GetNation() && Unit.GetNation()->GetName() == pNation->GetName() && !HasOrder( Unit.GetLocation() ) )
+                Unordered.AddUnit( Unit );
+    }
+    else if ( _Time.IsRetreatPhase() )
+    {
+        for ( const CDislodgedUnitExpression& Unit : Working.GetDislodgedUnits() )
+            if ( Unit.GetNation() && Unit.GetNation()->GetName() == pNation->GetName() && !HasOrder( Unit.GetLocation() ) )
+                Unordered.AddDislodgedUnit( Unit );
+    }
+
+    std::vector<CAgreementConflict> Conflicts;
+    for ( CConversation* pConversation : GetConversationsOf( pNation ) )
+    {
+        const CNationSet Members( *pConversation );
+        const CExpressionSet& Agreed = pConversation->GetExpressionSet( _Time, CStage( CStage::CONFIRMED, nullptr ) );
+        CAgreementConflictFinder Finder( &Agreed, &Orders, &World, pNation, &Members, true );
+        Conflicts.emplace_back( Members, Finder.Find() );
+    }
+
+    CExpressionSet Disbands;
+    if ( _Time.GetPhase() == 8 )
+        Disbands = Working.MakeAutomaticDisbands( pNation );
+    return CEndOfTurnWarning( Unordered, bUnusedBuilds, Conflicts, Disbands );
+}

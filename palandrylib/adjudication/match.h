@@ -1,0 +1,312 @@
+#ifndef PALANDRY_ADJUDICATION_MATCH_H
+#define PALANDRY_ADJUDICATION_MATCH_H
+
+// The game in progress, and at the same time the document that a scenario
+// file or a saved game holds (one top-level entry `scenario` = { ... }).
+//
+// Every statement of the game lives in the match's conversations, one per
+// set of nations, per game time and per stage:
+// - the world state of a turn is the set at stage truth in the conversation
+//   of all nations of the map (GetTruth for the current turn);
+// - a nation's own orders are the set at stage truth in the conversation of
+//   that nation alone;
+// - deals live in the conversation of the dealing nations at the stages
+//   draft, suggestion, ultimatum and confirmed.
+// The board (GetOrderSet) follows the world state of the current turn.
+//
+// The match checks no rights: the commands that call it carry the acting
+// nation and decide who may do what.
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "adjudication/adjudicator.h"
+#include "adjudication/airelations.h"
+#include "foundation/list.h"
+#include "foundation/persistent.h"
+#include "foundation/string.h"
+#include "gamemodel/mapset.h"
+#include "gamemodel/orderset.h"
+#include "gamemodel/palandrytime.h"
+#include "negotiation/conversation.h"
+#include "negotiation/expressionset.h"
+#include "negotiation/language.h"
+#include "panels/briefing.h"
+#include "panels/endofturnwarning.h"
+
+class CExpression;
+class CGui;
+class CHostedGameRecord;
+class TLocation;
+class TMap;
+class TMapDefinition;
+class TMapRepository;
+class TNation;
+class TParticipant;
+class TParticipantRecord;
+class TParticipantSet;
+class TPlayer;
+class TPlayerRepository;
+class TProvince;
+class TStandardVictoryCondition;
+
+// Anything the match carries for its owner (a tutorial match carries its
+// chapter); the match deletes it with itself.
+class CAttachedObject
+{
+public:
+    virtual ~CAttachedObject() {}
+};
+
+// The abstract base of the match; it adds nothing to CPersistent.
+class CMatchBase : public CPersistent
+{
+public:
+    ~CMatchBase() override {}
+};
+
+class Match : public CMatchBase, public CCreator
+{
+public:
+    // Timer modes (SetPhaseTimerMode): 0 short, 1 normal, 2 long.
+    static const int LONG_PHASE_TIMES[ 3 ];
+    static const int SHORT_PHASE_TIMES[ 3 ];
+
+    // The match that set-up screens create before they read a document or
+    // fill it in code: the shared empty map, the defaults of a new match, a
+    // new victory condition and timer mode 1.
+    Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository );
+    // The same without repositories, victory condition or timer mode; made
+    // only by Create, to be read.
+    Match();
+    Match( const Match& ) = delete;
+    Match& operator=( const Match& ) = delete;
+    ~Match() override;
+
+    // Reading and writing.
+    void WriteBlock( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void OnEnd() override;
+    // `scenario`: a new match made without arguments.
+    CPersistent* Create( CParser& Parser, int nKey ) override;
+
+    // A new match equal to this one, made by writing this match and reading
+    // the text back. Owned by the caller; null when the copy cannot be read.
+    virtual Match* Clone() const;
+    // The world state becomes the facts of the board.
+    virtual void UpdateTruthFromOrders();
+    virtual TOrderSet& GetOrderSet();
+    virtual TObservableOrderSet& GetOrderSetObservable();
+    virtual TMapDefinition* GetMapDefinition() const;
+    virtual TMap* GetMap() const;
+    virtual TParticipant* FindParticipant( const TNation* pNation ) const;
+    virtual TParticipant* FindParticipant( const CString& NationName ) const;
+
+    // Statements.
+    virtual void RemoveExpression( const CExpression& Expression, const TPalandryTime& Turn, const CStage& Stage,
+                                   const CNationSet& Nations );
+    virtual void AddExpression( const CExpression& Expression, const TPalandryTime& Turn, const CStage& Stage,
+                                const CNationSet& Nations );
+    virtual void StoreExpressionSet( const CExpressionSet& Set, const TPalandryTime& Turn, const CStage& Stage,
+                                     const CNationSet& Nations );
+    // The set of the conversation of those nations at that time and stage,
+    // created empty when missing.
+    virtual CExpressionSet& GetExpressionSet( const TPalandryTime& Turn, const CStage& Stage,
+                                              const CNationSet& Nations );
+
+    // Deals, at the current turn, in the conversation of the members.
+    virtual void DeleteDraft( const CNationSet& Members, const CStage& DraftStage );
+    virtual void Suggest( const CNationSet& Members, const CExpressionSet& Set, TNation* pSuggester );
+    virtual void AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool bAccept );
+    virtual void RejectSuggestion( const CNationSet& Members, TNation* pNation );
+    virtual void MakeUltimatum( const CNationSet& Members, TNation* pNation );
+    virtual void ReplaceDraft( const CNationSet& Members, const CStage& Source, const CStage& Target );
+    virtual void CancelDeal( const CNationSet& Members, TNation* pNation );
+    virtual void EndAlliance( const CNationSet& Members, TNation* pNation );
+    // Every conversation whose members contain the nation, in order; every
+    // conversation for the null nation.
+    virtual std::vector<CConversation*> GetConversationsOf( const TNation* pNation );
+    virtual CEndOfTurnWarning GetEndOfTurnWarning( TNation* pNation );
+
+    // Resolution.
+    virtual void Resolve();
+    virtual void ApplyResolve();
+    virtual void ResolveRetreat();
+    virtual void ResolveBuild();
+    virtual void UpdateSupplyCenterOwnership();
+
+    virtual void SetPhaseTimerMode( int nMode );
+    virtual void SetDifficulty( int nDifficulty ) { _nDifficulty = nDifficulty; }
+    virtual int GetDifficulty() const { return _nDifficulty; }
+
+    // Readiness.
+    virtual bool AreAllReadyToResolve() const;
+    virtual bool IsReadyToResolve( const TPlayer* pPlayer ) const;
+    virtual void SetReadyToResolve( const TPlayer* pPlayer, bool bReady );
+    virtual void ClearReadyToResolve();
+    virtual bool AreAllResolveReady() const;
+    virtual void SetResolveReady( const TPlayer* pPlayer, bool bReady );
+    virtual void ClearResolveReady();
+
+    // Participants.
+    virtual std::vector<TParticipant*>& GetParticipants() { return _Participants; }
+    const std::vector<TParticipant*>& GetParticipants() const { return _Participants; }
+    // The match owns the participants of the array from now on.
+    virtual void SetParticipants( const std::vector<TParticipant*>& Participants );
+    virtual void BuildParticipants( const std::vector<TParticipantRecord>& Records );
+    virtual TPlayerRepository* GetPlayerRepository() const { return _pPlayerRepository; }
+
+    virtual TPalandryTime& GetTurn() { return _Time; }
+    const TPalandryTime& GetTurn() const { return _Time; }
+    virtual void SetPhase( int nPhase );
+    virtual bool TestVictoryCondition();
+    virtual TNation* GetWinner();
+
+    // Orders placed on the board directly.
+    virtual void OrderMove( TProvince* pProvince, TLocation* pDestination, bool bByConvoy );
+    virtual void OrderDefensiveSupport( TProvince* pSupporter, TProvince* pSupported );
+    virtual void OrderOffensiveSupport( TProvince* pSupporter, TProvince* pSupported, TProvince* pAttacked );
+    virtual void OrderConvoy( TProvince* pArmy, TProvince* pDestination, TProvince* pFleet );
+
+    // Briefings.
+    virtual void ShowBriefing( CGui* pGui, CBriefingScene* pScene );
+    virtual void ShowWin( CGui* pGui, CBriefingScene* pScene );
+    virtual void ShowLose( CGui* pGui, CBriefingScene* pScene );
+    virtual void ShowDraw( CGui* pGui, CBriefingScene* pScene );
+
+    // The match keeps the object and deletes it with itself; the setter does
+    // not delete one set before.
+    virtual void SetAttachedObject( CAttachedObject* pObject ) { _pAttachedObject = pObject; }
+    virtual CAttachedObject* GetAttachedObject() const { return _pAttachedObject; }
+    virtual bool HasAttachedObject() const { return _pAttachedObject != nullptr; }
+
+    virtual void ChangePlayer( const TPlayer* pOldPlayer, TPlayer* pNewPlayer );
+    virtual CString GetLocalisedName() const;
+    virtual bool HasChangedParticipants() const { return !_ChangedParticipants.IsEmpty(); }
+    virtual CList<TParticipant*> TakeChangedParticipants();
+    virtual bool NeedsBuildPhase();
+    virtual bool NeedsRetreatPhase();
+    virtual CString GetName() const { return _Name; }
+
+    // The listener hears the briefing's window being shown and closed.
+    virtual void ForwardToBriefing( CBriefingListener* pListener ) { _Briefing.AddListener( pListener ); }
+    virtual void ForwardToWin( CBriefingListener* pListener ) { _Win.AddListener( pListener ); }
+    virtual void ForwardToLose( CBriefingListener* pListener ) { _Lose.AddListener( pListener ); }
+    virtual void ForwardToDraw( CBriefingListener* pListener ) { _Draw.AddListener( pListener ); }
+
+    // Per province: the owner of a supply centre (or the nation standing in
+    // it now when unowned), else the nation of the latest unit that stood
+    // there. Refreshed on every call.
+    virtual const TProvinceArray<TNation*>& GetProvinceArray();
+    virtual int GetSecondsInPhase() const { return _nSecondsInPhase; }
+    virtual void SetSecondsInPhase( int nSeconds ) { _nSecondsInPhase = nSeconds; }
+    virtual int GetPhaseTimeLimit() const;
+    virtual CString GetPicture() const { return _Picture; }
+    virtual CString GetLocalisedDescription() const;
+    virtual int GetVisualStartYear() const { return _nVisualStartYear; }
+    // The match owns the record; the setter does not delete one set before.
+    virtual void SetGameRecord( CHostedGameRecord* pRecord ) { _pGameRecord = pRecord; }
+    virtual CHostedGameRecord* GetGameRecord() const { return _pGameRecord; }
+    virtual CConversation* FindConversation( const CNationSet& Nations );
+    virtual void SetAcceptDraw( const CString& PlayerName, bool bAccept );
+    virtual CList<TParticipant*> GetDrawParticipants();
+    virtual int GetPhaseTimerMode() const { return _nPhaseTimerMode; }
+    // Deletes the current condition and owns the new one.
+    virtual void SetVictoryCondition( TStandardVictoryCondition* pCondition );
+    // The memory of the nation. A nation outside the table is reported and
+    // answered with a scratch entry that nothing keeps.
+    virtual TAiRelations& GetAiMemory( const TNation* pNation );
+    virtual CExpressionSet& GetExpressionSet( const CDimension& Dimension );
+    virtual CExpressionSet& GetTruth();
+
+    // Conversation of exactly these nations, created when missing.
+    CConversation& GetConversation( const CNationSet& Nations );
+    const std::deque<CConversation>& GetConversations() const { return _Conversations; }
+    // Settles the confirmed deals of the order phase just resolved.
+    void SettleDeals();
+    // Whether some member's own orders at the time break the conversation's
+    // confirmed deal of that time.
+    bool IsDealBroken( const TPalandryTime& Turn, CConversation& Conversation );
+
+    TStandardVictoryCondition* GetVictoryCondition() const { return _pVictoryCondition; }
+    const CAdjudicator& GetAdjudicator() const { return _Adjudicator; }
+    const CString& GetMapName() const { return _MapName; }
+    const CString& GetRules() const { return _Rules; }
+    const CString& GetDescription() const { return _Description; }
+    CBriefing& GetBriefing() { return _Briefing; }
+    CBriefing& GetWinBriefing() { return _Win; }
+    CBriefing& GetLoseBriefing() { return _Lose; }
+    CBriefing& GetDrawBriefing() { return _Draw; }
+    TParticipantSet* GetParticipantSet() const { return _pParticipantSet; }
+    std::vector<CString>& GetMapRestriction() { return _MapRestriction; }
+
+    // Reads a scenario or saved game into this match. A document with
+    // reading errors is refused: the errors are logged and handed back, and
+    // the caller must not use the match. Returns whether it was read.
+    bool ReadDocument( CParser& Parser, CString* pErrors = nullptr );
+    // Opens the file, reads it into a new match and returns it; null (with
+    // the errors logged and handed back) when it does not read cleanly.
+    static Match* LoadDocument( const CString& FileName, TMapRepository* pMapRepository,
+                                TPlayerRepository* pPlayerRepository, CString* pErrors = nullptr );
+    // Writes the match as a document (`scenario` = { ... }) in the 8-bit
+    // text encoding.
+    void WriteDocument( CWriter& Writer ) const;
+
+private:
+    void ReadMap( CParser& Parser );
+    void ReadStatement( CParser& Parser );
+    void ReadParticipantSet( CParser& Parser );
+    // The set of all nations of the map (of the board's map while the match
+    // has none).
+    CNationSet GetAllNations() const;
+    CExpressionSet& GetOwnOrders( TNation* pNation, const TPalandryTime& Turn );
+    CExpressionSet& GetDealSet( CConversation& Conversation, int nStage );
+    void Step();
+    void AddOrdersOfPhase( CExpressionSet& Set, const TPalandryTime& Turn );
+    void RebuildBoard();
+    void RebuildBoard( const CExpressionSet& WorldState );
+    void ClearAcceptances();
+    void Notify();
+    void DeleteParticipants();
+    void AddBuildsAndDisbands( CExpressionSet& Set, const TPalandryTime& BuildPhase );
+
+    TOrderSet _OrderSet;
+    TMapRepository* _pMapRepository;
+    TPlayerRepository* _pPlayerRepository;
+    TMap* _pMap;
+    std::vector<TParticipant*> _Participants;
+    TParticipantSet* _pParticipantSet;
+    TStandardVictoryCondition* _pVictoryCondition;
+    CAdjudicator _Adjudicator;
+    TPalandryTime _Time;
+    // A deque keeps every conversation in place while others are added.
+    std::deque<CConversation> _Conversations;
+    CString _Name;
+    CString _MapName;
+    CString _Description;
+    CString _Rules;
+    CBriefing _Briefing;
+    CBriefing _Win;
+    CBriefing _Lose;
+    CBriefing _Draw;
+    int _nSecondsInPhase;
+    int _nLongPhaseTime;
+    int _nShortPhaseTime;
+    std::vector<CString> _MapRestriction;
+    TMapDefinition* _pMapDefinition;
+    CAttachedObject* _pAttachedObject;
+    CList<TParticipant*> _ChangedParticipants;
+    TProvinceArray<TNation*> _ProvinceOwners;
+    int _nVisualStartYear;
+    CString _Picture;
+    CHostedGameRecord* _pGameRecord;
+    int _nPhaseTimerMode;
+    int _nDifficulty;
+    TNationArray<TAiRelations> _AiMemories;
+    TAiRelations _ScratchMemory;
+    // Depth of `scenario` blocks being read inside this match's own block.
+    int _nNestedReads = 0;
+};
+
+#endif

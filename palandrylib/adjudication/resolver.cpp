@@ -1,0 +1,179 @@
+#include "adjudication/resolver.h"
+
+#include <array>
+
+#include "adjudication/adjudicator.h"
+#include "foundation/exception.h"
+#include "gamemodel/map.h"
+#include "gamemodel/mapset.h"
+#include "gamemodel/nation.h"
+#include "panels/agreementconflictfinder.h"
+
+namespace
+{
+
+typedef std::array<CExpressionSet, MAX_NO_OF_NATIONS> TNationSets;
+
+// The table index of a nation; -1 (reported) for one outside the table.
+int GetTableIndex( const TNation* pNation )
+{
+    const int nIndex = pNation ? pNation->GetNumericId().GetId() : 0;
+    MORVANE_ASSERT( nIndex >= 0 && nIndex < MAX_NO_OF_NATIONS );
+    return ( nIndex >= 0 && nIndex < MAX_NO_OF_NATIONS ) ? nIndex : -1;
+}
+
+// Files the units and orders of a set into one set per nation of the unit;
+// other kinds are left out.
+void SplitByNation( const CExpressionSet& Set, TNationSets& Sets )
+{
+    auto Target = [ & ]( const TNation* pNation ) -> CExpressionSet* {
+        const int nIndex = GetTableIndex( pNation );
+        return nIndex < 0 ? nullptr : &Sets[ nIndex ];
+    };
+    for ( const CUnitExpression& Unit : Set.GetUnits() )
+        if ( CExpressionSet* pSet = Target( Unit.GetNation() ) )
+            pSet->AddUnit( Unit );
+    for ( const CDislodgedUnitExpression& Dislodged : Set.GetDislodgedUnits() )
+        if ( CExpressionSet* pSet = Target( Dislodged.GetNation() ) )
+            pSet->AddDislodgedUnit( Dislodged );
+    for ( const CMoveExpression& Move : Set.GetMoves() )
+        if ( CExpressionSet* pSet = Target( Move.GetUnit().GetNation() ) )
+            pSet->AddMove( Move );
+    for ( const COffensiveSupportExpression& Support : Set.GetOffensiveSupports() )
+        if ( CExpressionSet* pSet = Target( Support.GetUnit().GetNation() ) )
+            pSet->AddOffensiveSupport( Support );
+    for ( const CDefensiveSupportExpression& Support : Set.GetDefensiveSupports() )
+        if ( CExpressionSet* pSet = Target( Support.GetUnit().GetNation() ) )
+            pSet->AddDefensiveSupport( Support );
+    for ( const CHoldExpression& Hold : Set.GetHolds() )
+        if ( CExpressionSet* pSet = Target( Hold.GetUnit().GetNation() ) )
+            pSet->AddHold( Hold );
+    for ( const CConvoyExpression& Convoy : Set.GetConvoys() )
+        if ( CExpressionSet* pSet = Target( Convoy.GetUnit().GetNation() ) )
+            pSet->AddConvoy( Convoy );
+    for ( const CRetreatExpression& Retreat : Set.GetRetreats() )
+        if ( CExpressionSet* pSet = Target( Retreat.GetDislodgedUnit().GetNation() ) )
+            pSet->AddRetreat( Retreat );
+    for ( const CBuildExpression& Build : Set.GetBuilds() )
+        if ( CExpressionSet* pSet = Target( Build.GetUnit().GetNation() ) )
+            pSet->AddBuild( Build );
+    for ( const CDisbandExpression& Disband : Set.GetDisbands() )
+        if ( CExpressionSet* pSet = Target( Disband.GetUnit().GetNation() ) )
+            pSet->AddDisband( Disband );
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CResolver
+
+CResolver::CResolver( TMap* pMap, const TPalandryTime& Time, const CExpressionSet* pWorldState,
+                      const std::vector<CPlan>* pPlans, const void* )
+    : _pMap( pMap ), _Time( Time ), _pWorldState( pWorldState ), _pPlans( pPlans )
+{
+}
+
+CResolver::~CResolver()
+{
+}
+
+void CResolver::Resolve()
+{
+    if ( !_pWorldState )
+        return;
+    switch ( _Time.GetPhaseKind() )
+    {
+    case TPalandryTime::MOVEMENT_KIND:
+        ResolveMovement();
+        break;
+    case TPalandryTime::RETREAT_KIND:
+        ResolveRetreatPhase();
+        break;
+    case TPalandryTime::BUILD_KIND:
+        ResolveBuildPhase();
+        break;
+    default:
+        MORVANE_ASSERT( false );
+        break;
+    }
+}
+
+void CResolver::OnResolved()
+{
+}
+
+void CResolver::ResolveMovement()
+{
+    CAdjudicator Adjudicator( *_pWorldState, _pMap, _Time );
+    _ResultWorldState = _pWorldState->GetContinuingTerms();
+    Adjudicator.Resolve();
+    Adjudicator.Apply( _ResultWorldState );
+    _ResultTime = _Time.GetNext().GetNext();
+    CheckPlans();
+    OnResolved();
+}
+
+void CResolver::ResolveRetreatPhase()
+{
+    const CAdjudicator Adjudicator;
+    _ResultWorldState = Adjudicator.ResolveRetreats( *_pWorldState );
+    _ResultTime = _Time.GetNext().GetNext();
+    if ( _Time.GetPhase() == 6 )
+        _ResultWorldState = Adjudicator.UpdateSupplyCenterOwnership( _ResultWorldState );
+    CheckPlans();
+    OnResolved();
+}
+
+void CResolver::ResolveBuildPhase()
+{
+    const CAdjudicator Adjudicator;
+    _ResultWorldState = Adjudicator.ResolveAdjustments( *_pWorldState );
+    _ResultTime = _Time.GetNext().GetNext();
+    CheckPlans();
+    OnResolved();
+}
+
+void CResolver::CheckPlans()
+{
+    if ( !_pPlans )
+        return;
+    TNationSets Orders;
+    SplitByNation( *_pWorldState, Orders );
+    for ( const CPlan& Plan : *_pPlans )
+    {
+        for ( const CNationRef& Member : Plan.GetNations().GetNations() )
+        {
+            TNation* pNation = Member.Get();
+            const int nIndex = GetTableIndex( pNation );
+            if ( nIndex < 0 )
+                continue;
+            const CAgreementConflictFinder Finder( &Plan.GetExpressionSet(), &Orders[ nIndex ], _pWorldState, pNation,
+                                                   &Plan.GetNations(), true );
+            if ( Finder.Find().GetCount() == 0 )
+                _KeptPlans.push_back( CPlan( Plan.GetNations(), Plan.GetExpressionSet().GetContinuingTerms() ) );
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+CExpressionSet MergePlannedOrders( const CExpressionSet& Candidate, const std::vector<CPlan>& Plans,
+                                   const TNation* pNation )
+{
+    CExpressionSet Result( Candidate );
+    if ( Plans.empty() )
+        return Result;
+    TNationSets ByNation;
+    for ( const CPlan& Plan : Plans )
+        SplitByNation( Plan.GetExpressionSet(), ByNation );
+    const CArray<CNationRef>& FirstNations = Plans[ 0 ].GetNations().GetNations();
+    if ( FirstNations.GetSize() == 0 || !FirstNations[ 0 ].Get() || !FirstNations[ 0 ].Get()->GetMap() )
+        return Result;
+    for ( TNation* pOther : FirstNations[ 0 ].Get()->GetMap()->GetNations() )
+    {
+        const int nIndex = GetTableIndex( pOther );
+        if ( pOther != pNation && nIndex >= 0 )
+            Result.AddSet( ByNation[ nIndex ] );
+    }
+    return Result;
+}

@@ -1,0 +1,44 @@
+#include "panels/agreementconflictfinder.h"
+
+#include "gamemodel/map.h"
+#include "gamemodel/nation.h"
+#include "negotiation/expressionset.h"
+
+CAgreementConflictFinder::CAgreementConflictFinder( const CExpressionSet* pAgreed, const CExpressionSet* pOrders,
+                                                    const CExpressionSet* pWorld, TNation* pNation,
+                                                    const CNationSet* pParties, bool bReportMissing )
+    : _pAgreed( pAgreed ), _pOrders( pOrders ), _pWorld( pWorld ), _pNation( pNation ), _pParties( pParties ),
+      _bReportMissing( bReportMissing )
+{
+}
+
+CConflictList CAgreementConflictFinder::Find() const
+{
+    CConflictList List;
+    if ( !_pAgreed || !_pOrders || !_pWorld )
+        return List;
+    CompareOrdersByProvince( List );
+    return List;
+}
+
+void CAgreementConflictFinder::CompareOrdersByProvince( CConflictList& List ) const
+{
+    if ( !_pNation || _pNation == TNation::Null() || !_pNation->GetMap() )
+        return;
+    TProvinceArray<const CExpression*> Agreed = _pAgreed->GetOrdersByProvince();
+    TProvinceArray<const CExpression*> Own = _pOrders->GetOrdersByProvince();
+    for ( TProvince* pProvince : _pNation->GetMap()->GetProvinces() )
+    {
+        int nIndex = GetProvinceIndex( pProvince );
+        if ( nIndex < 0 || nIndex >= MAX_NO_OF_PROVINCES )
+            continue;
+        if ( !_pWorld->HasUnitInProvince( pProvince, _pNation ) )
+            continue;
+        const CExpression* pAgreed = Agreed[ nIndex ];
+        const CExpression* pOwn = Own[ nIndex ];
+        if ( _bReportMissing && pAgreed && !pOwn )
+            List._Missing.push_back( pAgreed );
+        else if ( pAgreed && pOwn && !pAgreed->Equals( *pOwn ) )
+            List._Pairs.push_back( CConflictPair{ pAgreed, pOwn } );
+    }
+}

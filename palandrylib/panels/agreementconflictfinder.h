@@ -1,0 +1,79 @@
+#ifndef PALANDRY_PANELS_AGREEMENTCONFLICTFINDER_H
+#define PALANDRY_PANELS_AGREEMENTCONFLICTFINDER_H
+
+// The check of one nation's orders against one agreement: which of its
+// orders differ from what was agreed for its units, and which agreed orders
+// it left out. The result points into the sets the finder was given and is
+// valid only while they are unchanged.
+
+#include <vector>
+
+#include "negotiation/language.h"
+
+class CExpression;
+class CExpressionSet;
+class TNation;
+
+// An agreement expression and the nation's order that goes against it.
+struct CConflictPair
+{
+    const CExpression* _pAgreement = nullptr;
+    const CExpression* _pOrder = nullptr;
+};
+
+class CConflictList
+{
+public:
+    // Conflicting pairs plus missing orders; 0 when the nation honours the
+    // agreement.
+    int GetCount() const { return static_cast<int>( _Pairs.size() + _Missing.size() ); }
+    const std::vector<const CExpression*>& GetMissing() const { return _Missing; }
+
+    std::vector<CConflictPair> _Pairs;
+    std::vector<const CExpression*> _Missing;
+};
+
+// One item of the end-of-turn warning: an agreement's nations and the
+// conflicts of the nation's orders with it.
+class CAgreementConflict
+{
+public:
+    CAgreementConflict() {}
+    CAgreementConflict( const CNationSet& Nations, const CConflictList& Conflicts )
+        : _Nations( Nations ), _Conflicts( Conflicts )
+    {
+    }
+
+    const CNationSet& GetNations() const { return _Nations; }
+    const CConflictList& GetConflicts() const { return _Conflicts; }
+
+private:
+    CNationSet _Nations;
+    CConflictList _Conflicts;
+};
+
+class CAgreementConflictFinder
+{
+public:
+    // None of the inputs is owned; all must outlive Find and its result.
+    CAgreementConflictFinder( const CExpressionSet* pAgreed, const CExpressionSet* pOrders,
+                              const CExpressionSet* pWorld, TNation* pNation, const CNationSet* pParties,
+                              bool bReportMissing );
+
+    CConflictList Find() const;
+
+private:
+    // Province by province over the nation's units in the world state: an
+    // agreed order that differs from the nation's order is a pair; an agreed
+    // order the nation did not give is missing (when reported).
+    void CompareOrdersByProvince( CConflictList& List ) const;
+
+    const CExpressionSet* _pAgreed;
+    const CExpressionSet* _pOrders;
+    const CExpressionSet* _pWorld;
+    TNation* _pNation;
+    const CNationSet* _pParties;
+    bool _bReportMissing;
+};
+
+#endif

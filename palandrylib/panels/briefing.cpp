@@ -1,0 +1,121 @@
+#include "panels/briefing.h"
+
+#include <algorithm>
+
+#include "foundation/internationalizedtext.h"
+#include "foundation/keywordids.h"
+#include "foundation/parser.h"
+#include "foundation/writer.h"
+#include "gamemodel/gamemodeltext.h"
+
+namespace
+{
+CString Localised( const CString& Key )
+{
+    return CString( "briefing" ).Localise( Key ).GetText( GetScreenLanguage() );
+}
+}
+
+CBriefing::CBriefing() : _bNoWindowType( true ), _bShown( false ) {}
+
+// A copy describes the same window; it is not shown and has no listeners.
+CBriefing::CBriefing( const CBriefing& Other )
+    : CPersistent(), _Name( Other._Name ), _Text( Other._Text ), _TextureFile( Other._TextureFile ),
+      _WindowType( Other._WindowType ), _Button( Other._Button ), _bNoWindowType( Other._bNoWindowType ),
+      _bShown( false )
+{
+}
+
+CBriefing& CBriefing::operator=( const CBriefing& Other )
+{
+    if ( this != &Other )
+    {
+        _Name = Other._Name;
+        _Text = Other._Text;
+        _TextureFile = Other._TextureFile;
+        _WindowType = Other._WindowType;
+        _Button = Other._Button;
+        _bNoWindowType = Other._bNoWindowType;
+    }
+    return *this;
+}
+
+CBriefing::~CBriefing() {}
+
+void CBriefing::Write( CWriter& Writer ) const
+{
+    Writer.WriteString( KW_name, _Name );
+    Writer.WriteString( KW_text, _Text );
+    if ( !_bNoWindowType )
+        Writer.WriteString( KW_windowType, _WindowType );
+    Writer.WriteString( KW_textureFile, _TextureFile );
+}
+
+void CBriefing::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_name:
+        Parser.ReadString( _Name );
+        break;
+    case KW_text:
+        Parser.ReadString( _Text, true );
+        break;
+    case KW_textureFile:
+        Parser.ReadString( _TextureFile );
+        break;
+    case KW_windowType:
+        if ( Parser.ReadString( _WindowType ) )
+            _bNoWindowType = false;
+        break;
+    case KW_button:
+        Parser.ReadString( _Button );
+        break;
+    default:
+        CPersistent::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+CString CBriefing::GetLocalisedName() const
+{
+    return Localised( _Name );
+}
+
+CString CBriefing::GetLocalisedText() const
+{
+    return Localised( _Text );
+}
+
+void CBriefing::Show( CGui*, CBriefingScene* )
+{
+    if ( _bNoWindowType )
+        return;
+    _bShown = true;
+    std::vector<CBriefingListener*> Listeners = _Listeners;
+    for ( CBriefingListener* pListener : Listeners )
+        pListener->OnShown( this );
+}
+
+void CBriefing::Close()
+{
+    if ( !_bShown )
+        return;
+    _bShown = false;
+    std::vector<CBriefingListener*> Listeners = _Listeners;
+    for ( CBriefingListener* pListener : Listeners )
+        pListener->OnClosed( this );
+}
+
+void CBriefing::AddListener( CBriefingListener* pListener )
+{
+    if ( pListener )
+        _Listeners.push_back( pListener );
+}
+
+void CBriefing::RemoveListener( CBriefingListener* pListener )
+{
+    auto It = std::find( _Listeners.begin(), _Listeners.end(), pListener );
+    if ( It != _Listeners.end() )
+        _Listeners.erase( It );
+}

@@ -1,0 +1,79 @@
+#ifndef PALANDRY_PANELS_BRIEFING_H
+#define PALANDRY_PANELS_BRIEFING_H
+
+// A briefing: a text window that a scenario, a tutorial page or a campaign
+// chapter describes (a name key, a text key, a picture and the window type to
+// open). The match holds four of them: the opening briefing and the texts of
+// victory, defeat and draw.
+//
+// Persistent form: name, text, windowType (only when one was read) and
+// textureFile, all strings, in this order; a `button` caption key is read
+// and never written.
+
+#include <vector>
+
+#include "foundation/persistent.h"
+#include "foundation/string.h"
+
+class CGui;
+class CBriefing;
+
+// What a watcher of a briefing implements.
+class CBriefingListener
+{
+public:
+    virtual void OnShown( CBriefing* pBriefing ) = 0;
+    virtual void OnClosed( CBriefing* pBriefing ) = 0;
+    // Never sent.
+    virtual void OnBriefingEvent( CBriefing* pBriefing ) = 0;
+    virtual ~CBriefingListener() {}
+};
+
+// The scene that hosts a shown briefing's 3D parts; owned by the screen.
+class CBriefingScene;
+
+class CBriefing : public CPersistent
+{
+public:
+    CBriefing();
+    CBriefing( const CBriefing& Other );
+    CBriefing& operator=( const CBriefing& Other );
+    ~CBriefing() override;
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+
+    virtual CString GetLocalisedName() const;
+    virtual CString GetLocalisedText() const;
+    virtual CString GetTextureFile() const { return _TextureFile; }
+    virtual bool HasNoWindowType() const { return _bNoWindowType; }
+
+    const CString& GetName() const { return _Name; }
+    const CString& GetText() const { return _Text; }
+    const CString& GetWindowType() const { return _WindowType; }
+    const CString& GetButton() const { return _Button; }
+
+    // Shows the briefing: nothing without a window type; otherwise the
+    // window is opened by the GUI of the screen and every listener is told.
+    void Show( CGui* pGui, CBriefingScene* pScene );
+    // Closes the open briefing and tells every listener; nothing when none
+    // is open.
+    void Close();
+    bool IsShown() const { return _bShown; }
+
+    // Listeners are not owned; they are told in the order they were added.
+    void AddListener( CBriefingListener* pListener );
+    void RemoveListener( CBriefingListener* pListener );
+
+private:
+    CString _Name;
+    CString _Text;
+    CString _TextureFile;
+    CString _WindowType;
+    CString _Button;
+    bool _bNoWindowType;
+    bool _bShown;
+    std::vector<CBriefingListener*> _Listeners;
+};
+
+#endif

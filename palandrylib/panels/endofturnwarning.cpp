@@ -1,0 +1,11 @@
+#include "panels/endofturnwarning.h"
+
+CEndOfTurnWarning::CEndOfTurnWarning( const CExpressionSet& Unordered, bool bUnusedBuilds,
+                                      const std::vector<CAgreementConflict>& AgreementConflicts,
+                                      const CExpressionSet& AutomaticDisbands )
+    : CExpressionSet( Unordered ), _AutomaticDisbands( AutomaticDisbands ), _bUnusedBuilds( bUnusedBuilds ),
+      _AgreementConflicts( AgreementConflicts )
+{
+}
+
+CEndOfTurnWarning::~CEndOfTurnWarning() {}

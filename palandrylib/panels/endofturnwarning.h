@@ -1,0 +1,33 @@
+#ifndef PALANDRY_PANELS_ENDOFTURNWARNING_H
+#define PALANDRY_PANELS_ENDOFTURNWARNING_H
+
+// What a nation has left undone or in conflict when it ends its turn: its
+// units (or dislodged units) without orders, whether it could still build,
+// the conflicts of its orders with each of its agreements and the disbands
+// the game will make for it.
+
+#include <vector>
+
+#include "negotiation/expressionset.h"
+#include "panels/agreementconflictfinder.h"
+
+class CEndOfTurnWarning : public CExpressionSet
+{
+public:
+    CEndOfTurnWarning( const CExpressionSet& Unordered, bool bUnusedBuilds,
+                       const std::vector<CAgreementConflict>& AgreementConflicts,
+                       const CExpressionSet& AutomaticDisbands );
+    ~CEndOfTurnWarning() override;
+
+    const CExpressionSet& GetUnorderedSet() const { return *this; }
+    const CExpressionSet& GetAutomaticDisbands() const { return _AutomaticDisbands; }
+    bool HasUnusedBuilds() const { return _bUnusedBuilds; }
+    const std::vector<CAgreementConflict>& GetAgreementConflicts() const { return _AgreementConflicts; }
+
+private:
+    CExpressionSet _AutomaticDisbands;
+    bool _bUnusedBuilds;
+    std::vector<CAgreementConflict> _AgreementConflicts;
+};
+
+#endif
