@@ -60,7 +60,12 @@ CSystemConfig* GetSystemConfig()
 {
     CSystemConfig*& pConfig = AccessInstalledConfig();
     if ( !pConfig )
-        pConfig = new CNullSystemConfig;
+    {
+        // Installed configurations are not owned, so the fallback lives as
+        // long as the program and is never deleted when one replaces it.
+        static CNullSystemConfig s_NullConfig;
+        pConfig = &s_NullConfig;
+    }
     return pConfig;
 }
 
