@@ -28,6 +28,20 @@ bool IsBareKind(int nKind)
     }
 }
 
+// Little-endian units into the token, four at a time: short texts are the
+// rule, and a block copy's start-up costs more than they take.
+inline void CopyUnits(TCHAR* pText, const unsigned char* p, int nLength)
+{
+    int i = 0;
+    for (; i + 4 <= nLength; i += 4) {
+        uint64_t nBlock;
+        std::memcpy(&nBlock, p + 2 * i, sizeof(nBlock));
+        std::memcpy(pText + i, &nBlock, sizeof(nBlock));
+    }
+    for (; i < nLength; ++i)
+        pText[i] = TCHAR(p[2 * i] | (p[2 * i + 1] << 8));
+}
+
 uint32_t ReadLittleEndian32(const unsigned char* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -74,6 +88,43 @@ int CBinaryLexer::NextToken()
     }
     if (_bStopped || _pFile == nullptr)
         return 0;
+    if (_bChunked) {
+        // The common tokens, when the buffer holds them whole.
+        const unsigned char* p = _pChunk.get() + _nChunkPos;
+        const int nAvailable = _nChunkEnd - _nChunkPos;
+        if (nAvailable >= 6) {
+            const int nKind = int(p[0]) | (int(p[1]) << 8);
+            if (nKind >= TOKEN_FIRST_KEYWORD ? nKind <= TOKEN_LAST_KEYWORD
+                                             : (nKind == TOKEN_KEYWORD_ID || IsBareKind(nKind))) {
+                const int nLength = g_KindTexts._nLength[nKind];
+                if (nLength > 0) {
+                    _Token.SetConstant(nKind, g_KindTexts._pText[nKind], nLength);
+                    _nChunkPos += 2;
+                    return 1;
+                }
+            } else if (nKind == TOKEN_STRING) {
+                const int nLength = int(p[2]) | (int(p[3]) << 8);
+                if (nLength <= MAX_TOKEN_SIZE - 1 && nAvailable >= 4 + 2 * nLength && std::endian::native == std::endian::little) {
+                    TCHAR* pText = _Token.BeginWrite();
+                    CopyUnits(pText, p + 4, nLength);
+                    pText[nLength] = 0;
+                    _Token._nLength = nLength;
+                    _Token._nKind = TOKEN_STRING;
+                    _nChunkPos += 4 + 2 * nLength;
+                    return 1;
+                }
+            } else if (nKind == TOKEN_NUMBER || nKind == TOKEN_UNSIGNED) {
+                _Token.SetInt(int32_t(ReadLittleEndian32(p + 2)));
+                _nChunkPos += 6;
+                return 1;
+            }
+        }
+    }
+    return ReadTokenSlowly();
+}
+
+int CBinaryLexer::ReadTokenSlowly()
+{
     if (_bChunked || UseChunks()) {
         CBinaryLexerChunkBytes Bytes{this};
         return ReadToken(Bytes);
@@ -106,7 +157,6 @@ int CBinaryLexer::ReadToken(TBytes& Bytes)
         return 0;
     }
     const int nKind = int(p[0]) | (int(p[1]) << 8);
-    char Buffer[64];
 
     switch (nKind) {
     case TOKEN_NUMBER:
@@ -118,8 +168,8 @@ int CBinaryLexer::ReadToken(TBytes& Bytes)
     case TOKEN_FLOAT: {
         if ((p = Bytes.Take(4)) == nullptr)
             return Stop("truncated number");
-        float fValue = std::bit_cast<float>(ReadLittleEndian32(p));
-        _Token.SetAscii(TOKEN_FLOAT, Buffer, FormatExactFloat(Buffer, sizeof(Buffer), fValue));
+        // The text is made only when someone asks for it.
+        _Token.SetExactFloat(std::bit_cast<float>(ReadLittleEndian32(p)));
         return 1;
     }
     case TOKEN_BOOL:
@@ -142,8 +192,11 @@ int CBinaryLexer::ReadToken(TBytes& Bytes)
         if (nLength > 0) {
             if ((p = Bytes.Take(2 * nLength)) == nullptr)
                 return Stop("truncated string");
-            for (int i = 0; i < nLength; ++i)
-                pText[i] = TCHAR(p[2 * i] | (p[2 * i + 1] << 8));
+            if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(pText, p, sizeof(TCHAR) * size_t(nLength));
+            else
+                for (int i = 0; i < nLength; ++i)
+                    pText[i] = TCHAR(p[2 * i] | (p[2 * i + 1] << 8));
         }
         pText[nLength] = 0;
         _Token._nLength = nLength;

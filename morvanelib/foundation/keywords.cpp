@@ -6,6 +6,8 @@
 #include "system/systemconfig.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -69,6 +71,76 @@ constexpr SKindTextTable MakeKindTexts()
         Table._nLength[nKind] = nLength;
     }
     return Table;
+}
+
+// Lookup of a keyword by text, letter case (A to Z) ignored, through an
+// open-addressing hash of the case-folded text. It answers exactly as the
+// keyword tree does and is what the lexers use per word; it is constant data.
+constexpr TCHAR FoldCase(TCHAR Unit)
+{
+    return (Unit >= u'A' && Unit <= u'Z') ? TCHAR(Unit + (u'a' - u'A')) : Unit;
+}
+
+// Only the length and three units take part, so a word costs a few steps
+// before the one comparison that decides.
+constexpr uint32_t HashFolded(const TCHAR* pText, int nLength)
+{
+    uint32_t nHash = uint32_t(nLength) * 0x9E3779B1u;
+    nHash = (nHash ^ FoldCase(pText[0])) * 0x85EBCA77u;
+    nHash = (nHash ^ FoldCase(pText[nLength - 1])) * 0xC2B2AE3Du;
+    nHash = (nHash ^ FoldCase(pText[nLength / 2])) * 0x27D4EB2Fu;
+    return nHash ^ (nHash >> 16);
+}
+
+constexpr int KEYWORD_HASH_SIZE = 2048; // a power of two, under a quarter full
+
+struct SKeywordHash
+{
+    short _nEntry[KEYWORD_HASH_SIZE]; // index into the table + 1, 0 for none
+    constexpr SKeywordHash() : _nEntry()
+    {
+        for (int i = 0; i < KEYWORD_HASH_SIZE; ++i)
+            _nEntry[i] = 0;
+        for (int i = 0; i < NO_OF_KEYWORDS; ++i) {
+            if (s_Keywords[i]._nLength == 0)
+                continue; // no text names the entry without text
+            uint32_t nSlot = HashFolded(s_Keywords[i]._pText, s_Keywords[i]._nLength) & (KEYWORD_HASH_SIZE - 1);
+            while (_nEntry[nSlot] != 0)
+                nSlot = (nSlot + 1) & (KEYWORD_HASH_SIZE - 1);
+            _nEntry[nSlot] = short(i + 1);
+        }
+    }
+};
+constexpr SKeywordHash s_KeywordHash;
+
+[[gnu::always_inline]] inline int FindKeywordByHash(const TCHAR* pText, int nLength)
+{
+    if (nLength <= 0)
+        return -1;
+    uint32_t nSlot = HashFolded(pText, nLength) & (KEYWORD_HASH_SIZE - 1);
+    for (;;) {
+        int nEntry = s_KeywordHash._nEntry[nSlot];
+        if (nEntry == 0)
+            return -1;
+        const SKeywordEntry& Entry = s_Keywords[nEntry - 1];
+        if (Entry._nLength == nLength) {
+            // Four units at a time while they match exactly (the usual
+            // case), then unit by unit with the letter case folded.
+            int i = 0;
+            for (; i + 4 <= nLength; i += 4) {
+                uint64_t nWord, nKeyword;
+                std::memcpy(&nWord, pText + i, sizeof(nWord));
+                std::memcpy(&nKeyword, Entry._pText + i, sizeof(nKeyword));
+                if (nWord != nKeyword)
+                    break;
+            }
+            while (i < nLength && (pText[i] == Entry._pText[i] || FoldCase(pText[i]) == FoldCase(Entry._pText[i])))
+                ++i;
+            if (i == nLength)
+                return Entry._nIdentifier;
+        }
+        nSlot = (nSlot + 1) & (KEYWORD_HASH_SIZE - 1);
+    }
 }
 
 // The keyword tree: keyword text -> heap-allocated identifier.
@@ -171,12 +243,17 @@ bool IsKeywordTreeBuilt()
 int FindKeyword(const TCHAR* pText, int nLength)
 {
     PrepareKeywordTreeOnce();
-    int* pIdentifier = s_KeywordTree.Find(pText, nLength);
-    return pIdentifier ? *pIdentifier : -1;
+    return FindKeywordByHash(pText, nLength);
 }
 
 int FindKeywordInBuiltTree(const TCHAR* pText, int nLength)
 {
+    return FindKeywordByHash(pText, nLength);
+}
+
+int FindKeywordInTree(const TCHAR* pText, int nLength)
+{
+    PrepareKeywordTreeOnce();
     int* pIdentifier = s_KeywordTree.Find(pText, nLength);
     return pIdentifier ? *pIdentifier : -1;
 }

@@ -8,8 +8,11 @@
 // Builds the tree unless it is built already; safe to call from any thread.
 void PrepareKeywordTreeOnce();
 bool IsKeywordTreeBuilt();
-// Lookup in a tree that is known to be built: the identifier or -1.
+// Lookup in a tree that is known to be built: the identifier or -1. Answers
+// from a hash of the case-folded text, with the tree's results.
 int FindKeywordInBuiltTree(const TCHAR* pText, int nLength);
+// The same answer walked through the keyword tree itself (built if needed).
+int FindKeywordInTree(const TCHAR* pText, int nLength);
 // The text and length of a keyword identifier, or null.
 const TCHAR* GetKeywordText(int nIdentifier, int* pLength);
 

@@ -123,6 +123,15 @@ int CLexer::Classify() const
 
 int CLexer::Classify(const TCHAR* pText, int nLength)
 {
+    // No keyword is made of digits, full stops and minus signs only, so
+    // numbers need no keyword lookup.
+    if (nLength > 0 && ((pText[0] >= u'0' && pText[0] <= u'9') || pText[0] == u'.' || pText[0] == u'-')) {
+        int i = 1;
+        while (i < nLength && ((pText[i] >= u'0' && pText[i] <= u'9') || pText[i] == u'.' || pText[i] == u'-'))
+            ++i;
+        if (i == nLength)
+            return TOKEN_NUMBER;
+    }
     int nKeyword = FindKeywordInBuiltTree(pText, nLength);
     if (nKeyword >= 0)
         return nKeyword;

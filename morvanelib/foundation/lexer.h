@@ -141,6 +141,10 @@ private:
     friend struct CTextLexerChunkSource;
     template <class TSource>
     int ReadToken(TSource& Source);
+    // ReadToken over the buffer of an 8-bit memory file.
+    int ReadToken8();
+    // Everything else: the first read, disc files and 16-bit text.
+    [[gnu::noinline]] int ReadTokenSlowly();
 
     // State of the buffered reading of a memory file.
     bool _b16Bit = false;
@@ -159,6 +163,8 @@ private:
     friend struct CBinaryLexerChunkBytes;
     template <class TBytes>
     int ReadToken(TBytes& Bytes);
+    // Every token the buffered fast path of NextToken does not take.
+    [[gnu::noinline]] int ReadTokenSlowly();
     bool _bStopped = false;
     std::unique_ptr<unsigned char[]> _pScratch; // for files read field by field
 };

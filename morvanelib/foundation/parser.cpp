@@ -5,6 +5,8 @@
 #include "foundation/id.h"
 #include "foundation/ref.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 CParser::CParser(CLexer* pLexer, const CString& SessionName)
@@ -39,14 +41,6 @@ void CParser::CollectFault()
 int CParser::NextToken()
 {
     return Fetch();
-}
-
-bool CParser::AtBlockEnd()
-{
-    if (_pLexer == nullptr)
-        return true;
-    int nKind = PeekToken().GetKind();
-    return nKind == TOKEN_CLOSE_BRACE || nKind == TOKEN_EOF;
 }
 
 int CParser::GetLine() const
@@ -280,7 +274,21 @@ bool CParser::ReadFloat(float& fValue)
 static bool HoldsLineFeed(const CToken& Token)
 {
     const TCHAR* pText = Token.GetText();
-    for (int i = 0; i < Token.GetLength(); ++i)
+    const int nLength = Token.GetLength();
+    int i = 0;
+    // Four units at a time: a unit equal to a line feed becomes zero after
+    // the exclusive or, and the zero-lane test finds it.
+    constexpr uint64_t LINE_FEEDS = 0x000A000A000A000Aull;
+    constexpr uint64_t LOW_BITS = 0x0001000100010001ull;
+    constexpr uint64_t HIGH_BITS = 0x8000800080008000ull;
+    for (; i + 4 <= nLength; i += 4) {
+        uint64_t nWord;
+        std::memcpy(&nWord, pText + i, sizeof(nWord));
+        nWord ^= LINE_FEEDS;
+        if ((nWord - LOW_BITS) & ~nWord & HIGH_BITS)
+            return true;
+    }
+    for (; i < nLength; ++i)
         if (pText[i] == u'\n')
             return true;
     return false;

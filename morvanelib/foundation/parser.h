@@ -48,7 +48,14 @@ public:
     // lexer's result for the value, or the kind of the token after the key
     // when it is not "=", or 0 at the end.
     int Advance();
-    bool AtBlockEnd(); // the next token is "}" or the end of the data
+    // The next token is "}" or the end of the data.
+    bool AtBlockEnd()
+    {
+        if (_pLexer == nullptr)
+            return true;
+        const int nKind = PeekToken().GetKind();
+        return nKind == TOKEN_CLOSE_BRACE || nKind == TOKEN_EOF;
+    }
 
     const CToken& GetKeyToken() const { return _KeyToken; }
     const CToken& GetEqualsToken() const { return _EqualsToken; }
@@ -105,7 +112,9 @@ public:
             return;
         CString Element;
         while (NextStringElement(Element)) {
-            if constexpr (requires { List.push_back(std::move(Element)); })
+            if constexpr (requires { List.emplace_back(std::move(Element)); })
+                List.emplace_back(std::move(Element));
+            else if constexpr (requires { List.push_back(std::move(Element)); })
                 List.push_back(std::move(Element));
             else
                 List.Add(Element);

@@ -53,6 +53,37 @@ struct SUnitClass
 };
 constexpr SUnitClass s_UnitClass;
 
+// The same for every byte of 8-bit text.
+struct SByteEndsWord
+{
+    bool _bEnds[256];
+    constexpr SByteEndsWord() : _bEnds()
+    {
+        for (int i = 0; i < 256; ++i)
+            _bEnds[i] = i < 128 && s_WordEnd._bEnds[i];
+    }
+};
+constexpr SByteEndsWord s_ByteEndsWord;
+
+// Appends a run of 8-bit units to the token text, as far as it has room.
+inline void CopyRun(TCHAR* pText, int& nLength, bool& bCut, const unsigned char* pStart, const unsigned char* pStop,
+                    TCHAR& LastUnit)
+{
+    int nRun = int(pStop - pStart);
+    if (nRun == 0)
+        return;
+    int nRoom = MAX_TOKEN_SIZE - 1 - nLength;
+    if (nRun > nRoom) {
+        bCut = true;
+        nRun = nRoom;
+    }
+    TCHAR* pTarget = pText + nLength;
+    for (int i = 0; i < nRun; ++i)
+        pTarget[i] = pStart[i];
+    nLength += nRun;
+    LastUnit = pStop[-1];
+}
+
 inline bool EndsWord(TCHAR Unit)
 {
     return Unit < 128 && s_WordEnd._bEnds[Unit];
@@ -132,10 +163,19 @@ int CTextLexer::NextToken()
     }
     if (_pFile == nullptr)
         return 0;
+    if (_bChunked && !_b16Bit && !_bUngetPending)
+        return ReadToken8();
+    return ReadTokenSlowly();
+}
+
+int CTextLexer::ReadTokenSlowly()
+{
     if (!_bChunked && !UseChunks()) {
         CFileSource Source{_pFile};
         return ReadToken(Source);
     }
+    if (!_b16Bit && !_bUngetPending)
+        return ReadToken8();
     // The source's state lives in the lexer between calls.
     CTextLexerChunkSource Source{this, _nLine, _b16Bit, _LastUnit, _bUngetPending, _bEnded};
     int nResult = ReadToken(Source);
@@ -215,6 +255,129 @@ int CTextLexer::ReadToken(TSource& Source)
             SetFault("Malformed", CString(pText));
         // A word ended by the end of the data is still delivered; the next
         // call finds the end.
+        return 1;
+    }
+}
+
+// 8-bit text straight from the lexer's buffer: the same tokens, faults and
+// line numbers as ReadToken, without a call per character. The line counter
+// advances when the unit after a line feed is read, as the file's does.
+int CTextLexer::ReadToken8()
+{
+    const unsigned char* p = _pChunk.get() + _nChunkPos;
+    const unsigned char* pEnd = _pChunk.get() + _nChunkEnd;
+    TCHAR LastUnit = _LastUnit;
+    int nLine = _nLine;
+    // The next unit, consumed; -1 at the end of the data.
+    auto Next = [&]() -> int {
+        if (p == pEnd) {
+            _nChunkPos = _nChunkEnd;
+            if (_bEnded || !RefillChunk()) {
+                p = pEnd = _pChunk.get() + _nChunkPos;
+                if (LastUnit == u'\n')
+                    ++nLine;
+                LastUnit = END_UNIT;
+                _bEnded = true;
+                return -1;
+            }
+            p = _pChunk.get();
+            pEnd = p + _nChunkEnd;
+        }
+        if (LastUnit == u'\n')
+            ++nLine;
+        LastUnit = *p++;
+        return LastUnit;
+    };
+    auto Finish = [&](int nResult) {
+        _nChunkPos = int(p - _pChunk.get());
+        _LastUnit = LastUnit;
+        _nLine = nLine;
+        return nResult;
+    };
+    TCHAR* pText = _Token.BeginWrite();
+    for (;;) {
+        int Unit;
+        do {
+            // Blanks and tabs after anything but a line feed change no line.
+            if (LastUnit != u'\n')
+                while (p < pEnd && (*p == ' ' || *p == '\t'))
+                    LastUnit = *p++;
+            Unit = Next();
+        } while (Unit >= 0 && IsWhiteSpace(TCHAR(Unit)));
+        if (Unit < 0)
+            return Finish(0);
+
+        int nClass = Unit < 128 ? s_UnitClass._nClass[Unit] : int(TOKEN_NO_CLASS);
+        if (nClass == TOKEN_COMMENT) {
+            do {
+                Unit = Next();
+            } while (Unit != u'\n' && Unit >= 0);
+            continue;
+        }
+        if (nClass == TOKEN_QUOTE) {
+            int nLength = 0;
+            bool bCut = false;
+            for (;;) {
+                // Runs of units without a quote or a line feed in the buffer.
+                if (LastUnit != u'\n') {
+                    const unsigned char* pStart = p;
+                    while (p < pEnd && *p != '"' && *p != '\n')
+                        ++p;
+                    CopyRun(pText, nLength, bCut, pStart, p, LastUnit);
+                }
+                Unit = Next();
+                if (Unit == u'"' || Unit < 0)
+                    break;
+                if (nLength < MAX_TOKEN_SIZE - 1)
+                    pText[nLength++] = TCHAR(Unit);
+                else
+                    bCut = true;
+            }
+            pText[nLength] = 0;
+            _Token._nLength = nLength;
+            _Token._nKind = TOKEN_STRING;
+            Finish(1);
+            if (bCut)
+                SetFault("Malformed", CString(pText));
+            return 1;
+        }
+        if (nClass != TOKEN_NO_CLASS) {
+            _Token.SetConstant(nClass, GetTokenTextPtr(nClass), 1);
+            return Finish(1);
+        }
+
+        // A bare word: up to white space, a special character or the end.
+        // No unit inside it is a line feed.
+        int nLength = 0;
+        bool bCut = false;
+        pText[nLength++] = TCHAR(Unit);
+        for (;;) {
+            const unsigned char* pStart = p;
+            while (p < pEnd && !s_ByteEndsWord._bEnds[*p])
+                ++p;
+            CopyRun(pText, nLength, bCut, pStart, p, LastUnit);
+            Unit = Next();
+            if (Unit < 0)
+                break;
+            if (EndsWord(TCHAR(Unit))) {
+                if (!IsWhiteSpace(TCHAR(Unit))) {
+                    // Given back: not consumed. It is never a line feed.
+                    --p;
+                    LastUnit = pText[nLength - 1];
+                }
+                break;
+            }
+            if (nLength < MAX_TOKEN_SIZE - 1)
+                pText[nLength++] = TCHAR(Unit);
+            else
+                bCut = true;
+        }
+        pText[nLength] = 0;
+        _Token._nLength = nLength;
+        _Token._nKind = Classify(pText, nLength);
+        Finish(1);
+        if (bCut)
+            SetFault("Malformed", CString(pText));
         return 1;
     }
 }

@@ -3,6 +3,7 @@
 #include "foundation/exception.h"
 #include "foundation/tokennumbers.h"
 
+#include <bit>
 #include <cstring>
 
 void CToken::CopyLongText(const CToken& Other)
@@ -12,8 +13,12 @@ void CToken::CopyLongText(const CToken& Other)
 
 void CToken::WriteNumberText() const
 {
-    char Buffer[16];
-    int nLength = _nPendingText == 2 ? FormatUnsigned(Buffer, _nNumber) : FormatInt(Buffer, int(_nNumber));
+    char Buffer[64];
+    int nLength;
+    if (_nPendingText == 3)
+        nLength = FormatExactFloat(Buffer, sizeof(Buffer), std::bit_cast<float>(_nNumber));
+    else
+        nLength = _nPendingText == 2 ? FormatUnsigned(Buffer, _nNumber) : FormatInt(Buffer, int(_nNumber));
     for (int i = 0; i < nLength; ++i)
         _Text[i] = TCHAR(Buffer[i]);
     _Text[nLength] = 0;
@@ -31,6 +36,15 @@ void CToken::SetAscii(int nKind, const char* pText, int nLength)
         _Text[i] = TCHAR(static_cast<unsigned char>(pText[i]));
     _Text[nLength] = 0;
     _nLength = nLength;
+}
+
+void CToken::SetExactFloat(float fValue)
+{
+    _nKind = TOKEN_FLOAT;
+    _bNumber = false;
+    _nNumber = std::bit_cast<unsigned int>(fValue);
+    _nPendingText = 3;
+    _pText = _Text;
 }
 
 void CToken::SetUnsigned(unsigned int nValue)
@@ -185,6 +199,16 @@ bool CToken::GetUShort(unsigned short& nValue) const
 
 bool CToken::GetFloat(float& fValue) const
 {
+    // The exact text of a float reads back as that float, and the decimal
+    // text of an integer as the integer rounded to the nearest float.
+    if (_nPendingText == 3) {
+        fValue = std::bit_cast<float>(_nNumber);
+        return true;
+    }
+    if (_nPendingText == 1 || _nPendingText == 2) {
+        fValue = _nPendingText == 2 ? float(_nNumber) : float(int(_nNumber));
+        return true;
+    }
     return ScanFloat(GetText(), fValue);
 }
 

@@ -125,6 +125,9 @@ private:
     // Writes the decimal text of a number whose text is pending.
     void WriteNumberText() const;
     void SetAscii(int nKind, const char* pText, int nLength);
+    // Kind 13 with the exact (read-back) text of the value, written when
+    // first asked for.
+    void SetExactFloat(float fValue);
     // Refers to a text that stays unchanged for the whole run.
     void SetConstant(int nKind, const TCHAR* pText, int nLength)
     {
@@ -149,7 +152,8 @@ private:
     // or unsigned), so the integer getters need not convert the text.
     bool _bNumber;
     // 1 or 2: the text is the signed or unsigned decimal form of the number
-    // and is written only when asked for.
+    // and is written only when asked for; 3: the text is the exact form of
+    // the float whose bits _nNumber holds, written only when asked for.
     mutable signed char _nPendingText;
     unsigned int _nNumber;
     const TCHAR* _pText; // _Text, or a constant standard text

@@ -47,10 +47,43 @@ int FormatGeneralFloat(char* pBuffer, int nSize, float fValue)
     return nOut;
 }
 
+namespace
+{
+// Plain decimals ("12", "0.250000") whose digits, without trailing zeros,
+// form an integer of at most 24 bits over a power of ten up to 10^10: both
+// are exact floats, so one division gives the correctly rounded result, as
+// the general conversion would. Anything else is left to it.
+bool ScanPlainDecimal(const TCHAR* p, bool bNegative, float& fResult)
+{
+    static constexpr float POWERS_OF_TEN[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    uint64_t nMantissa = 0;
+    int nDigits = 0;
+    int nFraction = 0;
+    for (; *p >= u'0' && *p <= u'9'; ++p, ++nDigits)
+        nMantissa = nMantissa * 10 + uint64_t(*p - u'0');
+    if (*p == u'.')
+        for (++p; *p >= u'0' && *p <= u'9'; ++p, ++nDigits, ++nFraction)
+            nMantissa = nMantissa * 10 + uint64_t(*p - u'0');
+    if (*p != 0 || nDigits == 0 || nDigits > 18)
+        return false;
+    while (nFraction > 0 && nMantissa % 10 == 0) {
+        nMantissa /= 10;
+        --nFraction;
+    }
+    if (nMantissa > (uint64_t(1) << 24) || nFraction > 10)
+        return false;
+    float fValue = float(nMantissa) / POWERS_OF_TEN[nFraction];
+    fResult = bNegative ? -fValue : fValue;
+    return true;
+}
+} // namespace
+
 bool ScanFloat(const TCHAR* p, float& fResult)
 {
     while (IsScanSpace(*p))
         ++p;
+    if (ScanPlainDecimal(*p == u'-' || *p == u'+' ? p + 1 : p, *p == u'-', fResult))
+        return true;
     // A narrow copy of the number's characters; nothing longer than the
     // buffer can be part of a float that "%f" would read differently.
     char Buffer[128];

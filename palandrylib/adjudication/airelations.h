@@ -47,6 +47,11 @@ public:
     // values to 0 and stamps it with that time. Not stored.
     TNationArray<float>& GetTurnTable( int nTable, const TPalandryTime& Time );
     const TPalandryTime& GetTurnTableTime( int nTable ) const;
+    // The two tables by what the computer player counts in them: the
+    // acceptances it saw withdrawn (table 0) and the rejections it gave
+    // (table 1).
+    TNationArray<float>& GetDroppedAcceptances( const TPalandryTime& Time ) { return GetTurnTable( 0, Time ); }
+    TNationArray<float>& GetRejections( const TPalandryTime& Time ) { return GetTurnTable( 1, Time ); }
 
     // Settlement of a deal over its members (the memory's own nation
     // skipped), or towards its owner:
@@ -75,6 +80,9 @@ private:
     TNationArray<float> _TurnTables[ 2 ];
     TPalandryTime _TurnTableTimes[ 2 ];
 };
+
+// The name the computer player knows the memories by.
+using CAIMemories = TAiRelations;
 
 // The `ai_memories` block of a match: one pair per real nation of the map,
 // in map order. A view over the match's table, used only while writing or

@@ -265,11 +265,9 @@ void Match::ReadToken( CParser& Parser, int nKey )
             Parser.AddError( CString( "Unexpected end of data" ), CString() );
         break;
     default:
-        // An entry this version does not know is passed over with a note; it
-        // does not spoil the rest of the document.
-        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Match: skipped unknown entry '" << Parser.GetKeyToken().GetString()
-                                          << "' near line " << Parser.GetLine();
-        Parser.SkipValue();
+        // Recorded as unexpected and skipped: a document with an entry the
+        // match does not know (a misspelt key) is reported, not half read.
+        CPersistent::ReadToken( Parser, nKey );
         break;
     }
 }
@@ -368,7 +366,32 @@ void Match::OnEnd()
     for ( TNation* pNation : GetMap()->GetNations() )
         Combined.AddSet( GetOwnOrders( pNation, _Time ) );
     RebuildBoard( Combined );
+    if ( _Time.GetPhaseKind() == TPalandryTime::RESOLUTION_KIND )
+        ReadjudicateOrderPhase();
     MORVANE_ASSERT( _pVictoryCondition );
+}
+
+void Match::ReadjudicateOrderPhase()
+{
+    // The adjudication is not part of the saved form. A game saved while a
+    // resolution was being watched gets it again from what is stored: the
+    // world state of the order phase (carried unchanged into the resolution
+    // phase) with every nation's orders of that phase, on the board that the
+    // resolution started from.
+    const TPalandryTime OrderPhase = _Time.GetPrevious();
+    CExpressionSet Board( GetTruth() );
+    TMap* pMap = _pMap == ::GetMap() ? _OrderSet.GetMap() : _pMap;
+    for ( TNation* pNation : pMap->GetNations() )
+    {
+        // Looked up without creating: reading must not add conversations.
+        CConversation* pOwn = FindConversation( CNationSet( pNation ) );
+        if ( pOwn && pOwn->HasStatement( OrderPhase, TruthStage() ) )
+            Board.AddSet( CExpressionSet( pOwn->GetExpressionSet( OrderPhase, TruthStage() ) ) );
+    }
+    TOrderSet Orders = Board.MakeOrderSet( pMap );
+    Orders.SetTime( OrderPhase );
+    _Adjudicator = CAdjudicator( Orders );
+    _Adjudicator.Resolve();
 }
 
 bool Match::ReadDocument( CParser& Parser, CString* pErrors )
@@ -675,7 +698,8 @@ void Match::AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool 
     const bool bSuggestion = !Suggestion.IsEmpty();
     if ( !bUltimatum && !bSuggestion )
         return;
-    MORVANE_ASSERT( TNation::Null() != pNation );
+    if ( !pNation || TNation::Null() == pNation )
+        OnAssertionFailed( "TNation::Null() != pInitiator", __FILE__, __LINE__ );
     pNation = OrNull( pNation );
     CNationSet Accepting( Conversation.GetAcceptingNations() );
     if ( bAccept && Accepting.Contains( pNation ) )
@@ -994,7 +1018,8 @@ bool Match::NeedsBuildPhase()
 
 bool Match::AreAllReadyToResolve() const
 {
-    MORVANE_ASSERT( _Participants.size() != 0 );
+    if ( _Participants.empty() )
+        OnAssertionFailed( "_Participants.GetSize() != 0", __FILE__, __LINE__ );
     for ( const TParticipant* pParticipant : _Participants )
         if ( !pParticipant->IsReadyToResolve() )
             return false;
@@ -1102,7 +1127,8 @@ void Match::ChangePlayer( const TPlayer* pOldPlayer, TPlayer* pNewPlayer )
 
 CList<TParticipant*> Match::TakeChangedParticipants()
 {
-    MORVANE_ASSERT( _ChangedParticipants.IsLocked() == false );
+    if ( _ChangedParticipants.IsLocked() )
+        OnAssertionFailed( "IsLocked() == false", __FILE__, __LINE__ );
     CList<TParticipant*> Result( _ChangedParticipants );
     _ChangedParticipants.RemoveAll();
     return Result;
@@ -1244,4 +1270,14 @@ CEndOfTurnWarning Match::GetEndOfTurnWarning( TNation* pNation )
     if ( _Time.GetPhase() == 8 )
         Disbands = Working.MakeAutomaticDisbands( pNation );
     return CEndOfTurnWarning( Unordered, bUnusedBuilds, Conflicts, Disbands );
+}
+
+void Match::CollectNationOrders( CEndOfTurnWarning& Warning, TNation* pNation )
+{
+    Warning = GetEndOfTurnWarning( pNation );
+}
+
+CEndOfTurnWarning* Match::BuildEndOfTurnWarning( TNation* pNation )
+{
+    return new CEndOfTurnWarning( GetEndOfTurnWarning( pNation ) );
 }

@@ -128,6 +128,10 @@ public:
     // conversation for the null nation.
     virtual std::vector<CConversation*> GetConversationsOf( const TNation* pNation );
     virtual CEndOfTurnWarning GetEndOfTurnWarning( TNation* pNation );
+    // The same warning, given into the caller's object.
+    void CollectNationOrders( CEndOfTurnWarning& Warning, TNation* pNation );
+    // The same warning as a new object owned by the caller.
+    CEndOfTurnWarning* BuildEndOfTurnWarning( TNation* pNation );
 
     // Resolution.
     virtual void Resolve();
@@ -135,6 +139,8 @@ public:
     virtual void ResolveRetreat();
     virtual void ResolveBuild();
     virtual void UpdateSupplyCenterOwnership();
+    // The step after the fall retreats: the same as UpdateSupplyCenterOwnership.
+    void ResolveBuildWithoutOrders() { UpdateSupplyCenterOwnership(); }
 
     virtual void SetPhaseTimerMode( int nMode );
     virtual void SetDifficulty( int nDifficulty ) { _nDifficulty = nDifficulty; }
@@ -257,6 +263,9 @@ private:
     void ReadMap( CParser& Parser );
     void ReadStatement( CParser& Parser );
     void ReadParticipantSet( CParser& Parser );
+    // After reading a game that stands in a resolution phase: the
+    // adjudication of the phase before it, as Resolve made it.
+    void ReadjudicateOrderPhase();
     // The set of all nations of the map (of the board's map while the match
     // has none).
     CNationSet GetAllNations() const;

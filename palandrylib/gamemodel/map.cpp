@@ -254,9 +254,8 @@ TStandardMap::~TStandardMap()
 
 TLocation* TStandardMap::GetLocation( const CString& Name ) const
 {
-    for ( auto i = _Locations.rbegin(); i != _Locations.rend(); ++i )
-        if ( ( *i )->GetName() == Name )
-            return *i;
+    if ( TLocation* pLocation = FindLocationByName( Name ) )
+        return pLocation;
     MORVANE_ASSERT( NULL );
     ThrowUnknown( "Unknown location: ", Name, __LINE__ );
 }
@@ -271,9 +270,8 @@ TLocation* TStandardMap::GetLocation( uint16_t nIndex ) const
 
 TProvince* TStandardMap::GetProvince( const CString& Name ) const
 {
-    for ( auto i = _Provinces.rbegin(); i != _Provinces.rend(); ++i )
-        if ( ( *i )->GetName() == Name )
-            return *i;
+    if ( TProvince* pProvince = FindProvinceByName( Name ) )
+        return pProvince;
     MORVANE_ASSERT( NULL );
     ThrowUnknown( "Unknown province: ", Name, __LINE__ );
 }
@@ -288,9 +286,8 @@ TProvince* TStandardMap::GetProvince( uint8_t nIndex ) const
 
 TNation* TStandardMap::GetNation( const CString& Name ) const
 {
-    for ( auto i = _Nations.rbegin(); i != _Nations.rend(); ++i )
-        if ( ( *i )->GetName() == Name )
-            return *i;
+    if ( TNation* pNation = FindNationByName( Name ) )
+        return pNation;
     MORVANE_ASSERT( NULL );
     ThrowUnknown( "Unknown nation: ", Name, __LINE__ );
 }
@@ -375,6 +372,8 @@ void TStandardMap::ReadElements( CParser& Parser, int nElementKey, std::vector<T
 
 void TStandardMap::ReadToken( CParser& Parser, int nKey )
 {
+    // Reading more into a finished map changes its lists.
+    DropNameIndexes();
     switch ( nKey )
     {
     case KW_noOfNations:
@@ -594,5 +593,69 @@ void TStandardMap::OnEnd()
         }
     }
 
+    BuildNameIndexes();
     _bFinished = true;
+}
+
+namespace
+{
+template <class T>
+T* FindLastByName( const std::vector<T*>& Objects, const CString& Name )
+{
+    for ( auto i = Objects.rbegin(); i != Objects.rend(); ++i )
+        if ( *i && ( *i )->GetName() == Name )
+            return *i;
+    return nullptr;
+}
+
+template <class T>
+void IndexByName( const std::vector<T*>& Objects, std::unordered_map<CString, T*>& Index )
+{
+    Index.clear();
+    Index.reserve( Objects.size() );
+    // In list order, so that the last object of a name is the one kept.
+    for ( T* pObject : Objects )
+        if ( pObject )
+            Index[ pObject->GetName() ] = pObject;
+}
+
+template <class T>
+T* FindInIndex( const std::unordered_map<CString, T*>& Index, const CString& Name )
+{
+    auto i = Index.find( Name );
+    return i == Index.end() ? nullptr : i->second;
+}
+} // namespace
+
+TLocation* TMap::FindLocationByName( const CString& Name ) const
+{
+    return _bNameIndexesBuilt ? FindInIndex( _LocationsByName, Name ) : FindLastByName( GetLocations(), Name );
+}
+
+TProvince* TMap::FindProvinceByName( const CString& Name ) const
+{
+    return _bNameIndexesBuilt ? FindInIndex( _ProvincesByName, Name ) : FindLastByName( GetProvinces(), Name );
+}
+
+TNation* TMap::FindNationByName( const CString& Name ) const
+{
+    return _bNameIndexesBuilt ? FindInIndex( _NationsByName, Name ) : FindLastByName( GetNationsWithNull(), Name );
+}
+
+void TMap::BuildNameIndexes()
+{
+    IndexByName( GetLocations(), _LocationsByName );
+    IndexByName( GetProvinces(), _ProvincesByName );
+    IndexByName( GetNationsWithNull(), _NationsByName );
+    _bNameIndexesBuilt = true;
+}
+
+void TMap::DropNameIndexes()
+{
+    if ( !_bNameIndexesBuilt )
+        return;
+    _bNameIndexesBuilt = false;
+    _LocationsByName.clear();
+    _ProvincesByName.clear();
+    _NationsByName.clear();
 }

@@ -8,6 +8,7 @@
 // nations.
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/persistent.h"
@@ -67,6 +68,27 @@ public:
     TProvinceSet GetFleetReach( const TProvinceSet& Provinces ) const { return GetFleetAdjacentProvinces( Provinces ); }
     TProvinceSet GetArmyReach( const TProvinceSet& Provinces ) const { return GetArmyAdjacentProvinces( Provinces ); }
     TProvinceSet GetProvincesOf( const TLocationSet& Locations ) const { return GetProvincesOfLocations( Locations ); }
+
+    // By name without raising: the last object with exactly that name (letter
+    // case counts), or null. Once the map is finished these answer from hash
+    // indexes; before that they search the lists.
+    TLocation* FindLocationByName( const CString& Name ) const;
+    TProvince* FindProvinceByName( const CString& Name ) const;
+    // The null nation included, as in GetNationsWithNull.
+    TNation* FindNationByName( const CString& Name ) const;
+
+protected:
+    // Indexes the current lists by name (a later object shadows an earlier
+    // one of the same name). The lists must not change afterwards unless the
+    // indexes are built again or dropped.
+    void BuildNameIndexes();
+    void DropNameIndexes();
+
+private:
+    std::unordered_map<CString, TLocation*> _LocationsByName;
+    std::unordered_map<CString, TProvince*> _ProvincesByName;
+    std::unordered_map<CString, TNation*> _NationsByName;
+    bool _bNameIndexesBuilt = false;
 };
 
 class TStandardMap : public TMap, public CCreator

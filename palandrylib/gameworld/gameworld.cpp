@@ -6,6 +6,7 @@
 
 #include "adjudication/match.h"
 #include "foundation/log.h"
+#include "gamemodel/palandrytime.h"
 #include "negotiation/expressions.h"
 #include "negotiation/language.h"
 #include "negotiation/mapref.h"
@@ -40,7 +41,12 @@ CGameWorld::CGameWorld( const CString& SessionName, Match* pMatch )
     if ( CSystemConfig* pConfig = GetSystemConfig() )
         pConfig->SetThreadString( CString( "SessionName" ), _SessionName );
     if ( _pMatch )
+    {
         _pMatch->GetOrderSetObservable().AddListener( this );
+        // A game loaded while a resolution was being watched goes on with
+        // that resolution.
+        _bResolutionPending = _pMatch->GetTurn().GetPhaseKind() == TPalandryTime::RESOLUTION_KIND;
+    }
     Worlds().push_back( this );
     SetSessionMapLookup( &FindSessionMap );
 }

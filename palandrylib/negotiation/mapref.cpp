@@ -23,14 +23,13 @@ bool HasQuote( const CString& Name )
     return Name.Find( TCHAR( '"' ) ) >= 0;
 }
 
-// The last object of the list whose name is the text; else the last whose
-// name as written in text is the text; else null.
+// The last object whose name is the text (through the map's name index);
+// else the last whose name as written in text is the text; else null.
 template <class T>
-T* FindByName( const std::vector<T*>& Objects, const CString& Name )
+T* FindByName( T* pExact, const std::vector<T*>& Objects, const CString& Name )
 {
-    for ( auto i = Objects.rbegin(); i != Objects.rend(); ++i )
-        if ( *i && ( *i )->GetName() == Name )
-            return *i;
+    if ( pExact )
+        return pExact;
     for ( auto i = Objects.rbegin(); i != Objects.rend(); ++i )
         if ( *i && HasQuote( ( *i )->GetName() ) && AsWrittenInText( ( *i )->GetName() ) == Name )
             return *i;
@@ -81,7 +80,7 @@ const CString& GetWrittenName( const TNation* pNation )
 
 TLocation* LookupLocation( const TMap& Map, const CString& Name )
 {
-    if ( TLocation* pFound = FindByName( Map.GetLocations(), Name ) )
+    if ( TLocation* pFound = FindByName( Map.FindLocationByName( Name ), Map.GetLocations(), Name ) )
         return pFound;
     if ( Name == TMap::GetNullLocation()->GetName() )
         return TMap::GetNullLocation();
@@ -90,7 +89,7 @@ TLocation* LookupLocation( const TMap& Map, const CString& Name )
 
 TProvince* LookupProvince( const TMap& Map, const CString& Name )
 {
-    if ( TProvince* pFound = FindByName( Map.GetProvinces(), Name ) )
+    if ( TProvince* pFound = FindByName( Map.FindProvinceByName( Name ), Map.GetProvinces(), Name ) )
         return pFound;
     if ( Name == TMap::GetNullProvince()->GetName() )
         return TMap::GetNullProvince();
@@ -99,7 +98,7 @@ TProvince* LookupProvince( const TMap& Map, const CString& Name )
 
 TNation* LookupNation( const TMap& Map, const CString& Name )
 {
-    if ( TNation* pFound = FindByName( Map.GetNationsWithNull(), Name ) )
+    if ( TNation* pFound = FindByName( Map.FindNationByName( Name ), Map.GetNationsWithNull(), Name ) )
         return pFound;
     if ( Name == TNation::Null()->GetName() )
         return TNation::Null();

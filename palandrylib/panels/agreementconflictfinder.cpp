@@ -2,7 +2,24 @@
 
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
+#include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
+
+const CExpression* CConflictList::Keep( const CExpression& Expression )
+{
+    _Kept.emplace_back( Expression.Clone() );
+    return _Kept.back().get();
+}
+
+void CConflictList::AddPair( const CExpression& Agreement, const CExpression& Order )
+{
+    _Pairs.push_back( CConflictPair{ Keep( Agreement ), Keep( Order ) } );
+}
+
+void CConflictList::AddMissing( const CExpression& Agreement )
+{
+    _Missing.push_back( Keep( Agreement ) );
+}
 
 CAgreementConflictFinder::CAgreementConflictFinder( const CExpressionSet* pAgreed, const CExpressionSet* pOrders,
                                                     const CExpressionSet* pWorld, TNation* pNation,
@@ -37,8 +54,8 @@ void CAgreementConflictFinder::CompareOrdersByProvince( CConflictList& List ) co
         const CExpression* pAgreed = Agreed[ nIndex ];
         const CExpression* pOwn = Own[ nIndex ];
         if ( _bReportMissing && pAgreed && !pOwn )
-            List._Missing.push_back( pAgreed );
+            List.AddMissing( *pAgreed );
         else if ( pAgreed && pOwn && !pAgreed->Equals( *pOwn ) )
-            List._Pairs.push_back( CConflictPair{ pAgreed, pOwn } );
+            List.AddPair( *pAgreed, *pOwn );
     }
 }

@@ -3,9 +3,10 @@
 
 // The check of one nation's orders against one agreement: which of its
 // orders differ from what was agreed for its units, and which agreed orders
-// it left out. The result points into the sets the finder was given and is
-// valid only while they are unchanged.
+// it left out. The result keeps its own copies of the expressions it names,
+// so it stays valid when the sets it was made from change.
 
+#include <memory>
 #include <vector>
 
 #include "negotiation/language.h"
@@ -29,8 +30,18 @@ public:
     int GetCount() const { return static_cast<int>( _Pairs.size() + _Missing.size() ); }
     const std::vector<const CExpression*>& GetMissing() const { return _Missing; }
 
+    // The pair's expressions are the list's own copies.
+    void AddPair( const CExpression& Agreement, const CExpression& Order );
+    void AddMissing( const CExpression& Agreement );
+
     std::vector<CConflictPair> _Pairs;
     std::vector<const CExpression*> _Missing;
+
+private:
+    const CExpression* Keep( const CExpression& Expression );
+
+    // Shared by copies of the list, which point at the same expressions.
+    std::vector<std::shared_ptr<const CExpression>> _Kept;
 };
 
 // One item of the end-of-turn warning: an agreement's nations and the

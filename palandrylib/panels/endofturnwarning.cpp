@@ -1,5 +1,7 @@
 #include "panels/endofturnwarning.h"
 
+CEndOfTurnWarning::CEndOfTurnWarning() : _bUnusedBuilds( false ) {}
+
 CEndOfTurnWarning::CEndOfTurnWarning( const CExpressionSet& Unordered, bool bUnusedBuilds,
                                       const std::vector<CAgreementConflict>& AgreementConflicts,
                                       const CExpressionSet& AutomaticDisbands )

@@ -14,6 +14,8 @@
 class CEndOfTurnWarning : public CExpressionSet
 {
 public:
+    // Nothing left undone.
+    CEndOfTurnWarning();
     CEndOfTurnWarning( const CExpressionSet& Unordered, bool bUnusedBuilds,
                        const std::vector<CAgreementConflict>& AgreementConflicts,
                        const CExpressionSet& AutomaticDisbands );

@@ -2,8 +2,8 @@
 // through every kind of phase of three years (movement, a skipped and a
 // real retreat phase in spring and fall, real and skipped build phases,
 // automatic disbands), driven the way the game world drives it. After every
-// step the game is saved and read back to the same text; in order phases
-// the play goes on from the copy that was read back.
+// step the game is saved and read back to the same text, and the play goes
+// on from the copy that was read back.
 
 #include <gtest/gtest.h>
 
@@ -46,9 +46,10 @@ public:
         for ( TParticipant* pParticipant : Game().GetParticipants() )
             _pWorld->SetResolveReadiness( pParticipant->GetPlayer(), true );
         ASSERT_TRUE( _pWorld->IsResolutionPending() );
-        // The adjudication is not part of the saved form; the play goes on
-        // with the match that holds it.
-        CheckSaveAndReload( false );
+        // Saved while the resolution is watched: the game read back applies
+        // the same resolution.
+        CheckSaveAndReload( true );
+        ASSERT_TRUE( _pWorld->IsResolutionPending() );
         for ( TParticipant* pParticipant : Game().GetParticipants() )
             _pWorld->SetResolveDone( pParticipant->GetPlayer(), true );
         ASSERT_FALSE( _pWorld->IsResolutionPending() );

@@ -191,6 +191,7 @@ TEST( MatchDocument, BadDocumentsAreRefusedNotHalfLoaded )
           "map = \"default\" expression = { dimension = { recipient = { nations = { \"Atlantis\" } } "
           "turn = { year = 0 season = spring } stage = { stage = truth } } expression = { } }" },
         { "malformed number", "map = \"default\" difficulty = { 3 }" },
+        { "entry the match does not know", "map = \"default\" tooltip = \"x\"" },
         { "participant of a nation id beyond the table",
           "map = \"default\" participant_set = { participant = { player = \"Nobody\" nationid = 9 } }" },
     };
@@ -206,16 +207,6 @@ TEST( MatchDocument, BadDocumentsAreRefusedNotHalfLoaded )
                                     &Errors ),
                nullptr );
     EXPECT_FALSE( Errors.IsEmpty() );
-}
-
-TEST( MatchDocument, UnknownEntryIsPassedOverAndTheBoardStillBuilt )
-{
-    std::string Errors;
-    auto pMatch = ReadText( "map = \"default\" tooltip = { a = b } truth = { unit = { location = \"par\" nation = "
-                            "\"France\" } }",
-                            &Errors );
-    ASSERT_TRUE( pMatch ) << Errors;
-    EXPECT_EQ( pMatch->GetOrderSet().GetUnitNation( Province( "par" ) ), Nation( "France" ) );
 }
 
 TEST( MatchDocument, TerritoryTableFollowsOwnersAndLastOccupants )
@@ -611,6 +602,22 @@ TEST( MatchWarning, UnorderedUnitsDisbandsAndConflicts )
         nConflicts += Conflict.GetConflicts().GetCount();
     EXPECT_EQ( Warning.GetAgreementConflicts().size(), pMatch->GetConversationsOf( pAustria ).size() );
     EXPECT_EQ( nConflicts, 1 );
+    // The warning keeps what it names when the orders change afterwards.
+    pMatch->RemoveExpression( Move( "Austria", "vie", "gal" ), pMatch->GetTurn(), TRUTH_STAGE,
+                              CNationSet( pAustria ) );
+    Order( *pMatch, "Austria", Move( "Austria", "vie", "tyr" ) );
+    for ( const CAgreementConflict& Conflict : Warning.GetAgreementConflicts() )
+        for ( const CConflictPair& Pair : Conflict.GetConflicts()._Pairs )
+        {
+            EXPECT_TRUE( Pair._pOrder->Equals( Move( "Austria", "vie", "gal" ) ) );
+            EXPECT_TRUE( Pair._pAgreement->Equals( CHoldExpression( Unit( "Austria", "vie" ) ) ) );
+        }
+    // The same warning under the names the screens use.
+    std::unique_ptr<CEndOfTurnWarning> pBuilt( pMatch->BuildEndOfTurnWarning( pAustria ) );
+    CEndOfTurnWarning Collected;
+    pMatch->CollectNationOrders( Collected, pAustria );
+    EXPECT_EQ( pBuilt->GetUnits().GetSize(), 1 );
+    EXPECT_EQ( Collected.GetAgreementConflicts().size(), Warning.GetAgreementConflicts().size() );
 
     // In the build phase: the disbands a nation still owes.
     pMatch->SetPhase( 8 );

@@ -1,4 +1,5 @@
 #include "foundation/keywords.h"
+#include "foundation/keywordtree.h"
 #include "foundation/lexer.h"
 #include "foundation/ternary.h"
 
@@ -120,4 +121,27 @@ TEST(TernaryTree, BatchBuildInsertsTheMedianFirst)
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(Tree.Find(CString(Keys[i])), &Values[i]);
     }
+}
+
+// The lexers' hash lookup must answer as the keyword tree does: every
+// keyword in three letter cases, and near misses (cut, lengthened, changed).
+TEST(KeywordTree, HashLookupAgreesWithTheTree)
+{
+    std::vector<std::u16string> Words = {u"", u"yes", u"Bohemia", u"3d", u"idd", u"i", u"_", u"\u00e9"};
+    for (int i = 0; i < GetNoOfKeywords(); ++i) {
+        std::u16string Text(GetKeyword(i).GetText());
+        if (Text.empty())
+            continue;
+        std::u16string Upper = Text, Lower = Text;
+        for (char16_t& Unit : Upper)
+            Unit = (Unit >= u'a' && Unit <= u'z') ? char16_t(Unit - 32) : Unit;
+        for (char16_t& Unit : Lower)
+            Unit = (Unit >= u'A' && Unit <= u'Z') ? char16_t(Unit + 32) : Unit;
+        std::u16string Changed = Text;
+        Changed[Changed.size() / 2] = u'#';
+        Words.insert(Words.end(), {Text, Upper, Lower, Text.substr(1), Text.substr(0, Text.size() - 1), Text + u"s", Changed});
+    }
+    for (const std::u16string& Word : Words)
+        EXPECT_EQ(FindKeywordInBuiltTree(Word.data(), int(Word.size())), FindKeywordInTree(Word.data(), int(Word.size())))
+            << CString(Word.c_str()).GetCharPtr();
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +127,51 @@ TEST(TextLexer, OverlongTextsAreCutAndReported)
     }
 }
 
+// The buffered reading of a memory file must give exactly what reading a
+// disc file unit by unit gives: kinds, texts, faults and line numbers, also
+// where tokens, line feeds and cut texts cross the buffer's pieces.
+TEST(TextLexer, BufferedReadingMatchesUnitByUnitReading)
+{
+    std::vector<std::string> Inputs = {"a={b=1}", "\n\n x \n= \"q\nr\"\n# c\n\n", "w\n", "\"open\nquote",
+                                       "x=y#\n\n}\n", "\xe9t\xe9=\"\xff\"", ""};
+    std::mt19937 Random(7);
+    const char Alphabet[] = " \t\n\n\r\"{}=#(),;!abcXY09.-\xe9";
+    for (int nInput = 0; nInput < 40; ++nInput) {
+        std::string Text;
+        int nSize = nInput < 8 ? 20000 + nInput * 3 : int(Random() % 200);
+        while (int(Text.size()) < nSize) {
+            if (Random() % 50 == 0)
+                Text += std::string(MAX_TOKEN_SIZE + int(Random() % 20), Random() % 2 ? 'w' : '\n');
+            Text += Alphabet[Random() % (sizeof(Alphabet) - 1)];
+        }
+        Inputs.push_back(Text);
+    }
+    const std::filesystem::path Path = std::filesystem::temp_directory_path() / "textlexer_units.txt";
+    for (const std::string& Text : Inputs) {
+        {
+            std::ofstream Out(Path, std::ios::binary);
+            Out << Text;
+        }
+        CBlob Blob;
+        Blob.Append(Text.data(), int(Text.size()));
+        CTextLexer Buffered(new CMemoryFile(&Blob, false, FILE_MODE_TEXT));
+        CTextLexer UnitByUnit(CString(Path.string().c_str()));
+        for (int nToken = 0;; ++nToken) {
+            int nResult = UnitByUnit.NextToken();
+            ASSERT_EQ(Buffered.NextToken(), nResult) << "token " << nToken;
+            ASSERT_EQ(Buffered.GetLine(), UnitByUnit.GetLine()) << "token " << nToken;
+            ASSERT_EQ(Buffered.HasFault(), UnitByUnit.HasFault()) << "token " << nToken;
+            Buffered.ClearFault();
+            UnitByUnit.ClearFault();
+            if (nResult == 0)
+                break;
+            ASSERT_EQ(Buffered.GetToken().GetKind(), UnitByUnit.GetToken().GetKind()) << "token " << nToken;
+            ASSERT_EQ(std::u16string(Buffered.GetToken().GetText()), std::u16string(UnitByUnit.GetToken().GetText()));
+        }
+    }
+    std::filesystem::remove(Path);
+}
+
 TEST(TextLexer, LongRunsOfCommentsDoNotRecurse)
 {
     std::string Text;
@@ -195,4 +244,53 @@ TEST(BinaryLexer, FaultsStopTheReadingCleanly)
     EXPECT_FALSE(bFault);
     ASSERT_EQ(Tokens.size(), 1u);
     EXPECT_EQ(Tokens[0].second.size(), 4095u);
+}
+
+// The buffered fast path over a memory file must read binary data exactly as
+// reading a disc file field by field does, faults included.
+TEST(BinaryLexer, BufferedReadingMatchesFieldByFieldReading)
+{
+    std::mt19937 Random(11);
+    const std::filesystem::path Path = std::filesystem::temp_directory_path() / "binarylexer_fields.bin";
+    for (int nInput = 0; nInput < 60; ++nInput) {
+        std::string Bytes;
+        auto Kind = [&](int nKind) { Bytes += char(nKind & 0xFF), Bytes += char(nKind >> 8); };
+        int nSize = nInput < 4 ? 40000 : int(Random() % 300);
+        while (int(Bytes.size()) < nSize) {
+            switch (Random() % 8) {
+            case 0: Kind(int(Random() % 530)); break;
+            case 1: Kind(TOKEN_STRING); {
+                int nLength = Random() % 40 == 0 ? MAX_TOKEN_SIZE + int(Random() % 3) - 2 : int(Random() % 12);
+                Bytes += char(nLength & 0xFF), Bytes += char(nLength >> 8);
+                for (int i = 0; i < nLength; ++i)
+                    Bytes += char(Random() % 2 ? '\n' : 'a' + Random() % 26), Bytes += char(Random() % 9 == 0);
+                break;
+            }
+            case 2: Kind(Random() % 2 ? TOKEN_NUMBER : TOKEN_UNSIGNED); Bytes += "\x01\x02\x03\x84"; break;
+            case 3: Kind(TOKEN_FLOAT); Bytes += "\x00\x00\xc0\x3f"; break;
+            case 4: Kind(TOKEN_BOOL); Bytes += char(nInput % 5 == 0 ? 2 : Random() % 2); break;
+            default: Kind(int(KW_province + Random() % 3)); break;
+            }
+        }
+        if (nInput % 3 == 0 && !Bytes.empty())
+            Bytes.pop_back(); // cut short
+        {
+            std::ofstream Out(Path, std::ios::binary);
+            Out << Bytes;
+        }
+        CBlob Blob;
+        Blob.Append(Bytes.data(), int(Bytes.size()));
+        CBinaryLexer Buffered(new CMemoryFile(&Blob, false, FILE_MODE_BINARY));
+        CBinaryLexer FieldByField(new CDiscFile(CString(Path.string().c_str()), FILE_MODE_BINARY, false));
+        for (int nToken = 0;; ++nToken) {
+            int nResult = FieldByField.NextToken();
+            ASSERT_EQ(Buffered.NextToken(), nResult) << "input " << nInput << " token " << nToken;
+            ASSERT_EQ(Buffered.HasFault(), FieldByField.HasFault()) << "input " << nInput << " token " << nToken;
+            if (nResult == 0)
+                break;
+            ASSERT_EQ(Buffered.GetToken().GetKind(), FieldByField.GetToken().GetKind());
+            ASSERT_EQ(std::u16string(Buffered.GetToken().GetText()), std::u16string(FieldByField.GetToken().GetText()));
+        }
+    }
+    std::filesystem::remove(Path);
 }

@@ -163,6 +163,23 @@ TEST(Parser, StringsWithLineFeeds)
     EXPECT_EQ(Read._pParser->GetError(0)._Message, CString("Malformed"));
 }
 
+TEST(Parser, LineFeedsAreFoundAtEveryPlaceOfTheText)
+{
+    // The search looks at several units at once; a line feed in any place,
+    // and units that differ from it only in a few bits, must be told apart.
+    for (int nPlace = 0; nPlace < 11; ++nPlace) {
+        std::string Value = "abcdefghij";
+        Value.insert(size_t(nPlace), "\n");
+        SRead Read("name = \"" + Value + "\"\n");
+        EXPECT_EQ(Read._Record._Name, CString("Unreadable String")) << nPlace;
+    }
+    SRead Near("name = \"\x0b\x08\x0e\x0a\x2a\"\n");
+    EXPECT_EQ(Near._Record._Name, CString("Unreadable String"));
+    SRead None("name = \"\x0b\x08\x0e\x0b\x2a\x8a\x0c\x09\x0d\"\n");
+    EXPECT_EQ(None._Record._Name, CString("\x0b\x08\x0e\x0b\x2a\x8a\x0c\x09\x0d"));
+    EXPECT_TRUE(None._pParser->HasNoErrors()) << None.Errors();
+}
+
 TEST(Parser, FloatBlocksOfTheWrongLengthKeepTheirPlace)
 {
     SRead TooShort("position = { 1 2 }\nyear = 3\n");

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace
 {
 CToken TokenOf(const char* szText)
@@ -106,4 +113,39 @@ TEST(Token, OverlongStringIsCutInsideTheBuffer)
     Copy = Token;
     EXPECT_EQ(Copy.GetString(), CString("12"));
     EXPECT_EQ(Copy.GetKind(), TOKEN_NUMBER);
+}
+
+// Float reading takes shortcuts for plain decimals, for floats held as values
+// and for integers; each must give the bits of the general conversion.
+TEST(Token, FloatShortcutsGiveTheCorrectlyRoundedValue)
+{
+    auto Reference = [](const std::string& Text) {
+        float fValue = 0;
+        std::string Digits = Text[0] == '-' ? Text.substr(1) : Text;
+        std::from_chars(Digits.data(), Digits.data() + Digits.size(), fValue);
+        return Text[0] == '-' ? -fValue : fValue;
+    };
+    std::vector<std::string> Texts = {"0", "-0", "0.250000", "16777216", "16777217", "16777219", "0.1", "1.000000001",
+                                      "0.0000000001", "0.00000000001", "123456.789", "-3.3", "9999999999999999999",
+                                      "1.5e3", "33554435", "0.3000000119"};
+    std::mt19937 Random(3);
+    for (int i = 0; i < 2000; ++i)
+        Texts.push_back(std::to_string(Random() % 100000000) + "." + std::to_string(Random() % 1000000));
+    for (const std::string& Text : Texts) {
+        float fValue = 7;
+        ASSERT_TRUE(TokenOf(Text.c_str()).GetFloat(fValue)) << Text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(fValue), std::bit_cast<uint32_t>(Reference(Text))) << Text;
+    }
+    for (int nValue : {0, -1, 16777217, 2147483647, -2147483647 - 1}) {
+        CToken Token;
+        Token.SetInt(nValue);
+        float fValue = 0;
+        EXPECT_TRUE(Token.GetFloat(fValue));
+        EXPECT_EQ(fValue, Reference(std::to_string(nValue))) << nValue;
+    }
+    CToken Unsigned;
+    Unsigned.SetUnsigned(4294967295u);
+    float fValue = 0;
+    EXPECT_TRUE(Unsigned.GetFloat(fValue));
+    EXPECT_EQ(fValue, 4294967296.0f);
 }
