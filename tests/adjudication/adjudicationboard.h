@@ -16,11 +16,15 @@
 // spa_nc".
 
 #include <algorithm>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "adjudication/adjudicator.h"
+#include "negotiation/expressions.h"
 #include "foundation/string.h"
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
@@ -210,6 +214,54 @@ inline std::vector<std::string> Sorted( std::vector<std::string> List )
 {
     std::sort( List.begin(), List.end() );
     return List;
+}
+
+// "England A lon" as a unit expression.
+inline CUnitExpression Unit( const std::string& Text )
+{
+    TMap* pMap = GetDefaultMap();
+    std::istringstream Stream( Text );
+    std::string Nation, Type, Place;
+    Stream >> Nation >> Type >> Place;
+    return CUnitExpression( FindPlace( pMap, Type == "F", Place ), FindNation( pMap, Nation ) );
+}
+
+// One row of a movement table: the orders of a board, and the positions,
+// dislodged units and standoffs the rules give.
+struct TMovementCase
+{
+    const char* Name;
+    std::vector<std::string> Orders;
+    std::vector<std::string> Positions;
+    std::vector<std::string> Dislodged;
+    std::vector<std::string> Standoffs;
+};
+
+inline void PrintTo( const TMovementCase& Case, std::ostream* pStream )
+{
+    *pStream << Case.Name;
+}
+
+inline std::string CaseName( const ::testing::TestParamInfo<TMovementCase>& Info )
+{
+    return Info.param.Name;
+}
+
+// Resolves the row's board as a spring movement phase and checks its result.
+inline void ExpectRulesResult( const TMovementCase& Case )
+{
+    TMap* pMap = GetDefaultMap();
+    ASSERT_NE( pMap, nullptr );
+    CTestBoard Board( pMap );
+    ASSERT_TRUE( Board.AddAll( Case.Orders ) );
+    CAdjudicator Adjudicator( pMap, TPalandryTime( 1901, 0 ), Board.GetUnits() );
+    Adjudicator.Resolve();
+    for ( int i = 0; i < Adjudicator.GetNoOfStates(); ++i )
+        ASSERT_FALSE( Adjudicator.GetState( i )->HasUndecided() ) << Adjudicator.GetState( i )->Print();
+    const TOutcome Outcome = ReadOutcome( Adjudicator );
+    EXPECT_EQ( Outcome.Positions, Sorted( Case.Positions ) );
+    EXPECT_EQ( Outcome.Dislodged, Sorted( Case.Dislodged ) );
+    EXPECT_EQ( Outcome.Standoffs, Case.Standoffs );
 }
 
 #endif

@@ -11,44 +11,13 @@
 namespace
 {
 
-struct TMovementCase
-{
-    const char* Name;
-    std::vector<std::string> Orders;
-    std::vector<std::string> Positions;
-    std::vector<std::string> Dislodged;
-    std::vector<std::string> Standoffs;
-};
-
-void PrintTo( const TMovementCase& Case, std::ostream* pStream )
-{
-    *pStream << Case.Name;
-}
-
 class MovementTest : public ::testing::TestWithParam<TMovementCase>
 {
 };
 
 TEST_P( MovementTest, GivesTheRulesResult )
 {
-    const TMovementCase& Case = GetParam();
-    TMap* pMap = GetDefaultMap();
-    ASSERT_NE( pMap, nullptr );
-    CTestBoard Board( pMap );
-    ASSERT_TRUE( Board.AddAll( Case.Orders ) );
-    CAdjudicator Adjudicator( pMap, TPalandryTime( 1901, 0 ), Board.GetUnits() );
-    Adjudicator.Resolve();
-    for ( int i = 0; i < Adjudicator.GetNoOfStates(); ++i )
-        ASSERT_FALSE( Adjudicator.GetState( i )->HasUndecided() ) << Adjudicator.GetState( i )->Print();
-    const TOutcome Outcome = ReadOutcome( Adjudicator );
-    EXPECT_EQ( Outcome.Positions, Sorted( Case.Positions ) );
-    EXPECT_EQ( Outcome.Dislodged, Sorted( Case.Dislodged ) );
-    EXPECT_EQ( Outcome.Standoffs, Case.Standoffs );
-}
-
-std::string CaseName( const ::testing::TestParamInfo<TMovementCase>& Info )
-{
-    return Info.param.Name;
+    ExpectRulesResult( GetParam() );
 }
 
 // Orders the rules do not allow are adjudicated as holds.

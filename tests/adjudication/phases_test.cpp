@@ -10,16 +10,6 @@
 namespace
 {
 
-// "England A lon" as a unit expression.
-CUnitExpression Unit( const std::string& Text )
-{
-    TMap* pMap = GetDefaultMap();
-    std::istringstream Stream( Text );
-    std::string Nation, Type, Place;
-    Stream >> Nation >> Type >> Place;
-    return CUnitExpression( FindPlace( pMap, Type == "F", Place ), FindNation( pMap, Nation ) );
-}
-
 CMoveExpression Move( const std::string& UnitText, const std::string& To, bool bViaConvoy = false )
 {
     const CUnitExpression Mover = Unit( UnitText );

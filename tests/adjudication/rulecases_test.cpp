@@ -12,19 +12,7 @@
 namespace
 {
 
-struct TRuleCase
-{
-    const char* Name;
-    std::vector<std::string> Orders;
-    std::vector<std::string> Positions;
-    std::vector<std::string> Dislodged;
-    std::vector<std::string> Standoffs;
-};
-
-void PrintTo( const TRuleCase& Case, std::ostream* pStream )
-{
-    *pStream << Case.Name;
-}
+using TRuleCase = TMovementCase;
 
 class RuleCaseTest : public ::testing::TestWithParam<TRuleCase>
 {
@@ -32,24 +20,7 @@ class RuleCaseTest : public ::testing::TestWithParam<TRuleCase>
 
 TEST_P( RuleCaseTest, GivesTheRulesResult )
 {
-    const TRuleCase& Case = GetParam();
-    TMap* pMap = GetDefaultMap();
-    ASSERT_NE( pMap, nullptr );
-    CTestBoard Board( pMap );
-    ASSERT_TRUE( Board.AddAll( Case.Orders ) );
-    CAdjudicator Adjudicator( pMap, TPalandryTime( 1901, 0 ), Board.GetUnits() );
-    Adjudicator.Resolve();
-    for ( int i = 0; i < Adjudicator.GetNoOfStates(); ++i )
-        ASSERT_FALSE( Adjudicator.GetState( i )->HasUndecided() ) << Adjudicator.GetState( i )->Print();
-    const TOutcome Outcome = ReadOutcome( Adjudicator );
-    EXPECT_EQ( Outcome.Positions, Sorted( Case.Positions ) );
-    EXPECT_EQ( Outcome.Dislodged, Sorted( Case.Dislodged ) );
-    EXPECT_EQ( Outcome.Standoffs, Case.Standoffs );
-}
-
-template <class T> std::string NameOf( const ::testing::TestParamInfo<T>& Info )
-{
-    return Info.param.Name;
+    ExpectRulesResult( GetParam() );
 }
 
 const TRuleCase BasicChecks[] = {
@@ -73,7 +44,7 @@ const TRuleCase BasicChecks[] = {
     { "StandoffInVacatedProvince", { "Germany A mun - boh", "France A bur - mun", "Austria A tyr - mun" },
       { "Germany A boh", "France A bur", "Austria A tyr" }, {}, { "mun" } },
 };
-INSTANTIATE_TEST_SUITE_P( BasicChecks, RuleCaseTest, ::testing::ValuesIn( BasicChecks ), NameOf<TRuleCase> );
+INSTANTIATE_TEST_SUITE_P( BasicChecks, RuleCaseTest, ::testing::ValuesIn( BasicChecks ), CaseName );
 
 const TRuleCase CoastalIssues[] = {
     // A fleet move to a split-coast province must name a coast: without one
@@ -82,7 +53,7 @@ const TRuleCase CoastalIssues[] = {
       { "Italy F aeg S F con", "Russia F con - bul", "Turkey F bla - con", "Turkey A bul S F bla - con" },
       { "Italy F aeg", "Russia F con", "Turkey F bla", "Turkey A bul" }, {}, {} },
 };
-INSTANTIATE_TEST_SUITE_P( CoastalIssues, RuleCaseTest, ::testing::ValuesIn( CoastalIssues ), NameOf<TRuleCase> );
+INSTANTIATE_TEST_SUITE_P( CoastalIssues, RuleCaseTest, ::testing::ValuesIn( CoastalIssues ), CaseName );
 
 const TRuleCase Circles[] = {
     { "NoSelfDislodgementInDisruptedCircle",
@@ -111,7 +82,7 @@ const TRuleCase Circles[] = {
         "Russia A war", "Russia A gal" },
       {}, {} },
 };
-INSTANTIATE_TEST_SUITE_P( Circles, RuleCaseTest, ::testing::ValuesIn( Circles ), NameOf<TRuleCase> );
+INSTANTIATE_TEST_SUITE_P( Circles, RuleCaseTest, ::testing::ValuesIn( Circles ), CaseName );
 
 const TRuleCase SupportsAndDislodges[] = {
     { "HoldSupportOnUnitSupportingAMove",
@@ -138,7 +109,7 @@ const TRuleCase SupportsAndDislodges[] = {
       { "France A pic", "France A bur", "Germany A bel", "Germany A hol", "England A lon" }, {}, {} },
 };
 INSTANTIATE_TEST_SUITE_P( SupportsAndDislodges, RuleCaseTest, ::testing::ValuesIn( SupportsAndDislodges ),
-                          NameOf<TRuleCase> );
+                          CaseName );
 
 const TRuleCase HeadToHeadAndBeleaguered[] = {
     { "AlmostCircleWithBeleagueredGarrison",
@@ -166,7 +137,7 @@ const TRuleCase HeadToHeadAndBeleaguered[] = {
       { "Germany A ber", "Germany A sil", "Russia A pru", "Russia A war" }, {}, {} },
 };
 INSTANTIATE_TEST_SUITE_P( HeadToHeadAndBeleaguered, RuleCaseTest, ::testing::ValuesIn( HeadToHeadAndBeleaguered ),
-                          NameOf<TRuleCase> );
+                          CaseName );
 
 const TRuleCase ConvoysAndParadoxes[] = {
     // A convoyed attack from the province the support attacks does not cut it.
@@ -245,7 +216,7 @@ const TRuleCase ConvoysAndParadoxes[] = {
       {}, {} },
 };
 INSTANTIATE_TEST_SUITE_P( ConvoysAndParadoxes, RuleCaseTest, ::testing::ValuesIn( ConvoysAndParadoxes ),
-                          NameOf<TRuleCase> );
+                          CaseName );
 
 // ---------------------------------------------------------------------------
 // A movement phase, then its retreats.
@@ -351,20 +322,16 @@ const TRetreatRuleCase RetreatCases[] = {
       { { "Italy A mar", "gas" } },
       { "Italy A gas", "France A mar", "France F lyo", "France F wes", "France F mao", "France A bur" } },
 };
+std::string RetreatCaseName( const ::testing::TestParamInfo<TRetreatRuleCase>& Info )
+{
+    return Info.param.Name;
+}
+
 INSTANTIATE_TEST_SUITE_P( Retreats, RetreatRuleCaseTest, ::testing::ValuesIn( RetreatCases ),
-                          NameOf<TRetreatRuleCase> );
+                          RetreatCaseName );
 
 // ---------------------------------------------------------------------------
 // Builds and civil disorder.
-
-CUnitExpression Unit( const std::string& Text )
-{
-    TMap* pMap = GetDefaultMap();
-    std::istringstream Stream( Text );
-    std::string Nation, Type, Place;
-    Stream >> Nation >> Type >> Place;
-    return CUnitExpression( FindPlace( pMap, Type == "F", Place ), FindNation( pMap, Nation ) );
-}
 
 CExpressionSet Owning( const std::string& Nation, const std::vector<std::string>& Centres,
                        const std::vector<std::string>& Units )
