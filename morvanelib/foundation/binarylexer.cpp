@@ -117,6 +117,17 @@ int CBinaryLexer::NextToken()
                 _Token.SetInt(int32_t(ReadLittleEndian32(p + 2)));
                 _nChunkPos += 6;
                 return 1;
+            } else if (nKind == TOKEN_FLOAT) {
+                _Token.SetExactFloat(std::bit_cast<float>(ReadLittleEndian32(p + 2)));
+                _nChunkPos += 6;
+                return 1;
+            } else if (nKind == TOKEN_BOOL && p[2] <= 1) {
+                if (p[2] == 1)
+                    _Token.SetAscii(TOKEN_BOOL, "yes", 3);
+                else
+                    _Token.SetAscii(TOKEN_BOOL, "no", 2);
+                _nChunkPos += 3;
+                return 1;
             }
         }
     }

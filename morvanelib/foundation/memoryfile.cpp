@@ -98,11 +98,21 @@ void CMemoryFile::WriteString( const CString& Text )
         return;
     const int nLength = Text.GetLength();
     const TCHAR* pUnits = Text.GetTCharPtr();
-    for ( int i = 0; i < nLength; ++i )
+    // Converted in pieces and appended a piece at a time.
+    uint8_t Bytes[1024];
+    const int nStep = _b16BitUnits ? 2 : 1;
+    const int nUnitsPerPiece = static_cast<int>( sizeof( Bytes ) ) / nStep;
+    for ( int nStart = 0; nStart < nLength; nStart += nUnitsPerPiece )
     {
-        _pBlob->AppendByte( static_cast<uint8_t>( pUnits[i] & 0xFF ) );
-        if ( _b16BitUnits )
-            _pBlob->AppendByte( static_cast<uint8_t>( pUnits[i] >> 8 ) );
+        const int nCount = nLength - nStart < nUnitsPerPiece ? nLength - nStart : nUnitsPerPiece;
+        for ( int i = 0; i < nCount; ++i )
+        {
+            const TCHAR Unit = pUnits[nStart + i];
+            Bytes[i * nStep] = static_cast<uint8_t>( Unit & 0xFF );
+            if ( _b16BitUnits )
+                Bytes[i * nStep + 1] = static_cast<uint8_t>( Unit >> 8 );
+        }
+        _pBlob->Append( Bytes, nCount * nStep );
     }
 }
 

@@ -271,39 +271,47 @@ bool CParser::ReadFloat(float& fValue)
     return false;
 }
 
-static bool HoldsLineFeed(const CToken& Token)
+// One pass over a token's text: whether it holds a line feed, and the units
+// before its first zero unit (the text as a string ends there).
+static bool ScanText(const TCHAR* pText, int nLength, int& nBeforeZero)
 {
-    const TCHAR* pText = Token.GetText();
-    const int nLength = Token.GetLength();
-    int i = 0;
-    // Four units at a time: a unit equal to a line feed becomes zero after
-    // the exclusive or, and the zero-lane test finds it.
     constexpr uint64_t LINE_FEEDS = 0x000A000A000A000Aull;
     constexpr uint64_t LOW_BITS = 0x0001000100010001ull;
     constexpr uint64_t HIGH_BITS = 0x8000800080008000ull;
+    int i = 0;
     for (; i + 4 <= nLength; i += 4) {
         uint64_t nWord;
         std::memcpy(&nWord, pText + i, sizeof(nWord));
-        nWord ^= LINE_FEEDS;
-        if ((nWord - LOW_BITS) & ~nWord & HIGH_BITS)
-            return true;
+        const uint64_t nFeeds = nWord ^ LINE_FEEDS;
+        if (((nWord - LOW_BITS) & ~nWord & HIGH_BITS) || ((nFeeds - LOW_BITS) & ~nFeeds & HIGH_BITS))
+            break; // a zero or a line feed among these four: unit by unit
     }
-    for (; i < nLength; ++i)
+    bool bLineFeed = false;
+    nBeforeZero = -1;
+    for (; i < nLength; ++i) {
         if (pText[i] == u'\n')
-            return true;
-    return false;
+            bLineFeed = true;
+        else if (pText[i] == 0 && nBeforeZero < 0)
+            nBeforeZero = i;
+    }
+    if (nBeforeZero < 0)
+        nBeforeZero = nLength;
+    return bLineFeed;
 }
 
 bool CParser::ReadString(CString& Value, bool bAllowNewLines)
 {
     if (!ScalarValue())
         return false;
-    if (!bAllowNewLines && HoldsLineFeed(_ValueToken)) {
+    const TCHAR* pText = _ValueToken.GetText();
+    int nBeforeZero = 0;
+    const bool bLineFeed = ScanText(pText, _ValueToken.GetLength(), nBeforeZero);
+    if (!bAllowNewLines && bLineFeed) {
         Malformed();
         Value = CString("Unreadable String");
         return false;
     }
-    Value = _ValueToken.GetString();
+    Value.Assign(pText, nBeforeZero);
     return true;
 }
 
@@ -403,11 +411,13 @@ bool CParser::NextStringElement(CString& Element)
             SkipBlock();
             continue;
         }
-        if (HoldsLineFeed(Token)) {
+        const TCHAR* pText = Token.GetText();
+        int nBeforeZero = 0;
+        if (ScanText(pText, Token.GetLength(), nBeforeZero)) {
             Malformed();
             Element = CString("Unreadable String");
         } else
-            Element = CString(Token.GetText());
+            Element.Assign(pText, nBeforeZero);
         return true;
     }
     Fetch(); // the closing brace

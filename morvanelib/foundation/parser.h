@@ -110,6 +110,12 @@ public:
     {
         if (!BeginStringList())
             return;
+        if constexpr (requires { List.capacity(); List.reserve(4); }) {
+            // Lists are mostly short: one allocation instead of growing
+            // through one, two and four elements.
+            if (List.capacity() == 0)
+                List.reserve(4);
+        }
         CString Element;
         while (NextStringElement(Element)) {
             if constexpr (requires { List.emplace_back(std::move(Element)); })

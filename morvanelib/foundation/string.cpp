@@ -22,12 +22,18 @@ namespace
         return Unit == u' ' || Unit == u'\t' || Unit == u'\n' || Unit == u'\r' || Unit == u'\v' || Unit == u'\f';
     }
 
+    void WidenBytesInto( _tstring& Result, const char* pText, std::size_t nLength )
+    {
+        Result.resize( nLength );
+        TCHAR* pOut = Result.data();
+        for ( std::size_t i = 0; i < nLength; ++i )
+            pOut[i] = static_cast<TCHAR>( static_cast<unsigned char>( pText[i] ) );
+    }
+
     _tstring WidenBytes( const char* pText, std::size_t nLength )
     {
         _tstring Result;
-        Result.resize( nLength );
-        for ( std::size_t i = 0; i < nLength; ++i )
-            Result[i] = static_cast<TCHAR>( static_cast<unsigned char>( pText[i] ) );
+        WidenBytesInto( Result, pText, nLength );
         return Result;
     }
 
@@ -72,19 +78,34 @@ CString::CString() = default;
 CString::CString( const char* pText )
 {
     if ( pText )
-        _str = WidenBytes( pText, std::strlen( pText ) );
+        WidenBytesInto( _str, pText, std::strlen( pText ) );
 }
 
 CString::CString( const char* pText, int nLength )
 {
     if ( pText && nLength > 0 )
-        _str = WidenBytes( pText, static_cast<std::size_t>( nLength ) );
+        WidenBytesInto( _str, pText, static_cast<std::size_t>( nLength ) );
 }
 
 CString::CString( const TCHAR* pText )
 {
     if ( pText )
         _str = pText;
+}
+
+CString::CString( const TCHAR* pText, int nLength )
+{
+    if ( pText && nLength > 0 )
+        _str.assign( pText, static_cast<std::size_t>( nLength ) );
+}
+
+CString& CString::Assign( const TCHAR* pText, int nLength )
+{
+    if ( pText && nLength > 0 )
+        _str.assign( pText, static_cast<std::size_t>( nLength ) );
+    else
+        _str.clear();
+    return *this;
 }
 
 CString::CString( const wchar_t* pText )
@@ -118,7 +139,6 @@ CString::CString( char Unit ) : _str( 1, static_cast<TCHAR>( static_cast<unsigne
 
 CString::CString( const CString& Other ) : _str( Other._str ) {}
 
-CString::CString( CString&& Other ) noexcept : _str( std::move( Other._str ) ) {}
 
 CString& CString::operator=( const CString& Other )
 {
@@ -127,38 +147,21 @@ CString& CString::operator=( const CString& Other )
     return *this;
 }
 
-CString& CString::operator=( CString&& Other ) noexcept
-{
-    if ( this != &Other )
-        _str = std::move( Other._str );
-    return *this;
-}
 
-CString::~CString() = default;
 
-const TCHAR* CString::GetTCharPtr() const
-{
-    return _str.c_str();
-}
 
 const char* CString::GetCharPtr() const
 {
-    _narrow.clear();
-    _narrow.reserve( _str.size() );
-    for ( TCHAR Unit : _str )
-        _narrow.push_back( static_cast<char>( Unit & 0xFF ) );
-    return _narrow.c_str();
+    if ( !_pNarrow )
+        _pNarrow = std::make_unique<std::string>();
+    std::string& Narrow = *_pNarrow;
+    Narrow.resize( _str.size() );
+    for ( std::size_t i = 0; i < _str.size(); ++i )
+        Narrow[i] = static_cast<char>( _str[i] & 0xFF );
+    return Narrow.c_str();
 }
 
-int CString::GetLength() const
-{
-    return static_cast<int>( _str.size() );
-}
 
-bool CString::IsEmpty() const
-{
-    return _str.empty();
-}
 
 TCHAR& CString::operator[]( int index )
 {
@@ -197,10 +200,6 @@ unsigned int CString::GetHash() const
     return h;
 }
 
-bool CString::operator==( const CString& Other ) const
-{
-    return _str == Other._str;
-}
 
 bool CString::operator!=( const CString& Other ) const
 {

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef char16_t TCHAR;
@@ -22,6 +24,7 @@ public:
     CString( const char* pText );                  // bytes up to the first zero, each widened
     CString( const char* pText, int nLength );     // exactly nLength bytes, zeros included
     CString( const TCHAR* pText );                 // units up to the first zero unit
+    CString( const TCHAR* pText, int nLength );    // exactly nLength units, zeros included
     CString( const wchar_t* pText );               // wide literal; each unit keeps its low 16 bits
     explicit CString( int nValue );                // decimal digits
     explicit CString( unsigned int nValue );       // decimal digits
@@ -31,23 +34,42 @@ public:
     explicit CString( wchar_t Unit );              // a text of that one unit (low 16 bits)
     explicit CString( char Unit );                 // a text of that one byte, widened
     CString( const CString& Other );
-    CString( CString&& Other ) noexcept;
+    CString( CString&& Other ) noexcept : _str( std::move( Other._str ) ) {}
     CString& operator=( const CString& Other );
-    CString& operator=( CString&& Other ) noexcept;
-    ~CString();
+    CString& operator=( CString&& Other ) noexcept
+    {
+        if ( this != &Other )
+            _str = std::move( Other._str );
+        return *this;
+    }
+    ~CString() = default;
+    // The value becomes exactly nLength units (zeros included); the text's
+    // storage is reused where it has room.
+    CString& Assign( const TCHAR* pText, int nLength );
 
     // Access
-    const TCHAR* GetTCharPtr() const;
+    const TCHAR* GetTCharPtr() const { return _str.c_str(); }
     const char* GetCharPtr() const;
-    int GetLength() const;
-    bool IsEmpty() const;
+    int GetLength() const { return static_cast<int>( _str.size() ); }
+    bool IsEmpty() const { return _str.empty(); }
     TCHAR& operator[]( int index );
     TCHAR operator[]( int index ) const;
     TCHAR GetAt( int index ) const;
     unsigned int GetHash() const;
 
     // Comparison and concatenation
-    bool operator==( const CString& Other ) const;
+    bool operator==( const CString& Other ) const
+    {
+        const std::size_t nLength = _str.size();
+        if ( nLength != Other._str.size() )
+            return false;
+        const TCHAR* pLeft = _str.data();
+        const TCHAR* pRight = Other._str.data();
+        for ( std::size_t i = 0; i < nLength; ++i )
+            if ( pLeft[i] != pRight[i] )
+                return false;
+        return true;
+    }
     bool operator!=( const CString& Other ) const;
     bool operator<( const CString& Other ) const;
     CString operator+( const CString& Other ) const;
@@ -74,7 +96,8 @@ public:
     CInternationalizedText Localise( const CString& Key ) const;
 
 private:
-    mutable std::string _narrow;   // 8-bit copy behind GetCharPtr
+    // 8-bit copy behind GetCharPtr, made when first asked for.
+    mutable std::unique_ptr<std::string> _pNarrow;
     _tstring _str;                 // the value
 };
 

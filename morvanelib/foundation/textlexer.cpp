@@ -4,6 +4,10 @@
 #include "foundation/file.h"
 #include "foundation/keywordtree.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr TCHAR END_UNIT = CFile::END_OF_DATA;
@@ -83,6 +87,50 @@ inline void CopyRun(TCHAR* pText, int& nLength, bool& bCut, const unsigned char*
     nLength += nRun;
     LastUnit = pStop[-1];
 }
+
+// Skips blanks and tabs in the buffer; runs of blanks (indentation) are
+// passed sixteen at a time.
+inline void SkipBlanks(const unsigned char*& p, const unsigned char* pEnd, TCHAR& LastUnit)
+{
+    if (p == pEnd || (*p != ' ' && *p != '\t'))
+        return; // the usual case: no blank at all
+    const unsigned char* pStart = p;
+#if defined(__SSE2__)
+    const __m128i Blanks = _mm_set1_epi8(' ');
+    while (pEnd - p >= 16) {
+        const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned int nOther = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Blanks))) & 0xFFFFu;
+        if (nOther != 0) {
+            p += __builtin_ctz(nOther);
+            break;
+        }
+        p += 16;
+    }
+#endif
+    while (p < pEnd && (*p == ' ' || *p == '\t'))
+        ++p;
+    if (p != pStart)
+        LastUnit = p[-1];
+}
+
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes that ends a bare word (the bytes of
+// SByteEndsWord).
+inline unsigned int WordEndMask(__m128i Bytes)
+{
+    auto Equals = [Bytes](char Byte) { return _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(Byte)); };
+    // 9 to 13: the byte minus 9 is at most 4, unsigned.
+    const __m128i Shifted = _mm_sub_epi8(Bytes, _mm_set1_epi8(9));
+    __m128i Ends = _mm_cmpeq_epi8(_mm_min_epu8(Shifted, _mm_set1_epi8(4)), Shifted);
+    Ends = _mm_or_si128(Ends, _mm_or_si128(Equals(' '), Equals('=')));
+    Ends = _mm_or_si128(Ends, _mm_or_si128(Equals('"'), Equals('{')));
+    Ends = _mm_or_si128(Ends, _mm_or_si128(Equals('}'), Equals('(')));
+    Ends = _mm_or_si128(Ends, _mm_or_si128(Equals(')'), Equals(',')));
+    Ends = _mm_or_si128(Ends, _mm_or_si128(Equals('#'), Equals('!')));
+    Ends = _mm_or_si128(Ends, Equals(';'));
+    return unsigned(_mm_movemask_epi8(Ends));
+}
+#endif
 
 inline bool EndsWord(TCHAR Unit)
 {
@@ -300,8 +348,7 @@ int CTextLexer::ReadToken8()
         do {
             // Blanks and tabs after anything but a line feed change no line.
             if (LastUnit != u'\n')
-                while (p < pEnd && (*p == ' ' || *p == '\t'))
-                    LastUnit = *p++;
+                SkipBlanks(p, pEnd, LastUnit);
             Unit = Next();
         } while (Unit >= 0 && IsWhiteSpace(TCHAR(Unit)));
         if (Unit < 0)
@@ -352,10 +399,44 @@ int CTextLexer::ReadToken8()
         bool bCut = false;
         pText[nLength++] = TCHAR(Unit);
         for (;;) {
+            // The run of word bytes in the buffer, copied as it is scanned.
             const unsigned char* pStart = p;
-            while (p < pEnd && !s_ByteEndsWord._bEnds[*p])
-                ++p;
-            CopyRun(pText, nLength, bCut, pStart, p, LastUnit);
+            const int nRoom = MAX_TOKEN_SIZE - 1 - nLength;
+            const unsigned char* pStop = pEnd - p > nRoom ? p + nRoom : pEnd;
+            TCHAR* pTarget = pText + nLength;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time while the token has room for them all:
+            // all sixteen are stored widened, the length counts only the
+            // word's own.
+            const __m128i Zero = _mm_setzero_si128();
+            while (pStop - p >= 16) {
+                const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pTarget), _mm_unpacklo_epi8(Bytes, Zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pTarget + 8), _mm_unpackhi_epi8(Bytes, Zero));
+                const unsigned int nEnds = WordEndMask(Bytes);
+                if (nEnds != 0) {
+                    const int nWord = __builtin_ctz(nEnds);
+                    p += nWord;
+                    pTarget += nWord;
+                    break;
+                }
+                p += 16;
+                pTarget += 16;
+            }
+#endif
+            while (p < pStop && !s_ByteEndsWord._bEnds[*p])
+                *pTarget++ = *p++;
+            nLength = int(pTarget - pText);
+            if (p == pStop && pStop != pEnd) {
+                // No room left: the rest of the run is cut.
+                const unsigned char* pRest = p;
+                while (p < pEnd && !s_ByteEndsWord._bEnds[*p])
+                    ++p;
+                if (p != pRest)
+                    bCut = true;
+            }
+            if (p != pStart)
+                LastUnit = p[-1];
             Unit = Next();
             if (Unit < 0)
                 break;

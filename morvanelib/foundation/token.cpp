@@ -237,15 +237,29 @@ bool CToken::GetBool(bool& bValue) const
     return false;
 }
 
+namespace
+{
+// The units before the first zero unit (the text ends there as a string).
+int UnitsBeforeZero(const TCHAR* pText, int nLength)
+{
+    for (int i = 0; i < nLength; ++i)
+        if (pText[i] == 0)
+            return i;
+    return nLength;
+}
+} // namespace
+
 bool CToken::GetString(CString& String) const
 {
-    String = CString(GetText());
+    const TCHAR* pText = GetText();
+    String.Assign(pText, UnitsBeforeZero(pText, _nLength));
     return true;
 }
 
 CString CToken::GetString() const
 {
-    return CString(GetText());
+    const TCHAR* pText = GetText();
+    return CString(pText, UnitsBeforeZero(pText, _nLength));
 }
 
 bool CToken::TextEquals(const char* szText) const

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // Output is handed to the file once this much has been collected.
@@ -64,7 +68,7 @@ CWriter::~CWriter()
 void CWriter::Flush()
 {
     if (_pFile == nullptr) {
-        _TextBuffer.clear();
+        _nTextSize = 0;
         _ByteBuffer.clear();
         return;
     }
@@ -75,20 +79,56 @@ void CWriter::Flush()
         Bytes.clear();
         _ByteBuffer.swap(Bytes);
     }
-    if (!_TextBuffer.empty() && _b8BitText) {
+    if (_nTextSize > 0 && _b8BitText) {
         // One byte per unit (every unit is below U+0100 here), as the file's
         // string output would store them, handed over in one piece.
-        std::vector<unsigned char> Bytes(_TextBuffer.size());
-        for (size_t i = 0; i < Bytes.size(); ++i)
-            Bytes[i] = static_cast<unsigned char>(_TextBuffer[i]);
-        _TextBuffer.clear();
-        _pFile->WriteData(Bytes.data(), int(Bytes.size()));
-    } else if (!_TextBuffer.empty()) {
-        _TextBuffer.push_back(0);
-        CString Text(_TextBuffer.data());
-        _TextBuffer.clear();
+        const size_t nSize = _nTextSize;
+        _FlushBytes.resize(nSize);
+        const TCHAR* __restrict pText = _pTextBuffer.get();
+        unsigned char* __restrict pBytes = _FlushBytes.data();
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Sixteen units at a time: their low bytes, packed.
+        const __m128i LowBytes = _mm_set1_epi16(0xFF);
+        for (; i + 16 <= nSize; i += 16) {
+            const __m128i First = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pText + i)), LowBytes);
+            const __m128i Second =
+                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pText + i + 8)), LowBytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pBytes + i), _mm_packus_epi16(First, Second));
+        }
+#endif
+        if constexpr (std::endian::native == std::endian::little) {
+            // Four units at a time: their low bytes packed into one word.
+            for (; i + 4 <= nSize; i += 4) {
+                uint64_t nUnits;
+                std::memcpy(&nUnits, pText + i, sizeof(nUnits));
+                const uint32_t nPacked = uint32_t(nUnits & 0xFF) | uint32_t((nUnits >> 8) & 0xFF00) |
+                                         uint32_t((nUnits >> 16) & 0xFF0000) | uint32_t((nUnits >> 24) & 0xFF000000);
+                std::memcpy(pBytes + i, &nPacked, sizeof(nPacked));
+            }
+        }
+        for (; i < nSize; ++i)
+            pBytes[i] = static_cast<unsigned char>(pText[i]);
+        _nTextSize = 0;
+        _pFile->WriteData(_FlushBytes.data(), int(_FlushBytes.size()));
+    } else if (_nTextSize > 0) {
+        PutText(0);
+        CString Text(_pTextBuffer.get());
+        _nTextSize = 0;
         _pFile->WriteString(Text);
     }
+}
+
+void CWriter::GrowText(size_t nCount)
+{
+    size_t nCapacity = _nTextCapacity ? _nTextCapacity * 2 : FLUSH_SIZE + 1024;
+    if (nCapacity < _nTextSize + nCount)
+        nCapacity = _nTextSize + nCount;
+    std::unique_ptr<TCHAR[]> pBuffer(new TCHAR[nCapacity]);
+    if (_nTextSize > 0)
+        std::memcpy(pBuffer.get(), _pTextBuffer.get(), _nTextSize * sizeof(TCHAR));
+    _pTextBuffer = std::move(pBuffer);
+    _nTextCapacity = nCapacity;
 }
 
 TCHAR CWriter::StoredUnit(TCHAR Unit) const
@@ -104,15 +144,26 @@ TCHAR CWriter::StoredUnit(TCHAR Unit) const
 void CWriter::WriteUnits(const TCHAR* pText, int nLength)
 {
     // A zero unit would end the text handed to the file: it is left out.
-    for (int i = 0; i < nLength; ++i)
-        if (pText[i] != 0)
-            _TextBuffer.push_back(StoredUnit(pText[i]));
+    if (nLength <= 0)
+        return;
+    TCHAR* pStart = ReserveText(size_t(nLength));
+    TCHAR* pOut = pStart;
+    for (int i = 0; i < nLength; ++i) {
+        const TCHAR Unit = pText[i];
+        if (Unit != 0)
+            *pOut++ = StoredUnit(Unit);
+    }
+    _nTextSize += size_t(pOut - pStart);
 }
 
 void CWriter::WriteAscii(const char* pText, int nLength)
 {
+    if (nLength <= 0)
+        return;
+    TCHAR* pOut = ReserveText(size_t(nLength));
     for (int i = 0; i < nLength; ++i)
-        _TextBuffer.push_back(TCHAR(static_cast<unsigned char>(pText[i])));
+        pOut[i] = TCHAR(static_cast<unsigned char>(pText[i]));
+    _nTextSize += size_t(nLength);
 }
 
 void CWriter::WriteBytes(const void* pData, int nLength)
@@ -129,14 +180,14 @@ void CWriter::WriteBinaryKind(int nKind)
 
 void CWriter::EndLine()
 {
-    if (_nDepth <= 0 || _TextBuffer.size() >= FLUSH_SIZE || _ByteBuffer.size() >= FLUSH_SIZE)
+    if (_nDepth <= 0 || _nTextSize >= FLUSH_SIZE || _ByteBuffer.size() >= FLUSH_SIZE)
         Flush();
 }
 
 void CWriter::WriteNewLine()
 {
     if (!_bBinary)
-        _TextBuffer.push_back(u'\n');
+        PutText(u'\n');
     EndLine();
 }
 
@@ -146,28 +197,36 @@ void CWriter::WriteStringUnits(const TCHAR* pText, int nLength)
         OnAssertionFailed("_tcslen( str.GetTCharPtr() ) < MAX_TOKEN_SIZE - 1", __FILE__, __LINE__);
         nLength = MAX_STRING_VALUE;
     }
+    if (nLength < 0)
+        nLength = 0;
     if (_bBinary) {
         WriteBinaryKind(TOKEN_STRING);
         _ByteBuffer.push_back(static_cast<unsigned char>(nLength));
         _ByteBuffer.push_back(static_cast<unsigned char>(nLength >> 8));
+        const size_t nOld = _ByteBuffer.size();
+        _ByteBuffer.resize(nOld + 2 * size_t(nLength));
+        unsigned char* pOut = _ByteBuffer.data() + nOld;
         for (int i = 0; i < nLength; ++i) {
-            _ByteBuffer.push_back(static_cast<unsigned char>(pText[i]));
-            _ByteBuffer.push_back(static_cast<unsigned char>(pText[i] >> 8));
+            pOut[2 * i] = static_cast<unsigned char>(pText[i]);
+            pOut[2 * i + 1] = static_cast<unsigned char>(pText[i] >> 8);
         }
         return;
     }
     // The text encoding has no escapes: a double quote inside would end the
     // string, so it is written as an apostrophe.
-    _TextBuffer.push_back(u'"');
+    TCHAR* pStart = ReserveText(size_t(nLength) + 2);
+    TCHAR* pOut = pStart;
+    *pOut++ = u'"';
     for (int i = 0; i < nLength; ++i) {
         if (pText[i] == 0)
             continue;
         TCHAR Unit = StoredUnit(pText[i]);
         if (Unit == u'"')
             Unit = u'\'';
-        _TextBuffer.push_back(Unit);
+        *pOut++ = Unit;
     }
-    _TextBuffer.push_back(u'"');
+    *pOut++ = u'"';
+    _nTextSize += size_t(pOut - pStart);
 }
 
 bool CWriter::IsBareWord(const TCHAR* pText, int nLength) const
@@ -270,7 +329,13 @@ void CWriter::Indent()
 {
     if (_bBinary || _nDepth <= 1)
         return;
-    _TextBuffer.insert(_TextBuffer.end(), size_t(_nDepth - 1) * 4, u' ');
+    const size_t nCount = size_t(_nDepth - 1) * 4;
+    TCHAR* pOut = ReserveText(nCount);
+    // One step is four blanks: eight bytes at a time.
+    const TCHAR Step[4] = {u' ', u' ', u' ', u' '};
+    for (size_t i = 0; i < nCount; i += 4)
+        std::memcpy(pOut + i, Step, sizeof(Step));
+    _nTextSize += nCount;
 }
 
 void CWriter::WriteKey(int nKey)
@@ -289,7 +354,7 @@ void CWriter::WriteKey(int nKey)
         OnAssertionFailed("false", __FILE__, __LINE__);
     else
         WriteUnits(pText, nLength);
-    _TextBuffer.push_back(u'=');
+    PutText(u'=');
 }
 
 void CWriter::BeginBlock()
@@ -297,7 +362,7 @@ void CWriter::BeginBlock()
     if (_bBinary)
         WriteBinaryKind(TOKEN_OPEN_BRACE);
     else
-        _TextBuffer.push_back(u'{');
+        PutText(u'{');
     ++_nDepth;
     WriteNewLine();
 }
@@ -310,7 +375,7 @@ void CWriter::EndBlock()
     if (_bBinary)
         WriteBinaryKind(TOKEN_CLOSE_BRACE);
     else
-        _TextBuffer.push_back(u'}');
+        PutText(u'}');
     WriteNewLine();
 }
 

@@ -12,6 +12,8 @@
 #include "foundation/string.h"
 #include "foundation/token.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 class CFile;
@@ -93,6 +95,24 @@ private:
     CFile* _pFile;
     bool _bBinary;
     bool _b8BitText; // each unit is stored as its low byte
-    std::vector<TCHAR> _TextBuffer;
+    // Room for nCount more units of text output; the units are written at
+    // the returned place and then counted in _nTextSize.
+    TCHAR* ReserveText(size_t nCount)
+    {
+        if (_nTextCapacity - _nTextSize < nCount)
+            GrowText(nCount);
+        return _pTextBuffer.get() + _nTextSize;
+    }
+    void PutText(TCHAR Unit)
+    {
+        *ReserveText(1) = Unit;
+        ++_nTextSize;
+    }
+    void GrowText(size_t nCount);
+
+    std::unique_ptr<TCHAR[]> _pTextBuffer;
+    size_t _nTextSize = 0;
+    size_t _nTextCapacity = 0;
+    std::vector<unsigned char> _FlushBytes; // 8-bit text on its way to the file
     std::vector<unsigned char> _ByteBuffer;
 };

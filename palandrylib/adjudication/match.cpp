@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "adjudication/hostedgamerecord.h"
 #include "adjudication/standardvictorycondition.h"
@@ -342,7 +343,7 @@ void Match::ReadStatement( CParser& Parser )
     {
         const CDimension& Dimension = Statement.GetDimension();
         GetConversation( Dimension.GetRecipients() ).GetExpressionSet( Dimension.GetTurn(), Dimension.GetStage() ) =
-            Statement.GetExpressionSet();
+            std::move( Statement.GetExpressionSet() );
     }
     if ( bAdded )
         Symbols.Remove( CString( MAP_SYMBOL ) );

@@ -1,5 +1,7 @@
 #include "negotiation/expressionset.h"
 
+#include <utility>
+
 #include <initializer_list>
 #include <memory>
 
@@ -120,6 +122,31 @@ CExpressionSet& CExpressionSet::operator=( const CExpressionSet& Other )
     _Alliances = Other._Alliances;
     _OffensiveAlliances = Other._OffensiveAlliances;
     _NonAggressionPacts = Other._NonAggressionPacts;
+    _pOwner = Other._pOwner;
+    return *this;
+}
+
+CExpressionSet& CExpressionSet::operator=( CExpressionSet&& Other ) noexcept
+{
+    if ( this == &Other )
+        return *this;
+    _Units = std::move( Other._Units );
+    _DislodgedUnits = std::move( Other._DislodgedUnits );
+    _Moves = std::move( Other._Moves );
+    _OffensiveSupports = std::move( Other._OffensiveSupports );
+    _DefensiveSupports = std::move( Other._DefensiveSupports );
+    _Holds = std::move( Other._Holds );
+    _Convoys = std::move( Other._Convoys );
+    _Retreats = std::move( Other._Retreats );
+    _Builds = std::move( Other._Builds );
+    _Disbands = std::move( Other._Disbands );
+    _Bounces = std::move( Other._Bounces );
+    _SupplyCenterOwnerships = std::move( Other._SupplyCenterOwnerships );
+    _DemilitarizedZones = std::move( Other._DemilitarizedZones );
+    _Debts = std::move( Other._Debts );
+    _Alliances = std::move( Other._Alliances );
+    _OffensiveAlliances = std::move( Other._OffensiveAlliances );
+    _NonAggressionPacts = std::move( Other._NonAggressionPacts );
     _pOwner = Other._pOwner;
     return *this;
 }

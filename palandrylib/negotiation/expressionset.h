@@ -29,6 +29,8 @@ public:
     CExpressionSet();
     CExpressionSet( const CExpressionSet& Other );
     CExpressionSet& operator=( const CExpressionSet& Other );
+    // Takes the other set's expressions (and owner); the other set is left empty.
+    CExpressionSet& operator=( CExpressionSet&& Other ) noexcept;
     ~CExpressionSet() override;
 
     // { kind = { fields } ... } in listing order; the owner is not written.

@@ -54,7 +54,8 @@ TSessionMapLookup GetSessionMapLookup()
 
 TMap* FindReadingMap( CParser& Parser )
 {
-    TMap* pMap = Parser.GetSymbols().GetObject<TMap>( CString( "Map" ) );
+    static const CString s_MapSymbol( "Map" );
+    TMap* pMap = Parser.GetSymbols().GetObject<TMap>( s_MapSymbol );
     if ( !pMap && g_pSessionMapLookup )
         pMap = g_pSessionMapLookup( Parser.GetSessionName() );
     if ( !pMap )

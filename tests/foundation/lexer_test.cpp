@@ -172,6 +172,40 @@ TEST(TextLexer, BufferedReadingMatchesUnitByUnitReading)
     std::filesystem::remove(Path);
 }
 
+// Long bare words are scanned many bytes at a time: every byte value inside
+// or right after such a word must end it (or not) exactly as unit by unit.
+TEST(TextLexer, EveryByteInLongWordsReadsAsUnitByUnit)
+{
+    std::string Text;
+    for (int nByte = 0; nByte < 256; ++nByte)
+        for (int nAt : {0, 5, 15, 16, 17, 31}) {
+            std::string Word(40, 'k');
+            Word[size_t(nAt)] = char(nByte);
+            Text += Word + " x=\n";
+        }
+    const std::filesystem::path Path = std::filesystem::temp_directory_path() / "textlexer_bytes.txt";
+    {
+        std::ofstream Out(Path, std::ios::binary);
+        Out << Text;
+    }
+    CBlob Blob;
+    Blob.Append(Text.data(), int(Text.size()));
+    CTextLexer Buffered(new CMemoryFile(&Blob, false, FILE_MODE_TEXT));
+    CTextLexer UnitByUnit(CString(Path.string().c_str()));
+    for (int nToken = 0;; ++nToken) {
+        int nResult = UnitByUnit.NextToken();
+        ASSERT_EQ(Buffered.NextToken(), nResult) << "token " << nToken;
+        ASSERT_EQ(Buffered.GetLine(), UnitByUnit.GetLine()) << "token " << nToken;
+        if (nResult == 0)
+            break;
+        ASSERT_EQ(Buffered.GetToken().GetKind(), UnitByUnit.GetToken().GetKind()) << "token " << nToken;
+        ASSERT_EQ(std::u16string(Buffered.GetToken().GetText(), Buffered.GetToken().GetLength()),
+                  std::u16string(UnitByUnit.GetToken().GetText(), UnitByUnit.GetToken().GetLength()))
+            << "token " << nToken;
+    }
+    std::filesystem::remove(Path);
+}
+
 TEST(TextLexer, LongRunsOfCommentsDoNotRecurse)
 {
     std::string Text;

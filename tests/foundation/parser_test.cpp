@@ -180,6 +180,47 @@ TEST(Parser, LineFeedsAreFoundAtEveryPlaceOfTheText)
     EXPECT_TRUE(None._pParser->HasNoErrors()) << None.Errors();
 }
 
+TEST(Parser, BinaryStringsEndAtTheirFirstZeroUnit)
+{
+    // A string read as a text ends at its first zero unit; a line feed
+    // anywhere in the stored units still makes it unreadable.
+    struct SCase
+    {
+        std::u16string _Units;
+        bool _bAllowNewLines;
+        CString _Expected;
+        bool _bRead;
+    };
+    const SCase Cases[] = {
+        {std::u16string(u"ab\0c", 4), false, CString("ab"), true},
+        {std::u16string(u"abcdefg\0hij", 11), false, CString("abcdefg"), true},
+        {std::u16string(u"\0xyzwv", 6), false, CString(), true},
+        {std::u16string(u"a\0\n", 3), false, CString("Unreadable String"), false},
+        {std::u16string(u"abcdefgh\0\n", 10), false, CString("Unreadable String"), false},
+        {std::u16string(u"a\n\0b", 4), true, CString("a\n"), true},
+        {std::u16string(u"abcdefgh"), false, CString("abcdefgh"), true},
+    };
+    for (const SCase& Case : Cases) {
+        std::string Bytes;
+        auto Kind = [&](int nKind) { Bytes += char(nKind & 0xFF), Bytes += char(nKind >> 8); };
+        Kind(KW_name);
+        Kind(TOKEN_EQUALS);
+        Kind(TOKEN_STRING);
+        Bytes += char(Case._Units.size()), Bytes += char(0);
+        for (char16_t Unit : Case._Units)
+            Bytes += char(Unit & 0xFF), Bytes += char(Unit >> 8);
+        CBlob Blob;
+        Blob.Append(Bytes.data(), int(Bytes.size()));
+        CParser Parser(new CBinaryLexer(new CMemoryFile(&Blob, false, FILE_MODE_BINARY)), CString("test"));
+        Parser.Advance();
+        ASSERT_TRUE(Parser.HasEntry());
+        CString Value("old");
+        EXPECT_EQ(Parser.ReadString(Value, Case._bAllowNewLines), Case._bRead) << Case._Expected;
+        EXPECT_EQ(Value, Case._Expected);
+        EXPECT_EQ(Value.GetLength(), Case._Expected.GetLength());
+    }
+}
+
 TEST(Parser, FloatBlocksOfTheWrongLengthKeepTheirPlace)
 {
     SRead TooShort("position = { 1 2 }\nyear = 3\n");
