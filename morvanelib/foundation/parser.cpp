@@ -191,24 +191,24 @@ bool CParser::OpenValueBlock()
     return false;
 }
 
-bool CParser::ReadBool(bool& bValue)
+template <class T> bool CParser::ReadScalar(T& Value, bool (CToken::*pGet)(T&) const)
 {
     if (!ScalarValue())
         return false;
-    if (_ValueToken.GetBool(bValue))
+    if ((_ValueToken.*pGet)(Value))
         return true;
     Malformed();
     return false;
 }
 
+bool CParser::ReadBool(bool& bValue)
+{
+    return ReadScalar(bValue, &CToken::GetBool);
+}
+
 bool CParser::ReadInt(int& nValue)
 {
-    if (!ScalarValue())
-        return false;
-    if (_ValueToken.GetInt(nValue))
-        return true;
-    Malformed();
-    return false;
+    return ReadScalar(nValue, &CToken::GetInt);
 }
 
 bool CParser::ReadLong(int& nValue)
@@ -227,12 +227,7 @@ bool CParser::ReadLong(long& nValue)
 
 bool CParser::ReadUnsigned(unsigned int& nValue)
 {
-    if (!ScalarValue())
-        return false;
-    if (_ValueToken.GetUnsigned(nValue))
-        return true;
-    Malformed();
-    return false;
+    return ReadScalar(nValue, &CToken::GetUnsigned);
 }
 
 bool CParser::ReadUnsignedLong(unsigned int& nValue)
@@ -263,12 +258,7 @@ bool CParser::ReadUShort(unsigned short& nValue)
 
 bool CParser::ReadFloat(float& fValue)
 {
-    if (!ScalarValue())
-        return false;
-    if (_ValueToken.GetFloat(fValue))
-        return true;
-    Malformed();
-    return false;
+    return ReadScalar(fValue, &CToken::GetFloat);
 }
 
 // One pass over a token's text: whether it holds a line feed, and the units

@@ -189,6 +189,9 @@ private:
     bool NextStringElement(CString& Element);
     bool ReadFloatBlock(float* pValues, int nCount);
     bool ScalarValue();
+    // A single value converted by one of the token's getters; a value the
+    // getter refuses is recorded as malformed.
+    template <class T> bool ReadScalar(T& Value, bool (CToken::*pGet)(T&) const);
     bool OpenValueBlock();
 
     std::vector<CParseError> _Errors;

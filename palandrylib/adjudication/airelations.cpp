@@ -207,37 +207,29 @@ void TAiRelations::ReadToken( CParser& Parser, int nKey )
         return;
     }
     const TMap* pMap = _pOwner->GetMap();
+    // Credit is read to keep the reader in step and not kept.
     TNationArray<float> Scratch;
+    TNationArray<float>* pValues = nullptr;
     switch ( nKey )
     {
     case KW_benevolence:
-    {
-        CNationFloatTable Table( &_Benevolence, pMap );
-        ReadBlockValue( Parser, Table );
+        pValues = &_Benevolence;
         break;
-    }
     case KW_trust:
-    {
-        CNationFloatTable Table( &_Trust, pMap );
-        ReadBlockValue( Parser, Table );
+        pValues = &_Trust;
         break;
-    }
     case KW_saldo:
-    {
-        CNationFloatTable Table( &_Saldo, pMap );
-        ReadBlockValue( Parser, Table );
+        pValues = &_Saldo;
         break;
-    }
     case KW_credit:
-    {
-        CNationFloatTable Table( &Scratch, pMap );
-        ReadBlockValue( Parser, Table );
+        pValues = &Scratch;
         break;
-    }
     default:
         CPersistent::ReadToken( Parser, nKey );
-        break;
+        return;
     }
+    CNationFloatTable Table( pValues, pMap );
+    ReadBlockValue( Parser, Table );
 }
 
 // ---------------------------------------------------------------------------

@@ -1027,22 +1027,24 @@ bool Match::AreAllReadyToResolve() const
     return true;
 }
 
+TParticipant* Match::FindParticipantOfPlayer( const TPlayer* pPlayer ) const
+{
+    for ( TParticipant* pParticipant : _Participants )
+        if ( pParticipant->GetPlayer() == pPlayer )
+            return pParticipant;
+    return nullptr;
+}
+
 bool Match::IsReadyToResolve( const TPlayer* pPlayer ) const
 {
-    for ( const TParticipant* pParticipant : _Participants )
-        if ( pParticipant->GetPlayer() == pPlayer )
-            return pParticipant->IsReadyToResolve();
-    return false;
+    const TParticipant* pParticipant = FindParticipantOfPlayer( pPlayer );
+    return pParticipant && pParticipant->IsReadyToResolve();
 }
 
 void Match::SetReadyToResolve( const TPlayer* pPlayer, bool bReady )
 {
-    for ( TParticipant* pParticipant : _Participants )
-        if ( pParticipant->GetPlayer() == pPlayer )
-        {
-            pParticipant->SetReadyToResolve( bReady );
-            return;
-        }
+    if ( TParticipant* pParticipant = FindParticipantOfPlayer( pPlayer ) )
+        pParticipant->SetReadyToResolve( bReady );
 }
 
 void Match::ClearReadyToResolve()
@@ -1061,12 +1063,8 @@ bool Match::AreAllResolveReady() const
 
 void Match::SetResolveReady( const TPlayer* pPlayer, bool bReady )
 {
-    for ( TParticipant* pParticipant : _Participants )
-        if ( pParticipant->GetPlayer() == pPlayer )
-        {
-            pParticipant->SetResolveReady( bReady );
-            return;
-        }
+    if ( TParticipant* pParticipant = FindParticipantOfPlayer( pPlayer ) )
+        pParticipant->SetResolveReady( bReady );
 }
 
 void Match::ClearResolveReady()

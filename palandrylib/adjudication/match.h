@@ -260,6 +260,8 @@ public:
     void WriteDocument( CWriter& Writer ) const;
 
 private:
+    // The participant the player plays, or null.
+    TParticipant* FindParticipantOfPlayer( const TPlayer* pPlayer ) const;
     void ReadMap( CParser& Parser );
     void ReadStatement( CParser& Parser );
     void ReadParticipantSet( CParser& Parser );

@@ -25,6 +25,7 @@
 
 #include "adjudication/adjudicator.h"
 #include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
 #include "foundation/string.h"
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
@@ -224,6 +225,16 @@ inline CUnitExpression Unit( const std::string& Text )
     std::string Nation, Type, Place;
     Stream >> Nation >> Type >> Place;
     return CUnitExpression( FindPlace( pMap, Type == "F", Place ), FindNation( pMap, Nation ) );
+}
+
+// The units of a world state, "Nation A loc", sorted.
+inline std::vector<std::string> ShowUnits( const CExpressionSet& Set )
+{
+    std::vector<std::string> Result;
+    for ( const CUnitExpression& Unit : Set.GetUnits() )
+        Result.push_back( ShowUnit( Unit.GetNation(), Unit.GetLocation() ) );
+    std::sort( Result.begin(), Result.end() );
+    return Result;
 }
 
 // One row of a movement table: the orders of a board, and the positions,

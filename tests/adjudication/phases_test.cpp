@@ -21,15 +21,6 @@ TProvince* Province( const std::string& Name )
     return GetDefaultMap()->GetProvince( CString( Name.c_str() ) );
 }
 
-std::vector<std::string> ShowUnits( const CExpressionSet& Set )
-{
-    std::vector<std::string> Result;
-    for ( const CUnitExpression& Unit : Set.GetUnits() )
-        Result.push_back( ShowUnit( Unit.GetNation(), Unit.GetLocation() ) );
-    std::sort( Result.begin(), Result.end() );
-    return Result;
-}
-
 std::vector<std::string> ShowOwners( const CExpressionSet& Set )
 {
     std::vector<std::string> Result;

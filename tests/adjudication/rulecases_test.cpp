@@ -234,15 +234,6 @@ void PrintTo( const TRetreatRuleCase& Case, std::ostream* pStream )
     *pStream << Case.Name;
 }
 
-std::vector<std::string> ShowUnits( const CExpressionSet& Set )
-{
-    std::vector<std::string> Result;
-    for ( const CUnitExpression& Unit : Set.GetUnits() )
-        Result.push_back( ShowUnit( Unit.GetNation(), Unit.GetLocation() ) );
-    std::sort( Result.begin(), Result.end() );
-    return Result;
-}
-
 class RetreatRuleCaseTest : public ::testing::TestWithParam<TRetreatRuleCase>
 {
 };
