@@ -1,7 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, if missing.
 set -e
-PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev libgmock-dev libbenchmark-dev"
+PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev libgmock-dev libbenchmark-dev
+ libsdl2-dev libopenal-dev libmpg123-dev libenet-dev
+ libpng-dev libjpeg-dev zlib1g-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
+ libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libassimp-dev
+ libsqlite3-dev sqlite3 postgresql libpq-dev libsodium-dev
+ espeak-ng sox lame"
 MISSING=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || MISSING="$MISSING $p"
