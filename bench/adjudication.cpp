@@ -12,10 +12,18 @@
 #include <iostream>
 #include <memory>
 
+#include "adjudication/adjudicator.h"
 #include "adjudication/resolver.h"
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/mapdefinition.h"
+#include "gamemodel/orderlines.h"
+#include "gamemodel/orderset.h"
+#include "gamemodel/province.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
-#include "tests/adjudication/adjudicationboard.h"
+#include "system/mswindxsysconfig.h"
+#include "system/systemconfig.h"
 
 namespace
 {
@@ -54,7 +62,10 @@ const std::vector<std::string> CYCLES = {
 
 TMap* RequireMap()
 {
-    TMap* pMap = GetDefaultMap();
+    static CMsWinDxSysConfig Config;
+    SetSystemConfig( &Config );
+    static TMapDefinition* pDefinition = LoadMapDefinition( CString( PALANDRY_DATA_DIR "/gfx/map/default" ), nullptr );
+    TMap* pMap = pDefinition ? pDefinition->GetMap() : nullptr;
     if ( !pMap )
     {
         std::cerr << "The default map did not load from " PALANDRY_DATA_DIR "/gfx/map/default\n";
@@ -63,10 +74,10 @@ TMap* RequireMap()
     return pMap;
 }
 
-CTestBoard MakeBoard( const std::vector<std::string>& Orders )
+TOrderSet MakeBoard( const std::vector<std::string>& Orders )
 {
-    CTestBoard Board( RequireMap() );
-    if ( !Board.AddAll( Orders ) )
+    TOrderSet Board( RequireMap() );
+    if ( !AddOrderLines( Board, Orders ) )
     {
         std::cerr << "A board line names an unknown place\n";
         std::exit( 1 );
@@ -76,11 +87,11 @@ CTestBoard MakeBoard( const std::vector<std::string>& Orders )
 
 void AdjudicateBoard( benchmark::State& State, const std::vector<std::string>& Orders )
 {
-    const CTestBoard Board = MakeBoard( Orders );
+    const TOrderSet Board = MakeBoard( Orders );
     const TPalandryTime Time( 1901, 0 );
     for ( auto _ : State )
     {
-        CAdjudicator Adjudicator( Board.GetMap(), Time, Board.GetUnits() );
+        CAdjudicator Adjudicator( Board.GetMap(), Time, Board.GetUnitArray() );
         Adjudicator.Resolve();
         benchmark::DoNotOptimize( Adjudicator.GetState( 0 )->GetHoldDecision().GetMin() );
     }
@@ -90,8 +101,8 @@ void AdjudicateBoard( benchmark::State& State, const std::vector<std::string>& O
 // construction), to show that they allocate nothing.
 void ResolveLinkedBoard( benchmark::State& State, const std::vector<std::string>& Orders )
 {
-    const CTestBoard Board = MakeBoard( Orders );
-    const CAdjudicator Template( Board.GetMap(), TPalandryTime( 1901, 0 ), Board.GetUnits() );
+    const TOrderSet Board = MakeBoard( Orders );
+    const CAdjudicator Template( Board.GetMap(), TPalandryTime( 1901, 0 ), Board.GetUnitArray() );
     for ( auto _ : State )
     {
         State.PauseTiming();
@@ -114,10 +125,10 @@ void BM_ResolveLinkedMidgame( benchmark::State& State ) { ResolveLinkedBoard( St
 // resolver (board from expressions, adjudication, results as expressions).
 void BM_ResolverMidgame( benchmark::State& State )
 {
-    const CTestBoard Board = MakeBoard( MIDGAME );
+    const TOrderSet Board = MakeBoard( MIDGAME );
     TMap* pMap = Board.GetMap();
     CExpressionSet World;
-    for ( const TUnit& Unit : Board.GetUnits() )
+    for ( const TUnit& Unit : Board.GetUnitArray() )
     {
         if ( Unit.IsEmpty() )
             continue;
@@ -125,11 +136,11 @@ void BM_ResolverMidgame( benchmark::State& State )
         World.AddUnit( UnitExpression );
         const TPalandryOrder& Order = Unit.GetOrder();
         auto UnitIn = [ & ]( const TProvince* pProvince ) {
-            const TUnit& Other = Board.GetUnits()[ pProvince->GetId() ];
+            const TUnit& Other = Board.GetUnitArray()[ pProvince->GetId() ];
             return CUnitExpression( Other.GetLocation(), Other.GetNation() );
         };
         auto MoveOf = [ & ]( const TProvince* pFrom, const TProvince* pTo ) {
-            const TUnit& Other = Board.GetUnits()[ pFrom->GetId() ];
+            const TUnit& Other = Board.GetUnitArray()[ pFrom->GetId() ];
             TLocation* pDestination = Other.GetOrder().GetType() == TPalandryOrder::MOVE
                                           ? Other.GetOrder().GetDestination()
                                           : pTo->GetLocations()[ 0 ];

@@ -71,15 +71,7 @@ void OrderEveryUnit( Match& Game )
 void EndPhase( Match& Game )
 {
     Game.Resolve();
-    const int nResolved = Game.GetTurn().GetPrevious().GetPhase();
-    Game.ApplyResolve();
-    if ( nResolved == 6 )
-        Game.UpdateSupplyCenterOwnership();
-    const int nPhase = Game.GetTurn().GetPhase();
-    if ( ( nPhase == 2 || nPhase == 6 ) && !Game.NeedsRetreatPhase() )
-        Game.ResolveRetreat();
-    if ( Game.GetTurn().GetPhase() == 8 && !Game.NeedsBuildPhase() )
-        Game.ResolveBuild();
+    Game.ApplyResolveAndPassOver();
 }
 
 std::unique_ptr<Match> MakeMidgame()

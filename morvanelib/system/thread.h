@@ -83,7 +83,7 @@ private:
     bool _bStarted;
     Handle _hThread;
     std::thread::id _CreatorThreadId;
-    uint32_t _nWaitAtDestruction;   // milliseconds
+    [[maybe_unused]] uint32_t _nWaitAtDestruction;   // milliseconds
     CRunnable* _pRunnable;
     int _nPriority;
     std::atomic<int> _nSystemPriority;

@@ -27,6 +27,8 @@
 #include "negotiation/expressions.h"
 #include "negotiation/statement.h"
 #include "panels/agreementconflictfinder.h"
+#include "panels/briefing.h"
+#include "panels/endofturnwarning.h"
 #include "system/systemconfig.h"
 
 const int Match::LONG_PHASE_TIMES[ 3 ] = { 300, 900, 1800 };
@@ -86,8 +88,9 @@ CString SessionName()
 Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository )
     : _OrderSet( ::GetMap() ), _pMapRepository( pMapRepository ), _pPlayerRepository( pPlayerRepository ),
       _pMap( ::GetMap() ), _pParticipantSet( nullptr ), _pVictoryCondition( new TStandardVictoryCondition() ),
-      _Adjudicator( _OrderSet ), _nSecondsInPhase( 0 ), _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ),
-      _pMapDefinition( nullptr ), _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ),
+      _Adjudicator( _OrderSet ), _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
+      _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _nSecondsInPhase( 0 ),
+      _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ), _pMapDefinition( nullptr ), _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ),
       _nPhaseTimerMode( 1 ), _nDifficulty( 0 )
 {
     SetPhaseTimerMode( 1 );
@@ -95,7 +98,9 @@ Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerReposito
 
 Match::Match()
     : _OrderSet( ::GetMap() ), _pMapRepository( nullptr ), _pPlayerRepository( nullptr ), _pMap( ::GetMap() ),
-      _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ), _Adjudicator( _OrderSet ), _nSecondsInPhase( 0 ),
+      _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ), _Adjudicator( _OrderSet ),
+      _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
+      _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _nSecondsInPhase( 0 ),
       _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ), _pMapDefinition( nullptr ), _pAttachedObject( nullptr ),
       _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nPhaseTimerMode( 1 ), _nDifficulty( 0 )
 {
@@ -164,10 +169,10 @@ void Match::WriteBlock( CWriter& Writer ) const
     Writer.WriteInt( KW_seconds_in_phase, _nSecondsInPhase );
     Writer.WriteInt( KW_long_phase_time, _nLongPhaseTime );
     Writer.WriteInt( KW_short_phase_time, _nShortPhaseTime );
-    Writer.WriteObject( KW_briefing, _Briefing );
-    Writer.WriteObject( KW_win, _Win );
-    Writer.WriteObject( KW_draw, _Draw );
-    Writer.WriteObject( KW_lose, _Lose );
+    Writer.WriteObject( KW_briefing, *_Briefing );
+    Writer.WriteObject( KW_win, *_Win );
+    Writer.WriteObject( KW_draw, *_Draw );
+    Writer.WriteObject( KW_lose, *_Lose );
     if ( _pVictoryCondition )
         Writer.WriteObject( KW_victoryCondition, *_pVictoryCondition );
     if ( _pParticipantSet )
@@ -216,16 +221,16 @@ void Match::ReadToken( CParser& Parser, int nKey )
         ReadBlockValue( Parser, _Time );
         break;
     case KW_briefing:
-        ReadBlockValue( Parser, _Briefing );
+        ReadBlockValue( Parser, *_Briefing );
         break;
     case KW_win:
-        ReadBlockValue( Parser, _Win );
+        ReadBlockValue( Parser, *_Win );
         break;
     case KW_lose:
-        ReadBlockValue( Parser, _Lose );
+        ReadBlockValue( Parser, *_Lose );
         break;
     case KW_draw:
-        ReadBlockValue( Parser, _Draw );
+        ReadBlockValue( Parser, *_Draw );
         break;
     case KW_victoryCondition:
         if ( !_pVictoryCondition )
@@ -627,7 +632,7 @@ void Match::UpdateTruthFromOrders()
 
 void Match::Notify()
 {
-    _OrderSet = _OrderSet;
+    _OrderSet.NotifyChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -915,7 +920,7 @@ void Match::ApplyResolve()
 {
     ClearAcceptances();
     const int nPhase = _Time.GetPhase();
-    if ( nPhase == 1 || nPhase == 5 )
+    if ( nPhase == TPalandryTime::SPRING_RESOLVE || nPhase == TPalandryTime::FALL_RESOLVE )
     {
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ApplyResolve " << _Time.GetDebugText();
         CExpressionSet Before( GetTruth() );
@@ -927,7 +932,7 @@ void Match::ApplyResolve()
         SettleDeals();
         RebuildBoard();
     }
-    if ( _Time.GetPhase() == 9 )
+    if ( _Time.GetPhase() == TPalandryTime::BUILD_RESOLVE )
     {
         const TPalandryTime BuildPhase = _Time.GetPrevious();
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveBuild " << _Time.GetDebugText();
@@ -940,7 +945,7 @@ void Match::ApplyResolve()
         SettleDeals();
         RebuildBoard( World );
     }
-    if ( _Time.GetPhase() == 3 || _Time.GetPhase() == 7 )
+    if ( _Time.GetPhase() == TPalandryTime::SPRING_RETREAT_RESOLVE || _Time.GetPhase() == TPalandryTime::FALL_RETREAT_RESOLVE )
     {
         const TPalandryTime RetreatPhase = _Time.GetPrevious();
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveRetreat " << _Time.GetDebugText();
@@ -954,9 +959,21 @@ void Match::ApplyResolve()
     }
 }
 
+void Match::ApplyResolveAndPassOver()
+{
+    const int nResolved = _Time.GetPrevious().GetPhase();
+    ApplyResolve();
+    if ( nResolved == TPalandryTime::FALL_RETREAT )
+        UpdateSupplyCenterOwnership();
+    if ( _Time.IsRetreatPhase() && !NeedsRetreatPhase() )
+        ResolveRetreat();
+    if ( _Time.IsBuildPhase() && !NeedsBuildPhase() )
+        ResolveBuild();
+}
+
 void Match::ResolveRetreat()
 {
-    if ( _Time.GetPhase() == 6 )
+    if ( _Time.GetPhase() == TPalandryTime::FALL_RETREAT )
         UpdateSupplyCenterOwnership();
     const TPalandryTime RetreatPhase = _Time;
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveRetreat " << RetreatPhase.GetDebugText();
@@ -1212,22 +1229,42 @@ CList<TParticipant*> Match::GetDrawParticipants()
 
 void Match::ShowBriefing( CGui* pGui, CBriefingScene* pScene )
 {
-    _Briefing.Show( pGui, pScene );
+    _Briefing->Show( pGui, pScene );
 }
 
 void Match::ShowWin( CGui* pGui, CBriefingScene* pScene )
 {
-    _Win.Show( pGui, pScene );
+    _Win->Show( pGui, pScene );
 }
 
 void Match::ShowLose( CGui* pGui, CBriefingScene* pScene )
 {
-    _Lose.Show( pGui, pScene );
+    _Lose->Show( pGui, pScene );
 }
 
 void Match::ShowDraw( CGui* pGui, CBriefingScene* pScene )
 {
-    _Draw.Show( pGui, pScene );
+    _Draw->Show( pGui, pScene );
+}
+
+void Match::ForwardToBriefing( CBriefingListener* pListener )
+{
+    _Briefing->AddListener( pListener );
+}
+
+void Match::ForwardToWin( CBriefingListener* pListener )
+{
+    _Win->AddListener( pListener );
+}
+
+void Match::ForwardToLose( CBriefingListener* pListener )
+{
+    _Lose->AddListener( pListener );
+}
+
+void Match::ForwardToDraw( CBriefingListener* pListener )
+{
+    _Draw->AddListener( pListener );
 }
 
 CEndOfTurnWarning Match::GetEndOfTurnWarning( TNation* pNation )
@@ -1266,7 +1303,7 @@ CEndOfTurnWarning Match::GetEndOfTurnWarning( TNation* pNation )
     }
 
     CExpressionSet Disbands;
-    if ( _Time.GetPhase() == 8 )
+    if ( _Time.IsBuildPhase() )
         Disbands = Working.MakeAutomaticDisbands( pNation );
     return CEndOfTurnWarning( Unordered, bUnusedBuilds, Conflicts, Disbands );
 }

@@ -32,9 +32,11 @@
 #include "negotiation/conversation.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
-#include "panels/briefing.h"
-#include "panels/endofturnwarning.h"
 
+class CBriefing;
+class CBriefingListener;
+class CBriefingScene;
+class CEndOfTurnWarning;
 class CExpression;
 class CGui;
 class CHostedGameRecord;
@@ -139,6 +141,11 @@ public:
     virtual void ResolveRetreat();
     virtual void ResolveBuild();
     virtual void UpdateSupplyCenterOwnership();
+    // What follows the playback of a resolution: ApplyResolve, the ownership
+    // update after the fall retreats, and the retreat and build phases that
+    // nobody needs passed over. Leaves the game in the next order phase that
+    // has something to order.
+    void ApplyResolveAndPassOver();
     // The step after the fall retreats: the same as UpdateSupplyCenterOwnership.
     void ResolveBuildWithoutOrders() { UpdateSupplyCenterOwnership(); }
 
@@ -196,10 +203,10 @@ public:
     virtual CString GetName() const { return _Name; }
 
     // The listener hears the briefing's window being shown and closed.
-    virtual void ForwardToBriefing( CBriefingListener* pListener ) { _Briefing.AddListener( pListener ); }
-    virtual void ForwardToWin( CBriefingListener* pListener ) { _Win.AddListener( pListener ); }
-    virtual void ForwardToLose( CBriefingListener* pListener ) { _Lose.AddListener( pListener ); }
-    virtual void ForwardToDraw( CBriefingListener* pListener ) { _Draw.AddListener( pListener ); }
+    virtual void ForwardToBriefing( CBriefingListener* pListener );
+    virtual void ForwardToWin( CBriefingListener* pListener );
+    virtual void ForwardToLose( CBriefingListener* pListener );
+    virtual void ForwardToDraw( CBriefingListener* pListener );
 
     // Per province: the owner of a supply centre (or the nation standing in
     // it now when unowned), else the nation of the latest unit that stood
@@ -240,10 +247,10 @@ public:
     const CString& GetMapName() const { return _MapName; }
     const CString& GetRules() const { return _Rules; }
     const CString& GetDescription() const { return _Description; }
-    CBriefing& GetBriefing() { return _Briefing; }
-    CBriefing& GetWinBriefing() { return _Win; }
-    CBriefing& GetLoseBriefing() { return _Lose; }
-    CBriefing& GetDrawBriefing() { return _Draw; }
+    CBriefing& GetBriefing() { return *_Briefing; }
+    CBriefing& GetWinBriefing() { return *_Win; }
+    CBriefing& GetLoseBriefing() { return *_Lose; }
+    CBriefing& GetDrawBriefing() { return *_Draw; }
     TParticipantSet* GetParticipantSet() const { return _pParticipantSet; }
     std::vector<CString>& GetMapRestriction() { return _MapRestriction; }
 
@@ -297,10 +304,11 @@ private:
     CString _MapName;
     CString _Description;
     CString _Rules;
-    CBriefing _Briefing;
-    CBriefing _Win;
-    CBriefing _Lose;
-    CBriefing _Draw;
+    // The window texts; the screens show them (the match only holds them).
+    std::unique_ptr<CBriefing> _Briefing;
+    std::unique_ptr<CBriefing> _Win;
+    std::unique_ptr<CBriefing> _Lose;
+    std::unique_ptr<CBriefing> _Draw;
     int _nSecondsInPhase;
     int _nLongPhaseTime;
     int _nShortPhaseTime;

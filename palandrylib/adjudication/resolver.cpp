@@ -118,7 +118,7 @@ void CResolver::ResolveRetreatPhase()
     const CAdjudicator Adjudicator;
     _ResultWorldState = Adjudicator.ResolveRetreats( *_pWorldState );
     _ResultTime = _Time.GetNext().GetNext();
-    if ( _Time.GetPhase() == 6 )
+    if ( _Time.GetPhase() == TPalandryTime::FALL_RETREAT )
         _ResultWorldState = Adjudicator.UpdateSupplyCenterOwnership( _ResultWorldState );
     CheckPlans();
     OnResolved();

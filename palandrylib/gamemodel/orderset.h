@@ -36,7 +36,7 @@ class TOrderSet : public TObservableOrderSet
 public:
     // One empty entry per province of the map, time year 0 phase 0.
     explicit TOrderSet( TMap* pMap );
-    // A full copy: units, readiness markers, time and the listener list.
+    // A copy of units, readiness markers and time, with no listeners.
     TOrderSet( const TOrderSet& Other );
     // Copies units, time and map; keeps its own listeners and readiness
     // markers; then tells its listeners that it changed.
@@ -84,11 +84,13 @@ public:
 
     CString GetDebugText() const;
 
+    // Tells the listeners that the board changed.
+    void NotifyChanged();
+
     int GetNoOfReadinessMarkers() const { return static_cast<int>( _ReadinessMarkers.size() ); }
 
 private:
     void BuildUnits();
-    void NotifyChanged();
     std::vector<TPalandryOrder> GetOrdersOfType( int nType, const TNation* pNation ) const;
     int EntryIndex( const TProvince* pProvince ) const;
 

@@ -90,7 +90,8 @@ TPalandryTime TPalandryTime::GetPreviousOrderPhase() const
 
 bool TPalandryTime::IsResolutionPhase() const
 {
-    return _nPhase == 1 || _nPhase == 3 || _nPhase == 5 || _nPhase == 7 || _nPhase == 9;
+    return _nPhase == SPRING_RESOLVE || _nPhase == SPRING_RETREAT_RESOLVE || _nPhase == FALL_RESOLVE ||
+           _nPhase == FALL_RETREAT_RESOLVE || _nPhase == BUILD_RESOLVE;
 }
 
 int TPalandryTime::GetPhaseKind() const
@@ -101,7 +102,7 @@ int TPalandryTime::GetPhaseKind() const
         return RETREAT_KIND;
     if ( IsResolutionPhase() )
         return RESOLUTION_KIND;
-    if ( _nPhase == 8 )
+    if ( _nPhase == BUILD )
         return BUILD_KIND;
     return INVALID_KIND;
 }

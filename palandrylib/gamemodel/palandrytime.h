@@ -21,6 +21,20 @@ public:
         BUILD_KIND = 4,
         INVALID_KIND = 5
     };
+    // The phases of a year, in order.
+    enum EPhase
+    {
+        SPRING = 0,
+        SPRING_RESOLVE = 1,
+        SPRING_RETREAT = 2,
+        SPRING_RETREAT_RESOLVE = 3,
+        FALL = 4,
+        FALL_RESOLVE = 5,
+        FALL_RETREAT = 6,
+        FALL_RETREAT_RESOLVE = 7,
+        BUILD = 8,
+        BUILD_RESOLVE = 9
+    };
     static const int NO_OF_PHASES = 10;
 
     TPalandryTime();
@@ -46,8 +60,9 @@ public:
     // The nearest earlier time that is not a resolution phase.
     TPalandryTime GetPreviousOrderPhase() const;
 
-    bool IsMovementPhase() const { return _nPhase == 0 || _nPhase == 4; }
-    bool IsRetreatPhase() const { return _nPhase == 2 || _nPhase == 6; }
+    bool IsMovementPhase() const { return _nPhase == SPRING || _nPhase == FALL; }
+    bool IsRetreatPhase() const { return _nPhase == SPRING_RETREAT || _nPhase == FALL_RETREAT; }
+    bool IsBuildPhase() const { return _nPhase == BUILD; }
     bool IsResolutionPhase() const;
     int GetPhaseKind() const;
 

@@ -105,17 +105,8 @@ void CGameWorld::ResolvePhase()
 
 void CGameWorld::ApplyPendingResolution()
 {
-    const int nResolved = _pMatch->GetTurn().GetPrevious().GetPhase();
-    _pMatch->ApplyResolve();
     _bResolutionPending = false;
-    if ( nResolved == 6 )
-        _pMatch->UpdateSupplyCenterOwnership();
-    int nPhase = _pMatch->GetTurn().GetPhase();
-    if ( ( nPhase == 2 || nPhase == 6 ) && !_pMatch->NeedsRetreatPhase() )
-        _pMatch->ResolveRetreat();
-    nPhase = _pMatch->GetTurn().GetPhase();
-    if ( nPhase == 8 && !_pMatch->NeedsBuildPhase() )
-        _pMatch->ResolveBuild();
+    _pMatch->ApplyResolveAndPassOver();
 }
 
 void CGameWorld::AddExpression( const TPalandryTime& Turn, const CStage& Stage, const CNationSet& Recipients,

@@ -133,7 +133,7 @@ bool CExpressionGenerator::IsRetreatPhase() const
 
 bool CExpressionGenerator::IsBuildPhase() const
 {
-    return _Context.GetTurn().GetPhase() == 8;
+    return _Context.GetTurn().IsBuildPhase();
 }
 
 // ---------------------------------------------------------------------------

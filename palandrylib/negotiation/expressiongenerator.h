@@ -81,7 +81,7 @@ private:
     bool IsRetreatPhase() const;
     bool IsBuildPhase() const;
 
-    const void* _pBoard;
+    [[maybe_unused]] const void* _pBoard;
     CDimension _Context;
 };
 

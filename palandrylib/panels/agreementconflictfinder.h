@@ -83,7 +83,7 @@ private:
     const CExpressionSet* _pOrders;
     const CExpressionSet* _pWorld;
     TNation* _pNation;
-    const CNationSet* _pParties;
+    [[maybe_unused]] const CNationSet* _pParties;
     bool _bReportMissing;
 };
 

@@ -1,7 +1,5 @@
 #include "panels/briefing.h"
 
-#include <algorithm>
-
 #include "foundation/internationalizedtext.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
@@ -92,9 +90,7 @@ void CBriefing::Show( CGui*, CBriefingScene* )
     if ( _bNoWindowType )
         return;
     _bShown = true;
-    std::vector<CBriefingListener*> Listeners = _Listeners;
-    for ( CBriefingListener* pListener : Listeners )
-        pListener->OnShown( this );
+    _Listeners.Notify( [ this ]( CBriefingListener* pListener ) { pListener->OnShown( this ); } );
 }
 
 void CBriefing::Close()
@@ -102,20 +98,16 @@ void CBriefing::Close()
     if ( !_bShown )
         return;
     _bShown = false;
-    std::vector<CBriefingListener*> Listeners = _Listeners;
-    for ( CBriefingListener* pListener : Listeners )
-        pListener->OnClosed( this );
+    _Listeners.Notify( [ this ]( CBriefingListener* pListener ) { pListener->OnClosed( this ); } );
 }
 
 void CBriefing::AddListener( CBriefingListener* pListener )
 {
     if ( pListener )
-        _Listeners.push_back( pListener );
+        _Listeners.AddListener( pListener );
 }
 
 void CBriefing::RemoveListener( CBriefingListener* pListener )
 {
-    auto It = std::find( _Listeners.begin(), _Listeners.end(), pListener );
-    if ( It != _Listeners.end() )
-        _Listeners.erase( It );
+    _Listeners.RemoveListener( pListener );
 }

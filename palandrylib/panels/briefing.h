@@ -10,8 +10,7 @@
 // textureFile, all strings, in this order; a `button` caption key is read
 // and never written.
 
-#include <vector>
-
+#include "foundation/listenerlist.h"
 #include "foundation/persistent.h"
 #include "foundation/string.h"
 
@@ -61,7 +60,8 @@ public:
     void Close();
     bool IsShown() const { return _bShown; }
 
-    // Listeners are not owned; they are told in the order they were added.
+    // Listeners are not owned; they are told in the order they were added,
+    // and one may remove itself or another while it is told.
     void AddListener( CBriefingListener* pListener );
     void RemoveListener( CBriefingListener* pListener );
 
@@ -73,7 +73,7 @@ private:
     CString _Button;
     bool _bNoWindowType;
     bool _bShown;
-    std::vector<CBriefingListener*> _Listeners;
+    CListenerList<CBriefingListener> _Listeners;
 };
 
 #endif

@@ -2,22 +2,10 @@
 #define PALANDRY_TESTS_ADJUDICATION_ADJUDICATIONBOARD_H
 
 // Test support: the default map, loaded once, and a board written as short
-// order lines on it.
-//
-// An order line is "<Nation> <A|F> <place> [order]", where the order is
-//   (nothing) or "H"             hold
-//   "- <place> [via]"            move ("via": carried by convoy)
-//   "S <A|F> <place>"            support to hold
-//   "S <A|F> <place> - <place>"  support of a move
-//   "C A <place> - <place>"      convoy
-// and a place is a province code ("lon"), for a fleet the code of a sea or
-// of a one-coast province ("lon" stands for the coast "lon_c"), or a coast
-// ("spa_nc"). Units are shown the same way: "England F lon", "France F
-// spa_nc".
+// order lines on it (the notation of gamemodel/orderlines.h).
 
 #include <algorithm>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +19,8 @@
 #include "gamemodel/map.h"
 #include "gamemodel/mapdefinition.h"
 #include "gamemodel/nation.h"
+#include "gamemodel/orderlines.h"
+#include "gamemodel/orderset.h"
 #include "gamemodel/palandryorder.h"
 #include "gamemodel/province.h"
 #include "gamemodel/unit.h"
@@ -57,126 +47,30 @@ inline std::string Narrow( const CString& Text )
 
 inline TLocation* FindLocation( TMap* pMap, const std::string& Name )
 {
-    for ( TLocation* pLocation : pMap->GetLocations() )
-        if ( Narrow( pLocation->GetName() ) == Name )
-            return pLocation;
-    return nullptr;
+    return FindLocationNamed( pMap, Name );
 }
 
 inline TNation* FindNation( TMap* pMap, const std::string& Name )
 {
-    for ( TNation* pNation : pMap->GetNationsWithNull() )
-        if ( Narrow( pNation->GetName() ) == Name )
-            return pNation;
-    return nullptr;
+    return FindNationNamed( pMap, Name );
 }
 
-// "lon" for a fleet is the coast "lon_c"; sea provinces and named coasts
-// stand for themselves.
-inline TLocation* FindPlace( TMap* pMap, bool bFleet, const std::string& Place )
-{
-    if ( bFleet )
-    {
-        TLocation* pLocation = FindLocation( pMap, Place );
-        if ( pLocation && pLocation->IsFleetLocation() )
-            return pLocation;
-        if ( TLocation* pCoast = FindLocation( pMap, Place + "_c" ) )
-            return pCoast;
-        return pLocation;
-    }
-    return FindLocation( pMap, Place );
-}
-
-inline std::string ShowLocation( const TLocation* pLocation )
-{
-    std::string Name = Narrow( pLocation->GetName() );
-    if ( Name.size() > 2 && Name.compare( Name.size() - 2, 2, "_c" ) == 0 )
-        Name.resize( Name.size() - 2 );
-    return Name;
-}
-
-inline std::string ShowUnit( const TNation* pNation, const TLocation* pLocation )
-{
-    return Narrow( pNation->GetName() ) + ( pLocation->IsFleetLocation() ? " F " : " A " ) + ShowLocation( pLocation );
-}
-
+// A board on the map, filled from order lines.
 class CTestBoard
 {
 public:
-    explicit CTestBoard( TMap* pMap ) : _pMap( pMap )
-    {
-        for ( TProvince* pProvince : pMap->GetProvinces() )
-            _Units.push_back( TUnit( TNation::Null(), pProvince->GetLocations()[ 0 ],
-                                     TPalandryOrder::MakeNoOrder( pProvince ) ) );
-    }
+    explicit CTestBoard( TMap* pMap ) : _Board( pMap ) {}
 
     // Places the unit of the line with its order; false when a name is
     // unknown.
-    bool Add( const std::string& Line )
-    {
-        std::istringstream Stream( Line );
-        std::string NationName, Type, Place;
-        Stream >> NationName >> Type >> Place;
-        TNation* pNation = FindNation( _pMap, NationName );
-        TLocation* pLocation = FindPlace( _pMap, Type == "F", Place );
-        if ( !pNation || !pLocation )
-            return false;
-        TProvince* pProvince = pLocation->GetProvince();
-        TPalandryOrder Order = TPalandryOrder::MakeHold( pProvince );
-        std::string Word;
-        if ( Stream >> Word )
-        {
-            if ( Word == "-" )
-            {
-                std::string To, Via;
-                Stream >> To >> Via;
-                TLocation* pTo = FindPlace( _pMap, Type == "F", To );
-                if ( !pTo )
-                    return false;
-                Order = TPalandryOrder::MakeMove( pProvince, pTo, Via == "via" );
-            }
-            else if ( Word == "S" || Word == "C" )
-            {
-                std::string OtherType, OtherPlace, Dash, To;
-                Stream >> OtherType >> OtherPlace >> Dash >> To;
-                TLocation* pOther = FindPlace( _pMap, OtherType == "F", OtherPlace );
-                if ( !pOther )
-                    return false;
-                if ( Dash == "-" )
-                {
-                    TLocation* pTo = FindPlace( _pMap, OtherType == "F", To );
-                    if ( !pTo )
-                        return false;
-                    Order = Word == "S"
-                                ? TPalandryOrder::MakeOffensiveSupport( pProvince, pOther->GetProvince(), pTo->GetProvince() )
-                                : TPalandryOrder::MakeConvoy( pProvince, pOther->GetProvince(), pTo->GetProvince() );
-                }
-                else if ( Word == "S" )
-                    Order = TPalandryOrder::MakeDefensiveSupport( pProvince, pOther->GetProvince() );
-                else
-                    return false;
-            }
-            else if ( Word != "H" )
-                return false;
-        }
-        _Units[ pProvince->GetId() ] = TUnit( pNation, pLocation, Order );
-        return true;
-    }
+    bool Add( const std::string& Line ) { return AddOrderLines( _Board, { Line } ); }
+    bool AddAll( const std::vector<std::string>& Lines ) { return AddOrderLines( _Board, Lines ); }
 
-    bool AddAll( const std::vector<std::string>& Lines )
-    {
-        for ( const std::string& Line : Lines )
-            if ( !Add( Line ) )
-                return false;
-        return true;
-    }
-
-    const std::vector<TUnit>& GetUnits() const { return _Units; }
-    TMap* GetMap() const { return _pMap; }
+    const std::vector<TUnit>& GetUnits() const { return _Board.GetUnitArray(); }
+    TMap* GetMap() const { return _Board.GetMap(); }
 
 private:
-    TMap* _pMap;
-    std::vector<TUnit> _Units;
+    TOrderSet _Board;
 };
 
 // The outcome of a resolved movement phase in the form of the tables.

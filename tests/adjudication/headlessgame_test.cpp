@@ -14,6 +14,7 @@
 
 #include "gameworld/gameworld.h"
 #include "matchtestsupport.h"
+#include "panels/endofturnwarning.h"
 
 using namespace matchtest;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adjudication/hostedgamerecord.h"
@@ -13,6 +14,8 @@
 #include "foundation/log.h"
 #include "gamemodel/palandryorder.h"
 #include "matchtestsupport.h"
+#include "panels/briefing.h"
+#include "panels/endofturnwarning.h"
 
 using namespace matchtest;
 
@@ -66,6 +69,20 @@ public:
     void OnClosed( CBriefing* ) override {}
     void OnBriefingEvent( CBriefing* ) override {}
     int _nShown = 0;
+};
+
+// Leaves the briefing when it is shown, and takes another listener along.
+class CLeavingListener : public CRecordingListener
+{
+public:
+    explicit CLeavingListener( CBriefingListener* pOther ) : _pOther( pOther ) {}
+    void OnShown( CBriefing* pBriefing ) override
+    {
+        CRecordingListener::OnShown( pBriefing );
+        pBriefing->RemoveListener( this );
+        pBriefing->RemoveListener( _pOther );
+    }
+    CBriefingListener* _pOther;
 };
 }
 
@@ -447,6 +464,48 @@ TEST( MatchResolution, PassingOverARetreatPhaseIsLogged )
     EXPECT_EQ( Collector._Lines[ 1 ].rfind( "Match::ResolveRetreat. Skipping Year: 0", 0 ), 0u ) << Collector._Lines[ 1 ];
 }
 
+namespace
+{
+class CBoardWatcher : public TOrderSetListener
+{
+public:
+    void OnChanged() override { ++_nChanged; }
+    void OnReadyToResolve() override {}
+    void OnReadyToResolveRetreats() override {}
+    int Take() { return std::exchange( _nChanged, 0 ); }
+    int _nChanged = 0;
+};
+}
+
+TEST( MatchResolution, BoardListenersHearTheMatchOperations )
+{
+    auto pMatch = LoadStandard();
+    ASSERT_TRUE( pMatch );
+    CBoardWatcher Watcher;
+    pMatch->GetOrderSetObservable().AddListener( &Watcher );
+
+    pMatch->OrderMove( Province( "par" ), Location( "bur" ), false );
+    EXPECT_GT( Watcher.Take(), 0 ) << "an order placed on the board";
+    CExpressionSet Orders;
+    Orders.AddMove( Move( "Germany", "mun", "ruh" ) );
+    pMatch->StoreExpressionSet( Orders, pMatch->GetTurn(), TRUTH_STAGE, CNationSet( Nation( "Germany" ) ) );
+    EXPECT_GT( Watcher.Take(), 0 ) << "orders stored as facts";
+    pMatch->Resolve();
+    pMatch->ApplyResolveAndPassOver();
+    EXPECT_EQ( pMatch->GetTurn(), TPalandryTime( 0, TPalandryTime::FALL ) );
+    EXPECT_GT( Watcher.Take(), 0 ) << "the board rebuilt after the resolution";
+    EXPECT_EQ( pMatch->GetOrderSet().GetUnitNation( Province( "bur" ) ), Nation( "France" ) );
+    pMatch->UpdateSupplyCenterOwnership();
+    EXPECT_GT( Watcher.Take(), 0 ) << "the board rebuilt after the ownership update";
+
+    // The match's own copies (a clone) never tell the listeners of this one.
+    std::unique_ptr<Match> pClone( pMatch->Clone() );
+    ASSERT_TRUE( pClone );
+    pClone->OrderMove( Province( "bur" ), Location( "mun" ), false );
+    EXPECT_EQ( Watcher.Take(), 0 );
+    pMatch->GetOrderSetObservable().RemoveListener( &Watcher );
+}
+
 // ---------------------------------------------------------------------------
 // Readiness, participants, timers, victory, briefings and the warning
 
@@ -576,6 +635,18 @@ TEST( MatchBriefings, ShownToTheListenersGivenThrough )
     const std::string Text = WriteText( *pMatch );
     EXPECT_NE( Find( Text, "windowType=\"Briefing\"" ), std::string::npos );
     EXPECT_EQ( Find( Text, "button" ), std::string::npos );
+
+    // A listener that leaves while told, and one it removed, hear no more.
+    CRecordingListener Removed, Staying;
+    CLeavingListener Leaving( &Removed );
+    pMatch->ForwardToWin( &Leaving );
+    pMatch->ForwardToWin( &Removed );
+    pMatch->ForwardToWin( &Staying );
+    pMatch->ShowWin( nullptr, nullptr );
+    pMatch->ShowWin( nullptr, nullptr );
+    EXPECT_EQ( Leaving._nShown, 1 );
+    EXPECT_EQ( Removed._nShown, 0 );
+    EXPECT_EQ( Staying._nShown, 2 );
 }
 
 TEST( MatchWarning, UnorderedUnitsDisbandsAndConflicts )

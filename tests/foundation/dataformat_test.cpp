@@ -6,6 +6,7 @@
 #include "foundation/writer.h"
 
 #include <gtest/gtest.h>
+#include "scratchpath.h"
 
 #include <cstdio>
 #include <memory>
@@ -144,7 +145,8 @@ TEST(DataFormat, EveryValueRoundTripsInEveryEncoding)
 
 TEST(DataFormat, DiscFilesRoundTrip)
 {
-    std::string Path = std::string(::testing::TempDir()) + "f3_dataformat/sub/sample.txt";
+    const std::filesystem::path Folder = UniqueScratchPath("dataformat");
+    std::string Path = (Folder / "sub" / "sample.txt").string();
     TSample Written = MakeSample();
     for (bool bBinary : {false, true}) {
         {
@@ -160,6 +162,8 @@ TEST(DataFormat, DiscFilesRoundTrip)
         ExpectSame(Read, Written);
         std::remove(Path.c_str());
     }
+    std::error_code Error;
+    std::filesystem::remove_all(Folder, Error);
 }
 
 TEST(DataFormat, BinaryNumbersReadAsTheirTexts)

@@ -4,6 +4,7 @@
 #include "foundation/memoryfile.h"
 
 #include <gtest/gtest.h>
+#include "scratchpath.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -146,7 +147,7 @@ TEST(TextLexer, BufferedReadingMatchesUnitByUnitReading)
         }
         Inputs.push_back(Text);
     }
-    const std::filesystem::path Path = std::filesystem::temp_directory_path() / "textlexer_units.txt";
+    const std::filesystem::path Path = UniqueScratchPath("textlexer_units.txt");
     for (const std::string& Text : Inputs) {
         {
             std::ofstream Out(Path, std::ios::binary);
@@ -183,7 +184,7 @@ TEST(TextLexer, EveryByteInLongWordsReadsAsUnitByUnit)
             Word[size_t(nAt)] = char(nByte);
             Text += Word + " x=\n";
         }
-    const std::filesystem::path Path = std::filesystem::temp_directory_path() / "textlexer_bytes.txt";
+    const std::filesystem::path Path = UniqueScratchPath("textlexer_bytes.txt");
     {
         std::ofstream Out(Path, std::ios::binary);
         Out << Text;
@@ -285,7 +286,7 @@ TEST(BinaryLexer, FaultsStopTheReadingCleanly)
 TEST(BinaryLexer, BufferedReadingMatchesFieldByFieldReading)
 {
     std::mt19937 Random(11);
-    const std::filesystem::path Path = std::filesystem::temp_directory_path() / "binarylexer_fields.bin";
+    const std::filesystem::path Path = UniqueScratchPath("binarylexer_fields.bin");
     for (int nInput = 0; nInput < 60; ++nInput) {
         std::string Bytes;
         auto Kind = [&](int nKind) { Bytes += char(nKind & 0xFF), Bytes += char(nKind >> 8); };

@@ -7,6 +7,7 @@
 #include "foundation/memoryfile.h"
 
 #include <gtest/gtest.h>
+#include "scratchpath.h"
 
 #include <cstdio>
 #include <string>
@@ -201,7 +202,7 @@ TEST_F( LocalisationTest, GlobalDatabaseOwnership )
 
 TEST_F( LocalisationTest, UnicodeTableFileKeepsWideUnits )
 {
-    const std::string Path = ::testing::TempDir() + "localisation_test_utf16.csv";
+    const std::string Path = UniqueScratchPath( "localisation_utf16.csv" ).string();
     const CString Row = CString( "c;Price;" ) + CString( static_cast<TCHAR>( 0x20AC ) ) + CString( "5\n" );
     {
         CDiscFile File( CString( Path.c_str() ), FILE_MODE_UTF16, true );

@@ -118,7 +118,8 @@ TEST( StringTest, Concatenation )
     EXPECT_EQ( "x" + Text, CString( "xab" ) );
     Text += Text;
     EXPECT_EQ( Text, CString( "abab" ) );
-    Text = Text;
+    const CString& Same = Text;
+    Text = Same;
     EXPECT_EQ( Text, CString( "abab" ) );
 }
 

@@ -134,6 +134,66 @@ TEST_F( OrderSetTest, ChangesAndListeners )
     EXPECT_EQ( Log, std::vector<std::string>{ "B changed" } );
 }
 
+// A listener that leaves the board (and may take another with it) when told.
+class CLeavingListener : public CRecordingListener
+{
+public:
+    CLeavingListener( std::vector<std::string>& Log, const std::string& Name, TOrderSet& Board,
+                      TOrderSetListener* pAlsoRemove = nullptr )
+        : CRecordingListener( Log, Name ), _Board( Board ), _pAlsoRemove( pAlsoRemove )
+    {
+    }
+    void OnChanged() override
+    {
+        CRecordingListener::OnChanged();
+        _Board.RemoveListener( this );
+        if ( _pAlsoRemove )
+            _Board.RemoveListener( _pAlsoRemove );
+    }
+
+private:
+    TOrderSet& _Board;
+    TOrderSetListener* _pAlsoRemove;
+};
+
+TEST_F( OrderSetTest, ListenersMayLeaveWhileTold )
+{
+    std::vector<std::string> Log;
+    TOrderSet Board( &_Map );
+    CRecordingListener Last( Log, "C" ), Skipped( Log, "B" );
+    CLeavingListener First( Log, "A", Board, &Skipped );
+    Board.AddListener( &First );
+    Board.AddListener( &Skipped );
+    Board.AddListener( &Last );
+
+    Board.SetUnit( TUnit( N( "Alpha" ), L( "Lon" ) ) );
+    Board.SetUnit( TUnit( N( "Beta" ), L( "Wal" ) ) );
+    EXPECT_EQ( Log, ( std::vector<std::string>{ "A changed", "C changed", "C changed" } ) );
+    EXPECT_FALSE( Board.HasListener( &First ) );
+    EXPECT_TRUE( Board.HasListener( &Last ) );
+}
+
+TEST_F( OrderSetTest, CopiesHaveNoListeners )
+{
+    std::vector<std::string> Log;
+    CRecordingListener A( Log, "A" );
+    TOrderSet Board( &_Map );
+    Board.AddListener( &A );
+    Board.SetUnit( TUnit( N( "Alpha" ), L( "Lon" ) ) );
+    Log.clear();
+
+    TOrderSet Copy( Board );
+    EXPECT_EQ( Copy.GetUnit( P( "Lon" ) ).GetNation(), N( "Alpha" ) );
+    Copy.SetUnit( TUnit( N( "Beta" ), L( "Wal" ) ) );
+    TOrderSet Assigned( &_Map );
+    Assigned = Board;
+    Assigned.NotifyChanged();
+    EXPECT_TRUE( Log.empty() );
+
+    Board.NotifyChanged();
+    EXPECT_EQ( Log, std::vector<std::string>{ "A changed" } );
+}
+
 TEST_F( OrderSetTest, ReadinessOrderNeverOverwritesTheFirstProvince )
 {
     TOrderSet Board( &_Map );
