@@ -74,6 +74,11 @@ void CNetEndpoint::Close()
 {
     if ( _pHost )
     {
+        // Tell every connected peer at once, so that it notices the loss now
+        // rather than after ENet's time-out.
+        for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+            if ( pPeer->state == ENET_PEER_STATE_CONNECTED )
+                enet_peer_disconnect_now( pPeer, 0 );
         enet_host_destroy( _pHost );
         _pHost = nullptr;
     }

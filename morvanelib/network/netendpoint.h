@@ -50,6 +50,7 @@ public:
     bool Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing );
     // An unbound endpoint for outgoing connections.
     bool Open( int nMaxPeers, int nIncoming, int nOutgoing );
+    // Disconnects every connected peer at once and closes the endpoint.
     void Close();
     bool IsOpen() const { return _pHost != nullptr; }
 

@@ -169,11 +169,15 @@ void CSession::ExecuteAndLog( std::unique_ptr<COrder> pOrder )
 
 void CSession::HandleServerLost()
 {
-    if ( !_bServerLost )
+    // A loss noticed while a take-over is under way waits for the next
+    // update: the take-over is replacing the transport that noticed it.
+    if ( !_bServerLost || _bTakingOver )
         return;
     _bServerLost = false;
     NotifyListeners( NOTIFY_SERVER_LOST );
+    _bTakingOver = true;
     TakeOverHosting();
+    _bTakingOver = false;
 }
 
 bool CSession::Update()
@@ -199,6 +203,16 @@ bool CSession::Update()
         return true;
     }
     _pServer->Update( false );
+    if ( _nMode == SESSION_MODE_LOBBY_LISTENER )
+    {
+        // The lobby server runs the commands it posts to itself at once and
+        // keeps no log of them.
+        TOrderList Own = std::move( _pServer->GetReceivedOrders() );
+        _pServer->ClearOrders();
+        for ( std::unique_ptr<COrder>& pOrder : Own )
+            pOrder->Execute();
+        return true;
+    }
     if ( _nState == SESSION_SYNCHRONISING )
     {
         HandleServerLost();

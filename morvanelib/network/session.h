@@ -228,6 +228,7 @@ private:
     std::unique_ptr<CPersistent> _pHostedGame;
     bool _bTakeOverAllowed = true;
     bool _bHostedByTakeOver = false;
+    bool _bTakingOver = false;
     CVersion _Version;
     int _nNewPeerIndex = -1;
     int _nReplayUpdates = 0;

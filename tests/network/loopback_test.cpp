@@ -4,6 +4,8 @@
 #include "networktestsupport.h"
 
 #include "network/clientserver.h"
+#include "network/messagehandler.h"
+#include "network/server.h"
 #include "network/netendpoint.h"
 #include "network/wireformat.h"
 
@@ -301,4 +303,127 @@ TEST_F( TNetworkFixture, AHostInAnotherProcessServesAClient )
     int nStatus = -1;
     waitpid( nChild, &nStatus, 0 );
     EXPECT_TRUE( WIFEXITED( nStatus ) && WEXITSTATUS( nStatus ) == 0 );
+}
+
+namespace
+{
+    // A lobby request and its reply: the server records who asked and
+    // answers that client alone.
+    class TLobbyPing : public COrder
+    {
+    public:
+        TLobbyPing() : COrder( KW_keepalive, true, MORVANE_HOST, 0 ) {}
+        void Execute() override
+        {
+            if ( GetSessionName() != CString( "Lobby" ) )
+            {
+                ++Replies();
+                return;
+            }
+            Senders().push_back( GetSenderId() );
+            TLobbyPing* pReply = new TLobbyPing;
+            pReply->SetRecipientAdress( GetRecipientAdress() );
+            pReply->SetRecipientPort( GetRecipientPort() );
+            static_cast<CSession*>( GetSession( "Lobby" ) )->PostOrder( pReply );
+        }
+        int GetType() const override { return KW_keepalive; }
+        COrder* Clone( const CString& SessionName ) const override
+        {
+            TLobbyPing* pCopy = new TLobbyPing( *this );
+            pCopy->SetSessionName( SessionName );
+            return pCopy;
+        }
+        bool IsValid() const override { return true; }
+        static std::vector<int>& Senders()
+        {
+            static std::vector<int> Ids;
+            return Ids;
+        }
+        static int& Replies()
+        {
+            static int nCount = 0;
+            return nCount;
+        }
+    };
+}
+
+TEST_F( TNetworkFixture, TheLobbyListenerChecksVersionsAndHandsCommandsWithTheirSenderToItsHandler )
+{
+    RegisterCommandPrototype( new TLobbyPing );
+    const int nPort = TestPort( 1 );
+    CSession Lobby( CSessionInfo( "Lobby", "127.0.0.1", nPort, "Lobby", 0, SESSION_TYPE_LOBBY_SERVER,
+                                  SESSION_MODE_LOBBY_LISTENER, 1, CVersion( "v1" ) ) );
+    CChatBuffer LobbyChat( new CChatLines, "Lobby" );
+    ASSERT_TRUE( Lobby.GetServer()->IsReady() );
+
+    CSession Old( CSessionInfo( "Old", "127.0.0.1", nPort, "", 0, 0, SESSION_MODE_CLIENT, 0, CVersion( "v0" ) ) );
+    CSession Player( CSessionInfo( "Player", "127.0.0.1", nPort, "", 0, 0, SESSION_MODE_CLIENT, 0, CVersion( "v1" ) ) );
+    CChatBuffer PlayerChat( new CChatLines, "Player" );
+    for ( CSession* pClient : { &Old, &Player } )
+    {
+        TBackgroundPump Pump( { &Lobby } );
+        EXPECT_TRUE( pClient->Connect() );
+    }
+    EXPECT_EQ( Old.GetState(), SESSION_WRONG_VERSION );
+    ASSERT_EQ( Player.GetState(), SESSION_SYNCHRONISING );
+    Player.Synchronize();
+    EXPECT_EQ( Player.GetClientId(), 3 );
+    EXPECT_EQ( Player.GetApplicationMessages().size(), 1u );
+
+    // A request waits unread until the lobby server's handler runs it; the
+    // reply goes to the asking client only.
+    Player.PostOrder( new TLobbyPing );
+    CMessageHandler Handler;
+    ASSERT_TRUE( PumpUntil( { &Lobby, &Player, &Old }, [&] {
+        if ( Lobby.HasIncomingCommands() )
+            Handler.ExecuteCommands( Lobby.TakeIncomingCommands() );
+        return TLobbyPing::Replies() == 1;
+    } ) );
+    EXPECT_EQ( TLobbyPing::Senders(), std::vector<int>{ 3 } );
+
+    // What the lobby server posts for everyone runs there once.
+    Lobby.PostOrder( Chat( "motd", "Lobby", LobbyChat, "Lobby" ) );
+    ASSERT_TRUE( PumpUntil( { &Lobby, &Player }, [&] { return PlayerChat.GetMessages().size() == 1; } ) );
+    PumpUntil( { &Lobby }, [] { return false; }, 0.05 );
+    EXPECT_EQ( LobbyChat.GetMessages().size(), 1u );
+    EXPECT_TRUE( Lobby.GetServer()->GetReceivedOrders().empty() );
+}
+
+TEST_F( TNetworkFixture, WhenTheHostLeavesTheDesignatedClientHostsAndTheOtherRejoins )
+{
+    const int nPort = TestPort( 2 );
+    auto pHost = std::make_unique<THost>( nPort );
+    TClient Ann( "Ann", nPort ), Bob( "Bob", nPort );
+    ASSERT_TRUE( Ann.Join( pHost->_Session ) );
+    ASSERT_TRUE( Bob.Join( pHost->_Session ) );
+    ASSERT_TRUE( PumpUntil( { &pHost->_Session, &Ann._Session, &Bob._Session },
+                            [&] { return Ann._Session.HasPeer( 3 ) && Bob._Session.IsDesignatedHost() == false; } ) );
+    ASSERT_TRUE( Ann._Session.IsDesignatedHost() );
+    TRecordingListener AnnListener, BobListener;
+    Ann._Session.AddListener( &AnnListener );
+    Bob._Session.AddListener( &BobListener );
+
+    pHost.reset();
+    {
+        // Ann waits for Bob inside her take-over: both must run at once.
+        std::thread AnnThread( [&] {
+            PumpUntil( { &Ann._Session }, [&] { return Ann._Session.IsHost() && Ann._Session.HasPeer( 3 ); }, 10.0 );
+        } );
+        PumpUntil( { &Bob._Session }, [&] { return Bob._Session.GetState() == SESSION_CONNECTED && Bob._Session.HasPeer( 3 ); }, 10.0 );
+        AnnThread.join();
+    }
+    EXPECT_TRUE( Ann._Session.IsHost() );
+    EXPECT_TRUE( AnnListener.Heard( NOTIFY_SERVER_LOST ) && AnnListener.Heard( NOTIFY_TAKING_OVER ) );
+    EXPECT_TRUE( BobListener.Heard( NOTIFY_SERVER_LOST ) );
+    EXPECT_EQ( Bob._Session.GetState(), SESSION_CONNECTED );
+    EXPECT_EQ( Bob._Session.GetClientId(), 3 );
+    EXPECT_EQ( Ann._Session.GetPeerList(), ( std::vector<int>{ 2, 3 } ) );
+    EXPECT_EQ( Ann._Session.GetServer()->GetRejoinCount(), 1 );
+
+    // The game goes on under the new host.
+    Bob._Session.PostOrder( Chat( "still here", "Bob", Bob._Buffer, "Bob" ) );
+    ASSERT_TRUE( PumpUntil( { &Ann._Session, &Bob._Session }, [&] {
+        return Ann._Buffer.GetMessages().size() == 1 && Bob._Buffer.GetMessages().size() == 1;
+    } ) );
+    EXPECT_EQ( Ann._Buffer.GetMessages()[0]->GetMessage(), CString( "still here" ) );
 }
