@@ -280,8 +280,17 @@ void CHostServer::KickClient( int nClientId )
 
 std::int64_t CHostServer::GetClientAddress( int nClientId )
 {
+    CClientAddress Record;
+    return GetClientRecord( nClientId, Record ) ? std::int64_t( Record._nAddress ) : -1;
+}
+
+bool CHostServer::GetClientRecord( int nClientId, CClientAddress& Record ) const
+{
     auto Found = _Clients.find( nClientId );
-    return Found == _Clients.end() ? -1 : std::int64_t( Found->second._nAddress );
+    if ( Found == _Clients.end() )
+        return false;
+    Record = Found->second;
+    return true;
 }
 
 std::uint32_t CHostServer::GetAddress()

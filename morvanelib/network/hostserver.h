@@ -34,6 +34,7 @@ public:
     int GetServerType() override { return SERVER_TYPE_GAME; }
     void KickClient( int nClientId ) override;
     std::int64_t GetClientAddress( int nClientId ) override;
+    bool GetClientRecord( int nClientId, CClientAddress& Record ) const override;
     std::uint32_t GetAddress() override;
     void SendGameState( int nClientId ) override;
     void SendApplicationMessage( const CBlob& Message, int nClientId ) override;
@@ -41,6 +42,7 @@ public:
     bool IsReady() const override { return _Endpoint.IsOpen(); }
 
     int GetDesignatedClient() const { return _nDesignatedClient; }
+    int GetPeerLimit() const { return _Endpoint.GetPeerLimit(); }
     // Most events handled in one update; the rest wait for the next.
     static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
 

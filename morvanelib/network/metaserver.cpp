@@ -137,8 +137,17 @@ void CMetaServer::Update( bool )
 
 std::int64_t CMetaServer::GetClientAddress( int nClientId )
 {
+    CClientAddress Record;
+    return GetClientRecord( nClientId, Record ) ? std::int64_t( Record._nAddress ) : -1;
+}
+
+bool CMetaServer::GetClientRecord( int nClientId, CClientAddress& Record ) const
+{
     auto Found = _Clients.find( nClientId );
-    return Found == _Clients.end() ? -1 : std::int64_t( Found->second._nAddress );
+    if ( Found == _Clients.end() )
+        return false;
+    Record = Found->second;
+    return true;
 }
 
 void CMetaServer::AcceptClient( TPeerHandle pPeer )

@@ -27,6 +27,7 @@ public:
     void Update( bool bAcceptingRejoins ) override;
     int GetServerType() override { return SERVER_TYPE_LOBBY; }
     std::int64_t GetClientAddress( int nClientId ) override;
+    bool GetClientRecord( int nClientId, CClientAddress& Record ) const override;
     void SendGameState( int nClientId ) override;
     void SendApplicationMessage( const CBlob& Message, int nClientId ) override;
     bool IsReady() const override { return _Endpoint.IsOpen(); }

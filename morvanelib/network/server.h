@@ -57,6 +57,8 @@ public:
     virtual void KickClient( int nClientId ) { (void)nClientId; }
     // The client's IPv4 address, -1 when unknown.
     virtual std::int64_t GetClientAddress( int nClientId ) { (void)nClientId; return -1; }
+    // The record of an accepted client; false when there is none.
+    virtual bool GetClientRecord( int nClientId, CClientAddress& Record ) const { (void)nClientId; (void)Record; return false; }
     virtual bool IsTickDue( std::uint16_t nTickStamp ) { (void)nTickStamp; return true; }
     virtual std::uint32_t GetAddress() { return 0; }
     virtual int GetPort() const { return _nPort; }

@@ -403,6 +403,15 @@ bool CSession::TakeLostConnection( int nId, TConnection& Connection )
     return true;
 }
 
+bool CSession::GetPeerAddress( int nId, TConnection& Connection ) const
+{
+    CClientAddress Record;
+    if ( !_pServer->GetClientRecord( nId, Record ) )
+        return false;
+    Connection = TConnection{ Record._nAddress, Record._nPort };
+    return true;
+}
+
 void CSession::KickClient( int nId )
 {
     _pServer->KickClient( nId );

@@ -143,6 +143,9 @@ public:
     };
     void AddLostConnection( int nId, std::uint32_t nAddress, std::uint16_t nPort );
     bool TakeLostConnection( int nId, TConnection& Connection );
+    // The address and port recorded for an accepted client (host and lobby
+    // listener); false when the client is unknown.
+    bool GetPeerAddress( int nId, TConnection& Connection ) const;
     void KickClient( int nId );
     void BanClient( int nId );
     bool IsBanned( std::uint32_t nAddress ) const;
@@ -170,6 +173,8 @@ public:
     // Objects made known by name to every reader of this session's commands.
     void RegisterReaderObject( const CString& Name, void* pObject );
     void AddNamedObject( const CString& Name, void* pObject ) { RegisterReaderObject( Name, pObject ); }
+    // The same, replacing an earlier object of that name.
+    void SetNamedValue( const CString& Name, void* pObject ) { _ReaderObjects.Set( Name, pObject ); }
     const CSymbolTable& GetReaderObjects() const { return _ReaderObjects; }
 
     // The command log.

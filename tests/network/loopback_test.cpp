@@ -4,6 +4,7 @@
 #include "networktestsupport.h"
 
 #include "network/clientserver.h"
+#include "network/hostserver.h"
 #include "network/messagehandler.h"
 #include "network/server.h"
 #include "network/netendpoint.h"
@@ -380,6 +381,10 @@ TEST_F( TNetworkFixture, TheLobbyListenerChecksVersionsAndHandsCommandsWithTheir
         return TLobbyPing::Replies() == 1;
     } ) );
     EXPECT_EQ( TLobbyPing::Senders(), std::vector<int>{ 3 } );
+    CSession::TConnection Connection;
+    EXPECT_TRUE( Lobby.GetPeerAddress( 3, Connection ) );
+    EXPECT_EQ( Connection._nAddress, AddressFromText( "127.0.0.1" ) );
+    EXPECT_FALSE( Lobby.GetPeerAddress( 9, Connection ) );
 
     // What the lobby server posts for everyone runs there once.
     Lobby.PostOrder( Chat( "motd", "Lobby", LobbyChat, "Lobby" ) );
@@ -426,4 +431,21 @@ TEST_F( TNetworkFixture, WhenTheHostLeavesTheDesignatedClientHostsAndTheOtherRej
         return Ann._Buffer.GetMessages().size() == 1 && Bob._Buffer.GetMessages().size() == 1;
     } ) );
     EXPECT_EQ( Ann._Buffer.GetMessages()[0]->GetMessage(), CString( "still here" ) );
+}
+
+TEST_F( TNetworkFixture, AHostThatCannotListenReportsFailure )
+{
+    const int nPort = TestPort( 3 );
+    THost First( nPort );
+    ASSERT_EQ( First._Session.GetState(), SESSION_CONNECTED );
+    CSession Second( HostDescription( "Second", nPort ) );
+    TRecordingListener Listener;
+    Second.AddListener( &Listener );
+    EXPECT_FALSE( Second.Update() );
+    EXPECT_EQ( Listener._Codes, std::vector<int>{ NOTIFY_CONNECTION_FAILED } );
+    // The peer limit of a description's host is capped to what ENet allows.
+    EXPECT_EQ( First._Session.GetMaxPeers(), 10000 );
+    auto* pHost = dynamic_cast<CHostServer*>( First._Session.GetServer() );
+    ASSERT_TRUE( pHost );
+    EXPECT_EQ( pHost->GetPeerLimit(), MAX_NETWORK_PEERS );
 }
