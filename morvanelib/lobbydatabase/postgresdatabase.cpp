@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "lobbydatabase/utf8.h"
+#include "lobby/utf8.h"
 
 namespace
 {

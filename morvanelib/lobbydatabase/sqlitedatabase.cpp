@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-#include "lobbydatabase/utf8.h"
+#include "lobby/utf8.h"
 
 namespace
 {

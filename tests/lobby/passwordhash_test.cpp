@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "lobbydatabase/passwordhash.h"
+#include "lobby/passwordhash.h"
 
 TEST( PasswordHash, HashesVerifyOnlyTheirOwnPassword )
 {

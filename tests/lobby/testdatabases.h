@@ -71,6 +71,9 @@ public:
     CTestPostgres() : _Schema( UniqueName( "lobby_" ) )
     {
         UseTestPostgres();
+        // Every connection of this test, later ones included, works in the
+        // test's own schema.
+        setenv( "PGOPTIONS", ( "-c search_path=" + _Schema ).c_str(), 1 );
         const bool bConnected = _Database.Connect( CString( "metaserver" ) );
         EXPECT_TRUE( bConnected ) << _Database.GetConnectError();
         if ( !bConnected )
@@ -78,7 +81,6 @@ public:
         // Names of schemas cannot be bound; this one is made of letters,
         // digits and "_" only.
         _Database.Query( CString( ( "CREATE SCHEMA " + _Schema ).c_str() ) );
-        _Database.Query( CString( ( "SET search_path TO " + _Schema ).c_str() ) );
     }
     ~CTestPostgres() override
     {
@@ -90,6 +92,7 @@ public:
         {
         }
         _Database.Close();
+        unsetenv( "PGOPTIONS" );
     }
     CSqlDatabase& Get() override { return _Database; }
 

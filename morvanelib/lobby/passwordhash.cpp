@@ -1,10 +1,10 @@
-#include "lobbydatabase/passwordhash.h"
+#include "lobby/passwordhash.h"
 
 #include <sodium.h>
 
 #include <stdexcept>
 
-#include "lobbydatabase/utf8.h"
+#include "lobby/utf8.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#ifndef MORVANE_LOBBYDATABASE_PASSWORDHASH_H
-#define MORVANE_LOBBYDATABASE_PASSWORDHASH_H
+#ifndef MORVANE_LOBBY_PASSWORDHASH_H
+#define MORVANE_LOBBY_PASSWORDHASH_H
 
 // Passwords are kept only as Argon2id hashes (libsodium's self-describing
 // "$argon2id$..." text, salt and strength included), never in the clear.

@@ -1,5 +1,5 @@
-#ifndef MORVANE_LOBBYDATABASE_UTF8_H
-#define MORVANE_LOBBYDATABASE_UTF8_H
+#ifndef MORVANE_LOBBY_UTF8_H
+#define MORVANE_LOBBY_UTF8_H
 
 // The databases keep text as UTF-8; the engine's texts are UTF-16.
 

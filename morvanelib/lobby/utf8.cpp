@@ -1,4 +1,4 @@
-#include "lobbydatabase/utf8.h"
+#include "lobby/utf8.h"
 
 #include <cstdint>
 #include <vector>
