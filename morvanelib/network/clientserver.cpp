@@ -1,0 +1,521 @@
+#include "network/clientserver.h"
+
+#include "foundation/binarylexer.h"
+#include "foundation/keywordids.h"
+#include "foundation/log.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/version.h"
+#include "network/session.h"
+#include "network/wireformat.h"
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <thread>
+
+namespace
+{
+    constexpr double CONNECT_WAIT = 3.0;
+    constexpr double ADMISSION_WAIT = 30.0;
+    constexpr double TYPE_QUERY_WAIT = 5.0;
+    constexpr int DISCONNECT_WAIT_MS = 3000;
+
+    void Pause( int nMilliseconds )
+    {
+        std::this_thread::sleep_for( std::chrono::milliseconds( nMilliseconds ) );
+    }
+
+    // The waits of the handshake always use the system's monotonic clock:
+    // a null platform's clock never runs and would never end them.
+    std::unique_ptr<CClock> StartClock()
+    {
+        std::unique_ptr<CClock> pClock = std::make_unique<CWinClock>();
+        pClock->Start();
+        return pClock;
+    }
+
+    // Reads a `version` record from an application message.
+    bool ReadVersion( const CBlob& Message, CVersion& Version )
+    {
+        CBlob Data( Message );
+        CParser Parser( new CBinaryLexer( new CMemoryFile( &Data, false, FILE_MODE_BINARY ) ), CString( "UNNAMED_SESSION" ) );
+        Parser.Advance();
+        if ( !Parser.HasEntry() || Parser.GetKey() != KW_version )
+            return false;
+        Parser.ReadObject( Version );
+        return Parser.HasNoErrors();
+    }
+}
+
+CClientServer::CClientServer( CSession* pSession, const CString& HostName, int nPort, int, int nIncoming, int nOutgoing )
+    : CServer( pSession, nPort ), _HostName( HostName )
+{
+    _nServerAddress = ResolveHostName( HostName );
+    Open( nIncoming, nOutgoing );
+}
+
+CClientServer::CClientServer( CSession* pSession, std::uint32_t nAddress, int nPort, int, int nIncoming, int nOutgoing )
+    : CServer( pSession, nPort ), _nServerAddress( nAddress )
+{
+    pSession->SetTakeOverValue( nAddress );
+    Open( nIncoming, nOutgoing );
+}
+
+CClientServer::~CClientServer() {}
+
+void CClientServer::Open( int nIncoming, int nOutgoing )
+{
+    if ( !_Endpoint.Open( 1, nIncoming, nOutgoing ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: could not open a client endpoint";
+}
+
+void CClientServer::SendControl( std::uint32_t nType, std::uint32_t nValue )
+{
+    std::uint8_t Bytes[CONTROL_MESSAGE_SIZE];
+    EncodeControlMessage( nType, nValue, Bytes );
+    if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Bytes, sizeof( Bytes ) ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+}
+
+bool CClientServer::WaitForConnection( double fSeconds )
+{
+    std::unique_ptr<CClock> pClock = StartClock();
+    TNetEvent Event;
+    while ( pClock->GetTime() < fSeconds )
+    {
+        if ( !_Endpoint.Service( Event, 5 ) )
+            continue;
+        if ( Event._eKind == TNetEvent::CONNECT && Event._pPeer == _pPeer )
+            return true;
+    }
+    if ( _Endpoint.HasFailed() )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Service Failed";
+    return false;
+}
+
+bool CClientServer::Connect( bool bRejoin )
+{
+    _pUpdateClock = StartClock();
+    if ( !_Endpoint.IsOpen() || _nServerAddress == 0 )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Failed";
+        return false;
+    }
+    _pPeer = _Endpoint.Connect( _nServerAddress, _nPort );
+    _Endpoint.Flush();
+    if ( !_pPeer || !WaitForConnection( CONNECT_WAIT ) )
+    {
+        if ( _pPeer )
+            _Endpoint.Reset( _pPeer );
+        _pPeer = nullptr;
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Failed";
+        return false;
+    }
+    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Found server...";
+    std::unique_ptr<CClock> pWait = StartClock();
+    _bAdmissionAsked = true;
+    if ( bRejoin )
+    {
+        SendControl( CONTROL_REJOIN_REQUEST, std::uint32_t( _pSession->GetClientId() ) );
+        _Endpoint.Flush();
+        _pSession->SetState( SESSION_CONNECTING );
+        while ( _pSession->GetState() == SESSION_CONNECTING && pWait->GetTime() < ADMISSION_WAIT && _pPeer )
+        {
+            _pSession->Update();
+            Pause( 1 );
+        }
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Succeeded";
+        return true;
+    }
+    SendControl( CONTROL_CONNECT_REQUEST, 0 );
+    _Endpoint.Flush();
+    auto Admitted = [this] {
+        const int nState = _pSession->GetState();
+        return nState == SESSION_CONNECTED || nState == SESSION_SYNCHRONISING || nState == SESSION_BANNED ||
+               nState == SESSION_WRONG_VERSION;
+    };
+    while ( !Admitted() && pWait->GetTime() < ADMISSION_WAIT && _pPeer )
+    {
+        _pSession->Update();
+        Pause( 1 );
+    }
+    if ( Admitted() )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Succeeded";
+        return true;
+    }
+    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Failed";
+    return false;
+}
+
+void CClientServer::Disconnect()
+{
+    if ( !_pPeer )
+        return;
+    _Endpoint.Flush();
+    _Endpoint.DisconnectGracefully( _pPeer );
+    std::unique_ptr<CClock> pClock = StartClock();
+    TNetEvent Event;
+    while ( pClock->GetTime() * 1000.0 < DISCONNECT_WAIT_MS )
+    {
+        if ( !_Endpoint.Service( Event, 5 ) )
+            continue;
+        if ( Event._eKind == TNetEvent::DISCONNECT && Event._pPeer == _pPeer )
+        {
+            std::cout << "Disconnection succeeded." << std::endl;
+            _pPeer = nullptr;
+            _pSession->SetState( SESSION_DISCONNECTED );
+            return;
+        }
+    }
+    _Endpoint.Reset( _pPeer );
+    _pPeer = nullptr;
+}
+
+void CClientServer::PostOrder( COrder* pOrder )
+{
+    std::unique_ptr<COrder> pPosted( pOrder );
+    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Posting command.";
+    if ( pPosted->GetSenderId() == NO_CLIENT_ID )
+        pPosted->SetSenderId( _pSession->GetClientId() );
+    if ( pPosted->IsAsynchronous() )
+    {
+        pPosted->SetTickStamp( std::uint16_t( _pSession->GetTick() ) );
+        MORVANE_ASSERT( pPosted->GetRecipientAdress() == MORVANE_HOST );
+        const CBlob Data = WriteCommandToBlob( *pPosted );
+        if ( !_Endpoint.Send( _pPeer, CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) ) )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Failed to send.";
+    }
+    else
+        _SendQueue.push_back( std::move( pPosted ) );
+    _bSentSincePost = false;
+}
+
+void CClientServer::Update( bool )
+{
+    if ( _pUpdateClock )
+    {
+        const double fElapsed = _pUpdateClock->GetTime();
+        if ( fElapsed > 1.0 )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Long update! " << fElapsed << " since last update. ";
+        _pUpdateClock->Reset();
+    }
+    TNetEvent Event;
+    for ( int nEvents = 0; nEvents < MAX_EVENTS_PER_UPDATE && _Endpoint.Service( Event, 0 ); ++nEvents )
+    {
+        if ( _pSession->GetState() == SESSION_BANNED )
+            break;
+        if ( Event._pPeer != _pPeer || !_pPeer )
+            continue;
+        if ( Event._eKind == TNetEvent::DISCONNECT )
+        {
+            _pPeer = nullptr;
+            const int nState = _pSession->GetState();
+            if ( !_bRemoved && nState != SESSION_REMOVED && nState != SESSION_BANNED && nState != SESSION_WRONG_VERSION &&
+                 nState != SESSION_REFUSED )
+            {
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Server lost!";
+                _pSession->SetServerLost();
+            }
+            if ( _pUpdateClock )
+                _pUpdateClock->Start();
+            return;
+        }
+        if ( Event._eKind != TNetEvent::RECEIVE )
+            continue;
+        if ( Event._nChannel == CHANNEL_COMMANDS )
+            HandleCommand( Event._Data );
+        else if ( Event._nChannel == CHANNEL_CONTROL )
+            HandleControl( Event._Data );
+    }
+    if ( _Endpoint.HasFailed() )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Error while updating";
+    SendQueuedOrders();
+    if ( _bRemoved && _pSession->GetState() != SESSION_REMOVED )
+    {
+        _pSession->SetState( SESSION_REMOVED );
+        _Endpoint.DisconnectGracefully( _pPeer );
+        _Endpoint.Flush();
+    }
+    if ( _pUpdateClock )
+        _pUpdateClock->Start();
+}
+
+void CClientServer::HandleCommand( const std::vector<std::uint8_t>& Data )
+{
+    const int nState = _pSession->GetState();
+    const bool bHolding = nState == SESSION_ASYNCHRONOUSLY_CONNECTED || nState == SESSION_SYNCHRONISING ||
+                          ( nState == SESSION_DISCONNECTED && _bAdmissionAsked );
+    if ( nState != SESSION_CONNECTING && nState != SESSION_CONNECTED && !bHolding )
+        return;
+    const char* szReason = nullptr;
+    std::unique_ptr<COrder> pOrder( ReadCommandFromBytes( Data.data(), int( Data.size() ), _pSession->GetName(),
+                                                          &_pSession->GetReaderObjects(), &szReason ) );
+    if ( !pOrder )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command from the server: " << szReason;
+        return;
+    }
+    if ( pOrder->GetSenderId() == NO_CLIENT_ID )
+        pOrder->SetSenderId( HOST_CLIENT_ID );
+    if ( !bHolding )
+        _OrderList.push_back( std::move( pOrder ) );
+    else if ( nState == SESSION_SYNCHRONISING && pOrder->IsAsynchronous() )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "EARLY COMMAND RECEIVED";
+        _EarlyOrders.push_back( std::move( pOrder ) );
+    }
+    else
+        _AsynchronousOrders.push_back( std::move( pOrder ) );
+}
+
+void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
+{
+    TControlMessage Message;
+    if ( !DecodeControlMessage( Data.data(), Data.size(), Message ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a control message of " << Data.size() << " bytes";
+        return;
+    }
+    const int nValue = int( Message._nValue );
+    switch ( Message._nType )
+    {
+    case CONTROL_CLIENT_ID:
+        _pSession->SetClientId( nValue );
+        _pSession->SetNextClientId( nValue + 1 );
+        _pSession->SetState( SESSION_ASYNCHRONOUSLY_CONNECTED );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ASYNCHRONOUSLY_CONNECTED";
+        break;
+    case CONTROL_TAKEOVER_ADDRESS:
+        _pSession->SetTakeOverValue( Message._nValue );
+        break;
+    case CONTROL_PEER_ADDED:
+        if ( !_pSession->HasPeer( nValue ) )
+            _pSession->AddPeer( nValue );
+        _pSession->SetNextClientId( nValue + 1 );
+        break;
+    case CONTROL_PEER_LOST:
+        _pSession->RemovePeer( nValue );
+        break;
+    case CONTROL_TICK_RESET:
+        if ( _pSession->GetState() == SESSION_CONNECTING )
+            _pSession->SetState( SESSION_CONNECTED );
+        _pSession->SetTick( nValue );
+        _nLastTick = nValue;
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Tick reset to " << nValue;
+        break;
+    case CONTROL_TICK:
+        if ( _pSession->GetState() == SESSION_CONNECTING )
+            _pSession->SetState( SESSION_REFUSED );
+        else
+        {
+            _pSession->SetTick( nValue == _nLastTick ? _pSession->GetTick() + 1 : nValue );
+            _nLastTick = _pSession->GetTick();
+        }
+        break;
+    case CONTROL_TAKEOVER_HOST:
+        if ( nValue == _pSession->GetClientId() )
+            _pSession->SetDesignatedHost();
+        break;
+    case CONTROL_REJOIN_REFUSED:
+        _pSession->SetState( SESSION_REFUSED );
+        break;
+    case CONTROL_GAME_STATE:
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Reading Game State";
+        CBlob State( int( Data.size() - CONTROL_MESSAGE_SIZE ) );
+        State.Append( Data.data() + CONTROL_MESSAGE_SIZE, int( Data.size() - CONTROL_MESSAGE_SIZE ) );
+        _pSession->SetGameState( std::move( State ) );
+        if ( _pSession->GetState() != SESSION_WRONG_VERSION )
+            _pSession->SetState( SESSION_SYNCHRONISING );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "WAITING FOR SYNCHCOMPLETE";
+        break;
+    }
+    case CONTROL_KICKED:
+        if ( nValue == _pSession->GetClientId() )
+            _bRemoved = true;
+        else
+            _pSession->RemovePeer( nValue );
+        break;
+    case CONTROL_BANNED:
+        _pSession->SetState( SESSION_BANNED );
+        break;
+    case CONTROL_APPLICATION:
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Application Message received";
+        const int nSize = int( Data.size() ) - CONTROL_MESSAGE_SIZE;
+        if ( nSize > MAX_APPLICATION_MESSAGE_SIZE )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped an application message of " << nSize << " bytes";
+            break;
+        }
+        CBlob Message( nSize );
+        Message.Append( Data.data() + CONTROL_MESSAGE_SIZE, nSize );
+        _pSession->AddApplicationMessage( Message );
+        break;
+    }
+    case CONTROL_VERSION_CHECK:
+    {
+        std::vector<CBlob>& Messages = _pSession->GetApplicationMessages();
+        CVersion ServerVersion;
+        if ( Messages.empty() || !ReadVersion( Messages.front(), ServerVersion ) ||
+             ServerVersion != _pSession->GetVersion() )
+            _pSession->SetState( SESSION_WRONG_VERSION );
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CClientServer::SendQueuedOrders()
+{
+    if ( _SendQueue.empty() )
+        return;
+    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Sending " << _SendQueue.size() << " commands on tick " << _pSession->GetTick();
+    for ( std::unique_ptr<COrder>& pOrder : _SendQueue )
+    {
+        pOrder->SetTickStamp( std::uint16_t( _pSession->GetTick() ) );
+        _bSentSincePost = true;
+        _nLastSentTick = _pSession->GetTick();
+        const CBlob Data = WriteCommandToBlob( *pOrder );
+        if ( !_Endpoint.Send( _pPeer, CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) ) )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Error while sending.";
+    }
+    _SendQueue.clear();
+    _Endpoint.Flush();
+}
+
+bool CClientServer::IsTickDue( std::uint16_t nTickStamp )
+{
+    return _bSentSincePost && _nLastSentTick < int( nTickStamp );
+}
+
+int CClientServer::GetServerType()
+{
+    const std::uint32_t nAddress = _HostName.IsEmpty() ? _pSession->GetTakeOverValue() : ResolveHostName( _HostName );
+    CNetEndpoint Query;
+    if ( nAddress == 0 || !Query.Open( 1, 0, 0 ) )
+        return 0;
+    TPeerHandle pPeer = Query.Connect( nAddress, _nPort );
+    if ( !pPeer )
+        return 0;
+    int nType = 0;
+    std::unique_ptr<CClock> pClock = StartClock();
+    TNetEvent Event;
+    while ( nType == 0 && pClock->GetTime() < TYPE_QUERY_WAIT )
+    {
+        if ( !Query.Service( Event, 20 ) || Event._pPeer != pPeer )
+            continue;
+        if ( Event._eKind == TNetEvent::CONNECT )
+        {
+            std::uint8_t Bytes[CONTROL_MESSAGE_SIZE];
+            EncodeControlMessage( CONTROL_TYPE_QUERY, 0, Bytes );
+            Query.Send( pPeer, CHANNEL_CONTROL, Bytes, sizeof( Bytes ) );
+            Query.Flush();
+        }
+        else if ( Event._eKind == TNetEvent::RECEIVE && Event._nChannel == CHANNEL_CONTROL )
+        {
+            TControlMessage Message;
+            if ( DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message ) &&
+                 Message._nType == CONTROL_TYPE_REPLY )
+                nType = int( Message._nValue );
+        }
+        else if ( Event._eKind == TNetEvent::DISCONNECT )
+            break;
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Type received " << nType;
+    }
+    Query.DisconnectGracefully( pPeer );
+    Query.Flush();
+    pClock = StartClock();
+    while ( pClock->GetTime() * 1000.0 < DISCONNECT_WAIT_MS )
+    {
+        if ( Query.Service( Event, 5 ) && Event._eKind == TNetEvent::DISCONNECT )
+            return nType;
+    }
+    Query.Reset( pPeer );
+    return nType;
+}
+
+std::vector<CSessionInfo> CClientServer::FindGames()
+{
+    std::vector<CSessionInfo> Games;
+    // The /24 networks of this machine's interfaces (the host name alone
+    // often resolves to loopback).
+    std::vector<std::uint32_t> Candidates;
+    const std::vector<std::uint32_t> Addresses = _BrowseAddresses.empty() ? GetInterfaceAddresses() : _BrowseAddresses;
+    std::map<std::uint32_t, CString> Texts;
+    for ( std::uint32_t nAddress : Addresses )
+    {
+        const std::uint32_t nPrefix = ntohl( nAddress ) & 0xFFFFFF00u;
+        for ( std::uint32_t n = 1; n <= 254 && int( Candidates.size() ) < MAX_NETWORK_PEERS; ++n )
+        {
+            const std::uint32_t nCandidate = htonl( nPrefix | n );
+            if ( Texts.emplace( nCandidate, AddressToText( nCandidate ) ).second )
+                Candidates.push_back( nCandidate );
+        }
+    }
+    CNetEndpoint Browser;
+    if ( Candidates.empty() || !Browser.Open( int( Candidates.size() ), 0, 0 ) )
+        return Games;
+    for ( std::uint32_t nCandidate : Candidates )
+        Browser.Connect( nCandidate, _nPort );
+    Browser.Flush();
+
+    // What each host has said so far.
+    struct TAnswer
+    {
+        int _nType = 0;
+        int _nStatus = 0;
+    };
+    std::map<TPeerHandle, TAnswer> Answers;
+    std::unique_ptr<CClock> pClock = StartClock();
+    TNetEvent Event;
+    while ( pClock->GetTime() < _fBrowseTime )
+    {
+        if ( !Browser.Service( Event, 5 ) )
+            continue;
+        if ( Event._eKind == TNetEvent::CONNECT )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Found server...";
+            std::uint8_t Bytes[CONTROL_MESSAGE_SIZE];
+            EncodeControlMessage( CONTROL_GAME_INFO_QUERY, 0, Bytes );
+            Browser.Send( Event._pPeer, CHANNEL_CONTROL, Bytes, sizeof( Bytes ) );
+            Browser.Flush();
+            continue;
+        }
+        if ( Event._eKind != TNetEvent::RECEIVE || Event._nChannel != CHANNEL_CONTROL )
+            continue;
+        TAnswer& Answer = Answers[Event._pPeer];
+        TControlMessage Message;
+        const bool bControl = DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message );
+        if ( bControl && Message._nType == CONTROL_TYPE_REPLY )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Got gametype...";
+            Answer._nType = int( Message._nValue );
+        }
+        else if ( bControl && Message._nType == CONTROL_STATUS_REPLY )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Got gamestatus...";
+            Answer._nStatus = int( Message._nValue );
+        }
+        else if ( Answer._nStatus != 0 )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Added game...";
+            const std::uint32_t nSender = CNetEndpoint::GetPeerAddress( Event._pPeer );
+            CString Name;
+            for ( size_t i = 0; i < Event._Data.size() && i < size_t( MAX_DISPLAY_NAME ); ++i )
+                Name += CString( char16_t( Event._Data[i] ) );
+            auto Text = Texts.find( nSender );
+            Games.emplace_back( _pSession->GetName(), Text != Texts.end() ? Text->second : CString(), _nPort, Name,
+                                nSender, Answer._nType, SESSION_MODE_CLIENT, Answer._nStatus, CVersion() );
+            Answer._nStatus = 0;
+        }
+    }
+    Browser.DisconnectAll();
+    Browser.Flush();
+    return Games;
+}

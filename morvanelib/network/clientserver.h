@@ -1,0 +1,73 @@
+#ifndef MORVANE_NETWORK_CLIENTSERVER_H
+#define MORVANE_NETWORK_CLIENTSERVER_H
+
+// CClientServer: the transport of a machine that joins a game host or logs
+// in to the lobby server. It connects to one server, asks for admission (or
+// re-admission after a take-over), applies the server's control messages,
+// turns the server's command packets into commands according to the
+// session's state, and sends its machine's commands: asynchronous ones at
+// once, all others in one batch at the end of each update. It also browses
+// the local network for hosted games and asks a server for its type.
+//
+// Only the server's connection is listened to; everything else is dropped.
+
+#include "network/netendpoint.h"
+#include "network/server.h"
+#include "system/clock.h"
+
+#include <memory>
+
+class CClientServer : public CServer
+{
+public:
+    CClientServer( CSession* pSession, const CString& HostName, int nPort, int nMaxPeers, int nIncoming, int nOutgoing );
+    // Aims at the address; it also becomes the session's take-over value.
+    CClientServer( CSession* pSession, std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing );
+    ~CClientServer() override;
+
+    // Waits for the connection (up to 3 s) and for admission (up to 30 s):
+    // the handshake is the one place where the client waits.
+    bool Connect( bool bRejoin ) override;
+    void Disconnect() override;
+    void PostOrder( COrder* pOrder ) override;
+    void Update( bool bAcceptingRejoins ) override;
+    int GetServerType() override;
+    std::vector<CSessionInfo> FindGames() override;
+    bool IsTickDue( std::uint16_t nTickStamp ) override;
+    std::uint32_t GetAddress() override { return _nServerAddress; }
+    bool IsReady() const override { return _Endpoint.IsOpen(); }
+
+    // What the LAN browse searches: the /24 networks of these addresses
+    // (default: this machine's interface addresses), for this long.
+    void SetBrowseAddresses( const std::vector<std::uint32_t>& Addresses ) { _BrowseAddresses = Addresses; }
+    void SetBrowseTime( double fSeconds ) { _fBrowseTime = fSeconds; }
+
+    static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
+
+private:
+    void Open( int nIncoming, int nOutgoing );
+    void SendControl( std::uint32_t nType, std::uint32_t nValue );
+    void HandleControl( const std::vector<std::uint8_t>& Data );
+    void HandleCommand( const std::vector<std::uint8_t>& Data );
+    void SendQueuedOrders();
+    // Services until the server's connection is made or the time is up.
+    bool WaitForConnection( double fSeconds );
+
+    CNetEndpoint _Endpoint;
+    int _nLastTick = 0;
+    CString _HostName;
+    TPeerHandle _pPeer = nullptr;
+    TOrderList _SendQueue;
+    int _nLastSentTick = 0;
+    bool _bSentSincePost = true;
+    std::uint32_t _nServerAddress = 0;
+    std::unique_ptr<CClock> _pUpdateClock;
+    bool _bRemoved = false;
+    // Set once admission was asked for: commands may then overtake the
+    // admission on the other channel and are held until the replay.
+    bool _bAdmissionAsked = false;
+    std::vector<std::uint32_t> _BrowseAddresses;
+    double _fBrowseTime = 1.0;
+};
+
+#endif

@@ -1,0 +1,72 @@
+#ifndef MORVANE_NETWORK_HOSTSERVER_H
+#define MORVANE_NETWORK_HOSTSERVER_H
+
+// CHostServer: the transport of the machine that hosts a game. It admits
+// clients (and refuses banned ones), numbers them, tells every client who
+// else is in the session, keeps one client designated to take over hosting,
+// sequences every replicated command, beats the session tick and answers
+// the server-type query and the LAN browse.
+//
+// The host is the authority: it stamps every received command with the
+// sending client's id, takes commands only from accepted peers, refuses
+// host-only commands from clients and commands that claim another sender,
+// and executes each update's commands in the order it broadcasts them: its
+// own first, then the clients' in arrival order.
+
+#include "network/netendpoint.h"
+#include "network/server.h"
+
+#include <map>
+
+class CHostServer : public CServer
+{
+public:
+    // Binds to every local address for "localhost", else to the address
+    // the host name resolves to.
+    CHostServer( CSession* pSession, const CString& HostName, int nPort, int nMaxPeers, int nIncoming, int nOutgoing );
+    CHostServer( CSession* pSession, std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing );
+    ~CHostServer() override;
+
+    bool Connect( bool ) override { return true; }
+    void PostOrder( COrder* pOrder ) override;
+    void Update( bool bAcceptingRejoins ) override;
+    TOrderList& GetReceivedOrders() override;
+    int GetServerType() override { return SERVER_TYPE_GAME; }
+    void KickClient( int nClientId ) override;
+    std::int64_t GetClientAddress( int nClientId ) override;
+    std::uint32_t GetAddress() override;
+    void SendGameState( int nClientId ) override;
+    void SendApplicationMessage( const CBlob& Message, int nClientId ) override;
+    int GetRejoinCount() const override { return _nRejoinCount; }
+    bool IsReady() const override { return _Endpoint.IsOpen(); }
+
+    int GetDesignatedClient() const { return _nDesignatedClient; }
+    // Most events handled in one update; the rest wait for the next.
+    static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
+
+private:
+    void CreateHost( std::uint32_t nAddress, int nMaxPeers, int nIncoming, int nOutgoing );
+    void HandleControl( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data, bool bAcceptingRejoins );
+    void HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data );
+    void HandleDisconnect( TPeerHandle pPeer );
+    void AcceptClient( TPeerHandle pPeer );
+    void AcceptRejoin( TPeerHandle pPeer, int nOldId );
+    void DesignateTakeOverHost( int nClientId, std::uint32_t nAddress );
+    void SendControl( TPeerHandle pPeer, std::uint32_t nType, std::uint32_t nValue );
+    void BroadcastControl( std::uint32_t nType, std::uint32_t nValue );
+
+    CNetEndpoint _Endpoint;
+    std::map<int, CClientAddress> _Clients;
+    int _nDesignatedClient = 0;
+    int _nRejoinCount = 0;
+    int _nTickPeriod = 10;
+    int _nUpdateCounter = 0;
+    // Own commands posted since the last update: their encodings and the
+    // copies to execute here when they are broadcast.
+    std::vector<CBlob> _SendQueue;
+    TOrderList _HeldOrders;
+    // Clients' commands accepted during this update, in arrival order.
+    TOrderList _ClientOrders;
+};
+
+#endif

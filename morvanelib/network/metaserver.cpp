@@ -1,0 +1,190 @@
+#include "network/metaserver.h"
+
+#include "foundation/file.h"
+#include "foundation/keywordids.h"
+#include "foundation/log.h"
+#include "foundation/memoryfile.h"
+#include "foundation/writer.h"
+#include "network/session.h"
+#include "network/wireformat.h"
+
+CMetaServer::CMetaServer( CSession* pSession, const CString& HostName, int nPort, int nMaxPeers )
+    : CServer( pSession, nPort )
+{
+    std::uint32_t nAddress = 0;
+    if ( HostName != CString( "localhost" ) )
+        nAddress = ResolveHostName( HostName );
+    if ( ( nAddress != 0 || HostName == CString( "localhost" ) ) && _Endpoint.Listen( nAddress, nPort, nMaxPeers, 0, 0 ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "META SERVER STARTED";
+    else
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: could not listen on " << HostName << ":" << nPort;
+}
+
+CMetaServer::~CMetaServer() {}
+
+void CMetaServer::SendControl( TPeerHandle pPeer, std::uint32_t nType, std::uint32_t nValue )
+{
+    std::uint8_t Bytes[CONTROL_MESSAGE_SIZE];
+    EncodeControlMessage( nType, nValue, Bytes );
+    if ( !_Endpoint.Send( pPeer, CHANNEL_CONTROL, Bytes, sizeof( Bytes ) ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+}
+
+void CMetaServer::PostOrder( COrder* pOrder )
+{
+    std::unique_ptr<COrder> pPosted( pOrder );
+    pPosted->SetTickStamp( std::uint16_t( _pSession->GetTick() ) );
+    const CBlob Data = WriteCommandToBlob( *pPosted );
+    if ( pPosted->IsAsynchronous() )
+    {
+        MORVANE_ASSERT( pPosted->GetRecipientAdress() != MORVANE_HOST );
+        // A reply to a client that has gone is not sent.
+        TPeerHandle pPeer = _Endpoint.FindPeer( pPosted->GetRecipientAdress(), pPosted->GetRecipientPort() );
+        if ( pPeer && CNetEndpoint::GetClientId( pPeer ) != 0 )
+            _Endpoint.Send( pPeer, CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) );
+        return;
+    }
+    pPosted->SetSessionName( _pSession->GetName() );
+    _OrderList.push_back( std::move( pPosted ) );
+    _SendQueue.push_back( Data );
+}
+
+void CMetaServer::Update( bool )
+{
+    bool bClientLost = false;
+    TNetEvent Event;
+    for ( int nEvents = 0; _Endpoint.IsOpen() && nEvents < MAX_EVENTS_PER_UPDATE && _Endpoint.Service( Event, 0 ); ++nEvents )
+    {
+        TPeerHandle pPeer = Event._pPeer;
+        const int nId = CNetEndpoint::GetClientId( pPeer );
+        switch ( Event._eKind )
+        {
+        case TNetEvent::CONNECT:
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "CONNECTION DETECTED";
+            break;
+        case TNetEvent::DISCONNECT:
+            if ( nId != 0 )
+            {
+                bClientLost = true;
+                _pSession->RemovePeer( nId );
+                auto Found = _Clients.find( nId );
+                if ( Found != _Clients.end() )
+                {
+                    CSession::TConnection Old;
+                    _pSession->TakeLostConnection( nId, Old );
+                    _pSession->AddLostConnection( nId, Found->second._nAddress, Found->second._nPort );
+                    _Clients.erase( Found );
+                }
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Client Dissconnneced";
+            }
+            CNetEndpoint::SetClientId( pPeer, 0 );
+            break;
+        case TNetEvent::RECEIVE:
+            if ( Event._nChannel == CHANNEL_CONTROL )
+            {
+                TControlMessage Message;
+                if ( !DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message ) )
+                    break;
+                if ( Message._nType == CONTROL_CONNECT_REQUEST && nId == 0 )
+                {
+                    if ( _pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) )
+                    {
+                        SendControl( pPeer, CONTROL_BANNED, 0 );
+                        _Endpoint.DisconnectLater( pPeer );
+                    }
+                    else
+                        AcceptClient( pPeer );
+                }
+                else if ( Message._nType == CONTROL_TYPE_QUERY )
+                    SendControl( pPeer, CONTROL_TYPE_REPLY, std::uint32_t( _pSession->GetSessionType() ) );
+            }
+            else if ( Event._nChannel == CHANNEL_COMMANDS )
+            {
+                if ( nId == 0 )
+                {
+                    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command from a peer that is not logged in";
+                    break;
+                }
+                if ( Event._Data.empty() || Event._Data.size() > size_t( MAX_COMMAND_PACKET_SIZE ) )
+                {
+                    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command packet of " << Event._Data.size() << " bytes";
+                    break;
+                }
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "COMMAND RECEIVED";
+                CBlob* pData = new CBlob( int( Event._Data.size() ) );
+                pData->Append( Event._Data.data(), int( Event._Data.size() ) );
+                auto pPacket = std::make_unique<CCommandPacket>( pData, _pSession->GetName() );
+                pPacket->SetSender( CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) );
+                pPacket->SetSenderId( nId );
+                _ReceivedMessages.push_back( std::move( pPacket ) );
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if ( _Endpoint.HasFailed() )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Error while updating";
+    if ( !_SendQueue.empty() )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Sending " << _SendQueue.size() << " commands";
+    for ( const CBlob& Data : _SendQueue )
+        _Endpoint.SendToClients( CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) );
+    _SendQueue.clear();
+    _Endpoint.Flush();
+    if ( bClientLost )
+        _pSession->NotifyListeners( NOTIFY_CLIENTS_LOST );
+}
+
+std::int64_t CMetaServer::GetClientAddress( int nClientId )
+{
+    auto Found = _Clients.find( nClientId );
+    return Found == _Clients.end() ? -1 : std::int64_t( Found->second._nAddress );
+}
+
+void CMetaServer::AcceptClient( TPeerHandle pPeer )
+{
+    const int nId = _pSession->NextCounter();
+    SendControl( pPeer, CONTROL_CLIENT_ID, std::uint32_t( nId ) );
+    _Clients[nId] = CClientAddress{ CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ), nId };
+    _pSession->AddPeer( nId );
+    CNetEndpoint::SetClientId( pPeer, nId );
+    CBlob Version;
+    try
+    {
+        CWriter Writer( new CMemoryFile( &Version, true, FILE_MODE_BINARY ) );
+        Writer.WriteObject( KW_version, _pSession->GetVersion() );
+    }
+    catch ( const CFileException& )
+    {
+        OnAssertionFailed( "writing the version", __FILE__, __LINE__ );
+    }
+    SendApplicationMessage( Version, nId );
+    SendControl( pPeer, CONTROL_VERSION_CHECK, 0 );
+    _Endpoint.Flush();
+    SendGameState( nId );
+    _pSession->SetNewPeerIndex( nId );
+    _pSession->NotifyListeners( NOTIFY_CLIENT_JOINED );
+    _Endpoint.Flush();
+    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "New Client Connected";
+}
+
+void CMetaServer::SendGameState( int nClientId )
+{
+    TPeerHandle pPeer = _Endpoint.FindClient( nClientId );
+    if ( !pPeer )
+        return;
+    const CBlob State = _pSession->WriteGameState();
+    CBlob Packet = MakeControlMessage( CONTROL_GAME_STATE, 0 );
+    Packet.Append( State.GetData(), State.GetSize() );
+    if ( !_Endpoint.Send( pPeer, CHANNEL_CONTROL, Packet.GetData(), size_t( Packet.GetSize() ) ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+}
+
+void CMetaServer::SendApplicationMessage( const CBlob& Message, int nClientId )
+{
+    TPeerHandle pPeer = _Endpoint.FindClient( nClientId );
+    CBlob Packet = MakeControlMessage( CONTROL_APPLICATION, 0 );
+    Packet.Append( Message.GetData(), Message.GetSize() );
+    if ( !pPeer || !_Endpoint.Send( pPeer, CHANNEL_CONTROL, Packet.GetData(), size_t( Packet.GetSize() ) ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+}

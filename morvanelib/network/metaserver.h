@@ -1,0 +1,45 @@
+#ifndef MORVANE_NETWORK_METASERVER_H
+#define MORVANE_NETWORK_METASERVER_H
+
+// CMetaServer: the listening side of the lobby server. It admits lobby
+// clients with a version check and keeps the command packets they send,
+// stamped with the sender, for the lobby server's message handler; it
+// neither beats a tick nor designates a take-over host.
+
+#include "network/netendpoint.h"
+#include "network/server.h"
+
+#include <map>
+
+class CMetaServer : public CServer
+{
+public:
+    // Binds to every local address for "localhost", else to the address the
+    // host name resolves to.
+    CMetaServer( CSession* pSession, const CString& HostName, int nPort, int nMaxPeers );
+    ~CMetaServer() override;
+
+    bool Connect( bool ) override { return true; }
+    // Asynchronous commands are replies to the one client named by their
+    // recipient address and port; the others go to every client and are
+    // executed here too.
+    void PostOrder( COrder* pOrder ) override;
+    void Update( bool bAcceptingRejoins ) override;
+    int GetServerType() override { return SERVER_TYPE_LOBBY; }
+    std::int64_t GetClientAddress( int nClientId ) override;
+    void SendGameState( int nClientId ) override;
+    void SendApplicationMessage( const CBlob& Message, int nClientId ) override;
+    bool IsReady() const override { return _Endpoint.IsOpen(); }
+
+    static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
+
+private:
+    void AcceptClient( TPeerHandle pPeer );
+    void SendControl( TPeerHandle pPeer, std::uint32_t nType, std::uint32_t nValue );
+
+    CNetEndpoint _Endpoint;
+    std::map<int, CClientAddress> _Clients;
+    std::vector<CBlob> _SendQueue;
+};
+
+#endif

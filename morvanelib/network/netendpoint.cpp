@@ -1,0 +1,323 @@
+#include "network/netendpoint.h"
+
+#include "foundation/log.h"
+#include "network/wireformat.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+namespace
+{
+    // Largest packet any endpoint takes; the game state is the largest.
+    constexpr std::size_t MAX_PACKET_SIZE = MAX_GAME_STATE_SIZE + CONTROL_MESSAGE_SIZE;
+}
+
+CNetEndpoint::~CNetEndpoint()
+{
+    Close();
+}
+
+bool CNetEndpoint::InitializeNetwork()
+{
+    static std::once_flag Once;
+    static bool bReady = false;
+    std::call_once( Once, [] {
+        bReady = enet_initialize() == 0;
+        if ( bReady )
+            std::atexit( enet_deinitialize );
+        else
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: initialisation failed";
+    } );
+    return bReady;
+}
+
+bool CNetEndpoint::Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing )
+{
+    Close();
+    if ( !InitializeNetwork() )
+        return false;
+    ENetAddress Address;
+    Address.host = nAddress;
+    Address.port = std::uint16_t( nPort );
+    const int nPeers = std::clamp( nMaxPeers, 1, MAX_NETWORK_PEERS );
+    _pHost = enet_host_create( &Address, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
+                               enet_uint32( std::max( 0, nOutgoing ) ) );
+    if ( _pHost )
+        _pHost->maximumPacketSize = MAX_PACKET_SIZE;
+    return _pHost != nullptr;
+}
+
+bool CNetEndpoint::Open( int nMaxPeers, int nIncoming, int nOutgoing )
+{
+    Close();
+    if ( !InitializeNetwork() )
+        return false;
+    const int nPeers = std::clamp( nMaxPeers, 1, MAX_NETWORK_PEERS );
+    _pHost = enet_host_create( nullptr, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
+                               enet_uint32( std::max( 0, nOutgoing ) ) );
+    if ( _pHost )
+        _pHost->maximumPacketSize = MAX_PACKET_SIZE;
+    return _pHost != nullptr;
+}
+
+void CNetEndpoint::Close()
+{
+    if ( _pHost )
+    {
+        enet_host_destroy( _pHost );
+        _pHost = nullptr;
+    }
+}
+
+TPeerHandle CNetEndpoint::Connect( std::uint32_t nAddress, int nPort )
+{
+    if ( !_pHost )
+        return nullptr;
+    ENetAddress Address;
+    Address.host = nAddress;
+    Address.port = std::uint16_t( nPort );
+    ENetPeer* pPeer = enet_host_connect( _pHost, &Address, CHANNEL_COUNT, 0 );
+    if ( pPeer )
+        pPeer->data = nullptr;
+    return pPeer;
+}
+
+bool CNetEndpoint::Service( TNetEvent& Event, int nTimeoutMs )
+{
+    Event = TNetEvent();
+    _bFailed = false;
+    if ( !_pHost )
+        return false;
+    ENetEvent Raw;
+    const int nResult = enet_host_service( _pHost, &Raw, enet_uint32( std::max( 0, nTimeoutMs ) ) );
+    if ( nResult < 0 )
+    {
+        _bFailed = true;
+        return false;
+    }
+    if ( nResult == 0 )
+        return false;
+    Event._pPeer = Raw.peer;
+    switch ( Raw.type )
+    {
+    case ENET_EVENT_TYPE_CONNECT:
+        Event._eKind = TNetEvent::CONNECT;
+        Raw.peer->data = nullptr;
+        break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+        Event._eKind = TNetEvent::DISCONNECT;
+        break;
+    case ENET_EVENT_TYPE_RECEIVE:
+        Event._eKind = TNetEvent::RECEIVE;
+        Event._nChannel = Raw.channelID;
+        if ( Raw.packet )
+        {
+            Event._Data.assign( Raw.packet->data, Raw.packet->data + Raw.packet->dataLength );
+            enet_packet_destroy( Raw.packet );
+        }
+        break;
+    default:
+        Event._eKind = TNetEvent::NONE;
+        break;
+    }
+    return true;
+}
+
+void CNetEndpoint::Flush()
+{
+    if ( _pHost )
+        enet_host_flush( _pHost );
+}
+
+bool CNetEndpoint::Send( TPeerHandle pPeer, int nChannel, const void* pData, std::size_t nSize )
+{
+    if ( !_pHost || !pPeer )
+        return false;
+    ENetPacket* pPacket = enet_packet_create( pData, nSize, ENET_PACKET_FLAG_RELIABLE );
+    if ( !pPacket )
+        return false;
+    if ( enet_peer_send( pPeer, enet_uint8( nChannel ), pPacket ) < 0 )
+    {
+        enet_packet_destroy( pPacket );
+        return false;
+    }
+    return true;
+}
+
+bool CNetEndpoint::SendToClients( int nChannel, const void* pData, std::size_t nSize )
+{
+    if ( !_pHost )
+        return false;
+    ENetPacket* pPacket = enet_packet_create( pData, nSize, ENET_PACKET_FLAG_RELIABLE );
+    if ( !pPacket )
+        return false;
+    bool bAllSent = true;
+    for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+    {
+        if ( pPeer->state != ENET_PEER_STATE_CONNECTED || GetClientId( pPeer ) == 0 )
+            continue;
+        if ( enet_peer_send( pPeer, enet_uint8( nChannel ), pPacket ) < 0 )
+            bAllSent = false;
+    }
+    if ( pPacket->referenceCount == 0 )
+        enet_packet_destroy( pPacket );
+    return bAllSent;
+}
+
+void CNetEndpoint::DisconnectGracefully( TPeerHandle pPeer )
+{
+    if ( pPeer )
+        enet_peer_disconnect( pPeer, 0 );
+}
+
+void CNetEndpoint::DisconnectLater( TPeerHandle pPeer )
+{
+    if ( pPeer )
+        enet_peer_disconnect_later( pPeer, 0 );
+}
+
+void CNetEndpoint::DisconnectAll()
+{
+    if ( !_pHost )
+        return;
+    for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+    {
+        if ( pPeer->state != ENET_PEER_STATE_DISCONNECTED )
+        {
+            enet_peer_disconnect( pPeer, 0 );
+            enet_peer_reset( pPeer );
+        }
+    }
+}
+
+void CNetEndpoint::Reset( TPeerHandle pPeer )
+{
+    if ( pPeer )
+        enet_peer_reset( pPeer );
+}
+
+int CNetEndpoint::GetClientId( TPeerHandle pPeer )
+{
+    return pPeer ? int( reinterpret_cast<std::intptr_t>( pPeer->data ) ) : 0;
+}
+
+void CNetEndpoint::SetClientId( TPeerHandle pPeer, int nClientId )
+{
+    if ( pPeer )
+        pPeer->data = reinterpret_cast<void*>( std::intptr_t( nClientId ) );
+}
+
+std::uint32_t CNetEndpoint::GetPeerAddress( TPeerHandle pPeer )
+{
+    return pPeer ? pPeer->address.host : 0;
+}
+
+std::uint16_t CNetEndpoint::GetPeerPort( TPeerHandle pPeer )
+{
+    return pPeer ? pPeer->address.port : 0;
+}
+
+TPeerHandle CNetEndpoint::FindClient( int nClientId ) const
+{
+    if ( !_pHost || nClientId == 0 )
+        return nullptr;
+    for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+        if ( pPeer->state == ENET_PEER_STATE_CONNECTED && GetClientId( pPeer ) == nClientId )
+            return pPeer;
+    return nullptr;
+}
+
+TPeerHandle CNetEndpoint::FindPeer( std::uint32_t nAddress, std::uint16_t nPort ) const
+{
+    if ( !_pHost )
+        return nullptr;
+    for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+        if ( pPeer->state == ENET_PEER_STATE_CONNECTED && pPeer->address.host == nAddress && pPeer->address.port == nPort )
+            return pPeer;
+    return nullptr;
+}
+
+bool CNetEndpoint::IsConnected( TPeerHandle pPeer ) const
+{
+    return pPeer && pPeer->state == ENET_PEER_STATE_CONNECTED;
+}
+
+int CNetEndpoint::GetPeerLimit() const
+{
+    return _pHost ? int( _pHost->peerCount ) : 0;
+}
+
+std::uint32_t ResolveHostName( const CString& HostName )
+{
+    if ( HostName.IsEmpty() || !CNetEndpoint::InitializeNetwork() )
+        return 0;
+    ENetAddress Address;
+    Address.host = 0;
+    Address.port = 0;
+    if ( enet_address_set_host( &Address, HostName.GetCharPtr() ) != 0 )
+        return 0;
+    return Address.host;
+}
+
+CString AddressToText( std::uint32_t nAddress )
+{
+    char Text[INET_ADDRSTRLEN] = {};
+    in_addr Address;
+    Address.s_addr = nAddress;
+    if ( !inet_ntop( AF_INET, &Address, Text, sizeof( Text ) ) )
+        return CString();
+    return CString( Text );
+}
+
+std::uint32_t AddressFromText( const CString& Text )
+{
+    in_addr Address;
+    if ( inet_pton( AF_INET, Text.GetCharPtr(), &Address ) != 1 )
+        return 0;
+    return Address.s_addr;
+}
+
+CString GetLocalHostName()
+{
+    char Name[256] = {};
+    if ( gethostname( Name, sizeof( Name ) - 1 ) != 0 )
+        return CString();
+    return CString( Name );
+}
+
+CString GetLocalAddressText()
+{
+    const CString Name = GetLocalHostName();
+    if ( Name.IsEmpty() )
+        return CString();
+    const std::uint32_t nAddress = ResolveHostName( Name );
+    return nAddress ? AddressToText( nAddress ) : CString();
+}
+
+std::vector<std::uint32_t> GetInterfaceAddresses()
+{
+    std::vector<std::uint32_t> Addresses;
+    ifaddrs* pList = nullptr;
+    if ( getifaddrs( &pList ) != 0 )
+        return Addresses;
+    for ( ifaddrs* pEntry = pList; pEntry; pEntry = pEntry->ifa_next )
+    {
+        if ( !pEntry->ifa_addr || pEntry->ifa_addr->sa_family != AF_INET || !( pEntry->ifa_flags & IFF_UP ) )
+            continue;
+        const std::uint32_t nAddress = reinterpret_cast<const sockaddr_in*>( pEntry->ifa_addr )->sin_addr.s_addr;
+        if ( std::find( Addresses.begin(), Addresses.end(), nAddress ) == Addresses.end() )
+            Addresses.push_back( nAddress );
+    }
+    freeifaddrs( pList );
+    return Addresses;
+}

@@ -1,0 +1,105 @@
+#ifndef MORVANE_NETWORK_NETENDPOINT_H
+#define MORVANE_NETWORK_NETENDPOINT_H
+
+// CNetEndpoint: the local end of the network transports, over ENet. Only
+// this file pair talks to ENet; the transports see peers as opaque handles.
+// Addresses are IPv4 addresses as ENet keeps them (network byte order).
+
+#include "foundation/string.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct _ENetHost;
+struct _ENetPeer;
+typedef _ENetPeer* TPeerHandle;
+
+// ENet numbers peers with 12 bits: no host can have more.
+constexpr int MAX_NETWORK_PEERS = 4095;
+
+struct TNetEvent
+{
+    enum EKind
+    {
+        NONE,
+        CONNECT,
+        DISCONNECT,
+        RECEIVE
+    };
+    EKind _eKind = NONE;
+    TPeerHandle _pPeer = nullptr;
+    int _nChannel = 0;
+    std::vector<std::uint8_t> _Data;
+};
+
+class CNetEndpoint
+{
+public:
+    CNetEndpoint() {}
+    ~CNetEndpoint();
+    CNetEndpoint( const CNetEndpoint& ) = delete;
+    CNetEndpoint& operator=( const CNetEndpoint& ) = delete;
+
+    // Initialises ENet once per process (deinitialised at exit).
+    static bool InitializeNetwork();
+
+    // A listening endpoint on the address (0: every local address) and
+    // port; the peer limit is capped to MAX_NETWORK_PEERS. False when it
+    // cannot be opened (for example when the port is taken).
+    bool Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing );
+    // An unbound endpoint for outgoing connections.
+    bool Open( int nMaxPeers, int nIncoming, int nOutgoing );
+    void Close();
+    bool IsOpen() const { return _pHost != nullptr; }
+
+    // Starts a connection with two channels; null when no peer slot is free.
+    TPeerHandle Connect( std::uint32_t nAddress, int nPort );
+    // The next event, waiting up to nTimeoutMs; false when there is none or
+    // the service failed (then HasFailed is true until the next call).
+    bool Service( TNetEvent& Event, int nTimeoutMs );
+    bool HasFailed() const { return _bFailed; }
+    void Flush();
+
+    // Reliable packets. False when the send failed.
+    bool Send( TPeerHandle pPeer, int nChannel, const void* pData, std::size_t nSize );
+    // To every connected peer that carries a client id; false when a send
+    // failed.
+    bool SendToClients( int nChannel, const void* pData, std::size_t nSize );
+
+    void DisconnectGracefully( TPeerHandle pPeer );
+    // Disconnects once the packets queued for the peer have been sent.
+    void DisconnectLater( TPeerHandle pPeer );
+    void DisconnectAll();
+    void Reset( TPeerHandle pPeer );
+
+    // The client id a peer carries: 0 until it has been accepted.
+    static int GetClientId( TPeerHandle pPeer );
+    static void SetClientId( TPeerHandle pPeer, int nClientId );
+    static std::uint32_t GetPeerAddress( TPeerHandle pPeer );
+    static std::uint16_t GetPeerPort( TPeerHandle pPeer );
+    // The connected peer with that client id, or null.
+    TPeerHandle FindClient( int nClientId ) const;
+    // The connected peer with that address and port, or null.
+    TPeerHandle FindPeer( std::uint32_t nAddress, std::uint16_t nPort ) const;
+    bool IsConnected( TPeerHandle pPeer ) const;
+    int GetPeerLimit() const;
+
+private:
+    _ENetHost* _pHost = nullptr;
+    bool _bFailed = false;
+};
+
+// Name resolution and local addresses. All give 0 or an empty text on
+// failure.
+std::uint32_t ResolveHostName( const CString& HostName );
+CString AddressToText( std::uint32_t nAddress );
+std::uint32_t AddressFromText( const CString& Text );
+CString GetLocalHostName();
+// The dotted text of the first address the host name resolves to.
+CString GetLocalAddressText();
+// The IPv4 addresses of this machine's interfaces that are up, loopback
+// included, in the order the system lists them.
+std::vector<std::uint32_t> GetInterfaceAddresses();
+
+#endif

@@ -1,0 +1,93 @@
+#ifndef MORVANE_NETWORK_SERVER_H
+#define MORVANE_NETWORK_SERVER_H
+
+// CServer: the transport a session owns and drives once per frame. The game
+// host (CHostServer), the client (CClientServer), the network-free local
+// transport (CLocalServer) and the lobby listener (CMetaServer) derive from
+// it.
+//
+// What a session relies on, each frame: Update services the network and
+// turns received command packets into commands; GetReceivedOrders gives the
+// commands to execute now, in order; ClearOrders empties that list.
+// PostOrder may be called at any time between updates: the transport stamps
+// the command with the session tick and sends, queues or delivers it.
+
+#include "network/order.h"
+#include "network/sessioninfo.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CSession;
+
+typedef std::vector<std::unique_ptr<COrder>> TOrderList;
+
+// One accepted client of a host or lobby listener.
+struct CClientAddress
+{
+    std::uint32_t _nAddress; // IPv4 address as the network reports it
+    std::uint16_t _nPort;
+    int _nClientId;
+};
+
+// Server types reported by GetServerType.
+constexpr int SERVER_TYPE_GAME = 3;
+constexpr int SERVER_TYPE_LOBBY = 4;
+constexpr int SERVER_TYPE_LINKED = 5;
+
+class CServer
+{
+public:
+    CServer( CSession* pSession, int nPort );
+    virtual ~CServer();
+    CServer( const CServer& ) = delete;
+    CServer& operator=( const CServer& ) = delete;
+
+    virtual bool Connect( bool bRejoin );
+    virtual void Disconnect() {}
+    // Takes ownership of the command.
+    virtual void PostOrder( COrder* pOrder ) = 0;
+    // Never waits for the network.
+    virtual void Update( bool bAcceptingRejoins ) = 0;
+    virtual TOrderList& GetReceivedOrders() { return _OrderList; }
+    virtual int GetServerType() = 0;
+    virtual std::vector<CSessionInfo> FindGames() { return {}; }
+    virtual void ClearOrders() { _OrderList.clear(); }
+    virtual void KickClient( int nClientId ) { (void)nClientId; }
+    // The client's IPv4 address, -1 when unknown.
+    virtual std::int64_t GetClientAddress( int nClientId ) { (void)nClientId; return -1; }
+    virtual bool IsTickDue( std::uint16_t nTickStamp ) { (void)nTickStamp; return true; }
+    virtual std::uint32_t GetAddress() { return 0; }
+    virtual int GetPort() const { return _nPort; }
+    // Sends the session's command log to the peer of that client id.
+    virtual void SendGameState( int nClientId ) { (void)nClientId; }
+    // {17, 0} followed by the message, to that client.
+    virtual void SendApplicationMessage( const CBlob& Message, int nClientId ) { (void)Message; (void)nClientId; }
+    // Clients re-admitted during a take-over.
+    virtual int GetRejoinCount() const { return 0; }
+    // False when the transport could not open its network endpoint.
+    virtual bool IsReady() const { return true; }
+
+    // Commands held back until the session has replayed the game state, in
+    // arrival order.
+    TOrderList& GetAsynchronousOrders() { return _AsynchronousOrders; }
+    // Asynchronous commands that arrived while synchronising.
+    TOrderList& GetEarlyOrders() { return _EarlyOrders; }
+
+    // Lobby command packets received by the lobby listener, still unread.
+    void TakeReceivedMessages( std::vector<std::unique_ptr<CCommandPacket>>& Out );
+    int GetReceivedMessageCount() const { return int( _ReceivedMessages.size() ); }
+
+    CSession* GetSession() const { return _pSession; }
+
+protected:
+    CSession* _pSession;
+    int _nPort;
+    TOrderList _AsynchronousOrders;
+    TOrderList _EarlyOrders;
+    std::vector<std::unique_ptr<CCommandPacket>> _ReceivedMessages;
+    TOrderList _OrderList;
+};
+
+#endif

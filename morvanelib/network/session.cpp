@@ -1,0 +1,496 @@
+#include "network/session.h"
+
+#include "foundation/binarylexer.h"
+#include "foundation/exception.h"
+#include "foundation/keywordids.h"
+#include "foundation/log.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/writer.h"
+#include "network/clientserver.h"
+#include "network/hostserver.h"
+#include "network/localserver.h"
+#include "network/metaserver.h"
+#include "network/netendpoint.h"
+#include "network/wireformat.h"
+#include "system/clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    // Reads the commands of a game state: `commandlist` = { keyword = { ... } ... }.
+    class CCommandListReader : public CPersistent
+    {
+    public:
+        explicit CCommandListReader( TOrderList& Orders ) : _Orders( Orders ) {}
+        void ReadToken( CParser& Parser, int nKey ) override
+        {
+            COrderFactory Factory;
+            std::unique_ptr<CPersistent> pObject( Factory.Create( Parser, nKey ) );
+            if ( !pObject )
+                return;
+            Parser.ReadObject( *pObject );
+            if ( COrder* pOrder = dynamic_cast<COrder*>( pObject.get() ) )
+            {
+                pObject.release();
+                _Orders.emplace_back( pOrder );
+            }
+        }
+
+    private:
+        TOrderList& _Orders;
+    };
+
+    class CGameStateReader : public CPersistent
+    {
+    public:
+        explicit CGameStateReader( TOrderList& Orders ) : _List( Orders ) {}
+        void ReadToken( CParser& Parser, int nKey ) override
+        {
+            if ( nKey == KW_commandlist )
+                Parser.ReadObject( _List );
+            else
+                CPersistent::ReadToken( Parser, nKey );
+        }
+
+    private:
+        CCommandListReader _List;
+    };
+
+    // How long a new host waits for the old clients to come back.
+    constexpr double TAKE_OVER_WAIT = 1.0;
+    // How long a client tries to reach the new host.
+    constexpr double REJOIN_WAIT = 2.0;
+}
+
+CSession::CSession( const CString& SessionName, const CString& HostName, int nMode, int nPort, int nMaxPeers,
+                    int nIncomingBandwidth, int nOutgoingBandwidth, const CVersion& Version )
+    : CIDSession( SessionName ), _HostName( HostName ), _nPort( nPort ), _nMode( nMode ), _nMaxPeers( nMaxPeers ),
+      _nIncomingBandwidth( nIncomingBandwidth ), _nOutgoingBandwidth( nOutgoingBandwidth ), _Version( Version )
+{
+    switch ( nMode )
+    {
+    case SESSION_MODE_LOCAL: _nSessionType = SESSION_TYPE_LOCAL; break;
+    case SESSION_MODE_HOST: _nSessionType = SESSION_TYPE_HOST; break;
+    case SESSION_MODE_CLIENT: _nSessionType = SESSION_TYPE_CLIENT; break;
+    case SESSION_MODE_LOBBY_LISTENER: _nSessionType = SESSION_TYPE_LOBBY_SERVER; break;
+    default:
+        _nSessionType = SESSION_TYPE_LOCAL;
+        _nMode = SESSION_MODE_LOBBY_LISTENER;
+        break;
+    }
+    if ( _nMode == SESSION_MODE_LOBBY_LISTENER )
+    {
+        _HostName = CString( "localhost" );
+        _nPort = LOBBY_SERVER_PORT;
+        _nMaxPeers = 10000;
+    }
+    _Info = CSessionInfo( SessionName, HostName, nPort, CString( "Default Game" ), 0, 0, nMode, 1, CVersion() );
+    CreateTransport( _nMode, 0 );
+}
+
+CSession::CSession( const CSessionInfo& Info )
+    : CIDSession( Info.GetSessionName() ), _nSessionType( Info.GetType() ), _HostName( Info.GetHostName() ),
+      _nPort( Info.GetPort() ), _nMode( Info.GetBasicType() ), _nMaxPeers( 10000 ), _Info( Info ),
+      _Version( Info.GetVersion() )
+{
+    if ( !Info.HasKnownBasicType() )
+    {
+        // No transport fits: the session is local and reports failure.
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a session description of unknown type " << Info.GetBasicType();
+        _nMode = SESSION_MODE_LOCAL;
+        _pServer = std::make_unique<CLocalServer>( this );
+        _nState = SESSION_FAILED;
+        return;
+    }
+    CreateTransport( _nMode, Info.GetAddress() );
+}
+
+void CSession::CreateTransport( int nMode, std::uint32_t nAddress )
+{
+    switch ( nMode )
+    {
+    case SESSION_MODE_LOCAL:
+        _pServer = std::make_unique<CLocalServer>( this );
+        _nState = SESSION_CONNECTED;
+        break;
+    case SESSION_MODE_HOST:
+        _pServer = _HostName.IsEmpty()
+                       ? std::make_unique<CHostServer>( this, nAddress, _nPort, _nMaxPeers, _nIncomingBandwidth, _nOutgoingBandwidth )
+                       : std::make_unique<CHostServer>( this, _HostName, _nPort, _nMaxPeers, _nIncomingBandwidth, _nOutgoingBandwidth );
+        _Peers.assign( 1, _nClientId );
+        _nState = _pServer->IsReady() ? SESSION_CONNECTED : SESSION_FAILED;
+        break;
+    case SESSION_MODE_CLIENT:
+        _pServer = _HostName.IsEmpty()
+                       ? std::make_unique<CClientServer>( this, nAddress, _nPort, 1, _nIncomingBandwidth, _nOutgoingBandwidth )
+                       : std::make_unique<CClientServer>( this, _HostName, _nPort, 1, _nIncomingBandwidth, _nOutgoingBandwidth );
+        _nState = SESSION_DISCONNECTED;
+        break;
+    default:
+        _pServer = std::make_unique<CMetaServer>( this, _HostName, _nPort, _nMaxPeers );
+        _nState = _pServer->IsReady() ? SESSION_DISCONNECTED : SESSION_FAILED;
+        break;
+    }
+}
+
+CSession::~CSession()
+{
+    // The transport goes first: it may still hold commands bound to this
+    // session's objects.
+    _pServer.reset();
+}
+
+void CSession::PostOrder( COrder* pOrder, int )
+{
+    MORVANE_ASSERT( _pServer );
+    MORVANE_ASSERT( pOrder );
+    if ( !pOrder )
+        return;
+    if ( !_pServer )
+    {
+        delete pOrder;
+        return;
+    }
+    if ( pOrder->GetSessionName().IsEmpty() )
+        pOrder->SetSessionName( GetName() );
+    _pServer->PostOrder( pOrder );
+}
+
+void CSession::ExecuteAndLog( std::unique_ptr<COrder> pOrder )
+{
+    pOrder->SetSessionName( GetName() );
+    pOrder->Execute();
+    _ExecutedOrders.push_back( std::move( pOrder ) );
+}
+
+void CSession::HandleServerLost()
+{
+    if ( !_bServerLost )
+        return;
+    _bServerLost = false;
+    NotifyListeners( NOTIFY_SERVER_LOST );
+    TakeOverHosting();
+}
+
+bool CSession::Update()
+{
+    if ( _nState == SESSION_REFUSED )
+    {
+        NotifyListeners( NOTIFY_REFUSED );
+        return false;
+    }
+    if ( _nState == SESSION_FAILED )
+    {
+        NotifyListeners( NOTIFY_CONNECTION_FAILED );
+        return false;
+    }
+    if ( _nState == SESSION_CONNECTING || _nState == SESSION_CONNECTED )
+    {
+        _pServer->Update( false );
+        HandleServerLost();
+        TOrderList Received = std::move( _pServer->GetReceivedOrders() );
+        _pServer->ClearOrders();
+        for ( std::unique_ptr<COrder>& pOrder : Received )
+            ExecuteAndLog( std::move( pOrder ) );
+        return true;
+    }
+    _pServer->Update( false );
+    if ( _nState == SESSION_SYNCHRONISING )
+    {
+        HandleServerLost();
+        TOrderList Early = std::move( _pServer->GetEarlyOrders() );
+        _pServer->GetEarlyOrders().clear();
+        for ( std::unique_ptr<COrder>& pOrder : Early )
+        {
+            pOrder->SetSessionName( GetName() );
+            pOrder->Execute();
+        }
+    }
+    return true;
+}
+
+void CSession::Synchronize()
+{
+    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "REQUESTING SYNCH";
+    if ( _nState != SESSION_SYNCHRONISING || !_pGameState )
+        return;
+    TOrderList Snapshot;
+    {
+        CGameStateReader Reader( Snapshot );
+        CParser Parser( new CBinaryLexer( new CMemoryFile( _pGameState.get(), false, FILE_MODE_BINARY ) ), GetName(),
+                        _ReaderObjects );
+        Reader.Read( Parser );
+        if ( !Parser.HasNoErrors() )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Game state read with " << Parser.GetNoOfErrors() << " errors";
+    }
+    _pGameState.reset();
+    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Executing " << Snapshot.size() << " commands.";
+    _nReplayUpdates = 0;
+    Update();
+    ++_nReplayUpdates;
+    int nCount = 0;
+    for ( std::unique_ptr<COrder>& pOrder : Snapshot )
+    {
+        ExecuteAndLog( std::move( pOrder ) );
+        if ( ++nCount % 5 == 0 )
+        {
+            Update();
+            ++_nReplayUpdates;
+        }
+    }
+    // What arrived after the snapshot, in arrival order.
+    TOrderList Later = std::move( _pServer->GetAsynchronousOrders() );
+    _pServer->GetAsynchronousOrders().clear();
+    for ( std::unique_ptr<COrder>& pOrder : Later )
+        ExecuteAndLog( std::move( pOrder ) );
+    SetState( SESSION_CONNECTED );
+    Update();
+    ++_nReplayUpdates;
+    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "REQUESTING SYNCHED";
+}
+
+bool CSession::Connect()
+{
+    return _pServer->Connect( false );
+}
+
+void CSession::Disconnect()
+{
+    _pServer->Disconnect();
+}
+
+void CSession::TakeOverHosting()
+{
+    if ( !_bTakeOverAllowed )
+    {
+        NotifyListeners( NOTIFY_TAKE_OVER_FAILED );
+        return;
+    }
+    if ( _bDesignatedHost )
+    {
+        NotifyListeners( NOTIFY_TAKING_OVER );
+        // The machines expected back: every peer but this one and the host
+        // that was lost.
+        std::vector<int> Expected;
+        for ( int nId : _Peers )
+            if ( nId != _nClientId && nId != HOST_CLIENT_ID )
+                Expected.push_back( nId );
+        _Peers.assign( 1, _nClientId );
+        _pServer.reset();
+        _pServer = std::make_unique<CHostServer>( this, _nTakeOverAddress, _nPort, _nMaxPeers, _nIncomingBandwidth,
+                                                  _nOutgoingBandwidth );
+        _bHostedByTakeOver = true;
+        _nMode = SESSION_MODE_HOST;
+        _nSessionType = SESSION_TYPE_HOST;
+        if ( !Expected.empty() )
+        {
+            std::unique_ptr<CClock> pClock = std::make_unique<CWinClock>();
+            pClock->Start();
+            auto CountReturned = [&] {
+                return std::count_if( Expected.begin(), Expected.end(), [&]( int nId ) { return HasPeer( nId ); } );
+            };
+            while ( pClock->GetTime() <= TAKE_OVER_WAIT && CountReturned() < std::ptrdiff_t( Expected.size() ) )
+            {
+                _pServer->Update( true );
+                std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+            }
+            if ( CountReturned() < std::ptrdiff_t( Expected.size() ) )
+            {
+                for ( int nId : Expected )
+                    if ( !HasPeer( nId ) )
+                        _LostClients.push_back( nId );
+                NotifyListeners( NOTIFY_CLIENTS_LOST );
+            }
+        }
+        _nState = SESSION_CONNECTED;
+        return;
+    }
+    _nState = SESSION_DISCONNECTED;
+    _Peers.clear();
+    _pServer.reset();
+    _pServer = std::make_unique<CClientServer>( this, _nTakeOverAddress, _nPort, _nMaxPeers, _nIncomingBandwidth,
+                                                _nOutgoingBandwidth );
+    std::unique_ptr<CClock> pClock = std::make_unique<CWinClock>();
+    pClock->Start();
+    bool bConnected = false;
+    while ( !bConnected && pClock->GetTime() <= REJOIN_WAIT )
+        bConnected = _pServer->Connect( true );
+    if ( !bConnected )
+    {
+        _nState = SESSION_FAILED;
+        NotifyListeners( NOTIFY_TAKE_OVER_FAILED );
+    }
+}
+
+void CSession::NotifyListeners( int nCode )
+{
+    Notify( [nCode]( CSessionListener* pListener ) { pListener->OnNetworkNotification( nCode ); } );
+}
+
+void CSession::SetState( int nState )
+{
+    const int nOld = _nState;
+    if ( nOld != SESSION_CONNECTED && nState == SESSION_CONNECTED )
+        NotifyListeners( NOTIFY_CONNECTED );
+    else if ( nOld != SESSION_SYNCHRONISING && nState == SESSION_SYNCHRONISING )
+        NotifyListeners( NOTIFY_SYNCHRONISING );
+    _nState = nState;
+    if ( nState == SESSION_REMOVED )
+        NotifyListeners( NOTIFY_REMOVED );
+}
+
+bool CSession::IsHost() const
+{
+    return _nMode == SESSION_MODE_HOST || _bHostedByTakeOver;
+}
+
+bool CSession::HasPeer( int nId ) const
+{
+    return std::find( _Peers.begin(), _Peers.end(), nId ) != _Peers.end();
+}
+
+int CSession::RemovePeer( int nId )
+{
+    int nFirst = 0;
+    for ( auto It = _Peers.begin(); It != _Peers.end(); )
+    {
+        if ( *It == nId )
+        {
+            _LostClients.push_back( nId );
+            It = _Peers.erase( It );
+        }
+        else
+        {
+            if ( nFirst == 0 )
+                nFirst = *It;
+            ++It;
+        }
+    }
+    return nFirst;
+}
+
+void CSession::AddLostConnection( int nId, std::uint32_t nAddress, std::uint16_t nPort )
+{
+    MORVANE_ASSERT( _LostConnections.find( nId ) == _LostConnections.end() );
+    _LostConnections[nId] = TConnection{ nAddress, nPort };
+}
+
+bool CSession::TakeLostConnection( int nId, TConnection& Connection )
+{
+    auto Found = _LostConnections.find( nId );
+    if ( Found == _LostConnections.end() )
+        return false;
+    Connection = Found->second;
+    _LostConnections.erase( Found );
+    return true;
+}
+
+void CSession::KickClient( int nId )
+{
+    _pServer->KickClient( nId );
+}
+
+void CSession::BanClient( int nId )
+{
+    const std::int64_t nAddress = _pServer->GetClientAddress( nId );
+    if ( nAddress != -1 )
+        _BannedAddresses.push_back( std::uint32_t( nAddress ) );
+}
+
+bool CSession::IsBanned( std::uint32_t nAddress ) const
+{
+    return std::find( _BannedAddresses.begin(), _BannedAddresses.end(), nAddress ) != _BannedAddresses.end();
+}
+
+void CSession::SetPeerName( int nId, const CString& Name )
+{
+    _PeerNames[nId] = Name;
+}
+
+CString CSession::GetPeerName( int nId ) const
+{
+    auto Found = _PeerNames.find( nId );
+    return Found != _PeerNames.end() ? Found->second : CString( nId );
+}
+
+std::uint32_t CSession::GetAddress() const
+{
+    return _pServer->GetAddress();
+}
+
+int CSession::GetPort() const
+{
+    return _pServer->GetPort();
+}
+
+int CSession::GetServerType()
+{
+    return _pServer->GetServerType();
+}
+
+std::vector<CSessionInfo> CSession::FindGames( int nType )
+{
+    std::vector<CSessionInfo> Games;
+    for ( const CSessionInfo& Info : _pServer->FindGames() )
+        if ( Info.GetType() == nType )
+            Games.push_back( Info );
+    return Games;
+}
+
+void CSession::SendApplicationMessage( const CBlob& Message, int nClientId )
+{
+    _pServer->SendApplicationMessage( Message, nClientId );
+}
+
+bool CSession::HasIncomingCommands() const
+{
+    return _pServer->GetReceivedMessageCount() > 0;
+}
+
+std::vector<std::unique_ptr<CCommandPacket>> CSession::TakeIncomingCommands()
+{
+    std::vector<std::unique_ptr<CCommandPacket>> Packets;
+    _pServer->TakeReceivedMessages( Packets );
+    return Packets;
+}
+
+void CSession::AddApplicationMessage( const CBlob& Message )
+{
+    _ApplicationMessages.push_back( Message );
+    Notify( []( CSessionListener* pListener ) { pListener->OnApplicationMessage(); } );
+}
+
+void CSession::RegisterReaderObject( const CString& Name, void* pObject )
+{
+    _ReaderObjects.Add( Name, pObject );
+}
+
+CBlob CSession::WriteGameState() const
+{
+    CBlob Data;
+    if ( _ExecutedOrders.empty() )
+        return Data;
+    try
+    {
+        CWriter Writer( new CMemoryFile( &Data, true, FILE_MODE_BINARY ) );
+        Writer.WriteKey( KW_commandlist );
+        Writer.BeginBlock();
+        for ( const std::unique_ptr<COrder>& pOrder : _ExecutedOrders )
+            Writer.WriteObject( pOrder->GetType(), *pOrder );
+        Writer.EndBlock();
+    }
+    catch ( const CFileException& )
+    {
+        OnAssertionFailed( "writing the game state", __FILE__, __LINE__ );
+    }
+    return Data;
+}
+
+void CSession::SetGameState( CBlob&& GameState )
+{
+    _pGameState = std::make_unique<CBlob>( std::move( GameState ) );
+}

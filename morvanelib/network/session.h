@@ -1,0 +1,236 @@
+#ifndef MORVANE_NETWORK_SESSION_H
+#define MORVANE_NETWORK_SESSION_H
+
+// CSession: one game, set-up or lobby session as this machine takes part in
+// it. It owns one transport (CServer) chosen by its mode and is the single
+// door of every replicated change: PostOrder hands a command to the
+// transport; Update, once per frame, lets the transport work and executes,
+// in order, the commands it released, keeping a copy of each in the command
+// log. A late joiner replays the host's log (Synchronize); when the host is
+// lost, TakeOverHosting makes the designated machine the new host and
+// reconnects the others to it.
+
+#include "foundation/listenerlist.h"
+#include "foundation/session.h"
+#include "foundation/symboltable.h"
+#include "foundation/version.h"
+#include "network/order.h"
+#include "network/sessioninfo.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CServer;
+
+// Connection states.
+enum ESessionState
+{
+    SESSION_DISCONNECTED = 0,
+    SESSION_CONNECTING = 2,
+    SESSION_FAILED = 3,
+    SESSION_CONNECTED = 4,
+    SESSION_ASYNCHRONOUSLY_CONNECTED = 5,
+    SESSION_SYNCHRONISING = 6,
+    SESSION_REFUSED = 7,
+    SESSION_REMOVED = 8,
+    SESSION_BANNED = 9,
+    SESSION_WRONG_VERSION = 10
+};
+
+// Notification codes.
+enum ENetworkNotification
+{
+    NOTIFY_CONNECTED = 0,
+    NOTIFY_REFUSED = 2,
+    NOTIFY_SERVER_LOST = 3,
+    NOTIFY_TAKING_OVER = 4,
+    NOTIFY_CLIENTS_LOST = 5,
+    NOTIFY_CLIENT_JOINED = 6,
+    NOTIFY_CONNECTION_FAILED = 7,
+    NOTIFY_SYNCHRONISING = 8,
+    NOTIFY_REMOVED = 9,
+    NOTIFY_TAKE_OVER_FAILED = 11
+};
+
+// Session types.
+enum ESessionType
+{
+    SESSION_TYPE_CLIENT = 2,
+    SESSION_TYPE_HOST = 3,
+    SESSION_TYPE_LOBBY_SERVER = 4,
+    SESSION_TYPE_LOCAL = 5
+};
+
+class CSessionListener
+{
+public:
+    virtual ~CSessionListener() {}
+    virtual void OnNetworkNotification( int nCode ) = 0;
+    virtual void OnApplicationMessage() {}
+};
+
+class CSession : public CIDSession, public CListenerList<CSessionListener>
+{
+public:
+    // From explicit values: mode 0 client, 1 host, 2 local, anything else
+    // the lobby listener (on port 1634 with up to 10000 peers).
+    CSession( const CString& SessionName, const CString& HostName, int nMode, int nPort, int nMaxPeers,
+              int nIncomingBandwidth, int nOutgoingBandwidth, const CVersion& Version );
+    // From a description; its basic type must be one of the four modes
+    // (CSessionInfo::HasKnownBasicType): callers refuse other descriptions.
+    // An unknown basic type gives a local session that reports failure.
+    explicit CSession( const CSessionInfo& Info );
+    ~CSession() override;
+
+    // Hands the command to the transport, which owns it from then on. The
+    // second argument is not used.
+    void PostOrder( COrder* pOrder, int nUnused = 0 );
+    // The per-frame pump; false only in the failure states (3 and 7).
+    bool Update();
+    // Replays the received game state, then the commands that arrived after
+    // it, in arrival order.
+    void Synchronize();
+    bool Connect();
+    void Disconnect();
+    void TakeOverHosting();
+
+    // Listeners.
+    void NotifyListeners( int nCode );
+
+    // State and identity.
+    void SetState( int nState );
+    int GetState() const { return _nState; }
+    bool IsConnected() const { return _nState == SESSION_CONNECTED; }
+    int GetSessionType() const { return _nSessionType; }
+    bool IsHost() const;
+    int GetClientId() const { return _nClientId; }
+    void SetClientId( int nId ) { _nClientId = nId; }
+    int NextCounter() { return _nNextClientId++; }
+    void SetNextClientId( int nId ) { _nNextClientId = nId; }
+    int GetTick() const { return _nTick; }
+    void SetTick( int nTick ) { _nTick = nTick; }
+    CSessionInfo& GetSessionInfo() { return _Info; }
+    CVersion& GetVersion() { return _Version; }
+    const CString& GetHostName() const { return _HostName; }
+    int GetMaxPeers() const { return _nMaxPeers; }
+    CServer* GetServer() const { return _pServer.get(); }
+
+    // Host take-over.
+    void SetTakeOverValue( std::uint32_t nAddress ) { _nTakeOverAddress = nAddress; }
+    std::uint32_t GetTakeOverValue() const { return _nTakeOverAddress; }
+    void ResetTakeOverValue() { _nTakeOverAddress = 0; }
+    void SetDesignatedHost() { _bDesignatedHost = true; }
+    bool IsDesignatedHost() const { return _bDesignatedHost; }
+    void SetServerLost() { _bServerLost = true; }
+    void DisableHostTakeOver() { _bTakeOverAllowed = false; }
+    bool IsTakeOverAllowed() const { return _bTakeOverAllowed; }
+
+    // Peers, kicks and bans.
+    void AddPeer( int nId ) { _Peers.push_back( nId ); }
+    void GetPeers( std::vector<int>& Out ) const { Out.insert( Out.end(), _Peers.begin(), _Peers.end() ); }
+    const std::vector<int>& GetPeerList() const { return _Peers; }
+    bool HasPeer( int nId ) const;
+    // Removes every entry of the id (each one is noted as lost); returns the
+    // first remaining peer id, 0 when none.
+    int RemovePeer( int nId );
+    std::vector<int>& GetLostClients() { return _LostClients; }
+    struct TConnection
+    {
+        std::uint32_t _nAddress;
+        std::uint16_t _nPort;
+    };
+    void AddLostConnection( int nId, std::uint32_t nAddress, std::uint16_t nPort );
+    bool TakeLostConnection( int nId, TConnection& Connection );
+    void KickClient( int nId );
+    void BanClient( int nId );
+    bool IsBanned( std::uint32_t nAddress ) const;
+    // The name a client plays under (learnt from the player list); the
+    // host writes it into that client's chat messages. Unknown ids give
+    // the id in digits.
+    void SetPeerName( int nId, const CString& Name );
+    CString GetPeerName( int nId ) const;
+
+    // Forwarders to the transport.
+    std::uint32_t GetAddress() const;
+    int GetPort() const;
+    int GetServerType();
+    std::vector<CSessionInfo> FindGames( int nType );
+    void SendApplicationMessage( const CBlob& Message, int nClientId );
+    bool HasIncomingCommands() const;
+    std::vector<std::unique_ptr<CCommandPacket>> TakeIncomingCommands();
+    bool HasReceivedPackets() const { return HasIncomingCommands(); }
+    std::vector<std::unique_ptr<CCommandPacket>> TakeReceivedPackets() { return TakeIncomingCommands(); }
+
+    // Application messages (control message 17).
+    void AddApplicationMessage( const CBlob& Message );
+    std::vector<CBlob>& GetApplicationMessages() { return _ApplicationMessages; }
+
+    // Objects made known by name to every reader of this session's commands.
+    void RegisterReaderObject( const CString& Name, void* pObject );
+    void AddNamedObject( const CString& Name, void* pObject ) { RegisterReaderObject( Name, pObject ); }
+    const CSymbolTable& GetReaderObjects() const { return _ReaderObjects; }
+
+    // The command log.
+    const std::vector<std::unique_ptr<COrder>>& GetExecutedOrders() const { return _ExecutedOrders; }
+    // The game state written from the log: `commandlist` = { ... }, or
+    // nothing for an empty log.
+    CBlob WriteGameState() const;
+    void SetGameState( CBlob&& GameState );
+    bool HasGameState() const { return _pGameState != nullptr; }
+
+    // The lobby record of a game opened from the lobby (owned; the lobby's
+    // hosted-game record, which the engine knows as a persistent object).
+    void SetHostedGame( CPersistent* pRecord ) { _pHostedGame.reset( pRecord ); }
+    CPersistent* GetHostedGame() const { return _pHostedGame.get(); }
+    void SetGameRecord( CPersistent* pRecord ) { SetHostedGame( pRecord ); }
+    CPersistent* GetGameRecord() const { return _pHostedGame.get(); }
+    CPersistent* GetCurrentGame() const { return _pHostedGame.get(); }
+
+    // The peer slot of the client accepted last (notification 6).
+    int GetNewPeerIndex() const { return _nNewPeerIndex; }
+    void SetNewPeerIndex( int nIndex ) { _nNewPeerIndex = nIndex; }
+
+    // How many times Synchronize pumped the session (diagnostics).
+    int GetReplayUpdateCount() const { return _nReplayUpdates; }
+
+private:
+    void CreateTransport( int nMode, std::uint32_t nAddress );
+    void ExecuteAndLog( std::unique_ptr<COrder> pOrder );
+    void HandleServerLost();
+
+    bool _bServerLost = false;
+    CSymbolTable _ReaderObjects;
+    int _nState = SESSION_DISCONNECTED;
+    int _nSessionType = SESSION_TYPE_LOCAL;
+    std::unique_ptr<CServer> _pServer;
+    bool _bDesignatedHost = false;
+    std::uint32_t _nTakeOverAddress = 0;
+    int _nTick = 0;
+    std::vector<int> _Peers;
+    int _nNextClientId = 2;
+    int _nClientId = HOST_CLIENT_ID;
+    std::vector<int> _LostClients;
+    std::map<int, TConnection> _LostConnections;
+    std::map<int, CString> _PeerNames;
+    CString _HostName;
+    int _nPort = 0;
+    int _nMode = SESSION_MODE_LOCAL;
+    int _nMaxPeers = 0;
+    int _nIncomingBandwidth = 0;
+    int _nOutgoingBandwidth = 0;
+    std::vector<std::unique_ptr<COrder>> _ExecutedOrders;
+    std::vector<std::uint32_t> _BannedAddresses;
+    std::vector<CBlob> _ApplicationMessages;
+    std::unique_ptr<CBlob> _pGameState;
+    CSessionInfo _Info;
+    std::unique_ptr<CPersistent> _pHostedGame;
+    bool _bTakeOverAllowed = true;
+    bool _bHostedByTakeOver = false;
+    CVersion _Version;
+    int _nNewPeerIndex = -1;
+    int _nReplayUpdates = 0;
+};
+
+#endif

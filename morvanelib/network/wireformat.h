@@ -1,0 +1,66 @@
+#ifndef MORVANE_NETWORK_WIREFORMAT_H
+#define MORVANE_NETWORK_WIREFORMAT_H
+
+// The game network's wire format: two channels per connection (0 commands,
+// 1 control messages), every packet reliable. A control message is two
+// little-endian 32-bit words {type, value}; the game state, application
+// messages and the display name travel on channel 1 as well.
+
+#include "foundation/blob.h"
+
+#include <cstdint>
+
+constexpr int CHANNEL_COMMANDS = 0;
+constexpr int CHANNEL_CONTROL = 1;
+constexpr int CHANNEL_COUNT = 2;
+
+constexpr int GAME_HOST_PORT = 1632;
+constexpr int LOBBY_SERVER_PORT = 1634;
+
+// Length of a control message, and of the header of the packets that start
+// with one.
+constexpr int CONTROL_MESSAGE_SIZE = 8;
+// Longest display name a browsing client reads.
+constexpr int MAX_DISPLAY_NAME = 255;
+// Largest game state a client accepts.
+constexpr int MAX_GAME_STATE_SIZE = 32 * 1024 * 1024;
+// Largest application message a machine accepts.
+constexpr int MAX_APPLICATION_MESSAGE_SIZE = 64 * 1024;
+
+enum EControlMessage : std::uint32_t
+{
+    CONTROL_CLIENT_ID = 0,          // host -> joining client: its new client id
+    CONTROL_TAKEOVER_ADDRESS = 1,   // host -> all: address of the designated next host
+    CONTROL_PEER_ADDED = 2,         // host -> client(s): a client id in the session
+    CONTROL_PEER_LOST = 3,          // host -> all: a client id whose connection ended
+    CONTROL_TICK_RESET = 4,         // host -> joining client: the host's tick
+    CONTROL_TICK = 5,               // host -> all: the host's tick, every eleventh update
+    CONTROL_TAKEOVER_HOST = 7,      // host -> all: client id of the designated next host
+    CONTROL_CONNECT_REQUEST = 8,    // client -> host: asks for admission
+    CONTROL_REJOIN_REQUEST = 9,     // client -> new host: asks for re-admission with its old id
+    CONTROL_REJOIN_REFUSED = 11,    // host -> client: no rejoins now
+    CONTROL_TYPE_QUERY = 12,        // client -> server: which session type
+    CONTROL_TYPE_REPLY = 13,        // server -> client: the session type
+    CONTROL_GAME_STATE = 14,        // host -> joining client: header, then the command log
+    CONTROL_KICKED = 15,            // host -> all: a client id that was removed
+    CONTROL_BANNED = 16,            // host -> refused peer
+    CONTROL_APPLICATION = 17,       // server -> client: header, then a payload
+    CONTROL_STATUS_REPLY = 19,      // host -> browser: status of the hosted game
+    CONTROL_GAME_INFO_QUERY = 20,   // browser -> host: type, status and name, please
+    CONTROL_VERSION_CHECK = 21      // lobby listener -> client: compare the version just sent
+};
+
+struct TControlMessage
+{
+    std::uint32_t _nType;
+    std::uint32_t _nValue;
+};
+
+// The 8 bytes of a control message.
+void EncodeControlMessage( std::uint32_t nType, std::uint32_t nValue, std::uint8_t* pOut );
+CBlob MakeControlMessage( std::uint32_t nType, std::uint32_t nValue );
+// The type and value of a channel-1 packet; false when it is shorter than 8
+// bytes.
+bool DecodeControlMessage( const std::uint8_t* pData, std::size_t nSize, TControlMessage& Message );
+
+#endif

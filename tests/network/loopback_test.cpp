@@ -1,0 +1,304 @@
+// Host and clients on the loopback interface over real ENet, in one process
+// (and once in two).
+
+#include "networktestsupport.h"
+
+#include "network/clientserver.h"
+#include "network/netendpoint.h"
+#include "network/wireformat.h"
+
+#include <atomic>
+#include <sys/wait.h>
+
+namespace
+{
+    // Runs the sessions' updates on a second thread while the caller waits
+    // in a blocking handshake (connecting, browsing).
+    class TBackgroundPump
+    {
+    public:
+        explicit TBackgroundPump( std::vector<CSession*> Sessions )
+            : _Thread( [this, Sessions] {
+                  while ( !_bStop )
+                  {
+                      for ( CSession* pSession : Sessions )
+                          pSession->Update();
+                      std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+                  }
+              } )
+        {
+        }
+        ~TBackgroundPump()
+        {
+            _bStop = true;
+            _Thread.join();
+        }
+
+    private:
+        std::atomic<bool> _bStop{ false };
+        std::thread _Thread;
+    };
+
+    // A client session with its chat buffer, joined to the host and caught up.
+    struct TClient
+    {
+        TClient( const CString& Name, int nPort )
+            : _Session( ClientDescription( Name, nPort ) ), _Buffer( new CChatLines, Name ), _Players( Name )
+        {
+        }
+        bool Join( CSession& Host )
+        {
+            bool bConnected;
+            {
+                TBackgroundPump Pump( { &Host } );
+                bConnected = _Session.Connect();
+            }
+            if ( bConnected && _Session.GetState() == SESSION_SYNCHRONISING )
+                _Session.Synchronize();
+            return bConnected;
+        }
+        CSession _Session;
+        CChatBuffer _Buffer;
+        TPlayerList _Players;
+    };
+
+    struct THost
+    {
+        explicit THost( int nPort )
+            : _Session( HostDescription( "Host", nPort ) ), _Buffer( new CChatLines, "Host" ), _Players( "Host" )
+        {
+        }
+        CSession _Session;
+        CChatBuffer _Buffer;
+        TPlayerList _Players;
+    };
+
+    std::vector<std::string> ChatOf( const CChatBuffer& Buffer )
+    {
+        std::vector<std::string> Lines;
+        for ( const auto& pMessage : Buffer.GetMessages() )
+            Lines.push_back( std::string( ( pMessage->GetUser() + CString( ": " ) + pMessage->GetMessage() ).GetCharPtr() ) );
+        return Lines;
+    }
+
+    CChatMessage* Chat( const char* szText, const char* szUser, CChatBuffer& Buffer, const CString& Session )
+    {
+        return new CChatMessage( new CStandardChatMessage( szText, szUser ), &Buffer, Session );
+    }
+}
+
+TEST_F( TNetworkFixture, HostAndTwoClientsAgreeOnChatAndALateJoinerEndsInTheHostsState )
+{
+    const int nPort = TestPort();
+    THost Host( nPort );
+    ASSERT_EQ( Host._Session.GetState(), SESSION_CONNECTED );
+    TRecordingListener HostListener;
+    Host._Session.AddListener( &HostListener );
+
+    TClient Ann( "Ann", nPort ), Bob( "Bob", nPort );
+    ASSERT_TRUE( Ann.Join( Host._Session ) );
+    ASSERT_TRUE( Bob.Join( Host._Session ) );
+    EXPECT_EQ( Ann._Session.GetClientId(), 2 );
+    EXPECT_EQ( Bob._Session.GetClientId(), 3 );
+    EXPECT_EQ( Ann._Session.GetState(), SESSION_CONNECTED );
+    EXPECT_EQ( Bob._Session.GetState(), SESSION_CONNECTED );
+    EXPECT_TRUE( HostListener.Heard( NOTIFY_CLIENT_JOINED ) );
+    EXPECT_TRUE( Ann._Session.IsDesignatedHost() );
+    EXPECT_FALSE( Bob._Session.IsDesignatedHost() );
+
+    std::vector<CSession*> All = { &Host._Session, &Ann._Session, &Bob._Session };
+    Host._Session.PostOrder( new CAddPlayer( "Host", &Host._Players, "Ann", 2 ) );
+    Host._Session.PostOrder( new CAddPlayer( "Host", &Host._Players, "Bob", 3 ) );
+    ASSERT_TRUE( PumpUntil( All, [&] { return Bob._Players._Rows.size() == 2 && Ann._Players._Rows.size() == 2; } ) );
+    EXPECT_EQ( Ann._Players._nOwnRow, 2 );
+    EXPECT_EQ( Bob._Players._nOwnRow, 3 );
+
+    // Ann claims to be the host; the host writes her own name.
+    Ann._Session.PostOrder( Chat( "hello", "Host", Ann._Buffer, "Ann" ) );
+    Bob._Session.PostOrder( Chat( "hi Ann", "Bob", Bob._Buffer, "Bob" ) );
+    Host._Session.PostOrder( Chat( "welcome", "Host", Host._Buffer, "Host" ) );
+    ASSERT_TRUE( PumpUntil( All, [&] {
+        return Host._Buffer.GetMessages().size() == 3 && Ann._Buffer.GetMessages().size() == 3 &&
+               Bob._Buffer.GetMessages().size() == 3;
+    } ) );
+    EXPECT_EQ( ChatOf( Ann._Buffer ), ChatOf( Host._Buffer ) );
+    EXPECT_EQ( ChatOf( Bob._Buffer ), ChatOf( Host._Buffer ) );
+    const std::vector<std::string> Lines = ChatOf( Host._Buffer );
+    EXPECT_NE( std::find( Lines.begin(), Lines.end(), "Ann: hello" ), Lines.end() );
+    EXPECT_NE( std::find( Lines.begin(), Lines.end(), "Bob: hi Ann" ), Lines.end() );
+
+    // A late joiner replays the host's log and writes the same game state.
+    TClient Cleo( "Cleo", nPort );
+    ASSERT_TRUE( Cleo.Join( Host._Session ) );
+    ASSERT_TRUE( PumpUntil( { &Host._Session, &Cleo._Session }, [&] { return Cleo._Session.GetState() == SESSION_CONNECTED; } ) );
+    EXPECT_EQ( ChatOf( Cleo._Buffer ), ChatOf( Host._Buffer ) );
+    EXPECT_EQ( Cleo._Players._Rows, Host._Players._Rows );
+    EXPECT_EQ( Cleo._Session.WriteGameState(), Host._Session.WriteGameState() );
+    EXPECT_EQ( Ann._Session.GetExecutedOrders().size(), Host._Session.GetExecutedOrders().size() );
+
+    // Kick Bob: he is removed and told so; the others drop him.
+    TRecordingListener BobListener;
+    Bob._Session.AddListener( &BobListener );
+    All.push_back( &Cleo._Session );
+    Host._Session.KickClient( 3 );
+    ASSERT_TRUE( PumpUntil( All, [&] { return Bob._Session.GetState() == SESSION_REMOVED && !Ann._Session.HasPeer( 3 ); } ) );
+    EXPECT_TRUE( BobListener.Heard( NOTIFY_REMOVED ) );
+    EXPECT_FALSE( Host._Session.HasPeer( 3 ) );
+
+    // Ban Ann's address: a later connection from it is refused as banned.
+    Host._Session.BanClient( 2 );
+    EXPECT_TRUE( Host._Session.IsBanned( AddressFromText( "127.0.0.1" ) ) );
+    TClient Dan( "Dan", nPort );
+    EXPECT_TRUE( Dan.Join( Host._Session ) );
+    EXPECT_EQ( Dan._Session.GetState(), SESSION_BANNED );
+    EXPECT_FALSE( Host._Session.HasPeer( 5 ) );
+}
+
+TEST_F( TNetworkFixture, NothingARawPeerSendsOutsideTheRulesRunsOnTheHost )
+{
+    const int nPort = TestPort( 1 );
+    THost Host( nPort );
+    TClient Ann( "Ann", nPort );
+    ASSERT_TRUE( Ann.Join( Host._Session ) );
+    std::vector<CSession*> All = { &Host._Session, &Ann._Session };
+
+    CNetEndpoint Raw;
+    ASSERT_TRUE( Raw.Open( 1, 0, 0 ) );
+    TPeerHandle pPeer = Raw.Connect( AddressFromText( "127.0.0.1" ), nPort );
+    TNetEvent Event;
+    ASSERT_TRUE( PumpUntil( All, [&] { return Raw.Service( Event, 0 ) && Event._eKind == TNetEvent::CONNECT; } ) );
+    auto SendRaw = [&]( int nChannel, const CBlob& Data ) { Raw.Send( pPeer, nChannel, Data.GetData(), size_t( Data.GetSize() ) ); };
+    auto Drain = [&]( double fSeconds ) {
+        PumpUntil( All, [&] {
+            while ( Raw.Service( Event, 0 ) )
+                ;
+            return false;
+        }, fSeconds );
+    };
+
+    CStandardChatMessage* pContent = new CStandardChatMessage( "raw", "Raw" );
+    const CBlob GoodChat = WriteCommandToBlob( CChatMessage( pContent, &Host._Buffer, "Host" ) );
+    // Before acceptance: short control messages, an unknown type, a command.
+    for ( int nLength = 1; nLength < CONTROL_MESSAGE_SIZE; ++nLength )
+        SendRaw( CHANNEL_CONTROL, GoodChat.SubRange( 0, nLength ) );
+    SendRaw( CHANNEL_CONTROL, MakeControlMessage( 99, 0 ) );
+    SendRaw( CHANNEL_CONTROL, MakeControlMessage( CONTROL_REJOIN_REQUEST, 2 ) );
+    SendRaw( CHANNEL_COMMANDS, GoodChat );
+    Raw.Flush();
+    Drain( 0.3 );
+    EXPECT_TRUE( Host._Session.GetExecutedOrders().empty() );
+
+    // Accepted now: damaged, unknown, oversized, forged and host-only commands.
+    SendRaw( CHANNEL_CONTROL, MakeControlMessage( CONTROL_CONNECT_REQUEST, 0 ) );
+    Raw.Flush();
+    Drain( 0.3 );
+    ASSERT_TRUE( Host._Session.HasPeer( 3 ) );
+    CBlob Unknown = GoodChat;
+    Unknown.GetData()[0] = 0x7E;
+    CBlob Megabyte;
+    {
+        CWriter Writer( new CMemoryFile( &Megabyte, true, FILE_MODE_BINARY ) );
+        Writer.WriteKey( KW_chatmessage );
+        Writer.BeginBlock();
+        Writer.WriteKey( KW_standardchatmessage );
+        Writer.BeginBlock();
+        Writer.WriteKey( KW_message );
+    }
+    Megabyte.Append( std::string( 1 << 20, 'x' ).data(), 1 << 20 );
+    CChatMessage Forged( new CStandardChatMessage( "as Ann", "Ann" ), &Host._Buffer, "Host" );
+    Forged.SetSenderId( 2 );
+    // A chat buffer the host does not have.
+    CIDSession Other( "Other" );
+    for ( int i = 0; i < 4; ++i )
+        NewIDNumber( "Other" );
+    CChatBuffer Elsewhere( new CChatLines, "Other" );
+    const CBlob Invalid = WriteCommandToBlob( CChatMessage( new CStandardChatMessage( "x", "" ), &Elsewhere, "Other" ) );
+    const CBlob Packets[] = {
+        GoodChat.SubRange( 0, GoodChat.GetSize() / 2 ),
+        Unknown,
+        Megabyte,
+        WriteCommandToBlob( Forged ),
+        WriteCommandToBlob( CAddPlayer( "Host", &Host._Players, "Raw", 3 ) ),
+        WriteCommandToBlob( CWriteToChatBuffer( &Host._Buffer, "system", "Host", "Host" ) ),
+        Invalid,
+    };
+    for ( const CBlob& Packet : Packets )
+        SendRaw( CHANNEL_COMMANDS, Packet );
+    SendRaw( CHANNEL_CONTROL, MakeControlMessage( CONTROL_CONNECT_REQUEST, 0 ) ); // a second admission
+    Raw.Flush();
+    Drain( 0.5 );
+    EXPECT_TRUE( Host._Session.GetExecutedOrders().empty() );
+    EXPECT_TRUE( Ann._Session.GetExecutedOrders().empty() );
+    EXPECT_TRUE( Host._Players._Rows.empty() );
+    EXPECT_EQ( Host._Session.GetPeerList(), ( std::vector<int>{ 1, 2, 3 } ) );
+
+    // The same peer's sound command goes through, under its own id.
+    SendRaw( CHANNEL_COMMANDS, GoodChat );
+    Raw.Flush();
+    ASSERT_TRUE( PumpUntil( All, [&] {
+        while ( Raw.Service( Event, 0 ) )
+            ;
+        return Ann._Buffer.GetMessages().size() == 1;
+    } ) );
+    EXPECT_EQ( Host._Session.GetExecutedOrders().size(), 1u );
+    EXPECT_EQ( Host._Session.GetExecutedOrders()[0]->GetSenderId(), 3 );
+    EXPECT_EQ( Ann._Buffer.GetMessages()[0]->GetUser(), CString( "3" ) );
+}
+
+TEST_F( TNetworkFixture, TheLanBrowseListsAnAdvertisingHostAndSkipsOneThatDoesNot )
+{
+    const int nPort = TestPort( 2 );
+    CSession Open( CSessionInfo( "Open", "127.0.0.1", nPort, "Open Game", 0, SESSION_TYPE_HOST, SESSION_MODE_HOST, 1, CVersion() ) );
+    CSession Closed( CSessionInfo( "Closed", "127.0.0.2", nPort, "Closed Game", 0, SESSION_TYPE_HOST, SESSION_MODE_HOST, 0, CVersion() ) );
+    ASSERT_EQ( Open.GetState(), SESSION_CONNECTED );
+    ASSERT_EQ( Closed.GetState(), SESSION_CONNECTED );
+
+    CSession Browser( ClientDescription( "Browser", nPort ) );
+    auto* pClient = dynamic_cast<CClientServer*>( Browser.GetServer() );
+    ASSERT_TRUE( pClient );
+    pClient->SetBrowseAddresses( { AddressFromText( "127.0.0.1" ) } );
+    pClient->SetBrowseTime( 0.5 );
+    std::vector<CSessionInfo> Games;
+    {
+        TBackgroundPump Pump( { &Open, &Closed } );
+        Games = Browser.FindGames( SESSION_TYPE_HOST );
+    }
+    ASSERT_EQ( Games.size(), 1u );
+    EXPECT_EQ( Games[0].GetDisplayName(), CString( "Open Game" ) );
+    EXPECT_EQ( Games[0].GetHostName(), CString( "127.0.0.1" ) );
+    EXPECT_EQ( Games[0].GetStatus(), 1 );
+    EXPECT_EQ( Games[0].GetBasicType(), SESSION_MODE_CLIENT );
+    EXPECT_EQ( Games[0].GetPort(), nPort );
+    // This machine's interfaces include loopback.
+    const std::vector<std::uint32_t> Interfaces = GetInterfaceAddresses();
+    EXPECT_NE( std::find( Interfaces.begin(), Interfaces.end(), AddressFromText( "127.0.0.1" ) ), Interfaces.end() );
+}
+
+TEST_F( TNetworkFixture, AHostInAnotherProcessServesAClient )
+{
+    const int nPort = TestPort( 3 );
+    const pid_t nChild = fork();
+    ASSERT_GE( nChild, 0 );
+    if ( nChild == 0 )
+    {
+        // The host: serves until a client's chat line has come and gone
+        // round, or gives up.
+        THost Host( nPort );
+        const bool bServed = PumpUntil( { &Host._Session }, [&] { return Host._Buffer.GetMessages().size() == 1; }, 20.0 );
+        PumpUntil( { &Host._Session }, [] { return false; }, 0.5 );
+        _exit( bServed ? 0 : 1 );
+    }
+    TClient Ann( "Ann", nPort );
+    bool bConnected = false;
+    for ( int nTry = 0; nTry < 5 && !bConnected; ++nTry )
+        bConnected = Ann._Session.Connect();
+    if ( bConnected && Ann._Session.GetState() == SESSION_SYNCHRONISING )
+        Ann._Session.Synchronize();
+    EXPECT_TRUE( bConnected );
+    EXPECT_EQ( Ann._Session.GetClientId(), 2 );
+    Ann._Session.PostOrder( Chat( "across", "Ann", Ann._Buffer, "Ann" ) );
+    EXPECT_TRUE( PumpUntil( { &Ann._Session }, [&] { return Ann._Buffer.GetMessages().size() == 1; }, 10.0 ) );
+    int nStatus = -1;
+    waitpid( nChild, &nStatus, 0 );
+    EXPECT_TRUE( WIFEXITED( nStatus ) && WEXITSTATUS( nStatus ) == 0 );
+}

@@ -1,0 +1,170 @@
+#include "networktestsupport.h"
+
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "network/netendpoint.h"
+#include "network/server.h"
+
+#include <cstring>
+
+namespace
+{
+    CSession* MakeLocal( const CString& Name )
+    {
+        return new CSession( Name, "DontUseThis", SESSION_MODE_LOCAL, 666, 32, 0, 0, CVersion( "" ) );
+    }
+
+    std::string WriteInfoText( const CSessionInfo& Info )
+    {
+        CBlob Blob;
+        {
+            CWriter Writer( new CMemoryFile( &Blob, true, FILE_MODE_TEXT ) );
+            Info.WriteBlock( Writer );
+        }
+        return std::string( Blob.ToText( false ).GetCharPtr() );
+    }
+}
+
+TEST_F( TNetworkFixture, SetStateNotifiesOnEnteringConnectedSynchronisingAndRemoved )
+{
+    std::unique_ptr<CSession> pSession( MakeLocal( "L" ) );
+    TRecordingListener Listener;
+    pSession->AddListener( &Listener );
+    pSession->SetState( SESSION_CONNECTED ); // already connected: nothing
+    pSession->SetState( SESSION_SYNCHRONISING );
+    pSession->SetState( SESSION_CONNECTED );
+    pSession->SetState( SESSION_REMOVED );
+    pSession->SetState( SESSION_REMOVED );
+    EXPECT_EQ( Listener._Codes, ( std::vector<int>{ NOTIFY_SYNCHRONISING, NOTIFY_CONNECTED, NOTIFY_REMOVED, NOTIFY_REMOVED } ) );
+}
+
+TEST_F( TNetworkFixture, PeersAreRemovedWithTheirLossNotedAndBansNeedAKnownClient )
+{
+    std::unique_ptr<CSession> pSession( MakeLocal( "L" ) );
+    for ( int nId : { 1, 2, 3, 2 } )
+        pSession->AddPeer( nId );
+    EXPECT_EQ( pSession->RemovePeer( 7 ), 1 );
+    EXPECT_TRUE( pSession->GetLostClients().empty() );
+    EXPECT_EQ( pSession->RemovePeer( 2 ), 1 );
+    EXPECT_EQ( pSession->GetPeerList(), ( std::vector<int>{ 1, 3 } ) );
+    EXPECT_EQ( pSession->GetLostClients(), ( std::vector<int>{ 2, 2 } ) );
+    pSession->BanClient( 3 );
+    EXPECT_FALSE( pSession->IsBanned( 0 ) );
+    EXPECT_FALSE( pSession->IsBanned( std::uint32_t( -1 ) ) );
+}
+
+TEST_F( TNetworkFixture, LocalSessionsEachExecuteEveryPostedCommandOnce )
+{
+    std::unique_ptr<CSession> pA( MakeLocal( "A" ) ), pB( MakeLocal( "B" ) );
+    CChatBuffer BufferA( new CChatLines, "A" ), BufferB( new CChatLines, "B" );
+    pA->PostOrder( new CChatMessage( new CStandardChatMessage( "one", "Ann" ), &BufferA, "A" ) );
+    pB->PostOrder( new CChatMessage( new CStandardChatMessage( "two", "Bob" ), &BufferB, "B" ) );
+    EXPECT_TRUE( pA->Update() );
+    EXPECT_TRUE( pB->Update() );
+    for ( CChatBuffer* pBuffer : { &BufferA, &BufferB } )
+    {
+        ASSERT_EQ( pBuffer->GetMessages().size(), 2u );
+        EXPECT_EQ( pBuffer->GetMessages()[0]->GetMessage(), CString( "one" ) );
+        EXPECT_EQ( pBuffer->GetMessages()[1]->GetMessage(), CString( "two" ) );
+    }
+    ASSERT_EQ( pB->GetExecutedOrders().size(), 2u );
+    EXPECT_EQ( pB->GetExecutedOrders()[0]->GetSessionName(), CString( "B" ) );
+    EXPECT_EQ( pA->GetTick(), 1 );
+}
+
+TEST_F( TNetworkFixture, SessionDescriptionWritesSevenKeysInOrderAndReadsThemInAnyOrder )
+{
+    const CSessionInfo Default;
+    EXPECT_EQ( WriteInfoText( Default ),
+               "port=0\ntype=0\nstring_address=\"\"\nstatus=0\nsession_name=\"INVALID\"\naddress=0\nbasic_type=2\n" );
+    EXPECT_EQ( Default.GetDisplayName(), CString( "NO_GAME" ) );
+
+    const char* szText = "basic_type=1 address=16777343 session_name=G status=3 string_address=\"h\" type=3 port=1632 extra=1";
+    CBlob Data;
+    Data.Append( szText, int( std::strlen( szText ) ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Data, false, FILE_MODE_TEXT ) ), "" );
+    CSessionInfo Read;
+    Read.Read( Parser );
+    EXPECT_EQ( Parser.GetNoOfErrors(), 1 ); // "extra" is unexpected
+    EXPECT_EQ( Read.GetBasicType(), 1 );
+    EXPECT_EQ( Read.GetAddress(), 16777343u );
+    EXPECT_EQ( Read.GetSessionName(), CString( "G" ) );
+    EXPECT_EQ( Read.GetStatus(), 3 );
+    EXPECT_EQ( Read.GetHostName(), CString( "h" ) );
+    EXPECT_EQ( Read.GetType(), 3 );
+    EXPECT_EQ( Read.GetPort(), 1632 );
+    EXPECT_EQ( Read.GetDisplayName(), CString( "NO_GAME" ) );
+}
+
+TEST_F( TNetworkFixture, ADescriptionOfUnknownTypeGivesAFailedSession )
+{
+    const CSessionInfo Info( "U", "127.0.0.1", TestPort(), "Game", 0, 0, 7, 1, CVersion() );
+    EXPECT_FALSE( Info.HasKnownBasicType() );
+    CSession Session( Info );
+    TRecordingListener Listener;
+    Session.AddListener( &Listener );
+    EXPECT_FALSE( Session.Update() );
+    EXPECT_EQ( Listener._Codes, std::vector<int>{ NOTIFY_CONNECTION_FAILED } );
+}
+
+TEST_F( TNetworkFixture, ReplayRunsTheSnapshotThenLaterCommandsAndServesTheSessionEveryFifthCommand )
+{
+    std::unique_ptr<CSession> pSource( MakeLocal( "Source" ) );
+    CChatBuffer SourceBuffer( new CChatLines, "Source" );
+    for ( int i = 0; i < 12; ++i )
+        pSource->PostOrder( new CChatMessage( new CStandardChatMessage( CString( i ), "Ann" ), &SourceBuffer, "Source" ) );
+    pSource->Update();
+    ASSERT_EQ( pSource->GetExecutedOrders().size(), 12u );
+
+    // A client that has received the game state but is not connected.
+    CSession Joiner( ClientDescription( "Joiner", TestPort() ) );
+    CChatBuffer JoinerBuffer( new CChatLines, "Joiner" );
+    Joiner.Synchronize(); // no state yet: nothing happens
+    EXPECT_EQ( Joiner.GetExecutedOrders().size(), 0u );
+    Joiner.SetGameState( pSource->WriteGameState() );
+    Joiner.GetServer()->GetAsynchronousOrders().emplace_back(
+        new CChatMessage( new CStandardChatMessage( "later", "Bob" ), &JoinerBuffer, "Joiner" ) );
+    Joiner.SetState( SESSION_SYNCHRONISING );
+    Joiner.Synchronize();
+    EXPECT_EQ( Joiner.GetState(), SESSION_CONNECTED );
+    EXPECT_EQ( Joiner.GetReplayUpdateCount(), 4 );
+    ASSERT_EQ( JoinerBuffer.GetMessages().size(), 13u );
+    EXPECT_EQ( JoinerBuffer.GetMessages()[0]->GetMessage(), CString( "0" ) );
+    EXPECT_EQ( JoinerBuffer.GetMessages()[11]->GetMessage(), CString( "11" ) );
+    EXPECT_EQ( JoinerBuffer.GetMessages()[12]->GetMessage(), CString( "later" ) );
+}
+
+TEST_F( TNetworkFixture, AnEmptyLogGivesAnEmptyGameState )
+{
+    std::unique_ptr<CSession> pSession( MakeLocal( "L" ) );
+    EXPECT_EQ( pSession->WriteGameState().GetSize(), 0 );
+}
+
+TEST_F( TNetworkFixture, WithoutTakeOverALostHostIsReportedAsSuch )
+{
+    CSession Session( ClientDescription( "C", TestPort() ) );
+    TRecordingListener Listener;
+    Session.AddListener( &Listener );
+    Session.DisableHostTakeOver();
+    Session.SetState( SESSION_CONNECTED );
+    Session.SetServerLost();
+    Session.Update();
+    EXPECT_EQ( Listener._Codes, ( std::vector<int>{ NOTIFY_CONNECTED, NOTIFY_SERVER_LOST, NOTIFY_TAKE_OVER_FAILED } ) );
+}
+
+TEST_F( TNetworkFixture, ADesignatedHostWithoutPeersHostsAtOnce )
+{
+    CSession Session( ClientDescription( "C", TestPort() ) );
+    Session.SetClientId( 2 );
+    Session.SetTakeOverValue( AddressFromText( "127.0.0.1" ) );
+    Session.SetDesignatedHost();
+    Session.SetState( SESSION_CONNECTED );
+    TRecordingListener Listener;
+    Session.AddListener( &Listener );
+    Session.SetServerLost();
+    Session.Update();
+    EXPECT_TRUE( Session.IsHost() );
+    EXPECT_EQ( Session.GetState(), SESSION_CONNECTED );
+    EXPECT_EQ( Listener._Codes, ( std::vector<int>{ NOTIFY_SERVER_LOST, NOTIFY_TAKING_OVER } ) );
+    EXPECT_EQ( Session.GetPeerList(), std::vector<int>{ 2 } );
+}
