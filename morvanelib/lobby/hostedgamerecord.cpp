@@ -26,7 +26,8 @@ CHostedGameRecord::CHostedGameRecord( int nType, uint32_t nAddress, uint16_t nPo
       _nIdentity( 0 ),
       _bLadder( bLadder ),
       _Password( Password ),
-      _DateTime( DateTime )
+      _DateTime( DateTime ),
+      _bLocked( false )
 {
 }
 
@@ -52,6 +53,7 @@ CHostedGameRecord& CHostedGameRecord::operator=( const CHostedGameRecord& Other 
     _bLadder = Other._bLadder;
     _Password = Other._Password;
     _DateTime = Other._DateTime;
+    _bLocked = Other._bLocked;
     return *this;
 }
 
@@ -76,6 +78,14 @@ void CHostedGameRecord::RemoveUser( const CString& UserName )
     }
 }
 
+std::unique_ptr<CHostedGameRecord> CHostedGameRecord::GetPublicCopy() const
+{
+    auto pCopy = std::make_unique<CHostedGameRecord>( *this );
+    pCopy->_bLocked = HasPassword();
+    pCopy->_Password = CString();
+    return pCopy;
+}
+
 void CHostedGameRecord::SetGame( CBlob* pGame )
 {
     _pGame.reset( pGame );
@@ -96,6 +106,8 @@ void CHostedGameRecord::Write( CWriter& Writer ) const
     Writer.WriteBool( KW_ladder, _bLadder );
     Writer.WriteString( KW_password, _Password );
     Writer.WriteString( KW_datetime, FormatDateTime( _DateTime ) );
+    if ( _bLocked )
+        Writer.WriteBool( KW_locked, true );
 }
 
 void CHostedGameRecord::ReadToken( CParser& Parser, int nKey )
@@ -136,6 +148,9 @@ void CHostedGameRecord::ReadToken( CParser& Parser, int nKey )
     }
     case KW_ladder:
         Parser.ReadBool( _bLadder );
+        break;
+    case KW_locked:
+        Parser.ReadBool( _bLocked );
         break;
     case KW_userslist:
         Parser.ReadStringList( _Users );

@@ -66,6 +66,12 @@ public:
     const CString& GetCreator() const { return _Creator; }
     bool IsLadder() const { return _bLadder; }
     const CString& GetPassword() const { return _Password; }
+    // Whether joining needs a password: set when the record has one, or
+    // when it is a public copy of a record that had one.
+    bool HasPassword() const { return _bLocked || !_Password.IsEmpty(); }
+    // The record as other players see it: the password left out, the flag
+    // that there is one kept.
+    std::unique_ptr<CHostedGameRecord> GetPublicCopy() const;
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
@@ -90,6 +96,7 @@ private:
     bool _bLadder;
     CString _Password;
     CDateTime _DateTime;
+    bool _bLocked;             // written as `locked` only when set
 };
 
 // Makes a default record for any element key of a list of games.

@@ -56,13 +56,16 @@ void CLobbyStore::SetPasswordHash( int nUserId, const std::string& PasswordHash 
 
 std::optional<CLoginRow> CLobbyStore::FindLogin( const CString& Name )
 {
-    CQueryResult Result = _Database.Query( "SELECT id, password, status FROM users WHERE username = $1", { Name } );
+    CQueryResult Result =
+        _Database.Query( "SELECT id, password, status, type FROM users WHERE username = $1", { Name } );
     if ( Result.IsEmpty() )
         return std::nullopt;
     CLoginRow Row;
     Row.nId = Result.GetField( 0, 0 ).ToInt();
     Row.PasswordHash = Result.GetField( 0, 1 ).GetCharPtr();
     Row.bBanned = Result.GetField( 0, 2 ) == CString( STATUS_BAN );
+    const CString Type = Result.GetField( 0, 3 );
+    Row.bAdministrator = Type == CString( USER_TYPE_ADMIN ) || Type == CString( USER_TYPE_ADMINISTRATOR );
     return Row;
 }
 

@@ -45,6 +45,8 @@ struct CLoginRow
     int nId = 0;
     std::string PasswordHash;
     bool bBanned = false;
+    // "admin" or "administrator".
+    bool bAdministrator = false;
 };
 
 // One participant of a finished game whose result was counted.

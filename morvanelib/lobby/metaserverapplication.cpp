@@ -5,13 +5,18 @@
 #include <ctime>
 #include <iostream>
 
+#include <thread>
+
 #include "foundation/file.h"
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
 #include "lobby/database.h"
 #include "lobby/lobbylimits.h"
+#include "lobby/lobbyids.h"
 #include "lobby/lobbyoutbox.h"
+#include "lobby/metaservercommand.h"
+#include "network/server.h"
 
 namespace
 {
@@ -31,7 +36,9 @@ CMetaserverApplication::CMetaserverApplication( CChannelList& Channels, CDatabas
       _Motd( Motd.GetLength() > LOBBY_MAX_MOTD_LENGTH ? Motd.SubString( 0, LOBBY_MAX_MOTD_LENGTH ) : Motd ),
       _PasswordStrength( CPasswordStrength::Interactive() ),
       _pConsole( &std::cout ),
-      _nUserChannels( 0 )
+      _nUserChannels( 0 ),
+      _pSession( nullptr ),
+      _nPendingLogins( 0 )
 {
     SetDatabase( &_Database );
     _fLastTick = _Clock();
@@ -50,6 +57,8 @@ CMetaserverApplication::CMetaserverApplication( CChannelList& Channels, CDatabas
 
 CMetaserverApplication::~CMetaserverApplication()
 {
+    if ( _pSession )
+        _pSession->RemoveListener( this );
     LogoutAll();
     if ( GetDatabase() == &_Database )
         SetDatabase( nullptr );
@@ -80,6 +89,227 @@ bool CMetaserverApplication::Start( const CString& DatabaseName )
     if ( _pConsole )
         *_pConsole << "Database connection established" << std::endl;
     return true;
+}
+
+void CMetaserverApplication::AttachSession( CSession& Session )
+{
+    _pSession = &Session;
+    SetID( METASERVER_APPLICATION_ID, Session.GetName() );
+    Session.AddListener( this );
+}
+
+void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Password, uint32_t nAddress,
+                                         uint16_t nPort, int nClientId, TLoginAnswer OnResult )
+{
+    if ( Name.IsEmpty() || Name.GetLength() > LOBBY_MAX_NAME_LENGTH || Password.GetLength() > LOBBY_MAX_PASSWORD_LENGTH )
+    {
+        OnResult( *this, LOGIN_BAD_USERNAME, 0 );
+        return;
+    }
+    if ( _nPendingLogins >= _Settings.nMaxPendingLogins )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Too many logins at once; refused " << Name << std::endl;
+        OnResult( *this, LOGIN_ERROR, 0 );
+        return;
+    }
+    std::optional<CLoginRow> Row;
+    try
+    {
+        Row = _Store.FindLogin( Name );
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Executing exception: " << Exception.GetDescription() << std::endl;
+        OnResult( *this, LOGIN_ERROR, 0 );
+        return;
+    }
+    if ( !Row )
+    {
+        OnResult( *this, LOGIN_BAD_USERNAME, 0 );
+        return;
+    }
+    if ( Row->bBanned )
+    {
+        OnResult( *this, LOGIN_BANNED, 0 );
+        return;
+    }
+    ++_nPendingLogins;
+    const CLoginRow Account = *Row;
+    _PasswordWorker.Verify( Account.PasswordHash, Password, [ =, this ]( bool bMatch ) {
+        --_nPendingLogins;
+        if ( !bMatch )
+        {
+            OnResult( *this, LOGIN_BAD_PASSWORD, 0 );
+            return;
+        }
+        try
+        {
+            _Store.SetPresent( Name, true );
+        }
+        catch ( const CDatabaseException& Exception )
+        {
+            MORVANE_LOG( LOG_METASERVER ) << "Executing exception: " << Exception.GetDescription() << std::endl;
+            OnResult( *this, LOGIN_ERROR, 0 );
+            return;
+        }
+        auto pUser = std::make_unique<CMetaserverUser>( Name, Password, Account.nId, nAddress, nPort );
+        pUser->SetAdministrator( Account.bAdministrator );
+        pUser->SetClientId( nClientId );
+        AddUser( std::move( pUser ) );
+        MORVANE_LOG( LOG_METASERVER ) << "User " << Name << " logged in." << std::endl;
+        if ( _pConsole )
+            *_pConsole << "User " << Name << " logged in." << std::endl;
+        OnResult( *this, LOGIN_OK, Account.nId );
+    } );
+}
+
+void CMetaserverApplication::ExecuteRequest( const CCommandPacket& Packet )
+{
+    std::unique_ptr<COrder> pCommand( ReadCommandFromMemoryFile( Packet ) );
+    if ( !pCommand )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped a packet without a known command from client "
+                                      << Packet.GetSenderId() << std::endl;
+        return;
+    }
+    if ( !IsLobbyRequest( pCommand->GetType() ) || !dynamic_cast<CMetaserverCommand*>( pCommand.get() ) )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped a command of type " << pCommand->GetType() << " from client "
+                                      << Packet.GetSenderId() << ": clients send requests only" << std::endl;
+        return;
+    }
+    try
+    {
+        pCommand->Execute();
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Database failure: " << Exception.GetDescription() << std::endl;
+    }
+    catch ( const std::exception& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failure: " << Exception.what() << std::endl;
+    }
+}
+
+int CMetaserverApplication::Step()
+{
+    int nWork = 0;
+    if ( _pSession )
+    {
+        _pSession->Update();
+        if ( _pSession->HasIncomingCommands() )
+        {
+            for ( auto& pPacket : _pSession->TakeIncomingCommands() )
+            {
+                if ( static_cast<int>( _Waiting.size() ) >= _Settings.nMaxWaitingRequests )
+                {
+                    MORVANE_LOG( LOG_METASERVER ) << "Too many waiting requests; dropped one of client "
+                                                  << pPacket->GetSenderId() << std::endl;
+                    continue;
+                }
+                _Waiting.push_back( std::move( pPacket ) );
+            }
+        }
+    }
+    for ( int nRun = 0; nRun < _Settings.nRequestsPerStep && !_Waiting.empty(); ++nRun, ++nWork )
+    {
+        std::unique_ptr<CCommandPacket> pPacket = std::move( _Waiting.front() );
+        _Waiting.pop_front();
+        ExecuteRequest( *pPacket );
+    }
+    nWork += _PasswordWorker.TakeFinished();
+    try
+    {
+        Idle();
+    }
+    catch ( const std::exception& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failure in the idle step: " << Exception.what() << std::endl;
+    }
+    DropStrangers();
+    return nWork;
+}
+
+void CMetaserverApplication::Run( const std::atomic<bool>& bStop )
+{
+    while ( !bStop.load() )
+        if ( Step() == 0 && _nPendingLogins == 0 )
+            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+}
+
+void CMetaserverApplication::OnNetworkNotification( int nCode )
+{
+    if ( !_pSession )
+        return;
+    if ( nCode == NOTIFY_CLIENT_JOINED )
+    {
+        OnClientJoined( _pSession->GetNewPeerIndex() );
+        return;
+    }
+    if ( nCode != NOTIFY_CLIENTS_LOST )
+        return;
+    std::vector<int> Lost;
+    Lost.swap( _pSession->GetLostClients() );
+    for ( int nId : Lost )
+    {
+        _Connections.erase( nId );
+        CSession::TConnection Connection{};
+        if ( !_pSession->TakeLostConnection( nId, Connection ) )
+            continue;
+        CMetaserverUser* pUser = FindUserByConnection( Connection._nAddress, Connection._nPort );
+        if ( !pUser )
+        {
+            if ( _pConsole )
+                *_pConsole << "Connection lost, no user found though...." << std::endl;
+            continue;
+        }
+        MORVANE_LOG( LOG_METASERVER ) << "Forced logout user " << pUser->GetName() << std::endl;
+        Logout( pUser );
+    }
+}
+
+void CMetaserverApplication::OnClientJoined( int nClientId )
+{
+    const std::int64_t nAddress = _pSession->GetServer() ? _pSession->GetServer()->GetClientAddress( nClientId ) : -1;
+    if ( nAddress < 0 )
+        return;
+    int nSameAddress = 0;
+    for ( const auto& Entry : _Connections )
+        if ( Entry.second.nAddress == uint32_t( nAddress ) )
+            ++nSameAddress;
+    if ( nSameAddress >= _Settings.nMaxConnectionsPerAddress )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Too many connections from one address; dropped client " << nClientId
+                                      << std::endl;
+        _pSession->KickClient( nClientId );
+        return;
+    }
+    _Connections[ nClientId ] = CConnection{ uint32_t( nAddress ), _Clock() };
+}
+
+void CMetaserverApplication::DropStrangers()
+{
+    if ( !_pSession || _Connections.empty() )
+        return;
+    const double fNow = _Clock();
+    std::vector<int> Strangers;
+    for ( const auto& Entry : _Connections )
+    {
+        if ( fNow - Entry.second.fJoined < _Settings.fLoginGraceSeconds )
+            continue;
+        bool bLoggedIn = false;
+        for ( const auto& pUser : _Users )
+            bLoggedIn = bLoggedIn || pUser->GetClientId() == Entry.first;
+        if ( !bLoggedIn )
+            Strangers.push_back( Entry.first );
+    }
+    for ( int nId : Strangers )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped client " << nId << ": it never logged in" << std::endl;
+        _Connections.erase( nId );
+        _pSession->KickClient( nId );
+    }
 }
 
 CString CMetaserverApplication::ReadMotd( const CString& FileName )

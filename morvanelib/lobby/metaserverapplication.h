@@ -7,12 +7,16 @@
 // marked for removal). The lobby's commands reach it through their session;
 // its host program runs the loop around it.
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/refobject.h"
 #include "foundation/string.h"
 #include "lobby/hostedgamerecord.h"
 #include "lobby/laddercalculator.h"
@@ -20,11 +24,28 @@
 #include "lobby/metaserverchannel.h"
 #include "lobby/metaserveruser.h"
 #include "lobby/passwordhash.h"
+#include "network/order.h"
+#include "network/session.h"
 
 class CDatabase;
 class CLobbyOutbox;
 
-class CMetaserverApplication
+// Limits of the server's work; settings of its host program.
+struct CMetaserverSettings
+{
+    // Connections from one address; more are dropped.
+    int nMaxConnectionsPerAddress = 16;
+    // Seconds a connection may stay without logging in.
+    double fLoginGraceSeconds = 60.0;
+    // Requests executed in one step of the loop; the rest wait.
+    int nRequestsPerStep = 512;
+    // Requests that may wait; more are dropped.
+    int nMaxWaitingRequests = 50000;
+    // Logins whose passwords are being checked.
+    int nMaxPendingLogins = 256;
+};
+
+class CMetaserverApplication : public CRefObject, public CSessionListener
 {
 public:
     // Seconds of a steady clock.
@@ -36,9 +57,33 @@ public:
                             TClock Clock = TClock() );
     // Logs everyone out (database failures are logged, never thrown) and
     // frees users, channels, games and waiting results.
-    ~CMetaserverApplication();
+    ~CMetaserverApplication() override;
     CMetaserverApplication( const CMetaserverApplication& ) = delete;
     CMetaserverApplication& operator=( const CMetaserverApplication& ) = delete;
+
+    // Serves the lobby-listener session: registers under its fixed
+    // identifier there, so that the lobby's commands find it, and hears of
+    // connections that come and go.
+    void AttachSession( CSession& Session );
+    // One step of the loop: the session's traffic, the waiting requests (a
+    // bounded number), the answers of the password checks and the
+    // housekeeping. Gives how much work it found.
+    int Step();
+    // Steps until bStop is set, resting a millisecond when idle.
+    void Run( const std::atomic<bool>& bStop );
+    void OnNetworkNotification( int nCode ) override;
+    CMetaserverSettings& GetSettings() { return _Settings; }
+    int GetWaitingRequestCount() const { return static_cast<int>( _Waiting.size() ); }
+
+    // Checks a login: the account, its ban, its password (on the password
+    // worker). A good login marks the account present and registers the
+    // user for the connection. OnResult(app, result, user id) runs on this
+    // thread when the check is done; the user id is 0 unless the login
+    // succeeded.
+    using TLoginAnswer = std::function<void( CMetaserverApplication&, int, int )>;
+    void CheckLogin( const CString& Name, const CString& Password, uint32_t nAddress, uint16_t nPort, int nClientId,
+                     TLoginAnswer OnResult );
+    int GetPendingLoginCount() const { return _nPendingLogins; }
 
     // Connects the database (named "metaserver" by the protocol) and marks
     // every account absent, since nobody is logged in yet. False, after the
@@ -103,12 +148,25 @@ public:
     CPasswordWorker& GetPasswordWorker() { return _PasswordWorker; }
     const CPasswordStrength& GetPasswordStrength() const { return _PasswordStrength; }
     void SetPasswordStrength( const CPasswordStrength& Strength ) { _PasswordStrength = Strength; }
+    // Executes one received request; anything that is not a lobby request
+    // is dropped and logged. Failures of the database are logged.
+    void ExecuteRequest( const CCommandPacket& Packet );
+
     // Where the start-up, login and logout lines go (standard output unless
     // changed; null for none).
     void SetConsole( std::ostream* pConsole ) { _pConsole = pConsole; }
     std::ostream* GetConsole() const { return _pConsole; }
 
 private:
+    void OnClientJoined( int nClientId );
+    void DropStrangers();
+
+    struct CConnection
+    {
+        uint32_t nAddress = 0;
+        double fJoined = 0.0;
+    };
+
     std::vector<std::unique_ptr<CMetaserverUser>> _Users;
     std::unordered_map<CString, CMetaserverUser*> _UsersByName;
     std::vector<std::unique_ptr<CMetaserverChannel>> _Channels;
@@ -124,6 +182,11 @@ private:
     CPasswordStrength _PasswordStrength;
     std::ostream* _pConsole;
     int _nUserChannels;
+    CSession* _pSession;
+    CMetaserverSettings _Settings;
+    std::deque<std::unique_ptr<CCommandPacket>> _Waiting;
+    std::map<int, CConnection> _Connections;
+    int _nPendingLogins;
 };
 
 #endif

@@ -37,7 +37,9 @@ CMetaserverUser::CMetaserverUser( const CString& Name, const CString& Password, 
       _nAddress( nAddress ),
       _nPort( nPort ),
       _nIdleTime( 0 ),
-      _pChannel( nullptr )
+      _pChannel( nullptr ),
+      _bAdministrator( false ),
+      _nClientId( 0 )
 {
 }
 
@@ -64,6 +66,7 @@ void CMetaserverUser::TakeOver( const CMetaserverUser& Newer )
     _PasswordDigest = Newer._PasswordDigest;
     _nAddress = Newer._nAddress;
     _nPort = Newer._nPort;
+    _nClientId = Newer._nClientId;
     _nIdleTime = 0;
 }
 

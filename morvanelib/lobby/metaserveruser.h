@@ -29,6 +29,12 @@ public:
     int GetIdleTime() const { return _nIdleTime; }
     void SetIdleTime( int nIdleTime ) { _nIdleTime = nIdleTime; }
     CMetaserverChannel* GetChannel() const { return _pChannel; }
+    // Administrators may list, look up and ban users.
+    bool IsAdministrator() const { return _bAdministrator; }
+    void SetAdministrator( bool bAdministrator ) { _bAdministrator = bAdministrator; }
+    // The session's id of the user's connection (0 when unknown).
+    int GetClientId() const { return _nClientId; }
+    void SetClientId( int nClientId ) { _nClientId = nClientId; }
 
     // Whether the password is the one given at login. The server keeps only
     // a keyed digest of it, never the text.
@@ -61,6 +67,8 @@ private:
     uint16_t _nPort;
     int _nIdleTime;
     CMetaserverChannel* _pChannel;
+    bool _bAdministrator;
+    int _nClientId;
 };
 
 #endif
