@@ -135,6 +135,12 @@ void CMetaServer::Update( bool )
         _pSession->NotifyListeners( NOTIFY_CLIENTS_LOST );
 }
 
+void CMetaServer::KickClient( int nClientId )
+{
+    if ( TPeerHandle pPeer = _Endpoint.FindClient( nClientId ) )
+        _Endpoint.DisconnectLater( pPeer );
+}
+
 std::int64_t CMetaServer::GetClientAddress( int nClientId )
 {
     CClientAddress Record;

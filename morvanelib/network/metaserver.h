@@ -20,6 +20,8 @@ public:
     ~CMetaServer() override;
 
     bool Connect( bool ) override { return true; }
+    // Drops the client's connection.
+    void KickClient( int nClientId ) override;
     // Asynchronous commands are replies to the one client named by their
     // recipient address and port; the others go to every client and are
     // executed here too.

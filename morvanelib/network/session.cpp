@@ -84,9 +84,14 @@ CSession::CSession( const CString& SessionName, const CString& HostName, int nMo
     }
     if ( _nMode == SESSION_MODE_LOBBY_LISTENER )
     {
-        _HostName = CString( "localhost" );
-        _nPort = LOBBY_SERVER_PORT;
-        _nMaxPeers = 10000;
+        // The lobby listener's defaults; a lobby server's host program may
+        // choose its address, port and peer limit.
+        if ( _HostName.IsEmpty() )
+            _HostName = CString( "localhost" );
+        if ( _nPort <= 0 )
+            _nPort = LOBBY_SERVER_PORT;
+        if ( _nMaxPeers <= 0 )
+            _nMaxPeers = 10000;
     }
     _Info = CSessionInfo( SessionName, HostName, nPort, CString( "Default Game" ), 0, 0, nMode, 1, CVersion() );
     CreateTransport( _nMode, 0 );

@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "adjudication/hostedgamerecord.h"
+#include "lobby/hostedgamerecord.h"
 #include "adjudication/standardvictorycondition.h"
 #include "foundation/blob.h"
 #include "foundation/exception.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "adjudication/hostedgamerecord.h"
+#include "lobby/hostedgamerecord.h"
 #include "adjudication/standardvictorycondition.h"
 #include "foundation/log.h"
 #include "gamemodel/palandryorder.h"
@@ -128,8 +128,8 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
     CHostedGameRecord* pRecord = new CHostedGameRecord();
     {
         std::string Errors;
-        auto pWithGame = ReadText( "map = \"default\" game = { name = \"lobby game\" id = 42 "
-                                   "turn = { year = 3 season = fall } }",
+        auto pWithGame = ReadText( "map = \"default\" game = { name = \"lobby game\" identity = 42 "
+                                   "creator = \"anna\" datetime = \"2004-05-07 09:03\" }",
                                    &Errors );
         ASSERT_TRUE( pWithGame ) << Errors;
         ASSERT_TRUE( pWithGame->GetGameRecord() );

@@ -1,0 +1,474 @@
+#include "lobby/gamecommands.h"
+
+#include "foundation/log.h"
+#include "foundation/parser.h"
+#include "foundation/writer.h"
+#include "lobby/lists.h"
+#include "lobby/lobbyids.h"
+#include "lobby/lobbylimits.h"
+#include "lobby/lobbyreceivers.h"
+#include "lobby/metaserverapplication.h"
+
+namespace
+{
+std::unique_ptr<CHostedGameRecord> CopyOf( const std::unique_ptr<CHostedGameRecord>& pGame )
+{
+    return pGame ? std::make_unique<CHostedGameRecord>( *pGame ) : nullptr;
+}
+
+std::unique_ptr<CBlob> CopyOf( const std::unique_ptr<CBlob>& pData )
+{
+    return pData ? std::make_unique<CBlob>( *pData ) : nullptr;
+}
+
+// The game of that identity when the user created it.
+bool IsCreatorOf( CMetaserverApplication& App, const CMetaserverUser& User, int nIdentity )
+{
+    std::optional<CString> Creator = App.GetStore().GetGameCreator( nIdentity );
+    if ( Creator && *Creator == User.GetName() )
+        return true;
+    MORVANE_LOG( LOG_METASERVER ) << User.GetName() << " is not the creator of game " << nIdentity << std::endl;
+    return false;
+}
+}
+
+// announce
+
+CAnnounce::CAnnounce() : TLobbyCommand( KW_announce, CString(), CString() ), _bNew( true ) {}
+
+CAnnounce::CAnnounce( const CHostedGameRecord& Game, const CString& UserName, const CString& Password, bool bNew )
+    : TLobbyCommand( KW_announce, UserName, Password ), _pGame( std::make_unique<CHostedGameRecord>( Game ) ), _bNew( bNew )
+{
+}
+
+CAnnounce::CAnnounce( const CAnnounce& Other ) : TLobbyCommand( Other ), _pGame( CopyOf( Other._pGame ) ), _bNew( Other._bNew )
+{
+}
+
+void CAnnounce::Write( CWriter& Writer ) const
+{
+    CMetaserverCommand::Write( Writer );
+    if ( _pGame )
+        Writer.WriteObject( KW_game, *_pGame );
+    Writer.WriteBool( KW_type, _bNew );
+}
+
+void CAnnounce::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_type:
+        Parser.ReadBool( _bNew );
+        break;
+    case KW_game:
+        _pGame = std::make_unique<CHostedGameRecord>();
+        Parser.ReadObject( *_pGame );
+        break;
+    default:
+        CMetaserverCommand::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+void CAnnounce::Execute()
+{
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp || !_pGame )
+        return;
+    CMetaserverUser* pUser = Authenticate( *pApp );
+    if ( !pUser )
+        return;
+    if ( _pGame->GetCreator() != pUser->GetName() || _pGame->GetName().GetLength() > LOBBY_MAX_NAME_LENGTH ||
+         _pGame->GetPassword().GetLength() > LOBBY_MAX_PASSWORD_LENGTH )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Refused a game announced by " << pUser->GetName() << std::endl;
+        return;
+    }
+    // What the server keeps of the game: no players yet, no data.
+    auto pGame = std::make_unique<CHostedGameRecord>( _pGame->GetType(), _pGame->GetAddress(), _pGame->GetPort(),
+                                                      _pGame->GetName(), _pGame->GetCreator(), _pGame->IsLadder(),
+                                                      _pGame->GetPassword(), _pGame->GetDateTime() );
+    try
+    {
+        if ( _bNew )
+        {
+            pGame->SetDateTime( CMetaserverApplication::GetCurrentDateTime() );
+            pGame->SetIdentity( pApp->GetStore().CreateGame( *pGame ) );
+        }
+        else
+        {
+            if ( !IsCreatorOf( *pApp, *pUser, _pGame->GetIdentity() ) )
+                return;
+            pGame->SetIdentity( _pGame->GetIdentity() );
+        }
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failed to announce a game: " << Exception.GetDescription() << std::endl;
+        return;
+    }
+    CHostedGameRecord* pHosted = pApp->AddGame( std::move( pGame ) );
+    pUser->JoinGame( *pHosted, pApp->GetOutbox() );
+    if ( _bNew )
+        Reply( new CAnnounceDone( *pHosted, 0, 0 ) );
+    MORVANE_LOG( LOG_METASERVER ) << pHosted->GetCreator() << " creates game " << pHosted->GetName() << " with id "
+                                  << pHosted->GetIdentity() << std::endl;
+}
+
+// announcedone
+
+CAnnounceDone::CAnnounceDone() : TLobbyCommand( KW_announcedone, 0, 0 ) {}
+
+CAnnounceDone::CAnnounceDone( const CHostedGameRecord& Game, std::uint32_t nAddress, std::uint16_t nPort )
+    : TLobbyCommand( KW_announcedone, nAddress, nPort ), _pGame( std::make_unique<CHostedGameRecord>( Game ) )
+{
+}
+
+CAnnounceDone::CAnnounceDone( const CAnnounceDone& Other ) : TLobbyCommand( Other ), _pGame( CopyOf( Other._pGame ) ) {}
+
+void CAnnounceDone::Write( CWriter& Writer ) const
+{
+    COrder::Write( Writer );
+    if ( _pGame )
+        Writer.WriteObject( KW_game, *_pGame );
+}
+
+void CAnnounceDone::ReadToken( CParser& Parser, int nKey )
+{
+    if ( nKey != KW_game )
+    {
+        COrder::ReadToken( Parser, nKey );
+        return;
+    }
+    _pGame = std::make_unique<CHostedGameRecord>();
+    Parser.ReadObject( *_pGame );
+}
+
+void CAnnounceDone::Execute()
+{
+    if ( !_pGame )
+        return;
+    if ( auto* pReceiver = FindReceiver<CAnnounceReceiver>( METASERVER_SCREEN_ID ) )
+        pReceiver->OnAnnounceDone( _pGame.release() );
+}
+
+// removegame
+
+CRemoveGame::CRemoveGame() : TLobbyCommand( KW_removegame, CString(), CString() ), _Game( "0" ) {}
+
+CRemoveGame::CRemoveGame( const CString& Creator, const CString& UserName, const CString& Password )
+    : TLobbyCommand( KW_removegame, UserName, Password ), _Game( Creator )
+{
+}
+
+void CRemoveGame::Write( CWriter& Writer ) const
+{
+    CMetaserverCommand::Write( Writer );
+    Writer.WriteString( KW_game, _Game );
+}
+
+void CRemoveGame::ReadToken( CParser& Parser, int nKey )
+{
+    if ( nKey == KW_game )
+        Parser.ReadString( _Game );
+    else
+        CMetaserverCommand::ReadToken( Parser, nKey );
+}
+
+void CRemoveGame::Execute()
+{
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp )
+        return;
+    CMetaserverUser* pUser = Authenticate( *pApp );
+    if ( !pUser )
+        return;
+    CHostedGameRecord* pGame = pApp->FindGame( _Game );
+    if ( !pGame )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Warning: Tried to remove non existand game " << _Game << std::endl;
+        return;
+    }
+    if ( pGame->GetCreator() != pUser->GetName() )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " may not remove the game of " << _Game << std::endl;
+        return;
+    }
+    pGame->MarkForRemoval();
+}
+
+// joingame
+
+CJoinGame::CJoinGame() : TLobbyCommand( KW_joingame, CString(), CString() ), _bJoin( true ) {}
+
+CJoinGame::CJoinGame( const CString& Creator, const CString& UserName, bool bJoin, const CString& GamePassword,
+                      const CString& Password )
+    : TLobbyCommand( KW_joingame, UserName, Password ), _Game( Creator ), _GamePassword( GamePassword ), _bJoin( bJoin )
+{
+}
+
+void CJoinGame::Write( CWriter& Writer ) const
+{
+    CMetaserverCommand::Write( Writer );
+    Writer.WriteString( KW_game, _Game );
+    Writer.WriteString( KW_password, _GamePassword );
+    Writer.WriteBool( KW_type, _bJoin );
+}
+
+void CJoinGame::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_game:
+        Parser.ReadString( _Game );
+        break;
+    case KW_password:
+        Parser.ReadString( _GamePassword );
+        break;
+    case KW_type:
+        Parser.ReadBool( _bJoin );
+        break;
+    default:
+        CMetaserverCommand::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+void CJoinGame::Execute()
+{
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp )
+        return;
+    CMetaserverUser* pUser = Authenticate( *pApp );
+    if ( !pUser )
+        return;
+    CHostedGameRecord* pGame = pApp->FindGame( _Game );
+    if ( !pGame )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Warning: Atempt to join non-existant game " << _Game << std::endl;
+        return;
+    }
+    if ( !_bJoin )
+    {
+        pUser->LeaveGame( *pGame );
+        return;
+    }
+    // A player is listed once, however often it joins.
+    const std::vector<CString>& Users = pGame->GetUsers();
+    if ( std::find( Users.begin(), Users.end(), pUser->GetName() ) == Users.end() )
+        pUser->JoinGame( *pGame, pApp->GetOutbox() );
+}
+
+// launch
+
+CLaunch::CLaunch() : TLobbyCommand( KW_launch, CString(), CString() ), _nIdentity( 0 ) {}
+
+CLaunch::CLaunch( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password )
+    : TLobbyCommand( KW_launch, UserName, Password ), _nIdentity( nIdentity ), _pData( pData )
+{
+}
+
+CLaunch::CLaunch( const CLaunch& Other ) : TLobbyCommand( Other ), _nIdentity( Other._nIdentity ), _pData( CopyOf( Other._pData ) ) {}
+
+void CLaunch::Write( CWriter& Writer ) const
+{
+    CMetaserverCommand::Write( Writer );
+    if ( _pData )
+        Writer.WriteBlob( KW_game, *_pData );
+    Writer.WriteInt( KW_identity, _nIdentity );
+}
+
+void CLaunch::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_identity:
+        Parser.ReadInt( _nIdentity );
+        break;
+    case KW_game:
+        _pData = std::make_unique<CBlob>();
+        Parser.ReadBlob( *_pData );
+        break;
+    default:
+        CMetaserverCommand::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+void CLaunch::Execute()
+{
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp )
+        return;
+    CMetaserverUser* pUser = Authenticate( *pApp );
+    if ( !pUser )
+        return;
+    CHostedGameRecord* pGame = pApp->FindGameByIdentity( _nIdentity );
+    if ( !pGame || pGame->GetCreator() != pUser->GetName() )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " cannot launch game " << _nIdentity << std::endl;
+        return;
+    }
+    std::vector<int> Players;
+    for ( const CString& Name : pGame->GetUsers() )
+        if ( CMetaserverUser* pPlayer = pApp->FindUser( Name ) )
+            Players.push_back( pPlayer->GetId() );
+    try
+    {
+        pApp->GetStore().LaunchGame( _nIdentity, _pData ? *_pData : CBlob(), Players, pGame->IsLadder() );
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failed to store game, game not launched. " << Exception.GetDescription()
+                                      << std::endl;
+        return;
+    }
+    Reply( new CGameLaunched( 0, 0 ) );
+}
+
+// gamelaunched
+
+CGameLaunched::CGameLaunched() : TLobbyCommand( KW_gamelaunched, 0, 0 ) {}
+
+CGameLaunched::CGameLaunched( std::uint32_t nAddress, std::uint16_t nPort ) : TLobbyCommand( KW_gamelaunched, nAddress, nPort ) {}
+
+void CGameLaunched::Execute()
+{
+    if ( auto* pReceiver = FindReceiver<CGameLaunchReceiver>( HOSTGAME_SCREEN_ID ) )
+        pReceiver->SendStartGame();
+}
+
+// updategame
+
+CUpdateGame::CUpdateGame() : TLobbyCommand( KW_updategame, CString(), CString() ), _nIdentity( 0 ) {}
+
+CUpdateGame::CUpdateGame( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password )
+    : TLobbyCommand( KW_updategame, UserName, Password ), _nIdentity( nIdentity ), _pData( pData )
+{
+}
+
+CUpdateGame::CUpdateGame( const CUpdateGame& Other ) : TLobbyCommand( Other ), _nIdentity( Other._nIdentity ), _pData( CopyOf( Other._pData ) ) {}
+
+void CUpdateGame::Write( CWriter& Writer ) const
+{
+    CMetaserverCommand::Write( Writer );
+    if ( _pData )
+        Writer.WriteBlob( KW_game, *_pData );
+    Writer.WriteInt( KW_identity, _nIdentity );
+}
+
+void CUpdateGame::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_identity:
+        Parser.ReadInt( _nIdentity );
+        break;
+    case KW_game:
+        _pData = std::make_unique<CBlob>();
+        Parser.ReadBlob( *_pData );
+        break;
+    default:
+        CMetaserverCommand::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+void CUpdateGame::Execute()
+{
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp )
+        return;
+    CMetaserverUser* pUser = Authenticate( *pApp );
+    if ( !pUser )
+        return;
+    MORVANE_LOG( LOG_METASERVER ) << "Storing update." << std::endl;
+    try
+    {
+        if ( IsCreatorOf( *pApp, *pUser, _nIdentity ) )
+            pApp->GetStore().StoreGameData( _nIdentity, _pData ? *_pData : CBlob() );
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failed to store game. " << Exception.GetDescription() << std::endl;
+    }
+}
+
+// updategamestatus
+
+CUpdateGameStatus::CUpdateGameStatus()
+    : TLobbyCommand( KW_updategamestatus, CString(), CString() ), _nIdentity( 0 ), _nStatus( 0 )
+{
+}
+
+CUpdateGameStatus::CUpdateGameStatus( int nIdentity, int nStatus, const CString& UserName, const CString& Password,
+                                      const CString& Winner, const std::vector<CString>& Drawers )
+    : TLobbyCommand( KW_updategamestatus, UserName, Password ),
+      _nIdentity( nIdentity ),
+      _nStatus( nStatus & 0xFF ),
+      _Winner( Winner ),
+      _Drawers( Drawers )
+{
+}
+
+void CUpdateGameStatus::Write( CWriter& Writer ) const
+{
+    CMetaserverCommand::Write( Writer );
+    Writer.WriteInt( KW_status, _nStatus );
+    Writer.WriteInt( KW_identity, _nIdentity );
+    Writer.WriteString( KW_winner, _Winner );
+    WriteNameList( Writer, KW_userslist, _Drawers );
+}
+
+void CUpdateGameStatus::ReadToken( CParser& Parser, int nKey )
+{
+    unsigned int nStatus = 0;
+    switch ( nKey )
+    {
+    case KW_status:
+        if ( Parser.ReadUnsigned( nStatus ) )
+            _nStatus = int( nStatus & 0xFF );
+        break;
+    case KW_identity:
+        Parser.ReadInt( _nIdentity );
+        break;
+    case KW_winner:
+        Parser.ReadString( _Winner );
+        break;
+    case KW_userslist:
+        Parser.ReadStringList( _Drawers );
+        break;
+    default:
+        CMetaserverCommand::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+void CUpdateGameStatus::Execute()
+{
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp )
+        return;
+    CMetaserverUser* pUser = Authenticate( *pApp );
+    if ( !pUser )
+        return;
+    MORVANE_LOG( LOG_METASERVER ) << "Changing state..." << std::endl;
+    try
+    {
+        if ( !IsCreatorOf( *pApp, *pUser, _nIdentity ) )
+            return;
+        if ( _nStatus != GAME_STATUS_FINISHED )
+        {
+            pApp->GetStore().SetGameStatus( _nIdentity, _nStatus );
+            return;
+        }
+        std::optional<CCountedResult> Counted = pApp->GetStore().CountResult( _nIdentity, _Winner, _Drawers );
+        if ( Counted )
+            pApp->AddResult( std::make_unique<CLadderCalculator>( Counted->nWinner, std::move( Counted->Eliminated ),
+                                                                  std::move( Counted->Drawers ) ) );
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failed to store game. " << Exception.GetDescription() << std::endl;
+    }
+}

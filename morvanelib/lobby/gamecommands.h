@@ -1,0 +1,149 @@
+#ifndef MORVANE_LOBBY_GAMECOMMANDS_H
+#define MORVANE_LOBBY_GAMECOMMANDS_H
+
+// A lobby game's life on the server: `announce` (answered by
+// `announcedone`), `joingame`, `removegame`, `launch` (answered by
+// `gamelaunched`), `updategame` and `updategamestatus`. Only a game's
+// creator may announce, remove, launch, update it or report its status.
+
+#include <memory>
+#include <vector>
+
+#include "foundation/blob.h"
+#include "foundation/keywordids.h"
+#include "lobby/hostedgamerecord.h"
+#include "lobby/metaservercommand.h"
+
+class CAnnounce : public TLobbyCommand<CAnnounce, CMetaserverCommand, KW_announce>
+{
+public:
+    CAnnounce();
+    // bNew: a new game; otherwise a stored game of the sender hosted again.
+    CAnnounce( const CHostedGameRecord& Game, const CString& UserName, const CString& Password, bool bNew );
+    CAnnounce( const CAnnounce& Other );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void Execute() override;
+
+    const CHostedGameRecord* GetGame() const { return _pGame.get(); }
+
+private:
+    std::unique_ptr<CHostedGameRecord> _pGame;
+    bool _bNew;
+};
+
+class CAnnounceDone : public TLobbyCommand<CAnnounceDone, CMetaserverReply, KW_announcedone>
+{
+public:
+    CAnnounceDone();
+    CAnnounceDone( const CHostedGameRecord& Game, std::uint32_t nAddress, std::uint16_t nPort );
+    CAnnounceDone( const CAnnounceDone& Other );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    // The receiver takes the record over.
+    void Execute() override;
+
+    const CHostedGameRecord* GetGame() const { return _pGame.get(); }
+
+private:
+    std::unique_ptr<CHostedGameRecord> _pGame;
+};
+
+class CRemoveGame : public TLobbyCommand<CRemoveGame, CMetaserverCommand, KW_removegame>
+{
+public:
+    CRemoveGame();
+    // The game is named by its creator.
+    CRemoveGame( const CString& Creator, const CString& UserName, const CString& Password );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void Execute() override;
+
+private:
+    CString _Game;
+};
+
+class CJoinGame : public TLobbyCommand<CJoinGame, CMetaserverCommand, KW_joingame>
+{
+public:
+    CJoinGame();
+    // bJoin false: leave the game.
+    CJoinGame( const CString& Creator, const CString& UserName, bool bJoin, const CString& GamePassword,
+               const CString& Password );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void Execute() override;
+
+private:
+    CString _Game;
+    CString _GamePassword;
+    bool _bJoin;
+};
+
+// The command owns its game data.
+class CLaunch : public TLobbyCommand<CLaunch, CMetaserverCommand, KW_launch>
+{
+public:
+    CLaunch();
+    // Takes the data over.
+    CLaunch( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password );
+    CLaunch( const CLaunch& Other );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void Execute() override;
+
+protected:
+    int _nIdentity;
+    std::unique_ptr<CBlob> _pData;
+};
+
+class CGameLaunched : public TLobbyCommand<CGameLaunched, CMetaserverReply, KW_gamelaunched>
+{
+public:
+    CGameLaunched();
+    CGameLaunched( std::uint32_t nAddress, std::uint16_t nPort );
+    void Execute() override;
+};
+
+class CUpdateGame : public TLobbyCommand<CUpdateGame, CMetaserverCommand, KW_updategame>
+{
+public:
+    CUpdateGame();
+    // Takes the data over.
+    CUpdateGame( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password );
+    CUpdateGame( const CUpdateGame& Other );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void Execute() override;
+
+private:
+    int _nIdentity;
+    std::unique_ptr<CBlob> _pData;
+};
+
+class CUpdateGameStatus : public TLobbyCommand<CUpdateGameStatus, CMetaserverCommand, KW_updategamestatus>
+{
+public:
+    CUpdateGameStatus();
+    CUpdateGameStatus( int nIdentity, int nStatus, const CString& UserName, const CString& Password,
+                       const CString& Winner, const std::vector<CString>& Drawers );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    // A finished game's result is counted once and its rating work queued.
+    void Execute() override;
+
+private:
+    int _nIdentity;
+    int _nStatus;
+    CString _Winner;
+    std::vector<CString> _Drawers;
+};
+
+#endif

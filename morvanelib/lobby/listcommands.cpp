@@ -1,0 +1,203 @@
+#include "lobby/listcommands.h"
+
+#include "foundation/log.h"
+#include "foundation/parser.h"
+#include "foundation/writer.h"
+#include "lobby/lists.h"
+#include "lobby/lobbyids.h"
+#include "lobby/lobbyreceivers.h"
+#include "lobby/metaserverapplication.h"
+#include "lobby/usercommands.h"
+
+// request
+
+CRequest::CRequest() : TLobbyCommand( KW_request, CString(), CString() ), _nType( REQUEST_NOT_INITIALIZED ) {}
+
+CRequest::CRequest( int nType, const CString& UserName, const CString& Password )
+    : TLobbyCommand( KW_request, UserName, Password ), _nType( nType )
+{
+}
+
+void CRequest::Write( CWriter& Writer ) const
+{
+    CMetaserverCommand::Write( Writer );
+    Writer.WriteInt( KW_type, _nType );
+}
+
+void CRequest::ReadToken( CParser& Parser, int nKey )
+{
+    if ( nKey == KW_type )
+        Parser.ReadInt( _nType );
+    else
+        CMetaserverCommand::ReadToken( Parser, nKey );
+}
+
+void CRequest::Execute()
+{
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp )
+        return;
+    CMetaserverUser* pUser = Authenticate( *pApp );
+    if ( !pUser )
+        return;
+    CLobbyStore& Store = pApp->GetStore();
+    try
+    {
+        switch ( _nType )
+        {
+        case REQUEST_CHANNELLIST:
+            Reply( new CChannelListReply( 0, 0, pApp->GetChannels() ) );
+            break;
+        case REQUEST_GAMELIST:
+        {
+            std::vector<std::unique_ptr<CHostedGameRecord>> Games;
+            for ( CHostedGameRecord* pGame : pApp->GetGames() )
+                Games.push_back( pGame->GetPublicCopy() );
+            Reply( new CGameList( 0, 0, std::move( Games ), GAMELIST_OPEN ) );
+            break;
+        }
+        case REQUEST_ALLUSERS:
+            if ( !pUser->IsAdministrator() )
+            {
+                MORVANE_LOG( LOG_METASERVER ) << "Refused the list of users to " << pUser->GetName() << std::endl;
+                break;
+            }
+            Reply( new CAllUserList( 0, 0, Store.GetAllUsers(), USERLIST_ALL ) );
+            break;
+        case REQUEST_OWNGAMES:
+            Reply( new CGameList( 0, 0, Store.GetSavedGames( pUser->GetName() ), GAMELIST_OWN ) );
+            break;
+        case REQUEST_USERGAMES:
+        {
+            std::vector<std::unique_ptr<CHostedGameRecord>> Games;
+            for ( const CString& Creator : Store.GetCreatorsOfGamesOf( pUser->GetId() ) )
+                if ( CHostedGameRecord* pGame = pApp->FindGame( Creator ) )
+                    Games.push_back( pGame->GetPublicCopy() );
+            Reply( new CGameList( 0, 0, std::move( Games ), GAMELIST_OWN ) );
+            break;
+        }
+        case REQUEST_LADDER:
+            Reply( new CAllUserList( 0, 0, Store.GetLadder(), USERLIST_LADDER ) );
+            break;
+        default:
+            MORVANE_LOG( LOG_METASERVER ) << "Unknown request type " << _nType << std::endl;
+            break;
+        }
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failed request of type " << _nType << ": " << Exception.GetDescription()
+                                      << std::endl;
+    }
+}
+
+// channellistreply
+
+CChannelListReply::CChannelListReply() : TLobbyCommand( KW_channellistreply, 0, 0 ) {}
+
+CChannelListReply::CChannelListReply( std::uint32_t nAddress, std::uint16_t nPort,
+                                      const std::vector<CMetaserverChannel*>& Channels )
+    : TLobbyCommand( KW_channellistreply, nAddress, nPort )
+{
+    for ( const CMetaserverChannel* pChannel : Channels )
+        _Channels.push_back( new CMetaserverChannel( pChannel->GetPublicCopy() ) );
+}
+
+CChannelListReply::CChannelListReply( const CChannelListReply& Other ) : TLobbyCommand( Other )
+{
+    for ( const CMetaserverChannel* pChannel : Other._Channels )
+        _Channels.push_back( new CMetaserverChannel( pChannel->GetPublicCopy() ) );
+}
+
+CChannelListReply::~CChannelListReply()
+{
+    for ( CMetaserverChannel* pChannel : _Channels )
+        delete pChannel;
+}
+
+void CChannelListReply::Write( CWriter& Writer ) const
+{
+    COrder::Write( Writer );
+    WriteElementList( Writer, KW_channellist, KW_channel, _Channels.size(),
+                      [ this ]( size_t nIndex ) -> const CPersistent& { return *_Channels[ nIndex ]; } );
+}
+
+void CChannelListReply::ReadToken( CParser& Parser, int nKey )
+{
+    if ( nKey != KW_channellist )
+    {
+        COrder::ReadToken( Parser, nKey );
+        return;
+    }
+    ReadElementList( Parser, [ this ]( CParser& ElementParser ) {
+        auto* pChannel = new CMetaserverChannel();
+        _Channels.push_back( pChannel );
+        ElementParser.ReadObject( *pChannel );
+    } );
+}
+
+void CChannelListReply::Execute()
+{
+    if ( auto* pReceiver = FindReceiver<CChannelReceiver>( CHANNEL_HANDLER_ID ) )
+        pReceiver->OnChannelList( _Channels );
+}
+
+// gamelist
+
+CGameList::CGameList() : TLobbyCommand( KW_gamelist, 0, 0 ), _nListType( GAMELIST_OPEN ) {}
+
+CGameList::CGameList( std::uint32_t nAddress, std::uint16_t nPort,
+                      std::vector<std::unique_ptr<CHostedGameRecord>> Games, int nListType )
+    : TLobbyCommand( KW_gamelist, nAddress, nPort ), _nListType( nListType )
+{
+    for ( auto& pGame : Games )
+        _Games.push_back( pGame.release() );
+}
+
+CGameList::CGameList( const CGameList& Other ) : TLobbyCommand( Other ), _nListType( Other._nListType )
+{
+    for ( const CHostedGameRecord* pGame : Other._Games )
+        _Games.push_back( new CHostedGameRecord( *pGame ) );
+}
+
+CGameList::~CGameList()
+{
+    for ( CHostedGameRecord* pGame : _Games )
+        delete pGame;
+}
+
+void CGameList::Write( CWriter& Writer ) const
+{
+    COrder::Write( Writer );
+    WriteHostedGameList( Writer, KW_gamelist, _Games );
+    Writer.WriteInt( KW_type, _nListType );
+}
+
+void CGameList::ReadToken( CParser& Parser, int nKey )
+{
+    unsigned int nType = 0;
+    switch ( nKey )
+    {
+    case KW_type:
+        if ( Parser.ReadUnsigned( nType ) )
+            _nListType = int( nType & 0xFF );
+        break;
+    case KW_gamelist:
+        ReadHostedGameList( Parser, _Games );
+        break;
+    default:
+        COrder::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+void CGameList::Execute()
+{
+    const CID* pId = _nListType == GAMELIST_OPEN ? &GAMELIST_HANDLER_ID
+                     : _nListType == GAMELIST_OWN ? &MYGAMES_HANDLER_ID
+                                                  : nullptr;
+    if ( !pId )
+        return;
+    if ( auto* pReceiver = FindReceiver<CGameListReceiver>( *pId ) )
+        pReceiver->OnGameList( _Games );
+}

@@ -1,0 +1,19 @@
+#ifndef MORVANE_LOBBY_LOBBYLIMITS_H
+#define MORVANE_LOBBY_LOBBYLIMITS_H
+
+// What the lobby server accepts from its clients, so that no client can make
+// it keep or send more than a lobby needs.
+
+// Longest user, channel or game name, in text units.
+constexpr int LOBBY_MAX_NAME_LENGTH = 64;
+// Longest password (account, channel or game).
+constexpr int LOBBY_MAX_PASSWORD_LENGTH = 256;
+// Longest chat line and message of the day; longer ones are cut.
+constexpr int LOBBY_MAX_CHAT_LENGTH = 1000;
+constexpr int LOBBY_MAX_MOTD_LENGTH = 4000;
+// Channels that users may make beside the channels of the definition file.
+constexpr int LOBBY_MAX_USER_CHANNELS = 1000;
+// Seconds without an authenticated request after which a user is logged out.
+constexpr int LOBBY_IDLE_LOGOUT_SECONDS = 30;
+
+#endif

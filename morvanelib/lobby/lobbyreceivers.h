@@ -1,0 +1,89 @@
+#ifndef MORVANE_LOBBY_LOBBYRECEIVERS_H
+#define MORVANE_LOBBY_LOBBYRECEIVERS_H
+
+// What the lobby's replies call on the client. A screen that waits for a
+// reply implements one of these and registers in the lobby session, under
+// its fixed identifier (lobbyids.h) or under the identifier its request
+// carried.
+
+#include <vector>
+
+#include "foundation/refobject.h"
+#include "foundation/string.h"
+
+class CHostedGameRecord;
+class CMetaserverChannel;
+class CStandardChatMessage;
+class CUserRecord;
+
+// `loginresponce`, found through the request's `loginclient`.
+class CLoginReceiver : public CRefObject
+{
+public:
+    using CRefObject::CRefObject;
+    virtual void OnLoginResult( int nResult, unsigned int nUserId, int nUserType ) = 0;
+};
+
+// CHANNEL_HANDLER_ID (and the `handler` of `joinchannel`).
+class CChannelReceiver : public CRefObject
+{
+public:
+    using CRefObject::CRefObject;
+    virtual void OnChannelList( const std::vector<CMetaserverChannel*>& Channels ) = 0;
+    virtual void OnChannelUserList( const std::vector<CString>& Users, const CString& Channel ) = 0;
+    virtual void OnChatUsersChange( const CString& User, const CString& Channel, bool bJoined ) = 0;
+};
+
+// MESSAGE_HANDLER_ID.
+class CChatReceiver : public CRefObject
+{
+public:
+    using CRefObject::CRefObject;
+    virtual void OnChatMessage( const CStandardChatMessage& Message, bool bNotice ) = 0;
+};
+
+// GAMELIST_HANDLER_ID (open games) and MYGAMES_HANDLER_ID (own games).
+class CGameListReceiver : public CRefObject
+{
+public:
+    using CRefObject::CRefObject;
+    virtual void OnGameList( const std::vector<CHostedGameRecord*>& Games ) = 0;
+};
+
+// METASERVER_ADMIN_ID (lists of type 0) and LADDER_HANDLER_ID (type 1).
+class CUserListReceiver : public CRefObject
+{
+public:
+    using CRefObject::CRefObject;
+    virtual void OnUserList( const std::vector<CUserRecord>& Users ) = 0;
+    // A record with an empty name: nobody of that name.
+    virtual void OnFindUserResponce( const CUserRecord& User ) = 0;
+};
+
+// METASERVER_SCREEN_ID: the announced game with the identity the server gave
+// it; the receiver takes the record over.
+class CAnnounceReceiver : public CRefObject
+{
+public:
+    using CRefObject::CRefObject;
+    virtual void OnAnnounceDone( CHostedGameRecord* pGame ) = 0;
+};
+
+// HOSTGAME_SCREEN_ID.
+class CGameLaunchReceiver : public CRefObject
+{
+public:
+    using CRefObject::CRefObject;
+    virtual void SendStartGame() = 0;
+};
+
+// MOTD_HANDLER_ID.
+class CNoticeReceiver : public CRefObject
+{
+public:
+    using CRefObject::CRefObject;
+    virtual void OnNotConnected() = 0;
+    virtual void OnMotd( const CString& Text ) = 0;
+};
+
+#endif

@@ -1,0 +1,340 @@
+#include "lobby/lobbystore.h"
+
+#include <algorithm>
+
+#include "foundation/blob.h"
+
+const char* const USER_TYPE_ADMIN = "admin";
+const char* const USER_TYPE_ADMINISTRATOR = "administrator";
+const char* const USER_TYPE_STAFF = "ostrell";
+const char* const USER_TYPE_NORMAL = "normal";
+
+namespace
+{
+const char* const STATUS_CREATED = "created";
+const char* const STATUS_RUNNING_LOBBY = "RUNNING_LOBBY";
+const char* const STATUS_BAN = "ban";
+
+const char* const GAME_STATUS_TEXTS[] = { "NEW", "RUNNING", "FINNISHED", "SAVED", "SAVED_LOBBY", "PUBL_SAVED_LOBBY" };
+
+// The columns of a users row that a user record shows (never the password).
+const char* const USER_COLUMNS = "users.id, users.username, users.idletime, users.type, users.status";
+const int USER_COLUMN_COUNT = 5;
+
+bool Contains( const std::vector<int>& Ids, int nId )
+{
+    return std::find( Ids.begin(), Ids.end(), nId ) != Ids.end();
+}
+
+CString Statement( const std::string& Text )
+{
+    return CString( Text.c_str() );
+}
+}
+
+const char* GetGameStatusText( int nStatusCode )
+{
+    if ( nStatusCode < 0 || nStatusCode >= static_cast<int>( std::size( GAME_STATUS_TEXTS ) ) )
+        return nullptr;
+    return GAME_STATUS_TEXTS[ nStatusCode ];
+}
+
+CLobbyStore::CLobbyStore( CDatabase& Database ) : _Database( Database ) {}
+
+int CLobbyStore::AddAccount( const CString& Name, const std::string& PasswordHash, const CString& Type )
+{
+    CQueryResult Result = _Database.Query( "INSERT INTO users (username, password, idletime, type, status) "
+                                           "VALUES ($1, $2, 0, $3, 'normal') RETURNING id",
+                                           { Name, CString( PasswordHash.c_str() ), Type } );
+    return Result.GetField( 0, 0 ).ToInt();
+}
+
+void CLobbyStore::SetPasswordHash( int nUserId, const std::string& PasswordHash )
+{
+    _Database.Query( "UPDATE users SET password = $1 WHERE id = $2", { CString( PasswordHash.c_str() ), nUserId } );
+}
+
+std::optional<CLoginRow> CLobbyStore::FindLogin( const CString& Name )
+{
+    CQueryResult Result =
+        _Database.Query( "SELECT id, password, status, type FROM users WHERE username = $1", { Name } );
+    if ( Result.IsEmpty() )
+        return std::nullopt;
+    CLoginRow Row;
+    Row.nId = Result.GetField( 0, 0 ).ToInt();
+    Row.PasswordHash = Result.GetField( 0, 1 ).GetCharPtr();
+    Row.bBanned = Result.GetField( 0, 2 ) == CString( STATUS_BAN );
+    const CString Type = Result.GetField( 0, 3 );
+    Row.bAdministrator = Type == CString( USER_TYPE_ADMIN ) || Type == CString( USER_TYPE_ADMINISTRATOR );
+    return Row;
+}
+
+int CLobbyStore::GetLoginType( int nUserId )
+{
+    const CString Type = _Database.Query( "SELECT type FROM users WHERE id = $1", { nUserId } ).GetField( 0, 0 );
+    if ( Type == CString( USER_TYPE_ADMIN ) )
+        return 2;
+    if ( Type == CString( USER_TYPE_STAFF ) )
+        return 1;
+    return 0;
+}
+
+void CLobbyStore::SetPresent( const CString& Name, bool bPresent )
+{
+    _Database.Query( "UPDATE users SET idletime = $1 WHERE username = $2", { bPresent ? 1 : 0, Name } );
+}
+
+void CLobbyStore::ClearPresence()
+{
+    _Database.Query( "UPDATE users SET idletime = 0 WHERE idletime <> 0" );
+}
+
+int CLobbyStore::GetUserId( const CString& Name )
+{
+    return _Database.Query( "SELECT id FROM users WHERE username = $1", { Name } ).GetField( 0, 0 ).ToInt();
+}
+
+CUserRecord CLobbyStore::ReadUser( const CQueryResult& Result, int nRow )
+{
+    const CString Type = Result.GetField( nRow, 3 );
+    const int nType = Type == CString( USER_TYPE_ADMINISTRATOR ) ? 2 : Type == CString( USER_TYPE_STAFF ) ? 1 : 0;
+    return CUserRecord( Result.GetField( nRow, 0 ).ToInt(), Result.GetField( nRow, 1 ), nType,
+                        Result.GetField( nRow, 2 ).ToInt() == 1,
+                        Result.GetField( nRow, 4 ) == CString( STATUS_BAN ) ? 1 : 0 );
+}
+
+std::vector<CUserRecord> CLobbyStore::GetAllUsers()
+{
+    CQueryResult Result = _Database.Query( Statement( std::string( "SELECT " ) + USER_COLUMNS + " FROM users ORDER BY id" ) );
+    std::vector<CUserRecord> Users;
+    Users.reserve( Result.GetRowCount() );
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+        Users.push_back( ReadUser( Result, nRow ) );
+    return Users;
+}
+
+std::vector<CUserRecord> CLobbyStore::GetLadder()
+{
+    CQueryResult Result = _Database.Query(
+        Statement( std::string( "SELECT " ) + USER_COLUMNS +
+                   ", l.started, l.finnished, l.won, l.lost, l.draw, l.score"
+                   " FROM palandry_ladder l JOIN users ON users.id = l.\"user\""
+                   " ORDER BY l.score DESC, users.id" ) );
+    std::vector<CUserRecord> Users;
+    Users.reserve( Result.GetRowCount() );
+    const int C = USER_COLUMN_COUNT;
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+    {
+        CUserRecord User = ReadUser( Result, nRow );
+        auto Field = [ & ]( int nColumn ) { return Result.GetField( nRow, C + nColumn ).ToInt(); };
+        User.SetStatistics( Field( 0 ), Field( 1 ), Field( 3 ), Field( 2 ), Field( 4 ), Field( 5 ), nRow + 1 );
+        Users.push_back( std::move( User ) );
+    }
+    return Users;
+}
+
+CUserRecord CLobbyStore::FindUser( const CString& Name, bool bLadder )
+{
+    if ( !bLadder )
+    {
+        CQueryResult Result = _Database.Query(
+            Statement( std::string( "SELECT " ) + USER_COLUMNS + " FROM users WHERE username = $1" ), { Name } );
+        return Result.IsEmpty() ? CUserRecord() : ReadUser( Result, 0 );
+    }
+    CQueryResult Result = _Database.Query(
+        Statement( std::string( "SELECT " ) + USER_COLUMNS +
+                   ", l.started, l.finnished, l.won, l.lost, l.draw, l.score,"
+                   " (SELECT COUNT(*) FROM palandry_ladder h WHERE h.score > l.score)"
+                   " FROM users JOIN palandry_ladder l ON l.\"user\" = users.id WHERE users.username = $1" ),
+        { Name } );
+    if ( Result.IsEmpty() )
+        return CUserRecord();
+    CUserRecord User = ReadUser( Result, 0 );
+    auto Field = [ & ]( int nColumn ) { return Result.GetField( 0, USER_COLUMN_COUNT + nColumn ).ToInt(); };
+    User.SetStatistics( Field( 0 ), Field( 1 ), Field( 3 ), Field( 2 ), Field( 4 ), Field( 5 ), Field( 6 ) + 1 );
+    return User;
+}
+
+bool CLobbyStore::SetBanned( const CString& Name, bool bBanned )
+{
+    return !_Database
+                .Query( "UPDATE users SET status = $1 WHERE username = $2 RETURNING id",
+                        { bBanned ? STATUS_BAN : USER_TYPE_NORMAL, Name } )
+                .IsEmpty();
+}
+
+int CLobbyStore::CreateGame( const CHostedGameRecord& Game )
+{
+    CQueryResult Result = _Database.Query(
+        "INSERT INTO created_palandry_games (name, creator, status, ladder, password, datetime)"
+        " VALUES ($1, $2, 'created', $3, $4, $5) RETURNING id",
+        { Game.GetName(), Game.GetCreator(), Game.IsLadder() ? 1 : 0, Game.GetPassword(),
+          CHostedGameRecord::FormatDateTime( Game.GetDateTime() ) + CString( ":00" ) } );
+    return Result.GetField( 0, 0 ).ToInt();
+}
+
+void CLobbyStore::DeleteCreatedGames( const CString& Creator )
+{
+    CDatabaseTransaction Transaction( _Database );
+    _Database.Query( "DELETE FROM palandry_stored_games WHERE id IN"
+                     " (SELECT id FROM created_palandry_games WHERE creator = $1 AND status = 'created')",
+                     { Creator } );
+    _Database.Query( "DELETE FROM created_palandry_games WHERE creator = $1 AND status = 'created'", { Creator } );
+    Transaction.Commit();
+}
+
+void CLobbyStore::CleanupGames( const CString& Creator )
+{
+    CDatabaseTransaction Transaction( _Database );
+    _Database.Query( "DELETE FROM palandry_stored_games WHERE id IN"
+                     " (SELECT id FROM created_palandry_games WHERE creator = $1 AND status = 'created')",
+                     { Creator } );
+    _Database.Query( "DELETE FROM created_palandry_games WHERE creator = $1 AND status = 'created'", { Creator } );
+    // In this order: a game launched in the lobby ends as "RUNNING", a
+    // running one as "SAVED".
+    _Database.Query( "UPDATE created_palandry_games SET status = 'SAVED' WHERE creator = $1 AND status = 'RUNNING'",
+                     { Creator } );
+    _Database.Query(
+        "UPDATE created_palandry_games SET status = 'RUNNING' WHERE creator = $1 AND status = 'RUNNING_LOBBY'",
+        { Creator } );
+    Transaction.Commit();
+}
+
+std::vector<std::unique_ptr<CHostedGameRecord>> CLobbyStore::GetSavedGames( const CString& Creator )
+{
+    CQueryResult Result = _Database.Query(
+        "SELECT g.id, g.name, g.creator, g.ladder, g.password, g.datetime, s.games"
+        " FROM created_palandry_games g LEFT JOIN palandry_stored_games s ON s.id = g.id"
+        " WHERE g.creator = $1 AND g.status = 'SAVED' ORDER BY g.id",
+        { Creator } );
+    std::vector<std::unique_ptr<CHostedGameRecord>> Games;
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+    {
+        auto pGame = std::make_unique<CHostedGameRecord>(
+            1, 0, 0, Result.GetField( nRow, 1 ), Result.GetField( nRow, 2 ), Result.GetField( nRow, 3 ).ToInt() != 0,
+            Result.GetField( nRow, 4 ), CHostedGameRecord::ParseDateTime( Result.GetField( nRow, 5 ) ) );
+        pGame->SetIdentity( Result.GetField( nRow, 0 ).ToInt() );
+        auto pData = std::make_unique<CBlob>();
+        // Data that is no Base64 (written by hand, damaged) gives an empty
+        // game rather than no answer.
+        pData->TryAppendBase64( Result.GetField( nRow, 6 ) );
+        pGame->SetGame( pData.release() );
+        Games.push_back( std::move( pGame ) );
+    }
+    return Games;
+}
+
+std::vector<CString> CLobbyStore::GetCreatorsOfGamesOf( int nUserId )
+{
+    CQueryResult Result = _Database.Query( "SELECT g.creator FROM created_palandry_games g"
+                                           " JOIN users_in_palandrygames u ON u.game = g.id"
+                                           " WHERE u.\"user\" = $1 ORDER BY g.id",
+                                           { nUserId } );
+    std::vector<CString> Creators;
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+        Creators.push_back( Result.GetField( nRow, 0 ) );
+    return Creators;
+}
+
+void CLobbyStore::LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder )
+{
+    const CString Text = Data.ToBase64();
+    CDatabaseTransaction Transaction( _Database );
+    _Database.Query( "INSERT INTO palandry_stored_games (id, games) VALUES ($1, $2)"
+                     " ON CONFLICT (id) DO UPDATE SET games = excluded.games",
+                     { nIdentity, Text } );
+    _Database.Query( "UPDATE created_palandry_games SET status = $1 WHERE id = $2",
+                     { STATUS_RUNNING_LOBBY, nIdentity } );
+    std::vector<int> Done;
+    for ( int nUserId : PlayerIds )
+    {
+        if ( Contains( Done, nUserId ) )
+            continue;
+        Done.push_back( nUserId );
+        // Only a player new to this game counts a start.
+        const bool bNew = !_Database
+                               .Query( "INSERT INTO users_in_palandrygames (\"user\", game) VALUES ($1, $2)"
+                                       " ON CONFLICT DO NOTHING RETURNING \"user\"",
+                                       { nUserId, nIdentity } )
+                               .IsEmpty();
+        if ( bNew && bLadder )
+            _Database.Query( "INSERT INTO palandry_ladder (\"user\", started, finnished, won, lost, draw, score)"
+                             " VALUES ($1, 1, 0, 0, 0, 0, 1000)"
+                             " ON CONFLICT (\"user\") DO UPDATE SET started = palandry_ladder.started + 1",
+                             { nUserId } );
+    }
+    Transaction.Commit();
+}
+
+bool CLobbyStore::StoreGameData( int nIdentity, const CBlob& Data )
+{
+    return !_Database
+                .Query( "UPDATE palandry_stored_games SET games = $1 WHERE id = $2 RETURNING id",
+                        { Data.ToBase64(), nIdentity } )
+                .IsEmpty();
+}
+
+bool CLobbyStore::SetGameStatus( int nIdentity, int nStatusCode )
+{
+    const char* pText = GetGameStatusText( nStatusCode );
+    if ( !pText )
+        return false;
+    return !_Database
+                .Query( "UPDATE created_palandry_games SET status = $1 WHERE id = $2 RETURNING id",
+                        { pText, nIdentity } )
+                .IsEmpty();
+}
+
+std::optional<CString> CLobbyStore::GetGameCreator( int nIdentity )
+{
+    CQueryResult Result = _Database.Query( "SELECT creator FROM created_palandry_games WHERE id = $1", { nIdentity } );
+    if ( Result.IsEmpty() )
+        return std::nullopt;
+    return Result.GetField( 0, 0 );
+}
+
+std::optional<CCountedResult> CLobbyStore::CountResult( int nIdentity, const CString& Winner,
+                                                        const std::vector<CString>& Drawers )
+{
+    const char* pFinished = GetGameStatusText( GAME_STATUS_FINISHED );
+    CDatabaseTransaction Transaction( _Database );
+    CQueryResult Game = _Database.Query( "SELECT status FROM created_palandry_games WHERE id = $1", { nIdentity } );
+    if ( Game.IsEmpty() || Game.GetField( 0, 0 ) == CString( pFinished ) )
+        return std::nullopt;
+    _Database.Query( "UPDATE created_palandry_games SET status = $1 WHERE id = $2", { pFinished, nIdentity } );
+
+    CQueryResult Players = _Database.Query( "SELECT users.id, users.username FROM users"
+                                            " JOIN users_in_palandrygames u ON u.\"user\" = users.id"
+                                            " WHERE u.game = $1 ORDER BY users.id",
+                                            { nIdentity } );
+    CCountedResult Counted;
+    for ( int nRow = 0; nRow < Players.GetRowCount(); ++nRow )
+    {
+        const int nUserId = Players.GetField( nRow, 0 ).ToInt();
+        const CString Name = Players.GetField( nRow, 1 );
+        const bool bWon = !Winner.IsEmpty() && Name == Winner;
+        const bool bDrew = std::find( Drawers.begin(), Drawers.end(), Name ) != Drawers.end();
+        if ( bWon )
+            Counted.nWinner = nUserId;
+        if ( bDrew )
+            Counted.Drawers.push_back( nUserId );
+        if ( !bWon && !bDrew )
+            Counted.Eliminated.push_back( nUserId );
+        // A player without a ladder row changes no row.
+        _Database.Query( "UPDATE palandry_ladder SET finnished = finnished + 1, won = won + $1,"
+                         " draw = draw + $2, lost = lost + $3 WHERE \"user\" = $4",
+                         { bWon ? 1 : 0, bDrew ? 1 : 0, !bWon && !bDrew ? 1 : 0, nUserId } );
+    }
+    Transaction.Commit();
+    return Counted;
+}
+
+int CLobbyStore::GetScore( int nUserId )
+{
+    return _Database.Query( "SELECT score FROM palandry_ladder WHERE \"user\" = $1", { nUserId } ).GetField( 0, 0 ).ToInt();
+}
+
+void CLobbyStore::SetScore( int nUserId, int nScore )
+{
+    _Database.Query( "UPDATE palandry_ladder SET score = $1 WHERE \"user\" = $2", { nScore, nUserId } );
+}

@@ -1,0 +1,144 @@
+#ifndef MORVANE_LOBBY_LOBBYSTORE_H
+#define MORVANE_LOBBY_LOBBYSTORE_H
+
+// Everything the lobby server keeps in its database, one operation per
+// question or change, each a fixed statement with bound values. The lobby's
+// commands call these; every failure is a CDatabaseException. Operations
+// that change several rows run in one transaction: all or nothing.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/string.h"
+#include "lobby/database.h"
+#include "lobby/hostedgamerecord.h"
+#include "lobby/userrecord.h"
+
+class CBlob;
+
+// Texts of the users table's `type` column.
+extern const char* const USER_TYPE_ADMIN;          // "admin": an administrator at login
+extern const char* const USER_TYPE_ADMINISTRATOR;  // "administrator": shown as one in lists
+extern const char* const USER_TYPE_STAFF;          // "ostrell"
+extern const char* const USER_TYPE_NORMAL;         // "normal"
+
+// Login results.
+enum ELoginResult
+{
+    LOGIN_ERROR = 0,
+    LOGIN_OK = 1,
+    LOGIN_BAD_PASSWORD = 2,
+    LOGIN_BAD_USERNAME = 3,
+    LOGIN_BANNED = 5
+};
+
+// Game status codes of a status report, and the text stored for each;
+// null for a code without one.
+const char* GetGameStatusText( int nStatusCode );
+const int GAME_STATUS_FINISHED = 2;
+
+// A users row as the login needs it.
+struct CLoginRow
+{
+    int nId = 0;
+    std::string PasswordHash;
+    bool bBanned = false;
+    // "admin" or "administrator".
+    bool bAdministrator = false;
+};
+
+// One participant of a finished game whose result was counted.
+struct CCountedPlayer
+{
+    int nUserId = 0;
+    CString Name;
+};
+
+// The outcome of a counted result: who won, who shared a draw, who lost.
+struct CCountedResult
+{
+    int nWinner = -1;
+    std::vector<int> Eliminated;
+    std::vector<int> Drawers;
+};
+
+class CLobbyStore
+{
+public:
+    explicit CLobbyStore( CDatabase& Database );
+
+    // Accounts. The type is one of the texts above; the hash comes from
+    // HashPassword. Gives the new user's id.
+    int AddAccount( const CString& Name, const std::string& PasswordHash, const CString& Type );
+    void SetPasswordHash( int nUserId, const std::string& PasswordHash );
+    // The row of that exact name, or nothing.
+    std::optional<CLoginRow> FindLogin( const CString& Name );
+    // The rights a login reports: 2 for "admin", 1 for "ostrell", else 0.
+    int GetLoginType( int nUserId );
+    // Marks a user present (logged in) or absent.
+    void SetPresent( const CString& Name, bool bPresent );
+    // At server start nobody is logged in.
+    void ClearPresence();
+    // The user's id, 0 when no row has that name.
+    int GetUserId( const CString& Name );
+
+    // Every user, in id order, without statistics.
+    std::vector<CUserRecord> GetAllUsers();
+    // The users with a ladder row, best score first (ties by id), with
+    // their statistics and ranks 1, 2, ...
+    std::vector<CUserRecord> GetLadder();
+    // One user by exact name; with bLadder its statistics and rank too
+    // (nothing for a user without a ladder row). A default record when
+    // nobody matches.
+    CUserRecord FindUser( const CString& Name, bool bLadder );
+    // Sets or lifts a ban; false when no row has that name.
+    bool SetBanned( const CString& Name, bool bBanned );
+
+    // A new game, "created", stamped with its record's date-time; gives its
+    // id.
+    int CreateGame( const CHostedGameRecord& Game );
+    // Deletes the creator's games that were announced and never launched,
+    // with their stored data.
+    void DeleteCreatedGames( const CString& Creator );
+    // A creator's logout: unlaunched games go, games launched in the lobby
+    // become "RUNNING" and running ones "SAVED".
+    void CleanupGames( const CString& Creator );
+    // The creator's saved games, with their game data.
+    std::vector<std::unique_ptr<CHostedGameRecord>> GetSavedGames( const CString& Creator );
+    // The creators of the games the user takes part in, one per game.
+    std::vector<CString> GetCreatorsOfGamesOf( int nUserId );
+
+    // A launch: stores the game's data, sets "RUNNING_LOBBY", records the
+    // players and, for a ladder game, counts a start for each player who
+    // was not recorded in this game before. Duplicate ids count once; a
+    // repeated launch only replaces the data.
+    void LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder );
+    // Replaces a stored game's data; false when the game has none stored.
+    bool StoreGameData( int nIdentity, const CBlob& Data );
+    // Sets the status text of the code; false for a code without text or a
+    // game that does not exist.
+    bool SetGameStatus( int nIdentity, int nStatusCode );
+    // The creator of the game, or nothing.
+    std::optional<CString> GetGameCreator( int nIdentity );
+    // A finished game: sets "FINNISHED" and counts the result in the
+    // participants' ladder rows, once per game: a report for a game that is
+    // already finished changes nothing and gives nothing. A name listed
+    // twice counts once.
+    std::optional<CCountedResult> CountResult( int nIdentity, const CString& Winner,
+                                               const std::vector<CString>& Drawers );
+
+    // Ladder scores (rating x 10000); 0 for a user without a ladder row.
+    int GetScore( int nUserId );
+    void SetScore( int nUserId, int nScore );
+
+    CDatabase& GetDatabase() { return _Database; }
+
+private:
+    CUserRecord ReadUser( const CQueryResult& Result, int nRow );
+
+    CDatabase& _Database;
+};
+
+#endif

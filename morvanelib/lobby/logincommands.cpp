@@ -1,0 +1,211 @@
+#include "lobby/logincommands.h"
+
+#include "foundation/log.h"
+#include "foundation/parser.h"
+#include "foundation/writer.h"
+#include "lobby/lobbyreceivers.h"
+#include "lobby/metaserverapplication.h"
+#include "lobby/usercommands.h"
+
+namespace
+{
+const char* const UNLOGGED = "UNLOGGED";
+}
+
+// requestlogin
+
+CRequestLogin::CRequestLogin() : TLobbyCommand( KW_requestlogin, CString(), CString() ) {}
+
+CRequestLogin::CRequestLogin( const CString& Name, const CString& Password, const CRef& LoginClient )
+    : TLobbyCommand( KW_requestlogin, CString( UNLOGGED ), CString( UNLOGGED ) ),
+      _Name( Name ),
+      _LoginPassword( Password ),
+      _LoginClient( LoginClient )
+{
+}
+
+void CRequestLogin::Write( CWriter& Writer ) const
+{
+    COrder::Write( Writer );
+    Writer.WriteString( KW_name, _Name );
+    Writer.WriteString( KW_password, _LoginPassword );
+    WriteLobbyReference( Writer, KW_loginclient, _LoginClient, true );
+}
+
+void CRequestLogin::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_name:
+        Parser.ReadString( _Name );
+        break;
+    case KW_password:
+        Parser.ReadString( _LoginPassword );
+        break;
+    case KW_loginclient:
+        Parser.ReadRef( _LoginClient );
+        break;
+    default:
+        COrder::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+void CRequestLogin::Execute()
+{
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp )
+        return;
+    const CString SessionName = _SessionName;
+    const std::uint32_t nAddress = GetRecipientAdress();
+    const std::uint16_t nPort = GetRecipientPort();
+    const CRef LoginClient = _LoginClient;
+    pApp->CheckLogin( _Name, _LoginPassword, nAddress, nPort, GetSenderId(), [ = ]( CMetaserverApplication& App, int nResult, int nUserId ) {
+        int nUserType = 0;
+        if ( nResult == LOGIN_OK )
+        {
+            try
+            {
+                nUserType = App.GetStore().GetLoginType( nUserId );
+            }
+            catch ( const CDatabaseException& )
+            {
+                MORVANE_LOG( LOG_METASERVER ) << "Error: failed to get usertype for user id: " << nUserId << std::endl;
+            }
+        }
+        PostLobbyReply( SessionName,
+                        new CLoginResponce( nResult, LoginClient, nAddress, nPort, unsigned( nUserId ), nUserType ),
+                        nAddress, nPort );
+        if ( nResult == LOGIN_OK )
+            PostLobbyReply( SessionName, new CMotd( App.GetMotd(), nAddress, nPort ), nAddress, nPort );
+    } );
+}
+
+// loginresponce
+
+CLoginResponce::CLoginResponce() : TLobbyCommand( KW_loginresponce, 0, 0 ), _nResult( 0 ), _nUserType( 0 ), _nUserId( 0 )
+{
+}
+
+CLoginResponce::CLoginResponce( int nResult, const CRef& LoginClient, std::uint32_t nAddress, std::uint16_t nPort,
+                                unsigned int nUserId, int nUserType )
+    : TLobbyCommand( KW_loginresponce, nAddress, nPort ),
+      _nResult( nResult ),
+      _nUserType( nUserType ),
+      _nUserId( nUserId ),
+      _LoginClient( LoginClient )
+{
+}
+
+void CLoginResponce::Write( CWriter& Writer ) const
+{
+    COrder::Write( Writer );
+    WriteLobbyReference( Writer, KW_loginclient, _LoginClient, false );
+    Writer.WriteInt( KW_loginresult, _nResult );
+    Writer.WriteUnsigned( KW_user, _nUserId );
+    Writer.WriteInt( KW_type, _nUserType );
+}
+
+void CLoginResponce::ReadToken( CParser& Parser, int nKey )
+{
+    unsigned int nValue = 0;
+    switch ( nKey )
+    {
+    case KW_loginclient:
+        Parser.ReadRef( _LoginClient );
+        break;
+    case KW_loginresult:
+        if ( Parser.ReadUnsigned( nValue ) )
+            _nResult = int( nValue & 0xFF );
+        break;
+    case KW_type:
+        if ( Parser.ReadUnsigned( nValue ) )
+            _nUserType = int( nValue & 0xFF );
+        break;
+    case KW_user:
+        Parser.ReadUnsigned( _nUserId );
+        break;
+    default:
+        COrder::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+void CLoginResponce::Execute()
+{
+    if ( auto* pReceiver = dynamic_cast<CLoginReceiver*>( _LoginClient.Get() ) )
+        pReceiver->OnLoginResult( _nResult, _nUserId, _nUserType );
+}
+
+// ingamelogin
+
+CIngameLogin::CIngameLogin() : TLobbyCommand( KW_ingamelogin, CString(), CString() ) {}
+
+CIngameLogin::CIngameLogin( const CString& Name, const CString& Password )
+    : TLobbyCommand( KW_ingamelogin, Name, Password ), _Name( Name ), _LoginPassword( Password )
+{
+}
+
+void CIngameLogin::Write( CWriter& Writer ) const
+{
+    CMetaserverCommand::Write( Writer );
+    Writer.WriteString( KW_name, _Name );
+    Writer.WriteString( KW_password, _LoginPassword );
+}
+
+void CIngameLogin::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_name:
+        Parser.ReadString( _Name );
+        break;
+    case KW_password:
+        Parser.ReadString( _LoginPassword );
+        break;
+    default:
+        CMetaserverCommand::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+void CIngameLogin::Execute()
+{
+    if ( CMetaserverApplication* pApp = FindApplication() )
+        pApp->CheckLogin( _Name, _LoginPassword, GetRecipientAdress(), GetRecipientPort(), GetSenderId(),
+                          []( CMetaserverApplication&, int, int ) {} );
+}
+
+// logout
+
+CLogout::CLogout() : TLobbyCommand( KW_logout, CString(), CString() ) {}
+
+CLogout::CLogout( const CString& Name, const CString& Password )
+    : TLobbyCommand( KW_logout, Name, Password ), _Name( Name )
+{
+}
+
+void CLogout::Write( CWriter& Writer ) const
+{
+    CMetaserverCommand::Write( Writer );
+    Writer.WriteString( KW_name, _Name );
+}
+
+void CLogout::ReadToken( CParser& Parser, int nKey )
+{
+    if ( nKey == KW_name )
+        Parser.ReadString( _Name );
+    else
+        CMetaserverCommand::ReadToken( Parser, nKey );
+}
+
+void CLogout::Execute()
+{
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp )
+        return;
+    CMetaserverUser* pUser = Authenticate( *pApp );
+    if ( !pUser || _Name != pUser->GetName() )
+        return;
+    pApp->Logout( pUser );
+}

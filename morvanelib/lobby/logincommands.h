@@ -1,0 +1,85 @@
+#ifndef MORVANE_LOBBY_LOGINCOMMANDS_H
+#define MORVANE_LOBBY_LOGINCOMMANDS_H
+
+// Logging in to the lobby and out of it: `requestlogin` (answered by
+// `loginresponce` and, on success, the message of the day), `ingamelogin`
+// (the same from inside a started lobby game, unanswered) and `logout`.
+
+#include "foundation/ref.h"
+#include "foundation/keywordids.h"
+#include "lobby/metaservercommand.h"
+
+class CRequestLogin : public TLobbyCommand<CRequestLogin, CMetaserverCommand, KW_requestlogin>
+{
+public:
+    CRequestLogin();
+    // The credentials of the request base are "UNLOGGED" and not sent.
+    CRequestLogin( const CString& Name, const CString& Password, const CRef& LoginClient );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    // Looks the account up and checks the password on the server's password
+    // worker; the answer follows when the check is done.
+    void Execute() override;
+
+    const CString& GetName() const { return _Name; }
+
+private:
+    CString _Name;
+    CString _LoginPassword;
+    CRef _LoginClient;
+};
+
+class CLoginResponce : public TLobbyCommand<CLoginResponce, CMetaserverReply, KW_loginresponce>
+{
+public:
+    CLoginResponce();
+    CLoginResponce( int nResult, const CRef& LoginClient, std::uint32_t nAddress, std::uint16_t nPort,
+                    unsigned int nUserId, int nUserType );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void Execute() override;
+
+    int GetResult() const { return _nResult; }
+    unsigned int GetUserId() const { return _nUserId; }
+    int GetUserType() const { return _nUserType; }
+
+private:
+    int _nResult;
+    int _nUserType;
+    unsigned int _nUserId;
+    CRef _LoginClient;
+};
+
+class CIngameLogin : public TLobbyCommand<CIngameLogin, CMetaserverCommand, KW_ingamelogin>
+{
+public:
+    CIngameLogin();
+    CIngameLogin( const CString& Name, const CString& Password );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void Execute() override;
+
+private:
+    CString _Name;
+    CString _LoginPassword;
+};
+
+class CLogout : public TLobbyCommand<CLogout, CMetaserverCommand, KW_logout>
+{
+public:
+    CLogout();
+    CLogout( const CString& Name, const CString& Password );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    // Only the sender itself can be logged out.
+    void Execute() override;
+
+private:
+    CString _Name;
+};
+
+#endif

@@ -1,0 +1,192 @@
+#ifndef MORVANE_LOBBY_METASERVERAPPLICATION_H
+#define MORVANE_LOBBY_METASERVERAPPLICATION_H
+
+// The lobby server's live state: the logged-in users, the chat channels, the
+// games being hosted and the game results waiting for the ladder, with the
+// housekeeping of its idle step (idle logouts, empty user channels, games
+// marked for removal). The lobby's commands reach it through their session;
+// its host program runs the loop around it.
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/refobject.h"
+#include "foundation/string.h"
+#include "lobby/hostedgamerecord.h"
+#include "lobby/laddercalculator.h"
+#include "lobby/lobbystore.h"
+#include "lobby/metaserverchannel.h"
+#include "lobby/metaserveruser.h"
+#include "lobby/passwordhash.h"
+#include "network/order.h"
+#include "network/session.h"
+
+class CDatabase;
+class CLobbyOutbox;
+
+// Limits of the server's work; settings of its host program.
+struct CMetaserverSettings
+{
+    // Connections from one address; more are dropped.
+    int nMaxConnectionsPerAddress = 16;
+    // Seconds a connection may stay without logging in.
+    double fLoginGraceSeconds = 60.0;
+    // Requests executed in one step of the loop; the rest wait.
+    int nRequestsPerStep = 512;
+    // Requests that may wait; more are dropped.
+    int nMaxWaitingRequests = 50000;
+    // Logins whose passwords are being checked.
+    int nMaxPendingLogins = 256;
+};
+
+class CMetaserverApplication : public CRefObject, public CSessionListener
+{
+public:
+    // Seconds of a steady clock.
+    using TClock = std::function<double()>;
+
+    // Takes the channels of the list over; the database becomes the one
+    // GetDatabase gives. Nobody counts as logged in at the start.
+    CMetaserverApplication( CChannelList& Channels, CDatabase& Database, CLobbyOutbox& Outbox, const CString& Motd,
+                            TClock Clock = TClock() );
+    // Logs everyone out (database failures are logged, never thrown) and
+    // frees users, channels, games and waiting results.
+    ~CMetaserverApplication() override;
+    CMetaserverApplication( const CMetaserverApplication& ) = delete;
+    CMetaserverApplication& operator=( const CMetaserverApplication& ) = delete;
+
+    // Serves the lobby-listener session: registers under its fixed
+    // identifier there, so that the lobby's commands find it, and hears of
+    // connections that come and go.
+    void AttachSession( CSession& Session );
+    // One step of the loop: the session's traffic, the waiting requests (a
+    // bounded number), the answers of the password checks and the
+    // housekeeping. Gives how much work it found.
+    int Step();
+    // Steps until bStop is set, resting a millisecond when idle.
+    void Run( const std::atomic<bool>& bStop );
+    void OnNetworkNotification( int nCode ) override;
+    CMetaserverSettings& GetSettings() { return _Settings; }
+    int GetWaitingRequestCount() const { return static_cast<int>( _Waiting.size() ); }
+
+    // Checks a login: the account, its ban, its password (on the password
+    // worker). A good login marks the account present and registers the
+    // user for the connection. OnResult(app, result, user id) runs on this
+    // thread when the check is done; the user id is 0 unless the login
+    // succeeded.
+    using TLoginAnswer = std::function<void( CMetaserverApplication&, int, int )>;
+    void CheckLogin( const CString& Name, const CString& Password, uint32_t nAddress, uint16_t nPort, int nClientId,
+                     TLoginAnswer OnResult );
+    int GetPendingLoginCount() const { return _nPendingLogins; }
+
+    // Connects the database (named "metaserver" by the protocol) and marks
+    // every account absent, since nobody is logged in yet. False, after the
+    // message "Database connection Failed! Exiting.", when that fails.
+    bool Start( const CString& DatabaseName = CString( "metaserver" ) );
+
+    // Reads the message of the day: the value of the first entry of the
+    // file. A missing file raises CFileException.
+    static CString ReadMotd( const CString& FileName );
+
+    // Users. A login under a name already logged in moves that user to the
+    // new connection; the new object is dropped. Gives the logged-in user.
+    CMetaserverUser* AddUser( std::unique_ptr<CMetaserverUser> pUser );
+    CMetaserverUser* FindUser( const CString& Name ) const;
+    CMetaserverUser* FindUserById( int nId ) const;
+    CMetaserverUser* FindUserByConnection( uint32_t nAddress, uint16_t nPort ) const;
+    void ResetIdle( CMetaserverUser& User ) { User.SetIdleTime( 0 ); }
+    // Marks the user absent, takes it out of its channel, cleans its games
+    // up and deletes it. Database failures are logged.
+    void Logout( CMetaserverUser* pUser );
+    void LogoutById( int nId );
+    void LogoutAll();
+    int GetUserCount() const { return static_cast<int>( _Users.size() ); }
+    // A connection went away: its user, if any, is logged out.
+    void OnConnectionLost( uint32_t nAddress, uint16_t nPort );
+
+    // Channels, in the order they were added.
+    CMetaserverChannel* FindChannel( const CString& Name ) const;
+    void AddChannel( std::unique_ptr<CMetaserverChannel> pChannel );
+    // Takes the channel out and gives it to the caller.
+    std::unique_ptr<CMetaserverChannel> RemoveChannel( const CString& Name );
+    std::vector<CMetaserverChannel*> GetChannels() const;
+    // A channel made by "/join NAME": type 0, removed once empty. None for a
+    // name that is empty or too long, or when users made too many.
+    CMetaserverChannel* MakeUserChannel( const CString& Name );
+
+    // Hosted games, one per creator; a second replaces the first.
+    CHostedGameRecord* AddGame( std::unique_ptr<CHostedGameRecord> pGame );
+    CHostedGameRecord* FindGame( const CString& Creator ) const;
+    CHostedGameRecord* FindGameByIdentity( int nIdentity ) const;
+    std::vector<CHostedGameRecord*> GetGames() const;
+    // Drops the creator's hosted game and deletes its announced, never
+    // launched rows. Database failures are logged.
+    void DeleteCreatedGames( const CString& Creator );
+
+    // A finished game's rating work, run by the next idle step.
+    void AddResult( std::unique_ptr<CLadderCalculator> pResult );
+    int GetResultCount() const { return static_cast<int>( _Results.size() ); }
+
+    // One housekeeping step: runs the waiting results; once more than a
+    // second has passed, counts idle time (whole seconds) and logs out who
+    // has been idle too long and removes empty user channels; drops the
+    // games marked for removal.
+    void Idle();
+
+    const CString& GetMotd() const { return _Motd; }
+    // The current UTC date and time.
+    static CDateTime GetCurrentDateTime();
+
+    CLobbyStore& GetStore() { return _Store; }
+    CLobbyOutbox& GetOutbox() { return _Outbox; }
+    CPasswordWorker& GetPasswordWorker() { return _PasswordWorker; }
+    const CPasswordStrength& GetPasswordStrength() const { return _PasswordStrength; }
+    void SetPasswordStrength( const CPasswordStrength& Strength ) { _PasswordStrength = Strength; }
+    // Executes one received request; anything that is not a lobby request
+    // is dropped and logged. Failures of the database are logged.
+    void ExecuteRequest( const CCommandPacket& Packet );
+
+    // Where the start-up, login and logout lines go (standard output unless
+    // changed; null for none).
+    void SetConsole( std::ostream* pConsole ) { _pConsole = pConsole; }
+    std::ostream* GetConsole() const { return _pConsole; }
+
+private:
+    void OnClientJoined( int nClientId );
+    void DropStrangers();
+
+    struct CConnection
+    {
+        uint32_t nAddress = 0;
+        double fJoined = 0.0;
+    };
+
+    std::vector<std::unique_ptr<CMetaserverUser>> _Users;
+    std::unordered_map<CString, CMetaserverUser*> _UsersByName;
+    std::vector<std::unique_ptr<CMetaserverChannel>> _Channels;
+    std::vector<std::unique_ptr<CHostedGameRecord>> _Games;
+    std::vector<std::unique_ptr<CLadderCalculator>> _Results;
+    CDatabase& _Database;
+    CLobbyStore _Store;
+    CLobbyOutbox& _Outbox;
+    TClock _Clock;
+    double _fLastTick;
+    CString _Motd;
+    CPasswordWorker _PasswordWorker;
+    CPasswordStrength _PasswordStrength;
+    std::ostream* _pConsole;
+    int _nUserChannels;
+    CSession* _pSession;
+    CMetaserverSettings _Settings;
+    std::deque<std::unique_ptr<CCommandPacket>> _Waiting;
+    std::map<int, CConnection> _Connections;
+    int _nPendingLogins;
+};
+
+#endif

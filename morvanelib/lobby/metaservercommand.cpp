@@ -1,0 +1,157 @@
+#include "lobby/metaservercommand.h"
+
+#include "foundation/keywordids.h"
+#include "foundation/log.h"
+#include "foundation/parser.h"
+#include "foundation/ref.h"
+#include "foundation/token.h"
+#include "foundation/session.h"
+#include "foundation/writer.h"
+#include "lobby/chatcommands.h"
+#include "lobby/gamecommands.h"
+#include "lobby/lobbyids.h"
+#include "lobby/listcommands.h"
+#include "lobby/logincommands.h"
+#include "lobby/metaserverapplication.h"
+#include "lobby/usercommands.h"
+#include "network/session.h"
+
+CMetaserverCommand::CMetaserverCommand( int nType, const CString& UserName, const CString& Password )
+    : COrder( nType, true, MORVANE_HOST, 0 ), _UserName( UserName ), _Password( Password )
+{
+}
+
+void CMetaserverCommand::Write( CWriter& Writer ) const
+{
+    COrder::Write( Writer );
+    Writer.WriteString( KW_verifieduser, _UserName );
+    Writer.WriteString( KW_verifiedpass, _Password );
+}
+
+void CMetaserverCommand::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_verifieduser:
+        Parser.ReadString( _UserName );
+        break;
+    case KW_verifiedpass:
+        Parser.ReadString( _Password );
+        break;
+    default:
+        COrder::ReadToken( Parser, nKey );
+        break;
+    }
+}
+
+CMetaserverApplication* CMetaserverCommand::FindApplication() const
+{
+    return dynamic_cast<CMetaserverApplication*>( FindObjectByID( METASERVER_APPLICATION_ID, _SessionName ) );
+}
+
+CSession* CMetaserverCommand::FindSession() const
+{
+    return dynamic_cast<CSession*>( GetSession( _SessionName ) );
+}
+
+CMetaserverUser* CMetaserverCommand::Authenticate( CMetaserverApplication& Application )
+{
+    CMetaserverUser* pUser = Application.FindUser( _UserName );
+    if ( !pUser )
+        return nullptr;
+    if ( !pUser->IsConnection( GetRecipientAdress(), GetRecipientPort() ) )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped a request for " << _UserName << " from another connection"
+                                      << std::endl;
+        return nullptr;
+    }
+    if ( !pUser->CheckPassword( _Password ) )
+    {
+        Reply( new CNotConnected( 0, 0 ) );
+        return nullptr;
+    }
+    Application.ResetIdle( *pUser );
+    return pUser;
+}
+
+void CMetaserverCommand::Reply( COrder* pReply ) const
+{
+    PostLobbyReply( _SessionName, pReply, GetRecipientAdress(), GetRecipientPort() );
+}
+
+void PostLobbyReply( const CString& SessionName, COrder* pReply, std::uint32_t nAddress, std::uint16_t nPort )
+{
+    std::unique_ptr<COrder> pOwned( pReply );
+    CSession* pSession = dynamic_cast<CSession*>( GetSession( SessionName ) );
+    if ( !pSession )
+        return;
+    pOwned->SetRecipientAdress( nAddress );
+    pOwned->SetRecipientPort( nPort );
+    pSession->PostOrder( pOwned.release() );
+}
+
+CMetaserverReply::CMetaserverReply( int nType, std::uint32_t nAddress, std::uint16_t nPort )
+    : COrder( nType, true, nAddress, nPort )
+{
+}
+
+void WriteLobbyReference( CWriter& Writer, int nKey, const CRef& Reference, bool bResolve )
+{
+    if ( bResolve && !FindObjectByID( Reference.GetID(), Reference.GetSessionName() ) )
+    {
+        OnAssertionFailed( "false", __FILE__, __LINE__ );
+        return;
+    }
+    Writer.WriteKey( nKey );
+    Writer.BeginBlock();
+    Writer.WriteIDFields( Reference.GetID() );
+    Writer.EndBlock();
+    Writer.WriteKind( TOKEN_NEWLINE );
+}
+
+namespace
+{
+const int LOBBY_REQUESTS[] = { KW_requestlogin, KW_ingamelogin,  KW_logout,      KW_request,
+                               KW_joinchannel,  KW_message,      KW_announce,    KW_removegame,
+                               KW_joingame,     KW_launch,       KW_keepalive,   KW_updategame,
+                               KW_finduser,     KW_banuser,      KW_updategamestatus };
+}
+
+bool IsLobbyRequest( int nType )
+{
+    for ( int nRequest : LOBBY_REQUESTS )
+        if ( nRequest == nType )
+            return true;
+    return false;
+}
+
+void RegisterLobbyCommandPrototypes()
+{
+    RegisterCommandPrototype( new CRequestLogin() );
+    RegisterCommandPrototype( new CIngameLogin() );
+    RegisterCommandPrototype( new CLoginResponce() );
+    RegisterCommandPrototype( new CLogout() );
+    RegisterCommandPrototype( new CRequest() );
+    RegisterCommandPrototype( new CChannelListReply() );
+    RegisterCommandPrototype( new CChannelUserList() );
+    RegisterCommandPrototype( new CJoinChannel() );
+    RegisterCommandPrototype( new CMessage() );
+    RegisterCommandPrototype( new CDistributeChat() );
+    RegisterCommandPrototype( new CChatUsersChange() );
+    RegisterCommandPrototype( new CGameList() );
+    RegisterCommandPrototype( new CAnnounce() );
+    RegisterCommandPrototype( new CAnnounceDone() );
+    RegisterCommandPrototype( new CRemoveGame() );
+    RegisterCommandPrototype( new CJoinGame() );
+    RegisterCommandPrototype( new CLaunch() );
+    RegisterCommandPrototype( new CGameLaunched() );
+    RegisterCommandPrototype( new CKeepAlive() );
+    RegisterCommandPrototype( new CUpdateGame() );
+    RegisterCommandPrototype( new CAllUserList() );
+    RegisterCommandPrototype( new CFindUser() );
+    RegisterCommandPrototype( new CFindUserResponce() );
+    RegisterCommandPrototype( new CBanUser() );
+    RegisterCommandPrototype( new CNotConnected() );
+    RegisterCommandPrototype( new CMotd() );
+    RegisterCommandPrototype( new CUpdateGameStatus() );
+}

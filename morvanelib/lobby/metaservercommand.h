@@ -1,0 +1,99 @@
+#ifndef MORVANE_LOBBY_METASERVERCOMMAND_H
+#define MORVANE_LOBBY_METASERVERCOMMAND_H
+
+// The lobby protocol: requests from a client to the lobby server, all
+// derived from CMetaserverCommand, which carries the sender's credentials,
+// and replies from the server to one client, derived from COrder. Every
+// lobby command is asynchronous. On the server a request runs only after it
+// has been checked: its sender must be logged in on the connection the
+// request came from and know the password (Authenticate), and the rights of
+// each request are checked by its Execute.
+
+#include <cstdint>
+
+#include "foundation/refobject.h"
+#include "foundation/session.h"
+#include "foundation/string.h"
+#include "network/order.h"
+
+class CMetaserverApplication;
+class CMetaserverUser;
+class CSession;
+
+class CMetaserverCommand : public COrder
+{
+public:
+    // A request to the server (asynchronous, recipient the host).
+    CMetaserverCommand( int nType, const CString& UserName, const CString& Password );
+
+    // COrder's keys, then verifieduser and verifiedpass.
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    bool IsValid() const override { return true; }
+
+    const CString& GetUserName() const { return _UserName; }
+    const CString& GetPassword() const { return _Password; }
+
+protected:
+    // The server application of this command's session, or null.
+    CMetaserverApplication* FindApplication() const;
+    // The logged-in sender when it is logged in on the connection this
+    // request came from and the password matches; its idle time starts
+    // again. A wrong password is answered with `notconnected`; anything
+    // else gets no answer.
+    CMetaserverUser* Authenticate( CMetaserverApplication& Application );
+    // Addresses the reply to this request's sender and posts it.
+    void Reply( COrder* pReply ) const;
+    // The session the command was read in.
+    CSession* FindSession() const;
+
+    CString _UserName;
+    CString _Password;
+};
+
+// The shared shape of every lobby command class: its keyword, its copy.
+template <class TCommand, class TBase, int KEYWORD>
+class TLobbyCommand : public TBase
+{
+public:
+    using TBase::TBase;
+    int GetType() const override { return KEYWORD; }
+    COrder* Clone( const CString& SessionName ) const override
+    {
+        auto* pCopy = new TCommand( static_cast<const TCommand&>( *this ) );
+        pCopy->SetSessionName( SessionName );
+        return pCopy;
+    }
+    bool IsValid() const override { return true; }
+};
+
+// A reply of the server: asynchronous, to one connection.
+class CMetaserverReply : public COrder
+{
+public:
+    CMetaserverReply( int nType, std::uint32_t nAddress, std::uint16_t nPort );
+
+protected:
+    // The receiver registered under the identifier in this command's
+    // session, if it is of the expected kind.
+    template <class TReceiver>
+    TReceiver* FindReceiver( const CID& Id ) const
+    {
+        return dynamic_cast<TReceiver*>( FindObjectByID( Id, _SessionName ) );
+    }
+};
+
+// Posts a reply to one connection through the named session.
+void PostLobbyReply( const CString& SessionName, COrder* pReply, std::uint32_t nAddress, std::uint16_t nPort );
+
+// key = { id idtype machineid } and a line break. With bResolve the
+// reference is written only when it names an object of its session (a
+// client's own receiver); otherwise the key is left out.
+void WriteLobbyReference( CWriter& Writer, int nKey, const class CRef& Reference, bool bResolve );
+
+// Registers the prototypes of every lobby command.
+void RegisterLobbyCommandPrototypes();
+// Whether the keyword is one of the requests a client may send the server.
+bool IsLobbyRequest( int nType );
+
+#endif

@@ -1,0 +1,121 @@
+#ifndef MORVANE_LOBBY_USERCOMMANDS_H
+#define MORVANE_LOBBY_USERCOMMANDS_H
+
+// Keeping a login alive (`keepalive`), looking users up (`finduser`,
+// answered by `finduserresponce`), banning (`banuser`, for administrators),
+// the lists of users (`alluserlist`) and the server's notices
+// (`notconnected`, `motd`).
+
+#include <vector>
+
+#include "foundation/keywordids.h"
+#include "lobby/metaservercommand.h"
+#include "lobby/userrecord.h"
+
+enum EUserListType
+{
+    USERLIST_ALL = 0,
+    USERLIST_LADDER = 1
+};
+
+class CKeepAlive : public TLobbyCommand<CKeepAlive, CMetaserverCommand, KW_keepalive>
+{
+public:
+    CKeepAlive();
+    CKeepAlive( const CString& UserName, const CString& Password );
+    void Execute() override;
+};
+
+class CAllUserList : public TLobbyCommand<CAllUserList, CMetaserverReply, KW_alluserlist>
+{
+public:
+    CAllUserList();
+    CAllUserList( std::uint32_t nAddress, std::uint16_t nPort, std::vector<CUserRecord> Users, int nListType );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void Execute() override;
+
+    const std::vector<CUserRecord>& GetUsers() const { return _Users; }
+    int GetListType() const { return _nListType; }
+
+private:
+    std::vector<CUserRecord> _Users;
+    int _nListType;
+};
+
+class CFindUser : public TLobbyCommand<CFindUser, CMetaserverCommand, KW_finduser>
+{
+public:
+    CFindUser();
+    CFindUser( const CString& User, const CString& UserName, const CString& Password, int nListType );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    // Plain lookups are for administrators; ladder lookups for everyone.
+    void Execute() override;
+
+private:
+    CString _User;
+    int _nListType;
+};
+
+class CFindUserResponce : public TLobbyCommand<CFindUserResponce, CMetaserverReply, KW_finduserresponce>
+{
+public:
+    CFindUserResponce();
+    CFindUserResponce( const CUserRecord& User, std::uint32_t nAddress, std::uint16_t nPort, int nListType );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void Execute() override;
+
+    const CUserRecord& GetUser() const { return _User; }
+
+private:
+    CUserRecord _User;
+    int _nListType;
+};
+
+class CBanUser : public TLobbyCommand<CBanUser, CMetaserverCommand, KW_banuser>
+{
+public:
+    CBanUser();
+    // bBan false lifts a ban.
+    CBanUser( const CString& User, bool bBan, const CString& UserName, const CString& Password );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    // For administrators only; a banned user who is logged in is logged out.
+    void Execute() override;
+
+private:
+    CString _User;
+    bool _bBan;
+};
+
+class CNotConnected : public TLobbyCommand<CNotConnected, CMetaserverReply, KW_notconnected>
+{
+public:
+    CNotConnected();
+    CNotConnected( std::uint32_t nAddress, std::uint16_t nPort );
+    void Execute() override;
+};
+
+class CMotd : public TLobbyCommand<CMotd, CMetaserverReply, KW_motd>
+{
+public:
+    CMotd();
+    CMotd( const CString& Text, std::uint32_t nAddress, std::uint16_t nPort );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void Execute() override;
+
+    const CString& GetText() const { return _Text; }
+
+private:
+    CString _Text;
+};
+
+#endif

@@ -1,0 +1,143 @@
+#include "lobbydatabase/sqlitedatabase.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <utility>
+
+#include "lobby/utf8.h"
+
+namespace
+{
+// Resets the statement when the query leaves, however it leaves, so that no
+// statement stays busy and holds a lock.
+class CStatementUse
+{
+public:
+    explicit CStatementUse( sqlite3_stmt* pStatement ) : _pStatement( pStatement ) {}
+    ~CStatementUse()
+    {
+        sqlite3_reset( _pStatement );
+        sqlite3_clear_bindings( _pStatement );
+    }
+
+private:
+    sqlite3_stmt* _pStatement;
+};
+}
+
+CSqliteDatabase::CSqliteDatabase( std::string FileName ) : _FileName( std::move( FileName ) ), _pDatabase( nullptr ) {}
+
+CSqliteDatabase::~CSqliteDatabase()
+{
+    Close();
+}
+
+bool CSqliteDatabase::Connect( const CString& )
+{
+    Close();
+    if ( sqlite3_open_v2( _FileName.c_str(), &_pDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr ) !=
+         SQLITE_OK )
+    {
+        Close();
+        return false;
+    }
+    // Another process (an operator's shell, a backup) may hold the file for
+    // a moment.
+    sqlite3_busy_timeout( _pDatabase, 5000 );
+    return true;
+}
+
+void CSqliteDatabase::Close()
+{
+    for ( auto& Entry : _Statements )
+        sqlite3_finalize( Entry.second );
+    _Statements.clear();
+    if ( _pDatabase )
+        sqlite3_close( _pDatabase );
+    _pDatabase = nullptr;
+}
+
+void CSqliteDatabase::Fail( const char* pDoing, const std::string& Statement ) const
+{
+    std::string Description = std::string( pDoing ) + ": " +
+                              ( _pDatabase ? sqlite3_errmsg( _pDatabase ) : "no connection" ) + " (" + Statement + ")";
+    throw MORVANE_DATABASE_EXCEPTION( FromUtf8( Description.data(), Description.size() ) );
+}
+
+sqlite3_stmt* CSqliteDatabase::Prepare( const std::string& Statement )
+{
+    auto Found = _Statements.find( Statement );
+    if ( Found != _Statements.end() )
+        return Found->second;
+    sqlite3_stmt* pStatement = nullptr;
+    const char* pTail = nullptr;
+    if ( sqlite3_prepare_v3( _pDatabase, Statement.c_str(), static_cast<int>( Statement.size() + 1 ),
+                             SQLITE_PREPARE_PERSISTENT, &pStatement, &pTail ) != SQLITE_OK )
+        Fail( "Preparing failed", Statement );
+    // One statement per call: anything after the first is refused.
+    for ( ; pTail && *pTail; ++pTail )
+    {
+        if ( *pTail != ';' && !std::isspace( static_cast<unsigned char>( *pTail ) ) )
+        {
+            sqlite3_finalize( pStatement );
+            Fail( "More than one statement", Statement );
+        }
+    }
+    if ( !pStatement )
+        Fail( "Empty statement", Statement );
+    _Statements.emplace( Statement, pStatement );
+    return pStatement;
+}
+
+CQueryResult CSqliteDatabase::Query( const CString& Statement, const TSqlValues& Values )
+{
+    const std::string Text = ToUtf8( Statement );
+    if ( !_pDatabase )
+        Fail( "Not connected", Text );
+    sqlite3_stmt* pStatement = Prepare( Text );
+    CStatementUse Use( pStatement );
+
+    for ( size_t nValue = 0; nValue < Values.size(); ++nValue )
+    {
+        const std::string Name = "$" + std::to_string( nValue + 1 );
+        const int nPlace = sqlite3_bind_parameter_index( pStatement, Name.c_str() );
+        if ( nPlace == 0 )
+            Fail( ( "No place for value " + Name ).c_str(), Text );
+        const CSqlValue& Value = Values[ nValue ];
+        int nResult;
+        if ( Value.IsNumber() )
+            nResult = sqlite3_bind_int64( pStatement, nPlace, Value.GetNumber() );
+        else
+        {
+            const std::string Bytes = ToUtf8( Value.GetText() );
+            nResult = sqlite3_bind_text( pStatement, nPlace, Bytes.data(), static_cast<int>( Bytes.size() ),
+                                         SQLITE_TRANSIENT );
+        }
+        if ( nResult != SQLITE_OK )
+            Fail( "Binding failed", Text );
+    }
+    if ( sqlite3_bind_parameter_count( pStatement ) != static_cast<int>( Values.size() ) )
+        Fail( "Wrong number of values", Text );
+
+    CQueryResult Result;
+    const int nColumns = sqlite3_column_count( pStatement );
+    for ( ;; )
+    {
+        const int nStep = sqlite3_step( pStatement );
+        if ( nStep == SQLITE_DONE )
+            break;
+        if ( nStep != SQLITE_ROW )
+            Fail( "Executing failed", Text );
+        std::vector<CString> Row;
+        Row.reserve( nColumns );
+        for ( int nColumn = 0; nColumn < nColumns; ++nColumn )
+        {
+            const auto* pField = reinterpret_cast<const char*>( sqlite3_column_text( pStatement, nColumn ) );
+            const int nBytes = sqlite3_column_bytes( pStatement, nColumn );
+            Row.push_back( pField ? FromUtf8( pField, nBytes ) : CString() );
+        }
+        Result.AddRow( std::move( Row ) );
+    }
+    return Result;
+}

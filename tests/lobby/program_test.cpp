@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "lobbyservertestsupport.h"
+
+extern char** environ;
+
+namespace
+{
+// The lobby server program in a folder of its own, its output in a file.
+class CServerProcess
+{
+public:
+    CServerProcess( const std::filesystem::path& Folder, std::vector<std::string> Arguments,
+                    const std::string& Input = "" )
+        : _Output( Folder / "output.txt" )
+    {
+        Arguments.insert( Arguments.begin(), PALANDRY_LOBBY_SERVER );
+        std::vector<char*> Argv;
+        for ( std::string& Argument : Arguments )
+            Argv.push_back( Argument.data() );
+        Argv.push_back( nullptr );
+        const auto InputPath = Folder / "input.txt";
+        std::ofstream( InputPath ) << Input;
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init( &Actions );
+        posix_spawn_file_actions_addopen( &Actions, 0, InputPath.c_str(), O_RDONLY, 0 );
+        posix_spawn_file_actions_addopen( &Actions, 1, _Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644 );
+        posix_spawn_file_actions_adddup2( &Actions, 1, 2 );
+        const std::string Here = std::filesystem::current_path();
+        std::filesystem::current_path( Folder );
+        EXPECT_EQ( posix_spawn( &_nPid, Argv[ 0 ], &Actions, nullptr, Argv.data(), environ ), 0 );
+        std::filesystem::current_path( Here );
+        posix_spawn_file_actions_destroy( &Actions );
+    }
+    ~CServerProcess()
+    {
+        if ( _nPid > 0 )
+        {
+            kill( _nPid, SIGKILL );
+            waitpid( _nPid, nullptr, 0 );
+        }
+    }
+    // The exit code, or -1 when it has not ended within the time.
+    int Wait( double fSeconds )
+    {
+        const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>( fSeconds );
+        while ( std::chrono::steady_clock::now() < End )
+        {
+            int nStatus = 0;
+            if ( waitpid( _nPid, &nStatus, WNOHANG ) == _nPid )
+            {
+                _nPid = -1;
+                return WIFEXITED( nStatus ) ? WEXITSTATUS( nStatus ) : 128 + WTERMSIG( nStatus );
+            }
+            std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
+        }
+        return -1;
+    }
+    void Signal( int nSignal ) { kill( _nPid, nSignal ); }
+    std::string Output() const
+    {
+        std::ifstream File( _Output );
+        std::stringstream Text;
+        Text << File.rdbuf();
+        return Text.str();
+    }
+    bool WaitForOutput( const std::string& Text, double fSeconds )
+    {
+        const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>( fSeconds );
+        while ( std::chrono::steady_clock::now() < End )
+        {
+            if ( Output().find( Text ) != std::string::npos )
+                return true;
+            std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
+        }
+        return false;
+    }
+
+private:
+    std::filesystem::path _Output;
+    pid_t _nPid = -1;
+};
+
+class LobbyProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _Folder = std::filesystem::temp_directory_path() / UniqueName( "palandry_lobby_program_" );
+        std::filesystem::create_directories( _Folder );
+        for ( const char* pFile : { "motd.txt", "channels.txt" } )
+            std::filesystem::copy_file( std::filesystem::path( PALANDRY_DATA_DIR ) / "server" / pFile, _Folder / pFile );
+    }
+    void TearDown() override { std::filesystem::remove_all( _Folder ); }
+
+    std::filesystem::path _Folder;
+};
+}
+
+TEST_F( LobbyProgram, StartsServesAndStopsOnASignal )
+{
+    {
+        CServerProcess AddAccount( _Folder, { "--create-schema", "--password-strength", "minimum", "--add-account",
+                                              "anna", "--type", "admin" },
+                                   "first secret\n" );
+        EXPECT_EQ( AddAccount.Wait( 20 ), 0 ) << AddAccount.Output();
+        // The password never reaches the output, nor the database in clear.
+        EXPECT_EQ( AddAccount.Output().find( "first secret" ), std::string::npos );
+    }
+    {
+        CSqliteDatabase Database( ( _Folder / "metaserver.db" ).string() );
+        ASSERT_TRUE( Database.Connect( CString( "metaserver" ) ) );
+        const std::string Hash = Text( Database.Query( "SELECT password FROM users" ).GetField( 0, 0 ) );
+        EXPECT_EQ( Hash.rfind( "$argon2id$", 0 ), 0u );
+        EXPECT_TRUE( VerifyPassword( Hash, CString( "first secret" ) ) );
+        // Whoever the database still lists as present is not, once the
+        // server starts.
+        Database.Query( "UPDATE users SET idletime = 1" );
+    }
+
+    const int nPort = LobbyTestPort( 5 );
+    CServerProcess Server( _Folder, { "--bind", "127.0.0.1", "--port", std::to_string( nPort ), "--version", "test",
+                                      "--password-strength", "minimum" } );
+    ASSERT_TRUE( Server.WaitForOutput( "Listening on 127.0.0.1", 20 ) ) << Server.Output();
+    EXPECT_NE( Server.Output().find( "3 Channels Read." ), std::string::npos );
+    {
+        CSqliteDatabase Database( ( _Folder / "metaserver.db" ).string() );
+        ASSERT_TRUE( Database.Connect( CString( "metaserver" ) ) );
+        EXPECT_EQ( Text( Database.Query( "SELECT idletime FROM users" ).GetField( 0, 0 ) ), "0" );
+    }
+
+    InitIDSessions();
+    CNetEndpoint::InitializeNetwork();
+    if ( !FindCommandPrototype( KW_requestlogin ) )
+        RegisterLobbyCommandPrototypes();
+    {
+        CTestClient Client( "ProgramClient", nPort );
+        ASSERT_TRUE( Client._Session.Connect() );
+        Client.Login( "anna", "first secret" );
+        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
+        while ( !Client.Has( "login 1 type 2 id" ) && std::chrono::steady_clock::now() < End )
+        {
+            Client._Session.Update();
+            std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+        }
+        EXPECT_TRUE( Client.Has( "login 1 type 2 id" ) );
+        EXPECT_TRUE( Server.WaitForOutput( "User anna logged in.", 5 ) );
+        Server.Signal( SIGTERM );
+        EXPECT_EQ( Server.Wait( 10 ), 0 );
+    }
+    const std::string Output = Server.Output();
+    EXPECT_NE( Output.find( "User anna logged out." ), std::string::npos ) << Output;
+    EXPECT_EQ( Output.find( "first secret" ), std::string::npos );
+}
+
+TEST_F( LobbyProgram, AnUnreachablePostgreSqlEndsItAfterAWait )
+{
+    UseTestPostgres();
+    setenv( "PGHOST", "/nonexistent/socket/folder", 1 );
+    const auto Start = std::chrono::steady_clock::now();
+    CServerProcess Server( _Folder, { "--database", "postgresql", "--bind", "127.0.0.1", "--port",
+                                      std::to_string( LobbyTestPort( 4 ) ) } );
+    const int nExit = Server.Wait( 20 );
+    UseTestPostgres();
+    EXPECT_NE( nExit, 0 );
+    EXPECT_NE( nExit, -1 );
+    EXPECT_GE( std::chrono::steady_clock::now() - Start, std::chrono::milliseconds( 1900 ) );
+    EXPECT_NE( Server.Output().find( "Database connection Failed! Exiting." ), std::string::npos ) << Server.Output();
+}
+
+TEST_F( LobbyProgram, RefusesUnknownOptions )
+{
+    const char* const Wrong[][ 2 ] = { { "--port", "0" }, { "--database", "mysql:x" }, { "--password-strength", "weak" },
+                                       { "--colour", "red" } };
+    for ( const auto& Option : Wrong )
+    {
+        CServerProcess Server( _Folder, { Option[ 0 ], Option[ 1 ] } );
+        EXPECT_EQ( Server.Wait( 10 ), 2 ) << Option[ 0 ];
+    }
+}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "lobbyservertestsupport.h"
+
+TEST_P( LobbyServer, LoginResultsAndTheMessageOfTheDay )
+{
+    Account( "anna", "Secret", USER_TYPE_ADMIN );
+    Account( "bo", "pw" );
+    App().GetStore().SetBanned( CString( "bo" ), true );
+    CTestClient& Client = Connect();
+    const struct
+    {
+        const char* pName;
+        const char* pPassword;
+        TLines Expected;
+    } Cases[] = {
+        { "nobody", "Secret", { "login 3 type 0 no id" } },
+        { "anna", "secret", { "login 2 type 0 no id" } },
+        { "bo", "wrong", { "login 5 type 0 no id" } },
+        { "x\" OR \"1\"=\"1", "Secret", { "login 3 type 0 no id" } },
+        { "anna", "Secret", { "login 1 type 2 id", "motd Welcome" } },
+    };
+    for ( const auto& Case : Cases )
+    {
+        Client.Login( Case.pName, Case.pPassword );
+        EXPECT_TRUE( Pump( [ & ] { return Client.Lines.size() >= Case.Expected.size(); } ) ) << Case.pName;
+        Settle( 0.05 );
+        EXPECT_EQ( Client.Take(), Case.Expected ) << Case.pName;
+    }
+    EXPECT_TRUE( App().GetStore().FindUser( CString( "anna" ), false ).IsLoggedIn() );
+    EXPECT_EQ( App().GetUserCount(), 1 );
+
+    // The same name from a second connection moves the user there.
+    CTestClient& Second = Connect();
+    Second.Login( "anna", "Secret" );
+    EXPECT_TRUE( Pump( [ & ] { return Second.Has( "motd Welcome" ); } ) );
+    EXPECT_EQ( App().GetUserCount(), 1 );
+    Client.Post( new CRequest( REQUEST_CHANNELLIST, Client.Name, Client.Password ) );
+    Second.Post( new CRequest( REQUEST_CHANNELLIST, Second.Name, Second.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Second.Has( "channels Main Secret" ); } ) );
+    Settle();
+    EXPECT_FALSE( Client.Has( "channels Main Secret" ) ) << "the old connection speaks for nobody";
+}
+
+TEST_P( LobbyServer, KeepalivesHoldALoginThatIdlenessEnds )
+{
+    Account( "anna", "pw" );
+    Account( "bo", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    for ( int nPass = 0; nPass < 35; ++nPass )
+    {
+        _fNow += 1.5;
+        if ( nPass % 5 == 0 )
+            Anna.Post( new CKeepAlive( Anna.Name, Anna.Password ) );
+        Settle( 0.01 );
+    }
+    Settle();
+    EXPECT_TRUE( App().FindUser( CString( "anna" ) ) );
+    EXPECT_FALSE( App().FindUser( CString( "bo" ) ) ) << "35 passes of a second each";
+    EXPECT_FALSE( App().GetStore().FindUser( CString( "bo" ), false ).IsLoggedIn() );
+
+    // A keepalive with a wrong password is answered and does not count.
+    App().FindUser( CString( "anna" ) )->SetIdleTime( 25 );
+    Anna.Post( new CKeepAlive( Anna.Name, CString( "PW" ) ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "notconnected" ); } ) );
+    EXPECT_EQ( App().FindUser( CString( "anna" ) )->GetIdleTime(), 25 );
+    // A logged-out user's requests get no answer at all.
+    Bo.Post( new CKeepAlive( Bo.Name, Bo.Password ) );
+    Settle();
+    EXPECT_TRUE( Bo.Take().empty() );
+}
+
+TEST_P( LobbyServer, ChatInChannelsWithJoinAndPasswords )
+{
+    Account( "anna", "pw" );
+    Account( "bo", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    Anna.Post( new CJoinChannel( CString( "Main" ), Anna.nUserId, CString(), Anna.Name, Anna.Password, Anna.ChannelHandler() ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "members Main: anna" ); } ) );
+    Bo.Post( new CJoinChannel( CString( "Main" ), Bo.nUserId, CString(), Bo.Name, Bo.Password, Bo.ChannelHandler() ) );
+    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "members Main: anna bo" ); } ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "bo joined Main" ); } ) );
+    Anna.Take();
+    Bo.Take();
+
+    Anna.Post( new CMessage( CString( "  hello  " ), Anna.nUserId, Anna.Name, Anna.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "chat anna> hello" ) && Bo.Has( "chat anna> hello" ); } ) );
+    // A line under another user's id is not taken.
+    Bo.Post( new CMessage( CString( "forged" ), Anna.nUserId, Bo.Name, Bo.Password ) );
+    Settle();
+    EXPECT_FALSE( Anna.Has( "chat anna> forged" ) );
+    EXPECT_FALSE( Anna.Has( "chat bo> forged" ) );
+
+    // "/join" opens a channel of the users.
+    Bo.Post( new CMessage( CString( "/join corner" ), Bo.nUserId, Bo.Name, Bo.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "bo left Main" ) && Bo.Has( "bo joined corner" ); } ) );
+
+    // A wrong channel password shows nothing of the channel.
+    Anna.Take();
+    Anna.Post( new CJoinChannel( CString( "Secret" ), Anna.nUserId, CString( "open" ), Anna.Name, Anna.Password, Anna.ChannelHandler() ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "notice Bad password, very bad." ); } ) );
+    Settle();
+    EXPECT_EQ( Anna.Take(), ( TLines{ "notice Bad password, very bad." } ) );
+    Anna.Post( new CJoinChannel( CString( "Secret" ), Anna.nUserId, CString( "sesame" ), Anna.Name, Anna.Password, Anna.ChannelHandler() ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "members Secret: anna" ); } ) );
+    // Joining as somebody else is refused.
+    Bo.Post( new CJoinChannel( CString( "Main" ), Anna.nUserId, CString(), Bo.Name, Bo.Password, Bo.ChannelHandler() ) );
+    Settle();
+    EXPECT_EQ( App().FindUser( CString( "anna" ) )->GetChannel(), App().FindChannel( CString( "Secret" ) ) );
+}
+
+TEST_P( LobbyServer, GamesFromAnnouncementToTheLadder )
+{
+    Account( "anna", "pw" );
+    Account( "bo", "pw" );
+    Account( "cy", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    CTestClient& Cy = LoggedIn( "cy", "pw" );
+
+    CHostedGameRecord Game( 1, 0x7F000001u, 1632, CString( "Spring war" ), CString( "anna" ), true,
+                            CString( "letmein" ), CDateTime() );
+    Anna.Post( new CAnnounce( Game, Anna.Name, Anna.Password, true ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "announced Spring war" ); } ) );
+    const int nIdentity = Anna.Announced.at( 0 )->GetIdentity();
+    EXPECT_GT( nIdentity, 0 );
+    // A game under somebody else's name is refused.
+    CHostedGameRecord Forged( 1, 0, 1632, CString( "forged" ), CString( "anna" ), true, CString(), CDateTime() );
+    Bo.Post( new CAnnounce( Forged, Bo.Name, Bo.Password, true ) );
+
+    Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString(), Bo.Password ) );
+    Cy.Post( new CJoinGame( CString( "anna" ), Cy.Name, true, CString(), Cy.Password ) );
+    Cy.Post( new CRequest( REQUEST_GAMELIST, Cy.Name, Cy.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Cy.Has( "open games Spring war*" ); } ) ) << "one game, with a password";
+    ASSERT_EQ( Cy.Games.size(), 1u );
+    EXPECT_TRUE( Cy.Games[ 0 ].GetPassword().IsEmpty() ) << "the password stays on the server";
+    EXPECT_EQ( Cy.Games[ 0 ].GetUsers().size(), 3u );
+
+    // Only the creator launches; a second launch counts nothing again.
+    Bo.Post( new CLaunch( nIdentity, new CBlob(), Bo.Name, Bo.Password ) );
+    Settle();
+    EXPECT_FALSE( Bo.Has( "launched" ) );
+    auto* pData = new CBlob();
+    pData->Append( "saved game", 10 );
+    Anna.Post( new CLaunch( nIdentity, pData, Anna.Name, Anna.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "launched" ); } ) );
+    Anna.Post( new CLaunch( nIdentity, new CBlob(), Anna.Name, Anna.Password ) );
+    Settle();
+
+    // Only the creator reports; the result counts once.
+    Bo.Post( new CUpdateGameStatus( nIdentity, 2, Bo.Name, Bo.Password, Bo.Name, {} ) );
+    Settle();
+    for ( int nReport = 0; nReport < 2; ++nReport )
+        Anna.Post( new CUpdateGameStatus( nIdentity, 2, Anna.Name, Anna.Password, CString( "cy" ), {} ) );
+    Settle();
+    Cy.Post( new CRequest( REQUEST_LADDER, Cy.Name, Cy.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Cy.Has( "ladder users anna bo cy" ); } ) );
+    ASSERT_EQ( Cy.Users.size(), 3u );
+    for ( const CUserRecord& User : Cy.Users )
+    {
+        EXPECT_EQ( User.GetStarted(), 1 ) << Text( User.GetName() );
+        EXPECT_EQ( User.GetFinished(), 1 ) << Text( User.GetName() );
+        EXPECT_EQ( User.GetWin(), User.GetName() == CString( "cy" ) ? 1 : 0 ) << Text( User.GetName() );
+        EXPECT_EQ( User.GetScore(), 1000 );
+    }
+    EXPECT_EQ( App().GetResultCount(), 0 ) << "the rating work ran in the idle step";
+    Cy.Post( new CFindUser( CString( "  cy\t" ), Cy.Name, Cy.Password, USERLIST_LADDER ) );
+    EXPECT_TRUE( Pump( [ & ] { return Cy.Has( "ladder found cy status 0 rank 1" ); } ) );
+
+    // The creator's own games, and the games of the games one plays in.
+    Anna.Post( new CUpdateGameStatus( nIdentity, 3, Anna.Name, Anna.Password, CString(), {} ) );
+    Anna.Post( new CRequest( REQUEST_OWNGAMES, Anna.Name, Anna.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "mine games Spring war*" ); } ) );
+    ASSERT_EQ( Anna.Games.size(), 1u );
+    ASSERT_TRUE( Anna.Games[ 0 ].GetGame() );
+    EXPECT_EQ( Anna.Games[ 0 ].GetGame()->GetSize(), 0 ) << "the second launch's data";
+    Bo.Post( new CRequest( REQUEST_USERGAMES, Bo.Name, Bo.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "mine games Spring war*" ); } ) );
+}
+
+TEST_P( LobbyServer, OnlyAdministratorsBanAndListUsers )
+{
+    Account( "anna", "pw", USER_TYPE_ADMIN );
+    Account( "bo", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+
+    Bo.Post( new CBanUser( CString( "anna" ), true, Bo.Name, Bo.Password ) );
+    Bo.Post( new CRequest( REQUEST_ALLUSERS, Bo.Name, Bo.Password ) );
+    Bo.Post( new CFindUser( CString( "anna" ), Bo.Name, Bo.Password, USERLIST_ALL ) );
+    Settle();
+    EXPECT_TRUE( Bo.Take().empty() );
+    EXPECT_FALSE( App().GetStore().FindLogin( CString( "anna" ) )->bBanned );
+
+    Anna.Post( new CRequest( REQUEST_ALLUSERS, Anna.Name, Anna.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "admin users anna bo" ); } ) );
+    Anna.Post( new CBanUser( CString( "bo" ), true, Anna.Name, Anna.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "admin found bo status 1 rank -1" ); } ) );
+    EXPECT_FALSE( App().FindUser( CString( "bo" ) ) ) << "a banned user is logged out";
+    Bo.Login( "bo", "pw" );
+    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "login 5 type 0 no id" ); } ) );
+    Anna.Post( new CBanUser( CString( "bo" ), false, Anna.Name, Anna.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "admin found bo status 0 rank -1" ); } ) );
+    Anna.Post( new CBanUser( CString( "nobody" ), true, Anna.Name, Anna.Password ) );
+    Anna.Take();
+    Settle();
+    EXPECT_TRUE( Anna.Take().empty() );
+}
+
+TEST_P( LobbyServer, ClientsCannotRunWhatIsNotARequest )
+{
+    Account( "anna", "pw" );
+    Account( "bo", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    const int nUsers = App().GetUserCount();
+    // Replies sent to the server are not executed there; nor is another
+    // user's logout, nor a request in another user's name.
+    Bo.Post( new CMotd( CString( "fake" ), 0, 0 ) );
+    Bo.Post( new CGameLaunched( 0, 0 ) );
+    Bo.Post( new CLogout( Anna.Name, Bo.Password ) );
+    Bo.Post( new CLogout( Anna.Name, Anna.Password ) );
+    Bo.Post( new CChatMessage( new CStandardChatMessage( CString( "x" ), CString( "y" ) ), nullptr, Bo._SessionName ) );
+    Settle();
+    EXPECT_EQ( App().GetUserCount(), nUsers );
+    EXPECT_TRUE( App().FindUser( CString( "anna" ) ) );
+    Bo.Post( new CLogout( Bo.Name, Bo.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return !App().FindUser( CString( "bo" ) ); } ) );
+    (void)Anna;
+}
+
+INSTANTIATE_TEST_SUITE_P( Engines, LobbyServer, ::testing::ValuesIn( ENGINES ),
+                          []( const ::testing::TestParamInfo<CEngine>& Info ) { return Info.param.pName; } );
