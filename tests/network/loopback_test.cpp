@@ -219,7 +219,6 @@ TEST_F( TNetworkFixture, NothingARawPeerSendsOutsideTheRulesRunsOnTheHost )
     const CBlob Packets[] = {
         GoodChat.SubRange( 0, GoodChat.GetSize() / 2 ),
         Unknown,
-        Megabyte,
         WriteCommandToBlob( Forged ),
         WriteCommandToBlob( CAddPlayer( "Host", &Host._Players, "Raw", 3 ) ),
         WriteCommandToBlob( CWriteToChatBuffer( &Host._Buffer, "system", "Host", "Host" ) ),
@@ -230,10 +229,24 @@ TEST_F( TNetworkFixture, NothingARawPeerSendsOutsideTheRulesRunsOnTheHost )
     SendRaw( CHANNEL_CONTROL, MakeControlMessage( CONTROL_CONNECT_REQUEST, 0 ) ); // a second admission
     Raw.Flush();
     Drain( 0.5 );
+    // A second accepted peer sends a megabyte where a command should be.
+    CNetEndpoint Big;
+    ASSERT_TRUE( Big.Open( 1, 0, 0 ) );
+    TPeerHandle pBig = Big.Connect( AddressFromText( "127.0.0.1" ), nPort );
+    ASSERT_TRUE( PumpUntil( All, [&] { return Big.Service( Event, 0 ) && Event._eKind == TNetEvent::CONNECT; } ) );
+    const CBlob Admission = MakeControlMessage( CONTROL_CONNECT_REQUEST, 0 );
+    Big.Send( pBig, CHANNEL_CONTROL, Admission.GetData(), CONTROL_MESSAGE_SIZE );
+    Big.Send( pBig, CHANNEL_COMMANDS, Megabyte.GetData(), size_t( Megabyte.GetSize() ) );
+    Big.Flush();
+    PumpUntil( All, [&] {
+        while ( Big.Service( Event, 0 ) || Raw.Service( Event, 0 ) )
+            ;
+        return false;
+    }, 0.5 );
     EXPECT_TRUE( Host._Session.GetExecutedOrders().empty() );
     EXPECT_TRUE( Ann._Session.GetExecutedOrders().empty() );
     EXPECT_TRUE( Host._Players._Rows.empty() );
-    EXPECT_EQ( Host._Session.GetPeerList(), ( std::vector<int>{ 1, 2, 3 } ) );
+    EXPECT_EQ( Host._Session.GetPeerList(), ( std::vector<int>{ 1, 2, 3, 4 } ) );
 
     // The same peer's sound command goes through, under its own id.
     SendRaw( CHANNEL_COMMANDS, GoodChat );
