@@ -1,6 +1,7 @@
 #include "network/netendpoint.h"
 
 #include "foundation/log.h"
+#include "network/order.h"
 #include "network/wireformat.h"
 
 #include <enet/enet.h>
@@ -18,8 +19,9 @@
 
 namespace
 {
-    // Largest packet any endpoint takes; the game state is the largest.
-    constexpr std::size_t MAX_PACKET_SIZE = MAX_GAME_STATE_SIZE + CONTROL_MESSAGE_SIZE;
+    // Largest packet a client endpoint takes: the game state.
+    constexpr std::size_t MAX_CLIENT_PACKET_SIZE = MAX_GAME_STATE_SIZE + CONTROL_MESSAGE_SIZE;
+    static_assert( MAX_SERVER_PACKET_SIZE >= std::size_t( MAX_COMMAND_PACKET_SIZE + CONTROL_MESSAGE_SIZE ) );
 }
 
 CNetEndpoint::~CNetEndpoint()
@@ -41,7 +43,8 @@ bool CNetEndpoint::InitializeNetwork()
     return bReady;
 }
 
-bool CNetEndpoint::Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing )
+bool CNetEndpoint::Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing,
+                           std::size_t nMaxPacketSize )
 {
     Close();
     if ( !InitializeNetwork() )
@@ -53,7 +56,7 @@ bool CNetEndpoint::Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int
     _pHost = enet_host_create( &Address, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
                                enet_uint32( std::max( 0, nOutgoing ) ) );
     if ( _pHost )
-        _pHost->maximumPacketSize = MAX_PACKET_SIZE;
+        _pHost->maximumPacketSize = nMaxPacketSize;
     return _pHost != nullptr;
 }
 
@@ -66,7 +69,7 @@ bool CNetEndpoint::Open( int nMaxPeers, int nIncoming, int nOutgoing )
     _pHost = enet_host_create( nullptr, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
                                enet_uint32( std::max( 0, nOutgoing ) ) );
     if ( _pHost )
-        _pHost->maximumPacketSize = MAX_PACKET_SIZE;
+        _pHost->maximumPacketSize = MAX_CLIENT_PACKET_SIZE;
     return _pHost != nullptr;
 }
 

@@ -17,6 +17,9 @@ typedef _ENetPeer* TPeerHandle;
 
 // ENet numbers peers with 12 bits: no host can have more.
 constexpr int MAX_NETWORK_PEERS = 4095;
+// Largest packet a listening endpoint takes: what a client sends is a
+// command or a control message.
+constexpr std::size_t MAX_SERVER_PACKET_SIZE = 64 * 1024 + 8;
 
 struct TNetEvent
 {
@@ -45,10 +48,14 @@ public:
     static bool InitializeNetwork();
 
     // A listening endpoint on the address (0: every local address) and
-    // port; the peer limit is capped to MAX_NETWORK_PEERS. False when it
-    // cannot be opened (for example when the port is taken).
-    bool Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing );
-    // An unbound endpoint for outgoing connections.
+    // port; the peer limit is capped to MAX_NETWORK_PEERS. It takes no
+    // packet above nMaxPacketSize: ENet would otherwise set aside room for
+    // whatever size a peer announces. False when it cannot be opened (for
+    // example when the port is taken).
+    bool Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing,
+                 std::size_t nMaxPacketSize = MAX_SERVER_PACKET_SIZE );
+    // An unbound endpoint for outgoing connections; it takes packets up to
+    // the size of a game state.
     bool Open( int nMaxPeers, int nIncoming, int nOutgoing );
     // Disconnects every connected peer at once and closes the endpoint.
     void Close();

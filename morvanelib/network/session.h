@@ -193,7 +193,7 @@ public:
     CPersistent* GetGameRecord() const { return _pHostedGame.get(); }
     CPersistent* GetCurrentGame() const { return _pHostedGame.get(); }
 
-    // The peer slot of the client accepted last (notification 6).
+    // The client id of the client accepted last (notification 6).
     int GetNewPeerIndex() const { return _nNewPeerIndex; }
     void SetNewPeerIndex( int nIndex ) { _nNewPeerIndex = nIndex; }
 

@@ -219,7 +219,6 @@ TEST_F( TNetworkFixture, NothingARawPeerSendsOutsideTheRulesRunsOnTheHost )
     const CBlob Packets[] = {
         GoodChat.SubRange( 0, GoodChat.GetSize() / 2 ),
         Unknown,
-        Megabyte,
         WriteCommandToBlob( Forged ),
         WriteCommandToBlob( CAddPlayer( "Host", &Host._Players, "Raw", 3 ) ),
         WriteCommandToBlob( CWriteToChatBuffer( &Host._Buffer, "system", "Host", "Host" ) ),
@@ -230,10 +229,24 @@ TEST_F( TNetworkFixture, NothingARawPeerSendsOutsideTheRulesRunsOnTheHost )
     SendRaw( CHANNEL_CONTROL, MakeControlMessage( CONTROL_CONNECT_REQUEST, 0 ) ); // a second admission
     Raw.Flush();
     Drain( 0.5 );
+    // A second accepted peer sends a megabyte where a command should be.
+    CNetEndpoint Big;
+    ASSERT_TRUE( Big.Open( 1, 0, 0 ) );
+    TPeerHandle pBig = Big.Connect( AddressFromText( "127.0.0.1" ), nPort );
+    ASSERT_TRUE( PumpUntil( All, [&] { return Big.Service( Event, 0 ) && Event._eKind == TNetEvent::CONNECT; } ) );
+    const CBlob Admission = MakeControlMessage( CONTROL_CONNECT_REQUEST, 0 );
+    Big.Send( pBig, CHANNEL_CONTROL, Admission.GetData(), CONTROL_MESSAGE_SIZE );
+    Big.Send( pBig, CHANNEL_COMMANDS, Megabyte.GetData(), size_t( Megabyte.GetSize() ) );
+    Big.Flush();
+    PumpUntil( All, [&] {
+        while ( Big.Service( Event, 0 ) || Raw.Service( Event, 0 ) )
+            ;
+        return false;
+    }, 0.5 );
     EXPECT_TRUE( Host._Session.GetExecutedOrders().empty() );
     EXPECT_TRUE( Ann._Session.GetExecutedOrders().empty() );
     EXPECT_TRUE( Host._Players._Rows.empty() );
-    EXPECT_EQ( Host._Session.GetPeerList(), ( std::vector<int>{ 1, 2, 3 } ) );
+    EXPECT_EQ( Host._Session.GetPeerList(), ( std::vector<int>{ 1, 2, 3, 4 } ) );
 
     // The same peer's sound command goes through, under its own id.
     SendRaw( CHANNEL_COMMANDS, GoodChat );
@@ -448,4 +461,76 @@ TEST_F( TNetworkFixture, AHostThatCannotListenReportsFailure )
     auto* pHost = dynamic_cast<CHostServer*>( First._Session.GetServer() );
     ASSERT_TRUE( pHost );
     EXPECT_EQ( pHost->GetPeerLimit(), MAX_NETWORK_PEERS );
+}
+
+TEST_F( TNetworkFixture, AClientFollowsItsHostsTickAndRemovalAndSurvivesItsGarbage )
+{
+    const int nPort = TestPort( 0 );
+    CNetEndpoint RawHost;
+    ASSERT_TRUE( RawHost.Listen( AddressFromText( "127.0.0.1" ), nPort, 4, 0, 0 ) );
+    TPeerHandle pClient = nullptr;
+    auto Send = [&]( int nChannel, const CBlob& Data ) {
+        RawHost.Send( pClient, nChannel, Data.GetData(), size_t( Data.GetSize() ) );
+        RawHost.Flush();
+    };
+    TClient Ann( "Ann", nPort );
+    {
+        // Admits the client the way a host does, with an empty game state.
+        std::atomic<bool> bStop{ false };
+        std::thread Host( [&] {
+            TNetEvent Event;
+            while ( !bStop )
+            {
+                if ( !RawHost.Service( Event, 1 ) || Event._eKind != TNetEvent::RECEIVE )
+                    continue;
+                pClient = Event._pPeer;
+                CNetEndpoint::SetClientId( pClient, 5 );
+                for ( const CBlob& Message : { MakeControlMessage( CONTROL_CLIENT_ID, 5 ), MakeControlMessage( CONTROL_PEER_ADDED, 1 ),
+                                               MakeControlMessage( CONTROL_PEER_ADDED, 9 ), MakeControlMessage( CONTROL_TICK_RESET, 100 ),
+                                               MakeControlMessage( CONTROL_GAME_STATE, 0 ) } )
+                    Send( CHANNEL_CONTROL, Message );
+            }
+        } );
+        EXPECT_TRUE( Ann._Session.Connect() );
+        bStop = true;
+        Host.join();
+    }
+    ASSERT_EQ( Ann._Session.GetState(), SESSION_SYNCHRONISING );
+    Ann._Session.Synchronize();
+    EXPECT_EQ( Ann._Session.GetClientId(), 5 );
+    EXPECT_EQ( Ann._Session.GetTick(), 100 );
+    auto PumpAnn = [&] { PumpUntil( { &Ann._Session }, [] { return false; }, 0.1 ); };
+
+    // Garbage from the host is dropped.
+    for ( int nLength = 0; nLength < CONTROL_MESSAGE_SIZE; ++nLength )
+        Send( CHANNEL_CONTROL, MakeControlMessage( CONTROL_KICKED, 5 ).SubRange( 0, nLength ) );
+    CBlob Garbage;
+    Garbage.Append( "\x01\x02\x03\xff\xfe", 5 );
+    Send( CHANNEL_COMMANDS, Garbage );
+    Send( CHANNEL_CONTROL, MakeControlMessage( 77, 1 ) );
+    PumpAnn();
+    EXPECT_EQ( Ann._Session.GetState(), SESSION_CONNECTED );
+
+    // A repeated tick value advances the tick by one; a new value replaces it.
+    Send( CHANNEL_CONTROL, MakeControlMessage( CONTROL_TICK, 100 ) );
+    PumpAnn();
+    EXPECT_EQ( Ann._Session.GetTick(), 101 );
+    Send( CHANNEL_CONTROL, MakeControlMessage( CONTROL_TICK, 101 ) );
+    PumpAnn();
+    EXPECT_EQ( Ann._Session.GetTick(), 102 );
+    Send( CHANNEL_CONTROL, MakeControlMessage( CONTROL_TICK, 150 ) );
+    PumpAnn();
+    EXPECT_EQ( Ann._Session.GetTick(), 150 );
+
+    // The host's commands run; removal of another client only drops it;
+    // removal of this one ends in the removed state.
+    Send( CHANNEL_COMMANDS, WriteCommandToBlob( CChatMessage( new CStandardChatMessage( "from host", "Host" ), &Ann._Buffer, "Ann" ) ) );
+    Send( CHANNEL_CONTROL, MakeControlMessage( CONTROL_KICKED, 9 ) );
+    PumpAnn();
+    EXPECT_EQ( Ann._Buffer.GetMessages().size(), 1u );
+    EXPECT_EQ( Ann._Buffer.GetMessages()[0]->GetUser(), CString( "Host" ) );
+    EXPECT_EQ( Ann._Session.GetPeerList(), std::vector<int>{ 1 } );
+    Send( CHANNEL_CONTROL, MakeControlMessage( CONTROL_KICKED, 5 ) );
+    PumpAnn();
+    EXPECT_EQ( Ann._Session.GetState(), SESSION_REMOVED );
 }
