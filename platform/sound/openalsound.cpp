@@ -24,6 +24,30 @@ float VolumeToGain( int nVolume )
     return static_cast<float>( std::pow( 10.0, ( nVolume - CSound::FULL_VOLUME ) / 2000.0 ) );
 }
 
+// The level of the far side against the near side for a mono source placed
+// at 0, 5, ..., 60 degrees off centre, as the mixer pans to stereo; past 60
+// degrees the far side is silent.
+constexpr double PAN_RATIOS[] = { 1.0, 0.802263, 0.64143, 0.509205, 0.399648, 0.30844, 0.232405,
+                                  0.169187, 0.117061, 0.0747773, 0.0417962, 0.0167644, 0.0 };
+
+// The angle off centre, in radians, at which the far side has the ratio.
+double PanAngle( double fRatio )
+{
+    constexpr int nSteps = sizeof( PAN_RATIOS ) / sizeof( PAN_RATIOS[0] );
+    for ( int i = 1; i < nSteps; ++i )
+    {
+        if ( fRatio >= PAN_RATIOS[i] )
+        {
+            const double a = PAN_RATIOS[i - 1], b = PAN_RATIOS[i];
+            // Between the points, interpolate on the decibel scale (the last
+            // point, silence, linearly).
+            const double t = b > 0.0 ? std::log( a / fRatio ) / std::log( a / b ) : ( a - fRatio ) / a;
+            return ( 5.0 * ( i - 1 ) + 5.0 * t ) * M_PI / 180.0;
+        }
+    }
+    return 60.0 * M_PI / 180.0;
+}
+
 } // namespace
 
 COpenALSound::COpenALSound()
@@ -207,7 +231,7 @@ void COpenALSound::ApplyPan( unsigned int nSource, int nPan, bool bMono )
     // where the mixer's panning gives that ratio between the two sides.
     nPan = std::clamp( nPan, -10000, 10000 );
     const double fRatio = std::pow( 10.0, -std::abs( nPan ) / 2000.0 );
-    const double fAngle = 2.0 * std::atan2( 1.0, fRatio ) - M_PI / 2.0;
+    const double fAngle = PanAngle( fRatio );
     const double x = std::sin( fAngle ) * ( nPan < 0 ? -1.0 : 1.0 );
     alSource3f( nSource, AL_POSITION, static_cast<float>( x ), 0.0f, static_cast<float>( -std::cos( fAngle ) ) );
 }
