@@ -161,3 +161,18 @@ TEST( SoundTableTest, EveryNumberHasOneFileAndEveryFileExists )
     EXPECT_STREQ( GetSoundFileName( 7 ), "sound\\austria_intro.wav" );
     EXPECT_EQ( GetSoundFileName( 83 ), nullptr );
 }
+
+using NoDisplayTest = CWorkingFolderFixture;
+
+TEST_F( NoDisplayTest, NoWindowStopsWithAMessage )
+{
+    // A video driver that does not exist: no window can be made.
+    setenv( "SDL_VIDEODRIVER", "no_such_driver", 1 );
+    std::vector<TBox> Boxes;
+    PlatformSetMessageBoxHandler( [&Boxes]( TWindowHandle, const std::string& Text, const std::string& Caption,
+                                            unsigned ) { Boxes.push_back( TBox{ Text, Caption } ); } );
+    EXPECT_EQ( RunClient(), CLIENT_EXIT_FATAL );
+    PlatformSetMessageBoxHandler( nullptr );
+    ASSERT_EQ( Boxes.size(), 1u );
+    EXPECT_NE( Boxes[0].Text.find( "window could not be opened" ), std::string::npos );
+}
