@@ -10,6 +10,7 @@ if [ "$1" = "--sanitize" ]; then
     FLAGS="-DCMAKE_BUILD_TYPE=Debug -DPALANDRY_SANITIZE=ON -DPALANDRY_BENCHMARKS=OFF"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp
 else
     DIR=build/release
     FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo"

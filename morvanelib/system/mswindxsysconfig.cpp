@@ -5,6 +5,9 @@
 
 #include "foundation/exception.h"
 #include "foundation/filepath.h"
+#include "platform/devices.h"
+#include "system/process.h"
+#include "system/sysinfo.h"
 
 CMsWinDxSysConfig::CMsWinDxSysConfig()
     : _pMutex( nullptr )
@@ -20,6 +23,38 @@ CMsWinDxSysConfig::~CMsWinDxSysConfig()
 CClock* CMsWinDxSysConfig::CreateClock()
 {
     return new CWinClock;
+}
+
+CKeyboard* CMsWinDxSysConfig::CreateKeyboard()
+{
+    return PlatformCreateKeyboard();
+}
+
+CMouse* CMsWinDxSysConfig::CreateMouse( TWindowHandle hWnd )
+{
+    return PlatformCreateMouse( hWnd );
+}
+
+CSound* CMsWinDxSysConfig::CreateSound()
+{
+    return PlatformCreateSound();
+}
+
+CMusic* CMsWinDxSysConfig::CreateMusic()
+{
+    return PlatformCreateMusic();
+}
+
+CProcess* CMsWinDxSysConfig::CreateProcess( CString CommandLine )
+{
+    return new CPosixProcess( CommandLine );
+}
+
+CSysInfo* CMsWinDxSysConfig::GetSysInfo()
+{
+    if ( !dynamic_cast<CLinuxSysInfo*>( ::GetSysInfo() ) )
+        SetSysInfo( new CLinuxSysInfo );
+    return ::GetSysInfo();
 }
 
 void CMsWinDxSysConfig::DeleteFile( const CString& Path )

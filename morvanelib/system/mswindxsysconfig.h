@@ -2,7 +2,8 @@
 #define MORVANE_SYSTEM_MSWINDXSYSCONFIG_H
 
 // The system configuration that the program installs at start-up: real
-// clocks, threads, named locks, files, folders and per-thread texts.
+// clocks, threads, named locks, files, folders and per-thread texts, and
+// the platform's keyboard, mouse, sound bank and music player.
 
 #include <deque>
 #include <map>
@@ -22,6 +23,16 @@ public:
 
     // A new CWinClock.
     CClock* CreateClock() override;
+    // The keyboard of the main window (a null one without a window).
+    CKeyboard* CreateKeyboard() override;
+    CMouse* CreateMouse( TWindowHandle hWnd ) override;
+    // On the audio device, or silent without one.
+    CSound* CreateSound() override;
+    CMusic* CreateMusic() override;
+    // A CPosixProcess: the command line is split into arguments, no shell.
+    CProcess* CreateProcess( CString CommandLine ) override;
+    // The process-wide CLinuxSysInfo, installed on the first call.
+    CSysInfo* GetSysInfo() override;
     void DeleteFile( const CString& Path ) override;
     bool FileExists( const CString& Path ) override;
     // A new CWinThread, not yet started.

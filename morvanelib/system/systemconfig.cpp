@@ -1,10 +1,46 @@
 #include "system/systemconfig.h"
 
+#include "system/inputdevice.h"
+#include "system/music.h"
+#include "system/process.h"
+#include "system/sound.h"
+#include "system/sysinfo.h"
+
 CSystemConfig::~CSystemConfig() = default;
 
 CClock* CNullSystemConfig::CreateClock()
 {
     return new CNullClock;
+}
+
+CKeyboard* CNullSystemConfig::CreateKeyboard()
+{
+    return new CNullKeyboard;
+}
+
+CMouse* CNullSystemConfig::CreateMouse( TWindowHandle )
+{
+    return new CNullMouse;
+}
+
+CSound* CNullSystemConfig::CreateSound()
+{
+    return new CNullSound;
+}
+
+CMusic* CNullSystemConfig::CreateMusic()
+{
+    return new CNullMusic;
+}
+
+CProcess* CNullSystemConfig::CreateProcess( CString )
+{
+    return new CNullProcess;
+}
+
+CSysInfo* CNullSystemConfig::GetSysInfo()
+{
+    return new CNullSysInfo;
 }
 
 void CNullSystemConfig::DeleteFile( const CString& )

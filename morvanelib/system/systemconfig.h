@@ -4,14 +4,24 @@
 // CSystemConfig: the engine's door to the operating system. Clocks, threads
 // and named locks are made by its factories and belong to the caller; file
 // existence, file deletion, folder listings and per-thread texts go through
-// it as well. GetSystemConfig hands out the installed configuration, or a
-// null configuration that does nothing until one is installed.
+// it as well. Keyboards, mice, sound banks, music players and child
+// processes are made here too, and the system information is reached here.
+// GetSystemConfig hands out the installed configuration, or a null
+// configuration that does nothing until one is installed.
 
 #include <vector>
 
 #include "foundation/string.h"
+#include "platform/window/window.h"
 #include "system/clock.h"
 #include "system/thread.h"
+
+class CKeyboard;
+class CMouse;
+class CSound;
+class CMusic;
+class CProcess;
+class CSysInfo;
 
 // Named locks of the engine.
 #define MORVANE_SYSTEM_MUTEX_NAME "MORVANE_SYSTEM_MUTEX"
@@ -25,6 +35,19 @@ public:
 
     // A new clock, owned by the caller.
     virtual CClock* CreateClock() = 0;
+    // A new keyboard, owned by the caller.
+    virtual CKeyboard* CreateKeyboard() = 0;
+    // A new mouse for the window, owned by the caller.
+    virtual CMouse* CreateMouse( TWindowHandle hWnd ) = 0;
+    // A new sound bank, owned by the caller.
+    virtual CSound* CreateSound() = 0;
+    // A new music player, owned by the caller.
+    virtual CMusic* CreateMusic() = 0;
+    // A new child process started from the command line, owned by the
+    // caller.
+    virtual CProcess* CreateProcess( CString CommandLine ) = 0;
+    // The system information (not owned by the caller).
+    virtual CSysInfo* GetSysInfo() = 0;
     // Deletes the file; failures are not reported.
     virtual void DeleteFile( const CString& Path ) = 0;
     // True when the file opens for binary reading.
@@ -47,11 +70,19 @@ public:
 };
 
 // Does nothing and makes nothing: queries answer false, nothing or an empty
-// result; clocks are CNullClock; threads and locks are null.
+// result; clocks, devices and processes are the null ones; threads and
+// locks are null; each GetSysInfo is a new CNullSysInfo, which the caller
+// deletes.
 class CNullSystemConfig : public CSystemConfig
 {
 public:
     CClock* CreateClock() override;
+    CKeyboard* CreateKeyboard() override;
+    CMouse* CreateMouse( TWindowHandle hWnd ) override;
+    CSound* CreateSound() override;
+    CMusic* CreateMusic() override;
+    CProcess* CreateProcess( CString CommandLine ) override;
+    CSysInfo* GetSysInfo() override;
     void DeleteFile( const CString& Path ) override;
     bool FileExists( const CString& Path ) override;
     CThread* CreateThread() override;

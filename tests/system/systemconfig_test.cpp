@@ -7,7 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include <memory>
+
 #include "system/com.h"
+#include "system/inputdevice.h"
+#include "system/music.h"
+#include "system/process.h"
+#include "system/sound.h"
+#include "system/sysinfo.h"
 #include "system/mswindxsysconfig.h"
 #include "system/systemconfig.h"
 
@@ -53,6 +60,20 @@ TEST( SystemConfig, NullConfigurationDoesNothing )
     EXPECT_EQ( pClock->GetTime(), 0.0 );
     EXPECT_FALSE( pClock->IsRunning() );
     delete pClock;
+
+    // Every device it makes is a stand-in; each system information is new.
+    std::unique_ptr<CKeyboard> pKeyboard( Config.CreateKeyboard() );
+    std::unique_ptr<CMouse> pMouse( Config.CreateMouse( nullptr ) );
+    std::unique_ptr<CSound> pSound( Config.CreateSound() );
+    std::unique_ptr<CMusic> pMusic( Config.CreateMusic() );
+    std::unique_ptr<CProcess> pProcess( Config.CreateProcess( "true" ) );
+    EXPECT_NE( dynamic_cast<CNullKeyboard*>( pKeyboard.get() ), nullptr );
+    EXPECT_NE( dynamic_cast<CNullMouse*>( pMouse.get() ), nullptr );
+    EXPECT_NE( dynamic_cast<CNullSound*>( pSound.get() ), nullptr );
+    EXPECT_NE( dynamic_cast<CNullMusic*>( pMusic.get() ), nullptr );
+    EXPECT_FALSE( pProcess->IsRunning() );
+    std::unique_ptr<CSysInfo> pInfo1( Config.GetSysInfo() ), pInfo2( Config.GetSysInfo() );
+    EXPECT_NE( pInfo1.get(), pInfo2.get() );
 }
 
 class SysConfigFiles : public ::testing::Test

@@ -1,0 +1,210 @@
+#include "application/application.h"
+
+#include "foundation/exception.h"
+#include "foundation/keywordids.h"
+#include "foundation/log.h"
+#include "foundation/parser.h"
+#include "system/inputdevice.h"
+#include "system/music.h"
+#include "system/sound.h"
+#include "system/systemconfig.h"
+
+namespace
+{
+
+CApplication* s_pApplicationInstance = nullptr;
+
+} // namespace
+
+int MouseSpeedToSensitivity( float fMouseSpeed )
+{
+    const float fFactor = 0.04f;
+    return static_cast<int>( static_cast<double>( fMouseSpeed ) * static_cast<double>( fFactor ) + 1.0 );
+}
+
+CApplication* CApplication::GetInstance()
+{
+    return s_pApplicationInstance;
+}
+
+CApplication::CApplication( CSystemConfig* pSystemConfig, CSettings* pSettings, const CString& Name,
+                            const CString& VersionName )
+    : _Version( VersionName ), _Name( Name ), _hWnd( nullptr ), _CurrentState( new CNullApplicationState, true ),
+      _bSwitchPending( false ), _pSystemConfig( pSystemConfig ), _Mouse( new CNullMouse, true ),
+      _Keyboard( new CNullKeyboard, true ), _pSettings( pSettings ), _fLastSoundVolume( -1.0f ),
+      _fLastMusicVolume( -1.0f ), _bStarted( false ), _bQuit( false ), _nExitCode( 0 )
+{
+    MORVANE_ASSERT( 0 == s_pApplicationInstance );
+    s_pApplicationInstance = this;
+    CreateMainWindow();
+}
+
+CApplication::~CApplication()
+{
+    if ( _hWnd && PlatformIsWindow( _hWnd ) )
+        PlatformDestroyWindow( _hWnd );
+    _hWnd = nullptr;
+    _Keyboard.Reset();
+    _Mouse.Reset();
+    _PendingState.Reset();
+    _CurrentState.Reset();
+    if ( s_pApplicationInstance == this )
+        s_pApplicationInstance = nullptr;
+}
+
+void CApplication::WriteBlock( CWriter& ) const
+{
+    MORVANE_ASSERT( false );
+}
+
+void CApplication::ReadToken( CParser& Parser, int nKey )
+{
+    if ( nKey == KW_name )
+        Parser.ReadString( _Name );
+    else
+        CPersistent::ReadToken( Parser, nKey );
+}
+
+bool CApplication::CreateMainWindow()
+{
+    const CPoint Size = GetGraphicsSettings().GetSize();
+    TWindowDesc Desc;
+    Desc.Title = _Name.GetCharPtr();
+    Desc.x = 30;
+    Desc.y = 30;
+    Desc.nWidth = Size.x;
+    Desc.nHeight = Size.y;
+    Desc.bFullScreen = GetGraphicsSettings().IsFullScreen();
+    Desc.bFramed = !Desc.bFullScreen;
+    Desc.bOpenGL = true;
+    Desc.bHidden = true;
+    _hWnd = PlatformCreateWindow( Desc, [this]( TWindowHandle hWnd, uint32_t nMessage, uintptr_t wParam,
+                                               intptr_t lParam ) { return WindowProc( hWnd, nMessage, wParam, lParam ); } );
+    if ( !_hWnd )
+    {
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "The main window could not be made" << std::endl;
+        return false;
+    }
+    PlatformSetMainWindow( _hWnd );
+    PlatformShowCursor( false );
+    return true;
+}
+
+void CApplication::Init()
+{
+}
+
+void CApplication::OnRun()
+{
+}
+
+intptr_t CApplication::WindowProc( TWindowHandle hWnd, uint32_t nMessage, uintptr_t wParam, intptr_t lParam )
+{
+    switch ( nMessage )
+    {
+    case WM_DESTROY:
+        if ( hWnd == _hWnd )
+            _hWnd = nullptr;
+        PlatformPostQuitMessage( 0 );
+        return 0;
+    case WM_KEYDOWN:
+    case WM_CHAR:
+        _CurrentState->OnKeyMessage( nMessage, wParam );
+        return PlatformDefWindowProc( hWnd, nMessage, wParam, lParam );
+    default:
+        if ( _Mouse->HandleWindowMessage( nMessage, wParam, lParam ) )
+            return 0;
+        return PlatformDefWindowProc( hWnd, nMessage, wParam, lParam );
+    }
+}
+
+void CApplication::SetNextState( CApplicationState* pState, bool bOwned )
+{
+    _bSwitchPending = true;
+    _PendingState.Set( pState, bOwned );
+}
+
+void CApplication::ReplaceCurrentState( CApplicationState* pState, bool bOwned )
+{
+    _CurrentState.Set( pState, bOwned );
+}
+
+void CApplication::SwitchState()
+{
+    _CurrentState->Leave();
+    bool bOwned = false;
+    CApplicationState* pNext = _PendingState.Release( bOwned );
+    if ( pNext )
+        _CurrentState.Set( pNext, bOwned );
+    _bSwitchPending = false;
+    _CurrentState->SetInputDevices( _Mouse.Get(), _Keyboard.Get() );
+    _CurrentState->Enter();
+    _CurrentState->OnEntered();
+}
+
+void CApplication::RunFrame()
+{
+    const float fFactor = _pSettings->master_volume * 0.01f;
+    const float fMusic = _pSettings->music_volume * fFactor * 0.01f;
+    const float fSound = _pSettings->sound_fx_volume * fFactor * 0.01f;
+    if ( fSound != _fLastSoundVolume )
+        GetSound()->SetVolume( fSound );
+    if ( fMusic != _fLastMusicVolume )
+        GetMusic()->SetVolume( fMusic );
+    _fLastSoundVolume = fSound;
+    _fLastMusicVolume = fMusic;
+
+    _Mouse->SetSensitivity( MouseSpeedToSensitivity( _pSettings->mouse_speed ) );
+    _CurrentState->Update();
+    if ( _bSwitchPending )
+        SwitchState();
+}
+
+bool CApplication::PumpMessages()
+{
+    TWindowMessage Message;
+    while ( PlatformPeekMessage( Message ) )
+    {
+        if ( Message.message == WM_QUIT )
+        {
+            _bQuit = true;
+            _nExitCode = static_cast<int>( Message.wParam );
+            return false;
+        }
+        PlatformDispatchMessage( Message );
+    }
+    return true;
+}
+
+bool CApplication::RunFrames( int nFrames )
+{
+    if ( !_bStarted )
+    {
+        _bStarted = true;
+        if ( _hWnd )
+            PlatformShowWindow( _hWnd );
+        _Keyboard.Set( _pSystemConfig->CreateKeyboard(), true );
+        _Mouse.Set( _pSystemConfig->CreateMouse( _hWnd ), true );
+        _Mouse->SetPosition( CPoint( 0, 0 ) );
+        _Mouse->SetArea( GetScreenSize() );
+        OnRun();
+    }
+    for ( int nFrame = 0; !_bQuit && ( nFrames < 0 || nFrame < nFrames ); ++nFrame )
+    {
+        if ( !PumpMessages() )
+            break;
+        RunFrame();
+    }
+    if ( _bQuit )
+    {
+        _CurrentState->Leave();
+        Notify( []( CApplicationListener* pListener ) { pListener->OnApplicationEnd(); } );
+    }
+    return _bQuit;
+}
+
+int CApplication::Run()
+{
+    RunFrames( -1 );
+    return _nExitCode;
+}

@@ -1,0 +1,115 @@
+#ifndef MORVANE_APPLICATION_APPLICATION_H
+#define MORVANE_APPLICATION_APPLICATION_H
+
+// CApplication: the program's application object. It owns the main window,
+// the main loop, the current state (the screen controller that gets the
+// frames) and the state that is to replace it, and the keyboard and mouse.
+// One instance exists at a time; the game's client application derives
+// from it.
+//
+// The main loop handles every waiting window message before it runs a
+// frame. A frame pushes changed volumes to the sound bank and the music
+// player, the mouse sensitivity to the mouse, updates the current state and
+// then carries out a pending state change.
+
+#include <cstdint>
+
+#include "application/applicationstate.h"
+#include "application/settings.h"
+#include "foundation/listenerlist.h"
+#include "foundation/persistent.h"
+#include "foundation/point.h"
+#include "foundation/string.h"
+#include "foundation/version.h"
+#include "platform/window/window.h"
+
+class CSystemConfig;
+class CMouse;
+class CKeyboard;
+
+class CApplication : public CPersistent, public CListenerList<CApplicationListener>
+{
+public:
+    // Makes the null state current and the null devices, then the main
+    // window (CreateMainWindow).
+    CApplication( CSystemConfig* pSystemConfig, CSettings* pSettings, const CString& Name,
+                  const CString& VersionName );
+    ~CApplication() override;
+    CApplication( const CApplication& ) = delete;
+    CApplication& operator=( const CApplication& ) = delete;
+
+    // Not supported: applications are not written as blocks.
+    void WriteBlock( CWriter& Writer ) const override;
+    // name: the application name.
+    void ReadToken( CParser& Parser, int nKey ) override;
+
+    // Makes the main window: client area of the configured size at (30, 30),
+    // framed and sizable unless full screen. False when it cannot be made.
+    virtual bool CreateMainWindow();
+    virtual void Init();
+    // Called by Run just before the loop.
+    virtual void OnRun();
+
+    // The state replaces the current one after the current frame. A state
+    // already pending is deleted (when owned); storing the same state again
+    // keeps it.
+    void SetNextState( CApplicationState* pState, bool bOwned = true );
+    // The main loop; returns the quit message's exit code.
+    int Run();
+    // Runs the main loop for at most nFrames frames (or until the quit
+    // message); true when the quit message ended it.
+    bool RunFrames( int nFrames );
+    // Handles every waiting message; false when the quit message came.
+    bool PumpMessages();
+    // One frame: volumes, sensitivity, the state's update, the switch.
+    void RunFrame();
+
+    TWindowHandle GetWindow() const { return _hWnd; }
+    CMouse* GetMouse() const { return _Mouse.Get(); }
+    CKeyboard* GetKeyboard() const { return _Keyboard.Get(); }
+    CSettings* GetSettings() const { return _pSettings; }
+    CGraphicsSettings& GetGraphicsSettings() const { return _pSettings->GetGraphicsSettings(); }
+    CGuiSettings& GetGuiSettings() const { return _pSettings->GetGuiSettings(); }
+    CPoint GetScreenSize() const { return GetGraphicsSettings().GetSize(); }
+    bool IsFullScreen() const { return GetGraphicsSettings().IsFullScreen(); }
+    CApplicationState* GetCurrentState() const { return _CurrentState.Get(); }
+    const CVersion& GetVersion() const { return _Version; }
+    CVersion& GetVersion() { return _Version; }
+    const CString& GetName() const { return _Name; }
+    CSystemConfig* GetSystemConfig() const { return _pSystemConfig; }
+
+    // The one application, or null.
+    static CApplication* GetInstance();
+
+protected:
+    intptr_t WindowProc( TWindowHandle hWnd, uint32_t nMessage, uintptr_t wParam, intptr_t lParam );
+    // Replaces the current state at once (the old one is deleted when owned
+    // and different); no state operation is called.
+    void ReplaceCurrentState( CApplicationState* pState, bool bOwned );
+
+    CVersion _Version;
+    CString _Name;
+    TWindowHandle _hWnd;
+
+private:
+    void SwitchState();
+
+    TOwnedPtr<CApplicationState> _CurrentState;
+    bool _bSwitchPending;
+    CSystemConfig* _pSystemConfig;
+    TOwnedPtr<CApplicationState> _PendingState;
+    TOwnedPtr<CMouse> _Mouse;
+    TOwnedPtr<CKeyboard> _Keyboard;
+    CSettings* _pSettings;
+    float _fLastSoundVolume;
+    float _fLastMusicVolume;
+    bool _bStarted;
+    bool _bQuit;
+    int _nExitCode;
+};
+
+// The mouse sensitivity for a mouse speed: speed x 0.04 (single precision)
+// + 1, truncated; the default 50 gives 2.
+int MouseSpeedToSensitivity( float fMouseSpeed );
+
+#endif

@@ -1,0 +1,204 @@
+#include "client/entrypoint.h"
+
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "client/clientapplication.h"
+#include "client/gamesettings.h"
+#include "foundation/exception.h"
+#include "foundation/file.h"
+#include "foundation/localisation.h"
+#include "foundation/log.h"
+#include "foundation/session.h"
+#include "platform/window/window.h"
+#include "system/mswindxsysconfig.h"
+#include "system/process.h"
+
+namespace
+{
+
+CLogCategory s_MainDebug( 0x10000, "Palandry Client Main Debug" );
+CLogCategory s_MainRelease( 0x10003, "Palandry Client Main Release" );
+CLogCategory s_Ai( 0x10004, "Ai" );
+
+constexpr uint32_t LOG_MAIN_DEBUG = 0x10000;
+constexpr uint32_t LOG_MAIN_RELEASE = 0x10003;
+constexpr int MINIMUM_VIDEO_MEMORY = 28;
+
+const char* const VIDEO_PLAYER = "gfx/binkplay.exe";
+const char* const MOVIES[] = { "gfx/brenmark.bik", "gfx/corvale.bik", "gfx/zentro.bik", "gfx/ostrell.bik" };
+
+void LoadLocalisation()
+{
+    try
+    {
+        CDiscFile File( "interface\\text.csv", FILE_MODE_TEXT, false );
+        LoadTextDatabase( File );
+    }
+    catch ( const CFileException& )
+    {
+        // The game runs with the texts' own keys.
+    }
+}
+
+void SetUpLogging()
+{
+    CDefaultLogger* pLogger = new CDefaultLogger;
+    SetDebugSink( new CDebugLogger );
+    try
+    {
+        static std::unique_ptr<CFileLogger> s_pFileLogger;
+        s_pFileLogger.reset( new CFileLogger( new CDiscFile( "logs\\palandryclient.log", FILE_MODE_TEXT, true ) ) );
+        RegisterLogger( LOG_MAIN_RELEASE, s_pFileLogger.get() );
+        RegisterLogger( LOG_KERNEL_RELEASE, s_pFileLogger.get() );
+    }
+    catch ( const CFileException& )
+    {
+        // No log file: the lines go to the debug output.
+    }
+    SetLogger( pLogger );
+}
+
+// Logs the error and shows it in the box.
+void ReportFatal( const CString& Text, const CString& BoxText )
+{
+    MORVANE_LOG( LOG_MAIN_RELEASE ) << Text << std::endl;
+    PlatformMessageBox( nullptr, BoxText.GetCharPtr(), "Programming error!", MB_OK | MB_ICONWARNING );
+}
+
+// Runs the body and reports what escapes it; true when nothing escaped.
+template <class F>
+bool Guarded( F Body )
+{
+    try
+    {
+        Body();
+        return true;
+    }
+    catch ( const CD3DException& Error )
+    {
+        const CString Text = "D3D exception:\n" + Error.GetDescription();
+        ReportFatal( Text, Text );
+    }
+    catch ( CD3DException* pError )
+    {
+        const CString Text = "D3D exception:\n" + pError->GetDescription();
+        delete pError;
+        ReportFatal( Text, Text );
+    }
+    catch ( const CException& Error )
+    {
+        const CString Text = "CException: " + Error.GetDescription();
+        ReportFatal( Text, Text );
+    }
+    catch ( CException* pError )
+    {
+        const CString Text = "CException: " + pError->GetDescription();
+        delete pError;
+        ReportFatal( Text, Text );
+    }
+    catch ( const std::exception& Error )
+    {
+        const CString Text = CString( "C++ exception: " ) + CString( Error.what() );
+        ReportFatal( Text, Text );
+    }
+    catch ( ... )
+    {
+        ReportFatal( "Unknown exception!", "Unknown exception!" );
+    }
+    return false;
+}
+
+} // namespace
+
+void PlayIntroMovies()
+{
+    CSystemConfig* pConfig = GetSystemConfig();
+    bool bMoviesPresent = true;
+    for ( const char* pMovie : MOVIES )
+        bMoviesPresent = bMoviesPresent && pConfig->FileExists( pMovie );
+    if ( !pConfig->FileExists( VIDEO_PLAYER ) || !bMoviesPresent )
+    {
+        MORVANE_LOG( LOG_MAIN_DEBUG ) << "The intro movies are absent; start-up goes on" << std::endl;
+        return;
+    }
+    std::vector<std::string> Arguments = { VIDEO_PLAYER };
+    for ( const char* pMovie : MOVIES )
+        Arguments.push_back( pMovie );
+    for ( const char* pOption : { "/C", "/I2", "/R", "/D508", "/B2" } )
+        Arguments.push_back( pOption );
+    CPosixProcess Player( Arguments );
+    while ( Player.IsRunning() )
+        std::this_thread::sleep_for( std::chrono::milliseconds( 2000 ) );
+}
+
+int RunClient( const TClientOptions& Options )
+{
+    // The configuration lives as long as the program.
+    static CMsWinDxSysConfig* s_pConfig = nullptr;
+    if ( !s_pConfig )
+    {
+        s_pConfig = new CMsWinDxSysConfig;
+        SetSystemConfig( s_pConfig );
+    }
+    PlayIntroMovies();
+    LoadLocalisation();
+    InitIDSessions();
+    SetUpLogging();
+    MORVANE_LOG( LOG_MAIN_DEBUG ) << "Hello world!" << std::endl;
+    MORVANE_LOG( LOG_MAIN_RELEASE ) << "Palandry starting..." << std::endl;
+
+    CGameSettings* pSettings = GetSettings();
+    if ( !Guarded( [pSettings] { pSettings->Load(); } ) )
+        return CLIENT_EXIT_FATAL;
+
+    std::unique_ptr<CClientApplication> pApplication( new CClientApplication( GetSystemConfig(), pSettings ) );
+    if ( !pApplication->GetWindow() )
+    {
+        const char* pText = "The game window could not be opened. Please check the display.";
+        MORVANE_LOG( LOG_MAIN_RELEASE ) << pText << std::endl;
+        PlatformMessageBox( nullptr, pText, "Error", MB_OK | MB_ICONERROR );
+        return CLIENT_EXIT_FATAL;
+    }
+
+    int nExitCode = CLIENT_EXIT_OK;
+    const bool bRan = Guarded( [&] {
+        const int nVideoMemory = pSettings->GetGraphicsSettings().GetVideoMemory();
+        if ( nVideoMemory < MINIMUM_VIDEO_MEMORY )
+        {
+            MORVANE_LOG( LOG_MAIN_DEBUG ) << "ERROR, 32MB of memory is required, you have " << nVideoMemory << "." << std::endl;
+            MORVANE_LOG( LOG_MAIN_RELEASE ) << "ERROR, 32MB of memory is required, you have " << nVideoMemory << "." << std::endl;
+            PlatformMessageBox( nullptr, "32MB of video memory required to run this game!", "Error", MB_OK );
+            nExitCode = CLIENT_EXIT_VIDEO_MEMORY;
+            return;
+        }
+        pApplication->Init();
+        if ( Options.OnStarted )
+            Options.OnStarted( *pApplication );
+        std::cout << "Run" << std::endl;
+        pApplication->Run();
+    } );
+    if ( nExitCode == CLIENT_EXIT_VIDEO_MEMORY )
+    {
+        // Nothing is written on this path.
+        pApplication.reset();
+        return nExitCode;
+    }
+    if ( !bRan )
+        nExitCode = CLIENT_EXIT_FATAL;
+
+    pApplication.reset();
+    try
+    {
+        pSettings->Save();
+    }
+    catch ( ... )
+    {
+        MORVANE_LOG( LOG_MAIN_RELEASE ) << "settings.txt could not be written" << std::endl;
+    }
+    SetTextDatabase( nullptr );
+    return nExitCode;
+}

@@ -1,0 +1,39 @@
+#ifndef PALANDRY_CLIENT_GAMESETTINGS_H
+#define PALANDRY_CLIENT_GAMESETTINGS_H
+
+// CGameSettings: the whole of "settings.txt": the engine's settings plus
+// the last player name, the avatar and the lobby server's host name. The
+// file lists last_playername first and master_volume last.
+
+#include "application/settings.h"
+
+class CGameSettings : public CSettings
+{
+public:
+    // The lobby server used when the player logs in; not kept in the file.
+    static constexpr const char* DEFAULT_METASERVER_HOST = "localhost";
+    // Avatar numbers a file may hold.
+    static constexpr int MAX_AVATAR = 255;
+
+    CGameSettings();
+
+    const CString& GetLastPlayerName() const { return _LastPlayerName; }
+    void SetLastPlayerName( const CString& Name ) { _LastPlayerName = Name; }
+    int GetAvatar() const { return _nAvatar; }
+    void SetAvatar( int nAvatar ) { _nAvatar = nAvatar; }
+    const CString& GetMetaserverHost() const { return _MetaserverHost; }
+
+    // last_playername, avatar, then the engine's keys.
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+
+private:
+    CString _LastPlayerName;
+    CString _MetaserverHost;
+    int _nAvatar;
+};
+
+// The one game settings object, made with its defaults on first use.
+CGameSettings* GetSettings();
+
+#endif

@@ -1,0 +1,38 @@
+#include "platform/input/windowinput.h"
+
+CWindowKeyboard::CWindowKeyboard( TWindowHandle hWnd )
+    : _hWnd( hWnd )
+{
+}
+
+bool CWindowKeyboard::Update()
+{
+    if ( !PlatformIsWindow( _hWnd ) )
+        return false;
+    SetKeyTable( PlatformGetKeyTable( _hWnd ) );
+    TWindowKeyEvent WindowEvents[EVENT_BUFFER];
+    const int nCount = PlatformTakeKeyEvents( _hWnd, WindowEvents, EVENT_BUFFER );
+    TKeyEvent Events[EVENT_BUFFER];
+    for ( int i = 0; i < nCount; ++i )
+        Events[i] = TKeyEvent{ WindowEvents[i].nKeyOffset, WindowEvents[i].bDown };
+    // The table already holds the newest state; replaying the events keeps
+    // it and tells the listeners.
+    const bool bResult = ApplyEvents( Events, nCount );
+    SetKeyTable( PlatformGetKeyTable( _hWnd ) );
+    return bResult;
+}
+
+CWindowMouse::CWindowMouse( TWindowHandle hWnd )
+    : _hWnd( hWnd )
+{
+}
+
+bool CWindowMouse::Update()
+{
+    if ( !PlatformIsWindow( _hWnd ) )
+        return false;
+    TMouseState State;
+    PlatformTakeMouseState( _hWnd, State.dx, State.dy, State.nWheel, State.Buttons );
+    ApplyState( State );
+    return true;
+}

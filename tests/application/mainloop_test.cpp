@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "application/application.h"
+#include "platform/window/window.h"
+#include "system/inputdevice.h"
+#include "system/music.h"
+#include "system/mswindxsysconfig.h"
+#include "system/sound.h"
+#include "display.h"
+
+namespace
+{
+
+// Writes the log of every call it gets into a shared list.
+class CRecordingState : public CApplicationState
+{
+public:
+    CRecordingState( const std::string& Name, std::vector<std::string>& Log ) : _Name( Name ), _Log( Log ) {}
+    ~CRecordingState() override { _Log.push_back( _Name + " deleted" ); }
+    void Update() override { _Log.push_back( _Name + " update" ); if ( OnUpdate ) OnUpdate(); }
+    void SetInputDevices( CMouse* pMouse, CKeyboard* pKeyboard ) override
+    {
+        _Log.push_back( _Name + " devices" );
+        Mouse = pMouse;
+        Keyboard = pKeyboard;
+    }
+    void Enter() override { _Log.push_back( _Name + " enter" ); }
+    void Leave() override { _Log.push_back( _Name + " leave" ); }
+    void OnEntered() override { _Log.push_back( _Name + " entered" ); }
+    void OnKeyMessage( uint32_t nMessage, uintptr_t wParam ) override { Keys.push_back( { nMessage, wParam } ); }
+
+    std::function<void()> OnUpdate;
+    std::vector<std::pair<uint32_t, uintptr_t>> Keys;
+    CMouse* Mouse = nullptr;
+    CKeyboard* Keyboard = nullptr;
+
+private:
+    std::string _Name;
+    std::vector<std::string>& _Log;
+};
+
+class CVolumeSound : public CNullSound
+{
+public:
+    explicit CVolumeSound( std::vector<float>& Log ) : _Log( Log ) {}
+    void SetVolume( float fLevel ) override { _Log.push_back( fLevel ); }
+    using CNullSound::SetVolume;
+
+private:
+    std::vector<float>& _Log;
+};
+
+class CVolumeMusic : public CNullMusic
+{
+public:
+    explicit CVolumeMusic( std::vector<float>& Log ) : _Log( Log ) {}
+    bool SetVolume( float fLevel ) override { _Log.push_back( fLevel ); return true; }
+    using CNullMusic::SetVolume;
+
+private:
+    std::vector<float>& _Log;
+};
+
+class CEndListener : public CApplicationListener
+{
+public:
+    void OnApplicationEnd() override { ++nCalls; }
+    int nCalls = 0;
+};
+
+struct MainLoopTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE( testsupport::RequireDisplay() );
+        SetSystemConfig( &Config );
+        char Name[] = "/tmp/palandry_settingsXXXXXX";
+        const int nFd = mkstemp( Name );
+        ASSERT_GE( nFd, 0 );
+        close( nFd );
+        SettingsFile = Name;
+        std::ofstream( SettingsFile ) << "graphics = { fullScreen = no size = { x = 640 y = 480 } }\n";
+        Settings.Load( SettingsFile.c_str() );
+        SetSound( new CVolumeSound( SoundVolumes ) );
+        SetMusic( new CVolumeMusic( MusicVolumes ) );
+        pApplication.reset( new CApplication( &Config, &Settings, "Test", "Test v1" ) );
+        ASSERT_NE( pApplication->GetWindow(), nullptr );
+    }
+    void TearDown() override
+    {
+        pApplication.reset();
+        SetSound( new CNullSound );
+        ClearMusic();
+        std::remove( SettingsFile.c_str() );
+    }
+    // Runs frames until the condition holds (bounded).
+    template <class F>
+    bool RunUntil( F Condition )
+    {
+        for ( int i = 0; i < 200 && !Condition(); ++i )
+            pApplication->RunFrames( 1 );
+        return Condition();
+    }
+
+    CMsWinDxSysConfig Config;
+    CSettings Settings;
+    std::string SettingsFile;
+    std::vector<float> SoundVolumes, MusicVolumes;
+    std::vector<std::string> Log;
+    std::unique_ptr<CApplication> pApplication;
+};
+
+} // namespace
+
+TEST_F( MainLoopTest, TwoStateChangesInOneFrameEnterOnlyTheSecond )
+{
+    CRecordingState* pFirst = new CRecordingState( "first", Log );
+    pApplication->SetNextState( pFirst );
+    pApplication->RunFrames( 1 );
+    Log.clear();
+    pFirst->OnUpdate = [this] {
+        pApplication->SetNextState( new CRecordingState( "a", Log ) );
+        pApplication->SetNextState( new CRecordingState( "b", Log ) );
+    };
+    pApplication->RunFrames( 1 );
+    EXPECT_EQ( Log, ( std::vector<std::string>{ "first update", "a deleted", "first leave", "first deleted",
+                                                "b devices", "b enter", "b entered" } ) );
+    EXPECT_NE( pApplication->GetCurrentState(), nullptr );
+}
+
+TEST_F( MainLoopTest, TheSameStateAgainIsReenteredNotDeleted )
+{
+    CRecordingState* pState = new CRecordingState( "s", Log );
+    pApplication->SetNextState( pState );
+    pApplication->RunFrames( 1 );
+    Log.clear();
+    pApplication->SetNextState( pState );
+    pApplication->RunFrames( 1 );
+    EXPECT_EQ( Log, ( std::vector<std::string>{ "s update", "s leave", "s devices", "s enter", "s entered" } ) );
+    EXPECT_EQ( pApplication->GetCurrentState(), pState );
+}
+
+TEST_F( MainLoopTest, VolumesArePushedOnceWhenTheyChange )
+{
+    Settings.master_volume = 50.0f;
+    Settings.music_volume = 80.0f;
+    pApplication->RunFrames( 3 );
+    EXPECT_EQ( SoundVolumes, std::vector<float>{ 0.5f } );
+    ASSERT_EQ( MusicVolumes.size(), 1u );
+    EXPECT_FLOAT_EQ( MusicVolumes[0], 0.4f );
+    Settings.sound_fx_volume = 0.0f;
+    pApplication->RunFrames( 2 );
+    EXPECT_EQ( SoundVolumes, ( std::vector<float>{ 0.5f, 0.0f } ) );
+    EXPECT_EQ( MusicVolumes.size(), 1u );
+}
+
+TEST_F( MainLoopTest, InjectedKeysArriveAsVirtualKeysAndCharacters )
+{
+    CRecordingState* pState = new CRecordingState( "s", Log );
+    pApplication->SetNextState( pState );
+    pApplication->RunFrames( 1 );
+    const TWindowHandle hWnd = pApplication->GetWindow();
+    PlatformInjectKey( hWnd, KEY_BACK, true );
+    PlatformInjectKey( hWnd, KEY_BACK, false );
+    PlatformInjectKey( hWnd, KEY_A, true );
+    PlatformInjectText( hWnd, "a\xC3\xA9" );
+    PlatformInjectKey( hWnd, KEY_UP, true );
+    ASSERT_TRUE( RunUntil( [pState] { return pState->Keys.size() >= 6; } ) );
+    const std::vector<std::pair<uint32_t, uintptr_t>> Expected = {
+        { WM_KEYDOWN, 8 }, { WM_CHAR, 8 }, { WM_KEYDOWN, 65 }, { WM_CHAR, 'a' }, { WM_CHAR, 0xE9 }, { WM_KEYDOWN, 38 } };
+    EXPECT_EQ( pState->Keys, Expected );
+    // The keyboard reads the same keys by scan offset.
+    ASSERT_NE( pState->Keyboard, nullptr );
+    pState->Keyboard->Update();
+    EXPECT_TRUE( pState->Keyboard->IsKeyDown( KEY_UP ) );
+    EXPECT_TRUE( pState->Keyboard->IsKeyDown( KEY_A ) );
+    EXPECT_FALSE( pState->Keyboard->IsKeyDown( KEY_BACK ) );
+    EXPECT_TRUE( pState->Keyboard->IsKeyEvent( KEY_BACK, true ) );
+}
+
+TEST_F( MainLoopTest, MouseReadsInjectedMovementWheelAndButtons )
+{
+    CRecordingState* pState = new CRecordingState( "s", Log );
+    pApplication->SetNextState( pState );
+    pApplication->RunFrames( 1 );
+    CMouse* pMouse = pState->Mouse;
+    ASSERT_NE( pMouse, nullptr );
+    pMouse->Update();
+    const TWindowHandle hWnd = pApplication->GetWindow();
+    PlatformInjectMouseMotion( hWnd, 30, 20 );
+    PlatformInjectWheel( hWnd, -1 );
+    PlatformInjectMouseButton( hWnd, 1, true );
+    pApplication->RunFrames( 2 );
+    pMouse->Update();
+    // mouse_speed 50 gives sensitivity 2: movement unscaled.
+    EXPECT_EQ( pMouse->GetPosition(), CPoint( 30, 20 ) );
+    EXPECT_EQ( pMouse->GetWheelDelta(), -120 * 100 );
+    EXPECT_TRUE( pMouse->IsRightButtonDown() );
+}
+
+TEST_F( MainLoopTest, ClosingTheWindowLeavesTheStateAndEndsTheLoop )
+{
+    CEndListener Listener;
+    pApplication->AddListener( &Listener );
+    pApplication->SetNextState( new CRecordingState( "s", Log ) );
+    pApplication->RunFrames( 1 );
+    PlatformInjectClose( pApplication->GetWindow() );
+    Log.clear();
+    EXPECT_EQ( pApplication->Run(), 0 );
+    ASSERT_FALSE( Log.empty() );
+    EXPECT_EQ( Log.back(), "s leave" );
+    EXPECT_EQ( Listener.nCalls, 1 );
+    EXPECT_EQ( pApplication->GetWindow(), nullptr );
+}
+
+TEST_F( MainLoopTest, ClientAreaHasTheConfiguredSizeAtThirtyThirty )
+{
+    int nWidth = 0, nHeight = 0, x = 0, y = 0;
+    PlatformGetClientRect( pApplication->GetWindow(), nWidth, nHeight );
+    PlatformGetWindowPosition( pApplication->GetWindow(), x, y );
+    EXPECT_EQ( nWidth, 640 );
+    EXPECT_EQ( nHeight, 480 );
+    EXPECT_EQ( x, 30 );
+    EXPECT_EQ( y, 30 );
+    EXPECT_TRUE( PlatformIsOpenGLWindow( pApplication->GetWindow() ) );
+}
+
+TEST( MouseSpeedTest, SpeedsMapToSensitivities )
+{
+    struct TCase { float fSpeed; int nSensitivity; };
+    const TCase Cases[] = { { 0, 1 }, { 25, 1 }, { 26, 2 }, { 50, 2 }, { 51, 3 }, { 75, 3 }, { 76, 4 }, { 100, 4 },
+                            { 101, 5 } };
+    for ( const TCase& Case : Cases )
+        EXPECT_EQ( MouseSpeedToSensitivity( Case.fSpeed ), Case.nSensitivity ) << Case.fSpeed;
+}

@@ -1,0 +1,45 @@
+#ifndef PALANDRY_TESTS_CLIENT_CLIENTFIXTURE_H
+#define PALANDRY_TESTS_CLIENT_CLIENTFIXTURE_H
+
+// Runs a test in a fresh working folder that links to the game's data, so
+// the settings and logs it writes never touch data/.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+struct CWorkingFolderFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        char Template[] = "/tmp/palandry_clientXXXXXX";
+        ASSERT_NE( mkdtemp( Template ), nullptr );
+        Folder = Template;
+        for ( const char* pName : { "sound", "music", "gfx", "players", "interface" } )
+            std::filesystem::create_directory_symlink( std::string( PALANDRY_DATA_DIR ) + "/" + pName,
+                                                       Folder + "/" + pName );
+        OldFolder = std::filesystem::current_path();
+        std::filesystem::current_path( Folder );
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path( OldFolder );
+        std::filesystem::remove_all( Folder );
+    }
+    static std::string ReadText( const std::string& Name )
+    {
+        std::ifstream File( Name );
+        std::stringstream Text;
+        Text << File.rdbuf();
+        return Text.str();
+    }
+
+    std::string Folder;
+    std::filesystem::path OldFolder;
+};
+
+#endif

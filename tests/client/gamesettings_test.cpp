@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "client/gamesettings.h"
+#include "foundation/exception.h"
+#include "system/mswindxsysconfig.h"
+#include "clientfixture.h"
+
+namespace
+{
+
+struct GameSettingsTest : CWorkingFolderFixture
+{
+    void SetUp() override
+    {
+        CWorkingFolderFixture::SetUp();
+        SetSystemConfig( &Config );
+    }
+    CMsWinDxSysConfig Config;
+};
+
+// The top-level keys of a written file, in order.
+std::vector<std::string> TopLevelKeys( const std::string& Text )
+{
+    std::vector<std::string> Keys;
+    std::istringstream Lines( Text );
+    std::string Line;
+    int nDepth = 0;
+    while ( std::getline( Lines, Line ) )
+    {
+        const size_t nStart = Line.find_first_not_of( " \t" );
+        if ( nStart == std::string::npos )
+            continue;
+        if ( nDepth == 0 && Line[nStart] != '}' )
+            Keys.push_back( Line.substr( nStart, Line.find( '=' ) - nStart ) );
+        for ( char c : Line )
+            nDepth += c == '{' ? 1 : c == '}' ? -1 : 0;
+    }
+    return Keys;
+}
+
+} // namespace
+
+TEST_F( GameSettingsTest, AFileIsReadClampedAndWrittenBackInOrder )
+{
+    std::ofstream( "settings.txt" )
+        << "master_volume = -40.0\n"
+           "unknown_key_of_a_later_version = { a = 1 b = { c = 2 } }\n"
+           "last_playername = \"Anna\"\n"
+           "avatar = -3\n"
+           "gui = { language = swedish colour = blue }\n"
+           "graphics = { size = { x = 100 y = 99999 } refreshRate = -60 userAnisotropy = 64 fullScreen = no "
+           "gamma = 250.0 firstRun = yes }\n"
+           "sound_fx_volume = 250.0\n"
+           "mouse_speed = 100.0\n"
+           "music_volume = 80.5\n";
+    CGameSettings Settings;
+    Settings.Load();
+    EXPECT_EQ( Settings.master_volume, 0.0f );
+    EXPECT_EQ( Settings.sound_fx_volume, 100.0f );
+    EXPECT_EQ( Settings.music_volume, 80.5f );
+    EXPECT_EQ( Settings.mouse_speed, 100.0f );
+    EXPECT_EQ( Settings.GetLastPlayerName(), CString( "Anna" ) );
+    EXPECT_EQ( Settings.GetAvatar(), 0 );
+    EXPECT_EQ( Settings.GetGuiSettings().GetLanguage(), 4 );
+    const CGraphicsSettings& Graphics = Settings.GetGraphicsSettings();
+    EXPECT_EQ( Graphics.GetSize(), CPoint( 640, 16384 ) );
+    EXPECT_EQ( Graphics.GetRefreshRate(), 0 );
+    EXPECT_EQ( Graphics.GetUserAnisotropy(), 16 );
+    EXPECT_EQ( Graphics.GetGamma(), 100.0f );
+    EXPECT_FALSE( Graphics.IsFullScreen() );
+    EXPECT_FALSE( Graphics.IsFirstRun() );
+    EXPECT_EQ( Settings.GetMetaserverHost(), CString( CGameSettings::DEFAULT_METASERVER_HOST ) );
+
+    Settings.Save();
+    const std::string Text = ReadText( "settings.txt" );
+    EXPECT_EQ( TopLevelKeys( Text ),
+               ( std::vector<std::string>{ "last_playername", "avatar", "gui", "graphics", "sound_fx_volume",
+                                           "music_volume", "scroll_speed", "camera_rotation_speed", "zoom_speed",
+                                           "mouse_speed", "master_volume" } ) );
+    EXPECT_NE( Text.find( "swedish" ), std::string::npos );
+    EXPECT_NE( Text.find( "firstRun=no" ), std::string::npos );
+    EXPECT_EQ( Text.find( "unknown_key" ), std::string::npos );
+    EXPECT_EQ( Text.find( "localhost" ), std::string::npos );
+
+    CGameSettings Again;
+    Again.Load();
+    EXPECT_EQ( Again.GetGuiSettings().GetLanguage(), 4 );
+    EXPECT_EQ( Again.music_volume, 80.5f );
+    EXPECT_EQ( Again.GetGraphicsSettings().GetSize(), CPoint( 640, 16384 ) );
+}
+
+TEST_F( GameSettingsTest, MissingFileOrLanguageKeepsTheDefaults )
+{
+    CGameSettings Settings;
+    Settings.Load();
+    EXPECT_EQ( Settings.GetGuiSettings().GetLanguage(), 1 );
+    EXPECT_EQ( Settings.scroll_speed, 50.0f );
+    EXPECT_TRUE( Settings.GetGraphicsSettings().IsFullScreen() );
+    std::ofstream( "settings.txt" ) << "gui = { language = klingon }\nzoom_speed = nan\n";
+    CGameSettings Odd;
+    Odd.Load();
+    EXPECT_EQ( Odd.GetGuiSettings().GetLanguage(), 1 );
+    EXPECT_EQ( Odd.zoom_speed, 50.0f );
+}
+
+TEST_F( GameSettingsTest, AFailedSaveLeavesTheOldFileWhole )
+{
+    std::ofstream( "settings.txt" ) << "last_playername = \"Old\"\n";
+    // A folder in the temporary file's place makes the write fail.
+    ASSERT_EQ( mkdir( "settings.txt.tmp", 0755 ), 0 );
+    CGameSettings Settings;
+    Settings.SetLastPlayerName( "New" );
+    EXPECT_THROW( Settings.Save(), CFileException );
+    EXPECT_EQ( ReadText( "settings.txt" ), "last_playername = \"Old\"\n" );
+    rmdir( "settings.txt.tmp" );
+    Settings.Save();
+    EXPECT_NE( ReadText( "settings.txt" ).find( "\"New\"" ), std::string::npos );
+    EXPECT_FALSE( std::ifstream( "settings.txt.tmp" ).good() );
+}
