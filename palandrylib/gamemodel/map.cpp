@@ -114,7 +114,16 @@ void TStandardLocation::ReadToken( CParser& Parser, int nKey )
         Parser.ReadStringList( _NeighbourNames );
         break;
     case KW_unit:
-        _bFleet = Parser.GetValueToken().GetKind() == KW_navy;
+        // The kind of unit the location takes: army or navy, nothing else.
+        if ( Parser.TakeValueBlock() )
+        {
+            Parser.Malformed();
+            Parser.SkipBlock();
+        }
+        else if ( Parser.GetValueKind() == KW_navy || Parser.GetValueKind() == KW_army )
+            _bFleet = Parser.GetValueKind() == KW_navy;
+        else
+            Parser.Malformed();
         break;
     case KW_screenname:
         Parser.ReadString( _ScreenName );

@@ -240,12 +240,12 @@ TEST( MapTest, LocationKindAndDuplicateNames )
 {
     TStandardMap Map;
     ASSERT_TRUE( ReadMapText( Map, "locations = {" + Loc( "A", "A", false, "" ) +
-                                       "location = { name = \"B\" province = \"A\" unit = \"navy\" }\n"
+                                       "location = { name = \"B\" province = \"A\" unit = army }\n"
                                        "location = { name = \"C\" province = \"A\" }\n"
                                        "location = { name = \"A\" province = \"A\" unit = navy } }\n"
                                        "provinces = {" +
                                        Prov( "A" ) + "}\n" ) );
-    // Only the bare keyword navy makes a fleet location.
+    // army, or no kind at all, makes an army location.
     EXPECT_FALSE( Map.GetLocations()[ 1 ]->IsFleetLocation() );
     EXPECT_FALSE( Map.GetLocations()[ 2 ]->IsFleetLocation() );
     // The later of two equal names wins.
