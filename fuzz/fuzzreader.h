@@ -5,6 +5,8 @@
 // and writes them back in the same order. Reading what it wrote must give an
 // object that writes exactly the same bytes again.
 
+#include "fuzzsupport.h"
+
 #include "foundation/blob.h"
 #include "foundation/exception.h"
 #include "foundation/id.h"

@@ -104,7 +104,7 @@ int CBinaryLexer::NextToken()
                 }
             } else if (nKind == TOKEN_STRING) {
                 const int nLength = int(p[2]) | (int(p[3]) << 8);
-                if (nLength <= MAX_TOKEN_SIZE - 1 && nAvailable >= 4 + 2 * nLength && std::endian::native == std::endian::little) {
+                if (nLength <= MAX_TOKEN_TEXT_LENGTH && nAvailable >= 4 + 2 * nLength && std::endian::native == std::endian::little) {
                     TCHAR* pText = _Token.BeginWrite();
                     CopyUnits(pText, p + 4, nLength);
                     pText[nLength] = 0;
@@ -197,7 +197,7 @@ int CBinaryLexer::ReadToken(TBytes& Bytes)
         if ((p = Bytes.Take(2)) == nullptr)
             return Stop("truncated string length");
         const int nLength = int(p[0]) | (int(p[1]) << 8);
-        if (nLength > MAX_TOKEN_SIZE - 1)
+        if (nLength > MAX_TOKEN_TEXT_LENGTH)
             return Stop("string too long");
         TCHAR* pText = _Token.BeginWrite();
         if (nLength > 0) {

@@ -40,7 +40,7 @@ public:
             _bPending = false;
             return _nPendingResult;
         }
-        return NextToken();
+        return CountBlocks(NextToken());
     }
 
     // Makes the current token pending again, as if it had only been looked
@@ -57,7 +57,7 @@ public:
     const CToken& Peek()
     {
         if (!_bPending) {
-            int nResult = NextToken();
+            int nResult = CountBlocks(NextToken());
             _nPendingResult = nResult;
             if (nResult == 0)
                 _Token.SetConstant(TOKEN_EOF, u"", 0);
@@ -98,6 +98,30 @@ public:
 protected:
     void SetFault(const char* szMessage, const CString& Token);
 
+    // Keeps the balance of the braces read from the data (each token counted
+    // once, however often it is looked at): the data ending inside a block,
+    // and a closing brace that closes nothing, are faults.
+    int CountBlocks(int nResult)
+    {
+        if (nResult == 0) {
+            if (_nOpenBlocks > 0) {
+                _nOpenBlocks = 0;
+                SetFault("Unexpected end of data", CString());
+            }
+            return 0;
+        }
+        const int nKind = _Token.GetKind();
+        if (nKind == TOKEN_OPEN_BRACE)
+            ++_nOpenBlocks;
+        else if (nKind == TOKEN_CLOSE_BRACE) {
+            if (_nOpenBlocks == 0)
+                SetFault("Unexpected", CString("}"));
+            else
+                --_nOpenBlocks;
+        }
+        return nResult;
+    }
+
     // A memory file is read in large pieces into a buffer of the lexer
     // instead of one character or field at a time.
     static constexpr int CHUNK_SIZE = 16384;
@@ -127,6 +151,7 @@ protected:
     int _nChunkPos = 0;
     int _nChunkEnd = 0;
     int _nLine = 1;
+    int _nOpenBlocks = 0;
     std::unique_ptr<unsigned char[]> _pChunk;
 };
 
@@ -139,8 +164,11 @@ public:
 
 private:
     friend struct CTextLexerChunkSource;
+    // bFoldLineEnds: a carriage return and line feed inside a quoted string
+    // read as one line feed, undoing what an 8-bit text file on disc stores
+    // for each line feed written.
     template <class TSource>
-    int ReadToken(TSource& Source);
+    int ReadToken(TSource& Source, bool bFoldLineEnds);
     // ReadToken over the buffer of an 8-bit memory file.
     int ReadToken8();
     // Everything else: the first read, disc files and 16-bit text.

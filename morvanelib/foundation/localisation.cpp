@@ -6,6 +6,7 @@
 #include "foundation/internationalizedtext.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace
 {
@@ -70,8 +71,22 @@ void CTextEntry::AddTranslation( const CString& CellText, int nLanguage )
 
 void CTextEntry::AddVariant( const CString& FormatText, const CGrammar& Grammar )
 {
-    _Variants.push_back(
-        std::unique_ptr<CTextVariant>( new CTextVariant{ Grammar, CTextFormat( *_pDb, FormatText, _Context ) } ) );
+    // An entry holds a few variants per language (one per grammatical form);
+    // beyond the limit a table only makes the entry cost more to search.
+    if ( _Variants.size() >= MAX_VARIANTS_PER_ENTRY )
+        return;
+    std::unique_ptr<CTextVariant> pNew( new CTextVariant{ Grammar, CTextFormat( *_pDb, FormatText, _Context ) } );
+    CString Text;
+    for ( const std::unique_ptr<CTextVariant>& pVariant : _Variants )
+    {
+        if ( !( pVariant->_Grammar == Grammar ) )
+            continue;
+        if ( Text.IsEmpty() )
+            Text = pNew->_Format.ToText();
+        if ( pVariant->_Format.ToText() == Text )
+            return;
+    }
+    _Variants.push_back( std::move( pNew ) );
 }
 
 const CTextFormat& CTextEntry::SelectVariant( const CGrammar& Requested ) const
@@ -169,15 +184,12 @@ CTextDatabase::CTextDatabase( const CTable& Table )
     }
 }
 
-CTextDatabase::~CTextDatabase()
+CTextDatabase::~CTextDatabase() = default;
+
+std::size_t CTextDatabase::SKeyHash::operator()( const CString& Key ) const noexcept
 {
-    // Chains are unlinked one record at a time, so that no chain length can
-    // deepen the destruction.
-    for ( std::unique_ptr<SEntryRecord>& pHead : _Buckets )
-    {
-        while ( pHead )
-            pHead = std::move( pHead->_pNext );
-    }
+    return std::hash<std::u16string_view>()(
+        std::u16string_view( Key.GetTCharPtr(), static_cast<std::size_t>( Key.GetLength() ) ) );
 }
 
 CString CTextDatabase::ReduceContext( const CString& Context )
@@ -213,19 +225,14 @@ CTextEntry& CTextDatabase::Lookup( const CString& Key, const CString& Context )
     }
     const CString LookupKey = ReducedContext + OwnText;
 
-    std::unique_ptr<SEntryRecord>& pHead = _Buckets[LookupKey.GetHash() % NO_OF_BUCKETS];
-    for ( SEntryRecord* pRecord = pHead.get(); pRecord; pRecord = pRecord->_pNext.get() )
+    std::unique_ptr<SEntryRecord>& pRecord = _Records[ LookupKey ];
+    if ( !pRecord )
     {
-        if ( pRecord->_LookupKey == LookupKey )
-            return pRecord->_Entry;
+        // A key the table lacks shows its own text.
+        pRecord.reset( new SEntryRecord{ Key, CTextEntry( *this, ReducedContext, OwnText, LANGUAGE_CODE ) } );
+        ++_nNoOfRecords;
     }
-
-    // A key the table lacks shows its own text.
-    std::unique_ptr<SEntryRecord> pRecord( new SEntryRecord{
-        Key, LookupKey, CTextEntry( *this, ReducedContext, OwnText, LANGUAGE_CODE ), std::move( pHead ) } );
-    pHead = std::move( pRecord );
-    ++_nNoOfRecords;
-    return pHead->_Entry;
+    return pRecord->_Entry;
 }
 
 CInternationalizedText CTextDatabase::GetText( const CString& Context, const CString& Key )
@@ -236,11 +243,8 @@ CInternationalizedText CTextDatabase::GetText( const CString& Context, const CSt
 CTable CTextDatabase::Export() const
 {
     int nMaxLanguage = _pDefaultEntry->GetMaxLanguage();
-    for ( const std::unique_ptr<SEntryRecord>& pHead : _Buckets )
-    {
-        for ( const SEntryRecord* pRecord = pHead.get(); pRecord; pRecord = pRecord->_pNext.get() )
-            nMaxLanguage = std::max( nMaxLanguage, pRecord->_Entry.GetMaxLanguage() );
-    }
+    for ( const auto& Record : _Records )
+        nMaxLanguage = std::max( nMaxLanguage, Record.second->_Entry.GetMaxLanguage() );
 
     CTable Table;
     CTable::TRow Header{ CString( "#FILE" ) };
@@ -263,11 +267,8 @@ CTable CTextDatabase::Export() const
     // Translations of the empty key would otherwise be lost on the way back.
     if ( _pDefaultEntry->GetMaxLanguage() > 0 )
         AddEntryRow( CString(), *_pDefaultEntry );
-    for ( const std::unique_ptr<SEntryRecord>& pHead : _Buckets )
-    {
-        for ( const SEntryRecord* pRecord = pHead.get(); pRecord; pRecord = pRecord->_pNext.get() )
-            AddEntryRow( pRecord->_Key, pRecord->_Entry );
-    }
+    for ( const auto& Record : _Records )
+        AddEntryRow( Record.second->_Key, Record.second->_Entry );
 
     Table.Sort();
     return Table;

@@ -18,8 +18,8 @@
 #include "foundation/string.h"
 #include "foundation/texttable.h"
 
-#include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CFile;
@@ -35,6 +35,9 @@ struct CTextVariant
     CTextFormat _Format;
 };
 
+// The most variants one entry keeps, over all its languages.
+const std::size_t MAX_VARIANTS_PER_ENTRY = 256;
+
 class CTextEntry
 {
 public:
@@ -46,6 +49,9 @@ public:
 
     // Adds the "~"-separated variants of one translation cell.
     void AddTranslation( const CString& CellText, int nLanguage );
+    // A variant equal in text and grammar to one the entry has already is
+    // never selected: it is not added again, so repeating a cell or a row
+    // costs nothing. Variants beyond MAX_VARIANTS_PER_ENTRY are dropped.
     void AddVariant( const CString& FormatText, const CGrammar& Grammar );
 
     // The format of the variant that suits the request best; the
@@ -101,17 +107,19 @@ private:
     struct SEntryRecord
     {
         CString _Key;          // as asked, "^" included for a global key
-        CString _LookupKey;    // reduced context followed by the key
         CTextEntry _Entry;
-        std::unique_ptr<SEntryRecord> _pNext;
     };
-
-    static const unsigned int NO_OF_BUCKETS = 511;
 
     std::unique_ptr<CTextFormat> _pEmptyFormat;
     std::unique_ptr<CTextEntry> _pDefaultEntry;
     std::vector<CTable::TRow> _CommentRows;
-    std::array<std::unique_ptr<SEntryRecord>, NO_OF_BUCKETS> _Buckets;
+    // By reduced context followed by the key; the table grows with the
+    // entries, so a lookup costs the same however many there are.
+    struct SKeyHash
+    {
+        std::size_t operator()( const CString& Key ) const noexcept;
+    };
+    std::unordered_map<CString, std::unique_ptr<SEntryRecord>, SKeyHash> _Records;
     int _nNoOfRecords;
 };
 

@@ -159,6 +159,8 @@ public:
     // the limit is reached; the caller then skips the block.
     bool EnterBlock();
     void LeaveBlock() { --_nDepth; }
+    // Blocks entered and not yet left; 0 at the level of the document.
+    int GetDepth() const { return _nDepth; }
     // Skips the rest of the block whose opening brace has been read, and its
     // closing brace.
     void SkipBlock();

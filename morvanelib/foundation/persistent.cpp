@@ -1,6 +1,7 @@
 #include "foundation/persistent.h"
 
 #include "foundation/exception.h"
+#include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
 
@@ -34,10 +35,10 @@ void CPersistent::Read(CParser& Parser)
     Parser.LeaveBlock();
     if (Parser.HasNoErrors())
         OnEnd();
-    else {
-        CString ErrorText = Parser.GetErrorText();
-        (void)ErrorText;
-        OnAssertionFailed("NULL", __FILE__, __LINE__);
+    else if (Parser.GetDepth() == 0) {
+        // Bad data is no programming error: the errors of a whole document
+        // are logged once, when its outermost object has been read.
+        MORVANE_LOG(LOG_KERNEL_COARSE) << "Reading errors:\n" << Parser.GetErrorText();
     }
 }
 

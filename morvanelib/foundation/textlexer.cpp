@@ -76,7 +76,7 @@ inline void CopyRun(TCHAR* pText, int& nLength, bool& bCut, const unsigned char*
     int nRun = int(pStop - pStart);
     if (nRun == 0)
         return;
-    int nRoom = MAX_TOKEN_SIZE - 1 - nLength;
+    int nRoom = MAX_TOKEN_TEXT_LENGTH - nLength;
     if (nRun > nRoom) {
         bCut = true;
         nRun = nRoom;
@@ -220,13 +220,13 @@ int CTextLexer::ReadTokenSlowly()
 {
     if (!_bChunked && !UseChunks()) {
         CFileSource Source{_pFile};
-        return ReadToken(Source);
+        return ReadToken(Source, !_pFile->Is16BitUnits());
     }
     if (!_b16Bit && !_bUngetPending)
         return ReadToken8();
     // The source's state lives in the lexer between calls.
     CTextLexerChunkSource Source{this, _nLine, _b16Bit, _LastUnit, _bUngetPending, _bEnded};
-    int nResult = ReadToken(Source);
+    int nResult = ReadToken(Source, false);
     _LastUnit = Source._LastUnit;
     _bUngetPending = Source._bUngetPending;
     _bEnded = Source._bEnded;
@@ -234,7 +234,7 @@ int CTextLexer::ReadTokenSlowly()
 }
 
 template <class TSource>
-int CTextLexer::ReadToken(TSource& Source)
+int CTextLexer::ReadToken(TSource& Source, bool bFoldLineEnds)
 {
     TCHAR* pText = _Token.BeginWrite();
     // Comments are skipped by going round this loop, never by recursion.
@@ -261,7 +261,13 @@ int CTextLexer::ReadToken(TSource& Source)
                 Unit = Source.Read();
                 if (Unit == u'"' || (Unit == END_UNIT && !Source.IsValid()))
                     break;
-                if (nLength < MAX_TOKEN_SIZE - 1)
+                if (Unit == u'\r' && bFoldLineEnds) {
+                    if (Source.Read() == u'\n')
+                        Unit = u'\n';
+                    else
+                        Source.Unget();
+                }
+                if (nLength < MAX_TOKEN_TEXT_LENGTH)
                     pText[nLength++] = Unit;
                 else
                     bCut = true;
@@ -291,7 +297,7 @@ int CTextLexer::ReadToken(TSource& Source)
             }
             if (Unit == END_UNIT && !Source.IsValid())
                 break;
-            if (nLength < MAX_TOKEN_SIZE - 1)
+            if (nLength < MAX_TOKEN_TEXT_LENGTH)
                 pText[nLength++] = Unit;
             else
                 bCut = true;
@@ -375,7 +381,7 @@ int CTextLexer::ReadToken8()
                 Unit = Next();
                 if (Unit == u'"' || Unit < 0)
                     break;
-                if (nLength < MAX_TOKEN_SIZE - 1)
+                if (nLength < MAX_TOKEN_TEXT_LENGTH)
                     pText[nLength++] = TCHAR(Unit);
                 else
                     bCut = true;
@@ -401,7 +407,7 @@ int CTextLexer::ReadToken8()
         for (;;) {
             // The run of word bytes in the buffer, copied as it is scanned.
             const unsigned char* pStart = p;
-            const int nRoom = MAX_TOKEN_SIZE - 1 - nLength;
+            const int nRoom = MAX_TOKEN_TEXT_LENGTH - nLength;
             const unsigned char* pStop = pEnd - p > nRoom ? p + nRoom : pEnd;
             TCHAR* pTarget = pText + nLength;
 #if defined(__SSE2__)
@@ -448,7 +454,7 @@ int CTextLexer::ReadToken8()
                 }
                 break;
             }
-            if (nLength < MAX_TOKEN_SIZE - 1)
+            if (nLength < MAX_TOKEN_TEXT_LENGTH)
                 pText[nLength++] = TCHAR(Unit);
             else
                 bCut = true;

@@ -142,10 +142,14 @@ bool CToken::GetInt(int& nValue) const
         nValue = int(_nNumber);
         return true;
     }
-    unsigned int nRaw;
-    if (!ScanInteger(GetText(), true, nRaw))
+    // A number beyond the range of the target is refused, never wrapped.
+    bool bNegative = false;
+    unsigned int nMagnitude = 0;
+    if (!ScanIntegerParts(GetText(), true, bNegative, nMagnitude))
         return false;
-    nValue = int(nRaw);
+    if (nMagnitude > (bNegative ? 0x80000000u : 0x7FFFFFFFu))
+        return false;
+    nValue = bNegative ? int(0u - nMagnitude) : int(nMagnitude);
     return true;
 }
 
@@ -169,7 +173,15 @@ bool CToken::GetUnsigned(unsigned int& nValue) const
         nValue = _nNumber;
         return true;
     }
-    return ScanInteger(GetText(), false, nValue);
+    // A minus sign gives the two's complement, as in the text of an unsigned
+    // number read from the binary encoding; anything beyond 32 bits is
+    // refused.
+    bool bNegative = false;
+    unsigned int nMagnitude = 0;
+    if (!ScanIntegerParts(GetText(), false, bNegative, nMagnitude) || (bNegative && nMagnitude > 0x80000000u))
+        return false;
+    nValue = bNegative ? 0u - nMagnitude : nMagnitude;
+    return true;
 }
 
 bool CToken::GetUnsignedLong(unsigned int& nValue) const
@@ -189,11 +201,11 @@ bool CToken::GetUnsignedLong(unsigned long& nValue) const
 bool CToken::GetUShort(unsigned short& nValue) const
 {
     unsigned int nValue32;
-    if (!GetUnsigned(nValue32)) {
+    if (!GetUnsigned(nValue32) || nValue32 > 0xFFFF) {
         nValue = 0;
         return false;
     }
-    nValue = static_cast<unsigned short>(nValue32 & 0xFFFF);
+    nValue = static_cast<unsigned short>(nValue32);
     return true;
 }
 

@@ -11,6 +11,9 @@
 #include "foundation/keywordids.h"
 
 const int MAX_TOKEN_SIZE = 4096;
+// The longest text a lexer takes from the data: the longest string the writer
+// writes, so that whatever is read can be saved again whole.
+const int MAX_TOKEN_TEXT_LENGTH = MAX_TOKEN_SIZE - 2;
 
 // Token kinds. Keyword identifiers (11 and 21 to 529) share this number space.
 enum ETokenKind : int

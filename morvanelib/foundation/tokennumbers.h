@@ -46,14 +46,14 @@ inline bool IsScanSpace(TCHAR Unit)
 }
 
 // "%i" (bAutoBase: decimal, "0x" hexadecimal, leading-zero octal) or "%u"
-// (decimal) into 32 bits: leading white space, an optional sign (a minus sign
-// gives the two's complement), at least one digit; values wrap at 32 bits.
-// The text ends at its first zero unit.
-inline bool ScanInteger(const TCHAR* p, bool bAutoBase, unsigned int& nResult)
+// (decimal): leading white space, an optional sign, at least one digit. Gives
+// the sign and the magnitude; false without a digit or when the magnitude
+// does not fit in 32 bits. The text ends at its first zero unit.
+inline bool ScanIntegerParts(const TCHAR* p, bool bAutoBase, bool& bNegative, unsigned int& nMagnitude)
 {
     while (IsScanSpace(*p))
         ++p;
-    bool bNegative = false;
+    bNegative = false;
     if (*p == u'+' || *p == u'-') {
         bNegative = *p == u'-';
         ++p;
@@ -69,7 +69,7 @@ inline bool ScanInteger(const TCHAR* p, bool bAutoBase, unsigned int& nResult)
         } else
             nBase = 8;
     }
-    unsigned int nValue = 0;
+    uint64_t nValue = 0;
     int nDigits = 0;
     for (;; ++p) {
         unsigned int nDigit;
@@ -85,11 +85,24 @@ inline bool ScanInteger(const TCHAR* p, bool bAutoBase, unsigned int& nResult)
         if (nDigit >= nBase)
             break;
         nValue = nValue * nBase + nDigit;
+        if (nValue > 0xFFFFFFFFu)
+            return false;
         ++nDigits;
     }
     if (nDigits == 0)
         return false;
-    nResult = bNegative ? 0u - nValue : nValue;
+    nMagnitude = static_cast<unsigned int>(nValue);
+    return true;
+}
+
+// ScanIntegerParts into 32 bits; a minus sign gives the two's complement.
+inline bool ScanInteger(const TCHAR* p, bool bAutoBase, unsigned int& nResult)
+{
+    bool bNegative = false;
+    unsigned int nMagnitude = 0;
+    if (!ScanIntegerParts(p, bAutoBase, bNegative, nMagnitude))
+        return false;
+    nResult = bNegative ? 0u - nMagnitude : nMagnitude;
     return true;
 }
 

@@ -22,7 +22,7 @@ namespace
 constexpr size_t FLUSH_SIZE = 32768;
 
 // The longest string value a token holds and a reader reads back.
-constexpr int MAX_STRING_VALUE = MAX_TOKEN_SIZE - 2;
+constexpr int MAX_STRING_VALUE = MAX_TOKEN_TEXT_LENGTH;
 
 bool EndsBareWord(TCHAR Unit)
 {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "adjudication/matchvalidation.h"
 #include "lobby/hostedgamerecord.h"
 #include "adjudication/standardvictorycondition.h"
 #include "foundation/blob.h"
@@ -415,6 +416,8 @@ bool Match::ReadDocument( CParser& Parser, CString* pErrors )
         Parser.AddError( CString( Exception.what() ), CString() );
     }
     if ( Parser.HasNoErrors() )
+        CheckMatchWorld( *this, Parser );
+    if ( Parser.HasNoErrors() )
         return true;
     CString Errors = Parser.GetErrorText();
     MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Match: the document has reading errors and is not loaded:\n" << Errors;
@@ -440,7 +443,7 @@ Match* Match::LoadDocument( const CString& FileName, TMapRepository* pMapReposit
     }
     CParser Parser( pLexer, SessionName() );
     Match* pMatch = new Match( pMapRepository, pPlayerRepository );
-    if ( !pMatch->ReadDocument( Parser, pErrors ) )
+    if ( !pMatch->ReadDocument( Parser, pErrors ) || !CheckMatchHasMap( *pMatch, pErrors ) )
     {
         delete pMatch;
         return nullptr;

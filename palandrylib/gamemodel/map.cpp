@@ -114,7 +114,16 @@ void TStandardLocation::ReadToken( CParser& Parser, int nKey )
         Parser.ReadStringList( _NeighbourNames );
         break;
     case KW_unit:
-        _bFleet = Parser.GetValueToken().GetKind() == KW_navy;
+        // The kind of unit the location takes: army or navy, nothing else.
+        if ( Parser.TakeValueBlock() )
+        {
+            Parser.Malformed();
+            Parser.SkipBlock();
+        }
+        else if ( Parser.GetValueKind() == KW_navy || Parser.GetValueKind() == KW_army )
+            _bFleet = Parser.GetValueKind() == KW_navy;
+        else
+            Parser.Malformed();
         break;
     case KW_screenname:
         Parser.ReadString( _ScreenName );
@@ -341,10 +350,15 @@ TProvinceSet TStandardMap::GetProvincesOfLocations( const TLocationSet& Location
 }
 
 template <class T>
-void TStandardMap::ReadElements( CParser& Parser, int nElementKey, std::vector<T*>& Target )
+void TStandardMap::ReadElements( CParser& Parser, int nElementKey, std::vector<T*>& Target, size_t nLimit )
 {
     while ( !Parser.AtBlockEnd() )
     {
+        // A list longer than a map holds is refused at once, not read whole.
+        if ( Target.size() >= nLimit )
+            throw CException( __LINE__, CString( __FILE__ ),
+                              CString( "More than a map holds: " ) + CString( static_cast<int>( nLimit ) ) + CString( " " ) +
+                                  CLexer::GetTokenText( nElementKey ) + CString( " entries" ) );
         if ( Parser.Advance() == 0 )
             break;
         if ( Parser.GetKey() != nElementKey )
@@ -370,6 +384,17 @@ void TStandardMap::ReadElements( CParser& Parser, int nElementKey, std::vector<T
     Parser.NextToken();
 }
 
+void TStandardMap::ReadDeclaredCount( CParser& Parser, uint32_t& nCount, int nLimit )
+{
+    unsigned int nValue = 0;
+    if ( !Parser.ReadUnsignedLong( nValue ) )
+        return;
+    if ( nValue > static_cast<unsigned int>( nLimit ) )
+        Parser.Malformed();
+    else
+        nCount = nValue;
+}
+
 void TStandardMap::ReadToken( CParser& Parser, int nKey )
 {
     // Reading more into a finished map changes its lists.
@@ -377,28 +402,28 @@ void TStandardMap::ReadToken( CParser& Parser, int nKey )
     switch ( nKey )
     {
     case KW_noOfNations:
-        Parser.ReadUnsignedLong( _nNoOfNations );
+        ReadDeclaredCount( Parser, _nNoOfNations, MAX_NO_OF_NATIONS - 1 );
         break;
     case KW_noOfSupplyCenters:
-        Parser.ReadUnsignedLong( _nNoOfSupplyCenters );
+        ReadDeclaredCount( Parser, _nNoOfSupplyCenters, MAX_NO_OF_PROVINCES );
         break;
     case KW_noOfProvinces:
-        Parser.ReadUnsignedLong( _nNoOfProvinces );
+        ReadDeclaredCount( Parser, _nNoOfProvinces, MAX_NO_OF_PROVINCES );
         break;
     case KW_noOfLocations:
-        Parser.ReadUnsignedLong( _nNoOfLocations );
+        ReadDeclaredCount( Parser, _nNoOfLocations, MAX_NO_OF_LOCATIONS );
         break;
     case KW_locations:
         if ( Parser.GetValueKind() != TOKEN_OPEN_BRACE )
             Parser.Malformed();
         else
-            ReadElements( Parser, KW_location, _Locations );
+            ReadElements( Parser, KW_location, _Locations, MAX_NO_OF_LOCATIONS );
         break;
     case KW_provinces:
         if ( Parser.GetValueKind() != TOKEN_OPEN_BRACE )
             Parser.Malformed();
         else
-            ReadElements( Parser, KW_province, _Provinces );
+            ReadElements( Parser, KW_province, _Provinces, MAX_NO_OF_PROVINCES );
         break;
     case KW_nations:
         if ( Parser.GetValueKind() != TOKEN_OPEN_BRACE )
@@ -406,15 +431,28 @@ void TStandardMap::ReadToken( CParser& Parser, int nKey )
         else if ( _bRestricted )
         {
             std::vector<TNation*> Dropped;
-            ReadElements( Parser, KW_nation, Dropped );
+            try
+            {
+                ReadElements( Parser, KW_nation, Dropped, MAX_NO_OF_NATIONS - 1 );
+            }
+            catch ( ... )
+            {
+                for ( TNation* pNation : Dropped )
+                    delete pNation;
+                throw;
+            }
             for ( TNation* pNation : Dropped )
                 delete pNation;
         }
         else
-            ReadElements( Parser, KW_nation, _Nations );
+            ReadElements( Parser, KW_nation, _Nations, MAX_NO_OF_NATIONS );
         break;
     case KW_supply_centers:
         Parser.ReadStringList( _SupplyCenterNames );
+        if ( _SupplyCenterNames.size() > static_cast<size_t>( MAX_NO_OF_PROVINCES ) )
+            throw CException( __LINE__, CString( __FILE__ ),
+                              CString( "Too many supply centres: " ) +
+                                  CString( static_cast<int>( _SupplyCenterNames.size() ) ) );
         break;
     default:
         TMap::ReadToken( Parser, nKey );
@@ -437,6 +475,21 @@ CPersistent* TStandardMap::Create( CParser& Parser, int nKey )
     }
 }
 
+namespace
+{
+template <class T>
+void ThrowOnDuplicateName( const std::vector<T*>& Objects, const char* pWhat )
+{
+    std::vector<CString> Names;
+    for ( const T* pObject : Objects )
+        Names.push_back( pObject->GetName() );
+    std::sort( Names.begin(), Names.end() );
+    auto Twice = std::adjacent_find( Names.begin(), Names.end() );
+    if ( Twice != Names.end() )
+        throw CException( __LINE__, CString( __FILE__ ), CString( pWhat ) + *Twice );
+}
+} // namespace
+
 void TStandardMap::OnEnd()
 {
     // The sets and per-nation tables bound what a map may hold; check before
@@ -447,6 +500,17 @@ void TStandardMap::OnEnd()
     if ( _Nations.size() > static_cast<size_t>( MAX_NO_OF_NATIONS ) )
         throw CException( __LINE__, CString( __FILE__ ),
                           CString( "Too many nations: " ) + CString( static_cast<int>( _Nations.size() - 1 ) ) );
+    // A definition without provinces or locations is no map.
+    if ( _Provinces.empty() || _Locations.empty() )
+        throw CException( __LINE__, CString( __FILE__ ), CString( "An empty map definition" ) );
+    ThrowOnDuplicateName( _Nations, "Two nations named " );
+    {
+        std::vector<CString> Centers( _SupplyCenterNames );
+        std::sort( Centers.begin(), Centers.end() );
+        auto Twice = std::adjacent_find( Centers.begin(), Centers.end() );
+        if ( Twice != Centers.end() )
+            throw CException( __LINE__, CString( __FILE__ ), CString( "A supply centre listed twice: " ) + *Twice );
+    }
 
     // 1. A restricted map keeps the listed provinces, in list order.
     if ( _bRestricted )
@@ -517,12 +581,24 @@ void TStandardMap::OnEnd()
     for ( TSupplyCenter* pSupplyCenter : _SupplyCenters )
         static_cast<TStandardProvince*>( pSupplyCenter->GetProvince() )->SetSupplyCenter();
 
-    // 9. Home provinces.
+    // 9. Home provinces: every nation has a home, and no province is home
+    // twice.
     for ( TNation* pNation : _RealNations )
     {
         static_cast<TStandardNation*>( pNation )->LinkToMap( this );
+        if ( pNation->GetHomeProvinces().empty() )
+            throw CException( __LINE__, CString( __FILE__ ), CString( "A nation without a home: " ) + pNation->GetName() );
         for ( TProvince* pHome : pNation->GetHomeProvinces() )
+        {
+            if ( pHome->GetHomeNation() != nullptr && pHome->GetHomeNation() != TNation::Null() )
+                throw CException( __LINE__, CString( __FILE__ ), CString( "A home province twice: " ) + pHome->GetName() );
+            // Builds happen in home centres: a home that is no centre cannot
+            // be built in.
+            if ( !pHome->IsSupplyCenter() )
+                throw CException( __LINE__, CString( __FILE__ ),
+                                  CString( "A home province that is no supply centre: " ) + pHome->GetName() );
             static_cast<TStandardProvince*>( pHome )->SetHomeNation( pNation );
+        }
     }
 
     // 10. A restricted map keeps the locations of its provinces.
@@ -549,6 +625,9 @@ void TStandardMap::OnEnd()
     {
         for ( TLocation* pNeighbour : pLocation->GetNeighbours() )
         {
+            if ( pNeighbour == pLocation )
+                throw CException( __LINE__, CString( __FILE__ ),
+                                  CString( "A location is its own neighbour: " ) + pLocation->GetName() );
             const std::vector<TLocation*>& Back = pNeighbour->GetNeighbours();
             if ( std::count( Back.begin(), Back.end(), pLocation ) != 1 )
                 throw CException( __LINE__, CString( __FILE__ ),
@@ -592,6 +671,11 @@ void TStandardMap::OnEnd()
             _SeaLocations.AddProvince( pProvince );
         }
     }
+
+    // A whole map without nations has nobody to play on it (a restricted
+    // map never keeps nations).
+    if ( !_bRestricted && _RealNations.empty() )
+        throw CException( __LINE__, CString( __FILE__ ), CString( "A map without nations" ) );
 
     BuildNameIndexes();
     _bFinished = true;

@@ -138,8 +138,12 @@ public:
 
 private:
     // Reads one block of elements that must all be of the given kind.
+    // More than nLimit elements raise CException as soon as the next one
+    // begins.
     template <class T>
-    void ReadElements( CParser& Parser, int nElementKey, std::vector<T*>& Target );
+    void ReadElements( CParser& Parser, int nElementKey, std::vector<T*>& Target, size_t nLimit );
+    // A declared count above its limit is recorded as malformed.
+    static void ReadDeclaredCount( CParser& Parser, uint32_t& nCount, int nLimit );
 
     uint32_t _nNoOfNations;
     uint32_t _nNoOfSupplyCenters;

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "foundation/exception.h"
+#include "foundation/file.h"
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
@@ -37,6 +38,26 @@ bool GetVariantName( const CString& File, CString& Name )
 void LogMapError( const CString& File, const CString& Text )
 {
     MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Map " << File << " not loaded: " << Text << std::endl;
+}
+
+// The largest definition or variant file read: many times what the largest
+// map a definition can describe takes, so that a huge file is refused before
+// it is read.
+constexpr int MAX_MAP_FILE_SIZE = 1 << 20;
+
+// A text lexer over the file; raises CException when the file is larger than
+// a map file can be.
+CTextLexer* OpenMapFile( const CString& FileName )
+{
+    CDiscFile* pFile = new CDiscFile( FileName, FILE_MODE_UTF16, false );
+    if ( pFile->GetSize() > MAX_MAP_FILE_SIZE )
+    {
+        delete pFile;
+        throw CException( __LINE__, CString( __FILE__ ),
+                          CString( "Larger than a map file can be: " ) + CString( MAX_MAP_FILE_SIZE ) +
+                              CString( " bytes at most" ) );
+    }
+    return new CTextLexer( pFile );
 }
 }
 
@@ -104,7 +125,7 @@ TMapDefinition* LoadMapDefinition( const CString& Path, const TProvinceNameList*
     TStandardMap* pMap = pRestriction ? new TStandardMap( *pRestriction ) : new TStandardMap();
     try
     {
-        CParser Parser( new CTextLexer( DefinitionFile ), CString( SESSION_NAME ) );
+        CParser Parser( OpenMapFile( DefinitionFile ), CString( SESSION_NAME ) );
         pMap->Read( Parser );
         if ( !Parser.HasNoErrors() )
         {
@@ -141,7 +162,7 @@ TMapDefinition* LoadMapDefinition( const CString& Path, const TProvinceNameList*
         TMapSetup* pSetup = new TMapSetup( pMap, pMap->GetRestrictionList() );
         try
         {
-            CParser Parser( new CTextLexer( VariantPath ), CString( SESSION_NAME ) );
+            CParser Parser( OpenMapFile( VariantPath ), CString( SESSION_NAME ) );
             pSetup->Read( Parser );
             if ( !Parser.HasNoErrors() )
             {

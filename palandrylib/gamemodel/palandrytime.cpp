@@ -7,8 +7,14 @@
 #include "foundation/writer.h"
 #include "gamemodel/gamemodeltext.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
+// The latest year a game time read from a file may name.
+constexpr int MAX_READ_YEAR = 9999;
+
 struct SPhaseInfo
 {
     int _nKeyword;
@@ -158,11 +164,34 @@ void TPalandryTime::ReadToken( CParser& Parser, int nKey )
     switch ( nKey )
     {
     case KW_year:
-        Parser.ReadInt( _nYear );
+    {
+        // Years a game can step through and back to its start without end.
+        int nYear = 0;
+        if ( !Parser.ReadInt( nYear ) )
+            break;
+        if ( nYear < 0 || nYear > MAX_READ_YEAR )
+            Parser.Malformed();
+        else
+            _nYear = nYear;
         break;
+    }
     case KW_season:
-        _nPhase = PhaseFromKeyword( Parser.GetValueToken().GetKind() );
+    {
+        // Only the calendar's own phases; anything else is no season.
+        const int nKeyword = Parser.GetValueKind();
+        const bool bPhase = std::any_of( std::begin( PHASES ), std::end( PHASES ),
+                                         [ nKeyword ]( const auto& Phase ) { return Phase._nKeyword == nKeyword; } );
+        if ( Parser.TakeValueBlock() )
+        {
+            Parser.Malformed();
+            Parser.SkipBlock();
+        }
+        else if ( !bPhase )
+            Parser.Malformed();
+        else
+            _nPhase = PhaseFromKeyword( nKeyword );
         break;
+    }
     default:
         CPersistent::ReadToken( Parser, nKey );
         break;

@@ -1,6 +1,7 @@
 #include "gamemodel/player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "foundation/exception.h"
@@ -27,6 +28,28 @@ const float DEFAULT_WEIGHTS[ TAiParameters::NO_OF_WEIGHTS ] =
 
 // A block value is read as an object only when its first token is "{";
 // anything else in its place is malformed (and needs no skipping).
+// What a player file may ask of the computer player: weights far beyond
+// the shipped ones (a few hundred at most) and plan counts that would keep it
+// planning for hours are refused.
+constexpr float MAX_AI_WEIGHT = 1.0e6f;
+constexpr int MAX_COMPLETE_PLANSETS = 100;
+constexpr int MAX_PLANS_PER_SET = 1000;
+
+// An integer from 0 to nMaximum; anything else is recorded as malformed.
+bool ReadCount( CParser& Parser, int& nValue, int nMaximum )
+{
+    int nRead = 0;
+    if ( !Parser.ReadInt( nRead ) )
+        return false;
+    if ( nRead < 0 || nRead > nMaximum )
+    {
+        Parser.Malformed();
+        return false;
+    }
+    nValue = nRead;
+    return true;
+}
+
 bool IsBlockValue( CParser& Parser )
 {
     if ( Parser.GetValueKind() == TOKEN_OPEN_BRACE )
@@ -49,9 +72,14 @@ public:
             Parser.SkipValue();
             return;
         }
+        // An id beyond 8 bits would name another avatar.
         unsigned int nValue = 0;
-        if ( Parser.ReadUnsigned( nValue ) )
-            _pId->SetId( static_cast<int>( nValue & 0xFF ) );
+        if ( !Parser.ReadUnsigned( nValue ) )
+            return;
+        if ( nValue > 0xFFu )
+            Parser.Malformed();
+        else
+            _pId->SetId( static_cast<int>( nValue ) );
     }
 
 private:
@@ -134,7 +162,7 @@ void TAiParameters::Read( CParser& Parser )
             Parser.Malformed();
             Parser.SkipBlock();
         }
-        else if ( Token.GetFloat( fValue ) )
+        else if ( Token.GetFloat( fValue ) && std::isfinite( fValue ) && std::fabs( fValue ) <= MAX_AI_WEIGHT )
             Values.push_back( fValue );
         else
             Parser.Malformed();
@@ -331,15 +359,15 @@ void TStandardPlayer::ReadToken( CParser& Parser, int nKey )
         break;
     case KW_no_of_complete_plansets_considered:
     {
-        int nValue = _AiParameters.GetNoOfCompletePlansetsConsidered();
-        if ( Parser.ReadInt( nValue ) )
+        int nValue = 0;
+        if ( ReadCount( Parser, nValue, MAX_COMPLETE_PLANSETS ) )
             _AiParameters.SetNoOfCompletePlansetsConsidered( nValue );
         break;
     }
     case KW_no_of_plans_per_set_considered:
     {
-        int nValue = _AiParameters.GetNoOfPlansPerSetConsidered();
-        if ( Parser.ReadInt( nValue ) )
+        int nValue = 0;
+        if ( ReadCount( Parser, nValue, MAX_PLANS_PER_SET ) )
             _AiParameters.SetNoOfPlansPerSetConsidered( nValue );
         break;
     }

@@ -49,6 +49,12 @@ void TPlayerRepository::Load( const CString& Directory, TMap* pMap )
             bLoaded = Parser.HasNoErrors();
             if ( !bLoaded )
                 MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Player file " << Path << " skipped:\n" << Parser.GetErrorText();
+            else if ( pPlayer->GetName().IsEmpty() )
+            {
+                // A file without a name (an empty file among them) is no player.
+                bLoaded = false;
+                MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Player file " << Path << " skipped: it names no player" << std::endl;
+            }
         }
         catch ( const CException& Exception )
         {

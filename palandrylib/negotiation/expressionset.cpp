@@ -184,9 +184,9 @@ void CExpressionSet::Read( CParser& Parser )
         std::unique_ptr<CExpression> pExpression( CreateExpression( Parser.GetKey() ) );
         if ( !pExpression )
         {
-            // Not an expression kind: dropped, with its value.
-            MORVANE_ASSERT( !"Not an expression kind" );
-            IgnoreValue( Parser );
+            // Not an expression kind: an error, never a statement dropped
+            // in silence.
+            Parser.Unexpected();
             continue;
         }
         if ( !ReadBlockValue( Parser, *pExpression ) )

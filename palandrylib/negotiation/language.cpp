@@ -8,6 +8,9 @@
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 const int STAGE_KEYWORDS[] = { KW_draft, KW_suggestion, KW_ultimatum, KW_confirmed, KW_truth, KW_imagination };
@@ -89,7 +92,12 @@ void CStage::ReadToken( CParser& Parser, int nKey )
     case KW_stage:
     {
         int nKeyword = 0;
-        if ( ReadKeywordValue( Parser, nKeyword ) )
+        if ( !ReadKeywordValue( Parser, nKeyword ) )
+            break;
+        // Only the six stages: an unknown one must not read as another.
+        if ( std::find( std::begin( STAGE_KEYWORDS ), std::end( STAGE_KEYWORDS ), nKeyword ) == std::end( STAGE_KEYWORDS ) )
+            Parser.Malformed();
+        else
             _nStage = KeywordToStage( nKeyword );
         break;
     }

@@ -216,3 +216,26 @@ TEST_F( LocalisationTest, UnicodeTableFileKeepsWideUnits )
     EXPECT_EQ( Render( GetTextDatabase(), "c", "Price", ENGLISH ),
                CString( static_cast<TCHAR>( 0x20AC ) ) + CString( "5" ) );
 }
+
+// A table handed to us may repeat rows and variants without end: repeats add
+// nothing, and one entry keeps a bounded number of variants.
+TEST_F( LocalisationTest, RepeatedRowsAndVariantsCostNothingMore )
+{
+    std::string Text;
+    for ( int i = 0; i < 2000; ++i )
+        Text += "c;k;same~same~same;\n";
+    Text += "c;many;" + std::string( 100000, '~' ) + "\n";
+    Text += "c;distinct;";
+    for ( int i = 0; i < 1000; ++i )
+        Text += std::to_string( i ) + "~";
+    Text += "\n";
+    CTextDatabase Db( ( CTable( CString( Text.c_str() ) ) ) );
+    // The key's own text and one English variant.
+    EXPECT_EQ( Db.Lookup( CString( "k" ), CString( "c" ) ).GetNoOfVariants(), 2 );
+    EXPECT_EQ( Render( Db, "c", "k", ENGLISH ), CString( "same" ) );
+    EXPECT_EQ( Db.Lookup( CString( "many" ), CString( "c" ) ).GetNoOfVariants(), 2 );
+    EXPECT_EQ( Db.Lookup( CString( "distinct" ), CString( "c" ) ).GetNoOfVariants(),
+               static_cast<int>( MAX_VARIANTS_PER_ENTRY ) );
+    EXPECT_EQ( Render( Db, "c", "distinct", ENGLISH ), CString( "0" ) );
+    EXPECT_EQ( Db.GetNoOfEntries(), 3 );
+}

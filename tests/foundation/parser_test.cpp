@@ -273,13 +273,13 @@ TEST(Parser, DeepNestingIsLimited)
 TEST(Parser, ReferencesTakeTheSessionName)
 {
     CBlob Blob;
-    std::string Text = "id = { id = 9 idtype = 70000 }";
+    std::string Text = "id = { id = 9 idtype = 7000 }";
     Blob.Append(Text.data(), int(Text.size()));
     CParser Parser(new CTextLexer(new CMemoryFile(&Blob, false, FILE_MODE_TEXT)), CString("Game"));
     ASSERT_NE(Parser.Advance(), 0);
     CRef Ref;
     Parser.ReadRef(Ref);
-    EXPECT_EQ(Ref.GetID(), CID(0, 70000 & 0xFFFF, 9));
+    EXPECT_EQ(Ref.GetID(), CID(0, 7000, 9));
     EXPECT_EQ(Ref.GetSessionName(), CString("Game"));
     EXPECT_TRUE(Parser.AtBlockEnd());
 }
@@ -346,4 +346,36 @@ TEST(Parser, BinaryFaultsBecomeErrors)
     ASSERT_FALSE(Parser.HasNoErrors());
     EXPECT_EQ(Parser.GetError(0)._Message, CString("Malformed"));
     EXPECT_EQ(Record._nOnEnd, 0);
+}
+
+// A document cut off inside any block, or holding a closing brace that closes
+// nothing, is an error whoever reads it; a whole document is not.
+TEST(Parser, CutOffBlocksAndStrayBracesAreErrors)
+{
+    struct SCase
+    {
+        const char* _szText;
+        bool _bError;
+    };
+    const SCase Cases[] = {
+        {"map = { year = 1 }", false},
+        {"map = { year = 1 map = { name = a } }  # done\n", false},
+        {"map = { year = 1", true},
+        {"map = { year = 1 map = { name = a }", true},
+        {"map = {", true},
+        {"filelist = { a b", true},
+        {"position = { 1 2", true},
+        {"data = { QUJD", true},
+        {"id = { id = 1", true},
+        {"unknown = { a = { b = 1 }", true},
+        {"name = a }", true},
+        {"} name = a", true},
+        {"name = a } year = 3", true},
+        {"map = { year = 1 } }", true},
+    };
+    for (const SCase& Case : Cases) {
+        SRead Read(Case._szText);
+        EXPECT_EQ(!Read._pParser->HasNoErrors(), Case._bError) << Case._szText << "\n" << Read.Errors();
+        EXPECT_EQ(Read._Record._nOnEnd, Case._bError ? 0 : 1) << Case._szText;
+    }
 }

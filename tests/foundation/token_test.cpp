@@ -47,10 +47,47 @@ TEST(Token, UnsignedAndShortGetters)
     EXPECT_EQ(nValue, 10u);
 
     unsigned short nShort = 7;
-    EXPECT_TRUE(TokenOf("70000").GetUShort(nShort));
-    EXPECT_EQ(nShort, 4464);
+    EXPECT_TRUE(TokenOf("65535").GetUShort(nShort));
+    EXPECT_EQ(nShort, 65535);
+    EXPECT_FALSE(TokenOf("70000").GetUShort(nShort)); // out of range, not cut
+    EXPECT_EQ(nShort, 0);
     EXPECT_FALSE(TokenOf("abc").GetUShort(nShort));
     EXPECT_EQ(nShort, 0);
+}
+
+// A number beyond the range of its target is refused: it never wraps into
+// another value.
+TEST(Token, NumbersOutOfRangeAreRefused)
+{
+    struct SCase
+    {
+        const char* _szText;
+        bool _bInt;
+        int _nInt;
+        bool _bUnsigned;
+        unsigned int _nUnsigned;
+    };
+    const SCase Cases[] = {
+        {"2147483647", true, 2147483647, true, 2147483647u},
+        {"-2147483648", true, -2147483647 - 1, true, 2147483648u},
+        {"2147483648", false, 0, true, 2147483648u},
+        {"-2147483649", false, 0, false, 0},
+        {"4294967295", false, 0, true, 4294967295u},
+        {"4294967296", false, 0, false, 0},
+        {"4294967297", false, 0, false, 0},
+        {"99999999999999999999999", false, 0, false, 0},
+        {"0x7fffffff", true, 2147483647, true, 0}, // "%u" stops at the x
+        {"0x80000000", false, 0, true, 0},
+        {"0000000000000000000000000017", true, 15, true, 17u},
+    };
+    for (const SCase& Case : Cases) {
+        int nInt = 5;
+        unsigned int nUnsigned = 5;
+        EXPECT_EQ(TokenOf(Case._szText).GetInt(nInt), Case._bInt) << Case._szText;
+        EXPECT_EQ(nInt, Case._bInt ? Case._nInt : 5) << Case._szText;
+        EXPECT_EQ(TokenOf(Case._szText).GetUnsigned(nUnsigned), Case._bUnsigned) << Case._szText;
+        EXPECT_EQ(nUnsigned, Case._bUnsigned ? Case._nUnsigned : 5u) << Case._szText;
+    }
 }
 
 TEST(Token, FloatAndBoolGetters)

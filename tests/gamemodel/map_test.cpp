@@ -127,7 +127,7 @@ TEST_F( SmallMapTest, PrecomputedSetsAndReach )
 TEST( MapTest, SecondRingDoesNotDependOnListOrder )
 {
     // A chain X - Y - Z of one-location provinces, listed in two orders.
-    const std::string Provinces = "provinces = {" + Prov( "X" ) + Prov( "Y" ) + Prov( "Z" ) + "}\n";
+    const std::string Provinces = "provinces = {" + Prov( "X" ) + Prov( "Y" ) + Prov( "Z" ) + "}\n" + OneNation( "X" );
     const std::string X = Loc( "X", "X", false, "\"Y\"" );
     const std::string Y = Loc( "Y", "Y", false, "\"X\" \"Z\"" );
     const std::string Z = Loc( "Z", "Z", false, "\"Y\"" );
@@ -240,12 +240,12 @@ TEST( MapTest, LocationKindAndDuplicateNames )
 {
     TStandardMap Map;
     ASSERT_TRUE( ReadMapText( Map, "locations = {" + Loc( "A", "A", false, "" ) +
-                                       "location = { name = \"B\" province = \"A\" unit = \"navy\" }\n"
+                                       "location = { name = \"B\" province = \"A\" unit = army }\n"
                                        "location = { name = \"C\" province = \"A\" }\n"
                                        "location = { name = \"A\" province = \"A\" unit = navy } }\n"
                                        "provinces = {" +
-                                       Prov( "A" ) + "}\n" ) );
-    // Only the bare keyword navy makes a fleet location.
+                                       Prov( "A" ) + "}\n" + OneNation( "A" ) ) );
+    // army, or no kind at all, makes an army location.
     EXPECT_FALSE( Map.GetLocations()[ 1 ]->IsFleetLocation() );
     EXPECT_FALSE( Map.GetLocations()[ 2 ]->IsFleetLocation() );
     // The later of two equal names wins.
@@ -270,7 +270,7 @@ TEST( MapTest, MoreObjectsThanAMapHoldsAreRefused )
 {
     std::string Nations = "nations = {";
     for ( int i = 0; i < 8; ++i )
-        Nations += "nation = { name = \"N" + std::to_string( i ) + "\" }\n";
+        Nations += "nation = { name = \"N" + std::to_string( i ) + "\" provinces = { \"A\" } }\n";
     Nations += "}\n";
     TStandardMap Map;
     EXPECT_THROW( ReadMapText( Map, "locations = {" + Loc( "A", "A", false, "" ) + "} provinces = {" + Prov( "A" ) +

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "foundation/blob.h"
+#include "foundation/exception.h"
+#include "foundation/memoryfile.h"
 #include "gamemodel/mapdefinition.h"
 #include "maptestsupport.h"
 
@@ -13,7 +18,8 @@ namespace
 {
 const std::string DEFINITION = "locations = {" + Loc( "Abc", "Abc", false, "\"Def\"" ) +
                                Loc( "Def", "Def", false, "\"Abc\"" ) + "}\nprovinces = {" + Prov( "Abc" ) +
-                               Prov( "Def" ) + "}\nnations = { nation = { name = \"Alpha\" } }\n";
+                               Prov( "Def" ) + "}\nnations = { nation = { name = \"Alpha\" provinces = { \"Abc\" } } }\n"
+                               "supply_centers = { \"Abc\" }\n";
 
 class MapDefinitionTest : public ::testing::Test
 {
@@ -157,4 +163,102 @@ TEST( MapFolderNameTest, OnlyPlainNamesBecomePaths )
         EXPECT_TRUE( IsPlainMapFolderName( CString( pName ) ) ) << pName;
     for ( const char* pName : { "", ".", "..", "../secret", "a/b", "a\\b", "c:evil", "/etc" } )
         EXPECT_FALSE( IsPlainMapFolderName( CString( pName ) ) ) << pName;
+}
+
+// Definitions that are no playable map are refused whole: the loader gives
+// no map at all.
+TEST_F( MapDefinitionTest, DefinitionsThatAreNoMapAreRefused )
+{
+    const std::string Locations = "locations = {" + Loc( "Abc", "Abc", false, "\"Def\"" ) +
+                                  Loc( "Def", "Def", false, "\"Abc\"" ) + "}\n";
+    const std::string Provinces = "provinces = {" + Prov( "Abc" ) + Prov( "Def" ) + "}\n";
+    const std::string Body = Locations + Provinces;
+    auto Nation = []( const std::string& Name, const std::string& Homes ) {
+        return "nation = { name = \"" + Name + "\" provinces = { " + Homes + " } }\n";
+    };
+    const std::string Centers = "supply_centers = { \"Abc\" \"Def\" }\n";
+    struct SCase
+    {
+        const char* _pWhat;
+        std::string _Text;
+    };
+    const SCase Cases[] = {
+        { "an empty file", "" },
+        { "only comments", "# a map\n; nothing more\n" },
+        { "no provinces", Locations + "nations = { " + Nation( "A", "\"Abc\"" ) + "}" },
+        { "a location its own neighbour",
+          "locations = {" + Loc( "Abc", "Abc", false, "\"Abc\"" ) + Loc( "Def", "Def", false, "" ) + "}\n" + Provinces +
+              Centers },
+        { "a centre listed twice", Body + "supply_centers = { \"Abc\" \"Def\" \"Abc\" }\n" },
+        { "two nations of one name", Body + Centers + "nations = { " + Nation( "A", "\"Abc\"" ) + Nation( "A", "\"Def\"" ) + "}" },
+        { "a home of two nations", Body + Centers + "nations = { " + Nation( "A", "\"Abc\"" ) + Nation( "B", "\"Abc\"" ) + "}" },
+        { "a home listed twice", Body + Centers + "nations = { " + Nation( "A", "\"Abc\" \"Abc\"" ) + "}" },
+        { "a nation without a home", Body + Centers + "nations = { " + Nation( "A", "" ) + "}" },
+        { "a home that is no centre", Body + "supply_centers = { \"Def\" }\nnations = { " + Nation( "A", "\"Abc\"" ) + "}" },
+        { "a unit kind that is neither army nor navy",
+          "locations = { location = { name = \"Abc\" province = \"Abc\" unit = tank } }\nprovinces = {" + Prov( "Abc" ) +
+              "}" },
+        { "a unit kind in quotes",
+          "locations = { location = { name = \"Abc\" province = \"Abc\" unit = \"navy\" } }\nprovinces = {" +
+              Prov( "Abc" ) + "}" },
+        { "more nations declared than a map holds", "noOfNations = 8\n" + Body },
+        { "more locations declared than a map holds", "noOfLocations = 128\n" + Body },
+        { "more provinces declared than a map holds", "noOfProvinces = 4294967296\n" + Body },
+        { "more centres declared than a map holds", "noOfSupplyCenters = 96\n" + Body },
+        { "cut off inside a block", Body + "nations = { " + Nation( "A", "\"Abc\"" ) },
+        { "a stray closing brace", Locations + "}\n" + Provinces },
+    };
+    for ( const SCase& Case : Cases )
+        EXPECT_EQ( Load( MakeFolder( Case._Text ) ), nullptr ) << Case._pWhat;
+    EXPECT_NE( Load( MakeFolder( Body + Centers + "nations = { " + Nation( "A", "\"Abc\"" ) + Nation( "B", "\"Def\"" ) + "}" ) ),
+               nullptr );
+}
+
+// A definition longer than any map can be is refused before it is read: one
+// list longer than a map holds stops the reading at once, and a file larger
+// than a map file can be is not read at all.
+TEST_F( MapDefinitionTest, HugeDefinitionsAreRefusedEarly )
+{
+    std::string Locations = "locations = {";
+    for ( int i = 0; i < 200; ++i )
+        Locations += Loc( "L" + std::to_string( i ), "P", false, "" );
+    TStandardMap Map;
+    EXPECT_THROW( ReadMapText( Map, Locations + "}\n" ), CException );
+
+    std::string Huge = "# padding\n";
+    Huge += std::string( 2 << 20, ' ' );
+    EXPECT_EQ( Load( MakeFolder( DEFINITION + Huge ) ), nullptr );
+}
+
+// The shipped definition cut off anywhere inside one of its blocks, or
+// before its supply centres, is no map.
+TEST( MapDefinitionPrefixes, EveryCutOffDefinitionIsRefused )
+{
+    std::ifstream In( PALANDRY_DATA_DIR "/gfx/map/default/definition.txt", std::ios::binary );
+    const std::string Whole( ( std::istreambuf_iterator<char>( In ) ), std::istreambuf_iterator<char>() );
+    ASSERT_GT( Whole.size(), 1000u );
+    auto Loads = [ & ]( size_t nLength ) {
+        CBlob Blob;
+        Blob.Append( Whole.data(), static_cast<int>( nLength ) );
+        CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+        TStandardMap Map;
+        try
+        {
+            Map.Read( Parser );
+        }
+        catch ( const CException& )
+        {
+            return false;
+        }
+        return Parser.HasNoErrors() && Map.IsFinished();
+    };
+    ASSERT_TRUE( Loads( Whole.size() ) );
+    // Every line end, and points inside the lines.
+    const size_t nLast = Whole.find_last_not_of( " \t\r\n" );
+    for ( size_t nLength = 0; nLength <= nLast; ++nLength )
+    {
+        if ( Whole[ nLength ] != '\n' && nLength % 41 != 0 )
+            continue;
+        EXPECT_FALSE( Loads( nLength ) ) << "cut after " << nLength << " bytes";
+    }
 }

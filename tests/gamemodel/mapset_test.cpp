@@ -77,7 +77,7 @@ TEST( MapSetTest, MembersComeBackInIndexOrder )
     TStandardMap Map;
     ASSERT_TRUE( ReadMapText( Map, "locations = {" + Loc( "A", "A", false, "" ) + Loc( "A_c", "A", true, "" ) +
                                        Loc( "B", "B", false, "" ) + "} provinces = {" + Prov( "A" ) + Prov( "B" ) +
-                                       "}" ) );
+                                       "}" + OneNation( "A" ) ) );
     TLocationSet Set;
     Set.Add( Map.GetLocation( CString( "B" ) ) );
     Set.Add( Map.GetLocation( CString( "A" ) ) );

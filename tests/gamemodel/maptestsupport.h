@@ -70,6 +70,14 @@ inline bool ReadMapText( TStandardMap& Map, const std::string& Text )
     return Parser.HasNoErrors();
 }
 
+// One nation at home in the province, which is its supply centre: the least
+// a whole map needs to be played on.
+inline std::string OneNation( const std::string& Home )
+{
+    return "nations = { nation = { name = \"Solo\" provinces = { \"" + Home + "\" } } }\nsupply_centers = { \"" + Home +
+           "\" }\n";
+}
+
 // A location block: name, province, army or navy, neighbours.
 inline std::string Loc( const std::string& Name, const std::string& Province, bool bFleet,
                         const std::string& Neighbours )

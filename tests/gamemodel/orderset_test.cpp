@@ -19,7 +19,8 @@ const std::string BOARD_MAP =
     Loc( "Nth", "Nth", true, "\"Lon_c\" \"Wal_c\" \"Spa_nc\" \"Spa_sc\"" ) + Loc( "Spa", "Spa", false, "" ) +
     Loc( "Spa_nc", "Spa", true, "\"Nth\"" ) + Loc( "Spa_sc", "Spa", true, "\"Nth\"" ) + "}\nprovinces = {" +
     Prov( "Lon" ) + Prov( "Wal" ) + Prov( "Nth" ) + Prov( "Spa" ) +
-    "}\nnations = { nation = { name = \"Alpha\" } nation = { name = \"Beta\" } }\n";
+    "}\nnations = { nation = { name = \"Alpha\" provinces = { \"Lon\" } } nation = { name = \"Beta\" provinces = { \"Spa\" } } }\n"
+    "supply_centers = { \"Lon\" \"Spa\" }\n";
 
 class CRecordingListener : public TOrderSetListener
 {

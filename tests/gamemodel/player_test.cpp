@@ -83,7 +83,7 @@ TEST( PlayerTest, FileKeysAreReadAndPlanCountsTaken )
     TStandardPlayer Player;
     EXPECT_EQ( ReadText( Player, "name = \"Otto\"\n"
                                  "female = yes\n"
-                                 "avatarid = { numericid = 266 other = 3 }\n"
+                                 "avatarid = { numericid = 10 other = 3 }\n"
                                  "AvatarName = \"Owl3D\"\n"
                                  "aiexe = \"standard\"\n"
                                  "text = \"Prince Otto\"\n"
@@ -91,7 +91,7 @@ TEST( PlayerTest, FileKeysAreReadAndPlanCountsTaken )
                                  "no_of_plans_per_set_considered = 40\n" ),
                "" );
     EXPECT_TRUE( Player.IsFemale() );
-    EXPECT_EQ( Player.GetAvatarId().GetId(), 10 );  // low 8 bits of 266
+    EXPECT_EQ( Player.GetAvatarId().GetId(), 10 );
     EXPECT_EQ( Player.GetAvatarName(), CString( "Owl3D" ) );
     EXPECT_EQ( Player.GetAiExe(), CString( "standard" ) );
     EXPECT_EQ( Player.GetScreenNameKey(), CString( "Prince Otto" ) );

@@ -91,6 +91,41 @@ TEST_F( PlayerRepositoryTest, BadPlayerFilesAreSkipped )
     EXPECT_EQ( Repository.FindPlayer( CString( "Good" ) )->GetAiParameters().GetBuildPreferences()[ 2 ], CString( "F" ) );
 }
 
+// Player files travel between players: each file that asks what no player
+// can be is skipped whole.
+TEST_F( PlayerRepositoryTest, PlayerFilesAskingTheImpossibleAreSkipped )
+{
+    const std::string Weights16 = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 ";
+    struct SCase
+    {
+        const char* _pFile;
+        std::string _Text;
+    };
+    const SCase Cases[] = {
+        { "player_empty.txt", "" },
+        { "player_comment.txt", "# nobody\n" },
+        { "player_nameless.txt", "female = yes\n" },
+        { "player_inf.txt", "name = \"Inf\" ai_weights = { " + Weights16 + "inf }\n" },
+        { "player_nan.txt", "name = \"Nan\" ai_weights = { nan " + Weights16 + "}\n" },
+        { "player_huge.txt", "name = \"Huge\" ai_weights = { " + Weights16 + "1e30 }\n" },
+        { "player_negplans.txt", "name = \"NegPlans\" no_of_plans_per_set_considered = -1\n" },
+        { "player_hugeplans.txt", "name = \"HugePlans\" no_of_plans_per_set_considered = 2000000000\n" },
+        { "player_negsets.txt", "name = \"NegSets\" no_of_complete_plansets_considered = -5\n" },
+        { "player_hugesets.txt", "name = \"HugeSets\" no_of_complete_plansets_considered = 100000\n" },
+        { "player_avatar.txt", "name = \"Avatar\" avatarid = { numericid = 256 }\n" },
+        { "player_cut.txt", "name = \"Cut\" ai_weights = { " + Weights16 },
+        { "player_brace.txt", "name = \"Brace\" }\nai_weights = { x }\n" },
+    };
+    for ( const SCase& Case : Cases )
+        AddFile( Case._pFile, Case._Text );
+    AddFile( "player_fine.txt", "name = \"Fine\" ai_weights = { " + Weights16 + "-200 }\n"
+                                "no_of_complete_plansets_considered = 0 no_of_plans_per_set_considered = 1000\n"
+                                "avatarid = { numericid = 255 }\n" );
+    TPlayerRepository Repository;
+    Repository.Load( PathText( _Folder ), _pMap.get() );
+    EXPECT_EQ( NamesOf( Repository ), ( std::vector<std::string>{ "Fine" } ) );
+}
+
 TEST_F( PlayerRepositoryTest, MissingFolderLoadsNothing )
 {
     TPlayerRepository Repository;

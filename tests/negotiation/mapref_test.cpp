@@ -46,7 +46,15 @@ TStandardMap* MakeQuotedMap()
         W.WriteKey( KW_nation );
         W.BeginBlock();
         W.WriteString( KW_name, CString( "Ga\"llia" ) );
+        W.WriteKey( KW_provinces );
+        W.BeginBlock();
+        W.WriteStringValue( CString( "pp" ) );
         W.EndBlock();
+        W.EndBlock();
+        W.EndBlock();
+        W.WriteKey( KW_supply_centers );
+        W.BeginBlock();
+        W.WriteStringValue( CString( "pp" ) );
         W.EndBlock();
     }
     TStandardMap* pMap = new TStandardMap();

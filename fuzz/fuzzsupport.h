@@ -1,0 +1,59 @@
+#pragma once
+
+// What every fuzz target shares: undefined behaviour stops the run like any
+// other fault, and inputs reach the readers through files on disc, as the
+// game reads them.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+// A report of the undefined-behaviour sanitizer ends the run (without this
+// it is printed and the run goes on).
+extern "C" const char* __ubsan_default_options()
+{
+    return "halt_on_error=1:print_stacktrace=1";
+}
+
+// A folder of this process's own, emptied for every input and removed at
+// the end.
+class CFuzzFolder
+{
+public:
+    explicit CFuzzFolder(const char* szName)
+        : _Path(std::filesystem::temp_directory_path() /
+                (std::string("palandry_fuzz_") + szName + "_" + std::to_string(::getpid())))
+    {
+        Clear();
+    }
+    ~CFuzzFolder()
+    {
+        std::error_code Error;
+        std::filesystem::remove_all(_Path, Error);
+    }
+    CFuzzFolder(const CFuzzFolder&) = delete;
+    CFuzzFolder& operator=(const CFuzzFolder&) = delete;
+
+    void Clear()
+    {
+        std::error_code Error;
+        std::filesystem::remove_all(_Path, Error);
+        std::filesystem::create_directories(_Path);
+    }
+    // Writes the bytes into a file of the folder and gives its path.
+    std::string Write(const std::string& Name, const uint8_t* pData, size_t nSize) const
+    {
+        const std::filesystem::path Path = _Path / Name;
+        std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+        Out.write(reinterpret_cast<const char*>(pData), std::streamsize(nSize));
+        return Path.string();
+    }
+    std::string GetPath() const { return _Path.string(); }
+
+private:
+    std::filesystem::path _Path;
+};
