@@ -283,7 +283,11 @@ void CAIController::PostOrders()
         return;
     if ( !_pSelected )
     {
-        // At the deadline a plan set still being built is better than none.
+        // At the deadline without a complete plan set (a replan came late),
+        // one is finished now: orders matter more than a short frame. A set
+        // still being built is the last resort.
+        for ( int i = 0; i < MAX_DEADLINE_STEPS && _Candidates.empty() && _CurrentPlanSet.GetAnalysis(); ++i )
+            PlanStep();
         if ( _Candidates.empty() && _CurrentPlanSet.GetAnalysis() && !_CurrentPlanSet.GetResults().empty() )
             StoreCandidate( _CurrentPlanSet );
         SelectPlanSet();

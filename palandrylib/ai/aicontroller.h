@@ -33,6 +33,8 @@ public:
     // Seconds before the phase ends by which the orders are posted, planned
     // or not, and waiting for deal answers or not.
     static const int ORDER_DEADLINE_MARGIN = 30;
+    // Planning steps taken at once to complete a plan set at the deadline.
+    static const int MAX_DEADLINE_STEPS = 2000;
     // Upper bound of the candidate plan sets of one phase.
     static const int MAX_CANDIDATE_PLAN_SETS = 8;
     // Bounds applied to the plan counts of a player file.
@@ -68,6 +70,20 @@ public:
     // Negotiation.
     void ReactToSuggestions();
     int GetAcceptanceChance( const CSuggestionRecord& Record );
+    // The chance, 0 to 100, of accepting a suggestion with that gain over
+    // the baseline from members with those average memories, in that phase.
+    struct CAcceptanceInputs
+    {
+        float fGain = 0.0f;
+        float fBenevolence = 0.0f;
+        float fTrust = 0.0f;
+        float fSaldo = 0.0f;
+        float fRejections = 0.0f;
+        int nPhase = 0;
+        bool bAllComputer = true;
+        int nDifficulty = 0;
+    };
+    static int ComputeAcceptanceChance( const TAiParameters& Parameters, const CAcceptanceInputs& Inputs );
     void ProposeDeals();
     void WithdrawProposals();
     void OfferTreaty();
@@ -79,6 +95,9 @@ public:
     void PruneSuggestions( const std::vector<CNationSet>& Owners );
     void InvalidatePlanSets( const CSuggestionRecord* pRecord );
     bool IsSuggestionPlanned( const CSuggestionRecord* pRecord ) const;
+    // Whether the plan asks a nation other than ours that has already ended
+    // its turn: such a nation takes no new proposals.
+    bool AsksReadyNation( const CPlan& Plan ) const;
 
     // State, for the game screen and for tests.
     TNation* GetNation() const { return _pNation; }

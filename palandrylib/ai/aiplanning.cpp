@@ -199,14 +199,6 @@ bool CAIController::ImprovePlanSets()
         _pNation, _WorldState, _LastTurn, _ConfirmedDeals, *_pMemories, _CurrentPlanSet, *pMap, false, Random() );
     if ( pResult )
     {
-        // A step that asks a nation already ready for something is useless:
-        // a ready nation takes no new proposals.
-        auto AsksReadyNation = [ this ]( const CPlan& Plan ) {
-            for ( const CNationRef& Member : Plan.GetNations().GetNations() )
-                if ( Member.Get() != _pNation && IsNationReady( Member.Get() ) )
-                    return true;
-            return false;
-        };
         for ( const CPlan& Plan : pResult->GetDealPlans() )
             if ( AsksReadyNation( Plan ) )
                 return false;
@@ -246,6 +238,14 @@ bool CAIController::ImprovePlanSets()
     const int nBest = FindBestPooledResult();
     _CurrentPlanSet.CommitResult( std::move( _ResultPool[ nBest ] ) );
     _ResultPool.clear();
+    return false;
+}
+
+bool CAIController::AsksReadyNation( const CPlan& Plan ) const
+{
+    for ( const CNationRef& Member : Plan.GetNations().GetNations() )
+        if ( Member.Get() != _pNation && IsNationReady( Member.Get() ) )
+            return true;
     return false;
 }
 

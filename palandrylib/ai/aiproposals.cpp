@@ -292,24 +292,39 @@ int CAIController::GetAcceptanceChance( const CSuggestionRecord& Record )
     if ( n > 1 )
         fGain = fGain > 0.0f ? fGain / ( 0.6f * static_cast<float>( n ) ) : fGain * ( 0.6f * static_cast<float>( n ) );
 
-    auto W = [ this ]( int k ) { return _Parameters.GetWeight( k ); };
-    const bool bFall = _nPhase == 4 || _nPhase == 6;
+    CAcceptanceInputs Inputs;
+    Inputs.fGain = fGain;
+    Inputs.fBenevolence = B;
+    Inputs.fTrust = T;
+    Inputs.fSaldo = S;
+    Inputs.fRejections = R;
+    Inputs.nPhase = _nPhase;
+    Inputs.bAllComputer = bAllComputer;
+    Inputs.nDifficulty = Game.GetDifficulty();
+    return ComputeAcceptanceChance( _Parameters, Inputs );
+}
+
+int CAIController::ComputeAcceptanceChance( const TAiParameters& Parameters, const CAcceptanceInputs& Inputs )
+{
+    auto W = [ & ]( int k ) { return Parameters.GetWeight( k ); };
+    const bool bFall = Inputs.nPhase == 4 || Inputs.nPhase == 6;
     const float fLow = bFall ? W( 25 ) : W( 26 );
     const float fHigh = bFall ? W( 27 ) : W( 28 );
     float fBase = 0.0f;
-    if ( fGain < fLow )
+    if ( Inputs.fGain < fLow )
         fBase = -W( 24 );
-    else if ( fGain > fHigh )
+    else if ( Inputs.fGain > fHigh )
         fBase = W( 23 );
-    double v = ( static_cast<double>( fBase ) + S * W( 22 ) + B * W( 20 ) - R * W( 21 ) + T * W( 19 ) ) * 20.0 +
+    double v = ( static_cast<double>( fBase ) + Inputs.fSaldo * W( 22 ) + Inputs.fBenevolence * W( 20 ) -
+                 Inputs.fRejections * W( 21 ) + Inputs.fTrust * W( 19 ) ) *
+                   20.0 +
                W( 18 ) + 50.0;
     // Keep the conversion defined whatever the weights and memories hold.
     if ( !std::isfinite( v ) )
         v = 0.0;
     v = std::max( -1000.0, std::min( 1000.0, v ) );
     int p = static_cast<int>( v );
-    const int d = Game.GetDifficulty();
-    p += bAllComputer ? 25 * d : -25 * d;
+    p += Inputs.bAllComputer ? 25 * Inputs.nDifficulty : -25 * Inputs.nDifficulty;
     return std::max( 0, std::min( 100, p ) );
 }
 
