@@ -56,6 +56,8 @@ public:
     bool AreHumansReady() const;
     bool WantsDraw() const;
     void ResetPlanning();
+    // Withdraws the posted orders and plans the phase again from the start.
+    void Replan();
 
     // Planning.
     bool PlanStep();
@@ -136,7 +138,6 @@ private:
     void CheckDeals();
     void PostOrders();
     void PostReadiness();
-    void Replan();
     void HandlePhaseChange();
     void ClearPredictions();
     // One deal per conversation of the nation with more than one member and

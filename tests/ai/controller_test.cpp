@@ -26,10 +26,7 @@ int PlayUntilTurnChanges( CTestHost& Host, std::vector<std::unique_ptr<CAIContro
     const TPalandryTime Start = Host.GetMatch()->GetTurn();
     for ( int nFrame = 1; nFrame <= nMaxFrames; ++nFrame )
     {
-        for ( auto& pController : Controllers )
-            pController->Think();
-        Host.Execute();
-        Host.Advance( FRAME );
+        PlayFrame( Host, Controllers, FRAME );
         if ( Host.GetMatch()->GetTurn() != Start )
             return nFrame;
     }
@@ -114,12 +111,7 @@ TEST( AIControllerTest, OrdersGoOutBeforeTheDeadlineWhilePeoplePlanAndAgainAfter
     ASSERT_EQ( France.GetNation(), Nation( "France" ) );
     const double fStart = Host.Now;
     const double fStep = 1.0;
-    auto Frame = [ & ]() {
-        for ( auto& pController : Controllers )
-            pController->Think();
-        Host.Execute();
-        Host.Advance( fStep );
-    };
+    auto Frame = [ & ]() { PlayFrame( Host, Controllers, fStep ); };
     Frame();
     while ( !France.AreOrdersPosted() && Host.Now - fStart < fLimit )
         Frame();
