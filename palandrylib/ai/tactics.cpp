@@ -48,6 +48,13 @@ void UseUnit( CTacticResult& Result, const TLocation* pLocation )
     Result.ClaimProvinceOf( pLocation );
 }
 
+// The units that could move into the location's province, and so may
+// support a move there or a unit holding there.
+TLocationSet AbleToEnter( const TLocation* pLocation )
+{
+    return pLocation->GetProvince()->GetBorderLocations();
+}
+
 std::unique_ptr<CTacticResult> Finish( std::unique_ptr<CTacticResult> pResult )
 {
     pResult->ComputeKey();
@@ -100,7 +107,7 @@ std::unique_ptr<CTacticResult> CSupportAttackTactic::Generate( TLocation* pLocat
     TLocation* pDestination = Pick( Targets, Map, Random );
     if ( !pDestination )
         return nullptr;
-    TLocationSet Backers = Supporters & pDestination->GetSurroundingLocations();
+    TLocationSet Backers = Supporters & AbleToEnter( pDestination );
     Backers.Remove( pLocation );
     TLocation* pSupporter = Pick( Backers, Map, Random );
     if ( !pSupporter )
@@ -128,7 +135,15 @@ std::unique_ptr<CTacticResult> CSupportHoldTactic::Generate( TLocation* pLocatio
     const int b = ( Around & A.GetEnemyUnitLocations() ).Count();
     if ( b <= 1 )
         return nullptr;
-    TLocationSet Backers = Around & Supporters;
+    // Backers that can enter U's province and whose province U can enter,
+    // so that the last one may be supported in turn.
+    const TLocationSet Near = Around & Supporters & AbleToEnter( pLocation );
+    const TProvinceSet& Reachable = pLocation->GetReachableProvinces();
+    TLocationSet Backers;
+    Near.ForEachIndex( [ & ]( int nIndex ) {
+        if ( Reachable.Contains( Map.GetLocation( static_cast<uint16_t>( nIndex ) )->GetProvince() ) )
+            Backers.AddIndex( nIndex );
+    } );
     if ( Backers.Count() < b - 1 )
         return nullptr;
     const CUnitExpression Held( pLocation, pNation );
@@ -176,7 +191,7 @@ std::unique_ptr<CTacticResult> CSupportMoveTactic::Generate( TLocation* pLocatio
     const int n = ( Around & A.GetEnemyUnitLocations() ).Count();
     if ( n == 0 )
         return nullptr;
-    TLocationSet Backers = Around & FreeOwnUnits( PlanSet, pNation );
+    TLocationSet Backers = Around & FreeOwnUnits( PlanSet, pNation ) & AbleToEnter( pDestination );
     Backers.Remove( pLocation );
     if ( Backers.Count() < n )
         return nullptr;
@@ -234,7 +249,7 @@ std::unique_ptr<CTacticResult> CMoveByConvoyTactic::Generate( TLocation* pLocati
     const int n = A.GetMaxEnemyReach()[ pTarget->GetId() ];
     if ( n > 0 )
     {
-        TLocationSet Backers = pDestination->GetSurroundingLocations() & Free;
+        TLocationSet Backers = pDestination->GetSurroundingLocations() & Free & AbleToEnter( pDestination );
         Backers.Remove( pFleet );
         Backers.Remove( pLocation );
         if ( Backers.Count() >= n )

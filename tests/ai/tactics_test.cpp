@@ -253,6 +253,10 @@ TEST( TacticsTest, StepsThatCannotBeMadeGiveNothing )
         CBoard Alone( "France", { "France A par", "Germany A bur" }, {} );
         Alone.Random.Seed( nSeed );
         EXPECT_FALSE( Alone.Generate( SupportAttack, "par" ) );
+        // A fleet on the Dutch coast cannot enter the Ruhr, so it cannot support an attack there.
+        CBoard Inland( "France", { "France A bur", "France F hol_c", "Germany A ruh" }, {} );
+        Inland.Random.Seed( nSeed );
+        EXPECT_FALSE( Inland.Generate( SupportAttack, "bur" ) );
         // A fleet is not carried; an army without a fleet at sea next to it is not either.
         CBoard Coast( "England", { "England F lon_c", "England A yor", "England F edi_c" }, {} );
         Coast.Random.Seed( nSeed );
