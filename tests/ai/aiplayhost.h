@@ -81,13 +81,15 @@ public:
         GetMatch()->SetSecondsInPhase( static_cast<int>( _fPhaseSeconds ) );
     }
 
-    // Carries out the commands posted since the last call, in order.
-    void Execute()
+    // Carries out the commands posted since the last call, in order;
+    // whether there were any.
+    bool Execute()
     {
         std::vector<CAICommand> Commands;
         Commands.swap( _Pending );
         for ( const CAICommand& Command : Commands )
             Execute( Command );
+        return !Commands.empty();
     }
     // Forgets the posted commands without carrying them out.
     void Drop() { _Pending.clear(); }
@@ -166,12 +168,15 @@ inline std::vector<std::unique_ptr<CAIController>> MakeControllers( CAIHost& Hos
 }
 
 // One frame: every controller thinks once, in order, then the commands
-// are carried out and the time moves on.
+// are carried out, the controllers hear of the change as the game screen
+// tells them, and the time moves on.
 inline void PlayFrame( CPlayHost& Host, std::vector<std::unique_ptr<CAIController>>& Controllers, double fStep )
 {
     for ( auto& pController : Controllers )
         pController->Think();
-    Host.Execute();
+    if ( Host.Execute() )
+        for ( auto& pController : Controllers )
+            pController->ReceiveProposals();
     Host.Advance( fStep );
 }
 

@@ -147,3 +147,34 @@ TEST( AIControllerTest, OrdersGoOutBeforeTheDeadlineWhilePeoplePlanAndAgainAfter
         Frame();
     EXPECT_NE( Host.GetMatch()->GetTurn(), Turn );
 }
+
+TEST( AIControllerTest, BothSidesOfAConfirmedAttackOrderTheirPart )
+{
+    CTestHost Host( 4 );
+    Match& Game = *Host.GetMatch();
+    const CNationSet Members( Nation( "Italy" ), Nation( "France" ) );
+    const CMoveExpression Attack = Move( "Italy", "ven", "pie" );
+    const COffensiveSupportExpression Support( Unit( "France", "mar" ), Attack );
+    CExpressionSet Terms;
+    Terms.AddMove( Attack );
+    Terms.AddOffensiveSupport( Support );
+    Game.Suggest( Members, Terms, Nation( "Italy" ) );
+    Game.AcceptSuggestion( Members, Nation( "France" ), true );
+    ASSERT_FALSE( Game.GetExpressionSet( Game.GetTurn(), CStage( CStage::CONFIRMED, nullptr ), Members ).IsEmpty() );
+
+    auto Controllers = MakeControllers( Host );
+    const TPalandryTime Turn = Game.GetTurn();
+    for ( int i = 0; i < 600 && Game.GetTurn() == Turn; ++i )
+        PlayFrame( Host, Controllers, 0.1 );
+    bool bMoved = false, bSupported = false;
+    for ( const CAICommand& Command : Host.Posted )
+    {
+        if ( Command.Kind != CAICommand::CREATE_EXPRESSION || Command.Stage.GetStage() != CStage::TRUTH )
+            continue;
+        bMoved = bMoved || ( Command.pNation == Nation( "Italy" ) && Command.pExpression->Equals( Attack ) );
+        bSupported = bSupported || ( Command.pNation == Nation( "France" ) && Command.pExpression->Equals( Support ) );
+    }
+    EXPECT_TRUE( bMoved );
+    EXPECT_TRUE( bSupported );
+    EXPECT_TRUE( Game.GetTruth().HasUnitInProvince( Province( "pie" ), Nation( "Italy" ) ) );
+}

@@ -23,8 +23,15 @@ const int YEARS = 10;
 // Whether the expression generator offers the order, dropped on any
 // province, on the board with the orders of the phase (which the supports
 // and convoys refer to).
-bool IsOffered( const CExpression& Order, const CExpressionSet& World, const TPalandryTime& Turn, TNation* pNation )
+bool IsOffered( const CExpression& Order, const CExpressionSet& Board, const TPalandryTime& Turn, TNation* pNation )
 {
+    // A support or convoy may serve a move that another nation never
+    // orders; it is offered once that move is on the board.
+    CExpressionSet World( Board );
+    if ( auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( &Order ) )
+        World.AddMove( pSupport->GetMove() );
+    if ( auto* pConvoy = dynamic_cast<const CConvoyExpression*>( &Order ) )
+        World.AddMove( pConvoy->GetMove() );
     const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage(), CNationSet( pNation ) ) );
     TProvince* pProvince = Order.GetUnitProvince();
     for ( TProvince* pTarget : DefaultMap()->GetProvinces() )
