@@ -55,6 +55,21 @@ TLocationSet AbleToEnter( const TLocation* pLocation )
     return pLocation->GetProvince()->GetBorderLocations();
 }
 
+// n own units drawn one by one from the backers support the move.
+void AddSupports( CTacticResult& Result, TLocationSet Backers, int n, const CMoveExpression& Move, TNation* pNation,
+                  const TMap& Map, CAIRandom& Random )
+{
+    for ( int i = 0; i < n; ++i )
+    {
+        TLocation* pSupporter = Pick( Backers, Map, Random );
+        if ( !pSupporter )
+            return;
+        Backers.Remove( pSupporter );
+        Result.GetOrders().AddOffensiveSupport( COffensiveSupportExpression( CUnitExpression( pSupporter, pNation ), Move ) );
+        UseUnit( Result, pSupporter );
+    }
+}
+
 std::unique_ptr<CTacticResult> Finish( std::unique_ptr<CTacticResult> pResult )
 {
     pResult->ComputeKey();
@@ -197,14 +212,7 @@ std::unique_ptr<CTacticResult> CSupportMoveTactic::Generate( TLocation* pLocatio
         return nullptr;
     const CMoveExpression Move( CUnitExpression( pLocation, pNation ), pDestination, false );
     auto pResult = std::make_unique<CTacticResult>( this );
-    for ( int i = 0; i < n; ++i )
-    {
-        TLocation* pSupporter = Pick( Backers, Map, Random );
-        Backers.Remove( pSupporter );
-        pResult->GetOrders().AddOffensiveSupport(
-            COffensiveSupportExpression( CUnitExpression( pSupporter, pNation ), Move ) );
-        UseUnit( *pResult, pSupporter );
-    }
+    AddSupports( *pResult, Backers, n, Move, pNation, Map, Random );
     pResult->GetOrders().AddMove( Move );
     pResult->ClaimProvinceOf( pDestination );
     pResult->AddUnitLocation( pLocation );
@@ -253,14 +261,7 @@ std::unique_ptr<CTacticResult> CMoveByConvoyTactic::Generate( TLocation* pLocati
         Backers.Remove( pFleet );
         Backers.Remove( pLocation );
         if ( Backers.Count() >= n )
-            for ( int i = 0; i < n; ++i )
-            {
-                TLocation* pSupporter = Pick( Backers, Map, Random );
-                Backers.Remove( pSupporter );
-                pResult->GetOrders().AddOffensiveSupport(
-                    COffensiveSupportExpression( CUnitExpression( pSupporter, pNation ), Move ) );
-                UseUnit( *pResult, pSupporter );
-            }
+            AddSupports( *pResult, Backers, n, Move, pNation, Map, Random );
     }
     return Finish( std::move( pResult ) );
 }

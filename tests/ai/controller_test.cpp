@@ -178,3 +178,34 @@ TEST( AIControllerTest, BothSidesOfAConfirmedAttackOrderTheirPart )
     EXPECT_TRUE( bSupported );
     EXPECT_TRUE( Game.GetTruth().HasUnitInProvince( Province( "pie" ), Nation( "Italy" ) ) );
 }
+
+TEST( AIControllerTest, ANationWithoutCentresOrdersNothingAndWishesADraw )
+{
+    CTestHost Host( 6 );
+    Match& Game = *Host.GetMatch();
+    CExpressionSet& Truth = Game.GetTruth();
+    for ( const char* pCentre : { "rom", "nap", "ven" } )
+        ASSERT_TRUE( Truth.RemoveSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Italy" ) ) ) );
+    auto Controllers = MakeControllers( Host );
+    CAIController& Italy = *Controllers[ 4 ];
+    ASSERT_EQ( Italy.GetNation(), Nation( "Italy" ) );
+    CAIController& France = *Controllers[ 2 ];
+
+    PlayFrame( Host, Controllers, 0.1 );
+    EXPECT_TRUE( Italy.IsOutOfGame() );
+    bool bItalyWishes = false, bFranceWishes = true;
+    for ( const CAICommand& Command : Host.Posted )
+        if ( Command.Kind == CAICommand::ACCEPT_DRAW )
+        {
+            if ( Command.pNation == Nation( "Italy" ) )
+                bItalyWishes = Command.bFlag;
+            if ( Command.pNation == Nation( "France" ) )
+                bFranceWishes = Command.bFlag;
+        }
+    EXPECT_TRUE( bItalyWishes );
+    EXPECT_FALSE( bFranceWishes );
+    PlayFrame( Host, Controllers, 0.1 );
+    EXPECT_TRUE( Italy.IsReadinessPosted() );
+    EXPECT_EQ( Italy.GetPostedOrders().GetSize(), 0 );
+    EXPECT_FALSE( France.IsOutOfGame() );
+}

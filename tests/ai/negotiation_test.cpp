@@ -36,6 +36,26 @@ CExpressionSet Alliance()
     Terms.AddAlliance( CAllianceExpression( false, false ) );
     return Terms;
 }
+
+// France's controller in its first phase, with an alliance between France
+// and the other nation suggested by the suggester and taken in.
+struct CSuggestedAlliance
+{
+    CSuggestedAlliance( const char* pOther, const char* pSuggester, const std::vector<std::string>& People = {} )
+        : Host( 9, People ), Controllers( MakeControllers( Host ) ), France( ControllerOf( Controllers, "France" ) ),
+          Members( Nation( "France" ), Nation( pOther ) )
+    {
+        France.Think();
+        Host.Drop();
+        Host.GetMatch()->Suggest( Members, Alliance(), Nation( pSuggester ) );
+        France.ReceiveProposals();
+    }
+
+    CTestHost Host;
+    std::vector<std::unique_ptr<CAIController>> Controllers;
+    CAIController& France;
+    CNationSet Members;
+};
 }
 
 TEST( AcceptanceChanceTest, GainThresholdsMemoriesAndDifficulty )
@@ -83,21 +103,13 @@ TEST( SuggestionAnswerTest, PeopleGetMoreThanTenSecondsComputersMoreThanFive )
     const CCase Cases[] = { { "Germany", 10 }, { "Italy", 5 } };
     for ( const CCase& Case : Cases )
     {
-        CTestHost Host( 9, { "Germany" } );
-        auto Controllers = MakeControllers( Host );
-        CAIController& France = ControllerOf( Controllers, "France" );
-        France.Think();
-        Host.Drop();
-        const CNationSet Members( Nation( "France" ), Nation( Case.Suggester ) );
-        Host.GetMatch()->Suggest( Members, Alliance(), Nation( Case.Suggester ) );
-        Host.GetMatch()->SetSecondsInPhase( 20 );
-        France.ReceiveProposals();
+        CSuggestedAlliance Game( Case.Suggester, Case.Suggester, { "Germany" } );
         for ( int nAge = 0; nAge <= Case.nSilentUntil + 1; ++nAge )
         {
-            Host.GetMatch()->SetSecondsInPhase( 20 + nAge );
-            const size_t nBefore = Host.Posted.size();
-            France.ReactToSuggestions();
-            EXPECT_EQ( Answers( Host, nBefore ), nAge <= Case.nSilentUntil ? 0 : 1 )
+            Game.Host.GetMatch()->SetSecondsInPhase( nAge );
+            const size_t nBefore = Game.Host.Posted.size();
+            Game.France.ReactToSuggestions();
+            EXPECT_EQ( Answers( Game.Host, nBefore ), nAge <= Case.nSilentUntil ? 0 : 1 )
                 << Case.Suggester << " at age " << nAge;
         }
     }
@@ -105,45 +117,33 @@ TEST( SuggestionAnswerTest, PeopleGetMoreThanTenSecondsComputersMoreThanFive )
 
 TEST( SuggestionAnswerTest, OwnPendingAcceptanceIsWithdrawnAfterFifteenSecondsAmongComputers )
 {
-    CTestHost Host( 9 );
-    auto Controllers = MakeControllers( Host );
-    CAIController& France = ControllerOf( Controllers, "France" );
-    France.Think();
-    const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
-    Host.GetMatch()->Suggest( Members, Alliance(), Nation( "France" ) );
-    France.ReceiveProposals();
-    Host.GetMatch()->SetSecondsInPhase( 15 );
-    size_t nBefore = Host.Posted.size();
-    France.ReactToSuggestions();
-    EXPECT_EQ( Answers( Host, nBefore ), 0 );
-    Host.GetMatch()->SetSecondsInPhase( 16 );
-    nBefore = Host.Posted.size();
-    France.ReactToSuggestions();
-    ASSERT_EQ( Answers( Host, nBefore ), 1 );
-    EXPECT_EQ( Host.Posted.back().Kind, CAICommand::REJECT_SUGGESTION );
+    CSuggestedAlliance Game( "Italy", "France" );
+    Game.Host.GetMatch()->SetSecondsInPhase( 15 );
+    size_t nBefore = Game.Host.Posted.size();
+    Game.France.ReactToSuggestions();
+    EXPECT_EQ( Answers( Game.Host, nBefore ), 0 );
+    Game.Host.GetMatch()->SetSecondsInPhase( 16 );
+    nBefore = Game.Host.Posted.size();
+    Game.France.ReactToSuggestions();
+    ASSERT_EQ( Answers( Game.Host, nBefore ), 1 );
+    EXPECT_EQ( Game.Host.Posted.back().Kind, CAICommand::REJECT_SUGGESTION );
 }
 
 TEST( SuggestionAnswerTest, WithdrawnAcceptancesCountAgainstOthersOnlyWhenNoDealCameOfThem )
 {
     for ( const bool bAccepted : { false, true } )
     {
-        CTestHost Host( 9 );
-        auto Controllers = MakeControllers( Host );
-        CAIController& France = ControllerOf( Controllers, "France" );
-        France.Think();
-        const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
-        Host.GetMatch()->Suggest( Members, Alliance(), Nation( "France" ) );
-        France.ReceiveProposals();
-        ASSERT_EQ( France.GetNoOfSuggestionRecords(), 1 );
+        CSuggestedAlliance Game( "Italy", "France" );
+        ASSERT_EQ( Game.France.GetNoOfSuggestionRecords(), 1 );
+        Match& Played = *Game.Host.GetMatch();
         if ( bAccepted )
-            Host.GetMatch()->AcceptSuggestion( Members, Nation( "Italy" ), true );
+            Played.AcceptSuggestion( Game.Members, Nation( "Italy" ), true );
         else
-            Host.GetMatch()->RejectSuggestion( Members, Nation( "Italy" ) );
-        France.ReceiveProposals();
-        EXPECT_EQ( France.GetNoOfSuggestionRecords(), 0 );
-        CAIMemories& Memories = Host.GetMatch()->GetAiMemory( Nation( "France" ) );
-        EXPECT_EQ( Memories.GetDroppedAcceptances( Host.GetMatch()->GetTurn() )[ Nation( "Italy" ) ],
-                   bAccepted ? 0.0f : 1.0f )
+            Played.RejectSuggestion( Game.Members, Nation( "Italy" ) );
+        Game.France.ReceiveProposals();
+        EXPECT_EQ( Game.France.GetNoOfSuggestionRecords(), 0 );
+        CAIMemories& Memories = Played.GetAiMemory( Nation( "France" ) );
+        EXPECT_EQ( Memories.GetDroppedAcceptances( Played.GetTurn() )[ Nation( "Italy" ) ], bAccepted ? 0.0f : 1.0f )
             << ( bAccepted ? "accepted" : "rejected" );
     }
 }
