@@ -32,14 +32,14 @@ class CAIController
 public:
     // Seconds before the phase ends by which the orders are posted, planned
     // or not, and waiting for deal answers or not.
-    static const int ORDER_DEADLINE_MARGIN = 30;
+    static constexpr int ORDER_DEADLINE_MARGIN = 30;
     // Planning steps taken at once to complete a plan set at the deadline.
-    static const int MAX_DEADLINE_STEPS = 2000;
+    static constexpr int MAX_DEADLINE_STEPS = 2000;
     // Upper bound of the candidate plan sets of one phase.
-    static const int MAX_CANDIDATE_PLAN_SETS = 8;
+    static constexpr int MAX_CANDIDATE_PLAN_SETS = 8;
     // Bounds applied to the plan counts of a player file.
-    static const int MAX_COMPLETE_PLAN_SETS = 6;
-    static const int MAX_PLANS_PER_SET = 200;
+    static constexpr int MAX_COMPLETE_PLAN_SETS = 6;
+    static constexpr int MAX_PLANS_PER_SET = 200;
 
     CAIController( CAIHost& Host, TParticipant* pParticipant );
     virtual ~CAIController();

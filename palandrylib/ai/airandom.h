@@ -11,7 +11,7 @@
 class CAIRandom
 {
 public:
-    static const int MAX_VALUE = 32767;
+    static constexpr int MAX_VALUE = 32767;
 
     explicit CAIRandom( uint32_t nSeed = 1 ) : _nState( nSeed ) {}
 

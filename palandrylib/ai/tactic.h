@@ -45,8 +45,8 @@ private:
 class CTacticSet
 {
 public:
-    static const int NO_OF_CHOICES = 10;
-    static const int MAX_TRIES = 60;
+    static constexpr int NO_OF_CHOICES = 10;
+    static constexpr int MAX_TRIES = 60;
 
     CTacticSet();
     ~CTacticSet();

@@ -11,6 +11,7 @@
 
 #include "adjudication/match.h"
 #include "aitestsupport.h"
+#include "ai/tactic.h"
 #include "gamemodel/participant.h"
 
 using namespace aitest;
@@ -208,4 +209,41 @@ TEST( AIControllerTest, ANationWithoutCentresOrdersNothingAndWishesADraw )
     EXPECT_TRUE( Italy.IsReadinessPosted() );
     EXPECT_EQ( Italy.GetPostedOrders().GetSize(), 0 );
     EXPECT_FALSE( France.IsOutOfGame() );
+}
+
+TEST( AIControllerTest, OrdersGoOutByTheDeadlineEvenWhileDealAnswersAreAwaited )
+{
+    CCooperative2StrAttackTactic Cooperation;
+    CTestHost Host( 8, { "England" } );
+    Host.GetMatch()->SetPhaseTimerMode( 0 );
+    const double fLimit = Host.GetMatch()->GetPhaseTimeLimit();
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = *Controllers[ 1 ];
+    ASSERT_EQ( France.GetNation(), Nation( "France" ) );
+    const double fStart = Host.Now;
+    PlayFrame( Host, Controllers, 0.0 );
+
+    // Late in the phase France settles on an attack that needs Germany's
+    // support and proposes the deal: the answers could only be checked
+    // after the phase has ended.
+    Host.Advance( fLimit - 50.0 );
+    const CMoveExpression Attack = Move( "France", "par", "bur" );
+    CExpressionSet Terms;
+    Terms.AddMove( Attack );
+    Terms.AddOffensiveSupport( COffensiveSupportExpression( Unit( "Germany", "mun" ), Attack ) );
+    auto pStep = std::make_unique<CTacticResult>( &Cooperation );
+    pStep->GetOrders().AddMove( Attack );
+    pStep->GetDealPlans().push_back( CPlan( CNationSet( Nation( "France" ), Nation( "Germany" ) ), Terms ) );
+    CPlanSet Plan;
+    Plan.AddResult( std::move( pStep ) );
+    France.StoreCandidate( Plan );
+    France.SelectPlanSet();
+    France.ProposeDeals();
+    ASSERT_TRUE( France.AreDealsProposed() );
+
+    while ( !France.AreOrdersPosted() && Host.Now - fStart < fLimit )
+        PlayFrame( Host, Controllers, 1.0 );
+    ASSERT_TRUE( France.AreOrdersPosted() );
+    EXPECT_LE( Host.Now - fStart, fLimit - CAIController::ORDER_DEADLINE_MARGIN + 2.0 );
+    EXPECT_TRUE( France.GetPostedOrders().Contains( Attack ) );
 }
