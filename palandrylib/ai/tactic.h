@@ -45,7 +45,6 @@ private:
 class CTacticSet
 {
 public:
-    static constexpr int NO_OF_CHOICES = 10;
     static constexpr int MAX_TRIES = 60;
 
     CTacticSet();

@@ -54,16 +54,6 @@ private:
         return pPlayer;
     }
 };
-
-// The commands of one kind.
-inline std::vector<CAICommand> OfKind( const std::vector<CAICommand>& Commands, CAICommand::EKind Kind )
-{
-    std::vector<CAICommand> Result;
-    for ( const CAICommand& Command : Commands )
-        if ( Command.Kind == Kind )
-            Result.push_back( Command );
-    return Result;
-}
 }
 
 #endif
