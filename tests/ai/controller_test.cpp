@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -246,4 +247,38 @@ TEST( AIControllerTest, OrdersGoOutByTheDeadlineEvenWhileDealAnswersAreAwaited )
     ASSERT_TRUE( France.AreOrdersPosted() );
     EXPECT_LE( Host.Now - fStart, fLimit - CAIController::ORDER_DEADLINE_MARGIN + 2.0 );
     EXPECT_TRUE( France.GetPostedOrders().Contains( Attack ) );
+}
+
+TEST( AIControllerTest, SelectionTakesTheBestFiniteScoreHoweverLow )
+{
+    struct CCase
+    {
+        const char* Name;
+        float fFirst;
+        float fSecond;
+        int nExpected;
+    };
+    const float NaN = std::numeric_limits<float>::quiet_NaN();
+    const CCase Cases[] = {
+        { "far below any starting bound", -1.0e9f, -2.0e9f, 0 },
+        { "a score that is not a number loses", NaN, -1.0e9f, 1 },
+        { "equal scores: the earlier one", 5.0f, 5.0f, 0 },
+        { "nothing finite: the first", NaN, NaN, 0 },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        CTestHost Host( 12 );
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = *Controllers[ 2 ];
+        PlayFrame( Host, Controllers, 0.0 );
+        for ( const float fScore : { Case.fFirst, Case.fSecond } )
+        {
+            CPlanSet Candidate;
+            Candidate.SetScore( fScore );
+            France.StoreCandidate( Candidate );
+        }
+        France.SelectPlanSet();
+        ASSERT_NE( France.GetSelectedPlanSet(), nullptr ) << Case.Name;
+        EXPECT_EQ( France.GetSelectedPlanSet(), France.GetCandidates()[ Case.nExpected ].get() ) << Case.Name;
+    }
 }
