@@ -14,11 +14,11 @@ namespace
 const char* const LAST_NATION_SYMBOL = "LastNation";
 
 // nation = "<name>" value = <number>
-class CNationFloatPair : public CPersistent
+class CNationValuePair : public CPersistent
 {
 public:
-    CNationFloatPair() : _fValue( 0.0f ) {}
-    CNationFloatPair( TNation* pNation, float fValue ) : _Nation( pNation ), _fValue( fValue ) {}
+    CNationValuePair() : _fValue( 0.0f ) {}
+    CNationValuePair( TNation* pNation, float fValue ) : _Nation( pNation ), _fValue( fValue ) {}
 
     void Write( CWriter& Writer ) const override
     {
@@ -50,10 +50,10 @@ private:
 };
 
 // A block of pairs over a nation-indexed table of floats.
-class CNationFloatTable : public CPersistent
+class CNationValueTable : public CPersistent
 {
 public:
-    CNationFloatTable( TNationArray<float>* pTable, const TMap* pMap ) : _pTable( pTable ), _pMap( pMap ) {}
+    CNationValueTable( TNationArray<float>* pTable, const TMap* pMap ) : _pTable( pTable ), _pMap( pMap ) {}
 
     void Write( CWriter& Writer ) const override
     {
@@ -64,7 +64,7 @@ public:
             int nIndex = GetNationIndex( pNation );
             if ( nIndex < 0 || nIndex >= MAX_NO_OF_NATIONS )
                 continue;
-            Writer.WriteObject( KW_pair, CNationFloatPair( pNation, ( *_pTable )[ nIndex ] ) );
+            Writer.WriteObject( KW_pair, CNationValuePair( pNation, ( *_pTable )[ nIndex ] ) );
         }
     }
     void ReadToken( CParser& Parser, int nKey ) override
@@ -74,7 +74,7 @@ public:
             CPersistent::ReadToken( Parser, nKey );
             return;
         }
-        CNationFloatPair Pair;
+        CNationValuePair Pair;
         if ( !ReadBlockValue( Parser, Pair ) )
             return;
         int nIndex = Pair.GetNation() ? GetNationIndex( Pair.GetNation() ) : 0;
@@ -99,19 +99,19 @@ void ClearTable( TNationArray<float>& Table )
 }
 
 // ---------------------------------------------------------------------------
-// TAiRelations
+// CAIMemories
 
-TAiRelations::TAiRelations() : _pOwner( nullptr ) {}
+CAIMemories::CAIMemories() : _pOwner( nullptr ) {}
 
-TAiRelations::TAiRelations( TNation* pOwner ) : _pOwner( pOwner ) {}
+CAIMemories::CAIMemories( TNation* pOwner ) : _pOwner( pOwner ) {}
 
-TAiRelations::TAiRelations( const TAiRelations& Other ) = default;
+CAIMemories::CAIMemories( const CAIMemories& Other ) = default;
 
-TAiRelations& TAiRelations::operator=( const TAiRelations& Other ) = default;
+CAIMemories& CAIMemories::operator=( const CAIMemories& Other ) = default;
 
-TAiRelations::~TAiRelations() {}
+CAIMemories::~CAIMemories() {}
 
-bool TAiRelations::IsValidIndex( const TNation* pNation )
+bool CAIMemories::IsValidIndex( const TNation* pNation )
 {
     if ( !pNation )
         return false;
@@ -119,7 +119,7 @@ bool TAiRelations::IsValidIndex( const TNation* pNation )
     return nIndex >= 0 && nIndex < MAX_NO_OF_NATIONS;
 }
 
-TNationArray<float>& TAiRelations::GetTurnTable( int nTable, const TPalandryTime& Time )
+TNationArray<float>& CAIMemories::GetTurnTable( int nTable, const TPalandryTime& Time )
 {
     MORVANE_ASSERT( nTable == 0 || nTable == 1 );
     nTable = nTable == 1 ? 1 : 0;
@@ -131,12 +131,21 @@ TNationArray<float>& TAiRelations::GetTurnTable( int nTable, const TPalandryTime
     return _TurnTables[ nTable ];
 }
 
-const TPalandryTime& TAiRelations::GetTurnTableTime( int nTable ) const
+const TPalandryTime& CAIMemories::GetTurnTableTime( int nTable ) const
 {
     return _TurnTableTimes[ nTable == 1 ? 1 : 0 ];
 }
 
-void TAiRelations::RecordKeptDealAsOwner( const CNationSet& Members )
+void CAIMemories::Clear()
+{
+    ClearTable( _Benevolence );
+    ClearTable( _Trust );
+    ClearTable( _Saldo );
+    ClearTable( _TurnTables[ 0 ] );
+    ClearTable( _TurnTables[ 1 ] );
+}
+
+void CAIMemories::RecordKeptDealAsOwner( const CNationSet& Members )
 {
     for ( const CNationRef& Member : Members.GetNations() )
     {
@@ -149,7 +158,7 @@ void TAiRelations::RecordKeptDealAsOwner( const CNationSet& Members )
     }
 }
 
-void TAiRelations::RecordKeptDeal( TNation* pOwner )
+void CAIMemories::RecordKeptDeal( TNation* pOwner )
 {
     if ( pOwner == _pOwner || !IsValidIndex( pOwner ) )
         return;
@@ -158,7 +167,7 @@ void TAiRelations::RecordKeptDeal( TNation* pOwner )
     _Benevolence[ pOwner ] = 0.0f;
 }
 
-void TAiRelations::RecordBrokenDealAsOwner( const CNationSet& Members )
+void CAIMemories::RecordBrokenDealAsOwner( const CNationSet& Members )
 {
     for ( const CNationRef& Member : Members.GetNations() )
     {
@@ -171,7 +180,7 @@ void TAiRelations::RecordBrokenDealAsOwner( const CNationSet& Members )
     }
 }
 
-void TAiRelations::RecordBrokenDeal( TNation* pOwner )
+void CAIMemories::RecordBrokenDeal( TNation* pOwner )
 {
     if ( pOwner == _pOwner || !IsValidIndex( pOwner ) )
         return;
@@ -179,18 +188,18 @@ void TAiRelations::RecordBrokenDeal( TNation* pOwner )
     _Trust[ pOwner ] = 0.0f;
 }
 
-void TAiRelations::Write( CWriter& Writer ) const
+void CAIMemories::Write( CWriter& Writer ) const
 {
     if ( !_pOwner )
         return;
     const TMap* pMap = _pOwner->GetMap();
-    TAiRelations& Self = const_cast<TAiRelations&>( *this );
-    Writer.WriteObject( KW_benevolence, CNationFloatTable( &Self._Benevolence, pMap ) );
-    Writer.WriteObject( KW_trust, CNationFloatTable( &Self._Trust, pMap ) );
-    Writer.WriteObject( KW_saldo, CNationFloatTable( &Self._Saldo, pMap ) );
+    CAIMemories& Self = const_cast<CAIMemories&>( *this );
+    Writer.WriteObject( KW_benevolence, CNationValueTable( &Self._Benevolence, pMap ) );
+    Writer.WriteObject( KW_trust, CNationValueTable( &Self._Trust, pMap ) );
+    Writer.WriteObject( KW_saldo, CNationValueTable( &Self._Saldo, pMap ) );
 }
 
-void TAiRelations::ReadToken( CParser& Parser, int nKey )
+void CAIMemories::ReadToken( CParser& Parser, int nKey )
 {
     if ( !_pOwner )
     {
@@ -228,14 +237,14 @@ void TAiRelations::ReadToken( CParser& Parser, int nKey )
         CPersistent::ReadToken( Parser, nKey );
         return;
     }
-    CNationFloatTable Table( pValues, pMap );
+    CNationValueTable Table( pValues, pMap );
     ReadBlockValue( Parser, Table );
 }
 
 // ---------------------------------------------------------------------------
 // TAiMemoryTable
 
-TAiMemoryTable::TAiMemoryTable( TNationArray<TAiRelations>* pMemories, TMap* pMap )
+TAiMemoryTable::TAiMemoryTable( TNationArray<CAIMemories>* pMemories, TMap* pMap )
     : _pMemories( pMemories ), _pMap( pMap )
 {
 }
@@ -278,7 +287,7 @@ void TAiMemoryTable::ReadToken( CParser& Parser, int nKey )
 
 TNationValue::TNationValue() {}
 
-TNationValue::TNationValue( TNation* pNation, const TAiRelations& Value ) : _Nation( pNation ), _Value( Value ) {}
+TNationValue::TNationValue( TNation* pNation, const CAIMemories& Value ) : _Nation( pNation ), _Value( Value ) {}
 
 void TNationValue::Write( CWriter& Writer ) const
 {

@@ -21,17 +21,18 @@ class CNationSet;
 class TMap;
 class TNation;
 
-class TAiRelations : public CPersistent
+class CAIMemories : public CPersistent
 {
 public:
     // Without owner; every table 0, both times year 0 phase 0.
-    TAiRelations();
-    explicit TAiRelations( TNation* pOwner );
-    TAiRelations( const TAiRelations& Other );
-    TAiRelations& operator=( const TAiRelations& Other );
-    ~TAiRelations() override;
+    CAIMemories();
+    explicit CAIMemories( TNation* pOwner );
+    CAIMemories( const CAIMemories& Other );
+    CAIMemories& operator=( const CAIMemories& Other );
+    ~CAIMemories() override;
 
     TNation* GetOwner() const { return _pOwner; }
+    TNation* GetNation() const { return _pOwner; }
     void SetOwner( TNation* pOwner ) { _pOwner = pOwner; }
 
     // Indexed by the other nation's numeric id.
@@ -52,6 +53,9 @@ public:
     // (table 1).
     TNationArray<float>& GetDroppedAcceptances( const TPalandryTime& Time ) { return GetTurnTable( 0, Time ); }
     TNationArray<float>& GetRejections( const TPalandryTime& Time ) { return GetTurnTable( 1, Time ); }
+
+    // Every table to 0, the two per-turn ones included; their times stay.
+    void Clear();
 
     // Settlement of a deal over its members (the memory's own nation
     // skipped), or towards its owner:
@@ -81,8 +85,8 @@ private:
     TPalandryTime _TurnTableTimes[ 2 ];
 };
 
-// The name the computer player knows the memories by.
-using CAIMemories = TAiRelations;
+// The name the match has always used for the memories.
+using TAiRelations = CAIMemories;
 
 // The `ai_memories` block of a match: one pair per real nation of the map,
 // in map order. A view over the match's table, used only while writing or
@@ -90,7 +94,7 @@ using CAIMemories = TAiRelations;
 class TAiMemoryTable : public CPersistent
 {
 public:
-    TAiMemoryTable( TNationArray<TAiRelations>* pMemories, TMap* pMap );
+    TAiMemoryTable( TNationArray<CAIMemories>* pMemories, TMap* pMap );
 
     void Write( CWriter& Writer ) const override;
     // Reads `pair` blocks; a pair whose nation has no entry in the table is
@@ -98,7 +102,7 @@ public:
     void ReadToken( CParser& Parser, int nKey ) override;
 
 private:
-    TNationArray<TAiRelations>* _pMemories;
+    TNationArray<CAIMemories>* _pMemories;
     TMap* _pMap;
 };
 
@@ -107,10 +111,10 @@ class TNationValue : public CPersistent
 {
 public:
     TNationValue();
-    TNationValue( TNation* pNation, const TAiRelations& Value );
+    TNationValue( TNation* pNation, const CAIMemories& Value );
 
     TNation* GetNation() const { return _Nation.Get(); }
-    const TAiRelations& GetValue() const { return _Value; }
+    const CAIMemories& GetValue() const { return _Value; }
 
     // nation = "<name>" value = { ... }
     void Write( CWriter& Writer ) const override;
@@ -118,7 +122,7 @@ public:
 
 private:
     CNationRef _Nation;
-    TAiRelations _Value;
+    CAIMemories _Value;
 };
 
 #endif

@@ -1,0 +1,387 @@
+#include "ai/aicontroller.h"
+
+#include <cmath>
+
+#include "adjudication/match.h"
+#include "ai/boardanalysis.h"
+#include "gamemodel/map.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "system/clock.h"
+
+TAiParameters SanitizeAiParameters( const TAiParameters& Parameters )
+{
+    const TAiParameters Defaults;
+    TAiParameters Result( Parameters );
+    for ( int k = 0; k < TAiParameters::NO_OF_WEIGHTS; ++k )
+    {
+        const float fWeight = Parameters.GetWeight( k );
+        if ( !std::isfinite( fWeight ) )
+            Result.SetWeight( k, Defaults.GetWeight( k ) );
+        else
+            Result.SetWeight( k, std::fmax( -1.0e6f, std::fmin( 1.0e6f, fWeight ) ) );
+    }
+    auto Clamp = []( int n, int nMax ) { return n < 1 ? 1 : ( n > nMax ? nMax : n ); };
+    Result.SetNoOfCompletePlansetsConsidered(
+        Clamp( Parameters.GetNoOfCompletePlansetsConsidered(), CAIController::MAX_COMPLETE_PLAN_SETS ) );
+    Result.SetNoOfPlansPerSetConsidered(
+        Clamp( Parameters.GetNoOfPlansPerSetConsidered(), CAIController::MAX_PLANS_PER_SET ) );
+    return Result;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CAIController::CAIController( CAIHost& Host, TParticipant* pParticipant )
+    : _Host( Host ), _pParticipant( pParticipant ), _pNation( pParticipant ? pParticipant->GetNation() : nullptr ),
+      _pMemories( nullptr ), _pSelected( nullptr ), _nProposalTime( 0 ), _bTreatyOfferDone( false ),
+      _bDealsProposed( false ), _bDealCheckPassed( false ), _bReplan( false ), _bEnabled( false ),
+      _fBaselineScore( 0.0f ), _bOrdersPosted( true ), _bReadinessPosted( true ), _bOutOfGame( false ), _nPhase( 0 ),
+      _nPhaseKind( 0 ), _fPhaseStart( 0.0f ), _fPhaseTimeLimit( 0.0f ), _bPlanningFinished( false ),
+      _nCompletePlanSetsRequired( 2 )
+{
+    _pMemories = &GetMatch().GetAiMemory( _pNation );
+    TPlayer* pPlayer = pParticipant ? pParticipant->GetPlayer() : nullptr;
+    _Parameters = SanitizeAiParameters( pPlayer ? pPlayer->GetAiParameters() : TAiParameters() );
+    _pClock.reset( _Host.CreateClock() );
+    _pClock->Start();
+    _LastTurn = GetMatch().GetTurn().GetPrevious();
+    // Without a nation of the map there is nothing to play.
+    _bEnabled = _pNation != nullptr && GetMap() != nullptr;
+}
+
+CAIController::~CAIController()
+{
+    ClearPredictions();
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+Match& CAIController::GetMatch() const
+{
+    return *_Host.GetMatch();
+}
+
+TMap* CAIController::GetMap() const
+{
+    return GetMatch().GetMap();
+}
+
+CAIRandom& CAIController::Random() const
+{
+    return _Host.GetSharedState().Random;
+}
+
+double CAIController::Now() const
+{
+    return _pClock->GetTime();
+}
+
+void CAIController::Post( const CAICommand& Command )
+{
+    _Host.Post( Command );
+}
+
+void CAIController::PostExpression( CAICommand::EKind Kind, const TPalandryTime& Turn, const CStage& Stage,
+                                    const CNationSet& Nations, const CExpression& Expression )
+{
+    CAICommand Command;
+    Command.Kind = Kind;
+    Command.Turn = Turn;
+    Command.Stage = Stage;
+    Command.Nations = Nations;
+    Command.pNation = _pNation;
+    Command.pExpression.reset( Expression.Clone() );
+    Post( Command );
+}
+
+void CAIController::PostAnswer( CAICommand::EKind Kind, const CNationSet& Nations, bool bFlag )
+{
+    CAICommand Command;
+    Command.Kind = Kind;
+    Command.Turn = GetMatch().GetTurn();
+    Command.Nations = Nations;
+    Command.pNation = _pNation;
+    Command.bFlag = bFlag;
+    Post( Command );
+}
+
+void CAIController::PostPlayerFlag( CAICommand::EKind Kind, bool bFlag )
+{
+    CAICommand Command;
+    Command.Kind = Kind;
+    Command.Turn = GetMatch().GetTurn();
+    Command.pNation = _pNation;
+    TPlayer* pPlayer = _pParticipant ? _pParticipant->GetPlayer() : nullptr;
+    if ( pPlayer )
+        Command.PlayerName = pPlayer->GetName();
+    Command.bFlag = bFlag;
+    Post( Command );
+}
+
+bool CAIController::IsNationReady( const TNation* pNation ) const
+{
+    const TParticipant* pParticipant = GetMatch().FindParticipant( pNation );
+    return pParticipant && pParticipant->IsReadyToResolve();
+}
+
+bool CAIController::IsComputerNation( const TNation* pNation ) const
+{
+    const TParticipant* pParticipant = GetMatch().FindParticipant( pNation );
+    const TPlayer* pPlayer = pParticipant ? pParticipant->GetPlayer() : nullptr;
+    return pPlayer && pPlayer->GetType() == PLAYERTYPE_COMPUTER;
+}
+
+bool CAIController::AreOthersReady() const
+{
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        if ( pParticipant && pParticipant->GetNation() != _pNation && !pParticipant->IsReadyToResolve() )
+            return false;
+    return true;
+}
+
+bool CAIController::AreHumansReady() const
+{
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+    {
+        const TPlayer* pPlayer = pParticipant ? pParticipant->GetPlayer() : nullptr;
+        if ( pPlayer && pPlayer->GetType() != PLAYERTYPE_COMPUTER && !pParticipant->IsReadyToResolve() )
+            return false;
+    }
+    return true;
+}
+
+bool CAIController::WantsDraw() const
+{
+    const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    int nBest = 0;
+    for ( TNation* pOther : GetMap()->GetNations() )
+    {
+        const int n = _WorldState.GetNoOfSupplyCenters( pOther );
+        if ( n > nBest && !( pAnalysis && pAnalysis->IsPartner( pOther ) ) )
+            nBest = n;
+    }
+    return 3 * _WorldState.GetNoOfSupplyCenters( _pNation ) <= nBest;
+}
+
+void CAIController::ClearPredictions()
+{
+    CAISharedState& Shared = _Host.GetSharedState();
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        if ( pParticipant && pParticipant->GetNation() )
+            Shared.PredictedPlanSets[ pParticipant->GetNation() ].clear();
+}
+
+void CAIController::ClearCandidates()
+{
+    _pSelected = nullptr;
+    _Candidates.clear();
+}
+
+// ---------------------------------------------------------------------------
+// One frame
+
+void CAIController::Think()
+{
+    if ( !_bEnabled )
+        return;
+    if ( !_bOrdersPosted && !_bReadinessPosted && !_bPlanningFinished )
+        PlanSlice();
+    if ( _pSelected && !_bDealCheckPassed )
+        CheckDeals();
+    PostOrders();
+    PostReadiness();
+    if ( !_bReadinessPosted && _bReplan )
+        Replan();
+    HandlePhaseChange();
+}
+
+void CAIController::PlanSlice()
+{
+    if ( _CurrentPlanSet.GetResults().empty() && _CurrentPlanSet.GetAnalysis() )
+        _CurrentPlanSet.AddResult( CollectCommitments( nullptr ) );
+    if ( Random().OneInHundred() )
+        ReactToSuggestions();
+    if ( AreHumansReady() )
+    {
+        ReactToSuggestions();
+        for ( int i = 0; i < 20; ++i )
+            _bPlanningFinished = PlanStep();
+        if ( _bPlanningFinished )
+        {
+            if ( !_pSelected )
+            {
+                SelectPlanSet();
+                if ( !AreOthersReady() )
+                    ProposeDeals();
+            }
+            if ( !_bTreatyOfferDone )
+            {
+                if ( !AreOthersReady() )
+                    OfferTreaty();
+                _bTreatyOfferDone = true;
+            }
+        }
+        return;
+    }
+    _bPlanningFinished = PlanStep();
+    if ( _bPlanningFinished )
+    {
+        if ( !_pSelected )
+        {
+            SelectPlanSet();
+            ProposeDeals();
+        }
+        if ( !_bTreatyOfferDone )
+        {
+            OfferTreaty();
+            _bTreatyOfferDone = true;
+        }
+    }
+    if ( !AreHumansReady() )
+        _bPlanningFinished = false;
+}
+
+void CAIController::CheckDeals()
+{
+    if ( Random().OneInHundred() )
+        ReactToSuggestions();
+    const double fNow = Now();
+    const double fProposed = static_cast<double>( _nProposalTime );
+    if ( !( fNow - 60.0 > fProposed || ( AreHumansReady() && fNow - 10.0 > fProposed ) ) )
+        return;
+    if ( !_pSelected )
+        return;
+    if ( _pSelected->IsInvalid() )
+    {
+        _bReplan = true;
+        return;
+    }
+    // The deals as they stand now: one accepted since planning makes the
+    // step that asked for it applicable.
+    const TPlanList Deals = CollectConfirmedDeals();
+    for ( const auto& pResult : _pSelected->GetResults() )
+        if ( pResult->GetTactic() && !pResult->GetTactic()->IsApplicable( *pResult, Deals ) )
+        {
+            _bReplan = true;
+            return;
+        }
+    _bDealCheckPassed = true;
+}
+
+void CAIController::PostOrders()
+{
+    if ( _bReadinessPosted || _bOrdersPosted )
+        return;
+    // Orders go out by the deadline whatever else is still open.
+    const bool bDeadline =
+        Now() + ORDER_DEADLINE_MARGIN > static_cast<double>( _fPhaseStart ) + static_cast<double>( _fPhaseTimeLimit );
+    if ( _bDealsProposed && !_bDealCheckPassed && !bDeadline )
+        return;
+    if ( !_bPlanningFinished && !bDeadline )
+        return;
+    if ( !_pSelected )
+    {
+        // At the deadline without a complete plan set (a replan came late),
+        // one is finished now: orders matter more than a short frame. A set
+        // still being built is the last resort.
+        for ( int i = 0; i < MAX_DEADLINE_STEPS && _Candidates.empty() && _CurrentPlanSet.GetAnalysis(); ++i )
+            PlanStep();
+        if ( _Candidates.empty() && _CurrentPlanSet.GetAnalysis() && !_CurrentPlanSet.GetResults().empty() )
+            StoreCandidate( _CurrentPlanSet );
+        SelectPlanSet();
+    }
+    _ResultPool.clear();
+    _CurrentPlanSet.Empty();
+    _CurrentPlanSet.SetAnalysis( nullptr );
+    _bOrdersPosted = true;
+    if ( _pSelected )
+    {
+        for ( const auto& pResult : _pSelected->GetResults() )
+            _PostedOrders.AddSet( pResult->GetOrders() );
+        const CNationSet Own( _pNation );
+        for ( const CExpression* pExpression : _PostedOrders.GetAll() )
+            PostExpression( CAICommand::CREATE_EXPRESSION, GetMatch().GetTurn(), CStage(), Own, *pExpression );
+    }
+    ClearCandidates();
+    _bDealCheckPassed = false;
+}
+
+void CAIController::PostReadiness()
+{
+    if ( !_bOrdersPosted || _bReadinessPosted || !( _bOutOfGame || AreHumansReady() ) )
+        return;
+    _bReadinessPosted = true;
+    PostPlayerFlag( CAICommand::SET_RESOLVE_READINESS, true );
+    PostPlayerFlag( CAICommand::SET_RESOLVE_DONE, true );
+}
+
+void CAIController::Replan()
+{
+    if ( _bOrdersPosted )
+    {
+        const CNationSet Own( _pNation );
+        for ( const CExpression* pExpression : _PostedOrders.GetAll() )
+            PostExpression( CAICommand::REMOVE_EXPRESSION, GetMatch().GetTurn(), CStage(), Own, *pExpression );
+        _bOrdersPosted = false;
+    }
+    _PostedOrders.Clear();
+    ResetPlanning();
+    ClearCandidates();
+}
+
+void CAIController::HandlePhaseChange()
+{
+    Match& Game = GetMatch();
+    const TPalandryTime Turn = Game.GetTurn();
+    if ( Turn == _LastTurn )
+        return;
+    _bReplan = false;
+    _nPhaseKind = Turn.GetPhaseKind();
+    if ( _nPhaseKind == TPalandryTime::RESOLUTION_KIND || _nPhaseKind == TPalandryTime::INVALID_KIND )
+        return;
+    ClearPredictions();
+    _PostedOrders.Clear();
+    _LastTurn = Turn;
+    _bReadinessPosted = false;
+    _bOrdersPosted = false;
+    _bOutOfGame = false;
+    _WorldState = Game.GetTruth();
+    _nPhase = Turn.GetPhase();
+    _fPhaseTimeLimit = static_cast<float>( Game.GetPhaseTimeLimit() );
+    _Host.GetSharedState().bPredictionsReady = false;
+    _bTreatyOfferDone = false;
+    // Candidates of a phase that ended before the orders went out belong to
+    // a board that is gone.
+    ClearCandidates();
+    ResetPlanning();
+    _CurrentPlanSet.Evaluate( _pNation, _Parameters, GetMap(), _LastTurn, _WorldState, _ConfirmedDeals, *_pMemories,
+                              {} );
+    _fBaselineScore = _CurrentPlanSet.GetScore();
+    _pClock->Reset();
+    _pClock->Start();
+    _fPhaseStart = static_cast<float>( Now() );
+    if ( _WorldState.GetNoOfSupplyCenters( _pNation ) < 1 )
+    {
+        _bOrdersPosted = true;
+        _bOutOfGame = true;
+    }
+    PostPlayerFlag( CAICommand::ACCEPT_DRAW, WantsDraw() );
+}
+
+void CAIController::ResetPlanning()
+{
+    WithdrawProposals();
+    _pSelected = nullptr;
+    _bDealsProposed = false;
+    _bDealCheckPassed = false;
+    _bPlanningFinished = false;
+    _bReplan = false;
+    RebuildConfirmedDeals();
+    _ResultPool.clear();
+    _CurrentPlanSet.Empty();
+    _CurrentPlanSet.SetAnalysis(
+        std::make_unique<CBoardAnalysis>( _pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState ) );
+    RestartPlanSet( _CurrentPlanSet );
+}

@@ -1,0 +1,198 @@
+#ifndef PALANDRY_AI_AICONTROLLER_H
+#define PALANDRY_AI_AICONTROLLER_H
+
+// The computer player of one nation. Think is called once per frame and
+// carries the nation through each order phase in short slices: plan
+// (random tactic steps scored by resolving the phase ahead), propose the
+// deals the chosen plan needs, wait for answers, post the orders, declare
+// readiness, and start again when a deal appears or vanishes. It answers
+// the suggestions addressed to its nation and may offer an alliance or a
+// non-aggression pact. It acts only through the commands it posts to its
+// host (aihost.h).
+//
+// Times: the phase clock (seconds since the phase began, never stopped
+// within a phase) decides when to post orders and when to check deals; the
+// match's seconds in phase decide when suggestions are answered.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ai/aihost.h"
+#include "ai/planrecords.h"
+#include "ai/tactic.h"
+#include "gamemodel/player.h"
+
+class CClock;
+class Match;
+class TParticipant;
+
+class CAIController
+{
+public:
+    // Seconds before the phase ends by which the orders are posted, planned
+    // or not, and waiting for deal answers or not.
+    static constexpr int ORDER_DEADLINE_MARGIN = 30;
+    // Planning steps taken at once to complete a plan set at the deadline.
+    static constexpr int MAX_DEADLINE_STEPS = 2000;
+    // Upper bound of the candidate plan sets of one phase.
+    static constexpr int MAX_CANDIDATE_PLAN_SETS = 8;
+    // Bounds applied to the plan counts of a player file.
+    static constexpr int MAX_COMPLETE_PLAN_SETS = 6;
+    static constexpr int MAX_PLANS_PER_SET = 200;
+
+    CAIController( CAIHost& Host, TParticipant* pParticipant );
+    virtual ~CAIController();
+    CAIController( const CAIController& ) = delete;
+    CAIController& operator=( const CAIController& ) = delete;
+
+    // One frame of work.
+    virtual void Think();
+    // The game world changed: take in the suggestions and deals of the
+    // nation's conversations.
+    void ReceiveProposals();
+
+    bool AreOthersReady() const;
+    bool AreHumansReady() const;
+    bool WantsDraw() const;
+    void ResetPlanning();
+    // Withdraws the posted orders and plans the phase again from the start.
+    void Replan();
+
+    // Planning.
+    bool PlanStep();
+    bool PredictNations();
+    bool ImprovePlanSets();
+    bool NeedsMorePlanning() const;
+    void StoreCandidate( CPlanSet& PlanSet );
+    void RestartPlanSet( CPlanSet& PlanSet );
+    std::unique_ptr<CTacticResult> CollectCommitments( const CSuggestionRecord* pSuggestion ) const;
+    void SelectPlanSet();
+
+    // Negotiation.
+    void ReactToSuggestions();
+    int GetAcceptanceChance( const CSuggestionRecord& Record );
+    // The chance, 0 to 100, of accepting a suggestion with that gain over
+    // the baseline from members with those average memories, in that phase.
+    struct CAcceptanceInputs
+    {
+        float fGain = 0.0f;
+        float fBenevolence = 0.0f;
+        float fTrust = 0.0f;
+        float fSaldo = 0.0f;
+        float fRejections = 0.0f;
+        int nPhase = 0;
+        bool bAllComputer = true;
+        int nDifficulty = 0;
+    };
+    static int ComputeAcceptanceChance( const TAiParameters& Parameters, const CAcceptanceInputs& Inputs );
+    void ProposeDeals();
+    void WithdrawProposals();
+    void OfferTreaty();
+    CSuggestionRecord* FindSuggestion( const CNationSet& Nations ) const;
+    void AddSuggestion( std::unique_ptr<CSuggestionRecord> pRecord );
+    // Forgets the record. An acceptance of ours that others left pending is
+    // counted against them unless the suggestion became a deal.
+    void RemoveSuggestion( CSuggestionRecord* pRecord, bool bBecameDeal = false );
+    void PruneSuggestions( const std::vector<CNationSet>& Owners );
+    void InvalidatePlanSets( const CSuggestionRecord* pRecord );
+    bool IsSuggestionPlanned( const CSuggestionRecord* pRecord ) const;
+    // Whether the plan asks a nation other than ours that has already ended
+    // its turn: such a nation takes no new proposals.
+    bool AsksReadyNation( const CPlan& Plan ) const;
+
+    // State, for the game screen and for tests.
+    TNation* GetNation() const { return _pNation; }
+    TParticipant* GetParticipant() const { return _pParticipant; }
+    const TAiParameters& GetParameters() const { return _Parameters; }
+    const CExpressionSet& GetPostedOrders() const { return _PostedOrders; }
+    const TPlanList& GetConfirmedDeals() const { return _ConfirmedDeals; }
+    const std::vector<std::unique_ptr<CPlanSet>>& GetCandidates() const { return _Candidates; }
+    const CPlanSet* GetSelectedPlanSet() const { return _pSelected; }
+    const CPlanSet& GetCurrentPlanSet() const { return _CurrentPlanSet; }
+    const CExpressionSet& GetWorldState() const { return _WorldState; }
+    float GetBaselineScore() const { return _fBaselineScore; }
+    bool AreOrdersPosted() const { return _bOrdersPosted; }
+    bool IsReadinessPosted() const { return _bReadinessPosted; }
+    bool IsOutOfGame() const { return _bOutOfGame; }
+    bool AreDealsProposed() const { return _bDealsProposed; }
+    bool IsPlanningFinished() const { return _bPlanningFinished; }
+    bool IsReplanPending() const { return _bReplan; }
+    void RequestReplan() { _bReplan = true; }
+    int GetNoOfSuggestionRecords() const { return static_cast<int>( _Suggestions.size() ); }
+
+private:
+    Match& GetMatch() const;
+    TMap* GetMap() const;
+    CAIRandom& Random() const;
+    double Now() const;
+    void Post( const CAICommand& Command );
+    void PostExpression( CAICommand::EKind Kind, const TPalandryTime& Turn, const CStage& Stage,
+                         const CNationSet& Nations, const CExpression& Expression );
+    void PostAnswer( CAICommand::EKind Kind, const CNationSet& Nations, bool bFlag );
+    void PostPlayerFlag( CAICommand::EKind Kind, bool bFlag );
+    bool IsNationReady( const TNation* pNation ) const;
+    bool IsComputerNation( const TNation* pNation ) const;
+
+    void PlanSlice();
+    void CheckDeals();
+    void PostOrders();
+    void PostReadiness();
+    void HandlePhaseChange();
+    void ClearPredictions();
+    // One deal per conversation of the nation with more than one member and
+    // a confirmed set this turn, in conversation order.
+    TPlanList CollectConfirmedDeals() const;
+    void RebuildConfirmedDeals() { _ConfirmedDeals = CollectConfirmedDeals(); }
+    void ClearCandidates();
+    // The pooled result with the best finite score (the first of equals),
+    // or the first when none is finite; -1 for an empty pool.
+    int FindBestPooledResult() const;
+    // The set of the conversation of exactly those nations at the stage of
+    // the current turn; null when there is none (nothing is created).
+    const CExpressionSet* FindStageSet( const CNationSet& Nations, int nStage ) const;
+
+    CAIHost& _Host;
+    TParticipant* _pParticipant;
+    TNation* _pNation;
+    CAIMemories* _pMemories;
+    TAiParameters _Parameters;
+    std::unique_ptr<CClock> _pClock;
+
+    CPlanSet* _pSelected;
+    int _nProposalTime;
+    bool _bTreatyOfferDone;
+    bool _bDealsProposed;
+    bool _bDealCheckPassed;
+    CExpressionSet _PostedOrders;
+    bool _bReplan;
+    bool _bEnabled;
+    TPalandryTime _LastTurn;
+    float _fBaselineScore;
+    bool _bOrdersPosted;
+    bool _bReadinessPosted;
+    bool _bOutOfGame;
+    CExpressionSet _WorldState;
+    int _nPhase;
+    int _nPhaseKind;
+    float _fPhaseStart;
+    float _fPhaseTimeLimit;
+    bool _bPlanningFinished;
+
+    std::vector<std::unique_ptr<CTacticResult>> _ResultPool;
+    CPlanSet _CurrentPlanSet;
+    std::vector<std::unique_ptr<CPlanSet>> _Candidates;
+    CTacticSet _TacticSet;
+    int _nCompletePlanSetsRequired;
+
+    TPlanList _ConfirmedDeals;
+    // Insertion order; looked up by equal nation set.
+    std::vector<std::unique_ptr<CSuggestionRecord>> _Suggestions;
+};
+
+// The player-file parameters made safe to plan with: at least one complete
+// plan set and one plan per set, both bounded; non-finite weights replaced
+// by their defaults.
+TAiParameters SanitizeAiParameters( const TAiParameters& Parameters );
+
+#endif

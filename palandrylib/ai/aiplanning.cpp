@@ -1,0 +1,336 @@
+// The planning half of the computer player: predicting every nation's
+// plan sets once per phase, building the nation's own candidate plan sets
+// one scored step at a time, and choosing among them.
+
+#include <cmath>
+
+#include "adjudication/match.h"
+#include "adjudication/resolver.h"
+#include "ai/aicontroller.h"
+#include "ai/boardanalysis.h"
+#include "ai/planevaluator.h"
+#include "foundation/log.h"
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/province.h"
+
+namespace
+{
+const uint32_t LOG_AI = 0x10004;
+const int PREDICTED_PLAN_SETS = 4;
+const int PREDICTION_POOL = 3;
+
+// The index of the best finite score (the first of equals); the first entry
+// when no score is finite; -1 when there is none.
+template <class T, class F>
+int FindBest( const std::vector<T>& Entries, F Score )
+{
+    int nBest = -1;
+    float fBest = 0.0f;
+    for ( int i = 0; i < static_cast<int>( Entries.size() ); ++i )
+    {
+        const float fScore = Score( Entries[ i ] );
+        if ( !std::isfinite( fScore ) )
+            continue;
+        if ( nBest < 0 || fScore > fBest )
+        {
+            nBest = i;
+            fBest = fScore;
+        }
+    }
+    if ( nBest < 0 && !Entries.empty() )
+        nBest = 0;
+    return nBest;
+}
+
+float ResultScore( const std::unique_ptr<CTacticResult>& pResult )
+{
+    return pResult->GetScore();
+}
+
+// Claims for a committed order: the unit it orders and the provinces it acts on.
+void ClaimOrder( CTacticResult& Result, const CExpression& Order )
+{
+    auto Claim = [ & ]( const TLocation* pLocation ) { Result.ClaimProvinceOf( pLocation ); };
+    if ( auto* pMove = dynamic_cast<const CMoveExpression*>( &Order ) )
+    {
+        Result.AddUnitLocation( pMove->GetUnit().GetLocation() );
+        Claim( pMove->GetDestination() );
+    }
+    else if ( auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( &Order ) )
+    {
+        Result.AddUnitLocation( pSupport->GetUnit().GetLocation() );
+        Claim( pSupport->GetMove().GetUnit().GetLocation() );
+        Claim( pSupport->GetMove().GetDestination() );
+    }
+    else if ( auto* pDefence = dynamic_cast<const CDefensiveSupportExpression*>( &Order ) )
+    {
+        Result.AddUnitLocation( pDefence->GetUnit().GetLocation() );
+        Claim( pDefence->GetSupported().GetLocation() );
+    }
+    else if ( auto* pRetreat = dynamic_cast<const CRetreatExpression*>( &Order ) )
+    {
+        Result.AddUnitLocation( pRetreat->GetDislodgedUnit().GetLocation() );
+        Claim( pRetreat->GetDestination() );
+    }
+    else if ( auto* pBuild = dynamic_cast<const CBuildExpression*>( &Order ) )
+    {
+        Result.AddUnitLocation( pBuild->GetUnit().GetLocation() );
+        Claim( pBuild->GetUnit().GetLocation() );
+    }
+    else if ( auto* pDisband = dynamic_cast<const CDisbandExpression*>( &Order ) )
+    {
+        Result.AddUnitLocation( pDisband->GetUnit().GetLocation() );
+        Claim( pDisband->GetUnit().GetLocation() );
+    }
+    else if ( auto* pOrder = dynamic_cast<const COrderExpression*>( &Order ) )
+    {
+        // Hold and convoy: the unit's own province.
+        Result.AddUnitLocation( pOrder->GetUnit().GetLocation() );
+        Claim( pOrder->GetUnit().GetLocation() );
+    }
+}
+
+// The orders of a set that the nation's units are to carry out.
+void AddOrdersOfNation( CExpressionSet& Target, const CExpressionSet& Source, const TNation* pNation )
+{
+    for ( const CMoveExpression& Move : Source.GetMoves() )
+        if ( Move.GetUnit().GetNation() == pNation )
+            Target.AddMove( Move );
+    for ( const COffensiveSupportExpression& Support : Source.GetOffensiveSupports() )
+        if ( Support.GetUnit().GetNation() == pNation )
+            Target.AddOffensiveSupport( Support );
+    for ( const CDefensiveSupportExpression& Support : Source.GetDefensiveSupports() )
+        if ( Support.GetUnit().GetNation() == pNation )
+            Target.AddDefensiveSupport( Support );
+    for ( const CHoldExpression& Hold : Source.GetHolds() )
+        if ( Hold.GetUnit().GetNation() == pNation )
+            Target.AddHold( Hold );
+    for ( const CConvoyExpression& Convoy : Source.GetConvoys() )
+        if ( Convoy.GetUnit().GetNation() == pNation )
+            Target.AddConvoy( Convoy );
+    for ( const CRetreatExpression& Retreat : Source.GetRetreats() )
+        if ( Retreat.GetDislodgedUnit().GetNation() == pNation )
+            Target.AddRetreat( Retreat );
+    for ( const CBuildExpression& Build : Source.GetBuilds() )
+        if ( Build.GetUnit().GetNation() == pNation )
+            Target.AddBuild( Build );
+    for ( const CDisbandExpression& Disband : Source.GetDisbands() )
+        if ( Disband.GetUnit().GetNation() == pNation )
+            Target.AddDisband( Disband );
+}
+}
+
+bool CAIController::PlanStep()
+{
+    CAISharedState& Shared = _Host.GetSharedState();
+    if ( Shared.bPredictionsReady )
+        return ImprovePlanSets();
+    if ( _nPhaseKind == TPalandryTime::BUILD_KIND )
+    {
+        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+            if ( pParticipant && pParticipant->GetNation() )
+                Shared.PredictedPlanSets[ pParticipant->GetNation() ].push_back( std::make_unique<CPlanSet>() );
+        Shared.bPredictionsReady = true;
+        return false;
+    }
+    Shared.bPredictionsReady = PredictNations();
+    return false;
+}
+
+bool CAIController::PredictNations()
+{
+    CAISharedState& Shared = _Host.GetSharedState();
+    TMap* pMap = GetMap();
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+    {
+        TNation* pNation = pParticipant ? pParticipant->GetNation() : nullptr;
+        if ( !pNation )
+            continue;
+        CPlanSet Working;
+        Working.SetAnalysis(
+            std::make_unique<CBoardAnalysis>( pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState ) );
+        std::vector<std::unique_ptr<CPlanSet>> Finished;
+        std::vector<std::unique_ptr<CTacticResult>> Pool;
+        while ( static_cast<int>( Finished.size() ) < PREDICTED_PLAN_SETS )
+        {
+            if ( static_cast<int>( Pool.size() ) < PREDICTION_POOL )
+            {
+                std::unique_ptr<CTacticResult> pResult = _TacticSet.Generate(
+                    pNation, _WorldState, _LastTurn, _ConfirmedDeals, *_pMemories, Working, *pMap, true, Random() );
+                if ( pResult )
+                {
+                    CExpressionSet Board( _WorldState );
+                    Board.AddSet( pResult->GetOrders() );
+                    pResult->SetScore(
+                        ScoreLookAhead( _Parameters, pNation, pMap, _LastTurn, Board, _ConfirmedDeals, *_pMemories ) );
+                    Pool.push_back( std::move( pResult ) );
+                }
+                else
+                {
+                    Finished.push_back( Working.TakeCopy() );
+                    Working.Empty();
+                }
+            }
+            else
+            {
+                const int nBest = FindBest( Pool, ResultScore );
+                Working.AddResult( std::move( Pool[ nBest ] ) );
+                Pool.clear();
+            }
+        }
+        for ( auto& pSet : Finished )
+            Shared.PredictedPlanSets[ pNation ].push_back( std::move( pSet ) );
+    }
+    return true;
+}
+
+bool CAIController::ImprovePlanSets()
+{
+    const bool bShortPhase =
+        _nPhaseKind == TPalandryTime::RETREAT_KIND || _nPhaseKind == TPalandryTime::BUILD_KIND;
+    _nCompletePlanSetsRequired = bShortPhase ? 1 : _Parameters.GetNoOfCompletePlansetsConsidered();
+    const int nLimit = bShortPhase ? 15 : _Parameters.GetNoOfPlansPerSetConsidered();
+    if ( !NeedsMorePlanning() )
+        return true;
+    TMap* pMap = GetMap();
+    std::unique_ptr<CTacticResult> pResult = _TacticSet.Generate(
+        _pNation, _WorldState, _LastTurn, _ConfirmedDeals, *_pMemories, _CurrentPlanSet, *pMap, false, Random() );
+    if ( pResult )
+    {
+        for ( const CPlan& Plan : pResult->GetDealPlans() )
+            if ( AsksReadyNation( Plan ) )
+                return false;
+        TPlanList Deals;
+        if ( _ConfirmedDeals.empty() )
+            Deals = pResult->GetDealPlans();
+        else
+            for ( const CPlan& Deal : _ConfirmedDeals )
+            {
+                const CPlan* pTaken = &Deal;
+                for ( const CPlan& Plan : pResult->GetDealPlans() )
+                    if ( Plan.GetNations().Equals( Deal.GetNations() ) )
+                        pTaken = &Plan;
+                Deals.push_back( *pTaken );
+            }
+        CExpressionSet Board( _WorldState );
+        Board.AddSet( MergePlannedOrders( pResult->GetOrders(), pResult->GetDealPlans(), _pNation ) );
+        const float fGain =
+            ScoreLookAhead( _Parameters, _pNation, pMap, _LastTurn, Board, Deals, *_pMemories ) - _fBaselineScore;
+        const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+        const int n =
+            pAnalysis ? ( pResult->GetUnitLocations() & pAnalysis->GetUnitLocations( _pNation ) ).Count() : 0;
+        float fScore = fGain;
+        if ( n > 1 )
+            fScore = fGain > 0.0f ? fGain / ( 0.6f * static_cast<float>( n ) ) : fGain * ( 0.6f * static_cast<float>( n ) );
+        pResult->SetScore( fScore );
+        _ResultPool.push_back( std::move( pResult ) );
+        if ( static_cast<int>( _ResultPool.size() ) < nLimit )
+            return false;
+    }
+    if ( _ResultPool.empty() )
+    {
+        StoreCandidate( _CurrentPlanSet );
+        RestartPlanSet( _CurrentPlanSet );
+        return false;
+    }
+    const int nBest = FindBestPooledResult();
+    _CurrentPlanSet.CommitResult( std::move( _ResultPool[ nBest ] ) );
+    _ResultPool.clear();
+    return false;
+}
+
+bool CAIController::AsksReadyNation( const CPlan& Plan ) const
+{
+    for ( const CNationRef& Member : Plan.GetNations().GetNations() )
+        if ( Member.Get() != _pNation && IsNationReady( Member.Get() ) )
+            return true;
+    return false;
+}
+
+int CAIController::FindBestPooledResult() const
+{
+    return FindBest( _ResultPool, ResultScore );
+}
+
+bool CAIController::NeedsMorePlanning() const
+{
+    const int nCandidates = static_cast<int>( _Candidates.size() );
+    if ( nCandidates >= MAX_CANDIDATE_PLAN_SETS )
+        return false;
+    if ( nCandidates < _nCompletePlanSetsRequired )
+        return true;
+    for ( const auto& pRecord : _Suggestions )
+        if ( !pRecord->GetExpressionSet().IsEmpty() && !pRecord->IsAcceptedByUs() )
+            return true;
+    return false;
+}
+
+void CAIController::StoreCandidate( CPlanSet& PlanSet )
+{
+    _Candidates.push_back( PlanSet.TakeCopy() );
+}
+
+void CAIController::RestartPlanSet( CPlanSet& PlanSet )
+{
+    PlanSet.Empty();
+    PlanSet.AddResult( CollectCommitments( nullptr ) );
+}
+
+std::unique_ptr<CTacticResult> CAIController::CollectCommitments( const CSuggestionRecord* pSuggestion ) const
+{
+    auto pResult = std::make_unique<CTacticResult>();
+    CExpressionSet Own;
+    for ( const CPlan& Deal : CollectConfirmedDeals() )
+        AddOrdersOfNation( Own, Deal.GetExpressionSet(), _pNation );
+    if ( pSuggestion )
+        AddOrdersOfNation( Own, pSuggestion->GetExpressionSet(), _pNation );
+    const TProvinceArray<const CExpression*> Orders = Own.GetOrdersByProvince();
+    for ( int p = 0; p < MAX_NO_OF_PROVINCES; ++p )
+        if ( Orders[ p ] )
+        {
+            ClaimOrder( *pResult, *Orders[ p ] );
+            CExpressionInserter Inserter( &pResult->GetOrders() );
+            Orders[ p ]->Accept( Inserter );
+        }
+    if ( pSuggestion )
+        pResult->GetDealPlans().push_back( CPlan( pSuggestion->GetNations(), pSuggestion->GetExpressionSet() ) );
+    pResult->ComputeKey();
+    return pResult;
+}
+
+void CAIController::SelectPlanSet()
+{
+    if ( _Candidates.empty() )
+        return;
+    CAISharedState& Shared = _Host.GetSharedState();
+    for ( auto& pCandidate : _Candidates )
+    {
+        TNationArray<bool> Covered;
+        for ( TNation* pOther : GetMap()->GetNations() )
+            Covered[ pOther ] = pCandidate->GetAnalysis() && pCandidate->GetAnalysis()->IsPartner( pOther );
+        for ( const CPlan& Deal : pCandidate->GetDeals() )
+            for ( const CNationRef& Member : Deal.GetNations().GetNations() )
+                if ( Member.Get() )
+                    Covered[ Member.Get() ] = true;
+        std::vector<const CPlanSet*> Others;
+        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        {
+            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+            if ( !pOther || Covered[ pOther ] )
+                continue;
+            const auto& Predicted = Shared.PredictedPlanSets[ pOther ];
+            if ( Predicted.empty() )
+                continue;
+            Others.push_back( Predicted[ Random().Below( static_cast<int>( Predicted.size() ) ) ].get() );
+        }
+        pCandidate->Evaluate( _pNation, _Parameters, GetMap(), _LastTurn, _WorldState, _ConfirmedDeals, *_pMemories,
+                              Others );
+    }
+    const int nBest = FindBest( _Candidates, []( const std::unique_ptr<CPlanSet>& p ) { return p->GetScore(); } );
+    _pSelected = _Candidates[ nBest ].get();
+    MORVANE_LOG( LOG_AI ) << "Turn: " << _LastTurn.GetDebugText() << "\tSelected planset for: " << _pNation->GetName()
+                          << std::endl;
+    MORVANE_LOG( LOG_AI ) << _pSelected->Describe() << std::endl;
+}

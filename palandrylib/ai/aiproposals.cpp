@@ -1,0 +1,421 @@
+// The negotiating half of the computer player: taking in the suggestions
+// and deals of the nation's conversations, answering suggestions after a
+// waiting time with a chance drawn from a look-ahead and from memories,
+// proposing the deals its plan needs, and offering treaties.
+
+#include <algorithm>
+#include <cmath>
+
+#include "adjudication/match.h"
+#include "ai/aicontroller.h"
+#include "ai/boardanalysis.h"
+#include "ai/planevaluator.h"
+#include "gamemodel/map.h"
+#include "gamemodel/participant.h"
+
+namespace
+{
+CStage StageOf( int nStage )
+{
+    return CStage( nStage, nullptr );
+}
+}
+
+TPlanList CAIController::CollectConfirmedDeals() const
+{
+    TPlanList Deals;
+    const TPalandryTime& Turn = GetMatch().GetTurn();
+    const CStage Confirmed = StageOf( CStage::CONFIRMED );
+    for ( CConversation* pConversation : GetMatch().GetConversationsOf( _pNation ) )
+    {
+        if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Confirmed ) )
+            continue;
+        const CExpressionSet& Terms = pConversation->GetExpressionSet( Turn, Confirmed );
+        if ( !Terms.IsEmpty() )
+            Deals.push_back( CPlan( pConversation->GetNations(), Terms ) );
+    }
+    return Deals;
+}
+
+const CExpressionSet* CAIController::FindStageSet( const CNationSet& Nations, int nStage ) const
+{
+    CConversation* pConversation = GetMatch().FindConversation( Nations );
+    const TPalandryTime& Turn = GetMatch().GetTurn();
+    if ( !pConversation || !pConversation->HasStatement( Turn, StageOf( nStage ) ) )
+        return nullptr;
+    return &pConversation->GetExpressionSet( Turn, StageOf( nStage ) );
+}
+
+// ---------------------------------------------------------------------------
+// Suggestion records
+
+CSuggestionRecord* CAIController::FindSuggestion( const CNationSet& Nations ) const
+{
+    for ( const auto& pRecord : _Suggestions )
+        if ( pRecord->GetNations().Equals( Nations ) )
+            return pRecord.get();
+    return nullptr;
+}
+
+void CAIController::AddSuggestion( std::unique_ptr<CSuggestionRecord> pRecord )
+{
+    MORVANE_ASSERT( pRecord );
+    if ( !pRecord )
+        return;
+    MORVANE_ASSERT( !FindSuggestion( pRecord->GetNations() ) );
+    if ( FindSuggestion( pRecord->GetNations() ) )
+        return;
+    _Suggestions.push_back( std::move( pRecord ) );
+}
+
+void CAIController::RemoveSuggestion( CSuggestionRecord* pRecord, bool bBecameDeal )
+{
+    MORVANE_ASSERT( pRecord );
+    if ( !pRecord )
+        return;
+    if ( pRecord->IsAcceptedByUs() && !bBecameDeal )
+    {
+        TNationArray<float>& Dropped = _pMemories->GetDroppedAcceptances( GetMatch().GetTurn() );
+        for ( const CNationRef& Member : pRecord->GetNations().GetNations() )
+            if ( Member.Get() && Member.Get() != _pNation )
+                Dropped[ Member.Get() ] += 1.0f;
+    }
+    InvalidatePlanSets( pRecord );
+    for ( auto it = _Suggestions.begin(); it != _Suggestions.end(); ++it )
+        if ( it->get() == pRecord )
+        {
+            _Suggestions.erase( it );
+            return;
+        }
+}
+
+void CAIController::PruneSuggestions( const std::vector<CNationSet>& Owners )
+{
+    std::vector<CSuggestionRecord*> Gone;
+    for ( const auto& pRecord : _Suggestions )
+    {
+        bool bOwned = false;
+        for ( const CNationSet& Owner : Owners )
+            if ( pRecord->GetNations().Equals( Owner ) )
+                bOwned = true;
+        if ( !bOwned )
+            Gone.push_back( pRecord.get() );
+    }
+    for ( CSuggestionRecord* pRecord : Gone )
+    {
+        // A suggestion that every member accepted is now the confirmed deal.
+        const CExpressionSet* pDeal = FindStageSet( pRecord->GetNations(), CStage::CONFIRMED );
+        const bool bBecameDeal = pDeal && !pDeal->IsEmpty() && pDeal->Includes( pRecord->GetExpressionSet() );
+        RemoveSuggestion( pRecord, bBecameDeal );
+    }
+}
+
+void CAIController::InvalidatePlanSets( const CSuggestionRecord* pRecord )
+{
+    for ( auto& pCandidate : _Candidates )
+    {
+        const auto& Assumed = pCandidate->GetAssumedSuggestions();
+        if ( std::find( Assumed.begin(), Assumed.end(), pRecord ) != Assumed.end() )
+            pCandidate->SetInvalid( true );
+    }
+}
+
+bool CAIController::IsSuggestionPlanned( const CSuggestionRecord* pRecord ) const
+{
+    for ( const auto& pCandidate : _Candidates )
+    {
+        const auto& Assumed = pCandidate->GetAssumedSuggestions();
+        if ( std::find( Assumed.begin(), Assumed.end(), pRecord ) != Assumed.end() )
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Intake
+
+void CAIController::ReceiveProposals()
+{
+    if ( !_bEnabled || _bOutOfGame )
+        return;
+    Match& Game = GetMatch();
+    const TPalandryTime Turn = Game.GetTurn();
+    const CStage Suggestion = StageOf( CStage::SUGGESTION );
+    const CStage Confirmed = StageOf( CStage::CONFIRMED );
+    std::vector<CNationSet> Owners;
+    int nDeals = 0;
+    for ( CConversation* pConversation : Game.GetConversationsOf( _pNation ) )
+    {
+        const CNationSet Nations = pConversation->GetNations();
+        if ( pConversation->HasStatement( Turn, Suggestion ) )
+        {
+            const CExpressionSet& Suggested = pConversation->GetExpressionSet( Turn, Suggestion );
+            if ( !Suggested.IsEmpty() )
+            {
+                bool bKnown = false;
+                for ( const CNationSet& Owner : Owners )
+                    bKnown = bKnown || Owner.Equals( Nations );
+                if ( !bKnown )
+                    Owners.push_back( Nations );
+                CSuggestionRecord* pRecord = FindSuggestion( Nations );
+                if ( !pRecord || !pRecord->GetExpressionSet().Includes( Suggested ) )
+                {
+                    if ( pRecord )
+                        RemoveSuggestion( pRecord );
+                    AddSuggestion( std::make_unique<CSuggestionRecord>(
+                        Nations, Suggested, pConversation->GetAcceptingNations().Contains( _pNation ), Turn,
+                        Game.GetSecondsInPhase() ) );
+                }
+            }
+        }
+        if ( pConversation->HasStatement( Turn, Confirmed ) )
+        {
+            const CExpressionSet& Deal = pConversation->GetExpressionSet( Turn, Confirmed );
+            if ( Deal.IsEmpty() )
+                continue;
+            ++nDeals;
+            bool bKnown = false;
+            for ( const CPlan& Known : _ConfirmedDeals )
+                bKnown = bKnown || Known.GetExpressionSet().Includes( Deal );
+            if ( !bKnown )
+            {
+                const CSuggestionRecord* pRecord = FindSuggestion( Nations );
+                if ( !( pRecord && pRecord->IsAcceptedByUs() ) )
+                    _bReplan = true;
+            }
+        }
+    }
+    PruneSuggestions( Owners );
+    if ( nDeals < static_cast<int>( _ConfirmedDeals.size() ) )
+        _bReplan = true;
+}
+
+// ---------------------------------------------------------------------------
+// Answers
+
+void CAIController::ReactToSuggestions()
+{
+    Match& Game = GetMatch();
+    const int nNow = Game.GetSecondsInPhase();
+    const TPalandryTime Turn = Game.GetTurn();
+    const CStage Suggestion = StageOf( CStage::SUGGESTION );
+    for ( CConversation* pConversation : Game.GetConversationsOf( _pNation ) )
+    {
+        if ( !pConversation->HasStatement( Turn, Suggestion ) )
+            continue;
+        const CExpressionSet& Suggested = pConversation->GetExpressionSet( Turn, Suggestion );
+        if ( Suggested.IsEmpty() )
+            continue;
+        const CNationSet Nations = pConversation->GetNations();
+        const bool bAccepted = pConversation->GetAcceptingNations().Contains( _pNation );
+        CSuggestionRecord* pRecord = FindSuggestion( Nations );
+        if ( !pRecord )
+        {
+            AddSuggestion( std::make_unique<CSuggestionRecord>( Nations, Suggested, false, Turn, nNow ) );
+            pRecord = FindSuggestion( Nations );
+        }
+        const int nAge = nNow - pRecord->GetSeenAt();
+        bool bAllComputer = true;
+        for ( const CNationRef& Member : Nations.GetNations() )
+            if ( Game.FindParticipant( Member.Get() ) && !IsComputerNation( Member.Get() ) )
+                bAllComputer = false;
+        const bool bHumansReady = AreHumansReady();
+        if ( bAccepted )
+        {
+            // Our acceptance stays open for a while, then is withdrawn.
+            if ( nAge <= 60 && ( !bHumansReady || nAge <= 15 ) )
+                continue;
+            PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
+            continue;
+        }
+        if ( nAge <= 10 && !bHumansReady && ( nAge <= 5 || !bAllComputer ) )
+            continue;
+        const int nChance = GetAcceptanceChance( *pRecord );
+        if ( Random().Below( 100 ) < nChance )
+            PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
+        else
+        {
+            TNationArray<float>& Rejections = _pMemories->GetRejections( Turn );
+            for ( const CNationRef& Member : Nations.GetNations() )
+                if ( Member.Get() && Member.Get() != _pNation )
+                    Rejections[ Member.Get() ] += 1.0f;
+            PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
+        }
+    }
+}
+
+int CAIController::GetAcceptanceChance( const CSuggestionRecord& Record )
+{
+    Match& Game = GetMatch();
+    const TPalandryTime Turn = Game.GetTurn();
+    int nMembers = 0;
+    bool bAllComputer = true;
+    float B = 0.0f, T = 0.0f, S = 0.0f, R = 0.0f;
+    TNationArray<float>& Rejections = _pMemories->GetRejections( Turn );
+    for ( const CNationRef& Member : Record.GetNations().GetNations() )
+    {
+        TNation* pMember = Member.Get();
+        if ( !pMember || pMember == _pNation )
+            continue;
+        ++nMembers;
+        if ( Game.FindParticipant( pMember ) && !IsComputerNation( pMember ) )
+            bAllComputer = false;
+        B += _pMemories->GetBenevolence()[ pMember ];
+        T += _pMemories->GetTrust()[ pMember ];
+        S += _pMemories->GetSaldo()[ pMember ];
+        R += Rejections[ pMember ];
+    }
+    MORVANE_ASSERT( nMembers > 0 );
+    if ( nMembers == 0 )
+        return 0;
+    const float fCount = static_cast<float>( nMembers );
+    B /= fCount;
+    T /= fCount;
+    S /= fCount;
+    R /= fCount;
+
+    CExpressionSet Board( _WorldState );
+    Board.AddSet( Record.GetExpressionSet() );
+    TPlanList Deals;
+    const CPlan Suggested( Record.GetNations(), Record.GetExpressionSet() );
+    if ( _ConfirmedDeals.empty() )
+        Deals.push_back( Suggested );
+    else
+        for ( const CPlan& Deal : _ConfirmedDeals )
+            Deals.push_back( Deal.GetNations().Equals( Record.GetNations() ) ? Suggested : Deal );
+    const std::unique_ptr<CTacticResult> pCommitments = CollectCommitments( &Record );
+    float fGain = ScoreLookAhead( _Parameters, _pNation, GetMap(), _LastTurn, Board, Deals, *_pMemories ) -
+                  _fBaselineScore;
+    const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    const int n =
+        pAnalysis ? ( pCommitments->GetUnitLocations() & pAnalysis->GetUnitLocations( _pNation ) ).Count() : 0;
+    if ( n > 1 )
+        fGain = fGain > 0.0f ? fGain / ( 0.6f * static_cast<float>( n ) ) : fGain * ( 0.6f * static_cast<float>( n ) );
+
+    CAcceptanceInputs Inputs;
+    Inputs.fGain = fGain;
+    Inputs.fBenevolence = B;
+    Inputs.fTrust = T;
+    Inputs.fSaldo = S;
+    Inputs.fRejections = R;
+    Inputs.nPhase = _nPhase;
+    Inputs.bAllComputer = bAllComputer;
+    Inputs.nDifficulty = Game.GetDifficulty();
+    return ComputeAcceptanceChance( _Parameters, Inputs );
+}
+
+int CAIController::ComputeAcceptanceChance( const TAiParameters& Parameters, const CAcceptanceInputs& Inputs )
+{
+    auto W = [ & ]( int k ) { return Parameters.GetWeight( k ); };
+    const bool bFall = Inputs.nPhase == 4 || Inputs.nPhase == 6;
+    const float fLow = bFall ? W( 25 ) : W( 26 );
+    const float fHigh = bFall ? W( 27 ) : W( 28 );
+    float fBase = 0.0f;
+    if ( Inputs.fGain < fLow )
+        fBase = -W( 24 );
+    else if ( Inputs.fGain > fHigh )
+        fBase = W( 23 );
+    double v = ( static_cast<double>( fBase ) + Inputs.fSaldo * W( 22 ) + Inputs.fBenevolence * W( 20 ) -
+                 Inputs.fRejections * W( 21 ) + Inputs.fTrust * W( 19 ) ) *
+                   20.0 +
+               W( 18 ) + 50.0;
+    // Keep the conversion defined whatever the weights and memories hold.
+    if ( !std::isfinite( v ) )
+        v = 0.0;
+    v = std::max( -1000.0, std::min( 1000.0, v ) );
+    int p = static_cast<int>( v );
+    p += Inputs.bAllComputer ? 25 * Inputs.nDifficulty : -25 * Inputs.nDifficulty;
+    return std::max( 0, std::min( 100, p ) );
+}
+
+// ---------------------------------------------------------------------------
+// Proposals
+
+void CAIController::ProposeDeals()
+{
+    if ( !_pSelected || _pSelected->GetResults().empty() )
+        return;
+    if ( !_pSelected->GetDeals().empty() )
+    {
+        _bDealsProposed = true;
+        _nProposalTime = static_cast<int>( Now() );
+    }
+    const TPalandryTime Turn = GetMatch().GetTurn();
+    for ( const CPlan& Deal : _pSelected->GetDeals() )
+    {
+        const CNationSet& Nations = Deal.GetNations();
+        const CExpressionSet* pPending = FindStageSet( Nations, CStage::SUGGESTION );
+        if ( pPending && !pPending->IsEmpty() )
+            PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
+        bool bSomeoneReady = false;
+        for ( const CNationRef& Member : Nations.GetNations() )
+            bSomeoneReady = bSomeoneReady || IsNationReady( Member.Get() );
+        if ( bSomeoneReady )
+            continue;
+        for ( const CExpression* pExpression : Deal.GetExpressionSet().GetAll() )
+            PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Nations, *pExpression );
+        PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
+    }
+}
+
+void CAIController::WithdrawProposals()
+{
+    if ( !_bDealsProposed || !_pSelected || _pSelected->GetResults().empty() )
+        return;
+    for ( const CPlan& Deal : _pSelected->GetDeals() )
+    {
+        const CExpressionSet* pSuggestion = FindStageSet( Deal.GetNations(), CStage::SUGGESTION );
+        const CExpressionSet* pUltimatum = FindStageSet( Deal.GetNations(), CStage::ULTIMATUM );
+        if ( ( pSuggestion && !pSuggestion->IsEmpty() ) || ( pUltimatum && !pUltimatum->IsEmpty() ) )
+            PostAnswer( CAICommand::REJECT_SUGGESTION, Deal.GetNations(), false );
+    }
+}
+
+void CAIController::OfferTreaty()
+{
+    TNationArray<bool> Allied;
+    TNationArray<bool> Pact;
+    int nAllianceMembers = 0;
+    for ( const CPlan& Deal : _ConfirmedDeals )
+    {
+        const bool bAlliance = !Deal.GetExpressionSet().GetAlliances().IsEmpty();
+        const bool bPact = !Deal.GetExpressionSet().GetNonAggressionPacts().IsEmpty();
+        for ( const CNationRef& Member : Deal.GetNations().GetNations() )
+        {
+            if ( !Member.Get() )
+                continue;
+            if ( bAlliance )
+            {
+                Allied[ Member.Get() ] = true;
+                ++nAllianceMembers;
+            }
+            if ( bPact )
+                Pact[ Member.Get() ] = true;
+        }
+    }
+    const std::vector<TNation*>& Nations = GetMap()->GetNations();
+    if ( Nations.empty() || nAllianceMembers >= 4 )
+        return;
+    const bool bAlliance = nAllianceMembers < 2;
+    if ( Random().Below( 100 ) >= ( bAlliance ? 30 : 20 ) )
+        return;
+    TNation* pOther = Nations[ Random().Below( static_cast<int>( Nations.size() ) ) ];
+    if ( pOther == _pNation || Allied[ pOther ] || ( !bAlliance && Pact[ pOther ] ) )
+        return;
+    const CNationSet Pair( _pNation, pOther );
+    const CExpressionSet* pSuggestion = FindStageSet( Pair, CStage::SUGGESTION );
+    const bool bPending = pSuggestion && !pSuggestion->IsEmpty();
+    const CExpressionSet* pUltimatum = bAlliance && !bPending ? FindStageSet( Pair, CStage::ULTIMATUM ) : nullptr;
+    if ( bPending || ( pUltimatum && !pUltimatum->IsEmpty() ) )
+        PostAnswer( CAICommand::REJECT_SUGGESTION, Pair, false );
+    if ( bAlliance && IsNationReady( pOther ) )
+        return;
+    const TPalandryTime Turn = GetMatch().GetTurn();
+    if ( bAlliance )
+        PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Pair,
+                        CAllianceExpression( false, false ) );
+    else
+        PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Pair,
+                        CNonAggressionPactExpression( false, false ) );
+    PostAnswer( CAICommand::ACCEPT_SUGGESTION, Pair, true );
+}

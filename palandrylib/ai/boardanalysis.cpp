@@ -1,0 +1,222 @@
+#include "ai/boardanalysis.h"
+
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/province.h"
+
+namespace
+{
+template <class T>
+void Fill( TNationArray<T>& Table, const T& Value )
+{
+    for ( int i = 0; i < MAX_NO_OF_NATIONS; ++i )
+        Table[ i ] = Value;
+}
+
+void MaxInto( TProvinceCounts& Target, const TProvinceCounts& Row )
+{
+    for ( int p = 0; p < MAX_NO_OF_PROVINCES; ++p )
+        if ( Row[ p ] > Target[ p ] )
+            Target[ p ] = Row[ p ];
+}
+}
+
+CBoardAnalysis::CBoardAnalysis( TNation* pNation, CAIMemories* pMemories, const TPlanList* pDeals,
+                                const TPalandryTime& Turn, const CExpressionSet* pWorldState )
+    : _pNation( pNation ), _pMemories( pMemories ), _pDeals( pDeals ), _Turn( Turn ), _pWorldState( pWorldState ),
+      _pMap( pNation ? pNation->GetMap() : nullptr )
+{
+    ClearTables();
+    Refresh();
+}
+
+CBoardAnalysis::CBoardAnalysis( const CBoardAnalysis& Other )
+    : _pNation( Other._pNation ), _pMemories( Other._pMemories ), _pDeals( Other._pDeals ), _Turn( Other._Turn ),
+      _pWorldState( Other._pWorldState ), _pMap( Other._pMap )
+{
+    ClearTables();
+    Refresh();
+}
+
+void CBoardAnalysis::ClearTables()
+{
+    Fill( _CenterCounts, 0 );
+    Fill( _BasePartners, false );
+    Fill( _EffectivePartners, false );
+}
+
+void CBoardAnalysis::Refresh()
+{
+    Fill( _CenterCounts, 0 );
+    Fill( _BasePartners, false );
+    if ( _pWorldState )
+        for ( const CSupplyCenterOwnershipExpression& Ownership : _pWorldState->GetSupplyCenterOwnerships() )
+            if ( Ownership.GetNation() )
+                _CenterCounts[ Ownership.GetNation() ] += 1;
+    if ( _pDeals )
+        for ( const CPlan& Deal : *_pDeals )
+            if ( Deal.GetExpressionSet().GetSize() > 0 )
+                for ( const CNationRef& Member : Deal.GetNations().GetNations() )
+                    if ( Member.Get() )
+                        _BasePartners[ Member.Get() ] = true;
+    _EffectivePartners = _BasePartners;
+    Compute();
+}
+
+void CBoardAnalysis::ExcludePartners( const CNationSet& Nations )
+{
+    _EffectivePartners = _BasePartners;
+    for ( const CNationRef& Member : Nations.GetNations() )
+        if ( Member.Get() )
+            _EffectivePartners[ Member.Get() ] = false;
+    Compute();
+}
+
+void CBoardAnalysis::Compute()
+{
+    const TProvinceCounts Zero{};
+    Fill( _OwnedCenters, TProvinceSet() );
+    Fill( _OwnedCenterLocations, TLocationSet() );
+    Fill( _FleetProvinces, TProvinceSet() );
+    Fill( _ArmyProvinces, TProvinceSet() );
+    Fill( _UnitProvinces, TProvinceSet() );
+    Fill( _DislodgedFleetProvinces, TProvinceSet() );
+    Fill( _DislodgedArmyProvinces, TProvinceSet() );
+    Fill( _DislodgedUnitProvinces, TProvinceSet() );
+    Fill( _UnitLocations, TLocationSet() );
+    Fill( _Reach, Zero );
+    Fill( _SecondRing, Zero );
+    _TargetCenters = TProvinceSet();
+    _TargetCenterLocations = TLocationSet();
+    _FreeTargetCenters = TProvinceSet();
+    _OccupiedProvinces = TProvinceSet();
+    _AllUnitLocations = TLocationSet();
+    _ArmyUnitLocations = TLocationSet();
+    _FleetUnitLocations = TLocationSet();
+    _OccupiedProvinceLocations = TLocationSet();
+    _EnemyUnitProvinces = TProvinceSet();
+    _PartnerUnitProvinces = TProvinceSet();
+    _EnemyUnitLocations = TLocationSet();
+    _PartnerUnitLocations = TLocationSet();
+    _EnemyProvinceLocations = TLocationSet();
+    _nCohesion = 0;
+    _EnemyThreat = Zero;
+    _MaxEnemyReach = Zero;
+    _nHostileOffensiveAlliances = 0;
+    _nPartnerPacts = 0;
+    if ( !_pMap || !_pWorldState || !_pNation )
+        return;
+
+    for ( const CSupplyCenterOwnershipExpression& Ownership : _pWorldState->GetSupplyCenterOwnerships() )
+    {
+        TNation* pOwner = Ownership.GetNation();
+        TProvince* pProvince = Ownership.GetProvince();
+        if ( !pOwner || !pProvince )
+            continue;
+        _OwnedCenters[ pOwner ].Add( pProvince );
+        _OwnedCenterLocations[ pOwner ].AddProvince( pProvince );
+    }
+
+    _TargetCenters = _pMap->GetSupplyCenterProvinces();
+    _TargetCenterLocations = _pMap->GetSupplyCenterLocations();
+    for ( TNation* pOther : _pMap->GetNations() )
+        if ( _EffectivePartners[ pOther ] )
+        {
+            _TargetCenters.Remove( _OwnedCenters[ pOther ] );
+            _TargetCenterLocations.Remove( _OwnedCenterLocations[ pOther ] );
+        }
+    _TargetCenters.Remove( _OwnedCenters[ _pNation ] );
+    _TargetCenterLocations.Remove( _OwnedCenterLocations[ _pNation ] );
+
+    for ( const CUnitExpression& Unit : _pWorldState->GetUnits() )
+    {
+        TLocation* pLocation = Unit.GetLocation();
+        TNation* pOwner = Unit.GetNation();
+        if ( !pLocation || !pOwner )
+            continue;
+        TProvince* pProvince = pLocation->GetProvince();
+        if ( pOwner == _pNation )
+            _nCohesion += ( pProvince->GetAdjacentProvinceSet() & _UnitProvinces[ pOwner ] ).Count();
+        else if ( _EffectivePartners[ pOwner ] )
+        {
+            _PartnerUnitProvinces.Add( pProvince );
+            _PartnerUnitLocations.Add( pLocation );
+        }
+        else
+        {
+            _EnemyUnitProvinces.Add( pProvince );
+            _EnemyUnitLocations.Add( pLocation );
+            _EnemyProvinceLocations.AddProvince( pProvince );
+            _EnemyThreat[ pProvince->GetId() ] += 1;
+            for ( TProvince* pAdjacent : pProvince->GetAdjacentProvinces() )
+                _EnemyThreat[ pAdjacent->GetId() ] += 1;
+        }
+        if ( pLocation->IsFleetLocation() )
+        {
+            _FleetProvinces[ pOwner ].Add( pProvince );
+            _FleetUnitLocations.Add( pLocation );
+        }
+        else
+        {
+            _ArmyProvinces[ pOwner ].Add( pProvince );
+            _ArmyUnitLocations.Add( pLocation );
+        }
+        _UnitProvinces[ pOwner ].Add( pProvince );
+        _OccupiedProvinces.Add( pProvince );
+        _UnitLocations[ pOwner ].Add( pLocation );
+        _AllUnitLocations.Add( pLocation );
+        _OccupiedProvinceLocations.AddProvince( pProvince );
+
+        TProvinceCounts& Reach = _Reach[ pOwner ];
+        Reach[ pProvince->GetId() ] += 1;
+        pLocation->GetReachableProvinces().ForEachIndex( [ & ]( int p ) { Reach[ p ] += 1; } );
+        TProvinceCounts& SecondRing = _SecondRing[ pOwner ];
+        pLocation->GetSecondRingProvinces().ForEachIndex( [ & ]( int p ) { SecondRing[ p ] += 1; } );
+    }
+
+    for ( TNation* pOther : _pMap->GetNations() )
+        if ( pOther != _pNation && !_EffectivePartners[ pOther ] )
+            MaxInto( _MaxEnemyReach, _Reach[ pOther ] );
+
+    for ( const CDislodgedUnitExpression& Dislodged : _pWorldState->GetDislodgedUnits() )
+    {
+        TLocation* pLocation = Dislodged.GetLocation();
+        TNation* pOwner = Dislodged.GetNation();
+        if ( !pLocation || !pOwner )
+            continue;
+        TProvince* pProvince = pLocation->GetProvince();
+        if ( pLocation->IsFleetLocation() )
+            _DislodgedFleetProvinces[ pOwner ].Add( pProvince );
+        else
+            _DislodgedArmyProvinces[ pOwner ].Add( pProvince );
+        _DislodgedUnitProvinces[ pOwner ].Add( pProvince );
+    }
+
+    _FreeTargetCenters = _TargetCenters - _OccupiedProvinces;
+    _FreeTargetFleetReach = _pMap->GetFleetReach( _FreeTargetCenters );
+    _FreeTargetArmyReach = _pMap->GetArmyReach( _FreeTargetCenters );
+    _TargetFleetReach = _pMap->GetFleetReach( _TargetCenters );
+    _TargetArmyReach = _pMap->GetArmyReach( _TargetCenters );
+    _EnemyFleetReach = _pMap->GetFleetReach( _EnemyUnitProvinces );
+    _EnemyArmyReach = _pMap->GetArmyReach( _EnemyUnitProvinces );
+    _PartnerFleetReach = _pMap->GetFleetReach( _PartnerUnitProvinces );
+    _PartnerArmyReach = _pMap->GetArmyReach( _PartnerUnitProvinces );
+
+    if ( !_pDeals )
+        return;
+    for ( const CPlan& Deal : *_pDeals )
+    {
+        bool bAllFriendly = true;
+        for ( const CNationRef& Member : Deal.GetNations().GetNations() )
+            if ( Member.Get() != _pNation && !( Member.Get() && _EffectivePartners[ Member.Get() ] ) )
+                bAllFriendly = false;
+        const CExpressionSet& Terms = Deal.GetExpressionSet();
+        if ( bAllFriendly )
+            _nPartnerPacts += Terms.GetNonAggressionPacts().GetSize() + Terms.GetAlliances().GetSize();
+        else
+            for ( const COffensiveAllianceExpression& Alliance : Terms.GetOffensiveAlliances() )
+                if ( !Alliance.GetTarget() || !_EffectivePartners[ Alliance.GetTarget() ] )
+                    _nHostileOffensiveAlliances += 1;
+    }
+}

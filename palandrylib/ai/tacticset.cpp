@@ -1,0 +1,208 @@
+#include "ai/airandom.h"
+#include "ai/boardanalysis.h"
+#include "ai/tactic.h"
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/province.h"
+#include "negotiation/expressiongenerator.h"
+
+namespace
+{
+// Tactics alive in the process; a new tactic takes the count as its number.
+int s_nLiveTactics = 0;
+}
+
+// ---------------------------------------------------------------------------
+// CTactic
+
+CTactic::CTactic( const CString& Name ) : _Name( Name ), _nId( ++s_nLiveTactics ) {}
+
+CTactic::~CTactic()
+{
+    --s_nLiveTactics;
+}
+
+bool CTactic::IsApplicable( const CTacticResult&, const TPlanList& ) const
+{
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// CTacticSet
+
+CTacticSet::CTacticSet() : _pNation( nullptr )
+{
+    _Tactics.push_back( std::make_unique<CSupportMoveTactic>() );
+    _Tactics.push_back( std::make_unique<CSupportAttackTactic>() );
+    _Tactics.push_back( std::make_unique<CSupportHoldTactic>() );
+    _Tactics.push_back( std::make_unique<CMoveTactic>() );
+    _Tactics.push_back( std::make_unique<CHoldTactic>() );
+    _Tactics.push_back( std::make_unique<CMoveByConvoyTactic>() );
+    _Tactics.push_back( std::make_unique<CCooperative2StrAttackTactic>() );
+    // Move stands four times: drawn with 4 chances in 10, the others with 1.
+    CTactic* pMove = _Tactics[ 3 ].get();
+    _FirstChoices = { _Tactics[ 0 ].get(), _Tactics[ 1 ].get(), _Tactics[ 2 ].get(), pMove, pMove, pMove, pMove,
+                      _Tactics[ 4 ].get(), _Tactics[ 5 ].get(), _Tactics[ 6 ].get() };
+    _SecondChoices = _FirstChoices;
+}
+
+CTacticSet::~CTacticSet()
+{
+    _FirstChoices.clear();
+    _SecondChoices.clear();
+    // The tactics go in construction order.
+    for ( auto& pTactic : _Tactics )
+        pTactic.reset();
+}
+
+std::unique_ptr<CTacticResult> CTacticSet::Generate( TNation* pNation, const CExpressionSet& WorldState,
+                                                     const TPalandryTime& Turn, const TPlanList& Deals,
+                                                     CAIMemories& Memories, CPlanSet& PlanSet, const TMap& Map,
+                                                     bool bSecondList, CAIRandom& Random )
+{
+    _pNation = pNation;
+    if ( !pNation || !PlanSet.GetAnalysis() )
+        return nullptr;
+    switch ( Turn.GetPhaseKind() )
+    {
+    case TPalandryTime::MOVEMENT_KIND:
+        return GenerateMovement( WorldState, Turn, Deals, Memories, PlanSet, Map, bSecondList, Random );
+    case TPalandryTime::RETREAT_KIND:
+        return GenerateRetreat( WorldState, Turn, PlanSet, Random );
+    case TPalandryTime::BUILD_KIND:
+    {
+        const int nAdjustment = WorldState.GetAdjustment( pNation );
+        if ( nAdjustment > 0 )
+            return GenerateBuild( nAdjustment, WorldState, PlanSet, Random );
+        if ( nAdjustment < 0 )
+            return GenerateDisband( nAdjustment, PlanSet, Map, Random );
+        return nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<CTacticResult> CTacticSet::GenerateMovement( const CExpressionSet& WorldState,
+                                                             const TPalandryTime& Turn, const TPlanList& Deals,
+                                                             CAIMemories& Memories, CPlanSet& PlanSet,
+                                                             const TMap& Map, bool bSecondList, CAIRandom& Random )
+{
+    const TLocationSet FreeUnits = PlanSet.GetAnalysis()->GetUnitLocations( _pNation ) - PlanSet.GetUnitLocations();
+    const int nFree = FreeUnits.Count();
+    if ( nFree == 0 )
+        return nullptr;
+    TLocation* pUnit = FreeUnits.GetNth( Random.Below( nFree ), Map );
+    if ( !pUnit )
+        return nullptr;
+    const std::vector<CTactic*>& Choices = bSecondList ? _SecondChoices : _FirstChoices;
+    for ( int nTries = 0; nTries < MAX_TRIES; ++nTries )
+    {
+        CTactic* pTactic = Choices[ Random.Below( static_cast<int>( Choices.size() ) ) ];
+        std::unique_ptr<CTacticResult> pResult =
+            pTactic->Generate( pUnit, WorldState, Turn, Deals, Memories, PlanSet, Map, _pNation, Random );
+        if ( pResult && !PlanSet.HasUsedKey( pResult->GetKey() ) )
+        {
+            PlanSet.AddUsedKey( pResult->GetKey() );
+            return pResult;
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<CTacticResult> CTacticSet::GenerateBuild( int nAdjustment, const CExpressionSet& WorldState,
+                                                          CPlanSet& PlanSet, CAIRandom& Random )
+{
+    if ( nAdjustment - PlanSet.GetProvinces().Count() <= 0 )
+        return nullptr;
+    TProvinceSet Occupied;
+    for ( const CUnitExpression& Unit : WorldState.GetUnits() )
+        if ( Unit.GetLocation() )
+            Occupied.Add( Unit.GetLocation()->GetProvince() );
+    std::vector<TProvince*> Candidates;
+    for ( TProvince* pProvince : _pNation->GetHomeProvinces() )
+    {
+        if ( Occupied.Contains( pProvince ) || !pProvince->IsSupplyCenter() || pProvince->GetHomeNation() != _pNation ||
+             PlanSet.GetProvinces().Contains( pProvince ) || pProvince->GetLocations().empty() )
+            continue;
+        if ( !WorldState.Contains( CSupplyCenterOwnershipExpression( pProvince, _pNation ) ) )
+            continue;
+        Candidates.push_back( pProvince );
+    }
+    if ( Candidates.empty() )
+        return nullptr;
+    TProvince* pProvince = Candidates[ Random.Below( static_cast<int>( Candidates.size() ) ) ];
+    const std::vector<TLocation*>& Locations = pProvince->GetLocations();
+    TLocation* pLocation = Locations[ Random.Below( static_cast<int>( Locations.size() ) ) ];
+    auto pResult = std::make_unique<CTacticResult>();
+    pResult->GetOrders().AddBuild( CBuildExpression( CUnitExpression( pLocation, _pNation ) ) );
+    pResult->ClaimProvinceOf( pLocation );
+    pResult->AddUnitLocation( pLocation );
+    pResult->ComputeKey();
+    return pResult;
+}
+
+std::unique_ptr<CTacticResult> CTacticSet::GenerateDisband( int nAdjustment, CPlanSet& PlanSet, const TMap& Map,
+                                                            CAIRandom& Random )
+{
+    const TLocationSet FreeUnits = PlanSet.GetAnalysis()->GetUnitLocations( _pNation ) - PlanSet.GetUnitLocations();
+    const int nFree = FreeUnits.Count();
+    if ( nFree == 0 || nAdjustment + PlanSet.GetProvinces().Count() >= 0 )
+        return nullptr;
+    TLocation* pLocation = FreeUnits.GetNth( Random.Below( nFree ), Map );
+    if ( !pLocation )
+        return nullptr;
+    auto pResult = std::make_unique<CTacticResult>();
+    pResult->GetOrders().AddDisband( CDisbandExpression( CUnitExpression( pLocation, _pNation ) ) );
+    pResult->ClaimProvinceOf( pLocation );
+    pResult->AddUnitLocation( pLocation );
+    pResult->ComputeKey();
+    return pResult;
+}
+
+std::unique_ptr<CTacticResult> CTacticSet::GenerateRetreat( const CExpressionSet& WorldState,
+                                                            const TPalandryTime& Turn, CPlanSet& PlanSet,
+                                                            CAIRandom& Random )
+{
+    TProvinceSet Occupied;
+    for ( const CUnitExpression& Unit : WorldState.GetUnits() )
+        if ( Unit.GetLocation() )
+            Occupied.Add( Unit.GetLocation()->GetProvince() );
+    std::vector<const CDislodgedUnitExpression*> Candidates;
+    for ( const CDislodgedUnitExpression& Dislodged : WorldState.GetDislodgedUnits() )
+        if ( Dislodged.GetNation() == _pNation && Dislodged.GetLocation() &&
+             !PlanSet.GetUnitLocations().Contains( Dislodged.GetLocation() ) )
+            Candidates.push_back( &Dislodged );
+    if ( Candidates.empty() )
+        return nullptr;
+    const CDislodgedUnitExpression& Dislodged = *Candidates[ Random.Below( static_cast<int>( Candidates.size() ) ) ];
+    const std::vector<TLocation*>& Neighbours = Dislodged.GetLocation()->GetNeighbours();
+    if ( Neighbours.empty() )
+        return nullptr;
+    const int nCount = static_cast<int>( Neighbours.size() );
+    const int nStart = Random.Below( nCount );
+    const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage( CStage::TRUTH, nullptr ),
+                                                                CNationSet( _pNation ) ) );
+    for ( int i = 0; i < nCount; ++i )
+    {
+        TLocation* pNeighbour = Neighbours[ ( nStart + i ) % nCount ];
+        TProvince* pProvince = pNeighbour->GetProvince();
+        if ( Occupied.Contains( pProvince ) || PlanSet.GetProvinces().Contains( pProvince ) )
+            continue;
+        CExpressionSet Scratch;
+        bool bAllowed = false;
+        for ( const CRetreatExpression& Retreat : Generator.GenerateRetreats( Dislodged, pProvince, WorldState, Scratch ) )
+            if ( Retreat.GetDestination() == pNeighbour )
+                bAllowed = true;
+        if ( !bAllowed )
+            continue;
+        auto pResult = std::make_unique<CTacticResult>();
+        pResult->GetOrders().AddRetreat( CRetreatExpression( Dislodged, pNeighbour ) );
+        pResult->ClaimProvinceOf( pNeighbour );
+        pResult->AddUnitLocation( Dislodged.GetLocation() );
+        pResult->ComputeKey();
+        return pResult;
+    }
+    return nullptr;
+}

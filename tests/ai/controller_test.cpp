@@ -1,0 +1,284 @@
+// The controller on the standard game through a host that carries its
+// commands out: phases end, orders are legal and one per own unit, the same
+// seed plays the same game, and time limits hold after replans and while
+// deals are awaited.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "adjudication/match.h"
+#include "aitestsupport.h"
+#include "ai/tactic.h"
+#include "gamemodel/participant.h"
+
+using namespace aitest;
+
+namespace
+{
+const double FRAME = 0.1;
+
+// Frames until the turn moves on (or the limit is reached); every
+// controller thinks once per frame, then the commands are carried out.
+int PlayUntilTurnChanges( CTestHost& Host, std::vector<std::unique_ptr<CAIController>>& Controllers, int nMaxFrames )
+{
+    const TPalandryTime Start = Host.GetMatch()->GetTurn();
+    for ( int nFrame = 1; nFrame <= nMaxFrames; ++nFrame )
+    {
+        PlayFrame( Host, Controllers, FRAME );
+        if ( Host.GetMatch()->GetTurn() != Start )
+            return nFrame;
+    }
+    return -1;
+}
+
+std::string Describe( const CAICommand& Command )
+{
+    std::ostringstream Text;
+    Text << Command.Kind << " " << Command.Turn.GetYear() << "/" << Command.Turn.GetPhase() << " "
+         << Command.Stage.GetStage() << " " << Command.Nations.GetSize() << " " << Command.PlayerName.GetCharPtr()
+         << " " << Command.bFlag;
+    if ( Command.pExpression )
+        Text << " " << Command.pExpression->ToText().GetCharPtr();
+    return Text.str();
+}
+}
+
+TEST( AIControllerTest, ComputerPlayersOrderOnlyTheirOwnUnitsOncePerUnitAndEndEachPhase )
+{
+    CTestHost Host( 11 );
+    auto Controllers = MakeControllers( Host );
+    ASSERT_EQ( Controllers.size(), 7u );
+    // The first frame only takes in the phase.
+    for ( int nPhase = 0; nPhase < 3; ++nPhase )
+    {
+        const TPalandryTime Turn = Host.GetMatch()->GetTurn();
+        const CExpressionSet Board = Host.GetMatch()->GetTruth();
+        const size_t nBefore = Host.Posted.size();
+        const int nFrames = PlayUntilTurnChanges( Host, Controllers, 600 );
+        ASSERT_GT( nFrames, 0 ) << "phase " << Turn.GetDebugText().GetCharPtr() << " did not end";
+        std::map<std::string, int> OrdersPerUnit;
+        for ( size_t i = nBefore; i < Host.Posted.size(); ++i )
+        {
+            const CAICommand& Command = Host.Posted[ i ];
+            if ( Command.Kind != CAICommand::CREATE_EXPRESSION || Command.Stage.GetStage() != CStage::TRUTH )
+                continue;
+            ASSERT_EQ( Command.Nations.GetSize(), 1 );
+            EXPECT_EQ( Command.Nations.GetNations()[ 0 ].Get(), Command.pNation );
+            const TProvince* pProvince = Command.pExpression->GetUnitProvince();
+            ASSERT_NE( pProvince, nullptr );
+            if ( Turn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND )
+            {
+                EXPECT_TRUE( Board.HasUnitInProvince( pProvince, Command.pNation ) )
+                    << Command.pExpression->ToText().GetCharPtr();
+            }
+            OrdersPerUnit[ std::string( pProvince->GetName().GetCharPtr() ) ] += 1;
+        }
+        for ( const auto& Entry : OrdersPerUnit )
+            EXPECT_EQ( Entry.second, 1 ) << Entry.first;
+        if ( Turn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND )
+        {
+            EXPECT_FALSE( OrdersPerUnit.empty() );
+        }
+    }
+}
+
+TEST( AIControllerTest, SameSeedSameCommands )
+{
+    std::vector<std::string> Runs[ 2 ];
+    for ( auto& Run : Runs )
+    {
+        CTestHost Host( 5 );
+        auto Controllers = MakeControllers( Host );
+        ASSERT_GT( PlayUntilTurnChanges( Host, Controllers, 600 ), 0 );
+        for ( const CAICommand& Command : Host.Posted )
+            Run.push_back( Describe( Command ) );
+    }
+    EXPECT_EQ( Runs[ 0 ], Runs[ 1 ] );
+}
+
+TEST( AIControllerTest, OrdersGoOutBeforeTheDeadlineWhilePeoplePlanAndAgainAfterAReplan )
+{
+    // England is played by a person who takes the whole phase: the computer
+    // players plan one step per frame and must post by the deadline.
+    CTestHost Host( 3, { "England" } );
+    Host.GetMatch()->SetPhaseTimerMode( 0 );
+    const double fLimit = Host.GetMatch()->GetPhaseTimeLimit();
+    auto Controllers = MakeControllers( Host );
+    ASSERT_EQ( Controllers.size(), 6u );
+    CAIController& France = *Controllers[ 1 ];
+    ASSERT_EQ( France.GetNation(), Nation( "France" ) );
+    const double fStart = Host.Now;
+    const double fStep = 1.0;
+    auto Frame = [ & ]() { PlayFrame( Host, Controllers, fStep ); };
+    Frame();
+    while ( !France.AreOrdersPosted() && Host.Now - fStart < fLimit )
+        Frame();
+    ASSERT_TRUE( France.AreOrdersPosted() );
+    // Posted in the first frame with fewer than 30 seconds left, not earlier.
+    EXPECT_GT( Host.Now - fStart, fLimit - CAIController::ORDER_DEADLINE_MARGIN );
+    EXPECT_LE( Host.Now - fStart, fLimit - CAIController::ORDER_DEADLINE_MARGIN + 2 * fStep );
+    EXPECT_FALSE( France.IsReadinessPosted() ) << "a person is still giving orders";
+    const int nOrders = France.GetPostedOrders().GetSize();
+    EXPECT_EQ( nOrders, 3 );
+
+    // A deal appears: the orders are withdrawn one by one and planned again,
+    // and still go out before the phase ends.
+    const size_t nBefore = Host.Posted.size();
+    France.RequestReplan();
+    Frame();
+    int nRemoved = 0;
+    for ( size_t i = nBefore; i < Host.Posted.size(); ++i )
+        if ( Host.Posted[ i ].Kind == CAICommand::REMOVE_EXPRESSION && Host.Posted[ i ].pNation == Nation( "France" ) )
+            ++nRemoved;
+    EXPECT_EQ( nRemoved, nOrders );
+    while ( !France.AreOrdersPosted() && Host.Now - fStart < fLimit )
+        Frame();
+    EXPECT_TRUE( France.AreOrdersPosted() );
+    EXPECT_LT( Host.Now - fStart, fLimit );
+    EXPECT_EQ( France.GetPostedOrders().GetSize(), 3 );
+
+    // Once the person is ready the computer players declare readiness and
+    // the phase ends.
+    Host.PersonEndsTurn( "England" );
+    const TPalandryTime Turn = Host.GetMatch()->GetTurn();
+    for ( int i = 0; i < 5 && Host.GetMatch()->GetTurn() == Turn; ++i )
+        Frame();
+    EXPECT_NE( Host.GetMatch()->GetTurn(), Turn );
+}
+
+TEST( AIControllerTest, BothSidesOfAConfirmedAttackOrderTheirPart )
+{
+    CTestHost Host( 4 );
+    Match& Game = *Host.GetMatch();
+    const CNationSet Members( Nation( "Italy" ), Nation( "France" ) );
+    const CMoveExpression Attack = Move( "Italy", "ven", "pie" );
+    const COffensiveSupportExpression Support( Unit( "France", "mar" ), Attack );
+    CExpressionSet Terms;
+    Terms.AddMove( Attack );
+    Terms.AddOffensiveSupport( Support );
+    Game.Suggest( Members, Terms, Nation( "Italy" ) );
+    Game.AcceptSuggestion( Members, Nation( "France" ), true );
+    ASSERT_FALSE( Game.GetExpressionSet( Game.GetTurn(), CStage( CStage::CONFIRMED, nullptr ), Members ).IsEmpty() );
+
+    auto Controllers = MakeControllers( Host );
+    const TPalandryTime Turn = Game.GetTurn();
+    for ( int i = 0; i < 600 && Game.GetTurn() == Turn; ++i )
+        PlayFrame( Host, Controllers, 0.1 );
+    bool bMoved = false, bSupported = false;
+    for ( const CAICommand& Command : Host.Posted )
+    {
+        if ( Command.Kind != CAICommand::CREATE_EXPRESSION || Command.Stage.GetStage() != CStage::TRUTH )
+            continue;
+        bMoved = bMoved || ( Command.pNation == Nation( "Italy" ) && Command.pExpression->Equals( Attack ) );
+        bSupported = bSupported || ( Command.pNation == Nation( "France" ) && Command.pExpression->Equals( Support ) );
+    }
+    EXPECT_TRUE( bMoved );
+    EXPECT_TRUE( bSupported );
+    EXPECT_TRUE( Game.GetTruth().HasUnitInProvince( Province( "pie" ), Nation( "Italy" ) ) );
+}
+
+TEST( AIControllerTest, ANationWithoutCentresOrdersNothingAndWishesADraw )
+{
+    CTestHost Host( 6 );
+    Match& Game = *Host.GetMatch();
+    CExpressionSet& Truth = Game.GetTruth();
+    for ( const char* pCentre : { "rom", "nap", "ven" } )
+        ASSERT_TRUE( Truth.RemoveSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Italy" ) ) ) );
+    auto Controllers = MakeControllers( Host );
+    CAIController& Italy = *Controllers[ 4 ];
+    ASSERT_EQ( Italy.GetNation(), Nation( "Italy" ) );
+    CAIController& France = *Controllers[ 2 ];
+
+    PlayFrame( Host, Controllers, 0.1 );
+    EXPECT_TRUE( Italy.IsOutOfGame() );
+    bool bItalyWishes = false, bFranceWishes = true;
+    for ( const CAICommand& Command : Host.Posted )
+        if ( Command.Kind == CAICommand::ACCEPT_DRAW )
+        {
+            if ( Command.pNation == Nation( "Italy" ) )
+                bItalyWishes = Command.bFlag;
+            if ( Command.pNation == Nation( "France" ) )
+                bFranceWishes = Command.bFlag;
+        }
+    EXPECT_TRUE( bItalyWishes );
+    EXPECT_FALSE( bFranceWishes );
+    PlayFrame( Host, Controllers, 0.1 );
+    EXPECT_TRUE( Italy.IsReadinessPosted() );
+    EXPECT_EQ( Italy.GetPostedOrders().GetSize(), 0 );
+    EXPECT_FALSE( France.IsOutOfGame() );
+}
+
+TEST( AIControllerTest, OrdersGoOutByTheDeadlineEvenWhileDealAnswersAreAwaited )
+{
+    CCooperative2StrAttackTactic Cooperation;
+    CTestHost Host( 8, { "England" } );
+    Host.GetMatch()->SetPhaseTimerMode( 0 );
+    const double fLimit = Host.GetMatch()->GetPhaseTimeLimit();
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = *Controllers[ 1 ];
+    ASSERT_EQ( France.GetNation(), Nation( "France" ) );
+    const double fStart = Host.Now;
+    PlayFrame( Host, Controllers, 0.0 );
+
+    // Late in the phase France settles on an attack that needs Germany's
+    // support and proposes the deal: the answers could only be checked
+    // after the phase has ended.
+    Host.Advance( fLimit - 50.0 );
+    const CMoveExpression Attack = Move( "France", "par", "bur" );
+    CExpressionSet Terms;
+    Terms.AddMove( Attack );
+    Terms.AddOffensiveSupport( COffensiveSupportExpression( Unit( "Germany", "mun" ), Attack ) );
+    auto pStep = std::make_unique<CTacticResult>( &Cooperation );
+    pStep->GetOrders().AddMove( Attack );
+    pStep->GetDealPlans().push_back( CPlan( CNationSet( Nation( "France" ), Nation( "Germany" ) ), Terms ) );
+    CPlanSet Plan;
+    Plan.AddResult( std::move( pStep ) );
+    France.StoreCandidate( Plan );
+    France.SelectPlanSet();
+    France.ProposeDeals();
+    ASSERT_TRUE( France.AreDealsProposed() );
+
+    while ( !France.AreOrdersPosted() && Host.Now - fStart < fLimit )
+        PlayFrame( Host, Controllers, 1.0 );
+    ASSERT_TRUE( France.AreOrdersPosted() );
+    EXPECT_LE( Host.Now - fStart, fLimit - CAIController::ORDER_DEADLINE_MARGIN + 2.0 );
+    EXPECT_TRUE( France.GetPostedOrders().Contains( Attack ) );
+}
+
+TEST( AIControllerTest, SelectionTakesTheBestFiniteScoreHoweverLow )
+{
+    struct CCase
+    {
+        const char* Name;
+        float fFirst;
+        float fSecond;
+        int nExpected;
+    };
+    const float NaN = std::numeric_limits<float>::quiet_NaN();
+    const CCase Cases[] = {
+        { "far below any starting bound", -1.0e9f, -2.0e9f, 0 },
+        { "a score that is not a number loses", NaN, -1.0e9f, 1 },
+        { "equal scores: the earlier one", 5.0f, 5.0f, 0 },
+        { "nothing finite: the first", NaN, NaN, 0 },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        CTestHost Host( 12 );
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = *Controllers[ 2 ];
+        PlayFrame( Host, Controllers, 0.0 );
+        for ( const float fScore : { Case.fFirst, Case.fSecond } )
+        {
+            CPlanSet Candidate;
+            Candidate.SetScore( fScore );
+            France.StoreCandidate( Candidate );
+        }
+        France.SelectPlanSet();
+        ASSERT_NE( France.GetSelectedPlanSet(), nullptr ) << Case.Name;
+        EXPECT_EQ( France.GetSelectedPlanSet(), France.GetCandidates()[ Case.nExpected ].get() ) << Case.Name;
+    }
+}

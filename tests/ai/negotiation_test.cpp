@@ -1,0 +1,198 @@
+// The computer player's side of negotiation: the chance of accepting, when
+// suggestions are answered, how withdrawn acceptances are remembered, and
+// which deal steps stay applicable.
+
+#include <gtest/gtest.h>
+
+#include "adjudication/match.h"
+#include "ai/tactic.h"
+#include "aitestsupport.h"
+#include "gamemodel/participant.h"
+
+using namespace aitest;
+
+namespace
+{
+CAIController& ControllerOf( std::vector<std::unique_ptr<CAIController>>& Controllers, const char* pNation )
+{
+    for ( auto& pController : Controllers )
+        if ( pController->GetNation() == Nation( pNation ) )
+            return *pController;
+    throw std::logic_error( "no controller" );
+}
+
+int Answers( const CTestHost& Host, size_t nFrom )
+{
+    int n = 0;
+    for ( size_t i = nFrom; i < Host.Posted.size(); ++i )
+        if ( Host.Posted[ i ].Kind == CAICommand::ACCEPT_SUGGESTION || Host.Posted[ i ].Kind == CAICommand::REJECT_SUGGESTION )
+            ++n;
+    return n;
+}
+
+CExpressionSet Alliance()
+{
+    CExpressionSet Terms;
+    Terms.AddAlliance( CAllianceExpression( false, false ) );
+    return Terms;
+}
+
+// France's controller in its first phase, with an alliance between France
+// and the other nation suggested by the suggester and taken in.
+struct CSuggestedAlliance
+{
+    CSuggestedAlliance( const char* pOther, const char* pSuggester, const std::vector<std::string>& People = {} )
+        : Host( 9, People ), Controllers( MakeControllers( Host ) ), France( ControllerOf( Controllers, "France" ) ),
+          Members( Nation( "France" ), Nation( pOther ) )
+    {
+        France.Think();
+        Host.Drop();
+        Host.GetMatch()->Suggest( Members, Alliance(), Nation( pSuggester ) );
+        France.ReceiveProposals();
+    }
+
+    CTestHost Host;
+    std::vector<std::unique_ptr<CAIController>> Controllers;
+    CAIController& France;
+    CNationSet Members;
+};
+}
+
+TEST( AcceptanceChanceTest, GainThresholdsMemoriesAndDifficulty )
+{
+    struct CCase
+    {
+        const char* Name;
+        float fGain;
+        int nPhase;
+        float fRejections;
+        bool bAllComputer;
+        int nDifficulty;
+        int nExpected;
+    };
+    const CCase Cases[] = {
+        { "neutral", 100.0f, 0, 0.0f, true, 0, 70 },
+        { "high gain", 201.0f, 0, 0.0f, true, 0, 90 },
+        { "low gain", -1.0f, 0, 0.0f, true, 0, 50 },
+        { "fall, -150 is neutral", -150.0f, 4, 0.0f, true, 0, 70 },
+        { "spring, -150 is low", -150.0f, 0, 0.0f, true, 0, 50 },
+        { "one rejection this turn", 100.0f, 0, 1.0f, true, 0, 30 },
+        { "difficulty 2 among computers, clamped", 100.0f, 0, 0.0f, true, 2, 100 },
+        { "difficulty 2 with a person", 100.0f, 0, 0.0f, false, 2, 20 },
+        { "many rejections, clamped", 100.0f, 0, 50.0f, true, 0, 0 },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        CAIController::CAcceptanceInputs Inputs;
+        Inputs.fGain = Case.fGain;
+        Inputs.nPhase = Case.nPhase;
+        Inputs.fRejections = Case.fRejections;
+        Inputs.bAllComputer = Case.bAllComputer;
+        Inputs.nDifficulty = Case.nDifficulty;
+        EXPECT_EQ( CAIController::ComputeAcceptanceChance( TAiParameters(), Inputs ), Case.nExpected ) << Case.Name;
+    }
+}
+
+TEST( SuggestionAnswerTest, PeopleGetMoreThanTenSecondsComputersMoreThanFive )
+{
+    struct CCase
+    {
+        const char* Suggester;
+        int nSilentUntil;
+    };
+    const CCase Cases[] = { { "Germany", 10 }, { "Italy", 5 } };
+    for ( const CCase& Case : Cases )
+    {
+        CSuggestedAlliance Game( Case.Suggester, Case.Suggester, { "Germany" } );
+        for ( int nAge = 0; nAge <= Case.nSilentUntil + 1; ++nAge )
+        {
+            Game.Host.GetMatch()->SetSecondsInPhase( nAge );
+            const size_t nBefore = Game.Host.Posted.size();
+            Game.France.ReactToSuggestions();
+            EXPECT_EQ( Answers( Game.Host, nBefore ), nAge <= Case.nSilentUntil ? 0 : 1 )
+                << Case.Suggester << " at age " << nAge;
+        }
+    }
+}
+
+TEST( SuggestionAnswerTest, OwnPendingAcceptanceIsWithdrawnAfterFifteenSecondsAmongComputers )
+{
+    CSuggestedAlliance Game( "Italy", "France" );
+    Game.Host.GetMatch()->SetSecondsInPhase( 15 );
+    size_t nBefore = Game.Host.Posted.size();
+    Game.France.ReactToSuggestions();
+    EXPECT_EQ( Answers( Game.Host, nBefore ), 0 );
+    Game.Host.GetMatch()->SetSecondsInPhase( 16 );
+    nBefore = Game.Host.Posted.size();
+    Game.France.ReactToSuggestions();
+    ASSERT_EQ( Answers( Game.Host, nBefore ), 1 );
+    EXPECT_EQ( Game.Host.Posted.back().Kind, CAICommand::REJECT_SUGGESTION );
+}
+
+TEST( SuggestionAnswerTest, WithdrawnAcceptancesCountAgainstOthersOnlyWhenNoDealCameOfThem )
+{
+    for ( const bool bAccepted : { false, true } )
+    {
+        CSuggestedAlliance Game( "Italy", "France" );
+        ASSERT_EQ( Game.France.GetNoOfSuggestionRecords(), 1 );
+        Match& Played = *Game.Host.GetMatch();
+        if ( bAccepted )
+            Played.AcceptSuggestion( Game.Members, Nation( "Italy" ), true );
+        else
+            Played.RejectSuggestion( Game.Members, Nation( "Italy" ) );
+        Game.France.ReceiveProposals();
+        EXPECT_EQ( Game.France.GetNoOfSuggestionRecords(), 0 );
+        CAIMemories& Memories = Played.GetAiMemory( Nation( "France" ) );
+        EXPECT_EQ( Memories.GetDroppedAcceptances( Played.GetTurn() )[ Nation( "Italy" ) ], bAccepted ? 0.0f : 1.0f )
+            << ( bAccepted ? "accepted" : "rejected" );
+    }
+}
+
+TEST( SuggestionAnswerTest, ADealAskingAReadyPartnerIsDiscardedWhateverItsOrder )
+{
+    CTestHost Host( 9 );
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = ControllerOf( Controllers, "France" );
+    Host.Participant( "Germany" )->SetReadyToResolve( true );
+    Host.Participant( "France" )->SetReadyToResolve( true );
+    const CPlan PlannerFirst( CNationSet( Nation( "France" ), Nation( "Germany" ) ), Alliance() );
+    const CPlan PartnerFirst( CNationSet( Nation( "Germany" ), Nation( "France" ) ), Alliance() );
+    const CPlan Unready( CNationSet( Nation( "France" ), Nation( "Italy" ) ), Alliance() );
+    EXPECT_TRUE( France.AsksReadyNation( PlannerFirst ) );
+    EXPECT_TRUE( France.AsksReadyNation( PartnerFirst ) );
+    EXPECT_FALSE( France.AsksReadyNation( Unready ) );
+}
+
+TEST( CooperativeAttackTest, ApplicableOnceADealOfTheSameNationsHoldsTheSupport )
+{
+    Env();
+    CCooperative2StrAttackTactic Tactic;
+    const CMoveExpression Attack = Move( "France", "bur", "mun" );
+    const COffensiveSupportExpression Support( Unit( "Italy", "tyr" ), Attack );
+    const CNationSet FranceItaly( Nation( "France" ), Nation( "Italy" ) );
+    CExpressionSet Asked;
+    Asked.AddMove( Attack );
+    Asked.AddOffensiveSupport( Support );
+    CTacticResult Step( &Tactic );
+    Step.GetOrders().AddMove( Attack );
+    Step.GetDealPlans().push_back( CPlan( FranceItaly, Asked ) );
+
+    CExpressionSet OtherSupport;
+    OtherSupport.AddOffensiveSupport( COffensiveSupportExpression( Unit( "Italy", "tyr" ), Move( "France", "bur", "ruh" ) ) );
+    struct CCase
+    {
+        const char* Name;
+        TPlanList Deals;
+        bool bExpected;
+    };
+    const CCase Cases[] = {
+        { "no deal", {}, false },
+        { "the deal holds the support", { CPlan( CNationSet( Nation( "Italy" ), Nation( "France" ) ), Asked ) }, true },
+        { "the deal holds another support", { CPlan( FranceItaly, OtherSupport ) }, false },
+        { "only other nations agreed", { CPlan( CNationSet( Nation( "France" ), Nation( "Austria" ) ), Asked ) }, false },
+    };
+    for ( const CCase& Case : Cases )
+        EXPECT_EQ( Tactic.IsApplicable( Step, Case.Deals ), Case.bExpected ) << Case.Name;
+    CTacticResult Plain( &Tactic );
+    EXPECT_TRUE( Tactic.IsApplicable( Plain, {} ) );
+}

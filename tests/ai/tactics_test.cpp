@@ -1,0 +1,306 @@
+// Board analysis, plan scoring, the tactic set's dispatch and the tactics,
+// on small boards of the default map.
+
+#include <gtest/gtest.h>
+
+#include "ai/airandom.h"
+#include "ai/boardanalysis.h"
+#include "ai/planevaluator.h"
+#include "ai/tactic.h"
+#include "aitestsupport.h"
+#include "gamemodel/player.h"
+
+using namespace aitest;
+
+namespace
+{
+// A board of units ("France A par", "England F nth") and centres
+// ("France par") with one plan set analysed for a nation.
+struct CBoard
+{
+    CBoard( const char* pNation, const std::vector<std::string>& Units, const std::vector<std::string>& Centres,
+            const TPalandryTime& Turn = TPalandryTime( 0, 0 ) )
+        : pNation( Nation( pNation ) ), Turn( Turn ), Memories( Nation( pNation ) )
+    {
+        for ( const std::string& Text : Units )
+        {
+            char szNation[ 32 ], szType[ 4 ], szPlace[ 32 ];
+            sscanf( Text.c_str(), "%31s %3s %31s", szNation, szType, szPlace );
+            World.AddUnit( Unit( szNation, szPlace ) );
+        }
+        for ( const std::string& Text : Centres )
+        {
+            char szNation[ 32 ], szPlace[ 32 ];
+            sscanf( Text.c_str(), "%31s %31s", szNation, szPlace );
+            World.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( szPlace ), Nation( szNation ) ) );
+        }
+        Analyse();
+    }
+
+    void Analyse()
+    {
+        PlanSet.SetAnalysis( std::make_unique<CBoardAnalysis>( pNation, &Memories, &Deals, Turn, &World ) );
+    }
+    const CBoardAnalysis& Analysis() const { return *PlanSet.GetAnalysis(); }
+    std::unique_ptr<CTacticResult> Generate( CTactic& Tactic, const char* pLocation )
+    {
+        return Tactic.Generate( Location( pLocation ), World, Turn, Deals, Memories, PlanSet, *DefaultMap(), pNation,
+                                Random );
+    }
+
+    TNation* pNation;
+    TPalandryTime Turn;
+    CExpressionSet World;
+    TPlanList Deals;
+    CAIMemories Memories;
+    CPlanSet PlanSet;
+    CAIRandom Random;
+};
+
+const std::vector<std::string> STANDARD_FRENCH_CENTRES = { "France par", "France mar", "France bre" };
+}
+
+TEST( BoardAnalysisTest, DealsWithTermsMakePartnersAndTargetsFollow )
+{
+    Env();
+    CBoard Board( "France", { "France A par", "Germany A mun", "Italy A ven" },
+                  { "France par", "France mar", "Germany mun", "Germany ber", "Italy ven" } );
+    const int nCentres = DefaultMap()->GetSupplyCenterProvinces().Count();
+    EXPECT_FALSE( Board.Analysis().IsPartner( Nation( "Germany" ) ) );
+    EXPECT_EQ( Board.Analysis().GetTargetCenters().Count(), nCentres - 2 );
+    EXPECT_EQ( Board.Analysis().GetEnemyUnitLocations().Count(), 2 );
+
+    // A deal without terms makes nobody a partner.
+    Board.Deals.push_back( CPlan( CNationSet( Nation( "France" ), Nation( "Germany" ) ), CExpressionSet() ) );
+    Board.Analyse();
+    EXPECT_FALSE( Board.Analysis().IsPartner( Nation( "Germany" ) ) );
+
+    CExpressionSet Terms;
+    Terms.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
+    Board.Deals = { CPlan( CNationSet( Nation( "France" ), Nation( "Germany" ) ), Terms ) };
+    Board.Analyse();
+    CBoardAnalysis& A = *Board.PlanSet.GetAnalysis();
+    EXPECT_TRUE( A.IsPartner( Nation( "Germany" ) ) );
+    EXPECT_TRUE( A.IsPartner( Nation( "France" ) ) );
+    EXPECT_FALSE( A.GetTargetCenters().Contains( Province( "ber" ) ) );
+    EXPECT_TRUE( A.GetTargetCenters().Contains( Province( "ven" ) ) );
+    EXPECT_EQ( A.GetTargetCenters().Count(), nCentres - 4 );
+    EXPECT_TRUE( A.GetPartnerUnitLocations().Contains( Location( "mun" ) ) );
+    EXPECT_EQ( A.GetPartnerPacts(), 1 );
+
+    A.ExcludePartners( CNationSet( Nation( "Germany" ) ) );
+    EXPECT_FALSE( A.IsPartner( Nation( "Germany" ) ) );
+    EXPECT_TRUE( A.GetEnemyUnitLocations().Contains( Location( "mun" ) ) );
+    EXPECT_EQ( A.GetTargetCenters().Count(), nCentres - 2 );
+    A.ExcludePartners( CNationSet() );
+    EXPECT_EQ( A.GetTargetCenters().Count(), nCentres - 4 );
+
+    // A copy is a fresh analysis of the same inputs.
+    const CBoardAnalysis Copy( A );
+    EXPECT_EQ( Copy.GetTargetCenters(), A.GetTargetCenters() );
+}
+
+TEST( BoardAnalysisTest, CohesionCountsAdjacentPairsAndFleetsReachBySea )
+{
+    Env();
+    struct CCase
+    {
+        std::vector<std::string> Units;
+        int nCohesion;
+    };
+    const CCase Cases[] = {
+        { { "France A par", "France A bur" }, 1 },
+        { { "France A par", "France A bur", "France A mun" }, 2 },
+        { { "France A par", "France A bur", "France A pic" }, 3 },
+        { { "France A par", "France A mar" }, 0 },
+    };
+    for ( const CCase& Case : Cases )
+        EXPECT_EQ( CBoard( "France", Case.Units, {} ).Analysis().GetCohesion(), Case.nCohesion );
+
+    CBoard Board( "England", { "England F nth" }, {} );
+    const TProvinceCounts& Reach = Board.Analysis().GetReach( Nation( "England" ) );
+    EXPECT_EQ( Reach[ Province( "nth" )->GetId() ], 1 );
+    EXPECT_EQ( Reach[ Province( "hol" )->GetId() ], 1 );
+    EXPECT_EQ( Reach[ Province( "ruh" )->GetId() ], 0 );
+    EXPECT_TRUE( Board.Analysis().GetFleetProvinces( Nation( "England" ) ).Contains( Province( "nth" ) ) );
+}
+
+TEST( PlanEvaluatorTest, BuildPreferenceRewardsTheAskedMixOfArmiesAndFleets )
+{
+    Env();
+    // Scored after the builds: the turn that follows them.
+    const TPalandryTime AfterBuilds( 1, 0 );
+    auto Score = []( const TPalandryTime& Turn, const std::vector<std::string>& Units, const char* pPreference ) {
+        CBoard Board( "France", Units, STANDARD_FRENCH_CENTRES, Turn );
+        TAiParameters Parameters;
+        Parameters.GetBuildPreferences()[ Nation( "France" ) ] = CString( pPreference );
+        CPlanEvaluator Evaluator( &Parameters, Nation( "France" ), &Board.Memories, &Board.Deals, Turn, &Board.World );
+        return Evaluator.Evaluate( CNationSet() );
+    };
+    const std::vector<std::string> TwoArmies = { "France A par", "France A mar" };
+    EXPECT_FLOAT_EQ( Score( AfterBuilds, TwoArmies, "AA" ) - Score( AfterBuilds, TwoArmies, "FF" ), 75.0f );
+    EXPECT_FLOAT_EQ( Score( AfterBuilds, TwoArmies, "" ), Score( AfterBuilds, TwoArmies, "FF" ) );
+    EXPECT_FLOAT_EQ( Score( AfterBuilds, {}, "FF" ) - Score( AfterBuilds, {}, "AA" ), 0.0f );
+    // Outside the build phase the preference plays no part.
+    const TPalandryTime AfterSpring( 0, 2 );
+    EXPECT_FLOAT_EQ( Score( AfterSpring, TwoArmies, "AA" ), Score( AfterSpring, TwoArmies, "FF" ) );
+}
+
+TEST( TacticSetTest, BuildsStopAtTheAdjustmentInDifferentHomeCentres )
+{
+    Env();
+    CBoard Board( "France", { "France A bur" }, STANDARD_FRENCH_CENTRES, TPalandryTime( 0, 8 ) );
+    CTacticSet Tactics;
+    TProvinceSet Built;
+    for ( int i = 0; i < 2; ++i )
+    {
+        auto pStep = Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories,
+                                       Board.PlanSet, *DefaultMap(), false, Board.Random );
+        ASSERT_TRUE( pStep );
+        ASSERT_EQ( pStep->GetOrders().GetBuilds().GetSize(), 1 );
+        EXPECT_FALSE( Built.Contains( pStep->GetOrders().GetBuilds()[ 0 ].GetUnitProvince() ) );
+        Built |= pStep->GetProvinces();
+        Board.PlanSet.AddResult( std::move( pStep ) );
+    }
+    EXPECT_FALSE( Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories, Board.PlanSet,
+                                    *DefaultMap(), false, Board.Random ) );
+}
+
+TEST( TacticSetTest, OneDisbandForAnAdjustmentOfMinusOne )
+{
+    Env();
+    CBoard Board( "France", { "France A par", "France A bur" }, { "France par" }, TPalandryTime( 0, 8 ) );
+    CTacticSet Tactics;
+    auto pStep = Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories, Board.PlanSet,
+                                   *DefaultMap(), false, Board.Random );
+    ASSERT_TRUE( pStep );
+    EXPECT_EQ( pStep->GetOrders().GetDisbands().GetSize(), 1 );
+    Board.PlanSet.AddResult( std::move( pStep ) );
+    EXPECT_FALSE( Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories, Board.PlanSet,
+                                    *DefaultMap(), false, Board.Random ) );
+}
+
+TEST( TacticSetTest, NothingInResolutionPhasesOrForUnitsAlreadyOrdered )
+{
+    Env();
+    CTacticSet Tactics;
+    {
+        CBoard Board( "France", { "France A par" }, STANDARD_FRENCH_CENTRES, TPalandryTime( 0, 1 ) );
+        EXPECT_FALSE( Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories,
+                                        Board.PlanSet, *DefaultMap(), false, Board.Random ) );
+    }
+    CBoard Board( "France", { "France A par" }, STANDARD_FRENCH_CENTRES );
+    auto pHold = std::make_unique<CTacticResult>();
+    pHold->AddUnitLocation( Location( "par" ) );
+    Board.PlanSet.AddResult( std::move( pHold ) );
+    const uint32_t nState = Board.Random.GetState();
+    EXPECT_FALSE( Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories, Board.PlanSet,
+                                    *DefaultMap(), false, Board.Random ) );
+    EXPECT_EQ( Board.Random.GetState(), nState ) << "no unit drawn, no tactic asked";
+}
+
+TEST( TacticSetTest, AStepAlreadyHandedOutIsRefusedByItsKey )
+{
+    Env();
+    // A lone army in Paris with every neighbour claimed can only hold.
+    CBoard Board( "France", { "France A par" }, STANDARD_FRENCH_CENTRES );
+    auto pClaims = std::make_unique<CTacticResult>();
+    for ( const char* pProvince : { "bre", "pic", "bur", "gas" } )
+        pClaims->ClaimProvinceOf( Location( pProvince ) );
+    Board.PlanSet.AddResult( std::move( pClaims ) );
+    CTacticSet Tactics;
+    auto pHold = Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories, Board.PlanSet,
+                                   *DefaultMap(), false, Board.Random );
+    ASSERT_TRUE( pHold );
+    EXPECT_EQ( pHold->GetOrders().GetHolds().GetSize(), 1 );
+    EXPECT_TRUE( Board.PlanSet.HasUsedKey( pHold->GetKey() ) );
+    EXPECT_FALSE( Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories, Board.PlanSet,
+                                    *DefaultMap(), false, Board.Random ) );
+}
+
+TEST( TacticsTest, SupportHoldRingMatchesTheEnemiesAround )
+{
+    Env();
+    CSupportHoldTactic Tactic;
+    {
+        CBoard Board( "France", { "France A bur", "France A par", "Germany A mun", "Germany A ruh" }, {} );
+        auto pStep = Board.Generate( Tactic, "bur" );
+        ASSERT_TRUE( pStep );
+        const CArray<CDefensiveSupportExpression>& Supports = pStep->GetOrders().GetDefensiveSupports();
+        ASSERT_EQ( Supports.GetSize(), 2 );
+        EXPECT_EQ( Supports[ 0 ].GetUnit().GetLocation(), Location( "par" ) );
+        EXPECT_EQ( Supports[ 0 ].GetSupported().GetLocation(), Location( "bur" ) );
+        EXPECT_EQ( Supports[ 1 ].GetUnit().GetLocation(), Location( "bur" ) );
+        EXPECT_EQ( Supports[ 1 ].GetSupported().GetLocation(), Location( "par" ) );
+    }
+    // Three enemies need two backers; one is not enough.
+    CBoard Board( "France", { "France A bur", "France A par", "Germany A mun", "Germany A ruh", "Italy A mar" }, {} );
+    EXPECT_FALSE( Board.Generate( Tactic, "bur" ) );
+    // One enemy is no threat to ring against.
+    CBoard Calm( "France", { "France A bur", "France A par", "Germany A mun" }, {} );
+    EXPECT_FALSE( Calm.Generate( Tactic, "bur" ) );
+}
+
+TEST( TacticsTest, StepsThatCannotBeMadeGiveNothing )
+{
+    Env();
+    CSupportAttackTactic SupportAttack;
+    CMoveByConvoyTactic Convoy;
+    CSupportMoveTactic SupportMove;
+    for ( uint32_t nSeed = 1; nSeed <= 20; ++nSeed )
+    {
+        // The only own unit next to the target is the attacker itself.
+        CBoard Alone( "France", { "France A par", "Germany A bur" }, {} );
+        Alone.Random.Seed( nSeed );
+        EXPECT_FALSE( Alone.Generate( SupportAttack, "par" ) );
+        // A fleet on the Dutch coast cannot enter the Ruhr, so it cannot support an attack there.
+        CBoard Inland( "France", { "France A bur", "France F hol_c", "Germany A ruh" }, {} );
+        Inland.Random.Seed( nSeed );
+        EXPECT_FALSE( Inland.Generate( SupportAttack, "bur" ) );
+        // A fleet is not carried; an army without a fleet at sea next to it is not either.
+        CBoard Coast( "England", { "England F lon_c", "England A yor", "England F edi_c" }, {} );
+        Coast.Random.Seed( nSeed );
+        EXPECT_FALSE( Coast.Generate( Convoy, "lon_c" ) );
+        EXPECT_FALSE( Coast.Generate( Convoy, "yor" ) );
+        // No enemy can reach anything around: a plain move is the Move tactic's business.
+        CBoard Quiet( "France", { "France A par", "France A bre" }, {} );
+        Quiet.Random.Seed( nSeed );
+        EXPECT_FALSE( Quiet.Generate( SupportMove, "par" ) );
+    }
+}
+
+TEST( TacticsTest, MoveNeverEntersAClaimedProvince )
+{
+    Env();
+    CMoveTactic Tactic;
+    for ( uint32_t nSeed = 1; nSeed <= 30; ++nSeed )
+    {
+        CBoard Board( "France", { "France A par" }, {} );
+        Board.Random.Seed( nSeed );
+        auto pClaims = std::make_unique<CTacticResult>();
+        pClaims->ClaimProvinceOf( Location( "bur" ) );
+        pClaims->ClaimProvinceOf( Location( "pic" ) );
+        Board.PlanSet.AddResult( std::move( pClaims ) );
+        auto pStep = Board.Generate( Tactic, "par" );
+        ASSERT_TRUE( pStep );
+        const TProvince* pTarget = pStep->GetOrders().GetMoves()[ 0 ].GetDestination()->GetProvince();
+        EXPECT_NE( pTarget, Province( "bur" ) );
+        EXPECT_NE( pTarget, Province( "pic" ) );
+    }
+}
+
+TEST( TacticsTest, ConvoyLandsAnArmyAcrossTheSea )
+{
+    Env();
+    CMoveByConvoyTactic Tactic;
+    CBoard Board( "England", { "England A yor", "England F nth" }, {} );
+    auto pStep = Board.Generate( Tactic, "yor" );
+    ASSERT_TRUE( pStep );
+    ASSERT_EQ( pStep->GetOrders().GetMoves().GetSize(), 1 );
+    const CMoveExpression& Landing = pStep->GetOrders().GetMoves()[ 0 ];
+    EXPECT_TRUE( Landing.GetMayMoveByConvoy() );
+    EXPECT_FALSE( Landing.GetDestination()->IsFleetLocation() );
+    ASSERT_EQ( pStep->GetOrders().GetConvoys().GetSize(), 1 );
+    EXPECT_EQ( pStep->GetOrders().GetConvoys()[ 0 ].GetUnit().GetLocation(), Location( "nth" ) );
+    EXPECT_TRUE( pStep->GetUnitLocations().Contains( Location( "nth" ) ) );
+}
