@@ -20,8 +20,7 @@ namespace
 // gives back the file's own numbers: positions, clockwise winding, texture
 // rows from the top. Its matrices are for column vectors, so each one is
 // transposed on the way out.
-const unsigned int IMPORT_FLAGS = aiProcess_ConvertToLeftHanded | aiProcess_Triangulate |
-                                  aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
+const unsigned int CONVERT_FLAGS = aiProcess_ConvertToLeftHanded | aiProcess_Triangulate | aiProcess_JoinIdenticalVertices;
 
 TXMatrix Transposed( const aiMatrix4x4& Source )
 {
@@ -238,10 +237,19 @@ bool ReadXMemory( const void* pData, std::size_t nSize, TXFile& File, std::strin
         return false;
     }
     Assimp::Importer Importer;
-    const aiScene* pScene = Importer.ReadFileFromMemory( pData, nSize, IMPORT_FLAGS, "x" );
-    if ( !pScene || !pScene->mRootNode || ( pScene->mFlags & AI_SCENE_FLAGS_INCOMPLETE ) )
+    const aiScene* pScene = Importer.ReadFileFromMemory( pData, nSize, 0, "x" );
+    // The data is checked before anything works on it; the check refuses
+    // scenes without meshes, which a file of a skeleton and its animation
+    // sets is.
+    if ( pScene && pScene->mNumMeshes > 0 )
+        pScene = Importer.ApplyPostProcessing( aiProcess_ValidateDataStructure );
+    if ( pScene )
+        pScene = Importer.ApplyPostProcessing( CONVERT_FLAGS );
+    // A file without meshes (a skeleton with its animation sets) is marked
+    // incomplete by the reader, and is a whole file here.
+    if ( !pScene || !pScene->mRootNode )
     {
-        Error = pScene ? "incomplete file" : Importer.GetErrorString();
+        Error = pScene ? "no frames" : Importer.GetErrorString();
         return false;
     }
     if ( !ConvertFrame( *pScene, *pScene->mRootNode, File.Root, 0, Error ) )
