@@ -52,8 +52,17 @@ std::string Lowered( const std::string& Text )
     return Result;
 }
 
+// Fontconfig keeps its configuration for the program; it is given back when
+// the program ends.
+struct TFontconfigSession
+{
+    TFontconfigSession() { FcInit(); }
+    ~TFontconfigSession() { FcFini(); }
+};
+
 std::string MatchFile( const std::string& Family )
 {
+    static TFontconfigSession Session;
     std::string Result;
     FcPattern* pPattern = FcPatternCreate();
     if ( !pPattern )
