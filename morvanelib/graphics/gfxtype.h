@@ -36,6 +36,13 @@ public:
     ~CGfxType() override {}
 
     virtual CString GetName() const { return _Name; }
+    // Names a type made outside a definition file and gives it its one
+    // picture (none for text sprite types).
+    virtual void SetPicture( const CString& Name, const CString& TextureFile )
+    {
+        (void)TextureFile;
+        _Name = Name;
+    }
     virtual void Load( render::IRenderDevice*, CTextureHandler& ) {}
 
     // Sprite family: a new screen-space object made for the screen size.

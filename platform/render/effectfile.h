@@ -18,7 +18,10 @@
 //     endfragment
 //
 // A technique runs to the next "technique" line; a pass to the next "pass"
-// or "technique" line.
+// or "technique" line. Matrices are set as the graphics code holds them
+// (Direct3D's rows), so "M * v" in GLSL is Direct3D's "v x M". A vertex
+// program hands its Direct3D clip-space position through D3D_POSITION( p ),
+// which the device defines after the "#version" line.
 
 #include <cstdint>
 #include <string>
