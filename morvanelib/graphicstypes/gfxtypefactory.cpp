@@ -1,0 +1,21 @@
+#include "graphicstypes/gfxtypefactory.h"
+
+#include "foundation/keywordids.h"
+#include "graphics/graphics.h"
+#include "graphicstypes/d3dfont.h"
+
+CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
+{
+    switch ( nKeyword )
+    {
+    case KW_font:
+        return new CD3DFont( Graphics.GetDevice() );
+    default:
+        return nullptr;
+    }
+}
+
+void InstallGfxTypeFactory()
+{
+    CGraphics::SetTypeFactory( &CreateGfxType );
+}
