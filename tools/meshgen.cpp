@@ -6,6 +6,8 @@
 //     gfx/units/army.x                  unit marker of an army: a drum with a block on top
 //     gfx/units/navy.x                  unit marker of a navy: a hull with a mast
 //     gfx/arrows/arrow.x                a flat arrow pointing along +x
+//     gfx/white.tga, gfx/striped.tga    the ribbon textures of the order arrows:
+//                                       plain white, and white with grey stripes
 //     gfx/avatars/avatar.x              a figure skinned on five bones, holding still
 //     gfx/avatars/avatar_animations.x   its skeleton with the animation sets "4" (idle)
 //                                       and "45" to "50" (the reactions), one second
@@ -18,7 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -439,11 +443,41 @@ bool WriteAvatar( const std::filesystem::path& Folder )
     return WriteFile( Folder / "gfx/avatars/avatar_animations.x", {}, &Skeleton, Sets );
 }
 
+// An uncompressed 32-bit TGA, rows from the top.
+bool WriteTga( const std::filesystem::path& Path, int nWidth, int nHeight, const std::function<std::uint32_t( int, int )>& Pixel )
+{
+    std::filesystem::create_directories( Path.parent_path() );
+    std::ofstream Out( Path, std::ios::binary );
+    const unsigned char Header[18] = { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       static_cast<unsigned char>( nWidth & 0xFF ), static_cast<unsigned char>( nWidth >> 8 ),
+                                       static_cast<unsigned char>( nHeight & 0xFF ), static_cast<unsigned char>( nHeight >> 8 ),
+                                       32, 0x28 };
+    Out.write( reinterpret_cast<const char*>( Header ), sizeof( Header ) );
+    for ( int y = 0; y < nHeight; ++y )
+        for ( int x = 0; x < nWidth; ++x )
+        {
+            const std::uint32_t c = Pixel( x, y );
+            const unsigned char Bgra[4] = { static_cast<unsigned char>( c ), static_cast<unsigned char>( c >> 8 ),
+                                            static_cast<unsigned char>( c >> 16 ), static_cast<unsigned char>( c >> 24 ) };
+            Out.write( reinterpret_cast<const char*>( Bgra ), 4 );
+        }
+    std::cout << "wrote " << Path.string() << "\n";
+    return static_cast<bool>( Out );
+}
+
+bool WriteArrowTextures( const std::filesystem::path& Folder )
+{
+    return WriteTga( Folder / "gfx/white.tga", 8, 8, []( int, int ) { return 0xFFFFFFFFu; } ) &&
+           WriteTga( Folder / "gfx/striped.tga", 16, 16,
+                     []( int x, int y ) { return ( ( x + y ) / 4 ) % 2 ? 0xFF909090u : 0xFFFFFFFFu; } );
+}
+
 } // namespace
 
 int main( int argc, char** argv )
 {
     const std::filesystem::path Folder = argc > 1 ? argv[1] : PALANDRY_DATA_DIR;
-    const bool bWritten = WriteArmy( Folder ) && WriteNavy( Folder ) && WriteArrow( Folder ) && WriteAvatar( Folder );
+    const bool bWritten = WriteArmy( Folder ) && WriteNavy( Folder ) && WriteArrow( Folder ) && WriteAvatar( Folder ) &&
+                          WriteArrowTextures( Folder );
     return bWritten ? 0 : 1;
 }

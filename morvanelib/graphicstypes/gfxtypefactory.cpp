@@ -2,6 +2,7 @@
 
 #include "foundation/keywordids.h"
 #include "graphics/graphics.h"
+#include "graphicstypes/arrowtype.h"
 #include "graphicstypes/d3dfont.h"
 
 CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
@@ -10,6 +11,8 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
     {
     case KW_font:
         return new CD3DFont( Graphics.GetDevice() );
+    case KW_arrowType:
+        return new CArrowType( &Graphics );
     default:
         return nullptr;
     }
