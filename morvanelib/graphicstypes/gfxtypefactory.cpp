@@ -4,6 +4,7 @@
 #include "graphics/graphics.h"
 #include "graphicstypes/arrowtype.h"
 #include "graphicstypes/d3dfont.h"
+#include "graphicstypes/spritetype.h"
 
 CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
 {
@@ -11,6 +12,8 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
     {
     case KW_font:
         return new CD3DFont( Graphics.GetDevice() );
+    case KW_spriteType:
+        return new CSpriteType;
     case KW_arrowType:
         return new CArrowType( &Graphics );
     default:
