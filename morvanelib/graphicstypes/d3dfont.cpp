@@ -256,7 +256,12 @@ render::ITexture* CD3DFont::RenderToTexture( CPoint* pRealTextureSize, CPoint* p
         return nullptr;
     // 1. The format, and the box's zero sides completed.
     const int nCallersWidth = w;
-    const unsigned int nFormat = ChooseFormat( w, h, mx, my, nAlignment, bFixed, bBoxed );
+    unsigned int nFormat = ChooseFormat( w, h, mx, my, nAlignment, bFixed, bBoxed );
+    // A width of 0 asks for the text's own width: the lines are measured
+    // whole, not broken at every word to fit the one-pixel box the zero
+    // width is completed to.
+    if ( nCallersWidth == 0 && !bFixed )
+        nFormat &= ~DT_WORDBREAK;
 
     // 2. Boxed text is wrapped into rows first.
     CString Output = *pText;

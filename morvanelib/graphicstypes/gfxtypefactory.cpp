@@ -5,6 +5,7 @@
 #include "graphicstypes/arrowtype.h"
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/spritetype.h"
+#include "graphicstypes/textsprite.h"
 
 CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
 {
@@ -14,6 +15,8 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
         return new CD3DFont( Graphics.GetDevice() );
     case KW_spriteType:
         return new CSpriteType;
+    case KW_textSpriteType:
+        return new CTextSpriteType( &Graphics );
     case KW_arrowType:
         return new CArrowType( &Graphics );
     default:

@@ -20,15 +20,23 @@ const uint32_t FVF_SPRITEVERTEX = FVF_XYZ | FVF_TEX1;
 bool BuildSpriteQuad( int W, int H, unsigned int F, unsigned int k, const TSpriteCrop& Crop, float fRotation,
                       CSpriteVertex Quad[4] )
 {
+    return BuildFrameQuad( W, H, F, k, Crop, fRotation, static_cast<float>( Pow2Ceiling( W ) ),
+                           static_cast<float>( Pow2Ceiling( H ) ), false, Quad );
+}
+
+bool BuildFrameQuad( int W, int H, unsigned int F, unsigned int k, const TSpriteCrop& Crop, float fRotation,
+                     float P2W, float P2H, bool bStrictFrame, CSpriteVertex Quad[4] )
+{
     if ( F == 0 )
         F = 1;
     if ( k >= F )
         k = F - 1;
     const int nFrameWidth = W / static_cast<int>( F );
     const int R = Crop.nRight, B = Crop.nBottom, L = Crop.nLeft, T = Crop.nTop;
-    if ( !( H - T > 0 ) || !( nFrameWidth - R >= 0 ) || nFrameWidth == L )
+    if ( !( H - T > 0 ) || !( P2W > 0 ) || !( P2H > 0 ) )
         return false;
-    const float P2W = static_cast<float>( Pow2Ceiling( W ) ), P2H = static_cast<float>( Pow2Ceiling( H ) );
+    if ( bStrictFrame ? !( nFrameWidth - R > 0 && nFrameWidth - L > 0 ) : !( nFrameWidth - R >= 0 && nFrameWidth != L ) )
+        return false;
     const float uL = L / P2W, uR = ( W - R ) / P2W, vT = T / P2H, vB = ( H - B ) / P2H;
     const float du = ( uR - uL ) / static_cast<float>( F ), dv = vB - vT;
     const float uS = uL + du * static_cast<float>( k ), vS = vT;

@@ -31,6 +31,13 @@ struct TSpriteCrop
 bool BuildSpriteQuad( int W, int H, unsigned int F, unsigned int k, const TSpriteCrop& Crop, float fRotation,
                       CSpriteVertex Quad[4] );
 
+// The same for a picture in a texture of the given size (P2W x P2H), upright;
+// with bStrictFrame a frame is drawn only while its cropped width is above 0
+// on both sides (the text sprites' rule), else while the right crop leaves
+// 0 or more and the left crop is not the whole frame (the sprites' rule).
+bool BuildFrameQuad( int W, int H, unsigned int F, unsigned int k, const TSpriteCrop& Crop, float fRotation,
+                     float P2W, float P2H, bool bStrictFrame, CSpriteVertex Quad[4] );
+
 class CSpriteType : public CSpriteTypeBase
 {
 public:
