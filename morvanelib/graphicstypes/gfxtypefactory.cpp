@@ -4,6 +4,7 @@
 #include "graphics/graphics.h"
 #include "graphicstypes/arrowtype.h"
 #include "graphicstypes/d3dfont.h"
+#include "graphicstypes/lighttype.h"
 #include "graphicstypes/spritetype.h"
 #include "graphicstypes/textsprite.h"
 
@@ -17,6 +18,8 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
         return new CSpriteType;
     case KW_textSpriteType:
         return new CTextSpriteType( &Graphics );
+    case KW_lightType:
+        return new CLightType;
     case KW_arrowType:
         return new CArrowType( &Graphics );
     default:
