@@ -5,6 +5,7 @@
 #include "graphicstypes/arrowtype.h"
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/lighttype.h"
+#include "graphicstypes/meshtype.h"
 #include "graphicstypes/spritetype.h"
 #include "graphicstypes/textsprite.h"
 
@@ -20,6 +21,8 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
         return new CTextSpriteType( &Graphics );
     case KW_lightType:
         return new CLightType;
+    case KW_meshType:
+        return new CMeshType( Graphics.GetEffectPool(), &Graphics.GetEffectHandler() );
     case KW_arrowType:
         return new CArrowType( &Graphics );
     default:

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "foundation/blob.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
 #include "graphics/graphics.h"
 #include "graphics/texturehandler.h"
 #include "graphicstypes/arrowtype.h"
 #include "graphicstypes/gfxtypefactory.h"
 #include "graphicstypes/triangleprimitives.h"
 #include "platform/render/recordingdevice.h"
+#include "tests/graphicstypes/readblock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,10 +35,7 @@ protected:
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         const std::string Text = "objectTypes = { arrowType = { name = \"moveArrow\" size = 0.05 endAt = 1.0 height = 0.3 "
                                  "type = 1 textureFile = \"gfx/white.tga\" color = 0xFF00FF00 } }";
-        CBlob Blob;
-        Blob.Append( Text.data(), static_cast<int>( Text.size() ) );
-        CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "test" ) );
-        _pGraphics->Read( Parser );
+        ReadBlock( *_pGraphics, Text );
         _pType = dynamic_cast<CArrowType*>( _pGraphics->FindObjectType( CString( "moveArrow" ) ) );
     }
     void TearDown() override

@@ -9,18 +9,13 @@
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/gfxtypefactory.h"
 #include "platform/render/recordingdevice.h"
+#include "tests/graphicstypes/readblock.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace
 {
-
-std::unique_ptr<CParser> ParserOf( const std::string& Text, CBlob& Blob )
-{
-    Blob.Append( Text.data(), static_cast<int>( Text.size() ) );
-    return std::make_unique<CParser>( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "test" ) );
-}
 
 class FontTest : public ::testing::Test
 {
@@ -31,10 +26,8 @@ protected:
     // A font read from the inside of a `font` entry.
     std::unique_ptr<CD3DFont> Read( const std::string& Entry )
     {
-        CBlob Blob;
-        std::unique_ptr<CParser> pParser = ParserOf( Entry, Blob );
         auto pFont = std::make_unique<CD3DFont>( _pDevice );
-        pFont->Read( *pParser );
+        ReadBlock( *pFont, Entry );
         return pFont;
     }
     std::unique_ptr<CD3DFont> Arial( int nHeight = 16, const char* pColor = "0xFF000000" )
@@ -334,10 +327,7 @@ TEST_F( FontTest, FontsOfADefinitionFileAreFoundByName )
     _pDevice->AddRef();
     {
         CGraphics Graphics( _pDevice, &Settings );
-        CBlob Blob;
-        std::unique_ptr<CParser> pParser =
-            ParserOf( "fonts = { font = { name = \"fps\" fontName = \"Courier New\" height = 12 color = 0xFFFFFF00 } }", Blob );
-        Graphics.Read( *pParser );
+        ReadBlock( Graphics, "fonts = { font = { name = \"fps\" fontName = \"Courier New\" height = 12 color = 0xFFFFFF00 } }" );
         CD3DFont* pFont = dynamic_cast<CD3DFont*>( Graphics.GetFont( CString( "fps" ) ) );
         ASSERT_TRUE( pFont );
         EXPECT_EQ( pFont->GetHeight(), 12u );

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "foundation/blob.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
 #include "graphicstypes/lighttype.h"
+#include "tests/graphicstypes/readblock.h"
 
 #include <memory>
 
@@ -13,11 +10,8 @@ namespace
 
 std::unique_ptr<CLight> LightOf( const std::string& Block )
 {
-    CBlob Blob;
-    Blob.Append( Block.data(), static_cast<int>( Block.size() ) );
-    CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "test" ) );
     CLightType Type;
-    Type.Read( Parser );
+    ReadBlock( Type, Block );
     return std::unique_ptr<CLight>( Type.CreateLight() );
 }
 

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "foundation/blob.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/spritetype.h"
 #include "platform/render/recordingdevice.h"
 #include "tests/graphics/graphicsfixture.h"
+#include "tests/graphicstypes/readblock.h"
 
 #include <algorithm>
 
@@ -72,8 +69,12 @@ TEST( SpriteQuad, PowersOfTwo )
 class SpriteTypeTest : public ::testing::Test
 {
 protected:
-    SpriteTypeTest() : _pDevice( new render::CRecordingDevice( 64, 64 ) ) {}
-    ~SpriteTypeTest() override { _pDevice->Release(); }
+    SpriteTypeTest() : _pDevice( new render::CRecordingDevice( 64, 64 ) ) { _Textures.SetDevice( _pDevice ); }
+    ~SpriteTypeTest() override
+    {
+        _Textures.Clear();
+        _pDevice->Release();
+    }
 
     CDataFolder _Folder;
     render::CRecordingDevice* _pDevice;
@@ -103,11 +104,7 @@ TEST_F( SpriteTypeTest, FramesByNumberOrTimeAndSafeFrameCounts )
     for ( const auto& Case : Cases )
     {
         CSpriteType Read;
-        CBlob Blob;
-        const std::string Text = Case.pBlock;
-        Blob.Append( Text.data(), static_cast<int>( Text.size() ) );
-        CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "test" ) );
-        Read.Read( Parser );
+        ReadBlock( Read, Case.pBlock );
         EXPECT_EQ( Read.ChooseFrameIndex( Case.nFrame, Case.fTime ), Case.nIndex ) << Case.pBlock << " " << Case.nFrame;
     }
 }
@@ -118,11 +115,7 @@ TEST_F( SpriteTypeTest, HitTestsAreStrictInsideAndReadTheFramesAlpha )
     CDataFolder::WritePicture( "strip.png", 40, 10, 0xFF336699, 15 );
     CSpriteType Type;
     Type.SetPicture( CString( "strip" ), CString( "strip.png" ) );
-    CBlob Blob;
-    const std::string Text = "noOfFrames = 4 textureFile = \"strip.png\"";
-    Blob.Append( Text.data(), static_cast<int>( Text.size() ) );
-    CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "test" ) );
-    Type.Read( Parser );
+    ReadBlock( Type, "noOfFrames = 4 textureFile = \"strip.png\"" );
     Type.Load( _pDevice, _Textures );
     EXPECT_EQ( Type.GetTextureSize().x, 40 );
     EXPECT_EQ( Type.GetTextureSize().y, 10 );

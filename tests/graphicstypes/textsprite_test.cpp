@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "foundation/blob.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/gfxtypefactory.h"
 #include "graphicstypes/textsprite.h"
 #include "platform/render/recordingdevice.h"
+#include "tests/graphicstypes/readblock.h"
 
 #include <memory>
 
@@ -27,10 +24,7 @@ protected:
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         const std::string Text = "fonts = { font = { name = \"caption\" fontName = \"Arial\" height = 16 color = 0xFF000000 } }\n"
                                  "spriteTypes = { textSpriteType = { name = \"threeStates\" noOfFrames = 3 } }";
-        CBlob Blob;
-        Blob.Append( Text.data(), static_cast<int>( Text.size() ) );
-        CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "test" ) );
-        _pGraphics->Read( Parser );
+        ReadBlock( *_pGraphics, Text );
     }
     void TearDown() override
     {
