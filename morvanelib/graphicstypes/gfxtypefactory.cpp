@@ -2,6 +2,7 @@
 
 #include "foundation/keywordids.h"
 #include "graphics/graphics.h"
+#include "graphicstypes/animatedmeshtype.h"
 #include "graphicstypes/arrowtype.h"
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/lighttype.h"
@@ -23,6 +24,8 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
         return new CLightType;
     case KW_meshType:
         return new CMeshType( Graphics.GetEffectPool(), &Graphics.GetEffectHandler() );
+    case KW_animatedMeshType:
+        return new CAnimatedMeshType( &Graphics );
     case KW_arrowType:
         return new CArrowType( &Graphics );
     default:
