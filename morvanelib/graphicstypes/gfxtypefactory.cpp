@@ -9,6 +9,7 @@
 #include "graphicstypes/meshtype.h"
 #include "graphicstypes/spritetype.h"
 #include "graphicstypes/textsprite.h"
+#include "graphicstypes/tiledsprites.h"
 
 CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
 {
@@ -26,6 +27,10 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
         return new CMeshType( Graphics.GetEffectPool(), &Graphics.GetEffectHandler() );
     case KW_animatedMeshType:
         return new CAnimatedMeshType( &Graphics );
+    case KW_corneredTileSpriteType:
+        return new CCorneredTileSpriteType;
+    case KW_resizeableSpriteType:
+        return new CResizeableSpriteType;
     case KW_arrowType:
         return new CArrowType( &Graphics );
     default:
