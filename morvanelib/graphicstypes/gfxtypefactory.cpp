@@ -6,6 +6,7 @@
 #include "graphicstypes/arrowtype.h"
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/lighttype.h"
+#include "graphicstypes/maptext.h"
 #include "graphicstypes/meshtype.h"
 #include "graphicstypes/spritetype.h"
 #include "graphicstypes/textsprite.h"
@@ -31,6 +32,8 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
         return new CCorneredTileSpriteType;
     case KW_resizeableSpriteType:
         return new CResizeableSpriteType;
+    case KW_mapTextType:
+        return new CMapTextType( &Graphics, &Graphics.GetEffectHandler() );
     case KW_arrowType:
         return new CArrowType( &Graphics );
     default:
