@@ -8,6 +8,7 @@
 #include "graphicstypes/lighttype.h"
 #include "graphicstypes/maptext.h"
 #include "graphicstypes/meshtype.h"
+#include "graphicstypes/particles.h"
 #include "graphicstypes/spritetype.h"
 #include "graphicstypes/textsprite.h"
 #include "graphicstypes/tiledsprites.h"
@@ -34,6 +35,10 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
         return new CResizeableSpriteType;
     case KW_mapTextType:
         return new CMapTextType( &Graphics, &Graphics.GetEffectHandler() );
+    case KW_particleType:
+        return new CParticleType;
+    case KW_flareType:
+        return new CFlareType;
     case KW_arrowType:
         return new CArrowType( &Graphics );
     default:
