@@ -9,6 +9,7 @@
 #include "graphicstypes/maptext.h"
 #include "graphicstypes/meshtype.h"
 #include "graphicstypes/particles.h"
+#include "graphicstypes/primitivetypes.h"
 #include "graphicstypes/spritetype.h"
 #include "graphicstypes/textsprite.h"
 #include "graphicstypes/tiledsprites.h"
@@ -39,6 +40,10 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
         return new CParticleType;
     case KW_flareType:
         return new CFlareType;
+    case KW_primitiveType:
+        return new CPrimitiveType( &Graphics );
+    case KW_panelType:
+        return new CPanelType( &Graphics );
     case KW_arrowType:
         return new CArrowType( &Graphics );
     default:
