@@ -147,7 +147,11 @@ bool CToken::GetInt(int& nValue) const
     unsigned int nMagnitude = 0;
     if (!ScanIntegerParts(GetText(), true, bNegative, nMagnitude))
         return false;
-    if (nMagnitude > (bNegative ? 0x80000000u : 0x7FFFFFFFu))
+    // A hexadecimal number is a bit pattern: colours are written as
+    // 0xAARRGGBB and read into an int, so all 32 bits are kept.
+    const TCHAR* pText = GetText();
+    const bool bHex = !bNegative && GetLength() > 2 && pText[0] == '0' && (pText[1] == 'x' || pText[1] == 'X');
+    if (nMagnitude > (bNegative ? 0x80000000u : bHex ? 0xFFFFFFFFu : 0x7FFFFFFFu))
         return false;
     nValue = bNegative ? int(0u - nMagnitude) : int(nMagnitude);
     return true;

@@ -77,7 +77,10 @@ TEST(Token, NumbersOutOfRangeAreRefused)
         {"4294967297", false, 0, false, 0},
         {"99999999999999999999999", false, 0, false, 0},
         {"0x7fffffff", true, 2147483647, true, 0}, // "%u" stops at the x
-        {"0x80000000", false, 0, true, 0},
+        // Hexadecimal numbers are 32-bit patterns (colours as 0xAARRGGBB).
+        {"0x80000000", true, -2147483647 - 1, true, 0},
+        {"0xFF00FF00", true, -16711936, true, 0},
+        {"0x100000000", false, 0, true, 0},
         {"0000000000000000000000000017", true, 15, true, 17u},
     };
     for (const SCase& Case : Cases) {

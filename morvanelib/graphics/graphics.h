@@ -1,0 +1,312 @@
+#ifndef MORVANE_GRAPHICS_GRAPHICS_H
+#define MORVANE_GRAPHICS_GRAPHICS_H
+
+// The graphics object: the one owner of the rendering device, the resource
+// caches, the registries of graphics types read from definition files, the
+// two screen-space layers, the display windows and lights, and the lists
+// that tie drawn objects to the widgets picked through them. Screens drive
+// each frame through its operations; it has no frame loop of its own.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "foundation/list.h"
+#include "foundation/persistent.h"
+#include "foundation/string.h"
+#include "graphics/animationhandler.h"
+#include "graphics/effecthandler.h"
+#include "graphics/gfxtype.h"
+#include "graphics/scene.h"
+#include "graphics/texturehandler.h"
+
+// The graphics settings the graphics object reads at creation.
+struct SGraphicsSettingsValues
+{
+    int nWidth = 1024;
+    int nHeight = 768;
+    bool bFullScreen = false;
+    int nRefreshRate = 0;
+    int nVertexProcessing = 2; // 2: hardware, else software
+    bool bShadows = true;
+    int nGamma = 50;           // 0..100; 50 is gamma 1.0
+};
+
+// What a picked object activates (the GUI widgets derive from it).
+class CPickTarget
+{
+public:
+    virtual ~CPickTarget() {}
+    virtual void Activate() = 0;
+};
+
+// The render context handed to render blocks: the normalised direction of
+// the first light.
+class CRenderContext
+{
+public:
+    CVector3 _LightDirection = CVector3( 0, -1, 0 );
+};
+
+// Per-render queue of render-block draws grouped by texture index: one
+// bucket per loaded texture plus bucket 0 for blocks without texture.
+class CRenderQueue
+{
+public:
+    typedef std::pair<CGraphicalObjectInterface*, uint16_t> TEntry;
+    void Reset( uint16_t nTextures );
+    void Add( uint16_t nTexture, CGraphicalObjectInterface* pObject, uint16_t nBlock );
+    const std::vector<TEntry>& GetBucket( uint16_t nTexture ) const { return _Buckets[nTexture]; }
+    size_t GetBucketCount() const { return _nBuckets; }
+
+private:
+    std::vector<std::vector<TEntry>> _Buckets; // kept between renders: no allocation per frame
+    size_t _nBuckets = 0;
+};
+
+// A strip of vertices in a vertex buffer, drawn by the graphics types.
+class CTriangleStripPrimitive
+{
+public:
+    CTriangleStripPrimitive( render::IRenderDevice* pDevice, render::IVertexBuffer* pVB, uint16_t nSizeOfFVF,
+                             uint16_t nVertices, uint32_t nFVF, const CMatrix& Transform )
+        : _pDevice( pDevice ), _pVB( pVB ), _nSizeOfFVF( nSizeOfFVF ), _nNrOfParameters( nVertices ), _FVF( nFVF ),
+          _Transform( Transform )
+    {
+    }
+    virtual ~CTriangleStripPrimitive();
+    CTriangleStripPrimitive( const CTriangleStripPrimitive& ) = delete;
+    CTriangleStripPrimitive& operator=( const CTriangleStripPrimitive& ) = delete;
+
+    render::IRenderDevice* _pDevice;
+    render::IVertexBuffer* _pVB;
+    uint16_t _nSizeOfFVF;
+    uint16_t _nNrOfParameters;
+    uint32_t _FVF;
+    CMatrix _Transform;
+};
+
+class CTexturedStripPrimitive : public CTriangleStripPrimitive
+{
+public:
+    CTexturedStripPrimitive( render::IRenderDevice* pDevice, render::IVertexBuffer* pVB, uint16_t nSizeOfFVF,
+                             uint16_t nVertices, uint32_t nFVF, const CMatrix& Transform, const CString& Texture1,
+                             const CString& Texture2 )
+        : CTriangleStripPrimitive( pDevice, pVB, nSizeOfFVF, nVertices, nFVF, Transform ), _Texture1( Texture1 ),
+          _Texture2( Texture2 )
+    {
+    }
+    CString _Texture1;
+    CString _Texture2;
+};
+
+struct STexCoord
+{
+    float u = 0, v = 0;
+};
+
+class CGraphics : public CCreator, public CPersistent
+{
+public:
+    typedef std::vector<std::pair<CString, CGfxType*>> TRegistry;
+    typedef std::pair<CPickTarget*, CGraphicalObjectInterface*> TWidgetPair;
+
+    // Takes the device (null throws a CD3DException pointer: nothing can be
+    // drawn without one). The settings stay the caller's.
+    CGraphics( render::IRenderDevice* pDevice, const SGraphicsSettingsValues* pSettings );
+    ~CGraphics() override;
+    CGraphics( const CGraphics& ) = delete;
+    CGraphics& operator=( const CGraphics& ) = delete;
+
+    // The factory of the type objects of definition files (set by the
+    // graphics types at start-up).
+    static void SetTypeFactory( TGfxTypeFactory pFactory ) { _pTypeFactory = pFactory; }
+
+    // Device and lifetime.
+    void ShowLoadingScreen( const CString& FileName, int nMargin, int nBottom, int nHeight, uint32_t nBarColor );
+    const SGraphicsSettingsValues* GetGraphicsSettings() const { return _pSettings; }
+    CPoint GetScreenSize() const { return _ScreenSize; }
+    uint16_t GetMaxActiveLights() const { return uint16_t( _Caps.nMaxActiveLights ); }
+    void SetupTextureStages( uint32_t nColor, bool bModulate, bool bTextured );
+    void ResetTextureStages();
+    render::IRenderDevice* GetDevice() const { return _pDevice; }
+    CTextureHandler& GetTextureHandler() { return _TextureHandler; }
+    CEffectHandler& GetEffectHandler() { return _EffectHandler; }
+    CAnimationHandler& GetAnimationHandler() { return _AnimationHandler; }
+    render::IEffectPool* GetEffectPool() const { return _pEffectPool; }
+
+    // Reading definition files.
+    CPersistent* Create( CParser& Parser, int nKey ) override;
+    CGfxType* CreateChild( CParser& Parser, int nKey );
+    void WriteBlock( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void OnEnd() override;
+
+    // Registries.
+    std::vector<CString> AddObjectTypes( CParser& Parser );
+    void AddSpriteTypes( CParser& Parser );
+    void RemoveObjectTypes( const std::vector<CString>& Names );
+    void RemoveSpriteTypes( const std::vector<CString>& Names );
+    bool HasObjectTypes() const { return !_3dObjectTypes.empty(); }
+    void CreateSpriteType( const CString& Name, const CString& TextureFile );
+    bool HasSpriteType( const CString& Name ) const;
+    CGfxType* GetFont( const CString& Name ) const;
+    CGfxType* FindSpriteType( const CString& Name ) const { return Find( _SpriteTypes, Name ); }
+    CGfxType* FindObjectType( const CString& Name ) const { return Find( _3dObjectTypes, Name ); }
+    void ReleaseAll();
+
+    // Live objects. A type name that is not registered is reported and an
+    // inert object comes back, which the caller owns and deletes as usual.
+    CGraphicalObject* CreateObject( const CString& TypeName, CGraphicalObjectInterface* pParent, bool bOverlay );
+    CGraphicalObject* CreateTextObject( const CString& TypeName, CGraphicalObjectInterface* pParent,
+                                        const STextArguments& Arguments );
+    CGraphicalObject* Create3dObject( const CString& TypeName, CScene* pScene );
+    CGraphicalObject* Create3dObjectIn( const CString& TypeName, CScene* pScene )
+    {
+        return Create3dObject( TypeName, pScene );
+    }
+    CLight* CreateLight( const CString& TypeName, CScene* pScene );
+    CDisplayWindow* CreateDisplayWindow( const CRect16& Rect, const CVector3& Eye, const CVector3& LookAt,
+                                         const CVector3& Up, bool bOrthographic, float a, float b, float fNear,
+                                         float fFar, bool bPickable );
+    void DeleteObject( CGraphicalObject* pObject );
+    void DeleteSceneObject( CGraphicalObject* pObject, CScene* pScene );
+    void DeleteLights();
+
+    // Scene renderer and frames.
+    void RenderScene( CDisplayWindow* pWindow, CScene* pScene );
+    void BeginScene( bool bClear );
+    void EndScene();
+    void Clear();
+    void ClearZBuffer();
+    void Present();
+    void RenderDisplayWindow( CDisplayWindow* pWindow, CScene* pScene );
+    void RenderAndPresent( CDisplayWindow* pWindow );
+    void RenderAllDisplayWindows();
+    void RenderSpriteLayer() { RenderLayer( _SpriteLayer ); }
+    void RenderOverlayLayer() { RenderLayer( _OverlayLayer ); }
+    void Render2dTree( const CMatrix& Parent, CGraphicalObjectInterface* pFirst, float fDepth, float fStep );
+    void HideAllSprites();
+    void RemoveObject( CGraphicalObject* pObject );
+    void RegisterWidget( CGraphicalObjectInterface* pObject, CPickTarget* pWidget );
+    void UnregisterWidget( CGraphicalObjectInterface* pObject, CPickTarget* pWidget );
+    void Register3dWidget( CGraphicalObjectInterface* pObject, CPickTarget* pWidget );
+    void Unregister3dWidget( CGraphicalObjectInterface* pObject, CPickTarget* pWidget );
+    void ClearWidgets();
+    void Clear3dWidgets();
+    // Writes the back buffer as a picture (".png" names PNG, else BMP).
+    bool SaveScreenshot( const CString& FileName );
+    void PlotPixel( int x, int y, const CColor& Color );
+    void SetZWrite( bool bOn );
+    void SetZEnable( bool bOn );
+    void SetWorldTransform( const CMatrix& m );
+    float GetFramesPerSecond() const { return _FramesPerSecond; }
+    bool IsDeviceReady() const { return _bDeviceReady; }
+    CDisplayWindow* GetDisplayWindowAt( float x, float y ) const;
+    void RenderToTexture( const CString& TextureName, CDisplayWindow* pWindow, CScene* pScene );
+
+    // Device check, gamma and wireframe.
+    bool CheckDevice();
+    void SetGamma( float fGamma );
+    void SetWireframe( bool bOn );
+    bool IsWireframe() const { return _bWireframe; }
+    // The ramp SetGamma makes for a value (clamped to 0.1 .. 1.9).
+    static void MakeGammaRamp( float fGamma, render::SGammaRamp& Ramp );
+
+    // Shadows.
+    void CreateShadowResources();
+    void ReleaseShadowResources();
+    bool AreShadowsAvailable() const { return _bShadowsAvailable; }
+    void RenderShadowMap( CDisplayWindow* pWindow, CScene* pScene );
+    void ApplyShadowMap( CDisplayWindow* pWindow, CScene* pScene );
+    void DrawSceneGeometry( CScene* pScene, const CMatrix& View, const CMatrix& Projection );
+
+    // Picking, buffers and textures.
+    void PickAt( float x, float y );
+    float IntersectObject( CGraphicalObjectInterface* pObject, float x, float y, CDisplayWindow* pWindow );
+    CTriangleStripPrimitive* CreateTexturedVertexBuffer( const std::vector<CVector3>& Positions,
+                                                         const std::vector<STexCoord>& TexCoords,
+                                                         CMatrix Transform );
+    CTexturedStripPrimitive* CreateVertexBuffer( const std::vector<CVector3>& Positions,
+                                                 const std::vector<CVector3>& Normals, CMatrix Transform,
+                                                 uint32_t nColor, const CString& Texture1, const CString& Texture2,
+                                                 const std::vector<std::vector<STexCoord>>& TexCoords );
+    render::ITexture* LoadTexture( const CString& Name, STextureSize& Size );
+    void PreloadTexture( const CString& Name ) { _TextureHandler.GetIndex( Name ); }
+    void PreloadAnimation( const CString& Name ) { _AnimationHandler.GetIndex( Name ); }
+    void SetParent( CGraphicalObjectInterface* pObject, CGraphicalObjectInterface* pParent );
+    void AttachToSpriteLayer( CGraphicalObjectInterface* pObject ) { pObject->AttachTo( &_SpriteLayer ); }
+    void DeleteDisplayWindow( CDisplayWindow* pWindow );
+
+    C2dObject& GetSpriteLayer() { return _SpriteLayer; }
+    C2dObject& GetOverlayLayer() { return _OverlayLayer; }
+    const std::vector<CGraphicalObject*>& GetRenderList() const { return _RenderList; }
+    const TRenderBlocks& GetRenderBlocks() const { return _RenderBlocks; }
+    const CList<CLight*>& GetLights() const { return _Lights; }
+    const CList<CDisplayWindow*>& GetDisplayWindows() const { return _DisplayWindows; }
+    bool IsLoadingScreenUp() const { return _bLoadingScreen; }
+
+private:
+    static CGfxType* Find( const TRegistry& Registry, const CString& Name );
+    void Register( TRegistry& Registry, const CString& Name, CGfxType* pType );
+    std::vector<CGfxType*> ReadTypeBlock( CParser& Parser );
+    void ReadIntoRegistry( CParser& Parser, TRegistry& Registry );
+    void AddTypeRenderBlocks( CGfxType* pType );
+    void ForgetRenderBlocks( CGfxType* pType );
+    void ApplyDefaultStates();
+    void RenderLayer( C2dObject& Layer );
+    void CountFrame( uint32_t& nCounter, uint32_t& nStamp );
+    void SortIntoQueue( CScene* pScene, CDisplayWindow* pWindow, bool bInViewTest, const CMatrix* pView );
+    void DrawBlock( CGraphicalObjectInterface* pObject, uint16_t nBlock, const char* pWorldCall );
+    void SetLightDirection();
+    void RemoveWidgetPairs( CList<TWidgetPair>& List, CGraphicalObjectInterface* pObject );
+    void DrawProgress( bool bScene, int nLoaded, int nTotal );
+
+    static TGfxTypeFactory _pTypeFactory;
+
+    render::IRenderDevice* _pDevice;
+    int _nRedBits = 8, _nGreenBits = 8, _nBlueBits = 8, _nAlphaBits = 8, _nBytesPerPixel = 4;
+    float _FramesPerSecond = 0.0f;
+    TRegistry _Fonts;
+    TRegistry _SpriteTypes;
+    TRegistry _LightTypes;
+    std::vector<CGraphicalObject*> _RenderList;
+    CList<TWidgetPair> _Widgets;
+    CList<TWidgetPair> _3dWidgets;
+    CList<CDisplayWindow*> _DisplayWindows;
+    CList<CLight*> _Lights;
+    CTextureHandler _TextureHandler;
+    CAnimationHandler _AnimationHandler;
+    render::SCaps _Caps;
+    CPoint _ScreenSize;
+    bool _bFullScreen;
+    render::IEffectPool* _pEffectPool = nullptr;
+    float _AmbientColor[4] = { 0, 0, 0, 0 };
+    C2dObject _SpriteLayer;
+    C2dObject _OverlayLayer;
+    bool _bWireframe = false;
+    const SGraphicsSettingsValues* _pSettings;
+    bool _bShadowsAvailable = false;
+    render::ITexture* _pShadowTexture = nullptr;
+    render::ISurface* _pShadowDepthSurface = nullptr;
+    render::IEffect* _pShadowEffect = nullptr;
+    bool _bLoadingScreen = false;
+    int _nBarMargin = 0, _nBarBottom = 0, _nBarHeight = 0;
+    uint32_t _BarColor = 0;
+    bool _bDeviceReady = true;
+    CScene* _pLoadingScene = nullptr;
+    CDisplayWindow* _pLoadingWindow = nullptr;
+    CGraphicalObject* _pLoadingObject = nullptr;
+    TRegistry _3dObjectTypes;
+    CEffectHandler _EffectHandler;
+    TRenderBlocks _RenderBlocks;
+    float _fGamma = 1.0f;
+
+    // Per-render scratch kept between frames so drawing allocates nothing.
+    CRenderQueue _Queue;
+    std::vector<CGraphicalObjectInterface*> _Transparent;
+    std::vector<CGraphicalObjectInterface*> _OnTop;
+    CRenderContext _Context;
+};
+
+#endif

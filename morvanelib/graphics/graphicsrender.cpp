@@ -1,0 +1,504 @@
+// Drawing: the scene renderer, the frame operations and the two
+// screen-space layers.
+
+#include <algorithm>
+#include <chrono>
+
+#include "foundation/exception.h"
+#include "graphics/d3dxmath.h"
+#include "graphics/devicecheck.h"
+#include "graphics/graphics.h"
+#include "graphics/image.h"
+
+using namespace render;
+
+void CRenderQueue::Reset( uint16_t nTextures )
+{
+    _nBuckets = size_t( nTextures ) + 1;
+    if ( _Buckets.size() < _nBuckets )
+        _Buckets.resize( _nBuckets );
+    for ( size_t i = 0; i < _nBuckets; ++i )
+        _Buckets[i].clear();
+}
+
+void CRenderQueue::Add( uint16_t nTexture, CGraphicalObjectInterface* pObject, uint16_t nBlock )
+{
+    // A block naming a texture the cache does not hold draws untextured.
+    _Buckets[nTexture < _nBuckets ? nTexture : 0].emplace_back( pObject, nBlock );
+}
+
+CTriangleStripPrimitive::~CTriangleStripPrimitive()
+{
+    if ( _pVB )
+        _pVB->Release();
+}
+
+void CGraphics::SetLightDirection()
+{
+    if ( _Lights.IsEmpty() )
+        return; // the direction given last (straight down at first) stays
+    const SLight Light = _Lights.GetHead()->_Value->GetLight();
+    _Context._LightDirection = d3dx::Normalize( Light.Direction );
+}
+
+void CGraphics::SortIntoQueue( CScene* pScene, CDisplayWindow* pWindow, bool bInViewTest, const CMatrix* pView )
+{
+    _Queue.Reset( _TextureHandler.GetCount() );
+    _Transparent.clear();
+    _OnTop.clear();
+    TObjectList& Objects = pScene->GetObjects();
+    for ( TObjectList::CNode* pNode = Objects.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        CGraphicalObject* pObject = pNode->_Value;
+        if ( pNode->_IsDeleted || !pObject->IsVisible() || ( bInViewTest && !pObject->IsInView( pWindow ) ) )
+            continue;
+        const TRenderBlocks* pBlocks = pObject->GetRenderBlocks();
+        if ( !pBlocks || pBlocks->empty() )
+        {
+            const CMatrix World = pObject->GetWorldMatrix();
+            if ( pView )
+            {
+                // The shadow pass: bare geometry, nothing saved or changed.
+                _pDevice->SetTransform( TS_WORLD, World );
+                if ( _pShadowEffect )
+                    _pShadowEffect->SetMatrix( "WorldViewMatrix", World * *pView );
+                pObject->Render( this, _pDevice, &World, pObject->GetAnimationTime(), 0, 0 );
+                continue;
+            }
+            MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_WORLD, &Cast( WorldMatrix ) )",
+                                  _pDevice->SetTransform( TS_WORLD, World ) );
+            uint32_t nZ = 1, nBlend = 0;
+            const bool bOnTop = pObject->IsOnTop();
+            if ( bOnTop )
+            {
+                _pDevice->GetRenderState( RS_ZENABLE, nZ );
+                _pDevice->SetRenderState( RS_ZENABLE, 0 );
+            }
+            _pDevice->GetRenderState( RS_ALPHABLENDENABLE, nBlend );
+            _pDevice->SetRenderState( RS_ALPHABLENDENABLE, 1 );
+            pObject->Render( this, _pDevice, &World, pObject->GetAnimationTime(), 0, 0 );
+            if ( bOnTop )
+                _pDevice->SetRenderState( RS_ZENABLE, nZ );
+            _pDevice->SetRenderState( RS_ALPHABLENDENABLE, nBlend );
+        }
+        else if ( pObject->IsTransparent() )
+            _Transparent.push_back( pObject );
+        else if ( pObject->IsOnTop() )
+            _OnTop.push_back( pObject );
+        else
+            for ( CRenderBlock* pBlock : *pBlocks )
+                if ( pBlock )
+                    _Queue.Add( uint16_t( pBlock->GetTextureIndex() ), pObject, pBlock->GetIndex() );
+    }
+}
+
+void CGraphics::DrawBlock( CGraphicalObjectInterface* pObject, uint16_t nBlock, const char* pWorldCall )
+{
+    CRenderBlock* pBlock = nBlock < _RenderBlocks.size() ? _RenderBlocks[nBlock] : nullptr;
+    if ( !pBlock )
+        return; // a block of a removed type
+    MORVANE_CHECK_DEVICE( pWorldCall, _pDevice->SetTransform( TS_WORLD, pObject->GetWorldMatrix() ) );
+    pBlock->Render( this, _pDevice, _TextureHandler, &_Context, pObject->GetColor(), pObject->GetColorMode() );
+}
+
+void CGraphics::RenderScene( CDisplayWindow* pWindow, CScene* pScene )
+{
+    _pDevice->SetSamplerState( 0, SAMP_MINFILTER, TEXF_LINEAR );
+    _pDevice->SetSamplerState( 0, SAMP_MAGFILTER, TEXF_LINEAR );
+    CCamera* pCamera = pWindow->GetCamera();
+    MORVANE_CHECK_DEVICE( "_pDevice->SetViewport( &( pDisplayWindow->GetViewport() ) )",
+                          _pDevice->SetViewport( pWindow->GetViewport() ) );
+    MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_VIEW, &Cast( pCamera->GetViewMatrix() ) )",
+                          _pDevice->SetTransform( TS_VIEW, pCamera->GetViewMatrix() ) );
+    MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_PROJECTION, &Cast( pCamera->GetProjectionMatrix() ) )",
+                          _pDevice->SetTransform( TS_PROJECTION, pCamera->GetProjectionMatrix() ) );
+    MORVANE_CHECK_DEVICE( "_pDevice->SetTexture(0, 0 )", _pDevice->SetTexture( 0, nullptr ) );
+    _pDevice->SetRenderState( RS_LIGHTING, 1 );
+    _pDevice->SetRenderState( RS_DITHERENABLE, 1 );
+    _pDevice->SetRenderState( RS_SPECULARENABLE, 1 );
+    _pDevice->SetRenderState( RS_ALPHABLENDENABLE, 1 );
+    _pDevice->SetRenderState( RS_SRCBLEND, BLEND_SRCALPHA );
+    _pDevice->SetRenderState( RS_DESTBLEND, BLEND_INVSRCALPHA );
+    _pDevice->SetTextureStageState( 0, TSS_ALPHAARG1, TA_TEXTURE );
+    _pDevice->SetTextureStageState( 1, TSS_ALPHAARG1, TA_TEXTURE );
+    if ( _AmbientColor[0] != 0 && _AmbientColor[1] != 0 && _AmbientColor[2] != 0 && _AmbientColor[3] != 0 )
+    {
+        const uint32_t nAmbient = ( uint32_t( _AmbientColor[3] * 255 ) << 24 ) |
+                                  ( uint32_t( _AmbientColor[0] * 255 ) << 16 ) |
+                                  ( uint32_t( _AmbientColor[1] * 255 ) << 8 ) | uint32_t( _AmbientColor[2] * 255 );
+        _pDevice->SetRenderState( RS_AMBIENT, nAmbient );
+    }
+    MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_WORLD, &V2)", _pDevice->SetTransform( TS_WORLD, CMatrix() ) );
+    pScene->ApplyLights( _pDevice );
+    _pDevice->SetRenderState( RS_ALPHABLENDENABLE, 1 );
+    SortIntoQueue( pScene, pWindow, true, nullptr );
+
+    _pDevice->SetRenderState( RS_ALPHABLENDENABLE, 0 );
+    for ( size_t t = 0; t < _Queue.GetBucketCount(); ++t )
+    {
+        const auto& Bucket = _Queue.GetBucket( uint16_t( t ) );
+        if ( Bucket.empty() )
+            continue;
+        MORVANE_CHECK_DEVICE( "_pDevice->SetTexture( 0,_TextureHandler.GetTexture(m) )",
+                              _pDevice->SetTexture( 0, _TextureHandler.GetTexture( uint16_t( t ) ) ) );
+        int64_t nLastEffect = -2;
+        for ( const auto& Entry : Bucket )
+        {
+            CRenderBlock* pBlock = Entry.second < _RenderBlocks.size() ? _RenderBlocks[Entry.second] : nullptr;
+            if ( !pBlock )
+                continue;
+            if ( pBlock->GetEffectIndex() != nLastEffect )
+            {
+                SetLightDirection();
+                nLastEffect = pBlock->GetEffectIndex();
+                pBlock->SelectTechnique( _pDevice, _TextureHandler, &_Context );
+            }
+            DrawBlock( Entry.first, Entry.second, "_pDevice->SetTransform( D3DTS_WORLD , &Cast( WorldMatrix ) )" );
+        }
+    }
+    auto DrawAll = [&]( const std::vector<CGraphicalObjectInterface*>& Objects ) {
+        for ( CGraphicalObjectInterface* pObject : Objects )
+            for ( CRenderBlock* pBlock : *pObject->GetRenderBlocks() )
+            {
+                if ( !pBlock || pBlock->GetIndex() >= _RenderBlocks.size() || !_RenderBlocks[pBlock->GetIndex()] )
+                    continue;
+                MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_WORLD , &Cast( WorldMatrix ) )",
+                                      _pDevice->SetTransform( TS_WORLD, pObject->GetWorldMatrix() ) );
+                SetLightDirection();
+                pBlock->SelectTechnique( _pDevice, _TextureHandler, &_Context );
+                pBlock->Render( this, _pDevice, _TextureHandler, &_Context, pObject->GetColor(),
+                                pObject->GetColorMode() );
+            }
+    };
+    _pDevice->SetRenderState( RS_ALPHABLENDENABLE, 1 );
+    DrawAll( _Transparent );
+    _pDevice->SetRenderState( RS_ALPHABLENDENABLE, 0 );
+    _pDevice->SetRenderState( RS_ZENABLE, 0 );
+    DrawAll( _OnTop );
+    _pDevice->SetRenderState( RS_ZENABLE, 1 );
+    MORVANE_CHECK_DEVICE( "_pDevice->SetTexture(0, 0 )", _pDevice->SetTexture( 0, nullptr ) );
+    _Transparent.clear();
+    _OnTop.clear();
+}
+
+void CGraphics::BeginScene( bool bClear )
+{
+    if ( bClear )
+        Clear();
+    MORVANE_CHECK_DEVICE( "_pDevice->BeginScene()", _pDevice->BeginScene() );
+}
+
+void CGraphics::EndScene()
+{
+    MORVANE_CHECK_DEVICE( "_pDevice->EndScene()", _pDevice->EndScene() );
+}
+
+void CGraphics::Clear()
+{
+    MORVANE_CHECK_DEVICE( "_pDevice->Clear( 0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB( 0, 0, 0 ), 1.0f, 0 )",
+                          _pDevice->Clear( 0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0 ) );
+}
+
+void CGraphics::ClearZBuffer()
+{
+    MORVANE_CHECK_DEVICE( "_pDevice->Clear( 0, NULL, D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB( 0, 0, 0 ), 1.0f, 0 )",
+                          _pDevice->Clear( 0, nullptr, CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0 ) );
+}
+
+void CGraphics::Present()
+{
+    if ( !_bDeviceReady )
+        return;
+    const EResult r = _pDevice->Present();
+    if ( r == ERR_DEVICELOST )
+        _bDeviceReady = false;
+    else if ( r != OK )
+        OnAssertionFailed( "0", "graphics", __LINE__ );
+}
+
+static uint32_t MillisecondsNow()
+{
+    using namespace std::chrono;
+    static const steady_clock::time_point Start = steady_clock::now();
+    return uint32_t( duration_cast<milliseconds>( steady_clock::now() - Start ).count() );
+}
+
+void CGraphics::CountFrame( uint32_t& nCounter, uint32_t& nStamp )
+{
+    ++nCounter;
+    const uint32_t nNow = MillisecondsNow();
+    if ( nNow - nStamp > 1000 )
+    {
+        _FramesPerSecond = float( nCounter ) * 1000.0f / float( nNow - nStamp );
+        nCounter = 0;
+        nStamp = nNow;
+    }
+}
+
+void CGraphics::RenderDisplayWindow( CDisplayWindow* pWindow, CScene* pScene )
+{
+    static uint32_t nCounter = 0, nStamp = 0;
+    BeginScene( false );
+    RenderScene( pWindow, pScene );
+    EndScene();
+    CountFrame( nCounter, nStamp );
+}
+
+void CGraphics::RenderAndPresent( CDisplayWindow* pWindow )
+{
+    static uint32_t nCounter = 0, nStamp = 0;
+    Clear();
+    for ( CScene* pScene : pWindow->GetScenes() )
+    {
+        BeginScene( false );
+        RenderScene( pWindow, pScene );
+        EndScene();
+    }
+    CountFrame( nCounter, nStamp );
+    Present();
+}
+
+void CGraphics::RenderAllDisplayWindows()
+{
+    static uint32_t nCounter = 0, nStamp = 0;
+    Clear();
+    for ( CList<CDisplayWindow*>::CNode* pNode = _DisplayWindows.GetHead(); pNode; pNode = pNode->_pNext )
+        for ( CScene* pScene : pNode->_Value->GetScenes() )
+        {
+            BeginScene( false );
+            ClearZBuffer();
+            RenderScene( pNode->_Value, pScene );
+            EndScene();
+        }
+    RenderSpriteLayer();
+    CountFrame( nCounter, nStamp );
+    Present();
+}
+
+void CGraphics::RenderLayer( C2dObject& Layer )
+{
+    BeginScene( false );
+    MORVANE_CHECK_DEVICE( "_pDevice->SetRenderState( D3DRS_ALPHABLENDENABLE, FALSE )",
+                          _pDevice->SetRenderState( RS_ALPHABLENDENABLE, 0 ) );
+    _pDevice->SetRenderState( RS_LIGHTING, 0 );
+    _pDevice->SetRenderState( RS_ZENABLE, 0 );
+    _pDevice->SetSamplerState( 0, SAMP_MINFILTER, TEXF_POINT );
+    _pDevice->SetSamplerState( 0, SAMP_MAGFILTER, TEXF_POINT );
+    // The whole screen: a window that drew before may have narrowed it.
+    _pDevice->SetViewport( { 0, 0, uint32_t( _ScreenSize.x ), uint32_t( _ScreenSize.y ), 0.0f, 1.0f } );
+    MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_VIEW, &MatView )", _pDevice->SetTransform( TS_VIEW, CMatrix() ) );
+    MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_PROJECTION, &MatProj )",
+                          _pDevice->SetTransform( TS_PROJECTION,
+                                                  d3dx::OrthoLH( float( _ScreenSize.x ), float( _ScreenSize.y ), 0, 1 ) ) );
+    Render2dTree( CMatrix(), &Layer, 0.0f, 1.0f );
+    _pDevice->SetRenderState( RS_ZENABLE, 1 );
+    EndScene();
+}
+
+void CGraphics::Render2dTree( const CMatrix& Parent, CGraphicalObjectInterface* pFirst, float fDepth, float fStep )
+{
+    for ( CGraphicalObjectInterface* o = pFirst; o; o = o->GetNextSibling() )
+    {
+        const CMatrix W = Parent * o->GetLocalMatrix();
+        o->SetDepth( fDepth );
+        o->SetWorldMatrix( W );
+        fDepth += fStep;
+        if ( o->IsVisible() )
+        {
+            MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_WORLD, &Cast( Matrix ) )",
+                                  _pDevice->SetTransform( TS_WORLD, W ) );
+            o->Update();
+            o->Render( this, _pDevice, &W, o->GetAnimationTime(), o->GetFrame(), 0 );
+        }
+        if ( CGraphicalObjectInterface* pChild = o->GetFirstChild() )
+            Render2dTree( W, pChild, fDepth + fStep * 0.01f, fStep * 0.01f );
+    }
+}
+
+static void HideTree( CGraphicalObjectInterface* pObject )
+{
+    for ( ; pObject; pObject = pObject->GetNextSibling() )
+    {
+        pObject->Hide();
+        HideTree( pObject->GetFirstChild() );
+    }
+}
+
+void CGraphics::HideAllSprites()
+{
+    _SpriteLayer.Hide();
+    HideTree( _SpriteLayer.GetFirstChild() );
+}
+
+void CGraphics::RemoveObject( CGraphicalObject* pObject )
+{
+    pObject->Detach();
+    if ( CGraphicalObjectInterface* pChild = pObject->GetFirstChild() )
+        pChild->SetParentLink( nullptr );
+    auto It = std::find( _RenderList.begin(), _RenderList.end(), pObject );
+    if ( It != _RenderList.end() )
+        _RenderList.erase( It );
+}
+
+void CGraphics::RegisterWidget( CGraphicalObjectInterface* pObject, CPickTarget* pWidget )
+{
+    _Widgets.AddTail( TWidgetPair( pWidget, pObject ) );
+}
+
+void CGraphics::UnregisterWidget( CGraphicalObjectInterface* pObject, CPickTarget* pWidget )
+{
+    _Widgets.Remove( TWidgetPair( pWidget, pObject ) );
+}
+
+void CGraphics::Register3dWidget( CGraphicalObjectInterface* pObject, CPickTarget* pWidget )
+{
+    _3dWidgets.AddTail( TWidgetPair( pWidget, pObject ) );
+}
+
+void CGraphics::Unregister3dWidget( CGraphicalObjectInterface* pObject, CPickTarget* pWidget )
+{
+    _3dWidgets.Remove( TWidgetPair( pWidget, pObject ) );
+}
+
+void CGraphics::ClearWidgets()
+{
+    _Widgets.RemoveAll();
+}
+
+void CGraphics::Clear3dWidgets()
+{
+    _3dWidgets.RemoveAll();
+}
+
+static bool ReadBackBuffer( IRenderDevice* pDevice, SImage& Image )
+{
+    ISurface* pBack = nullptr;
+    const EResult r = pDevice->GetBackBuffer( &pBack );
+    if ( r != OK )
+    {
+        ReportDeviceFailure( "_pDevice->GetBackBuffer( 0, 0, D3DBACKBUFFER_TYPE_MONO, &BackBuffer )", r, "graphics",
+                             __LINE__ );
+        return false;
+    }
+    SLockedRect Locked;
+    bool bGood = false;
+    if ( pBack->LockRect( Locked, nullptr, true ) == OK )
+    {
+        Image.nWidth = pBack->GetWidth();
+        Image.nHeight = pBack->GetHeight();
+        Image.Pixels.resize( size_t( Image.nWidth ) * Image.nHeight );
+        for ( uint32_t y = 0; y < Image.nHeight; ++y )
+            std::copy_n( reinterpret_cast<const uint32_t*>( static_cast<const unsigned char*>( Locked.pBits ) +
+                                                            size_t( y ) * Locked.nPitch ),
+                         Image.nWidth, Image.Pixels.begin() + size_t( y ) * Image.nWidth );
+        pBack->UnlockRect();
+        bGood = true;
+    }
+    pBack->Release();
+    return bGood;
+}
+
+bool CGraphics::SaveScreenshot( const CString& FileName )
+{
+    SImage Image;
+    if ( !ReadBackBuffer( _pDevice, Image ) )
+        return false;
+    for ( uint32_t& p : Image.Pixels )
+        p |= 0xFF000000; // a screenshot is opaque
+    std::string Error;
+    const std::string Name = FileName.GetCharPtr();
+    const bool bPng = Name.size() > 4 && Name.compare( Name.size() - 4, 4, ".png" ) == 0;
+    return bPng ? image::WritePNG( Name, Image, Error ) : image::WriteBMP( Name, Image, Error );
+}
+
+void CGraphics::PlotPixel( int x, int y, const CColor& Color )
+{
+    ISurface* pBack = nullptr;
+    const EResult r = _pDevice->GetBackBuffer( &pBack );
+    if ( r != OK )
+    {
+        ReportDeviceFailure( "_pDevice->GetBackBuffer( 0, 0, D3DBACKBUFFER_TYPE_MONO, &BackBuffer )", r, "graphics",
+                             __LINE__ );
+        return;
+    }
+    // A pixel outside the buffer is not written.
+    if ( x >= 0 && y >= 0 && uint32_t( x ) < pBack->GetWidth() && uint32_t( y ) < pBack->GetHeight() )
+    {
+        SLockedRect Locked;
+        const EResult rLock = pBack->LockRect( Locked, nullptr, false );
+        if ( rLock == OK )
+        {
+            const uint32_t nValue = Color.Pack( _nBlueBits, _nGreenBits, _nRedBits, _nAlphaBits );
+            unsigned char* pRow = static_cast<unsigned char*>( Locked.pBits ) + size_t( y ) * Locked.nPitch;
+            if ( _nBytesPerPixel == 4 )
+                reinterpret_cast<uint32_t*>( pRow )[x] = nValue;
+            else if ( _nBytesPerPixel == 2 )
+                reinterpret_cast<uint16_t*>( pRow )[x] = uint16_t( nValue );
+            else
+                OnAssertionFailed( "false", "graphics", __LINE__ );
+            MORVANE_CHECK_DEVICE( "BackBuffer->UnlockRect()", pBack->UnlockRect() );
+        }
+        else
+            ReportDeviceFailure( "BackBuffer->LockRect( &LockedRect, NULL, 0 )", rLock, "graphics", __LINE__ );
+    }
+    pBack->Release();
+}
+
+void CGraphics::SetZWrite( bool bOn )
+{
+    MORVANE_CHECK_DEVICE( "_pDevice->SetRenderState( D3DRS_ZWRITEENABLE, on )",
+                          _pDevice->SetRenderState( RS_ZWRITEENABLE, bOn ? 1 : 0 ) );
+}
+
+void CGraphics::SetZEnable( bool bOn )
+{
+    MORVANE_CHECK_DEVICE( "_pDevice->SetRenderState( D3DRS_ZENABLE, on )",
+                          _pDevice->SetRenderState( RS_ZENABLE, bOn ? 1 : 0 ) );
+}
+
+void CGraphics::SetWorldTransform( const CMatrix& m )
+{
+    MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_WORLD, (D3DXMATRIX*)&Transformation )",
+                          _pDevice->SetTransform( TS_WORLD, m ) );
+}
+
+CDisplayWindow* CGraphics::GetDisplayWindowAt( float x, float y ) const
+{
+    for ( CList<CDisplayWindow*>::CNode* pNode = _DisplayWindows.GetHead(); pNode; pNode = pNode->_pNext )
+        if ( pNode->_Value->Contains( x, y ) )
+            return pNode->_Value;
+    return nullptr;
+}
+
+void CGraphics::RenderToTexture( const CString& TextureName, CDisplayWindow* pWindow, CScene* pScene )
+{
+    _AmbientColor[0] = _AmbientColor[1] = _AmbientColor[2] = _AmbientColor[3] = 1.0f;
+    ITexture* pTexture = _TextureHandler.FindTexture( TextureName );
+    if ( !pTexture )
+        return;
+    ISurface* pSurface = nullptr;
+    EResult r = pTexture->GetSurfaceLevel( 0, &pSurface );
+    if ( r != OK )
+    {
+        ReportDeviceFailure( "ppTexture->GetSurfaceLevel( 0, &TestSurface )", r, "graphics", __LINE__ );
+        return;
+    }
+    ISurface* pSaved = nullptr;
+    _pDevice->GetRenderTarget( 0, &pSaved );
+    r = _pDevice->SetRenderTarget( 0, pSurface );
+    if ( r == OK )
+    {
+        BeginScene( false );
+        RenderScene( pWindow, pScene );
+        EndScene();
+        RenderLayer( _SpriteLayer );
+    }
+    else
+        ReportDeviceFailure( "pRenderToSurface->BeginScene( TestSurface, NULL )", r, "graphics", __LINE__ );
+    if ( pSaved )
+    {
+        _pDevice->SetRenderTarget( 0, pSaved );
+        pSaved->Release();
+    }
+    pSurface->Release();
+}

@@ -1,0 +1,147 @@
+#include "graphics/scene.h"
+
+#include <algorithm>
+
+CScene::CScene() = default;
+
+CScene::~CScene()
+{
+    CScene::DeleteAllObjects();
+    for ( CList<CLight*>::CNode* pNode = _Lights.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        std::vector<CScene*>& Scenes = pNode->_Value->_Scenes;
+        Scenes.erase( std::remove( Scenes.begin(), Scenes.end(), this ), Scenes.end() );
+    }
+    _Lights.RemoveAll();
+}
+
+void CScene::DeleteAllObjects()
+{
+    for ( TObjectList::CNode* pNode = _Objects.GetHead(); pNode; pNode = pNode->_pNext )
+        pNode->_Value->Detach();
+    for ( TObjectList::CNode* pNode = _Objects.GetHead(); pNode; pNode = pNode->_pNext )
+        delete pNode->_Value;
+    _Objects.RemoveAll();
+}
+
+void CScene::ClearObjects()
+{
+    _Objects.RemoveAll();
+}
+
+void CScene::Update()
+{
+    UpdateWorldMatrices( CMatrix(), &_Root );
+}
+
+void CScene::UpdateWorldMatrices( const CMatrix& ParentWorld, CGraphicalObjectInterface* pFirst )
+{
+    for ( CGraphicalObjectInterface* o = pFirst; o; o = o->GetNextSibling() )
+    {
+        o->SetWorldMatrix( o->GetLocalMatrix() * ParentWorld );
+        if ( CGraphicalObjectInterface* pChild = o->GetFirstChild() )
+            UpdateWorldMatrices( o->GetWorldMatrix(), pChild );
+    }
+}
+
+void CScene::AddObject( CGraphicalObject* pObject )
+{
+    pObject->AttachTo( &_Root );
+    _Objects.AddTail( pObject );
+}
+
+void CScene::RemoveObject( CGraphicalObject* pObject )
+{
+    pObject->Detach();
+    _Objects.Remove( pObject );
+}
+
+int CScene::ApplyLights( render::IRenderDevice* pDevice )
+{
+    uint32_t i = 0;
+    for ( CList<CLight*>::CNode* pNode = _Lights.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        CLight* pLight = pNode->_Value;
+        if ( pLight->IsVisible() )
+        {
+            pDevice->SetLight( i, pLight->GetLight() );
+            pDevice->LightEnable( i, true );
+            ++i;
+        }
+        else
+            pDevice->LightEnable( i, false );
+    }
+    for ( uint32_t j = i; j < 8; ++j )
+        pDevice->LightEnable( j, false );
+    return int( i );
+}
+
+void CScene::AddLight( CLight* pLight )
+{
+    _Lights.AddTail( pLight );
+    pLight->_Scenes.push_back( this );
+}
+
+void CScene::RemoveLight( CLight* pLight )
+{
+    while ( _Lights.Remove( pLight ) )
+    {
+    }
+    std::vector<CScene*>& Scenes = pLight->_Scenes;
+    Scenes.erase( std::remove( Scenes.begin(), Scenes.end(), this ), Scenes.end() );
+}
+
+CFlatScene::~CFlatScene()
+{
+    CFlatScene::DeleteAllObjects();
+}
+
+void CFlatScene::DeleteAllObjects()
+{
+    _FlatObjects.DeleteAll();
+}
+
+CLight::~CLight()
+{
+    // Copy: RemoveLight edits the list being walked.
+    const std::vector<CScene*> Scenes = _Scenes;
+    for ( CScene* pScene : Scenes )
+        pScene->RemoveLight( this );
+}
+
+CDisplayWindow::CDisplayWindow( const CRect16& Rect, const CVector3* pEye, const CVector3* pLookAt,
+                                const CVector3* pUp, bool bOrthographic, float a, float b, float fNear, float fFar,
+                                bool bPickable )
+    : _bPickable( bPickable ), _Camera( bOrthographic, a, b, fNear, fFar ), _bOrthographic( bOrthographic )
+{
+    _Viewport.X = uint32_t( uint16_t( Rect._Position.x ) );
+    _Viewport.Y = uint32_t( uint16_t( Rect._Position.y ) );
+    _Viewport.Width = uint32_t( uint16_t( Rect._Size.x ) );
+    _Viewport.Height = uint32_t( uint16_t( Rect._Size.y ) );
+    _Camera.SetLookAt( pLookAt );
+    _Camera.SetEye( pEye );
+    _Camera.SetUp( pUp );
+}
+
+void CDisplayWindow::SetViewport( uint32_t x, uint32_t y, uint32_t w, uint32_t h, float fMinZ, float fMaxZ )
+{
+    _Viewport = { x, y, w, h, fMinZ, fMaxZ };
+}
+
+void CDisplayWindow::SetProjection( bool bOrthographic, float a, float b )
+{
+    _bOrthographic = bOrthographic;
+    _Camera.SetProjection( bOrthographic, a, b );
+}
+
+CVector3 CDisplayWindow::ScreenToPlane( CPoint16 p ) const
+{
+    return { float( p.x ) / float( _Viewport.Width ) * 4.0f - 2.0f,
+             -( float( p.y ) / float( _Viewport.Height ) * 3.0f - 1.5f ), 0.0f };
+}
+
+bool CDisplayWindow::Contains( float x, float y ) const
+{
+    return float( _Viewport.X ) <= x && x <= float( _Viewport.X + _Viewport.Width ) && float( _Viewport.Y ) <= y &&
+           y <= float( _Viewport.Y + _Viewport.Height );
+}

@@ -1,0 +1,104 @@
+#ifndef MORVANE_GRAPHICS_SCENE_H
+#define MORVANE_GRAPHICS_SCENE_H
+
+// Scenes (sets of 3D objects and lights, drawn together) and display
+// windows (a rectangle of the screen with its own camera and an ordered list
+// of scenes).
+
+#include <vector>
+
+#include "foundation/list.h"
+#include "graphics/camera.h"
+#include "graphics/light.h"
+
+typedef CList<CGraphicalObject*> TObjectList;
+
+class CScene
+{
+public:
+    CScene();
+    virtual ~CScene();
+    CScene( const CScene& ) = delete;
+    CScene& operator=( const CScene& ) = delete;
+
+    virtual void DeleteAllObjects();
+    virtual void ClearObjects();
+    virtual void Update();
+    // The scene owns an added object until it is removed again.
+    virtual void AddObject( CGraphicalObject* pObject );
+    virtual void RemoveObject( CGraphicalObject* pObject );
+    virtual TObjectList& GetObjects() { return _Objects; }
+    // Lights the device: visible lights take indices 0, 1, ... in list order;
+    // the unused indices below 8 are switched off. Returns the count.
+    virtual int ApplyLights( render::IRenderDevice* pDevice );
+    virtual void AddLight( CLight* pLight );
+    virtual void Invalidate() {}
+
+    void RemoveLight( CLight* pLight );
+    const CList<CLight*>& GetLights() const { return _Lights; }
+    C3dObject& GetRoot() { return _Root; }
+
+    // World := Local x parent's World for o and its following siblings, and
+    // below each.
+    static void UpdateWorldMatrices( const CMatrix& ParentWorld, CGraphicalObjectInterface* pFirst );
+
+protected:
+    TObjectList _Objects;
+    C3dObject _Root;
+    CList<CLight*> _Lights;
+};
+
+// A scene of a plain list: nothing is attached, and the owners set the
+// world matrices themselves.
+class CFlatScene : public CScene
+{
+public:
+    CFlatScene() = default;
+    ~CFlatScene() override;
+
+    void DeleteAllObjects() override;
+    void Update() override {}
+    void AddObject( CGraphicalObject* pObject ) override { _FlatObjects.AddTail( pObject ); }
+    void RemoveObject( CGraphicalObject* pObject ) override { _FlatObjects.Remove( pObject ); }
+    TObjectList& GetObjects() override { return _FlatObjects; }
+
+private:
+    TObjectList _FlatObjects;
+};
+
+class CDisplayWindow
+{
+public:
+    CDisplayWindow( const CRect16& Rect, const CVector3* pEye, const CVector3* pLookAt, const CVector3* pUp,
+                    bool bOrthographic, float a, float b, float fNear, float fFar, bool bPickable );
+    CDisplayWindow( const CDisplayWindow& ) = delete;
+    CDisplayWindow& operator=( const CDisplayWindow& ) = delete;
+
+    render::SViewport GetViewport() const { return _Viewport; }
+    void SetViewport( uint32_t x, uint32_t y, uint32_t w, uint32_t h, float fMinZ, float fMaxZ );
+    int16_t GetX() const { return int16_t( _Viewport.X ); }
+    int16_t GetY() const { return int16_t( _Viewport.Y ); }
+    int16_t GetWidth() const { return int16_t( _Viewport.Width ); }
+    int16_t GetHeight() const { return int16_t( _Viewport.Height ); }
+    float GetMinZ() const { return _Viewport.MinZ; }
+    float GetMaxZ() const { return _Viewport.MaxZ; }
+    bool IsPickable() const { return _bPickable; }
+    CCamera* GetCamera() { return &_Camera; }
+    bool IsOrthographic() const { return _bOrthographic; }
+    void SetProjection( bool bOrthographic, float a, float b );
+    // The window onto the plane from (-2, 1.5) to (2, -1.5).
+    CVector3 ScreenToPlane( CPoint16 p ) const;
+    // Whether the point lies in the viewport, edges included.
+    bool Contains( float x, float y ) const;
+    void AddScene( CScene* pScene ) { _Scenes.push_back( pScene ); }
+    const std::vector<CScene*>& GetScenes() const { return _Scenes; }
+
+private:
+    render::SViewport _Viewport;
+    bool _bPickable;
+    CCamera _Camera;
+    bool _bOrthographic;
+    std::vector<CScene*> _Scenes;
+};
+
+#endif

@@ -1,0 +1,514 @@
+#include "graphicstypes/animatedmeshtype.h"
+
+#include "foundation/exception.h"
+#include "foundation/keywordids.h"
+#include "foundation/parser.h"
+#include "graphics/d3dxmath.h"
+#include "graphics/devicecheck.h"
+#include "graphics/effecthandler.h"
+#include "graphics/graphics.h"
+#include "graphics/texturehandler.h"
+#include "platform/mesh/xfile.h"
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+using namespace graphicstypes;
+using namespace render;
+
+namespace
+{
+
+const int CONTROLLER_TRACKS = 2;
+const int CONTROLLER_EVENTS = 16;
+const char TEXT_TEXTURE[] = "text.tga";
+
+CString FolderOf( const CString& Name )
+{
+    int nCut = Name.ReverseFind( u'\\' );
+    if ( nCut < 0 )
+        nCut = Name.ReverseFind( u'/' );
+    return nCut < 0 ? CString() : Name.SubString( 0, nCut + 1 );
+}
+
+std::string FilePart( const std::string& Name )
+{
+    const std::size_t nCut = Name.find_last_of( "/\\" );
+    return nCut == std::string::npos ? Name : Name.substr( nCut + 1 );
+}
+
+CMatrix ToCMatrix( const TMatrix4& m )
+{
+    CMatrix Result;
+    std::copy( m.m, m.m + 16, Result.Data() );
+    return Result;
+}
+
+TMatrix4 ToTMatrix( const CMatrix& m )
+{
+    TMatrix4 Result;
+    std::copy( m.Data(), m.Data() + 16, Result.m );
+    return Result;
+}
+
+// Stands for the matrix of a bone whose frame the hierarchy lacks.
+const TMatrix4 IdentityBone;
+
+void CountFrames( const CAnimatedMeshType::SFrame& Frame, int& nCount )
+{
+    ++nCount;
+    for ( const auto& pChild : Frame.Children )
+        CountFrames( *pChild, nCount );
+}
+
+void RegisterOutputs( CAnimatedMeshType::SFrame& Frame, graphicstypes::CAnimationController& Controller )
+{
+    Controller.RegisterAnimationOutput( Frame.Name, &Frame.Transform );
+    for ( auto& pChild : Frame.Children )
+        RegisterOutputs( *pChild, Controller );
+}
+
+} // namespace
+
+CAnimatedMeshType::CAnimatedMeshType( CGraphics* pGraphics ) : _pGraphics( pGraphics )
+{
+}
+
+CAnimatedMeshType::~CAnimatedMeshType() = default;
+
+void CAnimatedMeshType::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_xFile: Parser.ReadString( _XFile ); break;
+    case KW_effect: Parser.ReadString( _Effect ); break;
+    case KW_effectFile: Parser.ReadString( _EffectFile ); break;
+    case KW_xAnimationFile: Parser.ReadString( _AnimationFile ); break;
+    default: C3dObjectType::ReadToken( Parser, nKey ); break;
+    }
+}
+
+void CAnimatedMeshType::BuildFrame( const platform::TXFrame& Source, SFrame& Frame, const CString& Folder )
+{
+    Frame.Name = Source.Name;
+    std::copy( Source.Transform.m, Source.Transform.m + 16, Frame.Transform.m );
+    for ( const platform::TXMesh& Mesh : Source.Meshes )
+    {
+        auto pContainer = std::make_unique<SMeshContainer>();
+        pContainer->Positions = Mesh.Positions;
+        pContainer->Normals = Mesh.Normals.size() == Mesh.Positions.size() ? Mesh.Normals : std::vector<float>( Mesh.Positions.size(), 0.0f );
+        pContainer->TexCoords = Mesh.TexCoords.size() / 2 == Mesh.GetVertexCount() ? Mesh.TexCoords
+                                                                                     : std::vector<float>( Mesh.GetVertexCount() * 2, 0.0f );
+        pContainer->Indices = Mesh.Indices;
+        pContainer->Attributes = Mesh.Attributes;
+        for ( const platform::TXMaterial& Source : Mesh.Materials )
+        {
+            SMaterial Material;
+            Material.Diffuse = { Source.Diffuse[0], Source.Diffuse[1], Source.Diffuse[2], Source.Diffuse[3] };
+            Material.Ambient = Material.Diffuse;
+            Material.Specular = { Source.Specular[0], Source.Specular[1], Source.Specular[2], 1 };
+            Material.Emissive = { Source.Emissive[0], Source.Emissive[1], Source.Emissive[2], 1 };
+            Material.Power = Source.Power;
+            pContainer->Materials.push_back( Material );
+            // A texture that is not there leaves the material untextured.
+            CString Full;
+            if ( !Source.TextureFile.empty() )
+            {
+                const CString Candidate = Folder + CString( Source.TextureFile.c_str() );
+                std::error_code Error;
+                if ( std::filesystem::is_regular_file( Candidate.GetCharPtr(), Error ) && _pTextureHandler )
+                {
+                    _pTextureHandler->GetIndex( Candidate );
+                    Full = Candidate;
+                }
+            }
+            pContainer->TextureNames.push_back( Full );
+            pContainer->TextMaterials.push_back( FilePart( Source.TextureFile ) == TEXT_TEXTURE );
+        }
+        if ( !Mesh.Bones.empty() )
+        {
+            pContainer->pSkin = std::make_unique<CSkin>( Mesh.GetVertexCount(), Mesh.Bones.size() );
+            for ( std::size_t b = 0; b < Mesh.Bones.size(); ++b )
+            {
+                const platform::TXBone& Bone = Mesh.Bones[b];
+                TMatrix4 Offset;
+                std::copy( Bone.Offset.m, Bone.Offset.m + 16, Offset.m );
+                pContainer->BoneOffsets.push_back( Offset );
+                pContainer->BoneNames.push_back( Bone.Name );
+                for ( std::size_t i = 0; i < Bone.Vertices.size(); ++i )
+                    pContainer->pSkin->AddInfluence( Bone.Vertices[i], static_cast<uint32_t>( b ), Bone.Weights[i] );
+            }
+        }
+        Frame.Meshes.push_back( std::move( pContainer ) );
+    }
+    for ( const platform::TXFrame& Child : Source.Children )
+    {
+        Frame.Children.push_back( std::make_unique<SFrame>() );
+        BuildFrame( Child, *Frame.Children.back(), Folder );
+    }
+}
+
+CAnimatedMeshType::SFrame* CAnimatedMeshType::FindFrame( const std::string& Name )
+{
+    std::function<SFrame*( SFrame& )> Find = [&]( SFrame& Frame ) -> SFrame* {
+        if ( Frame.Name == Name )
+            return &Frame;
+        for ( auto& pChild : Frame.Children )
+            if ( SFrame* pFound = Find( *pChild ) )
+                return pFound;
+        return nullptr;
+    };
+    return _pRoot ? Find( *_pRoot ) : nullptr;
+}
+
+void CAnimatedMeshType::Load( IRenderDevice* pDevice, CTextureHandler& Textures )
+{
+    if ( _bLoaded )
+        return;
+    _bLoaded = true;
+    _pTextTexture = nullptr;
+    _pTextureHandler = &Textures;
+    if ( !_EffectFile.IsEmpty() && _pGraphics )
+        _pGraphics->GetEffectHandler().GetIndex( _EffectFile, _Effect, pDevice );
+
+    const std::string Name = platform::CleanTextureName( _XFile.GetCharPtr() );
+    platform::TXFile File;
+    std::string Error;
+    if ( Name.empty() || !platform::ReadXFile( Name, File, Error ) )
+    {
+        OnAssertionFailed( "SUCCEEDED( hr )", __FILE__, __LINE__ );
+        return;
+    }
+    _pRoot = std::make_unique<SFrame>();
+    BuildFrame( File.Root, *_pRoot, FolderOf( _XFile ) );
+    UpdateFrameMatrices( TMatrix4() );
+    ComputeBoundingSphere();
+
+    // Every bone follows the combined matrix of the frame of its name.
+    std::function<void( SFrame& )> Bind = [&]( SFrame& Frame ) {
+        for ( auto& pMesh : Frame.Meshes )
+            for ( const std::string& BoneName : pMesh->BoneNames )
+            {
+                SFrame* pBone = FindFrame( BoneName );
+                pMesh->BoneMatrices.push_back( pBone ? &pBone->Combined : &IdentityBone );
+            }
+        for ( auto& pChild : Frame.Children )
+            Bind( *pChild );
+    };
+    Bind( *_pRoot );
+
+    // A controller even for a file without animation sets, so that sets
+    // added later have one to go to.
+    int nFrames = 0;
+    CountFrames( *_pRoot, nFrames );
+    const int nSets = static_cast<int>( File.AnimationSets.size() );
+    _pController = std::make_unique<graphicstypes::CAnimationController>( nFrames, std::max( 1, nSets ), CONTROLLER_TRACKS, CONTROLLER_EVENTS );
+    RegisterOutputs( *_pRoot, *_pController );
+    for ( const platform::TXAnimationSet& Set : File.AnimationSets )
+        _pController->RegisterAnimationSet( CKeyframedAnimationSet::FromXFile( Set ) );
+    _pController->SetTrackAnimationSet( 0, _pController->GetAnimationSet( 0 ) );
+
+    if ( !_AnimationFile.IsEmpty() )
+        SetAnimation( _AnimationFile );
+}
+
+void CAnimatedMeshType::ComputeBoundingSphere()
+{
+    std::vector<CVector3> Points;
+    std::function<void( const SFrame& )> Collect = [&]( const SFrame& Frame ) {
+        for ( const auto& pMesh : Frame.Meshes )
+            for ( std::size_t v = 0; v + 2 < pMesh->Positions.size(); v += 3 )
+            {
+                float p[3];
+                TransformPoint( Frame.Combined, &pMesh->Positions[v], p );
+                Points.emplace_back( p[0], p[1], p[2] );
+            }
+        for ( const auto& pChild : Frame.Children )
+            Collect( *pChild );
+    };
+    if ( _pRoot )
+        Collect( *_pRoot );
+    CVector3 Centre;
+    float fRadius = 0;
+    if ( !Points.empty() )
+        d3dx::ComputeBoundingSphere( Points.data(), static_cast<int>( Points.size() ), Centre, fRadius );
+    _SphereCentre = CVector4( Centre.x, Centre.y, Centre.z, 1.0f );
+    _fSphereRadius = fRadius;
+}
+
+void CAnimatedMeshType::UpdateFrameMatrices( const TMatrix4& World )
+{
+    std::function<void( SFrame&, const TMatrix4& )> Update = [&]( SFrame& Frame, const TMatrix4& Parent ) {
+        Frame.Combined = Multiply( Frame.Transform, Parent );
+        for ( auto& pChild : Frame.Children )
+            Update( *pChild, Frame.Combined );
+    };
+    if ( _pRoot )
+        Update( *_pRoot, World );
+}
+
+std::unique_ptr<graphicstypes::CAnimationController> CAnimatedMeshType::CloneAnimationController() const
+{
+    if ( !_pController )
+        return nullptr;
+    return _pController->Clone( _pController->GetMaxNumAnimationOutputs(), _pController->GetMaxNumAnimationSets(),
+                                _pController->GetMaxNumTracks(), _pController->GetMaxNumEvents() );
+}
+
+CGraphicalObject* CAnimatedMeshType::CreateInstance()
+{
+    if ( _pController )
+        _pController->AdvanceTime( 0 );
+    return new CAnimatedObject( this, _pTextureHandler );
+}
+
+float CAnimatedMeshType::Intersect( const CVector3&, const CVector3&, CVector3*, bool )
+{
+    OnAssertionFailed( "false", __FILE__, __LINE__ );
+    return 0.0f;
+}
+
+std::vector<std::shared_ptr<CKeyframedAnimationSet>> CAnimatedMeshType::GetAnimationSets( const CString& FileName )
+{
+    static std::mutex Lock;
+    static std::map<std::string, std::vector<std::shared_ptr<CKeyframedAnimationSet>>> Files;
+    const std::string Name = platform::CleanTextureName( FileName.GetCharPtr() );
+    std::lock_guard<std::mutex> Guard( Lock );
+    const auto Found = Files.find( Name );
+    if ( Found != Files.end() )
+        return Found->second;
+    platform::TXFile File;
+    std::string Error;
+    if ( Name.empty() || !platform::ReadXFile( Name, File, Error ) || File.AnimationSets.empty() )
+        return {};
+    std::vector<std::shared_ptr<CKeyframedAnimationSet>> Sets;
+    for ( const platform::TXAnimationSet& Set : File.AnimationSets )
+        Sets.push_back( CKeyframedAnimationSet::FromXFile( Set ) );
+    Files.emplace( Name, Sets );
+    return Sets;
+}
+
+void CAnimatedMeshType::PlayCrossFaded( graphicstypes::CAnimationController& Controller, int nIndex, int& nCurrentTrack )
+{
+    if ( nIndex < 0 || nIndex >= Controller.GetNumAnimationSets() )
+        return;
+    const int nNewTrack = 1 - nCurrentTrack;
+    // A track that is off comes in from nothing, so that the first switch
+    // fades as every later one does.
+    graphicstypes::TTrackDesc NewDesc;
+    if ( Controller.GetTrackDesc( nNewTrack, NewDesc ) && !NewDesc.bEnable )
+    {
+        Controller.SetTrackSpeed( nNewTrack, 0.0f );
+        Controller.SetTrackWeight( nNewTrack, 0.0f );
+    }
+    Controller.SetTrackAnimationSet( nNewTrack, Controller.GetAnimationSet( nIndex ) );
+    Controller.UnkeyAllTrackEvents( nCurrentTrack );
+    Controller.UnkeyAllTrackEvents( nNewTrack );
+    const double Now = Controller.GetTime();
+    if ( !Controller.KeyTrackEnable( nCurrentTrack, false, Now + MOVE_TRANSITION_TIME ) )
+        OnAssertionFailed( "SUCCEEDED( _pController->KeyTrackEnable( _nCurrentTrack, FALSE, CurrentTime + vMoveTransitionTime ) )", __FILE__, __LINE__ );
+    Controller.KeyTrackSpeed( nCurrentTrack, 0.0f, Now, MOVE_TRANSITION_TIME, ETransition::Linear );
+    Controller.KeyTrackWeight( nCurrentTrack, 0.0f, Now, MOVE_TRANSITION_TIME, ETransition::Linear );
+    Controller.SetTrackEnable( nNewTrack, true );
+    Controller.KeyTrackSpeed( nNewTrack, 1.0f, Now, MOVE_TRANSITION_TIME, ETransition::Linear );
+    Controller.KeyTrackWeight( nNewTrack, 1.0f, Now, MOVE_TRANSITION_TIME, ETransition::Linear );
+    nCurrentTrack = nNewTrack;
+}
+
+bool CAnimatedMeshType::AddAnimation( std::unique_ptr<graphicstypes::CAnimationController>& pController, const CString& FileName,
+                                      int& nFilesAdded, int& nCurrentTrack )
+{
+    const std::vector<std::shared_ptr<CKeyframedAnimationSet>> Sets = GetAnimationSets( FileName );
+    if ( Sets.empty() || !pController )
+    {
+        OnAssertionFailed( "NULL", __FILE__, __LINE__ );
+        return false;
+    }
+    ++nFilesAdded;
+    const int n = static_cast<int>( Sets.size() );
+    if ( pController->GetMaxNumAnimationSets() - pController->GetNumAnimationSets() < n )
+    {
+        std::unique_ptr<graphicstypes::CAnimationController> pLarger =
+            pController->Clone( pController->GetMaxNumAnimationOutputs(), pController->GetNumAnimationSets() + n,
+                                CONTROLLER_TRACKS, std::max( pController->GetMaxNumEvents(), CONTROLLER_EVENTS ) );
+        if ( !pLarger )
+            return false;
+        pController = std::move( pLarger );
+    }
+    for ( const auto& pSet : Sets )
+        if ( !pController->RegisterAnimationSet( pSet ) )
+            return false;
+    PlayCrossFaded( *pController, nFilesAdded, nCurrentTrack );
+    return true;
+}
+
+bool CAnimatedMeshType::SetAnimation( const CString& FileName )
+{
+    return AddAnimation( _pController, FileName, _nFilesAdded, _nCurrentTrack );
+}
+
+void CAnimatedMeshType::Render( CGraphics*, IRenderDevice* pDevice, const CMatrix*, float, uint16_t, int )
+{
+    if ( !pDevice || !_pRoot )
+        return;
+    DrawFrame( pDevice, *_pRoot );
+}
+
+void CAnimatedMeshType::DrawFrame( IRenderDevice* pDevice, const SFrame& Frame )
+{
+    for ( const auto& pMesh : Frame.Meshes )
+        DrawContainer( pDevice, Frame, *pMesh );
+    for ( const auto& pChild : Frame.Children )
+        DrawFrame( pDevice, *pChild );
+}
+
+void CAnimatedMeshType::DrawContainer( IRenderDevice* pDevice, const SFrame& Frame, SMeshContainer& Mesh )
+{
+    const std::vector<float>* pPositions = &Mesh.Positions;
+    const std::vector<float>* pNormals = &Mesh.Normals;
+    std::vector<float> Posed, PosedNormals;
+    if ( Mesh.pSkin && !Mesh.BoneOffsets.empty() )
+    {
+        // Skinned on the processor: every bone's offset times its frame.
+        std::vector<TMatrix4> Palette( Mesh.BoneOffsets.size() );
+        for ( std::size_t b = 0; b < Palette.size(); ++b )
+            Palette[b] = Multiply( Mesh.BoneOffsets[b], *Mesh.BoneMatrices[b] );
+        Posed.resize( Mesh.Positions.size() );
+        PosedNormals.resize( Mesh.Normals.size() );
+        Mesh.pSkin->Apply( Palette.data(), Mesh.Positions.data(), Posed.data(), Mesh.Normals.data(), PosedNormals.data() );
+        pPositions = &Posed;
+        pNormals = &PosedNormals;
+        pDevice->SetTransform( TS_WORLD, CMatrix() );
+    }
+    else
+        pDevice->SetTransform( TS_WORLD, ToCMatrix( Frame.Combined ) );
+
+    std::vector<float> Triangles;
+    for ( std::size_t m = 0; m < Mesh.Materials.size(); ++m )
+    {
+        Triangles.clear();
+        for ( std::size_t t = 0; t < Mesh.Attributes.size() && t * 3 + 2 < Mesh.Indices.size(); ++t )
+        {
+            if ( Mesh.Attributes[t] != m )
+                continue;
+            for ( int c = 0; c < 3; ++c )
+            {
+                const std::size_t v = Mesh.Indices[t * 3 + c];
+                Triangles.insert( Triangles.end(), { ( *pPositions )[v * 3], ( *pPositions )[v * 3 + 1], ( *pPositions )[v * 3 + 2],
+                                                     ( *pNormals )[v * 3], ( *pNormals )[v * 3 + 1], ( *pNormals )[v * 3 + 2],
+                                                     Mesh.TexCoords[v * 2], Mesh.TexCoords[v * 2 + 1] } );
+            }
+        }
+        if ( Triangles.empty() )
+            continue;
+        pDevice->SetMaterial( Mesh.Materials[m] );
+        ITexture* pTexture = nullptr;
+        if ( Mesh.TextMaterials[m] && _pTextTexture )
+            pTexture = _pTextTexture;
+        else if ( !Mesh.TextureNames[m].IsEmpty() && _pTextureHandler )
+            pTexture = _pTextureHandler->FindTexture( Mesh.TextureNames[m] );
+        pDevice->SetTexture( 0, pTexture );
+        pDevice->SetFVF( FVF_XYZ | FVF_NORMAL | FVF_TEX1 );
+        MORVANE_CHECK_DEVICE( "SUCCEEDED( pMeshContainer->MeshData.pMesh->DrawSubset( iMaterial ) )",
+                              pDevice->DrawPrimitiveUP( PT_TRIANGLELIST, static_cast<uint32_t>( Triangles.size() / 24 ),
+                                                        Triangles.data(), 32 ) );
+    }
+}
+
+CAnimatedObject::CAnimatedObject( CAnimatedMeshType* pType, CTextureHandler* pTextures )
+    : CMeshObject( pType ), _pAnimatedType( pType ), _pTextureHandler( pTextures )
+{
+    // A type without a controller leaves the object without one: it then
+    // shows the hierarchy as it stands.
+    if ( _pAnimatedType )
+        _pController = _pAnimatedType->CloneAnimationController();
+    if ( _pController )
+        _pController->AdvanceTime( 0 );
+}
+
+void CAnimatedObject::SetAnimationTime( float fTime )
+{
+    AdvanceTime( fTime - _Clock );
+    _Clock = fTime;
+}
+
+void CAnimatedObject::AdvanceTime( double fStep )
+{
+    if ( _Clock < 0 )
+        _Clock = fStep;
+    _PendingStep = fStep;
+    _Clock += fStep;
+}
+
+void CAnimatedObject::Update()
+{
+    if ( _pController )
+    {
+        if ( _nFrameRequest >= 0 )
+        {
+            std::shared_ptr<CKeyframedAnimationSet> pSet = _pController->GetTrackAnimationSet( _nCurrentTrack );
+            const double Period = pSet ? pSet->GetPeriod() : 0.0;
+            _pController->SetTrackPosition( _nCurrentTrack, Period * 0.25 * _nFrameRequest - 0.001 );
+        }
+        _pController->AdvanceTime( std::max( 0.0, _PendingStep ) );
+    }
+    if ( _pAnimatedType )
+    {
+        if ( _pOwnTexture )
+            _pAnimatedType->SetTextTexture( _pOwnTexture );
+        _pAnimatedType->UpdateFrameMatrices( ToTMatrix( GetWorldMatrix() ) );
+    }
+    _PendingStep = 0;
+}
+
+void CAnimatedObject::Render( CGraphics* pGraphics, IRenderDevice* pDevice, const CMatrix* pWorld, float fTime, uint16_t nFrame,
+                              int nArgument )
+{
+    Update();
+    if ( _pAnimatedType )
+        _pAnimatedType->Render( pGraphics, pDevice, pWorld, fTime, nFrame, nArgument );
+}
+
+bool CAnimatedObject::SetName( CString TextureFile )
+{
+    if ( _pTextureHandler )
+    {
+        _pTextureHandler->GetIndex( TextureFile );
+        _pOwnTexture = _pTextureHandler->FindTexture( TextureFile );
+    }
+    return true;
+}
+
+void CAnimatedObject::SetAnimationSet( int nIndex )
+{
+    if ( !_pController )
+        return;
+    int nTrack = _nCurrentTrack;
+    if ( nIndex != 0 )
+    {
+        OnAssertionFailed( "false", __FILE__, __LINE__ );
+        nTrack = 0;
+    }
+    std::shared_ptr<CKeyframedAnimationSet> pSet = _pController->GetAnimationSet( nIndex );
+    if ( !pSet )
+    {
+        OnAssertionFailed( "SUCCEEDED( _pController->GetAnimationSet( index, &set ) )", __FILE__, __LINE__ );
+        return;
+    }
+    _pController->SetTrackAnimationSet( nTrack, pSet );
+    _pController->SetTrackEnable( nTrack, true );
+    _pController->SetTrackWeight( nTrack, 1.0f );
+    _pController->SetTrackSpeed( nTrack, 1.0f );
+    _pController->UnkeyAllTrackEvents( nTrack );
+    _pController->SetTrackPosition( nTrack, 0.0 );
+    const double Now = _pController->GetTime(), Period = pSet->GetPeriod();
+    _pController->KeyTrackEnable( nTrack, false, Now + Period );
+    _pController->KeyTrackSpeed( nTrack, 0.0f, Now, Period, ETransition::Linear );
+    _pController->KeyTrackWeight( nTrack, 0.0f, Now, Period, ETransition::Linear );
+}
+
+bool CAnimatedObject::SetAnimation( CString FileName, int )
+{
+    return CAnimatedMeshType::AddAnimation( _pController, FileName, _nFilesAdded, _nCurrentTrack );
+}

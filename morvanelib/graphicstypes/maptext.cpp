@@ -1,0 +1,145 @@
+#include "graphicstypes/maptext.h"
+
+#include "foundation/exception.h"
+#include "graphics/texturehandler.h"
+#include "graphicstypes/triangleprimitives.h"
+#include "platform/text/textfont.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+using namespace render;
+
+namespace
+{
+const int MAP_TEXT_WIDTH = 128;
+const int MAP_TEXT_HEIGHT = 64;
+const std::uint32_t MAP_TEXT_COLOR = 0x99222222;
+
+// Map text faces by height, opened once.
+platform::CTextFont* MapTextFont( int nHeight )
+{
+    static std::mutex Lock;
+    static std::map<int, std::unique_ptr<platform::CTextFont>> Fonts;
+    std::lock_guard<std::mutex> Guard( Lock );
+    std::unique_ptr<platform::CTextFont>& pFont = Fonts[nHeight];
+    if ( !pFont )
+        pFont = platform::CTextFont::Open( "Times New Roman", nHeight );
+    return pFont.get();
+}
+}
+
+int MapTextFontHeight( const CString& Text, int nWidth )
+{
+    int nHeight = nWidth * 100 / 512;
+    if ( Text.GetLength() > 12 )
+    {
+        int nWord = 0;
+        for ( int i = 0; i <= Text.GetLength(); ++i )
+        {
+            if ( i == Text.GetLength() || Text[i] == u' ' )
+            {
+                if ( nWord > 12 )
+                    nHeight = nHeight * 100 / 102;
+                nWord = 0;
+            }
+            else
+                ++nWord;
+        }
+    }
+    return nHeight;
+}
+
+platform::CTextImage RenderMapText( const CString& Text, int nWidth, int nHeight )
+{
+    platform::CTextImage Image( nWidth, nHeight, 0x00000000 );
+    platform::CTextFont* pFont = MapTextFont( MapTextFontHeight( Text, nWidth ) );
+    if ( !pFont )
+    {
+        OnAssertionFailed( "SUCCEEDED( D3DXCreateFontIndirect( pDevice, &FontDesc, &pFont ) )", __FILE__, __LINE__ );
+        return Image;
+    }
+    platform::TTextRect Rect { 0, 0, nWidth, nHeight };
+    pFont->DrawText( &Image, std::u16string_view( Text.GetTCharPtr(), static_cast<std::size_t>( Text.GetLength() ) ), Rect,
+                     platform::TEXT_CENTER | platform::TEXT_VCENTER | platform::TEXT_WORDBREAK, MAP_TEXT_COLOR );
+    return Image;
+}
+
+CMapTextType::CMapTextType( CGraphics* pGraphics, CEffectHandler* pEffects ) : _pGraphics( pGraphics ), _pEffectHandler( pEffects )
+{
+}
+
+void CMapTextType::Load( IRenderDevice* pDevice, CTextureHandler& Textures )
+{
+    _pDevice = pDevice;
+    _pTextureHandler = &Textures;
+}
+
+CMapTextObject* CMapTextType::CreateMapText( const CMatrix* pPlacement, const CString* pText )
+{
+    IRenderDevice* pDevice = _pDevice ? _pDevice : ( _pGraphics ? _pGraphics->GetDevice() : nullptr );
+    CTextureHandler* pTextures = _pTextureHandler ? _pTextureHandler : ( _pGraphics ? &_pGraphics->GetTextureHandler() : nullptr );
+    return new CMapTextObject( this, _pGraphics, pDevice, pTextures, pPlacement ? *pPlacement : CMatrix(),
+                               pText ? *pText : CString() );
+}
+
+CMapTextObject::CMapTextObject( CMapTextType* pType, CGraphics* pGraphics, IRenderDevice* pDevice, CTextureHandler* pTextures,
+                                const CMatrix& Placement, const CString& Text )
+    : CMeshObject( pType ), _pTextureHandler( pTextures ), _TextureName( Text + CString( "_MapText" ) )
+{
+    SetWorldMatrix( Placement );
+    // One texture per text: a map text of a text drawn before uses its
+    // texture again instead of making another that nothing would free.
+    if ( _pTextureHandler && pDevice && !_pTextureHandler->FindTexture( _TextureName ) )
+    {
+        ITexture* pTexture = nullptr;
+        if ( pDevice->CreateTexture( MAP_TEXT_WIDTH, MAP_TEXT_HEIGHT, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &pTexture ) != OK || !pTexture )
+            OnAssertionFailed( "NULL", __FILE__, __LINE__ );
+        else
+        {
+            const platform::CTextImage Image = RenderMapText( Text, MAP_TEXT_WIDTH, MAP_TEXT_HEIGHT );
+            SLockedRect Locked;
+            if ( pTexture->LockRect( 0, Locked, false ) == OK )
+            {
+                for ( int y = 0; y < MAP_TEXT_HEIGHT; ++y )
+                    std::copy( Image.GetData() + y * MAP_TEXT_WIDTH, Image.GetData() + ( y + 1 ) * MAP_TEXT_WIDTH,
+                               reinterpret_cast<std::uint32_t*>( static_cast<unsigned char*>( Locked.pBits ) + y * Locked.nPitch ) );
+                pTexture->UnlockRect( 0 );
+            }
+            STextureSize Size;
+            Size.nWidth = MAP_TEXT_WIDTH;
+            Size.nHeight = MAP_TEXT_HEIGHT;
+            _pTextureHandler->AddTexture( _TextureName, pTexture, Size );
+            pTexture->Release();
+        }
+    }
+    if ( pGraphics )
+    {
+        const std::vector<CVector3> Positions = { { -0.6f, 0, -0.3f }, { -0.6f, 0, 0.3f }, { 0.6f, 0, -0.3f },
+                                                  { 0.6f, 0, -0.3f },  { -0.6f, 0, 0.3f }, { 0.6f, 0, 0.3f } };
+        const std::vector<CVector3> Normals( 6, CVector3( 0, 1, 0 ) );
+        const std::vector<std::vector<STexCoord>> TexCoords = { { { 0, 1 }, { 0, 1 } }, { { 0, 0 }, { 0, 0 } }, { { 1, 1 }, { 1, 1 } },
+                                                                { { 1, 1 }, { 1, 1 } }, { { 0, 0 }, { 0, 0 } }, { { 1, 0 }, { 1, 0 } } };
+        _pPrimitive = pGraphics->CreateVertexBuffer( Positions, Normals, Placement, 0xFFFFFFFF, _TextureName, CString(), TexCoords );
+    }
+}
+
+CMapTextObject::~CMapTextObject()
+{
+    delete _pPrimitive;
+}
+
+void CMapTextObject::Render( CGraphics*, IRenderDevice* pDevice, const CMatrix*, float, uint16_t, int )
+{
+    if ( !pDevice || !_pPrimitive || !_pTextureHandler )
+        return;
+    uint32_t nZ = 1, nZWrite = 1;
+    pDevice->GetRenderState( RS_ZENABLE, nZ );
+    pDevice->GetRenderState( RS_ZWRITEENABLE, nZWrite );
+    pDevice->SetRenderState( RS_ZENABLE, 0 );
+    pDevice->SetRenderState( RS_ZWRITEENABLE, 0 );
+    RenderTriangleList( *_pPrimitive, *_pTextureHandler );
+    pDevice->SetRenderState( RS_ZENABLE, nZ );
+    pDevice->SetRenderState( RS_ZWRITEENABLE, nZWrite );
+}

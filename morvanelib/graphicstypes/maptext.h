@@ -1,0 +1,58 @@
+#ifndef MORVANE_GRAPHICSTYPES_MAPTEXT_H
+#define MORVANE_GRAPHICSTYPES_MAPTEXT_H
+
+// CMapTextType (`mapTextType`) and its objects: names written flat onto
+// the map, a 128 x 64 texture of the text on a quad in the horizontal plane
+// at a frame of the map, never hidden by the map and never hiding it.
+
+#include "graphics/graphics.h"
+#include "graphics/placement.h"
+#include "graphicstypes/gfxtypebase.h"
+#include "platform/text/textimage.h"
+
+class CMapTextObject;
+
+// The map text picture: width x height, the text centred both ways and
+// wrapped at blanks, dark grey at 60 % in Times New Roman of a height that
+// shrinks a little for every word longer than 12 characters.
+platform::CTextImage RenderMapText( const CString& Text, int nWidth, int nHeight );
+// The font height RenderMapText uses.
+int MapTextFontHeight( const CString& Text, int nWidth );
+
+class CMapTextType : public C3dObjectType
+{
+public:
+    CMapTextType( CGraphics* pGraphics, CEffectHandler* pEffects );
+
+    void Load( render::IRenderDevice* pDevice, CTextureHandler& Textures ) override;
+    // A new map text at the placement; the caller owns it.
+    CMapTextObject* CreateMapText( const CMatrix* pPlacement, const CString* pText );
+
+private:
+    CGraphics* _pGraphics;
+    CEffectHandler* _pEffectHandler;
+    render::IRenderDevice* _pDevice = nullptr;
+};
+
+class CMapTextObject : public CMeshObject
+{
+public:
+    // The texture is kept by the texture handler under the text followed by
+    // "_MapText"; a second map text of the same text uses it again.
+    CMapTextObject( CMapTextType* pType, CGraphics* pGraphics, render::IRenderDevice* pDevice, CTextureHandler* pTextures,
+                    const CMatrix& Placement, const CString& Text );
+    ~CMapTextObject() override;
+
+    void Render( CGraphics* pGraphics, render::IRenderDevice* pDevice, const CMatrix* pWorld, float, uint16_t, int ) override;
+    const TRenderBlocks* GetRenderBlocks() override { return nullptr; }
+
+    const CString& GetTextureName() const { return _TextureName; }
+    CTexturedStripPrimitive* GetPrimitive() const { return _pPrimitive; }
+
+private:
+    CTextureHandler* _pTextureHandler;
+    CTexturedStripPrimitive* _pPrimitive = nullptr;
+    CString _TextureName;
+};
+
+#endif

@@ -1,0 +1,298 @@
+#include "platform/mesh/xfile.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace platform
+{
+
+namespace
+{
+
+// Assimp reads ".x" files into right-handed data; converting to left-handed
+// gives back the file's own numbers: positions, clockwise winding, texture
+// rows from the top. Its matrices are for column vectors, so each one is
+// transposed on the way out.
+const unsigned int CONVERT_FLAGS = aiProcess_ConvertToLeftHanded | aiProcess_Triangulate | aiProcess_JoinIdenticalVertices;
+
+TXMatrix Transposed( const aiMatrix4x4& Source )
+{
+    TXMatrix Result;
+    for ( int r = 0; r < 4; ++r )
+        for ( int c = 0; c < 4; ++c )
+            Result.m[r * 4 + c] = Source[c][r];
+    return Result;
+}
+
+TXMaterial ConvertMaterial( const aiMaterial& Source )
+{
+    TXMaterial Material;
+    aiColor4D Diffuse( 1, 1, 1, 1 );
+    if ( Source.Get( AI_MATKEY_COLOR_DIFFUSE, Diffuse ) == AI_SUCCESS )
+    {
+        Material.Diffuse[0] = Diffuse.r;
+        Material.Diffuse[1] = Diffuse.g;
+        Material.Diffuse[2] = Diffuse.b;
+        Material.Diffuse[3] = Diffuse.a;
+    }
+    aiColor3D Colour;
+    if ( Source.Get( AI_MATKEY_COLOR_SPECULAR, Colour ) == AI_SUCCESS )
+    {
+        Material.Specular[0] = Colour.r;
+        Material.Specular[1] = Colour.g;
+        Material.Specular[2] = Colour.b;
+    }
+    if ( Source.Get( AI_MATKEY_COLOR_EMISSIVE, Colour ) == AI_SUCCESS )
+    {
+        Material.Emissive[0] = Colour.r;
+        Material.Emissive[1] = Colour.g;
+        Material.Emissive[2] = Colour.b;
+    }
+    Source.Get( AI_MATKEY_SHININESS, Material.Power );
+    aiString Texture;
+    if ( Source.GetTexture( aiTextureType_DIFFUSE, 0, &Texture ) == AI_SUCCESS )
+        Material.TextureFile = CleanTextureName( Texture.C_Str() );
+    return Material;
+}
+
+// The meshes of one frame become one mesh: the file's mesh comes out of the
+// reader split by material, and is joined here again with one attribute per
+// triangle.
+bool ConvertMeshes( const aiScene& Scene, const aiNode& Node, TXMesh& Mesh, std::string& Error )
+{
+    Mesh.Name = Node.mName.C_Str();
+    std::map<unsigned int, std::uint32_t> LocalMaterials;
+    std::map<std::string, std::size_t> BoneIndices;
+    for ( unsigned int m = 0; m < Node.mNumMeshes; ++m )
+    {
+        if ( Node.mMeshes[m] >= Scene.mNumMeshes )
+        {
+            Error = "mesh index out of range";
+            return false;
+        }
+        const aiMesh& Source = *Scene.mMeshes[Node.mMeshes[m]];
+        const std::uint32_t nBase = static_cast<std::uint32_t>( Mesh.GetVertexCount() );
+        if ( Source.mMaterialIndex >= Scene.mNumMaterials )
+        {
+            Error = "material index out of range";
+            return false;
+        }
+        auto Found = LocalMaterials.find( Source.mMaterialIndex );
+        if ( Found == LocalMaterials.end() )
+        {
+            Found = LocalMaterials.emplace( Source.mMaterialIndex, static_cast<std::uint32_t>( Mesh.Materials.size() ) ).first;
+            Mesh.Materials.push_back( ConvertMaterial( *Scene.mMaterials[Source.mMaterialIndex] ) );
+        }
+        const bool bNormals = Source.mNormals != nullptr && ( nBase == 0 || !Mesh.Normals.empty() );
+        const bool bTexCoords = Source.mTextureCoords[0] != nullptr && ( nBase == 0 || !Mesh.TexCoords.empty() );
+        if ( !bNormals )
+            Mesh.Normals.clear();
+        if ( !bTexCoords )
+            Mesh.TexCoords.clear();
+        for ( unsigned int v = 0; v < Source.mNumVertices; ++v )
+        {
+            Mesh.Positions.insert( Mesh.Positions.end(), { Source.mVertices[v].x, Source.mVertices[v].y, Source.mVertices[v].z } );
+            if ( bNormals )
+                Mesh.Normals.insert( Mesh.Normals.end(), { Source.mNormals[v].x, Source.mNormals[v].y, Source.mNormals[v].z } );
+            if ( bTexCoords )
+                Mesh.TexCoords.insert( Mesh.TexCoords.end(), { Source.mTextureCoords[0][v].x, Source.mTextureCoords[0][v].y } );
+        }
+        for ( unsigned int f = 0; f < Source.mNumFaces; ++f )
+        {
+            const aiFace& Face = Source.mFaces[f];
+            if ( Face.mNumIndices != 3 )
+                continue;
+            for ( unsigned int i = 0; i < 3; ++i )
+            {
+                if ( Face.mIndices[i] >= Source.mNumVertices )
+                {
+                    Error = "vertex index out of range";
+                    return false;
+                }
+                Mesh.Indices.push_back( nBase + Face.mIndices[i] );
+            }
+            Mesh.Attributes.push_back( Found->second );
+        }
+        for ( unsigned int b = 0; b < Source.mNumBones; ++b )
+        {
+            const aiBone& SourceBone = *Source.mBones[b];
+            const std::string Name = SourceBone.mName.C_Str();
+            auto Bone = BoneIndices.find( Name );
+            if ( Bone == BoneIndices.end() )
+            {
+                Bone = BoneIndices.emplace( Name, Mesh.Bones.size() ).first;
+                Mesh.Bones.push_back( TXBone { Name, Transposed( SourceBone.mOffsetMatrix ), {}, {} } );
+            }
+            TXBone& Target = Mesh.Bones[Bone->second];
+            for ( unsigned int w = 0; w < SourceBone.mNumWeights; ++w )
+            {
+                if ( SourceBone.mWeights[w].mVertexId >= Source.mNumVertices )
+                {
+                    Error = "skin weight for a missing vertex";
+                    return false;
+                }
+                Target.Vertices.push_back( nBase + SourceBone.mWeights[w].mVertexId );
+                Target.Weights.push_back( SourceBone.mWeights[w].mWeight );
+            }
+        }
+    }
+    if ( Mesh.Materials.empty() )
+        Mesh.Materials.emplace_back();
+    return true;
+}
+
+bool ConvertFrame( const aiScene& Scene, const aiNode& Node, TXFrame& Frame, int nDepth, std::string& Error )
+{
+    if ( nDepth > MAX_XFRAME_DEPTH )
+    {
+        Error = "frames nested too deeply";
+        return false;
+    }
+    Frame.Name = Node.mName.C_Str();
+    Frame.Transform = Transposed( Node.mTransformation );
+    if ( Node.mNumMeshes > 0 )
+    {
+        Frame.Meshes.emplace_back();
+        if ( !ConvertMeshes( Scene, Node, Frame.Meshes.back(), Error ) )
+            return false;
+    }
+    Frame.Children.resize( Node.mNumChildren );
+    for ( unsigned int c = 0; c < Node.mNumChildren; ++c )
+        if ( !ConvertFrame( Scene, *Node.mChildren[c], Frame.Children[c], nDepth + 1, Error ) )
+            return false;
+    return true;
+}
+
+TXAnimationSet ConvertAnimation( const aiAnimation& Source )
+{
+    TXAnimationSet Set;
+    Set.Name = Source.mName.C_Str();
+    Set.TicksPerSecond = Source.mTicksPerSecond > 0 ? Source.mTicksPerSecond : 0;
+    Set.Duration = Source.mDuration > 0 ? Source.mDuration : 0;
+    for ( unsigned int c = 0; c < Source.mNumChannels; ++c )
+    {
+        const aiNodeAnim& Channel = *Source.mChannels[c];
+        TXAnimation Animation;
+        Animation.FrameName = Channel.mNodeName.C_Str();
+        for ( unsigned int k = 0; k < Channel.mNumScalingKeys; ++k )
+        {
+            const aiVectorKey& Key = Channel.mScalingKeys[k];
+            Animation.Scales.push_back( { Key.mTime, { Key.mValue.x, Key.mValue.y, Key.mValue.z } } );
+        }
+        for ( unsigned int k = 0; k < Channel.mNumRotationKeys; ++k )
+        {
+            const aiQuatKey& Key = Channel.mRotationKeys[k];
+            Animation.Rotations.push_back( { Key.mTime, { Key.mValue.x, Key.mValue.y, Key.mValue.z, Key.mValue.w } } );
+        }
+        for ( unsigned int k = 0; k < Channel.mNumPositionKeys; ++k )
+        {
+            const aiVectorKey& Key = Channel.mPositionKeys[k];
+            Animation.Translations.push_back( { Key.mTime, { Key.mValue.x, Key.mValue.y, Key.mValue.z } } );
+        }
+        Set.Animations.push_back( std::move( Animation ) );
+    }
+    return Set;
+}
+
+} // namespace
+
+std::string CleanTextureName( const std::string& Name )
+{
+    std::string Result = Name;
+    std::replace( Result.begin(), Result.end(), '\\', '/' );
+    if ( Result.empty() || Result.front() == '/' || Result.find( ':' ) != std::string::npos ||
+         Result.find( '\0' ) != std::string::npos )
+        return std::string();
+    std::size_t nStart = 0;
+    while ( nStart <= Result.size() )
+    {
+        std::size_t nEnd = Result.find( '/', nStart );
+        if ( nEnd == std::string::npos )
+            nEnd = Result.size();
+        if ( Result.compare( nStart, nEnd - nStart, ".." ) == 0 )
+            return std::string();
+        nStart = nEnd + 1;
+    }
+    return Result;
+}
+
+bool ReadXMemory( const void* pData, std::size_t nSize, TXFile& File, std::string& Error )
+{
+    File = TXFile();
+    if ( !pData || nSize == 0 )
+    {
+        Error = "empty file";
+        return false;
+    }
+    if ( nSize > MAX_XFILE_BYTES )
+    {
+        Error = "file too large";
+        return false;
+    }
+    Assimp::Importer Importer;
+    const aiScene* pScene = Importer.ReadFileFromMemory( pData, nSize, 0, "x" );
+    // The data is checked before anything works on it; the check refuses
+    // scenes without meshes, which a file of a skeleton and its animation
+    // sets is.
+    if ( pScene && pScene->mNumMeshes > 0 )
+        pScene = Importer.ApplyPostProcessing( aiProcess_ValidateDataStructure );
+    if ( pScene )
+        pScene = Importer.ApplyPostProcessing( CONVERT_FLAGS );
+    // A file without meshes (a skeleton with its animation sets) is marked
+    // incomplete by the reader, and is a whole file here.
+    if ( !pScene || !pScene->mRootNode )
+    {
+        Error = pScene ? "no frames" : Importer.GetErrorString();
+        return false;
+    }
+    if ( !ConvertFrame( *pScene, *pScene->mRootNode, File.Root, 0, Error ) )
+    {
+        File = TXFile();
+        return false;
+    }
+    for ( unsigned int a = 0; a < pScene->mNumAnimations; ++a )
+        File.AnimationSets.push_back( ConvertAnimation( *pScene->mAnimations[a] ) );
+    return true;
+}
+
+bool ReadXFile( const std::string& Path, TXFile& File, std::string& Error )
+{
+    std::error_code Failure;
+    if ( !std::filesystem::is_regular_file( Path, Failure ) )
+    {
+        Error = "not a regular file: " + Path;
+        return false;
+    }
+    const std::uintmax_t nSize = std::filesystem::file_size( Path, Failure );
+    if ( Failure || nSize > MAX_XFILE_BYTES )
+    {
+        Error = "file too large: " + Path;
+        return false;
+    }
+    std::ifstream In( Path, std::ios::binary );
+    std::vector<char> Bytes( ( std::istreambuf_iterator<char>( In ) ), std::istreambuf_iterator<char>() );
+    if ( !In.good() && !In.eof() )
+    {
+        Error = "cannot read " + Path;
+        return false;
+    }
+    return ReadXMemory( Bytes.data(), Bytes.size(), File, Error );
+}
+
+} // namespace platform
+
+// Assimp's ".x" parser loses the parts of a frame it was building when a
+// file breaks off in the middle (a fault inside the library, not in what we
+// hand it); the leak checker of the sanitizer builds is told to let those
+// pass, and nothing else.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libassimp.so\n";
+}

@@ -1,0 +1,108 @@
+#include "platform/render/renderdevice.h"
+
+namespace render
+{
+const char* ResultName( EResult r )
+{
+    switch ( r )
+    {
+    case OK: return "D3D_OK";
+    case ERR_DEVICELOST: return "D3DERR_DEVICELOST";
+    case ERR_DEVICENOTRESET: return "D3DERR_DEVICENOTRESET";
+    case ERR_INVALIDCALL: return "D3DERR_INVALIDCALL";
+    case ERR_OUTOFMEMORY: return "E_OUTOFMEMORY";
+    case ERR_NOTAVAILABLE: return "D3DERR_NOTAVAILABLE";
+    case ERR_DRIVERINTERNALERROR: return "D3DERR_DRIVERINTERNALERROR";
+    }
+    return "unknown";
+}
+
+const char* ResultDescription( EResult r )
+{
+    switch ( r )
+    {
+    case OK: return "No error occurred.";
+    case ERR_DEVICELOST: return "The device has been lost but cannot be reset at this time.";
+    case ERR_DEVICENOTRESET: return "The device has been lost but can be reset at this time.";
+    case ERR_INVALIDCALL: return "Invalid call";
+    case ERR_OUTOFMEMORY: return "Ran out of memory";
+    case ERR_NOTAVAILABLE: return "This device does not support the queried technique.";
+    case ERR_DRIVERINTERNALERROR: return "Internal driver error.";
+    }
+    return "Unknown error.";
+}
+
+int VertexSize( uint32_t nFVF )
+{
+    int n = 0;
+    if ( nFVF & FVF_XYZ )
+        n += 12;
+    if ( nFVF & FVF_NORMAL )
+        n += 12;
+    if ( nFVF & FVF_DIFFUSE )
+        n += 4;
+    if ( nFVF & FVF_SPECULAR )
+        n += 4;
+    n += 8 * int( ( nFVF >> 8 ) & 0xF );
+    return n;
+}
+
+int VertexCount( EPrimitive Type, int nPrimitives )
+{
+    switch ( Type )
+    {
+    case PT_POINTLIST: return nPrimitives;
+    case PT_LINELIST: return nPrimitives * 2;
+    case PT_LINESTRIP: return nPrimitives + 1;
+    case PT_TRIANGLELIST: return nPrimitives * 3;
+    case PT_TRIANGLESTRIP:
+    case PT_TRIANGLEFAN: return nPrimitives + 2;
+    }
+    return 0;
+}
+
+uint32_t DefaultRenderState( ERenderState State )
+{
+    switch ( State )
+    {
+    case RS_ZENABLE: return 1; // with an automatic depth buffer
+    case RS_FILLMODE: return FILL_SOLID;
+    case RS_ZWRITEENABLE: return 1;
+    case RS_ALPHATESTENABLE: return 0;
+    case RS_SRCBLEND: return BLEND_ONE;
+    case RS_DESTBLEND: return BLEND_ZERO;
+    case RS_CULLMODE: return CULL_CCW;
+    case RS_ZFUNC: return CMP_LESSEQUAL;
+    case RS_ALPHAREF: return 0;
+    case RS_ALPHAFUNC: return CMP_ALWAYS;
+    case RS_DITHERENABLE: return 0;
+    case RS_ALPHABLENDENABLE: return 0;
+    case RS_SPECULARENABLE: return 0;
+    case RS_LIGHTING: return 1;
+    case RS_AMBIENT: return 0;
+    case RS_TEXTUREFACTOR: return 0xFFFFFFFF;
+    case RS_SCISSORTESTENABLE: return 0;
+    case RS_NORMALIZENORMALS: return 0;
+    case RS_COLORVERTEX: return 1;
+    case RS_COUNT: break;
+    }
+    return 0;
+}
+
+uint32_t DefaultTextureStageState( uint32_t nStage, ETextureStageState State )
+{
+    switch ( State )
+    {
+    case TSS_COLOROP: return nStage == 0 ? TOP_MODULATE : TOP_DISABLE;
+    case TSS_COLORARG1: return TA_TEXTURE;
+    case TSS_COLORARG2: return TA_CURRENT;
+    case TSS_ALPHAOP: return nStage == 0 ? TOP_SELECTARG1 : TOP_DISABLE;
+    case TSS_ALPHAARG1: return TA_TEXTURE;
+    case TSS_ALPHAARG2: return TA_CURRENT;
+    case TSS_TEXCOORDINDEX: return nStage;
+    case TSS_TEXTURETRANSFORMFLAGS: return TTFF_DISABLE;
+    case TSS_COUNT: break;
+    }
+    return 0;
+}
+} // namespace render

@@ -1,0 +1,315 @@
+#ifndef PALANDRY_PLATFORM_RENDER_RENDERDEVICE_H
+#define PALANDRY_PLATFORM_RENDER_RENDERDEVICE_H
+
+// The rendering device the graphics core draws with. Its semantics are
+// Direct3D 9's: render states with Direct3D's defaults, texture stages,
+// fixed-function lighting and material, alpha test, flexible vertex formats,
+// row-major matrices with row vectors on the left, clipped clears,
+// viewports, render targets, a lockable back buffer kept between frames,
+// a gamma ramp applied at present, lost devices and resets. Two
+// implementations exist: OpenGL 3.3 core (gldevice.h) and a recording
+// stand-in for tests (recordingdevice.h). Nothing here names OpenGL.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/graphicstypes.h"
+
+namespace render
+{
+enum EResult : int
+{
+    OK = 0,
+    ERR_DEVICELOST,
+    ERR_DEVICENOTRESET,
+    ERR_INVALIDCALL,
+    ERR_OUTOFMEMORY,
+    ERR_NOTAVAILABLE,
+    ERR_DRIVERINTERNALERROR,
+};
+inline bool Succeeded( EResult r ) { return r == OK; }
+const char* ResultName( EResult r );
+const char* ResultDescription( EResult r );
+
+enum ERenderState : int
+{
+    RS_ZENABLE,
+    RS_FILLMODE,
+    RS_ZWRITEENABLE,
+    RS_ALPHATESTENABLE,
+    RS_SRCBLEND,
+    RS_DESTBLEND,
+    RS_CULLMODE,
+    RS_ZFUNC,
+    RS_ALPHAREF,
+    RS_ALPHAFUNC,
+    RS_DITHERENABLE,
+    RS_ALPHABLENDENABLE,
+    RS_SPECULARENABLE,
+    RS_LIGHTING,
+    RS_AMBIENT,
+    RS_TEXTUREFACTOR,
+    RS_SCISSORTESTENABLE,
+    RS_NORMALIZENORMALS,
+    RS_COLORVERTEX,
+    RS_COUNT
+};
+
+enum EFillMode : uint32_t { FILL_POINT = 1, FILL_WIREFRAME = 2, FILL_SOLID = 3 };
+enum ECull : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
+enum EBlend : uint32_t
+{
+    BLEND_ZERO = 1, BLEND_ONE, BLEND_SRCCOLOR, BLEND_INVSRCCOLOR, BLEND_SRCALPHA, BLEND_INVSRCALPHA,
+    BLEND_DESTALPHA, BLEND_INVDESTALPHA, BLEND_DESTCOLOR, BLEND_INVDESTCOLOR
+};
+enum ECmp : uint32_t
+{
+    CMP_NEVER = 1, CMP_LESS, CMP_EQUAL, CMP_LESSEQUAL, CMP_GREATER, CMP_NOTEQUAL, CMP_GREATEREQUAL, CMP_ALWAYS
+};
+
+enum ETextureStageState : int
+{
+    TSS_COLOROP, TSS_COLORARG1, TSS_COLORARG2, TSS_ALPHAOP, TSS_ALPHAARG1, TSS_ALPHAARG2, TSS_TEXCOORDINDEX,
+    TSS_TEXTURETRANSFORMFLAGS, TSS_COUNT
+};
+enum ETextureOp : uint32_t
+{
+    TOP_DISABLE = 1, TOP_SELECTARG1, TOP_SELECTARG2, TOP_MODULATE, TOP_MODULATE2X, TOP_MODULATE4X, TOP_ADD
+};
+enum ETextureArg : uint32_t { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2, TA_TFACTOR = 3, TA_SPECULAR = 4 };
+// Texture coordinates generated from the camera-space position, as Direct3D's
+// D3DTSS_TCI_CAMERASPACEPOSITION; the transform flags then say how many
+// components the texture matrix yields and whether they are projected.
+const uint32_t TCI_PASSTHRU = 0;
+const uint32_t TCI_CAMERASPACEPOSITION = 0x20000;
+const uint32_t TTFF_DISABLE = 0, TTFF_COUNT3 = 3, TTFF_COUNT4 = 4, TTFF_PROJECTED = 256;
+
+enum ESamplerState : int { SAMP_MINFILTER, SAMP_MAGFILTER, SAMP_ADDRESSU, SAMP_ADDRESSV, SAMP_COUNT };
+enum ETextureFilter : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2 };
+enum ETextureAddress : uint32_t { TADDRESS_WRAP = 1, TADDRESS_CLAMP = 3 };
+
+enum ETransform : int { TS_WORLD, TS_VIEW, TS_PROJECTION, TS_TEXTURE0, TS_TEXTURE1, TS_COUNT };
+
+const uint32_t CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL = 4;
+
+// Flexible vertex formats.
+const uint32_t FVF_XYZ = 0x002, FVF_NORMAL = 0x010, FVF_DIFFUSE = 0x040, FVF_SPECULAR = 0x080, FVF_TEX1 = 0x100,
+               FVF_TEX2 = 0x200;
+int VertexSize( uint32_t nFVF );
+
+enum EPrimitive : int { PT_POINTLIST = 1, PT_LINELIST, PT_LINESTRIP, PT_TRIANGLELIST, PT_TRIANGLESTRIP, PT_TRIANGLEFAN };
+int VertexCount( EPrimitive Type, int nPrimitives );
+
+enum EFormat : int { FMT_UNKNOWN = 0, FMT_A8R8G8B8, FMT_X8R8G8B8, FMT_R5G6B5, FMT_X1R5G5B5, FMT_A1R5G5B5,
+                     FMT_A2R10G10B10, FMT_R8G8B8, FMT_D16 };
+const uint32_t USAGE_RENDERTARGET = 1, USAGE_WRITEONLY = 8;
+enum EPool : int { POOL_DEFAULT, POOL_MANAGED, POOL_SYSTEMMEM };
+
+struct SColorValue
+{
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+enum ELightType : int { LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3 };
+
+struct SLight
+{
+    int Type = LIGHT_SPOT;
+    SColorValue Diffuse, Specular, Ambient;
+    CVector3 Position, Direction;
+    float Range = 0, Falloff = 0, Attenuation0 = 0, Attenuation1 = 0, Attenuation2 = 0, Theta = 0, Phi = 0;
+};
+
+struct SMaterial
+{
+    SColorValue Diffuse, Ambient, Specular, Emissive;
+    float Power = 0;
+};
+
+struct SViewport
+{
+    uint32_t X = 0, Y = 0, Width = 0, Height = 0;
+    float MinZ = 0.0f, MaxZ = 1.0f;
+};
+
+struct SRect
+{
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct SLockedRect
+{
+    int nPitch = 0;
+    void* pBits = nullptr;
+};
+
+struct SGammaRamp
+{
+    uint16_t red[256], green[256], blue[256];
+};
+
+struct SPresentParameters
+{
+    uint32_t BackBufferWidth = 0, BackBufferHeight = 0;
+    EFormat BackBufferFormat = FMT_A8R8G8B8;
+    bool Windowed = true;
+    bool EnableAutoDepthStencil = true;
+    EFormat AutoDepthStencilFormat = FMT_D16;
+    bool LockableBackBuffer = true;
+    uint32_t RefreshRate = 0;
+};
+
+struct SCaps
+{
+    uint32_t nPixelShaderMajor = 0, nPixelShaderMinor = 0;
+    uint32_t nMaxActiveLights = 8;
+    uint32_t nMaxTextureSize = 4096;
+};
+
+class IUnknownLike
+{
+public:
+    virtual ~IUnknownLike() {}
+    void AddRef() { ++_nRefs; }
+    // Deletes the object when the last reference goes; returns what remains.
+    int Release()
+    {
+        const int nLeft = --_nRefs;
+        if ( nLeft == 0 )
+            delete this;
+        return nLeft;
+    }
+    int GetRefCount() const { return _nRefs; }
+
+private:
+    int _nRefs = 1;
+};
+
+// A 2D picture: a level of a texture, a render target, a depth surface or
+// the back buffer. Pixels are 32-bit ARGB in memory order B, G, R, A.
+class ISurface : public IUnknownLike
+{
+public:
+    virtual uint32_t GetWidth() const = 0;
+    virtual uint32_t GetHeight() const = 0;
+    virtual EFormat GetFormat() const = 0;
+    virtual EResult LockRect( SLockedRect& Locked, const SRect* pRect, bool bReadOnly ) = 0;
+    virtual EResult UnlockRect() = 0;
+};
+
+class ITexture : public IUnknownLike
+{
+public:
+    virtual uint32_t GetWidth() const = 0;
+    virtual uint32_t GetHeight() const = 0;
+    virtual uint32_t GetLevelCount() const = 0;
+    virtual EResult LockRect( uint32_t nLevel, SLockedRect& Locked, bool bReadOnly ) = 0;
+    virtual EResult UnlockRect( uint32_t nLevel ) = 0;
+    // A new reference to the level's surface.
+    virtual EResult GetSurfaceLevel( uint32_t nLevel, ISurface** ppSurface ) = 0;
+};
+
+class IVertexBuffer : public IUnknownLike
+{
+public:
+    virtual uint32_t GetSize() const = 0;
+    virtual uint32_t GetFVF() const = 0;
+    virtual EResult Lock( uint32_t nOffset, uint32_t nSize, void** ppData ) = 0;
+    virtual EResult Unlock() = 0;
+};
+
+class IEffectPool : public IUnknownLike
+{
+};
+
+// An effect of our own format (effectfile.h) made for the device: techniques
+// of passes, parameters by name; parameters of a shared pool are common to
+// every effect made in it.
+class IEffect : public IUnknownLike
+{
+public:
+    virtual EResult SetTechnique( const char* pName ) = 0;
+    virtual std::string GetCurrentTechnique() const = 0;
+    virtual EResult ValidateTechnique( const char* pName ) = 0;
+    // The first technique at or after pStart (null: the first) that is valid.
+    virtual EResult FindNextValidTechnique( const char* pStart, std::string& Result ) = 0;
+    virtual EResult SetMatrix( const char* pName, const CMatrix& m ) = 0;
+    virtual EResult SetVector( const char* pName, const CVector4& v ) = 0;
+    virtual EResult SetFloat( const char* pName, float f ) = 0;
+    virtual EResult SetTexture( const char* pName, ITexture* pTexture ) = 0;
+    virtual EResult Begin( uint32_t* pPasses, uint32_t nFlags ) = 0;
+    virtual EResult BeginPass( uint32_t nPass ) = 0;
+    virtual EResult CommitChanges() = 0;
+    virtual EResult EndPass() = 0;
+    virtual EResult End() = 0;
+    virtual EResult OnLostDevice() = 0;
+    virtual EResult OnResetDevice() = 0;
+};
+
+class CEffectDescription;
+
+class IRenderDevice : public IUnknownLike
+{
+public:
+    virtual EResult TestCooperativeLevel() = 0;
+    virtual EResult GetPresentParameters( SPresentParameters& Parameters ) = 0;
+    virtual EResult Reset( const SPresentParameters& Parameters ) = 0;
+    virtual EResult GetDisplayMode( uint32_t& nWidth, uint32_t& nHeight, EFormat& Format ) = 0;
+    virtual void GetDeviceCaps( SCaps& Caps ) = 0;
+    virtual EResult CheckRenderTargetFormat( EFormat Format ) = 0;
+
+    virtual EResult BeginScene() = 0;
+    virtual EResult EndScene() = 0;
+    virtual EResult Present() = 0;
+    virtual EResult Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags, uint32_t nColor, float fZ,
+                           uint32_t nStencil ) = 0;
+
+    virtual EResult SetViewport( const SViewport& Viewport ) = 0;
+    virtual EResult GetViewport( SViewport& Viewport ) = 0;
+    virtual EResult SetScissorRect( const SRect& Rect ) = 0;
+    virtual EResult GetScissorRect( SRect& Rect ) = 0;
+    virtual EResult SetTransform( ETransform State, const CMatrix& m ) = 0;
+    virtual EResult GetTransform( ETransform State, CMatrix& m ) = 0;
+    virtual EResult SetRenderState( ERenderState State, uint32_t nValue ) = 0;
+    virtual EResult GetRenderState( ERenderState State, uint32_t& nValue ) = 0;
+    virtual EResult SetTextureStageState( uint32_t nStage, ETextureStageState State, uint32_t nValue ) = 0;
+    virtual EResult GetTextureStageState( uint32_t nStage, ETextureStageState State, uint32_t& nValue ) = 0;
+    virtual EResult SetSamplerState( uint32_t nSampler, ESamplerState State, uint32_t nValue ) = 0;
+    virtual EResult SetTexture( uint32_t nStage, ITexture* pTexture ) = 0;
+    virtual EResult SetLight( uint32_t nIndex, const SLight& Light ) = 0;
+    virtual EResult LightEnable( uint32_t nIndex, bool bEnable ) = 0;
+    virtual EResult SetMaterial( const SMaterial& Material ) = 0;
+
+    virtual EResult CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nLevels, uint32_t nUsage,
+                                   EFormat Format, EPool Pool, ITexture** ppTexture ) = 0;
+    virtual EResult CreateDepthStencilSurface( uint32_t nWidth, uint32_t nHeight, EFormat Format,
+                                               ISurface** ppSurface ) = 0;
+    virtual EResult CreateVertexBuffer( uint32_t nLength, uint32_t nUsage, uint32_t nFVF, EPool Pool,
+                                        IVertexBuffer** ppBuffer ) = 0;
+    virtual EResult CreateEffectPool( IEffectPool** ppPool ) = 0;
+    virtual EResult CreateEffect( const CEffectDescription& Description, IEffectPool* pPool, IEffect** ppEffect ) = 0;
+
+    virtual EResult GetBackBuffer( ISurface** ppSurface ) = 0;
+    virtual EResult GetRenderTarget( uint32_t nIndex, ISurface** ppSurface ) = 0;
+    virtual EResult SetRenderTarget( uint32_t nIndex, ISurface* pSurface ) = 0;
+    virtual EResult GetDepthStencilSurface( ISurface** ppSurface ) = 0;
+    virtual EResult SetDepthStencilSurface( ISurface* pSurface ) = 0;
+
+    virtual EResult SetStreamSource( IVertexBuffer* pBuffer, uint32_t nStride ) = 0;
+    virtual EResult SetFVF( uint32_t nFVF ) = 0;
+    virtual EResult DrawPrimitive( EPrimitive Type, uint32_t nStartVertex, uint32_t nPrimitives ) = 0;
+    virtual EResult DrawPrimitiveUP( EPrimitive Type, uint32_t nPrimitives, const void* pVertices,
+                                     uint32_t nStride ) = 0;
+
+    virtual void SetGammaRamp( const SGammaRamp& Ramp ) = 0;
+    virtual void GetGammaRamp( SGammaRamp& Ramp ) = 0;
+};
+
+// Direct3D's default value of a render state (what a new or reset device
+// holds).
+uint32_t DefaultRenderState( ERenderState State );
+uint32_t DefaultTextureStageState( uint32_t nStage, ETextureStageState State );
+} // namespace render
+
+#endif

@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "foundation/blob.h"
+#include "foundation/memoryfile.h"
+#include "foundation/textlexer.h"
+#include "platform/render/recordingdevice.h"
+#include "tests/graphics/graphicsfixture.h"
+
+using namespace testtypes;
+
+namespace
+{
+std::string BoxTypes( int nFirst, int nCount, const char* pPrefix = "Box" )
+{
+    std::string Text;
+    for ( int i = nFirst; i < nFirst + nCount; ++i )
+        Text += std::string( "    meshType = { name = \"" ) + pPrefix + std::to_string( i ) + "\" }\n";
+    return Text;
+}
+
+void ReadText( CGraphics& Graphics, const std::string& Text )
+{
+    CBlob Blob;
+    Blob.Append( Text.data(), int( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+    Graphics.Read( Parser );
+}
+
+class GraphicsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CGraphics::SetTypeFactory( Factory ); }
+    void TearDown() override { CGraphics::SetTypeFactory( nullptr ); }
+
+    // The device stays alive as long as the graphics object holds it.
+    std::unique_ptr<CGraphics> Make( uint32_t w = 1024, uint32_t h = 768 )
+    {
+        _pDevice = new render::CRecordingDevice( w, h );
+        _Settings.nWidth = int( w );
+        _Settings.nHeight = int( h );
+        return std::make_unique<CGraphics>( _pDevice, &_Settings );
+    }
+
+    CDataFolder _Folder;
+    SGraphicsSettingsValues _Settings;
+    render::CRecordingDevice* _pDevice = nullptr;
+};
+
+// A 3D or 2D object whose hit test answers a fixed value.
+class CFixedHit : public C3dObject
+{
+public:
+    explicit CFixedHit( float f, float fDepth = 0 ) : _f( f ), _fDepth( fDepth ) { Show(); }
+    float HitTest( float, float, const CMatrix*, CVector3, CVector3*, bool ) override { return _f; }
+    float GetDepth() const override { return _fDepth; }
+
+private:
+    float _f, _fDepth;
+};
+
+struct SWidget : CPickTarget
+{
+    int nActivations = 0;
+    void Activate() override { ++nActivations; }
+};
+} // namespace
+
+TEST_F( GraphicsTest, CreationSetsStatesGammaAndShadows )
+{
+    auto pGraphics = Make();
+    EXPECT_EQ( _pDevice->GetState( render::RS_ALPHABLENDENABLE ), 1u );
+    EXPECT_EQ( _pDevice->GetState( render::RS_CULLMODE ), uint32_t( render::CULL_NONE ) );
+    EXPECT_EQ( _pDevice->GetState( render::RS_FILLMODE ), uint32_t( render::FILL_SOLID ) );
+    render::SGammaRamp Ramp;
+    _pDevice->GetGammaRamp( Ramp );
+    EXPECT_EQ( Ramp.red[1], 257 );
+    EXPECT_EQ( Ramp.blue[255], 65535 );
+    EXPECT_TRUE( pGraphics->AreShadowsAvailable() );
+
+    EXPECT_THROW( CGraphics( nullptr, &_Settings ), CD3DException* );
+}
+
+TEST_F( GraphicsTest, ShadowsNeedShaderModelOnePointOneAndTheEffect )
+{
+    struct
+    {
+        uint32_t nMajor, nMinor;
+        bool bEffect, bExpected;
+    } Cases[] = { { 1, 1, true, true }, { 1, 0, true, false }, { 3, 0, false, false } };
+    for ( const auto& Case : Cases )
+    {
+        if ( !Case.bEffect )
+            std::filesystem::remove( "gfx/FX/shadowmap.fx" );
+        auto* pDevice = new render::CRecordingDevice( 64, 64 );
+        pDevice->SetPixelShaderVersion( Case.nMajor, Case.nMinor );
+        CGraphics Graphics( pDevice, &_Settings );
+        EXPECT_EQ( Graphics.AreShadowsAvailable(), Case.bExpected ) << Case.nMajor << "." << Case.nMinor;
+    }
+}
+
+TEST_F( GraphicsTest, GammaRampIsClampedAndScaled )
+{
+    render::SGammaRamp Low, Floor, High, Ceiling;
+    CGraphics::MakeGammaRamp( 0.0f, Low );
+    CGraphics::MakeGammaRamp( 0.1f, Floor );
+    CGraphics::MakeGammaRamp( 2.0f, High );
+    CGraphics::MakeGammaRamp( 1.9f, Ceiling );
+    EXPECT_TRUE( std::equal( Low.red, Low.red + 256, Floor.red ) );
+    EXPECT_TRUE( std::equal( High.red, High.red + 256, Ceiling.red ) );
+    EXPECT_EQ( Floor.red[255], 6553 );
+    EXPECT_LT( Ceiling.red[134], 65535 );
+    EXPECT_EQ( Ceiling.red[135], 65535 );
+    EXPECT_EQ( Ceiling.red[128], 128 * 124516 / 255 );
+}
+
+TEST_F( GraphicsTest, LoadingScreenBarFollowsTheTypesLoaded )
+{
+    CDataFolder::WriteText( "loadingscreen.txt",
+                            "objectTypes = {\n    meshType = { name = \"FirstLoadingScreen\" }\n}\n" );
+    auto pGraphics = Make();
+    pGraphics->ShowLoadingScreen( CString( "loadingscreen.txt" ), 40, 60, 20, 0xFFFF3333 );
+    EXPECT_TRUE( pGraphics->IsLoadingScreenUp() );
+    EXPECT_EQ( _pDevice->GetPresentCount(), 2 );
+
+    // 120 types with the loading screen's own: the bar every second type.
+    ReadText( *pGraphics, "objectTypes = {\n" + BoxTypes( 0, 100 ) + "}\nspriteTypes = {\n" +
+                              "    spriteType = { name = \"Missing\" textureFile = \"none.png\" }\n" +
+                              std::string( "}\nobjectTypes = {\n" ) + BoxTypes( 100, 18 ) + "}\n" );
+    EXPECT_FALSE( pGraphics->IsLoadingScreenUp() );
+    EXPECT_EQ( _pDevice->GetPresentCount(), 2 + 60 );
+    EXPECT_TRUE( pGraphics->GetDisplayWindows().IsEmpty() );
+
+    const render::CMemorySurface* pBack = _pDevice->GetBackBufferSurface();
+    struct
+    {
+        uint32_t x, y;
+        bool bBar;
+    } Pixels[] = { { 40, 688, true }, { 983, 707, true }, { 500, 700, true }, { 39, 700, false } /* margin */, { 984, 700, false } /* right edge */,
+                   { 500, 687, false }, { 500, 708, false } };
+    for ( const auto& p : Pixels )
+        EXPECT_EQ( pBack->GetPixel( p.x, p.y ) == 0xFFFF3333, p.bBar ) << p.x << "," << p.y;
+    // Every type loaded once; the render blocks of all 119 object types exist.
+    EXPECT_EQ( pGraphics->GetRenderBlocks().size(), 119u );
+}
+
+TEST_F( GraphicsTest, FewTypesDrawTheBarAfterEachType )
+{
+    CDataFolder::WriteText( "loadingscreen.txt", "objectTypes = {\n    meshType = { name = \"FirstLoadingScreen\" }\n}\n" );
+    auto pGraphics = Make();
+    pGraphics->ShowLoadingScreen( CString( "loadingscreen.txt" ), 40, 60, 20, 0xFFFF3333 );
+    ReadText( *pGraphics, "objectTypes = {\n" + BoxTypes( 0, 9 ) + "}\n" );
+    EXPECT_EQ( _pDevice->GetPresentCount(), 2 + 10 );
+    EXPECT_EQ( _pDevice->GetBackBufferSurface()->GetPixel( 983, 700 ), 0xFFFF3333u );
+}
+
+TEST_F( GraphicsTest, RegistriesKeepTheFirstOfANameAndUnknownNamesGiveInertObjects )
+{
+    auto pGraphics = Make();
+    testing::internal::CaptureStderr();
+    ReadText( *pGraphics, "objectTypes = {\n" + BoxTypes( 0, 1 ) + BoxTypes( 0, 1 ) + "}\n" );
+    EXPECT_NE( testing::internal::GetCapturedStderr().find( "!Contains( Key )" ), std::string::npos );
+    CScene Scene;
+    CGraphicalObject* pBox = pGraphics->Create3dObject( CString( "Box0" ), &Scene );
+    EXPECT_EQ( static_cast<CMeshObject*>( pBox )->GetType(), pGraphics->FindObjectType( CString( "Box0" ) ) );
+
+    testing::internal::CaptureStderr();
+    CGraphicalObject* pInert = pGraphics->CreateObject( CString( "NoSuchType" ), nullptr, false );
+    CGraphicalObject* pInert3d = pGraphics->Create3dObject( CString( "NoSuchType" ), &Scene );
+    CLight* pLight = pGraphics->CreateLight( CString( "NoSuchLight" ), &Scene );
+    pGraphics->RemoveObjectTypes( { CString( "NoSuchType" ), CString( "Box0" ) } );
+    const std::string Reports = testing::internal::GetCapturedStderr();
+    EXPECT_NE( Reports.find( "pType" ), std::string::npos );
+    EXPECT_NE( Reports.find( "_3dObjectTypes.Get( *i )" ), std::string::npos );
+    ASSERT_NE( pInert, nullptr );
+    pInert->Show();
+    pInert->SetPosition( CPoint( 1, 2 ) );
+    EXPECT_EQ( pInert->GetParent(), &pGraphics->GetSpriteLayer() );
+    ASSERT_NE( pInert3d, nullptr );
+    EXPECT_NE( pLight, nullptr );
+    // The second Box0 remains; the first one's render block is never drawn.
+    EXPECT_NE( pGraphics->FindObjectType( CString( "Box0" ) ), nullptr );
+    EXPECT_EQ( pGraphics->GetRenderBlocks()[0], nullptr );
+    pGraphics->DeleteObject( pInert );
+    pGraphics->DeleteSceneObject( pInert3d, &Scene );
+}
+
+TEST_F( GraphicsTest, ObjectsGoToTheirLayersAndTextTypesAreMadeOnce )
+{
+    CDataFolder::WritePicture( "p.png", 8, 8, 0xFF00FF00 );
+    auto pGraphics = Make();
+    pGraphics->CreateSpriteType( CString( "Pic" ), CString( "p.png" ) );
+    pGraphics->CreateSpriteType( CString( "Pic" ), CString( "other.png" ) );
+    EXPECT_EQ( pGraphics->GetTextureHandler().GetCount(), 1 );
+    C2dObject Parent( 1024, 768 );
+    CGraphicalObject* pOverlay = pGraphics->CreateObject( CString( "Pic" ), &Parent, true );
+    EXPECT_EQ( pOverlay->GetParent(), &pGraphics->GetOverlayLayer() );
+    CGraphicalObject* pChild = pGraphics->CreateObject( CString( "Pic" ), &Parent, false );
+    EXPECT_EQ( pChild->GetParent(), &Parent );
+    pGraphics->CreateTextObject( CString( "Label" ), nullptr, STextArguments() );
+    const CGfxType* pLabel = pGraphics->FindSpriteType( CString( "Label" ) );
+    ASSERT_NE( pLabel, nullptr );
+    pGraphics->CreateTextObject( CString( "Label" ), nullptr, STextArguments() );
+    EXPECT_EQ( pGraphics->FindSpriteType( CString( "Label" ) ), pLabel );
+    EXPECT_EQ( pGraphics->GetRenderList().size(), 4u );
+    pGraphics->DeleteObject( pChild );
+    EXPECT_EQ( Parent.GetFirstChild(), nullptr );
+    // An object never in the render list is still deleted.
+    pGraphics->DeleteObject( new C2dObject( 10, 10 ) );
+}
+
+TEST_F( GraphicsTest, SpriteLayerDepthsAndHiddenParents )
+{
+    auto pGraphics = Make();
+    C2dObject& Layer = pGraphics->GetSpriteLayer();
+    CPictureType Type;
+    CPictureSprite s1( &Type, 1024, 768 ), s2( &Type, 1024, 768 ), s3( &Type, 1024, 768 ), s4( &Type, 1024, 768 );
+    for ( CPictureSprite* p : { &s1, &s2, &s3 } )
+        p->AttachTo( &Layer );
+    s4.AttachTo( &s1 );
+    s1.Hide();
+    s4.Show();
+    _pDevice->GetLog().clear();
+    pGraphics->RenderSpriteLayer();
+    EXPECT_FLOAT_EQ( s1.GetDepth(), 1.01f );
+    EXPECT_FLOAT_EQ( s2.GetDepth(), 1.02f );
+    EXPECT_FLOAT_EQ( s3.GetDepth(), 1.03f );
+    EXPECT_FLOAT_EQ( s4.GetDepth(), 1.0201f );
+    // Only the visible child drew.
+    EXPECT_EQ( _pDevice->Calls( "DrawPrimitiveUP" ).size(), 1u );
+}
+
+TEST_F( GraphicsTest, PickingPrefersOpaqueSpritesThenNearest3dObjects )
+{
+    CDataFolder::WritePicture( "button.png", 32, 32, 0xFFFFFFFF, 5 );
+    auto pGraphics = Make();
+    pGraphics->CreateSpriteType( CString( "Button" ), CString( "button.png" ) );
+    const CVector3 Eye( 0, 0, -10 ), At, Up( 0, 1, 0 );
+    CDisplayWindow* pWindow = pGraphics->CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 1024, 768 ) ), Eye, At,
+                                                              Up, false, 0.785f, 4.0f / 3.0f, 1, 100, true );
+    pWindow->GetCamera()->Show();
+
+    CGraphicalObject* pButton = pGraphics->CreateObject( CString( "Button" ), nullptr, false );
+    pButton->SetPosition( CPoint( 100, 100 ) );
+    pButton->Show();
+    pGraphics->RenderSpriteLayer(); // world matrices and depths
+    SWidget Sprite, Near, Far;
+    CFixedHit NearHit( 5.0f ), FarHit( 7.0f );
+    pGraphics->Register3dWidget( &FarHit, &Far );
+    pGraphics->Register3dWidget( &NearHit, &Near );
+    pGraphics->RegisterWidget( pButton, &Sprite );
+
+    pGraphics->PickAt( 110, 110 ); // opaque pixel: the sprite wins over 3D
+    EXPECT_EQ( Sprite.nActivations, 1 );
+    pGraphics->PickAt( 105, 110 ); // the transparent column: the nearest 3D
+    EXPECT_EQ( Sprite.nActivations, 1 );
+    EXPECT_EQ( Near.nActivations, 1 );
+    EXPECT_EQ( Far.nActivations, 0 );
+
+    // Distances count only strictly between 1 and 100000.
+    pGraphics->Clear3dWidgets();
+    pGraphics->ClearWidgets();
+    struct
+    {
+        float fDistance;
+        bool bPicked;
+    } Cases[] = { { 1.0f, false }, { 99999.0f, true }, { 100000.0f, false }, { -1.0f, false } };
+    for ( const auto& Case : Cases )
+    {
+        SWidget Widget;
+        CFixedHit Hit( Case.fDistance );
+        pGraphics->Register3dWidget( &Hit, &Widget );
+        pGraphics->PickAt( 500, 400 );
+        EXPECT_EQ( Widget.nActivations == 1, Case.bPicked ) << Case.fDistance;
+        pGraphics->Unregister3dWidget( &Hit, &Widget );
+    }
+    // A hidden camera keeps its window out of picking.
+    SWidget Widget;
+    CFixedHit Hit( 5.0f );
+    pGraphics->Register3dWidget( &Hit, &Widget );
+    pWindow->GetCamera()->Hide();
+    pGraphics->PickAt( 500, 400 );
+    EXPECT_EQ( Widget.nActivations, 0 );
+    pGraphics->Unregister3dWidget( &Hit, &Widget );
+    pGraphics->DeleteDisplayWindow( pWindow );
+    pGraphics->DeleteDisplayWindow( pWindow ); // already gone: nothing
+}
+
+TEST_F( GraphicsTest, ACubeIsHitAtItsAnalyticDistance )
+{
+    auto pGraphics = Make();
+    const CVector3 Eye( 0, 0, -10 ), At, Up( 0, 1, 0 );
+    CDisplayWindow* pWindow = pGraphics->CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 1024, 768 ) ), Eye, At,
+                                                              Up, false, 0.785f, 4.0f / 3.0f, 1, 100, true );
+    CBoxType Type;
+    CMeshObject Cube( &Type );
+    Cube.Translate( CVector3( 0, 0, 2 ) );
+    Cube.SetWorldMatrix( Cube.GetLocalMatrix() );
+    // Through the centre: from z = -10 to the face at z = 1.
+    EXPECT_NEAR( pGraphics->IntersectObject( &Cube, 512, 384, pWindow ), 11.0f, 1e-4f );
+    EXPECT_LT( pGraphics->IntersectObject( &Cube, 5, 5, pWindow ), 0.0f );
+    pGraphics->DeleteDisplayWindow( pWindow );
+}
+
+TEST_F( GraphicsTest, LostDeviceRecoversInOrderAndRetriesAFailedReset )
+{
+    auto pGraphics = Make( 64, 64 );
+    pGraphics->SetWireframe( true );
+    pGraphics->SetGamma( 1.9f );
+    EXPECT_TRUE( pGraphics->CheckDevice() );
+
+    _pDevice->LoseDevice( false );
+    pGraphics->Present();
+    EXPECT_FALSE( pGraphics->IsDeviceReady() );
+    const int nPresents = int( _pDevice->Calls( "Present" ).size() );
+    pGraphics->Present(); // not ready: nothing reaches the device
+    EXPECT_EQ( int( _pDevice->Calls( "Present" ).size() ), nPresents );
+    EXPECT_FALSE( pGraphics->CheckDevice() ); // still lost: at once
+    EXPECT_TRUE( _pDevice->Calls( "Reset" ).empty() );
+
+    _pDevice->MakeResettable();
+    _pDevice->FailResets( 1 );
+    _pDevice->GetLog().clear();
+    EXPECT_FALSE( pGraphics->CheckDevice() );
+    EXPECT_EQ( _pDevice->Calls( "Reset" ).size(), 1u );
+    EXPECT_FALSE( pGraphics->AreShadowsAvailable() && _pDevice->Calls( "CreateEffect" ).size() > 0 );
+
+    _pDevice->GetLog().clear();
+    EXPECT_TRUE( pGraphics->CheckDevice() );
+    EXPECT_TRUE( pGraphics->IsDeviceReady() );
+    // Released, reset, restored: the shadow effect is told, then made anew.
+    std::vector<std::string> Order;
+    for ( const std::string& Line : _pDevice->GetLog() )
+        if ( Line == "Effect.OnLostDevice" || Line == "Reset" || Line == "CreateEffect" ||
+             Line.rfind( "CreateTexture", 0 ) == 0 )
+            Order.push_back( Line );
+    EXPECT_EQ( Order, ( std::vector<std::string>{ "Reset", "CreateTexture 2048x2048", "CreateEffect" } ) );
+    EXPECT_TRUE( pGraphics->AreShadowsAvailable() );
+    // States, fill mode and gamma are applied again after the reset.
+    EXPECT_EQ( _pDevice->GetState( render::RS_FILLMODE ), uint32_t( render::FILL_WIREFRAME ) );
+    EXPECT_EQ( _pDevice->GetState( render::RS_CULLMODE ), uint32_t( render::CULL_NONE ) );
+    render::SGammaRamp Ramp;
+    _pDevice->GetGammaRamp( Ramp );
+    EXPECT_EQ( Ramp.red[200], 65535 );
+}
+
+TEST_F( GraphicsTest, FirstLossWaitsOnce )
+{
+    auto pGraphics = Make( 64, 64 );
+    _pDevice->LoseDevice( false );
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_FALSE( pGraphics->CheckDevice() );
+    EXPECT_GE( std::chrono::steady_clock::now() - Start, std::chrono::milliseconds( 900 ) );
+    EXPECT_FALSE( pGraphics->IsDeviceReady() );
+}
+
+TEST_F( GraphicsTest, VertexBuffersRefuseWhatSixteenBitsCannotCount )
+{
+    auto pGraphics = Make( 64, 64 );
+    std::unique_ptr<CTriangleStripPrimitive> pStrip( pGraphics->CreateTexturedVertexBuffer(
+        { CVector3( 0, 0, 0 ), CVector3( 1, 0, 0 ), CVector3( 0, 1, 0 ) }, { { 0, 0 }, { 1, 0 }, { 0, 1 } }, CMatrix() ) );
+    ASSERT_NE( pStrip, nullptr );
+    EXPECT_EQ( pStrip->_nNrOfParameters, 3 );
+    EXPECT_EQ( pStrip->_nSizeOfFVF, 32 );
+    const float* pVertex = reinterpret_cast<const float*>(
+        static_cast<render::CMemoryVertexBuffer*>( pStrip->_pVB )->Data() + 32 );
+    EXPECT_EQ( pVertex[0], 1.0f );
+    EXPECT_EQ( pVertex[3], 1.0f ); // normal (1, 1, 1)
+    EXPECT_EQ( pVertex[6], 1.0f ); // u
+
+    std::unique_ptr<CTexturedStripPrimitive> pColoured( pGraphics->CreateVertexBuffer(
+        { CVector3(), CVector3() }, {}, CMatrix(), 0xFF112233, CString(), CString( "second.png" ), {} ) );
+    ASSERT_NE( pColoured, nullptr );
+    EXPECT_EQ( pColoured->_nSizeOfFVF, 28 );
+    std::unique_ptr<CTexturedStripPrimitive> pTwo( pGraphics->CreateVertexBuffer(
+        { CVector3() }, { CVector3() }, CMatrix(), 0, CString( "a.png" ), CString( "b.png" ), { { { 1, 2 }, { 3, 4 } } } ) );
+    EXPECT_EQ( pTwo->_nSizeOfFVF, 40 );
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ( pGraphics->CreateTexturedVertexBuffer( std::vector<CVector3>( 70000 ), {}, CMatrix() ), nullptr );
+    EXPECT_NE( testing::internal::GetCapturedStderr().find( "0xFFFF" ), std::string::npos );
+}
+
+TEST_F( GraphicsTest, TextureCacheLoadsOnceAndKeepsFailedNames )
+{
+    CDataFolder::WritePicture( "a.png", 20, 10, 0xFF0000FF );
+    auto pGraphics = Make( 64, 64 );
+    CTextureHandler& Cache = pGraphics->GetTextureHandler();
+    EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
+    EXPECT_EQ( Cache.GetIndex( CString( "A.png" ) ), 2 ); // names are case-sensitive
+    EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
+    EXPECT_EQ( Cache.GetTexture( 2 ), nullptr );
+    EXPECT_EQ( Cache.GetTextureSize( 2 ), STextureSize() );
+    EXPECT_EQ( Cache.GetTextureSize( CString( "a.png" ) ), ( STextureSize{ 20, 10 } ) );
+    EXPECT_EQ( Cache.GetTexture( 1 )->GetWidth(), 32u ); // padded to a power of two
+    EXPECT_EQ( Cache.GetTexture( 999 ), nullptr );
+    EXPECT_EQ( TexelAt( Cache.GetTexture( 1 ), 19, 9 ), 0xFF0000FFu );
+    EXPECT_EQ( TexelAt( Cache.GetTexture( 1 ), 20, 9 ), 0u );
+    EXPECT_EQ( Cache.GetTextureName( 1 ), CString( "A.png" ) );
+    EXPECT_EQ( Cache.GetTextureName( 2 ), CString( "Texture dosn't exict" ) );
+
+    STextureSize Size;
+    render::ITexture* pTexture = pGraphics->LoadTexture( CString( "a.png" ), Size );
+    EXPECT_EQ( pTexture, Cache.GetTexture( 1 ) );
+    // Outside the data folder nothing is opened.
+    EXPECT_EQ( pGraphics->LoadTexture( CString( "../a.png" ), Size ), nullptr );
+    EXPECT_EQ( pGraphics->LoadTexture( CString( "/etc/passwd" ), Size ), nullptr );
+    Cache.Clear();
+    EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
+}
+
+TEST_F( GraphicsTest, ScreenshotAndPixelPlots )
+{
+    auto pGraphics = Make( 16, 8 );
+    pGraphics->PlotPixel( 3, 2, CColor( 1, 0, 0, 1 ) );
+    pGraphics->PlotPixel( 16, 2, CColor( 1, 0, 0, 1 ) ); // outside: nothing
+    pGraphics->PlotPixel( -1, 0, CColor( 1, 0, 0, 1 ) );
+    ASSERT_TRUE( pGraphics->SaveScreenshot( CString( "shot.png" ) ) );
+    SImage Image;
+    std::string Error;
+    ASSERT_TRUE( image::Load( "shot.png", Image, Error ) ) << Error;
+    EXPECT_EQ( Image.nWidth, 16u );
+    EXPECT_EQ( Image.At( 3, 2 ), 0xFFFF0000u );
+    EXPECT_EQ( Image.At( 4, 2 ), 0xFF000000u );
+}

@@ -1,0 +1,233 @@
+#ifndef PALANDRY_TESTS_GRAPHICS_TESTTYPES_H
+#define PALANDRY_TESTS_GRAPHICS_TESTTYPES_H
+
+// Small graphics types for the tests: a sprite type drawn from one picture,
+// and a mesh type drawing an axis-aligned box through one render block with
+// the device's fixed-function pipeline.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/keywordids.h"
+#include "foundation/parser.h"
+#include "graphics/d3dxmath.h"
+#include "graphics/graphics.h"
+
+namespace testtypes
+{
+// The picture's pixels as the loading left them (level 0 of the texture).
+inline uint32_t TexelAt( render::ITexture* pTexture, uint32_t x, uint32_t y )
+{
+    render::SLockedRect Locked;
+    if ( !pTexture || x >= pTexture->GetWidth() || y >= pTexture->GetHeight() ||
+         pTexture->LockRect( 0, Locked, true ) != render::OK )
+        return 0;
+    const uint32_t nValue =
+        reinterpret_cast<const uint32_t*>( static_cast<const unsigned char*>( Locked.pBits ) + y * Locked.nPitch )[x];
+    pTexture->UnlockRect( 0 );
+    return nValue;
+}
+
+class CPictureType;
+
+class CPictureSprite : public CSpriteBase
+{
+public:
+    CPictureSprite( CPictureType* pType, int16_t w, int16_t h ) : CSpriteBase( uint16_t( w ), uint16_t( h ) ), _pType( pType ) {}
+    CGfxType* GetType() const override;
+    void Render( CGraphics* pGraphics, render::IRenderDevice* pDevice, const CMatrix*, float, uint16_t, int ) override;
+
+private:
+    CPictureType* _pType;
+};
+
+// spriteType = { name = "..." texturefile = "..." }
+class CPictureType : public CGfxType
+{
+public:
+    void ReadToken( CParser& Parser, int nKey ) override
+    {
+        if ( nKey == KW_name )
+            Parser.ReadString( _Name );
+        else if ( nKey == KW_textureFile )
+            Parser.ReadString( _File );
+        else
+            CGfxType::ReadToken( Parser, nKey );
+    }
+    void SetPicture( const CString& Name, const CString& File ) override
+    {
+        _Name = Name;
+        _File = File;
+    }
+    void Load( render::IRenderDevice*, CTextureHandler& Textures ) override
+    {
+        ++_nLoads;
+        if ( !_File.IsEmpty() )
+        {
+            _nTexture = Textures.GetIndex( _File );
+            _pTexture = Textures.GetTexture( _nTexture );
+            const STextureSize Size = Textures.GetTextureSize( _nTexture );
+            _Size = CPoint( Size.nWidth, Size.nHeight );
+        }
+    }
+    CGraphicalObject* CreateSpriteInstance( int16_t w, int16_t h ) override { return new CPictureSprite( this, w, h ); }
+    CPoint GetImageSize() const override { return _Size; }
+    bool Contains( CPoint16 m, CPoint16 pos ) const override
+    {
+        return uint16_t( pos.x ) < uint16_t( m.x ) && uint16_t( m.x ) < uint16_t( pos.x ) + _Size.x &&
+               uint16_t( pos.y ) < uint16_t( m.y ) && uint16_t( m.y ) < uint16_t( pos.y ) + _Size.y;
+    }
+    bool IsTransparentAt( CPoint16 p, uint16_t ) const override
+    {
+        return ( TexelAt( _pTexture, uint16_t( p.x ), uint16_t( p.y ) ) >> 24 ) == 0;
+    }
+    render::ITexture* GetTexture() const { return _pTexture; }
+    int _nLoads = 0;
+
+private:
+    CString _File;
+    uint16_t _nTexture = 0;
+    render::ITexture* _pTexture = nullptr;
+    CPoint _Size;
+};
+
+inline CGfxType* CPictureSprite::GetType() const
+{
+    return _pType;
+}
+
+// Draws the picture as a textured quad of its size at the sprite's place.
+inline void CPictureSprite::Render( CGraphics*, render::IRenderDevice* pDevice, const CMatrix*, float, uint16_t, int )
+{
+    const CPoint Size = _pType->GetImageSize();
+    const float w = float( Size.x ), h = float( Size.y );
+    const float tw = _pType->GetTexture() ? float( _pType->GetTexture()->GetWidth() ) : 1.0f;
+    const float th = _pType->GetTexture() ? float( _pType->GetTexture()->GetHeight() ) : 1.0f;
+    // x, y, z, u, v; the quad spans (0, 0) to (w, h) with y up.
+    const float Quad[] = { 0, 0, 0, 0, h / th, 0, h, 0, 0, 0, w, 0, 0, w / tw, h / th, w, h, 0, w / tw, 0 };
+    pDevice->SetTexture( 0, _pType->GetTexture() );
+    pDevice->SetRenderState( render::RS_ALPHATESTENABLE, 1 );
+    pDevice->SetRenderState( render::RS_ALPHAREF, 0 );
+    pDevice->SetRenderState( render::RS_ALPHAFUNC, render::CMP_GREATER );
+    pDevice->SetFVF( render::FVF_XYZ | render::FVF_TEX1 );
+    pDevice->DrawPrimitiveUP( render::PT_TRIANGLESTRIP, 2, Quad, 20 );
+    pDevice->SetRenderState( render::RS_ALPHATESTENABLE, 0 );
+}
+
+// A box from Min to Max: 12 triangles with normals, drawn with a material.
+class CBoxBlock : public CRenderBlock
+{
+public:
+    CBoxBlock( uint16_t nIndex, CVector3 Min, CVector3 Max, CColor Color ) : _nIndex( nIndex ), _Color( Color )
+    {
+        const CVector3 c[8] = { { Min.x, Min.y, Min.z }, { Max.x, Min.y, Min.z }, { Max.x, Max.y, Min.z },
+                                { Min.x, Max.y, Min.z }, { Min.x, Min.y, Max.z }, { Max.x, Min.y, Max.z },
+                                { Max.x, Max.y, Max.z }, { Min.x, Max.y, Max.z } };
+        const int Faces[6][4] = { { 0, 3, 2, 1 }, { 4, 5, 6, 7 }, { 0, 1, 5, 4 }, { 3, 7, 6, 2 }, { 0, 4, 7, 3 }, { 1, 2, 6, 5 } };
+        const CVector3 Normals[6] = { { 0, 0, -1 }, { 0, 0, 1 }, { 0, -1, 0 }, { 0, 1, 0 }, { -1, 0, 0 }, { 1, 0, 0 } };
+        for ( int f = 0; f < 6; ++f )
+            for ( int k : { 0, 1, 2, 0, 2, 3 } )
+            {
+                const CVector3& p = c[Faces[f][k]];
+                _Vertices.insert( _Vertices.end(), { p.x, p.y, p.z, Normals[f].x, Normals[f].y, Normals[f].z } );
+            }
+    }
+    uint16_t GetIndex() const override { return _nIndex; }
+    void Render( CGraphics*, render::IRenderDevice* pDevice, CTextureHandler&, CRenderContext*, const CColor&, bool ) override
+    {
+        render::SMaterial Material;
+        Material.Diffuse = { _Color.r, _Color.g, _Color.b, _Color.a };
+        Material.Ambient = Material.Diffuse;
+        pDevice->SetMaterial( Material );
+        DrawSubset( pDevice );
+        ++_nRenders;
+    }
+    void DrawSubset( render::IRenderDevice* pDevice ) override
+    {
+        pDevice->SetFVF( render::FVF_XYZ | render::FVF_NORMAL );
+        pDevice->DrawPrimitiveUP( render::PT_TRIANGLELIST, 12, _Vertices.data(), 24 );
+    }
+    int _nRenders = 0;
+
+private:
+    uint16_t _nIndex;
+    CColor _Color;
+    std::vector<float> _Vertices;
+};
+
+// meshType = { name = "..." }: a box from (-1, -1, -1) to (1, 1, 1) scaled by
+// the size key... kept simple: the extent is set by the test.
+class CBoxType : public CGfxType
+{
+public:
+    explicit CBoxType( CVector3 Min = CVector3( -1, -1, -1 ), CVector3 Max = CVector3( 1, 1, 1 ),
+                       CColor Color = CColor( 1, 1, 1, 1 ) )
+        : _Min( Min ), _Max( Max ), _Color( Color )
+    {
+    }
+    void ReadToken( CParser& Parser, int nKey ) override
+    {
+        if ( nKey == KW_name )
+            Parser.ReadString( _Name );
+        else
+            CGfxType::ReadToken( Parser, nKey );
+    }
+    void Load( render::IRenderDevice*, CTextureHandler& ) override { ++_nLoads; }
+    CGraphicalObject* CreateInstance() override { return new CMeshObject( this ); }
+    const TRenderBlocks* GetRenderBlocks() const override { return &_Blocks; }
+    void AddRenderBlocks( TRenderBlocks& All ) override
+    {
+        if ( !_Blocks.empty() )
+            return;
+        _pBlock = std::make_unique<CBoxBlock>( uint16_t( All.size() ), _Min, _Max, _Color );
+        _Blocks.push_back( _pBlock.get() );
+        All.push_back( _pBlock.get() );
+    }
+    float Intersect( const CVector3& Start, const CVector3& Direction, CVector3*, bool ) override
+    {
+        // Slab test: the distance to the first face along the ray.
+        float fNear = -1e30f, fFar = 1e30f;
+        const float s[3] = { Start.x, Start.y, Start.z }, d[3] = { Direction.x, Direction.y, Direction.z };
+        const float lo[3] = { _Min.x, _Min.y, _Min.z }, hi[3] = { _Max.x, _Max.y, _Max.z };
+        for ( int i = 0; i < 3; ++i )
+        {
+            if ( d[i] == 0 )
+            {
+                if ( s[i] < lo[i] || s[i] > hi[i] )
+                    return -1.0f;
+                continue;
+            }
+            float t0 = ( lo[i] - s[i] ) / d[i], t1 = ( hi[i] - s[i] ) / d[i];
+            if ( t0 > t1 )
+                std::swap( t0, t1 );
+            fNear = std::max( fNear, t0 );
+            fFar = std::min( fFar, t1 );
+        }
+        return fNear <= fFar && fNear >= 0 ? fNear * d3dx::Length( Direction ) : -1.0f;
+    }
+    CBoxBlock* GetBlock() const { return _pBlock.get(); }
+    int _nLoads = 0;
+
+private:
+    CVector3 _Min, _Max;
+    CColor _Color;
+    TRenderBlocks _Blocks;
+    std::unique_ptr<CBoxBlock> _pBlock;
+};
+
+// The factory the tests install: sprite and text sprite types are pictures,
+// mesh types boxes.
+inline CGfxType* Factory( CGraphics&, int nKeyword )
+{
+    switch ( nKeyword )
+    {
+    case KW_spriteType:
+    case KW_textSpriteType: return new CPictureType;
+    case KW_meshType: return new CBoxType;
+    default: return nullptr;
+    }
+}
+} // namespace testtypes
+
+#endif

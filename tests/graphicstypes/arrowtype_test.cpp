@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "graphics/graphics.h"
+#include "graphics/texturehandler.h"
+#include "graphicstypes/arrowtype.h"
+#include "graphicstypes/gfxtypefactory.h"
+#include "graphicstypes/triangleprimitives.h"
+#include "platform/render/recordingdevice.h"
+#include "tests/graphicstypes/readblock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+CMatrix At( float x, float y, float z )
+{
+    CMatrix M;
+    M( 3, 0 ) = x;
+    M( 3, 1 ) = y;
+    M( 3, 2 ) = z;
+    return M;
+}
+
+class ArrowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallGfxTypeFactory();
+        _pDevice = new render::CRecordingDevice( 64, 64 );
+        _Settings.nWidth = 64;
+        _Settings.nHeight = 64;
+        _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
+        const std::string Text = "objectTypes = { arrowType = { name = \"moveArrow\" size = 0.05 endAt = 1.0 height = 0.3 "
+                                 "type = 1 textureFile = \"gfx/white.tga\" color = 0xFF00FF00 } }";
+        ReadBlock( *_pGraphics, Text );
+        _pType = dynamic_cast<CArrowType*>( _pGraphics->FindObjectType( CString( "moveArrow" ) ) );
+    }
+    void TearDown() override
+    {
+        _pGraphics.reset();
+        CGraphics::SetTypeFactory( nullptr );
+    }
+    int CountCalls( const std::string& Line ) const
+    {
+        const std::vector<std::string>& Log = _pDevice->GetLog();
+        return static_cast<int>( std::count( Log.begin(), Log.end(), Line ) );
+    }
+
+    render::CRecordingDevice* _pDevice = nullptr;
+    SGraphicsSettingsValues _Settings;
+    std::unique_ptr<CGraphics> _pGraphics;
+    CArrowType* _pType = nullptr;
+};
+
+TEST_F( ArrowTest, TypeReadsItsKeysAndMakesArrowsOfTheirLength )
+{
+    ASSERT_TRUE( _pType );
+    EXPECT_FLOAT_EQ( _pType->GetShape().Size, 0.05f );
+    EXPECT_FLOAT_EQ( _pType->GetShape().Height, 0.3f );
+    EXPECT_EQ( _pType->GetShape().Type, 1 );
+    EXPECT_EQ( _pType->GetColorValue(), static_cast<int>( 0xFF00FF00 ) );
+    EXPECT_EQ( _pType->GetCapTexture(), CString( "gfx/white.tga" ) );
+    EXPECT_FLOAT_EQ( _pType->Intersect( CVector3(), CVector3( 0, 0, 1 ), nullptr, false ), -1.0f );
+
+    std::unique_ptr<CArrowObject> pArrow( _pType->CreateArrow( At( 1, 0.5f, 2 ), At( 1, 0.5f, 3.5f ) ) );
+    ASSERT_TRUE( pArrow->GetRibbon() );
+    ASSERT_TRUE( pArrow->GetCap() );
+    EXPECT_EQ( pArrow->GetRibbon()->_nNrOfParameters, 159 );
+    EXPECT_EQ( pArrow->GetCap()->_nNrOfParameters, 6 );
+    EXPECT_EQ( pArrow->GetRibbonTexture(), CString( "gfx/white.tga" ) );
+    EXPECT_TRUE( _pGraphics->GetTextureHandler().FindTexture( CString( "gfx/striped.tga" ) ) );
+    // Pointing along +z: a quarter turn, and the placement turns +x onto +z.
+    EXPECT_NEAR( pArrow->GetYaw(), 1.5707964f, 1e-6 );
+    pArrow->SetLocalMatrix( At( 1, 0.5f, 2 ) );
+    const CMatrix& Local = pArrow->GetLocalMatrix();
+    EXPECT_NEAR( Local( 0, 0 ), 0, 1e-6 );
+    EXPECT_NEAR( Local( 0, 2 ), 1, 1e-6 );
+    EXPECT_FLOAT_EQ( Local( 3, 2 ), 2 );
+}
+
+TEST_F( ArrowTest, DrawsTheRibbonTintedAndTheCapTextured )
+{
+    ASSERT_TRUE( _pType );
+    std::unique_ptr<CArrowObject> pArrow( _pType->CreateArrow( At( 0, 0, 0 ), At( 1.5f, 0, 0 ) ) );
+    _pDevice->BeginScene();
+    _pDevice->GetLog().clear();
+    pArrow->Render( _pGraphics.get(), _pDevice, nullptr, 0, 0, 0 );
+    // White: no tint; 157 strip triangles, 2 cap triangles.
+    EXPECT_EQ( CountCalls( "DrawPrimitive 5 157" ), 1 );
+    EXPECT_EQ( CountCalls( "DrawPrimitive 4 2" ), 1 );
+    const int nUntinted = static_cast<int>( _pDevice->GetLog().size() );
+
+    _pDevice->GetLog().clear();
+    pArrow->SetColor( CColor( 1, 0, 0, 1 ), true );
+    pArrow->Render( _pGraphics.get(), _pDevice, nullptr, 0, 0, 0 );
+    EXPECT_EQ( CountCalls( "DrawPrimitive 5 157" ), 1 );
+    EXPECT_GT( static_cast<int>( _pDevice->GetLog().size() ), nUntinted );
+    EXPECT_EQ( _pDevice->GetDrawCount(), 4 );
+    _pDevice->EndScene();
+}
+
+TEST_F( ArrowTest, AnArrowWithoutDirectionDrawsNothing )
+{
+    ASSERT_TRUE( _pType );
+    testing::internal::CaptureStderr();
+    std::unique_ptr<CArrowObject> pArrow( _pType->CreateArrow( At( 2, 0, 2 ), At( 2, 1, 2 ) ) );
+    EXPECT_NE( testing::internal::GetCapturedStderr().find( "_finite(result)" ), std::string::npos );
+    EXPECT_FALSE( pArrow->GetRibbon() );
+    _pDevice->BeginScene();
+    pArrow->Render( _pGraphics.get(), _pDevice, nullptr, 0, 0, 0 );
+    _pDevice->EndScene();
+    EXPECT_EQ( _pDevice->GetDrawCount(), 0 );
+}
+
+TEST_F( ArrowTest, TriangleListsDrawUntexturedOrWithTheirLoadedTexture )
+{
+    const std::vector<CVector3> Positions( 7, CVector3( 0, 0, 0 ) ), Normals( 7, CVector3( 0, 1, 0 ) );
+    for ( const char* pTexture : { "", "gfx/white.tga", "gfx/not_loaded.tga" } )
+    {
+        std::unique_ptr<CTexturedStripPrimitive> pList(
+            _pGraphics->CreateVertexBuffer( Positions, Normals, CMatrix(), 0xFFFFFFFF, CString( pTexture ), CString(), {} ) );
+        ASSERT_TRUE( pList );
+        _pGraphics->GetTextureHandler().GetIndex( CString( "gfx/white.tga" ) );
+        _pDevice->BeginScene();
+        _pDevice->GetLog().clear();
+        RenderTriangleList( *pList, _pGraphics->GetTextureHandler() );
+        _pDevice->EndScene();
+        // Seven vertices are two triangles.
+        EXPECT_EQ( CountCalls( "DrawPrimitive 4 2" ), 1 ) << pTexture;
+        const bool bBound = std::string( pTexture ) == "gfx/white.tga";
+        EXPECT_EQ( CountCalls( "SetTexture 0 set" ), bBound ? 1 : 0 ) << pTexture;
+        EXPECT_EQ( _pDevice->GetState( render::RS_ALPHABLENDENABLE ), 0u );
+        EXPECT_EQ( _pDevice->GetState( render::RS_ALPHATESTENABLE ), 0u );
+        EXPECT_EQ( _pDevice->GetState( render::RS_LIGHTING ), 1u );
+    }
+    std::unique_ptr<CTriangleStripPrimitive> pStrip(
+        _pGraphics->CreateTexturedVertexBuffer( std::vector<CVector3>( 4 ), {}, CMatrix() ) );
+    _pDevice->BeginScene();
+    _pDevice->GetLog().clear();
+    DrawTriangleStrip( *pStrip );
+    _pDevice->EndScene();
+    EXPECT_EQ( CountCalls( "DrawPrimitive 5 2" ), 1 );
+}
+
+} // namespace

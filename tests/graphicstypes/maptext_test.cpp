@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "graphics/graphics.h"
+#include "graphics/texturehandler.h"
+#include "graphicstypes/gfxtypefactory.h"
+#include "graphicstypes/maptext.h"
+#include "platform/render/recordingdevice.h"
+#include "tests/graphicstypes/readblock.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace
+{
+
+// {left, top, right, bottom} of the ink, right and bottom exclusive.
+std::array<int, 4> Ink( const platform::CTextImage& Image )
+{
+    std::array<int, 4> Box { Image.GetWidth(), Image.GetHeight(), 0, 0 };
+    for ( int y = 0; y < Image.GetHeight(); ++y )
+        for ( int x = 0; x < Image.GetWidth(); ++x )
+            if ( Image.GetPixel( x, y ) >> 24 )
+                Box = { std::min( Box[0], x ), std::min( Box[1], y ), std::max( Box[2], x + 1 ), std::max( Box[3], y + 1 ) };
+    return Box;
+}
+
+TEST( MapText, FontHeightsShrinkForLongWords )
+{
+    const struct
+    {
+        const char* pText;
+        int nHeight;
+    } Cases[] = {
+        { "Vienna", 25 },
+        { "Aaaaaaaaaaaa", 25 },
+        { "Constantinople", 24 },
+        { "Aaaaaaaaaaaaa Bbbbbbbbbbbbb", 23 },
+        { "North Atlantic Ocean", 25 },
+    };
+    for ( const auto& Case : Cases )
+        EXPECT_EQ( MapTextFontHeight( CString( Case.pText ), 128 ), Case.nHeight ) << Case.pText;
+}
+
+TEST( MapText, TextIsCentredAndWrapsInItsPicture )
+{
+    const platform::CTextImage One = RenderMapText( CString( "Vienna" ), 128, 64 );
+    const auto Box = Ink( One );
+    ASSERT_LT( Box[0], Box[2] );
+    EXPECT_NEAR( ( Box[0] + Box[2] ) / 2.0, 64.0, 2.0 );
+    EXPECT_NEAR( ( Box[1] + Box[3] ) / 2.0, 32.0, 4.0 );
+    // Dark grey at 60 %: no pixel more opaque than the text colour.
+    for ( int y = 0; y < 64; ++y )
+        for ( int x = 0; x < 128; ++x )
+            EXPECT_LE( One.GetPixel( x, y ) >> 24, 0x99u );
+
+    const auto Two = Ink( RenderMapText( CString( "Gulf of Bothnia and the Sea" ), 128, 64 ) );
+    EXPECT_GT( Two[3] - Two[1], 25 );
+    EXPECT_NEAR( ( Two[1] + Two[3] ) / 2.0, 32.0, 4.0 );
+}
+
+TEST( MapText, ObjectsShareTheTextureOfTheirTextAndKeepTheDepthStates )
+{
+    InstallGfxTypeFactory();
+    render::CRecordingDevice* pDevice = new render::CRecordingDevice( 64, 64 );
+    SGraphicsSettingsValues Settings;
+    Settings.nWidth = 64;
+    Settings.nHeight = 64;
+    {
+        CGraphics Graphics( pDevice, &Settings );
+        ReadBlock( Graphics, "objectTypes = { mapTextType = { name = \"MapText\" } }" );
+        CMapTextType* pType = dynamic_cast<CMapTextType*>( Graphics.FindObjectType( CString( "MapText" ) ) );
+        ASSERT_TRUE( pType );
+        const CString Text( "Berlin" );
+        const CMatrix Placement;
+        const uint16_t nBefore = Graphics.GetTextureHandler().GetCount();
+        std::unique_ptr<CMapTextObject> pFirst( pType->CreateMapText( &Placement, &Text ) );
+        std::unique_ptr<CMapTextObject> pSecond( pType->CreateMapText( &Placement, &Text ) );
+        EXPECT_EQ( Graphics.GetTextureHandler().GetCount(), nBefore + 1 );
+        EXPECT_TRUE( Graphics.GetTextureHandler().FindTexture( CString( "Berlin_MapText" ) ) );
+        ASSERT_TRUE( pFirst->GetPrimitive() );
+        EXPECT_EQ( pFirst->GetRenderBlocks(), nullptr );
+
+        pDevice->BeginScene();
+        pDevice->SetRenderState( render::RS_ZENABLE, 1 );
+        pDevice->SetRenderState( render::RS_ZWRITEENABLE, 1 );
+        pDevice->GetLog().clear();
+        pFirst->Render( &Graphics, pDevice, nullptr, 0, 0, 0 );
+        pDevice->EndScene();
+        EXPECT_EQ( pDevice->Calls( "DrawPrimitive 4 2" ).size(), 1u );
+        EXPECT_EQ( pDevice->Calls( "SetTexture 0 set" ).size(), 1u );
+        EXPECT_EQ( pDevice->GetState( render::RS_ZENABLE ), 1u );
+        EXPECT_EQ( pDevice->GetState( render::RS_ZWRITEENABLE ), 1u );
+    }
+    CGraphics::SetTypeFactory( nullptr );
+}
+
+} // namespace

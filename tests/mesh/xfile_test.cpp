@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "platform/mesh/xfile.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+using namespace platform;
+
+namespace
+{
+
+// Two triangles of a unit square at z = 1 under a child frame moved 2 up
+// from a root moved to (5, 6, 7); the triangles use two materials, and the
+// root frame's bone moves all four corners, the upper two by half.
+const char SquareFile[] = R"(xof 0303txt 0032
+Material Red {
+ 1.000000;0.000000;0.000000;0.500000;;
+ 10.000000;
+ 0.250000;0.250000;0.250000;;
+ 0.000000;0.100000;0.000000;;
+ TextureFilename { "tex\\red.png"; }
+}
+Frame Root {
+ FrameTransformMatrix {
+  1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,5.000000,6.000000,7.000000,1.000000;;
+ }
+ Frame Child {
+  FrameTransformMatrix {
+   1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,2.000000,0.000000,1.000000;;
+  }
+  Mesh Square {
+   4;
+   0.000000;0.000000;1.000000;,
+   1.000000;0.000000;1.000000;,
+   0.000000;1.000000;1.000000;,
+   1.000000;1.000000;1.000000;;
+   2;
+   3;0,1,2;,
+   3;1,3,2;;
+   MeshNormals { 1; 0.000000;0.000000;-1.000000;; 2; 3;0,0,0;, 3;0,0,0;; }
+   MeshTextureCoords { 4; 0.000000;0.000000;, 1.000000;0.000000;, 0.000000;1.000000;, 1.000000;1.000000;; }
+   MeshMaterialList { 2; 2; 0, 1;; {Red} Material Blue { 0.000000;0.000000;1.000000;1.000000;; 1.000000; 0.000000;0.000000;0.000000;; 0.000000;0.000000;0.000000;; TextureFilename { "..\\..\\etc\\passwd"; } } }
+   XSkinMeshHeader { 1; 2; 1; }
+   SkinWeights { "Root"; 4; 0,1,2,3; 1.000000,1.000000,0.500000,0.500000; 1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,-5.000000,-6.000000,-7.000000,1.000000;; }
+  }
+ }
+}
+AnimTicksPerSecond { 30; }
+AnimationSet Walk {
+ Animation { {Child} AnimationKey { 2; 2; 0;3;0.000000,2.000000,0.000000;;, 100;3;0.000000,4.000000,0.000000;;; } }
+}
+)";
+
+TXFile ReadText( const std::string& Text )
+{
+    TXFile File;
+    std::string Error;
+    EXPECT_TRUE( ReadXMemory( Text.data(), Text.size(), File, Error ) ) << Error;
+    return File;
+}
+
+TEST( XFile, KeepsTheFilesPositionsWindingAndTextureRows )
+{
+    const TXFile File = ReadText( SquareFile );
+    ASSERT_EQ( File.Root.Name, "Root" );
+    EXPECT_FLOAT_EQ( File.Root.Transform.m[12], 5 );
+    EXPECT_FLOAT_EQ( File.Root.Transform.m[13], 6 );
+    EXPECT_FLOAT_EQ( File.Root.Transform.m[14], 7 );
+    ASSERT_EQ( File.Root.Children.size(), 1u );
+    const TXFrame& Child = File.Root.Children[0];
+    EXPECT_EQ( Child.Name, "Child" );
+    EXPECT_FLOAT_EQ( Child.Transform.m[13], 2 );
+    ASSERT_EQ( Child.Meshes.size(), 1u );
+    const TXMesh& Mesh = Child.Meshes[0];
+
+    // Every triangle, as corner positions with their texture coordinates,
+    // in the file's order of corners (clockwise seen from -z).
+    ASSERT_EQ( Mesh.GetTriangleCount(), 2u );
+    ASSERT_EQ( Mesh.Normals.size(), Mesh.Positions.size() );
+    ASSERT_EQ( Mesh.TexCoords.size() / 2, Mesh.GetVertexCount() );
+    const float Expected[2][3][5] = {
+        { { 0, 0, 1, 0, 0 }, { 1, 0, 1, 1, 0 }, { 0, 1, 1, 0, 1 } },
+        { { 1, 0, 1, 1, 0 }, { 1, 1, 1, 1, 1 }, { 0, 1, 1, 0, 1 } },
+    };
+    for ( std::size_t t = 0; t < 2; ++t )
+    {
+        EXPECT_EQ( Mesh.Attributes[t], t );
+        for ( std::size_t c = 0; c < 3; ++c )
+        {
+            const std::uint32_t v = Mesh.Indices[t * 3 + c];
+            ASSERT_LT( v, Mesh.GetVertexCount() );
+            for ( int k = 0; k < 3; ++k )
+                EXPECT_FLOAT_EQ( Mesh.Positions[v * 3 + k], Expected[t][c][k] ) << t << c << k;
+            EXPECT_FLOAT_EQ( Mesh.TexCoords[v * 2], Expected[t][c][3] );
+            EXPECT_FLOAT_EQ( Mesh.TexCoords[v * 2 + 1], Expected[t][c][4] );
+            EXPECT_FLOAT_EQ( Mesh.Normals[v * 3 + 2], -1 );
+        }
+    }
+
+    ASSERT_EQ( Mesh.Materials.size(), 2u );
+    EXPECT_FLOAT_EQ( Mesh.Materials[0].Diffuse[0], 1 );
+    EXPECT_FLOAT_EQ( Mesh.Materials[0].Diffuse[3], 0.5f );
+    EXPECT_FLOAT_EQ( Mesh.Materials[0].Power, 10 );
+    EXPECT_FLOAT_EQ( Mesh.Materials[0].Specular[0], 0.25f );
+    EXPECT_FLOAT_EQ( Mesh.Materials[0].Emissive[1], 0.1f );
+    EXPECT_EQ( Mesh.Materials[0].TextureFile, "tex/red.png" );
+    EXPECT_FLOAT_EQ( Mesh.Materials[1].Diffuse[2], 1 );
+    // A texture name that climbs out of the mesh's folder is not followed.
+    EXPECT_EQ( Mesh.Materials[1].TextureFile, "" );
+}
+
+TEST( XFile, SkinWeightsFollowTheirVertices )
+{
+    const TXFile File = ReadText( SquareFile );
+    const TXMesh& Mesh = File.Root.Children.at( 0 ).Meshes.at( 0 );
+    ASSERT_EQ( Mesh.Bones.size(), 1u );
+    const TXBone& Bone = Mesh.Bones[0];
+    EXPECT_EQ( Bone.Name, "Root" );
+    EXPECT_FLOAT_EQ( Bone.Offset.m[12], -5 );
+    EXPECT_FLOAT_EQ( Bone.Offset.m[14], -7 );
+    ASSERT_EQ( Bone.Vertices.size(), Bone.Weights.size() );
+    // Each vertex's weight, by its position: the upper corners weigh half.
+    std::map<std::pair<float, float>, float> Weights;
+    for ( std::size_t i = 0; i < Bone.Vertices.size(); ++i )
+        Weights[{ Mesh.Positions[Bone.Vertices[i] * 3], Mesh.Positions[Bone.Vertices[i] * 3 + 1] }] = Bone.Weights[i];
+    const std::map<std::pair<float, float>, float> Expected = {
+        { { 0.f, 0.f }, 1.f }, { { 1.f, 0.f }, 1.f }, { { 0.f, 1.f }, 0.5f }, { { 1.f, 1.f }, 0.5f } };
+    EXPECT_EQ( Weights, Expected );
+}
+
+TEST( XFile, AnimationSetsKeepTheirKeysAndTickRate )
+{
+    const TXFile File = ReadText( SquareFile );
+    ASSERT_EQ( File.AnimationSets.size(), 1u );
+    const TXAnimationSet& Set = File.AnimationSets[0];
+    EXPECT_EQ( Set.Name, "Walk" );
+    EXPECT_DOUBLE_EQ( Set.TicksPerSecond, 30 );
+    EXPECT_DOUBLE_EQ( Set.Duration, 100 );
+    ASSERT_EQ( Set.Animations.size(), 1u );
+    EXPECT_EQ( Set.Animations[0].FrameName, "Child" );
+    ASSERT_EQ( Set.Animations[0].Translations.size(), 2u );
+    EXPECT_DOUBLE_EQ( Set.Animations[0].Translations[1].Time, 100 );
+    EXPECT_FLOAT_EQ( Set.Animations[0].Translations[1].Value[1], 4 );
+
+    // Without a tick rate in the file, none is given.
+    std::string Text = SquareFile;
+    Text.erase( Text.find( "AnimTicksPerSecond" ), std::strlen( "AnimTicksPerSecond { 30; }" ) );
+    EXPECT_DOUBLE_EQ( ReadText( Text ).AnimationSets.at( 0 ).TicksPerSecond, 0 );
+}
+
+TEST( XFile, TextureNamesStayInsideTheMeshFolder )
+{
+    const struct
+    {
+        const char* pName;
+        const char* pClean;
+    } Cases[] = {
+        { "red.png", "red.png" },
+        { "tex\\sub\\red.png", "tex/sub/red.png" },
+        { "..name.png", "..name.png" },
+        { "", "" },
+        { "/etc/passwd", "" },
+        { "\\\\server\\share\\a.png", "" },
+        { "C:\\textures\\a.png", "" },
+        { "..\\a.png", "" },
+        { "tex/../../a.png", "" },
+        { "tex/..", "" },
+    };
+    for ( const auto& Case : Cases )
+        EXPECT_EQ( CleanTextureName( Case.pName ), Case.pClean ) << Case.pName;
+}
+
+TEST( XFile, UnreadableInputIsRefused )
+{
+    TXFile File;
+    std::string Error;
+    const char Junk[] = "xof 0303txt 0032\nFrame { Mesh { 3; 1;2;";
+    EXPECT_FALSE( ReadXMemory( Junk, sizeof( Junk ) - 1, File, Error ) );
+    EXPECT_FALSE( Error.empty() );
+    EXPECT_FALSE( ReadXMemory( Junk, 0, File, Error ) );
+    EXPECT_FALSE( ReadXFile( "/nonexistent/mesh.x", File, Error ) );
+    EXPECT_FALSE( ReadXFile( std::filesystem::temp_directory_path().string(), File, Error ) );
+
+    // A face that names a vertex the mesh does not have is dropped.
+    std::string Text = SquareFile;
+    Text.replace( Text.find( "3;1,3,2;;" ), 9, "3;1,9,2;;" );
+    ASSERT_TRUE( ReadXMemory( Text.data(), Text.size(), File, Error ) );
+    const TXMesh& Mesh = File.Root.Children.at( 0 ).Meshes.at( 0 );
+    EXPECT_EQ( Mesh.GetTriangleCount(), 1u );
+    for ( std::uint32_t nIndex : Mesh.Indices )
+        EXPECT_LT( nIndex, Mesh.GetVertexCount() );
+}
+
+} // namespace
