@@ -1,6 +1,7 @@
 #include "foundation/persistent.h"
 
 #include "foundation/exception.h"
+#include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
 
@@ -35,8 +36,8 @@ void CPersistent::Read(CParser& Parser)
     if (Parser.HasNoErrors())
         OnEnd();
     else {
-        CString ErrorText = Parser.GetErrorText();
-        (void)ErrorText;
+        // The handler hears only that reading failed; the log keeps why.
+        MORVANE_LOG(LOG_KERNEL_DEBUG) << "Read with errors: " << Parser.GetErrorText().GetCharPtr();
         OnAssertionFailed("NULL", __FILE__, __LINE__);
     }
 }

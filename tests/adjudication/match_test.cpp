@@ -2,6 +2,7 @@
 // readiness, timers, victory questions and the end-of-turn warning.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <algorithm>
 #include <memory>
@@ -91,6 +92,7 @@ public:
 
 TEST( MatchDocument, NewMatchWritesTheDefaults )
 {
+    CExpectAssertions Provoked;
     auto pMatch = NewMatch();
     const std::string Text = WriteText( *pMatch );
     for ( const char* pEntry : { "name=\"\"", "year=0", "season=spring", "visual_start_year=1800",
@@ -108,6 +110,7 @@ TEST( MatchDocument, NewMatchWritesTheDefaults )
     std::unique_ptr<Match> pCopy( pMatch->Clone() );
     ASSERT_TRUE( pCopy );
     EXPECT_EQ( WriteText( *pCopy ), Text );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
@@ -191,6 +194,7 @@ TEST( MatchDocument, ReadingPlacesTheBoardAndTheStatements )
 
 TEST( MatchDocument, BadDocumentsAreRefusedNotHalfLoaded )
 {
+    CExpectAssertions Provoked;
     struct SCase
     {
         const char* _pWhat;
@@ -224,6 +228,7 @@ TEST( MatchDocument, BadDocumentsAreRefusedNotHalfLoaded )
                                     &Errors ),
                nullptr );
     EXPECT_FALSE( Errors.IsEmpty() );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MatchDocument, TerritoryTableFollowsOwnersAndLastOccupants )
@@ -248,6 +253,7 @@ TEST( MatchDocument, TerritoryTableFollowsOwnersAndLastOccupants )
 
 TEST( MatchDocument, MemoryOfANationOutsideTheTableIsAScratchEntry )
 {
+    CExpectAssertions Provoked;
     auto pMatch = LoadStandard();
     ASSERT_TRUE( pMatch );
     TStandardNation Stranger;
@@ -257,6 +263,7 @@ TEST( MatchDocument, MemoryOfANationOutsideTheTableIsAScratchEntry )
     pMatch->GetAiMemory( nullptr );
     for ( TNation* pNation : DefaultMap()->GetNationsWithNull() )
         EXPECT_FLOAT_EQ( pMatch->GetAiMemory( pNation ).GetTrust()[ 1 ], 0.0f );
+    EXPECT_TRUE( Provoked.Saw( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_NATIONS )" ) );
 }
 
 // ---------------------------------------------------------------------------
@@ -363,6 +370,7 @@ TEST( MatchDeals, EndingAnAllianceKeepsPermanentTerms )
 
 TEST( MatchDeals, OddMembersAndNationsDoNotBreakTheHandlers )
 {
+    CExpectAssertions Provoked;
     auto pMatch = LoadStandard();
     ASSERT_TRUE( pMatch );
     TStandardNation Stranger;
@@ -391,6 +399,8 @@ TEST( MatchDeals, OddMembersAndNationsDoNotBreakTheHandlers )
     EXPECT_EQ( pMatch->GetTurn(), TPalandryTime( 0, 2 ) );
     pMatch->OrderMove( nullptr, Location( "bur" ), false );
     pMatch->OrderMove( TMap::GetNullProvince(), Location( "bur" ), false );
+    EXPECT_TRUE( Provoked.Saw( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_NATIONS )" ) );
+    EXPECT_TRUE( Provoked.Saw( "TNation::Null() != pInitiator" ) );
 }
 
 TEST( MatchDeals, KeptDealsCarryOnAndChangeMemories )

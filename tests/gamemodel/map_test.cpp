@@ -2,6 +2,7 @@
 // precomputed sets and restricted maps.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
@@ -172,6 +173,7 @@ TEST( MapTest, NeighboursMustBeMutual )
 
 TEST( MapTest, UnknownNamesRaiseWhileFinishing )
 {
+    CExpectAssertions Provoked;
     struct SCase
     {
         std::string _Text;
@@ -205,10 +207,12 @@ TEST( MapTest, UnknownNamesRaiseWhileFinishing )
             EXPECT_TRUE( DescriptionEndsWith( Exception, Case.pExpected ) ) << Narrow( Exception.GetDescription() );
         }
     }
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MapTest, ReadingErrorsLeaveTheMapUnfinished )
 {
+    CExpectAssertions Provoked;
     const std::string Body = "locations = {" + Loc( "A", "A", false, "" ) + "} provinces = {" + Prov( "A" ) + "}\n";
     struct SCase
     {
@@ -234,6 +238,7 @@ TEST( MapTest, ReadingErrorsLeaveTheMapUnfinished )
         EXPECT_EQ( Map.GetLocations().size(), 1u );
         EXPECT_EQ( Map.GetProvinces().size(), 1u );
     }
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MapTest, LocationKindAndDuplicateNames )
@@ -255,6 +260,7 @@ TEST( MapTest, LocationKindAndDuplicateNames )
 
 TEST( MapTest, IndicesOutsideTheMapAreErrors )
 {
+    CExpectAssertions Provoked;
     TStandardMap Map;
     ASSERT_TRUE( ReadMapText( Map, SMALL_MAP ) );
     EXPECT_THROW( Map.GetNation( TNumericId( 3 ) ), CException );
@@ -264,6 +270,10 @@ TEST( MapTest, IndicesOutsideTheMapAreErrors )
     EXPECT_THROW( Map.GetLocation( static_cast<uint16_t>( 8 ) ), CException );
     EXPECT_THROW( Map.GetLocation( static_cast<uint16_t>( 127 ) ), CException );
     EXPECT_THROW( Map.GetSupplyCenter( CString( "Def" ) ), CException );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
+    EXPECT_TRUE( Provoked.Saw( "nIndex < _LocationsLookup.size()" ) );
+    EXPECT_TRUE( Provoked.Saw( "nIndex < _Nations.size()" ) );
+    EXPECT_TRUE( Provoked.Saw( "nIndex < _Provinces.size()" ) );
 }
 
 TEST( MapTest, MoreObjectsThanAMapHoldsAreRefused )

@@ -1,6 +1,7 @@
 // Orders, the board of one turn, its listeners and the initial position.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <string>
 #include <vector>
@@ -207,6 +208,7 @@ TEST_F( OrderSetTest, ReadinessOrderNeverOverwritesTheFirstProvince )
 
 TEST_F( OrderSetTest, OrdersByNamesAndDebugText )
 {
+    CExpectAssertions Provoked;
     TOrderSet Board( &_Map );
     Board.SetOrderByNames( CString( "Alpha" ), CString( "Lon" ), TPalandryOrder::HOLD_ORDER, CString(), CString() );
     Board.SetOrderByNames( CString( "Beta" ), CString( "Nth" ), TPalandryOrder::CONVOY, CString( "Lon" ),
@@ -216,6 +218,7 @@ TEST_F( OrderSetTest, OrdersByNamesAndDebugText )
     EXPECT_EQ( Narrow( Board.GetDebugText() ), "Alpha:\nLon HOLD\nBeta:\nNth C Lon -> Spa\nSpa_sc -> Nth\n" );
     EXPECT_THROW( Board.SetOrderByNames( CString( "Gamma" ), CString( "Lon" ), 1, CString(), CString() ),
                   CException );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST_F( OrderSetTest, ProvincesOfAnotherMapHaveNoEntry )
@@ -255,6 +258,7 @@ TEST_F( OrderSetTest, SetupPlacesTheLaterPresenceOfAProvince )
 
 TEST_F( OrderSetTest, SetupErrors )
 {
+    CExpectAssertions Provoked;
     {
         TMapSetup Setup( &_Map, nullptr );
         try
@@ -280,6 +284,7 @@ TEST_F( OrderSetTest, SetupErrors )
                                         "colour = 3\n" ) );
         EXPECT_TRUE( Setup.GetOrderSet().GetUnit( P( "Lon" ) ).IsEmpty() );
     }
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST_F( OrderSetTest, RestrictedSetupSkipsWhatTheMapLacks )
