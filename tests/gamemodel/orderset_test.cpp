@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamemodel/mapsetup.h"
+#include "gamemodel/orderlines.h"
 #include "gamemodel/orderset.h"
 #include "gamemodel/palandryorder.h"
 #include "maptestsupport.h"
@@ -193,6 +194,34 @@ TEST_F( OrderSetTest, CopiesHaveNoListeners )
 
     Board.NotifyChanged();
     EXPECT_EQ( Log, std::vector<std::string>{ "A changed" } );
+}
+
+TEST_F( OrderSetTest, BoardsFromOrderLines )
+{
+    TOrderSet Board( &_Map );
+    ASSERT_TRUE( AddOrderLines( Board, { "Alpha F Lon - Nth", "Beta A Wal S F Lon - Nth", "Alpha F Nth C A Wal - Spa",
+                                         "Beta F Spa_nc H", "Alpha A Spa" } ) );
+    EXPECT_EQ( Board.GetUnit( P( "Lon" ) ).GetLocation(), L( "Lon_c" ) ); // a fleet's province code is its coast
+    EXPECT_EQ( Board.GetUnit( P( "Lon" ) ).GetOrder().GetDestination(), L( "Nth" ) );
+    EXPECT_EQ( Board.GetUnit( P( "Wal" ) ).GetOrder().GetType(), TPalandryOrder::OFFENSIVE_SUPPORT );
+    EXPECT_EQ( Board.GetUnit( P( "Nth" ) ).GetOrder().GetType(), TPalandryOrder::CONVOY );
+    // A later line for the same province replaces the earlier one.
+    EXPECT_EQ( Board.GetUnit( P( "Spa" ) ).GetLocation(), L( "Spa" ) );
+    EXPECT_EQ( Board.GetUnit( P( "Spa" ) ).GetOrder().GetType(), TPalandryOrder::HOLD_ORDER );
+    EXPECT_EQ( ShowUnit( N( "Alpha" ), L( "Lon_c" ) ), "Alpha F Lon" );
+
+    for ( const char* pBad : { "Gamma A Lon", "Alpha A Xyz", "Alpha Q Lon", "Alpha A Lon - Xyz", "Alpha A Lon - Wal by",
+                               "Alpha A Lon S A Xyz", "Alpha F Nth C A Wal", "Alpha A Lon X", "" } )
+    {
+        TUnit Unit( TNation::Null(), TMap::GetNullLocation() );
+        EXPECT_FALSE( ParseOrderLine( &_Map, pBad, Unit ) ) << pBad;
+        EXPECT_TRUE( Unit.IsEmpty() ) << pBad;
+    }
+    // The lines before a bad one stay placed.
+    TOrderSet Partial( &_Map );
+    EXPECT_FALSE( AddOrderLines( Partial, { "Alpha A Wal", "Alpha A Xyz", "Beta A Lon" } ) );
+    EXPECT_FALSE( Partial.GetUnit( P( "Wal" ) ).IsEmpty() );
+    EXPECT_TRUE( Partial.GetUnit( P( "Lon" ) ).IsEmpty() );
 }
 
 TEST_F( OrderSetTest, ReadinessOrderNeverOverwritesTheFirstProvince )
