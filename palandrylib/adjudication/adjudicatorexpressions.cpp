@@ -159,10 +159,7 @@ CExpressionSet CAdjudicator::ResolveRetreats( const CExpressionSet& WorldState )
         const TProvince* pTarget = pDestination->GetProvince();
         if ( !pTarget || !Dislodged.GetLocation()->IsNeighbour( pDestination ) || IsBlocked( pTarget ) )
             return false;
-        // Not back into the province the attack came from, unless that
-        // attack was carried by convoy.
-        const CMoveExpression& Attack = Dislodged.GetDislodgingMove();
-        return ProvinceOf( Attack.GetUnit().GetLocation() ) != pTarget || Attack.GetMayMoveByConvoy();
+        return !Dislodged.IsClosedByAttacker( pTarget );
     };
     std::vector<const CRetreatExpression*> Retreats;
     for ( const CDislodgedUnitExpression& Dislodged : WorldState.GetDislodgedUnits() )
