@@ -368,6 +368,55 @@ TEST( MatchDeals, EndingAnAllianceKeepsPermanentTerms )
     EXPECT_TRUE( pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members ).IsEmpty() );
 }
 
+// A conversation without members has nobody who could agree: withdrawing
+// the last acceptance leaves nobody accepting, which must not count as all.
+TEST( MatchDeals, DealWithoutMembersNeverConfirms )
+{
+    CExpectAssertions Provoked;
+    auto pMatch = LoadStandard();
+    ASSERT_TRUE( pMatch );
+    const CNationSet Nobody;
+    pMatch->Suggest( Nobody, Deal(), Nation( "France" ) );
+    pMatch->AcceptSuggestion( Nobody, Nation( "France" ), true );
+    pMatch->AcceptSuggestion( Nobody, Nation( "France" ), false );
+    EXPECT_TRUE( pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Nobody ).IsEmpty() );
+}
+
+// Reading a match leaves the parser's "Map" symbol as it found it: a symbol
+// the caller registered stays, one the match registered for its own
+// statements is its own business.
+TEST( MatchDocument, MapSymbolOfTheCallerStays )
+{
+    auto pSaved = LoadStandard();
+    ASSERT_TRUE( pSaved );
+    Order( *pSaved, "France", CHoldExpression( Unit( "France", "par" ) ) );
+    const std::string Text = WriteText( *pSaved );
+    CBlob Buffer;
+    Buffer.Append( Text.data(), static_cast<int>( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+    Parser.GetSymbols().Add( CString( "Map" ), DefaultMap() );
+    auto pMatch = NewMatch();
+    CString Errors;
+    ASSERT_TRUE( pMatch->ReadDocument( Parser, &Errors ) ) << Errors.GetCharPtr();
+    EXPECT_EQ( pMatch->GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, Nations( { "France" } ) ).GetHolds().GetSize(), 1 );
+    EXPECT_TRUE( Parser.GetSymbols().Contains( CString( "Map" ) ) );
+}
+
+// A memory read before any nation names its owner has nobody to remember
+// for: its values are passed over whole, and what follows reads in step.
+TEST( MatchDocument, OwnerlessMemoryValuesArePassedOver )
+{
+    const std::string Text = "benevolence = { pair = { nation = \"France\" value = 2 } }\n"
+                             "trust = { pair = { nation = \"Italy\" value = 1 } }\n";
+    CBlob Buffer;
+    Buffer.Append( Text.data(), static_cast<int>( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+    TAiRelations Memory;
+    Memory.Read( Parser );
+    EXPECT_TRUE( Parser.HasNoErrors() ) << Parser.GetErrorText().GetCharPtr();
+    EXPECT_EQ( Memory.GetOwner(), nullptr );
+}
+
 TEST( MatchDeals, OddMembersAndNationsDoNotBreakTheHandlers )
 {
     CExpectAssertions Provoked;

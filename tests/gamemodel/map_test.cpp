@@ -350,3 +350,41 @@ TEST( MapTest, NullObjectsAndSharedEmptyMap )
     EXPECT_EQ( GetMap(), GetMap() );
     EXPECT_TRUE( GetMap()->GetProvinces().empty() );
 }
+
+// The location sets hold 127 locations: a map with more is refused before it
+// is linked, one with exactly that many is read.
+TEST( MapLimits, MoreLocationsThanTheSetsHoldAreRefused )
+{
+    InstallTestSystemConfig();
+    for ( int nLocations : { MAX_NO_OF_LOCATIONS, MAX_NO_OF_LOCATIONS + 1 } )
+    {
+        // Two locations (an army's and a fleet's) to a province.
+        std::string Locations, Provinces;
+        for ( int i = 0; i < nLocations; ++i )
+        {
+            const std::string Province = "P" + std::to_string( i / 2 );
+            Locations += Loc( "L" + std::to_string( i ), Province, i % 2 == 1, "" );
+            if ( i % 2 == 0 )
+                Provinces += Prov( Province );
+        }
+        const std::string Text = "locations = {" + Locations + "} provinces = {" + Provinces + "}";
+        TStandardMap Map;
+        if ( nLocations == MAX_NO_OF_LOCATIONS )
+        {
+            EXPECT_TRUE( ReadMapText( Map, Text ) );
+            EXPECT_TRUE( Map.IsFinished() );
+            EXPECT_EQ( Map.GetLocations().size(), static_cast<size_t>( MAX_NO_OF_LOCATIONS ) );
+            continue;
+        }
+        try
+        {
+            ReadMapText( Map, Text );
+            ADD_FAILURE() << "no exception";
+        }
+        catch ( const CException& Exception )
+        {
+            EXPECT_TRUE( DescriptionEndsWith( Exception, "Too many locations: 128" ) ) << Narrow( Exception.GetDescription() );
+        }
+        EXPECT_FALSE( Map.IsFinished() );
+    }
+}
