@@ -47,6 +47,20 @@ void operator delete( void* p ) noexcept { std::free( p ); }
 void operator delete[]( void* p ) noexcept { std::free( p ); }
 void operator delete( void* p, std::size_t ) noexcept { std::free( p ); }
 void operator delete[]( void* p, std::size_t ) noexcept { std::free( p ); }
+void* operator new( std::size_t nSize, const std::nothrow_t& ) noexcept
+{
+    try
+    {
+        return Allocate( nSize );
+    }
+    catch ( const std::bad_alloc& )
+    {
+        return nullptr;
+    }
+}
+void* operator new[]( std::size_t nSize, const std::nothrow_t& Tag ) noexcept { return operator new( nSize, Tag ); }
+void operator delete( void* p, const std::nothrow_t& ) noexcept { std::free( p ); }
+void operator delete[]( void* p, const std::nothrow_t& ) noexcept { std::free( p ); }
 
 TEST( AdjudicationAllocations, EvaluationPassesAllocateNothing )
 {

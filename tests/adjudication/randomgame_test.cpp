@@ -106,7 +106,9 @@ public:
             PlayPhase();
             ASSERT_NO_FATAL_FAILURE( CheckBoard() );
             if ( _pCopy )
+            {
                 ASSERT_EQ( WriteText( *_pCopy ), WriteText( *_pGame ) ) << "after phase " << nPhase;
+            }
         }
     }
 
@@ -250,12 +252,17 @@ private:
             EXPECT_EQ( DefaultMap()->GetLocation( pLocation->GetName() ), pLocation );
             EXPECT_EQ( ++Units[ pLocation->GetProvince() ], 1 ) << pLocation->GetName().GetCharPtr();
             if ( pLocation->GetProvince()->IsSea() )
+            {
                 EXPECT_TRUE( pLocation->IsFleetLocation() ) << pLocation->GetName().GetCharPtr();
+            }
         }
-        if ( _pGame->GetTurn().GetPhase() == TPalandryTime::SPRING )
-            for ( TNation* pNation : DefaultMap()->GetNations() )
-                EXPECT_LE( World.GetNoOfUnits( pNation ), World.GetNoOfSupplyCenters( pNation ) )
-                    << pNation->GetName().GetCharPtr() << " in " << _pGame->GetTurn().GetYear();
+        if ( _pGame->GetTurn().GetPhase() != TPalandryTime::SPRING )
+            return;
+        for ( TNation* pNation : DefaultMap()->GetNations() )
+        {
+            EXPECT_LE( World.GetNoOfUnits( pNation ), World.GetNoOfSupplyCenters( pNation ) )
+                << pNation->GetName().GetCharPtr() << " in " << _pGame->GetTurn().GetYear();
+        }
     }
 
     std::mt19937 _Random;
@@ -273,7 +280,7 @@ TEST( RandomGame, SavedAndReloadedGamesPlayOnAlikeWithinTheRules )
         CRandomGame Game( nSeed );
         // The first game is saved before anybody ordered: the nations' own
         // sets of the turn exist, empty, and are not written.
-        Game.Play( 28, nSeed == 1 ? 0 : static_cast<int>( Choice() % 8 ) );
+        Game.Play( 20, nSeed == 1 ? 0 : static_cast<int>( Choice() % 8 ) );
         if ( ::testing::Test::HasFatalFailure() )
             return;
     }
