@@ -98,7 +98,8 @@ void AdjudicateBoard( benchmark::State& State, const std::vector<std::string>& O
 }
 
 // Evaluation alone: the passes over an already linked board (no
-// construction), to show that they allocate nothing.
+// construction; the copy is made with the clock paused). That they allocate
+// nothing is a test of the adjudication tests, not a figure here.
 void ResolveLinkedBoard( benchmark::State& State, const std::vector<std::string>& Orders )
 {
     const TOrderSet Board = MakeBoard( Orders );

@@ -85,9 +85,16 @@ std::unique_ptr<Match> MakeMidgame()
     std::vector<TParticipantRecord> Records;
     for ( TNation* pNation : pMap->GetNations() )
     {
-        TPlayer* pPlayer = new TStandardPlayer( CString( "Computer " ) + pNation->GetName(), CString( "Owl3D" ),
-                                                TNumericId( 1 ), CString(), nullptr, PLAYERTYPE_COMPUTER, false );
-        Env().Players.AddPlayer( pPlayer );
+        // Made once: every benchmark sees the same repository, whatever ran
+        // before it.
+        const CString Name = CString( "Computer " ) + pNation->GetName();
+        TPlayer* pPlayer = Env().Players.FindPlayer( Name );
+        if ( pPlayer == TPlayer::Null() )
+        {
+            pPlayer = new TStandardPlayer( Name, CString( "Owl3D" ), TNumericId( 1 ), CString(), nullptr,
+                                           PLAYERTYPE_COMPUTER, false );
+            Env().Players.AddPlayer( pPlayer );
+        }
         Records.emplace_back( pPlayer, pNation, nullptr, pMap, &Env().Players );
     }
     pGame->BuildParticipants( Records );
@@ -110,20 +117,23 @@ std::unique_ptr<Match> MakeMidgame()
     return pGame;
 }
 
-std::string Save( const Match& Game )
+// Writes the match into the buffer, which keeps its capacity from the last
+// time.
+void Save( const Match& Game, CBlob& Buffer )
 {
-    CBlob Buffer;
-    {
-        CWriter Writer( new CMemoryFile( &Buffer, true, FILE_MODE_TEXT ) );
-        Game.WriteDocument( Writer );
-    }
+    Buffer.Resize( 0 );
+    CWriter Writer( new CMemoryFile( &Buffer, true, FILE_MODE_TEXT ) );
+    Game.WriteDocument( Writer );
+}
+
+std::string Text( const CBlob& Buffer )
+{
     return std::string( reinterpret_cast<const char*>( Buffer.GetData() ), static_cast<size_t>( Buffer.GetSize() ) );
 }
 
-std::unique_ptr<Match> Load( const std::string& Text )
+// Reads a match from the buffer, which is not copied.
+std::unique_ptr<Match> Load( CBlob& Buffer )
 {
-    CBlob Buffer;
-    Buffer.Append( Text.data(), static_cast<int>( Text.size() ) );
     CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), CString( "bench" ) );
     auto pGame = std::make_unique<Match>( &Env().Maps, &Env().Players );
     if ( !pGame->ReadDocument( Parser ) )
@@ -131,42 +141,57 @@ std::unique_ptr<Match> Load( const std::string& Text )
     return pGame;
 }
 
-void BM_MatchSaveAndLoad( benchmark::State& State )
+// The midgame, saved into the buffer, checked to read back to the same text.
+std::unique_ptr<Match> PrepareMidgame( CBlob& Saved )
 {
     std::unique_ptr<Match> pGame = MakeMidgame();
-    const std::string Saved = Save( *pGame );
-    if ( Save( *Load( Saved ) ) != Saved )
+    Save( *pGame, Saved );
+    CBlob Again;
+    Save( *Load( Saved ), Again );
+    if ( Text( Again ) != Text( Saved ) )
         Fail( "the saved midgame reads back to another text" );
+    return pGame;
+}
+
+void BM_MatchSaveAndLoad( benchmark::State& State )
+{
+    CBlob Saved;
+    std::unique_ptr<Match> pGame = PrepareMidgame( Saved );
+    CBlob Buffer;
     for ( auto _ : State )
     {
-        std::string Text = Save( *pGame );
-        std::unique_ptr<Match> pCopy = Load( Text );
+        Save( *pGame, Buffer );
+        std::unique_ptr<Match> pCopy = Load( Buffer );
         benchmark::DoNotOptimize( pCopy.get() );
     }
-    State.counters[ "bytes" ] = static_cast<double>( Saved.size() );
+    State.counters[ "bytes" ] = static_cast<double>( Saved.GetSize() );
 }
 BENCHMARK( BM_MatchSaveAndLoad )->Unit( benchmark::kMillisecond );
 
 void BM_MatchSave( benchmark::State& State )
 {
-    std::unique_ptr<Match> pGame = MakeMidgame();
+    CBlob Saved;
+    std::unique_ptr<Match> pGame = PrepareMidgame( Saved );
+    CBlob Buffer;
     for ( auto _ : State )
     {
-        std::string Text = Save( *pGame );
-        benchmark::DoNotOptimize( Text.data() );
+        Save( *pGame, Buffer );
+        benchmark::DoNotOptimize( Buffer.GetData() );
     }
+    State.SetBytesProcessed( State.iterations() * Saved.GetSize() );
 }
 BENCHMARK( BM_MatchSave )->Unit( benchmark::kMillisecond );
 
 void BM_MatchLoad( benchmark::State& State )
 {
-    std::unique_ptr<Match> pGame = MakeMidgame();
-    const std::string Saved = Save( *pGame );
+    CBlob Saved;
+    std::unique_ptr<Match> pGame = PrepareMidgame( Saved );
     for ( auto _ : State )
     {
         std::unique_ptr<Match> pCopy = Load( Saved );
         benchmark::DoNotOptimize( pCopy.get() );
     }
+    State.SetBytesProcessed( State.iterations() * Saved.GetSize() );
 }
 BENCHMARK( BM_MatchLoad )->Unit( benchmark::kMillisecond );
 }

@@ -83,13 +83,18 @@ static void BM_EqualsOrders( benchmark::State& State )
 }
 BENCHMARK( BM_EqualsOrders );
 
-// The same answer by writing both texts, for comparison.
+// The same two answers by writing the texts, for comparison.
 static void BM_EqualsByText( benchmark::State& State )
 {
-    const CMoveExpression A = Move( "par", "pic", false );
-    const CMoveExpression B = Move( "par", "pic", true );
+    const COffensiveSupportExpression A( CUnitExpression( Loc( "bur" ), Nat( "France" ) ), Move( "par", "pic", false ) );
+    const COffensiveSupportExpression B( CUnitExpression( Loc( "bur" ), Nat( "France" ) ), Move( "par", "pic", false ) );
+    const COffensiveSupportExpression C( CUnitExpression( Loc( "bur" ), Nat( "France" ) ), Move( "par", "pic", true ) );
     for ( auto _ : State )
+    {
         benchmark::DoNotOptimize( A.ToKeyedText() == B.ToKeyedText() );
+        benchmark::DoNotOptimize( A.ToKeyedText() == C.ToKeyedText() );
+    }
+    State.SetItemsProcessed( State.iterations() * 2 );
 }
 BENCHMARK( BM_EqualsByText );
 

@@ -1,6 +1,9 @@
 // mapgen: writes the default map from the fact table of the board.
 //
-//     mapgen <fact table> [data folder]
+//     mapgen [fact table] [data folder]
+//
+// The fact table defaults to the one kept with this tool
+// (tools/facts/europe-map.txt), the data folder to the project's "data".
 //
 // The fact table has one record a line, fields separated by tabs:
 //     nation   <name> <home provinces, space separated>
@@ -366,14 +369,30 @@ bool WriteTexts( const SBoard& Board, const std::filesystem::path& File )
 
 int main( int argc, char** argv )
 {
-    if ( argc < 2 )
+    const std::string Usage = "usage: mapgen [fact table] [data folder]\n"
+                              "  writes the default map and its screen names from the fact table\n"
+                              "  fact table  default " PALANDRY_SOURCE_DIR "/tools/facts/europe-map.txt\n"
+                              "  data folder default " PALANDRY_DATA_DIR "\n";
+    for ( int i = 1; i < argc; ++i )
+        if ( std::string( argv[ i ] ) == "-h" || std::string( argv[ i ] ) == "--help" )
+        {
+            std::cout << Usage;
+            return 0;
+        }
+    if ( argc > 3 )
     {
-        std::cerr << "usage: mapgen <fact table> [data folder]\n";
+        std::cerr << Usage;
         return 2;
     }
-    std::filesystem::path Data = argc > 2 ? argv[ 2 ] : "data";
+    const std::string Facts = argc > 1 ? argv[ 1 ] : PALANDRY_SOURCE_DIR "/tools/facts/europe-map.txt";
+    std::filesystem::path Data = argc > 2 ? argv[ 2 ] : PALANDRY_DATA_DIR;
     SBoard Board;
-    if ( !Read( argv[ 1 ], Board ) || !Check( Board ) )
+    if ( !Read( Facts, Board ) )
+    {
+        std::cerr << "cannot read the fact table " << Facts << "\n" << Usage;
+        return 1;
+    }
+    if ( !Check( Board ) )
         return 1;
 
     std::filesystem::path Folder = Data / "gfx" / "map" / "default";

@@ -1,11 +1,27 @@
 #include "foundation/exception.h"
 
+#include <atomic>
 #include <cstdio>
 
-void OnAssertionFailed( const char* pExpression, const char* pFile, int nLine )
+namespace
+{
+std::atomic<TAssertionHandler> g_pAssertionHandler{ &ReportAssertionToStandardError };
+}
+
+void ReportAssertionToStandardError( const char* pExpression, const char* pFile, int nLine )
 {
     std::fprintf( stderr, "Assertion failed: %s, file %s, line %d\n",
                   pExpression ? pExpression : "", pFile ? pFile : "", nLine );
+}
+
+TAssertionHandler SetAssertionHandler( TAssertionHandler pHandler )
+{
+    return g_pAssertionHandler.exchange( pHandler ? pHandler : &ReportAssertionToStandardError );
+}
+
+void OnAssertionFailed( const char* pExpression, const char* pFile, int nLine )
+{
+    g_pAssertionHandler.load()( pExpression, pFile, nLine );
 }
 
 CException::CException( int nLine, const CString& File, CString Description )

@@ -7,8 +7,17 @@
 #include "foundation/string.h"
 
 // Receives every failed assertion: the expression text, the source file and
-// the line. It reports to standard error and returns; the caller carries on.
+// the line, and hands them to the installed handler; the caller carries on.
 void OnAssertionFailed( const char* pExpression, const char* pFile, int nLine );
+
+// What a failed assertion is handed to. The handler installed at start
+// reports to standard error and returns; a program or a test run may install
+// its own. Installing null puts the reporting handler back. Returns the
+// handler installed before.
+typedef void ( *TAssertionHandler )( const char* pExpression, const char* pFile, int nLine );
+TAssertionHandler SetAssertionHandler( TAssertionHandler pHandler );
+// The handler that reports to standard error.
+void ReportAssertionToStandardError( const char* pExpression, const char* pFile, int nLine );
 
 // Evaluates the condition once; when false, hands its source text to the
 // assertion handler and goes on with the next statement.

@@ -254,17 +254,20 @@ public:
     bool IsOwnProvince( const TProvince* pProvince ) const;
     bool IsOwnLocation( const TLocation* pLocation ) const;
 
+    // The retreat and build phases need no adjudicator object: these three
+    // work on the world state alone.
+    //
     // Retreat phase: retreats into a province that no other retreat names
     // succeed; retreats the rules do not allow are ignored; every dislodged
     // unit without a successful retreat is disbanded. The result holds only
     // units and supply-centre ownerships.
-    CExpressionSet ResolveRetreats( const CExpressionSet& WorldState ) const;
+    static CExpressionSet ResolveRetreats( const CExpressionSet& WorldState );
     // Build phase: valid builds are added, disbands remove their units, and
     // a nation that still has more units than centres loses its units
     // farthest from home (civil disorder).
-    CExpressionSet ResolveAdjustments( const CExpressionSet& WorldState ) const;
+    static CExpressionSet ResolveAdjustments( const CExpressionSet& WorldState );
     // Every occupied supply centre passes to the occupier.
-    CExpressionSet UpdateSupplyCenterOwnership( const CExpressionSet& WorldState ) const;
+    static CExpressionSet UpdateSupplyCenterOwnership( const CExpressionSet& WorldState );
 
 private:
     void Build( const std::vector<TUnit>& Units );

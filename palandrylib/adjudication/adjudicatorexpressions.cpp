@@ -129,7 +129,7 @@ void CAdjudicator::Apply( CExpressionSet& WorldState ) const
 // ---------------------------------------------------------------------------
 // Retreats
 
-CExpressionSet CAdjudicator::ResolveRetreats( const CExpressionSet& WorldState ) const
+CExpressionSet CAdjudicator::ResolveRetreats( const CExpressionSet& WorldState )
 {
     // Provinces a retreat may not enter: those holding a unit and those left
     // empty by a standoff.
@@ -159,10 +159,7 @@ CExpressionSet CAdjudicator::ResolveRetreats( const CExpressionSet& WorldState )
         const TProvince* pTarget = pDestination->GetProvince();
         if ( !pTarget || !Dislodged.GetLocation()->IsNeighbour( pDestination ) || IsBlocked( pTarget ) )
             return false;
-        // Not back into the province the attack came from, unless that
-        // attack was carried by convoy.
-        const CMoveExpression& Attack = Dislodged.GetDislodgingMove();
-        return ProvinceOf( Attack.GetUnit().GetLocation() ) != pTarget || Attack.GetMayMoveByConvoy();
+        return !Dislodged.IsClosedByAttacker( pTarget );
     };
     std::vector<const CRetreatExpression*> Retreats;
     for ( const CDislodgedUnitExpression& Dislodged : WorldState.GetDislodgedUnits() )
@@ -210,20 +207,9 @@ const TNation* GetOwner( const CExpressionSet& WorldState, const TProvince* pPro
     return pOwner;
 }
 
-// Distance of a province from the nation's home centres; provinces that no
-// chain of neighbours joins to home count as farthest.
-int GetDistanceFromHome( const TNation* pNation, const TProvince* pProvince )
-{
-    for ( const TDistanceGroup& Group : pNation->GetProvincesByDistance() )
-        for ( const TProvince* pMember : Group._Provinces )
-            if ( pMember == pProvince )
-                return Group._nDistance;
-    return 1 << 20;
-}
-
 } // namespace
 
-CExpressionSet CAdjudicator::ResolveAdjustments( const CExpressionSet& WorldState ) const
+CExpressionSet CAdjudicator::ResolveAdjustments( const CExpressionSet& WorldState )
 {
     CExpressionSet Result;
     for ( const CUnitExpression& Unit : WorldState.GetUnits() )
@@ -276,47 +262,21 @@ CExpressionSet CAdjudicator::ResolveAdjustments( const CExpressionSet& WorldStat
             --Changes[ nIndex ];
     }
 
-    // Civil disorder: what is still owed goes, farthest from home first,
-    // fleets before armies at the same distance, then by province name.
+    // Civil disorder: what is still owed goes, chosen as the automatic
+    // disbands of the match choose it (the result holds only units and
+    // ownerships, so what a nation owes is its units beyond its centres).
     for ( size_t n = 0; n < Nations.size(); ++n )
     {
-        while ( Changes[ n ] > Balance[ n ] )
-        {
-            const CUnitExpression* pChosen = nullptr;
-            int nChosenDistance = -1;
-            for ( const CUnitExpression& Unit : Result.GetUnits() )
-            {
-                if ( Unit.GetNation() != Nations[ n ] || !ProvinceOf( Unit.GetLocation() ) )
-                    continue;
-                const int nDistance = GetDistanceFromHome( Nations[ n ], Unit.GetLocation()->GetProvince() );
-                bool bBetter = !pChosen || nDistance > nChosenDistance;
-                if ( pChosen && nDistance == nChosenDistance )
-                {
-                    const bool bFleet = Unit.GetLocation()->IsFleetLocation();
-                    const bool bChosenFleet = pChosen->GetLocation()->IsFleetLocation();
-                    if ( bFleet != bChosenFleet )
-                        bBetter = bFleet;
-                    else
-                        bBetter = Unit.GetLocation()->GetProvince()->GetName() <
-                                  pChosen->GetLocation()->GetProvince()->GetName();
-                }
-                if ( bBetter )
-                {
-                    pChosen = &Unit;
-                    nChosenDistance = nDistance;
-                }
-            }
-            if ( !pChosen )
-                break;
-            const CUnitExpression Chosen = *pChosen;
-            Result.RemoveUnit( Chosen );
-            --Changes[ n ];
-        }
+        if ( Changes[ n ] <= Balance[ n ] )
+            continue;
+        const CExpressionSet Disorder = Result.MakeAutomaticDisbands( Nations[ n ] );
+        for ( const CDisbandExpression& Disband : Disorder.GetDisbands() )
+            Result.RemoveUnit( Disband.GetUnit() );
     }
     return Result;
 }
 
-CExpressionSet CAdjudicator::UpdateSupplyCenterOwnership( const CExpressionSet& WorldState ) const
+CExpressionSet CAdjudicator::UpdateSupplyCenterOwnership( const CExpressionSet& WorldState )
 {
     CExpressionSet Result;
     std::vector<const TProvince*> Occupied;

@@ -333,6 +333,13 @@ void Match::ReadMap( CParser& Parser )
         }
         _AiMemories[ pNation ] = TAiRelations( pNation );
     }
+    // The conversations every game has (all nations, then each nation
+    // alone) are made here, before any statement is read, so that they
+    // stand in the same place whether a game was read from its scenario or
+    // from a save that left one of them out because it was still empty.
+    GetConversation( GetAllNations() );
+    for ( TNation* pNation : _pMap->GetNations() )
+        GetConversation( CNationSet( pNation ) );
 }
 
 void Match::ReadStatement( CParser& Parser )

@@ -115,19 +115,17 @@ void CResolver::ResolveMovement()
 
 void CResolver::ResolveRetreatPhase()
 {
-    const CAdjudicator Adjudicator;
-    _ResultWorldState = Adjudicator.ResolveRetreats( *_pWorldState );
+    _ResultWorldState = CAdjudicator::ResolveRetreats( *_pWorldState );
     _ResultTime = _Time.GetNext().GetNext();
     if ( _Time.GetPhase() == TPalandryTime::FALL_RETREAT )
-        _ResultWorldState = Adjudicator.UpdateSupplyCenterOwnership( _ResultWorldState );
+        _ResultWorldState = CAdjudicator::UpdateSupplyCenterOwnership( _ResultWorldState );
     CheckPlans();
     OnResolved();
 }
 
 void CResolver::ResolveBuildPhase()
 {
-    const CAdjudicator Adjudicator;
-    _ResultWorldState = Adjudicator.ResolveAdjustments( *_pWorldState );
+    _ResultWorldState = CAdjudicator::ResolveAdjustments( *_pWorldState );
     _ResultTime = _Time.GetNext().GetNext();
     CheckPlans();
     OnResolved();

@@ -15,5 +15,7 @@
 // The grammar that screen texts are rendered for: the language of the game
 // settings (english until settings say otherwise).
 CGrammar GetScreenLanguage();
+// English, the language the rules name provinces in.
+CGrammar GetEnglishLanguage();
 
 #endif

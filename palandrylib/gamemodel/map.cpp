@@ -144,6 +144,11 @@ TStandardProvince::TStandardProvince()
 
 TStandardProvince::~TStandardProvince() {}
 
+CString GetEnglishName( const TProvince* pProvince )
+{
+    return pProvince->GetScreenName().GetText( GetEnglishLanguage() );
+}
+
 CInternationalizedText TStandardProvince::GetScreenName() const
 {
     return LocaliseInMap( _Name );

@@ -14,6 +14,11 @@
 class CInternationalizedText;
 class TLocation;
 class TNation;
+class TProvince;
+
+// The province's English name (its screen name rendered in English; the
+// name itself while no text table is loaded).
+CString GetEnglishName( const TProvince* pProvince );
 
 class TProvince : public CPersistent
 {

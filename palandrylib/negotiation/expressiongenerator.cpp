@@ -363,17 +363,14 @@ CArray<CRetreatExpression> CExpressionGenerator::GenerateRetreats( const CDislod
         return Candidates;
 
     // The province the attack came from is closed, unless the attack came by
-    // convoy; so is a province that holds a unit or saw a bounce.
-    const CMoveExpression& Attack = Unit.GetDislodgingMove();
-    if ( ProvinceOf( Attack.GetUnit().GetLocation() ) == pProvince )
+    // convoy (as the dislodging move records, the same test the retreat
+    // adjudication makes, or as a convoy of exactly that move in the world
+    // state says); so is a province that holds a unit or saw a bounce.
+    if ( Unit.IsClosedByAttacker( pProvince ) )
     {
         bool bConvoyed = false;
         for ( const CConvoyExpression& Convoy : World.GetConvoys() )
-            if ( Convoy.GetMove().Equals( Attack ) )
-            {
-                bConvoyed = true;
-                break;
-            }
+            bConvoyed = bConvoyed || Convoy.GetMove().Equals( Unit.GetDislodgingMove() );
         if ( !bConvoyed )
             return Candidates;
     }

@@ -773,6 +773,12 @@ void CDislodgedUnitExpression::ReadToken( CParser& Parser, int nKey )
     }
 }
 
+bool CDislodgedUnitExpression::IsClosedByAttacker( const TProvince* pProvince ) const
+{
+    const TLocation* pOrigin = _DislodgingMove.GetUnit().GetLocation();
+    return pOrigin && pOrigin->GetProvince() == pProvince && !_DislodgingMove.GetMayMoveByConvoy();
+}
+
 int CDislodgedUnitExpression::GetTypeKeyword() const { return KW_dislodged_unit; }
 CExpression* CDislodgedUnitExpression::Clone() const { return new CDislodgedUnitExpression( *this ); }
 void CDislodgedUnitExpression::Accept( CExpressionVisitor& Visitor ) const { Visitor.Visit( *this ); }

@@ -282,6 +282,9 @@ public:
     virtual TLocation* GetLocation() const { return _Location.Get(); }
     virtual TNation* GetNation() const { return _Nation.Get(); }
     virtual const CMoveExpression& GetDislodgingMove() const { return _DislodgingMove; }
+    // Whether the unit's attacker closed the province to its retreat: the
+    // province the attack came from, unless the attack came by convoy.
+    bool IsClosedByAttacker( const TProvince* pProvince ) const;
 
 private:
     CLocationRef _Location;

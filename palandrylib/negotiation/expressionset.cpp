@@ -593,27 +593,35 @@ CExpressionSet CExpressionSet::MakeAutomaticDisbands( TNation* pNation ) const
         return true;
     };
 
+    // Civil disorder as the rules have it: farthest from home first; at the
+    // same distance fleets before armies, then by the provinces' English
+    // names.
+    struct SCandidate
+    {
+        bool _bArmy;
+        CString _EnglishName;
+        const CUnitExpression* _pUnit;
+    };
     const std::vector<TDistanceGroup>& Groups = pNation->GetProvincesByDistance();
     for ( int nDistance = static_cast<int>( Groups.size() ) - 1; nDistance >= 0 && nOwed > 0; --nDistance )
     {
-        const TDistanceGroup* pGroup = nullptr;
+        std::vector<SCandidate> Candidates;
         for ( const TDistanceGroup& Group : Groups )
             if ( Group._nDistance == nDistance )
+                for ( const TProvince* pProvince : Group._Provinces )
+                    for ( TProvinceArray<const CUnitExpression*>* pTable : { &Fleets, &Armies } )
+                        if ( const CUnitExpression* pUnit = ( *pTable )[pProvince->GetId()] )
+                            Candidates.push_back( { pTable == &Armies, GetEnglishName( pProvince ), pUnit } );
+        std::stable_sort( Candidates.begin(), Candidates.end(), []( const SCandidate& A, const SCandidate& B ) {
+            if ( A._bArmy != B._bArmy )
+                return B._bArmy;
+            return A._EnglishName < B._EnglishName;
+        } );
+        for ( const SCandidate& Candidate : Candidates )
+            if ( nOwed > 0 && IsEligible( Candidate._pUnit ) )
             {
-                pGroup = &Group;
-                break;
-            }
-        if ( !pGroup )
-            continue;
-        for ( TProvinceArray<const CUnitExpression*>* pTable : { &Fleets, &Armies } )
-            for ( const TProvince* pProvince : pGroup->_Provinces )
-            {
-                const CUnitExpression* pUnit = ( *pTable )[pProvince->GetId()];
-                if ( nOwed > 0 && IsEligible( pUnit ) )
-                {
-                    --nOwed;
-                    Result.AddDisband( CDisbandExpression( *pUnit ) );
-                }
+                --nOwed;
+                Result.AddDisband( CDisbandExpression( *Candidate._pUnit ) );
             }
     }
     return Result;

@@ -2,6 +2,7 @@
 // readiness, timers, victory questions and the end-of-turn warning.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <algorithm>
 #include <memory>
@@ -91,6 +92,7 @@ public:
 
 TEST( MatchDocument, NewMatchWritesTheDefaults )
 {
+    CExpectAssertions Provoked;
     auto pMatch = NewMatch();
     const std::string Text = WriteText( *pMatch );
     for ( const char* pEntry : { "name=\"\"", "year=0", "season=spring", "visual_start_year=1800",
@@ -108,6 +110,7 @@ TEST( MatchDocument, NewMatchWritesTheDefaults )
     std::unique_ptr<Match> pCopy( pMatch->Clone() );
     ASSERT_TRUE( pCopy );
     EXPECT_EQ( WriteText( *pCopy ), Text );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
@@ -191,6 +194,7 @@ TEST( MatchDocument, ReadingPlacesTheBoardAndTheStatements )
 
 TEST( MatchDocument, BadDocumentsAreRefusedNotHalfLoaded )
 {
+    CExpectAssertions Provoked;
     struct SCase
     {
         const char* _pWhat;
@@ -224,6 +228,7 @@ TEST( MatchDocument, BadDocumentsAreRefusedNotHalfLoaded )
                                     &Errors ),
                nullptr );
     EXPECT_FALSE( Errors.IsEmpty() );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MatchDocument, TerritoryTableFollowsOwnersAndLastOccupants )
@@ -248,6 +253,7 @@ TEST( MatchDocument, TerritoryTableFollowsOwnersAndLastOccupants )
 
 TEST( MatchDocument, MemoryOfANationOutsideTheTableIsAScratchEntry )
 {
+    CExpectAssertions Provoked;
     auto pMatch = LoadStandard();
     ASSERT_TRUE( pMatch );
     TStandardNation Stranger;
@@ -257,6 +263,7 @@ TEST( MatchDocument, MemoryOfANationOutsideTheTableIsAScratchEntry )
     pMatch->GetAiMemory( nullptr );
     for ( TNation* pNation : DefaultMap()->GetNationsWithNull() )
         EXPECT_FLOAT_EQ( pMatch->GetAiMemory( pNation ).GetTrust()[ 1 ], 0.0f );
+    EXPECT_TRUE( Provoked.Saw( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_NATIONS )" ) );
 }
 
 // ---------------------------------------------------------------------------
@@ -361,8 +368,58 @@ TEST( MatchDeals, EndingAnAllianceKeepsPermanentTerms )
     EXPECT_TRUE( pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members ).IsEmpty() );
 }
 
+// A conversation without members has nobody who could agree: withdrawing
+// the last acceptance leaves nobody accepting, which must not count as all.
+TEST( MatchDeals, DealWithoutMembersNeverConfirms )
+{
+    CExpectAssertions Provoked;
+    auto pMatch = LoadStandard();
+    ASSERT_TRUE( pMatch );
+    const CNationSet Nobody;
+    pMatch->Suggest( Nobody, Deal(), Nation( "France" ) );
+    pMatch->AcceptSuggestion( Nobody, Nation( "France" ), true );
+    pMatch->AcceptSuggestion( Nobody, Nation( "France" ), false );
+    EXPECT_TRUE( pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Nobody ).IsEmpty() );
+}
+
+// Reading a match leaves the parser's "Map" symbol as it found it: a symbol
+// the caller registered stays, one the match registered for its own
+// statements is its own business.
+TEST( MatchDocument, MapSymbolOfTheCallerStays )
+{
+    auto pSaved = LoadStandard();
+    ASSERT_TRUE( pSaved );
+    Order( *pSaved, "France", CHoldExpression( Unit( "France", "par" ) ) );
+    const std::string Text = WriteText( *pSaved );
+    CBlob Buffer;
+    Buffer.Append( Text.data(), static_cast<int>( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+    Parser.GetSymbols().Add( CString( "Map" ), DefaultMap() );
+    auto pMatch = NewMatch();
+    CString Errors;
+    ASSERT_TRUE( pMatch->ReadDocument( Parser, &Errors ) ) << Errors.GetCharPtr();
+    EXPECT_EQ( pMatch->GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, Nations( { "France" } ) ).GetHolds().GetSize(), 1 );
+    EXPECT_TRUE( Parser.GetSymbols().Contains( CString( "Map" ) ) );
+}
+
+// A memory read before any nation names its owner has nobody to remember
+// for: its values are passed over whole, and what follows reads in step.
+TEST( MatchDocument, OwnerlessMemoryValuesArePassedOver )
+{
+    const std::string Text = "benevolence = { pair = { nation = \"France\" value = 2 } }\n"
+                             "trust = { pair = { nation = \"Italy\" value = 1 } }\n";
+    CBlob Buffer;
+    Buffer.Append( Text.data(), static_cast<int>( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+    TAiRelations Memory;
+    Memory.Read( Parser );
+    EXPECT_TRUE( Parser.HasNoErrors() ) << Parser.GetErrorText().GetCharPtr();
+    EXPECT_EQ( Memory.GetOwner(), nullptr );
+}
+
 TEST( MatchDeals, OddMembersAndNationsDoNotBreakTheHandlers )
 {
+    CExpectAssertions Provoked;
     auto pMatch = LoadStandard();
     ASSERT_TRUE( pMatch );
     TStandardNation Stranger;
@@ -391,6 +448,8 @@ TEST( MatchDeals, OddMembersAndNationsDoNotBreakTheHandlers )
     EXPECT_EQ( pMatch->GetTurn(), TPalandryTime( 0, 2 ) );
     pMatch->OrderMove( nullptr, Location( "bur" ), false );
     pMatch->OrderMove( TMap::GetNullProvince(), Location( "bur" ), false );
+    EXPECT_TRUE( Provoked.Saw( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_NATIONS )" ) );
+    EXPECT_TRUE( Provoked.Saw( "TNation::Null() != pInitiator" ) );
 }
 
 TEST( MatchDeals, KeptDealsCarryOnAndChangeMemories )

@@ -164,7 +164,7 @@ TEST_P( RetreatTest, FollowsTheRules )
         CDislodgedUnitExpression Dislodged( Retreating.GetLocation(), Retreating.GetNation(), CMoveExpression() );
         World.AddRetreat( CRetreatExpression( Dislodged, FindPlace( _pMap, false, Retreat.second ) ) );
     }
-    const CExpressionSet Result = CAdjudicator().ResolveRetreats( World );
+    const CExpressionSet Result = CAdjudicator::ResolveRetreats( World );
     EXPECT_EQ( ShowUnits( Result ), Sorted( Case.Expected ) );
     EXPECT_EQ( ShowOwners( Result ), std::vector<std::string>{ "tri Austria" } );
     EXPECT_EQ( Result.GetDislodgedUnits().GetSize(), 0 );
@@ -222,7 +222,7 @@ TEST_F( PhasesTest, BuildsAreCheckedAndDisbandsApplied )
     World.AddDisband( CDisbandExpression( Unit( "Italy F nap" ) ) );
     World.AddDisband( CDisbandExpression( Unit( "Italy A rom" ) ) ); // more than owed
 
-    const CExpressionSet Result = CAdjudicator().ResolveAdjustments( World );
+    const CExpressionSet Result = CAdjudicator::ResolveAdjustments( World );
     EXPECT_EQ( ShowUnits( Result ), Sorted( { "Austria A vie", "Austria A ser", "Austria A gre", "Austria F tri",
                                                "Austria A bud", "Italy A rom" } ) );
     EXPECT_EQ( Result.GetSupplyCenterOwnerships().GetSize(), 6 );
@@ -241,7 +241,7 @@ TEST_F( PhasesTest, BuildsNeedOwnershipAndStayWithinTheBalance )
     World.AddBuild( CBuildExpression( Unit( "Austria A bud" ) ) ); // owned by Russia now
     World.AddBuild( CBuildExpression( Unit( "Austria A vie" ) ) );
     World.AddBuild( CBuildExpression( Unit( "Austria A tri" ) ) ); // beyond the balance
-    const CExpressionSet Result = CAdjudicator().ResolveAdjustments( World );
+    const CExpressionSet Result = CAdjudicator::ResolveAdjustments( World );
     EXPECT_EQ( ShowUnits( Result ), Sorted( { "Austria A gal", "Austria A vie" } ) );
 }
 
@@ -255,7 +255,7 @@ TEST_F( PhasesTest, CivilDisorderDisbandsFarthestUnits )
     for ( const char* Text : { "England A lon", "England A bre", "England F mao", "England A mos" } )
         World.AddUnit( Unit( Text ) );
     World.AddDisband( CDisbandExpression( Unit( "England A lon" ) ) );
-    const CExpressionSet Result = CAdjudicator().ResolveAdjustments( World );
+    const CExpressionSet Result = CAdjudicator::ResolveAdjustments( World );
     // Owed 3: London by order, then Moscow (farthest), then of Brest and the
     // Mid-Atlantic (both two steps from home) the fleet.
     EXPECT_EQ( ShowUnits( Result ), std::vector<std::string>{ "England A bre" } );
@@ -275,7 +275,7 @@ TEST_F( PhasesTest, SupplyCentresPassToOccupiers )
     World.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( "mar" ), pFrance ) );
     World.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( "bre" ), pFrance ) ); // left empty
     World.AddMove( Move( "France A bur", "par" ) );
-    const CExpressionSet Result = CAdjudicator().UpdateSupplyCenterOwnership( World );
+    const CExpressionSet Result = CAdjudicator::UpdateSupplyCenterOwnership( World );
     EXPECT_EQ( ShowOwners( Result ), Sorted( { "par Germany", "mar France", "bre France" } ) );
     EXPECT_EQ( ShowUnits( Result ), Sorted( { "Germany A par", "France A mar", "France A bur" } ) );
     EXPECT_EQ( Result.GetDislodgedUnits().GetSize(), 0 );

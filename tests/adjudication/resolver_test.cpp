@@ -2,6 +2,7 @@
 // condition.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <memory>
 
@@ -85,6 +86,7 @@ TEST_F( ResolverTest, MovementPhaseGivesBoardTimeAndContinuingTerms )
 
 TEST_F( ResolverTest, RetreatAndBuildPhasesStepTheCalendar )
 {
+    CExpectAssertions Provoked;
     CExpressionSet World;
     World.AddUnit( Unit( "Germany", "par" ) );
     World.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( "par" ), Nation( "France" ) ) );
@@ -109,6 +111,7 @@ TEST_F( ResolverTest, RetreatAndBuildPhasesStepTheCalendar )
     CResolver Resolution( _pMap, TPalandryTime( 1901, 1 ), &World, nullptr );
     Resolution.Resolve();
     EXPECT_EQ( Resolution.GetWorldState().GetSize(), 0 );
+    EXPECT_TRUE( Provoked.Saw( "false" ) );
 }
 
 TEST_F( ResolverTest, PlansAreKeptPerHonouringNation )

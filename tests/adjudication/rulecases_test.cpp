@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/file.h"
+#include "foundation/localisation.h"
 #include "adjudicationboard.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
@@ -260,7 +262,7 @@ TEST_P( RetreatRuleCaseTest, GivesTheRulesResult )
         ASSERT_NE( pTo, nullptr ) << Retreat.second;
         World.AddRetreat( CRetreatExpression( *pDislodged, pTo ) );
     }
-    EXPECT_EQ( ShowUnits( CAdjudicator().ResolveRetreats( World ) ), Sorted( Case.Expected ) );
+    EXPECT_EQ( ShowUnits( CAdjudicator::ResolveRetreats( World ) ), Sorted( Case.Expected ) );
 }
 
 const TRetreatRuleCase RetreatCases[] = {
@@ -345,7 +347,7 @@ TEST( BuildRuleCaseTest, OneBuildPerProvinceWhicheverCoast )
     World.AddBuild( CBuildExpression( Unit( "Russia F sev" ) ) );
     World.AddBuild( CBuildExpression( Unit( "Russia A sev" ) ) ); // Sevastopol again
     World.AddBuild( CBuildExpression( Unit( "Russia A rum" ) ) ); // not a home centre
-    EXPECT_EQ( ShowUnits( CAdjudicator().ResolveAdjustments( World ) ),
+    EXPECT_EQ( ShowUnits( CAdjudicator::ResolveAdjustments( World ) ),
                Sorted( { "Russia F stp_nc", "Russia A mos", "Russia F sev" } ) );
 }
 
@@ -357,7 +359,7 @@ TEST( BuildRuleCaseTest, CivilDisorderAfterRepeatedDisband )
     CExpressionSet World = Owning( "France", { "par" }, { "France A par", "France A pic", "France A ruh" } );
     World.AddDisband( CDisbandExpression( Unit( "France A par" ) ) );
     World.AddDisband( CDisbandExpression( Unit( "France A par" ) ) );
-    EXPECT_EQ( ShowUnits( CAdjudicator().ResolveAdjustments( World ) ), std::vector<std::string>{ "France A pic" } );
+    EXPECT_EQ( ShowUnits( CAdjudicator::ResolveAdjustments( World ) ), std::vector<std::string>{ "France A pic" } );
 }
 
 TEST( BuildRuleCaseTest, CivilDisorderBreaksTiesByFleetThenName )
@@ -367,7 +369,47 @@ TEST( BuildRuleCaseTest, CivilDisorderBreaksTiesByFleetThenName )
     // from home tie; the fleet goes first, then Livonia before the Ukraine.
     CExpressionSet World =
         Owning( "Russia", { "mos", "war" }, { "Russia A mos", "Russia A ukr", "Russia A lvn", "Russia F bla" } );
-    EXPECT_EQ( ShowUnits( CAdjudicator().ResolveAdjustments( World ) ), Sorted( { "Russia A mos", "Russia A ukr" } ) );
+    EXPECT_EQ( ShowUnits( CAdjudicator::ResolveAdjustments( World ) ), Sorted( { "Russia A mos", "Russia A ukr" } ) );
+}
+
+// Ties at the same distance from home go by the provinces' English names,
+// the same in the adjudication and in the disbands the match supplies.
+TEST( BuildRuleCaseTest, CivilDisorderTiesGoByEnglishNames )
+{
+    ASSERT_NE( GetDefaultMap(), nullptr );
+    {
+        CDiscFile File( CString( PALANDRY_DATA_DIR "/interface/text.csv" ), FILE_MODE_TEXT, false );
+        LoadTextDatabase( File );
+    }
+    struct SCase
+    {
+        std::vector<std::string> Centres;
+        std::vector<std::string> Units;
+        std::string Disbanded;
+    };
+    const SCase Cases[] = {
+        // Finland before the Gulf of Bothnia, whose code "bot" comes first.
+        { { "mos", "war" }, { "Russia A mos", "Russia A war", "Russia F bot", "Russia F fin" }, "Russia F fin" },
+        // A fleet before an army at the same distance.
+        { { "mos", "war" }, { "Russia A mos", "Russia A war", "Russia A arm", "Russia F bla" }, "Russia F bla" },
+        // Galicia before Livonia before the Ukraine.
+        { { "mos" }, { "Russia A mos", "Russia A ukr", "Russia A lvn", "Russia A gal" }, "Russia A gal" },
+    };
+    for ( const SCase& Case : Cases )
+    {
+        const CExpressionSet World = Owning( "Russia", Case.Centres, Case.Units );
+        const CExpressionSet Disbands = World.MakeAutomaticDisbands( FindNation( GetDefaultMap(), "Russia" ) );
+        ASSERT_FALSE( Disbands.GetDisbands().IsEmpty() );
+        const CUnitExpression& First = Disbands.GetDisbands()[ 0 ].GetUnit();
+        EXPECT_EQ( ShowUnit( First.GetNation(), First.GetLocation() ), Case.Disbanded );
+
+        std::vector<std::string> Kept = ShowUnits( World );
+        for ( const CDisbandExpression& Disband : Disbands.GetDisbands() )
+            Kept.erase( std::find( Kept.begin(), Kept.end(),
+                                   ShowUnit( Disband.GetUnit().GetNation(), Disband.GetUnit().GetLocation() ) ) );
+        EXPECT_EQ( ShowUnits( CAdjudicator::ResolveAdjustments( World ) ), Kept ) << Case.Disbanded;
+    }
+    SetTextDatabase( nullptr );
 }
 
 TEST( BuildRuleCaseTest, NationWithoutCentresLosesEveryUnit )
@@ -376,7 +418,7 @@ TEST( BuildRuleCaseTest, NationWithoutCentresLosesEveryUnit )
     CExpressionSet World = Owning( "Turkey", { "con", "ank", "smy", "bul" }, { "Turkey A con", "Turkey F ank" } );
     World.AddUnit( Unit( "Italy A bul" ) ); // a unit in another nation's centre
     World.AddUnit( Unit( "Italy F aeg" ) );
-    EXPECT_EQ( ShowUnits( CAdjudicator().ResolveAdjustments( World ) ), Sorted( { "Turkey A con", "Turkey F ank" } ) );
+    EXPECT_EQ( ShowUnits( CAdjudicator::ResolveAdjustments( World ) ), Sorted( { "Turkey A con", "Turkey F ank" } ) );
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -305,11 +306,13 @@ TEST( MemoryFile, Utf16TextIsReadBackByMemoryAndDiscReaders )
 
 TEST( MemoryFile, Utf16WithoutABufferCannotOpen )
 {
+    CExpectAssertions Provoked;
     EXPECT_THROW( CMemoryFile( nullptr, true, FILE_MODE_UTF16 ), CFileException );
     CMemoryFile File( nullptr, false, FILE_MODE_TEXT );
     EXPECT_FALSE( File.IsValid() );
     EXPECT_EQ( File.GetSize(), 0 );
     EXPECT_EQ( File.ReadChar(), CFile::END_OF_DATA );
+    EXPECT_TRUE( Provoked.Saw( "pBlob" ) );
 }
 
 } // namespace

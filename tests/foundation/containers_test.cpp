@@ -4,6 +4,7 @@
 #include "foundation/list.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <string>
 #include <vector>
@@ -129,16 +130,13 @@ TEST( ListTest, RemoveAllFreesValuesButNotPointees )
 
 TEST( ListTest, MisuseIsReportedAndTheListStaysUsable )
 {
+    CExpectAssertions Provoked;
     CList<int> List;
     List.AddTail( 1 );
-    testing::internal::CaptureStderr();
     List.Unlock();                 // not locked
     List.Lock();
     List.Lock();                   // locked twice
     List.RemoveAll();              // locked: still frees every node
-    const std::string Report = testing::internal::GetCapturedStderr();
-    EXPECT_NE( Report.find( "IsLocked()" ), std::string::npos );
-    EXPECT_NE( Report.find( "IsLocked() == false" ), std::string::npos );
     EXPECT_EQ( List.GetSize(), 0 );
     EXPECT_TRUE( List.IsLocked() );
     List.Unlock();
@@ -151,10 +149,13 @@ TEST( ListTest, MisuseIsReportedAndTheListStaysUsable )
     CList<int> Copy( List );
     List.Unlock();
     EXPECT_EQ( Values( Copy ), ( std::vector<int>{ 2 } ) );
+    EXPECT_TRUE( Provoked.Saw( "IsLocked()" ) );
+    EXPECT_TRUE( Provoked.Saw( "IsLocked() == false" ) );
 }
 
 TEST( ArrayTest, RemoveKeepsOrder )
 {
+    CExpectAssertions Provoked;
     CArray<int> Array;
     EXPECT_FALSE( Array.Remove( Array.Begin() ) );
 
@@ -170,14 +171,14 @@ TEST( ArrayTest, RemoveKeepsOrder )
     EXPECT_EQ( Array.GetHead(), 2 );
 
     // An iterator outside the array is reported and removes nothing.
-    testing::internal::CaptureStderr();
     EXPECT_FALSE( Array.Remove( Array.End() ) );
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "i.IsValid( *this )" ), std::string::npos );
     EXPECT_EQ( Array.GetSize(), 2 );
+    EXPECT_TRUE( Provoked.Saw( "i.IsValid( *this )" ) );
 }
 
 TEST( ArrayTest, IteratorsWalkAndKnowTheirArray )
 {
+    CExpectAssertions Provoked;
     CArray<int> Empty;
     EXPECT_FALSE( Empty.Begin().IsValid() );
     EXPECT_TRUE( Values( Empty ).empty() );
@@ -204,26 +205,25 @@ TEST( ArrayTest, IteratorsWalkAndKnowTheirArray )
     // Assigning an iterator of another array is reported; the target stays
     // bound to its own array.
     auto c = Empty.Begin();
-    testing::internal::CaptureStderr();
     c = a;
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "&_Vector == &i._Vector" ), std::string::npos );
     EXPECT_EQ( &c.GetArray(), &Empty );
     EXPECT_FALSE( a.IsValid( Empty ) );
     CArray<int> Other( Array );
     EXPECT_FALSE( a.IsValid( Other ) );
-    testing::internal::CaptureStderr();
     EXPECT_FALSE( Other.Remove( a ) );   // an iterator of another array
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ( Other.GetSize(), 3 );
 
     // Copies are element by element and independent.
     CArray<int> Copy( Array );
     Copy[0] = 11;
     EXPECT_EQ( Array[0], 10 );
+    EXPECT_TRUE( Provoked.Saw( "&_Vector == &i._Vector" ) );
+    EXPECT_TRUE( Provoked.Saw( "i.IsValid( *this )" ) );
 }
 
 TEST( AssociativeArrayTest, AddFindRemoveInInsertionOrder )
 {
+    CExpectAssertions Provoked;
     CAssociativeArray<CString, int> Map;
     EXPECT_EQ( Map.Find( "missing" ), nullptr );
     EXPECT_FALSE( Map.Remove( "missing" ) );
@@ -235,9 +235,7 @@ TEST( AssociativeArrayTest, AddFindRemoveInInsertionOrder )
     EXPECT_EQ( Map.GetAt( 0 )._Key, CString( "b" ) );
 
     // A duplicate key is reported and still appended; lookups find the first.
-    testing::internal::CaptureStderr();
     Map.Add( "a", 10 );
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "!Contains( Key )" ), std::string::npos );
     EXPECT_EQ( Map.GetSize(), 3 );
     EXPECT_EQ( *Map.Find( "a" ), 1 );
 
@@ -247,6 +245,7 @@ TEST( AssociativeArrayTest, AddFindRemoveInInsertionOrder )
     EXPECT_TRUE( Map.Remove( "a" ) );
     EXPECT_FALSE( Map.Contains( "a" ) );
     EXPECT_TRUE( Map.Contains( "b" ) );
+    EXPECT_TRUE( Provoked.Saw( "!Contains( Key )" ) );
 }
 
 namespace

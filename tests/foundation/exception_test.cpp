@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "assertionguard.h"
 
 TEST( ExceptionTest, DescriptionJoinsFileLineAndText )
 {
@@ -47,14 +50,40 @@ TEST( ExceptionTest, AssertionReportsOnceAndGoesOn )
 {
     int nEvaluations = 0;
     bool bAfter = false;
+    const TAssertionHandler pTestHandler = SetAssertionHandler( nullptr ); // the reporting one
     testing::internal::CaptureStderr();
     MORVANE_ASSERT( ++nEvaluations == 0 );
     bAfter = true;
     MORVANE_ASSERT( nEvaluations == 1 );   // holds: no report
     const std::string Report = testing::internal::GetCapturedStderr();
+    SetAssertionHandler( pTestHandler );
     EXPECT_EQ( nEvaluations, 1 );
     EXPECT_TRUE( bAfter );
     EXPECT_NE( Report.find( "++nEvaluations == 0" ), std::string::npos );
     EXPECT_NE( Report.find( "exception_test.cpp" ), std::string::npos );
     EXPECT_EQ( Report.find( "nEvaluations == 1" ), std::string::npos );
+}
+
+namespace
+{
+std::vector<std::string> g_Handled;
+void RecordAssertion( const char* pExpression, const char*, int nLine )
+{
+    g_Handled.push_back( std::string( pExpression ) + "@" + std::to_string( nLine > 0 ) );
+}
+}
+
+TEST( ExceptionTest, InstalledHandlerReceivesTheAssertionsUntilReplaced )
+{
+    g_Handled.clear();
+    const TAssertionHandler pBefore = SetAssertionHandler( &RecordAssertion );
+    MORVANE_ASSERT( 1 + 1 == 3 );
+    EXPECT_EQ( SetAssertionHandler( pBefore ), &RecordAssertion );
+    EXPECT_EQ( g_Handled, std::vector<std::string>{ "1 + 1 == 3@1" } );
+    {
+        CExpectAssertions Provoked;
+        MORVANE_ASSERT( false );
+        EXPECT_EQ( Provoked.GetExpressions(), std::vector<std::string>{ "false" } );
+    }
+    EXPECT_EQ( g_Handled.size(), 1u );
 }

@@ -4,6 +4,7 @@
 #include "foundation/localisation.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ TEST( GrammarTest, ScoreWeighsLanguageThenNumberCaseGender )
 
 TEST( FormatStringTest, RendersPartsAndDelimiters )
 {
+    CExpectAssertions Provoked;
     struct SCase
     {
         const char* pFormat;
@@ -107,6 +109,9 @@ TEST( FormatStringTest, RendersPartsAndDelimiters )
         Text.SetStringArgument( CString( "s" ), CString( "txt" ) );
         EXPECT_EQ( Text.GetText( CGrammar() ), CString( Case.pExpected ) );
     }
+    EXPECT_TRUE( Provoked.Saw( "State == STATIC_TEXT" ) );
+    EXPECT_TRUE( Provoked.Saw( "_Format.GetLength() >= 2" ) );
+    EXPECT_TRUE( Provoked.Saw( "pPart" ) );
 }
 
 TEST( FormatStringTest, PrintfOutputIsBounded )
@@ -157,6 +162,7 @@ TEST( FormatStringTest, GrammarVariableNamesAndTextForm )
 
 TEST( FormatStringTest, AgreementPicksTheVariantOfTheArgument )
 {
+    CExpectAssertions Provoked;
     CTextDatabase Db( CTable( CString( "test\\format;fruit;apple~$count:%d$ apples\xa3PLURAL\n" ) ) );
     CInternationalizedText Text = Db.GetText( CONTEXT, CString( "I see $fruit#count$." ) );
     const struct
@@ -173,4 +179,5 @@ TEST( FormatStringTest, AgreementPicksTheVariantOfTheArgument )
     }
     // Without the argument the other text is shown in the singular.
     EXPECT_EQ( Text.GetText( CGrammar( 0, 0, 0, LANGUAGE_ENGLISH ) ), CString( "I see apple." ) );
+    EXPECT_TRUE( Provoked.Saw( "pTextPart" ) );
 }

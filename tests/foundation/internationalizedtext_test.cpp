@@ -3,6 +3,7 @@
 #include "foundation/localisation.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ namespace
 
 TEST_F( InternationalizedTextTest, LatestBindingWinsAndCopiesKeepIt )
 {
+    CExpectAssertions Provoked;
     CInternationalizedText Text = Localise( "$count:%d$ left" );
     Text.SetIntArgument( CString( "count" ), 3 );
     Text.SetIntArgument( CString( "count" ), 4 );
@@ -53,10 +55,12 @@ TEST_F( InternationalizedTextTest, LatestBindingWinsAndCopiesKeepIt )
     Texts.push_back( Texts[0] );
     EXPECT_EQ( Texts.back().GetText( ENGLISH ), CString( "9 left" ) );
     EXPECT_EQ( Texts[1].GetText( ENGLISH ), CString( "4 left" ) );
+    EXPECT_TRUE( Provoked.Saw( "_pFormat == Other._pFormat" ) );
 }
 
 TEST_F( InternationalizedTextTest, ArgumentKindsConvert )
 {
+    CExpectAssertions Provoked;
     CInternationalizedText Text = Localise( "[$count:%s$][$name:%d$][$who$][$nested:%s$]" );
     CInternationalizedText Nested = Localise( "12 apples" );
     Text.SetIntArgument( CString( "count" ), 7 );
@@ -70,6 +74,7 @@ TEST_F( InternationalizedTextTest, ArgumentKindsConvert )
     CInternationalizedText Translated = Localise( "$who$" );
     Translated.SetIntArgument( CString( "who" ), 1 );
     EXPECT_EQ( Translated.GetText( ENGLISH ), CString( "(fallback)" ) );
+    EXPECT_TRUE( Provoked.Saw( "false" ) );
 }
 
 TEST_F( InternationalizedTextTest, AgreementWithTheTableLackingBothTexts )
@@ -118,6 +123,7 @@ TEST_F( InternationalizedTextTest, VariableNamesComeFromTheKeysOwnText )
 
 TEST_F( InternationalizedTextTest, LocaliseWithValues )
 {
+    CExpectAssertions Provoked;
     Install( "test\\texts;$a$ before $b$;$b$ after $a$\n" );
     EXPECT_EQ( LocaliseWithValue( CONTEXT, CString( "Versus $enemy$" ), Localise( "France" ) ).GetText( ENGLISH ),
                CString( "Versus France" ) );
@@ -137,10 +143,13 @@ TEST_F( InternationalizedTextTest, LocaliseWithValues )
         LocaliseText2( CONTEXT, CString( "$a$ before $b$" ), Localise( "one" ), Localise( "two" ) );
     EXPECT_EQ( Pair.GetText( CGrammar() ), CString( "one before two" ) );
     EXPECT_EQ( Pair.GetText( ENGLISH ), CString( "two after one" ) );
+    EXPECT_TRUE( Provoked.Saw( "Names.size() == nExpected" ) );
+    EXPECT_TRUE( Provoked.Saw( "pPart" ) );
 }
 
 TEST_F( InternationalizedTextTest, TextsReferringToThemselvesEnd )
 {
+    CExpectAssertions Provoked;
     Install( "test\\texts;loop;x$loop#n$\n"
              "test\\texts;twice;$twice#n$$twice#n$.\n"
              "test\\texts;ping;<$pong#n$>\n"
@@ -157,4 +166,7 @@ TEST_F( InternationalizedTextTest, TextsReferringToThemselvesEnd )
     }
     CInternationalizedText Loop = Localise( "loop" );
     EXPECT_EQ( Loop.GetText( ENGLISH ), CString( std::string( MAX_TEXT_NESTING_DEPTH, 'x' ).c_str() ) );
+    EXPECT_TRUE( Provoked.Saw( "RenderState.nDepth <= MAX_TEXT_NESTING_DEPTH" ) );
+    EXPECT_TRUE( Provoked.Saw( "pPart" ) );
+    EXPECT_TRUE( Provoked.Saw( "pTextPart" ) );
 }

@@ -4,6 +4,7 @@
 #include "foundation/ternary.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <algorithm>
 #include <set>
@@ -68,16 +69,19 @@ TEST(KeywordTree, FindsEveryKeywordIgnoringCase)
 
 TEST(KeywordTree, StandardTokenTexts)
 {
+    CExpectAssertions Provoked;
     EXPECT_EQ(CLexer::GetTokenText(16), CString("\n"));
     EXPECT_EQ(CLexer::GetTokenText(17), CString("    "));
     EXPECT_EQ(CLexer::GetTokenText(4), CString("}"));
     EXPECT_EQ(CLexer::GetTokenText(301), CString("army"));
     EXPECT_EQ(CLexer::GetTokenText(7), CString(""));
     EXPECT_EQ(CLexer::GetTokenText(230), CString(""));
+    EXPECT_TRUE(Provoked.Saw("false"));
 }
 
 TEST(TernaryTree, InsertFindAndReplace)
 {
+    CExpectAssertions Provoked;
     int a = 1, b = 2, c = 3;
     CTernaryTree<int*> Tree;
     EXPECT_EQ(Tree.Find(CString("anything")), nullptr);
@@ -95,6 +99,7 @@ TEST(TernaryTree, InsertFindAndReplace)
     Tree.Clear();
     EXPECT_EQ(Tree.Find(CString("alpha")), nullptr);
     EXPECT_EQ(Tree.GetCount(), 0);
+    EXPECT_TRUE(Provoked.Saw("( *ppNode )->_Data == INVALID"));
 }
 
 TEST(TernaryTree, BatchBuildInsertsTheMedianFirst)

@@ -2,6 +2,7 @@
 #include "foundation/list.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <vector>
 
@@ -65,6 +66,7 @@ TEST( ListenerListTest, CountedListsShareOneCount )
 
 TEST( ListTest, PushBackAndFindFrom )
 {
+    CExpectAssertions Provoked;
     CList<int> List;
     for ( int n : { 7, 8, 7 } )
         List.PushBack( n );
@@ -74,4 +76,5 @@ TEST( ListTest, PushBackAndFindFrom )
     EXPECT_EQ( pSecond, List.GetTail() );
     EXPECT_EQ( List.FindFrom( pFirst, 9 ), nullptr );
     EXPECT_EQ( List.FindFrom( nullptr, 7 ), nullptr );   // reported, and nothing found
+    EXPECT_TRUE( Provoked.Saw( "_pCurr" ) );
 }

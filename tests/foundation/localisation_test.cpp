@@ -7,6 +7,7 @@
 #include "foundation/memoryfile.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 #include "scratchpath.h"
 
 #include <cstdio>
@@ -71,6 +72,7 @@ TEST_F( LocalisationTest, MissingFileFailsInTheFileLayerAndTextsShowTheirKeys )
 
 TEST_F( LocalisationTest, OddTablesLoadWithoutFailing )
 {
+    CExpectAssertions Provoked;
     const char* const Texts[] = {
         "",
         "only one column\nanother\n",
@@ -89,6 +91,9 @@ TEST_F( LocalisationTest, OddTablesLoadWithoutFailing )
     }
     CTextDatabase Narrow( ( CTable( CString( "only one column\n" ) ) ) );
     EXPECT_EQ( Narrow.GetNoOfEntries(), 0 );
+    EXPECT_TRUE( Provoked.Saw( "State == STATIC_TEXT" ) );
+    EXPECT_TRUE( Provoked.Saw( "nPartStart != nPartEnd" ) );
+    EXPECT_TRUE( Provoked.Saw( "pPart" ) );
 }
 
 TEST_F( LocalisationTest, ContextsReduceToFolderAndFile )
@@ -121,6 +126,7 @@ TEST_F( LocalisationTest, ContextsReduceToFolderAndFile )
 
 TEST_F( LocalisationTest, VariantSelection )
 {
+    CExpectAssertions Provoked;
     CTextDatabase Db( CTable( CString( "c;k;B\xa3PLURAL;A~B\xa3PLURAL\n"
                                        "c;two;first~also first;\n"
                                        "c;two;second;\n"
@@ -144,6 +150,7 @@ TEST_F( LocalisationTest, VariantSelection )
     EXPECT_EQ( Db.Lookup( CString( "x$a~b$y" ), CString( "c" ) ).GetNoOfVariants(), 2 );
     EXPECT_EQ( Db.Lookup( CString( "esc" ), CString( "c" ) ).GetNoOfVariants(), 2 );
     EXPECT_EQ( Render( Db, "c", "esc", ENGLISH ), CString( "$a~b" ) );
+    EXPECT_TRUE( Provoked.Saw( "State == STATIC_TEXT" ) );
 }
 
 TEST_F( LocalisationTest, ExportWritesHeaderCommentsAndSortedRows )

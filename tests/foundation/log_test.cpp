@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -205,6 +206,7 @@ TEST_F( FileLoggerTest, WritesTextLinesToItsFile )
 
 TEST_F( FileLoggerTest, WriteErrorsNeverLeaveALogStatement )
 {
+    CExpectAssertions Provoked;
     // A file opened for reading refuses every write.
     {
         std::ofstream( _Root + "/readonly.log" ) << "x";
@@ -220,6 +222,9 @@ TEST_F( FileLoggerTest, WriteErrorsNeverLeaveALogStatement )
 
     UnregisterLogger( pLogger );
     delete pLogger;
+    EXPECT_TRUE( Provoked.Saw( "AccessCategories()->Find( nCategory )" ) );
+    EXPECT_TRUE( Provoked.Saw( "_bWriteMode" ) );
+    EXPECT_TRUE( Provoked.Saw( "_pFile && _pFile->IsValid()" ) );
 }
 
 } // namespace

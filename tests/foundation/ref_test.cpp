@@ -10,6 +10,7 @@
 #include "foundation/writer.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <cstring>
 #include <memory>
@@ -46,6 +47,7 @@ namespace
 
 TEST_F( TSessionFixture, NumbersAreDrawnPerSessionInCreationOrder )
 {
+    CExpectAssertions Provoked;
     CIDSession A( "A" ), B( "B" );
     EXPECT_EQ( NewIDNumber( "A" ), 1u );
     EXPECT_EQ( NewIDNumber( "A" ), 2u );
@@ -54,28 +56,27 @@ TEST_F( TSessionFixture, NumbersAreDrawnPerSessionInCreationOrder )
     SetIDNumber( "B", 40 );
     EXPECT_EQ( NewIDNumber( "B" ), 41u );
 
-    testing::internal::CaptureStderr();
     EXPECT_EQ( NewIDNumber( "nobody" ), 0u );
-    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE( Provoked.Saw( "pSession" ) );
 }
 
 TEST_F( TSessionFixture, SessionListByName )
 {
+    CExpectAssertions Provoked;
     EXPECT_EQ( GetSession( "S" ), nullptr );
     {
         CIDSession First( "S" );
         EXPECT_EQ( GetSession( "S" ), &First );
         EXPECT_EQ( GetSession( "s" ), nullptr );
 
-        testing::internal::CaptureStderr();
         auto pSecond = std::make_unique<CIDSession>( "S" );
-        EXPECT_NE( testing::internal::GetCapturedStderr().find( "pTempSession == NULL" ), std::string::npos );
         EXPECT_EQ( GetSession( "S" ), &First );
         pSecond.reset();   // removes the last entry of the name: First stays
         EXPECT_EQ( GetSession( "S" ), &First );
     }
     EXPECT_EQ( GetSession( "S" ), nullptr );
     EXPECT_EQ( GetObjectTable( "S" ), nullptr );
+    EXPECT_TRUE( Provoked.Saw( "pTempSession == NULL" ) );
 }
 
 TEST_F( TSessionFixture, ObjectsAreFoundInTheirOwnSessionOnly )
@@ -107,9 +108,7 @@ TEST_F( TSessionFixture, TableEntriesBelongToTheirObject )
     {
         // A second object under the same identifier is found first while
         // it lives; destroying it leaves the first one's entry in place.
-        testing::internal::CaptureStderr();
         CRefObject Twin( CID( 1, 5 ), "A" );
-        testing::internal::GetCapturedStderr();
         EXPECT_EQ( FindObjectByID( CID( 1, 5 ), "A" ), &Twin );
     }
     EXPECT_EQ( FindObjectByID( CID( 1, 5 ), "A" ), &First );
@@ -125,6 +124,7 @@ TEST_F( TSessionFixture, TableEntriesBelongToTheirObject )
 
 TEST_F( TSessionFixture, SetIdMovesTheObjectAndForeignNumbersRaiseTheCounter )
 {
+    CExpectAssertions Provoked;
     CIDSession A( "A" ), B( "B" );
     CRefObject Object;
     EXPECT_FALSE( Object.IsRegistered() );
@@ -141,10 +141,9 @@ TEST_F( TSessionFixture, SetIdMovesTheObjectAndForeignNumbersRaiseTheCounter )
     CRefObject Local( CID( 2, 100 ), "A" );
     EXPECT_EQ( GetIDNumber( "A" ), 1u );
 
-    testing::internal::CaptureStderr();
     CRefObject Lost( CID( 2, 1 ), "nowhere" );
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "pSession" ), std::string::npos );
     EXPECT_FALSE( Lost.Unregister() );
+    EXPECT_TRUE( Provoked.Saw( "pSession" ) );
 }
 
 TEST_F( TSessionFixture, ReadingLeavesTheTableEntryWhereItWas )
@@ -165,15 +164,15 @@ TEST_F( TSessionFixture, ReadingLeavesTheTableEntryWhereItWas )
 
 TEST_F( TSessionFixture, ASessionTakesOutItsOwnEntry )
 {
+    CExpectAssertions Provoked;
     // Two sessions of one name: the older one goes first.
     auto pOld = std::make_unique<CIDSession>( "Game" );
-    testing::internal::CaptureStderr();
     CIDSession New( "Game" );
-    testing::internal::GetCapturedStderr();
     pOld.reset();
     EXPECT_EQ( GetSession( "Game" ), &New );
     CRefObject Object( CID( 1, NewIDNumber( "Game" ) ), "Game" );
     EXPECT_EQ( FindObjectByID( CID( 1, 1 ), "Game" ), &Object );
+    EXPECT_TRUE( Provoked.Saw( "pTempSession == NULL" ) );
 }
 
 TEST_F( TSessionFixture, ReferencesResolveOnceTheObjectExists )

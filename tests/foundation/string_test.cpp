@@ -1,6 +1,7 @@
 #include "foundation/string.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <cstring>
 #include <sstream>
@@ -144,8 +145,8 @@ TEST( StringTest, SearchInHello )
 
 TEST( StringTest, BadPositionsAreReportedAndHarmless )
 {
+    CExpectAssertions Provoked;
     CString Hello( "hello" );
-    testing::internal::CaptureStderr();
     // A start past the end gives the empty text instead of ending the program.
     EXPECT_EQ( Hello.SubString( 9, 12 ), CString() );
     // An end before the start gives the empty text, not the rest of the text.
@@ -157,13 +158,12 @@ TEST( StringTest, BadPositionsAreReportedAndHarmless )
     EXPECT_EQ( Hello.GetAt( 5 ), 0 );
     Hello[7] = u'x';
     EXPECT_EQ( Hello, CString( "hello" ) );
-    const std::string Report = testing::internal::GetCapturedStderr();
-    EXPECT_NE( Report.find( "nStartPos >= 0" ), std::string::npos );
-    EXPECT_NE( Report.find( "nEndPos >= nStartPos" ), std::string::npos );
-    EXPECT_NE( Report.find( "index >= 0 && index < GetLength()" ), std::string::npos );
 
     Hello[0] = u'j';
     EXPECT_EQ( Hello, CString( "jello" ) );
+    EXPECT_TRUE( Provoked.Saw( "index >= 0 && index < GetLength()" ) );
+    EXPECT_TRUE( Provoked.Saw( "nEndPos >= nStartPos" ) );
+    EXPECT_TRUE( Provoked.Saw( "nStartPos >= 0" ) );
 }
 
 TEST( StringTest, Trim )

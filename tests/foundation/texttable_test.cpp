@@ -1,6 +1,7 @@
 #include "foundation/texttable.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <string>
 #include <vector>
@@ -116,6 +117,7 @@ TEST( TextTableTest, AddRowGrowsAndPads )
 
 TEST( TextTableTest, FindRowGetAndCompare )
 {
+    CExpectAssertions Provoked;
     CTable Table( CString( "a;1\nb;2\nb;3\n" ) );
     EXPECT_EQ( Table.FindRow( 0, CString( "b" ) ), 1 );
     EXPECT_EQ( Table.FindRow( 1, CString( "3" ) ), 2 );
@@ -129,4 +131,5 @@ TEST( TextTableTest, FindRowGetAndCompare )
     EXPECT_NE( Copy, Table );
     EXPECT_EQ( Table.Get( 1, 0 ), CString( "1" ) );
     EXPECT_NE( CTable( CString( "a\n" ) ), CTable( CString( "a;\n" ) ) );
+    EXPECT_TRUE( Provoked.Saw( "nColumn < GetNoOfColumns()" ) );
 }

@@ -1,6 +1,7 @@
 #include "foundation/token.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <bit>
 #include <charconv>
@@ -137,6 +138,7 @@ TEST(Token, SettersWriteKindAndText)
 
 TEST(Token, OverlongStringIsCutInsideTheBuffer)
 {
+    CExpectAssertions Provoked;
     std::u16string Long(MAX_TOKEN_SIZE + 100, u'x');
     CToken Token;
     Token.SetString(CString(Long.c_str()));
@@ -153,6 +155,7 @@ TEST(Token, OverlongStringIsCutInsideTheBuffer)
     Copy = Token;
     EXPECT_EQ(Copy.GetString(), CString("12"));
     EXPECT_EQ(Copy.GetKind(), TOKEN_NUMBER);
+    EXPECT_TRUE(Provoked.Saw("_tcslen( str.GetTCharPtr() ) < MAX_TOKEN_SIZE - 1"));
 }
 
 // Float reading takes shortcuts for plain decimals, for floats held as values

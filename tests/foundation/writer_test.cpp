@@ -5,6 +5,7 @@
 #include "foundation/writer.h"
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <functional>
 #include <string>
@@ -93,6 +94,7 @@ TEST(Writer, ValuesInBothEncodings)
 
 TEST(Writer, StringsThatTheTextEncodingCannotHoldAreMended)
 {
+    CExpectAssertions Provoked;
     // A double quote would end the string early: it becomes an apostrophe.
     EXPECT_EQ(WriteText([](CWriter& W) { W.WriteString(KW_name, CString("say \"hi\"")); }), "name=\"say 'hi'\"\n");
     // A bare string token that is not one word is quoted.
@@ -108,6 +110,7 @@ TEST(Writer, StringsThatTheTextEncodingCannotHoldAreMended)
     std::u16string Long(5000, u'a');
     std::string Text = WriteText([&](CWriter& W) { W.WriteString(KW_name, CString(Long.c_str())); });
     EXPECT_EQ(Text, "name=\"" + std::string(MAX_TOKEN_SIZE - 2, 'a') + "\"\n");
+    EXPECT_TRUE(Provoked.Saw("_tcslen( str.GetTCharPtr() ) < MAX_TOKEN_SIZE - 1"));
 }
 
 TEST(Writer, BlobsAreCutIntoPieces)

@@ -26,8 +26,8 @@
 
 namespace
 {
-// The fact table lies in the shared folder beside the work tree.
-const char* const FACT_TABLE = PALANDRY_SOURCE_DIR "/../shared/data/europe-map.txt";
+// The fact table the map generator writes the default map from.
+const char* const FACT_TABLE = PALANDRY_SOURCE_DIR "/tools/facts/europe-map.txt";
 
 struct SFacts
 {
@@ -81,8 +81,7 @@ bool ReadFacts( SFacts& Facts )
 TEST( DefaultMapFactsTest, ShippedMapIsTheBoardOfTheFactTable )
 {
     SFacts Facts;
-    if ( !ReadFacts( Facts ) )
-        GTEST_SKIP() << "no fact table at " << FACT_TABLE;
+    ASSERT_TRUE( ReadFacts( Facts ) ) << "no fact table at " << FACT_TABLE;
     InstallTestSystemConfig();
     std::unique_ptr<TMapDefinition> pDefinition(
         LoadMapDefinition( CString( PALANDRY_DATA_DIR "/gfx/map/default" ), nullptr ) );

@@ -2,6 +2,7 @@
 // precomputed sets and restricted maps.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
@@ -172,6 +173,7 @@ TEST( MapTest, NeighboursMustBeMutual )
 
 TEST( MapTest, UnknownNamesRaiseWhileFinishing )
 {
+    CExpectAssertions Provoked;
     struct SCase
     {
         std::string _Text;
@@ -205,10 +207,12 @@ TEST( MapTest, UnknownNamesRaiseWhileFinishing )
             EXPECT_TRUE( DescriptionEndsWith( Exception, Case.pExpected ) ) << Narrow( Exception.GetDescription() );
         }
     }
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MapTest, ReadingErrorsLeaveTheMapUnfinished )
 {
+    CExpectAssertions Provoked;
     const std::string Body = "locations = {" + Loc( "A", "A", false, "" ) + "} provinces = {" + Prov( "A" ) + "}\n";
     struct SCase
     {
@@ -234,6 +238,7 @@ TEST( MapTest, ReadingErrorsLeaveTheMapUnfinished )
         EXPECT_EQ( Map.GetLocations().size(), 1u );
         EXPECT_EQ( Map.GetProvinces().size(), 1u );
     }
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MapTest, LocationKindAndDuplicateNames )
@@ -255,6 +260,7 @@ TEST( MapTest, LocationKindAndDuplicateNames )
 
 TEST( MapTest, IndicesOutsideTheMapAreErrors )
 {
+    CExpectAssertions Provoked;
     TStandardMap Map;
     ASSERT_TRUE( ReadMapText( Map, SMALL_MAP ) );
     EXPECT_THROW( Map.GetNation( TNumericId( 3 ) ), CException );
@@ -264,6 +270,10 @@ TEST( MapTest, IndicesOutsideTheMapAreErrors )
     EXPECT_THROW( Map.GetLocation( static_cast<uint16_t>( 8 ) ), CException );
     EXPECT_THROW( Map.GetLocation( static_cast<uint16_t>( 127 ) ), CException );
     EXPECT_THROW( Map.GetSupplyCenter( CString( "Def" ) ), CException );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
+    EXPECT_TRUE( Provoked.Saw( "nIndex < _LocationsLookup.size()" ) );
+    EXPECT_TRUE( Provoked.Saw( "nIndex < _Nations.size()" ) );
+    EXPECT_TRUE( Provoked.Saw( "nIndex < _Provinces.size()" ) );
 }
 
 TEST( MapTest, MoreObjectsThanAMapHoldsAreRefused )
@@ -339,4 +349,42 @@ TEST( MapTest, NullObjectsAndSharedEmptyMap )
     EXPECT_EQ( TMap::GetNullProvince()->GetHomeNation(), TNation::Null() );
     EXPECT_EQ( GetMap(), GetMap() );
     EXPECT_TRUE( GetMap()->GetProvinces().empty() );
+}
+
+// The location sets hold 127 locations: a map with more is refused before it
+// is linked, one with exactly that many is read.
+TEST( MapLimits, MoreLocationsThanTheSetsHoldAreRefused )
+{
+    InstallTestSystemConfig();
+    for ( int nLocations : { MAX_NO_OF_LOCATIONS, MAX_NO_OF_LOCATIONS + 1 } )
+    {
+        // Two locations (an army's and a fleet's) to a province.
+        std::string Locations, Provinces;
+        for ( int i = 0; i < nLocations; ++i )
+        {
+            const std::string Province = "P" + std::to_string( i / 2 );
+            Locations += Loc( "L" + std::to_string( i ), Province, i % 2 == 1, "" );
+            if ( i % 2 == 0 )
+                Provinces += Prov( Province );
+        }
+        const std::string Text = "locations = {" + Locations + "} provinces = {" + Provinces + "}";
+        TStandardMap Map;
+        if ( nLocations == MAX_NO_OF_LOCATIONS )
+        {
+            EXPECT_TRUE( ReadMapText( Map, Text ) );
+            EXPECT_TRUE( Map.IsFinished() );
+            EXPECT_EQ( Map.GetLocations().size(), static_cast<size_t>( MAX_NO_OF_LOCATIONS ) );
+            continue;
+        }
+        try
+        {
+            ReadMapText( Map, Text );
+            ADD_FAILURE() << "no exception";
+        }
+        catch ( const CException& Exception )
+        {
+            EXPECT_TRUE( DescriptionEndsWith( Exception, "Too many locations: 128" ) ) << Narrow( Exception.GetDescription() );
+        }
+        EXPECT_FALSE( Map.IsFinished() );
+    }
 }

@@ -1,6 +1,7 @@
 // Loading a map folder and the graphics definitions generated for it.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <algorithm>
 #include <fstream>
@@ -89,6 +90,7 @@ TEST_F( MapDefinitionTest, LoadsAFolder )
 
 TEST_F( MapDefinitionTest, FoldersThatCannotBePlayedGiveNoDefinition )
 {
+    CExpectAssertions Provoked;
     struct SCase
     {
         const char* pWhat;
@@ -118,10 +120,12 @@ TEST_F( MapDefinitionTest, FoldersThatCannotBePlayedGiveNoDefinition )
             std::ofstream( Path + "/setup.txt", std::ios::binary ) << "";
         EXPECT_EQ( Load( Path ), nullptr );
     }
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST_F( MapDefinitionTest, VariantsThatCannotBeReadAreLeftOut )
 {
+    CExpectAssertions Provoked;
     std::string Path = MakeFolder( DEFINITION );
     Write( "variant_good.txt", "presences = { presence = { location = \"Abc\" nation = \"Alpha\" } }\n" );
     Write( "variant_unknown.txt", "presences = { presence = { location = \"Zzz\" nation = \"Alpha\" } }\n" );
@@ -129,6 +133,7 @@ TEST_F( MapDefinitionTest, VariantsThatCannotBeReadAreLeftOut )
     std::unique_ptr<TMapDefinition> pDefinition = Load( Path );
     ASSERT_NE( pDefinition, nullptr );
     EXPECT_EQ( VariantNames( *pDefinition ), std::vector<std::string>{ "good" } );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST_F( MapDefinitionTest, GeneratedGraphicsDefinitions )

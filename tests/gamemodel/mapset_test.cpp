@@ -1,6 +1,7 @@
 // Location and province sets, per-nation and per-province tables.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <stdexcept>
 
@@ -94,6 +95,7 @@ TEST( MapSetTest, MembersComeBackInIndexOrder )
 
 TEST( MapSetTest, TablesRefuseIndicesOutsideThem )
 {
+    CExpectAssertions Provoked;
     TNationArray<int> Nations;
     Nations[ TNation::Null() ] = 5;
     EXPECT_EQ( Nations[ 0 ], 5 );
@@ -102,4 +104,6 @@ TEST( MapSetTest, TablesRefuseIndicesOutsideThem )
     Provinces[ 94 ] = 1.0f;
     EXPECT_THROW( Provinces[ 95 ], std::out_of_range );
     EXPECT_THROW( Provinces[ -1 ], std::out_of_range );
+    EXPECT_TRUE( Provoked.Saw( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_NATIONS )" ) );
+    EXPECT_TRUE( Provoked.Saw( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_PROVINCES )" ) );
 }

@@ -1,11 +1,13 @@
 // Orders, the board of one turn, its listeners and the initial position.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <string>
 #include <vector>
 
 #include "gamemodel/mapsetup.h"
+#include "gamemodel/orderlines.h"
 #include "gamemodel/orderset.h"
 #include "gamemodel/palandryorder.h"
 #include "maptestsupport.h"
@@ -195,6 +197,34 @@ TEST_F( OrderSetTest, CopiesHaveNoListeners )
     EXPECT_EQ( Log, std::vector<std::string>{ "A changed" } );
 }
 
+TEST_F( OrderSetTest, BoardsFromOrderLines )
+{
+    TOrderSet Board( &_Map );
+    ASSERT_TRUE( AddOrderLines( Board, { "Alpha F Lon - Nth", "Beta A Wal S F Lon - Nth", "Alpha F Nth C A Wal - Spa",
+                                         "Beta F Spa_nc H", "Alpha A Spa" } ) );
+    EXPECT_EQ( Board.GetUnit( P( "Lon" ) ).GetLocation(), L( "Lon_c" ) ); // a fleet's province code is its coast
+    EXPECT_EQ( Board.GetUnit( P( "Lon" ) ).GetOrder().GetDestination(), L( "Nth" ) );
+    EXPECT_EQ( Board.GetUnit( P( "Wal" ) ).GetOrder().GetType(), TPalandryOrder::OFFENSIVE_SUPPORT );
+    EXPECT_EQ( Board.GetUnit( P( "Nth" ) ).GetOrder().GetType(), TPalandryOrder::CONVOY );
+    // A later line for the same province replaces the earlier one.
+    EXPECT_EQ( Board.GetUnit( P( "Spa" ) ).GetLocation(), L( "Spa" ) );
+    EXPECT_EQ( Board.GetUnit( P( "Spa" ) ).GetOrder().GetType(), TPalandryOrder::HOLD_ORDER );
+    EXPECT_EQ( ShowUnit( N( "Alpha" ), L( "Lon_c" ) ), "Alpha F Lon" );
+
+    for ( const char* pBad : { "Gamma A Lon", "Alpha A Xyz", "Alpha Q Lon", "Alpha A Lon - Xyz", "Alpha A Lon - Wal by",
+                               "Alpha A Lon S A Xyz", "Alpha F Nth C A Wal", "Alpha A Lon X", "" } )
+    {
+        TUnit Unit( TNation::Null(), TMap::GetNullLocation() );
+        EXPECT_FALSE( ParseOrderLine( &_Map, pBad, Unit ) ) << pBad;
+        EXPECT_TRUE( Unit.IsEmpty() ) << pBad;
+    }
+    // The lines before a bad one stay placed.
+    TOrderSet Partial( &_Map );
+    EXPECT_FALSE( AddOrderLines( Partial, { "Alpha A Wal", "Alpha A Xyz", "Beta A Lon" } ) );
+    EXPECT_FALSE( Partial.GetUnit( P( "Wal" ) ).IsEmpty() );
+    EXPECT_TRUE( Partial.GetUnit( P( "Lon" ) ).IsEmpty() );
+}
+
 TEST_F( OrderSetTest, ReadinessOrderNeverOverwritesTheFirstProvince )
 {
     TOrderSet Board( &_Map );
@@ -208,6 +238,7 @@ TEST_F( OrderSetTest, ReadinessOrderNeverOverwritesTheFirstProvince )
 
 TEST_F( OrderSetTest, OrdersByNamesAndDebugText )
 {
+    CExpectAssertions Provoked;
     TOrderSet Board( &_Map );
     Board.SetOrderByNames( CString( "Alpha" ), CString( "Lon" ), TPalandryOrder::HOLD_ORDER, CString(), CString() );
     Board.SetOrderByNames( CString( "Beta" ), CString( "Nth" ), TPalandryOrder::CONVOY, CString( "Lon" ),
@@ -217,6 +248,7 @@ TEST_F( OrderSetTest, OrdersByNamesAndDebugText )
     EXPECT_EQ( Narrow( Board.GetDebugText() ), "Alpha:\nLon HOLD\nBeta:\nNth C Lon -> Spa\nSpa_sc -> Nth\n" );
     EXPECT_THROW( Board.SetOrderByNames( CString( "Gamma" ), CString( "Lon" ), 1, CString(), CString() ),
                   CException );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST_F( OrderSetTest, ProvincesOfAnotherMapHaveNoEntry )
@@ -256,6 +288,7 @@ TEST_F( OrderSetTest, SetupPlacesTheLaterPresenceOfAProvince )
 
 TEST_F( OrderSetTest, SetupErrors )
 {
+    CExpectAssertions Provoked;
     {
         TMapSetup Setup( &_Map, nullptr );
         try
@@ -281,6 +314,7 @@ TEST_F( OrderSetTest, SetupErrors )
                                         "colour = 3\n" ) );
         EXPECT_TRUE( Setup.GetOrderSet().GetUnit( P( "Lon" ) ).IsEmpty() );
     }
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST_F( OrderSetTest, RestrictedSetupSkipsWhatTheMapLacks )

@@ -1,6 +1,7 @@
 // The game calendar.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include "foundation/keywordids.h"
 #include "foundation/writer.h"
@@ -52,6 +53,7 @@ TEST( PalandryTimeTest, Texts )
 
 TEST( PalandryTimeTest, WritesAndReadsItsKeys )
 {
+    CExpectAssertions Provoked;
     CScratchFolder Folder;
     {
         CWriter Writer( CString( Folder.File( "time.txt" ).c_str() ), false, false );
@@ -70,4 +72,5 @@ TEST( PalandryTimeTest, WritesAndReadsItsKeys )
     Time.Read( Parser );
     EXPECT_FALSE( Parser.HasNoErrors() );
     EXPECT_EQ( Time, TPalandryTime( 1901, 8 ) );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <string>
 #include <vector>
@@ -73,9 +74,11 @@ TEST( PlayerTest, WeightsAreTakenInGroupsOf16Then18Then29 )
 
 TEST( PlayerTest, NonNumberInWeightsIsAReaderError )
 {
+    CExpectAssertions Provoked;
     TStandardPlayer Player;
     const std::string Errors = ReadText( Player, "ai_weights = { 1 2 abc }\n" );
     EXPECT_NE( Errors.find( "Malformed token: abc" ), std::string::npos ) << Errors;
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( PlayerTest, FileKeysAreReadAndPlanCountsTaken )
@@ -142,6 +145,7 @@ TEST( PlayerTest, BuildPreferencesAreStoredByNumericId )
 
 TEST( PlayerTest, BuildPreferencesRejectForeignKeysAndUnknownNations )
 {
+    CExpectAssertions Provoked;
     std::unique_ptr<TStandardMap> pMap = playertest::MakeSmallMap();
     const char* BadTexts[] = {
         "ai_build_preferences = { choice = { nation = \"Austria\" value = \"A\" } }\n",
@@ -165,6 +169,7 @@ TEST( PlayerTest, BuildPreferencesRejectForeignKeysAndUnknownNations )
         EXPECT_NE( std::string( Exception.GetDescription().GetCharPtr() ).find( "Unknown nation: Narnia" ),
                    std::string::npos );
     }
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( PlayerTest, WrittenPlayerReadsBackWithOwnedProfileAndNoPassword )

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <filesystem>
 #include <string>
@@ -76,6 +77,7 @@ TEST_F( PlayerRepositoryTest, LoadsOnlyPlayerFilesAsComputerPlayers )
 // that name a nation the map lacks are skipped, the others load.
 TEST_F( PlayerRepositoryTest, BadPlayerFilesAreSkipped )
 {
+    CExpectAssertions Provoked;
     AddFile( "player_1good.txt", "name = \"Good\"\n"
                                  "ai_build_preferences = { pair = { nation = \"England\" value = \"F\" } }\n" );
     AddFile( "player_2foreign.txt", "name = \"Foreign\"\n"
@@ -89,6 +91,7 @@ TEST_F( PlayerRepositoryTest, BadPlayerFilesAreSkipped )
     Repository.Load( PathText( _Folder ), _pMap.get() );
     EXPECT_EQ( NamesOf( Repository ), ( std::vector<std::string>{ "Good", "Last" } ) );
     EXPECT_EQ( Repository.FindPlayer( CString( "Good" ) )->GetAiParameters().GetBuildPreferences()[ 2 ], CString( "F" ) );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 // Player files travel between players: each file that asks what no player
@@ -135,6 +138,7 @@ TEST_F( PlayerRepositoryTest, MissingFolderLoadsNothing )
 
 TEST( PlayerRepositoryListTest, FindAddAndRemoveTransientPlayers )
 {
+    CExpectAssertions Provoked;
     TPlayerRepository Repository;
     Repository.AddPlayer( MakePlayer( "Cpu1", PLAYERTYPE_COMPUTER ) );
     TPlayer* pFirstTwin = MakePlayer( "Twin", PLAYERTYPE_COMPUTER );
@@ -153,10 +157,12 @@ TEST( PlayerRepositoryListTest, FindAddAndRemoveTransientPlayers )
 
     Repository.RemovePlayer( pFirstTwin );
     EXPECT_EQ( NamesOf( Repository ), ( std::vector<std::string>{ "Cpu1", "Twin", "Cpu2" } ) );
+    EXPECT_TRUE( Provoked.Saw( "pPlayer && pPlayer != TPlayer::Null()" ) );
 }
 
 TEST( AvatarRepositoryTest, BuiltInAvatarsAndLookups )
 {
+    CExpectAssertions Provoked;
     TAvatarRepository Repository;
     ASSERT_EQ( Repository.GetAvatars().size(), 14u );
     for ( int i = 0; i < 14; ++i )
@@ -170,6 +176,8 @@ TEST( AvatarRepositoryTest, BuiltInAvatarsAndLookups )
     EXPECT_EQ( Repository.FindAvatar( CString( "owl" ) ), nullptr );
     EXPECT_EQ( Repository.FindAvatar( TNumericId( 13 ) )->GetName(), CString( "Sphinx" ) );
     EXPECT_EQ( Repository.FindAvatar( TNumericId( 15 ) ), nullptr );
+    EXPECT_TRUE( Provoked.Saw( "!\"avatarrepository: no avatar of that id\"" ) );
+    EXPECT_TRUE( Provoked.Saw( "!\"avatarrepository: no avatar of that name\"" ) );
 }
 
 TEST( AvatarRepositoryTest, AvatarBlockRoundTrip )
@@ -244,6 +252,7 @@ protected:
 
 TEST_F( MapRepositoryTest, LoadsEveryMapFolderAndRegistersPreviews )
 {
+    CExpectAssertions Provoked;
     AddMapFolder( _Folder / "map" / "north" );
     AddMapFolder( _Folder / "map" / "south" );
     fs::create_directories( _Folder / "map" / "broken" );  // no definition: skipped
@@ -270,6 +279,7 @@ TEST_F( MapRepositoryTest, LoadsEveryMapFolderAndRegistersPreviews )
     Repository.Clear();
     EXPECT_TRUE( Repository.GetDefinitions().empty() );
     EXPECT_EQ( Repository.GetMap( CString( "south" ) ), nullptr );
+    EXPECT_TRUE( Provoked.Saw( "!\"maprepository: no map of that name\"" ) );
 }
 
 TEST_F( MapRepositoryTest, AddMapRefusesPathsThatClimbOut )

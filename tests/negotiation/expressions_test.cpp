@@ -1,4 +1,5 @@
 #include "negotiationfixture.h"
+#include "assertionguard.h"
 
 #include <functional>
 #include <vector>
@@ -231,6 +232,7 @@ TEST( ExpressionAccessors, UnitProvinceAndOrderRecords )
 
 TEST( ExpressionTexts, StageDependentTitlesAndArguments )
 {
+    CExpectAssertions Provoked;
     const CMoveExpression Convoyed = Mv( "lon", "England", "bel", true );
     EXPECT_EQ( Render( Convoyed.GetTitle( Context( DRAFT ) ) ), "DRAFT MOVE (by convoy)" );
     EXPECT_EQ( Render( Mv( "lon", "England", "bel" ).GetTitle( Context( IMAGINATION ) ) ), "IMAGINE MOVE" );
@@ -253,4 +255,5 @@ TEST( ExpressionTexts, StageDependentTitlesAndArguments )
                "This will draft a demilitarized zone bel forbidding any unit from France and Germany to move there." );
     EXPECT_EQ( Render( CDemilitarizedExpression( Prov( "bel" ) ).GetTitle( Context( TRUTH ) ) ),
                "Unknown stage, report to Ostrell support" );
+    EXPECT_TRUE( Provoked.Saw( "!\"Unknown stage\"" ) );
 }

@@ -1,4 +1,5 @@
 #include "negotiationfixture.h"
+#include "assertionguard.h"
 
 #include <functional>
 
@@ -124,6 +125,7 @@ TEST( ExpressionSet, IntersectIncludesSubsetContains )
 // demilitarized before ownership) and reads back into the same kinds.
 TEST( ExpressionSet, TextFormOrderAndRoundTrip )
 {
+    CExpectAssertions Provoked;
     CExpressionSet Set;
     Set.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Prov( "bel" ), Nat( "France" ) ) );
     Set.AddBuild( CBuildExpression( U( "par", "France" ) ) );
@@ -165,6 +167,8 @@ TEST( ExpressionSet, TextFormOrderAndRoundTrip )
     EXPECT_EQ( FromGarbled.GetHolds().GetSize(), 1 );
     EXPECT_EQ( FromGarbled.GetUnits().GetSize(), 1 );
     EXPECT_EQ( FromGarbled.GetMoves().GetSize(), 1 );
+    EXPECT_TRUE( Provoked.Saw( "!\"Not an expression kind\"" ) );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( ExpressionSetQueries, CountsAndAdjustment )

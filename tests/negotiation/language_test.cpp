@@ -1,4 +1,5 @@
 #include "negotiationfixture.h"
+#include "assertionguard.h"
 
 #include "foundation/keywordids.h"
 #include "negotiation/conversation.h"
@@ -73,6 +74,7 @@ TEST( NationSet, TextFormAndPhrase )
 
 TEST( StageAndDimension, EqualityAndTextForm )
 {
+    CExpectAssertions Provoked;
     TNation* a = Nat( "Austria" );
     EXPECT_TRUE( CStage( DRAFT, a ) == CStage( DRAFT, a ) );
     EXPECT_FALSE( CStage( DRAFT, a ) == CStage( DRAFT, Nat( "Italy" ) ) );
@@ -99,10 +101,12 @@ TEST( StageAndDimension, EqualityAndTextForm )
     CDimension Read;
     ReadKeyed( Old, false, Read );
     EXPECT_TRUE( Read.GetStage() == CStage( ULTIMATUM, nullptr ) );
+    EXPECT_TRUE( Provoked.Saw( "false" ) );
 }
 
 TEST( Statement, TextFormAndErrors )
 {
+    CExpectAssertions Provoked;
     CExpressionSet Set;
     Set.AddMove( Mv( "par", "France", "bur" ) );
     const CStatement Statement( CDimension( TPalandryTime( 1901, 4 ), CStage( SUGGESTION, nullptr ), CNationSet( Nat( "France" ) ) ), Set );
@@ -120,6 +124,7 @@ TEST( Statement, TextFormAndErrors )
     EXPECT_EQ( nErrors, 1 );
     EXPECT_EQ( WithExtra.GetExpressionSet().GetSize(), 1 );
     EXPECT_TRUE( WithExtra.GetDimension().GetStage() == CStage() );
+    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( Conversation, LookupsVisibilityAndMerge )

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +124,7 @@ TEST_F( SysConfigFiles, FileExistsAndDeleteFile )
 
 TEST( MsWinDxSysConfig, ThreadStringsBelongToTheirThread )
 {
+    CExpectAssertions Provoked;
     CMsWinDxSysConfig Config;
     Config.SetThreadString( "SessionName", "first" );
     Config.SetThreadString( "SessionName", "game" );
@@ -139,6 +141,7 @@ TEST( MsWinDxSysConfig, ThreadStringsBelongToTheirThread )
     EXPECT_EQ( SeenElsewhere, "" );
     EXPECT_STREQ( Config.GetThreadString( "SessionName" ).GetCharPtr(), "game" );
     EXPECT_TRUE( Config.GetThreadString( "Missing" ).IsEmpty() );
+    EXPECT_TRUE( Provoked.Saw( "_ThreadSpecificStrings.Get( ::GetCurrentThreadId() ).Contains( Key )" ) );
 }
 
 TEST( MsWinDxSysConfig, OwnLockIsTheSystemLock )
