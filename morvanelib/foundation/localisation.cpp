@@ -278,13 +278,41 @@ CTable CTextDatabase::Export() const
 // The global database
 //
 
+namespace
+{
+    // The text of the table without the cells beyond the last language the
+    // game knows: they hold nothing the database uses, and a table is
+    // rectangular, so one long line would otherwise cost a cell in every
+    // row for each of its cells.
+    CString KeepLanguageColumns( const CString& Text )
+    {
+        const int nKeptSeparators = 1 + LANGUAGE_SWEDISH;   // context, key, one column per language
+        const TCHAR* pText = Text.GetTCharPtr();
+        const int nLength = Text.GetLength();
+        std::u16string Kept;
+        Kept.reserve( static_cast<std::size_t>( nLength ) );
+        int nSeparators = 0;
+        for ( int i = 0; i < nLength; ++i )
+        {
+            const TCHAR Unit = pText[i];
+            if ( Unit == u'\n' )
+                nSeparators = 0;
+            else if ( Unit == u';' && ++nSeparators > nKeptSeparators )
+                continue;
+            if ( nSeparators <= nKeptSeparators )
+                Kept.push_back( Unit );
+        }
+        return CString( Kept.c_str(), static_cast<int>( Kept.size() ) );
+    }
+}
+
 void LoadTextDatabase( CFile& File )
 {
     CBlob Blob;
     File.ReadBlob( Blob );   // an incomplete read keeps what was read
     // The file says whether its characters are 16-bit units (a UTF-16 file
     // with its byte-order mark) or single bytes.
-    const CTable Table( Blob.ToText( File.Is16BitUnits() ) );
+    const CTable Table( KeepLanguageColumns( Blob.ToText( File.Is16BitUnits() ) ) );
     SetTextDatabase( new CTextDatabase( Table ) );
 }
 

@@ -246,3 +246,22 @@ TEST_F( LocalisationTest, RepeatedRowsAndVariantsCostNothingMore )
     EXPECT_EQ( Render( Db, "c", "distinct", ENGLISH ), CString( "0" ) );
     EXPECT_EQ( Db.GetNoOfEntries(), 3 );
 }
+
+// The table is rectangular: a single line with a great many cells must not
+// make every other row that wide. Cells beyond the languages are dropped as
+// the file is read.
+TEST_F( LocalisationTest, OneVeryWideLineCostsOnlyItsOwnText )
+{
+    std::string Text = "c;wide;W;" + std::string( 4000, ';' ) + "\n";
+    for ( int i = 0; i < 4000; ++i )
+        Text += "c;k" + std::to_string( i ) + ";E" + std::to_string( i ) + ";G;F;S;beyond\n";
+    CBlob Blob;
+    Blob.Append( Text.data(), static_cast<int>( Text.size() ) );
+    CMemoryFile File( &Blob, false, FILE_MODE_TEXT );
+    LoadTextDatabase( File );
+    CTextDatabase& Db = GetTextDatabase();
+    EXPECT_EQ( Render( Db, "c", "wide", ENGLISH ), CString( "W" ) );
+    EXPECT_EQ( Render( Db, "c", "k3999", ENGLISH ), CString( "E3999" ) );
+    EXPECT_EQ( Render( Db, "c", "k3999", CGrammar( 0, 0, 0, LANGUAGE_SWEDISH ) ), CString( "S" ) );
+    EXPECT_EQ( Db.Lookup( CString( "k0" ), CString( "c" ) ).GetMaxLanguage(), LANGUAGE_SWEDISH );
+}

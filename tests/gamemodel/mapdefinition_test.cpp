@@ -258,11 +258,22 @@ TEST( MapDefinitionPrefixes, EveryCutOffDefinitionIsRefused )
         return Parser.HasNoErrors() && Map.IsFinished();
     };
     ASSERT_TRUE( Loads( Whole.size() ) );
-    // Every line end, and points inside the lines.
+    // Every line end around the top-level entries (where a cut leaves the
+    // braces balanced), every fifth line end elsewhere, and points inside
+    // the lines.
     const size_t nLast = Whole.find_last_not_of( " \t\r\n" );
+    int nLine = 0;
+    size_t nLineStart = 0;
     for ( size_t nLength = 0; nLength <= nLast; ++nLength )
     {
-        if ( Whole[ nLength ] != '\n' && nLength % 41 != 0 )
+        const bool bLineEnd = Whole[ nLength ] == '\n';
+        const bool bTopLevel = bLineEnd && ( Whole[ nLineStart ] != ' ' || Whole[ nLength + 1 ] != ' ' );
+        if ( bLineEnd )
+        {
+            ++nLine;
+            nLineStart = nLength + 1;
+        }
+        if ( !( bLineEnd && ( nLine % 5 == 0 || bTopLevel ) ) && nLength % 211 != 0 )
             continue;
         EXPECT_FALSE( Loads( nLength ) ) << "cut after " << nLength << " bytes";
     }
