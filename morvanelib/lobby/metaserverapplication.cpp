@@ -178,6 +178,7 @@ void CMetaserverApplication::ExecuteRequest( const CCommandPacket& Packet )
                                       << Packet.GetSenderId() << ": clients send requests only" << std::endl;
         return;
     }
+    _nExecuted.fetch_add( 1, std::memory_order_relaxed );
     try
     {
         pCommand->Execute();
