@@ -327,10 +327,13 @@ void BM_LobbyLoad( benchmark::State& State )
         // 1. Connections and logins.
         std::vector<std::unique_ptr<CClient>> Clients;
         const auto ConnectStart = TClock::now();
+        int nNextService = 0;
         for ( int nUser = 0; nUser < USERS; ++nUser )
         {
             Clients.push_back( std::make_unique<CClient>( nUser, nPort ) );
             CSession& Session = Clients.back()->Session;
+            // A lobby client never takes the server's place.
+            Session.DisableHostTakeOver();
             if ( !Session.Connect() )
             {
                 State.SkipWithError( "a client could not connect" );
@@ -340,7 +343,7 @@ void BM_LobbyLoad( benchmark::State& State )
                 Session.Synchronize();
             // The clients already connected keep their connections serviced.
             for ( int nOther = 0; nOther < 50 && nOther < nUser; ++nOther )
-                Clients[ ( nUser * 50 + nOther ) % nUser ]->Session.Update();
+                Clients[ nNextService++ % nUser ]->Session.Update();
         }
         std::fprintf( stderr, "%d connected in %.1f s\n", USERS, Seconds( ConnectStart ) );
         const auto LoginStart = TClock::now();

@@ -188,6 +188,7 @@ private:
     CMetaserverSettings _Settings;
     std::deque<std::unique_ptr<CCommandPacket>> _Waiting;
     std::map<int, CConnection> _Connections;
+    double _fLastStrangerCheck = 0.0;
     int _nPendingLogins;
     std::atomic<long> _nExecuted{ 0 };
 };
