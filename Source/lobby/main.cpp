@@ -185,9 +185,8 @@ int Serve( CSqlDatabase& Database, const COptions& Options, const CPasswordStren
     const CString Motd = CMetaserverApplication::ReadMotd( CString( Options.Motd.c_str() ) );
 
     const int nPeers = std::min( Options.nMaxPeers, MAX_NETWORK_PEERS );
-    if ( nPeers < Options.nMaxPeers )
-        std::cout << "ENet serves at most " << MAX_NETWORK_PEERS << " connections; the peer limit is " << nPeers
-                  << "." << std::endl;
+    std::cout << "Serving at most " << nPeers << " connections (ENet serves no more than " << MAX_NETWORK_PEERS
+              << "), " << Options.nMaxPerAddress << " from one address." << std::endl;
     CSession Session( CString( METASERVER_SESSION_NAME ),
                       CString( Options.Bind.empty() ? "localhost" : Options.Bind.c_str() ), SESSION_MODE_LOBBY_LISTENER,
                       Options.nPort, nPeers, 0, 0, CVersion( CString( Options.Version.c_str() ) ) );

@@ -96,11 +96,13 @@ int CLobbyStore::GetUserId( const CString& Name )
 
 CUserRecord CLobbyStore::ReadUser( const CQueryResult& Result, int nRow )
 {
-    const CString Type = Result.GetField( nRow, 3 );
-    const int nType = Type == CString( USER_TYPE_ADMINISTRATOR ) ? 2 : Type == CString( USER_TYPE_STAFF ) ? 1 : 0;
-    return CUserRecord( Result.GetField( nRow, 0 ).ToInt(), Result.GetField( nRow, 1 ), nType,
-                        Result.GetField( nRow, 2 ).ToInt() == 1,
-                        Result.GetField( nRow, 4 ) == CString( STATUS_BAN ) ? 1 : 0 );
+    static const CString Administrator( USER_TYPE_ADMINISTRATOR );
+    static const CString Staff( USER_TYPE_STAFF );
+    static const CString Ban( STATUS_BAN );
+    const CString& Type = Result.Field( nRow, 3 );
+    const int nType = Type == Administrator ? 2 : Type == Staff ? 1 : 0;
+    return CUserRecord( Result.Field( nRow, 0 ).ToInt(), Result.Field( nRow, 1 ), nType,
+                        Result.Field( nRow, 2 ).ToInt() == 1, Result.Field( nRow, 4 ) == Ban ? 1 : 0 );
 }
 
 std::vector<CUserRecord> CLobbyStore::GetAllUsers()
@@ -126,7 +128,7 @@ std::vector<CUserRecord> CLobbyStore::GetLadder()
     for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
     {
         CUserRecord User = ReadUser( Result, nRow );
-        auto Field = [ & ]( int nColumn ) { return Result.GetField( nRow, C + nColumn ).ToInt(); };
+        auto Field = [ & ]( int nColumn ) { return Result.Field( nRow, C + nColumn ).ToInt(); };
         User.SetStatistics( Field( 0 ), Field( 1 ), Field( 3 ), Field( 2 ), Field( 4 ), Field( 5 ), nRow + 1 );
         Users.push_back( std::move( User ) );
     }

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include <thread>
+#include <unordered_set>
 
 #include "foundation/file.h"
 #include "foundation/log.h"
@@ -178,6 +179,7 @@ void CMetaserverApplication::ExecuteRequest( const CCommandPacket& Packet )
                                       << Packet.GetSenderId() << ": clients send requests only" << std::endl;
         return;
     }
+    _nExecuted.fetch_add( 1, std::memory_order_relaxed );
     try
     {
         pCommand->Execute();
@@ -292,18 +294,18 @@ void CMetaserverApplication::DropStrangers()
 {
     if ( !_pSession || _Connections.empty() )
         return;
+    // Once a second is often enough.
     const double fNow = _Clock();
+    if ( fNow - _fLastStrangerCheck < 1.0 )
+        return;
+    _fLastStrangerCheck = fNow;
+    std::unordered_set<int> LoggedIn;
+    for ( const auto& pUser : _Users )
+        LoggedIn.insert( pUser->GetClientId() );
     std::vector<int> Strangers;
     for ( const auto& Entry : _Connections )
-    {
-        if ( fNow - Entry.second.fJoined < _Settings.fLoginGraceSeconds )
-            continue;
-        bool bLoggedIn = false;
-        for ( const auto& pUser : _Users )
-            bLoggedIn = bLoggedIn || pUser->GetClientId() == Entry.first;
-        if ( !bLoggedIn )
+        if ( fNow - Entry.second.fJoined >= _Settings.fLoginGraceSeconds && !LoggedIn.count( Entry.first ) )
             Strangers.push_back( Entry.first );
-    }
     for ( int nId : Strangers )
     {
         MORVANE_LOG( LOG_METASERVER ) << "Dropped client " << nId << ": it never logged in" << std::endl;

@@ -42,7 +42,7 @@ struct CMetaserverSettings
     // Requests that may wait; more are dropped.
     int nMaxWaitingRequests = 50000;
     // Logins whose passwords are being checked.
-    int nMaxPendingLogins = 256;
+    int nMaxPendingLogins = 1024;
 };
 
 class CMetaserverApplication : public CRefObject, public CSessionListener
@@ -74,6 +74,8 @@ public:
     void OnNetworkNotification( int nCode ) override;
     CMetaserverSettings& GetSettings() { return _Settings; }
     int GetWaitingRequestCount() const { return static_cast<int>( _Waiting.size() ); }
+    // Requests executed so far (readable from any thread).
+    long GetExecutedCount() const { return _nExecuted.load( std::memory_order_relaxed ); }
 
     // Checks a login: the account, its ban, its password (on the password
     // worker). A good login marks the account present and registers the
@@ -186,7 +188,9 @@ private:
     CMetaserverSettings _Settings;
     std::deque<std::unique_ptr<CCommandPacket>> _Waiting;
     std::map<int, CConnection> _Connections;
+    double _fLastStrangerCheck = 0.0;
     int _nPendingLogins;
+    std::atomic<long> _nExecuted{ 0 };
 };
 
 #endif

@@ -27,11 +27,16 @@ std::vector<CString> CQueryResult::GetRow( int nRow ) const
 
 CString CQueryResult::GetField( int nRow, int nColumn ) const
 {
+    return Field( nRow, nColumn );
+}
+
+const CString& CQueryResult::Field( int nRow, int nColumn ) const
+{
     if ( nRow < 0 || nRow >= GetRowCount() )
-        return CString();
+        return GetEmptyString();
     const std::vector<CString>& Row = _Rows[ nRow ];
     if ( nColumn < 0 || nColumn >= static_cast<int>( Row.size() ) )
-        return CString();
+        return GetEmptyString();
     return Row[ nColumn ];
 }
 

@@ -23,6 +23,8 @@ public:
     // Outside the table: an empty row, an empty text.
     std::vector<CString> GetRow( int nRow ) const;
     CString GetField( int nRow, int nColumn ) const;
+    // The same without a copy; the empty text outside the table.
+    const CString& Field( int nRow, int nColumn ) const;
 
     // `row` = { fields } for every row that has fields.
     void Write( CWriter& Writer ) const override;

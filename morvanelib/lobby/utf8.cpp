@@ -59,6 +59,13 @@ std::string ToUtf8( const CString& Text )
 
 CString FromUtf8( const char* pText, size_t nLength )
 {
+    // Most texts are plain ASCII: each byte is one unit.
+    size_t nAscii = 0;
+    while ( nAscii < nLength && static_cast<unsigned char>( pText[ nAscii ] ) < 0x80 )
+        ++nAscii;
+    if ( nAscii == nLength )
+        return CString( pText, static_cast<int>( nLength ) );
+
     std::vector<TCHAR> Units;
     Units.reserve( nLength );
     const auto* pBytes = reinterpret_cast<const unsigned char*>( pText );

@@ -45,6 +45,11 @@ bool CSqliteDatabase::Connect( const CString& )
     // Another process (an operator's shell, a backup) may hold the file for
     // a moment.
     sqlite3_busy_timeout( _pDatabase, 5000 );
+    // A write-ahead log synchronised at checkpoints: a login's or a chat
+    // command's small write costs no disc flush of its own. A power cut may
+    // lose the last moments; the file stays sound.
+    sqlite3_exec( _pDatabase, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr );
+    sqlite3_exec( _pDatabase, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr );
     return true;
 }
 

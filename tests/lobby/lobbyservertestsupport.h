@@ -59,6 +59,8 @@ public:
           _Announce( *this ),
           _Launch( *this )
     {
+        // A lobby client never takes the server's place.
+        _Session.DisableHostTakeOver();
     }
 
     void Post( COrder* pOrder ) { _Session.PostOrder( pOrder ); }

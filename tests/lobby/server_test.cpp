@@ -235,3 +235,18 @@ TEST_P( LobbyServer, ClientsCannotRunWhatIsNotARequest )
 
 INSTANTIATE_TEST_SUITE_P( Engines, LobbyServer, ::testing::ValuesIn( ENGINES ),
                           []( const ::testing::TestParamInfo<CEngine>& Info ) { return Info.param.pName; } );
+
+TEST_P( LobbyServer, ConnectionsThatNeverLogInOrCrowdOneAddressAreDropped )
+{
+    Account( "anna", "pw" );
+    App().GetSettings().nMaxConnectionsPerAddress = 2;
+    App().GetSettings().fLoginGraceSeconds = 10.0;
+    LoggedIn( "anna", "pw" );
+    Connect();
+    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 2u; } ) );
+    Connect();
+    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 2u; } ) ) << "a third from 127.0.0.1 goes";
+    _fNow += 11.0;
+    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 1u; } ) ) << "the one that never logged in goes";
+    EXPECT_TRUE( App().FindUser( CString( "anna" ) ) );
+}
