@@ -376,8 +376,11 @@ void Match::OnEnd()
 {
     if ( _nNestedReads > 0 )
         return;
+    // A document that names no map is refused by its loader; until then its
+    // board stands on the order set's map, as in a copy of such a match.
+    TMap* pMap = _pMap == ::GetMap() ? _OrderSet.GetMap() : _pMap;
     CExpressionSet Combined( GetTruth() );
-    for ( TNation* pNation : GetMap()->GetNations() )
+    for ( TNation* pNation : pMap->GetNations() )
         Combined.AddSet( GetOwnOrders( pNation, _Time ) );
     RebuildBoard( Combined );
     if ( _Time.GetPhaseKind() == TPalandryTime::RESOLUTION_KIND )

@@ -92,7 +92,6 @@ public:
 
 TEST( MatchDocument, NewMatchWritesTheDefaults )
 {
-    CExpectAssertions Provoked;
     auto pMatch = NewMatch();
     const std::string Text = WriteText( *pMatch );
     for ( const char* pEntry : { "name=\"\"", "year=0", "season=spring", "visual_start_year=1800",
@@ -110,7 +109,6 @@ TEST( MatchDocument, NewMatchWritesTheDefaults )
     std::unique_ptr<Match> pCopy( pMatch->Clone() );
     ASSERT_TRUE( pCopy );
     EXPECT_EQ( WriteText( *pCopy ), Text );
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
@@ -194,7 +192,6 @@ TEST( MatchDocument, ReadingPlacesTheBoardAndTheStatements )
 
 TEST( MatchDocument, BadDocumentsAreRefusedNotHalfLoaded )
 {
-    CExpectAssertions Provoked;
     struct SCase
     {
         const char* _pWhat;
@@ -228,7 +225,6 @@ TEST( MatchDocument, BadDocumentsAreRefusedNotHalfLoaded )
                                     &Errors ),
                nullptr );
     EXPECT_FALSE( Errors.IsEmpty() );
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MatchDocument, TerritoryTableFollowsOwnersAndLastOccupants )

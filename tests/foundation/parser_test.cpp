@@ -119,18 +119,15 @@ TEST(Parser, EmptyDocumentCallsOnEndOnce)
 
 TEST(Parser, MalformedValueIsRecordedAndSuppressesOnEnd)
 {
-    CExpectAssertions Provoked;
     SRead Read("name = first\n\nyear = abc\nname = second\n");
     EXPECT_EQ(Read.Errors(), "Malformed token: abc, near line: 3\n");
     EXPECT_EQ(Read._Record._nYear, -1);
     EXPECT_EQ(Read._Record._Name, CString("second"));
     EXPECT_EQ(Read._Record._nOnEnd, 0);
-    EXPECT_TRUE(Provoked.Saw("NULL"));
 }
 
 TEST(Parser, UnknownKeysAreSkippedWhole)
 {
-    CExpectAssertions Provoked;
     // A nested block, a list with an odd number of elements, a bare word and
     // a quoted key are each skipped, and reading goes on after them.
     SRead Read("unknownkey = { a = { b = { c = 1 } } d = 2 }\nyear = 5\n"
@@ -142,12 +139,11 @@ TEST(Parser, UnknownKeysAreSkippedWhole)
                              "Unexpected token: other, near line: 3\n"
                              "Unexpected token: bare, near line: 5\n"
                              "Unexpected token: quoted key, near line: 6\n");
-    EXPECT_TRUE(Provoked.Saw("NULL"));
+    EXPECT_EQ(Read._Record._nOnEnd, 0);
 }
 
 TEST(Parser, BrokenEntryHeadsNeverFeedStaleValues)
 {
-    CExpectAssertions Provoked;
     // A key without "=", a value missing before "}", a block where a number
     // belongs and a keyless block: each is recorded, no earlier value is
     // used again, and the following entries are still read in their blocks.
@@ -158,23 +154,20 @@ TEST(Parser, BrokenEntryHeadsNeverFeedStaleValues)
     EXPECT_EQ(Read._Record._pChild->_Name, CString("unset"));
     EXPECT_FALSE(Read._pParser->HasNoErrors());
     EXPECT_EQ(Read._Record._nOnEnd, 0);
-    EXPECT_TRUE(Provoked.Saw("NULL"));
 }
 
 TEST(Parser, StringsWithLineFeeds)
 {
-    CExpectAssertions Provoked;
     SRead Read("name = \"two\nlines\"\ntext = \"two\nlines\"\n");
     EXPECT_EQ(Read._Record._Name, CString("Unreadable String"));
     EXPECT_EQ(Read._Record._Text, CString("two\nlines"));
     EXPECT_EQ(Read._pParser->GetNoOfErrors(), 1);
     EXPECT_EQ(Read._pParser->GetError(0)._Message, CString("Malformed"));
-    EXPECT_TRUE(Provoked.Saw("NULL"));
+    EXPECT_EQ(Read._Record._nOnEnd, 0);
 }
 
 TEST(Parser, LineFeedsAreFoundAtEveryPlaceOfTheText)
 {
-    CExpectAssertions Provoked;
     // The search looks at several units at once; a line feed in any place,
     // and units that differ from it only in a few bits, must be told apart.
     for (int nPlace = 0; nPlace < 11; ++nPlace) {
@@ -182,13 +175,16 @@ TEST(Parser, LineFeedsAreFoundAtEveryPlaceOfTheText)
         Value.insert(size_t(nPlace), "\n");
         SRead Read("name = \"" + Value + "\"\n");
         EXPECT_EQ(Read._Record._Name, CString("Unreadable String")) << nPlace;
+        EXPECT_EQ(Read._pParser->GetNoOfErrors(), 1) << nPlace;
+        EXPECT_EQ(Read._Record._nOnEnd, 0) << nPlace;
     }
     SRead Near("name = \"\x0b\x08\x0e\x0a\x2a\"\n");
     EXPECT_EQ(Near._Record._Name, CString("Unreadable String"));
+    EXPECT_EQ(Near._Record._nOnEnd, 0);
     SRead None("name = \"\x0b\x08\x0e\x0b\x2a\x8a\x0c\x09\x0d\"\n");
     EXPECT_EQ(None._Record._Name, CString("\x0b\x08\x0e\x0b\x2a\x8a\x0c\x09\x0d"));
     EXPECT_TRUE(None._pParser->HasNoErrors()) << None.Errors();
-    EXPECT_TRUE(Provoked.Saw("NULL"));
+    EXPECT_EQ(None._Record._nOnEnd, 1);
 }
 
 TEST(Parser, BinaryStringsEndAtTheirFirstZeroUnit)
@@ -234,7 +230,6 @@ TEST(Parser, BinaryStringsEndAtTheirFirstZeroUnit)
 
 TEST(Parser, FloatBlocksOfTheWrongLengthKeepTheirPlace)
 {
-    CExpectAssertions Provoked;
     SRead TooShort("position = { 1 2 }\nyear = 3\n");
     EXPECT_FLOAT_EQ(TooShort._Record._Floats[1], 2);
     EXPECT_FLOAT_EQ(TooShort._Record._Floats[2], 7);
@@ -249,14 +244,16 @@ TEST(Parser, FloatBlocksOfTheWrongLengthKeepTheirPlace)
     SRead NotABlock("position = 1\nyear = 3\n");
     EXPECT_FLOAT_EQ(NotABlock._Record._Floats[0], 7);
     EXPECT_EQ(NotABlock._Record._nYear, 3);
-    EXPECT_TRUE(Provoked.Saw("NULL"));
+    EXPECT_EQ(NotABlock._pParser->GetNoOfErrors(), 1);
+    for (const SRead* pRead : {&TooShort, &TooLong, &NotABlock})
+        EXPECT_EQ(pRead->_Record._nOnEnd, 0);
 }
 
 TEST(Parser, BlobsDecodeAndRejectBadBase64)
 {
-    CExpectAssertions Provoked;
     SRead Good("data = {\nAAEC\nAw=\n=\n}\nyear = 1\n");
     EXPECT_EQ(Good.Errors(), "");
+    EXPECT_EQ(Good._Record._nOnEnd, 1);
     ASSERT_EQ(Good._Record._Blob.GetSize(), 4);
     EXPECT_EQ(Good._Record._Blob.GetData()[3], 3);
 
@@ -266,13 +263,12 @@ TEST(Parser, BlobsDecodeAndRejectBadBase64)
         EXPECT_EQ(Bad._Record._nYear, 1) << szBad;
         ASSERT_EQ(Bad._pParser->GetNoOfErrors(), 1) << szBad;
         EXPECT_EQ(Bad._pParser->GetError(0)._Message, CString("Malformed"));
+        EXPECT_EQ(Bad._Record._nOnEnd, 0) << szBad;
     }
-    EXPECT_TRUE(Provoked.Saw("NULL"));
 }
 
 TEST(Parser, DeepNestingIsLimited)
 {
-    CExpectAssertions Provoked;
     std::string Text;
     const int nLevels = 100000;
     for (int i = 0; i < nLevels; ++i)
@@ -284,7 +280,7 @@ TEST(Parser, DeepNestingIsLimited)
     SRead Read(Text);
     EXPECT_EQ(Read._Record._Name, CString("after"));
     EXPECT_EQ(Read._pParser->GetError(0)._Message, CString("Nested too deeply"));
-    EXPECT_TRUE(Provoked.Saw("NULL"));
+    EXPECT_EQ(Read._Record._nOnEnd, 0);
 }
 
 TEST(Parser, ReferencesTakeTheSessionName)
@@ -316,7 +312,6 @@ struct CRecordCreator : public CCreator
 
 TEST(Parser, CreateAndReadAsksTheCreator)
 {
-    CExpectAssertions Provoked;
     CBlob Blob;
     auto pParser = ParserOf("map = { year = 3 }\nsprite = { a = b }\nmap = { year = 4 }\n", Blob);
     CRecordCreator Creator;
@@ -330,7 +325,6 @@ TEST(Parser, CreateAndReadAsksTheCreator)
     std::unique_ptr<CPersistent> pLast(pParser->CreateAndRead(Creator));
     ASSERT_NE(pLast, nullptr);
     EXPECT_EQ(static_cast<TRecord*>(pLast.get())->_nYear, 4);
-    EXPECT_TRUE(Provoked.Saw("NULL"));
 }
 
 TEST(Parser, SymbolsAreCopiedAndSearchedByName)
@@ -354,7 +348,6 @@ TEST(Parser, SymbolsAreCopiedAndSearchedByName)
 
 TEST(Parser, BinaryFaultsBecomeErrors)
 {
-    CExpectAssertions Provoked;
     const unsigned char Bytes[] = {0x77, 0x00, 0x01, 0x00, 0x0C, 0x00, 5, 0, 0, 0, // year = 5
                                    0x1A, 0x00, 0x01, 0x00, 0x0F, 0x00, 0xFF, 0xFF, // name = <length 65535>
                                    0x77, 0x00, 0x01, 0x00, 0x0C, 0x00, 6, 0, 0, 0};
@@ -368,7 +361,6 @@ TEST(Parser, BinaryFaultsBecomeErrors)
     ASSERT_FALSE(Parser.HasNoErrors());
     EXPECT_EQ(Parser.GetError(0)._Message, CString("Malformed"));
     EXPECT_EQ(Record._nOnEnd, 0);
-    EXPECT_TRUE(Provoked.Saw("NULL"));
 }
 
 // A document cut off inside any block, or holding a closing brace that closes

@@ -9,7 +9,6 @@
 #include "foundation/parser.h"
 #include "foundation/persistent.h"
 #include "foundation/textlexer.h"
-#include "assertionguard.h"
 
 namespace
 {
@@ -21,7 +20,6 @@ class CKnowsNothing : public CPersistent
 
 TEST( ParserLimits, ErrorsBeyondTheCapAreCountedNotKept )
 {
-    CExpectAssertions Provoked;
     const int nEntries = MAX_PARSER_ERRORS + 25;
     std::string Text;
     Text.reserve( static_cast<size_t>( nEntries ) * 8 );
@@ -41,5 +39,4 @@ TEST( ParserLimits, ErrorsBeyondTheCapAreCountedNotKept )
     // The kept errors, one a line, and one line for those that were not kept.
     EXPECT_EQ( nLines, static_cast<size_t>( MAX_PARSER_ERRORS ) + 1 );
     EXPECT_NE( Errors.find( "Too many errors token: 25 more" ), std::string::npos ) << Errors.substr( Errors.size() - 200 );
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }

@@ -212,7 +212,6 @@ TEST( MapTest, UnknownNamesRaiseWhileFinishing )
 
 TEST( MapTest, ReadingErrorsLeaveTheMapUnfinished )
 {
-    CExpectAssertions Provoked;
     const std::string Body = "locations = {" + Loc( "A", "A", false, "" ) + "} provinces = {" + Prov( "A" ) + "}\n";
     struct SCase
     {
@@ -238,7 +237,6 @@ TEST( MapTest, ReadingErrorsLeaveTheMapUnfinished )
         EXPECT_EQ( Map.GetLocations().size(), 1u );
         EXPECT_EQ( Map.GetProvinces().size(), 1u );
     }
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MapTest, LocationKindAndDuplicateNames )
@@ -367,7 +365,7 @@ TEST( MapLimits, MoreLocationsThanTheSetsHoldAreRefused )
             if ( i % 2 == 0 )
                 Provinces += Prov( Province );
         }
-        const std::string Text = "locations = {" + Locations + "} provinces = {" + Provinces + "}";
+        const std::string Text = "locations = {" + Locations + "} provinces = {" + Provinces + "}\n" + OneNation( "P0" );
         TStandardMap Map;
         if ( nLocations == MAX_NO_OF_LOCATIONS )
         {
@@ -383,7 +381,7 @@ TEST( MapLimits, MoreLocationsThanTheSetsHoldAreRefused )
         }
         catch ( const CException& Exception )
         {
-            EXPECT_TRUE( DescriptionEndsWith( Exception, "Too many locations: 128" ) ) << Narrow( Exception.GetDescription() );
+            EXPECT_TRUE( DescriptionEndsWith( Exception, "More than a map holds: " + std::to_string( MAX_NO_OF_LOCATIONS ) + " location entries" ) ) << Narrow( Exception.GetDescription() );
         }
         EXPECT_FALSE( Map.IsFinished() );
     }

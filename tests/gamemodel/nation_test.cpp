@@ -65,12 +65,10 @@ TEST( NationTest, WritesHomeProvincesOnlyWhenItHasSome )
 
 TEST( NationTest, NumericIdMustFitItsByte )
 {
-    CExpectAssertions Provoked;
     TNumericId Id;
     ASSERT_TRUE( ReadText( Id, WriteText( TNumericId( 7 ) ) ) );
     EXPECT_EQ( Id.GetId(), 7 );
     // 260 would otherwise be read as nation 4.
     EXPECT_FALSE( ReadText( Id, "numericid = 260\n" ) );
     EXPECT_EQ( Id.GetId(), 7 );
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }

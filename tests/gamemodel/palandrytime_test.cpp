@@ -53,7 +53,6 @@ TEST( PalandryTimeTest, Texts )
 
 TEST( PalandryTimeTest, WritesAndReadsItsKeys )
 {
-    CExpectAssertions Provoked;
     CScratchFolder Folder;
     {
         CWriter Writer( CString( Folder.File( "time.txt" ).c_str() ), false, false );
@@ -72,5 +71,4 @@ TEST( PalandryTimeTest, WritesAndReadsItsKeys )
     Time.Read( Parser );
     EXPECT_FALSE( Parser.HasNoErrors() );
     EXPECT_EQ( Time, TPalandryTime( 1901, 8 ) );
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }

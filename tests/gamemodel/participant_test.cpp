@@ -148,7 +148,6 @@ TEST_F( ParticipantTest, UnknownPlayerNameMakesAPlayerThatOutlivesTheRecord )
 
 TEST_F( ParticipantTest, NationIdOutsideTheMapIsAnErrorAndNamesNoNation )
 {
-    CExpectAssertions Provoked;
     const char* Texts[] = {
         "player = \"Metternich\" nationid = { numericid = 3 }\n",    // the map has two nations
         "player = \"Metternich\" nationid = { numericid = 200 }\n",
@@ -167,7 +166,6 @@ TEST_F( ParticipantTest, NationIdOutsideTheMapIsAnErrorAndNamesNoNation )
     std::string Errors;
     ReadRecord( "player = \"Metternich\" colour = blue\n", &Errors );
     EXPECT_NE( Errors.find( "Unexpected token: colour" ), std::string::npos ) << Errors;
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST_F( ParticipantTest, RecordWithoutPlayerGivesTheNullPlayer )

@@ -74,11 +74,9 @@ TEST( PlayerTest, WeightsAreTakenInGroupsOf16Then18Then29 )
 
 TEST( PlayerTest, NonNumberInWeightsIsAReaderError )
 {
-    CExpectAssertions Provoked;
     TStandardPlayer Player;
     const std::string Errors = ReadText( Player, "ai_weights = { 1 2 abc }\n" );
     EXPECT_NE( Errors.find( "Malformed token: abc" ), std::string::npos ) << Errors;
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( PlayerTest, FileKeysAreReadAndPlanCountsTaken )

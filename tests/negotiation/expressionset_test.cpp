@@ -125,7 +125,6 @@ TEST( ExpressionSet, IntersectIncludesSubsetContains )
 // demilitarized before ownership) and reads back into the same kinds.
 TEST( ExpressionSet, TextFormOrderAndRoundTrip )
 {
-    CExpectAssertions Provoked;
     CExpressionSet Set;
     Set.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Prov( "bel" ), Nat( "France" ) ) );
     Set.AddBuild( CBuildExpression( U( "par", "France" ) ) );
@@ -151,7 +150,9 @@ TEST( ExpressionSet, TextFormOrderAndRoundTrip )
     CBlob Odd = TextBlob( "expression = { weird = { unit = { location = \"par\" } } hold = { unit = { location = \"mun\" nation = \"Germany\" } } "
                           "move = 3 }" );
     CExpressionSet Read;
-    ReadKeyed( Odd, false, Read );
+    int nOddErrors = 0;
+    ReadKeyed( Odd, false, Read, &DefaultMap(), &nOddErrors );
+    EXPECT_EQ( nOddErrors, 2 );
     EXPECT_EQ( Read.GetSize(), 1 );
     EXPECT_EQ( Read.GetHolds().GetSize(), 1 );
 
@@ -167,8 +168,6 @@ TEST( ExpressionSet, TextFormOrderAndRoundTrip )
     EXPECT_EQ( FromGarbled.GetHolds().GetSize(), 1 );
     EXPECT_EQ( FromGarbled.GetUnits().GetSize(), 1 );
     EXPECT_EQ( FromGarbled.GetMoves().GetSize(), 1 );
-    EXPECT_TRUE( Provoked.Saw( "!\"Not an expression kind\"" ) );
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( ExpressionSetQueries, CountsAndAdjustment )

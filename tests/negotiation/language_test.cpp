@@ -106,7 +106,6 @@ TEST( StageAndDimension, EqualityAndTextForm )
 
 TEST( Statement, TextFormAndErrors )
 {
-    CExpectAssertions Provoked;
     CExpressionSet Set;
     Set.AddMove( Mv( "par", "France", "bur" ) );
     const CStatement Statement( CDimension( TPalandryTime( 1901, 4 ), CStage( SUGGESTION, nullptr ), CNationSet( Nat( "France" ) ) ), Set );
@@ -124,7 +123,6 @@ TEST( Statement, TextFormAndErrors )
     EXPECT_EQ( nErrors, 1 );
     EXPECT_EQ( WithExtra.GetExpressionSet().GetSize(), 1 );
     EXPECT_TRUE( WithExtra.GetDimension().GetStage() == CStage() );
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( Conversation, LookupsVisibilityAndMerge )
