@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include <algorithm>
 
 #include "foundation/blob.h"
@@ -125,9 +127,13 @@ TEST_F( GraphicsTest, LoadingScreenBarFollowsTheTypesLoaded )
     EXPECT_EQ( _pDevice->GetPresentCount(), 2 );
 
     // 120 types with the loading screen's own: the bar every second type.
-    ReadText( *pGraphics, "objectTypes = {\n" + BoxTypes( 0, 100 ) + "}\nspriteTypes = {\n" +
-                              "    spriteType = { name = \"Missing\" textureFile = \"none.png\" }\n" +
-                              std::string( "}\nobjectTypes = {\n" ) + BoxTypes( 100, 18 ) + "}\n" );
+    {
+        CExpectAssertions Expected;
+        ReadText( *pGraphics, "objectTypes = {\n" + BoxTypes( 0, 100 ) + "}\nspriteTypes = {\n" +
+                                  "    spriteType = { name = \"Missing\" textureFile = \"none.png\" }\n" +
+                                  std::string( "}\nobjectTypes = {\n" ) + BoxTypes( 100, 18 ) + "}\n" );
+        EXPECT_TRUE( Expected.Saw( "D3DXCreateTextureFromFileEx" ) );
+    }
     EXPECT_FALSE( pGraphics->IsLoadingScreenUp() );
     EXPECT_EQ( _pDevice->GetPresentCount(), 2 + 60 );
     EXPECT_TRUE( pGraphics->GetDisplayWindows().IsEmpty() );
@@ -158,21 +164,27 @@ TEST_F( GraphicsTest, FewTypesDrawTheBarAfterEachType )
 TEST_F( GraphicsTest, RegistriesKeepTheFirstOfANameAndUnknownNamesGiveInertObjects )
 {
     auto pGraphics = Make();
-    testing::internal::CaptureStderr();
-    ReadText( *pGraphics, "objectTypes = {\n" + BoxTypes( 0, 1 ) + BoxTypes( 0, 1 ) + "}\n" );
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "!Contains( Key )" ), std::string::npos );
+    {
+        CExpectAssertions Expected;
+        ReadText( *pGraphics, "objectTypes = {\n" + BoxTypes( 0, 1 ) + BoxTypes( 0, 1 ) + "}\n" );
+        EXPECT_TRUE( Expected.Saw( "!Contains( Key )" ) );
+    }
     CScene Scene;
     CGraphicalObject* pBox = pGraphics->Create3dObject( CString( "Box0" ), &Scene );
     EXPECT_EQ( static_cast<CMeshObject*>( pBox )->GetType(), pGraphics->FindObjectType( CString( "Box0" ) ) );
 
-    testing::internal::CaptureStderr();
-    CGraphicalObject* pInert = pGraphics->CreateObject( CString( "NoSuchType" ), nullptr, false );
-    CGraphicalObject* pInert3d = pGraphics->Create3dObject( CString( "NoSuchType" ), &Scene );
-    CLight* pLight = pGraphics->CreateLight( CString( "NoSuchLight" ), &Scene );
-    pGraphics->RemoveObjectTypes( { CString( "NoSuchType" ), CString( "Box0" ) } );
-    const std::string Reports = testing::internal::GetCapturedStderr();
-    EXPECT_NE( Reports.find( "pType" ), std::string::npos );
-    EXPECT_NE( Reports.find( "_3dObjectTypes.Get( *i )" ), std::string::npos );
+    CGraphicalObject* pInert = nullptr;
+    CGraphicalObject* pInert3d = nullptr;
+    CLight* pLight = nullptr;
+    {
+        CExpectAssertions Expected;
+        pInert = pGraphics->CreateObject( CString( "NoSuchType" ), nullptr, false );
+        pInert3d = pGraphics->Create3dObject( CString( "NoSuchType" ), &Scene );
+        pLight = pGraphics->CreateLight( CString( "NoSuchLight" ), &Scene );
+        pGraphics->RemoveObjectTypes( { CString( "NoSuchType" ), CString( "Box0" ) } );
+        EXPECT_TRUE( Expected.Saw( "pType" ) );
+        EXPECT_TRUE( Expected.Saw( "_3dObjectTypes.Get( *i )" ) );
+    }
     ASSERT_NE( pInert, nullptr );
     pInert->Show();
     pInert->SetPosition( CPoint( 1, 2 ) );
@@ -377,9 +389,9 @@ TEST_F( GraphicsTest, VertexBuffersRefuseWhatSixteenBitsCannotCount )
         { CVector3() }, { CVector3() }, CMatrix(), 0, CString( "a.png" ), CString( "b.png" ), { { { 1, 2 }, { 3, 4 } } } ) );
     EXPECT_EQ( pTwo->_nSizeOfFVF, 40 );
 
-    testing::internal::CaptureStderr();
+    CExpectAssertions Expected;
     EXPECT_EQ( pGraphics->CreateTexturedVertexBuffer( std::vector<CVector3>( 70000 ), {}, CMatrix() ), nullptr );
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "0xFFFF" ), std::string::npos );
+    EXPECT_TRUE( Expected.Saw( "0xFFFF" ) );
 }
 
 TEST_F( GraphicsTest, TextureCacheLoadsOnceAndKeepsFailedNames )
@@ -388,7 +400,11 @@ TEST_F( GraphicsTest, TextureCacheLoadsOnceAndKeepsFailedNames )
     auto pGraphics = Make( 64, 64 );
     CTextureHandler& Cache = pGraphics->GetTextureHandler();
     EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
-    EXPECT_EQ( Cache.GetIndex( CString( "A.png" ) ), 2 ); // names are case-sensitive
+    {
+        CExpectAssertions Expected;
+        EXPECT_EQ( Cache.GetIndex( CString( "A.png" ) ), 2 ); // names are case-sensitive
+        EXPECT_TRUE( Expected.Saw( "D3DXCreateTextureFromFileEx" ) );
+    }
     EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
     EXPECT_EQ( Cache.GetTexture( 2 ), nullptr );
     EXPECT_EQ( Cache.GetTextureSize( 2 ), STextureSize() );
@@ -404,8 +420,12 @@ TEST_F( GraphicsTest, TextureCacheLoadsOnceAndKeepsFailedNames )
     render::ITexture* pTexture = pGraphics->LoadTexture( CString( "a.png" ), Size );
     EXPECT_EQ( pTexture, Cache.GetTexture( 1 ) );
     // Outside the data folder nothing is opened.
-    EXPECT_EQ( pGraphics->LoadTexture( CString( "../a.png" ), Size ), nullptr );
-    EXPECT_EQ( pGraphics->LoadTexture( CString( "/etc/passwd" ), Size ), nullptr );
+    {
+        CExpectAssertions Expected;
+        EXPECT_EQ( pGraphics->LoadTexture( CString( "../a.png" ), Size ), nullptr );
+        EXPECT_EQ( pGraphics->LoadTexture( CString( "/etc/passwd" ), Size ), nullptr );
+        EXPECT_EQ( Expected.GetCount(), 2 );
+    }
     Cache.Clear();
     EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -72,10 +74,12 @@ TEST( GraphicalObject, ReattachingMovesAndCyclesAreRefused )
     EXPECT_EQ( a.GetFirstChild(), &b );
     a.AttachTo( &p2 ); // again into the same chain: still once
     EXPECT_EQ( Chain( p2 ), ( std::vector<CGraphicalObjectInterface*>{ &a } ) );
+    CExpectAssertions Expected;
     p2.AttachTo( &b ); // below itself: refused
     EXPECT_EQ( b.GetFirstChild(), nullptr );
     a.AttachTo( &a );
     EXPECT_EQ( a.GetParent(), &p2 );
+    EXPECT_TRUE( Expected.Saw( "pParent != this" ) );
 }
 
 TEST( GraphicalObject, DestroyingLeavesChildrenChained )

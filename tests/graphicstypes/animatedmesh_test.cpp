@@ -1,6 +1,8 @@
 // The animated mesh type and its objects, on the game's own avatar.
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include "graphics/texturehandler.h"
 #include "graphicstypes/animatedmeshtype.h"
 #include "platform/render/recordingdevice.h"
@@ -51,9 +53,11 @@ TEST_F( AnimatedMeshTest, AvatarLoadsItsHierarchyAndSkin )
     ASSERT_TRUE( pType->GetAnimationController() );
     EXPECT_EQ( pType->GetAnimationController()->GetNumAnimationSets(), 0 );
     // Picking is not offered by the type.
-    testing::internal::CaptureStderr();
-    EXPECT_EQ( pType->Intersect( CVector3(), CVector3( 0, 0, 1 ), nullptr, false ), 0.0f );
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "false" ), std::string::npos );
+    {
+        CExpectAssertions Expected;
+        EXPECT_EQ( pType->Intersect( CVector3(), CVector3( 0, 0, 1 ), nullptr, false ), 0.0f );
+        EXPECT_TRUE( Expected.Saw( "false" ) );
+    }
 
     auto pObject = Make( *pType );
     ASSERT_TRUE( pObject );
@@ -96,9 +100,11 @@ TEST_F( AnimatedMeshTest, AddedAnimationsGrowTheControllerAndCrossFade )
     EXPECT_GT( pArm->Transform( 0, 1 ), 0.3f ) << pArm->Transform( 0, 0 ) << " " << pArm->Transform( 0, 1 );
 
     // An animation file that cannot be read changes nothing.
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE( pObject->SetAnimation( CString( "gfx/avatars/none.x" ), 0 ) );
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "NULL" ), std::string::npos );
+    {
+        CExpectAssertions Expected;
+        EXPECT_FALSE( pObject->SetAnimation( CString( "gfx/avatars/none.x" ), 0 ) );
+        EXPECT_TRUE( Expected.Saw( "NULL" ) );
+    }
     EXPECT_EQ( pObject->GetFilesAdded(), 1 );
 }
 
@@ -138,17 +144,15 @@ TEST_F( AnimatedMeshTest, ClockFrameRequestsAndSinglePlays )
 
 TEST_F( AnimatedMeshTest, AHierarchyThatDoesNotLoadDrawsNothing )
 {
-    testing::internal::CaptureStderr();
+    CExpectAssertions Expected;
     auto pType = Load( "xFile = \"gfx/avatars/missing.x\"" );
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "SUCCEEDED( hr )" ), std::string::npos );
+    EXPECT_TRUE( Expected.Saw( "SUCCEEDED( hr )" ) );
     EXPECT_FALSE( pType->GetRoot() );
     auto pObject = Make( *pType );
     ASSERT_TRUE( pObject );
     EXPECT_FALSE( pObject->GetController() );
-    testing::internal::CaptureStderr();
     EXPECT_FALSE( pObject->SetAnimation( CString( ANIMATIONS ), 0 ) );
     pObject->SetAnimationSet( 0 );
-    testing::internal::GetCapturedStderr();
     _pDevice->BeginScene();
     pObject->AdvanceTime( 0.5 );
     pObject->Render( nullptr, _pDevice, nullptr, 0, 0, 0 );

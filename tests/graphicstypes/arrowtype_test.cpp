@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include "graphics/graphics.h"
 #include "graphics/texturehandler.h"
 #include "graphicstypes/arrowtype.h"
@@ -105,9 +107,12 @@ TEST_F( ArrowTest, DrawsTheRibbonTintedAndTheCapTextured )
 TEST_F( ArrowTest, AnArrowWithoutDirectionDrawsNothing )
 {
     ASSERT_TRUE( _pType );
-    testing::internal::CaptureStderr();
-    std::unique_ptr<CArrowObject> pArrow( _pType->CreateArrow( At( 2, 0, 2 ), At( 2, 1, 2 ) ) );
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "_finite(result)" ), std::string::npos );
+    std::unique_ptr<CArrowObject> pArrow;
+    {
+        CExpectAssertions Expected;
+        pArrow.reset( _pType->CreateArrow( At( 2, 0, 2 ), At( 2, 1, 2 ) ) );
+        EXPECT_TRUE( Expected.Saw( "_finite(result)" ) );
+    }
     EXPECT_FALSE( pArrow->GetRibbon() );
     _pDevice->BeginScene();
     pArrow->Render( _pGraphics.get(), _pDevice, nullptr, 0, 0, 0 );

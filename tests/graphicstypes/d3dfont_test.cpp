@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include "foundation/blob.h"
 #include "foundation/memoryfile.h"
 #include "foundation/parser.h"
@@ -88,9 +90,11 @@ TEST_F( FontTest, EntryKeysCharacterSetsAndDefaults )
     // A font is never written.
     CBlob Blob;
     CWriter Writer( new CMemoryFile( &Blob, true, FILE_MODE_TEXT ) );
-    testing::internal::CaptureStderr();
-    pFont->WriteBlock( Writer );
-    EXPECT_NE( testing::internal::GetCapturedStderr().find( "Assertion failed: false" ), std::string::npos );
+    {
+        CExpectAssertions Expected;
+        pFont->WriteBlock( Writer );
+        EXPECT_EQ( Expected.GetExpressions(), std::vector<std::string>{ "false" } );
+    }
     EXPECT_EQ( Blob.GetSize(), 0 );
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include "graphics/d3dxmath.h"
 #include "graphicstypes/meshtype.h"
 #include "platform/render/recordingdevice.h"
@@ -130,9 +132,11 @@ TEST_F( MeshTypeTest, AMeshThatDoesNotLoadHasNothingToDrawOrMeasure )
     for ( const char* pFile : { "gfx/models/missing.x", "../outside.x", "/etc/passwd" } )
     {
         auto pType = Read( std::string( "xFile = \"" ) + pFile + "\"" );
-        testing::internal::CaptureStderr();
-        pType->Load( _pDevice, _Textures );
-        EXPECT_NE( testing::internal::GetCapturedStderr().find( "D3DXLoadMeshFromX" ), std::string::npos ) << pFile;
+        {
+            CExpectAssertions Expected;
+            pType->Load( _pDevice, _Textures );
+            EXPECT_TRUE( Expected.Saw( "D3DXLoadMeshFromX" ) ) << pFile;
+        }
         EXPECT_TRUE( pType->GetRenderBlocks()->empty() );
         EXPECT_EQ( pType->GetBoundingBoxMax().x, 0 );
         EXPECT_EQ( pType->GetHeightAt( 0, 0 ), -1.0f );

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include "graphics/texturehandler.h"
 #include "graphicstypes/particles.h"
 #include "platform/render/recordingdevice.h"
@@ -76,15 +78,16 @@ TEST_F( ParticleTest, ParticlesAreUprightTrianglesWithATurningWindow )
 
 TEST_F( ParticleTest, FlareCloudsAreCutToTheirRoom )
 {
+    // The flare textures are not in the test folder: each load reports them.
+    CExpectAssertions Expected;
     CFlareType Type;
-    testing::internal::CaptureStderr();
     ReadBlock( Type, "nr = 20000" );
     Type.Load( _pDevice, _Textures );
     EXPECT_EQ( Type.GetPointCount(), MAX_FLARE_POINTS );
     EXPECT_EQ( Type.GetPoint( 0 ).nColor & 0xFF0000FFu, 0xFF000066u );
     CFlareType None;
     None.Load( _pDevice, _Textures );
-    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE( Expected.Saw( "D3DXCreateTextureFromFileEx" ) );
     EXPECT_EQ( None.GetPointCount(), 0u );
 }
 

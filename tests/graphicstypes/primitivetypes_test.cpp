@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include "graphics/d3dxmath.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/gfxtypefactory.h"
@@ -22,11 +24,11 @@ protected:
         _Settings.nWidth = 64;
         _Settings.nHeight = 64;
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
-        testing::internal::CaptureStderr();
+        // Textures the test folder lacks are reported while the types load.
+        CExpectAssertions Expected;
         ReadBlock( *_pGraphics, "objectTypes = { primitiveType = { name = \"sea\" textureFile = \"gfx/white.tga\" "
                                 "size = { 2 3 } position = { 1 2 3 } }\n primitiveType = { name = \"bare\" }\n"
                                 "panelType = { name = \"panel\" textureFile = \"gfx/white.tga\" } }" );
-        testing::internal::GetCapturedStderr();
     }
     void TearDown() override
     {
@@ -37,16 +39,16 @@ protected:
     {
         CGfxType* pFound = _pGraphics->FindObjectType( CString( pType ) );
         EXPECT_TRUE( pFound ) << pType;
-        testing::internal::CaptureStderr();
+        CExpectAssertions Expected;
         std::unique_ptr<CGraphicalObject> pObject( pFound ? pFound->CreateInstance() : nullptr );
-        _Stderr = testing::internal::GetCapturedStderr();
+        _bSawNull = Expected.Saw( "NULL" );
         return pObject;
     }
 
     render::CRecordingDevice* _pDevice = nullptr;
     SGraphicsSettingsValues _Settings;
     std::unique_ptr<CGraphics> _pGraphics;
-    std::string _Stderr;
+    bool _bSawNull = false;
 };
 
 TEST_F( PrimitiveTest, WaterPlanesTakeTheirValuesAndAreNeitherPickedNorDrawn )
@@ -63,7 +65,7 @@ TEST_F( PrimitiveTest, WaterPlanesTakeTheirValuesAndAreNeitherPickedNorDrawn )
     // Without the water effect the plane is reported and still made.
     if ( !pSea->GetEffect() )
     {
-        EXPECT_NE( _Stderr.find( "NULL" ), std::string::npos );
+        EXPECT_TRUE( _bSawNull );
     }
     _pDevice->BeginScene();
     pSea->Render( _pGraphics.get(), _pDevice, nullptr, 0, 0, 0 );

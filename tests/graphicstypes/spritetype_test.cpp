@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/spritetype.h"
 #include "platform/render/recordingdevice.h"
@@ -138,9 +140,11 @@ TEST_F( SpriteTypeTest, HitTestsAreStrictInsideAndReadTheFramesAlpha )
     // A picture that cannot be loaded: no size, never inside, nothing drawn.
     CSpriteType Missing;
     Missing.SetPicture( CString( "missing" ), CString( "missing.png" ) );
-    testing::internal::CaptureStderr();
-    Missing.Load( _pDevice, _Textures );
-    testing::internal::GetCapturedStderr();
+    {
+        CExpectAssertions Expected;
+        Missing.Load( _pDevice, _Textures );
+        EXPECT_TRUE( Expected.Saw( "D3DXCreateTextureFromFileEx" ) );
+    }
     EXPECT_EQ( Missing.GetTextureSize().x, 0 );
     EXPECT_FALSE( Missing.IsInside( CPoint16( 1, 1 ), CPoint16( 0, 0 ) ) );
     _pDevice->BeginScene();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include "graphics/graphics.h"
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/gfxtypefactory.h"
@@ -106,11 +108,13 @@ TEST_F( TextSpriteTest, AFixedBoxShortensTheText )
 
 TEST_F( TextSpriteTest, AMissingFontIsReportedOnceAndNothingIsDrawn )
 {
-    testing::internal::CaptureStderr();
-    CTextSprite* pSprite = Make( "caption", "Hello", "no such font" );
-    const std::string First = testing::internal::GetCapturedStderr();
+    CTextSprite* pSprite = nullptr;
+    {
+        CExpectAssertions Expected;
+        pSprite = Make( "caption", "Hello", "no such font" );
+        EXPECT_TRUE( Expected.Saw( "Result" ) );
+    }
     ASSERT_TRUE( pSprite );
-    EXPECT_NE( First.find( "Result" ), std::string::npos );
     EXPECT_FALSE( pSprite->GetTexture() );
     testing::internal::CaptureStderr();
     _pDevice->BeginScene();

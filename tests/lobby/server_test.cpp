@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include <fstream>
 
 #include "lobbyservertestsupport.h"
@@ -224,8 +226,14 @@ TEST_P( LobbyServer, ClientsCannotRunWhatIsNotARequest )
     Bo.Post( new CGameLaunched( 0, 0 ) );
     Bo.Post( new CLogout( Anna.Name, Bo.Password ) );
     Bo.Post( new CLogout( Anna.Name, Anna.Password ) );
-    Bo.Post( new CChatMessage( new CStandardChatMessage( CString( "x" ), CString( "y" ) ), nullptr, Bo._SessionName ) );
-    Settle();
+    {
+        // A chat message for no buffer: the sending side asserts when it makes
+        // and writes it; the server must add nothing of its own.
+        CExpectAssertions Expected;
+        Bo.Post( new CChatMessage( new CStandardChatMessage( CString( "x" ), CString( "y" ) ), nullptr, Bo._SessionName ) );
+        Settle();
+        EXPECT_EQ( Expected.GetExpressions(), ( std::vector<std::string>{ "pObject", "result" } ) );
+    }
     EXPECT_EQ( App().GetUserCount(), nUsers );
     EXPECT_TRUE( App().FindUser( CString( "anna" ) ) );
     Bo.Post( new CLogout( Bo.Name, Bo.Password ) );

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -73,9 +75,14 @@ TEST( SysInfoTest, FiguresSaturateAndTheDefaultKnowsNothing )
 {
     EXPECT_EQ( SaturateToU32( 0x1'0000'0000ull ), 0xFFFFFFFFu );
     EXPECT_EQ( SaturateToU32( 123 ), 123u );
-    CNullSysInfo Null;
-    EXPECT_EQ( Null.GetNumberOfHardDrives(), 0 );
-    EXPECT_EQ( Null.GetTotalPhysicalMemory(), 0u );
+    {
+        // The default knows nothing and says so when asked.
+        CExpectAssertions Expected;
+        CNullSysInfo Null;
+        EXPECT_EQ( Null.GetNumberOfHardDrives(), 0 );
+        EXPECT_EQ( Null.GetTotalPhysicalMemory(), 0u );
+        EXPECT_EQ( Expected.GetCount(), 2 );
+    }
 
     CMsWinDxSysConfig Config;
     CSysInfo* pInfo = Config.GetSysInfo();
@@ -86,7 +93,9 @@ TEST( SysInfoTest, FiguresSaturateAndTheDefaultKnowsNothing )
     EXPECT_GE( pInfo->GetTotalVirtualMemory(), pInfo->GetTotalPhysicalMemory() );
     for ( int i = 0; i < pInfo->GetNumberOfHardDrives(); ++i )
         EXPECT_FALSE( pInfo->GetHardDriveName( i ).IsEmpty() );
+    CExpectAssertions Expected;
     EXPECT_EQ( pInfo->GetHardDriveName( pInfo->GetNumberOfHardDrives() ), CString() );
+    EXPECT_TRUE( Expected.Saw( "n < GetNumberOfHardDrives()" ) );
 }
 
 TEST( CrashReporterTest, HeaderIsFormattedIntoAFixedBuffer )

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assertionguard.h"
+
 #include <vector>
 
 #include "system/music.h"
@@ -73,8 +75,10 @@ TEST( MusicTest, FileNamesJoinWithoutSeparatorAndOutOfRangeIsEmpty )
     List.SetDirectory( "music" );
     List.AddName( "x.mp3" );
     EXPECT_EQ( List.GetFileName( 0 ), CString( "musicx.mp3" ) );
+    CExpectAssertions Expected;
     EXPECT_EQ( List.GetFileName( 1 ), CString() );
     EXPECT_EQ( List.GetFileName( -1 ), CString() );
+    EXPECT_EQ( Expected.GetCount(), 2 );
 }
 
 TEST( MusicTest, SilentPlayerAnswersFalseAndSilence )
