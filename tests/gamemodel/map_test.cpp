@@ -381,7 +381,9 @@ TEST( MapLimits, MoreLocationsThanTheSetsHoldAreRefused )
         }
         catch ( const CException& Exception )
         {
-            EXPECT_TRUE( DescriptionEndsWith( Exception, "More than a map holds: " + std::to_string( MAX_NO_OF_LOCATIONS ) + " location entries" ) ) << Narrow( Exception.GetDescription() );
+            const std::string Expected =
+                "More than a map holds: " + std::to_string( MAX_NO_OF_LOCATIONS ) + " location entries";
+            EXPECT_TRUE( DescriptionEndsWith( Exception, Expected ) ) << Narrow( Exception.GetDescription() );
         }
         EXPECT_FALSE( Map.IsFinished() );
     }
