@@ -32,7 +32,7 @@ CApplication::CApplication( CSystemConfig* pSystemConfig, CSettings* pSettings, 
     : _Version( VersionName ), _Name( Name ), _hWnd( nullptr ), _CurrentState( new CNullApplicationState, true ),
       _bSwitchPending( false ), _pSystemConfig( pSystemConfig ), _Mouse( new CNullMouse, true ),
       _Keyboard( new CNullKeyboard, true ), _pSettings( pSettings ), _fLastSoundVolume( -1.0f ),
-      _fLastMusicVolume( -1.0f ), _bStarted( false ), _bQuit( false ), _nExitCode( 0 )
+      _fLastMusicVolume( -1.0f ), _bStarted( false ), _bQuit( false ), _bEnded( false ), _nExitCode( 0 )
 {
     MORVANE_ASSERT( 0 == s_pApplicationInstance );
     s_pApplicationInstance = this;
@@ -195,8 +195,9 @@ bool CApplication::RunFrames( int nFrames )
             break;
         RunFrame();
     }
-    if ( _bQuit )
+    if ( _bQuit && !_bEnded )
     {
+        _bEnded = true;
         _CurrentState->Leave();
         Notify( []( CApplicationListener* pListener ) { pListener->OnApplicationEnd(); } );
     }

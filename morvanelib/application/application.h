@@ -105,6 +105,7 @@ private:
     float _fLastMusicVolume;
     bool _bStarted;
     bool _bQuit;
+    bool _bEnded;    // the state has been left after the loop
     int _nExitCode;
 };
 

@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
+#include "platform/window/window.h"
 
 CHardwareProbe::~CHardwareProbe() = default;
 
@@ -136,10 +137,18 @@ void CGraphicsSettings::EnumerateDisplayModes( const std::vector<CDisplayMode>& 
     {
         for ( int nRate : Mode.RefreshRates )
         {
-            if ( Mode.nWidth > 1023 && nRate > 59 )
+            if ( Mode.nWidth > 1023 && ( nRate > 59 || nRate == 0 ) )
                 AddDisplayMode( Mode.nWidth, Mode.nHeight, nRate );
         }
     }
+}
+
+void CGraphicsSettings::EnumerateDisplayModes()
+{
+    std::vector<CDisplayMode> Modes;
+    for ( const TDisplayModeInfo& Mode : PlatformListDisplayModes() )
+        Modes.push_back( CDisplayMode{ Mode.nWidth, Mode.nHeight, { Mode.nRefreshRate } } );
+    EnumerateDisplayModes( Modes );
 }
 
 void CGraphicsSettings::Write( CWriter& Writer ) const

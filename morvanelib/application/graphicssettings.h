@@ -85,8 +85,11 @@ public:
 
     // Appends the rate to the mode of that size, or a new mode.
     void AddDisplayMode( int nWidth, int nHeight, int nRefreshRate );
-    // Keeps the modes of at least 1024 pixels wide and 60 Hz.
+    // Keeps the modes of at least 1024 pixels wide and 60 Hz, or of a rate
+    // the display does not tell (0).
     void EnumerateDisplayModes( const std::vector<CDisplayMode>& Modes );
+    // The same over the modes of the main display.
+    void EnumerateDisplayModes();
     const std::vector<CDisplayMode>& GetDisplayModes() const { return _DisplayModes; }
 
     const CPoint& GetSize() const { return _Size; }

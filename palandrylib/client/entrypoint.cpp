@@ -70,45 +70,40 @@ void ReportFatal( const CString& Text, const CString& BoxText )
 }
 
 // Runs the body and reports what escapes it; true when nothing escaped.
+// Engine exceptions are thrown as objects, some older code throws pointers
+// to new ones: both are reported (and the pointed-to object deleted).
 template <class F>
 bool Guarded( F Body )
 {
+    auto Describe = []( const CException& Error ) -> CString {
+        if ( dynamic_cast<const CD3DException*>( &Error ) )
+            return "D3D exception:\n" + Error.GetDescription();
+        return "CException: " + Error.GetDescription();
+    };
+    CString Text;
     try
     {
         Body();
         return true;
     }
-    catch ( const CD3DException& Error )
-    {
-        const CString Text = "D3D exception:\n" + Error.GetDescription();
-        ReportFatal( Text, Text );
-    }
-    catch ( CD3DException* pError )
-    {
-        const CString Text = "D3D exception:\n" + pError->GetDescription();
-        delete pError;
-        ReportFatal( Text, Text );
-    }
     catch ( const CException& Error )
     {
-        const CString Text = "CException: " + Error.GetDescription();
-        ReportFatal( Text, Text );
+        Text = Describe( Error );
     }
     catch ( CException* pError )
     {
-        const CString Text = "CException: " + pError->GetDescription();
+        Text = Describe( *pError );
         delete pError;
-        ReportFatal( Text, Text );
     }
     catch ( const std::exception& Error )
     {
-        const CString Text = CString( "C++ exception: " ) + CString( Error.what() );
-        ReportFatal( Text, Text );
+        Text = CString( "C++ exception: " ) + CString( Error.what() );
     }
     catch ( ... )
     {
-        ReportFatal( "Unknown exception!", "Unknown exception!" );
+        Text = "Unknown exception!";
     }
+    ReportFatal( Text, Text );
     return false;
 }
 

@@ -9,14 +9,13 @@ bool CWindowKeyboard::Update()
 {
     if ( !PlatformIsWindow( _hWnd ) )
         return false;
-    SetKeyTable( PlatformGetKeyTable( _hWnd ) );
     TWindowKeyEvent WindowEvents[EVENT_BUFFER];
     const int nCount = PlatformTakeKeyEvents( _hWnd, WindowEvents, EVENT_BUFFER );
     TKeyEvent Events[EVENT_BUFFER];
     for ( int i = 0; i < nCount; ++i )
         Events[i] = TKeyEvent{ WindowEvents[i].nKeyOffset, WindowEvents[i].bDown };
-    // The table already holds the newest state; replaying the events keeps
-    // it and tells the listeners.
+    // The events tell the listeners; the whole table is then rebuilt from
+    // the window's, which holds the newest state.
     const bool bResult = ApplyEvents( Events, nCount );
     SetKeyTable( PlatformGetKeyTable( _hWnd ) );
     return bResult;

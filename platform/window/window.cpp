@@ -389,6 +389,21 @@ bool PlatformIsOpenGLWindow( TWindowHandle hWnd )
     return PlatformIsWindow( hWnd ) && hWnd->bOpenGL;
 }
 
+std::vector<TDisplayModeInfo> PlatformListDisplayModes()
+{
+    std::vector<TDisplayModeInfo> Modes;
+    if ( !PlatformInitVideo() )
+        return Modes;
+    const int nCount = SDL_GetNumDisplayModes( 0 );
+    for ( int i = 0; i < nCount; ++i )
+    {
+        SDL_DisplayMode Mode;
+        if ( SDL_GetDisplayMode( 0, i, &Mode ) == 0 )
+            Modes.push_back( TDisplayModeInfo{ Mode.w, Mode.h, Mode.refresh_rate } );
+    }
+    return Modes;
+}
+
 void PlatformShowCursor( bool bShow )
 {
     if ( Access().bVideo )

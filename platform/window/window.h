@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 typedef struct TPlatformWindow* TWindowHandle;
 
@@ -100,6 +101,16 @@ void PlatformGetClientRect( TWindowHandle hWnd, int& nWidth, int& nHeight );
 void PlatformGetWindowPosition( TWindowHandle hWnd, int& x, int& y );
 // Whether the window has been made OpenGL-capable.
 bool PlatformIsOpenGLWindow( TWindowHandle hWnd );
+// The display modes of the main display, in the order the system lists
+// them; a refresh rate of 0 means the display does not say (virtual
+// displays). Empty without a display.
+struct TDisplayModeInfo
+{
+    int nWidth;
+    int nHeight;
+    int nRefreshRate;
+};
+std::vector<TDisplayModeInfo> PlatformListDisplayModes();
 // Hides or shows the system mouse cursor over the game's windows.
 void PlatformShowCursor( bool bShow );
 

@@ -2,6 +2,7 @@
 
 #include "application/graphicssettings.h"
 #include "foundation/exception.h"
+#include "tests/support/display.h"
 
 namespace
 {
@@ -88,9 +89,22 @@ TEST( DisplayModesTest, SmallAndSlowModesAreSkippedAndRatesGroup )
 {
     CGraphicsSettings Settings;
     Settings.EnumerateDisplayModes( { { 800, 600, { 60 } }, { 1024, 768, { 60, 75 } }, { 1280, 1024, { 59 } },
-                                      { 1024, 768, { 85 } } } );
-    ASSERT_EQ( Settings.GetDisplayModes().size(), 1u );
+                                      { 1024, 768, { 85 } }, { 1600, 1200, { 0 } } } );
+    ASSERT_EQ( Settings.GetDisplayModes().size(), 2u );
     const CDisplayMode& Mode = Settings.GetDisplayModes()[0];
     EXPECT_EQ( Mode.nWidth, 1024 );
     EXPECT_EQ( Mode.RefreshRates, ( std::vector<int>{ 60, 75, 85 } ) );
+    // A display that does not tell its rate (0) still offers its modes.
+    EXPECT_EQ( Settings.GetDisplayModes()[1].RefreshRates, std::vector<int>{ 0 } );
+}
+
+TEST( DisplayModesTest, TheVirtualDisplayOffersItsModes )
+{
+    ASSERT_TRUE( testsupport::RequireDisplay() );
+    CGraphicsSettings Settings;
+    Settings.EnumerateDisplayModes();
+    bool bFound = false;
+    for ( const CDisplayMode& Mode : Settings.GetDisplayModes() )
+        bFound = bFound || ( Mode.nWidth == 1280 && Mode.nHeight == 1024 );
+    EXPECT_TRUE( bFound );
 }
