@@ -20,8 +20,33 @@ namespace
 const double FRAME = 0.25;
 const int YEARS = 10;
 
-// Whether the expression generator offers the order, dropped on any
-// province, on the board with the orders of the phase (which the supports
+// The provinces an order names: where a player would drop the unit to give it.
+std::vector<TProvince*> NamedProvinces( const CExpression& Order )
+{
+    std::vector<TProvince*> Provinces = { Order.GetUnitProvince() };
+    auto Add = [ & ]( const TLocation* pLocation ) {
+        if ( pLocation )
+            Provinces.push_back( pLocation->GetProvince() );
+    };
+    auto AddMove = [ & ]( const CMoveExpression& Move ) {
+        Add( Move.GetUnit().GetLocation() );
+        Add( Move.GetDestination() );
+    };
+    if ( auto* pMove = dynamic_cast<const CMoveExpression*>( &Order ) )
+        AddMove( *pMove );
+    if ( auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( &Order ) )
+        AddMove( pSupport->GetMove() );
+    if ( auto* pConvoy = dynamic_cast<const CConvoyExpression*>( &Order ) )
+        AddMove( pConvoy->GetMove() );
+    if ( auto* pDefence = dynamic_cast<const CDefensiveSupportExpression*>( &Order ) )
+        Add( pDefence->GetSupported().GetLocation() );
+    if ( auto* pRetreat = dynamic_cast<const CRetreatExpression*>( &Order ) )
+        Add( pRetreat->GetDestination() );
+    return Provinces;
+}
+
+// Whether the expression generator offers the order, dropped on a province
+// it names, on the board with the orders of the phase (which the supports
 // and convoys refer to).
 bool IsOffered( const CExpression& Order, const CExpressionSet& Board, const TPalandryTime& Turn, TNation* pNation )
 {
@@ -34,7 +59,7 @@ bool IsOffered( const CExpression& Order, const CExpressionSet& Board, const TPa
         World.AddMove( pConvoy->GetMove() );
     const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage(), CNationSet( pNation ) ) );
     TProvince* pProvince = Order.GetUnitProvince();
-    for ( TProvince* pTarget : DefaultMap()->GetProvinces() )
+    for ( TProvince* pTarget : NamedProvinces( Order ) )
     {
         CExpressionSet Offered;
         for ( const CUnitExpression& Unit : World.GetUnits() )
@@ -57,7 +82,47 @@ struct CPlayedGame
     int nPhases = 0;
 };
 
-CPlayedGame PlayTenYears( uint32_t nSeed )
+// The orders posted since nFirst on the board of the turn: to the poster's
+// own nation, offered by the expression generator, one standing order per
+// unit at any time (a replan removes orders before it posts new ones).
+void CheckOrders( const std::vector<CAICommand>& Posted, size_t nFirst, const CExpressionSet& Board,
+                  const TPalandryTime& Turn )
+{
+    CExpressionSet World( Board );
+    std::vector<const CAICommand*> Orders;
+    for ( size_t i = nFirst; i < Posted.size(); ++i )
+    {
+        const CAICommand& Command = Posted[ i ];
+        if ( Command.Kind == CAICommand::CREATE_EXPRESSION && Command.Stage.GetStage() == CStage::TRUTH )
+        {
+            Orders.push_back( &Command );
+            CExpressionInserter Inserter( &World );
+            Command.pExpression->Accept( Inserter );
+        }
+        if ( Command.Kind == CAICommand::REMOVE_EXPRESSION && Command.Stage.GetStage() == CStage::TRUTH )
+            Orders.push_back( &Command );
+    }
+    std::map<const TProvince*, int> Standing;
+    for ( const CAICommand* pCommand : Orders )
+    {
+        const CAICommand& Command = *pCommand;
+        const CExpression& Order = *Command.pExpression;
+        if ( Command.Kind == CAICommand::REMOVE_EXPRESSION )
+        {
+            EXPECT_EQ( --Standing[ Order.GetUnitProvince() ], 0 ) << Order.ToText().GetCharPtr();
+            continue;
+        }
+        EXPECT_TRUE( Command.Nations.GetSize() == 1 && Command.Nations.GetNations()[ 0 ].Get() == Command.pNation );
+        // A build is judged on the board without the phase's builds, which use up the adjustment.
+        const bool bBuild = Turn.GetPhaseKind() == TPalandryTime::BUILD_KIND;
+        EXPECT_TRUE( IsOffered( Order, bBuild ? Board : World, Turn, Command.pNation ) )
+            << Turn.GetDebugText().GetCharPtr() << ": " << Order.ToText().GetCharPtr();
+        EXPECT_EQ( ++Standing[ Order.GetUnitProvince() ], 1 ) << Order.ToText().GetCharPtr();
+    }
+}
+
+// With bCheck the orders of every phase are checked.
+CPlayedGame PlayTenYears( uint32_t nSeed, bool bCheck )
 {
     CPlayedGame Played;
     CTestHost Host( nSeed );
@@ -81,30 +146,8 @@ CPlayedGame PlayTenYears( uint32_t nSeed )
             }
         }
         ++Played.nPhases;
-        std::map<const TProvince*, int> Ordered;
-        CExpressionSet World( Board );
-        std::vector<const CAICommand*> Orders;
-        for ( size_t i = nFirst; i < Host.Posted.size(); ++i )
-        {
-            const CAICommand& Command = Host.Posted[ i ];
-            if ( Command.Kind == CAICommand::CREATE_EXPRESSION && Command.Stage.GetStage() == CStage::TRUTH )
-            {
-                Orders.push_back( &Command );
-                CExpressionInserter Inserter( &World );
-                Command.pExpression->Accept( Inserter );
-            }
-        }
-        for ( const CAICommand* pCommand : Orders )
-        {
-            const CAICommand& Command = *pCommand;
-            EXPECT_TRUE( Command.Nations.GetSize() == 1 && Command.Nations.GetNations()[ 0 ].Get() == Command.pNation );
-            const CExpression& Order = *Command.pExpression;
-            // A build is judged on the board without the phase's builds, which use up the adjustment.
-            const bool bBuild = Turn.GetPhaseKind() == TPalandryTime::BUILD_KIND;
-            EXPECT_TRUE( IsOffered( Order, bBuild ? Board : World, Turn, Command.pNation ) )
-                << Turn.GetDebugText().GetCharPtr() << ": " << Order.ToText().GetCharPtr();
-            EXPECT_EQ( ++Ordered[ Order.GetUnitProvince() ], 1 ) << Order.ToText().GetCharPtr();
-        }
+        if ( bCheck )
+            CheckOrders( Host.Posted, nFirst, Board, Turn );
     }
     Played.Save = WriteText( *Host.GetMatch() );
     return Played;
@@ -113,9 +156,9 @@ CPlayedGame PlayTenYears( uint32_t nSeed )
 
 TEST( HeadlessAIGameTest, TenYearsEndEveryPhaseInTimeWithLegalOrdersAndReplayExactly )
 {
-    const CPlayedGame First = PlayTenYears( 2024 );
+    const CPlayedGame First = PlayTenYears( 2024, true );
     ASSERT_FALSE( First.Save.empty() );
     EXPECT_GE( First.nPhases, 2 * YEARS );
-    const CPlayedGame Second = PlayTenYears( 2024 );
+    const CPlayedGame Second = PlayTenYears( 2024, false );
     EXPECT_EQ( First.Save, Second.Save );
 }
