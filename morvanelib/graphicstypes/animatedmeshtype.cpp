@@ -1,5 +1,7 @@
 #include "graphicstypes/animatedmeshtype.h"
 
+#include "graphicstypes/staticmesh.h"
+
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
@@ -23,14 +25,6 @@ namespace
 const int CONTROLLER_TRACKS = 2;
 const int CONTROLLER_EVENTS = 16;
 const char TEXT_TEXTURE[] = "text.tga";
-
-CString FolderOf( const CString& Name )
-{
-    int nCut = Name.ReverseFind( u'\\' );
-    if ( nCut < 0 )
-        nCut = Name.ReverseFind( u'/' );
-    return nCut < 0 ? CString() : Name.SubString( 0, nCut + 1 );
-}
 
 std::string FilePart( const std::string& Name )
 {
@@ -181,7 +175,7 @@ void CAnimatedMeshType::Load( IRenderDevice* pDevice, CTextureHandler& Textures 
         return;
     }
     _pRoot = std::make_unique<SFrame>();
-    BuildFrame( File.Root, *_pRoot, FolderOf( _XFile ) );
+    BuildFrame( File.Root, *_pRoot, MeshFolderOf( _XFile ) );
     UpdateFrameMatrices( TMatrix4() );
     ComputeBoundingSphere();
 
