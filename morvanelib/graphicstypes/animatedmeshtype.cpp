@@ -1,5 +1,7 @@
 #include "graphicstypes/animatedmeshtype.h"
 
+#include "graphicstypes/staticmesh.h"
+
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
@@ -23,14 +25,6 @@ namespace
 const int CONTROLLER_TRACKS = 2;
 const int CONTROLLER_EVENTS = 16;
 const char TEXT_TEXTURE[] = "text.tga";
-
-CString FolderOf( const CString& Name )
-{
-    int nCut = Name.ReverseFind( u'\\' );
-    if ( nCut < 0 )
-        nCut = Name.ReverseFind( u'/' );
-    return nCut < 0 ? CString() : Name.SubString( 0, nCut + 1 );
-}
 
 std::string FilePart( const std::string& Name )
 {
@@ -181,7 +175,7 @@ void CAnimatedMeshType::Load( IRenderDevice* pDevice, CTextureHandler& Textures 
         return;
     }
     _pRoot = std::make_unique<SFrame>();
-    BuildFrame( File.Root, *_pRoot, FolderOf( _XFile ) );
+    BuildFrame( File.Root, *_pRoot, MeshFolderOf( _XFile ) );
     UpdateFrameMatrices( TMatrix4() );
     ComputeBoundingSphere();
 
@@ -246,6 +240,46 @@ void CAnimatedMeshType::UpdateFrameMatrices( const TMatrix4& World )
     };
     if ( _pRoot )
         Update( *_pRoot, World );
+}
+
+float CAnimatedMeshType::HitTestFrames( const CMatrix& View, const CVector3& Direction, bool bOrthographic )
+{
+    float fResult = -1.0f;
+    std::function<bool( const SFrame& )> Test = [&]( const SFrame& Frame ) {
+        for ( const auto& pMesh : Frame.Meshes )
+        {
+            CMatrix M;
+            if ( !d3dx::Inverse( M, ToCMatrix( Frame.Combined ) * View ) )
+                continue;
+            CVector3 Origin( M( 3, 0 ), M( 3, 1 ), M( 3, 2 ) ), Ray = d3dx::TransformNormal( Direction, M );
+            if ( bOrthographic )
+            {
+                Origin = d3dx::TransformCoord( CVector3( Direction.x, Direction.y, -10.0f ), M );
+                Ray = CVector3( 0, 0, 1 );
+            }
+            const std::vector<float>& p = pMesh->Positions;
+            for ( std::size_t t = 0; t + 2 < pMesh->Indices.size(); t += 3 )
+            {
+                auto Corner = [&]( std::size_t i ) {
+                    const std::size_t v = pMesh->Indices[t + i];
+                    return CVector3( p[v * 3], p[v * 3 + 1], p[v * 3 + 2] );
+                };
+                float u = 0, v = 0, fDistance = 0;
+                if ( d3dx::IntersectTri( Corner( 0 ), Corner( 1 ), Corner( 2 ), Origin, Ray, &u, &v, &fDistance ) && fDistance >= 0 &&
+                     ( fResult < 0 || fDistance < fResult ) )
+                    fResult = fDistance;
+            }
+            if ( fResult >= 0 )
+                return true;
+        }
+        for ( const auto& pChild : Frame.Children )
+            if ( Test( *pChild ) )
+                return true;
+        return false;
+    };
+    if ( _pRoot )
+        Test( *_pRoot );
+    return fResult;
 }
 
 std::unique_ptr<graphicstypes::CAnimationController> CAnimatedMeshType::CloneAnimationController() const
@@ -468,6 +502,14 @@ void CAnimatedObject::Render( CGraphics* pGraphics, IRenderDevice* pDevice, cons
     Update();
     if ( _pAnimatedType )
         _pAnimatedType->Render( pGraphics, pDevice, pWorld, fTime, nFrame, nArgument );
+}
+
+float CAnimatedObject::HitTest( float, float, const CMatrix* pView, CVector3 Direction, CVector3*, bool bOrthographic )
+{
+    if ( !_pAnimatedType || !pView )
+        return -1.0f;
+    _pAnimatedType->UpdateFrameMatrices( ToTMatrix( GetWorldMatrix() ) );
+    return _pAnimatedType->HitTestFrames( *pView, Direction, bOrthographic );
 }
 
 bool CAnimatedObject::SetName( CString TextureFile )

@@ -74,6 +74,10 @@ public:
     bool IsAnimated() const override { return true; }
 
     void UpdateFrameMatrices( const graphicstypes::TMatrix4& World );
+    // The ray of a view-space direction (or, orthographic, of the point
+    // x, y) against the meshes of the frames as last posed, depth first:
+    // the distance at the first frame hit, or -1.
+    float HitTestFrames( const CMatrix& View, const CVector3& Direction, bool bOrthographic );
     void SetTextTexture( render::ITexture* pTexture ) { _pTextTexture = pTexture; }
     render::ITexture* GetTextTexture() const { return _pTextTexture; }
     // A copy of the type's controller (none when the type has none).
@@ -123,6 +127,8 @@ public:
     // Moves the clock to the time, advancing the animation by the difference.
     void SetAnimationTime( float fTime ) override;
     float GetAnimationTime() const override { return static_cast<float>( _Clock ); }
+    // Poses the hierarchy at the object's place and tests its meshes.
+    float HitTest( float x, float y, const CMatrix* pView, CVector3 Direction, CVector3* pResult, bool bOrthographic ) override;
     // Holds the pose at a quarter of the period per step (1 to 4).
     void SetFrame( uint16_t nFrame ) override { _nFrameRequest = nFrame; }
     void Update() override;

@@ -25,16 +25,6 @@ bool FileExists( const CString& Name )
     return !Name.IsEmpty() && std::filesystem::is_regular_file( Name.GetCharPtr(), Error );
 }
 
-// The folder of a file name: up to and including the last backslash, else
-// the last slash; empty for a bare name.
-CString FolderOf( const CString& Name )
-{
-    int nCut = Name.ReverseFind( u'\\' );
-    if ( nCut < 0 )
-        nCut = Name.ReverseFind( u'/' );
-    return nCut < 0 ? CString() : Name.SubString( 0, nCut + 1 );
-}
-
 CVector4 Vector( const SColorValue& c )
 {
     return CVector4( c.r, c.g, c.b, c.a );
@@ -226,7 +216,7 @@ void CMeshType::Load( IRenderDevice* pDevice, CTextureHandler& Textures )
     else
         _pMesh = std::make_unique<CStaticMesh>( File );
 
-    const CString Folder = FolderOf( _XFile );
+    const CString Folder = MeshFolderOf( _XFile );
     IEffect* pEffect = nullptr;
     int32_t nEffectIndex = 0;
     if ( !_EffectFile.IsEmpty() && _pEffectHandler )

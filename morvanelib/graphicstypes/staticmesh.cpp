@@ -7,6 +7,14 @@
 #include <cmath>
 #include <functional>
 
+CString MeshFolderOf( const CString& FileName )
+{
+    int nCut = FileName.ReverseFind( u'\\' );
+    if ( nCut < 0 )
+        nCut = FileName.ReverseFind( u'/' );
+    return nCut < 0 ? CString() : FileName.SubString( 0, nCut + 1 );
+}
+
 CStaticMesh::CStaticMesh( const platform::TXFile& File )
 {
     std::vector<uint32_t> Attributes;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/string.h"
 #include "graphics/graphicstypes.h"
 #include "platform/render/renderdevice.h"
 
@@ -15,6 +16,11 @@ namespace platform
 {
 struct TXFile;
 }
+
+// The folder of a mesh file's name: up to and including its last backslash,
+// else its last slash; empty for a bare name. Texture names of the file are
+// looked up in it.
+CString MeshFolderOf( const CString& FileName );
 
 struct SMeshMaterial
 {

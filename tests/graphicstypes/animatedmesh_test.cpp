@@ -3,6 +3,7 @@
 
 #include "assertionguard.h"
 
+#include "graphics/d3dxmath.h"
 #include "graphics/texturehandler.h"
 #include "graphicstypes/animatedmeshtype.h"
 #include "platform/render/recordingdevice.h"
@@ -66,6 +67,20 @@ TEST_F( AnimatedMeshTest, AvatarLoadsItsHierarchyAndSkin )
     _pDevice->EndScene();
     // One draw per material of the skin.
     EXPECT_EQ( _pDevice->GetDrawCount(), 2 );
+}
+
+TEST_F( AnimatedMeshTest, ObjectsArePickedOnTheirMeshes )
+{
+    auto pType = Load( std::string( "xFile = \"" ) + AVATAR + "\"" );
+    auto pObject = Make( *pType );
+    // Looking at the body from 5 in front of it, and past its side.
+    const CMatrix AtBody = d3dx::LookAtLH( CVector3( 0, 0.9f, -5 ), CVector3( 0, 0.9f, 0 ), CVector3( 0, 1, 0 ) );
+    EXPECT_NEAR( pObject->HitTest( 0, 0, &AtBody, CVector3( 0, 0, 1 ), nullptr, false ), 5.0f - 0.12f, 1e-3 );
+    const CMatrix Beside = d3dx::LookAtLH( CVector3( 3, 0.9f, -5 ), CVector3( 3, 0.9f, 0 ), CVector3( 0, 1, 0 ) );
+    EXPECT_EQ( pObject->HitTest( 0, 0, &Beside, CVector3( 0, 0, 1 ), nullptr, false ), -1.0f );
+    // Moved 3 to the right, it is hit from there.
+    pObject->SetWorldMatrix( d3dx::Translation( 3, 0, 0 ) );
+    EXPECT_NEAR( pObject->HitTest( 0, 0, &Beside, CVector3( 0, 0, 1 ), nullptr, false ), 5.0f - 0.12f, 1e-3 );
 }
 
 TEST_F( AnimatedMeshTest, AddedAnimationsGrowTheControllerAndCrossFade )
