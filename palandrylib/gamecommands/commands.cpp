@@ -1,5 +1,7 @@
 #include "gamecommands/commands.h"
 
+#include "gamecommands/dealcommands.h"
+
 #include "adjudication/match.h"
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
@@ -838,4 +840,5 @@ void RegisterGameCommandPrototypes()
     RegisterCommandPrototype( new CEndGame() );
     RegisterCommandPrototype( new CChangePlayer() );
     RegisterCommandPrototype( new CAcceptDraw() );
+    RegisterDealCommandPrototypes();
 }

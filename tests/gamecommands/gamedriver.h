@@ -42,6 +42,17 @@ inline int TestPort( int nOffset = 0 )
     return 24000 + int( getpid() % 8000 ) * 4 + nOffset;
 }
 
+// The text form of a command, for reading what it writes.
+inline std::string WriteCommandText( const COrder& Order )
+{
+    CBlob Blob;
+    {
+        CWriter Writer( new CMemoryFile( &Blob, true, FILE_MODE_TEXT ) );
+        Writer.WriteObject( Order.GetType(), Order );
+    }
+    return std::string( Blob.ToText( false ).GetCharPtr() );
+}
+
 struct TMachine
 {
     std::unique_ptr<CSession> _pSession;
