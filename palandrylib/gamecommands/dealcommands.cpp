@@ -1,5 +1,7 @@
 #include "gamecommands/dealcommands.h"
 
+#include <functional>
+
 #include "adjudication/match.h"
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
@@ -16,6 +18,17 @@ CInternationalizedText Localise( const char* pKey )
 {
     return CString( __FILE__ ).Localise( CString( pKey ) );
 }
+
+// The block of additional commands of a bundle: each key names a command.
+class CCommandListReader : public CPersistent
+{
+public:
+    explicit CCommandListReader( std::function<void( CParser&, int )> Read ) : _Read( std::move( Read ) ) {}
+    void ReadToken( CParser& Parser, int nKey ) override { _Read( Parser, nKey ); }
+
+private:
+    std::function<void( CParser&, int )> _Read;
+};
 
 bool IsRealNation( const TNation* pNation )
 {
@@ -94,7 +107,7 @@ void CNationStepCommand::WriteMembers( CWriter& Writer ) const
 void CNationStepCommand::ReadToken( CParser& Parser, int nKey )
 {
     if ( nKey == _nNationKey )
-        Parser.ReadObject( _Nation );
+        _Nation.Read( Parser );
     else
         CConversationCommand::ReadToken( Parser, nKey );
 }
@@ -333,7 +346,7 @@ void CSuggestSuggestion::ReadToken( CParser& Parser, int nKey )
     if ( nKey == KW_suggestion )
         Parser.ReadObject( _Suggestion );
     else if ( nKey == KW_initiator )
-        Parser.ReadObject( _Initiator );
+        _Initiator.Read( Parser );
     else
         CConversationCommand::ReadToken( Parser, nKey );
 }
@@ -401,7 +414,7 @@ void CAcceptSuggestion::WriteMembers( CWriter& Writer ) const
 void CAcceptSuggestion::ReadToken( CParser& Parser, int nKey )
 {
     if ( nKey == KW_acceptor )
-        Parser.ReadObject( _Acceptor );
+        _Acceptor.Read( Parser );
     else if ( nKey == KW_value )
         Parser.ReadBool( _bAccept );
     else
@@ -473,7 +486,7 @@ void CDealToOrder::ReadToken( CParser& Parser, int nKey )
     else if ( nKey == KW_suggestion )
         Parser.ReadObject( _Deal );
     else if ( nKey == KW_initiator )
-        Parser.ReadObject( _Nation );
+        _Nation.Read( Parser );
     else
         COrder::ReadToken( Parser, nKey );
 }
@@ -679,14 +692,10 @@ void CBundledCommand::ReadToken( CParser& Parser, int nKey )
 {
     if ( nKey == KW_additional_commands )
     {
-        while ( !Parser.AtBlockEnd() )
-        {
-            if ( !Parser.Advance() )
-                break;
-            const int nCommandKey = Parser.GetKey();
-            CCommand* pCommand = ReadCommand( Parser, nCommandKey );
+        CCommandListReader List( [this]( CParser& ListParser, int nCommandKey ) {
+            CCommand* pCommand = ReadCommand( ListParser, nCommandKey );
             if ( !pCommand )
-                continue;
+                return;
             if ( int( _Additional.size() ) >= MAX_BUNDLED_COMMANDS )
             {
                 delete pCommand;
@@ -694,8 +703,8 @@ void CBundledCommand::ReadToken( CParser& Parser, int nKey )
             }
             else
                 _Additional.emplace_back( pCommand );
-        }
-        Parser.NextToken();
+        } );
+        Parser.ReadObject( List );
     }
     else if ( FindCommandPrototype( nKey ) )
     {

@@ -22,7 +22,6 @@ protected:
     {
         PrepareProcess();
         _pSession = std::make_unique<CIDSession>( CString( "commands" ) );
-        RegisterSession( _pSession.get() );
         std::unique_ptr<Match> pMatch = LoadStandard();
         pMatch->BuildParticipants( ComputerRecords() );
         _pWorld = std::make_unique<CGameWorld>( pMatch.release(), CString( "commands" ), GAME_WORLD_SANDBOX );
@@ -30,7 +29,7 @@ protected:
     void TearDown() override
     {
         _pWorld.reset();
-        UnregisterSession( CString( "commands" ) );
+        _pSession.reset();
     }
 
     CGameWorld& World() { return *_pWorld; }
@@ -66,6 +65,14 @@ protected:
             return nullptr;
         Parser.ReadObject( *pRead );
         return std::unique_ptr<COrder>( dynamic_cast<COrder*>( pRead.release() ) );
+    }
+
+    std::string Why( const COrder& Command )
+    {
+        const CBlob Blob = WriteCommandToBlob( Command );
+        const char* pReason = nullptr;
+        delete ReadCommandFromBytes( Blob.GetData(), Blob.GetSize(), CString( "commands" ), nullptr, &pReason );
+        return pReason ? pReason : "";
     }
 
     std::unique_ptr<CIDSession> _pSession;
@@ -180,4 +187,61 @@ TEST_F( TGameCommands, ACommandBodyKeepsItsLastExpressionAndNeedsOne )
     std::unique_ptr<COrder> pEmptyRead = Transmit( *pEmpty );
     ASSERT_TRUE( pEmptyRead );
     EXPECT_FALSE( pEmptyRead->IsValid() );
+}
+
+TEST_F( TGameCommands, ADraftIsSuggestedAcceptedAndTurnedIntoOrders )
+{
+    const CNationSet Members( Nation( "England" ), Nation( "France" ) );
+    const CStage Draft( CStage::DRAFT, Nation( "England" ) );
+    for ( const CExpression* pTerm : { static_cast<const CExpression*>( new CMoveExpression( Move( "England", "lvp", "yor" ) ) ),
+                                       static_cast<const CExpression*>( new CMoveExpression( Move( "France", "par", "bur" ) ) ) } )
+        Transmit( CCreateExpressionCommand( &World(), World().GetTurn(), Draft, Members, const_cast<CExpression*>( pTerm ) ) )
+            ->Execute();
+    const CExpressionSet DraftSet = Game().GetExpressionSet( World().GetTurn(), Draft, Members );
+    ASSERT_EQ( DraftSet.GetSize(), 2 );
+
+    // Suggested and cleared in one step.
+    CBundledCommand Bundle( new CSuggestSuggestion( &World(), Members, DraftSet, Nation( "England" ) ) );
+    Bundle.AddCommand( new CDeleteDraft( &World(), Members, Draft ) );
+    std::unique_ptr<COrder> pBundle = Transmit( Bundle );
+    ASSERT_TRUE( pBundle ) << WriteCommandText( Bundle ) << Why( Bundle );
+    EXPECT_TRUE( pBundle->IsValid() );
+    EXPECT_FALSE( As<CBundledCommand>( pBundle )->IsStab() );
+    pBundle->Execute();
+    EXPECT_EQ( Game().GetExpressionSet( World().GetTurn(), Draft, Members ).GetSize(), 0 );
+    EXPECT_EQ( Game().GetExpressionSet( World().GetTurn(), CStage( CStage::SUGGESTION, nullptr ), Members ).GetSize(), 2 );
+
+    // The suggester has accepted already; France accepts once.
+    EXPECT_FALSE( Transmit( CAcceptSuggestion( &World(), Members, Nation( "England" ), true ) )->IsValid() );
+    EXPECT_FALSE( Transmit( CAcceptSuggestion( &World(), Members, Nation( "France" ), false ) )->IsValid() );
+    std::unique_ptr<COrder> pAccept = Transmit( CAcceptSuggestion( &World(), Members, Nation( "France" ), true ) );
+    ASSERT_TRUE( pAccept->IsValid() );
+    pAccept->Execute();
+    const CExpressionSet& Deal = Game().GetExpressionSet( World().GetTurn(), CStage( CStage::CONFIRMED, nullptr ), Members );
+    ASSERT_EQ( Deal.GetSize(), 2 );
+
+    // Only England's part of the deal becomes England's orders.
+    Transmit( CDealToOrder( &World(), Deal, Nation( "England" ) ) )->Execute();
+    EXPECT_EQ( World().GetOrderSet().GetUnit( Province( "lvp" ) ).GetOrder().GetType(), TPalandryOrder::MOVE );
+    EXPECT_EQ( World().GetOrderSet().GetUnit( Province( "par" ) ).GetOrder().GetType(), TPalandryOrder::NO_ORDER );
+
+    // Keeping the deal is no stab; breaking it is, and names its nations.
+    std::unique_ptr<CCreateExpressionCommand> pKeep( Order( "England", Move( "England", "lvp", "yor" ) ) );
+    EXPECT_FALSE( pKeep->IsStab() );
+    std::unique_ptr<CCreateExpressionCommand> pBreak( Order( "England", Move( "England", "lvp", "wal" ) ) );
+    EXPECT_TRUE( pBreak->IsStab() );
+    EXPECT_TRUE( pBreak->GetStabbedNations().Equals( Members ) );
+    // Statements that are not orders of one nation are never stabs.
+    CCreateExpressionCommand Suggested( &World(), World().GetTurn(), CStage( CStage::SUGGESTION, nullptr ), Members,
+                                        Move( "England", "lvp", "wal" ).Clone() );
+    EXPECT_FALSE( Suggested.IsStab() );
+    // Withdrawing the order leaves the deal's order missing: a stab.
+    CRemoveExpressionCommand Withdraw( &World(), World().GetTurn(), TRUTH_STAGE, CNationSet( Nation( "England" ) ),
+                                       Move( "England", "lvp", "yor" ).Clone() );
+    EXPECT_TRUE( Withdraw.IsStab() );
+
+    // Once broken, breaking more is no new stab.
+    Transmit( *pBreak )->Execute();
+    std::unique_ptr<CCreateExpressionCommand> pAgain( Order( "England", Move( "England", "lvp", "edi" ) ) );
+    EXPECT_FALSE( pAgain->IsStab() );
 }
