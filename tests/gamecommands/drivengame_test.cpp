@@ -3,6 +3,8 @@
 
 #include "gamedriver.h"
 
+#include "gamecommands/dealcommands.h"
+#include "negotiation/conversation.h"
 #include "negotiation/expressionset.h"
 
 using namespace gamedriver;
@@ -78,7 +80,31 @@ TEST( DrivenGame, TheHostRefusesEveryForgedCommandOfAClient )
     CGameWorld& World = Client.World();
     const CString Own = Game.PlayerOf( 1 );
     const CString Other = Game.PlayerOf( 2 );
+
+    // France (played on the host) drafts a deal with England and suggests
+    // it; France also keeps a draft of its own with Germany.
+    const CNationSet EnglandFrance( Nation( "England" ), Nation( "France" ) );
+    const CNationSet FranceGermany( Nation( "France" ), Nation( "Germany" ) );
+    const CStage FrenchDraft( CStage::DRAFT, Nation( "France" ) );
+    CExpressionSet Deal;
+    Deal.AddMove( Move( "France", "par", "bur" ) );
+    Host.Post( new CSuggestSuggestion( &Host.World(), EnglandFrance, Deal, Nation( "France" ) ) );
+    Host.Post( new CCreateExpressionCommand( &Host.World(), Host.World().GetTurn(), FrenchDraft, FranceGermany,
+                                             Move( "France", "mar", "spa" ).Clone() ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] {
+        return Client.Game().FindConversation( EnglandFrance ) && Client.Game().FindConversation( FranceGermany );
+    } ) );
     const std::string Before = Host.Saved();
+    ASSERT_TRUE( Game.AllSavedAlike() );
+
+    CBundledCommand* pNested = new CBundledCommand( new CBundledCommand( MakeRejectSuggestion( &World, EnglandFrance, Nation( "England" ) ) ) );
+    CBundledCommand* pCarryingAnOrder = new CBundledCommand( MakeRejectSuggestion( &World, EnglandFrance, Nation( "England" ) ) );
+    pCarryingAnOrder->AddCommand( OrderCommand( Client, "France", Move( "France", "par", "pic" ) ) );
+    CBundledCommand* pTooLong = new CBundledCommand( MakeRejectSuggestion( &World, EnglandFrance, Nation( "England" ) ) );
+    for ( int i = 0; i <= MAX_BUNDLED_COMMANDS; ++i )
+        pTooLong->AddCommand( new CAcceptSuggestion( &World, EnglandFrance, Nation( "England" ), i % 2 == 0 ) );
+    CBundledCommand* pOtherInside = new CBundledCommand( MakeRejectSuggestion( &World, EnglandFrance, Nation( "England" ) ) );
+    pOtherInside->AddCommand( new CDeleteDraft( &World, FranceGermany, FrenchDraft ) );
 
     struct TForged
     {
@@ -113,6 +139,21 @@ TEST( DrivenGame, TheHostRefusesEveryForgedCommandOfAClient )
         { "a readiness order of a participant out of range", new CReadyToResolveOrder( KW_readytoresolveorder, 42 ) },
         { "a sandbox unit in a network game", new CAddUnitCommand( Location( "bel" ), Nation( "England" ) ) },
         { "an instant move in a network game", new CMoveImmediatly( &World, Location( "lvp" ), Location( "yor" ) ) },
+        { "a draft cleared at stage truth", new CDeleteDraft( &World, EnglandFrance, TRUTH_STAGE ) },
+        { "another nation's draft cleared", new CDeleteDraft( &World, FranceGermany, FrenchDraft ) },
+        { "another nation's draft replaced",
+          new CReplaceDraft( &World, FranceGermany, CStage( CStage::SUGGESTION, nullptr ), FrenchDraft ) },
+        { "another nation's acceptance", new CAcceptSuggestion( &World, EnglandFrance, Nation( "France" ), false ) },
+        { "another nation's rejection", MakeRejectSuggestion( &World, EnglandFrance, Nation( "France" ) ) },
+        { "an ultimatum in a conversation of others", MakeUltimatum( &World, FranceGermany, Nation( "France" ) ) },
+        { "another nation's deal broken", MakeCancelDeal( &World, EnglandFrance, Nation( "France" ) ) },
+        { "a suggestion that is not the own draft",
+          new CSuggestSuggestion( &World, EnglandFrance, Deal, Nation( "England" ) ) },
+        { "another nation's deal turned into orders", new CDealToOrder( &World, Deal, Nation( "France" ) ) },
+        { "a nested bundle", pNested },
+        { "a bundle carrying an order", pCarryingAnOrder },
+        { "a bundle above the cap", pTooLong },
+        { "a bundle with another nation's step inside", pOtherInside },
     };
     for ( const TForged& Row : Table )
         Client.Post( Row.pCommand );
@@ -131,4 +172,19 @@ TEST( DrivenGame, TheHostRefusesEveryForgedCommandOfAClient )
     EXPECT_FALSE( Host.Game().GetParticipants()[ 2 ]->AcceptsDraw() );
     EXPECT_EQ( Host.Game().GetParticipants()[ 2 ]->GetPlayer()->GetName(), Other );
     EXPECT_TRUE( Game.AllSavedAlike() );
+}
+
+TEST( DrivenGame, LocalSessionsOfOneProcessPlayTheSameGame )
+{
+    TGameDriver Game( false, 2, GAME_WORLD_LOCAL );
+    TMachine& Second = Game.Client( 2 );
+    Second.Post( OrderCommand( Second, "France", Move( "France", "par", "bur" ) ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] {
+        return Game.EveryWorld( []( CGameWorld& World ) {
+            return World.GetOrderSet().GetUnit( Province( "par" ) ).GetOrder().GetType() == TPalandryOrder::MOVE;
+        } );
+    } ) );
+    ASSERT_TRUE( Game.PlayPhase() );
+    EXPECT_TRUE( Game.AllSavedAlike() );
+    EXPECT_TRUE( Game.Host().Game().GetTruth().HasUnitInProvince( Province( "bur" ), Nation( "France" ) ) );
 }
