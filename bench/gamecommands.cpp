@@ -35,6 +35,7 @@ struct TBenchGame
     {
         static CMsWinDxSysConfig Config;
         SetSystemConfig( &Config );
+        Config.SetThreadString( CString( "SessionName" ), CString( "bench" ) );
         InitIDSessions();
         RegisterCommandPrototypes();
         RegisterGameCommandPrototypes();
