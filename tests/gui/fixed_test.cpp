@@ -1,6 +1,7 @@
 // Fixed-point values, stepped ranges and values held at a common total.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <vector>
 
@@ -38,6 +39,8 @@ CConstraints Three( float a, float b, float c )
 
 TEST( Fixed, ArithmeticTruncates )
 {
+    // This case provokes the assertions of the error paths it checks.
+    CExpectAssertions Expected;
     EXPECT_EQ( CFixed( 2.345f ).GetValue(), 235 );
     EXPECT_EQ( CFixed( 0.004f ).GetValue(), 0 );
     EXPECT_EQ( CFixed( 7 ).GetValue(), 700 );
@@ -51,6 +54,8 @@ TEST( Fixed, ArithmeticTruncates )
 
 TEST( DiscreteRange, ListsItsSteps )
 {
+    // This case provokes the assertions of the error paths it checks.
+    CExpectAssertions Expected;
     EXPECT_EQ( Listed( CDiscreteRange( CFixed( 0 ), CFixed( 10 ), CFixed( 3 ) ) ), ( std::vector<int>{ 0, 300, 600, 900 } ) );
     EXPECT_EQ( Listed( CDiscreteRange( CFixed( 0 ), CFixed( 1 ), H( 25 ) ) ), ( std::vector<int>{ 0, 25, 50, 75, 100 } ) );
     EXPECT_EQ( Listed( CDiscreteRange( CFixed( 5 ), CFixed( 5 ), CFixed( 1 ) ) ), ( std::vector<int>{ 500 } ) );
@@ -61,6 +66,8 @@ TEST( DiscreteRange, ListsItsSteps )
 
 TEST( DiscreteRange, MissingStepOrHugeSpanStaysSmall )
 {
+    // This case provokes the assertions of the error paths it checks.
+    CExpectAssertions Expected;
     // A type without min, max or step: no division by zero, no endless list.
     EXPECT_EQ( CDiscreteRange( CFixed(), CFixed(), CFixed() ).GetCount(), 1 );
     EXPECT_EQ( CDiscreteRange( CFixed( 0 ), CFixed( 100 ), CFixed() ).GetCount(), 1 );
@@ -92,6 +99,8 @@ TEST( Constraints, NormalizeEndsWhenNothingCanMove )
 
 TEST( Constraints, MovesArePaidByTheOthersInTurn )
 {
+    // This case provokes the assertions of the error paths it checks.
+    CExpectAssertions Expected;
     CConstraints Set = Three( 0, 0, 0 );
     Set.SetTotal( CFixed( 100 ) );
     EXPECT_EQ( Set.SetValue( 0, CFixed( 40 ) ), CFixed( 40 ) );

@@ -2,6 +2,7 @@
 // closing and clearing, key events, type files and inheritance.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include <memory>
 #include <string>
@@ -187,6 +188,8 @@ TEST_F( GuiTest, HighestPriorityNeverBelowMinusOne )
 
 TEST_F( GuiTest, TextBuffersShareTheClipboard )
 {
+    // This case provokes the assertions of the error paths it checks.
+    CExpectAssertions Expected;
     std::unique_ptr<CTextBuffer> pFirst( _Gui.CreateTextBuffer( CString() ) );
     std::unique_ptr<CTextBuffer> pSecond( _Gui.CreateTextBuffer( CString() ) );
     pFirst->SetText( CString( "hello" ) );
@@ -303,6 +306,8 @@ TEST_F( GuiTypesTest, UnsetPropertiesComeFromTheNearestParentThatSetsThem )
 
 TEST_F( GuiTypesTest, BrokenParentChainsEnd )
 {
+    // This case provokes the assertions of the error paths it checks.
+    CExpectAssertions Expected;
     // Itself, a missing parent, and a cycle not through the type itself.
     ASSERT_TRUE( Read( "guitypes = {\n"
                        " textBoxType = { name = \"Self\" parent = \"Self\" }\n"

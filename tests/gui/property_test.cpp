@@ -1,11 +1,14 @@
 // Typed properties: kinds, lookups by name, reading a missing name.
 
 #include <gtest/gtest.h>
+#include "assertionguard.h"
 
 #include "gui/property.h"
 
 TEST( Property, SettingAKindReplacesTheTagOnly )
 {
+    // This case provokes the assertions of the error paths it checks.
+    CExpectAssertions Expected;
     CProperty Property( 5 );
     EXPECT_TRUE( Property.IsInt() );
     Property.SetString( "x" );
