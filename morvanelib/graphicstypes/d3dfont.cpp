@@ -5,6 +5,7 @@
 #include "foundation/parser.h"
 #include "graphics/devicecheck.h"
 #include "graphics/texturehandler.h"
+#include "gui/textbuffer.h"
 #include "platform/text/textfont.h"
 
 #include <algorithm>
@@ -236,16 +237,20 @@ CString CD3DFont::WrapRows( const CString& Text, int nWidth )
 {
     if ( !_pFont )
         return Text;
-    const std::vector<platform::TTextLine> Lines = _pFont->Layout( View( Text ), DT_WORDBREAK, nWidth );
+    // The rows are those of an edit box of this width: one wrap for the
+    // whole interface.
+    CTextBuffer Rows( nullptr, this );
+    Rows.SetSize( static_cast<uint16_t>( std::clamp( nWidth, 0, 0xFFFF ) ), static_cast<uint16_t>( WRAP_HEIGHT_LIMIT ) );
+    std::vector<CTextRow> Lines;
+    Rows.Wrap( Text, Lines );
     const std::size_t nMostRows = static_cast<std::size_t>( std::max( 1, WRAP_HEIGHT_LIMIT / std::max( 1, _pFont->GetCellHeight() ) ) );
-    std::u16string Rows;
+    CString Wrapped;
     for ( std::size_t i = 0; i < Lines.size() && i < nMostRows; ++i )
-    {
-        if ( i > 0 )
-            Rows += u'\n';
-        Rows.append( View( Text ).substr( Lines[i].nStart, Lines[i].nEnd - Lines[i].nStart ) );
-    }
-    return CString( Rows.c_str(), static_cast<int>( Rows.size() ) );
+        Wrapped += Lines[i].Text;
+    // No break after the last row kept.
+    if ( !Wrapped.IsEmpty() && Wrapped[Wrapped.GetLength() - 1] == u'\n' )
+        Wrapped = Wrapped.SubString( 0, Wrapped.GetLength() - 1 );
+    return Wrapped;
 }
 
 render::ITexture* CD3DFont::RenderToTexture( CPoint* pRealTextureSize, CPoint* pSize, const CString* pText,

@@ -16,6 +16,7 @@ void CGameSettings::Write( CWriter& Writer ) const
     CPersistent::Write( Writer );
     Writer.WriteString( KW_last_playername, _LastPlayerName );
     Writer.WriteInt( KW_avatar, _nAvatar );
+    Writer.WriteObject( KW_palandry_interface_settings, _InterfaceSettings );
     WriteEngineKeys( Writer );
 }
 
@@ -29,6 +30,9 @@ void CGameSettings::ReadToken( CParser& Parser, int nKey )
     case KW_avatar:
         if ( Parser.ReadInt( _nAvatar ) )
             _nAvatar = std::clamp( _nAvatar, 0, MAX_AVATAR );
+        break;
+    case KW_palandry_interface_settings:
+        Parser.ReadObject( _InterfaceSettings );
         break;
     default:
         CSettings::ReadToken( Parser, nKey );

@@ -2,10 +2,12 @@
 #define PALANDRY_CLIENT_GAMESETTINGS_H
 
 // CGameSettings: the whole of "settings.txt": the engine's settings plus
-// the last player name, the avatar and the lobby server's host name. The
-// file lists last_playername first and master_volume last.
+// the last player name, the avatar, the interface preferences and the lobby
+// server's host name. The file lists last_playername first and
+// master_volume last.
 
 #include "application/settings.h"
+#include "gameworld/interfacesettings.h"
 
 class CGameSettings : public CSettings
 {
@@ -22,6 +24,7 @@ public:
     int GetAvatar() const { return _nAvatar; }
     void SetAvatar( int nAvatar ) { _nAvatar = nAvatar; }
     const CString& GetMetaserverHost() const { return _MetaserverHost; }
+    CInterfaceSettings& GetInterfaceSettings() { return _InterfaceSettings; }
 
     // last_playername, avatar, then the engine's keys.
     void Write( CWriter& Writer ) const override;
@@ -31,6 +34,7 @@ private:
     CString _LastPlayerName;
     CString _MetaserverHost;
     int _nAvatar;
+    CInterfaceSettings _InterfaceSettings;
 };
 
 // The one game settings object, made with its defaults on first use.

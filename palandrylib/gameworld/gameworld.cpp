@@ -2,18 +2,29 @@
 
 #include <chrono>
 #include <memory>
-#include <vector>
 
 #include "adjudication/match.h"
 #include "foundation/log.h"
+#include "foundation/session.h"
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/nation.h"
 #include "gamemodel/palandrytime.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
+#include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
 #include "negotiation/language.h"
 #include "negotiation/mapref.h"
+#include "network/order.h"
 #include "system/systemconfig.h"
 
 namespace
 {
+// Every live world, for the lookup by session name (a world may live in a
+// session that has no object table, as in a game without network).
 std::vector<CGameWorld*>& Worlds()
 {
     static std::vector<CGameWorld*> s_Worlds;
@@ -25,6 +36,11 @@ TMap* FindSessionMap( const CString& SessionName )
     CGameWorld* pWorld = GetGameWorld( SessionName );
     return pWorld && pWorld->GetMatch() ? pWorld->GetMatch()->GetOrderSet().GetMap() : nullptr;
 }
+
+CStage TruthStage()
+{
+    return CStage( CStage::TRUTH, nullptr );
+}
 }
 
 CGameWorld* GetGameWorld( const CString& SessionName )
@@ -35,11 +51,10 @@ CGameWorld* GetGameWorld( const CString& SessionName )
     return nullptr;
 }
 
-CGameWorld::CGameWorld( const CString& SessionName, Match* pMatch )
-    : _SessionName( SessionName ), _pMatch( pMatch ), _bResolutionPending( false ), _bResolving( false )
+CGameWorld::CGameWorld( Match* pMatch, const CString& SessionName, int nState )
+    : _SessionName( SessionName ), _pMatch( pMatch ), _nState( nState ), _bResolutionPending( false ),
+      _bNewResolution( false ), _bGameEnded( false ), _bResolving( false )
 {
-    if ( CSystemConfig* pConfig = GetSystemConfig() )
-        pConfig->SetThreadString( CString( "SessionName" ), _SessionName );
     if ( _pMatch )
     {
         _pMatch->GetOrderSetObservable().AddListener( this );
@@ -47,6 +62,10 @@ CGameWorld::CGameWorld( const CString& SessionName, Match* pMatch )
         // that resolution.
         _bResolutionPending = _pMatch->GetTurn().GetPhaseKind() == TPalandryTime::RESOLUTION_KIND;
     }
+    if ( GetSession( SessionName ) )
+        SetID( GAME_WORLD_ID, SessionName );
+    if ( CSystemConfig* pConfig = GetSystemConfig() )
+        pConfig->SetThreadString( CString( "SessionName" ), _SessionName );
     Worlds().push_back( this );
     SetSessionMapLookup( &FindSessionMap );
 }
@@ -60,14 +79,125 @@ CGameWorld::~CGameWorld()
             All.erase( All.begin() + static_cast<long>( i ) );
             break;
         }
+    // The world leaves the board's listeners before the match goes, so no
+    // notification reaches a destroyed world.
     if ( _pMatch )
         _pMatch->GetOrderSetObservable().RemoveListener( this );
     delete _pMatch;
 }
 
+TMap* CGameWorld::GetMap() const
+{
+    return _pMatch ? _pMatch->GetMap() : nullptr;
+}
+
 TOrderSet& CGameWorld::GetOrderSet()
 {
     return _pMatch->GetOrderSet();
+}
+
+std::vector<TParticipant*>& CGameWorld::GetParticipants()
+{
+    return _pMatch->GetParticipants();
+}
+
+const TPalandryTime& CGameWorld::GetTurn() const
+{
+    return static_cast<const Match*>( _pMatch )->GetTurn();
+}
+
+CString CGameWorld::GetYearText() const
+{
+    return CString( std::to_string( GetTurn().GetYear() + _pMatch->GetVisualStartYear() ).c_str() );
+}
+
+TPlayer* CGameWorld::GetPlayerOfNation( const TNation* pNation ) const
+{
+    for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
+        if ( pParticipant->GetNation() == pNation )
+            return pParticipant->GetPlayer();
+    return TPlayer::Null();
+}
+
+bool CGameWorld::IsNationLocal( const TNation* pNation ) const
+{
+    for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
+        if ( pParticipant->GetNation() == pNation )
+            return pParticipant->IsLocalPlayer();
+    return false;
+}
+
+TPlayer* CGameWorld::GetFirstLocalPlayer() const
+{
+    for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
+        if ( pParticipant->IsLocalPlayer() )
+            return pParticipant->GetPlayer();
+    return TPlayer::Null();
+}
+
+TNation* CGameWorld::GetFirstLocalNation() const
+{
+    for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
+        if ( pParticipant->IsLocalPlayer() )
+            return pParticipant->GetNation();
+    return TNation::Null();
+}
+
+void CGameWorld::SetLocalNation( const CString& NationName )
+{
+    for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
+        pParticipant->SetLocalPlayer( pParticipant->GetNation() && pParticipant->GetNation()->GetName() == NationName );
+}
+
+TParticipant* CGameWorld::FindParticipantOfPlayer( const CString& PlayerName ) const
+{
+    if ( !_pMatch )
+        return nullptr;
+    for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
+        if ( pParticipant->GetPlayer() && pParticipant->GetPlayer() != TPlayer::Null() &&
+             pParticipant->GetPlayer()->GetName() == PlayerName )
+            return pParticipant;
+    return nullptr;
+}
+
+TPlayer* CGameWorld::FindPlayer( const CString& Name ) const
+{
+    TPlayerRepository* pRepository = _pMatch ? _pMatch->GetPlayerRepository() : nullptr;
+    TPlayer* pPlayer = pRepository ? pRepository->FindPlayer( Name ) : nullptr;
+    if ( pPlayer && pPlayer != TPlayer::Null() )
+        return pPlayer;
+    // A player of the match that the repository does not list (a network
+    // player known only from the game's own records).
+    TParticipant* pParticipant = FindParticipantOfPlayer( Name );
+    return pParticipant ? pParticipant->GetPlayer() : nullptr;
+}
+
+void CGameWorld::SetPlayerReadyToResolve( const CString& PlayerName, bool bValue )
+{
+    TPlayer* pPlayer = FindPlayer( PlayerName );
+    if ( !pPlayer )
+        return;
+    TPlayer* pLocal = GetFirstLocalPlayer();
+    if ( pLocal && pLocal != TPlayer::Null() && pLocal->GetType() == 1 )
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Player " << pLocal->GetName() << " see that " << PlayerName
+                                      << " is ready to resolved.";
+    SetResolveReadiness( pPlayer, bValue );
+}
+
+void CGameWorld::SetPlayerResolved( const CString& PlayerName, bool bValue )
+{
+    TPlayer* pPlayer = FindPlayer( PlayerName );
+    if ( pPlayer )
+        _pMatch->SetResolveReady( pPlayer, bValue );
+    TPlayer* pLocal = GetFirstLocalPlayer();
+    if ( pLocal && pLocal != TPlayer::Null() && pLocal->GetType() == 1 )
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Player " << pLocal->GetName() << " see that " << PlayerName << " has resolved.";
+    SetResolveDone( nullptr, bValue );
+}
+
+bool CGameWorld::IsLocalPlayerReadyToResolve() const
+{
+    return _pMatch->IsReadyToResolve( GetFirstLocalPlayer() );
 }
 
 void CGameWorld::SetResolveReadiness( const TPlayer* pPlayer, bool bReady )
@@ -82,17 +212,17 @@ void CGameWorld::SetResolveReadiness( const TPlayer* pPlayer, bool bReady )
     }
 }
 
+// A null player only asks whether everybody is done.
 void CGameWorld::SetResolveDone( const TPlayer* pPlayer, bool bDone )
 {
     if ( !_pMatch )
         return;
-    _pMatch->SetResolveReady( pPlayer, bDone );
+    if ( pPlayer )
+        _pMatch->SetResolveReady( pPlayer, bDone );
     if ( _pMatch->AreAllResolveReady() && _bResolutionPending )
     {
-        const auto Start = std::chrono::steady_clock::now();
-        ApplyPendingResolution();
-        const auto Taken = std::chrono::duration_cast<std::chrono::microseconds>( std::chrono::steady_clock::now() - Start );
-        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Apply resolve took " << Taken.count() / 1000.0 << " ms";
+        _bResolutionPending = false;
+        ApplyResolution();
         _pMatch->ClearResolveReady();
     }
 }
@@ -101,12 +231,16 @@ void CGameWorld::ResolvePhase()
 {
     _pMatch->Resolve();
     _bResolutionPending = true;
+    _bNewResolution = true;
 }
 
-void CGameWorld::ApplyPendingResolution()
+void CGameWorld::ApplyResolution()
 {
-    _bResolutionPending = false;
+    ClearNewResolution();
+    const auto Start = std::chrono::steady_clock::now();
     _pMatch->ApplyResolveAndPassOver();
+    const std::chrono::duration<double> Taken = std::chrono::steady_clock::now() - Start;
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Apply resolve took " << Taken.count();
 }
 
 void CGameWorld::AddExpression( const TPalandryTime& Turn, const CStage& Stage, const CNationSet& Recipients,
@@ -122,8 +256,115 @@ void CGameWorld::AddExpression( const TPalandryTime& Turn, const CStage& Stage, 
             _pMatch->RemoveExpression( *pCopy, Turn, Stage, Recipients );
         }
     if ( Stage.GetStage() == CStage::TRUTH )
-        Expression.AddToOrderSet( _pMatch->GetOrderSet() );
+        Expression.AddToOrderSet( GetOrderSet() );
     _pMatch->AddExpression( Expression, Turn, Stage, Recipients );
+}
+
+void CGameWorld::RemoveExpression( const TPalandryTime& Turn, const CStage& Stage, const CNationSet& Recipients,
+                                   const CExpression& Expression )
+{
+    if ( !_pMatch )
+        return;
+    _pMatch->RemoveExpression( Expression, Turn, Stage, Recipients );
+    // A withdrawn order of the current turn leaves the board too, or it
+    // would still be adjudicated.
+    if ( Stage.GetStage() == CStage::TRUTH && Turn == GetTurn() && Expression.GetUnitProvince() )
+    {
+        TOrderSet& Board = GetOrderSet();
+        TProvince* pProvince = Expression.GetUnitProvince();
+        if ( !Board.GetUnit( pProvince ).IsEmpty() )
+            Board.SetOrder( TPalandryOrder::MakeNoOrder( pProvince ) );
+    }
+}
+
+std::vector<CConversation*> CGameWorld::GetConversationsOf( const TNation* pNation ) const
+{
+    return _pMatch->GetConversationsOf( pNation );
+}
+
+void CGameWorld::ChangePlayer( const CString& From, const CString& To )
+{
+    _pMatch->ChangePlayer( FindPlayer( From ), FindPlayer( To ) );
+}
+
+void CGameWorld::SetAcceptDraw( const CString& PlayerName, bool bDraw )
+{
+    _pMatch->SetAcceptDraw( PlayerName, bDraw );
+}
+
+bool CGameWorld::TestVictoryCondition()
+{
+    return _pMatch->TestVictoryCondition();
+}
+
+TNation* CGameWorld::GetWinner()
+{
+    return _pMatch->GetWinner();
+}
+
+int CGameWorld::GetNoOfSupplyCenters( const TNation* pNation, const TPalandryTime& Turn ) const
+{
+    return _pMatch->GetExpressionSet( Turn, TruthStage(), CNationSet( *GetMap() ) ).GetNoOfSupplyCenters( pNation );
+}
+
+int CGameWorld::CountUnits( const TNation* pNation, const TPalandryTime& Turn, bool bFleets ) const
+{
+    int nCount = 0;
+    const CExpressionSet& Truth = _pMatch->GetExpressionSet( Turn, TruthStage(), CNationSet( *GetMap() ) );
+    Truth.ForEachExpression( [&]( const CExpression& Expression ) {
+        if ( const CUnitExpression* pUnit = dynamic_cast<const CUnitExpression*>( &Expression ) )
+            if ( pUnit->GetNation() == pNation && pUnit->GetLocation() &&
+                 pUnit->GetLocation()->IsFleetLocation() == bFleets )
+                ++nCount;
+    } );
+    return nCount;
+}
+
+int CGameWorld::GetNoOfArmies( const TNation* pNation, const TPalandryTime& Turn ) const
+{
+    return CountUnits( pNation, Turn, false );
+}
+
+int CGameWorld::GetNoOfFleets( const TNation* pNation, const TPalandryTime& Turn ) const
+{
+    return CountUnits( pNation, Turn, true );
+}
+
+void CGameWorld::BindClient( int nClientId, const CString& PlayerName )
+{
+    _ClientOfPlayer[ PlayerName ] = nClientId;
+}
+
+void CGameWorld::UnbindPlayer( const CString& PlayerName )
+{
+    _ClientOfPlayer.erase( PlayerName );
+}
+
+bool CGameWorld::IsTrustedSender( int nSenderId )
+{
+    return nSenderId == NO_CLIENT_ID || nSenderId == HOST_CLIENT_ID;
+}
+
+bool CGameWorld::MaySpeakForPlayer( int nSenderId, const CString& PlayerName ) const
+{
+    if ( IsTrustedSender( nSenderId ) )
+        return true;
+    auto Found = _ClientOfPlayer.find( PlayerName );
+    return Found != _ClientOfPlayer.end() && Found->second == nSenderId;
+}
+
+bool CGameWorld::MaySpeakForNation( int nSenderId, const TNation* pNation ) const
+{
+    if ( IsTrustedSender( nSenderId ) )
+        return true;
+    if ( !pNation || pNation == TNation::Null() )
+        return false;
+    for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
+        if ( pParticipant->GetNation() == pNation && pParticipant->GetPlayer() &&
+             pParticipant->GetPlayer() != TPlayer::Null() &&
+             MaySpeakForPlayer( nSenderId, pParticipant->GetPlayer()->GetName() ) )
+            return true;
+    return false;
 }
 
 void CGameWorld::OnChanged() {}

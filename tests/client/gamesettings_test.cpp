@@ -77,7 +77,7 @@ TEST_F( GameSettingsTest, AFileIsReadClampedAndWrittenBackInOrder )
     Settings.Save();
     const std::string Text = ReadText( "settings.txt" );
     EXPECT_EQ( TopLevelKeys( Text ),
-               ( std::vector<std::string>{ "last_playername", "avatar", "gui", "graphics", "sound_fx_volume",
+               ( std::vector<std::string>{ "last_playername", "avatar", "palandry_interface_settings", "gui", "graphics", "sound_fx_volume",
                                            "music_volume", "scroll_speed", "camera_rotation_speed", "zoom_speed",
                                            "mouse_speed", "master_volume" } ) );
     EXPECT_NE( Text.find( "swedish" ), std::string::npos );

@@ -1,0 +1,264 @@
+#include "gui/gui.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/exception.h"
+#include "foundation/file.h"
+#include "foundation/keywordids.h"
+#include "foundation/log.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "graphics/graphics.h"
+#include "graphicstypes/d3dfont.h"
+#include "gui/textbuffer.h"
+#include "system/inputdevice.h"
+
+CGui::CGui( CGraphics* pGraphics, const CGrammar* pGrammar ) : _pGraphics( pGraphics ), _pGrammar( pGrammar )
+{
+}
+
+CGui::~CGui()
+{
+    for ( CGuiType* pType : _AllTypes )
+        delete pType;
+    _AllTypes.clear();
+    DeleteWidgets();
+    _pFocus = nullptr;
+}
+
+void CGui::DeleteWidgets()
+{
+    // Unlinked first, so a widget's destructor never finds itself (or a
+    // sibling already gone) in the list.
+    std::vector<CGuiObject*> Widgets;
+    for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+        if ( !pNode->_IsDeleted )
+            Widgets.push_back( pNode->_Value );
+    _guiObject.RemoveAll();
+    for ( CGuiObject* pObject : Widgets )
+        delete pObject;
+}
+
+void CGui::OnObjectDeleted( CGuiObject* pObject )
+{
+    if ( _pActive == pObject )
+        _pActive = nullptr;
+    if ( _pFocus == pObject )
+        _pFocus = nullptr;
+}
+
+void CGui::Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent )
+{
+    MORVANE_ASSERT( _guiObject.IsLocked() == false );
+    if ( _guiObject.IsLocked() )
+        return;
+
+    // Widgets closed since the last update go.
+    _guiObject.Lock();
+    for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        if ( pNode->_IsDeleted || !pNode->_Value->IsClosed() )
+            continue;
+        CGuiObject* pObject = pNode->_Value;
+        _guiObject.RemoveNode( pNode );
+        delete pObject;
+    }
+    _guiObject.Unlock();
+
+    const CPoint Position = Mouse.GetPosition();
+    _pActive = nullptr;
+    if ( _pGraphics )
+        _pGraphics->PickAt( float( Position.x ), float( Position.y ) );
+
+    // The input pass; a Clear from inside it ends it and leaves the
+    // widgets it removed to be deleted once no step of theirs is running.
+    CGuiObject* pCandidate = nullptr;
+    bool bComplete = true;
+    _guiObject.Lock();
+    for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        if ( _bInputConsumed )
+        {
+            bComplete = false;
+            break;
+        }
+        if ( pNode->_IsDeleted )
+            continue;
+        CGuiObject* pObject = pNode->_Value;
+        pObject->HandleInput( Mouse, Keyboard, KeyEvent );
+        if ( !_bInputConsumed && pObject->TakeFocusRequest() )
+            pCandidate = pObject;
+    }
+    if ( _bInputConsumed )
+        bComplete = false;
+    _guiObject.Unlock();
+    std::vector<CGuiObject*> Cleared;
+    Cleared.swap( _ClearedDuringPass );
+    for ( CGuiObject* pObject : Cleared )
+        delete pObject;
+
+    if ( bComplete && pCandidate && !pCandidate->IsClosed() )
+        SetFocus( pCandidate );
+    _bInputConsumed = false;
+}
+
+void CGui::PushObject( CGuiObject* pObject )
+{
+    if ( pObject )
+        _guiObject.AddTail( pObject );
+}
+
+void CGui::AddObject( CGuiObject* pObject )
+{
+    MORVANE_ASSERT( _guiObject.Find( pObject ) == nullptr );
+    PushObject( pObject );
+}
+
+CGuiType* CGui::GetType( const CString& Name ) const
+{
+    return _Registry.Find( Name );
+}
+
+float CGui::GetHighestPriority() const
+{
+    float fHighest = -1.0f;
+    for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+        if ( !pNode->_IsDeleted )
+            fHighest = std::max( fHighest, pNode->_Value->GetPriority() );
+    return fHighest;
+}
+
+CTextBuffer* CGui::CreateTextBuffer( const CString& )
+{
+    CD3DFont* pFont = _pGraphics ? dynamic_cast<CD3DFont*>( _pGraphics->GetFont( CString( "fps" ) ) ) : nullptr;
+    if ( !pFont )
+        MORVANE_LOG( LOG_KERNEL_COARSE ) << "The font \"fps\" is missing: text buffers measure by cells";
+    return new CTextBuffer( &_Clipboard, pFont );
+}
+
+void CGui::Clear()
+{
+    if ( _pGraphics )
+    {
+        _pGraphics->Clear3dWidgets();
+        _pGraphics->ClearWidgets();
+    }
+    _bInputConsumed = true;
+    _pFocus = nullptr;
+    _pActive = nullptr;
+    if ( !_guiObject.IsLocked() )
+    {
+        DeleteWidgets();
+        return;
+    }
+    // Called from a widget's input step: that widget is still running, so
+    // the widgets leave the list now and are deleted when the pass ends.
+    for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        if ( pNode->_IsDeleted )
+            continue;
+        _ClearedDuringPass.push_back( pNode->_Value );
+        _guiObject.RemoveNode( pNode );
+    }
+}
+
+void CGui::SetFocus( CGuiObject* pObject )
+{
+    MORVANE_ASSERT( pObject );
+    if ( !pObject )
+        return;
+    if ( _pFocus )
+        _pFocus->OnLoseFocus();
+    _pFocus = pObject;
+    pObject->OnFocus();
+}
+
+bool CGui::ReadFile( const CString& FileName )
+{
+    try
+    {
+        CParser Parser( new CTextLexer( new CDiscFile( FileName, FILE_MODE_TEXT, false ) ),
+                        CString( "UNNAMED_SESSION" ) );
+        Read( Parser );
+        return Parser.HasNoErrors();
+    }
+    catch ( const CFileException& Exception )
+    {
+        MORVANE_LOG( LOG_KERNEL_COARSE ) << Exception.GetDescription();
+        return false;
+    }
+}
+
+void CGui::Read( CParser& Parser )
+{
+    CPersistent::Read( Parser );
+    // A file with errors still gets what it defined: its types are resolved
+    // as far as they go (the errors were logged by the read).
+    if ( !Parser.HasNoErrors() && Parser.GetDepth() == 0 )
+        ResolveTypes();
+}
+
+void CGui::ReadToken( CParser& Parser, int nKey )
+{
+    if ( nKey != KW_guitypes )
+    {
+        Parser.SkipValue();
+        return;
+    }
+    if ( !Parser.TakeValueBlock() )
+    {
+        Parser.Malformed();
+        return;
+    }
+    if ( !Parser.EnterBlock() )
+    {
+        Parser.SkipBlock();
+        return;
+    }
+    _Registry.Lock();
+    while ( !Parser.AtBlockEnd() )
+    {
+        Parser.Advance();
+        if ( !Parser.HasEntry() )
+            continue;
+        CGuiType* pType = CreateType( Parser, Parser.GetKey() );
+        if ( !pType )
+            continue;
+        Parser.ReadObject( pType );
+        _AllTypes.push_back( pType );
+        _Registry.Insert( pType->GetName(), pType );
+    }
+    Parser.NextToken();
+    Parser.LeaveBlock();
+    _Registry.Unlock();
+}
+
+void CGui::OnEnd()
+{
+    ResolveTypes();
+}
+
+void CGui::ResolveTypes()
+{
+    _Registry.ForEach( [&]( CGuiType* pType ) {
+        if ( pType )
+            pType->Resolve( _Registry );
+    } );
+}
+
+void CGui::WriteBlock( CWriter& ) const
+{
+    MORVANE_ASSERT( false );
+}
+
+CGuiType* CGui::CreateType( CParser& Parser, int nKey )
+{
+    auto It = _TypeMakers.find( nKey );
+    if ( It == _TypeMakers.end() )
+    {
+        Parser.Unexpected();
+        return nullptr;
+    }
+    return It->second( _pGraphics, this );
+}

@@ -1,0 +1,99 @@
+#ifndef MORVANE_GUI_GUI_H
+#define MORVANE_GUI_GUI_H
+
+// CGui, the GUI manager. The client makes one, reads the GUI definition
+// files into it (one registry of GUI types, one name space), and every
+// screen creates its widgets through it by type name, updates it once per
+// frame and clears it when the screen goes away. Drawing is the graphics
+// object's: widgets register their graphical objects there, and picking
+// activates the widget under the mouse.
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "foundation/list.h"
+#include "foundation/persistent.h"
+#include "foundation/string.h"
+#include "gui/guiobject.h"
+
+class CGrammar;
+class CGraphics;
+class CTextBuffer;
+
+class CGui : public CPersistent, public CCreator
+{
+public:
+    // Makes an empty type object for a keyword of a "guitypes" block.
+    typedef std::function<CGuiType*( CGraphics* pGraphics, CGui* pGui )> TTypeMaker;
+
+    CGui( CGraphics* pGraphics, const CGrammar* pGrammar );
+    ~CGui() override;
+    CGui( const CGui& ) = delete;
+    CGui& operator=( const CGui& ) = delete;
+
+    // One frame: closed widgets are deleted, the widget under the mouse is
+    // picked, every widget gets its input step, and the focus moves to the
+    // last widget that asked for it.
+    virtual void Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent );
+
+    // Takes ownership of a widget made elsewhere; AddObject also reports a
+    // widget that is already there.
+    virtual void PushObject( CGuiObject* pObject );
+    virtual void AddObject( CGuiObject* pObject );
+    virtual CGuiType* GetType( const CString& Name ) const;
+    // The largest priority of the widgets, never below -1.
+    virtual float GetHighestPriority() const;
+    // A text buffer that shares the clipboard and measures with the font
+    // "fps"; the caller owns it.
+    virtual CTextBuffer* CreateTextBuffer( const CString& Unused );
+    virtual void SetClipboard( const CString& Text ) { _Clipboard = Text; }
+    const CString& GetClipboard() const { return _Clipboard; }
+    CString& AccessClipboard() { return _Clipboard; }
+    // Screen change: every widget goes at once and the current input pass ends.
+    virtual void Clear();
+    virtual void SetFocus( CGuiObject* pObject );
+
+    CGuiObject* GetFocus() const { return _pFocus; }
+    CGuiObject* GetActiveObject() const { return _pActive; }
+    void SetActiveObject( CGuiObject* pObject ) { _pActive = pObject; }
+    // Called by a widget's destructor: it is neither active nor focused any more.
+    void OnObjectDeleted( CGuiObject* pObject );
+    int GetObjectCount() const { return _guiObject.GetSize(); }
+    CGraphics* GetGraphics() const { return _pGraphics; }
+    const CGrammar* GetGrammar() const { return _pGrammar; }
+    const TGuiTypeRegistry& GetRegistry() const { return _Registry; }
+
+    // The type class made for a keyword of a "guitypes" block.
+    void RegisterTypeClass( int nKey, TTypeMaker Maker ) { _TypeMakers[nKey] = std::move( Maker ); }
+
+    // Reads one GUI definition file ("interface\\gameentryguitypes.txt").
+    // Errors are logged; the types that were read are resolved all the same.
+    bool ReadFile( const CString& FileName );
+
+    // Reading: "guitypes" blocks only; other top-level keys are ignored.
+    void Read( CParser& Parser ) override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+    void OnEnd() override;
+    void WriteBlock( CWriter& Writer ) const override;
+    CPersistent* Create( CParser& Parser, int nKey ) override { return CreateType( Parser, nKey ); }
+    CGuiType* CreateType( CParser& Parser, int nKey );
+
+private:
+    void ResolveTypes();
+    void DeleteWidgets();
+
+    CGraphics* _pGraphics;
+    TGuiTypeRegistry _Registry;
+    std::vector<CGuiType*> _AllTypes; // every type read, replaced ones included
+    CList<CGuiObject*> _guiObject;
+    CString _Clipboard;
+    CGuiObject* _pActive = nullptr;
+    bool _bInputConsumed = false;
+    CGuiObject* _pFocus = nullptr;
+    std::vector<CGuiObject*> _ClearedDuringPass; // removed by a Clear inside the input pass
+    const CGrammar* _pGrammar;
+    std::map<int, TTypeMaker> _TypeMakers;
+};
+
+#endif

@@ -1,0 +1,150 @@
+#ifndef MORVANE_GUI_GUIOBJECT_H
+#define MORVANE_GUI_GUIOBJECT_H
+
+// The bases every widget and every GUI type share:
+// - CShortPair, a packed pair of signed 16-bit values for positions and sizes;
+// - CSubject<T>, the listener list through which widgets tell what happened;
+// - CGuiObject, a widget made and owned by the GUI manager, picked under the
+//   mouse by the graphics object and stepped once per frame;
+// - CGuiType, a type read from a GUI definition file, which inherits the
+//   properties it leaves unset from the type named as its parent.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/listenerlist.h"
+#include "foundation/persistent.h"
+#include "foundation/string.h"
+#include "foundation/ternary.h"
+#include "graphics/graphics.h"
+#include "gui/keyevent.h"
+
+class CGui;
+class CInputDevice;
+class CPropertyArray;
+
+class CShortPair
+{
+public:
+    constexpr CShortPair() = default;
+    constexpr CShortPair( int16_t nFirst, int16_t nSecond ) : _nFirst( nFirst ), _nSecond( nSecond ) {}
+    // The packed word: first in the low half, second in the high half.
+    static CShortPair FromPacked( uint32_t nPacked )
+    {
+        return CShortPair( int16_t( uint16_t( nPacked & 0xFFFF ) ), int16_t( uint16_t( nPacked >> 16 ) ) );
+    }
+    uint32_t GetPacked() const { return uint32_t( uint16_t( _nFirst ) ) | ( uint32_t( uint16_t( _nSecond ) ) << 16 ); }
+    int16_t GetFirst() const { return _nFirst; }
+    int16_t GetSecond() const { return _nSecond; }
+    bool operator==( const CShortPair& Other ) const = default;
+
+private:
+    int16_t _nFirst = 0;
+    int16_t _nSecond = 0;
+};
+
+// The listener list of a widget over one listener interface.
+template <class T>
+using CSubject = CListenerList<T>;
+
+class CGuiObject : public CPickTarget
+{
+public:
+    explicit CGuiObject( CGui* pOwner );
+    CGuiObject( const CGuiObject& ) = delete;
+    CGuiObject& operator=( const CGuiObject& ) = delete;
+
+    // Picked under the mouse in this frame (called by the graphics object).
+    void Activate() override;
+    // Tells the owner, so that neither its active nor its focused widget
+    // is left pointing here.
+    ~CGuiObject() override;
+
+    // The widget's own per-frame step; the activated flag tells whether it
+    // was picked in this frame.
+    virtual void Update( CInputDevice& Mouse ) = 0;
+    virtual CString GetText() const { return CString(); }
+    virtual void SetPriority( float fPriority ) { _fPriority = fPriority; }
+    virtual float GetPriority() const { return _fPriority; }
+    // True while the widget holds the mouse for a drag.
+    virtual bool IsGrabbing() const { return false; }
+    // Marks the widget; the manager deletes it at its next update.
+    virtual void Close() { _bClosed = true; }
+    virtual bool IsClosed() const { return _bClosed; }
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual CShortPair GetPosition() const { return CShortPair(); }
+    virtual void SetProperties( const CPropertyArray& Properties );
+    virtual void OnFocus() {}
+    virtual void OnLoseFocus() {}
+    // Re-parents the widget's graphical objects; widgets that cannot say so.
+    virtual void SetLayer( CGraphicalObjectInterface* pLayer );
+    virtual void SetColor( CColor Color );
+
+    // The manager's per-frame call: the widget's step, then one frame of
+    // history for the activated flag and the key event of this frame, which
+    // the widget sees in its next step.
+    void HandleInput( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent );
+    bool IsActivated() const { return _bActivated; }
+    // Picked in this frame or the one before.
+    bool IsActive() const { return _bActivated || _bPreviouslyActivated; }
+    void RequestFocus() { _bFocusRequest = true; }
+    bool TakeFocusRequest()
+    {
+        const bool bRequest = _bFocusRequest;
+        _bFocusRequest = false;
+        return bRequest;
+    }
+    CGui* GetOwner() const { return _pOwner; }
+    const CKeyEvent& GetLastKeyEvent() const { return _LastKeyEvent; }
+
+protected:
+    CGui* _pOwner;
+
+private:
+    bool _bActivated = false;
+    bool _bPreviouslyActivated = false;
+    bool _bClosed = false;
+    float _fPriority = 0.0f;
+    CKeyEvent _LastKeyEvent;
+    bool _bFocusRequest = false;
+};
+
+class CGuiType;
+typedef CTernaryTree<CGuiType*> TGuiTypeRegistry;
+
+class CGuiType : public CPersistent
+{
+public:
+    CGuiType() = default;
+    CGuiType( const CGuiType& ) = delete;
+    CGuiType& operator=( const CGuiType& ) = delete;
+
+    // Reads "name"; every other key that reaches the base is ignored.
+    void ReadToken( CParser& Parser, int nKey ) override;
+    // GUI types are only ever read.
+    void Write( CWriter& ) const override {}
+
+    const CString& GetName() const { return _Name; }
+    void SetName( const CString& Name ) { _Name = Name; }
+    // Completes the type after reading; running it again gives the same result.
+    virtual void Resolve( const TGuiTypeRegistry& Registry ) = 0;
+    virtual CString GetParentName() const = 0;
+
+protected:
+    // The inheritable properties of the class, as keyword identifiers in the
+    // order the walk copies them, and the three operations on one of them.
+    virtual const std::vector<int>& GetInheritableProperties() const;
+    virtual bool IsPropertySet( int nKey ) const;
+    virtual void CopyProperty( int nKey, const CGuiType& Parent );
+
+    // The inheritance walk: each unset property is taken from the nearest
+    // type up the parent chain; a missing parent or a chain that comes back
+    // on itself ends the walk (reported), properties still unset keep their
+    // defaults.
+    void InheritFromParents( const TGuiTypeRegistry& Registry );
+
+    CString _Name;
+};
+
+#endif
