@@ -79,7 +79,18 @@ TEST_F( GraphicsTest, CreationSetsStatesGammaAndShadows )
     EXPECT_EQ( Ramp.blue[255], 65535 );
     EXPECT_TRUE( pGraphics->AreShadowsAvailable() );
 
-    EXPECT_THROW( CGraphics( nullptr, &_Settings ), CD3DException* );
+    // The constructor throws the exception by pointer; the catcher owns it.
+    CD3DException* pException = nullptr;
+    try
+    {
+        CGraphics Graphics( nullptr, &_Settings );
+    }
+    catch ( CD3DException* p )
+    {
+        pException = p;
+    }
+    EXPECT_NE( pException, nullptr );
+    delete pException;
 }
 
 TEST_F( GraphicsTest, ShadowsNeedShaderModelOnePointOneAndTheEffect )
