@@ -165,6 +165,9 @@ public:
     {
         return Create3dObject( TypeName, pScene );
     }
+    CGraphicalObject* CreateMapText( const CString& TypeName, CScene* pScene, const CMatrix* pPlacement,
+                                     const CString* pText );
+    CGraphicalObject* CreateArrow( const CString& TypeName, CScene* pScene, CMatrix Start, CMatrix End );
     CLight* CreateLight( const CString& TypeName, CScene* pScene );
     CDisplayWindow* CreateDisplayWindow( const CRect16& Rect, const CVector3& Eye, const CVector3& LookAt,
                                          const CVector3& Up, bool bOrthographic, float a, float b, float fNear,

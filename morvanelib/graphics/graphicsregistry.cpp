@@ -328,6 +328,33 @@ CGraphicalObject* CGraphics::Create3dObject( const CString& TypeName, CScene* pS
     return pObject;
 }
 
+CGraphicalObject* CGraphics::CreateMapText( const CString& TypeName, CScene* pScene, const CMatrix* pPlacement,
+                                            const CString* pText )
+{
+    CGfxType* pType = FindObjectType( TypeName );
+    CGraphicalObject* pObject = pType ? pType->CreateMapText( pPlacement, pText ) : nullptr;
+    if ( !pObject )
+    {
+        OnAssertionFailed( "pType", "graphics", __LINE__ );
+        pObject = new C3dObject;
+    }
+    pScene->AddObject( pObject );
+    return pObject;
+}
+
+CGraphicalObject* CGraphics::CreateArrow( const CString& TypeName, CScene* pScene, CMatrix Start, CMatrix End )
+{
+    CGfxType* pType = FindObjectType( TypeName );
+    CGraphicalObject* pObject = pType ? pType->CreateArrow( Start, End ) : nullptr;
+    if ( !pObject )
+    {
+        OnAssertionFailed( "pType", "graphics", __LINE__ );
+        pObject = new C3dObject;
+    }
+    pScene->AddObject( pObject );
+    return pObject;
+}
+
 CLight* CGraphics::CreateLight( const CString& TypeName, CScene* pScene )
 {
     CGfxType* pType = Find( _LightTypes, TypeName );
