@@ -104,8 +104,10 @@ inline void CPictureSprite::Render( CGraphics*, render::IRenderDevice* pDevice, 
     const float w = float( Size.x ), h = float( Size.y );
     const float tw = _pType->GetTexture() ? float( _pType->GetTexture()->GetWidth() ) : 1.0f;
     const float th = _pType->GetTexture() ? float( _pType->GetTexture()->GetHeight() ) : 1.0f;
-    // x, y, z, u, v; the quad spans (0, 0) to (w, h) with y up.
-    const float Quad[] = { 0, 0, 0, 0, h / th, 0, h, 0, 0, 0, w, 0, 0, w / tw, h / th, w, h, 0, w / tw, 0 };
+    // x, y, z, u, v; the quad spans (0, 0) to (w, h) with y up, half-way
+    // into the layer's depth range once placed (placing puts z at -1).
+    const float z = 1.5f;
+    const float Quad[] = { 0, 0, z, 0, h / th, 0, h, z, 0, 0, w, 0, z, w / tw, h / th, w, h, z, w / tw, 0 };
     pDevice->SetTexture( 0, _pType->GetTexture() );
     pDevice->SetRenderState( render::RS_ALPHATESTENABLE, 1 );
     pDevice->SetRenderState( render::RS_ALPHAREF, 0 );

@@ -1,0 +1,57 @@
+// The device's context on a window of the application (SDL), for the screen.
+
+#include <SDL.h>
+
+#include "platform/render/gl/glcontext.h"
+#include "platform/render/gl/gldevice.h"
+
+namespace render
+{
+namespace
+{
+class CSDLContext : public IGLContext
+{
+public:
+    explicit CSDLContext( SDL_Window* pWindow ) : _pWindow( pWindow ) {}
+    ~CSDLContext() override
+    {
+        if ( _Context )
+            SDL_GL_DeleteContext( _Context );
+    }
+    bool Create( std::string& Error )
+    {
+        SDL_GL_SetAttribute( SDL_GL_CONTEXT_MAJOR_VERSION, 3 );
+        SDL_GL_SetAttribute( SDL_GL_CONTEXT_MINOR_VERSION, 3 );
+        SDL_GL_SetAttribute( SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE );
+        _Context = SDL_GL_CreateContext( _pWindow );
+        if ( !_Context )
+        {
+            Error = SDL_GetError();
+            return false;
+        }
+        // One frame per display refresh, as the device presents.
+        SDL_GL_SetSwapInterval( 1 );
+        return MakeCurrent();
+    }
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent( _pWindow, _Context ) == 0; }
+    void SwapBuffers() override { SDL_GL_SwapWindow( _pWindow ); }
+    bool HasWindow() const override { return true; }
+    void GetDrawableSize( int& nWidth, int& nHeight ) const override
+    {
+        SDL_GL_GetDrawableSize( _pWindow, &nWidth, &nHeight );
+    }
+
+private:
+    SDL_Window* _pWindow;
+    SDL_GLContext _Context = nullptr;
+};
+} // namespace
+
+IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_t nHeight, std::string& Error )
+{
+    auto pContext = std::make_unique<CSDLContext>( pWindow );
+    if ( !pContext->Create( Error ) )
+        return nullptr;
+    return CGLDevice::Create( std::move( pContext ), nWidth, nHeight, Error );
+}
+} // namespace render
