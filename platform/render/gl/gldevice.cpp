@@ -436,15 +436,9 @@ EResult CGLDevice::Present()
     glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
     glPixelStorei( GL_UNPACK_ALIGNMENT, 2 );
     glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RED, GL_UNSIGNED_SHORT, _Gamma.red );
-    int nWidth = int( _Parameters.BackBufferWidth ), nHeight = int( _Parameters.BackBufferHeight );
-    const bool bWindow = _pContext->HasWindow();
-    if ( bWindow )
-    {
-        _pContext->GetDrawableSize( nWidth, nHeight );
-        glBindFramebuffer( GL_FRAMEBUFFER, 0 );
-    }
-    else
-        glBindFramebuffer( GL_FRAMEBUFFER, Impl.nPresentedFramebuffer );
+    // The gamma pass draws the presented image; a window then shows it.
+    const int nWidth = int( _Parameters.BackBufferWidth ), nHeight = int( _Parameters.BackBufferHeight );
+    glBindFramebuffer( GL_FRAMEBUFFER, Impl.nPresentedFramebuffer );
     glViewport( 0, 0, nWidth, nHeight );
     glDisable( GL_SCISSOR_TEST );
     glDisable( GL_DEPTH_TEST );
@@ -461,15 +455,21 @@ EResult CGLDevice::Present()
     glUniform1i( glGetUniformLocation( Impl.nPresentProgram, "uImage" ), 0 );
     glUniform1i( glGetUniformLocation( Impl.nPresentProgram, "uRamp" ), 1 );
     glUniform2f( glGetUniformLocation( Impl.nPresentProgram, "uOutputSize" ), float( nWidth ), float( nHeight ) );
-    // A window shows its bottom row first; the presented image keeps the
-    // back buffer's order.
-    glUniform1i( glGetUniformLocation( Impl.nPresentProgram, "uFlip" ), bWindow ? 1 : 0 );
     glBindVertexArray( Impl.nVertexArray );
     for ( GLuint i = 0; i < 6; ++i )
         glDisableVertexAttribArray( i );
     glDrawArrays( GL_TRIANGLES, 0, 3 );
-    if ( bWindow )
+    if ( _pContext->HasWindow() )
+    {
+        int nWindowWidth = 0, nWindowHeight = 0;
+        _pContext->GetDrawableSize( nWindowWidth, nWindowHeight );
+        glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nPresentedFramebuffer );
+        glBindFramebuffer( GL_DRAW_FRAMEBUFFER, 0 );
+        // A window shows its bottom row first: the copy turns the picture.
+        glBlitFramebuffer( 0, 0, nWidth, nHeight, 0, nWindowHeight, nWindowWidth, 0, GL_COLOR_BUFFER_BIT,
+                           nWindowWidth == nWidth && nWindowHeight == nHeight ? GL_NEAREST : GL_LINEAR );
         _pContext->SwapBuffers();
+    }
     Impl.bTargetsChanged = true;
     return OK;
 }

@@ -68,6 +68,9 @@ private:
 
 // The device on an application window (the window's own context).
 IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_t nHeight, std::string& Error );
+// The device on a window of its own (tools and tests); the window closes
+// with the device.
+CGLDevice* CreateDeviceWithWindow( const char* pTitle, uint32_t nWidth, uint32_t nHeight, std::string& Error );
 } // namespace render
 
 #endif

@@ -201,7 +201,6 @@ inline const char* const PRESENT_FRAGMENT = R"(#version 330 core
 uniform sampler2D uImage;
 uniform sampler2D uRamp;
 uniform vec2 uOutputSize;
-uniform bool uFlip;
 out vec4 Colour;
 float Ramp( float c )
 {
@@ -210,8 +209,6 @@ float Ramp( float c )
 void main()
 {
     vec2 uv = gl_FragCoord.xy / uOutputSize;
-    if ( uFlip )
-        uv.y = 1.0 - uv.y;
     vec4 c = texture( uImage, uv );
     Colour = vec4( Ramp( c.r ), Ramp( c.g ), Ramp( c.b ), 1.0 );
 }

@@ -12,11 +12,16 @@ namespace
 class CSDLContext : public IGLContext
 {
 public:
-    explicit CSDLContext( SDL_Window* pWindow ) : _pWindow( pWindow ) {}
+    CSDLContext( SDL_Window* pWindow, bool bOwnsWindow ) : _pWindow( pWindow ), _bOwnsWindow( bOwnsWindow ) {}
     ~CSDLContext() override
     {
         if ( _Context )
             SDL_GL_DeleteContext( _Context );
+        if ( _bOwnsWindow )
+        {
+            SDL_DestroyWindow( _pWindow );
+            SDL_QuitSubSystem( SDL_INIT_VIDEO );
+        }
     }
     bool Create( std::string& Error )
     {
@@ -43,13 +48,38 @@ public:
 
 private:
     SDL_Window* _pWindow;
+    bool _bOwnsWindow;
     SDL_GLContext _Context = nullptr;
 };
 } // namespace
 
 IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_t nHeight, std::string& Error )
 {
-    auto pContext = std::make_unique<CSDLContext>( pWindow );
+    auto pContext = std::make_unique<CSDLContext>( pWindow, false );
+    if ( !pContext->Create( Error ) )
+        return nullptr;
+    return CGLDevice::Create( std::move( pContext ), nWidth, nHeight, Error );
+}
+
+CGLDevice* CreateDeviceWithWindow( const char* pTitle, uint32_t nWidth, uint32_t nHeight, std::string& Error )
+{
+    if ( SDL_InitSubSystem( SDL_INIT_VIDEO ) != 0 )
+    {
+        Error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_SetAttribute( SDL_GL_CONTEXT_MAJOR_VERSION, 3 );
+    SDL_GL_SetAttribute( SDL_GL_CONTEXT_MINOR_VERSION, 3 );
+    SDL_GL_SetAttribute( SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE );
+    SDL_Window* pWindow = SDL_CreateWindow( pTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int( nWidth ),
+                                            int( nHeight ), SDL_WINDOW_OPENGL );
+    if ( !pWindow )
+    {
+        Error = SDL_GetError();
+        SDL_QuitSubSystem( SDL_INIT_VIDEO );
+        return nullptr;
+    }
+    auto pContext = std::make_unique<CSDLContext>( pWindow, true );
     if ( !pContext->Create( Error ) )
         return nullptr;
     return CGLDevice::Create( std::move( pContext ), nWidth, nHeight, Error );
