@@ -170,12 +170,27 @@ public:
     }
     void ReadToken( CParser& Parser, int nKey ) override
     {
+        CString Text;
         if ( nKey == KW_name )
             Parser.ReadString( _Name );
+        else if ( nKey == KW_textureFile )
+        {
+            Parser.ReadString( Text );
+            _Textures.push_back( Text );
+        }
+        else if ( nKey == KW_xFile )
+            Parser.ReadString( _XFile );
         else
             CGfxType::ReadToken( Parser, nKey );
     }
-    void Load( render::IRenderDevice*, CTextureHandler& ) override { ++_nLoads; }
+    void Load( render::IRenderDevice*, CTextureHandler& Handler ) override
+    {
+        ++_nLoads;
+        for ( const CString& Texture : _Textures )
+            Handler.GetIndex( Texture );
+    }
+    CString _XFile;
+    std::vector<CString> _Textures;
     CGraphicalObject* CreateInstance() override { return new CMeshObject( this ); }
     const TRenderBlocks* GetRenderBlocks() const override { return &_Blocks; }
     void AddRenderBlocks( TRenderBlocks& All ) override
