@@ -211,10 +211,8 @@ TEST_F( GLGraphicsTest, ACubeOverAPlaneLeavesADarkSquareOnlyWithShadows )
         {
             STopView View( Graphics, 160, 160 );
             // The first light of the graphics object casts the shadow.
-            CLight* pLight = Graphics.CreateLight( CString( "none" ), &View.Casters );
-            pLight->SetType( render::LIGHT_DIRECTIONAL );
-            pLight->SetDirection( 0, -1, 0 );
-            pLight->UpdateShadowMatrices();
+            RegisterLightType( Graphics, "Sun" );
+            Graphics.CreateLight( CString( "Sun" ), &View.Casters );
             Graphics.Clear();
             Graphics.RenderShadowMap( View.pWindow, &View.Casters );
             View.Casters.GetObjects().GetHead()->_Value->Hide(); // look at the ground only

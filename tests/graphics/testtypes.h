@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/blob.h"
 #include "foundation/keywordids.h"
+#include "foundation/memoryfile.h"
+#include "foundation/textlexer.h"
 #include "foundation/parser.h"
 #include "graphics/d3dxmath.h"
 #include "graphics/graphics.h"
@@ -233,8 +236,32 @@ private:
     std::unique_ptr<CBoxBlock> _pBlock;
 };
 
+// lightType = { name = "..." }: a white light shining straight down.
+class CSunType : public CGfxType
+{
+public:
+    void ReadToken( CParser& Parser, int nKey ) override
+    {
+        if ( nKey == KW_name )
+            Parser.ReadString( _Name );
+        else
+            CGfxType::ReadToken( Parser, nKey );
+    }
+    CLight* CreateLight() override
+    {
+        CLight* pLight = new CLight;
+        pLight->SetType( render::LIGHT_DIRECTIONAL );
+        pLight->SetDiffuse( 1, 1, 1, 1 );
+        pLight->SetAmbient( 0.3f, 0.3f, 0.3f, 1 );
+        pLight->SetDirection( 0, -1, 0 );
+        pLight->UpdateShadowMatrices();
+        pLight->Show();
+        return pLight;
+    }
+};
+
 // The factory the tests install: sprite and text sprite types are pictures,
-// mesh types boxes.
+// mesh types boxes, light types suns.
 inline CGfxType* Factory( CGraphics&, int nKeyword )
 {
     switch ( nKeyword )
@@ -242,8 +269,23 @@ inline CGfxType* Factory( CGraphics&, int nKeyword )
     case KW_spriteType:
     case KW_textSpriteType: return new CPictureType;
     case KW_meshType: return new CBoxType;
+    case KW_lightType: return new CSunType;
     default: return nullptr;
     }
+}
+
+// Reads a definition text into the graphics object.
+inline void ReadDefinitions( CGraphics& Graphics, const std::string& Text )
+{
+    CBlob Blob;
+    Blob.Append( Text.data(), int( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+    Graphics.Read( Parser );
+}
+
+inline void RegisterLightType( CGraphics& Graphics, const std::string& Name )
+{
+    ReadDefinitions( Graphics, "lightTypes = { lightType = { name = \"" + Name + "\" } }\n" );
 }
 } // namespace testtypes
 

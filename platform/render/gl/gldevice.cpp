@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "graphics/d3dxmath.h"
@@ -210,7 +211,7 @@ struct CGLDevice::SImpl
     GLuint nFixedProgram = 0, nPresentProgram = 0, nRampTexture = 0;
     GLuint nPresented = 0, nPresentedFramebuffer = 0;
     GLuint nEffectProgram = 0; // the program of the effect pass begun, or 0
-    std::map<std::string, GLint> Locations;
+    std::map<std::string, GLint, std::less<>> Locations; // looked up without building strings
     CGLSurface* pBackBuffer = nullptr;
     CGLSurface* pAutoDepth = nullptr;
     CGLSurface* pTarget = nullptr;
@@ -218,13 +219,13 @@ struct CGLDevice::SImpl
     bool bTargetsChanged = true;
     std::vector<unsigned char> Scratch;
 
-    GLint Uniform( const char* pName )
+    GLint Uniform( std::string_view Name )
     {
-        auto It = Locations.find( pName );
+        auto It = Locations.find( Name );
         if ( It != Locations.end() )
             return It->second;
-        const GLint n = glGetUniformLocation( nFixedProgram, pName );
-        Locations.emplace( pName, n );
+        const GLint n = glGetUniformLocation( nFixedProgram, std::string( Name ).c_str() );
+        Locations.emplace( Name, n );
         return n;
     }
 
@@ -472,6 +473,11 @@ EResult CGLDevice::Present()
     }
     Impl.bTargetsChanged = true;
     return OK;
+}
+
+void CGLDevice::Finish()
+{
+    glFinish();
 }
 
 bool CGLDevice::ReadPresented( SImage& Image )

@@ -29,6 +29,8 @@ public:
 
     // The picture the last present showed (gamma applied), top row first.
     bool ReadPresented( SImage& Image );
+    // Waits until everything drawn so far is done (for measurements).
+    void Finish();
 
     EResult TestCooperativeLevel() override { return OK; }
     EResult Reset( const SPresentParameters& Parameters ) override;
