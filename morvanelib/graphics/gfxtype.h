@@ -56,6 +56,20 @@ public:
     virtual CGraphicalObject* CreateInstance() { return nullptr; }
     // Light types: a new light.
     virtual CLight* CreateLight() { return nullptr; }
+    // Map text types: a new map text placed by the matrix.
+    virtual CGraphicalObject* CreateMapText( const CMatrix& Placement, const CString& Text )
+    {
+        (void)Placement;
+        (void)Text;
+        return nullptr;
+    }
+    // Arrow types: a new arrow between the two frames.
+    virtual CGraphicalObject* CreateArrow( const CMatrix& Start, const CMatrix& End )
+    {
+        (void)Start;
+        (void)End;
+        return nullptr;
+    }
 
     virtual void Render( CGraphics*, render::IRenderDevice*, const CMatrix*, float, uint16_t, int ) {}
     virtual const TRenderBlocks* GetRenderBlocks() const { return nullptr; }

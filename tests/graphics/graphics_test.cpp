@@ -169,6 +169,9 @@ TEST_F( GraphicsTest, RegistriesKeepTheFirstOfANameAndUnknownNamesGiveInertObjec
     CGraphicalObject* pInert = pGraphics->CreateObject( CString( "NoSuchType" ), nullptr, false );
     CGraphicalObject* pInert3d = pGraphics->Create3dObject( CString( "NoSuchType" ), &Scene );
     CLight* pLight = pGraphics->CreateLight( CString( "NoSuchLight" ), &Scene );
+    // A box type is no arrow: an inert object, not a wrong cast.
+    CGraphicalObject* pArrow = pGraphics->CreateArrow( CString( "Box0" ), &Scene, CMatrix(), CMatrix() );
+    EXPECT_EQ( pArrow->GetRenderBlocks(), nullptr );
     pGraphics->RemoveObjectTypes( { CString( "NoSuchType" ), CString( "Box0" ) } );
     const std::string Reports = testing::internal::GetCapturedStderr();
     EXPECT_NE( Reports.find( "pType" ), std::string::npos );
