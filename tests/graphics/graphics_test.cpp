@@ -79,7 +79,17 @@ TEST_F( GraphicsTest, CreationSetsStatesGammaAndShadows )
     EXPECT_EQ( Ramp.blue[255], 65535 );
     EXPECT_TRUE( pGraphics->AreShadowsAvailable() );
 
-    EXPECT_THROW( CGraphics( nullptr, &_Settings ), CD3DException* );
+    CD3DException* pThrown = nullptr;
+    try
+    {
+        CGraphics Without( nullptr, &_Settings );
+    }
+    catch ( CD3DException* pException )
+    {
+        pThrown = pException;
+    }
+    ASSERT_NE( pThrown, nullptr );
+    delete pThrown;
 }
 
 TEST_F( GraphicsTest, ShadowsNeedShaderModelOnePointOneAndTheEffect )

@@ -19,7 +19,8 @@ public:
                 eglDestroyContext( _Display, _Context );
             if ( _Surface != EGL_NO_SURFACE )
                 eglDestroySurface( _Display, _Surface );
-            eglTerminate( _Display );
+            // The display stays initialised: it is one per process, shared
+            // by every context made on it.
         }
     }
 
