@@ -437,3 +437,89 @@ TEST_F( GraphicsTest, ScreenshotAndPixelPlots )
     EXPECT_EQ( Image.At( 3, 2 ), 0xFFFF0000u );
     EXPECT_EQ( Image.At( 4, 2 ), 0xFF000000u );
 }
+
+namespace
+{
+// A render block that notes its draws and technique selections.
+class CNotingBlock : public CRenderBlock
+{
+public:
+    CNotingBlock( uint16_t nIndex, uint32_t nTexture, int32_t nEffect, std::vector<std::string>& Notes,
+                  render::CRecordingDevice*& pDevice )
+        : _nIndex( nIndex ), _nTexture( nTexture ), _nEffect( nEffect ), _Notes( Notes ), _pDevice( pDevice )
+    {
+    }
+    uint16_t GetIndex() const override { return _nIndex; }
+    uint32_t GetTextureIndex() const override { return _nTexture; }
+    int32_t GetEffectIndex() const override { return _nEffect; }
+    void SelectTechnique( render::IRenderDevice*, CTextureHandler&, CRenderContext* ) override
+    {
+        _Notes.push_back( "select " + std::to_string( _nIndex ) );
+    }
+    void Render( CGraphics*, render::IRenderDevice*, CTextureHandler&, CRenderContext*, const CColor&, bool ) override
+    {
+        _Notes.push_back( "draw " + std::to_string( _nIndex ) + " blend " +
+                          std::to_string( _pDevice->GetState( render::RS_ALPHABLENDENABLE ) ) + " z " +
+                          std::to_string( _pDevice->GetState( render::RS_ZENABLE ) ) );
+    }
+
+private:
+    uint16_t _nIndex;
+    uint32_t _nTexture;
+    int32_t _nEffect;
+    std::vector<std::string>& _Notes;
+    render::CRecordingDevice*& _pDevice;
+};
+
+class CBlockType : public CGfxType
+{
+public:
+    explicit CBlockType( CRenderBlock* pBlock ) : _Blocks{ pBlock } {}
+    const TRenderBlocks* GetRenderBlocks() const override { return &_Blocks; }
+
+private:
+    TRenderBlocks _Blocks;
+};
+} // namespace
+
+TEST_F( GraphicsTest, SceneDrawsOpaqueBlocksByTextureThenTransparentThenOnTop )
+{
+    for ( const char* pName : { "t1.png", "t2.png", "t3.png" } )
+        CDataFolder::WritePicture( pName, 4, 4, 0xFFFFFFFF );
+    auto pGraphics = Make( 64, 64 );
+    for ( const char* pName : { "t1.png", "t2.png", "t3.png" } )
+        pGraphics->GetTextureHandler().GetIndex( CString( pName ) );
+    std::vector<std::string> Notes;
+    // Blocks 0 to 4: texture 3, texture 1, texture 1 with the same effect,
+    // a transparent one and an on-top one.
+    std::vector<std::unique_ptr<CNotingBlock>> Blocks;
+    const uint32_t Textures[] = { 3, 1, 1, 2, 2 };
+    const int32_t Effects[] = { 7, 7, 7, 7, 7 };
+    TRenderBlocks& All = const_cast<TRenderBlocks&>( pGraphics->GetRenderBlocks() );
+    std::vector<std::unique_ptr<CBlockType>> Types;
+    CScene Scene;
+    for ( uint16_t i = 0; i < 5; ++i )
+    {
+        Blocks.push_back( std::make_unique<CNotingBlock>( i, Textures[i], Effects[i], Notes, _pDevice ) );
+        All.push_back( Blocks.back().get() );
+        Types.push_back( std::make_unique<CBlockType>( Blocks.back().get() ) );
+        CMeshObject* pObject = new CMeshObject( Types.back().get() );
+        pObject->Show();
+        if ( i == 3 )
+            pObject->SetTransparent( true );
+        if ( i == 4 )
+            pObject->SetOnTop( true );
+        Scene.AddObject( pObject );
+    }
+    CMeshObject* pHidden = new CMeshObject( Types[0].get() );
+    Scene.AddObject( pHidden );
+    const CVector3 Eye( 0, 0, -5 ), At, Up( 0, 1, 0 );
+    CDisplayWindow* pWindow = pGraphics->CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 64, 64 ) ), Eye, At,
+                                                              Up, false, 0.8f, 1, 1, 50, true );
+    pGraphics->RenderDisplayWindow( pWindow, &Scene );
+    EXPECT_EQ( Notes, ( std::vector<std::string>{ "select 1", "draw 1 blend 0 z 1", "draw 2 blend 0 z 1", "select 0",
+                                                  "draw 0 blend 0 z 1", "select 3", "draw 3 blend 1 z 1", "select 4",
+                                                  "draw 4 blend 0 z 0" } ) );
+    EXPECT_EQ( _pDevice->GetState( render::RS_ZENABLE ), 1u );
+    pGraphics->DeleteDisplayWindow( pWindow );
+}
