@@ -44,9 +44,9 @@ struct SFolder
     std::filesystem::path Folder = std::filesystem::temp_directory_path() / "palandry_bench_graphics";
     SFolder()
     {
-        std::filesystem::create_directories( Folder / "gfx" / "FX" );
-        std::filesystem::copy_file( std::filesystem::path( PALANDRY_DATA_DIR ) / "gfx/FX/shadowmap.fx",
-                                    Folder / "gfx/FX/shadowmap.fx",
+        std::filesystem::create_directories( Folder / "gfx" / "fx" );
+        std::filesystem::copy_file( std::filesystem::path( PALANDRY_DATA_DIR ) / "gfx/fx/shadowmap.fx",
+                                    Folder / "gfx/fx/shadowmap.fx",
                                     std::filesystem::copy_options::overwrite_existing );
         std::filesystem::current_path( Folder );
         SImage Image;

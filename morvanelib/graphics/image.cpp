@@ -9,6 +9,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "foundation/filepath.h"
+
 namespace image
 {
 namespace
@@ -537,6 +539,8 @@ bool IsSafeDataPath( const std::string& Name )
 bool ReadDataFile( const std::string& Name, std::vector<unsigned char>& Bytes, std::string& Error, size_t nMaxSize )
 {
     Bytes.clear();
+    // Separators and letter case as the data names them ("gfx\\FX\\..."),
+    // resolved the way every data file is.
     if ( !IsSafeDataPath( Name ) )
     {
         Error = "refused file name " + Name;
@@ -546,8 +550,9 @@ bool ReadDataFile( const std::string& Name, std::vector<unsigned char>& Bytes, s
     for ( char& c : Path )
         if ( c == '\\' )
             c = '/';
+    Path = ResolveSystemPath( Path );
     std::error_code Code;
-    if ( !std::filesystem::is_regular_file( Path, Code ) )
+    if ( !IsSafeDataPath( Path ) || !std::filesystem::is_regular_file( Path, Code ) )
     {
         Error = "not a file: " + Name;
         return false;

@@ -14,7 +14,7 @@ TEST( GraphicsContent, LoadingScreenAndMainDefinitionsLoadWithTheirPictures )
     CGraphics::SetTypeFactory( testtypes::Factory );
     SGraphicsSettingsValues Settings;
     CGraphics Graphics( new render::CRecordingDevice( 1024, 768 ), &Settings );
-    EXPECT_TRUE( Graphics.AreShadowsAvailable() ); // gfx/FX/shadowmap.fx
+    EXPECT_TRUE( Graphics.AreShadowsAvailable() ); // gfx\\FX\\shadowmap.fx, found in gfx/fx
     testing::internal::CaptureStderr();
     Graphics.ShowLoadingScreen( CString( "interface\\loadingscreen.txt" ), 40, 60, 20, 0xFFFF3333 );
     CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "foundation/file.h"
+#include "graphics/d3dxmath.h"
 #include "foundation/textlexer.h"
 #include "platform/render/gl/gldevice.h"
 #include "tests/graphics/graphicsfixture.h"
@@ -257,4 +258,49 @@ TEST_F( GLGraphicsTest, LitMaterialAndWireframe )
     Graphics.RenderDisplayWindow( View.pWindow, &View.Casters );
     EXPECT_TRUE( Near( BackPixel( _pDevice, 40, 45 ), 0x000000 ) ); // inside a face: not filled
     Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
+TEST_F( GLGraphicsTest, OurEffectsCompileAndDrawWithTheDeviceTransforms )
+{
+    CGraphics& Graphics = Make( 64, 64, false );
+    const std::filesystem::path Data( PALANDRY_DATA_DIR );
+    for ( const char* pFile : { "dot.fx", "water.fx" } )
+        std::filesystem::copy_file( Data / "gfx" / "fx" / pFile, std::filesystem::path( "gfx" ) / "fx" / pFile );
+    CDataFolder::WritePicture( "white.png", 4, 4, 0xFFFFFFFF );
+    CEffectHandler& Effects = Graphics.GetEffectHandler();
+    render::IEffect* pBump = Effects.GetEffect( Effects.GetIndex( CString( "gfx\\fx\\dot.fx" ), CString( "mapBump" ), _pDevice ) );
+    render::IEffect* pWater = Effects.GetEffect( Effects.GetIndex( CString( "gfx//fx//water.fx" ), CString( "water" ), _pDevice ) );
+    ASSERT_NE( pBump, nullptr );
+    ASSERT_NE( pWater, nullptr );
+    std::string Technique;
+    EXPECT_EQ( pBump->FindNextValidTechnique( nullptr, Technique ), render::OK );
+    EXPECT_EQ( Technique, "Bump" );
+    EXPECT_EQ( pWater->ValidateTechnique( "Water" ), render::OK );
+    EXPECT_TRUE( pBump->HasParameter( "tex1" ) );
+    EXPECT_FALSE( pWater->HasParameter( "Diffuse" ) );
+
+    // A square lying flat, lit from above: the material's red.
+    STextureSize Size;
+    pBump->SetTexture( "tex0", Graphics.LoadTexture( CString( "white.png" ), Size ) );
+    pBump->SetVector( "lightDir", CVector4( 0, -1, 0, 1 ) );
+    pBump->SetVector( "Diffuse", CVector4( 1, 0, 0, 1 ) );
+    pBump->SetVector( "Ambient", CVector4( 0, 0, 0.25f, 1 ) );
+    _pDevice->SetTransform( render::TS_VIEW, d3dx::LookAtLH( CVector3( 0, 5, -0.01f ), CVector3(), CVector3( 0, 1, 0 ) ) );
+    _pDevice->SetTransform( render::TS_PROJECTION, d3dx::PerspectiveFovLH( 0.8f, 1, 1, 20 ) );
+    _pDevice->SetTransform( render::TS_WORLD, CMatrix() );
+    // Position, normal, u, v.
+    const float Square[] = { -1, 0, -1, 0, 1, 0, 0, 1, -1, 0, 1, 0, 1, 0, 0, 0,
+                             1,  0, -1, 0, 1, 0, 1, 1, 1,  0, 1, 0, 1, 0, 1, 0 };
+    Graphics.Clear();
+    Graphics.BeginScene( false );
+    uint32_t nPasses = 0;
+    pBump->Begin( &nPasses, 0 );
+    pBump->BeginPass( 0 );
+    _pDevice->SetFVF( render::FVF_XYZ | render::FVF_NORMAL | render::FVF_TEX1 );
+    EXPECT_EQ( _pDevice->DrawPrimitiveUP( render::PT_TRIANGLESTRIP, 2, Square, 32 ), render::OK );
+    pBump->EndPass();
+    pBump->End();
+    Graphics.EndScene();
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 32, 32 ), 0xFF0040, 2 ) );
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 2, 2 ), 0x000000 ) );
 }

@@ -102,7 +102,7 @@ TEST_F( GraphicsTest, ShadowsNeedShaderModelOnePointOneAndTheEffect )
     for ( const auto& Case : Cases )
     {
         if ( !Case.bEffect )
-            std::filesystem::remove( "gfx/FX/shadowmap.fx" );
+            std::filesystem::remove( "gfx/fx/shadowmap.fx" );
         auto* pDevice = new render::CRecordingDevice( 64, 64 );
         pDevice->SetPixelShaderVersion( Case.nMajor, Case.nMinor );
         CGraphics Graphics( pDevice, &_Settings );
@@ -401,17 +401,22 @@ TEST_F( GraphicsTest, TextureCacheLoadsOnceAndKeepsFailedNames )
     auto pGraphics = Make( 64, 64 );
     CTextureHandler& Cache = pGraphics->GetTextureHandler();
     EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
-    EXPECT_EQ( Cache.GetIndex( CString( "A.png" ) ), 2 ); // names are case-sensitive
+    // Names are case-sensitive: a second entry and a second load (the file
+    // is found as every data file is, whatever the case of its letters).
+    EXPECT_EQ( Cache.GetIndex( CString( "A.png" ) ), 2 );
+    EXPECT_NE( Cache.GetTexture( 2 ), Cache.GetTexture( 1 ) );
     EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
-    EXPECT_EQ( Cache.GetTexture( 2 ), nullptr );
-    EXPECT_EQ( Cache.GetTextureSize( 2 ), STextureSize() );
+    EXPECT_EQ( Cache.GetIndex( CString( "missing.png" ) ), 3 );
+    EXPECT_EQ( Cache.GetIndex( CString( "missing.png" ) ), 3 );
+    EXPECT_EQ( Cache.GetTexture( 3 ), nullptr );
+    EXPECT_EQ( Cache.GetTextureSize( 3 ), STextureSize() );
     EXPECT_EQ( Cache.GetTextureSize( CString( "a.png" ) ), ( STextureSize{ 20, 10 } ) );
     EXPECT_EQ( Cache.GetTexture( 1 )->GetWidth(), 32u ); // padded to a power of two
     EXPECT_EQ( Cache.GetTexture( 999 ), nullptr );
     EXPECT_EQ( TexelAt( Cache.GetTexture( 1 ), 19, 9 ), 0xFF0000FFu );
     EXPECT_EQ( TexelAt( Cache.GetTexture( 1 ), 20, 9 ), 0u );
     EXPECT_EQ( Cache.GetTextureName( 1 ), CString( "A.png" ) );
-    EXPECT_EQ( Cache.GetTextureName( 2 ), CString( "Texture dosn't exict" ) );
+    EXPECT_EQ( Cache.GetTextureName( 3 ), CString( "Texture dosn't exict" ) );
 
     STextureSize Size;
     render::ITexture* pTexture = pGraphics->LoadTexture( CString( "a.png" ), Size );

@@ -82,8 +82,22 @@ public:
     GLuint _nBuffer = 0;
 };
 
+// A parameter value; a texture is held by a reference of its own, as long
+// as the parameter holds it.
 struct SParameter
 {
+    SParameter() = default;
+    SParameter( const SParameter& ) = delete;
+    SParameter& operator=( const SParameter& ) = delete;
+    ~SParameter() { SetTexture( nullptr ); }
+    void SetTexture( ITexture* p )
+    {
+        if ( p )
+            p->AddRef();
+        if ( pTexture )
+            pTexture->Release();
+        pTexture = p;
+    }
     enum EKind { MATRIX, VECTOR, FLOAT, TEXTURE } Kind = FLOAT;
     float Values[16] = {};
     ITexture* pTexture = nullptr;
@@ -211,6 +225,7 @@ struct CGLDevice::SImpl
     GLuint nFixedProgram = 0, nPresentProgram = 0, nRampTexture = 0;
     GLuint nPresented = 0, nPresentedFramebuffer = 0;
     GLuint nEffectProgram = 0; // the program of the effect pass begun, or 0
+    GLuint nBlackTexture = 0;  // what a sampler without a texture reads
     std::map<std::string, GLint, std::less<>> Locations; // looked up without building strings
     CGLSurface* pBackBuffer = nullptr;
     CGLSurface* pAutoDepth = nullptr;
@@ -358,6 +373,12 @@ bool CGLDevice::Initialise( std::string& Error )
     glGenFramebuffers( 1, &Impl.nFramebuffer );
     glGenFramebuffers( 1, &Impl.nReadFramebuffer );
     glGenFramebuffers( 1, &Impl.nPresentedFramebuffer );
+    glGenTextures( 1, &Impl.nBlackTexture );
+    glBindTexture( GL_TEXTURE_2D, Impl.nBlackTexture );
+    const uint32_t nBlack = 0;
+    glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &nBlack );
+    glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
+    glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
     glGenTextures( 1, &Impl.nRampTexture );
     glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
     glTexImage2D( GL_TEXTURE_2D, 0, GL_R16, 256, 1, 0, GL_RED, GL_UNSIGNED_SHORT, _Gamma.red );
@@ -395,6 +416,7 @@ CGLDevice::~CGLDevice()
     glDeleteFramebuffers( 1, &Impl.nReadFramebuffer );
     glDeleteFramebuffers( 1, &Impl.nPresentedFramebuffer );
     glDeleteTextures( 1, &Impl.nRampTexture );
+    glDeleteTextures( 1, &Impl.nBlackTexture );
     glDeleteTextures( 1, &Impl.nPresented );
 }
 
@@ -749,7 +771,21 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     Attribute( 5, nTexCoords >= 2, 2, GL_FLOAT, GL_FALSE, 8 );
 
     if ( Impl.nEffectProgram )
+    {
+        // The device's transforms, for the programs that ask for them.
         glUseProgram( Impl.nEffectProgram );
+        const CMatrix WorldView = _Transforms[TS_WORLD] * _Transforms[TS_VIEW];
+        const std::pair<const char*, const CMatrix*> Transforms[] = { { "d3d_World", &_Transforms[TS_WORLD] },
+                                                                      { "d3d_View", &_Transforms[TS_VIEW] },
+                                                                      { "d3d_Projection", &_Transforms[TS_PROJECTION] },
+                                                                      { "d3d_WorldView", &WorldView } };
+        for ( const auto& Transform : Transforms )
+        {
+            const GLint n = glGetUniformLocation( Impl.nEffectProgram, Transform.first );
+            if ( n >= 0 )
+                glUniformMatrix4fv( n, 1, GL_FALSE, Transform.second->Data() );
+        }
+    }
     else
     {
         glUseProgram( Impl.nFixedProgram );
@@ -920,9 +956,10 @@ public:
     {
         SParameter& p = ( *_pParameters )[pName];
         p.Kind = SParameter::TEXTURE;
-        p.pTexture = pTexture;
+        p.SetTexture( pTexture );
         return Commit();
     }
+    bool HasParameter( const char* pName ) override { return pName && _Description.DeclaresParameter( pName ); }
     EResult Begin( uint32_t* pPasses, uint32_t ) override
     {
         const SEffectTechnique* pTechnique = _Description.FindTechnique( _Current );
@@ -1001,6 +1038,25 @@ private:
                 break;
             }
             }
+        }
+        // Samplers that no parameter feeds read transparent black, not
+        // whatever texture unit 0 holds.
+        GLint nUniforms = 0;
+        glGetProgramiv( _nActiveProgram, GL_ACTIVE_UNIFORMS, &nUniforms );
+        for ( GLint i = 0; i < nUniforms; ++i )
+        {
+            char Name[128];
+            GLint nSize = 0;
+            GLenum Kind = 0;
+            glGetActiveUniform( _nActiveProgram, GLuint( i ), sizeof( Name ), nullptr, &nSize, &Kind, Name );
+            auto Found = _pParameters->find( Name );
+            if ( Kind != GL_SAMPLER_2D || ( Found != _pParameters->end() && Found->second.Kind == SParameter::TEXTURE &&
+                                            Found->second.pTexture ) )
+                continue;
+            glActiveTexture( GL_TEXTURE0 + GLenum( nUnit ) );
+            glBindTexture( GL_TEXTURE_2D, _pDevice->_pImpl->nBlackTexture );
+            glUniform1i( glGetUniformLocation( _nActiveProgram, Name ), nUnit++ );
+            glActiveTexture( GL_TEXTURE0 );
         }
         return OK;
     }
