@@ -68,7 +68,8 @@ private:
     friend class CGLEffect;
 };
 
-// The device on an application window (the window's own context).
+// The device on an application window (a context of its own on it); a size
+// of 0 takes the window's client size (windowed mode).
 IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_t nHeight, std::string& Error );
 // The device on a window of its own (tools and tests); the window closes
 // with the device.

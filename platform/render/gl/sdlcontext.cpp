@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/render/gl/glcontext.h"
 #include "platform/render/gl/gldevice.h"
 
@@ -58,6 +60,14 @@ IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_
     auto pContext = std::make_unique<CSDLContext>( pWindow, false );
     if ( !pContext->Create( Error ) )
         return nullptr;
+    if ( nWidth == 0 || nHeight == 0 )
+    {
+        // Windowed: a back buffer of the window's client size.
+        int w = 0, h = 0;
+        pContext->GetDrawableSize( w, h );
+        nWidth = uint32_t( std::max( w, 1 ) );
+        nHeight = uint32_t( std::max( h, 1 ) );
+    }
     return CGLDevice::Create( std::move( pContext ), nWidth, nHeight, Error );
 }
 
