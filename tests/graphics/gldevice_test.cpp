@@ -105,7 +105,7 @@ struct STopView
         Ground.AddObject( pPlane );
         Casters.Update();
         Ground.Update();
-        pLight = new CLight; // the graphics object's list owns lights made by type; this one is ours
+        pLight = new CLight; // made here, not by type: the view owns it
         pLight->SetType( render::LIGHT_DIRECTIONAL );
         pLight->SetDiffuse( 1, 1, 1, 1 );
         pLight->SetAmbient( 0.3f, 0.3f, 0.3f, 1 );

@@ -161,8 +161,9 @@ private:
     std::vector<float> _Vertices;
 };
 
-// meshType = { name = "..." }: a box from (-1, -1, -1) to (1, 1, 1) scaled by
-// the size key... kept simple: the extent is set by the test.
+// meshType = { name = "..." xFile = "..." textureFile = "..." }: a box, from
+// (-1, -1, -1) to (1, 1, 1) unless the test gives other corners; the named
+// textures are loaded, the mesh file only kept.
 class CBoxType : public CGfxType
 {
 public:

@@ -45,7 +45,6 @@ out vec2 vTex1;
 void main()
 {
     vec4 ViewPosition = uWorldView * vec4( aPosition, 1.0 );
-    gl_Position = vec4( 0.0 );
     vec4 Clip = uProjection * ViewPosition;
     gl_Position = vec4( Clip.x, -Clip.y, 2.0 * Clip.z - Clip.w, Clip.w );
 
