@@ -528,3 +528,34 @@ TEST_F( GraphicsTest, SceneDrawsOpaqueBlocksByTextureThenTransparentThenOnTop )
     EXPECT_EQ( _pDevice->GetState( render::RS_ZENABLE ), 1u );
     pGraphics->DeleteDisplayWindow( pWindow );
 }
+
+TEST_F( GraphicsTest, AnimationCacheKeysByBaseNameAndRetriesMissingFiles )
+{
+    std::filesystem::create_directories( "a" );
+    std::filesystem::create_directories( "b" );
+    std::filesystem::copy_file( PALANDRY_TEST_DIR "/data/walk.x", "a/walk.x" );
+    std::filesystem::copy_file( PALANDRY_TEST_DIR "/data/walk.x", "b/walk.x" );
+    auto pGraphics = Make( 64, 64 );
+    CAnimationHandler& Animations = pGraphics->GetAnimationHandler();
+    EXPECT_EQ( Animations.GetIndex( CString( "missing.x" ) ), 0u );
+    EXPECT_EQ( Animations.GetIndex( CString( "missing.x" ) ), 0u );
+    EXPECT_EQ( Animations.GetCount(), 0u );
+    EXPECT_EQ( Animations.GetIndex( CString( "a\\walk.x" ) ), 1u );
+    EXPECT_EQ( Animations.GetIndex( CString( "b/walk.x" ) ), 1u ); // the same base name
+    ASSERT_NE( Animations.GetAnimation( CString( "walk.x" ) ), nullptr );
+    EXPECT_EQ( Animations.GetAnimation( 1 )->GetAnimationSets().front().Name, "walk" );
+    EXPECT_EQ( Animations.GetName( 0 ), CString( "walk.x" ) );
+    EXPECT_EQ( Animations.GetName( 1 ), CString( "Animation dosn't exict" ) );
+    EXPECT_EQ( CAnimationHandler::BaseFileName( CString( "a\\b/walk.x" ) ), CString( "b/walk.x" ) );
+    EXPECT_EQ( CAnimationHandler::BaseFileName( CString( "walk.x" ) ), CString( "walk.x" ) );
+
+    CEffectHandler& Effects = pGraphics->GetEffectHandler();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ( Effects.GetIndex( CString( "gfx/fx/none.fx" ), CString( "None" ), _pDevice ), 1 );
+    EXPECT_NE( testing::internal::GetCapturedStderr().find( "NULL" ), std::string::npos );
+    EXPECT_EQ( Effects.GetIndex( CString( "gfx/fx/shadowmap.fx" ), CString( "None" ), _pDevice ), 1 );
+    EXPECT_EQ( Effects.GetEffect( 1 ), nullptr ); // registered, without an effect
+    EXPECT_EQ( Effects.GetIndex( CString( "gfx/fx/shadowmap.fx" ), CString( "Shadow" ), _pDevice ), 2 );
+    EXPECT_NE( Effects.GetEffect( CString( "Shadow" ) ), nullptr );
+    EXPECT_EQ( Effects.GetName( 2 ), CString( "Effect dosn't exict" ) );
+}
