@@ -67,7 +67,7 @@ TEST_F( ArrowTest, GraphicsMakesArrowsOnlyFromArrowTypes )
     testing::internal::CaptureStderr();
     const CMatrix Placement;
     const CString Text( "Paris" );
-    CGraphicalObject* pText = _pGraphics->CreateMapText( CString( "moveArrow" ), &Scene, &Placement, &Text );
+    CGraphicalObject* pText = _pGraphics->CreateMapText( CString( "moveArrow" ), &Scene, Placement, Text );
     CGraphicalObject* pNone = _pGraphics->CreateArrow( CString( "noArrow" ), &Scene, At( 0, 0, 0 ), At( 1, 0, 0 ) );
     EXPECT_NE( testing::internal::GetCapturedStderr().find( "pType" ), std::string::npos );
     ASSERT_TRUE( pText && pNone );

@@ -77,7 +77,7 @@ TEST( MapText, ObjectsShareTheTextureOfTheirTextAndKeepTheDepthStates )
         std::unique_ptr<CMapTextObject> pFirst( pType->CreateMapText( &Placement, &Text ) );
         // The graphics object makes the second one into a scene.
         CScene Scene;
-        CGraphicalObject* pSecond = Graphics.CreateMapText( CString( "MapText" ), &Scene, &Placement, &Text );
+        CGraphicalObject* pSecond = Graphics.CreateMapText( CString( "MapText" ), &Scene, Placement, Text );
         EXPECT_TRUE( dynamic_cast<CMapTextObject*>( pSecond ) );
         EXPECT_TRUE( Scene.GetObjects().Find( pSecond ) );
         EXPECT_EQ( Graphics.GetTextureHandler().GetCount(), nBefore + 1 );
