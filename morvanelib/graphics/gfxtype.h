@@ -56,6 +56,20 @@ public:
     virtual CGraphicalObject* CreateInstance() { return nullptr; }
     // Light types: a new light.
     virtual CLight* CreateLight() { return nullptr; }
+    // Map text types: a new text laid flat at the placement.
+    virtual CGraphicalObject* CreateMapText( const CMatrix* pPlacement, const CString* pText )
+    {
+        (void)pPlacement;
+        (void)pText;
+        return nullptr;
+    }
+    // Arrow types: a new arrow from the start placement to the end one.
+    virtual CGraphicalObject* CreateArrow( const CMatrix& Start, const CMatrix& End )
+    {
+        (void)Start;
+        (void)End;
+        return nullptr;
+    }
 
     virtual void Render( CGraphics*, render::IRenderDevice*, const CMatrix*, float, uint16_t, int ) {}
     virtual const TRenderBlocks* GetRenderBlocks() const { return nullptr; }

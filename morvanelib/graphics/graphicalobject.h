@@ -79,6 +79,7 @@ public:
     virtual void SetFirstChild( CGraphicalObjectInterface* p ) = 0;
     virtual void SetNextSibling( CGraphicalObjectInterface* p ) = 0;
     virtual void ClearNextSibling() = 0;
+    virtual void SetSpriteRotation( float fQuarterTurns ) = 0;
     virtual void Translate( const CVector3& v ) = 0;
     virtual void SetLayerDepth( int32_t nDepth ) = 0;
     virtual void RotateXYZ( float ax, float ay, float az ) = 0;
@@ -99,6 +100,8 @@ public:
     virtual void MoveBy( const CPoint& d ) = 0;
     virtual SPosition GetPosition() const = 0;
     virtual SSize16 GetSize() const = 0;
+    virtual void SetCropRightBottom( uint16_t nRight, uint16_t nBottom ) = 0;
+    virtual void SetCropLeftTop( uint16_t nLeft, uint16_t nTop ) = 0;
     virtual void SetSourceOffset( int16_t x, int16_t y ) = 0;
     virtual void SetSourceSize( int16_t nWidth, int16_t nHeight ) = 0;
     virtual void SetText( const CString& Text ) = 0;
@@ -152,6 +155,7 @@ public:
     void SetFirstChild( CGraphicalObjectInterface* p ) override { _pFirstChild = p; }
     void SetNextSibling( CGraphicalObjectInterface* p ) override { _pNextSibling = p; }
     void ClearNextSibling() override { _pNextSibling = nullptr; }
+    void SetSpriteRotation( float ) override {}
     void Translate( const CVector3& ) override {}
     void SetLayerDepth( int32_t ) override {}
     void RotateXYZ( float, float, float ) override {}
@@ -172,6 +176,8 @@ public:
     void MoveBy( const CPoint& ) override {}
     SPosition GetPosition() const override { return {}; }
     SSize16 GetSize() const override { return {}; }
+    void SetCropRightBottom( uint16_t, uint16_t ) override {}
+    void SetCropLeftTop( uint16_t, uint16_t ) override {}
     void SetSourceOffset( int16_t, int16_t ) override {}
     void SetSourceSize( int16_t, int16_t ) override {}
     void SetText( const CString& ) override {}

@@ -165,6 +165,11 @@ public:
     {
         return Create3dObject( TypeName, pScene );
     }
+    // A type of another class under the name makes no object: reported,
+    // and an inert one comes back.
+    CGraphicalObject* CreateMapText( const CString& TypeName, CScene* pScene, const CMatrix& Placement,
+                                     const CString& Text );
+    CGraphicalObject* CreateArrow( const CString& TypeName, CScene* pScene, CMatrix Start, CMatrix End );
     CLight* CreateLight( const CString& TypeName, CScene* pScene );
     CDisplayWindow* CreateDisplayWindow( const CRect16& Rect, const CVector3& Eye, const CVector3& LookAt,
                                          const CVector3& Up, bool bOrthographic, float a, float b, float fNear,
@@ -308,5 +313,11 @@ private:
     std::vector<CGraphicalObjectInterface*> _OnTop;
     CRenderContext _Context;
 };
+
+// Detaches the object from its parent.
+inline void DetachObject( CGraphicalObjectInterface* pObject )
+{
+    pObject->Detach();
+}
 
 #endif

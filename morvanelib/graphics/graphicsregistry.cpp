@@ -315,10 +315,13 @@ CGraphicalObject* CGraphics::CreateTextObject( const CString& TypeName, CGraphic
     return pObject;
 }
 
-CGraphicalObject* CGraphics::Create3dObject( const CString& TypeName, CScene* pScene )
+
+// The object of a 3D type made by Make, added to the scene; an inert object
+// when the name is unknown or its type is of another class.
+template <class TMake>
+static CGraphicalObject* Create3d( CGfxType* pType, CScene* pScene, TMake Make )
 {
-    CGfxType* pType = FindObjectType( TypeName );
-    CGraphicalObject* pObject = pType ? pType->CreateInstance() : nullptr;
+    CGraphicalObject* pObject = pType ? Make( pType ) : nullptr;
     if ( !pObject )
     {
         OnAssertionFailed( "pType", "graphics", __LINE__ );
@@ -326,6 +329,24 @@ CGraphicalObject* CGraphics::Create3dObject( const CString& TypeName, CScene* pS
     }
     pScene->AddObject( pObject );
     return pObject;
+}
+
+CGraphicalObject* CGraphics::Create3dObject( const CString& TypeName, CScene* pScene )
+{
+    return Create3d( FindObjectType( TypeName ), pScene, []( CGfxType* pType ) { return pType->CreateInstance(); } );
+}
+
+CGraphicalObject* CGraphics::CreateMapText( const CString& TypeName, CScene* pScene, const CMatrix& Placement,
+                                            const CString& Text )
+{
+    return Create3d( FindObjectType( TypeName ), pScene,
+                     [&]( CGfxType* pType ) { return pType->CreateMapText( &Placement, &Text ); } );
+}
+
+CGraphicalObject* CGraphics::CreateArrow( const CString& TypeName, CScene* pScene, CMatrix Start, CMatrix End )
+{
+    return Create3d( FindObjectType( TypeName ), pScene,
+                     [&]( CGfxType* pType ) { return pType->CreateArrow( Start, End ); } );
 }
 
 CLight* CGraphics::CreateLight( const CString& TypeName, CScene* pScene )

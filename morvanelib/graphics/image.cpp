@@ -9,6 +9,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "foundation/filepath.h"
+
 namespace image
 {
 namespace
@@ -537,6 +539,8 @@ bool IsSafeDataPath( const std::string& Name )
 bool ReadDataFile( const std::string& Name, std::vector<unsigned char>& Bytes, std::string& Error, size_t nMaxSize )
 {
     Bytes.clear();
+    // Separators and letter case as the data names them ("gfx\\FX\\..."),
+    // resolved the way every data file is.
     if ( !IsSafeDataPath( Name ) )
     {
         Error = "refused file name " + Name;
@@ -546,8 +550,9 @@ bool ReadDataFile( const std::string& Name, std::vector<unsigned char>& Bytes, s
     for ( char& c : Path )
         if ( c == '\\' )
             c = '/';
+    Path = ResolveSystemPath( Path );
     std::error_code Code;
-    if ( !std::filesystem::is_regular_file( Path, Code ) )
+    if ( !IsSafeDataPath( Path ) || !std::filesystem::is_regular_file( Path, Code ) )
     {
         Error = "not a file: " + Name;
         return false;
@@ -609,6 +614,53 @@ bool WritePNG( const std::string& FileName, const SImage& Image, std::string& Er
     png_destroy_write_struct( &pPng, pInfo ? &pInfo : nullptr );
     std::fclose( pFile );
     return bGood;
+}
+
+bool WriteJPEG( const std::string& FileName, const SImage& Image, int nQuality, std::string& Error )
+{
+    FILE* pFile = std::fopen( FileName.c_str(), "wb" );
+    if ( !pFile )
+    {
+        Error = "cannot write " + FileName;
+        return false;
+    }
+    jpeg_compress_struct Info;
+    SJpegError JpegError;
+    Info.err = jpeg_std_error( &JpegError.Manager );
+    JpegError.Manager.error_exit = JpegErrorExit;
+    jpeg_create_compress( &Info );
+    std::vector<unsigned char> Row( size_t( Image.nWidth ) * 3 );
+    if ( setjmp( JpegError.Jump ) != 0 )
+    {
+        Error = JpegError.Message;
+        jpeg_destroy_compress( &Info );
+        std::fclose( pFile );
+        return false;
+    }
+    jpeg_stdio_dest( &Info, pFile );
+    Info.image_width = Image.nWidth;
+    Info.image_height = Image.nHeight;
+    Info.input_components = 3;
+    Info.in_color_space = JCS_RGB;
+    jpeg_set_defaults( &Info );
+    jpeg_set_quality( &Info, nQuality, TRUE );
+    jpeg_start_compress( &Info, TRUE );
+    while ( Info.next_scanline < Info.image_height )
+    {
+        const uint32_t* pPixels = Image.Pixels.data() + size_t( Info.next_scanline ) * Image.nWidth;
+        for ( uint32_t x = 0; x < Image.nWidth; ++x )
+        {
+            Row[x * 3] = uint8_t( pPixels[x] >> 16 );
+            Row[x * 3 + 1] = uint8_t( pPixels[x] >> 8 );
+            Row[x * 3 + 2] = uint8_t( pPixels[x] );
+        }
+        JSAMPROW pRow = Row.data();
+        jpeg_write_scanlines( &Info, &pRow, 1 );
+    }
+    jpeg_finish_compress( &Info );
+    jpeg_destroy_compress( &Info );
+    std::fclose( pFile );
+    return true;
 }
 
 bool WriteBMP( const std::string& FileName, const SImage& Image, std::string& Error )

@@ -46,6 +46,8 @@ bool Load( const std::string& Name, SImage& Image, std::string& Error );
 
 // Writes a PNG file (for screenshots).
 bool WritePNG( const std::string& FileName, const SImage& Image, std::string& Error );
+// Writes a JPEG file of the quality (1 to 100); alpha is dropped.
+bool WriteJPEG( const std::string& FileName, const SImage& Image, int nQuality, std::string& Error );
 // Writes an uncompressed 32-bit BMP file.
 bool WriteBMP( const std::string& FileName, const SImage& Image, std::string& Error );
 } // namespace image

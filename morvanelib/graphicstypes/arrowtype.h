@@ -11,32 +11,7 @@
 #include "graphicstypes/arrowgeometry.h"
 #include "graphicstypes/gfxtypebase.h"
 
-class CArrowObject;
-
-class CArrowType : public C3dObjectType
-{
-public:
-    explicit CArrowType( CGraphics* pGraphics );
-
-    // `name`, `size`, `endAt`, `textureFile`, `color`, `height`, `type`.
-    void ReadToken( CParser& Parser, int nKey ) override;
-    // Keeps the texture handler and loads the cap's texture.
-    void Load( render::IRenderDevice* pDevice, CTextureHandler& Textures ) override;
-
-    // A new arrow from the start placement to the end placement (their
-    // translation rows); the caller owns it.
-    CArrowObject* CreateArrow( const CMatrix& Start, const CMatrix& End );
-
-    const graphicstypes::TArrowShape& GetShape() const { return _Shape; }
-    const CString& GetCapTexture() const { return _CapTexture; }
-    int GetColorValue() const { return _nColor; }
-
-private:
-    CGraphics* _pGraphics;
-    graphicstypes::TArrowShape _Shape;
-    CString _CapTexture;
-    int _nColor = 0;
-};
+class CArrowType;
 
 class CArrowObject : public CMeshObject
 {
@@ -74,6 +49,31 @@ private:
     CGraphics* _pGraphics;
     CTextureHandler* _pTextureHandler;
     CString _TextureName;
+};
+
+class CArrowType : public C3dObjectType
+{
+public:
+    explicit CArrowType( CGraphics* pGraphics );
+
+    // `name`, `size`, `endAt`, `textureFile`, `color`, `height`, `type`.
+    void ReadToken( CParser& Parser, int nKey ) override;
+    // Keeps the texture handler and loads the cap's texture.
+    void Load( render::IRenderDevice* pDevice, CTextureHandler& Textures ) override;
+
+    // A new arrow from the start placement to the end placement (their
+    // translation rows); the caller owns it.
+    CArrowObject* CreateArrow( const CMatrix& Start, const CMatrix& End ) override;
+
+    const graphicstypes::TArrowShape& GetShape() const { return _Shape; }
+    const CString& GetCapTexture() const { return _CapTexture; }
+    int GetColorValue() const { return _nColor; }
+
+private:
+    CGraphics* _pGraphics;
+    graphicstypes::TArrowShape _Shape;
+    CString _CapTexture;
+    int _nColor = 0;
 };
 
 // The matrix with its upper 3 x 3 part turned by the yaw (row vectors).

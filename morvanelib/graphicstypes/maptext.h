@@ -10,7 +10,7 @@
 #include "graphicstypes/gfxtypebase.h"
 #include "platform/text/textimage.h"
 
-class CMapTextObject;
+class CMapTextType;
 
 // The map text picture: width x height, the text centred both ways and
 // wrapped at blanks, dark grey at 60 % in Times New Roman of a height that
@@ -18,21 +18,6 @@ class CMapTextObject;
 platform::CTextImage RenderMapText( const CString& Text, int nWidth, int nHeight );
 // The font height RenderMapText uses.
 int MapTextFontHeight( const CString& Text, int nWidth );
-
-class CMapTextType : public C3dObjectType
-{
-public:
-    CMapTextType( CGraphics* pGraphics, CEffectHandler* pEffects );
-
-    void Load( render::IRenderDevice* pDevice, CTextureHandler& Textures ) override;
-    // A new map text at the placement; the caller owns it.
-    CMapTextObject* CreateMapText( const CMatrix* pPlacement, const CString* pText );
-
-private:
-    CGraphics* _pGraphics;
-    CEffectHandler* _pEffectHandler;
-    render::IRenderDevice* _pDevice = nullptr;
-};
 
 class CMapTextObject : public CMeshObject
 {
@@ -53,6 +38,21 @@ private:
     CTextureHandler* _pTextureHandler;
     CTexturedStripPrimitive* _pPrimitive = nullptr;
     CString _TextureName;
+};
+
+class CMapTextType : public C3dObjectType
+{
+public:
+    CMapTextType( CGraphics* pGraphics, CEffectHandler* pEffects );
+
+    void Load( render::IRenderDevice* pDevice, CTextureHandler& Textures ) override;
+    // A new map text at the placement; the caller owns it.
+    CMapTextObject* CreateMapText( const CMatrix* pPlacement, const CString* pText ) override;
+
+private:
+    CGraphics* _pGraphics;
+    CEffectHandler* _pEffectHandler;
+    render::IRenderDevice* _pDevice = nullptr;
 };
 
 #endif

@@ -99,9 +99,9 @@ public:
     CGfxType* GetType() const override { return _pType; }
 
     // Quarter turns of the picture; and pixels cut from the frame's sides.
-    void SetSpriteRotation( float fRotation );
-    void SetCropRightBottom( uint16_t nRight, uint16_t nBottom );
-    void SetCropLeftTop( uint16_t nLeft, uint16_t nTop );
+    void SetSpriteRotation( float fRotation ) override;
+    void SetCropRightBottom( uint16_t nRight, uint16_t nBottom ) override;
+    void SetCropLeftTop( uint16_t nLeft, uint16_t nTop ) override;
 
 private:
     CSpriteType* _pType;

@@ -62,8 +62,8 @@ public:
     // Reports the assertion "NULL": a text sprite is not meant to be asked.
     CGfxType* GetType() const override;
 
-    void SetCropRightBottom( uint16_t nRight, uint16_t nBottom );
-    void SetCropLeftTop( uint16_t nLeft, uint16_t nTop );
+    void SetCropRightBottom( uint16_t nRight, uint16_t nBottom ) override;
+    void SetCropLeftTop( uint16_t nLeft, uint16_t nTop ) override;
     // Gives the texture back; a later draw renders the text again.
     void ReleaseTexture();
 

@@ -139,6 +139,29 @@ bool CEffectDescription::Load( const std::string& FileName, std::string& Error )
     return Parse( Text, Error );
 }
 
+bool CEffectDescription::DeclaresParameter( const std::string& Name ) const
+{
+    // A uniform declaration: "uniform", a type, then the name as a word.
+    auto Declares = [&]( const std::string& Program ) {
+        for ( size_t n = Program.find( "uniform" ); n != std::string::npos; n = Program.find( "uniform", n + 7 ) )
+        {
+            const size_t nEnd = Program.find( ';', n );
+            const std::string Declaration = Program.substr( n, nEnd == std::string::npos ? std::string::npos : nEnd - n );
+            std::istringstream Words( Declaration );
+            std::string Word;
+            while ( Words >> Word )
+                if ( Word == Name || Word == Name + "," || Word.compare( 0, Name.size() + 1, Name + "[" ) == 0 )
+                    return true;
+        }
+        return false;
+    };
+    for ( const SEffectTechnique& Technique : _Techniques )
+        for ( const SEffectPass& Pass : Technique.Passes )
+            if ( Declares( Pass.VertexProgram ) || Declares( Pass.FragmentProgram ) )
+                return true;
+    return false;
+}
+
 const SEffectTechnique* CEffectDescription::FindTechnique( const std::string& Name ) const
 {
     for ( const SEffectTechnique& Technique : _Techniques )

@@ -21,7 +21,9 @@
 // or "technique" line. Matrices are set as the graphics code holds them
 // (Direct3D's rows), so "M * v" in GLSL is Direct3D's "v x M". A vertex
 // program hands its Direct3D clip-space position through D3D_POSITION( p ),
-// which the device defines after the "#version" line.
+// which the device defines after the "#version" line. The device's own
+// transforms reach a program that declares them as the uniforms
+// "d3d_World", "d3d_View", "d3d_Projection" and "d3d_WorldView".
 
 #include <cstdint>
 #include <string>
@@ -58,6 +60,8 @@ public:
 
     const std::vector<SEffectTechnique>& GetTechniques() const { return _Techniques; }
     const SEffectTechnique* FindTechnique( const std::string& Name ) const;
+    // Whether some program of the effect names the parameter as a uniform.
+    bool DeclaresParameter( const std::string& Name ) const;
 
 private:
     std::vector<SEffectTechnique> _Techniques;

@@ -64,6 +64,7 @@ public:
         _pDevice->Record( std::string( "Effect.SetTexture " ) + pName );
         return OK;
     }
+    bool HasParameter( const char* pName ) override { return pName && _Description.DeclaresParameter( pName ); }
     EResult Begin( uint32_t* pPasses, uint32_t ) override
     {
         const SEffectTechnique* pTechnique = _Description.FindTechnique( _Current );

@@ -238,6 +238,8 @@ public:
     virtual EResult SetVector( const char* pName, const CVector4& v ) = 0;
     virtual EResult SetFloat( const char* pName, float f ) = 0;
     virtual EResult SetTexture( const char* pName, ITexture* pTexture ) = 0;
+    // Whether a program of the effect uses a parameter of that name.
+    virtual bool HasParameter( const char* pName ) = 0;
     virtual EResult Begin( uint32_t* pPasses, uint32_t nFlags ) = 0;
     virtual EResult BeginPass( uint32_t nPass ) = 0;
     virtual EResult CommitChanges() = 0;

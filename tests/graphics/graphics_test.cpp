@@ -104,7 +104,7 @@ TEST_F( GraphicsTest, ShadowsNeedShaderModelOnePointOneAndTheEffect )
     for ( const auto& Case : Cases )
     {
         if ( !Case.bEffect )
-            std::filesystem::remove( "gfx/FX/shadowmap.fx" );
+            std::filesystem::remove( "gfx/fx/shadowmap.fx" );
         auto* pDevice = new render::CRecordingDevice( 64, 64 );
         pDevice->SetPixelShaderVersion( Case.nMajor, Case.nMinor );
         CGraphics Graphics( pDevice, &_Settings );
@@ -191,6 +191,9 @@ TEST_F( GraphicsTest, RegistriesKeepTheFirstOfANameAndUnknownNamesGiveInertObjec
         pInert = pGraphics->CreateObject( CString( "NoSuchType" ), nullptr, false );
         pInert3d = pGraphics->Create3dObject( CString( "NoSuchType" ), &Scene );
         pLight = pGraphics->CreateLight( CString( "NoSuchLight" ), &Scene );
+        // A box type is no arrow: an inert object, not a wrong cast.
+        CGraphicalObject* pArrow = pGraphics->CreateArrow( CString( "Box0" ), &Scene, CMatrix(), CMatrix() );
+        EXPECT_EQ( pArrow->GetRenderBlocks(), nullptr );
         pGraphics->RemoveObjectTypes( { CString( "NoSuchType" ), CString( "Box0" ) } );
         EXPECT_TRUE( Expected.Saw( "pType" ) );
         EXPECT_TRUE( Expected.Saw( "_3dObjectTypes.Get( *i )" ) );
@@ -410,21 +413,26 @@ TEST_F( GraphicsTest, TextureCacheLoadsOnceAndKeepsFailedNames )
     auto pGraphics = Make( 64, 64 );
     CTextureHandler& Cache = pGraphics->GetTextureHandler();
     EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
+    // Names are case-sensitive: a second entry and a second load (the file
+    // is found as every data file is, whatever the case of its letters).
+    EXPECT_EQ( Cache.GetIndex( CString( "A.png" ) ), 2 );
+    EXPECT_NE( Cache.GetTexture( 2 ), Cache.GetTexture( 1 ) );
+    EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
     {
         CExpectAssertions Expected;
-        EXPECT_EQ( Cache.GetIndex( CString( "A.png" ) ), 2 ); // names are case-sensitive
+        EXPECT_EQ( Cache.GetIndex( CString( "missing.png" ) ), 3 );
+        EXPECT_EQ( Cache.GetIndex( CString( "missing.png" ) ), 3 );
         EXPECT_TRUE( Expected.Saw( "D3DXCreateTextureFromFileEx" ) );
     }
-    EXPECT_EQ( Cache.GetIndex( CString( "a.png" ) ), 1 );
-    EXPECT_EQ( Cache.GetTexture( 2 ), nullptr );
-    EXPECT_EQ( Cache.GetTextureSize( 2 ), STextureSize() );
+    EXPECT_EQ( Cache.GetTexture( 3 ), nullptr );
+    EXPECT_EQ( Cache.GetTextureSize( 3 ), STextureSize() );
     EXPECT_EQ( Cache.GetTextureSize( CString( "a.png" ) ), ( STextureSize{ 20, 10 } ) );
     EXPECT_EQ( Cache.GetTexture( 1 )->GetWidth(), 32u ); // padded to a power of two
     EXPECT_EQ( Cache.GetTexture( 999 ), nullptr );
     EXPECT_EQ( TexelAt( Cache.GetTexture( 1 ), 19, 9 ), 0xFF0000FFu );
     EXPECT_EQ( TexelAt( Cache.GetTexture( 1 ), 20, 9 ), 0u );
     EXPECT_EQ( Cache.GetTextureName( 1 ), CString( "A.png" ) );
-    EXPECT_EQ( Cache.GetTextureName( 2 ), CString( "Texture dosn't exict" ) );
+    EXPECT_EQ( Cache.GetTextureName( 3 ), CString( "Texture dosn't exict" ) );
 
     STextureSize Size;
     render::ITexture* pTexture = pGraphics->LoadTexture( CString( "a.png" ), Size );
@@ -453,4 +461,123 @@ TEST_F( GraphicsTest, ScreenshotAndPixelPlots )
     EXPECT_EQ( Image.nWidth, 16u );
     EXPECT_EQ( Image.At( 3, 2 ), 0xFFFF0000u );
     EXPECT_EQ( Image.At( 4, 2 ), 0xFF000000u );
+}
+
+namespace
+{
+// A render block that notes its draws and technique selections.
+class CNotingBlock : public CRenderBlock
+{
+public:
+    CNotingBlock( uint16_t nIndex, uint32_t nTexture, int32_t nEffect, std::vector<std::string>& Notes,
+                  render::CRecordingDevice*& pDevice )
+        : _nIndex( nIndex ), _nTexture( nTexture ), _nEffect( nEffect ), _Notes( Notes ), _pDevice( pDevice )
+    {
+    }
+    uint16_t GetIndex() const override { return _nIndex; }
+    uint32_t GetTextureIndex() const override { return _nTexture; }
+    int32_t GetEffectIndex() const override { return _nEffect; }
+    void SelectTechnique( render::IRenderDevice*, CTextureHandler&, CRenderContext* ) override
+    {
+        _Notes.push_back( "select " + std::to_string( _nIndex ) );
+    }
+    void Render( CGraphics*, render::IRenderDevice*, CTextureHandler&, CRenderContext*, const CColor&, bool ) override
+    {
+        _Notes.push_back( "draw " + std::to_string( _nIndex ) + " blend " +
+                          std::to_string( _pDevice->GetState( render::RS_ALPHABLENDENABLE ) ) + " z " +
+                          std::to_string( _pDevice->GetState( render::RS_ZENABLE ) ) );
+    }
+
+private:
+    uint16_t _nIndex;
+    uint32_t _nTexture;
+    int32_t _nEffect;
+    std::vector<std::string>& _Notes;
+    render::CRecordingDevice*& _pDevice;
+};
+
+class CBlockType : public CGfxType
+{
+public:
+    explicit CBlockType( CRenderBlock* pBlock ) : _Blocks{ pBlock } {}
+    const TRenderBlocks* GetRenderBlocks() const override { return &_Blocks; }
+
+private:
+    TRenderBlocks _Blocks;
+};
+} // namespace
+
+TEST_F( GraphicsTest, SceneDrawsOpaqueBlocksByTextureThenTransparentThenOnTop )
+{
+    for ( const char* pName : { "t1.png", "t2.png", "t3.png" } )
+        CDataFolder::WritePicture( pName, 4, 4, 0xFFFFFFFF );
+    auto pGraphics = Make( 64, 64 );
+    for ( const char* pName : { "t1.png", "t2.png", "t3.png" } )
+        pGraphics->GetTextureHandler().GetIndex( CString( pName ) );
+    std::vector<std::string> Notes;
+    // Blocks 0 to 4: texture 3, texture 1, texture 1 with the same effect,
+    // a transparent one and an on-top one.
+    std::vector<std::unique_ptr<CNotingBlock>> Blocks;
+    const uint32_t Textures[] = { 3, 1, 1, 2, 2 };
+    const int32_t Effects[] = { 7, 7, 7, 7, 7 };
+    TRenderBlocks& All = const_cast<TRenderBlocks&>( pGraphics->GetRenderBlocks() );
+    std::vector<std::unique_ptr<CBlockType>> Types;
+    CScene Scene;
+    for ( uint16_t i = 0; i < 5; ++i )
+    {
+        Blocks.push_back( std::make_unique<CNotingBlock>( i, Textures[i], Effects[i], Notes, _pDevice ) );
+        All.push_back( Blocks.back().get() );
+        Types.push_back( std::make_unique<CBlockType>( Blocks.back().get() ) );
+        CMeshObject* pObject = new CMeshObject( Types.back().get() );
+        pObject->Show();
+        if ( i == 3 )
+            pObject->SetTransparent( true );
+        if ( i == 4 )
+            pObject->SetOnTop( true );
+        Scene.AddObject( pObject );
+    }
+    CMeshObject* pHidden = new CMeshObject( Types[0].get() );
+    Scene.AddObject( pHidden );
+    const CVector3 Eye( 0, 0, -5 ), At, Up( 0, 1, 0 );
+    CDisplayWindow* pWindow = pGraphics->CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 64, 64 ) ), Eye, At,
+                                                              Up, false, 0.8f, 1, 1, 50, true );
+    pGraphics->RenderDisplayWindow( pWindow, &Scene );
+    EXPECT_EQ( Notes, ( std::vector<std::string>{ "select 1", "draw 1 blend 0 z 1", "draw 2 blend 0 z 1", "select 0",
+                                                  "draw 0 blend 0 z 1", "select 3", "draw 3 blend 1 z 1", "select 4",
+                                                  "draw 4 blend 0 z 0" } ) );
+    EXPECT_EQ( _pDevice->GetState( render::RS_ZENABLE ), 1u );
+    pGraphics->DeleteDisplayWindow( pWindow );
+}
+
+TEST_F( GraphicsTest, AnimationCacheKeysByBaseNameAndRetriesMissingFiles )
+{
+    std::filesystem::create_directories( "a" );
+    std::filesystem::create_directories( "b" );
+    std::filesystem::copy_file( PALANDRY_TEST_DIR "/data/walk.x", "a/walk.x" );
+    std::filesystem::copy_file( PALANDRY_TEST_DIR "/data/walk.x", "b/walk.x" );
+    auto pGraphics = Make( 64, 64 );
+    CAnimationHandler& Animations = pGraphics->GetAnimationHandler();
+    EXPECT_EQ( Animations.GetIndex( CString( "missing.x" ) ), 0u );
+    EXPECT_EQ( Animations.GetIndex( CString( "missing.x" ) ), 0u );
+    EXPECT_EQ( Animations.GetCount(), 0u );
+    EXPECT_EQ( Animations.GetIndex( CString( "a\\walk.x" ) ), 1u );
+    EXPECT_EQ( Animations.GetIndex( CString( "b/walk.x" ) ), 1u ); // the same base name
+    ASSERT_NE( Animations.GetAnimation( CString( "walk.x" ) ), nullptr );
+    EXPECT_EQ( Animations.GetAnimation( 1 )->GetAnimationSets().front().Name, "walk" );
+    EXPECT_EQ( Animations.GetName( 0 ), CString( "walk.x" ) );
+    EXPECT_EQ( Animations.GetName( 1 ), CString( "Animation dosn't exict" ) );
+    EXPECT_EQ( CAnimationHandler::BaseFileName( CString( "a\\b/walk.x" ) ), CString( "b/walk.x" ) );
+    EXPECT_EQ( CAnimationHandler::BaseFileName( CString( "walk.x" ) ), CString( "walk.x" ) );
+
+    CEffectHandler& Effects = pGraphics->GetEffectHandler();
+    {
+        CExpectAssertions Expected;
+        EXPECT_EQ( Effects.GetIndex( CString( "gfx/fx/none.fx" ), CString( "None" ), _pDevice ), 1 );
+        EXPECT_TRUE( Expected.Saw( "NULL" ) );
+    }
+    EXPECT_EQ( Effects.GetIndex( CString( "gfx/fx/shadowmap.fx" ), CString( "None" ), _pDevice ), 1 );
+    EXPECT_EQ( Effects.GetEffect( 1 ), nullptr ); // registered, without an effect
+    EXPECT_EQ( Effects.GetIndex( CString( "gfx/fx/shadowmap.fx" ), CString( "Shadow" ), _pDevice ), 2 );
+    EXPECT_NE( Effects.GetEffect( CString( "Shadow" ) ), nullptr );
+    EXPECT_EQ( Effects.GetName( 2 ), CString( "Effect dosn't exict" ) );
 }

@@ -23,9 +23,9 @@ public:
         _Previous = std::filesystem::current_path();
         _Folder = std::filesystem::temp_directory_path() /
                   ( "palandry_gfx_" + std::to_string( ::getpid() ) + "_" + std::to_string( _nNext++ ) );
-        std::filesystem::create_directories( _Folder / "gfx" / "FX" );
-        std::filesystem::copy_file( std::filesystem::path( PALANDRY_DATA_DIR ) / "gfx" / "FX" / "shadowmap.fx",
-                                    _Folder / "gfx" / "FX" / "shadowmap.fx" );
+        std::filesystem::create_directories( _Folder / "gfx" / "fx" );
+        std::filesystem::copy_file( std::filesystem::path( PALANDRY_DATA_DIR ) / "gfx" / "fx" / "shadowmap.fx",
+                                    _Folder / "gfx" / "fx" / "shadowmap.fx" );
         std::filesystem::current_path( _Folder );
     }
     ~CDataFolder()

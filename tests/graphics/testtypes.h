@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/blob.h"
 #include "foundation/keywordids.h"
+#include "foundation/memoryfile.h"
+#include "foundation/textlexer.h"
 #include "foundation/parser.h"
 #include "graphics/d3dxmath.h"
 #include "graphics/graphics.h"
@@ -104,8 +107,10 @@ inline void CPictureSprite::Render( CGraphics*, render::IRenderDevice* pDevice, 
     const float w = float( Size.x ), h = float( Size.y );
     const float tw = _pType->GetTexture() ? float( _pType->GetTexture()->GetWidth() ) : 1.0f;
     const float th = _pType->GetTexture() ? float( _pType->GetTexture()->GetHeight() ) : 1.0f;
-    // x, y, z, u, v; the quad spans (0, 0) to (w, h) with y up.
-    const float Quad[] = { 0, 0, 0, 0, h / th, 0, h, 0, 0, 0, w, 0, 0, w / tw, h / th, w, h, 0, w / tw, 0 };
+    // x, y, z, u, v; the quad spans (0, 0) to (w, h) with y up, half-way
+    // into the layer's depth range once placed (placing puts z at -1).
+    const float z = 1.5f;
+    const float Quad[] = { 0, 0, z, 0, h / th, 0, h, z, 0, 0, w, 0, z, w / tw, h / th, w, h, z, w / tw, 0 };
     pDevice->SetTexture( 0, _pType->GetTexture() );
     pDevice->SetRenderState( render::RS_ALPHATESTENABLE, 1 );
     pDevice->SetRenderState( render::RS_ALPHAREF, 0 );
@@ -156,8 +161,9 @@ private:
     std::vector<float> _Vertices;
 };
 
-// meshType = { name = "..." }: a box from (-1, -1, -1) to (1, 1, 1) scaled by
-// the size key... kept simple: the extent is set by the test.
+// meshType = { name = "..." xFile = "..." textureFile = "..." }: a box, from
+// (-1, -1, -1) to (1, 1, 1) unless the test gives other corners; the named
+// textures are loaded, the mesh file only kept.
 class CBoxType : public CGfxType
 {
 public:
@@ -168,12 +174,27 @@ public:
     }
     void ReadToken( CParser& Parser, int nKey ) override
     {
+        CString Text;
         if ( nKey == KW_name )
             Parser.ReadString( _Name );
+        else if ( nKey == KW_textureFile )
+        {
+            Parser.ReadString( Text );
+            _Textures.push_back( Text );
+        }
+        else if ( nKey == KW_xFile )
+            Parser.ReadString( _XFile );
         else
             CGfxType::ReadToken( Parser, nKey );
     }
-    void Load( render::IRenderDevice*, CTextureHandler& ) override { ++_nLoads; }
+    void Load( render::IRenderDevice*, CTextureHandler& Handler ) override
+    {
+        ++_nLoads;
+        for ( const CString& Texture : _Textures )
+            Handler.GetIndex( Texture );
+    }
+    CString _XFile;
+    std::vector<CString> _Textures;
     CGraphicalObject* CreateInstance() override { return new CMeshObject( this ); }
     const TRenderBlocks* GetRenderBlocks() const override { return &_Blocks; }
     void AddRenderBlocks( TRenderBlocks& All ) override
@@ -216,8 +237,32 @@ private:
     std::unique_ptr<CBoxBlock> _pBlock;
 };
 
+// lightType = { name = "..." }: a white light shining straight down.
+class CSunType : public CGfxType
+{
+public:
+    void ReadToken( CParser& Parser, int nKey ) override
+    {
+        if ( nKey == KW_name )
+            Parser.ReadString( _Name );
+        else
+            CGfxType::ReadToken( Parser, nKey );
+    }
+    CLight* CreateLight() override
+    {
+        CLight* pLight = new CLight;
+        pLight->SetType( render::LIGHT_DIRECTIONAL );
+        pLight->SetDiffuse( 1, 1, 1, 1 );
+        pLight->SetAmbient( 0.3f, 0.3f, 0.3f, 1 );
+        pLight->SetDirection( 0, -1, 0 );
+        pLight->UpdateShadowMatrices();
+        pLight->Show();
+        return pLight;
+    }
+};
+
 // The factory the tests install: sprite and text sprite types are pictures,
-// mesh types boxes.
+// mesh types boxes, light types suns.
 inline CGfxType* Factory( CGraphics&, int nKeyword )
 {
     switch ( nKeyword )
@@ -225,8 +270,23 @@ inline CGfxType* Factory( CGraphics&, int nKeyword )
     case KW_spriteType:
     case KW_textSpriteType: return new CPictureType;
     case KW_meshType: return new CBoxType;
+    case KW_lightType: return new CSunType;
     default: return nullptr;
     }
+}
+
+// Reads a definition text into the graphics object.
+inline void ReadDefinitions( CGraphics& Graphics, const std::string& Text )
+{
+    CBlob Blob;
+    Blob.Append( Text.data(), int( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+    Graphics.Read( Parser );
+}
+
+inline void RegisterLightType( CGraphics& Graphics, const std::string& Name )
+{
+    ReadDefinitions( Graphics, "lightTypes = { lightType = { name = \"" + Name + "\" } }\n" );
 }
 } // namespace testtypes
 

@@ -57,6 +57,31 @@ protected:
     CArrowType* _pType = nullptr;
 };
 
+TEST_F( ArrowTest, GraphicsMakesArrowsOnlyFromArrowTypes )
+{
+    CScene Scene;
+    CGraphicalObject* pArrow = _pGraphics->CreateArrow( CString( "moveArrow" ), &Scene, At( 0, 0, 0 ), At( 1.5f, 0, 0 ) );
+    EXPECT_TRUE( dynamic_cast<CArrowObject*>( pArrow ) );
+    EXPECT_TRUE( Scene.GetObjects().Find( pArrow ) );
+
+    // An arrow type asked for a map text, or an unknown name: reported, and
+    // an inert object stands in.
+    const CMatrix Placement;
+    const CString Text( "Paris" );
+    CGraphicalObject* pText = nullptr;
+    CGraphicalObject* pNone = nullptr;
+    {
+        CExpectAssertions Expected;
+        pText = _pGraphics->CreateMapText( CString( "moveArrow" ), &Scene, Placement, Text );
+        pNone = _pGraphics->CreateArrow( CString( "noArrow" ), &Scene, At( 0, 0, 0 ), At( 1, 0, 0 ) );
+        EXPECT_EQ( Expected.GetCount(), 2 );
+        EXPECT_TRUE( Expected.Saw( "pType" ) );
+    }
+    ASSERT_TRUE( pText && pNone );
+    EXPECT_FALSE( dynamic_cast<CMeshObject*>( pText ) );
+    EXPECT_FALSE( dynamic_cast<CArrowObject*>( pNone ) );
+}
+
 TEST_F( ArrowTest, TypeReadsItsKeysAndMakesArrowsOfTheirLength )
 {
     ASSERT_TRUE( _pType );

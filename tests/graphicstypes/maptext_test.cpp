@@ -75,7 +75,11 @@ TEST( MapText, ObjectsShareTheTextureOfTheirTextAndKeepTheDepthStates )
         const CMatrix Placement;
         const uint16_t nBefore = Graphics.GetTextureHandler().GetCount();
         std::unique_ptr<CMapTextObject> pFirst( pType->CreateMapText( &Placement, &Text ) );
-        std::unique_ptr<CMapTextObject> pSecond( pType->CreateMapText( &Placement, &Text ) );
+        // The graphics object makes the second one into a scene.
+        CScene Scene;
+        CGraphicalObject* pSecond = Graphics.CreateMapText( CString( "MapText" ), &Scene, Placement, Text );
+        EXPECT_TRUE( dynamic_cast<CMapTextObject*>( pSecond ) );
+        EXPECT_TRUE( Scene.GetObjects().Find( pSecond ) );
         EXPECT_EQ( Graphics.GetTextureHandler().GetCount(), nBefore + 1 );
         EXPECT_TRUE( Graphics.GetTextureHandler().FindTexture( CString( "Berlin_MapText" ) ) );
         ASSERT_TRUE( pFirst->GetPrimitive() );

@@ -182,11 +182,11 @@ TEST_F( SpriteTypeTest, SpritesPushTheirStateAndDrawOneFan )
     EXPECT_EQ( _pDevice->GetState( render::RS_ALPHABLENDENABLE ), 0u );
 
     // A crop that leaves nothing stops the draw.
-    pSprite->SetCropLeftTop( 0, 16 );
+    pObject->SetCropLeftTop( 0, 16 );
     _pDevice->GetLog().clear();
     pSprite->Render( nullptr, _pDevice, nullptr, 0, 1, 0 );
     EXPECT_TRUE( _pDevice->Calls( "DrawPrimitiveUP" ).empty() );
-    pSprite->SetCropLeftTop( 0, 0 );
+    pObject->SetCropLeftTop( 0, 0 );
     pSprite->ApplyToType();
     _pDevice->GetLog().clear();
     pSprite->Render( nullptr, _pDevice, nullptr, 0, 1, 0 );

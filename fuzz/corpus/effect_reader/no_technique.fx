@@ -1,0 +1,2 @@
+pass P0
+state ZENABLE 1

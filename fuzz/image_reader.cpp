@@ -1,0 +1,14 @@
+// Fuzz target: the picture readers (PNG, JPEG, BMP, DDS by signature, TGA
+// otherwise).
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
+{
+    SImage Image;
+    std::string Error;
+    image::Decode( pData, nSize, "fuzz.tga", Image, Error );
+    return 0;
+}

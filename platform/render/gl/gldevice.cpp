@@ -1,0 +1,1090 @@
+#include "platform/render/gl/gldevice.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "graphics/d3dxmath.h"
+#include "platform/render/effectfile.h"
+#include "platform/render/gl/glshaders.h"
+
+namespace render
+{
+namespace
+{
+// A picture in GL: a texture level, a render target or a depth buffer, with
+// its memory copy for locks.
+class CGLSurface : public CMemorySurface
+{
+public:
+    CGLSurface( uint32_t w, uint32_t h, EFormat Format ) : CMemorySurface( w, h, Format ) {}
+    ~CGLSurface() override
+    {
+        if ( _bOwnsTexture && _nTexture )
+            glDeleteTextures( 1, &_nTexture );
+        if ( _nRenderbuffer )
+            glDeleteRenderbuffers( 1, &_nRenderbuffer );
+    }
+    GLuint _nTexture = 0;
+    GLint _nLevel = 0;
+    bool _bOwnsTexture = false;
+    GLuint _nRenderbuffer = 0; // depth
+};
+
+class CGLTexture : public ITexture
+{
+public:
+    ~CGLTexture() override
+    {
+        for ( CGLSurface* pLevel : _Levels )
+            pLevel->Release();
+        if ( _nTexture )
+            glDeleteTextures( 1, &_nTexture );
+    }
+    uint32_t GetWidth() const override { return _Levels[0]->GetWidth(); }
+    uint32_t GetHeight() const override { return _Levels[0]->GetHeight(); }
+    uint32_t GetLevelCount() const override { return uint32_t( _Levels.size() ); }
+    EResult LockRect( uint32_t nLevel, SLockedRect& Locked, bool bReadOnly ) override
+    {
+        return nLevel < _Levels.size() ? _Levels[nLevel]->LockRect( Locked, nullptr, bReadOnly ) : ERR_INVALIDCALL;
+    }
+    EResult UnlockRect( uint32_t nLevel ) override
+    {
+        return nLevel < _Levels.size() ? _Levels[nLevel]->UnlockRect() : ERR_INVALIDCALL;
+    }
+    EResult GetSurfaceLevel( uint32_t nLevel, ISurface** ppSurface ) override
+    {
+        if ( nLevel >= _Levels.size() || !ppSurface )
+            return ERR_INVALIDCALL;
+        _Levels[nLevel]->AddRef();
+        *ppSurface = _Levels[nLevel];
+        return OK;
+    }
+    GLuint _nTexture = 0;
+    std::vector<CGLSurface*> _Levels;
+};
+
+class CGLVertexBuffer : public CMemoryVertexBuffer
+{
+public:
+    CGLVertexBuffer( uint32_t nLength, uint32_t nFVF ) : CMemoryVertexBuffer( nLength, nFVF ) {}
+    ~CGLVertexBuffer() override
+    {
+        if ( _nBuffer )
+            glDeleteBuffers( 1, &_nBuffer );
+    }
+    GLuint _nBuffer = 0;
+};
+
+// A parameter value; a texture is held by a reference of its own, as long
+// as the parameter holds it.
+struct SParameter
+{
+    SParameter() = default;
+    SParameter( const SParameter& ) = delete;
+    SParameter& operator=( const SParameter& ) = delete;
+    ~SParameter() { SetTexture( nullptr ); }
+    void SetTexture( ITexture* p )
+    {
+        if ( p )
+            p->AddRef();
+        if ( pTexture )
+            pTexture->Release();
+        pTexture = p;
+    }
+    enum EKind { MATRIX, VECTOR, FLOAT, TEXTURE } Kind = FLOAT;
+    float Values[16] = {};
+    ITexture* pTexture = nullptr;
+};
+typedef std::map<std::string, SParameter> TParameters;
+
+class CGLEffectPool : public IEffectPool
+{
+public:
+    std::shared_ptr<TParameters> _pParameters = std::make_shared<TParameters>();
+};
+
+GLuint Compile( GLenum Kind, const std::string& Source, std::string& Error )
+{
+    GLuint nShader = glCreateShader( Kind );
+    const char* pSource = Source.c_str();
+    glShaderSource( nShader, 1, &pSource, nullptr );
+    glCompileShader( nShader );
+    GLint nGood = 0;
+    glGetShaderiv( nShader, GL_COMPILE_STATUS, &nGood );
+    if ( !nGood )
+    {
+        char Log[1024] = {};
+        glGetShaderInfoLog( nShader, sizeof( Log ) - 1, nullptr, Log );
+        Error = Log;
+        glDeleteShader( nShader );
+        return 0;
+    }
+    return nShader;
+}
+
+GLuint Link( const std::string& Vertex, const std::string& Fragment, std::string& Error )
+{
+    GLuint v = Compile( GL_VERTEX_SHADER, Vertex, Error );
+    if ( !v )
+        return 0;
+    GLuint f = Compile( GL_FRAGMENT_SHADER, Fragment, Error );
+    if ( !f )
+    {
+        glDeleteShader( v );
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader( p, v );
+    glAttachShader( p, f );
+    glLinkProgram( p );
+    glDeleteShader( v );
+    glDeleteShader( f );
+    GLint nGood = 0;
+    glGetProgramiv( p, GL_LINK_STATUS, &nGood );
+    if ( !nGood )
+    {
+        char Log[1024] = {};
+        glGetProgramInfoLog( p, sizeof( Log ) - 1, nullptr, Log );
+        Error = Log;
+        glDeleteProgram( p );
+        return 0;
+    }
+    return p;
+}
+
+// The D3D_POSITION definition goes right after the "#version" line.
+std::string WithDefinitions( const std::string& Source )
+{
+    const size_t nVersion = Source.find( "#version" );
+    if ( nVersion == std::string::npos )
+        return std::string( "#version 330 core\n" ) + D3D_POSITION_DEFINE + Source;
+    const size_t nEnd = Source.find( '\n', nVersion );
+    if ( nEnd == std::string::npos )
+        return Source + "\n" + D3D_POSITION_DEFINE;
+    return Source.substr( 0, nEnd + 1 ) + D3D_POSITION_DEFINE + Source.substr( nEnd + 1 );
+}
+
+void ToRgba( uint32_t nColor, float* p )
+{
+    p[0] = float( ( nColor >> 16 ) & 0xFF ) / 255.0f;
+    p[1] = float( ( nColor >> 8 ) & 0xFF ) / 255.0f;
+    p[2] = float( nColor & 0xFF ) / 255.0f;
+    p[3] = float( nColor >> 24 ) / 255.0f;
+}
+
+GLenum BlendFactor( uint32_t n )
+{
+    switch ( n )
+    {
+    case BLEND_ZERO: return GL_ZERO;
+    case BLEND_ONE: return GL_ONE;
+    case BLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case BLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_DESTALPHA: return GL_DST_ALPHA;
+    case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case BLEND_DESTCOLOR: return GL_DST_COLOR;
+    case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
+
+GLenum DepthFunction( uint32_t n )
+{
+    static const GLenum Functions[] = { GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL,
+                                        GL_GEQUAL, GL_ALWAYS };
+    return n < 9 ? Functions[n] : GL_LEQUAL;
+}
+
+GLenum PrimitiveMode( EPrimitive Type )
+{
+    switch ( Type )
+    {
+    case PT_POINTLIST: return GL_POINTS;
+    case PT_LINELIST: return GL_LINES;
+    case PT_LINESTRIP: return GL_LINE_STRIP;
+    case PT_TRIANGLELIST: return GL_TRIANGLES;
+    case PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+} // namespace
+
+struct CGLDevice::SImpl
+{
+    GLuint nVertexArray = 0, nStream = 0, nFramebuffer = 0, nReadFramebuffer = 0;
+    GLuint nFixedProgram = 0, nPresentProgram = 0, nRampTexture = 0;
+    GLuint nPresented = 0, nPresentedFramebuffer = 0;
+    GLuint nEffectProgram = 0; // the program of the effect pass begun, or 0
+    GLuint nBlackTexture = 0;  // what a sampler without a texture reads
+    std::map<std::string, GLint, std::less<>> Locations; // looked up without building strings
+    CGLSurface* pBackBuffer = nullptr;
+    CGLSurface* pAutoDepth = nullptr;
+    CGLSurface* pTarget = nullptr;
+    CGLSurface* pDepth = nullptr;
+    bool bTargetsChanged = true;
+    std::vector<unsigned char> Scratch;
+
+    GLint Uniform( std::string_view Name )
+    {
+        auto It = Locations.find( Name );
+        if ( It != Locations.end() )
+            return It->second;
+        const GLint n = glGetUniformLocation( nFixedProgram, std::string( Name ).c_str() );
+        Locations.emplace( Name, n );
+        return n;
+    }
+
+    void ReadBack( CGLSurface* pSurface )
+    {
+        if ( !pSurface->_nTexture )
+            return;
+        glBindFramebuffer( GL_READ_FRAMEBUFFER, nReadFramebuffer );
+        glFramebufferTexture2D( GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pSurface->_nTexture,
+                                pSurface->_nLevel );
+        glPixelStorei( GL_PACK_ALIGNMENT, 4 );
+        glReadPixels( 0, 0, GLsizei( pSurface->GetWidth() ), GLsizei( pSurface->GetHeight() ), GL_BGRA,
+                      GL_UNSIGNED_BYTE, pSurface->Pixels() );
+        glBindFramebuffer( GL_READ_FRAMEBUFFER, 0 );
+    }
+
+    void Upload( CGLSurface* pSurface )
+    {
+        glBindTexture( GL_TEXTURE_2D, pSurface->_nTexture );
+        glPixelStorei( GL_UNPACK_ALIGNMENT, 4 );
+        glTexSubImage2D( GL_TEXTURE_2D, pSurface->_nLevel, 0, 0, GLsizei( pSurface->GetWidth() ),
+                         GLsizei( pSurface->GetHeight() ), GL_BGRA, GL_UNSIGNED_BYTE, pSurface->Pixels() );
+    }
+
+    // A colour surface whose pixels live in a GL texture level.
+    CGLSurface* MakeColourSurface( GLuint nTexture, GLint nLevel, uint32_t w, uint32_t h, bool bReadBack )
+    {
+        CGLSurface* pSurface = new CGLSurface( w, h, FMT_A8R8G8B8 );
+        pSurface->_nTexture = nTexture;
+        pSurface->_nLevel = nLevel;
+        if ( bReadBack )
+            pSurface->_BeforeLock = [this, pSurface] { ReadBack( pSurface ); };
+        pSurface->_AfterWrite = [this, pSurface] { Upload( pSurface ); };
+        return pSurface;
+    }
+
+    CGLSurface* MakeDepthSurface( uint32_t w, uint32_t h )
+    {
+        CGLSurface* pSurface = new CGLSurface( 1, 1, FMT_D16 );
+        glGenRenderbuffers( 1, &pSurface->_nRenderbuffer );
+        glBindRenderbuffer( GL_RENDERBUFFER, pSurface->_nRenderbuffer );
+        glRenderbufferStorage( GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, GLsizei( w ), GLsizei( h ) );
+        return pSurface;
+    }
+
+    void BindTargets()
+    {
+        glBindFramebuffer( GL_FRAMEBUFFER, nFramebuffer );
+        if ( !bTargetsChanged )
+            return;
+        glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pTarget->_nTexture,
+                                pTarget->_nLevel );
+        glFramebufferRenderbuffer( GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                   pDepth ? pDepth->_nRenderbuffer : 0 );
+        bTargetsChanged = false;
+    }
+};
+
+CGLDevice::CGLDevice( std::unique_ptr<IGLContext> pContext, uint32_t nWidth, uint32_t nHeight )
+    : CDeviceBase( nWidth, nHeight ), _pContext( std::move( pContext ) ), _pImpl( std::make_unique<SImpl>() )
+{
+}
+
+CGLDevice* CGLDevice::Create( std::unique_ptr<IGLContext> pContext, uint32_t nWidth, uint32_t nHeight,
+                              std::string& Error )
+{
+    if ( !pContext || nWidth == 0 || nHeight == 0 )
+    {
+        Error = "no context or an empty screen";
+        return nullptr;
+    }
+    CGLDevice* pDevice = new CGLDevice( std::move( pContext ), nWidth, nHeight );
+    if ( !pDevice->Initialise( Error ) )
+    {
+        pDevice->Release();
+        return nullptr;
+    }
+    return pDevice;
+}
+
+CGLDevice* CGLDevice::CreateHeadless( uint32_t nWidth, uint32_t nHeight, std::string& Error )
+{
+    std::unique_ptr<IGLContext> pContext = CreateHeadlessContext( Error );
+    return pContext ? Create( std::move( pContext ), nWidth, nHeight, Error ) : nullptr;
+}
+
+static void CreateBackBuffer( CGLDevice::SImpl& Impl, uint32_t w, uint32_t h )
+{
+    GLuint nTexture = 0;
+    glGenTextures( 1, &nTexture );
+    glBindTexture( GL_TEXTURE_2D, nTexture );
+    glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr );
+    glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
+    glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
+    glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0 );
+    Impl.pBackBuffer = Impl.MakeColourSurface( nTexture, 0, w, h, true );
+    Impl.pBackBuffer->_bOwnsTexture = true;
+    Impl.pAutoDepth = Impl.MakeDepthSurface( w, h );
+
+    if ( Impl.nPresented )
+        glDeleteTextures( 1, &Impl.nPresented );
+    glGenTextures( 1, &Impl.nPresented );
+    glBindTexture( GL_TEXTURE_2D, Impl.nPresented );
+    glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr );
+    glBindFramebuffer( GL_FRAMEBUFFER, Impl.nPresentedFramebuffer );
+    glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Impl.nPresented, 0 );
+
+    Impl.pBackBuffer->AddRef();
+    Impl.pAutoDepth->AddRef();
+    Impl.pTarget = Impl.pBackBuffer;
+    Impl.pDepth = Impl.pAutoDepth;
+    Impl.bTargetsChanged = true;
+}
+
+bool CGLDevice::Initialise( std::string& Error )
+{
+    SImpl& Impl = *_pImpl;
+    if ( !_pContext->MakeCurrent() || epoxy_gl_version() < 33 )
+    {
+        Error = "OpenGL 3.3 is not available";
+        return false;
+    }
+    Impl.nFixedProgram = Link( FIXED_VERTEX, FIXED_FRAGMENT, Error );
+    Impl.nPresentProgram = Link( PRESENT_VERTEX, PRESENT_FRAGMENT, Error );
+    if ( !Impl.nFixedProgram || !Impl.nPresentProgram )
+        return false;
+    glGenVertexArrays( 1, &Impl.nVertexArray );
+    glBindVertexArray( Impl.nVertexArray );
+    glGenBuffers( 1, &Impl.nStream );
+    glGenFramebuffers( 1, &Impl.nFramebuffer );
+    glGenFramebuffers( 1, &Impl.nReadFramebuffer );
+    glGenFramebuffers( 1, &Impl.nPresentedFramebuffer );
+    glGenTextures( 1, &Impl.nBlackTexture );
+    glBindTexture( GL_TEXTURE_2D, Impl.nBlackTexture );
+    const uint32_t nBlack = 0;
+    glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &nBlack );
+    glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
+    glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
+    glGenTextures( 1, &Impl.nRampTexture );
+    glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
+    glTexImage2D( GL_TEXTURE_2D, 0, GL_R16, 256, 1, 0, GL_RED, GL_UNSIGNED_SHORT, _Gamma.red );
+    glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
+    glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
+    CreateBackBuffer( Impl, _Parameters.BackBufferWidth, _Parameters.BackBufferHeight );
+    Impl.BindTargets();
+    if ( glCheckFramebufferStatus( GL_FRAMEBUFFER ) != GL_FRAMEBUFFER_COMPLETE )
+    {
+        Error = "the back buffer cannot be drawn to";
+        return false;
+    }
+    glClearColor( 0, 0, 0, 1 );
+    glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
+    GLint nMaxSize = 0;
+    glGetIntegerv( GL_MAX_TEXTURE_SIZE, &nMaxSize );
+    _Caps.nMaxTextureSize = uint32_t( std::min( nMaxSize, 4096 ) );
+    return true;
+}
+
+CGLDevice::~CGLDevice()
+{
+    SImpl& Impl = *_pImpl;
+    _pContext->MakeCurrent();
+    // Bound textures and the stream go while the context exists.
+    ResetState();
+    for ( CGLSurface* p : { Impl.pTarget, Impl.pDepth, Impl.pBackBuffer, Impl.pAutoDepth } )
+        if ( p )
+            p->Release();
+    glDeleteProgram( Impl.nFixedProgram );
+    glDeleteProgram( Impl.nPresentProgram );
+    glDeleteBuffers( 1, &Impl.nStream );
+    glDeleteVertexArrays( 1, &Impl.nVertexArray );
+    glDeleteFramebuffers( 1, &Impl.nFramebuffer );
+    glDeleteFramebuffers( 1, &Impl.nReadFramebuffer );
+    glDeleteFramebuffers( 1, &Impl.nPresentedFramebuffer );
+    glDeleteTextures( 1, &Impl.nRampTexture );
+    glDeleteTextures( 1, &Impl.nBlackTexture );
+    glDeleteTextures( 1, &Impl.nPresented );
+}
+
+EResult CGLDevice::Reset( const SPresentParameters& Parameters )
+{
+    if ( _bInScene || Parameters.BackBufferWidth == 0 || Parameters.BackBufferHeight == 0 )
+        return ERR_INVALIDCALL;
+    SImpl& Impl = *_pImpl;
+    for ( CGLSurface* p : { Impl.pTarget, Impl.pDepth, Impl.pBackBuffer, Impl.pAutoDepth } )
+        if ( p )
+            p->Release();
+    Impl.pTarget = Impl.pDepth = Impl.pBackBuffer = Impl.pAutoDepth = nullptr;
+    _Parameters = Parameters;
+    CreateBackBuffer( Impl, Parameters.BackBufferWidth, Parameters.BackBufferHeight );
+    ResetState();
+    return OK;
+}
+
+EResult CGLDevice::BeginScene()
+{
+    if ( _bInScene )
+        return ERR_INVALIDCALL;
+    _bInScene = true;
+    return OK;
+}
+
+EResult CGLDevice::EndScene()
+{
+    if ( !_bInScene )
+        return ERR_INVALIDCALL;
+    _bInScene = false;
+    return OK;
+}
+
+EResult CGLDevice::Present()
+{
+    if ( _bInScene )
+        return ERR_INVALIDCALL;
+    SImpl& Impl = *_pImpl;
+    glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
+    glPixelStorei( GL_UNPACK_ALIGNMENT, 2 );
+    glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RED, GL_UNSIGNED_SHORT, _Gamma.red );
+    // The gamma pass draws the presented image; a window then shows it.
+    const int nWidth = int( _Parameters.BackBufferWidth ), nHeight = int( _Parameters.BackBufferHeight );
+    glBindFramebuffer( GL_FRAMEBUFFER, Impl.nPresentedFramebuffer );
+    glViewport( 0, 0, nWidth, nHeight );
+    glDisable( GL_SCISSOR_TEST );
+    glDisable( GL_DEPTH_TEST );
+    glDisable( GL_BLEND );
+    glDisable( GL_CULL_FACE );
+    glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
+    glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+    glUseProgram( Impl.nPresentProgram );
+    glActiveTexture( GL_TEXTURE0 );
+    glBindTexture( GL_TEXTURE_2D, Impl.pBackBuffer->_nTexture );
+    glActiveTexture( GL_TEXTURE1 );
+    glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
+    glActiveTexture( GL_TEXTURE0 );
+    glUniform1i( glGetUniformLocation( Impl.nPresentProgram, "uImage" ), 0 );
+    glUniform1i( glGetUniformLocation( Impl.nPresentProgram, "uRamp" ), 1 );
+    glUniform2f( glGetUniformLocation( Impl.nPresentProgram, "uOutputSize" ), float( nWidth ), float( nHeight ) );
+    glBindVertexArray( Impl.nVertexArray );
+    for ( GLuint i = 0; i < 6; ++i )
+        glDisableVertexAttribArray( i );
+    glDrawArrays( GL_TRIANGLES, 0, 3 );
+    if ( _pContext->HasWindow() )
+    {
+        int nWindowWidth = 0, nWindowHeight = 0;
+        _pContext->GetDrawableSize( nWindowWidth, nWindowHeight );
+        glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nPresentedFramebuffer );
+        glBindFramebuffer( GL_DRAW_FRAMEBUFFER, 0 );
+        // A window shows its bottom row first: the copy turns the picture.
+        glBlitFramebuffer( 0, 0, nWidth, nHeight, 0, nWindowHeight, nWindowWidth, 0, GL_COLOR_BUFFER_BIT,
+                           nWindowWidth == nWidth && nWindowHeight == nHeight ? GL_NEAREST : GL_LINEAR );
+        _pContext->SwapBuffers();
+    }
+    Impl.bTargetsChanged = true;
+    return OK;
+}
+
+void CGLDevice::Finish()
+{
+    glFinish();
+}
+
+bool CGLDevice::ReadPresented( SImage& Image )
+{
+    SImpl& Impl = *_pImpl;
+    Image.nWidth = _Parameters.BackBufferWidth;
+    Image.nHeight = _Parameters.BackBufferHeight;
+    Image.Pixels.assign( size_t( Image.nWidth ) * Image.nHeight, 0 );
+    glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nPresentedFramebuffer );
+    glPixelStorei( GL_PACK_ALIGNMENT, 4 );
+    glReadPixels( 0, 0, GLsizei( Image.nWidth ), GLsizei( Image.nHeight ), GL_BGRA, GL_UNSIGNED_BYTE,
+                  Image.Pixels.data() );
+    glBindFramebuffer( GL_READ_FRAMEBUFFER, 0 );
+    Impl.bTargetsChanged = true;
+    return glGetError() == GL_NO_ERROR;
+}
+
+EResult CGLDevice::Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags, uint32_t nColor, float fZ, uint32_t )
+{
+    SImpl& Impl = *_pImpl;
+    Impl.BindTargets();
+    const int32_t w = int32_t( Impl.pTarget->GetWidth() ), h = int32_t( Impl.pTarget->GetHeight() );
+    SRect Clip = { int32_t( _Viewport.X ), int32_t( _Viewport.Y ), int32_t( _Viewport.X + _Viewport.Width ),
+                   int32_t( _Viewport.Y + _Viewport.Height ) };
+    if ( _RenderStates[RS_SCISSORTESTENABLE] )
+        Clip = { std::max( Clip.left, _Scissor.left ), std::max( Clip.top, _Scissor.top ),
+                 std::min( Clip.right, _Scissor.right ), std::min( Clip.bottom, _Scissor.bottom ) };
+    Clip = { std::max( Clip.left, 0 ), std::max( Clip.top, 0 ), std::min( Clip.right, w ), std::min( Clip.bottom, h ) };
+    GLbitfield nMask = 0;
+    if ( nFlags & CLEAR_TARGET )
+    {
+        float c[4];
+        ToRgba( nColor, c );
+        glClearColor( c[0], c[1], c[2], c[3] );
+        glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+        nMask |= GL_COLOR_BUFFER_BIT;
+    }
+    if ( ( nFlags & CLEAR_ZBUFFER ) && Impl.pDepth )
+    {
+        glClearDepth( fZ );
+        glDepthMask( GL_TRUE );
+        nMask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ( !nMask )
+        return OK;
+    glEnable( GL_SCISSOR_TEST );
+    auto ClearRect = [&]( const SRect& r ) {
+        if ( r.right <= r.left || r.bottom <= r.top )
+            return;
+        glScissor( r.left, r.top, r.right - r.left, r.bottom - r.top );
+        glClear( nMask );
+    };
+    if ( nRects == 0 || !pRects )
+        ClearRect( Clip );
+    else
+        for ( uint32_t i = 0; i < nRects; ++i )
+            ClearRect( { std::max( Clip.left, pRects[i].left ), std::max( Clip.top, pRects[i].top ),
+                         std::min( Clip.right, pRects[i].right ), std::min( Clip.bottom, pRects[i].bottom ) } );
+    return OK;
+}
+
+EResult CGLDevice::CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nLevels, uint32_t nUsage, EFormat,
+                                  EPool, ITexture** ppTexture )
+{
+    if ( !ppTexture || nWidth == 0 || nHeight == 0 || nWidth > _Caps.nMaxTextureSize ||
+         nHeight > _Caps.nMaxTextureSize )
+        return ERR_INVALIDCALL;
+    CGLTexture* pTexture = new CGLTexture;
+    glGenTextures( 1, &pTexture->_nTexture );
+    glBindTexture( GL_TEXTURE_2D, pTexture->_nTexture );
+    if ( nLevels == 0 )
+    {
+        nLevels = 1;
+        for ( uint32_t w = nWidth, h = nHeight; w > 1 || h > 1; w = std::max( 1u, w / 2 ), h = std::max( 1u, h / 2 ) )
+            ++nLevels;
+    }
+    uint32_t w = nWidth, h = nHeight;
+    for ( uint32_t i = 0; i < nLevels; ++i )
+    {
+        glTexImage2D( GL_TEXTURE_2D, GLint( i ), GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                      nullptr );
+        pTexture->_Levels.push_back(
+            _pImpl->MakeColourSurface( pTexture->_nTexture, GLint( i ), w, h, ( nUsage & USAGE_RENDERTARGET ) != 0 ) );
+        w = std::max( 1u, w / 2 );
+        h = std::max( 1u, h / 2 );
+    }
+    glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint( nLevels - 1 ) );
+    // New textures read as transparent black until written; a render
+    // target is drawn before it is read.
+    if ( !( nUsage & USAGE_RENDERTARGET ) )
+        for ( CGLSurface* pLevel : pTexture->_Levels )
+            _pImpl->Upload( pLevel );
+    *ppTexture = pTexture;
+    return OK;
+}
+
+EResult CGLDevice::CreateDepthStencilSurface( uint32_t nWidth, uint32_t nHeight, EFormat, ISurface** ppSurface )
+{
+    if ( !ppSurface || nWidth == 0 || nHeight == 0 )
+        return ERR_INVALIDCALL;
+    *ppSurface = _pImpl->MakeDepthSurface( nWidth, nHeight );
+    return OK;
+}
+
+EResult CGLDevice::CreateVertexBuffer( uint32_t nLength, uint32_t, uint32_t nFVF, EPool, IVertexBuffer** ppBuffer )
+{
+    if ( !ppBuffer || nLength == 0 || nLength > ( 64u << 20 ) )
+        return ERR_INVALIDCALL;
+    CGLVertexBuffer* pBuffer = new CGLVertexBuffer( nLength, nFVF );
+    glGenBuffers( 1, &pBuffer->_nBuffer );
+    pBuffer->_AfterWrite = [pBuffer] {
+        glBindBuffer( GL_ARRAY_BUFFER, pBuffer->_nBuffer );
+        glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( pBuffer->GetSize() ), pBuffer->Data(), GL_STATIC_DRAW );
+    };
+    *ppBuffer = pBuffer;
+    return OK;
+}
+
+EResult CGLDevice::GetBackBuffer( ISurface** ppSurface )
+{
+    _pImpl->pBackBuffer->AddRef();
+    *ppSurface = _pImpl->pBackBuffer;
+    return OK;
+}
+
+EResult CGLDevice::GetRenderTarget( uint32_t nIndex, ISurface** ppSurface )
+{
+    if ( nIndex != 0 || !ppSurface )
+        return ERR_INVALIDCALL;
+    _pImpl->pTarget->AddRef();
+    *ppSurface = _pImpl->pTarget;
+    return OK;
+}
+
+EResult CGLDevice::SetRenderTarget( uint32_t nIndex, ISurface* pSurface )
+{
+    CGLSurface* pGL = dynamic_cast<CGLSurface*>( pSurface );
+    if ( nIndex != 0 || !pGL || !pGL->_nTexture )
+        return ERR_INVALIDCALL;
+    pGL->AddRef();
+    _pImpl->pTarget->Release();
+    _pImpl->pTarget = pGL;
+    _pImpl->bTargetsChanged = true;
+    _Viewport = { 0, 0, pGL->GetWidth(), pGL->GetHeight(), 0.0f, 1.0f };
+    return OK;
+}
+
+EResult CGLDevice::GetDepthStencilSurface( ISurface** ppSurface )
+{
+    if ( !_pImpl->pDepth )
+        return ERR_NOTAVAILABLE;
+    _pImpl->pDepth->AddRef();
+    *ppSurface = _pImpl->pDepth;
+    return OK;
+}
+
+EResult CGLDevice::SetDepthStencilSurface( ISurface* pSurface )
+{
+    CGLSurface* pGL = dynamic_cast<CGLSurface*>( pSurface );
+    if ( pSurface && ( !pGL || !pGL->_nRenderbuffer ) )
+        return ERR_INVALIDCALL;
+    if ( pGL )
+        pGL->AddRef();
+    if ( _pImpl->pDepth )
+        _pImpl->pDepth->Release();
+    _pImpl->pDepth = pGL;
+    _pImpl->bTargetsChanged = true;
+    return OK;
+}
+
+EResult CGLDevice::DrawPrimitive( EPrimitive Type, uint32_t nStartVertex, uint32_t nPrimitives )
+{
+    CGLVertexBuffer* pBuffer = dynamic_cast<CGLVertexBuffer*>( _pStream );
+    if ( !pBuffer || _nStride == 0 ||
+         ( uint64_t( nStartVertex ) + CountPrimitiveVertices( Type, nPrimitives ) ) * _nStride > pBuffer->GetSize() )
+        return ERR_INVALIDCALL;
+    return Draw( Type, nPrimitives, nullptr, _nStride, pBuffer->_nBuffer, nStartVertex );
+}
+
+EResult CGLDevice::DrawPrimitiveUP( EPrimitive Type, uint32_t nPrimitives, const void* pVertices, uint32_t nStride )
+{
+    if ( !pVertices || nStride == 0 )
+        return ERR_INVALIDCALL;
+    return Draw( Type, nPrimitives, pVertices, nStride, 0, 0 );
+}
+
+EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pData, uint32_t nStride, uint32_t nBuffer,
+                         uint32_t nStartVertex )
+{
+    if ( !_bInScene )
+        return ERR_INVALIDCALL;
+    const uint32_t nVertices = CountPrimitiveVertices( Type, nPrimitives );
+    if ( nVertices == 0 )
+        return OK;
+    SImpl& Impl = *_pImpl;
+    Impl.BindTargets();
+
+    // Pipeline state.
+    const auto& rs = _RenderStates;
+    glViewport( GLint( _Viewport.X ), GLint( _Viewport.Y ), GLsizei( _Viewport.Width ), GLsizei( _Viewport.Height ) );
+    glDepthRange( _Viewport.MinZ, _Viewport.MaxZ );
+    if ( rs[RS_SCISSORTESTENABLE] )
+    {
+        glEnable( GL_SCISSOR_TEST );
+        glScissor( _Scissor.left, _Scissor.top, std::max( 0, _Scissor.right - _Scissor.left ),
+                   std::max( 0, _Scissor.bottom - _Scissor.top ) );
+    }
+    else
+        glDisable( GL_SCISSOR_TEST );
+    if ( rs[RS_ZENABLE] && Impl.pDepth )
+    {
+        glEnable( GL_DEPTH_TEST );
+        glDepthFunc( DepthFunction( rs[RS_ZFUNC] ) );
+    }
+    else
+        glDisable( GL_DEPTH_TEST );
+    glDepthMask( rs[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE );
+    glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+    if ( rs[RS_ALPHABLENDENABLE] )
+    {
+        glEnable( GL_BLEND );
+        glBlendFunc( BlendFactor( rs[RS_SRCBLEND] ), BlendFactor( rs[RS_DESTBLEND] ) );
+    }
+    else
+        glDisable( GL_BLEND );
+    // The picture is drawn upside down in GL's terms, which turns windings.
+    glFrontFace( GL_CW );
+    if ( rs[RS_CULLMODE] == CULL_NONE )
+        glDisable( GL_CULL_FACE );
+    else
+    {
+        glEnable( GL_CULL_FACE );
+        glCullFace( rs[RS_CULLMODE] == CULL_CCW ? GL_FRONT : GL_BACK );
+    }
+    glPolygonMode( GL_FRONT_AND_BACK,
+                   rs[RS_FILLMODE] == FILL_WIREFRAME ? GL_LINE : rs[RS_FILLMODE] == FILL_POINT ? GL_POINT : GL_FILL );
+
+    // Vertices.
+    glBindVertexArray( Impl.nVertexArray );
+    const uint32_t nFVF = _nFVF;
+    size_t nOffset = 0;
+    if ( pData )
+    {
+        glBindBuffer( GL_ARRAY_BUFFER, Impl.nStream );
+        glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( size_t( nVertices ) * nStride ), pData, GL_STREAM_DRAW );
+    }
+    else
+    {
+        glBindBuffer( GL_ARRAY_BUFFER, nBuffer );
+        nOffset = size_t( nStartVertex ) * nStride;
+    }
+    auto Attribute = [&]( GLuint nIndex, bool bPresent, GLint nSize, GLenum Kind, GLboolean bNormalise, size_t nBytes ) {
+        if ( !bPresent )
+        {
+            glDisableVertexAttribArray( nIndex );
+            return;
+        }
+        glEnableVertexAttribArray( nIndex );
+        glVertexAttribPointer( nIndex, nSize, Kind, bNormalise, GLsizei( nStride ),
+                               reinterpret_cast<const void*>( nOffset ) );
+        nOffset += nBytes;
+    };
+    const int nTexCoords = int( ( nFVF >> 8 ) & 0xF );
+    Attribute( 0, nFVF & FVF_XYZ, 3, GL_FLOAT, GL_FALSE, 12 );
+    Attribute( 1, nFVF & FVF_NORMAL, 3, GL_FLOAT, GL_FALSE, 12 );
+    Attribute( 2, nFVF & FVF_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4 );
+    Attribute( 3, nFVF & FVF_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4 );
+    Attribute( 4, nTexCoords >= 1, 2, GL_FLOAT, GL_FALSE, 8 );
+    Attribute( 5, nTexCoords >= 2, 2, GL_FLOAT, GL_FALSE, 8 );
+
+    if ( Impl.nEffectProgram )
+    {
+        // The device's transforms, for the programs that ask for them.
+        glUseProgram( Impl.nEffectProgram );
+        const CMatrix WorldView = _Transforms[TS_WORLD] * _Transforms[TS_VIEW];
+        const std::pair<const char*, const CMatrix*> Transforms[] = { { "d3d_World", &_Transforms[TS_WORLD] },
+                                                                      { "d3d_View", &_Transforms[TS_VIEW] },
+                                                                      { "d3d_Projection", &_Transforms[TS_PROJECTION] },
+                                                                      { "d3d_WorldView", &WorldView } };
+        for ( const auto& Transform : Transforms )
+        {
+            const GLint n = glGetUniformLocation( Impl.nEffectProgram, Transform.first );
+            if ( n >= 0 )
+                glUniformMatrix4fv( n, 1, GL_FALSE, Transform.second->Data() );
+        }
+    }
+    else
+    {
+        glUseProgram( Impl.nFixedProgram );
+        const CMatrix WorldView = _Transforms[TS_WORLD] * _Transforms[TS_VIEW];
+        glUniformMatrix4fv( Impl.Uniform( "uWorldView" ), 1, GL_FALSE, WorldView.Data() );
+        glUniformMatrix4fv( Impl.Uniform( "uProjection" ), 1, GL_FALSE, _Transforms[TS_PROJECTION].Data() );
+        glUniformMatrix4fv( Impl.Uniform( "uTexture0" ), 1, GL_FALSE, _Transforms[TS_TEXTURE0].Data() );
+        glUniform1i( Impl.Uniform( "uHasNormal" ), ( nFVF & FVF_NORMAL ) != 0 );
+        glUniform1i( Impl.Uniform( "uHasDiffuse" ), ( nFVF & FVF_DIFFUSE ) != 0 );
+        glUniform1i( Impl.Uniform( "uHasSpecular" ), ( nFVF & FVF_SPECULAR ) != 0 );
+        glUniform1i( Impl.Uniform( "uLighting" ), rs[RS_LIGHTING] != 0 );
+        glUniform1i( Impl.Uniform( "uColorVertex" ), rs[RS_COLORVERTEX] != 0 );
+        glUniform1i( Impl.Uniform( "uSpecularEnable" ), rs[RS_SPECULARENABLE] != 0 );
+        float Ambient[4], Factor[4];
+        ToRgba( rs[RS_AMBIENT], Ambient );
+        ToRgba( rs[RS_TEXTUREFACTOR], Factor );
+        glUniform4fv( Impl.Uniform( "uAmbient" ), 1, Ambient );
+        glUniform4fv( Impl.Uniform( "uTextureFactor" ), 1, Factor );
+        glUniform4fv( Impl.Uniform( "uMatDiffuse" ), 1, &_Material.Diffuse.r );
+        glUniform4fv( Impl.Uniform( "uMatAmbient" ), 1, &_Material.Ambient.r );
+        glUniform4fv( Impl.Uniform( "uMatSpecular" ), 1, &_Material.Specular.r );
+        glUniform4fv( Impl.Uniform( "uMatEmissive" ), 1, &_Material.Emissive.r );
+        glUniform1f( Impl.Uniform( "uMatPower" ), _Material.Power );
+        if ( rs[RS_LIGHTING] )
+        {
+            GLint Types[8];
+            float Positions[24], Directions[24], Diffuse[32], Specular[32], AmbientLights[32], Attenuation[32], Spot[24];
+            for ( int i = 0; i < 8; ++i )
+            {
+                const SLight& L = _Lights[i];
+                Types[i] = _LightEnabled[i] ? L.Type : 0;
+                const CVector3 p = d3dx::TransformCoord( L.Position, _Transforms[TS_VIEW] );
+                const CVector3 d = d3dx::TransformNormal( L.Direction, _Transforms[TS_VIEW] );
+                std::memcpy( Positions + 3 * i, &p.x, 12 );
+                std::memcpy( Directions + 3 * i, &d.x, 12 );
+                std::memcpy( Diffuse + 4 * i, &L.Diffuse.r, 16 );
+                std::memcpy( Specular + 4 * i, &L.Specular.r, 16 );
+                std::memcpy( AmbientLights + 4 * i, &L.Ambient.r, 16 );
+                const float a[4] = { L.Range > 0 ? L.Range : 1e30f, L.Attenuation0, L.Attenuation1, L.Attenuation2 };
+                std::memcpy( Attenuation + 4 * i, a, 16 );
+                const float s[3] = { L.Falloff, std::cos( L.Theta / 2 ), std::cos( L.Phi / 2 ) };
+                std::memcpy( Spot + 3 * i, s, 12 );
+            }
+            glUniform1iv( Impl.Uniform( "uLightType" ), 8, Types );
+            glUniform3fv( Impl.Uniform( "uLightPosition" ), 8, Positions );
+            glUniform3fv( Impl.Uniform( "uLightDirection" ), 8, Directions );
+            glUniform4fv( Impl.Uniform( "uLightDiffuse" ), 8, Diffuse );
+            glUniform4fv( Impl.Uniform( "uLightSpecular" ), 8, Specular );
+            glUniform4fv( Impl.Uniform( "uLightAmbient" ), 8, AmbientLights );
+            glUniform4fv( Impl.Uniform( "uLightAttenuation" ), 8, Attenuation );
+            glUniform3fv( Impl.Uniform( "uLightSpot" ), 8, Spot );
+        }
+        GLint Ops[6][2], Units[2] = { 0, 1 }, HasTexture[2];
+        for ( uint32_t s = 0; s < 2; ++s )
+        {
+            for ( int k = 0; k < 6; ++k )
+                Ops[k][s] = GLint( _StageStates[s][k] );
+            HasTexture[s] = _Textures[s] != nullptr;
+            glActiveTexture( GL_TEXTURE0 + s );
+            CGLTexture* pTexture = dynamic_cast<CGLTexture*>( _Textures[s] );
+            glBindTexture( GL_TEXTURE_2D, pTexture ? pTexture->_nTexture : 0 );
+            if ( pTexture )
+            {
+                const bool bLinearMin = _SamplerStates[s][SAMP_MINFILTER] == TEXF_LINEAR;
+                const bool bLinearMag = _SamplerStates[s][SAMP_MAGFILTER] == TEXF_LINEAR;
+                glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, bLinearMin ? GL_LINEAR : GL_NEAREST );
+                glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, bLinearMag ? GL_LINEAR : GL_NEAREST );
+                glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
+                                 _SamplerStates[s][SAMP_ADDRESSU] == TADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT );
+                glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
+                                 _SamplerStates[s][SAMP_ADDRESSV] == TADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT );
+            }
+        }
+        glActiveTexture( GL_TEXTURE0 );
+        glUniform1iv( Impl.Uniform( "uTexture" ), 2, Units );
+        glUniform1iv( Impl.Uniform( "uHasTexture" ), 2, HasTexture );
+        glUniform1iv( Impl.Uniform( "uColorOp" ), 2, Ops[TSS_COLOROP] );
+        glUniform1iv( Impl.Uniform( "uColorArg1" ), 2, Ops[TSS_COLORARG1] );
+        glUniform1iv( Impl.Uniform( "uColorArg2" ), 2, Ops[TSS_COLORARG2] );
+        glUniform1iv( Impl.Uniform( "uAlphaOp" ), 2, Ops[TSS_ALPHAOP] );
+        glUniform1iv( Impl.Uniform( "uAlphaArg1" ), 2, Ops[TSS_ALPHAARG1] );
+        glUniform1iv( Impl.Uniform( "uAlphaArg2" ), 2, Ops[TSS_ALPHAARG2] );
+        glUniform1i( Impl.Uniform( "uTexGen0" ), _StageStates[0][TSS_TEXCOORDINDEX] == TCI_CAMERASPACEPOSITION ? 1 : 0 );
+        glUniform1i( Impl.Uniform( "uTexTransform0" ), GLint( _StageStates[0][TSS_TEXTURETRANSFORMFLAGS] ) );
+        glUniform1i( Impl.Uniform( "uAlphaTest" ), rs[RS_ALPHATESTENABLE] != 0 );
+        glUniform1i( Impl.Uniform( "uAlphaFunc" ), GLint( rs[RS_ALPHAFUNC] ) );
+        glUniform1f( Impl.Uniform( "uAlphaRef" ), float( rs[RS_ALPHAREF] & 0xFF ) );
+    }
+    glDrawArrays( PrimitiveMode( Type ), 0, GLsizei( nVertices ) );
+    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+}
+
+// --------------------------------------------------------------------------
+// Effects
+
+class CGLEffect : public IEffect
+{
+public:
+    CGLEffect( CGLDevice* pDevice, const CEffectDescription& Description, std::shared_ptr<TParameters> pParameters )
+        : _pDevice( pDevice ), _Description( Description ), _pParameters( std::move( pParameters ) )
+    {
+        if ( !_Description.GetTechniques().empty() )
+            _Current = _Description.GetTechniques().front().Name;
+    }
+    ~CGLEffect() override
+    {
+        for ( auto& Entry : _Programs )
+            if ( Entry.second )
+                glDeleteProgram( Entry.second );
+    }
+
+    EResult SetTechnique( const char* pName ) override
+    {
+        if ( !pName || !_Description.FindTechnique( pName ) )
+            return ERR_INVALIDCALL;
+        _Current = pName;
+        return OK;
+    }
+    std::string GetCurrentTechnique() const override { return _Current; }
+    // Valid when every pass compiles and links.
+    EResult ValidateTechnique( const char* pName ) override
+    {
+        const SEffectTechnique* pTechnique = pName ? _Description.FindTechnique( pName ) : nullptr;
+        if ( !pTechnique )
+            return ERR_INVALIDCALL;
+        for ( size_t i = 0; i < pTechnique->Passes.size(); ++i )
+            if ( !Program( *pTechnique, i ) )
+                return ERR_NOTAVAILABLE;
+        return OK;
+    }
+    EResult FindNextValidTechnique( const char* pStart, std::string& Result ) override
+    {
+        bool bSeen = pStart == nullptr;
+        for ( const SEffectTechnique& Technique : _Description.GetTechniques() )
+        {
+            if ( bSeen && ValidateTechnique( Technique.Name.c_str() ) == OK )
+            {
+                Result = Technique.Name;
+                return OK;
+            }
+            bSeen = bSeen || Technique.Name == pStart;
+        }
+        return ERR_NOTAVAILABLE;
+    }
+    EResult SetMatrix( const char* pName, const CMatrix& m ) override
+    {
+        SParameter& p = ( *_pParameters )[pName];
+        p.Kind = SParameter::MATRIX;
+        std::memcpy( p.Values, m.Data(), sizeof( p.Values ) );
+        return Commit();
+    }
+    EResult SetVector( const char* pName, const CVector4& v ) override
+    {
+        SParameter& p = ( *_pParameters )[pName];
+        p.Kind = SParameter::VECTOR;
+        const float f[4] = { v.x, v.y, v.z, v.w };
+        std::memcpy( p.Values, f, sizeof( f ) );
+        return Commit();
+    }
+    EResult SetFloat( const char* pName, float f ) override
+    {
+        SParameter& p = ( *_pParameters )[pName];
+        p.Kind = SParameter::FLOAT;
+        p.Values[0] = f;
+        return Commit();
+    }
+    EResult SetTexture( const char* pName, ITexture* pTexture ) override
+    {
+        SParameter& p = ( *_pParameters )[pName];
+        p.Kind = SParameter::TEXTURE;
+        p.SetTexture( pTexture );
+        return Commit();
+    }
+    bool HasParameter( const char* pName ) override { return pName && _Description.DeclaresParameter( pName ); }
+    EResult Begin( uint32_t* pPasses, uint32_t ) override
+    {
+        const SEffectTechnique* pTechnique = _Description.FindTechnique( _Current );
+        if ( !pTechnique )
+            return ERR_INVALIDCALL;
+        if ( pPasses )
+            *pPasses = uint32_t( pTechnique->Passes.size() );
+        _pTechnique = pTechnique;
+        return OK;
+    }
+    EResult BeginPass( uint32_t nPass ) override
+    {
+        if ( !_pTechnique || nPass >= _pTechnique->Passes.size() )
+            return ERR_INVALIDCALL;
+        const GLuint nProgram = Program( *_pTechnique, nPass );
+        if ( !nProgram )
+            return ERR_INVALIDCALL;
+        for ( const auto& State : _pTechnique->Passes[nPass].States )
+            _pDevice->SetRenderState( State.first, State.second );
+        _pDevice->_pImpl->nEffectProgram = nProgram;
+        _nActiveProgram = nProgram;
+        return Commit();
+    }
+    EResult CommitChanges() override { return Commit(); }
+    EResult EndPass() override
+    {
+        _pDevice->_pImpl->nEffectProgram = 0;
+        _nActiveProgram = 0;
+        return OK;
+    }
+    EResult End() override
+    {
+        _pTechnique = nullptr;
+        return EndPass();
+    }
+    EResult OnLostDevice() override { return OK; }
+    EResult OnResetDevice() override { return OK; }
+
+private:
+    GLuint Program( const SEffectTechnique& Technique, size_t nPass )
+    {
+        const std::string Key = Technique.Name + "/" + std::to_string( nPass );
+        auto It = _Programs.find( Key );
+        if ( It != _Programs.end() )
+            return It->second;
+        std::string Error;
+        const SEffectPass& Pass = Technique.Passes[nPass];
+        const GLuint n = Link( WithDefinitions( Pass.VertexProgram ), Pass.FragmentProgram, Error );
+        _Programs[Key] = n;
+        return n;
+    }
+    EResult Commit()
+    {
+        if ( !_nActiveProgram )
+            return OK;
+        glUseProgram( _nActiveProgram );
+        GLint nUnit = 0;
+        for ( const auto& Entry : *_pParameters )
+        {
+            const GLint n = glGetUniformLocation( _nActiveProgram, Entry.first.c_str() );
+            if ( n < 0 )
+                continue;
+            const SParameter& p = Entry.second;
+            switch ( p.Kind )
+            {
+            case SParameter::MATRIX: glUniformMatrix4fv( n, 1, GL_FALSE, p.Values ); break;
+            case SParameter::VECTOR: glUniform4fv( n, 1, p.Values ); break;
+            case SParameter::FLOAT: glUniform1f( n, p.Values[0] ); break;
+            case SParameter::TEXTURE:
+            {
+                CGLTexture* pTexture = dynamic_cast<CGLTexture*>( p.pTexture );
+                glActiveTexture( GL_TEXTURE0 + GLenum( nUnit ) );
+                glBindTexture( GL_TEXTURE_2D, pTexture ? pTexture->_nTexture : 0 );
+                glUniform1i( n, nUnit++ );
+                glActiveTexture( GL_TEXTURE0 );
+                break;
+            }
+            }
+        }
+        // Samplers that no parameter feeds read transparent black, not
+        // whatever texture unit 0 holds.
+        GLint nUniforms = 0;
+        glGetProgramiv( _nActiveProgram, GL_ACTIVE_UNIFORMS, &nUniforms );
+        for ( GLint i = 0; i < nUniforms; ++i )
+        {
+            char Name[128];
+            GLint nSize = 0;
+            GLenum Kind = 0;
+            glGetActiveUniform( _nActiveProgram, GLuint( i ), sizeof( Name ), nullptr, &nSize, &Kind, Name );
+            auto Found = _pParameters->find( Name );
+            if ( Kind != GL_SAMPLER_2D || ( Found != _pParameters->end() && Found->second.Kind == SParameter::TEXTURE &&
+                                            Found->second.pTexture ) )
+                continue;
+            glActiveTexture( GL_TEXTURE0 + GLenum( nUnit ) );
+            glBindTexture( GL_TEXTURE_2D, _pDevice->_pImpl->nBlackTexture );
+            glUniform1i( glGetUniformLocation( _nActiveProgram, Name ), nUnit++ );
+            glActiveTexture( GL_TEXTURE0 );
+        }
+        return OK;
+    }
+
+    CGLDevice* _pDevice;
+    CEffectDescription _Description;
+    std::shared_ptr<TParameters> _pParameters;
+    std::string _Current;
+    const SEffectTechnique* _pTechnique = nullptr;
+    GLuint _nActiveProgram = 0;
+    std::map<std::string, GLuint> _Programs;
+};
+
+EResult CGLDevice::CreateEffectPool( IEffectPool** ppPool )
+{
+    if ( !ppPool )
+        return ERR_INVALIDCALL;
+    *ppPool = new CGLEffectPool;
+    return OK;
+}
+
+EResult CGLDevice::CreateEffect( const CEffectDescription& Description, IEffectPool* pPool, IEffect** ppEffect )
+{
+    if ( !ppEffect || Description.GetTechniques().empty() )
+        return ERR_INVALIDCALL;
+    CGLEffectPool* pGLPool = dynamic_cast<CGLEffectPool*>( pPool );
+    *ppEffect = new CGLEffect( this, Description,
+                               pGLPool ? pGLPool->_pParameters : std::make_shared<TParameters>() );
+    return OK;
+}
+} // namespace render

@@ -1,0 +1,79 @@
+#ifndef PALANDRY_PLATFORM_RENDER_GL_GLDEVICE_H
+#define PALANDRY_PLATFORM_RENDER_GL_GLDEVICE_H
+
+// The rendering device on OpenGL 3.3 core. It draws into its own
+// framebuffer (the back buffer, kept between frames and readable), with
+// Direct3D's fixed-function pipeline as one shader driven by the device
+// state; present applies the gamma ramp as a lookup table and copies the
+// picture to the window, or, headless, to a presented image.
+
+#include <memory>
+#include <string>
+
+#include "graphics/image.h"
+#include "platform/render/devicebase.h"
+#include "platform/render/gl/glcontext.h"
+
+struct SDL_Window;
+
+namespace render
+{
+class CGLDevice : public CDeviceBase
+{
+public:
+    // Null, with the reason, when the context lacks what the device needs.
+    static CGLDevice* Create( std::unique_ptr<IGLContext> pContext, uint32_t nWidth, uint32_t nHeight,
+                              std::string& Error );
+    static CGLDevice* CreateHeadless( uint32_t nWidth, uint32_t nHeight, std::string& Error );
+    ~CGLDevice() override;
+
+    // The picture the last present showed (gamma applied), top row first.
+    bool ReadPresented( SImage& Image );
+    // Waits until everything drawn so far is done (for measurements).
+    void Finish();
+
+    EResult TestCooperativeLevel() override { return OK; }
+    EResult Reset( const SPresentParameters& Parameters ) override;
+    EResult BeginScene() override;
+    EResult EndScene() override;
+    EResult Present() override;
+    EResult Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags, uint32_t nColor, float fZ,
+                   uint32_t nStencil ) override;
+    EResult CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nLevels, uint32_t nUsage, EFormat Format,
+                           EPool Pool, ITexture** ppTexture ) override;
+    EResult CreateDepthStencilSurface( uint32_t nWidth, uint32_t nHeight, EFormat Format,
+                                       ISurface** ppSurface ) override;
+    EResult CreateVertexBuffer( uint32_t nLength, uint32_t nUsage, uint32_t nFVF, EPool Pool,
+                                IVertexBuffer** ppBuffer ) override;
+    EResult CreateEffectPool( IEffectPool** ppPool ) override;
+    EResult CreateEffect( const CEffectDescription& Description, IEffectPool* pPool, IEffect** ppEffect ) override;
+    EResult GetBackBuffer( ISurface** ppSurface ) override;
+    EResult GetRenderTarget( uint32_t nIndex, ISurface** ppSurface ) override;
+    EResult SetRenderTarget( uint32_t nIndex, ISurface* pSurface ) override;
+    EResult GetDepthStencilSurface( ISurface** ppSurface ) override;
+    EResult SetDepthStencilSurface( ISurface* pSurface ) override;
+    EResult DrawPrimitive( EPrimitive Type, uint32_t nStartVertex, uint32_t nPrimitives ) override;
+    EResult DrawPrimitiveUP( EPrimitive Type, uint32_t nPrimitives, const void* pVertices, uint32_t nStride ) override;
+
+    struct SImpl;
+
+private:
+    CGLDevice( std::unique_ptr<IGLContext> pContext, uint32_t nWidth, uint32_t nHeight );
+    bool Initialise( std::string& Error );
+    EResult Draw( EPrimitive Type, uint32_t nPrimitives, const void* pData, uint32_t nStride, uint32_t nBuffer,
+                  uint32_t nStartVertex );
+
+    std::unique_ptr<IGLContext> _pContext;
+    std::unique_ptr<SImpl> _pImpl;
+    friend class CGLEffect;
+};
+
+// The device on an application window (a context of its own on it); a size
+// of 0 takes the window's client size (windowed mode).
+IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_t nHeight, std::string& Error );
+// The device on a window of its own (tools and tests); the window closes
+// with the device.
+CGLDevice* CreateDeviceWithWindow( const char* pTitle, uint32_t nWidth, uint32_t nHeight, std::string& Error );
+} // namespace render
+
+#endif

@@ -1,0 +1,306 @@
+// The graphics object on the OpenGL device, headless on Mesa's software
+// renderer through EGL.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/file.h"
+#include "graphics/d3dxmath.h"
+#include "foundation/textlexer.h"
+#include "platform/render/gl/gldevice.h"
+#include "tests/graphics/graphicsfixture.h"
+
+using namespace testtypes;
+
+namespace
+{
+uint32_t Channel( uint32_t p, int n )
+{
+    return ( p >> ( 8 * n ) ) & 0xFF;
+}
+
+// Each of r, g, b within the tolerance.
+::testing::AssertionResult Near( uint32_t Actual, uint32_t Expected, int nTolerance = 3 )
+{
+    for ( int c = 0; c < 3; ++c )
+        if ( std::abs( int( Channel( Actual, c ) ) - int( Channel( Expected, c ) ) ) > nTolerance )
+        {
+            char Text[64];
+            std::snprintf( Text, sizeof( Text ), "%08X is not near %08X", Actual, Expected );
+            return ::testing::AssertionFailure() << Text;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+uint32_t BackPixel( render::IRenderDevice* pDevice, uint32_t x, uint32_t y )
+{
+    render::ISurface* pBack = nullptr;
+    pDevice->GetBackBuffer( &pBack );
+    render::SLockedRect Locked;
+    uint32_t nValue = 0;
+    if ( pBack->LockRect( Locked, nullptr, true ) == render::OK )
+    {
+        nValue = reinterpret_cast<const uint32_t*>( static_cast<const unsigned char*>( Locked.pBits ) +
+                                                    size_t( y ) * Locked.nPitch )[x];
+        pBack->UnlockRect();
+    }
+    pBack->Release();
+    return nValue;
+}
+
+class GLGraphicsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CGraphics::SetTypeFactory( Factory ); }
+    void TearDown() override
+    {
+        _pGraphics.reset();
+        CGraphics::SetTypeFactory( nullptr );
+    }
+    CGraphics& Make( uint32_t w, uint32_t h, bool bShadows = true )
+    {
+        std::string Error;
+        _pDevice = render::CGLDevice::CreateHeadless( w, h, Error );
+        if ( !_pDevice )
+            throw std::runtime_error( Error );
+        _Settings.nWidth = int( w );
+        _Settings.nHeight = int( h );
+        _Settings.bShadows = bShadows;
+        _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
+        return *_pGraphics;
+    }
+
+    CDataFolder _Folder;
+    SGraphicsSettingsValues _Settings;
+    render::CGLDevice* _pDevice = nullptr;
+    std::unique_ptr<CGraphics> _pGraphics;
+};
+
+// A window looking down at the origin from above, with one directional
+// light shining straight down.
+struct STopView
+{
+    CDisplayWindow* pWindow;
+    CScene Casters, Ground;
+    CLight* pLight;
+    CBoxType CubeType{ CVector3( -1, -1, -1 ), CVector3( 1, 1, 1 ), CColor( 0.2f, 0.2f, 1, 1 ) };
+    CBoxType PlaneType{ CVector3( -6, -0.05f, -6 ), CVector3( 6, 0, 6 ), CColor( 1, 1, 1, 1 ) };
+
+    explicit STopView( CGraphics& Graphics, uint32_t w, uint32_t h )
+    {
+        pWindow = Graphics.CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( w ), int16_t( h ) ) ),
+                                                CVector3( 0, 20, -0.001f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
+                                                false, 0.6f, float( w ) / float( h ), 1, 100, true );
+        pWindow->GetCamera()->Show();
+        CubeType.AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+        PlaneType.AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+        CMeshObject* pCube = new CMeshObject( &CubeType );
+        pCube->Translate( CVector3( 0, 3, 0 ) );
+        pCube->Show();
+        Casters.AddObject( pCube );
+        CMeshObject* pPlane = new CMeshObject( &PlaneType );
+        pPlane->Show();
+        Ground.AddObject( pPlane );
+        Casters.Update();
+        Ground.Update();
+        pLight = new CLight; // made here, not by type: the view owns it
+        pLight->SetType( render::LIGHT_DIRECTIONAL );
+        pLight->SetDiffuse( 1, 1, 1, 1 );
+        pLight->SetAmbient( 0.3f, 0.3f, 0.3f, 1 );
+        pLight->SetDirection( 0, -1, 0 );
+        pLight->UpdateShadowMatrices();
+        pLight->Show();
+        Casters.AddLight( pLight );
+        Ground.AddLight( pLight );
+    }
+    ~STopView() { delete pLight; }
+};
+} // namespace
+
+TEST_F( GLGraphicsTest, GammaIsAppliedWhenPresenting )
+{
+    CGraphics& Graphics = Make( 64, 64 );
+    _pDevice->Clear( 0, nullptr, render::CLEAR_TARGET, 0xFF808080, 1.0f, 0 );
+    Graphics.SetGamma( 1.9f );
+    Graphics.Present();
+    SImage Presented;
+    ASSERT_TRUE( _pDevice->ReadPresented( Presented ) );
+    // Entry 128 of the ramp: 128 x 124516 / 255 of 65535.
+    const uint32_t nExpected = uint32_t( ( 128u * 124516u / 255u ) * 255u / 65535u );
+    EXPECT_TRUE( Near( Presented.At( 10, 10 ), nExpected * 0x010101u, 1 ) );
+    // The back buffer keeps the unchanged picture.
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 10, 10 ), 0x808080, 1 ) );
+    Graphics.SetGamma( 1.0f );
+    Graphics.Present();
+    ASSERT_TRUE( _pDevice->ReadPresented( Presented ) );
+    EXPECT_TRUE( Near( Presented.At( 10, 10 ), 0x808080, 1 ) );
+}
+
+TEST_F( GLGraphicsTest, LoadingScreenDrawsTheBarWhereItBelongs )
+{
+    CDataFolder::WriteText( "loadingscreen.txt", "objectTypes = {\n    meshType = { name = \"FirstLoadingScreen\" }\n}\n" );
+    CGraphics& Graphics = Make( 1024, 768, false );
+    Graphics.ShowLoadingScreen( CString( "loadingscreen.txt" ), 40, 60, 20, 0xFFFF3333 );
+    std::string Text = "objectTypes = {\n";
+    for ( int i = 0; i < 119; ++i )
+        Text += "    meshType = { name = \"T" + std::to_string( i ) + "\" }\n";
+    Text += "}\n";
+    CDataFolder::WriteText( "graphics.txt", Text );
+    CParser Parser( new CTextLexer( new CDiscFile( CString( "graphics.txt" ), FILE_MODE_TEXT, false ) ),
+                    CString( "UNNAMED_SESSION" ) );
+    Graphics.Read( Parser );
+    EXPECT_FALSE( Graphics.IsLoadingScreenUp() );
+    struct
+    {
+        uint32_t x, y;
+        bool bBar;
+    } Pixels[] = { { 40, 688, true }, { 983, 707, true }, { 512, 698, true }, { 38, 698, false },
+                   { 985, 698, false }, { 512, 686, false }, { 512, 709, false } };
+    for ( const auto& p : Pixels )
+        EXPECT_EQ( Near( BackPixel( _pDevice, p.x, p.y ), 0xFF3333, 2 ) == true, p.bBar ) << p.x << "," << p.y;
+}
+
+TEST_F( GLGraphicsTest, SpritesPickAndDrawTheirOpaquePixels )
+{
+    CDataFolder::WritePicture( "button.png", 16, 16, 0xFF20C040, 3 );
+    CGraphics& Graphics = Make( 128, 96 );
+    Graphics.CreateSpriteType( CString( "Button" ), CString( "button.png" ) );
+    CDisplayWindow* pWindow = Graphics.CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 128, 96 ) ),
+                                                            CVector3( 0, 0, -5 ), CVector3(), CVector3( 0, 1, 0 ),
+                                                            false, 0.8f, 4.0f / 3.0f, 1, 50, true );
+    pWindow->GetCamera()->Show();
+    CGraphicalObject* pButton = Graphics.CreateObject( CString( "Button" ), nullptr, false );
+    pButton->SetPosition( CPoint( 20, 30 ) );
+    pButton->Show();
+    Graphics.Clear();
+    Graphics.RenderSpriteLayer();
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 25, 35 ), 0x20C040 ) );
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 23, 35 ), 0x000000 ) ); // the transparent column
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 40, 35 ), 0x000000 ) );
+
+    struct SWidget : CPickTarget
+    {
+        int n = 0;
+        void Activate() override { ++n; }
+    } Sprite, Cube;
+    CScene Scene;
+    CBoxType CubeType;
+    CMeshObject* pCube = new CMeshObject( &CubeType );
+    pCube->Show();
+    Scene.AddObject( pCube );
+    Scene.Update();
+    Graphics.Register3dWidget( pCube, &Cube );
+    Graphics.RegisterWidget( pButton, &Sprite );
+    Graphics.PickAt( 25, 35 ); // opaque: 2D before 3D
+    EXPECT_EQ( Sprite.n, 1 );
+    Graphics.PickAt( 64, 48 ); // the cube in the middle
+    EXPECT_EQ( Cube.n, 1 );
+    EXPECT_NEAR( Graphics.IntersectObject( pCube, 64, 48, pWindow ), 4.0f, 1e-3f );
+    Graphics.Unregister3dWidget( pCube, &Cube );
+    Graphics.UnregisterWidget( pButton, &Sprite );
+    Graphics.DeleteDisplayWindow( pWindow );
+}
+
+TEST_F( GLGraphicsTest, ACubeOverAPlaneLeavesADarkSquareOnlyWithShadows )
+{
+    for ( bool bShadows : { true, false } )
+    {
+        CGraphics& Graphics = Make( 160, 160, bShadows );
+        ASSERT_EQ( Graphics.AreShadowsAvailable(), bShadows );
+        {
+            STopView View( Graphics, 160, 160 );
+            // The first light of the graphics object casts the shadow.
+            RegisterLightType( Graphics, "Sun" );
+            Graphics.CreateLight( CString( "Sun" ), &View.Casters );
+            Graphics.Clear();
+            Graphics.RenderShadowMap( View.pWindow, &View.Casters );
+            View.Casters.GetObjects().GetHead()->_Value->Hide(); // look at the ground only
+            Graphics.RenderDisplayWindow( View.pWindow, &View.Ground );
+            Graphics.ApplyShadowMap( View.pWindow, &View.Ground );
+            const uint32_t nCentre = BackPixel( _pDevice, 80, 80 ), nEdge = BackPixel( _pDevice, 80, 10 );
+            EXPECT_GT( Channel( nEdge, 1 ), 150u ) << bShadows;
+            if ( bShadows )
+                EXPECT_LT( Channel( nCentre, 1 ) * 2, Channel( nEdge, 1 ) );
+            else
+                EXPECT_TRUE( Near( nCentre, nEdge, 3 ) );
+            if ( bShadows )
+            {
+                std::string Error;
+                const std::filesystem::path Shot = std::filesystem::path( PALANDRY_OUTPUT_DIR ) / "shadow_scene.png";
+                EXPECT_TRUE( Graphics.SaveScreenshot( CString( Shot.string().c_str() ) ) );
+                SImage Image;
+                std::vector<unsigned char> Bytes;
+                std::ifstream In( Shot, std::ios::binary );
+                Bytes.assign( std::istreambuf_iterator<char>( In ), {} );
+                ASSERT_TRUE( image::DecodePNG( Bytes.data(), Bytes.size(), Image, Error ) ) << Error;
+                EXPECT_EQ( Image.nWidth, 160u );
+            }
+            Graphics.DeleteLights();
+            Graphics.DeleteDisplayWindow( View.pWindow );
+        }
+        _pGraphics.reset();
+    }
+}
+
+TEST_F( GLGraphicsTest, LitMaterialAndWireframe )
+{
+    CGraphics& Graphics = Make( 96, 96, false );
+    STopView View( Graphics, 96, 96 );
+    Graphics.Clear();
+    Graphics.RenderDisplayWindow( View.pWindow, &View.Casters );
+    // The top face faces the light: material (0.2, 0.2, 1) times the
+    // diffuse 1 and the light's ambient 0.3: 0.26 is 0x42.
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 48, 48 ), 0x4242FF, 3 ) );
+    Graphics.SetWireframe( true );
+    Graphics.Clear();
+    Graphics.RenderDisplayWindow( View.pWindow, &View.Casters );
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 40, 45 ), 0x000000 ) ); // inside a face: not filled
+    Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
+TEST_F( GLGraphicsTest, OurEffectsCompileAndDrawWithTheDeviceTransforms )
+{
+    CGraphics& Graphics = Make( 64, 64, false );
+    const std::filesystem::path Data( PALANDRY_DATA_DIR );
+    for ( const char* pFile : { "dot.fx", "water.fx" } )
+        std::filesystem::copy_file( Data / "gfx" / "fx" / pFile, std::filesystem::path( "gfx" ) / "fx" / pFile );
+    CDataFolder::WritePicture( "white.png", 4, 4, 0xFFFFFFFF );
+    CEffectHandler& Effects = Graphics.GetEffectHandler();
+    render::IEffect* pBump = Effects.GetEffect( Effects.GetIndex( CString( "gfx\\fx\\dot.fx" ), CString( "mapBump" ), _pDevice ) );
+    render::IEffect* pWater = Effects.GetEffect( Effects.GetIndex( CString( "gfx//fx//water.fx" ), CString( "water" ), _pDevice ) );
+    ASSERT_NE( pBump, nullptr );
+    ASSERT_NE( pWater, nullptr );
+    std::string Technique;
+    EXPECT_EQ( pBump->FindNextValidTechnique( nullptr, Technique ), render::OK );
+    EXPECT_EQ( Technique, "Bump" );
+    EXPECT_EQ( pWater->ValidateTechnique( "Water" ), render::OK );
+    EXPECT_TRUE( pBump->HasParameter( "tex1" ) );
+    EXPECT_FALSE( pWater->HasParameter( "Diffuse" ) );
+
+    // A square lying flat, lit from above: the material's red.
+    STextureSize Size;
+    pBump->SetTexture( "tex0", Graphics.LoadTexture( CString( "white.png" ), Size ) );
+    pBump->SetVector( "lightDir", CVector4( 0, -1, 0, 1 ) );
+    pBump->SetVector( "Diffuse", CVector4( 1, 0, 0, 1 ) );
+    pBump->SetVector( "Ambient", CVector4( 0, 0, 0.25f, 1 ) );
+    _pDevice->SetTransform( render::TS_VIEW, d3dx::LookAtLH( CVector3( 0, 5, -0.01f ), CVector3(), CVector3( 0, 1, 0 ) ) );
+    _pDevice->SetTransform( render::TS_PROJECTION, d3dx::PerspectiveFovLH( 0.8f, 1, 1, 20 ) );
+    _pDevice->SetTransform( render::TS_WORLD, CMatrix() );
+    // Position, normal, u, v.
+    const float Square[] = { -1, 0, -1, 0, 1, 0, 0, 1, -1, 0, 1, 0, 1, 0, 0, 0,
+                             1,  0, -1, 0, 1, 0, 1, 1, 1,  0, 1, 0, 1, 0, 1, 0 };
+    Graphics.Clear();
+    Graphics.BeginScene( false );
+    uint32_t nPasses = 0;
+    pBump->Begin( &nPasses, 0 );
+    pBump->BeginPass( 0 );
+    _pDevice->SetFVF( render::FVF_XYZ | render::FVF_NORMAL | render::FVF_TEX1 );
+    EXPECT_EQ( _pDevice->DrawPrimitiveUP( render::PT_TRIANGLESTRIP, 2, Square, 32 ), render::OK );
+    pBump->EndPass();
+    pBump->End();
+    Graphics.EndScene();
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 32, 32 ), 0xFF0040, 2 ) );
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 2, 2 ), 0x000000 ) );
+}
