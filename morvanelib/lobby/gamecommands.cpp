@@ -259,18 +259,19 @@ void CJoinGame::Execute()
         pUser->JoinGame( *pGame, pApp->GetOutbox() );
 }
 
-// launch
+// The shared keys of launch and updategame
 
-CLaunch::CLaunch() : TLobbyCommand( KW_launch, CString(), CString() ), _nIdentity( 0 ) {}
-
-CLaunch::CLaunch( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password )
-    : TLobbyCommand( KW_launch, UserName, Password ), _nIdentity( nIdentity ), _pData( pData )
+CGameDataCommand::CGameDataCommand( int nType, int nIdentity, CBlob* pData, const CString& UserName, const CString& Password )
+    : CMetaserverCommand( nType, UserName, Password ), _nIdentity( nIdentity ), _pData( pData )
 {
 }
 
-CLaunch::CLaunch( const CLaunch& Other ) : TLobbyCommand( Other ), _nIdentity( Other._nIdentity ), _pData( CopyOf( Other._pData ) ) {}
+CGameDataCommand::CGameDataCommand( const CGameDataCommand& Other )
+    : CMetaserverCommand( Other ), _nIdentity( Other._nIdentity ), _pData( CopyOf( Other._pData ) )
+{
+}
 
-void CLaunch::Write( CWriter& Writer ) const
+void CGameDataCommand::Write( CWriter& Writer ) const
 {
     CMetaserverCommand::Write( Writer );
     if ( _pData )
@@ -278,7 +279,7 @@ void CLaunch::Write( CWriter& Writer ) const
     Writer.WriteInt( KW_identity, _nIdentity );
 }
 
-void CLaunch::ReadToken( CParser& Parser, int nKey )
+void CGameDataCommand::ReadToken( CParser& Parser, int nKey )
 {
     switch ( nKey )
     {
@@ -293,6 +294,15 @@ void CLaunch::ReadToken( CParser& Parser, int nKey )
         CMetaserverCommand::ReadToken( Parser, nKey );
         break;
     }
+}
+
+// launch
+
+CLaunch::CLaunch() : TLobbyCommand( KW_launch, 0, nullptr, CString(), CString() ) {}
+
+CLaunch::CLaunch( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password )
+    : TLobbyCommand( KW_launch, nIdentity, pData, UserName, Password )
+{
 }
 
 void CLaunch::Execute()
@@ -340,38 +350,11 @@ void CGameLaunched::Execute()
 
 // updategame
 
-CUpdateGame::CUpdateGame() : TLobbyCommand( KW_updategame, CString(), CString() ), _nIdentity( 0 ) {}
+CUpdateGame::CUpdateGame() : TLobbyCommand( KW_updategame, 0, nullptr, CString(), CString() ) {}
 
 CUpdateGame::CUpdateGame( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password )
-    : TLobbyCommand( KW_updategame, UserName, Password ), _nIdentity( nIdentity ), _pData( pData )
+    : TLobbyCommand( KW_updategame, nIdentity, pData, UserName, Password )
 {
-}
-
-CUpdateGame::CUpdateGame( const CUpdateGame& Other ) : TLobbyCommand( Other ), _nIdentity( Other._nIdentity ), _pData( CopyOf( Other._pData ) ) {}
-
-void CUpdateGame::Write( CWriter& Writer ) const
-{
-    CMetaserverCommand::Write( Writer );
-    if ( _pData )
-        Writer.WriteBlob( KW_game, *_pData );
-    Writer.WriteInt( KW_identity, _nIdentity );
-}
-
-void CUpdateGame::ReadToken( CParser& Parser, int nKey )
-{
-    switch ( nKey )
-    {
-    case KW_identity:
-        Parser.ReadInt( _nIdentity );
-        break;
-    case KW_game:
-        _pData = std::make_unique<CBlob>();
-        Parser.ReadBlob( *_pData );
-        break;
-    default:
-        CMetaserverCommand::ReadToken( Parser, nKey );
-        break;
-    }
 }
 
 void CUpdateGame::Execute()

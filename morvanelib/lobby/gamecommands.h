@@ -85,21 +85,31 @@ private:
 };
 
 // The command owns its game data.
-class CLaunch : public TLobbyCommand<CLaunch, CMetaserverCommand, KW_launch>
+// A request about one hosted game that carries the game's data: launching
+// the game and storing an update read and write the same keys.
+class CGameDataCommand : public CMetaserverCommand
+{
+public:
+    // Takes the data over.
+    CGameDataCommand( int nType, int nIdentity, CBlob* pData, const CString& UserName, const CString& Password );
+    CGameDataCommand( const CGameDataCommand& Other );
+
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
+
+protected:
+    int _nIdentity;
+    std::unique_ptr<CBlob> _pData;
+};
+
+class CLaunch : public TLobbyCommand<CLaunch, CGameDataCommand, KW_launch>
 {
 public:
     CLaunch();
     // Takes the data over.
     CLaunch( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password );
-    CLaunch( const CLaunch& Other );
 
-    void Write( CWriter& Writer ) const override;
-    void ReadToken( CParser& Parser, int nKey ) override;
     void Execute() override;
-
-protected:
-    int _nIdentity;
-    std::unique_ptr<CBlob> _pData;
 };
 
 class CGameLaunched : public TLobbyCommand<CGameLaunched, CMetaserverReply, KW_gamelaunched>
@@ -110,21 +120,14 @@ public:
     void Execute() override;
 };
 
-class CUpdateGame : public TLobbyCommand<CUpdateGame, CMetaserverCommand, KW_updategame>
+class CUpdateGame : public TLobbyCommand<CUpdateGame, CGameDataCommand, KW_updategame>
 {
 public:
     CUpdateGame();
     // Takes the data over.
     CUpdateGame( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password );
-    CUpdateGame( const CUpdateGame& Other );
 
-    void Write( CWriter& Writer ) const override;
-    void ReadToken( CParser& Parser, int nKey ) override;
     void Execute() override;
-
-private:
-    int _nIdentity;
-    std::unique_ptr<CBlob> _pData;
 };
 
 class CUpdateGameStatus : public TLobbyCommand<CUpdateGameStatus, CMetaserverCommand, KW_updategamestatus>
