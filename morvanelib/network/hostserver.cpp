@@ -355,21 +355,15 @@ void CHostServer::AcceptRejoin( TPeerHandle pPeer, int nOldId )
 
 void CHostServer::SendGameState( int nClientId )
 {
-    TPeerHandle pPeer = _Endpoint.FindClient( nClientId );
-    if ( !pPeer )
+    // The state is written only for a client that is there to take it.
+    if ( !_Endpoint.FindClient( nClientId ) )
         return;
-    const CBlob State = _pSession->WriteGameState();
-    CBlob Packet = MakeControlMessage( CONTROL_GAME_STATE, 0 );
-    Packet.Append( State.GetData(), State.GetSize() );
-    if ( !_Endpoint.Send( pPeer, CHANNEL_CONTROL, Packet.GetData(), size_t( Packet.GetSize() ) ) )
+    if ( !_Endpoint.SendControlToClient( nClientId, CONTROL_GAME_STATE, _pSession->WriteGameState() ) )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
 }
 
 void CHostServer::SendApplicationMessage( const CBlob& Message, int nClientId )
 {
-    TPeerHandle pPeer = _Endpoint.FindClient( nClientId );
-    CBlob Packet = MakeControlMessage( CONTROL_APPLICATION, 0 );
-    Packet.Append( Message.GetData(), Message.GetSize() );
-    if ( !pPeer || !_Endpoint.Send( pPeer, CHANNEL_CONTROL, Packet.GetData(), size_t( Packet.GetSize() ) ) )
+    if ( !_Endpoint.SendControlToClient( nClientId, CONTROL_APPLICATION, Message ) )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
 }

@@ -329,3 +329,13 @@ std::vector<std::uint32_t> GetInterfaceAddresses()
     freeifaddrs( pList );
     return Addresses;
 }
+
+bool CNetEndpoint::SendControlToClient( int nClientId, std::uint32_t nType, const CBlob& Payload )
+{
+    TPeerHandle pPeer = FindClient( nClientId );
+    if ( !pPeer )
+        return false;
+    CBlob Packet = MakeControlMessage( nType, 0 );
+    Packet.Append( Payload.GetData(), Payload.GetSize() );
+    return Send( pPeer, CHANNEL_CONTROL, Packet.GetData(), size_t( Packet.GetSize() ) );
+}

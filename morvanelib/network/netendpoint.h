@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+class CBlob;
+
 struct _ENetHost;
 struct _ENetPeer;
 typedef _ENetPeer* TPeerHandle;
@@ -74,6 +76,9 @@ public:
     // To every connected peer that carries a client id; false when a send
     // failed.
     bool SendToClients( int nChannel, const void* pData, std::size_t nSize );
+    // A control message of the type, with the payload after its header, to
+    // one client; false when no such client is connected or the send failed.
+    bool SendControlToClient( int nClientId, std::uint32_t nType, const CBlob& Payload );
 
     void DisconnectGracefully( TPeerHandle pPeer );
     // Disconnects once the packets queued for the peer have been sent.
