@@ -233,28 +233,10 @@ void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command of client " << nId << ": " << szReason;
         return;
     }
-    if ( pOrder->GetSenderId() != NO_CLIENT_ID && pOrder->GetSenderId() != nId )
-    {
-        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command of client " << nId << " that claims client "
-                                           << pOrder->GetSenderId();
-        return;
-    }
-    pOrder->SetSenderId( nId );
     pOrder->SetRecipientAdress( CNetEndpoint::GetPeerAddress( pPeer ) );
     pOrder->SetRecipientPort( CNetEndpoint::GetPeerPort( pPeer ) );
-    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Sent on tick " << pOrder->GetTickStamp() << " and its now " << _pSession->GetTick();
-    if ( pOrder->IsHostOnly() )
-    {
-        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused host command " << pOrder->GetType() << " from client " << nId;
+    if ( !AdmitClientCommand( *pOrder, nId ) )
         return;
-    }
-    if ( !pOrder->IsValid() )
-    {
-        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "COMMAND LOST! " << pOrder->GetType() << "; Sent: " << pOrder->GetTickStamp()
-                                           << "; Received: " << _pSession->GetTick();
-        return;
-    }
-    pOrder->OnAcceptedByHost( *_pSession );
     if ( !pOrder->IsAsynchronous() )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "New Command to all";
     _ClientOrders.push_back( std::move( pOrder ) );

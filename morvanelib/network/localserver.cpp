@@ -51,7 +51,11 @@ void CLocalServer::PostOrder( COrder* pOrder )
         COrder* pCopy = ReadCommandFromBytes( Data.GetData(), Data.GetSize(), pTarget->GetName(),
                                               &_pSession->GetReaderObjects(), &szReason );
         if ( pCopy )
+        {
+            // The seat stays on this machine, so with every local copy.
+            pCopy->SetIssuingSeat( pPosted->GetIssuingSeat() );
             pServer->_OrderList.emplace_back( pCopy );
+        }
         else
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Local command not delivered: " << szReason;
     }

@@ -15,14 +15,16 @@
 
 COrder::COrder( int nType, bool bAsynchronous, std::uint32_t nRecipientAddress, std::uint16_t nRecipientPort )
     : _nRecipientAddress( nRecipientAddress ), _nRecipientPort( nRecipientPort ), _nType( nType ),
-      _nTickStamp( ORDER_UNSTAMPED ), _bAsynchronous( bAsynchronous ), _bMarked( false ), _nSenderId( NO_CLIENT_ID )
+      _nTickStamp( ORDER_UNSTAMPED ), _bAsynchronous( bAsynchronous ), _bMarked( false ), _nSenderId( NO_CLIENT_ID ),
+      _nIssuingSeat( NO_SEAT )
 {
 }
 
 COrder::COrder( const COrder& Other )
     : CPersistent( Other ), _nRecipientAddress( Other._nRecipientAddress ), _nRecipientPort( Other._nRecipientPort ),
       _nType( Other._nType ), _nTickStamp( Other._nTickStamp ), _bAsynchronous( Other._bAsynchronous ),
-      _bMarked( false ), _nSenderId( Other._nSenderId )
+      _bMarked( false ), _nSenderId( Other._nSenderId ),
+      _nIssuingSeat( Other._nIssuingSeat )
 {
 }
 

@@ -30,6 +30,8 @@ constexpr std::uint16_t ORDER_UNSTAMPED = 0xFFFF;
 constexpr int NO_CLIENT_ID = 0;
 // A host session's own client id.
 constexpr int HOST_CLIENT_ID = 1;
+// The issuing seat of a command that acts for no computer player.
+constexpr int NO_SEAT = -1;
 
 class COrder : public CPersistent
 {
@@ -78,6 +80,13 @@ public:
     int GetSenderId() const { return _nSenderId; }
     void SetSenderId( int nSenderId ) { _nSenderId = nSenderId; }
 
+    // The computer player seat a command of the host's own acts for (the
+    // seat of the command list it came through); NO_SEAT for any other
+    // command.
+    // Kept on this machine only: copies carry it, the encoding does not.
+    int GetIssuingSeat() const { return _nIssuingSeat; }
+    void SetIssuingSeat( int nSeat ) { _nIssuingSeat = nSeat; }
+
     // The passed-on marker of in-process command lists.
     void Mark() { _bMarked = true; }
     bool IsMarked() const { return _bMarked; }
@@ -93,6 +102,7 @@ private:
     bool _bAsynchronous;
     bool _bMarked;
     int _nSenderId;
+    int _nIssuingSeat;
 };
 
 // The command registry. Registering takes ownership of the prototype; a

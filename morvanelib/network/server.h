@@ -84,6 +84,12 @@ public:
     CSession* GetSession() const { return _pSession; }
 
 protected:
+    // The host's checks of a command read from an accepted client: a
+    // command claiming another sender, a host-only command and an invalid
+    // one are refused (false, logged); an admitted one is stamped with the
+    // client's id and has seen OnAcceptedByHost.
+    bool AdmitClientCommand( COrder& Order, int nClientId );
+
     CSession* _pSession;
     int _nPort;
     TOrderList _AsynchronousOrders;

@@ -7,8 +7,10 @@
 #include "foundation/memoryfile.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
+#include "network/aicommandlist.h"
 #include "network/clientserver.h"
 #include "network/hostserver.h"
+#include "network/linkedserver.h"
 #include "network/localserver.h"
 #include "network/metaserver.h"
 #include "network/netendpoint.h"
@@ -185,6 +187,58 @@ void CSession::HandleServerLost()
     _bTakingOver = false;
 }
 
+void CSession::AttachCommandList( CAICommandList* pList )
+{
+    MORVANE_ASSERT( pList );
+    if ( pList && std::find( _CommandLists.begin(), _CommandLists.end(), pList ) == _CommandLists.end() )
+        _CommandLists.push_back( pList );
+}
+
+void CSession::DetachCommandList( CAICommandList* pList )
+{
+    _CommandLists.erase( std::remove( _CommandLists.begin(), _CommandLists.end(), pList ), _CommandLists.end() );
+}
+
+void CSession::UseLinkedTransport( CAICommandList* pOwnList, CAICommandList* pPartnerList, bool bHostSide )
+{
+    _pServer.reset();
+    _pServer = std::make_unique<CLinkedServer>( this, pOwnList, pPartnerList, bHostSide );
+    _nMode = bHostSide ? SESSION_MODE_HOST : SESSION_MODE_CLIENT;
+    _nState = SESSION_DISCONNECTED;
+    if ( bHostSide )
+    {
+        _nClientId = HOST_CLIENT_ID;
+        _Peers.assign( 1, _nClientId );
+        _pServer->Connect( false );
+    }
+    else
+        // The host side numbers this side; its commands go out without a
+        // sender and come back stamped.
+        _nClientId = NO_CLIENT_ID;
+}
+
+void CSession::PostAttachedCommands()
+{
+    const bool bMayPost = IsHost() || _nMode == SESSION_MODE_LOCAL;
+    for ( CAICommandList* pList : _CommandLists )
+    {
+        TOrderList Taken = pList->TakeReceived( GetName() );
+        for ( std::unique_ptr<COrder>& pOrder : Taken )
+        {
+            if ( !bMayPost )
+            {
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Computer player's command " << pOrder->GetType()
+                                                   << " dropped: this machine does not host";
+                continue;
+            }
+            // Whatever sender the poster wrote, the command is this
+            // machine's own.
+            pOrder->SetSenderId( GetClientId() );
+            PostOrder( pOrder.release() );
+        }
+    }
+}
+
 bool CSession::Update()
 {
     if ( _nState == SESSION_REFUSED )
@@ -199,6 +253,7 @@ bool CSession::Update()
     }
     if ( _nState == SESSION_CONNECTING || _nState == SESSION_CONNECTED )
     {
+        PostAttachedCommands();
         _pServer->Update( false );
         HandleServerLost();
         TOrderList Received = std::move( _pServer->GetReceivedOrders() );

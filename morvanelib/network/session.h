@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class CAICommandList;
 class CServer;
 
 // Connection states.
@@ -95,6 +96,21 @@ public:
     bool Connect();
     void Disconnect();
     void TakeOverHosting();
+
+    // Commands that a computer player posts on another thread through a
+    // list linked to this one are taken at the start of every update and
+    // posted here as the host's own (sender: this machine's client id,
+    // issuing seat: the poster's seat). Only a host or local session takes
+    // them; any other drops them with a log line. The list is not owned and
+    // must be detached before it goes.
+    void AttachCommandList( CAICommandList* pList );
+    void DetachCommandList( CAICommandList* pList );
+
+    // Replaces the transport by a linked transport over the own list,
+    // linked with the partner's list when one is given (CLinkedServer). The
+    // host side hosts the session; the other side is its client, numbered
+    // by the host side, and connects with Connect like any client.
+    void UseLinkedTransport( CAICommandList* pOwnList, CAICommandList* pPartnerList, bool bHostSide );
 
     // Listeners.
     void NotifyListeners( int nCode );
@@ -204,6 +220,7 @@ private:
     void CreateTransport( int nMode, std::uint32_t nAddress );
     void ExecuteAndLog( std::unique_ptr<COrder> pOrder );
     void HandleServerLost();
+    void PostAttachedCommands();
 
     bool _bServerLost = false;
     CSymbolTable _ReaderObjects;
@@ -237,6 +254,7 @@ private:
     CVersion _Version;
     int _nNewPeerIndex = -1;
     int _nReplayUpdates = 0;
+    std::vector<CAICommandList*> _CommandLists;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "foundation/blob.h"
 #include "foundation/keywordids.h"
 #include "foundation/memoryfile.h"
+#include "foundation/parser.h"
 #include "foundation/session.h"
 #include "foundation/writer.h"
 #include "network/chatbuffer.h"
@@ -104,3 +105,77 @@ inline CSessionInfo ClientDescription( const CString& Name, int nPort )
 {
     return CSessionInfo( Name, CString( "127.0.0.1" ), nPort, CString( "Test Game" ), 0, SESSION_MODE_CLIENT, CVersion( "test" ) );
 }
+
+// A command that carries a number and records, on every execution, the
+// number, the sender, the issuing seat and the session it executed in.
+class TRecordedOrder : public COrder
+{
+public:
+    // A keyword of the data formats that no command of the engine uses.
+    static constexpr int TYPE = KW_noOfFrames;
+    struct TExecution
+    {
+        int _nNumber;
+        int _nSender;
+        int _nSeat;
+        std::string _Session;
+    };
+
+    explicit TRecordedOrder( int nNumber = 0, bool bHostOnly = false )
+        : COrder( TYPE, false, MORVANE_HOST, 0 ), _nNumber( nNumber ), _bHostOnly( bHostOnly )
+    {
+    }
+    void Write( CWriter& Writer ) const override
+    {
+        COrder::Write( Writer );
+        Writer.WriteInt( KW_playernumber, _nNumber );
+        Writer.WriteBool( KW_x, _bHostOnly );
+    }
+    void ReadToken( CParser& Parser, int nKey ) override
+    {
+        if ( nKey == KW_playernumber )
+            Parser.ReadInt( _nNumber );
+        else if ( nKey == KW_x )
+            Parser.ReadBool( _bHostOnly );
+        else
+            COrder::ReadToken( Parser, nKey );
+    }
+    void Execute() override
+    {
+        Executions().push_back( { _nNumber, GetSenderId(), GetIssuingSeat(), GetSessionName().GetCharPtr() } );
+    }
+    int GetType() const override { return TYPE; }
+    COrder* Clone( const CString& SessionName ) const override
+    {
+        TRecordedOrder* pCopy = new TRecordedOrder( *this );
+        pCopy->SetSessionName( SessionName );
+        return pCopy;
+    }
+    bool IsValid() const override { return _nNumber >= 0; }
+    bool IsHostOnly() const override { return _bHostOnly; }
+    int GetNumber() const { return _nNumber; }
+
+    static std::vector<TExecution>& Executions()
+    {
+        static std::vector<TExecution> List;
+        return List;
+    }
+    static void Register()
+    {
+        if ( !FindCommandPrototype( TYPE ) )
+            RegisterCommandPrototype( new TRecordedOrder );
+        Executions().clear();
+    }
+    // The numbers executed in the session, in order.
+    static std::vector<int> NumbersIn( const std::string& Session )
+    {
+        std::vector<int> Numbers;
+        for ( const TExecution& Execution : Executions() )
+            if ( Execution._Session == Session )
+                Numbers.push_back( Execution._nNumber );
+        return Numbers;
+    }
+
+    int _nNumber;
+    bool _bHostOnly;
+};
