@@ -359,6 +359,9 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
     }
     case CONTROL_VERSION_CHECK:
     {
+        // Only the lobby server checks versions: a lost lobby connection is
+        // never migrated, whether or not the lobby screens said so.
+        _pSession->DisableHostTakeOver();
         std::vector<CBlob>& Messages = _pSession->GetApplicationMessages();
         CVersion ServerVersion;
         if ( Messages.empty() || !ReadVersion( Messages.front(), ServerVersion ) ||

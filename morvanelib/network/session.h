@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class CAICommandList;
@@ -140,6 +141,8 @@ public:
     void SetDesignatedHost() { _bDesignatedHost = true; }
     bool IsDesignatedHost() const { return _bDesignatedHost; }
     void SetServerLost() { _bServerLost = true; }
+    // Lobby sessions call it before connecting; a client session also calls
+    // it itself once the lobby server checks its version.
     void DisableHostTakeOver() { _bTakeOverAllowed = false; }
     bool IsTakeOverAllowed() const { return _bTakeOverAllowed; }
 
@@ -191,6 +194,13 @@ public:
     void AddNamedObject( const CString& Name, void* pObject ) { RegisterReaderObject( Name, pObject ); }
     // The same, replacing an earlier object of that name.
     void SetNamedValue( const CString& Name, void* pObject ) { _ReaderObjects.Set( Name, pObject ); }
+    // A number as a named value; readers take it back as the entry's value
+    // (std::intptr_t( Symbols.Get( Name ) )).
+    template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+    void SetNamedValue( const CString& Name, T nValue )
+    {
+        SetNamedValue( Name, reinterpret_cast<void*>( static_cast<std::intptr_t>( nValue ) ) );
+    }
     const CSymbolTable& GetReaderObjects() const { return _ReaderObjects; }
 
     // The command log.

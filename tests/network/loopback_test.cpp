@@ -3,6 +3,7 @@
 
 #include "networktestsupport.h"
 
+#include "network/aicommandlist.h"
 #include "network/clientserver.h"
 #include "network/hostserver.h"
 #include "network/messagehandler.h"
@@ -382,6 +383,8 @@ TEST_F( TNetworkFixture, TheLobbyListenerChecksVersionsAndHandsCommandsWithTheir
     ASSERT_EQ( Player.GetState(), SESSION_SYNCHRONISING );
     Player.Synchronize();
     EXPECT_EQ( Player.GetClientId(), 3 );
+    // A lobby client never takes over its server.
+    EXPECT_FALSE( Player.IsTakeOverAllowed() );
     EXPECT_EQ( Player.GetApplicationMessages().size(), 1u );
 
     // A request waits unread until the lobby server's handler runs it; the
@@ -444,6 +447,44 @@ TEST_F( TNetworkFixture, WhenTheHostLeavesTheDesignatedClientHostsAndTheOtherRej
         return Ann._Buffer.GetMessages().size() == 1 && Bob._Buffer.GetMessages().size() == 1;
     } ) );
     EXPECT_EQ( Ann._Buffer.GetMessages()[0]->GetMessage(), CString( "still here" ) );
+}
+
+TEST_F( TNetworkFixture, AComputerPlayersCommandsLeaveTheHostAsTheHostsOwn )
+{
+    TRecordedOrder::Register();
+    const int nPort = TestPort( 2 );
+    THost Host( nPort );
+    TClient Ann( "Ann", nPort );
+    ASSERT_TRUE( Ann.Join( Host._Session ) );
+
+    CAICommandList HostSide( "AI_SEAT_3" ), Player( "AI_SEAT_3" );
+    Player.Link( &HostSide );
+    Player.SetSeat( 3 );
+    Host._Session.AttachCommandList( &HostSide );
+    // Whatever sender the player's commands claim, they are the host's.
+    TRecordedOrder* pClaim = new TRecordedOrder( 1 );
+    pClaim->SetSenderId( 2 );
+    Player.Post( pClaim );
+    Player.Post( new TRecordedOrder( 2 ) );
+    // A client does not take a computer player's commands.
+    CAICommandList ClientSide( "AI_SEAT_4" ), Stray( "AI_SEAT_4" );
+    Stray.Link( &ClientSide );
+    Ann._Session.AttachCommandList( &ClientSide );
+    Stray.Post( new TRecordedOrder( 9 ) );
+
+    ASSERT_TRUE( PumpUntil( { &Host._Session, &Ann._Session },
+                            [] { return TRecordedOrder::NumbersIn( "Ann" ).size() == 2; } ) );
+    PumpUntil( { &Host._Session, &Ann._Session }, [] { return false; }, 0.1 );
+    Host._Session.DetachCommandList( &HostSide );
+    Ann._Session.DetachCommandList( &ClientSide );
+    EXPECT_EQ( TRecordedOrder::NumbersIn( "Host" ), ( std::vector<int>{ 1, 2 } ) );
+    EXPECT_EQ( TRecordedOrder::NumbersIn( "Ann" ), ( std::vector<int>{ 1, 2 } ) );
+    for ( const TRecordedOrder::TExecution& Execution : TRecordedOrder::Executions() )
+    {
+        EXPECT_EQ( Execution._nSender, HOST_CLIENT_ID );
+        // The seat is known where the player runs.
+        EXPECT_EQ( Execution._nSeat, Execution._Session == "Host" ? 3 : NO_SEAT );
+    }
 }
 
 TEST_F( TNetworkFixture, AHostThatCannotListenReportsFailure )

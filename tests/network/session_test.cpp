@@ -72,6 +72,21 @@ TEST_F( TNetworkFixture, LocalSessionsEachExecuteEveryPostedCommandOnce )
     EXPECT_EQ( pA->GetTick(), 1 );
 }
 
+TEST_F( TNetworkFixture, NamedValuesTakeObjectsAndNumbersAndAreReplacedByName )
+{
+    std::unique_ptr<CSession> pSession( MakeLocal( "Named" ) );
+    int nRepository = 0;
+    pSession->SetNamedValue( "MapRepository", &nRepository );
+    pSession->SetNamedValue( "Turns", 12 );
+    pSession->SetNamedValue( "Turns", std::int64_t( 40 ) );
+    pSession->SetNamedValue( "Zero", 0 );
+    const CSymbolTable& Values = pSession->GetReaderObjects();
+    EXPECT_EQ( Values.GetSize(), 3 );
+    EXPECT_EQ( Values.Get( "MapRepository" ), &nRepository );
+    EXPECT_EQ( reinterpret_cast<std::intptr_t>( Values.Get( "Turns" ) ), 40 );
+    EXPECT_TRUE( Values.Contains( "Zero" ) && Values.Get( "Zero" ) == nullptr );
+}
+
 TEST_F( TNetworkFixture, SessionDescriptionWritesSevenKeysInOrderAndReadsThemInAnyOrder )
 {
     const CSessionInfo Default;
