@@ -1,9 +1,11 @@
 // Speed of commands and the network session: encoding and decoding one
 // command, a late joiner's catch-up of 10,000 commands, a command's round
 // trip from a client through the host and back over loopback, the host's
-// throughput with 8 clients posting, and an idle per-frame update.
+// throughput with 8 clients posting, an idle per-frame update, and a
+// computer player's command handed from its thread to the host's session.
 
 #include "foundation/session.h"
+#include "network/aicommandlist.h"
 #include "network/chatbuffer.h"
 #include "network/corecommands.h"
 #include "network/order.h"
@@ -231,3 +233,24 @@ static void BM_IdleClientUpdate( benchmark::State& State )
         A._Session.Update();
 }
 BENCHMARK( BM_IdleClientUpdate )->Unit( benchmark::kMicrosecond );
+
+// A computer player posts a batch of 100 chat commands on its own thread's
+// list; the host's side takes them (no thread switch: the cost of the
+// copies and the lock alone).
+static void BM_CommandListHandOver100( benchmark::State& State )
+{
+    Prepare();
+    CIDSession Session( "HandOver" );
+    CChatBuffer Buffer( new CChatLines, "HandOver" );
+    CAICommandList Player( "BENCH_HAND_OVER" ), Host( "BENCH_HAND_OVER" );
+    Player.Link( &Host );
+    for ( auto _ : State )
+    {
+        for ( int n = 0; n < 100; ++n )
+            Player.Post( new CChatMessage( new CStandardChatMessage( "Hold Burgundy.", "" ), &Buffer, "HandOver" ) );
+        TOrderList Taken = Host.TakeReceived( "HandOver" );
+        benchmark::DoNotOptimize( Taken.data() );
+    }
+    State.SetItemsProcessed( State.iterations() * 100 );
+}
+BENCHMARK( BM_CommandListHandOver100 )->Unit( benchmark::kMicrosecond );

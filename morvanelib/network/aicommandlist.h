@@ -16,6 +16,16 @@
 // lock), so every list of a link is made with the same lock name. A list
 // unlinks itself from its partners when it is destroyed; copies it still
 // holds are freed with it.
+//
+// A computer player on the host posts through a pair of lists:
+//     CAICommandList Player( "AI_2" ), Host( "AI_2" );
+//     Player.Link( &Host );
+//     Player.SetSeat( 2 );
+//     Session.AttachCommandList( &Host );  // the host's session, main thread
+//     Player.Post( pCommand );              // the player's thread, any time
+//     Player.FlushPending();                // when it stops posting for now
+// The session posts what arrives as the host's own commands
+// (CSession::AttachCommandList).
 
 #include "foundation/string.h"
 #include "network/server.h"
