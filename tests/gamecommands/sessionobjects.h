@@ -53,6 +53,7 @@ public:
     TLoopbackSounds& operator=( const TLoopbackSounds& ) = delete;
 
     bool IsPlaying( int nSound ) { return _pBank->IsPlaying( nSound ); }
+    void Stop( int nSound ) { _pBank->Stop( nSound ); }
     void StopAll()
     {
         for ( int nSound : { 16, 17, 18, 76, 77, 78, 79 } )
