@@ -44,4 +44,17 @@ private:
 // The identifier of no object.
 inline constexpr CID NOID{};
 
+// The numbers of the well-known identifiers, under which objects that must
+// be found without being sent are registered (the game world, the lobby
+// server application and the lobby's reply handlers). A session's counter
+// never hands them out, so an object numbered by the counter can never take
+// a well-known object's identifier, whatever its type.
+inline constexpr std::uint32_t FIRST_WELL_KNOWN_ID_NUMBER = 25;
+inline constexpr std::uint32_t LAST_WELL_KNOWN_ID_NUMBER = 35;
+
+constexpr bool IsWellKnownIDNumber( std::uint32_t nNumber )
+{
+    return nNumber >= FIRST_WELL_KNOWN_ID_NUMBER && nNumber <= LAST_WELL_KNOWN_ID_NUMBER;
+}
+
 #endif

@@ -161,8 +161,11 @@ std::uint32_t NewIDNumber( const CString& SessionName )
     MORVANE_ASSERT( pSession );
     if ( !pSession )
         return 0;
-    pSession->SetIDCounter( pSession->GetIDCounter() + 1 );
-    return pSession->GetIDCounter();
+    std::uint32_t nNumber = pSession->GetIDCounter() + 1;
+    while ( IsWellKnownIDNumber( nNumber ) )
+        ++nNumber;
+    pSession->SetIDCounter( nNumber );
+    return nNumber;
 }
 
 std::uint32_t GetIDNumber( const CString& SessionName )

@@ -81,8 +81,9 @@ void UnregisterSession( const CString& SessionName );
 // The first listed session of that name, or null.
 CIDSession* GetSession( const CString& SessionName );
 
-// Raises the session's counter by one and returns it (the first is 1). An
-// unlisted session gives 0.
+// Raises the session's counter by one, passing over the numbers of the
+// well-known identifiers, and returns it (the first is 1). An unlisted
+// session gives 0.
 std::uint32_t NewIDNumber( const CString& SessionName );
 std::uint32_t GetIDNumber( const CString& SessionName );
 void SetIDNumber( const CString& SessionName, std::uint32_t nNumber );

@@ -1,6 +1,9 @@
 #include "gamecommands/commands.h"
 
 #include "gamecommands/dealcommands.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gamecommands/playerlosthandler.h"
+#include "gamecommands/setupuserlist.h"
 
 #include "adjudication/match.h"
 #include "foundation/exception.h"
@@ -841,4 +844,13 @@ void RegisterGameCommandPrototypes()
     RegisterCommandPrototype( new CChangePlayer() );
     RegisterCommandPrototype( new CAcceptDraw() );
     RegisterDealCommandPrototypes();
+    RegisterCommandPrototype( new CPlayerArrived() );
+    RegisterCommandPrototype( new CStartGameCommand() );
+    RegisterCommandPrototype( new CSelectMatchCommand() );
+    RegisterCommandPrototype( new CAIDifficulty() );
+    RegisterCommandPrototype( new CPlayerLost() );
+    RegisterCommandPrototype( new CPlayerLostHandled() );
+    RegisterCommandPrototype( new CAddHumanPlayerToGameCommand() );
+    RegisterCommandPrototype( new CRemoveHumanPlayerFromGameCommand() );
+    RegisterCommandPrototype( new CSelectPlayerCommand() );
 }

@@ -8,9 +8,11 @@
 #include "foundation/parser.h"
 #include "foundation/writer.h"
 #include "gamemodel/nation.h"
+#include "gamecommands/sounds.h"
 #include "gameworld/gameworld.h"
 #include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
+#include "system/sound.h"
 
 namespace
 {
@@ -112,6 +114,20 @@ void CNationStepCommand::ReadToken( CParser& Parser, int nKey )
         CConversationCommand::ReadToken( Parser, nKey );
 }
 
+bool CConversationCommand::IsHeardHere( const CGameWorld& World, const TNation* pAlso ) const
+{
+    TNation* pLocal = World.GetFirstLocalNation();
+    if ( !pLocal || pLocal == TNation::Null() )
+        return false;
+    return _Nations.Contains( pLocal ) || pLocal == pAlso;
+}
+
+void CConversationCommand::PlayForLocalPlayer( const CGameWorld& World, int nSound ) const
+{
+    if ( IsHeardHere( World ) )
+        GetSound()->Play( nSound );
+}
+
 void CNationStepCommand::Execute()
 {
     CGameWorld* pWorld = World();
@@ -119,6 +135,14 @@ void CNationStepCommand::Execute()
     {
         OnAssertionFailed( "result", __FILE__, __LINE__ );
         return;
+    }
+    switch ( _nType )
+    {
+    case KW_reject_suggestion: PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_DISMISSED ); break;
+    case KW_make_ultimatum: PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_CHANGE ); break;
+    case KW_unilaterally_cancel_deal:
+    case KW_end_alliance_notice: PlayForLocalPlayer( *pWorld, SOUND_DEAL_BROKEN ); break;
+    default: break;
     }
     Match& Game = *pWorld->GetMatch();
     switch ( _nType )
@@ -287,7 +311,10 @@ void CReplaceDraft::ReadToken( CParser& Parser, int nKey )
 void CReplaceDraft::Execute()
 {
     if ( CGameWorld* pWorld = World() )
+    {
+        PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_PRESENTED );
         pWorld->GetMatch()->ReplaceDraft( _Nations, _Source, _Draft );
+    }
 }
 
 COrder* CReplaceDraft::Clone( const CString& ) const
@@ -354,7 +381,10 @@ void CSuggestSuggestion::ReadToken( CParser& Parser, int nKey )
 void CSuggestSuggestion::Execute()
 {
     if ( CGameWorld* pWorld = World() )
+    {
+        PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_PRESENTED );
         pWorld->GetMatch()->Suggest( _Nations, _Suggestion, _Initiator.Get() );
+    }
 }
 
 COrder* CSuggestSuggestion::Clone( const CString& ) const
@@ -423,8 +453,32 @@ void CAcceptSuggestion::ReadToken( CParser& Parser, int nKey )
 
 void CAcceptSuggestion::Execute()
 {
-    if ( CGameWorld* pWorld = World() )
-        pWorld->GetMatch()->AcceptSuggestion( _Nations, _Acceptor.Get(), _bAccept );
+    CGameWorld* pWorld = World();
+    if ( !pWorld )
+        return;
+    if ( IsHeardHere( *pWorld, _Acceptor.Get() ) )
+    {
+        // A dismissal still sounding gives way to the new state; else the
+        // sound tells whether this acceptance completes the deal.
+        CSound* pSound = GetSound();
+        if ( pSound->IsPlaying( SOUND_SUGGESTION_DISMISSED ) )
+        {
+            pSound->Stop( SOUND_SUGGESTION_DISMISSED );
+            pSound->Play( SOUND_SUGGESTION_PRESENTED );
+        }
+        else
+        {
+            bool bCompletes = false;
+            if ( CConversation* pConversation = FindConversation() )
+            {
+                CNationSet Accepting( pConversation->GetAcceptingNations() );
+                Accepting.Add( _Acceptor.Get() );
+                bCompletes = Accepting.Equals( _Nations );
+            }
+            pSound->Play( bCompletes ? SOUND_SUGGESTION_UPGRADE : SOUND_SUGGESTION_CHANGE );
+        }
+    }
+    pWorld->GetMatch()->AcceptSuggestion( _Nations, _Acceptor.Get(), _bAccept );
 }
 
 COrder* CAcceptSuggestion::Clone( const CString& ) const

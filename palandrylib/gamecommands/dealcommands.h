@@ -43,6 +43,11 @@ protected:
     // speaks for.
     bool IsStepOf( const TNation* pNation ) const;
     CInternationalizedText WithNations( const char* pKey ) const;
+    // Whether the player at this machine takes part: the nation of its
+    // first local participant is one of the members (or is pAlso).
+    bool IsHeardHere( const CGameWorld& World, const TNation* pAlso = nullptr ) const;
+    // Plays the sound when the player at this machine takes part.
+    void PlayForLocalPlayer( const CGameWorld& World, int nSound ) const;
     // The keys after the members.
     virtual void WriteMembers( CWriter& Writer ) const = 0;
 

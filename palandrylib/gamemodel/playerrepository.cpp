@@ -101,6 +101,15 @@ void TPlayerRepository::RemovePlayer( TPlayer* pPlayer )
     delete pPlayer;
 }
 
+TPlayer* TPlayerRepository::TakePlayer( TPlayer* pPlayer )
+{
+    CList<TPlayer*>::CNode* pNode = _Players.Find( pPlayer );
+    if ( !pNode )
+        return nullptr;
+    _Players.RemoveNode( pNode );
+    return pPlayer;
+}
+
 void TPlayerRepository::RemoveTransientPlayers()
 {
     std::vector<TPlayer*> Transient;

@@ -33,6 +33,9 @@ public:
     void AddPlayer( TPlayer* pPlayer );
     // Unlinks and deletes the player, which must be in the repository.
     void RemovePlayer( TPlayer* pPlayer );
+    // Unlinks the player without deleting it and hands it to the caller;
+    // null when it is not in the repository.
+    TPlayer* TakePlayer( TPlayer* pPlayer );
     // Removes and deletes every player that is not a computer player.
     void RemoveTransientPlayers();
     // Deletes every player and empties the list.

@@ -37,6 +37,7 @@ class TPlayer;
 
 // The identifier of the game world in its session.
 inline constexpr CID GAME_WORLD_ID( 0u, 0, 35u );
+static_assert( IsWellKnownIDNumber( GAME_WORLD_ID.GetNumber() ), "session counters must never hand out the game world's number" );
 
 // Game-world states, as chosen by whoever creates the world.
 enum EGameWorldState

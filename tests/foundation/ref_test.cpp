@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -58,6 +59,21 @@ TEST_F( TSessionFixture, NumbersAreDrawnPerSessionInCreationOrder )
 
     EXPECT_EQ( NewIDNumber( "nobody" ), 0u );
     EXPECT_TRUE( Provoked.Saw( "pSession" ) );
+}
+
+TEST_F( TSessionFixture, CountersNeverHandOutAWellKnownNumber )
+{
+    CIDSession A( "A" );
+    std::vector<std::uint32_t> Numbers;
+    for ( int i = 0; i < 40; ++i )
+        Numbers.push_back( NewIDNumber( "A" ) );
+    EXPECT_EQ( Numbers[ FIRST_WELL_KNOWN_ID_NUMBER - 2 ], FIRST_WELL_KNOWN_ID_NUMBER - 1 );
+    EXPECT_EQ( Numbers[ FIRST_WELL_KNOWN_ID_NUMBER - 1 ], LAST_WELL_KNOWN_ID_NUMBER + 1 );
+    for ( std::uint32_t nNumber : Numbers )
+        EXPECT_FALSE( IsWellKnownIDNumber( nNumber ) ) << nNumber;
+    // Set just below the range, the counter still steps over it.
+    SetIDNumber( "A", FIRST_WELL_KNOWN_ID_NUMBER - 1 );
+    EXPECT_EQ( NewIDNumber( "A" ), LAST_WELL_KNOWN_ID_NUMBER + 1 );
 }
 
 TEST_F( TSessionFixture, SessionListByName )
@@ -135,7 +151,8 @@ TEST_F( TSessionFixture, SetIdMovesTheObjectAndForeignNumbersRaiseTheCounter )
     EXPECT_EQ( FindObjectByID( CID( 2, 1 ), "A" ), nullptr );
     EXPECT_EQ( FindObjectByID( CID( 9, 2, 30 ), "B" ), &Object );
     EXPECT_EQ( GetIDNumber( "B" ), 30u );
-    EXPECT_EQ( NewIDNumber( "B" ), 31u );
+    // The numbers of the well-known identifiers are passed over.
+    EXPECT_EQ( NewIDNumber( "B" ), LAST_WELL_KNOWN_ID_NUMBER + 1 );
 
     // A local identifier never moves the counter.
     CRefObject Local( CID( 2, 100 ), "A" );

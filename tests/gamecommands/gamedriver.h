@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,27 @@ inline std::string WriteCommandText( const COrder& Order )
         Writer.WriteObject( Order.GetType(), Order );
     }
     return std::string( Blob.ToText( false ).GetCharPtr() );
+}
+
+// Connects the client to the host and replays what the host has done so
+// far; the host answers the handshake from a second thread while the
+// client waits in it. True once the client is connected.
+inline bool JoinHost( CSession& HostSession, CSession& Client )
+{
+    std::atomic<bool> bStop{ false };
+    std::thread Pump( [&] {
+        while ( !bStop )
+        {
+            HostSession.Update();
+            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+        }
+    } );
+    const bool bConnected = Client.Connect();
+    bStop = true;
+    Pump.join();
+    if ( bConnected && Client.GetState() == SESSION_SYNCHRONISING )
+        Client.Synchronize();
+    return bConnected && Client.GetState() == SESSION_CONNECTED;
 }
 
 struct TMachine
@@ -176,26 +198,7 @@ public:
     }
 
 private:
-    bool Join( CSession& Client )
-    {
-        // The host answers the handshake from a second thread while the
-        // client waits in it.
-        std::atomic<bool> bStop{ false };
-        CSession& HostSession = *_Machines[ 0 ]._pSession;
-        std::thread Pump( [&] {
-            while ( !bStop )
-            {
-                HostSession.Update();
-                std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
-            }
-        } );
-        const bool bConnected = Client.Connect();
-        bStop = true;
-        Pump.join();
-        if ( bConnected && Client.GetState() == SESSION_SYNCHRONISING )
-            Client.Synchronize();
-        return bConnected && Client.GetState() == SESSION_CONNECTED;
-    }
+    bool Join( CSession& Client ) { return JoinHost( *_Machines[ 0 ]._pSession, Client ); }
 
     bool _bNetwork;
     bool _bJoined = true;

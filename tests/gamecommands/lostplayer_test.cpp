@@ -1,0 +1,148 @@
+// A running network game over real ENet on 127.0.0.1 loses a client: the
+// host announces the loss, a computer player takes the nation over, and
+// the phase ends within its time limit with every remaining machine alike.
+
+#include "sessionobjects.h"
+
+#include "../ai/aiplayhost.h"
+#include "ai/aicontroller.h"
+#include "gamecommands/dealcommands.h"
+#include "gamemodel/participant.h"
+
+using namespace gamedriver;
+using namespace sessionobjects;
+
+namespace
+{
+// Computer players on the host: each of their steps becomes the game
+// command a person's screen posts, handed to the host's session.
+class TSessionAIHost : public CAIHost
+{
+public:
+    TSessionAIHost( CSession& Session, CGameWorld& World ) : _Session( Session ), _World( World ) {}
+
+    Match* GetMatch() override { return _World.GetMatch(); }
+    CAISharedState& GetSharedState() override { return _Shared; }
+    CClock* CreateClock() override { return new aiplay::CVirtualClock( &Now ); }
+    void Post( const CAICommand& Command ) override
+    {
+        if ( COrder* pOrder = Make( Command ) )
+            _Session.PostOrder( pOrder );
+    }
+
+    double Now = 100.0;
+
+private:
+    COrder* Make( const CAICommand& Command )
+    {
+        switch ( Command.Kind )
+        {
+        case CAICommand::CREATE_EXPRESSION:
+            return new CCreateExpressionCommand( &_World, Command.Turn, Command.Stage, Command.Nations,
+                                                 Command.pExpression->Clone() );
+        case CAICommand::REMOVE_EXPRESSION:
+            return new CRemoveExpressionCommand( &_World, Command.Turn, Command.Stage, Command.Nations,
+                                                 Command.pExpression->Clone() );
+        case CAICommand::ACCEPT_SUGGESTION:
+            return new CAcceptSuggestion( &_World, Command.Nations, Command.pNation, Command.bFlag );
+        case CAICommand::REJECT_SUGGESTION: return MakeRejectSuggestion( &_World, Command.Nations, Command.pNation );
+        case CAICommand::SET_RESOLVE_READINESS: return new CSetResolveReadiness( Command.PlayerName, Command.bFlag );
+        case CAICommand::SET_RESOLVE_DONE: return new CSetResolveDone( Command.PlayerName, Command.bFlag );
+        case CAICommand::ACCEPT_DRAW: return new CAcceptDraw( Command.PlayerName, Command.bFlag );
+        }
+        return nullptr;
+    }
+
+    CSession& _Session;
+    CGameWorld& _World;
+    CAISharedState _Shared;
+};
+
+struct TComputerPlayers : CComputerTakeOver
+{
+    explicit TComputerPlayers( CAIHost& Host ) : Host( Host ) {}
+    bool TakeOver( TParticipant* pParticipant ) override
+    {
+        Controllers.push_back( std::make_unique<CAIController>( Host, pParticipant ) );
+        return true;
+    }
+    CAIHost& Host;
+    std::vector<std::unique_ptr<CAIController>> Controllers;
+};
+
+struct TLostEvents : CPlayerLostListener
+{
+    void OnGameSavedByHost() override { Events.push_back( "saved" ); }
+    void OnPlayerTakenOver( const CString& Name ) override { Events.push_back( "taken over " + std::string( Name.GetCharPtr() ) ); }
+    void OnPlayerLost( const CString& Name ) override { Events.push_back( "lost " + std::string( Name.GetCharPtr() ) ); }
+    std::vector<std::string> Events;
+};
+
+TEST( LostPlayerTest, AComputerPlayerTakesOverTheLostNationAndThePhaseEndsInTime )
+{
+    TGameDriver Driver( true, 2 );
+    ASSERT_TRUE( Driver.IsJoined() );
+    // The game screens' handlers, made in the same order everywhere.
+    std::vector<std::unique_ptr<CPlayerLostHandler>> Handlers;
+    std::vector<TLostEvents> Heard( Driver.Machines().size() );
+    for ( size_t i = 0; i < Driver.Machines().size(); ++i )
+    {
+        Handlers.push_back( std::make_unique<CPlayerLostHandler>( Driver.Machines()[ i ].Name() ) );
+        Handlers.back()->GetListeners().AddListener( &Heard[ i ] );
+    }
+    CSession& HostSession = *Driver.Host()._pSession;
+    CGameWorld& HostWorld = Driver.Host().World();
+    const CString Lost = Driver.PlayerOf( 2 );
+    const int nLostClient = Driver.Client( 2 )._pSession->GetClientId();
+    TSessionAIHost AIHost( HostSession, HostWorld );
+    TComputerPlayers Computers( AIHost );
+
+    // The second client goes away.
+    Driver.Client( 2 )._pSession->Disconnect();
+    Handlers.back().reset();
+    Driver.Machines().pop_back();
+    ASSERT_TRUE( Driver.AdvanceUntil( [&] {
+        const std::vector<int>& LostClients = HostSession.GetLostClients();
+        return std::find( LostClients.begin(), LostClients.end(), nLostClient ) != LostClients.end();
+    } ) );
+
+    HostSession.PostOrder( new CPlayerLost( Handlers[ 0 ].get(), Lost, HostSession.GetName() ) );
+    ASSERT_TRUE( Driver.AdvanceUntil( [&] { return !Heard[ 1 ].Events.empty(); } ) );
+    EXPECT_EQ( Heard[ 0 ].Events, std::vector<std::string>{ "lost " + std::string( Lost.GetCharPtr() ) } );
+
+    ASSERT_TRUE( HandOverLostPlayer( HostSession, HostWorld, *Handlers[ 0 ], Lost, Computers ) );
+    ASSERT_TRUE( Driver.AdvanceUntil( [&] { return Heard[ 1 ].Events.size() == 2; } ) );
+    EXPECT_EQ( Heard[ 1 ].Events.back(), "taken over " + std::string( Lost.GetCharPtr() ) );
+    EXPECT_FALSE( HostWorld.MaySpeakForPlayer( nLostClient, Lost ) );
+    ASSERT_EQ( Computers.Controllers.size(), 1u );
+
+    // The people end their turn; the computer player plays the lost
+    // nation on the host's clock.
+    const TPalandryTime Start = HostWorld.GetTurn();
+    const double fLimit = HostWorld.GetMatch()->GetPhaseTimeLimit();
+    std::vector<TParticipant*>& Participants = HostWorld.GetParticipants();
+    for ( size_t i = 0; i < Participants.size(); ++i )
+        if ( i != 2 )
+            Driver.MachineOfParticipant( i ).Post( new CSetResolveReadiness( Participants[ i ]->GetPlayer()->GetName(), true ) );
+    const double fPhaseStart = AIHost.Now;
+    const auto WallEnd = std::chrono::steady_clock::now() + std::chrono::seconds( 30 );
+    while ( !Driver.EveryWorld( []( CGameWorld& World ) { return World.IsResolutionPending(); } ) &&
+            std::chrono::steady_clock::now() < WallEnd && AIHost.Now - fPhaseStart < fLimit + 10.0 )
+    {
+        Computers.Controllers[ 0 ]->Think();
+        Driver.Advance();
+        AIHost.Now += 2.0;
+    }
+    ASSERT_TRUE( Driver.EveryWorld( []( CGameWorld& World ) { return World.IsResolutionPending(); } ) );
+    EXPECT_LT( AIHost.Now - fPhaseStart, fLimit );
+    EXPECT_TRUE( Computers.Controllers[ 0 ]->AreOrdersPosted() );
+
+    for ( size_t i = 0; i < Participants.size(); ++i )
+        if ( i != 2 )
+            Driver.MachineOfParticipant( i ).Post( new CSetResolveDone( Participants[ i ]->GetPlayer()->GetName(), true ) );
+    ASSERT_TRUE( Driver.AdvanceUntil( [&] {
+        return Driver.EveryWorld( [&]( CGameWorld& World ) { return !World.IsResolutionPending() && World.GetTurn() != Start; } );
+    } ) );
+    EXPECT_TRUE( Driver.AllSavedAlike() );
+}
+}

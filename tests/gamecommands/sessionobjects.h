@@ -1,0 +1,132 @@
+#pragma once
+
+// What the set-up and lost-player tests share: the game's interface sounds
+// on OpenAL Soft's loopback device, machines that hold the set-up session
+// objects, and a command carried from one machine to another in the
+// binary encoding.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gamedriver.h"
+
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gamecommands/playerlosthandler.h"
+#include "gamecommands/setupuserlist.h"
+#include "gamecommands/sounds.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerprofile.h"
+#include "gamemodel/playerrepository.h"
+#include "platform/sound/audiodevice.h"
+#include "platform/sound/openalsound.h"
+
+namespace sessionobjects
+{
+// The sounds the commands play, loaded from the game's files into a bank
+// on the loopback device and installed as the game's bank while alive.
+class TLoopbackSounds
+{
+public:
+    TLoopbackSounds()
+    {
+        CAudioDevice::UseLoopback( 44100 );
+        auto pBank = std::make_unique<COpenALSound>();
+        EXPECT_TRUE( pBank->HasDevice() );
+        const std::pair<int, const char*> Files[] = {
+            { SOUND_CONNECTION_LOST, "connection_lost.wav" },      { SOUND_CONNECTION_OPEN, "connection_open.wav" },
+            { SOUND_DEAL_BROKEN, "deal_broken.wav" },              { SOUND_SUGGESTION_PRESENTED, "suggestionpresented1.wav" },
+            { SOUND_SUGGESTION_CHANGE, "suggestion_change1.wav" }, { SOUND_SUGGESTION_DISMISSED, "suggestion_dismissed.wav" },
+            { SOUND_SUGGESTION_UPGRADE, "suggestion_upgrade1.wav" } };
+        for ( const auto& File : Files )
+            EXPECT_TRUE( pBank->Load( File.first, CString( matchtest::PathOf( ( std::string( "sound/" ) + File.second ).c_str() ).c_str() ), true ) )
+                << File.second;
+        _pBank = pBank.get();
+        SetSound( pBank.release() );
+    }
+    ~TLoopbackSounds()
+    {
+        SetSound( new CNullSound );
+        CAudioDevice::UseLoopback( 0 );
+    }
+    TLoopbackSounds( const TLoopbackSounds& ) = delete;
+    TLoopbackSounds& operator=( const TLoopbackSounds& ) = delete;
+
+    bool IsPlaying( int nSound ) { return _pBank->IsPlaying( nSound ); }
+    void Stop( int nSound ) { _pBank->Stop( nSound ); }
+    void StopAll()
+    {
+        for ( int nSound : { 16, 17, 18, 76, 77, 78, 79 } )
+            _pBank->Stop( nSound );
+    }
+
+private:
+    COpenALSound* _pBank;
+};
+
+// Records what a set-up user list tells its listeners.
+struct TUserListEvents : CSetupUserListListener
+{
+    void OnPlayerAdded( TPlayer* pPlayer ) override { Events.push_back( "added " + Name( pPlayer ) ); }
+    void OnPlayerRemoved( TPlayer* pPlayer ) override
+    {
+        // Told while the player is still in the repository.
+        Events.push_back( "removed " + Name( pPlayer ) + ( pRepository->FindPlayer( pPlayer->GetName() ) == pPlayer
+                                                               ? " (still listed)"
+                                                               : " (already gone)" ) );
+    }
+    void OnPlayerSelected( CList<TPlayer*>& Players, const TNumericId& Nation ) override
+    {
+        Events.push_back( "selected " + std::to_string( Nation.GetId() ) + " " +
+                          ( Players.IsEmpty() ? std::string( "?" ) : Name( Players.GetHead()->_Value ) ) );
+    }
+    static std::string Name( const TPlayer* pPlayer )
+    {
+        return pPlayer == TPlayer::Null() ? std::string( "(none)" ) : std::string( pPlayer->GetName().GetCharPtr() );
+    }
+
+    TPlayerRepository* pRepository = nullptr;
+    std::vector<std::string> Events;
+};
+
+// A person's player, with the machine's profile of that name.
+inline std::unique_ptr<TStandardPlayer> Person( const char* pName, TPlayerProfile* pProfile )
+{
+    return std::make_unique<TStandardPlayer>( CString( pName ), CString( "Owl3D" ), TNumericId( 2 ), CString(), pProfile,
+                                              PLAYERTYPE_NEW );
+}
+
+// The command in the binary encoding, read in another session as that
+// machine reads it from the network; null when it does not read.
+inline std::unique_ptr<COrder> Carry( const COrder& Command, const CString& SessionName,
+                                      const CSymbolTable* pSymbols = nullptr )
+{
+    const CBlob Blob = WriteCommandToBlob( Command );
+    return std::unique_ptr<COrder>( ReadCommandFromBytes( Blob.GetData(), Blob.GetSize(), SessionName, pSymbols ) );
+}
+}
+
+namespace sessionobjects
+{
+// A command in the text form, read in the named session.
+inline std::unique_ptr<COrder> ReadText( const std::string& Text, const CString& SessionName )
+{
+    CBlob Buffer;
+    Buffer.Append( Text.data(), static_cast<int>( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), SessionName );
+    if ( !Parser.Advance() )
+        return nullptr;
+    COrderFactory Factory;
+    std::unique_ptr<CPersistent> pRead( Factory.Create( Parser, Parser.GetKey() ) );
+    if ( !pRead )
+        return nullptr;
+    Parser.ReadObject( *pRead );
+    return std::unique_ptr<COrder>( dynamic_cast<COrder*>( pRead.release() ) );
+}
+
+// The CID block of an object, as the commands write it.
+inline std::string IdBlock( const CRefObject& Object )
+{
+    return "{ id = " + std::to_string( Object.GetID().GetNumber() ) + " idtype = 0 machineid = 0 }";
+}
+}
