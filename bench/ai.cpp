@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "../tests/ai/aiplayhost.h"
+#include "tests/ai/aiplayhost.h"
 #include "gamemodel/map.h"
 #include "gamemodel/maprepository.h"
 #include "gamemodel/playerrepository.h"

@@ -1,10 +1,10 @@
 #ifndef PALANDRY_TESTS_AI_AIPLAYHOST_H
 #define PALANDRY_TESTS_AI_AIPLAYHOST_H
 
-// A host for computer players without a screen, shared by the tests and the
-// benchmarks: it runs on a virtual clock, records every command the
-// controllers post and, when asked, carries the commands out on the match
-// the way the game commands will, at the end of each frame.
+// A host for computer players without a screen, shared by the tests, the
+// benchmarks and the tournament: it runs on a virtual clock, records every
+// command the controllers post and, at the end of each frame, posts them as
+// game commands to a local session that executes them.
 
 #include <memory>
 #include <string>
@@ -13,6 +13,12 @@
 #include "adjudication/match.h"
 #include "ai/aicontroller.h"
 #include "ai/aihost.h"
+#include "ai/aisessionhost.h"
+#include "foundation/keywordids.h"
+#include "foundation/session.h"
+#include "gamecommands/commands.h"
+#include "network/order.h"
+#include "network/session.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
 #include "gameworld/gameworld.h"
@@ -54,23 +60,59 @@ private:
     bool _bRunning = false;
 };
 
-class CPlayHost : public CAIHost
+// Once per process: the session registry and the commands' prototypes,
+// which the local transport needs to carry a command to the session.
+inline void PrepareCommands()
+{
+    static const bool s_bPrepared = [] {
+        InitIDSessions();
+        if ( !FindCommandPrototype( KW_chatmessage ) )
+            RegisterCommandPrototypes();
+        if ( !FindCommandPrototype( KW_createexpressioncommand ) )
+            RegisterGameCommandPrototypes();
+        return true;
+    }();
+    (void)s_bPrepared;
+}
+
+// The session and the game world of a play host, made before the host
+// that refers to them.
+struct CPlayGame
+{
+    explicit CPlayGame( Match* pMatch )
+    {
+        PrepareCommands();
+        static int s_nGames = 0;
+        const CString Name( ( "aiplay" + std::to_string( ++s_nGames ) ).c_str() );
+        _pSession = std::make_unique<CSession>( Name, CString(), SESSION_MODE_LOCAL, 0, 0, 0, 0,
+                                                CVersion( "aiplay" ) );
+        _pGameWorld = std::make_unique<CGameWorld>( Name, pMatch );
+    }
+
+    std::unique_ptr<CSession> _pSession;
+    std::unique_ptr<CGameWorld> _pGameWorld;
+};
+
+// The game of one process, hosted on a local session: the controllers'
+// commands become the game commands a screen posts and are executed by the
+// session at the end of each frame. One play host at a time: local sessions
+// hear each other.
+class CPlayHost : private CPlayGame, public CAISessionHost
 {
 public:
     // Takes the match, which has its participants.
-    CPlayHost( Match* pMatch, uint32_t nSeed ) : _Shared( nSeed )
+    CPlayHost( Match* pMatch, uint32_t nSeed )
+        : CPlayGame( pMatch ), CAISessionHost( *_pSession, *_pGameWorld, nSeed )
     {
-        _pWorld = std::make_unique<CGameWorld>( CString( "aiplay" ), pMatch );
     }
 
-    Match* GetMatch() override { return _pWorld->GetMatch(); }
-    CGameWorld& World() { return *_pWorld; }
+    CGameWorld& World() { return GetWorld(); }
+    // Recorded, and handed to the session when the frame ends.
     void Post( const CAICommand& Command ) override
     {
         Posted.push_back( Command );
         _Pending.push_back( Command );
     }
-    CAISharedState& GetSharedState() override { return _Shared; }
     CClock* CreateClock() override { return new CVirtualClock( &Now ); }
 
     // Moves the time on; the match counts the same seconds in the phase.
@@ -81,77 +123,38 @@ public:
         GetMatch()->SetSecondsInPhase( static_cast<int>( _fPhaseSeconds ) );
     }
 
-    // Carries out the commands posted since the last call, in order;
-    // whether there were any.
+    // Posts the commands of the frame, in order, and lets the session
+    // execute them; whether the session executed any.
     bool Execute()
     {
         std::vector<CAICommand> Commands;
         Commands.swap( _Pending );
         for ( const CAICommand& Command : Commands )
-            Execute( Command );
-        return !Commands.empty();
+            CAISessionHost::Post( Command );
+        const TPalandryTime Before = GetMatch()->GetTurn();
+        const size_t nExecuted = GetSession().GetExecutedOrders().size();
+        GetSession().Update();
+        if ( GetMatch()->GetTurn() != Before )
+        {
+            _fPhaseSeconds = 0.0;
+            GetMatch()->SetSecondsInPhase( 0 );
+        }
+        return GetSession().GetExecutedOrders().size() != nExecuted;
     }
-    // Forgets the posted commands without carrying them out.
+    // Forgets the commands of the frame without posting them.
     void Drop() { _Pending.clear(); }
 
     // A person's nation ends its turn with its units holding.
     void PersonEndsTurn( TParticipant* pParticipant )
     {
-        _pWorld->SetResolveReadiness( pParticipant->GetPlayer(), true );
-        _pWorld->SetResolveDone( pParticipant->GetPlayer(), true );
+        GetWorld().SetResolveReadiness( pParticipant->GetPlayer(), true );
+        GetWorld().SetResolveDone( pParticipant->GetPlayer(), true );
     }
 
     std::vector<CAICommand> Posted;
     double Now = 100.0;
 
 private:
-    TPlayer* PlayerNamed( const CString& Name )
-    {
-        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
-            if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetName() == Name )
-                return pParticipant->GetPlayer();
-        return nullptr;
-    }
-
-    void Execute( const CAICommand& Command )
-    {
-        Match& Game = *GetMatch();
-        const TPalandryTime Before = Game.GetTurn();
-        switch ( Command.Kind )
-        {
-        case CAICommand::CREATE_EXPRESSION:
-            if ( Command.Turn == Before )
-                _pWorld->AddExpression( Command.Turn, Command.Stage, Command.Nations, *Command.pExpression );
-            break;
-        case CAICommand::REMOVE_EXPRESSION:
-            if ( Command.Turn == Before )
-                Game.RemoveExpression( *Command.pExpression, Command.Turn, Command.Stage, Command.Nations );
-            break;
-        case CAICommand::ACCEPT_SUGGESTION:
-            Game.AcceptSuggestion( Command.Nations, Command.pNation, Command.bFlag );
-            break;
-        case CAICommand::REJECT_SUGGESTION:
-            Game.RejectSuggestion( Command.Nations, Command.pNation );
-            break;
-        case CAICommand::SET_RESOLVE_READINESS:
-            _pWorld->SetResolveReadiness( PlayerNamed( Command.PlayerName ), Command.bFlag );
-            break;
-        case CAICommand::SET_RESOLVE_DONE:
-            _pWorld->SetResolveDone( PlayerNamed( Command.PlayerName ), Command.bFlag );
-            break;
-        case CAICommand::ACCEPT_DRAW:
-            Game.SetAcceptDraw( Command.PlayerName, Command.bFlag );
-            break;
-        }
-        if ( Game.GetTurn() != Before )
-        {
-            _fPhaseSeconds = 0.0;
-            Game.SetSecondsInPhase( 0 );
-        }
-    }
-
-    CAISharedState _Shared;
-    std::unique_ptr<CGameWorld> _pWorld;
     std::vector<CAICommand> _Pending;
     double _fPhaseSeconds = 0.0;
 };

@@ -1,5 +1,6 @@
 // Ten years of the standard game among seven computer players, on a virtual
-// clock with a fixed step per frame: every phase ends within its time
+// clock with a fixed step per frame, every step taken as a game command
+// that a local session executes: every phase ends within its time
 // limit; each controller orders only its own units, one order per unit,
 // each one an order the expression generator offers; the same seed gives
 // the same saved game.
@@ -149,6 +150,8 @@ CPlayedGame PlayTenYears( uint32_t nSeed, bool bCheck )
         if ( bCheck )
             CheckOrders( Host.Posted, nFirst, Board, Turn );
     }
+    // Every command went through the session as a game command.
+    EXPECT_EQ( Host.GetSession().GetExecutedOrders().size(), Host.Posted.size() );
     Played.Save = WriteText( *Host.GetMatch() );
     return Played;
 }

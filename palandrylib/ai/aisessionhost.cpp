@@ -1,0 +1,68 @@
+#include "ai/aisessionhost.h"
+
+#include "foundation/log.h"
+#include "gamecommands/commands.h"
+#include "gamecommands/dealcommands.h"
+#include "gameworld/gameworld.h"
+#include "network/session.h"
+
+COrder* MakeGameCommand( CGameWorld* pWorld, const CAICommand& Command )
+{
+    if ( !pWorld )
+        return nullptr;
+    switch ( Command.Kind )
+    {
+    case CAICommand::CREATE_EXPRESSION:
+        if ( !Command.pExpression )
+            return nullptr;
+        return new CCreateExpressionCommand( pWorld, Command.Turn, Command.Stage, Command.Nations,
+                                             Command.pExpression->Clone() );
+    case CAICommand::REMOVE_EXPRESSION:
+        if ( !Command.pExpression )
+            return nullptr;
+        return new CRemoveExpressionCommand( pWorld, Command.Turn, Command.Stage, Command.Nations,
+                                             Command.pExpression->Clone() );
+    case CAICommand::ACCEPT_SUGGESTION:
+        if ( !Command.pNation )
+            return nullptr;
+        return new CAcceptSuggestion( pWorld, Command.Nations, Command.pNation, Command.bFlag );
+    case CAICommand::REJECT_SUGGESTION:
+        if ( !Command.pNation )
+            return nullptr;
+        return MakeRejectSuggestion( pWorld, Command.Nations, Command.pNation );
+    case CAICommand::SET_RESOLVE_READINESS:
+    case CAICommand::SET_RESOLVE_DONE:
+    case CAICommand::ACCEPT_DRAW:
+        if ( Command.PlayerName.IsEmpty() )
+            return nullptr;
+        if ( Command.Kind == CAICommand::SET_RESOLVE_READINESS )
+            return new CSetResolveReadiness( Command.PlayerName, Command.bFlag );
+        if ( Command.Kind == CAICommand::SET_RESOLVE_DONE )
+            return new CSetResolveDone( Command.PlayerName, Command.bFlag );
+        return new CAcceptDraw( Command.PlayerName, Command.bFlag );
+    }
+    return nullptr;
+}
+
+CAISessionHost::CAISessionHost( CSession& Session, CGameWorld& World, uint32_t nSeed )
+    : _Session( Session ), _World( World ), _Shared( nSeed )
+{
+}
+
+Match* CAISessionHost::GetMatch()
+{
+    return _World.GetMatch();
+}
+
+void CAISessionHost::Post( const CAICommand& Command )
+{
+    COrder* pOrder = MakeGameCommand( &_World, Command );
+    if ( !pOrder )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "A computer player's command of kind " << int( Command.Kind )
+                                           << " names nothing to act on; not posted";
+        return;
+    }
+    pOrder->SetSessionName( _Session.GetName() );
+    _Session.PostOrder( pOrder, 0 );
+}
