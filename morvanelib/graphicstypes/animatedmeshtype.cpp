@@ -6,6 +6,7 @@
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "graphics/d3dxmath.h"
+#include "graphics/animationhandler.h"
 #include "graphics/devicecheck.h"
 #include "graphics/effecthandler.h"
 #include "graphics/graphics.h"
@@ -14,7 +15,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 
 using namespace graphicstypes;
 using namespace render;
@@ -65,7 +65,8 @@ void RegisterOutputs( CAnimatedMeshType::SFrame& Frame, graphicstypes::CAnimatio
 
 } // namespace
 
-CAnimatedMeshType::CAnimatedMeshType( CGraphics* pGraphics ) : _pGraphics( pGraphics )
+CAnimatedMeshType::CAnimatedMeshType( CGraphics* pGraphics, CAnimationHandler* pAnimations )
+    : _pGraphics( pGraphics ), _pAnimationHandler( pAnimations )
 {
 }
 
@@ -303,26 +304,6 @@ float CAnimatedMeshType::Intersect( const CVector3&, const CVector3&, CVector3*,
     return 0.0f;
 }
 
-std::vector<std::shared_ptr<CKeyframedAnimationSet>> CAnimatedMeshType::GetAnimationSets( const CString& FileName )
-{
-    static std::mutex Lock;
-    static std::map<std::string, std::vector<std::shared_ptr<CKeyframedAnimationSet>>> Files;
-    const std::string Name = platform::CleanTextureName( FileName.GetCharPtr() );
-    std::lock_guard<std::mutex> Guard( Lock );
-    const auto Found = Files.find( Name );
-    if ( Found != Files.end() )
-        return Found->second;
-    platform::TXFile File;
-    std::string Error;
-    if ( Name.empty() || !platform::ReadXFile( Name, File, Error ) || File.AnimationSets.empty() )
-        return {};
-    std::vector<std::shared_ptr<CKeyframedAnimationSet>> Sets;
-    for ( const platform::TXAnimationSet& Set : File.AnimationSets )
-        Sets.push_back( CKeyframedAnimationSet::FromXFile( Set ) );
-    Files.emplace( Name, Sets );
-    return Sets;
-}
-
 void CAnimatedMeshType::PlayCrossFaded( graphicstypes::CAnimationController& Controller, int nIndex, int& nCurrentTrack )
 {
     if ( nIndex < 0 || nIndex >= Controller.GetNumAnimationSets() )
@@ -351,16 +332,24 @@ void CAnimatedMeshType::PlayCrossFaded( graphicstypes::CAnimationController& Con
 }
 
 bool CAnimatedMeshType::AddAnimation( std::unique_ptr<graphicstypes::CAnimationController>& pController, const CString& FileName,
-                                      int& nFilesAdded, int& nCurrentTrack )
+                                      int& nFilesAdded, int& nCurrentTrack ) const
 {
-    const std::vector<std::shared_ptr<CKeyframedAnimationSet>> Sets = GetAnimationSets( FileName );
-    if ( Sets.empty() || !pController )
+    // The handler knows a file by its base name; one it has not seen yet is
+    // loaded there, once for every type and object.
+    CAnimationHandler::TController pFile;
+    if ( _pAnimationHandler )
+    {
+        pFile = _pAnimationHandler->GetAnimation( CAnimationHandler::BaseFileName( FileName ) );
+        if ( !pFile )
+            pFile = _pAnimationHandler->GetAnimation( _pAnimationHandler->GetIndex( FileName ) );
+    }
+    if ( !pFile || !pController )
     {
         OnAssertionFailed( "NULL", __FILE__, __LINE__ );
         return false;
     }
     ++nFilesAdded;
-    const int n = static_cast<int>( Sets.size() );
+    const int n = pFile->GetNumAnimationSets();
     if ( pController->GetMaxNumAnimationSets() - pController->GetNumAnimationSets() < n )
     {
         std::unique_ptr<graphicstypes::CAnimationController> pLarger =
@@ -370,8 +359,8 @@ bool CAnimatedMeshType::AddAnimation( std::unique_ptr<graphicstypes::CAnimationC
             return false;
         pController = std::move( pLarger );
     }
-    for ( const auto& pSet : Sets )
-        if ( !pController->RegisterAnimationSet( pSet ) )
+    for ( int i = 0; i < n; ++i )
+        if ( !pController->RegisterAnimationSet( pFile->GetAnimationSet( i ) ) )
             return false;
     PlayCrossFaded( *pController, nFilesAdded, nCurrentTrack );
     return true;
@@ -552,5 +541,10 @@ void CAnimatedObject::SetAnimationSet( int nIndex )
 
 bool CAnimatedObject::SetAnimation( CString FileName, int )
 {
-    return CAnimatedMeshType::AddAnimation( _pController, FileName, _nFilesAdded, _nCurrentTrack );
+    if ( !_pAnimatedType )
+    {
+        OnAssertionFailed( "NULL", __FILE__, __LINE__ );
+        return false;
+    }
+    return _pAnimatedType->AddAnimation( _pController, FileName, _nFilesAdded, _nCurrentTrack );
 }

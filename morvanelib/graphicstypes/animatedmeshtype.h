@@ -27,6 +27,7 @@ struct TXFile;
 }
 
 class CAnimatedObject;
+class CAnimationHandler;
 
 // The seconds a switch between animation sets fades over.
 const double MOVE_TRANSITION_TIME = 1.0;
@@ -56,7 +57,8 @@ public:
         std::vector<std::unique_ptr<SFrame>> Children;
     };
 
-    explicit CAnimatedMeshType( CGraphics* pGraphics );
+    // The animation files it plays come from the handler.
+    CAnimatedMeshType( CGraphics* pGraphics, CAnimationHandler* pAnimations );
     ~CAnimatedMeshType() override;
 
     // `name`, `xFile`, `effect`, `effectFile`, `xAnimationFile`.
@@ -87,13 +89,13 @@ public:
     SFrame* FindFrame( const std::string& Name );
     CTextureHandler* GetTextureHandler() const { return _pTextureHandler; }
 
-    // The animation sets of a file, read once per run and shared.
-    static std::vector<std::shared_ptr<graphicstypes::CKeyframedAnimationSet>> GetAnimationSets( const CString& FileName );
-    // Adds a file's sets to a controller (made larger when they do not fit)
-    // and plays the set numbered by the count of files added, cross-faded
-    // from the current track. False when the file has no sets.
-    static bool AddAnimation( std::unique_ptr<graphicstypes::CAnimationController>& pController, const CString& FileName,
-                              int& nFilesAdded, int& nCurrentTrack );
+    CAnimationHandler* GetAnimationHandler() const { return _pAnimationHandler; }
+    // Adds the sets of an animation file of the handler (loaded there on
+    // first use) to a controller, made larger when they do not fit, and
+    // plays the set numbered by the count of files added, cross-faded from
+    // the current track. False when the file has no sets.
+    bool AddAnimation( std::unique_ptr<graphicstypes::CAnimationController>& pController, const CString& FileName,
+                       int& nFilesAdded, int& nCurrentTrack ) const;
     // Plays a set with a cross-fade from the current track to the other.
     static void PlayCrossFaded( graphicstypes::CAnimationController& Controller, int nIndex, int& nCurrentTrack );
 
@@ -103,6 +105,7 @@ private:
     void DrawContainer( render::IRenderDevice* pDevice, const SFrame& Frame, SMeshContainer& Mesh );
 
     CGraphics* _pGraphics;
+    CAnimationHandler* _pAnimationHandler;
     CString _XFile;
     CString _EffectFile;
     CString _Effect;
