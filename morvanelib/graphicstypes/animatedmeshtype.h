@@ -47,6 +47,11 @@ public:
         std::vector<graphicstypes::TMatrix4> BoneOffsets;
         std::vector<const graphicstypes::TMatrix4*> BoneMatrices;   // the bones' combined matrices
         std::vector<std::string> BoneNames;
+        // For blending on the device, built on the first such draw: each
+        // material's triangles as blended vertices, and the number of
+        // matrices that blend each vertex.
+        std::vector<std::vector<float>> BlendedByMaterial;
+        int nBlendMatrices = 0;
     };
     struct SFrame
     {
@@ -103,6 +108,12 @@ private:
     void BuildFrame( const platform::TXFrame& Source, SFrame& Frame, const CString& Folder );
     void DrawFrame( render::IRenderDevice* pDevice, const SFrame& Frame );
     void DrawContainer( render::IRenderDevice* pDevice, const SFrame& Frame, SMeshContainer& Mesh );
+    // Whether the device blends the skin's vertices in its vertex program
+    // (else they are posed on the processor).
+    bool CanBlend( render::IRenderDevice* pDevice, SMeshContainer& Mesh ) const;
+    static void BuildBlendedVertices( SMeshContainer& Mesh );
+    void DrawBlended( render::IRenderDevice* pDevice, SMeshContainer& Mesh, const std::vector<graphicstypes::TMatrix4>& Palette );
+    void BindMaterial( render::IRenderDevice* pDevice, const SMeshContainer& Mesh, std::size_t nMaterial );
 
     CGraphics* _pGraphics;
     CAnimationHandler* _pAnimationHandler;

@@ -204,7 +204,7 @@ TEST_F( GLTypesTest, MapTextIsCentredOnItsPlace )
     Graphics.DeleteDisplayWindow( pWindow );
 }
 
-TEST_F( GLTypesTest, SkinnedBarIsPosedHalfWayThroughACrossFade )
+TEST_F( GLTypesTest, SkinnedBarIsPosedHalfWayThroughACrossFadeByTheDeviceAndByTheProcessor )
 {
     twobonebar::WriteFiles( "bar.x", "shift.x" );
     CGraphics& Graphics = Make( 64, 64 );
@@ -218,8 +218,62 @@ TEST_F( GLTypesTest, SkinnedBarIsPosedHalfWayThroughACrossFade )
     pBar->Update();
     pBar->AdvanceTime( 0.25 );
 
+    // Blended by the device's vertex program: the upper bone's matrix is
+    // in its palette.
     twobonebar::DrawFront( _pDevice, *pBar, Graphics );
     twobonebar::ExpectPose( _pDevice, 1.0f );
+    CMatrix Upper;
+    _pDevice->GetTransform( render::TS_WORLDMATRIX( 1 ), Upper );
+    EXPECT_NEAR( Upper( 3, 0 ), 1.0f, 1e-4f );
+    const std::vector<uint32_t> ByDevice = glpixels::BackBuffer( _pDevice, 64, 64 );
+
+    // With software vertex processing the processor poses it the same.
+    _Settings.nVertexProcessing = 0;
+    _pDevice->SetTransform( render::TS_WORLDMATRIX( 1 ), CMatrix() );
+    twobonebar::DrawFront( _pDevice, *pBar, Graphics );
+    twobonebar::ExpectPose( _pDevice, 1.0f );
+    _pDevice->GetTransform( render::TS_WORLDMATRIX( 1 ), Upper );
+    EXPECT_FLOAT_EQ( Upper( 3, 0 ), 0.0f );
+    EXPECT_LE( glpixels::CountDifferent( ByDevice, glpixels::BackBuffer( _pDevice, 64, 64 ), 8 ), 4 );
+}
+
+TEST_F( GLTypesTest, LitAvatarLooksTheSameSkinnedByTheDeviceOrTheProcessor )
+{
+    const std::filesystem::path Data( PALANDRY_DATA_DIR );
+    std::filesystem::create_directories( "gfx/avatars" );
+    for ( const auto& Entry : std::filesystem::directory_iterator( Data / "gfx" / "avatars" ) )
+        std::filesystem::copy_file( Entry.path(), std::filesystem::path( "gfx/avatars" ) / Entry.path().filename() );
+    CGraphics& Graphics = Make( 96, 96 );
+    ReadBlock( Graphics, "objectTypes = { animatedMeshType = { name = \"Avatar\" xFile = \"gfx/avatars/avatar.x\" "
+                         "xAnimationFile = \"gfx/avatars/avatar_animations.x\" } }" );
+    CGfxType* pType = Graphics.FindObjectType( CString( "Avatar" ) );
+    ASSERT_TRUE( pType );
+    std::unique_ptr<CGraphicalObject> pAvatar( pType->CreateInstance() );
+    pAvatar->AdvanceTime( 0.7 );
+    render::SLight Light;
+    Light.Type = render::LIGHT_DIRECTIONAL;
+    Light.Diffuse = { 1, 1, 1, 1 };
+    Light.Direction = CVector3( 0.3f, -0.5f, 1 );
+    auto Draw = [&]() {
+        ClearTo( 0xFF000000 );
+        Graphics.BeginScene( false );
+        _pDevice->SetTransform( render::TS_VIEW, d3dx::LookAtLH( CVector3( 0, 0.9f, -3 ), CVector3( 0, 0.9f, 0 ), CVector3( 0, 1, 0 ) ) );
+        _pDevice->SetTransform( render::TS_PROJECTION, d3dx::PerspectiveFovLH( 0.8f, 1, 0.5f, 10 ) );
+        _pDevice->SetRenderState( render::RS_LIGHTING, 1 );
+        _pDevice->SetRenderState( render::RS_AMBIENT, 0xFF303030 );
+        _pDevice->SetLight( 0, Light );
+        _pDevice->LightEnable( 0, true );
+        pAvatar->Render( &Graphics, _pDevice, nullptr, 0, 0, 0 );
+        Graphics.EndScene();
+        return glpixels::BackBuffer( _pDevice, 96, 96 );
+    };
+    const std::vector<uint32_t> ByDevice = Draw();
+    _Settings.nVertexProcessing = 0;
+    const std::vector<uint32_t> ByProcessor = Draw();
+    const glpixels::TBox Drawn = glpixels::InkBox( _pDevice, 96, 96, 0x20 );
+    ASSERT_TRUE( Drawn.IsValid() );
+    EXPECT_GT( ( Drawn.nRight - Drawn.nLeft ) * ( Drawn.nBottom - Drawn.nTop ), 300 );
+    EXPECT_LE( glpixels::CountDifferent( ByDevice, ByProcessor, 8 ), 10 );
 }
 
 TEST_F( GLTypesTest, ArrowSpansItsLengthSeenFromAbove )

@@ -60,6 +60,15 @@ inline uint32_t BackPixel( render::IRenderDevice* pDevice, uint32_t x, uint32_t 
     return BackBuffer( pDevice, x + 1, y + 1 ).back();
 }
 
+// How many pixels differ by more than the tolerance in r, g or b.
+inline int CountDifferent( const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int nTolerance )
+{
+    int n = 0;
+    for ( size_t i = 0; i < std::min( a.size(), b.size() ); ++i )
+        n += Near( a[i], b[i], nTolerance ) ? 0 : 1;
+    return n + int( std::max( a.size(), b.size() ) - std::min( a.size(), b.size() ) );
+}
+
 // Right and bottom exclusive.
 struct TBox
 {
