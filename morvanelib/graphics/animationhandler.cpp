@@ -1,37 +1,34 @@
 #include "graphics/animationhandler.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-
 #include "foundation/exception.h"
 #include "graphics/image.h"
+#include "graphicstypes/animationset.h"
+#include "platform/mesh/xfile.h"
 #include "system/systemconfig.h"
 
-std::shared_ptr<CAnimationController> CAnimationController::Load( const std::string& Path )
+namespace
+{
+
+// The cached controllers are only read: one track, no events.
+const int CACHED_TRACKS = 1;
+const int CACHED_EVENTS = 1;
+
+} // namespace
+
+CAnimationHandler::TController CAnimationHandler::Load( const std::string& Path )
 {
     std::vector<unsigned char> Bytes;
     std::string Error;
-    if ( !image::ReadDataFile( Path, Bytes, Error, 64u << 20 ) )
+    if ( !image::ReadDataFile( Path, Bytes, Error, platform::MAX_XFILE_BYTES ) )
         return nullptr;
-    std::shared_ptr<CAnimationController> pController( new CAnimationController );
-    pController->_pImporter = std::make_unique<Assimp::Importer>();
-    const aiScene* pScene = pController->_pImporter->ReadFileFromMemory( Bytes.data(), Bytes.size(), 0, "x" );
-    if ( !pScene || pScene->mNumAnimations == 0 )
+    platform::TXFile File;
+    if ( !platform::ReadXMemory( Bytes.data(), Bytes.size(), File, Error ) || File.AnimationSets.empty() )
         return nullptr;
-    for ( unsigned int i = 0; i < pScene->mNumAnimations; ++i )
-    {
-        const aiAnimation* pAnimation = pScene->mAnimations[i];
-        pController->_Sets.push_back( { pAnimation->mName.C_Str(), pAnimation->mDuration,
-                                        pAnimation->mTicksPerSecond, pAnimation->mNumChannels } );
-    }
+    const int nSets = static_cast<int>( File.AnimationSets.size() );
+    auto pController = std::make_shared<graphicstypes::CAnimationController>( 1, nSets, CACHED_TRACKS, CACHED_EVENTS );
+    for ( const platform::TXAnimationSet& Set : File.AnimationSets )
+        pController->RegisterAnimationSet( graphicstypes::CKeyframedAnimationSet::FromXFile( Set ) );
     return pController;
-}
-
-CAnimationController::~CAnimationController() = default;
-
-const aiScene* CAnimationController::GetScene() const
-{
-    return _pImporter ? _pImporter->GetScene() : nullptr;
 }
 
 CString CAnimationHandler::BaseFileName( const CString& Path )
@@ -45,12 +42,13 @@ CString CAnimationHandler::BaseFileName( const CString& Path )
 
 uint32_t CAnimationHandler::GetIndex( const CString& Path )
 {
-    MORVANE_ASSERT( _pDevice != nullptr );
+    if ( !_pDevice )
+        OnAssertionFailed( "NULL", "animationhandler", __LINE__ );
     const CString Key = BaseFileName( Path );
     const auto Found = _NameMap.find( Key );
     if ( Found != _NameMap.end() && Found->second != 0 )
         return Found->second;
-    TController pController = CAnimationController::Load( Path.GetCharPtr() );
+    TController pController = Load( Path.GetCharPtr() );
     if ( !pController )
         return 0;
     _Animations.push_back( pController );

@@ -3,7 +3,12 @@
 
 // The animation cache: each ".x" animation file is loaded once, keyed by its
 // base file name, and known by a 1-based index (0 means none). A file that
-// cannot be loaded is not registered, so a later request tries again.
+// cannot be loaded, or holds no animation set, is not registered, so a later
+// request tries again.
+//
+// An entry is an animation controller holding the file's animation sets in
+// the file's order; the animated meshes copy the sets they play into
+// controllers of their own, so the cached ones are never played.
 
 #include <map>
 #include <memory>
@@ -11,43 +16,15 @@
 #include <vector>
 
 #include "foundation/string.h"
+#include "graphicstypes/animationcontroller.h"
 #include "platform/render/renderdevice.h"
-
-struct aiScene;
-namespace Assimp { class Importer; }
-
-// The animations of one file: each set with its duration, and the imported
-// scene (bones and key frames) that the animated meshes play from.
-class CAnimationController
-{
-public:
-    struct SAnimationSet
-    {
-        std::string Name;
-        double fTicks = 0;
-        double fTicksPerSecond = 0;
-        unsigned int nChannels = 0;
-    };
-
-    // Null when the file holds no animation or cannot be read.
-    static std::shared_ptr<CAnimationController> Load( const std::string& Path );
-    ~CAnimationController();
-
-    const std::vector<SAnimationSet>& GetAnimationSets() const { return _Sets; }
-    const aiScene* GetScene() const;
-
-private:
-    CAnimationController() = default;
-    std::unique_ptr<Assimp::Importer> _pImporter;
-    std::vector<SAnimationSet> _Sets;
-};
 
 struct SGraphicsSettingsValues;
 
 class CAnimationHandler
 {
 public:
-    typedef std::shared_ptr<CAnimationController> TController;
+    typedef std::shared_ptr<const graphicstypes::CAnimationController> TController;
 
     void SetDevice( render::IRenderDevice* pDevice, const SGraphicsSettingsValues* pSettings )
     {
@@ -61,6 +38,9 @@ public:
     CString GetName( int nPosition ) const;
     uint32_t GetCount() const { return _nCount; }
 
+    // The controller of a file's sets, or null when the file cannot be read
+    // (the path obeys the data path rule) or holds no animation set.
+    static TController Load( const std::string& Path );
     // The text after the last backslash, or else after the last slash.
     static CString BaseFileName( const CString& Path );
 

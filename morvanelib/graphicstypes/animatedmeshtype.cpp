@@ -6,15 +6,16 @@
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "graphics/d3dxmath.h"
+#include "graphics/animationhandler.h"
 #include "graphics/devicecheck.h"
 #include "graphics/effecthandler.h"
 #include "graphics/graphics.h"
 #include "graphics/texturehandler.h"
 #include "platform/mesh/xfile.h"
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 
 using namespace graphicstypes;
 using namespace render;
@@ -25,6 +26,8 @@ namespace
 const int CONTROLLER_TRACKS = 2;
 const int CONTROLLER_EVENTS = 16;
 const char TEXT_TEXTURE[] = "text.tga";
+// The most matrices the device blends one vertex with.
+const std::size_t MAX_BLEND_INFLUENCES = 4;
 
 std::string FilePart( const std::string& Name )
 {
@@ -65,7 +68,8 @@ void RegisterOutputs( CAnimatedMeshType::SFrame& Frame, graphicstypes::CAnimatio
 
 } // namespace
 
-CAnimatedMeshType::CAnimatedMeshType( CGraphics* pGraphics ) : _pGraphics( pGraphics )
+CAnimatedMeshType::CAnimatedMeshType( CGraphics* pGraphics, CAnimationHandler* pAnimations )
+    : _pGraphics( pGraphics ), _pAnimationHandler( pAnimations )
 {
 }
 
@@ -303,26 +307,6 @@ float CAnimatedMeshType::Intersect( const CVector3&, const CVector3&, CVector3*,
     return 0.0f;
 }
 
-std::vector<std::shared_ptr<CKeyframedAnimationSet>> CAnimatedMeshType::GetAnimationSets( const CString& FileName )
-{
-    static std::mutex Lock;
-    static std::map<std::string, std::vector<std::shared_ptr<CKeyframedAnimationSet>>> Files;
-    const std::string Name = platform::CleanTextureName( FileName.GetCharPtr() );
-    std::lock_guard<std::mutex> Guard( Lock );
-    const auto Found = Files.find( Name );
-    if ( Found != Files.end() )
-        return Found->second;
-    platform::TXFile File;
-    std::string Error;
-    if ( Name.empty() || !platform::ReadXFile( Name, File, Error ) || File.AnimationSets.empty() )
-        return {};
-    std::vector<std::shared_ptr<CKeyframedAnimationSet>> Sets;
-    for ( const platform::TXAnimationSet& Set : File.AnimationSets )
-        Sets.push_back( CKeyframedAnimationSet::FromXFile( Set ) );
-    Files.emplace( Name, Sets );
-    return Sets;
-}
-
 void CAnimatedMeshType::PlayCrossFaded( graphicstypes::CAnimationController& Controller, int nIndex, int& nCurrentTrack )
 {
     if ( nIndex < 0 || nIndex >= Controller.GetNumAnimationSets() )
@@ -351,16 +335,24 @@ void CAnimatedMeshType::PlayCrossFaded( graphicstypes::CAnimationController& Con
 }
 
 bool CAnimatedMeshType::AddAnimation( std::unique_ptr<graphicstypes::CAnimationController>& pController, const CString& FileName,
-                                      int& nFilesAdded, int& nCurrentTrack )
+                                      int& nFilesAdded, int& nCurrentTrack ) const
 {
-    const std::vector<std::shared_ptr<CKeyframedAnimationSet>> Sets = GetAnimationSets( FileName );
-    if ( Sets.empty() || !pController )
+    // The handler knows a file by its base name; one it has not seen yet is
+    // loaded there, once for every type and object.
+    CAnimationHandler::TController pFile;
+    if ( _pAnimationHandler )
+    {
+        pFile = _pAnimationHandler->GetAnimation( CAnimationHandler::BaseFileName( FileName ) );
+        if ( !pFile )
+            pFile = _pAnimationHandler->GetAnimation( _pAnimationHandler->GetIndex( FileName ) );
+    }
+    if ( !pFile || !pController )
     {
         OnAssertionFailed( "NULL", __FILE__, __LINE__ );
         return false;
     }
     ++nFilesAdded;
-    const int n = static_cast<int>( Sets.size() );
+    const int n = pFile->GetNumAnimationSets();
     if ( pController->GetMaxNumAnimationSets() - pController->GetNumAnimationSets() < n )
     {
         std::unique_ptr<graphicstypes::CAnimationController> pLarger =
@@ -370,8 +362,8 @@ bool CAnimatedMeshType::AddAnimation( std::unique_ptr<graphicstypes::CAnimationC
             return false;
         pController = std::move( pLarger );
     }
-    for ( const auto& pSet : Sets )
-        if ( !pController->RegisterAnimationSet( pSet ) )
+    for ( int i = 0; i < n; ++i )
+        if ( !pController->RegisterAnimationSet( pFile->GetAnimationSet( i ) ) )
             return false;
     PlayCrossFaded( *pController, nFilesAdded, nCurrentTrack );
     return true;
@@ -397,6 +389,101 @@ void CAnimatedMeshType::DrawFrame( IRenderDevice* pDevice, const SFrame& Frame )
         DrawFrame( pDevice, *pChild );
 }
 
+bool CAnimatedMeshType::CanBlend( IRenderDevice* pDevice, SMeshContainer& Mesh ) const
+{
+    // Software vertex processing blends on the processor too.
+    const SGraphicsSettingsValues* pSettings = _pGraphics ? _pGraphics->GetGraphicsSettings() : nullptr;
+    if ( pSettings && pSettings->nVertexProcessing != 2 )
+        return false;
+    SCaps Caps;
+    pDevice->GetDeviceCaps( Caps );
+    // One more matrix than bones: the identity, for vertices no bone moves.
+    const std::size_t nInfluences = std::max<std::size_t>( 1, Mesh.pSkin->GetMaxInfluences() );
+    return nInfluences <= MAX_BLEND_INFLUENCES && Caps.nMaxVertexBlendMatrices >= nInfluences &&
+           std::size_t( Caps.nMaxVertexBlendMatrixIndex ) >= Mesh.BoneOffsets.size();
+}
+
+void CAnimatedMeshType::BuildBlendedVertices( SMeshContainer& Mesh )
+{
+    // Per vertex: position, three weights, four matrix indices in the bytes
+    // of one float, normal, texture coordinates. The matrices blended are
+    // the vertex's bones (the last weight being 1 minus the others), padded
+    // with its first bone at weight 0; a vertex no bone moves follows the
+    // identity after the bones.
+    const int nMatrices = static_cast<int>( std::max<std::size_t>( 1, Mesh.pSkin->GetMaxInfluences() ) );
+    const uint8_t nIdentity = static_cast<uint8_t>( Mesh.BoneOffsets.size() );
+    Mesh.nBlendMatrices = nMatrices;
+    Mesh.BlendedByMaterial.assign( Mesh.Materials.size(), {} );
+    for ( std::size_t t = 0; t < Mesh.Attributes.size() && t * 3 + 2 < Mesh.Indices.size(); ++t )
+    {
+        if ( Mesh.Attributes[t] >= Mesh.Materials.size() )
+            continue;
+        std::vector<float>& Out = Mesh.BlendedByMaterial[Mesh.Attributes[t]];
+        for ( int c = 0; c < 3; ++c )
+        {
+            const std::size_t v = Mesh.Indices[t * 3 + c];
+            std::size_t nInfluences = 0;
+            const CSkin::TInfluence* pInfluences = Mesh.pSkin->GetInfluences( v, nInfluences );
+            float Weights[MAX_BLEND_INFLUENCES - 1] = { 0, 0, 0 };
+            uint8_t Bones[MAX_BLEND_INFLUENCES] = { nIdentity, nIdentity, nIdentity, nIdentity };
+            for ( std::size_t i = 0; i < std::size_t( nMatrices ); ++i )
+            {
+                const bool bOwn = i < nInfluences;
+                Bones[i] = bOwn ? static_cast<uint8_t>( pInfluences[i].nBone ) : nInfluences > 0 ? static_cast<uint8_t>( pInfluences[0].nBone ) : nIdentity;
+                if ( i + 1 < std::size_t( nMatrices ) )
+                    Weights[i] = bOwn ? pInfluences[i].Weight : 0.0f;
+            }
+            // The last matrix takes what the others leave: the vertex's last
+            // bone when it has as many bones as are blended, else the pad.
+            if ( nInfluences > 0 && nInfluences < std::size_t( nMatrices ) )
+            {
+                Bones[nMatrices - 1] = Bones[nInfluences - 1];
+                Weights[nInfluences - 1] = 0.0f;
+            }
+            float Indices;
+            std::memcpy( &Indices, Bones, sizeof( Indices ) );
+            Out.insert( Out.end(), { Mesh.Positions[v * 3], Mesh.Positions[v * 3 + 1], Mesh.Positions[v * 3 + 2], Weights[0], Weights[1],
+                                     Weights[2], Indices, Mesh.Normals[v * 3], Mesh.Normals[v * 3 + 1], Mesh.Normals[v * 3 + 2],
+                                     Mesh.TexCoords[v * 2], Mesh.TexCoords[v * 2 + 1] } );
+        }
+    }
+}
+
+void CAnimatedMeshType::BindMaterial( IRenderDevice* pDevice, const SMeshContainer& Mesh, std::size_t m )
+{
+    pDevice->SetMaterial( Mesh.Materials[m] );
+    ITexture* pTexture = nullptr;
+    if ( Mesh.TextMaterials[m] && _pTextTexture )
+        pTexture = _pTextTexture;
+    else if ( !Mesh.TextureNames[m].IsEmpty() && _pTextureHandler )
+        pTexture = _pTextureHandler->FindTexture( Mesh.TextureNames[m] );
+    pDevice->SetTexture( 0, pTexture );
+}
+
+void CAnimatedMeshType::DrawBlended( IRenderDevice* pDevice, SMeshContainer& Mesh, const std::vector<TMatrix4>& Palette )
+{
+    if ( Mesh.BlendedByMaterial.empty() )
+        BuildBlendedVertices( Mesh );
+    for ( std::size_t b = 0; b < Palette.size(); ++b )
+        pDevice->SetTransform( TS_WORLDMATRIX( static_cast<int>( b ) ), ToCMatrix( Palette[b] ) );
+    pDevice->SetTransform( TS_WORLDMATRIX( static_cast<int>( Palette.size() ) ), CMatrix() );
+    pDevice->SetRenderState( RS_VERTEXBLEND, static_cast<uint32_t>( Mesh.nBlendMatrices - 1 ) );
+    pDevice->SetRenderState( RS_INDEXEDVERTEXBLENDENABLE, 1 );
+    pDevice->SetFVF( FVF_XYZ | FVF_BLENDINDEXED | FVF_NORMAL | FVF_TEX1 );
+    for ( std::size_t m = 0; m < Mesh.BlendedByMaterial.size(); ++m )
+    {
+        const std::vector<float>& Vertices = Mesh.BlendedByMaterial[m];
+        if ( Vertices.empty() )
+            continue;
+        BindMaterial( pDevice, Mesh, m );
+        MORVANE_CHECK_DEVICE( "SUCCEEDED( pMeshContainer->MeshData.pMesh->DrawSubset( AttribId ) )",
+                              pDevice->DrawPrimitiveUP( PT_TRIANGLELIST, static_cast<uint32_t>( Vertices.size() / 36 ),
+                                                        Vertices.data(), 48 ) );
+    }
+    pDevice->SetRenderState( RS_VERTEXBLEND, VBF_DISABLE );
+    pDevice->SetRenderState( RS_INDEXEDVERTEXBLENDENABLE, 0 );
+}
+
 void CAnimatedMeshType::DrawContainer( IRenderDevice* pDevice, const SFrame& Frame, SMeshContainer& Mesh )
 {
     const std::vector<float>* pPositions = &Mesh.Positions;
@@ -404,10 +491,16 @@ void CAnimatedMeshType::DrawContainer( IRenderDevice* pDevice, const SFrame& Fra
     std::vector<float> Posed, PosedNormals;
     if ( Mesh.pSkin && !Mesh.BoneOffsets.empty() )
     {
-        // Skinned on the processor: every bone's offset times its frame.
+        // Every bone's offset times its frame.
         std::vector<TMatrix4> Palette( Mesh.BoneOffsets.size() );
         for ( std::size_t b = 0; b < Palette.size(); ++b )
             Palette[b] = Multiply( Mesh.BoneOffsets[b], *Mesh.BoneMatrices[b] );
+        if ( CanBlend( pDevice, Mesh ) )
+        {
+            DrawBlended( pDevice, Mesh, Palette );
+            return;
+        }
+        // Skinned on the processor.
         Posed.resize( Mesh.Positions.size() );
         PosedNormals.resize( Mesh.Normals.size() );
         Mesh.pSkin->Apply( Palette.data(), Mesh.Positions.data(), Posed.data(), Mesh.Normals.data(), PosedNormals.data() );
@@ -436,13 +529,7 @@ void CAnimatedMeshType::DrawContainer( IRenderDevice* pDevice, const SFrame& Fra
         }
         if ( Triangles.empty() )
             continue;
-        pDevice->SetMaterial( Mesh.Materials[m] );
-        ITexture* pTexture = nullptr;
-        if ( Mesh.TextMaterials[m] && _pTextTexture )
-            pTexture = _pTextTexture;
-        else if ( !Mesh.TextureNames[m].IsEmpty() && _pTextureHandler )
-            pTexture = _pTextureHandler->FindTexture( Mesh.TextureNames[m] );
-        pDevice->SetTexture( 0, pTexture );
+        BindMaterial( pDevice, Mesh, m );
         pDevice->SetFVF( FVF_XYZ | FVF_NORMAL | FVF_TEX1 );
         MORVANE_CHECK_DEVICE( "SUCCEEDED( pMeshContainer->MeshData.pMesh->DrawSubset( iMaterial ) )",
                               pDevice->DrawPrimitiveUP( PT_TRIANGLELIST, static_cast<uint32_t>( Triangles.size() / 24 ),
@@ -552,5 +639,10 @@ void CAnimatedObject::SetAnimationSet( int nIndex )
 
 bool CAnimatedObject::SetAnimation( CString FileName, int )
 {
-    return CAnimatedMeshType::AddAnimation( _pController, FileName, _nFilesAdded, _nCurrentTrack );
+    if ( !_pAnimatedType )
+    {
+        OnAssertionFailed( "NULL", __FILE__, __LINE__ );
+        return false;
+    }
+    return _pAnimatedType->AddAnimation( _pController, FileName, _nFilesAdded, _nCurrentTrack );
 }

@@ -27,6 +27,7 @@ struct TXFile;
 }
 
 class CAnimatedObject;
+class CAnimationHandler;
 
 // The seconds a switch between animation sets fades over.
 const double MOVE_TRANSITION_TIME = 1.0;
@@ -46,6 +47,11 @@ public:
         std::vector<graphicstypes::TMatrix4> BoneOffsets;
         std::vector<const graphicstypes::TMatrix4*> BoneMatrices;   // the bones' combined matrices
         std::vector<std::string> BoneNames;
+        // For blending on the device, built on the first such draw: each
+        // material's triangles as blended vertices, and the number of
+        // matrices that blend each vertex.
+        std::vector<std::vector<float>> BlendedByMaterial;
+        int nBlendMatrices = 0;
     };
     struct SFrame
     {
@@ -56,7 +62,8 @@ public:
         std::vector<std::unique_ptr<SFrame>> Children;
     };
 
-    explicit CAnimatedMeshType( CGraphics* pGraphics );
+    // The animation files it plays come from the handler.
+    CAnimatedMeshType( CGraphics* pGraphics, CAnimationHandler* pAnimations );
     ~CAnimatedMeshType() override;
 
     // `name`, `xFile`, `effect`, `effectFile`, `xAnimationFile`.
@@ -87,13 +94,13 @@ public:
     SFrame* FindFrame( const std::string& Name );
     CTextureHandler* GetTextureHandler() const { return _pTextureHandler; }
 
-    // The animation sets of a file, read once per run and shared.
-    static std::vector<std::shared_ptr<graphicstypes::CKeyframedAnimationSet>> GetAnimationSets( const CString& FileName );
-    // Adds a file's sets to a controller (made larger when they do not fit)
-    // and plays the set numbered by the count of files added, cross-faded
-    // from the current track. False when the file has no sets.
-    static bool AddAnimation( std::unique_ptr<graphicstypes::CAnimationController>& pController, const CString& FileName,
-                              int& nFilesAdded, int& nCurrentTrack );
+    CAnimationHandler* GetAnimationHandler() const { return _pAnimationHandler; }
+    // Adds the sets of an animation file of the handler (loaded there on
+    // first use) to a controller, made larger when they do not fit, and
+    // plays the set numbered by the count of files added, cross-faded from
+    // the current track. False when the file has no sets.
+    bool AddAnimation( std::unique_ptr<graphicstypes::CAnimationController>& pController, const CString& FileName,
+                       int& nFilesAdded, int& nCurrentTrack ) const;
     // Plays a set with a cross-fade from the current track to the other.
     static void PlayCrossFaded( graphicstypes::CAnimationController& Controller, int nIndex, int& nCurrentTrack );
 
@@ -101,8 +108,15 @@ private:
     void BuildFrame( const platform::TXFrame& Source, SFrame& Frame, const CString& Folder );
     void DrawFrame( render::IRenderDevice* pDevice, const SFrame& Frame );
     void DrawContainer( render::IRenderDevice* pDevice, const SFrame& Frame, SMeshContainer& Mesh );
+    // Whether the device blends the skin's vertices in its vertex program
+    // (else they are posed on the processor).
+    bool CanBlend( render::IRenderDevice* pDevice, SMeshContainer& Mesh ) const;
+    static void BuildBlendedVertices( SMeshContainer& Mesh );
+    void DrawBlended( render::IRenderDevice* pDevice, SMeshContainer& Mesh, const std::vector<graphicstypes::TMatrix4>& Palette );
+    void BindMaterial( render::IRenderDevice* pDevice, const SMeshContainer& Mesh, std::size_t nMaterial );
 
     CGraphics* _pGraphics;
+    CAnimationHandler* _pAnimationHandler;
     CString _XFile;
     CString _EffectFile;
     CString _Effect;

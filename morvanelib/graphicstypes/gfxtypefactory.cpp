@@ -29,7 +29,7 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
     case KW_meshType:
         return new CMeshType( Graphics.GetEffectPool(), &Graphics.GetEffectHandler() );
     case KW_animatedMeshType:
-        return new CAnimatedMeshType( &Graphics );
+        return new CAnimatedMeshType( &Graphics, &Graphics.GetAnimationHandler() );
     case KW_corneredTileSpriteType:
         return new CCorneredTileSpriteType;
     case KW_resizeableSpriteType:

@@ -47,6 +47,14 @@ std::size_t CSkin::GetMaxInfluences() const
     return nMost;
 }
 
+const CSkin::TInfluence* CSkin::GetInfluences( std::size_t nVertex, std::size_t& nCount )
+{
+    if ( !_bCompact )
+        Compact();
+    nCount = nVertex < GetVertexCount() ? _First[nVertex + 1] - _First[nVertex] : 0;
+    return nCount ? _Influences.data() + _First[nVertex] : nullptr;
+}
+
 void CSkin::Apply( const TMatrix4* pBoneMatrices, const float* pPositions, float* pOutPositions,
                    const float* pNormals, float* pOutNormals )
 {

@@ -33,6 +33,8 @@ public:
     std::size_t GetBoneCount() const { return _nBones; }
     // The largest number of bones that move one vertex.
     std::size_t GetMaxInfluences() const;
+    // The bones that move a vertex with their weights, in the order added.
+    const TInfluence* GetInfluences( std::size_t nVertex, std::size_t& nCount );
 
     // Poses positions (x, y, z each) and, when given, normals with one
     // matrix per bone (at least GetBoneCount()). Normals are moved by the

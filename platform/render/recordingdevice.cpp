@@ -209,7 +209,8 @@ EResult CRecordingDevice::Clear( uint32_t nRects, const SRect* pRects, uint32_t 
 static const char* const RENDER_STATE_NAMES[RS_COUNT] = {
     "ZENABLE", "FILLMODE", "ZWRITEENABLE", "ALPHATESTENABLE", "SRCBLEND", "DESTBLEND", "CULLMODE",
     "ZFUNC", "ALPHAREF", "ALPHAFUNC", "DITHERENABLE", "ALPHABLENDENABLE", "SPECULARENABLE", "LIGHTING",
-    "AMBIENT", "TEXTUREFACTOR", "SCISSORTESTENABLE", "NORMALIZENORMALS", "COLORVERTEX" };
+    "AMBIENT", "TEXTUREFACTOR", "SCISSORTESTENABLE", "NORMALIZENORMALS", "COLORVERTEX", "VERTEXBLEND",
+    "INDEXEDVERTEXBLENDENABLE" };
 
 EResult CRecordingDevice::SetRenderState( ERenderState State, uint32_t nValue )
 {
@@ -227,9 +228,11 @@ EResult CRecordingDevice::SetTexture( uint32_t nStage, ITexture* pTexture )
 
 EResult CRecordingDevice::SetTransform( ETransform State, const CMatrix& m )
 {
-    static const char* const Names[TS_COUNT] = { "WORLD", "VIEW", "PROJECTION", "TEXTURE0", "TEXTURE1" };
-    if ( State >= 0 && State < TS_COUNT )
+    static const char* const Names[TS_WORLD1] = { "WORLD", "VIEW", "PROJECTION", "TEXTURE0", "TEXTURE1" };
+    if ( State >= 0 && State < TS_WORLD1 )
         Record( std::string( "SetTransform " ) + Names[State] );
+    else if ( State >= TS_WORLD1 && State < TS_COUNT )
+        Record( "SetTransform WORLDMATRIX " + std::to_string( State - TS_WORLD1 + 1 ) );
     return CDeviceBase::SetTransform( State, m );
 }
 

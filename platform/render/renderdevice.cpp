@@ -37,6 +37,8 @@ int VertexSize( uint32_t nFVF )
     int n = 0;
     if ( nFVF & FVF_XYZ )
         n += 12;
+    if ( nFVF & FVF_BLENDINDEXED )
+        n += 16;
     if ( nFVF & FVF_NORMAL )
         n += 12;
     if ( nFVF & FVF_DIFFUSE )
@@ -84,6 +86,8 @@ uint32_t DefaultRenderState( ERenderState State )
     case RS_SCISSORTESTENABLE: return 0;
     case RS_NORMALIZENORMALS: return 0;
     case RS_COLORVERTEX: return 1;
+    case RS_VERTEXBLEND: return VBF_DISABLE;
+    case RS_INDEXEDVERTEXBLENDENABLE: return 0;
     case RS_COUNT: break;
     }
     return 0;

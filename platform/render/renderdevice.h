@@ -53,6 +53,8 @@ enum ERenderState : int
     RS_SCISSORTESTENABLE,
     RS_NORMALIZENORMALS,
     RS_COLORVERTEX,
+    RS_VERTEXBLEND,
+    RS_INDEXEDVERTEXBLENDENABLE,
     RS_COUNT
 };
 
@@ -63,6 +65,10 @@ enum EBlend : uint32_t
     BLEND_ZERO = 1, BLEND_ONE, BLEND_SRCCOLOR, BLEND_INVSRCCOLOR, BLEND_SRCALPHA, BLEND_INVSRCALPHA,
     BLEND_DESTALPHA, BLEND_INVDESTALPHA, BLEND_DESTCOLOR, BLEND_INVDESTCOLOR
 };
+// Vertex blending: the number of weights a vertex gives; one more matrix
+// than weights blends it, the last weight being 1 minus the others. With
+// indexed blending on, the vertex names its matrices (FVF_BLENDINDEXED).
+enum EVertexBlend : uint32_t { VBF_DISABLE = 0, VBF_1WEIGHTS = 1, VBF_2WEIGHTS = 2, VBF_3WEIGHTS = 3 };
 enum ECmp : uint32_t
 {
     CMP_NEVER = 1, CMP_LESS, CMP_EQUAL, CMP_LESSEQUAL, CMP_GREATER, CMP_NOTEQUAL, CMP_GREATEREQUAL, CMP_ALWAYS
@@ -89,13 +95,28 @@ enum ESamplerState : int { SAMP_MINFILTER, SAMP_MAGFILTER, SAMP_ADDRESSU, SAMP_A
 enum ETextureFilter : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2 };
 enum ETextureAddress : uint32_t { TADDRESS_WRAP = 1, TADDRESS_CLAMP = 3 };
 
-enum ETransform : int { TS_WORLD, TS_VIEW, TS_PROJECTION, TS_TEXTURE0, TS_TEXTURE1, TS_COUNT };
+// The world matrices of vertex blending: TS_WORLDMATRIX( 0 ) is TS_WORLD.
+const int MAX_WORLD_MATRICES = 32;
+enum ETransform : int
+{
+    TS_WORLD, TS_VIEW, TS_PROJECTION, TS_TEXTURE0, TS_TEXTURE1,
+    TS_WORLD1,
+    TS_COUNT = TS_WORLD1 + MAX_WORLD_MATRICES - 1
+};
+inline ETransform TS_WORLDMATRIX( int n )
+{
+    return n == 0 ? TS_WORLD : n > 0 && n < MAX_WORLD_MATRICES ? ETransform( TS_WORLD1 + n - 1 ) : TS_COUNT;
+}
 
 const uint32_t CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL = 4;
 
 // Flexible vertex formats.
 const uint32_t FVF_XYZ = 0x002, FVF_NORMAL = 0x010, FVF_DIFFUSE = 0x040, FVF_SPECULAR = 0x080, FVF_TEX1 = 0x100,
                FVF_TEX2 = 0x200;
+// Right after the position: three float blend weights and four bytes
+// naming the world matrices they weigh (Direct3D's XYZB4 with its last
+// beta as UBYTE4).
+const uint32_t FVF_BLENDINDEXED = 0x1000;
 int VertexSize( uint32_t nFVF );
 
 enum EPrimitive : int { PT_POINTLIST = 1, PT_LINELIST, PT_LINESTRIP, PT_TRIANGLELIST, PT_TRIANGLESTRIP, PT_TRIANGLEFAN };
@@ -165,6 +186,10 @@ struct SCaps
     uint32_t nPixelShaderMajor = 0, nPixelShaderMinor = 0;
     uint32_t nMaxActiveLights = 8;
     uint32_t nMaxTextureSize = 4096;
+    // Matrices that blend one vertex, and the highest matrix index a vertex
+    // may name; 0 when the device cannot blend.
+    uint32_t nMaxVertexBlendMatrices = 0;
+    uint32_t nMaxVertexBlendMatrixIndex = 0;
 };
 
 class IUnknownLike

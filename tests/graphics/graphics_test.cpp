@@ -563,7 +563,7 @@ TEST_F( GraphicsTest, AnimationCacheKeysByBaseNameAndRetriesMissingFiles )
     EXPECT_EQ( Animations.GetIndex( CString( "a\\walk.x" ) ), 1u );
     EXPECT_EQ( Animations.GetIndex( CString( "b/walk.x" ) ), 1u ); // the same base name
     ASSERT_NE( Animations.GetAnimation( CString( "walk.x" ) ), nullptr );
-    EXPECT_EQ( Animations.GetAnimation( 1 )->GetAnimationSets().front().Name, "walk" );
+    EXPECT_EQ( Animations.GetAnimation( 1 )->GetAnimationSet( 0 )->GetName(), "walk" );
     EXPECT_EQ( Animations.GetName( 0 ), CString( "walk.x" ) );
     EXPECT_EQ( Animations.GetName( 1 ), CString( "Animation dosn't exict" ) );
     EXPECT_EQ( CAnimationHandler::BaseFileName( CString( "a\\b/walk.x" ) ), CString( "b/walk.x" ) );

@@ -3,6 +3,7 @@
 
 #include "assertionguard.h"
 
+#include "graphics/animationhandler.h"
 #include "graphics/d3dxmath.h"
 #include "graphics/texturehandler.h"
 #include "graphicstypes/animatedmeshtype.h"
@@ -23,7 +24,11 @@ const char ANIMATIONS[] = "gfx/avatars/avatar_animations.x";
 class AnimatedMeshTest : public ::testing::Test
 {
 protected:
-    AnimatedMeshTest() : _pDevice( new render::CRecordingDevice( 64, 64 ) ) { _Textures.SetDevice( _pDevice ); }
+    AnimatedMeshTest() : _pDevice( new render::CRecordingDevice( 64, 64 ) )
+    {
+        _Textures.SetDevice( _pDevice );
+        _Animations.SetDevice( _pDevice, nullptr );
+    }
     ~AnimatedMeshTest() override
     {
         _Textures.Clear();
@@ -31,7 +36,7 @@ protected:
     }
     std::unique_ptr<CAnimatedMeshType> Load( const std::string& Block )
     {
-        auto pType = std::make_unique<CAnimatedMeshType>( nullptr );
+        auto pType = std::make_unique<CAnimatedMeshType>( nullptr, &_Animations );
         ReadBlock( *pType, Block );
         pType->Load( _pDevice, _Textures );
         return pType;
@@ -43,6 +48,7 @@ protected:
 
     render::CRecordingDevice* _pDevice;
     CTextureHandler _Textures;
+    CAnimationHandler _Animations;
 };
 
 TEST_F( AnimatedMeshTest, AvatarLoadsItsHierarchyAndSkin )
@@ -96,6 +102,12 @@ TEST_F( AnimatedMeshTest, AddedAnimationsGrowTheControllerAndCrossFade )
     EXPECT_EQ( pObject->GetCurrentTrack(), 1 );
     // The set played is the one numbered by the files added: "45", the wave.
     EXPECT_EQ( Controller.GetTrackAnimationSet( 1 )->GetName(), "45" );
+    // The file is read once, by the handler, and its sets are shared.
+    EXPECT_EQ( _Animations.GetCount(), 1u );
+    auto pOther = Make( *pType );
+    ASSERT_TRUE( pOther->SetAnimation( CString( "avatar_animations.x" ), 0 ) );
+    EXPECT_EQ( _Animations.GetCount(), 1u );
+    EXPECT_EQ( pOther->GetController()->GetAnimationSet( 3 ), Controller.GetAnimationSet( 3 ) );
 
     // Half-way through the one-second fade both tracks weigh half.
     pObject->AdvanceTime( 0.25 );

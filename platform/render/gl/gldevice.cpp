@@ -396,6 +396,9 @@ bool CGLDevice::Initialise( std::string& Error )
     GLint nMaxSize = 0;
     glGetIntegerv( GL_MAX_TEXTURE_SIZE, &nMaxSize );
     _Caps.nMaxTextureSize = uint32_t( std::min( nMaxSize, 4096 ) );
+    // The fixed-function program blends up to four matrices of its palette.
+    _Caps.nMaxVertexBlendMatrices = 4;
+    _Caps.nMaxVertexBlendMatrixIndex = MAX_WORLD_MATRICES - 1;
     return true;
 }
 
@@ -764,6 +767,8 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     };
     const int nTexCoords = int( ( nFVF >> 8 ) & 0xF );
     Attribute( 0, nFVF & FVF_XYZ, 3, GL_FLOAT, GL_FALSE, 12 );
+    Attribute( 6, nFVF & FVF_BLENDINDEXED, 3, GL_FLOAT, GL_FALSE, 12 );
+    Attribute( 7, nFVF & FVF_BLENDINDEXED, 4, GL_UNSIGNED_BYTE, GL_FALSE, 4 );
     Attribute( 1, nFVF & FVF_NORMAL, 3, GL_FLOAT, GL_FALSE, 12 );
     Attribute( 2, nFVF & FVF_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4 );
     Attribute( 3, nFVF & FVF_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4 );
@@ -791,6 +796,18 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
         glUseProgram( Impl.nFixedProgram );
         const CMatrix WorldView = _Transforms[TS_WORLD] * _Transforms[TS_VIEW];
         glUniformMatrix4fv( Impl.Uniform( "uWorldView" ), 1, GL_FALSE, WorldView.Data() );
+        const bool bBlend = ( nFVF & FVF_BLENDINDEXED ) && rs[RS_INDEXEDVERTEXBLENDENABLE] != 0;
+        glUniform1i( Impl.Uniform( "uBlendMatrices" ), bBlend ? GLint( std::min<uint32_t>( rs[RS_VERTEXBLEND], VBF_3WEIGHTS ) + 1 ) : 0 );
+        if ( bBlend )
+        {
+            std::vector<float> Palette( size_t( MAX_WORLD_MATRICES ) * 16 );
+            for ( int i = 0; i < MAX_WORLD_MATRICES; ++i )
+            {
+                const CMatrix m = _Transforms[TS_WORLDMATRIX( i )] * _Transforms[TS_VIEW];
+                std::copy( m.Data(), m.Data() + 16, Palette.begin() + i * 16 );
+            }
+            glUniformMatrix4fv( Impl.Uniform( "uBlendWorldView" ), MAX_WORLD_MATRICES, GL_FALSE, Palette.data() );
+        }
         glUniformMatrix4fv( Impl.Uniform( "uProjection" ), 1, GL_FALSE, _Transforms[TS_PROJECTION].Data() );
         glUniformMatrix4fv( Impl.Uniform( "uTexture0" ), 1, GL_FALSE, _Transforms[TS_TEXTURE0].Data() );
         glUniform1i( Impl.Uniform( "uHasNormal" ), ( nFVF & FVF_NORMAL ) != 0 );

@@ -19,8 +19,14 @@ layout( location = 2 ) in vec4 aDiffuse;
 layout( location = 3 ) in vec4 aSpecular;
 layout( location = 4 ) in vec2 aTex0;
 layout( location = 5 ) in vec2 aTex1;
+layout( location = 6 ) in vec3 aBlendWeights;
+layout( location = 7 ) in vec4 aBlendIndices;
 
 uniform mat4 uWorldView;
+// Vertex blending: the number of matrices that blend a vertex (0: none),
+// each world matrix of the palette times the view.
+uniform int uBlendMatrices;
+uniform mat4 uBlendWorldView[32];
 uniform mat4 uProjection;
 uniform mat4 uTexture0;
 uniform bool uHasNormal, uHasDiffuse, uHasSpecular;
@@ -42,9 +48,26 @@ out vec4 vSpecular;
 out vec4 vTex0;
 out vec2 vTex1;
 
+// The vertex (w = 1) or normal (w = 0) in view space, blended by its
+// weights between the palette matrices it names when blending is on.
+vec4 ToView( vec4 v )
+{
+    if ( uBlendMatrices == 0 )
+        return uWorldView * v;
+    vec4 Sum = vec4( 0.0 );
+    float Rest = 1.0;
+    for ( int i = 0; i < uBlendMatrices; ++i )
+    {
+        float Weight = i + 1 < uBlendMatrices ? aBlendWeights[i] : Rest;
+        Rest -= Weight;
+        Sum += Weight * ( uBlendWorldView[clamp( int( aBlendIndices[i] ), 0, 31 )] * v );
+    }
+    return Sum;
+}
+
 void main()
 {
-    vec4 ViewPosition = uWorldView * vec4( aPosition, 1.0 );
+    vec4 ViewPosition = ToView( vec4( aPosition, 1.0 ) );
     vec4 Clip = uProjection * ViewPosition;
     gl_Position = vec4( Clip.x, -Clip.y, 2.0 * Clip.z - Clip.w, Clip.w );
 
@@ -59,7 +82,7 @@ void main()
     {
         vec4 Md = ( uColorVertex && uHasDiffuse ) ? aDiffuse : uMatDiffuse;
         vec4 Ms = ( uColorVertex && uHasSpecular ) ? aSpecular : uMatSpecular;
-        vec3 N = uHasNormal ? normalize( ( uWorldView * vec4( aNormal, 0.0 ) ).xyz ) : vec3( 0.0 );
+        vec3 N = uHasNormal ? normalize( ToView( vec4( aNormal, 0.0 ) ).xyz ) : vec3( 0.0 );
         vec3 P = ViewPosition.xyz;
         vec3 Colour = uMatEmissive.rgb + uMatAmbient.rgb * uAmbient.rgb;
         vec3 Specular = vec3( 0.0 );
