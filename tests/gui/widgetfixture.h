@@ -145,15 +145,16 @@ protected:
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         ReadInto( *_pGraphics, GraphicsBlock() );
         const CVector3 Eye( 0, 0, -10 ), At, Up( 0, 1, 0 );
-        CDisplayWindow* pWindow = _pGraphics->CreateDisplayWindow(
+        _pWindow = _pGraphics->CreateDisplayWindow(
             CRect16( CPoint16( 0, 0 ), CPoint16( 1024, 768 ) ), Eye, At, Up, false, 0.785f, 4.0f / 3.0f, 1, 100, true );
-        pWindow->GetCamera()->Show();
+        _pWindow->GetCamera()->Show();
         _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
     }
 
     void TearDown() override
     {
         _pGui.reset();
+        _pGraphics->DeleteDisplayWindow( _pWindow );
         _pGraphics.reset();
         CGraphics::SetTypeFactory( nullptr );
         SetSystemConfig( _pPreviousConfig );
@@ -188,6 +189,7 @@ protected:
     render::CRecordingDevice* _pDevice = nullptr;
     SGraphicsSettingsValues _Settings;
     std::unique_ptr<CGraphics> _pGraphics;
+    CDisplayWindow* _pWindow = nullptr;
     std::unique_ptr<CGui> _pGui;
     CTestMouse _Mouse;
     CTestMouse _Keyboard;
