@@ -16,6 +16,7 @@
 #include "gui/buttonstandard.h"
 #include "gui/checkbox.h"
 #include "gui/guitypeclasses.h"
+#include "gui/radiobuttongroup.h"
 #include "gui/textbox.h"
 #include "gui/textbuffer.h"
 #include "gui/track.h"
@@ -173,9 +174,10 @@ CTrack* CGui::CreateTrack( const CString& TypeName )
     return pType ? Keep( *this, pType->CreateTrack( _pGraphics, this, nullptr, Screen.x, Screen.y ) ) : nullptr;
 }
 
-CRadioButtonGroup* CGui::CreateRadioButtonGroup( const CString& )
+CRadioButtonGroup* CGui::CreateRadioButtonGroup( const CString& TypeName )
 {
-    return nullptr;
+    CRadioButtonGroupType* pType = GetTypeOf<CRadioButtonGroupType>( TypeName );
+    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
 }
 
 CRadioScrollbarGroupInterface* CGui::CreateRadioScrollbarGroup( const CString& )
