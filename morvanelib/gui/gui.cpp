@@ -11,11 +11,20 @@
 #include "foundation/textlexer.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/d3dfont.h"
+#include "gui/button.h"
+#include "gui/buttondrag.h"
+#include "gui/buttonstandard.h"
+#include "gui/checkbox.h"
+#include "gui/guitypeclasses.h"
+#include "gui/radiobuttongroup.h"
+#include "gui/textbox.h"
 #include "gui/textbuffer.h"
+#include "gui/track.h"
 #include "system/inputdevice.h"
 
 CGui::CGui( CGraphics* pGraphics, const CGrammar* pGrammar ) : _pGraphics( pGraphics ), _pGrammar( pGrammar )
 {
+    RegisterGuiTypeClasses( *this );
 }
 
 CGui::~CGui()
@@ -101,6 +110,84 @@ void CGui::Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEve
     if ( bComplete && pCandidate && !pCandidate->IsClosed() )
         SetFocus( pCandidate );
     _bInputConsumed = false;
+}
+
+void CGui::ReportMissingType( const CString& Name )
+{
+    MORVANE_LOG( LOG_KERNEL_COARSE ) << "No GUI type of the right class is called \"" << Name << "\"";
+    OnAssertionFailed( "pType", "gui", __LINE__ );
+}
+
+CPoint CGui::GetScreenSize() const
+{
+    return _pGraphics ? _pGraphics->GetScreenSize() : CPoint();
+}
+
+// Appends what a factory made; null stays null.
+template <class T>
+static T* Keep( CGui& Gui, T* pObject )
+{
+    if ( pObject )
+        Gui.PushObject( pObject );
+    return pObject;
+}
+
+CTextBox* CGui::CreateTextBox( const CString& TypeName )
+{
+    const CPoint Screen = GetScreenSize();
+    if ( CTextBoxType* pType = GetTypeOf<CTextBoxType>( TypeName ) )
+        return Keep( *this, pType->CreateInstance( _pGraphics, this, nullptr, Screen.x, Screen.y ) );
+    // The screen still gets a box, in the default style, that says what is
+    // missing.
+    CTextBoxType* pDefault = GetTypeOf<CTextBoxType>( CString( "defaultTextBox" ) );
+    if ( !pDefault )
+        return nullptr;
+    CTextBox* pBox = Keep( *this, pDefault->CreateInstance( _pGraphics, this, nullptr, Screen.x, Screen.y ) );
+    pBox->SetText( CString( "ERROR: The textbox didn't exist" ) + TypeName );
+    return pBox;
+}
+
+CButtonStandard* CGui::CreateButton( const CString& TypeName )
+{
+    const CPoint Screen = GetScreenSize();
+    CButtonType* pType = GetTypeOf<CButtonType>( TypeName );
+    return pType ? Keep( *this, pType->CreateButton( _pGraphics, this, nullptr, Screen.x, Screen.y ) ) : nullptr;
+}
+
+CButtonDrag* CGui::CreateDragButton( const CString& TypeName )
+{
+    CButtonType* pType = GetTypeOf<CButtonType>( TypeName );
+    return pType ? Keep( *this, pType->CreateDragButton( _pGraphics, this, nullptr, 0, 0 ) ) : nullptr;
+}
+
+CCheckBox* CGui::CreateCheckBox( const CString& TypeName )
+{
+    const CPoint Screen = GetScreenSize();
+    CButtonType* pType = GetTypeOf<CButtonType>( TypeName );
+    return pType ? Keep( *this, pType->CreateCheckBox( _pGraphics, this, nullptr, Screen.x, Screen.y ) ) : nullptr;
+}
+
+CTrack* CGui::CreateTrack( const CString& TypeName )
+{
+    const CPoint Screen = GetScreenSize();
+    CButtonType* pType = GetTypeOf<CButtonType>( TypeName );
+    return pType ? Keep( *this, pType->CreateTrack( _pGraphics, this, nullptr, Screen.x, Screen.y ) ) : nullptr;
+}
+
+CRadioButtonGroup* CGui::CreateRadioButtonGroup( const CString& TypeName )
+{
+    CRadioButtonGroupType* pType = GetTypeOf<CRadioButtonGroupType>( TypeName );
+    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
+}
+
+CRadioScrollbarGroupInterface* CGui::CreateRadioScrollbarGroup( const CString& )
+{
+    return nullptr;
+}
+
+CScrollBar* CGui::CreateScrollBar( const CString& )
+{
+    return nullptr;
 }
 
 void CGui::PushObject( CGuiObject* pObject )

@@ -17,9 +17,17 @@
 #include "foundation/string.h"
 #include "gui/guiobject.h"
 
+class CButtonDrag;
+class CButtonStandard;
+class CCheckBox;
 class CGrammar;
 class CGraphics;
+class CRadioButtonGroup;
+class CRadioScrollbarGroupInterface;
+class CScrollBar;
+class CTextBox;
 class CTextBuffer;
+class CTrack;
 
 class CGui : public CPersistent, public CCreator
 {
@@ -36,6 +44,31 @@ public:
     // picked, every widget gets its input step, and the focus moves to the
     // last widget that asked for it.
     virtual void Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent );
+
+    // Widgets by type name, owned by the manager. A missing type is
+    // reported and nothing is made, except for text boxes, which fall back
+    // to "defaultTextBox" and show an error text naming the missing type.
+    virtual CTextBox* CreateTextBox( const CString& TypeName );
+    virtual CButtonStandard* CreateButton( const CString& TypeName );
+    virtual CButtonDrag* CreateDragButton( const CString& TypeName );
+    virtual CCheckBox* CreateCheckBox( const CString& TypeName );
+    virtual CRadioButtonGroup* CreateRadioButtonGroup( const CString& TypeName );
+    virtual CRadioScrollbarGroupInterface* CreateRadioScrollbarGroup( const CString& TypeName );
+    virtual CScrollBar* CreateScrollBar( const CString& TypeName );
+    virtual CTrack* CreateTrack( const CString& TypeName );
+    // The registered type of the name when it is of class T; a missing one
+    // or one of another class is reported ("pType") and gives null.
+    template <class T>
+    T* GetTypeOf( const CString& Name ) const
+    {
+        T* pType = dynamic_cast<T*>( GetType( Name ) );
+        if ( !pType )
+            ReportMissingType( Name );
+        return pType;
+    }
+    // The localised text of a key of a GUI file under the context, in the
+    // grammar the manager was given.
+    CString Localise( const char* pContext, const CString& Key ) const;
 
     // Takes ownership of a widget made elsewhere; AddObject also reports a
     // widget that is already there.
@@ -61,6 +94,8 @@ public:
     void OnObjectDeleted( CGuiObject* pObject );
     int GetObjectCount() const { return _guiObject.GetSize(); }
     CGraphics* GetGraphics() const { return _pGraphics; }
+    // The back buffer's size; (0, 0) without a graphics object.
+    CPoint GetScreenSize() const;
     const CGrammar* GetGrammar() const { return _pGrammar; }
     const TGuiTypeRegistry& GetRegistry() const { return _Registry; }
 
@@ -80,6 +115,7 @@ public:
     CGuiType* CreateType( CParser& Parser, int nKey );
 
 private:
+    static void ReportMissingType( const CString& Name );
     void ResolveTypes();
     void DeleteWidgets();
 

@@ -10,6 +10,7 @@
 //   properties it leaves unset from the type named as its parent.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/listenerlist.h"
@@ -86,6 +87,8 @@ public:
     // the widget sees in its next step.
     void HandleInput( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent );
     bool IsActivated() const { return _bActivated; }
+    // Picked in the previous frame.
+    bool WasActivated() const { return _bPreviouslyActivated; }
     // Picked in this frame or the one before.
     bool IsActive() const { return _bActivated || _bPreviouslyActivated; }
     void RequestFocus() { _bFocusRequest = true; }
@@ -97,17 +100,43 @@ public:
     }
     CGui* GetOwner() const { return _pOwner; }
     const CKeyEvent& GetLastKeyEvent() const { return _LastKeyEvent; }
+    // Expires when the widget is deleted: what CWidgetRef watches.
+    std::weak_ptr<const void> GetLifeToken() const { return _pLife; }
 
 protected:
     CGui* _pOwner;
 
 private:
+    std::shared_ptr<const int> _pLife = std::make_shared<const int>( 0 );
     bool _bActivated = false;
     bool _bPreviouslyActivated = false;
     bool _bClosed = false;
     float _fPriority = 0.0f;
     CKeyEvent _LastKeyEvent;
     bool _bFocusRequest = false;
+};
+
+// A pointer to a widget that the holder does not own (the manager does):
+// it reads null once the widget has been deleted, so a compound widget never
+// reaches a part that went before it.
+template <class T>
+class CWidgetRef
+{
+public:
+    CWidgetRef() = default;
+    CWidgetRef( T* pWidget ) { Reset( pWidget ); }
+    void Reset( T* pWidget )
+    {
+        _pWidget = pWidget;
+        _Life = pWidget ? pWidget->GetLifeToken() : std::weak_ptr<const void>();
+    }
+    T* Get() const { return _pWidget && !_Life.expired() ? _pWidget : nullptr; }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    T* _pWidget = nullptr;
+    std::weak_ptr<const void> _Life;
 };
 
 class CGuiType;

@@ -1,0 +1,123 @@
+#include "gui/buttondragresizeable.h"
+
+#include "foundation/exception.h"
+#include "graphics/graphics.h"
+#include "gui/gui.h"
+#include "gui/textbox.h"
+#include "system/clock.h"
+#include "system/inputdevice.h"
+
+enum
+{
+    FRAME_NORMAL = 1,
+    FRAME_DISABLED = 4
+};
+
+CButtonDragResizeable::CButtonDragResizeable( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings )
+    : CButton( pOwner ), _pGraphics( pGraphics ), _Position( Settings.Position ),
+      _TooltipType( Settings.TooltipType ), _TooltipText( Settings.TooltipText ),
+      _DelayedTooltipText( Settings.DelayedTooltipText )
+{
+    _pSprite = _pGraphics->CreateObject( Settings.SpriteName, Settings.pLayer, false );
+    _pSprite->SetPosition( CPoint( _Position.GetFirst(), _Position.GetSecond() ) );
+    _pSprite->Show();
+    _pGraphics->RegisterWidget( _pSprite, this );
+    _pSprite->SetFrame( FRAME_NORMAL );
+    if ( !( _TooltipType == CString( "NOTOOLTIP" ) ) )
+    {
+        _Tooltip.CreateBox( pOwner, _TooltipType, _Position );
+        if ( CTextBox* pBox = _Tooltip.GetBox() )
+            pBox->SetText( _TooltipText );
+    }
+}
+
+CButtonDragResizeable::~CButtonDragResizeable()
+{
+    _pGraphics->UnregisterWidget( _pSprite, this );
+    _pGraphics->DeleteObject( _pSprite );
+}
+
+void CButtonDragResizeable::Update( CInputDevice& Mouse )
+{
+    const bool bLeft = Mouse.IsLeftButtonDown();
+    if ( IsActivated() )
+    {
+        if ( !bLeft && ( _nState == STATE_PRESSED || _nState == STATE_DRAGGING ) )
+        {
+            _nState = STATE_OVER;
+            NotifyDrag();
+        }
+        if ( bLeft )
+            _nState = STATE_DRAGGING;
+        if ( !bLeft && !Mouse.IsRightButtonDown() && !Mouse.IsMiddleButtonDown() )
+            _nState = STATE_OVER;
+    }
+    else if ( _nState == STATE_PRESSED && !bLeft )
+        _nState = STATE_NORMAL;
+    if ( !bLeft )
+    {
+        _nState = STATE_NORMAL;
+        NotifyOut();
+        UpdateVisual( Mouse );
+        return;
+    }
+    if ( _nState == STATE_DRAGGING )
+        NotifyDrag();
+    UpdateVisual( Mouse );
+}
+
+void CButtonDragResizeable::UpdateVisual( CInputDevice& Mouse )
+{
+    if ( _nState == STATE_OVER )
+    {
+        _pSprite->SetFrame( FRAME_NORMAL );
+        _LastCursor = Mouse.GetPosition();
+        _Tooltip.HoverShowOnly();
+        return;
+    }
+    _pSprite->SetFrame( _nState == STATE_DISABLED ? FRAME_DISABLED : FRAME_NORMAL );
+    if ( _nState == STATE_DISABLED )
+        _Tooltip.GetClock().Reset();
+    else
+        _Tooltip.Rest();
+}
+
+void CButtonDragResizeable::Close()
+{
+    _pSprite->Hide();
+    // The tooltip box goes with the handle, so it does not stay behind in
+    // the manager.
+    _Tooltip.CloseBox();
+    CGuiObject::Close();
+}
+
+void CButtonDragResizeable::Show()
+{
+    _pSprite->Show();
+    _Tooltip.ShowText();
+}
+
+void CButtonDragResizeable::Hide()
+{
+    _pSprite->Hide();
+    _Tooltip.HideText();
+}
+
+void CButtonDragResizeable::SetPosition( CShortPair Position )
+{
+    _Position = Position;
+    _pSprite->SetPosition( CPoint( Position.GetFirst(), Position.GetSecond() ) );
+    if ( CTextBox* pBox = _Tooltip.GetBox() )
+        pBox->SetPosition( CShortPair( int16_t( Position.GetFirst() + 30 ), int16_t( Position.GetSecond() + 10 ) ) );
+}
+
+void CButtonDragResizeable::SetPosition3D( float, float, float )
+{
+    OnAssertionFailed( "false", "buttondragresizeable.h", __LINE__ );
+}
+
+void CButtonDragResizeable::SetSize( int16_t nWidth, int16_t nHeight )
+{
+    _Size = CShortPair( nWidth, nHeight );
+    _pSprite->SetTextAlignment( int32_t( _Size.GetPacked() ) );
+}

@@ -1,0 +1,261 @@
+#include "gui/buttonstandard.h"
+
+#include "foundation/exception.h"
+#include "graphics/graphics.h"
+#include "graphicstypes/d3dfont.h"
+#include "gui/gui.h"
+#include "gui/orientation.h"
+#include "gui/property.h"
+#include "gui/textbox.h"
+
+// Frames of the four looks.
+enum
+{
+    FRAME_NORMAL = 1,
+    FRAME_PRESSED = 2,
+    FRAME_OVER = 3,
+    FRAME_DISABLED = 4
+};
+
+CButtonStandard::CButtonStandard( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings )
+    : CButton( pOwner ), _pGraphics( pGraphics ), _Position( Settings.Position ), _BasePosition( Settings.Position ),
+      _TooltipType( Settings.TooltipType ), _TooltipText( Settings.TooltipText ),
+      _DelayedTooltipText( Settings.DelayedTooltipText ), _LabelText( Settings.LabelText ),
+      _nOrientation( Settings.nOrientation ), _nReferenceWidth( Settings.nReferenceWidth ),
+      _nReferenceHeight( Settings.nReferenceHeight )
+{
+    if ( !Settings.LabelText.IsEmpty() && !Settings.FontName.IsEmpty() )
+    {
+        STextArguments Arguments;
+        Arguments.Text = Settings.LabelText;
+        Arguments.FontName = Settings.FontName;
+        Arguments.nAlignment = 2;
+        Arguments.bFixed = true;
+        _pSprite = _pGraphics->CreateTextObject( Settings.SpriteName, Settings.pLayer, Arguments );
+    }
+    else
+        _pSprite = _pGraphics->CreateObject( Settings.SpriteName, Settings.pLayer, false );
+    SetPosition( _Position );
+    _pGraphics->RegisterWidget( _pSprite, this );
+    _pSprite->SetFrame( FRAME_NORMAL );
+    if ( !( _TooltipType == CString( "NOTOOLTIP" ) ) )
+    {
+        _Tooltip.CreateBox( pOwner, _TooltipType, _Position );
+        if ( CTextBox* pBox = _Tooltip.GetBox() )
+            pBox->SetText( _TooltipText );
+    }
+    if ( !Settings.FontName.IsEmpty() )
+        _pLabelFont = dynamic_cast<CD3DFont*>( _pGraphics->GetFont( Settings.FontName ) );
+    _pSprite->Show();
+}
+
+CButtonStandard::~CButtonStandard()
+{
+    _pGraphics->UnregisterWidget( _pSprite, this );
+    _pGraphics->DeleteObject( _pSprite );
+}
+
+void CButtonStandard::Close()
+{
+    _Tooltip.CloseBox();
+    _pSprite->Hide();
+    _pGraphics->UnregisterWidget( _pSprite, this );
+    CGuiObject::Close();
+}
+
+void CButtonStandard::Show()
+{
+    _pSprite->Show();
+    _Tooltip.ShowText();
+}
+
+void CButtonStandard::Hide()
+{
+    _pSprite->Hide();
+    _Tooltip.HideText();
+}
+
+void CButtonStandard::SetLayer( CGraphicalObjectInterface* pLayer )
+{
+    if ( !pLayer )
+        return;
+    _pLayer = pLayer;
+    _pSprite->Detach();
+    _pSprite->AttachTo( pLayer );
+}
+
+void CButtonStandard::SetPosition( CShortPair Position )
+{
+    _Position = Position;
+    _pSprite->SetPosition( PlaceByOrientation( _nOrientation, Position.GetFirst(), Position.GetSecond(),
+                                               _nReferenceWidth, _nReferenceHeight ) );
+}
+
+void CButtonStandard::SetText( const CString& Text, CD3DFont* pFont )
+{
+    CD3DFont* pUsed = pFont ? pFont : _pLabelFont;
+    _LabelText = Text;
+    if ( !pUsed )
+        return;
+    STextArguments Arguments;
+    Arguments.Text = Text;
+    Arguments.FontName = pUsed->GetName();
+    Arguments.nAlignment = 2;
+    Arguments.bFixed = true;
+    _pSprite->SetTextWithFont( _pGraphics, Arguments );
+}
+
+void CButtonStandard::SetPosition3D( float, float, float )
+{
+    OnAssertionFailed( "false", "buttonstandard.h", __LINE__ );
+}
+
+void CButtonStandard::UpdateVisual( CInputDevice& )
+{
+    switch ( _nState )
+    {
+    case STATE_NORMAL: ShowNormal(); break;
+    case STATE_PRESSED: ShowPressed(); break;
+    case STATE_OVER: ShowOver(); break;
+    case STATE_DISABLED: ShowDisabled(); break;
+    default: break;
+    }
+}
+
+void CButtonStandard::ShowNormal()
+{
+    _pSprite->SetFrame( FRAME_NORMAL );
+    _Tooltip.Rest();
+}
+
+void CButtonStandard::ShowPressed()
+{
+    _pSprite->SetFrame( FRAME_PRESSED );
+    _Tooltip.Rest();
+}
+
+void CButtonStandard::ShowDisabled()
+{
+    _pSprite->SetFrame( FRAME_DISABLED );
+    _Tooltip.Rest();
+}
+
+void CButtonStandard::ShowOver()
+{
+    if ( _pSprite->GetFrame() != FRAME_OVER )
+        NotifyOver();
+    _pSprite->SetFrame( FRAME_OVER );
+    _Tooltip.Hover( _Position, _TooltipText, _DelayedTooltipText );
+}
+
+CShortPair CButtonStandard::GetSpriteSize() const
+{
+    const SSize16 Size = _pSprite->GetSize();
+    return CShortPair( Size.nWidth, Size.nHeight );
+}
+
+void CButtonStandard::SetSpriteRotation( float fQuarterTurns )
+{
+    _pSprite->SetSpriteRotation( fQuarterTurns );
+}
+
+void CButtonStandard::SetCrop( uint16_t nRight, uint16_t nBottom, uint16_t nLeft, uint16_t nTop )
+{
+    _pSprite->SetCropRightBottom( nRight, nBottom );
+    _pSprite->SetCropLeftTop( nLeft, nTop );
+}
+
+void CButtonStandard::AttachToLayer()
+{
+    _pGraphics->SetParent( _pSprite, _pLayer );
+}
+
+// --------------------------------------------------------------------------
+// CButtonMultiSprite
+
+static SButtonSettings MultiSpriteSettings( SButtonSettings Settings )
+{
+    Settings.FontName = CString();
+    Settings.nOrientation = ORIENTATION_CENTER;
+    Settings.nReferenceWidth = 0;
+    Settings.nReferenceHeight = 0;
+    return Settings;
+}
+
+CButtonMultiSprite::CButtonMultiSprite( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings )
+    : CButtonStandard( pGraphics, pOwner, MultiSpriteSettings( Settings ) )
+{
+}
+
+CButtonMultiSprite::~CButtonMultiSprite()
+{
+    for ( CGraphicalObject* pSprite : _ExtraSprites )
+        _pGraphics->DeleteObject( pSprite );
+}
+
+void CButtonMultiSprite::SetProperties( const CPropertyArray& Properties )
+{
+    CString Names;
+    for ( const CPropertyArray::TEntry& Entry : Properties )
+        if ( Entry.first == CString( "sprites" ) )
+        {
+            if ( Entry.second.IsString() )
+                Names = Entry.second.GetString();
+            break;
+        }
+    if ( Names.IsEmpty() )
+        return;
+    const std::vector<CString> Pieces = Names.Split( ';' );
+    const int n = int( Pieces.size() );
+    for ( int i = 0; i < n; ++i )
+    {
+        CGraphicalObject* pSprite = _pGraphics->CreateObject( Pieces[size_t( i )], nullptr, false );
+        pSprite->AttachTo( _pSprite );
+        const SSize16 A = _pSprite->GetSize(), B = pSprite->GetSize();
+        // A sprite of no size, or one taller than the button, has no place.
+        if ( B.nWidth <= 0 || B.nHeight <= 0 || A.nHeight / B.nHeight == 0 )
+        {
+            _pGraphics->DeleteObject( pSprite );
+            continue;
+        }
+        const int nRows = A.nHeight / B.nHeight;
+        const int nColumn = i / nRows;
+        const int nRowFromBottom = nRows - 1 - ( i % nRows );
+        const int nColumns = n / nRows + 1;
+        const int nStep = nColumns > 1 ? ( A.nWidth - B.nWidth ) / ( nColumns - 1 ) : 0;
+        pSprite->MoveBy( CPoint( nStep * nColumn, B.nHeight * nRowFromBottom ) );
+        pSprite->Show();
+        pSprite->SetFrame( FRAME_NORMAL );
+        _ExtraSprites.push_back( pSprite );
+    }
+}
+
+void CButtonMultiSprite::SetExtraFrames( uint16_t nFrame )
+{
+    for ( CGraphicalObject* pSprite : _ExtraSprites )
+        pSprite->SetFrame( nFrame );
+}
+
+void CButtonMultiSprite::ShowNormal()
+{
+    CButtonStandard::ShowNormal();
+    SetExtraFrames( FRAME_NORMAL );
+}
+
+void CButtonMultiSprite::ShowPressed()
+{
+    CButtonStandard::ShowPressed();
+    SetExtraFrames( FRAME_PRESSED );
+}
+
+void CButtonMultiSprite::ShowOver()
+{
+    CButtonStandard::ShowOver();
+    SetExtraFrames( FRAME_OVER );
+}
+
+void CButtonMultiSprite::ShowDisabled()
+{
+    CButtonStandard::ShowDisabled();
+    SetExtraFrames( FRAME_DISABLED );
+}

@@ -1,0 +1,85 @@
+#ifndef MORVANE_GUI_BUTTONSTANDARD_H
+#define MORVANE_GUI_BUTTONSTANDARD_H
+
+// The ordinary push button: one sprite with four looks (frames 1 normal,
+// 2 pressed, 3 over, 4 disabled), an optional label drawn on the sprite and
+// an optional hover tooltip. The multi-sprite button carries further small
+// sprites in columns on top of its own, switching looks with it.
+
+#include <vector>
+
+#include "gui/button.h"
+#include "gui/hovertooltip.h"
+
+class CButtonStandard : public CButton
+{
+public:
+    CButtonStandard( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings );
+    ~CButtonStandard() override;
+
+    // Hides the sprite and the tooltip, closes the tooltip box and leaves
+    // picking.
+    void Close() override;
+    void Show() override;
+    void Hide() override;
+    CShortPair GetPosition() const override { return _Position; }
+    void SetLayer( CGraphicalObjectInterface* pLayer ) override;
+    // Places the sprite by the orientation in the reference area.
+    void SetPosition( CShortPair Position ) override;
+    void SetText( const CString& Text, CD3DFont* pFont ) override;
+    void SetPosition3D( float x, float y, float z ) override;
+    void UpdateVisual( CInputDevice& Mouse ) override;
+    virtual void ShowNormal();
+    virtual void ShowPressed();
+    virtual void ShowOver();
+    virtual void ShowDisabled();
+
+    CGraphicalObject* GetSprite() const { return _pSprite; }
+    CShortPair GetPositionValue() const { return _BasePosition; }
+    void SetPositionValue( CShortPair Position ) { _BasePosition = Position; }
+    // The sprite's width and height.
+    CShortPair GetSpriteSize() const;
+    void SetSpriteRotation( float fQuarterTurns );
+    void SetCrop( uint16_t nRight, uint16_t nBottom, uint16_t nLeft, uint16_t nTop );
+    // Hangs the sprite under the remembered layer again.
+    void AttachToLayer();
+    const CString& GetLabelText() const { return _LabelText; }
+    CTextBox* GetTooltipBox() const { return _Tooltip.GetBox(); }
+
+protected:
+    CGraphics* _pGraphics;
+    CShortPair _Position;
+    CShortPair _BasePosition;
+    CGraphicalObject* _pSprite = nullptr;
+    CHoverTooltip _Tooltip;
+    CString _TooltipType, _TooltipText, _DelayedTooltipText, _LabelText;
+    CD3DFont* _pLabelFont = nullptr;
+    CGraphicalObjectInterface* _pLayer = nullptr;
+    int _nOrientation;
+    int _nReferenceWidth, _nReferenceHeight;
+};
+
+class CButtonMultiSprite : public CButtonStandard
+{
+public:
+    // Placed exactly at the position (no orientation), without a label.
+    CButtonMultiSprite( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings );
+    ~CButtonMultiSprite() override;
+
+    // "sprites": sprite type names separated by ";", laid out in columns
+    // from the top left of the button's sprite.
+    void SetProperties( const CPropertyArray& Properties ) override;
+    void ShowNormal() override;
+    void ShowPressed() override;
+    void ShowOver() override;
+    void ShowDisabled() override;
+
+    const std::vector<CGraphicalObject*>& GetExtraSprites() const { return _ExtraSprites; }
+
+private:
+    void SetExtraFrames( uint16_t nFrame );
+
+    std::vector<CGraphicalObject*> _ExtraSprites;
+};
+
+#endif

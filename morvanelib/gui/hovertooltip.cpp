@@ -1,0 +1,96 @@
+#include "gui/hovertooltip.h"
+
+#include "gui/gui.h"
+#include "gui/textbox.h"
+#include "system/systemconfig.h"
+
+CHoverTooltip::CHoverTooltip() : _pClock( GetSystemConfig()->CreateClock() )
+{
+    if ( !_pClock )
+        _pClock = new CNullClock;
+}
+
+CHoverTooltip::~CHoverTooltip()
+{
+    delete _pClock;
+}
+
+void CHoverTooltip::CreateBox( CGui* pGui, const CString& TypeName, CShortPair Position )
+{
+    if ( TypeName.IsEmpty() || !pGui )
+        return;
+    CTextBox* pBox = pGui->CreateTextBox( TypeName );
+    _Box.Reset( pBox );
+    if ( !pBox )
+        return;
+    pBox->HideText();
+    Place( Position );
+}
+
+void CHoverTooltip::Place( CShortPair Position )
+{
+    if ( CTextBox* pBox = _Box.Get() )
+        pBox->SetPosition( CShortPair( int16_t( Position.GetFirst() + 30 ), int16_t( Position.GetSecond() + 10 ) ) );
+}
+
+void CHoverTooltip::SetText( const CString& Text )
+{
+    // The text sprite renders on every change: only a new text is set.
+    CTextBox* pBox = _Box.Get();
+    if ( pBox && !( pBox->GetText() == Text ) )
+        pBox->SetText( Text );
+}
+
+void CHoverTooltip::Rest()
+{
+    HideText();
+    _pClock->Reset();
+}
+
+void CHoverTooltip::HideText()
+{
+    if ( CTextBox* pBox = _Box.Get() )
+        pBox->HideText();
+}
+
+void CHoverTooltip::ShowText()
+{
+    if ( CTextBox* pBox = _Box.Get() )
+        pBox->ShowText();
+}
+
+void CHoverTooltip::Hover( CShortPair Position, const CString& Text, const CString& DelayedText )
+{
+    const double fTime = _pClock->GetTime();
+    if ( fTime == 0.0 )
+        _pClock->Start();
+    if ( fTime > SHOW_AFTER && fTime < DELAYED_AFTER )
+    {
+        SetText( Text );
+        Place( Position );
+        ShowText();
+    }
+    else if ( fTime > DELAYED_AFTER )
+    {
+        SetText( DelayedText );
+        Place( Position );
+    }
+}
+
+void CHoverTooltip::HoverShowOnly()
+{
+    const double fTime = _pClock->GetTime();
+    if ( fTime == 0.0 )
+        _pClock->Start();
+    if ( fTime > SHOW_AFTER && fTime < DELAYED_AFTER )
+        ShowText();
+}
+
+void CHoverTooltip::CloseBox()
+{
+    if ( CTextBox* pBox = _Box.Get() )
+    {
+        pBox->HideText();
+        pBox->Close();
+    }
+}

@@ -1,0 +1,242 @@
+#include "gui/textbox.h"
+
+#include "foundation/exception.h"
+#include "foundation/keywordids.h"
+#include "foundation/parser.h"
+#include "graphics/graphics.h"
+#include "graphicstypes/d3dfont.h"
+#include "graphicstypes/textsprite.h"
+#include "gui/gui.h"
+#include "gui/orientation.h"
+
+void CTextBoxType::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_font:
+        Parser.ReadString( _Font );
+        break;
+    case KW_textureFile:
+        Parser.ReadString( _TextureFile );
+        break;
+    case KW_position:
+        Parser.ReadObject( _Position );
+        break;
+    case KW_format:
+    {
+        CString Format;
+        Parser.ReadString( Format );
+        if ( Format == CString( "left" ) )
+            _nFormat = FORMAT_LEFT;
+        else if ( Format == CString( "right" ) )
+            _nFormat = FORMAT_RIGHT;
+        else if ( Format == CString( "centre" ) )
+            _nFormat = FORMAT_CENTRE;
+        break;
+    }
+    case KW_borderSize:
+        Parser.ReadObject( _BorderSize );
+        break;
+    case KW_text:
+        Parser.ReadString( _Text );
+        break;
+    case KW_maxWidth:
+        Parser.ReadUShort( _nMaxWidth );
+        break;
+    case KW_maxHeight:
+        Parser.ReadUShort( _nMaxHeight );
+        break;
+    case KW_fixedsize:
+    {
+        CString Value;
+        Parser.ReadString( Value );
+        _bFixedSize = Value == CString( "yes" );
+        break;
+    }
+    case KW_orientation:
+        Parser.ReadString( _Orientation );
+        break;
+    default:
+        CGuiType::ReadToken( Parser, nKey );
+    }
+}
+
+void CTextBoxType::Resolve( const TGuiTypeRegistry& )
+{
+    _nOrientation = GetOrientationCode( _Orientation );
+}
+
+CTextBox* CTextBoxType::CreateInstance( CGraphics* pGraphics, CGui* pGui, CGraphicalObjectInterface* pLayer, int W,
+                                        int H )
+{
+    if ( _bFixedSize )
+    {
+        if ( _nMaxHeight == 0 )
+            _nMaxHeight = 200;
+        if ( _nMaxWidth == 0 )
+            _nMaxWidth = 200;
+    }
+    STextBoxSettings Settings;
+    Settings.TypeName = GetName();
+    Settings.FontName = _Font;
+    Settings.TextureFile = _TextureFile;
+    Settings.nMaxWidth = _nMaxWidth;
+    Settings.nMaxHeight = _nMaxHeight;
+    Settings.nBorderX = _BorderSize.x;
+    Settings.nBorderY = _BorderSize.y;
+    Settings.BasePosition = CShortPair( int16_t( _Position.x ), int16_t( _Position.y ) );
+    if ( !_Text.IsEmpty() && pGui )
+        Settings.Text = pGui->Localise( "textboxtype", _Text );
+    Settings.pLayer = pLayer;
+    Settings.nFormat = _nFormat;
+    Settings.bFixedSize = _bFixedSize;
+    Settings.nOrientation = _nOrientation;
+    Settings.nAnchorWidth = W;
+    Settings.nAnchorHeight = H;
+    return new CTextBox( pGraphics ? pGraphics : _pGraphics, pGui, Settings );
+}
+
+CTextBox::CTextBox( CGraphics* pGraphics, CGui* pOwner, const STextBoxSettings& Settings )
+    : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pLayer( Settings.pLayer ), _TypeName( Settings.TypeName ),
+      _FontName( Settings.FontName ), _TextureFile( Settings.TextureFile ), _nMaxWidth( Settings.nMaxWidth ),
+      _nMaxHeight( Settings.nMaxHeight ), _nBorderX( Settings.nBorderX ), _nBorderY( Settings.nBorderY ),
+      _BasePosition( Settings.BasePosition ), _nFormat( Settings.nFormat ), _bFixedSize( Settings.bFixedSize ),
+      _nOrientation( Settings.nOrientation ), _nAnchorWidth( Settings.nAnchorWidth ),
+      _nAnchorHeight( Settings.nAnchorHeight ), _Text( Settings.Text )
+{
+    if ( _pGraphics )
+        _pTextSprite = _pGraphics->CreateTextObject( _TypeName, _pLayer, MakeArguments( _Text, _nFormat, false ) );
+    SetPosition( _BasePosition );
+}
+
+CTextBox::~CTextBox()
+{
+    if ( !_pTextSprite )
+        return;
+    if ( CTextSprite* pTextSprite = dynamic_cast<CTextSprite*>( _pTextSprite ) )
+        pTextSprite->ReleaseTexture();
+    _pGraphics->DeleteObject( _pTextSprite );
+}
+
+STextArguments CTextBox::MakeArguments( const CString& Text, int nFormat, bool bSizeToText ) const
+{
+    STextArguments Arguments;
+    Arguments.Text = Text;
+    Arguments.FontName = _FontName;
+    Arguments.Background = _TextureFile;
+    Arguments.nWidth = bSizeToText ? 0 : _nMaxWidth;
+    Arguments.nHeight = bSizeToText ? 0 : _nMaxHeight;
+    Arguments.nMarginX = _nBorderX;
+    Arguments.nMarginY = _nBorderY;
+    Arguments.nAlignment = nFormat;
+    Arguments.bFixed = _bFixedSize;
+    return Arguments;
+}
+
+void CTextBox::Close()
+{
+    if ( _pTextSprite )
+        _pTextSprite->Hide();
+    CGuiObject::Close();
+}
+
+void CTextBox::Show()
+{
+    if ( _pTextSprite )
+        _pTextSprite->Show();
+}
+
+void CTextBox::Hide()
+{
+    if ( _pTextSprite )
+        _pTextSprite->Hide();
+}
+
+void CTextBox::SetLayer( CGraphicalObjectInterface* pLayer )
+{
+    if ( !_pTextSprite || !pLayer )
+        return;
+    _pTextSprite->Detach();
+    _pTextSprite->AttachTo( pLayer );
+}
+
+void CTextBox::ShowText()
+{
+    if ( !_bTextShown && _pTextSprite )
+        _pTextSprite->Show();
+    _bTextShown = true;
+}
+
+void CTextBox::HideText()
+{
+    if ( _bTextShown && _pTextSprite )
+        _pTextSprite->Hide();
+    _bTextShown = false;
+}
+
+void CTextBox::SetText( const CString& Text )
+{
+    _Text = Text;
+    if ( _pTextSprite )
+        _pTextSprite->SetTextWithFont( _pGraphics, MakeArguments( Text, _nFormat, false ) );
+}
+
+void CTextBox::SetTextEx( const CString& Text, int nFormat, bool bSizeToText )
+{
+    _Text = Text;
+    if ( _pTextSprite )
+        _pTextSprite->SetTextWithFont( _pGraphics, MakeArguments( Text, nFormat, bSizeToText ) );
+}
+
+void CTextBox::ClearText()
+{
+    if ( _pTextSprite )
+        _pTextSprite->SetTextWithFont( _pGraphics, MakeArguments( CString(), _nFormat, false ) );
+}
+
+void CTextBox::SetPosition( CShortPair Position )
+{
+    _Position = Position;
+    const int x = Position.GetFirst(), y = Position.GetSecond();
+    CPoint Point;
+    if ( _nOrientation == ORIENTATION_CENTER && _nFormat == CTextBoxType::FORMAT_CENTRE )
+        Point = CPoint( _nAnchorWidth / 2 - int( _nMaxWidth >> 1 ) + x, _nAnchorHeight / 2 + y );
+    else
+        Point = PlaceByOrientation( _nOrientation, x, y, _nAnchorWidth, _nAnchorHeight );
+    if ( _pTextSprite )
+        _pTextSprite->SetPosition( Point );
+}
+
+CShortPair CTextBox::GetSize() const
+{
+    if ( !_pTextSprite )
+        return CShortPair();
+    const SSize16 Size = _pTextSprite->GetSize();
+    return CShortPair( Size.nWidth, Size.nHeight );
+}
+
+int CTextBox::MeasureText( const CString& Text ) const
+{
+    CD3DFont* pFont = _pGraphics ? dynamic_cast<CD3DFont*>( _pGraphics->GetFont( _FontName ) ) : nullptr;
+    return pFont ? pFont->GetTextWidth( Text ) : 0;
+}
+
+void CTextBox::DetachFromLayer()
+{
+    if ( _pTextSprite )
+        _pTextSprite->Detach();
+}
+
+void CTextBox::AttachToLayer()
+{
+    if ( _pTextSprite && _pGraphics )
+        _pGraphics->SetParent( _pTextSprite, _pLayer );
+}
+
+void CTextBox::SetVisiblePart( uint16_t nRight, uint16_t nBottom, uint16_t nLeft, uint16_t nTop )
+{
+    if ( !_pTextSprite )
+        return;
+    _pTextSprite->SetCropRightBottom( nRight, nBottom );
+    _pTextSprite->SetCropLeftTop( nLeft, nTop );
+}

@@ -1,0 +1,107 @@
+#include "gui/track.h"
+
+#include "foundation/exception.h"
+#include "graphics/graphics.h"
+#include "gui/gui.h"
+#include "gui/textbox.h"
+
+enum
+{
+    FRAME_NORMAL = 1,
+    FRAME_PRESSED = 2,
+    FRAME_OVER = 3,
+    FRAME_DISABLED = 4
+};
+
+CTrack::CTrack( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings )
+    : CButton( pOwner ), _pGraphics( pGraphics ), _Position( Settings.Position ),
+      _TooltipType( Settings.TooltipType ), _TooltipText( Settings.TooltipText ),
+      _DelayedTooltipText( Settings.DelayedTooltipText )
+{
+    _pSprite = _pGraphics->CreateObject( Settings.SpriteName, Settings.pLayer, false );
+    _pSprite->SetPosition( CPoint( _Position.GetFirst(), _Position.GetSecond() ) );
+    _pSprite->Show();
+    _pGraphics->RegisterWidget( _pSprite, this );
+    _pSprite->SetFrame( FRAME_NORMAL );
+    if ( !( _TooltipType == CString( "NOTOOLTIP" ) ) )
+    {
+        _Tooltip.CreateBox( pOwner, _TooltipType, _Position );
+        if ( CTextBox* pBox = _Tooltip.GetBox() )
+        {
+            pBox->SetPriority( 10.0f );
+            pBox->SetText( _TooltipText );
+        }
+    }
+}
+
+CTrack::~CTrack()
+{
+    _pGraphics->UnregisterWidget( _pSprite, this );
+    _pGraphics->DeleteObject( _pSprite );
+}
+
+void CTrack::Close()
+{
+    _pSprite->Hide();
+    _Tooltip.CloseBox();
+    _pGraphics->UnregisterWidget( _pSprite, this );
+    CGuiObject::Close();
+}
+
+void CTrack::Show()
+{
+    _pSprite->Show();
+}
+
+void CTrack::Hide()
+{
+    _pSprite->Hide();
+}
+
+void CTrack::SetLayer( CGraphicalObjectInterface* pLayer )
+{
+    if ( !pLayer )
+        return;
+    _pSprite->Detach();
+    _pSprite->AttachTo( pLayer );
+}
+
+void CTrack::SetPosition( CShortPair Position )
+{
+    _Position = Position;
+    _pSprite->SetPosition( CPoint( Position.GetFirst(), Position.GetSecond() ) );
+    if ( CTextBox* pBox = _Tooltip.GetBox() )
+        pBox->SetPosition( CShortPair( int16_t( Position.GetFirst() + 30 ), int16_t( Position.GetSecond() + 10 ) ) );
+}
+
+void CTrack::SetPosition3D( float, float, float )
+{
+    OnAssertionFailed( "false", "track.h", __LINE__ );
+}
+
+void CTrack::UpdateVisual( CInputDevice& )
+{
+    switch ( _nState )
+    {
+    case STATE_NORMAL: _pSprite->SetFrame( FRAME_NORMAL ); break;
+    case STATE_PRESSED: _pSprite->SetFrame( FRAME_PRESSED ); break;
+    case STATE_DISABLED: _pSprite->SetFrame( FRAME_DISABLED ); break;
+    case STATE_OVER:
+        // The over look of a standard button, without OnOver.
+        _pSprite->SetFrame( FRAME_OVER );
+        _Tooltip.Hover( _Position, _TooltipText, _DelayedTooltipText );
+        return;
+    default: return;
+    }
+    _Tooltip.Rest();
+}
+
+void CTrack::SetSize( int16_t nWidth, int16_t nHeight )
+{
+    _pSprite->SetTextAlignment( int32_t( CShortPair( nWidth, nHeight ).GetPacked() ) );
+}
+
+void CTrack::SetSpriteRotation( float fQuarterTurns )
+{
+    _pSprite->SetSpriteRotation( fQuarterTurns );
+}
