@@ -11,6 +11,8 @@
 #include <string>
 
 #include "lobby/lobbystore.h"
+#include "lobby/usercommands.h"
+#include "network/order.h"
 #include "lobbydatabase/sqlitedatabase.h"
 
 namespace
@@ -64,6 +66,21 @@ void BM_LadderOf10000Users( benchmark::State& State )
         State.SkipWithError( "the ladder lacks users" );
 }
 BENCHMARK( BM_LadderOf10000Users )->Unit( benchmark::kMillisecond );
+
+// The whole answer to a ladder request: the query, the records and the reply
+// packet as it goes on the wire.
+void BM_LadderReplyOf10000Users( benchmark::State& State )
+{
+    CLobbyStore Store( *Database().pDatabase );
+    int64_t nBytes = 0;
+    for ( auto _ : State )
+    {
+        CAllUserList Reply( 0x7F000001u, 1634, Store.GetLadder(), USERLIST_LADDER );
+        nBytes = WriteCommandToBlob( Reply ).GetSize();
+    }
+    State.counters[ "packet_kB" ] = double( nBytes ) / 1024.0;
+}
+BENCHMARK( BM_LadderReplyOf10000Users )->Unit( benchmark::kMillisecond );
 
 void BM_LadderLookupWithRank( benchmark::State& State )
 {

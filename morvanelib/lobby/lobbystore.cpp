@@ -96,13 +96,10 @@ int CLobbyStore::GetUserId( const CString& Name )
 
 CUserRecord CLobbyStore::ReadUser( const CQueryResult& Result, int nRow )
 {
-    static const CString Administrator( USER_TYPE_ADMINISTRATOR );
-    static const CString Staff( USER_TYPE_STAFF );
-    static const CString Ban( STATUS_BAN );
-    const CString& Type = Result.Field( nRow, 3 );
-    const int nType = Type == Administrator ? 2 : Type == Staff ? 1 : 0;
-    return CUserRecord( Result.Field( nRow, 0 ).ToInt(), Result.Field( nRow, 1 ), nType,
-                        Result.Field( nRow, 2 ).ToInt() == 1, Result.Field( nRow, 4 ) == Ban ? 1 : 0 );
+    const std::string_view Type = Result.GetBytes( nRow, 3 );
+    const int nType = Type == USER_TYPE_ADMINISTRATOR ? 2 : Type == USER_TYPE_STAFF ? 1 : 0;
+    return CUserRecord( Result.GetInt( nRow, 0 ), Result.GetField( nRow, 1 ), nType, Result.GetInt( nRow, 2 ) == 1,
+                        Result.GetBytes( nRow, 4 ) == STATUS_BAN ? 1 : 0 );
 }
 
 std::vector<CUserRecord> CLobbyStore::GetAllUsers()
@@ -121,14 +118,14 @@ std::vector<CUserRecord> CLobbyStore::GetLadder()
         Statement( std::string( "SELECT " ) + USER_COLUMNS +
                    ", l.started, l.finnished, l.won, l.lost, l.draw, l.score"
                    " FROM palandry_ladder l JOIN users ON users.id = l.\"user\""
-                   " ORDER BY l.score DESC, users.id" ) );
+                   " ORDER BY l.score DESC, l.\"user\"" ) );
     std::vector<CUserRecord> Users;
     Users.reserve( Result.GetRowCount() );
     const int C = USER_COLUMN_COUNT;
     for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
     {
         CUserRecord User = ReadUser( Result, nRow );
-        auto Field = [ & ]( int nColumn ) { return Result.Field( nRow, C + nColumn ).ToInt(); };
+        auto Field = [ & ]( int nColumn ) { return Result.GetInt( nRow, C + nColumn ); };
         User.SetStatistics( Field( 0 ), Field( 1 ), Field( 3 ), Field( 2 ), Field( 4 ), Field( 5 ), nRow + 1 );
         Users.push_back( std::move( User ) );
     }
@@ -152,7 +149,7 @@ CUserRecord CLobbyStore::FindUser( const CString& Name, bool bLadder )
     if ( Result.IsEmpty() )
         return CUserRecord();
     CUserRecord User = ReadUser( Result, 0 );
-    auto Field = [ & ]( int nColumn ) { return Result.GetField( 0, USER_COLUMN_COUNT + nColumn ).ToInt(); };
+    auto Field = [ & ]( int nColumn ) { return Result.GetInt( 0, USER_COLUMN_COUNT + nColumn ); };
     User.SetStatistics( Field( 0 ), Field( 1 ), Field( 3 ), Field( 2 ), Field( 4 ), Field( 5 ), Field( 6 ) + 1 );
     return User;
 }

@@ -123,19 +123,14 @@ CQueryResult CPostgresDatabase::Query( const CString& Statement, const TSqlValue
     CQueryResult Result;
     const int nRows = PQntuples( pResult.get() );
     const int nColumns = PQnfields( pResult.get() );
+    Result.Reserve( nRows, nColumns, 0 );
     for ( int nRow = 0; nRow < nRows; ++nRow )
     {
-        std::vector<CString> Row;
-        Row.reserve( nColumns );
+        // NULL reads as the empty text.
         for ( int nColumn = 0; nColumn < nColumns; ++nColumn )
-        {
-            if ( PQgetisnull( pResult.get(), nRow, nColumn ) )
-                Row.emplace_back();
-            else
-                Row.push_back( FromUtf8( PQgetvalue( pResult.get(), nRow, nColumn ),
-                                         PQgetlength( pResult.get(), nRow, nColumn ) ) );
-        }
-        Result.AddRow( std::move( Row ) );
+            Result.AddField( PQgetvalue( pResult.get(), nRow, nColumn ),
+                             size_t( PQgetlength( pResult.get(), nRow, nColumn ) ) );
+        Result.EndRow();
     }
     return Result;
 }

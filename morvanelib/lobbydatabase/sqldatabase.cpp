@@ -43,7 +43,10 @@ const char* const SCHEMA[] = {
     " lost INTEGER NOT NULL DEFAULT 0,"
     " draw INTEGER NOT NULL DEFAULT 0,"
     " score INTEGER NOT NULL DEFAULT 1000)",
-    "CREATE INDEX IF NOT EXISTS palandry_ladder_score ON palandry_ladder (score)",
+    // The ladder's order: best score first, ties by user. An index in that
+    // order lets the database read the ladder without sorting it.
+    "DROP INDEX IF EXISTS palandry_ladder_score",
+    "CREATE INDEX IF NOT EXISTS palandry_ladder_rank ON palandry_ladder (score DESC, \"user\")",
 };
 
 void ReplaceAll( std::string& Text, const std::string& From, const std::string& To )

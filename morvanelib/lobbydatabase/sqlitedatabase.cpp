@@ -134,15 +134,13 @@ CQueryResult CSqliteDatabase::Query( const CString& Statement, const TSqlValues&
             break;
         if ( nStep != SQLITE_ROW )
             Fail( "Executing failed", Text );
-        std::vector<CString> Row;
-        Row.reserve( nColumns );
         for ( int nColumn = 0; nColumn < nColumns; ++nColumn )
         {
+            // The text first, then its length (the order SQLite asks for).
             const auto* pField = reinterpret_cast<const char*>( sqlite3_column_text( pStatement, nColumn ) );
-            const int nBytes = sqlite3_column_bytes( pStatement, nColumn );
-            Row.push_back( pField ? FromUtf8( pField, nBytes ) : CString() );
+            Result.AddField( pField, pField ? size_t( sqlite3_column_bytes( pStatement, nColumn ) ) : 0 );
         }
-        Result.AddRow( std::move( Row ) );
+        Result.EndRow();
     }
     return Result;
 }

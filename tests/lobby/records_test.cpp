@@ -230,3 +230,24 @@ TEST( QueryResult, FieldsOutsideTheTableAreEmpty )
     EXPECT_EQ( Copy.GetRowCount(), 1 );
     EXPECT_EQ( Narrow( Copy.GetField( 0, 4 ) ), "admin" );
 }
+
+TEST( QueryResult, FieldsKeepTextsBeyondAscii )
+{
+    // "Zoë", a letter outside the basic plane (a surrogate pair), an empty
+    // field between others.
+    const TCHAR Units[] = { u'Z', u'o', 0x00EB, 0xD83D, 0xDE00, 0 };
+    CQueryResult Result;
+    Result.AddRow( { CString( Units ), CString(), CString( "-12" ) } );
+    Result.AddField( "\xC3\xA9t\xC3\xA9", 5 );   // "été" as a database gives it
+    Result.AddField( "\xFF", 1 );                 // no UTF-8: one replacement character
+    Result.EndRow();
+    EXPECT_TRUE( Result.GetField( 0, 0 ) == CString( Units ) );
+    EXPECT_EQ( Result.GetFieldCount( 0 ), 3 );
+    EXPECT_TRUE( Result.GetField( 0, 1 ).IsEmpty() );
+    EXPECT_EQ( Result.GetInt( 0, 2 ), -12 );
+    EXPECT_EQ( Result.GetInt( 0, 0 ), 0 );
+    EXPECT_EQ( Result.GetField( 1, 0 ).GetLength(), 3 );
+    EXPECT_EQ( Result.GetField( 1, 0 )[ 1 ], u't' );
+    EXPECT_EQ( Result.GetField( 1, 1 )[ 0 ], TCHAR( 0xFFFD ) );
+    EXPECT_EQ( Result.GetRow( 1 ).size(), 2u );
+}

@@ -133,6 +133,8 @@ TEST_P( LobbyStore, LadderOrderAndRanks )
     EXPECT_EQ( Ladder[ 0 ].GetRank(), 1 );
     EXPECT_EQ( Ladder[ 1 ].GetRank(), 2 );
     EXPECT_EQ( Ladder[ 2 ].GetRank(), 3 ) << "ties get consecutive ranks in the list";
+    EXPECT_EQ( Narrow( Ladder[ 1 ].GetName() ), "anna" ) << "ties in the order of the users' ids";
+    EXPECT_EQ( Narrow( Ladder[ 2 ].GetName() ), "cy" );
     EXPECT_EQ( Ladder[ 1 ].GetStarted(), 3 );
     EXPECT_EQ( Ladder[ 1 ].GetFinished(), 2 );
     EXPECT_EQ( Ladder[ 1 ].GetWin(), 1 );
