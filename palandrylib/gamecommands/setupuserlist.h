@@ -123,7 +123,10 @@ class CAddHumanPlayerToGameCommand : public CSetupUserListCommand
 public:
     CAddHumanPlayerToGameCommand();
     // nOwnerClientId: the machine whose user the player is; by default the
-    // machine that makes the command.
+    // machine that makes the command. The game screen, adding the player of
+    // a participant whose arrival was announced, passes the client id the
+    // announcement carried (the host refuses a client's add for another
+    // machine's user, and its own add of that player stands for all).
     CAddHumanPlayerToGameCommand( CSetupUserList* pTarget, const TPlayer* pPlayer, const CString& SessionName,
                                   int nOwnerClientId = -1 );
 
