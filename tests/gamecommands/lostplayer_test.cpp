@@ -72,14 +72,6 @@ struct TComputerPlayers : CComputerTakeOver
     std::vector<std::unique_ptr<CAIController>> Controllers;
 };
 
-struct TLostEvents : CPlayerLostListener
-{
-    void OnGameSavedByHost() override { Events.push_back( "saved" ); }
-    void OnPlayerTakenOver( const CString& Name ) override { Events.push_back( "taken over " + std::string( Name.GetCharPtr() ) ); }
-    void OnPlayerLost( const CString& Name ) override { Events.push_back( "lost " + std::string( Name.GetCharPtr() ) ); }
-    std::vector<std::string> Events;
-};
-
 TEST( LostPlayerTest, AComputerPlayerTakesOverTheLostNationAndThePhaseEndsInTime )
 {
     TGameDriver Driver( true, 2 );
