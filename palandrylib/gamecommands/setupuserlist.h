@@ -45,6 +45,12 @@ public:
     virtual void OnPlayerSelected( CList<TPlayer*>& Players, const TNumericId& Nation ) = 0;
 };
 
+// A player taken out of the repository may still be pointed at by the
+// selection lists, by participant records of a match built during the
+// set-up and by screens; it is kept, unchanged and unlisted, until the
+// program ends.
+void RetirePlayer( TPlayer* pPlayer );
+
 class CSetupUserList : public CRefObject
 {
 public:
@@ -79,10 +85,6 @@ private:
     // Keys are the nations' unsigned 8-bit indices.
     std::map<unsigned char, std::unique_ptr<CList<TPlayer*>>> _Selection;
     std::map<CString, int> _OwnerOfPlayer;
-    // Players taken out of the repository: the selection lists (and
-    // whoever else held them) may still point at them, so they live as
-    // long as the list.
-    std::vector<std::unique_ptr<TPlayer>> _RemovedPlayers;
 };
 
 // The base of the three commands: the reference to the list and the
