@@ -17,6 +17,7 @@
 #include "gui/checkbox.h"
 #include "gui/guitypeclasses.h"
 #include "gui/radiobuttongroup.h"
+#include "gui/scrollbar.h"
 #include "gui/textbox.h"
 #include "gui/textbuffer.h"
 #include "gui/track.h"
@@ -185,9 +186,10 @@ CRadioScrollbarGroupInterface* CGui::CreateRadioScrollbarGroup( const CString& )
     return nullptr;
 }
 
-CScrollBar* CGui::CreateScrollBar( const CString& )
+CScrollBar* CGui::CreateScrollBar( const CString& TypeName )
 {
-    return nullptr;
+    CScrollbarType* pType = GetTypeOf<CScrollbarType>( TypeName );
+    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
 }
 
 void CGui::PushObject( CGuiObject* pObject )

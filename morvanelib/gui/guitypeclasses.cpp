@@ -4,6 +4,7 @@
 #include "gui/button.h"
 #include "gui/gui.h"
 #include "gui/radiobuttongroup.h"
+#include "gui/scrollbar.h"
 #include "gui/textbox.h"
 
 void RegisterGuiTypeClasses( CGui& Gui )
@@ -14,4 +15,6 @@ void RegisterGuiTypeClasses( CGui& Gui )
     Gui.RegisterTypeClass( KW_radioButtonGroupType, []( CGraphics* pGraphics, CGui* pGui ) {
         return new CRadioButtonGroupType( pGraphics, pGui );
     } );
+    Gui.RegisterTypeClass( KW_scrollbarType,
+                           []( CGraphics* pGraphics, CGui* pGui ) { return new CScrollbarType( pGraphics, pGui ); } );
 }

@@ -121,6 +121,7 @@ protected:
                " spriteType = { name = \"TrackSprite\" textureFile = \"track.png\" noOfFrames = 4 }\n"
                " spriteType = { name = \"IconSprite\" textureFile = \"icon.png\" }\n"
                " spriteType = { name = \"MultiBase\" textureFile = \"multi.png\" }\n"
+               " spriteType = { name = \"SmallSprite\" textureFile = \"small.png\" }\n"
                "}\n";
     }
 
@@ -137,6 +138,7 @@ protected:
         WriteFrames( "track.png", 64, 16, Looks );
         WriteFrames( "icon.png", 20, 32, { 0xFFFFFFFF } );
         WriteFrames( "multi.png", 100, 64, { 0xFFFFFFFF } );
+        WriteFrames( "small.png", 16, 16, { 0xFFFFFFFF } );
 
         _pPreviousConfig = GetSystemConfig();
         SetSystemConfig( &_Clocks );
