@@ -4,6 +4,7 @@
 #include "gui/button.h"
 #include "gui/gui.h"
 #include "gui/radiobuttongroup.h"
+#include "gui/radioscrollbargroup.h"
 #include "gui/scrollbar.h"
 #include "gui/textbox.h"
 
@@ -17,4 +18,7 @@ void RegisterGuiTypeClasses( CGui& Gui )
     } );
     Gui.RegisterTypeClass( KW_scrollbarType,
                            []( CGraphics* pGraphics, CGui* pGui ) { return new CScrollbarType( pGraphics, pGui ); } );
+    Gui.RegisterTypeClass( KW_scrollbargroupType, []( CGraphics* pGraphics, CGui* pGui ) {
+        return new CRadioScrollbarGroupType( pGraphics, pGui );
+    } );
 }
