@@ -27,6 +27,17 @@ void CButtonDelegate::Call( TOperation pOperation )
 
 CScrollbarType::~CScrollbarType() = default;
 
+// A number of a definition file that becomes an exact two-place value: held
+// to what hundredths in 32 bits can carry (a number that is none is 0).
+static void ReadSliderNumber( CParser& Parser, float& fValue )
+{
+    constexpr float LIMIT = 20000000.0f;
+    float f = 0;
+    if ( !Parser.ReadFloat( f ) )
+        return;
+    fValue = std::isnan( f ) ? 0.0f : std::clamp( f, -LIMIT, LIMIT );
+}
+
 void CScrollbarType::ReadToken( CParser& Parser, int nKey )
 {
     switch ( nKey )
@@ -39,11 +50,11 @@ void CScrollbarType::ReadToken( CParser& Parser, int nKey )
     case KW_position: Parser.ReadObject( _Position ); break;
     case KW_size: Parser.ReadObject( _Size ); break;
     case KW_borderSize: Parser.ReadObject( _BorderSize ); break;
-    case KW_priority: Parser.ReadFloat( _fPriority ); break;
-    case KW_minValue: Parser.ReadFloat( _fMinValue ); break;
-    case KW_maxValue: Parser.ReadFloat( _fMaxValue ); break;
-    case KW_stepSize: Parser.ReadFloat( _fStepSize ); break;
-    case KW_startValue: Parser.ReadFloat( _fStartValue ); break;
+    case KW_priority: ReadSliderNumber( Parser, _fPriority ); break;
+    case KW_minValue: ReadSliderNumber( Parser, _fMinValue ); break;
+    case KW_maxValue: ReadSliderNumber( Parser, _fMaxValue ); break;
+    case KW_stepSize: ReadSliderNumber( Parser, _fStepSize ); break;
+    case KW_startValue: ReadSliderNumber( Parser, _fStartValue ); break;
     case KW_horizontal: Parser.ReadUShort( _nHorizontal ); break;
     case KW_guiButtonType:
     {
@@ -317,7 +328,9 @@ int CScrollBar::GetSliderPixel() const
     const float fMin = _Range.GetMinimum().ToFloat(), fMax = _Range.GetMaximum().ToFloat();
     if ( !( fMax > fMin ) )
         return GetStart();
-    return GetStart() + int( std::trunc( float( GetTravel() ) * ( _fValue - fMin ) / ( fMax - fMin ) ) );
+    // A value far outside the range still gives a pixel a sprite can take.
+    const double fPixel = std::trunc( double( GetTravel() ) * ( double( _fValue ) - fMin ) / ( double( fMax ) - fMin ) );
+    return GetStart() + int( std::clamp( fPixel, -30000.0, 30000.0 ) );
 }
 
 void CScrollBar::PlaceSlider( int nPixel )
