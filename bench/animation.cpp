@@ -1,6 +1,8 @@
-// Animated avatars on the processor: advancing the controllers of 20 avatars
-// by one frame, combining their frame matrices and skinning their meshes.
-// (Drawing them is measured with the graphics device.)
+// Animated avatars: on the processor, advancing the controllers of 20
+// avatars by one frame, combining their frame matrices and skinning their
+// meshes; and posing and drawing 20 avatars with the OpenGL device (Mesa's
+// software renderer, headless), skinned by its vertex program or on the
+// processor.
 
 #include <benchmark/benchmark.h>
 
@@ -9,9 +11,19 @@
 #include <map>
 #include <memory>
 
+#include "foundation/blob.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "graphics/d3dxmath.h"
+#include "graphics/graphics.h"
 #include "graphicstypes/animationcontroller.h"
+#include "graphicstypes/gfxtypefactory.h"
 #include "graphicstypes/skinning.h"
 #include "platform/mesh/xfile.h"
+#include "platform/render/gl/gldevice.h"
+
+#include <filesystem>
 
 using namespace graphicstypes;
 
@@ -96,5 +108,64 @@ void PoseAvatars( benchmark::State& State )
     }
 }
 BENCHMARK( PoseAvatars )->Unit( benchmark::kMicrosecond );
+
+// One frame of 20 avatars in a 256 x 256 window; the argument is 1 for
+// skinning in the device's vertex program, 0 for skinning on the processor.
+void DrawAvatars( benchmark::State& State )
+{
+    std::filesystem::current_path( PALANDRY_DATA_DIR );
+    std::string Error;
+    render::CGLDevice* pDevice = render::CGLDevice::CreateHeadless( 256, 256, Error );
+    if ( !pDevice )
+        std::abort();
+    InstallGfxTypeFactory();
+    SGraphicsSettingsValues Settings;
+    Settings.nWidth = 256;
+    Settings.nHeight = 256;
+    Settings.bShadows = false;
+    Settings.nVertexProcessing = State.range( 0 ) ? 2 : 0;
+    {
+        CGraphics Graphics( pDevice, &Settings );
+        const std::string Text = "objectTypes = { animatedMeshType = { name = \"Avatar\" xFile = \"gfx/avatars/avatar.x\" "
+                                 "xAnimationFile = \"gfx/avatars/avatar_animations.x\" } }";
+        CBlob Blob;
+        Blob.Append( Text.data(), static_cast<int>( Text.size() ) );
+        CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "bench" ) );
+        Graphics.Read( Parser );
+        CGfxType* pType = Graphics.FindObjectType( CString( "Avatar" ) );
+        if ( !pType )
+            std::abort();
+        std::vector<std::unique_ptr<CGraphicalObject>> Avatars;
+        for ( int a = 0; a < 20; ++a )
+        {
+            Avatars.emplace_back( pType->CreateInstance() );
+            Avatars.back()->SetWorldMatrix( d3dx::Translation( float( a % 5 ) - 2.0f, float( a / 5 ) * 2.0f - 4.0f, 0 ) );
+            Avatars.back()->AdvanceTime( 0.1 * a );
+        }
+        for ( auto _ : State )
+        {
+            pDevice->Clear( 0, nullptr, render::CLEAR_TARGET | render::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0 );
+            Graphics.BeginScene( false );
+            pDevice->SetTransform( render::TS_VIEW, d3dx::LookAtLH( CVector3( 0, 0, -8 ), CVector3(), CVector3( 0, 1, 0 ) ) );
+            pDevice->SetTransform( render::TS_PROJECTION, d3dx::PerspectiveFovLH( 0.9f, 1, 1, 20 ) );
+            for ( auto& pAvatar : Avatars )
+            {
+                pAvatar->AdvanceTime( 1.0 / 60 );
+                pAvatar->Render( &Graphics, pDevice, nullptr, 0, 0, 0 );
+            }
+            Graphics.EndScene();
+            // Waits for the drawing to finish.
+            render::ISurface* pBack = nullptr;
+            render::SLockedRect Locked;
+            pDevice->GetBackBuffer( &pBack );
+            if ( pBack && pBack->LockRect( Locked, nullptr, true ) == render::OK )
+                pBack->UnlockRect();
+            if ( pBack )
+                pBack->Release();
+        }
+    }
+    CGraphics::SetTypeFactory( nullptr );
+}
+BENCHMARK( DrawAvatars )->Arg( 1 )->Arg( 0 )->Unit( benchmark::kMillisecond );
 
 } // namespace

@@ -1,11 +1,15 @@
 // Load test of the lobby server on loopback, stopping by itself. The server
 // runs on its own thread over a SQLite file with 1,000 seeded accounts; the
-// clients run on this thread, each with its own connection:
+// clients, each with its own connection, are spread over a few threads of
+// their own, so that what is measured is the server and not one thread
+// servicing a thousand connections in turn:
 //   1. 1,000 users log in (logins per second);
 //   2. keepalives as fast as the server takes them (keepalives per second);
-//   3. 500 users are in one channel, 100 of them chat at 10 lines per second
-//      together, while 10 creators announce, launch and finish games with
-//      two players each; every line must reach every member exactly once
+//   3. 500 users join one channel (seconds until every join notice is
+//      delivered), then 100 of them chat at 10 lines per second together,
+//      while 10 creators announce, launch and finish games with two players
+//      each and every user sends a keepalive each half second, each at its
+//      own moment; every line must reach every member exactly once
 //      (delivery time to the 500 members: p50, p99, max);
 //   4. half the users fall silent and must be logged out on time (the
 //      server's clock runs ten times fast, so the 30 s of idleness take 3 s).
@@ -20,20 +24,22 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <numeric>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/keywordids.h"
+#include "foundation/log.h"
 #include "foundation/session.h"
 #include "lobby/chatcommands.h"
 #include "lobby/gamecommands.h"
@@ -55,8 +61,18 @@ const int MEMBERS = 500;
 const int CHATTERS = 100;
 const double LINES_PER_SECOND = 10.0;
 const double CHAT_SECONDS = 5.0;
+const long CHAT_LINES = long( CHAT_SECONDS * LINES_PER_SECOND );
 const int CREATORS = 10;
+const int FIRST_CREATOR = 900;
+const int KEEPALIVES = 100000;
+const long KEEPALIVE_WINDOW = 2000;
+// How often each client sends a keepalive while the chat runs and while half
+// the users are silent: twenty times as often as the game's client does, so
+// that the kept half stays well inside the idle limit of the fast clock.
+const double KEEPALIVE_SECONDS = 0.5;
 const double SERVER_CLOCK_SPEED = 10.0;
+// Client threads; client N belongs to thread N % CLIENT_THREADS.
+const int CLIENT_THREADS = 4;
 
 double Seconds( TClock::time_point Since )
 {
@@ -80,9 +96,36 @@ double ThreadCpuSeconds()
     return Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec + ( Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec ) * 1e-6;
 }
 
+// The players of a creator's games: two clients of the creator's thread that
+// neither create games nor sit in the channel.
+int PlayerOf( int nCreator, int nPlayer )
+{
+    return FIRST_CREATOR + nCreator + ( nPlayer + 1 ) * CREATORS * CLIENT_THREADS;
+}
+
+// What all clients report, counted as it happens (read by the main thread).
+struct CTally
+{
+    std::atomic<int> nLoginAnswers{ 0 };
+    std::atomic<int> nLoggedIn{ 0 };
+    std::atomic<int> nInChannel{ 0 };
+    // Notices of users joining the channel, to any member.
+    std::atomic<int> nUsersChanges{ 0 };
+    std::atomic<int> nNotConnected{ 0 };
+    std::atomic<int> nGamesFinished{ 0 };
+    std::atomic<int> nConnectFailures{ 0 };
+};
+
+TClock::time_point s_Epoch = TClock::now();
+
+long long MicrosecondsSinceEpoch()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>( TClock::now() - s_Epoch ).count();
+}
+
 struct CClient;
 
-// Every reply a client gets lands here.
+// Every reply a client gets lands here, on the client's thread.
 struct CReceivers
 {
     struct CLogin : CLoginReceiver
@@ -102,7 +145,7 @@ struct CReceivers
         CChannels( CClient& Client, const CString& Session ) : CChannelReceiver( CHANNEL_HANDLER_ID, Session ), _Client( Client ) {}
         void OnChannelList( const std::vector<CMetaserverChannel*>& ) override {}
         void OnChannelUserList( const std::vector<CString>&, const CString& ) override;
-        void OnChatUsersChange( const CString&, const CString&, bool ) override {}
+        void OnChatUsersChange( const CString&, const CString&, bool ) override;
         CClient& _Client;
     };
     struct CNotices : CNoticeReceiver
@@ -126,13 +169,16 @@ struct CReceivers
     };
 };
 
+// One simulated user with its own connection. Only its client thread touches
+// it once the threads run.
 struct CClient
 {
-    CClient( int nIndex, int nPort )
+    CClient( int nIndex, int nPort, CTally& Tally )
         : Index( nIndex ),
           SessionName( ( "LoadClient" + std::to_string( nIndex ) ).c_str() ),
           Name( ( "user" + std::to_string( nIndex ) ).c_str() ),
           Password( ( "password" + std::to_string( nIndex ) ).c_str() ),
+          Tally( Tally ),
           Session( CSessionInfo( SessionName, CString( "127.0.0.1" ), nPort, CString( "Lobby" ), 0, SESSION_MODE_CLIENT,
                                  CVersion( CString( "load" ) ) ) ),
           Login( *this, SessionName ),
@@ -142,19 +188,39 @@ struct CClient
           Announced( *this, SessionName ),
           Launched( *this, SessionName )
     {
+        // A lobby client never takes the server's place.
+        Session.DisableHostTakeOver();
+    }
+
+    void KeepAlive() { Session.PostOrder( new CKeepAlive( Name, Password ) ); }
+    // Keepalives every KEEPALIVE_SECONDS, each client at its own moment (as
+    // users who logged in at different times do) from Start on.
+    void StaggerKeepalives( TClock::time_point Start )
+    {
+        NextKeepalive = Start + std::chrono::duration_cast<TClock::duration>(
+                                    std::chrono::duration<double>( KEEPALIVE_SECONDS * Index / USERS ) );
+    }
+    void KeepAliveWhenDue()
+    {
+        if ( TClock::now() < NextKeepalive )
+            return;
+        KeepAlive();
+        NextKeepalive += std::chrono::duration_cast<TClock::duration>( std::chrono::duration<double>( KEEPALIVE_SECONDS ) );
     }
 
     int Index;
     CString SessionName;
     CString Name;
     CString Password;
+    CTally& Tally;
     CSession Session;
     int nLoginResult = -1;
     unsigned int nUserId = 0;
     bool bInChannel = false;
-    int nNotConnected = 0;
+    // The game being hosted: 0 none, -1 announced, > 0 its identity.
     int nIdentity = 0;
     bool bLaunched = false;
+    TClock::time_point NextKeepalive;
     std::vector<std::pair<long, double>> Received;   // line number, delivery seconds
     CReceivers::CLogin Login;
     CReceivers::CChat Chat;
@@ -164,10 +230,14 @@ struct CClient
     CReceivers::CLaunched Launched;
 };
 
-TClock::time_point s_Epoch = TClock::now();
-
 void CReceivers::CLogin::OnLoginResult( int nResult, unsigned int nUserId, int )
 {
+    if ( _Client.nLoginResult < 0 )
+    {
+        ++_Client.Tally.nLoginAnswers;
+        if ( nResult == 1 )
+            ++_Client.Tally.nLoggedIn;
+    }
     _Client.nLoginResult = nResult;
     _Client.nUserId = nUserId;
 }
@@ -184,16 +254,21 @@ void CReceivers::CChat::OnChatMessage( const CStandardChatMessage& Message, bool
     long long nSent = 0;
     if ( std::sscanf( Text.c_str() + nStart + 2, "%ld %lld", &nLine, &nSent ) != 2 )
         return;
-    const long long nNow = std::chrono::duration_cast<std::chrono::microseconds>( TClock::now() - s_Epoch ).count();
-    _Client.Received.emplace_back( nLine, ( nNow - nSent ) * 1e-6 );
+    _Client.Received.emplace_back( nLine, ( MicrosecondsSinceEpoch() - nSent ) * 1e-6 );
 }
 void CReceivers::CChannels::OnChannelUserList( const std::vector<CString>&, const CString& )
 {
+    if ( !_Client.bInChannel )
+        ++_Client.Tally.nInChannel;
     _Client.bInChannel = true;
+}
+void CReceivers::CChannels::OnChatUsersChange( const CString&, const CString&, bool )
+{
+    ++_Client.Tally.nUsersChanges;
 }
 void CReceivers::CNotices::OnNotConnected()
 {
-    ++_Client.nNotConnected;
+    ++_Client.Tally.nNotConnected;
 }
 void CReceivers::CAnnounced::OnAnnounceDone( CHostedGameRecord* pGame )
 {
@@ -204,6 +279,150 @@ void CReceivers::CLaunched::SendStartGame()
 {
     _Client.bLaunched = true;
 }
+
+// A thread servicing its share of the clients: it runs the tasks the main
+// thread hands it between two passes over its clients' connections.
+class CClientThread
+{
+public:
+    using TTask = std::function<void( CClientThread& )>;
+
+    explicit CClientThread( std::vector<CClient*> Clients ) : _Clients( std::move( Clients ) ), _Thread( [ this ] { Loop(); } ) {}
+    ~CClientThread()
+    {
+        {
+            std::lock_guard<std::mutex> Guard( _Lock );
+            _bStop = true;
+        }
+        _Thread.join();
+    }
+
+    std::vector<CClient*>& GetClients() { return _Clients; }
+
+    // Hands the task over; Wait waits until it ran.
+    void Post( TTask Task )
+    {
+        std::lock_guard<std::mutex> Guard( _Lock );
+        _Task = std::move( Task );
+        _bTaskDone = false;
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> Guard( _Lock );
+        _Done.wait( Guard, [ this ] { return _bTaskDone; } );
+    }
+    // A task run before every pass until replaced (null for none).
+    void SetEveryPass( TTask Task )
+    {
+        std::lock_guard<std::mutex> Guard( _Lock );
+        _pEveryPass = Task ? std::make_shared<TTask>( std::move( Task ) ) : nullptr;
+    }
+    // A paused thread services no connection (the server then sees none of
+    // its clients' traffic).
+    void SetPaused( bool bPaused ) { _bPaused = bPaused; }
+
+    void UpdateAll()
+    {
+        for ( CClient* pClient : _Clients )
+            pClient->Session.Update();
+    }
+
+private:
+    void Loop()
+    {
+        for ( ;; )
+        {
+            TTask Task;
+            std::shared_ptr<TTask> pEveryPass;
+            {
+                std::lock_guard<std::mutex> Guard( _Lock );
+                if ( _bStop )
+                    return;
+                Task = std::move( _Task );
+                _Task = nullptr;
+                pEveryPass = _pEveryPass;
+            }
+            if ( Task )
+            {
+                Task( *this );
+                {
+                    std::lock_guard<std::mutex> Guard( _Lock );
+                    _bTaskDone = true;
+                }
+                _Done.notify_all();
+            }
+            if ( _bPaused )
+            {
+                std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+                continue;
+            }
+            if ( pEveryPass )
+                ( *pEveryPass )( *this );
+            UpdateAll();
+            // A short rest leaves the cores to the server: a client is
+            // serviced every pass, so a line waits at most a pass and this
+            // rest to be read.
+            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+        }
+    }
+
+    std::vector<CClient*> _Clients;
+    std::mutex _Lock;
+    std::condition_variable _Done;
+    TTask _Task;
+    bool _bTaskDone = true;
+    std::shared_ptr<TTask> _pEveryPass;
+    std::atomic<bool> _bPaused{ false };
+    bool _bStop = false;
+    std::thread _Thread;
+};
+
+// All client threads at once.
+class CClientThreads
+{
+public:
+    CClientThreads( std::vector<std::unique_ptr<CClient>>& Clients )
+    {
+        for ( int nThread = 0; nThread < CLIENT_THREADS; ++nThread )
+        {
+            std::vector<CClient*> Mine;
+            for ( size_t nClient = nThread; nClient < Clients.size(); nClient += CLIENT_THREADS )
+                Mine.push_back( Clients[ nClient ].get() );
+            _Threads.push_back( std::make_unique<CClientThread>( std::move( Mine ) ) );
+        }
+    }
+    // Runs the task on every thread and waits until all ran it.
+    void Run( const CClientThread::TTask& Task )
+    {
+        for ( auto& pThread : _Threads )
+            pThread->Post( Task );
+        for ( auto& pThread : _Threads )
+            pThread->Wait();
+    }
+    // Runs the task for every client, each on its thread, and waits.
+    void ForEachClient( const std::function<void( CClient& )>& Task )
+    {
+        Run( [ & ]( CClientThread& Thread ) {
+            for ( CClient* pClient : Thread.GetClients() )
+                Task( *pClient );
+        } );
+    }
+    void SetEveryPass( const CClientThread::TTask& Task )
+    {
+        for ( auto& pThread : _Threads )
+            pThread->SetEveryPass( Task );
+    }
+    void SetPaused( bool bPaused )
+    {
+        // The pause takes effect once every thread has passed a task.
+        for ( auto& pThread : _Threads )
+            pThread->SetPaused( bPaused );
+        Run( []( CClientThread& ) {} );
+    }
+
+private:
+    std::vector<std::unique_ptr<CClientThread>> _Threads;
+};
 
 // The server and its thread.
 struct CServer
@@ -288,24 +507,90 @@ struct CServer
     std::thread Thread;
 };
 
-void UpdateAll( std::vector<std::unique_ptr<CClient>>& Clients )
-{
-    for ( auto& pClient : Clients )
-        pClient->Session.Update();
-}
-
+// Waits (on the main thread) until Done gives true or the time is up.
 template <class TDone>
-bool PumpUntil( std::vector<std::unique_ptr<CClient>>& Clients, TDone&& Done, double fSeconds )
+bool WaitUntil( TDone&& Done, double fSeconds )
 {
     const auto Start = TClock::now();
     while ( Seconds( Start ) < fSeconds )
     {
-        UpdateAll( Clients );
         if ( Done() )
             return true;
+        std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
     }
-    return false;
+    return Done();
 }
+
+// The chat, games and keepalives of phase 3, run by each client thread
+// before each of its passes.
+class CChatPhase
+{
+public:
+    explicit CChatPhase( TClock::time_point Start ) : _Start( Start ) {}
+
+    void operator()( CClientThread& Thread )
+    {
+        // Line N is due N / LINES_PER_SECOND seconds in and is sent by
+        // chatter N % CHATTERS, on that chatter's thread.
+        const long nDue = std::min( CHAT_LINES, long( Seconds( _Start ) * LINES_PER_SECOND ) + 1 );
+        for ( ; _nNextLine < nDue; ++_nNextLine )
+        {
+            const int nChatter = int( _nNextLine % CHATTERS );
+            if ( nChatter % CLIENT_THREADS != Thread.GetClients().front()->Index % CLIENT_THREADS )
+                continue;
+            CClient& Chatter = *Thread.GetClients()[ nChatter / CLIENT_THREADS ];
+            const std::string Line = std::to_string( _nNextLine ) + " " + std::to_string( MicrosecondsSinceEpoch() );
+            Chatter.Session.PostOrder( new CMessage( CString( Line.c_str() ), Chatter.nUserId, Chatter.Name, Chatter.Password ) );
+        }
+        for ( int nCreator = 0; nCreator < CREATORS; ++nCreator )
+            if ( ( FIRST_CREATOR + nCreator ) % CLIENT_THREADS == Thread.GetClients().front()->Index % CLIENT_THREADS )
+                PlayGame( Thread, nCreator );
+        if ( !_bStaggered )
+            for ( CClient* pClient : Thread.GetClients() )
+                pClient->StaggerKeepalives( _Start );
+        _bStaggered = true;
+        for ( CClient* pClient : Thread.GetClients() )
+            pClient->KeepAliveWhenDue();
+    }
+
+private:
+    static CClient& Client( CClientThread& Thread, int nIndex ) { return *Thread.GetClients()[ nIndex / CLIENT_THREADS ]; }
+
+    // A creator's game from announcement to result, one step per pass.
+    static void PlayGame( CClientThread& Thread, int nCreator )
+    {
+        CClient& Host = Client( Thread, FIRST_CREATOR + nCreator );
+        if ( Host.nIdentity == 0 && !Host.bLaunched )
+        {
+            CHostedGameRecord Game( 1, 0x7F000001u, 1632, CString( "load game" ), Host.Name, true, CString(), CDateTime() );
+            Host.Session.PostOrder( new CAnnounce( Game, Host.Name, Host.Password, true ) );
+            Host.nIdentity = -1;
+        }
+        else if ( Host.nIdentity > 0 && !Host.bLaunched )
+        {
+            for ( int nPlayer = 0; nPlayer < 2; ++nPlayer )
+            {
+                CClient& Player = Client( Thread, PlayerOf( nCreator, nPlayer ) );
+                Player.Session.PostOrder( new CJoinGame( Host.Name, Player.Name, true, CString(), Player.Password ) );
+            }
+            Host.Session.PostOrder( new CLaunch( Host.nIdentity, new CBlob(), Host.Name, Host.Password ) );
+            Host.bLaunched = true;
+            Host.nIdentity = -Host.nIdentity - 1;   // launching
+        }
+        else if ( Host.bLaunched && Host.nIdentity < -1 )
+        {
+            const int nIdentity = -Host.nIdentity - 1;
+            Host.Session.PostOrder( new CUpdateGameStatus( nIdentity, 2, Host.Name, Host.Password, Host.Name, {} ) );
+            ++Host.Tally.nGamesFinished;
+            Host.nIdentity = 0;
+            Host.bLaunched = false;
+        }
+    }
+
+    TClock::time_point _Start;
+    bool _bStaggered = false;
+    long _nNextLine = 0;
+};
 
 void BM_LobbyLoad( benchmark::State& State )
 {
@@ -313,6 +598,8 @@ void BM_LobbyLoad( benchmark::State& State )
     {
         InitIDSessions();
         CNetEndpoint::InitializeNetwork();
+        // Installed here, before any thread logs.
+        GetLogger();
         if ( !FindCommandPrototype( KW_chatmessage ) )
             RegisterCommandPrototypes();
         if ( !FindCommandPrototype( KW_requestlogin ) )
@@ -323,195 +610,147 @@ void BM_LobbyLoad( benchmark::State& State )
         const double fIdleBefore = Server.MeasureIdleCpu();
         const long nMemoryServer = ResidentKilobytes();
 
-        std::fprintf( stderr, "server up\n" );
-        // 1. Connections and logins.
+        // Every session is made here, before the client threads start: the
+        // list of sessions is only read while they run.
+        CTally Tally;
         std::vector<std::unique_ptr<CClient>> Clients;
-        const auto ConnectStart = TClock::now();
-        int nNextService = 0;
         for ( int nUser = 0; nUser < USERS; ++nUser )
-        {
-            Clients.push_back( std::make_unique<CClient>( nUser, nPort ) );
-            CSession& Session = Clients.back()->Session;
-            // A lobby client never takes the server's place.
-            Session.DisableHostTakeOver();
-            if ( !Session.Connect() )
-            {
-                State.SkipWithError( "a client could not connect" );
-                return;
-            }
-            if ( Session.GetState() == SESSION_SYNCHRONISING )
-                Session.Synchronize();
-            // The clients already connected keep their connections serviced.
-            for ( int nOther = 0; nOther < 50 && nOther < nUser; ++nOther )
-                Clients[ nNextService++ % nUser ]->Session.Update();
-        }
-        std::fprintf( stderr, "%d connected in %.1f s\n", USERS, Seconds( ConnectStart ) );
-        const auto LoginStart = TClock::now();
-        for ( auto& pClient : Clients )
-            pClient->Session.PostOrder( new CRequestLogin( pClient->Name, pClient->Password, CRef( &pClient->Login ) ) );
-        {
-            const auto T = TClock::now();
-            UpdateAll( Clients );
-            std::fprintf( stderr, "one update of all clients: %.1f ms\n", Seconds( T ) * 1000 );
-        }
-        const bool bLoggedIn = PumpUntil( Clients, [ & ] {
-            static auto Last = TClock::now();
-            if ( Seconds( Last ) > 2.0 )
-            {
-                Last = TClock::now();
-                std::fprintf( stderr, "not connected %d, answers %d, executed %ld, waiting %d, pending %d, users %d\n",
-                              int( std::count_if( Clients.begin(), Clients.end(), []( auto& p ) { return p->Session.GetState() != SESSION_CONNECTED; } ) ),
-                              int( std::count_if( Clients.begin(), Clients.end(), []( auto& p ) { return p->nLoginResult >= 0; } ) ),
-                              Server.pApp->GetExecutedCount(), Server.pApp->GetWaitingRequestCount(),
-                              Server.pApp->GetPendingLoginCount(), Server.pApp->GetUserCount() );
-            }
-            return std::all_of( Clients.begin(), Clients.end(), []( auto& p ) { return p->nLoginResult >= 0; } );
-        }, 120.0 );
-        const double fLoginSeconds = Seconds( LoginStart );
-        const int nLoggedIn = int( std::count_if( Clients.begin(), Clients.end(), []( auto& p ) { return p->nLoginResult == 1; } ) );
+            Clients.push_back( std::make_unique<CClient>( nUser, nPort, Tally ) );
+        auto pThreads = std::make_unique<CClientThreads>( Clients );
+        CClientThreads& Threads = *pThreads;
 
-        std::fprintf( stderr, "%d logged in\n", nLoggedIn );
-        // 2. Keepalives as fast as they go.
-        const int KEEPALIVES = 100000;
+        // 1. Connections and logins.
+        Threads.Run( [ & ]( CClientThread& Thread ) {
+            std::vector<CClient*>& Mine = Thread.GetClients();
+            for ( size_t nClient = 0; nClient < Mine.size(); ++nClient )
+            {
+                CSession& Session = Mine[ nClient ]->Session;
+                if ( !Session.Connect() )
+                    ++Tally.nConnectFailures;
+                else if ( Session.GetState() == SESSION_SYNCHRONISING )
+                    Session.Synchronize();
+                // The clients already connected keep their connections serviced.
+                for ( size_t nOther = 0; nOther < 50 && nOther < nClient; ++nOther )
+                    Mine[ ( nClient * 50 + nOther ) % nClient ]->Session.Update();
+            }
+        } );
+        if ( Tally.nConnectFailures > 0 )
+        {
+            State.SkipWithError( "a client could not connect" );
+            return;
+        }
+        const auto LoginStart = TClock::now();
+        Threads.ForEachClient( []( CClient& Client ) {
+            Client.Session.PostOrder( new CRequestLogin( Client.Name, Client.Password, CRef( &Client.Login ) ) );
+        } );
+        const bool bLoggedIn = WaitUntil( [ & ] { return Tally.nLoginAnswers == USERS; }, 120.0 );
+        const double fLoginSeconds = Seconds( LoginStart );
+
+        // 2. Keepalives as fast as the server takes them: each pass of a
+        // thread sends one per client, as long as no more than
+        // KEEPALIVE_WINDOW are on their way (more would only pile up in the
+        // server's queue and be dropped there).
         const long nExecutedBefore = Server.pApp->GetExecutedCount();
         const auto KeepaliveStart = TClock::now();
-        for ( int nSent = 0; nSent < KEEPALIVES; )
         {
-            for ( auto& pClient : Clients )
-                if ( nSent++ < KEEPALIVES )
-                    pClient->Session.PostOrder( new CKeepAlive( pClient->Name, pClient->Password ) );
-            UpdateAll( Clients );
+            auto pSent = std::make_shared<std::atomic<long>>( 0 );
+            Threads.SetEveryPass( [ pSent, &Server, nExecutedBefore ]( CClientThread& Thread ) {
+                for ( CClient* pClient : Thread.GetClients() )
+                {
+                    const long nHandled = Server.pApp->GetExecutedCount() - nExecutedBefore;
+                    if ( *pSent >= KEEPALIVES || *pSent - nHandled >= KEEPALIVE_WINDOW )
+                        break;
+                    pClient->KeepAlive();
+                    ++*pSent;
+                }
+            } );
+            WaitUntil( [ & ] { return Server.pApp->GetExecutedCount() - nExecutedBefore >= KEEPALIVES; }, 60.0 );
+            Threads.SetEveryPass( nullptr );
         }
-        PumpUntil( Clients, [ & ] { return Server.pApp->GetExecutedCount() - nExecutedBefore >= KEEPALIVES; }, 60.0 );
         const double fKeepaliveSeconds = Seconds( KeepaliveStart );
         const long nKeepalivesHandled = Server.pApp->GetExecutedCount() - nExecutedBefore;
-        const int nRefused = std::accumulate( Clients.begin(), Clients.end(), 0, []( int n, auto& p ) { return n + p->nNotConnected; } );
 
-        std::fprintf( stderr, "%ld keepalives handled\n", nKeepalivesHandled );
         // 3. One channel of 500, 100 chatting, games going round.
-        for ( int nMember = 0; nMember < MEMBERS; ++nMember )
-        {
-            CClient& Client = *Clients[ nMember ];
-            Client.Session.PostOrder( new CJoinChannel( CString( "Main" ), Client.nUserId, CString(), Client.Name,
-                                                        Client.Password, CRef( &Client.Channels ) ) );
-        }
         const auto JoinStart = TClock::now();
-        PumpUntil( Clients, [ & ] {
-            return std::all_of( Clients.begin(), Clients.begin() + MEMBERS, []( auto& p ) { return p->bInChannel; } );
-        }, 60.0 );
-        std::fprintf( stderr, "%d in the channel after %.1f s\n",
-                      int( std::count_if( Clients.begin(), Clients.begin() + MEMBERS, []( auto& p ) { return p->bInChannel; } ) ),
-                      Seconds( JoinStart ) );
+        Threads.ForEachClient( []( CClient& Client ) {
+            if ( Client.Index < MEMBERS )
+                Client.Session.PostOrder( new CJoinChannel( CString( "Main" ), Client.nUserId, CString(), Client.Name,
+                                                            Client.Password, CRef( &Client.Channels ) ) );
+        } );
+        // Each join is announced to every member so far, the joiner
+        // included: the chat starts once all those notices are delivered.
+        WaitUntil( [ & ] { return Tally.nInChannel == MEMBERS && Tally.nUsersChanges == MEMBERS * ( MEMBERS + 1 ) / 2; },
+                   60.0 );
+        const double fJoinSeconds = Seconds( JoinStart );
         const auto ChatStart = TClock::now();
-        long nLinesSent = 0;
-        int nGamesFinished = 0;
-        auto LastKeepalive = TClock::now();
-        while ( Seconds( ChatStart ) < CHAT_SECONDS )
-        {
-            const long nDue = long( Seconds( ChatStart ) * LINES_PER_SECOND );
-            for ( ; nLinesSent < nDue; ++nLinesSent )
-            {
-                CClient& Chatter = *Clients[ nLinesSent % CHATTERS ];
-                const long long nNow = std::chrono::duration_cast<std::chrono::microseconds>( TClock::now() - s_Epoch ).count();
-                const std::string Line = std::to_string( nLinesSent ) + " " + std::to_string( nNow );
-                Chatter.Session.PostOrder( new CMessage( CString( Line.c_str() ), Chatter.nUserId, Chatter.Name, Chatter.Password ) );
-            }
-            // Creators 900..909 play with 910..929.
-            for ( int nCreator = 0; nCreator < CREATORS; ++nCreator )
-            {
-                CClient& Host = *Clients[ 900 + nCreator ];
-                if ( Host.nIdentity == 0 && !Host.bLaunched )
-                {
-                    CHostedGameRecord Game( 1, 0x7F000001u, 1632, CString( "load game" ), Host.Name, true, CString(), CDateTime() );
-                    Host.Session.PostOrder( new CAnnounce( Game, Host.Name, Host.Password, true ) );
-                    Host.nIdentity = -1;
-                }
-                else if ( Host.nIdentity > 0 && !Host.bLaunched )
-                {
-                    for ( int nPlayer = 0; nPlayer < 2; ++nPlayer )
-                    {
-                        CClient& Player = *Clients[ 910 + nCreator * 2 + nPlayer ];
-                        Player.Session.PostOrder( new CJoinGame( Host.Name, Player.Name, true, CString(), Player.Password ) );
-                    }
-                    Host.Session.PostOrder( new CLaunch( Host.nIdentity, new CBlob(), Host.Name, Host.Password ) );
-                    Host.bLaunched = true;
-                    Host.nIdentity = -Host.nIdentity - 1;   // launching
-                }
-                else if ( Host.bLaunched && Host.nIdentity < -1 )
-                {
-                    const int nIdentity = -Host.nIdentity - 1;
-                    Host.Session.PostOrder( new CUpdateGameStatus( nIdentity, 2, Host.Name, Host.Password, Host.Name, {} ) );
-                    ++nGamesFinished;
-                    Host.nIdentity = 0;
-                    Host.bLaunched = false;
-                }
-            }
-            if ( Seconds( LastKeepalive ) > 0.5 )
-            {
-                for ( auto& pClient : Clients )
-                    pClient->Session.PostOrder( new CKeepAlive( pClient->Name, pClient->Password ) );
-                LastKeepalive = TClock::now();
-            }
-            UpdateAll( Clients );
-        }
-        PumpUntil( Clients, [] { return false; }, 1.0 );
+        Threads.Run( [ ChatStart ]( CClientThread& Thread ) {
+            // Each thread plays its own part of the phase.
+            Thread.SetEveryPass( CChatPhase( ChatStart ) );
+        } );
+        WaitUntil( [] { return false; }, CHAT_SECONDS );
+        Threads.SetEveryPass( nullptr );
+        WaitUntil( [] { return false; }, 1.0 );
         std::vector<double> Delays;
         long nDuplicates = 0;
         long nMissing = 0;
-        for ( int nMember = 0; nMember < MEMBERS; ++nMember )
-        {
+        std::mutex CountLock;
+        Threads.ForEachClient( [ & ]( CClient& Client ) {
+            if ( Client.Index >= MEMBERS )
+                return;
             std::set<long> Seen;
-            for ( const auto& Entry : Clients[ nMember ]->Received )
+            std::lock_guard<std::mutex> Guard( CountLock );
+            for ( const auto& Entry : Client.Received )
             {
                 if ( !Seen.insert( Entry.first ).second )
                     ++nDuplicates;
                 Delays.push_back( Entry.second );
             }
-            nMissing += nLinesSent - long( Seen.size() );
-        }
+            nMissing += CHAT_LINES - long( Seen.size() );
+        } );
         std::sort( Delays.begin(), Delays.end() );
         auto Percentile = [ & ]( double fShare ) {
             return Delays.empty() ? 0.0 : Delays[ std::min( Delays.size() - 1, size_t( fShare * Delays.size() ) ) ];
         };
 
-        std::fprintf( stderr, "%ld lines sent\n", nLinesSent );
-        // 4. Half fall silent.
+        // 4. Half fall silent: the odd ones. From here the server's clock
+        // runs SERVER_CLOCK_SPEED times fast.
         const auto SilentStart = TClock::now();
         const double fLogoutDue = ( 30.0 + 2.0 ) / SERVER_CLOCK_SPEED;
+        Threads.ForEachClient( [ SilentStart ]( CClient& Client ) { Client.StaggerKeepalives( SilentStart ); } );
+        Threads.SetEveryPass( []( CClientThread& Thread ) {
+            for ( CClient* pClient : Thread.GetClients() )
+                if ( pClient->Index % 2 == 0 )
+                    pClient->KeepAliveWhenDue();
+        } );
         double fAllGone = -1.0;
-        int nWronglyGone = 0;
         auto LastStep = TClock::now();
         while ( Seconds( SilentStart ) < fLogoutDue * 2.0 )
         {
-            // From here the server's clock runs SERVER_CLOCK_SPEED times fast.
             Server.fClockAhead = Server.fClockAhead.load() + Seconds( LastStep ) * ( SERVER_CLOCK_SPEED - 1.0 );
             LastStep = TClock::now();
-            if ( Seconds( LastKeepalive ) > 0.5 )
-            {
-                for ( int nUser = 0; nUser < USERS; nUser += 2 )
-                    Clients[ nUser ]->Session.PostOrder( new CKeepAlive( Clients[ nUser ]->Name, Clients[ nUser ]->Password ) );
-                LastKeepalive = TClock::now();
-            }
-            UpdateAll( Clients );
             if ( fAllGone < 0 && Server.pApp->GetUserCount() <= USERS / 2 )
                 fAllGone = Seconds( SilentStart );
+            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
         }
-        PumpUntil( Clients, [] { return false; }, 0.2 );
-        nWronglyGone = USERS / 2 - Server.pApp->GetUserCount();
+        Threads.SetEveryPass( nullptr );
+        WaitUntil( [] { return false; }, 0.2 );
+        const int nWronglyGone = USERS / 2 - Server.pApp->GetUserCount();
+        Threads.SetPaused( true );
         const double fIdleAfter = Server.MeasureIdleCpu();
         const long nMemoryEnd = ResidentKilobytes();
 
-        State.counters[ "users_logged_in" ] = nLoggedIn;
+        State.counters[ "users_logged_in" ] = Tally.nLoggedIn.load();
         State.counters[ "logins_per_s" ] = bLoggedIn ? USERS / fLoginSeconds : 0.0;
         State.counters[ "keepalives_per_s" ] = nKeepalivesHandled / fKeepaliveSeconds;
-        State.counters[ "keepalives_refused" ] = nRefused;
-        State.counters[ "chat_lines" ] = double( nLinesSent );
+        State.counters[ "keepalives_refused" ] = Tally.nNotConnected.load();
+        State.counters[ "channel_join_s" ] = fJoinSeconds;
+        State.counters[ "chat_lines" ] = double( CHAT_LINES );
         State.counters[ "chat_p50_ms" ] = Percentile( 0.5 ) * 1000.0;
         State.counters[ "chat_p99_ms" ] = Percentile( 0.99 ) * 1000.0;
         State.counters[ "chat_max_ms" ] = Delays.empty() ? 0.0 : Delays.back() * 1000.0;
         State.counters[ "chat_missing" ] = double( nMissing );
         State.counters[ "chat_duplicates" ] = double( nDuplicates );
-        State.counters[ "games_finished" ] = nGamesFinished;
+        State.counters[ "games_finished" ] = Tally.nGamesFinished.load();
         State.counters[ "silent_gone_after_s" ] = fAllGone * SERVER_CLOCK_SPEED;
         State.counters[ "kept_users_lost" ] = nWronglyGone;
         State.counters[ "idle_cpu_before_pct" ] = fIdleBefore * 100.0;
@@ -519,6 +758,8 @@ void BM_LobbyLoad( benchmark::State& State )
         State.counters[ "rss_start_MB" ] = nMemoryStart / 1024.0;
         State.counters[ "rss_server_MB" ] = nMemoryServer / 1024.0;
         State.counters[ "rss_end_MB" ] = nMemoryEnd / 1024.0;
+        // The threads stop before the clients they service go.
+        pThreads.reset();
         Clients.clear();
     }
 }

@@ -1,12 +1,19 @@
 // Fuzz target: a game command as the host receives it from a client. The
 // bytes are read as one command in a session whose game world plays the
-// standard game; the command is judged as the client's with id 2 (who
-// plays England) and, when the host would accept it, carried out and
-// written again for the other machines.
+// standard game and which holds the set-up and game screen objects (set-up
+// user list, multiplayer configuration, in-game multiplayer list and
+// lost-player handler, numbered 1 to 4); the command is judged as the
+// client's with id 2 (who plays England) and, when the host would accept
+// it, carried out and written again for the other machines.
 #include "adjudication/match.h"
 #include "foundation/blob.h"
 #include "foundation/session.h"
+#include "foundation/symboltable.h"
 #include "gamecommands/commands.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gamecommands/playerlosthandler.h"
+#include "gamecommands/setupuserlist.h"
+#include "gamemodel/playerprofile.h"
 #include "gamemodel/map.h"
 #include "gamemodel/maprepository.h"
 #include "gamemodel/nation.h"
@@ -36,6 +43,8 @@ struct TFuzzGame
         RegisterGameCommandPrototypes();
         Maps.Load( CString( PALANDRY_DATA_DIR "/gfx/map" ), nullptr, nullptr );
         pSession = std::make_unique<CIDSession>( CString( "fuzz" ) );
+        Named.Add( CString( "MapRepository" ), &Maps );
+        Named.Add( CString( "PlayerRepository" ), &Players );
         TMap* pMap = Maps.GetMap( CString( "default" ) );
         std::vector<TParticipantRecord> Records;
         for ( TNation* pNation : pMap->GetNations() )
@@ -58,13 +67,31 @@ struct TFuzzGame
         pWorld = std::make_unique<CGameWorld>( pMatch, CString( "fuzz" ), GAME_WORLD_NETWORK );
         pWorld->BindClient( 2, CString( "Player England" ) );
         _Records = Records;
+        // The session objects, numbered alike for every input.
+        pLostHandler.reset();
+        pArrivals.reset();
+        pUsers.reset();
+        pConfiguration.reset();
+        pSetupPlayers = std::make_unique<TPlayerRepository>();
+        SetIDNumber( CString( "fuzz" ), 0 );
+        pUsers = std::make_unique<CSetupUserList>( CString( "fuzz" ), pSetupPlayers.get(), &Profile );
+        pConfiguration = std::make_unique<CMultiplayerConfiguration>( CString( "fuzz" ) );
+        pArrivals = std::make_unique<CIngameMultiplayerList>( CString( "fuzz" ) );
+        pLostHandler = std::make_unique<CPlayerLostHandler>( CString( "fuzz" ) );
     }
     void Renew() { Renew( std::vector<TParticipantRecord>( _Records ) ); }
 
     TMapRepository Maps;
     TPlayerRepository Players;
+    TPlayerProfile Profile{ CString( "host" ), CString( "Owl3D" ) };
+    CSymbolTable Named;
     std::unique_ptr<CIDSession> pSession;
     std::unique_ptr<CGameWorld> pWorld;
+    std::unique_ptr<TPlayerRepository> pSetupPlayers;
+    std::unique_ptr<CSetupUserList> pUsers;
+    std::unique_ptr<CMultiplayerConfiguration> pConfiguration;
+    std::unique_ptr<CIngameMultiplayerList> pArrivals;
+    std::unique_ptr<CPlayerLostHandler> pLostHandler;
     std::vector<TParticipantRecord> _Records;
 };
 
@@ -78,7 +105,7 @@ TFuzzGame& Game()
 extern "C" int LLVMFuzzerTestOneInput( const std::uint8_t* pData, std::size_t nSize )
 {
     TFuzzGame& G = Game();
-    std::unique_ptr<COrder> pOrder( ReadCommandFromBytes( pData, int( nSize ), CString( "fuzz" ) ) );
+    std::unique_ptr<COrder> pOrder( ReadCommandFromBytes( pData, int( nSize ), CString( "fuzz" ), &G.Named ) );
     if ( !pOrder )
         return 0;
     pOrder->SetSenderId( 2 );

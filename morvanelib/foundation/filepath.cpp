@@ -8,34 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "foundation/utf8.h"
+
 namespace
 {
-
-void AppendUtf8( std::string& Out, uint32_t nCode )
-{
-    if ( nCode < 0x80 )
-    {
-        Out += static_cast<char>( nCode );
-    }
-    else if ( nCode < 0x800 )
-    {
-        Out += static_cast<char>( 0xC0 | ( nCode >> 6 ) );
-        Out += static_cast<char>( 0x80 | ( nCode & 0x3F ) );
-    }
-    else if ( nCode < 0x10000 )
-    {
-        Out += static_cast<char>( 0xE0 | ( nCode >> 12 ) );
-        Out += static_cast<char>( 0x80 | ( ( nCode >> 6 ) & 0x3F ) );
-        Out += static_cast<char>( 0x80 | ( nCode & 0x3F ) );
-    }
-    else
-    {
-        Out += static_cast<char>( 0xF0 | ( nCode >> 18 ) );
-        Out += static_cast<char>( 0x80 | ( ( nCode >> 12 ) & 0x3F ) );
-        Out += static_cast<char>( 0x80 | ( ( nCode >> 6 ) & 0x3F ) );
-        Out += static_cast<char>( 0x80 | ( nCode & 0x3F ) );
-    }
-}
 
 bool PathExists( const std::string& Path )
 {

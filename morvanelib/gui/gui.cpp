@@ -17,6 +17,8 @@
 #include "gui/checkbox.h"
 #include "gui/guitypeclasses.h"
 #include "gui/radiobuttongroup.h"
+#include "gui/radioscrollbargroup.h"
+#include "gui/scrollbar.h"
 #include "gui/textbox.h"
 #include "gui/textbuffer.h"
 #include "gui/track.h"
@@ -180,14 +182,16 @@ CRadioButtonGroup* CGui::CreateRadioButtonGroup( const CString& TypeName )
     return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
 }
 
-CRadioScrollbarGroupInterface* CGui::CreateRadioScrollbarGroup( const CString& )
+CRadioScrollbarGroupInterface* CGui::CreateRadioScrollbarGroup( const CString& TypeName )
 {
-    return nullptr;
+    CRadioScrollbarGroupType* pType = GetTypeOf<CRadioScrollbarGroupType>( TypeName );
+    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
 }
 
-CScrollBar* CGui::CreateScrollBar( const CString& )
+CScrollBar* CGui::CreateScrollBar( const CString& TypeName )
 {
-    return nullptr;
+    CScrollbarType* pType = GetTypeOf<CScrollbarType>( TypeName );
+    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
 }
 
 void CGui::PushObject( CGuiObject* pObject )

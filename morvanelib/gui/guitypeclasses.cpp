@@ -4,6 +4,8 @@
 #include "gui/button.h"
 #include "gui/gui.h"
 #include "gui/radiobuttongroup.h"
+#include "gui/radioscrollbargroup.h"
+#include "gui/scrollbar.h"
 #include "gui/textbox.h"
 
 void RegisterGuiTypeClasses( CGui& Gui )
@@ -13,5 +15,10 @@ void RegisterGuiTypeClasses( CGui& Gui )
                            []( CGraphics* pGraphics, CGui* ) { return new CButtonType( pGraphics ); } );
     Gui.RegisterTypeClass( KW_radioButtonGroupType, []( CGraphics* pGraphics, CGui* pGui ) {
         return new CRadioButtonGroupType( pGraphics, pGui );
+    } );
+    Gui.RegisterTypeClass( KW_scrollbarType,
+                           []( CGraphics* pGraphics, CGui* pGui ) { return new CScrollbarType( pGraphics, pGui ); } );
+    Gui.RegisterTypeClass( KW_scrollbargroupType, []( CGraphics* pGraphics, CGui* pGui ) {
+        return new CRadioScrollbarGroupType( pGraphics, pGui );
     } );
 }

@@ -43,6 +43,8 @@ struct CTextRow
     uint8_t BreakAdded = 0;
 };
 
+// How a text buffer without a font measures (named apart from the
+// localised text formats of the foundation).
 class CTextBufferFormat
 {
 public:
@@ -53,7 +55,7 @@ public:
 };
 
 // A fixed 16-pixel cell per character.
-class CDefaultTextFormat : public CTextBufferFormat
+class CDefaultTextBufferFormat : public CTextBufferFormat
 {
 public:
     CString GetName() const override { return CString( "Mock GUI Fixed 16x16 Default Format" ); }
@@ -162,7 +164,7 @@ private:
     CString _Text;
     int _nRememberedColumn = 0;
     CTextPosition _Cursor;
-    CDefaultTextFormat _Format;
+    CDefaultTextBufferFormat _Format;
     uint16_t _nRowCount = 1;
     int _nLastRowLength = 0;
     uint16_t _nWrapWidth = 256;

@@ -536,23 +536,30 @@ void CMetaserverApplication::Idle()
 
     const double fNow = _Clock();
     const double fElapsed = fNow - _fLastTick;
-    if ( fElapsed > 1.0 )
+    const bool bTick = fElapsed > 1.0;
+    if ( bTick )
     {
         _fLastTick = fNow;
         const int nSeconds = static_cast<int>( fElapsed );
-        std::vector<CMetaserverUser*> Idle;
         for ( const auto& pUser : _Users )
-        {
             pUser->SetIdleTime( pUser->GetIdleTime() + nSeconds );
-            if ( pUser->GetIdleTime() > LOBBY_IDLE_LOGOUT_SECONDS )
-                Idle.push_back( pUser.get() );
-        }
-        for ( CMetaserverUser* pUser : Idle )
-            Logout( pUser );
+    }
+
+    // Who has been idle too long goes, a bounded number per step: a crowd
+    // that fell silent together (a network fault) would otherwise hold up
+    // everyone else's requests while its logouts tell the channels.
+    std::vector<CMetaserverUser*> Idle;
+    for ( const auto& pUser : _Users )
+        if ( pUser->GetIdleTime() > LOBBY_IDLE_LOGOUT_SECONDS &&
+             static_cast<int>( Idle.size() ) < _Settings.nIdleLogoutsPerStep )
+            Idle.push_back( pUser.get() );
+    for ( CMetaserverUser* pUser : Idle )
+        Logout( pUser );
+
+    if ( bTick )
         for ( CMetaserverChannel* pChannel : GetChannels() )
             if ( pChannel->IsUserCreated() && pChannel->GetMembers().empty() )
                 RemoveChannel( pChannel->GetName() );
-    }
 
     std::vector<CString> Marked;
     for ( const auto& pGame : _Games )

@@ -43,6 +43,8 @@ struct CMetaserverSettings
     int nMaxWaitingRequests = 50000;
     // Logins whose passwords are being checked.
     int nMaxPendingLogins = 1024;
+    // Idle users logged out in one step; the others go in the next steps.
+    int nIdleLogoutsPerStep = 32;
 };
 
 class CMetaserverApplication : public CRefObject, public CSessionListener
@@ -136,9 +138,9 @@ public:
     int GetResultCount() const { return static_cast<int>( _Results.size() ); }
 
     // One housekeeping step: runs the waiting results; once more than a
-    // second has passed, counts idle time (whole seconds) and logs out who
-    // has been idle too long and removes empty user channels; drops the
-    // games marked for removal.
+    // second has passed, counts idle time (whole seconds) and removes empty
+    // user channels; logs out who has been idle too long (at most
+    // nIdleLogoutsPerStep of them); drops the games marked for removal.
     void Idle();
 
     const CString& GetMotd() const { return _Motd; }

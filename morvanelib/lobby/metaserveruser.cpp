@@ -8,7 +8,7 @@
 #include "lobby/lobbyoutbox.h"
 #include "lobby/metaserverapplication.h"
 #include "lobby/metaserverchannel.h"
-#include "lobby/utf8.h"
+#include "foundation/utf8.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "lobby/utf8.h"
+#include "foundation/utf8.h"
 
 namespace
 {

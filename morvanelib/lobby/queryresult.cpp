@@ -6,7 +6,7 @@
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
-#include "lobby/utf8.h"
+#include "foundation/utf8.h"
 
 CQueryResult::CQueryResult() {}
 

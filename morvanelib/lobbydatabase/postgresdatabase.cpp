@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "lobby/utf8.h"
+#include "foundation/utf8.h"
 
 namespace
 {

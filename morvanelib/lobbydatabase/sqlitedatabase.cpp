@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-#include "lobby/utf8.h"
+#include "foundation/utf8.h"
 
 namespace
 {

@@ -39,8 +39,7 @@ void CMetaServer::PostOrder( COrder* pOrder )
     {
         MORVANE_ASSERT( pPosted->GetRecipientAdress() != MORVANE_HOST );
         // A reply to a client that has gone is not sent.
-        TPeerHandle pPeer = _Endpoint.FindPeer( pPosted->GetRecipientAdress(), pPosted->GetRecipientPort() );
-        if ( pPeer && CNetEndpoint::GetClientId( pPeer ) != 0 )
+        if ( TPeerHandle pPeer = FindClientPeer( pPosted->GetRecipientAdress(), pPosted->GetRecipientPort() ) )
             _Endpoint.Send( pPeer, CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) );
         return;
     }
@@ -70,6 +69,9 @@ void CMetaServer::Update( bool )
                 auto Found = _Clients.find( nId );
                 if ( Found != _Clients.end() )
                 {
+                    auto Peer = _PeersByAddress.find( AddressKey( Found->second._nAddress, Found->second._nPort ) );
+                    if ( Peer != _PeersByAddress.end() && Peer->second == pPeer )
+                        _PeersByAddress.erase( Peer );
                     CSession::TConnection Old;
                     _pSession->TakeLostConnection( nId, Old );
                     _pSession->AddLostConnection( nId, Found->second._nAddress, Found->second._nPort );
@@ -135,6 +137,19 @@ void CMetaServer::Update( bool )
         _pSession->NotifyListeners( NOTIFY_CLIENTS_LOST );
 }
 
+TPeerHandle CMetaServer::FindClientPeer( std::uint32_t nAddress, std::uint16_t nPort ) const
+{
+    auto Found = _PeersByAddress.find( AddressKey( nAddress, nPort ) );
+    if ( Found == _PeersByAddress.end() )
+        return nullptr;
+    // A slot that ENet gave to another connection since is not this client.
+    TPeerHandle pPeer = Found->second;
+    if ( !_Endpoint.IsConnected( pPeer ) || CNetEndpoint::GetClientId( pPeer ) == 0 ||
+         CNetEndpoint::GetPeerAddress( pPeer ) != nAddress || CNetEndpoint::GetPeerPort( pPeer ) != nPort )
+        return nullptr;
+    return pPeer;
+}
+
 void CMetaServer::KickClient( int nClientId )
 {
     if ( TPeerHandle pPeer = _Endpoint.FindClient( nClientId ) )
@@ -161,6 +176,7 @@ void CMetaServer::AcceptClient( TPeerHandle pPeer )
     const int nId = _pSession->NextCounter();
     SendControl( pPeer, CONTROL_CLIENT_ID, std::uint32_t( nId ) );
     _Clients[nId] = CClientAddress{ CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ), nId };
+    _PeersByAddress[AddressKey( CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) )] = pPeer;
     _pSession->AddPeer( nId );
     CNetEndpoint::SetClientId( pPeer, nId );
     CBlob Version;

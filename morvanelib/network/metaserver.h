@@ -9,7 +9,9 @@
 #include "network/netendpoint.h"
 #include "network/server.h"
 
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 class CMetaServer : public CServer
 {
@@ -39,9 +41,18 @@ public:
 private:
     void AcceptClient( TPeerHandle pPeer );
     void SendControl( TPeerHandle pPeer, std::uint32_t nType, std::uint32_t nValue );
+    // The admitted client at that address and port, or null.
+    TPeerHandle FindClientPeer( std::uint32_t nAddress, std::uint16_t nPort ) const;
+    static std::uint64_t AddressKey( std::uint32_t nAddress, std::uint16_t nPort )
+    {
+        return ( std::uint64_t( nAddress ) << 16 ) | nPort;
+    }
 
     CNetEndpoint _Endpoint;
     std::map<int, CClientAddress> _Clients;
+    // The admitted clients by address and port: a reply finds its peer
+    // without a walk over every peer slot.
+    std::unordered_map<std::uint64_t, TPeerHandle> _PeersByAddress;
     std::vector<CBlob> _SendQueue;
 };
 

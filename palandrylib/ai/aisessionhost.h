@@ -6,7 +6,10 @@
 // for the same step and hands it to the game's session, so the command
 // travels, is checked and is logged like any other and takes effect when
 // the session executes it. The controllers run on the machine that hosts
-// the game; every controller speaks only for its own nation.
+// the game, so their commands carry the host's sender like the host's own
+// screen's; that each one speaks only for its own nation is the
+// controller's rule (its commands name its nation, its player and its
+// units only).
 
 #include "ai/aihost.h"
 

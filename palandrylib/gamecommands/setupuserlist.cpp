@@ -21,6 +21,12 @@ bool SameProfileName( const TPlayerProfile* pProfile, const TPlayerProfile* pLoc
 }
 }
 
+void RetirePlayer( TPlayer* pPlayer )
+{
+    static std::vector<std::unique_ptr<TPlayer>> s_Retired;
+    s_Retired.emplace_back( pPlayer );
+}
+
 // ---------------------------------------------------------------------------
 // The list
 
@@ -77,9 +83,9 @@ void CSetupUserList::RemoveHumanPlayer( TPlayer* pPlayer )
     if ( pFound == TPlayer::Null() )
         return;
     _Listeners.Notify( [&]( CSetupUserListListener* pListener ) { pListener->OnPlayerRemoved( pFound ); } );
-    if ( _pRepository->TakePlayer( pFound ) )
-        _RemovedPlayers.emplace_back( pFound );
     _OwnerOfPlayer.erase( pFound->GetName() );
+    if ( _pRepository->TakePlayer( pFound ) )
+        RetirePlayer( pFound );
 }
 
 void CSetupUserList::SelectPlayer( TPlayer* pPlayer, const TNumericId& Nation )

@@ -45,6 +45,12 @@ public:
     virtual void OnPlayerSelected( CList<TPlayer*>& Players, const TNumericId& Nation ) = 0;
 };
 
+// A player taken out of the repository may still be pointed at by the
+// selection lists, by participant records of a match built during the
+// set-up and by screens; it is kept, unchanged and unlisted, until the
+// program ends.
+void RetirePlayer( TPlayer* pPlayer );
+
 class CSetupUserList : public CRefObject
 {
 public:
@@ -79,10 +85,6 @@ private:
     // Keys are the nations' unsigned 8-bit indices.
     std::map<unsigned char, std::unique_ptr<CList<TPlayer*>>> _Selection;
     std::map<CString, int> _OwnerOfPlayer;
-    // Players taken out of the repository: the selection lists (and
-    // whoever else held them) may still point at them, so they live as
-    // long as the list.
-    std::vector<std::unique_ptr<TPlayer>> _RemovedPlayers;
 };
 
 // The base of the three commands: the reference to the list and the
@@ -123,7 +125,10 @@ class CAddHumanPlayerToGameCommand : public CSetupUserListCommand
 public:
     CAddHumanPlayerToGameCommand();
     // nOwnerClientId: the machine whose user the player is; by default the
-    // machine that makes the command.
+    // machine that makes the command. The game screen, adding the player of
+    // a participant whose arrival was announced, passes the client id the
+    // announcement carried (the host refuses a client's add for another
+    // machine's user, and its own add of that player stands for all).
     CAddHumanPlayerToGameCommand( CSetupUserList* pTarget, const TPlayer* pPlayer, const CString& SessionName,
                                   int nOwnerClientId = -1 );
 

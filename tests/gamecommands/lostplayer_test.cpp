@@ -2,6 +2,8 @@
 // host announces the loss, a computer player takes the nation over, and
 // the phase ends within its time limit with every remaining machine alike.
 
+#include <filesystem>
+
 #include "sessionobjects.h"
 
 #include "../ai/aiplayhost.h"
@@ -70,14 +72,6 @@ struct TComputerPlayers : CComputerTakeOver
     std::vector<std::unique_ptr<CAIController>> Controllers;
 };
 
-struct TLostEvents : CPlayerLostListener
-{
-    void OnGameSavedByHost() override { Events.push_back( "saved" ); }
-    void OnPlayerTakenOver( const CString& Name ) override { Events.push_back( "taken over " + std::string( Name.GetCharPtr() ) ); }
-    void OnPlayerLost( const CString& Name ) override { Events.push_back( "lost " + std::string( Name.GetCharPtr() ) ); }
-    std::vector<std::string> Events;
-};
-
 TEST( LostPlayerTest, AComputerPlayerTakesOverTheLostNationAndThePhaseEndsInTime )
 {
     TGameDriver Driver( true, 2 );
@@ -144,5 +138,18 @@ TEST( LostPlayerTest, AComputerPlayerTakesOverTheLostNationAndThePhaseEndsInTime
         return Driver.EveryWorld( [&]( CGameWorld& World ) { return !World.IsResolutionPending() && World.GetTurn() != Start; } );
     } ) );
     EXPECT_TRUE( Driver.AllSavedAlike() );
+
+    // Only the host decides; when it saves, the game ends everywhere.
+    EXPECT_FALSE( HandOverLostPlayer( *Driver.Client( 1 )._pSession, Driver.Client( 1 ).World(), *Handlers[ 1 ],
+                                      Driver.PlayerOf( 1 ), Computers ) );
+    const std::string SavePath = ( std::filesystem::temp_directory_path() /
+                                   ( "palandry_lost_" + std::to_string( getpid() ) + ".txt" ) ).string();
+    ASSERT_TRUE( SaveAndEndLostGame( HostSession, HostWorld, *Handlers[ 0 ], CString( SavePath.c_str() ) ) );
+    ASSERT_TRUE( Driver.AdvanceUntil( [&] { return Heard[ 1 ].Events.back() == "saved"; } ) );
+    std::unique_ptr<Match> pSaved( Match::LoadDocument( CString( SavePath.c_str() ), &matchtest::Env().Maps,
+                                                        &matchtest::Env().Players ) );
+    ASSERT_TRUE( pSaved );
+    EXPECT_EQ( matchtest::WriteText( *pSaved ), Driver.Host().Saved() );
+    std::filesystem::remove( SavePath );
 }
 }

@@ -156,6 +156,11 @@ TEST_F( TNetworkSetup, JoinPickNationsAndStartWithTheSameMatchEverywhere )
     Anna().Choose( "anna", 1 );
     Bert().Choose( "bert", 2 );
     ASSERT_TRUE( Pump( [&] { return Everywhere( []( TSetupMachine& M ) { return M.nSelected == 3; } ); } ) );
+    // The host logged only the three adds it accepted.
+    int nAddsRun = 0;
+    for ( const auto& pRun : Host().pSession->GetExecutedOrders() )
+        nAddsRun += pRun->GetType() == KW_addhumanplayertogamecommand;
+    EXPECT_EQ( nAddsRun, 3 );
     EXPECT_TRUE( Everywhere( []( TSetupMachine& M ) {
         return M.nAdded == 3 && M.ChosenFor( 0 ) == "hanna" &&
                M.ChosenFor( 1 ) == "anna" && M.ChosenFor( 2 ) == "bert";

@@ -89,6 +89,15 @@ struct TUserListEvents : CSetupUserListListener
     std::vector<std::string> Events;
 };
 
+// Records what a lost-player handler tells its listeners.
+struct TLostEvents : CPlayerLostListener
+{
+    void OnGameSavedByHost() override { Events.push_back( "saved" ); }
+    void OnPlayerTakenOver( const CString& Name ) override { Events.push_back( "taken over " + std::string( Name.GetCharPtr() ) ); }
+    void OnPlayerLost( const CString& Name ) override { Events.push_back( "lost " + std::string( Name.GetCharPtr() ) ); }
+    std::vector<std::string> Events;
+};
+
 // A person's player, with the machine's profile of that name.
 inline std::unique_ptr<TStandardPlayer> Person( const char* pName, TPlayerProfile* pProfile )
 {

@@ -316,14 +316,6 @@ TEST_F( TConfiguration, SavingWritesAWholeFileOrLeavesTheOldOne )
 // ---------------------------------------------------------------------------
 // The lost-player handler
 
-struct TLostEvents : CPlayerLostListener
-{
-    void OnGameSavedByHost() override { Events.push_back( "saved" ); }
-    void OnPlayerTakenOver( const CString& Name ) override { Events.push_back( "taken over " + std::string( Name.GetCharPtr() ) ); }
-    void OnPlayerLost( const CString& Name ) override { Events.push_back( "lost " + std::string( Name.GetCharPtr() ) ); }
-    std::vector<std::string> Events;
-};
-
 TEST_F( TSetupObjects, OnlyTypeOneIsATakeOverAndEveryOtherTypeEndsTheGame )
 {
     CPlayerLostHandler Sender( CString( "M1" ) );

@@ -16,6 +16,7 @@
 #include "foundation/parser.h"
 #include "graphics/d3dxmath.h"
 #include "graphics/graphics.h"
+#include "graphicstypes/d3dfont.h"
 
 namespace testtypes
 {
@@ -263,10 +264,11 @@ public:
 
 // The factory the tests install: sprite and text sprite types are pictures,
 // mesh types boxes, light types suns.
-inline CGfxType* Factory( CGraphics&, int nKeyword )
+inline CGfxType* Factory( CGraphics& Graphics, int nKeyword )
 {
     switch ( nKeyword )
     {
+    case KW_font: return new CD3DFont( Graphics.GetDevice() ); // the real fonts of the definitions
     case KW_spriteType:
     case KW_textSpriteType: return new CPictureType;
     case KW_meshType: return new CBoxType;

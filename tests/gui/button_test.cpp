@@ -284,3 +284,26 @@ TEST_F( ButtonTest, UnsupportedPlacementsAreReported )
     EXPECT_EQ( Expected.GetCount(), 1 );
 }
 } // namespace
+
+namespace
+{
+TEST_F( ButtonTest, MissingSpriteAndFontGiveAnInertButtonThatStillWorks )
+{
+    CExpectAssertions Expected;
+    ASSERT_TRUE( ReadGui( "guiButtonType = { name = \"Broken\" quadTextureSprite = \"NoSuchSprite\"\n"
+                          "  buttonText = \"Go\" buttonFont = \"NoSuchFont\" tooltip = \"NoSuchTip\" }\n" ) );
+    CButtonStandard* pButton = Make( "Broken" );
+    ASSERT_NE( pButton, nullptr );
+    EXPECT_TRUE( Expected.Saw( "pType" ) );
+    EXPECT_TRUE( Expected.Saw( "Result" ) ); // the font lookup
+    // Picked by nothing, it still steps, and a label set later is only kept.
+    Step( true, true );
+    Step( false, false );
+    EXPECT_EQ( _Events, ( TEvents{ "out" } ) );
+    pButton->SetText( CString( "Again" ), nullptr );
+    EXPECT_TRUE( pButton->GetLabelText() == CString( "Again" ) );
+    pButton->Close();
+    Frame();
+    EXPECT_EQ( _pGui->GetObjectCount(), 0 );
+}
+} // namespace

@@ -121,6 +121,7 @@ protected:
                " spriteType = { name = \"TrackSprite\" textureFile = \"track.png\" noOfFrames = 4 }\n"
                " spriteType = { name = \"IconSprite\" textureFile = \"icon.png\" }\n"
                " spriteType = { name = \"MultiBase\" textureFile = \"multi.png\" }\n"
+               " spriteType = { name = \"SmallSprite\" textureFile = \"small.png\" }\n"
                "}\n";
     }
 
@@ -137,16 +138,21 @@ protected:
         WriteFrames( "track.png", 64, 16, Looks );
         WriteFrames( "icon.png", 20, 32, { 0xFFFFFFFF } );
         WriteFrames( "multi.png", 100, 64, { 0xFFFFFFFF } );
+        WriteFrames( "small.png", 16, 16, { 0xFFFFFFFF } );
 
         _pPreviousConfig = GetSystemConfig();
         SetSystemConfig( &_Clocks );
         InstallGfxTypeFactory();
-        _pDevice = new render::CRecordingDevice( 1024, 768 );
+        _Settings.nWidth = _nScreenWidth;
+        _Settings.nHeight = _nScreenHeight;
+        _pDevice = MakeDevice();
+        ASSERT_NE( _pDevice, nullptr );
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         ReadInto( *_pGraphics, GraphicsBlock() );
         const CVector3 Eye( 0, 0, -10 ), At, Up( 0, 1, 0 );
         _pWindow = _pGraphics->CreateDisplayWindow(
-            CRect16( CPoint16( 0, 0 ), CPoint16( 1024, 768 ) ), Eye, At, Up, false, 0.785f, 4.0f / 3.0f, 1, 100, true );
+            CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( _nScreenWidth ), int16_t( _nScreenHeight ) ) ), Eye, At, Up,
+            false, 0.785f, 4.0f / 3.0f, 1, 100, true );
         _pWindow->GetCamera()->Show();
         _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
     }
@@ -161,6 +167,13 @@ protected:
         std::filesystem::current_path( _Previous );
         std::error_code Code;
         std::filesystem::remove_all( _Folder, Code );
+    }
+
+    // The device the graphics object draws on: the recording one unless a
+    // test needs pixels.
+    virtual render::IRenderDevice* MakeDevice()
+    {
+        return new render::CRecordingDevice( uint32_t( _nScreenWidth ), uint32_t( _nScreenHeight ) );
     }
 
     // Reads a "guitypes" block; whether the read had no errors.
@@ -186,7 +199,8 @@ protected:
 
     CHandClockConfig _Clocks;
     CSystemConfig* _pPreviousConfig = nullptr;
-    render::CRecordingDevice* _pDevice = nullptr;
+    int _nScreenWidth = 1024, _nScreenHeight = 768;
+    render::IRenderDevice* _pDevice = nullptr;
     SGraphicsSettingsValues _Settings;
     std::unique_ptr<CGraphics> _pGraphics;
     CDisplayWindow* _pWindow = nullptr;

@@ -189,6 +189,24 @@ TEST_P( MetaserverApplication, IdleUsersAreLoggedOutAndEmptyUserChannelsGo )
     EXPECT_NE( _Console.str().find( "User ann logged out." ), std::string::npos );
 }
 
+TEST_P( MetaserverApplication, ACrowdOfIdleUsersGoesAFewPerStep )
+{
+    App().GetSettings().nIdleLogoutsPerStep = 2;
+    for ( int nUser = 0; nUser < 5; ++nUser )
+        Login( ( "idle" + std::to_string( nUser ) ).c_str(), uint16_t( 10 + nUser ) );
+    CMetaserverUser* pKept = Login( "kept", 20 );
+    PassTime( 30.0, 2.0 );
+    EXPECT_EQ( App().GetUserCount(), 6 );
+    App().ResetIdle( *pKept );
+    _fNow += 2.0;
+    App().Idle();
+    EXPECT_EQ( App().GetUserCount(), 4 ) << "two of the five idle users went";
+    App().Idle();
+    App().Idle();
+    EXPECT_EQ( App().GetUserCount(), 1 ) << "the others in the next steps, without waiting for a second";
+    EXPECT_TRUE( App().FindUser( CString( "kept" ) ) );
+}
+
 TEST_P( MetaserverApplication, ASecondLoginMovesTheUserToItsConnection )
 {
     CMetaserverUser* pFirst = Login( "ann", 1, "old" );

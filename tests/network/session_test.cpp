@@ -72,6 +72,20 @@ TEST_F( TNetworkFixture, LocalSessionsEachExecuteEveryPostedCommandOnce )
     EXPECT_EQ( pA->GetTick(), 1 );
 }
 
+TEST_F( TNetworkFixture, ALocalSessionThatGoesLeavesTheOthersServed )
+{
+    TRecordedOrder::Register();
+    std::unique_ptr<CSession> pA( MakeLocal( "A" ) ), pB( MakeLocal( "B" ) ), pC( MakeLocal( "C" ) );
+    pB.reset();
+    pA->PostOrder( new TRecordedOrder( 1 ) );
+    pC->PostOrder( new TRecordedOrder( 2 ) );
+    pA->Update();
+    pC->Update();
+    EXPECT_EQ( TRecordedOrder::NumbersIn( "A" ), ( std::vector<int>{ 1, 2 } ) );
+    EXPECT_EQ( TRecordedOrder::NumbersIn( "C" ), ( std::vector<int>{ 1, 2 } ) );
+    EXPECT_TRUE( TRecordedOrder::NumbersIn( "B" ).empty() );
+}
+
 TEST_F( TNetworkFixture, NamedValuesTakeObjectsAndNumbersAndAreReplacedByName )
 {
     std::unique_ptr<CSession> pSession( MakeLocal( "Named" ) );

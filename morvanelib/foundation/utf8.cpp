@@ -1,4 +1,4 @@
-#include "lobby/utf8.h"
+#include "foundation/utf8.h"
 
 #include <cstdint>
 #include <vector>
@@ -7,7 +7,11 @@ namespace
 {
 const uint32_t REPLACEMENT = 0xFFFD;
 
-void Append( std::string& Out, uint32_t nCode )
+bool IsHighSurrogate( uint32_t nUnit ) { return nUnit >= 0xD800 && nUnit < 0xDC00; }
+bool IsLowSurrogate( uint32_t nUnit ) { return nUnit >= 0xDC00 && nUnit < 0xE000; }
+}
+
+void AppendUtf8( std::string& Out, uint32_t nCode )
 {
     if ( nCode < 0x80 )
         Out += static_cast<char>( nCode );
@@ -31,10 +35,6 @@ void Append( std::string& Out, uint32_t nCode )
     }
 }
 
-bool IsHighSurrogate( uint32_t nUnit ) { return nUnit >= 0xD800 && nUnit < 0xDC00; }
-bool IsLowSurrogate( uint32_t nUnit ) { return nUnit >= 0xDC00 && nUnit < 0xE000; }
-}
-
 std::string ToUtf8( const CString& Text )
 {
     std::string Out;
@@ -47,12 +47,12 @@ std::string ToUtf8( const CString& Text )
              IsLowSurrogate( static_cast<uint16_t>( Text[ nIndex + 1 ] ) ) )
         {
             const uint32_t nLow = static_cast<uint16_t>( Text[ ++nIndex ] );
-            Append( Out, 0x10000 + ( ( nUnit - 0xD800 ) << 10 ) + ( nLow - 0xDC00 ) );
+            AppendUtf8( Out, 0x10000 + ( ( nUnit - 0xD800 ) << 10 ) + ( nLow - 0xDC00 ) );
         }
         else if ( IsHighSurrogate( nUnit ) || IsLowSurrogate( nUnit ) )
-            Append( Out, REPLACEMENT );
+            AppendUtf8( Out, REPLACEMENT );
         else
-            Append( Out, nUnit );
+            AppendUtf8( Out, nUnit );
     }
     return Out;
 }
