@@ -23,6 +23,10 @@ bool SameProfileName( const TPlayerProfile* pProfile, const TPlayerProfile* pLoc
 
 void RetirePlayer( TPlayer* pPlayer )
 {
+    // A shared profile (this machine's user's) may end before the player:
+    // the player lets it go and keeps only a profile of its own.
+    if ( pPlayer->GetProfile() && !pPlayer->GetProfile()->IsOwned() )
+        pPlayer->SetProfile( nullptr );
     static std::vector<std::unique_ptr<TPlayer>> s_Retired;
     s_Retired.emplace_back( pPlayer );
 }
