@@ -17,10 +17,6 @@
 
 #include "tests/ai/aiplayhost.h"
 #include "gamemodel/map.h"
-#include "gamemodel/maprepository.h"
-#include "gamemodel/playerrepository.h"
-#include "system/mswindxsysconfig.h"
-#include "system/systemconfig.h"
 
 using namespace aiplay;
 
@@ -28,23 +24,9 @@ namespace
 {
 const double FRAME = 0.1;
 
-struct CEnvironment
+CPlayEnvironment& Env()
 {
-    CEnvironment()
-    {
-        static CMsWinDxSysConfig Config;
-        SetSystemConfig( &Config );
-        Config.SetThreadString( CString( "SessionName" ), CString( "bench" ) );
-        Maps.Load( CString( PALANDRY_DATA_DIR "/gfx/map" ), nullptr, nullptr );
-    }
-    TMapRepository Maps;
-    TPlayerRepository Players;
-};
-
-CEnvironment& Env()
-{
-    static CEnvironment s_Environment;
-    return s_Environment;
+    return PlayEnvironment();
 }
 
 void Fail( const char* pWhat )

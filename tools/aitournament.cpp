@@ -42,13 +42,9 @@
 #include "tests/ai/aiplayhost.h"
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
-#include "gamemodel/maprepository.h"
 #include "gamemodel/nation.h"
-#include "gamemodel/playerrepository.h"
 #include "gamemodel/province.h"
 #include "negotiation/expressiongenerator.h"
-#include "system/mswindxsysconfig.h"
-#include "system/systemconfig.h"
 
 using namespace aiplay;
 
@@ -98,22 +94,6 @@ struct CGameResult
     std::string Failure;
 };
 
-// ---------------------------------------------------------------------------
-// The game's environment, made in the process that plays it.
-
-struct CEnvironment
-{
-    CEnvironment()
-    {
-        static CMsWinDxSysConfig Config;
-        SetSystemConfig( &Config );
-        Config.SetThreadString( CString( "SessionName" ), CString( "tournament" ) );
-        Maps.Load( CString( PALANDRY_DATA_DIR "/gfx/map" ), nullptr, nullptr );
-    }
-    TMapRepository Maps;
-    TPlayerRepository Players;
-};
-
 TPlayer* MakePlayer( TPlayerRepository& Players, const CString& Name, int nType )
 {
     TPlayer* pPlayer = Players.FindPlayer( Name );
@@ -127,7 +107,7 @@ TPlayer* MakePlayer( TPlayerRepository& Players, const CString& Name, int nType 
 
 // The standard scenario. The computer players of the players folder take
 // the computer seats in turn from the seed on; a bot plays as a person.
-Match* NewGame( CEnvironment& Env, const CGameSpec& Spec, std::string& Error )
+Match* NewGame( CPlayEnvironment& Env, const CGameSpec& Spec, std::string& Error )
 {
     CString Errors;
     Match* pMatch = Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Env.Maps,
@@ -436,7 +416,7 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
 {
     CGameResult Result;
     Result.Spec = Spec;
-    static CEnvironment Env;
+    CPlayEnvironment& Env = PlayEnvironment();
     std::string Error;
     Match* pMatch = NewGame( Env, Spec, Error );
     if ( !pMatch )

@@ -23,6 +23,10 @@ bool SameProfileName( const TPlayerProfile* pProfile, const TPlayerProfile* pLoc
 
 void RetirePlayer( TPlayer* pPlayer )
 {
+    // A shared profile (this machine's user's) may end before the player:
+    // the player lets it go and keeps only a profile of its own.
+    if ( pPlayer->GetProfile() && !pPlayer->GetProfile()->IsOwned() )
+        pPlayer->SetProfile( nullptr );
     static std::vector<std::unique_ptr<TPlayer>> s_Retired;
     s_Retired.emplace_back( pPlayer );
 }
@@ -362,7 +366,7 @@ bool CSelectPlayerCommand::IsValid() const
     if ( nSender == NO_CLIENT_ID || nSender == HOST_CLIENT_ID )
         return true;
     // A client chooses only its own player, for a nation of the game that
-    // no other client's player holds.
+    // no other machine's person still in the game holds.
     if ( _Nation.GetId() >= MAX_NO_OF_NATIONS )
         return false;
     if ( _pPlayer == TPlayer::Null() || pTarget->GetOwnerClientId( _pPlayer->GetName() ) != nSender )
@@ -371,7 +375,9 @@ bool CSelectPlayerCommand::IsValid() const
         for ( CList<TPlayer*>::CNode* pNode = pHeld->GetHead(); pNode; pNode = pNode->_pNext )
         {
             TPlayer* pHolder = pNode->_Value;
-            if ( pHolder && pHolder != TPlayer::Null() && pHolder->GetType() != PLAYERTYPE_COMPUTER &&
+            const bool bPerson = pHolder && pHolder != TPlayer::Null() && pHolder->GetType() != PLAYERTYPE_COMPUTER;
+            if ( bPerson && pTarget->GetPlayerRepository() &&
+                 pTarget->GetPlayerRepository()->FindPlayer( pHolder->GetName() ) == pHolder &&
                  pTarget->GetOwnerClientId( pHolder->GetName() ) != nSender )
                 return false;
         }

@@ -47,8 +47,9 @@ public:
 
 // A player taken out of the repository may still be pointed at by the
 // selection lists, by participant records of a match built during the
-// set-up and by screens; it is kept, unchanged and unlisted, until the
-// program ends.
+// set-up and by screens; it is kept, unlisted, until the program ends. It
+// keeps a profile of its own but lets a shared one (this machine's user's)
+// go, as that may end first.
 void RetirePlayer( TPlayer* pPlayer );
 
 class CSetupUserList : public CRefObject

@@ -21,8 +21,12 @@
 #include "network/session.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
+#include "gamemodel/maprepository.h"
+#include "gamemodel/playerrepository.h"
 #include "gameworld/gameworld.h"
 #include "system/clock.h"
+#include "system/mswindxsysconfig.h"
+#include "system/systemconfig.h"
 
 namespace aiplay
 {
@@ -59,6 +63,28 @@ private:
     double _fHeld = 0.0;
     bool _bRunning = false;
 };
+
+// The system configuration and the maps of a program that plays without a
+// test suite (the benchmark, the tournament), made once per process; the
+// tests have their own in the match tests' support.
+struct CPlayEnvironment
+{
+    CPlayEnvironment()
+    {
+        static CMsWinDxSysConfig Config;
+        SetSystemConfig( &Config );
+        Config.SetThreadString( CString( "SessionName" ), CString( "aiplay" ) );
+        Maps.Load( CString( PALANDRY_DATA_DIR "/gfx/map" ), nullptr, nullptr );
+    }
+    TMapRepository Maps;
+    TPlayerRepository Players;
+};
+
+inline CPlayEnvironment& PlayEnvironment()
+{
+    static CPlayEnvironment s_Environment;
+    return s_Environment;
+}
 
 // Once per process: the session registry and the commands' prototypes,
 // which the local transport needs to carry a command to the session.

@@ -197,6 +197,14 @@ TEST_F( ScrollBarTest, SizesPositionsAndTheVerticalBar )
     EXPECT_EQ( pUp->GetSlider()->GetPosition(), CShortPair( 0, 16 + 56 ) );
     Click( 8, 8 ); // the top arrow lowers the value
     EXPECT_FLOAT_EQ( pUp->GetValue(), 27.0f );
+    // Dragged down, its slider follows the mouse while the value snaps.
+    int y = 16 + 41 + 8;
+    Step( 8, y, false );
+    Step( 8, y, true );
+    for ( ; y < 16 + 41 + 8 + 23; ++y )
+        Step( 8, y, true );
+    EXPECT_EQ( pUp->GetSlider()->GetPosition(), CShortPair( 0, 16 + 41 + 22 ) );
+    EXPECT_FLOAT_EQ( pUp->GetValue(), 40.0f );
 }
 
 TEST_F( ScrollBarTest, TypesInheritWholePairsAndDefaults )
