@@ -42,14 +42,14 @@ private:
     std::vector<SAnimationSet> _Sets;
 };
 
-struct SGraphicsSettingsValues;
+class CGraphicsSettings;
 
 class CAnimationHandler
 {
 public:
     typedef std::shared_ptr<CAnimationController> TController;
 
-    void SetDevice( render::IRenderDevice* pDevice, const SGraphicsSettingsValues* pSettings )
+    void SetDevice( render::IRenderDevice* pDevice, const CGraphicsSettings* pSettings )
     {
         _pDevice = pDevice;
         _pSettings = pSettings;
@@ -70,7 +70,7 @@ private:
     std::map<CString, uint32_t> _NameMap;
     uint32_t _nCount = 0;
     render::IRenderDevice* _pDevice = nullptr;
-    const SGraphicsSettingsValues* _pSettings = nullptr;
+    const CGraphicsSettings* _pSettings = nullptr;
 };
 
 #endif

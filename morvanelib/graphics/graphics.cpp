@@ -5,13 +5,14 @@
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
+#include "application/graphicssettings.h"
 #include "graphics/devicecheck.h"
 
 TGfxTypeFactory CGraphics::_pTypeFactory = nullptr;
 
-CGraphics::CGraphics( render::IRenderDevice* pDevice, const SGraphicsSettingsValues* pSettings )
-    : _pDevice( pDevice ), _ScreenSize( pSettings ? pSettings->nWidth : 0, pSettings ? pSettings->nHeight : 0 ),
-      _bFullScreen( pSettings && pSettings->bFullScreen ),
+CGraphics::CGraphics( render::IRenderDevice* pDevice, CGraphicsSettings* pSettings )
+    : _pDevice( pDevice ), _ScreenSize( pSettings ? pSettings->GetSize() : CPoint( 0, 0 ) ),
+      _bFullScreen( pSettings && pSettings->IsFullScreen() ),
       _SpriteLayer( uint16_t( _ScreenSize.x ), uint16_t( _ScreenSize.y ) ),
       _OverlayLayer( uint16_t( _ScreenSize.x ), uint16_t( _ScreenSize.y ) ), _pSettings( pSettings )
 {
@@ -22,7 +23,7 @@ CGraphics::CGraphics( render::IRenderDevice* pDevice, const SGraphicsSettingsVal
         // Nothing can be drawn without a device: the entry point reports it.
         throw new CD3DException( __LINE__, __FILE__, "No graphics device could be created." );
     }
-    MORVANE_LOG( LOG_KERNEL_RELEASE ) << ( _pSettings->nVertexProcessing == 2
+    MORVANE_LOG( LOG_KERNEL_RELEASE ) << ( _pSettings->GetVertexProcessing() == 2
                                                ? "Creating Device with D3DCREATE_HARDWARE_VERTEXPROCESSING."
                                                : "Creating Device with D3DCREATE_SOFTWARE_VERTEXPROCESSING." )
                                       << std::endl;
@@ -46,12 +47,12 @@ CGraphics::CGraphics( render::IRenderDevice* pDevice, const SGraphicsSettingsVal
     _pDevice->GetDeviceCaps( _Caps );
     MORVANE_CHECK_DEVICE( "D3DXCreateEffectPool( &_pEffectPool )", _pDevice->CreateEffectPool( &_pEffectPool ) );
 
-    if ( _pSettings->bShadows )
+    if ( _pSettings->GetShadows() )
         CreateShadowResources();
     MORVANE_LOG( LOG_KERNEL_RELEASE ) << ( _bShadowsAvailable ? "Hardware supports \"shadowmapping\", shadows enabled."
                                                               : "Hardware does not support \"shadowmapping\"." )
                                       << std::endl;
-    SetGamma( float( _pSettings->nGamma ) * 0.02f );
+    SetGamma( _pSettings->GetGamma() * 0.02f );
 }
 
 void CGraphics::ApplyDefaultStates()

@@ -20,17 +20,7 @@
 #include "graphics/scene.h"
 #include "graphics/texturehandler.h"
 
-// The graphics settings the graphics object reads at creation.
-struct SGraphicsSettingsValues
-{
-    int nWidth = 1024;
-    int nHeight = 768;
-    bool bFullScreen = false;
-    int nRefreshRate = 0;
-    int nVertexProcessing = 2; // 2: hardware, else software
-    bool bShadows = true;
-    int nGamma = 50;           // 0..100; 50 is gamma 1.0
-};
+class CGraphicsSettings;
 
 // What a picked object activates (the GUI widgets derive from it).
 class CPickTarget
@@ -112,8 +102,9 @@ public:
     typedef std::pair<CPickTarget*, CGraphicalObjectInterface*> TWidgetPair;
 
     // Takes the device (null throws a CD3DException pointer: nothing can be
-    // drawn without one). The settings stay the caller's.
-    CGraphics( render::IRenderDevice* pDevice, const SGraphicsSettingsValues* pSettings );
+    // drawn without one) and reads the game's graphics settings, which stay
+    // the caller's; the display modes the device offers are recorded in them.
+    CGraphics( render::IRenderDevice* pDevice, CGraphicsSettings* pSettings );
     ~CGraphics() override;
     CGraphics( const CGraphics& ) = delete;
     CGraphics& operator=( const CGraphics& ) = delete;
@@ -124,7 +115,7 @@ public:
 
     // Device and lifetime.
     void ShowLoadingScreen( const CString& FileName, int nMargin, int nBottom, int nHeight, uint32_t nBarColor );
-    const SGraphicsSettingsValues* GetGraphicsSettings() const { return _pSettings; }
+    CGraphicsSettings* GetGraphicsSettings() const { return _pSettings; }
     CPoint GetScreenSize() const { return _ScreenSize; }
     uint16_t GetMaxActiveLights() const { return uint16_t( _Caps.nMaxActiveLights ); }
     void SetupTextureStages( uint32_t nColor, bool bModulate, bool bTextured );
@@ -290,7 +281,7 @@ private:
     C2dObject _SpriteLayer;
     C2dObject _OverlayLayer;
     bool _bWireframe = false;
-    const SGraphicsSettingsValues* _pSettings;
+    CGraphicsSettings* _pSettings;
     bool _bShadowsAvailable = false;
     render::ITexture* _pShadowTexture = nullptr;
     render::ISurface* _pShadowDepthSurface = nullptr;

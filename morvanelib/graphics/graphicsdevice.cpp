@@ -9,6 +9,7 @@
 #include "foundation/exception.h"
 #include "graphics/d3dxmath.h"
 #include "graphics/devicecheck.h"
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 
 using namespace render;
@@ -142,7 +143,7 @@ void CGraphics::ReleaseShadowResources()
 
 void CGraphics::RenderShadowMap( CDisplayWindow*, CScene* pScene )
 {
-    if ( !_bShadowsAvailable || !_pSettings->bShadows )
+    if ( !_bShadowsAvailable || !_pSettings->GetShadows() )
         return;
     ISurface* pSavedTarget = nullptr;
     _pDevice->GetRenderTarget( 0, &pSavedTarget );
@@ -222,7 +223,7 @@ void CGraphics::DrawSceneGeometry( CScene* pScene, const CMatrix& View, const CM
 
 void CGraphics::ApplyShadowMap( CDisplayWindow* pWindow, CScene* pScene )
 {
-    if ( !_bShadowsAvailable || !_pSettings->bShadows || _Lights.IsEmpty() )
+    if ( !_bShadowsAvailable || !_pSettings->GetShadows() || _Lights.IsEmpty() )
         return;
     BeginScene( false );
     CCamera* pCamera = pWindow->GetCamera();

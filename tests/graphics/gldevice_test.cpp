@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "application/graphicssettings.h"
 #include "foundation/file.h"
 #include "graphics/d3dxmath.h"
 #include "foundation/textlexer.h"
@@ -65,15 +66,14 @@ protected:
         _pDevice = render::CGLDevice::CreateHeadless( w, h, Error );
         if ( !_pDevice )
             throw std::runtime_error( Error );
-        _Settings.nWidth = int( w );
-        _Settings.nHeight = int( h );
-        _Settings.bShadows = bShadows;
+        _Settings.SetSize( CPoint( int( w ), int( h ) ) );
+        _Settings.SetShadows( bShadows );
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         return *_pGraphics;
     }
 
     CDataFolder _Folder;
-    SGraphicsSettingsValues _Settings;
+    CGraphicsSettings _Settings;
     render::CGLDevice* _pDevice = nullptr;
     std::unique_ptr<CGraphics> _pGraphics;
 };

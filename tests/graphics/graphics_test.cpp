@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "application/graphicssettings.h"
 #include "assertionguard.h"
 
 #include <algorithm>
@@ -40,13 +41,12 @@ protected:
     std::unique_ptr<CGraphics> Make( uint32_t w = 1024, uint32_t h = 768 )
     {
         _pDevice = new render::CRecordingDevice( w, h );
-        _Settings.nWidth = int( w );
-        _Settings.nHeight = int( h );
+        _Settings.SetSize( CPoint( int( w ), int( h ) ) );
         return std::make_unique<CGraphics>( _pDevice, &_Settings );
     }
 
     CDataFolder _Folder;
-    SGraphicsSettingsValues _Settings;
+    CGraphicsSettings _Settings;
     render::CRecordingDevice* _pDevice = nullptr;
 };
 
