@@ -89,8 +89,9 @@ CGraphics::~CGraphics()
     _Widgets.RemoveAll();
     _3dWidgets.RemoveAll();
     _DisplayWindows.RemoveAll();
-    // The effects were made on the device: they go before it.
+    // The effects and buffers were made on the device: they go before it.
     _EffectHandler.Clear();
+    _LineBuffers.clear();
     _pDevice->Release();
 }
 

@@ -227,6 +227,14 @@ public:
                                                  const std::vector<CVector3>& Normals, CMatrix Transform,
                                                  uint32_t nColor, const CString& Texture1, const CString& Texture2,
                                                  const std::vector<std::vector<STexCoord>>& TexCoords );
+    // A strip of coloured vertices kept under the key (the graphics object
+    // owns it; nothing draws it); null when refused. The second argument is
+    // not used.
+    CTriangleStripPrimitive* CreateLineBuffer( const std::vector<CVector3>& Positions, int nUnused, int nKey,
+                                               CMatrix Transform );
+    // Releases every strip kept under the key.
+    void RemoveLineBuffers( int nKey );
+    size_t GetLineBufferCount() const { return _LineBuffers.size(); }
     render::ITexture* LoadTexture( const CString& Name, STextureSize& Size );
     void PreloadTexture( const CString& Name ) { _TextureHandler.GetIndex( Name ); }
     void PreloadAnimation( const CString& Name ) { _AnimationHandler.GetIndex( Name ); }
@@ -297,6 +305,7 @@ private:
     CEffectHandler _EffectHandler;
     TRenderBlocks _RenderBlocks;
     float _fGamma = 1.0f;
+    std::vector<std::pair<int, std::unique_ptr<CTriangleStripPrimitive>>> _LineBuffers;
 
     // Per-render scratch kept between frames so drawing allocates nothing.
     CRenderQueue _Queue;

@@ -407,6 +407,42 @@ TEST_F( GraphicsTest, VertexBuffersRefuseWhatSixteenBitsCannotCount )
     EXPECT_TRUE( Expected.Saw( "0xFFFF" ) );
 }
 
+TEST_F( GraphicsTest, LineBuffersCarryTriangleNormalsAndGoByKey )
+{
+    auto pGraphics = Make( 64, 64 );
+    CTriangleStripPrimitive* pStrip = pGraphics->CreateLineBuffer(
+        { CVector3( 0, 0, 0 ), CVector3( 2, 0, 0 ), CVector3( 0, 3, 0 ), CVector3( 1, 1, 1 ) }, 0, 7, CMatrix() );
+    ASSERT_NE( pStrip, nullptr );
+    EXPECT_EQ( pStrip->_FVF, 0x52u );
+    EXPECT_EQ( pStrip->_nSizeOfFVF, 32 );
+    EXPECT_EQ( pStrip->_nNrOfParameters, 4 );
+    const unsigned char* pData = static_cast<render::CMemoryVertexBuffer*>( pStrip->_pVB )->Data();
+    auto Normal = [pData]( int i ) {
+        const float* f = reinterpret_cast<const float*>( pData + 32 * i + 12 );
+        return CVector3( f[0], f[1], f[2] );
+    };
+    EXPECT_EQ( Normal( 0 ), CVector3( 1, 1, 0 ) );
+    EXPECT_EQ( Normal( 1 ), CVector3( 1, 1, 0 ) );
+    // (v2 - v0) x (v1 - v0) = (0, 3, 0) x (2, 0, 0), not normalised.
+    EXPECT_EQ( Normal( 2 ), CVector3( 0, 0, -6 ) );
+    // (v3 - v1) x (v2 - v1) = (-1, 1, 1) x (-2, 3, 0).
+    EXPECT_EQ( Normal( 3 ), CVector3( -3, -2, -1 ) );
+    const uint32_t* pColors = reinterpret_cast<const uint32_t*>( pData + 24 );
+    EXPECT_EQ( pColors[0], 0xFF00F0FFu );
+    EXPECT_EQ( pColors[1], 0xFFFFF000u );
+
+    pGraphics->CreateLineBuffer( { CVector3(), CVector3() }, 0, 8, CMatrix() );
+    pGraphics->CreateLineBuffer( { CVector3() }, 0, 7, CMatrix() );
+    EXPECT_EQ( pGraphics->GetLineBufferCount(), 3u );
+    pGraphics->RemoveLineBuffers( 7 );
+    EXPECT_EQ( pGraphics->GetLineBufferCount(), 1u );
+
+    CExpectAssertions Expected;
+    EXPECT_EQ( pGraphics->CreateLineBuffer( std::vector<CVector3>( 70000 ), 0, 9, CMatrix() ), nullptr );
+    EXPECT_TRUE( Expected.Saw( "0xFFFF" ) );
+    EXPECT_EQ( pGraphics->GetLineBufferCount(), 1u );
+}
+
 TEST_F( GraphicsTest, TextureCacheLoadsOnceAndKeepsFailedNames )
 {
     CDataFolder::WritePicture( "a.png", 20, 10, 0xFF0000FF );
