@@ -45,6 +45,13 @@ CGraphics::CGraphics( render::IRenderDevice* pDevice, CGraphicsSettings* pSettin
     default: OnAssertionFailed( "false", "graphics", __LINE__ ); break;
     }
     _pDevice->GetDeviceCaps( _Caps );
+    // The settings screen offers the modes of the adapter.
+    std::vector<render::SDisplayMode> AdapterModes;
+    _pDevice->EnumAdapterModes( AdapterModes );
+    std::vector<CDisplayMode> Modes;
+    for ( const render::SDisplayMode& Mode : AdapterModes )
+        Modes.push_back( CDisplayMode{ int( Mode.Width ), int( Mode.Height ), { int( Mode.RefreshRate ) } } );
+    _pSettings->EnumerateDisplayModes( Modes );
     MORVANE_CHECK_DEVICE( "D3DXCreateEffectPool( &_pEffectPool )", _pDevice->CreateEffectPool( &_pEffectPool ) );
 
     if ( _pSettings->GetShadows() )

@@ -111,6 +111,9 @@ TEST_F( EntryPointTest, ClosingTheWindowEndsWithZeroAndWritesTheSettings )
         CGraphics* pGraphics = Application.GetGraphics();
         ASSERT_NE( pGraphics, nullptr );
         EXPECT_EQ( pGraphics->GetScreenSize(), CPoint( 800, 600 ) );
+        EXPECT_EQ( pGraphics->GetGraphicsSettings(), &Application.GetGraphicsSettings() );
+        // The display (1280 x 1024) offers its mode to the settings screen.
+        EXPECT_FALSE( Application.GetGraphicsSettings().GetDisplayModes().empty() );
         EXPECT_NE( pGraphics->FindObjectType( CString( "FirstLoadingScreen" ) ), nullptr );
         EXPECT_FALSE( pGraphics->IsLoadingScreenUp() );
         auto* pDevice = dynamic_cast<render::CGLDevice*>( pGraphics->GetDevice() );

@@ -94,6 +94,28 @@ TEST_F( GraphicsTest, CreationSetsStatesGammaAndShadows )
     delete pThrown;
 }
 
+TEST_F( GraphicsTest, CreationReadsTheGameSettingsAndRecordsTheAdapterModes )
+{
+    _pDevice = new render::CRecordingDevice( 1024, 768 );
+    _pDevice->SetAdapterModes( { { 800, 600, 60 }, { 1024, 768, 60 }, { 1024, 768, 75 }, { 1024, 768, 85 },
+                                 { 1280, 1024, 59 } } );
+    _Settings.SetSize( CPoint( 1280, 960 ) );
+    _Settings.SetGamma( 95.0f );
+    _Settings.SetShadows( false );
+    CGraphics Graphics( _pDevice, &_Settings );
+    EXPECT_EQ( Graphics.GetGraphicsSettings(), &_Settings );
+    EXPECT_EQ( Graphics.GetScreenSize(), CPoint( 1280, 960 ) );
+    EXPECT_FALSE( Graphics.AreShadowsAvailable() );
+    render::SGammaRamp Ramp;
+    _pDevice->GetGammaRamp( Ramp );
+    render::SGammaRamp Expected;
+    CGraphics::MakeGammaRamp( 1.9f, Expected );
+    EXPECT_EQ( Ramp.green[128], Expected.green[128] );
+    ASSERT_EQ( _Settings.GetDisplayModes().size(), 1u );
+    EXPECT_EQ( _Settings.GetDisplayModes()[0].nWidth, 1024 );
+    EXPECT_EQ( _Settings.GetDisplayModes()[0].RefreshRates, ( std::vector<int>{ 60, 75, 85 } ) );
+}
+
 TEST_F( GraphicsTest, ShadowsNeedShaderModelOnePointOneAndTheEffect )
 {
     struct

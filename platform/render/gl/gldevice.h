@@ -75,8 +75,8 @@ IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_
 // The same on a window that may be destroyed before the device: GetWindow
 // answers the window while it exists, then null, and frames are no longer
 // shown.
-IRenderDevice* CreateWindowDevice( std::function<SDL_Window*()> GetWindow, uint32_t nWidth, uint32_t nHeight,
-                                   std::string& Error );
+CGLDevice* CreateWindowDevice( std::function<SDL_Window*()> GetWindow, uint32_t nWidth, uint32_t nHeight,
+                               std::string& Error );
 // The device on a window of its own (tools and tests); the window closes
 // with the device.
 CGLDevice* CreateDeviceWithWindow( const char* pTitle, uint32_t nWidth, uint32_t nHeight, std::string& Error );

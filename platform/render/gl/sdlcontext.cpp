@@ -117,8 +117,8 @@ private:
 };
 } // namespace
 
-IRenderDevice* CreateWindowDevice( std::function<SDL_Window*()> GetWindow, uint32_t nWidth, uint32_t nHeight,
-                                   std::string& Error )
+CGLDevice* CreateWindowDevice( std::function<SDL_Window*()> GetWindow, uint32_t nWidth, uint32_t nHeight,
+                               std::string& Error )
 {
     auto pContext = std::make_unique<CSDLContext>( std::move( GetWindow ), nullptr );
     if ( !pContext->Create( Error ) )
