@@ -16,6 +16,7 @@
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
 #include "graphics/d3dxmath.h"
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/animationcontroller.h"
 #include "graphicstypes/gfxtypefactory.h"
@@ -119,11 +120,14 @@ void DrawAvatars( benchmark::State& State )
     if ( !pDevice )
         std::abort();
     InstallGfxTypeFactory();
-    SGraphicsSettingsValues Settings;
-    Settings.nWidth = 256;
-    Settings.nHeight = 256;
-    Settings.bShadows = false;
-    Settings.nVertexProcessing = State.range( 0 ) ? 2 : 0;
+    CGraphicsSettings Settings;
+    Settings.SetSize( CPoint( 256, 256 ) );
+    Settings.SetShadows( false );
+    THardwareCaps Caps;
+    Caps.bHardwareVertexProcessing = State.range( 0 ) != 0;
+    Caps.bSoftwareVertexProcessing = true;
+    Caps.nMaxVertexBlendMatrices = 4;
+    Settings.ApplyHardwareCaps( Caps );
     {
         CGraphics Graphics( pDevice, &Settings );
         const std::string Text = "objectTypes = { animatedMeshType = { name = \"Avatar\" xFile = \"gfx/avatars/avatar.x\" "

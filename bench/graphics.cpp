@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 
+#include "application/graphicssettings.h"
 #include "foundation/file.h"
 #include "foundation/textlexer.h"
 #include "platform/render/gl/gldevice.h"
@@ -68,7 +69,7 @@ struct SFolder
 struct SGLScene
 {
     SFolder Folder;
-    SGraphicsSettingsValues Settings;
+    CGraphicsSettings Settings;
     render::CGLDevice* pDevice = nullptr;
     std::unique_ptr<CGraphics> pGraphics;
 
@@ -150,7 +151,7 @@ void BM_PickOver200Objects( benchmark::State& State )
 {
     SFolder Folder;
     CGraphics::SetTypeFactory( testtypes::Factory );
-    SGraphicsSettingsValues Settings;
+    CGraphicsSettings Settings;
     CGraphics Graphics( new render::CRecordingDevice( 1024, 768 ), &Settings );
     Graphics.CreateSpriteType( CString( "Sprite" ), CString( "sprite.png" ) );
     CDisplayWindow* pWindow = Graphics.CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 1024, 768 ) ),
@@ -192,8 +193,8 @@ void BM_ReadGraphicsDefinitions( benchmark::State& State )
     CGraphics::SetTypeFactory( testtypes::Factory );
     const std::filesystem::path Previous = std::filesystem::current_path();
     std::filesystem::current_path( PALANDRY_DATA_DIR );
-    SGraphicsSettingsValues Settings;
-    Settings.bShadows = false;
+    CGraphicsSettings Settings;
+    Settings.SetShadows( false );
     for ( auto _ : State )
     {
         State.PauseTiming();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/d3dfont.h"
 #include "gui/gui.h"
@@ -92,7 +93,7 @@ BENCHMARK( BM_KeystrokeInTextBuffer )->Unit( benchmark::kMicrosecond );
 
 void BM_UpdateOver500Widgets( benchmark::State& State )
 {
-    SGraphicsSettingsValues Settings;
+    CGraphicsSettings Settings;
     CGraphics Graphics( new render::CRecordingDevice( 1024, 768 ), &Settings );
     CGui Gui( &Graphics, nullptr );
     for ( int i = 0; i < 500; ++i )

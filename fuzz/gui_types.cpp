@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzzsupport.h"
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "gui/button.h"
 #include "gui/gui.h"
@@ -36,7 +37,7 @@ constexpr int MAX_TYPES = 40;
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
 {
     static CFuzzFolder Folder( "gui_types" );
-    static SGraphicsSettingsValues Settings;
+    static CGraphicsSettings Settings;
     const std::string Path = Folder.Write( "guitypes.txt", pData, nSize );
     CGraphics Graphics( new render::CRecordingDevice( 320, 240 ), &Settings );
     {

@@ -66,7 +66,11 @@ CGraphicsSettings::CGraphicsSettings()
 
 void CGraphicsSettings::DetectHardware()
 {
-    const THardwareCaps Caps = GetHardwareProbe()->Probe();
+    ApplyHardwareCaps( GetHardwareProbe()->Probe() );
+}
+
+void CGraphicsSettings::ApplyHardwareCaps( const THardwareCaps& Caps )
+{
     const uint64_t nBytes = Caps.bVideoMemoryKnown ? Caps.nVideoMemoryBytes : DEFAULT_VIDEO_MEMORY;
     _nVideoMemory = static_cast<int>( std::min<uint64_t>( nBytes / 1000000, 0x7FFFFFFF ) );
     MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Video memory amount: " << _nVideoMemory << "MB" << std::endl;

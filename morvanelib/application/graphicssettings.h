@@ -80,6 +80,8 @@ public:
     // first-run flag. Throws CD3DException "Couldn't create Device!" when no
     // vertex processing mode works.
     virtual void DetectHardware();
+    // What the detection does with a probe's findings.
+    void ApplyHardwareCaps( const THardwareCaps& Caps );
     // Millions of bytes; asserts that the detection has run.
     int GetVideoMemory() const;
 

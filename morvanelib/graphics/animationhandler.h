@@ -19,14 +19,14 @@
 #include "graphicstypes/animationcontroller.h"
 #include "platform/render/renderdevice.h"
 
-struct SGraphicsSettingsValues;
+class CGraphicsSettings;
 
 class CAnimationHandler
 {
 public:
     typedef std::shared_ptr<const graphicstypes::CAnimationController> TController;
 
-    void SetDevice( render::IRenderDevice* pDevice, const SGraphicsSettingsValues* pSettings )
+    void SetDevice( render::IRenderDevice* pDevice, const CGraphicsSettings* pSettings )
     {
         _pDevice = pDevice;
         _pSettings = pSettings;
@@ -50,7 +50,7 @@ private:
     std::map<CString, uint32_t> _NameMap;
     uint32_t _nCount = 0;
     render::IRenderDevice* _pDevice = nullptr;
-    const SGraphicsSettingsValues* _pSettings = nullptr;
+    const CGraphicsSettings* _pSettings = nullptr;
 };
 
 #endif

@@ -5,13 +5,14 @@
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
+#include "application/graphicssettings.h"
 #include "graphics/devicecheck.h"
 
 TGfxTypeFactory CGraphics::_pTypeFactory = nullptr;
 
-CGraphics::CGraphics( render::IRenderDevice* pDevice, const SGraphicsSettingsValues* pSettings )
-    : _pDevice( pDevice ), _ScreenSize( pSettings ? pSettings->nWidth : 0, pSettings ? pSettings->nHeight : 0 ),
-      _bFullScreen( pSettings && pSettings->bFullScreen ),
+CGraphics::CGraphics( render::IRenderDevice* pDevice, CGraphicsSettings* pSettings )
+    : _pDevice( pDevice ), _ScreenSize( pSettings ? pSettings->GetSize() : CPoint( 0, 0 ) ),
+      _bFullScreen( pSettings && pSettings->IsFullScreen() ),
       _SpriteLayer( uint16_t( _ScreenSize.x ), uint16_t( _ScreenSize.y ) ),
       _OverlayLayer( uint16_t( _ScreenSize.x ), uint16_t( _ScreenSize.y ) ), _pSettings( pSettings )
 {
@@ -22,7 +23,7 @@ CGraphics::CGraphics( render::IRenderDevice* pDevice, const SGraphicsSettingsVal
         // Nothing can be drawn without a device: the entry point reports it.
         throw new CD3DException( __LINE__, __FILE__, "No graphics device could be created." );
     }
-    MORVANE_LOG( LOG_KERNEL_RELEASE ) << ( _pSettings->nVertexProcessing == 2
+    MORVANE_LOG( LOG_KERNEL_RELEASE ) << ( _pSettings->GetVertexProcessing() == 2
                                                ? "Creating Device with D3DCREATE_HARDWARE_VERTEXPROCESSING."
                                                : "Creating Device with D3DCREATE_SOFTWARE_VERTEXPROCESSING." )
                                       << std::endl;
@@ -44,14 +45,21 @@ CGraphics::CGraphics( render::IRenderDevice* pDevice, const SGraphicsSettingsVal
     default: OnAssertionFailed( "false", "graphics", __LINE__ ); break;
     }
     _pDevice->GetDeviceCaps( _Caps );
+    // The settings screen offers the modes of the adapter.
+    std::vector<render::SDisplayMode> AdapterModes;
+    _pDevice->EnumAdapterModes( AdapterModes );
+    std::vector<CDisplayMode> Modes;
+    for ( const render::SDisplayMode& Mode : AdapterModes )
+        Modes.push_back( CDisplayMode{ int( Mode.Width ), int( Mode.Height ), { int( Mode.RefreshRate ) } } );
+    _pSettings->EnumerateDisplayModes( Modes );
     MORVANE_CHECK_DEVICE( "D3DXCreateEffectPool( &_pEffectPool )", _pDevice->CreateEffectPool( &_pEffectPool ) );
 
-    if ( _pSettings->bShadows )
+    if ( _pSettings->GetShadows() )
         CreateShadowResources();
     MORVANE_LOG( LOG_KERNEL_RELEASE ) << ( _bShadowsAvailable ? "Hardware supports \"shadowmapping\", shadows enabled."
                                                               : "Hardware does not support \"shadowmapping\"." )
                                       << std::endl;
-    SetGamma( float( _pSettings->nGamma ) * 0.02f );
+    SetGamma( _pSettings->GetGamma() * 0.02f );
 }
 
 void CGraphics::ApplyDefaultStates()
@@ -88,8 +96,9 @@ CGraphics::~CGraphics()
     _Widgets.RemoveAll();
     _3dWidgets.RemoveAll();
     _DisplayWindows.RemoveAll();
-    // The effects were made on the device: they go before it.
+    // The effects and buffers were made on the device: they go before it.
     _EffectHandler.Clear();
+    _LineBuffers.clear();
     _pDevice->Release();
 }
 

@@ -20,17 +20,7 @@
 #include "graphics/scene.h"
 #include "graphics/texturehandler.h"
 
-// The graphics settings the graphics object reads at creation.
-struct SGraphicsSettingsValues
-{
-    int nWidth = 1024;
-    int nHeight = 768;
-    bool bFullScreen = false;
-    int nRefreshRate = 0;
-    int nVertexProcessing = 2; // 2: hardware, else software
-    bool bShadows = true;
-    int nGamma = 50;           // 0..100; 50 is gamma 1.0
-};
+class CGraphicsSettings;
 
 // What a picked object activates (the GUI widgets derive from it).
 class CPickTarget
@@ -112,8 +102,9 @@ public:
     typedef std::pair<CPickTarget*, CGraphicalObjectInterface*> TWidgetPair;
 
     // Takes the device (null throws a CD3DException pointer: nothing can be
-    // drawn without one). The settings stay the caller's.
-    CGraphics( render::IRenderDevice* pDevice, const SGraphicsSettingsValues* pSettings );
+    // drawn without one) and reads the game's graphics settings, which stay
+    // the caller's; the display modes the device offers are recorded in them.
+    CGraphics( render::IRenderDevice* pDevice, CGraphicsSettings* pSettings );
     ~CGraphics() override;
     CGraphics( const CGraphics& ) = delete;
     CGraphics& operator=( const CGraphics& ) = delete;
@@ -124,7 +115,7 @@ public:
 
     // Device and lifetime.
     void ShowLoadingScreen( const CString& FileName, int nMargin, int nBottom, int nHeight, uint32_t nBarColor );
-    const SGraphicsSettingsValues* GetGraphicsSettings() const { return _pSettings; }
+    CGraphicsSettings* GetGraphicsSettings() const { return _pSettings; }
     CPoint GetScreenSize() const { return _ScreenSize; }
     uint16_t GetMaxActiveLights() const { return uint16_t( _Caps.nMaxActiveLights ); }
     void SetupTextureStages( uint32_t nColor, bool bModulate, bool bTextured );
@@ -236,6 +227,14 @@ public:
                                                  const std::vector<CVector3>& Normals, CMatrix Transform,
                                                  uint32_t nColor, const CString& Texture1, const CString& Texture2,
                                                  const std::vector<std::vector<STexCoord>>& TexCoords );
+    // A strip of coloured vertices kept under the key (the graphics object
+    // owns it; nothing draws it); null when refused. The second argument is
+    // not used.
+    CTriangleStripPrimitive* CreateLineBuffer( const std::vector<CVector3>& Positions, int nUnused, int nKey,
+                                               CMatrix Transform );
+    // Releases every strip kept under the key.
+    void RemoveLineBuffers( int nKey );
+    size_t GetLineBufferCount() const { return _LineBuffers.size(); }
     render::ITexture* LoadTexture( const CString& Name, STextureSize& Size );
     void PreloadTexture( const CString& Name ) { _TextureHandler.GetIndex( Name ); }
     void PreloadAnimation( const CString& Name ) { _AnimationHandler.GetIndex( Name ); }
@@ -290,7 +289,7 @@ private:
     C2dObject _SpriteLayer;
     C2dObject _OverlayLayer;
     bool _bWireframe = false;
-    const SGraphicsSettingsValues* _pSettings;
+    CGraphicsSettings* _pSettings;
     bool _bShadowsAvailable = false;
     render::ITexture* _pShadowTexture = nullptr;
     render::ISurface* _pShadowDepthSurface = nullptr;
@@ -306,6 +305,7 @@ private:
     CEffectHandler _EffectHandler;
     TRenderBlocks _RenderBlocks;
     float _fGamma = 1.0f;
+    std::vector<std::pair<int, std::unique_ptr<CTriangleStripPrimitive>>> _LineBuffers;
 
     // Per-render scratch kept between frames so drawing allocates nothing.
     CRenderQueue _Queue;

@@ -9,6 +9,7 @@
 #include "foundation/exception.h"
 #include "graphics/d3dxmath.h"
 #include "graphics/devicecheck.h"
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 
 using namespace render;
@@ -142,7 +143,7 @@ void CGraphics::ReleaseShadowResources()
 
 void CGraphics::RenderShadowMap( CDisplayWindow*, CScene* pScene )
 {
-    if ( !_bShadowsAvailable || !_pSettings->bShadows )
+    if ( !_bShadowsAvailable || !_pSettings->GetShadows() )
         return;
     ISurface* pSavedTarget = nullptr;
     _pDevice->GetRenderTarget( 0, &pSavedTarget );
@@ -222,7 +223,7 @@ void CGraphics::DrawSceneGeometry( CScene* pScene, const CMatrix& View, const CM
 
 void CGraphics::ApplyShadowMap( CDisplayWindow* pWindow, CScene* pScene )
 {
-    if ( !_bShadowsAvailable || !_pSettings->bShadows || _Lights.IsEmpty() )
+    if ( !_bShadowsAvailable || !_pSettings->GetShadows() || _Lights.IsEmpty() )
         return;
     BeginScene( false );
     CCamera* pCamera = pWindow->GetCamera();
@@ -372,6 +373,51 @@ CTriangleStripPrimitive* CGraphics::CreateTexturedVertexBuffer( const std::vecto
         pVB->Unlock();
     }
     return new CTriangleStripPrimitive( _pDevice, pVB, 32, uint16_t( n ), FVF_XYZ | FVF_NORMAL | FVF_TEX1, Transform );
+}
+
+CTriangleStripPrimitive* CGraphics::CreateLineBuffer( const std::vector<CVector3>& Positions, int, int nKey,
+                                                      CMatrix Transform )
+{
+    const size_t n = Positions.size();
+    if ( RefuseVertexCount( n ) )
+        return nullptr;
+    const uint32_t nFVF = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE;
+    IVertexBuffer* pVB = nullptr;
+    const EResult r = _pDevice->CreateVertexBuffer( uint32_t( n * 32 ), USAGE_WRITEONLY, nFVF, POOL_MANAGED, &pVB );
+    if ( r != OK )
+    {
+        ReportDeviceFailure( "_pDevice->CreateVertexBuffer( sizeof(CUSTOMVERTEX ) *Data.GetSize(), D3DUSAGE_WRITEONLY, "
+                             "D3DFVF_LINEVERTEX, D3DPOOL_MANAGED, &pVB, NULL )",
+                             r, "graphics", __LINE__ );
+        return nullptr;
+    }
+    void* pData = nullptr;
+    if ( pVB->Lock( 0, 0, &pData ) == OK )
+    {
+        unsigned char* p = static_cast<unsigned char*>( pData );
+        for ( size_t i = 0; i < n; ++i, p += 32 )
+        {
+            // The first two vertices share a fixed normal; every later one
+            // takes the (unnormalised) normal of the triangle it closes.
+            CVector3 Normal( 1, 1, 0 );
+            if ( i >= 2 )
+                Normal = d3dx::Cross( Positions[i] - Positions[i - 2], Positions[i - 1] - Positions[i - 2] );
+            const float Floats[6] = { Positions[i].x, Positions[i].y, Positions[i].z, Normal.x, Normal.y, Normal.z };
+            const uint32_t Colors[2] = { 0xFF00F0FF, 0xFFFFF000 }; // diffuse, specular
+            std::memcpy( p, Floats, sizeof( Floats ) );
+            std::memcpy( p + sizeof( Floats ), Colors, sizeof( Colors ) );
+        }
+        pVB->Unlock();
+    }
+    auto pStrip = std::make_unique<CTriangleStripPrimitive>( _pDevice, pVB, 32, uint16_t( n ), nFVF, Transform );
+    CTriangleStripPrimitive* pResult = pStrip.get();
+    _LineBuffers.emplace_back( nKey, std::move( pStrip ) );
+    return pResult;
+}
+
+void CGraphics::RemoveLineBuffers( int nKey )
+{
+    std::erase_if( _LineBuffers, [nKey]( const auto& Entry ) { return Entry.first == nKey; } );
 }
 
 CTexturedStripPrimitive* CGraphics::CreateVertexBuffer( const std::vector<CVector3>& Positions,

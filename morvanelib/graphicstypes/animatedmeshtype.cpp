@@ -9,6 +9,7 @@
 #include "graphics/animationhandler.h"
 #include "graphics/devicecheck.h"
 #include "graphics/effecthandler.h"
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "graphics/texturehandler.h"
 #include "platform/mesh/xfile.h"
@@ -392,8 +393,8 @@ void CAnimatedMeshType::DrawFrame( IRenderDevice* pDevice, const SFrame& Frame )
 bool CAnimatedMeshType::CanBlend( IRenderDevice* pDevice, SMeshContainer& Mesh ) const
 {
     // Software vertex processing blends on the processor too.
-    const SGraphicsSettingsValues* pSettings = _pGraphics ? _pGraphics->GetGraphicsSettings() : nullptr;
-    if ( pSettings && pSettings->nVertexProcessing != 2 )
+    const CGraphicsSettings* pSettings = _pGraphics ? _pGraphics->GetGraphicsSettings() : nullptr;
+    if ( pSettings && pSettings->GetVertexProcessing() != 2 )
         return false;
     SCaps Caps;
     pDevice->GetDeviceCaps( Caps );

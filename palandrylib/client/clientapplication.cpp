@@ -1,11 +1,18 @@
 #include "client/clientapplication.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
 #include "client/soundtable.h"
+#include "foundation/file.h"
 #include "foundation/log.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "graphicstypes/gfxtypefactory.h"
+#include "platform/render/gl/windowhandledevice.h"
+#include "platform/window/window.h"
 #include "system/inputdevice.h"
 #include "system/music.h"
 #include "system/sound.h"
@@ -25,6 +32,11 @@ CString GetExecutablePath()
     return CString( Path );
 }
 
+const char* const GRAPHICS_DEFINITIONS = "interface\\graphics.txt";
+// The loading screen's progress bar: margin, bottom, height and colour.
+constexpr int LOADING_BAR_MARGIN = 40, LOADING_BAR_BOTTOM = 60, LOADING_BAR_HEIGHT = 20;
+constexpr uint32_t LOADING_BAR_COLOR = 0xFFFF3333;
+
 } // namespace
 
 void CIdleApplicationState::Update()
@@ -43,18 +55,50 @@ CClientApplication::~CClientApplication()
     ClearMusic();
     ReplaceCurrentState( new CNullApplicationState, true );
     _CurrentPlayer.Delete();
+    _pGraphics.reset();
     _Players.DeleteAll();
     _Maps.Clear();
 }
 
 void CClientApplication::Init()
 {
+    InstallGfxTypeFactory();
+    CGraphicsSettings& Settings = _pGameSettings->GetGraphicsSettings();
+    // Windowed, the back buffer takes the window's client size.
+    const uint32_t nWidth = Settings.IsFullScreen() ? uint32_t( Settings.GetSize().x ) : 0;
+    const uint32_t nHeight = Settings.IsFullScreen() ? uint32_t( Settings.GetSize().y ) : 0;
+    std::string Error;
+    render::IRenderDevice* pDevice = render::CreateWindowDevice( GetWindow(), nWidth, nHeight, Error );
+    if ( !pDevice )
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "No graphics device: " << Error << std::endl;
+    // Without a device the graphics object throws the device exception.
+    _pGraphics = std::make_unique<CGraphics>( pDevice, &Settings );
+    _pGraphics->ShowLoadingScreen( CString( "interface\\loadingscreen.txt" ), LOADING_BAR_MARGIN, LOADING_BAR_BOTTOM,
+                                   LOADING_BAR_HEIGHT, LOADING_BAR_COLOR );
+
     GetMusic();
     SetMusic( GetSystemConfig()->CreateMusic() );
     GetSound();
     SetSound( GetSystemConfig()->CreateSound() );
     _Version.AddFileChecksum( GetExecutablePath() );
     LoadSounds();
+    _pGraphics->PreloadAnimation( CString( "gfx/avatars/avatars_animation" ) );
+    _pGraphics->PreloadAnimation( CString( "gfx/avatars/clothes_animation" ) );
+
+    if ( !GetSystemConfig()->FileExists( CString( GRAPHICS_DEFINITIONS ) ) )
+    {
+        PlatformMessageBox( GetWindow(),
+                            "Couldn't find the file \"interface\\graphics.txt\".\nPlease check your working directory.",
+                            "Error!", MB_OK );
+        // A fatal exit: nothing is shut down.
+        std::_Exit( -1 );
+    }
+    {
+        CParser Parser( new CTextLexer( new CDiscFile( CString( GRAPHICS_DEFINITIONS ), FILE_MODE_TEXT, false ) ),
+                        CString( "UNNAMED_SESSION" ) );
+        // The file's top level is the graphics object's block.
+        _pGraphics->Read( Parser );
+    }
 
     _Maps.Load( "gfx/map", nullptr, nullptr );
     TMap* pDefaultMap = _Maps.GetDefinitions().empty() ? nullptr : _Maps.GetMap( "default" );

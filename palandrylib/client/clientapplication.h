@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "application/application.h"
+#include "graphics/graphics.h"
 #include "client/gamesettings.h"
 #include "gamemodel/avatarrepository.h"
 #include "gamemodel/map.h"
@@ -61,6 +62,7 @@ public:
     TPlayerRepository& GetPlayerRepository() { return _Players; }
     CCurrentPlayer& GetCurrentPlayer() { return _CurrentPlayer; }
     CGameSettings* GetGameSettings() const { return _pGameSettings; }
+    CGraphics* GetGraphics() const { return _pGraphics.get(); }
 
 private:
     TMapRepository _Maps;
@@ -69,6 +71,7 @@ private:
     TStandardMap _Map;
     CCurrentPlayer _CurrentPlayer;
     CGameSettings* _pGameSettings;
+    std::unique_ptr<CGraphics> _pGraphics;
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include "foundation/localisation.h"
 #include "foundation/log.h"
 #include "foundation/session.h"
+#include "platform/render/gl/hardwareprobe.h"
 #include "platform/window/window.h"
 #include "system/mswindxsysconfig.h"
 #include "system/process.h"
@@ -146,6 +147,10 @@ int RunClient( const TClientOptions& Options )
     MORVANE_LOG( LOG_MAIN_DEBUG ) << "Hello world!" << std::endl;
     MORVANE_LOG( LOG_MAIN_RELEASE ) << "Palandry starting..." << std::endl;
 
+    // The hardware detection measures the OpenGL renderer, unless a probe
+    // of its own was installed.
+    if ( dynamic_cast<CBaselineHardwareProbe*>( GetHardwareProbe() ) )
+        SetHardwareProbe( new render::CGLHardwareProbe );
     CGameSettings* pSettings = GetSettings();
     if ( !Guarded( [pSettings] { pSettings->Load(); } ) )
         return CLIENT_EXIT_FATAL;

@@ -7,6 +7,8 @@
 // vertex stream. The devices derive from it and add what they draw with.
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "platform/render/memorysurface.h"
 
@@ -24,6 +26,9 @@ public:
     EResult GetPresentParameters( SPresentParameters& Parameters ) override;
     EResult GetDisplayMode( uint32_t& nWidth, uint32_t& nHeight, EFormat& Format ) override;
     void GetDeviceCaps( SCaps& Caps ) override { Caps = _Caps; }
+    void EnumAdapterModes( std::vector<SDisplayMode>& Modes ) override { Modes = _AdapterModes; }
+    // The modes the device reports (its maker knows the display).
+    void SetAdapterModes( std::vector<SDisplayMode> Modes ) { _AdapterModes = std::move( Modes ); }
     EResult CheckRenderTargetFormat( EFormat Format ) override;
 
     EResult SetViewport( const SViewport& Viewport ) override;
@@ -66,6 +71,7 @@ protected:
 
     SPresentParameters _Parameters;
     SCaps _Caps;
+    std::vector<SDisplayMode> _AdapterModes;
     std::array<uint32_t, RS_COUNT> _RenderStates;
     std::array<std::array<uint32_t, TSS_COUNT>, MAX_STAGES> _StageStates;
     std::array<std::array<uint32_t, SAMP_COUNT>, MAX_STAGES> _SamplerStates;

@@ -181,6 +181,13 @@ struct SPresentParameters
     uint32_t RefreshRate = 0;
 };
 
+// A display mode of the adapter, in 32-bit colour; a rate of 0 is the
+// display's default.
+struct SDisplayMode
+{
+    uint32_t Width = 0, Height = 0, RefreshRate = 0;
+};
+
 struct SCaps
 {
     uint32_t nPixelShaderMajor = 0, nPixelShaderMinor = 0;
@@ -284,6 +291,9 @@ public:
     virtual EResult Reset( const SPresentParameters& Parameters ) = 0;
     virtual EResult GetDisplayMode( uint32_t& nWidth, uint32_t& nHeight, EFormat& Format ) = 0;
     virtual void GetDeviceCaps( SCaps& Caps ) = 0;
+    // The modes the adapter that shows the device's frames offers (none
+    // for a device without a display).
+    virtual void EnumAdapterModes( std::vector<SDisplayMode>& Modes ) = 0;
     virtual EResult CheckRenderTargetFormat( EFormat Format ) = 0;
 
     virtual EResult BeginScene() = 0;

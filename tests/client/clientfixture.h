@@ -2,7 +2,8 @@
 #define PALANDRY_TESTS_CLIENT_CLIENTFIXTURE_H
 
 // Runs a test in a fresh working folder that links to the game's data, so
-// the settings and logs it writes never touch data/.
+// the settings and logs it writes never touch data/. The pictures and
+// definitions are copied: the game opens pictures only inside its folder.
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,12 @@ struct CWorkingFolderFixture : ::testing::Test
         char Template[] = "/tmp/palandry_clientXXXXXX";
         ASSERT_NE( mkdtemp( Template ), nullptr );
         Folder = Template;
-        for ( const char* pName : { "sound", "music", "gfx", "players", "interface" } )
+        for ( const char* pName : { "sound", "music", "players" } )
             std::filesystem::create_directory_symlink( std::string( PALANDRY_DATA_DIR ) + "/" + pName,
                                                        Folder + "/" + pName );
+        for ( const char* pName : { "gfx", "interface" } )
+            std::filesystem::copy( std::string( PALANDRY_DATA_DIR ) + "/" + pName, Folder + "/" + pName,
+                                   std::filesystem::copy_options::recursive );
         OldFolder = std::filesystem::current_path();
         std::filesystem::current_path( Folder );
     }

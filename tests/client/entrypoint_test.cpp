@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,8 @@
 #include "client/entrypoint.h"
 #include "client/soundtable.h"
 #include "foundation/exception.h"
+#include "graphics/image.h"
+#include "platform/render/gl/gldevice.h"
 #include "platform/sound/audiodevice.h"
 #include "platform/sound/openalsound.h"
 #include "platform/window/window.h"
@@ -41,6 +46,15 @@ private:
     uint64_t _nBytes;
 };
 
+// Within a small tolerance per channel (the picture is a JPEG).
+bool NearColor( uint32_t nPixel, uint32_t nColor )
+{
+    for ( int nShift : { 0, 8, 16 } )
+        if ( std::abs( int( ( nPixel >> nShift ) & 0xFF ) - int( ( nColor >> nShift ) & 0xFF ) ) > 12 )
+            return false;
+    return true;
+}
+
 class CThrowingState : public CNullApplicationState
 {
 public:
@@ -65,6 +79,12 @@ struct EntryPointTest : CWorkingFolderFixture
         SetHardwareProbe( nullptr );
         SetSound( new CNullSound );
         CAudioDevice::UseLoopback( 0 );
+        // A window destroyed at shutdown leaves its quit message behind: the
+        // next run in this process starts with an empty queue.
+        TWindowMessage Message;
+        while ( PlatformPeekMessage( Message ) )
+        {
+        }
         CWorkingFolderFixture::TearDown();
     }
 
@@ -86,6 +106,36 @@ TEST_F( EntryPointTest, ClosingTheWindowEndsWithZeroAndWritesTheSettings )
         EXPECT_EQ( pSound->GetTrack( 7 ), 0 );       // the intro sounds load first
         EXPECT_EQ( pSound->GetTrack( 0 ), 7 );
         EXPECT_GE( pSound->GetTrack( 82 ), 0 );
+        // The graphics object runs on the window, with the loading screen and
+        // the graphics definitions read and the loading screen taken down.
+        CGraphics* pGraphics = Application.GetGraphics();
+        ASSERT_NE( pGraphics, nullptr );
+        EXPECT_EQ( pGraphics->GetScreenSize(), CPoint( 800, 600 ) );
+        EXPECT_EQ( pGraphics->GetGraphicsSettings(), &Application.GetGraphicsSettings() );
+        // The display (1280 x 1024) offers its mode to the settings screen.
+        EXPECT_FALSE( Application.GetGraphicsSettings().GetDisplayModes().empty() );
+        EXPECT_NE( pGraphics->FindObjectType( CString( "FirstLoadingScreen" ) ), nullptr );
+        EXPECT_FALSE( pGraphics->IsLoadingScreenUp() );
+        auto* pDevice = dynamic_cast<render::CGLDevice*>( pGraphics->GetDevice() );
+        ASSERT_NE( pDevice, nullptr );
+        SImage Shown;
+        ASSERT_TRUE( pDevice->ReadPresented( Shown ) );
+        // The window shows the loading screen's last step: the picture with
+        // the full bar in its frame (800 x 600: the bar from x 31 to 769,
+        // y 539 to 553).
+        ASSERT_EQ( Shown.nWidth, 800u );
+        ASSERT_EQ( Shown.nHeight, 600u );
+        struct
+        {
+            int x, y;
+            uint32_t nColor;
+        } Expected[] = { { 400, 546, 0xFF3333 },    // the bar
+                         { 40, 546, 0xFF3333 },     // its left end
+                         { 760, 546, 0xFF3333 },    // and its right end
+                         { 400, 156, 0xDCC88C } };  // the compass rose above
+        for ( const auto& Point : Expected )
+            EXPECT_TRUE( NearColor( Shown.Pixels[size_t( Point.y ) * Shown.nWidth + size_t( Point.x )], Point.nColor ) )
+                << Point.x << "," << Point.y << ": " << std::hex << Shown.Pixels[size_t( Point.y ) * 800 + size_t( Point.x )];
         PlatformInjectClose( Application.GetWindow() );
     };
     EXPECT_EQ( RunClient( Options ), CLIENT_EXIT_OK );
@@ -96,6 +146,20 @@ TEST_F( EntryPointTest, ClosingTheWindowEndsWithZeroAndWritesTheSettings )
     EXPECT_EQ( Log.rfind( "Palandry Client Main Release", 0 ), 0u );
     EXPECT_NE( Log.find( "Palandry starting..." ), std::string::npos );
     EXPECT_EQ( Log.find( "Hello world!" ), std::string::npos );
+}
+
+TEST_F( EntryPointTest, WithoutTheGraphicsDefinitionsTheProcessEndsAtOnce )
+{
+    std::filesystem::remove( "interface/graphics.txt" );
+    const std::string Before = ReadText( "settings.txt" );
+    // The process ends with the box shown: its text goes to the error output.
+    GTEST_FLAG_SET( death_test_style, "threadsafe" );
+    PlatformSetMessageBoxHandler( []( TWindowHandle, const std::string& Text, const std::string& Caption, unsigned ) {
+        std::cerr << Caption << " " << Text << std::endl;
+    } );
+    EXPECT_EXIT( RunClient(), testing::ExitedWithCode( 255 ),
+                 "Error! Couldn't find the file \"interface.graphics.txt\"..Please check your working directory." );
+    EXPECT_EQ( ReadText( "settings.txt" ), Before );
 }
 
 TEST_F( EntryPointTest, TooLittleVideoMemoryStopsWithOneAndWritesNothing )
@@ -171,7 +235,14 @@ TEST_F( NoDisplayTest, NoWindowStopsWithAMessage )
     std::vector<TBox> Boxes;
     PlatformSetMessageBoxHandler( [&Boxes]( TWindowHandle, const std::string& Text, const std::string& Caption,
                                             unsigned ) { Boxes.push_back( TBox{ Text, Caption } ); } );
-    EXPECT_EQ( RunClient(), CLIENT_EXIT_FATAL );
+    // Should a window open after all (the video already started in this
+    // process), the run is ended rather than left waiting.
+    TClientOptions Options;
+    Options.OnStarted = []( CClientApplication& Application ) {
+        ADD_FAILURE() << "a window was opened";
+        PlatformInjectClose( Application.GetWindow() );
+    };
+    EXPECT_EQ( RunClient( Options ), CLIENT_EXIT_FATAL );
     PlatformSetMessageBoxHandler( nullptr );
     ASSERT_EQ( Boxes.size(), 1u );
     EXPECT_NE( Boxes[0].Text.find( "window could not be opened" ), std::string::npos );

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "application/graphicssettings.h"
 #include "foundation/file.h"
 #include "foundation/textlexer.h"
 #include "platform/render/recordingdevice.h"
@@ -12,7 +13,7 @@
 TEST( GraphicsContent, LoadingScreenAndMainDefinitionsLoadWithTheirPictures )
 {
     CGraphics::SetTypeFactory( testtypes::Factory );
-    SGraphicsSettingsValues Settings;
+    CGraphicsSettings Settings;
     CGraphics Graphics( new render::CRecordingDevice( 1024, 768 ), &Settings );
     EXPECT_TRUE( Graphics.AreShadowsAvailable() ); // gfx\\FX\\shadowmap.fx, found in gfx/fx
     testing::internal::CaptureStderr();

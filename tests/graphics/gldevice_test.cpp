@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "application/graphicssettings.h"
 #include "foundation/file.h"
 #include "graphics/d3dxmath.h"
 #include "foundation/textlexer.h"
 #include "platform/render/gl/gldevice.h"
+#include "platform/render/gl/hardwareprobe.h"
 #include "tests/graphics/graphicsfixture.h"
 
 using namespace testtypes;
@@ -65,15 +67,14 @@ protected:
         _pDevice = render::CGLDevice::CreateHeadless( w, h, Error );
         if ( !_pDevice )
             throw std::runtime_error( Error );
-        _Settings.nWidth = int( w );
-        _Settings.nHeight = int( h );
-        _Settings.bShadows = bShadows;
+        _Settings.SetSize( CPoint( int( w ), int( h ) ) );
+        _Settings.SetShadows( bShadows );
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         return *_pGraphics;
     }
 
     CDataFolder _Folder;
-    SGraphicsSettingsValues _Settings;
+    CGraphicsSettings _Settings;
     render::CGLDevice* _pDevice = nullptr;
     std::unique_ptr<CGraphics> _pGraphics;
 };
@@ -303,4 +304,26 @@ TEST_F( GLGraphicsTest, OurEffectsCompileAndDrawWithTheDeviceTransforms )
     Graphics.EndScene();
     EXPECT_TRUE( Near( BackPixel( _pDevice, 32, 32 ), 0xFF0040, 2 ) );
     EXPECT_TRUE( Near( BackPixel( _pDevice, 2, 2 ), 0x000000 ) );
+}
+
+TEST( GLHardwareProbe, TheRendererPassesTheDetectionWithHardwareVertexProcessing )
+{
+    const THardwareCaps Caps = render::CGLHardwareProbe().Probe();
+    EXPECT_TRUE( Caps.bHardwareVertexProcessing );
+    EXPECT_TRUE( Caps.bTransformAndLighting );
+    EXPECT_EQ( Caps.nVertexShaderVersion, 0x300 );
+    EXPECT_EQ( Caps.nMaxSimultaneousTextures, 8 );
+    EXPECT_GE( Caps.nMaxVertexBlendMatrices, 4 );
+    EXPECT_GE( Caps.nMaxVertexBlendMatrixIndex, 1 );
+
+    // Through the detection: hardware vertex processing, enough memory (the
+    // assumed amount where the driver does not tell it), shaders kept.
+    SetHardwareProbe( new render::CGLHardwareProbe );
+    CGraphicsSettings Settings;
+    Settings.DetectHardware();
+    SetHardwareProbe( nullptr );
+    EXPECT_EQ( Settings.GetVertexProcessing(), 2 );
+    EXPECT_GE( Settings.GetVideoMemory(), 28 );
+    EXPECT_EQ( Settings.GetPixelShaderVersion(), 0x300 );
+    EXPECT_FALSE( Settings.IsFirstRun() );
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "application/graphicssettings.h"
 #include "assertionguard.h"
 
 #include <algorithm>
@@ -40,13 +41,12 @@ protected:
     std::unique_ptr<CGraphics> Make( uint32_t w = 1024, uint32_t h = 768 )
     {
         _pDevice = new render::CRecordingDevice( w, h );
-        _Settings.nWidth = int( w );
-        _Settings.nHeight = int( h );
+        _Settings.SetSize( CPoint( int( w ), int( h ) ) );
         return std::make_unique<CGraphics>( _pDevice, &_Settings );
     }
 
     CDataFolder _Folder;
-    SGraphicsSettingsValues _Settings;
+    CGraphicsSettings _Settings;
     render::CRecordingDevice* _pDevice = nullptr;
 };
 
@@ -92,6 +92,28 @@ TEST_F( GraphicsTest, CreationSetsStatesGammaAndShadows )
     }
     ASSERT_NE( pThrown, nullptr );
     delete pThrown;
+}
+
+TEST_F( GraphicsTest, CreationReadsTheGameSettingsAndRecordsTheAdapterModes )
+{
+    _pDevice = new render::CRecordingDevice( 1024, 768 );
+    _pDevice->SetAdapterModes( { { 800, 600, 60 }, { 1024, 768, 60 }, { 1024, 768, 75 }, { 1024, 768, 85 },
+                                 { 1280, 1024, 59 } } );
+    _Settings.SetSize( CPoint( 1280, 960 ) );
+    _Settings.SetGamma( 95.0f );
+    _Settings.SetShadows( false );
+    CGraphics Graphics( _pDevice, &_Settings );
+    EXPECT_EQ( Graphics.GetGraphicsSettings(), &_Settings );
+    EXPECT_EQ( Graphics.GetScreenSize(), CPoint( 1280, 960 ) );
+    EXPECT_FALSE( Graphics.AreShadowsAvailable() );
+    render::SGammaRamp Ramp;
+    _pDevice->GetGammaRamp( Ramp );
+    render::SGammaRamp Expected;
+    CGraphics::MakeGammaRamp( 1.9f, Expected );
+    EXPECT_EQ( Ramp.green[128], Expected.green[128] );
+    ASSERT_EQ( _Settings.GetDisplayModes().size(), 1u );
+    EXPECT_EQ( _Settings.GetDisplayModes()[0].nWidth, 1024 );
+    EXPECT_EQ( _Settings.GetDisplayModes()[0].RefreshRates, ( std::vector<int>{ 60, 75, 85 } ) );
 }
 
 TEST_F( GraphicsTest, ShadowsNeedShaderModelOnePointOneAndTheEffect )
@@ -405,6 +427,42 @@ TEST_F( GraphicsTest, VertexBuffersRefuseWhatSixteenBitsCannotCount )
     CExpectAssertions Expected;
     EXPECT_EQ( pGraphics->CreateTexturedVertexBuffer( std::vector<CVector3>( 70000 ), {}, CMatrix() ), nullptr );
     EXPECT_TRUE( Expected.Saw( "0xFFFF" ) );
+}
+
+TEST_F( GraphicsTest, LineBuffersCarryTriangleNormalsAndGoByKey )
+{
+    auto pGraphics = Make( 64, 64 );
+    CTriangleStripPrimitive* pStrip = pGraphics->CreateLineBuffer(
+        { CVector3( 0, 0, 0 ), CVector3( 2, 0, 0 ), CVector3( 0, 3, 0 ), CVector3( 1, 1, 1 ) }, 0, 7, CMatrix() );
+    ASSERT_NE( pStrip, nullptr );
+    EXPECT_EQ( pStrip->_FVF, 0x52u );
+    EXPECT_EQ( pStrip->_nSizeOfFVF, 32 );
+    EXPECT_EQ( pStrip->_nNrOfParameters, 4 );
+    const unsigned char* pData = static_cast<render::CMemoryVertexBuffer*>( pStrip->_pVB )->Data();
+    auto Normal = [pData]( int i ) {
+        const float* f = reinterpret_cast<const float*>( pData + 32 * i + 12 );
+        return CVector3( f[0], f[1], f[2] );
+    };
+    EXPECT_EQ( Normal( 0 ), CVector3( 1, 1, 0 ) );
+    EXPECT_EQ( Normal( 1 ), CVector3( 1, 1, 0 ) );
+    // (v2 - v0) x (v1 - v0) = (0, 3, 0) x (2, 0, 0), not normalised.
+    EXPECT_EQ( Normal( 2 ), CVector3( 0, 0, -6 ) );
+    // (v3 - v1) x (v2 - v1) = (-1, 1, 1) x (-2, 3, 0).
+    EXPECT_EQ( Normal( 3 ), CVector3( -3, -2, -1 ) );
+    const uint32_t* pColors = reinterpret_cast<const uint32_t*>( pData + 24 );
+    EXPECT_EQ( pColors[0], 0xFF00F0FFu );
+    EXPECT_EQ( pColors[1], 0xFFFFF000u );
+
+    pGraphics->CreateLineBuffer( { CVector3(), CVector3() }, 0, 8, CMatrix() );
+    pGraphics->CreateLineBuffer( { CVector3() }, 0, 7, CMatrix() );
+    EXPECT_EQ( pGraphics->GetLineBufferCount(), 3u );
+    pGraphics->RemoveLineBuffers( 7 );
+    EXPECT_EQ( pGraphics->GetLineBufferCount(), 1u );
+
+    CExpectAssertions Expected;
+    EXPECT_EQ( pGraphics->CreateLineBuffer( std::vector<CVector3>( 70000 ), 0, 9, CMatrix() ), nullptr );
+    EXPECT_TRUE( Expected.Saw( "0xFFFF" ) );
+    EXPECT_EQ( pGraphics->GetLineBufferCount(), 1u );
 }
 
 TEST_F( GraphicsTest, TextureCacheLoadsOnceAndKeepsFailedNames )

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "application/graphicssettings.h"
 #include "assertionguard.h"
 
 #include "graphics/graphics.h"
@@ -32,8 +33,7 @@ protected:
     {
         InstallGfxTypeFactory();
         _pDevice = new render::CRecordingDevice( 64, 64 );
-        _Settings.nWidth = 64;
-        _Settings.nHeight = 64;
+        _Settings.SetSize( CPoint( 64, 64 ) );
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         const std::string Text = "objectTypes = { arrowType = { name = \"moveArrow\" size = 0.05 endAt = 1.0 height = 0.3 "
                                  "type = 1 textureFile = \"gfx/white.tga\" color = 0xFF00FF00 } }";
@@ -52,7 +52,7 @@ protected:
     }
 
     render::CRecordingDevice* _pDevice = nullptr;
-    SGraphicsSettingsValues _Settings;
+    CGraphicsSettings _Settings;
     std::unique_ptr<CGraphics> _pGraphics;
     CArrowType* _pType = nullptr;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "application/graphicssettings.h"
 #include "assertionguard.h"
 
 #include "foundation/blob.h"
@@ -325,9 +326,8 @@ TEST_F( FontTest, AFontWithoutAFaceMeasuresNothingAndStillRenders )
 TEST_F( FontTest, FontsOfADefinitionFileAreFoundByName )
 {
     InstallGfxTypeFactory();
-    SGraphicsSettingsValues Settings;
-    Settings.nWidth = 64;
-    Settings.nHeight = 64;
+    CGraphicsSettings Settings;
+    Settings.SetSize( CPoint( 64, 64 ) );
     _pDevice->AddRef();
     {
         CGraphics Graphics( _pDevice, &Settings );

@@ -6,6 +6,7 @@
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/gfxtypefactory.h"
@@ -34,7 +35,7 @@ TEST( FontContent, EveryDefinedFontResolvesToAnInstalledFaceOfItsFamily )
 {
     MadeFonts.clear();
     CGraphics::SetTypeFactory( &RecordingFactory );
-    SGraphicsSettingsValues Settings;
+    CGraphicsSettings Settings;
     {
         // The graphics object keeps the device and releases it.
         CGraphics Graphics( new render::CRecordingDevice( 64, 64 ), &Settings );

@@ -6,6 +6,8 @@
 
 #include "assertionguard.h"
 
+#include "application/graphicssettings.h"
+
 #include "graphics/animationhandler.h"
 #include "graphics/d3dxmath.h"
 #include "graphics/graphics.h"
@@ -26,6 +28,17 @@
 namespace
 {
 
+// Settings as the hardware detection leaves them on a device that can, or
+// cannot, blend vertices.
+void UseVertexProcessing( CGraphicsSettings& Settings, bool bHardware )
+{
+    THardwareCaps Caps;
+    Caps.bHardwareVertexProcessing = bHardware;
+    Caps.bSoftwareVertexProcessing = true;
+    Caps.nMaxVertexBlendMatrices = 4;
+    Settings.ApplyHardwareCaps( Caps );
+}
+
 class GLTypesTest : public ::testing::Test
 {
 protected:
@@ -41,9 +54,9 @@ protected:
         _pDevice = render::CGLDevice::CreateHeadless( w, h, Error );
         if ( !_pDevice )
             throw std::runtime_error( Error );
-        _Settings.nWidth = int( w );
-        _Settings.nHeight = int( h );
-        _Settings.bShadows = false;
+        _Settings.SetSize( CPoint( int( w ), int( h ) ) );
+        _Settings.SetShadows( false );
+        UseVertexProcessing( _Settings, true );
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         return *_pGraphics;
     }
@@ -54,7 +67,7 @@ protected:
     }
 
     CDataFolder _Folder;
-    SGraphicsSettingsValues _Settings;
+    CGraphicsSettings _Settings;
     render::CGLDevice* _pDevice = nullptr;
     std::unique_ptr<CGraphics> _pGraphics;
 };
@@ -228,7 +241,7 @@ TEST_F( GLTypesTest, SkinnedBarIsPosedHalfWayThroughACrossFadeByTheDeviceAndByTh
     const std::vector<uint32_t> ByDevice = glpixels::BackBuffer( _pDevice, 64, 64 );
 
     // With software vertex processing the processor poses it the same.
-    _Settings.nVertexProcessing = 0;
+    UseVertexProcessing( _Settings, false );
     _pDevice->SetTransform( render::TS_WORLDMATRIX( 1 ), CMatrix() );
     twobonebar::DrawFront( _pDevice, *pBar, Graphics );
     twobonebar::ExpectPose( _pDevice, 1.0f );
@@ -268,7 +281,7 @@ TEST_F( GLTypesTest, LitAvatarLooksTheSameSkinnedByTheDeviceOrTheProcessor )
         return glpixels::BackBuffer( _pDevice, 96, 96 );
     };
     const std::vector<uint32_t> ByDevice = Draw();
-    _Settings.nVertexProcessing = 0;
+    UseVertexProcessing( _Settings, false );
     const std::vector<uint32_t> ByProcessor = Draw();
     const glpixels::TBox Drawn = glpixels::InkBox( _pDevice, 96, 96, 0x20 );
     ASSERT_TRUE( Drawn.IsValid() );

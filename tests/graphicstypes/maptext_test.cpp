@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "graphics/texturehandler.h"
 #include "graphicstypes/gfxtypefactory.h"
@@ -63,9 +64,8 @@ TEST( MapText, ObjectsShareTheTextureOfTheirTextAndKeepTheDepthStates )
 {
     InstallGfxTypeFactory();
     render::CRecordingDevice* pDevice = new render::CRecordingDevice( 64, 64 );
-    SGraphicsSettingsValues Settings;
-    Settings.nWidth = 64;
-    Settings.nHeight = 64;
+    CGraphicsSettings Settings;
+    Settings.SetSize( CPoint( 64, 64 ) );
     {
         CGraphics Graphics( pDevice, &Settings );
         ReadBlock( Graphics, "objectTypes = { mapTextType = { name = \"MapText\" } }" );

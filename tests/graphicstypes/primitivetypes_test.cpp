@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "application/graphicssettings.h"
 #include "assertionguard.h"
 
 #include "graphics/d3dxmath.h"
@@ -21,8 +22,7 @@ protected:
     {
         InstallGfxTypeFactory();
         _pDevice = new render::CRecordingDevice( 64, 64 );
-        _Settings.nWidth = 64;
-        _Settings.nHeight = 64;
+        _Settings.SetSize( CPoint( 64, 64 ) );
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         // Textures the test folder lacks are reported while the types load.
         CExpectAssertions Expected;
@@ -46,7 +46,7 @@ protected:
     }
 
     render::CRecordingDevice* _pDevice = nullptr;
-    SGraphicsSettingsValues _Settings;
+    CGraphicsSettings _Settings;
     std::unique_ptr<CGraphics> _pGraphics;
     bool _bSawNull = false;
 };

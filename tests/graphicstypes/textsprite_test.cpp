@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "application/graphicssettings.h"
 #include "assertionguard.h"
 
 #include "graphics/graphics.h"
@@ -21,8 +22,7 @@ protected:
     {
         InstallGfxTypeFactory();
         _pDevice = new render::CRecordingDevice( 256, 256 );
-        _Settings.nWidth = 256;
-        _Settings.nHeight = 256;
+        _Settings.SetSize( CPoint( 256, 256 ) );
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         const std::string Text = "fonts = { font = { name = \"caption\" fontName = \"Arial\" height = 16 color = 0xFF000000 } }\n"
                                  "spriteTypes = { textSpriteType = { name = \"threeStates\" noOfFrames = 3 } }";
@@ -46,7 +46,7 @@ protected:
     }
 
     render::CRecordingDevice* _pDevice = nullptr;
-    SGraphicsSettingsValues _Settings;
+    CGraphicsSettings _Settings;
     std::unique_ptr<CGraphics> _pGraphics;
 };
 

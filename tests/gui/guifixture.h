@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/d3dfont.h"
 #include "platform/render/recordingdevice.h"
@@ -28,7 +29,7 @@ private:
 
 inline std::unique_ptr<CGraphics> MakeRecordingGraphics()
 {
-    static SGraphicsSettingsValues s_Settings;
+    static CGraphicsSettings s_Settings;
     return std::make_unique<CGraphics>( new render::CRecordingDevice( 1024, 768 ), &s_Settings );
 }
 

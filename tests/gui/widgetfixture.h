@@ -19,6 +19,7 @@
 #include "foundation/memoryfile.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphicstypes/gfxtypefactory.h"
@@ -143,8 +144,7 @@ protected:
         _pPreviousConfig = GetSystemConfig();
         SetSystemConfig( &_Clocks );
         InstallGfxTypeFactory();
-        _Settings.nWidth = _nScreenWidth;
-        _Settings.nHeight = _nScreenHeight;
+        _Settings.SetSize( CPoint( _nScreenWidth, _nScreenHeight ) );
         _pDevice = MakeDevice();
         ASSERT_NE( _pDevice, nullptr );
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
@@ -201,7 +201,7 @@ protected:
     CSystemConfig* _pPreviousConfig = nullptr;
     int _nScreenWidth = 1024, _nScreenHeight = 768;
     render::IRenderDevice* _pDevice = nullptr;
-    SGraphicsSettingsValues _Settings;
+    CGraphicsSettings _Settings;
     std::unique_ptr<CGraphics> _pGraphics;
     CDisplayWindow* _pWindow = nullptr;
     std::unique_ptr<CGui> _pGui;

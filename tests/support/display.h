@@ -7,12 +7,12 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <spawn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace testsupport
 {
@@ -45,24 +45,36 @@ inline bool RequireDisplay()
     const std::string Fd = std::to_string( Pipe[1] );
     const char* Argv[] = { "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                            "-noreset", nullptr };
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init( &Actions );
-    posix_spawn_file_actions_addclose( &Actions, Pipe[0] );
-    posix_spawn_file_actions_addopen( &Actions, 2, "/dev/null", 0x1 /* O_WRONLY */, 0 );
-    pid_t nPid = 0;
-    const int nResult = posix_spawnp( &nPid, "Xvfb", &Actions, nullptr, const_cast<char**>( Argv ), environ );
-    posix_spawn_file_actions_destroy( &Actions );
+    const pid_t nParent = getpid();
+    const pid_t nPid = fork();
+    if ( nPid == 0 )
+    {
+        // The server ends with the test program, however that ends, and
+        // holds none of its output open (a runner waits for that to close).
+        prctl( PR_SET_PDEATHSIG, SIGTERM );
+        if ( getppid() != nParent )
+            _exit( 1 );
+        close( Pipe[0] );
+        const int nNull = open( "/dev/null", O_RDWR );
+        dup2( nNull, 0 );
+        dup2( nNull, 1 );
+        dup2( nNull, 2 );
+        execvp( "Xvfb", const_cast<char**>( Argv ) );
+        _exit( 127 );
+    }
     close( Pipe[1] );
-    if ( nResult != 0 )
+    if ( nPid < 0 )
     {
         close( Pipe[0] );
         return false;
     }
     XvfbPid() = nPid;
     std::atexit( StopXvfb );
+    // The server writes its display number when it is ready; a bounded wait.
     std::string Number;
     char c = 0;
-    while ( read( Pipe[0], &c, 1 ) == 1 && c != '\n' )
+    pollfd Ready = { Pipe[0], POLLIN, 0 };
+    while ( poll( &Ready, 1, 20000 ) == 1 && read( Pipe[0], &c, 1 ) == 1 && c != '\n' )
         Number += c;
     close( Pipe[0] );
     if ( Number.empty() )

@@ -14,8 +14,11 @@ class IGLContext
 public:
     virtual ~IGLContext() {}
     virtual bool MakeCurrent() = 0;
-    // Shows what was drawn into the default framebuffer; a headless context
-    // has none and does nothing.
+    // Makes the window's default framebuffer the one drawn into, for the
+    // copy that shows a frame; false when there is no window (any more).
+    virtual bool BindWindow() { return false; }
+    // Shows what was drawn into the window's default framebuffer; a
+    // headless context has none and does nothing.
     virtual void SwapBuffers() = 0;
     virtual bool HasWindow() const = 0;
     virtual void GetDrawableSize( int& nWidth, int& nHeight ) const = 0;

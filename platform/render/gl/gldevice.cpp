@@ -485,7 +485,7 @@ EResult CGLDevice::Present()
     for ( GLuint i = 0; i < 6; ++i )
         glDisableVertexAttribArray( i );
     glDrawArrays( GL_TRIANGLES, 0, 3 );
-    if ( _pContext->HasWindow() )
+    if ( _pContext->HasWindow() && _pContext->BindWindow() )
     {
         int nWindowWidth = 0, nWindowHeight = 0;
         _pContext->GetDrawableSize( nWindowWidth, nWindowHeight );

@@ -7,6 +7,7 @@
 // state; present applies the gamma ramp as a lookup table and copies the
 // picture to the window, or, headless, to a presented image.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,11 @@ private:
 // The device on an application window (a context of its own on it); a size
 // of 0 takes the window's client size (windowed mode).
 IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_t nHeight, std::string& Error );
+// The same on a window that may be destroyed before the device: GetWindow
+// answers the window while it exists, then null, and frames are no longer
+// shown.
+CGLDevice* CreateWindowDevice( std::function<SDL_Window*()> GetWindow, uint32_t nWidth, uint32_t nHeight,
+                               std::string& Error );
 // The device on a window of its own (tools and tests); the window closes
 // with the device.
 CGLDevice* CreateDeviceWithWindow( const char* pTitle, uint32_t nWidth, uint32_t nHeight, std::string& Error );

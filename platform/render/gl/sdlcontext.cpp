@@ -1,8 +1,15 @@
 // The device's context on a window of the application (SDL), for the screen.
+//
+// The context is current on a small hidden window of its own and takes the
+// application's window only to show a frame: the device draws into its own
+// framebuffer, and the application may destroy its window (the player
+// closed it) before the device goes, which must then still release its
+// resources on a current context.
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/render/gl/glcontext.h"
 #include "platform/render/gl/gldevice.h"
@@ -11,26 +18,62 @@ namespace render
 {
 namespace
 {
+void AskForCoreContext()
+{
+    SDL_GL_SetAttribute( SDL_GL_CONTEXT_MAJOR_VERSION, 3 );
+    SDL_GL_SetAttribute( SDL_GL_CONTEXT_MINOR_VERSION, 3 );
+    SDL_GL_SetAttribute( SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE );
+}
+
 class CSDLContext : public IGLContext
 {
 public:
-    CSDLContext( SDL_Window* pWindow, bool bOwnsWindow ) : _pWindow( pWindow ), _bOwnsWindow( bOwnsWindow ) {}
+    // GetWindow answers the window while it exists, then null. An owned
+    // window is destroyed with the context.
+    CSDLContext( std::function<SDL_Window*()> GetWindow, SDL_Window* pOwnedWindow )
+        : _GetWindow( std::move( GetWindow ) ), _pOwnedWindow( pOwnedWindow )
+    {
+    }
     ~CSDLContext() override
     {
         if ( _Context )
-            SDL_GL_DeleteContext( _Context );
-        if ( _bOwnsWindow )
         {
-            SDL_DestroyWindow( _pWindow );
-            SDL_QuitSubSystem( SDL_INIT_VIDEO );
+            SDL_GL_MakeCurrent( _pOffscreen, nullptr );
+            SDL_GL_DeleteContext( _Context );
         }
+        if ( _pOffscreen )
+            SDL_DestroyWindow( _pOffscreen );
+        if ( _pOwnedWindow )
+            SDL_DestroyWindow( _pOwnedWindow );
+        // The owner of a window of its own started the video once for it.
+        if ( _pOwnedWindow || _bStartedVideo )
+            SDL_QuitSubSystem( SDL_INIT_VIDEO );
     }
     bool Create( std::string& Error )
     {
-        SDL_GL_SetAttribute( SDL_GL_CONTEXT_MAJOR_VERSION, 3 );
-        SDL_GL_SetAttribute( SDL_GL_CONTEXT_MINOR_VERSION, 3 );
-        SDL_GL_SetAttribute( SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE );
-        _Context = SDL_GL_CreateContext( _pWindow );
+        SDL_Window* pWindow = _GetWindow();
+        if ( !pWindow )
+        {
+            Error = "no window for the device";
+            return false;
+        }
+        if ( !_pOwnedWindow )
+        {
+            if ( SDL_InitSubSystem( SDL_INIT_VIDEO ) != 0 )
+            {
+                Error = SDL_GetError();
+                return false;
+            }
+            _bStartedVideo = true;
+        }
+        AskForCoreContext();
+        _pOffscreen = SDL_CreateWindow( "", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN );
+        if ( !_pOffscreen )
+        {
+            Error = SDL_GetError();
+            return false;
+        }
+        _Context = SDL_GL_CreateContext( pWindow );
         if ( !_Context )
         {
             Error = SDL_GetError();
@@ -38,26 +81,46 @@ public:
         }
         // One frame per display refresh, as the device presents.
         SDL_GL_SetSwapInterval( 1 );
-        return MakeCurrent();
+        if ( !MakeCurrent() )
+        {
+            Error = SDL_GetError();
+            return false;
+        }
+        return true;
     }
-    bool MakeCurrent() override { return SDL_GL_MakeCurrent( _pWindow, _Context ) == 0; }
-    void SwapBuffers() override { SDL_GL_SwapWindow( _pWindow ); }
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent( _pOffscreen, _Context ) == 0; }
+    bool BindWindow() override
+    {
+        SDL_Window* pWindow = _GetWindow();
+        return pWindow && SDL_GL_MakeCurrent( pWindow, _Context ) == 0;
+    }
+    void SwapBuffers() override
+    {
+        if ( SDL_Window* pWindow = _GetWindow() )
+            SDL_GL_SwapWindow( pWindow );
+        MakeCurrent();
+    }
     bool HasWindow() const override { return true; }
     void GetDrawableSize( int& nWidth, int& nHeight ) const override
     {
-        SDL_GL_GetDrawableSize( _pWindow, &nWidth, &nHeight );
+        nWidth = nHeight = 0;
+        if ( SDL_Window* pWindow = _GetWindow() )
+            SDL_GL_GetDrawableSize( pWindow, &nWidth, &nHeight );
     }
 
 private:
-    SDL_Window* _pWindow;
-    bool _bOwnsWindow;
+    std::function<SDL_Window*()> _GetWindow;
+    SDL_Window* _pOwnedWindow;
+    SDL_Window* _pOffscreen = nullptr;
     SDL_GLContext _Context = nullptr;
+    bool _bStartedVideo = false;
 };
 } // namespace
 
-IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_t nHeight, std::string& Error )
+CGLDevice* CreateWindowDevice( std::function<SDL_Window*()> GetWindow, uint32_t nWidth, uint32_t nHeight,
+                               std::string& Error )
 {
-    auto pContext = std::make_unique<CSDLContext>( pWindow, false );
+    auto pContext = std::make_unique<CSDLContext>( std::move( GetWindow ), nullptr );
     if ( !pContext->Create( Error ) )
         return nullptr;
     if ( nWidth == 0 || nHeight == 0 )
@@ -71,6 +134,11 @@ IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_
     return CGLDevice::Create( std::move( pContext ), nWidth, nHeight, Error );
 }
 
+IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_t nHeight, std::string& Error )
+{
+    return CreateWindowDevice( [pWindow] { return pWindow; }, nWidth, nHeight, Error );
+}
+
 CGLDevice* CreateDeviceWithWindow( const char* pTitle, uint32_t nWidth, uint32_t nHeight, std::string& Error )
 {
     if ( SDL_InitSubSystem( SDL_INIT_VIDEO ) != 0 )
@@ -78,9 +146,7 @@ CGLDevice* CreateDeviceWithWindow( const char* pTitle, uint32_t nWidth, uint32_t
         Error = SDL_GetError();
         return nullptr;
     }
-    SDL_GL_SetAttribute( SDL_GL_CONTEXT_MAJOR_VERSION, 3 );
-    SDL_GL_SetAttribute( SDL_GL_CONTEXT_MINOR_VERSION, 3 );
-    SDL_GL_SetAttribute( SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE );
+    AskForCoreContext();
     SDL_Window* pWindow = SDL_CreateWindow( pTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int( nWidth ),
                                             int( nHeight ), SDL_WINDOW_OPENGL );
     if ( !pWindow )
@@ -89,7 +155,7 @@ CGLDevice* CreateDeviceWithWindow( const char* pTitle, uint32_t nWidth, uint32_t
         SDL_QuitSubSystem( SDL_INIT_VIDEO );
         return nullptr;
     }
-    auto pContext = std::make_unique<CSDLContext>( pWindow, true );
+    auto pContext = std::make_unique<CSDLContext>( [pWindow] { return pWindow; }, pWindow );
     if ( !pContext->Create( Error ) )
         return nullptr;
     return CGLDevice::Create( std::move( pContext ), nWidth, nHeight, Error );
