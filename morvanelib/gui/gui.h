@@ -20,6 +20,7 @@
 class CButtonDrag;
 class CButtonStandard;
 class CCheckBox;
+class CEditBox;
 class CGrammar;
 class CGraphics;
 class CRadioButtonGroup;
@@ -56,6 +57,7 @@ public:
     virtual CRadioScrollbarGroupInterface* CreateRadioScrollbarGroup( const CString& TypeName );
     virtual CScrollBar* CreateScrollBar( const CString& TypeName );
     virtual CTrack* CreateTrack( const CString& TypeName );
+    virtual CEditBox* CreateEditBox( const CString& TypeName );
     // The registered type of the name when it is of class T; a missing one
     // or one of another class is reported ("pType") and gives null.
     template <class T>

@@ -2,7 +2,11 @@
 
 #include "foundation/keywordids.h"
 #include "gui/button.h"
+#include "gui/dropdownmenutype.h"
+#include "gui/editbox.h"
 #include "gui/gui.h"
+#include "gui/layout.h"
+#include "gui/listboxtype.h"
 #include "gui/textbox.h"
 
 void RegisterGuiTypeClasses( CGui& Gui )
@@ -10,4 +14,12 @@ void RegisterGuiTypeClasses( CGui& Gui )
     Gui.RegisterTypeClass( KW_textBoxType, []( CGraphics* pGraphics, CGui* ) { return new CTextBoxType( pGraphics ); } );
     Gui.RegisterTypeClass( KW_guiButtonType,
                            []( CGraphics* pGraphics, CGui* ) { return new CButtonType( pGraphics ); } );
+    Gui.RegisterTypeClass( KW_positionType, []( CGraphics*, CGui* ) { return new CPositionType; } );
+    Gui.RegisterTypeClass( KW_layout, []( CGraphics*, CGui* ) { return new CLayout; } );
+    Gui.RegisterTypeClass( KW_listBoxType,
+                           []( CGraphics* pGraphics, CGui* pGui ) { return new CListBoxType( pGraphics, pGui ); } );
+    Gui.RegisterTypeClass( KW_dropDownMenuType, []( CGraphics* pGraphics, CGui* pGui ) {
+        return new CDropDownMenuType( pGraphics, pGui );
+    } );
+    Gui.RegisterTypeClass( KW_editBoxType, []( CGraphics* pGraphics, CGui* ) { return new CEditBoxType( pGraphics ); } );
 }
