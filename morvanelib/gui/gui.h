@@ -8,6 +8,7 @@
 // object's: widgets register their graphical objects there, and picking
 // activates the widget under the mouse.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <vector>
@@ -44,7 +45,14 @@ public:
     // One frame: closed widgets are deleted, the widget under the mouse is
     // picked, every widget gets its input step, and the focus moves to the
     // last widget that asked for it.
+    // Several keystrokes of one frame are not lost: the frame's event joins
+    // the queue and the widgets get the queue's oldest event, one a frame.
     virtual void Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent );
+    // Queues a keyboard message for the coming updates (a screen posts
+    // every message the window procedure gives it).
+    void PostKeyEvent( CKeyEvent KeyEvent );
+    // The most keyboard messages waiting; later ones are dropped.
+    static constexpr size_t MAX_QUEUED_KEYS = 256;
 
     // Widgets by type name, owned by the manager. A missing type is
     // reported and nothing is made, except for text boxes, which fall back
@@ -130,6 +138,7 @@ private:
     bool _bInputConsumed = false;
     CGuiObject* _pFocus = nullptr;
     std::vector<CGuiObject*> _ClearedDuringPass; // removed by a Clear inside the input pass
+    std::deque<CKeyEvent> _KeyQueue;
     const CGrammar* _pGrammar;
     std::map<int, TTypeMaker> _TypeMakers;
 };

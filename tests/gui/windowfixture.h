@@ -89,13 +89,27 @@ public:
     bool _bLeft = false;
 };
 
+// The object a graphical object hangs under: the back link leads through
+// the earlier siblings to the parent, whose first child starts the row.
+inline const CGraphicalObjectInterface* TreeParent( const CGraphicalObjectInterface* pObject )
+{
+    const CGraphicalObjectInterface* pCurrent = pObject;
+    const CGraphicalObjectInterface* p = pObject->GetParent();
+    while ( p && p->GetFirstChild() != pCurrent )
+    {
+        pCurrent = p;
+        p = p->GetParent();
+    }
+    return p;
+}
+
 // Where a 2D object is drawn, in screen pixels from the upper left: its
 // translation and those of the objects it hangs under, as drawing composes
 // them.
 inline CPoint ScreenPoint( const CGraphicalObjectInterface* pObject, int W = 1024, int H = 768 )
 {
     float x = 0, y = 0;
-    for ( const CGraphicalObjectInterface* p = pObject; p; p = p->GetParent() )
+    for ( const CGraphicalObjectInterface* p = pObject; p; p = TreeParent( p ) )
     {
         x += p->GetLocalMatrix().m[3][0];
         y += p->GetLocalMatrix().m[3][1];
