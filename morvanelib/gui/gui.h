@@ -22,6 +22,10 @@ class CButtonDrag;
 class CButtonStandard;
 class CCheckBox;
 class CEditBox;
+class CFixedWindow;
+class CScene;
+class C3dButton;
+class C3dIcon;
 class CGrammar;
 class CGraphics;
 class CRadioButtonGroup;
@@ -66,6 +70,11 @@ public:
     virtual CScrollBar* CreateScrollBar( const CString& TypeName );
     virtual CTrack* CreateTrack( const CString& TypeName );
     virtual CEditBox* CreateEditBox( const CString& TypeName );
+    // A window with all its widgets; its 3D buttons and icons stand in the
+    // scene.
+    virtual CFixedWindow* CreateFixedWindow( const CString& TypeName, CScene* pScene );
+    virtual C3dButton* Create3dButton( const CString& TypeName, CScene* pScene );
+    virtual C3dIcon* CreateIcon( const CString& TypeName, CScene* pScene );
     // The registered type of the name when it is of class T; a missing one
     // or one of another class is reported ("pType") and gives null.
     template <class T>

@@ -1,6 +1,7 @@
 #include "gui/guitypeclasses.h"
 
 #include "foundation/keywordids.h"
+#include "gui/3dbutton.h"
 #include "gui/button.h"
 #include "gui/dropdownmenutype.h"
 #include "gui/editbox.h"
@@ -8,6 +9,7 @@
 #include "gui/layout.h"
 #include "gui/listboxtype.h"
 #include "gui/textbox.h"
+#include "gui/windowtype.h"
 
 void RegisterGuiTypeClasses( CGui& Gui )
 {
@@ -22,4 +24,10 @@ void RegisterGuiTypeClasses( CGui& Gui )
         return new CDropDownMenuType( pGraphics, pGui );
     } );
     Gui.RegisterTypeClass( KW_editBoxType, []( CGraphics* pGraphics, CGui* ) { return new CEditBoxType( pGraphics ); } );
+    Gui.RegisterTypeClass( KW_windowType,
+                           []( CGraphics* pGraphics, CGui* pGui ) { return new CWindowType( pGraphics, pGui ); } );
+    Gui.RegisterTypeClass( KW_3dButtonType,
+                           []( CGraphics* pGraphics, CGui* pGui ) { return new C3dButtonType( pGraphics, pGui ); } );
+    Gui.RegisterTypeClass( KW_iconType,
+                           []( CGraphics* pGraphics, CGui* pGui ) { return new CIconType( pGraphics, pGui ); } );
 }
