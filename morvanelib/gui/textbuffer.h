@@ -43,17 +43,19 @@ struct CTextRow
     uint8_t BreakAdded = 0;
 };
 
-class CTextFormat
+// How a text buffer without a font measures (named apart from the
+// localised text formats of the foundation).
+class CTextBufferFormat
 {
 public:
-    virtual ~CTextFormat() {}
+    virtual ~CTextBufferFormat() {}
     virtual CString GetName() const = 0;
     virtual uint16_t GetCellSize() const = 0;
     virtual int GetTextWidth( const CString& Text ) const = 0;
 };
 
 // A fixed 16-pixel cell per character.
-class CDefaultTextFormat : public CTextFormat
+class CDefaultTextBufferFormat : public CTextBufferFormat
 {
 public:
     CString GetName() const override { return CString( "Mock GUI Fixed 16x16 Default Format" ); }
@@ -100,7 +102,7 @@ public:
     // select, delete, copy and paste.
     virtual void HandleKey( CKeyEvent Event );
     virtual void InsertText( const CString& Text );
-    virtual const CTextFormat& GetTextFormat() const { return _Format; }
+    virtual const CTextBufferFormat& GetTextFormat() const { return _Format; }
     // All rows, each ended by its line break.
     virtual CString GetText() const;
     virtual CString GetLastRows( int nCount ) const;
@@ -164,7 +166,7 @@ private:
     CString _Text;
     int _nRememberedColumn = 0;
     CTextPosition _Cursor;
-    CDefaultTextFormat _Format;
+    CDefaultTextBufferFormat _Format;
     uint16_t _nRowCount = 1;
     int _nLastRowLength = 0;
     uint16_t _nWrapWidth = 256;
