@@ -16,6 +16,9 @@
 #include "gui/buttonstandard.h"
 #include "gui/checkbox.h"
 #include "gui/guitypeclasses.h"
+#include "gui/radiobuttongroup.h"
+#include "gui/radioscrollbargroup.h"
+#include "gui/scrollbar.h"
 #include "gui/textbox.h"
 #include "gui/textbuffer.h"
 #include "gui/track.h"
@@ -193,19 +196,22 @@ CTrack* CGui::CreateTrack( const CString& TypeName )
     return pType ? Keep( *this, pType->CreateTrack( _pGraphics, this, nullptr, Screen.x, Screen.y ) ) : nullptr;
 }
 
-CRadioButtonGroup* CGui::CreateRadioButtonGroup( const CString& )
+CRadioButtonGroup* CGui::CreateRadioButtonGroup( const CString& TypeName )
 {
-    return nullptr;
+    CRadioButtonGroupType* pType = GetTypeOf<CRadioButtonGroupType>( TypeName );
+    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
 }
 
-CRadioScrollbarGroupInterface* CGui::CreateRadioScrollbarGroup( const CString& )
+CRadioScrollbarGroupInterface* CGui::CreateRadioScrollbarGroup( const CString& TypeName )
 {
-    return nullptr;
+    CRadioScrollbarGroupType* pType = GetTypeOf<CRadioScrollbarGroupType>( TypeName );
+    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
 }
 
-CScrollBar* CGui::CreateScrollBar( const CString& )
+CScrollBar* CGui::CreateScrollBar( const CString& TypeName )
 {
-    return nullptr;
+    CScrollbarType* pType = GetTypeOf<CScrollbarType>( TypeName );
+    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
 }
 
 void CGui::PushObject( CGuiObject* pObject )

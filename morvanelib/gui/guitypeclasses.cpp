@@ -8,6 +8,9 @@
 #include "gui/gui.h"
 #include "gui/layout.h"
 #include "gui/listboxtype.h"
+#include "gui/radiobuttongroup.h"
+#include "gui/radioscrollbargroup.h"
+#include "gui/scrollbar.h"
 #include "gui/textbox.h"
 #include "gui/windowtype.h"
 
@@ -30,4 +33,12 @@ void RegisterGuiTypeClasses( CGui& Gui )
                            []( CGraphics* pGraphics, CGui* pGui ) { return new C3dButtonType( pGraphics, pGui ); } );
     Gui.RegisterTypeClass( KW_iconType,
                            []( CGraphics* pGraphics, CGui* pGui ) { return new CIconType( pGraphics, pGui ); } );
+    Gui.RegisterTypeClass( KW_radioButtonGroupType, []( CGraphics* pGraphics, CGui* pGui ) {
+        return new CRadioButtonGroupType( pGraphics, pGui );
+    } );
+    Gui.RegisterTypeClass( KW_scrollbarType,
+                           []( CGraphics* pGraphics, CGui* pGui ) { return new CScrollbarType( pGraphics, pGui ); } );
+    Gui.RegisterTypeClass( KW_scrollbargroupType, []( CGraphics* pGraphics, CGui* pGui ) {
+        return new CRadioScrollbarGroupType( pGraphics, pGui );
+    } );
 }

@@ -43,8 +43,6 @@ struct CTextRow
     uint8_t BreakAdded = 0;
 };
 
-// How a text buffer without a font measures (named apart from the
-// localised text formats of the foundation).
 class CTextBufferFormat
 {
 public:
@@ -55,7 +53,7 @@ public:
 };
 
 // A fixed 16-pixel cell per character.
-class CDefaultTextBufferFormat : public CTextBufferFormat
+class CDefaultTextFormat : public CTextBufferFormat
 {
 public:
     CString GetName() const override { return CString( "Mock GUI Fixed 16x16 Default Format" ); }
@@ -166,7 +164,7 @@ private:
     CString _Text;
     int _nRememberedColumn = 0;
     CTextPosition _Cursor;
-    CDefaultTextBufferFormat _Format;
+    CDefaultTextFormat _Format;
     uint16_t _nRowCount = 1;
     int _nLastRowLength = 0;
     uint16_t _nWrapWidth = 256;

@@ -1,0 +1,182 @@
+#include "gui/radioscrollbargroup.h"
+
+#include "foundation/exception.h"
+#include "foundation/keywordids.h"
+#include "foundation/log.h"
+#include "foundation/parser.h"
+#include "gui/gui.h"
+
+// --------------------------------------------------------------------------
+// CRadioScrollbarGroupType
+
+CRadioScrollbarGroupType::~CRadioScrollbarGroupType() = default;
+
+void CRadioScrollbarGroupType::ReadToken( CParser& Parser, int nKey )
+{
+    switch ( nKey )
+    {
+    case KW_parent:
+        Parser.ReadString( _Parent );
+        break;
+    case KW_priority:
+        Parser.ReadUShort( _nPriority );
+        break;
+    case KW_radioScrollbar:
+    {
+        CString Name;
+        Parser.ReadString( Name );
+        if ( !Name.IsEmpty() )
+            _Bars.push_back( Name );
+        break;
+    }
+    case KW_scrollbarType:
+    {
+        auto pType = std::make_unique<CScrollbarType>( _pGraphics, _pGui );
+        Parser.ReadObject( pType.get() );
+        _Nested.Insert( pType->GetName(), pType.get() );
+        _OwnedTypes.push_back( std::move( pType ) );
+        break;
+    }
+    default:
+        CGuiType::ReadToken( Parser, nKey );
+    }
+}
+
+void CRadioScrollbarGroupType::Resolve( const TGuiTypeRegistry& Registry )
+{
+    _Nested.ForEach( [this]( CGuiType* pType ) {
+        if ( pType )
+            pType->Resolve( _Nested );
+    } );
+    if ( _nPriority != 0 || _Parent.IsEmpty() )
+        return;
+    CGuiType* pParent = Registry.Find( _Parent );
+    MORVANE_ASSERT( pParent );
+    if ( auto* pGroupParent = dynamic_cast<CRadioScrollbarGroupType*>( pParent ) )
+        _nPriority = pGroupParent->_nPriority;
+}
+
+CScrollBar* CRadioScrollbarGroupType::CreateScrollBar( const CString& Name )
+{
+    auto* pType = dynamic_cast<CScrollbarType*>( _Nested.Find( Name ) );
+    if ( !pType )
+    {
+        auto* pParent = _pGui ? dynamic_cast<CRadioScrollbarGroupType*>( _pGui->GetType( _Parent ) ) : nullptr;
+        if ( !pParent )
+            OnAssertionFailed( "pTypeS", "radioscrollbargrouptype", __LINE__ );
+        else if ( !( pType = dynamic_cast<CScrollbarType*>( pParent->_Nested.Find( Name ) ) ) )
+            OnAssertionFailed( "pType", "radioscrollbargrouptype", __LINE__ );
+    }
+    if ( !pType )
+    {
+        MORVANE_LOG( LOG_KERNEL_COARSE ) << "The scroll bar group \"" << GetName() << "\" has no scroll bar type \""
+                                         << Name << "\"";
+        return nullptr;
+    }
+    CScrollBar* pBar = pType->CreateInstance( _pGraphics, _pGui );
+    if ( _pGui )
+        _pGui->PushObject( pBar );
+    return pBar;
+}
+
+CRadioScrollbarGroup* CRadioScrollbarGroupType::CreateInstance( CGraphics* pGraphics, CGui* pGui )
+{
+    if ( pGraphics )
+        _pGraphics = pGraphics;
+    if ( pGui )
+        _pGui = pGui;
+    return new CRadioScrollbarGroup( _pGraphics, _pGui, this );
+}
+
+// --------------------------------------------------------------------------
+// CRadioScrollbarGroup
+
+CRadioScrollbarGroup::CRadioScrollbarGroup( CGraphics* pGraphics, CGui* pOwner, CRadioScrollbarGroupType* pType )
+    : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pType( pType )
+{
+    CFixed Total( 0 );
+    int nIndex = 0;
+    for ( const CString& Name : pType->GetBarNames() )
+    {
+        CScrollBar* pBar = pType->CreateScrollBar( Name );
+        if ( !pBar )
+            continue;
+        pBar->AddListener( this );
+        if ( CScrollBar* pOld = _Bars.Insert( Name, pBar ) )
+            pOld->RemoveListener( this );
+        const CDiscreteRange Range = pBar->GetRange();
+        Total = Total + ( Range.GetMaximum() - Range.GetMinimum() ) / CFixed( 2 );
+        _Constraints.AddValue( CDiscreteValue( 0.0f, Range ) );
+        pBar->SetTag( nIndex++ );
+    }
+    _Constraints.SetTotal( Total );
+    _Constraints.Normalize();
+    WriteBack();
+    SetPriority( float( pType->GetPriority() ) );
+}
+
+CRadioScrollbarGroup::~CRadioScrollbarGroup()
+{
+    _Bars.ForEach( [this]( CScrollBar* pBar ) { pBar->RemoveListener( this ); } );
+}
+
+void CRadioScrollbarGroup::Close()
+{
+    _Bars.ForEach( []( CScrollBar* pBar ) { pBar->Close(); } );
+    CGuiObject::Close();
+}
+
+float CRadioScrollbarGroup::GetValue( const CString& Name )
+{
+    CScrollBar* pBar = _Bars.Find( Name );
+    return pBar ? pBar->GetValue() : 0.0f;
+}
+
+int CRadioScrollbarGroup::IndexOf( CScrollBar* pBar ) const
+{
+    const int nIndex = pBar ? pBar->GetTag() : -1;
+    return nIndex >= 0 && nIndex < _Constraints.GetSize() ? nIndex : -1;
+}
+
+void CRadioScrollbarGroup::WriteBack()
+{
+    _bWritingBack = true;
+    _Bars.ForEach( [this]( CScrollBar* pBar ) {
+        const int nIndex = IndexOf( pBar );
+        if ( nIndex >= 0 )
+            pBar->SetValueFixed( _Constraints.GetAt( nIndex ).GetValue() );
+    } );
+    _bWritingBack = false;
+}
+
+void CRadioScrollbarGroup::OnValueSet( CScrollBar* pBar, CFixed Value )
+{
+    const int nIndex = IndexOf( pBar );
+    if ( _bWritingBack || nIndex < 0 )
+        return;
+    _Constraints.SetValue( nIndex, Value );
+    WriteBack();
+}
+
+void CRadioScrollbarGroup::OnIncrease( CScrollBar* pBar, CFixed Amount )
+{
+    const int nIndex = IndexOf( pBar );
+    if ( _bWritingBack || nIndex < 0 )
+        return;
+    _Constraints.Increase( nIndex, Amount );
+    WriteBack();
+}
+
+void CRadioScrollbarGroup::OnDecrease( CScrollBar* pBar, CFixed Amount )
+{
+    const int nIndex = IndexOf( pBar );
+    if ( _bWritingBack || nIndex < 0 )
+        return;
+    _Constraints.Decrease( nIndex, Amount );
+    WriteBack();
+}
+
+void CRadioScrollbarGroup::OnScrollBarDeleted( CScrollBar* pBar )
+{
+    _Bars.Remove( pBar );
+}
