@@ -23,6 +23,7 @@ class CButtonStandard;
 class CCheckBox;
 class CEditBox;
 class CFixedWindow;
+class CResizeableWindow;
 class CScene;
 class C3dButton;
 class C3dIcon;
@@ -73,6 +74,7 @@ public:
     // A window with all its widgets; its 3D buttons and icons stand in the
     // scene.
     virtual CFixedWindow* CreateFixedWindow( const CString& TypeName, CScene* pScene );
+    virtual CResizeableWindow* CreateResizeableWindow( const CString& TypeName );
     virtual C3dButton* Create3dButton( const CString& TypeName, CScene* pScene );
     virtual C3dIcon* CreateIcon( const CString& TypeName, CScene* pScene );
     // The registered type of the name when it is of class T; a missing one

@@ -3,6 +3,7 @@
 #include "gui/3dbutton.h"
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
+#include "gui/resizeablewindow.h"
 #include "gui/gui.h"
 #include "gui/windowtype.h"
 
@@ -24,6 +25,16 @@ CFixedWindow* CGui::CreateFixedWindow( const CString& TypeName, CScene* pScene )
         return nullptr;
     // The window follows the widgets its construction handed over.
     CFixedWindow* pWindow = pType->CreateFixedWindow( _pGraphics, this, pScene );
+    PushObject( pWindow );
+    return pWindow;
+}
+
+CResizeableWindow* CGui::CreateResizeableWindow( const CString& TypeName )
+{
+    CWindowType* pType = GetTypeOf<CWindowType>( TypeName );
+    if ( !pType )
+        return nullptr;
+    CResizeableWindow* pWindow = pType->CreateResizeableWindow( _pGraphics, this );
     PushObject( pWindow );
     return pWindow;
 }

@@ -15,6 +15,8 @@
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
 #include "gui/listboxtype.h"
+#include "gui/resizeablewindow.h"
+#include "gui/scrollbar.h"
 #include "gui/textbox.h"
 
 CWindowType::~CWindowType()
@@ -252,4 +254,15 @@ C3dIcon* CWindowType::CreateIconChild( const CString& Name, CGraphicalObjectInte
 CFixedWindow* CWindowType::CreateFixedWindow( CGraphics* pGraphics, CGui* pGui, CScene* pScene )
 {
     return new CFixedWindow( pGraphics, pGui, this, pScene );
+}
+
+CScrollBar* CWindowType::CreateScrollBarChild( const CString& Name )
+{
+    CScrollbarType* pType = FindChild<CScrollbarType>( Name );
+    return pType ? Keep( pType->CreateInstance( _pGraphics, _pGui ) ) : nullptr;
+}
+
+CResizeableWindow* CWindowType::CreateResizeableWindow( CGraphics* pGraphics, CGui* pGui )
+{
+    return new CResizeableWindow( pGraphics, pGui, this );
 }

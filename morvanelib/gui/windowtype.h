@@ -22,6 +22,7 @@ class CEditBox;
 class CFixedWindow;
 class CResizeableWindow;
 class CScene;
+class CScrollBar;
 class CTextBox;
 class C3dButton;
 class C3dIcon;
@@ -65,6 +66,7 @@ public:
     CEditBox* CreateEditBoxChild( const CString& Name, CGraphicalObjectInterface* pParent );
     C3dButton* Create3dButtonChild( const CString& Name, CScene* pScene );
     C3dIcon* CreateIconChild( const CString& Name, CGraphicalObjectInterface* pParent, CScene* pScene );
+    CScrollBar* CreateScrollBarChild( const CString& Name );
 
     const CString& GetBackground() const { return _Background; }
     CPoint16 GetPosition() const { return _Position; }
