@@ -59,11 +59,31 @@ void CGui::OnObjectDeleted( CGuiObject* pObject )
         _pFocus = nullptr;
 }
 
+void CGui::PostKeyEvent( CKeyEvent KeyEvent )
+{
+    if ( KeyEvent.IsEmpty() )
+        return;
+    if ( _KeyQueue.size() >= MAX_QUEUED_KEYS )
+    {
+        MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "Too many keystrokes waiting: one is dropped" << std::endl;
+        return;
+    }
+    _KeyQueue.push_back( KeyEvent );
+}
+
 void CGui::Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent )
 {
     MORVANE_ASSERT( _guiObject.IsLocked() == false );
     if ( _guiObject.IsLocked() )
         return;
+
+    PostKeyEvent( KeyEvent );
+    KeyEvent.Clear();
+    if ( !_KeyQueue.empty() )
+    {
+        KeyEvent = _KeyQueue.front();
+        _KeyQueue.pop_front();
+    }
 
     // Widgets closed since the last update go.
     _guiObject.Lock();
@@ -236,6 +256,7 @@ void CGui::Clear()
         _pGraphics->ClearWidgets();
     }
     _bInputConsumed = true;
+    _KeyQueue.clear(); // what was typed for the screen that goes
     _pFocus = nullptr;
     _pActive = nullptr;
     if ( !_guiObject.IsLocked() )

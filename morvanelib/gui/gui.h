@@ -8,6 +8,7 @@
 // object's: widgets register their graphical objects there, and picking
 // activates the widget under the mouse.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <vector>
@@ -20,6 +21,12 @@
 class CButtonDrag;
 class CButtonStandard;
 class CCheckBox;
+class CEditBox;
+class CFixedWindow;
+class CResizeableWindow;
+class CScene;
+class C3dButton;
+class C3dIcon;
 class CGrammar;
 class CGraphics;
 class CRadioButtonGroup;
@@ -43,7 +50,14 @@ public:
     // One frame: closed widgets are deleted, the widget under the mouse is
     // picked, every widget gets its input step, and the focus moves to the
     // last widget that asked for it.
+    // Several keystrokes of one frame are not lost: the frame's event joins
+    // the queue and the widgets get the queue's oldest event, one a frame.
     virtual void Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent );
+    // Queues a keyboard message for the coming updates (a screen posts
+    // every message the window procedure gives it).
+    void PostKeyEvent( CKeyEvent KeyEvent );
+    // The most keyboard messages waiting; later ones are dropped.
+    static constexpr size_t MAX_QUEUED_KEYS = 256;
 
     // Widgets by type name, owned by the manager. A missing type is
     // reported and nothing is made, except for text boxes, which fall back
@@ -56,6 +70,13 @@ public:
     virtual CRadioScrollbarGroupInterface* CreateRadioScrollbarGroup( const CString& TypeName );
     virtual CScrollBar* CreateScrollBar( const CString& TypeName );
     virtual CTrack* CreateTrack( const CString& TypeName );
+    virtual CEditBox* CreateEditBox( const CString& TypeName );
+    // A window with all its widgets; its 3D buttons and icons stand in the
+    // scene.
+    virtual CFixedWindow* CreateFixedWindow( const CString& TypeName, CScene* pScene );
+    virtual CResizeableWindow* CreateResizeableWindow( const CString& TypeName );
+    virtual C3dButton* Create3dButton( const CString& TypeName, CScene* pScene );
+    virtual C3dIcon* CreateIcon( const CString& TypeName, CScene* pScene );
     // The registered type of the name when it is of class T; a missing one
     // or one of another class is reported ("pType") and gives null.
     template <class T>
@@ -128,6 +149,7 @@ private:
     bool _bInputConsumed = false;
     CGuiObject* _pFocus = nullptr;
     std::vector<CGuiObject*> _ClearedDuringPass; // removed by a Clear inside the input pass
+    std::deque<CKeyEvent> _KeyQueue;
     const CGrammar* _pGrammar;
     std::map<int, TTypeMaker> _TypeMakers;
 };

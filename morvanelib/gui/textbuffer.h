@@ -142,6 +142,8 @@ public:
     // A masked buffer never gives its text to the clipboard.
     void SetMasked( bool bOn ) { _bMasked = bOn; }
     bool IsMasked() const { return _bMasked; }
+    // The font that measures, or null (cells of the default format).
+    CD3DFont* GetFont() const { return _pFont; }
     int GetIndex( uint16_t nRow, uint16_t nColumn ) const;
 
 private:

@@ -1,0 +1,284 @@
+#include "gui/fixedwindow.h"
+
+#include <algorithm>
+
+#include "foundation/exception.h"
+#include "foundation/log.h"
+#include "graphics/graphics.h"
+#include "gui/3dbutton.h"
+#include "gui/buttondrag.h"
+#include "gui/buttonstandard.h"
+#include "gui/checkbox.h"
+#include "gui/editbox.h"
+#include "gui/gui.h"
+#include "gui/textbox.h"
+#include "gui/windowtype.h"
+#include "system/inputdevice.h"
+
+namespace
+{
+void ReportMissingChild( const char* pExpression, const CString& Name )
+{
+    MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "A window has no widget called " << Name << std::endl;
+    OnAssertionFailed( pExpression, "fixedwindow", __LINE__ );
+}
+} // namespace
+
+CFixedWindow::CFixedWindow( CGraphics* pGraphics, CGui* pOwner, CWindowType* pType, CScene* pScene )
+    : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pType( pType ), _nMoveable( pType->GetMoveable() ),
+      _Root( uint16_t( pGraphics->GetScreenSize().x ), uint16_t( pGraphics->GetScreenSize().y ) )
+{
+    _pGraphics->AttachToSpriteLayer( &_Root );
+    _Position = CShortPair( pType->GetPosition().x, pType->GetPosition().y );
+
+    if ( !pType->GetBackground().IsEmpty() )
+        _Handle.Reset( pType->CreateDragButtonChild( pType->GetBackground(), &_Root ) );
+
+    for ( const CString& Name : pType->GetIconNames() )
+        if ( C3dIcon* pIcon = pType->CreateIconChild( Name, &_Root, pScene ) )
+        {
+            pIcon->Show();
+            CheckBounds( pIcon );
+            _Icons.Add( Name, pIcon );
+        }
+    for ( const CString& Name : pType->GetButtonNames() )
+        if ( CButtonStandard* pButton = pType->CreateButtonChild( Name, &_Root ) )
+        {
+            CheckBounds( pButton );
+            _Buttons.Add( Name, pButton );
+        }
+    for ( const CString& Name : pType->GetMultiSpriteButtonNames() )
+        if ( CButtonMultiSprite* pButton = pType->CreateMultiSpriteButtonChild( Name, &_Root ) )
+        {
+            CheckBounds( pButton );
+            _MultiSpriteButtons.Add( Name, pButton );
+        }
+    for ( const CString& Name : pType->GetTextBoxNames() )
+        if ( CTextBox* pBox = pType->CreateTextBoxChild( Name, &_Root ) )
+        {
+            pBox->ShowText();
+            CheckBounds( pBox );
+            _TextBoxes.Add( Name, pBox );
+        }
+    for ( const CString& Name : pType->Get3dButtonNames() )
+        if ( C3dButton* pButton = pType->Create3dButtonChild( Name, pScene ) )
+        {
+            pButton->Show();
+            CheckBounds( pButton );
+            _3dButtons.Add( Name, pButton );
+        }
+    for ( const CString& Name : pType->GetEditBoxNames() )
+        if ( CEditBox* pBox = pType->CreateEditBoxChild( Name, &_Root ) )
+        {
+            pBox->Show();
+            CheckBounds( pBox );
+            _EditBoxes.Add( Name, pBox );
+        }
+    for ( const CString& Name : pType->GetCheckBoxNames() )
+        if ( CCheckBox* pBox = pType->CreateCheckBoxChild( Name, &_Root ) )
+        {
+            pBox->Show();
+            _CheckBoxes.Add( Name, pBox );
+        }
+
+    if ( CButtonDrag* pHandle = _Handle.Get() )
+    {
+        pHandle->AddListener( &_HandleListener );
+        pHandle->SetGrab( true, this );
+        pHandle->SetPosition( CShortPair( 0, 0 ) );
+    }
+    SetPosition( _Position );
+}
+
+CFixedWindow::~CFixedWindow()
+{
+    // The handle may outlive the window by a frame: it forgets the window.
+    if ( CButtonDrag* pHandle = _Handle.Get() )
+    {
+        pHandle->RemoveListener( &_HandleListener );
+        pHandle->SetGrab( false, nullptr );
+    }
+}
+
+template <class F>
+void CFixedWindow::ForEachChild( F&& f )
+{
+    _Buttons.ForEach( f );
+    _MultiSpriteButtons.ForEach( f );
+    _TextBoxes.ForEach( f );
+    _3dButtons.ForEach( f );
+    _EditBoxes.ForEach( f );
+    _Icons.ForEach( f );
+    _Objects.ForEach( f );
+    _CheckBoxes.ForEach( f );
+}
+
+void CFixedWindow::Update( CInputDevice& Mouse )
+{
+    _pMouse = &Mouse;
+    _LastMouse = Mouse.GetPosition();
+}
+
+CPoint CFixedWindow::ScreenSize() const
+{
+    return _pGraphics->GetScreenSize();
+}
+
+void CFixedWindow::SetPosition( CShortPair Position )
+{
+    _Position = Position;
+    const CPoint Screen = ScreenSize();
+    _Root.SetPosition( CPoint( Screen.x / 2 + Position.GetFirst(), Screen.y / 2 + Position.GetSecond() ) );
+}
+
+void CFixedWindow::Move()
+{
+    if ( _nMoveable == 0 || !_pMouse )
+        return;
+    const CPoint Current = _pMouse->GetPosition();
+    if ( _LastMouse == CPoint() )
+        _LastMouse = Current;
+    int x = int16_t( _Position.GetFirst() + ( Current.x - _LastMouse.x ) );
+    int y = int16_t( _Position.GetSecond() + ( Current.y - _LastMouse.y ) );
+    // The handle stays on the screen: never left of or above it, and never
+    // so far right or down that it leaves.
+    CShortPair Handle;
+    if ( _Handle )
+        GetHandleSize( Handle );
+    const CPoint Screen = ScreenSize();
+    x = std::max( 0, std::min( x, std::max( 0, Screen.x - Handle.GetFirst() ) ) );
+    y = std::max( 0, std::min( y, std::max( 0, Screen.y - Handle.GetSecond() ) ) );
+    _LastMouse = Current;
+    SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
+}
+
+void CFixedWindow::Show()
+{
+    if ( CButtonDrag* pHandle = _Handle.Get() )
+        pHandle->Show();
+    ForEachChild( []( CGuiObject* pChild ) { pChild->Show(); } );
+}
+
+void CFixedWindow::Hide()
+{
+    NotifyHide();
+    if ( CButtonDrag* pHandle = _Handle.Get() )
+        pHandle->Hide();
+    ForEachChild( []( CGuiObject* pChild ) { pChild->Hide(); } );
+}
+
+void CFixedWindow::Close()
+{
+    CGuiObject::Close();
+    ForEachChild( []( CGuiObject* pChild ) { pChild->Close(); } );
+    if ( CButtonDrag* pHandle = _Handle.Get() )
+        pHandle->Close();
+}
+
+void CFixedWindow::BringToFront()
+{
+    _Root.Detach();
+    _pGraphics->AttachToSpriteLayer( &_Root );
+}
+
+CGuiObject* CFixedWindow::GetObject( const CString& Name )
+{
+    CGuiObject* pFound = _Buttons.Get( Name );
+    if ( !pFound )
+        pFound = _MultiSpriteButtons.Get( Name );
+    if ( !pFound )
+        pFound = _3dButtons.Get( Name );
+    if ( !pFound )
+        pFound = _TextBoxes.Get( Name );
+    if ( !pFound )
+        pFound = _EditBoxes.Get( Name );
+    if ( !pFound )
+        pFound = _Objects.Get( Name );
+    if ( !pFound )
+        ReportMissingChild( "false", Name );
+    return pFound;
+}
+
+CButton* CFixedWindow::GetButton( const CString& Name )
+{
+    CButton* pButton = _Buttons.Get( Name );
+    if ( !pButton )
+        pButton = _MultiSpriteButtons.Get( Name );
+    if ( !pButton )
+        pButton = _3dButtons.Get( Name );
+    if ( !pButton )
+        ReportMissingChild( "false", Name );
+    return pButton;
+}
+
+CTextBox* CFixedWindow::GetTextBox( const CString& Name )
+{
+    CTextBox* pBox = _TextBoxes.Get( Name );
+    if ( !pBox )
+        ReportMissingChild( "_TextBoxes.Get( name )", Name );
+    return pBox;
+}
+
+CEditBox* CFixedWindow::GetEditBox( const CString& Name )
+{
+    CEditBox* pBox = _EditBoxes.Get( Name );
+    if ( !pBox )
+        ReportMissingChild( "_EditBoxes.Get( Name )", Name );
+    return pBox;
+}
+
+C3dIcon* CFixedWindow::GetIcon( const CString& Name )
+{
+    C3dIcon* pIcon = _Icons.Get( Name );
+    if ( !pIcon )
+        ReportMissingChild( "_Icons.Get( Name )", Name );
+    return pIcon;
+}
+
+CCheckBox* CFixedWindow::GetCheckBox( const CString& Name )
+{
+    CCheckBox* pBox = _CheckBoxes.Get( Name );
+    if ( !pBox )
+        ReportMissingChild( "false", Name );
+    return pBox;
+}
+
+void CFixedWindow::AddObject( const CString& Name, CGuiObject* pObject )
+{
+    if ( !pObject )
+        return;
+    _Objects.Add( Name, pObject );
+    pObject->SetLayer( &_Root );
+}
+
+CShortPair& CFixedWindow::GetHandleSize( CShortPair& Size )
+{
+    CButtonDrag* pHandle = _Handle.Get();
+    if ( !pHandle )
+    {
+        MORVANE_ASSERT( false ); // a window without a background has no handle
+        return Size;
+    }
+    const SSize16 Sprite = pHandle->GetSprite()->GetSize();
+    Size = CShortPair( Sprite.nWidth, Sprite.nHeight );
+    return Size;
+}
+
+CShortPair& CFixedWindow::GetPosition( CShortPair& Position )
+{
+    Position = _Position;
+    return Position;
+}
+
+void CFixedWindow::CheckBounds( const CGuiObject* pChild )
+{
+    CButtonDrag* pHandle = _Handle.Get();
+    if ( !pHandle || !pChild )
+        return;
+    const SSize16 Size = pHandle->GetSprite()->GetSize();
+    const CShortPair Position = pChild->GetPosition();
+    if ( Position.GetFirst() > Size.nWidth || Position.GetSecond() > Size.nHeight )
+        MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << " Illegal object boundaries with x: " << Position.GetFirst()
+                                            << " and y: " << Position.GetSecond() << " in a window with size x: "
+                                            << Size.nWidth << " and y: " << Size.nHeight << std::endl;
+}

@@ -1,0 +1,94 @@
+#ifndef MORVANE_GUI_FIXEDWINDOW_H
+#define MORVANE_GUI_FIXEDWINDOW_H
+
+// The fixed window: every dialog, panel and floater of the screens. It
+// builds all its widgets from the inline types of its `windowType`, keeps
+// them by name per kind, hangs their pictures under one root so the whole
+// window moves as one, and can be dragged by its background (its handle).
+// The manager owns the widgets; the window closes them when it closes.
+
+#include "foundation/point.h"
+#include "gui/button.h"
+#include "gui/window.h"
+
+class CButtonDrag;
+class CScene;
+class CWindowType;
+
+class CFixedWindow : public CGuiObject, public CWindow
+{
+public:
+    // Makes the widgets (handed to the manager before the window itself)
+    // and places the window at the type's position.
+    CFixedWindow( CGraphics* pGraphics, CGui* pOwner, CWindowType* pType, CScene* pScene );
+    ~CFixedWindow() override;
+
+    // Keeps the mouse for the handle's moves; the window takes no input.
+    void Update( CInputDevice& Mouse ) override;
+    bool IsGrabbing() const override { return true; }
+    CShortPair GetPosition() const override { return _Position; }
+    void Show() override;
+    // Tells the window's listeners, then hides the handle and every widget.
+    void Hide() override;
+    void Close() override;
+
+    void SetPosition( CShortPair Position ) override;
+    void SetMoveable( bool bOn ) override { _nMoveable = bOn ? 1 : 0; }
+    void BringToFront() override;
+    CGuiObject* GetObject( const CString& Name ) override;
+    CButton* GetButton( const CString& Name ) override;
+    CTextBox* GetTextBox( const CString& Name ) override;
+    CEditBox* GetEditBox( const CString& Name ) override;
+    C3dIcon* GetIcon( const CString& Name ) override;
+    CCheckBox* GetCheckBox( const CString& Name ) override;
+    CGraphicalObjectInterface* GetRoot() override { return &_Root; }
+    void AddObject( const CString& Name, CGuiObject* pObject ) override;
+    CShortPair& GetHandleSize( CShortPair& Size ) override;
+    CShortPair& GetPosition( CShortPair& Position ) override;
+
+    // Logs a widget that lies beyond the background's size.
+    void CheckBounds( const CGuiObject* pChild );
+
+    CButtonDrag* GetHandle() const { return _Handle.Get(); }
+    bool IsMoveable() const { return _nMoveable != 0; }
+
+private:
+    // The handle's listener: each drag step moves the window.
+    class CHandleListener : public CButtonListener
+    {
+    public:
+        explicit CHandleListener( CFixedWindow* pWindow ) : _pWindow( pWindow ) {}
+        void OnClick() override { _pWindow->Move(); }
+
+    private:
+        CFixedWindow* _pWindow;
+    };
+
+    // Every widget in the order of Show: buttons (the multi-sprite ones
+    // with them), text boxes, 3D buttons, edit boxes, icons, added
+    // objects, check boxes.
+    template <class F>
+    void ForEachChild( F&& f );
+    void Move();
+    CPoint ScreenSize() const;
+
+    CGraphics* _pGraphics;
+    CWindowType* _pType;
+    CHandleListener _HandleListener{ this };
+    CWidgetRef<CButtonDrag> _Handle;
+    CShortPair _Position;
+    CPoint _LastMouse;
+    CInputDevice* _pMouse = nullptr;
+    uint16_t _nMoveable;
+    CWindowChildren<CButton> _Buttons;
+    CWindowChildren<CButton> _MultiSpriteButtons;
+    CWindowChildren<CTextBox> _TextBoxes;
+    CWindowChildren<CButton> _3dButtons;
+    CWindowChildren<CEditBox> _EditBoxes;
+    CWindowChildren<C3dIcon> _Icons;
+    CWindowChildren<CGuiObject> _Objects;
+    CWindowChildren<CCheckBox> _CheckBoxes;
+    C2dObject _Root;
+};
+
+#endif

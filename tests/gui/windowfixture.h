@@ -1,0 +1,187 @@
+#ifndef PALANDRY_TESTS_GUI_WINDOWFIXTURE_H
+#define PALANDRY_TESTS_GUI_WINDOWFIXTURE_H
+
+// What the tests of edit boxes, windows, 3D buttons, icons and the GUI
+// definition files share: graphics definitions read from a text (fonts of
+// fixed advance, sprites of our own pictures), GUI types read from a text
+// into a manager, a hand-advanced clock for every clock the widgets make,
+// and a mouse the test moves and presses.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/blob.h"
+#include "foundation/keywordids.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "graphicstypes/gfxtypefactory.h"
+#include "gui/gui.h"
+#include "system/inputdevice.h"
+#include "system/systemconfig.h"
+#include "tests/gui/guifixture.h"
+
+namespace windowtest
+{
+// A font of the graphics definitions that measures every character 8
+// pixels wide and 16 high and opens no typeface.
+class CCellFont : public CFixedFont
+{
+public:
+    void OnEnd() override {}
+};
+
+inline CGfxType* CellFontFactory( CGraphics& Graphics, int nKeyword )
+{
+    if ( nKeyword == KW_font )
+        return new CCellFont;
+    return CreateGfxType( Graphics, nKeyword );
+}
+
+// Every clock reads the test's time: started clocks run with it.
+class CHandClock : public CClock
+{
+public:
+    explicit CHandClock( const double* pNow ) : _pNow( pNow ) {}
+    int Start() override
+    {
+        _fHeld = GetTime();
+        _fStartedAt = *_pNow;
+        _bRunning = true;
+        return 1;
+    }
+    void Reset() override
+    {
+        _bRunning = false;
+        _fHeld = 0;
+    }
+    void Pause() override
+    {
+        _fHeld = GetTime();
+        _bRunning = false;
+    }
+    void Resume() override { Start(); }
+    double GetTime() override { return _fHeld + ( _bRunning ? *_pNow - _fStartedAt : 0.0 ); }
+    bool IsRunning() override { return _bRunning; }
+
+private:
+    const double* _pNow;
+    double _fHeld = 0, _fStartedAt = 0;
+    bool _bRunning = false;
+};
+
+class CHandClockConfig : public CNullSystemConfig
+{
+public:
+    CClock* CreateClock() override { return new CHandClock( &_fNow ); }
+    double _fNow = 0;
+};
+
+class CTestMouse : public CInputDevice
+{
+public:
+    bool Update() override { return true; }
+    CPoint GetPosition() override { return _Position; }
+    bool IsLeftButtonDown() override { return _bLeft; }
+    CPoint _Position{ 0, 0 };
+    bool _bLeft = false;
+};
+
+// The object a graphical object hangs under: the back link leads through
+// the earlier siblings to the parent, whose first child starts the row.
+inline const CGraphicalObjectInterface* TreeParent( const CGraphicalObjectInterface* pObject )
+{
+    const CGraphicalObjectInterface* pCurrent = pObject;
+    const CGraphicalObjectInterface* p = pObject->GetParent();
+    while ( p && p->GetFirstChild() != pCurrent )
+    {
+        pCurrent = p;
+        p = p->GetParent();
+    }
+    return p;
+}
+
+// Where a 2D object is drawn, in screen pixels from the upper left: its
+// translation and those of the objects it hangs under, as drawing composes
+// them.
+inline CPoint ScreenPoint( const CGraphicalObjectInterface* pObject, int W = 1024, int H = 768 )
+{
+    float x = 0, y = 0;
+    for ( const CGraphicalObjectInterface* p = pObject; p; p = TreeParent( p ) )
+    {
+        x += p->GetLocalMatrix().m[3][0];
+        y += p->GetLocalMatrix().m[3][1];
+    }
+    const float h = float( pObject->GetSize().nHeight );
+    return CPoint( int( x + float( W ) / 2.0f ), int( -( y - float( H ) / 2.0f + h ) ) );
+}
+
+inline std::unique_ptr<CParser> TextParser( CBlob& Blob, const std::string& Text )
+{
+    Blob.Append( Text.data(), int( Text.size() ) );
+    return std::make_unique<CParser>( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ),
+                                      CString( "UNNAMED_SESSION" ) );
+}
+
+// The graphics definitions every widget test needs: the cursor, the fps
+// font and a font for texts.
+const char* const BASIC_GRAPHICS = R"(
+fonts = {
+    font = { name = "fps" height = 16 }
+    font = { name = "Text" height = 16 }
+}
+spriteTypes = {
+    spriteType = { name = "cursor" textureFile = "gfx/white.tga" }
+}
+)";
+
+class CWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _pPreviousConfig = GetSystemConfig();
+        SetSystemConfig( &_Config );
+        CGraphics::SetTypeFactory( CellFontFactory );
+        _pGraphics = MakeRecordingGraphics();
+        _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
+        ReadGraphics( BASIC_GRAPHICS );
+    }
+    void TearDown() override
+    {
+        _pGui.reset();
+        _pGraphics.reset();
+        CGraphics::SetTypeFactory( nullptr );
+        SetSystemConfig( _pPreviousConfig );
+    }
+    void ReadGraphics( const std::string& Text )
+    {
+        CBlob Blob;
+        auto pParser = TextParser( Blob, Text );
+        _pGraphics->Read( *pParser );
+        ASSERT_TRUE( pParser->HasNoErrors() ) << Text;
+    }
+    // Reads a GUI definition text; true when it had no error.
+    bool ReadGui( const std::string& Text )
+    {
+        CBlob Blob;
+        auto pParser = TextParser( Blob, Text );
+        _pGui->Read( *pParser );
+        return pParser->HasNoErrors();
+    }
+    // One frame of the manager with the frame's key event.
+    void Frame( CKeyEvent Key = CKeyEvent() ) { _pGui->Update( _Mouse, _Keyboard, Key ); }
+    void Advance( double fSeconds ) { _Config._fNow += fSeconds; }
+
+    CHandClockConfig _Config;
+    CSystemConfig* _pPreviousConfig = nullptr;
+    std::unique_ptr<CGraphics> _pGraphics;
+    std::unique_ptr<CGui> _pGui;
+    CTestMouse _Mouse;
+    CTestMouse _Keyboard;
+};
+} // namespace windowtest
+
+#endif
