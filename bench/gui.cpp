@@ -118,7 +118,7 @@ BENCHMARK( BM_UpdateOver500Widgets )->Unit( benchmark::kMicrosecond );
 // Both GUI files of the game into a new manager, types resolved.
 void BM_LoadGuiFiles( benchmark::State& State )
 {
-    SGraphicsSettingsValues Settings;
+    CGraphicsSettings Settings;
     CGraphics Graphics( new render::CRecordingDevice( 1024, 768 ), &Settings );
     const CString First( PALANDRY_DATA_DIR "/interface/gameentryguitypes.txt" );
     const CString Second( PALANDRY_DATA_DIR "/interface/mapguitypes.txt" );
@@ -164,7 +164,7 @@ CGfxType* CellFontFactory( CGraphics& Graphics, int nKeyword )
 void BM_KeystrokeInEditBox( benchmark::State& State )
 {
     CGraphics::SetTypeFactory( CellFontFactory );
-    SGraphicsSettingsValues Settings;
+    CGraphicsSettings Settings;
     CGraphics Graphics( new render::CRecordingDevice( 1024, 768 ), &Settings );
     // Pictures are read from the game's working folder.
     std::filesystem::current_path( PALANDRY_DATA_DIR );

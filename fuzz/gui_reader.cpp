@@ -4,6 +4,7 @@
 // frame and cleared again.
 #include "fuzzsupport.h"
 
+#include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "graphics/scene.h"
 #include "gui/buttonstandard.h"
@@ -29,7 +30,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
 {
     static CFuzzFolder Folder( "gui_reader" );
-    static SGraphicsSettingsValues Settings;
+    static CGraphicsSettings Settings;
     const std::string Path = Folder.Write( "guitypes.txt", pData, nSize );
     CGraphics Graphics( new render::CRecordingDevice( 640, 480 ), &Settings );
     CScene Scene;

@@ -33,8 +33,6 @@ protected:
                         CString( "UNNAMED_SESSION" ) );
         _pGraphics->Read( Parser );
         ASSERT_TRUE( Parser.HasNoErrors() );
-        // The engine's font, which the graphics definitions are to carry.
-        ReadGraphics( "fonts = { font = { name = \"fps\" fontName = \"Arial\" height = 16 } }" );
     }
 };
 } // namespace

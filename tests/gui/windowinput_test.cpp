@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "application/application.h"
+#include "application/graphicssettings.h"
 #include "display.h"
 #include "graphics/scene.h"
 #include "gui/buttonstandard.h"
@@ -76,9 +77,8 @@ protected:
         // The screen of the game window: 640 x 480 pixels.
         _pGui.reset();
         _pGraphics.reset();
-        static SGraphicsSettingsValues s_Small;
-        s_Small.nWidth = 640;
-        s_Small.nHeight = 480;
+        static CGraphicsSettings s_Small;
+        s_Small.SetSize( CPoint( 640, 480 ) );
         _pGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( 640, 480 ), &s_Small );
         _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
         // Picking looks through the display windows: one covers the screen.
