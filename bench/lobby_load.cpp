@@ -670,8 +670,14 @@ void BM_LobbyLoad( benchmark::State& State )
         const double fKeepaliveSeconds = Seconds( KeepaliveStart );
         const long nKeepalivesHandled = Server.pApp->GetExecutedCount() - nExecutedBefore;
 
-        // 3. One channel of 500, 100 chatting, games going round.
+        // 3. One channel of 500, 100 chatting, games going round. Everyone
+        // keeps sending keepalives while the joins are announced.
         const auto JoinStart = TClock::now();
+        Threads.ForEachClient( [ JoinStart ]( CClient& Client ) { Client.StaggerKeepalives( JoinStart ); } );
+        Threads.SetEveryPass( []( CClientThread& Thread ) {
+            for ( CClient* pClient : Thread.GetClients() )
+                pClient->KeepAliveWhenDue();
+        } );
         Threads.ForEachClient( []( CClient& Client ) {
             if ( Client.Index < MEMBERS )
                 Client.Session.PostOrder( new CJoinChannel( CString( "Main" ), Client.nUserId, CString(), Client.Name,
