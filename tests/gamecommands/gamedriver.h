@@ -17,6 +17,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "testports.h"
 #include "../adjudication/matchtestsupport.h"
 #include "foundation/keywordids.h"
 #include "foundation/session.h"
@@ -40,7 +41,7 @@ inline void PrepareProcess()
 
 inline int TestPort( int nOffset = 0 )
 {
-    return 24000 + int( getpid() % 8000 ) * 4 + nOffset;
+    return TestPortOf( TEST_PORTS_GAME, nOffset );
 }
 
 // The text form of a command, for reading what it writes.

@@ -5,6 +5,7 @@
 // session, its application with a clock the test moves, and clients whose
 // receivers record every reply as a line of text.
 
+#include "testports.h"
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -36,7 +37,7 @@ inline std::string Text( const CString& Value )
 
 inline int LobbyTestPort( int nOffset )
 {
-    return 30000 + int( getpid() % 5000 ) * 6 + nOffset;
+    return TestPortOf( TEST_PORTS_LOBBY, nOffset );
 }
 
 // Every receiver of the lobby client in one object: each reply becomes a

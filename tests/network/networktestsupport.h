@@ -4,6 +4,7 @@
 // command prototypes, a player list that records its rows, a listener that
 // records notifications, and the helpers that pump sessions on loopback.
 
+#include "testports.h"
 #include "foundation/blob.h"
 #include "foundation/keywordids.h"
 #include "foundation/memoryfile.h"
@@ -74,11 +75,11 @@ public:
     int _nApplicationMessages = 0;
 };
 
-// A port for this test process, away from the game's own ports, so that
-// test runs side by side do not meet.
+// A port of this test process's own, so that test runs side by side do not
+// meet.
 inline int TestPort( int nOffset = 0 )
 {
-    return 20000 + int( getpid() % 10000 ) * 4 + nOffset;
+    return TestPortOf( TEST_PORTS_NETWORK, nOffset );
 }
 
 // Updates the sessions until the condition holds or the time is up.
