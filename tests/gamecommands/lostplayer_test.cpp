@@ -8,6 +8,7 @@
 
 #include "../ai/aiplayhost.h"
 #include "ai/aicontroller.h"
+#include "ai/aisessionhost.h"
 #include "gamecommands/dealcommands.h"
 #include "gamemodel/participant.h"
 
@@ -16,48 +17,16 @@ using namespace sessionobjects;
 
 namespace
 {
-// Computer players on the host: each of their steps becomes the game
-// command a person's screen posts, handed to the host's session.
-class TSessionAIHost : public CAIHost
+// Computer players on the host, posting through the game's own session
+// host, on a clock the test moves.
+class TSessionAIHost : public CAISessionHost
 {
 public:
-    TSessionAIHost( CSession& Session, CGameWorld& World ) : _Session( Session ), _World( World ) {}
+    TSessionAIHost( CSession& Session, CGameWorld& World ) : CAISessionHost( Session, World, 1 ) {}
 
-    Match* GetMatch() override { return _World.GetMatch(); }
-    CAISharedState& GetSharedState() override { return _Shared; }
     CClock* CreateClock() override { return new aiplay::CVirtualClock( &Now ); }
-    void Post( const CAICommand& Command ) override
-    {
-        if ( COrder* pOrder = Make( Command ) )
-            _Session.PostOrder( pOrder );
-    }
 
     double Now = 100.0;
-
-private:
-    COrder* Make( const CAICommand& Command )
-    {
-        switch ( Command.Kind )
-        {
-        case CAICommand::CREATE_EXPRESSION:
-            return new CCreateExpressionCommand( &_World, Command.Turn, Command.Stage, Command.Nations,
-                                                 Command.pExpression->Clone() );
-        case CAICommand::REMOVE_EXPRESSION:
-            return new CRemoveExpressionCommand( &_World, Command.Turn, Command.Stage, Command.Nations,
-                                                 Command.pExpression->Clone() );
-        case CAICommand::ACCEPT_SUGGESTION:
-            return new CAcceptSuggestion( &_World, Command.Nations, Command.pNation, Command.bFlag );
-        case CAICommand::REJECT_SUGGESTION: return MakeRejectSuggestion( &_World, Command.Nations, Command.pNation );
-        case CAICommand::SET_RESOLVE_READINESS: return new CSetResolveReadiness( Command.PlayerName, Command.bFlag );
-        case CAICommand::SET_RESOLVE_DONE: return new CSetResolveDone( Command.PlayerName, Command.bFlag );
-        case CAICommand::ACCEPT_DRAW: return new CAcceptDraw( Command.PlayerName, Command.bFlag );
-        }
-        return nullptr;
-    }
-
-    CSession& _Session;
-    CGameWorld& _World;
-    CAISharedState _Shared;
 };
 
 struct TComputerPlayers : CComputerTakeOver
