@@ -22,6 +22,17 @@ void ReportMissingChild( const char* pExpression, const CString& Name )
     MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "A window has no widget called " << Name << std::endl;
     OnAssertionFailed( pExpression, "fixedwindow", __LINE__ );
 }
+
+// A lookup that found nothing still gives a widget: an inert one made from
+// the manager's stand-in type, kept under the name so the same one comes
+// back and the window closes it with the rest.
+template <class T, class W>
+W* KeepStandIn( CWindowChildren<T>& Children, const CString& Name, W* pWidget )
+{
+    pWidget->GetOwner()->PushObject( pWidget );
+    Children.Add( Name, pWidget );
+    return pWidget;
+}
 } // namespace
 
 CFixedWindow::CFixedWindow( CGraphics* pGraphics, CGui* pOwner, CWindowType* pType, CScene* pScene )
@@ -195,7 +206,10 @@ CGuiObject* CFixedWindow::GetObject( const CString& Name )
     if ( !pFound )
         pFound = _Objects.Get( Name );
     if ( !pFound )
+    {
         ReportMissingChild( "false", Name );
+        pFound = KeepStandIn( _Objects, Name, StandInButton() );
+    }
     return pFound;
 }
 
@@ -207,7 +221,10 @@ CButton* CFixedWindow::GetButton( const CString& Name )
     if ( !pButton )
         pButton = _3dButtons.Get( Name );
     if ( !pButton )
+    {
         ReportMissingChild( "false", Name );
+        pButton = KeepStandIn( _Buttons, Name, StandInButton() );
+    }
     return pButton;
 }
 
@@ -215,7 +232,12 @@ CTextBox* CFixedWindow::GetTextBox( const CString& Name )
 {
     CTextBox* pBox = _TextBoxes.Get( Name );
     if ( !pBox )
+    {
         ReportMissingChild( "_TextBoxes.Get( name )", Name );
+        pBox = KeepStandIn( _TextBoxes, Name,
+                            GetOwner()->GetStandInType<CTextBoxType>()->CreateInstance( _pGraphics, GetOwner(), &_Root,
+                                                                                        0, 0 ) );
+    }
     return pBox;
 }
 
@@ -223,7 +245,12 @@ CEditBox* CFixedWindow::GetEditBox( const CString& Name )
 {
     CEditBox* pBox = _EditBoxes.Get( Name );
     if ( !pBox )
+    {
         ReportMissingChild( "_EditBoxes.Get( Name )", Name );
+        pBox = KeepStandIn( _EditBoxes, Name,
+                            GetOwner()->GetStandInType<CEditBoxType>()->CreateInstance( _pGraphics, GetOwner(), &_Root,
+                                                                                        0, 0 ) );
+    }
     return pBox;
 }
 
@@ -231,7 +258,12 @@ C3dIcon* CFixedWindow::GetIcon( const CString& Name )
 {
     C3dIcon* pIcon = _Icons.Get( Name );
     if ( !pIcon )
+    {
         ReportMissingChild( "_Icons.Get( Name )", Name );
+        pIcon = KeepStandIn( _Icons, Name,
+                             GetOwner()->GetStandInType<CIconType>()->CreateInstance( _pGraphics, GetOwner(), nullptr,
+                                                                                      &_Root, 0, 0 ) );
+    }
     return pIcon;
 }
 
@@ -239,8 +271,18 @@ CCheckBox* CFixedWindow::GetCheckBox( const CString& Name )
 {
     CCheckBox* pBox = _CheckBoxes.Get( Name );
     if ( !pBox )
+    {
         ReportMissingChild( "false", Name );
+        pBox = KeepStandIn( _CheckBoxes, Name,
+                            GetOwner()->GetStandInType<CButtonType>()->CreateCheckBox( _pGraphics, GetOwner(), &_Root,
+                                                                                       0, 0 ) );
+    }
     return pBox;
+}
+
+CButtonStandard* CFixedWindow::StandInButton()
+{
+    return GetOwner()->GetStandInType<CButtonType>()->CreateButton( _pGraphics, GetOwner(), &_Root, 0, 0 );
 }
 
 void CFixedWindow::AddObject( const CString& Name, CGuiObject* pObject )

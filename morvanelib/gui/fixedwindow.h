@@ -53,6 +53,8 @@ public:
     bool IsMoveable() const { return _nMoveable != 0; }
 
 private:
+    // An inert button, made from the manager's stand-in type, for a lookup that found nothing.
+    CButtonStandard* StandInButton();
     // The handle's listener: each drag step moves the window.
     class CHandleListener : public CButtonListener
     {

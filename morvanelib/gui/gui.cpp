@@ -145,7 +145,7 @@ CPoint CGui::GetScreenSize() const
     return _pGraphics ? _pGraphics->GetScreenSize() : CPoint();
 }
 
-// Appends what a factory made; null stays null.
+// Appends what a factory made.
 template <class T>
 static T* Keep( CGui& Gui, T* pObject )
 {
@@ -161,9 +161,7 @@ CTextBox* CGui::CreateTextBox( const CString& TypeName )
         return Keep( *this, pType->CreateInstance( _pGraphics, this, nullptr, Screen.x, Screen.y ) );
     // The screen still gets a box, in the default style, that says what is
     // missing.
-    CTextBoxType* pDefault = GetTypeOf<CTextBoxType>( CString( "defaultTextBox" ) );
-    if ( !pDefault )
-        return nullptr;
+    CTextBoxType* pDefault = GetTypeOrStandIn<CTextBoxType>( CString( "defaultTextBox" ) );
     CTextBox* pBox = Keep( *this, pDefault->CreateInstance( _pGraphics, this, nullptr, Screen.x, Screen.y ) );
     pBox->SetText( CString( "ERROR: The textbox didn't exist" ) + TypeName );
     return pBox;
@@ -172,46 +170,46 @@ CTextBox* CGui::CreateTextBox( const CString& TypeName )
 CButtonStandard* CGui::CreateButton( const CString& TypeName )
 {
     const CPoint Screen = GetScreenSize();
-    CButtonType* pType = GetTypeOf<CButtonType>( TypeName );
-    return pType ? Keep( *this, pType->CreateButton( _pGraphics, this, nullptr, Screen.x, Screen.y ) ) : nullptr;
+    CButtonType* pType = GetTypeOrStandIn<CButtonType>( TypeName );
+    return Keep( *this, pType->CreateButton( _pGraphics, this, nullptr, Screen.x, Screen.y ) );
 }
 
 CButtonDrag* CGui::CreateDragButton( const CString& TypeName )
 {
-    CButtonType* pType = GetTypeOf<CButtonType>( TypeName );
-    return pType ? Keep( *this, pType->CreateDragButton( _pGraphics, this, nullptr, 0, 0 ) ) : nullptr;
+    CButtonType* pType = GetTypeOrStandIn<CButtonType>( TypeName );
+    return Keep( *this, pType->CreateDragButton( _pGraphics, this, nullptr, 0, 0 ) );
 }
 
 CCheckBox* CGui::CreateCheckBox( const CString& TypeName )
 {
     const CPoint Screen = GetScreenSize();
-    CButtonType* pType = GetTypeOf<CButtonType>( TypeName );
-    return pType ? Keep( *this, pType->CreateCheckBox( _pGraphics, this, nullptr, Screen.x, Screen.y ) ) : nullptr;
+    CButtonType* pType = GetTypeOrStandIn<CButtonType>( TypeName );
+    return Keep( *this, pType->CreateCheckBox( _pGraphics, this, nullptr, Screen.x, Screen.y ) );
 }
 
 CTrack* CGui::CreateTrack( const CString& TypeName )
 {
     const CPoint Screen = GetScreenSize();
-    CButtonType* pType = GetTypeOf<CButtonType>( TypeName );
-    return pType ? Keep( *this, pType->CreateTrack( _pGraphics, this, nullptr, Screen.x, Screen.y ) ) : nullptr;
+    CButtonType* pType = GetTypeOrStandIn<CButtonType>( TypeName );
+    return Keep( *this, pType->CreateTrack( _pGraphics, this, nullptr, Screen.x, Screen.y ) );
 }
 
 CRadioButtonGroup* CGui::CreateRadioButtonGroup( const CString& TypeName )
 {
-    CRadioButtonGroupType* pType = GetTypeOf<CRadioButtonGroupType>( TypeName );
-    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
+    CRadioButtonGroupType* pType = GetTypeOrStandIn<CRadioButtonGroupType>( TypeName );
+    return Keep( *this, pType->CreateInstance( _pGraphics, this ) );
 }
 
 CRadioScrollbarGroupInterface* CGui::CreateRadioScrollbarGroup( const CString& TypeName )
 {
-    CRadioScrollbarGroupType* pType = GetTypeOf<CRadioScrollbarGroupType>( TypeName );
-    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
+    CRadioScrollbarGroupType* pType = GetTypeOrStandIn<CRadioScrollbarGroupType>( TypeName );
+    return Keep( *this, pType->CreateInstance( _pGraphics, this ) );
 }
 
 CScrollBar* CGui::CreateScrollBar( const CString& TypeName )
 {
-    CScrollbarType* pType = GetTypeOf<CScrollbarType>( TypeName );
-    return pType ? Keep( *this, pType->CreateInstance( _pGraphics, this ) ) : nullptr;
+    CScrollbarType* pType = GetTypeOrStandIn<CScrollbarType>( TypeName );
+    return Keep( *this, pType->CreateInstance( _pGraphics, this ) );
 }
 
 void CGui::PushObject( CGuiObject* pObject )

@@ -11,6 +11,9 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <type_traits>
+#include <typeindex>
 #include <vector>
 
 #include "foundation/list.h"
@@ -60,8 +63,9 @@ public:
     static constexpr size_t MAX_QUEUED_KEYS = 256;
 
     // Widgets by type name, owned by the manager. A missing type is
-    // reported and nothing is made, except for text boxes, which fall back
-    // to "defaultTextBox" and show an error text naming the missing type.
+    // reported and gives an inert widget made from the stand-in type of its
+    // class; text boxes first fall back to "defaultTextBox" and show an
+    // error text naming the missing type.
     virtual CTextBox* CreateTextBox( const CString& TypeName );
     virtual CButtonStandard* CreateButton( const CString& TypeName );
     virtual CButtonDrag* CreateDragButton( const CString& TypeName );
@@ -86,6 +90,33 @@ public:
         if ( !pType )
             ReportMissingType( Name );
         return pType;
+    }
+    // The empty type of class T the manager keeps for widgets whose type is
+    // missing: no sprites, no font, no texts, so what it makes draws
+    // nothing and does nothing.
+    template <class T>
+    T* GetStandInType()
+    {
+        std::unique_ptr<CGuiType>& pSlot = _StandInTypes[std::type_index( typeid( T ) )];
+        if ( !pSlot )
+        {
+            if constexpr ( std::is_constructible_v<T, CGraphics*, CGui*> )
+                pSlot = std::make_unique<T>( _pGraphics, this );
+            else if constexpr ( std::is_constructible_v<T, CGraphics*> )
+                pSlot = std::make_unique<T>( _pGraphics );
+            else
+                pSlot = std::make_unique<T>();
+            pSlot->Resolve( _Registry );
+        }
+        return static_cast<T*>( pSlot.get() );
+    }
+    // The registered type of the name, or after the report the stand-in.
+    template <class T>
+    T* GetTypeOrStandIn( const CString& Name )
+    {
+        if ( T* pType = GetTypeOf<T>( Name ) )
+            return pType;
+        return GetStandInType<T>();
     }
     // The localised text of a key of a GUI file under the context, in the
     // grammar the manager was given.
@@ -152,6 +183,7 @@ private:
     std::deque<CKeyEvent> _KeyQueue;
     const CGrammar* _pGrammar;
     std::map<int, TTypeMaker> _TypeMakers;
+    std::map<std::type_index, std::unique_ptr<CGuiType>> _StandInTypes;
 };
 
 #endif

@@ -10,9 +10,7 @@
 CEditBox* CGui::CreateEditBox( const CString& TypeName )
 {
     const CPoint Screen = GetScreenSize();
-    CEditBoxType* pType = GetTypeOf<CEditBoxType>( TypeName );
-    if ( !pType )
-        return nullptr;
+    CEditBoxType* pType = GetTypeOrStandIn<CEditBoxType>( TypeName );
     CEditBox* pBox = pType->CreateInstance( _pGraphics, this, nullptr, Screen.x, Screen.y );
     PushObject( pBox );
     return pBox;
@@ -20,9 +18,7 @@ CEditBox* CGui::CreateEditBox( const CString& TypeName )
 
 CFixedWindow* CGui::CreateFixedWindow( const CString& TypeName, CScene* pScene )
 {
-    CWindowType* pType = GetTypeOf<CWindowType>( TypeName );
-    if ( !pType )
-        return nullptr;
+    CWindowType* pType = GetTypeOrStandIn<CWindowType>( TypeName );
     // The window follows the widgets its construction handed over.
     CFixedWindow* pWindow = pType->CreateFixedWindow( _pGraphics, this, pScene );
     PushObject( pWindow );
@@ -31,9 +27,7 @@ CFixedWindow* CGui::CreateFixedWindow( const CString& TypeName, CScene* pScene )
 
 CResizeableWindow* CGui::CreateResizeableWindow( const CString& TypeName )
 {
-    CWindowType* pType = GetTypeOf<CWindowType>( TypeName );
-    if ( !pType )
-        return nullptr;
+    CWindowType* pType = GetTypeOrStandIn<CWindowType>( TypeName );
     CResizeableWindow* pWindow = pType->CreateResizeableWindow( _pGraphics, this );
     PushObject( pWindow );
     return pWindow;
@@ -41,9 +35,7 @@ CResizeableWindow* CGui::CreateResizeableWindow( const CString& TypeName )
 
 C3dButton* CGui::Create3dButton( const CString& TypeName, CScene* pScene )
 {
-    C3dButtonType* pType = GetTypeOf<C3dButtonType>( TypeName );
-    if ( !pType )
-        return nullptr;
+    C3dButtonType* pType = GetTypeOrStandIn<C3dButtonType>( TypeName );
     C3dButton* pButton = pType->CreateInstance( _pGraphics, this, pScene );
     PushObject( pButton );
     return pButton;
@@ -52,9 +44,7 @@ C3dButton* CGui::Create3dButton( const CString& TypeName, CScene* pScene )
 C3dIcon* CGui::CreateIcon( const CString& TypeName, CScene* pScene )
 {
     const CPoint Screen = GetScreenSize();
-    CIconType* pType = GetTypeOf<CIconType>( TypeName );
-    if ( !pType )
-        return nullptr;
+    CIconType* pType = GetTypeOrStandIn<CIconType>( TypeName );
     C3dIcon* pIcon = pType->CreateInstance( _pGraphics, this, pScene, nullptr, Screen.x, Screen.y );
     PushObject( pIcon );
     return pIcon;

@@ -6,7 +6,10 @@
 #include "foundation/log.h"
 #include "graphics/graphics.h"
 #include "gui/buttondragresizeable.h"
+#include "gui/3dbutton.h"
 #include "gui/buttonstandard.h"
+#include "gui/checkbox.h"
+#include "gui/editbox.h"
 #include "gui/gui.h"
 #include "gui/textbox.h"
 #include "gui/windowtype.h"
@@ -21,6 +24,17 @@ void ReportMissingChild( const char* pExpression, const CString& Name )
 {
     MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "A resizeable window has no widget called " << Name << std::endl;
     OnAssertionFailed( pExpression, "resizeablewindow", __LINE__ );
+}
+
+// A lookup that found nothing still gives a widget: an inert one made from
+// the manager's stand-in type, kept under the name so the same one comes
+// back and the window closes it with the rest.
+template <class T, class W>
+W* KeepStandIn( CWindowChildren<T>& Children, const CString& Name, W* pWidget )
+{
+    pWidget->GetOwner()->PushObject( pWidget );
+    Children.Add( Name, pWidget );
+    return pWidget;
 }
 } // namespace
 
@@ -106,6 +120,9 @@ void CResizeableWindow::ForEachChild( F&& f )
 {
     _Buttons.ForEach( f );
     _TextBoxes.ForEach( f );
+    _StandInEditBoxes.ForEach( f );
+    _StandInIcons.ForEach( f );
+    _StandInCheckBoxes.ForEach( f );
 }
 
 CShortPair CResizeableWindow::FrameSize() const
@@ -361,7 +378,10 @@ CGuiObject* CResizeableWindow::GetObject( const CString& Name )
     if ( !pFound )
         pFound = _TextBoxes.Get( Name );
     if ( !pFound )
+    {
         ReportMissingChild( "false", Name );
+        pFound = StandInButton( Name );
+    }
     return pFound;
 }
 
@@ -369,28 +389,71 @@ CButton* CResizeableWindow::GetButton( const CString& Name )
 {
     CButton* pButton = _Buttons.Get( Name );
     if ( !pButton )
+    {
         ReportMissingChild( "_buttons.Get( name )", Name );
+        pButton = StandInButton( Name );
+    }
     return pButton;
+}
+
+CButtonStandard* CResizeableWindow::StandInButton( const CString& Name )
+{
+    CGui* pGui = GetOwner();
+    return KeepStandIn( _Buttons, Name,
+                        pGui->GetStandInType<CButtonType>()->CreateButton( _pGraphics, pGui, &_Root, 0, 0 ) );
 }
 
 CTextBox* CResizeableWindow::GetTextBox( const CString& Name )
 {
     CTextBox* pBox = _TextBoxes.Get( Name );
     if ( !pBox )
+    {
         ReportMissingChild( "_textBoxes.Get( name )", Name );
+        CGui* pGui = GetOwner();
+        pBox = KeepStandIn( _TextBoxes, Name,
+                            pGui->GetStandInType<CTextBoxType>()->CreateInstance( _pGraphics, pGui, &_Root, 0, 0 ) );
+    }
     return pBox;
 }
 
-C3dIcon* CResizeableWindow::GetIcon( const CString& )
+CEditBox* CResizeableWindow::GetEditBox( const CString& Name )
 {
-    MORVANE_ASSERT( NULL ); // a resizeable window holds no icons
-    return nullptr;
+    CEditBox* pBox = _StandInEditBoxes.Get( Name );
+    if ( !pBox )
+    {
+        ReportMissingChild( "false", Name );
+        CGui* pGui = GetOwner();
+        pBox = KeepStandIn( _StandInEditBoxes, Name,
+                            pGui->GetStandInType<CEditBoxType>()->CreateInstance( _pGraphics, pGui, &_Root, 0, 0 ) );
+    }
+    return pBox;
 }
 
-CCheckBox* CResizeableWindow::GetCheckBox( const CString& )
+C3dIcon* CResizeableWindow::GetIcon( const CString& Name )
 {
-    MORVANE_ASSERT( NULL ); // nor check boxes
-    return nullptr;
+    C3dIcon* pIcon = _StandInIcons.Get( Name );
+    if ( !pIcon )
+    {
+        MORVANE_ASSERT( NULL ); // a resizeable window holds no icons
+        CGui* pGui = GetOwner();
+        pIcon = KeepStandIn( _StandInIcons, Name,
+                             pGui->GetStandInType<CIconType>()->CreateInstance( _pGraphics, pGui, nullptr, &_Root, 0,
+                                                                                 0 ) );
+    }
+    return pIcon;
+}
+
+CCheckBox* CResizeableWindow::GetCheckBox( const CString& Name )
+{
+    CCheckBox* pBox = _StandInCheckBoxes.Get( Name );
+    if ( !pBox )
+    {
+        MORVANE_ASSERT( NULL ); // nor check boxes
+        CGui* pGui = GetOwner();
+        pBox = KeepStandIn( _StandInCheckBoxes, Name,
+                            pGui->GetStandInType<CButtonType>()->CreateCheckBox( _pGraphics, pGui, &_Root, 0, 0 ) );
+    }
+    return pBox;
 }
 
 CShortPair& CResizeableWindow::GetHandleSize( CShortPair& Size )

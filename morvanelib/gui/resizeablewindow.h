@@ -45,7 +45,9 @@ public:
     CGuiObject* GetObject( const CString& Name ) override;
     CButton* GetButton( const CString& Name ) override;
     CTextBox* GetTextBox( const CString& Name ) override;
-    CEditBox* GetEditBox( const CString& ) override { return nullptr; }
+    // A resizeable window holds no edit boxes, icons or check boxes: these
+    // lookups are reported and give inert stand-ins.
+    CEditBox* GetEditBox( const CString& Name ) override;
     C3dIcon* GetIcon( const CString& Name ) override;
     CCheckBox* GetCheckBox( const CString& Name ) override;
     CGraphicalObjectInterface* GetRoot() override { return &_Root; }
@@ -108,6 +110,7 @@ private:
     template <class F>
     void ForEachChild( F&& f );
     SBox BoxOf( CButtonStandard* pButton ) const;
+    CButtonStandard* StandInButton( const CString& Name );
     SBox BoxOf( CTextBox* pBox ) const;
     CShortPair FrameSize() const;
     void Move();
@@ -128,6 +131,10 @@ private:
     uint16_t _nMoveable;
     CWindowChildren<CButtonStandard> _Buttons;
     CWindowChildren<CTextBox> _TextBoxes;
+    // Inert widgets given for lookups that found nothing.
+    CWindowChildren<CEditBox> _StandInEditBoxes;
+    CWindowChildren<C3dIcon> _StandInIcons;
+    CWindowChildren<CCheckBox> _StandInCheckBoxes;
     int16_t _nScrollX = 0, _nScrollY = 0;
     bool _bResizing = false;
     bool _bHandledThisFrame = false;

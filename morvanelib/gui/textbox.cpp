@@ -217,7 +217,10 @@ CShortPair CTextBox::GetSize() const
 
 int CTextBox::MeasureText( const CString& Text ) const
 {
-    CD3DFont* pFont = _pGraphics ? dynamic_cast<CD3DFont*>( _pGraphics->GetFont( _FontName ) ) : nullptr;
+    // A box without a font name (a stand-in) measures nothing.
+    CD3DFont* pFont = _pGraphics && !_FontName.IsEmpty()
+                          ? dynamic_cast<CD3DFont*>( _pGraphics->GetFont( _FontName ) )
+                          : nullptr;
     return pFont ? pFont->GetTextWidth( Text ) : 0;
 }
 

@@ -41,7 +41,8 @@ public:
     virtual void SetMoveable( bool bOn ) = 0;
     // Draws the window above the others.
     virtual void BringToFront() = 0;
-    // The child of the name (letter case aside); none is reported.
+    // The child of the name (letter case aside). None is reported and gives
+    // an inert stand-in, kept under the name and closed with the window.
     virtual CGuiObject* GetObject( const CString& Name ) = 0;
     virtual CButton* GetButton( const CString& Name ) = 0;
     virtual CTextBox* GetTextBox( const CString& Name ) = 0;

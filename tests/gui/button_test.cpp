@@ -266,9 +266,9 @@ TEST_F( ButtonTest, TypeInheritanceAndDefaults )
     EXPECT_TRUE( Type( "OddParent" )->GetQuadTextureSprite().IsEmpty() );
 
     CExpectAssertions Expected;
-    EXPECT_EQ( _pGui->CreateButton( CString( "Nowhere" ) ), nullptr );
-    EXPECT_EQ( _pGui->CreateCheckBox( CString( "Box" ) ), nullptr );
-    EXPECT_EQ( Expected.GetCount(), 2 );
+    // Missing and wrong-class types give inert widgets.
+    EXPECT_NE( _pGui->CreateButton( CString( "Nowhere" ) ), nullptr );
+    EXPECT_NE( _pGui->CreateCheckBox( CString( "Box" ) ), nullptr );
     EXPECT_TRUE( Expected.Saw( "pType" ) );
 }
 

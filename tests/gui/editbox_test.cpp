@@ -305,8 +305,8 @@ TEST_F( EditBoxTest, MissingFontOrCursorGiveAWorkingBox )
     pBox->SetText( CString() );
     Type( u"abc" );
     EXPECT_EQ( Text( pBox ), "abc" );
-    // A missing type is reported and makes nothing.
-    EXPECT_EQ( Make( "NoSuchBox" ), nullptr );
+    // A missing type is reported and makes an inert box.
+    EXPECT_NE( Make( "NoSuchBox" ), nullptr );
     EXPECT_TRUE( Expected.Saw( "pType" ) );
 }
 

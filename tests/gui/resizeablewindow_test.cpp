@@ -92,10 +92,11 @@ TEST_F( ResizeableWindowTest, PartsComeFromTheTypeAndItsParent )
     EXPECT_NE( _pWindow->GetButton( CString( "Inside" ) ), nullptr );
     // The edge's type is not a button of the window.
     CExpectAssertions Expected;
-    EXPECT_EQ( _pWindow->GetButton( CString( "HEdge" ) ), nullptr );
+    // Lookups that find nothing give stand-ins, not the window's parts.
+    EXPECT_NE( _pWindow->GetButton( CString( "HEdge" ) ), nullptr );
     EXPECT_TRUE( Expected.Saw( "_buttons.Get( name )" ) );
-    EXPECT_EQ( _pWindow->GetEditBox( CString( "Any" ) ), nullptr );
-    EXPECT_EQ( _pWindow->GetIcon( CString( "Any" ) ), nullptr );
+    EXPECT_NE( _pWindow->GetEditBox( CString( "Any" ) ), nullptr );
+    EXPECT_NE( _pWindow->GetIcon( CString( "Any" ) ), nullptr );
     EXPECT_TRUE( Expected.Saw( "NULL" ) );
 }
 

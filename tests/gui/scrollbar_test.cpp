@@ -239,7 +239,7 @@ TEST_F( ScrollBarTest, BrokenTypesMakeBarsThatNeitherHangNorCrash )
     pPartless->Recalculate( 50 );
     pPartless->SetSize( CShortPair( 10, 10 ) );
     Frame();
-    EXPECT_EQ( _pGui->CreateScrollBar( CString( "Nowhere" ) ), nullptr );
+    EXPECT_NE( _pGui->CreateScrollBar( CString( "Nowhere" ) ), nullptr ); // an inert bar
 }
 
 TEST_F( ScrollBarTest, ClosingTakesThePartsAndClearingIsClean )

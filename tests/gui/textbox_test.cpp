@@ -90,12 +90,15 @@ TEST_F( TextBoxTest, MissingTypeFallsBackToTheDefaultAndSaysSo )
     EXPECT_EQ( _pGui->GetObjectCount(), 1 );
 }
 
-TEST_F( TextBoxTest, NoBoxWhenTheDefaultIsMissingTooOrTheNameIsAnotherClass )
+TEST_F( TextBoxTest, AnInertBoxWhenTheDefaultIsMissingTooOrTheNameIsAnotherClass )
 {
     CGui Empty( _pGraphics.get(), nullptr );
     CExpectAssertions Expected;
-    EXPECT_EQ( Empty.CreateTextBox( CString( "MyBox" ) ), nullptr );
-    EXPECT_EQ( Expected.GetCount(), 2 );
+    CTextBox* pInert = Empty.CreateTextBox( CString( "MyBox" ) );
+    ASSERT_NE( pInert, nullptr );
+    EXPECT_TRUE( pInert->GetText() == CString( "ERROR: The textbox didn't existMyBox" ) );
+    EXPECT_TRUE( pInert->GetFontName().IsEmpty() );
+    EXPECT_TRUE( Expected.Saw( "pType" ) );
     ASSERT_TRUE( ReadGui( "guiButtonType = { name = \"NotABox\" quadTextureSprite = \"ButtonSprite\" }" ) );
     CTextBox* pBox = _pGui->CreateTextBox( CString( "NotABox" ) );
     ASSERT_NE( pBox, nullptr );

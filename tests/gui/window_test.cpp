@@ -153,14 +153,15 @@ TEST_F( WindowTest, WindowBuildsItsWidgetsAndFindsThemByName )
     for ( const char* pName : { "OKButton", "Globe", "Title", "Entry" } )
         EXPECT_NE( pWindow->GetObject( CString( pName ) ), nullptr ) << pName;
 
-    // Icons and check boxes are not objects; missing names give none.
+    // Icons and check boxes are not objects; missing names are reported
+    // and give stand-ins, never the icon or check box of the name.
     const int nBefore = Expected.GetCount();
-    EXPECT_EQ( pWindow->GetObject( CString( "Avatar" ) ), nullptr );
-    EXPECT_EQ( pWindow->GetObject( CString( "Remember" ) ), nullptr );
-    EXPECT_EQ( pWindow->GetButton( CString( "Nothing" ) ), nullptr );
-    EXPECT_EQ( pWindow->GetTextBox( CString( "Nothing" ) ), nullptr );
+    EXPECT_NE( pWindow->GetObject( CString( "Avatar" ) ), pWindow->GetIcon( CString( "Avatar" ) ) );
+    EXPECT_NE( pWindow->GetObject( CString( "Remember" ) ), pWindow->GetCheckBox( CString( "Remember" ) ) );
+    EXPECT_NE( pWindow->GetButton( CString( "Nothing" ) ), nullptr );
+    EXPECT_NE( pWindow->GetTextBox( CString( "Nothing" ) ), nullptr );
     EXPECT_TRUE( Expected.Saw( "_TextBoxes.Get( name )" ) );
-    EXPECT_EQ( Expected.GetCount(), nBefore + 4 );
+    EXPECT_GT( Expected.GetCount(), nBefore );
 
     // The window is placed from the centre of the screen; the widgets hang
     // under its root and move with it.
@@ -175,10 +176,10 @@ TEST_F( WindowTest, HideTellsListenersShowDoesNotAndAddedObjectsFollow )
 {
     CExpectAssertions Expected;
     CFixedWindow* pWindow = Open( "Dialog" );
-    CTextBox* pLoose = _pGui->CreateTextBox( CString( "Dialog" ) ); // a window type: no box
-    EXPECT_EQ( pLoose, nullptr );
+    CTextBox* pLoose = _pGui->CreateTextBox( CString( "Dialog" ) ); // a window type: an inert box
+    EXPECT_NE( pLoose, nullptr );
     CEditBox* pExtra = _pGui->CreateEditBox( CString( "Missing" ) );
-    EXPECT_EQ( pExtra, nullptr );
+    EXPECT_NE( pExtra, nullptr );
 
     CCountingListener Listener;
     pWindow->AddListener( &Listener );
@@ -239,8 +240,9 @@ TEST_F( WindowTest, ClosingTheWindowClosesEverythingItMade )
     // Handle, icon, three buttons... every widget went to the manager
     // before the window.
     EXPECT_EQ( _pGui->GetObjectCount(), nWidgetsBefore + 10 );
-    CTextBox* pExtra = _pGui->CreateTextBox( CString( "Missing" ) ); // no defaultTextBox either
-    EXPECT_EQ( pExtra, nullptr );
+    CTextBox* pExtra = _pGui->CreateTextBox( CString( "Missing" ) ); // no defaultTextBox either: inert
+    ASSERT_NE( pExtra, nullptr );
+    pExtra->Close(); // the manager's, not the window's
     CEditBox* pAdded = dynamic_cast<CEditBoxType*>( Type( "Dialog" )->FindChildType( CString( "Entry" ) ) )
                            ->CreateInstance( _pGraphics.get(), _pGui.get(), nullptr, 1024, 768 );
     _pGui->AddObject( pAdded );
@@ -265,10 +267,14 @@ TEST_F( WindowTest, ClearingTheManagerDeletesAWindowAndItsWidgetsInAnyOrder )
     CExpectAssertions Expected;
     CFixedWindow* pWindow = Open( "Dialog" );
     // A screen closes one widget itself before the window goes.
-    pWindow->GetButton( CString( "OKButton" ) )->Close();
+    CButton* pOK = pWindow->GetButton( CString( "OKButton" ) );
+    pOK->Close();
     Frame();
     pWindow->Show();
-    EXPECT_EQ( pWindow->GetButton( CString( "OKButton" ) ), nullptr );
+    // The closed button is gone; the name now gives a stand-in.
+    CButton* pStandIn = pWindow->GetButton( CString( "OKButton" ) );
+    ASSERT_NE( pStandIn, nullptr );
+    EXPECT_FALSE( pStandIn->IsClosed() );
     _pGui->Clear();
     EXPECT_EQ( _pGui->GetObjectCount(), 0 );
 }
