@@ -27,42 +27,10 @@
 #include "system/clock.h"
 #include "system/mswindxsysconfig.h"
 #include "system/systemconfig.h"
+#include "tests/support/handclock.h"
 
 namespace aiplay
 {
-// Reads the seconds of a time the test advances; stops and starts like a
-// stopwatch.
-class CVirtualClock : public CClock
-{
-public:
-    explicit CVirtualClock( const double* pNow ) : _pNow( pNow ) {}
-    int Start() override
-    {
-        if ( !_bRunning )
-            _fStart = *_pNow - _fHeld;
-        _bRunning = true;
-        return 1;
-    }
-    void Reset() override
-    {
-        _bRunning = false;
-        _fHeld = 0.0;
-    }
-    void Pause() override
-    {
-        _fHeld = GetTime();
-        _bRunning = false;
-    }
-    void Resume() override { Start(); }
-    double GetTime() override { return _bRunning ? *_pNow - _fStart : _fHeld; }
-    bool IsRunning() override { return _bRunning; }
-
-private:
-    const double* _pNow;
-    double _fStart = 0.0;
-    double _fHeld = 0.0;
-    bool _bRunning = false;
-};
 
 // The system configuration and the maps of a program that plays without a
 // test suite (the benchmark, the tournament), made once per process; the
@@ -139,7 +107,7 @@ public:
         Posted.push_back( Command );
         _Pending.push_back( Command );
     }
-    CClock* CreateClock() override { return new CVirtualClock( &Now ); }
+    CClock* CreateClock() override { return new CHandClock( &Now ); }
 
     // Moves the time on; the match counts the same seconds in the phase.
     void Advance( double fSeconds )

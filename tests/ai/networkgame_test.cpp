@@ -24,7 +24,7 @@ class CNetworkHost : public CAISessionHost
 {
 public:
     CNetworkHost( TMachine& Host, uint32_t nSeed ) : CAISessionHost( *Host._pSession, *Host._pWorld, nSeed ) {}
-    CClock* CreateClock() override { return new aiplay::CVirtualClock( &Now ); }
+    CClock* CreateClock() override { return new CHandClock( &Now ); }
     double Now = 100.0;
 };
 

@@ -24,7 +24,7 @@ class TSessionAIHost : public CAISessionHost
 public:
     TSessionAIHost( CSession& Session, CGameWorld& World ) : CAISessionHost( Session, World, 1 ) {}
 
-    CClock* CreateClock() override { return new aiplay::CVirtualClock( &Now ); }
+    CClock* CreateClock() override { return new CHandClock( &Now ); }
 
     double Now = 100.0;
 };

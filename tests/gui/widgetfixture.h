@@ -27,43 +27,13 @@
 #include "platform/render/recordingdevice.h"
 #include "system/inputdevice.h"
 #include "system/systemconfig.h"
+#include "tests/support/handclock.h"
 
 namespace widgettest
 {
 // The four looks of the test button, one colour per frame.
 constexpr uint32_t FRAME_COLOURS[4] = { 0xFF2040C0, 0xFFC02020, 0xFF20C040, 0xFF808080 };
 
-// A clock that reads the test's time.
-class CHandClock : public CClock
-{
-public:
-    explicit CHandClock( const double* pNow ) : _pNow( pNow ) {}
-    int Start() override
-    {
-        if ( !_bRunning )
-            _fStart = *_pNow - _fHeld;
-        _bRunning = true;
-        return 1;
-    }
-    void Reset() override
-    {
-        _bRunning = false;
-        _fHeld = 0.0;
-    }
-    void Pause() override
-    {
-        _fHeld = GetTime();
-        _bRunning = false;
-    }
-    void Resume() override { Start(); }
-    double GetTime() override { return _bRunning ? *_pNow - _fStart : _fHeld; }
-    bool IsRunning() override { return _bRunning; }
-
-private:
-    const double* _pNow;
-    double _fStart = 0.0, _fHeld = 0.0;
-    bool _bRunning = false;
-};
 
 class CHandClockConfig : public CNullSystemConfig
 {

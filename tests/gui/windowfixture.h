@@ -22,6 +22,7 @@
 #include "system/inputdevice.h"
 #include "system/systemconfig.h"
 #include "tests/gui/guifixture.h"
+#include "tests/support/handclock.h"
 
 namespace windowtest
 {
@@ -39,38 +40,6 @@ inline CGfxType* CellFontFactory( CGraphics& Graphics, int nKeyword )
         return new CCellFont;
     return CreateGfxType( Graphics, nKeyword );
 }
-
-// Every clock reads the test's time: started clocks run with it.
-class CHandClock : public CClock
-{
-public:
-    explicit CHandClock( const double* pNow ) : _pNow( pNow ) {}
-    int Start() override
-    {
-        _fHeld = GetTime();
-        _fStartedAt = *_pNow;
-        _bRunning = true;
-        return 1;
-    }
-    void Reset() override
-    {
-        _bRunning = false;
-        _fHeld = 0;
-    }
-    void Pause() override
-    {
-        _fHeld = GetTime();
-        _bRunning = false;
-    }
-    void Resume() override { Start(); }
-    double GetTime() override { return _fHeld + ( _bRunning ? *_pNow - _fStartedAt : 0.0 ); }
-    bool IsRunning() override { return _bRunning; }
-
-private:
-    const double* _pNow;
-    double _fHeld = 0, _fStartedAt = 0;
-    bool _bRunning = false;
-};
 
 class CHandClockConfig : public CNullSystemConfig
 {
