@@ -6,7 +6,10 @@
 //   1. 1,000 users log in (logins per second);
 //   2. keepalives as fast as the server takes them (keepalives per second);
 //   3. 500 users join one channel (seconds until every join notice is
-//      delivered), then 100 of them chat at 10 lines per second together,
+//      delivered, and then until the server has worked through the
+//      notices' acknowledgements and is back to short steps: the 125,000
+//      notices would otherwise hold up the first lines behind them), then
+//      100 of them chat at 10 lines per second together,
 //      while 10 creators announce, launch and finish games with two players
 //      each and every user sends a keepalive each half second, each at its
 //      own moment; every line must reach every member exactly once
@@ -71,6 +74,10 @@ const long KEEPALIVE_WINDOW = 2000;
 // that the kept half stays well inside the idle limit of the fast clock.
 const double KEEPALIVE_SECONDS = 0.5;
 const double SERVER_CLOCK_SPEED = 10.0;
+// The chat starts once the server has worked through the join notices: no
+// step of its has taken longer than LONG_STEP_SECONDS for SETTLED_SECONDS.
+const double LONG_STEP_SECONDS = 0.01;
+const double SETTLED_SECONDS = 0.5;
 // Client threads; client N belongs to thread N % CLIENT_THREADS.
 const int CLIENT_THREADS = 4;
 
@@ -471,7 +478,11 @@ struct CServer
                     fIdleCpu = ThreadCpuSeconds() - fCpu;
                     bMeasureIdle = false;
                 }
-                if ( pApp->Step() == 0 && pApp->GetPendingLoginCount() == 0 )
+                const auto StepStart = TClock::now();
+                const int nWork = pApp->Step();
+                if ( Seconds( StepStart ) > LONG_STEP_SECONDS )
+                    fLastLongStep = Seconds( s_Epoch );
+                if ( nWork == 0 && pApp->GetPendingLoginCount() == 0 )
                     std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
             }
         } );
@@ -502,6 +513,9 @@ struct CServer
     std::atomic<bool> bStop{ false };
     std::atomic<bool> bMeasureIdle{ false };
     std::atomic<double> fIdleCpu{ 0.0 };
+    // When (in seconds from s_Epoch) a step of the server last took longer
+    // than LONG_STEP_SECONDS.
+    std::atomic<double> fLastLongStep{ 0.0 };
     // How far the server's clock runs ahead of real time.
     std::atomic<double> fClockAhead{ 0.0 };
     std::thread Thread;
@@ -688,6 +702,8 @@ void BM_LobbyLoad( benchmark::State& State )
         WaitUntil( [ & ] { return Tally.nInChannel == MEMBERS && Tally.nUsersChanges == MEMBERS * ( MEMBERS + 1 ) / 2; },
                    60.0 );
         const double fJoinSeconds = Seconds( JoinStart );
+        WaitUntil( [ & ] { return Seconds( s_Epoch ) - Server.fLastLongStep.load() >= SETTLED_SECONDS; }, 60.0 );
+        const double fSettleSeconds = Seconds( JoinStart ) - fJoinSeconds;
         const auto ChatStart = TClock::now();
         Threads.Run( [ ChatStart ]( CClientThread& Thread ) {
             // Each thread plays its own part of the phase.
@@ -750,6 +766,7 @@ void BM_LobbyLoad( benchmark::State& State )
         State.counters[ "keepalives_per_s" ] = nKeepalivesHandled / fKeepaliveSeconds;
         State.counters[ "keepalives_refused" ] = Tally.nNotConnected.load();
         State.counters[ "channel_join_s" ] = fJoinSeconds;
+        State.counters[ "channel_settle_s" ] = fSettleSeconds;
         State.counters[ "chat_lines" ] = double( CHAT_LINES );
         State.counters[ "chat_p50_ms" ] = Percentile( 0.5 ) * 1000.0;
         State.counters[ "chat_p99_ms" ] = Percentile( 0.99 ) * 1000.0;

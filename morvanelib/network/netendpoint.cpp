@@ -21,6 +21,10 @@ namespace
 {
     // Largest packet a client endpoint takes: the game state.
     constexpr std::size_t MAX_CLIENT_PACKET_SIZE = MAX_GAME_STATE_SIZE + CONTROL_MESSAGE_SIZE;
+    // A listening endpoint's socket receive buffer: room for a burst of
+    // small datagrams from every peer, and never less than ENet's own.
+    constexpr std::size_t MIN_RECEIVE_BUFFER = 256 * 1024;
+    constexpr std::size_t RECEIVE_BUFFER_PER_PEER = 1024;
     static_assert( MAX_SERVER_PACKET_SIZE >= std::size_t( MAX_COMMAND_PACKET_SIZE + CONTROL_MESSAGE_SIZE ) );
 }
 
@@ -56,7 +60,16 @@ bool CNetEndpoint::Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int
     _pHost = enet_host_create( &Address, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
                                enet_uint32( std::max( 0, nOutgoing ) ) );
     if ( _pHost )
+    {
         _pHost->maximumPacketSize = nMaxPacketSize;
+        // A message sent to everyone comes back as a burst of one
+        // acknowledgement from every peer at once; ENet's receive buffer,
+        // sized for a few peers, overflows under a full lobby, and every
+        // lost acknowledgement holds that peer's next packets back until
+        // its resend. The system caps the size (net.core.rmem_max).
+        const std::size_t nBuffer = std::max( MIN_RECEIVE_BUFFER, std::size_t( nPeers ) * RECEIVE_BUFFER_PER_PEER );
+        enet_socket_set_option( _pHost->socket, ENET_SOCKOPT_RCVBUF, int( nBuffer ) );
+    }
     return _pHost != nullptr;
 }
 
