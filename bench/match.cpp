@@ -26,27 +26,13 @@
 #include "gamemodel/player.h"
 #include "gamemodel/playerrepository.h"
 #include "negotiation/expressions.h"
-#include "system/mswindxsysconfig.h"
-#include "system/systemconfig.h"
+#include "tests/support/playenvironment.h"
 
 namespace
 {
-struct CEnvironment
+CPlayEnvironment& Env()
 {
-    CEnvironment()
-    {
-        static CMsWinDxSysConfig Config;
-        SetSystemConfig( &Config );
-        Config.SetThreadString( CString( "SessionName" ), CString( "bench" ) );
-        Maps.Load( CString( PALANDRY_DATA_DIR "/gfx/map" ), nullptr, nullptr );
-    }
-    TMapRepository Maps;
-    TPlayerRepository Players;
-};
-
-CEnvironment& Env()
-{
-    static CEnvironment s_Environment;
+    static CPlayEnvironment s_Environment( "bench" );
     return s_Environment;
 }
 

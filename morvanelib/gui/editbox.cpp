@@ -82,17 +82,7 @@ CEditBox::CEditBox( CGraphics* pGraphics, CGui* pOwner, const CEditBoxType& Type
     SetText( Type.GetText() );
     SetSize( uint16_t( _Size.GetFirst() - 3 * _nBorderX ), uint16_t( _Size.GetSecond() - 4 * _nBorderY ) );
 
-    STextArguments Arguments;
-    Arguments.Text = Type.GetText();
-    Arguments.FontName = _FontName;
-    Arguments.Background = _TextureFile;
-    Arguments.nWidth = _Size.GetFirst();
-    Arguments.nHeight = _Size.GetSecond();
-    Arguments.nMarginX = _nBorderX;
-    Arguments.nMarginY = _nBorderY;
-    Arguments.nAlignment = 0;
-    Arguments.bFixed = true;
-    _pTextSprite = _pGraphics->CreateTextObject( Type.GetName(), pLayer, Arguments );
+    _pTextSprite = _pGraphics->CreateTextObject( Type.GetName(), pLayer, TextArguments( Type.GetText() ) );
     _pTextSprite->SetTextAlignment( int32_t( _Size.GetPacked() ) );
     _pTextSprite->Show();
     SetPosition( _BasePosition );
@@ -147,8 +137,13 @@ CString CEditBox::ShownText() const
 
 void CEditBox::RefreshText()
 {
+    _pTextSprite->SetTextWithFont( _pGraphics, TextArguments( ShownText() ) );
+}
+
+STextArguments CEditBox::TextArguments( const CString& Text ) const
+{
     STextArguments Arguments;
-    Arguments.Text = ShownText();
+    Arguments.Text = Text;
     Arguments.FontName = _FontName;
     Arguments.Background = _TextureFile;
     Arguments.nWidth = _Size.GetFirst();
@@ -157,7 +152,7 @@ void CEditBox::RefreshText()
     Arguments.nMarginY = _nBorderY;
     Arguments.nAlignment = 0;
     Arguments.bFixed = true;
-    _pTextSprite->SetTextWithFont( _pGraphics, Arguments );
+    return Arguments;
 }
 
 void CEditBox::SetMasked( bool bOn )

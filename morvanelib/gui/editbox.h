@@ -93,6 +93,8 @@ public:
 private:
     CPoint AnchoredPosition() const;
     CString ShownText() const;
+    // The box's text sprite arguments, showing Text.
+    STextArguments TextArguments( const CString& Text ) const;
 
     CGraphics* _pGraphics;
     CGraphicalObject* _pTextSprite = nullptr;

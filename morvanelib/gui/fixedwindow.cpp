@@ -17,22 +17,8 @@
 
 namespace
 {
-void ReportMissingChild( const char* pExpression, const CString& Name )
-{
-    MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "A window has no widget called " << Name << std::endl;
-    OnAssertionFailed( pExpression, "fixedwindow", __LINE__ );
-}
-
-// A lookup that found nothing still gives a widget: an inert one made from
-// the manager's stand-in type, kept under the name so the same one comes
-// back and the window closes it with the rest.
-template <class T, class W>
-W* KeepStandIn( CWindowChildren<T>& Children, const CString& Name, W* pWidget )
-{
-    pWidget->GetOwner()->PushObject( pWidget );
-    Children.Add( Name, pWidget );
-    return pWidget;
-}
+// How the log names this kind of window when a lookup misses.
+const char* const WINDOW_KIND = "window";
 } // namespace
 
 CFixedWindow::CFixedWindow( CGraphics* pGraphics, CGui* pOwner, CWindowType* pType, CScene* pScene )
@@ -207,7 +193,7 @@ CGuiObject* CFixedWindow::GetObject( const CString& Name )
         pFound = _Objects.Get( Name );
     if ( !pFound )
     {
-        ReportMissingChild( "false", Name );
+        ReportMissingChild( WINDOW_KIND, "false", Name );
         pFound = KeepStandIn( _Objects, Name, StandInButton() );
     }
     return pFound;
@@ -222,7 +208,7 @@ CButton* CFixedWindow::GetButton( const CString& Name )
         pButton = _3dButtons.Get( Name );
     if ( !pButton )
     {
-        ReportMissingChild( "false", Name );
+        ReportMissingChild( WINDOW_KIND, "false", Name );
         pButton = KeepStandIn( _Buttons, Name, StandInButton() );
     }
     return pButton;
@@ -230,54 +216,31 @@ CButton* CFixedWindow::GetButton( const CString& Name )
 
 CTextBox* CFixedWindow::GetTextBox( const CString& Name )
 {
-    CTextBox* pBox = _TextBoxes.Get( Name );
-    if ( !pBox )
-    {
-        ReportMissingChild( "_TextBoxes.Get( name )", Name );
-        pBox = KeepStandIn( _TextBoxes, Name,
-                            GetOwner()->GetStandInType<CTextBoxType>()->CreateInstance( _pGraphics, GetOwner(), &_Root,
-                                                                                        0, 0 ) );
-    }
-    return pBox;
+    return FindOrStandIn( _TextBoxes, Name, WINDOW_KIND, "_TextBoxes.Get( name )", [ this ] {
+        return GetOwner()->GetStandInType<CTextBoxType>()->CreateInstance( _pGraphics, GetOwner(), &_Root, 0, 0 );
+    } );
 }
 
 CEditBox* CFixedWindow::GetEditBox( const CString& Name )
 {
-    CEditBox* pBox = _EditBoxes.Get( Name );
-    if ( !pBox )
-    {
-        ReportMissingChild( "_EditBoxes.Get( Name )", Name );
-        pBox = KeepStandIn( _EditBoxes, Name,
-                            GetOwner()->GetStandInType<CEditBoxType>()->CreateInstance( _pGraphics, GetOwner(), &_Root,
-                                                                                        0, 0 ) );
-    }
-    return pBox;
+    return FindOrStandIn( _EditBoxes, Name, WINDOW_KIND, "_EditBoxes.Get( Name )", [ this ] {
+        return GetOwner()->GetStandInType<CEditBoxType>()->CreateInstance( _pGraphics, GetOwner(), &_Root, 0, 0 );
+    } );
 }
 
 C3dIcon* CFixedWindow::GetIcon( const CString& Name )
 {
-    C3dIcon* pIcon = _Icons.Get( Name );
-    if ( !pIcon )
-    {
-        ReportMissingChild( "_Icons.Get( Name )", Name );
-        pIcon = KeepStandIn( _Icons, Name,
-                             GetOwner()->GetStandInType<CIconType>()->CreateInstance( _pGraphics, GetOwner(), nullptr,
-                                                                                      &_Root, 0, 0 ) );
-    }
-    return pIcon;
+    return FindOrStandIn( _Icons, Name, WINDOW_KIND, "_Icons.Get( Name )", [ this ] {
+        return GetOwner()->GetStandInType<CIconType>()->CreateInstance( _pGraphics, GetOwner(), nullptr, &_Root, 0,
+                                                                        0 );
+    } );
 }
 
 CCheckBox* CFixedWindow::GetCheckBox( const CString& Name )
 {
-    CCheckBox* pBox = _CheckBoxes.Get( Name );
-    if ( !pBox )
-    {
-        ReportMissingChild( "false", Name );
-        pBox = KeepStandIn( _CheckBoxes, Name,
-                            GetOwner()->GetStandInType<CButtonType>()->CreateCheckBox( _pGraphics, GetOwner(), &_Root,
-                                                                                       0, 0 ) );
-    }
-    return pBox;
+    return FindOrStandIn( _CheckBoxes, Name, WINDOW_KIND, "false", [ this ] {
+        return GetOwner()->GetStandInType<CButtonType>()->CreateCheckBox( _pGraphics, GetOwner(), &_Root, 0, 0 );
+    } );
 }
 
 CButtonStandard* CFixedWindow::StandInButton()

@@ -20,22 +20,8 @@ namespace
 // Where a scroll bar stands inside the frame, from its sides.
 const int SCROLL_BAR_INSET = 20;
 
-void ReportMissingChild( const char* pExpression, const CString& Name )
-{
-    MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "A resizeable window has no widget called " << Name << std::endl;
-    OnAssertionFailed( pExpression, "resizeablewindow", __LINE__ );
-}
-
-// A lookup that found nothing still gives a widget: an inert one made from
-// the manager's stand-in type, kept under the name so the same one comes
-// back and the window closes it with the rest.
-template <class T, class W>
-W* KeepStandIn( CWindowChildren<T>& Children, const CString& Name, W* pWidget )
-{
-    pWidget->GetOwner()->PushObject( pWidget );
-    Children.Add( Name, pWidget );
-    return pWidget;
-}
+// How the log names this kind of window when a lookup misses.
+const char* const WINDOW_KIND = "resizeable window";
 } // namespace
 
 CResizeableWindow::CResizeableWindow( CGraphics* pGraphics, CGui* pOwner, CWindowType* pType )
@@ -379,7 +365,7 @@ CGuiObject* CResizeableWindow::GetObject( const CString& Name )
         pFound = _TextBoxes.Get( Name );
     if ( !pFound )
     {
-        ReportMissingChild( "false", Name );
+        ReportMissingChild( WINDOW_KIND, "false", Name );
         pFound = StandInButton( Name );
     }
     return pFound;
@@ -390,7 +376,7 @@ CButton* CResizeableWindow::GetButton( const CString& Name )
     CButton* pButton = _Buttons.Get( Name );
     if ( !pButton )
     {
-        ReportMissingChild( "_buttons.Get( name )", Name );
+        ReportMissingChild( WINDOW_KIND, "_buttons.Get( name )", Name );
         pButton = StandInButton( Name );
     }
     return pButton;
@@ -405,28 +391,16 @@ CButtonStandard* CResizeableWindow::StandInButton( const CString& Name )
 
 CTextBox* CResizeableWindow::GetTextBox( const CString& Name )
 {
-    CTextBox* pBox = _TextBoxes.Get( Name );
-    if ( !pBox )
-    {
-        ReportMissingChild( "_textBoxes.Get( name )", Name );
-        CGui* pGui = GetOwner();
-        pBox = KeepStandIn( _TextBoxes, Name,
-                            pGui->GetStandInType<CTextBoxType>()->CreateInstance( _pGraphics, pGui, &_Root, 0, 0 ) );
-    }
-    return pBox;
+    return FindOrStandIn( _TextBoxes, Name, WINDOW_KIND, "_textBoxes.Get( name )", [ this ] {
+        return GetOwner()->GetStandInType<CTextBoxType>()->CreateInstance( _pGraphics, GetOwner(), &_Root, 0, 0 );
+    } );
 }
 
 CEditBox* CResizeableWindow::GetEditBox( const CString& Name )
 {
-    CEditBox* pBox = _StandInEditBoxes.Get( Name );
-    if ( !pBox )
-    {
-        ReportMissingChild( "false", Name );
-        CGui* pGui = GetOwner();
-        pBox = KeepStandIn( _StandInEditBoxes, Name,
-                            pGui->GetStandInType<CEditBoxType>()->CreateInstance( _pGraphics, pGui, &_Root, 0, 0 ) );
-    }
-    return pBox;
+    return FindOrStandIn( _StandInEditBoxes, Name, WINDOW_KIND, "false", [ this ] {
+        return GetOwner()->GetStandInType<CEditBoxType>()->CreateInstance( _pGraphics, GetOwner(), &_Root, 0, 0 );
+    } );
 }
 
 C3dIcon* CResizeableWindow::GetIcon( const CString& Name )

@@ -103,4 +103,33 @@ private:
     CTernaryTree<SEntry*> _ByName;
 };
 
+// A window's lookup that found nothing: logged for the kind of window
+// ("window", "resizeable window") and reported with the lookup's expression.
+void ReportMissingChild( const char* pWindowKind, const char* pExpression, const CString& Name );
+// Hands an inert stand-in widget to its manager, which owns it.
+void AdoptStandIn( CGuiObject* pWidget );
+
+// A lookup that found nothing still gives a widget: an inert one made from
+// the manager's stand-in type, kept under the name so the same one comes
+// back and the window closes it with the rest.
+template <class T, class W>
+W* KeepStandIn( CWindowChildren<T>& Children, const CString& Name, W* pWidget )
+{
+    AdoptStandIn( pWidget );
+    Children.Add( Name, pWidget );
+    return pWidget;
+}
+
+// The widget of the name among the children; when there is none, the miss
+// is reported and the stand-in that MakeStandIn gives is kept instead.
+template <class T, class F>
+T* FindOrStandIn( CWindowChildren<T>& Children, const CString& Name, const char* pWindowKind,
+                  const char* pExpression, F&& MakeStandIn )
+{
+    if ( T* pFound = Children.Get( Name ) )
+        return pFound;
+    ReportMissingChild( pWindowKind, pExpression, Name );
+    return KeepStandIn( Children, Name, MakeStandIn() );
+}
+
 #endif

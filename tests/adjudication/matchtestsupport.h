@@ -25,28 +25,14 @@
 #include "gamemodel/playerrepository.h"
 #include "gamemodel/province.h"
 #include "negotiation/expressions.h"
-#include "system/mswindxsysconfig.h"
-#include "system/systemconfig.h"
+#include "tests/support/playenvironment.h"
 
 namespace matchtest
 {
-struct CEnvironment
-{
-    CEnvironment()
-    {
-        static CMsWinDxSysConfig Config;
-        SetSystemConfig( &Config );
-        Config.SetThreadString( CString( "SessionName" ), CString( "UNNAMED_SESSION" ) );
-        Maps.Load( CString( PALANDRY_DATA_DIR "/gfx/map" ), nullptr, nullptr );
-    }
-    TMapRepository Maps;
-    TPlayerRepository Players;
-};
-
 // Loaded once for the whole run.
-inline CEnvironment& Env()
+inline CPlayEnvironment& Env()
 {
-    static CEnvironment s_Environment;
+    static CPlayEnvironment s_Environment( "UNNAMED_SESSION" );
     return s_Environment;
 }
 

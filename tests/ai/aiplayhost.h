@@ -25,32 +25,17 @@
 #include "gamemodel/playerrepository.h"
 #include "gameworld/gameworld.h"
 #include "system/clock.h"
-#include "system/mswindxsysconfig.h"
-#include "system/systemconfig.h"
+#include "tests/support/playenvironment.h"
 #include "tests/support/handclock.h"
 
 namespace aiplay
 {
 
-// The system configuration and the maps of a program that plays without a
-// test suite (the benchmark, the tournament), made once per process; the
-// tests have their own in the match tests' support.
-struct CPlayEnvironment
-{
-    CPlayEnvironment()
-    {
-        static CMsWinDxSysConfig Config;
-        SetSystemConfig( &Config );
-        Config.SetThreadString( CString( "SessionName" ), CString( "aiplay" ) );
-        Maps.Load( CString( PALANDRY_DATA_DIR "/gfx/map" ), nullptr, nullptr );
-    }
-    TMapRepository Maps;
-    TPlayerRepository Players;
-};
-
+// The environment of a program that plays without a test suite (the
+// benchmark, the tournament), made once per process.
 inline CPlayEnvironment& PlayEnvironment()
 {
-    static CPlayEnvironment s_Environment;
+    static CPlayEnvironment s_Environment( "aiplay" );
     return s_Environment;
 }
 

@@ -51,22 +51,6 @@ protected:
                                              Expression.Clone() );
     }
 
-    // A command in the text form, read in this session.
-    std::unique_ptr<COrder> ReadCommandFromText( const std::string& Text )
-    {
-        CBlob Buffer;
-        Buffer.Append( Text.data(), static_cast<int>( Text.size() ) );
-        CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), CString( "commands" ) );
-        if ( !Parser.Advance() )
-            return nullptr;
-        COrderFactory Factory;
-        std::unique_ptr<CPersistent> pRead( Factory.Create( Parser, Parser.GetKey() ) );
-        if ( !pRead )
-            return nullptr;
-        Parser.ReadObject( *pRead );
-        return std::unique_ptr<COrder>( dynamic_cast<COrder*>( pRead.release() ) );
-    }
-
     std::string Why( const COrder& Command )
     {
         const CBlob Blob = WriteCommandToBlob( Command );
@@ -130,7 +114,7 @@ TEST_F( TGameCommands, SandboxCommandsKeepOneUnitPerProvince )
     // Indices the map does not hold are refused, not looked up.
     for ( const char* pBody : { "at=60000 nation=3", "at=-1 nation=3", "at=4 nation=9", "at=4 nation=0" } )
     {
-        std::unique_ptr<COrder> pForged = ReadCommandFromText( std::string( "addunitcommand={ " ) + pBody + " }" );
+        std::unique_ptr<COrder> pForged = ReadCommandText( std::string( "addunitcommand={ " ) + pBody + " }", CString( "commands" ) );
         ASSERT_TRUE( pForged ) << pBody;
         EXPECT_FALSE( pForged->IsValid() ) << pBody;
     }
@@ -178,7 +162,7 @@ TEST_F( TGameCommands, ACommandBodyKeepsItsLastExpressionAndNeedsOne )
     // A second expression block after the first.
     const std::string Second = "    hold={\n        unit={\n            location=\"vie\"\n            nation=\"Austria\"\n        }\n    }\n";
     Text.insert( Text.rfind( '}' ), Second );
-    std::unique_ptr<COrder> pRead = ReadCommandFromText( Text );
+    std::unique_ptr<COrder> pRead = ReadCommandText( Text, CString( "commands" ) );
     ASSERT_TRUE( As<CCreateExpressionCommand>( pRead ) );
     EXPECT_EQ( As<CCreateExpressionCommand>( pRead )->GetExpression()->GetTypeKeyword(), KW_hold );
 

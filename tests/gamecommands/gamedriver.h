@@ -55,6 +55,23 @@ inline std::string WriteCommandText( const COrder& Order )
     return std::string( Blob.ToText( false ).GetCharPtr() );
 }
 
+// A command in the text form, read in the named session; null when it does
+// not read as a command.
+inline std::unique_ptr<COrder> ReadCommandText( const std::string& Text, const CString& SessionName )
+{
+    CBlob Buffer;
+    Buffer.Append( Text.data(), static_cast<int>( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), SessionName );
+    if ( !Parser.Advance() )
+        return nullptr;
+    COrderFactory Factory;
+    std::unique_ptr<CPersistent> pRead( Factory.Create( Parser, Parser.GetKey() ) );
+    if ( !pRead )
+        return nullptr;
+    Parser.ReadObject( *pRead );
+    return std::unique_ptr<COrder>( dynamic_cast<COrder*>( pRead.release() ) );
+}
+
 // Connects the client to the host and replays what the host has done so
 // far; the host answers the handshake from a second thread while the
 // client waits in it. True once the client is connected.

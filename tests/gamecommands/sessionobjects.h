@@ -117,22 +117,6 @@ inline std::unique_ptr<COrder> Carry( const COrder& Command, const CString& Sess
 
 namespace sessionobjects
 {
-// A command in the text form, read in the named session.
-inline std::unique_ptr<COrder> ReadText( const std::string& Text, const CString& SessionName )
-{
-    CBlob Buffer;
-    Buffer.Append( Text.data(), static_cast<int>( Text.size() ) );
-    CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), SessionName );
-    if ( !Parser.Advance() )
-        return nullptr;
-    COrderFactory Factory;
-    std::unique_ptr<CPersistent> pRead( Factory.Create( Parser, Parser.GetKey() ) );
-    if ( !pRead )
-        return nullptr;
-    Parser.ReadObject( *pRead );
-    return std::unique_ptr<COrder>( dynamic_cast<COrder*>( pRead.release() ) );
-}
-
 // The CID block of an object, as the commands write it.
 inline std::string IdBlock( const CRefObject& Object )
 {

@@ -95,7 +95,7 @@ TEST_F( TSetupObjects, APlayerBlockWithoutAProfileIsARemotePerson )
 {
     const std::string Text = "addhumanplayertogamecommand = { setupuserlist = " + IdBlock( *_pList1 ) +
                              " player = { name = \"carl\" AvatarName = \"Owl3D\" } }";
-    std::unique_ptr<COrder> pAdd = ReadText( Text, CString( "M1" ) );
+    std::unique_ptr<COrder> pAdd = gamedriver::ReadCommandText( Text, CString( "M1" ) );
     ASSERT_TRUE( pAdd );
     EXPECT_TRUE( pAdd->IsValid() );
     pAdd->Execute();
@@ -260,7 +260,7 @@ TEST_F( TConfiguration, DifficultyIsWrittenFirstAndKeepsItsLowEightBits )
     const std::string Written = gamedriver::WriteCommandText( CAIDifficulty( _pConfiguration1.get(), 1, CString( "M1" ) ) );
     EXPECT_LT( Written.find( "difficulty" ), Written.find( "multiplayerconfiguration" ) );
 
-    std::unique_ptr<COrder> pRead = ReadText(
+    std::unique_ptr<COrder> pRead = gamedriver::ReadCommandText(
         "aidifficulty = { difficulty = 258 multiplayerconfiguration = " + IdBlock( *_pConfiguration2 ) + " }", CString( "M2" ) );
     ASSERT_TRUE( pRead );
     pRead->Execute();
@@ -337,7 +337,7 @@ TEST_F( TSetupObjects, OnlyTypeOneIsATakeOverAndEveryOtherTypeEndsTheGame )
     }
     EXPECT_EQ( Events.Events.front(), "lost anna" );
 
-    std::unique_ptr<COrder> pWire = ReadText( "playerlosthandled = { playerlosthandler = " + IdBlock( Receiver ) +
+    std::unique_ptr<COrder> pWire = gamedriver::ReadCommandText( "playerlosthandled = { playerlosthandler = " + IdBlock( Receiver ) +
                                                   " playerlosttype = 258 player = \"anna\" }",
                                               CString( "M2" ) );
     ASSERT_TRUE( pWire );

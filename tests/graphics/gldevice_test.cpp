@@ -13,44 +13,15 @@
 #include "platform/render/gl/gldevice.h"
 #include "platform/render/gl/hardwareprobe.h"
 #include "tests/graphics/graphicsfixture.h"
+#include "tests/graphicstypes/glpixels.h"
 
 using namespace testtypes;
 
 namespace
 {
-uint32_t Channel( uint32_t p, int n )
-{
-    return ( p >> ( 8 * n ) ) & 0xFF;
-}
-
-// Each of r, g, b within the tolerance.
-::testing::AssertionResult Near( uint32_t Actual, uint32_t Expected, int nTolerance = 3 )
-{
-    for ( int c = 0; c < 3; ++c )
-        if ( std::abs( int( Channel( Actual, c ) ) - int( Channel( Expected, c ) ) ) > nTolerance )
-        {
-            char Text[64];
-            std::snprintf( Text, sizeof( Text ), "%08X is not near %08X", Actual, Expected );
-            return ::testing::AssertionFailure() << Text;
-        }
-    return ::testing::AssertionSuccess();
-}
-
-uint32_t BackPixel( render::IRenderDevice* pDevice, uint32_t x, uint32_t y )
-{
-    render::ISurface* pBack = nullptr;
-    pDevice->GetBackBuffer( &pBack );
-    render::SLockedRect Locked;
-    uint32_t nValue = 0;
-    if ( pBack->LockRect( Locked, nullptr, true ) == render::OK )
-    {
-        nValue = reinterpret_cast<const uint32_t*>( static_cast<const unsigned char*>( Locked.pBits ) +
-                                                    size_t( y ) * Locked.nPitch )[x];
-        pBack->UnlockRect();
-    }
-    pBack->Release();
-    return nValue;
-}
+using glpixels::BackPixel;
+using glpixels::Channel;
+using glpixels::Near;
 
 class GLGraphicsTest : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include "assertionguard.h"
 #include "gui/buttonstandard.h"
 #include "platform/render/gl/gldevice.h"
+#include "tests/graphicstypes/glpixels.h"
 #include "tests/gui/widgetfixture.h"
 
 namespace
@@ -39,36 +40,11 @@ protected:
         Frame();
         _pGraphics->Clear();
         _pGraphics->RenderSpriteLayer();
-        return BackPixel( 66, 76 );
-    }
-    uint32_t BackPixel( uint32_t x, uint32_t y )
-    {
-        render::ISurface* pBack = nullptr;
-        _pDevice->GetBackBuffer( &pBack );
-        render::SLockedRect Locked;
-        uint32_t nValue = 0;
-        if ( pBack->LockRect( Locked, nullptr, true ) == render::OK )
-        {
-            nValue = reinterpret_cast<const uint32_t*>( static_cast<const unsigned char*>( Locked.pBits ) +
-                                                        size_t( y ) * Locked.nPitch )[x];
-            pBack->UnlockRect();
-        }
-        pBack->Release();
-        return nValue;
+        return glpixels::BackPixel( _pDevice, 66, 76 );
     }
 };
 
-::testing::AssertionResult Near( uint32_t Actual, uint32_t Expected )
-{
-    for ( int c = 0; c < 3; ++c )
-        if ( std::abs( int( ( Actual >> ( 8 * c ) ) & 0xFF ) - int( ( Expected >> ( 8 * c ) ) & 0xFF ) ) > 3 )
-        {
-            char Text[64];
-            std::snprintf( Text, sizeof( Text ), "%08X is not near %08X", Actual, Expected );
-            return ::testing::AssertionFailure() << Text;
-        }
-    return ::testing::AssertionSuccess();
-}
+using glpixels::Near;
 
 TEST_F( ButtonOnGLTest, HoveringAndPressingDrawTheLooksFrames )
 {
