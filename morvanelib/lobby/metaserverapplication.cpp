@@ -547,14 +547,23 @@ void CMetaserverApplication::Idle()
 
     // Who has been idle too long goes, a bounded number per step: a crowd
     // that fell silent together (a network fault) would otherwise hold up
-    // everyone else's requests while its logouts tell the channels.
-    std::vector<CMetaserverUser*> Idle;
-    for ( const auto& pUser : _Users )
-        if ( pUser->GetIdleTime() > LOBBY_IDLE_LOGOUT_SECONDS &&
-             static_cast<int>( Idle.size() ) < _Settings.nIdleLogoutsPerStep )
-            Idle.push_back( pUser.get() );
-    for ( CMetaserverUser* pUser : Idle )
-        Logout( pUser );
+    // everyone else's requests while its logouts tell the channels. Idle
+    // times only grow on a tick, so between ticks only a crowd left over
+    // from the last look needs another.
+    if ( bTick || _bIdleBacklog )
+    {
+        std::vector<CMetaserverUser*> Idle;
+        for ( const auto& pUser : _Users )
+        {
+            if ( static_cast<int>( Idle.size() ) >= _Settings.nIdleLogoutsPerStep )
+                break;
+            if ( pUser->GetIdleTime() > LOBBY_IDLE_LOGOUT_SECONDS )
+                Idle.push_back( pUser.get() );
+        }
+        _bIdleBacklog = static_cast<int>( Idle.size() ) >= _Settings.nIdleLogoutsPerStep;
+        for ( CMetaserverUser* pUser : Idle )
+            Logout( pUser );
+    }
 
     if ( bTick )
         for ( CMetaserverChannel* pChannel : GetChannels() )

@@ -181,6 +181,9 @@ private:
     CLobbyOutbox& _Outbox;
     TClock _Clock;
     double _fLastTick;
+    // The last look for idle users found as many as one step logs out, so
+    // the next step looks again.
+    bool _bIdleBacklog = false;
     CString _Motd;
     CPasswordWorker _PasswordWorker;
     CPasswordStrength _PasswordStrength;

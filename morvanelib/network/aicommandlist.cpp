@@ -85,13 +85,13 @@ bool CAICommandList::IsLinkedTo( const CAICommandList* pPartner ) const
     return std::find( _Partners.begin(), _Partners.end(), pPartner ) != _Partners.end();
 }
 
-std::unique_ptr<COrder> CAICommandList::CopyOf( const COrder& Order ) const
+std::unique_ptr<COrder> CAICommandList::CopyOf( const COrder& Order )
 {
     std::unique_ptr<COrder> pCopy( Order.Clone( CString() ) );
     if ( pCopy )
     {
         pCopy->SetSenderId( Order.GetSenderId() );
-        pCopy->SetIssuingSeat( _nSeat );
+        pCopy->SetIssuingSeat( Order.GetIssuingSeat() );
     }
     return pCopy;
 }
@@ -112,10 +112,15 @@ bool CAICommandList::FlushPending()
 
 void CAICommandList::DeliverPending()
 {
-    for ( std::unique_ptr<COrder>& pCopy : _Pending )
+    for ( std::unique_ptr<COrder>& pPosted : _Pending )
+    {
         for ( CAICommandList* pPartner : _Partners )
-            if ( std::unique_ptr<COrder> pTheirs = CopyOf( *pCopy ) )
+            if ( std::unique_ptr<COrder> pTheirs = CopyOf( *pPosted ) )
                 pPartner->Deliver( std::move( pTheirs ) );
+        if ( _Partners.empty() )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Command list without partner: command " << pPosted->GetType()
+                                               << " dropped";
+    }
     _Pending.clear();
 }
 
@@ -125,23 +130,11 @@ void CAICommandList::Post( COrder* pOrder )
     MORVANE_ASSERT( pPosted );
     if ( !pPosted )
         return;
-    if ( !_pLock->TryLock() )
-    {
-        if ( std::unique_ptr<COrder> pCopy = CopyOf( *pPosted ) )
-            _Pending.push_back( std::move( pCopy ) );
-        return;
-    }
-    TTakenLock Taken( _pLock );
-    DeliverPending();
-    for ( CAICommandList* pPartner : _Partners )
-    {
-        MORVANE_ASSERT( pPartner != this );
-        if ( std::unique_ptr<COrder> pCopy = CopyOf( *pPosted ) )
-            pPartner->Deliver( std::move( pCopy ) );
-    }
-    if ( _Partners.empty() )
-        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Command list without partner: command " << pPosted->GetType()
-                                           << " dropped";
+    // The seat in force when it was posted goes with the command, even when
+    // the lock is busy and it goes out with a later call.
+    pPosted->SetIssuingSeat( _nSeat );
+    _Pending.push_back( std::move( pPosted ) );
+    FlushPending();
 }
 
 void CAICommandList::PostAll( TOrderList& Orders )

@@ -58,7 +58,7 @@ public:
     // The commands delivered since the last take, in order, bound to the
     // session name; empty when the lock is busy (they come next time).
     TOrderList TakeReceived( const CString& SessionName );
-    // Delivers the copies posted while the lock was busy, when the lock is
+    // Delivers the commands posted while the lock was busy, when the lock is
     // free now (false otherwise). Posting and taking flush as well; a side
     // that stops posting flushes once more so that nothing stays behind.
     bool FlushPending();
@@ -70,14 +70,14 @@ public:
     int GetSeat() const { return _nSeat; }
 
     const CString& GetLockName() const { return _LockName; }
-    // Copies posted while the lock was busy, not yet delivered.
+    // Commands posted while the lock was busy, not yet delivered.
     int GetPendingCount() const { return int( _Pending.size() ); }
 
 private:
     // Both with the lock held.
     void Deliver( std::unique_ptr<COrder> pCopy );
     void DeliverPending();
-    std::unique_ptr<COrder> CopyOf( const COrder& Order ) const;
+    static std::unique_ptr<COrder> CopyOf( const COrder& Order );
 
     // Touched only with the lock held (partners and received are read and
     // written by both sides).

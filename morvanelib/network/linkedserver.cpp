@@ -56,13 +56,6 @@ void CLinkedServer::PostOrder( COrder* pOrder )
     _pOwnList->Post( pPosted.release() );
 }
 
-void CLinkedServer::PostOrders( TOrderList& Orders )
-{
-    for ( std::unique_ptr<COrder>& pOrder : Orders )
-        PostOrder( pOrder.release() );
-    Orders.clear();
-}
-
 std::unique_ptr<COrder> CLinkedServer::ReadBack( const COrder& Order ) const
 {
     const CBlob Data = WriteCommandToBlob( Order );

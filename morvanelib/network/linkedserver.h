@@ -37,9 +37,6 @@ public:
     void Update( bool bAcceptingRejoins ) override;
     int GetServerType() override { return SERVER_TYPE_LINKED; }
 
-    // Posts commands another transport received (the list is emptied).
-    void PostOrders( TOrderList& Orders );
-
     bool IsHostSide() const { return _bHostSide; }
     // The client id the host side gave the other side (0 before Connect).
     int GetPartnerId() const { return _nPartnerId; }

@@ -258,16 +258,6 @@ TPeerHandle CNetEndpoint::FindClient( int nClientId ) const
     return nullptr;
 }
 
-TPeerHandle CNetEndpoint::FindPeer( std::uint32_t nAddress, std::uint16_t nPort ) const
-{
-    if ( !_pHost )
-        return nullptr;
-    for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
-        if ( pPeer->state == ENET_PEER_STATE_CONNECTED && pPeer->address.host == nAddress && pPeer->address.port == nPort )
-            return pPeer;
-    return nullptr;
-}
-
 bool CNetEndpoint::IsConnected( TPeerHandle pPeer ) const
 {
     return pPeer && pPeer->state == ENET_PEER_STATE_CONNECTED;

@@ -93,8 +93,6 @@ public:
     static std::uint16_t GetPeerPort( TPeerHandle pPeer );
     // The connected peer with that client id, or null.
     TPeerHandle FindClient( int nClientId ) const;
-    // The connected peer with that address and port, or null.
-    TPeerHandle FindPeer( std::uint32_t nAddress, std::uint16_t nPort ) const;
     bool IsConnected( TPeerHandle pPeer ) const;
     int GetPeerLimit() const;
 

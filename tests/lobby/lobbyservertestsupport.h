@@ -237,18 +237,12 @@ protected:
             RegisterLobbyCommandPrototypes();
         _pTest = GetParam().Make();
         _pTest->Get().CreateSchema();
-        // Tests of other folders running at the same time pick ports from
-        // ranges that overlap this one: a taken port moves on to the next.
-        for ( int nTry = 0; nTry < 6; ++nTry )
-        {
-            _nPort = LobbyTestPort( s_nNextPort++ % 6 );
-            _pSession.reset();
-            _pSession = std::make_unique<CSession>( CString( "METASESSION" ), CString( "127.0.0.1" ),
-                                                    SESSION_MODE_LOBBY_LISTENER, _nPort, 64, 0, 0,
-                                                    CVersion( CString( "test" ) ) );
-            if ( _pSession->GetState() != SESSION_FAILED )
-                break;
-        }
+        // Consecutive tests listen on different ports of this process's
+        // block.
+        _nPort = LobbyTestPort( s_nNextPort++ % 6 );
+        _pSession = std::make_unique<CSession>( CString( "METASESSION" ), CString( "127.0.0.1" ),
+                                                SESSION_MODE_LOBBY_LISTENER, _nPort, 64, 0, 0,
+                                                CVersion( CString( "test" ) ) );
         ASSERT_NE( _pSession->GetState(), SESSION_FAILED );
         _pOutbox = std::make_unique<CSessionOutbox>( CString( "METASESSION" ) );
         CChannelList Channels;
