@@ -11,10 +11,6 @@
 #include <map>
 #include <memory>
 
-#include "foundation/blob.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
 #include "graphics/d3dxmath.h"
 #include "application/graphicssettings.h"
 #include "graphics/graphics.h"
@@ -23,6 +19,7 @@
 #include "graphicstypes/skinning.h"
 #include "platform/mesh/xfile.h"
 #include "platform/render/gl/gldevice.h"
+#include "tests/graphicstypes/readblock.h"
 
 #include <filesystem>
 
@@ -130,12 +127,8 @@ void DrawAvatars( benchmark::State& State )
     Settings.ApplyHardwareCaps( Caps );
     {
         CGraphics Graphics( pDevice, &Settings );
-        const std::string Text = "objectTypes = { animatedMeshType = { name = \"Avatar\" xFile = \"gfx/avatars/avatar.x\" "
-                                 "xAnimationFile = \"gfx/avatars/avatar_animations.x\" } }";
-        CBlob Blob;
-        Blob.Append( Text.data(), static_cast<int>( Text.size() ) );
-        CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "bench" ) );
-        Graphics.Read( Parser );
+        ReadBlock( Graphics, "objectTypes = { animatedMeshType = { name = \"Avatar\" xFile = \"gfx/avatars/avatar.x\" "
+                             "xAnimationFile = \"gfx/avatars/avatar_animations.x\" } }" );
         CGfxType* pType = Graphics.FindObjectType( CString( "Avatar" ) );
         if ( !pType )
             std::abort();
@@ -158,14 +151,7 @@ void DrawAvatars( benchmark::State& State )
                 pAvatar->Render( &Graphics, pDevice, nullptr, 0, 0, 0 );
             }
             Graphics.EndScene();
-            // Waits for the drawing to finish.
-            render::ISurface* pBack = nullptr;
-            render::SLockedRect Locked;
-            pDevice->GetBackBuffer( &pBack );
-            if ( pBack && pBack->LockRect( Locked, nullptr, true ) == render::OK )
-                pBack->UnlockRect();
-            if ( pBack )
-                pBack->Release();
+            pDevice->Finish();
         }
     }
     CGraphics::SetTypeFactory( nullptr );

@@ -52,10 +52,11 @@ void Draw500Sprites( benchmark::State& State )
     TStripFolder Strip;
     render::IRenderDevice* pDevice = nullptr;
     render::CRecordingDevice* pRecording = nullptr;
+    render::CGLDevice* pGL = nullptr;
     if ( State.range( 0 ) )
     {
         std::string Error;
-        pDevice = render::CGLDevice::CreateHeadless( 1024, 768, Error );
+        pDevice = pGL = render::CGLDevice::CreateHeadless( 1024, 768, Error );
         if ( !pDevice )
             std::abort();
     }
@@ -89,17 +90,8 @@ void Draw500Sprites( benchmark::State& State )
                 pSprite->ApplyToType();
                 pSprite->Render( nullptr, pDevice, nullptr, 0.0f, pSprite->GetFrame(), 0 );
             }
-            if ( !pRecording )
-            {
-                // Waits for the drawing to finish.
-                render::ISurface* pBack = nullptr;
-                render::SLockedRect Locked;
-                pDevice->GetBackBuffer( &pBack );
-                if ( pBack && pBack->LockRect( Locked, nullptr, true ) == render::OK )
-                    pBack->UnlockRect();
-                if ( pBack )
-                    pBack->Release();
-            }
+            if ( pGL )
+                pGL->Finish();
         }
         pDevice->EndScene();
         Textures.Clear();

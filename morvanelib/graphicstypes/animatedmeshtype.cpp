@@ -138,6 +138,7 @@ void CAnimatedMeshType::BuildFrame( const platform::TXFrame& Source, SFrame& Fra
                 for ( std::size_t i = 0; i < Bone.Vertices.size(); ++i )
                     pContainer->pSkin->AddInfluence( Bone.Vertices[i], static_cast<uint32_t>( b ), Bone.Weights[i] );
             }
+            pContainer->nBlendMatrices = static_cast<int>( std::max<std::size_t>( 1, pContainer->pSkin->GetMaxInfluences() ) );
         }
         Frame.Meshes.push_back( std::move( pContainer ) );
     }
@@ -342,11 +343,7 @@ bool CAnimatedMeshType::AddAnimation( std::unique_ptr<graphicstypes::CAnimationC
     // loaded there, once for every type and object.
     CAnimationHandler::TController pFile;
     if ( _pAnimationHandler )
-    {
-        pFile = _pAnimationHandler->GetAnimation( CAnimationHandler::BaseFileName( FileName ) );
-        if ( !pFile )
-            pFile = _pAnimationHandler->GetAnimation( _pAnimationHandler->GetIndex( FileName ) );
-    }
+        pFile = _pAnimationHandler->GetAnimation( _pAnimationHandler->GetIndex( FileName ) );
     if ( !pFile || !pController )
     {
         OnAssertionFailed( "NULL", __FILE__, __LINE__ );
@@ -390,7 +387,7 @@ void CAnimatedMeshType::DrawFrame( IRenderDevice* pDevice, const SFrame& Frame )
         DrawFrame( pDevice, *pChild );
 }
 
-bool CAnimatedMeshType::CanBlend( IRenderDevice* pDevice, SMeshContainer& Mesh ) const
+bool CAnimatedMeshType::CanBlend( IRenderDevice* pDevice, const SMeshContainer& Mesh ) const
 {
     // Software vertex processing blends on the processor too.
     const CGraphicsSettings* pSettings = _pGraphics ? _pGraphics->GetGraphicsSettings() : nullptr;
@@ -399,7 +396,7 @@ bool CAnimatedMeshType::CanBlend( IRenderDevice* pDevice, SMeshContainer& Mesh )
     SCaps Caps;
     pDevice->GetDeviceCaps( Caps );
     // One more matrix than bones: the identity, for vertices no bone moves.
-    const std::size_t nInfluences = std::max<std::size_t>( 1, Mesh.pSkin->GetMaxInfluences() );
+    const std::size_t nInfluences = static_cast<std::size_t>( Mesh.nBlendMatrices );
     return nInfluences <= MAX_BLEND_INFLUENCES && Caps.nMaxVertexBlendMatrices >= nInfluences &&
            std::size_t( Caps.nMaxVertexBlendMatrixIndex ) >= Mesh.BoneOffsets.size();
 }
@@ -411,9 +408,8 @@ void CAnimatedMeshType::BuildBlendedVertices( SMeshContainer& Mesh )
     // the vertex's bones (the last weight being 1 minus the others), padded
     // with its first bone at weight 0; a vertex no bone moves follows the
     // identity after the bones.
-    const int nMatrices = static_cast<int>( std::max<std::size_t>( 1, Mesh.pSkin->GetMaxInfluences() ) );
+    const int nMatrices = Mesh.nBlendMatrices;
     const uint8_t nIdentity = static_cast<uint8_t>( Mesh.BoneOffsets.size() );
-    Mesh.nBlendMatrices = nMatrices;
     Mesh.BlendedByMaterial.assign( Mesh.Materials.size(), {} );
     for ( std::size_t t = 0; t < Mesh.Attributes.size() && t * 3 + 2 < Mesh.Indices.size(); ++t )
     {

@@ -47,11 +47,12 @@ public:
         std::vector<graphicstypes::TMatrix4> BoneOffsets;
         std::vector<const graphicstypes::TMatrix4*> BoneMatrices;   // the bones' combined matrices
         std::vector<std::string> BoneNames;
-        // For blending on the device, built on the first such draw: each
-        // material's triangles as blended vertices, and the number of
-        // matrices that blend each vertex.
-        std::vector<std::vector<float>> BlendedByMaterial;
+        // The number of matrices that blend each vertex of the skin (its
+        // most bones on one vertex, at least 1), counted as it is built.
         int nBlendMatrices = 0;
+        // For blending on the device, built on the first such draw: each
+        // material's triangles as blended vertices.
+        std::vector<std::vector<float>> BlendedByMaterial;
     };
     struct SFrame
     {
@@ -110,7 +111,7 @@ private:
     void DrawContainer( render::IRenderDevice* pDevice, const SFrame& Frame, SMeshContainer& Mesh );
     // Whether the device blends the skin's vertices in its vertex program
     // (else they are posed on the processor).
-    bool CanBlend( render::IRenderDevice* pDevice, SMeshContainer& Mesh ) const;
+    bool CanBlend( render::IRenderDevice* pDevice, const SMeshContainer& Mesh ) const;
     static void BuildBlendedVertices( SMeshContainer& Mesh );
     void DrawBlended( render::IRenderDevice* pDevice, SMeshContainer& Mesh, const std::vector<graphicstypes::TMatrix4>& Palette );
     void BindMaterial( render::IRenderDevice* pDevice, const SMeshContainer& Mesh, std::size_t nMaterial );

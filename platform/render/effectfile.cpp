@@ -5,16 +5,10 @@
 
 namespace render
 {
-static const char* const STATE_NAMES[RS_COUNT] = {
-    "ZENABLE", "FILLMODE", "ZWRITEENABLE", "ALPHATESTENABLE", "SRCBLEND", "DESTBLEND", "CULLMODE",
-    "ZFUNC", "ALPHAREF", "ALPHAFUNC", "DITHERENABLE", "ALPHABLENDENABLE", "SPECULARENABLE", "LIGHTING",
-    "AMBIENT", "TEXTUREFACTOR", "SCISSORTESTENABLE", "NORMALIZENORMALS", "COLORVERTEX", "VERTEXBLEND",
-    "INDEXEDVERTEXBLENDENABLE" };
-
 bool RenderStateByName( const std::string& Name, ERenderState& State )
 {
     for ( int i = 0; i < RS_COUNT; ++i )
-        if ( Name == STATE_NAMES[i] )
+        if ( Name == RenderStateName( ERenderState( i ) ) )
         {
             State = ERenderState( i );
             return true;

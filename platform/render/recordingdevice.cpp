@@ -206,17 +206,11 @@ EResult CRecordingDevice::Clear( uint32_t nRects, const SRect* pRects, uint32_t 
     return OK;
 }
 
-static const char* const RENDER_STATE_NAMES[RS_COUNT] = {
-    "ZENABLE", "FILLMODE", "ZWRITEENABLE", "ALPHATESTENABLE", "SRCBLEND", "DESTBLEND", "CULLMODE",
-    "ZFUNC", "ALPHAREF", "ALPHAFUNC", "DITHERENABLE", "ALPHABLENDENABLE", "SPECULARENABLE", "LIGHTING",
-    "AMBIENT", "TEXTUREFACTOR", "SCISSORTESTENABLE", "NORMALIZENORMALS", "COLORVERTEX", "VERTEXBLEND",
-    "INDEXEDVERTEXBLENDENABLE" };
-
 EResult CRecordingDevice::SetRenderState( ERenderState State, uint32_t nValue )
 {
     const EResult r = CDeviceBase::SetRenderState( State, nValue );
     if ( r == OK )
-        Record( std::string( "SetRenderState " ) + RENDER_STATE_NAMES[State] + " " + std::to_string( nValue ) );
+        Record( std::string( "SetRenderState " ) + RenderStateName( State ) + " " + std::to_string( nValue ) );
     return r;
 }
 

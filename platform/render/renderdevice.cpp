@@ -93,6 +93,16 @@ uint32_t DefaultRenderState( ERenderState State )
     return 0;
 }
 
+const char* RenderStateName( ERenderState State )
+{
+    static const char* const NAMES[RS_COUNT] = {
+        "ZENABLE", "FILLMODE", "ZWRITEENABLE", "ALPHATESTENABLE", "SRCBLEND", "DESTBLEND", "CULLMODE",
+        "ZFUNC", "ALPHAREF", "ALPHAFUNC", "DITHERENABLE", "ALPHABLENDENABLE", "SPECULARENABLE", "LIGHTING",
+        "AMBIENT", "TEXTUREFACTOR", "SCISSORTESTENABLE", "NORMALIZENORMALS", "COLORVERTEX", "VERTEXBLEND",
+        "INDEXEDVERTEXBLENDENABLE" };
+    return State >= 0 && State < RS_COUNT ? NAMES[State] : "";
+}
+
 uint32_t DefaultTextureStageState( uint32_t nStage, ETextureStageState State )
 {
     switch ( State )

@@ -346,6 +346,8 @@ public:
 // Direct3D's default value of a render state (what a new or reset device
 // holds).
 uint32_t DefaultRenderState( ERenderState State );
+// The name of a render state without its "RS_" (empty for none).
+const char* RenderStateName( ERenderState State );
 uint32_t DefaultTextureStageState( uint32_t nStage, ETextureStageState State );
 } // namespace render
 

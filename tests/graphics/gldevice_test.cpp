@@ -286,6 +286,17 @@ TEST( GLHardwareProbe, TheRendererPassesTheDetectionWithHardwareVertexProcessing
     EXPECT_EQ( Caps.nMaxSimultaneousTextures, 8 );
     EXPECT_GE( Caps.nMaxVertexBlendMatrices, 4 );
     EXPECT_GE( Caps.nMaxVertexBlendMatrixIndex, 1 );
+    // The blend limits are those of the device that draws.
+    {
+        std::string Error;
+        render::CGLDevice* pDevice = render::CGLDevice::CreateHeadless( 16, 16, Error );
+        ASSERT_TRUE( pDevice ) << Error;
+        render::SCaps DeviceCaps;
+        pDevice->GetDeviceCaps( DeviceCaps );
+        pDevice->Release();
+        EXPECT_EQ( Caps.nMaxVertexBlendMatrices, int( DeviceCaps.nMaxVertexBlendMatrices ) );
+        EXPECT_EQ( Caps.nMaxVertexBlendMatrixIndex, int( DeviceCaps.nMaxVertexBlendMatrixIndex ) );
+    }
 
     // Through the detection: hardware vertex processing, enough memory (the
     // assumed amount where the driver does not tell it), shaders kept.

@@ -18,6 +18,10 @@ namespace render
 {
 namespace
 {
+// The vertex attributes a draw may switch on: position, normal, the two
+// colours, two texture coordinates, blend weights and blend indices.
+constexpr GLuint VERTEX_ATTRIBUTES = 8;
+
 // A picture in GL: a texture level, a render target or a depth buffer, with
 // its memory copy for locks.
 class CGLSurface : public CMemorySurface
@@ -482,10 +486,10 @@ EResult CGLDevice::Present()
     glUniform1i( glGetUniformLocation( Impl.nPresentProgram, "uRamp" ), 1 );
     glUniform2f( glGetUniformLocation( Impl.nPresentProgram, "uOutputSize" ), float( nWidth ), float( nHeight ) );
     glBindVertexArray( Impl.nVertexArray );
-    for ( GLuint i = 0; i < 6; ++i )
+    for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
         glDisableVertexAttribArray( i );
     glDrawArrays( GL_TRIANGLES, 0, 3 );
-    if ( _pContext->HasWindow() && _pContext->BindWindow() )
+    if ( _pContext->BindWindow() )
     {
         int nWindowWidth = 0, nWindowHeight = 0;
         _pContext->GetDrawableSize( nWindowWidth, nWindowHeight );

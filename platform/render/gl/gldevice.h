@@ -69,12 +69,10 @@ private:
     friend class CGLEffect;
 };
 
-// The device on an application window (a context of its own on it); a size
-// of 0 takes the window's client size (windowed mode).
-IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_t nHeight, std::string& Error );
-// The same on a window that may be destroyed before the device: GetWindow
-// answers the window while it exists, then null, and frames are no longer
-// shown.
+// The device on an application window (a context of its own on it) that
+// may be destroyed before the device: GetWindow answers the window while it
+// exists, then null, and frames are no longer shown. A size of 0 takes the
+// window's client size (windowed mode).
 CGLDevice* CreateWindowDevice( std::function<SDL_Window*()> GetWindow, uint32_t nWidth, uint32_t nHeight,
                                std::string& Error );
 // The device on a window of its own (tools and tests); the window closes

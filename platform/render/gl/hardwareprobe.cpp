@@ -41,10 +41,11 @@ THardwareCaps CGLHardwareProbe::Probe()
     glGetIntegerv( GL_MAX_TEXTURE_IMAGE_UNITS, &nUnits );
     Caps.nMaxSimultaneousTextures = std::min( int( nUnits ), MAX_TEXTURE_STAGES );
     Caps.nMaxTextureBlendStages = MAX_TEXTURE_STAGES;
-    GLint nComponents = 0;
-    glGetIntegerv( GL_MAX_VERTEX_UNIFORM_COMPONENTS, &nComponents );
-    Caps.nMaxVertexBlendMatrices = 4;
-    Caps.nMaxVertexBlendMatrixIndex = std::clamp( int( nComponents ) / 16 - 1, 0, 255 );
+    // Blending is what the device's own program does.
+    SCaps DeviceCaps;
+    pDevice->GetDeviceCaps( DeviceCaps );
+    Caps.nMaxVertexBlendMatrices = int( DeviceCaps.nMaxVertexBlendMatrices );
+    Caps.nMaxVertexBlendMatrixIndex = int( DeviceCaps.nMaxVertexBlendMatrixIndex );
     if ( epoxy_gl_version() >= 46 || epoxy_has_gl_extension( "GL_EXT_texture_filter_anisotropic" ) ||
          epoxy_has_gl_extension( "GL_ARB_texture_filter_anisotropic" ) )
     {

@@ -134,11 +134,6 @@ CGLDevice* CreateWindowDevice( std::function<SDL_Window*()> GetWindow, uint32_t 
     return CGLDevice::Create( std::move( pContext ), nWidth, nHeight, Error );
 }
 
-IRenderDevice* CreateWindowDevice( SDL_Window* pWindow, uint32_t nWidth, uint32_t nHeight, std::string& Error )
-{
-    return CreateWindowDevice( [pWindow] { return pWindow; }, nWidth, nHeight, Error );
-}
-
 CGLDevice* CreateDeviceWithWindow( const char* pTitle, uint32_t nWidth, uint32_t nHeight, std::string& Error )
 {
     if ( SDL_InitSubSystem( SDL_INIT_VIDEO ) != 0 )
