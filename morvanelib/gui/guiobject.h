@@ -104,6 +104,9 @@ public:
     std::weak_ptr<const void> GetLifeToken() const { return _pLife; }
 
 protected:
+    // Picked in this frame, without becoming the manager's active widget.
+    void MarkActivated() { _bActivated = true; }
+
     CGui* _pOwner;
 
 private:

@@ -191,7 +191,7 @@ T* CWindowType::FindChild( const CString& Name ) const
 template <class T>
 T* CWindowType::Keep( T* pWidget )
 {
-    if ( pWidget && _pGui )
+    if ( _pGui )
         _pGui->PushObject( pWidget );
     return pWidget;
 }
