@@ -86,8 +86,7 @@ void C3dButtonType::CopyProperty( int nKey, const CGuiType& Parent )
     CString* pText = AccessText( nKey );
     if ( !pParent )
     {
-        MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The 3D button type " << GetName() << " names " << Parent.GetName()
-                                            << ", a type of another class, as its parent" << std::endl;
+        ReportWrongParentClass( *this, Parent );
         return;
     }
     if ( pText )

@@ -14,7 +14,6 @@
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
-#include "gui/listboxtype.h"
 #include "gui/resizeablewindow.h"
 #include "gui/scrollbar.h"
 #include "gui/textbox.h"
