@@ -86,8 +86,7 @@ void C3dButtonType::CopyProperty( int nKey, const CGuiType& Parent )
     CString* pText = AccessText( nKey );
     if ( !pParent )
     {
-        MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The 3D button type " << GetName() << " names " << Parent.GetName()
-                                            << ", a type of another class, as its parent" << std::endl;
+        ReportWrongParentClass( *this, Parent );
         return;
     }
     if ( pText )
@@ -159,9 +158,7 @@ void CIconType::ReadToken( CParser& Parser, int nKey )
 
 void CIconType::Resolve( const TGuiTypeRegistry& )
 {
-    const int nCode = GetOrientationCode( _Orientation );
-    if ( nCode != ORIENTATION_UPPER_LEFT || _Orientation == CString( "UPPER_LEFT" ) )
-        _nOrientation = nCode;
+    _nOrientation = GetOrientationCode( _Orientation );
 }
 
 C3dIcon* CIconType::CreateInstance( CGraphics* pGraphics, CGui* pGui, CScene* pScene,
@@ -198,7 +195,6 @@ C3dButton::C3dButton( CGraphics* pGraphics, CGui* pOwner, const S3dButtonSetting
     _bRegistered = true;
     SetPosition3D( _Position3d.x, _Position3d.y, _Position3d.z );
     _pObject->Show();
-    _pHoverClock.reset( GetSystemConfig()->CreateClock() );
     _pObject->SetFrame( 1 );
 }
 
@@ -211,12 +207,7 @@ C3dButton::~C3dButton()
 
 void C3dButton::Activate()
 {
-    // Flag only: the manager's active widget stays what it was.
-    CGui* pOwner = _pOwner;
-    CGuiObject* pActive = pOwner ? pOwner->GetActiveObject() : nullptr;
-    CGuiObject::Activate();
-    if ( pOwner )
-        pOwner->SetActiveObject( pActive );
+    MarkActivated();
 }
 
 void C3dButton::Close()
@@ -256,21 +247,15 @@ void C3dButton::UpdateVisual( CInputDevice& )
     {
     case STATE_NORMAL:
         nLook = LOOK_NORMAL;
-        _pHoverClock->Reset();
         break;
     case STATE_PRESSED:
         nLook = LOOK_PRESSED;
-        _pHoverClock->Reset();
         break;
     case STATE_OVER:
         nLook = LOOK_OVER;
-        // The hover time would show a tooltip box; a 3D button makes none.
-        if ( _pHoverClock->GetTime() == 0.0 )
-            _pHoverClock->Start();
         break;
     case STATE_DISABLED:
         nLook = LOOK_DISABLED;
-        _pHoverClock->Reset();
         break;
     default:
         break;
@@ -346,11 +331,7 @@ void C3dIcon::SetModel( const CString& Name, CGraphicalObjectInterface* pLayer )
 
 void C3dIcon::Activate()
 {
-    CGui* pOwner = _pOwner;
-    CGuiObject* pActive = pOwner ? pOwner->GetActiveObject() : nullptr;
-    CGuiObject::Activate();
-    if ( pOwner )
-        pOwner->SetActiveObject( pActive );
+    MarkActivated();
 }
 
 void C3dIcon::Update( CInputDevice& Mouse )

@@ -147,7 +147,6 @@ private:
     CVector3 _Position3d;
     CGraphicalObject* _pObject = nullptr;
     CD3DFont* _pLabelFont = nullptr;
-    std::unique_ptr<CClock> _pHoverClock;
     CString _Tooltip, _TooltipText, _DelayedTooltipText, _Label;
     bool _bRegistered = false;
 };

@@ -46,6 +46,15 @@ public:
 class CButton : public CGuiObject, public CSubject<CButtonListener>
 {
 public:
+    // The sprite frames of the four looks.
+    enum EFrame
+    {
+        FRAME_NORMAL = 1,
+        FRAME_PRESSED = 2,
+        FRAME_OVER = 3,
+        FRAME_DISABLED = 4
+    };
+
     enum EState
     {
         STATE_NORMAL = 0,

@@ -6,14 +6,6 @@
 #include "system/clock.h"
 #include "system/inputdevice.h"
 
-enum
-{
-    FRAME_NORMAL = 1,
-    FRAME_PRESSED = 2,
-    FRAME_OVER = 3,
-    FRAME_DISABLED = 4
-};
-
 CButtonDrag::CButtonDrag( CGraphics* pGraphics, CGui* pOwner, const CString& SpriteName, const CString& TooltipType,
                           CShortPair Position, CGraphicalObjectInterface* pLayer )
     : CButton( pOwner ), _pGraphics( pGraphics ), _Position( Position )
@@ -24,8 +16,7 @@ CButtonDrag::CButtonDrag( CGraphics* pGraphics, CGui* pOwner, const CString& Spr
     _pGraphics->RegisterWidget( _pSprite, this );
     _pSprite->SetFrame( FRAME_NORMAL );
     // The drag button's tooltip box is made but never shown.
-    if ( !( TooltipType == CString( "NOTOOLTIP" ) ) )
-        _Tooltip.CreateBox( pOwner, TooltipType, Position );
+    _Tooltip.CreateButtonBox( pOwner, TooltipType, Position );
 }
 
 CButtonDrag::~CButtonDrag()
@@ -117,11 +108,6 @@ void CButtonDrag::SetLayer( CGraphicalObjectInterface* pLayer )
         return;
     _pSprite->Detach();
     _pSprite->AttachTo( pLayer );
-}
-
-void CButtonDrag::SetPosition3D( float, float, float )
-{
-    OnAssertionFailed( "false", "buttondrag.h", __LINE__ );
 }
 
 void CButtonDrag::SetPosition( CShortPair Position )

@@ -26,7 +26,6 @@ public:
     void Hide() override;
     CShortPair GetPosition() const override { return _Position; }
     void SetLayer( CGraphicalObjectInterface* pLayer ) override;
-    void SetPosition3D( float x, float y, float z ) override;
     void UpdateVisual( CInputDevice& Mouse ) override;
     // Screen (or layer) pixels as given; no orientation applies.
     void SetPosition( CShortPair Position ) override;

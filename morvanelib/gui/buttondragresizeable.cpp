@@ -7,12 +7,6 @@
 #include "system/clock.h"
 #include "system/inputdevice.h"
 
-enum
-{
-    FRAME_NORMAL = 1,
-    FRAME_DISABLED = 4
-};
-
 CButtonDragResizeable::CButtonDragResizeable( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings )
     : CButton( pOwner ), _pGraphics( pGraphics ), _Position( Settings.Position ),
       _TooltipType( Settings.TooltipType ), _TooltipText( Settings.TooltipText ),
@@ -23,12 +17,7 @@ CButtonDragResizeable::CButtonDragResizeable( CGraphics* pGraphics, CGui* pOwner
     _pSprite->Show();
     _pGraphics->RegisterWidget( _pSprite, this );
     _pSprite->SetFrame( FRAME_NORMAL );
-    if ( !( _TooltipType == CString( "NOTOOLTIP" ) ) )
-    {
-        _Tooltip.CreateBox( pOwner, _TooltipType, _Position );
-        if ( CTextBox* pBox = _Tooltip.GetBox() )
-            pBox->SetText( _TooltipText );
-    }
+    _Tooltip.CreateButtonBox( pOwner, _TooltipType, _Position, &_TooltipText );
 }
 
 CButtonDragResizeable::~CButtonDragResizeable()
@@ -107,13 +96,7 @@ void CButtonDragResizeable::SetPosition( CShortPair Position )
 {
     _Position = Position;
     _pSprite->SetPosition( CPoint( Position.GetFirst(), Position.GetSecond() ) );
-    if ( CTextBox* pBox = _Tooltip.GetBox() )
-        pBox->SetPosition( CShortPair( int16_t( Position.GetFirst() + 30 ), int16_t( Position.GetSecond() + 10 ) ) );
-}
-
-void CButtonDragResizeable::SetPosition3D( float, float, float )
-{
-    OnAssertionFailed( "false", "buttondragresizeable.h", __LINE__ );
+    _Tooltip.Place( Position );
 }
 
 void CButtonDragResizeable::SetSize( int16_t nWidth, int16_t nHeight )

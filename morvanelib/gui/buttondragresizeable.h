@@ -21,7 +21,6 @@ public:
     void Show() override;
     void Hide() override;
     void SetPosition( CShortPair Position ) override;
-    void SetPosition3D( float x, float y, float z ) override;
     void UpdateVisual( CInputDevice& Mouse ) override;
 
     void SetGrab( bool bGrab, void* pWindow )

@@ -8,15 +8,6 @@
 #include "gui/property.h"
 #include "gui/textbox.h"
 
-// Frames of the four looks.
-enum
-{
-    FRAME_NORMAL = 1,
-    FRAME_PRESSED = 2,
-    FRAME_OVER = 3,
-    FRAME_DISABLED = 4
-};
-
 CButtonStandard::CButtonStandard( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings )
     : CButton( pOwner ), _pGraphics( pGraphics ), _Position( Settings.Position ), _BasePosition( Settings.Position ),
       _TooltipType( Settings.TooltipType ), _TooltipText( Settings.TooltipText ),
@@ -38,12 +29,7 @@ CButtonStandard::CButtonStandard( CGraphics* pGraphics, CGui* pOwner, const SBut
     SetPosition( _Position );
     _pGraphics->RegisterWidget( _pSprite, this );
     _pSprite->SetFrame( FRAME_NORMAL );
-    if ( !( _TooltipType == CString( "NOTOOLTIP" ) ) )
-    {
-        _Tooltip.CreateBox( pOwner, _TooltipType, _Position );
-        if ( CTextBox* pBox = _Tooltip.GetBox() )
-            pBox->SetText( _TooltipText );
-    }
+    _Tooltip.CreateButtonBox( pOwner, _TooltipType, _Position, &_TooltipText );
     if ( !Settings.FontName.IsEmpty() )
         _pLabelFont = dynamic_cast<CD3DFont*>( _pGraphics->GetFont( Settings.FontName ) );
     _pSprite->Show();
@@ -103,11 +89,6 @@ void CButtonStandard::SetText( const CString& Text, CD3DFont* pFont )
     Arguments.nAlignment = 2;
     Arguments.bFixed = true;
     _pSprite->SetTextWithFont( _pGraphics, Arguments );
-}
-
-void CButtonStandard::SetPosition3D( float, float, float )
-{
-    OnAssertionFailed( "false", "buttonstandard.h", __LINE__ );
 }
 
 void CButtonStandard::UpdateVisual( CInputDevice& )

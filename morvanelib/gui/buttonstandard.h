@@ -27,7 +27,6 @@ public:
     // Places the sprite by the orientation in the reference area.
     void SetPosition( CShortPair Position ) override;
     void SetText( const CString& Text, CD3DFont* pFont ) override;
-    void SetPosition3D( float x, float y, float z ) override;
     void UpdateVisual( CInputDevice& Mouse ) override;
     virtual void ShowNormal();
     virtual void ShowPressed();

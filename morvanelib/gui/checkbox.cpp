@@ -36,15 +36,7 @@ CCheckBox::CCheckBox( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings&
     _pSprite->Show();
     _pGraphics->RegisterWidget( _pSprite, this );
     _pSprite->SetFrame( FRAME_UNCHECKED );
-    if ( !_TooltipType.IsEmpty() )
-    {
-        _Tooltip.CreateBox( pOwner, _TooltipType, _Position );
-        if ( CTextBox* pBox = _Tooltip.GetBox() )
-        {
-            pBox->SetPriority( 10.0f );
-            pBox->SetText( _TooltipText );
-        }
-    }
+    _Tooltip.CreateBox( pOwner, _TooltipType, _Position, &_TooltipText, 10.0f );
     _pSprite->SetName( CString( "CheckBox" ) );
 }
 

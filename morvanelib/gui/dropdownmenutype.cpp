@@ -3,7 +3,6 @@
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "gui/orientation.h"
-#include "gui/listboxtype.h"
 
 void CDropDownMenuType::ReadToken( CParser& Parser, int nKey )
 {

@@ -129,7 +129,7 @@ CString CEditBox::ShownText() const
         const TCHAR Unit = Text[i];
         if ( Unit == u'\n' )
             Stars += u'\n';
-        else if ( Unit < 0xDC00 || Unit > 0xDFFF )
+        else if ( !IsLowSurrogate( Unit ) )
             Stars += u'*';
     }
     return CString( Stars.c_str(), int( Stars.size() ) );
@@ -195,10 +195,19 @@ void CEditBox::Update( CInputDevice& Mouse )
     CShortPair Cursor = GetCursorPixelPosition();
     if ( IsMasked() )
     {
-        // The stars are what is shown: the cursor stands after as many.
+        // The stars are what is shown: the cursor stands after as many as
+        // there are characters before it in its row (a surrogate pair is
+        // one star).
         CD3DFont* pFont = GetFont();
         const int nStar = pFont ? pFont->GetTextWidth( CString( "*" ) ) : GetTextFormat().GetCellSize();
-        Cursor = CShortPair( int16_t( std::min( nStar * GetCursor().GetColumn(), 32767 ) ), Cursor.GetSecond() );
+        const CString Text = GetUnwrappedText();
+        const int nRowStart = GetIndex( GetCursor().GetRow(), 0 );
+        const int nEnd = std::min( nRowStart + int( GetCursor().GetColumn() ), Text.GetLength() );
+        int nStars = 0;
+        for ( int i = nRowStart; i < nEnd; ++i )
+            if ( !IsLowSurrogate( Text[i] ) )
+                ++nStars;
+        Cursor = CShortPair( int16_t( std::min( nStar * nStars, 32767 ) ), Cursor.GetSecond() );
     }
     const CPoint Base = AnchoredPosition();
     _pCursor->SetPosition( CPoint( Cursor.GetFirst() + _nBorderX + Base.x, Cursor.GetSecond() + _nBorderY + Base.y ) );

@@ -149,8 +149,7 @@ CPoint CGui::GetScreenSize() const
 template <class T>
 static T* Keep( CGui& Gui, T* pObject )
 {
-    if ( pObject )
-        Gui.PushObject( pObject );
+    Gui.PushObject( pObject );
     return pObject;
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
+#include "foundation/log.h"
 #include "foundation/parser.h"
 #include "gui/gui.h"
 
@@ -109,4 +110,10 @@ void CGuiType::InheritFromParents( const TGuiTypeRegistry& Registry )
             return;
         pType = Registry.Find( ParentName );
     }
+}
+
+void ReportWrongParentClass( const CGuiType& Type, const CGuiType& Parent )
+{
+    MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The GUI type " << Type.GetName() << " names " << Parent.GetName()
+                                        << ", a type of another class, as its parent" << std::endl;
 }

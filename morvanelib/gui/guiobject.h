@@ -18,6 +18,7 @@
 #include "foundation/string.h"
 #include "foundation/ternary.h"
 #include "graphics/graphics.h"
+#include "graphics/graphicstypes.h"
 #include "gui/keyevent.h"
 
 class CGui;
@@ -104,6 +105,9 @@ public:
     std::weak_ptr<const void> GetLifeToken() const { return _pLife; }
 
 protected:
+    // Picked in this frame, without becoming the manager's active widget.
+    void MarkActivated() { _bActivated = true; }
+
     CGui* _pOwner;
 
 private:
@@ -175,5 +179,14 @@ protected:
 
     CString _Name;
 };
+
+// Both coordinates non-zero: a point property of a GUI type counts as set.
+inline bool IsPointSet( const CPoint16& Point )
+{
+    return Point.x != 0 && Point.y != 0;
+}
+
+// Logs a parent that is a type of another class: it gives nothing.
+void ReportWrongParentClass( const CGuiType& Type, const CGuiType& Parent );
 
 #endif

@@ -15,7 +15,15 @@ CHoverTooltip::~CHoverTooltip()
     delete _pClock;
 }
 
-void CHoverTooltip::CreateBox( CGui* pGui, const CString& TypeName, CShortPair Position )
+void CHoverTooltip::CreateButtonBox( CGui* pGui, const CString& TypeName, CShortPair Position, const CString* pText,
+                                     std::optional<float> Priority )
+{
+    if ( !( TypeName == CString( "NOTOOLTIP" ) ) )
+        CreateBox( pGui, TypeName, Position, pText, Priority );
+}
+
+void CHoverTooltip::CreateBox( CGui* pGui, const CString& TypeName, CShortPair Position, const CString* pText,
+                               std::optional<float> Priority )
 {
     if ( TypeName.IsEmpty() || !pGui )
         return;
@@ -25,6 +33,10 @@ void CHoverTooltip::CreateBox( CGui* pGui, const CString& TypeName, CShortPair P
         return;
     pBox->HideText();
     Place( Position );
+    if ( Priority )
+        pBox->SetPriority( *Priority );
+    if ( pText )
+        pBox->SetText( *pText );
 }
 
 void CHoverTooltip::Place( CShortPair Position )

@@ -7,6 +7,8 @@
 // delayed text after two seconds. The box belongs to the GUI manager; the
 // clock belongs to the tooltip.
 
+#include <optional>
+
 #include "foundation/string.h"
 #include "gui/guiobject.h"
 
@@ -26,7 +28,12 @@ public:
 
     // Asks the manager for the box (its text hidden, placed by the widget's
     // position); an empty type name makes none.
-    void CreateBox( CGui* pGui, const CString& TypeName, CShortPair Position );
+    // The text, when given, is set after the priority, when given.
+    void CreateBox( CGui* pGui, const CString& TypeName, CShortPair Position, const CString* pText = nullptr,
+                    std::optional<float> Priority = std::nullopt );
+    // A button's box: as CreateBox, but the type name NOTOOLTIP makes none.
+    void CreateButtonBox( CGui* pGui, const CString& TypeName, CShortPair Position, const CString* pText = nullptr,
+                          std::optional<float> Priority = std::nullopt );
     // The box, while it lives.
     CTextBox* GetBox() const { return _Box.Get(); }
     CClock& GetClock() { return *_pClock; }
@@ -44,9 +51,10 @@ public:
     void ShowText();
     // Hides the text and closes the box.
     void CloseBox();
+    // Moves the box to 30 pixels right of and 10 below the position.
+    void Place( CShortPair Position );
 
 private:
-    void Place( CShortPair Position );
     void SetText( const CString& Text );
 
     CClock* _pClock;

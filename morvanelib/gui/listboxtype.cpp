@@ -1,7 +1,6 @@
 #include "gui/listboxtype.h"
 
 #include "foundation/keywordids.h"
-#include "foundation/log.h"
 #include "foundation/parser.h"
 #include "gui/orientation.h"
 
@@ -98,10 +97,4 @@ void CListBoxType::CopyProperty( int nKey, const CGuiType& Parent )
     default:
         break;
     }
-}
-
-void ReportWrongParentClass( const CGuiType& Type, const CGuiType& Parent )
-{
-    MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The GUI type " << Type.GetName() << " names " << Parent.GetName()
-                                        << ", a type of another class, as its parent" << std::endl;
 }

@@ -51,13 +51,4 @@ private:
     CString _Heading;
 };
 
-// Both coordinates non-zero: a point property of a GUI type counts as set.
-inline bool IsPointSet( const CPoint16& Point )
-{
-    return Point.x != 0 && Point.y != 0;
-}
-
-// Logs a parent that is a type of another class: it gives nothing.
-void ReportWrongParentClass( const CGuiType& Type, const CGuiType& Parent );
-
 #endif

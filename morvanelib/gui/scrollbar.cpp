@@ -84,9 +84,9 @@ bool CScrollbarType::IsPropertySet( int nKey ) const
     case KW_slider: return !_Slider.IsEmpty();
     case KW_rightButton: return !_RightButton.IsEmpty();
     case KW_leftButton: return !_LeftButton.IsEmpty();
-    case KW_position: return _Position.x != 0 && _Position.y != 0;
-    case KW_size: return _Size.x != 0 && _Size.y != 0;
-    case KW_borderSize: return _BorderSize.x != 0 && _BorderSize.y != 0;
+    case KW_position: return IsPointSet( _Position );
+    case KW_size: return IsPointSet( _Size );
+    case KW_borderSize: return IsPointSet( _BorderSize );
     case KW_priority: return _fPriority != 0;
     case KW_maxValue: return _fMaxValue != 0;
     case KW_minValue: return _fMinValue != 0;

@@ -10,9 +10,6 @@ namespace
 const TCHAR NEWLINE = u'\n';
 const TCHAR BLANK = u' ';
 
-bool IsHighSurrogate( TCHAR Unit ) { return Unit >= 0xD800 && Unit <= 0xDBFF; }
-bool IsLowSurrogate( TCHAR Unit ) { return Unit >= 0xDC00 && Unit <= 0xDFFF; }
-
 CString Piece( const CString& Text, int nStart, int nEnd )
 {
     return CString( Text.GetTCharPtr() + nStart, nEnd - nStart );

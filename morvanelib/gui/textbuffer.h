@@ -18,6 +18,10 @@
 
 class CD3DFont;
 
+// The two halves of a UTF-16 surrogate pair, which stands for one character.
+inline bool IsHighSurrogate( TCHAR Unit ) { return Unit >= 0xD800 && Unit <= 0xDBFF; }
+inline bool IsLowSurrogate( TCHAR Unit ) { return Unit >= 0xDC00 && Unit <= 0xDFFF; }
+
 class CTextPosition
 {
 public:

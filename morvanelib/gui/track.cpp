@@ -5,14 +5,6 @@
 #include "gui/gui.h"
 #include "gui/textbox.h"
 
-enum
-{
-    FRAME_NORMAL = 1,
-    FRAME_PRESSED = 2,
-    FRAME_OVER = 3,
-    FRAME_DISABLED = 4
-};
-
 CTrack::CTrack( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings )
     : CButton( pOwner ), _pGraphics( pGraphics ), _Position( Settings.Position ),
       _TooltipType( Settings.TooltipType ), _TooltipText( Settings.TooltipText ),
@@ -23,15 +15,7 @@ CTrack::CTrack( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Setti
     _pSprite->Show();
     _pGraphics->RegisterWidget( _pSprite, this );
     _pSprite->SetFrame( FRAME_NORMAL );
-    if ( !( _TooltipType == CString( "NOTOOLTIP" ) ) )
-    {
-        _Tooltip.CreateBox( pOwner, _TooltipType, _Position );
-        if ( CTextBox* pBox = _Tooltip.GetBox() )
-        {
-            pBox->SetPriority( 10.0f );
-            pBox->SetText( _TooltipText );
-        }
-    }
+    _Tooltip.CreateButtonBox( pOwner, _TooltipType, _Position, &_TooltipText, 10.0f );
 }
 
 CTrack::~CTrack()
@@ -70,13 +54,7 @@ void CTrack::SetPosition( CShortPair Position )
 {
     _Position = Position;
     _pSprite->SetPosition( CPoint( Position.GetFirst(), Position.GetSecond() ) );
-    if ( CTextBox* pBox = _Tooltip.GetBox() )
-        pBox->SetPosition( CShortPair( int16_t( Position.GetFirst() + 30 ), int16_t( Position.GetSecond() + 10 ) ) );
-}
-
-void CTrack::SetPosition3D( float, float, float )
-{
-    OnAssertionFailed( "false", "track.h", __LINE__ );
+    _Tooltip.Place( Position );
 }
 
 void CTrack::UpdateVisual( CInputDevice& )

@@ -19,7 +19,6 @@ public:
     void SetLayer( CGraphicalObjectInterface* pLayer ) override;
     // Screen (or layer) pixels as given; the tooltip box follows.
     void SetPosition( CShortPair Position ) override;
-    void SetPosition3D( float x, float y, float z ) override;
     void UpdateVisual( CInputDevice& Mouse ) override;
 
     // The drawn size, for a cornered tile or resizeable sprite.

@@ -14,7 +14,6 @@
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
-#include "gui/listboxtype.h"
 #include "gui/resizeablewindow.h"
 #include "gui/scrollbar.h"
 #include "gui/textbox.h"
@@ -191,7 +190,7 @@ T* CWindowType::FindChild( const CString& Name ) const
 template <class T>
 T* CWindowType::Keep( T* pWidget )
 {
-    if ( pWidget && _pGui )
+    if ( _pGui )
         _pGui->PushObject( pWidget );
     return pWidget;
 }

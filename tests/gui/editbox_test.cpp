@@ -282,6 +282,24 @@ TEST_F( EditBoxTest, CopyAndPasteBetweenTwoBoxesAndMaskedFieldsKeepTheirText )
     EXPECT_EQ( Shown( pPassword ), std::string( Text( pPassword ).size(), '*' ) );
 }
 
+TEST_F( EditBoxTest, MaskedCursorStandsAfterOneStarPerCharacter )
+{
+    // A surrogate pair is one character and one star: the cursor after
+    // "a", a pair and "b" stands where it does after "abc".
+    CEditBox* pBox = Make( "Wide" );
+    pBox->SetMasked( true );
+    _pGui->SetFocus( pBox );
+    const char16_t Units[] = { u'a', 0xD83D, 0xDE00, u'b' };
+    pBox->SetText( CString( Units, 4 ) );
+    pBox->RefreshText();
+    Frame();
+    EXPECT_EQ( Shown( pBox ), "***" );
+    const int nAfterPair = ScreenPoint( pBox->GetCursorSprite() ).x;
+    pBox->SetText( CString( "abc" ) );
+    Frame();
+    EXPECT_EQ( nAfterPair, ScreenPoint( pBox->GetCursorSprite() ).x );
+}
+
 TEST_F( EditBoxTest, LengthIsLimitedAndALongPasteIsCut )
 {
     CEditBox* pBox = Make( "Wide" );
