@@ -73,14 +73,7 @@ std::unique_ptr<Match> MakeMidgame()
     {
         // Made once: every benchmark sees the same repository, whatever ran
         // before it.
-        const CString Name = CString( "Computer " ) + pNation->GetName();
-        TPlayer* pPlayer = Env().Players.FindPlayer( Name );
-        if ( pPlayer == TPlayer::Null() )
-        {
-            pPlayer = new TStandardPlayer( Name, CString( "Owl3D" ), TNumericId( 1 ), CString(), nullptr,
-                                           PLAYERTYPE_COMPUTER, false );
-            Env().Players.AddPlayer( pPlayer );
-        }
+        TPlayer* pPlayer = FindOrAddPlayer( Env().Players, CString( "Computer " ) + pNation->GetName() );
         Records.emplace_back( pPlayer, pNation, nullptr, pMap, &Env().Players );
     }
     pGame->BuildParticipants( Records );

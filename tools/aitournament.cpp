@@ -94,17 +94,6 @@ struct CGameResult
     std::string Failure;
 };
 
-TPlayer* MakePlayer( TPlayerRepository& Players, const CString& Name, int nType )
-{
-    TPlayer* pPlayer = Players.FindPlayer( Name );
-    if ( pPlayer == TPlayer::Null() )
-    {
-        pPlayer = new TStandardPlayer( Name, CString( "Owl3D" ), TNumericId( 1 ), CString(), nullptr, nType, false );
-        Players.AddPlayer( pPlayer );
-    }
-    return pPlayer;
-}
-
 // The standard scenario. The computer players of the players folder take
 // the computer seats in turn from the seed on; a bot plays as a person.
 Match* NewGame( CPlayEnvironment& Env, const CGameSpec& Spec, std::string& Error )
@@ -128,12 +117,13 @@ Match* NewGame( CPlayEnvironment& Env, const CGameSpec& Spec, std::string& Error
     {
         TPlayer* pPlayer = nullptr;
         if ( int( i ) == Spec.nSeat && Spec.nKind != SEAT_AI )
-            pPlayer = MakePlayer( Env.Players, CString( ( std::string( "Bot " ) + SEAT_NAMES[ Spec.nKind ] ).c_str() ),
-                                  PLAYERTYPE_LOCAL_HUMAN );
+            pPlayer = FindOrAddPlayer( Env.Players,
+                                       CString( ( std::string( "Bot " ) + SEAT_NAMES[ Spec.nKind ] ).c_str() ),
+                                       PLAYERTYPE_LOCAL_HUMAN );
         else if ( !Computers.empty() )
             pPlayer = Computers[ ( size_t( Spec.nSeed ) + i ) % Computers.size() ];
         else
-            pPlayer = MakePlayer( Env.Players, CString( "Computer " ) + Nations[ i ]->GetName(), PLAYERTYPE_COMPUTER );
+            pPlayer = FindOrAddPlayer( Env.Players, CString( "Computer " ) + Nations[ i ]->GetName() );
         Records.emplace_back( pPlayer, Nations[ i ], nullptr, pMatch->GetMap(), &Env.Players );
     }
     pMatch->BuildParticipants( Records );

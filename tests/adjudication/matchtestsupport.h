@@ -125,14 +125,7 @@ inline std::vector<TParticipantRecord> ComputerRecords()
     std::vector<TParticipantRecord> Records;
     for ( TNation* pNation : DefaultMap()->GetNations() )
     {
-        CString Name = CString( "Computer " ) + pNation->GetName();
-        TPlayer* pPlayer = Env().Players.FindPlayer( Name );
-        if ( pPlayer == TPlayer::Null() )
-        {
-            pPlayer = new TStandardPlayer( Name, CString( "Owl3D" ), TNumericId( 1 ), CString(), nullptr,
-                                           PLAYERTYPE_COMPUTER, false );
-            Env().Players.AddPlayer( pPlayer );
-        }
+        TPlayer* pPlayer = FindOrAddPlayer( Env().Players, CString( "Computer " ) + pNation->GetName() );
         Records.emplace_back( pPlayer, pNation, nullptr, DefaultMap(), &Env().Players );
     }
     return Records;

@@ -25,6 +25,7 @@
 #include "gamemodel/playerrepository.h"
 #include "gameworld/gameworld.h"
 #include "system/clock.h"
+#include "tests/support/commandprototypes.h"
 #include "tests/support/playenvironment.h"
 #include "tests/support/handclock.h"
 
@@ -44,11 +45,7 @@ inline CPlayEnvironment& PlayEnvironment()
 inline void PrepareCommands()
 {
     static const bool s_bPrepared = [] {
-        InitIDSessions();
-        if ( !FindCommandPrototype( KW_chatmessage ) )
-            RegisterCommandPrototypes();
-        if ( !FindCommandPrototype( KW_createexpressioncommand ) )
-            RegisterGameCommandPrototypes();
+        PrepareCommandPrototypes();
         return true;
     }();
     (void)s_bPrepared;

@@ -17,6 +17,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "tests/support/commandprototypes.h"
 #include "testports.h"
 #include "../adjudication/matchtestsupport.h"
 #include "foundation/keywordids.h"
@@ -32,11 +33,7 @@ namespace gamedriver
 inline void PrepareProcess()
 {
     matchtest::Env();
-    InitIDSessions();
-    if ( !FindCommandPrototype( KW_chatmessage ) )
-        RegisterCommandPrototypes();
-    if ( !FindCommandPrototype( KW_createexpressioncommand ) )
-        RegisterGameCommandPrototypes();
+    PrepareCommandPrototypes();
 }
 
 inline int TestPort( int nOffset = 0 )

@@ -5,12 +5,14 @@
 // objects, and a command carried from one machine to another in the
 // binary encoding.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gamedriver.h"
 
+#include "client/soundtable.h"
 #include "gamecommands/multiplayerconfiguration.h"
 #include "gamecommands/playerlosthandler.h"
 #include "gamecommands/setupuserlist.h"
@@ -23,6 +25,12 @@
 
 namespace sessionobjects
 {
+// Every sound the game commands play.
+constexpr EGameCommandSound COMMAND_SOUNDS[] = { SOUND_CONNECTION_LOST,      SOUND_CONNECTION_OPEN,
+                                                 SOUND_DEAL_BROKEN,          SOUND_SUGGESTION_PRESENTED,
+                                                 SOUND_SUGGESTION_CHANGE,    SOUND_SUGGESTION_DISMISSED,
+                                                 SOUND_SUGGESTION_UPGRADE };
+
 // The sounds the commands play, loaded from the game's files into a bank
 // on the loopback device and installed as the game's bank while alive.
 class TLoopbackSounds
@@ -33,14 +41,14 @@ public:
         CAudioDevice::UseLoopback( 44100 );
         auto pBank = std::make_unique<COpenALSound>();
         EXPECT_TRUE( pBank->HasDevice() );
-        const std::pair<int, const char*> Files[] = {
-            { SOUND_CONNECTION_LOST, "connection_lost.wav" },      { SOUND_CONNECTION_OPEN, "connection_open.wav" },
-            { SOUND_DEAL_BROKEN, "deal_broken.wav" },              { SOUND_SUGGESTION_PRESENTED, "suggestionpresented1.wav" },
-            { SOUND_SUGGESTION_CHANGE, "suggestion_change1.wav" }, { SOUND_SUGGESTION_DISMISSED, "suggestion_dismissed.wav" },
-            { SOUND_SUGGESTION_UPGRADE, "suggestion_upgrade1.wav" } };
-        for ( const auto& File : Files )
-            EXPECT_TRUE( pBank->Load( File.first, CString( matchtest::PathOf( ( std::string( "sound/" ) + File.second ).c_str() ).c_str() ), true ) )
-                << File.second;
+        for ( int nSound : COMMAND_SOUNDS )
+        {
+            // The table gives the file as the client loads it, with a backslash
+            // between the folder and the name.
+            std::string File = GetSoundFileName( nSound );
+            std::replace( File.begin(), File.end(), '\\', '/' );
+            EXPECT_TRUE( pBank->Load( nSound, CString( matchtest::PathOf( File.c_str() ).c_str() ), true ) ) << File;
+        }
         _pBank = pBank.get();
         SetSound( pBank.release() );
     }
@@ -56,7 +64,7 @@ public:
     void Stop( int nSound ) { _pBank->Stop( nSound ); }
     void StopAll()
     {
-        for ( int nSound : { 16, 17, 18, 76, 77, 78, 79 } )
+        for ( int nSound : COMMAND_SOUNDS )
             _pBank->Stop( nSound );
     }
 

@@ -17,17 +17,10 @@
 #include "gui/textbuffer.h"
 #include "system/inputdevice.h"
 #include "tests/gui/guifixture.h"
+#include "tests/gui/guitestsupport.h"
 
 namespace
 {
-class CTestMouse : public CInputDevice
-{
-public:
-    bool Update() override { return true; }
-    CPoint GetPosition() override { return _Position; }
-    CPoint _Position{ 5, 5 };
-};
-
 // A widget that records what happens to it and does what the test asks in
 // its step.
 class CProbe : public CGuiObject
@@ -80,8 +73,8 @@ protected:
     std::vector<std::string> _Log; // outlives the widgets, which log their deletion
     std::unique_ptr<CGraphics> _pGraphics = MakeRecordingGraphics();
     CGui _Gui{ _pGraphics.get(), nullptr };
-    CTestMouse _Mouse;
-    CTestMouse _Keyboard;
+    CTestMouse _Mouse{ CPoint( 5, 5 ) };
+    CTestMouse _Keyboard{ CPoint( 5, 5 ) };
 };
 
 using Log = std::vector<std::string>;

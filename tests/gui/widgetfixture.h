@@ -8,7 +8,6 @@
 // under a hand-moved mouse, and clocks that move only when the test says.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -16,51 +15,24 @@
 #include <vector>
 
 #include "foundation/blob.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
 #include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphicstypes/gfxtypefactory.h"
 #include "gui/gui.h"
 #include "platform/render/recordingdevice.h"
-#include "system/inputdevice.h"
-#include "system/systemconfig.h"
-#include "tests/support/handclock.h"
+#include "tests/gui/guitestsupport.h"
+#include "tests/support/scratchpath.h"
 
 namespace widgettest
 {
 // The four looks of the test button, one colour per frame.
 constexpr uint32_t FRAME_COLOURS[4] = { 0xFF2040C0, 0xFFC02020, 0xFF20C040, 0xFF808080 };
 
-
-class CHandClockConfig : public CNullSystemConfig
-{
-public:
-    CClock* CreateClock() override { return new CHandClock( &_fNow ); }
-    double _fNow = 0.0;
-};
-
-class CTestMouse : public CInputDevice
-{
-public:
-    bool Update() override { return true; }
-    CPoint GetPosition() override { return _Position; }
-    bool IsLeftButtonDown() override { return _bLeft; }
-    bool IsRightButtonDown() override { return _bRight; }
-    bool IsMiddleButtonDown() override { return false; }
-
-    CPoint _Position{ 1000, 750 };
-    bool _bLeft = false, _bRight = false;
-};
-
 inline void ReadInto( CPersistent& Object, const std::string& Text )
 {
     CBlob Blob;
-    Blob.Append( Text.data(), int( Text.size() ) );
-    CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "test" ) );
-    Object.Read( Parser );
+    Object.Read( *TextParser( Blob, Text, "test" ) );
 }
 
 // A picture of side-by-side frames of w x h, one colour each.
@@ -77,9 +49,11 @@ inline void WriteFrames( const std::string& Name, uint32_t w, uint32_t h, const 
     ASSERT_TRUE( image::WritePNG( Name, Image, Error ) ) << Error;
 }
 
-class WidgetTest : public ::testing::Test
+class WidgetTest : public CGuiTestBase
 {
 protected:
+    WidgetTest() : CGuiTestBase( CPoint( 1000, 750 ) ) {}
+
     // The graphics block every widget test has: fonts, the 4-look button
     // (32 x 32 frames), a small 16 x 16 arrow and slider, a long track.
     static std::string GraphicsBlock()
@@ -99,8 +73,7 @@ protected:
     void SetUp() override
     {
         _Previous = std::filesystem::current_path();
-        _Folder = std::filesystem::temp_directory_path() /
-                  ( "palandry_gui_" + std::to_string( ::getpid() ) + "_" + std::to_string( _nNext++ ) );
+        _Folder = UniqueScratchPath( "gui" );
         std::filesystem::create_directories( _Folder );
         std::filesystem::current_path( _Folder );
         const std::vector<uint32_t> Looks( std::begin( FRAME_COLOURS ), std::end( FRAME_COLOURS ) );
@@ -111,8 +84,7 @@ protected:
         WriteFrames( "multi.png", 100, 64, { 0xFFFFFFFF } );
         WriteFrames( "small.png", 16, 16, { 0xFFFFFFFF } );
 
-        _pPreviousConfig = GetSystemConfig();
-        SetSystemConfig( &_Clocks );
+        UseHandClocks();
         InstallGfxTypeFactory();
         _Settings.SetSize( CPoint( _nScreenWidth, _nScreenHeight ) );
         _pDevice = MakeDevice();
@@ -133,7 +105,7 @@ protected:
         _pGraphics->DeleteDisplayWindow( _pWindow );
         _pGraphics.reset();
         CGraphics::SetTypeFactory( nullptr );
-        SetSystemConfig( _pPreviousConfig );
+        RestoreClocks();
         std::filesystem::current_path( _Previous );
         std::error_code Code;
         std::filesystem::remove_all( _Folder, Code );
@@ -149,12 +121,7 @@ protected:
     // Reads a "guitypes" block; whether the read had no errors.
     bool ReadGui( const std::string& Types )
     {
-        CBlob Blob;
-        const std::string Text = "guitypes = {\n" + Types + "\n}\n";
-        Blob.Append( Text.data(), int( Text.size() ) );
-        CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "test" ) );
-        _pGui->Read( Parser );
-        return Parser.HasNoErrors();
+        return CGuiTestBase::ReadGui( "guitypes = {\n" + Types + "\n}\n", "test" );
     }
 
     // One frame as a screen runs it: the sprites are laid out by drawing,
@@ -162,26 +129,18 @@ protected:
     void Frame( CKeyEvent Key = CKeyEvent() )
     {
         _pGraphics->RenderSpriteLayer();
-        _pGui->Update( _Mouse, _Keyboard, Key );
+        CGuiTestBase::Frame( Key );
     }
     void MoveTo( int x, int y ) { _Mouse._Position = CPoint( x, y ); }
-    void Advance( double fSeconds ) { _Clocks._fNow += fSeconds; }
 
-    CHandClockConfig _Clocks;
-    CSystemConfig* _pPreviousConfig = nullptr;
     int _nScreenWidth = 1024, _nScreenHeight = 768;
     render::IRenderDevice* _pDevice = nullptr;
     CGraphicsSettings _Settings;
-    std::unique_ptr<CGraphics> _pGraphics;
     CDisplayWindow* _pWindow = nullptr;
-    std::unique_ptr<CGui> _pGui;
-    CTestMouse _Mouse;
-    CTestMouse _Keyboard;
 
 private:
     std::filesystem::path _Previous;
     std::filesystem::path _Folder;
-    static inline int _nNext = 0;
 };
 
 // What a button, a check box or a scroll bar told, in order.

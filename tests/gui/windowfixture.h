@@ -12,17 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "foundation/blob.h"
 #include "foundation/keywordids.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
 #include "graphicstypes/gfxtypefactory.h"
 #include "gui/gui.h"
-#include "system/inputdevice.h"
-#include "system/systemconfig.h"
 #include "tests/gui/guifixture.h"
-#include "tests/support/handclock.h"
+#include "tests/gui/guitestsupport.h"
 
 namespace windowtest
 {
@@ -40,23 +34,6 @@ inline CGfxType* CellFontFactory( CGraphics& Graphics, int nKeyword )
         return new CCellFont;
     return CreateGfxType( Graphics, nKeyword );
 }
-
-class CHandClockConfig : public CNullSystemConfig
-{
-public:
-    CClock* CreateClock() override { return new CHandClock( &_fNow ); }
-    double _fNow = 0;
-};
-
-class CTestMouse : public CInputDevice
-{
-public:
-    bool Update() override { return true; }
-    CPoint GetPosition() override { return _Position; }
-    bool IsLeftButtonDown() override { return _bLeft; }
-    CPoint _Position{ 0, 0 };
-    bool _bLeft = false;
-};
 
 // The object a graphical object hangs under: the back link leads through
 // the earlier siblings to the parent, whose first child starts the row.
@@ -87,13 +64,6 @@ inline CPoint ScreenPoint( const CGraphicalObjectInterface* pObject, int W = 102
     return CPoint( int( x + float( W ) / 2.0f ), int( -( y - float( H ) / 2.0f + h ) ) );
 }
 
-inline std::unique_ptr<CParser> TextParser( CBlob& Blob, const std::string& Text )
-{
-    Blob.Append( Text.data(), int( Text.size() ) );
-    return std::make_unique<CParser>( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ),
-                                      CString( "UNNAMED_SESSION" ) );
-}
-
 // The graphics definitions every widget test needs: the cursor, the fps
 // font and a font for texts.
 const char* const BASIC_GRAPHICS = R"(
@@ -106,13 +76,12 @@ spriteTypes = {
 }
 )";
 
-class CWidgetTest : public ::testing::Test
+class CWidgetTest : public CGuiTestBase
 {
 protected:
     void SetUp() override
     {
-        _pPreviousConfig = GetSystemConfig();
-        SetSystemConfig( &_Config );
+        UseHandClocks();
         CGraphics::SetTypeFactory( CellFontFactory );
         _pGraphics = MakeRecordingGraphics();
         _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
@@ -123,7 +92,7 @@ protected:
         _pGui.reset();
         _pGraphics.reset();
         CGraphics::SetTypeFactory( nullptr );
-        SetSystemConfig( _pPreviousConfig );
+        RestoreClocks();
     }
     void ReadGraphics( const std::string& Text )
     {
@@ -132,24 +101,6 @@ protected:
         _pGraphics->Read( *pParser );
         ASSERT_TRUE( pParser->HasNoErrors() ) << Text;
     }
-    // Reads a GUI definition text; true when it had no error.
-    bool ReadGui( const std::string& Text )
-    {
-        CBlob Blob;
-        auto pParser = TextParser( Blob, Text );
-        _pGui->Read( *pParser );
-        return pParser->HasNoErrors();
-    }
-    // One frame of the manager with the frame's key event.
-    void Frame( CKeyEvent Key = CKeyEvent() ) { _pGui->Update( _Mouse, _Keyboard, Key ); }
-    void Advance( double fSeconds ) { _Config._fNow += fSeconds; }
-
-    CHandClockConfig _Config;
-    CSystemConfig* _pPreviousConfig = nullptr;
-    std::unique_ptr<CGraphics> _pGraphics;
-    std::unique_ptr<CGui> _pGui;
-    CTestMouse _Mouse;
-    CTestMouse _Keyboard;
 };
 } // namespace windowtest
 

@@ -5,6 +5,7 @@
 // resumes like a stopwatch.
 
 #include "system/clock.h"
+#include "system/systemconfig.h"
 
 class CHandClock : public CClock
 {
@@ -36,6 +37,14 @@ private:
     double _fStart = 0.0;
     double _fHeld = 0.0;
     bool _bRunning = false;
+};
+
+// A system configuration whose clocks all read the one time the test moves.
+class CHandClockConfig : public CNullSystemConfig
+{
+public:
+    CClock* CreateClock() override { return new CHandClock( &_fNow ); }
+    double _fNow = 0.0;
 };
 
 #endif

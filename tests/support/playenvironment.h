@@ -7,6 +7,7 @@
 // whole process.
 
 #include "gamemodel/maprepository.h"
+#include "gamemodel/player.h"
 #include "gamemodel/playerrepository.h"
 #include "system/mswindxsysconfig.h"
 #include "system/systemconfig.h"
@@ -23,5 +24,18 @@ struct CPlayEnvironment
     TMapRepository Maps;
     TPlayerRepository Players;
 };
+
+// The player of that name in the repository; one of the given type is made
+// and added the first time the name is asked for.
+inline TPlayer* FindOrAddPlayer( TPlayerRepository& Players, const CString& Name, int nType = PLAYERTYPE_COMPUTER )
+{
+    TPlayer* pPlayer = Players.FindPlayer( Name );
+    if ( pPlayer == TPlayer::Null() )
+    {
+        pPlayer = new TStandardPlayer( Name, CString( "Owl3D" ), TNumericId( 1 ), CString(), nullptr, nType, false );
+        Players.AddPlayer( pPlayer );
+    }
+    return pPlayer;
+}
 
 #endif
