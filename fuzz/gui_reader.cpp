@@ -2,46 +2,22 @@
 // reads its two files, every type resolved, and then a widget or window made
 // from every type of the kinds screens create by name, stepped through one
 // frame and cleared again.
-#include "fuzzsupport.h"
+#include "fuzzgui.h"
 
-#include "application/graphicssettings.h"
-#include "graphics/graphics.h"
-#include "graphics/scene.h"
 #include "gui/buttonstandard.h"
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
-#include "gui/gui.h"
 #include "gui/textbox.h"
 #include "gui/windowtype.h"
-#include "platform/render/recordingdevice.h"
-#include "system/inputdevice.h"
 
-#include <vector>
-
-namespace
-{
-class CStillDevice : public CInputDevice
-{
-public:
-    bool Update() override { return true; }
-};
-} // namespace
+#include <limits>
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
 {
     static CFuzzFolder Folder( "gui_reader" );
-    static CGraphicsSettings Settings;
-    const std::string Path = Folder.Write( "guitypes.txt", pData, nSize );
-    CGraphics Graphics( new render::CRecordingDevice( 640, 480 ), &Settings );
-    CScene Scene;
-    {
-        CGui Gui( &Graphics, nullptr );
-        Gui.ReadFile( CString( Path.c_str() ) );
-        std::vector<CString> Names;
-        Gui.GetRegistry().ForEach( [&]( CGuiType* pType ) { Names.push_back( pType->GetName() ); } );
-        for ( const CString& Name : Names )
-        {
-            CGuiType* pType = Gui.GetType( Name );
+    FuzzGuiFile(
+        Folder, pData, nSize, 640, 480, std::numeric_limits<size_t>::max(),
+        []( CGui& Gui, CScene& Scene, const CString& Name, CGuiType* pType ) {
             if ( dynamic_cast<CWindowType*>( pType ) )
                 Gui.CreateFixedWindow( Name, &Scene );
             else if ( dynamic_cast<CEditBoxType*>( pType ) )
@@ -50,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
                 Gui.CreateTextBox( Name );
             else if ( dynamic_cast<CButtonType*>( pType ) )
                 Gui.CreateButton( Name );
-        }
-        CStillDevice Mouse, Keyboard;
-        Gui.Update( Mouse, Keyboard, CKeyEvent::Character( 'a' ) );
-        Gui.Update( Mouse, Keyboard, CKeyEvent() );
-        Gui.Clear();
-    }
+        },
+        []( CGraphics&, CGui& Gui ) {
+            CFuzzInput Mouse, Keyboard;
+            Gui.Update( Mouse, Keyboard, CKeyEvent::Character( 'a' ) );
+            Gui.Update( Mouse, Keyboard, CKeyEvent() );
+        } );
     return 0;
 }

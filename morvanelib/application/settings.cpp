@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
-#include "foundation/exception.h"
 #include "foundation/file.h"
-#include "foundation/filepath.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
@@ -92,26 +89,7 @@ void CSettings::Load( const CString& FileName )
 
 void CSettings::Save( const CString& FileName ) const
 {
-    const CString TempName = FileName + ".tmp";
-    try
-    {
-        CDiscFile* pFile = new CDiscFile( TempName, FILE_MODE_TEXT, true );
-        CWriter Writer( pFile );
-        Write( Writer );
-        Writer.Flush();
-        if ( !pFile->Flush() || !pFile->IsValid() )
-            throw CFileException( __LINE__, __FILE__, "Error while writing data: " + TempName );
-    }
-    catch ( ... )
-    {
-        std::remove( ResolvePath( TempName ).c_str() );
-        throw;
-    }
-    if ( std::rename( ResolvePath( TempName ).c_str(), ResolvePath( FileName ).c_str() ) != 0 )
-    {
-        std::remove( ResolvePath( TempName ).c_str() );
-        throw CFileException( __LINE__, __FILE__, "Could not open file: " + FileName );
-    }
+    WriteFileInPlace( FileName, [this]( CWriter& Writer ) { Write( Writer ); } );
 }
 
 void CSettings::Write( CWriter& Writer ) const

@@ -3,6 +3,7 @@
 #include "foundation/blob.h"
 #include "foundation/exception.h"
 #include "foundation/file.h"
+#include "foundation/filepath.h"
 #include "foundation/id.h"
 #include "foundation/lexer.h"
 #include "foundation/persistent.h"
@@ -10,6 +11,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -511,4 +513,24 @@ void CWriter::WriteBlob(int nKey, const CBlob& Blob)
         }
     }
     EndBlock();
+}
+
+void WriteFileInPlace(const CString& FileName, const std::function<void(CWriter&)>& Write)
+{
+    const CString TempName = FileName + ".tmp";
+    try {
+        CDiscFile* pFile = new CDiscFile(TempName, FILE_MODE_TEXT, true);
+        CWriter Writer(pFile);
+        Write(Writer);
+        Writer.Flush();
+        if (!pFile->Flush() || !pFile->IsValid())
+            throw CFileException(__LINE__, __FILE__, "Error while writing data: " + TempName);
+    } catch (...) {
+        std::remove(ResolvePath(TempName).c_str());
+        throw;
+    }
+    if (std::rename(ResolvePath(TempName).c_str(), ResolvePath(FileName).c_str()) != 0) {
+        std::remove(ResolvePath(TempName).c_str());
+        throw CFileException(__LINE__, __FILE__, "Could not open file: " + FileName);
+    }
 }

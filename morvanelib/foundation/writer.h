@@ -13,6 +13,7 @@
 #include "foundation/token.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -116,3 +117,10 @@ private:
     std::vector<unsigned char> _FlushBytes; // 8-bit text on its way to the file
     std::vector<unsigned char> _ByteBuffer;
 };
+
+// Writes the text file FileName through a temporary file beside it
+// ("<name>.tmp") that then takes the file's place, so a failed write leaves
+// the old file whole. Raises CFileException when the temporary file cannot be
+// written or cannot replace the file; the temporary file is removed then, and
+// also when Write raises anything else.
+void WriteFileInPlace(const CString& FileName, const std::function<void(CWriter&)>& Write);

@@ -708,7 +708,7 @@ void Match::Suggest( const CNationSet& Members, const CExpressionSet& Set, TNati
     Notify();
 }
 
-void Match::AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool bAccept )
+Match::EAnswer Match::AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool bAccept )
 {
     CConversation& Conversation = GetConversation( Members );
     CExpressionSet& Suggestion = GetDealSet( Conversation, CStage::SUGGESTION );
@@ -716,7 +716,7 @@ void Match::AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool 
     const bool bUltimatum = !Ultimatum.IsEmpty();
     const bool bSuggestion = !Suggestion.IsEmpty();
     if ( !bUltimatum && !bSuggestion )
-        return;
+        return ANSWER_IGNORED;
     if ( !pNation || TNation::Null() == pNation )
         OnAssertionFailed( "TNation::Null() != pInitiator", __FILE__, __LINE__ );
     pNation = OrNull( pNation );
@@ -728,7 +728,8 @@ void Match::AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool 
     else
         Accepting.Remove( pNation );
     // A conversation without members has nobody who could agree.
-    if ( Conversation.GetSize() > 0 && Accepting.Equals( Conversation ) )
+    const bool bConfirmed = Conversation.GetSize() > 0 && Accepting.Equals( Conversation );
+    if ( bConfirmed )
     {
         CExpressionSet& Confirmed = GetDealSet( Conversation, CStage::CONFIRMED );
         if ( bUltimatum )
@@ -748,6 +749,7 @@ void Match::AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool 
     else
         Conversation.SetAcceptingNations( Accepting );
     Notify();
+    return bConfirmed ? ANSWER_CONFIRMED : ANSWER_RECORDED;
 }
 
 void Match::RejectSuggestion( const CNationSet& Members, TNation* )

@@ -120,7 +120,14 @@ public:
     // Deals, at the current turn, in the conversation of the members.
     virtual void DeleteDraft( const CNationSet& Members, const CStage& DraftStage );
     virtual void Suggest( const CNationSet& Members, const CExpressionSet& Set, TNation* pSuggester );
-    virtual void AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool bAccept );
+    // What an answer to a suggestion did.
+    enum EAnswer
+    {
+        ANSWER_IGNORED,  // neither a suggestion nor an ultimatum was open
+        ANSWER_RECORDED, // the nation's acceptance was given or withdrawn
+        ANSWER_CONFIRMED // every member accepts now: the deal is confirmed
+    };
+    virtual EAnswer AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool bAccept );
     virtual void RejectSuggestion( const CNationSet& Members, TNation* pNation );
     virtual void MakeUltimatum( const CNationSet& Members, TNation* pNation );
     virtual void ReplaceDraft( const CNationSet& Members, const CStage& Source, const CStage& Target );

@@ -31,14 +31,16 @@ COrder* MakeGameCommand( CGameWorld* pWorld, const CAICommand& Command )
             return nullptr;
         return MakeRejectSuggestion( pWorld, Command.Nations, Command.pNation );
     case CAICommand::SET_RESOLVE_READINESS:
+        if ( Command.PlayerName.IsEmpty() )
+            return nullptr;
+        return new CSetResolveReadiness( Command.PlayerName, Command.bFlag );
     case CAICommand::SET_RESOLVE_DONE:
+        if ( Command.PlayerName.IsEmpty() )
+            return nullptr;
+        return new CSetResolveDone( Command.PlayerName, Command.bFlag );
     case CAICommand::ACCEPT_DRAW:
         if ( Command.PlayerName.IsEmpty() )
             return nullptr;
-        if ( Command.Kind == CAICommand::SET_RESOLVE_READINESS )
-            return new CSetResolveReadiness( Command.PlayerName, Command.bFlag );
-        if ( Command.Kind == CAICommand::SET_RESOLVE_DONE )
-            return new CSetResolveDone( Command.PlayerName, Command.bFlag );
         return new CAcceptDraw( Command.PlayerName, Command.bFlag );
     }
     return nullptr;
@@ -63,6 +65,5 @@ void CAISessionHost::Post( const CAICommand& Command )
                                            << " names nothing to act on; not posted";
         return;
     }
-    pOrder->SetSessionName( _Session.GetName() );
     _Session.PostOrder( pOrder, 0 );
 }

@@ -136,21 +136,25 @@ void CNationStepCommand::Execute()
         OnAssertionFailed( "result", __FILE__, __LINE__ );
         return;
     }
-    switch ( _nType )
-    {
-    case KW_reject_suggestion: PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_DISMISSED ); break;
-    case KW_make_ultimatum: PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_CHANGE ); break;
-    case KW_unilaterally_cancel_deal:
-    case KW_end_alliance_notice: PlayForLocalPlayer( *pWorld, SOUND_DEAL_BROKEN ); break;
-    default: break;
-    }
     Match& Game = *pWorld->GetMatch();
     switch ( _nType )
     {
-    case KW_reject_suggestion: Game.RejectSuggestion( _Nations, _Nation.Get() ); break;
-    case KW_make_ultimatum: Game.MakeUltimatum( _Nations, _Nation.Get() ); break;
-    case KW_unilaterally_cancel_deal: Game.CancelDeal( _Nations, _Nation.Get() ); break;
-    case KW_end_alliance_notice: Game.EndAlliance( _Nations, _Nation.Get() ); break;
+    case KW_reject_suggestion:
+        PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_DISMISSED );
+        Game.RejectSuggestion( _Nations, _Nation.Get() );
+        break;
+    case KW_make_ultimatum:
+        PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_CHANGE );
+        Game.MakeUltimatum( _Nations, _Nation.Get() );
+        break;
+    case KW_unilaterally_cancel_deal:
+        PlayForLocalPlayer( *pWorld, SOUND_DEAL_BROKEN );
+        Game.CancelDeal( _Nations, _Nation.Get() );
+        break;
+    case KW_end_alliance_notice:
+        PlayForLocalPlayer( *pWorld, SOUND_DEAL_BROKEN );
+        Game.EndAlliance( _Nations, _Nation.Get() );
+        break;
     default: break;
     }
 }
@@ -456,29 +460,19 @@ void CAcceptSuggestion::Execute()
     CGameWorld* pWorld = World();
     if ( !pWorld )
         return;
-    if ( IsHeardHere( *pWorld, _Acceptor.Get() ) )
+    const Match::EAnswer Answer = pWorld->GetMatch()->AcceptSuggestion( _Nations, _Acceptor.Get(), _bAccept );
+    if ( Answer == Match::ANSWER_IGNORED || !IsHeardHere( *pWorld, _Acceptor.Get() ) )
+        return;
+    // A dismissal still sounding gives way to the new state; else the sound
+    // tells whether this answer completed the deal.
+    CSound* pSound = GetSound();
+    if ( pSound->IsPlaying( SOUND_SUGGESTION_DISMISSED ) )
     {
-        // A dismissal still sounding gives way to the new state; else the
-        // sound tells whether this acceptance completes the deal.
-        CSound* pSound = GetSound();
-        if ( pSound->IsPlaying( SOUND_SUGGESTION_DISMISSED ) )
-        {
-            pSound->Stop( SOUND_SUGGESTION_DISMISSED );
-            pSound->Play( SOUND_SUGGESTION_PRESENTED );
-        }
-        else
-        {
-            bool bCompletes = false;
-            if ( CConversation* pConversation = FindConversation() )
-            {
-                CNationSet Accepting( pConversation->GetAcceptingNations() );
-                Accepting.Add( _Acceptor.Get() );
-                bCompletes = Accepting.Equals( _Nations );
-            }
-            pSound->Play( bCompletes ? SOUND_SUGGESTION_UPGRADE : SOUND_SUGGESTION_CHANGE );
-        }
+        pSound->Stop( SOUND_SUGGESTION_DISMISSED );
+        pSound->Play( SOUND_SUGGESTION_PRESENTED );
     }
-    pWorld->GetMatch()->AcceptSuggestion( _Nations, _Acceptor.Get(), _bAccept );
+    else
+        pSound->Play( Answer == Match::ANSWER_CONFIRMED ? SOUND_SUGGESTION_UPGRADE : SOUND_SUGGESTION_CHANGE );
 }
 
 COrder* CAcceptSuggestion::Clone( const CString& ) const

@@ -1,11 +1,7 @@
 #include "gamecommands/multiplayerconfiguration.h"
 
-#include <cstdio>
-
 #include "adjudication/match.h"
 #include "foundation/exception.h"
-#include "foundation/file.h"
-#include "foundation/filepath.h"
 #include "foundation/keywordids.h"
 #include "foundation/log.h"
 #include "foundation/parser.h"
@@ -21,27 +17,14 @@
 
 bool SaveMatchFile( const Match& Game, const CString& FileName )
 {
-    const CString TempName = FileName + ".tmp";
     try
     {
-        CDiscFile* pFile = new CDiscFile( TempName, FILE_MODE_TEXT, true );
-        CWriter Writer( pFile );
-        Game.WriteDocument( Writer );
-        Writer.Flush();
-        if ( !pFile->Flush() || !pFile->IsValid() )
-            throw CFileException( __LINE__, __FILE__, "Error while writing data: " + TempName );
+        WriteFileInPlace( FileName, [&Game]( CWriter& Writer ) { Game.WriteDocument( Writer ); } );
     }
     catch ( const CException& Exception )
     {
-        std::remove( ResolvePath( TempName ).c_str() );
         MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Could not save the game to " << FileName << ": "
                                           << Exception.GetDescription();
-        return false;
-    }
-    if ( std::rename( ResolvePath( TempName ).c_str(), ResolvePath( FileName ).c_str() ) != 0 )
-    {
-        std::remove( ResolvePath( TempName ).c_str() );
-        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Could not save the game to " << FileName;
         return false;
     }
     return true;

@@ -93,12 +93,9 @@ void TPlayerRepository::AddPlayer( TPlayer* pPlayer )
 
 void TPlayerRepository::RemovePlayer( TPlayer* pPlayer )
 {
-    CList<TPlayer*>::CNode* pNode = _Players.Find( pPlayer );
-    MORVANE_ASSERT( pNode );
-    if ( !pNode )
-        return;
-    _Players.RemoveNode( pNode );
-    delete pPlayer;
+    TPlayer* pTaken = TakePlayer( pPlayer );
+    MORVANE_ASSERT( pTaken );
+    delete pTaken;
 }
 
 TPlayer* TPlayerRepository::TakePlayer( TPlayer* pPlayer )

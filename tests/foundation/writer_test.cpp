@@ -1,4 +1,5 @@
 #include "foundation/blob.h"
+#include "foundation/exception.h"
 #include "foundation/file.h"
 #include "foundation/memoryfile.h"
 #include "foundation/persistent.h"
@@ -6,8 +7,13 @@
 
 #include <gtest/gtest.h>
 #include "assertionguard.h"
+#include "scratchpath.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -150,4 +156,50 @@ TEST(Writer, FinishedTopLevelEntriesReachTheFile)
     Writer.WriteInt(KW_year, 2);
     Writer.EndBlock();
     EXPECT_EQ(Blob.GetSize(), 7 + 15);
+}
+
+TEST(Writer, WritingInPlaceReplacesTheFileWholeOrNotAtAll)
+{
+    const std::filesystem::path Folder = UniqueScratchPath("inplace");
+    std::filesystem::create_directories(Folder);
+    const std::string Path = (Folder / "data.txt").string();
+    const std::string TempPath = Path + ".tmp";
+    const CString Name(Path.c_str());
+    const auto Read = [&Path]() {
+        std::ifstream In(Path);
+        std::stringstream Text;
+        Text << In.rdbuf();
+        return Text.str();
+    };
+    const auto WriteYear = [](int nYear) {
+        return [nYear](CWriter& Writer) { Writer.WriteInt(KW_year, nYear); };
+    };
+
+    WriteFileInPlace(Name, WriteYear(1901));
+    EXPECT_EQ(Read(), "year=1901\r\n");
+    EXPECT_FALSE(std::filesystem::exists(TempPath));
+
+    // The temporary file cannot be opened: a folder stands in its place.
+    std::filesystem::create_directory(TempPath);
+    EXPECT_THROW(WriteFileInPlace(Name, WriteYear(1902)), CFileException);
+    EXPECT_EQ(Read(), "year=1901\r\n");
+    std::filesystem::remove_all(TempPath);
+
+    // The writing code fails: its exception passes and the temporary file goes.
+    EXPECT_THROW(WriteFileInPlace(Name, [](CWriter& Writer) {
+                     Writer.WriteInt(KW_year, 1903);
+                     throw std::runtime_error("stop");
+                 }),
+                 std::runtime_error);
+    EXPECT_EQ(Read(), "year=1901\r\n");
+    EXPECT_FALSE(std::filesystem::exists(TempPath));
+
+    // The temporary file is written but cannot take the place of a folder.
+    const std::string FolderTarget = (Folder / "taken").string();
+    std::filesystem::create_directories(std::filesystem::path(FolderTarget) / "inside");
+    EXPECT_THROW(WriteFileInPlace(CString(FolderTarget.c_str()), WriteYear(1904)), CFileException);
+    EXPECT_TRUE(std::filesystem::is_directory(FolderTarget));
+    EXPECT_FALSE(std::filesystem::exists(FolderTarget + ".tmp"));
+
+    std::filesystem::remove_all(Folder);
 }

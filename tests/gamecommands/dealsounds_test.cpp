@@ -100,4 +100,29 @@ TEST_F( TDealSounds, EachStepSoundsForThePlayersTakingPartOnly )
     EXPECT_FALSE( _Sounds.IsPlaying( SOUND_SUGGESTION_DISMISSED ) );
     EXPECT_TRUE( _Sounds.IsPlaying( SOUND_SUGGESTION_PRESENTED ) );
 }
+
+TEST_F( TDealSounds, AnAnswerSoundsWhatItDidToTheDeal )
+{
+    _pWorld->SetLocalNation( CString( "France" ) );
+    // Nothing is open: an answer changes nothing and sounds nothing, and a
+    // dismissal still sounding goes on.
+    Run( new CAcceptSuggestion( _pWorld.get(), Members, Nation( "France" ), true ) );
+    EXPECT_FALSE( _Sounds.IsPlaying( SOUND_SUGGESTION_CHANGE ) );
+    EXPECT_FALSE( _Sounds.IsPlaying( SOUND_SUGGESTION_UPGRADE ) );
+    Suggest();
+    Run( MakeRejectSuggestion( _pWorld.get(), Members, Nation( "Germany" ) ) );
+    _Sounds.Stop( SOUND_SUGGESTION_PRESENTED );
+    Run( new CAcceptSuggestion( _pWorld.get(), Members, Nation( "France" ), true ) );
+    EXPECT_TRUE( _Sounds.IsPlaying( SOUND_SUGGESTION_DISMISSED ) );
+    EXPECT_FALSE( _Sounds.IsPlaying( SOUND_SUGGESTION_PRESENTED ) );
+
+    // The last member withdrawing instead of accepting completes nothing.
+    _Sounds.StopAll();
+    Suggest();
+    Run( new CAcceptSuggestion( _pWorld.get(), Members, Nation( "France" ), true ) );
+    _Sounds.StopAll();
+    Run( new CAcceptSuggestion( _pWorld.get(), Members, Nation( "Germany" ), false ) );
+    EXPECT_TRUE( _Sounds.IsPlaying( SOUND_SUGGESTION_CHANGE ) );
+    EXPECT_FALSE( _Sounds.IsPlaying( SOUND_SUGGESTION_UPGRADE ) );
+}
 }

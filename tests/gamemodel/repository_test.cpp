@@ -2,6 +2,7 @@
 #include "assertionguard.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,11 @@ TEST( PlayerRepositoryListTest, FindAddAndRemoveTransientPlayers )
 
     Repository.RemovePlayer( pFirstTwin );
     EXPECT_EQ( NamesOf( Repository ), ( std::vector<std::string>{ "Cpu1", "Twin", "Cpu2" } ) );
+    // A player the repository does not hold is neither unlinked nor deleted.
+    std::unique_ptr<TPlayer> pStranger( MakePlayer( "Stranger", PLAYERTYPE_COMPUTER ) );
+    Repository.RemovePlayer( pStranger.get() );
+    EXPECT_EQ( NamesOf( Repository ), ( std::vector<std::string>{ "Cpu1", "Twin", "Cpu2" } ) );
+    EXPECT_TRUE( Provoked.Saw( "pTaken" ) );
     EXPECT_TRUE( Provoked.Saw( "pPlayer && pPlayer != TPlayer::Null()" ) );
 }
 
