@@ -81,7 +81,6 @@ public:
 
     bool MakeCurrent() override { return eglMakeCurrent( _Display, _Surface, _Surface, _Context ) == EGL_TRUE; }
     void SwapBuffers() override {}
-    bool HasWindow() const override { return false; }
     void GetDrawableSize( int& nWidth, int& nHeight ) const override { nWidth = nHeight = 0; }
 
 private:

@@ -20,7 +20,6 @@ public:
     // Shows what was drawn into the window's default framebuffer; a
     // headless context has none and does nothing.
     virtual void SwapBuffers() = 0;
-    virtual bool HasWindow() const = 0;
     virtual void GetDrawableSize( int& nWidth, int& nHeight ) const = 0;
 };
 

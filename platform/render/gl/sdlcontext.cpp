@@ -100,7 +100,6 @@ public:
             SDL_GL_SwapWindow( pWindow );
         MakeCurrent();
     }
-    bool HasWindow() const override { return true; }
     void GetDrawableSize( int& nWidth, int& nHeight ) const override
     {
         nWidth = nHeight = 0;
