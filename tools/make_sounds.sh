@@ -1,14 +1,13 @@
 #!/bin/sh
-# Makes the game's sounds (data/sound/*.wav) and music (data/music/*.mp3)
-# from nothing: tones and noise from sox, voices from espeak-ng, MP3 from
-# lame. Run from anywhere:  sh tools/make_sounds.sh
+# Makes the game's sounds (data/sound/*.wav) from nothing: tones and noise
+# from sox, voices from espeak-ng. Run from anywhere:  sh tools/make_sounds.sh
+# The music (data/music/*.mp3) is made by tools/make_music.sh.
 set -e
 cd "$(dirname "$0")/.."
 SOUND=data/sound
-MUSIC=data/music
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$SOUND" "$MUSIC"
+mkdir -p "$SOUND"
 RATE=22050
 FMT="-r $RATE -c 1 -b 16"
 
@@ -136,32 +135,4 @@ melody "$SOUND/RP_solidification_confir.wav" sine 0.12 F5 A5 C6 F6
 melody "$SOUND/RP_success.wav" square 0.1 C5 E5 G5 C6 G5 C6
 melody "$SOUND/RP_supportorder.wav" triangle 0.1 D5 A5
 
-# Music: the main theme and the season tracks, each a melody over a slow
-# chord pad.
-track() {
-    name=$1; wave=$2; beat=$3; shift 3
-    melody "$WORK/lead.wav" "$wave" "$beat" "$@" "$@"
-    len=$(soxi -D "$WORK/lead.wav")
-    root=$(note "$1")
-    sox -n $FMT "$WORK/bass.wav" synth "$len" sine "$(awk "BEGIN{print $root/2}")" tremolo 0.5 40 vol 0.25
-    sox -n $FMT "$WORK/fifth.wav" synth "$len" sine "$(awk "BEGIN{print $root*3/4}")" tremolo 0.3 50 vol 0.15
-    sox -m "$WORK/lead.wav" "$WORK/bass.wav" "$WORK/fifth.wav" "$WORK/track.wav" fade 0.5 "$len" 1.5 norm -4
-    lame --quiet -b 48 -m m "$WORK/track.wav" "$MUSIC/$name.mp3"
-}
-track maintheme triangle 0.3 C5 E5 G5 C6 B5 G5 A5 F5 D5 E5 C5 - G4 C5 E5 D5 C5 -
-track spring_hold sine 0.25 D5 F#5 A5 F#5 E5 D5 B4 D5 - A4 D5 E5 F#5 -
-track spring_life triangle 0.22 E5 G#5 B5 A5 G#5 E5 F#5 G#5 A5 B5 - E5
-track spring_may sine 0.3 G5 B5 D6 C6 B5 A5 G5 - D5 G5 A5 B5 -
-track spring_seasonsoverture triangle 0.28 C5 D5 E5 G5 E5 D5 C5 - G4 A4 C5 D5 -
-track spring_seed sine 0.2 A4 C#5 E5 A5 E5 C#5 B4 C#5 D5 E5 -
-track spring_ulvospringtune triangle 0.24 F5 A5 C6 A5 G5 F5 D5 F5 G5 A5 -
-track summer_summervariation sine 0.26 E5 G5 B5 E6 D6 B5 G5 A5 B5 -
-track summer_swedishsummer triangle 0.3 D5 A5 F5 E5 D5 C5 D5 - A4 D5 -
-track seasons_finale square 0.3 C5 G5 E5 C6 G5 E5 C5 - C5 C6 -
-track fall_autumnsagapt1 sine 0.34 A4 C5 E5 D5 C5 B4 A4 - E4 A4 -
-track fall_autumnsagapt2 triangle 0.32 D5 F5 A5 G5 F5 E5 D5 - A4 D5 -
-track fall_autumnsagapt3 sine 0.36 E5 G5 B5 A5 G5 F#5 E5 - B4 E5 -
-track fall_intro_darkertimes sawtooth 0.4 C5 Eb5 G5 F5 Eb5 D5 C5 - G4 C5 -
-track winter_northwind sine 0.42 B4 D5 F#5 E5 D5 C#5 B4 - F#4 B4 -
-track winter_silence sine 0.5 G4 Bb4 D5 C5 Bb4 A4 G4 - D4 G4 -
-echo "Made $(ls "$SOUND"/*.wav | wc -l) sounds and $(ls "$MUSIC"/*.mp3 | wc -l) music tracks."
+echo "Made $(ls "$SOUND"/*.wav | wc -l) sounds."
