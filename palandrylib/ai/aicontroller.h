@@ -100,6 +100,12 @@ public:
     // Whether the plan asks a nation other than ours that has already ended
     // its turn: such a nation takes no new proposals.
     bool AsksReadyNation( const CPlan& Plan ) const;
+    // Whether an acceptance of ours has been posted whose outcome (a deal,
+    // or the suggestion gone) has not been seen yet: orders wait for it.
+    bool IsAwaitingAcceptance() const { return !_PendingAcceptances.empty(); }
+    // Whether the selected plan set was built on that deal of those nations
+    // (a deal it proposed itself), so that the deal needs no new plan.
+    bool IsPlannedWith( const CNationSet& Nations, const CExpressionSet& Deal ) const;
 
     // State, for the game screen and for tests.
     TNation* GetNation() const { return _pNation; }
@@ -138,6 +144,12 @@ private:
     void CheckDeals();
     void PostOrders();
     void PostReadiness();
+    // Once readiness is posted the orders are fixed: every suggestion still
+    // waiting for the nation's answer is rejected.
+    void RejectWhileReady();
+    // Withdraws the acceptances still pending, before orders that cannot
+    // wait for them any longer go out.
+    void WithdrawPendingAcceptances();
     void HandlePhaseChange();
     void ClearPredictions();
     // One deal per conversation of the nation with more than one member and
@@ -188,6 +200,13 @@ private:
     TPlanList _ConfirmedDeals;
     // Insertion order; looked up by equal nation set.
     std::vector<std::unique_ptr<CSuggestionRecord>> _Suggestions;
+    // Conversations whose suggestion the nation accepted, outcome unseen.
+    std::vector<CNationSet> _PendingAcceptances;
+    // Conversations in which the nation proposed a deal in this planning
+    // pass; withdrawn on a replan whether or not the proposal has arrived.
+    std::vector<CNationSet> _ProposedDeals;
+    // Conversations answered after readiness, so each is answered once.
+    std::vector<CNationSet> _AnsweredWhileReady;
 };
 
 // The player-file parameters made safe to plan with: at least one complete

@@ -177,14 +177,21 @@ void CAIController::ReceiveProposals()
             bool bKnown = false;
             for ( const CPlan& Known : _ConfirmedDeals )
                 bKnown = bKnown || Known.GetExpressionSet().Includes( Deal );
-            if ( !bKnown )
-            {
-                const CSuggestionRecord* pRecord = FindSuggestion( Nations );
-                if ( !( pRecord && pRecord->IsAcceptedByUs() ) )
-                    _bReplan = true;
-            }
+            // A deal the plan was not built on is planned for, also one we
+            // accepted: the orders must carry it out.
+            if ( !bKnown && !IsPlannedWith( Nations, Deal ) )
+                _bReplan = true;
         }
     }
+    // Acceptances whose suggestion is gone have had their outcome.
+    std::vector<CNationSet> Pending;
+    for ( const CNationSet& Nations : _PendingAcceptances )
+    {
+        const CExpressionSet* pSuggestion = FindStageSet( Nations, CStage::SUGGESTION );
+        if ( pSuggestion && !pSuggestion->IsEmpty() )
+            Pending.push_back( Nations );
+    }
+    _PendingAcceptances.swap( Pending );
     PruneSuggestions( Owners );
     if ( nDeals < static_cast<int>( _ConfirmedDeals.size() ) )
         _bReplan = true;
@@ -232,7 +239,14 @@ void CAIController::ReactToSuggestions()
             continue;
         const int nChance = GetAcceptanceChance( *pRecord );
         if ( Random().Below( 100 ) < nChance )
+        {
             PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
+            bool bKnown = false;
+            for ( const CNationSet& Pending : _PendingAcceptances )
+                bKnown = bKnown || Pending.Equals( Nations );
+            if ( !bKnown )
+                _PendingAcceptances.push_back( Nations );
+        }
         else
         {
             TNationArray<float>& Rejections = _pMemories->GetRejections( Turn );
@@ -328,6 +342,35 @@ int CAIController::ComputeAcceptanceChance( const TAiParameters& Parameters, con
     return std::max( 0, std::min( 100, p ) );
 }
 
+void CAIController::RejectWhileReady()
+{
+    Match& Game = GetMatch();
+    const TPalandryTime Turn = Game.GetTurn();
+    const CStage Suggestion = StageOf( CStage::SUGGESTION );
+    for ( CConversation* pConversation : Game.GetConversationsOf( _pNation ) )
+    {
+        if ( !pConversation->HasStatement( Turn, Suggestion ) ||
+             pConversation->GetExpressionSet( Turn, Suggestion ).IsEmpty() ||
+             pConversation->GetAcceptingNations().Contains( _pNation ) )
+            continue;
+        const CNationSet Nations = pConversation->GetNations();
+        bool bAnswered = false;
+        for ( const CNationSet& Answered : _AnsweredWhileReady )
+            bAnswered = bAnswered || Answered.Equals( Nations );
+        if ( bAnswered )
+            continue;
+        _AnsweredWhileReady.push_back( Nations );
+        PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
+    }
+}
+
+void CAIController::WithdrawPendingAcceptances()
+{
+    for ( const CNationSet& Nations : _PendingAcceptances )
+        PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
+    _PendingAcceptances.clear();
+}
+
 // ---------------------------------------------------------------------------
 // Proposals
 
@@ -355,11 +398,35 @@ void CAIController::ProposeDeals()
         for ( const CExpression* pExpression : Deal.GetExpressionSet().GetAll() )
             PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Nations, *pExpression );
         PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
+        _ProposedDeals.push_back( Nations );
     }
+}
+
+bool CAIController::IsPlannedWith( const CNationSet& Nations, const CExpressionSet& Deal ) const
+{
+    if ( !_pSelected )
+        return false;
+    for ( const CPlan& Planned : _pSelected->GetDeals() )
+        if ( Planned.GetNations().Equals( Nations ) && Planned.GetExpressionSet().Includes( Deal ) )
+            return true;
+    return false;
 }
 
 void CAIController::WithdrawProposals()
 {
+    std::vector<CNationSet> Withdrawn;
+    auto Withdraw = [ & ]( const CNationSet& Nations ) {
+        for ( const CNationSet& Done : Withdrawn )
+            if ( Done.Equals( Nations ) )
+                return;
+        Withdrawn.push_back( Nations );
+        PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
+    };
+    // What was proposed in this pass, also a proposal whose commands have
+    // not been carried out yet: the rejection follows them and clears it.
+    for ( const CNationSet& Nations : _ProposedDeals )
+        Withdraw( Nations );
+    _ProposedDeals.clear();
     if ( !_bDealsProposed || !_pSelected || _pSelected->GetResults().empty() )
         return;
     for ( const CPlan& Deal : _pSelected->GetDeals() )
@@ -367,7 +434,7 @@ void CAIController::WithdrawProposals()
         const CExpressionSet* pSuggestion = FindStageSet( Deal.GetNations(), CStage::SUGGESTION );
         const CExpressionSet* pUltimatum = FindStageSet( Deal.GetNations(), CStage::ULTIMATUM );
         if ( ( pSuggestion && !pSuggestion->IsEmpty() ) || ( pUltimatum && !pUltimatum->IsEmpty() ) )
-            PostAnswer( CAICommand::REJECT_SUGGESTION, Deal.GetNations(), false );
+            Withdraw( Deal.GetNations() );
     }
 }
 
@@ -408,7 +475,9 @@ void CAIController::OfferTreaty()
     const CExpressionSet* pUltimatum = bAlliance && !bPending ? FindStageSet( Pair, CStage::ULTIMATUM ) : nullptr;
     if ( bPending || ( pUltimatum && !pUltimatum->IsEmpty() ) )
         PostAnswer( CAICommand::REJECT_SUGGESTION, Pair, false );
-    if ( bAlliance && IsNationReady( pOther ) )
+    // A nation that has ended its turn takes no new proposals, be it an
+    // alliance or a pact.
+    if ( IsNationReady( pOther ) )
         return;
     const TPalandryTime Turn = GetMatch().GetTurn();
     if ( bAlliance )
