@@ -22,7 +22,7 @@
 // (a phase outlasting its limit, a command the session refused, a crash).
 //
 //   aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J]
-//                [--frame SECONDS] [--timer MODE] [--quiet]
+//                [--frame SECONDS] [--timer MODE] [--kinds K1,K2,...] [--quiet]
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -93,6 +93,8 @@ struct COptions
     double fFrame = 0.25;
     int nTimerMode = -1;
     bool bQuiet = false;
+    // The kinds of game played for every seed; all when empty.
+    std::set<int> Kinds;
 };
 
 struct CGameSpec
@@ -1165,6 +1167,21 @@ bool ReadOptions( int nArgs, char** ppArgs, COptions& Options )
         double f = 0.0;
         if ( Arg == "--quiet" )
             Options.bQuiet = true;
+        else if ( Arg == "--kinds" && i + 1 < nArgs )
+        {
+            // A comma-separated list of seat names.
+            std::string List = std::string( ppArgs[ ++i ] ) + ",";
+            for ( size_t nAt = 0, nComma; ( nComma = List.find( ',', nAt ) ) != std::string::npos; nAt = nComma + 1 )
+            {
+                const std::string Name = List.substr( nAt, nComma - nAt );
+                int nKind = 0;
+                while ( nKind < NO_OF_SEAT_KINDS && Name != SEAT_NAMES[ nKind ] )
+                    ++nKind;
+                if ( nKind == NO_OF_SEAT_KINDS )
+                    return false;
+                Options.Kinds.insert( nKind );
+            }
+        }
         else if ( !Value( f ) )
             return false;
         else if ( Arg == "--seeds" && f >= 1 && f <= 10000 )
@@ -1192,14 +1209,15 @@ int main( int nArgs, char** ppArgs )
     if ( !ReadOptions( nArgs, ppArgs, Options ) )
     {
         std::fprintf( stderr, "usage: aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J] "
-                              "[--frame SECONDS] [--timer 0|1|2] [--quiet]\n" );
+                              "[--frame SECONDS] [--timer 0|1|2] [--kinds ai,hold,...] [--quiet]\n" );
         return 2;
     }
     const int NO_OF_SEATS = 7;
     std::vector<CGameSpec> Specs;
     for ( int nSeed = Options.nFirstSeed; nSeed < Options.nFirstSeed + Options.nSeeds; ++nSeed )
         for ( int nKind = 0; nKind < NO_OF_SEAT_KINDS; ++nKind )
-            Specs.push_back( CGameSpec{ nSeed, nKind, nSeed % NO_OF_SEATS } );
+            if ( Options.Kinds.empty() || Options.Kinds.count( nKind ) )
+                Specs.push_back( CGameSpec{ nSeed, nKind, nSeed % NO_OF_SEATS } );
     std::printf( "%zu games of %d years, %d at a time, %.2f s per frame\n", Specs.size(), Options.nYears,
                  Options.nJobs, Options.fFrame );
     const std::vector<CGameResult> Results = RunAll( Options, Specs );

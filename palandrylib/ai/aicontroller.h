@@ -106,6 +106,10 @@ public:
     // Whether the selected plan set was built on that deal of those nations
     // (a deal it proposed itself), so that the deal needs no new plan.
     bool IsPlannedWith( const CNationSet& Nations, const CExpressionSet& Deal ) const;
+    // Whether the suggestion of those nations would give one of the nation's
+    // units an order other than the one it is already bound to (by a deal,
+    // a pending acceptance or a proposal of its own), or two orders at once.
+    bool ConflictsWithCommitments( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
 
     // State, for the game screen and for tests.
     TNation* GetNation() const { return _pNation; }
@@ -141,6 +145,9 @@ private:
     bool IsComputerNation( const TNation* pNation ) const;
 
     void PlanSlice();
+    // A new round of the result pool: the board of the plan set so far with
+    // one drawn prediction of every other nation, and its score.
+    void StartPoolRound();
     void CheckDeals();
     void PostOrders();
     void PostReadiness();
@@ -192,6 +199,8 @@ private:
     bool _bPlanningFinished;
 
     std::vector<std::unique_ptr<CTacticResult>> _ResultPool;
+    CExpressionSet _PoolBoard;
+    float _fPoolBaseline = 0.0f;
     CPlanSet _CurrentPlanSet;
     std::vector<std::unique_ptr<CPlanSet>> _Candidates;
     CTacticSet _TacticSet;
@@ -208,6 +217,9 @@ private:
     // Conversations answered after readiness, so each is answered once.
     std::vector<CNationSet> _AnsweredWhileReady;
 };
+
+// Adds the orders of the source that the nation's units are to carry out.
+void AddOrdersOfNation( CExpressionSet& Target, const CExpressionSet& Source, const TNation* pNation );
 
 // The player-file parameters made safe to plan with: at least one complete
 // plan set and one plan per set, both bounded; non-finite weights replaced

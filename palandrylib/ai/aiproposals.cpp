@@ -221,6 +221,12 @@ void CAIController::ReactToSuggestions()
             AddSuggestion( std::make_unique<CSuggestionRecord>( Nations, Suggested, false, Turn, nNow ) );
             pRecord = FindSuggestion( Nations );
         }
+        // Our acceptance is on its way: the conversation is not answered twice.
+        bool bInFlight = false;
+        for ( const CNationSet& Pending : _PendingAcceptances )
+            bInFlight = bInFlight || ( Pending.Equals( Nations ) && !bAccepted );
+        if ( bInFlight )
+            continue;
         const int nAge = nNow - pRecord->GetSeenAt();
         bool bAllComputer = true;
         for ( const CNationRef& Member : Nations.GetNations() )
@@ -237,7 +243,9 @@ void CAIController::ReactToSuggestions()
         }
         if ( nAge <= 10 && !bHumansReady && ( nAge <= 5 || !bAllComputer ) )
             continue;
-        const int nChance = GetAcceptanceChance( *pRecord );
+        // A suggestion that would make a unit break an order it is bound to
+        // is refused whatever it gains.
+        const int nChance = ConflictsWithCommitments( Nations, Suggested ) ? -1 : GetAcceptanceChance( *pRecord );
         if ( Random().Below( 100 ) < nChance )
         {
             PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
@@ -388,18 +396,74 @@ void CAIController::ProposeDeals()
     {
         const CNationSet& Nations = Deal.GetNations();
         const CExpressionSet* pPending = FindStageSet( Nations, CStage::SUGGESTION );
-        if ( pPending && !pPending->IsEmpty() )
+        const bool bPending = pPending && !pPending->IsEmpty();
+        if ( bPending )
             PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
         bool bSomeoneReady = false;
         for ( const CNationRef& Member : Nations.GetNations() )
             bSomeoneReady = bSomeoneReady || IsNationReady( Member.Get() );
         if ( bSomeoneReady )
             continue;
+        // The conversation is cleared first also when it looks empty: a
+        // member may be proposing there in the same frame, and our
+        // acceptance must not confirm its terms merged with ours.
+        if ( !bPending )
+            PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
         for ( const CExpression* pExpression : Deal.GetExpressionSet().GetAll() )
             PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Nations, *pExpression );
         PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
         _ProposedDeals.push_back( Nations );
     }
+}
+
+bool CAIController::ConflictsWithCommitments( const CNationSet& Nations, const CExpressionSet& Suggested ) const
+{
+    CExpressionSet Asked;
+    AddOrdersOfNation( Asked, Suggested, _pNation );
+    TProvinceArray<const CExpression*> AskedByUnit;
+    for ( int p = 0; p < MAX_NO_OF_PROVINCES; ++p )
+        AskedByUnit[ p ] = nullptr;
+    for ( const CExpression* pOrder : Asked.GetAll() )
+    {
+        const TProvince* pProvince = pOrder->GetUnitProvince();
+        if ( !pProvince )
+            continue;
+        const CExpression*& pEntry = AskedByUnit[ pProvince->GetId() ];
+        if ( pEntry && !pEntry->Equals( *pOrder ) )
+            return true;
+        pEntry = pOrder;
+    }
+    // What binds the nation's units now: its deals, and the suggestions it
+    // has accepted or proposed in other conversations.
+    CExpressionSet Bound;
+    for ( const CPlan& Deal : CollectConfirmedDeals() )
+        if ( !Deal.GetNations().Equals( Nations ) )
+            AddOrdersOfNation( Bound, Deal.GetExpressionSet(), _pNation );
+    const TPalandryTime Turn = GetMatch().GetTurn();
+    const CStage Suggestion = StageOf( CStage::SUGGESTION );
+    for ( CConversation* pConversation : GetMatch().GetConversationsOf( _pNation ) )
+    {
+        const CNationSet Others = pConversation->GetNations();
+        if ( Others.Equals( Nations ) || !pConversation->HasStatement( Turn, Suggestion ) )
+            continue;
+        bool bOurs = pConversation->GetAcceptingNations().Contains( _pNation );
+        for ( const CNationSet& Pending : _PendingAcceptances )
+            bOurs = bOurs || Pending.Equals( Others );
+        if ( bOurs )
+            AddOrdersOfNation( Bound, pConversation->GetExpressionSet( Turn, Suggestion ), _pNation );
+    }
+    if ( _pSelected )
+        for ( const CPlan& Planned : _pSelected->GetDeals() )
+            if ( !Planned.GetNations().Equals( Nations ) )
+                AddOrdersOfNation( Bound, Planned.GetExpressionSet(), _pNation );
+    for ( const CExpression* pOrder : Bound.GetAll() )
+    {
+        const TProvince* pProvince = pOrder->GetUnitProvince();
+        const CExpression* pAsked = pProvince ? AskedByUnit[ pProvince->GetId() ] : nullptr;
+        if ( pAsked && !pAsked->Equals( *pOrder ) )
+            return true;
+    }
+    return false;
 }
 
 bool CAIController::IsPlannedWith( const CNationSet& Nations, const CExpressionSet& Deal ) const

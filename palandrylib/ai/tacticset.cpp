@@ -234,5 +234,12 @@ std::unique_ptr<CTacticResult> CTacticSet::GenerateRetreat( const CExpressionSet
             return pResult;
         }
     }
-    return nullptr;
+    // No way out for any of them: the first is disbanded, on purpose rather
+    // than by default.
+    const CDislodgedUnitExpression& Stuck = *Candidates[ nFirst ];
+    auto pResult = std::make_unique<CTacticResult>();
+    pResult->GetOrders().AddDisband( CDisbandExpression( CUnitExpression( Stuck.GetLocation(), _pNation ) ) );
+    pResult->AddUnitLocation( Stuck.GetLocation() );
+    pResult->ComputeKey();
+    return pResult;
 }

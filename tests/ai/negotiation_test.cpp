@@ -339,3 +339,51 @@ TEST( DealKeepingTest, AReadyComputerPlayerAnswersLateSuggestionsAndProposesNoth
         nOffers += Other.Posted[ i ].Kind == CAICommand::CREATE_EXPRESSION ? 1 : 0;
     EXPECT_EQ( nOffers, 0 ) << "pacts offered to nations that have ended their turn";
 }
+
+TEST( DealKeepingTest, ASuggestionAtOddsWithADealIsRefusedOneInLineWithItAccepted )
+{
+    struct CCase
+    {
+        const char* Name;
+        CExpressionSet Asked;
+        CAICommand::EKind Expected;
+    };
+    CExpressionSet MoveAway;
+    MoveAway.AddMove( Move( "France", "mar", "pie" ) );
+    CExpressionSet Hold;
+    Hold.AddHold( CHoldExpression( Unit( "France", "mar" ) ) );
+    CExpressionSet Twice( Hold );
+    Twice.AddMove( Move( "France", "mar", "spa" ) );
+    const CCase Cases[] = { { "another order for the bound unit", MoveAway, CAICommand::REJECT_SUGGESTION },
+                            { "the order the deal gives", Hold, CAICommand::ACCEPT_SUGGESTION } };
+    for ( const CCase& Case : Cases )
+    {
+        CTestHost Host( 9 );
+        Match& Played = *Host.GetMatch();
+        Played.SetDifficulty( 2 );
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = ControllerOf( Controllers, "France" );
+        France.Think();
+        Host.Drop();
+        // France and Germany agreed that Marseilles holds.
+        const CNationSet Deal( Nation( "France" ), Nation( "Germany" ) );
+        Played.Suggest( Deal, Hold, Nation( "France" ) );
+        Played.AcceptSuggestion( Deal, Nation( "Germany" ), true );
+        const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
+        Played.Suggest( Members, Case.Asked, Nation( "Italy" ) );
+        France.ReceiveProposals();
+        Played.SetSecondsInPhase( 6 );
+        const size_t nBefore = Host.Posted.size();
+        France.ReactToSuggestions();
+        ASSERT_EQ( Answers( Host, nBefore ), 1 ) << Case.Name;
+        EXPECT_EQ( Host.Posted.back().Kind, Case.Expected ) << Case.Name;
+    }
+    // Two orders for one unit in one suggestion cannot both be kept.
+    CTestHost Host( 9 );
+    Host.GetMatch()->SetDifficulty( 2 );
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = ControllerOf( Controllers, "France" );
+    France.Think();
+    EXPECT_TRUE( France.ConflictsWithCommitments( CNationSet( Nation( "France" ), Nation( "Italy" ) ), Twice ) );
+    EXPECT_FALSE( France.ConflictsWithCommitments( CNationSet( Nation( "France" ), Nation( "Italy" ) ), Hold ) );
+}

@@ -365,6 +365,13 @@ TEST( TacticSetTest, EveryDislodgedUnitWithAnOpenRetreatRetreats )
         ASSERT_EQ( pStep->GetOrders().GetRetreats().GetSize(), 1 );
         EXPECT_EQ( pStep->GetOrders().GetRetreats()[ 0 ].GetDestination(), Location( "pie" ) );
         Board.PlanSet.AddResult( std::move( pStep ) );
+        // The army in the Ruhr is disbanded on purpose; then nothing is left.
+        auto pDisband = Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories,
+                                          Board.PlanSet, *DefaultMap(), false, Board.Random );
+        ASSERT_TRUE( pDisband );
+        ASSERT_EQ( pDisband->GetOrders().GetDisbands().GetSize(), 1 );
+        EXPECT_EQ( pDisband->GetOrders().GetDisbands()[ 0 ].GetUnitProvince(), Province( "ruh" ) );
+        Board.PlanSet.AddResult( std::move( pDisband ) );
         EXPECT_FALSE( Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories,
                                         Board.PlanSet, *DefaultMap(), false, Board.Random ) );
     }
