@@ -5,20 +5,29 @@
 // For every seed, one seat (the nation seed mod 7) is played in turn by the
 // computer player and by each test bot, against computer players on the six
 // other seats; everything else of the game (the seed, the players on the
-// other seats) stays the same, so the four games of a seed differ only in
-// who plays the seat. The test bots post the same commands a person's
-// screen posts:
+// other seats) stays the same, so the games of a seed differ only in who
+// plays the seat. Two more games put the same seat among six strong bots:
+// once played by the computer player, once by a strong bot. The test bots
+// post the same commands a person's screen posts:
 //   hold    holds every unit;
 //   random  gives every unit an order drawn among those the expression
 //           generator offers, retreats and builds the same way;
 //   greedy  sends every unit towards the nearest supply centre its nation
-//           does not own, retreats towards one and builds all it may.
+//           does not own, retreats towards one and builds all it may;
+//   strong  makes a few dozen candidate order sets (towards the nearest
+//           centre not owned, supports for contested moves, threatened own
+//           centres covered, stranded armies convoyed), resolves each
+//           against the greedy guess of every other nation's orders and
+//           plays the best; retreats and builds as the greedy bot does.
 // A game ends after the given number of years or when a nation has won.
 //
 // Prints one line per game and, per kind of seat, the games, the final
 // centres (mean and standard deviation), the wins and the eliminations,
-// then the computer player's seat against each bot's, paired by seed, with
-// a one-sided Wilcoxon signed-rank test. Exits with 1 when a game fails
+// then pairs of seats compared by seed with a one-sided Wilcoxon
+// signed-rank test, and the computer players' conduct over all games:
+// confirmed deals with orders and those a computer member broke, nations
+// left without orders, open retreats left unused, and the CPU time per game
+// year of the games among computer players. Exits with 1 when a game fails
 // (a phase outlasting its limit, a command the session refused, a crash).
 //
 //   aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J]

@@ -208,6 +208,15 @@ CExpressionSet FrenchHolds()
     return Terms;
 }
 
+// A frame in which only that controller thinks.
+void PlayAlone( CTestHost& Host, CAIController& Controller )
+{
+    Controller.Think();
+    if ( Host.Execute() )
+        Controller.ReceiveProposals();
+    Host.Advance( 0.1 );
+}
+
 bool HasSuggestion( Match& Played, const CNationSet& Members )
 {
     const CExpressionSet& Suggested =
@@ -227,12 +236,7 @@ TEST( DealKeepingTest, AnAcceptedDealIsCarriedOutByTheOrdersThatFollow )
     Played.SetDifficulty( 2 );
     auto Controllers = MakeControllers( Host );
     CAIController& France = ControllerOf( Controllers, "France" );
-    auto Frame = [ & ]() {
-        France.Think();
-        if ( Host.Execute() )
-            France.ReceiveProposals();
-        Host.Advance( 0.1 );
-    };
+    auto Frame = [ & ]() { PlayAlone( Host, France ); };
     Frame();
     const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
     Played.Suggest( Members, FrenchHolds(), Nation( "Italy" ) );
@@ -300,12 +304,7 @@ TEST( DealKeepingTest, AReadyComputerPlayerAnswersLateSuggestionsAndProposesNoth
         Match& Played = *Host.GetMatch();
         auto Controllers = MakeControllers( Host );
         CAIController& France = ControllerOf( Controllers, "France" );
-        auto Frame = [ & ]() {
-            France.Think();
-            if ( Host.Execute() )
-                France.ReceiveProposals();
-            Host.Advance( 0.1 );
-        };
+        auto Frame = [ & ]() { PlayAlone( Host, France ); };
         for ( int i = 0; i < 600 && !France.IsReadinessPosted(); ++i )
             Frame();
         ASSERT_TRUE( France.IsReadinessPosted() );
