@@ -368,6 +368,7 @@ void CAIController::HandlePhaseChange()
     _Host.GetSharedState().bPredictionsReady = false;
     _bTreatyOfferDone = false;
     _PendingAcceptances.clear();
+    _AcceptedTerms.clear();
     _AnsweredWhileReady.clear();
     _ProposedDeals.clear();
     // Candidates of a phase that ended before the orders went out belong to

@@ -211,6 +211,11 @@ private:
     std::vector<std::unique_ptr<CSuggestionRecord>> _Suggestions;
     // Conversations whose suggestion the nation accepted, outcome unseen.
     std::vector<CNationSet> _PendingAcceptances;
+    // The terms of every suggestion the nation accepted (or proposed and
+    // accepted) in this phase, while it may still become a deal: a
+    // suggestion that grows after the acceptance is not what was agreed.
+    TPlanList _AcceptedTerms;
+    void AcceptedAs( const CNationSet& Nations, const CExpressionSet& Terms );
     // Conversations in which the nation proposed a deal in this planning
     // pass; withdrawn on a replan whether or not the proposal has arrived.
     std::vector<CNationSet> _ProposedDeals;

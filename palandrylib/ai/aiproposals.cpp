@@ -192,6 +192,22 @@ void CAIController::ReceiveProposals()
             Pending.push_back( Nations );
     }
     _PendingAcceptances.swap( Pending );
+    // An accepted suggestion that has grown since is withdrawn: only what
+    // was weighed may become a deal.
+    TPlanList Accepted;
+    for ( const CPlan& Terms : _AcceptedTerms )
+    {
+        const CExpressionSet* pSuggestion = FindStageSet( Terms.GetNations(), CStage::SUGGESTION );
+        if ( !pSuggestion || pSuggestion->IsEmpty() )
+            continue;
+        // A suggestion still arriving holds part of the terms; one holding
+        // more than them has been added to.
+        if ( Terms.GetExpressionSet().Includes( *pSuggestion ) )
+            Accepted.push_back( Terms );
+        else
+            PostAnswer( CAICommand::REJECT_SUGGESTION, Terms.GetNations(), false );
+    }
+    _AcceptedTerms.swap( Accepted );
     PruneSuggestions( Owners );
     if ( nDeals < static_cast<int>( _ConfirmedDeals.size() ) )
         _bReplan = true;
@@ -254,6 +270,7 @@ void CAIController::ReactToSuggestions()
                 bKnown = bKnown || Pending.Equals( Nations );
             if ( !bKnown )
                 _PendingAcceptances.push_back( Nations );
+            AcceptedAs( Nations, Suggested );
         }
         else
         {
@@ -413,6 +430,7 @@ void CAIController::ProposeDeals()
             PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Nations, *pExpression );
         PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
         _ProposedDeals.push_back( Nations );
+        AcceptedAs( Nations, Deal.GetExpressionSet() );
     }
 }
 
@@ -464,6 +482,17 @@ bool CAIController::ConflictsWithCommitments( const CNationSet& Nations, const C
             return true;
     }
     return false;
+}
+
+void CAIController::AcceptedAs( const CNationSet& Nations, const CExpressionSet& Terms )
+{
+    for ( CPlan& Known : _AcceptedTerms )
+        if ( Known.GetNations().Equals( Nations ) )
+        {
+            Known = CPlan( Nations, Terms );
+            return;
+        }
+    _AcceptedTerms.push_back( CPlan( Nations, Terms ) );
 }
 
 bool CAIController::IsPlannedWith( const CNationSet& Nations, const CExpressionSet& Deal ) const

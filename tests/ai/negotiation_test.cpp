@@ -386,3 +386,32 @@ TEST( DealKeepingTest, ASuggestionAtOddsWithADealIsRefusedOneInLineWithItAccepte
     EXPECT_TRUE( France.ConflictsWithCommitments( CNationSet( Nation( "France" ), Nation( "Italy" ) ), Twice ) );
     EXPECT_FALSE( France.ConflictsWithCommitments( CNationSet( Nation( "France" ), Nation( "Italy" ) ), Hold ) );
 }
+
+TEST( DealKeepingTest, AnAcceptanceIsWithdrawnWhenTheSuggestionGrowsAfterIt )
+{
+    CTestHost Host( 9 );
+    Match& Played = *Host.GetMatch();
+    Played.SetDifficulty( 2 );
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = ControllerOf( Controllers, "France" );
+    France.Think();
+    Host.Drop();
+    // Italy suggests to France and Germany; France accepts, Germany has not.
+    CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
+    Members.Add( Nation( "Germany" ) );
+    Played.Suggest( Members, Alliance(), Nation( "Italy" ) );
+    France.ReceiveProposals();
+    Played.SetSecondsInPhase( 6 );
+    France.ReactToSuggestions();
+    ASSERT_EQ( Host.Posted.back().Kind, CAICommand::ACCEPT_SUGGESTION );
+    Host.Execute();
+    France.ReceiveProposals();
+    ASSERT_TRUE( Played.GetConversation( Members ).GetAcceptingNations().Contains( Nation( "France" ) ) );
+    // Italy adds an order for a French unit to the suggestion France accepted.
+    Played.AddExpression( CHoldExpression( Unit( "France", "mar" ) ), Played.GetTurn(),
+                          CStage( CStage::SUGGESTION, nullptr ), Members );
+    const size_t nBefore = Host.Posted.size();
+    France.ReceiveProposals();
+    ASSERT_EQ( Answers( Host, nBefore ), 1 );
+    EXPECT_EQ( Host.Posted.back().Kind, CAICommand::REJECT_SUGGESTION );
+}
