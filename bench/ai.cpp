@@ -4,13 +4,16 @@
 // - the predictions of every nation's plan sets at a phase change, at the
 //   opening (goal 15 ms or less) and in a midgame after three years of play
 //   (goal 25 ms or less);
-// - a whole year of play (goal 2 s of CPU or less).
+// - a whole year of play (goal 2 s of CPU or less);
+// - the CPU time per game year over the first five years of a game, all
+//   seven players included (goal 0.5 s or less; counter cpu_s_per_year).
 //
 // Run with --benchmark_repetitions=N to get the median of N runs.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -144,4 +147,26 @@ void BM_HeadlessYear( benchmark::State& State )
     }
 }
 BENCHMARK( BM_HeadlessYear )->Unit( benchmark::kMillisecond )->Iterations( 3 );
+
+void BM_CpuPerGameYear( benchmark::State& State )
+{
+    const int YEARS = 5;
+    double fCpu = 0.0;
+    int nYears = 0;
+    for ( auto _ : State )
+    {
+        State.PauseTiming();
+        auto pGame = std::make_unique<CGame>( 11 );
+        State.ResumeTiming();
+        const std::clock_t nStart = std::clock();
+        pGame->PlayYears( YEARS );
+        fCpu += double( std::clock() - nStart ) / CLOCKS_PER_SEC;
+        nYears += YEARS;
+        State.PauseTiming();
+        pGame.reset();
+        State.ResumeTiming();
+    }
+    State.counters[ "cpu_s_per_year" ] = nYears ? fCpu / nYears : 0.0;
+}
+BENCHMARK( BM_CpuPerGameYear )->Unit( benchmark::kMillisecond )->MeasureProcessCPUTime()->Iterations( 2 );
 }

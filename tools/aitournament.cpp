@@ -5,25 +5,35 @@
 // For every seed, one seat (the nation seed mod 7) is played in turn by the
 // computer player and by each test bot, against computer players on the six
 // other seats; everything else of the game (the seed, the players on the
-// other seats) stays the same, so the four games of a seed differ only in
-// who plays the seat. The test bots post the same commands a person's
-// screen posts:
+// other seats) stays the same, so the games of a seed differ only in who
+// plays the seat. Two more games put the same seat among six strong bots:
+// once played by the computer player, once by a strong bot. The test bots
+// post the same commands a person's screen posts:
 //   hold    holds every unit;
 //   random  gives every unit an order drawn among those the expression
 //           generator offers, retreats and builds the same way;
 //   greedy  sends every unit towards the nearest supply centre its nation
-//           does not own, retreats towards one and builds all it may.
+//           does not own, retreats towards one and builds all it may;
+//   strong  makes a few dozen candidate order sets (towards the nearest
+//           centre not owned, supports for contested moves, threatened own
+//           centres covered, stranded armies convoyed), resolves each
+//           against the greedy guess of every other nation's orders and
+//           plays the best; retreats and builds as the greedy bot does.
 // A game ends after the given number of years or when a nation has won.
 //
 // Prints one line per game and, per kind of seat, the games, the final
 // centres (mean and standard deviation), the wins and the eliminations,
-// then the computer player's seat against each bot's, paired by seed, with
-// a one-sided Wilcoxon signed-rank test. Exits with 1 when a game fails
+// then pairs of seats compared by seed with a one-sided Wilcoxon
+// signed-rank test, and the computer players' conduct over all games:
+// confirmed deals with orders and those a computer member broke, nations
+// left without orders, open retreats left unused, and the CPU time per game
+// year of the games among computer players. Exits with 1 when a game fails
 // (a phase outlasting its limit, a command the session refused, a crash).
 //
 //   aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J]
-//                [--frame SECONDS] [--timer MODE] [--quiet]
+//                [--frame SECONDS] [--timer MODE] [--kinds K1,K2,...] [--quiet]
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +54,10 @@
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/province.h"
+#include "adjudication/resolver.h"
+#include "ai/planevaluator.h"
 #include "negotiation/expressiongenerator.h"
+#include "panels/agreementconflictfinder.h"
 
 using namespace aiplay;
 
@@ -56,10 +69,29 @@ enum ESeatKind
     SEAT_HOLD,
     SEAT_RANDOM,
     SEAT_GREEDY,
+    SEAT_STRONG,
+    // The same seat among six strong bots: the computer player, and a
+    // strong bot like its neighbours.
+    SEAT_AI_AMONG_STRONG,
+    SEAT_STRONG_AMONG_STRONG,
     NO_OF_SEAT_KINDS
 };
 
-const char* const SEAT_NAMES[ NO_OF_SEAT_KINDS ] = { "ai", "hold", "random", "greedy" };
+const char* const SEAT_NAMES[ NO_OF_SEAT_KINDS ] = { "ai", "hold", "random", "greedy", "strong", "ai/6s", "strong/6s" };
+
+bool AmongStrong( int nKind )
+{
+    return nKind == SEAT_AI_AMONG_STRONG || nKind == SEAT_STRONG_AMONG_STRONG;
+}
+
+// The bot that plays a seat of a game of that kind: the seat's own kind,
+// or a strong bot on the other seats of a game among strong bots.
+int BotKindOf( int nKind, bool bSeat )
+{
+    if ( AmongStrong( nKind ) )
+        return bSeat && nKind == SEAT_AI_AMONG_STRONG ? SEAT_AI : SEAT_STRONG;
+    return bSeat ? nKind : SEAT_AI;
+}
 
 struct COptions
 {
@@ -70,6 +102,8 @@ struct COptions
     double fFrame = 0.25;
     int nTimerMode = -1;
     bool bQuiet = false;
+    // The kinds of game played for every seed; all when empty.
+    std::set<int> Kinds;
 };
 
 struct CGameSpec
@@ -92,6 +126,16 @@ struct CGameResult
     std::string Nation;
     std::string Winner;
     std::string Failure;
+    // Over the computer players of the game: confirmed deals with orders,
+    // those a computer member broke, movement phases in which a computer
+    // nation with units ordered none, and dislodged units with an open
+    // retreat left without a retreat or a disband.
+    int nDeals = 0;
+    int nBrokenDeals = 0;
+    int nUnorderedNations = 0;
+    int nUnusedRetreats = 0;
+    // CPU seconds of the game and the years played.
+    double fCpu = 0.0;
 };
 
 // The standard scenario. The computer players of the players folder take
@@ -116,10 +160,12 @@ Match* NewGame( CPlayEnvironment& Env, const CGameSpec& Spec, std::string& Error
     for ( size_t i = 0; i < Nations.size(); ++i )
     {
         TPlayer* pPlayer = nullptr;
-        if ( int( i ) == Spec.nSeat && Spec.nKind != SEAT_AI )
-            pPlayer = FindOrAddPlayer( Env.Players,
-                                       CString( ( std::string( "Bot " ) + SEAT_NAMES[ Spec.nKind ] ).c_str() ),
-                                       PLAYERTYPE_LOCAL_HUMAN );
+        const int nBot = BotKindOf( Spec.nKind, int( i ) == Spec.nSeat );
+        if ( nBot != SEAT_AI )
+            pPlayer = FindOrAddPlayer(
+                Env.Players,
+                CString( ( std::string( "Bot " ) + SEAT_NAMES[ nBot ] + " " + std::to_string( i ) ).c_str() ),
+                PLAYERTYPE_LOCAL_HUMAN );
         else if ( !Computers.empty() )
             pPlayer = Computers[ ( size_t( Spec.nSeed ) + i ) % Computers.size() ];
         else
@@ -183,6 +229,7 @@ private:
     CExpressionSet Choose( const CExpressionSet& World, const TPalandryTime& Turn )
     {
         const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage(), CNationSet( _pNation ) ) );
+        _Turn = Turn;
         CExpressionSet Orders;
         switch ( Turn.GetPhaseKind() )
         {
@@ -204,11 +251,13 @@ private:
         return Provinces;
     }
 
-    std::set<const TProvince*> OwnCentres( const CExpressionSet& World ) const
+    std::set<const TProvince*> OwnCentres( const CExpressionSet& World, const TNation* pNation = nullptr ) const
     {
+        if ( !pNation )
+            pNation = _pNation;
         std::set<const TProvince*> Own;
         for ( const CSupplyCenterOwnershipExpression& Ownership : World.GetSupplyCenterOwnerships() )
-            if ( Ownership.GetNation() == _pNation )
+            if ( Ownership.GetNation() == pNation )
                 Own.insert( Ownership.GetProvince() );
         return Own;
     }
@@ -241,8 +290,10 @@ private:
 
     void ChooseMovements( const CExpressionGenerator& Generator, const CExpressionSet& World, CExpressionSet& Orders )
     {
-        const std::set<const TProvince*> Own = OwnCentres( World );
-        std::set<const TProvince*> Claimed;
+        if ( _nKind == SEAT_GREEDY )
+            return GreedyMovements( _pNation, World, Orders );
+        if ( _nKind == SEAT_STRONG )
+            return StrongMovements( World, Orders );
         for ( const CUnitExpression& Unit : World.GetUnits() )
         {
             if ( Unit.GetNation() != _pNation )
@@ -256,7 +307,6 @@ private:
                     Orders.AddHold( Offered.GetHolds()[ 0 ] );
                 continue;
             }
-            if ( _nKind == SEAT_RANDOM )
             {
                 std::vector<const CExpression*> Candidates;
                 for ( const CExpression* pOrder : Offered.GetAll() )
@@ -267,11 +317,34 @@ private:
                     CExpressionInserter Inserter( &Orders );
                     pOrder->Accept( Inserter );
                 }
-                continue;
             }
-            // Greedy: a unit on a centre it does not own yet stays there;
-            // otherwise the move that brings it nearest such a centre,
-            // never two units into one province.
+        }
+    }
+
+    // The orders a unit may be given: hold, support and the moves into
+    // its neighbours, as the expression generator offers them.
+    CExpressionSet Offer( const TPalandryTime& Turn, const CUnitExpression& Unit, const CExpressionSet& World ) const
+    {
+        const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage(), CNationSet( Unit.GetNation() ) ) );
+        CExpressionSet Offered;
+        for ( TProvince* pProvince : Around( Unit.GetLocation() ) )
+            Offered.AddSet( Generator.GenerateOrders( Unit, pProvince, World ) );
+        return Offered;
+    }
+
+    // Greedy: a unit on a centre its nation does not own yet stays there;
+    // otherwise the move that brings it nearest such a centre, never two
+    // units into one province. Also the strong bot's guess of what its
+    // neighbours do.
+    void GreedyMovements( TNation* pNation, const CExpressionSet& World, CExpressionSet& Orders ) const
+    {
+        const std::set<const TProvince*> Own = OwnCentres( World, pNation );
+        std::set<const TProvince*> Claimed;
+        for ( const CUnitExpression& Unit : World.GetUnits() )
+        {
+            if ( Unit.GetNation() != pNation )
+                continue;
+            const CExpressionSet Offered = Offer( _Turn, Unit, World );
             const TProvince* pHere = Unit.GetLocation()->GetProvince();
             int nBest = DistanceToTarget( Unit.GetLocation(), Own );
             const CMoveExpression* pBest = nullptr;
@@ -299,6 +372,274 @@ private:
                 Orders.AddHold( Offered.GetHolds()[ 0 ] );
             }
         }
+    }
+
+    // The strong bot: a few dozen candidate order sets made by heuristics
+    // (towards the nearest centre not owned, supports for contested moves,
+    // threatened own centres covered, stranded armies convoyed), each
+    // resolved against the greedy guess of every other nation's orders; the
+    // best board after the phase (centres at the end of the year in the
+    // fall) wins.
+    struct CUnitPlan
+    {
+        CUnitExpression Unit;
+        std::vector<CMoveExpression> Moves;
+        bool bCanHold = false;
+    };
+
+    void StrongMovements( const CExpressionSet& World, CExpressionSet& Orders )
+    {
+        const std::set<const TProvince*> Own = OwnCentres( World, _pNation );
+        const bool bFall = _Turn.GetPhase() == 4;
+        std::set<const TProvince*> Occupied, Enemy;
+        std::map<const TProvince*, int> EnemyReach;
+        for ( const CUnitExpression& Unit : World.GetUnits() )
+        {
+            const TProvince* pProvince = Unit.GetLocation()->GetProvince();
+            Occupied.insert( pProvince );
+            if ( Unit.GetNation() == _pNation )
+                continue;
+            Enemy.insert( pProvince );
+            std::set<const TProvince*> Reached = { pProvince };
+            for ( TLocation* pNext : Unit.GetLocation()->GetNeighbours() )
+                Reached.insert( pNext->GetProvince() );
+            for ( const TProvince* p : Reached )
+                EnemyReach[ p ] += 1;
+        }
+        std::vector<CUnitPlan> Plans;
+        for ( const CUnitExpression& Unit : World.GetUnits() )
+            if ( Unit.GetNation() == _pNation )
+            {
+                CUnitPlan Plan{ Unit, {}, false };
+                const CExpressionSet Offered = Offer( _Turn, Unit, World );
+                for ( const CMoveExpression& Move : Offered.GetMoves() )
+                    Plan.Moves.push_back( Move );
+                Plan.bCanHold = !Offered.GetHolds().IsEmpty();
+                Plans.push_back( Plan );
+            }
+        if ( Plans.empty() )
+            return;
+        CExpressionSet Guess;
+        for ( TNation* pOther : Map()->GetNations() )
+            if ( pOther != _pNation )
+                GreedyMovements( pOther, World, Guess );
+
+        const int NO_OF_CANDIDATES = 30;
+        float fBest = -1.0e30f;
+        CExpressionSet Best;
+        for ( int k = 0; k < NO_OF_CANDIDATES; ++k )
+        {
+            CExpressionSet Candidate = MakeCandidate( Plans, World, Own, Occupied, Enemy, EnemyReach, bFall, k );
+            CExpressionSet Board( World );
+            Board.AddSet( Candidate );
+            Board.AddSet( Guess );
+            const float fScore = ScoreBoard( Board, Own );
+            if ( fScore > fBest )
+            {
+                fBest = fScore;
+                Best = Candidate;
+            }
+        }
+        Orders.AddSet( Best );
+    }
+
+    CExpressionSet MakeCandidate( const std::vector<CUnitPlan>& Plans, const CExpressionSet& World,
+                                  const std::set<const TProvince*>& Own, const std::set<const TProvince*>& Occupied,
+                                  const std::set<const TProvince*>& Enemy,
+                                  std::map<const TProvince*, int>& EnemyReach, bool bFall, int k )
+    {
+        // The first candidate without noise; the others with noise in the
+        // values and a random order of the units.
+        std::vector<size_t> Order( Plans.size() );
+        for ( size_t i = 0; i < Order.size(); ++i )
+            Order[ i ] = i;
+        if ( k > 0 )
+            for ( size_t i = Order.size(); i > 1; --i )
+                std::swap( Order[ i - 1 ], Order[ size_t( _Random.Below( int( i ) ) ) ] );
+        const float fNoise = k == 0 ? 0.0f : 25.0f;
+        auto Noise = [ & ]() { return fNoise * float( _Random.Below( 1000 ) ) / 1000.0f; };
+        auto IsTarget = [ & ]( const TProvince* p ) { return p->IsSupplyCenter() && !Own.count( p ); };
+        auto Threatened = [ & ]( const TProvince* p ) {
+            return Own.count( p ) && EnemyReach[ p ] > 0 && !Enemy.count( p );
+        };
+        std::set<const TProvince*> Claimed;
+        std::vector<int> Choice( Plans.size(), -1 );  // -1 hold, else the move
+        std::vector<bool> Holding( Plans.size(), false );
+        for ( size_t i : Order )
+        {
+            const CUnitPlan& Plan = Plans[ i ];
+            const TProvince* pHere = Plan.Unit.GetLocation()->GetProvince();
+            float fHold = -1.0e9f;
+            if ( Plan.bCanHold && !Claimed.count( pHere ) )
+            {
+                fHold = 5.0f + Noise();
+                if ( IsTarget( pHere ) )
+                    fHold += bFall ? 80.0f : 20.0f;
+                if ( Threatened( pHere ) )
+                    fHold += bFall ? 70.0f : 30.0f;
+            }
+            float fBestMove = -1.0e9f;
+            int nBestMove = -1;
+            for ( size_t m = 0; m < Plan.Moves.size(); ++m )
+            {
+                const CMoveExpression& Move = Plan.Moves[ m ];
+                const TProvince* pTo = Move.GetDestination()->GetProvince();
+                if ( Move.GetMayMoveByConvoy() || Claimed.count( pTo ) )
+                    continue;
+                const int nDistance = DistanceToTarget( Move.GetDestination(), Own );
+                float fValue = 20.0f - 6.0f * float( nDistance < 0 ? 8 : nDistance ) + Noise();
+                if ( IsTarget( pTo ) )
+                    fValue += bFall ? 60.0f : 35.0f;
+                if ( Threatened( pTo ) && !Occupied.count( pTo ) )
+                    fValue += bFall ? 65.0f : 20.0f;
+                if ( Enemy.count( pTo ) )
+                    fValue -= 10.0f;
+                if ( fValue > fBestMove )
+                {
+                    fBestMove = fValue;
+                    nBestMove = int( m );
+                }
+            }
+            if ( nBestMove >= 0 && fBestMove > fHold )
+            {
+                Choice[ i ] = nBestMove;
+                Claimed.insert( Plans[ i ].Moves[ size_t( nBestMove ) ].GetDestination()->GetProvince() );
+            }
+            else
+            {
+                Holding[ i ] = true;
+                Claimed.insert( pHere );
+            }
+        }
+        CExpressionSet Orders;
+        // Supports: a holding unit next to the destination of a contested
+        // move of its own nation supports it; else it may support a
+        // neighbour holding on a threatened centre.
+        std::vector<bool> Supporting( Plans.size(), false );
+        for ( size_t i = 0; i < Plans.size(); ++i )
+        {
+            if ( Choice[ i ] < 0 )
+                continue;
+            const CMoveExpression& Move = Plans[ i ].Moves[ size_t( Choice[ i ] ) ];
+            const TProvince* pTo = Move.GetDestination()->GetProvince();
+            if ( !Enemy.count( pTo ) && EnemyReach[ pTo ] == 0 )
+                continue;
+            for ( size_t j = 0; j < Plans.size(); ++j )
+            {
+                if ( !Holding[ j ] || Supporting[ j ] || ( k > 0 && _Random.Below( 4 ) == 0 ) )
+                    continue;
+                if ( !CanReach( Plans[ j ], pTo ) )
+                    continue;
+                Orders.AddOffensiveSupport( COffensiveSupportExpression( Plans[ j ].Unit, Move ) );
+                Supporting[ j ] = true;
+                break;
+            }
+        }
+        for ( size_t i = 0; i < Plans.size(); ++i )
+        {
+            if ( Choice[ i ] >= 0 )
+            {
+                Orders.AddMove( Plans[ i ].Moves[ size_t( Choice[ i ] ) ] );
+                continue;
+            }
+            if ( Supporting[ i ] )
+                continue;
+            // A holding unit next to a threatened holder backs it.
+            bool bDone = false;
+            for ( size_t j = 0; j < Plans.size() && !bDone; ++j )
+            {
+                const TProvince* pThere = Plans[ j ].Unit.GetLocation()->GetProvince();
+                if ( j == i || !Holding[ j ] || Supporting[ j ] || !Threatened( pThere ) || !CanReach( Plans[ i ], pThere ) )
+                    continue;
+                Orders.AddDefensiveSupport( CDefensiveSupportExpression( Plans[ i ].Unit, Plans[ j ].Unit ) );
+                bDone = true;
+            }
+            if ( bDone )
+                continue;
+            // A stranded army goes by sea when a fleet of its own can carry it.
+            if ( ConvoyStranded( Plans, i, Holding, Supporting, Claimed, Own, Orders ) )
+                continue;
+            Orders.AddHold( CHoldExpression( Plans[ i ].Unit ) );
+        }
+        (void)World;
+        return Orders;
+    }
+
+    static bool CanReach( const CUnitPlan& Plan, const TProvince* pProvince )
+    {
+        for ( const CMoveExpression& Move : Plan.Moves )
+            if ( !Move.GetMayMoveByConvoy() && Move.GetDestination()->GetProvince() == pProvince )
+                return true;
+        return false;
+    }
+
+    bool ConvoyStranded( const std::vector<CUnitPlan>& Plans, size_t i, std::vector<bool>& Holding,
+                         std::vector<bool>& Supporting, std::set<const TProvince*>& Claimed,
+                         const std::set<const TProvince*>& Own, CExpressionSet& Orders )
+    {
+        const CUnitExpression& Army = Plans[ i ].Unit;
+        if ( Army.GetLocation()->IsFleetLocation() )
+            return false;
+        const int nHere = DistanceToTarget( Army.GetLocation(), Own );
+        if ( nHere >= 0 && nHere <= 2 )
+            return false;
+        const TProvince* pHere = Army.GetLocation()->GetProvince();
+        for ( size_t f = 0; f < Plans.size(); ++f )
+        {
+            const CUnitExpression& Fleet = Plans[ f ].Unit;
+            const TProvince* pSea = Fleet.GetLocation()->GetProvince();
+            if ( f == i || !Holding[ f ] || Supporting[ f ] || !pSea->IsSea() )
+                continue;
+            const auto& Adjacent = pSea->GetAdjacentProvinces();
+            if ( std::find( Adjacent.begin(), Adjacent.end(), pHere ) == Adjacent.end() )
+                continue;
+            for ( TProvince* pLanding : Adjacent )
+            {
+                if ( pLanding == pHere || pLanding->IsSea() || Claimed.count( pLanding ) ||
+                     pLanding->GetArmyLocations().empty() )
+                    continue;
+                TLocation* pTo = pLanding->GetArmyLocations()[ 0 ];
+                const int nThere = DistanceToTarget( pTo, Own );
+                if ( nThere < 0 || ( nHere >= 0 && nThere >= nHere ) )
+                    continue;
+                const CMoveExpression Move( Army, pTo, true );
+                Orders.AddMove( Move );
+                Orders.AddConvoy( CConvoyExpression( Fleet, Move ) );
+                Holding[ f ] = false;
+                Supporting[ f ] = true;
+                Claimed.insert( pLanding );
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The board after the phase, for the bot's nation: centres (at the end
+    // of the year after the fall), units kept, units on and near centres it
+    // does not own.
+    float ScoreBoard( const CExpressionSet& Board, const std::set<const TProvince*>& Own ) const
+    {
+        TPlanList Deals;
+        CResolver Resolver( Map(), _Turn, &Board, &Deals );
+        Resolver.Resolve();
+        const CExpressionSet After = LookAheadWorld( Resolver, _Turn );
+        float fScore = 100.0f * float( After.GetNoOfSupplyCenters( _pNation ) );
+        for ( const CUnitExpression& Unit : After.GetUnits() )
+        {
+            if ( Unit.GetNation() != _pNation )
+                continue;
+            fScore += 30.0f;
+            const TProvince* pProvince = Unit.GetLocation()->GetProvince();
+            if ( pProvince->IsSupplyCenter() && !Own.count( pProvince ) )
+                fScore += 40.0f;
+            const int nDistance = DistanceToTarget( Unit.GetLocation(), Own );
+            if ( nDistance >= 0 && nDistance < 5 )
+                fScore += 4.0f * float( 5 - nDistance );
+        }
+        for ( const CDislodgedUnitExpression& Unit : After.GetDislodgedUnits() )
+            if ( Unit.GetNation() == _pNation )
+                fScore -= 25.0f;
+        return fScore;
     }
 
     void ChooseRetreats( const CExpressionGenerator& Generator, const CExpressionSet& World, CExpressionSet& Orders )
@@ -397,13 +738,95 @@ private:
     int _nKind;
     CAIRandom _Random;
     TPalandryTime _LastTurn;
+    TPalandryTime _Turn;
 };
+
+// ---------------------------------------------------------------------------
+// The computer players' conduct in one order phase, counted once the phase
+// has been resolved.
+
+bool HoldsOrders( const CExpressionSet& Set )
+{
+    return !Set.GetMoves().IsEmpty() || !Set.GetOffensiveSupports().IsEmpty() ||
+           !Set.GetDefensiveSupports().IsEmpty() || !Set.GetHolds().IsEmpty() || !Set.GetConvoys().IsEmpty() ||
+           !Set.GetRetreats().IsEmpty() || !Set.GetBuilds().IsEmpty() || !Set.GetDisbands().IsEmpty();
+}
+
+bool IsComputer( Match& Game, TNation* pNation )
+{
+    const TParticipant* pParticipant = Game.FindParticipant( pNation );
+    return pParticipant && pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() == PLAYERTYPE_COMPUTER;
+}
+
+void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet& Before, CGameResult& Result )
+{
+    const int nKind = Turn.GetPhaseKind();
+    for ( TParticipant* pParticipant : Game.GetParticipants() )
+    {
+        TNation* pNation = pParticipant->GetNation();
+        if ( !IsComputer( Game, pNation ) )
+            continue;
+        const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
+        if ( nKind == TPalandryTime::MOVEMENT_KIND && Before.GetNoOfUnits( pNation ) > 0 && !HoldsOrders( Orders ) )
+            ++Result.nUnorderedNations;
+        if ( nKind != TPalandryTime::RETREAT_KIND )
+            continue;
+        const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage(), CNationSet( pNation ) ) );
+        for ( const CDislodgedUnitExpression& Unit : Before.GetDislodgedUnits() )
+        {
+            if ( Unit.GetNation() != pNation )
+                continue;
+            bool bOpen = false;
+            for ( TLocation* pNeighbour : Unit.GetLocation()->GetNeighbours() )
+                if ( !Generator.GenerateForDislodgedUnit( Unit, pNeighbour->GetProvince(), Before ).GetRetreats().IsEmpty() )
+                    bOpen = true;
+            bool bOrdered = false;
+            for ( const CRetreatExpression& Retreat : Orders.GetRetreats() )
+                bOrdered = bOrdered || Retreat.GetDislodgedUnit().GetLocation() == Unit.GetLocation();
+            for ( const CDisbandExpression& Disband : Orders.GetDisbands() )
+                bOrdered = bOrdered || Disband.GetUnit().GetLocation() == Unit.GetLocation();
+            if ( bOpen && !bOrdered )
+                ++Result.nUnusedRetreats;
+        }
+    }
+    const CStage Confirmed( CStage::CONFIRMED, nullptr );
+    for ( const CConversation& Conversation : Game.GetConversations() )
+    {
+        CConversation& Talk = const_cast<CConversation&>( Conversation );
+        if ( !Talk.HasStatement( Turn, Confirmed ) )
+            continue;
+        const CExpressionSet& Agreed = Talk.GetExpressionSet( Turn, Confirmed );
+        if ( Agreed.IsEmpty() || !HoldsOrders( Agreed ) )
+            continue;
+        ++Result.nDeals;
+        const CNationSet Members( Talk.GetNations() );
+        bool bBroken = false;
+        for ( const CNationRef& Member : Members.GetNations() )
+        {
+            if ( !IsComputer( Game, Member.Get() ) )
+                continue;
+            const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( Member.Get() ) );
+            CAgreementConflictFinder Finder( &Agreed, &Orders, &Before, Member.Get(), &Members, true );
+            bBroken = bBroken || Finder.Find().GetCount() > 0;
+        }
+        Result.nBrokenDeals += bBroken ? 1 : 0;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // One game, in the process that plays it.
 
+double CpuSeconds()
+{
+    rusage Usage{};
+    getrusage( RUSAGE_SELF, &Usage );
+    return double( Usage.ru_utime.tv_sec ) + double( Usage.ru_utime.tv_usec ) * 1e-6 +
+           double( Usage.ru_stime.tv_sec ) + double( Usage.ru_stime.tv_usec ) * 1e-6;
+}
+
 CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
 {
+    const double fCpuStart = CpuSeconds();
     CGameResult Result;
     Result.Spec = Spec;
     CPlayEnvironment& Env = PlayEnvironment();
@@ -429,8 +852,9 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
         if ( pParticipant->GetPlayer()->GetType() == PLAYERTYPE_COMPUTER )
             Controllers.push_back( std::make_unique<CAIController>( Host, pParticipant ) );
         else
-            Bots.push_back( std::make_unique<CBot>( Host, pParticipant, Spec.nKind,
-                                                    uint32_t( Spec.nSeed ) * 2654435761u + 1u ) );
+            Bots.push_back( std::make_unique<CBot>(
+                Host, pParticipant, BotKindOf( Spec.nKind, pParticipant->GetNation() == pSeatNation ),
+                uint32_t( Spec.nSeed ) * 2654435761u + 1u + uint32_t( Bots.size() ) ) );
     }
 
     const int nEndYear = Game.GetTurn().GetYear() + Options.nYears;
@@ -440,6 +864,7 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
         const TPalandryTime Turn = Game.GetTurn();
         const double fLimit = Game.GetPhaseTimeLimit();
         const double fStart = Host.Now;
+        const CExpressionSet Before = Game.GetTruth();
         while ( Game.GetTurn() == Turn )
         {
             for ( auto& pBot : Bots )
@@ -456,6 +881,8 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
                 return Result;
             }
         }
+        if ( Turn.GetPhaseKind() != TPalandryTime::RESOLUTION_KIND && Turn.GetPhaseKind() != TPalandryTime::INVALID_KIND )
+            CountConduct( Game, Turn, Before, Result );
     }
     const size_t nPosted = Host.Posted.size();
     const size_t nExecuted = Host.GetSession().GetExecutedOrders().size();
@@ -474,16 +901,18 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
     Result.bEliminated = Result.nCentres == 0;
     Result.Winner = pWinner ? pWinner->GetName().GetCharPtr() : "-";
     Result.nYearsPlayed = Game.GetTurn().GetYear() - nFirstYear;
+    Result.fCpu = CpuSeconds() - fCpuStart;
     return Result;
 }
 
 std::string Encode( const CGameResult& Result )
 {
     char Line[ 512 ];
-    std::snprintf( Line, sizeof( Line ), "%d %d %d %d %d %d %d %d %s %s %s\n", Result.bOk ? 1 : 0,
+    std::snprintf( Line, sizeof( Line ), "%d %d %d %d %d %d %d %d %s %s %s %d %d %d %d %.3f\n", Result.bOk ? 1 : 0,
                    Result.Spec.nSeed, Result.Spec.nKind, Result.Spec.nSeat, Result.nCentres, Result.nUnits,
                    Result.bWon ? 1 : 0, Result.nYearsPlayed, Result.Nation.empty() ? "-" : Result.Nation.c_str(),
-                   Result.Winner.empty() ? "-" : Result.Winner.c_str(), Result.Failure.empty() ? "-" : "failed" );
+                   Result.Winner.empty() ? "-" : Result.Winner.c_str(), Result.Failure.empty() ? "-" : "failed",
+                   Result.nDeals, Result.nBrokenDeals, Result.nUnorderedNations, Result.nUnusedRetreats, Result.fCpu );
     std::string Text( Line );
     if ( !Result.Failure.empty() )
         Text += "#" + Result.Failure + "\n";
@@ -494,9 +923,10 @@ bool Decode( const std::string& Text, CGameResult& Result )
 {
     int nOk = 0, nWon = 0;
     char Nation[ 64 ] = {}, Winner[ 64 ] = {}, Status[ 64 ] = {};
-    if ( std::sscanf( Text.c_str(), "%d %d %d %d %d %d %d %d %63s %63s %63s", &nOk, &Result.Spec.nSeed,
+    if ( std::sscanf( Text.c_str(), "%d %d %d %d %d %d %d %d %63s %63s %63s %d %d %d %d %lf", &nOk, &Result.Spec.nSeed,
                       &Result.Spec.nKind, &Result.Spec.nSeat, &Result.nCentres, &Result.nUnits, &nWon,
-                      &Result.nYearsPlayed, Nation, Winner, Status ) != 11 )
+                      &Result.nYearsPlayed, Nation, Winner, Status, &Result.nDeals, &Result.nBrokenDeals,
+                      &Result.nUnorderedNations, &Result.nUnusedRetreats, &Result.fCpu ) != 16 )
         return false;
     Result.bOk = nOk == 1;
     Result.bWon = nWon == 1;
@@ -679,26 +1109,56 @@ void PrintTable( const std::vector<CGameResult>& Results )
         std::printf( "%-8s %6zu %8.2f %6.2f %6d %11d\n", SEAT_NAMES[ nKind ], Centres.size(), fMean, fSd, nWins,
                      nEliminated );
     }
-    std::printf( "\nthe computer player's seat against a bot's, paired by seed (one-sided Wilcoxon signed-rank)\n" );
-    std::printf( "%-14s %6s %10s %8s %8s %10s\n", "pair", "pairs", "mean diff", "nonzero", "z", "p" );
-    for ( int nKind = SEAT_HOLD; nKind < NO_OF_SEAT_KINDS; ++nKind )
+    std::printf( "\nthe seats paired by seed (one-sided Wilcoxon signed-rank, first above second)\n" );
+    std::printf( "%-20s %6s %10s %8s %8s %10s\n", "pair", "pairs", "mean diff", "nonzero", "z", "p" );
+    const int Pairs[][ 2 ] = { { SEAT_AI, SEAT_HOLD },
+                               { SEAT_AI, SEAT_RANDOM },
+                               { SEAT_AI, SEAT_GREEDY },
+                               { SEAT_AI, SEAT_STRONG },
+                               { SEAT_STRONG, SEAT_GREEDY },
+                               { SEAT_AI_AMONG_STRONG, SEAT_STRONG_AMONG_STRONG },
+                               { SEAT_STRONG_AMONG_STRONG, SEAT_AI_AMONG_STRONG } };
+    for ( const auto& Pair : Pairs )
     {
         std::vector<double> Differences;
-        for ( const CGameResult& Ai : Results )
-            for ( const CGameResult& Bot : Results )
-                if ( Ai.bOk && Bot.bOk && Ai.Spec.nKind == SEAT_AI && Bot.Spec.nKind == nKind &&
-                     Ai.Spec.nSeed == Bot.Spec.nSeed && Ai.Spec.nSeat == Bot.Spec.nSeat )
-                    Differences.push_back( double( Ai.nCentres - Bot.nCentres ) );
+        for ( const CGameResult& First : Results )
+            for ( const CGameResult& Second : Results )
+                if ( First.bOk && Second.bOk && First.Spec.nKind == Pair[ 0 ] && Second.Spec.nKind == Pair[ 1 ] &&
+                     First.Spec.nSeed == Second.Spec.nSeed && First.Spec.nSeat == Second.Spec.nSeat )
+                    Differences.push_back( double( First.nCentres - Second.nCentres ) );
+        if ( Differences.empty() )
+            continue;
         double fMean = 0.0;
         for ( double f : Differences )
             fMean += f;
-        fMean = Differences.empty() ? 0.0 : fMean / double( Differences.size() );
+        fMean /= double( Differences.size() );
         double fZ = 0.0, fP = 1.0;
         int nUsed = 0;
         SignedRankTest( Differences, fZ, fP, nUsed );
-        const std::string Pair = std::string( "ai-" ) + SEAT_NAMES[ nKind ];
-        std::printf( "%-14s %6zu %10.2f %8d %8.2f %10.2g\n", Pair.c_str(), Differences.size(), fMean, nUsed, fZ, fP );
+        const std::string Name = std::string( SEAT_NAMES[ Pair[ 0 ] ] ) + " > " + SEAT_NAMES[ Pair[ 1 ] ];
+        std::printf( "%-20s %6zu %10.2f %8d %8.2f %10.2g\n", Name.c_str(), Differences.size(), fMean, nUsed, fZ, fP );
     }
+    int nDeals = 0, nBroken = 0, nUnordered = 0, nUnused = 0, nYears = 0;
+    double fCpu = 0.0;
+    for ( const CGameResult& Result : Results )
+        if ( Result.bOk )
+        {
+            nDeals += Result.nDeals;
+            nBroken += Result.nBrokenDeals;
+            nUnordered += Result.nUnorderedNations;
+            nUnused += Result.nUnusedRetreats;
+            if ( Result.Spec.nKind == SEAT_AI )
+            {
+                fCpu += Result.fCpu;
+                nYears += Result.nYearsPlayed;
+            }
+        }
+    std::printf( "\ncomputer players over all games: %d confirmed deals with orders, %d broken by a computer member;\n"
+                 "%d movement phases of a nation with units left without orders; %d open retreats left unused\n",
+                 nDeals, nBroken, nUnordered, nUnused );
+    if ( nYears > 0 )
+        std::printf( "games of seven computer players: %.3f s of CPU per game year (whole game, all players)\n",
+                     fCpu / double( nYears ) );
 }
 
 bool ReadOptions( int nArgs, char** ppArgs, COptions& Options )
@@ -716,6 +1176,21 @@ bool ReadOptions( int nArgs, char** ppArgs, COptions& Options )
         double f = 0.0;
         if ( Arg == "--quiet" )
             Options.bQuiet = true;
+        else if ( Arg == "--kinds" && i + 1 < nArgs )
+        {
+            // A comma-separated list of seat names.
+            std::string List = std::string( ppArgs[ ++i ] ) + ",";
+            for ( size_t nAt = 0, nComma; ( nComma = List.find( ',', nAt ) ) != std::string::npos; nAt = nComma + 1 )
+            {
+                const std::string Name = List.substr( nAt, nComma - nAt );
+                int nKind = 0;
+                while ( nKind < NO_OF_SEAT_KINDS && Name != SEAT_NAMES[ nKind ] )
+                    ++nKind;
+                if ( nKind == NO_OF_SEAT_KINDS )
+                    return false;
+                Options.Kinds.insert( nKind );
+            }
+        }
         else if ( !Value( f ) )
             return false;
         else if ( Arg == "--seeds" && f >= 1 && f <= 10000 )
@@ -743,14 +1218,15 @@ int main( int nArgs, char** ppArgs )
     if ( !ReadOptions( nArgs, ppArgs, Options ) )
     {
         std::fprintf( stderr, "usage: aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J] "
-                              "[--frame SECONDS] [--timer 0|1|2] [--quiet]\n" );
+                              "[--frame SECONDS] [--timer 0|1|2] [--kinds ai,hold,...] [--quiet]\n" );
         return 2;
     }
     const int NO_OF_SEATS = 7;
     std::vector<CGameSpec> Specs;
     for ( int nSeed = Options.nFirstSeed; nSeed < Options.nFirstSeed + Options.nSeeds; ++nSeed )
         for ( int nKind = 0; nKind < NO_OF_SEAT_KINDS; ++nKind )
-            Specs.push_back( CGameSpec{ nSeed, nKind, nSeed % NO_OF_SEATS } );
+            if ( Options.Kinds.empty() || Options.Kinds.count( nKind ) )
+                Specs.push_back( CGameSpec{ nSeed, nKind, nSeed % NO_OF_SEATS } );
     std::printf( "%zu games of %d years, %d at a time, %.2f s per frame\n", Specs.size(), Options.nYears,
                  Options.nJobs, Options.fFrame );
     const std::vector<CGameResult> Results = RunAll( Options, Specs );

@@ -190,12 +190,18 @@ void CAIController::Think()
         PlanSlice();
     if ( _pSelected && !_bDealCheckPassed )
         CheckDeals();
+    // An acceptance of ours may be withdrawn while the orders wait for it.
+    if ( !_bOrdersPosted && IsAwaitingAcceptance() )
+        ReactToSuggestions();
     PostOrders();
     PostReadiness();
     if ( !_bReadinessPosted && _bReplan )
         Replan();
+    if ( _bReadinessPosted && !_bOutOfGame )
+        RejectWhileReady();
     HandlePhaseChange();
 }
+
 
 void CAIController::PlanSlice()
 {
@@ -279,6 +285,12 @@ void CAIController::PostOrders()
         Now() + ORDER_DEADLINE_MARGIN > static_cast<double>( _fPhaseStart ) + static_cast<double>( _fPhaseTimeLimit );
     if ( _bDealsProposed && !_bDealCheckPassed && !bDeadline )
         return;
+    // A deal that appeared or vanished, or an acceptance of ours whose deal
+    // may still come: the orders would not carry it out.
+    if ( ( _bReplan || IsAwaitingAcceptance() ) && !bDeadline )
+        return;
+    if ( bDeadline )
+        WithdrawPendingAcceptances();
     if ( !_bPlanningFinished && !bDeadline )
         return;
     if ( !_pSelected )
@@ -311,6 +323,9 @@ void CAIController::PostOrders()
 void CAIController::PostReadiness()
 {
     if ( !_bOrdersPosted || _bReadinessPosted || !( _bOutOfGame || AreHumansReady() ) )
+        return;
+    // Orders about to be replanned are not final.
+    if ( _bReplan && !_bOutOfGame )
         return;
     _bReadinessPosted = true;
     PostPlayerFlag( CAICommand::SET_RESOLVE_READINESS, true );
@@ -352,6 +367,10 @@ void CAIController::HandlePhaseChange()
     _fPhaseTimeLimit = static_cast<float>( Game.GetPhaseTimeLimit() );
     _Host.GetSharedState().bPredictionsReady = false;
     _bTreatyOfferDone = false;
+    _PendingAcceptances.clear();
+    _AcceptedTerms.clear();
+    _AnsweredWhileReady.clear();
+    _ProposedDeals.clear();
     // Candidates of a phase that ended before the orders went out belong to
     // a board that is gone.
     ClearCandidates();
@@ -359,6 +378,11 @@ void CAIController::HandlePhaseChange()
     _CurrentPlanSet.Evaluate( _pNation, _Parameters, GetMap(), _LastTurn, _WorldState, _ConfirmedDeals, *_pMemories,
                               {} );
     _fBaselineScore = _CurrentPlanSet.GetScore();
+    // The baseline is the measure steps are scored against; the set being
+    // built starts from nothing like every later candidate, or the first
+    // candidate would carry the baseline into selection on top of its own
+    // evaluation.
+    _CurrentPlanSet.SetScore( 0.0f );
     _pClock->Reset();
     _pClock->Start();
     _fPhaseStart = static_cast<float>( Now() );

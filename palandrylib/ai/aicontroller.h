@@ -100,6 +100,16 @@ public:
     // Whether the plan asks a nation other than ours that has already ended
     // its turn: such a nation takes no new proposals.
     bool AsksReadyNation( const CPlan& Plan ) const;
+    // Whether an acceptance of ours has been posted whose outcome (a deal,
+    // or the suggestion gone) has not been seen yet: orders wait for it.
+    bool IsAwaitingAcceptance() const { return !_PendingAcceptances.empty(); }
+    // Whether the selected plan set was built on that deal of those nations
+    // (a deal it proposed itself), so that the deal needs no new plan.
+    bool IsPlannedWith( const CNationSet& Nations, const CExpressionSet& Deal ) const;
+    // Whether the suggestion of those nations would give one of the nation's
+    // units an order other than the one it is already bound to (by a deal,
+    // a pending acceptance or a proposal of its own), or two orders at once.
+    bool ConflictsWithCommitments( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
 
     // State, for the game screen and for tests.
     TNation* GetNation() const { return _pNation; }
@@ -135,9 +145,18 @@ private:
     bool IsComputerNation( const TNation* pNation ) const;
 
     void PlanSlice();
+    // A new round of the result pool: the board of the plan set so far with
+    // one drawn prediction of every other nation, and its score.
+    void StartPoolRound();
     void CheckDeals();
     void PostOrders();
     void PostReadiness();
+    // Once readiness is posted the orders are fixed: every suggestion still
+    // waiting for the nation's answer is rejected.
+    void RejectWhileReady();
+    // Withdraws the acceptances still pending, before orders that cannot
+    // wait for them any longer go out.
+    void WithdrawPendingAcceptances();
     void HandlePhaseChange();
     void ClearPredictions();
     // One deal per conversation of the nation with more than one member and
@@ -180,6 +199,8 @@ private:
     bool _bPlanningFinished;
 
     std::vector<std::unique_ptr<CTacticResult>> _ResultPool;
+    CExpressionSet _PoolBoard;
+    float _fPoolBaseline = 0.0f;
     CPlanSet _CurrentPlanSet;
     std::vector<std::unique_ptr<CPlanSet>> _Candidates;
     CTacticSet _TacticSet;
@@ -188,7 +209,22 @@ private:
     TPlanList _ConfirmedDeals;
     // Insertion order; looked up by equal nation set.
     std::vector<std::unique_ptr<CSuggestionRecord>> _Suggestions;
+    // Conversations whose suggestion the nation accepted, outcome unseen.
+    std::vector<CNationSet> _PendingAcceptances;
+    // The terms of every suggestion the nation accepted (or proposed and
+    // accepted) in this phase, while it may still become a deal: a
+    // suggestion that grows after the acceptance is not what was agreed.
+    TPlanList _AcceptedTerms;
+    void AcceptedAs( const CNationSet& Nations, const CExpressionSet& Terms );
+    // Conversations in which the nation proposed a deal in this planning
+    // pass; withdrawn on a replan whether or not the proposal has arrived.
+    std::vector<CNationSet> _ProposedDeals;
+    // Conversations answered after readiness, so each is answered once.
+    std::vector<CNationSet> _AnsweredWhileReady;
 };
+
+// Adds the orders of the source that the nation's units are to carry out.
+void AddOrdersOfNation( CExpressionSet& Target, const CExpressionSet& Source, const TNation* pNation );
 
 // The player-file parameters made safe to plan with: at least one complete
 // plan set and one plan per set, both bounded; non-finite weights replaced

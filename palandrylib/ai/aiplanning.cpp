@@ -92,6 +92,8 @@ void ClaimOrder( CTacticResult& Result, const CExpression& Order )
     }
 }
 
+}
+
 // The orders of a set that the nation's units are to carry out.
 void AddOrdersOfNation( CExpressionSet& Target, const CExpressionSet& Source, const TNation* pNation )
 {
@@ -119,7 +121,6 @@ void AddOrdersOfNation( CExpressionSet& Target, const CExpressionSet& Source, co
     for ( const CDisbandExpression& Disband : Source.GetDisbands() )
         if ( Disband.GetUnit().GetNation() == pNation )
             Target.AddDisband( Disband );
-}
 }
 
 bool CAIController::PlanStep()
@@ -214,10 +215,15 @@ bool CAIController::ImprovePlanSets()
                         pTaken = &Plan;
                 Deals.push_back( *pTaken );
             }
-        CExpressionSet Board( _WorldState );
+        // The step is played out with the steps already in the set and with
+        // one predicted plan set of every other nation, and scored by what
+        // it adds to the board those alone would leave.
+        if ( _ResultPool.empty() )
+            StartPoolRound();
+        CExpressionSet Board( _PoolBoard );
         Board.AddSet( MergePlannedOrders( pResult->GetOrders(), pResult->GetDealPlans(), _pNation ) );
         const float fGain =
-            ScoreLookAhead( _Parameters, _pNation, pMap, _LastTurn, Board, Deals, *_pMemories ) - _fBaselineScore;
+            ScoreLookAhead( _Parameters, _pNation, pMap, _LastTurn, Board, Deals, *_pMemories ) - _fPoolBaseline;
         const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
         const int n =
             pAnalysis ? ( pResult->GetUnitLocations() & pAnalysis->GetUnitLocations( _pNation ) ).Count() : 0;
@@ -239,6 +245,26 @@ bool CAIController::ImprovePlanSets()
     _CurrentPlanSet.CommitResult( std::move( _ResultPool[ nBest ] ) );
     _ResultPool.clear();
     return false;
+}
+
+void CAIController::StartPoolRound()
+{
+    CAISharedState& Shared = _Host.GetSharedState();
+    _PoolBoard = _WorldState;
+    _PoolBoard.AddSet( _CurrentPlanSet.GetOrdersFor( _pNation ) );
+    const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+    {
+        TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+        if ( !pOther || pOther == _pNation || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) )
+            continue;
+        const auto& Predicted = Shared.PredictedPlanSets[ pOther ];
+        if ( !Predicted.empty() )
+            _PoolBoard.AddSet(
+                Predicted[ Random().Below( static_cast<int>( Predicted.size() ) ) ]->GetOrdersFor( _pNation ) );
+    }
+    _fPoolBaseline =
+        ScoreLookAhead( _Parameters, _pNation, GetMap(), _LastTurn, _PoolBoard, _ConfirmedDeals, *_pMemories );
 }
 
 bool CAIController::AsksReadyNation( const CPlan& Plan ) const
@@ -305,6 +331,20 @@ void CAIController::SelectPlanSet()
     if ( _Candidates.empty() )
         return;
     CAISharedState& Shared = _Host.GetSharedState();
+    // Every candidate meets the same predictions of the other nations, a
+    // few draws of them, so that the scores compare the candidates and not
+    // the luck of their draws.
+    const int NO_OF_DRAWS = 3;
+    std::vector<TNationArray<int>> Draws( NO_OF_DRAWS );
+    for ( TNationArray<int>& Draw : Draws )
+        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        {
+            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+            if ( !pOther )
+                continue;
+            const auto& Predicted = Shared.PredictedPlanSets[ pOther ];
+            Draw[ pOther ] = Predicted.empty() ? -1 : Random().Below( static_cast<int>( Predicted.size() ) );
+        }
     for ( auto& pCandidate : _Candidates )
     {
         TNationArray<bool> Covered;
@@ -314,19 +354,19 @@ void CAIController::SelectPlanSet()
             for ( const CNationRef& Member : Deal.GetNations().GetNations() )
                 if ( Member.Get() )
                     Covered[ Member.Get() ] = true;
-        std::vector<const CPlanSet*> Others;
-        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        for ( const TNationArray<int>& Draw : Draws )
         {
-            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
-            if ( !pOther || Covered[ pOther ] )
-                continue;
-            const auto& Predicted = Shared.PredictedPlanSets[ pOther ];
-            if ( Predicted.empty() )
-                continue;
-            Others.push_back( Predicted[ Random().Below( static_cast<int>( Predicted.size() ) ) ].get() );
+            std::vector<const CPlanSet*> Others;
+            for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+            {
+                TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+                if ( !pOther || pOther == _pNation || Covered[ pOther ] || Draw[ pOther ] < 0 )
+                    continue;
+                Others.push_back( Shared.PredictedPlanSets[ pOther ][ static_cast<size_t>( Draw[ pOther ] ) ].get() );
+            }
+            pCandidate->Evaluate( _pNation, _Parameters, GetMap(), _LastTurn, _WorldState, _ConfirmedDeals,
+                                  *_pMemories, Others );
         }
-        pCandidate->Evaluate( _pNation, _Parameters, GetMap(), _LastTurn, _WorldState, _ConfirmedDeals, *_pMemories,
-                              Others );
     }
     const int nBest = FindBest( _Candidates, []( const std::unique_ptr<CPlanSet>& p ) { return p->GetScore(); } );
     _pSelected = _Candidates[ nBest ].get();

@@ -177,14 +177,37 @@ void CAIController::ReceiveProposals()
             bool bKnown = false;
             for ( const CPlan& Known : _ConfirmedDeals )
                 bKnown = bKnown || Known.GetExpressionSet().Includes( Deal );
-            if ( !bKnown )
-            {
-                const CSuggestionRecord* pRecord = FindSuggestion( Nations );
-                if ( !( pRecord && pRecord->IsAcceptedByUs() ) )
-                    _bReplan = true;
-            }
+            // A deal the plan was not built on is planned for, also one we
+            // accepted: the orders must carry it out.
+            if ( !bKnown && !IsPlannedWith( Nations, Deal ) )
+                _bReplan = true;
         }
     }
+    // Acceptances whose suggestion is gone have had their outcome.
+    std::vector<CNationSet> Pending;
+    for ( const CNationSet& Nations : _PendingAcceptances )
+    {
+        const CExpressionSet* pSuggestion = FindStageSet( Nations, CStage::SUGGESTION );
+        if ( pSuggestion && !pSuggestion->IsEmpty() )
+            Pending.push_back( Nations );
+    }
+    _PendingAcceptances.swap( Pending );
+    // An accepted suggestion that has grown since is withdrawn: only what
+    // was weighed may become a deal.
+    TPlanList Accepted;
+    for ( const CPlan& Terms : _AcceptedTerms )
+    {
+        const CExpressionSet* pSuggestion = FindStageSet( Terms.GetNations(), CStage::SUGGESTION );
+        if ( !pSuggestion || pSuggestion->IsEmpty() )
+            continue;
+        // A suggestion still arriving holds part of the terms; one holding
+        // more than them has been added to.
+        if ( Terms.GetExpressionSet().Includes( *pSuggestion ) )
+            Accepted.push_back( Terms );
+        else
+            PostAnswer( CAICommand::REJECT_SUGGESTION, Terms.GetNations(), false );
+    }
+    _AcceptedTerms.swap( Accepted );
     PruneSuggestions( Owners );
     if ( nDeals < static_cast<int>( _ConfirmedDeals.size() ) )
         _bReplan = true;
@@ -214,6 +237,12 @@ void CAIController::ReactToSuggestions()
             AddSuggestion( std::make_unique<CSuggestionRecord>( Nations, Suggested, false, Turn, nNow ) );
             pRecord = FindSuggestion( Nations );
         }
+        // Our acceptance is on its way: the conversation is not answered twice.
+        bool bInFlight = false;
+        for ( const CNationSet& Pending : _PendingAcceptances )
+            bInFlight = bInFlight || ( Pending.Equals( Nations ) && !bAccepted );
+        if ( bInFlight )
+            continue;
         const int nAge = nNow - pRecord->GetSeenAt();
         bool bAllComputer = true;
         for ( const CNationRef& Member : Nations.GetNations() )
@@ -230,9 +259,19 @@ void CAIController::ReactToSuggestions()
         }
         if ( nAge <= 10 && !bHumansReady && ( nAge <= 5 || !bAllComputer ) )
             continue;
-        const int nChance = GetAcceptanceChance( *pRecord );
+        // A suggestion that would make a unit break an order it is bound to
+        // is refused whatever it gains.
+        const int nChance = ConflictsWithCommitments( Nations, Suggested ) ? -1 : GetAcceptanceChance( *pRecord );
         if ( Random().Below( 100 ) < nChance )
+        {
             PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
+            bool bKnown = false;
+            for ( const CNationSet& Pending : _PendingAcceptances )
+                bKnown = bKnown || Pending.Equals( Nations );
+            if ( !bKnown )
+                _PendingAcceptances.push_back( Nations );
+            AcceptedAs( Nations, Suggested );
+        }
         else
         {
             TNationArray<float>& Rejections = _pMemories->GetRejections( Turn );
@@ -328,6 +367,35 @@ int CAIController::ComputeAcceptanceChance( const TAiParameters& Parameters, con
     return std::max( 0, std::min( 100, p ) );
 }
 
+void CAIController::RejectWhileReady()
+{
+    Match& Game = GetMatch();
+    const TPalandryTime Turn = Game.GetTurn();
+    const CStage Suggestion = StageOf( CStage::SUGGESTION );
+    for ( CConversation* pConversation : Game.GetConversationsOf( _pNation ) )
+    {
+        if ( !pConversation->HasStatement( Turn, Suggestion ) ||
+             pConversation->GetExpressionSet( Turn, Suggestion ).IsEmpty() ||
+             pConversation->GetAcceptingNations().Contains( _pNation ) )
+            continue;
+        const CNationSet Nations = pConversation->GetNations();
+        bool bAnswered = false;
+        for ( const CNationSet& Answered : _AnsweredWhileReady )
+            bAnswered = bAnswered || Answered.Equals( Nations );
+        if ( bAnswered )
+            continue;
+        _AnsweredWhileReady.push_back( Nations );
+        PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
+    }
+}
+
+void CAIController::WithdrawPendingAcceptances()
+{
+    for ( const CNationSet& Nations : _PendingAcceptances )
+        PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
+    _PendingAcceptances.clear();
+}
+
 // ---------------------------------------------------------------------------
 // Proposals
 
@@ -345,21 +413,113 @@ void CAIController::ProposeDeals()
     {
         const CNationSet& Nations = Deal.GetNations();
         const CExpressionSet* pPending = FindStageSet( Nations, CStage::SUGGESTION );
-        if ( pPending && !pPending->IsEmpty() )
+        const bool bPending = pPending && !pPending->IsEmpty();
+        if ( bPending )
             PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
         bool bSomeoneReady = false;
         for ( const CNationRef& Member : Nations.GetNations() )
             bSomeoneReady = bSomeoneReady || IsNationReady( Member.Get() );
         if ( bSomeoneReady )
             continue;
+        // The conversation is cleared first also when it looks empty: a
+        // member may be proposing there in the same frame, and our
+        // acceptance must not confirm its terms merged with ours.
+        if ( !bPending )
+            PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
         for ( const CExpression* pExpression : Deal.GetExpressionSet().GetAll() )
             PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Nations, *pExpression );
         PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
+        _ProposedDeals.push_back( Nations );
+        AcceptedAs( Nations, Deal.GetExpressionSet() );
     }
+}
+
+bool CAIController::ConflictsWithCommitments( const CNationSet& Nations, const CExpressionSet& Suggested ) const
+{
+    CExpressionSet Asked;
+    AddOrdersOfNation( Asked, Suggested, _pNation );
+    TProvinceArray<const CExpression*> AskedByUnit;
+    for ( int p = 0; p < MAX_NO_OF_PROVINCES; ++p )
+        AskedByUnit[ p ] = nullptr;
+    for ( const CExpression* pOrder : Asked.GetAll() )
+    {
+        const TProvince* pProvince = pOrder->GetUnitProvince();
+        if ( !pProvince )
+            continue;
+        const CExpression*& pEntry = AskedByUnit[ pProvince->GetId() ];
+        if ( pEntry && !pEntry->Equals( *pOrder ) )
+            return true;
+        pEntry = pOrder;
+    }
+    // What binds the nation's units now: its deals, and the suggestions it
+    // has accepted or proposed in other conversations.
+    CExpressionSet Bound;
+    for ( const CPlan& Deal : CollectConfirmedDeals() )
+        if ( !Deal.GetNations().Equals( Nations ) )
+            AddOrdersOfNation( Bound, Deal.GetExpressionSet(), _pNation );
+    const TPalandryTime Turn = GetMatch().GetTurn();
+    const CStage Suggestion = StageOf( CStage::SUGGESTION );
+    for ( CConversation* pConversation : GetMatch().GetConversationsOf( _pNation ) )
+    {
+        const CNationSet Others = pConversation->GetNations();
+        if ( Others.Equals( Nations ) || !pConversation->HasStatement( Turn, Suggestion ) )
+            continue;
+        bool bOurs = pConversation->GetAcceptingNations().Contains( _pNation );
+        for ( const CNationSet& Pending : _PendingAcceptances )
+            bOurs = bOurs || Pending.Equals( Others );
+        if ( bOurs )
+            AddOrdersOfNation( Bound, pConversation->GetExpressionSet( Turn, Suggestion ), _pNation );
+    }
+    if ( _pSelected )
+        for ( const CPlan& Planned : _pSelected->GetDeals() )
+            if ( !Planned.GetNations().Equals( Nations ) )
+                AddOrdersOfNation( Bound, Planned.GetExpressionSet(), _pNation );
+    for ( const CExpression* pOrder : Bound.GetAll() )
+    {
+        const TProvince* pProvince = pOrder->GetUnitProvince();
+        const CExpression* pAsked = pProvince ? AskedByUnit[ pProvince->GetId() ] : nullptr;
+        if ( pAsked && !pAsked->Equals( *pOrder ) )
+            return true;
+    }
+    return false;
+}
+
+void CAIController::AcceptedAs( const CNationSet& Nations, const CExpressionSet& Terms )
+{
+    for ( CPlan& Known : _AcceptedTerms )
+        if ( Known.GetNations().Equals( Nations ) )
+        {
+            Known = CPlan( Nations, Terms );
+            return;
+        }
+    _AcceptedTerms.push_back( CPlan( Nations, Terms ) );
+}
+
+bool CAIController::IsPlannedWith( const CNationSet& Nations, const CExpressionSet& Deal ) const
+{
+    if ( !_pSelected )
+        return false;
+    for ( const CPlan& Planned : _pSelected->GetDeals() )
+        if ( Planned.GetNations().Equals( Nations ) && Planned.GetExpressionSet().Includes( Deal ) )
+            return true;
+    return false;
 }
 
 void CAIController::WithdrawProposals()
 {
+    std::vector<CNationSet> Withdrawn;
+    auto Withdraw = [ & ]( const CNationSet& Nations ) {
+        for ( const CNationSet& Done : Withdrawn )
+            if ( Done.Equals( Nations ) )
+                return;
+        Withdrawn.push_back( Nations );
+        PostAnswer( CAICommand::REJECT_SUGGESTION, Nations, false );
+    };
+    // What was proposed in this pass, also a proposal whose commands have
+    // not been carried out yet: the rejection follows them and clears it.
+    for ( const CNationSet& Nations : _ProposedDeals )
+        Withdraw( Nations );
+    _ProposedDeals.clear();
     if ( !_bDealsProposed || !_pSelected || _pSelected->GetResults().empty() )
         return;
     for ( const CPlan& Deal : _pSelected->GetDeals() )
@@ -367,7 +527,7 @@ void CAIController::WithdrawProposals()
         const CExpressionSet* pSuggestion = FindStageSet( Deal.GetNations(), CStage::SUGGESTION );
         const CExpressionSet* pUltimatum = FindStageSet( Deal.GetNations(), CStage::ULTIMATUM );
         if ( ( pSuggestion && !pSuggestion->IsEmpty() ) || ( pUltimatum && !pUltimatum->IsEmpty() ) )
-            PostAnswer( CAICommand::REJECT_SUGGESTION, Deal.GetNations(), false );
+            Withdraw( Deal.GetNations() );
     }
 }
 
@@ -408,7 +568,9 @@ void CAIController::OfferTreaty()
     const CExpressionSet* pUltimatum = bAlliance && !bPending ? FindStageSet( Pair, CStage::ULTIMATUM ) : nullptr;
     if ( bPending || ( pUltimatum && !pUltimatum->IsEmpty() ) )
         PostAnswer( CAICommand::REJECT_SUGGESTION, Pair, false );
-    if ( bAlliance && IsNationReady( pOther ) )
+    // A nation that has ended its turn takes no new proposals, be it an
+    // alliance or a pact.
+    if ( IsNationReady( pOther ) )
         return;
     const TPalandryTime Turn = GetMatch().GetTurn();
     if ( bAlliance )

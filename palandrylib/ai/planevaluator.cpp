@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "adjudication/adjudicator.h"
 #include "adjudication/resolver.h"
 #include "gamemodel/map.h"
 #include "gamemodel/player.h"
@@ -104,6 +105,17 @@ float CPlanEvaluator::Evaluate( const CNationSet& Excluded )
     return s;
 }
 
+CExpressionSet LookAheadWorld( const CResolver& Resolver, const TPalandryTime& Turn )
+{
+    // Centres change hands when the fall ends; a look-ahead of the fall
+    // moves or retreats has to see that, or leaving a home centre to an
+    // enemy unit would cost nothing.
+    const int nPhase = Turn.GetPhase();
+    if ( nPhase == 4 || nPhase == 6 )
+        return CAdjudicator::UpdateSupplyCenterOwnership( Resolver.GetWorldState() );
+    return Resolver.GetWorldState();
+}
+
 float ScoreLookAhead( const TAiParameters& Parameters, TNation* pNation, TMap* pMap, const TPalandryTime& Turn,
                       const CExpressionSet& Board, const TPlanList& Deals, CAIMemories& Memories )
 {
@@ -113,7 +125,8 @@ float ScoreLookAhead( const TAiParameters& Parameters, TNation* pNation, TMap* p
         return 0.0f;
     CResolver Resolver( pMap, Turn, &Board, &Deals );
     Resolver.Resolve();
+    const CExpressionSet World = LookAheadWorld( Resolver, Turn );
     CPlanEvaluator Evaluator( &Parameters, pNation, &Memories, &Resolver.GetResultTable(), Resolver.GetResultTime(),
-                              &Resolver.GetWorldState() );
+                              &World );
     return Evaluator.Evaluate( CNationSet() );
 }

@@ -28,6 +28,13 @@ private:
     CBoardAnalysis _Analysis;
 };
 
+class CResolver;
+
+// The board a resolved phase leaves, as the score should see it: after the
+// fall moves or retreats, with the centres owned by whoever stands on them
+// at the end of the year.
+CExpressionSet LookAheadWorld( const CResolver& Resolver, const TPalandryTime& Turn );
+
 // Resolves the phase of the turn on the board with the deals and scores the
 // board that follows for the nation, with no nation excluded.
 float ScoreLookAhead( const TAiParameters& Parameters, TNation* pNation, TMap* pMap, const TPalandryTime& Turn,

@@ -93,15 +93,37 @@ std::unique_ptr<CTacticResult> CTacticSet::GenerateMovement( const CExpressionSe
     const int nFree = FreeUnits.Count();
     if ( nFree == 0 )
         return nullptr;
-    TLocation* pUnit = FreeUnits.GetNth( Random.Below( nFree ), Map );
-    if ( !pUnit )
-        return nullptr;
+    // A random unit first; when every try for it is refused, the other free
+    // units in turn, so that a unit with nothing new to try does not end the
+    // plan set while others still wait for orders.
+    const int nFirst = Random.Below( nFree );
     const std::vector<CTactic*>& Choices = bSecondList ? _SecondChoices : _FirstChoices;
-    for ( int nTries = 0; nTries < MAX_TRIES; ++nTries )
+    for ( int i = 0; i < nFree; ++i )
     {
-        CTactic* pTactic = Choices[ Random.Below( static_cast<int>( Choices.size() ) ) ];
+        TLocation* pUnit = FreeUnits.GetNth( ( nFirst + i ) % nFree, Map );
+        if ( !pUnit )
+            continue;
+        for ( int nTries = 0; nTries < MAX_TRIES; ++nTries )
+        {
+            CTactic* pTactic = Choices[ Random.Below( static_cast<int>( Choices.size() ) ) ];
+            std::unique_ptr<CTacticResult> pResult =
+                pTactic->Generate( pUnit, WorldState, Turn, Deals, Memories, PlanSet, Map, _pNation, Random );
+            if ( pResult && !PlanSet.HasUsedKey( pResult->GetKey() ) )
+            {
+                PlanSet.AddUsedKey( pResult->GetKey() );
+                return pResult;
+            }
+        }
+    }
+    // Draws can miss the one step a unit has: a free unit that got nothing
+    // holds, unless its hold is already waiting to be chosen.
+    CTactic* pHold = _Tactics[ 4 ].get();
+    for ( int i = 0; i < nFree; ++i )
+    {
+        TLocation* pUnit = FreeUnits.GetNth( ( nFirst + i ) % nFree, Map );
         std::unique_ptr<CTacticResult> pResult =
-            pTactic->Generate( pUnit, WorldState, Turn, Deals, Memories, PlanSet, Map, _pNation, Random );
+            pUnit ? pHold->Generate( pUnit, WorldState, Turn, Deals, Memories, PlanSet, Map, _pNation, Random )
+                  : nullptr;
         if ( pResult && !PlanSet.HasUsedKey( pResult->GetKey() ) )
         {
             PlanSet.AddUsedKey( pResult->GetKey() );
@@ -176,33 +198,48 @@ std::unique_ptr<CTacticResult> CTacticSet::GenerateRetreat( const CExpressionSet
             Candidates.push_back( &Dislodged );
     if ( Candidates.empty() )
         return nullptr;
-    const CDislodgedUnitExpression& Dislodged = *Candidates[ Random.Below( static_cast<int>( Candidates.size() ) ) ];
-    const std::vector<TLocation*>& Neighbours = Dislodged.GetLocation()->GetNeighbours();
-    if ( Neighbours.empty() )
-        return nullptr;
-    const int nCount = static_cast<int>( Neighbours.size() );
-    const int nStart = Random.Below( nCount );
+    // A random dislodged unit first, then the others in turn: one that
+    // cannot retreat must not leave the others without their retreat.
+    const int nCandidates = static_cast<int>( Candidates.size() );
+    const int nFirst = Random.Below( nCandidates );
     const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage( CStage::TRUTH, nullptr ),
                                                                 CNationSet( _pNation ) ) );
-    for ( int i = 0; i < nCount; ++i )
+    for ( int c = 0; c < nCandidates; ++c )
     {
-        TLocation* pNeighbour = Neighbours[ ( nStart + i ) % nCount ];
-        TProvince* pProvince = pNeighbour->GetProvince();
-        if ( Occupied.Contains( pProvince ) || PlanSet.GetProvinces().Contains( pProvince ) )
+        const CDislodgedUnitExpression& Dislodged = *Candidates[ ( nFirst + c ) % nCandidates ];
+        const std::vector<TLocation*>& Neighbours = Dislodged.GetLocation()->GetNeighbours();
+        if ( Neighbours.empty() )
             continue;
-        CExpressionSet Scratch;
-        bool bAllowed = false;
-        for ( const CRetreatExpression& Retreat : Generator.GenerateRetreats( Dislodged, pProvince, WorldState, Scratch ) )
-            if ( Retreat.GetDestination() == pNeighbour )
-                bAllowed = true;
-        if ( !bAllowed )
-            continue;
-        auto pResult = std::make_unique<CTacticResult>();
-        pResult->GetOrders().AddRetreat( CRetreatExpression( Dislodged, pNeighbour ) );
-        pResult->ClaimProvinceOf( pNeighbour );
-        pResult->AddUnitLocation( Dislodged.GetLocation() );
-        pResult->ComputeKey();
-        return pResult;
+        const int nCount = static_cast<int>( Neighbours.size() );
+        const int nStart = Random.Below( nCount );
+        for ( int i = 0; i < nCount; ++i )
+        {
+            TLocation* pNeighbour = Neighbours[ ( nStart + i ) % nCount ];
+            TProvince* pProvince = pNeighbour->GetProvince();
+            if ( Occupied.Contains( pProvince ) || PlanSet.GetProvinces().Contains( pProvince ) )
+                continue;
+            CExpressionSet Scratch;
+            bool bAllowed = false;
+            for ( const CRetreatExpression& Retreat :
+                  Generator.GenerateRetreats( Dislodged, pProvince, WorldState, Scratch ) )
+                if ( Retreat.GetDestination() == pNeighbour )
+                    bAllowed = true;
+            if ( !bAllowed )
+                continue;
+            auto pResult = std::make_unique<CTacticResult>();
+            pResult->GetOrders().AddRetreat( CRetreatExpression( Dislodged, pNeighbour ) );
+            pResult->ClaimProvinceOf( pNeighbour );
+            pResult->AddUnitLocation( Dislodged.GetLocation() );
+            pResult->ComputeKey();
+            return pResult;
+        }
     }
-    return nullptr;
+    // No way out for any of them: the first is disbanded, on purpose rather
+    // than by default.
+    const CDislodgedUnitExpression& Stuck = *Candidates[ nFirst ];
+    auto pResult = std::make_unique<CTacticResult>();
+    pResult->GetOrders().AddDisband( CDisbandExpression( CUnitExpression( Stuck.GetLocation(), _pNation ) ) );
+    pResult->AddUnitLocation( Stuck.GetLocation() );
+    pResult->ComputeKey();
+    return pResult;
 }

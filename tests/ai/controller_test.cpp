@@ -282,3 +282,20 @@ TEST( AIControllerTest, SelectionTakesTheBestFiniteScoreHoweverLow )
         EXPECT_EQ( France.GetSelectedPlanSet(), France.GetCandidates()[ Case.nExpected ].get() ) << Case.Name;
     }
 }
+
+TEST( AIControllerTest, EveryCandidateEntersSelectionWithoutTheBaseline )
+{
+    CTestHost Host( 5 );
+    auto Controllers = MakeControllers( Host );
+    CAIController& First = *Controllers[ 0 ];
+    First.Think();
+    Host.Drop();
+    ASSERT_NE( First.GetBaselineScore(), 0.0f );
+    for ( int i = 0; i < 5000 && First.GetCandidates().size() < 2; ++i )
+        First.PlanStep();
+    ASSERT_EQ( First.GetCandidates().size(), 2u );
+    // Before selection no candidate has been evaluated: all stand at 0, so
+    // selection compares one evaluation of each.
+    for ( const auto& pCandidate : First.GetCandidates() )
+        EXPECT_EQ( pCandidate->GetScore(), 0.0f );
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "adjudication/match.h"
+#include "ai/boardanalysis.h"
 #include "ai/tactic.h"
 #include "aitestsupport.h"
 #include "gamemodel/participant.h"
@@ -195,4 +196,222 @@ TEST( CooperativeAttackTest, ApplicableOnceADealOfTheSameNationsHoldsTheSupport 
         EXPECT_EQ( Tactic.IsApplicable( Step, Case.Deals ), Case.bExpected ) << Case.Name;
     CTacticResult Plain( &Tactic );
     EXPECT_TRUE( Tactic.IsApplicable( Plain, {} ) );
+}
+
+namespace
+{
+CExpressionSet FrenchHolds()
+{
+    CExpressionSet Terms;
+    Terms.AddHold( CHoldExpression( Unit( "France", "mar" ) ) );
+    Terms.AddHold( CHoldExpression( Unit( "France", "bre" ) ) );
+    return Terms;
+}
+
+// A frame in which only that controller thinks.
+void PlayAlone( CTestHost& Host, CAIController& Controller )
+{
+    Controller.Think();
+    if ( Host.Execute() )
+        Controller.ReceiveProposals();
+    Host.Advance( 0.1 );
+}
+
+bool HasSuggestion( Match& Played, const CNationSet& Members )
+{
+    const CExpressionSet& Suggested =
+        Played.GetConversation( Members ).GetExpressionSet( Played.GetTurn(), CStage( CStage::SUGGESTION, nullptr ) );
+    return !Suggested.IsEmpty();
+}
+}
+
+TEST( DealKeepingTest, AnAcceptedDealIsCarriedOutByTheOrdersThatFollow )
+{
+    // Russia is a person: France plans one step per frame until Russia ends
+    // its turn, and then answers Italy's suggestion, completes its plan and
+    // would post its orders within one frame.
+    CTestHost Host( 9, { "Russia" } );
+    Match& Played = *Host.GetMatch();
+    Played.SetPhaseTimerMode( 2 );
+    Played.SetDifficulty( 2 );
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = ControllerOf( Controllers, "France" );
+    auto Frame = [ & ]() { PlayAlone( Host, France ); };
+    Frame();
+    const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
+    Played.Suggest( Members, FrenchHolds(), Nation( "Italy" ) );
+    France.ReceiveProposals();
+    for ( int i = 0; i < 3000 && France.GetCandidates().size() < 2; ++i )
+        Frame();
+    ASSERT_GE( France.GetCandidates().size(), 2u );
+    ASSERT_FALSE( France.AreOrdersPosted() );
+    Host.PersonEndsTurn( "Russia" );
+    const TPalandryTime Turn = Played.GetTurn();
+    for ( int i = 0; i < 600 && !France.IsReadinessPosted(); ++i )
+        Frame();
+    ASSERT_TRUE( France.IsReadinessPosted() );
+    ASSERT_FALSE( HasSuggestion( Played, Members ) );
+    const CExpressionSet& Deal =
+        Played.GetConversation( Members ).GetExpressionSet( Turn, CStage( CStage::CONFIRMED, nullptr ) );
+    ASSERT_FALSE( Deal.IsEmpty() ) << "France accepts every suggestion at this difficulty";
+    EXPECT_FALSE( Played.IsDealBroken( Turn, Played.GetConversation( Members ) ) );
+    EXPECT_TRUE( France.GetPostedOrders().Includes( Deal ) );
+}
+
+TEST( DealKeepingTest, AProposalWithdrawnBeforeItArrivedIsStillWithdrawn )
+{
+    CTestHost Host( 9 );
+    Match& Played = *Host.GetMatch();
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = ControllerOf( Controllers, "France" );
+    France.Think();
+    Host.Drop();
+
+    // A step asking Italy to support France's move, as the cooperative
+    // attack makes it, as the only candidate.
+    const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
+    const CMoveExpression Attack = Move( "France", "mar", "pie" );
+    CExpressionSet Asked;
+    Asked.AddMove( Attack );
+    Asked.AddOffensiveSupport( COffensiveSupportExpression( Unit( "Italy", "ven" ), Attack ) );
+    auto pStep = std::make_unique<CTacticResult>();
+    pStep->GetOrders().AddMove( Attack );
+    pStep->AddUnitLocation( Location( "mar" ) );
+    pStep->GetDealPlans().push_back( CPlan( Members, Asked ) );
+    TPlanList NoDeals;
+    CExpressionSet World( France.GetWorldState() );
+    CPlanSet Candidate;
+    Candidate.SetAnalysis( std::make_unique<CBoardAnalysis>( Nation( "France" ), &Played.GetAiMemory( Nation( "France" ) ),
+                                                             &NoDeals, Played.GetTurn(), &World ) );
+    Candidate.AddResult( std::move( pStep ) );
+    France.StoreCandidate( Candidate );
+    France.SelectPlanSet();
+    ASSERT_TRUE( France.GetSelectedPlanSet() );
+    France.ProposeDeals();
+    ASSERT_TRUE( France.AreDealsProposed() );
+
+    // A replan in the same frame, before the proposal has been carried out.
+    France.ResetPlanning();
+    Host.Execute();
+    EXPECT_FALSE( HasSuggestion( Played, Members ) ) << "Italy could still accept a deal France no longer plans";
+}
+
+TEST( DealKeepingTest, AReadyComputerPlayerAnswersLateSuggestionsAndProposesNothingToReadyNations )
+{
+    const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
+    {
+        CTestHost Host( 9 );
+        Match& Played = *Host.GetMatch();
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = ControllerOf( Controllers, "France" );
+        auto Frame = [ & ]() { PlayAlone( Host, France ); };
+        for ( int i = 0; i < 600 && !France.IsReadinessPosted(); ++i )
+            Frame();
+        ASSERT_TRUE( France.IsReadinessPosted() );
+        // A suggestion that arrives once France has ended its turn.
+        Played.Suggest( Members, Alliance(), Nation( "Italy" ) );
+        France.ReceiveProposals();
+        Frame();
+        EXPECT_FALSE( HasSuggestion( Played, Members ) ) << "Italy waits for an answer that never comes";
+    }
+
+    // With an alliance, France may offer pacts; never to a nation that has
+    // ended its turn.
+    CTestHost Other( 9 );
+    Match& Game = *Other.GetMatch();
+    auto OtherControllers = MakeControllers( Other );
+    CAIController& Planner = ControllerOf( OtherControllers, "France" );
+    Planner.Think();
+    Other.Drop();
+    Game.Suggest( Members, Alliance(), Nation( "France" ) );
+    Game.AcceptSuggestion( Members, Nation( "Italy" ), true );
+    Planner.ResetPlanning();
+    ASSERT_EQ( Planner.GetConfirmedDeals().size(), 1u );
+    for ( TParticipant* pParticipant : Game.GetParticipants() )
+        if ( pParticipant->GetNation() != Nation( "France" ) )
+            pParticipant->SetReadyToResolve( true );
+    const size_t nBefore = Other.Posted.size();
+    for ( int i = 0; i < 300; ++i )
+        Planner.OfferTreaty();
+    int nOffers = 0;
+    for ( size_t i = nBefore; i < Other.Posted.size(); ++i )
+        nOffers += Other.Posted[ i ].Kind == CAICommand::CREATE_EXPRESSION ? 1 : 0;
+    EXPECT_EQ( nOffers, 0 ) << "pacts offered to nations that have ended their turn";
+}
+
+TEST( DealKeepingTest, ASuggestionAtOddsWithADealIsRefusedOneInLineWithItAccepted )
+{
+    struct CCase
+    {
+        const char* Name;
+        CExpressionSet Asked;
+        CAICommand::EKind Expected;
+    };
+    CExpressionSet MoveAway;
+    MoveAway.AddMove( Move( "France", "mar", "pie" ) );
+    CExpressionSet Hold;
+    Hold.AddHold( CHoldExpression( Unit( "France", "mar" ) ) );
+    CExpressionSet Twice( Hold );
+    Twice.AddMove( Move( "France", "mar", "spa" ) );
+    const CCase Cases[] = { { "another order for the bound unit", MoveAway, CAICommand::REJECT_SUGGESTION },
+                            { "the order the deal gives", Hold, CAICommand::ACCEPT_SUGGESTION } };
+    for ( const CCase& Case : Cases )
+    {
+        CTestHost Host( 9 );
+        Match& Played = *Host.GetMatch();
+        Played.SetDifficulty( 2 );
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = ControllerOf( Controllers, "France" );
+        France.Think();
+        Host.Drop();
+        // France and Germany agreed that Marseilles holds.
+        const CNationSet Deal( Nation( "France" ), Nation( "Germany" ) );
+        Played.Suggest( Deal, Hold, Nation( "France" ) );
+        Played.AcceptSuggestion( Deal, Nation( "Germany" ), true );
+        const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
+        Played.Suggest( Members, Case.Asked, Nation( "Italy" ) );
+        France.ReceiveProposals();
+        Played.SetSecondsInPhase( 6 );
+        const size_t nBefore = Host.Posted.size();
+        France.ReactToSuggestions();
+        ASSERT_EQ( Answers( Host, nBefore ), 1 ) << Case.Name;
+        EXPECT_EQ( Host.Posted.back().Kind, Case.Expected ) << Case.Name;
+    }
+    // Two orders for one unit in one suggestion cannot both be kept.
+    CTestHost Host( 9 );
+    Host.GetMatch()->SetDifficulty( 2 );
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = ControllerOf( Controllers, "France" );
+    France.Think();
+    EXPECT_TRUE( France.ConflictsWithCommitments( CNationSet( Nation( "France" ), Nation( "Italy" ) ), Twice ) );
+    EXPECT_FALSE( France.ConflictsWithCommitments( CNationSet( Nation( "France" ), Nation( "Italy" ) ), Hold ) );
+}
+
+TEST( DealKeepingTest, AnAcceptanceIsWithdrawnWhenTheSuggestionGrowsAfterIt )
+{
+    CTestHost Host( 9 );
+    Match& Played = *Host.GetMatch();
+    Played.SetDifficulty( 2 );
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = ControllerOf( Controllers, "France" );
+    France.Think();
+    Host.Drop();
+    // Italy suggests to France and Germany; France accepts, Germany has not.
+    CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
+    Members.Add( Nation( "Germany" ) );
+    Played.Suggest( Members, Alliance(), Nation( "Italy" ) );
+    France.ReceiveProposals();
+    Played.SetSecondsInPhase( 6 );
+    France.ReactToSuggestions();
+    ASSERT_EQ( Host.Posted.back().Kind, CAICommand::ACCEPT_SUGGESTION );
+    Host.Execute();
+    France.ReceiveProposals();
+    ASSERT_TRUE( Played.GetConversation( Members ).GetAcceptingNations().Contains( Nation( "France" ) ) );
+    // Italy adds an order for a French unit to the suggestion France accepted.
+    Played.AddExpression( CHoldExpression( Unit( "France", "mar" ) ), Played.GetTurn(),
+                          CStage( CStage::SUGGESTION, nullptr ), Members );
+    const size_t nBefore = Host.Posted.size();
+    France.ReceiveProposals();
+    ASSERT_EQ( Answers( Host, nBefore ), 1 );
+    EXPECT_EQ( Host.Posted.back().Kind, CAICommand::REJECT_SUGGESTION );
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adjudication/resolver.h"
 #include "ai/airandom.h"
 #include "ai/boardanalysis.h"
 #include "ai/planevaluator.h"
@@ -303,4 +304,102 @@ TEST( TacticsTest, ConvoyLandsAnArmyAcrossTheSea )
     ASSERT_EQ( pStep->GetOrders().GetConvoys().GetSize(), 1 );
     EXPECT_EQ( pStep->GetOrders().GetConvoys()[ 0 ].GetUnit().GetLocation(), Location( "nth" ) );
     EXPECT_TRUE( pStep->GetUnitLocations().Contains( Location( "nth" ) ) );
+}
+
+TEST( TacticSetTest, AUnitWithNothingNewToTryLeavesTheStepToAnotherFreeUnit )
+{
+    Env();
+    // Paris can only hold, and its hold is already waiting in the pool;
+    // Marseilles is free to move. Whichever unit is drawn first, a step
+    // comes, for Marseilles.
+    for ( uint32_t nSeed = 1; nSeed <= 8; ++nSeed )
+    {
+        CBoard Board( "France", { "France A par", "France A mar" }, STANDARD_FRENCH_CENTRES );
+        Board.Random.Seed( nSeed );
+        auto pClaims = std::make_unique<CTacticResult>();
+        for ( const char* pProvince : { "bre", "pic", "bur", "gas" } )
+            pClaims->ClaimProvinceOf( Location( pProvince ) );
+        Board.PlanSet.AddResult( std::move( pClaims ) );
+        CTacticSet Tactics;
+        // Paris's hold, drawn for a plan set in which Marseilles has orders.
+        CBoard Alone( "France", { "France A par", "France A mar" }, STANDARD_FRENCH_CENTRES );
+        auto pClaimsAlone = std::make_unique<CTacticResult>();
+        for ( const char* pProvince : { "bre", "pic", "bur", "gas" } )
+            pClaimsAlone->ClaimProvinceOf( Location( pProvince ) );
+        pClaimsAlone->AddUnitLocation( Location( "mar" ) );
+        Alone.PlanSet.AddResult( std::move( pClaimsAlone ) );
+        auto pParisHold = Tactics.Generate( Alone.pNation, Alone.World, Alone.Turn, Alone.Deals, Alone.Memories,
+                                            Alone.PlanSet, *DefaultMap(), false, Alone.Random );
+        ASSERT_TRUE( pParisHold );
+        ASSERT_EQ( pParisHold->GetOrders().GetHolds().GetSize(), 1 );
+        Board.PlanSet.AddUsedKey( pParisHold->GetKey() );
+        auto pStep = Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories,
+                                       Board.PlanSet, *DefaultMap(), false, Board.Random );
+        ASSERT_TRUE( pStep ) << "seed " << nSeed;
+        EXPECT_TRUE( pStep->GetUnitLocations().Contains( Location( "mar" ) ) ) << "seed " << nSeed;
+    }
+}
+
+TEST( TacticSetTest, EveryDislodgedUnitWithAnOpenRetreatRetreats )
+{
+    Env();
+    // The army dislodged from the Ruhr has nowhere to go (Munich is where
+    // its attacker came from); the one dislodged from Tuscany may go to
+    // Piedmont.
+    for ( uint32_t nSeed = 1; nSeed <= 8; ++nSeed )
+    {
+        CBoard Board( "France",
+                      { "Germany A ruh", "Germany A bel", "Germany A hol", "Germany A kie", "Germany A bur",
+                        "Italy A tus", "Italy A ven" },
+                      STANDARD_FRENCH_CENTRES, TPalandryTime( 0, 2 ) );
+        Board.World.AddDislodgedUnit(
+            CDislodgedUnitExpression( Location( "ruh" ), Nation( "France" ), Move( "Germany", "mun", "ruh" ) ) );
+        Board.World.AddDislodgedUnit(
+            CDislodgedUnitExpression( Location( "tus" ), Nation( "France" ), Move( "Italy", "rom", "tus" ) ) );
+        Board.Analyse();
+        Board.Random.Seed( nSeed );
+        CTacticSet Tactics;
+        auto pStep = Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories,
+                                       Board.PlanSet, *DefaultMap(), false, Board.Random );
+        ASSERT_TRUE( pStep ) << "seed " << nSeed;
+        ASSERT_EQ( pStep->GetOrders().GetRetreats().GetSize(), 1 );
+        EXPECT_EQ( pStep->GetOrders().GetRetreats()[ 0 ].GetDestination(), Location( "pie" ) );
+        Board.PlanSet.AddResult( std::move( pStep ) );
+        // The army in the Ruhr is disbanded on purpose; then nothing is left.
+        auto pDisband = Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories,
+                                          Board.PlanSet, *DefaultMap(), false, Board.Random );
+        ASSERT_TRUE( pDisband );
+        ASSERT_EQ( pDisband->GetOrders().GetDisbands().GetSize(), 1 );
+        EXPECT_EQ( pDisband->GetOrders().GetDisbands()[ 0 ].GetUnitProvince(), Province( "ruh" ) );
+        Board.PlanSet.AddResult( std::move( pDisband ) );
+        EXPECT_FALSE( Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories,
+                                        Board.PlanSet, *DefaultMap(), false, Board.Random ) );
+    }
+}
+
+TEST( LookAheadTest, CentresChangeHandsInTheLookAheadOfTheFallOnly )
+{
+    Env();
+    // A German army walks into an empty Paris.
+    struct CCase
+    {
+        int nPhase;
+        const char* pOwner;
+    };
+    for ( const CCase& Case : { CCase{ 0, "France" }, CCase{ 4, "Germany" } } )
+    {
+        CExpressionSet Board;
+        Board.AddUnit( Unit( "Germany", "bur" ) );
+        Board.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( "par" ), Nation( "France" ) ) );
+        Board.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( "mun" ), Nation( "Germany" ) ) );
+        Board.AddMove( Move( "Germany", "bur", "par" ) );
+        const TPalandryTime Turn( 0, Case.nPhase );
+        TPlanList Deals;
+        CResolver Resolver( DefaultMap(), Turn, &Board, &Deals );
+        Resolver.Resolve();
+        const CExpressionSet World = LookAheadWorld( Resolver, Turn );
+        EXPECT_TRUE( World.Contains( CSupplyCenterOwnershipExpression( Province( "par" ), Nation( Case.pOwner ) ) ) )
+            << "phase " << Case.nPhase;
+        EXPECT_TRUE( World.Contains( CSupplyCenterOwnershipExpression( Province( "mun" ), Nation( "Germany" ) ) ) );
+    }
 }
