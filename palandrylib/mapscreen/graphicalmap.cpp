@@ -114,7 +114,12 @@ CGraphicalMap::CGraphicalMap( CGraphics* pGraphics, CScene* pMapScene, CScene* p
         const CString Text = pProvince->GetLocalisedText().GetText( Language );
         CGraphicalObject* pLabel = _pGraphics->CreateMapText( CString( "MapText" ), pMapScene, Placement, Text );
         if ( pLabel )
+        {
+            // Kept as its own placement too, so that updates of the scene's
+            // world matrices leave it where it belongs.
+            pLabel->SetLocalMatrix( Placement );
             pLabel->Show();
+        }
         else
             pLabel = GetNullGraphicalObject();
         _Labels.push_back( pLabel );
@@ -124,9 +129,16 @@ CGraphicalMap::CGraphicalMap( CGraphics* pGraphics, CScene* pMapScene, CScene* p
             LeftTypes.erase( Left );
     }
 
-    // Generated types that match no province: shown, never picked or coloured.
+    // Generated types that match no province: shown, never picked or
+    // coloured. They go to the land scene, which deletes them with the map
+    // (the map scene never deletes its objects). The decoration mesh is made
+    // once, below, not twice.
+    const bool bDecoration =
+        GetSystemConfig()->FileExists( Folder + CString( "\\province_" ) + CString( "Misc" ) + CString( ".x" ) );
     for ( const CString& Name : LeftTypes )
     {
+        if ( bDecoration && Name == CString( "Misc" ) )
+            continue;
         CGraphicalObject* pObject = _pGraphics->Create3dObject( Name, pMapScene );
         if ( !pObject )
         {
@@ -135,9 +147,10 @@ CGraphicalMap::CGraphicalMap( CGraphics* pGraphics, CScene* pMapScene, CScene* p
         }
         pObject->Show();
         pObject->SetHighlightColor( 0 );
+        _pLandScene->AddObject( pObject );
     }
 
-    if ( GetSystemConfig()->FileExists( Folder + CString( "\\province_" ) + CString( "Misc" ) + CString( ".x" ) ) )
+    if ( bDecoration )
     {
         CGraphicalObject* pMisc = _pGraphics->Create3dObject( CString( "Misc" ), pMapScene );
         if ( pMisc )
