@@ -6,7 +6,11 @@
 #include <numbers>
 
 #include "adjudication/match.h"
+#include "foundation/exception.h"
+#include "foundation/file.h"
 #include "foundation/keywordids.h"
+#include "foundation/log.h"
+#include "foundation/textlexer.h"
 #include "foundation/parser.h"
 #include "gamemodel/palandrytime.h"
 #include "gameworld/gameworld.h"
@@ -97,6 +101,25 @@ void CMapLightRig::Read( CParser& Parser )
         Parser.NextToken();
         Parser.LeaveBlock();
     }
+}
+
+bool CMapLightRig::ReadFile( const CString& FileName )
+{
+    try
+    {
+        CParser Parser( new CTextLexer( new CDiscFile( FileName, FILE_MODE_TEXT, false ) ), CString( "UNNAMED_SESSION" ) );
+        Read( Parser );
+        if ( Parser.HasNoErrors() )
+            return true;
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "The lights of " << FileName << " are not all read:\n"
+                                          << Parser.GetErrorText() << std::endl;
+    }
+    catch ( const CException& Exception )
+    {
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "The lights of " << FileName
+                                          << " are not read: " << Exception.GetDescription() << std::endl;
+    }
+    return false;
 }
 
 bool CMapLightRig::GetSetOfPhase( int nPhase, int& nSet, float& fHeight )

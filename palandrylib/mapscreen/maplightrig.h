@@ -31,6 +31,10 @@ public:
     // Five blocks seasonInfo = { name = "..." start = { r g b } middle = {...}
     // end = {...} }; errors are recorded as "Malformed" and reading goes on.
     void Read( CParser& Parser ) override;
+    // Opens the named lights file ("interface\\lights.txt") and reads it.
+    // A file that cannot be opened or has errors is logged; the sets not read
+    // keep their defaults and nothing is thrown. False on any fault.
+    bool ReadFile( const CString& FileName );
 
     // Sets the light for the current phase and the time spent in it.
     void SelectForSeason( CCamera* pCamera );

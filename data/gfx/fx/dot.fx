@@ -46,7 +46,9 @@ void main()
                                       : normalize( WorldNormal );
     float Light = max( dot( N, -normalize( lightDir.xyz ) ), 0.0 );
     vec4 Picture = texture( tex0, Coordinate );
-    vec3 Lit = Picture.rgb * ( Ambient.rgb + Diffuse.rgb * lightColor.rgb * Light ) + Emissive.rgb + HighAmbient.rgb;
+    // An unfed light colour (all zero) counts as white.
+    vec3 Sun = lightColor.a > 0.0 ? lightColor.rgb : vec3( 1.0 );
+    vec3 Lit = Picture.rgb * ( Ambient.rgb + Diffuse.rgb * Sun * Light ) + Emissive.rgb + HighAmbient.rgb;
     Colour = vec4( min( Lit, 1.0 ), Picture.a * Diffuse.a );
 }
 endfragment
