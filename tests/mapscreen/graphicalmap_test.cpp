@@ -27,6 +27,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace
 {
@@ -482,6 +483,19 @@ TEST( GraphicalMapFiles, ColoursOfNationsAndContexts )
     const float fExpected = float( ( 79 * 3 + 23 * nIds ) % 8 ) / 10.0f;
     EXPECT_NEAR( Context( { pAustria, pEngland, pFrance }, CStage::TRUTH ).r, fExpected, 1e-6f );
     EXPECT_NEAR( Context( { pFrance, pAustria, pEngland }, CStage::TRUTH ).r, fExpected, 1e-6f );
+}
+
+TEST( GraphicalMapFiles, TheGamesColourFileGivesEveryNationItsOwnColour )
+{
+    std::set<std::tuple<float, float, float>> Seen;
+    for ( const TNation* pNation : World().GameMap()->GetNations() )
+    {
+        const CColor Color = World().Map().GetNationColor( pNation );
+        EXPECT_TRUE( Seen.insert( { Color.r, Color.g, Color.b } ).second ) << pNation->GetName().GetCharPtr();
+    }
+    EXPECT_EQ( Seen.size(), 7u );
+    EXPECT_EQ( World().Map().GetExtraColorCount(), 8u );
+    EXPECT_EQ( World().Map().GetSupplyCenterMarkers().size(), 34u );
 }
 
 TEST( GraphicalMapFiles, TerritorialColoursShadeHomesAndHoldings )
