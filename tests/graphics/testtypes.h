@@ -186,7 +186,7 @@ public:
         else if ( nKey == KW_xFile )
             Parser.ReadString( _XFile );
         else
-            CGfxType::ReadToken( Parser, nKey );
+            Parser.SkipValue(); // the real types' other keys (effects, fonts) mean nothing to a box
     }
     void Load( render::IRenderDevice*, CTextureHandler& Handler ) override
     {
@@ -247,7 +247,7 @@ public:
         if ( nKey == KW_name )
             Parser.ReadString( _Name );
         else
-            CGfxType::ReadToken( Parser, nKey );
+            Parser.SkipValue(); // colours and directions: a sun is white and shines down
     }
     CLight* CreateLight() override
     {
@@ -263,7 +263,7 @@ public:
 };
 
 // The factory the tests install: sprite and text sprite types are pictures,
-// mesh types boxes, light types suns.
+// mesh and map text types boxes, light types suns.
 inline CGfxType* Factory( CGraphics& Graphics, int nKeyword )
 {
     switch ( nKeyword )
@@ -271,7 +271,8 @@ inline CGfxType* Factory( CGraphics& Graphics, int nKeyword )
     case KW_font: return new CD3DFont( Graphics.GetDevice() ); // the real fonts of the definitions
     case KW_spriteType:
     case KW_textSpriteType: return new CPictureType;
-    case KW_meshType: return new CBoxType;
+    case KW_meshType:
+    case KW_mapTextType: return new CBoxType;
     case KW_lightType: return new CSunType;
     default: return nullptr;
     }

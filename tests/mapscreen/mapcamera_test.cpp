@@ -1,0 +1,261 @@
+// The map camera as the player drives it: arrow keys, screen edges, wheel and
+// the right mouse button, frame by frame with a hand-moved clock; the two
+// views; and the scripted camera moves of the tutorial pages.
+
+#include <gtest/gtest.h>
+
+#include "assertionguard.h"
+#include "graphicalmapworld.h"
+
+#include "foundation/blob.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "graphics/scene.h"
+#include "mapscreen/mapcamera.h"
+#include "system/inputdevice.h"
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+class CTestKeyboard : public CKeyboard
+{
+public:
+    bool Update() override { return true; }
+    bool IsKeyDown( int nKey ) override { return _Held.count( nKey ) > 0; }
+    std::set<int> _Held;
+};
+
+class CTestMouse : public CMouse
+{
+public:
+    bool Update() override { return true; }
+    CPoint GetPosition() override { return _Position; }
+    CPoint GetMovement() override { return _Movement; }
+    int GetWheelDelta() override { return _nWheel; }
+    bool IsRightButtonDown() override { return _bRight; }
+    void SetPosition( const CPoint& Position ) override { _Position = Position; }
+    CPoint _Position = CPoint( 512, 384 );
+    CPoint _Movement;
+    int _nWheel = 0;
+    bool _bRight = false;
+};
+
+float Distance( const CVector3& a, const CVector3& b )
+{
+    return std::sqrt( ( a.x - b.x ) * ( a.x - b.x ) + ( a.y - b.y ) * ( a.y - b.y ) + ( a.z - b.z ) * ( a.z - b.z ) );
+}
+
+class MapCameraTest : public ::testing::Test
+{
+protected:
+    MapCameraTest()
+        : _Window( CRect16( CPoint16( 0, 0 ), CPoint16( 1024, 768 ) ), &_Eye, &_LookAt, &_Up, false, 0.8f, 4.0f / 3.0f,
+                   0.1f, 100.0f, true )
+    {
+        _Camera.Attach( &_Window, CPoint( 1024, 768 ) );
+        _Camera.SetView( CVector3( 0, 3, -3 ), CVector3( 0, 0, 0 ) );
+    }
+    // Updates at 50 frames a second for the time given.
+    void Run( float fSeconds )
+    {
+        const int nFrames = int( std::lround( fSeconds * 50 ) );
+        for ( int i = 0; i < nFrames; ++i )
+        {
+            _fNow += 0.02f;
+            _Camera.Update( _fNow, _Speeds, &_Keyboard, &_Mouse, nullptr );
+        }
+    }
+    CVector3 _Eye = CVector3( 0, 3, -3 ), _LookAt = CVector3( 0, 0, 0 ), _Up = CVector3( 0, 1, 0 );
+    CDisplayWindow _Window;
+    CMapCamera _Camera;
+    CTestKeyboard _Keyboard;
+    CTestMouse _Mouse;
+    SCameraSpeeds _Speeds = SCameraSpeeds( 50, 50, 50 );
+    float _fNow = 100.0f;
+};
+
+TEST_F( MapCameraTest, TheSpeedsOfTheDefaultSettings )
+{
+    EXPECT_FLOAT_EQ( _Speeds.fScroll, 5.5f );
+    EXPECT_FLOAT_EQ( _Speeds.fRotation, 1.55f );
+    EXPECT_FLOAT_EQ( _Speeds.fZoomRate, 0.105f );
+    EXPECT_FLOAT_EQ( _Speeds.fOrthoStep, 2.0f );
+}
+
+TEST_F( MapCameraTest, TheLookAtPointStaysPutWithoutInput )
+{
+    // Also with the eye straight above the look-at point.
+    for ( const CVector3& Eye : { CVector3( 0, 3, -3 ), CVector3( 0, 5, 0 ) } )
+    {
+        _Camera.SetView( Eye, CVector3( 0, 0, 0 ) );
+        Run( 10.0f );
+        EXPECT_EQ( _Camera.GetLookAt(), CVector3( 0, 0, 0 ) );
+        EXPECT_EQ( _Camera.GetEye(), Eye );
+    }
+    // And after moving, it stays where the movement left it.
+    _Keyboard._Held = { KEY_UP };
+    Run( 0.5f );
+    _Keyboard._Held.clear();
+    const CVector3 Left = _Camera.GetLookAt();
+    Run( 5.0f );
+    EXPECT_EQ( _Camera.GetLookAt(), Left );
+    EXPECT_EQ( _Window.GetCamera()->GetLookAt(), Left );
+}
+
+TEST_F( MapCameraTest, ArrowsScrollAlongTheGroundAtTheScrollSpeed )
+{
+    Run( 0.02f ); // the first update has no time step
+    const CVector3 Eye = _Camera.GetEye(), LookAt = _Camera.GetLookAt();
+    _Keyboard._Held = { KEY_UP };
+    Run( 1.0f );
+    EXPECT_NEAR( Distance( _Camera.GetLookAt(), LookAt ), 5.5f, 1e-3f );
+    EXPECT_NEAR( _Camera.GetLookAt().z - LookAt.z, 5.5f, 1e-3f );
+    EXPECT_NEAR( _Camera.GetEye().z - Eye.z, 5.5f, 1e-3f );
+    EXPECT_FLOAT_EQ( _Camera.GetEye().y, Eye.y );
+    // Left moves west.
+    _Keyboard._Held = { KEY_LEFT };
+    Run( 1.0f );
+    EXPECT_NEAR( _Camera.GetLookAt().x - LookAt.x, -5.5f, 1e-3f );
+}
+
+TEST_F( MapCameraTest, ACornerOfTheScreenScrollsAlongBothAxes )
+{
+    Run( 0.02f );
+    const CVector3 LookAt = _Camera.GetLookAt();
+    _Mouse._Position = CPoint( 2, 2 );
+    Run( 0.2f );
+    EXPECT_LT( _Camera.GetLookAt().x, LookAt.x - 0.5f );
+    EXPECT_GT( _Camera.GetLookAt().z, LookAt.z + 0.5f );
+}
+
+TEST_F( MapCameraTest, RotationStartsBeyondFifteenAndKeepsItsAngle )
+{
+    Run( 0.02f );
+    _Mouse._bRight = true;
+    _Mouse._Movement = CPoint( 15, 0 );
+    const CVector3 Eye = _Camera.GetEye();
+    Run( 0.5f );
+    EXPECT_LT( Distance( _Camera.GetEye(), Eye ), 1e-4f );
+    _Mouse._Movement = CPoint( 16, 0 );
+    Run( 0.5f );
+    EXPECT_GT( Distance( _Camera.GetEye(), Eye ), 0.5f );
+    EXPECT_NEAR( Distance( _Camera.GetEye(), _Camera.GetLookAt() ), Distance( Eye, CVector3( 0, 0, 0 ) ), 1e-4f );
+    // Upwards and downwards the eye's angle from above stays in [0.1, 1.4].
+    for ( int nY : { 40, -40 } )
+    {
+        _Mouse._Movement = CPoint( 0, nY );
+        Run( 5.0f );
+        const CVector3 v = _Camera.GetEye() - _Camera.GetLookAt();
+        const float fTheta = std::acos( v.y / Distance( _Camera.GetEye(), _Camera.GetLookAt() ) );
+        EXPECT_GE( fTheta, 0.1f - 1e-4f );
+        EXPECT_LE( fTheta, 1.4f + 1e-4f );
+    }
+    // Letting go puts the mouse back where the rotation began.
+    _Mouse._bRight = false;
+    _Mouse._Position = CPoint( 3, 3 );
+    Run( 0.02f );
+    EXPECT_EQ( _Mouse._Position, CPoint( 512, 384 ) );
+    EXPECT_FALSE( _Camera.IsRotating() );
+}
+
+TEST_F( MapCameraTest, PerspectiveZoomStopsAtItsHeights )
+{
+    Run( 0.02f );
+    _Keyboard._Held = { KEY_END };
+    Run( 5.0f );
+    EXPECT_GE( _Camera.GetEye().y, 20.0f );
+    const float fHigh = _Camera.GetEye().y;
+    Run( 1.0f );
+    EXPECT_FLOAT_EQ( _Camera.GetEye().y, fHigh );
+    _Keyboard._Held = { KEY_HOME };
+    Run( 10.0f );
+    EXPECT_LE( _Camera.GetEye().y, 3.0f );
+    const float fLow = _Camera.GetEye().y;
+    Run( 1.0f );
+    EXPECT_FLOAT_EQ( _Camera.GetEye().y, fLow );
+}
+
+TEST_F( MapCameraTest, TopDownViewMovesByWholeUnitsAndZoomsWithinItsRange )
+{
+    _Camera.SetTopDownView();
+    EXPECT_TRUE( _Camera.IsTopDownView() );
+    EXPECT_TRUE( _Window.IsOrthographic() );
+    EXPECT_EQ( _Window.GetCamera()->GetEye(), CVector3( 0, 3, 0 ) );
+    Run( 0.02f );
+    _Keyboard._Held = { KEY_RIGHT };
+    Run( 0.1f ); // five updates
+    EXPECT_FLOAT_EQ( _Camera.GetLookAt().x, 5.0f );
+    _Keyboard._Held = { KEY_END };
+    Run( 2.0f );
+    EXPECT_GE( _Camera.GetOrthoWidth(), 29.0f );
+    EXPECT_LT( _Camera.GetOrthoWidth(), 29.0f + 2.0f );
+    _Keyboard._Held = { KEY_HOME };
+    Run( 2.0f );
+    EXPECT_LE( _Camera.GetOrthoWidth(), 8.0f );
+    EXPECT_GT( _Camera.GetOrthoWidth(), 8.0f - 2.0f );
+}
+
+// ---------------------------------------------------------------------------
+// Camera moves
+
+CCameraMove ReadMove( const std::string& Text, CParser** ppParser = nullptr )
+{
+    CBlob Blob;
+    Blob.Append( Text.data(), static_cast<int>( Text.size() ) );
+    CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+    Parser.Advance();
+    CCameraMove Move;
+    Move.Read( Parser );
+    EXPECT_TRUE( ppParser || Parser.HasNoErrors() ) << Parser.GetErrorText().GetCharPtr();
+    return Move;
+}
+
+TEST( CameraMove, IsReadWithItsTargetsAndItsUpVector )
+{
+    const CCameraMove Move = ReadMove( "cameraMove = { start = { camera = { 0 4 -2 } target = \"lon_label\" up = { 0 1 0 } }"
+                                       " stop = { camera = { 0 2 -1 } target = \"par_label\" up = { 0 1 0 } } duration = 2.5 }" );
+    EXPECT_FALSE( Move.IsDone() );
+    EXPECT_TRUE( Move.HasStart() );
+    EXPECT_EQ( std::string( Move.GetStopTarget().GetCharPtr() ), "par_label" );
+    EXPECT_FLOAT_EQ( Move.GetDuration(), 2.5f );
+    // Straight up is read as a little off straight up.
+    EXPECT_FLOAT_EQ( Move.GetStopUp().z, 0.01f );
+
+    CExpectAssertions Expected;
+    CParser* pNoCheck = nullptr;
+    ReadMove( "cameraMove = { stop = { target = \"par\" } speed = 3 }", &pNoCheck );
+    EXPECT_TRUE( Expected.Saw( "0 && \"speed not yet inplemented, go bug a programmer\"" ) );
+}
+
+TEST( CameraMove, GoesFromFrameToFrameEasedInAndOut )
+{
+    CGraphicalMapWorld& World = CGraphicalMapWorld::Get();
+    CCameraMove Move = ReadMove( "cameraMove = { start = { camera = { 0 4 -2 } target = \"lon_label\" up = { 0 1 0 } }"
+                                 " stop = { camera = { 0 2 -1 } target = \"par_label\" up = { 0 0 1 } } duration = 2 }" );
+    const CMatrix London = World.Map().GetFrameMatrix( CString( "lon_label" ) );
+    const CMatrix Paris = World.Map().GetFrameMatrix( CString( "par_label" ) );
+    CCamera* pCamera = World.Window()->GetCamera();
+
+    CMapCamera Camera;
+    Camera.Attach( World.Window(), CPoint( 1024, 768 ) );
+    Camera.StartCameraMove( Move );
+    EXPECT_TRUE( Camera.IsCameraMovePlaying() );
+    Camera.UpdateCameraMove( 10.0f, pCamera, World.Map() );
+    EXPECT_FLOAT_EQ( Camera.GetLookAt().x, London.m[3][0] );
+    EXPECT_FLOAT_EQ( Camera.GetEye().y, London.m[3][1] + 4.0f );
+    // Half-way in time is half-way in place.
+    Camera.UpdateCameraMove( 11.0f, pCamera, World.Map() );
+    EXPECT_NEAR( Camera.GetLookAt().x, ( London.m[3][0] + Paris.m[3][0] ) / 2, 1e-4f );
+    EXPECT_NEAR( pCamera->GetLookAt().z, ( London.m[3][2] + Paris.m[3][2] ) / 2, 1e-4f );
+    // The update that reaches the end is still drawn; the next one ends it.
+    Camera.UpdateCameraMove( 12.0f, pCamera, World.Map() );
+    EXPECT_NEAR( Camera.GetLookAt().x, Paris.m[3][0], 1e-4f );
+    EXPECT_TRUE( Camera.IsCameraMovePlaying() );
+    Camera.UpdateCameraMove( 12.1f, pCamera, World.Map() );
+    EXPECT_FALSE( Camera.IsCameraMovePlaying() );
+    World.LookAtWholeMap();
+}
+} // namespace
