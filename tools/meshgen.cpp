@@ -78,6 +78,7 @@ struct TMaterial
     float Colour[4];
     float Power;
     std::string Texture;
+    float Glow = 0;   // the share of the colour it gives off unlit
 };
 
 struct TInfluence
@@ -218,7 +219,7 @@ public:
              << Indent << " " << F( m.Colour[0] ) << ";" << F( m.Colour[1] ) << ";" << F( m.Colour[2] ) << ";" << F( m.Colour[3] ) << ";;\n"
              << Indent << " " << F( m.Power ) << ";\n"
              << Indent << " 0.200000;0.200000;0.200000;;\n"
-             << Indent << " 0.000000;0.000000;0.000000;;\n";
+             << Indent << " " << F( m.Colour[0] * m.Glow ) << ";" << F( m.Colour[1] * m.Glow ) << ";" << F( m.Colour[2] * m.Glow ) << ";;\n";
         if ( !m.Texture.empty() )
             _Out << Indent << " TextureFilename { \"" << m.Texture << "\"; }\n";
         _Out << Indent << "}\n";
@@ -1131,7 +1132,7 @@ TMesh AvatarMesh( const TAvatarLook& Look, std::vector<TMaterial>& Materials )
     }
     else if ( Name == "Sphinx" )
     {
-        AddEllipsoid( m, C + TVec { 0, 0.03f, 0.025f }, { 0.16f, 0.15f, 0.15f }, LIGHT, H );
+        AddEllipsoid( m, C + TVec { 0, 0.03f, 0.07f }, { 0.16f, 0.15f, 0.13f }, LIGHT, H );
         AddEllipsoid( m, C, { 0.115f, 0.14f, 0.125f }, FUR, H );
         Pair( { 0.125f, -0.12f, -0.01f }, { 0.055f, 0.13f, 0.04f }, LIGHT );
         for ( float y : { -0.04f, -0.1f, -0.16f } )
@@ -1351,13 +1352,12 @@ std::vector<std::pair<std::string, std::vector<TKey>>> FigureAnimations()
     };
 }
 
-// A picture card for the 2D forms: the portrait on a flat rectangle.
-bool WriteCard( const std::filesystem::path& Path, const std::string& Texture )
+// The figures glow a little, so that they keep their colours in a scene
+// with no light of its own (the set-up screens' previews).
+void Glowing( std::vector<TMaterial>& Materials )
 {
-    TMesh m( "Portrait" );
-    AddCard( m, { -0.5f, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, 0 );
-    const std::vector<TMaterial> Materials = { { "Portrait", { 1, 1, 1, 1 }, 0, Texture } };
-    return WriteMesh( Path, m, Materials );
+    for ( TMaterial& Material : Materials )
+        Material.Glow = 0.3f;
 }
 
 bool WriteFigures( const std::filesystem::path& Folder )
@@ -1372,10 +1372,10 @@ bool WriteFigures( const std::filesystem::path& Folder )
     {
         std::vector<TMaterial> Materials;
         const TMesh Mesh = AvatarMesh( Look, Materials );
+        Glowing( Materials );
         const TFrame Root = FigureFrames( &Mesh, &Materials, &Bones );
         const std::string Name = Lower( Look.pName );
-        if ( !WriteFile( Folders / ( Name + ".x" ), Materials, &Root, {} ) ||
-             !WriteCard( Folders / "portraits" / ( Name + ".x" ), Name + ".png" ) )
+        if ( !WriteFile( Folders / ( Name + ".x" ), Materials, &Root, {} ) )
             return false;
         for ( const TAnimationSet& Set : Sets )
             if ( !WriteFile( Folders / "avatars_animation" / ( "a_" + std::string( Look.pName ) + "_" + Set.Name + ".x" ), {},
@@ -1386,10 +1386,10 @@ bool WriteFigures( const std::filesystem::path& Folder )
     {
         std::vector<TMaterial> Materials;
         const TMesh Mesh = UniformMesh( Uniform, Materials );
+        Glowing( Materials );
         const TFrame Root = FigureFrames( &Mesh, &Materials, &Bones );
         const std::string Name = Lower( Uniform.pNation );
-        if ( !WriteFile( Folders / ( "uniform_" + Name + ".x" ), Materials, &Root, {} ) ||
-             !WriteCard( Folders / "portraits" / ( "uniform_" + Name + ".x" ), "uniform_" + Name + ".png" ) )
+        if ( !WriteFile( Folders / ( "uniform_" + Name + ".x" ), Materials, &Root, {} ) )
             return false;
     }
     for ( const TAnimationSet& Set : Sets )

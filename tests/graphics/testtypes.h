@@ -56,6 +56,8 @@ public:
             Parser.ReadString( _Name );
         else if ( nKey == KW_textureFile )
             Parser.ReadString( _File );
+        else if ( nKey == KW_noOfFrames || nKey == KW_defaultAnimationTime )
+            Parser.SkipValue(); // one picture: the strip drawn whole
         else
             CGfxType::ReadToken( Parser, nKey );
     }

@@ -477,7 +477,11 @@ def build(data):
 
 
 def section_text(w):
-    lines = ["# Made by tools/art/artgen.py and tools/meshgen: rerun them rather than edit here.", "spriteTypes = {"]
+    lines = ["# Made by tools/art/artgen.py and tools/meshgen: rerun them rather than edit here.",
+             "# The figures name no animation file: the screens add the keys they play",
+             "# (gfx/avatars/avatars_animation/a_<avatar>_<key>.x, clothes_animation/c_<key>.x),",
+             "# and a file the figure already holds cannot be added to it again.",
+             "spriteTypes = {"]
     for kind, name, rel, nframes, extra in w.sprites:
         body = 'name = "%s" textureFile = "%s"' % (name, rel)
         if nframes > 1:
@@ -510,14 +514,15 @@ def section_text(w):
         lines.append('    arrowType = { name = "%s" size = %g endAt = %g height = %g type = %d color = -1 '
                      'textureFile = "gfx/white.tga" }' % (name, size, end_at, height, kind))
     for a in AVATARS:
-        lines.append('    animatedMeshType = { name = "%s3D" xFile = "gfx/avatars/%s.x" '
-                     'xAnimationFile = "gfx/avatars/avatars_animation/a_%s_4.x" }' % (a, a.lower(), a))
-        lines.append('    meshType = { name = "%s2D" xFile = "gfx/avatars/portraits/%s.x" }' % (a, a.lower()))
+        lines.append('    animatedMeshType = { name = "%s3D" xFile = "gfx/avatars/%s.x" }' % (a, a.lower()))
+        # The set-up screens' preview lays the avatar and the clothes on
+        # each other: the figures themselves, standing.
+        lines.append('    animatedMeshType = { name = "%s2D" xFile = "gfx/avatars/%s.x" }' % (a, a.lower()))
     for n in NATIONS:
         for suffix in ("_uniform", "_Clothes"):
-            lines.append('    animatedMeshType = { name = "%s%s" xFile = "gfx/avatars/uniform_%s.x" '
-                         'xAnimationFile = "gfx/avatars/clothes_animation/c_4.x" }' % (n, suffix, n.lower()))
-        lines.append('    meshType = { name = "%s_Clothes2D" xFile = "gfx/avatars/portraits/uniform_%s.x" }'
+            lines.append('    animatedMeshType = { name = "%s%s" xFile = "gfx/avatars/uniform_%s.x" }'
+                         % (n, suffix, n.lower()))
+        lines.append('    animatedMeshType = { name = "%s_Clothes2D" xFile = "gfx/avatars/uniform_%s.x" }'
                      % (n, n.lower()))
     lines.append("}")
     return "\n".join(lines) + "\n"
