@@ -30,8 +30,10 @@
 #include "mapscreen/mapcontroller.h"
 #include "network/session.h"
 #include "network/sessioninfo.h"
+#include "platform/render/gl/gldevice.h"
 #include "platform/render/recordingdevice.h"
 #include "tests/adjudication/matchtestsupport.h"
+#include "tests/graphicstypes/glpixels.h"
 #include "tests/gui/guitestsupport.h"
 #include "tests/support/commandprototypes.h"
 
@@ -72,7 +74,7 @@ protected:
         _Folder = Template;
         _OldFolder = std::filesystem::current_path();
         _GraphicsSettings.SetSize( CPoint( 1024, 768 ) );
-        _pGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( 1024, 768 ), &_GraphicsSettings );
+        _pGraphics = std::make_unique<CGraphics>( MakeDevice(), &_GraphicsSettings );
         {
             CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
                             CString( "UNNAMED_SESSION" ) );
@@ -102,6 +104,8 @@ protected:
         if ( !std::getenv( "PALANDRY_KEEP_TEST_FOLDER" ) )
             std::filesystem::remove_all( _Folder );
     }
+
+    virtual render::IRenderDevice* MakeDevice() { return new render::CRecordingDevice( 1024, 768 ); }
 
     // The standard game played by computers, France at this machine.
     void StartScreen( int nKind )
@@ -307,4 +311,43 @@ TEST_F( GameScreenTest, PhaseTimerText )
     const std::pair<int, const char*> Cases[] = { { 305, "5:05" }, { 60, "1:00" }, { 0, "0:00" }, { -4, "0:00" }, { 299, "4:59" } };
     for ( const auto& [nSeconds, pText] : Cases )
         EXPECT_STREQ( CMapController::FormatPhaseTime( nSeconds ).GetCharPtr(), pText );
+}
+
+// The same screen drawn by OpenGL on Mesa's software renderer through EGL;
+// the picture is kept in the build folder.
+class GameScreenGLTest : public GameScreenTest
+{
+protected:
+    render::IRenderDevice* MakeDevice() override
+    {
+        std::string Error;
+        _pDevice = render::CGLDevice::CreateHeadless( 1024, 768, Error );
+        EXPECT_NE( _pDevice, nullptr ) << Error;
+        return _pDevice;
+    }
+    render::CGLDevice* _pDevice = nullptr;
+};
+
+TEST_F( GameScreenGLTest, DrawsTheScreenAndKeepsAScreenshot )
+{
+    ASSERT_NE( _pDevice, nullptr );
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    Frame();
+    const std::vector<uint32_t> Pixels = glpixels::BackBuffer( _pDevice, 1024, 768 );
+    const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / "gamescreen.png";
+    EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
+    // The bottom bar and the head-up display are drawn, the map's place is
+    // left to the map.
+    auto At = [&]( int x, int y ) { return Pixels[size_t( y ) * 1024 + size_t( x )]; };
+    int nBar = 0, nHeadUp = 0;
+    for ( int x = 10; x < 1000; x += 7 )
+        if ( ( At( x, 744 ) & 0xFFFFFF ) != 0 )
+            ++nBar;
+    for ( int x = 4; x < 230; x += 3 )
+        if ( ( At( x, 20 ) & 0xFFFFFF ) != 0 )
+            ++nHeadUp;
+    EXPECT_GT( nBar, 100 );
+    EXPECT_GT( nHeadUp, 40 );
+    EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
 }
