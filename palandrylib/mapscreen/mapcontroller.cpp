@@ -15,6 +15,15 @@
 #include "foundation/log.h"
 #include "foundation/writer.h"
 #include "gamecommands/commands.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gamemodel/location.h"
+#include "gamemodel/province.h"
+#include "gui/listboxtype.h"
+#include "mapscreen/chatmemberoption.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
+#include "negotiation/language.h"
+#include "panels/endofturnwarning.h"
 #include "gamemodel/gamemodeltext.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
@@ -44,6 +53,8 @@ const char* const CONTEXT = "mapscreen\\mapcontroller.cpp";
 // Interface sounds of the screen, by their number in the sound bank.
 enum EMapSound
 {
+    SOUND_RESOLVE_BUTTON = 14,
+    SOUND_CHAT = 15,
     SOUND_PHASE_BUILD = 51,
     SOUND_PHASE_RETREAT = 52,
     SOUND_PHASE_RESOLVE = 53,
@@ -102,12 +113,26 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _LastAfterTurn = pMatch->GetTurn();
     _bAfterTurnDone = true;
     _pAIHost = std::make_unique<CAISessionHost>( *_pSession, *_pGameWorld, 1 );
+    if ( IsNetworkKind( nKind ) )
+    {
+        _pArrivals = std::make_unique<CIngameMultiplayerList>( _pSession->GetName() );
+        _pArrivals->GetListeners().AddListener( this );
+    }
     _pClock.reset( pConfig ? pConfig->CreateClock() : nullptr );
 }
 
 CMapController::~CMapController()
 {
     Leave();
+    if ( _pArrivals )
+        _pArrivals->GetListeners().RemoveListener( this );
+    if ( _pChatBuffer )
+    {
+        _pChatBuffer->RemoveTextListener( this );
+        _pChatBuffer->GetListeners().RemoveListener( this );
+    }
+    _pChatBuffer.reset();
+    _pArrivals.reset();
     _AIControllers.clear();
     _pAIHost.reset();
     _pGameWorld.reset();
@@ -345,6 +370,9 @@ void CMapController::Enter()
     Wire( _pDoneWithResolveDialog, "OKButton", &CMapController::SkipPlayback );
     ShowWindow( _pDoneWithResolveDialog, false );
 
+    if ( IsNetworkKind( _nKind ) )
+        BuildNetworkWindows();
+
     if ( _pClock )
         _pClock->Start();
     _bMenuWindowOpen = false;
@@ -358,14 +386,222 @@ void CMapController::OnEntered()
     // sends the player back to the main menu instead of holding the frame.
     if ( !_bGameStarted && !_pSession->IsConnected() )
         _pSession->Connect();
+    // A client replays what the host has done so far.
+    if ( !_bGameStarted && _pSession->GetState() == SESSION_SYNCHRONISING )
+        _pSession->Synchronize();
     if ( !_pSession->IsConnected() )
     {
         ExitToMainMenu( 0 );
         return;
     }
+    if ( IsNetworkKind( _nKind ) && !_bGameStarted )
+    {
+        if ( !_pChatBuffer )
+        {
+            _pChatBuffer = std::make_unique<CChatBuffer>( new CChatLines, _pSession->GetName() );
+            _pChatBuffer->AddTextListener( this );
+            _pChatBuffer->GetListeners().AddListener( this );
+            _pChatBuffer->SetTimeBase( float( _pClock ? _pClock->GetTime() : 0.0 ) );
+        }
+        // This machine's player announces itself to every machine.
+        int nIndex = 0, nLocal = -1;
+        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+        {
+            if ( pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
+                continue;
+            if ( pParticipant->IsLocalPlayer() && nLocal < 0 )
+                nLocal = nIndex;
+            ++nIndex;
+        }
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Letting all know Im here..." << std::endl;
+        if ( nLocal >= 0 )
+            _pSession->PostOrder( new CPlayerArrived( _pArrivals.get(), nLocal, uint32_t( _pSession->GetClientId() ), _pSession->GetName() ) );
+    }
     if ( !_bGameStarted && ( _pSession->IsHost() || !IsNetworkKind( _nKind ) ) )
         CreateAIControllers();
     NotifyAIControllers();
+}
+
+void CMapController::BuildNetworkWindows()
+{
+    // The waiting room, while players are missing.
+    _WaitingPlayers.clear();
+    for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+        if ( pParticipant->GetPlayer()->GetType() != PLAYER_TYPE_COMPUTER )
+            _WaitingPlayers.push_back( SWaitingPlayer{ pParticipant->GetPlayer()->GetName(), false } );
+    _bWaitingListBuilt = true;
+    if ( !_bAllPlayersHere )
+    {
+        _pUserListWindow = MakeWindow( CString( "MultiPlayerUserList" ), 0 );
+        Wire( _pUserListWindow, "CancelGameButton", &CMapController::CancelGame );
+        ShowWindow( _pUserListWindow, true );
+    }
+    std::vector<std::pair<int, std::uint32_t>> Pending;
+    Pending.swap( _PendingArrivals );
+    for ( const auto& [nRow, nClientId] : Pending )
+        ProcessPlayerArrival( nRow, nClientId );
+
+    // The chat.
+    _pChatWindow = MakeWindow( CString( "InGameChatWindow" ), 4 );
+    if ( CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
+    {
+        pEdit->CTextBuffer::AddListener( static_cast<CTextBufferListener*>( this ) );
+        pEdit->SetFocusedFlag();
+    }
+    ShowWindow( _pChatWindow, true );
+    if ( CListBoxType* pType = _pGui->GetTypeOf<CListBoxType>( CString( "LobbyChat" ) ) )
+    {
+        _pChatList = new CChatListBox( _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(),
+                                       94.0f, CString(), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation() );
+        _pGui->AddObject( _pChatList );
+        _pChatList->Show();
+    }
+}
+
+void CMapController::OnPlayerArrived( int nParticipant, std::uint32_t nClientId )
+{
+    if ( _bWaitingListBuilt )
+        ProcessPlayerArrival( nParticipant, nClientId );
+    else
+        _PendingArrivals.emplace_back( nParticipant, nClientId );
+}
+
+bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
+{
+    const bool bInList = nRow >= 0 && size_t( nRow ) < _WaitingPlayers.size();
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Player  " << ( bInList ? _WaitingPlayers[size_t( nRow )].Name : CString() )
+                                         << " with id " << nClientId << std::endl;
+    if ( _ClientNames.count( nClientId ) )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Two!?" << nClientId << std::endl;
+        return false;
+    }
+    // A row nobody waits for is no arrival at all, let alone the last one.
+    if ( !bInList )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Refused an arrival for row " << nRow << std::endl;
+        return false;
+    }
+    if ( _WaitingPlayers[size_t( nRow )].bReady )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Refused a second arrival for row " << nRow << std::endl;
+        return false;
+    }
+    const CString& Name = _WaitingPlayers[size_t( nRow )].Name;
+    _ClientNames[nClientId] = Name;
+    _WaitingPlayers[size_t( nRow )].bReady = true;
+    // The host now knows which machine plays the player: the chat names it
+    // by that player, and its commands may speak for that player alone.
+    if ( _pSession->IsHost() && int( nClientId ) != _pSession->GetClientId() )
+    {
+        _pSession->SetPeerName( int( nClientId ), Name );
+        _pGameWorld->BindClient( int( nClientId ), Name );
+    }
+    for ( const SWaitingPlayer& Player : _WaitingPlayers )
+        if ( !Player.bReady )
+            return true;
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "All players are here. GO!" << std::endl;
+    _bGameStarted = true;
+    _bAllPlayersHere = true;
+    ShowWindow( _pUserListWindow, false );
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Chat
+
+void CMapController::OnChatEnter()
+{
+    if ( !IsNetworkKind( _nKind ) || !_pChatWindow )
+        return;
+    CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) );
+    if ( !pEdit )
+        return;
+    // The line without the line break that Enter put at its end.
+    CString Text = static_cast<CTextBuffer*>( pEdit )->GetText();
+    while ( Text.GetLength() > 0 && ( Text.SubString( Text.GetLength() - 1, Text.GetLength() ) == CString( "\n" ) ||
+                                      Text.SubString( Text.GetLength() - 1, Text.GetLength() ) == CString( "\r" ) ) )
+        Text = Text.SubString( 0, Text.GetLength() - 1 );
+    if ( Text.GetLength() > 0 && Text.SubString( 0, 1 ) == CString( "/" ) )
+    {
+        pEdit->SetText( RunChatCommand( Text.SubString( 1, Text.GetLength() ) ) ? CString() : CString( "Failed" ) );
+        return;
+    }
+    TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
+    if ( !_pChatBuffer || !pLocal || pLocal == TPlayer::Null() )
+        return;
+    CStandardChatMessage* pMessage = new CStandardChatMessage;
+    pMessage->SetMessage( Text );
+    pMessage->SetUser( pLocal->GetName() );
+    _pSession->PostOrder( new CChatMessage( pMessage, _pChatBuffer.get(), _pSession->GetName() ) );
+    pEdit->SetText( CString() );
+}
+
+bool CMapController::RunChatCommand( const CString& Command )
+{
+    if ( Command.GetLength() > 9 && Command.SubString( 0, 7 ) == CString( "stance " ) )
+        return false; // the avatar row comes with the avatars: no row to play on
+    if ( Command.SubString( 0, 4 ) == CString( "gfx_" ) )
+    {
+        const CString Mode = Command.SubString( 4, 8 );
+        if ( Mode == CString( "wire" ) || Mode == CString( "fill" ) )
+        {
+            _pGraphics->SetWireframe( Mode == CString( "wire" ) );
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMapController::OnChatMessage( const CStandardChatMessage& Message )
+{
+    if ( !_pChatList )
+        return;
+    _pChatList->AddItem( new CChatMemberOption( CString( "ChatMemberText" ), Message.GetUser(), Message.GetMessage(), _pGui ) );
+    while ( _pChatList->GetNoOfItems() > MAX_CHAT_ROWS )
+    {
+        CChatMemberOption* pOldest = _pChatList->GetItems().front();
+        _pChatList->RemoveItem( pOldest );
+        delete pOldest;
+    }
+    _pChatList->Show();
+    PlaySound( SOUND_CHAT );
+}
+
+void CMapController::OnChatTextChanged()
+{
+    if ( !_pChatWindow || !_pChatBuffer )
+        return;
+    if ( CTextBox* pText = _pChatWindow->GetTextBox( CString( "ChatWindowTextBox" ) ) )
+        pText->SetText( _pChatBuffer->GetVisibleText() );
+    PlaySound( SOUND_CHAT );
+}
+
+std::vector<CString> CMapController::GetChatLines() const
+{
+    std::vector<CString> Lines;
+    if ( _pChatList )
+        for ( CChatMemberOption* pRow : _pChatList->GetItems() )
+            Lines.push_back( pRow->GetText() );
+    return Lines;
+}
+
+void CMapController::UpdateChatExpiry()
+{
+    if ( !_pChatBuffer )
+        return;
+    if ( _pChatBuffer->TakeExpired() )
+    {
+        _pChatBuffer->RestartExpiry();
+        if ( _pChatList && _pChatList->GetNoOfItems() > 0 )
+        {
+            CChatMemberOption* pOldest = _pChatList->GetItems().front();
+            _pChatList->RemoveItem( pOldest );
+            delete pOldest;
+            _pChatList->Show();
+        }
+    }
+    _pChatBuffer->Advance( float( _pClock ? _pClock->GetTime() : 0.0 ) );
 }
 
 void CMapController::CreateAIControllers()
@@ -412,6 +648,14 @@ void CMapController::Leave()
     if ( !_bEntered )
         return;
     HidePhaseBanners();
+    if ( _pChatWindow )
+        if ( CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
+            pEdit->CTextBuffer::RemoveListener( static_cast<CTextBufferListener*>( this ) );
+    if ( _pChatList )
+        _pChatList->Close();
+    _pChatList = nullptr;
+    _pChatWindow = nullptr;
+    _pUserListWindow = nullptr;
     for ( CFixedWindow* pWindow : _Windows )
         if ( pWindow )
             pWindow->Hide();
@@ -529,6 +773,7 @@ void CMapController::Update()
 
     RenderFrame();
     _pSession->Update();
+    UpdateChatExpiry();
 }
 
 void CMapController::RenderFrame()
@@ -835,14 +1080,71 @@ void CMapController::OnResolveButton()
 {
     if ( GetMatch()->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) )
         return;
-    if ( _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetConfirmEndOfTurnDialog() && _pEndOfTurnDialog )
+    PlaySound( SOUND_RESOLVE_BUTTON );
+    const bool bConfirm = _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetConfirmEndOfTurnDialog();
+    if ( !PrepareEndOfTurn() && !bConfirm )
     {
-        PlaySound( SOUND_WINDOW_OPEN );
-        _pEndOfTurnDialog->Show();
-        _pEndOfTurnDialog->BringToFront();
-        return;
+        ShowWindow( _pEndOfTurnDialog, false );
+        EndTurn();
     }
-    EndTurn();
+}
+
+bool CMapController::PrepareEndOfTurn()
+{
+    const bool bConfirm = _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetConfirmEndOfTurnDialog();
+    TNation* pNation = _pGameWorld->GetFirstLocalNation();
+    CEndOfTurnWarning Warning;
+    if ( pNation && pNation != TNation::Null() )
+        GetMatch()->CollectNationOrders( Warning, pNation );
+    const bool bWarnings = !Warning.IsEmpty() || Warning.HasUnusedBuilds() || !Warning.GetAgreementConflicts().empty() ||
+                           !Warning.GetAutomaticDisbands().IsEmpty();
+    if ( bConfirm || bWarnings )
+    {
+        CString Text;
+        auto Add = [&]( const char* pKey ) { Text = Text.IsEmpty() ? Localise( pKey ) : Text + CString( "\n" ) + Localise( pKey ); };
+        if ( !Warning.IsEmpty() )
+            Add( "UnitsWithoutOrders" );
+        if ( Warning.HasUnusedBuilds() )
+            Add( "UnusedBuilds" );
+        if ( !Warning.GetAutomaticDisbands().IsEmpty() )
+            Add( "UnitsToDisband" );
+        if ( !Warning.GetAgreementConflicts().empty() )
+            Add( "AgreementConflicts" );
+        CTextBox* pText = _pEndOfTurnDialog ? _pEndOfTurnDialog->GetTextBox( CString( "Text" ) ) : nullptr;
+        MORVANE_ASSERT( pText );
+        if ( pText )
+            pText->SetText( Text );
+        if ( _pEndOfTurnDialog )
+        {
+            _pEndOfTurnDialog->Show();
+            _pEndOfTurnDialog->BringToFront();
+        }
+    }
+    const TPalandryTime& Turn = GetMatch()->GetTurn();
+    switch ( Turn.GetPhase() )
+    {
+    case 2:
+    case 3:
+    case 6:
+    case 7: return !Warning.GetAutomaticDisbands().IsEmpty() || !Warning.GetDislodgedUnits().IsEmpty();
+    case 8:
+    case 9: return Warning.HasUnusedBuilds() || !Warning.GetAutomaticDisbands().IsEmpty();
+    default: break;
+    }
+    if ( !pNation || pNation == TNation::Null() )
+        return bConfirm;
+    const CNationSet All( *GetMatch()->GetMap() );
+    const CExpressionSet& World = GetMatch()->GetExpressionSet( Turn, CStage(), All );
+    const CExpressionSet& Orders = GetMatch()->GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
+    const CArray<CUnitExpression>& Units = World.GetUnits();
+    for ( int i = 0; i < Units.GetSize(); ++i )
+    {
+        const CUnitExpression& Unit = Units[i];
+        if ( Unit.GetNation() && Unit.GetNation()->GetName() == pNation->GetName() && Unit.GetLocation() &&
+             !Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) )
+            return true;
+    }
+    return bConfirm;
 }
 
 void CMapController::ConfirmEndOfTurn()
@@ -865,9 +1167,15 @@ void CMapController::ShowQuitDialog()
     _pQuitDialog->BringToFront();
 }
 
+// The host ends the game for everybody; anyone else leaves alone.
 void CMapController::ConfirmQuit()
 {
     ShowWindow( _pQuitDialog, false );
+    if ( IsNetworkKind( _nKind ) && _pSession->IsHost() )
+    {
+        _pSession->PostOrder( new CEndGame );
+        return;
+    }
     ExitToMainMenu( 0 );
 }
 

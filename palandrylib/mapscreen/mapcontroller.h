@@ -10,10 +10,14 @@
 // music.
 
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "application/applicationstate.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gui/textbuffer.h"
+#include "network/chatbuffer.h"
 #include "foundation/string.h"
 #include "gamemodel/palandrytime.h"
 #include "graphics/scene.h"
@@ -51,7 +55,16 @@ enum EGameKind
     GAME_KIND_LOBBY = 4
 };
 
-class CMapController : public CApplicationState, public CApplicationListener
+class CChatMemberOption;
+template <class T>
+class CListBox;
+
+class CMapController : public CApplicationState,
+                       public CApplicationListener,
+                       public CIngameMultiplayerListListener,
+                       public CChatBufferListener,
+                       public CChatTextListener,
+                       private CTextBufferListener
 {
 public:
     static constexpr int NO_OF_SCENES = 8;
@@ -79,6 +92,35 @@ public:
     void UseInputDevices( CInputDevice* pMouse, CInputDevice* pKeyboard );
     // CApplicationListener
     void OnApplicationEnd() override;
+    // A machine's game screen has announced itself (network games).
+    void OnPlayerArrived( int nParticipant, std::uint32_t nClientId ) override;
+
+    // Network games: the players this machine waits for, in participant
+    // order, and whether each has arrived.
+    struct SWaitingPlayer
+    {
+        CString Name;
+        bool bReady = false;
+    };
+    const std::vector<SWaitingPlayer>& GetWaitingPlayers() const { return _WaitingPlayers; }
+    // One expected player has arrived. A row outside the waiting list or a
+    // client id seen before is refused (false) and counts for nothing.
+    bool ProcessPlayerArrival( int nRow, std::uint32_t nClientId );
+    bool AreAllPlayersHere() const { return _bAllPlayersHere; }
+
+    // Chat (network games only).
+    void OnChatEnter();
+    bool RunChatCommand( const CString& Command );
+    void OnChatMessage( const CStandardChatMessage& Message ) override;
+    void OnChatTextChanged() override;
+    CChatBuffer* GetChatBuffer() const { return _pChatBuffer.get(); }
+    // The lines of the chat list, oldest first.
+    std::vector<CString> GetChatLines() const;
+    static constexpr int MAX_CHAT_ROWS = 10;
+
+    // The end-of-turn check behind the resolve button: shows the
+    // confirmation when needed; true when the turn waits for the player.
+    bool PrepareEndOfTurn();
 
     // Accessors for the parts of the screen.
     CSession* GetSession() const { return _pSession.get(); }
@@ -146,6 +188,10 @@ public:
     int GetAfterTurnCount() const { return _nAfterTurnCount; }
 
 private:
+    // The chat edit box's Enter.
+    void OnReturn() override { OnChatEnter(); }
+    void BuildNetworkWindows();
+    void UpdateChatExpiry();
     CFixedWindow* MakeWindow( const CString& TypeName, int nScene );
     void Wire( CFixedWindow* pWindow, const char* pButton, void ( CMapController::*pMethod )() );
     CTextBox* MakeTextBox( const CString& TypeName );
@@ -235,6 +281,17 @@ private:
     // per played turn.
     TPalandryTime _LastAfterTurn;
     bool _bAfterTurnDone = false;
+
+    // Network games.
+    std::unique_ptr<CIngameMultiplayerList> _pArrivals;
+    std::vector<SWaitingPlayer> _WaitingPlayers;
+    std::vector<std::pair<int, std::uint32_t>> _PendingArrivals;
+    std::map<std::uint32_t, CString> _ClientNames;
+    bool _bWaitingListBuilt = false;
+    std::unique_ptr<CChatBuffer> _pChatBuffer;
+    CFixedWindow* _pChatWindow = nullptr;
+    CFixedWindow* _pUserListWindow = nullptr;
+    CListBox<CChatMemberOption>* _pChatList = nullptr;
 };
 
 #endif
