@@ -36,6 +36,8 @@ class CRenderContext
 {
 public:
     CVector3 _LightDirection = CVector3( 0, -1, 0 );
+    // The first light's diffuse colour, white without a light.
+    CVector4 _LightColor = CVector4( 1, 1, 1, 1 );
 };
 
 // Per-render queue of render-block draws grouped by texture index: one

@@ -39,6 +39,7 @@ void CGraphics::SetLightDirection()
         return; // the direction given last (straight down at first) stays
     const SLight Light = _Lights.GetHead()->_Value->GetLight();
     _Context._LightDirection = d3dx::Normalize( Light.Direction );
+    _Context._LightColor = CVector4( Light.Diffuse.r, Light.Diffuse.g, Light.Diffuse.b, Light.Diffuse.a );
 }
 
 void CGraphics::SortIntoQueue( CScene* pScene, CDisplayWindow* pWindow, bool bInViewTest, const CMatrix* pView )

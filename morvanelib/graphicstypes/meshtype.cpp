@@ -138,6 +138,7 @@ void CMeshRenderBlock::Render( CGraphics* pGraphics, IRenderDevice* pDevice, CTe
         {
             const CVector3 Light = pContext->_LightDirection;
             _pEffect->SetVector( "lightDir", CVector4( Light.x, Light.y, Light.z, 1.0f ) );
+            _pEffect->SetVector( "lightColor", pContext->_LightColor );
         }
         const uint32_t h = _nHighlightColor;
         _pEffect->SetVector( "HighAmbient", CVector4( ( ( h >> 16 ) & 0xFF ) / 255.0f, ( ( h >> 8 ) & 0xFF ) / 255.0f,

@@ -1,5 +1,5 @@
 # "mapBump": the provinces of the map, their picture (tex0) lit through its
-# normal map (tex1) by the first light ("lightDir"), with the material's
+# normal map (tex1) by the first light ("lightDir", "lightColor"), with the material's
 # colours and the highlight added ("HighAmbient"). Without a normal map the
 # mesh's own normals light it.
 technique Bump
@@ -31,6 +31,7 @@ in vec2 Coordinate;
 uniform sampler2D tex0;
 uniform sampler2D tex1;
 uniform vec4 lightDir;
+uniform vec4 lightColor;
 uniform vec4 HighAmbient;
 uniform vec4 Ambient;
 uniform vec4 Diffuse;
@@ -45,7 +46,7 @@ void main()
                                       : normalize( WorldNormal );
     float Light = max( dot( N, -normalize( lightDir.xyz ) ), 0.0 );
     vec4 Picture = texture( tex0, Coordinate );
-    vec3 Lit = Picture.rgb * ( Ambient.rgb + Diffuse.rgb * Light ) + Emissive.rgb + HighAmbient.rgb;
+    vec3 Lit = Picture.rgb * ( Ambient.rgb + Diffuse.rgb * lightColor.rgb * Light ) + Emissive.rgb + HighAmbient.rgb;
     Colour = vec4( min( Lit, 1.0 ), Picture.a * Diffuse.a );
 }
 endfragment

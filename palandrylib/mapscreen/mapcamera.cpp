@@ -1,0 +1,518 @@
+#include "mapscreen/mapcamera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "foundation/exception.h"
+#include "foundation/keywordids.h"
+#include "foundation/parser.h"
+#include "graphics/camera.h"
+#include "graphics/graphicalobject.h"
+#include "graphics/scene.h"
+#include "mapscreen/graphicalmap.h"
+#include "system/inputdevice.h"
+
+namespace
+{
+CVector3 Translation( const CMatrix& Matrix )
+{
+    return CVector3( Matrix.m[3][0], Matrix.m[3][1], Matrix.m[3][2] );
+}
+
+float Length( const CVector3& v )
+{
+    return std::sqrt( v.x * v.x + v.y * v.y + v.z * v.z );
+}
+
+// The horizontal direction of v, of length 1. A vector without horizontal
+// length (the eye straight above the look-at point) gives the map's "up",
+// +z, so that scrolling never moves by a direction that is not a number.
+CVector3 GroundDirection( const CVector3& v )
+{
+    const float fLength = std::sqrt( v.x * v.x + v.z * v.z );
+    if ( !( fLength > 1e-6f ) )
+        return CVector3( 0.0f, 0.0f, 1.0f );
+    return CVector3( v.x / fLength, 0.0f, v.z / fLength );
+}
+
+SCameraRecord Interpolate( const SCameraRecord& From, const SCameraRecord& To, float o )
+{
+    auto Mix = [o]( const CVector3& a, const CVector3& b ) { return a + ( b - a ) * o; };
+    return { Mix( From.Eye, To.Eye ), Mix( From.Up, To.Up ), Mix( From.LookAt, To.LookAt ) };
+}
+
+void CheckLookAt( const CVector3& LookAt )
+{
+    // The text names the look-at member of the game screen.
+    const float _LookAt_x = LookAt.x;
+    if ( !( _LookAt_x < 1000 && _LookAt_x > -1000 ) )
+        OnAssertionFailed( "_LookAt.x < 1000 && _LookAt.x > -1000", __FILE__, __LINE__ );
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CCameraMove
+
+CCameraMove::CCameraMove()
+    : _StartUp( 0, 1, 0 ), _StopUp( 0, 1, 0 ), _bDone( true ), _bStarted( false ), _bHasStart( false ),
+      _fStartTime( 0.0f ), _bDurationGiven( true ), _fDuration( 0.0f ), _fSpeed( 0.0f )
+{
+}
+
+CCameraMove::~CCameraMove() = default;
+
+void CCameraMove::ReadEnd( CParser& Parser, CVector3& Offset, CVector3& Up, CString& Target )
+{
+    if ( !Parser.TakeValueBlock() )
+    {
+        Parser.Malformed();
+        return;
+    }
+    if ( !Parser.EnterBlock() )
+    {
+        Parser.SkipBlock();
+        return;
+    }
+    while ( !Parser.AtBlockEnd() )
+    {
+        Parser.Advance();
+        if ( !Parser.HasEntry() )
+            continue;
+        switch ( Parser.GetKey() )
+        {
+        case KW_camera:
+            Parser.ReadFloat3( Offset.x, Offset.y, Offset.z );
+            break;
+        case KW_target:
+            Parser.ReadString( Target );
+            break;
+        case KW_up:
+            Parser.ReadFloat3( Up.x, Up.y, Up.z );
+            break;
+        default:
+            Parser.Malformed();
+            Parser.SkipValue();
+            break;
+        }
+    }
+    Parser.NextToken();
+    Parser.LeaveBlock();
+}
+
+void CCameraMove::Read( CParser& Parser )
+{
+    _StartUp = CVector3( 0, 1, 0 );
+    _StopUp = CVector3( 0, 1, 0 );
+    _bHasStart = false;
+    _bDone = false;
+    _bStarted = false;
+
+    Parser.TakeValueBlock();
+    if ( !Parser.EnterBlock() )
+    {
+        Parser.SkipBlock();
+        return;
+    }
+
+    // start (optional), stop, then duration or speed.
+    int nStep = 0;
+    while ( !Parser.AtBlockEnd() )
+    {
+        Parser.Advance();
+        if ( !Parser.HasEntry() )
+            continue;
+        const int nKey = Parser.GetKey();
+        if ( nStep == 0 && nKey == KW_start )
+        {
+            _bHasStart = true;
+            ReadEnd( Parser, _StartOffset, _StartUp, _StartTarget );
+            nStep = 1;
+        }
+        else if ( nStep <= 1 )
+        {
+            if ( nKey == KW_stop )
+                ReadEnd( Parser, _StopOffset, _StopUp, _StopTarget );
+            else
+            {
+                Parser.Malformed();
+                Parser.SkipValue();
+            }
+            nStep = 2;
+        }
+        else if ( nStep == 2 && nKey == KW_duration )
+        {
+            _bDurationGiven = true;
+            float fDuration = 0.0f;
+            if ( Parser.ReadFloat( fDuration ) )
+            {
+                if ( fDuration < 0.0f )
+                    Parser.Malformed();
+                else
+                    _fDuration = fDuration;
+            }
+            nStep = 3;
+        }
+        else if ( nStep == 2 && nKey == KW_speed )
+        {
+            _bDurationGiven = false;
+            float fSpeed = 0.0f;
+            if ( Parser.ReadFloat( fSpeed ) )
+            {
+                if ( fSpeed <= 0.0f )
+                    Parser.Malformed();
+                else
+                    _fSpeed = fSpeed;
+            }
+            MORVANE_ASSERT( 0 && "speed not yet inplemented, go bug a programmer" );
+            nStep = 3;
+        }
+        else
+        {
+            Parser.Malformed();
+            Parser.SkipValue();
+        }
+    }
+    if ( nStep < 3 )
+        Parser.Malformed();
+    Parser.NextToken();
+    Parser.LeaveBlock();
+
+    // Straight up is no up vector for a camera that looks down.
+    if ( _StopUp.x == 0.0f && _StopUp.z == 0.0f )
+        _StopUp.z = 0.01f;
+}
+
+SCameraRecord CCameraMove::Update( const CGraphicalMap& Map, CCamera* pCamera, float fTime )
+{
+    if ( !_bStarted )
+    {
+        _fStartTime = fTime;
+        const CVector3 T1 = Translation( Map.GetFrameMatrix( _StartTarget ) );
+        _StartRecord = { T1 + _StartOffset, _StartUp, T1 };
+        const CVector3 T2 = Translation( Map.GetFrameMatrix( _StopTarget ) );
+        _StopRecord = { T2 + _StopOffset, _StopUp, T2 };
+        if ( _bHasStart || !pCamera )
+            _CurrentRecord = _StartRecord;
+        else
+        {
+            _StartRecord = { pCamera->GetEye(), pCamera->GetUp(), pCamera->GetLookAt() };
+            _CurrentRecord = _StartRecord;
+        }
+        _bStarted = true;
+        return _CurrentRecord;
+    }
+
+    const float e = fTime - _fStartTime;
+    if ( e >= _fDuration )
+        _bDone = true;
+    // A move of no length is at its end at once.
+    const float u = _fDuration > 0.0f ? e / _fDuration : 1.0f;
+    const float fPi = std::numbers::pi_v<float>;
+    float o;
+    if ( u <= 0.2f )
+        o = 0.1f - 0.1f * std::sin( ( 0.2f - u ) * fPi * 2.5f );
+    else if ( u < 0.8f )
+        o = ( u - 0.2f ) * 1.3333333f + 0.1f;
+    else
+        o = 0.9f + 0.1f * std::sin( ( u - 0.8f ) * fPi * 2.5f );
+    _CurrentRecord = Interpolate( _StartRecord, _StopRecord, o );
+    return _CurrentRecord;
+}
+
+// ---------------------------------------------------------------------------
+// CMapCamera
+
+SCameraSpeeds::SCameraSpeeds( float fScrollSetting, float fRotationSetting, float fZoomSetting )
+    : fScroll( fScrollSetting * 0.09f + 1.0f ), fRotation( fRotationSetting * 0.029f + 0.1f ),
+      fZoomRate( fZoomSetting * 0.0019f + 0.01f ), fOrthoStep( fZoomSetting * 0.04f )
+{
+}
+
+CMapCamera::CMapCamera()
+    : _pWindow( nullptr ), _LookAt( 0.0f, 0.0f, 2.0f ), _Eye( -3.0f, 3.0f, -2.9f ),
+      _LookAtMin( -400.0f, -400.0f, -400.0f ), _LookAtMax( 400.0f, 400.0f, 400.0f ), _nLeft( 0 ), _nTop( 0 ),
+      _nRight( 0 ), _nBottom( 0 ), _nMargin( EDGE_MARGIN ), _fOrthoWidth( 8.0f ), _fOrthoHeight( 6.0f ),
+      _bTopDown( false ), _bRotating( false ), _fLastUpdate( 0.0f ), _bHasLastUpdate( false ),
+      _bMovePlaying( false )
+{
+}
+
+void CMapCamera::Attach( CDisplayWindow* pWindow, CPoint ScreenSize )
+{
+    _pWindow = pWindow;
+    _nLeft = 0;
+    _nTop = 0;
+    _nRight = ScreenSize.x;
+    _nBottom = ScreenSize.y;
+}
+
+void CMapCamera::FitToMap( const CGraphicalMap& Map )
+{
+    const CVector4 Min = Map.GetMinCorner();
+    const CVector4 Max = Map.GetMaxCorner();
+    _LookAtMin.x = Min.x;
+    _LookAtMin.z = Min.z;
+    _LookAtMax.x = Max.x;
+    _LookAtMax.z = Max.z;
+    _Eye.x = ( Min.x + Max.x ) / 2.0f;
+    _Eye.z = ( Min.z + Max.z ) / 2.0f;
+    if ( _pWindow )
+    {
+        _pWindow->GetCamera()->SetEye( &_Eye );
+        _pWindow->GetCamera()->SetLookAt( &_LookAt );
+    }
+}
+
+void CMapCamera::SetView( const CVector3& Eye, const CVector3& LookAt )
+{
+    _Eye = Eye;
+    _LookAt = LookAt;
+}
+
+void CMapCamera::GiveCamera()
+{
+    if ( !_pWindow )
+        return;
+    _pWindow->GetCamera()->SetLookAt( &_LookAt );
+    _pWindow->GetCamera()->SetEye( &_Eye );
+}
+
+void CMapCamera::ApplyBoundsAndCamera()
+{
+    const CVector3 P( std::clamp( _LookAt.x, _LookAtMin.x, _LookAtMax.x ),
+                      std::clamp( _LookAt.y, _LookAtMin.y, _LookAtMax.y ),
+                      std::clamp( _LookAt.z, _LookAtMin.z, _LookAtMax.z ) );
+    _Eye = _Eye - ( _LookAt - P );
+    _LookAt = P;
+    CheckLookAt( _LookAt );
+    GiveCamera();
+}
+
+void CMapCamera::Update( float fNow, const SCameraSpeeds& Speeds, CKeyboard* pKeyboard, CMouse* pMouse,
+                         CGraphicalObject* pCursor )
+{
+    // The first update has no previous one: it moves by nothing.
+    const float dt = _bHasLastUpdate ? std::max( fNow - _fLastUpdate, 0.0f ) : 0.0f;
+    _fLastUpdate = fNow;
+    _bHasLastUpdate = true;
+    // The look-at point moves only by the player's input: no drift of its
+    // own from one update to the next.
+
+    const bool bOrthographic = _pWindow && _pWindow->IsOrthographic();
+    if ( pMouse && pMouse->IsRightButtonDown() && !bOrthographic )
+    {
+        if ( !_bRotating )
+        {
+            if ( pCursor )
+                pCursor->Hide();
+            _SavedCursor = pMouse->GetPosition();
+            _bRotating = true;
+        }
+        const CPoint m = pMouse->GetMovement();
+        float dTheta = 0.0f, dPhi = 0.0f;
+        if ( m.y < -15 )
+            dTheta = dt * Speeds.fRotation;
+        else if ( m.y > 15 )
+            dTheta = -dt * Speeds.fRotation;
+        if ( m.x < -15 )
+            dPhi = dt * Speeds.fRotation;
+        else if ( m.x > 15 )
+            dPhi = -dt * Speeds.fRotation;
+
+        const CVector3 v = _Eye - _LookAt;
+        const float r = Length( v );
+        if ( r > 0.0f )
+        {
+            float fTheta = std::acos( std::clamp( v.y / r, -1.0f, 1.0f ) );
+            const float fHorizontal = std::sqrt( v.x * v.x + v.z * v.z );
+            const float s = v.z >= 0.01f ? 1.0f : ( v.z <= -0.01f ? -1.0f : 0.0f );
+            float fPhi = fHorizontal > 0.0f ? s * std::acos( std::clamp( v.x / fHorizontal, -1.0f, 1.0f ) ) : 0.0f;
+            if ( ( dTheta > 0.0f && fTheta < 1.4f ) || ( dTheta <= 0.0f && fTheta > 0.1f ) )
+                fTheta += dTheta;
+            fTheta = std::clamp( fTheta, 0.1f, 1.4f );
+            fPhi += dPhi;
+            _Eye = _LookAt + CVector3( r * std::sin( fTheta ) * std::cos( fPhi ), r * std::cos( fTheta ),
+                                       r * std::sin( fTheta ) * std::sin( fPhi ) );
+        }
+        GiveCamera();
+        return;
+    }
+    if ( _bRotating )
+    {
+        if ( pCursor )
+        {
+            pCursor->Show();
+            pCursor->SetPosition( _SavedCursor );
+        }
+        if ( pMouse )
+            pMouse->SetPosition( _SavedCursor );
+        _bRotating = false;
+        return;
+    }
+
+    auto Key = [pKeyboard]( int nKey ) { return pKeyboard && pKeyboard->IsKeyDown( nKey ); };
+    const CPoint Mouse = pMouse ? pMouse->GetPosition() : CPoint( ( _nLeft + _nRight ) / 2, ( _nTop + _nBottom ) / 2 );
+    const int nWheel = pMouse ? pMouse->GetWheelDelta() : 0;
+    bool bMoved = false;
+    const float fStep = Speeds.fScroll * dt;
+
+    // Back and forward.
+    for ( int nDirection : { -1, 1 } )
+    {
+        const bool bAct = nDirection < 0 ? ( Key( KEY_DOWN ) || Mouse.y > _nBottom - _nMargin )
+                                         : ( Key( KEY_UP ) || Mouse.y < _nTop + _nMargin );
+        if ( !bAct )
+            continue;
+        if ( !_bTopDown )
+        {
+            const CVector3 d = GroundDirection( _LookAt - _Eye ) * ( fStep * float( nDirection ) );
+            _Eye += d;
+            _LookAt += d;
+            bMoved = true;
+        }
+        else if ( nDirection < 0 ? _LookAtMin.z < _Eye.z - 1.0f : _LookAtMax.z > _Eye.z + 1.0f )
+        {
+            _Eye.z += float( nDirection );
+            _LookAt.z += float( nDirection );
+            bMoved = true;
+        }
+    }
+    // Left and right.
+    for ( int nDirection : { -1, 1 } )
+    {
+        const bool bAct = nDirection < 0 ? ( Key( KEY_LEFT ) || Mouse.x < _nLeft + _nMargin )
+                                         : ( Key( KEY_RIGHT ) || Mouse.x > _nRight - _nMargin );
+        if ( !bAct )
+            continue;
+        if ( !_bTopDown )
+        {
+            const CVector3 f = GroundDirection( _LookAt - _Eye );
+            // Left is the forward direction turned a quarter to the left.
+            const CVector3 s = CVector3( -f.z, 0.0f, f.x ) * ( fStep * float( -nDirection ) );
+            _Eye += s;
+            _LookAt += s;
+            bMoved = true;
+        }
+        else if ( nDirection < 0 ? _LookAtMin.x < _Eye.x - 1.0f : _LookAtMax.x > _Eye.x + 1.0f )
+        {
+            _Eye.x += float( nDirection );
+            _LookAt.x += float( nDirection );
+            bMoved = true;
+        }
+    }
+
+    const float fAspect = _nRight > _nLeft ? float( _nBottom - _nTop ) / float( _nRight - _nLeft ) : 0.75f;
+    // Zoom out.
+    if ( nWheel < 0 || Key( KEY_END ) )
+    {
+        if ( !_bTopDown )
+        {
+            if ( _Eye.y < 20.0f )
+                _Eye += ( _Eye - _LookAt ) * ( 5.0f * Speeds.fZoomRate );
+            bMoved = true;
+        }
+        else if ( _fOrthoWidth < 29.0f )
+        {
+            _fOrthoWidth += Speeds.fOrthoStep;
+            _fOrthoHeight += Speeds.fOrthoStep * fAspect;
+            if ( _pWindow )
+                _pWindow->SetProjection( true, _fOrthoWidth, _fOrthoHeight );
+        }
+    }
+    // Zoom in.
+    if ( nWheel > 0 || Key( KEY_HOME ) )
+    {
+        if ( !_bTopDown )
+        {
+            if ( _Eye.y > 3.0f )
+                _Eye = _Eye - ( _Eye - _LookAt ) * ( 5.0f * Speeds.fZoomRate );
+            bMoved = true;
+        }
+        else if ( _fOrthoWidth > 8.0f )
+        {
+            _fOrthoWidth -= Speeds.fOrthoStep;
+            _fOrthoHeight -= Speeds.fOrthoStep * fAspect;
+            if ( _pWindow )
+                _pWindow->SetProjection( true, _fOrthoWidth, _fOrthoHeight );
+        }
+    }
+
+    if ( bMoved )
+        ApplyBoundsAndCamera();
+}
+
+void CMapCamera::SetPerspectiveView( const CGraphicalMap& Map )
+{
+    if ( !_bTopDown )
+        return;
+    _Eye = CVector3( -3.0f, 7.0f, -2.9f );
+    _nMargin = EDGE_MARGIN;
+    _LookAt = CVector3( 0.0f, 0.0f, 2.0f );
+    const CVector4 Min = Map.GetMinCorner();
+    const CVector4 Max = Map.GetMaxCorner();
+    _Eye.x = ( Min.x + Max.x ) / 2.0f;
+    _Eye.z = ( Min.z + Max.z ) / 2.0f;
+    if ( _pWindow )
+    {
+        CCamera* pCamera = _pWindow->GetCamera();
+        pCamera->SetEye( &_Eye );
+        pCamera->SetLookAt( &_LookAt );
+        pCamera->SetEye( &_Eye );
+        const CVector3 Up( 0.0f, 1.0f, 0.0f );
+        pCamera->SetUp( &Up );
+        _pWindow->SetProjection( false, 20.0f, 15.0f );
+    }
+    _bTopDown = false;
+}
+
+void CMapCamera::SetTopDownView()
+{
+    if ( _bTopDown )
+        return;
+    _bTopDown = true;
+    _Eye = CVector3( 0.0f, 3.0f, 0.0f );
+    _LookAt = CVector3( 0.0f, 0.0f, 0.0f );
+    if ( _pWindow )
+    {
+        _pWindow->SetProjection( true, 20.0f, 15.0f );
+        CCamera* pCamera = _pWindow->GetCamera();
+        pCamera->SetLookAt( &_LookAt );
+        pCamera->SetEye( &_Eye );
+        const CVector3 Up( 0.0f, 0.0f, 1.0f );
+        pCamera->SetUp( &Up );
+    }
+}
+
+void CMapCamera::PlaceCamera( const CVector3& LookAt, const CVector3& Eye )
+{
+    if ( !_pWindow )
+        return;
+    _pWindow->GetCamera()->SetLookAt( &LookAt );
+    _pWindow->GetCamera()->SetEye( &Eye );
+}
+
+void CMapCamera::StartCameraMove( const CCameraMove& Move )
+{
+    _Move = Move;
+    _bMovePlaying = true;
+}
+
+void CMapCamera::UpdateCameraMove( float fTime, CCamera* pCamera, const CGraphicalMap& Map )
+{
+    if ( _Move.IsDone() )
+    {
+        _bMovePlaying = false;
+        return;
+    }
+    const SCameraRecord Record = _Move.Update( Map, pCamera, fTime );
+    if ( pCamera )
+    {
+        pCamera->SetEye( &Record.Eye );
+        pCamera->SetUp( &Record.Up );
+        pCamera->SetLookAt( &Record.LookAt );
+    }
+    _Eye = Record.Eye;
+    _LookAt = Record.LookAt;
+    CheckLookAt( _LookAt );
+}

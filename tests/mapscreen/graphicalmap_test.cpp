@@ -1,0 +1,531 @@
+// The graphical map of the default map, drawn on Mesa's software renderer:
+// the whole of Europe against a reference picture, picking every province at
+// its name and every location inside its province, the borders of the
+// meshes against the board, and the map's files read with their faults.
+
+#include <gtest/gtest.h>
+
+#include "assertionguard.h"
+#include "graphicalmapworld.h"
+#include "scratchpath.h"
+
+#include "adjudication/match.h"
+#include "client/gamesettings.h"
+#include "gamemodel/location.h"
+#include "gamemodel/province.h"
+#include "gameworld/gameworld.h"
+#include "graphics/light.h"
+#include "mapscreen/maplightrig.h"
+#include "mapscreen/xdataobjects.h"
+#include "negotiation/language.h"
+#include "platform/mesh/xfile.h"
+#include "system/systemconfig.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace
+{
+CGraphicalMapWorld& World()
+{
+    return CGraphicalMapWorld::Get();
+}
+
+TProvince* Province( const char* pCode )
+{
+    for ( TProvince* p : World().GameMap()->GetProvinces() )
+        if ( p->GetName() == CString( pCode ) )
+            return p;
+    return nullptr;
+}
+
+std::string ReadWhole( const std::filesystem::path& Path )
+{
+    std::ifstream In( Path, std::ios::binary );
+    return std::string( std::istreambuf_iterator<char>( In ), std::istreambuf_iterator<char>() );
+}
+
+// Pixels whose colour differs by more than the tolerance in any channel.
+int CountDifferent( const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int nTolerance )
+{
+    return glpixels::CountDifferent( a, b, nTolerance );
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+TEST( GraphicalMapPicture, WholeMapMatchesTheReferencePicture )
+{
+    World().LookAtWholeMap();
+    World().Light()->SetDiffuse( 1, 1, 1, 1 );
+    World().Light()->SetDirection( -0.5f, -0.8f, 0.3f );
+    const std::vector<uint32_t> Pixels = World().Draw();
+    const std::string Saved = CGraphicalMapWorld::SavePicture( Pixels, "map_europe.png" );
+
+    const std::string Reference = PALANDRY_TEST_DIR "/data/map_europe_reference.png";
+    SImage Image;
+    std::string Error;
+    std::vector<unsigned char> Bytes;
+    {
+        const std::string Text = ReadWhole( Reference );
+        Bytes.assign( Text.begin(), Text.end() );
+    }
+    ASSERT_TRUE( image::DecodePNG( Bytes.data(), Bytes.size(), Image, Error ) )
+        << Reference << ": " << Error << " (the picture drawn now is " << Saved << ")";
+    ASSERT_EQ( Image.nWidth, CGraphicalMapWorld::WIDTH );
+    ASSERT_EQ( Image.nHeight, CGraphicalMapWorld::HEIGHT );
+    // Renderers round a little differently: a few channel steps anywhere,
+    // and edges may move by a pixel.
+    EXPECT_LE( CountDifferent( Pixels, Image.Pixels, 24 ), int( Pixels.size() / 100 ) ) << Saved;
+}
+
+TEST( GraphicalMapPicture, EachSeasonsLightChangesThePicture )
+{
+    World().LookAtWholeMap();
+    CPlayEnvironment& Environment = CGraphicalMapWorld::Environment();
+    // The game world owns its match.
+    Match* pGame = new Match( &Environment.Maps, &Environment.Players );
+    CGameWorld GameWorld( pGame, CString( "UNNAMED_SESSION" ), 0 );
+    {
+        CParser Parser( new CTextLexer( new CDiscFile( CString( "interface/lights.txt" ), FILE_MODE_TEXT, false ) ),
+                        CString( "UNNAMED_SESSION" ) );
+        CMapLightRig Rig( &GameWorld, World().Light() );
+        Rig.Read( Parser );
+        EXPECT_TRUE( Parser.HasNoErrors() ) << Parser.GetErrorText().GetCharPtr();
+        std::vector<std::vector<uint32_t>> Pictures;
+        for ( int nPhase : { 0, 2, 4, 6, 8 } )
+        {
+            pGame->GetTurn().SetPhase( nPhase );
+            Rig.SelectForSeason( World().Window()->GetCamera() );
+            Pictures.push_back( World().Draw() );
+            CGraphicalMapWorld::SavePicture( Pictures.back(), "map_europe_phase" + std::to_string( nPhase ) + ".png" );
+        }
+        for ( size_t i = 0; i < Pictures.size(); ++i )
+            for ( size_t j = i + 1; j < Pictures.size(); ++j )
+                EXPECT_GT( CountDifferent( Pictures[i], Pictures[j], 4 ), int( Pictures[i].size() / 10 ) )
+                    << "the light sets " << i << " and " << j << " look alike";
+    }
+    World().Light()->SetDiffuse( 1, 1, 1, 1 );
+    World().Light()->SetDirection( -0.5f, -0.8f, 0.3f );
+}
+
+// ---------------------------------------------------------------------------
+// Picking
+
+TEST( GraphicalMapPicking, EveryProvinceIsPickedWhereItsNameSits )
+{
+    World().LookDownOnWholeMap();
+    CGraphicalMapWorld::SavePicture( World().Draw(), "map_europe_perspective.png" );
+    int nChecked = 0;
+    for ( TProvince* pProvince : World().GameMap()->GetProvinces() )
+    {
+        const CMatrix Frame = World().Map().GetFrameMatrix( pProvince->GetName() + CString( "_label" ) );
+        ASSERT_FALSE( Frame == CMatrix() ) << pProvince->GetName().GetCharPtr();
+        const CVector4 p = World().ScreenPoint( Frame );
+        EXPECT_EQ( World().Map().PickProvince( p.x, p.y, World().Window() ), pProvince )
+            << pProvince->GetName().GetCharPtr() << " at " << p.x << ", " << p.y;
+        ++nChecked;
+    }
+    EXPECT_EQ( nChecked, 75 );
+    World().LookAtWholeMap();
+}
+
+TEST( GraphicalMapPicking, EveryLocationLiesInsideItsProvince )
+{
+    World().LookDownOnWholeMap();
+    for ( TProvince* pProvince : World().GameMap()->GetProvinces() )
+        for ( const TLocation* pLocation : pProvince->GetLocations() )
+        {
+            const CMatrix Frame = World().Map().GetObjectMatrix( pLocation );
+            const CVector4 p = World().ScreenPoint( Frame );
+            EXPECT_EQ( World().Map().PickProvince( p.x, p.y, World().Window() ), pProvince )
+                << pLocation->GetName().GetCharPtr();
+        }
+    World().LookAtWholeMap();
+}
+
+TEST( GraphicalMapPicking, ThePerspectiveViewPicksTheProvinceUnderTheMouse )
+{
+    CMapCamera Camera;
+    Camera.Attach( World().Window(), CPoint( 1024, 768 ) );
+    World().Window()->SetProjection( false, 20, 15 );
+    Camera.PlaceCamera( CVector3( 0, 0, 0 ), CVector3( 0, 6, -4 ) );
+    const CVector3 Up( 0, 1, 0 );
+    World().Window()->GetCamera()->SetUp( &Up );
+    for ( const char* pCode : { "mun", "boh", "tyr", "vie", "ven" } )
+    {
+        const CVector4 p = World().ScreenPoint( World().Map().GetFrameMatrix( CString( pCode ) + CString( "_label" ) ) );
+        EXPECT_EQ( World().Map().PickProvince( p.x, p.y, World().Window() ), Province( pCode ) ) << pCode;
+    }
+    // Beside the map.
+    World().LookDownOnWholeMap();
+    EXPECT_EQ( World().Map().PickProvince( 1, 1, World().Window() ), TMap::GetNullProvince() );
+    World().LookAtWholeMap();
+}
+
+TEST( GraphicalMapPicking, ArrowFramesEndInsideTheirDestinationsBox )
+{
+    for ( TProvince* pProvince : World().GameMap()->GetProvinces() )
+        for ( const TLocation* pLocation : pProvince->GetLocations() )
+            for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
+            {
+                const CString Key = CGraphicalMap::GetArrowKey( pLocation, pNeighbour );
+                const CMatrix Frame = World().Map().GetFrameMatrix( Key );
+                ASSERT_FALSE( Frame == CMatrix() ) << Key.GetCharPtr();
+                const std::vector<TProvince*> Destination = { pNeighbour->GetProvince() };
+                const CVector4 Min = World().Map().GetProvincesMinCorner( Destination );
+                const CVector4 Max = World().Map().GetProvincesMaxCorner( Destination );
+                EXPECT_TRUE( Min.x < Frame.m[3][0] && Frame.m[3][0] < Max.x && Min.z < Frame.m[3][2] &&
+                             Frame.m[3][2] < Max.z )
+                    << Key.GetCharPtr();
+            }
+}
+
+// ---------------------------------------------------------------------------
+// The meshes' borders against the board
+
+// The edges of the upward faces of a province mesh, per line: horizontal
+// edges by their z, vertical ones by their x, each a span along the line.
+struct SEdges
+{
+    std::map<long, std::vector<std::pair<long, long>>> AlongX; // z -> [x0, x1)
+    std::map<long, std::vector<std::pair<long, long>>> AlongZ; // x -> [z0, z1)
+};
+
+long Snap( float f )
+{
+    return std::lround( f * 10000.0f );
+}
+
+SEdges TopEdges( const std::string& Path )
+{
+    platform::TXFile File;
+    std::string Error;
+    EXPECT_TRUE( platform::ReadXFile( Path, File, Error ) ) << Path << ": " << Error;
+    SEdges Edges;
+    std::function<void( const platform::TXFrame& )> Visit = [&]( const platform::TXFrame& Frame ) {
+        for ( const platform::TXMesh& Mesh : Frame.Meshes )
+            for ( size_t t = 0; t + 1 < Mesh.GetTriangleCount(); t += 2 )
+            {
+                // The generator writes a face as two triangles of one quad.
+                const float* n = &Mesh.Normals[Mesh.Indices[t * 3] * 3];
+                if ( n[1] < 0.9f )
+                    continue;
+                float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+                for ( int k = 0; k < 6; ++k )
+                {
+                    const float* p = &Mesh.Positions[Mesh.Indices[t * 3 + size_t( k )] * 3];
+                    x0 = std::min( x0, p[0] );
+                    x1 = std::max( x1, p[0] );
+                    z0 = std::min( z0, p[2] );
+                    z1 = std::max( z1, p[2] );
+                }
+                Edges.AlongX[Snap( z0 )].push_back( { Snap( x0 ), Snap( x1 ) } );
+                Edges.AlongX[Snap( z1 )].push_back( { Snap( x0 ), Snap( x1 ) } );
+                Edges.AlongZ[Snap( x0 )].push_back( { Snap( z0 ), Snap( z1 ) } );
+                Edges.AlongZ[Snap( x1 )].push_back( { Snap( z0 ), Snap( z1 ) } );
+            }
+        for ( const platform::TXFrame& Child : Frame.Children )
+            Visit( Child );
+    };
+    Visit( File.Root );
+    return Edges;
+}
+
+TEST( GraphicalMapContent, NeighboursAndOnlyNeighboursShareABorder )
+{
+    const std::vector<TProvince*>& Provinces = World().GameMap()->GetProvinces();
+    // Every span of every line, tagged with its province.
+    std::map<long, std::vector<std::tuple<long, long, int>>> AlongX, AlongZ;
+    for ( size_t p = 0; p < Provinces.size(); ++p )
+    {
+        const SEdges Edges = TopEdges( "gfx/map/default/province_" + std::string( Provinces[p]->GetName().GetCharPtr() ) + ".x" );
+        for ( const auto& [Line, Spans] : Edges.AlongX )
+            for ( const auto& Span : Spans )
+                AlongX[Line].push_back( { Span.first, Span.second, int( p ) } );
+        for ( const auto& [Line, Spans] : Edges.AlongZ )
+            for ( const auto& Span : Spans )
+                AlongZ[Line].push_back( { Span.first, Span.second, int( p ) } );
+    }
+    // Two provinces share a border where spans of theirs on one line overlap.
+    std::set<std::pair<int, int>> Touching;
+    for ( auto* pLines : { &AlongX, &AlongZ } )
+        for ( auto& [Line, Spans] : *pLines )
+        {
+            std::sort( Spans.begin(), Spans.end() );
+            for ( size_t i = 0; i < Spans.size(); ++i )
+                for ( size_t j = i + 1; j < Spans.size() && std::get<0>( Spans[j] ) < std::get<1>( Spans[i] ); ++j )
+                {
+                    const int a = std::get<2>( Spans[i] ), b = std::get<2>( Spans[j] );
+                    if ( a != b && std::min( std::get<1>( Spans[i] ), std::get<1>( Spans[j] ) ) > std::get<0>( Spans[j] ) )
+                        Touching.insert( { std::min( a, b ), std::max( a, b ) } );
+                }
+        }
+    std::set<std::pair<int, int>> Board;
+    for ( size_t p = 0; p < Provinces.size(); ++p )
+        for ( const TLocation* pLocation : Provinces[p]->GetLocations() )
+            for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
+            {
+                const int q = int( std::find( Provinces.begin(), Provinces.end(), pNeighbour->GetProvince() ) - Provinces.begin() );
+                Board.insert( { std::min( int( p ), q ), std::max( int( p ), q ) } );
+            }
+    auto Name = [&]( const std::pair<int, int>& Pair ) {
+        return std::string( Provinces[size_t( Pair.first )]->GetName().GetCharPtr() ) + "-" +
+               Provinces[size_t( Pair.second )]->GetName().GetCharPtr();
+    };
+    for ( const auto& Pair : Board )
+        EXPECT_TRUE( Touching.count( Pair ) ) << "neighbours without a border: " << Name( Pair );
+    for ( const auto& Pair : Touching )
+        EXPECT_TRUE( Board.count( Pair ) ) << "a border between provinces that are no neighbours: " << Name( Pair );
+}
+
+TEST( GraphicalMapContent, TheGeneratorWritesTheCommittedFiles )
+{
+    std::error_code Code;
+    const std::filesystem::path Tool = std::filesystem::read_symlink( "/proc/self/exe", Code ).parent_path() / "map3dgen";
+    ASSERT_TRUE( std::filesystem::exists( Tool ) ) << Tool;
+    const std::filesystem::path Out = UniqueScratchPath( "map3dgen" );
+    std::filesystem::remove_all( Out );
+    const std::string Command = Tool.string() + " " PALANDRY_SOURCE_DIR "/tools/facts " + Out.string() + " > /dev/null";
+    ASSERT_EQ( std::system( Command.c_str() ), 0 ) << Command;
+    int nCompared = 0;
+    for ( const auto& Entry : std::filesystem::recursive_directory_iterator( Out ) )
+    {
+        if ( !Entry.is_regular_file() )
+            continue;
+        const std::filesystem::path Relative = std::filesystem::relative( Entry.path(), Out );
+        EXPECT_TRUE( ReadWhole( Entry.path() ) == ReadWhole( std::filesystem::path( PALANDRY_DATA_DIR ) / Relative ) )
+            << Relative << " differs from the committed file";
+        ++nCompared;
+    }
+    EXPECT_GE( nCompared, 75 + 10 );
+    std::filesystem::remove_all( Out );
+}
+
+// ---------------------------------------------------------------------------
+// The map's files, their faults and the answers of the map
+
+// A map folder of its own for the default board: position files and colours
+// as the test writes them (no province files: the meshes come from the
+// types registered for the default map).
+class CTestFolder
+{
+public:
+    CTestFolder() : _Path( UniqueScratchPath( "graphicalmap_folder" ) )
+    {
+        std::filesystem::remove_all( _Path );
+        std::filesystem::create_directories( _Path );
+    }
+    ~CTestFolder() { std::filesystem::remove_all( _Path ); }
+    void Write( const std::string& Name, const std::string& Text ) { std::ofstream( _Path / Name, std::ios::binary ) << Text; }
+    CString Path() const { return CString( _Path.string().c_str() ); }
+
+    std::unique_ptr<CGraphicalMap> Build( CScene& MapScene, CScene& MarkerScene, TNation* pLocal = TNation::Null() )
+    {
+        return std::make_unique<CGraphicalMap>( &World().Graphics(), &MapScene, &MarkerScene, World().GameMap(), Path(),
+                                                World().MeshTypes(), pLocal, nullptr );
+    }
+
+private:
+    std::filesystem::path _Path;
+};
+
+const char* const GOOD_COLORS = "nationcolors = {\n Austria = { 0.9 0.9 0.6 }\n England = { 0.5 0.9 0.9 }\n"
+                                " France = { 0.1 0.2 0.3 }\n}\nextracolors = {\n"
+                                " a = { 0 0 0 } b = { 0.1 0 0 } c = { 0.2 0 0 } d = { 0.3 0 0 }\n"
+                                " e = { 0.4 0 0 } f = { 0.5 0 0 } g = { 0.6 0 0 } h = { 0.7 0 0 }\n}\n";
+
+std::string Frame( const std::string& Name, const std::string& Numbers )
+{
+    return "Frame " + Name + " {\n FrameTransformMatrix {\n  " + Numbers + ";;\n }\n}\n";
+}
+
+const std::string MATRIX_1 = "1,0,0,0,0,1,0,0,0,0,1,0,1,2,3,1";
+const std::string MATRIX_2 = "1,0,0,0,0,1,0,0,0,0,1,0,4,5,6,1";
+
+struct SScenes
+{
+    CScene Map, Marker;
+    ~SScenes() { Map.ClearObjects(); }
+};
+
+TEST( GraphicalMapFiles, FramesAreReadAsTheFramesOfTheFilesGiveThem )
+{
+    CTestFolder Folder;
+    Folder.Write( "positions.x",
+                  "xof 0303txt 0032\n"
+                  // An unnamed object before any named one stores nothing.
+                  "FrameTransformMatrix { " + MATRIX_2 + ";; }\n" +
+                  Frame( "LON_LABEL", MATRIX_1 ) + Frame( "both", MATRIX_1 ) +
+                  // A data object shorter than a matrix is refused.
+                  "Frame short {\n FrameTransformMatrix {\n  1,2,3;;\n }\n}\n" +
+                  // A named object directly followed by another stores nothing under the first.
+                  "Frame outer {\n Frame inner {\n  FrameTransformMatrix { " + MATRIX_2 + ";; }\n }\n}\n" );
+    Folder.Write( "arrow_positions_land.x", "xof 0303txt 0032\n" + Frame( "both", MATRIX_2 ) + Frame( "arrow", MATRIX_2 ) );
+    Folder.Write( "colors.txt", GOOD_COLORS );
+    SScenes Scenes;
+    CExpectAssertions Expected; // the missing arrow frames assert
+    std::unique_ptr<CGraphicalMap> pMap = Folder.Build( Scenes.Map, Scenes.Marker );
+
+    // Letter case is ignored; the first file's frame wins.
+    EXPECT_FLOAT_EQ( pMap->GetFrameMatrix( CString( "lon_label" ) ).m[3][2], 3.0f );
+    EXPECT_FLOAT_EQ( pMap->GetFrameMatrix( CString( "both" ) ).m[3][0], 1.0f );
+    EXPECT_FLOAT_EQ( pMap->GetFrameMatrix( CString( "ARROW" ) ).m[3][1], 5.0f );
+    EXPECT_TRUE( pMap->GetFrameMatrix( CString( "short" ) ) == CMatrix() );
+    EXPECT_TRUE( pMap->GetFrameMatrix( CString( "outer" ) ) == CMatrix() );
+    EXPECT_FLOAT_EQ( pMap->GetFrameMatrix( CString( "inner" ) ).m[3][2], 6.0f );
+    EXPECT_EQ( pMap->GetFrameCount(), 4 );
+    // The meshes are there all the same (no decoration mesh in this folder).
+    EXPECT_EQ( pMap->GetMeshes().size(), 75u );
+}
+
+TEST( GraphicalMapFiles, ShortDataObjectsAreNeverReadPastTheirEnd )
+{
+    // Every cut of a frame file reads without fault, and no frame is made
+    // from fewer than sixteen numbers.
+    const std::string Whole = "xof 0303txt 0032\n" + Frame( "a", MATRIX_1 ) + Frame( "b", MATRIX_2 );
+    for ( size_t n = 0; n <= Whole.size(); ++n )
+    {
+        std::string Error;
+        ReadXDataObjects( Whole.substr( 0, n ), [&]( const SXDataObject& Object ) {
+            for ( const SXDataObject& Child : Object.Children )
+                EXPECT_TRUE( Child.GetDataSize() == 64u || Child.GetDataSize() < 64u );
+        }, Error );
+    }
+    CTestFolder Folder;
+    Folder.Write( "positions.x", "xof 0303txt 0032\nFrame a {\n FrameTransformMatrix {\n  1.5;;\n }\n}\n" + Frame( "b", MATRIX_2 ) );
+    Folder.Write( "colors.txt", GOOD_COLORS );
+    SScenes Scenes;
+    CExpectAssertions Expected;
+    std::unique_ptr<CGraphicalMap> pMap = Folder.Build( Scenes.Map, Scenes.Marker );
+    EXPECT_TRUE( pMap->GetFrameMatrix( CString( "a" ) ) == CMatrix() );
+    EXPECT_FLOAT_EQ( pMap->GetFrameMatrix( CString( "b" ) ).m[3][0], 4.0f );
+}
+
+TEST( GraphicalMapFiles, FaultyColourFilesLeaveAMapThatShows )
+{
+    struct SCase
+    {
+        const char* pName;
+        const char* pText; // null: no file
+        size_t nNations, nExtras;
+    };
+    const SCase Cases[] = {
+        { "missing", nullptr, 0, 0 },
+        { "unknown nation", "nationcolors = { Austria = { 1 0 0 } Atlantis = { 0 1 0 } England = { 0 0 1 } }\nextracolors = { a = { 1 1 1 } }\n", 1, 0 },
+        { "no extracolors", "nationcolors = { Austria = { 1 0 0 } }\n", 1, 0 },
+        { "broken block", "nationcolors = { Austria = { 1 0 \n", 0, 0 },
+        { "empty extracolors", "extracolors = { }\n", 0, 0 },
+    };
+    for ( const SCase& Case : Cases )
+    {
+        CTestFolder Folder;
+        if ( Case.pText )
+            Folder.Write( "colors.txt", Case.pText );
+        SScenes Scenes;
+        CExpectAssertions Expected;
+        std::unique_ptr<CGraphicalMap> pMap;
+        ASSERT_NO_THROW( pMap = Folder.Build( Scenes.Map, Scenes.Marker ) ) << Case.pName;
+        EXPECT_EQ( pMap->GetMeshes().size(), 75u ) << Case.pName;
+        EXPECT_EQ( pMap->GetExtraColorCount(), Case.nExtras ) << Case.pName;
+        // An empty list of extra colours is no division by zero.
+        TMap* pGameMap = World().GameMap();
+        CNationSet Three( pGameMap->GetNation( CString( "Austria" ) ), pGameMap->GetNation( CString( "England" ) ) );
+        Three.Add( pGameMap->GetNation( CString( "France" ) ) );
+        const CColor Color = pMap->GetContextColor( CDimension( TPalandryTime(), CStage(), Three ) );
+        EXPECT_FLOAT_EQ( Color.r, 0.5f ) << Case.pName;
+    }
+}
+
+TEST( GraphicalMapFiles, ColoursOfNationsAndContexts )
+{
+    CTestFolder Folder;
+    Folder.Write( "colors.txt", GOOD_COLORS );
+    SScenes Scenes;
+    CExpectAssertions Expected;
+    TMap* pGameMap = World().GameMap();
+    TNation* pAustria = pGameMap->GetNation( CString( "Austria" ) );
+    TNation* pEngland = pGameMap->GetNation( CString( "England" ) );
+    TNation* pFrance = pGameMap->GetNation( CString( "France" ) );
+    std::unique_ptr<CGraphicalMap> pMap = Folder.Build( Scenes.Map, Scenes.Marker, pAustria );
+
+    const CColor Null = pMap->GetNationColor( TNation::Null() );
+    EXPECT_FLOAT_EQ( Null.g, 0.8f );
+    EXPECT_FLOAT_EQ( pMap->GetNationColor( pEngland ).r, 0.5f );
+
+    auto Context = [&]( std::vector<TNation*> Nations, int nStage ) {
+        CNationSet Set;
+        for ( TNation* p : Nations )
+            Set.Add( p );
+        return pMap->GetContextColor( CDimension( TPalandryTime(), CStage( nStage, nStage == CStage::DRAFT ? pAustria : nullptr ), Set ) );
+    };
+    // One recipient: its colour, also when it is the local nation.
+    EXPECT_FLOAT_EQ( Context( { pAustria }, CStage::TRUTH ).b, 0.6f );
+    // Two recipients, neither local: grey.
+    EXPECT_FLOAT_EQ( Context( { pEngland, pFrance }, CStage::TRUTH ).r, 0.5f );
+    EXPECT_FLOAT_EQ( Context( { pEngland, pFrance }, CStage::TRUTH ).g, 0.5f );
+    // Two with the local nation: the other's.
+    EXPECT_FLOAT_EQ( Context( { pAustria, pFrance }, CStage::TRUTH ).b, 0.3f );
+    // A draft is see-through, more so when it is not the conversation shown
+    // (with the setting to show inactive negotiations see-through on).
+    ASSERT_TRUE( GetSettings()->GetInterfaceSettings().GetShowInactiveNegotiationsTransparent() );
+    pMap->SetSpeakToNationsQuery( [&]() { return CNationSet( pEngland ); } );
+    EXPECT_FLOAT_EQ( Context( { pEngland }, CStage::DRAFT ).a, 0.4f );
+    EXPECT_FLOAT_EQ( Context( { pEngland }, CStage::TRUTH ).a, 1.0f );
+    EXPECT_FLOAT_EQ( Context( { pFrance }, CStage::DRAFT ).a, 0.16f );
+    // Three recipients: extra colour 79 * 3 + 23 * (sum of their ids) modulo 8.
+    const int nIds = pAustria->GetNumericId().GetId() + pEngland->GetNumericId().GetId() + pFrance->GetNumericId().GetId();
+    const float fExpected = float( ( 79 * 3 + 23 * nIds ) % 8 ) / 10.0f;
+    EXPECT_NEAR( Context( { pAustria, pEngland, pFrance }, CStage::TRUTH ).r, fExpected, 1e-6f );
+    EXPECT_NEAR( Context( { pFrance, pAustria, pEngland }, CStage::TRUTH ).r, fExpected, 1e-6f );
+}
+
+TEST( GraphicalMapFiles, TerritorialColoursShadeHomesAndHoldings )
+{
+    CTestFolder Folder;
+    Folder.Write( "colors.txt", GOOD_COLORS );
+    SScenes Scenes;
+    CExpectAssertions Expected;
+    std::unique_ptr<CGraphicalMap> pMap = Folder.Build( Scenes.Map, Scenes.Marker );
+    CPlayEnvironment& Environment = CGraphicalMapWorld::Environment();
+    Match Game( &Environment.Maps, &Environment.Players );
+    pMap->ResetProvinceColors();
+    pMap->ShowTerritorialColors( Game );
+    auto MeshOf = [&]( const char* pCode ) {
+        const auto& Provinces = pMap->GetProvinces();
+        return pMap->GetMeshes()[size_t( std::find( Provinces.begin(), Provinces.end(), Province( pCode ) ) - Provinces.begin() )];
+    };
+    // Austria's homes (0.9 0.9 0.6) darkened, England's (0.5 0.9 0.9) lightened.
+    EXPECT_NEAR( MeshOf( "vie" )->GetColor().r, 0.225f, 1e-5f );
+    EXPECT_NEAR( MeshOf( "vie" )->GetColor().b, 0.15f, 1e-5f );
+    EXPECT_FALSE( MeshOf( "vie" )->GetColorMode() );
+    EXPECT_NEAR( MeshOf( "lon" )->GetColor().r, 0.6667f, 1e-3f );
+    EXPECT_NEAR( MeshOf( "lon" )->GetColor().g, 0.9333f, 1e-3f );
+    EXPECT_TRUE( MeshOf( "lon" )->GetColorMode() );
+    // Nobody's home, nobody's holding: white.
+    EXPECT_FLOAT_EQ( MeshOf( "boh" )->GetColor().r, 1.0f );
+
+    const CVector4 None = pMap->GetProvincesMinCorner( {} );
+    EXPECT_FLOAT_EQ( None.x, 99999.0f );
+    EXPECT_FLOAT_EQ( None.w, 0.0f );
+}
+
+TEST( GraphicalMapFiles, ArrowKeysDropTheCoastOfTheLocation )
+{
+    TMap* pGameMap = World().GameMap();
+    auto Location = [&]( const char* pName ) {
+        for ( TProvince* p : pGameMap->GetProvinces() )
+            for ( TLocation* l : p->GetLocations() )
+                if ( l->GetName() == CString( pName ) )
+                    return l;
+        return TMap::GetNullLocation();
+    };
+    EXPECT_EQ( std::string( CGraphicalMap::GetArrowKey( Location( "mun" ), Location( "boh" ) ).GetCharPtr() ), "mun_boh" );
+    EXPECT_EQ( std::string( CGraphicalMap::GetArrowKey( Location( "spa_nc" ), Location( "mao" ) ).GetCharPtr() ), "spa_mao" );
+    EXPECT_EQ( std::string( CGraphicalMap::GetArrowKey( Location( "mao" ), Location( "spa_nc" ) ).GetCharPtr() ), "mao_spa_nc" );
+}
+} // namespace
