@@ -262,8 +262,22 @@ public:
     }
 };
 
+// A type of another kind of the definition files, of which the tests here
+// keep only the name (the real kinds are tested on the GL device).
+class CNamedOnlyType : public CGfxType
+{
+public:
+    void ReadToken( CParser& Parser, int nKey ) override
+    {
+        if ( nKey == KW_name )
+            Parser.ReadString( _Name );
+        else
+            Parser.SkipValue();
+    }
+};
+
 // The factory the tests install: sprite and text sprite types are pictures,
-// mesh types boxes, light types suns.
+// mesh types boxes, light types suns; the other kinds only named.
 inline CGfxType* Factory( CGraphics& Graphics, int nKeyword )
 {
     switch ( nKeyword )
@@ -273,6 +287,15 @@ inline CGfxType* Factory( CGraphics& Graphics, int nKeyword )
     case KW_textSpriteType: return new CPictureType;
     case KW_meshType: return new CBoxType;
     case KW_lightType: return new CSunType;
+    case KW_corneredTileSpriteType:
+    case KW_resizeableSpriteType:
+    case KW_animatedMeshType:
+    case KW_arrowType:
+    case KW_mapTextType:
+    case KW_particleType:
+    case KW_flareType:
+    case KW_primitiveType:
+    case KW_panelType: return new CNamedOnlyType;
     default: return nullptr;
     }
 }
