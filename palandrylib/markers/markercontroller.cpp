@@ -4,6 +4,7 @@
 
 #include "adjudication/match.h"
 #include "gamecommands/commands.h"
+#include "gamemodel/location.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
 #include "gameworld/gameworld.h"
@@ -27,6 +28,8 @@ CMarkerController::CMarkerController( CGraphics* pGraphics, CGui* pGui, CGameWor
 CMarkerController::~CMarkerController()
 {
     CloseMenuWidget();
+    if ( CListBox<CCurrentOrderOption>* pList = _OrderList.Get() )
+        pList->Close();
     for ( const CWidgetRef<CMapMarker>& Ref : _Markers )
         if ( CMapMarker* pMarker = Ref.Get() )
         {
@@ -199,4 +202,51 @@ void CMarkerController::RebuildMarkers()
             const CNationSet Recipients( pNation );
             AddMarkers( TheMatch.GetExpressionSet( Turn, Stage, Recipients ), CDimension( Turn, Stage, Recipients ) );
         }
+}
+
+void CMarkerController::RebuildOrderRows()
+{
+    if ( CListBox<CCurrentOrderOption>* pOld = _OrderList.Get() )
+        pOld->Close();
+    _OrderList.Reset( nullptr );
+    if ( !_pWorld )
+        return;
+    auto* pList = new CListBox<CCurrentOrderOption>( _pGraphics, _pGui, CString(), CPoint16( 12, 120 ), CPoint16( 300, 400 ),
+                                                     94.0f, CString( "CurrentOrdersList" ), 2, 4, LISTBOX_UPPER_LEFT );
+    _pGui->AddObject( pList );
+    _OrderList.Reset( pList );
+    Match& TheMatch = *_pWorld->GetMatch();
+    const TPalandryTime Turn = TheMatch.GetTurn();
+    TNation* pLocal = _pWorld->GetFirstLocalNation();
+    std::vector<TNation*> Listed;
+    if ( pLocal && pLocal != TNation::Null() )
+        Listed.push_back( pLocal );
+    else
+        Listed = _pWorld->GetMap()->GetNations();
+    const CExpressionSet& Truth = TheMatch.GetTruth();
+    COrderItemFactory Factory( _pGui );
+    for ( TNation* pNation : Listed )
+    {
+        const CExpressionSet& Orders = TheMatch.GetExpressionSet( Turn, CStage( TRUTH, nullptr ), CNationSet( pNation ) );
+        for ( const CUnitExpression& Unit : Truth.GetUnits() )
+        {
+            if ( Unit.GetNation() != pNation )
+                continue;
+            const CExpression* pOrder = nullptr;
+            for ( const CExpression* pCandidate : Orders.GetAll() )
+                if ( pCandidate->GetUnitProvince() && Unit.GetLocation() &&
+                     pCandidate->GetUnitProvince() == Unit.GetLocation()->GetProvince() )
+                    pOrder = pCandidate;
+            ( pOrder ? *pOrder : static_cast<const CExpression&>( Unit ) ).Accept( Factory );
+            CCurrentOrderOption* pRow = Factory.GetItem();
+            if ( !pRow )
+                continue;
+            if ( pOrder )
+                pRow->SetOrder2( _pGui, _pGraphics, *pOrder, pNation );
+            else
+                pRow->SetOrder( _pGui, _pGraphics, &Unit );
+            pList->AddItem( pRow );
+        }
+    }
+    pList->Show();
 }

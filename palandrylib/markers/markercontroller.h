@@ -13,6 +13,7 @@
 
 #include "foundation/choice.h"
 #include "gui/button.h"
+#include "markers/currentorderrow.h"
 #include "markers/draggableitem.h"
 #include "markers/unitcommandmenu.h"
 
@@ -62,6 +63,11 @@ public:
     void DropStaleMarkers();
     const std::vector<CWidgetRef<CMapMarker>>& GetMarkers() const { return _Markers; }
     std::vector<CMapMarker*> GetLiveMarkers() const;
+    // The current-orders list of the local nation (or of every nation when
+    // none plays here): a row per unit, its order's row when it has one.
+    void RebuildOrderRows();
+    CListBox<CCurrentOrderOption>* GetOrderList() const { return _OrderList.Get(); }
+
     // A marker made for an expression in a context and handed to the GUI.
     CMapMarker* AddMarker( const CExpression& Expression, const CDimension& Context );
 
@@ -83,6 +89,7 @@ private:
     CWidgetRef<CUnitCommandMenu> _Menu;
     CNationSet _SpokenTo;
     std::vector<CWidgetRef<CMapMarker>> _Markers;
+    CWidgetRef<CListBox<CCurrentOrderOption>> _OrderList;
 };
 
 #endif
