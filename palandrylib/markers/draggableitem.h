@@ -14,11 +14,11 @@
 #include <memory>
 #include <vector>
 
+#include "gamecommands/commands.h"
 #include "graphics/graphicstypes.h"
 #include "gui/guiobject.h"
 #include "negotiation/language.h"
 
-class CCommand;
 class CDisplayWindow;
 class CDraggableItem;
 class CGameWorld;
@@ -97,6 +97,7 @@ public:
     CGraphicalObject* GetDragIcon();
     bool IsHovered() const { return _bHover; }
     const CDimension& GetContext() const { return _Context; }
+    CGraphicalMap* GetMap() const { return _pGraphicalMap; }
     bool IsDragged() const;
     // The screen goes before its items: they keep no reference to it.
     void DetachController() { _pController = nullptr; }
