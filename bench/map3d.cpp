@@ -67,6 +67,7 @@ struct SMapScreen
     ~SMapScreen()
     {
         Unload();
+        pGraphics->DeleteDisplayWindow( pWindow );
         pGraphics.reset();
         CGraphics::SetTypeFactory( nullptr );
     }

@@ -517,9 +517,25 @@ struct SMesh
         FaceMaterials.push_back( nMaterial );
     }
     // A flat rectangle at height y from (x0, z0) to (x1, z1), facing up.
-    void Top( float x0, float z0, float x1, float z1, float y, unsigned nMaterial )
+    // With bJoin it continues the rectangle made last, sharing its right
+    // edge as its own left one.
+    void Top( float x0, float z0, float x1, float z1, float y, unsigned nMaterial, bool bJoin = false )
     {
-        Quad( { x0, y, z0 }, { x0, y, z1 }, { x1, y, z1 }, { x1, y, z0 }, { 0, 1, 0 }, nMaterial );
+        if ( !bJoin || Positions.size() < 2 )
+        {
+            Quad( { x0, y, z0 }, { x0, y, z1 }, { x1, y, z1 }, { x1, y, z0 }, { 0, 1, 0 }, nMaterial );
+            return;
+        }
+        const unsigned a = unsigned( Positions.size() ) - 1, b = a - 1, n = unsigned( Positions.size() );
+        for ( const SVec& p : { SVec{ x1, y, z1 }, SVec{ x1, y, z0 } } )
+        {
+            Positions.push_back( p );
+            Normals.push_back( { 0, 1, 0 } );
+        }
+        for ( unsigned i : { a, b, n, a, n, n + 1 } )
+            Indices.push_back( i );
+        FaceMaterials.push_back( nMaterial );
+        FaceMaterials.push_back( nMaterial );
     }
 };
 
@@ -554,11 +570,27 @@ void WriteMesh( std::ostream& Out, const std::string& Name, const SMesh& Mesh, c
                 << Mesh.Indices[f * 3 + 2] << ";" << ( f + 1 < nf ? "," : ";" ) << "\n";
     };
     Faces( "  " );
-    Out << "  MeshNormals {\n   " << nv << ";\n";
+    // The few distinct normals, each face's corners pointing into them.
+    std::vector<SVec> Distinct;
+    std::vector<unsigned> NormalOf( nv );
     for ( size_t i = 0; i < nv; ++i )
-        Out << "   " << F( Mesh.Normals[i].x ) << ";" << F( Mesh.Normals[i].y ) << ";" << F( Mesh.Normals[i].z ) << ";"
-            << ( i + 1 < nv ? "," : ";" ) << "\n";
-    Faces( "   " );
+    {
+        const SVec& n = Mesh.Normals[i];
+        size_t k = 0;
+        while ( k < Distinct.size() && !( Distinct[k].x == n.x && Distinct[k].y == n.y && Distinct[k].z == n.z ) )
+            ++k;
+        if ( k == Distinct.size() )
+            Distinct.push_back( n );
+        NormalOf[i] = unsigned( k );
+    }
+    Out << "  MeshNormals {\n   " << Distinct.size() << ";\n";
+    for ( size_t i = 0; i < Distinct.size(); ++i )
+        Out << "   " << F( Distinct[i].x ) << ";" << F( Distinct[i].y ) << ";" << F( Distinct[i].z ) << ";"
+            << ( i + 1 < Distinct.size() ? "," : ";" ) << "\n";
+    Out << "   " << nf << ";\n";
+    for ( size_t f = 0; f < nf; ++f )
+        Out << "   3;" << NormalOf[Mesh.Indices[f * 3]] << "," << NormalOf[Mesh.Indices[f * 3 + 1]] << ","
+            << NormalOf[Mesh.Indices[f * 3 + 2]] << ";" << ( f + 1 < nf ? "," : ";" ) << "\n";
     Out << "  }\n  MeshTextureCoords {\n   " << nv << ";\n";
     for ( size_t i = 0; i < nv; ++i )
         Out << "   " << F( float( Mesh.Positions[i].x / fWidth + 0.5 ) ) << ";"
@@ -598,7 +630,7 @@ SMesh CellMesh( const SGrid& Grid, const std::vector<int>& Owner, const std::fun
     for ( int r = 0; r < Grid.nRows; ++r )
     {
         const float z1 = float( MapZ( Grid.Lat( r ) ) ), z0 = float( MapZ( Grid.Lat( r + 1 ) ) );
-        int c = 0;
+        int c = 0, nJoin = -1;
         while ( c < Grid.nColumns )
         {
             if ( !Mine( OwnerAt( c, r ) ) )
@@ -610,7 +642,9 @@ SMesh CellMesh( const SGrid& Grid, const std::vector<int>& Owner, const std::fun
             int e = c + 1;
             while ( e < Grid.nColumns && Mine( OwnerAt( e, r ) ) && Border( e, r ) == bBorder )
                 ++e;
-            Mesh.Top( float( MapX( Grid.Lon( c ) ) ), z0, float( MapX( Grid.Lon( e ) ) ), z1, fHeight, bBorder ? 1 : 0 );
+            Mesh.Top( float( MapX( Grid.Lon( c ) ) ), z0, float( MapX( Grid.Lon( e ) ) ), z1, fHeight, bBorder ? 1 : 0,
+                      c == nJoin );
+            nJoin = e;
             c = e;
         }
     }
@@ -865,12 +899,17 @@ void WriteLights( std::ostream& Out )
     }
 }
 
-// A flat rectangle of one material around the origin at height y.
-void WritePlane( const std::filesystem::path& Path, const std::string& Name, float fHalfWidth, float fHalfDepth,
-                 float y, const SMaterial& Material, double fWidth, double fDepth )
+// A flat frame of one material around the origin at height y: the ring
+// between the inner and the outer rectangle. The water and the backdrop lie
+// side by side, not on top of each other, so that every pixel is drawn once.
+void WriteRing( const std::filesystem::path& Path, const std::string& Name, float fInnerX, float fInnerZ, float fOuterX,
+                float fOuterZ, float y, const SMaterial& Material, double fWidth, double fDepth )
 {
     SMesh Mesh;
-    Mesh.Top( -fHalfWidth, -fHalfDepth, fHalfWidth, fHalfDepth, y, 0 );
+    Mesh.Top( -fOuterX, fInnerZ, fOuterX, fOuterZ, y, 0 );   // north
+    Mesh.Top( -fOuterX, -fOuterZ, fOuterX, -fInnerZ, y, 0 ); // south
+    Mesh.Top( -fOuterX, -fInnerZ, -fInnerX, fInnerZ, y, 0 ); // west
+    Mesh.Top( fInnerX, -fInnerZ, fOuterX, fInnerZ, y, 0 );   // east
     std::ofstream Out( Path, std::ios::binary );
     WriteMesh( Out, Name, Mesh, { Material }, fWidth, fDepth );
 }
@@ -1133,13 +1172,15 @@ int main( int argc, char** argv )
         std::ofstream Out( Data / "interface" / "lights.txt", std::ios::binary );
         WriteLights( Out );
     }
-    // Water under the seas and around the map, and the backdrop far below.
-    WritePlane( MapFolder / "water.x", "WaterPlane", float( fWidth / 2 ), float( fDepth / 2 ), -0.004f,
-                { "Water", 0.18f, 0.33f, 0.48f }, fWidth, fDepth );
-    WritePlane( MapFolder / "water2.x", "WaterPlane2", float( fWidth * 2 ), float( fDepth * 2 ), -0.008f,
-                { "OpenWater", 0.14f, 0.26f, 0.40f }, fWidth, fDepth );
-    WritePlane( MapFolder / "backdrop.x", "Backdrop", float( fWidth * 6 ), float( fDepth * 6 ), -0.6f,
-                { "Backdrop", 0.08f, 0.10f, 0.14f }, fWidth, fDepth );
+    // Water around the map, open water beyond it and the backdrop towards
+    // the horizon, each a frame around the one before.
+    const float fHalfX = float( fWidth / 2 ), fHalfZ = float( fDepth / 2 );
+    WriteRing( MapFolder / "water.x", "WaterPlane", fHalfX, fHalfZ, fHalfX * 2, fHalfZ * 2, SEA_HEIGHT,
+               { "Water", 0.20f, 0.36f, 0.52f }, fWidth, fDepth );
+    WriteRing( MapFolder / "water2.x", "WaterPlane2", fHalfX * 2, fHalfZ * 2, fHalfX * 6, fHalfZ * 6, SEA_HEIGHT,
+               { "OpenWater", 0.16f, 0.30f, 0.45f }, fWidth, fDepth );
+    WriteRing( MapFolder / "backdrop.x", "Backdrop", fHalfX * 6, fHalfZ * 6, fHalfX * 40, fHalfZ * 40, SEA_HEIGHT,
+               { "Backdrop", 0.10f, 0.14f, 0.20f }, fWidth, fDepth );
     WriteSupplyCenter( MapFolder / "supplycenter.x" );
     WriteTga( MapFolder / "mapcolor.tga", 255, 255, 255 );
     WriteTga( MapFolder / "mapnormal.tga", 0, 0, 0 );

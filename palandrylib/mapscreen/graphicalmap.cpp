@@ -505,30 +505,29 @@ CGraphicalObject* CGraphicalMap::FindMesh( const TProvince* pProvince ) const
     return nullptr;
 }
 
-CVector4 CGraphicalMap::GetProvincesMinCorner( const std::vector<TProvince*>& Provinces ) const
+void CGraphicalMap::GetProvincesBox( const std::vector<TProvince*>& Provinces, CVector4& Min, CVector4& Max ) const
 {
-    CVector4 Min( GROUP_CORNER_START, GROUP_CORNER_START, GROUP_CORNER_START, 0.0f );
-    CVector4 Unused( -GROUP_CORNER_START, -GROUP_CORNER_START, -GROUP_CORNER_START, 0.0f );
+    Min = CVector4( GROUP_CORNER_START, GROUP_CORNER_START, GROUP_CORNER_START, 0.0f );
+    Max = CVector4( -GROUP_CORNER_START, -GROUP_CORNER_START, -GROUP_CORNER_START, 0.0f );
     for ( const TProvince* pProvince : Provinces )
         if ( const CGraphicalObject* pMesh = FindMesh( pProvince ) )
         {
             CVector4 MeshMin, MeshMax;
             GetMeshBox( pMesh, MeshMin, MeshMax );
-            Widen( Min, Unused, MeshMin, MeshMax );
+            Widen( Min, Max, MeshMin, MeshMax );
         }
+}
+
+CVector4 CGraphicalMap::GetProvincesMinCorner( const std::vector<TProvince*>& Provinces ) const
+{
+    CVector4 Min, Max;
+    GetProvincesBox( Provinces, Min, Max );
     return Min;
 }
 
 CVector4 CGraphicalMap::GetProvincesMaxCorner( const std::vector<TProvince*>& Provinces ) const
 {
-    CVector4 Unused( GROUP_CORNER_START, GROUP_CORNER_START, GROUP_CORNER_START, 0.0f );
-    CVector4 Max( -GROUP_CORNER_START, -GROUP_CORNER_START, -GROUP_CORNER_START, 0.0f );
-    for ( const TProvince* pProvince : Provinces )
-        if ( const CGraphicalObject* pMesh = FindMesh( pProvince ) )
-        {
-            CVector4 MeshMin, MeshMax;
-            GetMeshBox( pMesh, MeshMin, MeshMax );
-            Widen( Unused, Max, MeshMin, MeshMax );
-        }
+    CVector4 Min, Max;
+    GetProvincesBox( Provinces, Min, Max );
     return Max;
 }

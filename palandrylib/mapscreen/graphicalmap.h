@@ -107,6 +107,7 @@ private:
     void ReadColors( const CString& FileName );
     void ColorMesh( CGraphicalObject* pMesh, const TNation* pNation ) const;
     CGraphicalObject* FindMesh( const TProvince* pProvince ) const;
+    void GetProvincesBox( const std::vector<TProvince*>& Provinces, CVector4& Min, CVector4& Max ) const;
 
     std::vector<std::pair<TNation*, CColor*>> _NationColors;
     std::vector<CColor*> _ExtraColors;

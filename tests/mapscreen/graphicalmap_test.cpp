@@ -27,6 +27,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace
 {
@@ -161,9 +162,17 @@ TEST( GraphicalMapPicking, ThePerspectiveViewPicksTheProvinceUnderTheMouse )
         const CVector4 p = World().ScreenPoint( World().Map().GetFrameMatrix( CString( pCode ) + CString( "_label" ) ) );
         EXPECT_EQ( World().Map().PickProvince( p.x, p.y, World().Window() ), Province( pCode ) ) << pCode;
     }
-    // Beside the map.
+    // Beside the map, and on land of no province (Iceland, on the decoration
+    // mesh): no province.
     World().LookDownOnWholeMap();
     EXPECT_EQ( World().Map().PickProvince( 1, 1, World().Window() ), TMap::GetNullProvince() );
+    CMatrix Iceland;
+    Iceland.m[3][0] = float( ( -18.5 - 12.5 ) * std::cos( 52.0 * M_PI / 180.0 ) * 0.48 );
+    Iceland.m[3][1] = 0.08f;
+    Iceland.m[3][2] = float( ( 65.0 - 50.5 ) * 0.48 );
+    const CVector4 OnIceland = World().ScreenPoint( Iceland );
+    EXPECT_EQ( World().Map().PickProvince( OnIceland.x, OnIceland.y, World().Window() ), TMap::GetNullProvince() );
+    EXPECT_EQ( World().Map().GetProvinces().back(), TMap::GetNullProvince() );
     World().LookAtWholeMap();
 }
 
@@ -379,6 +388,19 @@ TEST( GraphicalMapFiles, FramesAreReadAsTheFramesOfTheFilesGiveThem )
     EXPECT_TRUE( pMap->GetFrameMatrix( CString( "outer" ) ) == CMatrix() );
     EXPECT_FLOAT_EQ( pMap->GetFrameMatrix( CString( "inner" ) ).m[3][2], 6.0f );
     EXPECT_EQ( pMap->GetFrameCount(), 4 );
+    // A location without a frame: identity, and an assertion unless it is
+    // the null location.
+    EXPECT_TRUE( pMap->GetObjectMatrix( TMap::GetNullLocation() ) == CMatrix() );
+    EXPECT_FALSE( Expected.Saw( "pMatrix" ) );
+    EXPECT_TRUE( pMap->GetObjectMatrix( Province( "mun" )->GetLocations().front() ) == CMatrix() );
+    EXPECT_TRUE( Expected.Saw( "pMatrix" ) );
+    // Highlights reach every mesh of the province and are cleared.
+    pMap->HighlightProvince( Province( "mun" ), 0x80FF0000u );
+    const auto& Provinces = pMap->GetProvinces();
+    CGraphicalObject* pMunich = pMap->GetMeshes()[size_t( std::find( Provinces.begin(), Provinces.end(), Province( "mun" ) ) - Provinces.begin() )];
+    EXPECT_EQ( pMunich->GetHighlightColor(), 0x80FF0000u );
+    pMap->ClearHighlights();
+    EXPECT_EQ( pMunich->GetHighlightColor(), 0u );
     // The meshes are there all the same (no decoration mesh in this folder).
     EXPECT_EQ( pMap->GetMeshes().size(), 75u );
 }
@@ -482,6 +504,19 @@ TEST( GraphicalMapFiles, ColoursOfNationsAndContexts )
     const float fExpected = float( ( 79 * 3 + 23 * nIds ) % 8 ) / 10.0f;
     EXPECT_NEAR( Context( { pAustria, pEngland, pFrance }, CStage::TRUTH ).r, fExpected, 1e-6f );
     EXPECT_NEAR( Context( { pFrance, pAustria, pEngland }, CStage::TRUTH ).r, fExpected, 1e-6f );
+}
+
+TEST( GraphicalMapFiles, TheGamesColourFileGivesEveryNationItsOwnColour )
+{
+    std::set<std::tuple<float, float, float>> Seen;
+    for ( const TNation* pNation : World().GameMap()->GetNations() )
+    {
+        const CColor Color = World().Map().GetNationColor( pNation );
+        EXPECT_TRUE( Seen.insert( { Color.r, Color.g, Color.b } ).second ) << pNation->GetName().GetCharPtr();
+    }
+    EXPECT_EQ( Seen.size(), 7u );
+    EXPECT_EQ( World().Map().GetExtraColorCount(), 8u );
+    EXPECT_EQ( World().Map().GetSupplyCenterMarkers().size(), 34u );
 }
 
 TEST( GraphicalMapFiles, TerritorialColoursShadeHomesAndHoldings )

@@ -54,7 +54,10 @@ public:
         // As the game screen leaves its map scene: without deleting.
         _MapScene.ClearObjects();
         if ( _pGraphics )
+        {
             _pGraphics->RemoveObjectTypes( _MeshTypes );
+            _pGraphics->DeleteDisplayWindow( _pWindow );
+        }
         _pGraphics.reset();
         CGraphics::SetTypeFactory( nullptr );
     }
