@@ -341,11 +341,10 @@ int Sheet( const std::string& Output )
         pSprite->SetPosition( CPoint( Place.x, Place.y ) );
         pSprite->Show();
     }
-    Graphics.BeginScene( false );
+    // The sprite layer draws as a frame starts, in a scene of its own.
     pDevice->SetRenderState( render::RS_SRCBLEND, render::BLEND_SRCALPHA );
     pDevice->SetRenderState( render::RS_DESTBLEND, render::BLEND_INVSRCALPHA );
     Graphics.RenderSpriteLayer();
-    Graphics.EndScene();
     for ( const SPlace& Place : Places )
         if ( Place.bObject )
         {
