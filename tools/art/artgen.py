@@ -435,9 +435,9 @@ def build(data):
              svg(16, 16, '<circle cx="7" cy="8" r="5.5" fill="%s" stroke="%s" stroke-width="1.3"/>'
                  '<path d="M12,5 Q15,8 12,11" fill="none" stroke="%s" stroke-width="1.3"/>' % (GREEN, INK, INK)))
     w.sprite("EndOfYearEntryNormalBackground", I + "panels/eoyrow.png",
-             svg(600, 32, panel_rect(600, 32, PARCHMENT, INK, False, 4)))
+             svg(512, 32, panel_rect(512, 32, PARCHMENT, INK, False, 4)))
     w.sprite("EndOfYearEntryHighLightBackground", I + "panels/eoyrow_highlight.png",
-             svg(600, 32, panel_rect(600, 32, GOLD_LIGHT, INK, True, 4)))
+             svg(512, 32, panel_rect(512, 32, GOLD_LIGHT, INK, True, 4)))
     w.sprite("SelectedPlayerBackground", I + "panels/selectedplayer.png",
              svg(400, 64, panel_rect(400, 64, PARCHMENT, INK, True, 8) + paper_grain(400, 64, 5)))
     # The flags again as square textures for the pieces on the map.
