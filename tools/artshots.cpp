@@ -239,8 +239,8 @@ bool Write( const std::string& Path, const SImage& Image )
 // that an avatar and a uniform drawn alone lie on each other.
 const SBounds FigureBox = [] {
     SBounds Box;
-    Box.Add( -0.4f, 0.95f, -0.2f );
-    Box.Add( 0.4f, 2.15f, 0.2f );
+    Box.Add( -0.45f, 0.78f, -0.2f );
+    Box.Add( 0.45f, 2.24f, 0.2f );
     return Box;
 }();
 
