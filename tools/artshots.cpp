@@ -11,8 +11,8 @@
 //     artshots sheet <picture.png> [data folder]
 //         draws every sprite type and every object type of
 //         interface/graphics.txt into one picture, sprites first, then the
-//         objects in cells of 96 x 96 pixels, and lists the names in the
-//         order drawn beside it (<picture>.txt).
+//         objects in cells of 120 x 120 pixels, each named below, and lists
+//         the names and places beside it (<picture>.txt).
 //
 // The data folder defaults to the project's.
 
@@ -239,8 +239,8 @@ bool Write( const std::string& Path, const SImage& Image )
 // that an avatar and a uniform drawn alone lie on each other.
 const SBounds FigureBox = [] {
     SBounds Box;
-    Box.Add( -0.4f, 0.95f, -0.2f );
-    Box.Add( 0.4f, 2.15f, 0.2f );
+    Box.Add( -0.45f, 0.78f, -0.2f );
+    Box.Add( 0.45f, 2.24f, 0.2f );
     return Box;
 }();
 
@@ -287,8 +287,9 @@ int Sheet( const std::string& Output )
         else if ( Kind == "meshType" || Kind == "animatedMeshType" || Kind == "arrowType" )
             Objects.push_back( Name );
     }
-    // Lay the sprites out in rows at their own size, then the objects.
-    const int W = 1280, Gap = 6, Cell = 96;
+    // Lay the sprites out in rows at their own size (at least a label's
+    // width), then the objects in cells; each with its name below.
+    const int W = 1280, Gap = 6, Cell = 120, Label = 16;
     struct SPlace
     {
         std::string Name;
@@ -306,23 +307,24 @@ int Sheet( const std::string& Output )
             SSize16 Size = pSprite->GetSize();
             int w = Size.nWidth, h = Size.nHeight;
             if ( w <= 0 || h <= 0 )
-                w = Cell, h = Cell / 2;
+                w = 96, h = 48;
             w = std::min( w, W - 2 * Gap );
-            if ( x + w > W - Gap )
-                x = Gap, y += nRow + Gap, nRow = 0;
+            const int nCell = std::max( w, Cell );
+            if ( x + nCell > W - Gap )
+                x = Gap, y += nRow + Label + Gap, nRow = 0;
             Places.push_back( { Name, x, y, w, h, false } );
-            x += w + Gap;
+            x += nCell + Gap;
             nRow = std::max( nRow, h );
         }
-        x = Gap, y += nRow + 3 * Gap;
+        x = Gap, y += nRow + Label + 3 * Gap;
         for ( const std::string& Name : Objects )
         {
             if ( x + Cell > W - Gap )
-                x = Gap, y += Cell + Gap;
+                x = Gap, y += Cell + Label + Gap;
             Places.push_back( { Name, x, y, Cell, Cell, true } );
             x += Cell + Gap;
         }
-        Places.push_back( { "", 0, y + Cell + Gap, 0, 0, false } );
+        Places.push_back( { "", 0, y + Cell + Label + Gap, 0, 0, false } );
     }
     const int H = Places.back().y;
     Places.pop_back();
@@ -331,9 +333,19 @@ int Sheet( const std::string& Output )
     Stage.Clear( 0xFF5E6B78 );
     std::ofstream Names( Output + ".txt" );
     render::IRenderDevice* pDevice = Stage.Device();
+    int nLabel = 0;
     for ( const SPlace& Place : Places )
     {
         Names << Place.x << "\t" << Place.y << "\t" << Place.Name << "\n";
+        STextArguments Text;
+        Text.Text = CString( Place.Name.c_str() );
+        Text.FontName = CString( "fps" );
+        Text.nWidth = std::max( Place.w, Cell );
+        Text.nHeight = Label;
+        CGraphicalObject* pLabel =
+            Graphics.CreateTextObject( CString( ( "ContactSheetLabel" + std::to_string( nLabel++ ) ).c_str() ), nullptr, Text );
+        pLabel->SetPosition( CPoint( Place.x, Place.y + Place.h ) );
+        pLabel->Show();
         if ( Place.bObject )
             continue;
         CGraphicalObject* pSprite = Graphics.CreateObject( CString( Place.Name.c_str() ), nullptr, false );
@@ -341,11 +353,10 @@ int Sheet( const std::string& Output )
         pSprite->SetPosition( CPoint( Place.x, Place.y ) );
         pSprite->Show();
     }
-    Graphics.BeginScene( false );
+    // The sprite layer draws as a frame starts, in a scene of its own.
     pDevice->SetRenderState( render::RS_SRCBLEND, render::BLEND_SRCALPHA );
     pDevice->SetRenderState( render::RS_DESTBLEND, render::BLEND_INVSRCALPHA );
     Graphics.RenderSpriteLayer();
-    Graphics.EndScene();
     for ( const SPlace& Place : Places )
         if ( Place.bObject )
         {

@@ -872,8 +872,8 @@ bool WriteOrderObjects( const std::filesystem::path& Folder )
         std::vector<std::pair<float, float>> Mirrored;
         for ( auto [u, v] : Wedge )
             Mirrored.push_back( { -u, v } );
-        AddSlab( m, { 0, 0.3f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, Wedge, 0.5f, BODY );
-        AddSlab( m, { 0, 0.3f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, Mirrored, 0.5f, BODY );
+        AddSlab( m, { 0, 0.3f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, Wedge, 0.5f, RED );
+        AddSlab( m, { 0, 0.3f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, Mirrored, 0.5f, BLUE );
         for ( int i = 0; i < 6; ++i )
         {
             const float a = 6.2831853f * i / 6 + 0.5f;

@@ -167,8 +167,15 @@ def arrow(colour=INK, dash=False):
 
 
 def hands(colour=GOLD):
-    return ('<path d="M4,18 L11,12 L16,14 L21,12 L28,18 L22,23 L16,20 L10,23 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
-            '<path d="M11,12 L16,18 L21,12" fill="none" stroke="%s" stroke-width="1.1"/>' % (colour, INK, INK))
+    # Two sleeves meeting in a handshake; the cuffs in the given colour.
+    skin = "#e8c39a"
+    return ('<path d="M1,24 L9,17 L13,21 L5,28 Z" fill="%s" stroke="%s" stroke-width="1.1"/>'
+            '<path d="M31,24 L23,17 L19,21 L27,28 Z" fill="%s" stroke="%s" stroke-width="1.1"/>'
+            '<path d="M8,16 L11,14 L14,22 L11,24 Z M24,16 L21,14 L18,22 L21,24 Z" fill="%s" stroke="%s" stroke-width="0.9"/>'
+            '<path d="M10,15 C13,10 19,10 22,15 C21,19 18,22 16,22 C13,22 11,19 10,15 Z" fill="%s" stroke="%s" '
+            'stroke-width="1.1"/>'
+            '<path d="M13,13 C15,15 17,15 19,13 M13.5,16 C15.5,18 17.5,18 19.5,16" fill="none" stroke="%s" stroke-width="0.8"/>'
+            % (BLUE, INK, RED, INK, colour, INK, skin, INK, INK))
 
 
 def shield_small(colour=BLUE):
@@ -428,9 +435,9 @@ def build(data):
              svg(16, 16, '<circle cx="7" cy="8" r="5.5" fill="%s" stroke="%s" stroke-width="1.3"/>'
                  '<path d="M12,5 Q15,8 12,11" fill="none" stroke="%s" stroke-width="1.3"/>' % (GREEN, INK, INK)))
     w.sprite("EndOfYearEntryNormalBackground", I + "panels/eoyrow.png",
-             svg(600, 32, panel_rect(600, 32, PARCHMENT, INK, False, 4)))
+             svg(512, 32, panel_rect(512, 32, PARCHMENT, INK, False, 4)))
     w.sprite("EndOfYearEntryHighLightBackground", I + "panels/eoyrow_highlight.png",
-             svg(600, 32, panel_rect(600, 32, GOLD_LIGHT, INK, True, 4)))
+             svg(512, 32, panel_rect(512, 32, GOLD_LIGHT, INK, True, 4)))
     w.sprite("SelectedPlayerBackground", I + "panels/selectedplayer.png",
              svg(400, 64, panel_rect(400, 64, PARCHMENT, INK, True, 8) + paper_grain(400, 64, 5)))
     # The flags again as square textures for the pieces on the map.
