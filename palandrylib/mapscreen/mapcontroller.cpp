@@ -20,6 +20,14 @@
 #include "gamemodel/province.h"
 #include "gui/listboxtype.h"
 #include "mapscreen/chatmemberoption.h"
+#include "mapscreen/graphicalmap.h"
+#include "mapscreen/maplightrig.h"
+#include "gamemodel/mapdefinition.h"
+#include "graphics/light.h"
+#include "foundation/blob.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
@@ -133,6 +141,14 @@ CMapController::~CMapController()
     }
     _pChatBuffer.reset();
     _pArrivals.reset();
+    _pLightRig.reset();
+    _pGraphicalMap.reset();
+    // What is left in the scenes belongs to others (the map's markers went
+    // with the map, widgets with the GUI manager): the scenes only let go.
+    for ( CScene& Scene : _Scenes )
+        Scene.ClearObjects();
+    if ( !_MeshTypeNames.empty() )
+        _pGraphics->RemoveObjectTypes( _MeshTypeNames );
     _AIControllers.clear();
     _pAIHost.reset();
     _pGameWorld.reset();
@@ -217,10 +233,17 @@ void CMapController::ShowWindow( CFixedWindow* pWindow, bool bShow )
 {
     if ( !pWindow )
         return;
+    _Shown[pWindow] = bShow;
     if ( bShow )
         pWindow->Show();
     else
         pWindow->Hide();
+}
+
+bool CMapController::IsShown( CFixedWindow* pWindow ) const
+{
+    auto Found = _Shown.find( pWindow );
+    return Found != _Shown.end() && Found->second;
 }
 
 void CMapController::SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text )
@@ -280,15 +303,7 @@ void CMapController::Enter()
             pBar->SetPosition( CPoint( 0, Screen.y - 70 ) );
     HidePhaseBanners();
 
-    // The water under the map. The map itself (its meshes, lights and
-    // camera bounds) comes with the graphical map.
-    const char* WaterNames[2] = { "WaterPlane", "WaterPlane2" };
-    for ( int i = 0; i < 2; ++i )
-        if ( _pGraphics->FindObjectType( CString( WaterNames[i] ) ) )
-            _pWaterPlanes[i] = _pGraphics->Create3dObject( CString( WaterNames[i] ), &_Scenes[1] );
-    for ( CGraphicalObject* pWater : _pWaterPlanes )
-        if ( pWater )
-            pWater->Show();
+    BuildMap();
 
     // Game menus and the save window.
     _pSandboxFloater = MakeWindow( CString( "SandboxFloater" ), 0 );
@@ -378,6 +393,107 @@ void CMapController::Enter()
     _bMenuWindowOpen = false;
     _bOrdersWindowOpen = false;
     UpdatePhaseDisplay();
+    if ( !_bHomeViewPlaced )
+    {
+        _bHomeViewPlaced = true;
+        PlaceHomeView();
+    }
+}
+
+// The map of the match, its water and backdrop, its light and the camera
+// bounds. Objects whose types are not defined are left out.
+void CMapController::BuildMap()
+{
+    if ( _pGraphics->FindObjectType( CString( "Backdrop" ) ) )
+    {
+        _pBackdrop = _pGraphics->Create3dObject( CString( "Backdrop" ), &_Scenes[5] );
+        _pBackdrop->Show();
+    }
+    const char* WaterNames[2] = { "WaterPlane", "WaterPlane2" };
+    for ( int i = 0; i < 2; ++i )
+        if ( _pGraphics->FindObjectType( CString( WaterNames[i] ) ) )
+        {
+            _pWaterPlanes[i] = _pGraphics->Create3dObject( CString( WaterNames[i] ), &_Scenes[1] );
+            _pWaterPlanes[i]->Show();
+            _pWaterPlanes[i]->SetTransparent( true );
+        }
+
+    TMapDefinition* pDefinition = GetMatch()->GetMapDefinition();
+    if ( pDefinition )
+    {
+        const CString Types = MakeProvinceMeshTypes( *pDefinition );
+        const std::string Text( Types.GetCharPtr() );
+        CBlob Blob;
+        Blob.Append( Text.data(), int( Text.size() ) );
+        CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+        _MeshTypeNames = _pGraphics->AddObjectTypes( Parser );
+        _pGraphicalMap = std::make_unique<CGraphicalMap>( _pGraphics, &_Scenes[6], &_Scenes[0], _pGameWorld->GetMap(),
+                                                          pDefinition->GetPath(), _MeshTypeNames,
+                                                          _pGameWorld->GetFirstLocalNation(), this );
+        for ( CScene* pScene : { _pGraphicalMap->GetSeaScene(), _pGraphicalMap->GetLandScene(), _pGraphicalMap->GetLabelScene() } )
+            if ( pScene && _pDisplayWindows[0] )
+                _pDisplayWindows[0]->AddScene( pScene );
+    }
+
+    _pGraphics->DeleteLights();
+    _pMapLight = _pGraphics->CreateLight( CString( "MapLight" ), &_Scenes[0] );
+    if ( _pMapLight )
+    {
+        _pLightRig = std::make_unique<CMapLightRig>( _pGameWorld.get(), _pMapLight );
+        try
+        {
+            CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\lights.txt" ), FILE_MODE_TEXT, false ) ),
+                            CString( "UNNAMED_SESSION" ) );
+            _pLightRig->Read( Parser );
+        }
+        catch ( const CException& Error )
+        {
+            MORVANE_LOG( LOG_APPLICATION_DEBUG ) << Error.GetDescription() << std::endl;
+        }
+        for ( int nScene : { 1, 2, 6, 7 } )
+            _Scenes[nScene].AddLight( _pMapLight );
+        if ( _pGraphicalMap )
+            for ( CScene* pScene : { _pGraphicalMap->GetSeaScene(), _pGraphicalMap->GetLandScene() } )
+                if ( pScene )
+                    pScene->AddLight( _pMapLight );
+    }
+
+    _MapCamera.Attach( _pDisplayWindows[0], _pGraphics->GetScreenSize() );
+    if ( _pGraphicalMap )
+    {
+        _MapCamera.FitToMap( *_pGraphicalMap );
+        _pGraphicalMap->ResetProvinceColors();
+        _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
+    }
+}
+
+// The look-at point over the home provinces of the player's nation, the eye
+// 20 above and 2 behind it.
+void CMapController::PlaceHomeView()
+{
+    if ( !_pGraphicalMap )
+        return;
+    CVector3 LookAt = _MapCamera.GetLookAt();
+    TNation* pNation = _pGameWorld->GetFirstLocalNation();
+    if ( pNation && pNation != TNation::Null() && !pNation->GetHomeProvinces().empty() )
+    {
+        CVector3 Sum( 0, 0, 0 );
+        int nCount = 0;
+        for ( TProvince* pProvince : pNation->GetHomeProvinces() )
+        {
+            MORVANE_ASSERT( !pProvince->GetLocations().empty() );
+            if ( pProvince->GetLocations().empty() )
+                continue;
+            const CMatrix Frame = _pGraphicalMap->GetFrameMatrix( pProvince->GetLocations()[0]->GetName() );
+            Sum.x += Frame.m[3][0];
+            Sum.y += Frame.m[3][1];
+            Sum.z += Frame.m[3][2];
+            ++nCount;
+        }
+        if ( nCount )
+            LookAt = CVector3( Sum.x / float( nCount ), Sum.y / float( nCount ), Sum.z / float( nCount ) );
+    }
+    _MapCamera.PlaceCamera( LookAt, CVector3( LookAt.x, LookAt.y + 20.0f, LookAt.z - 2.0f ) );
 }
 
 void CMapController::OnEntered()
@@ -674,10 +790,14 @@ void CMapController::Leave()
             _pGraphics->DeleteSceneObject( pWater, &_Scenes[1] );
         pWater = nullptr;
     }
+    if ( _pBackdrop )
+        _pGraphics->DeleteSceneObject( _pBackdrop, &_Scenes[5] );
+    _pBackdrop = nullptr;
     _pResolveBanner = _pRetreatBar = _pBuildBar = _pPointer = nullptr;
     _pGui->Clear();
     _Windows.clear();
     _WindowNames.clear();
+    _Shown.clear();
     _Callbacks.clear();
 }
 
@@ -719,6 +839,7 @@ void CMapController::Update()
 
     UpdateResolveButton();
     UpdatePhaseBanners();
+    UpdateYearButton();
     if ( !( _bAllPlayersHere && !GetMatch()->GetTurn().IsResolutionPhase() ) )
         ResetPhaseTimer();
     UpdatePhaseTimer();
@@ -737,6 +858,17 @@ void CMapController::Update()
         const CPoint Mouse = _pMouse->GetPosition();
         _pPointer->SetPosition( Mouse );
     }
+    const float fNow = float( _pClock ? _pClock->GetTime() : 0.0 );
+    if ( _pGraphicalMap )
+    {
+        if ( _MapCamera.IsCameraMovePlaying() )
+            _MapCamera.UpdateCameraMove( fNow, _pDisplayWindows[0]->GetCamera(), *_pGraphicalMap );
+        else
+            _MapCamera.Update( fNow, SCameraSpeeds( 50.0f, 50.0f, 50.0f ), dynamic_cast<CKeyboard*>( _pKeyboard ),
+                               dynamic_cast<CMouse*>( _pMouse ), _pPointer );
+    }
+    if ( _pLightRig && _pDisplayWindows[0] )
+        _pLightRig->SelectForSeason( _pDisplayWindows[0]->GetCamera() );
     if ( _pMouse && _pKeyboard )
         _pGui->Update( *_pMouse, *_pKeyboard, _LastKeyEvent );
 
@@ -788,6 +920,9 @@ void CMapController::RenderFrame()
 void CMapController::Refresh()
 {
     _bRefreshRequested = false;
+    if ( _pGraphicalMap && _pApplication &&
+         _pApplication->GetGameSettings()->GetInterfaceSettings().GetShowTerritorialColorsOnMap() )
+        _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
     UpdatePhaseDisplay();
 }
 
@@ -821,14 +956,28 @@ void CMapController::UpdateResolveButton()
     }
     else if ( pResolve && pResolve->GetState() == CButton::STATE_DISABLED )
         pResolve->Enable();
-    if ( _pButtomWindow )
-        if ( CButton* pYear = _pButtomWindow->GetButton( CString( "openeyr" ) ) )
-        {
-            if ( GetMatch()->GetTurn().GetYear() == 0 )
-                pYear->Hide();
-            else
-                pYear->Show();
-        }
+}
+
+// The end-of-year button has nothing to show in the first year.
+void CMapController::UpdateYearButton()
+{
+    if ( !_pButtomWindow || !IsShown( _pButtomWindow ) )
+        return;
+    const bool bShow = GetMatch()->GetTurn().GetYear() != 0;
+    if ( CButton* pYear = _pButtomWindow->GetButton( CString( "openeyr" ) ) )
+    {
+        if ( bShow )
+            pYear->Show();
+        else
+            pYear->Hide();
+    }
+    if ( CTextBox* pLabel = _pButtomWindow->GetTextBox( CString( "openeyrLabel" ) ) )
+    {
+        if ( bShow )
+            pLabel->Show();
+        else
+            pLabel->Hide();
+    }
 }
 
 void CMapController::HidePhaseBanners()
@@ -840,8 +989,9 @@ void CMapController::HidePhaseBanners()
 
 void CMapController::UpdatePhaseBanners()
 {
-    ShowWindow( _pHeadUpWindow, true );
-    ShowWindow( _pButtomWindow, true );
+    for ( CFixedWindow* pWindow : { _pHeadUpWindow, _pButtomWindow } )
+        if ( pWindow && !IsShown( pWindow ) )
+            ShowWindow( pWindow, true );
     for ( CTextBox* pText : { _pResolveText, _pBuildText, _pRetreatText } )
         if ( pText )
             pText->Hide();
@@ -853,8 +1003,9 @@ void CMapController::UpdatePhaseBanners()
             _pResolveBanner->Show();
         if ( _pResolveText )
             _pResolveText->Show();
-        ShowWindow( _pHeadUpWindow, false );
-        ShowWindow( _pButtomWindow, false );
+        for ( CFixedWindow* pWindow : { _pHeadUpWindow, _pButtomWindow } )
+            if ( pWindow && IsShown( pWindow ) )
+                ShowWindow( pWindow, false );
     }
     else if ( nPhase == 2 || nPhase == 6 )
     {

@@ -22,6 +22,7 @@
 #include "gamemodel/palandrytime.h"
 #include "graphics/scene.h"
 #include "gui/keyevent.h"
+#include "mapscreen/mapcamera.h"
 #include "mapscreen/membercallback.h"
 
 class CAIController;
@@ -32,6 +33,9 @@ class CClock;
 class CDisplayWindow;
 class CFixedWindow;
 class CGameWorld;
+class CGraphicalMap;
+class CLight;
+class CMapLightRig;
 class CGraphicalObject;
 class CGraphics;
 class CGui;
@@ -135,6 +139,8 @@ public:
     CScene* GetOverlayLayer() { return &_Scenes[NO_OF_SCENES - 1]; }
     CScene* GetScene( int nIndex ) { return &_Scenes[nIndex]; }
     CDisplayWindow* GetCamera() const { return _pDisplayWindows[0]; }
+    CGraphicalMap* GetGraphicalMap() const { return _pGraphicalMap.get(); }
+    CMapCamera& GetMapCamera() { return _MapCamera; }
     void SetStatusText( const CString& Text );
     CFixedWindow* GetWindow( const CString& TypeName ) const;
     bool HasLeft() const { return _bLeft; }
@@ -191,6 +197,8 @@ private:
     // The chat edit box's Enter.
     void OnReturn() override { OnChatEnter(); }
     void BuildNetworkWindows();
+    void BuildMap();
+    void PlaceHomeView();
     void UpdateChatExpiry();
     CFixedWindow* MakeWindow( const CString& TypeName, int nScene );
     void Wire( CFixedWindow* pWindow, const char* pButton, void ( CMapController::*pMethod )() );
@@ -198,10 +206,13 @@ private:
     CGraphicalObject* MakeSprite( const CString& TypeName );
     void SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text );
     void ShowWindow( CFixedWindow* pWindow, bool bShow );
+    // As far as ShowWindow has set it.
+    bool IsShown( CFixedWindow* pWindow ) const;
     void PlaySound( int nSound );
     CString Localise( const char* pKey ) const;
 
     void UpdateResolveButton();
+    void UpdateYearButton();
     void UpdatePhaseBanners();
     void UpdatePhaseTimer();
     void UpdatePhaseChange();
@@ -223,6 +234,7 @@ private:
     std::vector<std::unique_ptr<CMemberCallback>> _Callbacks;
     std::vector<CFixedWindow*> _Windows;
     std::vector<CString> _WindowNames;
+    std::map<CFixedWindow*, bool> _Shown;
     CDisplayWindow* _pDisplayWindows[3] = { nullptr, nullptr, nullptr };
     std::vector<CGraphicalObject*> _Sprites;
     std::vector<CGraphicalObject*> _SceneObjects;
@@ -281,6 +293,15 @@ private:
     // per played turn.
     TPalandryTime _LastAfterTurn;
     bool _bAfterTurnDone = false;
+
+    // The map, its light and the camera over it.
+    std::unique_ptr<CGraphicalMap> _pGraphicalMap;
+    std::vector<CString> _MeshTypeNames;
+    std::unique_ptr<CMapLightRig> _pLightRig;
+    CLight* _pMapLight = nullptr;
+    CGraphicalObject* _pBackdrop = nullptr;
+    CMapCamera _MapCamera;
+    bool _bHomeViewPlaced = false;
 
     // Network games.
     std::unique_ptr<CIngameMultiplayerList> _pArrivals;

@@ -101,8 +101,7 @@ TEST_F( GameScreenTest, ASaveThatCannotBeWrittenIsToldAndNeverThrows )
 
 TEST_F( GameScreenTest, TheSandboxPlaysOnACloneAndLeavingTwiceIsHarmless )
 {
-    std::unique_ptr<Match> pMatch = matchtest::LoadStandard();
-    pMatch->BuildParticipants( matchtest::ComputerRecords() );
+    std::unique_ptr<Match> pMatch = StandardGame();
     CSessionInfo Info( CString( "SandboxTest" ), CString( "127.0.0.1" ), 0, CString( "Sandbox" ), 0, SESSION_MODE_LOCAL,
                        CVersion( "test" ) );
     _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(), pMatch.get(), &Info,
@@ -124,22 +123,8 @@ TEST_F( GameScreenTest, PhaseTimerText )
         EXPECT_STREQ( CMapController::FormatPhaseTime( nSeconds ).GetCharPtr(), pText );
 }
 
-// The same screen drawn by OpenGL on Mesa's software renderer through EGL;
-// the picture is kept in the build folder.
-class GameScreenGLTest : public GameScreenTest
-{
-protected:
-    render::IRenderDevice* MakeDevice() override
-    {
-        std::string Error;
-        _pDevice = render::CGLDevice::CreateHeadless( 1024, 768, Error );
-        EXPECT_NE( _pDevice, nullptr ) << Error;
-        return _pDevice;
-    }
-    render::CGLDevice* _pDevice = nullptr;
-};
-
-TEST_F( GameScreenGLTest, DrawsTheScreenAndKeepsAScreenshot )
+// The picture is kept in the build folder.
+TEST_F( GameScreenTest, DrawsTheScreenAndKeepsAScreenshot )
 {
     ASSERT_NE( _pDevice, nullptr );
     StartScreen( GAME_KIND_LOCAL );
