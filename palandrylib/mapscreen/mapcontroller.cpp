@@ -121,6 +121,8 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _LastAfterTurn = pMatch->GetTurn();
     _bAfterTurnDone = true;
     _pAIHost = std::make_unique<CAISessionHost>( *_pSession, *_pGameWorld, 1 );
+    _pLostHandler = std::make_unique<CPlayerLostHandler>( _pSession->GetName() );
+    _pLostHandler->GetListeners().AddListener( this );
     if ( IsNetworkKind( nKind ) )
     {
         _pArrivals = std::make_unique<CIngameMultiplayerList>( _pSession->GetName() );
@@ -134,6 +136,8 @@ CMapController::~CMapController()
     Leave();
     if ( _pArrivals )
         _pArrivals->GetListeners().RemoveListener( this );
+    if ( _pLostHandler )
+        _pLostHandler->GetListeners().RemoveListener( this );
     if ( _pChatBuffer )
     {
         _pChatBuffer->RemoveTextListener( this );
@@ -141,6 +145,7 @@ CMapController::~CMapController()
     }
     _pChatBuffer.reset();
     _pArrivals.reset();
+    _pLostHandler.reset();
     _pLightRig.reset();
     _pGraphicalMap.reset();
     // What is left in the scenes belongs to others (the map's markers went
@@ -263,12 +268,22 @@ void CMapController::Enter()
     const CPoint Screen = _pGraphics->GetScreenSize();
 
     // Dialogs of the whole game.
-    CFixedWindow* pLost = MakeWindow( CString( _pSession->IsHost() ? "PlayerLostwindowHost" : "PlayerLostwindowClient" ), 0 );
-    ShowWindow( pLost, false );
+    const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
+    _pPlayerLostWindow = MakeWindow( CString( bHost ? "PlayerLostwindowHost" : "PlayerLostwindowClient" ), 0 );
+    if ( bHost )
+        Wire( _pPlayerLostWindow, "SaveAndQuit", &CMapController::SaveMultiplayerGameButton );
+    _pAcceptDrawDialog = MakeWindow( CString( "AcceptDrawConfirmDialog" ), 0 );
+    Wire( _pAcceptDrawDialog, "OKButton", &CMapController::ConfirmAcceptDraw );
+    Wire( _pAcceptDrawDialog, "CancelButton", &CMapController::CancelAcceptDraw );
+    ShowWindow( _pAcceptDrawDialog, false );
     _pQuitDialog = MakeWindow( CString( "QuitGameConfirmDialog" ), 0 );
     ShowWindow( _pQuitDialog, false );
     Wire( _pQuitDialog, "OKButton", &CMapController::ConfirmQuit );
     Wire( _pQuitDialog, "CancelButton", &CMapController::CancelQuit );
+    _pDecisionWindow = MakeWindow( CString( "PlayerLostwindowClientDone" ), 0 );
+    Wire( _pDecisionWindow, "OKButton", &CMapController::CloseDecisionWindow );
+    ShowWindow( _pPlayerLostWindow, false );
+    ShowWindow( _pDecisionWindow, false );
     _pServerLost = MakeWindow( CString( "ServerLost" ), 0 );
     ShowWindow( _pServerLost, false );
     Wire( _pServerLost, "OKButton", &CMapController::OnServerLostConfirmed );
@@ -317,6 +332,11 @@ void CMapController::Enter()
     Wire( _pSaveWindow, "CloseButton", &CMapController::CloseSaveWindow );
     Wire( _pSaveWindow, "SaveButton", &CMapController::SaveGame );
     ShowWindow( _pSaveWindow, false );
+    CFixedWindow* pPreferences = MakeWindow( CString( "PreferencesDialog" ), 4 );
+    Wire( pPreferences, "OKPreferencesButton", &CMapController::ClosePreferences );
+    Wire( pPreferences, "CloseButton", &CMapController::ClosePreferences );
+    ShowWindow( pPreferences, false );
+    Wire( _pSandboxFloater, "PreferencesButton", &CMapController::ShowPreferences );
     _pOrdersWindow = MakeWindow( CString( "OrderMoveWindow" ), 4 );
     Wire( _pOrdersWindow, "CloseButton", &CMapController::ToggleOrdersWindow );
     ShowWindow( _pOrdersWindow, false );
@@ -327,6 +347,7 @@ void CMapController::Enter()
     _pSinglePlayerFloater = MakeWindow( CString( "SinglePlayerFloater" ), 4 );
     Wire( _pSinglePlayerFloater, "QuitButton", &CMapController::ShowQuitDialog );
     Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::OpenSaveWindow );
+    Wire( _pSinglePlayerFloater, "PreferencesButton", &CMapController::ShowPreferences );
     for ( const char* pClose : { "CloseButton", "WinCloseButton", "QuitButton" } )
         Wire( _pSinglePlayerFloater, pClose, &CMapController::ToggleMenuWindow );
     ShowWindow( _pSinglePlayerFloater, false );
@@ -771,6 +792,7 @@ void CMapController::Leave()
         _pChatList->Close();
     _pChatList = nullptr;
     _pChatWindow = nullptr;
+    _pPlayerLostWindow = _pDecisionWindow = _pAcceptDrawDialog = nullptr;
     _pUserListWindow = nullptr;
     for ( CFixedWindow* pWindow : _Windows )
         if ( pWindow )
@@ -905,7 +927,109 @@ void CMapController::Update()
 
     RenderFrame();
     _pSession->Update();
+    UpdateChangedParticipants();
     UpdateChatExpiry();
+}
+
+// Players that left and were taken over by the computer: on the host a
+// computer player starts for each of their nations and every machine is
+// told.
+void CMapController::UpdateChangedParticipants()
+{
+    if ( _nKind == GAME_KIND_SANDBOX || _nKind == GAME_KIND_TUTORIAL )
+        return;
+    if ( !_pGameWorld->HasChangedParticipants() || !_pGameWorld->HasChangedParticipants() )
+        return;
+    CList<TParticipant*> Changed = _pGameWorld->TakeChangedParticipants();
+    if ( !_pSession->IsHost() )
+        return;
+    for ( CList<TParticipant*>::CNode* pNode = Changed.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        TParticipant* pFound = nullptr;
+        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+            if ( pParticipant->GetNation() == pNode->_Value->GetNation() )
+            {
+                pFound = pParticipant;
+                break;
+            }
+        MORVANE_ASSERT( pFound );
+        if ( !pFound )
+            continue;
+        _AIControllers.push_back( std::make_unique<CAIController>( *_pAIHost, pFound ) );
+        _pSession->PostOrder( new CPlayerLostHandled( _pLostHandler.get(), PLAYER_LOST_TAKEN_OVER,
+                                                      pFound->GetPlayer()->GetName(), _pSession->GetName() ) );
+    }
+}
+
+CString CMapController::LocaliseName( const char* pKey, const CString& Name ) const
+{
+    CInternationalizedText Text = CString( CONTEXT ).Localise( CString( pKey ) );
+    Text.SetStringArgument( CString( "Name" ), Name );
+    return Text.GetText( GetScreenLanguage() );
+}
+
+void CMapController::OnPlayerLost( const CString& PlayerName )
+{
+    const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
+    SetWindowText( _pPlayerLostWindow, "Infotext",
+                   LocaliseName( bHost ? "Player $Name:%s$ dropped. Select Action!"
+                                       : "Player $Name:%s$ lost. Waiting for host to take action.",
+                                 PlayerName ) );
+    ShowWindow( _pPlayerLostWindow, true );
+}
+
+void CMapController::OnPlayerTakenOver( const CString& PlayerName )
+{
+    ShowWindow( _pPlayerLostWindow, false );
+    SetWindowText( _pDecisionWindow, "Infotext", LocaliseName( "$Name:%s$ has taken over", PlayerName ) );
+    ShowWindow( _pDecisionWindow, true );
+}
+
+void CMapController::OnGameSavedByHost()
+{
+    ShowWindow( _pPlayerLostWindow, false );
+    SetWindowText( _pDecisionWindow, "Infotext", Localise( "Host has saved game. Game will end..." ) );
+    // The host's OK leads on to the quit confirmation.
+    if ( _pSession->IsHost() && _pDecisionWindow )
+        Wire( _pDecisionWindow, "OKButton", &CMapController::ShowQuitDialog );
+    ShowWindow( _pDecisionWindow, true );
+}
+
+void CMapController::CloseDecisionWindow()
+{
+    ShowWindow( _pDecisionWindow, false );
+}
+
+void CMapController::ConfirmAcceptDraw()
+{
+    ShowWindow( _pAcceptDrawDialog, false );
+    TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
+    if ( pLocal && pLocal != TPlayer::Null() )
+        _pSession->PostOrder( new CAcceptDraw( pLocal->GetName(), true ) );
+}
+
+void CMapController::CancelAcceptDraw()
+{
+    ShowWindow( _pAcceptDrawDialog, false );
+}
+
+void CMapController::ShowPreferences()
+{
+    if ( CFixedWindow* pWindow = GetWindow( CString( "PreferencesDialog" ) ) )
+    {
+        pWindow->Show();
+        pWindow->BringToFront();
+    }
+}
+
+void CMapController::ClosePreferences()
+{
+    ShowWindow( GetWindow( CString( "PreferencesDialog" ) ), false );
+}
+
+void CMapController::SaveMultiplayerGameButton()
+{
+    SaveMultiplayerGame();
 }
 
 void CMapController::RenderFrame()
@@ -1444,9 +1568,15 @@ bool CMapController::QuickSave()
     return WriteMatch( CString( "quicksave.txt" ) );
 }
 
+// The host's decision when a player is lost: the game is saved and ends on
+// every machine. Nothing is announced when the save failed.
 bool CMapController::SaveMultiplayerGame()
 {
-    return WriteMatch( CString( "multiplayersave.txt" ) );
+    if ( !WriteMatch( CString( MULTIPLAYER_SAVE_FILE ) ) )
+        return false;
+    if ( _pSession->IsHost() )
+        _pSession->PostOrder( new CPlayerLostHandled( _pLostHandler.get(), PLAYER_LOST_GAME_SAVED, CString(), _pSession->GetName() ) );
+    return true;
 }
 
 void CMapController::OpenSaveWindow()

@@ -16,6 +16,7 @@
 
 #include "application/applicationstate.h"
 #include "gamecommands/multiplayerconfiguration.h"
+#include "gamecommands/playerlosthandler.h"
 #include "gui/textbuffer.h"
 #include "network/chatbuffer.h"
 #include "foundation/string.h"
@@ -68,6 +69,7 @@ class CMapController : public CApplicationState,
                        public CIngameMultiplayerListListener,
                        public CChatBufferListener,
                        public CChatTextListener,
+                       public CPlayerLostListener,
                        private CTextBufferListener
 {
 public:
@@ -121,6 +123,18 @@ public:
     // The lines of the chat list, oldest first.
     std::vector<CString> GetChatLines() const;
     static constexpr int MAX_CHAT_ROWS = 10;
+
+    // Lost players (network games): what the lost-player handler tells.
+    void OnGameSavedByHost() override;
+    void OnPlayerTakenOver( const CString& PlayerName ) override;
+    void OnPlayerLost( const CString& PlayerName ) override;
+    void CloseDecisionWindow();
+    // Draws: the accept-draw confirmation.
+    void ConfirmAcceptDraw();
+    void CancelAcceptDraw();
+    CPlayerLostHandler* GetLostHandler() const { return _pLostHandler.get(); }
+    // The computer players of this machine.
+    size_t GetNoOfAIControllers() const { return _AIControllers.size(); }
 
     // The end-of-turn check behind the resolve button: shows the
     // confirmation when needed; true when the turn waits for the player.
@@ -177,6 +191,9 @@ public:
     void OnServerLostConfirmed();
     void CancelGame();
     void SkipPlayback();
+    void ShowPreferences();
+    void ClosePreferences();
+    void SaveMultiplayerGameButton();
 
     // Saving. A save name is a plain name: no folder separator, no "..",
     // no control character; the whole file is replaced at once, the save
@@ -200,6 +217,8 @@ private:
     void BuildMap();
     void PlaceHomeView();
     void UpdateChatExpiry();
+    void UpdateChangedParticipants();
+    CString LocaliseName( const char* pKey, const CString& Name ) const;
     CFixedWindow* MakeWindow( const CString& TypeName, int nScene );
     void Wire( CFixedWindow* pWindow, const char* pButton, void ( CMapController::*pMethod )() );
     CTextBox* MakeTextBox( const CString& TypeName );
@@ -302,6 +321,12 @@ private:
     CGraphicalObject* _pBackdrop = nullptr;
     CMapCamera _MapCamera;
     bool _bHomeViewPlaced = false;
+
+    // Lost players.
+    std::unique_ptr<CPlayerLostHandler> _pLostHandler;
+    CFixedWindow* _pPlayerLostWindow = nullptr;
+    CFixedWindow* _pDecisionWindow = nullptr;
+    CFixedWindow* _pAcceptDrawDialog = nullptr;
 
     // Network games.
     std::unique_ptr<CIngameMultiplayerList> _pArrivals;
