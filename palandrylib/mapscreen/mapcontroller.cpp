@@ -148,10 +148,10 @@ CMapController::~CMapController()
     _pLostHandler.reset();
     _pLightRig.reset();
     _pGraphicalMap.reset();
-    // What is left in the scenes belongs to others (the map's markers went
-    // with the map, widgets with the GUI manager): the scenes only let go.
-    for ( CScene& Scene : _Scenes )
-        Scene.ClearObjects();
+    // The map's meshes went with the map: its scene only lets go of them.
+    // The other scenes delete what is left in them (the supply-centre
+    // markers the map put into the marker layer among it).
+    _Scenes[6].ClearObjects();
     if ( !_MeshTypeNames.empty() )
         _pGraphics->RemoveObjectTypes( _MeshTypeNames );
     _AIControllers.clear();
