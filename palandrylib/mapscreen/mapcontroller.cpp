@@ -20,6 +20,14 @@
 #include "gamemodel/province.h"
 #include "gui/listboxtype.h"
 #include "mapscreen/chatmemberoption.h"
+#include "mapscreen/graphicalmap.h"
+#include "mapscreen/maplightrig.h"
+#include "gamemodel/mapdefinition.h"
+#include "graphics/light.h"
+#include "foundation/blob.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
@@ -113,6 +121,8 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _LastAfterTurn = pMatch->GetTurn();
     _bAfterTurnDone = true;
     _pAIHost = std::make_unique<CAISessionHost>( *_pSession, *_pGameWorld, 1 );
+    _pLostHandler = std::make_unique<CPlayerLostHandler>( _pSession->GetName() );
+    _pLostHandler->GetListeners().AddListener( this );
     if ( IsNetworkKind( nKind ) )
     {
         _pArrivals = std::make_unique<CIngameMultiplayerList>( _pSession->GetName() );
@@ -126,6 +136,8 @@ CMapController::~CMapController()
     Leave();
     if ( _pArrivals )
         _pArrivals->GetListeners().RemoveListener( this );
+    if ( _pLostHandler )
+        _pLostHandler->GetListeners().RemoveListener( this );
     if ( _pChatBuffer )
     {
         _pChatBuffer->RemoveTextListener( this );
@@ -133,6 +145,15 @@ CMapController::~CMapController()
     }
     _pChatBuffer.reset();
     _pArrivals.reset();
+    _pLostHandler.reset();
+    _pLightRig.reset();
+    _pGraphicalMap.reset();
+    // The map's meshes went with the map: its scene only lets go of them.
+    // The other scenes delete what is left in them (the supply-centre
+    // markers the map put into the marker layer among it).
+    _Scenes[6].ClearObjects();
+    if ( !_MeshTypeNames.empty() )
+        _pGraphics->RemoveObjectTypes( _MeshTypeNames );
     _AIControllers.clear();
     _pAIHost.reset();
     _pGameWorld.reset();
@@ -217,10 +238,17 @@ void CMapController::ShowWindow( CFixedWindow* pWindow, bool bShow )
 {
     if ( !pWindow )
         return;
+    _Shown[pWindow] = bShow;
     if ( bShow )
         pWindow->Show();
     else
         pWindow->Hide();
+}
+
+bool CMapController::IsShown( CFixedWindow* pWindow ) const
+{
+    auto Found = _Shown.find( pWindow );
+    return Found != _Shown.end() && Found->second;
 }
 
 void CMapController::SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text )
@@ -240,12 +268,22 @@ void CMapController::Enter()
     const CPoint Screen = _pGraphics->GetScreenSize();
 
     // Dialogs of the whole game.
-    CFixedWindow* pLost = MakeWindow( CString( _pSession->IsHost() ? "PlayerLostwindowHost" : "PlayerLostwindowClient" ), 0 );
-    ShowWindow( pLost, false );
+    const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
+    _pPlayerLostWindow = MakeWindow( CString( bHost ? "PlayerLostwindowHost" : "PlayerLostwindowClient" ), 0 );
+    if ( bHost )
+        Wire( _pPlayerLostWindow, "SaveAndQuit", &CMapController::SaveMultiplayerGameButton );
+    _pAcceptDrawDialog = MakeWindow( CString( "AcceptDrawConfirmDialog" ), 0 );
+    Wire( _pAcceptDrawDialog, "OKButton", &CMapController::ConfirmAcceptDraw );
+    Wire( _pAcceptDrawDialog, "CancelButton", &CMapController::CancelAcceptDraw );
+    ShowWindow( _pAcceptDrawDialog, false );
     _pQuitDialog = MakeWindow( CString( "QuitGameConfirmDialog" ), 0 );
     ShowWindow( _pQuitDialog, false );
     Wire( _pQuitDialog, "OKButton", &CMapController::ConfirmQuit );
     Wire( _pQuitDialog, "CancelButton", &CMapController::CancelQuit );
+    _pDecisionWindow = MakeWindow( CString( "PlayerLostwindowClientDone" ), 0 );
+    Wire( _pDecisionWindow, "OKButton", &CMapController::CloseDecisionWindow );
+    ShowWindow( _pPlayerLostWindow, false );
+    ShowWindow( _pDecisionWindow, false );
     _pServerLost = MakeWindow( CString( "ServerLost" ), 0 );
     ShowWindow( _pServerLost, false );
     Wire( _pServerLost, "OKButton", &CMapController::OnServerLostConfirmed );
@@ -280,15 +318,7 @@ void CMapController::Enter()
             pBar->SetPosition( CPoint( 0, Screen.y - 70 ) );
     HidePhaseBanners();
 
-    // The water under the map. The map itself (its meshes, lights and
-    // camera bounds) comes with the graphical map.
-    const char* WaterNames[2] = { "WaterPlane", "WaterPlane2" };
-    for ( int i = 0; i < 2; ++i )
-        if ( _pGraphics->FindObjectType( CString( WaterNames[i] ) ) )
-            _pWaterPlanes[i] = _pGraphics->Create3dObject( CString( WaterNames[i] ), &_Scenes[1] );
-    for ( CGraphicalObject* pWater : _pWaterPlanes )
-        if ( pWater )
-            pWater->Show();
+    BuildMap();
 
     // Game menus and the save window.
     _pSandboxFloater = MakeWindow( CString( "SandboxFloater" ), 0 );
@@ -302,6 +332,11 @@ void CMapController::Enter()
     Wire( _pSaveWindow, "CloseButton", &CMapController::CloseSaveWindow );
     Wire( _pSaveWindow, "SaveButton", &CMapController::SaveGame );
     ShowWindow( _pSaveWindow, false );
+    CFixedWindow* pPreferences = MakeWindow( CString( "PreferencesDialog" ), 4 );
+    Wire( pPreferences, "OKPreferencesButton", &CMapController::ClosePreferences );
+    Wire( pPreferences, "CloseButton", &CMapController::ClosePreferences );
+    ShowWindow( pPreferences, false );
+    Wire( _pSandboxFloater, "PreferencesButton", &CMapController::ShowPreferences );
     _pOrdersWindow = MakeWindow( CString( "OrderMoveWindow" ), 4 );
     Wire( _pOrdersWindow, "CloseButton", &CMapController::ToggleOrdersWindow );
     ShowWindow( _pOrdersWindow, false );
@@ -312,6 +347,7 @@ void CMapController::Enter()
     _pSinglePlayerFloater = MakeWindow( CString( "SinglePlayerFloater" ), 4 );
     Wire( _pSinglePlayerFloater, "QuitButton", &CMapController::ShowQuitDialog );
     Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::OpenSaveWindow );
+    Wire( _pSinglePlayerFloater, "PreferencesButton", &CMapController::ShowPreferences );
     for ( const char* pClose : { "CloseButton", "WinCloseButton", "QuitButton" } )
         Wire( _pSinglePlayerFloater, pClose, &CMapController::ToggleMenuWindow );
     ShowWindow( _pSinglePlayerFloater, false );
@@ -378,6 +414,107 @@ void CMapController::Enter()
     _bMenuWindowOpen = false;
     _bOrdersWindowOpen = false;
     UpdatePhaseDisplay();
+    if ( !_bHomeViewPlaced )
+    {
+        _bHomeViewPlaced = true;
+        PlaceHomeView();
+    }
+}
+
+// The map of the match, its water and backdrop, its light and the camera
+// bounds. Objects whose types are not defined are left out.
+void CMapController::BuildMap()
+{
+    if ( _pGraphics->FindObjectType( CString( "Backdrop" ) ) )
+    {
+        _pBackdrop = _pGraphics->Create3dObject( CString( "Backdrop" ), &_Scenes[5] );
+        _pBackdrop->Show();
+    }
+    const char* WaterNames[2] = { "WaterPlane", "WaterPlane2" };
+    for ( int i = 0; i < 2; ++i )
+        if ( _pGraphics->FindObjectType( CString( WaterNames[i] ) ) )
+        {
+            _pWaterPlanes[i] = _pGraphics->Create3dObject( CString( WaterNames[i] ), &_Scenes[1] );
+            _pWaterPlanes[i]->Show();
+            _pWaterPlanes[i]->SetTransparent( true );
+        }
+
+    TMapDefinition* pDefinition = GetMatch()->GetMapDefinition();
+    if ( pDefinition )
+    {
+        const CString Types = MakeProvinceMeshTypes( *pDefinition );
+        const std::string Text( Types.GetCharPtr() );
+        CBlob Blob;
+        Blob.Append( Text.data(), int( Text.size() ) );
+        CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+        _MeshTypeNames = _pGraphics->AddObjectTypes( Parser );
+        _pGraphicalMap = std::make_unique<CGraphicalMap>( _pGraphics, &_Scenes[6], &_Scenes[0], _pGameWorld->GetMap(),
+                                                          pDefinition->GetPath(), _MeshTypeNames,
+                                                          _pGameWorld->GetFirstLocalNation(), this );
+        for ( CScene* pScene : { _pGraphicalMap->GetSeaScene(), _pGraphicalMap->GetLandScene(), _pGraphicalMap->GetLabelScene() } )
+            if ( pScene && _pDisplayWindows[0] )
+                _pDisplayWindows[0]->AddScene( pScene );
+    }
+
+    _pGraphics->DeleteLights();
+    _pMapLight = _pGraphics->CreateLight( CString( "MapLight" ), &_Scenes[0] );
+    if ( _pMapLight )
+    {
+        _pLightRig = std::make_unique<CMapLightRig>( _pGameWorld.get(), _pMapLight );
+        try
+        {
+            CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\lights.txt" ), FILE_MODE_TEXT, false ) ),
+                            CString( "UNNAMED_SESSION" ) );
+            _pLightRig->Read( Parser );
+        }
+        catch ( const CException& Error )
+        {
+            MORVANE_LOG( LOG_APPLICATION_DEBUG ) << Error.GetDescription() << std::endl;
+        }
+        for ( int nScene : { 1, 2, 6, 7 } )
+            _Scenes[nScene].AddLight( _pMapLight );
+        if ( _pGraphicalMap )
+            for ( CScene* pScene : { _pGraphicalMap->GetSeaScene(), _pGraphicalMap->GetLandScene() } )
+                if ( pScene )
+                    pScene->AddLight( _pMapLight );
+    }
+
+    _MapCamera.Attach( _pDisplayWindows[0], _pGraphics->GetScreenSize() );
+    if ( _pGraphicalMap )
+    {
+        _MapCamera.FitToMap( *_pGraphicalMap );
+        _pGraphicalMap->ResetProvinceColors();
+        _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
+    }
+}
+
+// The look-at point over the home provinces of the player's nation, the eye
+// 20 above and 2 behind it.
+void CMapController::PlaceHomeView()
+{
+    if ( !_pGraphicalMap )
+        return;
+    CVector3 LookAt = _MapCamera.GetLookAt();
+    TNation* pNation = _pGameWorld->GetFirstLocalNation();
+    if ( pNation && pNation != TNation::Null() && !pNation->GetHomeProvinces().empty() )
+    {
+        CVector3 Sum( 0, 0, 0 );
+        int nCount = 0;
+        for ( TProvince* pProvince : pNation->GetHomeProvinces() )
+        {
+            MORVANE_ASSERT( !pProvince->GetLocations().empty() );
+            if ( pProvince->GetLocations().empty() )
+                continue;
+            const CMatrix Frame = _pGraphicalMap->GetFrameMatrix( pProvince->GetLocations()[0]->GetName() );
+            Sum.x += Frame.m[3][0];
+            Sum.y += Frame.m[3][1];
+            Sum.z += Frame.m[3][2];
+            ++nCount;
+        }
+        if ( nCount )
+            LookAt = CVector3( Sum.x / float( nCount ), Sum.y / float( nCount ), Sum.z / float( nCount ) );
+    }
+    _MapCamera.PlaceCamera( LookAt, CVector3( LookAt.x, LookAt.y + 20.0f, LookAt.z - 2.0f ) );
 }
 
 void CMapController::OnEntered()
@@ -655,6 +792,7 @@ void CMapController::Leave()
         _pChatList->Close();
     _pChatList = nullptr;
     _pChatWindow = nullptr;
+    _pPlayerLostWindow = _pDecisionWindow = _pAcceptDrawDialog = nullptr;
     _pUserListWindow = nullptr;
     for ( CFixedWindow* pWindow : _Windows )
         if ( pWindow )
@@ -674,10 +812,14 @@ void CMapController::Leave()
             _pGraphics->DeleteSceneObject( pWater, &_Scenes[1] );
         pWater = nullptr;
     }
+    if ( _pBackdrop )
+        _pGraphics->DeleteSceneObject( _pBackdrop, &_Scenes[5] );
+    _pBackdrop = nullptr;
     _pResolveBanner = _pRetreatBar = _pBuildBar = _pPointer = nullptr;
     _pGui->Clear();
     _Windows.clear();
     _WindowNames.clear();
+    _Shown.clear();
     _Callbacks.clear();
 }
 
@@ -719,6 +861,7 @@ void CMapController::Update()
 
     UpdateResolveButton();
     UpdatePhaseBanners();
+    UpdateYearButton();
     if ( !( _bAllPlayersHere && !GetMatch()->GetTurn().IsResolutionPhase() ) )
         ResetPhaseTimer();
     UpdatePhaseTimer();
@@ -737,6 +880,17 @@ void CMapController::Update()
         const CPoint Mouse = _pMouse->GetPosition();
         _pPointer->SetPosition( Mouse );
     }
+    const float fNow = float( _pClock ? _pClock->GetTime() : 0.0 );
+    if ( _pGraphicalMap )
+    {
+        if ( _MapCamera.IsCameraMovePlaying() )
+            _MapCamera.UpdateCameraMove( fNow, _pDisplayWindows[0]->GetCamera(), *_pGraphicalMap );
+        else
+            _MapCamera.Update( fNow, SCameraSpeeds( 50.0f, 50.0f, 50.0f ), dynamic_cast<CKeyboard*>( _pKeyboard ),
+                               dynamic_cast<CMouse*>( _pMouse ), _pPointer );
+    }
+    if ( _pLightRig && _pDisplayWindows[0] )
+        _pLightRig->SelectForSeason( _pDisplayWindows[0]->GetCamera() );
     if ( _pMouse && _pKeyboard )
         _pGui->Update( *_pMouse, *_pKeyboard, _LastKeyEvent );
 
@@ -773,7 +927,109 @@ void CMapController::Update()
 
     RenderFrame();
     _pSession->Update();
+    UpdateChangedParticipants();
     UpdateChatExpiry();
+}
+
+// Players that left and were taken over by the computer: on the host a
+// computer player starts for each of their nations and every machine is
+// told.
+void CMapController::UpdateChangedParticipants()
+{
+    if ( _nKind == GAME_KIND_SANDBOX || _nKind == GAME_KIND_TUTORIAL )
+        return;
+    if ( !_pGameWorld->HasChangedParticipants() || !_pGameWorld->HasChangedParticipants() )
+        return;
+    CList<TParticipant*> Changed = _pGameWorld->TakeChangedParticipants();
+    if ( !_pSession->IsHost() )
+        return;
+    for ( CList<TParticipant*>::CNode* pNode = Changed.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        TParticipant* pFound = nullptr;
+        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+            if ( pParticipant->GetNation() == pNode->_Value->GetNation() )
+            {
+                pFound = pParticipant;
+                break;
+            }
+        MORVANE_ASSERT( pFound );
+        if ( !pFound )
+            continue;
+        _AIControllers.push_back( std::make_unique<CAIController>( *_pAIHost, pFound ) );
+        _pSession->PostOrder( new CPlayerLostHandled( _pLostHandler.get(), PLAYER_LOST_TAKEN_OVER,
+                                                      pFound->GetPlayer()->GetName(), _pSession->GetName() ) );
+    }
+}
+
+CString CMapController::LocaliseName( const char* pKey, const CString& Name ) const
+{
+    CInternationalizedText Text = CString( CONTEXT ).Localise( CString( pKey ) );
+    Text.SetStringArgument( CString( "Name" ), Name );
+    return Text.GetText( GetScreenLanguage() );
+}
+
+void CMapController::OnPlayerLost( const CString& PlayerName )
+{
+    const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
+    SetWindowText( _pPlayerLostWindow, "Infotext",
+                   LocaliseName( bHost ? "Player $Name:%s$ dropped. Select Action!"
+                                       : "Player $Name:%s$ lost. Waiting for host to take action.",
+                                 PlayerName ) );
+    ShowWindow( _pPlayerLostWindow, true );
+}
+
+void CMapController::OnPlayerTakenOver( const CString& PlayerName )
+{
+    ShowWindow( _pPlayerLostWindow, false );
+    SetWindowText( _pDecisionWindow, "Infotext", LocaliseName( "$Name:%s$ has taken over", PlayerName ) );
+    ShowWindow( _pDecisionWindow, true );
+}
+
+void CMapController::OnGameSavedByHost()
+{
+    ShowWindow( _pPlayerLostWindow, false );
+    SetWindowText( _pDecisionWindow, "Infotext", Localise( "Host has saved game. Game will end..." ) );
+    // The host's OK leads on to the quit confirmation.
+    if ( _pSession->IsHost() && _pDecisionWindow )
+        Wire( _pDecisionWindow, "OKButton", &CMapController::ShowQuitDialog );
+    ShowWindow( _pDecisionWindow, true );
+}
+
+void CMapController::CloseDecisionWindow()
+{
+    ShowWindow( _pDecisionWindow, false );
+}
+
+void CMapController::ConfirmAcceptDraw()
+{
+    ShowWindow( _pAcceptDrawDialog, false );
+    TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
+    if ( pLocal && pLocal != TPlayer::Null() )
+        _pSession->PostOrder( new CAcceptDraw( pLocal->GetName(), true ) );
+}
+
+void CMapController::CancelAcceptDraw()
+{
+    ShowWindow( _pAcceptDrawDialog, false );
+}
+
+void CMapController::ShowPreferences()
+{
+    if ( CFixedWindow* pWindow = GetWindow( CString( "PreferencesDialog" ) ) )
+    {
+        pWindow->Show();
+        pWindow->BringToFront();
+    }
+}
+
+void CMapController::ClosePreferences()
+{
+    ShowWindow( GetWindow( CString( "PreferencesDialog" ) ), false );
+}
+
+void CMapController::SaveMultiplayerGameButton()
+{
+    SaveMultiplayerGame();
 }
 
 void CMapController::RenderFrame()
@@ -788,6 +1044,9 @@ void CMapController::RenderFrame()
 void CMapController::Refresh()
 {
     _bRefreshRequested = false;
+    if ( _pGraphicalMap && _pApplication &&
+         _pApplication->GetGameSettings()->GetInterfaceSettings().GetShowTerritorialColorsOnMap() )
+        _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
     UpdatePhaseDisplay();
 }
 
@@ -821,14 +1080,28 @@ void CMapController::UpdateResolveButton()
     }
     else if ( pResolve && pResolve->GetState() == CButton::STATE_DISABLED )
         pResolve->Enable();
-    if ( _pButtomWindow )
-        if ( CButton* pYear = _pButtomWindow->GetButton( CString( "openeyr" ) ) )
-        {
-            if ( GetMatch()->GetTurn().GetYear() == 0 )
-                pYear->Hide();
-            else
-                pYear->Show();
-        }
+}
+
+// The end-of-year button has nothing to show in the first year.
+void CMapController::UpdateYearButton()
+{
+    if ( !_pButtomWindow || !IsShown( _pButtomWindow ) )
+        return;
+    const bool bShow = GetMatch()->GetTurn().GetYear() != 0;
+    if ( CButton* pYear = _pButtomWindow->GetButton( CString( "openeyr" ) ) )
+    {
+        if ( bShow )
+            pYear->Show();
+        else
+            pYear->Hide();
+    }
+    if ( CTextBox* pLabel = _pButtomWindow->GetTextBox( CString( "openeyrLabel" ) ) )
+    {
+        if ( bShow )
+            pLabel->Show();
+        else
+            pLabel->Hide();
+    }
 }
 
 void CMapController::HidePhaseBanners()
@@ -840,8 +1113,9 @@ void CMapController::HidePhaseBanners()
 
 void CMapController::UpdatePhaseBanners()
 {
-    ShowWindow( _pHeadUpWindow, true );
-    ShowWindow( _pButtomWindow, true );
+    for ( CFixedWindow* pWindow : { _pHeadUpWindow, _pButtomWindow } )
+        if ( pWindow && !IsShown( pWindow ) )
+            ShowWindow( pWindow, true );
     for ( CTextBox* pText : { _pResolveText, _pBuildText, _pRetreatText } )
         if ( pText )
             pText->Hide();
@@ -853,8 +1127,9 @@ void CMapController::UpdatePhaseBanners()
             _pResolveBanner->Show();
         if ( _pResolveText )
             _pResolveText->Show();
-        ShowWindow( _pHeadUpWindow, false );
-        ShowWindow( _pButtomWindow, false );
+        for ( CFixedWindow* pWindow : { _pHeadUpWindow, _pButtomWindow } )
+            if ( pWindow && IsShown( pWindow ) )
+                ShowWindow( pWindow, false );
     }
     else if ( nPhase == 2 || nPhase == 6 )
     {
@@ -1293,9 +1568,15 @@ bool CMapController::QuickSave()
     return WriteMatch( CString( "quicksave.txt" ) );
 }
 
+// The host's decision when a player is lost: the game is saved and ends on
+// every machine. Nothing is announced when the save failed.
 bool CMapController::SaveMultiplayerGame()
 {
-    return WriteMatch( CString( "multiplayersave.txt" ) );
+    if ( !WriteMatch( CString( MULTIPLAYER_SAVE_FILE ) ) )
+        return false;
+    if ( _pSession->IsHost() )
+        _pSession->PostOrder( new CPlayerLostHandled( _pLostHandler.get(), PLAYER_LOST_GAME_SAVED, CString(), _pSession->GetName() ) );
+    return true;
 }
 
 void CMapController::OpenSaveWindow()

@@ -16,12 +16,14 @@
 
 #include "application/applicationstate.h"
 #include "gamecommands/multiplayerconfiguration.h"
+#include "gamecommands/playerlosthandler.h"
 #include "gui/textbuffer.h"
 #include "network/chatbuffer.h"
 #include "foundation/string.h"
 #include "gamemodel/palandrytime.h"
 #include "graphics/scene.h"
 #include "gui/keyevent.h"
+#include "mapscreen/mapcamera.h"
 #include "mapscreen/membercallback.h"
 
 class CAIController;
@@ -32,6 +34,9 @@ class CClock;
 class CDisplayWindow;
 class CFixedWindow;
 class CGameWorld;
+class CGraphicalMap;
+class CLight;
+class CMapLightRig;
 class CGraphicalObject;
 class CGraphics;
 class CGui;
@@ -64,6 +69,7 @@ class CMapController : public CApplicationState,
                        public CIngameMultiplayerListListener,
                        public CChatBufferListener,
                        public CChatTextListener,
+                       public CPlayerLostListener,
                        private CTextBufferListener
 {
 public:
@@ -118,6 +124,18 @@ public:
     std::vector<CString> GetChatLines() const;
     static constexpr int MAX_CHAT_ROWS = 10;
 
+    // Lost players (network games): what the lost-player handler tells.
+    void OnGameSavedByHost() override;
+    void OnPlayerTakenOver( const CString& PlayerName ) override;
+    void OnPlayerLost( const CString& PlayerName ) override;
+    void CloseDecisionWindow();
+    // Draws: the accept-draw confirmation.
+    void ConfirmAcceptDraw();
+    void CancelAcceptDraw();
+    CPlayerLostHandler* GetLostHandler() const { return _pLostHandler.get(); }
+    // The computer players of this machine.
+    size_t GetNoOfAIControllers() const { return _AIControllers.size(); }
+
     // The end-of-turn check behind the resolve button: shows the
     // confirmation when needed; true when the turn waits for the player.
     bool PrepareEndOfTurn();
@@ -135,6 +153,8 @@ public:
     CScene* GetOverlayLayer() { return &_Scenes[NO_OF_SCENES - 1]; }
     CScene* GetScene( int nIndex ) { return &_Scenes[nIndex]; }
     CDisplayWindow* GetCamera() const { return _pDisplayWindows[0]; }
+    CGraphicalMap* GetGraphicalMap() const { return _pGraphicalMap.get(); }
+    CMapCamera& GetMapCamera() { return _MapCamera; }
     void SetStatusText( const CString& Text );
     CFixedWindow* GetWindow( const CString& TypeName ) const;
     bool HasLeft() const { return _bLeft; }
@@ -171,6 +191,9 @@ public:
     void OnServerLostConfirmed();
     void CancelGame();
     void SkipPlayback();
+    void ShowPreferences();
+    void ClosePreferences();
+    void SaveMultiplayerGameButton();
 
     // Saving. A save name is a plain name: no folder separator, no "..",
     // no control character; the whole file is replaced at once, the save
@@ -191,17 +214,24 @@ private:
     // The chat edit box's Enter.
     void OnReturn() override { OnChatEnter(); }
     void BuildNetworkWindows();
+    void BuildMap();
+    void PlaceHomeView();
     void UpdateChatExpiry();
+    void UpdateChangedParticipants();
+    CString LocaliseName( const char* pKey, const CString& Name ) const;
     CFixedWindow* MakeWindow( const CString& TypeName, int nScene );
     void Wire( CFixedWindow* pWindow, const char* pButton, void ( CMapController::*pMethod )() );
     CTextBox* MakeTextBox( const CString& TypeName );
     CGraphicalObject* MakeSprite( const CString& TypeName );
     void SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text );
     void ShowWindow( CFixedWindow* pWindow, bool bShow );
+    // As far as ShowWindow has set it.
+    bool IsShown( CFixedWindow* pWindow ) const;
     void PlaySound( int nSound );
     CString Localise( const char* pKey ) const;
 
     void UpdateResolveButton();
+    void UpdateYearButton();
     void UpdatePhaseBanners();
     void UpdatePhaseTimer();
     void UpdatePhaseChange();
@@ -223,6 +253,7 @@ private:
     std::vector<std::unique_ptr<CMemberCallback>> _Callbacks;
     std::vector<CFixedWindow*> _Windows;
     std::vector<CString> _WindowNames;
+    std::map<CFixedWindow*, bool> _Shown;
     CDisplayWindow* _pDisplayWindows[3] = { nullptr, nullptr, nullptr };
     std::vector<CGraphicalObject*> _Sprites;
     std::vector<CGraphicalObject*> _SceneObjects;
@@ -281,6 +312,21 @@ private:
     // per played turn.
     TPalandryTime _LastAfterTurn;
     bool _bAfterTurnDone = false;
+
+    // The map, its light and the camera over it.
+    std::unique_ptr<CGraphicalMap> _pGraphicalMap;
+    std::vector<CString> _MeshTypeNames;
+    std::unique_ptr<CMapLightRig> _pLightRig;
+    CLight* _pMapLight = nullptr;
+    CGraphicalObject* _pBackdrop = nullptr;
+    CMapCamera _MapCamera;
+    bool _bHomeViewPlaced = false;
+
+    // Lost players.
+    std::unique_ptr<CPlayerLostHandler> _pLostHandler;
+    CFixedWindow* _pPlayerLostWindow = nullptr;
+    CFixedWindow* _pDecisionWindow = nullptr;
+    CFixedWindow* _pAcceptDrawDialog = nullptr;
 
     // Network games.
     std::unique_ptr<CIngameMultiplayerList> _pArrivals;

@@ -7,6 +7,7 @@
 
 #include "gamescreenfixture.h"
 #include "gui/editbox.h"
+#include "assertionguard.h"
 #include "testports.h"
 
 using namespace gamescreentest;
@@ -21,6 +22,7 @@ protected:
     {
         _pClient.reset();
         _pClientGui.reset();
+        _pClientGraphics.reset();
         GameScreenTest::TearDown();
     }
 
@@ -30,14 +32,27 @@ protected:
         const int nPort = TestPortOf( TEST_PORTS_GAME, 0 );
         _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
                                SESSION_MODE_HOST, nPort, "France", "HostScreen" );
-        _pClientGui = MakeGui();
+        // The client draws on a graphics object of its own, on the recording
+        // device: the map's meshes do not load there, which it says.
+        _ClientGraphicsSettings.SetSize( CPoint( 1024, 768 ) );
+        _pClientGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( 1024, 768 ), &_ClientGraphicsSettings );
+        {
+            CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
+                            CString( "UNNAMED_SESSION" ) );
+            _pClientGraphics->Read( Parser );
+        }
+        _pClientGui = MakeGui( _pClientGraphics.get() );
         ASSERT_NE( _pClientGui, nullptr );
+        CExpectAssertions MeshesDoNotLoad;
         _pClient = MakeScreen( _pClientGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ),
-                               GAME_KIND_NETWORK, SESSION_MODE_CLIENT, nPort, "England", "ClientScreen" );
+                               GAME_KIND_NETWORK, SESSION_MODE_CLIENT, nPort, "England", "ClientScreen", _pClientGraphics.get() );
         _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
         _pClient->UseInputDevices( &_ClientMouse, &_ClientKeyboard );
         _pScreen->Enter();
-        _pClient->Enter();
+        {
+            CExpectAssertions MeshesDoNotLoad;
+            _pClient->Enter();
+        }
         _pScreen->OnEntered();
         ASSERT_TRUE( _pScreen->GetSession()->IsConnected() );
         // The host answers the handshake while the client waits in it.
@@ -85,6 +100,8 @@ protected:
             _pClient->Update();
     }
 
+    CGraphicsSettings _ClientGraphicsSettings;
+    std::unique_ptr<CGraphics> _pClientGraphics;
     std::unique_ptr<CGui> _pClientGui;
     std::unique_ptr<CMapController> _pClient;
     CTestMouse _ClientMouse;

@@ -2,6 +2,7 @@
 // its buttons; the same screen drawn on Mesa through EGL.
 
 #include "gamescreenfixture.h"
+#include "testports.h"
 
 using namespace gamescreentest;
 
@@ -101,8 +102,7 @@ TEST_F( GameScreenTest, ASaveThatCannotBeWrittenIsToldAndNeverThrows )
 
 TEST_F( GameScreenTest, TheSandboxPlaysOnACloneAndLeavingTwiceIsHarmless )
 {
-    std::unique_ptr<Match> pMatch = matchtest::LoadStandard();
-    pMatch->BuildParticipants( matchtest::ComputerRecords() );
+    std::unique_ptr<Match> pMatch = StandardGame();
     CSessionInfo Info( CString( "SandboxTest" ), CString( "127.0.0.1" ), 0, CString( "Sandbox" ), 0, SESSION_MODE_LOCAL,
                        CVersion( "test" ) );
     _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(), pMatch.get(), &Info,
@@ -124,22 +124,8 @@ TEST_F( GameScreenTest, PhaseTimerText )
         EXPECT_STREQ( CMapController::FormatPhaseTime( nSeconds ).GetCharPtr(), pText );
 }
 
-// The same screen drawn by OpenGL on Mesa's software renderer through EGL;
-// the picture is kept in the build folder.
-class GameScreenGLTest : public GameScreenTest
-{
-protected:
-    render::IRenderDevice* MakeDevice() override
-    {
-        std::string Error;
-        _pDevice = render::CGLDevice::CreateHeadless( 1024, 768, Error );
-        EXPECT_NE( _pDevice, nullptr ) << Error;
-        return _pDevice;
-    }
-    render::CGLDevice* _pDevice = nullptr;
-};
-
-TEST_F( GameScreenGLTest, DrawsTheScreenAndKeepsAScreenshot )
+// The picture is kept in the build folder.
+TEST_F( GameScreenTest, DrawsTheScreenAndKeepsAScreenshot )
 {
     ASSERT_NE( _pDevice, nullptr );
     StartScreen( GAME_KIND_LOCAL );
@@ -161,4 +147,28 @@ TEST_F( GameScreenGLTest, DrawsTheScreenAndKeepsAScreenshot )
     EXPECT_GT( nBar, 100 );
     EXPECT_GT( nHeadUp, 40 );
     EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
+}
+
+TEST_F( GameScreenTest, APlayerTakenOverByTheComputerGetsAComputerPlayerAndIsAnnounced )
+{
+    std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
+    // The host of a network game, whose client has gone.
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_HOST,
+                           TestPortOf( TEST_PORTS_GAME, 2 ), "England", "TakeOverScreen" );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    _pScreen->Enter();
+    ASSERT_TRUE( _pScreen->GetSession()->Connect() );
+    TPlayer* pSpare = FindOrAddPlayer( _Players, CString( "Computer Spare" ) );
+    ASSERT_EQ( _pScreen->GetNoOfAIControllers(), 0u );
+    TPlayer* pPerson = _Players.FindPlayer( CString( "Person France" ) );
+    // The host's change of player, as `changeplayer` makes it.
+    _pScreen->GetMatch()->ChangePlayer( pPerson, pSpare );
+    Frame();
+    Frame();
+    EXPECT_EQ( _pScreen->GetNoOfAIControllers(), 1u );
+    CTextBox* pInfo = _pScreen->GetWindow( CString( "PlayerLostwindowClientDone" ) )->GetTextBox( CString( "Infotext" ) );
+    ASSERT_NE( pInfo, nullptr );
+    EXPECT_STREQ( pInfo->GetText().GetCharPtr(), "Computer Spare has taken over" );
+    Frame();
+    EXPECT_EQ( _pScreen->GetNoOfAIControllers(), 1u ) << "each change is taken once";
 }

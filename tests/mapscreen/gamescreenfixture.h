@@ -91,6 +91,8 @@ protected:
         for ( const char* pName : { "gfx", "interface" } )
             std::filesystem::copy( pName, _Folder + "/" + pName, std::filesystem::copy_options::recursive );
         std::filesystem::current_path( _Folder );
+        // The maps as the game loads them, inside its folder.
+        _Maps.Load( CString( "gfx/map" ), nullptr, nullptr );
         _pApplication = std::make_unique<CClientApplication>( &_Config, &_Settings );
         _pApplication->SetGameGui( _pGui.get() );
     }
@@ -98,6 +100,7 @@ protected:
     {
         _pScreen.reset();
         _pApplication.reset();
+        _Players.DeleteAll();
         if ( std::getenv( "PALANDRY_SHOW_LOG" ) )
             for ( const std::string& Line : _pLog->_Lines )
                 std::cout << Line << std::endl;
@@ -107,12 +110,21 @@ protected:
             std::filesystem::remove_all( _Folder );
     }
 
-    virtual render::IRenderDevice* MakeDevice() { return new render::CRecordingDevice( 1024, 768 ); }
+    // OpenGL on Mesa's software renderer through EGL: the map's meshes load
+    // only on a real device.
+    virtual render::IRenderDevice* MakeDevice()
+    {
+        std::string Error;
+        _pDevice = render::CGLDevice::CreateHeadless( 1024, 768, Error );
+        EXPECT_NE( _pDevice, nullptr ) << Error;
+        return _pDevice;
+    }
+    render::CGLDevice* _pDevice = nullptr;
 
     // A GUI manager with the game's definitions.
-    std::unique_ptr<CGui> MakeGui()
+    std::unique_ptr<CGui> MakeGui( CGraphics* pGraphics = nullptr )
     {
-        auto pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
+        auto pGui = std::make_unique<CGui>( pGraphics ? pGraphics : _pGraphics.get(), nullptr );
         RegisterGuiTypeClasses( *pGui );
         if ( !pGui->ReadFile( CString( "interface\\gameentryguitypes.txt" ) ) ||
              !pGui->ReadFile( CString( "interface\\mapguitypes.txt" ) ) )
@@ -122,19 +134,23 @@ protected:
 
     // The standard game; the named nations are played by people, the rest
     // by computers.
-    static std::unique_ptr<Match> StandardGame( std::initializer_list<const char*> People = {} )
+    std::unique_ptr<Match> StandardGame( std::initializer_list<const char*> People = {} )
     {
-        std::unique_ptr<Match> pMatch = matchtest::LoadStandard();
+        CString Errors;
+        std::unique_ptr<Match> pMatch( Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &_Maps,
+                                                            &_Players, &Errors ) );
+        EXPECT_NE( pMatch, nullptr ) << Errors.GetCharPtr();
+        TMap* pMap = pMatch->GetMap();
         std::vector<TParticipantRecord> Records;
-        for ( TNation* pNation : matchtest::DefaultMap()->GetNations() )
+        for ( TNation* pNation : pMap->GetNations() )
         {
             bool bPerson = false;
             for ( const char* pName : People )
                 bPerson = bPerson || pNation->GetName() == CString( pName );
-            TPlayer* pPlayer = FindOrAddPlayer( matchtest::Env().Players,
+            TPlayer* pPlayer = FindOrAddPlayer( _Players,
                                                 CString( bPerson ? "Person " : "Computer " ) + pNation->GetName(),
                                                 bPerson ? PLAYERTYPE_LOCAL_HUMAN : PLAYERTYPE_COMPUTER );
-            Records.emplace_back( pPlayer, pNation, nullptr, matchtest::DefaultMap(), &matchtest::Env().Players );
+            Records.emplace_back( pPlayer, pNation, nullptr, pMap, &_Players );
         }
         pMatch->BuildParticipants( Records );
         return pMatch;
@@ -143,11 +159,13 @@ protected:
     // A screen of the game over a session of that mode, the nation at this
     // machine.
     std::unique_ptr<CMapController> MakeScreen( CGui* pGui, CClientApplication* pApplication, std::unique_ptr<Match> pMatch,
-                                                int nKind, int nMode, int nPort, const char* pNation, const char* pSession )
+                                                int nKind, int nMode, int nPort, const char* pNation, const char* pSession,
+                                                CGraphics* pGraphics = nullptr )
     {
         CSessionInfo Info( CString( pSession ), CString( "127.0.0.1" ), nPort, CString( "Screen Game" ), 0, nMode,
                            CVersion( "test" ) );
-        auto pScreen = std::make_unique<CMapController>( _pGraphics.get(), pGui, pApplication, pMatch.release(), &Info, nKind, 0 );
+        auto pScreen = std::make_unique<CMapController>( pGraphics ? pGraphics : _pGraphics.get(), pGui, pApplication,
+                                                         pMatch.release(), &Info, nKind, 0 );
         pScreen->GetGameWorld()->SetLocalNation( CString( pNation ) );
         return pScreen;
     }
@@ -219,6 +237,8 @@ protected:
     }
 
     CRecordingLogger* _pLog = nullptr;
+    TMapRepository _Maps;
+    TPlayerRepository _Players;
     std::string _Folder;
     std::filesystem::path _OldFolder;
     CGraphicsSettings _GraphicsSettings;
