@@ -21,6 +21,7 @@
 #include "gui/listboxtype.h"
 #include "mapscreen/chatmemberoption.h"
 #include "mapscreen/graphicalmap.h"
+#include "markers/markercontroller.h"
 #include "mapscreen/maplightrig.h"
 #include "gamemodel/mapdefinition.h"
 #include "graphics/light.h"
@@ -147,6 +148,7 @@ CMapController::~CMapController()
     _pArrivals.reset();
     _pLostHandler.reset();
     _pLightRig.reset();
+    _pMarkers.reset();
     _pGraphicalMap.reset();
     // The map's meshes went with the map: its scene only lets go of them.
     // The other scenes delete what is left in them (the supply-centre
@@ -173,6 +175,8 @@ void CMapController::SetInputDevices( CMouse* pMouse, CKeyboard* pKeyboard )
 void CMapController::UseInputDevices( CInputDevice* pMouse, CInputDevice* pKeyboard )
 {
     _pMouse = pMouse;
+    if ( _pMarkers )
+        _pMarkers->SetMouse( pMouse );
     _pKeyboard = pKeyboard;
 }
 
@@ -485,6 +489,9 @@ void CMapController::BuildMap()
         _MapCamera.FitToMap( *_pGraphicalMap );
         _pGraphicalMap->ResetProvinceColors();
         _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
+        _pMarkers = std::make_unique<CMarkerController>(
+            _pGraphics, _pGui, _pGameWorld.get(), _pGraphicalMap.get(), &_Scenes[0], &_Scenes[NO_OF_SCENES - 1],
+            _pDisplayWindows[0], _pMouse, [this]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } );
     }
 }
 
@@ -868,6 +875,8 @@ void CMapController::Update()
     const TPalandryTime Before = _LastPhaseChange;
     UpdatePhaseChange();
     UpdatePlayback();
+    if ( _pMarkers )
+        _pMarkers->Update();
     UpdateAfterTurn();
     if ( _pMouse )
         _pMouse->Update();

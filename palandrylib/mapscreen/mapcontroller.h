@@ -35,6 +35,7 @@ class CDisplayWindow;
 class CFixedWindow;
 class CGameWorld;
 class CGraphicalMap;
+class CMarkerController;
 class CLight;
 class CMapLightRig;
 class CGraphicalObject;
@@ -154,6 +155,8 @@ public:
     CScene* GetScene( int nIndex ) { return &_Scenes[nIndex]; }
     CDisplayWindow* GetCamera() const { return _pDisplayWindows[0]; }
     CGraphicalMap* GetGraphicalMap() const { return _pGraphicalMap.get(); }
+    // The markers on the map, their command menu and the current orders.
+    CMarkerController* GetMarkers() const { return _pMarkers.get(); }
     CMapCamera& GetMapCamera() { return _MapCamera; }
     void SetStatusText( const CString& Text );
     CFixedWindow* GetWindow( const CString& TypeName ) const;
@@ -315,6 +318,7 @@ private:
 
     // The map, its light and the camera over it.
     std::unique_ptr<CGraphicalMap> _pGraphicalMap;
+    std::unique_ptr<CMarkerController> _pMarkers;
     std::vector<CString> _MeshTypeNames;
     std::unique_ptr<CMapLightRig> _pLightRig;
     CLight* _pMapLight = nullptr;

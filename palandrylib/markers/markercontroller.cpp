@@ -23,10 +23,23 @@ CMarkerController::CMarkerController( CGraphics* pGraphics, CGui* pGui, CGameWor
     : _pGraphics( pGraphics ), _pGui( pGui ), _pWorld( pWorld ), _pMap( pMap ), _pScene( pScene ), _pOverlay( pOverlay ),
       _pCamera( pCamera ), _pMouse( pMouse ), _Poster( std::move( Poster ) )
 {
+    if ( _pWorld )
+        _pWorld->GetOrderSet().AddListener( this );
+}
+
+void CMarkerController::Update()
+{
+    if ( !_bBoardChanged || IsCommandMenuOpen() || _pDragged )
+        return;
+    _bBoardChanged = false;
+    RebuildMarkers();
+    RebuildOrderRows();
 }
 
 CMarkerController::~CMarkerController()
 {
+    if ( _pWorld )
+        _pWorld->GetOrderSet().RemoveListener( this );
     CloseMenuWidget();
     if ( CListBox<CCurrentOrderOption>* pList = _OrderList.Get() )
         pList->Close();

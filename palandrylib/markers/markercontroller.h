@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/choice.h"
+#include "gamemodel/orderset.h"
 #include "gui/button.h"
 #include "markers/currentorderrow.h"
 #include "markers/draggableitem.h"
@@ -24,7 +25,8 @@ class CMapMarker;
 
 class CMarkerController : public CDragController,
                           public CChoiceListener<CArmyCommandOption>,
-                          private CButtonListener
+                          private CButtonListener,
+                          private TOrderSetListener
 {
 public:
     // Posts a chosen command (through the session in a game).
@@ -52,6 +54,12 @@ public:
     void CloseCommandMenu();
     CUnitCommandMenu* GetCommandMenu() const { return _Menu.Get(); }
 
+    // The mouse the menu opens at.
+    void SetMouse( CInputDevice* pMouse ) { _pMouse = pMouse; }
+    // Once a frame: the markers and rows are made again after the board
+    // changed (a command executed), and stale ones are dropped.
+    void Update();
+
     // The nations chosen in the speak-to list besides the local one.
     void SetSpokenTo( const CNationSet& Nations ) { _SpokenTo = Nations; }
 
@@ -73,6 +81,9 @@ public:
 
 private:
     void OnClick() override { CloseCommandMenu(); }
+    void OnChanged() override { _bBoardChanged = true; }
+    void OnReadyToResolve() override {}
+    void OnReadyToResolveRetreats() override {}
     void AddMarkers( const CExpressionSet& Set, const CDimension& Context );
     void CloseMenuWidget();
 
@@ -90,6 +101,7 @@ private:
     CNationSet _SpokenTo;
     std::vector<CWidgetRef<CMapMarker>> _Markers;
     CWidgetRef<CListBox<CCurrentOrderOption>> _OrderList;
+    bool _bBoardChanged = true;
 };
 
 #endif
