@@ -164,3 +164,32 @@ TEST_F( MarkerTest, AMarkerWhoseUnitIsGoneIsRemovedNeverUsed )
     EXPECT_FALSE( Ref ) << "the GUI manager deleted the closed marker";
     EXPECT_EQ( UnitMarkerAt( "par" ), nullptr );
 }
+
+TEST_F( MarkerTest, TheGeneratorsOrdersComeThroughTheSameRoad )
+{
+    _pMarkers->RebuildMarkers();
+    Drag( "par", "bur" );
+    ASSERT_TRUE( Choose( "MOVE" ) );
+    _pMarkers->RebuildMarkers();
+    // Each drop offers its orders; the menu is cancelled before the next.
+    struct SCase
+    {
+        const char* pFrom;
+        const char* pTo;
+        const char* pTitle;
+    };
+    for ( const SCase& Case : { SCase{ "mar", "bur", "SUPPORT MOVE" }, SCase{ "mar", "mar", "HOLD" },
+                                SCase{ "bre", "mao", "MOVE" }, SCase{ "mar", "pie", "MOVE" } } )
+    {
+        Drag( Case.pFrom, Case.pTo );
+        EXPECT_TRUE( HasTitle( MenuTitles(), Case.pTitle ) ) << Case.pFrom << " to " << Case.pTo;
+        _pMarkers->CloseCommandMenu();
+        Frame();
+    }
+    // The support chosen with the mouse stands among France's orders.
+    Drag( "mar", "bur" );
+    ASSERT_TRUE( Choose( "SUPPORT MOVE" ) );
+    const CExpressionSet& Orders =
+        Game().GetExpressionSet( Game().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( matchtest::Nation( "France" ) ) );
+    EXPECT_EQ( Orders.GetOffensiveSupports().GetSize(), 1 );
+}
