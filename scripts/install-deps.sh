@@ -6,7 +6,7 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev lib
  libpng-dev libjpeg-dev zlib1g-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libassimp-dev
  libsqlite3-dev sqlite3 postgresql libpq-dev libsodium-dev
- espeak-ng sox lame"
+ espeak-ng sox lame librsvg2-bin"
 MISSING=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || MISSING="$MISSING $p"

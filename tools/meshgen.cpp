@@ -18,6 +18,7 @@
 // animation sets give no tick rate, so they count 4800 ticks per second.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -77,6 +78,7 @@ struct TMaterial
     float Colour[4];
     float Power;
     std::string Texture;
+    float Glow = 0;   // the share of the colour it gives off unlit
 };
 
 struct TInfluence
@@ -186,10 +188,15 @@ struct TAnimationSet
     std::vector<TTrackKeys> Tracks;
 };
 
+// Decimal places of the numbers written: the first meshes keep six, the
+// game's figures and pieces four (enough at their size, and smaller files).
+int g_nDigits = 6;
+
 std::string F( float Value )
 {
     char Buffer[32];
-    std::snprintf( Buffer, sizeof( Buffer ), "%.6f", Value == 0.0f ? 0.0f : Value );
+    const float Smallest = g_nDigits >= 6 ? 0.0f : 0.5e-4f;
+    std::snprintf( Buffer, sizeof( Buffer ), "%.*f", g_nDigits, std::fabs( Value ) <= Smallest ? 0.0f : Value );
     return Buffer;
 }
 
@@ -212,7 +219,7 @@ public:
              << Indent << " " << F( m.Colour[0] ) << ";" << F( m.Colour[1] ) << ";" << F( m.Colour[2] ) << ";" << F( m.Colour[3] ) << ";;\n"
              << Indent << " " << F( m.Power ) << ";\n"
              << Indent << " 0.200000;0.200000;0.200000;;\n"
-             << Indent << " 0.000000;0.000000;0.000000;;\n";
+             << Indent << " " << F( m.Colour[0] * m.Glow ) << ";" << F( m.Colour[1] * m.Glow ) << ";" << F( m.Colour[2] * m.Glow ) << ";;\n";
         if ( !m.Texture.empty() )
             _Out << Indent << " TextureFilename { \"" << m.Texture << "\"; }\n";
         _Out << Indent << "}\n";
@@ -472,12 +479,935 @@ bool WriteArrowTextures( const std::filesystem::path& Folder )
                      []( int x, int y ) { return ( ( x + y ) / 4 ) % 2 ? 0xFF909090u : 0xFFFFFFFFu; } );
 }
 
+
+// ---------------------------------------------------------------------------
+// The game's pieces and figures: units of every nation with their dislodged
+// forms, the order objects, the owner marks, and the avatars with their
+// uniforms, all written with four decimal places.
+
+const char* const Nations[] = { "Austria", "England", "France", "Germany", "Italy", "Russia", "Turkey" };
+
+std::string Lower( std::string Text )
+{
+    for ( char& c : Text )
+        c = static_cast<char>( std::tolower( static_cast<unsigned char>( c ) ) );
+    return Text;
+}
+
+TVec Scale( TVec a, float s ) { return { a.x * s, a.y * s, a.z * s }; }
+TVec Mul( TVec a, TVec b ) { return { a.x * b.x, a.y * b.y, a.z * b.z }; }
+
+// Turns a vector by angles about z, then x, then y.
+TVec Turn( TVec v, TVec Angles )
+{
+    float c = std::cos( Angles.z ), s = std::sin( Angles.z );
+    v = { v.x * c - v.y * s, v.x * s + v.y * c, v.z };
+    c = std::cos( Angles.x ), s = std::sin( Angles.x );
+    v = { v.x, v.y * c - v.z * s, v.y * s + v.z * c };
+    c = std::cos( Angles.y ), s = std::sin( Angles.y );
+    return { v.x * c + v.z * s, v.y, -v.x * s + v.z * c };
+}
+
+int AddVertex( TMesh& m, TVec p, TVec n, float u, float v, const std::vector<TInfluence>& Weights )
+{
+    m.Positions.push_back( p );
+    m.Normals.push_back( Normalised( n ) );
+    m.TexCoords.push_back( { u, v } );
+    m.Influences.push_back( Weights );
+    return static_cast<int>( m.Positions.size() ) - 1;
+}
+
+// A triangle facing the way its corners' normals point; degenerate ones are
+// left out.
+void AddTriangle( TMesh& m, int a, int b, int c, int nMaterial )
+{
+    const TVec Facing = Cross( m.Positions[b] - m.Positions[a], m.Positions[c] - m.Positions[a] );
+    if ( Dot( Facing, Facing ) < 1e-12f )
+        return;
+    const TVec Outward = m.Normals[a] + m.Normals[b] + m.Normals[c];
+    if ( Dot( Facing, Outward ) < 0 )
+        std::swap( b, c );
+    m.Indices.insert( m.Indices.end(), { a, b, c } );
+    m.FaceMaterials.push_back( nMaterial );
+}
+
+// A smooth ellipsoid, turned by the angles.
+void AddEllipsoid( TMesh& m, TVec Centre, TVec Radii, int nMaterial, const std::vector<TInfluence>& Weights = {},
+                   TVec Angles = { 0, 0, 0 }, int nLat = 6, int nLon = 10 )
+{
+    const int nFirst = static_cast<int>( m.Positions.size() );
+    for ( int i = 0; i <= nLat; ++i )
+        for ( int j = 0; j <= nLon; ++j )
+        {
+            const float Theta = 3.14159265f * i / nLat, Phi = 6.2831853f * j / nLon;
+            const TVec Unit { std::sin( Theta ) * std::cos( Phi ), std::cos( Theta ), std::sin( Theta ) * std::sin( Phi ) };
+            const TVec Normal { Unit.x / Radii.x, Unit.y / Radii.y, Unit.z / Radii.z };
+            AddVertex( m, Centre + Turn( Mul( Unit, Radii ), Angles ), Turn( Normal, Angles ), float( j ) / nLon,
+                       float( i ) / nLat, Weights );
+        }
+    for ( int i = 0; i < nLat; ++i )
+        for ( int j = 0; j < nLon; ++j )
+        {
+            const int a = nFirst + i * ( nLon + 1 ) + j, b = a + 1, c = a + nLon + 1, d = c + 1;
+            AddTriangle( m, a, b, d, nMaterial );
+            AddTriangle( m, a, d, c, nMaterial );
+        }
+}
+
+// A tube from a to b, radius r0 at a and r1 at b, with flat ends.
+void AddTube( TMesh& m, TVec a, TVec b, float r0, float r1, int nMaterial, const std::vector<TInfluence>& Weights = {},
+              int nSides = 8, bool bCaps = true )
+{
+    const TVec Axis = Normalised( b - a );
+    const TVec Side = Normalised( Cross( Axis, std::fabs( Axis.y ) < 0.9f ? TVec { 0, 1, 0 } : TVec { 1, 0, 0 } ) );
+    const TVec Up = Cross( Axis, Side );
+    std::vector<TVec> Low, High;
+    const int nFirst = static_cast<int>( m.Positions.size() );
+    for ( int i = 0; i <= nSides; ++i )
+    {
+        const float Angle = 6.2831853f * i / nSides;
+        const TVec Radial = Scale( Side, std::cos( Angle ) ) + Scale( Up, std::sin( Angle ) );
+        const TVec Normal = Radial + Scale( Axis, ( r0 - r1 ) / std::max( 1e-4f, std::sqrt( Dot( b - a, b - a ) ) ) );
+        AddVertex( m, a + Scale( Radial, r0 ), Normal, float( i ) / nSides, 1, Weights );
+        AddVertex( m, b + Scale( Radial, r1 ), Normal, float( i ) / nSides, 0, Weights );
+        if ( i < nSides )
+        {
+            Low.push_back( a + Scale( Radial, r0 ) );
+            High.push_back( b + Scale( Radial, r1 ) );
+        }
+    }
+    for ( int i = 0; i < nSides; ++i )
+    {
+        const int p = nFirst + 2 * i;
+        AddTriangle( m, p, p + 2, p + 3, nMaterial );
+        AddTriangle( m, p, p + 3, p + 1, nMaterial );
+    }
+    if ( bCaps && r0 > 0.002f )
+        m.AddFace( Low, Scale( Axis, -1 ), nMaterial, Weights );
+    if ( bCaps && r1 > 0.002f )
+        m.AddFace( High, Axis, nMaterial, Weights );
+}
+
+// A flat outline (points in the plane of the two directions) given a
+// thickness along their cross product.
+void AddSlab( TMesh& m, TVec Origin, TVec U, TVec V, const std::vector<std::pair<float, float>>& Outline, float Thickness,
+              int nMaterial, const std::vector<TInfluence>& Weights = {} )
+{
+    const TVec N = Scale( Normalised( Cross( U, V ) ), Thickness * 0.5f );
+    std::vector<TVec> Front, Back;
+    TVec Centre { 0, 0, 0 };
+    for ( const auto& [u, v] : Outline )
+    {
+        const TVec p = Origin + Scale( U, u ) + Scale( V, v );
+        Front.push_back( p - N );
+        Back.push_back( p + N );
+        Centre = Centre + p;
+    }
+    Centre = Scale( Centre, 1.0f / Outline.size() );
+    m.AddFace( Front, Scale( N, -1 ), nMaterial, Weights );
+    m.AddFace( Back, N, nMaterial, Weights );
+    for ( std::size_t i = 0; i < Outline.size(); ++i )
+    {
+        const std::size_t j = ( i + 1 ) % Outline.size();
+        const TVec Mid = Scale( Front[i] + Front[j], 0.5f ) + N;
+        m.AddFace( { Front[i], Front[j], Back[j], Back[i] }, Mid - Centre, nMaterial, Weights );
+    }
+}
+
+// A two-sided picture: a rectangle from Corner along U and V showing the
+// whole texture (u from the corner along U, v from the top).
+void AddCard( TMesh& m, TVec Corner, TVec U, TVec V, int nMaterial, const std::vector<TInfluence>& Weights = {} )
+{
+    const TVec N = Normalised( Cross( U, V ) );
+    for ( float Side : { 1.0f, -1.0f } )
+    {
+        const TVec Normal = Scale( N, Side ), Lift = Scale( N, Side * 0.002f );
+        const int a = AddVertex( m, Corner + Lift, Normal, 0, 1, Weights );
+        const int b = AddVertex( m, Corner + U + Lift, Normal, 1, 1, Weights );
+        const int c = AddVertex( m, Corner + U + V + Lift, Normal, 1, 0, Weights );
+        const int d = AddVertex( m, Corner + V + Lift, Normal, 0, 0, Weights );
+        AddTriangle( m, a, b, c, nMaterial );
+        AddTriangle( m, a, c, d, nMaterial );
+    }
+}
+
+// Turns the whole mesh by the angles and then lifts it to stand on y = 0,
+// moved by the offset.
+void TurnMesh( TMesh& m, TVec Angles, TVec Offset )
+{
+    float Lowest = 1e9f;
+    for ( TVec& p : m.Positions )
+    {
+        p = Turn( p, Angles );
+        Lowest = std::min( Lowest, p.y );
+    }
+    for ( TVec& p : m.Positions )
+        p = p + Offset + TVec { 0, -Lowest, 0 };
+    for ( TVec& n : m.Normals )
+        n = Turn( n, Angles );
+}
+
+bool WriteMesh( const std::filesystem::path& Path, const TMesh& Mesh, const std::vector<TMaterial>& Materials )
+{
+    TFrame Root { Mesh.Name, Identity(), &Mesh, &Materials, nullptr, {} };
+    return WriteFile( Path, Materials, &Root, {} );
+}
+
+// The hat each nation's men wear.
+enum THat { SHAKO, BICORNE, TURBAN };
+THat HatOf( const std::string& Nation )
+{
+    if ( Nation == "France" || Nation == "Italy" )
+        return BICORNE;
+    if ( Nation == "Turkey" )
+        return TURBAN;
+    return SHAKO;
+}
+
+void AddHat( TMesh& m, THat Hat, TVec Base, float s, int nHat, int nTrim, int nPlume, const std::vector<TInfluence>& W = {} )
+{
+    if ( Hat == SHAKO )
+    {
+        AddTube( m, Base, Base + TVec { 0, 0.22f * s, 0 }, 0.11f * s, 0.13f * s, nHat, W, 10 );
+        AddSlab( m, Base + TVec { 0, 0.01f * s, -0.1f * s }, { 1, 0, 0 }, { 0, 0.3f, -1 },
+                 { { -0.1f * s, 0 }, { 0.1f * s, 0 }, { 0.08f * s, 0.07f * s }, { -0.08f * s, 0.07f * s } }, 0.01f * s, nHat, W );
+        AddEllipsoid( m, Base + TVec { 0, 0.12f * s, -0.125f * s }, { 0.04f * s, 0.05f * s, 0.012f * s }, nTrim, W );
+        AddEllipsoid( m, Base + TVec { 0, 0.28f * s, -0.06f * s }, { 0.035f * s, 0.08f * s, 0.035f * s }, nPlume, W );
+    }
+    else if ( Hat == BICORNE )
+    {
+        AddEllipsoid( m, Base + TVec { 0, 0.08f * s, 0 }, { 0.27f * s, 0.1f * s, 0.07f * s }, nHat, W );
+        AddEllipsoid( m, Base + TVec { 0.09f * s, 0.1f * s, -0.065f * s }, { 0.035f * s, 0.035f * s, 0.01f * s }, nPlume, W );
+        AddTube( m, Base + TVec { -0.25f * s, 0.06f * s, 0 }, Base + TVec { 0.25f * s, 0.06f * s, 0 }, 0.012f * s, 0.012f * s,
+                 nTrim, W, 6 );
+    }
+    else
+    {
+        AddEllipsoid( m, Base + TVec { 0, 0.07f * s, 0 }, { 0.17f * s, 0.11f * s, 0.17f * s }, nHat, W );
+        AddEllipsoid( m, Base + TVec { 0, 0.15f * s, 0 }, { 0.08f * s, 0.07f * s, 0.08f * s }, nPlume, W );
+        AddEllipsoid( m, Base + TVec { 0, 0.1f * s, -0.165f * s }, { 0.03f * s, 0.03f * s, 0.01f * s }, nTrim, W );
+    }
+}
+
+std::vector<TMaterial> PieceMaterials( const std::string& Nation )
+{
+    return {
+        { "PieceBody", { 1, 1, 1, 1 }, 8, "" },
+        { "PieceTrim", { 0.75f, 0.62f, 0.3f, 1 }, 30, "" },
+        { "PieceDark", { 0.12f, 0.1f, 0.09f, 1 }, 12, "" },
+        { "PieceWood", { 0.45f, 0.3f, 0.16f, 1 }, 6, "" },
+        { "PieceFlag", { 1, 1, 1, 1 }, 4, "tex/flag_" + Lower( Nation ) + ".png" },
+        { "PieceSail", { 0.95f, 0.93f, 0.86f, 1 }, 4, "" },
+    };
+}
+enum { P_BODY, P_TRIM, P_DARK, P_WOOD, P_FLAG, P_SAIL };
+
+// An army: a drum-shaped base with a soldier of the nation and its colours.
+TMesh ArmyPiece( const std::string& Nation )
+{
+    TMesh m( "ArmyPiece" );
+    m.AddPrism( { 0, 0, 0 }, 0.45f, 0.16f, 16, P_BODY );
+    m.AddPrism( { 0, 0.16f, 0 }, 0.47f, 0.04f, 16, P_TRIM );
+    AddTube( m, { -0.06f, 0.2f, 0 }, { -0.06f, 0.5f, 0 }, 0.05f, 0.05f, P_BODY );
+    AddTube( m, { 0.06f, 0.2f, 0 }, { 0.06f, 0.5f, 0 }, 0.05f, 0.05f, P_BODY );
+    AddTube( m, { 0, 0.46f, 0 }, { 0, 0.82f, 0 }, 0.13f, 0.15f, P_BODY, {}, 10 );
+    AddTube( m, { -0.16f, 0.8f, 0 }, { -0.19f, 0.54f, -0.02f }, 0.04f, 0.035f, P_BODY );
+    AddTube( m, { 0.16f, 0.8f, 0 }, { 0.2f, 0.56f, -0.05f }, 0.04f, 0.035f, P_BODY );
+    AddTube( m, { -0.14f, 0.78f, -0.145f }, { 0.14f, 0.5f, -0.145f }, 0.015f, 0.015f, P_TRIM, {}, 4 );
+    AddEllipsoid( m, { 0, 0.93f, 0 }, { 0.09f, 0.1f, 0.09f }, P_BODY );
+    AddHat( m, HatOf( Nation ), { 0, 0.99f, 0 }, 0.85f, P_DARK, P_TRIM, P_BODY );
+    AddTube( m, { 0.22f, 0.5f, -0.06f }, { 0.24f, 1.12f, -0.06f }, 0.015f, 0.012f, P_DARK, {}, 5 );
+    AddTube( m, { -0.32f, 0.18f, 0.1f }, { -0.32f, 1.38f, 0.1f }, 0.018f, 0.018f, P_WOOD, {}, 6 );
+    AddEllipsoid( m, { -0.32f, 1.4f, 0.1f }, { 0.03f, 0.03f, 0.03f }, P_TRIM );
+    AddCard( m, { -0.31f, 1.06f, 0.1f }, { 0.42f, 0, 0 }, { 0, 0.28f, 0 }, P_FLAG );
+    return m;
+}
+
+// A fleet: a ship of the line with three masts and the nation's ensign.
+TMesh NavyPiece( const std::string& )
+{
+    TMesh m( "NavyPiece" );
+    // The hull: a keel outline in x and y given width.
+    const std::vector<std::pair<float, float>> Hull = { { -0.5f, 0.3f }, { -0.45f, 0.05f }, { 0.35f, 0.05f },
+                                                        { 0.6f, 0.3f }, { 0.2f, 0.26f }, { -0.3f, 0.34f } };
+    AddSlab( m, { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, Hull, 0.28f, P_BODY );
+    AddSlab( m, { 0, 0.17f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.47f, 0 }, { 0.45f, 0 }, { 0.45f, 0.035f }, { -0.47f, 0.035f } },
+             0.3f, P_TRIM );
+    AddSlab( m, { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { { -0.48f, -0.13f }, { 0.2f, -0.13f }, { 0.5f, 0 }, { 0.2f, 0.13f }, { -0.48f, 0.13f } },
+             0.02f, P_WOOD );
+    const float Masts[3][2] = { { -0.3f, 0.75f }, { 0.02f, 0.95f }, { 0.3f, 0.8f } };
+    for ( const auto& Mast : Masts )
+    {
+        AddTube( m, { Mast[0], 0.2f, 0 }, { Mast[0], Mast[1], 0 }, 0.018f, 0.012f, P_WOOD, {}, 6 );
+        for ( int k = 0; k < 2; ++k )
+        {
+            const float Bottom = 0.35f + k * ( Mast[1] - 0.4f ) * 0.5f, Height = ( Mast[1] - 0.45f ) * 0.45f;
+            const float Width = 0.13f - k * 0.03f;
+            AddTube( m, { Mast[0], Bottom + Height, -Width - 0.02f }, { Mast[0], Bottom + Height, Width + 0.02f }, 0.008f,
+                     0.008f, P_WOOD, {}, 4 );
+            AddCard( m, { Mast[0] + 0.01f, Bottom, -Width }, { 0, 0, 2 * Width }, { 0, Height, 0 }, P_SAIL );
+        }
+    }
+    AddTube( m, { -0.5f, 0.3f, 0 }, { -0.5f, 0.62f, 0 }, 0.01f, 0.01f, P_WOOD, {}, 4 );
+    AddCard( m, { -0.74f, 0.44f, 0 }, { 0.24f, 0, 0 }, { 0, 0.16f, 0 }, P_FLAG );
+    AddTube( m, { 0.55f, 0.28f, 0 }, { 0.85f, 0.45f, 0 }, 0.012f, 0.006f, P_WOOD, {}, 4 );
+    return m;
+}
+
+bool WritePieces( const std::filesystem::path& Folder )
+{
+    for ( const char* pNation : Nations )
+    {
+        const std::string Name = Lower( pNation );
+        const std::vector<TMaterial> Materials = PieceMaterials( pNation );
+        TMesh Army = ArmyPiece( pNation ), Navy = NavyPiece( pNation );
+        if ( !WriteMesh( Folder / ( "gfx/units/army_" + Name + ".x" ), Army, Materials ) ||
+             !WriteMesh( Folder / ( "gfx/units/navy_" + Name + ".x" ), Navy, Materials ) )
+            return false;
+        // Dislodged: knocked over on its side, and the ship keeled over.
+        TurnMesh( Army, { 0.3f, 0, 1.25f }, { 0, 0, 0 } );
+        TurnMesh( Navy, { 1.0f, 0, 0.15f }, { 0, 0, 0 } );
+        if ( !WriteMesh( Folder / ( "gfx/units/army_" + Name + "_dislodged.x" ), Army, Materials ) ||
+             !WriteMesh( Folder / ( "gfx/units/navy_" + Name + "_dislodged.x" ), Navy, Materials ) )
+            return false;
+    }
+    return true;
+}
+
+// The order objects, drawn at a fifth of their size: about two units tall.
+bool WriteOrderObjects( const std::filesystem::path& Folder )
+{
+    const std::vector<TMaterial> Materials = {
+        { "OrderBody", { 0.95f, 0.93f, 0.88f, 1 }, 8, "" },
+        { "OrderGold", { 0.78f, 0.62f, 0.25f, 1 }, 30, "" },
+        { "OrderDark", { 0.15f, 0.12f, 0.1f, 1 }, 10, "" },
+        { "OrderWood", { 0.5f, 0.34f, 0.18f, 1 }, 6, "" },
+        { "OrderRed", { 0.7f, 0.12f, 0.1f, 1 }, 10, "" },
+        { "OrderBlue", { 0.15f, 0.22f, 0.5f, 1 }, 10, "" },
+    };
+    enum { BODY, GOLD, DARK, WOOD, RED, BLUE };
+    const std::filesystem::path Orders = Folder / "gfx/orders";
+    std::vector<std::pair<float, float>> Shield;
+    for ( int i = 0; i <= 8; ++i )
+    {
+        const float a = 3.14159265f * i / 8;
+        Shield.push_back( { 0.8f * std::cos( a ), -0.3f - 0.9f * std::sin( a ) } );
+    }
+    Shield.insert( Shield.begin(), { { -0.8f, 0.9f }, { 0.8f, 0.9f } } );
+    std::reverse( Shield.begin() + 2, Shield.end() );
+    {
+        TMesh m( "HoldOrder" );
+        AddTube( m, { 0, 0, 0 }, { 0, 1.0f, 0 }, 0.08f, 0.08f, WOOD );
+        AddSlab( m, { 0, 1.9f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, Shield, 0.2f, BLUE );
+        std::vector<std::pair<float, float>> Inner;
+        for ( auto [u, v] : Shield )
+            Inner.push_back( { u * 0.8f, v * 0.8f + 0.08f } );
+        AddSlab( m, { 0, 1.9f, -0.06f }, { 1, 0, 0 }, { 0, 1, 0 }, Inner, 0.16f, BODY );
+        AddSlab( m, { 0, 1.9f, -0.1f }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.12f, -0.95f }, { 0.12f, -0.95f }, { 0.12f, 0.75f }, { -0.12f, 0.75f } },
+                 0.14f, RED );
+        AddSlab( m, { 0, 1.9f, -0.1f }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.6f, 0.05f }, { 0.6f, 0.05f }, { 0.6f, 0.29f }, { -0.6f, 0.29f } },
+                 0.14f, RED );
+        if ( !WriteMesh( Orders / "holdorder.x", m, Materials ) )
+            return false;
+    }
+    auto Scaffold = []( TMesh& m ) {
+        for ( float x : { -0.9f, 0.9f } )
+            for ( float z : { -0.9f, 0.9f } )
+                AddTube( m, { x, 0, z }, { x, 1.6f, z }, 0.05f, 0.05f, WOOD, {}, 6 );
+        for ( float z : { -0.9f, 0.9f } )
+            AddTube( m, { -0.95f, 1.55f, z }, { 0.95f, 1.55f, z }, 0.045f, 0.045f, WOOD, {}, 6 );
+        for ( float x : { -0.9f, 0.9f } )
+            AddTube( m, { x, 1.55f, -0.95f }, { x, 1.55f, 0.95f }, 0.045f, 0.045f, WOOD, {}, 6 );
+        AddTube( m, { -0.9f, 0.1f, -0.9f }, { 0.9f, 1.5f, -0.9f }, 0.035f, 0.035f, WOOD, {}, 6 );
+        AddTube( m, { 0.75f, 1.55f, -0.4f }, { 0.75f, 1.05f, -0.4f }, 0.01f, 0.01f, DARK, {}, 4 );
+        AddEllipsoid( m, { 0.75f, 1.0f, -0.4f }, { 0.06f, 0.06f, 0.06f }, GOLD );
+    };
+    {
+        TMesh m( "BuildArmyOrder" );
+        Scaffold( m );
+        m.AddPrism( { 0, 0, 0 }, 0.55f, 0.55f, 14, BODY );
+        m.AddPrism( { 0, 0.55f, 0 }, 0.58f, 0.08f, 14, RED );
+        m.AddPrism( { 0, -0.02f, 0 }, 0.58f, 0.08f, 14, RED );
+        for ( int i = 0; i < 7; ++i )
+        {
+            const float a0 = 6.2831853f * i / 7, a1 = 6.2831853f * ( i + 0.5f ) / 7;
+            AddTube( m, { 0.56f * std::cos( a0 ), 0.08f, 0.56f * std::sin( a0 ) }, { 0.56f * std::cos( a1 ), 0.52f, 0.56f * std::sin( a1 ) },
+                     0.015f, 0.015f, GOLD, {}, 4 );
+        }
+        if ( !WriteMesh( Orders / "buildarmyorder.x", m, Materials ) )
+            return false;
+    }
+    {
+        TMesh m( "BuildNavyOrder" );
+        Scaffold( m );
+        AddSlab( m, { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.85f, 0.6f }, { -0.7f, 0.05f }, { 0.5f, 0.05f }, { 0.9f, 0.6f } },
+                 0.5f, BODY );
+        for ( int i = 0; i < 5; ++i )
+        {
+            const float x = -0.6f + i * 0.3f;
+            AddTube( m, { x, 0.55f, -0.26f }, { x, 0.95f, -0.32f }, 0.03f, 0.03f, WOOD, {}, 5 );
+            AddTube( m, { x, 0.55f, 0.26f }, { x, 0.95f, 0.32f }, 0.03f, 0.03f, WOOD, {}, 5 );
+        }
+        m.AddBox( { -1.0f, -0.05f, -0.35f }, { 1.0f, 0.05f, 0.35f }, WOOD );
+        if ( !WriteMesh( Orders / "buildnavyorder.x", m, Materials ) )
+            return false;
+    }
+    {
+        TMesh m( "DisbandOrder" );
+        AddTube( m, { 0, 0, 0 }, { 0, 1.0f, 0 }, 0.07f, 0.07f, WOOD );
+        AddTube( m, { 0.05f, 1.05f, 0 }, { 0.9f, 1.6f, 0 }, 0.06f, 0.06f, WOOD );
+        AddSlab( m, { 0.3f, 1.05f, 0 }, { 1, 0.3f, 0 }, { 0, -1, 0 },
+                 { { 0, 0 }, { 0.55f, 0 }, { 0.5f, 0.3f }, { 0.6f, 0.5f }, { 0.35f, 0.7f }, { 0.1f, 0.55f }, { 0, 0.7f } }, 0.03f, BODY );
+        m.AddPrism( { 0, 0, 0 }, 0.5f, 0.1f, 12, DARK );
+        AddSlab( m, { 0, 1.25f, -0.2f }, { 1, 0, 0 }, { 0, 1, 0 },
+                 { { -0.5f, 0.4f }, { -0.35f, 0.55f }, { 0, 0.2f }, { 0.35f, 0.55f }, { 0.5f, 0.4f }, { 0.15f, 0.05f }, { 0.5f, -0.3f },
+                   { 0.35f, -0.45f }, { 0, -0.1f }, { -0.35f, -0.45f }, { -0.5f, -0.3f }, { -0.15f, 0.05f } },
+                 0.08f, RED );
+        if ( !WriteMesh( Orders / "disbandorder.x", m, Materials ) )
+            return false;
+    }
+    {
+        TMesh m( "Bounce" );
+        const std::vector<std::pair<float, float>> Wedge = { { -1.1f, -0.3f }, { -0.2f, -0.3f }, { -0.08f, 0.05f }, { -0.2f, 0.4f }, { -1.1f, 0.4f } };
+        std::vector<std::pair<float, float>> Mirrored;
+        for ( auto [u, v] : Wedge )
+            Mirrored.push_back( { -u, v } );
+        AddSlab( m, { 0, 0.3f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, Wedge, 0.5f, RED );
+        AddSlab( m, { 0, 0.3f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, Mirrored, 0.5f, BLUE );
+        for ( int i = 0; i < 6; ++i )
+        {
+            const float a = 6.2831853f * i / 6 + 0.5f;
+            AddTube( m, { 0, 1.0f, 0 }, { 0.45f * std::cos( a ) * 0.6f, 1.0f + 0.45f * std::sin( a ), 0.45f * std::cos( a ) * 0.8f }, 0.06f,
+                     0.005f, GOLD, {}, 5 );
+        }
+        if ( !WriteMesh( Orders / "bounce.x", m, Materials ) )
+            return false;
+    }
+    {
+        TMesh m( "Demilitarized" );
+        for ( int i = 0; i < 10; ++i )
+        {
+            const float a = 6.2831853f * i / 10;
+            const TVec Foot { 1.1f * std::cos( a ), 0, 1.1f * std::sin( a ) };
+            AddTube( m, Foot, Foot + TVec { 0, 0.5f, 0 }, 0.06f, 0.06f, WOOD, {}, 5, false );
+            AddTube( m, Foot + TVec { 0, 0.5f, 0 }, Foot + TVec { 0, 0.62f, 0 }, 0.06f, 0.001f, WOOD, {}, 5 );
+        }
+        AddTube( m, { 0, 0, 0 }, { 0, 2.0f, 0 }, 0.05f, 0.05f, WOOD, {}, 6 );
+        AddSlab( m, { 0.03f, 1.3f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { { 0, 0 }, { 0.8f, 0.1f }, { 0.75f, 0.4f }, { 0.85f, 0.68f }, { 0, 0.65f } },
+                 0.03f, BODY );
+        if ( !WriteMesh( Orders / "demilitarized.x", m, Materials ) )
+            return false;
+    }
+    // The owner marks: a pennant of the nation's flag on a gilt pole.
+    for ( const char* pNation : Nations )
+    {
+        const std::vector<TMaterial> Mark = {
+            { "MarkPole", { 0.78f, 0.62f, 0.25f, 1 }, 30, "" },
+            { "MarkFlag", { 1, 1, 1, 1 }, 4, "tex/flag_" + Lower( pNation ) + ".png" },
+            { "MarkStone", { 0.8f, 0.78f, 0.72f, 1 }, 6, "" },
+        };
+        TMesh m( "OwnerMark" );
+        m.AddPrism( { 0, 0, 0 }, 0.35f, 0.15f, 10, 2 );
+        AddTube( m, { 0, 0.15f, 0 }, { 0, 2.6f, 0 }, 0.045f, 0.035f, 0, {}, 6 );
+        AddEllipsoid( m, { 0, 2.65f, 0 }, { 0.08f, 0.08f, 0.08f }, 0 );
+        AddCard( m, { 0.03f, 1.75f, 0 }, { 1.3f, 0, 0 }, { 0, 0.85f, 0 }, 1 );
+        if ( !WriteMesh( Orders / ( "owner_" + Lower( pNation ) + ".x" ), m, Mark ) )
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The figures: every avatar and every uniform is skinned on one skeleton,
+// so that an avatar's animation "a_<avatar>_<key>.x" and the uniform's
+// "c_<key>.x" move the two together. The figure faces -z; +x is the
+// viewer's right, which is the figure's left ("L").
+
+namespace figure
+{
+
+enum TBoneId { HIPS, CHEST, HEAD, ARM_UP_L, ARM_LOW_L, ARM_UP_R, ARM_LOW_R, LEG_UP_L, LEG_LOW_L, LEG_UP_R, LEG_LOW_R, BONES };
+const char* const FigureBones[BONES] = { "Hips", "Chest", "Head", "UpperArmL", "LowerArmL", "UpperArmR", "LowerArmR",
+                                         "UpperLegL", "LowerLegL", "UpperLegR", "LowerLegR" };
+const int FigureParent[BONES] = { -1, HIPS, CHEST, CHEST, ARM_UP_L, CHEST, ARM_UP_R, HIPS, LEG_UP_L, HIPS, LEG_UP_R };
+const TVec FigureJoint[BONES] = { { 0, 0.95f, 0 }, { 0, 1.22f, 0 }, { 0, 1.52f, 0 }, { 0.22f, 1.45f, 0 }, { 0.24f, 1.17f, 0 },
+                                  { -0.22f, 1.45f, 0 }, { -0.24f, 1.17f, 0 }, { 0.1f, 0.93f, 0 }, { 0.1f, 0.5f, 0 },
+                                  { -0.1f, 0.93f, 0 }, { -0.1f, 0.5f, 0 } };
+const TVec HeadCentre { 0, 1.67f, 0 };
+
+TVec FigureLocal( int b ) { return FigureParent[b] < 0 ? FigureJoint[b] : FigureJoint[b] - FigureJoint[FigureParent[b]]; }
+
+std::vector<TInfluence> On( int nBone ) { return { { nBone, 1.0f } }; }
+
+// The skeleton's frames under the root "Figure", with the skinned mesh (if
+// any) as the root's first child.
+TFrame FigureFrames( const TMesh* pMesh, const std::vector<TMaterial>* pMaterials, const std::vector<TBone>* pBones )
+{
+    std::vector<TFrame> Frames( BONES );
+    for ( int b = 0; b < BONES; ++b )
+        Frames[b] = { FigureBones[b], Translation( FigureLocal( b ) ), nullptr, nullptr, nullptr, {} };
+    // Children before parents: the parent copies its finished children.
+    for ( int b = BONES - 1; b > 0; --b )
+        Frames[FigureParent[b]].Children.insert( Frames[FigureParent[b]].Children.begin(), Frames[b] );
+    TFrame Root { "Figure", Identity(), nullptr, nullptr, nullptr, {} };
+    if ( pMesh )
+        Root.Children.push_back( { "FigureMesh", Identity(), pMesh, pMaterials, pBones, {} } );
+    Root.Children.push_back( Frames[HIPS] );
+    return Root;
+}
+
+std::vector<TBone> FigureSkin()
+{
+    std::vector<TBone> Bones;
+    for ( int b = 0; b < BONES; ++b )
+        Bones.push_back( { FigureBones[b], Translation( Scale( FigureJoint[b], -1 ) ) } );
+    return Bones;
+}
+
+struct TAvatarLook
+{
+    const char* pName;
+    float Fur[3], Light[3], Extra[3];
+};
+const TAvatarLook Avatars[] = {
+    { "Bear", { 0.42f, 0.27f, 0.14f }, { 0.63f, 0.47f, 0.31f }, { 0.1f, 0.08f, 0.07f } },
+    { "Bull", { 0.29f, 0.18f, 0.12f }, { 0.69f, 0.54f, 0.48f }, { 0.92f, 0.88f, 0.76f } },
+    { "Dog", { 0.72f, 0.54f, 0.29f }, { 0.92f, 0.84f, 0.7f }, { 0.42f, 0.28f, 0.15f } },
+    { "Dragon", { 0.25f, 0.48f, 0.23f }, { 0.7f, 0.75f, 0.4f }, { 0.92f, 0.88f, 0.76f } },
+    { "Eagle", { 0.95f, 0.94f, 0.9f }, { 0.45f, 0.3f, 0.16f }, { 0.88f, 0.63f, 0.13f } },
+    { "Elephant", { 0.54f, 0.54f, 0.56f }, { 0.66f, 0.64f, 0.64f }, { 0.95f, 0.92f, 0.84f } },
+    { "Jackal", { 0.22f, 0.19f, 0.16f }, { 0.75f, 0.56f, 0.25f }, { 0.85f, 0.68f, 0.2f } },
+    { "Lion", { 0.78f, 0.63f, 0.38f }, { 0.9f, 0.8f, 0.6f }, { 0.54f, 0.35f, 0.14f } },
+    { "Monkey", { 0.42f, 0.29f, 0.19f }, { 0.85f, 0.69f, 0.56f }, { 0.3f, 0.2f, 0.13f } },
+    { "Owl", { 0.48f, 0.42f, 0.33f }, { 0.9f, 0.85f, 0.72f }, { 0.95f, 0.6f, 0.12f } },
+    { "Shark", { 0.42f, 0.48f, 0.55f }, { 0.93f, 0.93f, 0.9f }, { 0.2f, 0.22f, 0.26f } },
+    { "Snake", { 0.29f, 0.48f, 0.17f }, { 0.78f, 0.75f, 0.35f }, { 0.75f, 0.12f, 0.12f } },
+    { "Sphinx", { 0.85f, 0.69f, 0.44f }, { 0.17f, 0.29f, 0.54f }, { 0.85f, 0.68f, 0.2f } },
+    { "Tiger", { 0.82f, 0.48f, 0.16f }, { 0.95f, 0.93f, 0.88f }, { 0.12f, 0.1f, 0.08f } },
+};
+
+// The head (and hands, and a tail for some) of one avatar.
+TMesh AvatarMesh( const TAvatarLook& Look, std::vector<TMaterial>& Materials )
+{
+    Materials = {
+        { "Fur", { Look.Fur[0], Look.Fur[1], Look.Fur[2], 1 }, 6, "" },
+        { "Light", { Look.Light[0], Look.Light[1], Look.Light[2], 1 }, 6, "" },
+        { "Extra", { Look.Extra[0], Look.Extra[1], Look.Extra[2], 1 }, 20, "" },
+        { "Eye", { 0.05f, 0.04f, 0.04f, 1 }, 60, "" },
+        { "EyeWhite", { 0.96f, 0.94f, 0.86f, 1 }, 30, "" },
+    };
+    enum { FUR, LIGHT, EXTRA, EYE, EYEWHITE };
+    const std::string Name = Look.pName;
+    TMesh m( "AvatarSkin" );
+    const auto H = On( HEAD );
+    const TVec C = HeadCentre;
+    auto Eyes = [&]( float x, float y, float z, float r, bool bWhite ) {
+        for ( float s : { -1.0f, 1.0f } )
+        {
+            if ( bWhite )
+                AddEllipsoid( m, C + TVec { s * x, y, z + 0.012f }, { r * 1.5f, r * 1.5f, r * 0.8f }, EYEWHITE, H, {}, 4, 8 );
+            AddEllipsoid( m, C + TVec { s * x, y, z - 0.004f }, { r, r, r * 0.7f }, EYE, H, {}, 4, 8 );
+        }
+    };
+    auto Pair = [&]( TVec Offset, TVec Radii, int nMaterial, TVec Angles = { 0, 0, 0 } ) {
+        for ( float s : { -1.0f, 1.0f } )
+            AddEllipsoid( m, C + TVec { s * Offset.x, Offset.y, Offset.z }, Radii, nMaterial, H,
+                          { Angles.x, s * Angles.y, s * Angles.z } );
+    };
+    auto PairTube = [&]( TVec a, TVec b, float r0, float r1, int nMaterial ) {
+        for ( float s : { -1.0f, 1.0f } )
+            AddTube( m, C + TVec { s * a.x, a.y, a.z }, C + TVec { s * b.x, b.y, b.z }, r0, r1, nMaterial, H, 6 );
+    };
+    if ( Name == "Bear" )
+    {
+        AddEllipsoid( m, C, { 0.15f, 0.14f, 0.14f }, FUR, H );
+        AddEllipsoid( m, C + TVec { 0, -0.04f, -0.12f }, { 0.07f, 0.055f, 0.07f }, LIGHT, H );
+        AddEllipsoid( m, C + TVec { 0, -0.01f, -0.19f }, { 0.028f, 0.022f, 0.02f }, EXTRA, H );
+        Pair( { 0.11f, 0.11f, 0.01f }, { 0.045f, 0.045f, 0.025f }, FUR );
+        Eyes( 0.06f, 0.04f, -0.125f, 0.018f, false );
+    }
+    else if ( Name == "Bull" )
+    {
+        AddEllipsoid( m, C, { 0.14f, 0.15f, 0.14f }, FUR, H );
+        AddEllipsoid( m, C + TVec { 0, -0.08f, -0.11f }, { 0.09f, 0.06f, 0.07f }, LIGHT, H );
+        PairTube( { 0.11f, 0.07f, 0 }, { 0.24f, 0.12f, -0.02f }, 0.035f, 0.025f, EXTRA );
+        PairTube( { 0.24f, 0.12f, -0.02f }, { 0.27f, 0.24f, -0.05f }, 0.025f, 0.004f, EXTRA );
+        Pair( { 0.15f, 0.02f, 0.02f }, { 0.06f, 0.025f, 0.03f }, FUR );
+        Pair( { 0.035f, -0.09f, -0.175f }, { 0.012f, 0.012f, 0.01f }, EYE );
+        Eyes( 0.07f, 0.05f, -0.12f, 0.018f, true );
+    }
+    else if ( Name == "Dog" )
+    {
+        AddEllipsoid( m, C, { 0.14f, 0.14f, 0.14f }, FUR, H );
+        AddTube( m, C + TVec { 0, -0.03f, -0.08f }, C + TVec { 0, -0.05f, -0.24f }, 0.065f, 0.045f, LIGHT, H, 8 );
+        AddEllipsoid( m, C + TVec { 0, -0.03f, -0.25f }, { 0.03f, 0.025f, 0.02f }, EYE, H );
+        Pair( { 0.14f, -0.03f, 0.01f }, { 0.035f, 0.11f, 0.06f }, EXTRA, { 0, 0, 0.25f } );
+        Eyes( 0.055f, 0.05f, -0.12f, 0.02f, true );
+    }
+    else if ( Name == "Dragon" )
+    {
+        AddEllipsoid( m, C, { 0.13f, 0.13f, 0.15f }, FUR, H );
+        AddTube( m, C + TVec { 0, -0.02f, -0.1f }, C + TVec { 0, -0.06f, -0.3f }, 0.085f, 0.05f, FUR, H, 8 );
+        AddEllipsoid( m, C + TVec { 0, -0.1f, -0.2f }, { 0.07f, 0.025f, 0.09f }, LIGHT, H );
+        PairTube( { 0.07f, 0.09f, 0.05f }, { 0.13f, 0.26f, 0.2f }, 0.035f, 0.003f, EXTRA );
+        for ( int i = 0; i < 3; ++i )
+            AddTube( m, C + TVec { 0, 0.12f - i * 0.05f, 0.05f + i * 0.05f }, C + TVec { 0, 0.19f - i * 0.05f, 0.12f + i * 0.06f }, 0.025f,
+                     0.002f, LIGHT, H, 5 );
+        Pair( { 0.03f, -0.03f, -0.3f }, { 0.012f, 0.012f, 0.01f }, EYE );
+        Eyes( 0.075f, 0.05f, -0.12f, 0.022f, true );
+    }
+    else if ( Name == "Eagle" )
+    {
+        AddEllipsoid( m, C, { 0.13f, 0.14f, 0.14f }, FUR, H );
+        AddEllipsoid( m, C + TVec { 0, -0.13f, 0.01f }, { 0.14f, 0.06f, 0.13f }, LIGHT, H );
+        AddTube( m, C + TVec { 0, -0.01f, -0.11f }, C + TVec { 0, -0.05f, -0.24f }, 0.05f, 0.02f, EXTRA, H, 8 );
+        AddTube( m, C + TVec { 0, -0.05f, -0.24f }, C + TVec { 0, -0.1f, -0.25f }, 0.02f, 0.003f, EXTRA, H, 6 );
+        Eyes( 0.065f, 0.04f, -0.11f, 0.02f, false );
+    }
+    else if ( Name == "Elephant" )
+    {
+        AddEllipsoid( m, C, { 0.16f, 0.16f, 0.15f }, FUR, H );
+        Pair( { 0.18f, -0.01f, 0.03f }, { 0.02f, 0.15f, 0.13f }, LIGHT, { 0, 0.4f, 0 } );
+        const TVec Trunk[] = { { 0, -0.03f, -0.13f }, { 0, -0.15f, -0.19f }, { 0, -0.29f, -0.21f }, { 0, -0.36f, -0.27f } };
+        const float Radius[] = { 0.06f, 0.05f, 0.04f, 0.032f };
+        for ( int i = 0; i < 3; ++i )
+            AddTube( m, C + Trunk[i], C + Trunk[i + 1], Radius[i], Radius[i + 1], FUR, H, 8 );
+        PairTube( { 0.065f, -0.08f, -0.11f }, { 0.1f, -0.2f, -0.22f }, 0.022f, 0.004f, EXTRA );
+        Eyes( 0.085f, 0.04f, -0.125f, 0.016f, false );
+    }
+    else if ( Name == "Jackal" )
+    {
+        AddEllipsoid( m, C, { 0.12f, 0.13f, 0.13f }, FUR, H );
+        AddTube( m, C + TVec { 0, -0.02f, -0.08f }, C + TVec { 0, -0.06f, -0.29f }, 0.06f, 0.03f, FUR, H, 8 );
+        AddEllipsoid( m, C + TVec { 0, -0.055f, -0.29f }, { 0.022f, 0.02f, 0.015f }, EYE, H );
+        PairTube( { 0.07f, 0.09f, 0.02f }, { 0.1f, 0.33f, 0.04f }, 0.05f, 0.004f, FUR );
+        PairTube( { 0.07f, 0.1f, 0.008f }, { 0.095f, 0.28f, 0.02f }, 0.03f, 0.003f, LIGHT );
+        AddTube( m, C + TVec { 0, -0.18f, 0 }, C + TVec { 0, -0.1f, 0 }, 0.15f, 0.13f, EXTRA, H, 12 );
+        Eyes( 0.055f, 0.04f, -0.11f, 0.018f, true );
+    }
+    else if ( Name == "Lion" )
+    {
+        AddEllipsoid( m, C + TVec { 0, 0, 0.05f }, { 0.25f, 0.25f, 0.13f }, EXTRA, H, {}, 6, 14 );
+        AddEllipsoid( m, C, { 0.14f, 0.14f, 0.14f }, FUR, H );
+        AddEllipsoid( m, C + TVec { 0, -0.05f, -0.12f }, { 0.075f, 0.06f, 0.06f }, LIGHT, H );
+        AddEllipsoid( m, C + TVec { 0, -0.02f, -0.175f }, { 0.03f, 0.02f, 0.015f }, EYE, H );
+        Pair( { 0.1f, 0.12f, -0.01f }, { 0.04f, 0.04f, 0.02f }, FUR );
+        Eyes( 0.06f, 0.04f, -0.125f, 0.018f, true );
+    }
+    else if ( Name == "Monkey" )
+    {
+        AddEllipsoid( m, C, { 0.13f, 0.13f, 0.13f }, FUR, H );
+        AddEllipsoid( m, C + TVec { 0, -0.01f, -0.075f }, { 0.105f, 0.1f, 0.07f }, LIGHT, H );
+        AddEllipsoid( m, C + TVec { 0, -0.07f, -0.13f }, { 0.065f, 0.045f, 0.04f }, LIGHT, H );
+        Pair( { 0.145f, 0.01f, 0 }, { 0.025f, 0.05f, 0.045f }, LIGHT );
+        Eyes( 0.045f, 0.025f, -0.14f, 0.018f, false );
+    }
+    else if ( Name == "Owl" )
+    {
+        AddEllipsoid( m, C, { 0.16f, 0.15f, 0.14f }, FUR, H );
+        Pair( { 0.062f, 0.01f, -0.105f }, { 0.068f, 0.068f, 0.035f }, LIGHT );
+        Pair( { 0.062f, 0.01f, -0.135f }, { 0.035f, 0.035f, 0.012f }, EXTRA );
+        Pair( { 0.062f, 0.01f, -0.147f }, { 0.019f, 0.019f, 0.008f }, EYE );
+        AddTube( m, C + TVec { 0, -0.02f, -0.12f }, C + TVec { 0, -0.09f, -0.155f }, 0.025f, 0.003f, EXTRA, H, 6 );
+        PairTube( { 0.1f, 0.09f, 0 }, { 0.15f, 0.25f, 0.02f }, 0.045f, 0.004f, FUR );
+    }
+    else if ( Name == "Shark" )
+    {
+        AddEllipsoid( m, C + TVec { 0, 0, -0.04f }, { 0.13f, 0.13f, 0.21f }, FUR, H );
+        AddEllipsoid( m, C + TVec { 0, -0.06f, -0.06f }, { 0.11f, 0.075f, 0.19f }, LIGHT, H );
+        AddSlab( m, C + TVec { 0, 0.1f, 0 }, { 0, 0, 1 }, { 0, 1, 0 }, { { -0.06f, 0 }, { 0.12f, 0 }, { 0.14f, 0.2f } }, 0.025f, FUR, H );
+        AddTube( m, C + TVec { -0.08f, -0.07f, -0.19f }, C + TVec { 0.08f, -0.07f, -0.19f }, 0.01f, 0.01f, EXTRA, H, 4 );
+        Pair( { 0.115f, 0.03f, -0.1f }, { 0.02f, 0.02f, 0.02f }, EYE );
+    }
+    else if ( Name == "Snake" )
+    {
+        AddEllipsoid( m, C + TVec { 0, -0.02f, -0.04f }, { 0.12f, 0.09f, 0.18f }, FUR, H );
+        AddEllipsoid( m, C + TVec { 0, -0.06f, -0.05f }, { 0.1f, 0.05f, 0.16f }, LIGHT, H );
+        AddTube( m, C + TVec { 0, -0.07f, -0.2f }, C + TVec { 0, -0.07f, -0.27f }, 0.008f, 0.008f, EXTRA, H, 4 );
+        PairTube( { 0, -0.07f, -0.27f }, { 0.025f, -0.08f, -0.31f }, 0.007f, 0.003f, EXTRA );
+        Pair( { 0.08f, 0.045f, -0.09f }, { 0.028f, 0.028f, 0.02f }, LIGHT );
+        Pair( { 0.085f, 0.05f, -0.1f }, { 0.008f, 0.022f, 0.01f }, EYE );
+        for ( int i = 0; i < 4; ++i )
+            AddEllipsoid( m, C + TVec { 0, 0.06f, 0.05f - i * 0.06f }, { 0.03f, 0.012f, 0.02f }, EXTRA, H, {}, 3, 6 );
+    }
+    else if ( Name == "Sphinx" )
+    {
+        AddEllipsoid( m, C + TVec { 0, 0.03f, 0.07f }, { 0.16f, 0.15f, 0.13f }, LIGHT, H );
+        AddEllipsoid( m, C, { 0.115f, 0.14f, 0.125f }, FUR, H );
+        Pair( { 0.125f, -0.12f, -0.01f }, { 0.055f, 0.13f, 0.04f }, LIGHT );
+        for ( float y : { -0.04f, -0.1f, -0.16f } )
+            Pair( { 0.125f, y, -0.045f }, { 0.05f, 0.01f, 0.01f }, EXTRA );
+        AddTube( m, C + TVec { -0.15f, 0.07f, -0.07f }, C + TVec { 0.15f, 0.07f, -0.07f }, 0.015f, 0.015f, EXTRA, H, 6 );
+        AddTube( m, C + TVec { 0, 0.0f, -0.125f }, C + TVec { 0, -0.04f, -0.14f }, 0.018f, 0.012f, FUR, H, 5 );
+        AddTube( m, C + TVec { 0, -0.12f, -0.1f }, C + TVec { 0, -0.22f, -0.08f }, 0.02f, 0.015f, EXTRA, H, 5 );
+        Eyes( 0.045f, 0.02f, -0.11f, 0.014f, true );
+    }
+    else // Tiger
+    {
+        AddEllipsoid( m, C, { 0.15f, 0.14f, 0.14f }, FUR, H );
+        AddEllipsoid( m, C + TVec { 0, -0.05f, -0.11f }, { 0.085f, 0.065f, 0.065f }, LIGHT, H );
+        AddEllipsoid( m, C + TVec { 0, -0.02f, -0.175f }, { 0.025f, 0.018f, 0.015f }, EYE, H );
+        Pair( { 0.1f, 0.115f, -0.01f }, { 0.04f, 0.045f, 0.02f }, FUR );
+        for ( int i = 0; i < 3; ++i )
+            AddTube( m, C + TVec { -0.03f + i * 0.03f, 0.14f, -0.04f + i * 0.0f }, C + TVec { -0.03f + i * 0.03f, 0.1f, -0.1f }, 0.01f,
+                     0.008f, EXTRA, H, 4 );
+        for ( float s : { -1.0f, 1.0f } )
+            for ( int i = 0; i < 2; ++i )
+                AddTube( m, C + TVec { s * 0.15f, 0.02f - i * 0.05f, 0.0f }, C + TVec { s * 0.12f, 0.0f - i * 0.05f, -0.07f }, 0.012f,
+                         0.006f, EXTRA, H, 4 );
+        Eyes( 0.06f, 0.04f, -0.125f, 0.018f, true );
+    }
+    // Hands, and a tail for the animals that have one.
+    for ( int Side : { ARM_LOW_L, ARM_LOW_R } )
+    {
+        const float s = Side == ARM_LOW_L ? 1.0f : -1.0f;
+        AddEllipsoid( m, { s * 0.255f, 0.87f, -0.01f }, { 0.05f, 0.065f, 0.045f }, Name == "Eagle" ? EXTRA : FUR, On( Side ) );
+    }
+    if ( Name == "Lion" || Name == "Tiger" || Name == "Monkey" || Name == "Dragon" || Name == "Dog" || Name == "Jackal" )
+    {
+        AddTube( m, { 0, 0.8f, 0.14f }, { 0, 0.55f, 0.35f }, 0.03f, 0.025f, FUR, On( HIPS ), 6 );
+        AddTube( m, { 0, 0.55f, 0.35f }, { 0, 0.42f, 0.4f }, 0.025f, 0.01f, Name == "Lion" ? EXTRA : FUR, On( HIPS ), 6 );
+    }
+    return m;
+}
+
+struct TUniform
+{
+    const char* pNation;
+    float Coat[3], Facing[3], Trousers[3], Plume[3];
+    bool bCrossBelts;
+};
+const TUniform Uniforms[] = {
+    { "Austria", { 0.93f, 0.92f, 0.88f }, { 0.64f, 0.14f, 0.12f }, { 0.9f, 0.9f, 0.86f }, { 0.1f, 0.1f, 0.1f }, true },
+    { "England", { 0.72f, 0.1f, 0.1f }, { 0.12f, 0.16f, 0.35f }, { 0.42f, 0.43f, 0.46f }, { 0.95f, 0.95f, 0.95f }, true },
+    { "France", { 0.14f, 0.2f, 0.48f }, { 0.75f, 0.12f, 0.12f }, { 0.94f, 0.93f, 0.9f }, { 0.75f, 0.12f, 0.12f }, true },
+    { "Germany", { 0.11f, 0.13f, 0.25f }, { 0.72f, 0.14f, 0.12f }, { 0.35f, 0.36f, 0.38f }, { 0.95f, 0.95f, 0.95f }, false },
+    { "Italy", { 0.2f, 0.45f, 0.25f }, { 0.92f, 0.9f, 0.86f }, { 0.94f, 0.93f, 0.9f }, { 0.75f, 0.12f, 0.12f }, true },
+    { "Russia", { 0.12f, 0.24f, 0.15f }, { 0.72f, 0.12f, 0.12f }, { 0.92f, 0.92f, 0.9f }, { 0.1f, 0.1f, 0.1f }, true },
+    { "Turkey", { 0.45f, 0.1f, 0.16f }, { 0.8f, 0.63f, 0.22f }, { 0.92f, 0.9f, 0.84f }, { 0.75f, 0.12f, 0.12f }, false },
+};
+
+TMesh UniformMesh( const TUniform& U, std::vector<TMaterial>& Materials )
+{
+    Materials = {
+        { "Coat", { U.Coat[0], U.Coat[1], U.Coat[2], 1 }, 8, "" },
+        { "Facing", { U.Facing[0], U.Facing[1], U.Facing[2], 1 }, 8, "" },
+        { "Trousers", { U.Trousers[0], U.Trousers[1], U.Trousers[2], 1 }, 6, "" },
+        { "Leather", { 0.08f, 0.07f, 0.06f, 1 }, 40, "" },
+        { "Gold", { 0.82f, 0.66f, 0.26f, 1 }, 60, "" },
+        { "Belt", { 0.95f, 0.94f, 0.9f, 1 }, 10, "" },
+        { "Plume", { U.Plume[0], U.Plume[1], U.Plume[2], 1 }, 6, "" },
+    };
+    enum { COAT, FACING, TROUSERS, LEATHER, GOLD, BELT, PLUME };
+    const std::string Nation = U.pNation;
+    TMesh m( "UniformSkin" );
+    for ( int s : { 1, -1 } )
+    {
+        const int Up = s > 0 ? LEG_UP_L : LEG_UP_R, Low = s > 0 ? LEG_LOW_L : LEG_LOW_R;
+        const float x = 0.1f * s;
+        AddTube( m, { x, 0.95f, 0 }, { x, 0.5f, 0 }, Nation == "Turkey" ? 0.1f : 0.078f, 0.066f, TROUSERS, On( Up ), 8 );
+        AddTube( m, { x, 0.52f, 0 }, { x, 0.3f, 0 }, 0.064f, 0.056f, TROUSERS, On( Low ), 8 );
+        AddTube( m, { x, 0.34f, 0 }, { x, 0.02f, 0 }, 0.066f, 0.06f, LEATHER, On( Low ), 8 );
+        AddEllipsoid( m, { x, 0.045f, -0.06f }, { 0.06f, 0.045f, 0.11f }, LEATHER, On( Low ), {}, 4, 8 );
+        const int ArmUp = s > 0 ? ARM_UP_L : ARM_UP_R, ArmLow = s > 0 ? ARM_LOW_L : ARM_LOW_R;
+        AddTube( m, { 0.215f * s, 1.47f, 0 }, { 0.24f * s, 1.16f, 0 }, 0.068f, 0.06f, COAT, On( ArmUp ), 8 );
+        AddTube( m, { 0.24f * s, 1.19f, 0 }, { 0.25f * s, 0.94f, 0 }, 0.06f, 0.055f, COAT, On( ArmLow ), 8 );
+        AddTube( m, { 0.25f * s, 0.99f, 0 }, { 0.252f * s, 0.93f, 0 }, 0.066f, 0.066f, FACING, On( ArmLow ), 8 );
+        AddEllipsoid( m, { 0.2f * s, 1.49f, 0 }, { 0.085f, 0.028f, 0.075f }, GOLD, On( CHEST ) );
+        AddTube( m, { 0.2f * s, 1.47f, 0 }, { 0.21f * s, 1.42f, 0 }, 0.08f, 0.085f, GOLD, On( CHEST ), 8, false );
+    }
+    AddEllipsoid( m, { 0, 0.95f, 0 }, { 0.18f, 0.09f, 0.12f }, TROUSERS, On( HIPS ) );
+    AddTube( m, { 0, 0.88f, 0 }, { 0, 1.49f, 0 }, 0.175f, 0.195f, COAT, On( CHEST ), 12 );
+    AddEllipsoid( m, { 0, 1.47f, 0 }, { 0.2f, 0.06f, 0.13f }, COAT, On( CHEST ) );
+    AddTube( m, { 0, 1.46f, 0 }, { 0, 1.57f, 0 }, 0.09f, 0.085f, FACING, On( CHEST ), 10 );
+    AddSlab( m, { 0, 0.6f, 0.11f }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.16f, 0.38f }, { 0.16f, 0.38f }, { 0.12f, 0 }, { 0, 0.05f }, { -0.12f, 0 } },
+             0.03f, COAT, On( HIPS ) );
+    if ( Nation == "Turkey" )
+    {
+        AddSlab( m, { 0, 1.0f, -0.19f }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.13f, 0.45f }, { 0.13f, 0.45f }, { 0.1f, 0 }, { -0.1f, 0 } }, 0.012f,
+                 FACING, On( CHEST ) );
+        AddTube( m, { 0, 0.9f, 0 }, { 0, 1.02f, 0 }, 0.19f, 0.19f, PLUME, On( CHEST ), 12 );
+    }
+    else
+    {
+        AddSlab( m, { 0, 1.02f, -0.188f }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.12f, 0.44f }, { 0.12f, 0.44f }, { 0.09f, 0 }, { -0.09f, 0 } }, 0.012f,
+                 FACING, On( CHEST ) );
+        for ( int i = 0; i < 5; ++i )
+            for ( float x : { -0.055f, 0.055f } )
+                AddEllipsoid( m, { x, 1.08f + i * 0.08f, -0.197f }, { 0.013f, 0.013f, 0.008f }, GOLD, On( CHEST ), {}, 3, 6 );
+        AddTube( m, { 0, 0.88f, 0 }, { 0, 0.94f, 0 }, 0.182f, 0.182f, BELT, On( CHEST ), 12 );
+    }
+    if ( U.bCrossBelts )
+        for ( float s : { -1.0f, 1.0f } )
+            AddTube( m, { s * 0.15f, 1.46f, -0.196f }, { -s * 0.14f, 0.96f, -0.19f }, 0.02f, 0.02f, BELT, On( CHEST ), 4 );
+    AddHat( m, HatOf( Nation ), HeadCentre + TVec { 0, 0.1f, 0.0f }, 1.25f, Nation == "Turkey" ? BELT : LEATHER, GOLD, PLUME,
+            On( HEAD ) );
+    return m;
+}
+
+// A pose: per bone, turns about x, y and z and a move of its joint.
+struct TBonePose
+{
+    float rx = 0, ry = 0, rz = 0;
+    TVec Move { 0, 0, 0 };
+};
+typedef std::vector<std::pair<int, TBonePose>> TPose;
+struct TKey
+{
+    float fSeconds;
+    TPose Pose;
+};
+
+TMatrix PoseMatrix( int nBone, const TBonePose& p )
+{
+    // Rows of the turn (z first, then x, then y) for row vectors.
+    const TVec X = Turn( { 1, 0, 0 }, { p.rx, p.ry, p.rz } ), Y = Turn( { 0, 1, 0 }, { p.rx, p.ry, p.rz } ),
+               Z = Turn( { 0, 0, 1 }, { p.rx, p.ry, p.rz } );
+    const TVec T = FigureLocal( nBone ) + p.Move;
+    return { X.x, X.y, X.z, 0, Y.x, Y.y, Y.z, 0, Z.x, Z.y, Z.z, 0, T.x, T.y, T.z, 1 };
+}
+
+TAnimationSet Animation( const std::string& Name, const std::vector<TKey>& Keys )
+{
+    TAnimationSet Set { Name, {} };
+    for ( int b = 0; b < BONES; ++b )
+    {
+        TTrackKeys Track { FigureBones[b], {} };
+        for ( const TKey& Key : Keys )
+        {
+            TBonePose Pose;
+            for ( const auto& [nBone, BonePose] : Key.Pose )
+                if ( nBone == b )
+                    Pose = BonePose;
+            Track.Keys.push_back( { static_cast<int>( std::lround( Key.fSeconds * 4800 ) ), PoseMatrix( b, Pose ) } );
+        }
+        Set.Tracks.push_back( Track );
+    }
+    return Set;
+}
+
+// The keys the game plays: "4" standing (the normal mood), "41" to "44" the
+// moods from triumph to despair, "45" to "50" the reactions to the turn.
+std::vector<std::pair<std::string, std::vector<TKey>>> FigureAnimations()
+{
+    auto P = []( float rx, float ry, float rz, TVec Move = { 0, 0, 0 } ) { return TBonePose { rx, ry, rz, Move }; };
+    const TPose Rest {};
+    const TPose Breathe { { CHEST, P( -0.03f, 0, 0 ) }, { HEAD, P( 0.04f, 0, 0.05f ) }, { ARM_UP_L, P( 0, 0, 0.06f ) },
+                          { ARM_UP_R, P( 0, 0, -0.06f ) } };
+    const TPose ArmsUp { { ARM_UP_L, P( 0, 0, 2.7f ) }, { ARM_UP_R, P( 0, 0, -2.7f ) }, { ARM_LOW_L, P( 0, 0, 0.3f ) },
+                         { ARM_LOW_R, P( 0, 0, -0.3f ) }, { HEAD, P( 0.25f, 0, 0 ) } };
+    TPose ArmsUpJump = ArmsUp;
+    ArmsUpJump.push_back( { HIPS, P( 0, 0, 0, { 0, 0.1f, 0 } ) } );
+    ArmsUpJump.push_back( { LEG_LOW_L, P( -0.5f, 0, 0 ) } );
+    ArmsUpJump.push_back( { LEG_LOW_R, P( -0.5f, 0, 0 ) } );
+    auto Wave = [&]( float a ) {
+        return TPose { { ARM_UP_L, P( 0, 0, 2.3f ) }, { ARM_LOW_L, P( 0, 0, 0.4f + a ) }, { HEAD, P( -0.1f, 0, -0.1f ) } };
+    };
+    auto Worried = [&]( float a ) {
+        return TPose { { HEAD, P( -0.1f, a, 0 ) }, { ARM_UP_R, P( 1.0f, 0, -0.35f ) }, { ARM_LOW_R, P( 1.7f, 0, 0 ) },
+                       { CHEST, P( -0.05f, 0, 0 ) } };
+    };
+    auto Despair = [&]( float a ) {
+        return TPose { { CHEST, P( -0.35f, 0, 0 ) }, { HEAD, P( -0.3f, a, 0 ) }, { ARM_UP_L, P( 0.7f, 0, 2.2f ) },
+                       { ARM_UP_R, P( 0.7f, 0, -2.2f ) }, { ARM_LOW_L, P( 0, 0, 1.6f ) }, { ARM_LOW_R, P( 0, 0, -1.6f ) },
+                       { HIPS, P( 0, 0, 0, { 0, -0.06f, 0 } ) }, { LEG_UP_L, P( 0.3f, 0, 0 ) }, { LEG_UP_R, P( 0.3f, 0, 0 ) },
+                       { LEG_LOW_L, P( -0.5f, 0, 0 ) }, { LEG_LOW_R, P( -0.5f, 0, 0 ) } };
+    };
+    auto Shake = [&]( float a ) {
+        return TPose { { ARM_UP_R, P( 0.2f, 0, -2.5f ) }, { ARM_LOW_R, P( 0, 0, -0.3f - a ) }, { CHEST, P( -0.15f, 0, 0 ) },
+                       { HEAD, P( -0.1f, 0, 0.1f ) } };
+    };
+    auto Point = [&]( float a ) {
+        return TPose { { ARM_UP_L, P( 1.5f, 0, 0.1f + a ) }, { CHEST, P( 0, 0.2f, 0 ) }, { HEAD, P( 0.05f, 0.15f, 0 ) },
+                       { ARM_UP_R, P( 0, 0, -0.25f ) }, { ARM_LOW_R, P( 0.8f, 0, -0.6f ) } };
+    };
+    auto Box = [&]( float l, float r ) {
+        return TPose { { ARM_UP_L, P( 0.9f + l, 0, 0.15f ) }, { ARM_LOW_L, P( 1.3f - 1.1f * l, 0, 0 ) },
+                       { ARM_UP_R, P( 0.9f + r, 0, -0.15f ) }, { ARM_LOW_R, P( 1.3f - 1.1f * r, 0, 0 ) }, { CHEST, P( -0.12f, 0, 0 ) } };
+    };
+    auto Clap = [&]( float a ) {
+        return TPose { { ARM_UP_L, P( 1.1f, 0, 0.1f ) }, { ARM_UP_R, P( 1.1f, 0, -0.1f ) }, { ARM_LOW_L, P( 0.4f, -a, 0 ) },
+                       { ARM_LOW_R, P( 0.4f, a, 0 ) }, { HEAD, P( 0.1f, 0, 0 ) } };
+    };
+    auto Salute = [&]( float a ) {
+        return TPose { { ARM_UP_R, P( 0.3f, 0, -2.0f ) }, { ARM_LOW_R, P( 0, 0, -2.3f ) }, { HEAD, P( -0.1f - a, 0, 0 ) },
+                       { CHEST, P( 0.05f, 0, 0 ) } };
+    };
+    auto Shrug = [&]( float a ) {
+        return TPose { { CHEST, P( 0, 0, 0, { 0, 0.03f * a, 0 } ) }, { ARM_UP_L, P( 0, 0, 0.5f * a ) }, { ARM_UP_R, P( 0, 0, -0.5f * a ) },
+                       { ARM_LOW_L, P( 1.3f * a, 0, 0 ) }, { ARM_LOW_R, P( 1.3f * a, 0, 0 ) }, { HEAD, P( 0, 0, 0.18f * a ) } };
+    };
+    return {
+        { "4", { { 0, Rest }, { 1.5f, Breathe }, { 3.0f, Rest } } },
+        { "41", { { 0, Rest }, { 0.4f, ArmsUp }, { 0.7f, ArmsUpJump }, { 1.0f, ArmsUp }, { 1.3f, ArmsUpJump }, { 1.6f, ArmsUp }, { 2.0f, Rest } } },
+        { "42", { { 0, Rest }, { 0.4f, Wave( 0.4f ) }, { 0.7f, Wave( -0.4f ) }, { 1.0f, Wave( 0.4f ) }, { 1.3f, Wave( -0.4f ) }, { 2.0f, Rest } } },
+        { "43", { { 0, Rest }, { 0.5f, Worried( 0.3f ) }, { 0.9f, Worried( -0.3f ) }, { 1.3f, Worried( 0.3f ) }, { 1.7f, Worried( 0 ) }, { 2.4f, Rest } } },
+        { "44", { { 0, Rest }, { 0.6f, Despair( 0.2f ) }, { 1.2f, Despair( -0.2f ) }, { 1.8f, Despair( 0.2f ) }, { 2.6f, Rest } } },
+        { "45", { { 0, Rest }, { 0.3f, Shake( 0 ) }, { 0.5f, Shake( 0.6f ) }, { 0.7f, Shake( 0 ) }, { 0.9f, Shake( 0.6f ) }, { 1.1f, Shake( 0 ) }, { 1.6f, Rest } } },
+        { "46", { { 0, Rest }, { 0.4f, Point( 0 ) }, { 0.7f, Point( 0.2f ) }, { 1.0f, Point( -0.1f ) }, { 1.3f, Point( 0.2f ) }, { 2.0f, Rest } } },
+        { "47", { { 0, Rest }, { 0.3f, Box( 0, 0 ) }, { 0.5f, Box( 0.6f, 0 ) }, { 0.7f, Box( 0, 0 ) }, { 0.9f, Box( 0, 0.6f ) }, { 1.1f, Box( 0, 0 ) }, { 1.6f, Rest } } },
+        { "48", { { 0, Rest }, { 0.3f, Clap( 0.4f ) }, { 0.5f, Clap( 0 ) }, { 0.7f, Clap( 0.4f ) }, { 0.9f, Clap( 0 ) }, { 1.1f, Clap( 0.4f ) }, { 1.6f, Rest } } },
+        { "49", { { 0, Rest }, { 0.4f, Salute( 0 ) }, { 0.8f, Salute( 0.15f ) }, { 1.4f, Salute( 0 ) }, { 2.0f, Rest } } },
+        { "50", { { 0, Rest }, { 0.4f, Shrug( 1 ) }, { 0.9f, Shrug( 1 ) }, { 1.3f, Shrug( 0.3f ) }, { 1.6f, Shrug( 1 ) }, { 2.2f, Rest } } },
+    };
+}
+
+// The figures glow a little, so that they keep their colours in a scene
+// with no light of its own (the set-up screens' previews).
+void Glowing( std::vector<TMaterial>& Materials )
+{
+    for ( TMaterial& Material : Materials )
+        Material.Glow = 0.3f;
+}
+
+bool WriteFigures( const std::filesystem::path& Folder )
+{
+    const std::filesystem::path Folders = Folder / "gfx/avatars";
+    const std::vector<TBone> Bones = FigureSkin();
+    const TFrame Skeleton = FigureFrames( nullptr, nullptr, nullptr );
+    std::vector<TAnimationSet> Sets;
+    for ( const auto& [Key, Keys] : FigureAnimations() )
+        Sets.push_back( Animation( Key, Keys ) );
+    for ( const TAvatarLook& Look : figure::Avatars )
+    {
+        std::vector<TMaterial> Materials;
+        const TMesh Mesh = AvatarMesh( Look, Materials );
+        Glowing( Materials );
+        const TFrame Root = FigureFrames( &Mesh, &Materials, &Bones );
+        const std::string Name = Lower( Look.pName );
+        if ( !WriteFile( Folders / ( Name + ".x" ), Materials, &Root, {} ) )
+            return false;
+        for ( const TAnimationSet& Set : Sets )
+            if ( !WriteFile( Folders / "avatars_animation" / ( "a_" + std::string( Look.pName ) + "_" + Set.Name + ".x" ), {},
+                             &Skeleton, { Set } ) )
+                return false;
+    }
+    for ( const TUniform& Uniform : Uniforms )
+    {
+        std::vector<TMaterial> Materials;
+        const TMesh Mesh = UniformMesh( Uniform, Materials );
+        Glowing( Materials );
+        const TFrame Root = FigureFrames( &Mesh, &Materials, &Bones );
+        const std::string Name = Lower( Uniform.pNation );
+        if ( !WriteFile( Folders / ( "uniform_" + Name + ".x" ), Materials, &Root, {} ) )
+            return false;
+    }
+    for ( const TAnimationSet& Set : Sets )
+        if ( !WriteFile( Folders / "clothes_animation" / ( "c_" + Set.Name + ".x" ), {}, &Skeleton, { Set } ) )
+            return false;
+    return true;
+}
+
+} // namespace figure
+
 } // namespace
 
 int main( int argc, char** argv )
 {
     const std::filesystem::path Folder = argc > 1 ? argv[1] : PALANDRY_DATA_DIR;
-    const bool bWritten = WriteArmy( Folder ) && WriteNavy( Folder ) && WriteArrow( Folder ) && WriteAvatar( Folder ) &&
-                          WriteArrowTextures( Folder );
+    bool bWritten = WriteArmy( Folder ) && WriteNavy( Folder ) && WriteArrow( Folder ) && WriteAvatar( Folder ) &&
+                    WriteArrowTextures( Folder );
+    g_nDigits = 4;
+    bWritten = bWritten && WritePieces( Folder ) && WriteOrderObjects( Folder ) && figure::WriteFigures( Folder );
     return bWritten ? 0 : 1;
 }

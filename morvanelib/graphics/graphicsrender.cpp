@@ -300,7 +300,10 @@ void CGraphics::Render2dTree( const CMatrix& Parent, CGraphicalObjectInterface* 
 {
     for ( CGraphicalObjectInterface* o = pFirst; o; o = o->GetNextSibling() )
     {
-        const CMatrix W = Parent * o->GetLocalMatrix();
+        CMatrix W = Parent * o->GetLocalMatrix();
+        // Nesting moves a flat object across the screen, never out of the
+        // layer's depth range: it keeps its own depth.
+        W.m[3][2] = o->GetLocalMatrix().m[3][2];
         o->SetDepth( fDepth );
         o->SetWorldMatrix( W );
         fDepth += fStep;

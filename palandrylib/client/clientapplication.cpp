@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "client/soundtable.h"
+#include "mapscreen/mapcontroller.h"
 #include "foundation/file.h"
 #include "foundation/log.h"
 #include "foundation/parser.h"
@@ -124,4 +125,29 @@ void CClientApplication::LoadSounds()
 void CClientApplication::StartMainMenu( int, int )
 {
     SetNextState( new CIdleApplicationState, true );
+}
+
+// ---------------------------------------------------------------------------
+// Starting a game: the game screen replaces the main menu between frames.
+
+void CClientApplication::StartGame( Match* pMatch, const CSessionInfo* pSessionInfo, int nMode )
+{
+    if ( _pGraphics )
+        _pGraphics->HideAllSprites();
+    SetNextState( new CMapController( _pGraphics.get(), _pGameGui, this, pMatch, pSessionInfo, nMode, 0 ), true );
+}
+
+void CClientApplication::StartLocalGame( Match* pMatch, const CSessionInfo* pSessionInfo )
+{
+    SetNextState( new CMapController( _pGraphics.get(), _pGameGui, this, pMatch, pSessionInfo, GAME_KIND_LOCAL, 0 ), true );
+}
+
+void CClientApplication::StartSandboxGame( Match* pMatch, const CSessionInfo* pSessionInfo )
+{
+    SetNextState( new CMapController( _pGraphics.get(), _pGameGui, this, pMatch, pSessionInfo, GAME_KIND_SANDBOX, 0 ), true );
+}
+
+void CClientApplication::StartTutorialGame( Match* pMatch, const CSessionInfo* pSessionInfo )
+{
+    SetNextState( new CMapController( _pGraphics.get(), _pGameGui, this, pMatch, pSessionInfo, GAME_KIND_TUTORIAL, 0 ), true );
 }

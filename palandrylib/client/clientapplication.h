@@ -20,6 +20,10 @@
 #include "gamemodel/playerprofile.h"
 #include "gamemodel/playerrepository.h"
 
+class CGui;
+class CSessionInfo;
+class Match;
+
 // The holder of the current player's profile; it owns the profile.
 class CCurrentPlayer
 {
@@ -57,6 +61,18 @@ public:
     // The main menu as the next state.
     void StartMainMenu( int nOpenTutorial, int nOpenCampaign );
 
+    // Starting a game: the game screen becomes the next state in place of
+    // the main menu. The screen owns the match; the session description is
+    // only read. Modes: 0 single player, 1 local network, 2 sandbox, 3
+    // tutorial, 4 lobby game.
+    void StartGame( Match* pMatch, const CSessionInfo* pSessionInfo, int nMode );
+    void StartLocalGame( Match* pMatch, const CSessionInfo* pSessionInfo );
+    void StartSandboxGame( Match* pMatch, const CSessionInfo* pSessionInfo );
+    void StartTutorialGame( Match* pMatch, const CSessionInfo* pSessionInfo );
+    // The GUI manager the game screen builds its windows in (not owned).
+    void SetGameGui( CGui* pGui ) { _pGameGui = pGui; }
+    CGui* GetGameGui() const { return _pGameGui; }
+
     TMapRepository& GetMapRepository() { return _Maps; }
     TAvatarRepository& GetAvatarRepository() { return _Avatars; }
     TPlayerRepository& GetPlayerRepository() { return _Players; }
@@ -72,6 +88,8 @@ private:
     CCurrentPlayer _CurrentPlayer;
     CGameSettings* _pGameSettings;
     std::unique_ptr<CGraphics> _pGraphics;
+    // The game screen's GUI manager.
+    CGui* _pGameGui = nullptr;
 };
 
 #endif

@@ -135,6 +135,31 @@ TPlayer* CGameWorld::GetFirstLocalPlayer() const
     return TPlayer::Null();
 }
 
+TPlayer* CGameWorld::GetFirstLocalPlayerOf( const CGameWorld* pWorld ) const
+{
+    return ( pWorld ? pWorld : this )->GetFirstLocalPlayer();
+}
+
+const CAdjudicator& CGameWorld::GetAdjudicator() const
+{
+    return _pMatch->GetAdjudicator();
+}
+
+CList<TParticipant*> CGameWorld::GetDrawParticipants()
+{
+    return _pMatch->GetDrawParticipants();
+}
+
+bool CGameWorld::HasChangedParticipants() const
+{
+    return _pMatch->HasChangedParticipants();
+}
+
+CList<TParticipant*> CGameWorld::TakeChangedParticipants()
+{
+    return _pMatch->TakeChangedParticipants();
+}
+
 TNation* CGameWorld::GetFirstLocalNation() const
 {
     for ( TParticipant* pParticipant : _pMatch->GetParticipants() )

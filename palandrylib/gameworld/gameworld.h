@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "foundation/id.h"
+#include "foundation/list.h"
 #include "foundation/refobject.h"
 #include "foundation/string.h"
 #include "gamemodel/orderset.h"
 
+class CAdjudicator;
 class CConversation;
 class CExpression;
 class CNationSet;
@@ -116,6 +118,14 @@ public:
     int GetNoOfFleets( const TNation* pNation, const TPalandryTime& Turn ) const;
 
     int GetState() const { return _nState; }
+
+    // Forwarders to the match, for the screens.
+    const CAdjudicator& GetAdjudicator() const;
+    CList<TParticipant*> GetDrawParticipants();
+    bool HasChangedParticipants() const;
+    CList<TParticipant*> TakeChangedParticipants();
+    // The first local player of the given world (this one when none is given).
+    TPlayer* GetFirstLocalPlayerOf( const CGameWorld* pWorld ) const;
     // A sandbox world (2) becomes a local one (0); any other becomes 2.
     void ToggleState() { _nState = _nState == GAME_WORLD_SANDBOX ? GAME_WORLD_LOCAL : GAME_WORLD_SANDBOX; }
     bool IsSandbox() const { return _nState == GAME_WORLD_SANDBOX; }

@@ -28,6 +28,8 @@ public:
     // Conflicting pairs plus missing orders; 0 when the nation honours the
     // agreement.
     int GetCount() const { return static_cast<int>( _Pairs.size() + _Missing.size() ); }
+    // The conflicting pairs alone, missing orders not counted.
+    int GetNoOfConflictingPairs() const { return static_cast<int>( _Pairs.size() ); }
     const std::vector<const CExpression*>& GetMissing() const { return _Missing; }
 
     // The pair's expressions are the list's own copies.

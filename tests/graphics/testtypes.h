@@ -56,6 +56,8 @@ public:
             Parser.ReadString( _Name );
         else if ( nKey == KW_textureFile )
             Parser.ReadString( _File );
+        else if ( nKey == KW_noOfFrames || nKey == KW_defaultAnimationTime )
+            Parser.SkipValue(); // one picture: the strip drawn whole
         else
             CGfxType::ReadToken( Parser, nKey );
     }
@@ -262,8 +264,23 @@ public:
     }
 };
 
+// A type of another kind of the definition files, of which the tests here
+// keep only the name (the real kinds are tested on the GL device).
+class CNamedOnlyType : public CGfxType
+{
+public:
+    void ReadToken( CParser& Parser, int nKey ) override
+    {
+        if ( nKey == KW_name )
+            Parser.ReadString( _Name );
+        else
+            Parser.SkipValue();
+    }
+};
+
 // The factory the tests install: sprite and text sprite types are pictures,
-// mesh and map text types boxes, light types suns.
+// mesh and map text types boxes, light types suns; the other kinds only
+// named.
 inline CGfxType* Factory( CGraphics& Graphics, int nKeyword )
 {
     switch ( nKeyword )
@@ -274,6 +291,14 @@ inline CGfxType* Factory( CGraphics& Graphics, int nKeyword )
     case KW_meshType:
     case KW_mapTextType: return new CBoxType;
     case KW_lightType: return new CSunType;
+    case KW_corneredTileSpriteType:
+    case KW_resizeableSpriteType:
+    case KW_animatedMeshType:
+    case KW_arrowType:
+    case KW_particleType:
+    case KW_flareType:
+    case KW_primitiveType:
+    case KW_panelType: return new CNamedOnlyType;
     default: return nullptr;
     }
 }

@@ -255,7 +255,8 @@ TEST_F( GLTypesTest, LitAvatarLooksTheSameSkinnedByTheDeviceOrTheProcessor )
     const std::filesystem::path Data( PALANDRY_DATA_DIR );
     std::filesystem::create_directories( "gfx/avatars" );
     for ( const auto& Entry : std::filesystem::directory_iterator( Data / "gfx" / "avatars" ) )
-        std::filesystem::copy_file( Entry.path(), std::filesystem::path( "gfx/avatars" ) / Entry.path().filename() );
+        if ( Entry.is_regular_file() )
+            std::filesystem::copy_file( Entry.path(), std::filesystem::path( "gfx/avatars" ) / Entry.path().filename() );
     CGraphics& Graphics = Make( 96, 96 );
     ReadBlock( Graphics, "objectTypes = { animatedMeshType = { name = \"Avatar\" xFile = \"gfx/avatars/avatar.x\" "
                          "xAnimationFile = \"gfx/avatars/avatar_animations.x\" } }" );

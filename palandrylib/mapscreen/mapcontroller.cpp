@@ -1,0 +1,1623 @@
+#include "mapscreen/mapcontroller.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "adjudication/match.h"
+#include "ai/aicontroller.h"
+#include "ai/aisessionhost.h"
+#include "client/clientapplication.h"
+#include "client/gamesettings.h"
+#include "foundation/exception.h"
+#include "foundation/internationalizedtext.h"
+#include "foundation/log.h"
+#include "foundation/writer.h"
+#include "gamecommands/commands.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gamemodel/location.h"
+#include "gamemodel/province.h"
+#include "gui/listboxtype.h"
+#include "mapscreen/chatmemberoption.h"
+#include "mapscreen/graphicalmap.h"
+#include "markers/markercontroller.h"
+#include "mapscreen/maplightrig.h"
+#include "gamemodel/mapdefinition.h"
+#include "graphics/light.h"
+#include "foundation/blob.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
+#include "negotiation/language.h"
+#include "panels/endofturnwarning.h"
+#include "gamemodel/gamemodeltext.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gameworld/gameworld.h"
+#include "graphics/graphicalobject.h"
+#include "graphics/camera.h"
+#include "graphics/graphics.h"
+#include "gui/button.h"
+#include "gui/buttonstandard.h"
+#include "gui/editbox.h"
+#include "gui/fixedwindow.h"
+#include "gui/gui.h"
+#include "gui/textbox.h"
+#include "network/session.h"
+#include "network/sessioninfo.h"
+#include "system/clock.h"
+#include "system/inputdevice.h"
+#include "system/music.h"
+#include "system/sound.h"
+#include "system/systemconfig.h"
+
+namespace
+{
+const char* const CONTEXT = "mapscreen\\mapcontroller.cpp";
+
+// Interface sounds of the screen, by their number in the sound bank.
+enum EMapSound
+{
+    SOUND_RESOLVE_BUTTON = 14,
+    SOUND_CHAT = 15,
+    SOUND_PHASE_BUILD = 51,
+    SOUND_PHASE_RETREAT = 52,
+    SOUND_PHASE_RESOLVE = 53,
+    SOUND_PHASE_FALL = 54,
+    SOUND_PHASE_SPRING = 55,
+    SOUND_TIMER_WARNING = 80,
+    SOUND_WINDOW_CLOSE = 81,
+    SOUND_WINDOW_OPEN = 82
+};
+
+constexpr int PLAYER_TYPE_COMPUTER = 3;
+constexpr uint32_t PAUSE_KEY_CODE = 19;
+
+bool IsNetworkKind( int nKind )
+{
+    return nKind == GAME_KIND_NETWORK || nKind == GAME_KIND_LOBBY;
+}
+
+// Tracks of the season music per pair of phases.
+const std::vector<const char*>& TracksOfPhase( int nPhase )
+{
+    static const std::vector<const char*> Spring = { "spring_hold.mp3", "spring_life.mp3", "spring_may.mp3",
+                                                     "spring_seasonsoverture.mp3", "spring_seed.mp3",
+                                                     "spring_ulvospringtune.mp3" };
+    static const std::vector<const char*> Summer = { "summer_summervariation.mp3", "summer_swedishsummer.mp3" };
+    static const std::vector<const char*> Finale = { "seasons_finale.mp3" };
+    static const std::vector<const char*> Fall = { "fall_autumnsagapt1.mp3", "fall_autumnsagapt2.mp3",
+                                                   "fall_autumnsagapt3.mp3", "fall_intro_darkertimes.mp3" };
+    static const std::vector<const char*> Winter = { "winter_northwind.mp3", "winter_silence.mp3" };
+    switch ( nPhase / 2 )
+    {
+    case 0: return Spring;
+    case 1: return Summer;
+    case 2: return Finale;
+    case 3: return Fall;
+    default: return Winter;
+    }
+}
+} // namespace
+
+CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplication* pApplication, Match* pMatch,
+                                const CSessionInfo* pSessionInfo, int nKind, int )
+    : _pGraphics( pGraphics ), _pGui( pGui ), _pApplication( pApplication ), _nKind( nKind )
+{
+    _bAllPlayersHere = !IsNetworkKind( nKind );
+    _pSession = std::make_unique<CSession>( *pSessionInfo );
+    CSystemConfig* pConfig = _pApplication ? _pApplication->GetSystemConfig() : nullptr;
+    if ( pConfig )
+        pConfig->SetThreadString( CString( "SessionName" ), _pSession->GetName() );
+    // The sandbox plays on a clone: the setup's match stays as it was.
+    if ( nKind == GAME_KIND_SANDBOX )
+        pMatch = pMatch->Clone();
+    _pGameWorld = std::make_unique<CGameWorld>( pMatch, _pSession->GetName(), nKind );
+    _LastPlaybackTime = pMatch->GetTurn();
+    _LastPhaseChange = TPalandryTime( -1, 0 );
+    _LastAfterTurn = pMatch->GetTurn();
+    _bAfterTurnDone = true;
+    _pAIHost = std::make_unique<CAISessionHost>( *_pSession, *_pGameWorld, 1 );
+    _pLostHandler = std::make_unique<CPlayerLostHandler>( _pSession->GetName() );
+    _pLostHandler->GetListeners().AddListener( this );
+    if ( IsNetworkKind( nKind ) )
+    {
+        _pArrivals = std::make_unique<CIngameMultiplayerList>( _pSession->GetName() );
+        _pArrivals->GetListeners().AddListener( this );
+    }
+    _pClock.reset( pConfig ? pConfig->CreateClock() : nullptr );
+}
+
+CMapController::~CMapController()
+{
+    Leave();
+    if ( _pArrivals )
+        _pArrivals->GetListeners().RemoveListener( this );
+    if ( _pLostHandler )
+        _pLostHandler->GetListeners().RemoveListener( this );
+    if ( _pChatBuffer )
+    {
+        _pChatBuffer->RemoveTextListener( this );
+        _pChatBuffer->GetListeners().RemoveListener( this );
+    }
+    _pChatBuffer.reset();
+    _pArrivals.reset();
+    _pLostHandler.reset();
+    _pLightRig.reset();
+    _pMarkers.reset();
+    _pGraphicalMap.reset();
+    // The map's meshes went with the map: its scene only lets go of them.
+    // The other scenes delete what is left in them (the supply-centre
+    // markers the map put into the marker layer among it).
+    _Scenes[6].ClearObjects();
+    if ( !_MeshTypeNames.empty() )
+        _pGraphics->RemoveObjectTypes( _MeshTypeNames );
+    _AIControllers.clear();
+    _pAIHost.reset();
+    _pGameWorld.reset();
+    _pSession.reset();
+}
+
+Match* CMapController::GetMatch() const
+{
+    return _pGameWorld->GetMatch();
+}
+
+void CMapController::SetInputDevices( CMouse* pMouse, CKeyboard* pKeyboard )
+{
+    UseInputDevices( pMouse, pKeyboard );
+}
+
+void CMapController::UseInputDevices( CInputDevice* pMouse, CInputDevice* pKeyboard )
+{
+    _pMouse = pMouse;
+    if ( _pMarkers )
+        _pMarkers->SetMouse( pMouse );
+    _pKeyboard = pKeyboard;
+}
+
+CString CMapController::Localise( const char* pKey ) const
+{
+    return CString( CONTEXT ).Localise( CString( pKey ) ).GetText( GetScreenLanguage() );
+}
+
+void CMapController::PlaySound( int nSound )
+{
+    if ( CSound* pSound = GetSound() )
+        pSound->Play( nSound );
+}
+
+CFixedWindow* CMapController::MakeWindow( const CString& TypeName, int nScene )
+{
+    CFixedWindow* pWindow = _pGui->CreateFixedWindow( TypeName, &_Scenes[nScene] );
+    _Windows.push_back( pWindow );
+    _WindowNames.push_back( TypeName );
+    return pWindow;
+}
+
+CFixedWindow* CMapController::GetWindow( const CString& TypeName ) const
+{
+    for ( size_t i = 0; i < _WindowNames.size(); ++i )
+        if ( _WindowNames[i] == TypeName )
+            return _Windows[i];
+    return nullptr;
+}
+
+void CMapController::Wire( CFixedWindow* pWindow, const char* pButton, void ( CMapController::*pMethod )() )
+{
+    if ( !pWindow )
+        return;
+    CButton* pWidget = pWindow->GetButton( CString( pButton ) );
+    if ( !pWidget )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "No button " << pButton << std::endl;
+        return;
+    }
+    _Callbacks.push_back( std::make_unique<CButtonCallback<CMapController>>( this, pMethod ) );
+    pWidget->AddListener( static_cast<CButtonCallback<CMapController>*>( _Callbacks.back().get() ) );
+}
+
+CTextBox* CMapController::MakeTextBox( const CString& TypeName )
+{
+    return _pGui->CreateTextBox( TypeName );
+}
+
+// Pictures that other parts of the game define (the pointer, the water of
+// the map) are made only once their types are there: nothing stands in.
+CGraphicalObject* CMapController::MakeSprite( const CString& TypeName )
+{
+    if ( !_pGraphics->FindSpriteType( TypeName ) )
+        return nullptr;
+    CGraphicalObject* pSprite = _pGraphics->CreateObject( TypeName, nullptr, false );
+    if ( pSprite )
+        _Sprites.push_back( pSprite );
+    return pSprite;
+}
+
+void CMapController::ShowWindow( CFixedWindow* pWindow, bool bShow )
+{
+    if ( !pWindow )
+        return;
+    _Shown[pWindow] = bShow;
+    if ( bShow )
+        pWindow->Show();
+    else
+        pWindow->Hide();
+}
+
+bool CMapController::IsShown( CFixedWindow* pWindow ) const
+{
+    auto Found = _Shown.find( pWindow );
+    return Found != _Shown.end() && Found->second;
+}
+
+void CMapController::SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text )
+{
+    if ( !pWindow )
+        return;
+    if ( CTextBox* pText = pWindow->GetTextBox( CString( pBox ) ) )
+        if ( pText->GetText() != Text )
+            pText->SetText( Text );
+}
+
+void CMapController::Enter()
+{
+    if ( _bEntered )
+        return;
+    _bEntered = true;
+    const CPoint Screen = _pGraphics->GetScreenSize();
+
+    // Dialogs of the whole game.
+    const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
+    _pPlayerLostWindow = MakeWindow( CString( bHost ? "PlayerLostwindowHost" : "PlayerLostwindowClient" ), 0 );
+    if ( bHost )
+        Wire( _pPlayerLostWindow, "SaveAndQuit", &CMapController::SaveMultiplayerGameButton );
+    _pAcceptDrawDialog = MakeWindow( CString( "AcceptDrawConfirmDialog" ), 0 );
+    Wire( _pAcceptDrawDialog, "OKButton", &CMapController::ConfirmAcceptDraw );
+    Wire( _pAcceptDrawDialog, "CancelButton", &CMapController::CancelAcceptDraw );
+    ShowWindow( _pAcceptDrawDialog, false );
+    _pQuitDialog = MakeWindow( CString( "QuitGameConfirmDialog" ), 0 );
+    ShowWindow( _pQuitDialog, false );
+    Wire( _pQuitDialog, "OKButton", &CMapController::ConfirmQuit );
+    Wire( _pQuitDialog, "CancelButton", &CMapController::CancelQuit );
+    _pDecisionWindow = MakeWindow( CString( "PlayerLostwindowClientDone" ), 0 );
+    Wire( _pDecisionWindow, "OKButton", &CMapController::CloseDecisionWindow );
+    ShowWindow( _pPlayerLostWindow, false );
+    ShowWindow( _pDecisionWindow, false );
+    _pServerLost = MakeWindow( CString( "ServerLost" ), 0 );
+    ShowWindow( _pServerLost, false );
+    Wire( _pServerLost, "OKButton", &CMapController::OnServerLostConfirmed );
+
+    // Display windows: the map view, the avatars and the interface.
+    if ( !_pDisplayWindows[0] )
+    {
+        const CRect16 Rect( CPoint16( 0, 0 ), CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ) );
+        const float fAspect = Screen.y ? float( Screen.x ) / float( Screen.y ) : 1.0f;
+        _pDisplayWindows[0] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 20, -2 ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
+                                                               false, 0.785f, fAspect, 1.0f, 50.0f, true );
+        _pDisplayWindows[1] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
+                                                               true, 4.0f, 3.0f, 10.0f, -10.0f, false );
+        _pDisplayWindows[2] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
+                                                               true, 4.0f, 3.0f, 10.0f, -10.0f, false );
+        for ( int nScene : { 0, 7, 6, 1 } )
+            _pDisplayWindows[0]->AddScene( &_Scenes[nScene] );
+        _pDisplayWindows[1]->AddScene( &_Scenes[3] );
+        _pDisplayWindows[2]->AddScene( &_Scenes[4] );
+        _pDisplayWindows[0]->GetCamera()->Show();
+        _pDisplayWindows[2]->GetCamera()->Show();
+    }
+
+    // Banners of the phases.
+    _pResolveBanner = MakeSprite( CString( "ResolveBanner" ) );
+    _pRetreatBar = MakeSprite( CString( "RetreatBar" ) );
+    _pBuildBar = MakeSprite( CString( "BuildBar" ) );
+    if ( _pResolveBanner )
+        _pResolveBanner->SetPosition( CPoint( Screen.x / 2 - 300, 8 ) );
+    for ( CGraphicalObject* pBar : { _pRetreatBar, _pBuildBar } )
+        if ( pBar )
+            pBar->SetPosition( CPoint( 0, Screen.y - 70 ) );
+    HidePhaseBanners();
+
+    BuildMap();
+
+    // Game menus and the save window.
+    _pSandboxFloater = MakeWindow( CString( "SandboxFloater" ), 0 );
+    Wire( _pSandboxFloater, "QuitButton", &CMapController::ShowQuitDialog );
+    Wire( _pSandboxFloater, "QuitButton", &CMapController::ToggleMenuWindow );
+    Wire( _pSandboxFloater, "CloseButton", &CMapController::ToggleMenuWindow );
+    Wire( _pSandboxFloater, "SaveButton", &CMapController::OpenSaveWindow );
+    ShowWindow( _pSandboxFloater, false );
+    _pSaveWindow = MakeWindow( CString( "SaveWindow" ), 0 );
+    Wire( _pSaveWindow, "CancelButton", &CMapController::CloseSaveWindow );
+    Wire( _pSaveWindow, "CloseButton", &CMapController::CloseSaveWindow );
+    Wire( _pSaveWindow, "SaveButton", &CMapController::SaveGame );
+    ShowWindow( _pSaveWindow, false );
+    CFixedWindow* pPreferences = MakeWindow( CString( "PreferencesDialog" ), 4 );
+    Wire( pPreferences, "OKPreferencesButton", &CMapController::ClosePreferences );
+    Wire( pPreferences, "CloseButton", &CMapController::ClosePreferences );
+    ShowWindow( pPreferences, false );
+    Wire( _pSandboxFloater, "PreferencesButton", &CMapController::ShowPreferences );
+    _pOrdersWindow = MakeWindow( CString( "OrderMoveWindow" ), 4 );
+    Wire( _pOrdersWindow, "CloseButton", &CMapController::ToggleOrdersWindow );
+    ShowWindow( _pOrdersWindow, false );
+    _pEndOfTurnDialog = MakeWindow( CString( "EndOfTurnConfirmDialog" ), 4 );
+    Wire( _pEndOfTurnDialog, "OKButton", &CMapController::ConfirmEndOfTurn );
+    Wire( _pEndOfTurnDialog, "CancelButton", &CMapController::CancelEndOfTurn );
+    ShowWindow( _pEndOfTurnDialog, false );
+    _pSinglePlayerFloater = MakeWindow( CString( "SinglePlayerFloater" ), 4 );
+    Wire( _pSinglePlayerFloater, "QuitButton", &CMapController::ShowQuitDialog );
+    Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::OpenSaveWindow );
+    Wire( _pSinglePlayerFloater, "PreferencesButton", &CMapController::ShowPreferences );
+    for ( const char* pClose : { "CloseButton", "WinCloseButton", "QuitButton" } )
+        Wire( _pSinglePlayerFloater, pClose, &CMapController::ToggleMenuWindow );
+    ShowWindow( _pSinglePlayerFloater, false );
+    _pHeadUpWindow = MakeWindow( CString( "HeadUpWindow" ), 4 );
+    ShowWindow( _pHeadUpWindow, true );
+    _pMultiPlayerFloater = MakeWindow( CString( "MultiPlayerFloater" ), 4 );
+    Wire( _pMultiPlayerFloater, "QuitButton", &CMapController::ShowQuitDialog );
+    ShowWindow( _pMultiPlayerFloater, false );
+    _pPointer = MakeSprite( CString( "SmallSquarePointer" ) );
+    if ( _pPointer )
+        _pPointer->Show();
+
+    // The bottom bar.
+    _pButtomWindow = MakeWindow( CString( "ButtomWindow" ), 4 );
+    Wire( _pButtomWindow, "ResolveButton", &CMapController::OnResolveButton );
+    Wire( _pButtomWindow, "sandboxwindowtogglebutton", &CMapController::ToggleMenuWindow );
+    Wire( _pButtomWindow, "orderwindowtogglebutton", &CMapController::ToggleOrdersWindow );
+    ShowWindow( _pButtomWindow, true );
+
+    _pResolveText = MakeTextBox( CString( "ResolveText" ) );
+    _pResolveText->SetText( Localise( "Resolving" ) );
+    _pResolveText->SetPosition( CShortPair( int16_t( Screen.x / 2 - _pResolveText->GetSize().GetFirst() / 2 ), 8 ) );
+    _pBuildText = MakeTextBox( CString( "BuildText" ) );
+    _pBuildText->SetText( Localise( "Build Phase" ) );
+    _pRetreatText = MakeTextBox( CString( "RetreatText" ) );
+    _pRetreatText->SetText( Localise( "Retreat Phase" ) );
+    for ( CTextBox* pText : { _pBuildText, _pRetreatText } )
+        pText->SetPosition( CShortPair( 10, int16_t( Screen.y - 60 ) ) );
+
+    // The flag of the local nation.
+    if ( TNation* pNation = _pGameWorld->GetFirstLocalNation(); pNation && pNation != TNation::Null() )
+    {
+        CButton* pFlag = _pGui->CreateButton( CString( "Flag" ) + pNation->GetName() );
+        pFlag->SetPosition( CShortPair( 8, int16_t( Screen.y - 33 ) ) );
+        pFlag->Show();
+    }
+
+    _pPauseText = MakeTextBox( CString( "PauseText" ) );
+    _pPauseText->SetText( Localise( "Paused" ) );
+    _pPauseText->Hide();
+    _pPhaseTimer = MakeTextBox( CString( "PhaseTimer" ) );
+    _pPhaseTimer->SetText( CString( "xx:yy" ) );
+    _pPhaseTimer->Show();
+
+    // The menus draw above the rest.
+    for ( CFixedWindow* pMenu : { _pSandboxFloater, _pSinglePlayerFloater } )
+        if ( pMenu )
+            _pGraphics->SetParent( pMenu->GetRoot(), nullptr );
+
+    _pWaitingDialog = MakeWindow( CString( "WaitingForNationsDialog" ), 4 );
+    ShowWindow( _pWaitingDialog, false );
+    _pStatusBar = MakeTextBox( CString( "StatusBar" ) );
+    _pStatusBar->Show();
+    SetStatusText( CString() );
+    _pDoneWithResolveDialog = MakeWindow( CString( "DoneWithResolveDialog" ), 4 );
+    Wire( _pDoneWithResolveDialog, "OKButton", &CMapController::SkipPlayback );
+    ShowWindow( _pDoneWithResolveDialog, false );
+
+    if ( IsNetworkKind( _nKind ) )
+        BuildNetworkWindows();
+
+    if ( _pClock )
+        _pClock->Start();
+    _bMenuWindowOpen = false;
+    _bOrdersWindowOpen = false;
+    UpdatePhaseDisplay();
+    if ( !_bHomeViewPlaced )
+    {
+        _bHomeViewPlaced = true;
+        PlaceHomeView();
+    }
+}
+
+// The map of the match, its water and backdrop, its light and the camera
+// bounds. Objects whose types are not defined are left out.
+void CMapController::BuildMap()
+{
+    if ( _pGraphics->FindObjectType( CString( "Backdrop" ) ) )
+    {
+        _pBackdrop = _pGraphics->Create3dObject( CString( "Backdrop" ), &_Scenes[5] );
+        _pBackdrop->Show();
+    }
+    const char* WaterNames[2] = { "WaterPlane", "WaterPlane2" };
+    for ( int i = 0; i < 2; ++i )
+        if ( _pGraphics->FindObjectType( CString( WaterNames[i] ) ) )
+        {
+            _pWaterPlanes[i] = _pGraphics->Create3dObject( CString( WaterNames[i] ), &_Scenes[1] );
+            _pWaterPlanes[i]->Show();
+            _pWaterPlanes[i]->SetTransparent( true );
+        }
+
+    TMapDefinition* pDefinition = GetMatch()->GetMapDefinition();
+    if ( pDefinition )
+    {
+        const CString Types = MakeProvinceMeshTypes( *pDefinition );
+        const std::string Text( Types.GetCharPtr() );
+        CBlob Blob;
+        Blob.Append( Text.data(), int( Text.size() ) );
+        CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
+        _MeshTypeNames = _pGraphics->AddObjectTypes( Parser );
+        _pGraphicalMap = std::make_unique<CGraphicalMap>( _pGraphics, &_Scenes[6], &_Scenes[0], _pGameWorld->GetMap(),
+                                                          pDefinition->GetPath(), _MeshTypeNames,
+                                                          _pGameWorld->GetFirstLocalNation(), this );
+        for ( CScene* pScene : { _pGraphicalMap->GetSeaScene(), _pGraphicalMap->GetLandScene(), _pGraphicalMap->GetLabelScene() } )
+            if ( pScene && _pDisplayWindows[0] )
+                _pDisplayWindows[0]->AddScene( pScene );
+    }
+
+    _pGraphics->DeleteLights();
+    _pMapLight = _pGraphics->CreateLight( CString( "MapLight" ), &_Scenes[0] );
+    if ( _pMapLight )
+    {
+        _pLightRig = std::make_unique<CMapLightRig>( _pGameWorld.get(), _pMapLight );
+        try
+        {
+            CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\lights.txt" ), FILE_MODE_TEXT, false ) ),
+                            CString( "UNNAMED_SESSION" ) );
+            _pLightRig->Read( Parser );
+        }
+        catch ( const CException& Error )
+        {
+            MORVANE_LOG( LOG_APPLICATION_DEBUG ) << Error.GetDescription() << std::endl;
+        }
+        for ( int nScene : { 1, 2, 6, 7 } )
+            _Scenes[nScene].AddLight( _pMapLight );
+        if ( _pGraphicalMap )
+            for ( CScene* pScene : { _pGraphicalMap->GetSeaScene(), _pGraphicalMap->GetLandScene() } )
+                if ( pScene )
+                    pScene->AddLight( _pMapLight );
+    }
+
+    _MapCamera.Attach( _pDisplayWindows[0], _pGraphics->GetScreenSize() );
+    if ( _pGraphicalMap )
+    {
+        _MapCamera.FitToMap( *_pGraphicalMap );
+        _pGraphicalMap->ResetProvinceColors();
+        _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
+        _pMarkers = std::make_unique<CMarkerController>(
+            _pGraphics, _pGui, _pGameWorld.get(), _pGraphicalMap.get(), &_Scenes[0], &_Scenes[NO_OF_SCENES - 1],
+            _pDisplayWindows[0], _pMouse, [this]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } );
+    }
+}
+
+// The look-at point over the home provinces of the player's nation, the eye
+// 20 above and 2 behind it.
+void CMapController::PlaceHomeView()
+{
+    if ( !_pGraphicalMap )
+        return;
+    CVector3 LookAt = _MapCamera.GetLookAt();
+    TNation* pNation = _pGameWorld->GetFirstLocalNation();
+    if ( pNation && pNation != TNation::Null() && !pNation->GetHomeProvinces().empty() )
+    {
+        CVector3 Sum( 0, 0, 0 );
+        int nCount = 0;
+        for ( TProvince* pProvince : pNation->GetHomeProvinces() )
+        {
+            MORVANE_ASSERT( !pProvince->GetLocations().empty() );
+            if ( pProvince->GetLocations().empty() )
+                continue;
+            const CMatrix Frame = _pGraphicalMap->GetFrameMatrix( pProvince->GetLocations()[0]->GetName() );
+            Sum.x += Frame.m[3][0];
+            Sum.y += Frame.m[3][1];
+            Sum.z += Frame.m[3][2];
+            ++nCount;
+        }
+        if ( nCount )
+            LookAt = CVector3( Sum.x / float( nCount ), Sum.y / float( nCount ), Sum.z / float( nCount ) );
+    }
+    _MapCamera.PlaceCamera( LookAt, CVector3( LookAt.x, LookAt.y + 20.0f, LookAt.z - 2.0f ) );
+}
+
+void CMapController::OnEntered()
+{
+    // One attempt per frame at most: a session that is not connected now
+    // sends the player back to the main menu instead of holding the frame.
+    if ( !_bGameStarted && !_pSession->IsConnected() )
+        _pSession->Connect();
+    // A client replays what the host has done so far.
+    if ( !_bGameStarted && _pSession->GetState() == SESSION_SYNCHRONISING )
+        _pSession->Synchronize();
+    if ( !_pSession->IsConnected() )
+    {
+        ExitToMainMenu( 0 );
+        return;
+    }
+    if ( IsNetworkKind( _nKind ) && !_bGameStarted )
+    {
+        if ( !_pChatBuffer )
+        {
+            _pChatBuffer = std::make_unique<CChatBuffer>( new CChatLines, _pSession->GetName() );
+            _pChatBuffer->AddTextListener( this );
+            _pChatBuffer->GetListeners().AddListener( this );
+            _pChatBuffer->SetTimeBase( float( _pClock ? _pClock->GetTime() : 0.0 ) );
+        }
+        // This machine's player announces itself to every machine.
+        int nIndex = 0, nLocal = -1;
+        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+        {
+            if ( pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
+                continue;
+            if ( pParticipant->IsLocalPlayer() && nLocal < 0 )
+                nLocal = nIndex;
+            ++nIndex;
+        }
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Letting all know Im here..." << std::endl;
+        if ( nLocal >= 0 )
+            _pSession->PostOrder( new CPlayerArrived( _pArrivals.get(), nLocal, uint32_t( _pSession->GetClientId() ), _pSession->GetName() ) );
+    }
+    if ( !_bGameStarted && ( _pSession->IsHost() || !IsNetworkKind( _nKind ) ) )
+        CreateAIControllers();
+    NotifyAIControllers();
+}
+
+void CMapController::BuildNetworkWindows()
+{
+    // The waiting room, while players are missing.
+    _WaitingPlayers.clear();
+    for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+        if ( pParticipant->GetPlayer()->GetType() != PLAYER_TYPE_COMPUTER )
+            _WaitingPlayers.push_back( SWaitingPlayer{ pParticipant->GetPlayer()->GetName(), false } );
+    _bWaitingListBuilt = true;
+    if ( !_bAllPlayersHere )
+    {
+        _pUserListWindow = MakeWindow( CString( "MultiPlayerUserList" ), 0 );
+        Wire( _pUserListWindow, "CancelGameButton", &CMapController::CancelGame );
+        ShowWindow( _pUserListWindow, true );
+    }
+    std::vector<std::pair<int, std::uint32_t>> Pending;
+    Pending.swap( _PendingArrivals );
+    for ( const auto& [nRow, nClientId] : Pending )
+        ProcessPlayerArrival( nRow, nClientId );
+
+    // The chat.
+    _pChatWindow = MakeWindow( CString( "InGameChatWindow" ), 4 );
+    if ( CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
+    {
+        pEdit->CTextBuffer::AddListener( static_cast<CTextBufferListener*>( this ) );
+        pEdit->SetFocusedFlag();
+    }
+    ShowWindow( _pChatWindow, true );
+    if ( CListBoxType* pType = _pGui->GetTypeOf<CListBoxType>( CString( "LobbyChat" ) ) )
+    {
+        _pChatList = new CChatListBox( _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(),
+                                       94.0f, CString(), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation() );
+        _pGui->AddObject( _pChatList );
+        _pChatList->Show();
+    }
+}
+
+void CMapController::OnPlayerArrived( int nParticipant, std::uint32_t nClientId )
+{
+    if ( _bWaitingListBuilt )
+        ProcessPlayerArrival( nParticipant, nClientId );
+    else
+        _PendingArrivals.emplace_back( nParticipant, nClientId );
+}
+
+bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
+{
+    const bool bInList = nRow >= 0 && size_t( nRow ) < _WaitingPlayers.size();
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Player  " << ( bInList ? _WaitingPlayers[size_t( nRow )].Name : CString() )
+                                         << " with id " << nClientId << std::endl;
+    if ( _ClientNames.count( nClientId ) )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Two!?" << nClientId << std::endl;
+        return false;
+    }
+    // A row nobody waits for is no arrival at all, let alone the last one.
+    if ( !bInList )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Refused an arrival for row " << nRow << std::endl;
+        return false;
+    }
+    if ( _WaitingPlayers[size_t( nRow )].bReady )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Refused a second arrival for row " << nRow << std::endl;
+        return false;
+    }
+    const CString& Name = _WaitingPlayers[size_t( nRow )].Name;
+    _ClientNames[nClientId] = Name;
+    _WaitingPlayers[size_t( nRow )].bReady = true;
+    // The host now knows which machine plays the player: the chat names it
+    // by that player, and its commands may speak for that player alone.
+    if ( _pSession->IsHost() && int( nClientId ) != _pSession->GetClientId() )
+    {
+        _pSession->SetPeerName( int( nClientId ), Name );
+        _pGameWorld->BindClient( int( nClientId ), Name );
+    }
+    for ( const SWaitingPlayer& Player : _WaitingPlayers )
+        if ( !Player.bReady )
+            return true;
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "All players are here. GO!" << std::endl;
+    _bGameStarted = true;
+    _bAllPlayersHere = true;
+    ShowWindow( _pUserListWindow, false );
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Chat
+
+void CMapController::OnChatEnter()
+{
+    if ( !IsNetworkKind( _nKind ) || !_pChatWindow )
+        return;
+    CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) );
+    if ( !pEdit )
+        return;
+    // The line without the line break that Enter put at its end.
+    CString Text = static_cast<CTextBuffer*>( pEdit )->GetText();
+    while ( Text.GetLength() > 0 && ( Text.SubString( Text.GetLength() - 1, Text.GetLength() ) == CString( "\n" ) ||
+                                      Text.SubString( Text.GetLength() - 1, Text.GetLength() ) == CString( "\r" ) ) )
+        Text = Text.SubString( 0, Text.GetLength() - 1 );
+    if ( Text.GetLength() > 0 && Text.SubString( 0, 1 ) == CString( "/" ) )
+    {
+        pEdit->SetText( RunChatCommand( Text.SubString( 1, Text.GetLength() ) ) ? CString() : CString( "Failed" ) );
+        return;
+    }
+    TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
+    if ( !_pChatBuffer || !pLocal || pLocal == TPlayer::Null() )
+        return;
+    CStandardChatMessage* pMessage = new CStandardChatMessage;
+    pMessage->SetMessage( Text );
+    pMessage->SetUser( pLocal->GetName() );
+    _pSession->PostOrder( new CChatMessage( pMessage, _pChatBuffer.get(), _pSession->GetName() ) );
+    pEdit->SetText( CString() );
+}
+
+bool CMapController::RunChatCommand( const CString& Command )
+{
+    if ( Command.GetLength() > 9 && Command.SubString( 0, 7 ) == CString( "stance " ) )
+        return false; // the avatar row comes with the avatars: no row to play on
+    if ( Command.SubString( 0, 4 ) == CString( "gfx_" ) )
+    {
+        const CString Mode = Command.SubString( 4, 8 );
+        if ( Mode == CString( "wire" ) || Mode == CString( "fill" ) )
+        {
+            _pGraphics->SetWireframe( Mode == CString( "wire" ) );
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMapController::OnChatMessage( const CStandardChatMessage& Message )
+{
+    if ( !_pChatList )
+        return;
+    _pChatList->AddItem( new CChatMemberOption( CString( "ChatMemberText" ), Message.GetUser(), Message.GetMessage(), _pGui ) );
+    while ( _pChatList->GetNoOfItems() > MAX_CHAT_ROWS )
+    {
+        CChatMemberOption* pOldest = _pChatList->GetItems().front();
+        _pChatList->RemoveItem( pOldest );
+        delete pOldest;
+    }
+    _pChatList->Show();
+    PlaySound( SOUND_CHAT );
+}
+
+void CMapController::OnChatTextChanged()
+{
+    if ( !_pChatWindow || !_pChatBuffer )
+        return;
+    if ( CTextBox* pText = _pChatWindow->GetTextBox( CString( "ChatWindowTextBox" ) ) )
+        pText->SetText( _pChatBuffer->GetVisibleText() );
+    PlaySound( SOUND_CHAT );
+}
+
+std::vector<CString> CMapController::GetChatLines() const
+{
+    std::vector<CString> Lines;
+    if ( _pChatList )
+        for ( CChatMemberOption* pRow : _pChatList->GetItems() )
+            Lines.push_back( pRow->GetText() );
+    return Lines;
+}
+
+void CMapController::UpdateChatExpiry()
+{
+    if ( !_pChatBuffer )
+        return;
+    if ( _pChatBuffer->TakeExpired() )
+    {
+        _pChatBuffer->RestartExpiry();
+        if ( _pChatList && _pChatList->GetNoOfItems() > 0 )
+        {
+            CChatMemberOption* pOldest = _pChatList->GetItems().front();
+            _pChatList->RemoveItem( pOldest );
+            delete pOldest;
+            _pChatList->Show();
+        }
+    }
+    _pChatBuffer->Advance( float( _pClock ? _pClock->GetTime() : 0.0 ) );
+}
+
+void CMapController::CreateAIControllers()
+{
+    if ( !_pSession->IsHost() && _nKind != GAME_KIND_LOCAL )
+        return;
+    for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+        if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
+            _AIControllers.push_back( std::make_unique<CAIController>( *_pAIHost, pParticipant ) );
+    if ( _nKind == GAME_KIND_LOCAL )
+        _bGameStarted = true;
+}
+
+void CMapController::NotifyAIControllers()
+{
+    _bRefreshRequested = true;
+    for ( auto& pAI : _AIControllers )
+        pAI->ReceiveProposals();
+}
+
+void CMapController::OnRequest( int )
+{
+    _bRequestPending = true;
+}
+
+void CMapController::OnKeyMessage( uint32_t nMessage, uintptr_t wParam )
+{
+    if ( nMessage == CKeyEvent::MESSAGE_KEYDOWN || nMessage == CKeyEvent::MESSAGE_CHAR )
+        _LastKeyEvent = CKeyEvent( uint32_t( wParam ), nMessage );
+}
+
+void CMapController::OnApplicationEnd()
+{
+    Leave();
+    if ( _pGui )
+        _pGui->Clear();
+}
+
+void CMapController::Leave()
+{
+    if ( _bLeft )
+        return;
+    _bLeft = true;
+    if ( !_bEntered )
+        return;
+    HidePhaseBanners();
+    if ( _pChatWindow )
+        if ( CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
+            pEdit->CTextBuffer::RemoveListener( static_cast<CTextBufferListener*>( this ) );
+    if ( _pChatList )
+        _pChatList->Close();
+    _pChatList = nullptr;
+    _pChatWindow = nullptr;
+    _pPlayerLostWindow = _pDecisionWindow = _pAcceptDrawDialog = nullptr;
+    _pUserListWindow = nullptr;
+    for ( CFixedWindow* pWindow : _Windows )
+        if ( pWindow )
+            pWindow->Hide();
+    for ( CDisplayWindow*& pWindow : _pDisplayWindows )
+    {
+        if ( pWindow )
+            _pGraphics->DeleteDisplayWindow( pWindow );
+        pWindow = nullptr;
+    }
+    for ( CGraphicalObject* pSprite : _Sprites )
+        _pGraphics->DeleteObject( pSprite );
+    _Sprites.clear();
+    for ( CGraphicalObject*& pWater : _pWaterPlanes )
+    {
+        if ( pWater )
+            _pGraphics->DeleteSceneObject( pWater, &_Scenes[1] );
+        pWater = nullptr;
+    }
+    if ( _pBackdrop )
+        _pGraphics->DeleteSceneObject( _pBackdrop, &_Scenes[5] );
+    _pBackdrop = nullptr;
+    _pResolveBanner = _pRetreatBar = _pBuildBar = _pPointer = nullptr;
+    _pGui->Clear();
+    _Windows.clear();
+    _WindowNames.clear();
+    _Shown.clear();
+    _Callbacks.clear();
+}
+
+void CMapController::ExitToMainMenu( int nArgument )
+{
+    if ( _pSession )
+        _pSession->Disconnect();
+    if ( _pApplication )
+    {
+        _pApplication->GetPlayerRepository().RemoveTransientPlayers();
+        _pApplication->StartMainMenu( nArgument, 0 );
+    }
+}
+
+void CMapController::SetStatusText( const CString& Text )
+{
+    if ( !_pStatusBar )
+        return;
+    if ( Text.IsEmpty() )
+    {
+        _pStatusBar->Hide();
+        return;
+    }
+    _pStatusBar->SetTextEx( Text, 0, true );
+    _pStatusBar->Show();
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+void CMapController::Update()
+{
+    if ( _bRequestPending )
+        _bRequestPending = false;
+    for ( auto& pAI : _AIControllers )
+        pAI->Think();
+    if ( _bRefreshRequested )
+        Refresh();
+
+    UpdateResolveButton();
+    UpdatePhaseBanners();
+    UpdateYearButton();
+    if ( !( _bAllPlayersHere && !GetMatch()->GetTurn().IsResolutionPhase() ) )
+        ResetPhaseTimer();
+    UpdatePhaseTimer();
+    const TPalandryTime Before = _LastPhaseChange;
+    UpdatePhaseChange();
+    UpdatePlayback();
+    if ( _pMarkers )
+        _pMarkers->Update();
+    UpdateAfterTurn();
+    if ( _pMouse )
+        _pMouse->Update();
+    if ( _pKeyboard )
+        _pKeyboard->Update();
+    UpdateMusic( Before != _LastPhaseChange && !GetMatch()->GetTurn().IsResolutionPhase() );
+
+    if ( _pMouse && _pPointer )
+    {
+        const CPoint Mouse = _pMouse->GetPosition();
+        _pPointer->SetPosition( Mouse );
+    }
+    const float fNow = float( _pClock ? _pClock->GetTime() : 0.0 );
+    if ( _pGraphicalMap )
+    {
+        if ( _MapCamera.IsCameraMovePlaying() )
+            _MapCamera.UpdateCameraMove( fNow, _pDisplayWindows[0]->GetCamera(), *_pGraphicalMap );
+        else
+            _MapCamera.Update( fNow, SCameraSpeeds( 50.0f, 50.0f, 50.0f ), dynamic_cast<CKeyboard*>( _pKeyboard ),
+                               dynamic_cast<CMouse*>( _pMouse ), _pPointer );
+    }
+    if ( _pLightRig && _pDisplayWindows[0] )
+        _pLightRig->SelectForSeason( _pDisplayWindows[0]->GetCamera() );
+    if ( _pMouse && _pKeyboard )
+        _pGui->Update( *_pMouse, *_pKeyboard, _LastKeyEvent );
+
+    if ( !IsNetworkKind( _nKind ) && _LastKeyEvent.IsKeyDown() && _LastKeyEvent.GetKey() == PAUSE_KEY_CODE )
+    {
+        _bPaused = !_bPaused;
+        if ( _pPauseText )
+        {
+            if ( _bPaused )
+                _pPauseText->Show();
+            else
+                _pPauseText->Hide();
+        }
+    }
+    _LastKeyEvent.Clear();
+    if ( _pPointer )
+        _pGraphics->SetParent( _pPointer, nullptr );
+
+    if ( _pGameWorld->HasGameEnded() )
+    {
+        ExitToMainMenu( 0 );
+        return;
+    }
+
+    // The water moves.
+    const double t = _pClock ? _pClock->GetTime() : 0.0;
+    if ( _pWaterPlanes[0] )
+        _pWaterPlanes[0]->SetTransform( 0.0f, 3.14f, 0.0f,
+                                        CVector3( float( 0.5 * std::cos( 0.2 * t ) ), 0.0f, float( 0.74 * std::cos( 0.5 * t ) + 0.25 ) ) );
+    if ( _pWaterPlanes[1] )
+        _pWaterPlanes[1]->SetTransform( 0.0f, 0.0f, 0.0f,
+                                        CVector3( float( 0.5 * std::sin( t / 3.0 ) ), 0.0f, float( 0.3 * std::cos( 0.25 * t ) + 0.25 ) ) );
+    _Scenes[1].Invalidate();
+
+    RenderFrame();
+    _pSession->Update();
+    UpdateChangedParticipants();
+    UpdateChatExpiry();
+}
+
+// Players that left and were taken over by the computer: on the host a
+// computer player starts for each of their nations and every machine is
+// told.
+void CMapController::UpdateChangedParticipants()
+{
+    if ( _nKind == GAME_KIND_SANDBOX || _nKind == GAME_KIND_TUTORIAL )
+        return;
+    if ( !_pGameWorld->HasChangedParticipants() || !_pGameWorld->HasChangedParticipants() )
+        return;
+    CList<TParticipant*> Changed = _pGameWorld->TakeChangedParticipants();
+    if ( !_pSession->IsHost() )
+        return;
+    for ( CList<TParticipant*>::CNode* pNode = Changed.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        TParticipant* pFound = nullptr;
+        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+            if ( pParticipant->GetNation() == pNode->_Value->GetNation() )
+            {
+                pFound = pParticipant;
+                break;
+            }
+        MORVANE_ASSERT( pFound );
+        if ( !pFound )
+            continue;
+        _AIControllers.push_back( std::make_unique<CAIController>( *_pAIHost, pFound ) );
+        _pSession->PostOrder( new CPlayerLostHandled( _pLostHandler.get(), PLAYER_LOST_TAKEN_OVER,
+                                                      pFound->GetPlayer()->GetName(), _pSession->GetName() ) );
+    }
+}
+
+CString CMapController::LocaliseName( const char* pKey, const CString& Name ) const
+{
+    CInternationalizedText Text = CString( CONTEXT ).Localise( CString( pKey ) );
+    Text.SetStringArgument( CString( "Name" ), Name );
+    return Text.GetText( GetScreenLanguage() );
+}
+
+void CMapController::OnPlayerLost( const CString& PlayerName )
+{
+    const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
+    SetWindowText( _pPlayerLostWindow, "Infotext",
+                   LocaliseName( bHost ? "Player $Name:%s$ dropped. Select Action!"
+                                       : "Player $Name:%s$ lost. Waiting for host to take action.",
+                                 PlayerName ) );
+    ShowWindow( _pPlayerLostWindow, true );
+}
+
+void CMapController::OnPlayerTakenOver( const CString& PlayerName )
+{
+    ShowWindow( _pPlayerLostWindow, false );
+    SetWindowText( _pDecisionWindow, "Infotext", LocaliseName( "$Name:%s$ has taken over", PlayerName ) );
+    ShowWindow( _pDecisionWindow, true );
+}
+
+void CMapController::OnGameSavedByHost()
+{
+    ShowWindow( _pPlayerLostWindow, false );
+    SetWindowText( _pDecisionWindow, "Infotext", Localise( "Host has saved game. Game will end..." ) );
+    // The host's OK leads on to the quit confirmation.
+    if ( _pSession->IsHost() && _pDecisionWindow )
+        Wire( _pDecisionWindow, "OKButton", &CMapController::ShowQuitDialog );
+    ShowWindow( _pDecisionWindow, true );
+}
+
+void CMapController::CloseDecisionWindow()
+{
+    ShowWindow( _pDecisionWindow, false );
+}
+
+void CMapController::ConfirmAcceptDraw()
+{
+    ShowWindow( _pAcceptDrawDialog, false );
+    TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
+    if ( pLocal && pLocal != TPlayer::Null() )
+        _pSession->PostOrder( new CAcceptDraw( pLocal->GetName(), true ) );
+}
+
+void CMapController::CancelAcceptDraw()
+{
+    ShowWindow( _pAcceptDrawDialog, false );
+}
+
+void CMapController::ShowPreferences()
+{
+    if ( CFixedWindow* pWindow = GetWindow( CString( "PreferencesDialog" ) ) )
+    {
+        pWindow->Show();
+        pWindow->BringToFront();
+    }
+}
+
+void CMapController::ClosePreferences()
+{
+    ShowWindow( GetWindow( CString( "PreferencesDialog" ) ), false );
+}
+
+void CMapController::SaveMultiplayerGameButton()
+{
+    SaveMultiplayerGame();
+}
+
+void CMapController::RenderFrame()
+{
+    if ( !_pGraphics->IsDeviceReady() || !_pDisplayWindows[0] )
+        return;
+    for ( CScene& Scene : _Scenes )
+        Scene.Update();
+    _pGraphics->RenderAllDisplayWindows();
+}
+
+void CMapController::Refresh()
+{
+    _bRefreshRequested = false;
+    if ( _pGraphicalMap && _pApplication &&
+         _pApplication->GetGameSettings()->GetInterfaceSettings().GetShowTerritorialColorsOnMap() )
+        _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
+    UpdatePhaseDisplay();
+}
+
+// ---------------------------------------------------------------------------
+// Turn flow
+
+void CMapController::UpdatePhaseDisplay()
+{
+    const TPalandryTime& Turn = GetMatch()->GetTurn();
+    SetWindowText( _pHeadUpWindow, "YearDisplay", CString( Turn.GetYear() + GetMatch()->GetVisualStartYear() ) );
+    SetWindowText( _pHeadUpWindow, "SeasonDisplay", Turn.GetShortSeasonName() );
+}
+
+void CMapController::UpdateResolveButton()
+{
+    CButton* pResolve = _pButtomWindow ? _pButtomWindow->GetButton( CString( "ResolveButton" ) ) : nullptr;
+    TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
+    if ( GetMatch()->IsReadyToResolve( pLocal ) )
+    {
+        if ( pResolve )
+            pResolve->Disable();
+        if ( _pWaitingDialog )
+            for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+                if ( CButton* pFlag = _pWaitingDialog->GetButton( CString( "Flag" ) + pParticipant->GetNation()->GetName() ) )
+                {
+                    if ( GetMatch()->IsReadyToResolve( pParticipant->GetPlayer() ) )
+                        pFlag->Enable();
+                    else
+                        pFlag->Disable();
+                }
+    }
+    else if ( pResolve && pResolve->GetState() == CButton::STATE_DISABLED )
+        pResolve->Enable();
+}
+
+// The end-of-year button has nothing to show in the first year.
+void CMapController::UpdateYearButton()
+{
+    if ( !_pButtomWindow || !IsShown( _pButtomWindow ) )
+        return;
+    const bool bShow = GetMatch()->GetTurn().GetYear() != 0;
+    if ( CButton* pYear = _pButtomWindow->GetButton( CString( "openeyr" ) ) )
+    {
+        if ( bShow )
+            pYear->Show();
+        else
+            pYear->Hide();
+    }
+    if ( CTextBox* pLabel = _pButtomWindow->GetTextBox( CString( "openeyrLabel" ) ) )
+    {
+        if ( bShow )
+            pLabel->Show();
+        else
+            pLabel->Hide();
+    }
+}
+
+void CMapController::HidePhaseBanners()
+{
+    for ( CGraphicalObject* pBanner : { _pResolveBanner, _pRetreatBar, _pBuildBar } )
+        if ( pBanner )
+            pBanner->Hide();
+}
+
+void CMapController::UpdatePhaseBanners()
+{
+    for ( CFixedWindow* pWindow : { _pHeadUpWindow, _pButtomWindow } )
+        if ( pWindow && !IsShown( pWindow ) )
+            ShowWindow( pWindow, true );
+    for ( CTextBox* pText : { _pResolveText, _pBuildText, _pRetreatText } )
+        if ( pText )
+            pText->Hide();
+    HidePhaseBanners();
+    const int nPhase = GetMatch()->GetTurn().GetPhase();
+    if ( nPhase % 2 == 1 )
+    {
+        if ( _pResolveBanner )
+            _pResolveBanner->Show();
+        if ( _pResolveText )
+            _pResolveText->Show();
+        for ( CFixedWindow* pWindow : { _pHeadUpWindow, _pButtomWindow } )
+            if ( pWindow && IsShown( pWindow ) )
+                ShowWindow( pWindow, false );
+    }
+    else if ( nPhase == 2 || nPhase == 6 )
+    {
+        if ( _pRetreatBar )
+            _pRetreatBar->Show();
+        if ( _pRetreatText )
+            _pRetreatText->Show();
+    }
+    else if ( nPhase == 8 )
+    {
+        if ( _pBuildBar )
+            _pBuildBar->Show();
+        if ( _pBuildText )
+            _pBuildText->Show();
+    }
+}
+
+void CMapController::ResetPhaseTimer()
+{
+    _fPhaseStart = _pClock ? _pClock->GetTime() : 0.0;
+    GetMatch()->SetSecondsInPhase( 0 );
+}
+
+CString CMapController::FormatPhaseTime( int nSeconds )
+{
+    if ( nSeconds < 0 )
+        nSeconds = 0;
+    const int nMinutes = nSeconds / 60;
+    const int nRest = nSeconds % 60;
+    return CString( nMinutes ) + CString( nRest < 10 ? ":0" : ":" ) + CString( nRest );
+}
+
+void CMapController::UpdatePhaseTimer()
+{
+    if ( !_pPhaseTimer )
+        return;
+    if ( _nKind != GAME_KIND_LOCAL && _nKind != GAME_KIND_NETWORK )
+    {
+        _pPhaseTimer->Hide();
+        return;
+    }
+    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
+    const double fElapsed = fNow - _fPhaseStart;
+    if ( _bPaused )
+        _fPhaseStart = fNow - GetMatch()->GetSecondsInPhase();
+    else
+        GetMatch()->SetSecondsInPhase( int( std::lround( fElapsed ) ) );
+    const double fShownElapsed = _bPaused ? GetMatch()->GetSecondsInPhase() : fElapsed;
+    int nRemaining = int( GetMatch()->GetPhaseTimeLimit() - fShownElapsed );
+    if ( nRemaining < 0 )
+        nRemaining = 0;
+    if ( nRemaining < _nPreviousRemaining &&
+         ( ( nRemaining < 61 && _nPreviousRemaining >= 61 ) || ( nRemaining < 31 && _nPreviousRemaining >= 31 ) || nRemaining < 11 ) )
+        PlaySound( SOUND_TIMER_WARNING );
+    if ( _nPreviousRemaining >= 0 && nRemaining == 0 && _bEndTurnGuard && _bAllPlayersHere &&
+         !GetMatch()->GetTurn().IsResolutionPhase() && !GetMatch()->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) )
+    {
+        ShowWindow( _pEndOfTurnDialog, false );
+        EndTurn();
+        _bEndTurnGuard = false;
+    }
+    else
+        _bEndTurnGuard = true;
+    _nPreviousRemaining = nRemaining;
+    const CString Text = FormatPhaseTime( nRemaining );
+    if ( Text != _PhaseTimerText )
+    {
+        _PhaseTimerText = Text;
+        _pPhaseTimer->SetText( Text );
+    }
+}
+
+void CMapController::UpdatePhaseChange()
+{
+    const TPalandryTime& Turn = GetMatch()->GetTurn();
+    if ( Turn == _LastPhaseChange )
+        return;
+    switch ( Turn.GetPhase() )
+    {
+    case 0:
+        OnNewYear();
+        PlaySound( SOUND_PHASE_SPRING );
+        break;
+    case 2:
+    case 6: PlaySound( SOUND_PHASE_RETREAT ); break;
+    case 4: PlaySound( SOUND_PHASE_FALL ); break;
+    case 8: PlaySound( SOUND_PHASE_BUILD ); break;
+    default: PlaySound( SOUND_PHASE_RESOLVE ); break;
+    }
+    ResetPhaseTimer();
+    _LastPhaseChange = Turn;
+    UpdatePhaseDisplay();
+}
+
+void CMapController::OnNewYear()
+{
+    if ( _nKind == GAME_KIND_TUTORIAL )
+        return;
+    if ( _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetAutoSave() )
+        AutoSave();
+}
+
+// The playback of a resolved phase. Until the playback director exists the
+// playback of a phase ends in the frame it starts (or when skipped); the
+// player has then seen it.
+void CMapController::UpdatePlayback()
+{
+    const TPalandryTime& Turn = GetMatch()->GetTurn();
+    if ( !Turn.IsResolutionPhase() || !_pGameWorld->IsResolutionPending() )
+        return;
+    if ( _LastPlaybackTime != Turn )
+    {
+        // A new resolution: its playback starts.
+        _LastPlaybackTime = Turn;
+        _bResolveDonePosted = false;
+        _bSkipRequested = false;
+        _bAfterTurnDone = false;
+        NotifyAIControllers();
+    }
+    if ( !_bResolveDonePosted )
+    {
+        _bResolveDonePosted = true;
+        PostResolveDone();
+    }
+}
+
+void CMapController::SkipPlayback()
+{
+    _bSkipRequested = true;
+    ShowWindow( _pDoneWithResolveDialog, false );
+}
+
+TPlayer* CMapController::GetTurnPlayer() const
+{
+    TPlayer* pPlayer = _pGameWorld->GetFirstLocalPlayer();
+    if ( pPlayer && pPlayer != TPlayer::Null() )
+        return pPlayer;
+    if ( _nKind == GAME_KIND_SANDBOX && !GetMatch()->GetParticipants().empty() )
+        return GetMatch()->GetParticipants().front()->GetPlayer();
+    MORVANE_ASSERT( false );
+    return nullptr;
+}
+
+void CMapController::EndTurn()
+{
+    if ( _nKind != GAME_KIND_SANDBOX && _nKind != GAME_KIND_TUTORIAL )
+    {
+        TPlayer* pPlayer = GetTurnPlayer();
+        MORVANE_ASSERT( pPlayer );
+        if ( !pPlayer )
+            return;
+        int nReady = 0;
+        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+            if ( GetMatch()->IsReadyToResolve( pParticipant->GetPlayer() ) )
+                ++nReady;
+        if ( nReady < 6 )
+            ShowWindow( _pWaitingDialog, true );
+        _pSession->PostOrder( new CSetResolveReadiness( pPlayer->GetName(), true ) );
+        return;
+    }
+    for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+        if ( pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
+            _pSession->PostOrder( new CSetResolveReadiness( pParticipant->GetPlayer()->GetName(), true ) );
+}
+
+void CMapController::PostResolveDone()
+{
+    if ( _nKind != GAME_KIND_SANDBOX && _nKind != GAME_KIND_TUTORIAL )
+    {
+        TPlayer* pPlayer = GetTurnPlayer();
+        MORVANE_ASSERT( pPlayer );
+        if ( !pPlayer )
+            return;
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Posting resolve done." << std::endl;
+        _pSession->PostOrder( new CSetResolveDone( pPlayer->GetName(), true ) );
+        return;
+    }
+    for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+        if ( pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
+            _pSession->PostOrder( new CSetResolveDone( pParticipant->GetPlayer()->GetName(), true ) );
+}
+
+// Runs once per played turn: when the game has left the resolution phase
+// whose playback was shown.
+void CMapController::UpdateAfterTurn()
+{
+    const TPalandryTime& Turn = GetMatch()->GetTurn();
+    if ( _bAfterTurnDone || Turn.IsResolutionPhase() || Turn == _LastAfterTurn )
+        return;
+    _bAfterTurnDone = true;
+    _LastAfterTurn = Turn;
+    ++_nAfterTurnCount;
+    ShowWindow( _pWaitingDialog, false );
+    _LastPlaybackTime = Turn;
+    if ( GetMatch()->TestVictoryCondition() )
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The game is decided." << std::endl;
+}
+
+void CMapController::UpdateMusic( bool bPhaseChanged )
+{
+    CMusic* pMusic = GetMusic();
+    if ( !pMusic )
+        return;
+    if ( !bPhaseChanged && pMusic->IsPlaying() )
+        return;
+    const int nPhase = GetMatch()->GetTurn().GetPhase();
+    const std::vector<const char*>& Tracks = TracksOfPhase( nPhase );
+    CString Name;
+    int nTries = 0;
+    do
+    {
+        Name = CString( "music\\" ) + CString( Tracks[size_t( std::rand() ) % Tracks.size()] );
+    } while ( Tracks.size() > 1 && Name == _LastTrack && ++nTries < 32 );
+    _LastTrack = Name;
+    pMusic->Stop();
+    pMusic->PlayFile( Name );
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+void CMapController::OnResolveButton()
+{
+    if ( GetMatch()->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) )
+        return;
+    PlaySound( SOUND_RESOLVE_BUTTON );
+    const bool bConfirm = _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetConfirmEndOfTurnDialog();
+    if ( !PrepareEndOfTurn() && !bConfirm )
+    {
+        ShowWindow( _pEndOfTurnDialog, false );
+        EndTurn();
+    }
+}
+
+bool CMapController::PrepareEndOfTurn()
+{
+    const bool bConfirm = _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetConfirmEndOfTurnDialog();
+    TNation* pNation = _pGameWorld->GetFirstLocalNation();
+    CEndOfTurnWarning Warning;
+    if ( pNation && pNation != TNation::Null() )
+        GetMatch()->CollectNationOrders( Warning, pNation );
+    const bool bWarnings = !Warning.IsEmpty() || Warning.HasUnusedBuilds() || !Warning.GetAgreementConflicts().empty() ||
+                           !Warning.GetAutomaticDisbands().IsEmpty();
+    if ( bConfirm || bWarnings )
+    {
+        CString Text;
+        auto Add = [&]( const char* pKey ) { Text = Text.IsEmpty() ? Localise( pKey ) : Text + CString( "\n" ) + Localise( pKey ); };
+        if ( !Warning.IsEmpty() )
+            Add( "UnitsWithoutOrders" );
+        if ( Warning.HasUnusedBuilds() )
+            Add( "UnusedBuilds" );
+        if ( !Warning.GetAutomaticDisbands().IsEmpty() )
+            Add( "UnitsToDisband" );
+        if ( !Warning.GetAgreementConflicts().empty() )
+            Add( "AgreementConflicts" );
+        CTextBox* pText = _pEndOfTurnDialog ? _pEndOfTurnDialog->GetTextBox( CString( "Text" ) ) : nullptr;
+        MORVANE_ASSERT( pText );
+        if ( pText )
+            pText->SetText( Text );
+        if ( _pEndOfTurnDialog )
+        {
+            _pEndOfTurnDialog->Show();
+            _pEndOfTurnDialog->BringToFront();
+        }
+    }
+    const TPalandryTime& Turn = GetMatch()->GetTurn();
+    switch ( Turn.GetPhase() )
+    {
+    case 2:
+    case 3:
+    case 6:
+    case 7: return !Warning.GetAutomaticDisbands().IsEmpty() || !Warning.GetDislodgedUnits().IsEmpty();
+    case 8:
+    case 9: return Warning.HasUnusedBuilds() || !Warning.GetAutomaticDisbands().IsEmpty();
+    default: break;
+    }
+    if ( !pNation || pNation == TNation::Null() )
+        return bConfirm;
+    const CNationSet All( *GetMatch()->GetMap() );
+    const CExpressionSet& World = GetMatch()->GetExpressionSet( Turn, CStage(), All );
+    const CExpressionSet& Orders = GetMatch()->GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
+    const CArray<CUnitExpression>& Units = World.GetUnits();
+    for ( int i = 0; i < Units.GetSize(); ++i )
+    {
+        const CUnitExpression& Unit = Units[i];
+        if ( Unit.GetNation() && Unit.GetNation()->GetName() == pNation->GetName() && Unit.GetLocation() &&
+             !Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) )
+            return true;
+    }
+    return bConfirm;
+}
+
+void CMapController::ConfirmEndOfTurn()
+{
+    ShowWindow( _pEndOfTurnDialog, false );
+    EndTurn();
+}
+
+void CMapController::CancelEndOfTurn()
+{
+    PlaySound( SOUND_WINDOW_CLOSE );
+    ShowWindow( _pEndOfTurnDialog, false );
+}
+
+void CMapController::ShowQuitDialog()
+{
+    if ( !_pQuitDialog )
+        return;
+    _pQuitDialog->Show();
+    _pQuitDialog->BringToFront();
+}
+
+// The host ends the game for everybody; anyone else leaves alone.
+void CMapController::ConfirmQuit()
+{
+    ShowWindow( _pQuitDialog, false );
+    if ( IsNetworkKind( _nKind ) && _pSession->IsHost() )
+    {
+        _pSession->PostOrder( new CEndGame );
+        return;
+    }
+    ExitToMainMenu( 0 );
+}
+
+void CMapController::CancelQuit()
+{
+    ShowWindow( _pQuitDialog, false );
+}
+
+void CMapController::OnServerLostConfirmed()
+{
+    QuickSave();
+    CancelGame();
+}
+
+void CMapController::CancelGame()
+{
+    _pSession->Disconnect();
+    ExitToMainMenu( 0 );
+}
+
+void CMapController::ToggleMenuWindow()
+{
+    CButton* pToggle = _pButtomWindow ? _pButtomWindow->GetButton( CString( "sandboxwindowtogglebutton" ) ) : nullptr;
+    CFixedWindow* pMenu = _pGameWorld->GetState() == GAME_KIND_SANDBOX ? _pSandboxFloater : _pSinglePlayerFloater;
+    if ( !_bMenuWindowOpen )
+    {
+        if ( pToggle )
+            pToggle->Disable();
+        PlaySound( SOUND_WINDOW_OPEN );
+        ShowWindow( pMenu, true );
+        _bMenuWindowOpen = true;
+    }
+    else
+    {
+        if ( pToggle )
+            pToggle->Enable();
+        PlaySound( SOUND_WINDOW_CLOSE );
+        ShowWindow( pMenu, false );
+        _bMenuWindowOpen = false;
+    }
+}
+
+void CMapController::ToggleOrdersWindow()
+{
+    CButton* pToggle = _pButtomWindow ? _pButtomWindow->GetButton( CString( "orderwindowtogglebutton" ) ) : nullptr;
+    _bOrdersWindowOpen = !_bOrdersWindowOpen;
+    if ( pToggle )
+    {
+        if ( _bOrdersWindowOpen )
+            pToggle->Disable();
+        else
+            pToggle->Enable();
+    }
+    PlaySound( _bOrdersWindowOpen ? SOUND_WINDOW_OPEN : SOUND_WINDOW_CLOSE );
+    ShowWindow( _pOrdersWindow, _bOrdersWindowOpen );
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool CMapController::IsValidSaveName( const CString& Name )
+{
+    const std::string Text( Name.GetCharPtr() );
+    if ( Text.empty() || Text == "." || Text.find( ".." ) != std::string::npos )
+        return false;
+    for ( unsigned char c : Text )
+        if ( c == '/' || c == '\\' || c == ':' || c < 32 )
+            return false;
+    return true;
+}
+
+bool CMapController::WriteMatch( const CString& FileName )
+{
+    try
+    {
+        const std::filesystem::path Folder = std::filesystem::path( FileName.GetCharPtr() ).parent_path();
+        if ( !Folder.empty() )
+        {
+            std::error_code Error;
+            std::filesystem::create_directories( Folder, Error );
+        }
+        const Match* pMatch = GetMatch();
+        WriteFileInPlace( FileName, [pMatch]( CWriter& Writer ) { pMatch->WriteDocument( Writer ); } );
+        return true;
+    }
+    catch ( const CException& Error )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << Error.GetDescription() << std::endl;
+    }
+    CInternationalizedText Failure = CString( CONTEXT ).Localise( CString( "SaveFailed" ) );
+    Failure.SetStringArgument( CString( "File" ), FileName );
+    SetStatusText( Failure.GetText( GetScreenLanguage() ) );
+    return false;
+}
+
+bool CMapController::SaveNamed( const CString& Name )
+{
+    const CString Trimmed = Name.Trim();
+    if ( !IsValidSaveName( Trimmed ) )
+    {
+        if ( !Trimmed.IsEmpty() )
+            SetStatusText( Localise( "BadSaveName" ) );
+        return false;
+    }
+    return WriteMatch( CString( SAVE_FOLDER ) + CString( "/" ) + Trimmed + CString( ".txt" ) );
+}
+
+bool CMapController::AutoSave()
+{
+    return WriteMatch( CString( SAVE_FOLDER ) + CString( "/autosave.txt" ) );
+}
+
+bool CMapController::QuickSave()
+{
+    return WriteMatch( CString( "quicksave.txt" ) );
+}
+
+// The host's decision when a player is lost: the game is saved and ends on
+// every machine. Nothing is announced when the save failed.
+bool CMapController::SaveMultiplayerGame()
+{
+    if ( !WriteMatch( CString( MULTIPLAYER_SAVE_FILE ) ) )
+        return false;
+    if ( _pSession->IsHost() )
+        _pSession->PostOrder( new CPlayerLostHandled( _pLostHandler.get(), PLAYER_LOST_GAME_SAVED, CString(), _pSession->GetName() ) );
+    return true;
+}
+
+void CMapController::OpenSaveWindow()
+{
+    PlaySound( SOUND_WINDOW_OPEN );
+    ShowWindow( _pSinglePlayerFloater, false );
+    if ( _pSaveWindow )
+    {
+        _pSaveWindow->Show();
+        _pSaveWindow->BringToFront();
+    }
+}
+
+void CMapController::CloseSaveWindow()
+{
+    PlaySound( SOUND_WINDOW_CLOSE );
+    if ( _pButtomWindow )
+        if ( CButton* pToggle = _pButtomWindow->GetButton( CString( "sandboxwindowtogglebutton" ) ) )
+            pToggle->Enable();
+    ShowWindow( _pSaveWindow, false );
+}
+
+void CMapController::SaveGame()
+{
+    CEditBox* pEdit = _pSaveWindow ? _pSaveWindow->GetEditBox( CString( "SaveWindowEditBox" ) ) : nullptr;
+    if ( !pEdit )
+        return;
+    const CString Name = static_cast<CTextBuffer*>( pEdit )->GetText().Trim();
+    if ( Name.IsEmpty() )
+        return;
+    if ( !SaveNamed( Name ) )
+        return;
+    pEdit->SetText( CString() );
+    CloseSaveWindow();
+}

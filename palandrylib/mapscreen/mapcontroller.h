@@ -1,0 +1,347 @@
+#ifndef PALANDRY_MAPSCREEN_MAPCONTROLLER_H
+#define PALANDRY_MAPSCREEN_MAPCONTROLLER_H
+
+// CMapController: the application state of a running game. It owns the
+// game's session, the game world over the match, the computer players of
+// this machine, the scenes and display windows and every window of the
+// in-game interface, and drives the turn each frame: the resolve button,
+// the phase banners and timer, the sounds of a phase change, the autosave
+// at the start of a year, the playback of a resolved phase and the season
+// music.
+
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "application/applicationstate.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gamecommands/playerlosthandler.h"
+#include "gui/textbuffer.h"
+#include "network/chatbuffer.h"
+#include "foundation/string.h"
+#include "gamemodel/palandrytime.h"
+#include "graphics/scene.h"
+#include "gui/keyevent.h"
+#include "mapscreen/mapcamera.h"
+#include "mapscreen/membercallback.h"
+
+class CAIController;
+class CAISessionHost;
+class CButton;
+class CClientApplication;
+class CClock;
+class CDisplayWindow;
+class CFixedWindow;
+class CGameWorld;
+class CGraphicalMap;
+class CMarkerController;
+class CLight;
+class CMapLightRig;
+class CGraphicalObject;
+class CGraphics;
+class CGui;
+class CGuiObject;
+class CInputDevice;
+class CKeyboard;
+class CMouse;
+class CSession;
+class CSessionInfo;
+class CTextBox;
+class Match;
+class TPlayer;
+
+// Game kinds, as the client application gives them.
+enum EGameKind
+{
+    GAME_KIND_LOCAL = 0,
+    GAME_KIND_NETWORK = 1,
+    GAME_KIND_SANDBOX = 2,
+    GAME_KIND_TUTORIAL = 3,
+    GAME_KIND_LOBBY = 4
+};
+
+class CChatMemberOption;
+template <class T>
+class CListBox;
+
+class CMapController : public CApplicationState,
+                       public CApplicationListener,
+                       public CIngameMultiplayerListListener,
+                       public CChatBufferListener,
+                       public CChatTextListener,
+                       public CPlayerLostListener,
+                       private CTextBufferListener
+{
+public:
+    static constexpr int NO_OF_SCENES = 8;
+    // Where the saves go, beside the working directory.
+    static constexpr const char* SAVE_FOLDER = "saves";
+
+    // Owns the match from now on (in the sandbox a clone of it, and the
+    // given match stays its maker's). The session is made from the
+    // description, which is not kept.
+    CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplication* pApplication, Match* pMatch,
+                    const CSessionInfo* pSessionInfo, int nKind, int nReserved );
+    ~CMapController() override;
+    CMapController( const CMapController& ) = delete;
+    CMapController& operator=( const CMapController& ) = delete;
+
+    // CApplicationState
+    void Update() override;
+    void SetInputDevices( CMouse* pMouse, CKeyboard* pKeyboard ) override;
+    void Enter() override;
+    void Leave() override;
+    void OnEntered() override;
+    void OnRequest( int nRequest ) override;
+    void OnKeyMessage( uint32_t nMessage, uintptr_t wParam ) override;
+    // Any pair of devices (a hand-moved test mouse among them).
+    void UseInputDevices( CInputDevice* pMouse, CInputDevice* pKeyboard );
+    // CApplicationListener
+    void OnApplicationEnd() override;
+    // A machine's game screen has announced itself (network games).
+    void OnPlayerArrived( int nParticipant, std::uint32_t nClientId ) override;
+
+    // Network games: the players this machine waits for, in participant
+    // order, and whether each has arrived.
+    struct SWaitingPlayer
+    {
+        CString Name;
+        bool bReady = false;
+    };
+    const std::vector<SWaitingPlayer>& GetWaitingPlayers() const { return _WaitingPlayers; }
+    // One expected player has arrived. A row outside the waiting list or a
+    // client id seen before is refused (false) and counts for nothing.
+    bool ProcessPlayerArrival( int nRow, std::uint32_t nClientId );
+    bool AreAllPlayersHere() const { return _bAllPlayersHere; }
+
+    // Chat (network games only).
+    void OnChatEnter();
+    bool RunChatCommand( const CString& Command );
+    void OnChatMessage( const CStandardChatMessage& Message ) override;
+    void OnChatTextChanged() override;
+    CChatBuffer* GetChatBuffer() const { return _pChatBuffer.get(); }
+    // The lines of the chat list, oldest first.
+    std::vector<CString> GetChatLines() const;
+    static constexpr int MAX_CHAT_ROWS = 10;
+
+    // Lost players (network games): what the lost-player handler tells.
+    void OnGameSavedByHost() override;
+    void OnPlayerTakenOver( const CString& PlayerName ) override;
+    void OnPlayerLost( const CString& PlayerName ) override;
+    void CloseDecisionWindow();
+    // Draws: the accept-draw confirmation.
+    void ConfirmAcceptDraw();
+    void CancelAcceptDraw();
+    CPlayerLostHandler* GetLostHandler() const { return _pLostHandler.get(); }
+    // The computer players of this machine.
+    size_t GetNoOfAIControllers() const { return _AIControllers.size(); }
+
+    // The end-of-turn check behind the resolve button: shows the
+    // confirmation when needed; true when the turn waits for the player.
+    bool PrepareEndOfTurn();
+
+    // Accessors for the parts of the screen.
+    CSession* GetSession() const { return _pSession.get(); }
+    CGameWorld* GetGameWorld() const { return _pGameWorld.get(); }
+    Match* GetMatch() const;
+    int GetKind() const { return _nKind; }
+    void RequestRefresh() { _bRefreshRequested = true; }
+    void SetDraggedItem( CGuiObject* pItem ) { _pDraggedItem = pItem; }
+    CGuiObject* GetDraggedItem() const { return _pDraggedItem; }
+    bool IsCommandMenuOpen() const { return false; }
+    CScene* GetSceneLayer() { return &_Scenes[0]; }
+    CScene* GetOverlayLayer() { return &_Scenes[NO_OF_SCENES - 1]; }
+    CScene* GetScene( int nIndex ) { return &_Scenes[nIndex]; }
+    CDisplayWindow* GetCamera() const { return _pDisplayWindows[0]; }
+    CGraphicalMap* GetGraphicalMap() const { return _pGraphicalMap.get(); }
+    // The markers on the map, their command menu and the current orders.
+    CMarkerController* GetMarkers() const { return _pMarkers.get(); }
+    CMapCamera& GetMapCamera() { return _MapCamera; }
+    void SetStatusText( const CString& Text );
+    CFixedWindow* GetWindow( const CString& TypeName ) const;
+    bool HasLeft() const { return _bLeft; }
+    bool IsPaused() const { return _bPaused; }
+    bool IsMenuWindowOpen() const { return _bMenuWindowOpen; }
+    // The windows the screen made, by their type names, in the order made.
+    const std::vector<CString>& GetWindowNames() const { return _WindowNames; }
+
+    // Turn flow.
+    void UpdatePhaseDisplay();
+    void ResetPhaseTimer();
+    void EndTurn();
+    void PostResolveDone();
+    void OnNewYear();
+    void HidePhaseBanners();
+    void Refresh();
+    void NotifyAIControllers();
+    void CreateAIControllers();
+    // The text of the phase timer for a number of seconds left ("5:05").
+    static CString FormatPhaseTime( int nSeconds );
+
+    // Buttons.
+    void OnResolveButton();
+    void ShowQuitDialog();
+    void ConfirmQuit();
+    void CancelQuit();
+    void ConfirmEndOfTurn();
+    void CancelEndOfTurn();
+    void OpenSaveWindow();
+    void CloseSaveWindow();
+    void SaveGame();
+    void ToggleMenuWindow();
+    void ToggleOrdersWindow();
+    void OnServerLostConfirmed();
+    void CancelGame();
+    void SkipPlayback();
+    void ShowPreferences();
+    void ClosePreferences();
+    void SaveMultiplayerGameButton();
+
+    // Saving. A save name is a plain name: no folder separator, no "..",
+    // no control character; the whole file is replaced at once, the save
+    // folder is made when missing, and a failure is told to the player
+    // (false) instead of leaving the frame.
+    static bool IsValidSaveName( const CString& Name );
+    bool SaveNamed( const CString& Name );
+    bool AutoSave();
+    bool QuickSave();
+    bool SaveMultiplayerGame();
+    bool WriteMatch( const CString& FileName );
+    void ExitToMainMenu( int nArgument );
+
+    // How often the after-turn block has run (once per played turn).
+    int GetAfterTurnCount() const { return _nAfterTurnCount; }
+
+private:
+    // The chat edit box's Enter.
+    void OnReturn() override { OnChatEnter(); }
+    void BuildNetworkWindows();
+    void BuildMap();
+    void PlaceHomeView();
+    void UpdateChatExpiry();
+    void UpdateChangedParticipants();
+    CString LocaliseName( const char* pKey, const CString& Name ) const;
+    CFixedWindow* MakeWindow( const CString& TypeName, int nScene );
+    void Wire( CFixedWindow* pWindow, const char* pButton, void ( CMapController::*pMethod )() );
+    CTextBox* MakeTextBox( const CString& TypeName );
+    CGraphicalObject* MakeSprite( const CString& TypeName );
+    void SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text );
+    void ShowWindow( CFixedWindow* pWindow, bool bShow );
+    // As far as ShowWindow has set it.
+    bool IsShown( CFixedWindow* pWindow ) const;
+    void PlaySound( int nSound );
+    CString Localise( const char* pKey ) const;
+
+    void UpdateResolveButton();
+    void UpdateYearButton();
+    void UpdatePhaseBanners();
+    void UpdatePhaseTimer();
+    void UpdatePhaseChange();
+    void UpdatePlayback();
+    void UpdateAfterTurn();
+    void UpdateMusic( bool bPhaseChanged );
+    void RenderFrame();
+    TPlayer* GetTurnPlayer() const;
+
+    CGraphics* _pGraphics;
+    CGui* _pGui;
+    CClientApplication* _pApplication;
+    int _nKind;
+    CScene _Scenes[NO_OF_SCENES];
+    std::unique_ptr<CSession> _pSession;
+    std::unique_ptr<CGameWorld> _pGameWorld;
+    std::unique_ptr<CAISessionHost> _pAIHost;
+    std::list<std::unique_ptr<CAIController>> _AIControllers;
+    std::vector<std::unique_ptr<CMemberCallback>> _Callbacks;
+    std::vector<CFixedWindow*> _Windows;
+    std::vector<CString> _WindowNames;
+    std::map<CFixedWindow*, bool> _Shown;
+    CDisplayWindow* _pDisplayWindows[3] = { nullptr, nullptr, nullptr };
+    std::vector<CGraphicalObject*> _Sprites;
+    std::vector<CGraphicalObject*> _SceneObjects;
+
+    CInputDevice* _pMouse = nullptr;
+    CInputDevice* _pKeyboard = nullptr;
+    CKeyEvent _LastKeyEvent;
+    std::unique_ptr<CClock> _pClock;
+
+    // Widgets the turn flow drives (owned by the GUI manager).
+    CFixedWindow* _pHeadUpWindow = nullptr;
+    CFixedWindow* _pButtomWindow = nullptr;
+    CFixedWindow* _pSandboxFloater = nullptr;
+    CFixedWindow* _pSinglePlayerFloater = nullptr;
+    CFixedWindow* _pMultiPlayerFloater = nullptr;
+    CFixedWindow* _pSaveWindow = nullptr;
+    CFixedWindow* _pQuitDialog = nullptr;
+    CFixedWindow* _pEndOfTurnDialog = nullptr;
+    CFixedWindow* _pWaitingDialog = nullptr;
+    CFixedWindow* _pDoneWithResolveDialog = nullptr;
+    CFixedWindow* _pServerLost = nullptr;
+    CFixedWindow* _pOrdersWindow = nullptr;
+    CTextBox* _pResolveText = nullptr;
+    CTextBox* _pRetreatText = nullptr;
+    CTextBox* _pBuildText = nullptr;
+    CTextBox* _pPauseText = nullptr;
+    CTextBox* _pPhaseTimer = nullptr;
+    CTextBox* _pStatusBar = nullptr;
+    CGraphicalObject* _pResolveBanner = nullptr;
+    CGraphicalObject* _pRetreatBar = nullptr;
+    CGraphicalObject* _pBuildBar = nullptr;
+    CGraphicalObject* _pPointer = nullptr;
+    CGraphicalObject* _pWaterPlanes[2] = { nullptr, nullptr };
+    CGuiObject* _pDraggedItem = nullptr;
+
+    bool _bRefreshRequested = true;
+    bool _bRequestPending = false;
+    bool _bAllPlayersHere = false;
+    bool _bGameStarted = false;
+    bool _bPaused = false;
+    bool _bLeft = false;
+    bool _bEntered = false;
+    bool _bMenuWindowOpen = false;
+    bool _bOrdersWindowOpen = false;
+    bool _bEndTurnGuard = true;
+    bool _bResolveDonePosted = false;
+    bool _bSkipRequested = false;
+    int _nPreviousRemaining = 0;
+    int _nAfterTurnCount = 0;
+    double _fPhaseStart = 0.0;
+    CString _PhaseTimerText;
+    CString _LastTrack;
+    TPalandryTime _LastPlaybackTime;
+    TPalandryTime _LastPhaseChange;
+    // The time whose after-turn work has been done, so that it runs once
+    // per played turn.
+    TPalandryTime _LastAfterTurn;
+    bool _bAfterTurnDone = false;
+
+    // The map, its light and the camera over it.
+    std::unique_ptr<CGraphicalMap> _pGraphicalMap;
+    std::unique_ptr<CMarkerController> _pMarkers;
+    std::vector<CString> _MeshTypeNames;
+    std::unique_ptr<CMapLightRig> _pLightRig;
+    CLight* _pMapLight = nullptr;
+    CGraphicalObject* _pBackdrop = nullptr;
+    CMapCamera _MapCamera;
+    bool _bHomeViewPlaced = false;
+
+    // Lost players.
+    std::unique_ptr<CPlayerLostHandler> _pLostHandler;
+    CFixedWindow* _pPlayerLostWindow = nullptr;
+    CFixedWindow* _pDecisionWindow = nullptr;
+    CFixedWindow* _pAcceptDrawDialog = nullptr;
+
+    // Network games.
+    std::unique_ptr<CIngameMultiplayerList> _pArrivals;
+    std::vector<SWaitingPlayer> _WaitingPlayers;
+    std::vector<std::pair<int, std::uint32_t>> _PendingArrivals;
+    std::map<std::uint32_t, CString> _ClientNames;
+    bool _bWaitingListBuilt = false;
+    std::unique_ptr<CChatBuffer> _pChatBuffer;
+    CFixedWindow* _pChatWindow = nullptr;
+    CFixedWindow* _pUserListWindow = nullptr;
+    CListBox<CChatMemberOption>* _pChatList = nullptr;
+};
+
+#endif

@@ -1,0 +1,89 @@
+#include "mapscreen/playbackstep.h"
+
+#include "gamemodel/location.h"
+#include "graphics/graphicalobject.h"
+#include "mapscreen/graphicalmap.h"
+#include "mapscreen/resolutiondirector.h"
+#include "markers/draggableitem.h"
+#include "markers/unitmarker.h"
+#include "negotiation/expressions.h"
+
+namespace
+{
+// Where the unit of a move or retreat starts and where it goes.
+bool GetJourney( const CExpression& Order, const TLocation*& pFrom, const TLocation*& pTo )
+{
+    if ( const auto* pMove = dynamic_cast<const CMoveExpression*>( &Order ) )
+    {
+        pFrom = pMove->GetUnit().GetLocation();
+        pTo = pMove->GetDestination();
+        return pFrom && pTo;
+    }
+    if ( const auto* pRetreat = dynamic_cast<const CRetreatExpression*>( &Order ) )
+    {
+        pFrom = pRetreat->GetDislodgedUnit().GetLocation();
+        pTo = pRetreat->GetDestination();
+        return pFrom && pTo;
+    }
+    return false;
+}
+}
+
+CPlaybackStep::CPlaybackStep( const CExpression& Order, const CDimension& Context, float fDuration )
+    : _pOrder( Order.Clone() ), _Context( Context ), _fDuration( fDuration )
+{
+}
+
+CPlaybackStep::~CPlaybackStep() = default;
+
+void CShowOrder::Start( CResolutionDirector& Director )
+{
+    Director.AddOrderMarker( *_pOrder, _Context );
+}
+
+void CAnimateMove::Start( CResolutionDirector& Director )
+{
+    const TLocation* pFrom = nullptr;
+    const TLocation* pTo = nullptr;
+    if ( !GetJourney( *_pOrder, pFrom, pTo ) )
+        return;
+    const bool bRetreat = dynamic_cast<const CRetreatExpression*>( _pOrder.get() ) != nullptr;
+    if ( CUnitMarker* pUnit = Director.FindUnitMarker( pFrom->GetProvince() ) )
+    {
+        SMotion Motion;
+        Motion.End = pUnit->GetSceneObject() ? pUnit->GetSceneObject()->GetLocalMatrix() : CMatrix();
+        if ( CGraphicalMap* pMap = pUnit->GetMap() )
+            Motion.End = pMap->GetObjectMatrix( pTo );
+        Motion.fDuration = SLIDE_SECONDS;
+        Motion.bFromCurrent = true;
+        pUnit->StartMotion( Motion );
+    }
+    // A unit without a marker is not animated; the sound still plays.
+    Director.PlaySound( bRetreat ? SOUND_PLAYBACK_RETREAT
+                                 : pFrom->IsFleetLocation() ? SOUND_PLAYBACK_FLEET_MOVE : SOUND_PLAYBACK_ARMY_MOVE );
+}
+
+void CRemoveOrder::Start( CResolutionDirector& Director )
+{
+    Director.RemoveOrderMarker( *_pOrder );
+    // A failed move takes its unit back where it stood.
+    const TLocation* pFrom = nullptr;
+    const TLocation* pTo = nullptr;
+    if ( GetJourney( *_pOrder, pFrom, pTo ) )
+        if ( CUnitMarker* pUnit = Director.FindUnitMarker( pFrom->GetProvince() ) )
+            if ( CGraphicalMap* pMap = pUnit->GetMap() )
+            {
+                SMotion Motion;
+                Motion.End = pMap->GetObjectMatrix( pFrom );
+                Motion.fDuration = CAnimateMove::SLIDE_SECONDS;
+                Motion.bFromCurrent = true;
+                pUnit->StartMotion( Motion );
+            }
+    Director.PlaySound( SOUND_PLAYBACK_FAILED );
+}
+
+void CAnimateSupport::Start( CResolutionDirector& Director )
+{
+    Director.PlaySound( dynamic_cast<const CConvoyExpression*>( _pOrder.get() ) ? SOUND_PLAYBACK_CONVOY
+                                                                                  : SOUND_PLAYBACK_SUPPORT );
+}

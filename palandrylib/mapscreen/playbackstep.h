@@ -1,0 +1,86 @@
+#ifndef PALANDRY_MAPSCREEN_PLAYBACKSTEP_H
+#define PALANDRY_MAPSCREEN_PLAYBACKSTEP_H
+
+// The steps of a turn's playback. Each stands for one fact of the resolved
+// phase and does its whole visible work when started: it puts an order on
+// the map, slides a unit, takes a failed order away or marks a support,
+// and plays its sound.
+
+#include <memory>
+
+#include "negotiation/language.h"
+
+class CExpression;
+class CResolutionDirector;
+
+// Sounds of the playback.
+enum EPlaybackSound
+{
+    SOUND_PLAYBACK_FAILED = 60,
+    SOUND_PLAYBACK_CONVOY = 61,
+    SOUND_PLAYBACK_FLEET_MOVE = 68,
+    SOUND_PLAYBACK_ARMY_MOVE = 69,
+    SOUND_PLAYBACK_SUPPORT = 70,
+    SOUND_PLAYBACK_RETREAT = 71
+};
+
+class CPlaybackStep
+{
+public:
+    CPlaybackStep( const CExpression& Order, const CDimension& Context, float fDuration );
+    virtual ~CPlaybackStep();
+    CPlaybackStep( const CPlaybackStep& ) = delete;
+    CPlaybackStep& operator=( const CPlaybackStep& ) = delete;
+
+    virtual void Start( CResolutionDirector& Director ) = 0;
+    // The kind, for the order of the timeline and the tests.
+    virtual const char* GetKind() const = 0;
+    float GetDuration() const { return _fDuration; }
+    const CExpression& GetOrder() const { return *_pOrder; }
+    const CDimension& GetContext() const { return _Context; }
+
+protected:
+    std::unique_ptr<CExpression> _pOrder;
+    CDimension _Context;
+    float _fDuration;
+};
+
+// The order appears on the map.
+class CShowOrder : public CPlaybackStep
+{
+public:
+    CShowOrder( const CExpression& Order, const CDimension& Context ) : CPlaybackStep( Order, Context, 1.0f ) {}
+    void Start( CResolutionDirector& Director ) override;
+    const char* GetKind() const override { return "show"; }
+};
+
+// A moving or retreating unit slides to its destination.
+class CAnimateMove : public CPlaybackStep
+{
+public:
+    static constexpr float SLIDE_SECONDS = 0.8f;
+    CAnimateMove( const CExpression& Order, const CDimension& Context ) : CPlaybackStep( Order, Context, 0.9f ) {}
+    void Start( CResolutionDirector& Director ) override;
+    const char* GetKind() const override { return "move"; }
+};
+
+// A failed order leaves the map (a bounce, a cut support, a dislodged
+// convoy); the unit of a failed move goes back.
+class CRemoveOrder : public CPlaybackStep
+{
+public:
+    CRemoveOrder( const CExpression& Order, const CDimension& Context ) : CPlaybackStep( Order, Context, 1.0f ) {}
+    void Start( CResolutionDirector& Director ) override;
+    const char* GetKind() const override { return "remove"; }
+};
+
+// A successful support or a build is marked.
+class CAnimateSupport : public CPlaybackStep
+{
+public:
+    CAnimateSupport( const CExpression& Order, const CDimension& Context ) : CPlaybackStep( Order, Context, 1.0f ) {}
+    void Start( CResolutionDirector& Director ) override;
+    const char* GetKind() const override { return "support"; }
+};
+
+#endif

@@ -1,0 +1,153 @@
+#include "mapscreen/resolutiondirector.h"
+
+#include <algorithm>
+
+#include "gamemodel/location.h"
+#include "markers/mapmarker.h"
+#include "markers/markercontroller.h"
+#include "markers/unitmarker.h"
+#include "negotiation/expressions.h"
+#include "system/sound.h"
+
+CResolutionDirector::CResolutionDirector( Match* pMatch, CMarkerController* pMarkers, TDone Done )
+    : _pMatch( pMatch ), _pMarkers( pMarkers ), _Done( std::move( Done ) )
+{
+}
+
+CResolutionDirector::~CResolutionDirector()
+{
+    for ( auto& Entry : _UnitMarkers )
+        if ( CUnitMarker* pMarker = Entry.second.Get() )
+            pMarker->Close();
+    for ( auto& Entry : _OrderMarkers )
+        if ( CMapMarker* pMarker = Entry.second.Get() )
+            pMarker->Close();
+}
+
+void CResolutionDirector::AddStep( float fStart, std::unique_ptr<CPlaybackStep> pStep )
+{
+    STimedStep Step;
+    Step.fStart = fStart;
+    Step.pStep = std::move( pStep );
+    _Steps.push_back( std::move( Step ) );
+}
+
+void CResolutionDirector::AddUnitMarker( const CExpression& Unit, const CDimension& Context )
+{
+    const TProvince* pProvince = Unit.GetUnitProvince();
+    if ( !pProvince && dynamic_cast<const CUnitExpression*>( &Unit ) )
+    {
+        const TLocation* pLocation = static_cast<const CUnitExpression&>( Unit ).GetLocation();
+        pProvince = pLocation ? pLocation->GetProvince() : nullptr;
+    }
+    if ( !pProvince || FindUnitMarker( pProvince ) || !_pMarkers )
+        return;
+    if ( auto* pMarker = dynamic_cast<CUnitMarker*>( _pMarkers->AddMarker( Unit, Context ) ) )
+        _UnitMarkers.emplace_back( pProvince, CWidgetRef<CUnitMarker>( pMarker ) );
+}
+
+CUnitMarker* CResolutionDirector::FindUnitMarker( const TProvince* pProvince ) const
+{
+    for ( const auto& Entry : _UnitMarkers )
+        if ( Entry.first == pProvince )
+            return Entry.second.Get();
+    return nullptr;
+}
+
+void CResolutionDirector::AddOrderMarker( const CExpression& Order, const CDimension& Context )
+{
+    if ( !_pMarkers )
+        return;
+    CMapMarker* pMarker = _pMarkers->AddMarker( Order, Context );
+    _OrderMarkers.emplace_back( std::unique_ptr<CExpression>( Order.Clone() ), CWidgetRef<CMapMarker>( pMarker ) );
+}
+
+CMapMarker* CResolutionDirector::FindOrderMarker( const CExpression& Order ) const
+{
+    for ( const auto& Entry : _OrderMarkers )
+        if ( Entry.first->Equals( Order ) )
+            return Entry.second.Get();
+    return nullptr;
+}
+
+void CResolutionDirector::RemoveOrderMarker( const CExpression& Order )
+{
+    if ( CMapMarker* pMarker = FindOrderMarker( Order ) )
+        pMarker->Close();
+}
+
+float CResolutionDirector::GetLength() const
+{
+    float fLength = 0.0f;
+    for ( const STimedStep& Step : _Steps )
+        fLength = std::max( fLength, Step.fStart + Step.pStep->GetDuration() );
+    return fLength;
+}
+
+void CResolutionDirector::PlaySound( int nSound )
+{
+    _Sounds.push_back( nSound );
+    if ( CSound* pSound = GetSound() )
+        pSound->Play( nSound );
+}
+
+void CResolutionDirector::StartStep( STimedStep& Step )
+{
+    Step.bStarted = true;
+    _Started.push_back( Step.pStep->GetKind() );
+    Step.pStep->Start( *this );
+}
+
+void CResolutionDirector::SetTime( float fSeconds )
+{
+    if ( _bEnded )
+        return;
+    if ( _bSkipRequested )
+    {
+        Finish();
+        return;
+    }
+    // In order of their starts; steps with the same start keep the order
+    // in which they were laid out.
+    std::vector<STimedStep*> Due;
+    for ( STimedStep& Step : _Steps )
+        if ( !Step.bStarted && Step.fStart <= fSeconds )
+            Due.push_back( &Step );
+    std::stable_sort( Due.begin(), Due.end(), []( const STimedStep* a, const STimedStep* b ) { return a->fStart < b->fStart; } );
+    for ( STimedStep* pStep : Due )
+        StartStep( *pStep );
+    if ( fSeconds > GetLength() )
+        End();
+}
+
+void CResolutionDirector::Finish()
+{
+    if ( _bEnded )
+        return;
+    {
+        std::vector<STimedStep*> Left;
+        for ( STimedStep& Step : _Steps )
+            if ( !Step.bStarted )
+                Left.push_back( &Step );
+        std::stable_sort( Left.begin(), Left.end(),
+                          []( const STimedStep* a, const STimedStep* b ) { return a->fStart < b->fStart; } );
+        for ( STimedStep* pStep : Left )
+            StartStep( *pStep );
+    }
+    End();
+}
+
+void CResolutionDirector::End()
+{
+    if ( _bEnded )
+        return;
+    _bEnded = true;
+    for ( auto& Entry : _UnitMarkers )
+        if ( CUnitMarker* pMarker = Entry.second.Get() )
+            pMarker->Close();
+    for ( auto& Entry : _OrderMarkers )
+        if ( CMapMarker* pMarker = Entry.second.Get() )
+            pMarker->Close();
+    if ( _Done )
+        _Done();
+}

@@ -1,0 +1,87 @@
+#ifndef PALANDRY_MAPSCREEN_RESOLUTIONDIRECTOR_H
+#define PALANDRY_MAPSCREEN_RESOLUTIONDIRECTOR_H
+
+// CResolutionDirector: the playback of one resolved phase. It holds a
+// timeline of steps with their start times, starts each step when the
+// playback's clock passes its start, can be skipped (every step not yet
+// started runs at once) and, when it ends, closes its markers and tells
+// its owner once that the playback is done.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <string>
+
+#include "gui/guiobject.h"
+#include "mapscreen/playbackstep.h"
+#include "negotiation/expressionset.h"
+
+class CMapMarker;
+class CMarkerController;
+class CUnitMarker;
+class Match;
+class TProvince;
+
+class CResolutionDirector
+{
+public:
+    // Told once when the playback has ended (played out or skipped).
+    using TDone = std::function<void()>;
+
+    CResolutionDirector( Match* pMatch, CMarkerController* pMarkers, TDone Done );
+    ~CResolutionDirector();
+    CResolutionDirector( const CResolutionDirector& ) = delete;
+    CResolutionDirector& operator=( const CResolutionDirector& ) = delete;
+
+    // A step of the timeline, started at the given second.
+    void AddStep( float fStart, std::unique_ptr<CPlaybackStep> pStep );
+    // The unit markers of the phase, by the province the unit stood in.
+    void AddUnitMarker( const CExpression& Unit, const CDimension& Context );
+    CUnitMarker* FindUnitMarker( const TProvince* pProvince ) const;
+    // The order markers shown by the steps.
+    void AddOrderMarker( const CExpression& Order, const CDimension& Context );
+    CMapMarker* FindOrderMarker( const CExpression& Order ) const;
+    void RemoveOrderMarker( const CExpression& Order );
+
+    // Runs the playback up to the given second; ends it after the last step.
+    void SetTime( float fSeconds );
+    void RequestSkip( bool bSkip ) { _bSkipRequested = bSkip; }
+    bool IsSkipRequested() const { return _bSkipRequested; }
+    // Every step not started yet runs now; the playback ends.
+    void Finish();
+    bool IsEnded() const { return _bEnded; }
+    float GetLength() const;
+
+    void PlaySound( int nSound );
+    // What the playback did, in order: the kinds of the steps started and
+    // the sounds played.
+    const std::vector<std::string>& GetStarted() const { return _Started; }
+    const std::vector<int>& GetSounds() const { return _Sounds; }
+    CMarkerController* GetMarkers() const { return _pMarkers; }
+    Match* GetMatch() const { return _pMatch; }
+
+private:
+    struct STimedStep
+    {
+        float fStart;
+        std::unique_ptr<CPlaybackStep> pStep;
+        bool bStarted = false;
+    };
+    void StartStep( STimedStep& Step );
+    void End();
+
+    Match* _pMatch;
+    CMarkerController* _pMarkers;
+    TDone _Done;
+    std::vector<STimedStep> _Steps;
+    std::vector<std::pair<const TProvince*, CWidgetRef<CUnitMarker>>> _UnitMarkers;
+    std::vector<std::pair<std::unique_ptr<CExpression>, CWidgetRef<CMapMarker>>> _OrderMarkers;
+    std::vector<std::string> _Started;
+    std::vector<int> _Sounds;
+    bool _bSkipRequested = false;
+    bool _bEnded = false;
+};
+
+#endif

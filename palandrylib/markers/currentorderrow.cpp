@@ -1,0 +1,272 @@
+#include "markers/currentorderrow.h"
+
+#include "gamemodel/gamemodeltext.h"
+#include "gamemodel/location.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/province.h"
+#include "graphics/graphicalobject.h"
+#include "graphics/graphics.h"
+#include "gui/gui.h"
+#include "gui/textbox.h"
+#include "negotiation/expressions.h"
+
+namespace
+{
+const CString& Context()
+{
+    static const CString s_Context( __FILE__ );
+    return s_Context;
+}
+
+CInternationalizedText ProvinceName( const TLocation* pLocation )
+{
+    if ( !pLocation || !pLocation->GetProvince() )
+        return CString( Context() ).Localise( CString( "null" ) );
+    return pLocation->GetProvince()->GetLocalisedText();
+}
+
+// One row class per order kind: the expression it copies, its unit, its
+// small icon and where the order goes.
+template <class TExpression>
+class COrderRow : public CCurrentOrderOption
+{
+public:
+    COrderRow( CGui* pGui, const TExpression& Expression, const char* pIcon )
+        : CCurrentOrderOption( pGui ), _Expression( Expression ), _pIcon( pIcon )
+    {
+    }
+
+protected:
+    const TLocation* GetUnitLocation() const override;
+    CString GetOrderIconType() const override { return CString( _pIcon ); }
+    bool HasDestination() const override;
+    CInternationalizedText GetDestinationText() const override;
+
+private:
+    TExpression _Expression;
+    const char* _pIcon;
+};
+
+template <class T> const TLocation* COrderRow<T>::GetUnitLocation() const { return _Expression.GetUnit().GetLocation(); }
+template <> const TLocation* COrderRow<CRetreatExpression>::GetUnitLocation() const
+{
+    return _Expression.GetDislodgedUnit().GetLocation();
+}
+
+template <class T> bool COrderRow<T>::HasDestination() const { return true; }
+template <> bool COrderRow<CHoldExpression>::HasDestination() const { return false; }
+template <> bool COrderRow<CBuildExpression>::HasDestination() const { return false; }
+template <> bool COrderRow<CDisbandExpression>::HasDestination() const { return false; }
+
+template <class T> CInternationalizedText COrderRow<T>::GetDestinationText() const
+{
+    return CCurrentOrderOption::GetDestinationText();
+}
+template <> CInternationalizedText COrderRow<CMoveExpression>::GetDestinationText() const
+{
+    return LocaliseWithValue( Context(), CString( "$destination$" ), ProvinceName( _Expression.GetDestination() ) );
+}
+template <> CInternationalizedText COrderRow<CRetreatExpression>::GetDestinationText() const
+{
+    return LocaliseWithValue( Context(), CString( "$destination$" ), ProvinceName( _Expression.GetDestination() ) );
+}
+template <> CInternationalizedText COrderRow<CDefensiveSupportExpression>::GetDestinationText() const
+{
+    return LocaliseWithValue( Context(), CString( "$destination$" ),
+                              ProvinceName( _Expression.GetSupported().GetLocation() ) );
+}
+template <> CInternationalizedText COrderRow<COffensiveSupportExpression>::GetDestinationText() const
+{
+    return LocaliseText2( Context(), CString( "$origin_province_name$ to $destination_province_name$" ),
+                          ProvinceName( _Expression.GetMove().GetUnit().GetLocation() ),
+                          ProvinceName( _Expression.GetMove().GetDestination() ) );
+}
+template <> CInternationalizedText COrderRow<CConvoyExpression>::GetDestinationText() const
+{
+    return LocaliseText2( Context(), CString( "$origin_province_name$ to $destination_province_name$" ),
+                          ProvinceName( _Expression.GetMove().GetUnit().GetLocation() ),
+                          ProvinceName( _Expression.GetMove().GetDestination() ) );
+}
+
+// A unit without an order.
+class CUnitPresenceRow : public CCurrentOrderOption
+{
+public:
+    CUnitPresenceRow( CGui* pGui, const CUnitExpression& Unit ) : CCurrentOrderOption( pGui ), _Unit( Unit ) {}
+
+protected:
+    const TLocation* GetUnitLocation() const override { return _Unit.GetLocation(); }
+
+private:
+    CUnitExpression _Unit;
+};
+}
+
+CCurrentOrderOption::CCurrentOrderOption( CGui* pGui ) : _pGui( pGui ) {}
+
+CCurrentOrderOption::~CCurrentOrderOption()
+{
+    DeletePicture( _pOrderIcon );
+    DeletePicture( _pUnitIcon );
+    DeletePicture( _pFlag );
+    if ( _pLocation && _LocationRef )
+        _pLocation->Close();
+    if ( _pDestination && _DestinationRef )
+        _pDestination->Close();
+}
+
+void CCurrentOrderOption::DeletePicture( CGraphicalObject*& pObject )
+{
+    if ( pObject && _pGraphics )
+        _pGraphics->DeleteObject( pObject );
+    pObject = nullptr;
+}
+
+CInternationalizedText CCurrentOrderOption::GetDestinationText() const
+{
+    return CString( Context() ).Localise( CString( "null" ) );
+}
+
+CInternationalizedText CCurrentOrderOption::GetLocationText() const
+{
+    return LocaliseWithValue( Context(), CString( "$location$" ), ProvinceName( GetUnitLocation() ) );
+}
+
+void CCurrentOrderOption::SetOrder( CGui*, CGraphics* pGraphics, const CUnitExpression* pUnit )
+{
+    _pUnit = pUnit;
+    Fill( pGraphics, pUnit ? pUnit->GetNation() : nullptr );
+}
+
+void CCurrentOrderOption::SetOrder2( CGui*, CGraphics* pGraphics, const CExpression&, TNation* pNation )
+{
+    Fill( pGraphics, pNation );
+}
+
+void CCurrentOrderOption::Fill( CGraphics* pGraphics, TNation* pNation )
+{
+    _pGraphics = pGraphics;
+    _pLocation = _pGui->CreateTextBox( CString( "CurrentOrderLocationText" ) );
+    _LocationRef.Reset( _pLocation );
+    if ( _pLocation )
+    {
+        const CShortPair Size = _pLocation->GetSize();
+        _Size = CPoint16( Size.GetFirst(), Size.GetSecond() );
+    }
+    if ( pNation )
+        _pFlag = _pGraphics->CreateObject( CString( "SmallFlag" ) + pNation->GetName(), nullptr, false );
+    const TLocation* pLocation = GetUnitLocation();
+    if ( pLocation )
+        _pUnitIcon = _pGraphics->CreateObject( CString( pLocation->IsFleetLocation() ? "NavyIcon" : "ArmyIcon" ), nullptr,
+                                               false );
+    const CString Icon = GetOrderIconType();
+    if ( !Icon.IsEmpty() )
+    {
+        _pOrderIcon = _pGraphics->CreateObject( Icon, nullptr, false );
+        if ( _pOrderIcon )
+            _Size = CPoint16( int16_t( _Size.x + _pOrderIcon->GetSize().nWidth ), _Size.y );
+    }
+    if ( HasDestination() )
+    {
+        _pDestination = _pGui->CreateTextBox( CString( "CurrentOrderDestinationText" ) );
+        _DestinationRef.Reset( _pDestination );
+        if ( _pDestination )
+        {
+            _pDestination->SetText( GetDestinationText().GetText( GetScreenLanguage() ) );
+            _Size = CPoint16( int16_t( _Size.x + _pDestination->GetSize().GetFirst() ), _Size.y );
+        }
+    }
+    if ( _pLocation )
+        _pLocation->SetText( GetLocationText().GetText( GetScreenLanguage() ) );
+    Hide();
+}
+
+void CCurrentOrderOption::SetPosition( CPoint16 Position )
+{
+    _Position = Position;
+    if ( _pUnitIcon )
+        _pUnitIcon->SetPosition( CPoint( Position.x + UNIT_ICON_X, Position.y ) );
+    if ( _pFlag )
+        _pFlag->SetPosition( CPoint( Position.x + FLAG_X, Position.y ) );
+    int x = Position.x + LOCATION_X;
+    if ( _pLocation )
+    {
+        _pLocation->SetPosition( CShortPair( int16_t( x ), Position.y ) );
+        x += _pLocation->GetSize().GetFirst();
+    }
+    if ( _pOrderIcon )
+    {
+        _pOrderIcon->SetPosition( CPoint( x, Position.y ) );
+        x += _pOrderIcon->GetSize().nWidth;
+    }
+    if ( _pDestination )
+        _pDestination->SetPosition( CShortPair( int16_t( x ), Position.y ) );
+}
+
+void CCurrentOrderOption::SetPriority( float fPriority )
+{
+    for ( CTextBox* pBox : { _pLocation, _pDestination } )
+        if ( pBox )
+            pBox->SetPriority( fPriority );
+}
+
+void CCurrentOrderOption::Close()
+{
+    if ( _pUnitIcon )
+        _pUnitIcon->Hide();
+    // The order icon goes now, and only once.
+    if ( _pOrderIcon )
+        _pOrderIcon->Hide();
+    DeletePicture( _pOrderIcon );
+    for ( CTextBox** ppBox : { &_pLocation, &_pDestination } )
+        if ( *ppBox )
+        {
+            ( *ppBox )->Close();
+            *ppBox = nullptr;
+        }
+}
+
+void CCurrentOrderOption::Show()
+{
+    for ( CGraphicalObject* pObject : { _pUnitIcon, _pFlag, _pOrderIcon } )
+        if ( pObject )
+            pObject->Show();
+    for ( CTextBox* pBox : { _pLocation, _pDestination } )
+        if ( pBox )
+            pBox->Show();
+}
+
+void CCurrentOrderOption::Hide()
+{
+    for ( CGraphicalObject* pObject : { _pUnitIcon, _pFlag, _pOrderIcon } )
+        if ( pObject )
+            pObject->Hide();
+    for ( CTextBox* pBox : { _pLocation, _pDestination } )
+        if ( pBox )
+            pBox->Hide();
+}
+
+void COrderItemFactory::Visit( const CDisbandExpression& e )
+{
+    _pItem = new COrderRow<CDisbandExpression>( _pGui, e, "SmallDisbandIcon" );
+}
+void COrderItemFactory::Visit( const CBuildExpression& e ) { _pItem = new COrderRow<CBuildExpression>( _pGui, e, "" ); }
+void COrderItemFactory::Visit( const CRetreatExpression& e )
+{
+    _pItem = new COrderRow<CRetreatExpression>( _pGui, e, "SmallIconMove" );
+}
+void COrderItemFactory::Visit( const CConvoyExpression& e )
+{
+    _pItem = new COrderRow<CConvoyExpression>( _pGui, e, "SmallConvoyIcon" );
+}
+void COrderItemFactory::Visit( const CHoldExpression& e ) { _pItem = new COrderRow<CHoldExpression>( _pGui, e, "SmallHoldIcon" ); }
+void COrderItemFactory::Visit( const CDefensiveSupportExpression& e )
+{
+    _pItem = new COrderRow<CDefensiveSupportExpression>( _pGui, e, "SmallSupportIcon" );
+}
+void COrderItemFactory::Visit( const COffensiveSupportExpression& e )
+{
+    _pItem = new COrderRow<COffensiveSupportExpression>( _pGui, e, "SmallSupportIcon" );
+}
+void COrderItemFactory::Visit( const CMoveExpression& e ) { _pItem = new COrderRow<CMoveExpression>( _pGui, e, "SmallMoveIcon" ); }
+void COrderItemFactory::Visit( const CUnitExpression& e ) { _pItem = new CUnitPresenceRow( _pGui, e ); }

@@ -1,0 +1,107 @@
+#ifndef PALANDRY_MARKERS_MARKERCONTROLLER_H
+#define PALANDRY_MARKERS_MARKERCONTROLLER_H
+
+// CMarkerController: the markers of the game screen and the command menu
+// they open. It keeps the one dragged item, opens the menu at the cursor
+// with the commands of a drop, posts the chosen command and, whenever the
+// shown statements change, closes every marker and makes new ones (a marker
+// whose unit, place or nation is gone is dropped, never shown or used).
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "foundation/choice.h"
+#include "gamemodel/orderset.h"
+#include "gui/button.h"
+#include "markers/currentorderrow.h"
+#include "markers/draggableitem.h"
+#include "markers/unitcommandmenu.h"
+
+class CExpression;
+class CExpressionSet;
+class CInputDevice;
+class CMapMarker;
+
+class CMarkerController : public CDragController,
+                          public CChoiceListener<CArmyCommandOption>,
+                          private CButtonListener,
+                          private TOrderSetListener
+{
+public:
+    // Posts a chosen command (through the session in a game).
+    using TPoster = std::function<void( std::unique_ptr<CCommand> )>;
+
+    CMarkerController( CGraphics* pGraphics, CGui* pGui, CGameWorld* pWorld, CGraphicalMap* pMap, CScene* pScene,
+                       CScene* pOverlay, CDisplayWindow* pCamera, CInputDevice* pMouse, TPoster Poster );
+    ~CMarkerController();
+    CMarkerController( const CMarkerController& ) = delete;
+    CMarkerController& operator=( const CMarkerController& ) = delete;
+
+    // CDragController
+    CDraggableItem* GetDraggedItem() const override { return _pDragged; }
+    void SetDraggedItem( CDraggableItem* pItem ) override { _pDragged = pItem; }
+    bool IsCommandMenuOpen() const override { return _Menu.Get() != nullptr; }
+    CDisplayWindow* GetCamera() const override { return _pCamera; }
+    void OpenCommandMenu( TCommandList Commands ) override;
+    CNationSet GetSpeakToNations() const override;
+    CScene* GetSceneLayer() override { return _pScene; }
+    CScene* GetOverlayLayer() override { return _pOverlay; }
+
+    // The chosen row's command is posted, the menu closed, the drag ended.
+    void OnChoiceChanged( CChoiceInterface<CArmyCommandOption>* pChoice ) override;
+    // Cancel: the drag ends and the menu closes.
+    void CloseCommandMenu();
+    CUnitCommandMenu* GetCommandMenu() const { return _Menu.Get(); }
+
+    // The mouse the menu opens at.
+    void SetMouse( CInputDevice* pMouse ) { _pMouse = pMouse; }
+    // Once a frame: the markers and rows are made again after the board
+    // changed (a command executed), and stale ones are dropped.
+    void Update();
+
+    // The nations chosen in the speak-to list besides the local one.
+    void SetSpokenTo( const CNationSet& Nations ) { _SpokenTo = Nations; }
+
+    // Closes every marker and makes one per expression of the shown
+    // statements: the board of the current turn and the local nation's
+    // orders and imaginations.
+    void RebuildMarkers();
+    // Closes the markers of expressions that name something gone.
+    void DropStaleMarkers();
+    const std::vector<CWidgetRef<CMapMarker>>& GetMarkers() const { return _Markers; }
+    std::vector<CMapMarker*> GetLiveMarkers() const;
+    // The current-orders list of the local nation (or of every nation when
+    // none plays here): a row per unit, its order's row when it has one.
+    void RebuildOrderRows();
+    CListBox<CCurrentOrderOption>* GetOrderList() const { return _OrderList.Get(); }
+
+    // A marker made for an expression in a context and handed to the GUI.
+    CMapMarker* AddMarker( const CExpression& Expression, const CDimension& Context );
+
+private:
+    void OnClick() override { CloseCommandMenu(); }
+    void OnChanged() override { _bBoardChanged = true; }
+    void OnReadyToResolve() override {}
+    void OnReadyToResolveRetreats() override {}
+    void AddMarkers( const CExpressionSet& Set, const CDimension& Context );
+    void CloseMenuWidget();
+
+    CGraphics* _pGraphics;
+    CGui* _pGui;
+    CGameWorld* _pWorld;
+    CGraphicalMap* _pMap;
+    CScene* _pScene;
+    CScene* _pOverlay;
+    CDisplayWindow* _pCamera;
+    CInputDevice* _pMouse;
+    TPoster _Poster;
+    CDraggableItem* _pDragged = nullptr;
+    CWidgetRef<CUnitCommandMenu> _Menu;
+    CNationSet _SpokenTo;
+    std::vector<CWidgetRef<CMapMarker>> _Markers;
+    CWidgetRef<CListBox<CCurrentOrderOption>> _OrderList;
+    bool _bBoardChanged = true;
+};
+
+#endif

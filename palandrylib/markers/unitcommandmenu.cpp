@@ -1,0 +1,229 @@
+#include "markers/unitcommandmenu.h"
+
+#include "foundation/internationalizedtext.h"
+#include "gamecommands/commands.h"
+#include "gamemodel/gamemodeltext.h"
+#include "graphics/graphicalobject.h"
+#include "graphics/graphics.h"
+#include "gui/buttonstandard.h"
+#include "gui/gui.h"
+#include "gui/textbox.h"
+#include "mapscreen/graphicalmap.h"
+
+CArmyCommandOption::CArmyCommandOption( CGraphicalMap* pMap, CGraphics* pGraphics, CGui* pGui,
+                                        std::unique_ptr<CCommand> pCommand, CScene*, CUnitCommandMenu* pMenu )
+    : _pGraphics( pGraphics ), _pCommand( std::move( pCommand ) ), _pMenu( pMenu )
+{
+    _pButton = pGui->CreateButton( CString( "UnitCommandButton" ) );
+    _ButtonRef.Reset( _pButton );
+    if ( _pButton )
+    {
+        _pButton->AddListener( this );
+        _pButton->Hide();
+    }
+    _pTitle = pGui->CreateTextBox( CString( "CommandNameTextBox" ) );
+    if ( _pTitle )
+    {
+        _pTitle->SetText( _pCommand->GetTitle().GetText( GetScreenLanguage() ) );
+        _pTitle->Hide();
+    }
+    _pExplanation = pGui->CreateTextBox( CString( "CommandExplenationTextBox" ) );
+    if ( _pExplanation )
+    {
+        _pExplanation->SetText( _pCommand->GetSubtitle().GetText( GetScreenLanguage() ) );
+        _pExplanation->Hide();
+    }
+    if ( _pCommand->IsStab() && _pButton && _pButton->GetSprite() )
+    {
+        _pStripe = pGraphics->CreateObject( CString( "StabSprite" ), nullptr, false );
+        if ( _pStripe )
+        {
+            _pStripe->Show();
+            if ( pMap )
+                _pStripe->SetColor( pMap->GetContextColor( CDimension( TPalandryTime(), CStage( TRUTH, nullptr ),
+                                                                       _pCommand->GetStabbedNations() ) ),
+                                    true );
+            _pStripe->Detach();
+            _pStripe->AttachTo( _pButton->GetSprite() );
+            _pStripe->SetPosition( CPoint( 256, 0 ) );
+        }
+    }
+}
+
+CArmyCommandOption::~CArmyCommandOption()
+{
+    // The widgets belong to the GUI manager; only the stripe is the row's.
+    if ( CButtonStandard* pButton = _ButtonRef.Get() )
+        pButton->RemoveListener( this );
+    if ( _pStripe )
+        _pGraphics->DeleteObject( _pStripe );
+}
+
+void CArmyCommandOption::SetPosition( CPoint16 Position )
+{
+    const CShortPair At( Position.x, Position.y );
+    if ( _pButton )
+        _pButton->SetPosition( At );
+    if ( _pTitle )
+        _pTitle->SetPosition( CShortPair( int16_t( Position.x + 40 ), int16_t( Position.y + 2 ) ) );
+    if ( _pExplanation )
+        _pExplanation->SetPosition( CShortPair( int16_t( Position.x + 40 ), int16_t( Position.y + 18 ) ) );
+}
+
+CPoint16 CArmyCommandOption::GetPosition() const
+{
+    if ( !_pButton )
+        return CPoint16();
+    const CShortPair At = _pButton->GetPosition();
+    return CPoint16( At.GetFirst(), At.GetSecond() );
+}
+
+void CArmyCommandOption::SetPriority( float fPriority )
+{
+    for ( CGuiObject* pWidget : { static_cast<CGuiObject*>( _pButton ), static_cast<CGuiObject*>( _pTitle ),
+                                  static_cast<CGuiObject*>( _pExplanation ) } )
+        if ( pWidget )
+            pWidget->SetPriority( fPriority );
+}
+
+CPoint16 CArmyCommandOption::GetSize() const
+{
+    if ( _pButton && _pButton->GetSprite() )
+    {
+        const SSize16 Size = _pButton->GetSprite()->GetSize();
+        return CPoint16( Size.nWidth, Size.nHeight );
+    }
+    return CPoint16( 256, 32 );
+}
+
+void CArmyCommandOption::Show()
+{
+    for ( CGuiObject* pWidget : { static_cast<CGuiObject*>( _pButton ), static_cast<CGuiObject*>( _pTitle ),
+                                  static_cast<CGuiObject*>( _pExplanation ) } )
+        if ( pWidget )
+            pWidget->Show();
+    if ( _pStripe )
+        _pStripe->Show();
+}
+
+void CArmyCommandOption::Hide()
+{
+    for ( CGuiObject* pWidget : { static_cast<CGuiObject*>( _pButton ), static_cast<CGuiObject*>( _pTitle ),
+                                  static_cast<CGuiObject*>( _pExplanation ) } )
+        if ( pWidget )
+            pWidget->Hide();
+    if ( _pStripe )
+        _pStripe->Hide();
+}
+
+void CArmyCommandOption::Close()
+{
+    for ( CGuiObject* pWidget : { static_cast<CGuiObject*>( _pButton ), static_cast<CGuiObject*>( _pTitle ),
+                                  static_cast<CGuiObject*>( _pExplanation ) } )
+        if ( pWidget )
+            pWidget->Close();
+    if ( CButtonStandard* pButton = _ButtonRef.Get() )
+        pButton->RemoveListener( this );
+    _pButton = nullptr;
+    _pTitle = nullptr;
+    _pExplanation = nullptr;
+    if ( _pStripe )
+        _pStripe->Hide();
+}
+
+void CArmyCommandOption::OnClick()
+{
+    Select();
+}
+
+void CArmyCommandOption::OnOver()
+{
+    if ( _pMenu && _pCommand )
+        _pMenu->SetInfoText( _pCommand->GetTooltip().GetText( GetScreenLanguage() ) );
+}
+
+CUnitCommandMenu::CUnitCommandMenu( CGraphics* pGraphics, CGui* pGui, CShortPair Position )
+    : CListBox<CArmyCommandOption>( pGraphics, pGui, CString(), CPoint16( Position.GetFirst(), Position.GetSecond() ),
+                                    CPoint16( 100, 100 ), 100.0f, CString(), STEP, BORDER, LISTBOX_UPPER_LEFT )
+{
+    _pInfo = pGui->CreateTextBox( CString( "CommandVerboseInfoTextBox" ) );
+    if ( _pInfo )
+        _pInfo->Hide();
+    _pCancel = pGui->CreateButton( CString( "CommandCancelButton" ) );
+}
+
+CUnitCommandMenu::~CUnitCommandMenu() = default;
+
+int CUnitCommandMenu::GetInfoBoxHeight() const
+{
+    return _pInfo ? _pInfo->GetSize().GetSecond() : 0;
+}
+
+void CUnitCommandMenu::SetInfoText( CString Text )
+{
+    if ( !_pInfo )
+        return;
+    _pInfo->SetText( Text );
+    // An empty box is not shown.
+    if ( Text.IsEmpty() )
+        _pInfo->Hide();
+    else
+        _pInfo->Show();
+}
+
+int CUnitCommandMenu::GetRowsHeight() const
+{
+    int nHeight = 0;
+    for ( CListOptionInterface* pRow : _Rows )
+        nHeight += STEP + pRow->GetSize().y;
+    return nHeight;
+}
+
+void CUnitCommandMenu::SetPosition( CPoint16 Position )
+{
+    int x = std::max<int>( Position.x, 0 );
+    int y = std::max<int>( Position.y, 0 );
+    x = std::min( x, _nScreenWidth );
+    y = std::min( y, _nScreenHeight );
+    if ( _pCancel )
+        _pCancel->SetPosition( CShortPair( int16_t( x + 300 ), int16_t( y - 15 ) ) );
+    const int nDx = x - _Position.x;
+    const int nDy = y - _Position.y;
+    for ( CListOptionInterface* pRow : _Rows )
+    {
+        const CPoint16 Old = pRow->GetPosition();
+        pRow->SetPosition( CPoint16( int16_t( Old.x + nDx ), int16_t( Old.y + nDy ) ) );
+    }
+    _Position = CPoint16( int16_t( x ), int16_t( y ) );
+    if ( _pInfo )
+        _pInfo->SetPosition( CShortPair( int16_t( x ), int16_t( y + GetRowsHeight() + 5 ) ) );
+}
+
+void CUnitCommandMenu::Show()
+{
+    CListBox<CArmyCommandOption>::Show();
+    if ( _pInfo && !_pInfo->GetText().IsEmpty() )
+        _pInfo->Show();
+    if ( _pCancel )
+        _pCancel->Show();
+}
+
+void CUnitCommandMenu::Hide()
+{
+    CListBox<CArmyCommandOption>::Hide();
+    if ( _pInfo )
+        _pInfo->Hide();
+    if ( _pCancel )
+        _pCancel->Hide();
+}
+
+void CUnitCommandMenu::Close()
+{
+    CListBox<CArmyCommandOption>::Close();
+    if ( _pInfo )
+        _pInfo->Close();
+    if ( _pCancel )
+        _pCancel->Close();
+    _pInfo = nullptr;
+    _pCancel = nullptr;
+}

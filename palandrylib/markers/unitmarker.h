@@ -1,0 +1,70 @@
+#ifndef PALANDRY_MARKERS_UNITMARKER_H
+#define PALANDRY_MARKERS_UNITMARKER_H
+
+// The units on the map. A unit marker shows a `unit` expression, a
+// dislodged unit marker a `dislodged_unit`; dropped on a province they
+// answer with the orders, imagined moves, draft proposals or free
+// placements the drop allows. Both can slide from one placement to another
+// for the playback of a turn.
+
+#include "markers/mapmarker.h"
+#include "negotiation/expressions.h"
+
+class CExpressionSet;
+class TLocation;
+
+class CUnitMarker : public CMapMarker
+{
+public:
+    CUnitMarker( CGui* pOwner, const CUnitExpression& Unit );
+
+    void Update( CInputDevice& Mouse ) override;
+    bool IsDraggable() override;
+    TCommandList GetDropCommands( TProvince* pProvince ) override;
+    void StartMotion( SMotion Motion ) override;
+    void HighlightTargets( CGraphicalMap* pMap ) override;
+    CGraphicalObject* CreateDragIcon() override;
+    CGraphicalObject* CreateObject( CScene* pScene ) override;
+    CColor GetColor() const override;
+    bool IsValid() const override;
+
+    virtual TLocation* GetLocation() const { return _Unit.GetLocation(); }
+    virtual TNation* GetNation() const { return _Unit.GetNation(); }
+    const CUnitExpression& GetUnit() const { return _Unit; }
+    bool IsSliding() const { return _bSliding; }
+    // The expression the marker stands for.
+    virtual const CExpression& GetShownExpression() const { return _Unit; }
+    // One step of the slide at a time since its start.
+    void Slide( float fSeconds );
+
+protected:
+    // The mesh type of the unit: "armyUnit"/"navyUnit" and the nation.
+    CString GetObjectTypeName() const;
+
+    CMatrix _Start;
+    CMatrix _End;
+    float _fDuration = 0.0f;
+    bool _bSliding = false;
+
+private:
+    CUnitExpression _Unit;
+};
+
+class CDislodgedUnitMarker : public CUnitMarker
+{
+public:
+    CDislodgedUnitMarker( CGui* pOwner, const CDislodgedUnitExpression& Unit );
+
+    bool IsDraggable() override;
+    TCommandList GetDropCommands( TProvince* pProvince ) override;
+    CGraphicalObject* CreateObject( CScene* pScene ) override;
+    TLocation* GetLocation() const override { return _Dislodged.GetLocation(); }
+    TNation* GetNation() const override { return _Dislodged.GetNation(); }
+    const CDislodgedUnitExpression& GetDislodgedUnit() const { return _Dislodged; }
+    const CExpression& GetShownExpression() const override { return _Dislodged; }
+
+private:
+    CDislodgedUnitExpression _Dislodged;
+};
+
+#endif

@@ -1,0 +1,189 @@
+// Two game screens of one network game, a host and a client over ENet on
+// 127.0.0.1: the waiting room, the arrival of the players and the chat.
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "gamescreenfixture.h"
+#include "gui/editbox.h"
+#include "assertionguard.h"
+#include "testports.h"
+
+using namespace gamescreentest;
+
+namespace
+{
+
+class NetworkGameScreenTest : public GameScreenTest
+{
+protected:
+    void TearDown() override
+    {
+        _pClient.reset();
+        _pClientGui.reset();
+        _pClientGraphics.reset();
+        GameScreenTest::TearDown();
+    }
+
+    // France hosts, England joins; both are people, the rest computers.
+    void StartBoth()
+    {
+        const int nPort = TestPortOf( TEST_PORTS_GAME, 0 );
+        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
+                               SESSION_MODE_HOST, nPort, "France", "HostScreen" );
+        // The client draws on a graphics object of its own, on the recording
+        // device: the map's meshes do not load there, which it says.
+        _ClientGraphicsSettings.SetSize( CPoint( 1024, 768 ) );
+        _pClientGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( 1024, 768 ), &_ClientGraphicsSettings );
+        {
+            CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
+                            CString( "UNNAMED_SESSION" ) );
+            _pClientGraphics->Read( Parser );
+        }
+        _pClientGui = MakeGui( _pClientGraphics.get() );
+        ASSERT_NE( _pClientGui, nullptr );
+        CExpectAssertions MeshesDoNotLoad;
+        _pClient = MakeScreen( _pClientGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ),
+                               GAME_KIND_NETWORK, SESSION_MODE_CLIENT, nPort, "England", "ClientScreen", _pClientGraphics.get() );
+        _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+        _pClient->UseInputDevices( &_ClientMouse, &_ClientKeyboard );
+        _pScreen->Enter();
+        {
+            CExpectAssertions MeshesDoNotLoad;
+            _pClient->Enter();
+        }
+        _pScreen->OnEntered();
+        ASSERT_TRUE( _pScreen->GetSession()->IsConnected() );
+        // The host answers the handshake while the client waits in it.
+        std::atomic<bool> bStop{ false };
+        std::thread Pump( [&] {
+            while ( !bStop )
+            {
+                _pScreen->GetSession()->Update();
+                std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+            }
+        } );
+        _pClient->OnEntered();
+        bStop = true;
+        Pump.join();
+        ASSERT_TRUE( _pClient->GetSession()->IsConnected() );
+    }
+
+    // Frames of both screens until the condition holds; bounded.
+    bool FramesUntil( const std::function<bool()>& Done )
+    {
+        for ( int i = 0; i < 2000; ++i )
+        {
+            _Config._fNow += 0.01;
+            _pScreen->Update();
+            _pClient->Update();
+            if ( Done() )
+                return true;
+            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+        }
+        return false;
+    }
+
+    // Types a line into the client's chat box, a key a frame, and presses
+    // Enter.
+    void TypeOnClient( const std::string& Line )
+    {
+        for ( char c : Line )
+        {
+            _pClient->OnKeyMessage( CKeyEvent::MESSAGE_CHAR, uintptr_t( c ) );
+            _pClient->Update();
+        }
+        _pClient->OnKeyMessage( CKeyEvent::MESSAGE_CHAR, 13 );
+        // The GUI hands its widgets one queued key a frame.
+        for ( size_t i = 0; i <= Line.size() + 1; ++i )
+            _pClient->Update();
+    }
+
+    CGraphicsSettings _ClientGraphicsSettings;
+    std::unique_ptr<CGraphics> _pClientGraphics;
+    std::unique_ptr<CGui> _pClientGui;
+    std::unique_ptr<CMapController> _pClient;
+    CTestMouse _ClientMouse;
+    CTestMouse _ClientKeyboard;
+};
+
+bool Contains( const std::vector<CString>& Lines, const char* pText )
+{
+    for ( const CString& Line : Lines )
+        if ( std::string( Line.GetCharPtr() ) == pText )
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F( NetworkGameScreenTest, TheClientsArrivalStartsTheGameAndChatReachesBothScreens )
+{
+    StartBoth();
+    EXPECT_FALSE( _pScreen->AreAllPlayersHere() );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) )
+        << "both screens see both players arrive";
+    EXPECT_FALSE( _pScreen->GetWindow( CString( "MultiPlayerUserList" ) ) == nullptr );
+
+    TypeOnClient( "Bonjour" );
+    const bool bArrived = FramesUntil( [&] {
+        return Contains( _pScreen->GetChatLines(), "Person England> Bonjour" ) &&
+               Contains( _pClient->GetChatLines(), "Person England> Bonjour" );
+    } );
+    if ( !bArrived )
+    {
+        for ( const CString& Line : _pScreen->GetChatLines() )
+            ADD_FAILURE() << "host line: " << Line.GetCharPtr();
+        for ( const CString& Line : _pClient->GetChatLines() )
+            ADD_FAILURE() << "client line: " << Line.GetCharPtr();
+        CEditBox* pTyped = _pClient->GetWindow( CString( "InGameChatWindow" ) )->GetEditBox( CString( "ChatWindowEditBox" ) );
+        ADD_FAILURE() << "typed: " << static_cast<CTextBuffer*>( pTyped )->GetText().GetCharPtr();
+    }
+    ASSERT_TRUE( bArrived );
+
+    // A slash command stays on this machine.
+    TypeOnClient( "/gfx_" );
+    CEditBox* pEdit = _pClient->GetWindow( CString( "InGameChatWindow" ) )->GetEditBox( CString( "ChatWindowEditBox" ) );
+    EXPECT_STREQ( static_cast<CTextBuffer*>( pEdit )->GetText().GetCharPtr(), "Failed" );
+    EXPECT_EQ( _pScreen->GetChatLines().size(), 1u );
+}
+
+TEST_F( NetworkGameScreenTest, ChatKeepsTheTenNewestLinesAndLetsThemExpire )
+{
+    StartBoth();
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere(); } ) );
+    for ( int i = 1; i <= 11; ++i )
+    {
+        CStandardChatMessage Message;
+        Message.SetUser( CString( "Person France" ) );
+        Message.SetMessage( CString( std::to_string( i ).c_str() ) );
+        _pScreen->OnChatMessage( Message );
+    }
+    std::vector<CString> Lines = _pScreen->GetChatLines();
+    ASSERT_EQ( Lines.size(), 10u );
+    EXPECT_STREQ( Lines.front().GetCharPtr(), "Person France> 2" );
+    // Without new lines the oldest goes every ten seconds.
+    _Config._fNow += 10.5;
+    _pScreen->Update();
+    _pScreen->Update();
+    EXPECT_EQ( _pScreen->GetChatLines().size(), 9u );
+}
+
+TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
+{
+    std::unique_ptr<Match> pMatch = StandardGame( { "France", "England" } );
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_LOCAL, 0,
+                           "France", "WaitingScreen" );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    _pScreen->Enter();
+    ASSERT_EQ( _pScreen->GetWaitingPlayers().size(), 2u );
+    EXPECT_TRUE( _pScreen->ProcessPlayerArrival( 0, 7 ) );
+    EXPECT_FALSE( _pScreen->ProcessPlayerArrival( 2, 8 ) ) << "a row past the list";
+    EXPECT_FALSE( _pScreen->ProcessPlayerArrival( -1, 9 ) ) << "a row before the list";
+    EXPECT_FALSE( _pScreen->ProcessPlayerArrival( 1, 7 ) ) << "a client seen before";
+    EXPECT_FALSE( _pScreen->ProcessPlayerArrival( 0, 10 ) ) << "a row that has arrived";
+    EXPECT_FALSE( _pScreen->AreAllPlayersHere() ) << "none of these counts as the last arrival";
+    EXPECT_TRUE( _pScreen->ProcessPlayerArrival( 1, 8 ) );
+    EXPECT_TRUE( _pScreen->AreAllPlayersHere() );
+}

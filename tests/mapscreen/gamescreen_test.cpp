@@ -1,0 +1,174 @@
+// The game screen built from the game's own definitions and played through
+// its buttons; the same screen drawn on Mesa through EGL.
+
+#include "gamescreenfixture.h"
+#include "testports.h"
+
+using namespace gamescreentest;
+
+TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    ASSERT_FALSE( _pScreen->GetWindowNames().empty() );
+    for ( const CString& Name : _pScreen->GetWindowNames() )
+        EXPECT_NE( dynamic_cast<CWindowType*>( _pGui->GetType( Name ) ), nullptr ) << Name.GetCharPtr();
+    for ( const char* pBox : { "ResolveText", "RetreatText", "BuildText", "PauseText", "PhaseTimer", "StatusBar", "FlagFrance" } )
+        EXPECT_NE( _pGui->GetType( CString( pBox ) ), nullptr ) << pBox;
+    for ( const char* pSprite : { "ResolveBanner", "RetreatBar", "BuildBar" } )
+        EXPECT_TRUE( _pGraphics->CreateObject( CString( pSprite ), nullptr, false ) ) << pSprite;
+    for ( const char* pButton : { "ResolveButton", "sandboxwindowtogglebutton", "orderwindowtogglebutton", "openeyr" } )
+        EXPECT_NE( Button( "ButtomWindow", pButton ), nullptr ) << pButton;
+    // Every window opened once, and a few frames run over them.
+    for ( const CString& Name : _pScreen->GetWindowNames() )
+        _pScreen->GetWindow( Name )->Show();
+    Frame();
+    Frame();
+    EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
+}
+
+TEST_F( GameScreenTest, AYearThroughTheResolveButton )
+{
+    _Settings.GetInterfaceSettings().SetAutoSave( true );
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    EXPECT_EQ( Display( "YearDisplay" ), "1901" );
+    EXPECT_EQ( Display( "SeasonDisplay" ), "Spring" );
+    EXPECT_TRUE( std::filesystem::exists( "saves/autosave.txt" ) ) << "the first spring is saved as well";
+    std::filesystem::remove( "saves/autosave.txt" );
+
+    const char* Seasons[] = { "Fall", "Spring" };
+    for ( const char* pNext : Seasons )
+    {
+        const int nAfterTurns = _pScreen->GetAfterTurnCount();
+        Click( "ButtomWindow", "ResolveButton" );
+        // With the confirmation on, the dialog asks first.
+        if ( !_pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) )
+            Click( "EndOfTurnConfirmDialog", "OKButton" );
+        Frame();
+        ASSERT_TRUE( _pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) );
+        EXPECT_EQ( Button( "ButtomWindow", "ResolveButton" )->GetState(), CButton::STATE_DISABLED );
+        OthersReady();
+        for ( int i = 0; i < 5 && !_pScreen->GetMatch()->GetTurn().IsResolutionPhase(); ++i )
+            Frame();
+        ASSERT_TRUE( _pScreen->GetMatch()->GetTurn().IsResolutionPhase() );
+        OthersDone();
+        // Retreat and build phases nobody needs are passed over.
+        for ( int i = 0; i < 20 && _pScreen->GetMatch()->GetTurn().IsResolutionPhase(); ++i )
+            Frame();
+        for ( int i = 0; i < 10; ++i )
+            Frame();
+        EXPECT_EQ( Display( "SeasonDisplay" ), pNext );
+        EXPECT_EQ( _pScreen->GetAfterTurnCount(), nAfterTurns + 1 ) << "the after-turn work runs once per played turn";
+    }
+    EXPECT_EQ( Display( "YearDisplay" ), "1902" );
+    EXPECT_TRUE( std::filesystem::exists( "saves/autosave.txt" ) );
+}
+
+TEST_F( GameScreenTest, SaveNamesAreNamesAndSavesReplaceTheirFileWhole )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    struct SCase
+    {
+        const char* pName;
+        bool bValid;
+    };
+    const SCase Cases[] = { { "game1", true },    { " spaced ", true }, { "../escape", false }, { "a/b", false },
+                            { "a\\b", false },    { "..", false },      { "", false },          { "c:x", false } };
+    for ( const SCase& Case : Cases )
+        EXPECT_EQ( _pScreen->SaveNamed( CString( Case.pName ) ), Case.bValid ) << Case.pName;
+    EXPECT_TRUE( std::filesystem::exists( "saves/game1.txt" ) );
+    EXPECT_TRUE( std::filesystem::exists( "saves/spaced.txt" ) );
+    EXPECT_FALSE( std::filesystem::exists( "escape.txt" ) );
+
+    // The quick save reads back as the same game.
+    ASSERT_TRUE( _pScreen->QuickSave() );
+    const std::string Saved = ReadText( "quicksave.txt" );
+    std::unique_ptr<Match> pLoaded = matchtest::ReadText( Saved );
+    ASSERT_NE( pLoaded, nullptr );
+    EXPECT_EQ( matchtest::WriteText( *pLoaded ), matchtest::WriteText( *_pScreen->GetMatch() ) );
+    EXPECT_FALSE( std::filesystem::exists( "quicksave.txt.tmp" ) );
+}
+
+TEST_F( GameScreenTest, ASaveThatCannotBeWrittenIsToldAndNeverThrows )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    // "saves" is a file here: the folder cannot be made.
+    std::ofstream( "saves" ) << "not a folder";
+    bool bSaved = true;
+    EXPECT_NO_THROW( bSaved = _pScreen->AutoSave() );
+    EXPECT_FALSE( bSaved );
+    EXPECT_NO_THROW( Frame() );
+}
+
+TEST_F( GameScreenTest, TheSandboxPlaysOnACloneAndLeavingTwiceIsHarmless )
+{
+    std::unique_ptr<Match> pMatch = StandardGame();
+    CSessionInfo Info( CString( "SandboxTest" ), CString( "127.0.0.1" ), 0, CString( "Sandbox" ), 0, SESSION_MODE_LOCAL,
+                       CVersion( "test" ) );
+    _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(), pMatch.get(), &Info,
+                                                 GAME_KIND_SANDBOX, 0 );
+    EXPECT_NE( _pScreen->GetMatch(), pMatch.get() );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    _pScreen->Enter();
+    _pScreen->ToggleMenuWindow();
+    EXPECT_TRUE( _pScreen->IsMenuWindowOpen() );
+    _pScreen->Leave();
+    _pScreen->Leave();
+    EXPECT_TRUE( _pScreen->HasLeft() );
+}
+
+TEST_F( GameScreenTest, PhaseTimerText )
+{
+    const std::pair<int, const char*> Cases[] = { { 305, "5:05" }, { 60, "1:00" }, { 0, "0:00" }, { -4, "0:00" }, { 299, "4:59" } };
+    for ( const auto& [nSeconds, pText] : Cases )
+        EXPECT_STREQ( CMapController::FormatPhaseTime( nSeconds ).GetCharPtr(), pText );
+}
+
+// The picture is kept in the build folder.
+TEST_F( GameScreenTest, DrawsTheScreenAndKeepsAScreenshot )
+{
+    ASSERT_NE( _pDevice, nullptr );
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    Frame();
+    const std::vector<uint32_t> Pixels = glpixels::BackBuffer( _pDevice, 1024, 768 );
+    const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / "gamescreen.png";
+    EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
+    // The bottom bar and the head-up display are drawn, the map's place is
+    // left to the map.
+    auto At = [&]( int x, int y ) { return Pixels[size_t( y ) * 1024 + size_t( x )]; };
+    int nBar = 0, nHeadUp = 0;
+    for ( int x = 10; x < 1000; x += 7 )
+        if ( ( At( x, 744 ) & 0xFFFFFF ) != 0 )
+            ++nBar;
+    for ( int x = 4; x < 230; x += 3 )
+        if ( ( At( x, 20 ) & 0xFFFFFF ) != 0 )
+            ++nHeadUp;
+    EXPECT_GT( nBar, 100 );
+    EXPECT_GT( nHeadUp, 40 );
+    EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
+}
+
+TEST_F( GameScreenTest, APlayerTakenOverByTheComputerGetsAComputerPlayerAndIsAnnounced )
+{
+    std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
+    // The host of a network game, whose client has gone.
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_HOST,
+                           TestPortOf( TEST_PORTS_GAME, 2 ), "England", "TakeOverScreen" );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    _pScreen->Enter();
+    ASSERT_TRUE( _pScreen->GetSession()->Connect() );
+    TPlayer* pSpare = FindOrAddPlayer( _Players, CString( "Computer Spare" ) );
+    ASSERT_EQ( _pScreen->GetNoOfAIControllers(), 0u );
+    TPlayer* pPerson = _Players.FindPlayer( CString( "Person France" ) );
+    // The host's change of player, as `changeplayer` makes it.
+    _pScreen->GetMatch()->ChangePlayer( pPerson, pSpare );
+    Frame();
+    Frame();
+    EXPECT_EQ( _pScreen->GetNoOfAIControllers(), 1u );
+    CTextBox* pInfo = _pScreen->GetWindow( CString( "PlayerLostwindowClientDone" ) )->GetTextBox( CString( "Infotext" ) );
+    ASSERT_NE( pInfo, nullptr );
+    EXPECT_STREQ( pInfo->GetText().GetCharPtr(), "Computer Spare has taken over" );
+    Frame();
+    EXPECT_EQ( _pScreen->GetNoOfAIControllers(), 1u ) << "each change is taken once";
+}

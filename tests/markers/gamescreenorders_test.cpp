@@ -1,0 +1,84 @@
+// The road of an order on the game screen itself: the army in Paris
+// dragged with the test mouse to Burgundy, "MOVE" chosen in the menu, the
+// move found among the match's orders and in the current-orders list.
+
+#include "../mapscreen/gamescreenfixture.h"
+
+#include "adjudication/match.h"
+#include "gamemodel/location.h"
+#include "graphics/camera.h"
+#include "gui/textbox.h"
+#include "mapscreen/graphicalmap.h"
+#include "markers/markercontroller.h"
+#include "markers/unitmarker.h"
+#include "negotiation/expressions.h"
+
+using namespace gamescreentest;
+
+namespace
+{
+class GameScreenOrders : public GameScreenTest
+{
+protected:
+    // The screen's own map (its match reads the map definition anew).
+    TLocation* Location( const char* pName ) { return _pScreen->GetGameWorld()->GetMap()->GetLocation( CString( pName ) ); }
+
+    CPoint ScreenPointOf( const char* pLocation )
+    {
+        const CMatrix Frame = _pScreen->GetGraphicalMap()->GetObjectMatrix( Location( pLocation ) );
+        CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
+        CVector4 p( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2], 1.0f );
+        p.Transform( pCamera->GetViewMatrix() );
+        p.Transform( pCamera->GetProjectionMatrix() );
+        return CPoint( int( ( p.x / p.w * 0.5f + 0.5f ) * 1024.0f ), int( ( 0.5f - p.y / p.w * 0.5f ) * 768.0f ) );
+    }
+};
+}
+
+TEST_F( GameScreenOrders, TheArmyInParisIsOrderedToBurgundyWithTheMouse )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    Frame();
+    CMarkerController* pMarkers = _pScreen->GetMarkers();
+    ASSERT_NE( pMarkers, nullptr );
+    ASSERT_FALSE( pMarkers->GetLiveMarkers().empty() );
+
+    _Mouse._Position = ScreenPointOf( "par" );
+    Frame();
+    _Mouse._bLeft = true;
+    Frame();
+    _Mouse._Position = ScreenPointOf( "bur" );
+    Frame();
+    _Mouse._bLeft = false;
+    Frame();
+    ASSERT_TRUE( pMarkers->IsCommandMenuOpen() );
+    CArmyCommandOption* pMove = nullptr;
+    for ( CArmyCommandOption* pRow : pMarkers->GetCommandMenu()->GetItems() )
+        if ( std::string( pRow->GetCommand()->GetTitle().GetText( 0 ).GetCharPtr() ) == "MOVE" )
+            pMove = pRow;
+    ASSERT_NE( pMove, nullptr );
+    const CPoint16 At = pMove->GetPosition();
+    _Mouse._Position = CPoint( At.x + pMove->GetSize().x / 2, At.y + pMove->GetSize().y / 2 );
+    Frame();
+    _Mouse._bLeft = true;
+    Frame();
+    _Mouse._bLeft = false;
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    EXPECT_FALSE( pMarkers->IsCommandMenuOpen() );
+
+    Match& Game = *_pScreen->GetGameWorld()->GetMatch();
+    const CExpressionSet& Orders =
+        Game.GetExpressionSet( Game.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( _pScreen->GetGameWorld()->GetMap()->GetNation( CString( "France" ) ) ) );
+    bool bFound = false;
+    for ( const CMoveExpression& Move : Orders.GetMoves() )
+        bFound = bFound || ( Move.GetUnit().GetLocation() == Location( "par" ) &&
+                             Move.GetDestination() == Location( "bur" ) );
+    EXPECT_TRUE( bFound ) << "the move is among France's orders ";
+    ASSERT_NE( pMarkers->GetOrderList(), nullptr );
+    bool bRow = false;
+    for ( CCurrentOrderOption* pRow : pMarkers->GetOrderList()->GetItems() )
+        bRow = bRow || pRow->GetOrderIcon() != nullptr;
+    EXPECT_TRUE( bRow ) << "a row of the current orders shows the move";
+}

@@ -1,0 +1,124 @@
+// The playback of a resolved turn: a bounce, a dislodgement, a cut support
+// and a convoy are laid out on a timeline, played in order with their
+// sounds, can be skipped, and end by telling that the playback is done.
+
+#include "markerfixture.h"
+
+#include "gamecommands/commands.h"
+#include "mapscreen/playbackbuilder.h"
+#include "negotiation/expressions.h"
+
+using namespace markertest;
+using namespace matchtest;
+
+namespace
+{
+class PlaybackTest : public MarkerTest
+{
+protected:
+    void Order( const char* pNation, const CExpression& Expression )
+    {
+        CCreateExpressionCommand( &World(), World().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( Nation( pNation ) ),
+                                  Expression.Clone() )
+            .Execute();
+    }
+    void Place( const char* pFrom, const char* pTo )
+    {
+        CMoveImmediatly( &World(), Location( pFrom ), Location( pTo ) ).Execute();
+    }
+
+    // Spring 1901 with a few units set in place, then resolved.
+    void ResolveTheTurn()
+    {
+        Place( "lon", "nth" );
+        Place( "lvp", "yor" );
+        Place( "war", "gal" );
+        Place( "mar", "tus" );
+        // A bounce in Burgundy.
+        Order( "France", Move( "France", "par", "bur" ) );
+        Order( "Germany", Move( "Germany", "mun", "bur" ) );
+        // A convoy across the North Sea.
+        const CMoveExpression Crossing = Move( "England", "yor", "nwy", true );
+        Order( "England", Crossing );
+        Order( "England", CConvoyExpression( Unit( "England", "nth" ), Crossing ) );
+        // Russia's army in Galicia is dislodged.
+        const CMoveExpression Attack = Move( "Austria", "vie", "gal" );
+        Order( "Austria", Attack );
+        Order( "Austria", COffensiveSupportExpression( Unit( "Austria", "bud" ), Attack ) );
+        // Rome's support is cut from Tuscany.
+        const CMoveExpression Venice = Move( "Italy", "ven", "tyr" );
+        Order( "Italy", Venice );
+        Order( "Italy", COffensiveSupportExpression( Unit( "Italy", "rom" ), Venice ) );
+        Order( "France", Move( "France", "tus", "rom" ) );
+        _pDriver->PostForEveryParticipant(
+            []( const CString& Player ) { return new CSetResolveReadiness( Player, true ); } );
+        ASSERT_TRUE( _pDriver->AdvanceUntil( [this] { return World().IsResolutionPending(); } ) );
+        ASSERT_TRUE( Game().GetTurn().IsResolutionPhase() );
+    }
+
+    std::unique_ptr<CResolutionDirector> Build()
+    {
+        CResolutionDirectorFactory Factory( &Game(), _pMarkers.get() );
+        return Factory.BuildPlayback( [this] { ++_nDone; } );
+    }
+
+    int _nDone = 0;
+};
+
+int Count( const std::vector<int>& Sounds, int nSound )
+{
+    return int( std::count( Sounds.begin(), Sounds.end(), nSound ) );
+}
+}
+
+TEST_F( PlaybackTest, TheStepsOfAResolvedTurnPlayInOrderWithTheirSounds )
+{
+    ResolveTheTurn();
+    std::unique_ptr<CResolutionDirector> pDirector = Build();
+    EXPECT_GT( pDirector->GetLength(), 8.0f );
+    int nShownAtOne = 0;
+    for ( float t = 0.0f; !pDirector->IsEnded(); t += 0.25f )
+    {
+        pDirector->SetTime( t );
+        if ( t == 1.0f )
+            nShownAtOne = int( pDirector->GetStarted().size() );
+        Frame();
+        ASSERT_LT( t, 60.0f );
+    }
+    EXPECT_GT( nShownAtOne, 0 );
+    EXPECT_EQ( _nDone, 1 ) << "the end is told once";
+    const std::vector<std::string>& Started = pDirector->GetStarted();
+    ASSERT_FALSE( Started.empty() );
+    EXPECT_EQ( Started.front(), "show" ) << "an order shows before anything moves";
+    // Moves slide with the army's sound; failures (the two bounces in
+    // Burgundy, the move on Rome, the cut support) sound after every move.
+    const std::vector<int>& Sounds = pDirector->GetSounds();
+    EXPECT_GE( Count( Sounds, SOUND_PLAYBACK_ARMY_MOVE ), 6 );
+    EXPECT_GE( Count( Sounds, SOUND_PLAYBACK_FAILED ), 4 );
+    EXPECT_GE( Count( Sounds, SOUND_PLAYBACK_SUPPORT ), 1 ) << "Budapest's support held";
+    const auto FirstFailure = std::find( Sounds.begin(), Sounds.end(), int( SOUND_PLAYBACK_FAILED ) );
+    const auto LastMove = std::find( Sounds.rbegin(), Sounds.rend(), int( SOUND_PLAYBACK_ARMY_MOVE ) );
+    EXPECT_LT( std::distance( Sounds.begin(), LastMove.base() ), std::distance( Sounds.begin(), FirstFailure ) + 1 );
+    Frame();
+    EXPECT_TRUE( _pMarkers->GetLiveMarkers().empty() ) << "the playback's markers are gone";
+}
+
+TEST_F( PlaybackTest, ASkippedPlaybackRunsEveryStepAtOnceAndEnds )
+{
+    ResolveTheTurn();
+    std::unique_ptr<CResolutionDirector> pDirector = Build();
+    pDirector->SetTime( 0.5f );
+    const size_t nEarly = pDirector->GetStarted().size();
+    pDirector->RequestSkip( true );
+    pDirector->SetTime( 0.6f );
+    EXPECT_TRUE( pDirector->IsEnded() );
+    EXPECT_GT( pDirector->GetStarted().size(), nEarly );
+    EXPECT_EQ( _nDone, 1 );
+    pDirector->SetTime( 100.0f );
+    pDirector->Finish();
+    EXPECT_EQ( _nDone, 1 ) << "told once only";
+    // The screen then posts that its playback is done, and the turn goes on.
+    const TPalandryTime Resolving = Game().GetTurn();
+    _pDriver->PostForEveryParticipant( []( const CString& Player ) { return new CSetResolveDone( Player, true ); } );
+    EXPECT_TRUE( _pDriver->AdvanceUntil( [&] { return Game().GetTurn() != Resolving; } ) );
+}

@@ -1,0 +1,562 @@
+#!/usr/bin/python3
+"""artgen: draws the shared pictures of the interface as SVG and renders them.
+
+    tools/art/artgen.py [data folder]      (default: the project's data folder)
+
+Every picture is written here as SVG text (the drawings below are the
+sources), rendered to PNG by rsvg-convert (Debian's librsvg2-bin) and
+written below data/gfx/interface/. The script also writes the shared
+pictures' section of data/interface/graphics.txt (between its marker
+comments) with a type for every picture and for the meshes and figures
+that tools/meshgen makes.
+
+The style: engraved maps and printed broadsheets of 1814. Parchment
+grounds, brown ink outlines, gilt trim, flat heraldic colours.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+NATIONS = ["Austria", "England", "France", "Germany", "Italy", "Russia", "Turkey"]
+AVATARS = ["Bear", "Bull", "Dog", "Dragon", "Eagle", "Elephant", "Jackal", "Lion", "Monkey", "Owl", "Shark",
+           "Snake", "Sphinx", "Tiger"]
+
+INK = "#3b2814"
+PARCHMENT = "#eadcb4"
+PARCHMENT_DARK = "#cdb783"
+GOLD = "#c09a3a"
+GOLD_LIGHT = "#ecd27a"
+RED = "#9e1c1c"
+BLUE = "#1d2d5e"
+GREEN = "#2f5a2a"
+WHITE = "#f6f1e4"
+
+
+# ---------------------------------------------------------------------------
+# SVG helpers
+
+def svg(w, h, body, vw=None, vh=None):
+    vw = vw or w
+    vh = vh or h
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %g %g">\n%s\n</svg>\n'
+            % (w, h, vw, vh, body))
+
+
+def frames(w, h, n, draw, vw=None, vh=None):
+    """A strip of n frames side by side; draw(i) gives frame i's body in a
+    vw x vh box."""
+    vw = vw or w
+    vh = vh or h
+    body = "".join('<g transform="translate(%g,0)">%s</g>' % (i * vw, draw(i)) for i in range(n))
+    return svg(w * n, h, body, vw * n, vh)
+
+
+# ---------------------------------------------------------------------------
+# Flags (3:2, drawn in a 60 x 40 box)
+
+def flag_body(nation):
+    if nation == "Austria":      # the imperial colours, black over gold
+        return ('<rect width="60" height="20" fill="#141414"/><rect y="20" width="60" height="20" fill="#e2b526"/>')
+    if nation == "England":      # the Union flag of 1801
+        return ('<rect width="60" height="40" fill="#1b2f6b"/>'
+                '<path d="M0,0 L60,40 M60,0 L0,40" stroke="#fff" stroke-width="8"/>'
+                '<path d="M0,0 L60,40 M60,0 L0,40" stroke="#c8102e" stroke-width="3"/>'
+                '<path d="M30,0 V40 M0,20 H60" stroke="#fff" stroke-width="12"/>'
+                '<path d="M30,0 V40 M0,20 H60" stroke="#c8102e" stroke-width="7"/>')
+    if nation == "France":       # the tricolour
+        return ('<rect width="20" height="40" fill="#1f3a8a"/><rect x="20" width="20" height="40" fill="#fff"/>'
+                '<rect x="40" width="20" height="40" fill="#c61f2b"/>')
+    if nation == "Germany":      # the Prussian black and white, with the eagle's disc
+        return ('<rect width="60" height="40" fill="#fff"/><rect width="60" height="13" fill="#111"/>'
+                '<rect y="27" width="60" height="13" fill="#111"/>'
+                '<circle cx="30" cy="20" r="7" fill="#fff" stroke="#111" stroke-width="1.5"/>'
+                '<path d="M30,15 L33,20 L30,25 L27,20 Z" fill="#111"/>')
+    if nation == "Italy":        # the Kingdom of Italy: red, white lozenge, green
+        return ('<rect width="60" height="40" fill="#c8102e"/>'
+                '<path d="M30,2 L58,20 L30,38 L2,20 Z" fill="#fff"/>'
+                '<rect x="20" y="13" width="20" height="14" fill="#1e7a3a"/>'
+                '<circle cx="30" cy="20" r="3" fill="#e2b526"/>')
+    if nation == "Russia":       # white, blue and red
+        return ('<rect width="60" height="14" fill="#fff"/><rect y="13" width="60" height="14" fill="#1c3f94"/>'
+                '<rect y="27" width="60" height="13" fill="#d52b1e"/>')
+    if nation == "Turkey":       # red with the crescent and star
+        return ('<rect width="60" height="40" fill="#c8102e"/>'
+                '<circle cx="25" cy="20" r="10" fill="#fff"/><circle cx="28" cy="20" r="8" fill="#c8102e"/>'
+                '<path d="M38,20 L42.9,21.6 L42.9,16.4 L39.9,20.6 L39.9,15.4 Z" fill="#fff" '
+                'transform="rotate(-18 40 18)"/>'
+                '<polygon points="40,14.5 41.2,18.2 45,18.2 41.9,20.4 43.1,24 40,21.8 36.9,24 38.1,20.4 35,18.2 38.8,18.2" '
+                'fill="#fff"/>')
+    raise KeyError(nation)
+
+
+def flag(nation, w, h, border=True):
+    body = flag_body(nation)
+    if border:
+        body += '<rect x="0.75" y="0.75" width="58.5" height="38.5" fill="none" stroke="%s" stroke-width="1.5"/>' % INK
+    return svg(w, h, body, 60, 40)
+
+
+# The coat of arms of a nation on a shield, for the nation panel.
+def arms(nation):
+    colours = {"Austria": ("#e2b526", "#141414"), "England": ("#c8102e", "#e2b526"), "France": ("#1f3a8a", "#e2b526"),
+               "Germany": ("#f6f6f6", "#141414"), "Italy": ("#1e7a3a", "#f6f1e4"), "Russia": ("#e2b526", "#141414"),
+               "Turkey": ("#1e7a3a", "#f6f1e4")}
+    field, charge = colours[nation]
+    shield = 'M4,3 H28 V15 C28,23 22,27 16,30 C10,27 4,23 4,15 Z'
+    if nation in ("Austria", "Germany", "Russia"):      # the eagle
+        device = ('<path d="M16,8 L18,11 L24,8 L22,14 L26,14 L21,18 L18,17 L17,23 L16,25 L15,23 L14,17 L11,18 L6,14 '
+                  'L10,14 L8,8 L14,11 Z" fill="%s"/>' % charge)
+        if nation != "Germany":
+            device += '<circle cx="14.5" cy="9" r="1.4" fill="%s"/><circle cx="17.5" cy="9" r="1.4" fill="%s"/>' % (charge, charge)
+    elif nation == "England":                           # three lions, reduced to one passant
+        device = ('<path d="M8,17 C9,13 13,12 16,13 L20,11 L22,12 L21,14 L24,15 L22,16 L20,15 L19,19 L17,19 L17,17 '
+                  'L12,17 L11,20 L9,20 Z" fill="%s"/>' % charge)
+    elif nation == "France":                            # the lilies
+        lily = ('<path d="M0,-4 C1.5,-2 1.5,0 0,2 C-1.5,0 -1.5,-2 0,-4 Z M-3,-1 C-1,-1 -0.5,1 0,2 C-2,2 -3,1 -3,-1 Z '
+                'M3,-1 C1,-1 0.5,1 0,2 C2,2 3,1 3,-1 Z M-2.5,2.5 H2.5 V3.3 H-2.5 Z" fill="%s"/>' % charge)
+        device = "".join('<g transform="translate(%g,%g)">%s</g>' % (x, y, lily) for x, y in ((11, 11), (21, 11), (16, 20)))
+    elif nation == "Italy":                             # the iron crown
+        device = ('<path d="M9,19 V13 L12,15 L14,11 L16,14 L18,11 L20,15 L23,13 V19 Z" fill="%s" stroke="%s" '
+                  'stroke-width="0.6"/><rect x="9" y="19" width="14" height="2.5" fill="%s"/>' % (charge, INK, charge))
+    else:                                               # Turkey: crescent and star
+        device = ('<circle cx="15" cy="16" r="6" fill="%s"/><circle cx="17" cy="16" r="5" fill="%s"/>'
+                  '<circle cx="22" cy="16" r="1.6" fill="%s"/>' % (charge, field, charge))
+    body = ('<path d="%s" fill="%s" stroke="%s" stroke-width="1.4"/>%s'
+            '<path d="%s" fill="none" stroke="%s" stroke-width="0.7" transform="translate(16 16) scale(0.88) '
+            'translate(-16 -16)"/>' % (shield, field, INK, device, shield, GOLD))
+    return svg(32, 32, body)
+
+
+# ---------------------------------------------------------------------------
+# Small pictures in a 32 x 32 box
+
+def medal(fill=WHITE, ring=INK):
+    return '<circle cx="16" cy="16" r="14" fill="%s" stroke="%s" stroke-width="1.5"/>' % (fill, ring)
+
+
+def army_piece(fill=WHITE, x=16, y=16, s=1.0):
+    # A drum with a standard: the army's piece.
+    return ('<g transform="translate(%g,%g) scale(%g)">'
+            '<path d="M-9,2 V8 C-9,11 9,11 9,8 V2 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
+            '<ellipse cx="0" cy="2" rx="9" ry="3" fill="%s" stroke="%s" stroke-width="1.3"/>'
+            '<path d="M-9,4 L-3,9 L3,4 L9,9" fill="none" stroke="%s" stroke-width="1"/>'
+            '<path d="M0,2 V-12" stroke="%s" stroke-width="1.4"/>'
+            '<path d="M0,-12 L9,-9.5 L0,-6 Z" fill="%s" stroke="%s" stroke-width="1"/></g>'
+            % (x, y, s, fill, INK, fill, INK, GOLD, INK, RED, INK))
+
+
+def ship(fill=WHITE, x=16, y=16, s=1.0):
+    return ('<g transform="translate(%g,%g) scale(%g)">'
+            '<path d="M-12,3 H12 L9,9 H-9 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
+            '<path d="M-1,3 V-12" stroke="%s" stroke-width="1.3"/>'
+            '<path d="M-9,1 Q-4,-6 -2,-10 V1 Z" fill="%s" stroke="%s" stroke-width="1"/>'
+            '<path d="M1,1 Q8,-4 9,-8 L1,-10 Z" fill="%s" stroke="%s" stroke-width="1"/>'
+            '<path d="M-1,-12 L5,-11 L-1,-9 Z" fill="%s"/></g>'
+            % (x, y, s, fill, INK, INK, WHITE, INK, WHITE, INK, RED))
+
+
+def arrow(colour=INK, dash=False):
+    d = ' stroke-dasharray="3 2"' if dash else ''
+    return ('<path d="M5,22 C10,10 18,10 23,12" fill="none" stroke="%s" stroke-width="3"%s/>'
+            '<path d="M20,6 L28,13 L19,17 Z" fill="%s"/>' % (colour, d, colour))
+
+
+def hands(colour=GOLD):
+    # Two sleeves meeting in a handshake; the cuffs in the given colour.
+    skin = "#e8c39a"
+    return ('<path d="M1,24 L9,17 L13,21 L5,28 Z" fill="%s" stroke="%s" stroke-width="1.1"/>'
+            '<path d="M31,24 L23,17 L19,21 L27,28 Z" fill="%s" stroke="%s" stroke-width="1.1"/>'
+            '<path d="M8,16 L11,14 L14,22 L11,24 Z M24,16 L21,14 L18,22 L21,24 Z" fill="%s" stroke="%s" stroke-width="0.9"/>'
+            '<path d="M10,15 C13,10 19,10 22,15 C21,19 18,22 16,22 C13,22 11,19 10,15 Z" fill="%s" stroke="%s" '
+            'stroke-width="1.1"/>'
+            '<path d="M13,13 C15,15 17,15 19,13 M13.5,16 C15.5,18 17.5,18 19.5,16" fill="none" stroke="%s" stroke-width="0.8"/>'
+            % (BLUE, INK, RED, INK, colour, INK, skin, INK, INK))
+
+
+def shield_small(colour=BLUE):
+    return ('<path d="M8,5 H24 V14 C24,21 19,24 16,27 C13,24 8,21 8,14 Z" fill="%s" stroke="%s" stroke-width="1.5"/>'
+            '<path d="M16,8 V23 M11,13 H21" stroke="%s" stroke-width="1.6"/>' % (colour, INK, GOLD_LIGHT))
+
+
+def broken_sword():
+    return ('<path d="M8,24 L14,18" stroke="%s" stroke-width="3"/><path d="M5,21 L11,27" stroke="%s" stroke-width="2.4"/>'
+            '<path d="M16,16 L18,14" stroke="%s" stroke-width="2.6"/>'
+            '<path d="M20,12 L27,5" stroke="#9aa0a6" stroke-width="3"/><path d="M20,12 L27,5" stroke="%s" stroke-width="0.8"/>'
+            '<path d="M14,13 L18,17 M21,10 L24,13" stroke="%s" stroke-width="1.2"/>'
+            % (INK, GOLD, "#9aa0a6", INK, RED))
+
+
+def crossed_swords(colour="#9aa0a6"):
+    return ('<path d="M6,6 L26,26 M26,6 L6,26" stroke="%s" stroke-width="3"/>'
+            '<path d="M6,6 L26,26 M26,6 L6,26" stroke="%s" stroke-width="0.8"/>'
+            '<path d="M19,23 L23,19 M9,19 L13,23" stroke="%s" stroke-width="2.4"/>' % (colour, INK, GOLD))
+
+
+def plus():
+    return '<circle cx="25" cy="25" r="6" fill="%s" stroke="%s" stroke-width="1.2"/><path d="M25,21.5 V28.5 M21.5,25 H28.5" stroke="%s" stroke-width="2"/>' % (GREEN, INK, WHITE)
+
+
+def letter(seal=None, glow=False, dim=False, tick=False, quill=False):
+    body = ''
+    if glow:
+        body += '<circle cx="16" cy="16" r="15" fill="%s" opacity="0.55"/>' % GOLD_LIGHT
+    body += ('<path d="M5,8 H27 V25 H5 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
+             '<path d="M5,8 L16,17 L27,8" fill="none" stroke="%s" stroke-width="1.1"/>' % (PARCHMENT, INK, INK))
+    if tick:
+        body += '<path d="M9,19 H23 M9,22 H19" stroke="%s" stroke-width="0.9"/>' % INK
+    if seal:
+        body += '<circle cx="16" cy="21" r="4" fill="%s" stroke="%s" stroke-width="0.8"/>' % (seal, INK)
+    if quill:
+        body += ('<path d="M29,2 C22,6 17,13 14,21 L16,21 C20,14 25,8 29,2 Z" fill="%s" stroke="%s" stroke-width="0.8"/>'
+                 '<path d="M14,21 L12,26" stroke="%s" stroke-width="1.2"/>' % (WHITE, INK, INK))
+    if dim:
+        body = '<g opacity="0.38">%s</g>' % body
+    return body
+
+
+def treaty(dim=False):
+    body = ('<path d="M7,4 H25 V28 H7 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
+            '<path d="M10,9 H22 M10,12 H22 M10,15 H22 M10,18 H17" stroke="%s" stroke-width="0.9"/>'
+            '<path d="M11,23 C13,20 15,25 18,22" fill="none" stroke="%s" stroke-width="1"/>'
+            '<circle cx="21" cy="24" r="4" fill="%s" stroke="%s" stroke-width="0.8"/>'
+            '<path d="M19,27 L18,31 L21,29 L24,31 L23,27" fill="%s"/>'
+            % (PARCHMENT, INK, INK, INK, RED, INK, RED))
+    if dim:
+        body = '<g opacity="0.38">%s</g>' % body
+    return body
+
+
+def crown(colour=GOLD):
+    return ('<path d="M6,22 V12 L11,16 L16,8 L21,16 L26,12 V22 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
+            '<rect x="6" y="22" width="20" height="4" fill="%s" stroke="%s" stroke-width="1.1"/>'
+            '<circle cx="16" cy="19" r="1.6" fill="%s"/>' % (colour, INK, colour, INK, RED))
+
+
+def quill_pointer():
+    # The tip is the picture's top-left pixel: the pointer's hot spot.
+    return ('<path d="M1,1 L1,20 L6,15 L10,24 L13,22.5 L9,14 L16,14 Z" fill="%s" stroke="%s" stroke-width="1.4" '
+            'stroke-linejoin="round"/><path d="M3,5 L3,15" stroke="%s" stroke-width="1"/>' % (WHITE, INK, GOLD))
+
+
+# ---------------------------------------------------------------------------
+# Frames and button faces
+
+def panel_rect(w, h, fill, stroke=INK, gold=True, r=6, inset=1.5):
+    body = ('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="%s" stroke="%s" stroke-width="2"/>'
+            % (inset, inset, w - 2 * inset, h - 2 * inset, r, fill, stroke))
+    if gold:
+        body += ('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="none" stroke="%s" stroke-width="1.2"/>'
+                 % (inset + 3.5, inset + 3.5, w - 2 * inset - 7, h - 2 * inset - 7, max(1, r - 3), GOLD))
+    return body
+
+
+def paper_grain(w, h, seed):
+    # A few faint fibres, fixed by the seed, so that parchment is not flat.
+    import random
+    rnd = random.Random(seed)
+    lines = []
+    for _ in range(max(4, (w * h) // 900)):
+        x = rnd.uniform(6, w - 6)
+        y = rnd.uniform(6, h - 6)
+        l = rnd.uniform(4, 14)
+        lines.append('M%.1f,%.1f h%.1f' % (x, y, l))
+    return '<path d="%s" stroke="%s" stroke-width="0.6" opacity="0.35"/>' % (" ".join(lines), PARCHMENT_DARK)
+
+
+def button_face(w, h, label_draw=None):
+    def draw(i):
+        fills = [PARCHMENT, PARCHMENT_DARK, "#f5ebc8", "#b9b2a0"]
+        stroke = INK if i != 3 else "#7a7468"
+        body = panel_rect(w, h, fills[i], stroke, gold=(i != 3), r=5)
+        if i == 2:
+            body += '<rect x="3" y="3" width="%g" height="%g" rx="4" fill="none" stroke="%s" stroke-width="2"/>' % (
+                w - 6, h - 6, GOLD_LIGHT)
+        if label_draw:
+            body += label_draw(i)
+        if i == 1:
+            body = '<g transform="translate(1,1)">%s</g>' % body
+        return body
+    return frames(w, h, 4, draw)
+
+
+def arrow_button(direction):
+    paths = {"left": "M20,6 L9,16 L20,26 Z", "right": "M12,6 L23,16 L12,26 Z", "up": "M6,20 L16,9 L26,20 Z",
+             "down": "M6,12 L16,23 L26,12 Z"}
+    return button_face(32, 32, lambda i: '<path d="%s" fill="%s"/>' % (paths[direction], INK if i != 3 else "#7a7468"))
+
+
+def close_button():
+    return button_face(24, 24, lambda i: '<path d="M7,7 L17,17 M17,7 L7,17" stroke="%s" stroke-width="2.4"/>' % (
+        RED if i != 3 else "#7a7468"))
+
+
+def check_box():
+    def draw(i):
+        body = panel_rect(24, 24, PARCHMENT if i != 3 else "#b9b2a0", INK if i != 3 else "#7a7468", gold=False, r=3)
+        if i in (1, 2):
+            body += '<path d="M5,12 L10,18 L19,5" fill="none" stroke="%s" stroke-width="3" stroke-linecap="round"/>' % RED
+        return body
+    return frames(24, 24, 4, draw)
+
+
+def cornered(size, fill, gold, seed):
+    return svg(size, size, panel_rect(size, size, fill, INK, gold, r=8) + paper_grain(size, size, seed))
+
+
+# ---------------------------------------------------------------------------
+# Portraits (the first pictures; meshgen's figures replace them when the
+# renderer has drawn them)
+
+def portrait_frame(inner):
+    return svg(128, 128, '<rect x="2" y="2" width="124" height="124" rx="10" fill="%s" stroke="%s" stroke-width="3"/>'
+               '<rect x="8" y="8" width="112" height="112" rx="6" fill="none" stroke="%s" stroke-width="2"/>%s'
+               % (PARCHMENT, INK, GOLD, inner))
+
+
+def flag_texture(nation):
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 60 40" '
+            'preserveAspectRatio="none">%s</svg>\n' % flag_body(nation))
+
+
+def portrait_card(name):
+    return portrait_frame('<text x="64" y="84" font-family="DejaVu Serif" font-size="56" text-anchor="middle" '
+                          'fill="%s">%s</text>' % (INK, name[0]))
+
+
+# ---------------------------------------------------------------------------
+# Output
+
+class Writer:
+    def __init__(self, data):
+        self.data = data
+        self.tmp = tempfile.mkdtemp(prefix="artgen")
+        self.sprites = []     # (name, file, frames, comment)
+
+    def png(self, rel, text):
+        out = os.path.join(self.data, rel)
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        src = os.path.join(self.tmp, rel.replace("/", "_") + ".svg")
+        with open(src, "w") as f:
+            f.write(text)
+        subprocess.run(["rsvg-convert", "--format=png", "--output", out, src], check=True)
+        # rsvg-convert writes no time stamp; strip nothing else.
+        return rel
+
+    def sprite(self, name, rel, text, nframes=1, kind="spriteType", extra=""):
+        if text is not None:
+            self.png(rel, text)
+        self.sprites.append((kind, name, rel, nframes, extra))
+
+
+def build(data):
+    w = Writer(data)
+    I = "gfx/interface/"
+    for n in NATIONS:
+        w.sprite("Flag" + n, I + "flags/flag_%s.png" % n.lower(), flag(n, 48, 32))
+        w.sprite(n + "Flag", I + "flags/flag_%s.png" % n.lower(), None)
+        w.sprite("SmallFlag" + n, I + "flags/smallflag_%s.png" % n.lower(), flag(n, 24, 16))
+        w.sprite("EndOfYearFlag" + n, I + "flags/eoyflag_%s.png" % n.lower(), flag(n, 32, 22))
+        w.sprite("Icon" + n, I + "flags/arms_%s.png" % n.lower(), arms(n))
+    S = lambda body: svg(32, 32, body)
+    pole = ('<path d="M8,30 V4" stroke="%s" stroke-width="2"/><path d="M8,4 L28,7 L24,11 L28,15 L8,16 Z" fill="%s" '
+            'stroke="%s" stroke-width="1.2"/>' % (INK, WHITE, INK))
+    w.sprite("DragIconFlag", I + "icons/drag_flag.png", S(pole))
+    w.sprite("DragIconArmy", I + "icons/drag_army.png", S(army_piece()))
+    w.sprite("DragIconNavy", I + "icons/drag_navy.png", S(ship()))
+    w.sprite("DragIconPanelExpression", I + "icons/drag_paper.png", S(letter(seal=RED, tick=True)))
+    w.sprite("ArmyIcon", I + "icons/army.png", svg(24, 24, army_piece(), 32, 32))
+    w.sprite("NavyIcon", I + "icons/navy.png", svg(24, 24, ship(), 32, 32))
+    small = {"SmallMoveIcon": arrow(), "SmallIconMove": arrow(RED, dash=True), "SmallSupportIcon": hands(),
+             "SmallHoldIcon": shield_small(), "SmallConvoyIcon": ship(s=0.8, y=19) + arrow(BLUE)[0:0] +
+             '<path d="M3,5 H22" stroke="%s" stroke-width="2.2"/><path d="M20,1.5 L27,5 L20,8.5 Z" fill="%s"/>' % (BLUE, BLUE),
+             "SmallDisbandIcon": broken_sword()}
+    for name, body in small.items():
+        w.sprite(name, I + "icons/%s.png" % name.lower(), svg(24, 24, body, 32, 32))
+    command = {"MoveIcon": arrow(), "SupportIcon": hands(), "ConvoyIcon": small["SmallConvoyIcon"],
+               "BuildArmyIcon": army_piece(x=14) + plus(), "BuildNavyIcon": ship(x=14) + plus(),
+               "DisbandIcon": broken_sword(),
+               "DemilitarizedIcon": crossed_swords() + '<circle cx="16" cy="16" r="13" fill="none" stroke="%s" '
+               'stroke-width="2.5"/><path d="M7,25 L25,7" stroke="%s" stroke-width="2.5"/>' % (RED, RED)}
+    for name, body in command.items():
+        w.sprite(name, I + "icons/%s.png" % name.lower(), svg(48, 48, medal(PARCHMENT) + body, 32, 32))
+    w.sprite("StabSprite", I + "icons/stab.png",
+             svg(256, 32, '<path d="M0,16 H256" stroke="#ffffff" stroke-width="3" stroke-dasharray="10 6"/>'
+                 '<g transform="translate(226,16) rotate(-30)"><path d="M-14,0 H10 L16,0 L10,2 H-14 Z" fill="#ffffff" '
+                 'stroke="%s" stroke-width="1"/><rect x="-20" y="-3" width="6" height="8" fill="%s"/></g>' % (INK, INK)))
+    deals = {"DealDraft": letter(quill=True), "DealDraftDimmed": letter(quill=True, dim=True),
+             "DealSuggestion": letter(tick=True), "DealSuggestionHighlighted": letter(tick=True, glow=True),
+             "DealSuggestionDimmed": letter(tick=True, dim=True), "DealUltimatum": letter(seal=RED),
+             "DealUltimatumHighlighted": letter(seal=RED, glow=True), "DealDeal": treaty(),
+             "DealDealDimmed": treaty(dim=True),
+             "DealConfirmation": '<path d="M4,17 L12,25 L28,6" fill="none" stroke="#ffffff" stroke-width="5" '
+             'stroke-linecap="round" stroke-linejoin="round"/>'}
+    for name, body in deals.items():
+        w.sprite(name, I + "deals/%s.png" % name.lower(), S(body))
+    agreements = {"NationMarkerBackground": medal("#ffffff", "#ffffff"),
+                  "InDebt": '<path d="M10,12 C6,18 6,27 16,27 C26,27 26,18 22,12 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
+                  '<path d="M11,12 L13,7 H19 L21,12" fill="%s" stroke="%s" stroke-width="1.1"/>'
+                  '<circle cx="16" cy="20" r="3" fill="%s" stroke="%s" stroke-width="0.8"/>'
+                  % (PARCHMENT_DARK, INK, PARCHMENT_DARK, INK, GOLD_LIGHT, INK),
+                  "Alliance": hands(), "OffensiveAlliance": crossed_swords(),
+                  "NonAggressionPact": '<path d="M6,26 C12,18 18,12 27,6" fill="none" stroke="%s" stroke-width="1.6"/>'
+                  % INK + "".join('<ellipse cx="%g" cy="%g" rx="3.4" ry="1.5" fill="%s" stroke="%s" stroke-width="0.6" '
+                                  'transform="rotate(%g %g %g)"/>' % (x, y, GREEN, INK, a, x, y)
+                                  for x, y, a in ((10, 19, -70), (14, 20, 10), (15, 14, -70), (19, 15, 10), (20, 9, -70),
+                                                  (24, 10, 10))),
+                  "PermanentAllianceFrame": '<circle cx="16" cy="16" r="14.5" fill="none" stroke="%s" stroke-width="2.6"/>'
+                  '<circle cx="16" cy="16" r="14.5" fill="none" stroke="%s" stroke-width="0.8"/>' % (GOLD, GOLD_LIGHT),
+                  "EndingAllianceFrame": '<circle cx="16" cy="16" r="14.5" fill="none" stroke="%s" stroke-width="2.4" '
+                  'stroke-dasharray="5 4"/>' % RED}
+    for name, body in agreements.items():
+        w.sprite(name, I + "agreements/%s.png" % name.lower(), S(body))
+    # Panels of the game screen and the set-up rows.
+    w.sprite("panelNation", I + "panels/panelnation.png",
+             svg(160, 48, panel_rect(160, 48, "#ffffff", INK, True, 8)))
+    w.sprite("PlayerControlled", I + "panels/playercontrolled.png", svg(24, 24, crown(), 32, 32))
+    w.sprite("DeadNation", I + "panels/deadnation.png",
+             S('<path d="M5,5 L27,27 M27,5 L5,27" stroke="#111" stroke-width="5" stroke-linecap="round"/>'
+               '<path d="M5,5 L27,27 M27,5 L5,27" stroke="%s" stroke-width="2" stroke-linecap="round"/>' % RED))
+    w.sprite("ConversationPanel", I + "panels/conversationpanel.png",
+             svg(192, 64, panel_rect(192, 64, PARCHMENT, INK, True, 8) + paper_grain(192, 64, 3)))
+    w.sprite("IconBackground", I + "panels/iconbackground.png",
+             svg(160, 24, '<path d="M2,4 H158 L152,12 L158,20 H2 L8,12 Z" fill="%s" stroke="%s" stroke-width="1.5"/>'
+                 % (RED, INK)))
+    w.sprite("OrderPanelIcon", I + "panels/orderpanelicon.png",
+             S('<path d="M7,6 H25 V26 H7 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
+               '<path d="M5,4 H27 V8 H5 Z M5,24 H27 V28 H5 Z" fill="%s" stroke="%s" stroke-width="1.1"/>'
+               '<path d="M10,12 H22 M10,15 H22 M10,18 H22 M10,21 H18" stroke="%s" stroke-width="0.9"/>'
+               % (PARCHMENT, INK, PARCHMENT_DARK, INK, INK)))
+    w.sprite("speakto", I + "panels/speakto.png",
+             svg(16, 16, '<circle cx="7" cy="8" r="5.5" fill="%s" stroke="%s" stroke-width="1.3"/>'
+                 '<path d="M12,5 Q15,8 12,11" fill="none" stroke="%s" stroke-width="1.3"/>' % (GREEN, INK, INK)))
+    w.sprite("EndOfYearEntryNormalBackground", I + "panels/eoyrow.png",
+             svg(512, 32, panel_rect(512, 32, PARCHMENT, INK, False, 4)))
+    w.sprite("EndOfYearEntryHighLightBackground", I + "panels/eoyrow_highlight.png",
+             svg(512, 32, panel_rect(512, 32, GOLD_LIGHT, INK, True, 4)))
+    w.sprite("SelectedPlayerBackground", I + "panels/selectedplayer.png",
+             svg(400, 64, panel_rect(400, 64, PARCHMENT, INK, True, 8) + paper_grain(400, 64, 5)))
+    # The flags again as square textures for the pieces on the map.
+    for n in NATIONS:
+        for folder in ("units", "orders"):
+            w.png("gfx/%s/tex/flag_%s.png" % (folder, n.lower()), flag_texture(n))
+    # The portraits' first form: a framed card with the figure's initial;
+    # tools/figureshot replaces them with pictures of the figures.
+    for a in AVATARS:
+        if not os.path.exists(os.path.join(data, "gfx/avatars/portraits/%s.png" % a.lower())):
+            w.png("gfx/avatars/portraits/%s.png" % a.lower(), portrait_card(a))
+    for n in NATIONS:
+        if not os.path.exists(os.path.join(data, "gfx/avatars/portraits/uniform_%s.png" % n.lower())):
+            w.png("gfx/avatars/portraits/uniform_%s.png" % n.lower(), portrait_card(n))
+    w.sprite("SmallSquarePointer", I + "pointer.png", svg(32, 32, quill_pointer()))
+    # Frames and faces for the GUI types of every screen.
+    for name, fill, gold, seed in (("FrameWindow", PARCHMENT, True, 11), ("FrameDialog", "#f1e5c0", True, 12),
+                                   ("FramePanel", "#f3ead0", False, 13), ("FrameList", "#e4d4a6", False, 14)):
+        w.sprite(name, I + "frames/%s.png" % name.lower(), cornered(64, fill, gold, seed),
+                 kind="corneredTileSpriteType", extra="size = { x = 64 y = 64 } borderSize = { x = 16 y = 16 }")
+    w.sprite("ButtonFace", I + "buttons/button.png", button_face(160, 32), 4)
+    w.sprite("ButtonFaceSmall", I + "buttons/button_small.png", button_face(96, 24), 4)
+    w.sprite("ButtonArrowLeft", I + "buttons/arrow_left.png", arrow_button("left"), 4)
+    w.sprite("ButtonArrowRight", I + "buttons/arrow_right.png", arrow_button("right"), 4)
+    w.sprite("ButtonClose", I + "buttons/close.png", close_button(), 4)
+    w.sprite("CheckBoxFace", I + "buttons/checkbox.png", check_box(), 4)
+    w.sprite("ScrollTrackFace", I + "buttons/scrolltrack.png",
+             svg(16, 16, '<rect x="0.5" y="0.5" width="15" height="15" fill="%s" stroke="%s"/>' % (PARCHMENT_DARK, INK)))
+    w.sprite("ScrollSliderFace", I + "buttons/scrollslider.png", button_face(16, 16), 4)
+    for d in ("Up", "Down", "Left", "Right"):
+        w.sprite("ScrollButton" + d, I + "buttons/scroll_%s.png" % d.lower(),
+                 frames(16, 16, 4, lambda i, d=d: panel_rect(32, 32, [PARCHMENT, PARCHMENT_DARK, "#f5ebc8", "#b9b2a0"][i],
+                                                             INK, False, 4) +
+                        '<path d="%s" fill="%s"/>' % ({"Left": "M20,6 L9,16 L20,26 Z", "Right": "M12,6 L23,16 L12,26 Z",
+                                                      "Up": "M6,20 L16,9 L26,20 Z", "Down": "M6,12 L16,23 L26,12 Z"}[d],
+                                                     INK), 32, 32), 4)
+    w.sprite("EditBoxFace", I + "buttons/editbox.png",
+             svg(64, 24, '<rect x="0.75" y="0.75" width="62.5" height="22.5" fill="%s" stroke="%s" stroke-width="1.5"/>'
+                 % (WHITE, INK)))
+    w.sprite("TooltipFace", I + "buttons/tooltip.png",
+             svg(64, 24, '<rect x="0.75" y="0.75" width="62.5" height="22.5" rx="3" fill="%s" stroke="%s" '
+                 'stroke-width="1.5"/>' % (GOLD_LIGHT, INK)))
+    return w
+
+
+def section_text(w):
+    lines = ["# Made by tools/art/artgen.py and tools/meshgen: rerun them rather than edit here.",
+             "# The figures name no animation file: the screens add the keys they play",
+             "# (gfx/avatars/avatars_animation/a_<avatar>_<key>.x, clothes_animation/c_<key>.x),",
+             "# and a file the figure already holds cannot be added to it again.",
+             "spriteTypes = {"]
+    for kind, name, rel, nframes, extra in w.sprites:
+        body = 'name = "%s" textureFile = "%s"' % (name, rel)
+        if nframes > 1:
+            body += " noOfFrames = %d" % nframes
+        if extra:
+            body += " " + extra
+        lines.append("    %s = { %s }" % (kind, body))
+    # The portraits as sprites, for the 2D icons.
+    for a in AVATARS:
+        lines.append('    spriteType = { name = "%s2D" textureFile = "gfx/avatars/portraits/%s.png" }' % (a, a.lower()))
+    for n in NATIONS:
+        lines.append('    spriteType = { name = "%s_uniform2D" textureFile = "gfx/avatars/portraits/uniform_%s.png" }'
+                     % (n, n.lower()))
+    lines.append("}")
+    lines.append("objectTypes = {")
+    for n in NATIONS:
+        for k in ("army", "navy"):
+            for d in ("", "Dislodged"):
+                lines.append('    meshType = { name = "%sUnit%s%s" xFile = "gfx/units/%s_%s%s.x" }'
+                             % (k, n, d, k, n.lower(), "_dislodged" if d else ""))
+    for name in ("holdOrder", "buildArmyOrder", "buildNavyOrder", "disbandOrder", "Bounce", "demilitarized"):
+        lines.append('    meshType = { name = "%s" xFile = "gfx/orders/%s.x" }' % (name, name.lower()))
+    for n in NATIONS:
+        lines.append('    meshType = { name = "%s" xFile = "gfx/orders/owner_%s.x" }' % (n, n.lower()))
+    # Arrow shapes: ribbon half-width, where the arc peaks (1: the middle),
+    # its height, and the middle's widening (0 bulge, 1 constant, 2 diamond).
+    arrows = (("moveArrow", 0.06, 1.0, 0.3, 0), ("offensiveSupportArrow", 0.05, 1.0, 0.4, 2),
+              ("defensiveSupportArrow", 0.05, 1.0, 0.2, 1), ("convoyArrow", 0.04, 1.0, 0.15, 1))
+    for name, size, end_at, height, kind in arrows:
+        lines.append('    arrowType = { name = "%s" size = %g endAt = %g height = %g type = %d color = -1 '
+                     'textureFile = "gfx/white.tga" }' % (name, size, end_at, height, kind))
+    for a in AVATARS:
+        lines.append('    animatedMeshType = { name = "%s3D" xFile = "gfx/avatars/%s.x" }' % (a, a.lower()))
+        # The set-up screens' preview lays the avatar and the clothes on
+        # each other: the figures themselves, standing.
+        lines.append('    animatedMeshType = { name = "%s2D" xFile = "gfx/avatars/%s.x" }' % (a, a.lower()))
+    for n in NATIONS:
+        for suffix in ("_uniform", "_Clothes"):
+            lines.append('    animatedMeshType = { name = "%s%s" xFile = "gfx/avatars/uniform_%s.x" }'
+                         % (n, suffix, n.lower()))
+        lines.append('    animatedMeshType = { name = "%s_Clothes2D" xFile = "gfx/avatars/uniform_%s.x" }'
+                     % (n, n.lower()))
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+BEGIN = "# units, order objects, avatars.\n"
+END = "# --- end of the shared pictures' section\n"
+
+
+def write_section(data, text):
+    path = os.path.join(data, "interface", "graphics.txt")
+    with open(path) as f:
+        content = f.read()
+    start = content.index(BEGIN) + len(BEGIN)
+    stop = content.index(END, start)
+    content = content[:start] + text + content[stop:]
+    with open(path, "w") as f:
+        f.write(content)
+
+
+def main():
+    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "data")
+    w = build(data)
+    # Sprites that share a picture written above.
+    write_section(data, section_text(w))
+    print("artgen: %d pictures" % len([s for s in w.sprites if s[2]]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,98 @@
+// Generates the pictures of the game screen's own windows, buttons and
+// banners under data/gfx/interface/mapscreen/: a window face per window
+// size, the button faces and the phase banners. Each picture has the size
+// the window or widget shows it at.
+// Usage: mapscreengfx [data folder]   (default: the project's data folder)
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "graphics/image.h"
+
+namespace
+{
+uint32_t Argb( int r, int g, int b, int a = 255 )
+{
+    return ( uint32_t( a ) << 24 ) | ( uint32_t( r ) << 16 ) | ( uint32_t( g ) << 8 ) | uint32_t( b );
+}
+
+// A face: a fill, a darker frame of the given width and a lighter line
+// inside it, so windows and buttons stand out of the map.
+SImage Face( uint32_t w, uint32_t h, uint32_t nFill, uint32_t nFrame, uint32_t nLight, int nBorder )
+{
+    SImage Image;
+    Image.nWidth = w;
+    Image.nHeight = h;
+    Image.Pixels.assign( size_t( w ) * h, nFill );
+    for ( uint32_t y = 0; y < h; ++y )
+        for ( uint32_t x = 0; x < w; ++x )
+        {
+            const int d = int( std::min( std::min( x, w - 1 - x ), std::min( y, h - 1 - y ) ) );
+            uint32_t& p = Image.Pixels[size_t( y ) * w + x];
+            if ( d < nBorder )
+                p = nFrame;
+            else if ( d == nBorder )
+                p = nLight;
+            else if ( ( x + y ) % 23 == 0 )
+                p = nLight; // a faint grain over the fill
+        }
+    return Image;
+}
+
+struct SPicture
+{
+    const char* pName;
+    uint32_t nWidth, nHeight;
+    enum EKind { WINDOW, BUTTON, SLOT, BANNER } Kind;
+};
+
+// The sizes follow the game screen's windows in interface/mapguitypes.txt.
+const SPicture PICTURES[] = {
+    { "window400x240", 400, 240, SPicture::WINDOW }, { "window400x200", 400, 200, SPicture::WINDOW },
+    { "window400x160", 400, 160, SPicture::WINDOW }, { "window300x260", 300, 260, SPicture::WINDOW },
+    { "window300x270", 300, 270, SPicture::WINDOW }, { "window300x120", 300, 120, SPicture::WINDOW },
+    { "window400x400", 400, 400, SPicture::WINDOW }, { "window300x400", 300, 400, SPicture::WINDOW },
+    { "window240x40", 240, 40, SPicture::WINDOW },   { "window1022x48", 1022, 48, SPicture::WINDOW },
+    { "window400x120", 400, 120, SPicture::WINDOW }, { "window200x60", 200, 60, SPicture::WINDOW },
+    { "window420x140", 420, 140, SPicture::WINDOW }, { "window400x360", 400, 360, SPicture::WINDOW },
+    { "button150x24", 150, 24, SPicture::BUTTON },   { "button20x20", 20, 20, SPicture::BUTTON },
+    { "banner1024x40", 1024, 40, SPicture::BANNER },
+};
+
+SImage Draw( const SPicture& Picture )
+{
+    switch ( Picture.Kind )
+    {
+    case SPicture::WINDOW:
+        return Face( Picture.nWidth, Picture.nHeight, Argb( 232, 220, 192 ), Argb( 92, 64, 36 ), Argb( 250, 244, 226 ), 3 );
+    case SPicture::BUTTON:
+        return Face( Picture.nWidth, Picture.nHeight, Argb( 107, 78, 46 ), Argb( 52, 34, 18 ), Argb( 160, 124, 80 ), 2 );
+    case SPicture::SLOT:
+        return Face( Picture.nWidth, Picture.nHeight, Argb( 70, 70, 70 ), Argb( 30, 30, 30 ), Argb( 120, 120, 120 ), 2 );
+    case SPicture::BANNER:
+    default:
+        return Face( Picture.nWidth, Picture.nHeight, Argb( 60, 40, 24, 230 ), Argb( 180, 140, 60 ), Argb( 230, 200, 120 ), 2 );
+    }
+}
+} // namespace
+
+int main( int nArguments, char** ppArguments )
+{
+    const std::filesystem::path Data = nArguments > 1 ? ppArguments[1] : PALANDRY_DATA_DIR;
+    const std::filesystem::path Folder = Data / "gfx" / "interface" / "mapscreen";
+    std::filesystem::create_directories( Folder );
+    bool bGood = true;
+    for ( const SPicture& Picture : PICTURES )
+    {
+        std::string Error;
+        const std::string Name = ( Folder / ( std::string( Picture.pName ) + ".png" ) ).string();
+        if ( !image::WritePNG( Name, Draw( Picture ), Error ) )
+        {
+            std::fprintf( stderr, "%s: %s\n", Name.c_str(), Error.c_str() );
+            bGood = false;
+        }
+    }
+    return bGood ? 0 : 1;
+}
