@@ -143,8 +143,10 @@ SScreenEnvironment& Environment()
     return s_Environment;
 }
 
+// Argument 1: with the map's shadows (the settings' default), 0: without.
 void BM_GameScreenFrame( benchmark::State& State )
 {
+    Environment().GraphicsSettings.SetShadows( State.range( 0 ) != 0 );
     std::unique_ptr<CMapController> pScreen = Environment().StartScreen();
     pScreen->Update();
     for ( auto _ : State )
@@ -152,7 +154,7 @@ void BM_GameScreenFrame( benchmark::State& State )
     State.counters["frames_per_second"] = benchmark::Counter( double( State.iterations() ), benchmark::Counter::kIsRate );
     pScreen.reset();
 }
-BENCHMARK( BM_GameScreenFrame )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( BM_GameScreenFrame )->Arg( 1 )->Arg( 0 )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 void BM_StartGameScreen( benchmark::State& State )
 {

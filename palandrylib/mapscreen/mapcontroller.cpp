@@ -303,8 +303,6 @@ void CMapController::Enter()
                                                                true, 4.0f, 3.0f, 10.0f, -10.0f, false );
         _pDisplayWindows[2] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
                                                                true, 4.0f, 3.0f, 10.0f, -10.0f, false );
-        for ( int nScene : { 0, 7, 6, 1 } )
-            _pDisplayWindows[0]->AddScene( &_Scenes[nScene] );
         _pDisplayWindows[1]->AddScene( &_Scenes[3] );
         _pDisplayWindows[2]->AddScene( &_Scenes[4] );
         _pDisplayWindows[0]->GetCamera()->Show();
@@ -455,9 +453,23 @@ void CMapController::BuildMap()
         _pGraphicalMap = std::make_unique<CGraphicalMap>( _pGraphics, &_Scenes[6], &_Scenes[0], _pGameWorld->GetMap(),
                                                           pDefinition->GetPath(), _MeshTypeNames,
                                                           _pGameWorld->GetFirstLocalNation(), this );
-        for ( CScene* pScene : { _pGraphicalMap->GetSeaScene(), _pGraphicalMap->GetLandScene(), _pGraphicalMap->GetLabelScene() } )
-            if ( pScene && _pDisplayWindows[0] )
-                _pDisplayWindows[0]->AddScene( pScene );
+    }
+    // The map view, back to front: the water, the map's sea and land, the
+    // markers, the map's labels and the overlay. The map scene itself is
+    // drawn through the map's own layers.
+    if ( _pDisplayWindows[0] && _pDisplayWindows[0]->GetScenes().empty() )
+    {
+        CDisplayWindow* pView = _pDisplayWindows[0];
+        pView->AddScene( &_Scenes[1] );
+        if ( _pGraphicalMap )
+        {
+            pView->AddScene( _pGraphicalMap->GetSeaScene() );
+            pView->AddScene( _pGraphicalMap->GetLandScene() );
+        }
+        pView->AddScene( &_Scenes[0] );
+        if ( _pGraphicalMap )
+            pView->AddScene( _pGraphicalMap->GetLabelScene() );
+        pView->AddScene( &_Scenes[7] );
     }
 
     _pGraphics->DeleteLights();

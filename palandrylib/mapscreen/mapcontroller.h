@@ -162,6 +162,8 @@ public:
     CFixedWindow* GetWindow( const CString& TypeName ) const;
     bool HasLeft() const { return _bLeft; }
     bool IsPaused() const { return _bPaused; }
+    // The text the phase timer shows.
+    const CString& GetPhaseTimerText() const { return _PhaseTimerText; }
     bool IsMenuWindowOpen() const { return _bMenuWindowOpen; }
     // The windows the screen made, by their type names, in the order made.
     const std::vector<CString>& GetWindowNames() const { return _WindowNames; }

@@ -172,3 +172,35 @@ TEST_F( GameScreenTest, APlayerTakenOverByTheComputerGetsAComputerPlayerAndIsAnn
     Frame();
     EXPECT_EQ( _pScreen->GetNoOfAIControllers(), 1u ) << "each change is taken once";
 }
+
+TEST_F( GameScreenTest, ThePauseKeyStopsThePhaseTimerInLocalGamesOnly )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    Frame();
+    const std::string Start = _pScreen->GetPhaseTimerText().GetCharPtr();
+    Frame( 1.5 );
+    const std::string OneSecondLater = _pScreen->GetPhaseTimerText().GetCharPtr();
+    EXPECT_NE( OneSecondLater, Start );
+    _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, 19 );
+    Frame();
+    EXPECT_TRUE( _pScreen->IsPaused() );
+    Frame( 5.0 );
+    EXPECT_EQ( std::string( _pScreen->GetPhaseTimerText().GetCharPtr() ), OneSecondLater ) << "the time stands while paused";
+    _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, 19 );
+    Frame();
+    EXPECT_FALSE( _pScreen->IsPaused() );
+    Frame( 1.5 );
+    EXPECT_NE( std::string( _pScreen->GetPhaseTimerText().GetCharPtr() ), OneSecondLater ) << "and goes on after the pause";
+
+    // The key is seen by one frame only, and a network game has no pause.
+    _pScreen.reset();
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France" } ), GAME_KIND_NETWORK, SESSION_MODE_LOCAL,
+                           0, "France", "NoPauseScreen" );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    _pScreen->Enter();
+    _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, 19 );
+    Frame();
+    Frame();
+    EXPECT_FALSE( _pScreen->IsPaused() );
+}
