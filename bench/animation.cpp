@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "application/graphicssettings.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/animationcontroller.h"

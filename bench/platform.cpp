@@ -12,8 +12,8 @@
 
 #include "application/application.h"
 #include "platform/sound/audiodevice.h"
-#include "platform/sound/openalsound.h"
-#include "platform/sound/streammusic.h"
+#include "platform/devices/openalsound.h"
+#include "platform/devices/streammusic.h"
 #include "platform/sound/wavefile.h"
 #include "system/music.h"
 #include "system/sound.h"

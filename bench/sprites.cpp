@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/d3dxmath.h"
-#include "graphics/image.h"
+#include "platform/render/d3dxmath.h"
+#include "platform/render/image.h"
 #include "graphics/texturehandler.h"
 #include "graphicstypes/spritetype.h"
 #include "platform/render/gl/gldevice.h"

@@ -2,6 +2,7 @@
 // as one command (the strict reader every transport uses), as a control
 // message, and as a game state that a joining machine replays. A command
 // that is read must write bytes that read back to the same command.
+#include "fuzzsupport.h"
 #include "foundation/blob.h"
 #include "foundation/keywordids.h"
 #include "foundation/session.h"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzzsupport.h"
 #include "platform/render/effectfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )

@@ -2,6 +2,7 @@
 // lays the rest out as UTF-16 text with an installed face (the next bytes
 // choose the flags, the box and the height); an odd first byte reads the
 // rest as a font file and draws a fixed text with it.
+#include "fuzzsupport.h"
 #include "platform/text/textfont.h"
 
 #include <cstdint>

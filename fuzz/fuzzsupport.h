@@ -1,16 +1,21 @@
 #pragma once
 
-// What every fuzz target shares: undefined behaviour stops the run like any
-// other fault, and inputs reach the readers through files on disc, as the
-// game reads them.
+// What every fuzz target shares: undefined behaviour and failed assertions
+// stop the run like any other fault, and inputs reach the readers through
+// files on disc, as the game reads them.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+
+#include "foundation/exception.h"
 
 // A report of the undefined-behaviour sanitizer ends the run (without this
 // it is printed and the run goes on).
@@ -18,6 +23,27 @@ extern "C" const char* __ubsan_default_options()
 {
     return "halt_on_error=1:print_stacktrace=1";
 }
+
+// The reports the code makes on purpose about malformed input it then
+// handles (a repeated name in a definition file, say): a target names them
+// with ReportedAssertions ("*" for all of them), and only those let the run
+// go on.
+inline std::set<std::string>& ReportedAssertions()
+{
+    static std::set<std::string> s_Expressions;
+    return s_Expressions;
+}
+
+// Any other failed assertion ends the run as a crash does.
+inline void StopOnFuzzAssertion(const char* szExpression, const char* szFile, int nLine)
+{
+    std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", szExpression ? szExpression : "",
+                 szFile ? szFile : "", nLine);
+    const std::set<std::string>& Reported = ReportedAssertions();
+    if (!Reported.count("*") && (!szExpression || !Reported.count(szExpression)))
+        std::abort();
+}
+inline const bool g_bFuzzAssertionsStop = (SetAssertionHandler(&StopOnFuzzAssertion), true);
 
 // A folder of this process's own, emptied for every input and removed at
 // the end.

@@ -5,6 +5,7 @@
 // lost-player handler, numbered 1 to 4); the command is judged as the
 // client's with id 2 (who plays England) and, when the host would accept
 // it, carried out and written again for the other machines.
+#include "fuzzsupport.h"
 #include "adjudication/match.h"
 #include "foundation/blob.h"
 #include "foundation/session.h"

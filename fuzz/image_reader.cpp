@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/image.h"
+#include "fuzzsupport.h"
+#include "platform/render/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
 {

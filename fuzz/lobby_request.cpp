@@ -4,6 +4,7 @@
 // server's loop runs every received packet; a command that is read must
 // write bytes that read back to the same command. The same bytes are also
 // read as a channel file and as a message of the day.
+#include "fuzzsupport.h"
 #include "foundation/blob.h"
 #include "foundation/keywordids.h"
 #include "foundation/memoryfile.h"
@@ -76,6 +77,10 @@ namespace
         return *pServer;
     }
 }
+
+// A reply naming an object the server no longer has is reported and
+// written without it.
+static const bool g_bLobbyReportsLostReferences = ( ReportedAssertions().insert( "false" ), true );
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
 {

@@ -1,4 +1,5 @@
 // Fuzz target: the ".x" mesh reader, over the whole file.
+#include "fuzzsupport.h"
 #include "platform/mesh/xfile.h"
 
 #include <cstdint>

@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "foundation/exception.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+// An assertion stops the replay as a crash would: no input may trip one.
+void StopOnAssertion(const char* expression, const char* file, int line)
+{
+    std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression ? expression : "", file ? file : "", line);
+    std::abort();
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,12 +29,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
         return 2;
     }
+    // A target's own handler (the shared fuzz support's) stays in charge.
+    const TAssertionHandler pTargetHandler = SetAssertionHandler(&StopOnAssertion);
+    if (pTargetHandler != &ReportAssertionToStandardError)
+        SetAssertionHandler(pTargetHandler);
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1]))
         if (entry.is_regular_file())
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const auto& path : files) {
+        std::fprintf(stderr, "%s\n", path.c_str());
         std::ifstream in(path, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());

@@ -41,6 +41,8 @@ CApplication::CApplication( CSystemConfig* pSystemConfig, CSettings* pSettings, 
 
 CApplication::~CApplication()
 {
+    // The window goes with the application; that asks no loop to end.
+    _bDestroying = true;
     if ( _hWnd && PlatformIsWindow( _hWnd ) )
         PlatformDestroyWindow( _hWnd );
     _hWnd = nullptr;
@@ -105,7 +107,8 @@ intptr_t CApplication::WindowProc( TWindowHandle hWnd, uint32_t nMessage, uintpt
     case WM_DESTROY:
         if ( hWnd == _hWnd )
             _hWnd = nullptr;
-        PlatformPostQuitMessage( 0 );
+        if ( !_bDestroying )
+            PlatformPostQuitMessage( 0 );
         return 0;
     case WM_KEYDOWN:
     case WM_CHAR:

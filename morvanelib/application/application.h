@@ -106,6 +106,7 @@ private:
     bool _bStarted;
     bool _bQuit;
     bool _bEnded;    // the state has been left after the loop
+    bool _bDestroying = false;    // the destructor is taking the window down
     int _nExitCode;
 };
 

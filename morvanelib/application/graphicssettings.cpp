@@ -73,7 +73,11 @@ void CGraphicsSettings::ApplyHardwareCaps( const THardwareCaps& Caps )
 {
     const uint64_t nBytes = Caps.bVideoMemoryKnown ? Caps.nVideoMemoryBytes : DEFAULT_VIDEO_MEMORY;
     _nVideoMemory = static_cast<int>( std::min<uint64_t>( nBytes / 1000000, 0x7FFFFFFF ) );
-    MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Video memory amount: " << _nVideoMemory << "MB" << std::endl;
+    if ( Caps.bVideoMemoryKnown )
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Video memory amount: " << _nVideoMemory << "MB" << std::endl;
+    else
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Video memory amount: " << _nVideoMemory
+                                          << "MB (assumed: the driver does not tell)" << std::endl;
 
     if ( Caps.bHardwareVertexProcessing )
         _nVertexProcessing = 2;

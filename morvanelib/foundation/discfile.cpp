@@ -1,4 +1,5 @@
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,11 @@ bool CDiscFile::Rewind()
 bool CDiscFile::Flush()
 {
     return _File && std::fflush( _File ) == 0;
+}
+
+bool CDiscFile::Sync()
+{
+    return Flush() && fsync( fileno( _File ) ) == 0;
 }
 
 int CDiscFile::GetSize() const

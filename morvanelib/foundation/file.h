@@ -111,6 +111,9 @@ public:
     bool Rewind() override;
     bool Flush() override;
     int GetSize() const override;
+    // Flushes, then asks the system to put the file's data on the disc;
+    // false when either fails.
+    bool Sync();
 
 protected:
     TCHAR ReadRawUnit() override;

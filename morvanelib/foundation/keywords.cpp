@@ -3,7 +3,6 @@
 #include "foundation/exception.h"
 #include "foundation/keywordtree.h"
 #include "foundation/ternary.h"
-#include "system/systemconfig.h"
 
 #include <atomic>
 #include <cstdint>
@@ -216,22 +215,10 @@ void PrepareKeywordTreeOnce()
 {
     if (s_bKeywordTreeBuilt.load(std::memory_order_acquire))
         return;
-    CMutex* pLock = GetSystemConfig()->CreateMutex(CString(MORVANE_LEXER_MUTEX_NAME));
-    if (pLock) {
-        pLock->Init();
-        pLock->Lock();
-    }
-    {
-        // Also serialises the build when no named lock can be made.
-        std::lock_guard<std::mutex> Guard(s_KeywordTreeBuildLock);
-        if (!s_bKeywordTreeBuilt.load(std::memory_order_relaxed)) {
-            BuildKeywordTree();
-            s_bKeywordTreeBuilt.store(true, std::memory_order_release);
-        }
-    }
-    if (pLock) {
-        pLock->Unlock();
-        delete pLock;
+    std::lock_guard<std::mutex> Guard(s_KeywordTreeBuildLock);
+    if (!s_bKeywordTreeBuilt.load(std::memory_order_relaxed)) {
+        BuildKeywordTree();
+        s_bKeywordTreeBuilt.store(true, std::memory_order_release);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The keyword tree behind the text lexer: keyword text (letter case ignored)
-// to identifier. Built once, by the first lexer, under "MORVANE_LEXER_MUTEX".
+// to identifier. Built once, by the first lexer, under a lock.
 
 #include "foundation/string.h"
 

@@ -79,7 +79,7 @@ public:
     int GetFaultLine() const { return _nFaultLine; }
     void ClearFault() { _pFaultMessage = nullptr; }
 
-    // Builds the keyword tree once (under "MORVANE_LEXER_MUTEX") and sets
+    // Builds the keyword tree once (under a lock) and sets
     // the current token to kind 0 with an empty text.
     void PrepareKeywordTree();
 

@@ -3,10 +3,8 @@
 #include "foundation/associativearray.h"
 #include "foundation/exception.h"
 #include "foundation/refobject.h"
-#include "system/systemconfig.h"
-#include "system/thread.h"
-
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -20,7 +18,8 @@ namespace
     // The session list and its lock live from InitIDSessions (or the first
     // registration) to the end of the program.
     std::vector<TSessionEntry>* _pSessionList = nullptr;
-    CMutex* _pSessionLock = nullptr;
+    // Re-entrant: a session made while the list is locked registers itself.
+    std::recursive_mutex s_SessionLock;
 
     CIDSession* FindSession( const CString& SessionName )
     {
@@ -96,7 +95,7 @@ CIDSession::~CIDSession()
     // The session takes out its own entry: by name alone, a second session
     // of the same name could lose its entry and leave this one behind.
     {
-        CMutexGuard Guard( _pSessionLock );
+        std::lock_guard<std::recursive_mutex> Guard( s_SessionLock );
         if ( _pSessionList )
         {
             for ( auto i = _pSessionList->rbegin(); i != _pSessionList->rend(); ++i )
@@ -114,9 +113,7 @@ CIDSession::~CIDSession()
 
 void InitIDSessions()
 {
-    if ( !_pSessionLock )
-        _pSessionLock = GetSystemConfig()->CreateMutex( "MORVANE_REFOBJ_MUTEX" );
-    CMutexGuard Guard( _pSessionLock );
+    std::lock_guard<std::recursive_mutex> Guard( s_SessionLock );
     delete _pSessionList;
     _pSessionList = new std::vector<TSessionEntry>;
 }
@@ -125,7 +122,7 @@ void RegisterSession( CIDSession* pSession )
 {
     if ( !pSession )
         return;
-    CMutexGuard Guard( _pSessionLock );
+    std::lock_guard<std::recursive_mutex> Guard( s_SessionLock );
     if ( !_pSessionList )
         _pSessionList = new std::vector<TSessionEntry>;
     const CString Name = pSession->GetName();
@@ -136,7 +133,7 @@ void RegisterSession( CIDSession* pSession )
 
 void UnregisterSession( const CString& SessionName )
 {
-    CMutexGuard Guard( _pSessionLock );
+    std::lock_guard<std::recursive_mutex> Guard( s_SessionLock );
     if ( !_pSessionList )
         return;
     for ( auto i = _pSessionList->rbegin(); i != _pSessionList->rend(); ++i )

@@ -69,8 +69,7 @@ private:
     CObjectTable* _pObjectTable;
 };
 
-// Creates the lock "MORVANE_REFOBJ_MUTEX" and a fresh, empty session list.
-// Called once at start-up, after the system configuration is installed.
+// Makes a fresh, empty session list. Called once at start-up.
 void InitIDSessions();
 
 // Appends the session under its name (a name already listed is reported and

@@ -9,10 +9,15 @@
 #include "foundation/persistent.h"
 #include "foundation/tokennumbers.h"
 
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -515,22 +520,59 @@ void CWriter::WriteBlob(int nKey, const CBlob& Blob)
     EndBlock();
 }
 
+namespace
+{
+// Takes a name beside the file that no file has yet, by making the file of
+// that name, empty.
+CString TakeTemporaryName(const CString& FileName)
+{
+    static std::atomic<unsigned int> s_nCount{0};
+    CreateFoldersOfPath(ResolvePath(FileName));
+    for (int nTry = 0; nTry < 100; ++nTry) {
+        const std::string Suffix = ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(s_nCount++);
+        const CString TempName = FileName + CString(Suffix.c_str());
+        const int nFile = open(ResolvePath(TempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (nFile >= 0) {
+            close(nFile);
+            return TempName;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw CFileException(__LINE__, __FILE__, "Could not open file: " + FileName + ".tmp");
+}
+
+// Puts the folder's list of names on the disc, so that a rename in it lasts.
+void SyncFolderOf(const std::string& Path)
+{
+    const std::size_t nSlash = Path.rfind('/');
+    const std::string Folder = nSlash == std::string::npos ? std::string(".") : nSlash == 0 ? std::string("/") : Path.substr(0, nSlash);
+    const int nFolder = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nFolder >= 0) {
+        fsync(nFolder);
+        close(nFolder);
+    }
+}
+} // namespace
+
 void WriteFileInPlace(const CString& FileName, const std::function<void(CWriter&)>& Write)
 {
-    const CString TempName = FileName + ".tmp";
+    const CString TempName = TakeTemporaryName(FileName);
     try {
         CDiscFile* pFile = new CDiscFile(TempName, FILE_MODE_TEXT, true);
         CWriter Writer(pFile);
         Write(Writer);
         Writer.Flush();
-        if (!pFile->Flush() || !pFile->IsValid())
+        if (!pFile->Sync() || !pFile->IsValid())
             throw CFileException(__LINE__, __FILE__, "Error while writing data: " + TempName);
     } catch (...) {
         std::remove(ResolvePath(TempName).c_str());
         throw;
     }
-    if (std::rename(ResolvePath(TempName).c_str(), ResolvePath(FileName).c_str()) != 0) {
+    const std::string Path = ResolvePath(FileName);
+    if (std::rename(ResolvePath(TempName).c_str(), Path.c_str()) != 0) {
         std::remove(ResolvePath(TempName).c_str());
         throw CFileException(__LINE__, __FILE__, "Could not open file: " + FileName);
     }
+    SyncFolderOf(Path);
 }

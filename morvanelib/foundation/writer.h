@@ -118,9 +118,10 @@ private:
     std::vector<unsigned char> _ByteBuffer;
 };
 
-// Writes the text file FileName through a temporary file beside it
-// ("<name>.tmp") that then takes the file's place, so a failed write leaves
-// the old file whole. Raises CFileException when the temporary file cannot be
+// Writes the text file FileName through a temporary file beside it (a name
+// of its own, "<name>.tmp-<process>-<count>", never one another file has)
+// that is put on the disc and then takes the file's place, so a failed write
+// or a crash leaves the old file whole. Raises CFileException when the temporary file cannot be
 // written or cannot replace the file; the temporary file is removed then, and
 // also when Write raises anything else.
 void WriteFileInPlace(const CString& FileName, const std::function<void(CWriter&)>& Write);

@@ -1,7 +1,7 @@
 #include "graphics/animationhandler.h"
 
 #include "foundation/exception.h"
-#include "graphics/image.h"
+#include "platform/render/image.h"
 #include "graphicstypes/animationset.h"
 #include "platform/mesh/xfile.h"
 #include "system/systemconfig.h"

@@ -1,7 +1,7 @@
 #include "graphics/camera.h"
 
 #include "foundation/exception.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 
 // The right-handed orthographic matrix; near above far maps depths from far
 // to near onto 0 to 1.

@@ -1,7 +1,7 @@
 #include "graphics/effecthandler.h"
 
 #include "foundation/exception.h"
-#include "graphics/image.h"
+#include "platform/render/image.h"
 #include "platform/render/effectfile.h"
 
 namespace effect

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/string.h"
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 
 class CGraphics;
 class CDisplayWindow;

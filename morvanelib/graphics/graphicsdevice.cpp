@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "foundation/exception.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/devicecheck.h"
 #include "application/graphicssettings.h"
 #include "graphics/graphics.h"

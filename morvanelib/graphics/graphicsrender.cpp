@@ -5,10 +5,10 @@
 #include <chrono>
 
 #include "foundation/exception.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/devicecheck.h"
 #include "graphics/graphics.h"
-#include "graphics/image.h"
+#include "platform/render/image.h"
 
 using namespace render;
 

@@ -4,7 +4,7 @@
 
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 
 CLight::CLight()
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/gfxtype.h"
 
 void C3dObject::Translate( const CVector3& v )

@@ -4,7 +4,7 @@
 
 #include "foundation/exception.h"
 #include "graphics/devicecheck.h"
-#include "graphics/image.h"
+#include "platform/render/image.h"
 
 namespace texture
 {

@@ -5,7 +5,7 @@
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/animationhandler.h"
 #include "graphics/devicecheck.h"
 #include "graphics/effecthandler.h"

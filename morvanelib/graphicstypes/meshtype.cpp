@@ -4,7 +4,7 @@
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "graphics/camera.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/devicecheck.h"
 #include "graphics/effecthandler.h"
 #include "graphics/graphics.h"

@@ -3,7 +3,7 @@
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/effecthandler.h"
 #include "graphics/texturehandler.h"
 #include "graphicstypes/triangleprimitives.h"

@@ -1,6 +1,6 @@
 #include "graphicstypes/staticmesh.h"
 
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphicstypes/transformmath.h"
 #include "platform/mesh/xfile.h"
 

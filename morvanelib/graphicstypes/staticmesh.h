@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/string.h"
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "platform/render/renderdevice.h"
 
 namespace platform

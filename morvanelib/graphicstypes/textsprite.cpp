@@ -7,6 +7,8 @@
 #include "graphics/graphics.h"
 #include "graphicstypes/d3dfont.h"
 
+#include <algorithm>
+
 using namespace render;
 
 namespace
@@ -16,6 +18,8 @@ namespace
 const int RUNTIME_BOX_WIDTH = 120;
 const int RUNTIME_BOX_HEIGHT = 200;
 const int FRAME_TEXT_WIDTH = static_cast<int>( RUNTIME_BOX_WIDTH * 0.25 );
+// The most frames that fit side by side in the widest text texture.
+const unsigned int MAX_TEXT_FRAMES = MAX_TEXT_TEXTURE_SIZE / FRAME_TEXT_WIDTH;
 }
 
 CTextSpriteType::CTextSpriteType( CGraphics* pGraphics ) : _pGraphics( pGraphics )
@@ -36,6 +40,7 @@ void CTextSpriteType::ReadToken( CParser& Parser, int nKey )
         break;
     case KW_noOfFrames:
         Parser.ReadUnsignedLong( _nFrames );
+        _nFrames = std::min( _nFrames, MAX_TEXT_FRAMES );
         break;
     case KW_textureFile:
         Parser.ReadString( _TextureFile );

@@ -30,19 +30,37 @@ struct TSpan
     float From, To, TexFrom, TexTo;
 };
 
+// At most this many tiles along a side. A shorter tile is stretched over the
+// length that many tiles need, so a window-sized sprite with a one-pixel
+// middle stays a few thousand triangles (repeating a one-pixel tile and
+// stretching it look the same).
+constexpr int MAX_TILES_PER_SIDE = 256;
+
+// The length a tile of the picture covers on a side of the length.
+int CoveredTileLength( int nTotal, int nTile )
+{
+    if ( nTile <= 0 || nTotal / nTile <= MAX_TILES_PER_SIDE )
+        return nTile;
+    return ( nTotal + MAX_TILES_PER_SIDE - 1 ) / MAX_TILES_PER_SIDE;
+}
+
 // Whole tiles of the length and a cut last one: positions from the start,
 // texture from its start over its length (the cut tile shows the leading
-// part).
-std::vector<TSpan> Layout( int nStart, int nTotal, int nTile, float TexStart, float TexLength, float TexPerPixel )
+// part); the number of whole tiles goes to nWhole.
+std::vector<TSpan> Layout( int nStart, int nTotal, int nTile, float TexStart, float TexLength, int& nWhole )
 {
     std::vector<TSpan> Spans;
+    nWhole = 0;
     if ( nTile <= 0 || nTotal <= 0 )
         return Spans;
+    nTile = CoveredTileLength( nTotal, nTile );
     const int n = nTotal / nTile, r = nTotal - n * nTile;
     for ( int i = 0; i < n; ++i )
         Spans.push_back( { float( nStart + i * nTile ), float( nStart + ( i + 1 ) * nTile ), TexStart, TexStart + TexLength } );
     if ( r != 0 )
-        Spans.push_back( { float( nStart + n * nTile ), float( nStart + n * nTile + r ), TexStart, TexStart + r * TexPerPixel } );
+        Spans.push_back( { float( nStart + n * nTile ), float( nStart + n * nTile + r ), TexStart,
+                           TexStart + TexLength * r / nTile } );
+    nWhole = n;
     return Spans;
 }
 
@@ -78,8 +96,9 @@ std::vector<CSpriteVertex> BuildCorneredTiles( int tx, int ty, unsigned int F, u
             *pMiddleMissing = true;
         return Out;
     }
-    const std::vector<TSpan> Columns = Layout( bx, sx - 2 * bx, mw, u0 + ub, fu - 2 * ub, 1.0f / P2W );
-    const std::vector<TSpan> Rows = Layout( by, sy - 2 * by, mh, vb, fv - 2 * vb, 1.0f / P2H );
+    int nWholeColumns = 0, m = 0;
+    const std::vector<TSpan> Columns = Layout( bx, sx - 2 * bx, mw, u0 + ub, fu - 2 * ub, nWholeColumns );
+    const std::vector<TSpan> Rows = Layout( by, sy - 2 * by, mh, vb, fv - 2 * vb, m );
     if ( sx >= w )
         for ( const TSpan& c : Columns )
         {
@@ -92,7 +111,6 @@ std::vector<CSpriteVertex> BuildCorneredTiles( int tx, int ty, unsigned int F, u
             AddPiece( Out, 0, fbx, r.From, r.To, u0, u0 + ub, r.TexFrom, r.TexTo );
             AddPiece( Out, fsx - fbx, fsx, r.From, r.To, u0 + fu - ub, u0 + fu, r.TexFrom, r.TexTo );
         }
-    const int m = ( sy - 2 * by ) / mh;
     if ( m > 0 )
         for ( std::size_t j = 0; j < Rows.size(); ++j )
         {
@@ -110,9 +128,10 @@ std::vector<CSpriteVertex> BuildResizeableTiles( int tx, int ty, unsigned int F,
     std::vector<CSpriteVertex> Out;
     if ( F == 0 )
         F = 1;
-    const int w = tx / static_cast<int>( F ), h = ty;
-    if ( w <= 0 || h <= 0 || sx <= 0 || sy <= 0 )
+    if ( tx / static_cast<int>( F ) <= 0 || ty <= 0 || sx <= 0 || sy <= 0 )
         return Out;
+    // The frame's length on the sprite, stretched when too many would repeat.
+    const int w = CoveredTileLength( sx, tx / static_cast<int>( F ) ), h = CoveredTileLength( sy, ty );
     const float P2W = float( Pow2Ceiling( tx ) ), P2H = float( Pow2Ceiling( ty ) );
     const float fu = ( tx / P2W ) / F, fv = ty / P2H, u = fu * k;
     const int m = sy / h, q = sy - m * h, n = sx / w, p = sx - n * w;

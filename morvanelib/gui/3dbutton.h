@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/button.h"
 
 class CClock;

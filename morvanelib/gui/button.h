@@ -6,7 +6,7 @@
 // machine, and the `guiButtonType` from which standard, multi-sprite, drag
 // and resizeable drag buttons, tracks and check boxes are made.
 
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/guiobject.h"
 
 class CButtonDrag;

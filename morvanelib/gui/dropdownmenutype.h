@@ -7,7 +7,7 @@
 // and the size and background that only a parent can give, are inherited
 // along `parent`.
 
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/guiobject.h"
 
 class CGui;

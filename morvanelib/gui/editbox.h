@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/guiobject.h"
 #include "gui/textbuffer.h"
 

@@ -18,7 +18,7 @@
 #include "foundation/string.h"
 #include "foundation/ternary.h"
 #include "graphics/graphics.h"
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/keyevent.h"
 
 class CGui;

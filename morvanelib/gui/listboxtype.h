@@ -7,7 +7,7 @@
 // size, position, background and border are inherited along `parent`;
 // step and orientation are always the type's own.
 
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/guiobject.h"
 
 class CGui;

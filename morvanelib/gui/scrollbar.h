@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/button.h"
 #include "gui/fixed.h"
 

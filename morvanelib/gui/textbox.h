@@ -6,7 +6,7 @@
 // It takes no input. Its looks come from a `textBoxType`.
 
 #include "foundation/point.h"
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/guiobject.h"
 
 class CTextBox;

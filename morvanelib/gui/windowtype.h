@@ -10,7 +10,7 @@
 #include <list>
 #include <vector>
 
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/guiobject.h"
 
 class CButtonDrag;

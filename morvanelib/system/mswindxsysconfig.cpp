@@ -5,8 +5,11 @@
 
 #include "foundation/exception.h"
 #include "foundation/filepath.h"
-#include "platform/devices.h"
+#include "system/devicefactory.h"
+#include "system/inputdevice.h"
+#include "system/music.h"
 #include "system/process.h"
+#include "system/sound.h"
 #include "system/sysinfo.h"
 
 CMsWinDxSysConfig::CMsWinDxSysConfig()
@@ -27,22 +30,30 @@ CClock* CMsWinDxSysConfig::CreateClock()
 
 CKeyboard* CMsWinDxSysConfig::CreateKeyboard()
 {
-    return PlatformCreateKeyboard();
+    if ( CDeviceFactory* pFactory = GetDeviceFactory() )
+        return pFactory->CreateKeyboard();
+    return new CNullKeyboard;
 }
 
 CMouse* CMsWinDxSysConfig::CreateMouse( TWindowHandle hWnd )
 {
-    return PlatformCreateMouse( hWnd );
+    if ( CDeviceFactory* pFactory = GetDeviceFactory() )
+        return pFactory->CreateMouse( hWnd );
+    return new CNullMouse;
 }
 
 CSound* CMsWinDxSysConfig::CreateSound()
 {
-    return PlatformCreateSound();
+    if ( CDeviceFactory* pFactory = GetDeviceFactory() )
+        return pFactory->CreateSound();
+    return new CNullSound;
 }
 
 CMusic* CMsWinDxSysConfig::CreateMusic()
 {
-    return PlatformCreateMusic();
+    if ( CDeviceFactory* pFactory = GetDeviceFactory() )
+        return pFactory->CreateMusic();
+    return new CNullMusic;
 }
 
 CProcess* CMsWinDxSysConfig::CreateProcess( CString CommandLine )

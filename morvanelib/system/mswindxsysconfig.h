@@ -3,7 +3,8 @@
 
 // The system configuration that the program installs at start-up: real
 // clocks, threads, named locks, files, folders and per-thread texts, and
-// the platform's keyboard, mouse, sound bank and music player.
+// the keyboard, mouse, sound bank and music player of the installed device
+// factory (the null ones while none is installed).
 
 #include <deque>
 #include <map>
@@ -23,10 +24,9 @@ public:
 
     // A new CWinClock.
     CClock* CreateClock() override;
-    // The keyboard of the main window (a null one without a window).
+    // The installed device factory's devices.
     CKeyboard* CreateKeyboard() override;
     CMouse* CreateMouse( TWindowHandle hWnd ) override;
-    // On the audio device, or silent without one.
     CSound* CreateSound() override;
     CMusic* CreateMusic() override;
     // A CPosixProcess: the command line is split into arguments, no shell.

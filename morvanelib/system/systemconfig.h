@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "foundation/string.h"
-#include "platform/window/window.h"
 #include "system/clock.h"
 #include "system/thread.h"
+#include "system/windowhandle.h"
 
 class CKeyboard;
 class CMouse;
@@ -23,10 +23,8 @@ class CMusic;
 class CProcess;
 class CSysInfo;
 
-// Named locks of the engine.
+// The system configuration's own named lock.
 #define MORVANE_SYSTEM_MUTEX_NAME "MORVANE_SYSTEM_MUTEX"
-#define MORVANE_REFOBJ_MUTEX_NAME "MORVANE_REFOBJ_MUTEX"
-#define MORVANE_LEXER_MUTEX_NAME  "MORVANE_LEXER_MUTEX"
 
 class CSystemConfig
 {

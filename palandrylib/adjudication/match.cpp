@@ -27,9 +27,9 @@
 #include "gamemodel/player.h"
 #include "negotiation/expressions.h"
 #include "negotiation/statement.h"
-#include "panels/agreementconflictfinder.h"
+#include "adjudication/agreementconflictfinder.h"
 #include "panels/briefing.h"
-#include "panels/endofturnwarning.h"
+#include "adjudication/endofturnwarning.h"
 #include "system/systemconfig.h"
 
 const int Match::LONG_PHASE_TIMES[ 3 ] = { 300, 900, 1800 };

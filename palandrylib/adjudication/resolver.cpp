@@ -7,7 +7,7 @@
 #include "gamemodel/map.h"
 #include "gamemodel/mapset.h"
 #include "gamemodel/nation.h"
-#include "panels/agreementconflictfinder.h"
+#include "adjudication/agreementconflictfinder.h"
 
 namespace
 {

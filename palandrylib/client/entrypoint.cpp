@@ -1,6 +1,7 @@
 #include "client/entrypoint.h"
 
 #include <chrono>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -13,8 +14,10 @@
 #include "foundation/localisation.h"
 #include "foundation/log.h"
 #include "foundation/session.h"
-#include "platform/render/gl/hardwareprobe.h"
+#include "platform/devices/devices.h"
+#include "platform/devices/hardwareprobe.h"
 #include "platform/window/window.h"
+#include "system/devicefactory.h"
 #include "system/mswindxsysconfig.h"
 #include "system/process.h"
 
@@ -131,12 +134,44 @@ void PlayIntroMovies()
         std::this_thread::sleep_for( std::chrono::milliseconds( 2000 ) );
 }
 
+namespace
+{
+// Ctrl-C and SIGTERM end the client as its quit button does, so the
+// settings are written; the previous handlers come back afterwards.
+class CQuitOnSignals
+{
+public:
+    CQuitOnSignals()
+    {
+        struct sigaction Action = {};
+        Action.sa_handler = []( int ) { PlatformRequestQuit(); };
+        sigemptyset( &Action.sa_mask );
+        sigaction( SIGINT, &Action, &_Interrupt );
+        sigaction( SIGTERM, &Action, &_Terminate );
+    }
+    ~CQuitOnSignals()
+    {
+        sigaction( SIGINT, &_Interrupt, nullptr );
+        sigaction( SIGTERM, &_Terminate, nullptr );
+    }
+    CQuitOnSignals( const CQuitOnSignals& ) = delete;
+    CQuitOnSignals& operator=( const CQuitOnSignals& ) = delete;
+
+private:
+    struct sigaction _Interrupt = {}, _Terminate = {};
+};
+} // namespace
+
 int RunClient( const TClientOptions& Options )
 {
-    // The configuration lives as long as the program.
+    const CQuitOnSignals QuitOnSignals;
+    // The configuration and the platform's devices live as long as the
+    // program.
     static CMsWinDxSysConfig* s_pConfig = nullptr;
     if ( !s_pConfig )
     {
+        static CPlatformDevices s_Devices;
+        SetDeviceFactory( &s_Devices );
         s_pConfig = new CMsWinDxSysConfig;
         SetSystemConfig( s_pConfig );
     }

@@ -22,7 +22,7 @@
 #include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
-#include "panels/agreementconflictfinder.h"
+#include "adjudication/agreementconflictfinder.h"
 
 namespace
 {

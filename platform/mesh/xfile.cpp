@@ -1,5 +1,7 @@
 #include "platform/mesh/xfile.h"
 
+#include "platform/mesh/xfilecheck.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -236,6 +238,9 @@ bool ReadXMemory( const void* pData, std::size_t nSize, TXFile& File, std::strin
         Error = "file too large";
         return false;
     }
+    // The library sees only files that pass our own check.
+    if ( !CheckXText( static_cast<const char*>( pData ), nSize, Error ) )
+        return false;
     Assimp::Importer Importer;
     const aiScene* pScene = Importer.ReadFileFromMemory( pData, nSize, 0, "x" );
     // The data is checked before anything works on it; the check refuses
@@ -287,12 +292,3 @@ bool ReadXFile( const std::string& Path, TXFile& File, std::string& Error )
 }
 
 } // namespace platform
-
-// Assimp's ".x" parser loses the parts of a frame it was building when a
-// file breaks off in the middle (a fault inside the library, not in what we
-// hand it); the leak checker of the sanitizer builds is told to let those
-// pass, and nothing else.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libassimp.so\n";
-}

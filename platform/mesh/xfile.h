@@ -1,7 +1,7 @@
 #ifndef PLATFORM_MESH_XFILE_H
 #define PLATFORM_MESH_XFILE_H
 
-// Reads ".x" mesh files (text or binary) into plain data: a frame hierarchy
+// Reads ".x" mesh files (the text form, checked whole first) into plain data: a frame hierarchy
 // with its meshes, their materials and skins, and the animation sets.
 //
 // Everything comes out in the file's own conventions, which are the ones the

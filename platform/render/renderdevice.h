@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 
 namespace render
 {

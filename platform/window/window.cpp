@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <iostream>
@@ -410,9 +411,23 @@ void PlatformShowCursor( bool bShow )
         SDL_ShowCursor( bShow ? SDL_ENABLE : SDL_DISABLE );
 }
 
+namespace
+{
+// Set by PlatformRequestQuit, which may run in a signal handler.
+std::atomic<bool> s_bQuitRequested{ false };
+static_assert( std::atomic<bool>::is_always_lock_free );
+}
+
+void PlatformRequestQuit()
+{
+    s_bQuitRequested.store( true );
+}
+
 bool PlatformPeekMessage( TWindowMessage& Message )
 {
     TPlatform& Platform = Access();
+    if ( s_bQuitRequested.exchange( false ) )
+        PlatformPostQuitMessage( 0 );
     if ( Platform.Queue.empty() && Platform.bVideo )
     {
         SDL_Event Event;

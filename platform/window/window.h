@@ -124,6 +124,9 @@ intptr_t PlatformDefWindowProc( TWindowHandle hWnd, uint32_t nMessage, uintptr_t
 void PlatformPostMessage( TWindowHandle hWnd, uint32_t nMessage, uintptr_t wParam, intptr_t lParam );
 // Queues WM_QUIT with the exit code.
 void PlatformPostQuitMessage( int nExitCode );
+// Asks for WM_QUIT with exit code 0, queued by the next PlatformPeekMessage.
+// Safe to call from a signal handler.
+void PlatformRequestQuit();
 
 // Message boxes.
 enum EMessageBoxFlags

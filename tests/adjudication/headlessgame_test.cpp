@@ -14,7 +14,7 @@
 
 #include "gameworld/gameworld.h"
 #include "matchtestsupport.h"
-#include "panels/endofturnwarning.h"
+#include "adjudication/endofturnwarning.h"
 
 using namespace matchtest;
 

@@ -16,7 +16,7 @@
 #include "gamemodel/palandryorder.h"
 #include "matchtestsupport.h"
 #include "panels/briefing.h"
-#include "panels/endofturnwarning.h"
+#include "adjudication/endofturnwarning.h"
 
 using namespace matchtest;
 

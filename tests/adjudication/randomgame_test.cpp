@@ -20,7 +20,7 @@
 #include "matchtestsupport.h"
 #include "negotiation/expressiongenerator.h"
 #include "negotiation/expressionset.h"
-#include "panels/endofturnwarning.h"
+#include "adjudication/endofturnwarning.h"
 
 using namespace matchtest;
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "application/graphicssettings.h"
 #include "foundation/exception.h"
+#include "foundation/log.h"
 #include "tests/support/display.h"
 
 namespace
@@ -55,6 +59,30 @@ TEST_F( HardwareDetectionTest, VideoMemoryIsMillionsOfBytesWithAFallback )
         EXPECT_EQ( Settings.GetVideoMemory(), Case.nExpected ) << Case.nBytes;
         EXPECT_FALSE( Settings.IsFirstRun() );
     }
+}
+
+TEST_F( HardwareDetectionTest, TheLogSaysWhenTheVideoMemoryIsOnlyAssumed )
+{
+    struct CLines : CLogger
+    {
+        void Log( uint32_t, const CString&, int, const CString& Text ) override { Lines.push_back( Text.GetCharPtr() ); }
+        std::vector<std::string> Lines;
+    } Collector;
+    SetLogger( new CDefaultLogger() );
+    RegisterLogger( LOG_KERNEL_RELEASE, &Collector );
+    THardwareCaps Caps = Full();
+    Detect( Caps );
+    Caps.bVideoMemoryKnown = false;
+    Detect( Caps );
+    UnregisterLogger( &Collector );
+    SetLogger( new CNullLogger() );
+    std::vector<std::string> Memory;
+    for ( const std::string& Line : Collector.Lines )
+        if ( Line.find( "Video memory amount" ) != std::string::npos )
+            Memory.push_back( Line );
+    ASSERT_EQ( Memory.size(), 2u );
+    EXPECT_EQ( Memory[0].find( "assumed" ), std::string::npos ) << Memory[0];
+    EXPECT_NE( Memory[1].find( "67MB (assumed" ), std::string::npos ) << Memory[1];
 }
 
 TEST_F( HardwareDetectionTest, VertexProcessingFallsBackInOrder )

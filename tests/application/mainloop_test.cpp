@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "application/application.h"
+#include "platform/devices/devices.h"
 #include "platform/window/window.h"
+#include "system/devicefactory.h"
 #include "system/inputdevice.h"
 #include "system/music.h"
 #include "system/mswindxsysconfig.h"
@@ -79,6 +81,8 @@ struct MainLoopTest : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE( testsupport::RequireDisplay() );
+        // The program installs the platform's devices at start-up.
+        SetDeviceFactory( &Devices );
         SetSystemConfig( &Config );
         char Name[] = "/tmp/palandry_settingsXXXXXX";
         const int nFd = mkstemp( Name );
@@ -97,6 +101,7 @@ struct MainLoopTest : ::testing::Test
         pApplication.reset();
         SetSound( new CNullSound );
         ClearMusic();
+        SetDeviceFactory( nullptr );
         std::remove( SettingsFile.c_str() );
     }
     // Runs frames until the condition holds (bounded).
@@ -108,6 +113,7 @@ struct MainLoopTest : ::testing::Test
         return Condition();
     }
 
+    CPlatformDevices Devices;
     CMsWinDxSysConfig Config;
     CSettings Settings;
     std::string SettingsFile;
@@ -217,6 +223,17 @@ TEST_F( MainLoopTest, ClosingTheWindowLeavesTheStateAndEndsTheLoop )
     EXPECT_EQ( Log.back(), "s leave" );
     EXPECT_EQ( Listener.nCalls, 1 );
     EXPECT_EQ( pApplication->GetWindow(), nullptr );
+}
+
+TEST_F( MainLoopTest, AnApplicationGoneLeavesNothingToEndTheNext )
+{
+    // Another application in the same process runs on: the window the first
+    // one took down with it asks no loop to end.
+    pApplication.reset();
+    pApplication.reset( new CApplication( &Config, &Settings, "Test", "Test v1" ) );
+    ASSERT_NE( pApplication->GetWindow(), nullptr );
+    EXPECT_FALSE( pApplication->RunFrames( 3 ) );
+    EXPECT_NE( pApplication->GetWindow(), nullptr );
 }
 
 TEST_F( MainLoopTest, ClientAreaHasTheConfiguredSizeAtThirtyThirty )

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,8 +18,10 @@ struct CWorkingFolderFixture : ::testing::Test
 {
     void SetUp() override
     {
-        char Template[] = "/tmp/palandry_clientXXXXXX";
-        ASSERT_NE( mkdtemp( Template ), nullptr );
+        // The folder lies in /tmp, or where PALANDRY_CLIENT_TEST_TMP says.
+        const char* pBase = std::getenv( "PALANDRY_CLIENT_TEST_TMP" );
+        std::string Template = std::string( pBase ? pBase : "/tmp" ) + "/palandry_clientXXXXXX";
+        ASSERT_NE( mkdtemp( Template.data() ), nullptr );
         Folder = Template;
         for ( const char* pName : { "sound", "music", "players" } )
             std::filesystem::create_directory_symlink( std::string( PALANDRY_DATA_DIR ) + "/" + pName,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,10 +13,10 @@
 #include "client/entrypoint.h"
 #include "client/soundtable.h"
 #include "foundation/exception.h"
-#include "graphics/image.h"
+#include "platform/render/image.h"
 #include "platform/render/gl/gldevice.h"
 #include "platform/sound/audiodevice.h"
-#include "platform/sound/openalsound.h"
+#include "platform/devices/openalsound.h"
 #include "platform/window/window.h"
 #include "system/sound.h"
 #include "system/systemconfig.h"
@@ -148,6 +150,18 @@ TEST_F( EntryPointTest, ClosingTheWindowEndsWithZeroAndWritesTheSettings )
     EXPECT_EQ( Log.find( "Hello world!" ), std::string::npos );
 }
 
+TEST_F( EntryPointTest, CtrlCAndTerminationEndLikeTheQuitButtonAndWriteTheSettings )
+{
+    for ( const int nSignal : { SIGINT, SIGTERM } )
+    {
+        std::ofstream( "settings.txt" ) << "graphics = { fullScreen = no size = { x = 800 y = 600 } }\n";
+        TClientOptions Options;
+        Options.OnStarted = [nSignal]( CClientApplication& ) { std::raise( nSignal ); };
+        EXPECT_EQ( RunClient( Options ), CLIENT_EXIT_OK ) << nSignal;
+        EXPECT_NE( ReadText( "settings.txt" ).find( "firstRun=no" ), std::string::npos ) << nSignal;
+    }
+}
+
 TEST_F( EntryPointTest, WithoutTheGraphicsDefinitionsTheProcessEndsAtOnce )
 {
     std::filesystem::remove( "interface/graphics.txt" );
@@ -157,8 +171,16 @@ TEST_F( EntryPointTest, WithoutTheGraphicsDefinitionsTheProcessEndsAtOnce )
     PlatformSetMessageBoxHandler( []( TWindowHandle, const std::string& Text, const std::string& Caption, unsigned ) {
         std::cerr << Caption << " " << Text << std::endl;
     } );
+    // The child process ends without tearing its test down: it makes its
+    // working folder in a folder of this test's own, which goes afterwards.
+    char Children[] = "/tmp/palandry_deathXXXXXX";
+    ASSERT_NE( mkdtemp( Children ), nullptr );
+    setenv( "PALANDRY_CLIENT_TEST_TMP", Children, 1 );
     EXPECT_EXIT( RunClient(), testing::ExitedWithCode( 255 ),
                  "Error! Couldn't find the file \"interface.graphics.txt\"..Please check your working directory." );
+    unsetenv( "PALANDRY_CLIENT_TEST_TMP" );
+    EXPECT_EQ( std::distance( std::filesystem::directory_iterator( Children ), std::filesystem::directory_iterator() ), 1 );
+    std::filesystem::remove_all( Children );
     EXPECT_EQ( ReadText( "settings.txt" ), Before );
 }
 

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "client/gamesettings.h"
 #include "foundation/exception.h"
 #include "system/mswindxsysconfig.h"
 #include "clientfixture.h"
+#include "filesizelimit.h"
 
 namespace
 {
@@ -109,14 +110,17 @@ TEST_F( GameSettingsTest, MissingFileOrLanguageKeepsTheDefaults )
 TEST_F( GameSettingsTest, AFailedSaveLeavesTheOldFileWhole )
 {
     std::ofstream( "settings.txt" ) << "last_playername = \"Old\"\n";
-    // A folder in the temporary file's place makes the write fail.
-    ASSERT_EQ( mkdir( "settings.txt.tmp", 0755 ), 0 );
     CGameSettings Settings;
     Settings.SetLastPlayerName( "New" );
-    EXPECT_THROW( Settings.Save(), CFileException );
+    {
+        // The disc takes only the first bytes of the new file.
+        const CFileSizeLimit Full( 16 );
+        EXPECT_THROW( Settings.Save(), CFileException );
+    }
     EXPECT_EQ( ReadText( "settings.txt" ), "last_playername = \"Old\"\n" );
-    rmdir( "settings.txt.tmp" );
     Settings.Save();
     EXPECT_NE( ReadText( "settings.txt" ).find( "\"New\"" ), std::string::npos );
-    EXPECT_FALSE( std::ifstream( "settings.txt.tmp" ).good() );
+    // Nothing but the settings is left beside them.
+    for ( const auto& Entry : std::filesystem::directory_iterator( "." ) )
+        EXPECT_EQ( Entry.path().filename().string().find( "settings.txt." ), std::string::npos ) << Entry.path();
 }

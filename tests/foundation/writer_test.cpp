@@ -9,6 +9,7 @@
 #include "assertionguard.h"
 #include "scratchpath.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -175,15 +176,40 @@ TEST(Writer, WritingInPlaceReplacesTheFileWholeOrNotAtAll)
         return [nYear](CWriter& Writer) { Writer.WriteInt(KW_year, nYear); };
     };
 
+    // Only the file itself is left in its folder, whatever the temporary
+    // file was called.
+    const auto Names = [&Folder]() {
+        std::vector<std::string> List;
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+            List.push_back(Entry.path().filename().string());
+        std::sort(List.begin(), List.end());
+        return List;
+    };
+
     WriteFileInPlace(Name, WriteYear(1901));
     EXPECT_EQ(Read(), "year=1901\r\n");
-    EXPECT_FALSE(std::filesystem::exists(TempPath));
+    EXPECT_EQ(Names(), std::vector<std::string>{"data.txt"});
 
-    // The temporary file cannot be opened: a folder stands in its place.
-    std::filesystem::create_directory(TempPath);
-    EXPECT_THROW(WriteFileInPlace(Name, WriteYear(1902)), CFileException);
-    EXPECT_EQ(Read(), "year=1901\r\n");
-    std::filesystem::remove_all(TempPath);
+    // A file that happens to be called like a temporary one belongs to
+    // someone else: it stays as it was.
+    std::ofstream(TempPath) << "not ours";
+    WriteFileInPlace(Name, WriteYear(1902));
+    EXPECT_EQ(Read(), "year=1902\r\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"data.txt", "data.txt.tmp"}));
+    {
+        std::ifstream In(TempPath);
+        std::string Text;
+        std::getline(In, Text);
+        EXPECT_EQ(Text, "not ours");
+    }
+    std::filesystem::remove(TempPath);
+
+    // No temporary file can be made: a plain file stands where the folder
+    // should be.
+    std::ofstream((Folder / "plain").string()) << "x";
+    EXPECT_THROW(WriteFileInPlace(CString((Folder / "plain" / "data.txt").string().c_str()), WriteYear(1902)),
+                 CFileException);
+    std::filesystem::remove(Folder / "plain");
 
     // The writing code fails: its exception passes and the temporary file goes.
     EXPECT_THROW(WriteFileInPlace(Name, [](CWriter& Writer) {
@@ -191,15 +217,15 @@ TEST(Writer, WritingInPlaceReplacesTheFileWholeOrNotAtAll)
                      throw std::runtime_error("stop");
                  }),
                  std::runtime_error);
-    EXPECT_EQ(Read(), "year=1901\r\n");
-    EXPECT_FALSE(std::filesystem::exists(TempPath));
+    EXPECT_EQ(Read(), "year=1902\r\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"data.txt"});
 
     // The temporary file is written but cannot take the place of a folder.
     const std::string FolderTarget = (Folder / "taken").string();
     std::filesystem::create_directories(std::filesystem::path(FolderTarget) / "inside");
     EXPECT_THROW(WriteFileInPlace(CString(FolderTarget.c_str()), WriteYear(1904)), CFileException);
     EXPECT_TRUE(std::filesystem::is_directory(FolderTarget));
-    EXPECT_FALSE(std::filesystem::exists(FolderTarget + ".tmp"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"data.txt", "taken"}));
 
     std::filesystem::remove_all(Folder);
 }

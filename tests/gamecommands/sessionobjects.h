@@ -21,7 +21,7 @@
 #include "gamemodel/playerprofile.h"
 #include "gamemodel/playerrepository.h"
 #include "platform/sound/audiodevice.h"
-#include "platform/sound/openalsound.h"
+#include "platform/devices/openalsound.h"
 
 namespace sessionobjects
 {

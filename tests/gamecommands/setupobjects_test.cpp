@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "sessionobjects.h"
 
 #include "assertionguard.h"
+#include "filesizelimit.h"
 #include "foundation/filepath.h"
 
 using namespace sessionobjects;
@@ -301,12 +303,14 @@ TEST_F( TConfiguration, SavingWritesAWholeFileOrLeavesTheOldOne )
                                                        &matchtest::Env().Players ) );
     ASSERT_TRUE( pRead );
     EXPECT_EQ( matchtest::WriteText( *pRead ), matchtest::WriteText( *pMatch ) );
-    EXPECT_FALSE( std::filesystem::exists( Path + ".tmp" ) );
+    EXPECT_EQ( std::distance( std::filesystem::directory_iterator( Folder ), std::filesystem::directory_iterator() ), 1 );
 
-    // The file cannot be written next to the old one: the old one stays.
-    std::filesystem::create_directory( Path + ".tmp" );
+    // The new file cannot be written whole: the old one stays.
     pMatch->SetSecondsInPhase( 99 );
-    EXPECT_FALSE( SaveMatchFile( *pMatch, CString( Path.c_str() ) ) );
+    {
+        const CFileSizeLimit Full( 64 );
+        EXPECT_FALSE( SaveMatchFile( *pMatch, CString( Path.c_str() ) ) );
+    }
     pRead.reset( Match::LoadDocument( CString( Path.c_str() ), &matchtest::Env().Maps, &matchtest::Env().Players ) );
     ASSERT_TRUE( pRead );
     EXPECT_NE( pRead->GetSecondsInPhase(), 99 );

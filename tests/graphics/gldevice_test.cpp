@@ -8,10 +8,10 @@
 
 #include "application/graphicssettings.h"
 #include "foundation/file.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "foundation/textlexer.h"
 #include "platform/render/gl/gldevice.h"
-#include "platform/render/gl/hardwareprobe.h"
+#include "platform/devices/hardwareprobe.h"
 #include "tests/graphics/graphicsfixture.h"
 #include "tests/graphicstypes/glpixels.h"
 

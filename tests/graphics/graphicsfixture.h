@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "graphics/image.h"
+#include "platform/render/image.h"
 #include "tests/graphics/testtypes.h"
 
 class CDataFolder

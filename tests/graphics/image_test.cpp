@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "graphics/image.h"
+#include "platform/render/image.h"
 #include "platform/render/effectfile.h"
 #include "tests/graphics/graphicsfixture.h"
 

@@ -14,7 +14,7 @@
 #include "foundation/memoryfile.h"
 #include "foundation/textlexer.h"
 #include "foundation/parser.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/d3dfont.h"
 

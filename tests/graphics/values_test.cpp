@@ -8,8 +8,8 @@
 #include "foundation/memoryfile.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
-#include "graphics/d3dxmath.h"
-#include "graphics/graphicstypes.h"
+#include "platform/render/d3dxmath.h"
+#include "platform/render/graphicstypes.h"
 
 namespace
 {

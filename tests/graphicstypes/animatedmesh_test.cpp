@@ -4,7 +4,7 @@
 #include "assertionguard.h"
 
 #include "graphics/animationhandler.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/texturehandler.h"
 #include "graphicstypes/animatedmeshtype.h"
 #include "platform/render/recordingdevice.h"

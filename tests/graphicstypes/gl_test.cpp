@@ -9,7 +9,7 @@
 #include "application/graphicssettings.h"
 
 #include "graphics/animationhandler.h"
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/animatedmeshtype.h"
 #include "graphicstypes/arrowtype.h"

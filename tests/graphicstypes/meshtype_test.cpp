@@ -2,7 +2,7 @@
 
 #include "assertionguard.h"
 
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphicstypes/meshtype.h"
 #include "platform/render/recordingdevice.h"
 #include "tests/graphics/graphicsfixture.h"

@@ -3,7 +3,7 @@
 #include "application/graphicssettings.h"
 #include "assertionguard.h"
 
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/gfxtypefactory.h"
 #include "graphicstypes/primitivetypes.h"

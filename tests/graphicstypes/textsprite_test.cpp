@@ -25,7 +25,8 @@ protected:
         _Settings.SetSize( CPoint( 256, 256 ) );
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         const std::string Text = "fonts = { font = { name = \"caption\" fontName = \"Arial\" height = 16 color = 0xFF000000 } }\n"
-                                 "spriteTypes = { textSpriteType = { name = \"threeStates\" noOfFrames = 3 } }";
+                                 "spriteTypes = { textSpriteType = { name = \"threeStates\" noOfFrames = 3 }\n"
+                                 "              textSpriteType = { name = \"countless\" noOfFrames = 4294967295 } }";
         ReadBlock( *_pGraphics, Text );
     }
     void TearDown() override
@@ -94,6 +95,16 @@ TEST_F( TextSpriteTest, SeveralFramesMakeOneTextImagePerState )
     EXPECT_EQ( pSprite->GetTextureSize().x, 128 );
     EXPECT_EQ( pSprite->GetTextureSize().y, 256 );
     EXPECT_EQ( pSprite->GetSize().nWidth, 30 );
+}
+
+TEST_F( TextSpriteTest, AFrameCountBeyondTheWidestTextureIsCut )
+{
+    // As many frames as fit in a text texture, not four thousand million.
+    CTextSprite* pSprite = Make( "countless", "OK" );
+    ASSERT_TRUE( pSprite );
+    EXPECT_GT( pSprite->GetTextSize().x, 0 );
+    EXPECT_LE( pSprite->GetTextSize().x, MAX_TEXT_TEXTURE_SIZE );
+    EXPECT_LE( pSprite->GetTextureSize().x, MAX_TEXT_TEXTURE_SIZE );
 }
 
 TEST_F( TextSpriteTest, AFixedBoxShortensTheText )

@@ -57,6 +57,23 @@ TEST( CorneredTiles, LayoutOfCornersEdgesAndMiddle )
     EXPECT_GT( BuildCorneredTiles( 24, 24, 1, 0, 1920, 1080, 8, 8 ).size(), 10000u );
 }
 
+TEST( CorneredTiles, ATinyMiddleOverAWindowStaysSmallAndCoversIt )
+{
+    // A one-pixel middle over a whole window: the middle's tiles are
+    // stretched rather than counted in millions, and still cover the window
+    // without a gap or an overlap.
+    bool bMiddleMissing = true;
+    const std::vector<CSpriteVertex> Tiles = BuildCorneredTiles( 3, 3, 1, 0, 1920, 1080, 1, 1, &bMiddleMissing );
+    EXPECT_FALSE( bMiddleMissing );
+    EXPECT_LT( Tiles.size(), 500000u );
+    double fArea = 0;
+    for ( std::size_t i = 0; i + 5 < Tiles.size(); i += 6 )
+        fArea += double( Tiles[i + 2].x - Tiles[i].x ) * double( Tiles[i + 2].y - Tiles[i].y );
+    EXPECT_DOUBLE_EQ( fArea, 1920.0 * 1080.0 );
+    // The same for a resizeable sprite of a one-pixel frame.
+    EXPECT_LT( BuildResizeableTiles( 1, 1, 1, 0, 1920, 1080 ).size(), 500000u );
+}
+
 TEST( ResizeableTiles, WholeFramesThenTheCutOnes )
 {
     // One and a half frames wide: a whole frame, then the left half.

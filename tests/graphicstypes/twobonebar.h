@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "graphics/graphics.h"
 #include "tests/graphicstypes/glpixels.h"
 

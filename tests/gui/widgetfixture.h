@@ -17,7 +17,7 @@
 #include "foundation/blob.h"
 #include "application/graphicssettings.h"
 #include "graphics/graphics.h"
-#include "graphics/image.h"
+#include "platform/render/image.h"
 #include "graphicstypes/gfxtypefactory.h"
 #include "gui/gui.h"
 #include "platform/render/recordingdevice.h"

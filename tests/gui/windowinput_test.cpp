@@ -17,7 +17,9 @@
 #include "gui/buttonstandard.h"
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
+#include "platform/devices/devices.h"
 #include "platform/window/window.h"
+#include "system/devicefactory.h"
 #include "system/mswindxsysconfig.h"
 #include "tests/gui/windowfixture.h"
 
@@ -106,6 +108,8 @@ guitypes = {
         _SettingsFile = Name;
         std::ofstream( _SettingsFile ) << "graphics = { fullScreen = no size = { x = 640 y = 480 } }\n";
         _Settings.Load( _SettingsFile.c_str() );
+        // The program installs the platform's devices at start-up.
+        SetDeviceFactory( &_Devices );
         _pApplication.reset( new CApplication( &_SystemConfig, &_Settings, "Test", "Test v1" ) );
         ASSERT_NE( _pApplication->GetWindow(), nullptr );
         _pApplication->SetNextState( new CGuiState( _pGui.get(), _pGraphics.get() ) );
@@ -115,6 +119,7 @@ guitypes = {
     void TearDown() override
     {
         _pApplication.reset();
+        SetDeviceFactory( nullptr );
         std::remove( _SettingsFile.c_str() );
         _pGui.reset();
         if ( _pDisplay )
@@ -129,6 +134,7 @@ guitypes = {
         return Condition();
     }
 
+    CPlatformDevices _Devices;
     CMsWinDxSysConfig _SystemConfig;
     CSettings _Settings;
     std::string _SettingsFile;

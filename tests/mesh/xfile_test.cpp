@@ -2,6 +2,7 @@
 
 #include "platform/mesh/xfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -184,14 +185,63 @@ TEST( XFile, UnreadableInputIsRefused )
     EXPECT_FALSE( ReadXFile( "/nonexistent/mesh.x", File, Error ) );
     EXPECT_FALSE( ReadXFile( std::filesystem::temp_directory_path().string(), File, Error ) );
 
-    // A face that names a vertex the mesh does not have is dropped.
-    std::string Text = SquareFile;
-    Text.replace( Text.find( "3;1,3,2;;" ), 9, "3;1,9,2;;" );
-    ASSERT_TRUE( ReadXMemory( Text.data(), Text.size(), File, Error ) );
-    const TXMesh& Mesh = File.Root.Children.at( 0 ).Meshes.at( 0 );
-    EXPECT_EQ( Mesh.GetTriangleCount(), 1u );
-    for ( std::uint32_t nIndex : Mesh.Indices )
-        EXPECT_LT( nIndex, Mesh.GetVertexCount() );
+}
+
+TEST( XFile, DamagedFilesAreRefusedBeforeTheyAreRead )
+{
+    // Each a small change to a good file.
+    const struct
+    {
+        const char* pFind;
+        const char* pReplace;
+    } Cases[] = {
+        { "3;1,3,2;;", "3;1,9,2;;" },                        // a face names a vertex the mesh lacks
+        { "3;1,3,2;;", "3;1,4000000000,2;;" },               // far beyond
+        { "   4;\n   0.000000;0.000000;1.000000;,", "   4000000000;\n   0.000000;0.000000;1.000000;," },  // counts more than it holds
+        { "MeshMaterialList { 2; 2; 0, 1;;", "MeshMaterialList { 3; 2; 0, 1;;" },  // counts more materials than it gives
+        { "2; 2; 0, 1;;", "0; 2; 0, 1;;" },                  // a material list without materials
+        { "{Red}", "{Green}" },                              // names a material the file lacks
+        { "3;0,0,0;, 3;0,0,0;;", "3;0,0,0;, 3;0,7,0;;" },    // a normal the list lacks
+        { "4; 0,1,2,3;", "4; 0,1,2,8;" },                    // a skin weight for a vertex the mesh lacks
+        { "0303txt", "0303bin" },                            // the binary form
+        { "2; 2; 0;3;", "2; 2; 0;5;" },                      // an animation key of the wrong size
+    };
+    for ( const auto& Case : Cases )
+    {
+        std::string Text = SquareFile;
+        const std::size_t nAt = Text.find( Case.pFind );
+        ASSERT_NE( nAt, std::string::npos ) << Case.pFind;
+        Text.replace( nAt, std::strlen( Case.pFind ), Case.pReplace );
+        TXFile File;
+        std::string Error;
+        EXPECT_FALSE( ReadXMemory( Text.data(), Text.size(), File, Error ) ) << Case.pReplace;
+        EXPECT_FALSE( Error.empty() ) << Case.pReplace;
+    }
+    // A file cut anywhere inside its objects.
+    const std::string Whole = SquareFile;
+    for ( std::size_t nCut = 17; nCut < Whole.rfind( '}' ); nCut += 41 )
+    {
+        const std::string Head = Whole.substr( 0, nCut );
+        if ( std::count( Head.begin(), Head.end(), '{' ) == std::count( Head.begin(), Head.end(), '}' ) )
+            continue;
+        TXFile File;
+        std::string Error;
+        EXPECT_FALSE( ReadXMemory( Whole.data(), nCut, File, Error ) ) << nCut;
+    }
+}
+
+TEST( XFile, EveryMeshOfTheGamePassesTheCheck )
+{
+    int nFiles = 0;
+    for ( const auto& Entry : std::filesystem::recursive_directory_iterator( PALANDRY_DATA_DIR "/gfx" ) )
+        if ( Entry.path().extension() == ".x" )
+        {
+            TXFile File;
+            std::string Error;
+            EXPECT_TRUE( ReadXFile( Entry.path().string(), File, Error ) ) << Entry.path() << ": " << Error;
+            ++nFiles;
+        }
+    EXPECT_GT( nFiles, 0 );
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/sound/audiodevice.h"
-#include "platform/sound/openalsound.h"
+#include "platform/devices/openalsound.h"
 #include "wavebuilder.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/sound/audiodevice.h"
-#include "platform/sound/streammusic.h"
+#include "platform/devices/streammusic.h"
 
 namespace
 {
@@ -120,4 +120,30 @@ TEST_F( StreamMusicTest, PlayListPlaysInOrder )
     EXPECT_FALSE( pMusic->PlayNext() );
     EXPECT_EQ( pMusic->GetCurrentFile(), CString( PALANDRY_TEST_DIR "/data/missing.mp3" ) );
     EXPECT_TRUE( pMusic->PlayNext() );
+}
+
+TEST_F( StreamMusicTest, AnEndNotPolledDoesNotStopTheNextPlayback )
+{
+    ASSERT_TRUE( pMusic->PlayFile( TRACK ) );
+    ASSERT_TRUE( pMusic->Play() );
+    // Twice the track's length, so that its end is reached and left unpolled.
+    for ( int i = 0; i < 20; ++i )
+    {
+        Render();
+        std::this_thread::sleep_for( std::chrono::milliseconds( 25 ) );
+    }
+    pMusic->Stop();
+    ASSERT_TRUE( pMusic->Play() );
+    EXPECT_FALSE( pMusic->PollEnded() );
+
+    // The same after loading the next track.
+    for ( int i = 0; i < 20; ++i )
+    {
+        Render();
+        std::this_thread::sleep_for( std::chrono::milliseconds( 25 ) );
+    }
+    pMusic->Stop();
+    ASSERT_TRUE( pMusic->PlayFile( TRACK ) );
+    ASSERT_TRUE( pMusic->Play() );
+    EXPECT_FALSE( pMusic->PollEnded() );
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 #include "platform/render/effectfile.h"
 #include "platform/render/gl/glshaders.h"
 

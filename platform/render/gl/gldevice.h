@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/image.h"
+#include "platform/render/image.h"
 #include "platform/render/devicebase.h"
 #include "platform/render/gl/glcontext.h"
 

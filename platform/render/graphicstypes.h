@@ -1,5 +1,5 @@
-#ifndef MORVANE_GRAPHICS_GRAPHICSTYPES_H
-#define MORVANE_GRAPHICS_GRAPHICSTYPES_H
+#ifndef PLATFORM_RENDER_GRAPHICSTYPES_H
+#define PLATFORM_RENDER_GRAPHICSTYPES_H
 
 // The small value types of the graphics code: float vectors and matrices in
 // Direct3D's convention (row vectors on the left, p' = p x M, translation in

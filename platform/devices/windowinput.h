@@ -1,5 +1,5 @@
-#ifndef PLATFORM_INPUT_WINDOWINPUT_H
-#define PLATFORM_INPUT_WINDOWINPUT_H
+#ifndef PLATFORM_DEVICES_WINDOWINPUT_H
+#define PLATFORM_DEVICES_WINDOWINPUT_H
 
 // The keyboard and mouse of a window: they read what the window's message
 // pump gathered since their last update.

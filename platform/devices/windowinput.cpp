@@ -1,4 +1,4 @@
-#include "platform/input/windowinput.h"
+#include "platform/devices/windowinput.h"
 
 CWindowKeyboard::CWindowKeyboard( TWindowHandle hWnd )
     : _hWnd( hWnd )

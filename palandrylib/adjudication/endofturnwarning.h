@@ -1,5 +1,5 @@
-#ifndef PALANDRY_PANELS_ENDOFTURNWARNING_H
-#define PALANDRY_PANELS_ENDOFTURNWARNING_H
+#ifndef PALANDRY_ADJUDICATION_ENDOFTURNWARNING_H
+#define PALANDRY_ADJUDICATION_ENDOFTURNWARNING_H
 
 // What a nation has left undone or in conflict when it ends its turn: its
 // units (or dislodged units) without orders, whether it could still build,
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "negotiation/expressionset.h"
-#include "panels/agreementconflictfinder.h"
+#include "adjudication/agreementconflictfinder.h"
 
 class CEndOfTurnWarning : public CExpressionSet
 {

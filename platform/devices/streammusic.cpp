@@ -1,4 +1,4 @@
-#include "platform/sound/streammusic.h"
+#include "platform/devices/streammusic.h"
 
 #include <AL/al.h>
 #include <mpg123.h>
@@ -138,6 +138,7 @@ CStreamMusic::~CStreamMusic()
 void CStreamMusic::HaltSource()
 {
     _bStreaming = false;
+    _bEnded = false;
     alSourceStop( _nSource );
     alSourcei( _nSource, AL_BUFFER, 0 );
     _FreeBuffers = _AllBuffers;
@@ -213,7 +214,6 @@ void CStreamMusic::StreamLoop()
 bool CStreamMusic::PlayFile( const CString& FileName )
 {
     _CurrentFile = FileName;
-    _bEnded = false;
     if ( !_pDevice )
         return false;
     std::vector<uint8_t> File;
@@ -354,9 +354,9 @@ bool CStreamMusic::PollEnded()
 {
     if ( _nState != STATE_PLAYING )
         return false;
-    if ( !_bEnded.exchange( false ) )
-        return false;
     std::lock_guard<std::mutex> Lock( _Lock );
+    if ( !_bEnded )
+        return false;
     HaltSource();
     return true;
 }

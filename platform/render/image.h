@@ -1,5 +1,5 @@
-#ifndef MORVANE_GRAPHICS_IMAGE_H
-#define MORVANE_GRAPHICS_IMAGE_H
+#ifndef PLATFORM_RENDER_IMAGE_H
+#define PLATFORM_RENDER_IMAGE_H
 
 // Pictures read from files: PNG (libpng), JPEG (libjpeg), and our own
 // readers for TGA (with run-length encoding), BMP and DDS (uncompressed and

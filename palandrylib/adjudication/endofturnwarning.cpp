@@ -1,4 +1,4 @@
-#include "panels/endofturnwarning.h"
+#include "adjudication/endofturnwarning.h"
 
 CEndOfTurnWarning::CEndOfTurnWarning() : _bUnusedBuilds( false ) {}
 

@@ -1,10 +1,11 @@
-#include "platform/devices.h"
+#include "platform/devices/devices.h"
 
-#include "platform/input/windowinput.h"
-#include "platform/sound/openalsound.h"
-#include "platform/sound/streammusic.h"
+#include "platform/devices/openalsound.h"
+#include "platform/devices/streammusic.h"
+#include "platform/devices/windowinput.h"
+#include "platform/window/window.h"
 
-CKeyboard* PlatformCreateKeyboard()
+CKeyboard* CPlatformDevices::CreateKeyboard()
 {
     const TWindowHandle hWnd = PlatformGetMainWindow();
     if ( !PlatformIsWindow( hWnd ) )
@@ -12,14 +13,14 @@ CKeyboard* PlatformCreateKeyboard()
     return new CWindowKeyboard( hWnd );
 }
 
-CMouse* PlatformCreateMouse( TWindowHandle hWnd )
+CMouse* CPlatformDevices::CreateMouse( TWindowHandle hWnd )
 {
     if ( !PlatformIsWindow( hWnd ) )
         return new CNullMouse;
     return new CWindowMouse( hWnd );
 }
 
-CSound* PlatformCreateSound()
+CSound* CPlatformDevices::CreateSound()
 {
     COpenALSound* pSound = new COpenALSound;
     if ( pSound->HasDevice() )
@@ -28,7 +29,7 @@ CSound* PlatformCreateSound()
     return new CNullSound;
 }
 
-CMusic* PlatformCreateMusic()
+CMusic* CPlatformDevices::CreateMusic()
 {
     CStreamMusic* pMusic = new CStreamMusic;
     if ( pMusic->HasDevice() )

@@ -1,5 +1,5 @@
-#ifndef PLATFORM_SOUND_OPENALSOUND_H
-#define PLATFORM_SOUND_OPENALSOUND_H
+#ifndef PLATFORM_DEVICES_OPENALSOUND_H
+#define PLATFORM_DEVICES_OPENALSOUND_H
 
 // The sound bank on the shared audio device. Each loaded sound is a track
 // with one sample buffer and up to 64 voices (one unless polyphonic); a

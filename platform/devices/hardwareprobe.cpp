@@ -1,4 +1,4 @@
-#include "platform/render/gl/hardwareprobe.h"
+#include "platform/devices/hardwareprobe.h"
 
 #include <epoxy/gl.h>
 
@@ -13,8 +13,12 @@ namespace render
 {
 namespace
 {
-// The dedicated video memory, in KiB, of drivers that tell it.
+// The dedicated video memory, in KiB, of drivers that tell it (NVIDIA's and
+// several of Mesa's).
 constexpr GLenum GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX = 0x9047;
+// The free memory of the texture pool, in KiB (AMD's and Mesa's radeon
+// drivers): the first of its four numbers is the total free.
+constexpr GLenum TEXTURE_FREE_MEMORY_ATI = 0x87FC;
 // What a device of the Direct3D 9 kind holds at most: texture stages and
 // the fixed-function stages of our shader.
 constexpr int MAX_TEXTURE_STAGES = 8;
@@ -53,15 +57,21 @@ THardwareCaps CGLHardwareProbe::Probe()
         glGetFloatv( GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax );
         Caps.nMaxAnisotropy = int( fMax );
     }
+    // Drivers that tell nothing (Mesa's software renderer among them) leave
+    // the amount unknown, and the settings assume one.
+    GLint nKiB = 0;
     if ( epoxy_has_gl_extension( "GL_NVX_gpu_memory_info" ) )
-    {
-        GLint nKiB = 0;
         glGetIntegerv( GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX, &nKiB );
-        if ( nKiB > 0 )
-        {
-            Caps.bVideoMemoryKnown = true;
-            Caps.nVideoMemoryBytes = uint64_t( nKiB ) * 1024;
-        }
+    if ( nKiB <= 0 && epoxy_has_gl_extension( "GL_ATI_meminfo" ) )
+    {
+        GLint Free[4] = {};
+        glGetIntegerv( TEXTURE_FREE_MEMORY_ATI, Free );
+        nKiB = Free[0];
+    }
+    if ( nKiB > 0 )
+    {
+        Caps.bVideoMemoryKnown = true;
+        Caps.nVideoMemoryBytes = uint64_t( nKiB ) * 1024;
     }
     return Caps;
 }

@@ -1,5 +1,5 @@
-#ifndef PALANDRY_PLATFORM_RENDER_GL_HARDWAREPROBE_H
-#define PALANDRY_PLATFORM_RENDER_GL_HARDWAREPROBE_H
+#ifndef PLATFORM_DEVICES_HARDWAREPROBE_H
+#define PLATFORM_DEVICES_HARDWAREPROBE_H
 
 // The hardware detection's probe on OpenGL: a small device of its own,
 // made without a window, tells what the renderer offers.

@@ -1,5 +1,5 @@
-#ifndef PALANDRY_PANELS_AGREEMENTCONFLICTFINDER_H
-#define PALANDRY_PANELS_AGREEMENTCONFLICTFINDER_H
+#ifndef PALANDRY_ADJUDICATION_AGREEMENTCONFLICTFINDER_H
+#define PALANDRY_ADJUDICATION_AGREEMENTCONFLICTFINDER_H
 
 // The check of one nation's orders against one agreement: which of its
 // orders differ from what was agreed for its units, and which agreed orders

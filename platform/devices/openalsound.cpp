@@ -1,4 +1,4 @@
-#include "platform/sound/openalsound.h"
+#include "platform/devices/openalsound.h"
 
 #include <AL/al.h>
 #include <AL/alext.h>

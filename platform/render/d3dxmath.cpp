@@ -1,4 +1,4 @@
-#include "graphics/d3dxmath.h"
+#include "platform/render/d3dxmath.h"
 
 #include <algorithm>
 #include <cmath>

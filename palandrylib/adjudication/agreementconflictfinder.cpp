@@ -1,4 +1,4 @@
-#include "panels/agreementconflictfinder.h"
+#include "adjudication/agreementconflictfinder.h"
 
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"

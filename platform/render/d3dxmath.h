@@ -1,11 +1,11 @@
-#ifndef MORVANE_GRAPHICS_D3DXMATH_H
-#define MORVANE_GRAPHICS_D3DXMATH_H
+#ifndef PLATFORM_RENDER_D3DXMATH_H
+#define PLATFORM_RENDER_D3DXMATH_H
 
 // The matrix, vector, plane and intersection helpers the graphics code uses,
 // with the formulas of Direct3D's utility library: left-handed view and
 // projection matrices, row vectors on the left.
 
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 
 struct CPlane
 {

@@ -1,4 +1,4 @@
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 
 #include <cstring>
 

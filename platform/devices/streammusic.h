@@ -1,12 +1,11 @@
-#ifndef PLATFORM_SOUND_STREAMMUSIC_H
-#define PLATFORM_SOUND_STREAMMUSIC_H
+#ifndef PLATFORM_DEVICES_STREAMMUSIC_H
+#define PLATFORM_DEVICES_STREAMMUSIC_H
 
 // The music player: MP3 files decoded and streamed to the shared audio
 // device by a thread of the player's own, so the music keeps playing while
 // the main loop waits. The end of a track is a flag that PollEnded reads.
 // Every player keeps its own state.
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -47,7 +46,8 @@ private:
     void StreamLoop();
     // Queues decoded audio into free buffers; call with the lock held.
     void FillBuffers();
-    // Stops the source and drops its queue; call with the lock held.
+    // Stops the source, drops its queue and forgets a track's end; call
+    // with the lock held.
     void HaltSource();
     // Starts the decoder from the beginning of the loaded file; call with
     // the lock held.
@@ -62,7 +62,7 @@ private:
     std::unique_ptr<TDecoder> _pDecoder;
     bool _bStreaming;          // the source should be sounding
     bool _bDecoderDone;
-    std::atomic<bool> _bEnded;
+    bool _bEnded;              // the track ran out; read and cleared under the lock
     int _nVolume;
     int _nBalance;
 

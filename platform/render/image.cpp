@@ -1,4 +1,4 @@
-#include "graphics/image.h"
+#include "platform/render/image.h"
 
 #include <csetjmp>
 #include <cstdio>
