@@ -57,7 +57,7 @@
 #include "adjudication/resolver.h"
 #include "ai/planevaluator.h"
 #include "negotiation/expressiongenerator.h"
-#include "panels/agreementconflictfinder.h"
+#include "adjudication/agreementconflictfinder.h"
 
 using namespace aiplay;
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "graphics/image.h"
+#include "platform/render/image.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // alone when no sender is given, in a text box of the row's GUI type. The
 // row's text box belongs to the GUI manager; the row closes it when it goes.
 
-#include "foundation/listbox.h"
+#include "gui/listbox.h"
 #include "foundation/string.h"
 #include "gui/guiobject.h"
 

@@ -16,7 +16,7 @@
 
 #include "foundation/string.h"
 #include "foundation/ternary.h"
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 
 class CDimension;
 class CDisplayWindow;

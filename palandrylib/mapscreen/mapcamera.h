@@ -11,7 +11,7 @@
 #include "foundation/persistent.h"
 #include "foundation/point.h"
 #include "foundation/string.h"
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 
 class CCamera;
 class CDisplayWindow;

@@ -32,7 +32,7 @@
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
-#include "panels/endofturnwarning.h"
+#include "adjudication/endofturnwarning.h"
 #include "gamemodel/gamemodeltext.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"

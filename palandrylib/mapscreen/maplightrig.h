@@ -9,7 +9,7 @@
 
 #include "foundation/persistent.h"
 #include "foundation/string.h"
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 
 class CCamera;
 class CClock;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "foundation/internationalizedtext.h"
-#include "foundation/listbox.h"
+#include "gui/listbox.h"
 #include "gui/guiobject.h"
 #include "negotiation/expressionvisitor.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "gamecommands/commands.h"
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/guiobject.h"
 #include "negotiation/language.h"
 

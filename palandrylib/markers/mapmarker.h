@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "markers/draggableitem.h"
 
 class CClock;

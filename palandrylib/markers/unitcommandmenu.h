@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "foundation/listbox.h"
+#include "gui/listbox.h"
 #include "gui/button.h"
 #include "markers/draggableitem.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "application/graphicssettings.h"
-#include "foundation/listbox.h"
+#include "gui/listbox.h"
 #include "graphics/graphics.h"
 #include "platform/render/recordingdevice.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/sound/audiodevice.h"
-#include "platform/sound/streammusic.h"
+#include "platform/devices/streammusic.h"
 
 namespace
 {

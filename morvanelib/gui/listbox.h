@@ -20,7 +20,7 @@
 #include "foundation/choice.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
-#include "graphics/graphicstypes.h"
+#include "platform/render/graphicstypes.h"
 #include "gui/gui.h"
 #include "gui/guiobject.h"
 #include "gui/scrollbar.h"
