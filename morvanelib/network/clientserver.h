@@ -13,6 +13,7 @@
 
 #include "network/netendpoint.h"
 #include "network/server.h"
+#include "network/wireformat.h"
 #include "system/clock.h"
 
 #include <memory>
@@ -68,6 +69,8 @@ private:
     bool _bAdmissionAsked = false;
     std::vector<std::uint32_t> _BrowseAddresses;
     double _fBrowseTime = 1.0;
+    // A long game state or application message arriving in pieces.
+    CControlPieces _Pieces{ std::size_t( MAX_GAME_STATE_SIZE ) };
 };
 
 #endif

@@ -141,14 +141,24 @@ void CHostServer::HandleDisconnect( TPeerHandle pPeer )
     CSession::TConnection Old;
     _pSession->TakeLostConnection( nId, Old );
     _pSession->AddLostConnection( nId, Found->second._nAddress, Found->second._nPort );
-    if ( nId == _nDesignatedClient && nNext != 0 )
+    (void)nNext;
+    _Participants.erase( nId );
+    _Clients.erase( Found );
+    if ( nId == _nDesignatedClient )
     {
-        auto Next = _Clients.find( nNext );
-        if ( Next != _Clients.end() )
-            DesignateTakeOverHost( nNext, Next->second._nAddress );
+        // The next participant still here, in the order they joined.
+        _nDesignatedClient = 0;
+        for ( int nPeer : _pSession->GetPeerList() )
+        {
+            auto Next = _Clients.find( nPeer );
+            if ( Next != _Clients.end() && _Participants.count( nPeer ) )
+            {
+                DesignateTakeOverHost( nPeer, Next->second._nAddress );
+                break;
+            }
+        }
     }
     BroadcastControl( CONTROL_PEER_LOST, std::uint32_t( nId ) );
-    _Clients.erase( Found );
     MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Client Dissconnneced";
 }
 
@@ -237,6 +247,13 @@ void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8
     pOrder->SetRecipientPort( CNetEndpoint::GetPeerPort( pPeer ) );
     if ( !AdmitClientCommand( *pOrder, nId ) )
         return;
+    // A client that takes part may take over hosting; the first one does.
+    if ( _Participants.insert( nId ).second && _nDesignatedClient == 0 )
+    {
+        auto Client = _Clients.find( nId );
+        if ( Client != _Clients.end() )
+            DesignateTakeOverHost( nId, Client->second._nAddress );
+    }
     if ( !pOrder->IsAsynchronous() )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "New Command to all";
     _ClientOrders.push_back( std::move( pOrder ) );
@@ -290,6 +307,16 @@ void CHostServer::DesignateTakeOverHost( int nClientId, std::uint32_t nAddress )
 
 void CHostServer::AcceptClient( TPeerHandle pPeer )
 {
+    // A state the client cannot take is a join refused, before the client
+    // counts as one.
+    CBlob State = _pSession->WriteGameState();
+    if ( State.GetSize() > MAX_GAME_STATE_SIZE )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a client: the game state has " << State.GetSize() << " bytes";
+        SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
+        _Endpoint.DisconnectLater( pPeer );
+        return;
+    }
     const int nId = _pSession->NextCounter();
     SendControl( pPeer, CONTROL_CLIENT_ID, std::uint32_t( nId ) );
     std::vector<int> Peers;
@@ -301,13 +328,20 @@ void CHostServer::AcceptClient( TPeerHandle pPeer )
     _pSession->AddPeer( nId );
     CNetEndpoint::SetClientId( pPeer, nId );
     BroadcastControl( CONTROL_PEER_ADDED, std::uint32_t( nId ) );
+    // The newcomer learns who takes over; it becomes that machine itself
+    // only once it takes part in the game.
     if ( _nDesignatedClient != 0 )
         DesignateTakeOverHost( _nDesignatedClient, _pSession->GetTakeOverValue() );
-    else
-        DesignateTakeOverHost( nId, nAddress );
     SendControl( pPeer, CONTROL_TICK_RESET, std::uint32_t( _pSession->GetTick() ) );
     _Endpoint.Flush();
-    SendGameState( nId );
+    if ( !_Endpoint.SendControlToClient( nId, CONTROL_GAME_STATE, State ) )
+    {
+        // The client hears it and the others see it leave.
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: the game state could not be sent; client " << nId << " refused";
+        SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
+        KickClient( nId );
+        return;
+    }
     _pSession->SetNewPeerIndex( nId );
     _pSession->NotifyListeners( NOTIFY_CLIENT_JOINED );
     _Endpoint.Flush();
@@ -326,6 +360,8 @@ void CHostServer::AcceptRejoin( TPeerHandle pPeer, int nOldId )
     _pSession->AddPeer( nOldId );
     CNetEndpoint::SetClientId( pPeer, nOldId );
     BroadcastControl( CONTROL_PEER_ADDED, std::uint32_t( nOldId ) );
+    // A machine that comes back took part before the take-over.
+    _Participants.insert( nOldId );
     if ( _nDesignatedClient != 0 )
         DesignateTakeOverHost( _nDesignatedClient, _pSession->GetTakeOverValue() );
     else

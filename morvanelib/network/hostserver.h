@@ -17,6 +17,7 @@
 #include "network/server.h"
 
 #include <map>
+#include <set>
 
 class CHostServer : public CServer
 {
@@ -40,6 +41,10 @@ public:
     void SendApplicationMessage( const CBlob& Message, int nClientId ) override;
     int GetRejoinCount() const override { return _nRejoinCount; }
     bool IsReady() const override { return _Endpoint.IsOpen(); }
+    void SetPeerLimits( int nConnectionsPerAddress, double fAdmissionSeconds ) override
+    {
+        _Endpoint.SetPeerLimits( nConnectionsPerAddress, fAdmissionSeconds );
+    }
 
     int GetDesignatedClient() const { return _nDesignatedClient; }
     int GetPeerLimit() const { return _Endpoint.GetPeerLimit(); }
@@ -60,6 +65,8 @@ private:
     CNetEndpoint _Endpoint;
     std::map<int, CClientAddress> _Clients;
     int _nDesignatedClient = 0;
+    // Clients whose commands the host has carried out: only they take over.
+    std::set<int> _Participants;
     int _nRejoinCount = 0;
     int _nTickPeriod = 10;
     int _nUpdateCounter = 0;

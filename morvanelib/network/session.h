@@ -203,8 +203,10 @@ public:
     }
     const CSymbolTable& GetReaderObjects() const { return _ReaderObjects; }
 
-    // The command log.
+    // The command log. It keeps the latest MAX_LOGGED_CHAT lines of chat
+    // and every other command.
     const std::vector<std::unique_ptr<COrder>>& GetExecutedOrders() const { return _ExecutedOrders; }
+    static constexpr int MAX_LOGGED_CHAT = 100;
     // The game state written from the log: `commandlist` = { ... }, or
     // nothing for an empty log.
     CBlob WriteGameState() const;
@@ -253,6 +255,7 @@ private:
     int _nIncomingBandwidth = 0;
     int _nOutgoingBandwidth = 0;
     std::vector<std::unique_ptr<COrder>> _ExecutedOrders;
+    int _nLoggedChat = 0;
     std::vector<std::uint32_t> _BannedAddresses;
     std::vector<CBlob> _ApplicationMessages;
     std::unique_ptr<CBlob> _pGameState;

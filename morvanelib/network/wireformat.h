@@ -24,6 +24,8 @@ constexpr int CONTROL_MESSAGE_SIZE = 8;
 constexpr int MAX_DISPLAY_NAME = 255;
 // Largest game state a client accepts.
 constexpr int MAX_GAME_STATE_SIZE = 32 * 1024 * 1024;
+// Longest piece of a payload sent in pieces.
+constexpr int MAX_PIECE_SIZE = 60 * 1024;
 // Largest application message a machine accepts.
 constexpr int MAX_APPLICATION_MESSAGE_SIZE = 64 * 1024;
 
@@ -47,7 +49,8 @@ enum EControlMessage : std::uint32_t
     CONTROL_APPLICATION = 17,       // server -> client: header, then a payload
     CONTROL_STATUS_REPLY = 19,      // host -> browser: status of the hosted game
     CONTROL_GAME_INFO_QUERY = 20,   // browser -> host: type, status and name, please
-    CONTROL_VERSION_CHECK = 21      // lobby listener -> client: compare the version just sent
+    CONTROL_VERSION_CHECK = 21,     // lobby listener -> client: compare the version just sent
+    CONTROL_PIECE = 22              // server -> client: header, then the next piece of a long payload
 };
 
 struct TControlMessage

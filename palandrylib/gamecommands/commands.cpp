@@ -512,9 +512,7 @@ bool CExpressionCommand::MaySenderState() const
             return false;
         if ( !pWorld->MaySpeakForNation( nSender, pNation ) )
             return false;
-        if ( dynamic_cast<const COrderExpression*>( _pExpression.get() ) )
-            return CurrentTruth( *pWorld ).HasUnitAtLocation( pLocation, pNation );
-        return true;
+        return IsOrderOfNationNow( *pWorld, *_pExpression, pNation );
     }
     case CStage::DRAFT:
     {
@@ -826,6 +824,25 @@ bool CChangePlayer::IsValid() const
     if ( !pRepository || pRepository->FindPlayer( _To ) == TPlayer::Null() )
         return false;
     return pWorld->MaySpeakForPlayer( GetSenderId(), _From );
+}
+
+// ---------------------------------------------------------------------------
+
+bool IsOrderOfNationNow( CGameWorld& World, const CExpression& Expression, const TNation* pNation )
+{
+    TNation* pUnitNation = nullptr;
+    TLocation* pLocation = nullptr;
+    if ( !pNation || pNation == TNation::Null() || !OrderedUnit( Expression, pUnitNation, pLocation ) ||
+         pUnitNation != pNation || !pLocation )
+        return false;
+    const TPalandryTime& Turn = World.GetTurn();
+    if ( dynamic_cast<const COrderExpression*>( &Expression ) )
+        return CurrentTruth( World ).HasUnitAtLocation( pLocation, pUnitNation );
+    if ( dynamic_cast<const CRetreatExpression*>( &Expression ) )
+        return Turn.IsRetreatPhase();
+    if ( dynamic_cast<const CBuildExpression*>( &Expression ) )
+        return Turn.IsBuildPhase();
+    return Turn.IsBuildPhase() || Turn.IsRetreatPhase();
 }
 
 // ---------------------------------------------------------------------------
