@@ -288,9 +288,6 @@ int main( int nArgs, char** ppArgs )
 
     std::signal( SIGINT, OnSignal );
     std::signal( SIGTERM, OnSignal );
-    CLogCategory Metaserver( LOG_METASERVER, CString( "Metaserver" ) );
-    CLogCategory Release( LOG_KERNEL_RELEASE, CString( "Release" ) );
-    CLogCategory Network( LOG_MESSAGING_DEBUG, CString( "Network" ) );
     if ( !Options->AddAccount && !Options->bCreateSchema )
     {
         auto pLogger = std::make_unique<CServerLogger>( Options->Log );
