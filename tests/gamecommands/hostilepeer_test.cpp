@@ -8,6 +8,8 @@
 #include "gamecommands/dealcommands.h"
 #include "gamecommands/multiplayerconfiguration.h"
 #include "gamecommands/playerlosthandler.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
 #include "negotiation/expressionset.h"
 
 using namespace gamedriver;
@@ -138,4 +140,43 @@ TEST( HostilePeer, ADealTurnsIntoOrdersOnlyOfTheDealsOwnUnitsOnTheBoardAtTheirPh
                                              CNationSet( Nation( "England" ) ), Move( "England", "lvp", "yor" ).Clone() ) );
     ASSERT_TRUE( Game.AdvanceUntil( [&] { return !HasMoveOrder( Host.World(), "lvp" ); } ) );
     EXPECT_TRUE( Host.Saved() == Before ) << "the host's game changed";
+}
+
+TEST( HostilePeer, AnArrivalIsAClientsOwnAtARowOfTheWaitingList )
+{
+    TGameDriver Game( true, 1 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TMachine& Client = Game.Client( 1 );
+    // Austria and England wait for people; the others play themselves.
+    std::vector<TParticipant*>& Participants = Host.Game().GetParticipants();
+    std::vector<int> Types;
+    for ( TParticipant* pParticipant : Participants )
+        Types.push_back( pParticipant->GetPlayer()->GetType() );
+    for ( size_t i = 0; i < Participants.size(); ++i )
+        Participants[ i ]->GetPlayer()->SetType( i < 2 ? PLAYERTYPE_REMOTE_HUMAN : PLAYERTYPE_COMPUTER );
+    Host.World().UnbindPlayer( Game.PlayerOf( 1 ) );
+    Host.World().BindClient( HOST_CLIENT_ID, Game.PlayerOf( 0 ) );
+
+    struct TArrivals : CIngameMultiplayerListListener
+    {
+        void OnPlayerArrived( int nRow, std::uint32_t nClient ) override { Rows.push_back( { nRow, int( nClient ) } ); }
+        std::vector<std::pair<int, int>> Rows;
+    } Heard;
+    CIngameMultiplayerList HostList( Host.Name() ), ClientList( Client.Name() );
+    HostList.GetListeners().AddListener( &Heard );
+    const std::uint32_t nOwn = std::uint32_t( Client._pSession->GetClientId() );
+
+    // A row past the list, and the host's row: neither is the client's.
+    Client.Post( new CPlayerArrived( &ClientList, 2, nOwn, Client.Name() ) );
+    Client.Post( new CPlayerArrived( &ClientList, 0, nOwn, Client.Name() ) );
+    Client.Post( new CPlayerArrived( &ClientList, 1, nOwn, Client.Name() ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return !Heard.Rows.empty(); } ) );
+    Game.Advance( 10 );
+    EXPECT_EQ( Heard.Rows, ( std::vector<std::pair<int, int>>{ { 1, int( nOwn ) } } ) );
+    // The row is the client's now: its nation's orders are its own.
+    EXPECT_TRUE( Host.World().MaySpeakForPlayer( int( nOwn ), Game.PlayerOf( 1 ) ) );
+    HostList.GetListeners().RemoveListener( &Heard );
+    for ( size_t i = 0; i < Participants.size(); ++i )
+        Participants[ i ]->GetPlayer()->SetType( Types[ i ] );
 }
