@@ -45,6 +45,10 @@ public:
 
     static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
 
+    // A control message as if it came from the server (its fuzz target's
+    // door).
+    void ReceiveControl( const std::vector<std::uint8_t>& Data ) { HandleControl( Data ); }
+
 private:
     void Open( int nIncoming, int nOutgoing );
     void SendControl( std::uint32_t nType, std::uint32_t nValue );

@@ -47,6 +47,8 @@ public:
     }
 
     int GetDesignatedClient() const { return _nDesignatedClient; }
+    // A control message as if it came from the peer (its fuzz target's door).
+    void ReceiveControl( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data ) { HandleControl( pPeer, Data, false ); }
     int GetPeerLimit() const { return _Endpoint.GetPeerLimit(); }
     // Most events handled in one update; the rest wait for the next.
     static constexpr int MAX_EVENTS_PER_UPDATE = 4096;

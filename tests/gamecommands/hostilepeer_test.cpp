@@ -56,8 +56,11 @@ TEST( HostilePeer, UnreadableCommandsAndCommandsWithoutAGameAreDroppedOnHostAndC
     std::unique_ptr<COrder> pOrder( OrderCommand( Client, "England", Move( "England", "lvp", "yor" ) ) );
     pOrder->SetSenderId( Peer._nClientId );
     const CBlob Order = WriteCommandToBlob( *pOrder );
-    Peer.SendCommand( ReplacedIn( Order, "yor", "zzz" ) );
-    Peer.SendCommand( ReplacedIn( Order, "England", "Nowhere" ) );
+    const CBlob UnknownPlace = ReplacedIn( Order, "yor", "zzz" ), UnknownNation = ReplacedIn( Order, "England", "Nowhere" );
+    ASSERT_FALSE( UnknownPlace == Order );
+    ASSERT_FALSE( UnknownNation == Order );
+    Peer.SendCommand( UnknownPlace );
+    Peer.SendCommand( UnknownNation );
 
     // The game goes on: a real order after them is carried out everywhere.
     Client.Post( OrderCommand( Client, "England", Move( "England", "lvp", "yor" ) ) );

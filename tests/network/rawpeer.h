@@ -116,12 +116,19 @@ public:
 };
 
 // The bytes with every occurrence of one text replaced by another of the
-// same length (names travel as plain text inside the binary encoding).
+// same length; names travel as UTF-16 text inside the binary encoding.
 inline CBlob ReplacedIn( const CBlob& Data, const std::string& From, const std::string& To )
 {
+    auto Wide = []( const std::string& Text ) {
+        std::string Bytes;
+        for ( char c : Text )
+            Bytes += std::string{ c, '\0' };
+        return Bytes;
+    };
+    const std::string WideFrom = Wide( From ), WideTo = Wide( To );
     std::string Bytes( reinterpret_cast<const char*>( Data.GetData() ), std::size_t( Data.GetSize() ) );
-    for ( std::size_t nAt = Bytes.find( From ); nAt != std::string::npos; nAt = Bytes.find( From, nAt + To.size() ) )
-        Bytes.replace( nAt, From.size(), To );
+    for ( std::size_t nAt = Bytes.find( WideFrom ); nAt != std::string::npos; nAt = Bytes.find( WideFrom, nAt + WideTo.size() ) )
+        Bytes.replace( nAt, WideFrom.size(), WideTo );
     CBlob Out;
     Out.Append( Bytes.data(), int( Bytes.size() ) );
     return Out;
