@@ -130,8 +130,10 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
     ++_nPendingLogins;
     ++_PendingByConnection[ nClientId ];
     ++_PendingByName[ Name ];
+    // A connection with a check under way takes its next turn when that one
+    // is answered.
     std::deque<CPendingLogin>& Queue = _LoginQueues[ nClientId ];
-    if ( Queue.empty() )
+    if ( Queue.empty() && !_CheckingConnections.count( nClientId ) )
         _LoginTurns.push_back( nClientId );
     Queue.push_back( CPendingLogin{ Name, Password, nAddress, nPort, nClientId, std::move( OnResult ), Row } );
     StartLoginChecks();
@@ -139,23 +141,24 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
 
 void CMetaserverApplication::StartLoginChecks()
 {
-    // Two checks under way keep the worker busy between two steps; the
-    // rest wait their connection's turn.
-    while ( _nChecking < 2 && !_LoginTurns.empty() )
+    // One check at a time: a login that comes in waits for the one under
+    // way at most, and the rest wait their connection's turn.
+    while ( _nChecking < 1 && !_LoginTurns.empty() )
     {
         const int nClientId = _LoginTurns.front();
         _LoginTurns.pop_front();
         std::deque<CPendingLogin>& Queue = _LoginQueues[ nClientId ];
         CPendingLogin Login = std::move( Queue.front() );
         Queue.pop_front();
+        // The connection's next login takes its turn once this one is
+        // answered, behind whoever came meanwhile.
         if ( Queue.empty() )
             _LoginQueues.erase( nClientId );
-        else
-            _LoginTurns.push_back( nClientId );
         if ( !Login.Account && _DecoyHash.empty() )
             _DecoyHash = HashPassword( CString( "decoy" ), _PasswordStrength );
         const std::string Hash = Login.Account ? Login.Account->PasswordHash : _DecoyHash;
         ++_nChecking;
+        _CheckingConnections.insert( nClientId );
         auto pLogin = std::make_shared<CPendingLogin>( std::move( Login ) );
         _PasswordWorker.Verify( Hash, pLogin->Password, [ this, pLogin ]( bool bMatch ) {
             --_nChecking;
@@ -164,6 +167,9 @@ void CMetaserverApplication::StartLoginChecks()
                 _PendingByConnection.erase( pLogin->nClientId );
             if ( --_PendingByName[ pLogin->Name ] <= 0 )
                 _PendingByName.erase( pLogin->Name );
+            _CheckingConnections.erase( pLogin->nClientId );
+            if ( _LoginQueues.count( pLogin->nClientId ) )
+                _LoginTurns.push_back( pLogin->nClientId );
             FinishLogin( *pLogin, bMatch );
             StartLoginChecks();
         } );

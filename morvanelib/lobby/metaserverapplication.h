@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -234,6 +235,7 @@ private:
     int _nWaiting = 0;
     std::map<int, std::deque<CPendingLogin>> _LoginQueues;
     std::deque<int> _LoginTurns;
+    std::set<int> _CheckingConnections;
     std::map<int, int> _PendingByConnection;
     std::map<CString, int> _PendingByName;
     int _nChecking = 0;
