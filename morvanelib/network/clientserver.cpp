@@ -119,7 +119,12 @@ bool CClientServer::Connect( bool bRejoin )
     _bAdmissionAsked = true;
     if ( bRejoin )
     {
-        SendControl( CONTROL_REJOIN_REQUEST, std::uint32_t( _pSession->GetClientId() ) );
+        // The request, then the secret the old host gave this machine.
+        CBlob Request = MakeControlMessage( CONTROL_REJOIN_REQUEST, std::uint32_t( _pSession->GetClientId() ) );
+        const CBlob Secret = MakeControlMessage( _pSession->GetRejoinSecret(), 0 );
+        Request.Append( Secret.GetData(), Secret.GetSize() );
+        if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) ) )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
         _Endpoint.Flush();
         _pSession->SetState( SESSION_CONNECTING );
         while ( _pSession->GetState() == SESSION_CONNECTING && pWait->GetTime() < ADMISSION_WAIT && _pPeer )
@@ -323,6 +328,22 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
     case CONTROL_REJOIN_REFUSED:
         _pSession->SetState( SESSION_REFUSED );
         break;
+    case CONTROL_REJOIN_SECRET:
+        _pSession->SetRejoinSecret( Message._nValue );
+        break;
+    case CONTROL_PEER_SECRETS:
+    {
+        std::vector<std::uint8_t> Payload;
+        if ( !_Pieces.Complete( Data, Payload ) )
+            break;
+        for ( std::size_t nAt = 0; nAt + CONTROL_MESSAGE_SIZE <= Payload.size(); nAt += CONTROL_MESSAGE_SIZE )
+        {
+            TControlMessage Pair;
+            DecodeControlMessage( Payload.data() + nAt, CONTROL_MESSAGE_SIZE, Pair );
+            _pSession->SetPeerSecret( int( Pair._nType ), Pair._nValue );
+        }
+        break;
+    }
     case CONTROL_PIECE:
         if ( !_Pieces.AddPiece( Data ) )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped the pieces of a message longer than " << MAX_GAME_STATE_SIZE

@@ -4,6 +4,8 @@
 #include "network/session.h"
 #include "network/wireformat.h"
 
+#include <random>
+
 CHostServer::CHostServer( CSession* pSession, const CString& HostName, int nPort, int nMaxPeers, int nIncoming,
                           int nOutgoing )
     : CServer( pSession, nPort )
@@ -194,7 +196,7 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
         if ( bAccepted )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Repeated rejoin request ignored";
         else if ( bAcceptingRejoins && nOldId > HOST_CLIENT_ID && !_pSession->HasPeer( nOldId ) &&
-                  !_pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) )
+                  !_pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) && ProvesRejoin( nOldId, Data ) )
             AcceptRejoin( pPeer, nOldId );
         else
             SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
@@ -224,6 +226,22 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Unknown message received";
         break;
     }
+}
+
+bool CHostServer::ProvesRejoin( int nOldId, const std::vector<std::uint8_t>& Data ) const
+{
+    // The secret follows the request's header as a second control message's
+    // type word.
+    TControlMessage Secret;
+    if ( Data.size() < std::size_t( 2 * CONTROL_MESSAGE_SIZE ) ||
+         !DecodeControlMessage( Data.data() + CONTROL_MESSAGE_SIZE, Data.size() - CONTROL_MESSAGE_SIZE, Secret ) )
+        return false;
+    if ( !_pSession->IsPeerSecret( nOldId, Secret._nType ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a rejoin as client " << nOldId << ": not its secret";
+        return false;
+    }
+    return true;
 }
 
 void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data )
@@ -303,6 +321,26 @@ void CHostServer::DesignateTakeOverHost( int nClientId, std::uint32_t nAddress )
     _nDesignatedClient = nClientId;
     _pSession->SetTakeOverValue( nAddress );
     BroadcastControl( CONTROL_TAKEOVER_ADDRESS, nAddress );
+    // The one to take over learns every client's secret, to know them when
+    // they come back.
+    CBlob Secrets;
+    for ( const auto& [nId, nSecret] : _pSession->GetPeerSecrets() )
+    {
+        std::uint8_t Pair[CONTROL_MESSAGE_SIZE];
+        EncodeControlMessage( std::uint32_t( nId ), nSecret, Pair );
+        Secrets.Append( Pair, CONTROL_MESSAGE_SIZE );
+    }
+    if ( !_Endpoint.SendControlToClient( nClientId, CONTROL_PEER_SECRETS, Secrets ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+}
+
+std::uint32_t CHostServer::NewSecret()
+{
+    static std::random_device Device;
+    std::uint32_t nSecret = 0;
+    while ( nSecret == 0 )
+        nSecret = Device();
+    return nSecret;
 }
 
 void CHostServer::AcceptClient( TPeerHandle pPeer )
@@ -327,6 +365,9 @@ void CHostServer::AcceptClient( TPeerHandle pPeer )
     _Clients[nId] = CClientAddress{ nAddress, CNetEndpoint::GetPeerPort( pPeer ), nId };
     _pSession->AddPeer( nId );
     CNetEndpoint::SetClientId( pPeer, nId );
+    const std::uint32_t nSecret = NewSecret();
+    _pSession->SetPeerSecret( nId, nSecret );
+    SendControl( pPeer, CONTROL_REJOIN_SECRET, nSecret );
     BroadcastControl( CONTROL_PEER_ADDED, std::uint32_t( nId ) );
     // The newcomer learns who takes over; it becomes that machine itself
     // only once it takes part in the game.

@@ -61,6 +61,9 @@ private:
     void AcceptClient( TPeerHandle pPeer );
     void AcceptRejoin( TPeerHandle pPeer, int nOldId );
     void DesignateTakeOverHost( int nClientId, std::uint32_t nAddress );
+    // Whether a rejoin request carries the secret of the client it names.
+    bool ProvesRejoin( int nOldId, const std::vector<std::uint8_t>& Data ) const;
+    static std::uint32_t NewSecret();
     void SendControl( TPeerHandle pPeer, std::uint32_t nType, std::uint32_t nValue );
     void BroadcastControl( std::uint32_t nType, std::uint32_t nValue );
 

@@ -146,6 +146,19 @@ public:
     void DisableHostTakeOver() { _bTakeOverAllowed = false; }
     bool IsTakeOverAllowed() const { return _bTakeOverAllowed; }
 
+    // What proves a rejoining client is the one that left: its own secret
+    // (from the host that admitted it), and on the designated machine the
+    // secret of every client.
+    void SetRejoinSecret( std::uint32_t nSecret ) { _nRejoinSecret = nSecret; }
+    std::uint32_t GetRejoinSecret() const { return _nRejoinSecret; }
+    void SetPeerSecret( int nId, std::uint32_t nSecret ) { _PeerSecrets[nId] = nSecret; }
+    bool IsPeerSecret( int nId, std::uint32_t nSecret ) const
+    {
+        auto Found = _PeerSecrets.find( nId );
+        return Found != _PeerSecrets.end() && Found->second == nSecret;
+    }
+    const std::map<int, std::uint32_t>& GetPeerSecrets() const { return _PeerSecrets; }
+
     // Peers, kicks and bans.
     void AddPeer( int nId ) { _Peers.push_back( nId ); }
     void GetPeers( std::vector<int>& Out ) const { Out.insert( Out.end(), _Peers.begin(), _Peers.end() ); }
@@ -248,6 +261,8 @@ private:
     std::vector<int> _LostClients;
     std::map<int, TConnection> _LostConnections;
     std::map<int, CString> _PeerNames;
+    std::uint32_t _nRejoinSecret = 0;
+    std::map<int, std::uint32_t> _PeerSecrets;
     CString _HostName;
     int _nPort = 0;
     int _nMode = SESSION_MODE_LOCAL;

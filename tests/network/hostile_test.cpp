@@ -182,3 +182,40 @@ TEST_F( THostileFixture, OnlyAClientThatTookPartIsToTakeOverAndAFailedTakeOverSa
     EXPECT_TRUE( Heard.Heard( NOTIFY_TAKE_OVER_FAILED ) );
     EXPECT_NE( Ann._Session.GetState(), SESSION_CONNECTED );
 }
+
+TEST_F( THostileFixture, AClientComesBackAfterATakeOverOnlyWithTheSecretItWasGiven )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    Host.SetPeerSecret( 7, 0x5EC12E7u );
+    // A new host in its take-over: it takes rejoins.
+    auto Pump = [&] { Host.GetServer()->Update( true ); };
+    auto Rejoin = [&]( TRawPeer& Peer, const std::vector<std::uint32_t>& Words ) {
+        // Little-endian words, as control messages are written.
+        CBlob Request;
+        for ( std::uint32_t nWord : Words )
+        {
+            const CBlob Pair = MakeControlMessage( nWord, 0 );
+            Request.Append( Pair.GetData(), 4 );
+        }
+        Peer.Send( CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) );
+        return Peer.Wait( Pump, [&] { return Peer.HasControl( CONTROL_REJOIN_REFUSED ) || Host.HasPeer( 7 ); } );
+    };
+    const std::vector<std::uint32_t> Cases[] = {
+        { CONTROL_REJOIN_REQUEST, 7 },                              // no secret
+        { CONTROL_REJOIN_REQUEST, 7, 0x1234u, 0 },                  // a guess
+        { CONTROL_REJOIN_REQUEST, 7, 0x5EC12E7u },                  // cut short
+    };
+    for ( const std::vector<std::uint32_t>& Words : Cases )
+    {
+        TRawPeer Peer;
+        ASSERT_TRUE( Peer.Connect( nPort, Pump ) );
+        EXPECT_TRUE( Rejoin( Peer, Words ) );
+        EXPECT_TRUE( Peer.HasControl( CONTROL_REJOIN_REFUSED ) );
+        EXPECT_FALSE( Host.HasPeer( 7 ) );
+    }
+    TRawPeer Returning;
+    ASSERT_TRUE( Returning.Connect( nPort, Pump ) );
+    EXPECT_TRUE( Rejoin( Returning, { CONTROL_REJOIN_REQUEST, 7, 0x5EC12E7u, 0 } ) );
+    EXPECT_TRUE( Host.HasPeer( 7 ) );
+}
