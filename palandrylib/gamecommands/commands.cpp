@@ -532,6 +532,16 @@ bool CExpressionCommand::MaySenderState() const
     }
 }
 
+void CExpressionCommand::ClearAcceptancesOfChangedSuggestion()
+{
+    // What was accepted is not what is suggested now.
+    CGameWorld* pWorld = World();
+    if ( !pWorld || _Stage.GetStage() != CStage::SUGGESTION || _Recipients.GetSize() < 2 )
+        return;
+    if ( CConversation* pConversation = pWorld->GetMatch()->FindConversation( _Recipients ) )
+        pConversation->SetAcceptingNations( CNationSet() );
+}
+
 CInternationalizedText CExpressionCommand::GetSubtitle() const
 {
     return _pExpression->GetSubtitle( Context() );
@@ -624,6 +634,7 @@ void CCreateExpressionCommand::Execute()
     }
     pWorld->AddExpression( _Turn, _Stage, _Recipients, *_pExpression );
     pWorld->GetOrderSet() = pWorld->GetOrderSet();
+    ClearAcceptancesOfChangedSuggestion();
 }
 
 COrder* CCreateExpressionCommand::Clone( const CString& ) const
@@ -654,6 +665,7 @@ void CRemoveExpressionCommand::Execute()
     }
     pWorld->RemoveExpression( _Turn, _Stage, _Recipients, *_pExpression );
     pWorld->GetOrderSet() = pWorld->GetOrderSet();
+    ClearAcceptancesOfChangedSuggestion();
 }
 
 COrder* CRemoveExpressionCommand::Clone( const CString& ) const

@@ -167,6 +167,8 @@ protected:
     // stand on the board, drafts and suggestions in its nation's
     // conversations.
     bool MaySenderState() const;
+    // A suggestion that changes loses every acceptance it had.
+    void ClearAcceptancesOfChangedSuggestion();
 
     int _nType;
     CGameRef _Game;

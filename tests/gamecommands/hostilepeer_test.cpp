@@ -10,6 +10,7 @@
 #include "gamecommands/playerlosthandler.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
+#include "negotiation/conversation.h"
 #include "negotiation/expressionset.h"
 
 using namespace gamedriver;
@@ -182,4 +183,28 @@ TEST( HostilePeer, AnArrivalIsAClientsOwnAtARowOfTheWaitingList )
     HostList.GetListeners().RemoveListener( &Heard );
     for ( size_t i = 0; i < Participants.size(); ++i )
         Participants[ i ]->GetPlayer()->SetType( Types[ i ] );
+}
+
+TEST( HostilePeer, ASuggestionThatChangesLosesItsAcceptances )
+{
+    TGameDriver Game( true, 1 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TMachine& Client = Game.Client( 1 );
+    const CNationSet EnglandFrance( Nation( "England" ), Nation( "France" ) );
+    CExpressionSet Deal;
+    Deal.AddMove( Move( "France", "par", "bur" ) );
+    Host.Post( new CSuggestSuggestion( &Host.World(), EnglandFrance, Deal, Nation( "France" ) ) );
+    Host.Post( new CAcceptSuggestion( &Host.World(), EnglandFrance, Nation( "France" ), true ) );
+    auto Accepting = [&]( TMachine& Machine ) {
+        CConversation* pConversation = Machine.Game().FindConversation( EnglandFrance );
+        return pConversation ? pConversation->GetAcceptingNations().GetSize() : -1;
+    };
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return Accepting( Host ) == 1 && Accepting( Client ) == 1; } ) );
+
+    // England adds a term: France accepted something else.
+    Client.Post( new CCreateExpressionCommand( &Client.World(), Client.World().GetTurn(), CStage( CStage::SUGGESTION, nullptr ),
+                                               EnglandFrance, Move( "England", "lvp", "yor" ).Clone() ) );
+    EXPECT_TRUE( Game.AdvanceUntil( [&] { return Accepting( Host ) == 0 && Accepting( Client ) == 0; } ) );
+    EXPECT_TRUE( Game.AllSavedAlike() );
 }
