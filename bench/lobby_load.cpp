@@ -618,18 +618,24 @@ private:
     long _nNextLine = 0;
 };
 
+// The sessions, the network, the logger (installed here, before any thread
+// logs) and the command prototypes, once per process.
+void PrepareProcess()
+{
+    InitIDSessions();
+    CNetEndpoint::InitializeNetwork();
+    GetLogger();
+    if ( !FindCommandPrototype( KW_chatmessage ) )
+        RegisterCommandPrototypes();
+    if ( !FindCommandPrototype( KW_requestlogin ) )
+        RegisterLobbyCommandPrototypes();
+}
+
 void BM_LobbyLoad( benchmark::State& State )
 {
     for ( auto _ : State )
     {
-        InitIDSessions();
-        CNetEndpoint::InitializeNetwork();
-        // Installed here, before any thread logs.
-        GetLogger();
-        if ( !FindCommandPrototype( KW_chatmessage ) )
-            RegisterCommandPrototypes();
-        if ( !FindCommandPrototype( KW_requestlogin ) )
-            RegisterLobbyCommandPrototypes();
+        PrepareProcess();
         const int nPort = 40000 + getpid() % 20000;
         const long nMemoryStart = ResidentKilobytes();
         CServer Server( nPort );
@@ -892,13 +898,7 @@ std::pair<double, double> ProbeLoginAndChat( const std::string& Name, int nPort 
 
 void BM_LobbyFloods( benchmark::State& State )
 {
-    InitIDSessions();
-    CNetEndpoint::InitializeNetwork();
-    GetLogger();
-    if ( !FindCommandPrototype( KW_chatmessage ) )
-        RegisterCommandPrototypes();
-    if ( !FindCommandPrototype( KW_requestlogin ) )
-        RegisterLobbyCommandPrototypes();
+    PrepareProcess();
     const CPasswordStrength Strength = CPasswordStrength::Interactive();
     const std::vector<std::string> Probes = { "legit0", "legit1", "legit2", "legit3" };
     for ( auto _ : State )

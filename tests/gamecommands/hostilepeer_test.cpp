@@ -20,12 +20,6 @@ namespace
 {
 const CStage TRUTH_STAGE( CStage::TRUTH, nullptr );
 
-CCreateExpressionCommand* OrderCommand( TMachine& From, const char* pNation, const CExpression& Order )
-{
-    return new CCreateExpressionCommand( &From.World(), From.World().GetTurn(), TRUTH_STAGE,
-                                         CNationSet( Nation( pNation ) ), Order.Clone() );
-}
-
 CRetreatExpression Retreat( const char* pNation, const char* pFrom, const char* pTo )
 {
     return CRetreatExpression( CDislodgedUnitExpression( Location( pFrom ), Nation( pNation ) ), Location( pTo ) );

@@ -2,6 +2,7 @@
 // what a peer can make a host hold, send or hand over is bounded.
 
 #include "networktestsupport.h"
+#include "joinhost.h"
 #include "rawpeer.h"
 
 #include "network/hostserver.h"
@@ -29,25 +30,6 @@ struct TMachine
     CSession _Session;
     CChatBuffer _Buffer;
 };
-
-// Connects the client while the host is pumped on another thread.
-bool Join( CSession& Host, CSession& Client )
-{
-    std::atomic<bool> bStop{ false };
-    std::thread Pump( [&] {
-        while ( !bStop )
-        {
-            Host.Update();
-            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
-        }
-    } );
-    const bool bConnected = Client.Connect();
-    bStop = true;
-    Pump.join();
-    if ( bConnected && Client.GetState() == SESSION_SYNCHRONISING )
-        Client.Synchronize();
-    return bConnected && Client.GetState() == SESSION_CONNECTED;
-}
 
 CChatMessage* Chat( const char* pText, TMachine& From )
 {
@@ -85,7 +67,7 @@ TEST_F( THostileFixture, AClientsChatFloodIsCutAndTheCatchUpKeepsOnlyTheLatestLi
     const int nPort = TestPort();
     TMachine Host( "Host", HostDescription( "Host", nPort ) );
     TMachine Ann( "Ann", ClientDescription( "Ann", nPort ) );
-    ASSERT_TRUE( Join( Host._Session, Ann._Session ) );
+    ASSERT_TRUE( JoinHost( Host._Session, Ann._Session ) );
 
     // Far more lines at once than anyone types: the host takes a burst.
     for ( int i = 0; i < 60; ++i )
@@ -104,7 +86,7 @@ TEST_F( THostileFixture, AClientsChatFloodIsCutAndTheCatchUpKeepsOnlyTheLatestLi
         nChat += pOrder->IsChat() ? 1 : 0;
     EXPECT_EQ( nChat, CSession::MAX_LOGGED_CHAT );
     TMachine Late( "Late", ClientDescription( "Late", nPort ) );
-    ASSERT_TRUE( Join( Host._Session, Late._Session ) );
+    ASSERT_TRUE( JoinHost( Host._Session, Late._Session ) );
     EXPECT_EQ( Late._Buffer.GetMessages().size(), size_t( CSession::MAX_LOGGED_CHAT ) );
     EXPECT_EQ( TRecordedOrder::NumbersIn( "Late" ), std::vector<int>{ 1 } );
 }
@@ -119,7 +101,7 @@ TEST_F( THostileFixture, ALateJoinerCatchesUpOnAStateFarLargerThanOnePacket )
     Host.Update();
     ASSERT_GT( Host.WriteGameState().GetSize(), 4 * MAX_PIECE_SIZE );
     CSession Late( ClientDescription( "Late", nPort ) );
-    ASSERT_TRUE( Join( Host, Late ) );
+    ASSERT_TRUE( JoinHost( Host, Late ) );
     const std::vector<int> Replayed = TRecordedOrder::NumbersIn( "Late" );
     ASSERT_EQ( Replayed.size(), size_t( COMMANDS ) );
     EXPECT_EQ( Replayed.back(), COMMANDS - 1 );
@@ -132,7 +114,7 @@ TEST_F( THostileFixture, ApplicationMessagesAndCommandPacketsStopAt64KiB )
     TRecordingListener Heard;
     CSession Ann( ClientDescription( "Ann", nPort ) );
     Ann.AddListener( &Heard );
-    ASSERT_TRUE( Join( Host, Ann ) );
+    ASSERT_TRUE( JoinHost( Host, Ann ) );
     for ( int nSize : { MAX_APPLICATION_MESSAGE_SIZE + 1, MAX_APPLICATION_MESSAGE_SIZE } )
     {
         CBlob Message;
@@ -166,7 +148,7 @@ TEST_F( THostileFixture, OnlyAClientThatTookPartIsToTakeOverAndAFailedTakeOverSa
     TRawPeer Lurker;
     ASSERT_TRUE( Lurker.Join( nPort, Pump ) );
     TMachine Ann( "Ann", ClientDescription( "Ann", nPort ) );
-    ASSERT_TRUE( Join( pHost->_Session, Ann._Session ) );
+    ASSERT_TRUE( JoinHost( pHost->_Session, Ann._Session ) );
     Ann._Session.PostOrder( new TRecordedOrder( 1 ) );
     ASSERT_TRUE( Lurker.Wait( [&] { pHost->_Session.Update(); Ann._Session.Update(); },
                               [&] { return Ann._Session.IsDesignatedHost(); } ) );
