@@ -195,6 +195,7 @@ void CSession::ExecuteAndLog( std::unique_ptr<COrder> pOrder )
     pOrder->SetSessionName( GetName() );
     if ( !ExecuteGuarded( *pOrder ) )
         return;
+    ++_nExecutedCount;
     // Late joiners see the latest lines of chat only: the catch-up does not
     // grow with talk.
     if ( pOrder->IsChat() && ++_nLoggedChat > MAX_LOGGED_CHAT )

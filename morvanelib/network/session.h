@@ -220,6 +220,9 @@ public:
     // and every other command.
     const std::vector<std::unique_ptr<COrder>>& GetExecutedOrders() const { return _ExecutedOrders; }
     static constexpr int MAX_LOGGED_CHAT = 100;
+    // How many commands this session has carried out and logged, chat lines
+    // that left the log included.
+    long GetExecutedCount() const { return _nExecutedCount; }
     // The game state written from the log: `commandlist` = { ... }, or
     // nothing for an empty log.
     CBlob WriteGameState() const;
@@ -271,6 +274,7 @@ private:
     int _nOutgoingBandwidth = 0;
     std::vector<std::unique_ptr<COrder>> _ExecutedOrders;
     int _nLoggedChat = 0;
+    long _nExecutedCount = 0;
     std::vector<std::uint32_t> _BannedAddresses;
     std::vector<CBlob> _ApplicationMessages;
     std::unique_ptr<CBlob> _pGameState;
