@@ -19,6 +19,16 @@
 // It reports the server's idle CPU (its thread, over one idle second) and the
 // process's memory before and after.
 //
+// A second benchmark floods the server the ways a hostile peer would, one
+// flood at a time, and measures, during each, how long a legitimate user's
+// login takes and the round trip of a line of chat it says in the channel:
+//   wrong logins: one connection sends 1,100 logins with a wrong password
+//                 for an account hashed at the server's own strength;
+//   chat:         a logged-in user sends 2,000 lines at once;
+//   idle:         400 connections that never ask for admission.
+// Passwords are checked at libsodium's interactive strength there, as a
+// real server does.
+//
 // Options (after the benchmark library's): none; run the program as it is.
 
 #include <benchmark/benchmark.h>
@@ -434,7 +444,7 @@ private:
 // The server and its thread.
 struct CServer
 {
-    explicit CServer( int nPort )
+    explicit CServer( int nPort, const std::function<void( CLobbyStore& )>& AddAccounts = nullptr )
         : Folder( std::filesystem::temp_directory_path() / ( "palandry_lobby_load_" + std::to_string( getpid() ) ) ),
           Database( ( std::filesystem::create_directories( Folder ), ( Folder / "lobby.db" ).string() ) ),
           Session( CString( "METASESSION" ), CString( "127.0.0.1" ), SESSION_MODE_LOBBY_LISTENER, nPort,
@@ -451,6 +461,8 @@ struct CServer
                                   HashPassword( CString( ( "password" + std::to_string( nUser ) ).c_str() ),
                                                 CPasswordStrength::Minimum() ),
                                   CString( USER_TYPE_NORMAL ) );
+            if ( AddAccounts )
+                AddAccounts( Store );
             Transaction.Commit();
         }
         CChannelList Channels;
@@ -606,18 +618,24 @@ private:
     long _nNextLine = 0;
 };
 
+// The sessions, the network, the logger (installed here, before any thread
+// logs) and the command prototypes, once per process.
+void PrepareProcess()
+{
+    InitIDSessions();
+    CNetEndpoint::InitializeNetwork();
+    GetLogger();
+    if ( !FindCommandPrototype( KW_chatmessage ) )
+        RegisterCommandPrototypes();
+    if ( !FindCommandPrototype( KW_requestlogin ) )
+        RegisterLobbyCommandPrototypes();
+}
+
 void BM_LobbyLoad( benchmark::State& State )
 {
     for ( auto _ : State )
     {
-        InitIDSessions();
-        CNetEndpoint::InitializeNetwork();
-        // Installed here, before any thread logs.
-        GetLogger();
-        if ( !FindCommandPrototype( KW_chatmessage ) )
-            RegisterCommandPrototypes();
-        if ( !FindCommandPrototype( KW_requestlogin ) )
-            RegisterLobbyCommandPrototypes();
+        PrepareProcess();
         const int nPort = 40000 + getpid() % 20000;
         const long nMemoryStart = ResidentKilobytes();
         CServer Server( nPort );
@@ -787,4 +805,164 @@ void BM_LobbyLoad( benchmark::State& State )
     }
 }
 BENCHMARK( BM_LobbyLoad )->Iterations( 1 )->Unit( benchmark::kSecond );
+
+// One legitimate user of the flood benchmark: its login and its chat.
+struct CProbe
+{
+    CProbe( const std::string& Name, int nPort )
+        : SessionName( ( "Probe" + Name ).c_str() ),
+          UserName( Name.c_str() ),
+          Password( ( "pw" + Name ).c_str() ),
+          Session( CSessionInfo( SessionName, CString( "127.0.0.1" ), nPort, CString( "Lobby" ), 0, SESSION_MODE_CLIENT,
+                                 CVersion( CString( "load" ) ) ) ),
+          Login( *this ),
+          Chat( *this ),
+          Channels( *this )
+    {
+        Session.DisableHostTakeOver();
+    }
+    struct CLogin : CLoginReceiver
+    {
+        explicit CLogin( CProbe& Probe ) : CLoginReceiver( CID( 99, 1 ), Probe.SessionName ), _Probe( Probe ) {}
+        void OnLoginResult( int nResult, unsigned int nUserId, int ) override
+        {
+            _Probe.nResult = nResult;
+            _Probe.nUserId = nUserId;
+        }
+        CProbe& _Probe;
+    };
+    struct CChat : CChatReceiver
+    {
+        explicit CChat( CProbe& Probe ) : CChatReceiver( MESSAGE_HANDLER_ID, Probe.SessionName ), _Probe( Probe ) {}
+        void OnChatMessage( const CStandardChatMessage& Message, bool ) override
+        {
+            _Probe.Lines.push_back( Message.GetMessage().GetCharPtr() );
+        }
+        CProbe& _Probe;
+    };
+    struct CChannels : CChannelReceiver
+    {
+        explicit CChannels( CProbe& Probe ) : CChannelReceiver( CHANNEL_HANDLER_ID, Probe.SessionName ), _Probe( Probe ) {}
+        void OnChannelList( const std::vector<CMetaserverChannel*>& ) override {}
+        void OnChannelUserList( const std::vector<CString>&, const CString& ) override { _Probe.bInChannel = true; }
+        void OnChatUsersChange( const CString&, const CString&, bool ) override {}
+        CProbe& _Probe;
+    };
+    bool Has( const std::string& Line ) const { return std::find( Lines.begin(), Lines.end(), Line ) != Lines.end(); }
+    // Updates the probe until Done or the time is up; the seconds it took.
+    template <class TDone>
+    double Until( TDone&& Done, double fSeconds = 30.0 )
+    {
+        const auto Start = TClock::now();
+        while ( !Done() && Seconds( Start ) < fSeconds )
+        {
+            Session.Update();
+            std::this_thread::sleep_for( std::chrono::microseconds( 200 ) );
+        }
+        return Seconds( Start );
+    }
+
+    CString SessionName;
+    CString UserName;
+    CString Password;
+    CSession Session;
+    CLogin Login;
+    CChat Chat;
+    CChannels Channels;
+    int nResult = -1;
+    unsigned int nUserId = 0;
+    bool bInChannel = false;
+    std::vector<std::string> Lines;
+};
+
+// Connects, logs in (the seconds from the request to the answer), joins
+// the channel and says a line (the seconds until it comes back).
+std::pair<double, double> ProbeLoginAndChat( const std::string& Name, int nPort )
+{
+    CProbe Probe( Name, nPort );
+    if ( !Probe.Session.Connect() )
+        return { -1.0, -1.0 };
+    Probe.Session.PostOrder( new CRequestLogin( Probe.UserName, Probe.Password, CRef( &Probe.Login ) ) );
+    const double fLogin = Probe.Until( [ & ] { return Probe.nResult >= 0; } );
+    if ( Probe.nResult != LOGIN_OK )
+        return { -1.0, -1.0 };
+    Probe.Session.PostOrder( new CJoinChannel( CString( "Main" ), Probe.nUserId, CString(), Probe.UserName, Probe.Password,
+                                               CRef( &Probe.Channels ) ) );
+    Probe.Until( [ & ] { return Probe.bInChannel; } );
+    const std::string Line = "probe " + Name;
+    Probe.Session.PostOrder( new CMessage( CString( Line.c_str() ), Probe.nUserId, Probe.UserName, Probe.Password ) );
+    const std::string Heard = std::string( Probe.UserName.GetCharPtr() ) + "> " + Line;
+    const double fChat = Probe.Until( [ & ] { return Probe.Has( Heard ); } );
+    return { fLogin, Probe.Has( Heard ) ? fChat : -1.0 };
 }
+
+void BM_LobbyFloods( benchmark::State& State )
+{
+    PrepareProcess();
+    const CPasswordStrength Strength = CPasswordStrength::Interactive();
+    const std::vector<std::string> Probes = { "legit0", "legit1", "legit2", "legit3" };
+    for ( auto _ : State )
+    {
+        const int nPort = 40000 + ( getpid() + 7 ) % 20000;
+        CServer Server( nPort, [ & ]( CLobbyStore& Store ) {
+            for ( const std::string& Name : Probes )
+                Store.AddAccount( CString( Name.c_str() ), HashPassword( CString( ( "pw" + Name ).c_str() ), Strength ),
+                                  CString( USER_TYPE_NORMAL ) );
+            Store.AddAccount( CString( "flooder" ), HashPassword( CString( "pwflooder" ), Strength ),
+                              CString( USER_TYPE_NORMAL ) );
+        } );
+        Server.pApp->SetPasswordStrength( Strength );
+
+        // No flood: what a login and a line take on this machine now.
+        {
+            const auto Times = ProbeLoginAndChat( Probes[ 0 ], nPort );
+            State.counters[ "quiet_login_s" ] = Times.first;
+            State.counters[ "quiet_chat_ms" ] = Times.second * 1000.0;
+        }
+        // Wrong logins from one connection.
+        {
+            CProbe Flooder( "flooder", nPort );
+            Flooder.Session.Connect();
+            for ( int i = 0; i < 1100; ++i )
+                Flooder.Session.PostOrder( new CRequestLogin( CString( "flooder" ), CString( "wrong" ), CRef( &Flooder.Login ) ) );
+            Flooder.Session.Update();
+            const auto Times = ProbeLoginAndChat( Probes[ 1 ], nPort );
+            State.counters[ "wrong_logins_login_s" ] = Times.first;
+            State.counters[ "wrong_logins_chat_ms" ] = Times.second * 1000.0;
+        }
+        // A chat flood from a logged-in user in the same channel.
+        {
+            CProbe Flooder( "flooder", nPort );
+            Flooder.Session.Connect();
+            Flooder.Session.PostOrder( new CRequestLogin( Flooder.UserName, Flooder.Password, CRef( &Flooder.Login ) ) );
+            Flooder.Until( [ & ] { return Flooder.nResult >= 0; } );
+            Flooder.Session.PostOrder( new CJoinChannel( CString( "Main" ), Flooder.nUserId, CString(), Flooder.UserName,
+                                                         Flooder.Password, CRef( &Flooder.Channels ) ) );
+            Flooder.Until( [ & ] { return Flooder.bInChannel; } );
+            for ( int i = 0; i < 2000; ++i )
+                Flooder.Session.PostOrder( new CMessage( CString( "flood" ), Flooder.nUserId, Flooder.UserName, Flooder.Password ) );
+            Flooder.Session.Update();
+            const auto Times = ProbeLoginAndChat( Probes[ 2 ], nPort );
+            State.counters[ "chat_flood_login_s" ] = Times.first;
+            State.counters[ "chat_flood_chat_ms" ] = Times.second * 1000.0;
+        }
+        // Connections that never ask for admission.
+        {
+            CNetEndpoint Idle;
+            Idle.Open( 400, 0, 0 );
+            for ( int i = 0; i < 400; ++i )
+                Idle.Connect( AddressFromText( CString( "127.0.0.1" ) ), nPort );
+            Idle.Flush();
+            TNetEvent Event;
+            const auto Start = TClock::now();
+            while ( Seconds( Start ) < 0.5 )
+                Idle.Service( Event, 1 );
+            const auto Times = ProbeLoginAndChat( Probes[ 3 ], nPort );
+            State.counters[ "idle_connections_login_s" ] = Times.first;
+            State.counters[ "idle_connections_chat_ms" ] = Times.second * 1000.0;
+        }
+    }
+}
+BENCHMARK( BM_LobbyFloods )->Iterations( 1 )->Unit( benchmark::kSecond );
+}
+

@@ -113,8 +113,10 @@ static void BM_CatchUp10000( benchmark::State& State )
     {
         CSession Source( "Source", "x", SESSION_MODE_LOCAL, 0, 1, 0, 0, CVersion() );
         CChatBuffer Buffer( new CChatLines, "Source" );
+        // Lines the host writes (the log keeps every one of them; of the
+        // players' chat it keeps the latest lines only).
         for ( int i = 0; i < 10000; ++i )
-            Source.PostOrder( new CChatMessage( new CStandardChatMessage( CString( i ), "Ann" ), &Buffer, "Source" ) );
+            Source.PostOrder( new CWriteToChatBuffer( &Buffer, CString( i ), "Ann", "Source" ) );
         Source.Update();
         GameState = Source.WriteGameState();
     }
@@ -143,6 +145,8 @@ static void BM_RoundTrip( benchmark::State& State )
     Prepare();
     TMachine Host( Describe( "RoundHost", BenchPort( 1 ), SESSION_MODE_HOST ) );
     TMachine Client( Describe( "RoundClient", BenchPort( 1 ), SESSION_MODE_CLIENT ) );
+    // The benchmark chats far faster than a person may.
+    Host._Session.GetServer()->SetChatRate( 1e12, 1e12 );
     if ( !Join( Host, Client ) )
     {
         State.SkipWithError( "no connection" );
@@ -150,9 +154,9 @@ static void BM_RoundTrip( benchmark::State& State )
     }
     for ( auto _ : State )
     {
-        const size_t nBefore = Client._Session.GetExecutedOrders().size();
+        const long nBefore = Client._Session.GetExecutedCount();
         Client._Session.PostOrder( Chat( Client, "ping" ) );
-        while ( Client._Session.GetExecutedOrders().size() == nBefore )
+        while ( Client._Session.GetExecutedCount() == nBefore )
         {
             Client._Session.Update();
             Host._Session.Update();
@@ -168,6 +172,7 @@ static void BM_HostThroughput8Clients( benchmark::State& State )
     Prepare();
     const int nPort = BenchPort( 2 );
     TMachine Host( Describe( "Host8", nPort, SESSION_MODE_HOST ) );
+    Host._Session.GetServer()->SetChatRate( 1e12, 1e12 );
     std::vector<std::unique_ptr<TMachine>> Clients;
     for ( int i = 0; i < 8; ++i )
     {
@@ -180,7 +185,7 @@ static void BM_HostThroughput8Clients( benchmark::State& State )
     }
     for ( auto _ : State )
     {
-        const size_t nTarget = Host._Session.GetExecutedOrders().size() + 80;
+        const long nTarget = Host._Session.GetExecutedCount() + 80;
         for ( auto& pClient : Clients )
             for ( int i = 0; i < 10; ++i )
                 pClient->_Session.PostOrder( Chat( *pClient, "move" ) );
@@ -188,11 +193,11 @@ static void BM_HostThroughput8Clients( benchmark::State& State )
         while ( !bDone )
         {
             Host._Session.Update();
-            bDone = Host._Session.GetExecutedOrders().size() >= nTarget;
+            bDone = Host._Session.GetExecutedCount() >= nTarget;
             for ( auto& pClient : Clients )
             {
                 pClient->_Session.Update();
-                bDone = bDone && pClient->_Session.GetExecutedOrders().size() >= nTarget;
+                bDone = bDone && pClient->_Session.GetExecutedCount() >= nTarget;
             }
         }
     }

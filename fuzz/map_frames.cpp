@@ -1,5 +1,6 @@
 // Fuzz target: the reader of the map's position frames (the data objects of
 // a text ".x" file), over the whole file.
+#include "fuzzsupport.h"
 #include "mapscreen/xdataobjects.h"
 
 #include <cstdint>

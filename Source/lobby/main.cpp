@@ -7,25 +7,33 @@
 //                  [--bind ADDRESS] [--port N] [--max-peers N]
 //                  [--max-per-address N] [--channels FILE] [--motd FILE]
 //                  [--password-strength interactive|moderate|minimum]
-//                  [--version NAME] [--create-schema]
+//                  [--version NAME] [--create-schema] [--log FILE]
 //   palandry_lobby [--database ...] --add-account NAME [--type TYPE]
 //
 // PostgreSQL is reached through libpq's own environment (PGHOST, PGUSER,
 // PGDATABASE, PGSERVICE, ~/.pgpass) and service files; no password is ever
 // given on the command line. --add-account reads the new account's password
-// from the first line of standard input.
+// from the first line of standard input; name and password are UTF-8.
+//
+// The server's log lines go to its standard output and to the log file
+// (metaserver.log unless --log names another), each line flushed.
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "foundation/exception.h"
+#include "foundation/log.h"
+#include "foundation/utf8.h"
 #include "foundation/session.h"
 #include "foundation/version.h"
 #include "lobby/chatcommands.h"
@@ -61,6 +69,7 @@ struct COptions
     std::string Motd = "motd.txt";
     std::string Strength = "interactive";
     std::string Version = "Palandry";
+    std::string Log = "metaserver.log";
     bool bCreateSchema = false;
     std::optional<std::string> AddAccount;
     std::string AccountType = USER_TYPE_NORMAL;
@@ -72,7 +81,7 @@ int Usage( const char* pProgram )
               << " [--database sqlite:FILE|postgresql] [--bind ADDRESS] [--port N] [--max-peers N]\n"
                  "       [--max-per-address N] [--channels FILE] [--motd FILE]\n"
                  "       [--password-strength interactive|moderate|minimum] [--version NAME]\n"
-                 "       [--create-schema] [--add-account NAME [--type normal|admin|ostrell]]\n";
+                 "       [--create-schema] [--log FILE] [--add-account NAME [--type normal|admin|ostrell]]\n";
     return 2;
 }
 
@@ -129,11 +138,46 @@ std::optional<COptions> ParseOptions( int nArgs, char** ppArgs )
             Options.AddAccount = pValue;
         else if ( Name == "--type" )
             Options.AccountType = pValue;
+        else if ( Name == "--log" )
+            Options.Log = pValue;
         else
             return std::nullopt;
     }
     return Options;
 }
+
+// The server's logger: its own lines (the lobby's and the engine's
+// release lines, and who the network refused) to the console and the log
+// file, one whole line at a time from any thread.
+class CServerLogger : public CLogger
+{
+public:
+    explicit CServerLogger( const std::string& FileName ) : _File( FileName, std::ios::app ) {}
+    bool IsOpen() const { return _File.is_open(); }
+    void Log( uint32_t nCategory, const CString& SourceFile, int nLine, const CString& Text ) override
+    {
+        if ( nCategory != LOG_METASERVER && nCategory != LOG_KERNEL_RELEASE && nCategory != LOG_MESSAGING_DEBUG )
+            return;
+        // Of the network's lines only the refusals matter to an operator.
+        if ( nCategory == LOG_MESSAGING_DEBUG && !IsRefusal( Text ) )
+            return;
+        std::string Line = ToUtf8( FormatLogLine( nCategory, SourceFile, nLine, Text ) );
+        while ( !Line.empty() && ( Line.back() == '\n' || Line.back() == '\r' ) )
+            Line.pop_back();
+        std::lock_guard<std::mutex> Lock( _Mutex );
+        std::cout << Line << std::endl;
+        _File << Line << std::endl;
+    }
+
+private:
+    static bool IsRefusal( const CString& Text )
+    {
+        const std::string Line = ToUtf8( Text );
+        return Line.rfind( "Refused", 0 ) == 0 || Line.rfind( "Dropped a connection", 0 ) == 0;
+    }
+    std::mutex _Mutex;
+    std::ofstream _File;
+};
 
 std::unique_ptr<CSqlDatabase> MakeDatabase( const std::string& Setting )
 {
@@ -153,7 +197,7 @@ int AddAccount( CSqlDatabase& Database, const COptions& Options, const CPassword
         std::cerr << "Unknown account type " << Type << std::endl;
         return 2;
     }
-    const CString Name( Options.AddAccount->c_str() );
+    const CString Name = FromUtf8( Options.AddAccount->data(), Options.AddAccount->size() );
     if ( Name.IsEmpty() || Name.GetLength() > LOBBY_MAX_NAME_LENGTH )
     {
         std::cerr << "An account name has 1 to " << LOBBY_MAX_NAME_LENGTH << " characters." << std::endl;
@@ -170,7 +214,13 @@ int AddAccount( CSqlDatabase& Database, const COptions& Options, const CPassword
         return 2;
     }
     CLobbyStore Store( Database );
-    Store.AddAccount( Name, HashPassword( CString( Password.c_str() ), Strength ), CString( Type.c_str() ) );
+    if ( Store.FindLogin( Name ) )
+    {
+        std::cerr << "An account named " << *Options.AddAccount << " exists already." << std::endl;
+        return 1;
+    }
+    Store.AddAccount( Name, HashPassword( FromUtf8( Password.data(), Password.size() ), Strength ),
+                      CString( Type.c_str() ) );
     std::fill( Password.begin(), Password.end(), '\0' );
     std::cout << "Account " << *Options.AddAccount << " added." << std::endl;
     return 0;
@@ -178,6 +228,12 @@ int AddAccount( CSqlDatabase& Database, const COptions& Options, const CPassword
 
 int Serve( CSqlDatabase& Database, const COptions& Options, const CPasswordStrength& Strength )
 {
+    for ( const std::string* pFile : { &Options.Channels, &Options.Motd } )
+        if ( !std::filesystem::is_regular_file( *pFile ) )
+        {
+            std::cerr << "Cannot read " << *pFile << ": no such file." << std::endl;
+            return 1;
+        }
     CChannelList Channels;
     const int nChannelErrors = Channels.ReadFile( CString( Options.Channels.c_str() ) );
     if ( nChannelErrors > 0 )
@@ -232,6 +288,16 @@ int main( int nArgs, char** ppArgs )
 
     std::signal( SIGINT, OnSignal );
     std::signal( SIGTERM, OnSignal );
+    if ( !Options->AddAccount && !Options->bCreateSchema )
+    {
+        auto pLogger = std::make_unique<CServerLogger>( Options->Log );
+        if ( !pLogger->IsOpen() )
+        {
+            std::cerr << "Cannot write the log file " << Options->Log << "." << std::endl;
+            return 1;
+        }
+        SetLogger( pLogger.release() );
+    }
     InitIDSessions();
     CNetEndpoint::InitializeNetwork();
     RegisterCommandPrototypes();
@@ -260,10 +326,16 @@ int main( int nArgs, char** ppArgs )
     }
     catch ( const CException& Exception )
     {
-        std::cerr << Exception.GetDescription() << std::endl;
+        std::cerr << "Error: " << Exception.GetDescription() << std::endl;
+        nResult = 1;
+    }
+    catch ( const std::exception& Exception )
+    {
+        std::cerr << "Error: " << Exception.what() << std::endl;
         nResult = 1;
     }
     pDatabase->Close();
     FreeCommandPrototypes();
+    SetLogger( nullptr );
     return nResult;
 }

@@ -64,7 +64,7 @@ void CJoinChannel::Execute()
     CMetaserverChannel* pChannel = pApp->FindChannel( _Channel );
     if ( !pChannel )
         return;
-    if ( !pUser->JoinChannel( *pChannel, _ChannelPassword, pApp->GetOutbox() ) )
+    if ( !pUser->JoinChannel( *pChannel, _ChannelPassword, pApp->GetOutbox(), pApp->Now() ) )
         return;
     std::vector<CString> Names;
     for ( const CMetaserverUser* pMember : pChannel->GetMembers() )
@@ -112,6 +112,11 @@ void CMessage::Execute()
     CMetaserverUser* pUser = Authenticate( *pApp );
     if ( !pUser || unsigned( pUser->GetId() ) != _nUserId )
         return;
+    if ( !pApp->TakeChatAllowance( *pUser ) )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped a line of " << pUser->GetName() << ": too many at once" << std::endl;
+        return;
+    }
     pUser->HandleChatInput( _Text, *pApp );
 }
 

@@ -84,8 +84,10 @@ void CAnnounce::Execute()
         MORVANE_LOG( LOG_METASERVER ) << "Refused a game announced by " << pUser->GetName() << std::endl;
         return;
     }
-    // What the server keeps of the game: no players yet, no data.
-    auto pGame = std::make_unique<CHostedGameRecord>( _pGame->GetType(), _pGame->GetAddress(), _pGame->GetPort(),
+    // What the server keeps of the game: no players yet, no data. The game
+    // is hosted where its creator is: the address the server sees the
+    // request come from, whatever the announcement says.
+    auto pGame = std::make_unique<CHostedGameRecord>( _pGame->GetType(), GetRecipientAdress(), _pGame->GetPort(),
                                                       _pGame->GetName(), _pGame->GetCreator(), _pGame->IsLadder(),
                                                       _pGame->GetPassword(), _pGame->GetDateTime() );
     try

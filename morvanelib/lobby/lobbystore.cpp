@@ -278,9 +278,10 @@ bool CLobbyStore::SetGameStatus( int nIdentity, int nStatusCode )
     const char* pText = GetGameStatusText( nStatusCode );
     if ( !pText )
         return false;
+    // A finished game stays finished: its result was counted once.
     return !_Database
-                .Query( "UPDATE created_palandry_games SET status = $1 WHERE id = $2 RETURNING id",
-                        { pText, nIdentity } )
+                .Query( "UPDATE created_palandry_games SET status = $1 WHERE id = $2 AND status <> $3 RETURNING id",
+                        { pText, nIdentity, GetGameStatusText( GAME_STATUS_FINISHED ) } )
                 .IsEmpty();
 }
 

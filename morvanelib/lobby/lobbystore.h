@@ -117,8 +117,9 @@ public:
     void LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder );
     // Replaces a stored game's data; false when the game has none stored.
     bool StoreGameData( int nIdentity, const CBlob& Data );
-    // Sets the status text of the code; false for a code without text or a
-    // game that does not exist.
+    // Sets the status text of the code; false for a code without text, a
+    // game that does not exist or a game that has finished (its result is
+    // counted once: it is never set running again).
     bool SetGameStatus( int nIdentity, int nStatusCode );
     // The creator of the game, or nothing.
     std::optional<CString> GetGameCreator( int nIdentity );

@@ -107,9 +107,12 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
         OnResult( *this, LOGIN_BAD_USERNAME, 0 );
         return;
     }
-    if ( _nPendingLogins >= _Settings.nMaxPendingLogins )
+    if ( _nPendingLogins >= _Settings.nMaxPendingLogins ||
+         _PendingByConnection[ nClientId ] >= _Settings.nMaxPendingLoginsPerConnection ||
+         _PendingByName[ Name ] >= _Settings.nMaxPendingLoginsPerName )
     {
-        MORVANE_LOG( LOG_METASERVER ) << "Too many logins at once; refused " << Name << std::endl;
+        MORVANE_LOG( LOG_METASERVER ) << "Too many logins at once; refused " << Name << " of client " << nClientId
+                                      << std::endl;
         OnResult( *this, LOGIN_ERROR, 0 );
         return;
     }
@@ -124,44 +127,160 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
         OnResult( *this, LOGIN_ERROR, 0 );
         return;
     }
-    if ( !Row )
-    {
-        OnResult( *this, LOGIN_BAD_USERNAME, 0 );
-        return;
-    }
-    if ( Row->bBanned )
-    {
-        OnResult( *this, LOGIN_BANNED, 0 );
-        return;
-    }
     ++_nPendingLogins;
-    const CLoginRow Account = *Row;
-    _PasswordWorker.Verify( Account.PasswordHash, Password, [ =, this ]( bool bMatch ) {
-        --_nPendingLogins;
-        if ( !bMatch )
-        {
-            OnResult( *this, LOGIN_BAD_PASSWORD, 0 );
-            return;
-        }
-        try
-        {
-            _Store.SetPresent( Name, true );
-        }
-        catch ( const CDatabaseException& Exception )
-        {
-            MORVANE_LOG( LOG_METASERVER ) << "Executing exception: " << Exception.GetDescription() << std::endl;
-            OnResult( *this, LOGIN_ERROR, 0 );
-            return;
-        }
-        auto pUser = std::make_unique<CMetaserverUser>( Name, Password, Account.nId, nAddress, nPort );
-        pUser->SetAdministrator( Account.bAdministrator );
-        pUser->SetClientId( nClientId );
-        AddUser( std::move( pUser ) );
-        MORVANE_LOG( LOG_METASERVER ) << "User " << Name << " logged in." << std::endl;
-        if ( _pConsole )
-            *_pConsole << "User " << Name << " logged in." << std::endl;
-        OnResult( *this, LOGIN_OK, Account.nId );
-    } );
+    ++_PendingByConnection[ nClientId ];
+    ++_PendingByName[ Name ];
+    // A connection with a check under way takes its next turn when that one
+    // is answered.
+    std::deque<CPendingLogin>& Queue = _LoginQueues[ nClientId ];
+    if ( Queue.empty() && !_CheckingConnections.count( nClientId ) )
+        _LoginTurns.push_back( nClientId );
+    Queue.push_back( CPendingLogin{ Name, Password, nAddress, nPort, nClientId, std::move( OnResult ), Row } );
+    StartLoginChecks();
+}
+
+void CMetaserverApplication::StartLoginChecks()
+{
+    // One check at a time: a login that comes in waits for the one under
+    // way at most, and the rest wait their connection's turn.
+    while ( _nChecking < 1 && !_LoginTurns.empty() )
+    {
+        const int nClientId = _LoginTurns.front();
+        _LoginTurns.pop_front();
+        std::deque<CPendingLogin>& Queue = _LoginQueues[ nClientId ];
+        CPendingLogin Login = std::move( Queue.front() );
+        Queue.pop_front();
+        // The connection's next login takes its turn once this one is
+        // answered, behind whoever came meanwhile.
+        if ( Queue.empty() )
+            _LoginQueues.erase( nClientId );
+        if ( !Login.Account && _DecoyHash.empty() )
+            _DecoyHash = HashPassword( CString( "decoy" ), _PasswordStrength );
+        const std::string Hash = Login.Account ? Login.Account->PasswordHash : _DecoyHash;
+        ++_nChecking;
+        _CheckingConnections.insert( nClientId );
+        auto pLogin = std::make_shared<CPendingLogin>( std::move( Login ) );
+        _PasswordWorker.Verify( Hash, pLogin->Password, [ this, pLogin ]( bool bMatch ) {
+            --_nChecking;
+            --_nPendingLogins;
+            if ( --_PendingByConnection[ pLogin->nClientId ] <= 0 )
+                _PendingByConnection.erase( pLogin->nClientId );
+            if ( --_PendingByName[ pLogin->Name ] <= 0 )
+                _PendingByName.erase( pLogin->Name );
+            _CheckingConnections.erase( pLogin->nClientId );
+            if ( _LoginQueues.count( pLogin->nClientId ) )
+                _LoginTurns.push_back( pLogin->nClientId );
+            FinishLogin( *pLogin, bMatch );
+            StartLoginChecks();
+        } );
+    }
+}
+
+bool CMetaserverApplication::IsConnectionOpen( int nClientId, uint32_t nAddress, uint16_t nPort ) const
+{
+    if ( !_pSession || !_pSession->GetServer() || _pSession->GetSessionType() != SESSION_TYPE_LOBBY_SERVER )
+        return true;
+    CClientAddress Record{};
+    return _pSession->GetServer()->GetClientRecord( nClientId, Record ) && Record._nAddress == nAddress &&
+           Record._nPort == nPort;
+}
+
+void CMetaserverApplication::FinishLogin( const CPendingLogin& Login, bool bMatch )
+{
+    if ( !IsConnectionOpen( Login.nClientId, Login.nAddress, Login.nPort ) )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped the login of " << Login.Name << ": its connection closed"
+                                      << std::endl;
+        return;
+    }
+    if ( !Login.Account )
+    {
+        Login.OnResult( *this, LOGIN_BAD_USERNAME, 0 );
+        return;
+    }
+    const CLoginRow& Account = *Login.Account;
+    if ( Account.bBanned )
+    {
+        Login.OnResult( *this, LOGIN_BANNED, 0 );
+        return;
+    }
+    if ( !bMatch )
+    {
+        Login.OnResult( *this, LOGIN_BAD_PASSWORD, 0 );
+        return;
+    }
+    try
+    {
+        _Store.SetPresent( Login.Name, true );
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Executing exception: " << Exception.GetDescription() << std::endl;
+        Login.OnResult( *this, LOGIN_ERROR, 0 );
+        return;
+    }
+    auto pUser = std::make_unique<CMetaserverUser>( Login.Name, Login.Password, Account.nId, Login.nAddress, Login.nPort );
+    pUser->SetAdministrator( Account.bAdministrator );
+    pUser->SetClientId( Login.nClientId );
+    AddUser( std::move( pUser ) );
+    MORVANE_LOG( LOG_METASERVER ) << "User " << Login.Name << " logged in." << std::endl;
+    if ( _pConsole )
+        *_pConsole << "User " << Login.Name << " logged in." << std::endl;
+    Login.OnResult( *this, LOGIN_OK, Account.nId );
+}
+
+bool CMetaserverApplication::TakeChatAllowance( CMetaserverUser& User )
+{
+    const double fNow = _Clock();
+    auto Found = _ChatAllowances.find( User.GetName() );
+    if ( Found == _ChatAllowances.end() )
+        Found = _ChatAllowances.emplace( User.GetName(), CAllowance{ _Settings.fChatBurst, fNow } ).first;
+    CAllowance& Allowance = Found->second;
+    Allowance.fTokens =
+        std::min( _Settings.fChatBurst, Allowance.fTokens + std::max( 0.0, fNow - Allowance.fLast ) * _Settings.fChatPerSecond );
+    Allowance.fLast = fNow;
+    if ( Allowance.fTokens < 1.0 )
+        return false;
+    Allowance.fTokens -= 1.0;
+    return true;
+}
+
+void CMetaserverApplication::QueueRequest( std::unique_ptr<CCommandPacket> pPacket )
+{
+    const int nClientId = pPacket->GetSenderId();
+    if ( _nWaiting >= _Settings.nMaxWaitingRequests )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Too many waiting requests; dropped one of client " << nClientId << std::endl;
+        return;
+    }
+    std::deque<std::unique_ptr<CCommandPacket>>& Queue = _Waiting[ nClientId ];
+    if ( static_cast<int>( Queue.size() ) >= _Settings.nMaxWaitingPerConnection )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Too many waiting requests of client " << nClientId << "; dropped one"
+                                      << std::endl;
+        return;
+    }
+    if ( Queue.empty() )
+        _WaitingTurns.push_back( nClientId );
+    Queue.push_back( std::move( pPacket ) );
+    ++_nWaiting;
+}
+
+std::unique_ptr<CCommandPacket> CMetaserverApplication::NextRequest()
+{
+    if ( _WaitingTurns.empty() )
+        return nullptr;
+    const int nClientId = _WaitingTurns.front();
+    _WaitingTurns.pop_front();
+    auto Found = _Waiting.find( nClientId );
+    std::unique_ptr<CCommandPacket> pPacket = std::move( Found->second.front() );
+    Found->second.pop_front();
+    if ( Found->second.empty() )
+        _Waiting.erase( Found );
+    else
+        _WaitingTurns.push_back( nClientId );
+    --_nWaiting;
+    return pPacket;
 }
 
 void CMetaserverApplication::ExecuteRequest( const CCommandPacket& Packet )
@@ -200,26 +319,15 @@ int CMetaserverApplication::Step()
     if ( _pSession )
     {
         _pSession->Update();
+        if ( CServer* pServer = _pSession->GetServer() )
+            pServer->SetPeerLimits( _Settings.nMaxConnectionsPerAddress, _Settings.fAdmissionSeconds );
         if ( _pSession->HasIncomingCommands() )
-        {
             for ( auto& pPacket : _pSession->TakeIncomingCommands() )
-            {
-                if ( static_cast<int>( _Waiting.size() ) >= _Settings.nMaxWaitingRequests )
-                {
-                    MORVANE_LOG( LOG_METASERVER ) << "Too many waiting requests; dropped one of client "
-                                                  << pPacket->GetSenderId() << std::endl;
-                    continue;
-                }
-                _Waiting.push_back( std::move( pPacket ) );
-            }
-        }
+                QueueRequest( std::move( pPacket ) );
     }
-    for ( int nRun = 0; nRun < _Settings.nRequestsPerStep && !_Waiting.empty(); ++nRun, ++nWork )
-    {
-        std::unique_ptr<CCommandPacket> pPacket = std::move( _Waiting.front() );
-        _Waiting.pop_front();
-        ExecuteRequest( *pPacket );
-    }
+    for ( int nRun = 0; nRun < _Settings.nRequestsPerStep && _nWaiting > 0; ++nRun, ++nWork )
+        if ( std::unique_ptr<CCommandPacket> pPacket = NextRequest() )
+            ExecuteRequest( *pPacket );
     nWork += _PasswordWorker.TakeFinished();
     try
     {

@@ -13,6 +13,8 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -41,8 +43,21 @@ struct CMetaserverSettings
     int nRequestsPerStep = 512;
     // Requests that may wait; more are dropped.
     int nMaxWaitingRequests = 50000;
-    // Logins whose passwords are being checked.
+    // Logins whose passwords are being checked, in all and at once from one
+    // connection or for one name; more are answered with an error at once.
+    // The checks take turns connection by connection, so that a flood from
+    // one connection delays another's login by a check or two.
     int nMaxPendingLogins = 1024;
+    int nMaxPendingLoginsPerConnection = 4;
+    int nMaxPendingLoginsPerName = 4;
+    // Requests of one connection that may wait; the connections' waiting
+    // requests are executed in turns, one connection after the other.
+    int nMaxWaitingPerConnection = 1000;
+    // Seconds a connection may go without asking for admission at all.
+    double fAdmissionSeconds = 5.0;
+    // Chat lines a user may send in a burst, and per second after it.
+    double fChatBurst = 10.0;
+    double fChatPerSecond = 2.0;
     // Idle users logged out in one step; the others go in the next steps.
     int nIdleLogoutsPerStep = 32;
 };
@@ -75,7 +90,11 @@ public:
     void Run( const std::atomic<bool>& bStop );
     void OnNetworkNotification( int nCode ) override;
     CMetaserverSettings& GetSettings() { return _Settings; }
-    int GetWaitingRequestCount() const { return static_cast<int>( _Waiting.size() ); }
+    int GetWaitingRequestCount() const { return _nWaiting; }
+    // The server's clock, in seconds.
+    double Now() const { return _Clock(); }
+    // Whether the user may send one more chat line now (and counts it).
+    bool TakeChatAllowance( CMetaserverUser& User );
     // Requests executed so far (readable from any thread).
     long GetExecutedCount() const { return _nExecuted.load( std::memory_order_relaxed ); }
 
@@ -83,7 +102,9 @@ public:
     // worker). A good login marks the account present and registers the
     // user for the connection. OnResult(app, result, user id) runs on this
     // thread when the check is done; the user id is 0 unless the login
-    // succeeded.
+    // succeeded. An unknown name takes as long as a known one. A login
+    // whose connection closed before the check ended is dropped unanswered
+    // (when a listener session is attached).
     using TLoginAnswer = std::function<void( CMetaserverApplication&, int, int )>;
     void CheckLogin( const CString& Name, const CString& Password, uint32_t nAddress, uint16_t nPort, int nClientId,
                      TLoginAnswer OnResult );
@@ -164,6 +185,23 @@ public:
 private:
     void OnClientJoined( int nClientId );
     void DropStrangers();
+    // One login waiting for its check.
+    struct CPendingLogin
+    {
+        CString Name;
+        CString Password;
+        uint32_t nAddress;
+        uint16_t nPort;
+        int nClientId;
+        TLoginAnswer OnResult;
+        std::optional<CLoginRow> Account;
+    };
+    // Hands the next logins, connection by connection, to the worker.
+    void StartLoginChecks();
+    void FinishLogin( const CPendingLogin& Login, bool bMatch );
+    bool IsConnectionOpen( int nClientId, uint32_t nAddress, uint16_t nPort ) const;
+    void QueueRequest( std::unique_ptr<CCommandPacket> pPacket );
+    std::unique_ptr<CCommandPacket> NextRequest();
 
     struct CConnection
     {
@@ -191,7 +229,24 @@ private:
     int _nUserChannels;
     CSession* _pSession;
     CMetaserverSettings _Settings;
-    std::deque<std::unique_ptr<CCommandPacket>> _Waiting;
+    // Waiting requests by connection, and the connections in turn.
+    std::map<int, std::deque<std::unique_ptr<CCommandPacket>>> _Waiting;
+    std::deque<int> _WaitingTurns;
+    int _nWaiting = 0;
+    std::map<int, std::deque<CPendingLogin>> _LoginQueues;
+    std::deque<int> _LoginTurns;
+    std::set<int> _CheckingConnections;
+    std::map<int, int> _PendingByConnection;
+    std::map<CString, int> _PendingByName;
+    int _nChecking = 0;
+    // What an unknown name is checked against, so that it takes as long.
+    std::string _DecoyHash;
+    struct CAllowance
+    {
+        double fTokens;
+        double fLast;
+    };
+    std::map<CString, CAllowance> _ChatAllowances;
     std::map<int, CConnection> _Connections;
     double _fLastStrangerCheck = 0.0;
     int _nPendingLogins;

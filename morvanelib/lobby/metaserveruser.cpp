@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "foundation/log.h"
 #include "lobby/hostedgamerecord.h"
 #include "lobby/lobbylimits.h"
@@ -70,8 +72,26 @@ void CMetaserverUser::TakeOver( const CMetaserverUser& Newer )
     _nIdleTime = 0;
 }
 
-bool CMetaserverUser::JoinChannel( CMetaserverChannel& Channel, const CString& Password, CLobbyOutbox& Outbox )
+bool CMetaserverUser::JoinChannel( CMetaserverChannel& Channel, const CString& Password, CLobbyOutbox& Outbox,
+                                   double fNow )
 {
+    if ( Channel.HasPassword() )
+    {
+        if ( _nPasswordFailures > 0 && fNow < _fNextPasswordTry )
+        {
+            Outbox.SendChat( *this, CString( "Too many wrong passwords; try again in a moment." ), true );
+            return false;
+        }
+        if ( !Channel.CheckPassword( Password ) )
+        {
+            // Half a second after the first wrong try, doubling up to a
+            // minute.
+            ++_nPasswordFailures;
+            _fNextPasswordTry = fNow + std::min( 60.0, 0.5 * double( 1 << std::min( _nPasswordFailures - 1, 7 ) ) );
+        }
+        else
+            _nPasswordFailures = 0;
+    }
     if ( &Channel == _pChannel )
     {
         // Already there: the password still has to be right, and the user
@@ -136,7 +156,7 @@ void CMetaserverUser::HandleChatInput( const CString& Input, CMetaserverApplicat
     }
     if ( CMetaserverChannel* pChannel = Application.FindChannel( First ) )
     {
-        JoinChannel( *pChannel, Second, Outbox );
+        JoinChannel( *pChannel, Second, Outbox, Application.Now() );
         return;
     }
     CMetaserverChannel* pChannel = Application.MakeUserChannel( First );

@@ -47,7 +47,9 @@ public:
 
     // Joins the channel; on success the previous channel is left. A refused
     // password brings the user the notice "Bad password, very bad.".
-    bool JoinChannel( CMetaserverChannel& Channel, const CString& Password, CLobbyOutbox& Outbox );
+    // A channel with a password takes tries at a slowing pace: after each
+    // wrong one the next waits longer (fNow: the server's clock, seconds).
+    bool JoinChannel( CMetaserverChannel& Channel, const CString& Password, CLobbyOutbox& Outbox, double fNow = 0.0 );
     // Leaves the current channel, if any.
     void LeaveChannel( CLobbyOutbox& Outbox );
     // One line typed in chat: "/join NAME [PASSWORD]" (or "/Join") joins or
@@ -69,6 +71,8 @@ private:
     CMetaserverChannel* _pChannel;
     bool _bAdministrator;
     int _nClientId;
+    int _nPasswordFailures = 0;
+    double _fNextPasswordTry = 0.0;
 };
 
 #endif

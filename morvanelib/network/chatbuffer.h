@@ -180,6 +180,7 @@ public:
     int GetType() const override;
     COrder* Clone( const CString& SessionName ) const override;
     bool IsValid() const override;
+    bool IsChat() const override { return true; }
     void OnAcceptedByHost( CSession& Session ) override;
 
     const CStandardChatMessage* GetContent() const { return _pContent.get(); }

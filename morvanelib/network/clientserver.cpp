@@ -119,7 +119,12 @@ bool CClientServer::Connect( bool bRejoin )
     _bAdmissionAsked = true;
     if ( bRejoin )
     {
-        SendControl( CONTROL_REJOIN_REQUEST, std::uint32_t( _pSession->GetClientId() ) );
+        // The request, then the secret the old host gave this machine.
+        CBlob Request = MakeControlMessage( CONTROL_REJOIN_REQUEST, std::uint32_t( _pSession->GetClientId() ) );
+        const CBlob Secret = MakeControlMessage( _pSession->GetRejoinSecret(), 0 );
+        Request.Append( Secret.GetData(), Secret.GetSize() );
+        if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) ) )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
         _Endpoint.Flush();
         _pSession->SetState( SESSION_CONNECTING );
         while ( _pSession->GetState() == SESSION_CONNECTING && pWait->GetTime() < ADMISSION_WAIT && _pPeer )
@@ -135,14 +140,14 @@ bool CClientServer::Connect( bool bRejoin )
     auto Admitted = [this] {
         const int nState = _pSession->GetState();
         return nState == SESSION_CONNECTED || nState == SESSION_SYNCHRONISING || nState == SESSION_BANNED ||
-               nState == SESSION_WRONG_VERSION;
+               nState == SESSION_WRONG_VERSION || nState == SESSION_REFUSED;
     };
     while ( !Admitted() && pWait->GetTime() < ADMISSION_WAIT && _pPeer )
     {
         _pSession->Update();
         Pause( 1 );
     }
-    if ( Admitted() )
+    if ( Admitted() && _pSession->GetState() != SESSION_REFUSED )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Succeeded";
         return true;
@@ -323,11 +328,40 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
     case CONTROL_REJOIN_REFUSED:
         _pSession->SetState( SESSION_REFUSED );
         break;
+    case CONTROL_REJOIN_SECRET:
+        _pSession->SetRejoinSecret( Message._nValue );
+        break;
+    case CONTROL_PEER_SECRETS:
+    {
+        std::vector<std::uint8_t> Payload;
+        if ( !_Pieces.Complete( Data, Payload ) )
+            break;
+        for ( std::size_t nAt = 0; nAt + CONTROL_MESSAGE_SIZE <= Payload.size(); nAt += CONTROL_MESSAGE_SIZE )
+        {
+            TControlMessage Pair;
+            DecodeControlMessage( Payload.data() + nAt, CONTROL_MESSAGE_SIZE, Pair );
+            _pSession->SetPeerSecret( int( Pair._nType ), Pair._nValue );
+        }
+        break;
+    }
+    case CONTROL_PIECE:
+        if ( !_Pieces.AddPiece( Data ) )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped the pieces of a message longer than " << MAX_GAME_STATE_SIZE
+                                               << " bytes";
+        break;
     case CONTROL_GAME_STATE:
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Reading Game State";
-        CBlob State( int( Data.size() - CONTROL_MESSAGE_SIZE ) );
-        State.Append( Data.data() + CONTROL_MESSAGE_SIZE, int( Data.size() - CONTROL_MESSAGE_SIZE ) );
+        std::vector<std::uint8_t> Payload;
+        if ( !_Pieces.Complete( Data, Payload ) )
+        {
+            // A state this machine cannot take is a join that failed.
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a game state longer than " << MAX_GAME_STATE_SIZE << " bytes";
+            _pSession->SetState( SESSION_REFUSED );
+            break;
+        }
+        CBlob State( int( Payload.size() ) );
+        State.Append( Payload.data(), int( Payload.size() ) );
         _pSession->SetGameState( std::move( State ) );
         if ( _pSession->GetState() != SESSION_WRONG_VERSION )
             _pSession->SetState( SESSION_SYNCHRONISING );
@@ -346,14 +380,16 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
     case CONTROL_APPLICATION:
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Application Message received";
-        const int nSize = int( Data.size() ) - CONTROL_MESSAGE_SIZE;
-        if ( nSize > MAX_APPLICATION_MESSAGE_SIZE )
+        std::vector<std::uint8_t> Payload;
+        const bool bWhole = _Pieces.Complete( Data, Payload );
+        const int nSize = int( Payload.size() );
+        if ( !bWhole || nSize > MAX_APPLICATION_MESSAGE_SIZE )
         {
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped an application message of " << nSize << " bytes";
             break;
         }
         CBlob Message( nSize );
-        Message.Append( Data.data() + CONTROL_MESSAGE_SIZE, nSize );
+        Message.Append( Payload.data(), nSize );
         _pSession->AddApplicationMessage( Message );
         break;
     }

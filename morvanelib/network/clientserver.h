@@ -13,6 +13,7 @@
 
 #include "network/netendpoint.h"
 #include "network/server.h"
+#include "network/wireformat.h"
 #include "system/clock.h"
 
 #include <memory>
@@ -44,6 +45,10 @@ public:
 
     static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
 
+    // A control message as if it came from the server (its fuzz target's
+    // door).
+    void ReceiveControl( const std::vector<std::uint8_t>& Data ) { HandleControl( Data ); }
+
 private:
     void Open( int nIncoming, int nOutgoing );
     void SendControl( std::uint32_t nType, std::uint32_t nValue );
@@ -68,6 +73,8 @@ private:
     bool _bAdmissionAsked = false;
     std::vector<std::uint32_t> _BrowseAddresses;
     double _fBrowseTime = 1.0;
+    // A long game state or application message arriving in pieces.
+    CControlPieces _Pieces{ std::size_t( MAX_GAME_STATE_SIZE ) };
 };
 
 #endif

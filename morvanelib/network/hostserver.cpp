@@ -4,6 +4,8 @@
 #include "network/session.h"
 #include "network/wireformat.h"
 
+#include <random>
+
 CHostServer::CHostServer( CSession* pSession, const CString& HostName, int nPort, int nMaxPeers, int nIncoming,
                           int nOutgoing )
     : CServer( pSession, nPort )
@@ -141,14 +143,24 @@ void CHostServer::HandleDisconnect( TPeerHandle pPeer )
     CSession::TConnection Old;
     _pSession->TakeLostConnection( nId, Old );
     _pSession->AddLostConnection( nId, Found->second._nAddress, Found->second._nPort );
-    if ( nId == _nDesignatedClient && nNext != 0 )
+    (void)nNext;
+    _Participants.erase( nId );
+    _Clients.erase( Found );
+    if ( nId == _nDesignatedClient )
     {
-        auto Next = _Clients.find( nNext );
-        if ( Next != _Clients.end() )
-            DesignateTakeOverHost( nNext, Next->second._nAddress );
+        // The next participant still here, in the order they joined.
+        _nDesignatedClient = 0;
+        for ( int nPeer : _pSession->GetPeerList() )
+        {
+            auto Next = _Clients.find( nPeer );
+            if ( Next != _Clients.end() && _Participants.count( nPeer ) )
+            {
+                DesignateTakeOverHost( nPeer, Next->second._nAddress );
+                break;
+            }
+        }
     }
     BroadcastControl( CONTROL_PEER_LOST, std::uint32_t( nId ) );
-    _Clients.erase( Found );
     MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Client Dissconnneced";
 }
 
@@ -184,7 +196,7 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
         if ( bAccepted )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Repeated rejoin request ignored";
         else if ( bAcceptingRejoins && nOldId > HOST_CLIENT_ID && !_pSession->HasPeer( nOldId ) &&
-                  !_pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) )
+                  !_pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) && ProvesRejoin( nOldId, Data ) )
             AcceptRejoin( pPeer, nOldId );
         else
             SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
@@ -216,6 +228,22 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
     }
 }
 
+bool CHostServer::ProvesRejoin( int nOldId, const std::vector<std::uint8_t>& Data ) const
+{
+    // The secret follows the request's header as a second control message's
+    // type word.
+    TControlMessage Secret;
+    if ( Data.size() < std::size_t( 2 * CONTROL_MESSAGE_SIZE ) ||
+         !DecodeControlMessage( Data.data() + CONTROL_MESSAGE_SIZE, Data.size() - CONTROL_MESSAGE_SIZE, Secret ) )
+        return false;
+    if ( !_pSession->IsPeerSecret( nOldId, Secret._nType ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a rejoin as client " << nOldId << ": not its secret";
+        return false;
+    }
+    return true;
+}
+
 void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data )
 {
     const int nId = CNetEndpoint::GetClientId( pPeer );
@@ -237,6 +265,13 @@ void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8
     pOrder->SetRecipientPort( CNetEndpoint::GetPeerPort( pPeer ) );
     if ( !AdmitClientCommand( *pOrder, nId ) )
         return;
+    // A client that takes part may take over hosting; the first one does.
+    if ( _Participants.insert( nId ).second && _nDesignatedClient == 0 )
+    {
+        auto Client = _Clients.find( nId );
+        if ( Client != _Clients.end() )
+            DesignateTakeOverHost( nId, Client->second._nAddress );
+    }
     if ( !pOrder->IsAsynchronous() )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "New Command to all";
     _ClientOrders.push_back( std::move( pOrder ) );
@@ -286,10 +321,40 @@ void CHostServer::DesignateTakeOverHost( int nClientId, std::uint32_t nAddress )
     _nDesignatedClient = nClientId;
     _pSession->SetTakeOverValue( nAddress );
     BroadcastControl( CONTROL_TAKEOVER_ADDRESS, nAddress );
+    // The one to take over learns every client's secret, to know them when
+    // they come back.
+    CBlob Secrets;
+    for ( const auto& [nId, nSecret] : _pSession->GetPeerSecrets() )
+    {
+        std::uint8_t Pair[CONTROL_MESSAGE_SIZE];
+        EncodeControlMessage( std::uint32_t( nId ), nSecret, Pair );
+        Secrets.Append( Pair, CONTROL_MESSAGE_SIZE );
+    }
+    if ( !_Endpoint.SendControlToClient( nClientId, CONTROL_PEER_SECRETS, Secrets ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+}
+
+std::uint32_t CHostServer::NewSecret()
+{
+    static std::random_device Device;
+    std::uint32_t nSecret = 0;
+    while ( nSecret == 0 )
+        nSecret = Device();
+    return nSecret;
 }
 
 void CHostServer::AcceptClient( TPeerHandle pPeer )
 {
+    // A state the client cannot take is a join refused, before the client
+    // counts as one.
+    CBlob State = _pSession->WriteGameState();
+    if ( State.GetSize() > MAX_GAME_STATE_SIZE )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a client: the game state has " << State.GetSize() << " bytes";
+        SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
+        _Endpoint.DisconnectLater( pPeer );
+        return;
+    }
     const int nId = _pSession->NextCounter();
     SendControl( pPeer, CONTROL_CLIENT_ID, std::uint32_t( nId ) );
     std::vector<int> Peers;
@@ -300,14 +365,24 @@ void CHostServer::AcceptClient( TPeerHandle pPeer )
     _Clients[nId] = CClientAddress{ nAddress, CNetEndpoint::GetPeerPort( pPeer ), nId };
     _pSession->AddPeer( nId );
     CNetEndpoint::SetClientId( pPeer, nId );
+    const std::uint32_t nSecret = NewSecret();
+    _pSession->SetPeerSecret( nId, nSecret );
+    SendControl( pPeer, CONTROL_REJOIN_SECRET, nSecret );
     BroadcastControl( CONTROL_PEER_ADDED, std::uint32_t( nId ) );
+    // The newcomer learns who takes over; it becomes that machine itself
+    // only once it takes part in the game.
     if ( _nDesignatedClient != 0 )
         DesignateTakeOverHost( _nDesignatedClient, _pSession->GetTakeOverValue() );
-    else
-        DesignateTakeOverHost( nId, nAddress );
     SendControl( pPeer, CONTROL_TICK_RESET, std::uint32_t( _pSession->GetTick() ) );
     _Endpoint.Flush();
-    SendGameState( nId );
+    if ( !_Endpoint.SendControlToClient( nId, CONTROL_GAME_STATE, State ) )
+    {
+        // The client hears it and the others see it leave.
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: the game state could not be sent; client " << nId << " refused";
+        SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
+        KickClient( nId );
+        return;
+    }
     _pSession->SetNewPeerIndex( nId );
     _pSession->NotifyListeners( NOTIFY_CLIENT_JOINED );
     _Endpoint.Flush();
@@ -326,6 +401,8 @@ void CHostServer::AcceptRejoin( TPeerHandle pPeer, int nOldId )
     _pSession->AddPeer( nOldId );
     CNetEndpoint::SetClientId( pPeer, nOldId );
     BroadcastControl( CONTROL_PEER_ADDED, std::uint32_t( nOldId ) );
+    // A machine that comes back took part before the take-over.
+    _Participants.insert( nOldId );
     if ( _nDesignatedClient != 0 )
         DesignateTakeOverHost( _nDesignatedClient, _pSession->GetTakeOverValue() );
     else

@@ -17,6 +17,7 @@
 #include "network/server.h"
 
 #include <map>
+#include <set>
 
 class CHostServer : public CServer
 {
@@ -40,8 +41,14 @@ public:
     void SendApplicationMessage( const CBlob& Message, int nClientId ) override;
     int GetRejoinCount() const override { return _nRejoinCount; }
     bool IsReady() const override { return _Endpoint.IsOpen(); }
+    void SetPeerLimits( int nConnectionsPerAddress, double fAdmissionSeconds ) override
+    {
+        _Endpoint.SetPeerLimits( nConnectionsPerAddress, fAdmissionSeconds );
+    }
 
     int GetDesignatedClient() const { return _nDesignatedClient; }
+    // A control message as if it came from the peer (its fuzz target's door).
+    void ReceiveControl( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data ) { HandleControl( pPeer, Data, false ); }
     int GetPeerLimit() const { return _Endpoint.GetPeerLimit(); }
     // Most events handled in one update; the rest wait for the next.
     static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
@@ -54,12 +61,17 @@ private:
     void AcceptClient( TPeerHandle pPeer );
     void AcceptRejoin( TPeerHandle pPeer, int nOldId );
     void DesignateTakeOverHost( int nClientId, std::uint32_t nAddress );
+    // Whether a rejoin request carries the secret of the client it names.
+    bool ProvesRejoin( int nOldId, const std::vector<std::uint8_t>& Data ) const;
+    static std::uint32_t NewSecret();
     void SendControl( TPeerHandle pPeer, std::uint32_t nType, std::uint32_t nValue );
     void BroadcastControl( std::uint32_t nType, std::uint32_t nValue );
 
     CNetEndpoint _Endpoint;
     std::map<int, CClientAddress> _Clients;
     int _nDesignatedClient = 0;
+    // Clients whose commands the host has carried out: only they take over.
+    std::set<int> _Participants;
     int _nRejoinCount = 0;
     int _nTickPeriod = 10;
     int _nUpdateCounter = 0;

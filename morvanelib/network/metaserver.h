@@ -35,6 +35,10 @@ public:
     void SendGameState( int nClientId ) override;
     void SendApplicationMessage( const CBlob& Message, int nClientId ) override;
     bool IsReady() const override { return _Endpoint.IsOpen(); }
+    void SetPeerLimits( int nConnectionsPerAddress, double fAdmissionSeconds ) override
+    {
+        _Endpoint.SetPeerLimits( nConnectionsPerAddress, fAdmissionSeconds );
+    }
 
     static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
 

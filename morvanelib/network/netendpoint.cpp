@@ -61,6 +61,8 @@ bool CNetEndpoint::Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int
                                enet_uint32( std::max( 0, nOutgoing ) ) );
     if ( _pHost )
     {
+        _nConnectionsPerAddress = DEFAULT_CONNECTIONS_PER_ADDRESS;
+        _fAdmissionSeconds = DEFAULT_ADMISSION_SECONDS;
         _pHost->maximumPacketSize = nMaxPacketSize;
         // A message sent to everyone comes back as a burst of one
         // acknowledgement from every peer at once; ENet's receive buffer,
@@ -98,6 +100,60 @@ void CNetEndpoint::Close()
         enet_host_destroy( _pHost );
         _pHost = nullptr;
     }
+    _Unadmitted.clear();
+    _nConnectionsPerAddress = 0;
+    _fAdmissionSeconds = 0.0;
+}
+
+int CNetEndpoint::CountConnections( std::uint32_t nAddress ) const
+{
+    int nCount = 0;
+    for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+        if ( pPeer->state != ENET_PEER_STATE_DISCONNECTED && pPeer->state != ENET_PEER_STATE_ZOMBIE &&
+             pPeer->address.host == nAddress )
+            ++nCount;
+    return nCount;
+}
+
+bool CNetEndpoint::AdmitConnection( TPeerHandle pPeer )
+{
+    // The new connection counts itself.
+    if ( _nConnectionsPerAddress > 0 && CountConnections( pPeer->address.host ) > _nConnectionsPerAddress )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a connection from " << AddressToText( pPeer->address.host )
+                                           << ": the address holds " << _nConnectionsPerAddress << " already";
+        enet_peer_disconnect_now( pPeer, 0 );
+        return false;
+    }
+    if ( _fAdmissionSeconds > 0.0 )
+        _Unadmitted[pPeer] = std::chrono::steady_clock::now();
+    return true;
+}
+
+void CNetEndpoint::DropUnadmitted()
+{
+    if ( _Unadmitted.empty() )
+        return;
+    const auto Now = std::chrono::steady_clock::now();
+    if ( Now - _LastSweep < std::chrono::milliseconds( 50 ) )
+        return;
+    _LastSweep = Now;
+    const auto Limit = std::chrono::duration<double>( _fAdmissionSeconds );
+    for ( auto It = _Unadmitted.begin(); It != _Unadmitted.end(); )
+    {
+        TPeerHandle pPeer = It->first;
+        if ( pPeer->state != ENET_PEER_STATE_CONNECTED || GetClientId( pPeer ) != 0 )
+            It = _Unadmitted.erase( It );
+        else if ( Now - It->second > Limit )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a connection from " << AddressToText( pPeer->address.host )
+                                               << " that did not ask for admission in time";
+            enet_peer_disconnect_now( pPeer, 0 );
+            It = _Unadmitted.erase( It );
+        }
+        else
+            ++It;
+    }
 }
 
 TPeerHandle CNetEndpoint::Connect( std::uint32_t nAddress, int nPort )
@@ -119,8 +175,12 @@ bool CNetEndpoint::Service( TNetEvent& Event, int nTimeoutMs )
     _bFailed = false;
     if ( !_pHost )
         return false;
+    DropUnadmitted();
     ENetEvent Raw;
-    const int nResult = enet_host_service( _pHost, &Raw, enet_uint32( std::max( 0, nTimeoutMs ) ) );
+    int nResult = enet_host_service( _pHost, &Raw, enet_uint32( std::max( 0, nTimeoutMs ) ) );
+    // A connection refused at once is no event of the caller's.
+    while ( nResult > 0 && Raw.type == ENET_EVENT_TYPE_CONNECT && !AdmitConnection( Raw.peer ) )
+        nResult = enet_host_check_events( _pHost, &Raw );
     if ( nResult < 0 )
     {
         _bFailed = true;
@@ -128,6 +188,8 @@ bool CNetEndpoint::Service( TNetEvent& Event, int nTimeoutMs )
     }
     if ( nResult == 0 )
         return false;
+    if ( Raw.type == ENET_EVENT_TYPE_DISCONNECT )
+        _Unadmitted.erase( Raw.peer );
     Event._pPeer = Raw.peer;
     switch ( Raw.type )
     {
@@ -338,7 +400,48 @@ bool CNetEndpoint::SendControlToClient( int nClientId, std::uint32_t nType, cons
     TPeerHandle pPeer = FindClient( nClientId );
     if ( !pPeer )
         return false;
+    // Every piece but the last goes as a piece; the last under the type.
+    int nAt = 0;
+    while ( Payload.GetSize() - nAt > MAX_PIECE_SIZE )
+    {
+        CBlob Piece = MakeControlMessage( CONTROL_PIECE, 0 );
+        Piece.Append( Payload.GetData() + nAt, MAX_PIECE_SIZE );
+        if ( !Send( pPeer, CHANNEL_CONTROL, Piece.GetData(), size_t( Piece.GetSize() ) ) )
+            return false;
+        nAt += MAX_PIECE_SIZE;
+    }
     CBlob Packet = MakeControlMessage( nType, 0 );
-    Packet.Append( Payload.GetData(), Payload.GetSize() );
+    Packet.Append( Payload.GetData() + nAt, Payload.GetSize() - nAt );
     return Send( pPeer, CHANNEL_CONTROL, Packet.GetData(), size_t( Packet.GetSize() ) );
+}
+
+bool CControlPieces::AddPiece( const std::vector<std::uint8_t>& Packet )
+{
+    if ( Packet.size() < std::size_t( CONTROL_MESSAGE_SIZE ) )
+        return !_bOverflow;
+    const std::size_t nSize = Packet.size() - CONTROL_MESSAGE_SIZE;
+    if ( _bOverflow || _Data.size() + nSize > _nLimit )
+    {
+        _bOverflow = true;
+        _Data.clear();
+        _Data.shrink_to_fit();
+        return false;
+    }
+    _Data.insert( _Data.end(), Packet.begin() + CONTROL_MESSAGE_SIZE, Packet.end() );
+    return true;
+}
+
+bool CControlPieces::Complete( const std::vector<std::uint8_t>& Packet, std::vector<std::uint8_t>& Payload )
+{
+    const bool bWhole = !_bOverflow;
+    Payload.clear();
+    if ( bWhole )
+    {
+        Payload.swap( _Data );
+        if ( Packet.size() > std::size_t( CONTROL_MESSAGE_SIZE ) )
+            Payload.insert( Payload.end(), Packet.begin() + CONTROL_MESSAGE_SIZE, Packet.end() );
+    }
+    _Data.clear();
+    _bOverflow = false;
+    return bWhole && Payload.size() <= _nLimit;
 }

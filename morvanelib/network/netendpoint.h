@@ -7,8 +7,10 @@
 
 #include "foundation/string.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class CBlob;
@@ -22,6 +24,11 @@ constexpr int MAX_NETWORK_PEERS = 4095;
 // Largest packet a listening endpoint takes: what a client sends is a
 // command or a control message.
 constexpr std::size_t MAX_SERVER_PACKET_SIZE = 64 * 1024 + 8;
+// A listening endpoint's defaults: how long a connection may go without
+// being admitted (given a client id), and how many connections one address
+// may hold at once.
+constexpr double DEFAULT_ADMISSION_SECONDS = 5.0;
+constexpr int DEFAULT_CONNECTIONS_PER_ADDRESS = 32;
 
 struct TNetEvent
 {
@@ -71,13 +78,27 @@ public:
     bool HasFailed() const { return _bFailed; }
     void Flush();
 
-    // Reliable packets. False when the send failed.
+    // What a listening endpoint allows each peer: a connection not admitted
+    // within the time is dropped, and a connection beyond the limit of its
+    // address is refused at once (0: no limit of that kind).
+    void SetPeerLimits( int nConnectionsPerAddress, double fAdmissionSeconds )
+    {
+        _nConnectionsPerAddress = nConnectionsPerAddress;
+        _fAdmissionSeconds = fAdmissionSeconds;
+    }
+    int GetConnectionsPerAddress() const { return _nConnectionsPerAddress; }
+
+    // Reliable packets. False when the send failed. A packet larger than
+    // the endpoint takes is not sent (use SendControlToClient, which sends
+    // a long payload in pieces).
     bool Send( TPeerHandle pPeer, int nChannel, const void* pData, std::size_t nSize );
     // To every connected peer that carries a client id; false when a send
     // failed.
     bool SendToClients( int nChannel, const void* pData, std::size_t nSize );
     // A control message of the type, with the payload after its header, to
     // one client; false when no such client is connected or the send failed.
+    // A payload longer than one packet goes ahead in CONTROL_PIECE messages
+    // that the receiver puts back together (CControlPieces).
     bool SendControlToClient( int nClientId, std::uint32_t nType, const CBlob& Payload );
 
     void DisconnectGracefully( TPeerHandle pPeer );
@@ -97,8 +118,40 @@ public:
     int GetPeerLimit() const;
 
 private:
+    // Refuses a new connection over its address's limit; false when it was
+    // refused.
+    bool AdmitConnection( TPeerHandle pPeer );
+    void DropUnadmitted();
+    int CountConnections( std::uint32_t nAddress ) const;
+
     _ENetHost* _pHost = nullptr;
     bool _bFailed = false;
+    int _nConnectionsPerAddress = 0;
+    double _fAdmissionSeconds = 0.0;
+    // Connections that have no client id yet, with the time they came.
+    std::unordered_map<TPeerHandle, std::chrono::steady_clock::time_point> _Unadmitted;
+    std::chrono::steady_clock::time_point _LastSweep;
+};
+
+// The receiving end of a payload sent in pieces: collects CONTROL_PIECE
+// payloads, up to a limit, and puts them in front of the payload of the
+// message that ends them.
+class CControlPieces
+{
+public:
+    explicit CControlPieces( std::size_t nLimit ) : _nLimit( nLimit ) {}
+    // A piece (the packet with its header); false when the pieces together
+    // pass the limit (they are dropped, and so is the message they end).
+    bool AddPiece( const std::vector<std::uint8_t>& Packet );
+    // The payload of the message that ends the pieces, whole; false when
+    // the pieces passed the limit.
+    bool Complete( const std::vector<std::uint8_t>& Packet, std::vector<std::uint8_t>& Payload );
+    std::size_t GetSize() const { return _Data.size(); }
+
+private:
+    std::size_t _nLimit;
+    std::vector<std::uint8_t> _Data;
+    bool _bOverflow = false;
 };
 
 // Name resolution and local addresses. All give 0 or an empty text on

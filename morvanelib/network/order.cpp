@@ -4,11 +4,13 @@
 #include "foundation/exception.h"
 #include "foundation/file.h"
 #include "foundation/keywordids.h"
+#include "foundation/log.h"
 #include "foundation/memoryfile.h"
 #include "foundation/parser.h"
 #include "foundation/symboltable.h"
 #include "foundation/writer.h"
 
+#include <exception>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -136,29 +138,43 @@ COrder* ReadCommandFromBytes( const std::uint8_t* pData, int nSize, const CStrin
         szReason = "command packet too large";
     else
     {
-        CBlob Data( nSize );
-        Data.Append( pData, nSize );
-        CMemoryFile* pFile = new CMemoryFile( &Data, false, FILE_MODE_BINARY );
-        const CSymbolTable NoSymbols;
-        CParser Parser( new CBinaryLexer( pFile ), SessionName, pSymbols ? *pSymbols : NoSymbols );
-        COrderFactory Factory;
-        CPersistent* pObject = Parser.CreateAndRead( Factory );
-        pOrder = dynamic_cast<COrder*>( pObject );
-        if ( !pOrder )
+        try
         {
-            delete pObject;
-            szReason = "no known command";
+            CBlob Data( nSize );
+            Data.Append( pData, nSize );
+            CMemoryFile* pFile = new CMemoryFile( &Data, false, FILE_MODE_BINARY );
+            const CSymbolTable NoSymbols;
+            CParser Parser( new CBinaryLexer( pFile ), SessionName, pSymbols ? *pSymbols : NoSymbols );
+            COrderFactory Factory;
+            std::unique_ptr<CPersistent> pObject;
+            Parser.Advance();
+            if ( Parser.HasEntry() )
+                pObject.reset( Factory.Create( Parser, Parser.GetKey() ) );
+            if ( pObject )
+                Parser.ReadObject( *pObject );
+            std::unique_ptr<COrder> pRead( dynamic_cast<COrder*>( pObject.get() ) );
+            if ( pRead )
+                pObject.release();
+            if ( !pRead )
+                szReason = "no known command";
+            else if ( !Parser.HasNoErrors() )
+                szReason = "damaged command";
+            else if ( Parser.GetCurrentToken().GetKind() != TOKEN_CLOSE_BRACE )
+                szReason = "unfinished command"; // the data ended inside the block
+            else if ( Parser.GetLexer()->Peek().GetKind() != TOKEN_EOF || Parser.GetLexer()->HasFault() )
+                szReason = "data after the command";
+            else
+                pOrder = pRead.release();
         }
-        else if ( !Parser.HasNoErrors() )
-            szReason = "damaged command";
-        else if ( Parser.GetCurrentToken().GetKind() != TOKEN_CLOSE_BRACE )
-            szReason = "unfinished command"; // the data ended inside the block
-        else if ( Parser.GetLexer()->Peek().GetKind() != TOKEN_EOF || Parser.GetLexer()->HasFault() )
-            szReason = "data after the command";
-        if ( szReason && pOrder )
+        catch ( const CException& Exception )
         {
-            delete pOrder;
-            pOrder = nullptr;
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command that could not be read: " << Exception.GetDescription();
+            szReason = "unreadable command";
+        }
+        catch ( const std::exception& Exception )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command that could not be read: " << Exception.what();
+            szReason = "unreadable command";
         }
     }
     if ( pReason )

@@ -63,6 +63,9 @@ public:
     // Commands that only the host may issue; the host refuses them from
     // clients.
     virtual bool IsHostOnly() const { return false; }
+    // A line of chat: the host limits how fast each client sends them, and
+    // a session's log keeps only the latest of them for late joiners.
+    virtual bool IsChat() const { return false; }
     // Called on the host for a client's command it has accepted, before the
     // command is executed and rebroadcast: the command may write what only
     // the host knows (for example the sender's name).
@@ -73,6 +76,9 @@ public:
     std::uint16_t GetTickStamp() const { return _nTickStamp; }
     void SetTickStamp( std::uint16_t nTick ) { _nTickStamp = nTick; }
     bool IsAsynchronous() const { return _bAsynchronous; }
+    // The flag travels with the command; the host puts back the value of
+    // the command's kind before it carries out a client's command.
+    void SetAsynchronous( bool bAsynchronous ) { _bAsynchronous = bAsynchronous; }
 
     // The client id of the machine that issued the command, stamped by the
     // transport that received it (NO_CLIENT_ID while unknown). Commands
@@ -160,7 +166,10 @@ constexpr int MAX_COMMAND_PACKET_SIZE = 64 * 1024;
 // Reads one command from bytes in the binary encoding. The bytes must hold
 // exactly one command of a registered keyword, read without any error and
 // followed by nothing; anything else gives null (and the reason in
-// *pReason when given). The command is bound to the session name.
+// *pReason when given). The command is bound to the session name. A
+// command whose reading fails with an exception (a place or nation this
+// machine does not know, a game that is not there) gives null too: nothing
+// a peer sends escapes as an exception.
 COrder* ReadCommandFromBytes( const std::uint8_t* pData, int nSize, const CString& SessionName,
                               const CSymbolTable* pSymbols = nullptr, const char** pReason = nullptr );
 

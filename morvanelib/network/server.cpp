@@ -3,6 +3,8 @@
 #include "foundation/log.h"
 #include "network/session.h"
 
+#include <algorithm>
+
 CServer::CServer( CSession* pSession, int nPort ) : _pSession( pSession ), _nPort( nPort ) {}
 
 CServer::~CServer() {}
@@ -27,13 +29,22 @@ bool CServer::AdmitClientCommand( COrder& Order, int nClientId )
                                            << Order.GetSenderId();
         return false;
     }
+    // What only the host sets is the host's: the sender, the seat (only the
+    // host speaks for a computer player) and whether the command skips the
+    // broadcast, which is the kind's own choice, never the sender's.
     Order.SetSenderId( nClientId );
-    // Only the host speaks for a computer player.
     Order.SetIssuingSeat( NO_SEAT );
+    const COrder* pPrototype = FindCommandPrototype( Order.GetType() );
+    Order.SetAsynchronous( pPrototype && pPrototype->IsAsynchronous() );
     MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Sent on tick " << Order.GetTickStamp() << " and its now " << _pSession->GetTick();
     if ( Order.IsHostOnly() )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused host command " << Order.GetType() << " from client " << nClientId;
+        return false;
+    }
+    if ( Order.IsChat() && !TakeChatAllowance( nClientId ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a chat line of client " << nClientId << ": too many at once";
         return false;
     }
     if ( !Order.IsValid() )
@@ -43,5 +54,21 @@ bool CServer::AdmitClientCommand( COrder& Order, int nClientId )
         return false;
     }
     Order.OnAcceptedByHost( *_pSession );
+    return true;
+}
+
+bool CServer::TakeChatAllowance( int nClientId )
+{
+    const auto Now = std::chrono::steady_clock::now();
+    auto Found = _ChatAllowances.find( nClientId );
+    if ( Found == _ChatAllowances.end() )
+        Found = _ChatAllowances.emplace( nClientId, TAllowance{ _fChatBurst, Now } ).first;
+    TAllowance& Allowance = Found->second;
+    const double fElapsed = std::chrono::duration<double>( Now - Allowance._Last ).count();
+    Allowance._fTokens = std::min( _fChatBurst, Allowance._fTokens + fElapsed * _fChatPerSecond );
+    Allowance._Last = Now;
+    if ( Allowance._fTokens < 1.0 )
+        return false;
+    Allowance._fTokens -= 1.0;
     return true;
 }

@@ -15,7 +15,9 @@
 #include "network/order.h"
 #include "network/sessioninfo.h"
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -70,6 +72,21 @@ public:
     virtual int GetRejoinCount() const { return 0; }
     // False when the transport could not open its network endpoint.
     virtual bool IsReady() const { return true; }
+    // What a listening transport allows each peer (CNetEndpoint::SetPeerLimits).
+    virtual void SetPeerLimits( int nConnectionsPerAddress, double fAdmissionSeconds )
+    {
+        (void)nConnectionsPerAddress;
+        (void)fAdmissionSeconds;
+    }
+    // How many chat lines a client may send in a burst, and how many per
+    // second after it; the host drops the lines beyond.
+    void SetChatRate( double fBurst, double fPerSecond )
+    {
+        _fChatBurst = fBurst;
+        _fChatPerSecond = fPerSecond;
+    }
+    static constexpr double DEFAULT_CHAT_BURST = 10.0;
+    static constexpr double DEFAULT_CHAT_PER_SECOND = 2.0;
 
     // Commands held back until the session has replayed the game state, in
     // arrival order.
@@ -90,8 +107,19 @@ protected:
     // client's id and has seen OnAcceptedByHost.
     bool AdmitClientCommand( COrder& Order, int nClientId );
 
+    // Whether the client may send one more chat line now (and counts it).
+    bool TakeChatAllowance( int nClientId );
+
     CSession* _pSession;
     int _nPort;
+    double _fChatBurst = DEFAULT_CHAT_BURST;
+    double _fChatPerSecond = DEFAULT_CHAT_PER_SECOND;
+    struct TAllowance
+    {
+        double _fTokens;
+        std::chrono::steady_clock::time_point _Last;
+    };
+    std::map<int, TAllowance> _ChatAllowances;
     TOrderList _AsynchronousOrders;
     TOrderList _EarlyOrders;
     std::vector<std::unique_ptr<CCommandPacket>> _ReceivedMessages;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace
@@ -61,6 +62,28 @@ namespace
     private:
         CCommandListReader _List;
     };
+
+    // Carries a command out; one that fails with an exception is logged and
+    // reported as not carried out, never passed on to the caller.
+    bool ExecuteGuarded( COrder& Order )
+    {
+        try
+        {
+            Order.Execute();
+            return true;
+        }
+        catch ( const CException& Exception )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Command " << Order.GetType()
+                                               << " failed and was dropped: " << Exception.GetDescription();
+        }
+        catch ( const std::exception& Exception )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Command " << Order.GetType() << " failed and was dropped: "
+                                               << Exception.what();
+        }
+        return false;
+    }
 
     // How long a new host waits for the old clients to come back.
     constexpr double TAKE_OVER_WAIT = 1.0;
@@ -170,7 +193,21 @@ void CSession::PostOrder( COrder* pOrder, int )
 void CSession::ExecuteAndLog( std::unique_ptr<COrder> pOrder )
 {
     pOrder->SetSessionName( GetName() );
-    pOrder->Execute();
+    if ( !ExecuteGuarded( *pOrder ) )
+        return;
+    ++_nExecutedCount;
+    // Late joiners see the latest lines of chat only: the catch-up does not
+    // grow with talk.
+    if ( pOrder->IsChat() && ++_nLoggedChat > MAX_LOGGED_CHAT )
+    {
+        auto Oldest = std::find_if( _ExecutedOrders.begin(), _ExecutedOrders.end(),
+                                    []( const std::unique_ptr<COrder>& pLogged ) { return pLogged->IsChat(); } );
+        if ( Oldest != _ExecutedOrders.end() )
+        {
+            _ExecutedOrders.erase( Oldest );
+            --_nLoggedChat;
+        }
+    }
     _ExecutedOrders.push_back( std::move( pOrder ) );
 }
 
@@ -270,7 +307,7 @@ bool CSession::Update()
         TOrderList Own = std::move( _pServer->GetReceivedOrders() );
         _pServer->ClearOrders();
         for ( std::unique_ptr<COrder>& pOrder : Own )
-            pOrder->Execute();
+            ExecuteGuarded( *pOrder );
         return true;
     }
     if ( _nState == SESSION_SYNCHRONISING )
@@ -281,7 +318,7 @@ bool CSession::Update()
         for ( std::unique_ptr<COrder>& pOrder : Early )
         {
             pOrder->SetSessionName( GetName() );
-            pOrder->Execute();
+            ExecuteGuarded( *pOrder );
         }
     }
     return true;
@@ -293,6 +330,9 @@ void CSession::Synchronize()
     if ( _nState != SESSION_SYNCHRONISING || !_pGameState )
         return;
     TOrderList Snapshot;
+    // A state that fails to read keeps the commands read before the
+    // failure; the rest is dropped.
+    try
     {
         CGameStateReader Reader( Snapshot );
         CParser Parser( new CBinaryLexer( new CMemoryFile( _pGameState.get(), false, FILE_MODE_BINARY ) ), GetName(),
@@ -300,6 +340,14 @@ void CSession::Synchronize()
         Reader.Read( Parser );
         if ( !Parser.HasNoErrors() )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Game state read with " << Parser.GetNoOfErrors() << " errors";
+    }
+    catch ( const CException& Exception )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Game state cut short: " << Exception.GetDescription();
+    }
+    catch ( const std::exception& Exception )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Game state cut short: " << Exception.what();
     }
     _pGameState.reset();
     MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Executing " << Snapshot.size() << " commands.";
@@ -357,6 +405,13 @@ void CSession::TakeOverHosting()
         _pServer.reset();
         _pServer = std::make_unique<CHostServer>( this, _nTakeOverAddress, _nPort, _nMaxPeers, _nIncomingBandwidth,
                                                   _nOutgoingBandwidth );
+        if ( !_pServer->IsReady() )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Could not take over hosting: the port " << _nPort << " cannot be opened";
+            _nState = SESSION_FAILED;
+            NotifyListeners( NOTIFY_TAKE_OVER_FAILED );
+            return;
+        }
         _bHostedByTakeOver = true;
         _nMode = SESSION_MODE_HOST;
         _nSessionType = SESSION_TYPE_HOST;

@@ -146,6 +146,19 @@ public:
     void DisableHostTakeOver() { _bTakeOverAllowed = false; }
     bool IsTakeOverAllowed() const { return _bTakeOverAllowed; }
 
+    // What proves a rejoining client is the one that left: its own secret
+    // (from the host that admitted it), and on the designated machine the
+    // secret of every client.
+    void SetRejoinSecret( std::uint32_t nSecret ) { _nRejoinSecret = nSecret; }
+    std::uint32_t GetRejoinSecret() const { return _nRejoinSecret; }
+    void SetPeerSecret( int nId, std::uint32_t nSecret ) { _PeerSecrets[nId] = nSecret; }
+    bool IsPeerSecret( int nId, std::uint32_t nSecret ) const
+    {
+        auto Found = _PeerSecrets.find( nId );
+        return Found != _PeerSecrets.end() && Found->second == nSecret;
+    }
+    const std::map<int, std::uint32_t>& GetPeerSecrets() const { return _PeerSecrets; }
+
     // Peers, kicks and bans.
     void AddPeer( int nId ) { _Peers.push_back( nId ); }
     void GetPeers( std::vector<int>& Out ) const { Out.insert( Out.end(), _Peers.begin(), _Peers.end() ); }
@@ -203,8 +216,13 @@ public:
     }
     const CSymbolTable& GetReaderObjects() const { return _ReaderObjects; }
 
-    // The command log.
+    // The command log. It keeps the latest MAX_LOGGED_CHAT lines of chat
+    // and every other command.
     const std::vector<std::unique_ptr<COrder>>& GetExecutedOrders() const { return _ExecutedOrders; }
+    static constexpr int MAX_LOGGED_CHAT = 100;
+    // How many commands this session has carried out and logged, chat lines
+    // that left the log included.
+    long GetExecutedCount() const { return _nExecutedCount; }
     // The game state written from the log: `commandlist` = { ... }, or
     // nothing for an empty log.
     CBlob WriteGameState() const;
@@ -246,6 +264,8 @@ private:
     std::vector<int> _LostClients;
     std::map<int, TConnection> _LostConnections;
     std::map<int, CString> _PeerNames;
+    std::uint32_t _nRejoinSecret = 0;
+    std::map<int, std::uint32_t> _PeerSecrets;
     CString _HostName;
     int _nPort = 0;
     int _nMode = SESSION_MODE_LOCAL;
@@ -253,6 +273,8 @@ private:
     int _nIncomingBandwidth = 0;
     int _nOutgoingBandwidth = 0;
     std::vector<std::unique_ptr<COrder>> _ExecutedOrders;
+    int _nLoggedChat = 0;
+    long _nExecutedCount = 0;
     std::vector<std::uint32_t> _BannedAddresses;
     std::vector<CBlob> _ApplicationMessages;
     std::unique_ptr<CBlob> _pGameState;

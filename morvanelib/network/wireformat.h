@@ -24,6 +24,8 @@ constexpr int CONTROL_MESSAGE_SIZE = 8;
 constexpr int MAX_DISPLAY_NAME = 255;
 // Largest game state a client accepts.
 constexpr int MAX_GAME_STATE_SIZE = 32 * 1024 * 1024;
+// Longest piece of a payload sent in pieces.
+constexpr int MAX_PIECE_SIZE = 60 * 1024;
 // Largest application message a machine accepts.
 constexpr int MAX_APPLICATION_MESSAGE_SIZE = 64 * 1024;
 
@@ -37,7 +39,7 @@ enum EControlMessage : std::uint32_t
     CONTROL_TICK = 5,               // host -> all: the host's tick, every eleventh update
     CONTROL_TAKEOVER_HOST = 7,      // host -> all: client id of the designated next host
     CONTROL_CONNECT_REQUEST = 8,    // client -> host: asks for admission
-    CONTROL_REJOIN_REQUEST = 9,     // client -> new host: asks for re-admission with its old id
+    CONTROL_REJOIN_REQUEST = 9,     // client -> new host: asks for re-admission with its old id, then its secret
     CONTROL_REJOIN_REFUSED = 11,    // host -> client: no rejoins now
     CONTROL_TYPE_QUERY = 12,        // client -> server: which session type
     CONTROL_TYPE_REPLY = 13,        // server -> client: the session type
@@ -47,7 +49,10 @@ enum EControlMessage : std::uint32_t
     CONTROL_APPLICATION = 17,       // server -> client: header, then a payload
     CONTROL_STATUS_REPLY = 19,      // host -> browser: status of the hosted game
     CONTROL_GAME_INFO_QUERY = 20,   // browser -> host: type, status and name, please
-    CONTROL_VERSION_CHECK = 21      // lobby listener -> client: compare the version just sent
+    CONTROL_VERSION_CHECK = 21,     // lobby listener -> client: compare the version just sent
+    CONTROL_PIECE = 22,             // server -> client: header, then the next piece of a long payload
+    CONTROL_REJOIN_SECRET = 23,     // host -> joining client: what proves it is the same after a take-over
+    CONTROL_PEER_SECRETS = 24       // host -> designated client: header, then (client id, secret) pairs
 };
 
 struct TControlMessage

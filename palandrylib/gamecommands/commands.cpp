@@ -512,9 +512,7 @@ bool CExpressionCommand::MaySenderState() const
             return false;
         if ( !pWorld->MaySpeakForNation( nSender, pNation ) )
             return false;
-        if ( dynamic_cast<const COrderExpression*>( _pExpression.get() ) )
-            return CurrentTruth( *pWorld ).HasUnitAtLocation( pLocation, pNation );
-        return true;
+        return IsOrderOfNationNow( *pWorld, *_pExpression, pNation );
     }
     case CStage::DRAFT:
     {
@@ -532,6 +530,16 @@ bool CExpressionCommand::MaySenderState() const
         // through the deal steps.
         return false;
     }
+}
+
+void CExpressionCommand::ClearAcceptancesOfChangedSuggestion()
+{
+    // What was accepted is not what is suggested now.
+    CGameWorld* pWorld = World();
+    if ( !pWorld || _Stage.GetStage() != CStage::SUGGESTION || _Recipients.GetSize() < 2 )
+        return;
+    if ( CConversation* pConversation = pWorld->GetMatch()->FindConversation( _Recipients ) )
+        pConversation->SetAcceptingNations( CNationSet() );
 }
 
 CInternationalizedText CExpressionCommand::GetSubtitle() const
@@ -626,6 +634,7 @@ void CCreateExpressionCommand::Execute()
     }
     pWorld->AddExpression( _Turn, _Stage, _Recipients, *_pExpression );
     pWorld->GetOrderSet() = pWorld->GetOrderSet();
+    ClearAcceptancesOfChangedSuggestion();
 }
 
 COrder* CCreateExpressionCommand::Clone( const CString& ) const
@@ -656,6 +665,7 @@ void CRemoveExpressionCommand::Execute()
     }
     pWorld->RemoveExpression( _Turn, _Stage, _Recipients, *_pExpression );
     pWorld->GetOrderSet() = pWorld->GetOrderSet();
+    ClearAcceptancesOfChangedSuggestion();
 }
 
 COrder* CRemoveExpressionCommand::Clone( const CString& ) const
@@ -826,6 +836,25 @@ bool CChangePlayer::IsValid() const
     if ( !pRepository || pRepository->FindPlayer( _To ) == TPlayer::Null() )
         return false;
     return pWorld->MaySpeakForPlayer( GetSenderId(), _From );
+}
+
+// ---------------------------------------------------------------------------
+
+bool IsOrderOfNationNow( CGameWorld& World, const CExpression& Expression, const TNation* pNation )
+{
+    TNation* pUnitNation = nullptr;
+    TLocation* pLocation = nullptr;
+    if ( !pNation || pNation == TNation::Null() || !OrderedUnit( Expression, pUnitNation, pLocation ) ||
+         pUnitNation != pNation || !pLocation )
+        return false;
+    const TPalandryTime& Turn = World.GetTurn();
+    if ( dynamic_cast<const COrderExpression*>( &Expression ) )
+        return CurrentTruth( World ).HasUnitAtLocation( pLocation, pUnitNation );
+    if ( dynamic_cast<const CRetreatExpression*>( &Expression ) )
+        return Turn.IsRetreatPhase();
+    if ( dynamic_cast<const CBuildExpression*>( &Expression ) )
+        return Turn.IsBuildPhase();
+    return Turn.IsBuildPhase() || Turn.IsRetreatPhase();
 }
 
 // ---------------------------------------------------------------------------

@@ -167,6 +167,8 @@ protected:
     // stand on the board, drafts and suggestions in its nation's
     // conversations.
     bool MaySenderState() const;
+    // A suggestion that changes loses every acceptance it had.
+    void ClearAcceptancesOfChangedSuggestion();
 
     int _nType;
     CGameRef _Game;
@@ -278,6 +280,12 @@ private:
     CString _From;
     CString _To;
 };
+
+// Whether the statement is an order of one of the nation's units that may
+// be given now: a move, hold, support or convoy of a unit that stands on
+// the board, a retreat in a retreat phase, a build in a build phase and a
+// disband in a retreat or build phase. Anything else is no such order.
+bool IsOrderOfNationNow( CGameWorld& World, const CExpression& Expression, const TNation* pNation );
 
 // Registers the game's commands with the session's command registry.
 void RegisterGameCommandPrototypes();

@@ -1,6 +1,7 @@
 #include "gamecommands/dealcommands.h"
 
 #include <functional>
+#include <type_traits>
 
 #include "adjudication/match.h"
 #include "foundation/exception.h"
@@ -8,6 +9,7 @@
 #include "foundation/parser.h"
 #include "foundation/writer.h"
 #include "gamemodel/nation.h"
+#include "gamecommands/commands.h"
 #include "gamecommands/sounds.h"
 #include "gameworld/gameworld.h"
 #include "negotiation/conversation.h"
@@ -556,8 +558,11 @@ void CDealToOrder::Execute()
     const CExpressionSet& Own = Sets.Get( _Nation->GetNumericId().GetId() );
     const CStage Truth( CStage::TRUTH, nullptr );
     const CNationSet Recipient( _Nation.Get() );
+    // Only orders become orders: facts of a deal (units, dislodgements)
+    // never reach the board.
     for ( const CExpression* pExpression : Own.GetAll() )
-        pWorld->AddExpression( pWorld->GetTurn(), Truth, Recipient, *pExpression );
+        if ( IsOrderOfNationNow( *pWorld, *pExpression, _Nation.Get() ) )
+            pWorld->AddExpression( pWorld->GetTurn(), Truth, Recipient, *pExpression );
 }
 
 COrder* CDealToOrder::Clone( const CString& ) const
@@ -577,7 +582,24 @@ bool CDealToOrder::IsValid() const
     if ( !pWorld || !IsRealNation( _Nation.Get() ) ||
          _Nation->GetNumericId().GetId() >= MAX_NO_OF_NATIONS )
         return false;
-    return pWorld->MaySpeakForNation( GetSenderId(), _Nation.Get() );
+    if ( !pWorld->MaySpeakForNation( GetSenderId(), _Nation.Get() ) )
+        return false;
+    if ( CGameWorld::IsTrustedSender( GetSenderId() ) )
+        return true;
+    // Every order the deal names for the nation must be one it may give
+    // now; one that is not refuses the whole command.
+    TNationExpressionSets Sets;
+    CNationExpressionSplitter Splitter( &Sets );
+    for ( const CExpression* pExpression : static_cast<const CExpressionSet&>( _Deal ).GetAll() )
+        pExpression->Accept( Splitter );
+    bool bAllOwn = true;
+    Sets.Get( _Nation->GetNumericId().GetId() ).ForEachExpression( [&]( const auto& Expression ) {
+        using TKind = std::decay_t<decltype( Expression )>;
+        if constexpr ( !std::is_same_v<TKind, CUnitExpression> && !std::is_same_v<TKind, CDislodgedUnitExpression> )
+            if ( !IsOrderOfNationNow( *pWorld, Expression, _Nation.Get() ) )
+                bAllOwn = false;
+    } );
+    return bAllOwn;
 }
 
 CInternationalizedText CDealToOrder::GetTitle() const

@@ -9,6 +9,7 @@
 #include "foundation/writer.h"
 #include "gamemodel/maprepository.h"
 #include "gamemodel/participant.h"
+#include "gamemodel/player.h"
 #include "gamemodel/playerrepository.h"
 #include "gameworld/gameworld.h"
 
@@ -303,9 +304,39 @@ bool CPlayerArrived::IsValid() const
     const int nSender = GetSenderId();
     if ( nSender == NO_CLIENT_ID || nSender == HOST_CLIENT_ID )
         return true;
-    // A client speaks for itself, for a participant of the running game.
+    // A client speaks for itself, for a row of the running game's waiting
+    // list that no other client holds.
     if ( _nClientId != std::uint32_t( nSender ) || _nParticipant < 0 )
         return false;
     CGameWorld* pWorld = GetGameWorld( _SessionName );
-    return !pWorld || _nParticipant < int( pWorld->GetParticipants().size() );
+    if ( !pWorld )
+        return true;
+    TParticipant* pRow = WaitingParticipant( *pWorld, _nParticipant );
+    if ( !pRow )
+        return false;
+    const int nBound = pWorld->GetClientOfPlayer( pRow->GetPlayer()->GetName() );
+    return nBound == NO_CLIENT_ID || nBound == nSender;
+}
+
+void CPlayerArrived::OnAcceptedByHost( CSession& )
+{
+    CGameWorld* pWorld = GetGameWorld( _SessionName );
+    TParticipant* pRow = pWorld ? WaitingParticipant( *pWorld, _nParticipant ) : nullptr;
+    if ( pRow && pWorld->GetClientOfPlayer( pRow->GetPlayer()->GetName() ) == NO_CLIENT_ID )
+        pWorld->BindClient( GetSenderId(), pRow->GetPlayer()->GetName() );
+}
+
+TParticipant* WaitingParticipant( CGameWorld& World, int nRow )
+{
+    if ( nRow < 0 )
+        return nullptr;
+    for ( TParticipant* pParticipant : World.GetParticipants() )
+    {
+        TPlayer* pPlayer = pParticipant->GetPlayer();
+        if ( !pPlayer || pPlayer == TPlayer::Null() || pPlayer->GetType() == PLAYERTYPE_COMPUTER )
+            continue;
+        if ( nRow-- == 0 )
+            return pParticipant;
+    }
+    return nullptr;
 }

@@ -183,7 +183,11 @@ public:
     void Execute() override;
     int GetType() const override;
     COrder* Clone( const CString& SessionName ) const override;
+    // From a client: its own arrival, at a row of the waiting list (the
+    // participants not played by the computer) that no other client holds.
     bool IsValid() const override;
+    // The host binds the row's player to the arriving client.
+    void OnAcceptedByHost( CSession& Session ) override;
 
     int GetParticipant() const { return _nParticipant; }
     std::uint32_t GetClientId() const { return _nClientId; }
@@ -193,5 +197,12 @@ private:
     int _nParticipant;
     std::uint32_t _nClientId;
 };
+
+// The participant of a row of the waiting list: the participants whose
+// player is not a computer player, in the match's order; null for a row
+// outside the list.
+class CGameWorld;
+class TParticipant;
+TParticipant* WaitingParticipant( CGameWorld& World, int nRow );
 
 #endif

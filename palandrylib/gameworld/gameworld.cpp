@@ -378,6 +378,12 @@ bool CGameWorld::MaySpeakForPlayer( int nSenderId, const CString& PlayerName ) c
     return Found != _ClientOfPlayer.end() && Found->second == nSenderId;
 }
 
+int CGameWorld::GetClientOfPlayer( const CString& PlayerName ) const
+{
+    auto Found = _ClientOfPlayer.find( PlayerName );
+    return Found != _ClientOfPlayer.end() ? Found->second : 0;
+}
+
 bool CGameWorld::MaySpeakForNation( int nSenderId, const TNation* pNation ) const
 {
     if ( IsTrustedSender( nSenderId ) )

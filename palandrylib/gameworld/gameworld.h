@@ -136,6 +136,8 @@ public:
     void BindClient( int nClientId, const CString& PlayerName );
     void UnbindPlayer( const CString& PlayerName );
     bool MaySpeakForPlayer( int nSenderId, const CString& PlayerName ) const;
+    // The client bound to the player; NO_CLIENT_ID (0) when none is.
+    int GetClientOfPlayer( const CString& PlayerName ) const;
     bool MaySpeakForNation( int nSenderId, const TNation* pNation ) const;
     static bool IsTrustedSender( int nSenderId );
 

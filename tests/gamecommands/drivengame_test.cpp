@@ -14,12 +14,7 @@ namespace
 {
 const CStage TRUTH_STAGE( CStage::TRUTH, nullptr );
 
-// An order of the nation's unit, posted from the machine that plays it.
-CCreateExpressionCommand* OrderCommand( TMachine& From, const char* pNation, const CExpression& Order )
-{
-    return new CCreateExpressionCommand( &From.World(), From.World().GetTurn(), TRUTH_STAGE,
-                                         CNationSet( Nation( pNation ) ), Order.Clone() );
-}
+
 }
 
 TEST( DrivenGame, HostAndClientPlayAYearOverLoopbackAndSaveTheSameGameAtEveryPhase )

@@ -19,6 +19,7 @@
 
 #include "tests/support/commandprototypes.h"
 #include "testports.h"
+#include "../network/joinhost.h"
 #include "../adjudication/matchtestsupport.h"
 #include "foundation/keywordids.h"
 #include "foundation/session.h"
@@ -69,27 +70,6 @@ inline std::unique_ptr<COrder> ReadCommandText( const std::string& Text, const C
     return std::unique_ptr<COrder>( dynamic_cast<COrder*>( pRead.release() ) );
 }
 
-// Connects the client to the host and replays what the host has done so
-// far; the host answers the handshake from a second thread while the
-// client waits in it. True once the client is connected.
-inline bool JoinHost( CSession& HostSession, CSession& Client )
-{
-    std::atomic<bool> bStop{ false };
-    std::thread Pump( [&] {
-        while ( !bStop )
-        {
-            HostSession.Update();
-            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
-        }
-    } );
-    const bool bConnected = Client.Connect();
-    bStop = true;
-    Pump.join();
-    if ( bConnected && Client.GetState() == SESSION_SYNCHRONISING )
-        Client.Synchronize();
-    return bConnected && Client.GetState() == SESSION_CONNECTED;
-}
-
 struct TMachine
 {
     std::unique_ptr<CSession> _pSession;
@@ -101,6 +81,14 @@ struct TMachine
     void Post( COrder* pOrder ) { _pSession->PostOrder( pOrder ); }
     std::string Saved() { return matchtest::WriteText( Game() ); }
 };
+
+// An order of the nation's unit at stage truth, posted from the machine
+// that plays it.
+inline CCreateExpressionCommand* OrderCommand( TMachine& From, const char* pNation, const CExpression& Order )
+{
+    return new CCreateExpressionCommand( &From.World(), From.World().GetTurn(), CStage( CStage::TRUTH, nullptr ),
+                                         CNationSet( matchtest::Nation( pNation ) ), Order.Clone() );
+}
 
 class TGameDriver
 {

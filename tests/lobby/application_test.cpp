@@ -149,11 +149,22 @@ TEST_P( MetaserverApplication, ChannelPasswordsAreChecked )
     pAnn->JoinChannel( *pMain, CString(), App().GetOutbox() );
     _Outbox.Take();
 
+    // Wrong tries slow the next ones down: half a second after the first,
+    // a second after the second; a try too soon is refused unchecked.
+    const TLines TooSoon{ "ann notice Too many wrong passwords; try again in a moment." };
     Say( pAnn, "/join Secret PW" );
     EXPECT_EQ( _Outbox.Take(), ( TLines{ "ann notice Bad password, very bad." } ) );
     EXPECT_EQ( pAnn->GetChannel(), pMain );
+    Say( pAnn, "/join Secret pw" );
+    EXPECT_EQ( _Outbox.Take(), TooSoon );
+    EXPECT_EQ( pAnn->GetChannel(), pMain );
+    _fNow += 0.5;
     Say( pAnn, "/join Secret" );
     EXPECT_EQ( _Outbox.Take(), ( TLines{ "ann notice Bad password, very bad." } ) );
+    _fNow += 0.6;
+    Say( pAnn, "/join Secret pw" );
+    EXPECT_EQ( _Outbox.Take(), TooSoon );
+    _fNow += 0.5;
     Say( pAnn, "/join Secret pw" );
     EXPECT_EQ( pAnn->GetChannel(), pSecret );
     // Nothing of what was typed reaches the log's command line.

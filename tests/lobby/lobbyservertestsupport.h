@@ -76,6 +76,12 @@ public:
         SetCredentials( pName, pPassword );
         Post( new CRequestLogin( Name, Password, CRef( &_Login ) ) );
     }
+    void Login( const CString& LoginName, const CString& LoginPassword )
+    {
+        Name = LoginName;
+        Password = LoginPassword;
+        Post( new CRequestLogin( Name, Password, CRef( &_Login ) ) );
+    }
     // The receiver that waits for a channel's members.
     CRef ChannelHandler() { return CRef( &_Channels ); }
     std::vector<std::string> Take()

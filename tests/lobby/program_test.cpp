@@ -11,6 +11,10 @@
 
 #include "lobbyservertestsupport.h"
 
+#include <cstring>
+
+#include "foundation/utf8.h"
+
 extern char** environ;
 
 namespace
@@ -186,4 +190,61 @@ TEST_F( LobbyProgram, RefusesUnknownOptions )
         CServerProcess Server( _Folder, { Option[ 0 ], Option[ 1 ] } );
         EXPECT_EQ( Server.Wait( 10 ), 2 ) << Option[ 0 ];
     }
+}
+
+TEST_F( LobbyProgram, AccountsInUtf8AndOneLineErrorsAndALogFile )
+{
+    {
+        CServerProcess Add( _Folder, { "--create-schema", "--password-strength", "minimum", "--add-account", "jürgen" },
+                            "pässword\n" );
+        EXPECT_EQ( Add.Wait( 20 ), 0 ) << Add.Output();
+        CServerProcess Again( _Folder, { "--password-strength", "minimum", "--add-account", "jürgen" }, "other\n" );
+        EXPECT_EQ( Again.Wait( 20 ), 1 );
+        EXPECT_EQ( Again.Output(), "An account named jürgen exists already.\n" );
+    }
+    {
+        CSqliteDatabase Database( ( _Folder / "metaserver.db" ).string() );
+        ASSERT_TRUE( Database.Connect( CString( "metaserver" ) ) );
+        CLobbyStore Store( Database );
+        const std::optional<CLoginRow> Row = Store.FindLogin( FromUtf8( "jürgen", std::strlen( "jürgen" ) ) );
+        ASSERT_TRUE( Row );
+        EXPECT_TRUE( VerifyPassword( Row->PasswordHash, FromUtf8( "pässword", std::strlen( "pässword" ) ) ) );
+    }
+    {
+        CServerProcess Missing( _Folder, { "--channels", "nowhere.txt", "--port", std::to_string( LobbyTestPort( 5 ) ) } );
+        EXPECT_EQ( Missing.Wait( 20 ), 1 );
+        EXPECT_EQ( Missing.Output(), "Cannot read nowhere.txt: no such file.\n" );
+    }
+    // The server's own lines reach its console and its log file.
+    CServerProcess Server( _Folder, { "--bind", "127.0.0.1", "--port", std::to_string( LobbyTestPort( 5 ) ), "--log",
+                                      "server.log", "--password-strength", "minimum", "--version", "test" } );
+    ASSERT_TRUE( Server.WaitForOutput( "Listening on 127.0.0.1", 20 ) ) << Server.Output();
+    InitIDSessions();
+    CNetEndpoint::InitializeNetwork();
+    if ( !FindCommandPrototype( KW_requestlogin ) )
+        RegisterLobbyCommandPrototypes();
+    {
+        CTestClient Client( "LogClient", LobbyTestPort( 5 ) );
+        ASSERT_TRUE( Client._Session.Connect() );
+        Client.Login( FromUtf8( "jürgen", std::strlen( "jürgen" ) ), FromUtf8( "pässword", std::strlen( "pässword" ) ) );
+        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
+        auto LoggedIn = [ & ] {
+            return std::any_of( Client.Lines.begin(), Client.Lines.end(),
+                                []( const std::string& Line ) { return Line.rfind( "login 1 ", 0 ) == 0; } );
+        };
+        while ( !LoggedIn() && std::chrono::steady_clock::now() < End )
+        {
+            Client._Session.Update();
+            std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+        }
+        ASSERT_TRUE( LoggedIn() ) << Server.Output();
+    }
+    Server.Signal( SIGTERM );
+    EXPECT_EQ( Server.Wait( 10 ), 0 );
+    std::ifstream File( _Folder / "server.log" );
+    std::stringstream Log;
+    Log << File.rdbuf();
+    EXPECT_NE( Log.str().find( "User jürgen logged in." ), std::string::npos ) << Log.str();
+    // The log line, not only the console's own line.
+    EXPECT_NE( Server.Output().find( "]: User jürgen logged in." ), std::string::npos ) << Server.Output();
 }

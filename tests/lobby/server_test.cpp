@@ -107,6 +107,8 @@ TEST_P( LobbyServer, ChatInChannelsWithJoinAndPasswords )
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "notice Bad password, very bad." ); } ) );
     Settle();
     EXPECT_EQ( Anna.Take(), ( TLines{ "notice Bad password, very bad." } ) );
+    // The next try waits out the slow-down of the wrong one.
+    _fNow += 1.0;
     Anna.Post( new CJoinChannel( CString( "Secret" ), Anna.nUserId, CString( "sesame" ), Anna.Name, Anna.Password, Anna.ChannelHandler() ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "members Secret: anna" ); } ) );
     // Joining as somebody else is refused.
@@ -173,15 +175,29 @@ TEST_P( LobbyServer, GamesFromAnnouncementToTheLadder )
     Cy.Post( new CFindUser( CString( "  cy\t" ), Cy.Name, Cy.Password, USERLIST_LADDER ) );
     EXPECT_TRUE( Pump( [ & ] { return Cy.Has( "ladder found cy status 0 rank 1" ); } ) );
 
-    // The creator's own games, and the games of the games one plays in.
+    // A finished game stays finished.
     Anna.Post( new CUpdateGameStatus( nIdentity, 3, Anna.Name, Anna.Password, CString(), {} ) );
     Anna.Post( new CRequest( REQUEST_OWNGAMES, Anna.Name, Anna.Password ) );
-    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "mine games Spring war*" ); } ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "mine games" ); } ) );
+    EXPECT_TRUE( Anna.Games.empty() );
+
+    // The creator's own saved games, and the games of the games one plays
+    // in.
+    CHostedGameRecord Autumn( 1, 0x7F000001u, 1632, CString( "Autumn war" ), CString( "anna" ), true,
+                              CString( "letmein" ), CDateTime() );
+    Anna.Post( new CAnnounce( Autumn, Anna.Name, Anna.Password, true ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "announced Autumn war" ); } ) );
+    const int nAutumn = Anna.Announced.at( 1 )->GetIdentity();
+    Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString(), Bo.Password ) );
+    Anna.Post( new CLaunch( nAutumn, new CBlob(), Anna.Name, Anna.Password ) );
+    Anna.Post( new CUpdateGameStatus( nAutumn, 3, Anna.Name, Anna.Password, CString(), {} ) );
+    Anna.Post( new CRequest( REQUEST_OWNGAMES, Anna.Name, Anna.Password ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "mine games Autumn war*" ); } ) );
     ASSERT_EQ( Anna.Games.size(), 1u );
     ASSERT_TRUE( Anna.Games[ 0 ].GetGame() );
-    EXPECT_EQ( Anna.Games[ 0 ].GetGame()->GetSize(), 0 ) << "the second launch's data";
+    EXPECT_EQ( Anna.Games[ 0 ].GetGame()->GetSize(), 0 );
     Bo.Post( new CRequest( REQUEST_USERGAMES, Bo.Name, Bo.Password ) );
-    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "mine games Spring war*" ); } ) );
+    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "mine games Autumn war*" ); } ) );
 }
 
 TEST_P( LobbyServer, OnlyAdministratorsBanAndListUsers )
@@ -252,7 +268,21 @@ TEST_P( LobbyServer, ConnectionsThatNeverLogInOrCrowdOneAddressAreDropped )
     LoggedIn( "anna", "pw" );
     Connect();
     EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 2u; } ) );
-    Connect();
+    {
+        // A third from 127.0.0.1 is refused as it connects.
+        CTestClient Third( "Third", _nPort );
+        std::atomic<bool> bStop{ false };
+        std::thread Server( [ & ] {
+            while ( !bStop )
+            {
+                _pApp->Step();
+                std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+            }
+        } );
+        EXPECT_FALSE( Third._Session.Connect() );
+        bStop = true;
+        Server.join();
+    }
     EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 2u; } ) ) << "a third from 127.0.0.1 goes";
     _fNow += 11.0;
     EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 1u; } ) ) << "the one that never logged in goes";

@@ -107,8 +107,8 @@ TEST_F( TNetworkFixture, HostAndTwoClientsAgreeOnChatAndALateJoinerEndsInTheHost
     EXPECT_EQ( Ann._Session.GetState(), SESSION_CONNECTED );
     EXPECT_EQ( Bob._Session.GetState(), SESSION_CONNECTED );
     EXPECT_TRUE( HostListener.Heard( NOTIFY_CLIENT_JOINED ) );
-    EXPECT_TRUE( Ann._Session.IsDesignatedHost() );
-    EXPECT_FALSE( Bob._Session.IsDesignatedHost() );
+    // Nobody has taken part yet: nobody is to take over.
+    EXPECT_FALSE( Ann._Session.IsDesignatedHost() || Bob._Session.IsDesignatedHost() );
 
     std::vector<CSession*> All = { &Host._Session, &Ann._Session, &Bob._Session };
     Host._Session.PostOrder( new CAddPlayer( "Host", &Host._Players, "Ann", 2 ) );
@@ -130,6 +130,8 @@ TEST_F( TNetworkFixture, HostAndTwoClientsAgreeOnChatAndALateJoinerEndsInTheHost
     const std::vector<std::string> Lines = ChatOf( Host._Buffer );
     EXPECT_NE( std::find( Lines.begin(), Lines.end(), "Ann: hello" ), Lines.end() );
     EXPECT_NE( std::find( Lines.begin(), Lines.end(), "Bob: hi Ann" ), Lines.end() );
+    // The first of them to take part is the one to take over.
+    EXPECT_NE( Ann._Session.IsDesignatedHost(), Bob._Session.IsDesignatedHost() );
 
     // A late joiner replays the host's log and writes the same game state.
     TClient Cleo( "Cleo", nPort );
@@ -417,9 +419,17 @@ TEST_F( TNetworkFixture, WhenTheHostLeavesTheDesignatedClientHostsAndTheOtherRej
     TClient Ann( "Ann", nPort ), Bob( "Bob", nPort );
     ASSERT_TRUE( Ann.Join( pHost->_Session ) );
     ASSERT_TRUE( Bob.Join( pHost->_Session ) );
+    // Bob joined second but takes part first: he is no one to hand the
+    // game to until he does.
+    ASSERT_TRUE( PumpUntil( { &pHost->_Session, &Ann._Session, &Bob._Session }, [&] { return Ann._Session.HasPeer( 3 ); } ) );
+    EXPECT_FALSE( Ann._Session.IsDesignatedHost() );
+    Ann._Session.PostOrder( Chat( "hello", "Ann", Ann._Buffer, "Ann" ) );
     ASSERT_TRUE( PumpUntil( { &pHost->_Session, &Ann._Session, &Bob._Session },
-                            [&] { return Ann._Session.HasPeer( 3 ) && Bob._Session.IsDesignatedHost() == false; } ) );
-    ASSERT_TRUE( Ann._Session.IsDesignatedHost() );
+                            [&] { return Ann._Session.IsDesignatedHost() && Bob._Buffer.GetMessages().size() == 1; } ) );
+    Bob._Session.PostOrder( Chat( "hi", "Bob", Bob._Buffer, "Bob" ) );
+    ASSERT_TRUE( PumpUntil( { &pHost->_Session, &Ann._Session, &Bob._Session },
+                            [&] { return Ann._Buffer.GetMessages().size() == 2; } ) );
+    EXPECT_FALSE( Bob._Session.IsDesignatedHost() );
     TRecordingListener AnnListener, BobListener;
     Ann._Session.AddListener( &AnnListener );
     Bob._Session.AddListener( &BobListener );
@@ -444,9 +454,9 @@ TEST_F( TNetworkFixture, WhenTheHostLeavesTheDesignatedClientHostsAndTheOtherRej
     // The game goes on under the new host.
     Bob._Session.PostOrder( Chat( "still here", "Bob", Bob._Buffer, "Bob" ) );
     ASSERT_TRUE( PumpUntil( { &Ann._Session, &Bob._Session }, [&] {
-        return Ann._Buffer.GetMessages().size() == 1 && Bob._Buffer.GetMessages().size() == 1;
+        return Ann._Buffer.GetMessages().size() == 3 && Bob._Buffer.GetMessages().size() == 3;
     } ) );
-    EXPECT_EQ( Ann._Buffer.GetMessages()[0]->GetMessage(), CString( "still here" ) );
+    EXPECT_EQ( Ann._Buffer.GetMessages()[2]->GetMessage(), CString( "still here" ) );
 }
 
 TEST_F( TNetworkFixture, AComputerPlayersCommandsLeaveTheHostAsTheHostsOwn )

@@ -1,0 +1,43 @@
+// Fuzz target: the control messages a game host and a client handle. The
+// bytes are a run of packets, each a selector byte (even: to the host, from
+// a peer it does not know; odd: to the client, from its server), a length
+// byte and that many bytes. A client left synchronising replays the game
+// state it was given.
+#include "fuzzsupport.h"
+#include "foundation/session.h"
+#include "network/clientserver.h"
+#include "network/hostserver.h"
+#include "network/order.h"
+#include "network/session.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput( const std::uint8_t* pData, std::size_t nSize )
+{
+    static const bool s_bPrepared = [] {
+        InitIDSessions();
+        RegisterCommandPrototypes();
+        return true;
+    }();
+    (void)s_bPrepared;
+    CSession Host( "FuzzHost", "127.0.0.1", SESSION_MODE_HOST, 0, 8, 0, 0, CVersion() );
+    CSession Client( "FuzzClient", "127.0.0.1", SESSION_MODE_CLIENT, 9, 1, 0, 0, CVersion() );
+    auto* pHost = dynamic_cast<CHostServer*>( Host.GetServer() );
+    auto* pClient = dynamic_cast<CClientServer*>( Client.GetServer() );
+    for ( std::size_t nAt = 0; nAt + 2 <= nSize; )
+    {
+        const bool bToHost = pData[ nAt ] % 2 == 0;
+        const std::size_t nLength = std::min<std::size_t>( pData[ nAt + 1 ], nSize - nAt - 2 );
+        const std::vector<std::uint8_t> Packet( pData + nAt + 2, pData + nAt + 2 + nLength );
+        nAt += 2 + nLength;
+        if ( bToHost && pHost )
+            pHost->ReceiveControl( nullptr, Packet );
+        else if ( !bToHost && pClient )
+            pClient->ReceiveControl( Packet );
+    }
+    if ( Client.GetState() == SESSION_SYNCHRONISING )
+        Client.Synchronize();
+    return 0;
+}

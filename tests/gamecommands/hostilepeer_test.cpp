@@ -1,0 +1,204 @@
+// A running game over real ENet on 127.0.0.1 under attack from a peer that
+// writes its own packets: nothing it sends stops a machine, and nothing
+// changes the game but what its sender may do.
+
+#include "gamedriver.h"
+
+#include "../network/rawpeer.h"
+#include "gamecommands/dealcommands.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gamecommands/playerlosthandler.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "negotiation/conversation.h"
+#include "negotiation/expressionset.h"
+
+using namespace gamedriver;
+using namespace matchtest;
+
+namespace
+{
+const CStage TRUTH_STAGE( CStage::TRUTH, nullptr );
+
+CRetreatExpression Retreat( const char* pNation, const char* pFrom, const char* pTo )
+{
+    return CRetreatExpression( CDislodgedUnitExpression( Location( pFrom ), Nation( pNation ) ), Location( pTo ) );
+}
+
+CBuildExpression Build( const char* pNation, const char* pAt )
+{
+    return CBuildExpression( Unit( pNation, pAt ) );
+}
+
+bool HasMoveOrder( CGameWorld& World, const char* pProvince )
+{
+    return World.GetOrderSet().GetUnit( Province( pProvince ) ).GetOrder().GetType() == TPalandryOrder::MOVE;
+}
+}
+
+TEST( HostilePeer, UnreadableCommandsAndCommandsWithoutAGameAreDroppedOnHostAndClient )
+{
+    TGameDriver Game( true, 1 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TMachine& Client = Game.Client( 1 );
+    auto Pump = [&] { Game.Advance(); };
+
+    // A peer of its own sends the client's order with a place and a nation
+    // that no map holds.
+    TRawPeer Peer;
+    ASSERT_TRUE( Peer.Join( TestPort(), Pump ) );
+    std::unique_ptr<COrder> pOrder( OrderCommand( Client, "England", Move( "England", "lvp", "yor" ) ) );
+    pOrder->SetSenderId( Peer._nClientId );
+    const CBlob Order = WriteCommandToBlob( *pOrder );
+    const CBlob UnknownPlace = ReplacedIn( Order, "yor", "zzz" ), UnknownNation = ReplacedIn( Order, "England", "Nowhere" );
+    ASSERT_FALSE( UnknownPlace == Order );
+    ASSERT_FALSE( UnknownNation == Order );
+    Peer.SendCommand( UnknownPlace );
+    Peer.SendCommand( UnknownNation );
+
+    // The game goes on: a real order after them is carried out everywhere.
+    Client.Post( OrderCommand( Client, "England", Move( "England", "lvp", "yor" ) ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return HasMoveOrder( Host.World(), "lvp" ) && HasMoveOrder( Client.World(), "lvp" ); } ) );
+
+    // A client whose game is gone reads the host's order without a map.
+    Client._pWorld.reset();
+    Host.Post( OrderCommand( Host, "Austria", Move( "Austria", "vie", "gal" ) ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return HasMoveOrder( Host.World(), "vie" ); } ) );
+    Game.Advance( 20 );
+
+    // A late joiner without a game replays a log of orders it cannot read.
+    CSessionInfo Info( CString( "Late" ), CString( "127.0.0.1" ), TestPort(), CString( "Driven Game" ), 0,
+                       SESSION_MODE_CLIENT, CVersion( "test" ) );
+    CSession Late( Info );
+    EXPECT_TRUE( JoinHost( *Host._pSession, Late ) );
+
+    // A host whose game is gone reads a client's order without a map.
+    std::unique_ptr<Match> pMatch = LoadStandard();
+    pMatch->BuildParticipants( ComputerRecords() );
+    Client._pWorld = std::make_unique<CGameWorld>( pMatch.release(), Client.Name(), GAME_WORLD_NETWORK );
+    Host._pWorld.reset();
+    Client.Post( OrderCommand( Client, "England", Move( "England", "edi_c", "nwg" ) ) );
+    Game.Advance( 20 );
+    EXPECT_TRUE( Host._pSession->IsConnected() );
+}
+
+TEST( HostilePeer, TheHostPutsBackTheFieldsOnlyItSetsBeforeItCarriesACommandOut )
+{
+    TGameDriver Game( true, 1 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TMachine& Client = Game.Client( 1 );
+
+    // A client's own order marked as asynchronous: the host would carry it
+    // out alone and the machines' games would differ.
+    std::unique_ptr<COrder> pOrder( OrderCommand( Client, "England", Move( "England", "lvp", "yor" ) ) );
+    pOrder->SetAsynchronous( true );
+    Client.Post( pOrder.release() );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return HasMoveOrder( Host.World(), "lvp" ); } ) );
+    EXPECT_TRUE( Game.AdvanceUntil( [&] { return HasMoveOrder( Client.World(), "lvp" ); } ) );
+    EXPECT_TRUE( Game.AllSavedAlike() );
+    for ( const std::unique_ptr<COrder>& pLogged : Host._pSession->GetExecutedOrders() )
+        EXPECT_FALSE( pLogged->IsAsynchronous() );
+}
+
+TEST( HostilePeer, ADealTurnsIntoOrdersOnlyOfTheDealsOwnUnitsOnTheBoardAtTheirPhase )
+{
+    TGameDriver Game( true, 1 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TMachine& Client = Game.Client( 1 );
+    CGameWorld& World = Client.World();
+    const std::string Before = Host.Saved();
+
+    // England's deals that name a unit that is not England's own on the
+    // board, or an order that does not belong in a movement phase.
+    CExpressionSet OnTheGermanArmy;
+    OnTheGermanArmy.AddMove( Move( "England", "mun", "tyr" ) );
+    CExpressionSet OnAnEmptyProvince;
+    OnAnEmptyProvince.AddMove( Move( "England", "yor", "lon" ) );
+    CExpressionSet ARetreat;
+    ARetreat.AddRetreat( Retreat( "England", "lvp", "yor" ) );
+    CExpressionSet ABuild;
+    ABuild.AddBuild( Build( "England", "lvp" ) );
+    for ( const CExpressionSet* pDeal : { &OnTheGermanArmy, &OnAnEmptyProvince, &ARetreat, &ABuild } )
+        Client.Post( new CDealToOrder( &World, *pDeal, Nation( "England" ) ) );
+    // Stored directly as orders, a retreat and a build are refused too.
+    Client.Post( OrderCommand( Client, "England", Retreat( "England", "lvp", "yor" ) ) );
+    Client.Post( OrderCommand( Client, "England", Build( "England", "lvp" ) ) );
+
+    // An honest deal after them: once it is carried out the host has
+    // judged the others.
+    CExpressionSet Honest;
+    Honest.AddMove( Move( "England", "lvp", "yor" ) );
+    Client.Post( new CDealToOrder( &World, Honest, Nation( "England" ) ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return HasMoveOrder( Host.World(), "lvp" ); } ) );
+    EXPECT_NE( Host.World().GetOrderSet().GetUnit( Province( "mun" ) ).GetOrder().GetType(), TPalandryOrder::MOVE );
+    Host.Post( new CRemoveExpressionCommand( &Host.World(), Host.World().GetTurn(), TRUTH_STAGE,
+                                             CNationSet( Nation( "England" ) ), Move( "England", "lvp", "yor" ).Clone() ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return !HasMoveOrder( Host.World(), "lvp" ); } ) );
+    EXPECT_TRUE( Host.Saved() == Before ) << "the host's game changed";
+}
+
+TEST( HostilePeer, AnArrivalIsAClientsOwnAtARowOfTheWaitingList )
+{
+    TGameDriver Game( true, 1 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TMachine& Client = Game.Client( 1 );
+    // Austria and England wait for people; the others play themselves.
+    std::vector<TParticipant*>& Participants = Host.Game().GetParticipants();
+    std::vector<int> Types;
+    for ( TParticipant* pParticipant : Participants )
+        Types.push_back( pParticipant->GetPlayer()->GetType() );
+    for ( size_t i = 0; i < Participants.size(); ++i )
+        Participants[ i ]->GetPlayer()->SetType( i < 2 ? PLAYERTYPE_REMOTE_HUMAN : PLAYERTYPE_COMPUTER );
+    Host.World().UnbindPlayer( Game.PlayerOf( 1 ) );
+    Host.World().BindClient( HOST_CLIENT_ID, Game.PlayerOf( 0 ) );
+
+    struct TArrivals : CIngameMultiplayerListListener
+    {
+        void OnPlayerArrived( int nRow, std::uint32_t nClient ) override { Rows.push_back( { nRow, int( nClient ) } ); }
+        std::vector<std::pair<int, int>> Rows;
+    } Heard;
+    CIngameMultiplayerList HostList( Host.Name() ), ClientList( Client.Name() );
+    HostList.GetListeners().AddListener( &Heard );
+    const std::uint32_t nOwn = std::uint32_t( Client._pSession->GetClientId() );
+
+    // A row past the list, and the host's row: neither is the client's.
+    Client.Post( new CPlayerArrived( &ClientList, 2, nOwn, Client.Name() ) );
+    Client.Post( new CPlayerArrived( &ClientList, 0, nOwn, Client.Name() ) );
+    Client.Post( new CPlayerArrived( &ClientList, 1, nOwn, Client.Name() ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return !Heard.Rows.empty(); } ) );
+    Game.Advance( 10 );
+    EXPECT_EQ( Heard.Rows, ( std::vector<std::pair<int, int>>{ { 1, int( nOwn ) } } ) );
+    // The row is the client's now: its nation's orders are its own.
+    EXPECT_TRUE( Host.World().MaySpeakForPlayer( int( nOwn ), Game.PlayerOf( 1 ) ) );
+    HostList.GetListeners().RemoveListener( &Heard );
+    for ( size_t i = 0; i < Participants.size(); ++i )
+        Participants[ i ]->GetPlayer()->SetType( Types[ i ] );
+}
+
+TEST( HostilePeer, ASuggestionThatChangesLosesItsAcceptances )
+{
+    TGameDriver Game( true, 1 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TMachine& Client = Game.Client( 1 );
+    const CNationSet EnglandFrance( Nation( "England" ), Nation( "France" ) );
+    CExpressionSet Deal;
+    Deal.AddMove( Move( "France", "par", "bur" ) );
+    Host.Post( new CSuggestSuggestion( &Host.World(), EnglandFrance, Deal, Nation( "France" ) ) );
+    Host.Post( new CAcceptSuggestion( &Host.World(), EnglandFrance, Nation( "France" ), true ) );
+    auto Accepting = [&]( TMachine& Machine ) {
+        CConversation* pConversation = Machine.Game().FindConversation( EnglandFrance );
+        return pConversation ? pConversation->GetAcceptingNations().GetSize() : -1;
+    };
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return Accepting( Host ) == 1 && Accepting( Client ) == 1; } ) );
+
+    // England adds a term: France accepted something else.
+    Client.Post( new CCreateExpressionCommand( &Client.World(), Client.World().GetTurn(), CStage( CStage::SUGGESTION, nullptr ),
+                                               EnglandFrance, Move( "England", "lvp", "yor" ).Clone() ) );
+    EXPECT_TRUE( Game.AdvanceUntil( [&] { return Accepting( Host ) == 0 && Accepting( Client ) == 0; } ) );
+    EXPECT_TRUE( Game.AllSavedAlike() );
+}

@@ -1,0 +1,162 @@
+// The lobby server on loopback under floods and tricks from its own clients:
+// nobody is locked out, nothing counts twice, nobody logs in as a ghost.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "lobbyservertestsupport.h"
+
+namespace
+{
+// The answers of logins checked directly, in the order they came.
+struct TAnswers
+{
+    CMetaserverApplication::TLoginAnswer For( const std::string& Who )
+    {
+        return [ this, Who ]( CMetaserverApplication&, int nResult, int ) { List.push_back( Who + " " + std::to_string( nResult ) ); };
+    }
+    std::vector<std::string> List;
+};
+}
+
+TEST_P( LobbyServer, AConnectionThatClosesDuringItsPasswordCheckIsNotLoggedIn )
+{
+    // A slow hash keeps the check under way while the connection goes.
+    App().GetStore().AddAccount( CString( "anna" ), HashPassword( CString( "pw" ), CPasswordStrength::Moderate() ),
+                                 CString( USER_TYPE_NORMAL ) );
+    CTestClient& Client = Connect();
+    Client.Login( "anna", "pw" );
+    Client._Session.Update();
+    ASSERT_TRUE( Pump( [ & ] { return App().GetPendingLoginCount() == 1; } ) );
+    _Clients.clear();
+    ASSERT_TRUE( Pump( [ & ] { return App().GetPendingLoginCount() == 0; }, 20.0 ) );
+    Settle();
+    EXPECT_FALSE( App().FindUser( CString( "anna" ) ) );
+    EXPECT_FALSE( App().GetStore().FindUser( CString( "anna" ), false ).IsLoggedIn() );
+}
+
+TEST_P( LobbyServer, PasswordChecksAreCappedAndTakeTurnsConnectionByConnection )
+{
+    Account( "anna", "pw" );
+    CTestClient& First = Connect();
+    CTestClient& Second = Connect();
+    auto Where = [ & ]( CTestClient& Client ) {
+        CSession::TConnection Connection{};
+        EXPECT_TRUE( _pSession->GetPeerAddress( Client._Session.GetClientId(), Connection ) );
+        return Connection;
+    };
+    const CSession::TConnection A = Where( First ), B = Where( Second );
+    const int nA = First._Session.GetClientId(), nB = Second._Session.GetClientId();
+    TAnswers Answers;
+
+    // One connection floods: past its cap each login is an error at once.
+    const int nCap = App().GetSettings().nMaxPendingLoginsPerConnection;
+    for ( int i = 0; i < nCap + 3; ++i )
+        App().CheckLogin( CString( ( "name" + std::to_string( i ) ).c_str() ), CString( "x" ), A._nAddress, A._nPort, nA,
+                          Answers.For( "A" ) );
+    EXPECT_EQ( Answers.List, TLines( 3, "A " + std::to_string( LOGIN_ERROR ) ) );
+    EXPECT_EQ( App().GetPendingLoginCount(), nCap );
+    Answers.List.clear();
+    // The other connection's login is checked in the next turn, not after
+    // the whole flood.
+    App().CheckLogin( CString( "anna" ), CString( "pw" ), B._nAddress, B._nPort, nB, Answers.For( "B" ) );
+    ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == size_t( nCap ) + 1; } ) );
+    const auto At = std::find( Answers.List.begin(), Answers.List.end(), "B " + std::to_string( LOGIN_OK ) );
+    ASSERT_NE( At, Answers.List.end() );
+    EXPECT_LE( At - Answers.List.begin(), 3 ) << "B waited behind the whole flood";
+
+    // One name has a cap of its own, whichever connection asks.
+    Answers.List.clear();
+    App().GetSettings().nMaxPendingLoginsPerName = 1;
+    App().CheckLogin( CString( "anna" ), CString( "no" ), A._nAddress, A._nPort, nA, Answers.For( "A" ) );
+    App().CheckLogin( CString( "anna" ), CString( "no" ), B._nAddress, B._nPort, nB, Answers.For( "B" ) );
+    EXPECT_EQ( Answers.List, TLines{ "B " + std::to_string( LOGIN_ERROR ) } );
+    ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == 2; } ) );
+    // An unknown name is checked like a known one, not answered at once.
+    App().CheckLogin( CString( "nobody" ), CString( "x" ), A._nAddress, A._nPort, nA, Answers.For( "A" ) );
+    EXPECT_EQ( App().GetPendingLoginCount(), 1 );
+    ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == 3; } ) );
+    EXPECT_EQ( Answers.List.back(), "A " + std::to_string( LOGIN_BAD_USERNAME ) );
+}
+
+TEST_P( LobbyServer, RequestsTakeTurnsConnectionByConnectionAndChatIsLimited )
+{
+    Account( "anna", "pw" );
+    Account( "bo", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    for ( CTestClient* pClient : { &Anna, &Bo } )
+        pClient->Post( new CJoinChannel( CString( "Main" ), pClient->nUserId, CString(), pClient->Name,
+                                         pClient->Password, pClient->ChannelHandler() ) );
+    ASSERT_TRUE( Pump( [ & ] { return Bo.Has( "members Main: anna bo" ); } ) );
+    Anna.Take();
+    Bo.Take();
+
+    // Anna floods; Bo's one line waits for one of hers, not for all.
+    App().GetSettings().nRequestsPerStep = 2;
+    App().GetSettings().nMaxWaitingPerConnection = 150;
+    for ( int i = 0; i < 200; ++i )
+        Anna.Post( new CMessage( CString( "flood" ), Anna.nUserId, Anna.Name, Anna.Password ) );
+    Anna._Session.Update();
+    ASSERT_TRUE( Pump( [ & ] { return App().GetWaitingRequestCount() > 100; } ) );
+    Bo.Post( new CMessage( CString( "bo here" ), Bo.nUserId, Bo.Name, Bo.Password ) );
+    int nWaitingWhenServed = 0;
+    ASSERT_TRUE( Pump( [ & ] {
+        nWaitingWhenServed = App().GetWaitingRequestCount();
+        return Anna.Has( "chat bo> bo here" );
+    } ) );
+    EXPECT_GT( nWaitingWhenServed, 50 );
+    // A connection holds so many waiting requests and no more; of the
+    // flood, a burst of lines is spoken.
+    EXPECT_TRUE( Pump( [ & ] { return App().GetWaitingRequestCount() == 0; } ) );
+    Settle();
+    const long nSpoken = std::count( Bo.Lines.begin(), Bo.Lines.end(), "chat anna> flood" );
+    EXPECT_GE( nSpoken, 1 );
+    EXPECT_LE( nSpoken, long( App().GetSettings().fChatBurst ) + 1 );
+    EXPECT_LE( App().GetExecutedCount(), 2 + 2 + 1 + 150 + 1 );
+}
+
+TEST_P( LobbyServer, OnlyTheCreatorChangesAGameWhichIsListedWhereItsCreatorIsAndCountsOnce )
+{
+    Account( "anna", "pw" );
+    Account( "bo", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    // The announcement claims an address elsewhere.
+    CHostedGameRecord Game( 1, AddressFromText( "10.9.8.7" ), 1632, CString( "War" ), CString( "anna" ), true, CString(),
+                            CDateTime() );
+    Anna.Post( new CAnnounce( Game, Anna.Name, Anna.Password, true ) );
+    ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "announced War" ); } ) );
+    const int nIdentity = Anna.Announced.at( 0 )->GetIdentity();
+    ASSERT_TRUE( App().FindGame( CString( "anna" ) ) );
+    EXPECT_EQ( App().FindGame( CString( "anna" ) )->GetAddress(), AddressFromText( "127.0.0.1" ) );
+    Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString(), Bo.Password ) );
+    ASSERT_TRUE( Pump( [ & ] { return App().FindGame( CString( "anna" ) )->GetUsers().size() == 2u; } ) );
+    auto* pData = new CBlob();
+    pData->Append( "anna's", 6 );
+    Anna.Post( new CLaunch( nIdentity, pData, Anna.Name, Anna.Password ) );
+    ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "launched" ); } ) );
+
+    // Bo neither removes nor overwrites Anna's game.
+    auto* pBos = new CBlob();
+    pBos->Append( "bo's game data", 14 );
+    Bo.Post( new CUpdateGame( nIdentity, pBos, Bo.Name, Bo.Password ) );
+    Bo.Post( new CRemoveGame( CString( "anna" ), Bo.Name, Bo.Password ) );
+    Settle();
+    ASSERT_TRUE( App().FindGame( CString( "anna" ) ) );
+    EXPECT_FALSE( App().FindGame( CString( "anna" ) )->IsMarkedForRemoval() );
+    CBlob Launched;
+    Launched.Append( "anna's", 6 );
+    EXPECT_EQ( _pTest->Get().Query( "SELECT games FROM palandry_stored_games WHERE id = $1", { nIdentity } ).GetField( 0, 0 ),
+               Launched.ToBase64() );
+
+    // Finished, set running again and finished again: counted once.
+    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, Anna.Password, CString( "bo" ), {} ) );
+    Settle();
+    Anna.Post( new CUpdateGameStatus( nIdentity, 1, Anna.Name, Anna.Password, CString(), {} ) );
+    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, Anna.Password, CString( "bo" ), {} ) );
+    Settle();
+    EXPECT_EQ( App().GetStore().FindUser( CString( "bo" ), true ).GetWin(), 1 );
+}

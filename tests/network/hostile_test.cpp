@@ -1,0 +1,203 @@
+// A game host, its clients and hand-written peers over ENet on 127.0.0.1:
+// what a peer can make a host hold, send or hand over is bounded.
+
+#include "networktestsupport.h"
+#include "joinhost.h"
+#include "rawpeer.h"
+
+#include "network/hostserver.h"
+#include "network/netendpoint.h"
+#include "network/wireformat.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+class THostileFixture : public TNetworkFixture
+{
+protected:
+    void SetUp() override
+    {
+        TNetworkFixture::SetUp();
+        TRecordedOrder::Register();
+    }
+};
+
+struct TMachine
+{
+    TMachine( const char* pName, const CSessionInfo& Info ) : _Session( Info ), _Buffer( new CChatLines, pName ) {}
+    CSession _Session;
+    CChatBuffer _Buffer;
+};
+
+CChatMessage* Chat( const char* pText, TMachine& From )
+{
+    return new CChatMessage( new CStandardChatMessage( pText, "" ), &From._Buffer, From._Session.GetName() );
+}
+}
+
+TEST_F( THostileFixture, ConnectionsThatDoNotAskForAdmissionGoAndOneAddressHoldsFew )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    Host.GetServer()->SetPeerLimits( 3, 0.2 );
+    auto Pump = [&] { Host.Update(); };
+
+    // One that only connects is dropped once its time is up; one that asks
+    // is admitted and stays.
+    TRawPeer Silent, Admitted;
+    ASSERT_TRUE( Silent.Connect( nPort, Pump ) );
+    ASSERT_TRUE( Admitted.Join( nPort, Pump ) );
+    EXPECT_TRUE( Silent.Wait( Pump, [&] { return Silent._bDropped; } ) );
+    Admitted.Wait( Pump, [] { return false; }, 0.3 );
+    EXPECT_FALSE( Admitted._bDropped );
+
+    // The address holds three connections at most: the fourth is refused.
+    TRawPeer Second, Third, Fourth;
+    ASSERT_TRUE( Second.Join( nPort, Pump ) );
+    ASSERT_TRUE( Third.Join( nPort, Pump ) );
+    Fourth.Connect( nPort, Pump, 0.5 );
+    EXPECT_TRUE( Fourth.Wait( Pump, [&] { return Fourth._bDropped; }, 1.0 ) );
+    EXPECT_EQ( Host.GetPeerList().size(), 4u );
+}
+
+TEST_F( THostileFixture, AClientsChatFloodIsCutAndTheCatchUpKeepsOnlyTheLatestLines )
+{
+    const int nPort = TestPort();
+    TMachine Host( "Host", HostDescription( "Host", nPort ) );
+    TMachine Ann( "Ann", ClientDescription( "Ann", nPort ) );
+    ASSERT_TRUE( JoinHost( Host._Session, Ann._Session ) );
+
+    // Far more lines at once than anyone types: the host takes a burst.
+    for ( int i = 0; i < 60; ++i )
+        Ann._Session.PostOrder( Chat( "flood", Ann ) );
+    Ann._Session.PostOrder( new TRecordedOrder( 1 ) );
+    ASSERT_TRUE( PumpUntil( { &Host._Session, &Ann._Session }, [] { return TRecordedOrder::NumbersIn( "Host" ).size() == 1; } ) );
+    EXPECT_LE( Host._Buffer.GetMessages().size(), size_t( CServer::DEFAULT_CHAT_BURST ) + 1 );
+    EXPECT_GE( Host._Buffer.GetMessages().size(), 1u );
+
+    // However much is said, a late joiner gets the latest lines only.
+    for ( int i = 0; i < 3 * CSession::MAX_LOGGED_CHAT; ++i )
+        Host._Session.PostOrder( Chat( "host talk", Host ) );
+    Host._Session.Update();
+    int nChat = 0;
+    for ( const std::unique_ptr<COrder>& pOrder : Host._Session.GetExecutedOrders() )
+        nChat += pOrder->IsChat() ? 1 : 0;
+    EXPECT_EQ( nChat, CSession::MAX_LOGGED_CHAT );
+    TMachine Late( "Late", ClientDescription( "Late", nPort ) );
+    ASSERT_TRUE( JoinHost( Host._Session, Late._Session ) );
+    EXPECT_EQ( Late._Buffer.GetMessages().size(), size_t( CSession::MAX_LOGGED_CHAT ) );
+    EXPECT_EQ( TRecordedOrder::NumbersIn( "Late" ), std::vector<int>{ 1 } );
+}
+
+TEST_F( THostileFixture, ALateJoinerCatchesUpOnAStateFarLargerThanOnePacket )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    constexpr int COMMANDS = 10000;
+    for ( int i = 0; i < COMMANDS; ++i )
+        Host.PostOrder( new TRecordedOrder( i ) );
+    Host.Update();
+    ASSERT_GT( Host.WriteGameState().GetSize(), 4 * MAX_PIECE_SIZE );
+    CSession Late( ClientDescription( "Late", nPort ) );
+    ASSERT_TRUE( JoinHost( Host, Late ) );
+    const std::vector<int> Replayed = TRecordedOrder::NumbersIn( "Late" );
+    ASSERT_EQ( Replayed.size(), size_t( COMMANDS ) );
+    EXPECT_EQ( Replayed.back(), COMMANDS - 1 );
+}
+
+TEST_F( THostileFixture, ApplicationMessagesAndCommandPacketsStopAt64KiB )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    TRecordingListener Heard;
+    CSession Ann( ClientDescription( "Ann", nPort ) );
+    Ann.AddListener( &Heard );
+    ASSERT_TRUE( JoinHost( Host, Ann ) );
+    for ( int nSize : { MAX_APPLICATION_MESSAGE_SIZE + 1, MAX_APPLICATION_MESSAGE_SIZE } )
+    {
+        CBlob Message;
+        Message.Append( std::string( size_t( nSize ), 'm' ).data(), nSize );
+        Host.SendApplicationMessage( Message, Ann.GetClientId() );
+    }
+    ASSERT_TRUE( PumpUntil( { &Host, &Ann }, [&] { return Heard._nApplicationMessages == 1; } ) );
+    PumpUntil( { &Host, &Ann }, [] { return false; }, 0.1 );
+    ASSERT_EQ( Ann.GetApplicationMessages().size(), 1u );
+    EXPECT_EQ( Ann.GetApplicationMessages()[0].GetSize(), MAX_APPLICATION_MESSAGE_SIZE );
+
+    // A command packet of exactly the limit is read; one byte more is not.
+    CBlob Command = WriteCommandToBlob( TRecordedOrder( 7 ) );
+    const char* pReason = nullptr;
+    std::vector<std::uint8_t> Bytes( Command.GetData(), Command.GetData() + Command.GetSize() );
+    Bytes.resize( MAX_COMMAND_PACKET_SIZE + 1, 0 );
+    EXPECT_EQ( ReadCommandFromBytes( Bytes.data(), MAX_COMMAND_PACKET_SIZE + 1, "Host", nullptr, &pReason ), nullptr );
+    EXPECT_STREQ( pReason, "command packet too large" );
+    std::unique_ptr<COrder> pAtLimit( ReadCommandFromBytes( Bytes.data(), MAX_COMMAND_PACKET_SIZE, "Host", nullptr, &pReason ) );
+    EXPECT_STRNE( pReason, "command packet too large" );
+}
+
+TEST_F( THostileFixture, OnlyAClientThatTookPartIsToTakeOverAndAFailedTakeOverSaysSo )
+{
+    const int nPort = TestPort();
+    auto pHost = std::make_unique<TMachine>( "Host", HostDescription( "Host", nPort ) );
+    auto Pump = [&] { pHost->_Session.Update(); };
+
+    // The first to connect never takes part: it is nobody to hand the game
+    // to. The second posts a command and is the one.
+    TRawPeer Lurker;
+    ASSERT_TRUE( Lurker.Join( nPort, Pump ) );
+    TMachine Ann( "Ann", ClientDescription( "Ann", nPort ) );
+    ASSERT_TRUE( JoinHost( pHost->_Session, Ann._Session ) );
+    Ann._Session.PostOrder( new TRecordedOrder( 1 ) );
+    ASSERT_TRUE( Lurker.Wait( [&] { pHost->_Session.Update(); Ann._Session.Update(); },
+                              [&] { return Ann._Session.IsDesignatedHost(); } ) );
+    EXPECT_EQ( Lurker._nDesignated, Ann._Session.GetClientId() );
+
+    // The host goes, and its port is taken before Ann can open it.
+    TRecordingListener Heard;
+    Ann._Session.AddListener( &Heard );
+    pHost.reset();
+    CNetEndpoint Squatter;
+    ASSERT_TRUE( Squatter.Listen( AddressFromText( "127.0.0.1" ), nPort, 4, 0, 0 ) );
+    PumpUntil( { &Ann._Session }, [&] { return Heard.Heard( NOTIFY_TAKE_OVER_FAILED ); }, 10.0 );
+    EXPECT_TRUE( Heard.Heard( NOTIFY_TAKE_OVER_FAILED ) );
+    EXPECT_NE( Ann._Session.GetState(), SESSION_CONNECTED );
+}
+
+TEST_F( THostileFixture, AClientComesBackAfterATakeOverOnlyWithTheSecretItWasGiven )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    Host.SetPeerSecret( 7, 0x5EC12E7u );
+    // A new host in its take-over: it takes rejoins.
+    auto Pump = [&] { Host.GetServer()->Update( true ); };
+    auto Rejoin = [&]( TRawPeer& Peer, const std::vector<std::uint32_t>& Words ) {
+        // Little-endian words, as control messages are written.
+        CBlob Request;
+        for ( std::uint32_t nWord : Words )
+        {
+            const CBlob Pair = MakeControlMessage( nWord, 0 );
+            Request.Append( Pair.GetData(), 4 );
+        }
+        Peer.Send( CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) );
+        return Peer.Wait( Pump, [&] { return Peer.HasControl( CONTROL_REJOIN_REFUSED ) || Host.HasPeer( 7 ); } );
+    };
+    const std::vector<std::uint32_t> Cases[] = {
+        { CONTROL_REJOIN_REQUEST, 7 },                              // no secret
+        { CONTROL_REJOIN_REQUEST, 7, 0x1234u, 0 },                  // a guess
+        { CONTROL_REJOIN_REQUEST, 7, 0x5EC12E7u },                  // cut short
+    };
+    for ( const std::vector<std::uint32_t>& Words : Cases )
+    {
+        TRawPeer Peer;
+        ASSERT_TRUE( Peer.Connect( nPort, Pump ) );
+        EXPECT_TRUE( Rejoin( Peer, Words ) );
+        EXPECT_TRUE( Peer.HasControl( CONTROL_REJOIN_REFUSED ) );
+        EXPECT_FALSE( Host.HasPeer( 7 ) );
+    }
+    TRawPeer Returning;
+    ASSERT_TRUE( Returning.Connect( nPort, Pump ) );
+    EXPECT_TRUE( Rejoin( Returning, { CONTROL_REJOIN_REQUEST, 7, 0x5EC12E7u, 0 } ) );
+    EXPECT_TRUE( Host.HasPeer( 7 ) );
+}
