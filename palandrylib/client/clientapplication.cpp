@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "client/soundtable.h"
+#include "gameentry/mainmenu.h"
 #include "foundation/file.h"
 #include "foundation/log.h"
 #include "foundation/parser.h"
@@ -33,16 +34,13 @@ CString GetExecutablePath()
 }
 
 const char* const GRAPHICS_DEFINITIONS = "interface\\graphics.txt";
+// The front end's types first: the game screen's may refer to them.
+const char* const GUI_DEFINITIONS[] = { "interface\\gameentryguitypes.txt", "interface\\mapguitypes.txt" };
 // The loading screen's progress bar: margin, bottom, height and colour.
 constexpr int LOADING_BAR_MARGIN = 40, LOADING_BAR_BOTTOM = 60, LOADING_BAR_HEIGHT = 20;
 constexpr uint32_t LOADING_BAR_COLOR = 0xFFFF3333;
 
 } // namespace
-
-void CIdleApplicationState::Update()
-{
-    std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
-}
 
 CClientApplication::CClientApplication( CSystemConfig* pSystemConfig, CGameSettings* pSettings )
     : CApplication( pSystemConfig, pSettings, APPLICATION_NAME, VERSION_NAME ), _pGameSettings( pSettings )
@@ -55,6 +53,7 @@ CClientApplication::~CClientApplication()
     ClearMusic();
     ReplaceCurrentState( new CNullApplicationState, true );
     _CurrentPlayer.Delete();
+    _pGui.reset();
     _pGraphics.reset();
     _Players.DeleteAll();
     _Maps.Clear();
@@ -99,6 +98,10 @@ void CClientApplication::Init()
         // The file's top level is the graphics object's block.
         _pGraphics->Read( Parser );
     }
+    _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
+    for ( const char* pFile : GUI_DEFINITIONS )
+        if ( !_pGui->ReadFile( CString( pFile ) ) )
+            MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Errors in " << pFile << std::endl;
 
     _Maps.Load( "gfx/map", nullptr, nullptr );
     TMap* pDefaultMap = _Maps.GetDefinitions().empty() ? nullptr : _Maps.GetMap( "default" );
@@ -121,7 +124,7 @@ void CClientApplication::LoadSounds()
         GetSound()->Load( pTable[i].nNumber, pTable[i].pFileName, true );
 }
 
-void CClientApplication::StartMainMenu( int, int )
+void CClientApplication::StartMainMenu( int nOpenTutorial, int nOpenCampaign )
 {
-    SetNextState( new CIdleApplicationState, true );
+    SetNextState( new CMainMenu( _pGraphics.get(), _pGui.get(), this, nOpenTutorial != 0, nOpenCampaign != 0 ), true );
 }

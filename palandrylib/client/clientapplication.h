@@ -1,19 +1,18 @@
 #ifndef PALANDRY_CLIENT_CLIENTAPPLICATION_H
 #define PALANDRY_CLIENT_CLIENTAPPLICATION_H
 
-// CClientApplication: the game's application. Init installs the sound bank
-// and the music player, loads the sounds and the map and player
-// repositories and asks for the main menu as the first state. Screens reach
-// the shared repositories and the current player's profile through it.
-//
-// Until the main menu exists the first state is an idle state that shows
-// nothing and gives the processor back between frames.
+// CClientApplication: the game's application. Init shows the loading
+// screen, installs the sound bank and the music player, loads the sounds,
+// the graphics and GUI definitions and the map and player repositories and
+// asks for the main menu as the first state. Screens reach the shared
+// repositories and the current player's profile through it.
 
 #include <memory>
 
 #include "application/application.h"
 #include "graphics/graphics.h"
 #include "client/gamesettings.h"
+#include "gui/gui.h"
 #include "gamemodel/avatarrepository.h"
 #include "gamemodel/map.h"
 #include "gamemodel/maprepository.h"
@@ -31,13 +30,6 @@ public:
 
 private:
     std::unique_ptr<TPlayerProfile> _pProfile;
-};
-
-// Shows nothing; waits a little in each frame so the loop does not spin.
-class CIdleApplicationState : public CNullApplicationState
-{
-public:
-    void Update() override;
 };
 
 class CClientApplication : public CApplication
@@ -63,6 +55,7 @@ public:
     CCurrentPlayer& GetCurrentPlayer() { return _CurrentPlayer; }
     CGameSettings* GetGameSettings() const { return _pGameSettings; }
     CGraphics* GetGraphics() const { return _pGraphics.get(); }
+    CGui* GetGui() const { return _pGui.get(); }
 
 private:
     TMapRepository _Maps;
@@ -72,6 +65,7 @@ private:
     CCurrentPlayer _CurrentPlayer;
     CGameSettings* _pGameSettings;
     std::unique_ptr<CGraphics> _pGraphics;
+    std::unique_ptr<CGui> _pGui;
 };
 
 #endif

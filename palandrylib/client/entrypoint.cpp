@@ -7,12 +7,14 @@
 #include <thread>
 
 #include "client/clientapplication.h"
+#include "client/commandprototypes.h"
 #include "client/gamesettings.h"
 #include "foundation/exception.h"
 #include "foundation/file.h"
 #include "foundation/localisation.h"
 #include "foundation/log.h"
 #include "foundation/session.h"
+#include "network/order.h"
 #include "platform/render/gl/hardwareprobe.h"
 #include "platform/window/window.h"
 #include "system/mswindxsysconfig.h"
@@ -143,6 +145,8 @@ int RunClient( const TClientOptions& Options )
     PlayIntroMovies();
     LoadLocalisation();
     InitIDSessions();
+    FreeCommandPrototypes();
+    RegisterClientCommandPrototypes();
     SetUpLogging();
     MORVANE_LOG( LOG_MAIN_DEBUG ) << "Hello world!" << std::endl;
     MORVANE_LOG( LOG_MAIN_RELEASE ) << "Palandry starting..." << std::endl;
@@ -191,6 +195,7 @@ int RunClient( const TClientOptions& Options )
         nExitCode = CLIENT_EXIT_FATAL;
 
     pApplication.reset();
+    FreeCommandPrototypes();
     try
     {
         pSettings->Save();
