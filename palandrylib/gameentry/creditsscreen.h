@@ -53,6 +53,7 @@ public:
     CTextBox* GetRow( int i ) const { return _Rows[size_t( i )]; }
     float GetRowY( int i ) const { return _RowPositions[size_t( i )].second; }
     int GetTop() const { return _nTop; }
+    CWindow* GetWindow() const { return _pWindow; }
     int GetBottom() const { return _nBottom; }
 
 private:
