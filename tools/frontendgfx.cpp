@@ -247,73 +247,21 @@ SImage CreditsBar()
     return Image;
 }
 
-// The logo's quad, 1.6 x 0.4 units (512 x 128 pixels on a 1280-pixel-wide
-// view of 4 units), placed so that the menu's move by (100, 100) brings
-// it to the top of the screen.
-const char* const LOGO_MESH = R"(xof 0302txt 0032
-
-// The logo of the main menu: one quad facing the camera. The menu moves it
-// by (100, 100, 0); its corners are given relative to that.
-Mesh Logo {
- 4;
- -100.8; -98.85; 0.0;,
- -99.2; -98.85; 0.0;,
- -99.2; -99.25; 0.0;,
- -100.8; -99.25; 0.0;;
- 2;
- 3;0,1,2;,
- 3;0,2,3;;
-
- MeshNormals {
-  1;
-  0.0; 0.0; -1.0;;
-  2;
-  3;0,0,0;,
-  3;0,0,0;;
- }
-
- MeshTextureCoords {
-  4;
-  0.0; 0.0;,
-  1.0; 0.0;,
-  1.0; 1.0;,
-  0.0; 1.0;;
- }
-
- MeshMaterialList {
-  1;
-  2;
-  0,
-  0;;
-  Material {
-   1.0; 1.0; 1.0; 1.0;;
-   0.0;
-   0.0; 0.0; 0.0;;
-   1.0; 1.0; 1.0;;
-   TextureFilename {
-    "gfx/frontend/logo.png";
-   }
-  }
- }
-}
-)";
-
-// A backdrop's quad: the loading screen's 4 x 3 units with a picture of
-// its own (the 1024 x 768 picture fills the top 768 rows of its padded
-// texture).
-// The menu's own backdrop lies in front of the screens' ones (depth 0
-// against 0.5), so showing it covers them.
-std::string BackdropMesh( const char* pPicture, const char* pDepth )
+// One textured quad facing the camera, as an X file: corners from the upper
+// left clockwise, the picture's rows from the top down to fV.
+std::string QuadMesh( const char* pComment, const char* pName, const float Corners[4][3], float fV,
+                      const std::string& Picture )
 {
-    return std::string( R"(xof 0302txt 0032
+    char Text[2048];
+    std::snprintf( Text, sizeof( Text ), R"(xof 0302txt 0032
 
-// A backdrop of the front end: one quad of 4 x 3 units facing the camera.
-Mesh Backdrop {
+// %s
+Mesh %s {
  4;
- -2.0; 1.5; )" ) + pDepth + R"(;,
- 2.0; 1.5; )" + pDepth + R"(;,
- 2.0; -1.5; )" + pDepth + R"(;,
- -2.0; -1.5; )" + pDepth + R"(;;
+ %g; %g; %g;,
+ %g; %g; %g;,
+ %g; %g; %g;,
+ %g; %g; %g;;
  2;
  3;0,1,2;,
  3;0,2,3;;
@@ -330,8 +278,8 @@ Mesh Backdrop {
   4;
   0.0; 0.0;,
   1.0; 0.0;,
-  1.0; 0.75;,
-  0.0; 0.75;;
+  1.0; %g;,
+  0.0; %g;;
  }
 
  MeshMaterialList {
@@ -345,12 +293,37 @@ Mesh Backdrop {
    0.0; 0.0; 0.0;;
    1.0; 1.0; 1.0;;
    TextureFilename {
-    "gfx/frontend/)" + pPicture + R"(";
+    "gfx/frontend/%s";
    }
   }
  }
 }
-)";
+)",
+                   pComment, pName, Corners[0][0], Corners[0][1], Corners[0][2], Corners[1][0], Corners[1][1],
+                   Corners[1][2], Corners[2][0], Corners[2][1], Corners[2][2], Corners[3][0], Corners[3][1],
+                   Corners[3][2], double( fV ), double( fV ), Picture.c_str() );
+    return Text;
+}
+
+// The logo's quad, 1.6 x 0.4 units (512 x 128 pixels on a 1280-pixel-wide
+// view of 4 units). The menu moves the logo by (100, 100, 0): its corners
+// are given relative to that, so it lands at the top of the screen.
+std::string LogoMesh()
+{
+    const float Corners[4][3] = { { -100.8f, -98.85f, 0 }, { -99.2f, -98.85f, 0 }, { -99.2f, -99.25f, 0 },
+                                  { -100.8f, -99.25f, 0 } };
+    return QuadMesh( "The logo of the main menu: one quad facing the camera.", "Logo", Corners, 1.0f, "logo.png" );
+}
+
+// A backdrop's quad: 4 x 3 units, the whole view; the 1024 x 768 picture
+// fills the top 768 rows of its padded texture. The menu's own backdrop
+// lies in front of the screens' ones (depth 0 against 0.5), so showing it
+// covers them.
+std::string BackdropMesh( const std::string& Picture, float fDepth )
+{
+    const float Corners[4][3] = { { -2, 1.5f, fDepth }, { 2, 1.5f, fDepth }, { 2, -1.5f, fDepth }, { -2, -1.5f, fDepth } };
+    return QuadMesh( "A backdrop of the front end: one quad of 4 x 3 units facing the camera.", "Backdrop", Corners,
+                     0.75f, Picture );
 }
 
 } // namespace
@@ -383,11 +356,10 @@ int main( int nArguments, char** ppArguments )
     Png( "widepanel.png", Panel( 960, 640 ) );
     Png( "smallpanel.png", Panel( 400, 180 ) );
     Png( "creditsbar.png", CreditsBar() );
-    std::ofstream( Folder / "logo.x" ) << LOGO_MESH;
+    std::ofstream( Folder / "logo.x" ) << LogoMesh();
     for ( const char* pName : { "menubackground", "screenbackground", "creditsbackground" } )
         std::ofstream( Folder / ( std::string( pName ) + ".x" ) )
-            << BackdropMesh( ( std::string( pName ) + ".jpg" ).c_str(),
-                             std::string( pName ) == "menubackground" ? "0.0" : "0.5" );
+            << BackdropMesh( std::string( pName ) + ".jpg", std::string( pName ) == "menubackground" ? 0.0f : 0.5f );
     if ( !bGood )
     {
         std::fprintf( stderr, "frontendgfx: %s\n", Error.c_str() );

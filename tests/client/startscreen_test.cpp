@@ -13,7 +13,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "graphics/image.h"
 #include "clientfixture.h"
 #include "display.h"
 #include "xwindowpixels.h"
@@ -30,15 +29,7 @@ std::filesystem::path BuildFolder()
 
 void Keep( const xpixels::SShot& Shot, const std::string& Name )
 {
-    SImage Image;
-    Image.nWidth = uint32_t( Shot.nWidth );
-    Image.nHeight = uint32_t( Shot.nHeight );
-    Image.Pixels = Shot.Pixels;
-    for ( uint32_t& Pixel : Image.Pixels )
-        Pixel |= 0xFF000000;
-    std::filesystem::create_directories( BuildFolder() / "screenshots" );
-    std::string Error;
-    image::WritePNG( ( BuildFolder() / "screenshots" / ( Name + ".png" ) ).string(), Image, Error );
+    xpixels::SaveShot( Shot, BuildFolder() / "screenshots" / ( Name + ".png" ) );
 }
 
 // The loading screen's compass rose stands in the sky above the middle.

@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "graphics/image.h"
 
 namespace xpixels
 {
@@ -41,6 +44,20 @@ struct SShot
         return uint32_t( ( r / n ) << 16 | ( g / n ) << 8 | ( b / n ) );
     }
 };
+
+// Keeps a shot as a PNG picture; false when it cannot be written.
+inline bool SaveShot( const SShot& Shot, const std::filesystem::path& File )
+{
+    SImage Image;
+    Image.nWidth = uint32_t( Shot.nWidth );
+    Image.nHeight = uint32_t( Shot.nHeight );
+    Image.Pixels = Shot.Pixels;
+    for ( uint32_t& Pixel : Image.Pixels )
+        Pixel |= 0xFF000000;
+    std::filesystem::create_directories( File.parent_path() );
+    std::string Error;
+    return image::WritePNG( File.string(), Image, Error );
+}
 
 // Within the tolerance on every channel.
 inline bool Near( uint32_t a, uint32_t b, int nTolerance )

@@ -16,7 +16,6 @@
 #include "client/clientapplication.h"
 #include "client/entrypoint.h"
 #include "gameentry/mainmenu.h"
-#include "graphics/image.h"
 #include "gui/button.h"
 #include "gui/buttonstandard.h"
 #include "graphics/graphicalobject.h"
@@ -130,14 +129,7 @@ protected:
         xpixels::CXDisplay X;
         xpixels::SShot Picture;
         EXPECT_TRUE( X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Picture ) ) << Name;
-        SImage Image;
-        Image.nWidth = uint32_t( Picture.nWidth );
-        Image.nHeight = uint32_t( Picture.nHeight );
-        Image.Pixels = Picture.Pixels;
-        for ( uint32_t& Pixel : Image.Pixels )
-            Pixel |= 0xFF000000;
-        std::string Error;
-        image::WritePNG( ( ShotFolder() / ( Name + ".png" ) ).string(), Image, Error );
+        xpixels::SaveShot( Picture, ShotFolder() / ( Name + ".png" ) );
         return Picture;
     }
 
