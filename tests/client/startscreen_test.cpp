@@ -69,9 +69,10 @@ TEST_F( StartScreenTest, TheWindowShowsTheLoadingScreenAndThenTheMainMenu )
         _exit( 127 );
     }
 
+    // A bounded wait: a slow build (sanitizers) takes long to start.
     double fLoadingSeen = -1, fMenuSeen = -1;
     xpixels::SShot Shot;
-    while ( fMenuSeen < 0 && Clock::now() - Start < std::chrono::seconds( 30 ) )
+    while ( fMenuSeen < 0 && Clock::now() - Start < std::chrono::seconds( 100 ) )
     {
         const double fNow = std::chrono::duration<double>( Clock::now() - Start ).count();
         if ( X.Grab( X.FindWindow( "Palandry Client" ), Shot ) )
