@@ -79,7 +79,8 @@ bool CApplication::CreateMainWindow()
     Desc.bFullScreen = GetGraphicsSettings().IsFullScreen();
     Desc.bFramed = !Desc.bFullScreen;
     Desc.bOpenGL = true;
-    Desc.bHidden = true;
+    // Shown at once: the loading screen is drawn into it while Init runs.
+    Desc.bHidden = false;
     _hWnd = PlatformCreateWindow( Desc, [this]( TWindowHandle hWnd, uint32_t nMessage, uintptr_t wParam,
                                                intptr_t lParam ) { return WindowProc( hWnd, nMessage, wParam, lParam ); } );
     if ( !_hWnd )

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "client/soundtable.h"
+#include "gameentry/mainmenu.h"
 #include "mapscreen/mapcontroller.h"
 #include "foundation/file.h"
 #include "foundation/log.h"
@@ -34,16 +35,13 @@ CString GetExecutablePath()
 }
 
 const char* const GRAPHICS_DEFINITIONS = "interface\\graphics.txt";
+// The front end's types first: the game screen's may refer to them.
+const char* const GUI_DEFINITIONS[] = { "interface\\gameentryguitypes.txt", "interface\\mapguitypes.txt" };
 // The loading screen's progress bar: margin, bottom, height and colour.
 constexpr int LOADING_BAR_MARGIN = 40, LOADING_BAR_BOTTOM = 60, LOADING_BAR_HEIGHT = 20;
 constexpr uint32_t LOADING_BAR_COLOR = 0xFFFF3333;
 
 } // namespace
-
-void CIdleApplicationState::Update()
-{
-    std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
-}
 
 CClientApplication::CClientApplication( CSystemConfig* pSystemConfig, CGameSettings* pSettings )
     : CApplication( pSystemConfig, pSettings, APPLICATION_NAME, VERSION_NAME ), _pGameSettings( pSettings )
@@ -56,6 +54,7 @@ CClientApplication::~CClientApplication()
     ClearMusic();
     ReplaceCurrentState( new CNullApplicationState, true );
     _CurrentPlayer.Delete();
+    _pGui.reset();
     _pGraphics.reset();
     _Players.DeleteAll();
     _Maps.Clear();
@@ -100,6 +99,10 @@ void CClientApplication::Init()
         // The file's top level is the graphics object's block.
         _pGraphics->Read( Parser );
     }
+    _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
+    for ( const char* pFile : GUI_DEFINITIONS )
+        if ( !_pGui->ReadFile( CString( pFile ) ) )
+            MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Errors in " << pFile << std::endl;
 
     _Maps.Load( "gfx/map", nullptr, nullptr );
     TMap* pDefaultMap = _Maps.GetDefinitions().empty() ? nullptr : _Maps.GetMap( "default" );
@@ -122,9 +125,9 @@ void CClientApplication::LoadSounds()
         GetSound()->Load( pTable[i].nNumber, pTable[i].pFileName, true );
 }
 
-void CClientApplication::StartMainMenu( int, int )
+void CClientApplication::StartMainMenu( int nOpenTutorial, int nOpenCampaign )
 {
-    SetNextState( new CIdleApplicationState, true );
+    SetNextState( new CMainMenu( _pGraphics.get(), _pGui.get(), this, nOpenTutorial != 0, nOpenCampaign != 0 ), true );
 }
 
 // ---------------------------------------------------------------------------
@@ -134,20 +137,20 @@ void CClientApplication::StartGame( Match* pMatch, const CSessionInfo* pSessionI
 {
     if ( _pGraphics )
         _pGraphics->HideAllSprites();
-    SetNextState( new CMapController( _pGraphics.get(), _pGameGui, this, pMatch, pSessionInfo, nMode, 0 ), true );
+    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, nMode, 0 ), true );
 }
 
 void CClientApplication::StartLocalGame( Match* pMatch, const CSessionInfo* pSessionInfo )
 {
-    SetNextState( new CMapController( _pGraphics.get(), _pGameGui, this, pMatch, pSessionInfo, GAME_KIND_LOCAL, 0 ), true );
+    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_LOCAL, 0 ), true );
 }
 
 void CClientApplication::StartSandboxGame( Match* pMatch, const CSessionInfo* pSessionInfo )
 {
-    SetNextState( new CMapController( _pGraphics.get(), _pGameGui, this, pMatch, pSessionInfo, GAME_KIND_SANDBOX, 0 ), true );
+    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_SANDBOX, 0 ), true );
 }
 
 void CClientApplication::StartTutorialGame( Match* pMatch, const CSessionInfo* pSessionInfo )
 {
-    SetNextState( new CMapController( _pGraphics.get(), _pGameGui, this, pMatch, pSessionInfo, GAME_KIND_TUTORIAL, 0 ), true );
+    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_TUTORIAL, 0 ), true );
 }

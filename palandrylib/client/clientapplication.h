@@ -1,19 +1,18 @@
 #ifndef PALANDRY_CLIENT_CLIENTAPPLICATION_H
 #define PALANDRY_CLIENT_CLIENTAPPLICATION_H
 
-// CClientApplication: the game's application. Init installs the sound bank
-// and the music player, loads the sounds and the map and player
-// repositories and asks for the main menu as the first state. Screens reach
-// the shared repositories and the current player's profile through it.
-//
-// Until the main menu exists the first state is an idle state that shows
-// nothing and gives the processor back between frames.
+// CClientApplication: the game's application. Init shows the loading
+// screen, installs the sound bank and the music player, loads the sounds,
+// the graphics and GUI definitions and the map and player repositories and
+// asks for the main menu as the first state. Screens reach the shared
+// repositories and the current player's profile through it.
 
 #include <memory>
 
 #include "application/application.h"
 #include "graphics/graphics.h"
 #include "client/gamesettings.h"
+#include "gui/gui.h"
 #include "gamemodel/avatarrepository.h"
 #include "gamemodel/map.h"
 #include "gamemodel/maprepository.h"
@@ -35,13 +34,6 @@ public:
 
 private:
     std::unique_ptr<TPlayerProfile> _pProfile;
-};
-
-// Shows nothing; waits a little in each frame so the loop does not spin.
-class CIdleApplicationState : public CNullApplicationState
-{
-public:
-    void Update() override;
 };
 
 class CClientApplication : public CApplication
@@ -71,7 +63,7 @@ public:
     void StartTutorialGame( Match* pMatch, const CSessionInfo* pSessionInfo );
     // The GUI manager the game screen builds its windows in (not owned).
     void SetGameGui( CGui* pGui ) { _pGameGui = pGui; }
-    CGui* GetGameGui() const { return _pGameGui; }
+    CGui* GetGameGui() const { return _pGameGui ? _pGameGui : _pGui.get(); }
 
     TMapRepository& GetMapRepository() { return _Maps; }
     TAvatarRepository& GetAvatarRepository() { return _Avatars; }
@@ -79,6 +71,7 @@ public:
     CCurrentPlayer& GetCurrentPlayer() { return _CurrentPlayer; }
     CGameSettings* GetGameSettings() const { return _pGameSettings; }
     CGraphics* GetGraphics() const { return _pGraphics.get(); }
+    CGui* GetGui() const { return _pGui.get(); }
 
 private:
     TMapRepository _Maps;
@@ -88,7 +81,10 @@ private:
     CCurrentPlayer _CurrentPlayer;
     CGameSettings* _pGameSettings;
     std::unique_ptr<CGraphics> _pGraphics;
-    // The game screen's GUI manager.
+    // The GUI manager of the screens, made at start-up.
+    std::unique_ptr<CGui> _pGui;
+    // A GUI manager that a test gives the game screen instead (none: the
+    // application's own).
     CGui* _pGameGui = nullptr;
 };
 

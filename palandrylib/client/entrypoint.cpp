@@ -8,12 +8,14 @@
 #include <thread>
 
 #include "client/clientapplication.h"
+#include "client/commandprototypes.h"
 #include "client/gamesettings.h"
 #include "foundation/exception.h"
 #include "foundation/file.h"
 #include "foundation/localisation.h"
 #include "foundation/log.h"
 #include "foundation/session.h"
+#include "network/order.h"
 #include "platform/devices/devices.h"
 #include "platform/devices/hardwareprobe.h"
 #include "platform/window/window.h"
@@ -178,6 +180,8 @@ int RunClient( const TClientOptions& Options )
     PlayIntroMovies();
     LoadLocalisation();
     InitIDSessions();
+    FreeCommandPrototypes();
+    RegisterClientCommandPrototypes();
     SetUpLogging();
     MORVANE_LOG( LOG_MAIN_DEBUG ) << "Hello world!" << std::endl;
     MORVANE_LOG( LOG_MAIN_RELEASE ) << "Palandry starting..." << std::endl;
@@ -226,6 +230,7 @@ int RunClient( const TClientOptions& Options )
         nExitCode = CLIENT_EXIT_FATAL;
 
     pApplication.reset();
+    FreeCommandPrototypes();
     try
     {
         pSettings->Save();

@@ -1,0 +1,12 @@
+#include "client/commandprototypes.h"
+
+#include "gamecommands/commands.h"
+#include "lobby/metaservercommand.h"
+#include "network/order.h"
+
+void RegisterClientCommandPrototypes()
+{
+    RegisterCommandPrototypes();
+    RegisterGameCommandPrototypes();
+    RegisterLobbyCommandPrototypes();
+}

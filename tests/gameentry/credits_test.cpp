@@ -1,0 +1,102 @@
+// The credits: how the file's lines are read, a file shorter than the
+// screen's rows, and the whole file scrolled to its end on the real screen.
+
+#include "tests/gameentry/frontendfixture.h"
+
+#include "gameentry/creditsscreen.h"
+#include "handclock.h"
+#include "system/mswindxsysconfig.h"
+
+namespace
+{
+using frontendtest::CFrontEndTest;
+
+TEST( CreditsLinesTest, TheMarkerMakesBoldOnlyAtTheStartAndLongLinesAreCut )
+{
+    const std::string Long( 200, 'x' );
+    const auto Lines = CCreditsScreen::ParseLines( "\xA7Title\nplain \xA7 inside\r\n\n" + Long + "\nlast" );
+    ASSERT_EQ( Lines.size(), 5u );
+    EXPECT_TRUE( Lines[0].bBold );
+    EXPECT_TRUE( Lines[0].Text == CString( "Title" ) );
+    EXPECT_FALSE( Lines[1].bBold );
+    EXPECT_TRUE( Lines[1].Text == CString( "plain \xA7 inside" ) );
+    EXPECT_TRUE( Lines[2].Text.IsEmpty() );
+    EXPECT_EQ( Lines[3].Text.GetLength(), int( CCreditsScreen::MAX_LINE_LENGTH ) );
+    EXPECT_TRUE( Lines[4].Text == CString( "last" ) );
+    // A final line break gives one more, empty line; an empty file none.
+    EXPECT_EQ( CCreditsScreen::ParseLines( "a\n" ).size(), 2u );
+    EXPECT_TRUE( CCreditsScreen::ParseLines( "" ).empty() );
+}
+
+// The real configuration with clocks the test moves by hand.
+class CHandClockDxConfig : public CMsWinDxSysConfig
+{
+public:
+    CClock* CreateClock() override { return new CHandClock( &_fNow ); }
+    double _fNow = 0.0;
+};
+
+class CreditsScreenTest : public CFrontEndTest
+{
+protected:
+    // Opens the credits from the menu and scrolls them a second a frame
+    // until every line has passed the top.
+    void ScrollToTheEnd( int nExpectedLines )
+    {
+        EXPECT_EQ( Run( [&] {
+                       CMainMenu* pMenu = Menu();
+                       ASSERT_NE( pMenu, nullptr );
+                       CSystemConfig* pReal = GetSystemConfig();
+                       CHandClockDxConfig Hand;
+                       SetSystemConfig( &Hand );
+                       Click( pMenu->GetMainWindow(), "MainMenuCreditsButton" );
+                       auto* pCredits = dynamic_cast<CCreditsScreen*>( pMenu->GetCurrentScreen() );
+                       ASSERT_NE( pCredits, nullptr );
+                       EXPECT_EQ( int( pCredits->GetLines().size() ), nExpectedLines );
+                       Hand._fNow += 5.0;
+                       Frames( 1 );
+                       Shot( "frontend_04_credits" );
+                       const int nMaxFrames = nExpectedLines + 60;
+                       for ( int i = 0; i < nMaxFrames && !pCredits->IsFinished(); ++i )
+                       {
+                           Hand._fNow += 1.0;
+                           Frames( 1 );
+                       }
+                       EXPECT_TRUE( pCredits->IsFinished() );
+                       EXPECT_EQ( pCredits->GetNextLine(), nExpectedLines );
+                       // Finished rows wait just above the top.
+                       Hand._fNow += 10.0;
+                       Frames( 1 );
+                       for ( int i = 0; i < std::min( nExpectedLines, CCreditsScreen::ROW_COUNT ); ++i )
+                           EXPECT_EQ( pCredits->GetRowY( i ), float( pCredits->GetTop() - 100 ) ) << i;
+                       for ( int i = nExpectedLines; i < CCreditsScreen::ROW_COUNT; ++i )
+                           EXPECT_EQ( pCredits->GetRow( i ), nullptr ) << i;
+                       Click( pMenu->GetCurrentScreen() ? pCredits->GetWindow() : nullptr, "BackButton" );
+                       EXPECT_TRUE( RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr; } ) );
+                       SetSystemConfig( pReal );
+                       PlatformInjectClose( Window() );
+                       Frames( 1 );
+                   } ),
+                   CLIENT_EXIT_OK );
+    }
+};
+
+TEST_F( CreditsScreenTest, TheGamesCreditsScrollToTheirEnd )
+{
+    std::ifstream File( std::string( PALANDRY_DATA_DIR ) + "/credits.txt", std::ios::binary );
+    std::stringstream Bytes;
+    Bytes << File.rdbuf();
+    const auto Lines = CCreditsScreen::ParseLines( Bytes.str() );
+    // The file fills every row the screen has.
+    ASSERT_GE( Lines.size(), size_t( CCreditsScreen::ROW_COUNT ) );
+    ScrollToTheEnd( int( Lines.size() ) );
+}
+
+TEST_F( CreditsScreenTest, AFileShorterThanTheRowsFillsOnlyItsOwn )
+{
+    std::filesystem::remove( "credits.txt" );
+    std::ofstream( "credits.txt", std::ios::binary ) << "\xA7Short\none\ntwo";
+    ScrollToTheEnd( 3 );
+}
+
+} // namespace

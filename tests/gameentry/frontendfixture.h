@@ -1,0 +1,142 @@
+#ifndef PALANDRY_TESTS_GAMEENTRY_FRONTENDFIXTURE_H
+#define PALANDRY_TESTS_GAMEENTRY_FRONTENDFIXTURE_H
+
+// The whole client in a fresh working folder, on a 1024 x 768 window under
+// the test's X server, driven frame by frame with input injected through
+// the platform layer. Screenshots of the X window go to the build folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+#include "client/clientapplication.h"
+#include "client/entrypoint.h"
+#include "gameentry/mainmenu.h"
+#include "gui/button.h"
+#include "gui/buttonstandard.h"
+#include "graphics/graphicalobject.h"
+#include "gui/window.h"
+#include "platform/sound/audiodevice.h"
+#include "platform/window/window.h"
+#include "system/inputdevice.h"
+#include "system/sound.h"
+#include "display.h"
+#include "tests/client/clientfixture.h"
+#include "tests/client/xwindowpixels.h"
+
+namespace frontendtest
+{
+
+// Where the screenshots go: the folder of the test program (the build
+// folder).
+inline std::filesystem::path ShotFolder()
+{
+    return std::filesystem::read_symlink( "/proc/self/exe" ).parent_path() / "screenshots";
+}
+
+class CFrontEndTest : public CWorkingFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE( testsupport::RequireDisplay() );
+        CWorkingFolderFixture::SetUp();
+        for ( const char* pName : { "Scenario", "credits.txt" } )
+            std::filesystem::create_symlink( std::string( PALANDRY_DATA_DIR ) + "/" + pName, Folder + "/" + pName );
+        WriteSettings( "" );
+        PlatformSetMessageBoxHandler( [this]( TWindowHandle, const std::string& Text, const std::string&, unsigned ) {
+            Boxes.push_back( Text );
+        } );
+        CAudioDevice::UseLoopback( 44100 );
+        std::filesystem::create_directories( ShotFolder() );
+    }
+    void TearDown() override
+    {
+        PlatformSetMessageBoxHandler( nullptr );
+        SetSound( new CNullSound );
+        CAudioDevice::UseLoopback( 0 );
+        TWindowMessage Message;
+        while ( PlatformPeekMessage( Message ) )
+        {
+        }
+        CWorkingFolderFixture::TearDown();
+    }
+    static void WriteSettings( const std::string& Extra )
+    {
+        std::ofstream( "settings.txt" ) << "graphics = { fullScreen = no size = { x = 1024 y = 768 } }\n" << Extra;
+    }
+
+    // Runs the client; the body drives it after its start-up and must end
+    // it (the quit button or a close).
+    int Run( std::function<void()> Body )
+    {
+        // A window of an earlier run leaves its quit message behind.
+        TWindowMessage Message;
+        while ( PlatformPeekMessage( Message ) )
+        {
+        }
+        TClientOptions Options;
+        Options.OnStarted = [this, Body]( CClientApplication& Application ) {
+            _pApplication = &Application;
+            Frames( 2 );
+            Body();
+            _pApplication = nullptr;
+        };
+        return RunClient( Options );
+    }
+
+    void Frames( int n ) { _pApplication->RunFrames( n ); }
+    template <class F>
+    bool RunUntil( F Condition, int nMaxFrames = 300 )
+    {
+        for ( int i = 0; i < nMaxFrames && !Condition(); ++i )
+            _pApplication->RunFrames( 1 );
+        return Condition();
+    }
+    CMainMenu* Menu() const { return dynamic_cast<CMainMenu*>( _pApplication->GetCurrentState() ); }
+    TWindowHandle Window() const { return _pApplication->GetWindow(); }
+
+    // Moves the pointer to the point and clicks there.
+    void ClickAt( int x, int y )
+    {
+        const CPoint Now = _pApplication->GetMouse()->GetPosition();
+        PlatformInjectMouseMotion( Window(), x - Now.x, y - Now.y );
+        Frames( 2 );
+        PlatformInjectMouseButton( Window(), 0, true );
+        Frames( 2 );
+        PlatformInjectMouseButton( Window(), 0, false );
+        Frames( 2 );
+    }
+    // Clicks the middle of a button of a window, where the screen shows it.
+    void Click( CWindow* pWindow, const char* pButton )
+    {
+        ASSERT_NE( pWindow, nullptr ) << pButton;
+        auto* pFound = dynamic_cast<CButtonStandard*>( pWindow->GetButton( CString( pButton ) ) );
+        ASSERT_NE( pFound, nullptr ) << pButton;
+        const SPosition Corner = pFound->GetSprite()->GetPosition();
+        const SSize16 Size = pFound->GetSprite()->GetSize();
+        ClickAt( int( Corner.x ) + Size.nWidth / 2, int( Corner.y ) + Size.nHeight / 2 );
+    }
+    void Type( const std::string& Text ) { PlatformInjectText( Window(), Text ); }
+
+    // The X window as the player sees it, kept as a picture of the name.
+    xpixels::SShot Shot( const std::string& Name )
+    {
+        xpixels::CXDisplay X;
+        xpixels::SShot Picture;
+        EXPECT_TRUE( X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Picture ) ) << Name;
+        xpixels::SaveShot( Picture, ShotFolder() / ( Name + ".png" ) );
+        return Picture;
+    }
+
+    CClientApplication* _pApplication = nullptr;
+    std::vector<std::string> Boxes;
+};
+
+} // namespace frontendtest
+
+#endif

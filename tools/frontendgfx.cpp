@@ -1,0 +1,369 @@
+// Generates the front end's own pictures under data/gfx/frontend: the
+// backdrops of the main menu, of the setup screens and of the credits, the
+// game's logo and its quad, the menu's button faces, the panels of the
+// setup windows and the frame of the credits.
+// Usage: frontendgfx [data folder]   (default: the project's data folder)
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "graphics/image.h"
+#include "platform/text/textfont.h"
+#include "platform/text/textimage.h"
+
+namespace
+{
+uint32_t Argb( int r, int g, int b, int a = 255 )
+{
+    auto Clamp = []( int v ) { return uint32_t( std::clamp( v, 0, 255 ) ); };
+    return ( Clamp( a ) << 24 ) | ( Clamp( r ) << 16 ) | ( Clamp( g ) << 8 ) | Clamp( b );
+}
+
+SImage Blank( uint32_t w, uint32_t h, uint32_t nColor )
+{
+    SImage Image;
+    Image.nWidth = w;
+    Image.nHeight = h;
+    Image.Pixels.assign( size_t( w ) * h, nColor );
+    return Image;
+}
+
+void Rectangle( SImage& Image, int x0, int y0, int x1, int y1, uint32_t nColor )
+{
+    for ( int y = std::max( 0, y0 ); y < std::min( int( Image.nHeight ), y1 ); ++y )
+        for ( int x = std::max( 0, x0 ); x < std::min( int( Image.nWidth ), x1 ); ++x )
+            Image.Pixels[size_t( y ) * Image.nWidth + x] = nColor;
+}
+
+// A frame of the given thickness inside the rectangle.
+void Frame( SImage& Image, int x0, int y0, int x1, int y1, int nThickness, uint32_t nColor )
+{
+    Rectangle( Image, x0, y0, x1, y0 + nThickness, nColor );
+    Rectangle( Image, x0, y1 - nThickness, x1, y1, nColor );
+    Rectangle( Image, x0, y0, x0 + nThickness, y1, nColor );
+    Rectangle( Image, x1 - nThickness, y0, x1, y1, nColor );
+}
+
+// A small deterministic noise for paper grain.
+double Grain( int x, int y )
+{
+    uint32_t h = uint32_t( x ) * 374761393u + uint32_t( y ) * 668265263u;
+    h = ( h ^ ( h >> 13 ) ) * 1274126177u;
+    return double( ( h ^ ( h >> 16 ) ) & 0xFF ) / 255.0 - 0.5;
+}
+
+// Old paper: warm, darker towards the edges.
+SImage Paper( int W, int H, int r, int g, int b, double fGrain = 0.05 )
+{
+    SImage Image = Blank( W, H, 0 );
+    for ( int y = 0; y < H; ++y )
+        for ( int x = 0; x < W; ++x )
+        {
+            const double dx = ( x - W / 2.0 ) / ( W / 2.0 ), dy = ( y - H / 2.0 ) / ( H / 2.0 );
+            const double Shade = 1.0 - 0.35 * std::min( 1.0, ( dx * dx + dy * dy ) * 0.6 ) + fGrain * Grain( x, y );
+            Image.Pixels[size_t( y ) * W + x] = Argb( int( r * Shade ), int( g * Shade ), int( b * Shade ) );
+        }
+    return Image;
+}
+
+// The main menu's backdrop: a night sea below a dusk sky, a coast of seven
+// lands with their capitals lit, and a ring of compass lines.
+SImage MenuBackground()
+{
+    const int W = 1024, H = 768;
+    SImage Image = Blank( W, H, 0 );
+    for ( int y = 0; y < H; ++y )
+        for ( int x = 0; x < W; ++x )
+        {
+            const double t = double( y ) / H;
+            int r = int( 20 + 40 * t ), g = int( 24 + 36 * t ), b = int( 60 + 40 * t );
+            const double Coast = 470 + 50 * std::sin( x * 0.010 + 0.4 ) + 20 * std::sin( x * 0.037 );
+            if ( y > Coast )
+            {
+                const int n = std::min( 6, x * 7 / W );
+                static const int Lands[7][3] = { { 92, 74, 48 }, { 78, 88, 52 }, { 100, 92, 62 }, { 70, 76, 58 },
+                                                 { 104, 80, 56 }, { 82, 70, 50 }, { 88, 94, 68 } };
+                const double Shade = 0.8 + 0.2 * ( y - Coast ) / ( H - Coast );
+                r = int( Lands[n][0] * Shade );
+                g = int( Lands[n][1] * Shade );
+                b = int( Lands[n][2] * Shade );
+            }
+            // Compass lines round the centre of the upper half.
+            const double dx = x - W / 2.0, dy = y - 300.0;
+            const double Radius = std::sqrt( dx * dx + dy * dy );
+            if ( std::fabs( Radius - 280 ) < 1.0 || std::fabs( Radius - 290 ) < 0.7 )
+            {
+                r += 40;
+                g += 36;
+                b += 20;
+            }
+            Image.Pixels[size_t( y ) * W + x] = Argb( r + int( 6 * Grain( x, y ) ), g, b );
+        }
+    // The seven capitals, small warm lights along the coast.
+    for ( int n = 0; n < 7; ++n )
+    {
+        const int cx = W * ( 2 * n + 1 ) / 14, cy = 560 + 30 * ( n % 3 );
+        for ( int y = cy - 6; y <= cy + 6; ++y )
+            for ( int x = cx - 6; x <= cx + 6; ++x )
+            {
+                const double d = std::hypot( x - cx, y - cy );
+                if ( d <= 6 )
+                {
+                    uint32_t& Pixel = Image.Pixels[size_t( y ) * W + x];
+                    const double k = 1.0 - d / 6.0;
+                    Pixel = Argb( int( ( ( Pixel >> 16 ) & 0xFF ) + 200 * k ), int( ( ( Pixel >> 8 ) & 0xFF ) + 160 * k ),
+                                  int( ( Pixel & 0xFF ) + 60 * k ) );
+                }
+            }
+    }
+    return Image;
+}
+
+// The setup screens' backdrop: a map table of old paper with a border.
+SImage ScreenBackground()
+{
+    SImage Image = Paper( 1024, 768, 196, 172, 128 );
+    Frame( Image, 12, 12, 1012, 756, 6, Argb( 96, 64, 34 ) );
+    Frame( Image, 24, 24, 1000, 744, 2, Argb( 120, 84, 48 ) );
+    return Image;
+}
+
+// The credits' backdrop: dark wood.
+SImage CreditsBackground()
+{
+    const int W = 1024, H = 768;
+    SImage Image = Blank( W, H, 0 );
+    for ( int y = 0; y < H; ++y )
+        for ( int x = 0; x < W; ++x )
+        {
+            const double Ring = 0.5 + 0.5 * std::sin( x * 0.05 + 3 * std::sin( y * 0.004 ) );
+            Image.Pixels[size_t( y ) * W + x] =
+                Argb( int( 46 + 18 * Ring + 8 * Grain( x, y ) ), int( 30 + 10 * Ring ), int( 20 + 6 * Ring ) );
+        }
+    return Image;
+}
+
+// Text drawn in a colour over an image, centred in the rectangle.
+bool DrawText( SImage& Image, const char* pFace, int nHeight, const std::u16string& Text, int x0, int y0, int x1,
+               int y1, uint32_t nColor )
+{
+    std::unique_ptr<platform::CTextFont> pFont = platform::CTextFont::Open( pFace, nHeight );
+    if ( !pFont )
+        return false;
+    platform::CTextImage Layer( int( Image.nWidth ), int( Image.nHeight ), 0 );
+    platform::TTextRect Rect{ x0, y0, x1, y1 };
+    pFont->DrawText( &Layer, Text, Rect, platform::TEXT_CENTER | platform::TEXT_VCENTER,
+                     nColor );
+    // Blend the text over the picture by its coverage.
+    for ( size_t i = 0; i < Image.Pixels.size(); ++i )
+    {
+        const uint32_t s = Layer.GetData()[i];
+        const uint32_t a = s >> 24;
+        if ( !a )
+            continue;
+        uint32_t& d = Image.Pixels[i];
+        auto Mix = [a]( uint32_t sc, uint32_t dc ) { return int( ( sc * a + dc * ( 255 - a ) ) / 255 ); };
+        d = Argb( Mix( ( s >> 16 ) & 0xFF, ( d >> 16 ) & 0xFF ), Mix( ( s >> 8 ) & 0xFF, ( d >> 8 ) & 0xFF ),
+                  Mix( s & 0xFF, d & 0xFF ), std::max<int>( int( a ), int( d >> 24 ) ) );
+    }
+    return true;
+}
+
+// The logo: the name in gold on a framed dark band, 512 x 128.
+SImage Logo( bool& bGood )
+{
+    SImage Image = Blank( 512, 128, Argb( 30, 22, 14 ) );
+    Frame( Image, 0, 0, 512, 128, 4, Argb( 150, 110, 60 ) );
+    Rectangle( Image, 40, 18, 472, 20, Argb( 212, 176, 92 ) );
+    Rectangle( Image, 40, 108, 472, 110, Argb( 212, 176, 92 ) );
+    bGood = DrawText( Image, "Times New Roman", 72, u"PALANDRY", 0, 16, 512, 112, Argb( 236, 200, 110 ) );
+    return Image;
+}
+
+// The menu's buttons: four looks (normal, pressed, over, disabled) side by
+// side, each 256 x 40.
+SImage MenuButton()
+{
+    const int w = 256, h = 40;
+    SImage Image = Blank( w * 4, h, 0 );
+    const int Looks[4][3] = { { 92, 60, 32 }, { 60, 38, 20 }, { 132, 90, 44 }, { 80, 76, 72 } };
+    for ( int k = 0; k < 4; ++k )
+    {
+        for ( int y = 0; y < h; ++y )
+            for ( int x = 0; x < w; ++x )
+            {
+                const double Light = 1.15 - 0.3 * y / h;
+                Image.Pixels[size_t( y ) * w * 4 + size_t( k * w + x )] =
+                    Argb( int( Looks[k][0] * Light ), int( Looks[k][1] * Light ), int( Looks[k][2] * Light ), 235 );
+            }
+        Frame( Image, k * w, 0, k * w + w, h, 2, k == 3 ? Argb( 120, 120, 120 ) : Argb( 212, 176, 92 ) );
+    }
+    return Image;
+}
+
+// A small square button with an arrow (avatar choice, list scrolling):
+// four looks of 32 x 32.
+SImage ArrowButton( bool bLeft )
+{
+    const int s = 32;
+    SImage Image = Blank( s * 4, s, 0 );
+    const int Looks[4][3] = { { 92, 60, 32 }, { 60, 38, 20 }, { 132, 90, 44 }, { 80, 76, 72 } };
+    for ( int k = 0; k < 4; ++k )
+    {
+        Rectangle( Image, k * s, 0, k * s + s, s, Argb( Looks[k][0], Looks[k][1], Looks[k][2] ) );
+        Frame( Image, k * s, 0, k * s + s, s, 2, Argb( 212, 176, 92 ) );
+        for ( int y = 8; y < 24; ++y )
+        {
+            const int nHalf = 8 - std::abs( y - 16 );
+            const int x0 = bLeft ? 10 + ( 8 - nHalf ) : 22 - ( 8 - nHalf ) - nHalf;
+            Rectangle( Image, k * s + x0, y, k * s + x0 + nHalf + 1, y + 1, Argb( 236, 220, 180 ) );
+        }
+    }
+    return Image;
+}
+
+// The panel under every setup window: paper with a dark border, slightly
+// see-through.
+SImage Panel( int W, int H )
+{
+    // No grain: the panels stay small files.
+    SImage Image = Paper( W, H, 220, 200, 160, 0.0 );
+    for ( uint32_t& Pixel : Image.Pixels )
+        Pixel = ( Pixel & 0x00FFFFFF ) | 0xF0000000;
+    Frame( Image, 0, 0, W, H, 4, Argb( 96, 64, 34 ) );
+    return Image;
+}
+
+// The frame the credits scroll in: 824 x 764, open in the middle.
+SImage CreditsBar()
+{
+    SImage Image = Blank( 824, 764, 0 );
+    Frame( Image, 0, 0, 824, 764, 10, Argb( 150, 110, 60 ) );
+    Frame( Image, 14, 14, 810, 750, 2, Argb( 212, 176, 92 ) );
+    return Image;
+}
+
+// One textured quad facing the camera, as an X file: corners from the upper
+// left clockwise, the picture's rows from the top down to fV.
+std::string QuadMesh( const char* pComment, const char* pName, const float Corners[4][3], float fV,
+                      const std::string& Picture )
+{
+    char Text[2048];
+    std::snprintf( Text, sizeof( Text ), R"(xof 0302txt 0032
+
+// %s
+Mesh %s {
+ 4;
+ %g; %g; %g;,
+ %g; %g; %g;,
+ %g; %g; %g;,
+ %g; %g; %g;;
+ 2;
+ 3;0,1,2;,
+ 3;0,2,3;;
+
+ MeshNormals {
+  1;
+  0.0; 0.0; -1.0;;
+  2;
+  3;0,0,0;,
+  3;0,0,0;;
+ }
+
+ MeshTextureCoords {
+  4;
+  0.0; 0.0;,
+  1.0; 0.0;,
+  1.0; %g;,
+  0.0; %g;;
+ }
+
+ MeshMaterialList {
+  1;
+  2;
+  0,
+  0;;
+  Material {
+   1.0; 1.0; 1.0; 1.0;;
+   0.0;
+   0.0; 0.0; 0.0;;
+   1.0; 1.0; 1.0;;
+   TextureFilename {
+    "gfx/frontend/%s";
+   }
+  }
+ }
+}
+)",
+                   pComment, pName, Corners[0][0], Corners[0][1], Corners[0][2], Corners[1][0], Corners[1][1],
+                   Corners[1][2], Corners[2][0], Corners[2][1], Corners[2][2], Corners[3][0], Corners[3][1],
+                   Corners[3][2], double( fV ), double( fV ), Picture.c_str() );
+    return Text;
+}
+
+// The logo's quad, 1.6 x 0.4 units (512 x 128 pixels on a 1280-pixel-wide
+// view of 4 units). The menu moves the logo by (100, 100, 0): its corners
+// are given relative to that, so it lands at the top of the screen.
+std::string LogoMesh()
+{
+    const float Corners[4][3] = { { -100.8f, -98.85f, 0 }, { -99.2f, -98.85f, 0 }, { -99.2f, -99.25f, 0 },
+                                  { -100.8f, -99.25f, 0 } };
+    return QuadMesh( "The logo of the main menu: one quad facing the camera.", "Logo", Corners, 1.0f, "logo.png" );
+}
+
+// A backdrop's quad: 4 x 3 units, the whole view; the 1024 x 768 picture
+// fills the top 768 rows of its padded texture. The menu's own backdrop
+// lies in front of the screens' ones (depth 0 against 0.5), so showing it
+// covers them.
+std::string BackdropMesh( const std::string& Picture, float fDepth )
+{
+    const float Corners[4][3] = { { -2, 1.5f, fDepth }, { 2, 1.5f, fDepth }, { 2, -1.5f, fDepth }, { -2, -1.5f, fDepth } };
+    return QuadMesh( "A backdrop of the front end: one quad of 4 x 3 units facing the camera.", "Backdrop", Corners,
+                     0.75f, Picture );
+}
+
+} // namespace
+
+int main( int nArguments, char** ppArguments )
+{
+    const std::filesystem::path Data = nArguments > 1 ? ppArguments[1] : PALANDRY_DATA_DIR;
+    const std::filesystem::path Folder = Data / "gfx" / "frontend";
+    std::filesystem::create_directories( Folder );
+    std::string Error;
+    bool bLogo = false;
+    const SImage LogoImage = Logo( bLogo );
+    bool bGood = bLogo;
+    if ( !bLogo )
+        Error = "no serif font for the logo";
+    auto Jpeg = [&]( const char* pName, const SImage& Image ) {
+        bGood = bGood && image::WriteJPEG( ( Folder / pName ).string(), Image, 88, Error );
+    };
+    auto Png = [&]( const char* pName, const SImage& Image ) {
+        bGood = bGood && image::WritePNG( ( Folder / pName ).string(), Image, Error );
+    };
+    Jpeg( "menubackground.jpg", MenuBackground() );
+    Jpeg( "screenbackground.jpg", ScreenBackground() );
+    Jpeg( "creditsbackground.jpg", CreditsBackground() );
+    Png( "logo.png", LogoImage );
+    Png( "menubutton.png", MenuButton() );
+    Png( "arrowleft.png", ArrowButton( true ) );
+    Png( "arrowright.png", ArrowButton( false ) );
+    Png( "panel.png", Panel( 512, 512 ) );
+    Png( "widepanel.png", Panel( 960, 640 ) );
+    Png( "smallpanel.png", Panel( 400, 180 ) );
+    Png( "creditsbar.png", CreditsBar() );
+    std::ofstream( Folder / "logo.x" ) << LogoMesh();
+    for ( const char* pName : { "menubackground", "screenbackground", "creditsbackground" } )
+        std::ofstream( Folder / ( std::string( pName ) + ".x" ) )
+            << BackdropMesh( std::string( pName ) + ".jpg", std::string( pName ) == "menubackground" ? 0.0f : 0.5f );
+    if ( !bGood )
+    {
+        std::fprintf( stderr, "frontendgfx: %s\n", Error.c_str() );
+        return 1;
+    }
+    return 0;
+}
