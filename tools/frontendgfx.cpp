@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "graphics/image.h"
+#include "platform/render/image.h"
 #include "platform/text/textfont.h"
 #include "platform/text/textimage.h"
 

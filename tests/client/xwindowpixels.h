@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image.h"
+#include "platform/render/image.h"
 
 namespace xpixels
 {

@@ -194,7 +194,12 @@ TEST_F( GameGraphicsTest, EveryTypeLoadsWithThePicturesMeshesAndAnimationsItName
             const std::filesystem::path Folder = std::filesystem::path( Value( Entry.Block, "xFile" ) ).parent_path();
             for ( std::size_t i = 0; i < pType->GetMesh()->GetSubsetCount(); ++i )
                 if ( const std::string& Texture = pType->GetMesh()->GetMaterial( i ).TextureFile; !Texture.empty() )
-                    ExpectPicture( ( Folder / Texture ).string(), Entry.Name );
+                {
+                    // As the mesh type looks it up: the stored path from the
+                    // working folder first, then beside the mesh file.
+                    const bool bStored = std::filesystem::is_regular_file( Texture );
+                    ExpectPicture( bStored ? Texture : ( Folder / Texture ).string(), Entry.Name );
+                }
         }
         else if ( Entry.Kind == "animatedMeshType" )
         {
