@@ -239,7 +239,9 @@ public:
     size_t GetLineBufferCount() const { return _LineBuffers.size(); }
     render::ITexture* LoadTexture( const CString& Name, STextureSize& Size );
     void PreloadTexture( const CString& Name ) { _TextureHandler.GetIndex( Name ); }
-    void PreloadAnimation( const CString& Name ) { _AnimationHandler.GetIndex( Name ); }
+    // Loads every ".x" animation file of a folder into the animation cache,
+    // where each is then found by its base file name.
+    void PreloadAnimation( const CString& Folder ) { _AnimationHandler.LoadFolder( Folder ); }
     void SetParent( CGraphicalObjectInterface* pObject, CGraphicalObjectInterface* pParent );
     void AttachToSpriteLayer( CGraphicalObjectInterface* pObject ) { pObject->AttachTo( &_SpriteLayer ); }
     void DeleteDisplayWindow( CDisplayWindow* pWindow );

@@ -22,6 +22,8 @@
 #include "graphicstypes/tiledsprites.h"
 #include "platform/mesh/xfile.h"
 #include "platform/render/gl/gldevice.h"
+#include "system/mswindxsysconfig.h"
+#include "system/systemconfig.h"
 
 #include <filesystem>
 #include <functional>
@@ -119,6 +121,9 @@ class GameGraphicsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The game's own system configuration, which lists folders for the
+        // preloading of animations.
+        SetSystemConfig( &_Config );
         InstallGfxTypeFactory();
         std::string Error;
         _pDevice = render::CGLDevice::CreateHeadless( 128, 128, Error );
@@ -136,6 +141,7 @@ protected:
     {
         _pGraphics.reset();
         CGraphics::SetTypeFactory( nullptr );
+        SetSystemConfig( nullptr );
     }
 
     const SEntry* Find( const std::string& Name ) const
@@ -146,6 +152,7 @@ protected:
         return nullptr;
     }
 
+    CMsWinDxSysConfig _Config;
     CGraphicsSettings _Settings;
     render::CGLDevice* _pDevice = nullptr;
     std::unique_ptr<CGraphics> _pGraphics;
@@ -272,11 +279,14 @@ TEST_F( GameGraphicsTest, TheNamesTheScreensBuildAreDefined )
 TEST_F( GameGraphicsTest, FiguresPlayEveryKeyWithoutAMissingBoneOrFrame )
 {
     CAnimationHandler& Animations = _pGraphics->GetAnimationHandler();
-    // As the start-up's preloading does it (LoadFolder, through the system
-    // configuration's file listing).
+    // As the start-up preloads them: every file of the two folders is then
+    // known by its base name.
     for ( const char* pFolder : { "gfx/avatars/avatars_animation", "gfx/avatars/clothes_animation" } )
+    {
+        _pGraphics->PreloadAnimation( CString( pFolder ) );
         for ( const auto& File : std::filesystem::directory_iterator( pFolder ) )
-            ASSERT_NE( Animations.GetIndex( CString( File.path().string().c_str() ) ), 0u ) << File.path();
+            ASSERT_NE( Animations.GetAnimation( CString( File.path().filename().string().c_str() ) ), nullptr ) << File.path();
+    }
     const char* const Keys[] = { "4", "41", "42", "43", "44", "45", "46", "47", "48", "49", "50" };
     struct SFigure
     {
