@@ -190,7 +190,9 @@ TEST_F( GameGraphicsTest, EveryTypeLoadsWithThePicturesMeshesAndAnimationsItName
             EXPECT_TRUE( std::filesystem::is_regular_file( Texture ) ) << Texture;
             EXPECT_TRUE( pType->GetTextureSize().x > 0 && pType->GetTextureSize().y > 0 ) << Texture;
             if ( auto* pSprite = dynamic_cast<CSpriteType*>( pType ) )
+            {
                 EXPECT_NE( pSprite->GetTexture(), nullptr ) << Texture;
+            }
         }
         else if ( Entry.Kind == "meshType" )
         {
