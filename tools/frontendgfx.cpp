@@ -11,34 +11,15 @@
 #include <fstream>
 #include <string>
 
+#include "picturetools.h"
 #include "platform/render/image.h"
 #include "platform/text/textfont.h"
 #include "platform/text/textimage.h"
 
+using namespace picturetools;
+
 namespace
 {
-uint32_t Argb( int r, int g, int b, int a = 255 )
-{
-    auto Clamp = []( int v ) { return uint32_t( std::clamp( v, 0, 255 ) ); };
-    return ( Clamp( a ) << 24 ) | ( Clamp( r ) << 16 ) | ( Clamp( g ) << 8 ) | Clamp( b );
-}
-
-SImage Blank( uint32_t w, uint32_t h, uint32_t nColor )
-{
-    SImage Image;
-    Image.nWidth = w;
-    Image.nHeight = h;
-    Image.Pixels.assign( size_t( w ) * h, nColor );
-    return Image;
-}
-
-void Rectangle( SImage& Image, int x0, int y0, int x1, int y1, uint32_t nColor )
-{
-    for ( int y = std::max( 0, y0 ); y < std::min( int( Image.nHeight ), y1 ); ++y )
-        for ( int x = std::max( 0, x0 ); x < std::min( int( Image.nWidth ), x1 ); ++x )
-            Image.Pixels[size_t( y ) * Image.nWidth + x] = nColor;
-}
-
 // A frame of the given thickness inside the rectangle.
 void Frame( SImage& Image, int x0, int y0, int x1, int y1, int nThickness, uint32_t nColor )
 {

@@ -7,31 +7,13 @@
 #include <filesystem>
 #include <string>
 
+#include "picturetools.h"
 #include "platform/render/image.h"
+
+using namespace picturetools;
 
 namespace
 {
-uint32_t Argb( int r, int g, int b, int a = 255 )
-{
-    return ( uint32_t( a ) << 24 ) | ( uint32_t( r ) << 16 ) | ( uint32_t( g ) << 8 ) | uint32_t( b );
-}
-
-SImage Blank( uint32_t w, uint32_t h, uint32_t nColor )
-{
-    SImage Image;
-    Image.nWidth = w;
-    Image.nHeight = h;
-    Image.Pixels.assign( size_t( w ) * h, nColor );
-    return Image;
-}
-
-void Rectangle( SImage& Image, int x0, int y0, int x1, int y1, uint32_t nColor )
-{
-    for ( int y = std::max( 0, y0 ); y < std::min( int( Image.nHeight ), y1 ); ++y )
-        for ( int x = std::max( 0, x0 ); x < std::min( int( Image.nWidth ), x1 ); ++x )
-            Image.Pixels[size_t( y ) * Image.nWidth + x] = nColor;
-}
-
 // A dusk sky over a sea, a coast of seven regions and a compass rose: our
 // own picture for the loading screen, with the frame the bar fills.
 SImage LoadingScreen()

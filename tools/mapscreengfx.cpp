@@ -9,15 +9,13 @@
 #include <filesystem>
 #include <string>
 
+#include "picturetools.h"
 #include "platform/render/image.h"
+
+using namespace picturetools;
 
 namespace
 {
-uint32_t Argb( int r, int g, int b, int a = 255 )
-{
-    return ( uint32_t( a ) << 24 ) | ( uint32_t( r ) << 16 ) | ( uint32_t( g ) << 8 ) | uint32_t( b );
-}
-
 // A face: a fill, a darker frame of the given width and a lighter line
 // inside it, so windows and buttons stand out of the map.
 SImage Face( uint32_t w, uint32_t h, uint32_t nFill, uint32_t nFrame, uint32_t nLight, int nBorder )
