@@ -276,11 +276,6 @@ void CGraphics::RenderAllDisplayWindows()
     Present();
 }
 
-// Every placed 2D object lies one unit in front of its parent, so a widget
-// of a window is two units deep: the layers' view takes in a range deep
-// enough for any nesting of widgets (depth is not tested in the layers).
-static constexpr float LAYER_DEPTH_RANGE = 64.0f;
-
 void CGraphics::RenderLayer( C2dObject& Layer )
 {
     BeginScene( false );
@@ -295,8 +290,7 @@ void CGraphics::RenderLayer( C2dObject& Layer )
     MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_VIEW, &MatView )", _pDevice->SetTransform( TS_VIEW, CMatrix() ) );
     MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_PROJECTION, &MatProj )",
                           _pDevice->SetTransform( TS_PROJECTION,
-                                                  d3dx::OrthoLH( float( _ScreenSize.x ), float( _ScreenSize.y ),
-                                                                -LAYER_DEPTH_RANGE, LAYER_DEPTH_RANGE ) ) );
+                                                  d3dx::OrthoLH( float( _ScreenSize.x ), float( _ScreenSize.y ), 0, 1 ) ) );
     Render2dTree( CMatrix(), &Layer, 0.0f, 1.0f );
     _pDevice->SetRenderState( RS_ZENABLE, 1 );
     EndScene();
