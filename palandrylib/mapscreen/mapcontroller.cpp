@@ -20,6 +20,10 @@
 #include "gamemodel/province.h"
 #include "gui/listboxtype.h"
 #include "mapscreen/chatmemberoption.h"
+#include "mapscreen/savefileoption.h"
+#include "mapscreen/speaktooption.h"
+#include "markers/currentorderrow.h"
+#include "gui/layout.h"
 #include "mapscreen/graphicalmap.h"
 #include "markers/markercontroller.h"
 #include "mapscreen/maplightrig.h"
@@ -124,6 +128,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _pAIHost = std::make_unique<CAISessionHost>( *_pSession, *_pGameWorld, 1 );
     _pLostHandler = std::make_unique<CPlayerLostHandler>( _pSession->GetName() );
     _pLostHandler->GetListeners().AddListener( this );
+    _pSession->AddListener( this );
     if ( IsNetworkKind( nKind ) )
     {
         _pArrivals = std::make_unique<CIngameMultiplayerList>( _pSession->GetName() );
@@ -135,6 +140,8 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
 CMapController::~CMapController()
 {
     Leave();
+    if ( _pSession )
+        _pSession->RemoveListener( this );
     if ( _pArrivals )
         _pArrivals->GetListeners().RemoveListener( this );
     if ( _pLostHandler )
@@ -275,7 +282,10 @@ void CMapController::Enter()
     const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
     _pPlayerLostWindow = MakeWindow( CString( bHost ? "PlayerLostwindowHost" : "PlayerLostwindowClient" ), 0 );
     if ( bHost )
+    {
         Wire( _pPlayerLostWindow, "SaveAndQuit", &CMapController::SaveMultiplayerGameButton );
+        Wire( _pPlayerLostWindow, "UseAI", &CMapController::UseAIForLostPlayers );
+    }
     _pAcceptDrawDialog = MakeWindow( CString( "AcceptDrawConfirmDialog" ), 0 );
     Wire( _pAcceptDrawDialog, "OKButton", &CMapController::ConfirmAcceptDraw );
     Wire( _pAcceptDrawDialog, "CancelButton", &CMapController::CancelAcceptDraw );
@@ -334,14 +344,13 @@ void CMapController::Enter()
     Wire( _pSaveWindow, "CloseButton", &CMapController::CloseSaveWindow );
     Wire( _pSaveWindow, "SaveButton", &CMapController::SaveGame );
     ShowWindow( _pSaveWindow, false );
+    BuildSaveList();
     CFixedWindow* pPreferences = MakeWindow( CString( "PreferencesDialog" ), 4 );
     Wire( pPreferences, "OKPreferencesButton", &CMapController::ClosePreferences );
     Wire( pPreferences, "CloseButton", &CMapController::ClosePreferences );
     ShowWindow( pPreferences, false );
     Wire( _pSandboxFloater, "PreferencesButton", &CMapController::ShowPreferences );
-    _pOrdersWindow = MakeWindow( CString( "OrderMoveWindow" ), 4 );
-    Wire( _pOrdersWindow, "CloseButton", &CMapController::ToggleOrdersWindow );
-    ShowWindow( _pOrdersWindow, false );
+    BuildOrdersWindow();
     _pEndOfTurnDialog = MakeWindow( CString( "EndOfTurnConfirmDialog" ), 4 );
     Wire( _pEndOfTurnDialog, "OKButton", &CMapController::ConfirmEndOfTurn );
     Wire( _pEndOfTurnDialog, "CancelButton", &CMapController::CancelEndOfTurn );
@@ -367,6 +376,10 @@ void CMapController::Enter()
     Wire( _pButtomWindow, "ResolveButton", &CMapController::OnResolveButton );
     Wire( _pButtomWindow, "sandboxwindowtogglebutton", &CMapController::ToggleMenuWindow );
     Wire( _pButtomWindow, "orderwindowtogglebutton", &CMapController::ToggleOrdersWindow );
+    Wire( _pButtomWindow, "openeyr", &CMapController::OnOpenYearButton );
+    _pAcceptDrawBox = _pButtomWindow ? _pButtomWindow->GetCheckBox( CString( "acceptdraw" ) ) : nullptr;
+    if ( _pAcceptDrawBox )
+        _pAcceptDrawBox->AddListener( &_AcceptDrawListener );
     ShowWindow( _pButtomWindow, true );
 
     _pResolveText = MakeTextBox( CString( "ResolveText" ) );
@@ -410,6 +423,8 @@ void CMapController::Enter()
 
     if ( IsNetworkKind( _nKind ) )
         BuildNetworkWindows();
+    if ( _bAllPlayersHere )
+        BuildSpeakToRow();
 
     if ( _pClock )
         _pClock->Start();
@@ -659,6 +674,8 @@ bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "All players are here. GO!" << std::endl;
     _bGameStarted = true;
     _bAllPlayersHere = true;
+    if ( _bEntered && !_bLeft )
+        BuildSpeakToRow();
     ShowWindow( _pUserListWindow, false );
     return true;
 }
@@ -812,6 +829,26 @@ void CMapController::Leave()
     _pChatList = nullptr;
     _pChatWindow = nullptr;
     _pPlayerLostWindow = _pDecisionWindow = _pAcceptDrawDialog = nullptr;
+    if ( _pAcceptDrawBox )
+        _pAcceptDrawBox->RemoveListener( &_AcceptDrawListener );
+    _pAcceptDrawBox = nullptr;
+    if ( _pSpeakToList )
+    {
+        _pSpeakToList->RemoveListener( this );
+        _pSpeakToList->DeleteAll();
+        _pSpeakToList->Close();
+    }
+    _pSpeakToList = nullptr;
+    ClearOrdersList();
+    if ( _pOrdersList )
+        _pOrdersList->Close();
+    _pOrdersList = nullptr;
+    if ( _pSaveList )
+    {
+        _pSaveList->DeleteAll();
+        _pSaveList->Close();
+    }
+    _pSaveList = nullptr;
     _pUserListWindow = nullptr;
     for ( CFixedWindow* pWindow : _Windows )
         if ( pWindow )
@@ -1031,6 +1068,9 @@ void CMapController::ConfirmAcceptDraw()
 
 void CMapController::CancelAcceptDraw()
 {
+    // Cleared without a word: nothing was offered, so nothing is withdrawn.
+    if ( _pAcceptDrawBox )
+        _pAcceptDrawBox->SetUnchecked();
     ShowWindow( _pAcceptDrawDialog, false );
 }
 
@@ -1069,6 +1109,8 @@ void CMapController::Refresh()
          _pApplication->GetGameSettings()->GetInterfaceSettings().GetShowTerritorialColorsOnMap() )
         _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
     UpdatePhaseDisplay();
+    if ( _bOrdersWindowOpen )
+        FillOrdersWindow();
 }
 
 // ---------------------------------------------------------------------------
@@ -1296,6 +1338,7 @@ TPlayer* CMapController::GetTurnPlayer() const
 
 void CMapController::EndTurn()
 {
+    SetSpeakToNations( CNationSet() );
     if ( _nKind != GAME_KIND_SANDBOX && _nKind != GAME_KIND_TUTORIAL )
     {
         TPlayer* pPlayer = GetTurnPlayer();
@@ -1526,7 +1569,7 @@ void CMapController::ToggleOrdersWindow()
             pToggle->Enable();
     }
     PlaySound( _bOrdersWindowOpen ? SOUND_WINDOW_OPEN : SOUND_WINDOW_CLOSE );
-    ShowWindow( _pOrdersWindow, _bOrdersWindowOpen );
+    ShowOrdersWindow( _bOrdersWindowOpen );
 }
 
 // ---------------------------------------------------------------------------
@@ -1609,6 +1652,8 @@ void CMapController::OpenSaveWindow()
         _pSaveWindow->Show();
         _pSaveWindow->BringToFront();
     }
+    FillSaveList();
+    ShowWindow( _pChatWindow, false );
 }
 
 void CMapController::CloseSaveWindow()
@@ -1618,6 +1663,11 @@ void CMapController::CloseSaveWindow()
         if ( CButton* pToggle = _pButtomWindow->GetButton( CString( "sandboxwindowtogglebutton" ) ) )
             pToggle->Enable();
     ShowWindow( _pSaveWindow, false );
+    if ( _pSaveList )
+    {
+        _pSaveList->DeleteAll();
+        _pSaveList->Hide();
+    }
 }
 
 void CMapController::SaveGame()
@@ -1632,4 +1682,25 @@ void CMapController::SaveGame()
         return;
     pEdit->SetText( CString() );
     CloseSaveWindow();
+}
+
+// The list of saved games inside the save window.
+void CMapController::BuildSaveList()
+{
+    CListBoxType* pType = _pGui->GetTypeOf<CListBoxType>( CString( "SaveListing" ) );
+    MORVANE_ASSERT( pType );
+    if ( !pType || !_pSaveWindow )
+        return;
+    CPoint Place( 16, 96 );
+    if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "SaveWindowLayout" ) ) )
+        if ( CPositionType* pPoint = pLayout->GetPosition( CString( "FileList" ) ) )
+            Place = pPoint->GetPosition();
+    const CShortPair Origin = _pSaveWindow->CFixedWindow::GetPosition();
+    const CPoint16 Position( int16_t( Origin.GetFirst() + Place.x ), int16_t( Origin.GetSecond() + Place.y ) );
+    _pSaveList = new CScrollingListBox<CSaveFileOption>( _pGraphics, _pGui, pType->GetBackground(), Position, pType->GetSize(),
+                                                         94.0f, CString( "FileList" ), pType->GetStep(),
+                                                         pType->GetBorderSize().x, pType->GetOrientation(),
+                                                         CString( "SaveListScrollbar" ) );
+    _pGui->AddObject( _pSaveList );
+    _pSaveList->Hide();
 }

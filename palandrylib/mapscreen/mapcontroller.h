@@ -9,6 +9,7 @@
 // at the start of a year, the playback of a resolved phase and the season
 // music.
 
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -22,7 +23,10 @@
 #include "foundation/string.h"
 #include "gamemodel/palandrytime.h"
 #include "graphics/scene.h"
+#include "gui/checkbox.h"
 #include "gui/keyevent.h"
+#include "foundation/choice.h"
+#include "network/session.h"
 #include "mapscreen/mapcamera.h"
 #include "mapscreen/membercallback.h"
 
@@ -62,8 +66,17 @@ enum EGameKind
 };
 
 class CChatMemberOption;
+class CCurrentOrderOption;
+class CNationSet;
+class CSaveFileOption;
+class CSpeakToOption;
+class TNation;
 template <class T>
 class CListBox;
+template <class T>
+class CScrollingListBox;
+template <class T>
+class CSpreadListBox;
 
 class CMapController : public CApplicationState,
                        public CApplicationListener,
@@ -71,6 +84,8 @@ class CMapController : public CApplicationState,
                        public CChatBufferListener,
                        public CChatTextListener,
                        public CPlayerLostListener,
+                       public CSessionListener,
+                       public CChoiceListener<CSpeakToOption>,
                        private CTextBufferListener
 {
 public:
@@ -137,6 +152,84 @@ public:
     // The computer players of this machine.
     size_t GetNoOfAIControllers() const { return _AIControllers.size(); }
 
+    // Notifications of the game session: lost clients, a new client (host),
+    // the host lost for good.
+    void OnNetworkNotification( int nCode ) override;
+    // The host: a client's connection is gone during the game.
+    void OnClientLost( std::uint32_t nClientId );
+    // The host's choice: computer players take the lost players' nations.
+    void UseAIForLostPlayers();
+    const std::vector<CString>& GetLostPlayers() const { return _LostPlayers; }
+    // The "acceptdraw" box of the bottom bar was checked or cleared.
+    void OnAcceptDrawChanged();
+    CCheckBox* GetAcceptDrawBox() const;
+
+    // The orders window: the rows of the shown movement phase.
+    void BuildOrdersWindow();
+    void ShowOrdersWindow( bool bShow );
+    void FillOrdersWindow();
+    void ShowNextOrdersTurn();
+    void ShowPreviousOrdersTurn();
+    void ClearOrdersList();
+    const TPalandryTime& GetOrdersTime() const { return _OrdersTime; }
+    CScrollingListBox<CCurrentOrderOption>* GetOrdersList() const { return _pOrdersList; }
+
+    // Whom the player speaks to: the local nation and the checked nations.
+    CNationSet GetSpeakToNations() const;
+    void SetSpeakToNations( const CNationSet& Nations );
+    void OnChoiceChanged( CChoiceInterface<CSpeakToOption>* pChoice ) override;
+    void BuildSpeakToRow();
+    CSpreadListBox<CSpeakToOption>* GetSpeakToList() const { return _pSpeakToList; }
+    // The nations the speak-to row addresses now (the avatars show them).
+    const std::vector<TNation*>& GetAddressedNations() const { return _AddressedNations; }
+
+    // The year's figures of one nation, as the end-of-year summary shows
+    // them: its forces and centres at the next spring, their change since
+    // the year before, and the flags of the nations it attacked (orders that
+    // would break a non-aggression pact) and helped (supports and convoys of
+    // their units), once per order.
+    struct SNationYearFigures
+    {
+        TNation* pNation = nullptr;
+        CString FlagSprite;
+        int nArmies = 0;
+        int nFleets = 0;
+        int nSupplyCenters = 0;
+        int nArmiesChange = 0;
+        int nFleetsChange = 0;
+        int nSupplyCentersChange = 0;
+        std::vector<CString> Attacked;
+        std::vector<CString> Helped;
+        bool bLocal = false;
+    };
+    struct SYearFigures
+    {
+        int nYear = 0;
+        std::vector<SNationYearFigures> Nations;
+    };
+    // Builds the figures of every finished year that has none yet (never
+    // again for a year that has them) and answers them all, oldest first.
+    const std::vector<SYearFigures>& BuildYearRecords();
+    const std::vector<SYearFigures>& GetYearRecords() const { return _YearRecords; }
+    const SYearFigures* FindYearRecord( int nYear ) const;
+    SNationYearFigures MakeNationYearRecord( TNation* pNation, int nYear ) const;
+    void CollectYearRelations( std::vector<CString>& Attacked, std::vector<CString>& Helped, TNation* pNation,
+                               const TPalandryTime& Turn ) const;
+    // The year button of the bottom bar: nothing in the first year; else
+    // the year's figures are brought up to date and the year summary is
+    // asked for (or put away when it is up).
+    void OnOpenYearButton();
+    // Whoever shows the year summary hears of it here.
+    void SetYearSummaryHook( std::function<void( bool bShow )> Hook ) { _YearSummaryHook = std::move( Hook ); }
+
+    // The saved games the save window lists, by name without ".txt".
+    void BuildSaveList();
+    void FillSaveList();
+    std::vector<CString> GetSaveListNames() const;
+    CScrollingListBox<CSaveFileOption>* GetSaveList() const { return _pSaveList; }
+    // A row of the list was chosen: its name goes into the edit box.
+    void ChooseSaveFile( const CString& Name );
+
     // The end-of-turn check behind the resolve button: shows the
     // confirmation when needed; true when the turn waits for the player.
     bool PrepareEndOfTurn();
@@ -161,6 +254,8 @@ public:
     void SetStatusText( const CString& Text );
     CFixedWindow* GetWindow( const CString& TypeName ) const;
     bool HasLeft() const { return _bLeft; }
+    // Whether a window of the screen is up, by its type name.
+    bool IsWindowShown( const CString& TypeName ) const { return IsShown( GetWindow( TypeName ) ); }
     bool IsPaused() const { return _bPaused; }
     // The text the phase timer shows.
     const CString& GetPhaseTimerText() const { return _PhaseTimerText; }
@@ -344,6 +439,37 @@ private:
     CFixedWindow* _pChatWindow = nullptr;
     CFixedWindow* _pUserListWindow = nullptr;
     CListBox<CChatMemberOption>* _pChatList = nullptr;
+    std::vector<CString> _LostPlayers;
+
+    // The accept-draw box of the bottom bar tells its changes here.
+    class CAcceptDrawListener : public CCheckBoxListener
+    {
+    public:
+        explicit CAcceptDrawListener( CMapController* pScreen ) : _pScreen( pScreen ) {}
+        void OnCheck() override { _pScreen->OnAcceptDrawChanged(); }
+        void OnUncheck() override { _pScreen->OnAcceptDrawChanged(); }
+
+    private:
+        CMapController* _pScreen;
+    };
+    CAcceptDrawListener _AcceptDrawListener{ this };
+    CCheckBox* _pAcceptDrawBox = nullptr;
+
+    // The orders window's list and the phase it shows.
+    CScrollingListBox<CCurrentOrderOption>* _pOrdersList = nullptr;
+    TPalandryTime _OrdersTime;
+
+    // The speak-to row.
+    CSpreadListBox<CSpeakToOption>* _pSpeakToList = nullptr;
+    std::vector<TNation*> _AddressedNations;
+
+    // The figures of the finished years, and who shows them.
+    std::vector<SYearFigures> _YearRecords;
+    std::function<void( bool )> _YearSummaryHook;
+    bool _bYearSummaryShown = false;
+
+    // The save window's list of saved games.
+    CScrollingListBox<CSaveFileOption>* _pSaveList = nullptr;
 };
 
 #endif

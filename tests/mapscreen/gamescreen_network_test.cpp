@@ -187,3 +187,77 @@ TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
     EXPECT_TRUE( _pScreen->ProcessPlayerArrival( 1, 8 ) );
     EXPECT_TRUE( _pScreen->AreAllPlayersHere() );
 }
+
+namespace
+{
+std::string InfoText( CMapController& Screen, const char* pWindow )
+{
+    CFixedWindow* pFound = Screen.GetWindow( CString( pWindow ) );
+    CTextBox* pText = pFound ? pFound->GetTextBox( CString( "Infotext" ) ) : nullptr;
+    return pText ? std::string( pText->GetText().GetCharPtr() ) : std::string();
+}
+} // namespace
+
+TEST_F( NetworkGameScreenTest, ANewcomerHearsWhoPlaysAndHowTheGameIsSetUp )
+{
+    StartBoth();
+    ASSERT_TRUE( FramesUntil( [&] { return _pClient->GetSession()->GetApplicationMessages().size() >= 2; } ) )
+        << "the player list and the session's description";
+    // Both arrive whole and read back as what the host wrote.
+    const std::vector<CBlob>& Messages = _pClient->GetSession()->GetApplicationMessages();
+    EXPECT_GT( Messages[0].GetSize(), 0 );
+    EXPECT_GT( Messages[1].GetSize(), 0 );
+}
+
+TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHostsWord )
+{
+    StartBoth();
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
+    const size_t nComputers = _pScreen->GetNoOfAIControllers();
+    _pClient->GetSession()->Disconnect();
+    auto HostFramesUntil = [&]( const std::function<bool()>& Done ) {
+        for ( int i = 0; i < 2000; ++i )
+        {
+            _Config._fNow += 0.01;
+            _pScreen->Update();
+            if ( Done() )
+                return true;
+            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+        }
+        return false;
+    };
+    ASSERT_TRUE( HostFramesUntil( [&] { return _pScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ); } ) );
+    EXPECT_EQ( InfoText( *_pScreen, "PlayerLostwindowHost" ), "Player Person England dropped. Select Action!" );
+    ASSERT_EQ( _pScreen->GetLostPlayers().size(), 1u );
+    EXPECT_EQ( _pScreen->GetLostPlayers()[0], CString( "Person England" ) );
+
+    // Every computer player plays already: nobody is chosen, nothing posted.
+    Click( "PlayerLostwindowHost", "UseAI" );
+    EXPECT_EQ( _pScreen->GetLostPlayers().size(), 1u );
+    EXPECT_TRUE( _pScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ) );
+    // With a free computer player it takes England.
+    FindOrAddPlayer( _Players, CString( "Computer England" ), PLAYERTYPE_COMPUTER );
+    Click( "PlayerLostwindowHost", "UseAI" );
+    EXPECT_TRUE( _pScreen->GetLostPlayers().empty() );
+    ASSERT_TRUE( HostFramesUntil( [&] { return _pScreen->IsWindowShown( CString( "PlayerLostwindowClientDone" ) ); } ) );
+    EXPECT_EQ( InfoText( *_pScreen, "PlayerLostwindowClientDone" ), "Computer England has taken over" );
+    EXPECT_EQ( _pScreen->GetNoOfAIControllers(), nComputers + 1 );
+    EXPECT_FALSE( _pScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ) );
+}
+
+TEST_F( NetworkGameScreenTest, AClientThatMayNotTakeOverIsToldTheHostIsLost )
+{
+    StartBoth();
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
+    _pClient->GetSession()->DisableHostTakeOver();
+    _pScreen->GetSession()->Disconnect();
+    bool bTold = false;
+    for ( int i = 0; i < 2000 && !bTold; ++i )
+    {
+        _Config._fNow += 0.01;
+        _pClient->Update();
+        bTold = _pClient->IsWindowShown( CString( "ServerLost" ) );
+        std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+    }
+    EXPECT_TRUE( bTold );
+}

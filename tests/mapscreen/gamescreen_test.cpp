@@ -3,6 +3,10 @@
 
 #include "gamescreenfixture.h"
 #include "testports.h"
+#include "gui/listbox.h"
+#include "mapscreen/savefileoption.h"
+#include "mapscreen/speaktooption.h"
+#include "markers/currentorderrow.h"
 
 using namespace gamescreentest;
 
@@ -18,9 +22,23 @@ TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
         EXPECT_TRUE( _pGraphics->CreateObject( CString( pSprite ), nullptr, false ) ) << pSprite;
     for ( const char* pButton : { "ResolveButton", "sandboxwindowtogglebutton", "orderwindowtogglebutton", "openeyr" } )
         EXPECT_NE( Button( "ButtomWindow", pButton ), nullptr ) << pButton;
-    // Every window opened once, and a few frames run over them.
+    for ( const char* pType : { "CurrentOrdersList", "CurrentOrdersListScrollbar", "SaveListing", "SaveListScrollbar",
+                                "SaveWindowLayout", "SaveListEntry", "SaveListEntryText", "SpeakToButton", "SpeakToLayout" } )
+        EXPECT_NE( _pGui->GetType( CString( pType ) ), nullptr ) << pType;
+    EXPECT_NE( _pScreen->GetAcceptDrawBox(), nullptr );
+    for ( const char* pButton : { "prevturn", "nextturn", "CloseButton" } )
+        EXPECT_NE( Button( "OrderMoveWindow", pButton ), nullptr ) << pButton;
+    // Every window opened once, with its lists filled, and a few frames run
+    // over them.
+    std::filesystem::create_directories( "saves" );
+    std::ofstream( "saves/game1.txt" ) << "a save";
     for ( const CString& Name : _pScreen->GetWindowNames() )
         _pScreen->GetWindow( Name )->Show();
+    _pScreen->ToggleOrdersWindow();
+    _pScreen->OpenSaveWindow();
+    EXPECT_EQ( _pScreen->GetSaveListNames().size(), 1u );
+    EXPECT_GT( _pScreen->GetOrdersList()->GetNoOfItems(), 0 );
+    EXPECT_EQ( _pScreen->GetSpeakToList()->GetNoOfItems(), 7 );
     Frame();
     Frame();
     EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );

@@ -1,0 +1,562 @@
+// The game screen's player events (lost players, a lost host, a newcomer),
+// draw offers, the orders window, the speak-to row, the year's figures and
+// the save window's list of saved games.
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "adjudication/agreementconflictfinder.h"
+#include "adjudication/match.h"
+#include "foundation/blob.h"
+#include "foundation/internationalizedtext.h"
+#include "foundation/keywords.h"
+#include "foundation/log.h"
+#include "foundation/memoryfile.h"
+#include "foundation/writer.h"
+#include "gamecommands/commands.h"
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
+#include "gameworld/gameworld.h"
+#include "gui/editbox.h"
+#include "gui/fixedwindow.h"
+#include "gui/gui.h"
+#include "gui/layout.h"
+#include "gui/listbox.h"
+#include "gui/listboxtype.h"
+#include "gui/textbox.h"
+#include "mapscreen/mapcontroller.h"
+#include "mapscreen/savefileoption.h"
+#include "mapscreen/speaktooption.h"
+#include "markers/currentorderrow.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
+#include "negotiation/language.h"
+#include "network/session.h"
+#include "network/sessioninfo.h"
+#include "system/sound.h"
+
+namespace
+{
+constexpr int PLAYER_TYPE_COMPUTER = 3;
+constexpr int SOUND_PLAYER_EVENT = 16;
+constexpr int SOUND_WINDOW_CLOSE = 81;
+constexpr int SOUND_WINDOW_OPEN = 82;
+
+bool IsNetworkGame( int nKind )
+{
+    return nKind == GAME_KIND_NETWORK || nKind == GAME_KIND_LOBBY;
+}
+
+void PlayInterfaceSound( int nSound )
+{
+    if ( CSound* pSound = GetSound() )
+        pSound->Play( nSound );
+}
+
+CString EndOfYearFlag( const TNation* pNation )
+{
+    return CString( "EndOfYearFlag" ) + pNation->GetName();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Network notifications
+
+void CMapController::OnNetworkNotification( int nCode )
+{
+    switch ( nCode )
+    {
+    case NOTIFY_CLIENTS_LOST:
+    {
+        const std::vector<int> Lost = _pSession->GetLostClients();
+        MORVANE_ASSERT( Lost.size() == 1 );
+        for ( int nId : Lost )
+            OnClientLost( std::uint32_t( nId ) );
+        PlayInterfaceSound( SOUND_PLAYER_EVENT );
+        break;
+    }
+    case NOTIFY_CLIENT_JOINED:
+    {
+        if ( !_pSession->IsHost() )
+            break;
+        const int nPeer = _pSession->GetNewPeerIndex();
+        // Who plays: the people of the match, for the newcomer's lists.
+        std::vector<TPlayer*> People;
+        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+            if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() != PLAYER_TYPE_COMPUTER )
+                People.push_back( pParticipant->GetPlayer() );
+        try
+        {
+            if ( !People.empty() )
+            {
+                CBlob Players;
+                {
+                    CWriter Writer( new CMemoryFile( &Players, true, FILE_MODE_BINARY ) );
+                    Writer.WriteKey( KW_playerlist );
+                    Writer.BeginBlock();
+                    for ( TPlayer* pPlayer : People )
+                        Writer.WriteObject( KW_player, *pPlayer );
+                    Writer.EndBlock();
+                }
+                _pSession->SendApplicationMessage( Players, nPeer );
+            }
+            CBlob Configuration;
+            {
+                CWriter Writer( new CMemoryFile( &Configuration, true, FILE_MODE_BINARY ) );
+                Writer.WriteObject( KW_session_configuration, _pSession->GetSessionInfo() );
+            }
+            _pSession->SendApplicationMessage( Configuration, nPeer );
+        }
+        catch ( const CException& Error )
+        {
+            MORVANE_LOG( LOG_APPLICATION_DEBUG ) << Error.GetDescription() << std::endl;
+        }
+        break;
+    }
+    case NOTIFY_TAKE_OVER_FAILED:
+        ShowWindow( _pServerLost, true );
+        if ( _pServerLost )
+            _pServerLost->BringToFront();
+        PlayInterfaceSound( SOUND_PLAYER_EVENT );
+        break;
+    default: break;
+    }
+}
+
+void CMapController::OnClientLost( std::uint32_t nClientId )
+{
+    if ( !_pSession->IsHost() || !_bAllPlayersHere || !IsNetworkGame( _nKind ) )
+        return;
+    const CString Name = _ClientNames[nClientId];
+    SetWindowText( _pPlayerLostWindow, "Infotext", LocaliseName( "Player $Name:%s$ dropped. Select Action!", Name ) );
+    ShowWindow( _pPlayerLostWindow, true );
+    _LostPlayers.push_back( Name );
+    _pSession->PostOrder( new CPlayerLost( _pLostHandler.get(), Name, _pSession->GetName() ) );
+}
+
+void CMapController::UseAIForLostPlayers()
+{
+    if ( !_pSession->IsHost() )
+        return;
+    TPlayerRepository* pPlayers = GetMatch()->GetPlayerRepository();
+    std::set<std::string> Taken;
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+        if ( pParticipant->GetPlayer() )
+            Taken.insert( pParticipant->GetPlayer()->GetName().GetCharPtr() );
+    std::vector<CString> Left;
+    for ( const CString& Lost : _LostPlayers )
+    {
+        TPlayer* pChosen = nullptr;
+        if ( pPlayers )
+            for ( const CList<TPlayer*>::CNode* pNode = pPlayers->GetPlayers().GetHead(); pNode && !pChosen;
+                  pNode = pNode->_pNext )
+                if ( pNode->_Value->GetType() == PLAYER_TYPE_COMPUTER && !Taken.count( pNode->_Value->GetName().GetCharPtr() ) )
+                    pChosen = pNode->_Value;
+        // No free computer player: the name waits for the next choice.
+        if ( !pChosen )
+        {
+            Left.push_back( Lost );
+            continue;
+        }
+        Taken.insert( pChosen->GetName().GetCharPtr() );
+        _pSession->PostOrder( new CChangePlayer( Lost, pChosen->GetName() ) );
+    }
+    _LostPlayers = Left;
+    if ( _LostPlayers.empty() )
+        ShowWindow( _pPlayerLostWindow, false );
+}
+
+// ---------------------------------------------------------------------------
+// Draw offers
+
+CCheckBox* CMapController::GetAcceptDrawBox() const
+{
+    return _pAcceptDrawBox;
+}
+
+void CMapController::OnAcceptDrawChanged()
+{
+    if ( !_pAcceptDrawBox )
+        return;
+    if ( _pAcceptDrawBox->IsChecked() )
+    {
+        ShowWindow( _pAcceptDrawDialog, true );
+        if ( _pAcceptDrawDialog )
+            _pAcceptDrawDialog->BringToFront();
+        return;
+    }
+    TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
+    if ( pLocal && pLocal != TPlayer::Null() )
+        _pSession->PostOrder( new CAcceptDraw( pLocal->GetName(), false ) );
+}
+
+// ---------------------------------------------------------------------------
+// The orders window
+
+void CMapController::BuildOrdersWindow()
+{
+    _pOrdersWindow = MakeWindow( CString( "OrderMoveWindow" ), 4 );
+    Wire( _pOrdersWindow, "CloseButton", &CMapController::ToggleOrdersWindow );
+    Wire( _pOrdersWindow, "nextturn", &CMapController::ShowNextOrdersTurn );
+    Wire( _pOrdersWindow, "prevturn", &CMapController::ShowPreviousOrdersTurn );
+    CListBoxType* pType = _pGui->GetTypeOf<CListBoxType>( CString( "CurrentOrdersList" ) );
+    MORVANE_ASSERT( pType );
+    if ( pType && _pOrdersWindow )
+    {
+        const CShortPair Origin = _pOrdersWindow->CFixedWindow::GetPosition();
+        const CPoint16 Position( int16_t( Origin.GetFirst() + pType->GetPosition().x ),
+                                 int16_t( Origin.GetSecond() + pType->GetPosition().y ) );
+        _pOrdersList = new CScrollingListBox<CCurrentOrderOption>(
+            _pGraphics, _pGui, pType->GetBackground(), Position, pType->GetSize(), 94.0f, CString( "OrderMoveWindow" ),
+            pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation(), CString( "CurrentOrdersListScrollbar" ) );
+        _pGui->AddObject( _pOrdersList );
+    }
+    _OrdersTime = GetMatch()->GetTurn();
+    ShowWindow( _pOrdersWindow, false );
+    if ( _pOrdersList )
+        _pOrdersList->Hide();
+}
+
+void CMapController::ShowOrdersWindow( bool bShow )
+{
+    if ( bShow )
+    {
+        _OrdersTime = GetMatch()->GetTurn();
+        PlaySound( SOUND_WINDOW_OPEN );
+        ShowWindow( _pOrdersWindow, true );
+        FillOrdersWindow();
+        if ( _pOrdersWindow )
+            _pOrdersWindow->BringToFront();
+        if ( _pOrdersList )
+        {
+            _pOrdersList->Show();
+            _pOrdersList->AttachToLayer();
+        }
+        return;
+    }
+    PlaySound( SOUND_WINDOW_CLOSE );
+    ShowWindow( _pOrdersWindow, false );
+    ClearOrdersList();
+    if ( _pOrdersList )
+        _pOrdersList->Hide();
+}
+
+void CMapController::ClearOrdersList()
+{
+    if ( _pOrdersList )
+        _pOrdersList->DeleteAll();
+}
+
+void CMapController::FillOrdersWindow()
+{
+    ClearOrdersList();
+    Match& TheMatch = *GetMatch();
+    const TPalandryTime Shown = _OrdersTime;
+    SetWindowText( _pOrdersWindow, "CurrentOrders",
+                   Shown.GetSeasonName() + CString( " " ) + CString( Shown.GetYear() + TheMatch.GetVisualStartYear() ) );
+    if ( !_pOrdersList )
+        return;
+    const CStage Truth( TRUTH, nullptr );
+    const CExpressionSet World = TheMatch.GetExpressionSet( Shown, Truth, CNationSet( *TheMatch.GetMap() ) );
+    const bool bCurrent = Shown == _pGameWorld->GetTurn();
+    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
+    std::vector<TNation*> Nations;
+    if ( bCurrent )
+    {
+        if ( pLocal && pLocal != TNation::Null() )
+            Nations.push_back( pLocal );
+    }
+    else
+        for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+            Nations.push_back( pParticipant->GetNation() );
+    const CArray<CUnitExpression>& Units = World.GetUnits();
+    for ( TNation* pNation : Nations )
+    {
+        const CExpressionSet Orders = TheMatch.GetExpressionSet( Shown, Truth, CNationSet( pNation ) );
+        for ( int i = 0; i < Units.GetSize(); ++i )
+        {
+            const CUnitExpression& Unit = Units[i];
+            if ( Unit.GetNation() != pNation || !Unit.GetLocation() )
+                continue;
+            COrderItemFactory Factory( _pGui );
+            const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+            ( pOrder ? *pOrder : static_cast<const CExpression&>( Unit ) ).Accept( Factory );
+            CCurrentOrderOption* pRow = Factory.GetItem();
+            if ( !pRow )
+                continue;
+            if ( pOrder )
+                pRow->SetOrder2( _pGui, _pGraphics, *pOrder, pNation );
+            else
+                pRow->SetOrder( _pGui, _pGraphics, &Unit );
+            _pOrdersList->AddItem( pRow );
+        }
+    }
+    if ( IsShown( _pOrdersWindow ) )
+    {
+        _pOrdersList->Show();
+        _pOrdersList->AttachToLayer();
+    }
+}
+
+void CMapController::ShowNextOrdersTurn()
+{
+    const TPalandryTime Now = _pGameWorld->GetTurn();
+    if ( _OrdersTime < Now )
+    {
+        _OrdersTime = _OrdersTime.GetNext();
+        while ( !_OrdersTime.IsMovementPhase() )
+            _OrdersTime = _OrdersTime.GetNext();
+    }
+    if ( _OrdersTime > Now )
+        _OrdersTime = Now;
+    FillOrdersWindow();
+}
+
+void CMapController::ShowPreviousOrdersTurn()
+{
+    if ( _OrdersTime > TPalandryTime() )
+    {
+        _OrdersTime = _OrdersTime.GetPrevious();
+        while ( !_OrdersTime.IsMovementPhase() && _OrdersTime > TPalandryTime() )
+            _OrdersTime = _OrdersTime.GetPrevious();
+    }
+    FillOrdersWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Speak-to
+
+void CMapController::BuildSpeakToRow()
+{
+    if ( !_pSpeakToList )
+    {
+        CPoint Position( 300, 660 );
+        if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "SpeakToLayout" ) ) )
+            if ( CPositionType* pPoint = pLayout->GetPosition( CString( "SpeakTo" ) ) )
+                Position = pPoint->GetPosition();
+        const CPoint Screen = _pGraphics->GetScreenSize();
+        _pSpeakToList = new CSpreadListBox<CSpeakToOption>( _pGui, float( Position.x ), float( Position.y ),
+                                                            CPoint16( int16_t( Screen.x / 2 ), int16_t( Screen.y ) ), true,
+                                                            false, true, false );
+        _pSpeakToList->AddListener( this );
+        _pGui->AddObject( _pSpeakToList );
+    }
+    _pSpeakToList->DeleteAll();
+    Match& TheMatch = *GetMatch();
+    const CExpressionSet& World =
+        TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
+    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+    {
+        TNation* pNation = pParticipant->GetNation();
+        const bool bExcluded = pNation == pLocal || World.GetNoOfSupplyCenters( pNation ) == 0;
+        _pSpeakToList->AddItem( new CSpeakToOption( pNation, _pGui, bExcluded ) );
+    }
+    _pSpeakToList->Layout();
+    _pSpeakToList->Show();
+    // The excluded rows keep their boxes hidden.
+    for ( CSpeakToOption* pRow : _pSpeakToList->GetItems() )
+        if ( pRow->GetNation() == pLocal ||
+             World.GetNoOfSupplyCenters( pRow->GetNation() ) == 0 )
+            pRow->Hide();
+}
+
+CNationSet CMapController::GetSpeakToNations() const
+{
+    CNationSet Nations;
+    if ( !_pSpeakToList )
+        return Nations;
+    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
+    if ( pLocal && pLocal != TNation::Null() )
+        Nations.Add( pLocal );
+    for ( CSpeakToOption* pRow : _pSpeakToList->GetSelected() )
+        if ( !Nations.Contains( pRow->GetNation() ) )
+            Nations.Add( pRow->GetNation() );
+    return Nations;
+}
+
+void CMapController::SetSpeakToNations( const CNationSet& Nations )
+{
+    if ( !_pSpeakToList )
+        return;
+    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
+    const bool bOnlyLocal = Nations.GetSize() == 1 && Nations.Contains( pLocal );
+    for ( CSpeakToOption* pRow : _pSpeakToList->GetItems() )
+    {
+        if ( !bOnlyLocal && Nations.Contains( pRow->GetNation() ) && pRow->GetNation() != pLocal )
+        {
+            if ( !pRow->IsSelected() )
+                pRow->Select();
+        }
+        else if ( pRow->IsSelected() )
+            pRow->Deselect();
+    }
+}
+
+void CMapController::OnChoiceChanged( CChoiceInterface<CSpeakToOption>* )
+{
+    _AddressedNations.clear();
+    if ( _pSpeakToList )
+        for ( CSpeakToOption* pRow : _pSpeakToList->GetSelected() )
+            _AddressedNations.push_back( pRow->GetNation() );
+    _bRefreshRequested = true;
+}
+
+// ---------------------------------------------------------------------------
+// The year's figures
+
+const CMapController::SYearFigures* CMapController::FindYearRecord( int nYear ) const
+{
+    for ( const SYearFigures& Year : _YearRecords )
+        if ( Year.nYear == nYear )
+            return &Year;
+    return nullptr;
+}
+
+const std::vector<CMapController::SYearFigures>& CMapController::BuildYearRecords()
+{
+    const int nNow = _pGameWorld->GetTurn().GetYear();
+    for ( int nYear = 0; nYear < nNow; ++nYear )
+    {
+        if ( FindYearRecord( nYear ) )
+            continue;
+        SYearFigures Year;
+        Year.nYear = nYear;
+        for ( TNation* pNation : _pGameWorld->GetMap()->GetNations() )
+            Year.Nations.push_back( MakeNationYearRecord( pNation, nYear ) );
+        // By rank: the most centres first, then the most units.
+        std::stable_sort( Year.Nations.begin(), Year.Nations.end(),
+                          []( const SNationYearFigures& a, const SNationYearFigures& b ) {
+                              if ( a.nSupplyCenters != b.nSupplyCenters )
+                                  return a.nSupplyCenters > b.nSupplyCenters;
+                              return a.nArmies + a.nFleets > b.nArmies + b.nFleets;
+                          } );
+        _YearRecords.push_back( std::move( Year ) );
+    }
+    return _YearRecords;
+}
+
+CMapController::SNationYearFigures CMapController::MakeNationYearRecord( TNation* pNation, int nYear ) const
+{
+    SNationYearFigures Figures;
+    Figures.pNation = pNation;
+    Figures.FlagSprite = CString( "Flag" ) + pNation->GetName();
+    for ( int nPhase : { 0, 2, 4, 6 } )
+        CollectYearRelations( Figures.Attacked, Figures.Helped, pNation, TPalandryTime( nYear, nPhase ) );
+    const TPalandryTime NextSpring( nYear + 1, 0 );
+    Figures.nArmies = _pGameWorld->GetNoOfArmies( pNation, NextSpring );
+    Figures.nFleets = _pGameWorld->GetNoOfFleets( pNation, NextSpring );
+    Figures.nSupplyCenters = _pGameWorld->GetNoOfSupplyCenters( pNation, NextSpring );
+    if ( const SYearFigures* pBefore = FindYearRecord( nYear - 1 ) )
+        for ( const SNationYearFigures& Old : pBefore->Nations )
+            if ( Old.pNation == pNation )
+            {
+                Figures.nArmiesChange = Figures.nArmies - Old.nArmies;
+                Figures.nFleetsChange = Figures.nFleets - Old.nFleets;
+                Figures.nSupplyCentersChange = Figures.nSupplyCenters - Old.nSupplyCenters;
+            }
+    Figures.bLocal = pNation == _pGameWorld->GetFirstLocalNation();
+    return Figures;
+}
+
+void CMapController::CollectYearRelations( std::vector<CString>& Attacked, std::vector<CString>& Helped, TNation* pNation,
+                                           const TPalandryTime& Turn ) const
+{
+    Match& TheMatch = *GetMatch();
+    const CStage Truth( TRUTH, nullptr );
+    const CExpressionSet World = TheMatch.GetExpressionSet( Turn, Truth, CNationSet( *TheMatch.GetMap() ) );
+    const CExpressionSet Orders = TheMatch.GetExpressionSet( Turn, Truth, CNationSet( pNation ) );
+
+    // Attacked: orders that would break a pact of peace with the nation.
+    CExpressionSet Peace;
+    Peace.AddNonAggressionPact( CNonAggressionPactExpression( true, false ) );
+    for ( TNation* pOther : TheMatch.GetMap()->GetNations() )
+    {
+        if ( pOther == pNation )
+            continue;
+        const CNationSet Parties( pNation, pOther );
+        CAgreementConflictFinder Finder( &Peace, &Orders, &World, pNation, &Parties, true );
+        if ( Finder.Find().GetCount() > 0 )
+            Attacked.push_back( EndOfYearFlag( pOther ) );
+    }
+
+    // Helped: supports and convoys of another nation's units.
+    auto HelpOf = [&]( const CUnitExpression& Unit ) {
+        if ( Unit.GetNation() && Unit.GetNation() != pNation )
+            Helped.push_back( EndOfYearFlag( Unit.GetNation() ) );
+    };
+    const CArray<COffensiveSupportExpression>& Offensive = Orders.GetOffensiveSupports();
+    for ( int i = 0; i < Offensive.GetSize(); ++i )
+        HelpOf( Offensive[i].GetMove().GetUnit() );
+    const CArray<CDefensiveSupportExpression>& Defensive = Orders.GetDefensiveSupports();
+    for ( int i = 0; i < Defensive.GetSize(); ++i )
+        HelpOf( Defensive[i].GetSupported() );
+    const CArray<CConvoyExpression>& Convoys = Orders.GetConvoys();
+    for ( int i = 0; i < Convoys.GetSize(); ++i )
+        HelpOf( Convoys[i].GetMove().GetUnit() );
+}
+
+void CMapController::OnOpenYearButton()
+{
+    if ( _pGameWorld->GetTurn().GetYear() == 0 )
+        return;
+    if ( _bYearSummaryShown )
+    {
+        _bYearSummaryShown = false;
+        if ( _YearSummaryHook )
+            _YearSummaryHook( false );
+        return;
+    }
+    BuildYearRecords();
+    _bYearSummaryShown = true;
+    if ( _YearSummaryHook )
+        _YearSummaryHook( true );
+}
+
+// ---------------------------------------------------------------------------
+// The save window's list
+
+void CMapController::FillSaveList()
+{
+    if ( !_pSaveList )
+        return;
+    _pSaveList->DeleteAll();
+    std::vector<std::string> Names;
+    std::error_code Error;
+    for ( const auto& Entry : std::filesystem::directory_iterator( SAVE_FOLDER, Error ) )
+        if ( Entry.is_regular_file( Error ) )
+            Names.push_back( Entry.path().filename().string() );
+    std::sort( Names.begin(), Names.end() );
+    for ( const std::string& Name : Names )
+        _pSaveList->AddItem( new CSaveFileOption( _pGui, CString( Name.c_str() ),
+                                                  [this]( const CString& Chosen ) { ChooseSaveFile( Chosen ); } ) );
+    _pSaveList->Show();
+    _pSaveList->AttachToLayer();
+}
+
+std::vector<CString> CMapController::GetSaveListNames() const
+{
+    std::vector<CString> Names;
+    if ( _pSaveList )
+        for ( CSaveFileOption* pRow : _pSaveList->GetItems() )
+            Names.push_back( pRow->GetText() );
+    return Names;
+}
+
+void CMapController::ChooseSaveFile( const CString& Name )
+{
+    CEditBox* pEdit = _pSaveWindow ? _pSaveWindow->GetEditBox( CString( "SaveWindowEditBox" ) ) : nullptr;
+    if ( !pEdit )
+        return;
+    // The part before the first ".": "game1.txt" is saved again as "game1".
+    const std::string Text( Name.GetCharPtr() );
+    pEdit->SetText( CString( Text.substr( 0, Text.find( '.' ) ).c_str() ) );
+    if ( _pSaveList )
+        for ( CSaveFileOption* pRow : _pSaveList->GetSelected() )
+            pRow->SetSelected( false );
+}
