@@ -345,10 +345,7 @@ void CMapController::Enter()
     Wire( _pSaveWindow, "SaveButton", &CMapController::SaveGame );
     ShowWindow( _pSaveWindow, false );
     BuildSaveList();
-    CFixedWindow* pPreferences = MakeWindow( CString( "PreferencesDialog" ), 4 );
-    Wire( pPreferences, "OKPreferencesButton", &CMapController::ClosePreferences );
-    Wire( pPreferences, "CloseButton", &CMapController::ClosePreferences );
-    ShowWindow( pPreferences, false );
+    BuildPreferencesDialog();
     Wire( _pSandboxFloater, "PreferencesButton", &CMapController::ShowPreferences );
     BuildOrdersWindow();
     _pEndOfTurnDialog = MakeWindow( CString( "EndOfTurnConfirmDialog" ), 4 );
@@ -1074,6 +1071,14 @@ void CMapController::CancelAcceptDraw()
     ShowWindow( _pAcceptDrawDialog, false );
 }
 
+void CMapController::BuildPreferencesDialog()
+{
+    CFixedWindow* pPreferences = MakeWindow( CString( "PreferencesDialog" ), 4 );
+    Wire( pPreferences, "OKPreferencesButton", &CMapController::ClosePreferences );
+    Wire( pPreferences, "CloseButton", &CMapController::ClosePreferences );
+    ShowWindow( pPreferences, false );
+}
+
 void CMapController::ShowPreferences()
 {
     if ( CFixedWindow* pWindow = GetWindow( CString( "PreferencesDialog" ) ) )
@@ -1291,6 +1296,16 @@ void CMapController::OnNewYear()
 {
     if ( _nKind == GAME_KIND_TUTORIAL )
         return;
+    // The year just ended is summed up before it is saved.
+    if ( _pGameWorld->GetTurn().GetYear() > 0 && !_bYearSummaryShown )
+    {
+        BuildYearRecords();
+        if ( _YearSummaryHook )
+        {
+            _bYearSummaryShown = true;
+            _YearSummaryHook( true );
+        }
+    }
     if ( _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetAutoSave() )
         AutoSave();
 }

@@ -291,6 +291,7 @@ public:
     void OnServerLostConfirmed();
     void CancelGame();
     void SkipPlayback();
+    void BuildPreferencesDialog();
     void ShowPreferences();
     void ClosePreferences();
     void SaveMultiplayerGameButton();

@@ -513,9 +513,11 @@ void CMapController::OnOpenYearButton()
         return;
     }
     BuildYearRecords();
-    _bYearSummaryShown = true;
     if ( _YearSummaryHook )
+    {
+        _bYearSummaryShown = true;
         _YearSummaryHook( true );
+    }
 }
 
 // ---------------------------------------------------------------------------
