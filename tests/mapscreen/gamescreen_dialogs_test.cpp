@@ -12,6 +12,10 @@
 #include "mapscreen/savefileoption.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
+#include "adjudication/match.h"
+#include "gamemodel/map.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
 #include "negotiation/language.h"
 
 using namespace gamescreentest;
@@ -242,4 +246,30 @@ TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChan
     EXPECT_FALSE( bAsked );
     _pScreen->OnOpenYearButton();
     EXPECT_EQ( _pScreen->GetYearRecords().size(), 1u );
+}
+
+TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Match& TheMatch = *_pScreen->GetMatch();
+    TMap& Map = *TheMatch.GetMap();
+    auto Unit = [&]( const char* pWhere, const char* pNation ) {
+        return CUnitExpression( Map.GetLocation( CString( pWhere ) ), Nation( pNation ) );
+    };
+    auto Orders = [&]( int nPhase ) -> CExpressionSet& {
+        return TheMatch.GetExpressionSet( TPalandryTime( 0, nPhase ), CStage( TRUTH, nullptr ), CNationSet( Nation( "Germany" ) ) );
+    };
+    // Spring: a French move and an Italian unit supported, and a German move
+    // (its own, which counts for nothing); fall: an English unit.
+    Orders( 0 ).AddOffensiveSupport( COffensiveSupportExpression(
+        Unit( "mun", "Germany" ), CMoveExpression( Unit( "mar", "France" ), Map.GetLocation( CString( "bur" ) ), false ) ) );
+    Orders( 0 ).AddDefensiveSupport( CDefensiveSupportExpression( Unit( "kie", "Germany" ), Unit( "ven", "Italy" ) ) );
+    Orders( 0 ).AddOffensiveSupport( COffensiveSupportExpression(
+        Unit( "ber", "Germany" ), CMoveExpression( Unit( "kie", "Germany" ), Map.GetLocation( CString( "den" ) ), false ) ) );
+    Orders( 4 ).AddDefensiveSupport( CDefensiveSupportExpression( Unit( "mun", "Germany" ), Unit( "lon", "England" ) ) );
+    const CMapController::SNationYearFigures Germany = _pScreen->MakeNationYearRecord( Nation( "Germany" ), 0 );
+    EXPECT_EQ( Germany.Helped, ( std::vector<CString>{ CString( "EndOfYearFlagFrance" ), CString( "EndOfYearFlagItaly" ),
+                                                       CString( "EndOfYearFlagEngland" ) } ) );
+    EXPECT_TRUE( Germany.Attacked.empty() );
+    EXPECT_FALSE( Germany.bLocal );
 }
