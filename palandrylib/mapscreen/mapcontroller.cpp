@@ -1026,10 +1026,18 @@ CString CMapController::LocaliseName( const char* pKey, const CString& Name ) co
 void CMapController::OnPlayerLost( const CString& PlayerName )
 {
     const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
+    // The host names every player still waiting for its decision.
+    CString Names = PlayerName;
+    if ( bHost )
+    {
+        Names = CString();
+        for ( const CString& Lost : _LostPlayers )
+            Names = Names.IsEmpty() ? Lost : Names + CString( " " ) + Lost;
+    }
     SetWindowText( _pPlayerLostWindow, "Infotext",
                    LocaliseName( bHost ? "Player $Name:%s$ dropped. Select Action!"
                                        : "Player $Name:%s$ lost. Waiting for host to take action.",
-                                 PlayerName ) );
+                                 Names ) );
     ShowWindow( _pPlayerLostWindow, true );
 }
 

@@ -441,6 +441,8 @@ private:
     CFixedWindow* _pUserListWindow = nullptr;
     CListBox<CChatMemberOption>* _pChatList = nullptr;
     std::vector<CString> _LostPlayers;
+    // How many entries of the session's lost-client list are handled.
+    size_t _nLostClientsHandled = 0;
 
     // The accept-draw box of the bottom bar tells its changes here.
     class CAcceptDrawListener : public CCheckBoxListener

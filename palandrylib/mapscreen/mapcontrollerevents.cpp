@@ -73,7 +73,11 @@ void CMapController::OnNetworkNotification( int nCode )
     {
     case NOTIFY_CLIENTS_LOST:
     {
-        const std::vector<int> Lost = _pSession->GetLostClients();
+        // The session's list only grows: the clients lost since the last
+        // notification are its entries past those already handled.
+        const std::vector<int>& All = _pSession->GetLostClients();
+        const std::vector<int> Lost( All.begin() + std::ptrdiff_t( std::min( _nLostClientsHandled, All.size() ) ), All.end() );
+        _nLostClientsHandled = All.size();
         MORVANE_ASSERT( Lost.size() == 1 );
         for ( int nId : Lost )
             OnClientLost( std::uint32_t( nId ) );

@@ -261,3 +261,32 @@ TEST_F( NetworkGameScreenTest, AClientThatMayNotTakeOverIsToldTheHostIsLost )
     }
     EXPECT_TRUE( bTold );
 }
+
+TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
+{
+    std::unique_ptr<Match> pMatch = StandardGame( { "France", "England", "Germany" } );
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_HOST,
+                           TestPortOf( TEST_PORTS_GAME, 3 ), "France", "LostTwiceScreen" );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    _pScreen->Enter();
+    ASSERT_TRUE( _pScreen->GetSession()->Connect() );
+    // Three machines' players have arrived.
+    const std::vector<CMapController::SWaitingPlayer> Waiting = _pScreen->GetWaitingPlayers();
+    ASSERT_EQ( Waiting.size(), 3u );
+    for ( std::uint32_t nRow = 0; nRow < 3; ++nRow )
+        ASSERT_TRUE( _pScreen->ProcessPlayerArrival( int( nRow ), 7 + nRow ) );
+    ASSERT_TRUE( _pScreen->AreAllPlayersHere() );
+    // The session tells of each loss with its whole list of lost clients.
+    _pScreen->GetSession()->GetLostClients().push_back( 7 );
+    _pScreen->GetSession()->NotifyListeners( NOTIFY_CLIENTS_LOST );
+    Frame();
+    _pScreen->GetSession()->GetLostClients().push_back( 9 );
+    _pScreen->GetSession()->NotifyListeners( NOTIFY_CLIENTS_LOST );
+    Frame();
+    EXPECT_EQ( _pScreen->GetLostPlayers(), ( std::vector<CString>{ Waiting[0].Name, Waiting[2].Name } ) );
+    CTextBox* pInfo = _pScreen->GetWindow( CString( "PlayerLostwindowHost" ) )->GetTextBox( CString( "Infotext" ) );
+    ASSERT_NE( pInfo, nullptr );
+    EXPECT_EQ( std::string( pInfo->GetText().GetCharPtr() ),
+               "Player " + std::string( Waiting[0].Name.GetCharPtr() ) + " " + Waiting[2].Name.GetCharPtr() +
+                   " dropped. Select Action!" );
+}
