@@ -212,13 +212,15 @@ void CMapController::BuildOrdersWindow()
     MORVANE_ASSERT( pType );
     if ( pType && _pOrdersWindow )
     {
-        const CShortPair Origin = _pOrdersWindow->CFixedWindow::GetPosition();
-        const CPoint16 Position( int16_t( Origin.GetFirst() + pType->GetPosition().x ),
-                                 int16_t( Origin.GetSecond() + pType->GetPosition().y ) );
+        // The rows stand inside the window (at screen positions, as the
+        // window's own widgets do): drawn with it and brought to the front
+        // with it.
         _pOrdersList = new CScrollingListBox<CCurrentOrderOption>(
-            _pGraphics, _pGui, pType->GetBackground(), Position, pType->GetSize(), 94.0f, CString( "OrderMoveWindow" ),
-            pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation(), CString( "CurrentOrdersListScrollbar" ) );
+            _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(), 94.0f,
+            CString( "OrderMoveWindow" ), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation(),
+            CString( "CurrentOrdersListScrollbar" ) );
         _pGui->AddObject( _pOrdersList );
+        _pOrdersWindow->AddObject( CString( "OrderMoveWindow" ), _pOrdersList );
     }
     _OrdersTime = GetMatch()->GetTurn();
     ShowWindow( _pOrdersWindow, false );

@@ -71,6 +71,21 @@ protected:
         return pTitle ? std::string( pTitle->GetText().GetCharPtr() ) : std::string();
     }
     int Rows() { return _pScreen->GetOrdersList()->GetNoOfItems(); }
+    // Keeps the picture on the screen beside the test program; answers how
+    // many sampled pixels of the rectangle are not black.
+    int Shot( const char* pName, int x0, int y0, int x1, int y1 )
+    {
+        Frame();
+        const std::vector<uint32_t> Pixels = glpixels::BackBuffer( _pDevice, 1024, 768 );
+        const std::filesystem::path File = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / pName;
+        EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( File.string().c_str() ) ) );
+        int nLit = 0;
+        for ( int y = y0; y < y1; y += 5 )
+            for ( int x = x0; x < x1; x += 5 )
+                if ( ( Pixels[size_t( y ) * 1024 + size_t( x )] & 0xFFFFFF ) != 0 )
+                    ++nLit;
+        return nLit;
+    }
     TNation* Nation( const char* pName )
     {
         for ( TNation* pNation : _pScreen->GetGameWorld()->GetMap()->GetNations() )
@@ -108,6 +123,7 @@ TEST_F( GameScreenDialogsTest, TheOrdersWindowListsOwnUnitsNowAndEveryPowerBefor
     Click( "OrderMoveWindow", "prevturn" );
     EXPECT_EQ( OrdersTitle(), "Spring 1901" );
     EXPECT_EQ( Rows(), 22 ) << "every power's units";
+    EXPECT_GT( Shot( "gamescreen_orders.png", 700, 120, 1000, 520 ), 1000 ) << "the window and its rows are drawn";
     // Forward again, and no further than now.
     Click( "OrderMoveWindow", "nextturn" );
     EXPECT_EQ( _pScreen->GetOrdersTime(), TPalandryTime( 0, 4 ) );
@@ -131,6 +147,7 @@ TEST_F( GameScreenDialogsTest, ADrawIsOfferedOnlyWhenConfirmedAndWithdrawnWhenCl
 
     ClickBox( "ButtomWindow", "acceptdraw" );
     EXPECT_TRUE( _pScreen->IsWindowShown( CString( "AcceptDrawConfirmDialog" ) ) );
+    Shot( "gamescreen_acceptdraw.png", 0, 0, 1, 1 );
     Click( "AcceptDrawConfirmDialog", "CancelButton" );
     EXPECT_FALSE( pBox->IsChecked() ) << "cancelling clears the box";
     Frame();
@@ -196,6 +213,7 @@ TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAga
     Click( "ButtomWindow", "sandboxwindowtogglebutton" );
     Click( "SinglePlayerFloater", "SaveButton" );
     ASSERT_NE( _pScreen->GetSaveList(), nullptr );
+    Shot( "gamescreen_savewindow.png", 0, 0, 1, 1 );
     const std::vector<CString> Names = _pScreen->GetSaveListNames();
     ASSERT_EQ( Names.size(), 2u ) << "the plain files, not the folder";
     EXPECT_EQ( Names[0], CString( "another.txt" ) );
