@@ -1253,14 +1253,15 @@ void CMapController::OnNewYear()
         AutoSave();
 }
 
-// The playback of a resolved phase. Until the playback director exists the
-// playback of a phase ends in the frame it starts (or when skipped); the
-// player has then seen it.
+// The playback of a resolved phase: a new resolution builds its playback,
+// each frame runs it to the screen's clock, and once it has played out (or
+// was skipped) the screen tells, once, that the player has seen it.
 void CMapController::UpdatePlayback()
 {
     const TPalandryTime& Turn = GetMatch()->GetTurn();
     if ( !Turn.IsResolutionPhase() || !_pGameWorld->IsResolutionPending() )
         return;
+    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
     if ( _LastPlaybackTime != Turn )
     {
         // A new resolution: its playback starts.
@@ -1269,7 +1270,12 @@ void CMapController::UpdatePlayback()
         _bSkipRequested = false;
         _bAfterTurnDone = false;
         NotifyAIControllers();
+        if ( _pMarkers )
+            _pMarkers->StartPlayback( fNow );
     }
+    // Without a clock the playback could never run out: it ends at once.
+    if ( _pMarkers && !_pMarkers->UpdatePlayback( fNow, _bSkipRequested || !_pClock ) )
+        return;
     if ( !_bResolveDonePosted )
     {
         _bResolveDonePosted = true;

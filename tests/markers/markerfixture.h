@@ -45,6 +45,8 @@ protected:
         _pMap = std::make_unique<CGraphicalMap>( &Map.Graphics(), &_MapScene, &_MarkerScene, matchtest::DefaultMap(),
                                                  CString( "gfx/map/default" ), Map.MeshTypes(), TNation::Null(),
                                                  nullptr );
+        // The sun of the map shines, as the screen's light rig has it.
+        Map.Light()->Show();
         _MarkerScene.AddLight( Map.Light() );
         _pMap->GetLandScene()->AddLight( Map.Light() );
         _pMap->GetSeaScene()->AddLight( Map.Light() );
