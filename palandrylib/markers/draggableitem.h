@@ -53,6 +53,9 @@ public:
     virtual CNationSet GetSpeakToNations() const = 0;
     virtual CScene* GetSceneLayer() = 0;
     virtual CScene* GetOverlayLayer() = 0;
+    // Hands a nation-flag marker's picture to the panel of its nation,
+    // which places it; without a panel it stays where it is.
+    virtual void PlaceNationMarker( TNation*, CGraphicalObject* ) {}
 
 protected:
     ~CDragController() = default;

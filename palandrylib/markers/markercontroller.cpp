@@ -13,6 +13,7 @@
 #include "gui/gui.h"
 #include "markers/mapmarker.h"
 #include "markers/markerfactory.h"
+#include "markers/nationflagmarker.h"
 #include "mapscreen/playbackbuilder.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/expressions.h"
@@ -50,6 +51,12 @@ CMarkerController::~CMarkerController()
         {
             if ( _pDragged == pMarker )
                 _pDragged = nullptr;
+            pMarker->Close();
+            pMarker->DetachController();
+        }
+    for ( const CWidgetRef<CNationFlagMarker>& Ref : _FlagMarkers )
+        if ( CNationFlagMarker* pMarker = Ref.Get() )
+        {
             pMarker->Close();
             pMarker->DetachController();
         }
@@ -195,6 +202,30 @@ void CMarkerController::CloseMarkers()
     for ( CMapMarker* pMarker : GetLiveMarkers() )
         pMarker->Close();
     _Markers.clear();
+    for ( CNationFlagMarker* pMarker : GetLiveFlagMarkers() )
+        pMarker->Close();
+    _FlagMarkers.clear();
+}
+
+CNationFlagMarker* CMarkerController::AddFlagMarker( const CExpression& Agreement, const CDimension& Context )
+{
+    std::unique_ptr<CNationFlagMarker> pMarker = MakeNationFlagMarker( _pGui, Agreement );
+    if ( !pMarker )
+        return nullptr;
+    pMarker->Attach( _pGraphics, _pWorld, _pMap, this, Context );
+    CNationFlagMarker* pAdded = pMarker.release();
+    _pGui->AddObject( pAdded );
+    _FlagMarkers.emplace_back( pAdded );
+    return pAdded;
+}
+
+std::vector<CNationFlagMarker*> CMarkerController::GetLiveFlagMarkers() const
+{
+    std::vector<CNationFlagMarker*> Live;
+    for ( const CWidgetRef<CNationFlagMarker>& Ref : _FlagMarkers )
+        if ( CNationFlagMarker* pMarker = Ref.Get(); pMarker && !pMarker->IsClosed() )
+            Live.push_back( pMarker );
+    return Live;
 }
 
 void CMarkerController::RebuildMarkers()

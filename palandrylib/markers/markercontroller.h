@@ -22,6 +22,7 @@ class CExpression;
 class CExpressionSet;
 class CInputDevice;
 class CMapMarker;
+class CNationFlagMarker;
 class CResolutionDirector;
 
 class CMarkerController : public CDragController,
@@ -79,6 +80,10 @@ public:
 
     // A marker made for an expression in a context and handed to the GUI.
     CMapMarker* AddMarker( const CExpression& Expression, const CDimension& Context );
+    // The flag marker of an agreement (a debt, an alliance, an offensive
+    // alliance or a non-aggression pact) in its context, handed to the GUI.
+    CNationFlagMarker* AddFlagMarker( const CExpression& Agreement, const CDimension& Context );
+    std::vector<CNationFlagMarker*> GetLiveFlagMarkers() const;
     // Closes every marker (ending a drag and closing the menu first).
     void CloseMarkers();
 
@@ -114,6 +119,7 @@ private:
     CWidgetRef<CUnitCommandMenu> _Menu;
     CNationSet _SpokenTo;
     std::vector<CWidgetRef<CMapMarker>> _Markers;
+    std::vector<CWidgetRef<CNationFlagMarker>> _FlagMarkers;
     CWidgetRef<CListBox<CCurrentOrderOption>> _OrderList;
     bool _bBoardChanged = true;
     std::unique_ptr<CResolutionDirector> _pPlayback;

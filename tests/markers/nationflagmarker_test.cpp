@@ -1,0 +1,100 @@
+// The flag markers of agreements: a click on a draft alliance's flag offers
+// to withdraw it, a confirmed alliance's flag dropped anywhere offers the
+// notice to end it, and a permanent one offers nothing.
+
+#include "markerfixture.h"
+
+#include "gamecommands/commands.h"
+#include "graphics/graphicalobject.h"
+#include "markers/nationflagmarker.h"
+#include "negotiation/expressions.h"
+
+using namespace markertest;
+using namespace matchtest;
+
+namespace
+{
+class NationFlagMarkers : public MarkerTest
+{
+protected:
+    CNationSet FranceAndGermany()
+    {
+        CNationSet Nations( Nation( "France" ) );
+        Nations.Add( Nation( "Germany" ) );
+        return Nations;
+    }
+    // The agreement stated in the match and its marker, whose first flag
+    // stands where a nation panel would put it.
+    CNationFlagMarker* State( const CExpression& Agreement, const CStage& Stage )
+    {
+        CCreateExpressionCommand( &World(), Game().GetTurn(), Stage, FranceAndGermany(), Agreement.Clone() ).Execute();
+        CNationFlagMarker* pMarker =
+            _pMarkers->AddFlagMarker( Agreement, CDimension( Game().GetTurn(), Stage, FranceAndGermany() ) );
+        if ( pMarker && !pMarker->GetBackgrounds().empty() )
+            pMarker->GetBackgrounds().front()->SetPosition( FLAG );
+        return pMarker;
+    }
+    // Press on the flag, move, release: a frame each.
+    void DragFlagTo( CPoint To )
+    {
+        _Mouse._Position = CPoint( FLAG.x + 6, FLAG.y + 6 );
+        Frame();
+        _Mouse._bLeft = true;
+        Frame();
+        _Mouse._Position = To;
+        Frame();
+        _Mouse._bLeft = false;
+        Frame();
+    }
+    void ClickFirstRow()
+    {
+        CArmyCommandOption* pRow = _pMarkers->GetCommandMenu()->GetItems().front();
+        const CPoint16 At = pRow->GetPosition();
+        _Mouse._Position = CPoint( At.x + pRow->GetSize().x / 2, At.y + pRow->GetSize().y / 2 );
+        Frame();
+        _Mouse._bLeft = true;
+        Frame();
+        _Mouse._bLeft = false;
+        Frame();
+    }
+    const CPoint FLAG = CPoint( 600, 80 );
+};
+}
+
+TEST_F( NationFlagMarkers, AClickOnADraftAllianceWithdrawsIt )
+{
+    const CStage Draft( DRAFT, Nation( "France" ) );
+    CNationFlagMarker* pMarker = State( CAllianceExpression( false, false ), Draft );
+    ASSERT_NE( pMarker, nullptr );
+    EXPECT_EQ( pMarker->GetBackgrounds().size(), 2u ) << "a flag for each nation of the alliance";
+    ASSERT_EQ( Game().GetExpressionSet( Game().GetTurn(), Draft, FranceAndGermany() ).GetAlliances().GetSize(), 1 );
+
+    DragFlagTo( CPoint( FLAG.x + 6, FLAG.y + 6 ) );
+    ASSERT_TRUE( _pMarkers->IsCommandMenuOpen() );
+    ASSERT_EQ( MenuTitles().size(), 1u ) << "only the withdrawal of the draft";
+    ClickFirstRow();
+    EXPECT_EQ( _nPosted, 1 );
+    EXPECT_EQ( Game().GetExpressionSet( Game().GetTurn(), Draft, FranceAndGermany() ).GetAlliances().GetSize(), 0 );
+}
+
+TEST_F( NationFlagMarkers, AConfirmedAllianceDroppedAnywhereOffersTheNoticeUnlessPermanent )
+{
+    struct SCase
+    {
+        bool bPermanent;
+        size_t nCommands;
+    };
+    for ( const SCase& Case : { SCase{ false, 1 }, SCase{ true, 0 } } )
+    {
+        _pMarkers->CloseMarkers();
+        Frame();
+        CNationFlagMarker* pMarker = State( CAllianceExpression( Case.bPermanent, false ), CStage( CONFIRMED, nullptr ) );
+        ASSERT_NE( pMarker, nullptr );
+        ASSERT_TRUE( pMarker->IsDraggable() );
+        DragFlagTo( CPoint( 700, 500 ) );
+        EXPECT_EQ( MenuTitles().size(), Case.nCommands ) << Case.bPermanent;
+        EXPECT_EQ( _pMarkers->IsCommandMenuOpen(), Case.nCommands > 0 );
+        _pMarkers->CloseCommandMenu();
+        EXPECT_EQ( _pMarkers->GetDraggedItem(), nullptr ) << "the drag ended";
+    }
+}
