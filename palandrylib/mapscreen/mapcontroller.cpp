@@ -1259,9 +1259,15 @@ void CMapController::OnNewYear()
 void CMapController::UpdatePlayback()
 {
     const TPalandryTime& Turn = GetMatch()->GetTurn();
-    if ( !Turn.IsResolutionPhase() || !_pGameWorld->IsResolutionPending() )
-        return;
     const double fNow = _pClock ? _pClock->GetTime() : 0.0;
+    if ( !Turn.IsResolutionPhase() || !_pGameWorld->IsResolutionPending() )
+    {
+        // The game went on before this playback ran out: it ends now, and
+        // the board's markers come back.
+        if ( _pMarkers )
+            _pMarkers->UpdatePlayback( fNow, true );
+        return;
+    }
     if ( _LastPlaybackTime != Turn )
     {
         // A new resolution: its playback starts.
