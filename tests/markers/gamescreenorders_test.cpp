@@ -4,6 +4,7 @@
 
 #include "../mapscreen/gamescreenfixture.h"
 #include "../mapscreen/graphicalmapworld.h"
+#include "screenpoints.h"
 
 #include <algorithm>
 
@@ -28,15 +29,7 @@ protected:
     // The screen's own map (its match reads the map definition anew).
     TLocation* Location( const char* pName ) { return _pScreen->GetGameWorld()->GetMap()->GetLocation( CString( pName ) ); }
 
-    CPoint ScreenPointOf( const char* pLocation )
-    {
-        const CMatrix Frame = _pScreen->GetGraphicalMap()->GetObjectMatrix( Location( pLocation ) );
-        CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
-        CVector4 p( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2], 1.0f );
-        p.Transform( pCamera->GetViewMatrix() );
-        p.Transform( pCamera->GetProjectionMatrix() );
-        return CPoint( int( ( p.x / p.w * 0.5f + 0.5f ) * 1024.0f ), int( ( 0.5f - p.y / p.w * 0.5f ) * 768.0f ) );
-    }
+    CPoint ScreenPointOf( const char* pLocation ) { return markertest::ScreenPointOn( *_pScreen, pLocation ); }
 };
 }
 
@@ -59,13 +52,9 @@ TEST_F( GameScreenOrders, TheArmyInParisIsOrderedToBurgundyWithTheMouse )
     _Mouse._bLeft = false;
     Frame();
     ASSERT_TRUE( pMarkers->IsCommandMenuOpen() );
-    CArmyCommandOption* pMove = nullptr;
-    for ( CArmyCommandOption* pRow : pMarkers->GetCommandMenu()->GetItems() )
-        if ( std::string( pRow->GetCommand()->GetTitle().GetText( 0 ).GetCharPtr() ) == "MOVE" )
-            pMove = pRow;
+    CArmyCommandOption* pMove = markertest::RowTitled( *pMarkers, "MOVE" );
     ASSERT_NE( pMove, nullptr );
-    const CPoint16 At = pMove->GetPosition();
-    _Mouse._Position = CPoint( At.x + pMove->GetSize().x / 2, At.y + pMove->GetSize().y / 2 );
+    _Mouse._Position = markertest::MiddleOf( *pMove );
     Frame();
     _Mouse._bLeft = true;
     Frame();

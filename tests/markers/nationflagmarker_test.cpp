@@ -34,29 +34,7 @@ protected:
             pMarker->GetBackgrounds().front()->SetPosition( FLAG );
         return pMarker;
     }
-    // Press on the flag, move, release: a frame each.
-    void DragFlagTo( CPoint To )
-    {
-        _Mouse._Position = CPoint( FLAG.x + 6, FLAG.y + 6 );
-        Frame();
-        _Mouse._bLeft = true;
-        Frame();
-        _Mouse._Position = To;
-        Frame();
-        _Mouse._bLeft = false;
-        Frame();
-    }
-    void ClickFirstRow()
-    {
-        CArmyCommandOption* pRow = _pMarkers->GetCommandMenu()->GetItems().front();
-        const CPoint16 At = pRow->GetPosition();
-        _Mouse._Position = CPoint( At.x + pRow->GetSize().x / 2, At.y + pRow->GetSize().y / 2 );
-        Frame();
-        _Mouse._bLeft = true;
-        Frame();
-        _Mouse._bLeft = false;
-        Frame();
-    }
+    void DragFlagTo( CPoint To ) { DragBetween( CPoint( FLAG.x + 6, FLAG.y + 6 ), To ); }
     const CPoint FLAG = CPoint( 600, 80 );
 };
 }
@@ -72,7 +50,7 @@ TEST_F( NationFlagMarkers, AClickOnADraftAllianceWithdrawsIt )
     DragFlagTo( CPoint( FLAG.x + 6, FLAG.y + 6 ) );
     ASSERT_TRUE( _pMarkers->IsCommandMenuOpen() );
     ASSERT_EQ( MenuTitles().size(), 1u ) << "only the withdrawal of the draft";
-    ClickFirstRow();
+    Click( MiddleOf( *_pMarkers->GetCommandMenu()->GetItems().front() ) );
     EXPECT_EQ( _nPosted, 1 );
     EXPECT_EQ( Game().GetExpressionSet( Game().GetTurn(), Draft, FranceAndGermany() ).GetAlliances().GetSize(), 0 );
 }

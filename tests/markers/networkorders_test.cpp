@@ -18,6 +18,7 @@
 #include "markers/markercontroller.h"
 #include "markers/unitmarker.h"
 #include "negotiation/expressions.h"
+#include "screenpoints.h"
 #include "testports.h"
 
 using namespace gamescreentest;
@@ -92,16 +93,7 @@ protected:
         }
         return false;
     }
-    CPoint ScreenPointOf( const char* pLocation )
-    {
-        TLocation* pAt = _pScreen->GetGameWorld()->GetMap()->GetLocation( CString( pLocation ) );
-        const CMatrix Frame = _pScreen->GetGraphicalMap()->GetObjectMatrix( pAt );
-        CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
-        CVector4 p( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2], 1.0f );
-        p.Transform( pCamera->GetViewMatrix() );
-        p.Transform( pCamera->GetProjectionMatrix() );
-        return CPoint( int( ( p.x / p.w * 0.5f + 0.5f ) * 1024.0f ), int( ( 0.5f - p.y / p.w * 0.5f ) * 768.0f ) );
-    }
+    CPoint ScreenPointOf( const char* pLocation ) { return markertest::ScreenPointOn( *_pScreen, pLocation ); }
     // One frame of both screens with the host's mouse where it is.
     void Step()
     {
@@ -159,13 +151,9 @@ TEST_F( NetworkOrders, AnOrderDraggedOnTheHostIsPlayedOnBothMachines )
     Step();
     CMarkerController* pMarkers = _pScreen->GetMarkers();
     ASSERT_TRUE( pMarkers->IsCommandMenuOpen() );
-    CArmyCommandOption* pMove = nullptr;
-    for ( CArmyCommandOption* pRow : pMarkers->GetCommandMenu()->GetItems() )
-        if ( std::string( pRow->GetCommand()->GetTitle().GetText( 0 ).GetCharPtr() ) == "MOVE" )
-            pMove = pRow;
+    CArmyCommandOption* pMove = markertest::RowTitled( *pMarkers, "MOVE" );
     ASSERT_NE( pMove, nullptr );
-    const CPoint16 At = pMove->GetPosition();
-    _Mouse._Position = CPoint( At.x + pMove->GetSize().x / 2, At.y + pMove->GetSize().y / 2 );
+    _Mouse._Position = markertest::MiddleOf( *pMove );
     Step();
     _Mouse._bLeft = true;
     Step();

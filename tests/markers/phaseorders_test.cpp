@@ -30,18 +30,6 @@ protected:
     {
         return Game().GetExpressionSet( Game().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( Nation( "France" ) ) );
     }
-    // Press on a point, move to a location, release: a frame each.
-    void DragFrom( CPoint From, const char* pTo )
-    {
-        _Mouse._Position = From;
-        Frame();
-        _Mouse._bLeft = true;
-        Frame();
-        _Mouse._Position = ScreenPointOf( pTo );
-        Frame();
-        _Mouse._bLeft = false;
-        Frame();
-    }
 };
 
 bool HasTitle( const std::vector<std::string>& Titles, const std::string& Title )
@@ -96,15 +84,15 @@ TEST_F( PhaseOrders, ADislodgedUnitRetreatsOrDisbandsWithTheMouse )
     };
     for ( const SCase& Case : { SCase{ "par", "RETREAT" }, SCase{ "bur", "DISBAND" } } )
     {
-        DragFrom( At, Case.pTo );
+        DragBetween( At, ScreenPointOf( Case.pTo ) );
         EXPECT_TRUE( HasTitle( MenuTitles(), Case.pTitle ) ) << Case.pTo;
         _pMarkers->CloseCommandMenu();
         Frame();
     }
-    DragFrom( At, "par" );
+    DragBetween( At, ScreenPointOf( "par" ) );
     ASSERT_TRUE( Choose( "RETREAT" ) );
     EXPECT_EQ( FranceOrders().GetRetreats().GetSize(), 1 );
     // Where the unit came from is never offered.
-    DragFrom( At, "mun" );
+    DragBetween( At, ScreenPointOf( "mun" ) );
     EXPECT_FALSE( _pMarkers->IsCommandMenuOpen() );
 }
