@@ -54,8 +54,8 @@ public:
     virtual CScene* GetSceneLayer() = 0;
     virtual CScene* GetOverlayLayer() = 0;
     // Hands a nation-flag marker's picture to the panel of its nation,
-    // which places it; without a panel it stays where it is.
-    virtual void PlaceNationMarker( TNation*, CGraphicalObject* ) {}
+    // which places it; false when the nation has no panel on the screen.
+    virtual bool PlaceNationMarker( TNation*, CGraphicalObject* ) { return false; }
 
 protected:
     ~CDragController() = default;

@@ -49,11 +49,16 @@ void CNationFlagMarker::BuildVisual()
             continue;
         _pGraphics->RegisterWidget( pBackground, this );
         pBackground->Show();
+        const size_t nFirstDecoration = _Decorations.size();
         Decorate( pBackground );
-        // A nation whose panel is not on the screen keeps its background
-        // unplaced.
-        if ( _pController )
-            _pController->PlaceNationMarker( pNation, pBackground );
+        // A nation whose panel is not on the screen keeps its flag unplaced
+        // and out of sight.
+        if ( !_pController || !_pController->PlaceNationMarker( pNation, pBackground ) )
+        {
+            pBackground->Hide();
+            for ( size_t i = nFirstDecoration; i < _Decorations.size(); ++i )
+                _Decorations[i]->Hide();
+        }
         _Backgrounds.push_back( pBackground );
     }
 }

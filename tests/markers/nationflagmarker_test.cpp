@@ -24,14 +24,19 @@ protected:
         return Nations;
     }
     // The agreement stated in the match and its marker, whose first flag
-    // stands where a nation panel would put it.
+    // is put where a nation panel would put it and shown.
     CNationFlagMarker* State( const CExpression& Agreement, const CStage& Stage )
     {
         CCreateExpressionCommand( &World(), Game().GetTurn(), Stage, FranceAndGermany(), Agreement.Clone() ).Execute();
         CNationFlagMarker* pMarker =
             _pMarkers->AddFlagMarker( Agreement, CDimension( Game().GetTurn(), Stage, FranceAndGermany() ) );
         if ( pMarker && !pMarker->GetBackgrounds().empty() )
+        {
+            // No nation panel here: the flags wait out of sight.
+            EXPECT_FALSE( pMarker->GetBackgrounds().front()->IsVisible() );
             pMarker->GetBackgrounds().front()->SetPosition( FLAG );
+            pMarker->Show();
+        }
         return pMarker;
     }
     void DragFlagTo( CPoint To ) { DragBetween( CPoint( FLAG.x + 6, FLAG.y + 6 ), To ); }
