@@ -1318,14 +1318,21 @@ void CMapController::OnNewYear()
         AutoSave();
 }
 
-// The playback of a resolved phase. Until the playback director exists the
-// playback of a phase ends in the frame it starts (or when skipped); the
-// player has then seen it.
+// The playback of a resolved phase: a new resolution builds its playback,
+// each frame runs it to the screen's clock, and once it has played out (or
+// was skipped) the screen tells, once, that the player has seen it.
 void CMapController::UpdatePlayback()
 {
     const TPalandryTime& Turn = GetMatch()->GetTurn();
+    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
     if ( !Turn.IsResolutionPhase() || !_pGameWorld->IsResolutionPending() )
+    {
+        // The game went on before this playback ran out: it ends now, and
+        // the board's markers come back.
+        if ( _pMarkers )
+            _pMarkers->UpdatePlayback( fNow, true );
         return;
+    }
     if ( _LastPlaybackTime != Turn )
     {
         // A new resolution: its playback starts.
@@ -1334,7 +1341,12 @@ void CMapController::UpdatePlayback()
         _bSkipRequested = false;
         _bAfterTurnDone = false;
         NotifyAIControllers();
+        if ( _pMarkers )
+            _pMarkers->StartPlayback( fNow );
     }
+    // Without a clock the playback could never run out: it ends at once.
+    if ( _pMarkers && !_pMarkers->UpdatePlayback( fNow, _bSkipRequested || !_pClock ) )
+        return;
     if ( !_bResolveDonePosted )
     {
         _bResolveDonePosted = true;

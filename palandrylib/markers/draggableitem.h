@@ -53,6 +53,9 @@ public:
     virtual CNationSet GetSpeakToNations() const = 0;
     virtual CScene* GetSceneLayer() = 0;
     virtual CScene* GetOverlayLayer() = 0;
+    // Hands a nation-flag marker's picture to the panel of its nation,
+    // which places it; false when the nation has no panel on the screen.
+    virtual bool PlaceNationMarker( TNation*, CGraphicalObject* ) { return false; }
 
 protected:
     ~CDragController() = default;

@@ -13,6 +13,8 @@
 #include "gui/gui.h"
 #include "markers/mapmarker.h"
 #include "markers/markerfactory.h"
+#include "markers/nationflagmarker.h"
+#include "mapscreen/playbackbuilder.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/expressions.h"
 #include "system/inputdevice.h"
@@ -29,7 +31,7 @@ CMarkerController::CMarkerController( CGraphics* pGraphics, CGui* pGui, CGameWor
 
 void CMarkerController::Update()
 {
-    if ( !_bBoardChanged || IsCommandMenuOpen() || _pDragged )
+    if ( !_bBoardChanged || IsCommandMenuOpen() || _pDragged || IsPlaying() )
         return;
     _bBoardChanged = false;
     RebuildMarkers();
@@ -38,6 +40,7 @@ void CMarkerController::Update()
 
 CMarkerController::~CMarkerController()
 {
+    _pPlayback.reset();
     if ( _pWorld )
         _pWorld->GetOrderSet().RemoveListener( this );
     CloseMenuWidget();
@@ -48,6 +51,12 @@ CMarkerController::~CMarkerController()
         {
             if ( _pDragged == pMarker )
                 _pDragged = nullptr;
+            pMarker->Close();
+            pMarker->DetachController();
+        }
+    for ( const CWidgetRef<CNationFlagMarker>& Ref : _FlagMarkers )
+        if ( CNationFlagMarker* pMarker = Ref.Get() )
+        {
             pMarker->Close();
             pMarker->DetachController();
         }
@@ -186,15 +195,42 @@ void CMarkerController::DropStaleMarkers()
         }
 }
 
+void CMarkerController::CloseMarkers()
+{
+    if ( _pDragged || IsCommandMenuOpen() )
+        CloseCommandMenu();
+    for ( CMapMarker* pMarker : GetLiveMarkers() )
+        pMarker->Close();
+    _Markers.clear();
+    for ( CNationFlagMarker* pMarker : GetLiveFlagMarkers() )
+        pMarker->Close();
+    _FlagMarkers.clear();
+}
+
+CNationFlagMarker* CMarkerController::AddFlagMarker( const CExpression& Agreement, const CDimension& Context )
+{
+    std::unique_ptr<CNationFlagMarker> pMarker = MakeNationFlagMarker( _pGui, Agreement );
+    if ( !pMarker )
+        return nullptr;
+    pMarker->Attach( _pGraphics, _pWorld, _pMap, this, Context );
+    CNationFlagMarker* pAdded = pMarker.release();
+    _pGui->AddObject( pAdded );
+    _FlagMarkers.emplace_back( pAdded );
+    return pAdded;
+}
+
+std::vector<CNationFlagMarker*> CMarkerController::GetLiveFlagMarkers() const
+{
+    std::vector<CNationFlagMarker*> Live;
+    for ( const CWidgetRef<CNationFlagMarker>& Ref : _FlagMarkers )
+        if ( CNationFlagMarker* pMarker = Ref.Get(); pMarker && !pMarker->IsClosed() )
+            Live.push_back( pMarker );
+    return Live;
+}
+
 void CMarkerController::RebuildMarkers()
 {
-    for ( CMapMarker* pMarker : GetLiveMarkers() )
-    {
-        if ( _pDragged == pMarker )
-            CloseCommandMenu();
-        pMarker->Close();
-    }
-    _Markers.clear();
+    CloseMarkers();
     if ( !_pWorld )
         return;
     Match& TheMatch = *_pWorld->GetMatch();
@@ -262,4 +298,34 @@ void CMarkerController::RebuildOrderRows()
         }
     }
     pList->Show();
+}
+
+bool CMarkerController::IsPlaying() const
+{
+    return _pPlayback && !_pPlayback->IsEnded();
+}
+
+void CMarkerController::StartPlayback( double fNow )
+{
+    _pPlayback.reset();
+    CloseMarkers();
+    _fPlaybackStart = fNow;
+    CResolutionDirectorFactory Factory( _pWorld ? _pWorld->GetMatch() : nullptr, this );
+    _pPlayback = Factory.BuildPlayback( [this] { _bBoardChanged = true; } );
+}
+
+bool CMarkerController::UpdatePlayback( double fNow, bool bSkip )
+{
+    if ( !_pPlayback )
+        return true;
+    if ( _pPlayback->IsEnded() )
+        return true;
+    const float t = float( fNow - _fPlaybackStart );
+    if ( bSkip )
+        _pPlayback->RequestSkip( true );
+    if ( _pPlayback->GetLength() > t && !bSkip )
+        _pPlayback->SetTime( t );
+    if ( _pPlayback->GetLength() < t || bSkip )
+        _pPlayback->Finish();
+    return _pPlayback->IsEnded();
 }

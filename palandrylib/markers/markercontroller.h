@@ -22,6 +22,8 @@ class CExpression;
 class CExpressionSet;
 class CInputDevice;
 class CMapMarker;
+class CNationFlagMarker;
+class CResolutionDirector;
 
 class CMarkerController : public CDragController,
                           public CChoiceListener<CArmyCommandOption>,
@@ -78,6 +80,23 @@ public:
 
     // A marker made for an expression in a context and handed to the GUI.
     CMapMarker* AddMarker( const CExpression& Expression, const CDimension& Context );
+    // The flag marker of an agreement (a debt, an alliance, an offensive
+    // alliance or a non-aggression pact) in its context, handed to the GUI.
+    CNationFlagMarker* AddFlagMarker( const CExpression& Agreement, const CDimension& Context );
+    std::vector<CNationFlagMarker*> GetLiveFlagMarkers() const;
+    // Closes every marker (ending a drag and closing the menu first).
+    void CloseMarkers();
+
+    // The playback of the phase just resolved: the markers of the board
+    // give way to the playback's own, whose clock starts at the given
+    // reading. The previous playback, if any, goes.
+    void StartPlayback( double fNow );
+    // Runs the playback to the clock reading; a skip (or a clock past its
+    // length) ends it. True once the playback has ended, or when there is
+    // none; the board's markers are then made again.
+    bool UpdatePlayback( double fNow, bool bSkip );
+    CResolutionDirector* GetPlayback() const { return _pPlayback.get(); }
+    bool IsPlaying() const;
 
 private:
     void OnClick() override { CloseCommandMenu(); }
@@ -100,8 +119,11 @@ private:
     CWidgetRef<CUnitCommandMenu> _Menu;
     CNationSet _SpokenTo;
     std::vector<CWidgetRef<CMapMarker>> _Markers;
+    std::vector<CWidgetRef<CNationFlagMarker>> _FlagMarkers;
     CWidgetRef<CListBox<CCurrentOrderOption>> _OrderList;
     bool _bBoardChanged = true;
+    std::unique_ptr<CResolutionDirector> _pPlayback;
+    double _fPlaybackStart = 0.0;
 };
 
 #endif

@@ -25,6 +25,7 @@
 #include "markers/markercontroller.h"
 #include "markers/unitmarker.h"
 #include "negotiation/expressionset.h"
+#include "screenpoints.h"
 
 namespace markertest
 {
@@ -45,6 +46,8 @@ protected:
         _pMap = std::make_unique<CGraphicalMap>( &Map.Graphics(), &_MapScene, &_MarkerScene, matchtest::DefaultMap(),
                                                  CString( "gfx/map/default" ), Map.MeshTypes(), TNation::Null(),
                                                  nullptr );
+        // The sun of the map shines, as the screen's light rig has it.
+        Map.Light()->Show();
         _MarkerScene.AddLight( Map.Light() );
         _pMap->GetLandScene()->AddLight( Map.Light() );
         _pMap->GetSeaScene()->AddLight( Map.Light() );
@@ -105,14 +108,27 @@ protected:
         return nullptr;
     }
 
-    // Press on one location's unit, move to another, release: a frame each.
-    void Drag( const char* pFrom, const char* pTo )
+    // Press on one point, move to another, release: a frame each.
+    void DragBetween( CPoint From, CPoint To )
     {
-        _Mouse._Position = ScreenPointOf( pFrom );
+        _Mouse._Position = From;
         Frame();
         _Mouse._bLeft = true;
         Frame();
-        _Mouse._Position = ScreenPointOf( pTo );
+        _Mouse._Position = To;
+        Frame();
+        _Mouse._bLeft = false;
+        Frame();
+    }
+    // Press on one location's unit, move to another, release.
+    void Drag( const char* pFrom, const char* pTo ) { DragBetween( ScreenPointOf( pFrom ), ScreenPointOf( pTo ) ); }
+
+    // A click on a point: press and release, a frame each.
+    void Click( CPoint At )
+    {
+        _Mouse._Position = At;
+        Frame();
+        _Mouse._bLeft = true;
         Frame();
         _Mouse._bLeft = false;
         Frame();
@@ -121,23 +137,11 @@ protected:
     // The menu row whose title reads so, clicked with the mouse.
     bool Choose( const std::string& Title )
     {
-        CUnitCommandMenu* pMenu = _pMarkers->GetCommandMenu();
-        if ( !pMenu )
+        CArmyCommandOption* pRow = RowTitled( *_pMarkers, Title );
+        if ( !pRow )
             return false;
-        for ( CArmyCommandOption* pRow : pMenu->GetItems() )
-            if ( std::string( pRow->GetCommand()->GetTitle().GetText( 0 ).GetCharPtr() ) == Title )
-            {
-                const CPoint16 At = pRow->GetPosition();
-                const CPoint16 Size = pRow->GetSize();
-                _Mouse._Position = CPoint( At.x + Size.x / 2, At.y + Size.y / 2 );
-                Frame();
-                _Mouse._bLeft = true;
-                Frame();
-                _Mouse._bLeft = false;
-                Frame();
-                return true;
-            }
-        return false;
+        Click( MiddleOf( *pRow ) );
+        return true;
     }
 
     std::vector<std::string> MenuTitles()

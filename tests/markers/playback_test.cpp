@@ -4,6 +4,13 @@
 
 #include "markerfixture.h"
 
+#include <cmath>
+
+#include "client/soundtable.h"
+#include "platform/devices/openalsound.h"
+#include "platform/sound/audiodevice.h"
+#include "system/sound.h"
+
 #include "gamecommands/commands.h"
 #include "mapscreen/playbackbuilder.h"
 #include "negotiation/expressions.h"
@@ -121,4 +128,42 @@ TEST_F( PlaybackTest, ASkippedPlaybackRunsEveryStepAtOnceAndEnds )
     const TPalandryTime Resolving = Game().GetTurn();
     _pDriver->PostForEveryParticipant( []( const CString& Player ) { return new CSetResolveDone( Player, true ); } );
     EXPECT_TRUE( _pDriver->AdvanceUntil( [&] { return Game().GetTurn() != Resolving; } ) );
+}
+
+// The playback's sounds are heard: OpenAL Soft's loopback device mixes
+// nothing before the playback starts and the sound of the first moves once
+// they slide.
+TEST_F( PlaybackTest, ThePlaybacksSoundsAreHeardOnTheLoopbackDevice )
+{
+    constexpr int RATE = 44100;
+    CAudioDevice::UseLoopback( RATE );
+    auto* pOpenAL = new COpenALSound;
+    SetSound( pOpenAL );
+    std::shared_ptr<CAudioDevice> pDevice = CAudioDevice::Acquire();
+    ASSERT_TRUE( pOpenAL->HasDevice() && pDevice && pDevice->IsLoopback() );
+    for ( int nSound : { int( SOUND_PLAYBACK_ARMY_MOVE ), int( SOUND_PLAYBACK_FAILED ), int( SOUND_PLAYBACK_SUPPORT ) } )
+        ASSERT_TRUE( pOpenAL->Load( nSound, CString( GetSoundFileName( nSound ) ), true ) ) << nSound;
+    // The level of the next tenth of a second.
+    auto Level = [&] {
+        std::vector<short> Frames( RATE / 10 * 2 );
+        pDevice->Render( Frames.data(), RATE / 10 );
+        double fSum = 0.0;
+        for ( short n : Frames )
+            fSum += double( n ) * n;
+        return std::sqrt( fSum / double( Frames.size() ) );
+    };
+
+    ResolveTheTurn();
+    std::unique_ptr<CResolutionDirector> pDirector = Build();
+    const double fBefore = Level();
+    pDirector->SetTime( 0.2f );
+    ASSERT_GT( Count( pDirector->GetSounds(), SOUND_PLAYBACK_ARMY_MOVE ), 0 );
+    const double fMoving = Level();
+    EXPECT_LT( fBefore, 1.0 ) << "silence before the playback";
+    EXPECT_GT( fMoving, 50.0 ) << "the army's move is heard";
+    pDirector->Finish();
+
+    SetSound( new CNullSound );
+    pDevice.reset();
+    CAudioDevice::UseLoopback( 0 );
 }

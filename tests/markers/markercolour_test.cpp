@@ -1,0 +1,64 @@
+// A marker's colour reaches the screen: the unit meshes are lit by the
+// map's sun and then tinted by the colour set on their object, so a tinted
+// marker reads, in the back buffer, as the same marker drawn white times
+// its colour (and never black).
+
+#include "markerfixture.h"
+
+#include "graphics/graphicalobject.h"
+
+using namespace markertest;
+
+namespace
+{
+// The mean of each channel over a small square around the point.
+CColor MeanAround( const std::vector<uint32_t>& Pixels, CPoint At, int nHalf = 2 )
+{
+    float Sum[3] = { 0, 0, 0 };
+    int n = 0;
+    for ( int y = At.y - nHalf; y <= At.y + nHalf; ++y )
+        for ( int x = At.x - nHalf; x <= At.x + nHalf; ++x )
+        {
+            const uint32_t p = Pixels[size_t( y ) * CGraphicalMapWorld::WIDTH + size_t( x )];
+            for ( int c = 0; c < 3; ++c )
+                Sum[c] += float( glpixels::Channel( p, 2 - c ) ) / 255.0f;
+            ++n;
+        }
+    return CColor( Sum[0] / float( n ), Sum[1] / float( n ), Sum[2] / float( n ), 1.0f );
+}
+}
+
+TEST_F( MarkerTest, ATintedUnitMarkerShowsItsColour )
+{
+    _pMarkers->RebuildMarkers();
+    CUnitMarker* pParis = UnitMarkerAt( "par" );
+    ASSERT_NE( pParis, nullptr );
+    CGraphicalObjectInterface* pObject = pParis->GetSceneObject();
+    ASSERT_NE( pObject, nullptr );
+    const CPoint At = ScreenPointOf( "par" );
+    _Mouse._Position = CPoint( 2, 2 );
+
+    struct SCase
+    {
+        CColor Tint;
+    };
+    const SCase Cases[] = { { CColor( 1.0f, 0.2f, 0.2f, 1.0f ) },
+                            { CColor( 0.2f, 0.9f, 0.3f, 1.0f ) },
+                            { pParis->GetColor() } };
+    pObject->SetColor( CColor( 1, 1, 1, 1 ), true );
+    Frame();
+    const CColor White = MeanAround( Frame(), At );
+    ASSERT_GT( White.r + White.g + White.b, 0.6f ) << "the white marker is lit";
+    for ( const SCase& Case : Cases )
+    {
+        pObject->SetColor( Case.Tint, true );
+        const std::vector<uint32_t> Pixels = Frame();
+        const CColor Shown = MeanAround( Pixels, At );
+        EXPECT_NEAR( Shown.r, White.r * Case.Tint.r, 0.08f );
+        EXPECT_NEAR( Shown.g, White.g * Case.Tint.g, 0.08f );
+        EXPECT_NEAR( Shown.b, White.b * Case.Tint.b, 0.08f );
+        if ( &Case == &Cases[2] )
+            CGraphicalMapWorld::SavePicture( Pixels, "markers_nation_colour.png" );
+    }
+}
+
