@@ -54,6 +54,8 @@
 #include "system/music.h"
 #include "system/sound.h"
 #include "system/systemconfig.h"
+#include "panels/ingamepanels.h"
+#include "panels/tutorial.h"
 
 namespace
 {
@@ -135,6 +137,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
 CMapController::~CMapController()
 {
     Leave();
+    _pPanels.reset();
     if ( _pArrivals )
         _pArrivals->GetListeners().RemoveListener( this );
     if ( _pLostHandler )
@@ -421,6 +424,16 @@ void CMapController::Enter()
         _bHomeViewPlaced = true;
         PlaceHomeView();
     }
+    _pPanels = std::make_unique<CInGamePanels>( _pGraphics, _pGui, &_Scenes[4], _pGameWorld.get(), _pGraphicalMap.get(),
+                                                _pMarkers.get() );
+    Wire( _pButtomWindow, "openeyr", &CMapController::ToggleEndOfYearDialog );
+    _pPanels->Start();
+}
+
+void CMapController::ToggleEndOfYearDialog()
+{
+    if ( _pPanels )
+        _pPanels->ToggleEndOfYearDialog();
 }
 
 // The map of the match, its water and backdrop, its light and the camera
@@ -889,6 +902,18 @@ void CMapController::Update()
     UpdatePlayback();
     if ( _pMarkers )
         _pMarkers->Update();
+    if ( _pPanels )
+    {
+        const STutorialHost Host{ _pGameWorld->GetFirstLocalPlayer(), _pGameWorld.get(),
+                                  [ this ]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } };
+        if ( _pPanels->Update( Host ) )
+        {
+            // The lesson is over: back to the lessons.
+            ExitToMainMenu( 1 );
+            return;
+        }
+        _pPanels->UpdateResolveButton( _pButtomWindow ? _pButtomWindow->GetButton( CString( "ResolveButton" ) ) : nullptr );
+    }
     UpdateAfterTurn();
     if ( _pMouse )
         _pMouse->Update();
@@ -930,7 +955,8 @@ void CMapController::Update()
     if ( _pPointer )
         _pGraphics->SetParent( _pPointer, nullptr );
 
-    if ( _pGameWorld->HasGameEnded() )
+    // A finished game shows its briefing and leaves once it is closed.
+    if ( _pGameWorld->HasGameEnded() && ( !_pPanels || _pPanels->MayLeaveAfterGameEnd() ) )
     {
         ExitToMainMenu( 0 );
         return;
@@ -1247,6 +1273,8 @@ void CMapController::UpdatePhaseChange()
 
 void CMapController::OnNewYear()
 {
+    if ( _pPanels )
+        _pPanels->OnNewYear();
     if ( _nKind == GAME_KIND_TUTORIAL )
         return;
     if ( _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetAutoSave() )
