@@ -10,6 +10,7 @@
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
 #include "gamemodel/nation.h"
+#include "panels/readentries.h"
 
 void CTutorialChapterFile::ReadToken( CParser& Parser, int nKey )
 {
@@ -135,24 +136,7 @@ void CChapterList::ReadToken( CParser& Parser, int nKey )
         break;
     case KW_campaign:
         // The block's contents belong to this same list.
-        if ( !Parser.TakeValueBlock() )
-        {
-            Parser.Malformed();
-            break;
-        }
-        if ( !Parser.EnterBlock() )
-        {
-            Parser.SkipBlock();
-            break;
-        }
-        while ( !Parser.AtBlockEnd() )
-        {
-            Parser.Advance();
-            if ( Parser.HasEntry() )
-                ReadToken( Parser, Parser.GetKey() );
-        }
-        Parser.NextToken();
-        Parser.LeaveBlock();
+        panelfiles::ReadEntries( Parser, [ & ] { ReadToken( Parser, Parser.GetKey() ); } );
         break;
     case KW_scenario:
     {

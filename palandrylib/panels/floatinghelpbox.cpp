@@ -7,6 +7,7 @@
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
 #include "gui/textbox.h"
+#include "panels/readentries.h"
 
 CFloatingHelpBoxWindow::CFloatingHelpBoxWindow() : _WindowType( "FloatingHelpBoxWindow" ) {}
 
@@ -29,33 +30,8 @@ void CFloatingHelpBoxWindow::ReadToken( CParser& Parser, int nKey )
         Parser.ReadString( _WindowType );
         break;
     case KW_position:
-    {
-        if ( !Parser.TakeValueBlock() )
-        {
-            Parser.Malformed();
-            break;
-        }
-        if ( !Parser.EnterBlock() )
-        {
-            Parser.SkipBlock();
-            break;
-        }
-        while ( !Parser.AtBlockEnd() )
-        {
-            Parser.Advance();
-            if ( !Parser.HasEntry() )
-                continue;
-            if ( Parser.GetKey() == KW_x )
-                Parser.ReadLong( _Position.x );
-            else if ( Parser.GetKey() == KW_y )
-                Parser.ReadLong( _Position.y );
-            else
-                Parser.Unexpected();
-        }
-        Parser.NextToken();
-        Parser.LeaveBlock();
+        panelfiles::ReadPoint( Parser, _Position );
         break;
-    }
     case KW_locked:
         Parser.ReadBool( _bLocked );
         break;

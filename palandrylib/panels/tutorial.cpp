@@ -15,34 +15,9 @@
 #include "graphics/graphics.h"
 #include "negotiation/conversation.h"
 #include "panels/floatinghelpbox.h"
+#include "panels/readentries.h"
 
-namespace
-{
-// Reads the entries of the block whose value was just read, handing each
-// complete entry to the function; a value that is no block is malformed.
-template <class F>
-void ReadEntries( CParser& Parser, F&& Entry )
-{
-    if ( !Parser.TakeValueBlock() )
-    {
-        Parser.Malformed();
-        return;
-    }
-    if ( !Parser.EnterBlock() )
-    {
-        Parser.SkipBlock();
-        return;
-    }
-    while ( !Parser.AtBlockEnd() )
-    {
-        Parser.Advance();
-        if ( Parser.HasEntry() )
-            Entry();
-    }
-    Parser.NextToken();
-    Parser.LeaveBlock();
-}
-}
+using panelfiles::ReadEntries;
 
 // ---------------------------------------------------------------------------
 // Marker and picture settings
@@ -58,14 +33,7 @@ void CTutorialMarker::ReadToken( CParser& Parser, int nKey )
     switch ( nKey )
     {
     case KW_position:
-        ReadEntries( Parser, [ & ] {
-            if ( Parser.GetKey() == KW_x )
-                Parser.ReadLong( _Position.x );
-            else if ( Parser.GetKey() == KW_y )
-                Parser.ReadLong( _Position.y );
-            else
-                Parser.Unexpected();
-        } );
+        panelfiles::ReadPoint( Parser, _Position );
         break;
     case KW_marker:
         Parser.ReadString( _Marker );
