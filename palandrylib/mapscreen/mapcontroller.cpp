@@ -1424,16 +1424,9 @@ bool CMapController::PrepareEndOfTurn()
                            !Warning.GetAutomaticDisbands().IsEmpty();
     if ( bConfirm || bWarnings )
     {
-        CString Text;
-        auto Add = [&]( const char* pKey ) { Text = Text.IsEmpty() ? Localise( pKey ) : Text + CString( "\n" ) + Localise( pKey ); };
-        if ( !Warning.IsEmpty() )
-            Add( "UnitsWithoutOrders" );
-        if ( Warning.HasUnusedBuilds() )
-            Add( "UnusedBuilds" );
-        if ( !Warning.GetAutomaticDisbands().IsEmpty() )
-            Add( "UnitsToDisband" );
-        if ( !Warning.GetAgreementConflicts().empty() )
-            Add( "AgreementConflicts" );
+        // The warning names the broken agreements' nations and the units
+        // left without orders.
+        const CString Text = Warning.ComposeText();
         CTextBox* pText = _pEndOfTurnDialog ? _pEndOfTurnDialog->GetTextBox( CString( "Text" ) ) : nullptr;
         MORVANE_ASSERT( pText );
         if ( pText )

@@ -255,3 +255,41 @@ TEST_F( PanelsTest, PanelsThatGoStopListeningToTheBoard )
     Frame();
     EXPECT_EQ( _pScreen->GetPanels()->GetNationPanels().size(), 7u );
 }
+
+// A confirmed deal with Germany and an order against it: ending the turn
+// with the mouse raises the warning naming both nations, and confirming it
+// ends the turn.
+TEST_F( PanelsTest, OrdersAgainstADealRaiseTheWarningNamingItsNations )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    Match* pMatch = _pScreen->GetMatch();
+    if ( pMatch->GetBriefing().IsShown() )
+        CloseByMouse( pMatch->GetBriefing() );
+    TMap* pMap = pMatch->GetMap();
+    TNation* pFrance = NationOf( pMatch, "France" );
+    TNation* pGermany = NationOf( pMatch, "Germany" );
+    const TPalandryTime Turn = pMatch->GetTurn();
+    const CStage Truth( CStage::TRUTH, nullptr );
+    // France agreed with Germany to hold in Paris, and orders the army into
+    // Burgundy.
+    const CUnitExpression Army( pMap->GetLocation( CString( "par" ) ), pFrance );
+    CExpressionSet Deal;
+    Deal.AddHold( CHoldExpression( Army ) );
+    pMatch->StoreExpressionSet( Deal, Turn, CStage( CStage::CONFIRMED, nullptr ), CNationSet( pFrance, pGermany ) );
+    pMatch->AddExpression( CMoveExpression( Army, pMap->GetLocation( CString( "bur" ) ), false ), Turn, Truth,
+                           CNationSet( pFrance ) );
+    Frame();
+    Click( "ButtomWindow", "ResolveButton" );
+    CFixedWindow* pDialog = _pScreen->GetWindow( CString( "EndOfTurnConfirmDialog" ) );
+    ASSERT_NE( pDialog, nullptr );
+    const std::string Text = pDialog->GetTextBox( CString( "Text" ) )->GetText().GetCharPtr();
+    EXPECT_NE( Text.find( "conflict with the agreement between" ), std::string::npos ) << Text;
+    EXPECT_NE( Text.find( "France" ), std::string::npos ) << Text;
+    EXPECT_NE( Text.find( "Germany" ), std::string::npos ) << Text;
+    EXPECT_NE( Text.find( "Are you sure that you want to end your turn?" ), std::string::npos ) << Text;
+    EXPECT_FALSE( pMatch->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) );
+    Click( "EndOfTurnConfirmDialog", "OKButton" );
+    Frame();
+    EXPECT_TRUE( pMatch->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) ) << "confirming ends the turn";
+}
