@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "adjudication/agreementconflictfinder.h"
 #include "adjudication/match.h"
 #include "gameworld/gameworld.h"
+#include "gamemodel/location.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/palandrytime.h"
@@ -23,6 +23,20 @@ CString NationKey( const TNation* pNation )
             if ( pNation->GetName() == CString( pName ) )
                 return CString( pName );
     return CString( "England" );
+}
+
+const TProvince* ProvinceOf( const TLocation* pLocation )
+{
+    return pLocation ? pLocation->GetProvince() : nullptr;
+}
+
+bool OwnsCentre( const CExpressionSet& World, const TProvince* pProvince, const TNation* pNation )
+{
+    for ( int i = 0; i < World.GetSupplyCenterOwnerships().GetSize(); ++i )
+        if ( World.GetSupplyCenterOwnerships()[i].GetProvince() == pProvince &&
+             World.GetSupplyCenterOwnerships()[i].GetNation() == pNation )
+            return true;
+    return false;
 }
 
 bool IsOther( const CUnitExpression& Unit, const TNation* pNation )
@@ -88,21 +102,29 @@ std::unique_ptr<CNationYearRecord> BuildNationYearRecord( CGameWorld& World, TNa
     Match* pMatch = World.GetMatch();
     TMap* pMap = pMatch->GetMap();
     std::vector<CString> Attacks, Supports;
-    CExpressionSet Pact;
-    Pact.AddNonAggressionPact( CNonAggressionPactExpression( true, false ) );
     const CStage Truth( CStage::TRUTH, nullptr );
     for ( int nPhase : { 0, 2, 4, 6 } )
     {
         const TPalandryTime Phase( nYear, nPhase );
         const CExpressionSet& Orders = pMatch->GetExpressionSet( Phase, Truth, CNationSet( pNation ) );
         const CExpressionSet& WorldState = pMatch->GetExpressionSet( Phase, Truth, CNationSet( *pMap ) );
+        // A move, a supported move or a convoyed move into a province where
+        // another power had a unit or owned a supply centre attacks it.
+        std::vector<const TProvince*> Targets;
+        for ( int i = 0; i < Orders.GetMoves().GetSize(); ++i )
+            Targets.push_back( ProvinceOf( Orders.GetMoves()[i].GetDestination() ) );
+        for ( int i = 0; i < Orders.GetOffensiveSupports().GetSize(); ++i )
+            Targets.push_back( ProvinceOf( Orders.GetOffensiveSupports()[i].GetMove().GetDestination() ) );
+        for ( int i = 0; i < Orders.GetConvoys().GetSize(); ++i )
+            Targets.push_back( ProvinceOf( Orders.GetConvoys()[i].GetMove().GetDestination() ) );
         for ( TNation* pOther : pMap->GetNations() )
         {
             if ( pOther == pNation )
                 continue;
-            const CNationSet Parties( pNation, pOther );
-            CAgreementConflictFinder Finder( &Pact, &Orders, &WorldState, pNation, &Parties, true );
-            if ( Finder.Find().GetCount() > 0 )
+            const bool bAttacked = std::any_of( Targets.begin(), Targets.end(), [ & ]( const TProvince* pProvince ) {
+                return pProvince && ( WorldState.HasUnitInProvince( pProvince, pOther ) || OwnsCentre( WorldState, pProvince, pOther ) );
+            } );
+            if ( bAttacked )
                 Attacks.push_back( GetEndOfYearFlagName( pOther ) );
         }
         for ( int i = 0; i < Orders.GetOffensiveSupports().GetSize(); ++i )

@@ -293,3 +293,30 @@ TEST_F( PanelsTest, OrdersAgainstADealRaiseTheWarningNamingItsNations )
     Frame();
     EXPECT_TRUE( pMatch->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) ) << "confirming ends the turn";
 }
+
+// A year's record: a move into a province where another power stands is an
+// attack on it, a support of another power's move a support of it, and the
+// first year grows from nothing.
+TEST_F( PanelsTest, AYearsRecordCountsAttacksAndSupports )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Match* pMatch = _pScreen->GetMatch();
+    TMap* pMap = pMatch->GetMap();
+    TNation* pFrance = NationOf( pMatch, "France" );
+    TNation* pGermany = NationOf( pMatch, "Germany" );
+    const TPalandryTime Spring( 0, 0 );
+    const CUnitExpression French( pMap->GetLocation( CString( "bur" ) ), pFrance );
+    const CUnitExpression German( pMap->GetLocation( CString( "mun" ) ), pGermany );
+    CExpressionSet Orders;
+    Orders.AddMove( CMoveExpression( French, pMap->GetLocation( CString( "mun" ) ), false ) );
+    Orders.AddOffensiveSupport(
+        COffensiveSupportExpression( French, CMoveExpression( German, pMap->GetLocation( CString( "ruh" ) ), false ) ) );
+    pMatch->StoreExpressionSet( Orders, Spring, CStage( CStage::TRUTH, nullptr ), CNationSet( pFrance ) );
+    std::unique_ptr<CNationYearRecord> pRecord = BuildNationYearRecord( *_pScreen->GetGameWorld(), pFrance, 0, nullptr );
+    ASSERT_EQ( pRecord->GetAttacks().size(), 1u );
+    EXPECT_EQ( std::string( pRecord->GetAttacks()[0].GetCharPtr() ), "EndOfYearFlagGermany" );
+    ASSERT_EQ( pRecord->GetSupports().size(), 1u );
+    EXPECT_EQ( std::string( pRecord->GetSupports()[0].GetCharPtr() ), "EndOfYearFlagGermany" );
+    EXPECT_EQ( pRecord->GetArmyGrowth(), 0 );
+    EXPECT_TRUE( pRecord->IsHighlighted() );
+}
