@@ -26,6 +26,15 @@ public:
     bool HasUnusedBuilds() const { return _bUnusedBuilds; }
     const std::vector<CAgreementConflict>& GetAgreementConflicts() const { return _AgreementConflicts; }
 
+    // Anything to say: spare builds, units without orders, any conversation
+    // of the nation (with or without conflicts), automatic disbands.
+    bool HasWarnings() const;
+    // The text of the confirmation, in the screen's language: the broken
+    // agreements, then the units without orders (or the dislodged ones
+    // without retreats, or else the automatic disbands and the spare
+    // builds), then a line break and the closing question.
+    CString ComposeText() const;
+
 private:
     CExpressionSet _AutomaticDisbands;
     bool _bUnusedBuilds;

@@ -28,7 +28,7 @@
 #include "negotiation/expressions.h"
 #include "negotiation/statement.h"
 #include "adjudication/agreementconflictfinder.h"
-#include "panels/briefing.h"
+#include "adjudication/briefing.h"
 #include "adjudication/endofturnwarning.h"
 #include "system/systemconfig.h"
 

@@ -58,6 +58,8 @@
 #include "system/music.h"
 #include "system/sound.h"
 #include "system/systemconfig.h"
+#include "panels/ingamepanels.h"
+#include "panels/tutorial.h"
 
 namespace
 {
@@ -142,6 +144,8 @@ CMapController::~CMapController()
     Leave();
     if ( _pSession )
         _pSession->RemoveListener( this );
+
+    _pPanels.reset();
     if ( _pArrivals )
         _pArrivals->GetListeners().RemoveListener( this );
     if ( _pLostHandler )
@@ -433,6 +437,16 @@ void CMapController::Enter()
         _bHomeViewPlaced = true;
         PlaceHomeView();
     }
+    _pPanels = std::make_unique<CInGamePanels>( _pGraphics, _pGui, &_Scenes[4], _pGameWorld.get(), _pGraphicalMap.get(),
+                                                _pMarkers.get() );
+    Wire( _pButtomWindow, "openeyr", &CMapController::ToggleEndOfYearDialog );
+    _pPanels->Start();
+}
+
+void CMapController::ToggleEndOfYearDialog()
+{
+    if ( _pPanels )
+        _pPanels->ToggleEndOfYearDialog();
 }
 
 // The map of the match, its water and backdrop, its light and the camera
@@ -923,6 +937,18 @@ void CMapController::Update()
     UpdatePlayback();
     if ( _pMarkers )
         _pMarkers->Update();
+    if ( _pPanels )
+    {
+        const STutorialHost Host{ _pGameWorld->GetFirstLocalPlayer(), _pGameWorld.get(),
+                                  [ this ]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } };
+        if ( _pPanels->Update( Host ) )
+        {
+            // The lesson is over: back to the lessons.
+            ExitToMainMenu( 1 );
+            return;
+        }
+        _pPanels->UpdateResolveButton( _pButtomWindow ? _pButtomWindow->GetButton( CString( "ResolveButton" ) ) : nullptr );
+    }
     UpdateAfterTurn();
     if ( _pMouse )
         _pMouse->Update();
@@ -964,7 +990,8 @@ void CMapController::Update()
     if ( _pPointer )
         _pGraphics->SetParent( _pPointer, nullptr );
 
-    if ( _pGameWorld->HasGameEnded() )
+    // A finished game shows its briefing and leaves once it is closed.
+    if ( _pGameWorld->HasGameEnded() && ( !_pPanels || _pPanels->MayLeaveAfterGameEnd() ) )
     {
         ExitToMainMenu( 0 );
         return;
@@ -1302,6 +1329,8 @@ void CMapController::UpdatePhaseChange()
 
 void CMapController::OnNewYear()
 {
+    if ( _pPanels )
+        _pPanels->OnNewYear();
     if ( _nKind == GAME_KIND_TUTORIAL )
         return;
     // The year just ended is summed up before it is saved.
@@ -1474,16 +1503,9 @@ bool CMapController::PrepareEndOfTurn()
                            !Warning.GetAutomaticDisbands().IsEmpty();
     if ( bConfirm || bWarnings )
     {
-        CString Text;
-        auto Add = [&]( const char* pKey ) { Text = Text.IsEmpty() ? Localise( pKey ) : Text + CString( "\n" ) + Localise( pKey ); };
-        if ( !Warning.IsEmpty() )
-            Add( "UnitsWithoutOrders" );
-        if ( Warning.HasUnusedBuilds() )
-            Add( "UnusedBuilds" );
-        if ( !Warning.GetAutomaticDisbands().IsEmpty() )
-            Add( "UnitsToDisband" );
-        if ( !Warning.GetAgreementConflicts().empty() )
-            Add( "AgreementConflicts" );
+        // The warning names the broken agreements' nations and the units
+        // left without orders.
+        const CString Text = Warning.ComposeText();
         CTextBox* pText = _pEndOfTurnDialog ? _pEndOfTurnDialog->GetTextBox( CString( "Text" ) ) : nullptr;
         MORVANE_ASSERT( pText );
         if ( pText )

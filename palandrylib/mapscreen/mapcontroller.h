@@ -39,6 +39,7 @@ class CDisplayWindow;
 class CFixedWindow;
 class CGameWorld;
 class CGraphicalMap;
+class CInGamePanels;
 class CMarkerController;
 class CLight;
 class CMapLightRig;
@@ -250,6 +251,10 @@ public:
     CGraphicalMap* GetGraphicalMap() const { return _pGraphicalMap.get(); }
     // The markers on the map, their command menu and the current orders.
     CMarkerController* GetMarkers() const { return _pMarkers.get(); }
+    // The panels around the map: nations, conversations, briefings, the
+    // end-of-year review and the tutorial.
+    CInGamePanels* GetPanels() const { return _pPanels.get(); }
+    void ToggleEndOfYearDialog();
     CMapCamera& GetMapCamera() { return _MapCamera; }
     void SetStatusText( const CString& Text );
     CFixedWindow* GetWindow( const CString& TypeName ) const;
@@ -417,6 +422,7 @@ private:
     // The map, its light and the camera over it.
     std::unique_ptr<CGraphicalMap> _pGraphicalMap;
     std::unique_ptr<CMarkerController> _pMarkers;
+    std::unique_ptr<CInGamePanels> _pPanels;
     std::vector<CString> _MeshTypeNames;
     std::unique_ptr<CMapLightRig> _pLightRig;
     CLight* _pMapLight = nullptr;

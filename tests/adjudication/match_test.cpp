@@ -15,7 +15,7 @@
 #include "foundation/log.h"
 #include "gamemodel/palandryorder.h"
 #include "matchtestsupport.h"
-#include "panels/briefing.h"
+#include "adjudication/briefing.h"
 #include "adjudication/endofturnwarning.h"
 
 using namespace matchtest;

@@ -19,6 +19,7 @@ fi
 "$BUILD/meshgen" "$DATA" > /dev/null
 /usr/bin/python3 "$ROOT/tools/art/artgen.py" "$DATA"
 "$BUILD/artshots" portraits "$DATA" > /dev/null
+"$BUILD/panelgfx" "$DATA"
 if [ $CHECK = yes ]; then
     if diff -r -q "$ROOT/data/gfx" "$DATA/gfx" && diff -q "$ROOT/data/interface/graphics.txt" "$DATA/interface/graphics.txt"; then
         echo "art: the committed files are what the tools make"

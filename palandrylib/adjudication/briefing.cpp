@@ -1,10 +1,12 @@
-#include "panels/briefing.h"
+#include "adjudication/briefing.h"
 
 #include "foundation/internationalizedtext.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
 #include "gamemodel/gamemodeltext.h"
+
+#include <utility>
 
 namespace
 {
@@ -85,10 +87,20 @@ CString CBriefing::GetLocalisedText() const
     return Localised( _Text );
 }
 
-void CBriefing::Show( CGui*, CBriefingScene* )
+void CBriefing::Show( CGui* pGui, CBriefingScene* pScene )
 {
     if ( _bNoWindowType )
         return;
+    // A second show keeps one window: the first is closed quietly.
+    if ( _bShown && _pScene )
+        _pScene->CloseBriefing( *this );
+    if ( pScene && !pScene->OpenBriefing( *this, pGui ) )
+    {
+        _bShown = false;
+        _pScene = nullptr;
+        return;
+    }
+    _pScene = pScene;
     _bShown = true;
     _Listeners.Notify( [ this ]( CBriefingListener* pListener ) { pListener->OnShown( this ); } );
 }
@@ -98,7 +110,17 @@ void CBriefing::Close()
     if ( !_bShown )
         return;
     _bShown = false;
+    if ( CBriefingScene* pScene = std::exchange( _pScene, nullptr ) )
+        pScene->CloseBriefing( *this );
     _Listeners.Notify( [ this ]( CBriefingListener* pListener ) { pListener->OnClosed( this ); } );
+}
+
+void CBriefing::ForgetScene( const CBriefingScene* pScene )
+{
+    if ( _pScene != pScene || !pScene )
+        return;
+    _pScene = nullptr;
+    _bShown = false;
 }
 
 void CBriefing::AddListener( CBriefingListener* pListener )

@@ -1,5 +1,5 @@
-#ifndef PALANDRY_PANELS_BRIEFING_H
-#define PALANDRY_PANELS_BRIEFING_H
+#ifndef PALANDRY_ADJUDICATION_BRIEFING_H
+#define PALANDRY_ADJUDICATION_BRIEFING_H
 
 // A briefing: a text window that a scenario, a tutorial page or a campaign
 // chapter describes (a name key, a text key, a picture and the window type to
@@ -28,8 +28,18 @@ public:
     virtual ~CBriefingListener() {}
 };
 
-// The scene that hosts a shown briefing's 3D parts; owned by the screen.
-class CBriefingScene;
+// What opens and closes a briefing's window: the screen that shows it. A
+// briefing shown without one is shown in name only (its listeners are told).
+class CBriefingScene
+{
+public:
+    // Opens the briefing's window; false when it cannot be made.
+    virtual bool OpenBriefing( CBriefing& Briefing, CGui* pGui ) = 0;
+    virtual void CloseBriefing( CBriefing& Briefing ) = 0;
+
+protected:
+    ~CBriefingScene() = default;
+};
 
 class CBriefing : public CPersistent
 {
@@ -59,6 +69,9 @@ public:
     // is open.
     void Close();
     bool IsShown() const { return _bShown; }
+    // The scene goes: its windows are gone, the briefing counts as closed
+    // and nobody is told.
+    void ForgetScene( const CBriefingScene* pScene );
 
     // Listeners are not owned; they are told in the order they were added,
     // and one may remove itself or another while it is told.
@@ -73,6 +86,7 @@ private:
     CString _Button;
     bool _bNoWindowType;
     bool _bShown;
+    CBriefingScene* _pScene = nullptr;
     CListenerList<CBriefingListener> _Listeners;
 };
 

@@ -1,0 +1,166 @@
+#include "panels/graphicalconversation.h"
+
+#include "gameworld/gameworld.h"
+#include "gamemodel/nation.h"
+#include "graphics/graphicalobject.h"
+#include "graphics/graphics.h"
+#include "gui/gui.h"
+#include "gui/layout.h"
+#include "mapscreen/graphicalmap.h"
+#include "negotiation/conversation.h"
+#include "system/inputdevice.h"
+
+CConversationFlags::CConversationFlags( const CNationSet& Nations, CGraphics* pGraphics, const TNation* pLocalNation )
+    : _pGraphics( pGraphics )
+{
+    if ( !pGraphics )
+        return;
+    _pBackground = pGraphics->CreateObject( CString( "IconBackground" ), nullptr, false );
+    if ( _pBackground )
+        _pBackground->Show();
+    const bool bAlone = Nations.GetSize() == 1;
+    for ( const auto& Ref : Nations.GetNations() )
+    {
+        TNation* pNation = Ref.Get();
+        if ( !pNation || ( pNation == pLocalNation && !bAlone ) )
+            continue;
+        _Names.push_back( CString( "SmallFlag" ) + pNation->GetName() );
+    }
+    const SSize16 Background = _pBackground ? _pBackground->GetSize() : SSize16();
+    for ( int i = 0; i < int( _Names.size() ); ++i )
+    {
+        CGraphicalObject* pFlag = pGraphics->CreateObject( _Names[i], _pBackground, false );
+        if ( !pFlag )
+            continue;
+        const SSize16 Size = pFlag->GetSize();
+        if ( Size.nWidth == 0 || Size.nHeight == 0 )
+        {
+            pFlag->Hide();
+            pGraphics->DeleteObject( pFlag );
+            continue;
+        }
+        pFlag->SetPosition( FlagOffset( i, int( _Names.size() ), Background.nWidth, Background.nHeight, Size.nWidth,
+                                        Size.nHeight ) );
+        pFlag->Show();
+        pFlag->SetFrame( 1 );
+        _Flags.push_back( pFlag );
+    }
+}
+
+CConversationFlags::~CConversationFlags()
+{
+    if ( !_pGraphics )
+        return;
+    for ( CGraphicalObject* pFlag : _Flags )
+        _pGraphics->DeleteObject( pFlag );
+    if ( _pBackground )
+        _pGraphics->DeleteObject( _pBackground );
+}
+
+CPoint CConversationFlags::FlagOffset( int i, int nFlags, int nBackgroundWidth, int nBackgroundHeight, int nFlagWidth,
+                                       int nFlagHeight )
+{
+    const int R = nFlagHeight > 0 ? std::max( 1, nBackgroundHeight / nFlagHeight ) : 1;
+    const int K = nFlags / R + 1;
+    const int nStep = K > 1 ? ( nBackgroundWidth - nFlagWidth ) / ( K - 1 ) : 0;
+    const int nColumn = i / R;
+    const int nRow = R - 1 - ( i % R );
+    return CPoint( nColumn * nStep, nRow * nFlagHeight );
+}
+
+void CConversationFlags::SetPosition( int16_t x, int16_t y )
+{
+    if ( _pBackground )
+        _pBackground->SetPosition( CPoint( x, y ) );
+}
+
+void CConversationFlags::AttachTo( CGraphicalObject* pParent )
+{
+    if ( _pBackground && _pGraphics )
+        _pGraphics->SetParent( _pBackground, pParent );
+}
+
+void CConversationFlags::Hide()
+{
+    for ( CGraphicalObject* pFlag : _Flags )
+        pFlag->Hide();
+    if ( _pBackground )
+        _pBackground->Hide();
+}
+
+CGraphicalConversation::CGraphicalConversation( int16_t x, int16_t y, CConversation* pConversation, CGui* pOwner,
+                                                CGraphics* pGraphics, CGameWorld* pWorld, CGraphicalMap* pMap,
+                                                TSelect Select, TIsDragging IsDragging )
+    : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pConversation( pConversation ),
+      _Nations( pConversation->GetNations() ), _Flags( _Nations, pGraphics, pWorld ? pWorld->GetFirstLocalNation() : nullptr ),
+      _Select( std::move( Select ) ), _IsDragging( std::move( IsDragging ) )
+{
+    _pBackground = pGraphics->CreateObject( CString( "ConversationPanel" ), nullptr, false );
+    if ( !_pBackground )
+        return;
+    _pBackground->Show();
+    _pBackground->SetPosition( CPoint( x, y ) );
+    pGraphics->RegisterWidget( _pBackground, this );
+    _Flags.AttachTo( _pBackground );
+    CPoint Offset;
+    if ( CLayout* pLayout = pOwner->GetTypeOf<CLayout>( CString( "NegotiationPanelLayout" ) ) )
+        if ( CPositionType* pPosition = pLayout->GetPosition( CString( "FlagsOffset" ) ) )
+            Offset = pPosition->GetPosition();
+    _Flags.SetPosition( int16_t( Offset.x ), int16_t( Offset.y - 46 ) );
+    if ( pMap && pWorld )
+        _pBackground->SetColor(
+            pMap->GetContextColor( CDimension( pWorld->GetTurn(), CStage( CStage::TRUTH, nullptr ), _Nations ) ), true );
+    if ( _Nations.GetSize() == 1 )
+    {
+        _pOrderIcon = pGraphics->CreateObject( CString( "OrderPanelIcon" ), _pBackground, false );
+        if ( _pOrderIcon )
+        {
+            const SSize16 Panel = _pBackground->GetSize();
+            const SSize16 Icon = _pOrderIcon->GetSize();
+            _pOrderIcon->SetPosition( CPoint( Panel.nWidth - Icon.nWidth, -Icon.nHeight ) );
+            _pOrderIcon->Show();
+        }
+    }
+}
+
+CGraphicalConversation::~CGraphicalConversation()
+{
+    if ( _pBackground )
+    {
+        _pGraphics->UnregisterWidget( _pBackground, this );
+        // The strip hangs under the background: it goes first.
+        _Flags.AttachTo( nullptr );
+    }
+    if ( _pOrderIcon )
+        _pGraphics->DeleteObject( _pOrderIcon );
+    if ( _pBackground )
+        _pGraphics->DeleteObject( _pBackground );
+}
+
+void CGraphicalConversation::Update( CInputDevice& Mouse )
+{
+    if ( _IsDragging && _IsDragging() )
+        return;
+    if ( !IsActivated() )
+        _nState = 0;
+    if ( !Mouse.IsLeftButtonDown() && _nState == 1 )
+    {
+        _nState = 2;
+        if ( _Select )
+            _Select( _Nations );
+    }
+    if ( Mouse.IsLeftButtonDown() )
+        _nState = 1;
+    else if ( !Mouse.IsRightButtonDown() && !Mouse.IsMiddleButtonDown() )
+        _nState = 2;
+}
+
+void CGraphicalConversation::Close()
+{
+    CGuiObject::Close();
+    if ( _pBackground )
+        _pBackground->Hide();
+    if ( _pOrderIcon )
+        _pOrderIcon->Hide();
+    _Flags.Hide();
+}

@@ -1,0 +1,293 @@
+#include "panels/ingamepanels.h"
+
+#include <algorithm>
+
+#include "adjudication/match.h"
+#include "gameworld/gameworld.h"
+#include "gamemodel/map.h"
+#include "gamemodel/nation.h"
+#include "graphics/graphics.h"
+#include "gui/button.h"
+#include "gui/gui.h"
+#include "gui/layout.h"
+#include "mapscreen/graphicalmap.h"
+#include "markers/markercontroller.h"
+#include "negotiation/conversation.h"
+#include "panels/briefingwindows.h"
+#include "panels/endofyeardialog.h"
+#include "panels/graphicalconversation.h"
+#include "panels/tutorial.h"
+
+namespace
+{
+// The game world's state in which the year's review is not opened.
+const int NO_REVIEW_STATE = 3;
+const int16_t NATION_PANEL_Y = 18;
+const int CONVERSATION_PANEL_STEP = 48;
+}
+
+CInGamePanels::CInGamePanels( CGraphics* pGraphics, CGui* pGui, CScene* pScene, CGameWorld* pWorld,
+                              CGraphicalMap* pMap, CMarkerController* pMarkers )
+    : _pGraphics( pGraphics ), _pGui( pGui ), _pScene( pScene ), _pWorld( pWorld ), _pMap( pMap ), _pMarkers( pMarkers ),
+      _pBriefings( std::make_unique<CBriefingWindows>( pGui, pScene ) )
+{
+    if ( TNation* pLocal = pWorld->GetFirstLocalNation() )
+        _SpokenTo.Add( pLocal );
+    pWorld->GetMatch()->GetOrderSetObservable().AddListener( this );
+}
+
+CInGamePanels::~CInGamePanels()
+{
+    _pWorld->GetMatch()->GetOrderSetObservable().RemoveListener( this );
+    if ( _pEndBriefing )
+        _pEndBriefing->RemoveListener( this );
+    _pEndOfYearDialog.reset();
+    CloseAll();
+    // The windows of briefings still open go with the screen.
+    _pBriefings.reset();
+}
+
+CTutorialChapter* CInGamePanels::GetTutorial() const
+{
+    Match* pMatch = _pWorld->GetMatch();
+    return pMatch ? dynamic_cast<CTutorialChapter*>( pMatch->GetAttachedObject() ) : nullptr;
+}
+
+void CInGamePanels::Start()
+{
+    Match* pMatch = _pWorld->GetMatch();
+    if ( CTutorialChapter* pChapter = GetTutorial() )
+    {
+        STutorialContext Context;
+        Context.pMatch = pMatch;
+        Context.pGui = _pGui;
+        Context.pGraphics = _pGraphics;
+        Context.pBriefings = _pBriefings.get();
+        Context.pScene = _pScene;
+        pChapter->SetContext( Context );
+        pChapter->Activate();
+        return;
+    }
+    pMatch->ShowBriefing( _pGui, _pBriefings.get() );
+}
+
+bool CInGamePanels::AdvanceTutorial( const STutorialHost& Host )
+{
+    CTutorialChapter* pChapter = GetTutorial();
+    if ( !pChapter )
+        return false;
+    pChapter->NextPage( Host );
+    return pChapter->IsOver();
+}
+
+bool CInGamePanels::Update( const STutorialHost& Host )
+{
+    if ( !_bChanged )
+        return false;
+    if ( _pMarkers && ( _pMarkers->GetDraggedItem() || _pMarkers->IsCommandMenuOpen() ) )
+        return false;
+    _bChanged = false;
+    Rebuild();
+    return AdvanceTutorial( Host );
+}
+
+void CInGamePanels::UpdateResolveButton( CButton* pResolve )
+{
+    CTutorialChapter* pChapter = GetTutorial();
+    if ( !pChapter || !pResolve )
+        return;
+    if ( pChapter->CheckCurrentPage() || !pChapter->AllowsResolve() )
+        pResolve->Disable();
+    else if ( pResolve->GetState() == CButton::STATE_DISABLED )
+        pResolve->Enable();
+}
+
+void CInGamePanels::OnResolve()
+{
+    if ( CTutorialChapter* pChapter = GetTutorial() )
+        pChapter->OnResolve();
+}
+
+void CInGamePanels::CloseAll()
+{
+    for ( auto& Panel : _NationPanels )
+        if ( CNationPanel* pPanel = Panel.Get() )
+        {
+            if ( _pMarkers && _pMarkers->GetDraggedItem() == pPanel )
+                _pMarkers->SetDraggedItem( nullptr );
+            pPanel->DetachController();
+            pPanel->Close();
+        }
+    _NationPanels.clear();
+    for ( auto& Panel : _ConversationPanels )
+        if ( CGraphicalConversation* pPanel = Panel.Get() )
+            pPanel->Close();
+    _ConversationPanels.clear();
+}
+
+void CInGamePanels::Rebuild()
+{
+    // A panel being dragged stays until its drag ends.
+    if ( _pMarkers && _pMarkers->GetDraggedItem() )
+        for ( auto& Panel : _NationPanels )
+            if ( Panel.Get() && _pMarkers->GetDraggedItem() == Panel.Get() )
+                return;
+    CloseAll();
+    Match* pMatch = _pWorld->GetMatch();
+    TMap* pMap = pMatch ? pMatch->GetMap() : nullptr;
+    if ( !pMap || !_pGraphics )
+        return;
+    const std::vector<TNation*>& Nations = pMap->GetNations();
+    const int nWidth = _pGraphics->GetScreenSize().x > 0 ? _pGraphics->GetScreenSize().x : 1024;
+    const int nStep = nWidth / int( Nations.size() + 1 );
+    const CDimension Context( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet() );
+    int nIndex = 1;
+    for ( TNation* pNation : Nations )
+    {
+        const CColor Color = _pMap ? _pMap->GetNationColor( pNation ) : CColor();
+        auto* pPanel = new CNationPanel( int16_t( nStep * nIndex++ ), NATION_PANEL_Y, _pGui, pNation, Color, this );
+        pPanel->Attach( _pGraphics, _pWorld, _pMap, _pMarkers, CDimension( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ),
+                                                                          CNationSet( pNation ) ) );
+        pPanel->Show();
+        _pGui->AddObject( pPanel );
+        _NationPanels.emplace_back( pPanel );
+    }
+    (void)Context;
+
+    TNation* pLocal = _pWorld->GetFirstLocalNation();
+    if ( !pLocal || pLocal == TNation::Null() )
+        return;
+    CPoint Start( 16, _pGraphics->GetScreenSize().y - 160 );
+    if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "NegotiationPanelLayout" ) ) )
+        if ( CPositionType* pPosition = pLayout->GetPosition( CString( "FirstPanel" ) ) )
+            Start = pPosition->GetPosition();
+    int nRow = 0;
+    const int nAll = int( Nations.size() );
+    for ( CConversation* pConversation : pMatch->GetConversationsOf( pLocal ) )
+    {
+        if ( !pConversation->HasExpressionsFor( pMatch->GetTurn(), pLocal ) )
+            continue;
+        if ( pConversation->GetSize() >= nAll && nAll > 1 )
+            continue;
+        if ( _pWorld->GetState() == CNationPanel::SANDBOX_EDITING_STATE && pConversation->GetSize() == 1 )
+            continue;
+        auto* pPanel = new CGraphicalConversation(
+            int16_t( Start.x ), int16_t( Start.y - CONVERSATION_PANEL_STEP * nRow++ ), pConversation, _pGui, _pGraphics,
+            _pWorld, _pMap, [ this ]( const CNationSet& Nations ) { SetSpeakToNations( Nations ); },
+            [ this ] { return _pMarkers && _pMarkers->GetDraggedItem() != nullptr; } );
+        _pGui->AddObject( pPanel );
+        _ConversationPanels.emplace_back( pPanel );
+    }
+}
+
+void CInGamePanels::SetSpeakToNations( const CNationSet& Nations )
+{
+    _SpokenTo = Nations;
+    if ( TNation* pLocal = _pWorld->GetFirstLocalNation() )
+        if ( !_SpokenTo.Contains( pLocal ) )
+            _SpokenTo.Add( pLocal );
+    if ( _pMarkers )
+    {
+        CNationSet Others;
+        for ( const auto& Ref : _SpokenTo.GetNations() )
+            if ( Ref.Get() != _pWorld->GetFirstLocalNation() )
+                Others.Add( Ref.Get() );
+        _pMarkers->SetSpokenTo( Others );
+    }
+}
+
+CNationSet CInGamePanels::GetSpeakToNations() const
+{
+    return _pMarkers ? _pMarkers->GetSpeakToNations() : _SpokenTo;
+}
+
+TNation* CInGamePanels::FindActiveNationPanel() const
+{
+    for ( const auto& Panel : _NationPanels )
+        if ( CNationPanel* pPanel = Panel.Get() )
+            if ( pPanel->IsActive() )
+                return pPanel->GetNation();
+    return nullptr;
+}
+
+std::vector<CNationPanel*> CInGamePanels::GetNationPanels() const
+{
+    std::vector<CNationPanel*> Panels;
+    for ( const auto& Panel : _NationPanels )
+        if ( CNationPanel* pPanel = Panel.Get() )
+            Panels.push_back( pPanel );
+    return Panels;
+}
+
+CNationPanel* CInGamePanels::FindNationPanel( const TNation* pNation ) const
+{
+    for ( CNationPanel* pPanel : GetNationPanels() )
+        if ( pPanel->GetNation() == pNation )
+            return pPanel;
+    return nullptr;
+}
+
+std::vector<CGraphicalConversation*> CInGamePanels::GetConversationPanels() const
+{
+    std::vector<CGraphicalConversation*> Panels;
+    for ( const auto& Panel : _ConversationPanels )
+        if ( CGraphicalConversation* pPanel = Panel.Get() )
+            Panels.push_back( pPanel );
+    return Panels;
+}
+
+void CInGamePanels::OnNewYear()
+{
+    if ( _pWorld->GetMatch()->GetTurn().GetYear() == 0 || _pWorld->GetState() == NO_REVIEW_STATE )
+        return;
+    if ( _pEndOfYearDialog && _pEndOfYearDialog->IsShown() )
+        return;
+    OpenEndOfYearDialog();
+}
+
+void CInGamePanels::OpenEndOfYearDialog()
+{
+    _pEndOfYearDialog.reset();
+    BuildMissingYearRecords( _YearRecords, *_pWorld );
+    if ( _YearRecords.empty() )
+        return;
+    _pEndOfYearDialog = std::make_unique<CEndOfYearDialog>( _pGraphics, _pGui, _pScene, &_YearRecords, _pWorld );
+    _pEndOfYearDialog->SetYear( _pWorld->GetMatch()->GetTurn().GetYear() - 1 );
+    _pEndOfYearDialog->Show();
+    _pEndOfYearDialog->Fill();
+}
+
+void CInGamePanels::ToggleEndOfYearDialog()
+{
+    if ( _pWorld->GetMatch()->GetTurn().GetYear() == 0 )
+        return;
+    if ( _pEndOfYearDialog && _pEndOfYearDialog->IsShown() )
+        _pEndOfYearDialog->Hide();
+    else
+        OpenEndOfYearDialog();
+}
+
+bool CInGamePanels::MayLeaveAfterGameEnd()
+{
+    if ( !_pEndBriefing )
+    {
+        Match* pMatch = _pWorld->GetMatch();
+        TNation* pWinner = _pWorld->GetWinner();
+        TNation* pLocal = _pWorld->GetFirstLocalNation();
+        CBriefing* pBriefing = &pMatch->GetDrawBriefing();
+        if ( pWinner && pWinner != TNation::Null() )
+            pBriefing = pWinner == pLocal ? &pMatch->GetWinBriefing() : &pMatch->GetLoseBriefing();
+        _pEndBriefing = pBriefing;
+        pBriefing->AddListener( this );
+        pBriefing->Show( _pGui, _pBriefings.get() );
+        if ( !pBriefing->IsShown() )
+            _bEndBriefingClosed = true;
+    }
+    return _bEndBriefingClosed;
+}
+
+void CInGamePanels::OnClosed( CBriefing* pBriefing )
+{
+    if ( pBriefing == _pEndBriefing )
+        _bEndBriefingClosed = true;
+}

@@ -1,0 +1,112 @@
+#ifndef PALANDRY_PANELS_INGAMEPANELS_H
+#define PALANDRY_PANELS_INGAMEPANELS_H
+
+// CInGamePanels: what the game screen shows around the map for the
+// negotiation and the course of the game: the bar of nation panels, the
+// player's conversation panels, the briefings (opening, end of game), the
+// end-of-year review with its year records, and the tutorial chapter a
+// tutorial match carries. The game screen makes it after its map and
+// markers, rebuilds it at each refresh and lets it go before them.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "adjudication/briefing.h"
+#include "gamemodel/orderset.h"
+#include "gui/guiobject.h"
+#include "negotiation/language.h"
+#include "panels/nationpanel.h"
+#include "panels/yearrecord.h"
+
+class CButton;
+class CBriefingWindows;
+class CEndOfYearDialog;
+class CFixedWindow;
+class CGameWorld;
+class CGraphicalConversation;
+class CGraphicalMap;
+class CGraphics;
+class CGui;
+class CMarkerController;
+class CScene;
+class CTutorialChapter;
+struct STutorialHost;
+
+class CInGamePanels : public CNationPanelOwner, private CBriefingListener, private TOrderSetListener
+{
+public:
+    CInGamePanels( CGraphics* pGraphics, CGui* pGui, CScene* pScene, CGameWorld* pWorld, CGraphicalMap* pMap,
+                   CMarkerController* pMarkers );
+    ~CInGamePanels();
+    CInGamePanels( const CInGamePanels& ) = delete;
+    CInGamePanels& operator=( const CInGamePanels& ) = delete;
+
+    // The game starts: a tutorial match's chapter begins, any other match
+    // shows its opening briefing.
+    void Start();
+    // Closes the panels and makes them again from the match.
+    void Rebuild();
+    // Once a frame: after the board changed the panels are made again
+    // (not during a drag or while the command menu is open) and the
+    // tutorial's page may advance; true when the lesson is over.
+    bool Update( const STutorialHost& Host );
+    // The tutorial's page advances; true when the lesson is over.
+    bool AdvanceTutorial( const STutorialHost& Host );
+    // The tutorial keeps the resolve button off while a help box is open
+    // or until its page allows resolving.
+    void UpdateResolveButton( CButton* pResolve );
+    void OnResolve();
+
+    // The nations the player speaks to (his own among them).
+    void SetSpeakToNations( const CNationSet& Nations );
+    CNationSet GetSpeakToNations() const;
+
+    // A new year began: the review of the year just ended opens.
+    void OnNewYear();
+    // The end-of-year control: opens the review, or closes it when shown.
+    void ToggleEndOfYearDialog();
+    void OpenEndOfYearDialog();
+    CEndOfYearDialog* GetEndOfYearDialog() const { return _pEndOfYearDialog.get(); }
+    const TYearRecords& GetYearRecords() const { return _YearRecords; }
+
+    // The game ended: the win, lose or draw briefing of the local nation is
+    // shown once; true when the player may leave (it was closed, or there
+    // is none to show).
+    bool MayLeaveAfterGameEnd();
+    CBriefing* GetEndBriefing() const { return _pEndBriefing; }
+
+    TNation* FindActiveNationPanel() const override;
+    std::vector<CNationPanel*> GetNationPanels() const;
+    CNationPanel* FindNationPanel( const TNation* pNation ) const;
+    std::vector<CGraphicalConversation*> GetConversationPanels() const;
+    CBriefingWindows* GetBriefingWindows() const { return _pBriefings.get(); }
+    CTutorialChapter* GetTutorial() const;
+
+private:
+    void OnShown( CBriefing* ) override {}
+    void OnClosed( CBriefing* pBriefing ) override;
+    void OnBriefingEvent( CBriefing* ) override {}
+    void CloseAll();
+    void OnChanged() override { _bChanged = true; }
+    void OnReadyToResolve() override {}
+    void OnReadyToResolveRetreats() override {}
+
+    CGraphics* _pGraphics;
+    CGui* _pGui;
+    CScene* _pScene;
+    CGameWorld* _pWorld;
+    CGraphicalMap* _pMap;
+    CMarkerController* _pMarkers;
+    std::unique_ptr<CBriefingWindows> _pBriefings;
+    std::vector<CWidgetRef<CNationPanel>> _NationPanels;
+    std::vector<CWidgetRef<CGraphicalConversation>> _ConversationPanels;
+    CNationSet _SpokenTo;
+    TYearRecords _YearRecords;
+    std::unique_ptr<CEndOfYearDialog> _pEndOfYearDialog;
+    CBriefing* _pEndBriefing = nullptr;
+    bool _bEndBriefingClosed = false;
+    bool _bChanged = true;
+};
+
+#endif

@@ -1,0 +1,322 @@
+// The panels around the map on the game screen: the nation bar, a flag
+// dragged onto another nation's panel, the review of the year, the end of
+// a game and the avatars.
+
+#include "panelsfixture.h"
+
+#include "gamemodel/avatarrepository.h"
+#include "gamemodel/map.h"
+#include "gamemodel/player.h"
+#include "gui/3dbutton.h"
+#include "markers/markercontroller.h"
+#include "panels/avataroption.h"
+#include "panels/endofyeardialog.h"
+#include "panels/graphicalconversation.h"
+#include "panels/nationpanel.h"
+
+using namespace panelstest;
+
+namespace
+{
+TNation* NationOf( Match* pMatch, const char* pName )
+{
+    return pMatch->GetMap()->FindNationByName( CString( pName ) );
+}
+}
+
+TEST_F( PanelsTest, TheNationBarShowsEveryNationAndMarksThePlayers )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    std::vector<CNationPanel*> Panels = _pScreen->GetPanels()->GetNationPanels();
+    ASSERT_EQ( Panels.size(), 7u );
+    int nMarked = 0;
+    for ( CNationPanel* pPanel : Panels )
+    {
+        nMarked += pPanel->ShowsPlayerMark() ? 1 : 0;
+        EXPECT_FALSE( pPanel->IsDead() );
+        const int nCenters = _pScreen->GetGameWorld()->GetNoOfSupplyCenters( pPanel->GetNation(), _pScreen->GetMatch()->GetTurn() );
+        EXPECT_EQ( std::string( pPanel->GetText().GetCharPtr() ), std::to_string( nCenters ) );
+    }
+    EXPECT_EQ( nMarked, 1 );
+    EXPECT_TRUE( _pScreen->GetPanels()->FindNationPanel( NationOf( _pScreen->GetMatch(), "France" ) )->ShowsPlayerMark() );
+    // The pictures hung on a flag fill rows of three upward.
+    const CPoint Fourth = CNationPanel::AttachedMarkerOffset( 3 );
+    EXPECT_EQ( Fourth.x, 0 );
+    EXPECT_EQ( Fourth.y, -96 );
+    EXPECT_EQ( CNationPanel::AttachedMarkerOffset( 2 ).x, 64 );
+    // Five flags in a strip two flags high fill three columns from the
+    // bottom up.
+    const CPoint Flag4 = CConversationFlags::FlagOffset( 4, 5, 160, 64, 32, 32 );
+    EXPECT_EQ( Flag4.x, 128 / 2 * 2 );
+    EXPECT_EQ( Flag4.y, 32 );
+    EXPECT_EQ( CConversationFlags::FlagOffset( 1, 5, 160, 64, 32, 32 ).y, 0 );
+}
+
+// France's flag dragged with the mouse onto Germany's panel while France
+// speaks to Germany opens the command menu with the deals between them;
+// choosing one drafts it in their conversation, whose panel then shows.
+TEST_F( PanelsTest, AFlagDroppedOnAnotherNationsPanelOffersTheirDeals )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    Match* pMatch = _pScreen->GetMatch();
+    CInGamePanels* pPanels = _pScreen->GetPanels();
+    TNation* pFrance = NationOf( pMatch, "France" );
+    TNation* pGermany = NationOf( pMatch, "Germany" );
+    pPanels->SetSpeakToNations( CNationSet( pFrance, pGermany ) );
+    // The opening briefing is closed first, as a player would.
+    if ( pMatch->GetBriefing().IsShown() )
+        CloseByMouse( pMatch->GetBriefing() );
+    CNationPanel* pFrom = pPanels->FindNationPanel( pFrance );
+    CNationPanel* pTo = pPanels->FindNationPanel( pGermany );
+    ASSERT_NE( pFrom, nullptr );
+    ASSERT_NE( pTo, nullptr );
+    const SPosition From = pFrom->GetFlag()->GetPosition();
+    const SPosition To = pTo->GetFlag()->GetPosition();
+    _Mouse._Position = CPoint( int( From.x ) + 10, int( From.y ) + 10 );
+    Frame();
+    _Mouse._bLeft = true;
+    Frame();
+    Frame();
+    ASSERT_EQ( _pScreen->GetMarkers()->GetDraggedItem(), pFrom ) << "a held button over the flag drags it";
+    _Mouse._Position = CPoint( int( To.x ) + 10, int( To.y ) + 10 );
+    Frame();
+    Frame();
+    _Mouse._bLeft = false;
+    Frame();
+    ASSERT_TRUE( _pScreen->GetMarkers()->IsCommandMenuOpen() ) << "the deals between France and Germany are offered";
+    // The first deal is chosen through the menu's choice.
+    CUnitCommandMenu* pMenu = _pScreen->GetMarkers()->GetCommandMenu();
+    ASSERT_NE( pMenu, nullptr );
+    ASSERT_FALSE( pMenu->GetItems().empty() );
+    pMenu->GetItems().front()->Select();
+    for ( int i = 0; i < 5; ++i )
+        Frame();
+    const CExpressionSet& Drafts =
+        pMatch->GetExpressionSet( pMatch->GetTurn(), CStage( CStage::DRAFT, pFrance ), CNationSet( pFrance, pGermany ) );
+    EXPECT_GT( Drafts.GetSize(), 0 );
+    bool bShown = false;
+    for ( CGraphicalConversation* pPanel : pPanels->GetConversationPanels() )
+        bShown = bShown || pPanel->GetNations().GetSize() == 2;
+    EXPECT_TRUE( bShown ) << "the conversation with Germany has its panel";
+}
+
+TEST_F( PanelsTest, TheRowsOfTheReviewWriteTheirFiguresAndSpaceTheirFlags )
+{
+    const std::pair<int, const char*> Growths[] = { { 0, "0" }, { 1, "+1" }, { -1, "-1" }, { 12, "+12" } };
+    for ( const auto& [ nGrowth, pText ] : Growths )
+        EXPECT_EQ( std::string( CEndOfYearDialogEntry::FormatGrowth( nGrowth ).GetCharPtr() ), pText );
+    EXPECT_EQ( CEndOfYearDialogEntry::FlagStep( 4, 20, 32 ), 20 );
+    EXPECT_EQ( CEndOfYearDialogEntry::FlagStep( 8, 20, 32 ), 20 - ( 3 * 32 + 20 ) / 8 );
+}
+
+// A year played through the resolve button: the review opens on it with a
+// row per nation in rank order, the player's own highlighted, and pages
+// nowhere from the only year.
+TEST_F( PanelsTest, AfterAYearTheReviewListsTheSevenNations )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    for ( int nTurn = 0; nTurn < 2; ++nTurn )
+    {
+        Click( "ButtomWindow", "ResolveButton" );
+        if ( !_pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) )
+            Click( "EndOfTurnConfirmDialog", "OKButton" );
+        Frame();
+        OthersReady();
+        for ( int i = 0; i < 5 && !_pScreen->GetMatch()->GetTurn().IsResolutionPhase(); ++i )
+            Frame();
+        OthersDone();
+        for ( int i = 0; i < 30 && _pScreen->GetMatch()->GetTurn().GetYear() == 0; ++i )
+            Frame();
+        for ( int i = 0; i < 5; ++i )
+            Frame();
+    }
+    ASSERT_EQ( _pScreen->GetMatch()->GetTurn().GetYear(), 1 );
+    CEndOfYearDialog* pDialog = _pScreen->GetPanels()->GetEndOfYearDialog();
+    ASSERT_NE( pDialog, nullptr ) << "the new year opens the review";
+    EXPECT_TRUE( pDialog->IsShown() );
+    EXPECT_EQ( std::string( pDialog->GetYearText().GetCharPtr() ), "1901" );
+    ASSERT_NE( pDialog->GetList(), nullptr );
+    std::vector<CEndOfYearDialogEntry*> Rows = pDialog->GetList()->GetItems();
+    ASSERT_EQ( Rows.size(), 7u );
+    int nHighlighted = 0;
+    const CYearRecord* pYear = FindYearRecord( _pScreen->GetPanels()->GetYearRecords(), 0 );
+    ASSERT_NE( pYear, nullptr );
+    std::vector<CNationYearRecord*> Nations = pYear->GetNations();
+    for ( size_t i = 0; i < Rows.size(); ++i )
+    {
+        const std::vector<CString> Texts = Rows[i]->GetTexts();
+        EXPECT_EQ( std::string( Texts[0].GetCharPtr() ), std::to_string( i + 1 ) ) << "ranks are positions";
+        EXPECT_EQ( std::string( Texts[5].GetCharPtr() ), std::to_string( Nations[i]->GetSupplyCenters() ) );
+        EXPECT_EQ( Nations[i]->GetSupplyCenterGrowth(), 0 ) << "the first year has nothing to grow from";
+        if ( i > 0 )
+        {
+            EXPECT_GE( Nations[i - 1]->GetSupplyCenters(), Nations[i]->GetSupplyCenters() );
+        }
+        nHighlighted += Nations[i]->IsHighlighted() ? 1 : 0;
+    }
+    EXPECT_EQ( nHighlighted, 1 );
+    pDialog->OnNext();
+    pDialog->OnPrevious();
+    EXPECT_EQ( pDialog->GetYear(), 0 ) << "one year: nowhere to page to";
+    const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / "endofyear.png";
+    Frame();
+    EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
+    // OK closes it.
+    CFixedWindow* pWindow = pDialog->GetWindow();
+    ASSERT_NE( pWindow, nullptr );
+    const CShortPair Origin = pWindow->CFixedWindow::GetPosition();
+    const CShortPair At = pWindow->GetButton( CString( "OkEndOfYearDialogButton" ) )->GetPosition();
+    ClickAt( CPoint( Origin.GetFirst() + At.GetFirst() + 6, Origin.GetSecond() + At.GetSecond() + 6 ) );
+    EXPECT_FALSE( pDialog->IsShown() );
+    EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
+}
+
+// A game won by the player's nation shows the win briefing and leaves the
+// map once it is closed; the other nations' players see the defeat.
+TEST_F( PanelsTest, AFinishedGameShowsItsBriefingAndLeavesWhenItIsClosed )
+{
+    // Russia alone holds four centres at the start.
+    const std::pair<const char*, bool> Players[] = { { "Russia", true }, { "France", false } };
+    for ( const auto& [ pNation, bWins ] : Players )
+    {
+        Start( GameWithVictoryAt( 4, pNation ), GAME_KIND_LOCAL, pNation );
+        Frame();
+        Match* pMatch = _pScreen->GetMatch();
+        if ( pMatch->GetBriefing().IsShown() )
+            CloseByMouse( pMatch->GetBriefing() );
+        _pScreen->GetGameWorld()->EndGame();
+        Frame();
+        Frame();
+        CBriefing* pShown = _pScreen->GetPanels()->GetEndBriefing();
+        ASSERT_EQ( pShown, bWins ? &pMatch->GetWinBriefing() : &pMatch->GetLoseBriefing() ) << pNation;
+        EXPECT_TRUE( pShown->IsShown() ) << "the game waits for the player";
+        CloseByMouse( *pShown );
+        Frame();
+        EXPECT_FALSE( pShown->IsShown() );
+        _pScreen.reset();
+    }
+}
+
+// The avatar named by a player's machine is looked up among the game's
+// avatars: a name that is none of them makes no figure and names no file.
+TEST_F( PanelsTest, AnAvatarNameFromTheNetworkOnlyNamesOurOwnAvatars )
+{
+    const TAvatarRepository Avatars;
+    ASSERT_NE( CAvatarOption::FindAvatar( Avatars, CString( "Owl3D" ) ), nullptr );
+    EXPECT_EQ( CAvatarOption::FindAvatar( Avatars, CString( "../../../etc/passwd" ) ), nullptr );
+    EXPECT_EQ( CAvatarOption::FindAvatar( Avatars, CString( "" ) ), nullptr );
+    const std::pair<const char*, const char*> Names[] = {
+        { "Owl3D", "a_Owl_46.x" }, { "3D", "a__46.x" }, { "D", "a__46.x" }, { "", "a__46.x" } };
+    for ( const auto& [ pModel, pFile ] : Names )
+        EXPECT_EQ( std::string( CAvatarOption::AvatarAnimationName( CString( pModel ), CString( "46" ) ).GetCharPtr() ), pFile );
+
+    // The figures' animations, as the game loads them at start-up.
+    _pGraphics->PreloadAnimation( CString( "gfx/avatars/avatars_animation" ) );
+    _pGraphics->PreloadAnimation( CString( "gfx/avatars/clothes_animation" ) );
+    TPlayer* pPlayer = FindOrAddPlayer( _Players, CString( "Visitor" ), PLAYERTYPE_LOCAL_HUMAN );
+    std::unique_ptr<Match> pMatch = StandardGame();
+    TNation* pFrance = NationOf( pMatch.get(), "France" );
+    CScene Scene;
+    pPlayer->SetAvatarName( CString( "../../../etc/passwd" ) );
+    {
+        CAvatarOption Row( pPlayer, pFrance, _pGui.get(), &Scene, new CReaction( false, CString( "46" ), 22 ), Avatars );
+        EXPECT_EQ( Row.GetAvatarIcon(), nullptr );
+        EXPECT_FALSE( Row.PlayAnimation( CString( "4" ) ) );
+    }
+    for ( const auto& Avatar : Avatars.GetAvatars() )
+    {
+        pPlayer->SetAvatarName( Avatar->GetName() + CString( "3D" ) );
+        CAvatarOption Row( pPlayer, pFrance, _pGui.get(), &Scene, new CReaction( false, CString( "46" ), 22 ), Avatars );
+        EXPECT_NE( Row.GetAvatarIcon(), nullptr ) << Avatar->GetName().GetCharPtr();
+        EXPECT_EQ( Row.GetPlayedSound(), pPlayer->IsFemale() ? 22 : 36 );
+        EXPECT_FALSE( Row.IsReactionDone() );
+        break;
+    }
+    // The closed figures go with the manager's next update, before the scene.
+    _pGui->Update( _Mouse, _Keyboard, CKeyEvent() );
+}
+
+// The panels stop listening to the board when they go: a change after
+// that reaches nobody who is gone.
+TEST_F( PanelsTest, PanelsThatGoStopListeningToTheBoard )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    {
+        CInGamePanels Second( _pGraphics.get(), _pGui.get(), _pScreen->GetSceneLayer(), _pScreen->GetGameWorld(),
+                              _pScreen->GetGraphicalMap(), _pScreen->GetMarkers() );
+        Second.Rebuild();
+    }
+    TOrderSet& Board = _pScreen->GetMatch()->GetOrderSet();
+    Board = Board;
+    Frame();
+    EXPECT_EQ( _pScreen->GetPanels()->GetNationPanels().size(), 7u );
+}
+
+// A confirmed deal with Germany and an order against it: ending the turn
+// with the mouse raises the warning naming both nations, and confirming it
+// ends the turn.
+TEST_F( PanelsTest, OrdersAgainstADealRaiseTheWarningNamingItsNations )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    Match* pMatch = _pScreen->GetMatch();
+    if ( pMatch->GetBriefing().IsShown() )
+        CloseByMouse( pMatch->GetBriefing() );
+    TMap* pMap = pMatch->GetMap();
+    TNation* pFrance = NationOf( pMatch, "France" );
+    TNation* pGermany = NationOf( pMatch, "Germany" );
+    const TPalandryTime Turn = pMatch->GetTurn();
+    const CStage Truth( CStage::TRUTH, nullptr );
+    // France agreed with Germany to hold in Paris, and orders the army into
+    // Burgundy.
+    const CUnitExpression Army( pMap->GetLocation( CString( "par" ) ), pFrance );
+    CExpressionSet Deal;
+    Deal.AddHold( CHoldExpression( Army ) );
+    pMatch->StoreExpressionSet( Deal, Turn, CStage( CStage::CONFIRMED, nullptr ), CNationSet( pFrance, pGermany ) );
+    pMatch->AddExpression( CMoveExpression( Army, pMap->GetLocation( CString( "bur" ) ), false ), Turn, Truth,
+                           CNationSet( pFrance ) );
+    Frame();
+    Click( "ButtomWindow", "ResolveButton" );
+    CFixedWindow* pDialog = _pScreen->GetWindow( CString( "EndOfTurnConfirmDialog" ) );
+    ASSERT_NE( pDialog, nullptr );
+    const std::string Text = pDialog->GetTextBox( CString( "Text" ) )->GetText().GetCharPtr();
+    EXPECT_NE( Text.find( "conflict with the agreement between" ), std::string::npos ) << Text;
+    EXPECT_NE( Text.find( "France" ), std::string::npos ) << Text;
+    EXPECT_NE( Text.find( "Germany" ), std::string::npos ) << Text;
+    EXPECT_NE( Text.find( "Are you sure that you want to end your turn?" ), std::string::npos ) << Text;
+    EXPECT_FALSE( pMatch->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) );
+    Click( "EndOfTurnConfirmDialog", "OKButton" );
+    Frame();
+    EXPECT_TRUE( pMatch->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) ) << "confirming ends the turn";
+}
+
+// A year's record: a move into a province where another power stands is an
+// attack on it, a support of another power's move a support of it, and the
+// first year grows from nothing.
+TEST_F( PanelsTest, AYearsRecordCountsAttacksAndSupports )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Match* pMatch = _pScreen->GetMatch();
+    TMap* pMap = pMatch->GetMap();
+    TNation* pFrance = NationOf( pMatch, "France" );
+    TNation* pGermany = NationOf( pMatch, "Germany" );
+    const TPalandryTime Spring( 0, 0 );
+    const CUnitExpression French( pMap->GetLocation( CString( "bur" ) ), pFrance );
+    const CUnitExpression German( pMap->GetLocation( CString( "mun" ) ), pGermany );
+    CExpressionSet Orders;
+    Orders.AddMove( CMoveExpression( French, pMap->GetLocation( CString( "mun" ) ), false ) );
+    Orders.AddOffensiveSupport(
+        COffensiveSupportExpression( French, CMoveExpression( German, pMap->GetLocation( CString( "ruh" ) ), false ) ) );
+    pMatch->StoreExpressionSet( Orders, Spring, CStage( CStage::TRUTH, nullptr ), CNationSet( pFrance ) );
+    std::unique_ptr<CNationYearRecord> pRecord = BuildNationYearRecord( *_pScreen->GetGameWorld(), pFrance, 0, nullptr );
+    ASSERT_EQ( pRecord->GetAttacks().size(), 1u );
+    EXPECT_EQ( std::string( pRecord->GetAttacks()[0].GetCharPtr() ), "EndOfYearFlagGermany" );
+    ASSERT_EQ( pRecord->GetSupports().size(), 1u );
+    EXPECT_EQ( std::string( pRecord->GetSupports()[0].GetCharPtr() ), "EndOfYearFlagGermany" );
+    EXPECT_EQ( pRecord->GetArmyGrowth(), 0 );
+    EXPECT_TRUE( pRecord->IsHighlighted() );
+}

@@ -1,0 +1,192 @@
+// Tutorial scripts read from files and lessons played on the game screen
+// with the test mouse.
+
+#include "panelsfixture.h"
+
+#include "gamemodel/map.h"
+#include "panels/chapterlist.h"
+#include "panels/floatinghelpbox.h"
+
+using namespace panelstest;
+
+namespace
+{
+const char* const HELP = "windowType = \"HelpBoxWindow\"";
+
+std::string Box( const std::string& Key, const std::string& Text )
+{
+    return Key + " = { name = \"" + Text + "\" text = \"" + Text + "\" " + HELP + " }";
+}
+}
+
+TEST_F( PanelsTest, TutorialScriptsReadTheSameWrappedOrNot )
+{
+    std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
+    const std::string Body =
+        "nation = \"France\"\n"
+        "chapter = {\n"
+        "  name = \"One\"\n"
+        "  page = { name = \"first\" allow_resolve = no possibleOrders = all\n"
+        "           gfxFeatures = { camera_position = { 1 2 3 } }\n"
+        "           post = { expression = { dimension = { stage = { stage = truth } }\n"
+        "                                   expression = { unit = { location = \"par\" nation = \"France\" } } }\n"
+        "                    expression = { dimension = { recipient = { nations = { \"France\" } } stage = { stage = truth } }\n"
+        "                                   expression = { hold = { unit = { location = \"par\" nation = \"France\" } } } } } }\n"
+        "  chapter = { page = { name = \"second\"\n"
+        "      tutorialMarker = { position = { x = 1 y = 1 } marker = \"DragIconFlag\" }\n"
+        "      tutorialMarker = { position = { x = 512 y = 384 } marker = \"DragIconFlag\" } } }\n"
+        "}\n";
+    for ( const std::string& Text : { Body, "tutorial = {\n" + Body + "}\n" } )
+    {
+        _pLog->_Lines.clear();
+        std::unique_ptr<CTutorial> pTutorial = ReadTutorial( Text, pMatch.get() );
+        ASSERT_NE( pTutorial, nullptr );
+        EXPECT_FALSE( Logged( "Tutorial lesson.txt" ) ) << "possibleOrders and gfxFeatures read without errors";
+        EXPECT_EQ( std::string( pTutorial->GetNation().GetCharPtr() ), "France" );
+        ASSERT_EQ( pTutorial->GetChapters().size(), 1u );
+        const CTutorialChapter& Chapter = *pTutorial->GetChapters()[0];
+        ASSERT_EQ( Chapter.GetPages().size(), 2u ) << "the nested chapter's page belongs to the same chapter";
+        const CTutorialPage& First = *Chapter.GetPages()[0];
+        EXPECT_TRUE( First.AllowsResolve() ) << "the key alone allows resolving, whatever its value";
+        ASSERT_EQ( First.GetPostStatements().size(), 2u );
+        EXPECT_EQ( First.GetPostStatements()[0]->GetDimension().GetRecipients().GetSize(), 7 )
+            << "a statement without recipients is about every nation";
+        EXPECT_EQ( First.GetPostStatements()[1]->GetDimension().GetRecipients().GetSize(), 1 );
+        EXPECT_TRUE( Chapter.GetPages()[1]->IsFinal() );
+        EXPECT_FALSE( First.IsFinal() );
+        ASSERT_NE( Chapter.GetPages()[1]->GetMarker(), nullptr );
+        EXPECT_EQ( Chapter.GetPages()[1]->GetMarker()->GetPosition().x, 512 ) << "the later marker replaces the first";
+    }
+    const CPoint Placed = CTutorialMarker::ScreenPosition( CPoint( 512, 384 ), CPoint( 1280, 1024 ) );
+    EXPECT_EQ( Placed.x, 640 );
+    EXPECT_EQ( Placed.y, 512 );
+}
+
+// A scripted action of a nation the map does not have is skipped with a
+// log line; a chapter without pages cannot be played and is left out.
+TEST_F( PanelsTest, AnActionOfAnUnknownNationIsSkippedAndAnEmptyChapterLeftOut )
+{
+    std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
+    std::unique_ptr<CTutorial> pTutorial = ReadTutorial(
+        "nation = \"France\"\n"
+        "chapter = { name = \"empty\" }\n"
+        "chapter = { page = { ai_action = {\n"
+        "    Atlantis = { hold = { unit = { location = \"mun\" nation = \"Germany\" } } }\n"
+        "    Germany = { hold = { unit = { location = \"mun\" nation = \"Germany\" } } } } } }\n",
+        pMatch.get() );
+    ASSERT_NE( pTutorial, nullptr );
+    ASSERT_EQ( pTutorial->GetChapters().size(), 1u );
+    const CTutorialPage& Page = *pTutorial->GetChapters()[0]->GetPages()[0];
+    ASSERT_EQ( Page.GetAiActions().size(), 1u );
+    EXPECT_EQ( Page.GetAiActions()[0]->GetNation(), pMatch->GetMap()->FindNationByName( CString( "Germany" ) ) );
+    EXPECT_TRUE( Logged( "Atlantis" ) );
+    // Running the page's actions stores the one that has its nation.
+    pTutorial->GetChapters()[0]->GetPages()[0]->RunAiActions();
+    TNation* pGermany = pMatch->GetMap()->FindNationByName( CString( "Germany" ) );
+    EXPECT_EQ( pMatch->GetExpressionSet( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( pGermany ) )
+                   .GetHolds()
+                   .GetSize(),
+               1 );
+}
+
+// A lesson of two pages played with the mouse: the help boxes come one at
+// a time and hold the resolve button, the floating help box follows the
+// last of them, the page's closing box leads to the next page, and the last
+// page, whose closing box is missing, still ends the lesson.
+TEST_F( PanelsTest, ALessonIsPlayedToItsEndWithTheMouse )
+{
+    std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
+    std::unique_ptr<CTutorial> pTutorial = ReadTutorial(
+        "nation = \"France\"\n"
+        "chapter = { name = \"Lesson\"\n"
+        "  page = { " + Box( "helpBox", "One" ) + " " + Box( "helpBox", "Two" ) + " " + Box( "helpBox", "Three" ) + "\n"
+        "           floatingHelpBox = { text = \"Note\" position = { x = 10 y = 300 } }\n"
+        "           " + Box( "postHelpBox", "Done" ) + " }\n"
+        "  page = { " + Box( "helpBox", "Last" ) + " allow_resolve = yes\n"
+        "           post = { expression = { dimension = { recipient = { nations = { \"France\" } } stage = { stage = truth } }\n"
+        "                                   expression = { hold = { unit = { location = \"par\" nation = \"France\" } } } } } }\n"
+        "}\n",
+        pMatch.get() );
+    ASSERT_NE( pTutorial, nullptr );
+    std::unique_ptr<CTutorialChapter> pChapter = pTutorial->TakeFirstChapter();
+    ASSERT_NE( pChapter, nullptr );
+    CTutorialChapter* pLesson = pChapter.get();
+    pMatch->SetAttachedObject( pChapter.release() );
+    Start( std::move( pMatch ), GAME_KIND_TUTORIAL, "France" );
+    Frame();
+    CTutorialPage& First = *pLesson->GetPages()[0];
+    CTutorialPage& Last = *pLesson->GetPages()[1];
+    for ( int i = 0; i < 3; ++i )
+    {
+        for ( int j = 0; j < 3; ++j )
+            EXPECT_EQ( First.GetHelpBoxes()[j]->IsShown(), i == j ) << "box " << j << " while " << i << " is up";
+        EXPECT_EQ( Button( "ButtomWindow", "ResolveButton" )->GetState(), CButton::STATE_DISABLED );
+        EXPECT_FALSE( First.GetFloatingHelpBoxes()[0]->IsShown() );
+        CloseByMouse( *First.GetHelpBoxes()[i] );
+    }
+    EXPECT_TRUE( First.GetFloatingHelpBoxes()[0]->IsShown() ) << "the note follows the last help box";
+    Frame();
+    // The page has nothing left to wait for: its closing box is up.
+    ASSERT_TRUE( First.GetPostHelpBox()->IsShown() );
+    EXPECT_FALSE( First.GetFloatingHelpBoxes()[0]->IsShown() );
+    CloseByMouse( *First.GetPostHelpBox() );
+    EXPECT_EQ( pLesson->GetCurrentPage(), &Last );
+    ASSERT_TRUE( Last.GetHelpBoxes()[0]->IsShown() );
+    CloseByMouse( *Last.GetHelpBoxes()[0] );
+    Frame();
+    EXPECT_FALSE( pLesson->IsOver() ) << "the page waits for its order";
+    EXPECT_NE( Button( "ButtomWindow", "ResolveButton" )->GetState(), CButton::STATE_DISABLED )
+        << "the last page allows resolving";
+    // The player orders the hold the page waits for.
+    Match* pGame = _pScreen->GetMatch();
+    TNation* pFrance = pGame->GetMap()->FindNationByName( CString( "France" ) );
+    _pScreen->GetSession()->PostOrder( new CCreateExpressionCommand(
+        _pScreen->GetGameWorld(), pGame->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( pFrance ),
+        Last.GetPostStatements()[0]->GetExpressionSet().GetAll()[0]->Clone() ) );
+    for ( int i = 0; i < 5 && !pLesson->IsOver(); ++i )
+        Frame();
+    EXPECT_TRUE( pLesson->IsOver() ) << "a last page without a closing box still ends the lesson";
+}
+
+// Every lesson the game ships reads on its scenario, names the player's
+// nation and ends with a closing box; the campaign has its chapters.
+TEST_F( PanelsTest, TheShippedLessonsAndTheCampaignRead )
+{
+    std::filesystem::current_path( _OldFolder );
+    CChapterSetup Lessons( CString( "Tutorial" ) );
+    ASSERT_GE( Lessons.GetChapters().size(), 3u );
+    ASSERT_LE( Lessons.GetChapters().size(), 5u );
+    for ( const auto& pFile : Lessons.GetChapters() )
+    {
+        SCOPED_TRACE( pFile->GetPath().GetCharPtr() );
+        EXPECT_FALSE( pFile->GetName().IsEmpty() );
+        CString Errors;
+        std::unique_ptr<Match> pMatch( Match::LoadDocument( pFile->GetScenario(), &_Maps, &_Players, &Errors ) );
+        ASSERT_NE( pMatch, nullptr ) << Errors.GetCharPtr();
+        _pLog->_Lines.clear();
+        STutorialContext Context;
+        Context.pMatch = pMatch.get();
+        std::unique_ptr<CTutorial> pTutorial = CTutorial::ReadFile( pFile->GetTutorial(), Context );
+        ASSERT_NE( pTutorial, nullptr );
+        EXPECT_FALSE( Logged( "Tutorial " ) ) << "the script reads without errors";
+        EXPECT_NE( pMatch->GetMap()->FindNationByName( pTutorial->GetNation() ), nullptr );
+        ASSERT_FALSE( pTutorial->GetChapters().empty() );
+        for ( const auto& pChapter : pTutorial->GetChapters() )
+        {
+            ASSERT_FALSE( pChapter->GetPages().empty() );
+            EXPECT_NE( pChapter->GetPages().back()->GetPostHelpBox(), nullptr ) << "the lesson ends with a closing box";
+            for ( const auto& pPage : pChapter->GetPages() )
+                for ( const auto& pBox : pPage->GetHelpBoxes() )
+                    EXPECT_FALSE( pBox->HasNoWindowType() );
+        }
+    }
+    CChapterList Campaign( &_Maps, &_Players );
+    ASSERT_TRUE( Campaign.ReadFile( CString( "Campaign/1814.txt" ) ) );
+    ASSERT_FALSE( Campaign.GetChapters().empty() );
+    for ( const auto& pChapter : Campaign.GetChapters() )
+    {
+        EXPECT_NE( pChapter->GetMatch(), nullptr ) << pChapter->GetName().GetCharPtr();
+        EXPECT_NE( pChapter->GetBriefing(), nullptr );
+    }
+    std::filesystem::current_path( _Folder );
+}
