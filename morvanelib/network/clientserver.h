@@ -75,6 +75,8 @@ private:
     double _fBrowseTime = 1.0;
     // A long game state or application message arriving in pieces.
     CControlPieces _Pieces{ std::size_t( MAX_GAME_STATE_SIZE ) };
+    // A long command arriving in pieces.
+    CCommandPieces _CommandPieces;
 };
 
 #endif
