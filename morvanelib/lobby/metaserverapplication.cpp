@@ -91,7 +91,15 @@ bool CMetaserverApplication::Start( const CString& DatabaseName )
     }
     if ( _pConsole )
         *_pConsole << "Database connection established" << std::endl;
+    if ( _DecoyHash.empty() )
+        _DecoyHash = HashPassword( CString( "decoy" ), _PasswordStrength );
     return true;
+}
+
+void CMetaserverApplication::SetPasswordStrength( const CPasswordStrength& Strength )
+{
+    _PasswordStrength = Strength;
+    _DecoyHash = HashPassword( CString( "decoy" ), _PasswordStrength );
 }
 
 void CMetaserverApplication::AttachSession( CSession& Session )
@@ -175,9 +183,10 @@ bool CMetaserverApplication::MatchesTicket( const CString& Name, const CString& 
 
 void CMetaserverApplication::StartLoginChecks()
 {
-    // One check at a time: a login that comes in waits for the one under
-    // way at most, and the rest wait their connection's turn.
-    while ( _nChecking < 1 && !_LoginTurns.empty() )
+    // A few checks at a time, one per connection: a login that comes in
+    // waits for a check under way at most, and the rest wait their
+    // connection's turn.
+    while ( _nChecking < std::max( 1, _Settings.nParallelLoginChecks ) && !_LoginTurns.empty() )
     {
         const int nClientId = _LoginTurns.front();
         _LoginTurns.pop_front();

@@ -51,6 +51,10 @@ struct CMetaserverSettings
     int nMaxPendingLogins = 1024;
     int nMaxPendingLoginsPerConnection = 4;
     int nMaxPendingLoginsPerName = 4;
+    // Checks under way at once (each on a thread of its own, at most one
+    // per connection), so that a flood's check under way does not hold up
+    // another connection's login.
+    int nParallelLoginChecks = 2;
     // Requests of one connection that may wait; the connections' waiting
     // requests are executed in turns, one connection after the other.
     int nMaxWaitingPerConnection = 1000;
@@ -183,7 +187,9 @@ public:
     CLobbyOutbox& GetOutbox() { return _Outbox; }
     CPasswordWorker& GetPasswordWorker() { return _PasswordWorker; }
     const CPasswordStrength& GetPasswordStrength() const { return _PasswordStrength; }
-    void SetPasswordStrength( const CPasswordStrength& Strength ) { _PasswordStrength = Strength; }
+    // Also makes the decoy hash an unknown name is checked against (a check's
+    // time at that strength): a setting of the start.
+    void SetPasswordStrength( const CPasswordStrength& Strength );
     // Executes one received request; anything that is not a lobby request
     // is dropped and logged. Failures of the database are logged.
     void ExecuteRequest( const CCommandPacket& Packet );
@@ -236,7 +242,7 @@ private:
     // the next step looks again.
     bool _bIdleBacklog = false;
     CString _Motd;
-    CPasswordWorker _PasswordWorker;
+    CPasswordWorker _PasswordWorker{ 2 };
     CPasswordStrength _PasswordStrength;
     std::ostream* _pConsole;
     int _nUserChannels;
