@@ -114,6 +114,8 @@ public:
     void CheckLogin( const CString& Name, const CString& Password, uint32_t nAddress, uint16_t nPort, int nClientId,
                      TLoginAnswer OnResult );
     int GetPendingLoginCount() const { return _nPendingLogins; }
+    // Password checks under way on the worker now.
+    int GetCheckingCount() const { return _nChecking; }
     // A login ticket: the secret a client's own game gives in `ingamelogin`
     // in place of the password, so that the password leaves the client only
     // in its first login. Each password login issues a new one (the old one

@@ -79,6 +79,17 @@ TEST_P( LobbyServer, PasswordChecksAreCappedAndTakeTurnsConnectionByConnection )
     EXPECT_EQ( App().GetPendingLoginCount(), 1 );
     ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == 3; } ) );
     EXPECT_EQ( Answers.List.back(), "A " + std::to_string( LOGIN_BAD_USERNAME ) );
+
+    // A check under way for one connection does not hold up another's: both
+    // run at once.
+    App().GetSettings().nMaxPendingLoginsPerName = 4;
+    App().GetStore().AddAccount( CString( "slow" ), HashPassword( CString( "pw" ), CPasswordStrength::Interactive() ),
+                                 CString( USER_TYPE_NORMAL ) );
+    App().CheckLogin( CString( "slow" ), CString( "no" ), A._nAddress, A._nPort, nA, Answers.For( "A" ) );
+    App().CheckLogin( CString( "anna" ), CString( "pw" ), B._nAddress, B._nPort, nB, Answers.For( "B" ) );
+    EXPECT_EQ( App().GetCheckingCount(), 2 );
+    ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == 5; }, 20.0 ) );
+    EXPECT_EQ( Answers.List[ 3 ], "B " + std::to_string( LOGIN_OK ) ) << "B waited behind A's slow check";
 }
 
 TEST_P( LobbyServer, RequestsTakeTurnsConnectionByConnectionAndChatIsLimited )
