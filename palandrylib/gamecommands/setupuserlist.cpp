@@ -34,14 +34,34 @@ void RetirePlayer( TPlayer* pPlayer )
 // ---------------------------------------------------------------------------
 // The list
 
+namespace
+{
+// The newest list of each session.
+std::map<CString, CSetupUserList*>& ListsOfSessions()
+{
+    static std::map<CString, CSetupUserList*> s_Lists;
+    return s_Lists;
+}
+}
+
 CSetupUserList::CSetupUserList( const CString& SessionName, TPlayerRepository* pRepository,
                                 TPlayerProfile* pLocalProfile )
     : CRefObject( CID( 0u, 0, NewIDNumber( SessionName ) ), SessionName ), _pRepository( pRepository ),
       _pLocalProfile( pLocalProfile )
 {
+    ListsOfSessions()[ SessionName ] = this;
 }
 
-CSetupUserList::~CSetupUserList() = default;
+CSetupUserList::~CSetupUserList()
+{
+    std::erase_if( ListsOfSessions(), [ this ]( const auto& Entry ) { return Entry.second == this; } );
+}
+
+CSetupUserList* FindSetupUserList( const CString& SessionName )
+{
+    auto Found = ListsOfSessions().find( SessionName );
+    return Found == ListsOfSessions().end() ? nullptr : Found->second;
+}
 
 void CSetupUserList::AddHumanPlayer( TPlayer* pPlayer, int nOwnerClientId )
 {

@@ -89,6 +89,11 @@ private:
     std::map<CString, int> _OwnerOfPlayer;
 };
 
+// The newest set-up user list of the session, or null. While a game runs in
+// the session its set-up was made in, the list says which client's person
+// each player is: the host lets only that client arrive as the player.
+CSetupUserList* FindSetupUserList( const CString& SessionName );
+
 // The base of the three commands: the reference to the list and the
 // player, which the command owns unless it is the null player.
 class CSetupUserListCommand : public COrder
