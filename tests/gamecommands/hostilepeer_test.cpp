@@ -143,27 +143,42 @@ TEST( HostilePeer, ADealTurnsIntoOrdersOnlyOfTheDealsOwnUnitsOnTheBoardAtTheirPh
     EXPECT_TRUE( Host.Saved() == Before ) << "the host's game changed";
 }
 
+namespace
+{
+// Austria and England wait for people (the host plays Austria); the others
+// play themselves. The arrivals the host hears are kept; the players' types
+// come back at the end.
+struct TWaitingRows : CIngameMultiplayerListListener
+{
+    explicit TWaitingRows( TGameDriver& Game ) : _Participants( Game.Host().Game().GetParticipants() )
+    {
+        for ( TParticipant* pParticipant : _Participants )
+            _Types.push_back( pParticipant->GetPlayer()->GetType() );
+        for ( size_t i = 0; i < _Participants.size(); ++i )
+            _Participants[ i ]->GetPlayer()->SetType( i < 2 ? PLAYERTYPE_REMOTE_HUMAN : PLAYERTYPE_COMPUTER );
+        Game.Host().World().UnbindPlayer( Game.PlayerOf( 1 ) );
+        Game.Host().World().BindClient( HOST_CLIENT_ID, Game.PlayerOf( 0 ) );
+    }
+    ~TWaitingRows() override
+    {
+        for ( size_t i = 0; i < _Participants.size(); ++i )
+            _Participants[ i ]->GetPlayer()->SetType( _Types[ i ] );
+    }
+    void OnPlayerArrived( int nRow, std::uint32_t nClient ) override { Rows.push_back( { nRow, int( nClient ) } ); }
+
+    std::vector<std::pair<int, int>> Rows;
+    std::vector<TParticipant*>& _Participants;
+    std::vector<int> _Types;
+};
+}
+
 TEST( HostilePeer, AnArrivalIsAClientsOwnAtARowOfTheWaitingList )
 {
     TGameDriver Game( true, 1 );
     ASSERT_TRUE( Game.IsJoined() );
     TMachine& Host = Game.Host();
     TMachine& Client = Game.Client( 1 );
-    // Austria and England wait for people; the others play themselves.
-    std::vector<TParticipant*>& Participants = Host.Game().GetParticipants();
-    std::vector<int> Types;
-    for ( TParticipant* pParticipant : Participants )
-        Types.push_back( pParticipant->GetPlayer()->GetType() );
-    for ( size_t i = 0; i < Participants.size(); ++i )
-        Participants[ i ]->GetPlayer()->SetType( i < 2 ? PLAYERTYPE_REMOTE_HUMAN : PLAYERTYPE_COMPUTER );
-    Host.World().UnbindPlayer( Game.PlayerOf( 1 ) );
-    Host.World().BindClient( HOST_CLIENT_ID, Game.PlayerOf( 0 ) );
-
-    struct TArrivals : CIngameMultiplayerListListener
-    {
-        void OnPlayerArrived( int nRow, std::uint32_t nClient ) override { Rows.push_back( { nRow, int( nClient ) } ); }
-        std::vector<std::pair<int, int>> Rows;
-    } Heard;
+    TWaitingRows Heard( Game );
     CIngameMultiplayerList HostList( Host.Name() ), ClientList( Client.Name() );
     HostList.GetListeners().AddListener( &Heard );
     const std::uint32_t nOwn = std::uint32_t( Client._pSession->GetClientId() );
@@ -178,8 +193,6 @@ TEST( HostilePeer, AnArrivalIsAClientsOwnAtARowOfTheWaitingList )
     // The row is the client's now: its nation's orders are its own.
     EXPECT_TRUE( Host.World().MaySpeakForPlayer( int( nOwn ), Game.PlayerOf( 1 ) ) );
     HostList.GetListeners().RemoveListener( &Heard );
-    for ( size_t i = 0; i < Participants.size(); ++i )
-        Participants[ i ]->GetPlayer()->SetType( Types[ i ] );
 }
 
 TEST( HostilePeer, ASuggestionThatChangesLosesItsAcceptances )
@@ -211,20 +224,7 @@ TEST( HostilePeer, AnArrivalAsAPlayerOfTheSetUpIsOnlyItsOwnersMachines )
     TGameDriver Game( true, 2 );
     ASSERT_TRUE( Game.IsJoined() );
     TMachine& Host = Game.Host();
-    std::vector<TParticipant*>& Participants = Host.Game().GetParticipants();
-    std::vector<int> Types;
-    for ( TParticipant* pParticipant : Participants )
-        Types.push_back( pParticipant->GetPlayer()->GetType() );
-    for ( size_t i = 0; i < Participants.size(); ++i )
-        Participants[ i ]->GetPlayer()->SetType( i < 2 ? PLAYERTYPE_REMOTE_HUMAN : PLAYERTYPE_COMPUTER );
-    Host.World().UnbindPlayer( Game.PlayerOf( 1 ) );
-    Host.World().BindClient( HOST_CLIENT_ID, Game.PlayerOf( 0 ) );
-
-    struct TArrivals : CIngameMultiplayerListListener
-    {
-        void OnPlayerArrived( int nRow, std::uint32_t nClient ) override { Rows.push_back( { nRow, int( nClient ) } ); }
-        std::vector<std::pair<int, int>> Rows;
-    } Heard;
+    TWaitingRows Heard( Game );
     CIngameMultiplayerList HostList( Host.Name() ), FirstList( Game.Client( 1 ).Name() ),
         SecondList( Game.Client( 2 ).Name() );
     HostList.GetListeners().AddListener( &Heard );
@@ -248,6 +248,4 @@ TEST( HostilePeer, AnArrivalAsAPlayerOfTheSetUpIsOnlyItsOwnersMachines )
     EXPECT_TRUE( Host.World().MaySpeakForPlayer( nOwner, Game.PlayerOf( 1 ) ) );
     EXPECT_FALSE( Host.World().MaySpeakForPlayer( int( nFirst ), Game.PlayerOf( 1 ) ) );
     HostList.GetListeners().RemoveListener( &Heard );
-    for ( size_t i = 0; i < Participants.size(); ++i )
-        Participants[ i ]->GetPlayer()->SetType( Types[ i ] );
 }
