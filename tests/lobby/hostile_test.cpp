@@ -207,6 +207,14 @@ TEST_P( LobbyServer, AfterItsLoginAConnectionSpeaksForItsUserAndNoPasswordFollow
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "notconnected" ); } ) );
     ASSERT_TRUE( App().FindUser( Anna.Name ) );
     EXPECT_EQ( App().FindUser( Anna.Name )->GetClientId(), Game._Session.GetClientId() );
+
+    // A connection speaks for one user: another's login on it logs the
+    // first out.
+    Account( "bo", "pw" );
+    Game.Login( "bo", "pw" );
+    ASSERT_TRUE( Pump( [ & ] { return Game.Has( "motd Welcome" ); } ) );
+    EXPECT_FALSE( App().FindUser( CString( "anna" ) ) );
+    EXPECT_TRUE( App().FindUser( CString( "bo" ) ) );
 }
 
 TEST_P( LobbyServer, TheServerChecksAGamesPasswordAtASlowingPaceAndKeepsIt )
