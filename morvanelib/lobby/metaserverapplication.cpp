@@ -1,5 +1,7 @@
 #include "lobby/metaserverapplication.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -89,7 +91,15 @@ bool CMetaserverApplication::Start( const CString& DatabaseName )
     }
     if ( _pConsole )
         *_pConsole << "Database connection established" << std::endl;
+    if ( _DecoyHash.empty() )
+        _DecoyHash = HashPassword( CString( "decoy" ), _PasswordStrength );
     return true;
+}
+
+void CMetaserverApplication::SetPasswordStrength( const CPasswordStrength& Strength )
+{
+    _PasswordStrength = Strength;
+    _DecoyHash = HashPassword( CString( "decoy" ), _PasswordStrength );
 }
 
 void CMetaserverApplication::AttachSession( CSession& Session )
@@ -127,6 +137,11 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
         OnResult( *this, LOGIN_ERROR, 0 );
         return;
     }
+    if ( Row && !Password.IsEmpty() && MatchesTicket( Name, Password ) )
+    {
+        FinishLogin( CPendingLogin{ Name, Password, nAddress, nPort, nClientId, std::move( OnResult ), Row }, true );
+        return;
+    }
     ++_nPendingLogins;
     ++_PendingByConnection[ nClientId ];
     ++_PendingByName[ Name ];
@@ -139,11 +154,39 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
     StartLoginChecks();
 }
 
+CString CMetaserverApplication::IssueTicket( const CString& Name )
+{
+    unsigned char Bytes[ 18 ];
+    randombytes_buf( Bytes, sizeof( Bytes ) );
+    static const char HEX[] = "0123456789abcdef";
+    std::string Text;
+    for ( unsigned char Byte : Bytes )
+    {
+        Text += HEX[ Byte >> 4 ];
+        Text += HEX[ Byte & 15 ];
+    }
+    const CString Ticket( Text.c_str() );
+    _Tickets[ Name ] = CMetaserverUser::Digest( Ticket );
+    sodium_memzero( Text.data(), Text.size() );
+    return Ticket;
+}
+
+bool CMetaserverApplication::MatchesTicket( const CString& Name, const CString& Ticket ) const
+{
+    auto Found = _Tickets.find( Name );
+    if ( Found == _Tickets.end() )
+        return false;
+    const std::string Given = CMetaserverUser::Digest( Ticket );
+    return Given.size() == Found->second.size() &&
+           sodium_memcmp( Given.data(), Found->second.data(), Given.size() ) == 0;
+}
+
 void CMetaserverApplication::StartLoginChecks()
 {
-    // One check at a time: a login that comes in waits for the one under
-    // way at most, and the rest wait their connection's turn.
-    while ( _nChecking < 1 && !_LoginTurns.empty() )
+    // A few checks at a time, one per connection: a login that comes in
+    // waits for a check under way at most, and the rest wait their
+    // connection's turn.
+    while ( _nChecking < std::max( 1, _Settings.nParallelLoginChecks ) && !_LoginTurns.empty() )
     {
         const int nClientId = _LoginTurns.front();
         _LoginTurns.pop_front();
@@ -432,17 +475,35 @@ CString CMetaserverApplication::ReadMotd( const CString& FileName )
     return Motd;
 }
 
+namespace
+{
+std::uint64_t ConnectionKey( uint32_t nAddress, uint16_t nPort )
+{
+    return ( std::uint64_t( nAddress ) << 16 ) | nPort;
+}
+}
+
 CMetaserverUser* CMetaserverApplication::AddUser( std::unique_ptr<CMetaserverUser> pUser )
 {
+    // One connection speaks for one user: a login of somebody else on it
+    // logs the user it had out.
+    CMetaserverUser* pOnConnection = FindUserByConnection( pUser->GetAddress(), pUser->GetPort() );
+    if ( pOnConnection && pOnConnection->GetName() != pUser->GetName() )
+        Logout( pOnConnection );
+    const std::uint64_t nKey = ConnectionKey( pUser->GetAddress(), pUser->GetPort() );
     if ( CMetaserverUser* pExisting = FindUser( pUser->GetName() ) )
     {
         // The newest login wins: replies go to the connection the user uses
-        // now. The password was checked against the account already.
+        // now, and the connection it had speaks for nobody. The password was
+        // checked against the account already.
+        _UsersByConnection.erase( ConnectionKey( pExisting->GetAddress(), pExisting->GetPort() ) );
         pExisting->TakeOver( *pUser );
+        _UsersByConnection[ nKey ] = pExisting;
         return pExisting;
     }
     CMetaserverUser* pAdded = pUser.get();
     _UsersByName[ pAdded->GetName() ] = pAdded;
+    _UsersByConnection[ nKey ] = pAdded;
     _Users.push_back( std::move( pUser ) );
     return pAdded;
 }
@@ -463,10 +524,8 @@ CMetaserverUser* CMetaserverApplication::FindUserById( int nId ) const
 
 CMetaserverUser* CMetaserverApplication::FindUserByConnection( uint32_t nAddress, uint16_t nPort ) const
 {
-    for ( const auto& pUser : _Users )
-        if ( pUser->IsConnection( nAddress, nPort ) )
-            return pUser.get();
-    return nullptr;
+    auto Found = _UsersByConnection.find( ConnectionKey( nAddress, nPort ) );
+    return Found == _UsersByConnection.end() ? nullptr : Found->second;
 }
 
 void CMetaserverApplication::Logout( CMetaserverUser* pUser )
@@ -504,6 +563,9 @@ void CMetaserverApplication::Logout( CMetaserverUser* pUser )
     if ( Game != _Games.end() )
         _Games.erase( Game );
     _UsersByName.erase( Name );
+    auto OnConnection = _UsersByConnection.find( ConnectionKey( pUser->GetAddress(), pUser->GetPort() ) );
+    if ( OnConnection != _UsersByConnection.end() && OnConnection->second == pUser )
+        _UsersByConnection.erase( OnConnection );
     _Users.erase( Found );
 }
 

@@ -8,6 +8,7 @@
 // its host program runs the loop around it.
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <iosfwd>
@@ -50,6 +51,10 @@ struct CMetaserverSettings
     int nMaxPendingLogins = 1024;
     int nMaxPendingLoginsPerConnection = 4;
     int nMaxPendingLoginsPerName = 4;
+    // Checks under way at once (each on a thread of its own, at most one
+    // per connection), so that a flood's check under way does not hold up
+    // another connection's login.
+    int nParallelLoginChecks = 2;
     // Requests of one connection that may wait; the connections' waiting
     // requests are executed in turns, one connection after the other.
     int nMaxWaitingPerConnection = 1000;
@@ -109,6 +114,16 @@ public:
     void CheckLogin( const CString& Name, const CString& Password, uint32_t nAddress, uint16_t nPort, int nClientId,
                      TLoginAnswer OnResult );
     int GetPendingLoginCount() const { return _nPendingLogins; }
+    // Password checks under way on the worker now.
+    int GetCheckingCount() const { return _nChecking; }
+    // A login ticket: the secret a client's own game gives in `ingamelogin`
+    // in place of the password, so that the password leaves the client only
+    // in its first login. Each password login issues a new one (the old one
+    // goes); the server keeps only its digest. A login whose password is the
+    // name's ticket is not checked against the account's password hash
+    // (the account's ban still counts).
+    CString IssueTicket( const CString& Name );
+    bool MatchesTicket( const CString& Name, const CString& Ticket ) const;
 
     // Connects the database (named "metaserver" by the protocol) and marks
     // every account absent, since nobody is logged in yet. False, after the
@@ -120,7 +135,9 @@ public:
     static CString ReadMotd( const CString& FileName );
 
     // Users. A login under a name already logged in moves that user to the
-    // new connection; the new object is dropped. Gives the logged-in user.
+    // new connection; the new object is dropped. A connection speaks for one
+    // user: a login of another name on it logs its user out first. Gives
+    // the logged-in user.
     CMetaserverUser* AddUser( std::unique_ptr<CMetaserverUser> pUser );
     CMetaserverUser* FindUser( const CString& Name ) const;
     CMetaserverUser* FindUserById( int nId ) const;
@@ -172,7 +189,9 @@ public:
     CLobbyOutbox& GetOutbox() { return _Outbox; }
     CPasswordWorker& GetPasswordWorker() { return _PasswordWorker; }
     const CPasswordStrength& GetPasswordStrength() const { return _PasswordStrength; }
-    void SetPasswordStrength( const CPasswordStrength& Strength ) { _PasswordStrength = Strength; }
+    // Also makes the decoy hash an unknown name is checked against (a check's
+    // time at that strength): a setting of the start.
+    void SetPasswordStrength( const CPasswordStrength& Strength );
     // Executes one received request; anything that is not a lobby request
     // is dropped and logged. Failures of the database are logged.
     void ExecuteRequest( const CCommandPacket& Packet );
@@ -211,6 +230,8 @@ private:
 
     std::vector<std::unique_ptr<CMetaserverUser>> _Users;
     std::unordered_map<CString, CMetaserverUser*> _UsersByName;
+    // By address and port of the connection the user logged in on.
+    std::unordered_map<std::uint64_t, CMetaserverUser*> _UsersByConnection;
     std::vector<std::unique_ptr<CMetaserverChannel>> _Channels;
     std::vector<std::unique_ptr<CHostedGameRecord>> _Games;
     std::vector<std::unique_ptr<CLadderCalculator>> _Results;
@@ -223,7 +244,7 @@ private:
     // the next step looks again.
     bool _bIdleBacklog = false;
     CString _Motd;
-    CPasswordWorker _PasswordWorker;
+    CPasswordWorker _PasswordWorker{ 2 };
     CPasswordStrength _PasswordStrength;
     std::ostream* _pConsole;
     int _nUserChannels;
@@ -247,6 +268,7 @@ private:
         double fLast;
     };
     std::map<CString, CAllowance> _ChatAllowances;
+    std::unordered_map<CString, std::string> _Tickets;
     std::map<int, CConnection> _Connections;
     double _fLastStrangerCheck = 0.0;
     int _nPendingLogins;

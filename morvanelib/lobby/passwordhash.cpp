@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 #include "foundation/utf8.h"
@@ -80,7 +82,11 @@ bool NeedsRehash( const std::string& Hash, const CPasswordStrength& Strength )
     return crypto_pwhash_argon2id_str_needs_rehash( Hash.c_str(), Strength.nOperations, Strength.nMemoryBytes ) != 0;
 }
 
-CPasswordWorker::CPasswordWorker() : _Thread( [ this ] { Loop(); } ) {}
+CPasswordWorker::CPasswordWorker( int nThreads )
+{
+    for ( int i = 0; i < std::max( 1, nThreads ); ++i )
+        _Threads.emplace_back( [ this ] { Loop(); } );
+}
 
 CPasswordWorker::~CPasswordWorker()
 {
@@ -90,7 +96,8 @@ CPasswordWorker::~CPasswordWorker()
         _Jobs.clear();
     }
     _Wake.notify_all();
-    _Thread.join();
+    for ( std::thread& Thread : _Threads )
+        Thread.join();
 }
 
 void CPasswordWorker::Verify( std::string Hash, CString Password, std::function<void( bool )> OnAnswer )

@@ -42,15 +42,16 @@ bool VerifyPassword( const std::string& Hash, const CString& Password );
 // True when the hash was made at another strength than the one asked for.
 bool NeedsRehash( const std::string& Hash, const CPasswordStrength& Strength );
 
-// One worker thread that verifies and hashes. Jobs run in the order given;
-// their answers wait until the owner's thread collects them with
-// TakeFinished, so answers are always handled on the owner's thread.
+// Worker threads that verify and hash. Jobs start in the order given (with
+// one thread they also finish in it); their answers wait until the owner's
+// thread collects them with TakeFinished, so answers are always handled on
+// the owner's thread.
 class CPasswordWorker
 {
 public:
     using TAnswer = std::function<void()>;
 
-    CPasswordWorker();
+    explicit CPasswordWorker( int nThreads = 1 );
     // Lets the running job finish, drops the waiting ones and their answers.
     ~CPasswordWorker();
     CPasswordWorker( const CPasswordWorker& ) = delete;
@@ -80,7 +81,7 @@ private:
     std::deque<TAnswer> _Finished;
     int _nRunning = 0;
     bool _bStop = false;
-    std::thread _Thread;
+    std::vector<std::thread> _Threads;
 };
 
 #endif

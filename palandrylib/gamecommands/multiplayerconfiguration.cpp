@@ -1,4 +1,5 @@
 #include "gamecommands/multiplayerconfiguration.h"
+#include "gamecommands/setupuserlist.h"
 
 #include "adjudication/match.h"
 #include "foundation/exception.h"
@@ -314,6 +315,14 @@ bool CPlayerArrived::IsValid() const
     TParticipant* pRow = WaitingParticipant( *pWorld, _nParticipant );
     if ( !pRow )
         return false;
+    // The set-up says whose person the row's player is: nobody else's
+    // machine may arrive as it.
+    if ( CSetupUserList* pSetup = FindSetupUserList( _SessionName ) )
+    {
+        const int nOwner = pSetup->GetOwnerClientId( pRow->GetPlayer()->GetName() );
+        if ( nOwner != NO_CLIENT_ID && nOwner != nSender )
+            return false;
+    }
     const int nBound = pWorld->GetClientOfPlayer( pRow->GetPlayer()->GetName() );
     return nBound == NO_CLIENT_ID || nBound == nSender;
 }

@@ -34,14 +34,34 @@ void RetirePlayer( TPlayer* pPlayer )
 // ---------------------------------------------------------------------------
 // The list
 
+namespace
+{
+// The newest list of each session.
+std::map<CString, CSetupUserList*>& ListsOfSessions()
+{
+    static std::map<CString, CSetupUserList*> s_Lists;
+    return s_Lists;
+}
+}
+
 CSetupUserList::CSetupUserList( const CString& SessionName, TPlayerRepository* pRepository,
                                 TPlayerProfile* pLocalProfile )
     : CRefObject( CID( 0u, 0, NewIDNumber( SessionName ) ), SessionName ), _pRepository( pRepository ),
       _pLocalProfile( pLocalProfile )
 {
+    ListsOfSessions()[ SessionName ] = this;
 }
 
-CSetupUserList::~CSetupUserList() = default;
+CSetupUserList::~CSetupUserList()
+{
+    std::erase_if( ListsOfSessions(), [ this ]( const auto& Entry ) { return Entry.second == this; } );
+}
+
+CSetupUserList* FindSetupUserList( const CString& SessionName )
+{
+    auto Found = ListsOfSessions().find( SessionName );
+    return Found == ListsOfSessions().end() ? nullptr : Found->second;
+}
 
 void CSetupUserList::AddHumanPlayer( TPlayer* pPlayer, int nOwnerClientId )
 {
@@ -371,6 +391,17 @@ bool CSelectPlayerCommand::IsValid() const
         return false;
     if ( _pPlayer == TPlayer::Null() || pTarget->GetOwnerClientId( _pPlayer->GetName() ) != nSender )
         return false;
+    // A person plays one nation: a client's player that holds another
+    // nation takes no second one (the start counts one nation per user).
+    for ( int nNation : pTarget->GetSelectedNations() )
+    {
+        if ( nNation == int( _Nation.GetId() ) )
+            continue;
+        const CList<TPlayer*>* pOther = pTarget->GetSelection( TNumericId( nNation ) );
+        for ( CList<TPlayer*>::CNode* pNode = pOther ? pOther->GetHead() : nullptr; pNode; pNode = pNode->_pNext )
+            if ( pNode->_Value && pNode->_Value != TPlayer::Null() && pNode->_Value->GetName() == _pPlayer->GetName() )
+                return false;
+    }
     if ( const CList<TPlayer*>* pHeld = pTarget->GetSelection( _Nation ) )
         for ( CList<TPlayer*>::CNode* pNode = pHeld->GetHead(); pNode; pNode = pNode->_pNext )
         {

@@ -15,7 +15,8 @@
 //
 // On the host a client may add only its own user, under a name nobody has
 // yet, and may choose only its own player for a nation that no other
-// client's player holds; removing players is the host's alone.
+// client's player holds, and for one nation only; removing players is the
+// host's alone.
 
 #include <map>
 #include <memory>
@@ -87,6 +88,11 @@ private:
     std::map<unsigned char, std::unique_ptr<CList<TPlayer*>>> _Selection;
     std::map<CString, int> _OwnerOfPlayer;
 };
+
+// The newest set-up user list of the session, or null. While a game runs in
+// the session its set-up was made in, the list says which client's person
+// each player is: the host lets only that client arrive as the player.
+CSetupUserList* FindSetupUserList( const CString& SessionName );
 
 // The base of the three commands: the reference to the list and the
 // player, which the command owns unless it is the null player.

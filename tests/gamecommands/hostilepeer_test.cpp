@@ -8,6 +8,9 @@
 #include "gamecommands/dealcommands.h"
 #include "gamecommands/multiplayerconfiguration.h"
 #include "gamecommands/playerlosthandler.h"
+#include "gamecommands/setupuserlist.h"
+#include "gamemodel/playerprofile.h"
+#include "gamemodel/playerrepository.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
 #include "negotiation/conversation.h"
@@ -140,27 +143,42 @@ TEST( HostilePeer, ADealTurnsIntoOrdersOnlyOfTheDealsOwnUnitsOnTheBoardAtTheirPh
     EXPECT_TRUE( Host.Saved() == Before ) << "the host's game changed";
 }
 
+namespace
+{
+// Austria and England wait for people (the host plays Austria); the others
+// play themselves. The arrivals the host hears are kept; the players' types
+// come back at the end.
+struct TWaitingRows : CIngameMultiplayerListListener
+{
+    explicit TWaitingRows( TGameDriver& Game ) : _Participants( Game.Host().Game().GetParticipants() )
+    {
+        for ( TParticipant* pParticipant : _Participants )
+            _Types.push_back( pParticipant->GetPlayer()->GetType() );
+        for ( size_t i = 0; i < _Participants.size(); ++i )
+            _Participants[ i ]->GetPlayer()->SetType( i < 2 ? PLAYERTYPE_REMOTE_HUMAN : PLAYERTYPE_COMPUTER );
+        Game.Host().World().UnbindPlayer( Game.PlayerOf( 1 ) );
+        Game.Host().World().BindClient( HOST_CLIENT_ID, Game.PlayerOf( 0 ) );
+    }
+    ~TWaitingRows() override
+    {
+        for ( size_t i = 0; i < _Participants.size(); ++i )
+            _Participants[ i ]->GetPlayer()->SetType( _Types[ i ] );
+    }
+    void OnPlayerArrived( int nRow, std::uint32_t nClient ) override { Rows.push_back( { nRow, int( nClient ) } ); }
+
+    std::vector<std::pair<int, int>> Rows;
+    std::vector<TParticipant*>& _Participants;
+    std::vector<int> _Types;
+};
+}
+
 TEST( HostilePeer, AnArrivalIsAClientsOwnAtARowOfTheWaitingList )
 {
     TGameDriver Game( true, 1 );
     ASSERT_TRUE( Game.IsJoined() );
     TMachine& Host = Game.Host();
     TMachine& Client = Game.Client( 1 );
-    // Austria and England wait for people; the others play themselves.
-    std::vector<TParticipant*>& Participants = Host.Game().GetParticipants();
-    std::vector<int> Types;
-    for ( TParticipant* pParticipant : Participants )
-        Types.push_back( pParticipant->GetPlayer()->GetType() );
-    for ( size_t i = 0; i < Participants.size(); ++i )
-        Participants[ i ]->GetPlayer()->SetType( i < 2 ? PLAYERTYPE_REMOTE_HUMAN : PLAYERTYPE_COMPUTER );
-    Host.World().UnbindPlayer( Game.PlayerOf( 1 ) );
-    Host.World().BindClient( HOST_CLIENT_ID, Game.PlayerOf( 0 ) );
-
-    struct TArrivals : CIngameMultiplayerListListener
-    {
-        void OnPlayerArrived( int nRow, std::uint32_t nClient ) override { Rows.push_back( { nRow, int( nClient ) } ); }
-        std::vector<std::pair<int, int>> Rows;
-    } Heard;
+    TWaitingRows Heard( Game );
     CIngameMultiplayerList HostList( Host.Name() ), ClientList( Client.Name() );
     HostList.GetListeners().AddListener( &Heard );
     const std::uint32_t nOwn = std::uint32_t( Client._pSession->GetClientId() );
@@ -175,8 +193,6 @@ TEST( HostilePeer, AnArrivalIsAClientsOwnAtARowOfTheWaitingList )
     // The row is the client's now: its nation's orders are its own.
     EXPECT_TRUE( Host.World().MaySpeakForPlayer( int( nOwn ), Game.PlayerOf( 1 ) ) );
     HostList.GetListeners().RemoveListener( &Heard );
-    for ( size_t i = 0; i < Participants.size(); ++i )
-        Participants[ i ]->GetPlayer()->SetType( Types[ i ] );
 }
 
 TEST( HostilePeer, ASuggestionThatChangesLosesItsAcceptances )
@@ -201,4 +217,35 @@ TEST( HostilePeer, ASuggestionThatChangesLosesItsAcceptances )
                                                EnglandFrance, Move( "England", "lvp", "yor" ).Clone() ) );
     EXPECT_TRUE( Game.AdvanceUntil( [&] { return Accepting( Host ) == 0 && Accepting( Client ) == 0; } ) );
     EXPECT_TRUE( Game.AllSavedAlike() );
+}
+
+TEST( HostilePeer, AnArrivalAsAPlayerOfTheSetUpIsOnlyItsOwnersMachines )
+{
+    TGameDriver Game( true, 2 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TWaitingRows Heard( Game );
+    CIngameMultiplayerList HostList( Host.Name() ), FirstList( Game.Client( 1 ).Name() ),
+        SecondList( Game.Client( 2 ).Name() );
+    HostList.GetListeners().AddListener( &Heard );
+    // The host's set-up: the row's player is the second client's person.
+    TPlayerRepository Players;
+    TPlayerProfile Profile;
+    CSetupUserList Setup( Host.Name(), &Players, &Profile );
+    const int nOwner = Game.Client( 2 )._pSession->GetClientId();
+    TStandardPlayer Row( Game.PlayerOf( 1 ) );
+    Setup.AddHumanPlayer( &Row, nOwner );
+    ASSERT_EQ( Setup.GetOwnerClientId( Game.PlayerOf( 1 ) ), nOwner );
+
+    // The first client comes first, for the row that is not its person's.
+    const std::uint32_t nFirst = std::uint32_t( Game.Client( 1 )._pSession->GetClientId() );
+    Game.Client( 1 ).Post( new CPlayerArrived( &FirstList, 1, nFirst, Game.Client( 1 ).Name() ) );
+    Game.Advance( 10 );
+    Game.Client( 2 ).Post( new CPlayerArrived( &SecondList, 1, std::uint32_t( nOwner ), Game.Client( 2 ).Name() ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return !Heard.Rows.empty(); } ) );
+    Game.Advance( 10 );
+    EXPECT_EQ( Heard.Rows, ( std::vector<std::pair<int, int>>{ { 1, nOwner } } ) );
+    EXPECT_TRUE( Host.World().MaySpeakForPlayer( nOwner, Game.PlayerOf( 1 ) ) );
+    EXPECT_FALSE( Host.World().MaySpeakForPlayer( int( nFirst ), Game.PlayerOf( 1 ) ) );
+    HostList.GetListeners().RemoveListener( &Heard );
 }
