@@ -9,6 +9,7 @@
 #include "gameentry/creditsscreen.h"
 #include "gameentry/gamestart.h"
 #include "gameentry/usersetupscreen.h"
+#include "multiplayer/multiplayermenu.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/light.h"
@@ -363,7 +364,9 @@ void CMainMenu::OnSandboxButton()
 
 void CMainMenu::OnMultiplayerButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT, []( CMainMenu& Menu ) -> CFrontEndScreen* {
+        return new CMultiplayerMenu( TLanMenuContext::FromMainMenu( Menu ), &Menu );
+    } );
 }
 
 void CMainMenu::OnMetaserverButton()
