@@ -1,6 +1,7 @@
 #include "client/commandprototypes.h"
 
 #include "gamecommands/commands.h"
+#include "gameentry/hostgameuserlist.h"
 #include "lobby/metaservercommand.h"
 #include "network/order.h"
 
@@ -9,4 +10,5 @@ void RegisterClientCommandPrototypes()
     RegisterCommandPrototypes();
     RegisterGameCommandPrototypes();
     RegisterLobbyCommandPrototypes();
+    RegisterGameEntryCommandPrototypes();
 }
