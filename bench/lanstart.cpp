@@ -84,6 +84,9 @@ void BM_LanStartToGameScreens( benchmark::State& State )
     PrepareCommandPrototypes();
     if ( !FindCommandPrototype( KW_change_timer ) )
         RegisterHostGameCommandPrototypes();
+    // The host game's own addplayer and removeplayer.
+    if ( !dynamic_cast<CAddPlayerCommand*>( FindCommandPrototype( KW_addplayer ) ) )
+        RegisterGameEntryCommandPrototypes();
     InstallGfxTypeFactory();
     const int nPort = TestPortOf( TEST_PORTS_GAME, 0 );
     for ( auto _ : State )

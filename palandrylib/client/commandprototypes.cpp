@@ -2,6 +2,8 @@
 
 #include "gamecommands/commands.h"
 #include "gameentry/hostgamecommands.h"
+
+#include "gameentry/hostgameuserlist.h"
 #include "lobby/metaservercommand.h"
 #include "network/order.h"
 
@@ -11,4 +13,6 @@ void RegisterClientCommandPrototypes()
     RegisterGameCommandPrototypes();
     RegisterLobbyCommandPrototypes();
     RegisterHostGameCommandPrototypes();
+
+    RegisterGameEntryCommandPrototypes();
 }

@@ -24,7 +24,6 @@
 #include "gui/gui.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
-#include "network/corecommands.h"
 #include "system/sound.h"
 #include "system/systemconfig.h"
 
@@ -36,7 +35,6 @@ const char* const DIFFICULTY_BUTTONS[] = { "RulesAIDifficultyEasyButton", "Rules
                                            "RulesAIDifficultyHardButton" };
 // Where the lists lie on a 1024 x 768 screen.
 constexpr int NATION_ROWS_X = 96, NATION_ROWS_Y = 150, NATION_ROW_STEP = 42;
-constexpr int USER_ROWS_X = 640, USER_ROWS_Y = 150, USER_ROW_STEP = 26;
 constexpr int CHAT_ROWS_X = 96, CHAT_ROWS_Y = 456, CHAT_ROW_STEP = 18, CHAT_ROWS_SHOWN = 8;
 constexpr int GAME_STATUS_RUNNING = 2;
 
@@ -70,7 +68,7 @@ THostGameContext THostGameContext::FromMainMenu( CMainMenu& Menu )
 }
 
 CHostGameScreen::CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameContext& Context, CSession* pSession )
-    : CPlayerList( CID( 0u, 0, NewIDNumber( pSession->GetName() ) ), pSession->GetName() ), _pOwner( pOwner ),
+    : _pOwner( pOwner ),
       _Context( Context ), _pGui( Context.pGui ), _pSession( pSession ), _SessionName( pSession->GetName() ),
       _BackDelegate( this, &CHostGameScreen::OnBack ), _StartDelegate( this, &CHostGameScreen::OnStart ),
       _ChatSendDelegate( this, &CHostGameScreen::OnSendChat ), _RightDelegate( this, &CHostGameScreen::OnMapRight ),
@@ -149,6 +147,14 @@ CHostGameScreen::CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameC
     _pChatBuffer->SetVisibleLineCount( 6 );
     _pChatBuffer->GetListeners().AddListener( this );
     _pChatBuffer->AddTextListener( this );
+    _pUserList = CreateHostGameUserList( _pGui, _Context.pGraphics, _SessionName );
+    if ( _pUserList )
+    {
+        _pGui->PushObject( _pUserList );
+        _pUserList->SetRowListener( this );
+        if ( IsHost() )
+            _pUserList->ShowModeration( _pSession->GetClientId() );
+    }
     _pConfiguration = std::make_unique<CMultiplayerConfiguration>( _SessionName );
     _pConfiguration->GetListeners().AddListener( this );
     _pSetupUserList = std::make_unique<CSetupUserList>( _SessionName, _Context.pPlayers, _Context.pUser );
@@ -189,8 +195,11 @@ CHostGameScreen::~CHostGameScreen()
         _pConfiguration->GetListeners().RemoveListener( this );
     if ( _pSetupUserList )
         _pSetupUserList->GetListeners().RemoveListener( this );
-    for ( auto& pRow : _UserRows )
-        pRow->Close();
+    if ( _pUserList )
+    {
+        _pUserList->ClearRowListener( this );
+        _pUserList->Close();
+    }
     for ( CTextBox* pRow : _ChatRows )
         pRow->Close();
     for ( TNationRow& Row : _NationRows )
@@ -275,8 +284,8 @@ void CHostGameScreen::HideWindows()
                                _pPlayerNotArrivedWindow } )
         if ( pWindow )
             pWindow->Hide();
-    for ( auto& pRow : _UserRows )
-        pRow->Hide();
+    if ( _pUserList )
+        _pUserList->Hide();
     for ( CTextBox* pRow : _ChatRows )
         pRow->Hide();
     for ( TNationRow& Row : _NationRows )
@@ -332,8 +341,8 @@ void CHostGameScreen::OnNetworkNotification( int nCode )
         }
         if ( _pChatWindow )
             _pChatWindow->Show();
-        for ( auto& pRow : _UserRows )
-            pRow->Show();
+        if ( _pUserList )
+            _pUserList->Show();
         RefreshNationRows();
         if ( _bNameTaken )
         {
@@ -386,41 +395,12 @@ void CHostGameScreen::OnNetworkNotification( int nCode )
 
 CHostGameUserOption* CHostGameScreen::FindRow( int nPlayerNumber ) const
 {
-    for ( const auto& pRow : _UserRows )
-        if ( pRow->GetPlayerNumber() == nPlayerNumber )
-            return pRow.get();
-    return nullptr;
+    return _pUserList ? _pUserList->FindRow( nPlayerNumber ) : nullptr;
 }
 
-void CHostGameScreen::AddPlayer( const CString& Name, int nPlayerNumber, int )
+std::vector<CHostGameUserOption*> CHostGameScreen::GetUserRows() const
 {
-    if ( FindRow( nPlayerNumber ) )
-        return;
-    CHostGameUserInfo Info( nPlayerNumber );
-    Info.SetName( Name );
-    auto pRow = std::make_unique<CHostGameUserOption>( Info, _pGui );
-    pRow->AddListener( this );
-    if ( IsHost() )
-        pRow->ShowModeration( _pSession->GetClientId() );
-    const int nIndex = int( _UserRows.size() );
-    pRow->SetPosition( CShortPair( int16_t( USER_ROWS_X ), int16_t( USER_ROWS_Y + nIndex * USER_ROW_STEP ) ) );
-    if ( _bUserAdded )
-        pRow->Show();
-    else
-        pRow->Hide();
-    _UserRows.push_back( std::move( pRow ) );
-}
-
-void CHostGameScreen::RemovePlayer( int nPlayerNumber )
-{
-    auto Found = std::find_if( _UserRows.begin(), _UserRows.end(),
-                               [nPlayerNumber]( const auto& pRow ) { return pRow->GetPlayerNumber() == nPlayerNumber; } );
-    if ( Found == _UserRows.end() )
-        return;
-    ( *Found )->Close();
-    _UserRows.erase( Found );
-    for ( size_t i = 0; i < _UserRows.size(); ++i )
-        _UserRows[i]->SetPosition( CShortPair( int16_t( USER_ROWS_X ), int16_t( USER_ROWS_Y + int( i ) * USER_ROW_STEP ) ) );
+    return _pUserList ? _pUserList->GetItems() : std::vector<CHostGameUserOption*>();
 }
 
 void CHostGameScreen::OnKickUser( int nPlayerNumber )
@@ -448,7 +428,8 @@ void CHostGameScreen::RemoveUser( int nPlayerNumber, bool bBan )
     // The user stays out: coming back under the name is sent away again.
     _RemovedNames.push_back( Name );
     ReplaceLeavingPlayer( Name );
-    _pSession->PostOrder( new CRemovePlayer( _SessionName, this, nPlayerNumber ) );
+    if ( _pUserList )
+        _pSession->PostOrder( new CRemovePlayerCommand( _pUserList, _SessionName, nPlayerNumber ) );
     TPlayer* pPlayer = _Context.pPlayers->FindPlayer( Name );
     if ( pPlayer != TPlayer::Null() )
         _pSession->PostOrder( new CRemoveHumanPlayerFromGameCommand( _pSetupUserList.get(), pPlayer, _SessionName ) );
@@ -467,8 +448,8 @@ void CHostGameScreen::OnPlayerAdded( TPlayer* pPlayer )
             _pSession->KickClient( nOwner );
             _pSession->PostOrder( new CRemoveHumanPlayerFromGameCommand( _pSetupUserList.get(), pPlayer, _SessionName ) );
         }
-        else
-            _pSession->PostOrder( new CAddPlayer( _SessionName, this, pPlayer->GetName(), nOwner ) );
+        else if ( _pUserList )
+            _pSession->PostOrder( new CAddPlayerCommand( _pUserList, _SessionName, pPlayer->GetName(), nOwner ) );
     }
     RefreshNationRows();
 }
@@ -835,7 +816,7 @@ void CHostGameScreen::OnStart()
         else
             ++nHumans;
     }
-    if ( nHumans != int( _UserRows.size() ) || nNotArrived != 0 )
+    if ( nHumans != int( GetUserRows().size() ) || nNotArrived != 0 )
     {
         CWindow* pWarning = nNotArrived != 0 ? _pPlayerNotArrivedWindow : _pPlayerNotSelectedWindow;
         if ( pWarning )

@@ -24,13 +24,12 @@
 #include "gameentry/delegates.h"
 #include "gameentry/frontendscreen.h"
 #include "gameentry/hostgamecommands.h"
-#include "gameentry/hostgameuseroption.h"
+#include "gameentry/hostgameuserlist.h"
 #include "gamecommands/multiplayerconfiguration.h"
 #include "gamecommands/setupuserlist.h"
 #include "gui/radiobuttongroup.h"
 #include "gui/textbuffer.h"
 #include "network/chatbuffer.h"
-#include "network/corecommands.h"
 #include "network/session.h"
 
 class CClientApplication;
@@ -92,8 +91,7 @@ class CHostGameScreen : public CFrontEndScreen,
                         private CMultiplayerConfigurationListener,
                         private CSetupUserListListener,
                         private CChatBufferListener,
-                        private CChatTextListener,
-                        public CPlayerList
+                        private CChatTextListener
 {
 public:
     // The most chat lines the screen shows; older lines leave.
@@ -135,8 +133,9 @@ public:
     CSession* GetSession() const { return _pSession; }
     Match* GetMatch() const;
     CWindow* GetWindow( const char* pName ) const;
-    const std::vector<std::unique_ptr<CHostGameUserOption>>& GetUserRows() const { return _UserRows; }
+    std::vector<CHostGameUserOption*> GetUserRows() const;
     CHostGameUserOption* FindRow( int nPlayerNumber ) const;
+    CHostGameUserList* GetUserList() const { return _pUserList; }
     int GetChatRowCount() const { return int( _ChatRows.size() ); }
     CString GetChatRowText( int nRow ) const;
     // The name of the player shown for the nation of the map's index.
@@ -171,10 +170,6 @@ private:
     // CChatBufferListener, CChatTextListener
     void OnChatMessage( const CStandardChatMessage& Message ) override;
     void OnChatTextChanged() override;
-    // CPlayerList: the rows of the users, changed by `addplayer` and
-    // `removeplayer` on every machine.
-    void AddPlayer( const CString& Name, int nPlayerNumber, int nOwnClientId ) override;
-    void RemovePlayer( int nPlayerNumber ) override;
 
     CWindow* MakeWindow( const char* pName );
     void Hook( CWindow* pWindow, const char* pButton, CMemberButtonDelegate<CHostGameScreen>* pDelegate );
@@ -240,7 +235,9 @@ private:
     std::unique_ptr<CChatBuffer> _pChatBuffer;
     std::unique_ptr<CMultiplayerConfiguration> _pConfiguration;
     std::unique_ptr<CSetupUserList> _pSetupUserList;
-    std::vector<std::unique_ptr<CHostGameUserOption>> _UserRows;
+    // The users' rows, changed by `addplayer` and `removeplayer` on every
+    // machine (the manager's object).
+    CHostGameUserList* _pUserList = nullptr;
     std::deque<CTextBox*> _ChatRows;
     std::vector<TNationRow> _NationRows;
     CString _ShownMatchName;

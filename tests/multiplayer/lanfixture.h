@@ -29,6 +29,9 @@ protected:
         PrepareCommandPrototypes();
         if ( !FindCommandPrototype( KW_change_timer ) )
             RegisterHostGameCommandPrototypes();
+        // The host game's own addplayer and removeplayer.
+        if ( !dynamic_cast<CAddPlayerCommand*>( FindCommandPrototype( KW_addplayer ) ) )
+            RegisterGameEntryCommandPrototypes();
         InstallGfxTypeFactory();
         _nPort = TestPortOf( TEST_PORTS_GAME, 0 );
     }

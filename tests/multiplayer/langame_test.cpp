@@ -10,7 +10,6 @@
 #include "gamecommands/setupuserlist.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
-#include "network/corecommands.h"
 
 using namespace lantest;
 
@@ -140,7 +139,7 @@ TEST_F( LanGameTest, AClientCannotDoWhatOnlyTheHostDoesAndKickedOrBannedUsersSta
     Client.PostOrder( new CChangeTimer( 0, Name ) );
     Client.PostOrder( new CAIDifficulty( Anna.Screen()->GetConfiguration(), 2, Name ) );
     Client.PostOrder( new CStartGameCommand( Anna.Screen()->GetConfiguration(), Name ) );
-    Client.PostOrder( new CRemovePlayer( Name, Anna.Screen(), 1 ) );
+    Client.PostOrder( new CRemovePlayerCommand( Anna.Screen()->GetUserList(), Name, 1 ) );
     TStandardPlayer Computer( Anna.Players.GetPlayers().GetHead()->_Value->GetName() );
     Client.PostOrder( new CSelectPlayerCommand( Anna.Screen()->GetSetupUserList(), &Computer,
                                                 Hanna.Screen()->GetMatch()->GetMap()->GetNations()[4]->GetNumericId(), Name ) );
