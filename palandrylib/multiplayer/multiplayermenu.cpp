@@ -20,7 +20,7 @@ namespace
 {
 // Where the games list lies on a 1024 x 768 screen.
 constexpr int ROWS_X = 300, ROWS_Y = 230, ROW_STEP = 30;
-constexpr int ROW_TEXT_X = 36, ROW_TEXT_Y = 5;
+constexpr int ROW_TEXT_X = 160, ROW_TEXT_Y = 4;
 } // namespace
 
 TLanMenuContext TLanMenuContext::FromMainMenu( CMainMenu& Menu )
