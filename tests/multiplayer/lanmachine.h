@@ -101,6 +101,8 @@ struct TLanMachine
         delete pGameSession;
         pStarted.reset();
         pGui->Clear();
+        pView->GetCamera()->Hide();
+        pGraphics->DeleteDisplayWindow( pView );
         Players.DeleteAll();
     }
 
