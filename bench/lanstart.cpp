@@ -12,9 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "graphicstypes/gfxtypefactory.h"
 #include "tests/multiplayer/lanmachine.h"
-#include "tests/support/commandprototypes.h"
 #include "tests/support/testports.h"
 
 using namespace lantest;
@@ -80,14 +78,7 @@ bool SetUpGame( std::vector<std::unique_ptr<TLanMachine>>& Machines, int nPort )
 
 void BM_LanStartToGameScreens( benchmark::State& State )
 {
-    matchtest::Env();
-    PrepareCommandPrototypes();
-    if ( !FindCommandPrototype( KW_change_timer ) )
-        RegisterHostGameCommandPrototypes();
-    // The host game's own addplayer and removeplayer.
-    if ( !dynamic_cast<CAddPlayerCommand*>( FindCommandPrototype( KW_addplayer ) ) )
-        RegisterGameEntryCommandPrototypes();
-    InstallGfxTypeFactory();
+    PrepareLanProcess();
     const int nPort = TestPortOf( TEST_PORTS_GAME, 0 );
     for ( auto _ : State )
     {

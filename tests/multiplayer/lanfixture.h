@@ -13,8 +13,6 @@
 #include <thread>
 
 #include "lanmachine.h"
-#include "graphicstypes/gfxtypefactory.h"
-#include "tests/support/commandprototypes.h"
 #include "testports.h"
 
 namespace lantest
@@ -25,14 +23,7 @@ class LanGameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        matchtest::Env();
-        PrepareCommandPrototypes();
-        if ( !FindCommandPrototype( KW_change_timer ) )
-            RegisterHostGameCommandPrototypes();
-        // The host game's own addplayer and removeplayer.
-        if ( !dynamic_cast<CAddPlayerCommand*>( FindCommandPrototype( KW_addplayer ) ) )
-            RegisterGameEntryCommandPrototypes();
-        InstallGfxTypeFactory();
+        PrepareLanProcess();
         _nPort = TestPortOf( TEST_PORTS_GAME, 0 );
     }
     void TearDown() override

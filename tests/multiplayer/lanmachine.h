@@ -32,11 +32,13 @@
 #include "gui/keyevent.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
+#include "graphicstypes/gfxtypefactory.h"
 #include "multiplayer/multiplayermenu.h"
 #include "network/session.h"
 #include "platform/render/recordingdevice.h"
 #include "tests/adjudication/matchtestsupport.h"
 #include "tests/gui/guitestsupport.h"
+#include "tests/support/commandprototypes.h"
 
 namespace lantest
 {
@@ -44,6 +46,21 @@ namespace lantest
 inline std::string Text( const CString& Value )
 {
     return Value.GetCharPtr();
+}
+
+// What every machine of the process needs once: the maps and players of
+// the tests, the commands (the host game's own included) and the graphics
+// types.
+inline void PrepareLanProcess()
+{
+    matchtest::Env();
+    PrepareCommandPrototypes();
+    if ( !FindCommandPrototype( KW_change_timer ) )
+        RegisterHostGameCommandPrototypes();
+    // The host game's own addplayer and removeplayer.
+    if ( !dynamic_cast<CAddPlayerCommand*>( FindCommandPrototype( KW_addplayer ) ) )
+        RegisterGameEntryCommandPrototypes();
+    InstallGfxTypeFactory();
 }
 
 struct TLanMachine
