@@ -1,6 +1,9 @@
 #include "client/commandprototypes.h"
 
 #include "gamecommands/commands.h"
+#include "gameentry/hostgamecommands.h"
+
+#include "gameentry/hostgameuserlist.h"
 #include "lobby/metaservercommand.h"
 #include "network/order.h"
 
@@ -9,4 +12,7 @@ void RegisterClientCommandPrototypes()
     RegisterCommandPrototypes();
     RegisterGameCommandPrototypes();
     RegisterLobbyCommandPrototypes();
+    RegisterHostGameCommandPrototypes();
+
+    RegisterGameEntryCommandPrototypes();
 }

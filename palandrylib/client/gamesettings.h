@@ -9,6 +9,8 @@
 #include "application/settings.h"
 #include "gameworld/interfacesettings.h"
 
+#include <vector>
+
 class CGameSettings : public CSettings
 {
 public:
@@ -25,6 +27,15 @@ public:
     void SetAvatar( int nAvatar ) { _nAvatar = nAvatar; }
     const CString& GetMetaserverHost() const { return _MetaserverHost; }
     CInterfaceSettings& GetInterfaceSettings() { return _InterfaceSettings; }
+    // Where the local-network menu looks for games: single addresses and
+    // /24 networks; empty means this machine's own networks. Not kept in
+    // the file.
+    const std::vector<CString>& GetLanProbeAddresses() const { return _LanProbeAddresses; }
+    void SetLanProbeAddresses( const std::vector<CString>& Addresses ) { _LanProbeAddresses = Addresses; }
+    // The port local-network games are set up on (the game itself is
+    // played on the next one).
+    int GetLanGamePort() const { return _nLanGamePort; }
+    void SetLanGamePort( int nPort ) { _nLanGamePort = nPort; }
 
     // last_playername, avatar, then the engine's keys.
     void Write( CWriter& Writer ) const override;
@@ -34,6 +45,8 @@ private:
     CString _LastPlayerName;
     CString _MetaserverHost;
     int _nAvatar;
+    std::vector<CString> _LanProbeAddresses;
+    int _nLanGamePort = 1632;
     CInterfaceSettings _InterfaceSettings;
 };
 

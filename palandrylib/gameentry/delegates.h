@@ -16,6 +16,7 @@
 #include "gui/button.h"
 #include "gui/checkbox.h"
 #include "gui/scrollbar.h"
+#include "gamecommands/setupuserlist.h"
 
 template <class TTarget>
 class CMemberButtonDelegate : public CButtonListener
@@ -85,6 +86,42 @@ public:
 private:
     TTarget* _pTarget;
     THandler _pValueChanged;
+};
+
+// The set-up user list's three notifications; the owner binds the ones it
+// wants (the nation list only the third).
+template <class TTarget>
+class CMemberSetupUserListDelegate : public CSetupUserListListener
+{
+public:
+    typedef void ( TTarget::*TPlayerHandler )( TPlayer* );
+    typedef void ( TTarget::*TSelectHandler )( CList<TPlayer*>&, const TNumericId& );
+
+    CMemberSetupUserListDelegate( TTarget* pTarget, TPlayerHandler pAdded, TPlayerHandler pRemoved,
+                                  TSelectHandler pSelected )
+        : _pTarget( pTarget ), _pAdded( pAdded ), _pRemoved( pRemoved ), _pSelected( pSelected )
+    {
+    }
+    void OnPlayerAdded( TPlayer* pPlayer ) override
+    {
+        if ( _pAdded )
+            ( _pTarget->*_pAdded )( pPlayer );
+    }
+    void OnPlayerRemoved( TPlayer* pPlayer ) override
+    {
+        if ( _pRemoved )
+            ( _pTarget->*_pRemoved )( pPlayer );
+    }
+    void OnPlayerSelected( CList<TPlayer*>& Players, const TNumericId& Nation ) override
+    {
+        if ( _pSelected )
+            ( _pTarget->*_pSelected )( Players, Nation );
+    }
+
+private:
+    TTarget* _pTarget;
+    TPlayerHandler _pAdded, _pRemoved;
+    TSelectHandler _pSelected;
 };
 
 // The registrations of one owner's delegates. Unhook removes every one

@@ -1,28 +1,14 @@
 #include "gameentry/gamestart.h"
 
-#include "foundation/log.h"
+#include "client/clientapplication.h"
 
-namespace
+void StartGameScreen( CClientApplication& Application, Match* pMatch, const CSessionInfo* pInfo, int nMode )
 {
-TGameScreenStarter& AccessStarter()
-{
-    static TGameScreenStarter s_Starter;
-    return s_Starter;
-}
-} // namespace
-
-void SetGameScreenStarter( TGameScreenStarter Starter )
-{
-    AccessStarter() = std::move( Starter );
-}
-
-void StartGameScreen( CClientApplication& Application, Match* pMatch, CSessionInfo* pInfo, int nMode )
-{
-    if ( AccessStarter() )
+    switch ( nMode )
     {
-        AccessStarter()( Application, pMatch, pInfo, nMode );
-        return;
+    case GAME_SCREEN_LOCAL: Application.StartLocalGame( pMatch, pInfo ); break;
+    case GAME_SCREEN_SANDBOX: Application.StartSandboxGame( pMatch, pInfo ); break;
+    case GAME_SCREEN_TUTORIAL: Application.StartTutorialGame( pMatch, pInfo ); break;
+    default: Application.StartGame( pMatch, pInfo, nMode ); break;
     }
-    MORVANE_LOG( LOG_KERNEL_RELEASE ) << "No game screen in this build: game of mode " << nMode << " not started"
-                                      << std::endl;
 }

@@ -8,7 +8,9 @@
 #include "foundation/log.h"
 #include "gameentry/creditsscreen.h"
 #include "gameentry/gamestart.h"
+#include "gameentry/singleplayersetupscreen.h"
 #include "gameentry/usersetupscreen.h"
+#include "multiplayer/multiplayermenu.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/light.h"
@@ -353,7 +355,8 @@ void CMainMenu::OnCampaignButton()
 
 void CMainMenu::OnSingleGameButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT,
+                []( CMainMenu& Menu ) -> CFrontEndScreen* { return new CSinglePlayerSetupScreen( Menu ); } );
 }
 
 void CMainMenu::OnSandboxButton()
@@ -363,7 +366,9 @@ void CMainMenu::OnSandboxButton()
 
 void CMainMenu::OnMultiplayerButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT, []( CMainMenu& Menu ) -> CFrontEndScreen* {
+        return new CMultiplayerMenu( TLanMenuContext::FromMainMenu( Menu ), &Menu );
+    } );
 }
 
 void CMainMenu::OnMetaserverButton()
@@ -403,22 +408,22 @@ void CMainMenu::OnNotDoneOK()
         _pNotDoneWindow->Hide();
 }
 
-void CMainMenu::StartLocalGame( Match* pMatch, CSessionInfo* pInfo )
+void CMainMenu::StartLocalGame( Match* pMatch, const CSessionInfo* pInfo )
 {
-    StartGameScreen( *_pApplication, pMatch, pInfo, GAME_SCREEN_LOCAL );
+    StartGame( pMatch, pInfo, GAME_SCREEN_LOCAL );
 }
 
-void CMainMenu::StartSandboxGame( Match* pMatch, CSessionInfo* pInfo )
+void CMainMenu::StartSandboxGame( Match* pMatch, const CSessionInfo* pInfo )
 {
-    StartGameScreen( *_pApplication, pMatch, pInfo, GAME_SCREEN_SANDBOX );
+    StartGame( pMatch, pInfo, GAME_SCREEN_SANDBOX );
 }
 
-void CMainMenu::StartTutorialGame( Match* pMatch, CSessionInfo* pInfo )
+void CMainMenu::StartTutorialGame( Match* pMatch, const CSessionInfo* pInfo )
 {
-    StartGameScreen( *_pApplication, pMatch, pInfo, GAME_SCREEN_TUTORIAL );
+    StartGame( pMatch, pInfo, GAME_SCREEN_TUTORIAL );
 }
 
-void CMainMenu::StartGame( Match* pMatch, CSessionInfo* pInfo, int nMode )
+void CMainMenu::StartGame( Match* pMatch, const CSessionInfo* pInfo, int nMode )
 {
     _bGameStarted = true;
     StartGameScreen( *_pApplication, pMatch, pInfo, nMode );

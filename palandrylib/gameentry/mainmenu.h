@@ -65,12 +65,13 @@ public:
     void OnRequest( int nRemoveTransientPlayers ) override;
     void OnKeyMessage( uint32_t nMessage, uintptr_t nKey ) override;
 
-    // The setup screens hand their game over; the game screen follows
+    // The setup screens hand their game over (the game screen owns the
+    // match; the description is only read); the game screen follows
     // between frames.
-    void StartLocalGame( Match* pMatch, CSessionInfo* pInfo );
-    void StartSandboxGame( Match* pMatch, CSessionInfo* pInfo );
-    void StartTutorialGame( Match* pMatch, CSessionInfo* pInfo );
-    void StartGame( Match* pMatch, CSessionInfo* pInfo, int nMode );
+    void StartLocalGame( Match* pMatch, const CSessionInfo* pInfo );
+    void StartSandboxGame( Match* pMatch, const CSessionInfo* pInfo );
+    void StartTutorialGame( Match* pMatch, const CSessionInfo* pInfo );
+    void StartGame( Match* pMatch, const CSessionInfo* pInfo, int nMode );
 
     // The menu pumps the stored sessions every frame and deletes them when
     // it goes; a screen that stores another pointer answers for the old one.

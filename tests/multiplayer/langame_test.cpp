@@ -1,0 +1,247 @@
+// A game on the local network from the menus of its machines, over ENet on
+// 127.0.0.1: one hosts, the others find the game, join, chat, pick nations,
+// the host sets the rules and starts; a late joiner catches up; clients
+// cannot do what only the host does; kicked and banned users stay out; a
+// lost host ends the set-up on the clients.
+
+#include "lanfixture.h"
+
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gamecommands/setupuserlist.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+
+using namespace lantest;
+
+namespace
+{
+// The name of the player of each nation of a started match, in map order.
+std::vector<std::string> PlayersOf( const Match& Game )
+{
+    std::vector<std::string> Names;
+    for ( const TParticipant* pParticipant : Game.GetParticipants() )
+        Names.push_back( Text( pParticipant->GetNation()->GetName() ) + "=" + Text( pParticipant->GetPlayer()->GetName() ) );
+    return Names;
+}
+
+std::vector<std::string> ChatOf( CHostGameScreen& Screen )
+{
+    std::vector<std::string> Lines;
+    for ( int i = 0; i < Screen.GetChatRowCount(); ++i )
+        Lines.push_back( Text( Screen.GetChatRowText( i ) ) );
+    return Lines;
+}
+
+std::vector<std::string> UsersOf( CHostGameScreen& Screen )
+{
+    std::vector<std::string> Names;
+    for ( const auto& pRow : Screen.GetUserRows() )
+        Names.push_back( Text( pRow->GetName() ) );
+    return Names;
+}
+} // namespace
+
+TEST_F( LanGameTest, FriendsFindJoinChatPickNationsSetTheRulesAndAllStartTheSameMatch )
+{
+    TLanMachine& Hanna = Add( "Hanna" );
+    TLanMachine& Anna = Add( "Anna" );
+    // A fresh menu offers the hint row and a game named after the player.
+    EXPECT_EQ( Anna.pMenu->GetRowTexts(), std::vector<CString>{ CString( "Refresh to see games." ) } );
+    CEditBox* pAnnasName = Anna.pMenu->GetWindow( "CreateGameWindow" )->GetEditBox( CString( "HostEditBox" ) );
+    EXPECT_EQ( Text( pAnnasName->GetUnwrappedText() ), "Anna's Game" );
+
+    Host( Hanna, "Hanna's table" );
+    EXPECT_TRUE( Hanna.Screen()->IsHost() );
+    FindAndJoin( Anna );
+    EXPECT_EQ( Text( Anna.pMenu->GetFoundGames().front().GetDisplayName() ), "Hanna's table" );
+    ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetUserRows().size() == 2 && Anna.Screen()->GetUserRows().size() == 2; } ) );
+    EXPECT_EQ( UsersOf( *Anna.Screen() ), ( std::vector<std::string>{ "Hanna", "Anna" } ) );
+    EXPECT_TRUE( Anna.IsShown( Anna.ScreenWindow( "HostGameWindow" ) ) );
+    // Kick and ban are offered on the host only, never on its own row.
+    EXPECT_FALSE( Hanna.Screen()->GetUserRows()[0]->IsModerated() );
+    EXPECT_TRUE( Hanna.Screen()->GetUserRows()[1]->IsModerated() );
+    EXPECT_FALSE( Anna.Screen()->GetUserRows()[0]->IsModerated() );
+    EXPECT_FALSE( Anna.Screen()->GetUserRows()[1]->IsModerated() );
+
+    // Chat: the line typed and sent reaches both lists.
+    Anna.Type( "Hello Hanna" );
+    Anna.Screen()->OnSendChat();
+    Hanna.Type( "Welcome" );
+    Hanna.Screen()->OnSendChat();
+    ASSERT_TRUE( FramesUntil( [&] { return Anna.Screen()->GetChatRowCount() == 2 && Hanna.Screen()->GetChatRowCount() == 2; } ) );
+    EXPECT_EQ( ChatOf( *Anna.Screen() ), ChatOf( *Hanna.Screen() ) );
+    EXPECT_EQ( Text( Anna.Screen()->GetChatEdit()->GetUnwrappedText() ), "" );
+
+    // Nations: each claims one; a second claim frees the first nation.
+    Hanna.Screen()->ClaimNation( 3 );
+    Anna.Screen()->ClaimNation( 1 );
+    ASSERT_TRUE( FramesUntil( [&] { return Text( Hanna.Screen()->GetNationPlayerName( 1 ) ) == "Anna"; } ) );
+    Hanna.Screen()->ClaimNation( 2 );
+    ASSERT_TRUE( FramesUntil( [&] {
+        return Text( Anna.Screen()->GetNationPlayerName( 2 ) ) == "Hanna" && Text( Anna.Screen()->GetNationPlayerName( 3 ) ) != "Hanna";
+    } ) );
+
+    // The rules, clicked on the host's own window: short turns, hard
+    // computer players; the client's boxes follow.
+    auto Everyone = [&] { Frames(); };
+    CWindow* pRules = Hanna.ScreenWindow( "HostGameWindow" );
+    ASSERT_NE( pRules, nullptr );
+    Hanna.Click( pRules, CShortPair( 608, 356 ), Everyone );
+    Hanna.Click( pRules, CShortPair( 816, 426 ), Everyone );
+    ASSERT_TRUE( FramesUntil( [&] { return Anna.Screen()->GetTurnTimerMode() == 0 && Anna.Screen()->GetDifficulty() == 2; } ) );
+    EXPECT_EQ( Hanna.Screen()->GetTurnTimerMode(), 0 );
+    EXPECT_EQ( Hanna.Screen()->GetDifficulty(), 2 );
+    CCheckBox* pShort = Anna.ScreenWindow( "HostGameWindow" )->GetCheckBox( CString( "RulesTurnTimerShortButton" ) );
+    EXPECT_TRUE( pShort->IsChecked() );
+
+    // A third machine joins late and catches up on everything so far.
+    TLanMachine& Bert = Add( "Bert" );
+    FindAndJoin( Bert );
+    ASSERT_TRUE( FramesUntil( [&] { return Bert.Screen()->GetUserRows().size() == 3 && Hanna.Screen()->GetUserRows().size() == 3; } ) );
+    EXPECT_EQ( ChatOf( *Bert.Screen() ), ChatOf( *Hanna.Screen() ) );
+    EXPECT_EQ( Text( Bert.Screen()->GetNationPlayerName( 1 ) ), "Anna" );
+    EXPECT_EQ( Text( Bert.Screen()->GetNationPlayerName( 2 ) ), "Hanna" );
+    EXPECT_EQ( Bert.Screen()->GetTurnTimerMode(), 0 );
+    EXPECT_EQ( Bert.Screen()->GetDifficulty(), 2 );
+
+    // Start waits for Bert's nation; then every machine gets the same match.
+    Hanna.Screen()->OnStart();
+    EXPECT_TRUE( Hanna.IsShown( Hanna.ScreenWindow( "PlayerNotSelected" ) ) );
+    Hanna.Screen()->OnWarningOk();
+    Bert.Screen()->ClaimNation( 5 );
+    ASSERT_TRUE( FramesUntil( [&] { return Text( Hanna.Screen()->GetNationPlayerName( 5 ) ) == "Bert"; } ) );
+    Hanna.Screen()->OnStart();
+    ASSERT_TRUE( FramesUntil( [&] { return Hanna.pStarted && Anna.pStarted && Bert.pStarted; } ) );
+    EXPECT_EQ( PlayersOf( *Anna.pStarted ), PlayersOf( *Hanna.pStarted ) );
+    EXPECT_EQ( PlayersOf( *Bert.pStarted ), PlayersOf( *Hanna.pStarted ) );
+    for ( TLanMachine* pMachine : { &Hanna, &Anna, &Bert } )
+    {
+        EXPECT_EQ( pMachine->nStartedMode, 1 );
+        EXPECT_EQ( pMachine->pStarted->GetPhaseTimerMode(), 0 );
+        EXPECT_EQ( pMachine->pStarted->GetDifficulty(), 2 );
+    }
+    EXPECT_EQ( PlayersOf( *Hanna.pStarted )[2], Text( Hanna.pStarted->GetParticipants()[2]->GetNation()->GetName() ) + "=Hanna" );
+}
+
+TEST_F( LanGameTest, AClientCannotDoWhatOnlyTheHostDoesAndKickedOrBannedUsersStayOut )
+{
+    TLanMachine& Hanna = Add( "Hanna" );
+    TLanMachine& Anna = Add( "Anna" );
+    Host( Hanna, "Hanna's table" );
+    FindAndJoin( Anna );
+    ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetUserRows().size() == 2 && Anna.Screen()->GetUserRows().size() == 2; } ) );
+    const std::vector<std::string> Nations = { Text( Hanna.Screen()->GetNationPlayerName( 0 ) ),
+                                               Text( Hanna.Screen()->GetNationPlayerName( 4 ) ) };
+
+    // Anna's machine sends what only the host may give.
+    CSession& Client = *Anna.pGameSession;
+    const CString Name = Client.GetName();
+    Client.PostOrder( new CChangeTimer( 0, Name ) );
+    Client.PostOrder( new CAIDifficulty( Anna.Screen()->GetConfiguration(), 2, Name ) );
+    Client.PostOrder( new CStartGameCommand( Anna.Screen()->GetConfiguration(), Name ) );
+    Client.PostOrder( new CRemovePlayerCommand( Anna.Screen()->GetUserList(), Name, 1 ) );
+    TStandardPlayer Computer( Anna.Players.GetPlayers().GetHead()->_Value->GetName() );
+    Client.PostOrder( new CSelectPlayerCommand( Anna.Screen()->GetSetupUserList(), &Computer,
+                                                Hanna.Screen()->GetMatch()->GetMap()->GetNations()[4]->GetNumericId(), Name ) );
+    Anna.Screen()->OnKickUser( 1 );
+    Anna.Screen()->OnRandomPlayers();
+    for ( int i = 0; i < 100; ++i )
+        Frames();
+    for ( TLanMachine* pMachine : { &Hanna, &Anna } )
+    {
+        EXPECT_EQ( pMachine->Screen()->GetTurnTimerMode(), 2 );
+        EXPECT_EQ( pMachine->Screen()->GetDifficulty(), 0 );
+        EXPECT_EQ( pMachine->pStarted, nullptr );
+        EXPECT_EQ( pMachine->Screen()->GetUserRows().size(), 2u );
+        EXPECT_EQ( Text( pMachine->Screen()->GetNationPlayerName( 0 ) ), Nations[0] );
+        EXPECT_EQ( Text( pMachine->Screen()->GetNationPlayerName( 4 ) ), Nations[1] );
+    }
+
+    // Kicked: Anna sees why, her nation goes to a computer player, and
+    // when she comes back the host sends her away again.
+    Anna.Screen()->ClaimNation( 4 );
+    ASSERT_TRUE( FramesUntil( [&] { return Text( Hanna.Screen()->GetNationPlayerName( 4 ) ) == "Anna"; } ) );
+    const int nAnna = Anna.pGameSession->GetClientId();
+    Hanna.Screen()->OnKickUser( nAnna );
+    ASSERT_TRUE( FramesUntil( [&] { return Anna.IsShown( Anna.ScreenWindow( "KickedWindow" ) ); } ) );
+    ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetUserRows().size() == 1; } ) );
+    EXPECT_NE( Text( Hanna.Screen()->GetNationPlayerName( 4 ) ), "Anna" );
+    EXPECT_EQ( Hanna.Players.FindPlayer( CString( "Anna" ) ), TPlayer::Null() );
+    Anna.Screen()->OnBack();
+    Frames();
+    EXPECT_EQ( Anna.Screen(), nullptr );
+    EXPECT_EQ( Anna.pGameSession, nullptr );
+    FindAndJoin( Anna );
+    ASSERT_TRUE( FramesUntil( [&] { return Anna.IsShown( Anna.ScreenWindow( "KickedWindow" ) ); } ) );
+    for ( int i = 0; i < 50; ++i )
+        Frames();
+    EXPECT_EQ( Hanna.Screen()->GetUserRows().size(), 1u );
+    EXPECT_EQ( Hanna.Players.FindPlayer( CString( "Anna" ) ), TPlayer::Null() );
+}
+
+TEST_F( LanGameTest, ABannedUserIsRefusedWhenComingBack )
+{
+    TLanMachine& Hanna = Add( "Hanna" );
+    TLanMachine& Anna = Add( "Anna" );
+    Host( Hanna, "Hanna's table" );
+    FindAndJoin( Anna );
+    ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetUserRows().size() == 2; } ) );
+    Hanna.Screen()->OnBanUser( Anna.pGameSession->GetClientId() );
+    ASSERT_TRUE( FramesUntil( [&] { return Anna.IsShown( Anna.ScreenWindow( "KickedWindow" ) ); } ) );
+    Anna.Screen()->OnBack();
+    Frames();
+    Anna.pMenu->OnRefresh();
+    ASSERT_TRUE( FramesUntil( [&] { return !Anna.pMenu->IsSearching(); } ) );
+    Anna.pMenu->SelectRow( 0 );
+    WhileOthersRun( Anna, [&] { Anna.pMenu->OnJoinGame(); } );
+    EXPECT_EQ( Anna.Screen(), nullptr );
+    EXPECT_TRUE( Anna.IsShown( Anna.pMenu->GetWindow( "BannedWindow" ) ) );
+    EXPECT_EQ( Anna.pGameSession, nullptr );
+}
+
+TEST_F( LanGameTest, WhenTheHostLeavesTheClientsSeeTheServerLost )
+{
+    TLanMachine& Hanna = Add( "Hanna" );
+    TLanMachine& Anna = Add( "Anna" );
+    Host( Hanna, "Hanna's table" );
+    FindAndJoin( Anna );
+    ASSERT_TRUE( FramesUntil( [&] { return Anna.Screen()->GetUserRows().size() == 2; } ) );
+    Hanna.Screen()->OnBack();
+    ASSERT_TRUE( FramesUntil( [&] { return Anna.IsShown( Anna.ScreenWindow( "NetworkInfoWindow" ) ); } ) );
+    EXPECT_EQ( Text( Anna.Screen()->GetInfoText() ), "Server Lost!" );
+    EXPECT_EQ( Hanna.Screen(), nullptr );
+    EXPECT_EQ( Hanna.pGameSession, nullptr );
+    // Back on the local network window, with the hint row only.
+    EXPECT_TRUE( Hanna.IsShown( Hanna.pMenu->GetWindow( "LocalNetworkWindow" ) ) );
+    EXPECT_EQ( Hanna.pMenu->GetRowTexts().size(), 1u );
+}
+
+TEST_F( LanGameTest, AGameWhosePortIsTakenSaysSoAndOpensNoScreen )
+{
+    CSessionInfo Holder( CString( "PortHolder" ), CString( "localhost" ), _nPort, CString( "Other" ), 0, 3,
+                         SESSION_MODE_HOST, 1, CVersion() );
+    CSession Taken( Holder );
+    ASSERT_TRUE( Taken.IsConnected() );
+    TLanMachine& Hanna = Add( "Hanna" );
+    Hanna.pMenu->OnStartGame();
+    EXPECT_EQ( Hanna.Screen(), nullptr );
+    EXPECT_EQ( Hanna.pGameSession, nullptr );
+    EXPECT_TRUE( Hanna.IsShown( Hanna.pMenu->GetWindow( "NetworkConnectionWindow" ) ) );
+    EXPECT_EQ( Text( Hanna.pMenu->GetMessageText() ), "The game's port cannot be opened." );
+}
+
+TEST_F( LanGameTest, TheChatListKeepsItsNewestRowsOnly )
+{
+    TLanMachine& Hanna = Add( "Hanna" );
+    Host( Hanna, "Alone" );
+    const int nLines = CHostGameScreen::MAX_CHAT_ROWS + 5;
+    for ( int i = 0; i < nLines; ++i )
+    {
+        Hanna.Type( "line " + std::to_string( i ) );
+        Hanna.Screen()->OnSendChat();
+    }
+    ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetChatRowText( CHostGameScreen::MAX_CHAT_ROWS - 1 ) ==
+                                           CString( ( "Hanna: line " + std::to_string( nLines - 1 ) ).c_str() ); } ) );
+    EXPECT_EQ( Hanna.Screen()->GetChatRowCount(), CHostGameScreen::MAX_CHAT_ROWS );
+    EXPECT_EQ( Text( Hanna.Screen()->GetChatRowText( 0 ) ), "Hanna: line 5" );
+}
