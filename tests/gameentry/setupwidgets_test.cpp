@@ -217,6 +217,7 @@ protected:
         _pList.reset();
         _pUsers.reset();
         _pSession.reset();
+        _pGraphics->DeleteDisplayWindow( _pView );
         SetupWidgetsTest::TearDown();
     }
     void Post( TPlayer* pPlayer, int nRow )
