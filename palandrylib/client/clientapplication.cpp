@@ -53,10 +53,11 @@ CClientApplication::~CClientApplication()
     GetMusic();
     ClearMusic();
     ReplaceCurrentState( new CNullApplicationState, true );
+    // Players of a game may share the person's profile: they go first.
+    _Players.DeleteAll();
     _CurrentPlayer.Delete();
     _pGui.reset();
     _pGraphics.reset();
-    _Players.DeleteAll();
     _Maps.Clear();
 }
 

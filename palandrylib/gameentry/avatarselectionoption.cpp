@@ -20,6 +20,7 @@
 namespace
 {
 const CColor ICON_TINT( 0.8f, 0.8f, 0.8f, 1.0f );
+constexpr float AVATAR_ROW_SCALE = 0.14f;
 
 CPositionType* FindPoint( CLayout* pLayout, const char* pName )
 {
@@ -170,7 +171,9 @@ void CAvatarSelectionOption::SetPosition( CPoint16 Position )
                                               static_cast<int16_t>( Position.y + Offset.y ) ) );
         }
     const CPoint Screen = _pGraphics ? _pGraphics->GetScreenSize() : CPoint( 1024, 768 );
-    const float fScale = Screen.y > 0 ? 0.5f * 768.0f / static_cast<float>( Screen.y ) : 0.5f;
+    // The figures are modelled large: at this scale one stands about a row
+    // (56 pixels at 768) tall above its point.
+    const float fScale = AVATAR_ROW_SCALE * 768.0f / static_cast<float>( Screen.y > 0 ? Screen.y : 768 );
     for ( C3dIcon* pIcon : { _pPortrait.Get(), _pUniform.Get() } )
         if ( pIcon )
             pIcon->SetScale( fScale );

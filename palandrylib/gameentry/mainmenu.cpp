@@ -11,6 +11,10 @@
 #include "gameentry/singleplayersetupscreen.h"
 #include "gameentry/usersetupscreen.h"
 #include "multiplayer/multiplayermenu.h"
+
+#include "gamemodel/player.h"
+#include "gamemodel/playerprofile.h"
+#include "gamemodel/playerrepository.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/light.h"
@@ -95,6 +99,15 @@ void CMainMenu::ApplyProfile()
 {
     if ( _Profile.GetName().IsEmpty() )
         return;
+    // Players of earlier games may share the profile that goes: they let it
+    // go first, so none is left pointing at it.
+    if ( TPlayerProfile* pOld = _pApplication->GetCurrentPlayer().Get() )
+    {
+        const CList<TPlayer*>& Players = GetPlayerRepository().GetPlayers();
+        for ( CList<TPlayer*>::CNode* pNode = Players.GetHead(); pNode; pNode = pNode->_pNext )
+            if ( pNode->_Value && pNode->_Value->GetProfile() == pOld )
+                pNode->_Value->SetProfile( nullptr );
+    }
     _pApplication->GetCurrentPlayer().Replace( new TPlayerProfile( _Profile.GetName(), _Profile.GetAvatarModel() ) );
     CGameSettings* pSettings = _pApplication->GetGameSettings();
     pSettings->SetLastPlayerName( _Profile.GetName() );

@@ -126,7 +126,8 @@ CGraphicalObject* CSelectPlayerWindow::RemakePreview( CGraphicalObject* pOld, co
     const CPoint Screen = _pGraphics->GetScreenSize();
     const float fWidth = Screen.x > 0 ? static_cast<float>( Screen.x ) : 1024.0f;
     const float fHeight = Screen.y > 0 ? static_cast<float>( Screen.y ) : 768.0f;
-    const float fScale = 921.6f / fWidth;
+    // About twice the figures of the rows.
+    const float fScale = 0.28f * 1024.0f / fWidth;
     pNew->SetTransform( 0, 0, 0,
                         CVector3( ( ( fWidth * 0.5f - 128.0f ) / fWidth ) * 4.0f - 2.0f,
                                   -( ( ( fHeight * 0.5f + 240.0f ) / fHeight ) * 3.0f - 1.5f ), 0.0f ) );

@@ -60,6 +60,9 @@ void SetText( CWindow* pWindow, const char* pName, const CString& Text )
 // A match read from the file; an empty one when the file does not read.
 std::unique_ptr<Match> ReadMatch( CMainMenu& Menu, const CString& FileName )
 {
+    // What the reader makes is named in the reading session of the front end.
+    if ( CSystemConfig* pConfig = GetSystemConfig() )
+        pConfig->SetThreadString( CString( "SessionName" ), CString( "UNNAMED_SESSION" ) );
     std::unique_ptr<Match> pMatch( Match::LoadDocument( FileName, &Menu.GetMapRepository(), &Menu.GetPlayerRepository() ) );
     if ( !pMatch )
         pMatch = std::make_unique<Match>( &Menu.GetMapRepository(), &Menu.GetPlayerRepository() );
@@ -88,8 +91,12 @@ void ShowMatchPreview( CMainMenu& Menu, CWindow* pWindow, const char* pIcon, con
     CGraphics* pGraphics = Menu.GetGraphics();
     if ( !pGraphics || !pWindow || !pMatch )
         return;
-    if ( !pGraphics->HasSpriteType( SpriteType ) && !pMatch->GetPicture().IsEmpty() )
-        pGraphics->CreateSpriteType( SpriteType, pMatch->GetPicture() );
+    // Only a picture the texture loader reads (PNG) becomes a sprite type.
+    const CString Picture = pMatch->GetPicture();
+    const int n = Picture.GetLength();
+    const bool bReadable = n > 4 && CString( Picture.GetTCharPtr() + n - 4, 4 ) == CString( ".png" );
+    if ( !pGraphics->HasSpriteType( SpriteType ) && bReadable )
+        pGraphics->CreateSpriteType( SpriteType, Picture );
     if ( !pGraphics->HasSpriteType( SpriteType ) )
         return;
     if ( C3dIcon* pPreview = pWindow->GetIcon( CString( pIcon ) ) )
@@ -171,9 +178,15 @@ CSinglePlayerSetupScreen::CSinglePlayerSetupScreen( CMainMenu& Menu )
 
     if ( pProfile )
     {
-        const int nAvatar = pApplication->GetGameSettings() ? pApplication->GetGameSettings()->GetAvatar() : 1;
-        TAvatar* pAvatar = _Menu.GetAvatarRepository().FindAvatar( TNumericId( nAvatar ) );
-        TStandardPlayer Me( pProfile->GetName(), pAvatar ? pAvatar->GetName() : pProfile->GetAvatarName(),
+        // The application keeps the person's profile; the players that
+        // share it must not delete it with themselves.
+        pProfile->SetOwned( false );
+        // The settings keep the avatar's place in the list.
+        const int nAvatar = pApplication->GetGameSettings() ? pApplication->GetGameSettings()->GetAvatar() : 0;
+        const std::vector<TAvatar*>& Avatars = _Menu.GetAvatarRepository().GetAvatars();
+        TAvatar* pAvatar = nAvatar >= 0 && size_t( nAvatar ) < Avatars.size() ? Avatars[size_t( nAvatar )] : nullptr;
+        // Players name their avatar's model ("Owl3D"); the repository names the avatar.
+        TStandardPlayer Me( pProfile->GetName(), pAvatar ? pAvatar->GetName() + CString( "3D" ) : pProfile->GetAvatarName(),
                             pAvatar ? pAvatar->GetId() : TNumericId( 1 ), CString(), pProfile, PLAYERTYPE_NEW );
         _pSession->PostOrder( new CAddHumanPlayerToGameCommand( _pSetupUsers.get(), &Me, _pSession->GetName() ) );
     }

@@ -41,7 +41,9 @@ CUserSetupScreen::~CUserSetupScreen()
 
 float CUserSetupScreen::PreviewScale( int nScreenHeight )
 {
-    return nScreenHeight > 0 ? 768.0f / float( nScreenHeight ) * 1.28f : 1.28f;
+    // The figures are modelled large: at this scale one stands about 220
+    // pixels tall at 768, under the window's texts.
+    return nScreenHeight > 0 ? 768.0f / float( nScreenHeight ) * 0.4f : 0.4f;
 }
 
 void CUserSetupScreen::SelectAvatar( int nIndex )
@@ -57,7 +59,8 @@ void CUserSetupScreen::SelectAvatar( int nIndex )
     const CString Model = Avatars[size_t( nIndex )]->GetName() + "3D";
     const int nHeight = _pGraphics->GetScreenSize().y;
     const float fScale = PreviewScale( nHeight );
-    const float fY = nHeight > 0 ? -284.16f / float( nHeight ) : 0.0f;
+    // The feet at 540 pixels down a 768-pixel screen.
+    const float fY = nHeight > 0 ? -467.7f / float( nHeight ) : 0.0f;
     struct
     {
         const char* pIcon;

@@ -54,7 +54,9 @@ protected:
                        ASSERT_NE( pCredits, nullptr );
                        EXPECT_EQ( int( pCredits->GetLines().size() ), nExpectedLines );
                        Hand._fNow += 5.0;
-                       Frames( 1 );
+                       // The menu draws before the screen moves its rows: the
+                       // second frame shows where the first put them.
+                       Frames( 2 );
                        Shot( "frontend_04_credits" );
                        const int nMaxFrames = nExpectedLines + 60;
                        for ( int i = 0; i < nMaxFrames && !pCredits->IsFinished(); ++i )

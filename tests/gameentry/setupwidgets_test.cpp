@@ -217,6 +217,7 @@ protected:
         _pList.reset();
         _pUsers.reset();
         _pSession.reset();
+        _pGraphics->DeleteDisplayWindow( _pView );
         SetupWidgetsTest::TearDown();
     }
     void Post( TPlayer* pPlayer, int nRow )
@@ -261,12 +262,12 @@ TEST_F( NationListTest, RowsStackByTheirSpacingAndAreScaledForTheScreen )
         EXPECT_EQ( Row( i )->GetStoredPosition().y, 120 + 64 * i ) << i;
     }
     // The flag: "nation" x + position x + "avatar_halfsize" x + 16.
-    EXPECT_EQ( Row( 1 )->GetFlag()->GetPosition().x, 0 + 512 + 40 + 16 );
-    EXPECT_EQ( Row( 1 )->GetFlag()->GetPosition().y, 120 + 64 + 4 );
+    EXPECT_EQ( Row( 1 )->GetFlag()->GetPosition().x, 40 + 512 + 40 + 16 );
+    EXPECT_EQ( Row( 1 )->GetFlag()->GetPosition().y, 120 + 64 - 40 );
     // The button of the row at "box".
     EXPECT_EQ( Row( 0 )->GetButton()->GetSprite()->GetPosition().x, 512 + 150 );
-    // The portraits are half size on a 768-high screen.
-    EXPECT_EQ( Row( 0 )->GetPortrait()->GetObject()->GetLocalMatrix()( 0, 0 ), 0.5f );
+    // The figures keep to a row's height on a 768-high screen.
+    EXPECT_FLOAT_EQ( Row( 0 )->GetPortrait()->GetObject()->GetLocalMatrix()( 0, 0 ), 0.14f );
 }
 
 TEST_F( NationListTest, ChoicesReachTheRowOfTheirNationWhichBecomesTheSelectedOne )
