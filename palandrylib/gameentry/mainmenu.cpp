@@ -9,6 +9,7 @@
 #include "gameentry/creditsscreen.h"
 #include "gameentry/gamestart.h"
 #include "gameentry/usersetupscreen.h"
+#include "multiplayer/metaservermain.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/light.h"
@@ -368,7 +369,10 @@ void CMainMenu::OnMultiplayerButton()
 
 void CMainMenu::OnMetaserverButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT, []( CMainMenu& Menu ) -> CFrontEndScreen* {
+        return new CMetaserverMainScreen( &Menu, Menu._pGui, Menu._pGraphics, &Menu._AvatarScene,
+                                          &Menu._BackgroundScene );
+    } );
 }
 
 void CMainMenu::OnSettingsButton()
