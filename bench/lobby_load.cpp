@@ -209,7 +209,7 @@ struct CClient
         Session.DisableHostTakeOver();
     }
 
-    void KeepAlive() { Session.PostOrder( new CKeepAlive( Name, Password ) ); }
+    void KeepAlive() { Session.PostOrder( new CKeepAlive( Name ) ); }
     // Keepalives every KEEPALIVE_SECONDS, each client at its own moment (as
     // users who logged in at different times do) from Start on.
     void StaggerKeepalives( TClock::time_point Start )
@@ -566,7 +566,7 @@ public:
                 continue;
             CClient& Chatter = *Thread.GetClients()[ nChatter / CLIENT_THREADS ];
             const std::string Line = std::to_string( _nNextLine ) + " " + std::to_string( MicrosecondsSinceEpoch() );
-            Chatter.Session.PostOrder( new CMessage( CString( Line.c_str() ), Chatter.nUserId, Chatter.Name, Chatter.Password ) );
+            Chatter.Session.PostOrder( new CMessage( CString( Line.c_str() ), Chatter.nUserId, Chatter.Name ) );
         }
         for ( int nCreator = 0; nCreator < CREATORS; ++nCreator )
             if ( ( FIRST_CREATOR + nCreator ) % CLIENT_THREADS == Thread.GetClients().front()->Index % CLIENT_THREADS )
@@ -589,7 +589,7 @@ private:
         if ( Host.nIdentity == 0 && !Host.bLaunched )
         {
             CHostedGameRecord Game( 1, 0x7F000001u, 1632, CString( "load game" ), Host.Name, true, CString(), CDateTime() );
-            Host.Session.PostOrder( new CAnnounce( Game, Host.Name, Host.Password, true ) );
+            Host.Session.PostOrder( new CAnnounce( Game, Host.Name, true ) );
             Host.nIdentity = -1;
         }
         else if ( Host.nIdentity > 0 && !Host.bLaunched )
@@ -597,16 +597,16 @@ private:
             for ( int nPlayer = 0; nPlayer < 2; ++nPlayer )
             {
                 CClient& Player = Client( Thread, PlayerOf( nCreator, nPlayer ) );
-                Player.Session.PostOrder( new CJoinGame( Host.Name, Player.Name, true, CString(), Player.Password ) );
+                Player.Session.PostOrder( new CJoinGame( Host.Name, Player.Name, true, CString() ) );
             }
-            Host.Session.PostOrder( new CLaunch( Host.nIdentity, new CBlob(), Host.Name, Host.Password ) );
+            Host.Session.PostOrder( new CLaunch( Host.nIdentity, new CBlob(), Host.Name ) );
             Host.bLaunched = true;
             Host.nIdentity = -Host.nIdentity - 1;   // launching
         }
         else if ( Host.bLaunched && Host.nIdentity < -1 )
         {
             const int nIdentity = -Host.nIdentity - 1;
-            Host.Session.PostOrder( new CUpdateGameStatus( nIdentity, 2, Host.Name, Host.Password, Host.Name, {} ) );
+            Host.Session.PostOrder( new CUpdateGameStatus( nIdentity, 2, Host.Name, Host.Name, {} ) );
             ++Host.Tally.nGamesFinished;
             Host.nIdentity = 0;
             Host.bLaunched = false;
@@ -712,8 +712,7 @@ void BM_LobbyLoad( benchmark::State& State )
         } );
         Threads.ForEachClient( []( CClient& Client ) {
             if ( Client.Index < MEMBERS )
-                Client.Session.PostOrder( new CJoinChannel( CString( "Main" ), Client.nUserId, CString(), Client.Name,
-                                                            Client.Password, CRef( &Client.Channels ) ) );
+                Client.Session.PostOrder( new CJoinChannel( CString( "Main" ), Client.nUserId, CString(), Client.Name, CRef( &Client.Channels ) ) );
         } );
         // Each join is announced to every member so far, the joiner
         // included: the chat starts once all those notices are delivered.
@@ -886,11 +885,11 @@ std::pair<double, double> ProbeLoginAndChat( const std::string& Name, int nPort 
     const double fLogin = Probe.Until( [ & ] { return Probe.nResult >= 0; } );
     if ( Probe.nResult != LOGIN_OK )
         return { -1.0, -1.0 };
-    Probe.Session.PostOrder( new CJoinChannel( CString( "Main" ), Probe.nUserId, CString(), Probe.UserName, Probe.Password,
+    Probe.Session.PostOrder( new CJoinChannel( CString( "Main" ), Probe.nUserId, CString(), Probe.UserName,
                                                CRef( &Probe.Channels ) ) );
     Probe.Until( [ & ] { return Probe.bInChannel; } );
     const std::string Line = "probe " + Name;
-    Probe.Session.PostOrder( new CMessage( CString( Line.c_str() ), Probe.nUserId, Probe.UserName, Probe.Password ) );
+    Probe.Session.PostOrder( new CMessage( CString( Line.c_str() ), Probe.nUserId, Probe.UserName ) );
     const std::string Heard = std::string( Probe.UserName.GetCharPtr() ) + "> " + Line;
     const double fChat = Probe.Until( [ & ] { return Probe.Has( Heard ); } );
     return { fLogin, Probe.Has( Heard ) ? fChat : -1.0 };
@@ -936,11 +935,10 @@ void BM_LobbyFloods( benchmark::State& State )
             Flooder.Session.Connect();
             Flooder.Session.PostOrder( new CRequestLogin( Flooder.UserName, Flooder.Password, CRef( &Flooder.Login ) ) );
             Flooder.Until( [ & ] { return Flooder.nResult >= 0; } );
-            Flooder.Session.PostOrder( new CJoinChannel( CString( "Main" ), Flooder.nUserId, CString(), Flooder.UserName,
-                                                         Flooder.Password, CRef( &Flooder.Channels ) ) );
+            Flooder.Session.PostOrder( new CJoinChannel( CString( "Main" ), Flooder.nUserId, CString(), Flooder.UserName, CRef( &Flooder.Channels ) ) );
             Flooder.Until( [ & ] { return Flooder.bInChannel; } );
             for ( int i = 0; i < 2000; ++i )
-                Flooder.Session.PostOrder( new CMessage( CString( "flood" ), Flooder.nUserId, Flooder.UserName, Flooder.Password ) );
+                Flooder.Session.PostOrder( new CMessage( CString( "flood" ), Flooder.nUserId, Flooder.UserName ) );
             Flooder.Session.Update();
             const auto Times = ProbeLoginAndChat( Probes[ 2 ], nPort );
             State.counters[ "chat_flood_login_s" ] = Times.first;

@@ -1,8 +1,10 @@
-// Fuzz target: the control messages a game host and a client handle. The
-// bytes are a run of packets, each a selector byte (even: to the host, from
-// a peer it does not know; odd: to the client, from its server), a length
-// byte and that many bytes. A client left synchronising replays the game
-// state it was given.
+// Fuzz target: the control messages a game host and a client handle, and
+// the command packets (whole or in pieces) a client takes from its server.
+// The bytes are a run of packets, each a selector byte (even: to the host,
+// from a peer it does not know; 1 modulo 4: a control message to the
+// client, from its server; 3 modulo 4: a packet of the commands channel to
+// the client), a length byte and that many bytes. A client left
+// synchronising replays the game state it was given.
 #include "fuzzsupport.h"
 #include "foundation/session.h"
 #include "network/clientserver.h"
@@ -28,12 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput( const std::uint8_t* pData, std::size_t nS
     auto* pClient = dynamic_cast<CClientServer*>( Client.GetServer() );
     for ( std::size_t nAt = 0; nAt + 2 <= nSize; )
     {
-        const bool bToHost = pData[ nAt ] % 2 == 0;
+        const std::uint8_t nSelector = pData[ nAt ];
+        const bool bToHost = nSelector % 2 == 0;
         const std::size_t nLength = std::min<std::size_t>( pData[ nAt + 1 ], nSize - nAt - 2 );
         const std::vector<std::uint8_t> Packet( pData + nAt + 2, pData + nAt + 2 + nLength );
         nAt += 2 + nLength;
         if ( bToHost && pHost )
             pHost->ReceiveControl( nullptr, Packet );
+        else if ( !bToHost && pClient && nSelector % 4 == 3 )
+            pClient->ReceiveCommand( Packet );
         else if ( !bToHost && pClient )
             pClient->ReceiveControl( Packet );
     }

@@ -10,11 +10,11 @@
 
 // joinchannel
 
-CJoinChannel::CJoinChannel() : TLobbyCommand( KW_joinchannel, CString(), CString() ), _nUserId( 0 ) {}
+CJoinChannel::CJoinChannel() : TLobbyCommand( KW_joinchannel, CString() ), _nUserId( 0 ) {}
 
 CJoinChannel::CJoinChannel( const CString& Channel, unsigned int nUserId, const CString& ChannelPassword,
-                            const CString& UserName, const CString& Password, const CRef& Handler )
-    : TLobbyCommand( KW_joinchannel, UserName, Password ),
+                            const CString& UserName, const CRef& Handler )
+    : TLobbyCommand( KW_joinchannel, UserName ),
       _Channel( Channel ),
       _nUserId( nUserId ),
       _Handler( Handler ),
@@ -74,10 +74,10 @@ void CJoinChannel::Execute()
 
 // message
 
-CMessage::CMessage() : TLobbyCommand( KW_message, CString(), CString() ), _nUserId( 0 ) {}
+CMessage::CMessage() : TLobbyCommand( KW_message, CString() ), _nUserId( 0 ) {}
 
-CMessage::CMessage( const CString& Text, unsigned int nUserId, const CString& UserName, const CString& Password )
-    : TLobbyCommand( KW_message, UserName, Password ), _Text( Text ), _nUserId( nUserId )
+CMessage::CMessage( const CString& Text, unsigned int nUserId, const CString& UserName )
+    : TLobbyCommand( KW_message, UserName ), _Text( Text ), _nUserId( nUserId )
 {
 }
 

@@ -18,7 +18,7 @@ class CJoinChannel : public TLobbyCommand<CJoinChannel, CMetaserverCommand, KW_j
 public:
     CJoinChannel();
     CJoinChannel( const CString& Channel, unsigned int nUserId, const CString& ChannelPassword,
-                  const CString& UserName, const CString& Password, const CRef& Handler );
+                  const CString& UserName, const CRef& Handler );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
@@ -37,7 +37,7 @@ class CMessage : public TLobbyCommand<CMessage, CMetaserverCommand, KW_message>
 {
 public:
     CMessage();
-    CMessage( const CString& Text, unsigned int nUserId, const CString& UserName, const CString& Password );
+    CMessage( const CString& Text, unsigned int nUserId, const CString& UserName );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;

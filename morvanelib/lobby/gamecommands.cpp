@@ -1,5 +1,7 @@
 #include "lobby/gamecommands.h"
 
+#include <sodium.h>
+
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
@@ -34,10 +36,10 @@ bool IsCreatorOf( CMetaserverApplication& App, const CMetaserverUser& User, int 
 
 // announce
 
-CAnnounce::CAnnounce() : TLobbyCommand( KW_announce, CString(), CString() ), _bNew( true ) {}
+CAnnounce::CAnnounce() : TLobbyCommand( KW_announce, CString() ), _bNew( true ) {}
 
-CAnnounce::CAnnounce( const CHostedGameRecord& Game, const CString& UserName, const CString& Password, bool bNew )
-    : TLobbyCommand( KW_announce, UserName, Password ), _pGame( std::make_unique<CHostedGameRecord>( Game ) ), _bNew( bNew )
+CAnnounce::CAnnounce( const CHostedGameRecord& Game, const CString& UserName, bool bNew )
+    : TLobbyCommand( KW_announce, UserName ), _pGame( std::make_unique<CHostedGameRecord>( Game ) ), _bNew( bNew )
 {
 }
 
@@ -156,10 +158,10 @@ void CAnnounceDone::Execute()
 
 // removegame
 
-CRemoveGame::CRemoveGame() : TLobbyCommand( KW_removegame, CString(), CString() ), _Game( "0" ) {}
+CRemoveGame::CRemoveGame() : TLobbyCommand( KW_removegame, CString() ), _Game( "0" ) {}
 
-CRemoveGame::CRemoveGame( const CString& Creator, const CString& UserName, const CString& Password )
-    : TLobbyCommand( KW_removegame, UserName, Password ), _Game( Creator )
+CRemoveGame::CRemoveGame( const CString& Creator, const CString& UserName )
+    : TLobbyCommand( KW_removegame, UserName ), _Game( Creator )
 {
 }
 
@@ -201,11 +203,10 @@ void CRemoveGame::Execute()
 
 // joingame
 
-CJoinGame::CJoinGame() : TLobbyCommand( KW_joingame, CString(), CString() ), _bJoin( true ) {}
+CJoinGame::CJoinGame() : TLobbyCommand( KW_joingame, CString() ), _bJoin( true ) {}
 
-CJoinGame::CJoinGame( const CString& Creator, const CString& UserName, bool bJoin, const CString& GamePassword,
-                      const CString& Password )
-    : TLobbyCommand( KW_joingame, UserName, Password ), _Game( Creator ), _GamePassword( GamePassword ), _bJoin( bJoin )
+CJoinGame::CJoinGame( const CString& Creator, const CString& UserName, bool bJoin, const CString& GamePassword )
+    : TLobbyCommand( KW_joingame, UserName ), _Game( Creator ), _GamePassword( GamePassword ), _bJoin( bJoin )
 {
 }
 
@@ -240,7 +241,12 @@ void CJoinGame::Execute()
 {
     CMetaserverApplication* pApp = FindApplication();
     if ( !pApp )
+    {
+        // On a client: the server's answer to this client's join.
+        if ( auto* pReceiver = dynamic_cast<CJoinGameReceiver*>( FindObjectByID( METASERVER_SCREEN_ID, _SessionName ) ) )
+            pReceiver->OnJoinGameResult( _Game, _bJoin );
         return;
+    }
     CMetaserverUser* pUser = Authenticate( *pApp );
     if ( !pUser )
         return;
@@ -255,16 +261,43 @@ void CJoinGame::Execute()
         pUser->LeaveGame( *pGame );
         return;
     }
-    // A player is listed once, however often it joins.
+    // A player is listed once, however often it joins. Others than the
+    // creator give the game's password, which never leaves the server;
+    // wrong tries slow the next ones down.
     const std::vector<CString>& Users = pGame->GetUsers();
-    if ( std::find( Users.begin(), Users.end(), pUser->GetName() ) == Users.end() )
+    const bool bListed = std::find( Users.begin(), Users.end(), pUser->GetName() ) != Users.end();
+    if ( !bListed && pGame->GetCreator() != pUser->GetName() && !pGame->GetPassword().IsEmpty() )
+    {
+        bool bRight = false;
+        if ( pUser->MayTryPassword( pApp->Now() ) )
+        {
+            const std::string Given = CMetaserverUser::Digest( _GamePassword );
+            const std::string Wanted = CMetaserverUser::Digest( pGame->GetPassword() );
+            bRight = sodium_memcmp( Given.data(), Wanted.data(), Given.size() ) == 0;
+            pUser->CountPasswordTry( bRight, pApp->Now() );
+        }
+        if ( !bRight )
+        {
+            MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " gave a wrong password for the game of "
+                                          << pGame->GetCreator() << std::endl;
+            Reply( MakeAnswer( pGame->GetCreator(), false ) );
+            return;
+        }
+    }
+    if ( !bListed )
         pUser->JoinGame( *pGame, pApp->GetOutbox() );
+    Reply( MakeAnswer( pGame->GetCreator(), true ) );
+}
+
+CJoinGame* CJoinGame::MakeAnswer( const CString& Creator, bool bJoined )
+{
+    return new CJoinGame( Creator, CString(), bJoined, CString() );
 }
 
 // The shared keys of launch and updategame
 
-CGameDataCommand::CGameDataCommand( int nType, int nIdentity, CBlob* pData, const CString& UserName, const CString& Password )
-    : CMetaserverCommand( nType, UserName, Password ), _nIdentity( nIdentity ), _pData( pData )
+CGameDataCommand::CGameDataCommand( int nType, int nIdentity, CBlob* pData, const CString& UserName )
+    : CMetaserverCommand( nType, UserName ), _nIdentity( nIdentity ), _pData( pData )
 {
 }
 
@@ -300,10 +333,10 @@ void CGameDataCommand::ReadToken( CParser& Parser, int nKey )
 
 // launch
 
-CLaunch::CLaunch() : TLobbyCommand( KW_launch, 0, nullptr, CString(), CString() ) {}
+CLaunch::CLaunch() : TLobbyCommand( KW_launch, 0, nullptr, CString() ) {}
 
-CLaunch::CLaunch( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password )
-    : TLobbyCommand( KW_launch, nIdentity, pData, UserName, Password )
+CLaunch::CLaunch( int nIdentity, CBlob* pData, const CString& UserName )
+    : TLobbyCommand( KW_launch, nIdentity, pData, UserName )
 {
 }
 
@@ -352,10 +385,10 @@ void CGameLaunched::Execute()
 
 // updategame
 
-CUpdateGame::CUpdateGame() : TLobbyCommand( KW_updategame, 0, nullptr, CString(), CString() ) {}
+CUpdateGame::CUpdateGame() : TLobbyCommand( KW_updategame, 0, nullptr, CString() ) {}
 
-CUpdateGame::CUpdateGame( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password )
-    : TLobbyCommand( KW_updategame, nIdentity, pData, UserName, Password )
+CUpdateGame::CUpdateGame( int nIdentity, CBlob* pData, const CString& UserName )
+    : TLobbyCommand( KW_updategame, nIdentity, pData, UserName )
 {
 }
 
@@ -382,13 +415,13 @@ void CUpdateGame::Execute()
 // updategamestatus
 
 CUpdateGameStatus::CUpdateGameStatus()
-    : TLobbyCommand( KW_updategamestatus, CString(), CString() ), _nIdentity( 0 ), _nStatus( 0 )
+    : TLobbyCommand( KW_updategamestatus, CString() ), _nIdentity( 0 ), _nStatus( 0 )
 {
 }
 
-CUpdateGameStatus::CUpdateGameStatus( int nIdentity, int nStatus, const CString& UserName, const CString& Password,
+CUpdateGameStatus::CUpdateGameStatus( int nIdentity, int nStatus, const CString& UserName,
                                       const CString& Winner, const std::vector<CString>& Drawers )
-    : TLobbyCommand( KW_updategamestatus, UserName, Password ),
+    : TLobbyCommand( KW_updategamestatus, UserName ),
       _nIdentity( nIdentity ),
       _nStatus( nStatus & 0xFF ),
       _Winner( Winner ),

@@ -19,7 +19,7 @@ class CAnnounce : public TLobbyCommand<CAnnounce, CMetaserverCommand, KW_announc
 public:
     CAnnounce();
     // bNew: a new game; otherwise a stored game of the sender hosted again.
-    CAnnounce( const CHostedGameRecord& Game, const CString& UserName, const CString& Password, bool bNew );
+    CAnnounce( const CHostedGameRecord& Game, const CString& UserName, bool bNew );
     CAnnounce( const CAnnounce& Other );
 
     void Write( CWriter& Writer ) const override;
@@ -56,7 +56,7 @@ class CRemoveGame : public TLobbyCommand<CRemoveGame, CMetaserverCommand, KW_rem
 public:
     CRemoveGame();
     // The game is named by its creator.
-    CRemoveGame( const CString& Creator, const CString& UserName, const CString& Password );
+    CRemoveGame( const CString& Creator, const CString& UserName );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
@@ -66,17 +66,29 @@ private:
     CString _Game;
 };
 
+// Joining a game, or leaving it. The server checks the game's password
+// (`password`; the creator needs none) and answers a join with a `joingame`
+// of its own, addressed to the joiner: `game` the creator, `type` true when
+// the joiner is now listed in the game, false when the password was wrong
+// (or tried again too soon after a wrong one), no `verifieduser`, an empty
+// `password`. On the client that answer calls the CJoinGameReceiver
+// registered under METASERVER_SCREEN_ID. Leaving is not answered.
 class CJoinGame : public TLobbyCommand<CJoinGame, CMetaserverCommand, KW_joingame>
 {
 public:
     CJoinGame();
     // bJoin false: leave the game.
-    CJoinGame( const CString& Creator, const CString& UserName, bool bJoin, const CString& GamePassword,
-               const CString& Password );
+    CJoinGame( const CString& Creator, const CString& UserName, bool bJoin, const CString& GamePassword );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
+    // On the server the request; on a client the server's answer.
     void Execute() override;
+
+    const CString& GetGame() const { return _Game; }
+    bool IsJoin() const { return _bJoin; }
+    // The server's answer to a join of the creator's game.
+    static CJoinGame* MakeAnswer( const CString& Creator, bool bJoined );
 
 private:
     CString _Game;
@@ -91,7 +103,7 @@ class CGameDataCommand : public CMetaserverCommand
 {
 public:
     // Takes the data over.
-    CGameDataCommand( int nType, int nIdentity, CBlob* pData, const CString& UserName, const CString& Password );
+    CGameDataCommand( int nType, int nIdentity, CBlob* pData, const CString& UserName );
     CGameDataCommand( const CGameDataCommand& Other );
 
     void Write( CWriter& Writer ) const override;
@@ -107,7 +119,7 @@ class CLaunch : public TLobbyCommand<CLaunch, CGameDataCommand, KW_launch>
 public:
     CLaunch();
     // Takes the data over.
-    CLaunch( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password );
+    CLaunch( int nIdentity, CBlob* pData, const CString& UserName );
 
     void Execute() override;
 };
@@ -125,7 +137,7 @@ class CUpdateGame : public TLobbyCommand<CUpdateGame, CGameDataCommand, KW_updat
 public:
     CUpdateGame();
     // Takes the data over.
-    CUpdateGame( int nIdentity, CBlob* pData, const CString& UserName, const CString& Password );
+    CUpdateGame( int nIdentity, CBlob* pData, const CString& UserName );
 
     void Execute() override;
 };
@@ -134,7 +146,7 @@ class CUpdateGameStatus : public TLobbyCommand<CUpdateGameStatus, CMetaserverCom
 {
 public:
     CUpdateGameStatus();
-    CUpdateGameStatus( int nIdentity, int nStatus, const CString& UserName, const CString& Password,
+    CUpdateGameStatus( int nIdentity, int nStatus, const CString& UserName,
                        const CString& Winner, const std::vector<CString>& Drawers );
 
     void Write( CWriter& Writer ) const override;

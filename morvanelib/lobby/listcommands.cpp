@@ -11,10 +11,10 @@
 
 // request
 
-CRequest::CRequest() : TLobbyCommand( KW_request, CString(), CString() ), _nType( REQUEST_NOT_INITIALIZED ) {}
+CRequest::CRequest() : TLobbyCommand( KW_request, CString() ), _nType( REQUEST_NOT_INITIALIZED ) {}
 
-CRequest::CRequest( int nType, const CString& UserName, const CString& Password )
-    : TLobbyCommand( KW_request, UserName, Password ), _nType( nType )
+CRequest::CRequest( int nType, const CString& UserName )
+    : TLobbyCommand( KW_request, UserName ), _nType( nType )
 {
 }
 

@@ -27,7 +27,7 @@ class CRequest : public TLobbyCommand<CRequest, CMetaserverCommand, KW_request>
 {
 public:
     CRequest();
-    CRequest( int nType, const CString& UserName, const CString& Password );
+    CRequest( int nType, const CString& UserName );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;

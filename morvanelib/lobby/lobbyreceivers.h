@@ -22,6 +22,9 @@ class CLoginReceiver : public CRefObject
 public:
     using CRefObject::CRefObject;
     virtual void OnLoginResult( int nResult, unsigned int nUserId, int nUserType ) = 0;
+    // Before the result of a good login: the ticket its game gives in
+    // `ingamelogin` in place of the password.
+    virtual void OnLoginTicket( const CString& /*Ticket*/ ) {}
 };
 
 // CHANNEL_HANDLER_ID (and the `handler` of `joinchannel`).
@@ -67,6 +70,17 @@ class CAnnounceReceiver : public CRefObject
 public:
     using CRefObject::CRefObject;
     virtual void OnAnnounceDone( CHostedGameRecord* pGame ) = 0;
+};
+
+// Also METASERVER_SCREEN_ID (the same object may be both): the server's
+// answer to this client's `joingame`. bJoined false: the password was
+// wrong, or tried again too soon after a wrong one. Found with a cast from
+// the registered object, so it is an interface only.
+class CJoinGameReceiver
+{
+public:
+    virtual ~CJoinGameReceiver() = default;
+    virtual void OnJoinGameResult( const CString& Creator, bool bJoined ) = 0;
 };
 
 // HOSTGAME_SCREEN_ID.

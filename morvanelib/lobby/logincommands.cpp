@@ -14,10 +14,10 @@ const char* const UNLOGGED = "UNLOGGED";
 
 // requestlogin
 
-CRequestLogin::CRequestLogin() : TLobbyCommand( KW_requestlogin, CString(), CString() ) {}
+CRequestLogin::CRequestLogin() : TLobbyCommand( KW_requestlogin, CString() ) {}
 
 CRequestLogin::CRequestLogin( const CString& Name, const CString& Password, const CRef& LoginClient )
-    : TLobbyCommand( KW_requestlogin, CString( UNLOGGED ), CString( UNLOGGED ) ),
+    : TLobbyCommand( KW_requestlogin, CString( UNLOGGED ) ),
       _Name( Name ),
       _LoginPassword( Password ),
       _LoginClient( LoginClient )
@@ -60,6 +60,7 @@ void CRequestLogin::Execute()
     const std::uint32_t nAddress = GetRecipientAdress();
     const std::uint16_t nPort = GetRecipientPort();
     const CRef LoginClient = _LoginClient;
+    const CString Name = _Name;
     pApp->CheckLogin( _Name, _LoginPassword, nAddress, nPort, GetSenderId(), [ = ]( CMetaserverApplication& App, int nResult, int nUserId ) {
         int nUserType = 0;
         if ( nResult == LOGIN_OK )
@@ -73,9 +74,10 @@ void CRequestLogin::Execute()
                 MORVANE_LOG( LOG_METASERVER ) << "Error: failed to get usertype for user id: " << nUserId << std::endl;
             }
         }
-        PostLobbyReply( SessionName,
-                        new CLoginResponce( nResult, LoginClient, nAddress, nPort, unsigned( nUserId ), nUserType ),
-                        nAddress, nPort );
+        auto* pResponce = new CLoginResponce( nResult, LoginClient, nAddress, nPort, unsigned( nUserId ), nUserType );
+        if ( nResult == LOGIN_OK )
+            pResponce->SetTicket( App.IssueTicket( Name ) );
+        PostLobbyReply( SessionName, pResponce, nAddress, nPort );
         if ( nResult == LOGIN_OK )
             PostLobbyReply( SessionName, new CMotd( App.GetMotd(), nAddress, nPort ), nAddress, nPort );
     } );
@@ -104,6 +106,8 @@ void CLoginResponce::Write( CWriter& Writer ) const
     Writer.WriteInt( KW_loginresult, _nResult );
     Writer.WriteUnsigned( KW_user, _nUserId );
     Writer.WriteInt( KW_type, _nUserType );
+    if ( !_Ticket.IsEmpty() )
+        Writer.WriteString( KW_password, _Ticket );
 }
 
 void CLoginResponce::ReadToken( CParser& Parser, int nKey )
@@ -125,6 +129,9 @@ void CLoginResponce::ReadToken( CParser& Parser, int nKey )
     case KW_user:
         Parser.ReadUnsigned( _nUserId );
         break;
+    case KW_password:
+        Parser.ReadString( _Ticket );
+        break;
     default:
         COrder::ReadToken( Parser, nKey );
         break;
@@ -134,15 +141,19 @@ void CLoginResponce::ReadToken( CParser& Parser, int nKey )
 void CLoginResponce::Execute()
 {
     if ( auto* pReceiver = dynamic_cast<CLoginReceiver*>( _LoginClient.Get() ) )
+    {
+        if ( !_Ticket.IsEmpty() )
+            pReceiver->OnLoginTicket( _Ticket );
         pReceiver->OnLoginResult( _nResult, _nUserId, _nUserType );
+    }
 }
 
 // ingamelogin
 
-CIngameLogin::CIngameLogin() : TLobbyCommand( KW_ingamelogin, CString(), CString() ) {}
+CIngameLogin::CIngameLogin() : TLobbyCommand( KW_ingamelogin, CString() ) {}
 
 CIngameLogin::CIngameLogin( const CString& Name, const CString& Password )
-    : TLobbyCommand( KW_ingamelogin, Name, Password ), _Name( Name ), _LoginPassword( Password )
+    : TLobbyCommand( KW_ingamelogin, Name ), _Name( Name ), _LoginPassword( Password )
 {
 }
 
@@ -178,10 +189,10 @@ void CIngameLogin::Execute()
 
 // logout
 
-CLogout::CLogout() : TLobbyCommand( KW_logout, CString(), CString() ) {}
+CLogout::CLogout() : TLobbyCommand( KW_logout, CString() ) {}
 
-CLogout::CLogout( const CString& Name, const CString& Password )
-    : TLobbyCommand( KW_logout, Name, Password ), _Name( Name )
+CLogout::CLogout( const CString& Name )
+    : TLobbyCommand( KW_logout, Name ), _Name( Name )
 {
 }
 

@@ -4,6 +4,11 @@
 // Logging in to the lobby and out of it: `requestlogin` (answered by
 // `loginresponce` and, on success, the message of the day), `ingamelogin`
 // (the same from inside a started lobby game, unanswered) and `logout`.
+//
+// A successful `loginresponce` carries, under `password`, a login ticket:
+// the client gives it as the `password` of its `ingamelogin`, so that the
+// user's own password is sent only once (see CMetaserverApplication::
+// IssueTicket). `logout` logs out the user of the connection it comes on.
 
 #include "foundation/ref.h"
 #include "foundation/keywordids.h"
@@ -41,6 +46,9 @@ public:
     void ReadToken( CParser& Parser, int nKey ) override;
     void Execute() override;
 
+    // The login ticket of a successful login (empty otherwise).
+    void SetTicket( const CString& Ticket ) { _Ticket = Ticket; }
+    const CString& GetTicket() const { return _Ticket; }
     int GetResult() const { return _nResult; }
     unsigned int GetUserId() const { return _nUserId; }
     int GetUserType() const { return _nUserType; }
@@ -50,12 +58,15 @@ private:
     int _nUserType;
     unsigned int _nUserId;
     CRef _LoginClient;
+    CString _Ticket;
 };
 
 class CIngameLogin : public TLobbyCommand<CIngameLogin, CMetaserverCommand, KW_ingamelogin>
 {
 public:
     CIngameLogin();
+    // Password: the login ticket of the user's lobby login (or, from an old
+    // client, the password itself).
     CIngameLogin( const CString& Name, const CString& Password );
 
     void Write( CWriter& Writer ) const override;
@@ -71,7 +82,8 @@ class CLogout : public TLobbyCommand<CLogout, CMetaserverCommand, KW_logout>
 {
 public:
     CLogout();
-    CLogout( const CString& Name, const CString& Password );
+    // Name: the connection's user.
+    CLogout( const CString& Name );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;

@@ -1,5 +1,7 @@
 #include "lobby/metaserverapplication.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -127,6 +129,11 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
         OnResult( *this, LOGIN_ERROR, 0 );
         return;
     }
+    if ( Row && !Password.IsEmpty() && MatchesTicket( Name, Password ) )
+    {
+        FinishLogin( CPendingLogin{ Name, Password, nAddress, nPort, nClientId, std::move( OnResult ), Row }, true );
+        return;
+    }
     ++_nPendingLogins;
     ++_PendingByConnection[ nClientId ];
     ++_PendingByName[ Name ];
@@ -137,6 +144,33 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
         _LoginTurns.push_back( nClientId );
     Queue.push_back( CPendingLogin{ Name, Password, nAddress, nPort, nClientId, std::move( OnResult ), Row } );
     StartLoginChecks();
+}
+
+CString CMetaserverApplication::IssueTicket( const CString& Name )
+{
+    unsigned char Bytes[ 18 ];
+    randombytes_buf( Bytes, sizeof( Bytes ) );
+    static const char HEX[] = "0123456789abcdef";
+    std::string Text;
+    for ( unsigned char Byte : Bytes )
+    {
+        Text += HEX[ Byte >> 4 ];
+        Text += HEX[ Byte & 15 ];
+    }
+    const CString Ticket( Text.c_str() );
+    _Tickets[ Name ] = CMetaserverUser::Digest( Ticket );
+    sodium_memzero( Text.data(), Text.size() );
+    return Ticket;
+}
+
+bool CMetaserverApplication::MatchesTicket( const CString& Name, const CString& Ticket ) const
+{
+    auto Found = _Tickets.find( Name );
+    if ( Found == _Tickets.end() )
+        return false;
+    const std::string Given = CMetaserverUser::Digest( Ticket );
+    return Given.size() == Found->second.size() &&
+           sodium_memcmp( Given.data(), Found->second.data(), Given.size() ) == 0;
 }
 
 void CMetaserverApplication::StartLoginChecks()
@@ -432,17 +466,35 @@ CString CMetaserverApplication::ReadMotd( const CString& FileName )
     return Motd;
 }
 
+namespace
+{
+std::uint64_t ConnectionKey( uint32_t nAddress, uint16_t nPort )
+{
+    return ( std::uint64_t( nAddress ) << 16 ) | nPort;
+}
+}
+
 CMetaserverUser* CMetaserverApplication::AddUser( std::unique_ptr<CMetaserverUser> pUser )
 {
+    // One connection speaks for one user: a login of somebody else on it
+    // logs the user it had out.
+    CMetaserverUser* pOnConnection = FindUserByConnection( pUser->GetAddress(), pUser->GetPort() );
+    if ( pOnConnection && pOnConnection->GetName() != pUser->GetName() )
+        Logout( pOnConnection );
+    const std::uint64_t nKey = ConnectionKey( pUser->GetAddress(), pUser->GetPort() );
     if ( CMetaserverUser* pExisting = FindUser( pUser->GetName() ) )
     {
         // The newest login wins: replies go to the connection the user uses
-        // now. The password was checked against the account already.
+        // now, and the connection it had speaks for nobody. The password was
+        // checked against the account already.
+        _UsersByConnection.erase( ConnectionKey( pExisting->GetAddress(), pExisting->GetPort() ) );
         pExisting->TakeOver( *pUser );
+        _UsersByConnection[ nKey ] = pExisting;
         return pExisting;
     }
     CMetaserverUser* pAdded = pUser.get();
     _UsersByName[ pAdded->GetName() ] = pAdded;
+    _UsersByConnection[ nKey ] = pAdded;
     _Users.push_back( std::move( pUser ) );
     return pAdded;
 }
@@ -463,10 +515,8 @@ CMetaserverUser* CMetaserverApplication::FindUserById( int nId ) const
 
 CMetaserverUser* CMetaserverApplication::FindUserByConnection( uint32_t nAddress, uint16_t nPort ) const
 {
-    for ( const auto& pUser : _Users )
-        if ( pUser->IsConnection( nAddress, nPort ) )
-            return pUser.get();
-    return nullptr;
+    auto Found = _UsersByConnection.find( ConnectionKey( nAddress, nPort ) );
+    return Found == _UsersByConnection.end() ? nullptr : Found->second;
 }
 
 void CMetaserverApplication::Logout( CMetaserverUser* pUser )
@@ -504,6 +554,9 @@ void CMetaserverApplication::Logout( CMetaserverUser* pUser )
     if ( Game != _Games.end() )
         _Games.erase( Game );
     _UsersByName.erase( Name );
+    auto OnConnection = _UsersByConnection.find( ConnectionKey( pUser->GetAddress(), pUser->GetPort() ) );
+    if ( OnConnection != _UsersByConnection.end() && OnConnection->second == pUser )
+        _UsersByConnection.erase( OnConnection );
     _Users.erase( Found );
 }
 

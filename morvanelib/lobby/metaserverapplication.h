@@ -8,6 +8,7 @@
 // its host program runs the loop around it.
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <iosfwd>
@@ -109,6 +110,14 @@ public:
     void CheckLogin( const CString& Name, const CString& Password, uint32_t nAddress, uint16_t nPort, int nClientId,
                      TLoginAnswer OnResult );
     int GetPendingLoginCount() const { return _nPendingLogins; }
+    // A login ticket: the secret a client's own game gives in `ingamelogin`
+    // in place of the password, so that the password leaves the client only
+    // in its first login. Each password login issues a new one (the old one
+    // goes); the server keeps only its digest. A login whose password is the
+    // name's ticket is not checked against the account's password hash
+    // (the account's ban still counts).
+    CString IssueTicket( const CString& Name );
+    bool MatchesTicket( const CString& Name, const CString& Ticket ) const;
 
     // Connects the database (named "metaserver" by the protocol) and marks
     // every account absent, since nobody is logged in yet. False, after the
@@ -120,7 +129,9 @@ public:
     static CString ReadMotd( const CString& FileName );
 
     // Users. A login under a name already logged in moves that user to the
-    // new connection; the new object is dropped. Gives the logged-in user.
+    // new connection; the new object is dropped. A connection speaks for one
+    // user: a login of another name on it logs its user out first. Gives
+    // the logged-in user.
     CMetaserverUser* AddUser( std::unique_ptr<CMetaserverUser> pUser );
     CMetaserverUser* FindUser( const CString& Name ) const;
     CMetaserverUser* FindUserById( int nId ) const;
@@ -211,6 +222,8 @@ private:
 
     std::vector<std::unique_ptr<CMetaserverUser>> _Users;
     std::unordered_map<CString, CMetaserverUser*> _UsersByName;
+    // By address and port of the connection the user logged in on.
+    std::unordered_map<std::uint64_t, CMetaserverUser*> _UsersByConnection;
     std::vector<std::unique_ptr<CMetaserverChannel>> _Channels;
     std::vector<std::unique_ptr<CHostedGameRecord>> _Games;
     std::vector<std::unique_ptr<CLadderCalculator>> _Results;
@@ -247,6 +260,7 @@ private:
         double fLast;
     };
     std::map<CString, CAllowance> _ChatAllowances;
+    std::unordered_map<CString, std::string> _Tickets;
     std::map<int, CConnection> _Connections;
     double _fLastStrangerCheck = 0.0;
     int _nPendingLogins;

@@ -16,8 +16,8 @@
 #include "lobby/usercommands.h"
 #include "network/session.h"
 
-CMetaserverCommand::CMetaserverCommand( int nType, const CString& UserName, const CString& Password )
-    : COrder( nType, true, MORVANE_HOST, 0 ), _UserName( UserName ), _Password( Password )
+CMetaserverCommand::CMetaserverCommand( int nType, const CString& UserName )
+    : COrder( nType, true, MORVANE_HOST, 0 ), _UserName( UserName )
 {
 }
 
@@ -25,7 +25,6 @@ void CMetaserverCommand::Write( CWriter& Writer ) const
 {
     COrder::Write( Writer );
     Writer.WriteString( KW_verifieduser, _UserName );
-    Writer.WriteString( KW_verifiedpass, _Password );
 }
 
 void CMetaserverCommand::ReadToken( CParser& Parser, int nKey )
@@ -36,8 +35,12 @@ void CMetaserverCommand::ReadToken( CParser& Parser, int nKey )
         Parser.ReadString( _UserName );
         break;
     case KW_verifiedpass:
-        Parser.ReadString( _Password );
+    {
+        // Sent by old clients; the connection is what counts.
+        CString Ignored;
+        Parser.ReadString( Ignored );
         break;
+    }
     default:
         COrder::ReadToken( Parser, nKey );
         break;
@@ -56,18 +59,16 @@ CSession* CMetaserverCommand::FindSession() const
 
 CMetaserverUser* CMetaserverCommand::Authenticate( CMetaserverApplication& Application )
 {
-    CMetaserverUser* pUser = Application.FindUser( _UserName );
+    CMetaserverUser* pUser = Application.FindUserByConnection( GetRecipientAdress(), GetRecipientPort() );
     if ( !pUser )
-        return nullptr;
-    if ( !pUser->IsConnection( GetRecipientAdress(), GetRecipientPort() ) )
-    {
-        MORVANE_LOG( LOG_METASERVER ) << "Dropped a request for " << _UserName << " from another connection"
-                                      << std::endl;
-        return nullptr;
-    }
-    if ( !pUser->CheckPassword( _Password ) )
     {
         Reply( new CNotConnected( 0, 0 ) );
+        return nullptr;
+    }
+    if ( !_UserName.IsEmpty() && _UserName != pUser->GetName() )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped a request of " << pUser->GetName() << " in the name of "
+                                      << _UserName << std::endl;
         return nullptr;
     }
     Application.ResetIdle( *pUser );

@@ -2,12 +2,20 @@
 #define MORVANE_LOBBY_METASERVERCOMMAND_H
 
 // The lobby protocol: requests from a client to the lobby server, all
-// derived from CMetaserverCommand, which carries the sender's credentials,
-// and replies from the server to one client, derived from COrder. Every
-// lobby command is asynchronous. On the server a request runs only after it
-// has been checked: its sender must be logged in on the connection the
-// request came from and know the password (Authenticate), and the rights of
-// each request are checked by its Execute.
+// derived from CMetaserverCommand, and replies from the server to one
+// client, derived from COrder. Every lobby command is asynchronous.
+//
+// A password leaves the client only in a login (`requestlogin`, and
+// `ingamelogin` with the ticket the login gave it). The server ties the
+// user who logged in to the connection the login came on, and every later
+// request is the request of that connection's user: requests carry the
+// sender's name (`verifieduser`) but no password. A request of a
+// connection without a logged-in user is answered with `notconnected`; one
+// whose `verifieduser` names somebody else than the connection's user is
+// dropped. An old client's `verifiedpass` is read and ignored. The rights
+// of each request are checked by its Execute.
+//
+// Long replies (lists) are sent in pieces: see lobbypieces.h.
 
 #include <cstdint>
 
@@ -23,24 +31,24 @@ class CSession;
 class CMetaserverCommand : public COrder
 {
 public:
-    // A request to the server (asynchronous, recipient the host).
-    CMetaserverCommand( int nType, const CString& UserName, const CString& Password );
+    // A request to the server (asynchronous, recipient the host) in the
+    // name of the connection's logged-in user.
+    CMetaserverCommand( int nType, const CString& UserName );
 
-    // COrder's keys, then verifieduser and verifiedpass.
+    // COrder's keys, then verifieduser.
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
     bool IsValid() const override { return true; }
 
     const CString& GetUserName() const { return _UserName; }
-    const CString& GetPassword() const { return _Password; }
 
 protected:
     // The server application of this command's session, or null.
     CMetaserverApplication* FindApplication() const;
-    // The logged-in sender when it is logged in on the connection this
-    // request came from and the password matches; its idle time starts
-    // again. A wrong password is answered with `notconnected`; anything
-    // else gets no answer.
+    // The user logged in on the connection this request came from, when
+    // the request names no one else; its idle time starts again. A
+    // connection without a logged-in user is answered with `notconnected`;
+    // a request in another user's name gets no answer.
     CMetaserverUser* Authenticate( CMetaserverApplication& Application );
     // Addresses the reply to this request's sender and posts it.
     void Reply( COrder* pReply ) const;
@@ -48,7 +56,6 @@ protected:
     CSession* FindSession() const;
 
     CString _UserName;
-    CString _Password;
 };
 
 // The shared shape of every lobby command class: its keyword, its copy.

@@ -72,25 +72,34 @@ void CMetaserverUser::TakeOver( const CMetaserverUser& Newer )
     _nIdleTime = 0;
 }
 
+bool CMetaserverUser::MayTryPassword( double fNow ) const
+{
+    return _nPasswordFailures == 0 || fNow >= _fNextPasswordTry;
+}
+
+void CMetaserverUser::CountPasswordTry( bool bRight, double fNow )
+{
+    if ( bRight )
+    {
+        _nPasswordFailures = 0;
+        return;
+    }
+    // Half a second after the first wrong try, doubling up to a minute.
+    ++_nPasswordFailures;
+    _fNextPasswordTry = fNow + std::min( 60.0, 0.5 * double( 1 << std::min( _nPasswordFailures - 1, 7 ) ) );
+}
+
 bool CMetaserverUser::JoinChannel( CMetaserverChannel& Channel, const CString& Password, CLobbyOutbox& Outbox,
                                    double fNow )
 {
     if ( Channel.HasPassword() )
     {
-        if ( _nPasswordFailures > 0 && fNow < _fNextPasswordTry )
+        if ( !MayTryPassword( fNow ) )
         {
             Outbox.SendChat( *this, CString( "Too many wrong passwords; try again in a moment." ), true );
             return false;
         }
-        if ( !Channel.CheckPassword( Password ) )
-        {
-            // Half a second after the first wrong try, doubling up to a
-            // minute.
-            ++_nPasswordFailures;
-            _fNextPasswordTry = fNow + std::min( 60.0, 0.5 * double( 1 << std::min( _nPasswordFailures - 1, 7 ) ) );
-        }
-        else
-            _nPasswordFailures = 0;
+        CountPasswordTry( Channel.CheckPassword( Password ), fNow );
     }
     if ( &Channel == _pChannel )
     {

@@ -45,6 +45,14 @@ public:
     // Whether a command came from this user's connection.
     bool IsConnection( uint32_t nAddress, uint16_t nPort ) const { return nAddress == _nAddress && nPort == _nPort; }
 
+    // Channel and game passwords take tries at a slowing pace: after each
+    // wrong one the next waits longer (fNow: the server's clock, seconds).
+    bool MayTryPassword( double fNow ) const;
+    void CountPasswordTry( bool bRight, double fNow );
+
+    // A keyed digest of a secret, meaningful in this process only.
+    static std::string Digest( const CString& Password );
+
     // Joins the channel; on success the previous channel is left. A refused
     // password brings the user the notice "Bad password, very bad.".
     // A channel with a password takes tries at a slowing pace: after each
@@ -60,8 +68,6 @@ public:
     void LeaveGame( CHostedGameRecord& Game );
 
 private:
-    static std::string Digest( const CString& Password );
-
     CString _Name;
     std::string _PasswordDigest;
     int _nId;

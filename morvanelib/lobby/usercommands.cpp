@@ -24,9 +24,9 @@ void ReadListType( CParser& Parser, int& nListType )
 
 // keepalive
 
-CKeepAlive::CKeepAlive() : TLobbyCommand( KW_keepalive, CString(), CString() ) {}
+CKeepAlive::CKeepAlive() : TLobbyCommand( KW_keepalive, CString() ) {}
 
-CKeepAlive::CKeepAlive( const CString& UserName, const CString& Password ) : TLobbyCommand( KW_keepalive, UserName, Password ) {}
+CKeepAlive::CKeepAlive( const CString& UserName ) : TLobbyCommand( KW_keepalive, UserName ) {}
 
 void CKeepAlive::Execute()
 {
@@ -75,10 +75,10 @@ void CAllUserList::Execute()
 
 // finduser
 
-CFindUser::CFindUser() : TLobbyCommand( KW_finduser, CString(), CString() ), _nListType( USERLIST_ALL ) {}
+CFindUser::CFindUser() : TLobbyCommand( KW_finduser, CString() ), _nListType( USERLIST_ALL ) {}
 
-CFindUser::CFindUser( const CString& User, const CString& UserName, const CString& Password, int nListType )
-    : TLobbyCommand( KW_finduser, UserName, Password ), _User( User ), _nListType( nListType )
+CFindUser::CFindUser( const CString& User, const CString& UserName, int nListType )
+    : TLobbyCommand( KW_finduser, UserName ), _User( User ), _nListType( nListType )
 {
 }
 
@@ -168,10 +168,10 @@ void CFindUserResponce::Execute()
 
 // banuser
 
-CBanUser::CBanUser() : TLobbyCommand( KW_banuser, CString(), CString() ), _bBan( false ) {}
+CBanUser::CBanUser() : TLobbyCommand( KW_banuser, CString() ), _bBan( false ) {}
 
-CBanUser::CBanUser( const CString& User, bool bBan, const CString& UserName, const CString& Password )
-    : TLobbyCommand( KW_banuser, UserName, Password ), _User( User ), _bBan( bBan )
+CBanUser::CBanUser( const CString& User, bool bBan, const CString& UserName )
+    : TLobbyCommand( KW_banuser, UserName ), _User( User ), _bBan( bBan )
 {
 }
 

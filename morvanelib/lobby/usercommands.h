@@ -22,7 +22,7 @@ class CKeepAlive : public TLobbyCommand<CKeepAlive, CMetaserverCommand, KW_keepa
 {
 public:
     CKeepAlive();
-    CKeepAlive( const CString& UserName, const CString& Password );
+    CKeepAlive( const CString& UserName );
     void Execute() override;
 };
 
@@ -48,7 +48,7 @@ class CFindUser : public TLobbyCommand<CFindUser, CMetaserverCommand, KW_finduse
 {
 public:
     CFindUser();
-    CFindUser( const CString& User, const CString& UserName, const CString& Password, int nListType );
+    CFindUser( const CString& User, const CString& UserName, int nListType );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
@@ -82,7 +82,7 @@ class CBanUser : public TLobbyCommand<CBanUser, CMetaserverCommand, KW_banuser>
 public:
     CBanUser();
     // bBan false lifts a ban.
-    CBanUser( const CString& User, bool bBan, const CString& UserName, const CString& Password );
+    CBanUser( const CString& User, bool bBan, const CString& UserName );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;

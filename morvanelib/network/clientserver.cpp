@@ -256,9 +256,16 @@ void CClientServer::HandleCommand( const std::vector<std::uint8_t>& Data )
                           ( nState == SESSION_DISCONNECTED && _bAdmissionAsked );
     if ( nState != SESSION_CONNECTING && nState != SESSION_CONNECTED && !bHolding )
         return;
+    // A long command comes in pieces; it is read once the last is there.
+    std::vector<std::uint8_t> Whole;
+    if ( IsCommandPiece( Data.data(), Data.size() ) && !_CommandPieces.Add( Data.data(), Data.size(), Whole ) )
+        return;
+    const std::vector<std::uint8_t>& Command = Whole.empty() ? Data : Whole;
     const char* szReason = nullptr;
-    std::unique_ptr<COrder> pOrder( ReadCommandFromBytes( Data.data(), int( Data.size() ), _pSession->GetName(),
-                                                          &_pSession->GetReaderObjects(), &szReason ) );
+    std::unique_ptr<COrder> pOrder( ReadCommandFromBytes( Command.data(), int( Command.size() ), _pSession->GetName(),
+                                                          &_pSession->GetReaderObjects(), &szReason,
+                                                          Whole.empty() ? MAX_COMMAND_PACKET_SIZE
+                                                                        : MAX_PIECED_COMMAND_SIZE ) );
     if ( !pOrder )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command from the server: " << szReason;

@@ -48,6 +48,8 @@ public:
     // A control message as if it came from the server (its fuzz target's
     // door).
     void ReceiveControl( const std::vector<std::uint8_t>& Data ) { HandleControl( Data ); }
+    // A packet of the commands channel, as if from the server.
+    void ReceiveCommand( const std::vector<std::uint8_t>& Data ) { HandleCommand( Data ); }
 
 private:
     void Open( int nIncoming, int nOutgoing );
@@ -75,6 +77,8 @@ private:
     double _fBrowseTime = 1.0;
     // A long game state or application message arriving in pieces.
     CControlPieces _Pieces{ std::size_t( MAX_GAME_STATE_SIZE ) };
+    // A long command arriving in pieces.
+    CCommandPieces _CommandPieces;
 };
 
 #endif

@@ -38,9 +38,22 @@ void CMetaServer::PostOrder( COrder* pOrder )
     if ( pPosted->IsAsynchronous() )
     {
         MORVANE_ASSERT( pPosted->GetRecipientAdress() != MORVANE_HOST );
-        // A reply to a client that has gone is not sent.
-        if ( TPeerHandle pPeer = FindClientPeer( pPosted->GetRecipientAdress(), pPosted->GetRecipientPort() ) )
-            _Endpoint.Send( pPeer, CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) );
+        // A reply to a client that has gone is not sent; a long one goes in
+        // pieces.
+        TPeerHandle pPeer = FindClientPeer( pPosted->GetRecipientAdress(), pPosted->GetRecipientPort() );
+        if ( !pPeer )
+            return;
+        if ( Data.GetSize() > MAX_PIECED_COMMAND_SIZE )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a reply of " << Data.GetSize() << " bytes";
+            return;
+        }
+        for ( const std::vector<std::uint8_t>& Packet : CommandPackets( Data ) )
+            if ( !_Endpoint.Send( pPeer, CHANNEL_COMMANDS, Packet.data(), Packet.size() ) )
+            {
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+                break;
+            }
         return;
     }
     pPosted->SetSessionName( _pSession->GetName() );

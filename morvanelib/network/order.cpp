@@ -1,5 +1,7 @@
 #include "network/order.h"
 
+#include <algorithm>
+
 #include "foundation/binarylexer.h"
 #include "foundation/exception.h"
 #include "foundation/file.h"
@@ -127,14 +129,66 @@ CCommandPacket::~CCommandPacket()
     delete _pData;
 }
 
+std::vector<std::vector<std::uint8_t>> CommandPackets( const CBlob& Command )
+{
+    const std::uint8_t* pData = Command.GetData();
+    const std::size_t nSize = std::size_t( Command.GetSize() );
+    std::vector<std::vector<std::uint8_t>> Packets;
+    if ( nSize <= std::size_t( MAX_COMMAND_PACKET_SIZE ) )
+    {
+        Packets.emplace_back( pData, pData + nSize );
+        return Packets;
+    }
+    for ( std::size_t nAt = 0; nAt < nSize; nAt += COMMAND_PIECE_SIZE )
+    {
+        const std::size_t nLength = std::min( nSize - nAt, std::size_t( COMMAND_PIECE_SIZE ) );
+        std::vector<std::uint8_t>& Piece = Packets.emplace_back();
+        Piece.reserve( COMMAND_PIECE_HEADER_SIZE + nLength );
+        Piece.push_back( 0xFF );
+        Piece.push_back( 0xFF );
+        Piece.push_back( nAt + nLength < nSize ? 1 : 0 );
+        Piece.insert( Piece.end(), pData + nAt, pData + nAt + nLength );
+    }
+    return Packets;
+}
+
+bool IsCommandPiece( const std::uint8_t* pData, std::size_t nSize )
+{
+    return nSize >= std::size_t( COMMAND_PIECE_HEADER_SIZE ) && pData[ 0 ] == 0xFF && pData[ 1 ] == 0xFF;
+}
+
+bool CCommandPieces::Add( const std::uint8_t* pData, std::size_t nSize, std::vector<std::uint8_t>& Whole )
+{
+    if ( !IsCommandPiece( pData, nSize ) )
+        return false;
+    const bool bLast = pData[ 2 ] == 0;
+    if ( !_bOverflow && _Data.size() + nSize - COMMAND_PIECE_HEADER_SIZE <= std::size_t( MAX_PIECED_COMMAND_SIZE ) )
+        _Data.insert( _Data.end(), pData + COMMAND_PIECE_HEADER_SIZE, pData + nSize );
+    else
+    {
+        _bOverflow = true;
+        _Data.clear();
+        _Data.shrink_to_fit();
+    }
+    if ( !bLast )
+        return false;
+    const bool bWhole = !_bOverflow;
+    _bOverflow = false;
+    Whole.swap( _Data );
+    _Data.clear();
+    if ( !bWhole )
+        Whole.clear();
+    return bWhole;
+}
+
 COrder* ReadCommandFromBytes( const std::uint8_t* pData, int nSize, const CString& SessionName,
-                              const CSymbolTable* pSymbols, const char** pReason )
+                              const CSymbolTable* pSymbols, const char** pReason, int nMaxSize )
 {
     const char* szReason = nullptr;
     COrder* pOrder = nullptr;
     if ( nSize <= 0 )
         szReason = "empty command packet";
-    else if ( nSize > MAX_COMMAND_PACKET_SIZE )
+    else if ( nSize > nMaxSize )
         szReason = "command packet too large";
     else
     {

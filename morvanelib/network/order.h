@@ -17,6 +17,7 @@
 #include "foundation/string.h"
 
 #include <cstdint>
+#include <vector>
 
 class CParser;
 class CSymbolTable;
@@ -163,6 +164,37 @@ private:
 // Largest command packet a machine accepts.
 constexpr int MAX_COMMAND_PACKET_SIZE = 64 * 1024;
 
+// A command longer than a packet (a lobby server's list of thousands of
+// users, a list of stored games) goes from a server to a client as pieces
+// on the commands channel, in order, with nothing between them:
+//   bytes 0-1  0xFF 0xFF (no command begins so: no token kind is that high)
+//   byte  2    1 when more pieces follow, 0 for the last one
+//   the rest   the next at most COMMAND_PIECE_SIZE bytes of the command
+// The client joins the pieces up to MAX_PIECED_COMMAND_SIZE bytes and reads
+// the whole as one command. Only servers send pieces; a server drops a
+// piece it receives as an unreadable command.
+constexpr int COMMAND_PIECE_HEADER_SIZE = 3;
+constexpr int COMMAND_PIECE_SIZE = 60 * 1024;
+constexpr int MAX_PIECED_COMMAND_SIZE = 32 * 1024 * 1024;
+// The packets of one command: itself when it fits a packet, else its pieces.
+std::vector<std::vector<std::uint8_t>> CommandPackets( const CBlob& Command );
+// Whether the packet is a piece of a longer command.
+bool IsCommandPiece( const std::uint8_t* pData, std::size_t nSize );
+
+// Joins the pieces of long commands.
+class CCommandPieces
+{
+public:
+    // Adds a piece; true when it was the last of its command, which is
+    // then in Whole. Pieces past MAX_PIECED_COMMAND_SIZE are dropped with
+    // the command they belong to (false, and nothing whole).
+    bool Add( const std::uint8_t* pData, std::size_t nSize, std::vector<std::uint8_t>& Whole );
+
+private:
+    std::vector<std::uint8_t> _Data;
+    bool _bOverflow = false;
+};
+
 // Reads one command from bytes in the binary encoding. The bytes must hold
 // exactly one command of a registered keyword, read without any error and
 // followed by nothing; anything else gives null (and the reason in
@@ -170,8 +202,11 @@ constexpr int MAX_COMMAND_PACKET_SIZE = 64 * 1024;
 // command whose reading fails with an exception (a place or nation this
 // machine does not know, a game that is not there) gives null too: nothing
 // a peer sends escapes as an exception.
+// nMaxSize: the largest command accepted (a joined one may be longer than a
+// packet).
 COrder* ReadCommandFromBytes( const std::uint8_t* pData, int nSize, const CString& SessionName,
-                              const CSymbolTable* pSymbols = nullptr, const char** pReason = nullptr );
+                              const CSymbolTable* pSymbols = nullptr, const char** pReason = nullptr,
+                              int nMaxSize = MAX_COMMAND_PACKET_SIZE );
 
 // The command of a received packet with the packet's sender as its
 // recipient address and port and as its sender id; null when the packet

@@ -371,6 +371,17 @@ bool CSelectPlayerCommand::IsValid() const
         return false;
     if ( _pPlayer == TPlayer::Null() || pTarget->GetOwnerClientId( _pPlayer->GetName() ) != nSender )
         return false;
+    // A person plays one nation: a client's player that holds another
+    // nation takes no second one (the start counts one nation per user).
+    for ( int nNation : pTarget->GetSelectedNations() )
+    {
+        if ( nNation == int( _Nation.GetId() ) )
+            continue;
+        const CList<TPlayer*>* pOther = pTarget->GetSelection( TNumericId( nNation ) );
+        for ( CList<TPlayer*>::CNode* pNode = pOther ? pOther->GetHead() : nullptr; pNode; pNode = pNode->_pNext )
+            if ( pNode->_Value && pNode->_Value != TPlayer::Null() && pNode->_Value->GetName() == _pPlayer->GetName() )
+                return false;
+    }
     if ( const CList<TPlayer*>* pHeld = pTarget->GetSelection( _Nation ) )
         for ( CList<TPlayer*>::CNode* pNode = pHeld->GetHead(); pNode; pNode = pNode->_pNext )
         {

@@ -15,7 +15,8 @@
 //
 // On the host a client may add only its own user, under a name nobody has
 // yet, and may choose only its own player for a nation that no other
-// client's player holds; removing players is the host's alone.
+// client's player holds, and for one nation only; removing players is the
+// host's alone.
 
 #include <map>
 #include <memory>

@@ -246,9 +246,12 @@ TEST_F( TNetworkSetup, TheHostRefusesSetupCommandsAClientMayNotGive )
     } ) );
     EXPECT_EQ( Heard.nHeard, 0 );
 
-    // Its own arrival is accepted.
+    // A second nation for its player is refused; its own arrival is
+    // accepted.
+    Forger.Choose( "bert", 3 );
     Forger.Post( new CPlayerArrived( Arrivals.back().get(), 2, std::uint32_t( Forger.pSession->GetClientId() ), Session ) );
     EXPECT_TRUE( Pump( [&] { return Heard.nHeard == 3; } ) );
+    EXPECT_TRUE( Everywhere( []( TSetupMachine& M ) { return M.ChosenFor( 3 ).empty() && M.ChosenFor( 2 ) == "bert"; } ) );
     for ( size_t i = 0; i < Handlers.size(); ++i )
     {
         Handlers[ i ]->GetListeners().RemoveListener( &Heard );

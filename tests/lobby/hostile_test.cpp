@@ -88,8 +88,7 @@ TEST_P( LobbyServer, RequestsTakeTurnsConnectionByConnectionAndChatIsLimited )
     CTestClient& Anna = LoggedIn( "anna", "pw" );
     CTestClient& Bo = LoggedIn( "bo", "pw" );
     for ( CTestClient* pClient : { &Anna, &Bo } )
-        pClient->Post( new CJoinChannel( CString( "Main" ), pClient->nUserId, CString(), pClient->Name,
-                                         pClient->Password, pClient->ChannelHandler() ) );
+        pClient->Post( new CJoinChannel( CString( "Main" ), pClient->nUserId, CString(), pClient->Name, pClient->ChannelHandler() ) );
     ASSERT_TRUE( Pump( [ & ] { return Bo.Has( "members Main: anna bo" ); } ) );
     Anna.Take();
     Bo.Take();
@@ -98,10 +97,10 @@ TEST_P( LobbyServer, RequestsTakeTurnsConnectionByConnectionAndChatIsLimited )
     App().GetSettings().nRequestsPerStep = 2;
     App().GetSettings().nMaxWaitingPerConnection = 150;
     for ( int i = 0; i < 200; ++i )
-        Anna.Post( new CMessage( CString( "flood" ), Anna.nUserId, Anna.Name, Anna.Password ) );
+        Anna.Post( new CMessage( CString( "flood" ), Anna.nUserId, Anna.Name ) );
     Anna._Session.Update();
     ASSERT_TRUE( Pump( [ & ] { return App().GetWaitingRequestCount() > 100; } ) );
-    Bo.Post( new CMessage( CString( "bo here" ), Bo.nUserId, Bo.Name, Bo.Password ) );
+    Bo.Post( new CMessage( CString( "bo here" ), Bo.nUserId, Bo.Name ) );
     int nWaitingWhenServed = 0;
     ASSERT_TRUE( Pump( [ & ] {
         nWaitingWhenServed = App().GetWaitingRequestCount();
@@ -127,23 +126,23 @@ TEST_P( LobbyServer, OnlyTheCreatorChangesAGameWhichIsListedWhereItsCreatorIsAnd
     // The announcement claims an address elsewhere.
     CHostedGameRecord Game( 1, AddressFromText( "10.9.8.7" ), 1632, CString( "War" ), CString( "anna" ), true, CString(),
                             CDateTime() );
-    Anna.Post( new CAnnounce( Game, Anna.Name, Anna.Password, true ) );
+    Anna.Post( new CAnnounce( Game, Anna.Name, true ) );
     ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "announced War" ); } ) );
     const int nIdentity = Anna.Announced.at( 0 )->GetIdentity();
     ASSERT_TRUE( App().FindGame( CString( "anna" ) ) );
     EXPECT_EQ( App().FindGame( CString( "anna" ) )->GetAddress(), AddressFromText( "127.0.0.1" ) );
-    Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString(), Bo.Password ) );
+    Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString() ) );
     ASSERT_TRUE( Pump( [ & ] { return App().FindGame( CString( "anna" ) )->GetUsers().size() == 2u; } ) );
     auto* pData = new CBlob();
     pData->Append( "anna's", 6 );
-    Anna.Post( new CLaunch( nIdentity, pData, Anna.Name, Anna.Password ) );
+    Anna.Post( new CLaunch( nIdentity, pData, Anna.Name ) );
     ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "launched" ); } ) );
 
     // Bo neither removes nor overwrites Anna's game.
     auto* pBos = new CBlob();
     pBos->Append( "bo's game data", 14 );
-    Bo.Post( new CUpdateGame( nIdentity, pBos, Bo.Name, Bo.Password ) );
-    Bo.Post( new CRemoveGame( CString( "anna" ), Bo.Name, Bo.Password ) );
+    Bo.Post( new CUpdateGame( nIdentity, pBos, Bo.Name ) );
+    Bo.Post( new CRemoveGame( CString( "anna" ), Bo.Name ) );
     Settle();
     ASSERT_TRUE( App().FindGame( CString( "anna" ) ) );
     EXPECT_FALSE( App().FindGame( CString( "anna" ) )->IsMarkedForRemoval() );
@@ -153,10 +152,113 @@ TEST_P( LobbyServer, OnlyTheCreatorChangesAGameWhichIsListedWhereItsCreatorIsAnd
                Launched.ToBase64() );
 
     // Finished, set running again and finished again: counted once.
-    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, Anna.Password, CString( "bo" ), {} ) );
+    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, CString( "bo" ), {} ) );
     Settle();
-    Anna.Post( new CUpdateGameStatus( nIdentity, 1, Anna.Name, Anna.Password, CString(), {} ) );
-    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, Anna.Password, CString( "bo" ), {} ) );
+    Anna.Post( new CUpdateGameStatus( nIdentity, 1, Anna.Name, CString(), {} ) );
+    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, CString( "bo" ), {} ) );
     Settle();
     EXPECT_EQ( App().GetStore().FindUser( CString( "bo" ), true ).GetWin(), 1 );
+}
+
+TEST_P( LobbyServer, AfterItsLoginAConnectionSpeaksForItsUserAndNoPasswordFollows )
+{
+    Account( "anna", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    ASSERT_FALSE( Anna.Ticket.IsEmpty() );
+    EXPECT_NE( Text( Anna.Ticket ), "pw" );
+    Anna.Post( new CJoinChannel( CString( "Main" ), Anna.nUserId, CString(), Anna.Name, Anna.ChannelHandler() ) );
+    ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "members Main: anna" ); } ) );
+    Anna.Take();
+
+    // A connection that never logged in speaks for nobody, whatever name
+    // its requests give.
+    CTestClient& Mallory = Connect();
+    Mallory.Post( new CMessage( CString( "forged" ), Anna.nUserId, Anna.Name ) );
+    EXPECT_TRUE( Pump( [ & ] { return Mallory.Has( "notconnected" ); } ) );
+    Settle();
+    EXPECT_FALSE( Anna.Has( "chat anna> forged" ) );
+    // Neither does a wrong ticket log it in.
+    Mallory.Post( new CIngameLogin( Anna.Name, CString( "0123456789abcdef0123456789abcdef0123" ) ) );
+    Settle();
+    EXPECT_TRUE( Pump( [ & ] { return App().GetPendingLoginCount() == 0; } ) );
+    Mallory.Take();
+    Mallory.Post( new CKeepAlive( Anna.Name ) );
+    EXPECT_TRUE( Pump( [ & ] { return Mallory.Has( "notconnected" ); } ) );
+
+    // The user's own game logs in with the ticket, and its connection now
+    // speaks for the user; the lobby connection it had speaks for nobody.
+    CTestClient& Game = Connect();
+    Game.Post( new CIngameLogin( Anna.Name, Anna.Ticket ) );
+    Game.Post( new CMessage( CString( "from the game" ), Anna.nUserId, Anna.Name ) );
+    EXPECT_TRUE( Pump( [ & ] { return Game.Has( "chat anna> from the game" ); } ) );
+    EXPECT_FALSE( Game.Has( "notconnected" ) );
+    Anna.Post( new CKeepAlive( Anna.Name ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "notconnected" ); } ) );
+    ASSERT_TRUE( App().FindUser( Anna.Name ) );
+    EXPECT_EQ( App().FindUser( Anna.Name )->GetClientId(), Game._Session.GetClientId() );
+}
+
+TEST_P( LobbyServer, TheServerChecksAGamesPasswordAtASlowingPaceAndKeepsIt )
+{
+    Account( "anna", "pw" );
+    Account( "bo", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    CHostedGameRecord Game( 1, 0, 1632, CString( "War" ), CString( "anna" ), false, CString( "sesame" ), CDateTime() );
+    Anna.Post( new CAnnounce( Game, Anna.Name, true ) );
+    ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "announced War" ); } ) );
+    Bo.Post( new CRequest( REQUEST_GAMELIST, Bo.Name ) );
+    ASSERT_TRUE( Pump( [ & ] { return Bo.Has( "open games War*" ); } ) );
+    EXPECT_TRUE( Bo.Games.at( 0 ).GetPassword().IsEmpty() ) << "the password stays on the server";
+    auto Listed = [ & ]( const char* pName ) {
+        const std::vector<CString>& Users = App().FindGame( CString( "anna" ) )->GetUsers();
+        return std::find( Users.begin(), Users.end(), CString( pName ) ) != Users.end();
+    };
+
+    // Wrong, then right but too soon, then right once the pause is over.
+    const struct
+    {
+        const char* pPassword;
+        double fWait;
+        const char* pAnswer;
+    } Tries[] = { { "Sesame", 0.0, "refused anna" }, { "sesame", 0.0, "refused anna" }, { "sesame", 1.0, "joined anna" } };
+    for ( const auto& Try : Tries )
+    {
+        _fNow += Try.fWait;
+        Bo.Take();
+        Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString( Try.pPassword ) ) );
+        ASSERT_TRUE( Pump( [ & ] { return !Bo.Lines.empty(); } ) ) << Try.pPassword;
+        EXPECT_EQ( Bo.Take(), TLines{ Try.pAnswer } ) << Try.pPassword;
+        EXPECT_EQ( Listed( "bo" ), std::string( Try.pAnswer ) == "joined anna" ) << Try.pPassword;
+    }
+    // The creator needs no password for its own game.
+    Anna.Take();
+    Anna.Post( new CJoinGame( CString( "anna" ), Anna.Name, true, CString() ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "joined anna" ); } ) );
+}
+
+TEST_P( LobbyServer, AListLongerThanAPacketReachesTheClientWholeInPieces )
+{
+    Account( "anna", "pw", USER_TYPE_ADMIN );
+    const int nUsers = 1500;
+    {
+        CDatabaseTransaction Transaction( _pTest->Get() );
+        const std::string Hash = HashPassword( CString( "pw" ), CPasswordStrength::Minimum() );
+        for ( int nUser = 0; nUser < nUsers; ++nUser )
+            App().GetStore().AddAccount( CString( ( "a player with a rather long name " + std::to_string( nUser ) ).c_str() ),
+                                         Hash, CString( USER_TYPE_NORMAL ) );
+        Transaction.Commit();
+    }
+    const CBlob Whole = WriteCommandToBlob( CAllUserList( 0, 0, App().GetStore().GetAllUsers(), USERLIST_ALL ) );
+    ASSERT_GT( Whole.GetSize(), 2 * MAX_COMMAND_PACKET_SIZE ) << "the list must need several pieces";
+
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    Anna.Post( new CRequest( REQUEST_ALLUSERS, Anna.Name ) );
+    // A short reply after the long one comes after it.
+    Anna.Post( new CFindUser( CString( "anna" ), Anna.Name, USERLIST_ALL ) );
+    ASSERT_TRUE( Pump( [ & ] { return Anna.Lines.size() == 2u; }, 20.0 ) );
+    EXPECT_EQ( Anna.Lines[ 1 ], "admin found anna status 0 rank -1" );
+    ASSERT_EQ( Anna.Lines[ 0 ].rfind( "admin users ", 0 ), 0u );
+    EXPECT_NE( Anna.Lines[ 0 ].find( " a player with a rather long name 0 " ), std::string::npos );
+    EXPECT_NE( Anna.Lines[ 0 ].find( " a player with a rather long name 1499" ), std::string::npos );
 }

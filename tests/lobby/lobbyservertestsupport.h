@@ -99,6 +99,8 @@ public:
     CSession _Session;
     CString Name;
     CString Password;
+    // The login ticket of the last good login.
+    CString Ticket;
     std::vector<std::string> Lines;
     unsigned int nUserId = 0;
     std::vector<std::unique_ptr<CHostedGameRecord>> Announced;
@@ -116,6 +118,7 @@ private:
             _Client.Lines.push_back( "login " + std::to_string( nResult ) + " type " + std::to_string( nUserType ) +
                                      ( nUserId ? " id" : " no id" ) );
         }
+        void OnLoginTicket( const CString& Ticket ) override { _Client.Ticket = Ticket; }
         CTestClient& _Client;
     };
     struct CNotices : CNoticeReceiver
@@ -200,9 +203,13 @@ private:
         CTestClient& _Client;
         const char* _pKind;
     };
-    struct CAnnounced : CAnnounceReceiver
+    struct CAnnounced : CAnnounceReceiver, CJoinGameReceiver
     {
         explicit CAnnounced( CTestClient& Client ) : CAnnounceReceiver( METASERVER_SCREEN_ID, Client._SessionName ), _Client( Client ) {}
+        void OnJoinGameResult( const CString& Creator, bool bJoined ) override
+        {
+            _Client.Lines.push_back( ( bJoined ? "joined " : "refused " ) + Text( Creator ) );
+        }
         void OnAnnounceDone( CHostedGameRecord* pGame ) override
         {
             _Client.Lines.push_back( "announced " + Text( pGame->GetName() ) );

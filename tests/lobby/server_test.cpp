@@ -39,8 +39,8 @@ TEST_P( LobbyServer, LoginResultsAndTheMessageOfTheDay )
     Second.Login( "anna", "Secret" );
     EXPECT_TRUE( Pump( [ & ] { return Second.Has( "motd Welcome" ); } ) );
     EXPECT_EQ( App().GetUserCount(), 1 );
-    Client.Post( new CRequest( REQUEST_CHANNELLIST, Client.Name, Client.Password ) );
-    Second.Post( new CRequest( REQUEST_CHANNELLIST, Second.Name, Second.Password ) );
+    Client.Post( new CRequest( REQUEST_CHANNELLIST, Client.Name ) );
+    Second.Post( new CRequest( REQUEST_CHANNELLIST, Second.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Second.Has( "channels Main Secret" ); } ) );
     Settle();
     EXPECT_FALSE( Client.Has( "channels Main Secret" ) ) << "the old connection speaks for nobody";
@@ -56,7 +56,7 @@ TEST_P( LobbyServer, KeepalivesHoldALoginThatIdlenessEnds )
     {
         _fNow += 1.5;
         if ( nPass % 5 == 0 )
-            Anna.Post( new CKeepAlive( Anna.Name, Anna.Password ) );
+            Anna.Post( new CKeepAlive( Anna.Name ) );
         Settle( 0.01 );
     }
     Settle();
@@ -64,15 +64,16 @@ TEST_P( LobbyServer, KeepalivesHoldALoginThatIdlenessEnds )
     EXPECT_FALSE( App().FindUser( CString( "bo" ) ) ) << "35 passes of a second each";
     EXPECT_FALSE( App().GetStore().FindUser( CString( "bo" ), false ).IsLoggedIn() );
 
-    // A keepalive with a wrong password is answered and does not count.
+    // A keepalive in another user's name is dropped and does not count.
     App().FindUser( CString( "anna" ) )->SetIdleTime( 25 );
-    Anna.Post( new CKeepAlive( Anna.Name, CString( "PW" ) ) );
-    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "notconnected" ); } ) );
-    EXPECT_EQ( App().FindUser( CString( "anna" ) )->GetIdleTime(), 25 );
-    // A logged-out user's requests get no answer at all.
-    Bo.Post( new CKeepAlive( Bo.Name, Bo.Password ) );
+    Anna.Post( new CKeepAlive( CString( "bo" ) ) );
     Settle();
-    EXPECT_TRUE( Bo.Take().empty() );
+    EXPECT_TRUE( Anna.Take().empty() );
+    EXPECT_EQ( App().FindUser( CString( "anna" ) )->GetIdleTime(), 25 );
+    // The connection of a user logged out for idling learns that it is.
+    Bo.Post( new CKeepAlive( Bo.Name ) );
+    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "notconnected" ); } ) );
+    EXPECT_FALSE( App().FindUser( CString( "bo" ) ) );
 }
 
 TEST_P( LobbyServer, ChatInChannelsWithJoinAndPasswords )
@@ -81,38 +82,38 @@ TEST_P( LobbyServer, ChatInChannelsWithJoinAndPasswords )
     Account( "bo", "pw" );
     CTestClient& Anna = LoggedIn( "anna", "pw" );
     CTestClient& Bo = LoggedIn( "bo", "pw" );
-    Anna.Post( new CJoinChannel( CString( "Main" ), Anna.nUserId, CString(), Anna.Name, Anna.Password, Anna.ChannelHandler() ) );
+    Anna.Post( new CJoinChannel( CString( "Main" ), Anna.nUserId, CString(), Anna.Name, Anna.ChannelHandler() ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "members Main: anna" ); } ) );
-    Bo.Post( new CJoinChannel( CString( "Main" ), Bo.nUserId, CString(), Bo.Name, Bo.Password, Bo.ChannelHandler() ) );
+    Bo.Post( new CJoinChannel( CString( "Main" ), Bo.nUserId, CString(), Bo.Name, Bo.ChannelHandler() ) );
     EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "members Main: anna bo" ); } ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "bo joined Main" ); } ) );
     Anna.Take();
     Bo.Take();
 
-    Anna.Post( new CMessage( CString( "  hello  " ), Anna.nUserId, Anna.Name, Anna.Password ) );
+    Anna.Post( new CMessage( CString( "  hello  " ), Anna.nUserId, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "chat anna> hello" ) && Bo.Has( "chat anna> hello" ); } ) );
     // A line under another user's id is not taken.
-    Bo.Post( new CMessage( CString( "forged" ), Anna.nUserId, Bo.Name, Bo.Password ) );
+    Bo.Post( new CMessage( CString( "forged" ), Anna.nUserId, Bo.Name ) );
     Settle();
     EXPECT_FALSE( Anna.Has( "chat anna> forged" ) );
     EXPECT_FALSE( Anna.Has( "chat bo> forged" ) );
 
     // "/join" opens a channel of the users.
-    Bo.Post( new CMessage( CString( "/join corner" ), Bo.nUserId, Bo.Name, Bo.Password ) );
+    Bo.Post( new CMessage( CString( "/join corner" ), Bo.nUserId, Bo.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "bo left Main" ) && Bo.Has( "bo joined corner" ); } ) );
 
     // A wrong channel password shows nothing of the channel.
     Anna.Take();
-    Anna.Post( new CJoinChannel( CString( "Secret" ), Anna.nUserId, CString( "open" ), Anna.Name, Anna.Password, Anna.ChannelHandler() ) );
+    Anna.Post( new CJoinChannel( CString( "Secret" ), Anna.nUserId, CString( "open" ), Anna.Name, Anna.ChannelHandler() ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "notice Bad password, very bad." ); } ) );
     Settle();
     EXPECT_EQ( Anna.Take(), ( TLines{ "notice Bad password, very bad." } ) );
     // The next try waits out the slow-down of the wrong one.
     _fNow += 1.0;
-    Anna.Post( new CJoinChannel( CString( "Secret" ), Anna.nUserId, CString( "sesame" ), Anna.Name, Anna.Password, Anna.ChannelHandler() ) );
+    Anna.Post( new CJoinChannel( CString( "Secret" ), Anna.nUserId, CString( "sesame" ), Anna.Name, Anna.ChannelHandler() ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "members Secret: anna" ); } ) );
     // Joining as somebody else is refused.
-    Bo.Post( new CJoinChannel( CString( "Main" ), Anna.nUserId, CString(), Bo.Name, Bo.Password, Bo.ChannelHandler() ) );
+    Bo.Post( new CJoinChannel( CString( "Main" ), Anna.nUserId, CString(), Bo.Name, Bo.ChannelHandler() ) );
     Settle();
     EXPECT_EQ( App().FindUser( CString( "anna" ) )->GetChannel(), App().FindChannel( CString( "Secret" ) ) );
 }
@@ -128,40 +129,40 @@ TEST_P( LobbyServer, GamesFromAnnouncementToTheLadder )
 
     CHostedGameRecord Game( 1, 0x7F000001u, 1632, CString( "Spring war" ), CString( "anna" ), true,
                             CString( "letmein" ), CDateTime() );
-    Anna.Post( new CAnnounce( Game, Anna.Name, Anna.Password, true ) );
+    Anna.Post( new CAnnounce( Game, Anna.Name, true ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "announced Spring war" ); } ) );
     const int nIdentity = Anna.Announced.at( 0 )->GetIdentity();
     EXPECT_GT( nIdentity, 0 );
     // A game under somebody else's name is refused.
     CHostedGameRecord Forged( 1, 0, 1632, CString( "forged" ), CString( "anna" ), true, CString(), CDateTime() );
-    Bo.Post( new CAnnounce( Forged, Bo.Name, Bo.Password, true ) );
+    Bo.Post( new CAnnounce( Forged, Bo.Name, true ) );
 
-    Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString(), Bo.Password ) );
-    Cy.Post( new CJoinGame( CString( "anna" ), Cy.Name, true, CString(), Cy.Password ) );
-    Cy.Post( new CRequest( REQUEST_GAMELIST, Cy.Name, Cy.Password ) );
+    Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString( "letmein" ) ) );
+    Cy.Post( new CJoinGame( CString( "anna" ), Cy.Name, true, CString( "letmein" ) ) );
+    Cy.Post( new CRequest( REQUEST_GAMELIST, Cy.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Cy.Has( "open games Spring war*" ); } ) ) << "one game, with a password";
     ASSERT_EQ( Cy.Games.size(), 1u );
     EXPECT_TRUE( Cy.Games[ 0 ].GetPassword().IsEmpty() ) << "the password stays on the server";
     EXPECT_EQ( Cy.Games[ 0 ].GetUsers().size(), 3u );
 
     // Only the creator launches; a second launch counts nothing again.
-    Bo.Post( new CLaunch( nIdentity, new CBlob(), Bo.Name, Bo.Password ) );
+    Bo.Post( new CLaunch( nIdentity, new CBlob(), Bo.Name ) );
     Settle();
     EXPECT_FALSE( Bo.Has( "launched" ) );
     auto* pData = new CBlob();
     pData->Append( "saved game", 10 );
-    Anna.Post( new CLaunch( nIdentity, pData, Anna.Name, Anna.Password ) );
+    Anna.Post( new CLaunch( nIdentity, pData, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "launched" ); } ) );
-    Anna.Post( new CLaunch( nIdentity, new CBlob(), Anna.Name, Anna.Password ) );
+    Anna.Post( new CLaunch( nIdentity, new CBlob(), Anna.Name ) );
     Settle();
 
     // Only the creator reports; the result counts once.
-    Bo.Post( new CUpdateGameStatus( nIdentity, 2, Bo.Name, Bo.Password, Bo.Name, {} ) );
+    Bo.Post( new CUpdateGameStatus( nIdentity, 2, Bo.Name, Bo.Name, {} ) );
     Settle();
     for ( int nReport = 0; nReport < 2; ++nReport )
-        Anna.Post( new CUpdateGameStatus( nIdentity, 2, Anna.Name, Anna.Password, CString( "cy" ), {} ) );
+        Anna.Post( new CUpdateGameStatus( nIdentity, 2, Anna.Name, CString( "cy" ), {} ) );
     Settle();
-    Cy.Post( new CRequest( REQUEST_LADDER, Cy.Name, Cy.Password ) );
+    Cy.Post( new CRequest( REQUEST_LADDER, Cy.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Cy.Has( "ladder users anna bo cy" ); } ) );
     ASSERT_EQ( Cy.Users.size(), 3u );
     for ( const CUserRecord& User : Cy.Users )
@@ -172,12 +173,12 @@ TEST_P( LobbyServer, GamesFromAnnouncementToTheLadder )
         EXPECT_EQ( User.GetScore(), 1000 );
     }
     EXPECT_EQ( App().GetResultCount(), 0 ) << "the rating work ran in the idle step";
-    Cy.Post( new CFindUser( CString( "  cy\t" ), Cy.Name, Cy.Password, USERLIST_LADDER ) );
+    Cy.Post( new CFindUser( CString( "  cy\t" ), Cy.Name, USERLIST_LADDER ) );
     EXPECT_TRUE( Pump( [ & ] { return Cy.Has( "ladder found cy status 0 rank 1" ); } ) );
 
     // A finished game stays finished.
-    Anna.Post( new CUpdateGameStatus( nIdentity, 3, Anna.Name, Anna.Password, CString(), {} ) );
-    Anna.Post( new CRequest( REQUEST_OWNGAMES, Anna.Name, Anna.Password ) );
+    Anna.Post( new CUpdateGameStatus( nIdentity, 3, Anna.Name, CString(), {} ) );
+    Anna.Post( new CRequest( REQUEST_OWNGAMES, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "mine games" ); } ) );
     EXPECT_TRUE( Anna.Games.empty() );
 
@@ -185,18 +186,18 @@ TEST_P( LobbyServer, GamesFromAnnouncementToTheLadder )
     // in.
     CHostedGameRecord Autumn( 1, 0x7F000001u, 1632, CString( "Autumn war" ), CString( "anna" ), true,
                               CString( "letmein" ), CDateTime() );
-    Anna.Post( new CAnnounce( Autumn, Anna.Name, Anna.Password, true ) );
+    Anna.Post( new CAnnounce( Autumn, Anna.Name, true ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "announced Autumn war" ); } ) );
     const int nAutumn = Anna.Announced.at( 1 )->GetIdentity();
-    Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString(), Bo.Password ) );
-    Anna.Post( new CLaunch( nAutumn, new CBlob(), Anna.Name, Anna.Password ) );
-    Anna.Post( new CUpdateGameStatus( nAutumn, 3, Anna.Name, Anna.Password, CString(), {} ) );
-    Anna.Post( new CRequest( REQUEST_OWNGAMES, Anna.Name, Anna.Password ) );
+    Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString() ) );
+    Anna.Post( new CLaunch( nAutumn, new CBlob(), Anna.Name ) );
+    Anna.Post( new CUpdateGameStatus( nAutumn, 3, Anna.Name, CString(), {} ) );
+    Anna.Post( new CRequest( REQUEST_OWNGAMES, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "mine games Autumn war*" ); } ) );
     ASSERT_EQ( Anna.Games.size(), 1u );
     ASSERT_TRUE( Anna.Games[ 0 ].GetGame() );
     EXPECT_EQ( Anna.Games[ 0 ].GetGame()->GetSize(), 0 );
-    Bo.Post( new CRequest( REQUEST_USERGAMES, Bo.Name, Bo.Password ) );
+    Bo.Post( new CRequest( REQUEST_USERGAMES, Bo.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "mine games Autumn war*" ); } ) );
 }
 
@@ -207,23 +208,23 @@ TEST_P( LobbyServer, OnlyAdministratorsBanAndListUsers )
     CTestClient& Anna = LoggedIn( "anna", "pw" );
     CTestClient& Bo = LoggedIn( "bo", "pw" );
 
-    Bo.Post( new CBanUser( CString( "anna" ), true, Bo.Name, Bo.Password ) );
-    Bo.Post( new CRequest( REQUEST_ALLUSERS, Bo.Name, Bo.Password ) );
-    Bo.Post( new CFindUser( CString( "anna" ), Bo.Name, Bo.Password, USERLIST_ALL ) );
+    Bo.Post( new CBanUser( CString( "anna" ), true, Bo.Name ) );
+    Bo.Post( new CRequest( REQUEST_ALLUSERS, Bo.Name ) );
+    Bo.Post( new CFindUser( CString( "anna" ), Bo.Name, USERLIST_ALL ) );
     Settle();
     EXPECT_TRUE( Bo.Take().empty() );
     EXPECT_FALSE( App().GetStore().FindLogin( CString( "anna" ) )->bBanned );
 
-    Anna.Post( new CRequest( REQUEST_ALLUSERS, Anna.Name, Anna.Password ) );
+    Anna.Post( new CRequest( REQUEST_ALLUSERS, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "admin users anna bo" ); } ) );
-    Anna.Post( new CBanUser( CString( "bo" ), true, Anna.Name, Anna.Password ) );
+    Anna.Post( new CBanUser( CString( "bo" ), true, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "admin found bo status 1 rank -1" ); } ) );
     EXPECT_FALSE( App().FindUser( CString( "bo" ) ) ) << "a banned user is logged out";
     Bo.Login( "bo", "pw" );
     EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "login 5 type 0 no id" ); } ) );
-    Anna.Post( new CBanUser( CString( "bo" ), false, Anna.Name, Anna.Password ) );
+    Anna.Post( new CBanUser( CString( "bo" ), false, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "admin found bo status 0 rank -1" ); } ) );
-    Anna.Post( new CBanUser( CString( "nobody" ), true, Anna.Name, Anna.Password ) );
+    Anna.Post( new CBanUser( CString( "nobody" ), true, Anna.Name ) );
     Anna.Take();
     Settle();
     EXPECT_TRUE( Anna.Take().empty() );
@@ -240,8 +241,7 @@ TEST_P( LobbyServer, ClientsCannotRunWhatIsNotARequest )
     // user's logout, nor a request in another user's name.
     Bo.Post( new CMotd( CString( "fake" ), 0, 0 ) );
     Bo.Post( new CGameLaunched( 0, 0 ) );
-    Bo.Post( new CLogout( Anna.Name, Bo.Password ) );
-    Bo.Post( new CLogout( Anna.Name, Anna.Password ) );
+    Bo.Post( new CLogout( Anna.Name ) );
     {
         // A chat message for no buffer: the sending side asserts when it makes
         // and writes it; the server must add nothing of its own.
@@ -252,7 +252,7 @@ TEST_P( LobbyServer, ClientsCannotRunWhatIsNotARequest )
     }
     EXPECT_EQ( App().GetUserCount(), nUsers );
     EXPECT_TRUE( App().FindUser( CString( "anna" ) ) );
-    Bo.Post( new CLogout( Bo.Name, Bo.Password ) );
+    Bo.Post( new CLogout( Bo.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return !App().FindUser( CString( "bo" ) ); } ) );
     (void)Anna;
 }
