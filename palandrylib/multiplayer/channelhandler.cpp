@@ -85,7 +85,7 @@ void CChannelHandler::Show()
     if ( CSession* pSession = _Screen.GetSession() )
     {
         const TPlayerInfo Identity = _Screen.GetIdentity();
-        pSession->PostOrder( new CRequest( REQUEST_CHANNELLIST, Identity.GetName(), Identity.GetPassword() ) );
+        pSession->PostOrder( new CRequest( REQUEST_CHANNELLIST, Identity.GetName() ) );
     }
 }
 
@@ -114,7 +114,7 @@ void CChannelHandler::Join( const CString& Channel )
         return;
     const TPlayerInfo Identity = _Screen.GetIdentity();
     pSession->PostOrder( new CJoinChannel( Channel, unsigned( Identity.GetUserId() ), CString(), Identity.GetName(),
-                                           Identity.GetPassword(), CRef( _pChannels.get() ) ) );
+                                           CRef( _pChannels.get() ) ) );
 }
 
 void CChannelHandler::OnSend()
@@ -132,7 +132,7 @@ void CChannelHandler::OnSend()
         return;
     const TPlayerInfo Identity = _Screen.GetIdentity();
     pSession->PostOrder(
-        new CMessage( Line, unsigned( Identity.GetUserId() ), Identity.GetName(), Identity.GetPassword() ) );
+        new CMessage( Line, unsigned( Identity.GetUserId() ), Identity.GetName() ) );
 }
 
 void CChannelHandler::OnChoiceChanged( CChoiceInterface<TChannelRow>* pChoice )

@@ -65,10 +65,12 @@ public:
         if ( CButtonStandard* pButton = _pButton.Get() )
             pButton->SetPosition( CShortPair( Position.x, Position.y ) );
         if ( CTextBox* pText = _pText.Get() )
-            pText->SetPosition( CShortPair( int16_t( Position.x + 6 ), int16_t( Position.y + 4 ) ) );
+            pText->SetPosition( CShortPair( int16_t( Position.x + 20 ), int16_t( Position.y + 11 ) ) );
     }
     void SetPriority( float fPriority ) override
     {
+        if ( CButtonStandard* pButton = _pButton.Get() )
+            pButton->SetPriority( fPriority );
         if ( CTextBox* pText = _pText.Get() )
             pText->SetPriority( fPriority + 0.05f );
     }

@@ -74,7 +74,7 @@ void CGameListHandler::OnRefresh()
     if ( CSession* pSession = _Screen.GetSession() )
     {
         const TPlayerInfo Identity = _Screen.GetIdentity();
-        pSession->PostOrder( new CRequest( REQUEST_GAMELIST, Identity.GetName(), Identity.GetPassword() ) );
+        pSession->PostOrder( new CRequest( REQUEST_GAMELIST, Identity.GetName() ) );
     }
 }
 

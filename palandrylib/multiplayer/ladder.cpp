@@ -29,7 +29,7 @@ CLadder::CLadder( CMetaserverMainScreen& Screen )
     {
         _pList = new CScrollingListBox<CChatMemberOption>(
             _Screen.GetGraphics(), pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(), 94.0f,
-            CString(), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation(), CString( "Scroll2" ) );
+            CString(), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation(), CString( "LadderScroll" ) );
         pGui->AddObject( _pList );
         _pList->Hide();
     }
@@ -77,7 +77,7 @@ void CLadder::OnRefresh()
     if ( CSession* pSession = _Screen.GetSession() )
     {
         const TPlayerInfo Identity = _Screen.GetIdentity();
-        pSession->PostOrder( new CRequest( REQUEST_LADDER, Identity.GetName(), Identity.GetPassword() ) );
+        pSession->PostOrder( new CRequest( REQUEST_LADDER, Identity.GetName() ) );
     }
 }
 

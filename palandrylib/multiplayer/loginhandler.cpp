@@ -19,6 +19,7 @@ CLoginHandler::~CLoginHandler() = default;
 void CLoginHandler::Login( const CString& Name, const CString& Password )
 {
     _Identity = TPlayerInfo( Name, CString(), 0 );
+    _Ticket = CString();
     _bAnswered = false;
     _nResult = LOGIN_ERROR;
     if ( !_pSession )

@@ -9,7 +9,9 @@
 // The password leaves the client once, in the login request: the server
 // ties the logged-in user to the connection, so the identity the lobby
 // screens sign their later requests with holds the user name and no
-// password. There is no login without a server.
+// password. A good login also brings a ticket from the server, which the
+// game screen of a lobby game logs in with instead of the password. There is
+// no login without a server.
 
 #include "foundation/listenerlist.h"
 #include "gamemodel/playerinfo.h"
@@ -46,6 +48,7 @@ public:
     // Posts the login request; the password goes with it and is not kept.
     void Login( const CString& Name, const CString& Password );
     void OnLoginResult( int nResult, unsigned int nUserId, int nUserType ) override;
+    void OnLoginTicket( const CString& Ticket ) override { _Ticket = Ticket; }
 
     int GetResult() const { return _nResult; }
     int GetUserType() const { return _nUserType; }
@@ -56,6 +59,8 @@ public:
     // The identity the lobby requests are signed with: the user name and
     // the lobby user id, never the password.
     const TPlayerInfo& GetPlayerInfo() const { return _Identity; }
+    // The ticket of the accepted login (empty before one).
+    const CString& GetTicket() const { return _Ticket; }
 
 private:
     void NotifyListeners();
@@ -65,6 +70,7 @@ private:
     bool _bAnswered = false;
     CSession* _pSession;
     TPlayerInfo _Identity;
+    CString _Ticket;
 };
 
 #endif

@@ -79,7 +79,7 @@ void CMetaserverAdmin::OnFind()
     if ( Name.IsEmpty() )
         return;
     const TPlayerInfo Identity = _Screen.GetIdentity();
-    pSession->PostOrder( new CFindUser( Name, Identity.GetName(), Identity.GetPassword(), USERLIST_ALL ) );
+    pSession->PostOrder( new CFindUser( Name, Identity.GetName(), USERLIST_ALL ) );
 }
 
 void CMetaserverAdmin::OnFound( const CUserRecord& User )
@@ -103,7 +103,7 @@ void CMetaserverAdmin::Ban( bool bBan )
     if ( !pSession || _Found.GetName().IsEmpty() )
         return;
     const TPlayerInfo Identity = _Screen.GetIdentity();
-    pSession->PostOrder( new CBanUser( _Found.GetName(), bBan, Identity.GetName(), Identity.GetPassword() ) );
+    pSession->PostOrder( new CBanUser( _Found.GetName(), bBan, Identity.GetName() ) );
 }
 
 void CMetaserverAdmin::OnBan()

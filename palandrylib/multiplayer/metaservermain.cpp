@@ -280,8 +280,13 @@ void CMetaserverMainScreen::OnLoginResult()
     for ( CWindow* pWindow : { _pMainWindow, _pWelcomeWindow, _pInfoWindow, _pDefaultActionWindow } )
         if ( pWindow )
             pWindow->Show();
+    // The profile keeps the login's ticket, with which the game screen of a
+    // lobby game logs in; the password itself is kept nowhere.
     if ( TPlayerProfile* pProfile = _pMainMenu->GetApplication()->GetCurrentPlayer().Get() )
-        pProfile->SetFromPair( _pLoginHandler->GetPlayerInfo() );
+    {
+        const TPlayerInfo& Identity = _pLoginHandler->GetPlayerInfo();
+        pProfile->SetFromPair( TPlayerInfo( Identity.GetName(), _pLoginHandler->GetTicket(), Identity.GetUserId() ) );
+    }
     _pAnnounceHandler = std::make_unique<CAnnounceHandler>( _pSession->GetName(), *this );
     if ( _pClock )
         _fLastKeepAlive = _pClock->GetTime();
@@ -305,7 +310,7 @@ void CMetaserverMainScreen::Update()
     if ( _pClock->GetTime() - _fLastKeepAlive > s_fKeepAliveInterval )
     {
         const TPlayerInfo Identity = GetIdentity();
-        _pSession->PostOrder( new CKeepAlive( Identity.GetName(), Identity.GetPassword() ) );
+        _pSession->PostOrder( new CKeepAlive( Identity.GetName() ) );
         ++_nKeepAlives;
         _fLastKeepAlive = _pClock->GetTime();
     }
@@ -317,7 +322,7 @@ void CMetaserverMainScreen::OnLogout()
     if ( CanSend() )
     {
         const TPlayerInfo Identity = GetIdentity();
-        _pSession->PostOrder( new CLogout( Identity.GetName(), Identity.GetPassword() ) );
+        _pSession->PostOrder( new CLogout( Identity.GetName() ) );
         // The logout leaves before the session goes.
         _pSession->Update();
     }
@@ -472,7 +477,7 @@ void CMetaserverMainScreen::OnStartGame()
     const TPlayerInfo Identity = GetIdentity();
     CHostedGameRecord Game( 1, _pSession->GetAddress(), uint16_t( _pSession->GetPort() ), Name, Identity.GetName(), true,
                             Password, CDateTime() );
-    _pSession->PostOrder( new CAnnounce( Game, Identity.GetName(), Identity.GetPassword(), true ) );
+    _pSession->PostOrder( new CAnnounce( Game, Identity.GetName(), true ) );
 }
 
 void CMetaserverMainScreen::OnAnnounceDone( CHostedGameRecord* pGame )
@@ -496,7 +501,7 @@ void CMetaserverMainScreen::JoinGame( const CHostedGameRecord& Game )
     {
         const TPlayerInfo Identity = GetIdentity();
         _pSession->PostOrder(
-            new CJoinGame( Game.GetCreator(), Identity.GetName(), true, CString(), Identity.GetPassword() ) );
+            new CJoinGame( Game.GetCreator(), Identity.GetName(), true, CString() ) );
         return;
     }
     if ( !_pJoinPasswordWindow )
@@ -523,9 +528,33 @@ void CMetaserverMainScreen::OnJoinPassword()
     pPassword->SetText( CString() );
     pPassword->RefreshText();
     const TPlayerInfo Identity = GetIdentity();
-    _pSession->PostOrder(
-        new CJoinGame( _pAwaitingPassword->GetCreator(), Identity.GetName(), true, Typed, Identity.GetPassword() ) );
-    _pJoinPasswordWindow->Hide();
+    _pSession->PostOrder( new CJoinGame( _pAwaitingPassword->GetCreator(), Identity.GetName(), true, Typed ) );
+}
+
+void CMetaserverMainScreen::OnJoinResult( const CString& Creator, bool bJoined )
+{
+    if ( !_pAwaitingPassword || _pAwaitingPassword->GetCreator() != Creator )
+        return;
+    if ( !bJoined )
+    {
+        // Said in a window of its own: the password box stays a password box.
+        if ( _pConnectionFailedWindow )
+        {
+            if ( CTextBox* pText = _pConnectionFailedWindow->GetTextBox( CString( "defalutTextBox" ) ) )
+                pText->SetText( Text( "BAD PASSWORD" ) );
+            _pConnectionFailedWindow->Show();
+            _pConnectionFailedWindow->BringToFront();
+        }
+        return;
+    }
+    _pJoinedGame = std::move( _pAwaitingPassword );
+    if ( _pSession )
+        _pSession->SetGameRecord( new CHostedGameRecord( *_pJoinedGame ) );
+    if ( _pJoinPasswordWindow )
+        _pJoinPasswordWindow->Hide();
+    if ( _pInfoWindow )
+        if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "InfoText" ) ) )
+            pText->SetText( Text( "You have joined:" ) + CString( " " ) + _pJoinedGame->GetName() );
 }
 
 void CMetaserverMainScreen::OnCloseGameWindows()

@@ -69,6 +69,10 @@ public:
     void OnAnnounceDone( CHostedGameRecord* pGame );
     // Asks for the game's password when it has one; the server checks it.
     void JoinGame( const CHostedGameRecord& Game );
+    // The server's answer to a join: refused for a wrong password.
+    void OnJoinResult( const CString& Creator, bool bJoined );
+    // The game the player has joined, if any.
+    const CHostedGameRecord* GetJoinedGame() const { return _pJoinedGame.get(); }
 
     // The lobby client session, or null before the first attempt.
     CSession* GetSession() const { return _pSession.get(); }
@@ -103,10 +107,13 @@ private:
         void OnMotd( const CString& Text ) override { _Screen.ShowMotd( Text ); }
         CMetaserverMainScreen& _Screen;
     };
-    struct CAnnounceHandler : CAnnounceReceiver
+    // The server's answers about games: a confirmed announcement and the
+    // answer to a join.
+    struct CAnnounceHandler : CAnnounceReceiver, CJoinGameReceiver
     {
         CAnnounceHandler( const CString& SessionName, CMetaserverMainScreen& Screen );
         void OnAnnounceDone( CHostedGameRecord* pGame ) override { _Screen.OnAnnounceDone( pGame ); }
+        void OnJoinGameResult( const CString& Creator, bool bJoined ) override { _Screen.OnJoinResult( Creator, bJoined ); }
         CMetaserverMainScreen& _Screen;
     };
 
@@ -145,6 +152,7 @@ private:
     std::unique_ptr<CLadder> _pLadder;
     std::unique_ptr<CHostedGameRecord> _pHostedGame;
     std::unique_ptr<CHostedGameRecord> _pAwaitingPassword;
+    std::unique_ptr<CHostedGameRecord> _pJoinedGame;
     std::unique_ptr<CClock> _pClock;
     double _fLastKeepAlive = 0.0;
     int _nKeepAlives = 0;

@@ -99,6 +99,17 @@ protected:
         Type( Text );
         ASSERT_TRUE( Until( [ & ] { return pEdit->GetUnwrappedText().GetLength() >= int( Text.size() ); } ) ) << pBox;
     }
+    // Clicks the middle of a button wherever it is.
+    void Click( CButtonStandard* pButton )
+    {
+        ASSERT_NE( pButton, nullptr );
+        // A list lays new rows out in its next frame.
+        Frames( 1 );
+        const SPosition Corner = pButton->GetSprite()->GetPosition();
+        const SSize16 Size = pButton->GetSprite()->GetSize();
+        ClickAt( int( Corner.x ) + Size.nWidth / 2, int( Corner.y ) + Size.nHeight / 2 );
+    }
+    using CFrontEndTest::Click;
     void PressReturn()
     {
         PlatformInjectKey( Window(), KEY_RETURN, true );
@@ -180,7 +191,7 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    ASSERT_NE( pChat, nullptr );
                    ASSERT_TRUE( Until( [ & ] { return pChat->GetChannel() == CString( "Main" ); } ) );
                    EXPECT_EQ( pChat->GetChannels().size(), 3u );
-                   Bert.Post( new CJoinChannel( CString( "Main" ), Bert.nUserId, CString(), Bert.Name, CString( "bert secret" ),
+                   Bert.Post( new CJoinChannel( CString( "Main" ), Bert.nUserId, CString(), Bert.Name,
                                                 Bert.ChannelHandler() ) );
                    ASSERT_TRUE( Until( [ & ] {
                        const std::vector<CString> Members = pChat->GetMembers();
@@ -188,8 +199,9 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    } ) );
                    TypeInto( pChat->GetWindow(), "ChatWindowEditBox", "Hello bert" );
                    PressReturn();
-                   ASSERT_TRUE( Until( [ & ] { return Bert.Has( "chat anna: Hello bert" ); } ) );
-                   Bert.Post( new CMessage( CString( "Hi anna" ), Bert.nUserId, Bert.Name, CString( "bert secret" ) ) );
+                   ASSERT_TRUE( Until( [ & ] { return Bert.Has( "chat : anna> Hello bert" ); } ) ) << ::testing::PrintToString( Bert.Lines )
+                       << Narrow( pChat->GetWindow()->GetEditBox( CString( "ChatWindowEditBox" ) )->GetUnwrappedText() );
+                   Bert.Post( new CMessage( CString( "Hi anna" ), Bert.nUserId, Bert.Name ) );
                    ASSERT_TRUE( Until( [ & ] {
                        const std::vector<CString> Lines = pChat->GetChatLines();
                        return !Lines.empty() && Lines.back() == CString( "bert> Hi anna" );
@@ -217,7 +229,7 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostedGame() != nullptr; } ) );
                    EXPECT_TRUE( pLobby->GetHostedGame()->GetName() == CString( "Annas war" ) );
                    EXPECT_FALSE( Shown( pCreate, "StartGameButton" ) );
-                   Bert.Post( new CRequest( REQUEST_GAMELIST, Bert.Name, CString( "bert secret" ) ) );
+                   Bert.Post( new CRequest( REQUEST_GAMELIST, Bert.Name ) );
                    ASSERT_TRUE( Until( [ & ] { return Bert.HasPrefix( "games Annas war*" ); } ) );
                    ASSERT_EQ( Bert.Games.size(), 1u );
                    EXPECT_TRUE( Bert.Games[0].GetPassword().IsEmpty() );
@@ -230,6 +242,63 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    EXPECT_EQ( Narrow( pGames->GetRows()[0]->GetText() ), "Annas war (anna) *" );
                    Shot( "lobby_05_games" );
                    Click( pGames->GetWindow(), "BackButton" );
+
+                   // The second player's game asks for a password, which the
+                   // server checks: a wrong one is refused in a window of its
+                   // own, the right one joins.
+                   CHostedGameRecord BertsGame( 1, 0, 0, CString( "Berts peace" ), Bert.Name, true, CString( "rosebud" ),
+                                                CDateTime() );
+                   Bert.Post( new CAnnounce( BertsGame, Bert.Name, true ) );
+                   ASSERT_TRUE( Until( [ & ] { return Bert.nAnnounced != 0; } ) );
+                   Click( pMain, "ListGames" );
+                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().size() == 2; } ) );
+                   CGameListHandler::TGameRow* pBertsRow = pGames->GetRows()[0]->GetValue().GetCreator() == Bert.Name
+                                                               ? pGames->GetRows()[0]
+                                                               : pGames->GetRows()[1];
+                   EXPECT_TRUE( pBertsRow->GetValue().GetPassword().IsEmpty() );
+                   Click( pBertsRow->GetButton() );
+                   EXPECT_TRUE( pBertsRow->IsSelected() );
+                   Click( pGames->GetWindow(), "JoinButton" );
+                   CWindow* pJoin = pLobby->GetWindow( "JoinGamePassword" );
+                   ASSERT_TRUE( Shown( pJoin, "JoinGameButton" ) );
+                   CEditBox* pJoinPassword = pJoin->GetEditBox( CString( "HostEditBox" ) );
+                   EXPECT_TRUE( pJoinPassword->IsMasked() );
+                   TypeInto( pJoin, "HostEditBox", "tulip" );
+                   Click( pJoin, "JoinGameButton" );
+                   CWindow* pFailed = pLobby->GetWindow( "ConnectionFailedWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pFailed, "OK_Button" ); } ) );
+                   EXPECT_EQ( TextOf( pFailed, "defalutTextBox" ), Narrow( pLobby->Text( "BAD PASSWORD" ) ) );
+                   EXPECT_TRUE( pJoinPassword->GetUnwrappedText().IsEmpty() );
+                   EXPECT_EQ( pLobby->GetJoinedGame(), nullptr );
+                   Shot( "lobby_06_wrong_password" );
+                   Click( pFailed, "OK_Button" );
+                   // The server slows down tries after a wrong one.
+                   Pass( 0.6 );
+                   TypeInto( pJoin, "HostEditBox", "rosebud" );
+                   Click( pJoin, "JoinGameButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetJoinedGame() != nullptr; } ) );
+                   EXPECT_TRUE( pLobby->GetJoinedGame()->GetName() == CString( "Berts peace" ) );
+                   EXPECT_FALSE( Shown( pJoin, "JoinGameButton" ) );
+                   Click( pGames->GetWindow(), "BackButton" );
+
+                   // The game is played and its result reaches the ladder.
+                   Bert.Post( new CLaunch( Bert.nAnnounced, new CBlob(), Bert.Name ) );
+                   Bert.Post( new CUpdateGameStatus( Bert.nAnnounced, 2, Bert.Name, Bert.Name, {} ) );
+                   Click( pMain, "Ladders" );
+                   CLadder* pLadder = pLobby->GetLadder();
+                   ASSERT_NE( pLadder, nullptr );
+                   ASSERT_TRUE( Until( [ & ] {
+                       if ( pLadder->GetRowTexts().size() < 2 )
+                           Click( pLadder->GetWindow(), "RefreshButton" );
+                       return pLadder->GetRowTexts().size() >= 2;
+                   } ) );
+                   std::string Rows;
+                   for ( const CString& Row : pLadder->GetRowTexts() )
+                       Rows += Narrow( Row ) + "\n";
+                   EXPECT_NE( Rows.find( "bert  1/0/0" ), std::string::npos ) << Rows;
+                   EXPECT_NE( Rows.find( "anna  0/0/1" ), std::string::npos ) << Rows;
+                   Shot( "lobby_07_ladder" );
+                   Click( pLadder->GetWindow(), "BackButton" );
 
                    // The administrator bans the second player, who is then
                    // refused.
@@ -245,7 +314,7 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    Click( pAdmin->GetWindow(), "BanUserButton" );
                    Click( pAdmin->GetWindow(), "FindUserButton" );
                    ASSERT_TRUE( Until( [ & ] { return pAdmin->GetFound().GetStatus() != 0; } ) );
-                   Shot( "lobby_06_admin" );
+                   Shot( "lobby_08_admin" );
                    {
                        CRawLobbyClient Again( "BertAgain", _pServer->GetPort() );
                        ASSERT_TRUE( Again.Connect() );

@@ -195,7 +195,7 @@ public:
         : _SessionName( pSessionName ),
           _Session( CSessionInfo( _SessionName, CString( "127.0.0.1" ), nPort, CString(), 0, SESSION_MODE_CLIENT,
                                   CVersion( CString( CClientApplication::VERSION_NAME ) ) ) ),
-          _Login( *this ), _Notices( *this ), _Channels( *this ), _Chat( *this ), _Games( *this )
+          _Login( *this ), _Notices( *this ), _Channels( *this ), _Chat( *this ), _Games( *this ), _Announced( *this )
     {
         _Session.DisableHostTakeOver();
     }
@@ -227,6 +227,8 @@ public:
     unsigned int nUserId = 0;
     std::vector<std::string> Lines;
     std::vector<CHostedGameRecord> Games;
+    // The identity of the game this player announced, once confirmed.
+    int nAnnounced = 0;
 
 private:
     struct CLogin : CLoginReceiver
@@ -290,11 +292,23 @@ private:
         CRawLobbyClient& _Client;
     };
 
+    struct CAnnounced : CAnnounceReceiver
+    {
+        explicit CAnnounced( CRawLobbyClient& Client ) : CAnnounceReceiver( METASERVER_SCREEN_ID, Client._SessionName ), _Client( Client ) {}
+        void OnAnnounceDone( CHostedGameRecord* pGame ) override
+        {
+            _Client.nAnnounced = pGame->GetIdentity();
+            delete pGame;
+        }
+        CRawLobbyClient& _Client;
+    };
+
     CLogin _Login;
     CNotices _Notices;
     CChannels _Channels;
     CChat _Chat;
     CGames _Games;
+    CAnnounced _Announced;
 };
 
 } // namespace lobbytest
