@@ -38,6 +38,9 @@ void CEditBoxType::ReadToken( CParser& Parser, int nKey )
     case KW_borderSize:
         Parser.ReadObject( _BorderSize );
         break;
+    case KW_password:
+        Parser.ReadBool( _bMasked );
+        break;
     default:
         CGuiType::ReadToken( Parser, nKey );
         break;
@@ -87,6 +90,8 @@ CEditBox::CEditBox( CGraphics* pGraphics, CGui* pOwner, const CEditBoxType& Type
     _pTextSprite->Show();
     SetPosition( _BasePosition );
     _pGraphics->RegisterWidget( _pTextSprite, this );
+    if ( Type.IsMasked() )
+        SetMasked( true );
 
     _pBlinkClock.reset( GetSystemConfig()->CreateClock() );
     _pBlinkClock->Start();

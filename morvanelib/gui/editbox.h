@@ -38,8 +38,12 @@ public:
     CPoint16 GetPosition() const { return _Position; }
     CPoint16 GetSize() const { return _Size; }
     int GetOrientation() const { return _nOrientation; }
+    // `password = yes`: the box is a password field and shows its text
+    // masked.
+    bool IsMasked() const { return _bMasked; }
 
 private:
+    bool _bMasked = false;
     CPoint16 _BorderSize;
     CString _TextureFile;
     CString _Font;

@@ -10,8 +10,8 @@
 #include "gameentry/gamestart.h"
 #include "gameentry/singleplayersetupscreen.h"
 #include "gameentry/usersetupscreen.h"
+#include "multiplayer/metaservermain.h"
 #include "multiplayer/multiplayermenu.h"
-
 #include "gamemodel/player.h"
 #include "gamemodel/playerprofile.h"
 #include "gamemodel/playerrepository.h"
@@ -386,7 +386,10 @@ void CMainMenu::OnMultiplayerButton()
 
 void CMainMenu::OnMetaserverButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT, []( CMainMenu& Menu ) -> CFrontEndScreen* {
+        return new CMetaserverMainScreen( &Menu, Menu._pGui, Menu._pGraphics, &Menu._AvatarScene,
+                                          &Menu._BackgroundScene );
+    } );
 }
 
 void CMainMenu::OnSettingsButton()

@@ -1,0 +1,123 @@
+#ifndef PALANDRY_MULTIPLAYER_CHANNELSELECTIONOPTION_H
+#define PALANDRY_MULTIPLAYER_CHANNELSELECTIONOPTION_H
+
+// CChannelSelectionOption<T>: the row of every lobby list (channels, their
+// members, open and own games, users, the ladder): a button of the row's
+// type with a text box over it, and the value the row stands for. A click
+// on the button selects the row.
+
+#include "foundation/string.h"
+#include "gameentry/delegates.h"
+#include "gui/buttonstandard.h"
+#include "gui/gui.h"
+#include "gui/listbox.h"
+#include "gui/textbox.h"
+
+template <class T>
+class CChannelSelectionOption : public CListOption, public CListOptionInterface
+{
+public:
+    CChannelSelectionOption( const CString& ButtonType, const CString& TextType, const CString& Text, const T& Value,
+                             CGui* pGui )
+        : _Value( Value ), _ClickDelegate( this, &CChannelSelectionOption::OnClick )
+    {
+        if ( !pGui )
+            return;
+        _pButton.Reset( pGui->CreateButton( ButtonType ) );
+        _pText.Reset( pGui->CreateTextBox( TextType ) );
+        if ( CButtonStandard* pButton = _pButton.Get() )
+        {
+            _Hookups.Hook<CButtonListener>( pButton, &_ClickDelegate );
+            pButton->Hide();
+        }
+        if ( CTextBox* pText = _pText.Get() )
+        {
+            pText->SetText( Text );
+            pText->Hide();
+        }
+    }
+    ~CChannelSelectionOption() override
+    {
+        _Hookups.Unhook();
+        Close();
+    }
+    CChannelSelectionOption( const CChannelSelectionOption& ) = delete;
+    CChannelSelectionOption& operator=( const CChannelSelectionOption& ) = delete;
+
+    const T& GetValue() const { return _Value; }
+    CString GetText() const
+    {
+        CTextBox* pText = _pText.Get();
+        return pText ? pText->GetText() : CString();
+    }
+    CButtonStandard* GetButton() const { return _pButton.Get(); }
+
+    void OnClick()
+    {
+        if ( IsSelected() )
+            Deselect();
+        else
+            Select();
+    }
+
+    void SetPosition( CPoint16 Position ) override
+    {
+        if ( CButtonStandard* pButton = _pButton.Get() )
+            pButton->SetPosition( CShortPair( Position.x, Position.y ) );
+        if ( CTextBox* pText = _pText.Get() )
+            pText->SetPosition( CShortPair( int16_t( Position.x + 20 ), int16_t( Position.y + 11 ) ) );
+    }
+    void SetPriority( float fPriority ) override
+    {
+        if ( CButtonStandard* pButton = _pButton.Get() )
+            pButton->SetPriority( fPriority );
+        if ( CTextBox* pText = _pText.Get() )
+            pText->SetPriority( fPriority + 0.05f );
+    }
+    void Close() override
+    {
+        if ( CButtonStandard* pButton = _pButton.Get() )
+            pButton->Close();
+        if ( CTextBox* pText = _pText.Get() )
+            pText->Close();
+    }
+    CPoint16 GetSize() const override
+    {
+        if ( CButtonStandard* pButton = _pButton.Get() )
+        {
+            const CShortPair Size = pButton->GetSpriteSize();
+            return CPoint16( Size.GetFirst(), Size.GetSecond() );
+        }
+        return CPoint16();
+    }
+    void Update( CInputDevice& ) override {}
+    void Show() override
+    {
+        if ( CButtonStandard* pButton = _pButton.Get() )
+            pButton->Show();
+        if ( CTextBox* pText = _pText.Get() )
+            pText->Show();
+    }
+    void Hide() override
+    {
+        if ( CButtonStandard* pButton = _pButton.Get() )
+            pButton->Hide();
+        if ( CTextBox* pText = _pText.Get() )
+            pText->Hide();
+    }
+    CPoint16 GetBasePosition() const override { return GetPosition(); }
+    CPoint16 GetPosition() const override
+    {
+        CButtonStandard* pButton = _pButton.Get();
+        return pButton ? CPoint16( pButton->GetPosition().GetFirst(), pButton->GetPosition().GetSecond() ) : CPoint16();
+    }
+
+private:
+    T _Value;
+    CWidgetRef<CButtonStandard> _pButton;
+    CWidgetRef<CTextBox> _pText;
+    CMemberButtonDelegate<CChannelSelectionOption> _ClickDelegate;
+    CHookups _Hookups;
+};
+
+#endif

@@ -1,0 +1,57 @@
+#ifndef PALANDRY_MULTIPLAYER_GAMELISTHANDLER_H
+#define PALANDRY_MULTIPLAYER_GAMELISTHANDLER_H
+
+// CGameListHandler: the open games of the lobby. It asks the server for the
+// list, shows a row for each game (its name, its creator and whether it
+// asks for a password) and joins the selected game.
+
+#include <memory>
+#include <vector>
+
+#include "gameentry/delegates.h"
+#include "lobby/hostedgamerecord.h"
+#include "lobby/lobbyreceivers.h"
+#include "multiplayer/channelselectionoption.h"
+
+class CMetaserverMainScreen;
+class CWindow;
+
+class CGameListHandler
+{
+public:
+    typedef CChannelSelectionOption<CHostedGameRecord> TGameRow;
+
+    explicit CGameListHandler( CMetaserverMainScreen& Screen );
+    ~CGameListHandler();
+
+    void Show();
+    void Hide();
+    void OnRefresh();
+    void OnJoin();
+    void OnBack();
+    // Replaces the rows by the given games.
+    void SetGames( const std::vector<CHostedGameRecord*>& Games );
+    // The text of a game's row.
+    static CString RowText( const CHostedGameRecord& Game );
+
+    std::vector<TGameRow*> GetRows() const;
+    CWindow* GetWindow() const { return _pWindow; }
+
+private:
+    struct CReceiver : CGameListReceiver
+    {
+        CReceiver( const CString& SessionName, CGameListHandler& Handler );
+        void OnGameList( const std::vector<CHostedGameRecord*>& Games ) override { _Handler.SetGames( Games ); }
+        CGameListHandler& _Handler;
+    };
+
+    CMetaserverMainScreen& _Screen;
+    CWindow* _pWindow = nullptr;
+    CMemberButtonDelegate<CGameListHandler> _RefreshDelegate, _JoinDelegate, _BackDelegate;
+    CHookups _Hookups;
+    std::unique_ptr<CReceiver> _pReceiver;
+    CListBox<TGameRow>* _pList = nullptr;
+    bool _bShown = false;
+};
+
+#endif

@@ -1,0 +1,571 @@
+#include "multiplayer/metaservermain.h"
+
+#include "client/clientapplication.h"
+#include "client/gamesettings.h"
+#include "gameentry/mainmenu.h"
+#include "gamemodel/playerprofile.h"
+#include "gui/button.h"
+#include "gui/editbox.h"
+#include "gui/fixedwindow.h"
+#include "gui/gui.h"
+#include "gui/textbox.h"
+#include "gui/window.h"
+#include "lobby/gamecommands.h"
+#include "lobby/hostedgamerecord.h"
+#include "lobby/lobbyids.h"
+#include "lobby/logincommands.h"
+#include "lobby/usercommands.h"
+#include "multiplayer/channelhandler.h"
+#include "multiplayer/gamelisthandler.h"
+#include "multiplayer/ladder.h"
+#include "multiplayer/metaserveradmin.h"
+#include "system/clock.h"
+#include "system/sound.h"
+#include "system/systemconfig.h"
+
+namespace
+{
+const char* const CONTEXT = "multiplayer\\metaservermain.cpp";
+const char* const SESSION_NAME = "METASERVER_CLIENTSESSION";
+constexpr int SOUND_SERVER_LOST = 16;
+} // namespace
+
+CMetaserverMainScreen::CNoticeHandler::CNoticeHandler( const CString& SessionName, CMetaserverMainScreen& Screen )
+    : CNoticeReceiver( MOTD_HANDLER_ID, SessionName ), _Screen( Screen )
+{
+}
+
+CMetaserverMainScreen::CAnnounceHandler::CAnnounceHandler( const CString& SessionName, CMetaserverMainScreen& Screen )
+    : CAnnounceReceiver( METASERVER_SCREEN_ID, SessionName ), _Screen( Screen )
+{
+}
+
+CString CMetaserverMainScreen::Text( const char* pKey ) const
+{
+    return _pGui->Localise( CONTEXT, CString( pKey ) );
+}
+
+CMetaserverMainScreen::CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGraphics, CScene* pScene,
+                                              CScene* pSecondScene )
+    : _pMainMenu( pMainMenu ), _pGui( pGui ), _pGraphics( pGraphics ), _pScene( pScene ), _pSecondScene( pSecondScene ),
+      _BackDelegate( this, &CMetaserverMainScreen::OnLogout ), _LoginDelegate( this, &CMetaserverMainScreen::Login ),
+      _MainBackDelegate( this, &CMetaserverMainScreen::OnLogout ),
+      _ChannelsDelegate( this, &CMetaserverMainScreen::OnChannels ),
+      _CreateGameDelegate( this, &CMetaserverMainScreen::OnCreateGame ),
+      _ListGamesDelegate( this, &CMetaserverMainScreen::OnListGames ),
+      _AdminDelegate( this, &CMetaserverMainScreen::OnAdmin ), _NewsDelegate( this, &CMetaserverMainScreen::OnNews ),
+      _LadderDelegate( this, &CMetaserverMainScreen::OnLadder ),
+      _StartGameDelegate( this, &CMetaserverMainScreen::OnStartGame ),
+      _CloseGameDelegate( this, &CMetaserverMainScreen::OnCloseGameWindows ),
+      _JoinPasswordDelegate( this, &CMetaserverMainScreen::OnJoinPassword ),
+      _ConnectionFailedDelegate( this, &CMetaserverMainScreen::OnConnectionFailedOk ),
+      _NetworkInfoDelegate( this, &CMetaserverMainScreen::OnLogout ),
+      // The lobby speaks one protocol per release: the version's name,
+      // not the checksum of this machine's program file.
+      _Version( CString( CClientApplication::VERSION_NAME ) )
+{
+    _pMainLoginWindow = MakeWindow( "MetaseverMainLoginWindow", true );
+    _pLoginWindow = MakeWindow( "MetaserverLoginWindow", true );
+    _pMainWindow = MakeWindow( "MetaseverMainWindow", false );
+    _pCreateGameWindow = MakeWindow( "CreateMetaGameWindow", false );
+    _pJoinPasswordWindow = MakeWindow( "JoinGamePassword", false );
+    _pConnectionFailedWindow = MakeWindow( "ConnectionFailedWindow", false );
+    _pInfoWindow = MakeWindow( "Infowindow", false );
+    _pNetworkInfoWindow = MakeWindow( "NetworkInfoWindow", false );
+    _pWelcomeWindow = MakeWindow( "MetaserverWelcomeWindow", false );
+    if ( CSystemConfig* pConfig = GetSystemConfig() )
+    {
+        _pClock.reset( pConfig->CreateClock() );
+        if ( _pClock )
+            _pClock->Start();
+    }
+    _pDefaultActionWindow = MakeWindow( "DefaultActionWindow", false );
+
+    struct
+    {
+        CWindow* pWindow;
+        const char* pButton;
+        CButtonListener* pDelegate;
+    } const Buttons[] = {
+        { _pMainLoginWindow, "BackButton", &_BackDelegate },
+        { _pLoginWindow, "LoginButton", &_LoginDelegate },
+        { _pMainWindow, "Backbutton", &_MainBackDelegate },
+        { _pMainWindow, "ChannelsButton", &_ChannelsDelegate },
+        { _pMainWindow, "CreateGame", &_CreateGameDelegate },
+        { _pMainWindow, "ListGames", &_ListGamesDelegate },
+        { _pMainWindow, "Admin", &_AdminDelegate },
+        { _pMainWindow, "NewsButton", &_NewsDelegate },
+        { _pMainWindow, "Ladders", &_LadderDelegate },
+        { _pCreateGameWindow, "StartGameButton", &_StartGameDelegate },
+        { _pCreateGameWindow, "BackButton", &_CloseGameDelegate },
+        { _pJoinPasswordWindow, "BackButton", &_CloseGameDelegate },
+        { _pJoinPasswordWindow, "JoinGameButton", &_JoinPasswordDelegate },
+        { _pConnectionFailedWindow, "OK_Button", &_ConnectionFailedDelegate },
+        { _pNetworkInfoWindow, "OK_Button", &_NetworkInfoDelegate },
+    };
+    for ( const auto& Button : Buttons )
+        if ( Button.pWindow )
+            _Hookups.Hook<CButtonListener>( Button.pWindow->GetButton( CString( Button.pButton ) ), Button.pDelegate );
+    if ( _pLoginWindow )
+        if ( CEditBox* pName = _pLoginWindow->GetEditBox( CString( "LoginNameEditbox" ) ) )
+            _pGui->SetFocus( pName );
+}
+
+CMetaserverMainScreen::~CMetaserverMainScreen()
+{
+    _Hookups.Unhook();
+    // The screens and handlers leave their sessions before the session goes.
+    _pLadder.reset();
+    _pAdmin.reset();
+    _pGameList.reset();
+    _pChannels.reset();
+    _pAnnounceHandler.reset();
+    _pNoticeHandler.reset();
+    DropLoginHandler();
+    DropSession();
+    for ( CWindow* pWindow : { _pDefaultActionWindow, _pNetworkInfoWindow, _pWelcomeWindow, _pInfoWindow,
+                               _pConnectionFailedWindow, _pMainLoginWindow, _pLoginWindow, _pCreateGameWindow,
+                               _pJoinPasswordWindow, _pMainWindow } )
+        if ( pWindow )
+            pWindow->Close();
+}
+
+CWindow* CMetaserverMainScreen::MakeWindow( const char* pName, bool bShow )
+{
+    CFixedWindow* pWindow = _pGui->CreateFixedWindow( CString( pName ), _pScene );
+    if ( pWindow )
+    {
+        if ( bShow )
+            pWindow->Show();
+        else
+            pWindow->Hide();
+    }
+    return pWindow;
+}
+
+CWindow* CMetaserverMainScreen::GetWindow( const char* pName ) const
+{
+    const std::pair<const char*, CWindow*> Windows[] = {
+        { "MetaseverMainLoginWindow", _pMainLoginWindow },
+        { "MetaserverLoginWindow", _pLoginWindow },
+        { "MetaseverMainWindow", _pMainWindow },
+        { "CreateMetaGameWindow", _pCreateGameWindow },
+        { "JoinGamePassword", _pJoinPasswordWindow },
+        { "ConnectionFailedWindow", _pConnectionFailedWindow },
+        { "Infowindow", _pInfoWindow },
+        { "NetworkInfoWindow", _pNetworkInfoWindow },
+        { "MetaserverWelcomeWindow", _pWelcomeWindow },
+        { "DefaultActionWindow", _pDefaultActionWindow },
+    };
+    for ( const auto& [ pWindowName, pWindow ] : Windows )
+        if ( std::string( pWindowName ) == pName )
+            return pWindow;
+    return nullptr;
+}
+
+TPlayerInfo CMetaserverMainScreen::GetIdentity() const
+{
+    return _pLoginHandler ? _pLoginHandler->GetPlayerInfo() : TPlayerInfo();
+}
+
+bool CMetaserverMainScreen::CanSend() const
+{
+    return _pSession && _pLoginHandler && _pLoginHandler->IsLoggedIn();
+}
+
+void CMetaserverMainScreen::SetLoginText( const CString& Text )
+{
+    if ( !_pLoginWindow )
+        return;
+    if ( CTextBox* pText = _pLoginWindow->GetTextBox( CString( "LoginResultText" ) ) )
+        pText->SetText( Text );
+}
+
+void CMetaserverMainScreen::DropLoginHandler()
+{
+    if ( _pLoginHandler )
+        _pLoginHandler->RemoveListener( this );
+    _pLoginHandler.reset();
+}
+
+void CMetaserverMainScreen::DropSession()
+{
+    if ( _pMainMenu && _pMainMenu->GetMetaserverSession() == _pSession.get() )
+        _pMainMenu->SetMetaserverSession( nullptr );
+    if ( _pSession )
+        _pSession->RemoveListener( this );
+    _pSession.reset();
+}
+
+void CMetaserverMainScreen::Login()
+{
+    if ( !_pLoginWindow )
+        return;
+    CEditBox* pNameBox = _pLoginWindow->GetEditBox( CString( "LoginNameEditbox" ) );
+    CEditBox* pPasswordBox = _pLoginWindow->GetEditBox( CString( "LoginPassEditbox" ) );
+    if ( !pNameBox || !pPasswordBox )
+        return;
+    const CString Name = pNameBox->GetUnwrappedText().Trim();
+    const CString Password = pPasswordBox->GetUnwrappedText().Trim();
+    // The password box is emptied at once: the secret stays in no widget.
+    pPasswordBox->SetText( CString() );
+    pPasswordBox->RefreshText();
+
+    // The earlier attempt goes, with everything made for it.
+    _pLadder.reset();
+    _pAdmin.reset();
+    _pGameList.reset();
+    _pChannels.reset();
+    _pAnnounceHandler.reset();
+    DropLoginHandler();
+    _pNoticeHandler.reset();
+    DropSession();
+
+    CSessionInfo Info( CString( SESSION_NAME ), _pMainMenu->GetApplication()->GetGameSettings()->GetMetaserverHost(),
+                       s_nPort, CString(), 0, SESSION_MODE_CLIENT, _Version );
+    _pSession = std::make_unique<CSession>( Info );
+    _pMainMenu->SetMetaserverSession( _pSession.get() );
+    _pNoticeHandler = std::make_unique<CNoticeHandler>( _pSession->GetName(), *this );
+    _pSession->DisableHostTakeOver();
+    _pSession->AddListener( this );
+    if ( _pSession->GetServerType() != 4 )
+    {
+        SetLoginText( Text( "Connection Failed." ) );
+        return;
+    }
+    const bool bConnected = _pSession->Connect();
+    if ( !bConnected || _pSession->GetState() == SESSION_WRONG_VERSION )
+    {
+        SetLoginText( Text( _pSession->GetState() == SESSION_WRONG_VERSION
+                                ? "Wrong version. Please download the latest patch."
+                                : "Connection Failed." ) );
+        return;
+    }
+    // The lobby has no game state: its synchronisation ends at once.
+    if ( _pSession->GetState() == SESSION_SYNCHRONISING )
+        _pSession->Synchronize();
+    _pLoginHandler = std::make_unique<CLoginHandler>( _pSession.get() );
+    _pLoginHandler->AddListener( this );
+    _pLoginHandler->Login( Name, Password );
+}
+
+void CMetaserverMainScreen::OnLoginResult()
+{
+    if ( !_pLoginHandler )
+        return;
+    switch ( _pLoginHandler->GetResult() )
+    {
+    case LOGIN_OK:
+        break;
+    case LOGIN_BAD_PASSWORD:
+        SetLoginText( Text( "Bad password!" ) );
+        _pMainMenu->SetMetaserverSession( nullptr );
+        return;
+    case LOGIN_BAD_USERNAME:
+        SetLoginText( Text( "Bad username!" ) );
+        _pMainMenu->SetMetaserverSession( nullptr );
+        return;
+    case LOGIN_BANNED:
+        SetLoginText( Text( "You have been banned!" ) );
+        _pMainMenu->SetMetaserverSession( nullptr );
+        return;
+    default:
+        _pMainMenu->SetMetaserverSession( nullptr );
+        return;
+    }
+    SetLoginText( Text( "Login Successfull" ) );
+    for ( CWindow* pWindow : { _pLoginWindow, _pMainLoginWindow } )
+        if ( pWindow )
+            pWindow->Hide();
+    for ( CWindow* pWindow : { _pMainWindow, _pWelcomeWindow, _pInfoWindow, _pDefaultActionWindow } )
+        if ( pWindow )
+            pWindow->Show();
+    // The profile keeps the login's ticket, with which the game screen of a
+    // lobby game logs in; the password itself is kept nowhere.
+    if ( TPlayerProfile* pProfile = _pMainMenu->GetApplication()->GetCurrentPlayer().Get() )
+    {
+        const TPlayerInfo& Identity = _pLoginHandler->GetPlayerInfo();
+        pProfile->SetFromPair( TPlayerInfo( Identity.GetName(), _pLoginHandler->GetTicket(), Identity.GetUserId() ) );
+    }
+    _pAnnounceHandler = std::make_unique<CAnnounceHandler>( _pSession->GetName(), *this );
+    if ( _pClock )
+        _fLastKeepAlive = _pClock->GetTime();
+    if ( _pMainWindow )
+        if ( CButton* pAdmin = _pMainWindow->GetButton( CString( "Admin" ) ) )
+        {
+            const int nType = _pLoginHandler->GetUserType();
+            if ( nType == LOBBY_USER_ADMIN || nType == LOBBY_USER_STAFF )
+                pAdmin->Enable();
+            else
+                pAdmin->Disable();
+        }
+}
+
+void CMetaserverMainScreen::Update()
+{
+    // Only a login the server accepted is kept alive: after a refusal the
+    // server has nobody to keep.
+    if ( !CanSend() || !_pClock )
+        return;
+    if ( _pClock->GetTime() - _fLastKeepAlive > s_fKeepAliveInterval )
+    {
+        const TPlayerInfo Identity = GetIdentity();
+        _pSession->PostOrder( new CKeepAlive( Identity.GetName() ) );
+        ++_nKeepAlives;
+        _fLastKeepAlive = _pClock->GetTime();
+    }
+}
+
+void CMetaserverMainScreen::OnLogout()
+{
+    HideAll();
+    if ( CanSend() )
+    {
+        const TPlayerInfo Identity = GetIdentity();
+        _pSession->PostOrder( new CLogout( Identity.GetName() ) );
+        // The logout leaves before the session goes.
+        _pSession->Update();
+    }
+    _pMainMenu->SetGameSession( nullptr );
+    _pLadder.reset();
+    _pAdmin.reset();
+    _pGameList.reset();
+    _pChannels.reset();
+    _pAnnounceHandler.reset();
+    _pNoticeHandler.reset();
+    DropLoginHandler();
+    DropSession();
+    _pMainMenu->OnRequest( false );
+}
+
+void CMetaserverMainScreen::HideAll()
+{
+    if ( _pLadder )
+        _pLadder->Hide();
+    if ( _pAdmin )
+        _pAdmin->Hide();
+    for ( CWindow* pWindow : { _pInfoWindow, _pMainLoginWindow, _pLoginWindow, _pMainWindow, _pWelcomeWindow } )
+        if ( pWindow )
+            pWindow->Hide();
+    if ( _pChannels )
+        _pChannels->Hide();
+    if ( _pGameList )
+        _pGameList->Hide();
+    for ( CWindow* pWindow : { _pCreateGameWindow, _pConnectionFailedWindow, _pJoinPasswordWindow, _pDefaultActionWindow } )
+        if ( pWindow )
+            pWindow->Hide();
+}
+
+void CMetaserverMainScreen::ShowMainWindows()
+{
+    HideAll();
+    for ( CWindow* pWindow : { _pMainWindow, _pInfoWindow, _pWelcomeWindow } )
+        if ( pWindow )
+            pWindow->Show();
+}
+
+void CMetaserverMainScreen::ShowMotd( const CString& Motd )
+{
+    if ( !_pWelcomeWindow )
+        return;
+    if ( CTextBox* pText = _pWelcomeWindow->GetTextBox( CString( "WelcomeWindowTextBox" ) ) )
+        pText->SetText( Motd );
+}
+
+void CMetaserverMainScreen::OnNotConnected()
+{
+    HideAll();
+    if ( _pLoginWindow )
+        _pLoginWindow->Show();
+    if ( _pMainLoginWindow )
+        _pMainLoginWindow->Show();
+    SetLoginText( Text( "Connection Lost." ) );
+}
+
+void CMetaserverMainScreen::OnNetworkNotification( int nCode )
+{
+    if ( nCode != NOTIFY_SERVER_LOST && nCode != NOTIFY_TAKE_OVER_FAILED )
+        return;
+    if ( CSound* pSound = GetSound() )
+        pSound->Play( SOUND_SERVER_LOST );
+    if ( !_pNetworkInfoWindow )
+        return;
+    if ( CTextBox* pText = _pNetworkInfoWindow->GetTextBox( CString( "Infotext" ) ) )
+        pText->SetText( Text( "Server Lost!" ) );
+    _pNetworkInfoWindow->Show();
+    _pNetworkInfoWindow->BringToFront();
+}
+
+void CMetaserverMainScreen::OnChannels()
+{
+    if ( !CanSend() )
+        return;
+    HideAll();
+    if ( !_pChannels )
+        _pChannels = std::make_unique<CChannelHandler>( *this );
+    _pChannels->Show();
+}
+
+void CMetaserverMainScreen::OnListGames()
+{
+    if ( !CanSend() )
+        return;
+    HideAll();
+    if ( !_pGameList )
+        _pGameList = std::make_unique<CGameListHandler>( *this );
+    _pGameList->Show();
+}
+
+void CMetaserverMainScreen::OnAdmin()
+{
+    if ( !CanSend() )
+        return;
+    const int nType = _pLoginHandler->GetUserType();
+    if ( nType != LOBBY_USER_ADMIN && nType != LOBBY_USER_STAFF )
+        return;
+    HideAll();
+    if ( !_pAdmin )
+        _pAdmin = std::make_unique<CMetaserverAdmin>( *this );
+    _pAdmin->Show();
+}
+
+void CMetaserverMainScreen::OnLadder()
+{
+    if ( !CanSend() )
+        return;
+    HideAll();
+    if ( !_pLadder )
+        _pLadder = std::make_unique<CLadder>( *this );
+    _pLadder->Show();
+}
+
+void CMetaserverMainScreen::OnNews()
+{
+    ShowMainWindows();
+}
+
+void CMetaserverMainScreen::OnCreateGame()
+{
+    if ( !CanSend() || !_pCreateGameWindow )
+        return;
+    _pCreateGameWindow->Show();
+    _pCreateGameWindow->BringToFront();
+    if ( CEditBox* pName = _pCreateGameWindow->GetEditBox( CString( "HostEditBox" ) ) )
+        _pGui->SetFocus( pName );
+}
+
+void CMetaserverMainScreen::OnStartGame()
+{
+    if ( !CanSend() || !_pCreateGameWindow )
+    {
+        if ( _pCreateGameWindow )
+            _pCreateGameWindow->Hide();
+        return;
+    }
+    CEditBox* pName = _pCreateGameWindow->GetEditBox( CString( "HostEditBox" ) );
+    CEditBox* pPassword = _pCreateGameWindow->GetEditBox( CString( "HostPassEditBox" ) );
+    const CString Name = pName ? pName->GetUnwrappedText() : CString();
+    if ( Name.Trim().IsEmpty() )
+        return;
+    // The game has a password when one is typed.
+    const CString Password = pPassword ? pPassword->GetUnwrappedText() : CString();
+    if ( pPassword )
+    {
+        pPassword->SetText( CString() );
+        pPassword->RefreshText();
+    }
+    const TPlayerInfo Identity = GetIdentity();
+    CHostedGameRecord Game( 1, _pSession->GetAddress(), uint16_t( _pSession->GetPort() ), Name, Identity.GetName(), true,
+                            Password, CDateTime() );
+    _pSession->PostOrder( new CAnnounce( Game, Identity.GetName(), true ) );
+}
+
+void CMetaserverMainScreen::OnAnnounceDone( CHostedGameRecord* pGame )
+{
+    _pHostedGame.reset( pGame );
+    if ( _pCreateGameWindow )
+        _pCreateGameWindow->Hide();
+    if ( _pSession && pGame )
+        _pSession->SetGameRecord( new CHostedGameRecord( *pGame ) );
+    if ( _pInfoWindow )
+        if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "InfoText" ) ) )
+            pText->SetText( Text( "Your game is open:" ) + CString( " " ) + ( pGame ? pGame->GetName() : CString() ) );
+}
+
+void CMetaserverMainScreen::JoinGame( const CHostedGameRecord& Game )
+{
+    if ( !CanSend() )
+        return;
+    _pAwaitingPassword = std::make_unique<CHostedGameRecord>( Game );
+    if ( !Game.HasPassword() )
+    {
+        const TPlayerInfo Identity = GetIdentity();
+        _pSession->PostOrder(
+            new CJoinGame( Game.GetCreator(), Identity.GetName(), true, CString() ) );
+        return;
+    }
+    if ( !_pJoinPasswordWindow )
+        return;
+    if ( CEditBox* pPassword = _pJoinPasswordWindow->GetEditBox( CString( "HostEditBox" ) ) )
+    {
+        pPassword->SetText( CString() );
+        pPassword->RefreshText();
+        _pGui->SetFocus( pPassword );
+    }
+    _pJoinPasswordWindow->Show();
+    _pJoinPasswordWindow->BringToFront();
+}
+
+void CMetaserverMainScreen::OnJoinPassword()
+{
+    if ( !CanSend() || !_pAwaitingPassword || !_pJoinPasswordWindow )
+        return;
+    CEditBox* pPassword = _pJoinPasswordWindow->GetEditBox( CString( "HostEditBox" ) );
+    if ( !pPassword )
+        return;
+    // The server checks the password; the client never sees the game's.
+    const CString Typed = pPassword->GetUnwrappedText();
+    pPassword->SetText( CString() );
+    pPassword->RefreshText();
+    const TPlayerInfo Identity = GetIdentity();
+    _pSession->PostOrder( new CJoinGame( _pAwaitingPassword->GetCreator(), Identity.GetName(), true, Typed ) );
+}
+
+void CMetaserverMainScreen::OnJoinResult( const CString& Creator, bool bJoined )
+{
+    if ( !_pAwaitingPassword || _pAwaitingPassword->GetCreator() != Creator )
+        return;
+    if ( !bJoined )
+    {
+        // Said in a window of its own: the password box stays a password box.
+        if ( _pConnectionFailedWindow )
+        {
+            if ( CTextBox* pText = _pConnectionFailedWindow->GetTextBox( CString( "defalutTextBox" ) ) )
+                pText->SetText( Text( "BAD PASSWORD" ) );
+            _pConnectionFailedWindow->Show();
+            _pConnectionFailedWindow->BringToFront();
+        }
+        return;
+    }
+    _pJoinedGame = std::move( _pAwaitingPassword );
+    if ( _pSession )
+        _pSession->SetGameRecord( new CHostedGameRecord( *_pJoinedGame ) );
+    if ( _pJoinPasswordWindow )
+        _pJoinPasswordWindow->Hide();
+    if ( _pInfoWindow )
+        if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "InfoText" ) ) )
+            pText->SetText( Text( "You have joined:" ) + CString( " " ) + _pJoinedGame->GetName() );
+}
+
+void CMetaserverMainScreen::OnCloseGameWindows()
+{
+    for ( CWindow* pWindow : { _pCreateGameWindow, _pJoinPasswordWindow } )
+        if ( pWindow )
+            pWindow->Hide();
+}
+
+void CMetaserverMainScreen::OnConnectionFailedOk()
+{
+    if ( _pConnectionFailedWindow )
+        _pConnectionFailedWindow->Hide();
+}

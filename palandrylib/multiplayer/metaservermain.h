@@ -1,0 +1,165 @@
+#ifndef PALANDRY_MULTIPLAYER_METASERVERMAIN_H
+#define PALANDRY_MULTIPLAYER_METASERVERMAIN_H
+
+// CMetaserverMainScreen: the lobby as the main menu opens it. It shows the
+// login windows, connects to the lobby server, logs the player in through a
+// CLoginHandler and then shows the lobby's main window, from which the chat,
+// the open games, the administration and the ladder are opened and games
+// are created and joined. While logged in it sends a keepalive every ten
+// seconds; it logs out when the player leaves.
+
+#include <memory>
+
+#include "foundation/string.h"
+#include "foundation/version.h"
+#include "gameentry/delegates.h"
+#include "gameentry/frontendscreen.h"
+#include "lobby/lobbyreceivers.h"
+#include "multiplayer/loginhandler.h"
+#include "network/session.h"
+
+class CChannelHandler;
+class CClock;
+class CGameListHandler;
+class CGraphics;
+class CGui;
+class CHostedGameRecord;
+class CLadder;
+class CMainMenu;
+class CMetaserverAdmin;
+class CScene;
+class CWindow;
+
+class CMetaserverMainScreen : public CFrontEndScreen, public CLoginListener, public CSessionListener
+{
+public:
+    // The lobby server's port.
+    static constexpr int LOBBY_PORT = 1634;
+
+    CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGraphics, CScene* pScene,
+                           CScene* pSecondScene );
+    ~CMetaserverMainScreen() override;
+
+    // The keepalive.
+    void Update() override;
+    void OnLoginResult() override;
+    void OnNetworkNotification( int nCode ) override;
+
+    // Buttons.
+    void Login();
+    void OnLogout();
+    void OnChannels();
+    void OnCreateGame();
+    void OnListGames();
+    void OnAdmin();
+    void OnNews();
+    void OnLadder();
+    void OnStartGame();
+    void OnJoinPassword();
+    void OnCloseGameWindows();
+    void OnConnectionFailedOk();
+
+    // Hides every window of the lobby and its screens.
+    void HideAll();
+    // Back to the lobby's main window from a screen.
+    void ShowMainWindows();
+    void ShowMotd( const CString& Text );
+    void OnNotConnected();
+    // The server confirmed the announced game.
+    void OnAnnounceDone( CHostedGameRecord* pGame );
+    // Asks for the game's password when it has one; the server checks it.
+    void JoinGame( const CHostedGameRecord& Game );
+    // The server's answer to a join: refused for a wrong password.
+    void OnJoinResult( const CString& Creator, bool bJoined );
+    // The game the player has joined, if any.
+    const CHostedGameRecord* GetJoinedGame() const { return _pJoinedGame.get(); }
+
+    // The lobby client session, or null before the first attempt.
+    CSession* GetSession() const { return _pSession.get(); }
+    CLoginHandler* GetLoginHandler() const { return _pLoginHandler.get(); }
+    // The identity every request after the login is signed with.
+    TPlayerInfo GetIdentity() const;
+    CGui* GetGui() const { return _pGui; }
+    CGraphics* GetGraphics() const { return _pGraphics; }
+    CScene* GetScene() const { return _pScene; }
+    CWindow* GetWindow( const char* pName ) const;
+    CChannelHandler* GetChannelHandler() const { return _pChannels.get(); }
+    CGameListHandler* GetGameListHandler() const { return _pGameList.get(); }
+    CMetaserverAdmin* GetAdmin() const { return _pAdmin.get(); }
+    CLadder* GetLadder() const { return _pLadder.get(); }
+    // The game this player announced and the server confirmed, if any.
+    const CHostedGameRecord* GetHostedGame() const { return _pHostedGame.get(); }
+    int GetKeepAlivesSent() const { return _nKeepAlives; }
+    // Localised text of this screen, in the interface's language.
+    CString Text( const char* pKey ) const;
+
+    // Where the lobby server is found and how often a login is kept alive;
+    // tests change both.
+    static void SetServerPort( int nPort ) { s_nPort = nPort; }
+    static void SetKeepAliveInterval( double fSeconds ) { s_fKeepAliveInterval = fSeconds; }
+    static constexpr double KEEPALIVE_INTERVAL = 10.0;
+
+private:
+    struct CNoticeHandler : CNoticeReceiver
+    {
+        CNoticeHandler( const CString& SessionName, CMetaserverMainScreen& Screen );
+        void OnNotConnected() override { _Screen.OnNotConnected(); }
+        void OnMotd( const CString& Text ) override { _Screen.ShowMotd( Text ); }
+        CMetaserverMainScreen& _Screen;
+    };
+    // The server's answers about games: a confirmed announcement and the
+    // answer to a join.
+    struct CAnnounceHandler : CAnnounceReceiver, CJoinGameReceiver
+    {
+        CAnnounceHandler( const CString& SessionName, CMetaserverMainScreen& Screen );
+        void OnAnnounceDone( CHostedGameRecord* pGame ) override { _Screen.OnAnnounceDone( pGame ); }
+        void OnJoinGameResult( const CString& Creator, bool bJoined ) override { _Screen.OnJoinResult( Creator, bJoined ); }
+        CMetaserverMainScreen& _Screen;
+    };
+
+    CWindow* MakeWindow( const char* pName, bool bShow );
+    void SetLoginText( const CString& Text );
+    void DropLoginHandler();
+    void DropSession();
+    bool CanSend() const;
+
+    CMainMenu* _pMainMenu;
+    CGui* _pGui;
+    CGraphics* _pGraphics;
+    CScene* _pScene;
+    CScene* _pSecondScene;
+    CMemberButtonDelegate<CMetaserverMainScreen> _BackDelegate, _LoginDelegate, _MainBackDelegate, _ChannelsDelegate,
+        _CreateGameDelegate, _ListGamesDelegate, _AdminDelegate, _NewsDelegate, _LadderDelegate, _StartGameDelegate,
+        _CloseGameDelegate, _JoinPasswordDelegate, _ConnectionFailedDelegate, _NetworkInfoDelegate;
+    CHookups _Hookups;
+    CWindow* _pMainLoginWindow = nullptr;
+    CWindow* _pLoginWindow = nullptr;
+    CWindow* _pMainWindow = nullptr;
+    CWindow* _pCreateGameWindow = nullptr;
+    CWindow* _pJoinPasswordWindow = nullptr;
+    CWindow* _pConnectionFailedWindow = nullptr;
+    CWindow* _pInfoWindow = nullptr;
+    CWindow* _pNetworkInfoWindow = nullptr;
+    CWindow* _pWelcomeWindow = nullptr;
+    CWindow* _pDefaultActionWindow = nullptr;
+    std::unique_ptr<CSession> _pSession;
+    std::unique_ptr<CLoginHandler> _pLoginHandler;
+    std::unique_ptr<CNoticeHandler> _pNoticeHandler;
+    std::unique_ptr<CAnnounceHandler> _pAnnounceHandler;
+    std::unique_ptr<CChannelHandler> _pChannels;
+    std::unique_ptr<CGameListHandler> _pGameList;
+    std::unique_ptr<CMetaserverAdmin> _pAdmin;
+    std::unique_ptr<CLadder> _pLadder;
+    std::unique_ptr<CHostedGameRecord> _pHostedGame;
+    std::unique_ptr<CHostedGameRecord> _pAwaitingPassword;
+    std::unique_ptr<CHostedGameRecord> _pJoinedGame;
+    std::unique_ptr<CClock> _pClock;
+    double _fLastKeepAlive = 0.0;
+    int _nKeepAlives = 0;
+    CVersion _Version;
+
+    static inline int s_nPort = LOBBY_PORT;
+    static inline double s_fKeepAliveInterval = KEEPALIVE_INTERVAL;
+};
+
+#endif

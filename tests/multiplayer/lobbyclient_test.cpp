@@ -1,0 +1,346 @@
+// The lobby as a player meets it: the real client under the test's X
+// server, driven by injected clicks and keys, against the lobby server
+// program on loopback, with a second player speaking the protocol over a
+// session of its own. The server keeps its data in SQLite in a fresh folder
+// or in a schema of the throw-away PostgreSQL server.
+
+#include "tests/gameentry/frontendfixture.h"
+#include "tests/lobby/testdatabases.h"
+#include "tests/multiplayer/lobbytestsupport.h"
+
+#include "gui/editbox.h"
+#include "gui/textbox.h"
+#include "multiplayer/channelhandler.h"
+#include "multiplayer/gamelisthandler.h"
+#include "multiplayer/ladder.h"
+#include "multiplayer/metaserveradmin.h"
+#include "multiplayer/metaservermain.h"
+
+namespace
+{
+using lobbytest::CLobbyServer;
+using lobbytest::CRawLobbyClient;
+using lobbytest::Narrow;
+
+class LobbyClientTest : public frontendtest::CFrontEndTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        CFrontEndTest::SetUp();
+        WriteSettings( "last_playername = \"Anna\"\n" );
+        _ServerFolder = std::filesystem::temp_directory_path() / UniqueName( "palandry_lobbyclient_" );
+        std::filesystem::create_directories( _ServerFolder );
+        if ( std::string( GetParam() ) == "postgresql" )
+            _pPostgres = std::make_unique<CTestPostgres>();
+        _pServer = std::make_unique<CLobbyServer>(
+            _ServerFolder, TestPortOf( TEST_PORTS_LOBBY, 0 ),
+            std::vector<CLobbyServer::SAccount>{ { "anna", "anna secret", "admin" }, { "bert", "bert secret", "normal" } },
+            _pPostgres ? "postgresql" : "" );
+        CMetaserverMainScreen::SetServerPort( _pServer->GetPort() );
+        CMetaserverMainScreen::SetKeepAliveInterval( 0.05 );
+    }
+    void TearDown() override
+    {
+        _pBert.reset();
+        CMetaserverMainScreen::SetServerPort( CMetaserverMainScreen::LOBBY_PORT );
+        CMetaserverMainScreen::SetKeepAliveInterval( CMetaserverMainScreen::KEEPALIVE_INTERVAL );
+        _pServer.reset();
+        _pPostgres.reset();
+        std::filesystem::remove_all( _ServerFolder );
+        CFrontEndTest::TearDown();
+    }
+
+    CMetaserverMainScreen* Lobby() const
+    {
+        return Menu() ? dynamic_cast<CMetaserverMainScreen*>( Menu()->GetCurrentScreen() ) : nullptr;
+    }
+    // Frames of the client while the second player listens, until the
+    // condition holds or ten seconds have passed.
+    template <class F>
+    bool Until( F Condition )
+    {
+        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
+        while ( std::chrono::steady_clock::now() < End )
+        {
+            if ( Condition() )
+                return true;
+            Frames( 1 );
+            if ( _pBert )
+                _pBert->Update();
+        }
+        return Condition();
+    }
+    // Lets a while pass with frames and the second player's updates.
+    void Pass( double fSeconds )
+    {
+        const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>( fSeconds );
+        Until( [ & ] { return std::chrono::steady_clock::now() >= End; } );
+    }
+    static bool Shown( CWindow* pWindow, const char* pButton )
+    {
+        auto* pFound = pWindow ? dynamic_cast<CButtonStandard*>( pWindow->GetButton( CString( pButton ) ) ) : nullptr;
+        return pFound && pFound->GetSprite() && pFound->GetSprite()->IsVisible();
+    }
+    static std::string TextOf( CWindow* pWindow, const char* pBox )
+    {
+        CTextBox* pText = pWindow ? pWindow->GetTextBox( CString( pBox ) ) : nullptr;
+        return pText ? Narrow( pText->GetText() ) : "<no " + std::string( pBox ) + ">";
+    }
+    // Clicks into an edit box and types the text.
+    void TypeInto( CWindow* pWindow, const char* pBox, const std::string& Text )
+    {
+        ASSERT_NE( pWindow, nullptr );
+        CEditBox* pEdit = pWindow->GetEditBox( CString( pBox ) );
+        ASSERT_NE( pEdit, nullptr ) << pBox;
+        const SPosition Corner = pEdit->GetTextSprite()->GetPosition();
+        ClickAt( int( Corner.x ) + 12, int( Corner.y ) + 10 );
+        ASSERT_TRUE( pEdit->IsFocused() ) << pBox;
+        Type( Text );
+        ASSERT_TRUE( Until( [ & ] { return pEdit->GetUnwrappedText().GetLength() >= int( Text.size() ); } ) ) << pBox;
+    }
+    // Clicks the middle of a button wherever it is.
+    void Click( CButtonStandard* pButton )
+    {
+        ASSERT_NE( pButton, nullptr );
+        // A list lays new rows out in its next frame.
+        Frames( 1 );
+        const SPosition Corner = pButton->GetSprite()->GetPosition();
+        const SSize16 Size = pButton->GetSprite()->GetSize();
+        ClickAt( int( Corner.x ) + Size.nWidth / 2, int( Corner.y ) + Size.nHeight / 2 );
+    }
+    using CFrontEndTest::Click;
+    void PressReturn()
+    {
+        PlatformInjectKey( Window(), KEY_RETURN, true );
+        Frames( 2 );
+        PlatformInjectKey( Window(), KEY_RETURN, false );
+        Frames( 2 );
+    }
+    // The second player, logged in and in the channel "Main".
+    CRawLobbyClient& MakeBert()
+    {
+        _pBert = std::make_unique<CRawLobbyClient>( "BertSession", _pServer->GetPort() );
+        EXPECT_TRUE( _pBert->Connect() );
+        _pBert->Login( "bert", "bert secret" );
+        EXPECT_TRUE( Until( [ & ] { return _pBert->Has( "login 1" ); } ) );
+        return *_pBert;
+    }
+    // Logs in through the login windows.
+    void LogIn( const char* pName, const char* pPassword )
+    {
+        CWindow* pLogin = Lobby()->GetWindow( "MetaserverLoginWindow" );
+        TypeInto( pLogin, "LoginNameEditbox", pName );
+        TypeInto( pLogin, "LoginPassEditbox", pPassword );
+        Click( pLogin, "LoginButton" );
+    }
+
+    std::filesystem::path _ServerFolder;
+    std::unique_ptr<CTestPostgres> _pPostgres;
+    std::unique_ptr<CLobbyServer> _pServer;
+    std::unique_ptr<CRawLobbyClient> _pBert;
+};
+
+TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
+{
+    EXPECT_EQ( Run( [ & ] {
+                   ASSERT_NE( Menu(), nullptr );
+                   Click( Menu()->GetMainWindow(), "MainMenuMetaserverButton" );
+                   CMetaserverMainScreen* pLobby = Lobby();
+                   ASSERT_NE( pLobby, nullptr );
+                   CWindow* pLogin = pLobby->GetWindow( "MetaserverLoginWindow" );
+                   CEditBox* pPassword = pLogin->GetEditBox( CString( "LoginPassEditbox" ) );
+                   // The password field is masked by its type.
+                   EXPECT_TRUE( pPassword->IsMasked() );
+
+                   // A wrong password: refused, said beside the fields, and
+                   // nothing is kept alive for a login the server refused.
+                   LogIn( "anna", "not the secret" );
+                   ASSERT_TRUE( Until( [ & ] { return TextOf( pLogin, "LoginResultText" ) == Narrow( pLobby->Text( "Bad password!" ) ); } ) )
+                       << TextOf( pLogin, "LoginResultText" ) << " / " << _pServer->Process().Output();
+                   EXPECT_TRUE( pPassword->GetUnwrappedText().IsEmpty() );
+                   EXPECT_EQ( Menu()->GetMetaserverSession(), nullptr );
+                   Pass( 0.3 );
+                   EXPECT_EQ( pLobby->GetKeepAlivesSent(), 0 );
+                   Shot( "lobby_01_refused" );
+
+                   // The right one: the lobby's main window with the news.
+                   TypeInto( pLogin, "LoginPassEditbox", "anna secret" );
+                   Click( pLogin, "LoginButton" );
+                   CWindow* pMain = pLobby->GetWindow( "MetaseverMainWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   EXPECT_TRUE( pPassword->GetUnwrappedText().IsEmpty() );
+                   EXPECT_FALSE( Shown( pLogin, "LoginButton" ) );
+                   EXPECT_EQ( pMain->GetButton( CString( "Admin" ) )->GetState(), CButton::STATE_NORMAL );
+                   CWindow* pWelcome = pLobby->GetWindow( "MetaserverWelcomeWindow" );
+                   ASSERT_TRUE( Until( [ & ] {
+                       return TextOf( pWelcome, "WelcomeWindowTextBox" ).rfind( "Welcome to the Palandry lobby.", 0 ) == 0;
+                   } ) );
+                   // The identity the requests are signed with holds no password.
+                   EXPECT_TRUE( pLobby->GetIdentity().GetPassword().IsEmpty() );
+                   EXPECT_TRUE( pLobby->GetIdentity().GetName() == CString( "anna" ) );
+                   // Keepalives go out and the server takes them.
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetKeepAlivesSent() >= 3; } ) );
+                   EXPECT_TRUE( Shown( pMain, "ChannelsButton" ) );
+                   Shot( "lobby_02_main" );
+
+                   // The chat: the channels, the members and the lines.
+                   CRawLobbyClient& Bert = MakeBert();
+                   Click( pMain, "ChannelsButton" );
+                   CChannelHandler* pChat = pLobby->GetChannelHandler();
+                   ASSERT_NE( pChat, nullptr );
+                   ASSERT_TRUE( Until( [ & ] { return pChat->GetChannel() == CString( "Main" ); } ) );
+                   EXPECT_EQ( pChat->GetChannels().size(), 3u );
+                   Bert.Post( new CJoinChannel( CString( "Main" ), Bert.nUserId, CString(), Bert.Name,
+                                                Bert.ChannelHandler() ) );
+                   ASSERT_TRUE( Until( [ & ] {
+                       const std::vector<CString> Members = pChat->GetMembers();
+                       return std::find( Members.begin(), Members.end(), CString( "bert" ) ) != Members.end();
+                   } ) );
+                   TypeInto( pChat->GetWindow(), "ChatWindowEditBox", "Hello bert" );
+                   PressReturn();
+                   ASSERT_TRUE( Until( [ & ] { return Bert.Has( "chat : anna> Hello bert" ); } ) ) << ::testing::PrintToString( Bert.Lines )
+                       << Narrow( pChat->GetWindow()->GetEditBox( CString( "ChatWindowEditBox" ) )->GetUnwrappedText() );
+                   Bert.Post( new CMessage( CString( "Hi anna" ), Bert.nUserId, Bert.Name ) );
+                   ASSERT_TRUE( Until( [ & ] {
+                       const std::vector<CString> Lines = pChat->GetChatLines();
+                       return !Lines.empty() && Lines.back() == CString( "bert> Hi anna" );
+                   } ) );
+                   Shot( "lobby_03_chat" );
+                   // A long chat keeps only its newest lines.
+                   for ( int i = 0; i < CChannelHandler::MAX_CHAT_ROWS + 50; ++i )
+                       pChat->AddLine( CString( "bert" ), CString( i ) );
+                   const std::vector<CString> Lines = pChat->GetChatLines();
+                   ASSERT_EQ( Lines.size(), size_t( CChannelHandler::MAX_CHAT_ROWS ) );
+                   EXPECT_TRUE( Lines.front() == CString( "bert> 50" ) );
+                   EXPECT_TRUE( Lines.back() == CString( "bert> 149" ) );
+                   Click( pChat->GetWindow(), "BackButton" );
+
+                   // A game with a password: the others see that it has one,
+                   // never the password.
+                   Click( pMain, "CreateGame" );
+                   CWindow* pCreate = pLobby->GetWindow( "CreateMetaGameWindow" );
+                   ASSERT_TRUE( Shown( pCreate, "StartGameButton" ) );
+                   EXPECT_TRUE( pCreate->GetEditBox( CString( "HostPassEditBox" ) )->IsMasked() );
+                   TypeInto( pCreate, "HostEditBox", "Annas war" );
+                   TypeInto( pCreate, "HostPassEditBox", "sesame" );
+                   Shot( "lobby_04_create" );
+                   Click( pCreate, "StartGameButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostedGame() != nullptr; } ) );
+                   EXPECT_TRUE( pLobby->GetHostedGame()->GetName() == CString( "Annas war" ) );
+                   EXPECT_FALSE( Shown( pCreate, "StartGameButton" ) );
+                   Bert.Post( new CRequest( REQUEST_GAMELIST, Bert.Name ) );
+                   ASSERT_TRUE( Until( [ & ] { return Bert.HasPrefix( "games Annas war*" ); } ) );
+                   ASSERT_EQ( Bert.Games.size(), 1u );
+                   EXPECT_TRUE( Bert.Games[0].GetPassword().IsEmpty() );
+
+                   // The open games as the player sees them.
+                   Click( pMain, "ListGames" );
+                   CGameListHandler* pGames = pLobby->GetGameListHandler();
+                   ASSERT_NE( pGames, nullptr );
+                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().size() == 1; } ) );
+                   EXPECT_EQ( Narrow( pGames->GetRows()[0]->GetText() ), "Annas war (anna) *" );
+                   Shot( "lobby_05_games" );
+                   Click( pGames->GetWindow(), "BackButton" );
+
+                   // The second player's game asks for a password, which the
+                   // server checks: a wrong one is refused in a window of its
+                   // own, the right one joins.
+                   CHostedGameRecord BertsGame( 1, 0, 0, CString( "Berts peace" ), Bert.Name, true, CString( "rosebud" ),
+                                                CDateTime() );
+                   Bert.Post( new CAnnounce( BertsGame, Bert.Name, true ) );
+                   ASSERT_TRUE( Until( [ & ] { return Bert.nAnnounced != 0; } ) );
+                   Click( pMain, "ListGames" );
+                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().size() == 2; } ) );
+                   CGameListHandler::TGameRow* pBertsRow = pGames->GetRows()[0]->GetValue().GetCreator() == Bert.Name
+                                                               ? pGames->GetRows()[0]
+                                                               : pGames->GetRows()[1];
+                   EXPECT_TRUE( pBertsRow->GetValue().GetPassword().IsEmpty() );
+                   Click( pBertsRow->GetButton() );
+                   EXPECT_TRUE( pBertsRow->IsSelected() );
+                   Click( pGames->GetWindow(), "JoinButton" );
+                   CWindow* pJoin = pLobby->GetWindow( "JoinGamePassword" );
+                   ASSERT_TRUE( Shown( pJoin, "JoinGameButton" ) );
+                   CEditBox* pJoinPassword = pJoin->GetEditBox( CString( "HostEditBox" ) );
+                   EXPECT_TRUE( pJoinPassword->IsMasked() );
+                   TypeInto( pJoin, "HostEditBox", "tulip" );
+                   Click( pJoin, "JoinGameButton" );
+                   CWindow* pFailed = pLobby->GetWindow( "ConnectionFailedWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pFailed, "OK_Button" ); } ) );
+                   EXPECT_EQ( TextOf( pFailed, "defalutTextBox" ), Narrow( pLobby->Text( "BAD PASSWORD" ) ) );
+                   EXPECT_TRUE( pJoinPassword->GetUnwrappedText().IsEmpty() );
+                   EXPECT_EQ( pLobby->GetJoinedGame(), nullptr );
+                   Shot( "lobby_06_wrong_password" );
+                   Click( pFailed, "OK_Button" );
+                   // The server slows down tries after a wrong one.
+                   Pass( 0.6 );
+                   TypeInto( pJoin, "HostEditBox", "rosebud" );
+                   Click( pJoin, "JoinGameButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetJoinedGame() != nullptr; } ) );
+                   EXPECT_TRUE( pLobby->GetJoinedGame()->GetName() == CString( "Berts peace" ) );
+                   EXPECT_FALSE( Shown( pJoin, "JoinGameButton" ) );
+                   Click( pGames->GetWindow(), "BackButton" );
+
+                   // The game is played and its result reaches the ladder.
+                   Bert.Post( new CLaunch( Bert.nAnnounced, new CBlob(), Bert.Name ) );
+                   Bert.Post( new CUpdateGameStatus( Bert.nAnnounced, 2, Bert.Name, Bert.Name, {} ) );
+                   Click( pMain, "Ladders" );
+                   CLadder* pLadder = pLobby->GetLadder();
+                   ASSERT_NE( pLadder, nullptr );
+                   ASSERT_TRUE( Until( [ & ] {
+                       if ( pLadder->GetRowTexts().size() < 2 )
+                           Click( pLadder->GetWindow(), "RefreshButton" );
+                       return pLadder->GetRowTexts().size() >= 2;
+                   } ) );
+                   std::string Rows;
+                   for ( const CString& Row : pLadder->GetRowTexts() )
+                       Rows += Narrow( Row ) + "\n";
+                   EXPECT_NE( Rows.find( "bert  1/0/0" ), std::string::npos ) << Rows;
+                   EXPECT_NE( Rows.find( "anna  0/0/1" ), std::string::npos ) << Rows;
+                   Shot( "lobby_07_ladder" );
+                   Click( pLadder->GetWindow(), "BackButton" );
+
+                   // The administrator bans the second player, who is then
+                   // refused.
+                   Click( pMain, "Admin" );
+                   CMetaserverAdmin* pAdmin = pLobby->GetAdmin();
+                   ASSERT_NE( pAdmin, nullptr );
+                   TypeInto( pAdmin->GetWindow(), "AdminFindUserEditBox", "bert" );
+                   Click( pAdmin->GetWindow(), "FindUserButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pAdmin->GetFound().GetName() == CString( "bert" ); } ) );
+                   EXPECT_TRUE( pAdmin->GetFound().IsLoggedIn() );
+                   EXPECT_EQ( pAdmin->GetFound().GetStatus(), 0 );
+                   EXPECT_EQ( TextOf( pAdmin->GetWindow(), "UserInfoBox" ).rfind( "bert: ", 0 ), 0u );
+                   Click( pAdmin->GetWindow(), "BanUserButton" );
+                   Click( pAdmin->GetWindow(), "FindUserButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pAdmin->GetFound().GetStatus() != 0; } ) );
+                   Shot( "lobby_08_admin" );
+                   {
+                       CRawLobbyClient Again( "BertAgain", _pServer->GetPort() );
+                       ASSERT_TRUE( Again.Connect() );
+                       Again.Login( "bert", "bert secret" );
+                       ASSERT_TRUE( Until( [ & ] {
+                           Again.Update();
+                           return Again.HasPrefix( "login " );
+                       } ) );
+                       EXPECT_TRUE( Again.Has( "login 5" ) );
+                   }
+                   Click( pAdmin->GetWindow(), "BackButton" );
+
+                   // Leaving logs out.
+                   Click( pMain, "Backbutton" );
+                   ASSERT_TRUE( Until( [ & ] { return Menu()->GetCurrentScreen() == nullptr; } ) );
+                   EXPECT_TRUE( _pServer->Process().WaitForOutput( "User anna logged out.", 10 ) );
+                   Click( Menu()->GetMainWindow(), "MainMenuQuitButton" );
+               } ),
+               CLIENT_EXIT_OK );
+    // The password went to the server once: it is in no output.
+    EXPECT_EQ( _pServer->Process().Output().find( "anna secret" ), std::string::npos );
+}
+
+INSTANTIATE_TEST_SUITE_P( Databases, LobbyClientTest, ::testing::Values( "sqlite", "postgresql" ),
+                          []( const ::testing::TestParamInfo<const char*>& Info ) {
+                              return std::string( Info.param ) == "sqlite" ? "SQLite" : "PostgreSQL";
+                          } );
+
+} // namespace
