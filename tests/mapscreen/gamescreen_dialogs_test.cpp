@@ -210,6 +210,7 @@ TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAga
     std::ofstream( "saves/game1.txt" ) << "old";
     std::ofstream( "saves/another.txt" ) << "old";
     Frame();
+    CloseOpeningBriefing();
     Click( "ButtomWindow", "sandboxwindowtogglebutton" );
     Click( "SinglePlayerFloater", "SaveButton" );
     ASSERT_NE( _pScreen->GetSaveList(), nullptr );

@@ -32,6 +32,8 @@
 #include "gui/windowtype.h"
 #include "mapscreen/mapcontroller.h"
 #include "network/session.h"
+#include "panels/briefingwindows.h"
+#include "panels/ingamepanels.h"
 #include "network/sessioninfo.h"
 #include "platform/render/gl/gldevice.h"
 #include "platform/render/recordingdevice.h"
@@ -202,6 +204,29 @@ protected:
         Frame();
         _Mouse._bLeft = false;
         Frame();
+    }
+
+    // A local game opens with the scenario's briefing over the middle of
+    // the screen; a player closes it with its button before anything else.
+    void CloseOpeningBriefing()
+    {
+        CInGamePanels* pPanels = _pScreen->GetPanels();
+        Match* pMatch = _pScreen->GetMatch();
+        if ( !pPanels || !pMatch || !pMatch->GetBriefing().IsShown() )
+            return;
+        CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( pMatch->GetBriefing() );
+        ASSERT_NE( pWindow, nullptr );
+        CButton* pButton = pWindow->GetButton( CString( "QuitButton" ) );
+        ASSERT_NE( pButton, nullptr );
+        const CShortPair Origin = pWindow->CFixedWindow::GetPosition();
+        const CShortPair At = pButton->GetPosition();
+        _Mouse._Position = CPoint( Origin.GetFirst() + At.GetFirst() + 6, Origin.GetSecond() + At.GetSecond() + 6 );
+        Frame();
+        _Mouse._bLeft = true;
+        Frame();
+        _Mouse._bLeft = false;
+        Frame();
+        ASSERT_FALSE( pMatch->GetBriefing().IsShown() );
     }
 
     CButton* Button( const char* pWindow, const char* pButton )
