@@ -13,41 +13,25 @@
 # - The test programs' own sources (the tests, not the libraries they test)
 #   are compiled with -O1 in the optimised build: they are large, run once,
 #   and spend their time in the libraries, which keep -O2.
-# - Precompiled headers: Google Test and the standard headers the tests
-#   include are parsed once per build, not once per test file. (The
-#   libraries have none: with them GCC's -O2 warns falsely about
-#   std::string copies it no longer sees whole.)
+# - The test programs share one compiled assertion guard.
+# - No precompiled headers: with them GCC 12 warns falsely (-Warray-bounds)
+#   about std::string copies in files that are clean without them.
 #
 # Settings a caller chose (CMAKE_CXX_FLAGS and the like) come first on the
 # command line; these options come after them and win.
 
 add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
-# SDL2's flags define _REENTRANT for whatever links it (glibc ignores it). A
-# precompiled header serves only files with the same macros, so every file
-# defines it and one precompiled form fits them all.
-add_compile_definitions(_REENTRANT)
 if(PALANDRY_SANITIZE)
   add_compile_options(-Og)
 endif()
 
-# With a compiler cache, precompiled headers need ccache told that they are
-# in use (the cache cannot see macros inside them).
-if(CCACHE_PROGRAM)
-  set(CMAKE_CXX_COMPILER_LAUNCHER env
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-    ${CCACHE_PROGRAM})
-endif()
-
 # The test programs: the support every one of them links (the assertion
-# guard), compiled once, and the precompiled headers they share.
+# guard), compiled once.
 add_library(palandry_test_support OBJECT ${CMAKE_SOURCE_DIR}/tests/support/assertionguard.cpp)
 target_link_libraries(palandry_test_support PUBLIC morvane_foundation GTest::gtest)
 target_compile_options(palandry_test_support PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
-target_precompile_headers(palandry_test_support PRIVATE <gtest/gtest.h> <algorithm> <atomic>
-  <chrono> <filesystem> <fstream> <functional> <memory> <string> <thread> <vector>)
 
 function(palandry_use_test_support target)
   target_link_libraries(${target} PRIVATE palandry_test_support)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
-  target_precompile_headers(${target} REUSE_FROM palandry_test_support)
 endfunction()
