@@ -68,7 +68,7 @@ struct COptions
     std::string Channels = "channels.txt";
     std::string Motd = "motd.txt";
     std::string Strength = "interactive";
-    std::string Version = "Palandry";
+    std::string Version = "Palandry v1.00";
     std::string Log = "metaserver.log";
     bool bCreateSchema = false;
     std::optional<std::string> AddAccount;
