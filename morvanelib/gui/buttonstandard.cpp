@@ -2,11 +2,15 @@
 
 #include "foundation/exception.h"
 #include "graphics/graphics.h"
+#include "graphics/placement.h"
 #include "graphicstypes/d3dfont.h"
+#include "graphicstypes/textsprite.h"
 #include "gui/gui.h"
 #include "gui/orientation.h"
 #include "gui/property.h"
 #include "gui/textbox.h"
+
+#include <algorithm>
 
 CButtonStandard::CButtonStandard( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings )
     : CButton( pOwner ), _pGraphics( pGraphics ), _Position( Settings.Position ), _BasePosition( Settings.Position ),
@@ -33,10 +37,49 @@ CButtonStandard::CButtonStandard( CGraphics* pGraphics, CGui* pOwner, const SBut
     if ( !Settings.FontName.IsEmpty() )
         _pLabelFont = dynamic_cast<CD3DFont*>( _pGraphics->GetFont( Settings.FontName ) );
     _pSprite->Show();
+    if ( !Settings.LabelText.IsEmpty() && _pLabelFont )
+        SetLabelOverFace( Settings.LabelText, _pLabelFont );
+}
+
+bool CButtonStandard::SetLabelOverFace( const CString& Text, CD3DFont* pFont )
+{
+    if ( dynamic_cast<CTextSprite*>( _pSprite ) )
+        return false;
+    // One line of the font, as wide as the face, lifted to its middle.
+    const SSize16 Face = _pSprite->GetSize();
+    const int nHeight = std::clamp( pFont->GetTextHeight( Text.IsEmpty() ? CString( "A" ) : Text ), 1,
+                                    std::max<int>( 1, Face.nHeight ) );
+    STextArguments Arguments;
+    Arguments.Text = Text;
+    Arguments.FontName = pFont->GetName();
+    Arguments.nWidth = std::max<int>( 1, Face.nWidth );
+    Arguments.nHeight = nHeight;
+    Arguments.nAlignment = 2;
+    Arguments.bFixed = true;
+    if ( !_pLabel )
+    {
+        _pLabel = _pGraphics->CreateTextObject( CString( "ButtonLabelText" ), _pSprite, Arguments );
+        if ( _pSprite->IsVisible() )
+            _pLabel->Show();
+    }
+    else
+        _pLabel->SetTextWithFont( _pGraphics, Arguments );
+    // Placed as flat objects are, which also sets the depth they are drawn
+    // at, so that nested under the face it lands at the face's bottom left
+    // lifted by half the room the line leaves.
+    const int nLift = std::max( 0, ( Face.nHeight - nHeight ) / 2 );
+    if ( auto* pFlat = dynamic_cast<C2dObject*>( _pLabel ) )
+    {
+        const int w = pFlat->GetReferenceWidth(), h = pFlat->GetReferenceHeight();
+        _pLabel->SetPosition( CPoint( w / 2, h / 2 - nHeight - nLift ) );
+    }
+    return true;
 }
 
 CButtonStandard::~CButtonStandard()
 {
+    if ( _pLabel )
+        _pGraphics->DeleteObject( _pLabel );
     _pGraphics->UnregisterWidget( _pSprite, this );
     _pGraphics->DeleteObject( _pSprite );
 }
@@ -45,6 +88,8 @@ void CButtonStandard::Close()
 {
     _Tooltip.CloseBox();
     _pSprite->Hide();
+    if ( _pLabel )
+        _pLabel->Hide();
     _pGraphics->UnregisterWidget( _pSprite, this );
     CGuiObject::Close();
 }
@@ -52,12 +97,16 @@ void CButtonStandard::Close()
 void CButtonStandard::Show()
 {
     _pSprite->Show();
+    if ( _pLabel )
+        _pLabel->Show();
     _Tooltip.ShowText();
 }
 
 void CButtonStandard::Hide()
 {
     _pSprite->Hide();
+    if ( _pLabel )
+        _pLabel->Hide();
     _Tooltip.HideText();
 }
 
@@ -82,6 +131,10 @@ void CButtonStandard::SetText( const CString& Text, CD3DFont* pFont )
     CD3DFont* pUsed = pFont ? pFont : _pLabelFont;
     _LabelText = Text;
     if ( !pUsed )
+        return;
+    // A plain face gets its text drawn over it, also when the button was
+    // made without a label.
+    if ( SetLabelOverFace( Text, pUsed ) )
         return;
     STextArguments Arguments;
     Arguments.Text = Text;

@@ -44,12 +44,21 @@ public:
     void AttachToLayer();
     const CString& GetLabelText() const { return _LabelText; }
     CTextBox* GetTooltipBox() const { return _Tooltip.GetBox(); }
+    // The text drawn over a face that is a plain picture; none until the
+    // button has a label and a font.
+    CGraphicalObject* GetLabelSprite() const { return _pLabel; }
 
 protected:
+    // Draws the text centred over the face when the face itself cannot
+    // carry text (a plain picture): a text sprite hung under the face.
+    // False when the face is a text sprite, which takes the text itself.
+    bool SetLabelOverFace( const CString& Text, CD3DFont* pFont );
+
     CGraphics* _pGraphics;
     CShortPair _Position;
     CShortPair _BasePosition;
     CGraphicalObject* _pSprite = nullptr;
+    CGraphicalObject* _pLabel = nullptr;
     CHoverTooltip _Tooltip;
     CString _TooltipType, _TooltipText, _DelayedTooltipText, _LabelText;
     CD3DFont* _pLabelFont = nullptr;
