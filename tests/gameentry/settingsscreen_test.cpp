@@ -9,6 +9,7 @@
 #include "client/gamesettings.h"
 #include "gameentry/settingsscreen.h"
 #include "gui/checkbox.h"
+#include "gui/scrollbar.h"
 #include "gui/textbox.h"
 
 namespace
@@ -196,7 +197,10 @@ TEST_F( SettingsScreenTest, BackKeepsTheFileAndAFailedWriteIsShown )
                    CSettingsScreen::FileName = CString( "blocked" );
                    pScreen = OpenSettings();
                    ASSERT_NE( pScreen, nullptr );
+                   // A gamma beyond the range is held to it.
+                   pScreen->GetGammaSlider()->SetValue( 150.0f );
                    Click( pScreen->GetWindow(), "ApplyButton" );
+                   EXPECT_EQ( GetSettings()->GetGraphicsSettings().GetGamma(), 100.0f );
                    EXPECT_TRUE( Shown( pScreen->GetWriteFailedWindow(), "WriteFailed_OK_Button" ) );
                    EXPECT_EQ( Menu()->GetCurrentScreen(), pScreen );
                    Shot( "settings_04_write_failed" );
