@@ -148,12 +148,11 @@ CSettingsScreen::CSettingsScreen( CApplicationState* pOwner, CGui* pGui, CGraphi
 CSettingsScreen::~CSettingsScreen()
 {
     _Hookups.Unhook();
-    for ( CDropDownMenu<CResolutionOption>* pMenu : { _pResolutions.get() } )
-        if ( pMenu )
-        {
-            pMenu->CloseWidgets();
-            pMenu->DeleteAll();
-        }
+    if ( _pResolutions )
+    {
+        _pResolutions->CloseWidgets();
+        _pResolutions->DeleteAll();
+    }
     if ( _pRefreshRates )
     {
         _pRefreshRates->CloseWidgets();
@@ -372,6 +371,18 @@ void CSettingsScreen::ShowMessage( CWindow* pWindow )
     _pGraphics->SetParent( pWindow->GetRoot(), nullptr );
 }
 
+void CSettingsScreen::EnableBackAndApply( bool bEnable )
+{
+    for ( const char* pName : { "BackButton", "ApplyButton" } )
+        if ( CButton* pButton = _pWindow ? _pWindow->GetButton( CString( pName ) ) : nullptr )
+        {
+            if ( bEnable )
+                pButton->Enable();
+            else
+                pButton->Disable();
+        }
+}
+
 void CSettingsScreen::OnApply()
 {
     StoreSettings();
@@ -405,9 +416,7 @@ void CSettingsScreen::OnApply()
     {
         bFailed = true;
     }
-    for ( const char* pName : { "BackButton", "ApplyButton" } )
-        if ( CButton* pButton = _pWindow ? _pWindow->GetButton( CString( pName ) ) : nullptr )
-            pButton->Disable();
+    EnableBackAndApply( false );
     if ( bFailed )
     {
         ShowMessage( _pWriteFailedWindow );
@@ -429,9 +438,7 @@ void CSettingsScreen::OnMessageOk()
     for ( CWindow* pWindow : { _pWriteFailedWindow, _pMustRestartWindow } )
         if ( pWindow )
             pWindow->Hide();
-    for ( const char* pName : { "BackButton", "ApplyButton" } )
-        if ( CButton* pButton = _pWindow ? _pWindow->GetButton( CString( pName ) ) : nullptr )
-            pButton->Enable();
+    EnableBackAndApply( true );
 }
 
 void CSettingsScreen::OnBack()

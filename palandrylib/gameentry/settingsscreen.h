@@ -104,6 +104,7 @@ private:
     void HideAllPanes();
     void SwitchPane( TPane& Pane );
     void ShowMessage( CWindow* pWindow );
+    void EnableBackAndApply( bool bEnable );
 
     CApplicationState* _pOwner;
     CGraphics* _pGraphics;
