@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "gameentry/creditsscreen.h"
 #include "gameentry/gamestart.h"
+#include "gameentry/settingsscreen.h"
 #include "gameentry/singleplayersetupscreen.h"
 #include "gameentry/usersetupscreen.h"
 #include "multiplayer/metaservermain.h"
@@ -394,7 +395,9 @@ void CMainMenu::OnMetaserverButton()
 
 void CMainMenu::OnSettingsButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT, []( CMainMenu& Menu ) -> CFrontEndScreen* {
+        return new CSettingsScreen( &Menu, Menu._pGui, Menu._pGraphics, &Menu._BackgroundScene );
+    } );
 }
 
 void CMainMenu::OnQuitButton()

@@ -1,0 +1,461 @@
+#include "gameentry/settingsscreen.h"
+
+#include <string>
+
+#include "application/applicationstate.h"
+#include "client/gamesettings.h"
+#include "foundation/exception.h"
+#include "graphics/graphics.h"
+#include "gui/button.h"
+#include "gui/checkbox.h"
+#include "gui/dropdownmenutype.h"
+#include "gui/fixedwindow.h"
+#include "gui/gui.h"
+#include "gui/layout.h"
+#include "gui/scrollbar.h"
+#include "gui/textbox.h"
+#include "gui/window.h"
+
+namespace
+{
+const char* const SLIDER_TYPE = "SettingsScrollbar";
+const char* const ROW_TYPE = "SettingsDropdownMember";
+
+// The decimal number of the characters from nFrom up to nTo; 0 when there
+// is none.
+int NumberBetween( const std::string& Text, size_t nFrom, size_t nTo )
+{
+    if ( nFrom >= Text.size() || nTo <= nFrom )
+        return 0;
+    try
+    {
+        return std::stoi( Text.substr( nFrom, nTo - nFrom ) );
+    }
+    catch ( const std::exception& )
+    {
+        return 0;
+    }
+}
+} // namespace
+
+CString CSettingsScreen::FileName( CSettings::FILE_NAME );
+
+CResolutionOption::CResolutionOption( const CString& TypeName, uint16_t nValue, const CString& Text, CGui* pGui,
+                                      CSettingsScreen* pScreen )
+    : CGameEntryOption( TypeName, nValue, Text, pGui ), _pScreen( pScreen )
+{
+}
+
+void CResolutionOption::Choose()
+{
+    CGameEntryOption::Choose();
+    if ( _pScreen )
+        _pScreen->OnResolutionChosen();
+}
+
+CString CSettingsScreen::ResolutionText( int nWidth, int nHeight )
+{
+    return CString( ( "  " + std::to_string( nWidth ) + "x" + std::to_string( nHeight ) ).c_str() );
+}
+
+CString CSettingsScreen::RefreshText( int nRate )
+{
+    return CString( ( "  \\@" + std::to_string( nRate ) + "Hz" ).c_str() );
+}
+
+bool CSettingsScreen::ParseResolution( const CString& Text, int& nWidth, int& nHeight )
+{
+    const std::string Narrow = Text.GetCharPtr();
+    const size_t nX = Narrow.rfind( 'x' );
+    if ( nX == std::string::npos )
+        return false;
+    const size_t nBlank = Narrow.rfind( ' ', nX );
+    nWidth = NumberBetween( Narrow, nBlank == std::string::npos ? 0 : nBlank + 1, nX );
+    nHeight = NumberBetween( Narrow, nX + 1, Narrow.size() );
+    return nWidth > 0 && nHeight > 0;
+}
+
+int CSettingsScreen::ParseRefreshRate( const CString& Text )
+{
+    const std::string Narrow = Text.GetCharPtr();
+    const size_t nAt = Narrow.rfind( '@' );
+    const size_t nH = Narrow.rfind( 'H' );
+    if ( nAt == std::string::npos || nH == std::string::npos )
+        return 0;
+    return NumberBetween( Narrow, nAt + 1, nH );
+}
+
+CSettingsScreen::CSettingsScreen( CApplicationState* pOwner, CGui* pGui, CGraphics* pGraphics, CScene* pLayer )
+    : _pOwner( pOwner ), _pGraphics( pGraphics ), _pGui( pGui ), _pLayer( pLayer ),
+      _ApplyDelegate( this, &CSettingsScreen::OnApply ), _BackDelegate( this, &CSettingsScreen::OnBack ),
+      _MessageOkDelegate( this, &CSettingsScreen::OnMessageOk ), _GameDelegate( this, &CSettingsScreen::OnGamePane ),
+      _VideoDelegate( this, &CSettingsScreen::OnVideoPane ), _AudioDelegate( this, &CSettingsScreen::OnAudioPane ),
+      _ControlsDelegate( this, &CSettingsScreen::OnControlsPane ),
+      _UseAvatarsDelegate( this, &CSettingsScreen::ToggleUseAvatars, &CSettingsScreen::ToggleUseAvatars ),
+      _AutoSaveDelegate( this, &CSettingsScreen::ToggleAutoSave, &CSettingsScreen::ToggleAutoSave ),
+      _AntiAliasDelegate( this, &CSettingsScreen::ToggleAntiAlias, &CSettingsScreen::ToggleAntiAlias ),
+      _ShadowsDelegate( this, &CSettingsScreen::ToggleShadows, &CSettingsScreen::ToggleShadows ),
+      _DynamicLightsDelegate( this, &CSettingsScreen::ToggleDynamicLights, &CSettingsScreen::ToggleDynamicLights )
+{
+    _pWindow = _pGui->CreateFixedWindow( CString( "SettingsWindow" ), _pLayer );
+    MORVANE_ASSERT( _pWindow != nullptr );
+    if ( _pWindow )
+    {
+        const std::pair<const char*, CButtonListener*> Buttons[] = {
+            { "BackButton", &_BackDelegate },   { "ApplyButton", &_ApplyDelegate }, { "GameButton", &_GameDelegate },
+            { "VideoButton", &_VideoDelegate }, { "AudioButton", &_AudioDelegate }, { "ControlsButton", &_ControlsDelegate } };
+        for ( const auto& [pName, pDelegate] : Buttons )
+            _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( pName ) ), pDelegate );
+    }
+    _pMustRestartWindow = _pGui->CreateFixedWindow( CString( "SettingsMustRestartWindow" ), _pLayer );
+    if ( _pMustRestartWindow )
+    {
+        _Hookups.Hook<CButtonListener>( _pMustRestartWindow->GetButton( CString( "MustRestart_OK_Button" ) ), &_MessageOkDelegate );
+        _pMustRestartWindow->Hide();
+    }
+    _pWriteFailedWindow = _pGui->CreateFixedWindow( CString( "SettingsWriteFailedWindow" ), _pLayer );
+    if ( _pWriteFailedWindow )
+    {
+        _Hookups.Hook<CButtonListener>( _pWriteFailedWindow->GetButton( CString( "WriteFailed_OK_Button" ) ), &_MessageOkDelegate );
+        _pWriteFailedWindow->Hide();
+    }
+
+    const CPoint Screen = _pGraphics->GetScreenSize();
+    auto* pResolutionType = _pGui->GetTypeOf<CDropDownMenuType>( CString( "SettingsResolutionDropDown" ) );
+    auto* pRefreshType = _pGui->GetTypeOf<CDropDownMenuType>( CString( "SettingsRefreshDropDown" ) );
+    MORVANE_ASSERT( pResolutionType != nullptr );
+    MORVANE_ASSERT( pRefreshType != nullptr );
+    if ( pResolutionType && pRefreshType )
+    {
+        _pResolutions = std::make_unique<CDropDownMenu<CResolutionOption>>( _pGui, *pResolutionType, Screen.x, Screen.y );
+        _pRefreshRates = std::make_unique<CDropDownMenu<CGameEntryOption>>( _pGui, *pRefreshType, Screen.x, Screen.y );
+        const std::vector<CDisplayMode>& Modes = GetSettings()->GetGraphicsSettings().GetDisplayModes();
+        for ( size_t i = 0; i < Modes.size(); ++i )
+            _pResolutions->AddItem( new CResolutionOption( CString( ROW_TYPE ), uint16_t( i ),
+                                                           ResolutionText( Modes[i].nWidth, Modes[i].nHeight ), _pGui, this ) );
+        FillRefreshRates( 0 );
+    }
+
+    BuildPanes();
+    _pCurrentPane = &_VideoPane;
+    if ( _pWindow )
+        _pWindow->Show();
+    HideAllPanes();
+    ShowPane( *_pCurrentPane );
+    LoadSettings();
+}
+
+CSettingsScreen::~CSettingsScreen()
+{
+    _Hookups.Unhook();
+    if ( _pResolutions )
+    {
+        _pResolutions->CloseWidgets();
+        _pResolutions->DeleteAll();
+    }
+    if ( _pRefreshRates )
+    {
+        _pRefreshRates->CloseWidgets();
+        _pRefreshRates->DeleteAll();
+    }
+    for ( CScrollBar* pBar : { _pGamma, _pMasterVolume, _pSoundFxVolume, _pMusicVolume, _pScrollSpeed,
+                               _pCameraRotationSpeed, _pZoomSpeed, _pMouseSpeed } )
+        if ( pBar )
+            pBar->Close();
+    for ( CWindow* pWindow : { _pMustRestartWindow, _pWriteFailedWindow, _pWindow } )
+        if ( pWindow )
+            pWindow->Close();
+    _pResolutions.reset();
+    _pRefreshRates.reset();
+}
+
+void CSettingsScreen::FillRefreshRates( size_t nMode )
+{
+    if ( !_pRefreshRates )
+        return;
+    _pRefreshRates->DeleteAll();
+    const std::vector<CDisplayMode>& Modes = GetSettings()->GetGraphicsSettings().GetDisplayModes();
+    if ( nMode >= Modes.size() )
+        return;
+    const std::vector<int>& Rates = Modes[nMode].RefreshRates;
+    for ( size_t j = 0; j < Rates.size(); ++j )
+        _pRefreshRates->AddItem( new CGameEntryOption( CString( ROW_TYPE ), uint16_t( j ), RefreshText( Rates[j] ), _pGui ) );
+}
+
+void CSettingsScreen::AddPaneObject( TPane& Pane, CGuiObject* pObject )
+{
+    MORVANE_ASSERT( pObject != nullptr );
+    if ( pObject )
+        Pane.push_back( pObject );
+}
+
+void CSettingsScreen::AddWindowTexts( TPane& Pane, std::initializer_list<const char*> Names )
+{
+    if ( !_pWindow )
+        return;
+    for ( const char* pName : Names )
+        AddPaneObject( Pane, _pWindow->GetTextBox( CString( pName ) ) );
+}
+
+CScrollBar* CSettingsScreen::AddSlider( TPane& Pane, const CString& LayoutName, const char* pPosition )
+{
+    CLayout* pLayout = _pGui->GetTypeOf<CLayout>( LayoutName );
+    MORVANE_ASSERT( pLayout != nullptr );
+    CPositionType* pPositionType = pLayout ? pLayout->GetPosition( CString( pPosition ) ) : nullptr;
+    MORVANE_ASSERT( pPositionType != nullptr );
+    CScrollBar* pBar = _pGui->CreateScrollBar( CString( SLIDER_TYPE ) );
+    MORVANE_ASSERT( pBar != nullptr );
+    if ( !pBar )
+        return nullptr;
+    if ( pPositionType )
+    {
+        const CPoint Screen = _pGraphics->GetScreenSize();
+        const CPoint At = pPositionType->GetPosition();
+        pBar->SetPosition( CShortPair( int16_t( At.x + Screen.x / 2 ), int16_t( At.y + Screen.y / 2 ) ) );
+    }
+    AddPaneObject( Pane, pBar );
+    return pBar;
+}
+
+void CSettingsScreen::BuildPanes()
+{
+    const TCheck Checks[] = { { "UseAvatarsCheckBox", &_UseAvatarsDelegate, &_GamePane, &_pUseAvatars },
+                              { "AutoSaveCheckBox", &_AutoSaveDelegate, &_GamePane, &_pAutoSave },
+                              { "AntiAliasCheckbox", &_AntiAliasDelegate, &_VideoPane, &_pAntiAlias },
+                              { "shadowsCheckbox", &_ShadowsDelegate, &_VideoPane, &_pShadows },
+                              { "dynamicLightsCheckbox", &_DynamicLightsDelegate, &_VideoPane, &_pDynamicLights } };
+    for ( const TCheck& Check : Checks )
+    {
+        *Check.ppBox = _pWindow ? _pWindow->GetCheckBox( CString( Check.pName ) ) : nullptr;
+        MORVANE_ASSERT( *Check.ppBox != nullptr );
+        _Hookups.Hook<CCheckBoxListener>( *Check.ppBox, Check.pDelegate );
+        AddPaneObject( *Check.pPane, *Check.ppBox );
+    }
+    if ( _pResolutions )
+        AddPaneObject( _VideoPane, _pResolutions.get() );
+    if ( _pRefreshRates )
+        AddPaneObject( _VideoPane, _pRefreshRates.get() );
+
+    AddWindowTexts( _GamePane, { "UseAvatarsTextBox", "AutoSaveTextBox", "settingsGameTextBox" } );
+    HidePane( _GamePane );
+
+    AddWindowTexts( _VideoPane, { "antiAliasTextbox", "shadowsTextbox", "dynamicLightsTextbox", "screenResolutionTextbox",
+                                  "gammaTextbox", "screenRefreshRatesTextbox", "settingsVideoTextbox" } );
+    _pGamma = AddSlider( _VideoPane, CString( "VideoGammaSlidersLayout" ), "VideoGammaSlider" );
+    HidePane( _VideoPane );
+
+    const CString Audio( "AudioVolumeSlidersLayout" );
+    AddWindowTexts( _AudioPane, { "settingsAudioTextBox", "AudioMasterVolumeTextBox", "AudioSoundFXVolumeTextBox",
+                                  "MusicVolumeTextBox" } );
+    _pMasterVolume = AddSlider( _AudioPane, Audio, "AudioMasterVolumeSlider" );
+    _pSoundFxVolume = AddSlider( _AudioPane, Audio, "AudioSoundFXVolumeSlider" );
+    _pMusicVolume = AddSlider( _AudioPane, Audio, "MusicVolumeSlider" );
+    HidePane( _AudioPane );
+
+    const CString Controls( "ControlsSlidersLayout" );
+    AddWindowTexts( _ControlsPane, { "settingsControlsTextBox", "ScrollSpeedTextBox", "CameraRotationSpeedTextBox",
+                                     "ZoomSpeedTextBox", "MouseSpeedTextBox" } );
+    _pScrollSpeed = AddSlider( _ControlsPane, Controls, "ControlsSliderScrollSpeed" );
+    _pCameraRotationSpeed = AddSlider( _ControlsPane, Controls, "ControlsCameraRotationSpeedSlider" );
+    _pZoomSpeed = AddSlider( _ControlsPane, Controls, "ControlsZoomSpeedSlider" );
+    _pMouseSpeed = AddSlider( _ControlsPane, Controls, "ControlsMouseSpeedSlider" );
+    HidePane( _ControlsPane );
+}
+
+void CSettingsScreen::ShowPane( TPane& Pane )
+{
+    for ( CGuiObject* pObject : Pane )
+        pObject->Show();
+}
+
+void CSettingsScreen::HidePane( TPane& Pane )
+{
+    for ( CGuiObject* pObject : Pane )
+        pObject->Hide();
+}
+
+void CSettingsScreen::HideAllPanes()
+{
+    for ( TPane* pPane : { &_GamePane, &_VideoPane, &_AudioPane, &_ControlsPane } )
+        HidePane( *pPane );
+}
+
+void CSettingsScreen::SwitchPane( TPane& Pane )
+{
+    MORVANE_ASSERT( _pCurrentPane != nullptr );
+    if ( _pCurrentPane )
+        HidePane( *_pCurrentPane );
+    _pCurrentPane = &Pane;
+    ShowPane( Pane );
+}
+
+namespace
+{
+void SetBox( CCheckBox* pBox, bool bChecked )
+{
+    if ( !pBox )
+        return;
+    if ( bChecked )
+        pBox->CheckSilently();
+    else
+        pBox->SetUnchecked();
+}
+
+void SetSlider( CScrollBar* pBar, float fValue )
+{
+    if ( !pBar )
+        return;
+    pBar->SetValue( fValue );
+    pBar->NotifyListeners();
+}
+
+float SliderValue( CScrollBar* pBar, float fKeep )
+{
+    return pBar ? pBar->GetValue() : fKeep;
+}
+} // namespace
+
+void CSettingsScreen::LoadSettings()
+{
+    CGameSettings* pSettings = GetSettings();
+    CInterfaceSettings& Interface = pSettings->GetInterfaceSettings();
+    const CGraphicsSettings& Graphics = pSettings->GetGraphicsSettings();
+    _bUseAvatars = Interface.GetUseAvatars();
+    SetBox( _pUseAvatars, _bUseAvatars );
+    _bAutoSave = Interface.GetAutoSave();
+    SetBox( _pAutoSave, _bAutoSave );
+    SetSlider( _pGamma, Graphics.GetGamma() );
+    _bAntiAlias = Graphics.GetAntiAliasGeometry();
+    SetBox( _pAntiAlias, _bAntiAlias );
+    _bShadows = Graphics.GetShadows();
+    SetBox( _pShadows, _bShadows );
+    _bDynamicLights = Graphics.GetDynamicLights();
+    SetBox( _pDynamicLights, _bDynamicLights );
+    SetSlider( _pMasterVolume, pSettings->master_volume );
+    SetSlider( _pSoundFxVolume, pSettings->sound_fx_volume );
+    SetSlider( _pMusicVolume, pSettings->music_volume );
+    SetSlider( _pScrollSpeed, pSettings->scroll_speed );
+    SetSlider( _pCameraRotationSpeed, pSettings->camera_rotation_speed );
+    SetSlider( _pZoomSpeed, pSettings->zoom_speed );
+    SetSlider( _pMouseSpeed, pSettings->mouse_speed );
+}
+
+void CSettingsScreen::StoreSettings()
+{
+    CGameSettings* pSettings = GetSettings();
+    CInterfaceSettings& Interface = pSettings->GetInterfaceSettings();
+    CGraphicsSettings& Graphics = pSettings->GetGraphicsSettings();
+    Interface.SetUseAvatars( _bUseAvatars );
+    Interface.SetAutoSave( _bAutoSave );
+    Graphics.SetAntiAliasGeometry( _bAntiAlias );
+    Graphics.SetShadows( _bShadows );
+    Graphics.SetDynamicLights( _bDynamicLights );
+    float fGamma = SliderValue( _pGamma, Graphics.GetGamma() );
+    fGamma = fGamma < 0 ? 0 : fGamma > 100 ? 100 : fGamma;
+    Graphics.SetGamma( fGamma );
+    _pGraphics->SetGamma( fGamma * 0.02f );
+    pSettings->master_volume = SliderValue( _pMasterVolume, pSettings->master_volume );
+    pSettings->sound_fx_volume = SliderValue( _pSoundFxVolume, pSettings->sound_fx_volume );
+    pSettings->music_volume = SliderValue( _pMusicVolume, pSettings->music_volume );
+    pSettings->scroll_speed = SliderValue( _pScrollSpeed, pSettings->scroll_speed );
+    pSettings->camera_rotation_speed = SliderValue( _pCameraRotationSpeed, pSettings->camera_rotation_speed );
+    pSettings->zoom_speed = SliderValue( _pZoomSpeed, pSettings->zoom_speed );
+    pSettings->mouse_speed = SliderValue( _pMouseSpeed, pSettings->mouse_speed );
+}
+
+void CSettingsScreen::ShowMessage( CWindow* pWindow )
+{
+    if ( !pWindow )
+        return;
+    pWindow->Show();
+    _pGraphics->SetParent( pWindow->GetRoot(), nullptr );
+}
+
+void CSettingsScreen::EnableBackAndApply( bool bEnable )
+{
+    for ( const char* pName : { "BackButton", "ApplyButton" } )
+        if ( CButton* pButton = _pWindow ? _pWindow->GetButton( CString( pName ) ) : nullptr )
+        {
+            if ( bEnable )
+                pButton->Enable();
+            else
+                pButton->Disable();
+        }
+}
+
+void CSettingsScreen::OnApply()
+{
+    StoreSettings();
+    CGraphicsSettings& Graphics = GetSettings()->GetGraphicsSettings();
+    const CPoint OldSize = Graphics.GetSize();
+    int nWidth = OldSize.x, nHeight = OldSize.y, nRate = Graphics.GetRefreshRate();
+    // Without display modes the lists are empty: the stored mode stays.
+    CResolutionOption* pResolution = _pResolutions ? _pResolutions->GetFirstSelected() : nullptr;
+    CGameEntryOption* pRefresh = _pRefreshRates ? _pRefreshRates->GetFirstSelected() : nullptr;
+    if ( pResolution && !ParseResolution( pResolution->GetText(), nWidth, nHeight ) )
+    {
+        nWidth = OldSize.x;
+        nHeight = OldSize.y;
+    }
+    if ( pRefresh )
+        nRate = ParseRefreshRate( pRefresh->GetText() );
+    const bool bRestart = nRate != Graphics.GetRefreshRate() || nWidth != OldSize.x || nHeight != OldSize.y;
+    Graphics.SetSize( CPoint( nWidth, nHeight ) );
+    Graphics.SetRefreshRate( nRate );
+
+    bool bFailed = false;
+    try
+    {
+        GetSettings()->Save( FileName );
+    }
+    catch ( const CException& )
+    {
+        bFailed = true;
+    }
+    catch ( const std::exception& )
+    {
+        bFailed = true;
+    }
+    EnableBackAndApply( false );
+    if ( bFailed )
+    {
+        ShowMessage( _pWriteFailedWindow );
+        return;
+    }
+    if ( bRestart )
+    {
+        ShowMessage( _pMustRestartWindow );
+        LoadSettings();
+        return;
+    }
+    OnMessageOk();
+    OnBack();
+    LoadSettings();
+}
+
+void CSettingsScreen::OnMessageOk()
+{
+    for ( CWindow* pWindow : { _pWriteFailedWindow, _pMustRestartWindow } )
+        if ( pWindow )
+            pWindow->Hide();
+    EnableBackAndApply( true );
+}
+
+void CSettingsScreen::OnBack()
+{
+    if ( _pResolutions )
+        _pResolutions->Hide();
+    if ( _pRefreshRates )
+        _pRefreshRates->Hide();
+    HideAllPanes();
+    if ( _pOwner )
+        _pOwner->OnRequest( 0 );
+}
+
+void CSettingsScreen::OnResolutionChosen()
+{
+    CResolutionOption* pChosen = _pResolutions ? _pResolutions->GetFirstSelected() : nullptr;
+    if ( !pChosen )
+        return;
+    FillRefreshRates( size_t( int16_t( pChosen->GetValue() ) ) );
+}

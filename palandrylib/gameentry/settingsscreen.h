@@ -1,0 +1,141 @@
+#ifndef PALANDRY_GAMEENTRY_SETTINGSSCREEN_H
+#define PALANDRY_GAMEENTRY_SETTINGSSCREEN_H
+
+// CSettingsScreen: the player's settings in four panes (Game, Video, Audio,
+// Controls) of the window "SettingsWindow". Nothing reaches the live
+// settings until Apply; Apply writes "settings.txt" whole and tells the
+// player when the file could not be written or when the chosen display
+// mode needs a restart. Back leaves without storing.
+//
+// CResolutionOption: a row of the resolution drop-down; choosing it
+// rebuilds the refresh-rate list for its mode.
+
+#include <memory>
+#include <vector>
+
+#include "foundation/string.h"
+#include "gameentry/delegates.h"
+#include "gameentry/frontendscreen.h"
+#include "gameentry/gameentryoption.h"
+#include "gameentry/settingsdropdownmenu.h"
+
+class CApplicationState;
+class CGraphics;
+class CGraphicalObjectInterface;
+class CGui;
+class CGuiObject;
+class CScrollBar;
+class CSettingsScreen;
+class CWindow;
+
+class CResolutionOption : public CGameEntryOption
+{
+public:
+    CResolutionOption( const CString& TypeName, uint16_t nValue, const CString& Text, CGui* pGui, CSettingsScreen* pScreen );
+    void Choose() override;
+
+private:
+    CSettingsScreen* _pScreen;
+};
+
+class CSettingsScreen : public CFrontEndScreen
+{
+public:
+    typedef std::vector<CGuiObject*> TPane;
+
+    // The settings file Apply writes.
+    static CString FileName;
+
+    // The texts of the drop-down rows.
+    static CString ResolutionText( int nWidth, int nHeight );
+    static CString RefreshText( int nRate );
+    // Reads a resolution text back; false when either number is missing.
+    static bool ParseResolution( const CString& Text, int& nWidth, int& nHeight );
+    // Reads a refresh text back; text that is no number gives 0.
+    static int ParseRefreshRate( const CString& Text );
+
+    CSettingsScreen( CApplicationState* pOwner, CGui* pGui, CGraphics* pGraphics, CScene* pLayer );
+    ~CSettingsScreen() override;
+    CSettingsScreen( const CSettingsScreen& ) = delete;
+    CSettingsScreen& operator=( const CSettingsScreen& ) = delete;
+
+    void OnApply();
+    void OnBack();
+    void OnMessageOk();
+    void OnGamePane() { SwitchPane( _GamePane ); }
+    void OnVideoPane() { SwitchPane( _VideoPane ); }
+    void OnAudioPane() { SwitchPane( _AudioPane ); }
+    void OnControlsPane() { SwitchPane( _ControlsPane ); }
+    void ToggleUseAvatars() { _bUseAvatars = !_bUseAvatars; }
+    void ToggleAutoSave() { _bAutoSave = !_bAutoSave; }
+    void ToggleAntiAlias() { _bAntiAlias = !_bAntiAlias; }
+    void ToggleShadows() { _bShadows = !_bShadows; }
+    void ToggleDynamicLights() { _bDynamicLights = !_bDynamicLights; }
+    void OnResolutionChosen();
+
+    CWindow* GetWindow() const { return _pWindow; }
+    CWindow* GetMustRestartWindow() const { return _pMustRestartWindow; }
+    CWindow* GetWriteFailedWindow() const { return _pWriteFailedWindow; }
+    CDropDownMenu<CResolutionOption>* GetResolutionDropDown() const { return _pResolutions.get(); }
+    CDropDownMenu<CGameEntryOption>* GetRefreshDropDown() const { return _pRefreshRates.get(); }
+    const TPane* GetCurrentPane() const { return _pCurrentPane; }
+    const TPane& GetVideoPane() const { return _VideoPane; }
+    CScrollBar* GetGammaSlider() const { return _pGamma; }
+    CScrollBar* GetMusicSlider() const { return _pMusicVolume; }
+
+private:
+    struct TCheck
+    {
+        const char* pName;
+        CMemberCheckBoxDelegate<CSettingsScreen>* pDelegate;
+        TPane* pPane;
+        CCheckBox** ppBox;
+    };
+
+    void BuildPanes();
+    void AddWindowTexts( TPane& Pane, std::initializer_list<const char*> Names );
+    CScrollBar* AddSlider( TPane& Pane, const CString& Layout, const char* pPosition );
+    void FillRefreshRates( size_t nMode );
+    void LoadSettings();
+    void StoreSettings();
+    void AddPaneObject( TPane& Pane, CGuiObject* pObject );
+    static void ShowPane( TPane& Pane );
+    static void HidePane( TPane& Pane );
+    void HideAllPanes();
+    void SwitchPane( TPane& Pane );
+    void ShowMessage( CWindow* pWindow );
+    void EnableBackAndApply( bool bEnable );
+
+    CApplicationState* _pOwner;
+    CGraphics* _pGraphics;
+    CGui* _pGui;
+    CScene* _pLayer;
+    CMemberButtonDelegate<CSettingsScreen> _ApplyDelegate, _BackDelegate, _MessageOkDelegate, _GameDelegate,
+        _VideoDelegate, _AudioDelegate, _ControlsDelegate;
+    CMemberCheckBoxDelegate<CSettingsScreen> _UseAvatarsDelegate, _AutoSaveDelegate, _AntiAliasDelegate,
+        _ShadowsDelegate, _DynamicLightsDelegate;
+    CCheckBox* _pUseAvatars = nullptr;
+    CCheckBox* _pAutoSave = nullptr;
+    CCheckBox* _pAntiAlias = nullptr;
+    CCheckBox* _pShadows = nullptr;
+    CCheckBox* _pDynamicLights = nullptr;
+    bool _bUseAvatars = true, _bAutoSave = true, _bAntiAlias = false, _bShadows = true, _bDynamicLights = false;
+    CScrollBar* _pGamma = nullptr;
+    CScrollBar* _pMasterVolume = nullptr;
+    CScrollBar* _pSoundFxVolume = nullptr;
+    CScrollBar* _pMusicVolume = nullptr;
+    CScrollBar* _pScrollSpeed = nullptr;
+    CScrollBar* _pCameraRotationSpeed = nullptr;
+    CScrollBar* _pZoomSpeed = nullptr;
+    CScrollBar* _pMouseSpeed = nullptr;
+    TPane _GamePane, _VideoPane, _AudioPane, _ControlsPane;
+    TPane* _pCurrentPane = nullptr;
+    std::unique_ptr<CDropDownMenu<CResolutionOption>> _pResolutions;
+    std::unique_ptr<CDropDownMenu<CGameEntryOption>> _pRefreshRates;
+    CWindow* _pWindow = nullptr;
+    CWindow* _pMustRestartWindow = nullptr;
+    CWindow* _pWriteFailedWindow = nullptr;
+    CHookups _Hookups;
+};
+
+#endif

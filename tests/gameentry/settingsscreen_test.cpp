@@ -1,0 +1,215 @@
+// The settings screen as a player meets it: opened from the main menu,
+// drop-downs and check boxes clicked, Apply writing the settings file whole,
+// Back keeping it, and a failed write shown.
+
+#include "tests/gameentry/frontendfixture.h"
+
+#include <sstream>
+
+#include "client/gamesettings.h"
+#include "gameentry/settingsscreen.h"
+#include "gui/checkbox.h"
+#include "gui/scrollbar.h"
+#include "gui/textbox.h"
+
+namespace
+{
+using frontendtest::CFrontEndTest;
+
+TEST( SettingsTextsTest, RowTextsReadBackAndNonsenseGivesNothing )
+{
+    int nWidth = 0, nHeight = 0;
+    EXPECT_TRUE( CSettingsScreen::ResolutionText( 1280, 1024 ) == CString( "  1280x1024" ) );
+    EXPECT_TRUE( CSettingsScreen::ParseResolution( CSettingsScreen::ResolutionText( 1280, 1024 ), nWidth, nHeight ) );
+    EXPECT_EQ( nWidth, 1280 );
+    EXPECT_EQ( nHeight, 1024 );
+    EXPECT_FALSE( CSettingsScreen::ParseResolution( CString( "  wide" ), nWidth, nHeight ) );
+    EXPECT_TRUE( CSettingsScreen::RefreshText( 75 ) == CString( "  \\@75Hz" ) );
+    EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CSettingsScreen::RefreshText( 75 ) ), 75 );
+    EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CString( "  \\@fastHz" ) ), 0 );
+    EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CString( "75" ) ), 0 );
+}
+
+std::string FileText( const char* pName )
+{
+    std::ifstream File( pName, std::ios::binary );
+    std::stringstream Bytes;
+    Bytes << File.rdbuf();
+    return Bytes.str();
+}
+
+class SettingsScreenTest : public CFrontEndTest
+{
+protected:
+    void TearDown() override
+    {
+        CSettingsScreen::FileName = CString( CSettings::FILE_NAME );
+        CFrontEndTest::TearDown();
+    }
+
+    // Two modes beside the display's own: 1600x1200 at 60 and 75 Hz and
+    // 1920x1200 at 60 Hz.
+    static void AddTestModes()
+    {
+        CGraphicsSettings& Graphics = GetSettings()->GetGraphicsSettings();
+        Graphics.EnumerateDisplayModes( { CDisplayMode{ 1600, 1200, { 60, 75 } }, CDisplayMode{ 1920, 1200, { 60 } },
+                                          CDisplayMode{ 800, 600, { 60 } }, CDisplayMode{ 1600, 900, { 59 } } } );
+    }
+
+    CSettingsScreen* OpenSettings()
+    {
+        CMainMenu* pMenu = Menu();
+        EXPECT_NE( pMenu, nullptr );
+        if ( !pMenu )
+            return nullptr;
+        Click( pMenu->GetMainWindow(), "MainMenuSettingsButton" );
+        return dynamic_cast<CSettingsScreen*>( pMenu->GetCurrentScreen() );
+    }
+
+    void ClickSprite( CGraphicalObject* pSprite )
+    {
+        ASSERT_NE( pSprite, nullptr );
+        const SPosition Corner = pSprite->GetPosition();
+        const SSize16 Size = pSprite->GetSize();
+        ClickAt( int( Corner.x ) + Size.nWidth / 2, int( Corner.y ) + Size.nHeight / 2 );
+    }
+    void ClickBox( CWindow* pWindow, const char* pName )
+    {
+        CCheckBox* pBox = pWindow->GetCheckBox( CString( pName ) );
+        ASSERT_NE( pBox, nullptr ) << pName;
+        ClickSprite( pBox->GetSprite() );
+    }
+    // Opens the drop-down and clicks the row of that text.
+    template <class T>
+    void Choose( CDropDownMenu<T>* pMenu, const CString& Text )
+    {
+        ClickSprite( pMenu->GetToggle()->GetSprite() );
+        ASSERT_FALSE( pMenu->IsCollapsed() );
+        for ( T* pRow : pMenu->GetItems() )
+            if ( pRow->GetText() == Text )
+            {
+                ClickSprite( pRow->GetButton()->GetSprite() );
+                return;
+            }
+        ADD_FAILURE() << "no row " << Text.GetCharPtr();
+    }
+    static std::vector<std::string> Texts( const std::vector<CGameEntryOption*>& Rows )
+    {
+        std::vector<std::string> Result;
+        for ( CGameEntryOption* pRow : Rows )
+            Result.push_back( pRow->GetText().GetCharPtr() );
+        return Result;
+    }
+    void BackToMenu( CSettingsScreen* pScreen )
+    {
+        Click( pScreen->GetWindow(), "BackButton" );
+        EXPECT_TRUE( RunUntil( [&] { return Menu()->GetCurrentScreen() == nullptr; } ) );
+    }
+    static bool Shown( CWindow* pWindow, const char* pButton )
+    {
+        auto* pFound = dynamic_cast<CButtonStandard*>( pWindow->GetButton( CString( pButton ) ) );
+        return pFound && pFound->GetSprite() && pFound->GetSprite()->IsVisible();
+    }
+    void Quit()
+    {
+        PlatformInjectClose( Window() );
+        Frames( 1 );
+    }
+};
+
+TEST_F( SettingsScreenTest, ChosenModeAndBoxesAreWrittenAndReadBack )
+{
+    EXPECT_EQ( Run( [&] {
+                   const size_t nDisplayModes = GetSettings()->GetGraphicsSettings().GetDisplayModes().size();
+                   AddTestModes();
+                   const auto& Modes = GetSettings()->GetGraphicsSettings().GetDisplayModes();
+                   CSettingsScreen* pScreen = OpenSettings();
+                   ASSERT_NE( pScreen, nullptr );
+                   Frames( 2 );
+                   Shot( "settings_01_video" );
+                   // One row per mode the platform reported and per added
+                   // mode wide and fast enough; the first is on show.
+                   auto* pResolutions = pScreen->GetResolutionDropDown();
+                   ASSERT_EQ( pResolutions->GetNoOfItems(), int( Modes.size() ) );
+                   EXPECT_LE( Modes.size(), nDisplayModes + 2 );
+                   EXPECT_TRUE( pResolutions->GetHeadingText() ==
+                                CSettingsScreen::ResolutionText( Modes[0].nWidth, Modes[0].nHeight ) );
+                   EXPECT_TRUE( pResolutions->IsCollapsed() );
+
+                   Choose( pResolutions, CSettingsScreen::ResolutionText( 1600, 1200 ) );
+                   EXPECT_TRUE( pResolutions->IsCollapsed() );
+                   EXPECT_TRUE( pResolutions->GetHeadingText() == CSettingsScreen::ResolutionText( 1600, 1200 ) );
+                   std::vector<CGameEntryOption*> Rates = pScreen->GetRefreshDropDown()->GetItems();
+                   EXPECT_EQ( Texts( Rates ), ( std::vector<std::string>{ "  \\@60Hz", "  \\@75Hz" } ) );
+                   Choose( pScreen->GetRefreshDropDown(), CSettingsScreen::RefreshText( 75 ) );
+                   EXPECT_TRUE( pScreen->GetRefreshDropDown()->GetHeadingText() == CSettingsScreen::RefreshText( 75 ) );
+
+                   // Shadows off (on by default); anti-aliasing clicked twice
+                   // stays off; avatars off on the Game pane.
+                   ClickBox( pScreen->GetWindow(), "shadowsCheckbox" );
+                   ClickBox( pScreen->GetWindow(), "AntiAliasCheckbox" );
+                   ClickBox( pScreen->GetWindow(), "AntiAliasCheckbox" );
+                   Click( pScreen->GetWindow(), "GameButton" );
+                   EXPECT_TRUE( !pResolutions->GetHeading()->GetSprite()->IsVisible() );
+                   ClickBox( pScreen->GetWindow(), "UseAvatarsCheckBox" );
+                   Shot( "settings_02_game" );
+                   Click( pScreen->GetWindow(), "ApplyButton" );
+
+                   // A new mode needs a restart: the message stays until OK.
+                   ASSERT_EQ( Menu()->GetCurrentScreen(), pScreen );
+                   EXPECT_TRUE( Shown( pScreen->GetMustRestartWindow(), "MustRestart_OK_Button" ) );
+                   Shot( "settings_03_restart" );
+                   Click( pScreen->GetMustRestartWindow(), "MustRestart_OK_Button" );
+                   EXPECT_FALSE( Shown( pScreen->GetMustRestartWindow(), "MustRestart_OK_Button" ) );
+                   BackToMenu( pScreen );
+                   Quit();
+               } ),
+               CLIENT_EXIT_OK );
+
+    CGameSettings Read;
+    Read.Load( CString( "settings.txt" ) );
+    EXPECT_EQ( Read.GetGraphicsSettings().GetSize().x, 1600 );
+    EXPECT_EQ( Read.GetGraphicsSettings().GetSize().y, 1200 );
+    EXPECT_EQ( Read.GetGraphicsSettings().GetRefreshRate(), 75 );
+    EXPECT_FALSE( Read.GetGraphicsSettings().GetShadows() );
+    EXPECT_FALSE( Read.GetGraphicsSettings().GetAntiAliasGeometry() );
+    EXPECT_FALSE( Read.GetInterfaceSettings().GetUseAvatars() );
+    EXPECT_TRUE( Read.GetInterfaceSettings().GetAutoSave() );
+}
+
+TEST_F( SettingsScreenTest, BackKeepsTheFileAndAFailedWriteIsShown )
+{
+    EXPECT_EQ( Run( [&] {
+                   // The client writes its settings at start-up; Back must not.
+                   GetSettings()->Save( CString( "settings.txt" ) );
+                   const std::string Before = FileText( "settings.txt" );
+                   CSettingsScreen* pScreen = OpenSettings();
+                   ASSERT_NE( pScreen, nullptr );
+                   ClickBox( pScreen->GetWindow(), "shadowsCheckbox" );
+                   BackToMenu( pScreen );
+                   EXPECT_EQ( FileText( "settings.txt" ), Before );
+                   EXPECT_TRUE( GetSettings()->GetGraphicsSettings().GetShadows() );
+
+                   // A file that cannot be written: the message is shown, the
+                   // screen stays, and OK gives Back and Apply back.
+                   // (a folder stands where the file should go).
+                   std::filesystem::create_directories( "blocked/inside" );
+                   CSettingsScreen::FileName = CString( "blocked" );
+                   pScreen = OpenSettings();
+                   ASSERT_NE( pScreen, nullptr );
+                   // A gamma beyond the range is held to it.
+                   pScreen->GetGammaSlider()->SetValue( 150.0f );
+                   Click( pScreen->GetWindow(), "ApplyButton" );
+                   EXPECT_EQ( GetSettings()->GetGraphicsSettings().GetGamma(), 100.0f );
+                   EXPECT_TRUE( Shown( pScreen->GetWriteFailedWindow(), "WriteFailed_OK_Button" ) );
+                   EXPECT_EQ( Menu()->GetCurrentScreen(), pScreen );
+                   Shot( "settings_04_write_failed" );
+                   Click( pScreen->GetWriteFailedWindow(), "WriteFailed_OK_Button" );
+                   EXPECT_FALSE( Shown( pScreen->GetWriteFailedWindow(), "WriteFailed_OK_Button" ) );
+                   BackToMenu( pScreen );
+                   Quit();
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+} // namespace
