@@ -9,6 +9,7 @@
 #include "gameentry/creditsscreen.h"
 #include "gameentry/gamestart.h"
 #include "gameentry/singleplayersetupscreen.h"
+#include "gameentry/tutorialsetupscreen.h"
 #include "gameentry/usersetupscreen.h"
 #include "multiplayer/metaservermain.h"
 #include "multiplayer/multiplayermenu.h"
@@ -358,7 +359,8 @@ void CMainMenu::OnCreditsButton()
 
 void CMainMenu::OnTutorialButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT,
+                []( CMainMenu& Menu ) -> CFrontEndScreen* { return new CTutorialSetupScreen( Menu ); } );
 }
 
 void CMainMenu::OnCampaignButton()
