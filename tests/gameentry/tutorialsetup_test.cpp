@@ -28,8 +28,11 @@ protected:
     void SetUp() override
     {
         CFrontEndTest::SetUp();
-        std::filesystem::create_symlink( std::string( PALANDRY_DATA_DIR ) + "/Tutorial", Folder + "/Tutorial" );
         WriteSettings( "last_playername = \"Bea\"\navatar = 0\n" );
+    }
+    void UseShippedLessons()
+    {
+        std::filesystem::create_symlink( std::string( PALANDRY_DATA_DIR ) + "/Tutorial", Folder + "/Tutorial" );
     }
     bool ButtonShown( CWindow* pWindow, const CString& Name )
     {
@@ -40,6 +43,7 @@ protected:
 
 TEST_F( TutorialSetupTest, TheMenuListsTheLessonsAndTheFirstIsPlayedAsItsNation )
 {
+    UseShippedLessons();
     EXPECT_EQ( Run( [&] {
                    CMainMenu* pMenu = Menu();
                    ASSERT_NE( pMenu, nullptr );
@@ -116,6 +120,37 @@ TEST_F( TutorialSetupTest, TheMenuListsTheLessonsAndTheFirstIsPlayedAsItsNation 
                    Click( pBox, "QuitButton" );
                    EXPECT_TRUE( RunUntil( [&] { return pPage->GetHelpBoxes()[1]->IsShown(); }, 20 ) );
                    EXPECT_FALSE( First.IsShown() );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// Lessons that cannot be played start nothing: a script that names no
+// nation of its scenario, and a scenario that does not exist. The screen
+// stays, and a button without a lesson is hidden.
+TEST_F( TutorialSetupTest, ALessonThatCannotBePlayedStartsNothing )
+{
+    std::filesystem::create_directory( "Tutorial" );
+    std::ofstream( "Tutorial/a.cfg" ) << "name = \"Moving\" scenario = \"Scenario/standard.txt\" tutorial = \"Tutorial/a.txt\"\n";
+    std::ofstream( "Tutorial/a.txt" ) << "nation = \"Atlantis\"\nchapter = { name = \"A\" page = { helpBox = { text = \"A\" } } }\n";
+    std::ofstream( "Tutorial/b.cfg" ) << "name = \"Convoying\" scenario = \"Scenario/nowhere.txt\" tutorial = \"Tutorial/a.txt\"\n";
+    EXPECT_EQ( Run( [&] {
+                   CMainMenu* pMenu = Menu();
+                   ASSERT_NE( pMenu, nullptr );
+                   Click( pMenu->GetMainWindow(), "MainMenuTutorialButton" );
+                   auto* pSetup = dynamic_cast<CTutorialSetupScreen*>( pMenu->GetCurrentScreen() );
+                   ASSERT_NE( pSetup, nullptr );
+                   ASSERT_EQ( pSetup->GetChapterFiles().size(), 2u );
+                   EXPECT_FALSE( ButtonShown( pSetup->GetWindow(), CTutorialSetupScreen::ChapterButtonName( 2 ) ) );
+                   for ( const char* pButton : { "TutorialChapter1", "TutorialChapter2" } )
+                   {
+                       SCOPED_TRACE( pButton );
+                       Click( pSetup->GetWindow(), pButton );
+                       Frames( 3 );
+                       EXPECT_EQ( _pApplication->GetCurrentState(), pMenu );
+                       EXPECT_EQ( pMenu->GetCurrentScreen(), pSetup );
+                   }
                    PlatformInjectClose( Window() );
                    Frames( 1 );
                } ),
