@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "gameentry/creditsscreen.h"
 #include "gameentry/gamestart.h"
+#include "gameentry/sandboxsetupscreen.h"
 #include "gameentry/singleplayersetupscreen.h"
 #include "gameentry/tutorialsetupscreen.h"
 #include "gameentry/usersetupscreen.h"
@@ -376,7 +377,8 @@ void CMainMenu::OnSingleGameButton()
 
 void CMainMenu::OnSandboxButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT,
+                []( CMainMenu& Menu ) -> CFrontEndScreen* { return new CSandboxSetupScreen( Menu ); } );
 }
 
 void CMainMenu::OnMultiplayerButton()
