@@ -96,7 +96,9 @@ void CSandboxSetupScreen::Start()
     _pMatch->BuildParticipants( Records );
     const CSessionInfo Info( CString( "MapControllerSession" ), CString( "localhost" ), 1632, CString( "SandboxGame" ), 0,
                              0, 2, 1, CVersion( CString() ) );
-    _Menu.StartSandboxGame( _pMatch.release(), &Info );
+    // The sandbox game plays on its own copy, made as it starts: the
+    // screen keeps this match and deletes it with itself.
+    _Menu.StartSandboxGame( _pMatch.get(), &Info );
 }
 
 void CSandboxSetupScreen::OnBack()
