@@ -8,8 +8,10 @@
 #include "foundation/log.h"
 #include "gameentry/creditsscreen.h"
 #include "gameentry/gamestart.h"
+#include "gameentry/sandboxsetupscreen.h"
 #include "gameentry/settingsscreen.h"
 #include "gameentry/singleplayersetupscreen.h"
+#include "gameentry/tutorialsetupscreen.h"
 #include "gameentry/usersetupscreen.h"
 #include "multiplayer/metaservermain.h"
 #include "multiplayer/multiplayermenu.h"
@@ -359,7 +361,8 @@ void CMainMenu::OnCreditsButton()
 
 void CMainMenu::OnTutorialButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT,
+                []( CMainMenu& Menu ) -> CFrontEndScreen* { return new CTutorialSetupScreen( Menu ); } );
 }
 
 void CMainMenu::OnCampaignButton()
@@ -375,7 +378,8 @@ void CMainMenu::OnSingleGameButton()
 
 void CMainMenu::OnSandboxButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT,
+                []( CMainMenu& Menu ) -> CFrontEndScreen* { return new CSandboxSetupScreen( Menu ); } );
 }
 
 void CMainMenu::OnMultiplayerButton()

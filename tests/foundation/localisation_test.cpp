@@ -11,7 +11,12 @@
 #include "scratchpath.h"
 
 #include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -264,4 +269,49 @@ TEST_F( LocalisationTest, OneVeryWideLineCostsOnlyItsOwnText )
     EXPECT_EQ( Render( Db, "c", "k3999", ENGLISH ), CString( "E3999" ) );
     EXPECT_EQ( Render( Db, "c", "k3999", CGrammar( 0, 0, 0, LANGUAGE_SWEDISH ) ), CString( "S" ) );
     EXPECT_EQ( Db.Lookup( CString( "k0" ), CString( "c" ) ).GetMaxLanguage(), LANGUAGE_SWEDISH );
+}
+
+// The game's own table: every row carries its text in each language column
+// of the header, and a key (context and code) stands once. A row short of a
+// column shifts every language one place, so the English screen shows the
+// German text.
+TEST( GameLocalisationTable, EveryRowHasEveryLanguageAndKeysStandOnce )
+{
+    std::ifstream File( PALANDRY_DATA_DIR "/interface/text.csv", std::ios::binary );
+    ASSERT_TRUE( File.good() );
+    const auto Split = []( const std::string& Line ) {
+        std::vector<std::string> Cells;
+        std::stringstream Stream( Line );
+        std::string Cell;
+        while ( std::getline( Stream, Cell, ';' ) )
+            Cells.push_back( Cell );
+        if ( !Line.empty() && Line.back() == ';' )
+            Cells.emplace_back();
+        return Cells;
+    };
+    std::string Line;
+    ASSERT_TRUE( std::getline( File, Line ) );
+    const std::size_t nColumns = Split( Line ).size();
+    ASSERT_EQ( nColumns, 6u ) << Line;
+    std::set<std::pair<std::string, std::string>> Keys;
+    const auto Lower = []( std::string Text ) {
+        for ( char& c : Text )
+            if ( c >= 'A' && c <= 'Z' )
+                c = static_cast<char>( c - 'A' + 'a' );
+        return Text;
+    };
+    int nRow = 1;
+    while ( std::getline( File, Line ) )
+    {
+        ++nRow;
+        if ( !Line.empty() && Line.back() == '\r' )
+            Line.pop_back();
+        if ( Line.empty() || Line[0] == '#' )
+            continue;
+        const std::vector<std::string> Cells = Split( Line );
+        ASSERT_EQ( Cells.size(), nColumns ) << "row " << nRow << ": " << Line;
+        for ( std::size_t c = 2; c < nColumns; ++c )
+            EXPECT_FALSE( Cells[c].empty() ) << "row " << nRow << " column " << c << ": " << Line;
+        EXPECT_TRUE( Keys.emplace( Lower( Cells[0] ), Lower( Cells[1] ) ).second ) << "row " << nRow << ": " << Line;
+    }
 }
