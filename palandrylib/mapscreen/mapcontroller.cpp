@@ -13,6 +13,7 @@
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
 #include "foundation/log.h"
+#include "mapscreen/ingamelobbyconnection.h"
 #include "foundation/writer.h"
 #include "gamecommands/commands.h"
 #include "gamecommands/multiplayerconfiguration.h"
@@ -137,6 +138,13 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
         _pArrivals->GetListeners().AddListener( this );
     }
     _pClock.reset( pConfig ? pConfig->CreateClock() : nullptr );
+    // A lobby game logs in to the lobby with the ticket of the player's login.
+    if ( nKind == GAME_KIND_LOBBY && _pApplication && _pApplication->GetCurrentPlayer().Get() )
+    {
+        const TPlayerInfo& Identity = _pApplication->GetCurrentPlayer().Get()->GetNameRecord();
+        _pLobby = std::make_unique<CIngameLobbyConnection>( _pApplication->GetGameSettings()->GetMetaserverHost(),
+                                                            Identity.GetName(), Identity.GetPassword() );
+    }
 }
 
 CMapController::~CMapController()
@@ -599,6 +607,12 @@ void CMapController::OnEntered()
         if ( nLocal >= 0 )
             _pSession->PostOrder( new CPlayerArrived( _pArrivals.get(), nLocal, uint32_t( _pSession->GetClientId() ), _pSession->GetName() ) );
     }
+    if ( _pLobby && !_bLobbyTried )
+    {
+        _bLobbyTried = true;
+        if ( !_pLobby->Connect( _pClock ? _pClock->GetTime() : 0.0 ) )
+            ShowLobbyMessage( "Connection to metaserver failed" );
+    }
     if ( !_bGameStarted && ( _pSession->IsHost() || !IsNetworkKind( _nKind ) ) )
         CreateAIControllers();
     NotifyAIControllers();
@@ -1009,6 +1023,13 @@ void CMapController::Update()
 
     RenderFrame();
     _pSession->Update();
+    if ( _pLobby )
+    {
+        _pLobby->Update( t );
+        // A lost lobby leaves the game as it is.
+        if ( _pLobby->TakeLost() )
+            ShowLobbyMessage( "The lobby is lost. The game goes on." );
+    }
     UpdateChangedParticipants();
     UpdateChatExpiry();
 }
@@ -1580,8 +1601,29 @@ void CMapController::CancelQuit()
     ShowWindow( _pQuitDialog, false );
 }
 
+void CMapController::ShowLobbyMessage( const char* pKey )
+{
+    // The game server's loss has the window already and says more.
+    if ( !_pServerLost || ( IsShown( _pServerLost ) && !_bLobbyMessage ) )
+        return;
+    CTextBox* pText = _pServerLost->GetTextBox( CString( "Infotext" ) );
+    if ( pText && !_bLobbyMessage )
+        _ServerLostText = pText->GetText();
+    SetWindowText( _pServerLost, "Infotext", Localise( pKey ) );
+    _bLobbyMessage = true;
+    ShowWindow( _pServerLost, true );
+    _pServerLost->BringToFront();
+}
+
 void CMapController::OnServerLostConfirmed()
 {
+    if ( _bLobbyMessage )
+    {
+        _bLobbyMessage = false;
+        SetWindowText( _pServerLost, "Infotext", _ServerLostText );
+        ShowWindow( _pServerLost, false );
+        return;
+    }
     QuickSave();
     CancelGame();
 }

@@ -32,6 +32,7 @@
 
 class CAIController;
 class CAISessionHost;
+class CIngameLobbyConnection;
 class CButton;
 class CClientApplication;
 class CClock;
@@ -240,6 +241,8 @@ public:
     CGameWorld* GetGameWorld() const { return _pGameWorld.get(); }
     Match* GetMatch() const;
     int GetKind() const { return _nKind; }
+    // A lobby game's connection to the lobby; null in other kinds.
+    CIngameLobbyConnection* GetLobbyConnection() const { return _pLobby.get(); }
     void RequestRefresh() { _bRefreshRequested = true; }
     void SetDraggedItem( CGuiObject* pItem ) { _pDraggedItem = pItem; }
     CGuiObject* GetDraggedItem() const { return _pDraggedItem; }
@@ -294,6 +297,8 @@ public:
     void ToggleMenuWindow();
     void ToggleOrdersWindow();
     void OnServerLostConfirmed();
+    // The lobby's news in the server window: the game goes on.
+    void ShowLobbyMessage( const char* pKey );
     void CancelGame();
     void SkipPlayback();
     void BuildPreferencesDialog();
@@ -354,6 +359,11 @@ private:
     CScene _Scenes[NO_OF_SCENES];
     std::unique_ptr<CSession> _pSession;
     std::unique_ptr<CGameWorld> _pGameWorld;
+    std::unique_ptr<CIngameLobbyConnection> _pLobby;
+    bool _bLobbyTried = false;
+    // The server window shows the lobby's news, not the game server's loss.
+    bool _bLobbyMessage = false;
+    CString _ServerLostText;
     std::unique_ptr<CAISessionHost> _pAIHost;
     std::list<std::unique_ptr<CAIController>> _AIControllers;
     std::vector<std::unique_ptr<CMemberCallback>> _Callbacks;

@@ -123,6 +123,8 @@ void CMapController::OnNetworkNotification( int nCode )
         break;
     }
     case NOTIFY_TAKE_OVER_FAILED:
+        if ( _bLobbyMessage )
+            OnServerLostConfirmed();
         ShowWindow( _pServerLost, true );
         if ( _pServerLost )
             _pServerLost->BringToFront();

@@ -45,6 +45,14 @@ public:
     CChannelSelectionOption& operator=( const CChannelSelectionOption& ) = delete;
 
     const T& GetValue() const { return _Value; }
+    void SetValue( const T& Value ) { _Value = Value; }
+    // A new text is drawn; the same text is left as it is.
+    void SetText( const CString& Text )
+    {
+        if ( CTextBox* pText = _pText.Get() )
+            if ( pText->GetText() != Text )
+                pText->SetText( Text );
+    }
     CString GetText() const
     {
         CTextBox* pText = _pText.Get();

@@ -1,5 +1,7 @@
 #include "multiplayer/gamelisthandler.h"
 
+#include <unordered_map>
+
 #include "gui/fixedwindow.h"
 #include "gui/window.h"
 #include "lobby/listcommands.h"
@@ -96,11 +98,33 @@ void CGameListHandler::SetGames( const std::vector<CHostedGameRecord*>& Games )
 {
     if ( !_pList )
         return;
-    _pList->DeleteAll();
-    for ( const CHostedGameRecord* pGame : Games )
-        if ( pGame )
-            _pList->AddItem( new TGameRow( CString( "ChannelSelectionButton" ), CString( "ChatListTextBox" ),
-                                           RowText( *pGame ), *pGame, _Screen.GetGui() ) );
+    std::unordered_map<int, TGameRow*> Listed;
+    const std::vector<TGameRow*> Old = _pList->GetItems();
+    for ( TGameRow* pRow : Old )
+        Listed.emplace( pRow->GetValue().GetIdentity(), pRow );
+    _pList->Batch( [ & ] {
+        _pList->RemoveAll();
+        for ( const CHostedGameRecord* pGame : Games )
+        {
+            if ( !pGame )
+                continue;
+            auto Found = Listed.find( pGame->GetIdentity() );
+            if ( Found != Listed.end() )
+            {
+                TGameRow* pRow = Found->second;
+                Listed.erase( Found );
+                pRow->SetValue( *pGame );
+                pRow->SetText( RowText( *pGame ) );
+                _pList->AddItem( pRow );
+            }
+            else
+                _pList->AddItem( new TGameRow( CString( "ChannelSelectionButton" ), CString( "ChatListTextBox" ),
+                                               RowText( *pGame ), *pGame, _Screen.GetGui() ) );
+        }
+    } );
+    // The games that are gone.
+    for ( auto& [nIdentity, pRow] : Listed )
+        delete pRow;
     if ( _bShown )
         _pList->Show();
     else

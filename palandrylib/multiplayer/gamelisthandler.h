@@ -12,6 +12,7 @@
 #include "lobby/hostedgamerecord.h"
 #include "lobby/lobbyreceivers.h"
 #include "multiplayer/channelselectionoption.h"
+#include "multiplayer/lobbylists.h"
 
 class CMetaserverMainScreen;
 class CWindow;
@@ -29,7 +30,9 @@ public:
     void OnRefresh();
     void OnJoin();
     void OnBack();
-    // Replaces the rows by the given games.
+    // Replaces the rows by the given games, in their order. A game that is
+    // listed already keeps its row (and its selection); only new games get
+    // new rows.
     void SetGames( const std::vector<CHostedGameRecord*>& Games );
     // The text of a game's row.
     static CString RowText( const CHostedGameRecord& Game );
@@ -50,7 +53,7 @@ private:
     CMemberButtonDelegate<CGameListHandler> _RefreshDelegate, _JoinDelegate, _BackDelegate;
     CHookups _Hookups;
     std::unique_ptr<CReceiver> _pReceiver;
-    CListBox<TGameRow>* _pList = nullptr;
+    CBatchLayoutList<CListBox<TGameRow>>* _pList = nullptr;
     bool _bShown = false;
 };
 

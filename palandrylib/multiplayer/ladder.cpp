@@ -27,7 +27,7 @@ CLadder::CLadder( CMetaserverMainScreen& Screen )
     }
     if ( CListBoxType* pType = pGui->GetTypeOf<CListBoxType>( CString( "LadderListing" ) ) )
     {
-        _pList = new CScrollingListBox<CChatMemberOption>(
+        _pList = new TLadderList(
             _Screen.GetGraphics(), pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(), 94.0f,
             CString(), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation(), CString( "LadderScroll" ) );
         pGui->AddObject( _pList );
@@ -90,9 +90,11 @@ void CLadder::SetUsers( const std::vector<CUserRecord>& Users )
 {
     if ( !_pList )
         return;
-    _pList->DeleteAll();
-    for ( const CUserRecord& User : Users )
-        _pList->AddItem( new CChatMemberOption( CString( "LadderRowText" ), CString(), RowText( User ), _Screen.GetGui() ) );
+    _pList->Batch( [ & ] {
+        _pList->DeleteAll();
+        for ( const CUserRecord& User : Users )
+            _pList->AddItem( new CChatMemberOption( CString( "LadderRowText" ), CString(), RowText( User ), _Screen.GetGui() ) );
+    } );
     if ( _bShown )
         _pList->Show();
     else

@@ -13,6 +13,7 @@
 #include "lobby/lobbyreceivers.h"
 #include "lobby/userrecord.h"
 #include "mapscreen/chatmemberoption.h"
+#include "multiplayer/lobbylists.h"
 
 class CMetaserverMainScreen;
 class CWindow;
@@ -20,6 +21,8 @@ class CWindow;
 class CLadder
 {
 public:
+    typedef CBatchLayoutList<CScrollingListBox<CChatMemberOption>> TLadderList;
+
     explicit CLadder( CMetaserverMainScreen& Screen );
     ~CLadder();
 
@@ -31,7 +34,7 @@ public:
     // The text of a player's row.
     static CString RowText( const CUserRecord& User );
     std::vector<CString> GetRowTexts() const;
-    CScrollingListBox<CChatMemberOption>* GetList() const { return _pList; }
+    TLadderList* GetList() const { return _pList; }
     CWindow* GetWindow() const { return _pWindow; }
 
 private:
@@ -48,7 +51,7 @@ private:
     CMemberButtonDelegate<CLadder> _RefreshDelegate, _BackDelegate;
     CHookups _Hookups;
     std::unique_ptr<CReceiver> _pReceiver;
-    CScrollingListBox<CChatMemberOption>* _pList = nullptr;
+    TLadderList* _pList = nullptr;
     bool _bShown = false;
 };
 

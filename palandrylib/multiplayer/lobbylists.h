@@ -8,15 +8,42 @@
 #include "gui/listbox.h"
 #include "gui/listboxtype.h"
 
+// A list that, while a batch of changes is made, lays its rows out once
+// at the end rather than after every row: filling it takes time in
+// proportion to its rows, not to their square.
+template <class TList>
+class CBatchLayoutList : public TList
+{
+public:
+    using TList::TList;
+    void Layout() override
+    {
+        if ( !_bHeld )
+            TList::Layout();
+    }
+    template <class F>
+    void Batch( F Change )
+    {
+        _bHeld = true;
+        Change();
+        _bHeld = false;
+        Layout();
+    }
+
+private:
+    bool _bHeld = false;
+};
+
 template <class T>
-CListBox<T>* MakeLobbyList( CGui* pGui, CGraphics* pGraphics, const char* pType )
+CBatchLayoutList<CListBox<T>>* MakeLobbyList( CGui* pGui, CGraphics* pGraphics, const char* pType )
 {
     CListBoxType* pListType = pGui ? pGui->GetTypeOf<CListBoxType>( CString( pType ) ) : nullptr;
     if ( !pListType )
         return nullptr;
-    auto* pList = new CListBox<T>( pGraphics, pGui, pListType->GetBackground(), pListType->GetPosition(),
-                                   pListType->GetSize(), 94.0f, CString(), pListType->GetStep(),
-                                   pListType->GetBorderSize().x, pListType->GetOrientation() );
+    auto* pList = new CBatchLayoutList<CListBox<T>>( pGraphics, pGui, pListType->GetBackground(),
+                                                     pListType->GetPosition(), pListType->GetSize(), 94.0f, CString(),
+                                                     pListType->GetStep(), pListType->GetBorderSize().x,
+                                                     pListType->GetOrientation() );
     pGui->AddObject( pList );
     pList->Hide();
     return pList;

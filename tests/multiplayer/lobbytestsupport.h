@@ -99,6 +99,17 @@ public:
         }
         return -1;
     }
+    // Stops the server as an operator does: it logs everyone out and
+    // closes its connections.
+    void Stop()
+    {
+        if ( _nPid > 0 )
+        {
+            kill( _nPid, SIGTERM );
+            waitpid( _nPid, nullptr, 0 );
+            _nPid = -1;
+        }
+    }
     void Kill()
     {
         if ( _nPid > 0 )
@@ -225,6 +236,8 @@ public:
     CSession _Session;
     CString Name;
     unsigned int nUserId = 0;
+    // The ticket of the accepted login.
+    CString Ticket;
     std::vector<std::string> Lines;
     std::vector<CHostedGameRecord> Games;
     // The identity of the game this player announced, once confirmed.
@@ -234,6 +247,7 @@ private:
     struct CLogin : CLoginReceiver
     {
         explicit CLogin( CRawLobbyClient& Client ) : CLoginReceiver( CID( 99, 1 ), Client._SessionName ), _Client( Client ) {}
+        void OnLoginTicket( const CString& Ticket ) override { _Client.Ticket = Ticket; }
         void OnLoginResult( int nResult, unsigned int nUserId, int ) override
         {
             _Client.nUserId = nUserId;

@@ -1,0 +1,185 @@
+// A game started from the lobby stays logged in to the lobby while it is
+// played, with the ticket of the player's lobby login, and goes on when the
+// lobby server is stopped or cannot be reached: the lobby server program on
+// loopback, the game screen hosting on loopback.
+
+#include "tests/mapscreen/gamescreenfixture.h"
+#include "tests/multiplayer/lobbytestsupport.h"
+
+#include "gamemodel/playerprofile.h"
+#include "gui/textbox.h"
+#include "lobby/metaservercommand.h"
+#include "mapscreen/ingamelobbyconnection.h"
+
+namespace
+{
+using lobbytest::CLobbyServer;
+using lobbytest::CRawLobbyClient;
+
+class LobbyGameScreenTest : public gamescreentest::GameScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        GameScreenTest::SetUp();
+        // The lobby's commands beside the game's.
+        if ( !FindCommandPrototype( KW_loginresponce ) )
+            RegisterLobbyCommandPrototypes();
+        _ServerFolder = std::filesystem::temp_directory_path() / ( "palandry_lobbygame_" + std::to_string( getpid() ) );
+        std::filesystem::create_directories( _ServerFolder );
+        CIngameLobbyConnection::SetServerPort( TestPortOf( TEST_PORTS_LOBBY, 1 ) );
+    }
+    void TearDown() override
+    {
+        _pScreen.reset();
+        _pAnna.reset();
+        _pServer.reset();
+        CIngameLobbyConnection::SetServerPort( CIngameLobbyConnection::LOBBY_PORT );
+        std::filesystem::remove_all( _ServerFolder );
+        GameScreenTest::TearDown();
+    }
+    void StartServer()
+    {
+        _pServer = std::make_unique<CLobbyServer>( _ServerFolder, TestPortOf( TEST_PORTS_LOBBY, 1 ),
+                                                   std::vector<CLobbyServer::SAccount>{ { "anna", "anna secret", "normal" } } );
+    }
+    // The player as the lobby screen leaves her: the profile holds her name
+    // and the ticket of her login.
+    void LogIn()
+    {
+        _pAnna = std::make_unique<CRawLobbyClient>( "AnnaLobbySession", _pServer->GetPort() );
+        ASSERT_TRUE( _pAnna->Connect() );
+        _pAnna->Login( "anna", "anna secret" );
+        for ( int i = 0; i < 2000 && !_pAnna->Has( "login 1" ); ++i )
+        {
+            _pAnna->Update();
+            std::this_thread::sleep_for( std::chrono::milliseconds( 5 ) );
+        }
+        std::string Heard;
+        for ( const std::string& Line : _pAnna->Lines )
+            Heard += Line + "\n";
+        ASSERT_TRUE( _pAnna->Has( "login 1" ) ) << Heard << _pServer->Process().Output();
+        ASSERT_FALSE( _pAnna->Ticket.IsEmpty() );
+        auto* pProfile = new TPlayerProfile( CString( "anna" ), CString( "Owl3D" ) );
+        pProfile->SetFromPair( TPlayerInfo( CString( "anna" ), _pAnna->Ticket, _pAnna->nUserId ) );
+        _pApplication->GetCurrentPlayer().Replace( pProfile );
+    }
+    // France hosts a lobby game; the rest are computers.
+    void StartGame()
+    {
+        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France" } ), GAME_KIND_LOBBY,
+                               SESSION_MODE_HOST, TestPortOf( TEST_PORTS_GAME, 0 ), "France", "LobbyGameScreen" );
+        _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+        _pScreen->Enter();
+        _pScreen->OnEntered();
+        ASSERT_TRUE( _pScreen->GetSession()->IsConnected() );
+        ASSERT_NE( _pScreen->GetLobbyConnection(), nullptr );
+    }
+    std::string ServerWindowText()
+    {
+        CFixedWindow* pWindow = _pScreen->GetWindow( CString( "ServerLost" ) );
+        CTextBox* pText = pWindow ? pWindow->GetTextBox( CString( "Infotext" ) ) : nullptr;
+        return pText ? std::string( pText->GetText().GetCharPtr() ) : "<no text>";
+    }
+    bool ServerWindowShown() { return _pScreen->IsWindowShown( CString( "ServerLost" ) ); }
+    template <class F>
+    bool FramesUntil( F Condition, double fSeconds = 10.0 )
+    {
+        const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>( fSeconds );
+        while ( !Condition() && std::chrono::steady_clock::now() < End )
+        {
+            Frame();
+            std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+        }
+        return Condition();
+    }
+    // The game is still played: the screen has not left it (leaving
+    // closes the game's session) through frames that follow.
+    void ExpectTheGameGoesOn()
+    {
+        for ( int i = 0; i < 20; ++i )
+            Frame();
+        EXPECT_TRUE( _pScreen->GetSession()->IsConnected() );
+    }
+
+    std::filesystem::path _ServerFolder;
+    std::unique_ptr<CLobbyServer> _pServer;
+    std::unique_ptr<CRawLobbyClient> _pAnna;
+};
+
+// The lobby hears who plays through the ticket: a keepalive after the
+// in-game login is not answered with "not connected", as one from a
+// connection without a login is.
+struct CNotConnectedCount : CNoticeReceiver
+{
+    CNotConnectedCount() : CNoticeReceiver( MOTD_HANDLER_ID, CString( CIngameLobbyConnection::SESSION_NAME ) ) {}
+    void OnNotConnected() override { ++nCount; }
+    void OnMotd( const CString& ) override {}
+    int nCount = 0;
+};
+
+TEST_F( LobbyGameScreenTest, TheGameLogsInWithTheTicketAndGoesOnWhenTheLobbyStops )
+{
+    StartServer();
+    ASSERT_NO_FATAL_FAILURE( LogIn() );
+    ASSERT_NO_FATAL_FAILURE( StartGame() );
+    CIngameLobbyConnection* pLobby = _pScreen->GetLobbyConnection();
+    CNotConnectedCount NotConnected;
+    ASSERT_TRUE( pLobby->IsLoggedIn() );
+    EXPECT_FALSE( ServerWindowShown() );
+
+    // A keepalive every ten seconds.
+    Frame( 9.0 );
+    EXPECT_EQ( pLobby->GetKeepAlivesSent(), 0 );
+    Frame( 1.5 );
+    EXPECT_EQ( pLobby->GetKeepAlivesSent(), 1 );
+    Frame( 10.5 );
+    EXPECT_EQ( pLobby->GetKeepAlivesSent(), 2 );
+    FramesUntil( [] { return false; }, 0.5 );
+    EXPECT_EQ( NotConnected.nCount, 0 ) << "the lobby did not take the ticket";
+
+    // The lobby server is stopped: the game says so and goes on.
+    _pServer->Process().Stop();
+    ASSERT_TRUE( FramesUntil( [ & ] { return ServerWindowShown(); } ) );
+    EXPECT_EQ( ServerWindowText(), "The lobby is lost. The game goes on." );
+    ExpectTheGameGoesOn();
+    // Nothing more goes to the lost lobby.
+    const int nKeepAlives = pLobby->GetKeepAlivesSent();
+    Frame( 20.0 );
+    EXPECT_EQ( pLobby->GetKeepAlivesSent(), nKeepAlives );
+
+    // Its OK closes the message, not the game.
+    Click( "ServerLost", "OKButton" );
+    EXPECT_FALSE( ServerWindowShown() );
+    ExpectTheGameGoesOn();
+    EXPECT_FALSE( std::filesystem::exists( "quicksave.txt" ) );
+}
+
+TEST_F( LobbyGameScreenTest, AnUnreachableLobbyIsToldAndTheGameIsPlayed )
+{
+    auto* pProfile = new TPlayerProfile( CString( "anna" ), CString( "Owl3D" ) );
+    pProfile->SetFromPair( TPlayerInfo( CString( "anna" ), CString( "ticket" ), 1 ) );
+    _pApplication->GetCurrentPlayer().Replace( pProfile );
+    ASSERT_NO_FATAL_FAILURE( StartGame() );
+    EXPECT_FALSE( _pScreen->GetLobbyConnection()->IsLoggedIn() );
+    EXPECT_TRUE( ServerWindowShown() );
+    EXPECT_EQ( ServerWindowText(), "Connection to metaserver failed" );
+    Frame( 30.0 );
+    EXPECT_EQ( _pScreen->GetLobbyConnection()->GetKeepAlivesSent(), 0 );
+    Click( "ServerLost", "OKButton" );
+    EXPECT_FALSE( ServerWindowShown() );
+    ExpectTheGameGoesOn();
+}
+
+TEST_F( LobbyGameScreenTest, OtherKindsOfGameMakeNoLobbyConnection )
+{
+    for ( int nKind : { GAME_KIND_LOCAL, GAME_KIND_NETWORK, GAME_KIND_SANDBOX } )
+    {
+        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France" } ), nKind, SESSION_MODE_LOCAL, 0,
+                               "France", "NoLobbyScreen" );
+        EXPECT_EQ( _pScreen->GetLobbyConnection(), nullptr ) << nKind;
+        _pScreen.reset();
+    }
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// The open games after a refresh: the rows follow the reply's order, a game
+// that stays keeps its row and its selection, a game that went loses its
+// row. Drawn with the lobby's GUI definitions on Mesa's software renderer.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application/graphicssettings.h"
+#include "foundation/file.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "graphics/graphics.h"
+#include "graphicstypes/gfxtypefactory.h"
+#include "gui/gui.h"
+#include "gui/guitypeclasses.h"
+#include "lobby/hostedgamerecord.h"
+#include "multiplayer/gamelisthandler.h"
+#include "multiplayer/metaservermain.h"
+#include "platform/render/gl/gldevice.h"
+
+namespace
+{
+class LobbyListsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _Folder = std::filesystem::current_path();
+        std::filesystem::current_path( PALANDRY_DATA_DIR );
+        InstallGfxTypeFactory();
+        std::string Error;
+        render::CGLDevice* pDevice = render::CGLDevice::CreateHeadless( 1024, 768, Error );
+        ASSERT_NE( pDevice, nullptr ) << Error;
+        _Settings.SetSize( CPoint( 1024, 768 ) );
+        _pGraphics = std::make_unique<CGraphics>( pDevice, &_Settings );
+        CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
+                        CString( "UNNAMED_SESSION" ) );
+        _pGraphics->Read( Parser );
+        _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
+        RegisterGuiTypeClasses( *_pGui );
+        ASSERT_TRUE( _pGui->ReadFile( CString( "interface\\gameentryguitypes.txt" ) ) );
+        _pLobby = std::make_unique<CMetaserverMainScreen>( nullptr, _pGui.get(), _pGraphics.get(), nullptr, nullptr );
+    }
+    void TearDown() override
+    {
+        _pLobby.reset();
+        _pGui.reset();
+        _pGraphics.reset();
+        std::filesystem::current_path( _Folder );
+    }
+    static CHostedGameRecord Game( int nIdentity, const char* pName )
+    {
+        CHostedGameRecord Record( 0, 0x7F000001u, 1633, CString( pName ), CString( "host" ), true, CString(), CDateTime() );
+        Record.SetIdentity( nIdentity );
+        return Record;
+    }
+    static std::vector<std::string> Texts( const CGameListHandler& Screen )
+    {
+        std::vector<std::string> Found;
+        for ( auto* pRow : Screen.GetRows() )
+            Found.push_back( pRow->GetText().GetCharPtr() );
+        return Found;
+    }
+
+    std::filesystem::path _Folder;
+    CGraphicsSettings _Settings;
+    std::unique_ptr<CGraphics> _pGraphics;
+    std::unique_ptr<CGui> _pGui;
+    std::unique_ptr<CMetaserverMainScreen> _pLobby;
+};
+
+TEST_F( LobbyListsTest, ARefreshKeepsTheRowsOfTheGamesThatStayAndFollowsTheReply )
+{
+    CGameListHandler Screen( *_pLobby );
+    CHostedGameRecord A = Game( 1, "Alpha" ), B = Game( 2, "Beta" ), C = Game( 3, "Gamma" );
+    Screen.SetGames( { &A, &B, &C } );
+    ASSERT_EQ( Texts( Screen ), ( std::vector<std::string>{ "Alpha (host)", "Beta (host)", "Gamma (host)" } ) );
+    auto* pBetaRow = Screen.GetRows()[1];
+    pBetaRow->Select();
+
+    // Alpha went, Delta came, Beta was renamed and moved to the end.
+    CHostedGameRecord D = Game( 4, "Delta" ), Renamed = Game( 2, "Beta II" );
+    Screen.SetGames( { &C, &D, &Renamed } );
+    EXPECT_EQ( Texts( Screen ), ( std::vector<std::string>{ "Gamma (host)", "Delta (host)", "Beta II (host)" } ) );
+    ASSERT_EQ( Screen.GetRows()[2], pBetaRow );
+    EXPECT_TRUE( pBetaRow->IsSelected() );
+    EXPECT_EQ( pBetaRow->GetValue().GetName(), CString( "Beta II" ) );
+
+    // Rows are laid out one under the other in the reply's order.
+    const std::vector<CGameListHandler::TGameRow*> Rows = Screen.GetRows();
+    EXPECT_LT( Rows[0]->GetPosition().y, Rows[1]->GetPosition().y );
+    EXPECT_LT( Rows[1]->GetPosition().y, Rows[2]->GetPosition().y );
+
+    // An empty reply empties the list.
+    Screen.SetGames( {} );
+    EXPECT_TRUE( Screen.GetRows().empty() );
+}
+} // namespace
