@@ -175,8 +175,14 @@ TEST_F( LobbyGameScreenTest, OtherKindsOfGameMakeNoLobbyConnection )
 {
     for ( int nKind : { GAME_KIND_LOCAL, GAME_KIND_NETWORK, GAME_KIND_SANDBOX } )
     {
-        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France" } ), nKind, SESSION_MODE_LOCAL, 0,
-                               "France", "NoLobbyScreen" );
+        // A sandbox plays on its own copy of the match: the caller keeps the
+        // one it hands over.
+        std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
+        CSessionInfo Info( CString( "NoLobbyScreen" ), CString( "127.0.0.1" ), 0, CString( "Screen Game" ), 0,
+                           SESSION_MODE_LOCAL, CVersion( "test" ) );
+        _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(),
+                                                     nKind == GAME_KIND_SANDBOX ? pMatch.get() : pMatch.release(), &Info,
+                                                     nKind, 0 );
         EXPECT_EQ( _pScreen->GetLobbyConnection(), nullptr ) << nKind;
         _pScreen.reset();
     }
