@@ -43,106 +43,12 @@
 #include "gamemodel/playerrepository.h"
 #include "system/systemconfig.h"
 
+#define BENCH_PROGRAM "bench_panels"
+#define BENCH_SESSION "BenchPanels"
+#include "screenenvironment.h"
+
 namespace
 {
-class CStillDevice : public CInputDevice
-{
-public:
-    bool Update() override { return true; }
-};
-
-void Fail( const std::string& What )
-{
-    std::cerr << "bench_panels: " << What << std::endl;
-    std::exit( 1 );
-}
-
-// Everything a game screen needs around it, made once.
-struct SScreenEnvironment
-{
-    SScreenEnvironment()
-    {
-        std::filesystem::current_path( PALANDRY_DATA_DIR );
-        SetSystemConfig( &Config );
-        Config.SetThreadString( CString( "SessionName" ), CString( "bench" ) );
-        Maps.Load( CString( "gfx/map" ), nullptr, nullptr );
-        InstallGfxTypeFactory();
-        std::string Error;
-        render::CGLDevice* pDevice = render::CGLDevice::CreateHeadless( 1024, 768, Error );
-        if ( !pDevice )
-            Fail( Error );
-        GraphicsSettings.SetSize( CPoint( 1024, 768 ) );
-        pGraphics = std::make_unique<CGraphics>( pDevice, &GraphicsSettings );
-        {
-            CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
-                            CString( "UNNAMED_SESSION" ) );
-            pGraphics->Read( Parser );
-        }
-        pGui = std::make_unique<CGui>( pGraphics.get(), nullptr );
-        RegisterGuiTypeClasses( *pGui );
-        if ( !pGui->ReadFile( CString( "interface\\gameentryguitypes.txt" ) ) ||
-             !pGui->ReadFile( CString( "interface\\mapguitypes.txt" ) ) )
-            Fail( "the GUI definitions do not read" );
-        // Nothing is written into the data folder.
-        Settings.GetInterfaceSettings().SetAutoSave( false );
-        pApplication = std::make_unique<CClientApplication>( &Config, &Settings );
-        pApplication->SetGameGui( pGui.get() );
-    }
-
-    std::unique_ptr<Match> StandardGame()
-    {
-        CString Errors;
-        std::unique_ptr<Match> pGame( Match::LoadDocument( CString( "Scenario/standard.txt" ), &Maps, &Players, &Errors ) );
-        if ( !pGame )
-            Fail( Errors.GetCharPtr() );
-        std::vector<TParticipantRecord> Records;
-        for ( TNation* pNation : pGame->GetMap()->GetNations() )
-            Records.emplace_back( ComputerPlayer( CString( "Computer " ) + pNation->GetName() ), pNation, nullptr,
-                                  pGame->GetMap(), &Players );
-        pGame->BuildParticipants( Records );
-        return pGame;
-    }
-
-    std::unique_ptr<CMapController> StartScreen()
-    {
-        CSessionInfo Info( CString( "BenchPanels" ), CString( "127.0.0.1" ), 0, CString( "Bench" ), 0, SESSION_MODE_LOCAL,
-                           CVersion( "bench" ) );
-        auto pScreen = std::make_unique<CMapController>( pGraphics.get(), pGui.get(), pApplication.get(),
-                                                         StandardGame().release(), &Info, GAME_KIND_SANDBOX, 0 );
-        pScreen->GetGameWorld()->SetLocalNation( CString( "France" ) );
-        pScreen->UseInputDevices( &Mouse, &Keyboard );
-        pScreen->Enter();
-        return pScreen;
-    }
-
-    // A computer player of the name, made the first time it is asked for.
-    TPlayer* ComputerPlayer( const CString& Name )
-    {
-        TPlayer* pPlayer = Players.FindPlayer( Name );
-        if ( pPlayer == TPlayer::Null() )
-        {
-            pPlayer = new TStandardPlayer( Name, CString( "Owl3D" ), TNumericId( 1 ), CString(), nullptr, PLAYERTYPE_COMPUTER, false );
-            Players.AddPlayer( pPlayer );
-        }
-        return pPlayer;
-    }
-
-    CMsWinDxSysConfig Config;
-    TMapRepository Maps;
-    TPlayerRepository Players;
-    CGraphicsSettings GraphicsSettings;
-    CGameSettings Settings;
-    std::unique_ptr<CGraphics> pGraphics;
-    std::unique_ptr<CGui> pGui;
-    std::unique_ptr<CClientApplication> pApplication;
-    CStillDevice Mouse, Keyboard;
-};
-
-SScreenEnvironment& Environment()
-{
-    static SScreenEnvironment s_Environment;
-    return s_Environment;
-}
 
 // The drafts of France and Germany: the orders the generator finds for
 // every unit of the board, up to the number asked for.

@@ -1,0 +1,141 @@
+// Everything a benchmark of the game screen needs around it, made once per
+// program: the standard scenario's maps, a headless OpenGL device on Mesa's
+// software renderer at 1024 x 768, the graphics and GUI definitions and a
+// client application. A benchmark defines BENCH_PROGRAM (its name in error
+// lines) and BENCH_SESSION (the screen's session name) before including it.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adjudication/match.h"
+#include "application/graphicssettings.h"
+#include "client/clientapplication.h"
+#include "client/gamesettings.h"
+#include "foundation/file.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "gameworld/gameworld.h"
+#include "graphics/graphics.h"
+#include "graphicstypes/gfxtypefactory.h"
+#include "gui/gui.h"
+#include "gui/guitypeclasses.h"
+#include "mapscreen/mapcontroller.h"
+#include "network/sessioninfo.h"
+#include "platform/render/gl/gldevice.h"
+#include "system/inputdevice.h"
+#include "system/mswindxsysconfig.h"
+#include "gamemodel/map.h"
+#include "gamemodel/maprepository.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
+#include "system/systemconfig.h"
+
+namespace
+{
+class CStillDevice : public CInputDevice
+{
+public:
+    bool Update() override { return true; }
+};
+
+void Fail( const std::string& What )
+{
+    std::cerr << BENCH_PROGRAM << ": " << What << std::endl;
+    std::exit( 1 );
+}
+
+// Everything a game screen needs around it, made once.
+struct SScreenEnvironment
+{
+    SScreenEnvironment()
+    {
+        std::filesystem::current_path( PALANDRY_DATA_DIR );
+        SetSystemConfig( &Config );
+        Config.SetThreadString( CString( "SessionName" ), CString( "bench" ) );
+        Maps.Load( CString( "gfx/map" ), nullptr, nullptr );
+        InstallGfxTypeFactory();
+        std::string Error;
+        render::CGLDevice* pDevice = render::CGLDevice::CreateHeadless( 1024, 768, Error );
+        if ( !pDevice )
+            Fail( Error );
+        GraphicsSettings.SetSize( CPoint( 1024, 768 ) );
+        pGraphics = std::make_unique<CGraphics>( pDevice, &GraphicsSettings );
+        {
+            CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
+                            CString( "UNNAMED_SESSION" ) );
+            pGraphics->Read( Parser );
+        }
+        pGui = std::make_unique<CGui>( pGraphics.get(), nullptr );
+        RegisterGuiTypeClasses( *pGui );
+        if ( !pGui->ReadFile( CString( "interface\\gameentryguitypes.txt" ) ) ||
+             !pGui->ReadFile( CString( "interface\\mapguitypes.txt" ) ) )
+            Fail( "the GUI definitions do not read" );
+        // Nothing is written into the data folder.
+        Settings.GetInterfaceSettings().SetAutoSave( false );
+        pApplication = std::make_unique<CClientApplication>( &Config, &Settings );
+        pApplication->SetGameGui( pGui.get() );
+    }
+
+    std::unique_ptr<Match> StandardGame()
+    {
+        CString Errors;
+        std::unique_ptr<Match> pGame( Match::LoadDocument( CString( "Scenario/standard.txt" ), &Maps, &Players, &Errors ) );
+        if ( !pGame )
+            Fail( Errors.GetCharPtr() );
+        std::vector<TParticipantRecord> Records;
+        for ( TNation* pNation : pGame->GetMap()->GetNations() )
+            Records.emplace_back( ComputerPlayer( CString( "Computer " ) + pNation->GetName() ), pNation, nullptr,
+                                  pGame->GetMap(), &Players );
+        pGame->BuildParticipants( Records );
+        return pGame;
+    }
+
+    std::unique_ptr<CMapController> StartScreen()
+    {
+        CSessionInfo Info( CString( BENCH_SESSION ), CString( "127.0.0.1" ), 0, CString( "Bench" ), 0, SESSION_MODE_LOCAL,
+                           CVersion( "bench" ) );
+        auto pScreen = std::make_unique<CMapController>( pGraphics.get(), pGui.get(), pApplication.get(),
+                                                         StandardGame().release(), &Info, GAME_KIND_SANDBOX, 0 );
+        pScreen->GetGameWorld()->SetLocalNation( CString( "France" ) );
+        pScreen->UseInputDevices( &Mouse, &Keyboard );
+        pScreen->Enter();
+        return pScreen;
+    }
+
+    // A computer player of the name, made the first time it is asked for.
+    TPlayer* ComputerPlayer( const CString& Name )
+    {
+        TPlayer* pPlayer = Players.FindPlayer( Name );
+        if ( pPlayer == TPlayer::Null() )
+        {
+            pPlayer = new TStandardPlayer( Name, CString( "Owl3D" ), TNumericId( 1 ), CString(), nullptr, PLAYERTYPE_COMPUTER, false );
+            Players.AddPlayer( pPlayer );
+        }
+        return pPlayer;
+    }
+
+    CMsWinDxSysConfig Config;
+    TMapRepository Maps;
+    TPlayerRepository Players;
+    CGraphicsSettings GraphicsSettings;
+    CGameSettings Settings;
+    std::unique_ptr<CGraphics> pGraphics;
+    std::unique_ptr<CGui> pGui;
+    std::unique_ptr<CClientApplication> pApplication;
+    CStillDevice Mouse, Keyboard;
+};
+
+SScreenEnvironment& Environment()
+{
+    static SScreenEnvironment s_Environment;
+    return s_Environment;
+}
+
+} // namespace
