@@ -400,20 +400,14 @@ void CMetaserverMainScreen::OnChannels()
 {
     if ( !CanSend() )
         return;
-    HideAll();
-    if ( !_pChannels )
-        _pChannels = std::make_unique<CChannelHandler>( *this );
-    _pChannels->Show();
+    OpenScreen( _pChannels );
 }
 
 void CMetaserverMainScreen::OnListGames()
 {
     if ( !CanSend() )
         return;
-    HideAll();
-    if ( !_pGameList )
-        _pGameList = std::make_unique<CGameListHandler>( *this );
-    _pGameList->Show();
+    OpenScreen( _pGameList );
 }
 
 void CMetaserverMainScreen::OnAdmin()
@@ -423,20 +417,14 @@ void CMetaserverMainScreen::OnAdmin()
     const int nType = _pLoginHandler->GetUserType();
     if ( nType != LOBBY_USER_ADMIN && nType != LOBBY_USER_STAFF )
         return;
-    HideAll();
-    if ( !_pAdmin )
-        _pAdmin = std::make_unique<CMetaserverAdmin>( *this );
-    _pAdmin->Show();
+    OpenScreen( _pAdmin );
 }
 
 void CMetaserverMainScreen::OnLadder()
 {
     if ( !CanSend() )
         return;
-    HideAll();
-    if ( !_pLadder )
-        _pLadder = std::make_unique<CLadder>( *this );
-    _pLadder->Show();
+    OpenScreen( _pLadder );
 }
 
 void CMetaserverMainScreen::OnNews()

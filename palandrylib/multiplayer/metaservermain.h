@@ -100,6 +100,17 @@ public:
     static constexpr double KEEPALIVE_INTERVAL = 10.0;
 
 private:
+    // Hides the lobby's windows and shows one of its screens, made the first
+    // time it is opened.
+    template <class TScreen>
+    void OpenScreen( std::unique_ptr<TScreen>& pScreen )
+    {
+        HideAll();
+        if ( !pScreen )
+            pScreen = std::make_unique<TScreen>( *this );
+        pScreen->Show();
+    }
+
     struct CNoticeHandler : CNoticeReceiver
     {
         CNoticeHandler( const CString& SessionName, CMetaserverMainScreen& Screen );
