@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "gamescreenfixture.h"
+#include "twoscreensfixture.h"
 #include "gui/editbox.h"
 #include "assertionguard.h"
 #include "testports.h"
@@ -15,76 +15,9 @@ using namespace gamescreentest;
 namespace
 {
 
-class NetworkGameScreenTest : public GameScreenTest
+class NetworkGameScreenTest : public TwoScreensTest
 {
 protected:
-    void TearDown() override
-    {
-        _pClient.reset();
-        _pClientGui.reset();
-        _pClientGraphics.reset();
-        GameScreenTest::TearDown();
-    }
-
-    // France hosts, England joins; both are people, the rest computers.
-    void StartBoth()
-    {
-        const int nPort = TestPortOf( TEST_PORTS_GAME, 0 );
-        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
-                               SESSION_MODE_HOST, nPort, "France", "HostScreen" );
-        // The client draws on a graphics object of its own, on the recording
-        // device: the map's meshes do not load there, which it says.
-        _ClientGraphicsSettings.SetSize( CPoint( 1024, 768 ) );
-        _pClientGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( 1024, 768 ), &_ClientGraphicsSettings );
-        {
-            CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
-                            CString( "UNNAMED_SESSION" ) );
-            _pClientGraphics->Read( Parser );
-        }
-        _pClientGui = MakeGui( _pClientGraphics.get() );
-        ASSERT_NE( _pClientGui, nullptr );
-        CExpectAssertions MeshesDoNotLoad;
-        _pClient = MakeScreen( _pClientGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ),
-                               GAME_KIND_NETWORK, SESSION_MODE_CLIENT, nPort, "England", "ClientScreen", _pClientGraphics.get() );
-        _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
-        _pClient->UseInputDevices( &_ClientMouse, &_ClientKeyboard );
-        _pScreen->Enter();
-        {
-            CExpectAssertions MeshesDoNotLoad;
-            _pClient->Enter();
-        }
-        _pScreen->OnEntered();
-        ASSERT_TRUE( _pScreen->GetSession()->IsConnected() );
-        // The host answers the handshake while the client waits in it.
-        std::atomic<bool> bStop{ false };
-        std::thread Pump( [&] {
-            while ( !bStop )
-            {
-                _pScreen->GetSession()->Update();
-                std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
-            }
-        } );
-        _pClient->OnEntered();
-        bStop = true;
-        Pump.join();
-        ASSERT_TRUE( _pClient->GetSession()->IsConnected() );
-    }
-
-    // Frames of both screens until the condition holds; bounded.
-    bool FramesUntil( const std::function<bool()>& Done )
-    {
-        for ( int i = 0; i < 2000; ++i )
-        {
-            _Config._fNow += 0.01;
-            _pScreen->Update();
-            _pClient->Update();
-            if ( Done() )
-                return true;
-            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
-        }
-        return false;
-    }
-
     // Types a line into the client's chat box, a key a frame, and presses
     // Enter.
     void TypeOnClient( const std::string& Line )
@@ -100,12 +33,6 @@ protected:
             _pClient->Update();
     }
 
-    CGraphicsSettings _ClientGraphicsSettings;
-    std::unique_ptr<CGraphics> _pClientGraphics;
-    std::unique_ptr<CGui> _pClientGui;
-    std::unique_ptr<CMapController> _pClient;
-    CTestMouse _ClientMouse;
-    CTestMouse _ClientKeyboard;
 };
 
 bool Contains( const std::vector<CString>& Lines, const char* pText )
@@ -120,7 +47,7 @@ bool Contains( const std::vector<CString>& Lines, const char* pText )
 
 TEST_F( NetworkGameScreenTest, TheClientsArrivalStartsTheGameAndChatReachesBothScreens )
 {
-    StartBoth();
+    StartBoth( 0 );
     EXPECT_FALSE( _pScreen->AreAllPlayersHere() );
     ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) )
         << "both screens see both players arrive";
@@ -151,7 +78,7 @@ TEST_F( NetworkGameScreenTest, TheClientsArrivalStartsTheGameAndChatReachesBothS
 
 TEST_F( NetworkGameScreenTest, ChatKeepsTheTenNewestLinesAndLetsThemExpire )
 {
-    StartBoth();
+    StartBoth( 0 );
     ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere(); } ) );
     for ( int i = 1; i <= 11; ++i )
     {
@@ -200,7 +127,7 @@ std::string InfoText( CMapController& Screen, const char* pWindow )
 
 TEST_F( NetworkGameScreenTest, ANewcomerHearsWhoPlaysAndHowTheGameIsSetUp )
 {
-    StartBoth();
+    StartBoth( 0 );
     ASSERT_TRUE( FramesUntil( [&] { return _pClient->GetSession()->GetApplicationMessages().size() >= 2; } ) )
         << "the player list and the session's description";
     // Both arrive whole and read back as what the host wrote.
@@ -211,7 +138,7 @@ TEST_F( NetworkGameScreenTest, ANewcomerHearsWhoPlaysAndHowTheGameIsSetUp )
 
 TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHostsWord )
 {
-    StartBoth();
+    StartBoth( 0 );
     ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
     const size_t nComputers = _pScreen->GetNoOfAIControllers();
     _pClient->GetSession()->Disconnect();
@@ -247,7 +174,7 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
 
 TEST_F( NetworkGameScreenTest, AClientThatMayNotTakeOverIsToldTheHostIsLost )
 {
-    StartBoth();
+    StartBoth( 0 );
     ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
     _pClient->GetSession()->DisableHostTakeOver();
     _pScreen->GetSession()->Disconnect();

@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "../mapscreen/gamescreenfixture.h"
+#include "../mapscreen/twoscreensfixture.h"
 
 #include "adjudication/match.h"
 #include "assertionguard.h"
@@ -25,74 +25,9 @@ using namespace gamescreentest;
 
 namespace
 {
-class NetworkOrders : public GameScreenTest
+class NetworkOrders : public TwoScreensTest
 {
 protected:
-    void TearDown() override
-    {
-        _pClient.reset();
-        _pClientGui.reset();
-        _pClientGraphics.reset();
-        GameScreenTest::TearDown();
-    }
-
-    // France hosts and draws on the GL device; England joins on a
-    // recording device of its own.
-    void StartBoth()
-    {
-        const int nPort = TestPortOf( TEST_PORTS_GAME, 1 );
-        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
-                               SESSION_MODE_HOST, nPort, "France", "HostScreen" );
-        _ClientGraphicsSettings.SetSize( CPoint( 1024, 768 ) );
-        _pClientGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( 1024, 768 ), &_ClientGraphicsSettings );
-        {
-            CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
-                            CString( "UNNAMED_SESSION" ) );
-            _pClientGraphics->Read( Parser );
-        }
-        _pClientGui = MakeGui( _pClientGraphics.get() );
-        ASSERT_NE( _pClientGui, nullptr );
-        CExpectAssertions MeshesDoNotLoad;
-        _pClient = MakeScreen( _pClientGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ),
-                               GAME_KIND_NETWORK, SESSION_MODE_CLIENT, nPort, "England", "ClientScreen", _pClientGraphics.get() );
-        _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
-        _pClient->UseInputDevices( &_ClientMouse, &_ClientKeyboard );
-        _pScreen->Enter();
-        {
-            CExpectAssertions ClientMeshesDoNotLoad;
-            _pClient->Enter();
-        }
-        _pScreen->OnEntered();
-        ASSERT_TRUE( _pScreen->GetSession()->IsConnected() );
-        // The host answers the handshake while the client waits in it.
-        std::atomic<bool> bStop{ false };
-        std::thread Pump( [&] {
-            while ( !bStop )
-            {
-                _pScreen->GetSession()->Update();
-                std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
-            }
-        } );
-        _pClient->OnEntered();
-        bStop = true;
-        Pump.join();
-        ASSERT_TRUE( _pClient->GetSession()->IsConnected() );
-    }
-
-    // Frames of both screens until the condition holds; bounded.
-    bool FramesUntil( const std::function<bool()>& Done, double fStep = 0.01 )
-    {
-        for ( int i = 0; i < 3000; ++i )
-        {
-            _Config._fNow += fStep;
-            _pScreen->Update();
-            _pClient->Update();
-            if ( Done() )
-                return true;
-            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
-        }
-        return false;
-    }
     CPoint ScreenPointOf( const char* pLocation ) { return markertest::ScreenPointOn( *_pScreen, pLocation ); }
     // One frame of both screens with the host's mouse where it is.
     void Step()
@@ -124,18 +59,12 @@ protected:
         }
     }
 
-    CGraphicsSettings _ClientGraphicsSettings;
-    std::unique_ptr<CGraphics> _pClientGraphics;
-    std::unique_ptr<CGui> _pClientGui;
-    std::unique_ptr<CMapController> _pClient;
-    CTestMouse _ClientMouse;
-    CTestMouse _ClientKeyboard;
 };
 }
 
 TEST_F( NetworkOrders, AnOrderDraggedOnTheHostIsPlayedOnBothMachines )
 {
-    StartBoth();
+    StartBoth( 1 );
     ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
     ASSERT_NE( _pScreen->GetMarkers(), nullptr );
     ASSERT_NE( _pClient->GetMarkers(), nullptr );
