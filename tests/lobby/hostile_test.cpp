@@ -81,9 +81,10 @@ TEST_P( LobbyServer, PasswordChecksAreCappedAndTakeTurnsConnectionByConnection )
     EXPECT_EQ( Answers.List.back(), "A " + std::to_string( LOGIN_BAD_USERNAME ) );
 
     // A check under way for one connection does not hold up another's: both
-    // run at once.
+    // run at once. The slow hash is the strongest there is, so that a busy
+    // machine cannot hold the quick check back for as long.
     App().GetSettings().nMaxPendingLoginsPerName = 4;
-    App().GetStore().AddAccount( CString( "slow" ), HashPassword( CString( "pw" ), CPasswordStrength::Interactive() ),
+    App().GetStore().AddAccount( CString( "slow" ), HashPassword( CString( "pw" ), CPasswordStrength::Moderate() ),
                                  CString( USER_TYPE_NORMAL ) );
     App().CheckLogin( CString( "slow" ), CString( "no" ), A._nAddress, A._nPort, nA, Answers.For( "A" ) );
     App().CheckLogin( CString( "anna" ), CString( "pw" ), B._nAddress, B._nPort, nB, Answers.For( "B" ) );
