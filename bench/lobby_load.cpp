@@ -912,6 +912,14 @@ void BM_LobbyFloods( benchmark::State& State )
         } );
         Server.pApp->SetPasswordStrength( Strength );
 
+        // One password check alone, outside the server: the floor under
+        // every login below.
+        {
+            const std::string Hash = HashPassword( CString( "pwcheck" ), Strength );
+            const auto Start = TClock::now();
+            VerifyPassword( Hash, CString( "pwcheck" ) );
+            State.counters[ "one_check_s" ] = Seconds( Start );
+        }
         // No flood: what a login and a line take on this machine now.
         {
             const auto Times = ProbeLoginAndChat( Probes[ 0 ], nPort );

@@ -55,7 +55,7 @@ namespace
         {
             if ( _pApp->FindUser( "anna" ) )
                 return;
-            auto pUser = std::make_unique<CMetaserverUser>( "anna", "pw", 1, 0, 0 );
+            auto pUser = std::make_unique<CMetaserverUser>( "anna", 1, 0, 0 );
             pUser->SetAdministrator( true );
             _pApp->AddUser( std::move( pUser ) );
         }

@@ -262,7 +262,7 @@ void CMetaserverApplication::FinishLogin( const CPendingLogin& Login, bool bMatc
         Login.OnResult( *this, LOGIN_ERROR, 0 );
         return;
     }
-    auto pUser = std::make_unique<CMetaserverUser>( Login.Name, Login.Password, Account.nId, Login.nAddress, Login.nPort );
+    auto pUser = std::make_unique<CMetaserverUser>( Login.Name, Account.nId, Login.nAddress, Login.nPort );
     pUser->SetAdministrator( Account.bAdministrator );
     pUser->SetClientId( Login.nClientId );
     AddUser( std::move( pUser ) );

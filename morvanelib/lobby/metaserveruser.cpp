@@ -31,10 +31,8 @@ const unsigned char* DigestKey()
 }
 }
 
-CMetaserverUser::CMetaserverUser( const CString& Name, const CString& Password, int nId, uint32_t nAddress,
-                                  uint16_t nPort )
+CMetaserverUser::CMetaserverUser( const CString& Name, int nId, uint32_t nAddress, uint16_t nPort )
     : _Name( Name ),
-      _PasswordDigest( Digest( Password ) ),
       _nId( nId ),
       _nAddress( nAddress ),
       _nPort( nPort ),
@@ -57,15 +55,8 @@ std::string CMetaserverUser::Digest( const CString& Password )
     return Result;
 }
 
-bool CMetaserverUser::CheckPassword( const CString& Password ) const
-{
-    const std::string Given = Digest( Password );
-    return sodium_memcmp( Given.data(), _PasswordDigest.data(), Given.size() ) == 0;
-}
-
 void CMetaserverUser::TakeOver( const CMetaserverUser& Newer )
 {
-    _PasswordDigest = Newer._PasswordDigest;
     _nAddress = Newer._nAddress;
     _nPort = Newer._nPort;
     _nClientId = Newer._nClientId;

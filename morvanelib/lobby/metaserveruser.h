@@ -17,7 +17,9 @@ class CMetaserverChannel;
 class CMetaserverUser
 {
 public:
-    CMetaserverUser( const CString& Name, const CString& Password, int nId, uint32_t nAddress, uint16_t nPort );
+    // The server keeps nothing of the user's password: the login checked it
+    // against the account's hash, and later requests are the connection's.
+    CMetaserverUser( const CString& Name, int nId, uint32_t nAddress, uint16_t nPort );
     ~CMetaserverUser();
     CMetaserverUser( const CMetaserverUser& ) = delete;
     CMetaserverUser& operator=( const CMetaserverUser& ) = delete;
@@ -36,11 +38,8 @@ public:
     int GetClientId() const { return _nClientId; }
     void SetClientId( int nClientId ) { _nClientId = nClientId; }
 
-    // Whether the password is the one given at login. The server keeps only
-    // a keyed digest of it, never the text.
-    bool CheckPassword( const CString& Password ) const;
-    // A newer login under this name takes over: its password and its
-    // connection become this user's.
+    // A newer login under this name takes over: its connection becomes this
+    // user's.
     void TakeOver( const CMetaserverUser& Newer );
     // Whether a command came from this user's connection.
     bool IsConnection( uint32_t nAddress, uint16_t nPort ) const { return nAddress == _nAddress && nPort == _nPort; }
@@ -69,7 +68,6 @@ public:
 
 private:
     CString _Name;
-    std::string _PasswordDigest;
     int _nId;
     uint32_t _nAddress;
     uint16_t _nPort;

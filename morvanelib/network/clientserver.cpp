@@ -5,11 +5,15 @@
 #include "foundation/log.h"
 #include "foundation/memoryfile.h"
 #include "foundation/parser.h"
+#include "foundation/utf8.h"
 #include "foundation/version.h"
 #include "network/session.h"
 #include "network/wireformat.h"
 
 #include <arpa/inet.h>
+#include <sodium.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <iostream>
@@ -135,7 +139,19 @@ bool CClientServer::Connect( bool bRejoin )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Succeeded";
         return true;
     }
-    SendControl( CONTROL_CONNECT_REQUEST, 0 );
+    {
+        // The request, with what admits this machine to the game, if anything.
+        const TAdmission& Admission = _pSession->GetSessionInfo().GetAdmission();
+        const std::uint32_t nSecretSize = Admission._SeatSecret ? std::uint32_t( SEAT_SECRET_SIZE ) : 0;
+        CBlob Request = MakeControlMessage( CONTROL_CONNECT_REQUEST, nSecretSize );
+        if ( Admission._SeatSecret )
+            Request.Append( Admission._SeatSecret->data(), SEAT_SECRET_SIZE );
+        const std::string Password = ToUtf8( Admission._Password );
+        Request.Append( Password.data(), int( std::min( Password.size(), std::size_t( MAX_JOIN_PASSWORD ) ) ) );
+        if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) ) )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+        sodium_memzero( Request.GetData(), std::size_t( Request.GetSize() ) );
+    }
     _Endpoint.Flush();
     auto Admitted = [this] {
         const int nState = _pSession->GetState();
@@ -337,6 +353,14 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
         break;
     case CONTROL_REJOIN_SECRET:
         _pSession->SetRejoinSecret( Message._nValue );
+        break;
+    case CONTROL_SEAT_SECRET:
+        if ( Data.size() == std::size_t( CONTROL_MESSAGE_SIZE + SEAT_SECRET_SIZE ) )
+        {
+            TSeatSecret Secret;
+            std::copy( Data.begin() + CONTROL_MESSAGE_SIZE, Data.end(), Secret.begin() );
+            _pSession->SetSeatSecret( Secret );
+        }
         break;
     case CONTROL_PEER_SECRETS:
     {

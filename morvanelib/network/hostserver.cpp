@@ -4,7 +4,31 @@
 #include "network/session.h"
 #include "network/wireformat.h"
 
+#include "foundation/utf8.h"
+
+#include <sodium.h>
+
+#include <algorithm>
 #include <random>
+
+namespace
+{
+    // The first wrong password of an address makes its next try wait this
+    // long; each further one doubles the wait, up to the longest.
+    constexpr double FIRST_PASSWORD_PAUSE = 0.5;
+    constexpr double LONGEST_PASSWORD_PAUSE = 60.0;
+
+    // Equal texts in a time that does not tell how much of them matched.
+    bool SameSecretText( const std::string& Given, const std::string& Wanted )
+    {
+        unsigned char GivenDigest[crypto_generichash_BYTES], WantedDigest[crypto_generichash_BYTES];
+        crypto_generichash( GivenDigest, sizeof( GivenDigest ), reinterpret_cast<const unsigned char*>( Given.data() ),
+                            Given.size(), nullptr, 0 );
+        crypto_generichash( WantedDigest, sizeof( WantedDigest ), reinterpret_cast<const unsigned char*>( Wanted.data() ),
+                            Wanted.size(), nullptr, 0 );
+        return sodium_memcmp( GivenDigest, WantedDigest, sizeof( GivenDigest ) ) == 0;
+    }
+}
 
 CHostServer::CHostServer( CSession* pSession, const CString& HostName, int nPort, int nMaxPeers, int nIncoming,
                           int nOutgoing )
@@ -52,6 +76,14 @@ void CHostServer::BroadcastControl( std::uint32_t nType, std::uint32_t nValue )
     EncodeControlMessage( nType, nValue, Bytes );
     if ( !_Endpoint.SendToClients( CHANNEL_CONTROL, Bytes, sizeof( Bytes ) ) )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+}
+
+void CHostServer::BroadcastCommand( const CBlob& Command )
+{
+    // A command longer than a packet goes in pieces, which the clients join.
+    for ( const std::vector<std::uint8_t>& Packet : CommandPackets( Command ) )
+        if ( !_Endpoint.SendToClients( CHANNEL_COMMANDS, Packet.data(), Packet.size() ) )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: a command of " << Command.GetSize() << " bytes was not sent";
 }
 
 void CHostServer::PostOrder( COrder* pOrder )
@@ -105,7 +137,7 @@ void CHostServer::Update( bool bAcceptingRejoins )
     if ( !_SendQueue.empty() || !_ClientOrders.empty() )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Sending " << ( _SendQueue.size() + _ClientOrders.size() ) << " commands";
     for ( const CBlob& Data : _SendQueue )
-        _Endpoint.SendToClients( CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) );
+        BroadcastCommand( Data );
     _SendQueue.clear();
     for ( std::unique_ptr<COrder>& pOrder : _HeldOrders )
         _OrderList.push_back( std::move( pOrder ) );
@@ -114,8 +146,7 @@ void CHostServer::Update( bool bAcceptingRejoins )
     {
         if ( !pOrder->IsAsynchronous() )
         {
-            const CBlob Data = WriteCommandToBlob( *pOrder );
-            _Endpoint.SendToClients( CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) );
+            BroadcastCommand( WriteCommandToBlob( *pOrder ) );
         }
         _OrderList.push_back( std::move( pOrder ) );
     }
@@ -145,6 +176,7 @@ void CHostServer::HandleDisconnect( TPeerHandle pPeer )
     _pSession->AddLostConnection( nId, Found->second._nAddress, Found->second._nPort );
     (void)nNext;
     _Participants.erase( nId );
+    _SecretOfClient.erase( nId );
     _Clients.erase( Found );
     if ( nId == _nDesignatedClient )
     {
@@ -187,7 +219,20 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
         else
         {
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection request received";
+            std::optional<TSeatSecret> Secret;
+            if ( !ProvesAdmission( pPeer, Data, Secret ) )
+            {
+                SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
+                _Endpoint.DisconnectLater( pPeer );
+                break;
+            }
             AcceptClient( pPeer );
+            const int nId = CNetEndpoint::GetClientId( pPeer );
+            if ( nId != 0 && Secret )
+            {
+                _SecretOfClient[nId] = *Secret;
+                _pSession->SetSeatsOfClient( nId, _pSession->GetSessionInfo().GetAdmission()._Seats.at( *Secret ) );
+            }
         }
         break;
     case CONTROL_REJOIN_REQUEST:
@@ -226,6 +271,84 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Unknown message received";
         break;
     }
+}
+
+bool CHostServer::ProvesAdmission( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data,
+                                    std::optional<TSeatSecret>& Secret )
+{
+    const TAdmission& Admission = _pSession->GetSessionInfo().GetAdmission();
+    if ( Admission._Password.IsEmpty() && !Admission._bBySeat )
+        return true;
+    TControlMessage Header;
+    DecodeControlMessage( Data.data(), Data.size(), Header );
+    const std::size_t nSecretSize = Header._nValue;
+    if ( ( nSecretSize != 0 && nSecretSize != std::size_t( SEAT_SECRET_SIZE ) ) ||
+         Data.size() < CONTROL_MESSAGE_SIZE + nSecretSize ||
+         Data.size() - CONTROL_MESSAGE_SIZE - nSecretSize > std::size_t( MAX_JOIN_PASSWORD ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a malformed connection request";
+        return false;
+    }
+    const std::uint8_t* pSecret = Data.data() + CONTROL_MESSAGE_SIZE;
+    if ( !Admission._Password.IsEmpty() )
+    {
+        const std::uint32_t nAddress = CNetEndpoint::GetPeerAddress( pPeer );
+        TPasswordTries& Tries = _PasswordTries[nAddress];
+        const auto Now = std::chrono::steady_clock::now();
+        if ( Tries._nFailures > 0 && Now < Tries._Next )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join from " << AddressToText( nAddress )
+                                               << ": too soon after a wrong password";
+            return false;
+        }
+        const std::string Given( reinterpret_cast<const char*>( pSecret + nSecretSize ),
+                                 Data.size() - CONTROL_MESSAGE_SIZE - nSecretSize );
+        if ( !SameSecretText( Given, ToUtf8( Admission._Password ) ) )
+        {
+            const double fPause = std::min( LONGEST_PASSWORD_PAUSE, FIRST_PASSWORD_PAUSE * double( 1 << std::min( Tries._nFailures, 10 ) ) );
+            ++Tries._nFailures;
+            Tries._Next = Now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>( fPause ) );
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join from " << AddressToText( nAddress )
+                                               << ": not the game's password";
+            return false;
+        }
+        _PasswordTries.erase( nAddress );
+    }
+    if ( !Admission._bBySeat )
+        return true;
+    if ( nSecretSize != std::size_t( SEAT_SECRET_SIZE ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join without a secret of the set-up";
+        return false;
+    }
+    // Every known secret is compared, in constant time each.
+    const TSeatSecret* pFound = nullptr;
+    for ( const auto& Entry : Admission._Seats )
+        if ( sodium_memcmp( Entry.first.data(), pSecret, SEAT_SECRET_SIZE ) == 0 )
+            pFound = &Entry.first;
+    if ( !pFound )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join whose secret is none of the set-up's";
+        return false;
+    }
+    for ( const auto& [nId, Held] : _SecretOfClient )
+        if ( Held == *pFound )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join with the secret client " << nId << " holds";
+            return false;
+        }
+    Secret = *pFound;
+    return true;
+}
+
+bool CHostServer::SendSeatSecret( int nClientId, const TSeatSecret& Secret )
+{
+    CBlob Payload( SEAT_SECRET_SIZE );
+    Payload.Append( Secret.data(), SEAT_SECRET_SIZE );
+    const bool bSent = _Endpoint.SendControlToClient( nClientId, CONTROL_SEAT_SECRET, Payload );
+    _Endpoint.Flush();
+    return bSent;
 }
 
 bool CHostServer::ProvesRejoin( int nOldId, const std::vector<std::uint8_t>& Data ) const

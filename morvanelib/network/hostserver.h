@@ -12,11 +12,20 @@
 // host-only commands from clients and commands that claim another sender,
 // and executes each update's commands in the order it broadcasts them: its
 // own first, then the clients' in arrival order.
+//
+// Admission is the host's own check (its session's TAdmission): a game with
+// a password admits only a connection request that brings it (wrong tries
+// from one address come at a slowing pace), and a game its set-up's clients
+// arrive in admits only requests that bring a set-up client's secret, one
+// machine per secret; the client then speaks only as the players that
+// secret names. Commands longer than a packet go to the clients in pieces.
 
 #include "network/netendpoint.h"
 #include "network/server.h"
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 
 class CHostServer : public CServer
@@ -41,6 +50,7 @@ public:
     void SendApplicationMessage( const CBlob& Message, int nClientId ) override;
     int GetRejoinCount() const override { return _nRejoinCount; }
     bool IsReady() const override { return _Endpoint.IsOpen(); }
+    bool SendSeatSecret( int nClientId, const TSeatSecret& Secret ) override;
     void SetPeerLimits( int nConnectionsPerAddress, double fAdmissionSeconds ) override
     {
         _Endpoint.SetPeerLimits( nConnectionsPerAddress, fAdmissionSeconds );
@@ -61,17 +71,32 @@ private:
     void AcceptClient( TPeerHandle pPeer );
     void AcceptRejoin( TPeerHandle pPeer, int nOldId );
     void DesignateTakeOverHost( int nClientId, std::uint32_t nAddress );
+    // Whether a connection request brings what this game asks of a joiner
+    // (its password, a set-up client's secret); Secret: the seat secret
+    // that admitted it, if any.
+    bool ProvesAdmission( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data, std::optional<TSeatSecret>& Secret );
     // Whether a rejoin request carries the secret of the client it names.
     bool ProvesRejoin( int nOldId, const std::vector<std::uint8_t>& Data ) const;
     static std::uint32_t NewSecret();
     void SendControl( TPeerHandle pPeer, std::uint32_t nType, std::uint32_t nValue );
     void BroadcastControl( std::uint32_t nType, std::uint32_t nValue );
+    void BroadcastCommand( const CBlob& Command );
 
     CNetEndpoint _Endpoint;
     std::map<int, CClientAddress> _Clients;
     int _nDesignatedClient = 0;
     // Clients whose commands the host has carried out: only they take over.
     std::set<int> _Participants;
+    // The seat secret each present client was admitted with: one machine
+    // at a time holds a set-up client's seats.
+    std::map<int, TSeatSecret> _SecretOfClient;
+    // Wrong passwords per address slow that address's next tries.
+    struct TPasswordTries
+    {
+        int _nFailures = 0;
+        std::chrono::steady_clock::time_point _Next;
+    };
+    std::map<std::uint32_t, TPasswordTries> _PasswordTries;
     int _nRejoinCount = 0;
     int _nTickPeriod = 10;
     int _nUpdateCounter = 0;

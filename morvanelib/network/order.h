@@ -67,6 +67,14 @@ public:
     // A line of chat: the host limits how fast each client sends them, and
     // a session's log keeps only the latest of them for late joiners.
     virtual bool IsChat() const { return false; }
+    // The host's check of a valid client command against what the session
+    // knows of its sender (for example the players a set-up client's secret
+    // admitted it as); the host drops a command that fails it.
+    virtual bool IsAllowedBy( const class CSession& Session ) const
+    {
+        (void)Session;
+        return true;
+    }
     // Called on the host for a client's command it has accepted, before the
     // command is executed and rebroadcast: the command may write what only
     // the host knows (for example the sender's name).

@@ -53,6 +53,12 @@ bool CServer::AdmitClientCommand( COrder& Order, int nClientId )
                                            << "; Received: " << _pSession->GetTick();
         return false;
     }
+    if ( !Order.IsAllowedBy( *_pSession ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused command " << Order.GetType() << " of client " << nClientId
+                                           << ": not its to give";
+        return false;
+    }
     Order.OnAcceptedByHost( *_pSession );
     return true;
 }

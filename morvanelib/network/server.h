@@ -68,6 +68,14 @@ public:
     virtual void SendGameState( int nClientId ) { (void)nClientId; }
     // {17, 0} followed by the message, to that client.
     virtual void SendApplicationMessage( const CBlob& Message, int nClientId ) { (void)Message; (void)nClientId; }
+    // To that client only: the secret that admits it to the game its set-up
+    // starts.
+    virtual bool SendSeatSecret( int nClientId, const TSeatSecret& Secret )
+    {
+        (void)nClientId;
+        (void)Secret;
+        return false;
+    }
     // Clients re-admitted during a take-over.
     virtual int GetRejoinCount() const { return 0; }
     // False when the transport could not open its network endpoint.

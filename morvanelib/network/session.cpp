@@ -17,6 +17,8 @@
 #include "network/wireformat.h"
 #include "system/clock.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -475,6 +477,35 @@ void CSession::SetState( int nState )
 bool CSession::IsHost() const
 {
     return _nMode == SESSION_MODE_HOST || _bHostedByTakeOver;
+}
+
+std::map<TSeatSecret, std::vector<CString>> CSession::HandOutSeatSecrets(
+    const std::map<int, std::vector<CString>>& PlayersOfClient )
+{
+    std::map<TSeatSecret, std::vector<CString>> Seats;
+    if ( sodium_init() < 0 )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "No secrets for the game: libsodium cannot start";
+        return Seats;
+    }
+    for ( const auto& [nId, Players] : PlayersOfClient )
+    {
+        if ( nId == _nClientId || Players.empty() )
+            continue;
+        TSeatSecret Secret;
+        randombytes_buf( Secret.data(), Secret.size() );
+        if ( _pServer && _pServer->SendSeatSecret( nId, Secret ) )
+            Seats.emplace( Secret, Players );
+        else
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Client " << nId << " got no secret for the game";
+    }
+    return Seats;
+}
+
+const std::vector<CString>* CSession::GetSeatsOfClient( int nId ) const
+{
+    auto Found = _SeatsOfClient.find( nId );
+    return Found != _SeatsOfClient.end() ? &Found->second : nullptr;
 }
 
 bool CSession::HasPeer( int nId ) const

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -159,6 +160,21 @@ public:
     }
     const std::map<int, std::uint32_t>& GetPeerSecrets() const { return _PeerSecrets; }
 
+    // From a set-up to its game. On the set-up's host: gives each client a
+    // new secret of its own (to that client only) for the players it holds;
+    // the result is what the game's host admits (TAdmission::_Seats). On a
+    // client: the secret its set-up's host gave it, if any, which its game
+    // session brings (TAdmission::_SeatSecret).
+    std::map<TSeatSecret, std::vector<CString>> HandOutSeatSecrets(
+        const std::map<int, std::vector<CString>>& PlayersOfClient );
+    void SetSeatSecret( const TSeatSecret& Secret ) { _SeatSecret = Secret; }
+    const std::optional<TSeatSecret>& GetSeatSecret() const { return _SeatSecret; }
+    // On a game's host that admits by seat secrets: the players the client
+    // was admitted as; null for a client admitted otherwise (or unknown).
+    const std::vector<CString>* GetSeatsOfClient( int nId ) const;
+    void SetSeatsOfClient( int nId, const std::vector<CString>& Players ) { _SeatsOfClient[nId] = Players; }
+    bool AdmitsBySeat() const { return _Info.GetAdmission()._bBySeat; }
+
     // Peers, kicks and bans.
     void AddPeer( int nId ) { _Peers.push_back( nId ); }
     void GetPeers( std::vector<int>& Out ) const { Out.insert( Out.end(), _Peers.begin(), _Peers.end() ); }
@@ -266,6 +282,8 @@ private:
     std::map<int, CString> _PeerNames;
     std::uint32_t _nRejoinSecret = 0;
     std::map<int, std::uint32_t> _PeerSecrets;
+    std::optional<TSeatSecret> _SeatSecret;
+    std::map<int, std::vector<CString>> _SeatsOfClient;
     CString _HostName;
     int _nPort = 0;
     int _nMode = SESSION_MODE_LOCAL;

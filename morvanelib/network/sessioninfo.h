@@ -8,7 +8,11 @@
 #include "foundation/string.h"
 #include "foundation/version.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
 
 // Session modes (the description's basic type).
 enum ESessionMode
@@ -17,6 +21,28 @@ enum ESessionMode
     SESSION_MODE_HOST = 1,
     SESSION_MODE_LOCAL = 2,
     SESSION_MODE_LOBBY_LISTENER = 3
+};
+
+// What proves a machine is one of the set-up's when it arrives in the game:
+// random bytes the set-up's host gave it, never shown or logged.
+constexpr int SEAT_SECRET_SIZE = 32;
+typedef std::array<std::uint8_t, SEAT_SECRET_SIZE> TSeatSecret;
+
+// What admits a machine to a game host. It lives in memory only: a
+// description is never written with it.
+struct TAdmission
+{
+    // The game's password: a host with one admits only a join that brings
+    // it; a client brings it.
+    CString _Password;
+    // A client's secret from the set-up, which it brings.
+    std::optional<TSeatSecret> _SeatSecret;
+    // On a host, the players (by name) each set-up client's secret admits
+    // it as.
+    std::map<TSeatSecret, std::vector<CString>> _Seats;
+    // On a host: only joins that bring one of those secrets are admitted
+    // (a game that its set-up's clients arrive in).
+    bool _bBySeat = false;
 };
 
 class CSessionInfo : public CPersistent
@@ -48,6 +74,8 @@ public:
     bool HasKnownBasicType() const { return _nBasicType >= SESSION_MODE_CLIENT && _nBasicType <= SESSION_MODE_LOBBY_LISTENER; }
 
     void SetDisplayName( const CString& Name ) { _DisplayName = Name; }
+    TAdmission& GetAdmission() { return _Admission; }
+    const TAdmission& GetAdmission() const { return _Admission; }
 
 private:
     CString _SessionName;
@@ -59,6 +87,7 @@ private:
     int _nPort;
     int _nBasicType;
     CVersion _Version;
+    TAdmission _Admission;
 };
 
 #endif

@@ -52,8 +52,17 @@ enum EControlMessage : std::uint32_t
     CONTROL_VERSION_CHECK = 21,     // lobby listener -> client: compare the version just sent
     CONTROL_PIECE = 22,             // server -> client: header, then the next piece of a long payload
     CONTROL_REJOIN_SECRET = 23,     // host -> joining client: what proves it is the same after a take-over
-    CONTROL_PEER_SECRETS = 24       // host -> designated client: header, then (client id, secret) pairs
+    CONTROL_PEER_SECRETS = 24,      // host -> designated client: header, then (client id, secret) pairs
+    CONTROL_SEAT_SECRET = 25        // set-up host -> one client: header, then the secret that admits it to the game
 };
+
+// A connection request ({8, n}) may carry what admits the client: n bytes
+// of its seat secret (0 or SEAT_SECRET_SIZE), then the game's password in
+// UTF-8 (the rest of the packet, at most MAX_JOIN_PASSWORD bytes). A host
+// without a password or seat secrets admits a bare request as before; a host
+// with them refuses a request without the right ones (CONTROL_REJOIN_REFUSED)
+// and compares them in constant time. Neither is ever sent on to others.
+constexpr int MAX_JOIN_PASSWORD = 256;
 
 struct TControlMessage
 {

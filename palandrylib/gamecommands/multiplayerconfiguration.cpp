@@ -13,6 +13,9 @@
 #include "gamemodel/player.h"
 #include "gamemodel/playerrepository.h"
 #include "gameworld/gameworld.h"
+#include "network/session.h"
+
+#include <algorithm>
 
 // ---------------------------------------------------------------------------
 // Saving
@@ -325,6 +328,17 @@ bool CPlayerArrived::IsValid() const
     }
     const int nBound = pWorld->GetClientOfPlayer( pRow->GetPlayer()->GetName() );
     return nBound == NO_CLIENT_ID || nBound == nSender;
+}
+
+bool CPlayerArrived::IsAllowedBy( const CSession& Session ) const
+{
+    const int nSender = GetSenderId();
+    if ( nSender == NO_CLIENT_ID || nSender == HOST_CLIENT_ID || !Session.AdmitsBySeat() )
+        return true;
+    const std::vector<CString>* pSeats = Session.GetSeatsOfClient( nSender );
+    CGameWorld* pWorld = GetGameWorld( _SessionName );
+    TParticipant* pRow = pWorld ? WaitingParticipant( *pWorld, _nParticipant ) : nullptr;
+    return pSeats && pRow && std::find( pSeats->begin(), pSeats->end(), pRow->GetPlayer()->GetName() ) != pSeats->end();
 }
 
 void CPlayerArrived::OnAcceptedByHost( CSession& )

@@ -186,6 +186,9 @@ public:
     // From a client: its own arrival, at a row of the waiting list (the
     // participants not played by the computer) that no other client holds.
     bool IsValid() const override;
+    // In a game its set-up's clients arrive in by their secrets: only as a
+    // player the client's secret names.
+    bool IsAllowedBy( const CSession& Session ) const override;
     // The host binds the row's player to the arriving client.
     void OnAcceptedByHost( CSession& Session ) override;
 

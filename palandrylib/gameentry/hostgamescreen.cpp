@@ -826,6 +826,17 @@ void CHostGameScreen::OnStart()
         }
         return;
     }
+    // Each client learns, from this machine alone, the secret that admits it
+    // to the game as the players it holds here.
+    std::map<int, std::vector<CString>> PlayersOfClient;
+    for ( size_t i = 0; i < _NationRows.size(); ++i )
+    {
+        TPlayer* pPlayer = PlayerOfNation( i );
+        const int nOwner = _pSetupUserList ? _pSetupUserList->GetOwnerClientId( pPlayer->GetName() ) : NO_CLIENT_ID;
+        if ( pPlayer->GetType() != PLAYERTYPE_COMPUTER && nOwner != NO_CLIENT_ID )
+            PlayersOfClient[nOwner].push_back( pPlayer->GetName() );
+    }
+    _GameSeats = _pSession->HandOutSeatSecrets( PlayersOfClient );
     _pSession->PostOrder( new CStartGameCommand( _pConfiguration.get(), _SessionName ) );
 }
 
@@ -862,6 +873,12 @@ void CHostGameScreen::OnStartGame()
     CSessionInfo Info( CString( "MapControllerSession" ), IsHost() ? CString( "localhost" ) : Setup.GetHostName(),
                        _Context.nGamePort, Setup.GetDisplayName(), _pSession->GetAddress(), Setup.GetType(),
                        Setup.GetBasicType(), GAME_STATUS_RUNNING, CVersion() );
+    // The game admits the set-up's clients, each by its secret.
+    TAdmission& Admission = Info.GetAdmission();
+    Admission._Password = Setup.GetAdmission()._Password;
+    Admission._bBySeat = IsHost();
+    Admission._Seats = std::move( _GameSeats );
+    Admission._SeatSecret = _pSession->GetSeatSecret();
     // The game takes over: nothing of the set-up session reaches the
     // screen from here on.
     Detach();

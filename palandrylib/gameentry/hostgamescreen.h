@@ -251,6 +251,9 @@ private:
     bool _bNameTaken = false;
     bool _bStarted = false;
     bool _bUserAdded = false;
+    // On the host: what admits each set-up client to the game, made at the
+    // start.
+    std::map<TSeatSecret, std::vector<CString>> _GameSeats;
 };
 
 #endif

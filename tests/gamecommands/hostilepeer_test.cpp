@@ -249,3 +249,30 @@ TEST( HostilePeer, AnArrivalAsAPlayerOfTheSetUpIsOnlyItsOwnersMachines )
     EXPECT_FALSE( Host.World().MaySpeakForPlayer( int( nFirst ), Game.PlayerOf( 1 ) ) );
     HostList.GetListeners().RemoveListener( &Heard );
 }
+
+TEST( HostilePeer, InAGameItsSetUpsClientsEnterBySecretAClientArrivesOnlyAsThePlayersItsSecretNames )
+{
+    TGameDriver Game( true, 2 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TWaitingRows Heard( Game );
+    CIngameMultiplayerList HostList( Host.Name() ), FirstList( Game.Client( 1 ).Name() ),
+        SecondList( Game.Client( 2 ).Name() );
+    HostList.GetListeners().AddListener( &Heard );
+    // What the host admitted each client as (the secrets it came with).
+    const int nFirst = Game.Client( 1 )._pSession->GetClientId(), nSecond = Game.Client( 2 )._pSession->GetClientId();
+    Host._pSession->GetSessionInfo().GetAdmission()._bBySeat = true;
+    Host._pSession->SetSeatsOfClient( nFirst, { Game.PlayerOf( 0 ) } );
+    Host._pSession->SetSeatsOfClient( nSecond, { Game.PlayerOf( 1 ) } );
+
+    // The first client comes first, as the second's player.
+    Game.Client( 1 ).Post( new CPlayerArrived( &FirstList, 1, std::uint32_t( nFirst ), Game.Client( 1 ).Name() ) );
+    Game.Advance( 10 );
+    Game.Client( 2 ).Post( new CPlayerArrived( &SecondList, 1, std::uint32_t( nSecond ), Game.Client( 2 ).Name() ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return !Heard.Rows.empty(); } ) );
+    Game.Advance( 10 );
+    EXPECT_EQ( Heard.Rows, ( std::vector<std::pair<int, int>>{ { 1, nSecond } } ) );
+    EXPECT_TRUE( Host.World().MaySpeakForPlayer( nSecond, Game.PlayerOf( 1 ) ) );
+    EXPECT_FALSE( Host.World().MaySpeakForPlayer( nFirst, Game.PlayerOf( 1 ) ) );
+    HostList.GetListeners().RemoveListener( &Heard );
+}

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 #include "foundation/exception.h"
 #include "lobby/lobbylimits.h"
@@ -9,6 +10,12 @@
 #include "lobbytestsupport.h"
 #include "recordingoutbox.h"
 #include "testdatabases.h"
+
+namespace
+{
+template <class TUser>
+constexpr bool CanCheckPassword = requires( const TUser& User ) { User.CheckPassword( CString() ); };
+}
 
 using TLines = std::vector<std::string>;
 
@@ -46,14 +53,14 @@ protected:
     }
     void TearDown() override { _pApp.reset(); }
 
-    CMetaserverUser* Login( const char* pName, uint16_t nPort, const char* pPassword = "pw" )
+    CMetaserverUser* Login( const char* pName, uint16_t nPort )
     {
         if ( !App().GetStore().FindLogin( CString( pName ) ) )
             App().GetStore().AddAccount( CString( pName ), "hash", CString( USER_TYPE_NORMAL ) );
         const int nId = App().GetStore().GetUserId( CString( pName ) );
         App().GetStore().SetPresent( CString( pName ), true );
         return App().AddUser(
-            std::make_unique<CMetaserverUser>( CString( pName ), CString( pPassword ), nId, 0x7F000001u, nPort ) );
+            std::make_unique<CMetaserverUser>( CString( pName ), nId, 0x7F000001u, nPort ) );
     }
     void Say( CMetaserverUser* pUser, const char* pText ) { pUser->HandleChatInput( CString( pText ), App() ); }
     CMetaserverApplication& App() { return *_pApp; }
@@ -220,14 +227,14 @@ TEST_P( MetaserverApplication, ACrowdOfIdleUsersGoesAFewPerStep )
 
 TEST_P( MetaserverApplication, ASecondLoginMovesTheUserToItsConnection )
 {
-    CMetaserverUser* pFirst = Login( "ann", 1, "old" );
-    CMetaserverUser* pSecond = Login( "ann", 2, "new" );
+    CMetaserverUser* pFirst = Login( "ann", 1 );
+    CMetaserverUser* pSecond = Login( "ann", 2 );
     EXPECT_EQ( pFirst, pSecond );
     EXPECT_EQ( App().GetUserCount(), 1 );
     EXPECT_EQ( pFirst->GetPort(), 2 );
-    EXPECT_TRUE( pFirst->CheckPassword( CString( "new" ) ) );
-    EXPECT_FALSE( pFirst->CheckPassword( CString( "old" ) ) );
-    EXPECT_FALSE( pFirst->CheckPassword( CString( "New" ) ) );
+    // Nothing of a password stays with the logged-in user.
+    static_assert( !CanCheckPassword<CMetaserverUser> );
+    static_assert( !std::is_constructible_v<CMetaserverUser, CString, CString, int, uint32_t, uint16_t> );
     EXPECT_EQ( App().FindUserByConnection( 0x7F000001u, 2 ), pFirst );
     EXPECT_FALSE( App().FindUserByConnection( 0x7F000001u, 1 ) );
     App().OnConnectionLost( 0x7F000001u, 1 );

@@ -137,6 +137,111 @@ TEST_F( THostileFixture, ApplicationMessagesAndCommandPacketsStopAt64KiB )
     EXPECT_STRNE( pReason, "command packet too large" );
 }
 
+TEST_F( THostileFixture, TheHostsOwnCommandsLongerThanAPacketReachEveryClientWhole )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    CSession Ann( ClientDescription( "Ann", nPort ) ), Bob( ClientDescription( "Bob", nPort ) );
+    ASSERT_TRUE( JoinHost( Host, Ann ) );
+    ASSERT_TRUE( JoinHost( Host, Bob ) );
+    constexpr int LONG = 3 * MAX_COMMAND_PACKET_SIZE;
+    TRecordedOrder* pLong = new TRecordedOrder( 1 );
+    pLong->Pad( LONG );
+    Host.PostOrder( pLong );
+    Host.PostOrder( new TRecordedOrder( 2 ) );
+    auto Arrived = [] {
+        return TRecordedOrder::NumbersIn( "Ann" ).size() == 2 && TRecordedOrder::NumbersIn( "Bob" ).size() == 2;
+    };
+    ASSERT_TRUE( PumpUntil( { &Host, &Ann, &Bob }, Arrived ) );
+    for ( const char* pClient : { "Ann", "Bob" } )
+    {
+        EXPECT_EQ( TRecordedOrder::NumbersIn( pClient ), ( std::vector<int>{ 1, 2 } ) ) << pClient;
+        for ( const TRecordedOrder::TExecution& Execution : TRecordedOrder::Executions() )
+            if ( Execution._Session == pClient && Execution._nNumber == 1 )
+            {
+                EXPECT_EQ( Execution._nPaddingSize, LONG ) << pClient;
+            }
+    }
+}
+
+TEST_F( THostileFixture, AGameAdmitsTheClientsOfItsSetUpEachByItsOwnSecretAsItsOwnPlayers )
+{
+    // The set-up: its host gives each client a secret of its own.
+    const int nSetupPort = TestPort(), nGamePort = TestPort( 1 );
+    CSession Setup( HostDescription( "Setup", nSetupPort ) );
+    CSession AnnSetup( ClientDescription( "AnnSetup", nSetupPort ) ), BobSetup( ClientDescription( "BobSetup", nSetupPort ) );
+    ASSERT_TRUE( JoinHost( Setup, AnnSetup ) );
+    ASSERT_TRUE( JoinHost( Setup, BobSetup ) );
+    const auto Seats = Setup.HandOutSeatSecrets( { { AnnSetup.GetClientId(), { CString( "Ann" ) } },
+                                                   { BobSetup.GetClientId(), { CString( "Bob" ), CString( "Cid" ) } } } );
+    ASSERT_TRUE( PumpUntil( { &Setup, &AnnSetup, &BobSetup },
+                            [&] { return AnnSetup.GetSeatSecret() && BobSetup.GetSeatSecret(); } ) );
+    ASSERT_EQ( Seats.size(), 2u );
+    ASSERT_NE( *AnnSetup.GetSeatSecret(), *BobSetup.GetSeatSecret() );
+    EXPECT_EQ( Seats.at( *BobSetup.GetSeatSecret() ), ( std::vector<CString>{ CString( "Bob" ), CString( "Cid" ) } ) );
+
+    // The game: only the set-up's clients, each with its secret.
+    CSessionInfo GameInfo = HostDescription( "Game", nGamePort );
+    GameInfo.GetAdmission()._bBySeat = true;
+    GameInfo.GetAdmission()._Seats = Seats;
+    CSession Game( GameInfo );
+    auto Arrival = [&]( const char* pName, std::optional<TSeatSecret> Secret ) {
+        CSessionInfo Info = ClientDescription( pName, nGamePort );
+        Info.GetAdmission()._SeatSecret = Secret;
+        return std::make_unique<CSession>( Info );
+    };
+    TSeatSecret Guess = *AnnSetup.GetSeatSecret();
+    Guess[0] ^= 1;
+    struct TStranger
+    {
+        const char* _pName;
+        std::optional<TSeatSecret> _Secret;
+    };
+    for ( const TStranger& Stranger : { TStranger{ "Nobody", std::nullopt }, TStranger{ "Guesser", Guess } } )
+    {
+        auto pStranger = Arrival( Stranger._pName, Stranger._Secret );
+        EXPECT_FALSE( JoinHost( Game, *pStranger ) ) << Stranger._pName;
+        EXPECT_EQ( pStranger->GetState(), SESSION_REFUSED ) << Stranger._pName;
+    }
+    EXPECT_EQ( Game.GetPeerList().size(), 1u );
+
+    auto pAnn = Arrival( "Ann", AnnSetup.GetSeatSecret() ), pBob = Arrival( "Bob", BobSetup.GetSeatSecret() );
+    ASSERT_TRUE( JoinHost( Game, *pAnn ) );
+    ASSERT_TRUE( JoinHost( Game, *pBob ) );
+    ASSERT_TRUE( Game.GetSeatsOfClient( pAnn->GetClientId() ) );
+    EXPECT_EQ( *Game.GetSeatsOfClient( pAnn->GetClientId() ), std::vector<CString>{ CString( "Ann" ) } );
+    EXPECT_EQ( Game.GetSeatsOfClient( pBob->GetClientId() )->size(), 2u );
+    // While Ann's machine is there, her secret admits no second one.
+    auto pCopy = Arrival( "Copy", AnnSetup.GetSeatSecret() );
+    EXPECT_FALSE( JoinHost( Game, *pCopy ) );
+    EXPECT_EQ( Game.GetPeerList().size(), 3u );
+}
+
+TEST_F( THostileFixture, AGameWithAPasswordAdmitsOnlyJoinsThatBringItAtASlowingPace )
+{
+    const int nPort = TestPort();
+    CSessionInfo GameInfo = HostDescription( "Game", nPort );
+    GameInfo.GetAdmission()._Password = CString( "s\u00e9same" );
+    CSession Game( GameInfo );
+    auto Joiner = [&]( const char* pName, const char* pPassword ) {
+        CSessionInfo Info = ClientDescription( pName, nPort );
+        Info.GetAdmission()._Password = CString( pPassword );
+        return std::make_unique<CSession>( Info );
+    };
+    auto pBare = Joiner( "Bare", "" );
+    EXPECT_FALSE( JoinHost( Game, *pBare ) );
+    // A wrong password, then the right one at once: too soon.
+    auto pWrong = Joiner( "Wrong", "sesame" );
+    EXPECT_FALSE( JoinHost( Game, *pWrong ) );
+    auto pHasty = Joiner( "Hasty", "s\u00e9same" );
+    EXPECT_FALSE( JoinHost( Game, *pHasty ) );
+    EXPECT_EQ( Game.GetPeerList().size(), 1u );
+    std::this_thread::sleep_for( std::chrono::milliseconds( 600 ) );
+    auto pRight = Joiner( "Right", "s\u00e9same" );
+    EXPECT_TRUE( JoinHost( Game, *pRight ) );
+    EXPECT_EQ( Game.GetPeerList().size(), 2u );
+}
+
 TEST_F( THostileFixture, OnlyAClientThatTookPartIsToTakeOverAndAFailedTakeOverSaysSo )
 {
     const int nPort = TestPort();

@@ -120,6 +120,7 @@ public:
         int _nSender;
         int _nSeat;
         std::string _Session;
+        int _nPaddingSize;
     };
 
     explicit TRecordedOrder( int nNumber = 0, bool bHostOnly = false )
@@ -131,6 +132,8 @@ public:
         COrder::Write( Writer );
         Writer.WriteInt( KW_playernumber, _nNumber );
         Writer.WriteBool( KW_x, _bHostOnly );
+        if ( _Padding.GetSize() > 0 )
+            Writer.WriteBlob( KW_text, _Padding );
     }
     void ReadToken( CParser& Parser, int nKey ) override
     {
@@ -138,12 +141,15 @@ public:
             Parser.ReadInt( _nNumber );
         else if ( nKey == KW_x )
             Parser.ReadBool( _bHostOnly );
+        else if ( nKey == KW_text )
+            Parser.ReadBlob( _Padding );
         else
             COrder::ReadToken( Parser, nKey );
     }
     void Execute() override
     {
-        Executions().push_back( { _nNumber, GetSenderId(), GetIssuingSeat(), GetSessionName().GetCharPtr() } );
+        Executions().push_back(
+            { _nNumber, GetSenderId(), GetIssuingSeat(), GetSessionName().GetCharPtr(), _Padding.GetSize() } );
     }
     int GetType() const override { return TYPE; }
     COrder* Clone( const CString& SessionName ) const override
@@ -155,6 +161,12 @@ public:
     bool IsValid() const override { return _nNumber >= 0; }
     bool IsHostOnly() const override { return _bHostOnly; }
     int GetNumber() const { return _nNumber; }
+    // Bytes that only make the command longer.
+    void Pad( int nSize )
+    {
+        _Padding = CBlob( nSize );
+        _Padding.Append( std::string( std::size_t( nSize ), 'p' ).data(), nSize );
+    }
 
     static std::vector<TExecution>& Executions()
     {
@@ -179,4 +191,5 @@ public:
 
     int _nNumber;
     bool _bHostOnly;
+    CBlob _Padding;
 };
