@@ -219,60 +219,57 @@ TEST( HostilePeer, ASuggestionThatChangesLosesItsAcceptances )
     EXPECT_TRUE( Game.AllSavedAlike() );
 }
 
-TEST( HostilePeer, AnArrivalAsAPlayerOfTheSetUpIsOnlyItsOwnersMachines )
+namespace
 {
-    TGameDriver Game( true, 2 );
-    ASSERT_TRUE( Game.IsJoined() );
+// The first client arrives first as the player of row 1, then the second:
+// with what TieRowToSecond makes the host know, only the second gets the row.
+void ExpectOnlyTheSecondClientArrivesAtRowOne( TGameDriver& Game, const std::function<void()>& TieRowToSecond )
+{
     TMachine& Host = Game.Host();
     TWaitingRows Heard( Game );
     CIngameMultiplayerList HostList( Host.Name() ), FirstList( Game.Client( 1 ).Name() ),
         SecondList( Game.Client( 2 ).Name() );
     HostList.GetListeners().AddListener( &Heard );
-    // The host's set-up: the row's player is the second client's person.
+    TieRowToSecond();
+    const int nFirst = Game.Client( 1 )._pSession->GetClientId(), nSecond = Game.Client( 2 )._pSession->GetClientId();
+    Game.Client( 1 ).Post( new CPlayerArrived( &FirstList, 1, std::uint32_t( nFirst ), Game.Client( 1 ).Name() ) );
+    Game.Advance( 10 );
+    Game.Client( 2 ).Post( new CPlayerArrived( &SecondList, 1, std::uint32_t( nSecond ), Game.Client( 2 ).Name() ) );
+    EXPECT_TRUE( Game.AdvanceUntil( [&] { return !Heard.Rows.empty(); } ) );
+    Game.Advance( 10 );
+    EXPECT_EQ( Heard.Rows, ( std::vector<std::pair<int, int>>{ { 1, nSecond } } ) );
+    EXPECT_TRUE( Host.World().MaySpeakForPlayer( nSecond, Game.PlayerOf( 1 ) ) );
+    EXPECT_FALSE( Host.World().MaySpeakForPlayer( nFirst, Game.PlayerOf( 1 ) ) );
+    HostList.GetListeners().RemoveListener( &Heard );
+}
+}
+
+TEST( HostilePeer, AnArrivalAsAPlayerOfTheSetUpIsOnlyItsOwnersMachines )
+{
+    TGameDriver Game( true, 2 );
+    ASSERT_TRUE( Game.IsJoined() );
     TPlayerRepository Players;
     TPlayerProfile Profile;
-    CSetupUserList Setup( Host.Name(), &Players, &Profile );
-    const int nOwner = Game.Client( 2 )._pSession->GetClientId();
+    std::unique_ptr<CSetupUserList> pSetup;
     TStandardPlayer Row( Game.PlayerOf( 1 ) );
-    Setup.AddHumanPlayer( &Row, nOwner );
-    ASSERT_EQ( Setup.GetOwnerClientId( Game.PlayerOf( 1 ) ), nOwner );
-
-    // The first client comes first, for the row that is not its person's.
-    const std::uint32_t nFirst = std::uint32_t( Game.Client( 1 )._pSession->GetClientId() );
-    Game.Client( 1 ).Post( new CPlayerArrived( &FirstList, 1, nFirst, Game.Client( 1 ).Name() ) );
-    Game.Advance( 10 );
-    Game.Client( 2 ).Post( new CPlayerArrived( &SecondList, 1, std::uint32_t( nOwner ), Game.Client( 2 ).Name() ) );
-    ASSERT_TRUE( Game.AdvanceUntil( [&] { return !Heard.Rows.empty(); } ) );
-    Game.Advance( 10 );
-    EXPECT_EQ( Heard.Rows, ( std::vector<std::pair<int, int>>{ { 1, nOwner } } ) );
-    EXPECT_TRUE( Host.World().MaySpeakForPlayer( nOwner, Game.PlayerOf( 1 ) ) );
-    EXPECT_FALSE( Host.World().MaySpeakForPlayer( int( nFirst ), Game.PlayerOf( 1 ) ) );
-    HostList.GetListeners().RemoveListener( &Heard );
+    ExpectOnlyTheSecondClientArrivesAtRowOne( Game, [&] {
+        // The host's set-up: the row's player is the second client's person.
+        pSetup = std::make_unique<CSetupUserList>( Game.Host().Name(), &Players, &Profile );
+        const int nOwner = Game.Client( 2 )._pSession->GetClientId();
+        pSetup->AddHumanPlayer( &Row, nOwner );
+        ASSERT_EQ( pSetup->GetOwnerClientId( Game.PlayerOf( 1 ) ), nOwner );
+    } );
 }
 
 TEST( HostilePeer, InAGameItsSetUpsClientsEnterBySecretAClientArrivesOnlyAsThePlayersItsSecretNames )
 {
     TGameDriver Game( true, 2 );
     ASSERT_TRUE( Game.IsJoined() );
-    TMachine& Host = Game.Host();
-    TWaitingRows Heard( Game );
-    CIngameMultiplayerList HostList( Host.Name() ), FirstList( Game.Client( 1 ).Name() ),
-        SecondList( Game.Client( 2 ).Name() );
-    HostList.GetListeners().AddListener( &Heard );
-    // What the host admitted each client as (the secrets it came with).
-    const int nFirst = Game.Client( 1 )._pSession->GetClientId(), nSecond = Game.Client( 2 )._pSession->GetClientId();
-    Host._pSession->GetSessionInfo().GetAdmission()._bBySeat = true;
-    Host._pSession->SetSeatsOfClient( nFirst, { Game.PlayerOf( 0 ) } );
-    Host._pSession->SetSeatsOfClient( nSecond, { Game.PlayerOf( 1 ) } );
-
-    // The first client comes first, as the second's player.
-    Game.Client( 1 ).Post( new CPlayerArrived( &FirstList, 1, std::uint32_t( nFirst ), Game.Client( 1 ).Name() ) );
-    Game.Advance( 10 );
-    Game.Client( 2 ).Post( new CPlayerArrived( &SecondList, 1, std::uint32_t( nSecond ), Game.Client( 2 ).Name() ) );
-    ASSERT_TRUE( Game.AdvanceUntil( [&] { return !Heard.Rows.empty(); } ) );
-    Game.Advance( 10 );
-    EXPECT_EQ( Heard.Rows, ( std::vector<std::pair<int, int>>{ { 1, nSecond } } ) );
-    EXPECT_TRUE( Host.World().MaySpeakForPlayer( nSecond, Game.PlayerOf( 1 ) ) );
-    EXPECT_FALSE( Host.World().MaySpeakForPlayer( nFirst, Game.PlayerOf( 1 ) ) );
-    HostList.GetListeners().RemoveListener( &Heard );
+    ExpectOnlyTheSecondClientArrivesAtRowOne( Game, [&] {
+        // What the host admitted each client as (the secrets it came with).
+        CSession& Host = *Game.Host()._pSession;
+        Host.GetSessionInfo().GetAdmission()._bBySeat = true;
+        Host.SetSeatsOfClient( Game.Client( 1 )._pSession->GetClientId(), { Game.PlayerOf( 0 ) } );
+        Host.SetSeatsOfClient( Game.Client( 2 )._pSession->GetClientId(), { Game.PlayerOf( 1 ) } );
+    } );
 }
