@@ -1409,6 +1409,8 @@ void CMapController::UpdatePhaseChange()
     ResetPhaseTimer();
     _LastPhaseChange = Turn;
     UpdatePhaseDisplay();
+    // The row stands aside while a phase resolves and comes back after it.
+    UpdateSpeakToRow();
 }
 
 void CMapController::OnNewYear()

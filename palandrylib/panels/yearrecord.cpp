@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "adjudication/agreementconflictfinder.h"
 #include "adjudication/match.h"
 #include "gameworld/gameworld.h"
 #include "gamemodel/location.h"
@@ -26,6 +25,20 @@ CString NationKey( const TNation* pNation )
     return CString( "England" );
 }
 
+const TProvince* ProvinceOf( const TLocation* pLocation )
+{
+    return pLocation ? pLocation->GetProvince() : nullptr;
+}
+
+bool OwnsCentre( const CExpressionSet& World, const TProvince* pProvince, const TNation* pNation )
+{
+    for ( int i = 0; i < World.GetSupplyCenterOwnerships().GetSize(); ++i )
+        if ( World.GetSupplyCenterOwnerships()[i].GetProvince() == pProvince &&
+             World.GetSupplyCenterOwnerships()[i].GetNation() == pNation )
+            return true;
+    return false;
+}
+
 bool IsOther( const CUnitExpression& Unit, const TNation* pNation )
 {
     return Unit.GetNation() && Unit.GetNation() != pNation;
@@ -40,40 +53,6 @@ CString GetNationFlagName( const TNation* pNation )
 CString GetEndOfYearFlagName( const TNation* pNation )
 {
     return CString( "EndOfYearFlag" ) + NationKey( pNation );
-}
-
-void CollectYearRelations( std::vector<CString>& Attacked, std::vector<CString>& Helped, Match& TheMatch,
-                           TNation* pNation, const TPalandryTime& Turn )
-{
-    TMap* pMap = TheMatch.GetMap();
-    const CStage Truth( CStage::TRUTH, nullptr );
-    const CExpressionSet World = TheMatch.GetExpressionSet( Turn, Truth, CNationSet( *pMap ) );
-    const CExpressionSet Orders = TheMatch.GetExpressionSet( Turn, Truth, CNationSet( pNation ) );
-
-    // Attacked: orders that would break a pact of peace with the nation.
-    CExpressionSet Peace;
-    Peace.AddNonAggressionPact( CNonAggressionPactExpression( true, false ) );
-    for ( TNation* pOther : pMap->GetNations() )
-    {
-        if ( pOther == pNation )
-            continue;
-        const CNationSet Parties( pNation, pOther );
-        CAgreementConflictFinder Finder( &Peace, &Orders, &World, pNation, &Parties, true );
-        if ( Finder.Find().GetCount() > 0 )
-            Attacked.push_back( GetEndOfYearFlagName( pOther ) );
-    }
-
-    // Helped: supports and convoys of another nation's units, once per order.
-    auto HelpOf = [&]( const CUnitExpression& Unit ) {
-        if ( IsOther( Unit, pNation ) )
-            Helped.push_back( GetEndOfYearFlagName( Unit.GetNation() ) );
-    };
-    for ( int i = 0; i < Orders.GetOffensiveSupports().GetSize(); ++i )
-        HelpOf( Orders.GetOffensiveSupports()[i].GetMove().GetUnit() );
-    for ( int i = 0; i < Orders.GetDefensiveSupports().GetSize(); ++i )
-        HelpOf( Orders.GetDefensiveSupports()[i].GetSupported() );
-    for ( int i = 0; i < Orders.GetConvoys().GetSize(); ++i )
-        HelpOf( Orders.GetConvoys()[i].GetMove().GetUnit() );
 }
 
 CNationYearRecord::CNationYearRecord( TNation* pNation, const CString& FlagName, int nArmies, int nArmyGrowth,
@@ -121,9 +100,52 @@ std::unique_ptr<CNationYearRecord> BuildNationYearRecord( CGameWorld& World, TNa
                                                           const CYearRecord* pPrevious )
 {
     Match* pMatch = World.GetMatch();
+    TMap* pMap = pMatch->GetMap();
     std::vector<CString> Attacks, Supports;
+    const CStage Truth( CStage::TRUTH, nullptr );
     for ( int nPhase : { 0, 2, 4, 6 } )
-        CollectYearRelations( Attacks, Supports, *pMatch, pNation, TPalandryTime( nYear, nPhase ) );
+    {
+        const TPalandryTime Phase( nYear, nPhase );
+        const CExpressionSet& Orders = pMatch->GetExpressionSet( Phase, Truth, CNationSet( pNation ) );
+        const CExpressionSet& WorldState = pMatch->GetExpressionSet( Phase, Truth, CNationSet( *pMap ) );
+        // A move, a supported move or a convoyed move into a province where
+        // another power had a unit or owned a supply centre attacks it.
+        std::vector<const TProvince*> Targets;
+        for ( int i = 0; i < Orders.GetMoves().GetSize(); ++i )
+            Targets.push_back( ProvinceOf( Orders.GetMoves()[i].GetDestination() ) );
+        for ( int i = 0; i < Orders.GetOffensiveSupports().GetSize(); ++i )
+            Targets.push_back( ProvinceOf( Orders.GetOffensiveSupports()[i].GetMove().GetDestination() ) );
+        for ( int i = 0; i < Orders.GetConvoys().GetSize(); ++i )
+            Targets.push_back( ProvinceOf( Orders.GetConvoys()[i].GetMove().GetDestination() ) );
+        for ( TNation* pOther : pMap->GetNations() )
+        {
+            if ( pOther == pNation )
+                continue;
+            const bool bAttacked = std::any_of( Targets.begin(), Targets.end(), [ & ]( const TProvince* pProvince ) {
+                return pProvince && ( WorldState.HasUnitInProvince( pProvince, pOther ) || OwnsCentre( WorldState, pProvince, pOther ) );
+            } );
+            if ( bAttacked )
+                Attacks.push_back( GetEndOfYearFlagName( pOther ) );
+        }
+        for ( int i = 0; i < Orders.GetOffensiveSupports().GetSize(); ++i )
+        {
+            const CUnitExpression& Unit = Orders.GetOffensiveSupports()[i].GetMove().GetUnit();
+            if ( IsOther( Unit, pNation ) )
+                Supports.push_back( GetEndOfYearFlagName( Unit.GetNation() ) );
+        }
+        for ( int i = 0; i < Orders.GetDefensiveSupports().GetSize(); ++i )
+        {
+            const CUnitExpression& Unit = Orders.GetDefensiveSupports()[i].GetSupported();
+            if ( IsOther( Unit, pNation ) )
+                Supports.push_back( GetEndOfYearFlagName( Unit.GetNation() ) );
+        }
+        for ( int i = 0; i < Orders.GetConvoys().GetSize(); ++i )
+        {
+            const CUnitExpression& Unit = Orders.GetConvoys()[i].GetMove().GetUnit();
+            if ( IsOther( Unit, pNation ) )
+                Supports.push_back( GetEndOfYearFlagName( Unit.GetNation() ) );
+        }
+    }
     const TPalandryTime NextYear( nYear + 1, 0 );
     const int nArmies = World.GetNoOfArmies( pNation, NextYear );
     const int nFleets = World.GetNoOfFleets( pNation, NextYear );

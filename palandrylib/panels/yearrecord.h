@@ -12,9 +12,7 @@
 #include "foundation/string.h"
 
 class CGameWorld;
-class Match;
 class TNation;
-class TPalandryTime;
 
 // The GUI button types of a nation's flag in the dialog and its rows.
 CString GetNationFlagName( const TNation* pNation );
@@ -73,11 +71,6 @@ CYearRecord* FindYearRecord( const TYearRecords& Records, int nYear );
 // The record of one nation for a completed year index.
 std::unique_ptr<CNationYearRecord> BuildNationYearRecord( CGameWorld& World, TNation* pNation, int nYear,
                                                           const CYearRecord* pPrevious );
-// The flags of the nations the nation's orders of one phase attacked (they
-// would break a pact of peace with them) and helped (a support or convoy
-// of their unit, once per order), appended to the two lists.
-void CollectYearRelations( std::vector<CString>& Attacked, std::vector<CString>& Helped, Match& TheMatch,
-                           TNation* pNation, const TPalandryTime& Turn );
 // Adds the records of every completed year that has none, oldest first.
 void BuildMissingYearRecords( TYearRecords& Records, CGameWorld& World );
 

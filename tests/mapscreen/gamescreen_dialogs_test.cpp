@@ -261,6 +261,54 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
     // Every power holds centres at the start: nobody is announced out.
     _pScreen->UpdateSpeakToRow();
     EXPECT_EQ( _pScreen->GetStillInGame(), std::vector<bool>( 7, true ) );
+
+    // Turkey loses its last centre: its row goes and it is announced once.
+    Match& TheMatch = *_pScreen->GetMatch();
+    CExpressionSet& World =
+        TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
+    const CArray<CSupplyCenterOwnershipExpression> Owned = World.GetSupplyCenterOwnerships();
+    for ( int i = 0; i < Owned.GetSize(); ++i )
+        if ( Owned[i].GetNation() == Nation( "Turkey" ) )
+            World.RemoveSupplyCenterOwnership( Owned[i] );
+    _pScreen->UpdateSpeakToRow();
+    CSpeakToOption* pTurkey = nullptr;
+    size_t nTurkey = 0;
+    const std::vector<CSpeakToOption*> Rows = _pScreen->GetSpeakToList()->GetItems();
+    for ( size_t i = 0; i < Rows.size(); ++i )
+        if ( Rows[i]->GetNation() == Nation( "Turkey" ) )
+        {
+            pTurkey = Rows[i];
+            nTurkey = i;
+        }
+    ASSERT_NE( pTurkey, nullptr );
+    EXPECT_TRUE( pTurkey->IsHidden() );
+    EXPECT_FALSE( pTurkey->GetCheckBox()->GetSprite()->IsVisible() );
+    std::vector<bool> Expected( 7, true );
+    Expected[nTurkey] = false;
+    EXPECT_EQ( _pScreen->GetStillInGame(), Expected );
+
+    // While a phase resolves the row stands aside; it is back afterwards.
+    _Settings.GetInterfaceSettings().SetConfirmEndOfTurnDialog( false );
+    CSpeakToOption* pEngland = nullptr;
+    for ( CSpeakToOption* pRow : Rows )
+        if ( pRow->GetNation() == Nation( "England" ) )
+            pEngland = pRow;
+    ASSERT_NE( pEngland, nullptr );
+    Click( "ButtomWindow", "ResolveButton" );
+    if ( !TheMatch.IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) )
+        Click( "EndOfTurnConfirmDialog", "OKButton" );
+    OthersReady();
+    for ( int i = 0; i < 5 && !TheMatch.GetTurn().IsResolutionPhase(); ++i )
+        Frame();
+    ASSERT_TRUE( TheMatch.GetTurn().IsResolutionPhase() );
+    Frame();
+    EXPECT_FALSE( pEngland->GetCheckBox()->GetSprite()->IsVisible() );
+    OthersDone();
+    for ( int i = 0; i < 20 && TheMatch.GetTurn().IsResolutionPhase(); ++i )
+        Frame();
+    ASSERT_FALSE( TheMatch.GetTurn().IsResolutionPhase() );
+    Frame();
+    EXPECT_TRUE( pEngland->GetCheckBox()->GetSprite()->IsVisible() );
     // The nation bar answers for every power; no panel is under the mouse.
     EXPECT_NE( _pScreen->FindNationPanel( Nation( "England" ) ), nullptr );
     EXPECT_EQ( _pScreen->GetActivePanelNation(), nullptr );
