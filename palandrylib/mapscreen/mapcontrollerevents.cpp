@@ -406,7 +406,8 @@ TNation* CMapController::GetActivePanelNation() const
 CNationPanel* CMapController::FindNationPanel( const TNation* pNation ) const
 {
     CNationPanel* pPanel = _pPanels ? _pPanels->FindNationPanel( pNation ) : nullptr;
-    MORVANE_ASSERT( pPanel );
+    if ( !pPanel )
+        MORVANE_ASSERT( false ); // callers skip a nation without a panel
     return pPanel;
 }
 

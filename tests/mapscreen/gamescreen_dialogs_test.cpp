@@ -312,6 +312,11 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
     // The nation bar answers for every power; no panel is under the mouse.
     EXPECT_NE( _pScreen->FindNationPanel( Nation( "England" ) ), nullptr );
     EXPECT_EQ( _pScreen->GetActivePanelNation(), nullptr );
+    {
+        CExpectAssertions Expected;
+        EXPECT_EQ( _pScreen->FindNationPanel( nullptr ), nullptr );
+        EXPECT_TRUE( Expected.Saw( "false" ) ) << "a nation without a panel is reported";
+    }
 }
 
 TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
