@@ -21,7 +21,11 @@
 #include "gamemodel/province.h"
 #include "gui/listboxtype.h"
 #include "mapscreen/chatmemberoption.h"
+#include "mapscreen/avatarrow.h"
+#include "mapscreen/preferencesdialog.h"
 #include "mapscreen/savefileoption.h"
+#include "gameentry/settingsscreen.h"
+#include "gameworld/interfacesettings.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
 #include "gui/layout.h"
@@ -130,6 +134,8 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _bAfterTurnDone = true;
     _pAIHost = std::make_unique<CAISessionHost>( *_pSession, *_pGameWorld, 1 );
     _pLostHandler = std::make_unique<CPlayerLostHandler>( _pSession->GetName() );
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+        _StillInGame.push_back( _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), _pGameWorld->GetTurn() ) != 0 );
     _pLostHandler->GetListeners().AddListener( this );
     _pSession->AddListener( this );
     if ( IsNetworkKind( nKind ) )
@@ -359,6 +365,7 @@ void CMapController::Enter()
     BuildSaveList();
     BuildPreferencesDialog();
     Wire( _pSandboxFloater, "PreferencesButton", &CMapController::ShowPreferences );
+    Wire( _pSandboxFloater, "SettingsButton", &CMapController::OpenSettingsWindow );
     BuildOrdersWindow();
     _pEndOfTurnDialog = MakeWindow( CString( "EndOfTurnConfirmDialog" ), 4 );
     Wire( _pEndOfTurnDialog, "OKButton", &CMapController::ConfirmEndOfTurn );
@@ -368,6 +375,7 @@ void CMapController::Enter()
     Wire( _pSinglePlayerFloater, "QuitButton", &CMapController::ShowQuitDialog );
     Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::OpenSaveWindow );
     Wire( _pSinglePlayerFloater, "PreferencesButton", &CMapController::ShowPreferences );
+    Wire( _pSinglePlayerFloater, "SettingsButton", &CMapController::OpenSettingsWindow );
     for ( const char* pClose : { "CloseButton", "WinCloseButton", "QuitButton" } )
         Wire( _pSinglePlayerFloater, pClose, &CMapController::ToggleMenuWindow );
     ShowWindow( _pSinglePlayerFloater, false );
@@ -385,7 +393,6 @@ void CMapController::Enter()
     Wire( _pButtomWindow, "ResolveButton", &CMapController::OnResolveButton );
     Wire( _pButtomWindow, "sandboxwindowtogglebutton", &CMapController::ToggleMenuWindow );
     Wire( _pButtomWindow, "orderwindowtogglebutton", &CMapController::ToggleOrdersWindow );
-    Wire( _pButtomWindow, "openeyr", &CMapController::OnOpenYearButton );
     _pAcceptDrawBox = _pButtomWindow ? _pButtomWindow->GetCheckBox( CString( "acceptdraw" ) ) : nullptr;
     if ( _pAcceptDrawBox )
         _pAcceptDrawBox->AddListener( &_AcceptDrawListener );
@@ -432,8 +439,17 @@ void CMapController::Enter()
 
     if ( IsNetworkKind( _nKind ) )
         BuildNetworkWindows();
+    {
+        const CPoint Screen = _pGraphics->GetScreenSize();
+        _pAvatarRow = new CAvatarRow( _pGui, 10.0f, 10.0f, CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ), false,
+                                      true, false, true );
+        _pGui->AddObject( _pAvatarRow );
+    }
     if ( _bAllPlayersHere )
+    {
+        ShowAvatars( {} );
         BuildSpeakToRow();
+    }
 
     if ( _pClock )
         _pClock->Start();
@@ -700,7 +716,10 @@ bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
     _bGameStarted = true;
     _bAllPlayersHere = true;
     if ( _bEntered && !_bLeft )
+    {
+        ShowAvatars( {} );
         BuildSpeakToRow();
+    }
     ShowWindow( _pUserListWindow, false );
     return true;
 }
@@ -738,7 +757,13 @@ void CMapController::OnChatEnter()
 bool CMapController::RunChatCommand( const CString& Command )
 {
     if ( Command.GetLength() > 9 && Command.SubString( 0, 7 ) == CString( "stance " ) )
-        return false; // the avatar row comes with the avatars: no row to play on
+    {
+        // A digit naming no row of the avatar row fails like an unknown key.
+        const int nRow = Command.SubString( 7, 8 ).ToInt();
+        if ( !_pAvatarRow || nRow < 0 || nRow >= int( _pAvatarRow->GetNoOfItems() ) )
+            return false;
+        return _pAvatarRow->GetItems()[size_t( nRow )]->PlayAnimation( Command.SubString( 9, Command.GetLength() ) );
+    }
     if ( Command.SubString( 0, 4 ) == CString( "gfx_" ) )
     {
         const CString Mode = Command.SubString( 4, 8 );
@@ -846,6 +871,7 @@ void CMapController::Leave()
     if ( !_bEntered )
         return;
     HidePhaseBanners();
+    _pSettingsWindow.reset();
     if ( _pChatWindow )
         if ( CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
             pEdit->CTextBuffer::RemoveListener( static_cast<CTextBufferListener*>( this ) );
@@ -864,6 +890,12 @@ void CMapController::Leave()
         _pSpeakToList->Close();
     }
     _pSpeakToList = nullptr;
+    if ( _pAvatarRow )
+    {
+        ClearAvatars();
+        _pAvatarRow->Close();
+    }
+    _pAvatarRow = nullptr;
     ClearOrdersList();
     if ( _pOrdersList )
         _pOrdersList->Close();
@@ -934,7 +966,10 @@ void CMapController::SetStatusText( const CString& Text )
 void CMapController::Update()
 {
     if ( _bRequestPending )
+    {
         _bRequestPending = false;
+        _pSettingsWindow.reset();
+    }
     for ( auto& pAI : _AIControllers )
         pAI->Think();
     if ( _bRefreshRequested )
@@ -1130,6 +1165,9 @@ void CMapController::CancelAcceptDraw()
 void CMapController::BuildPreferencesDialog()
 {
     CFixedWindow* pPreferences = MakeWindow( CString( "PreferencesDialog" ), 4 );
+    _pPreferences = std::make_unique<CPreferencesDialog>( _pGui );
+    if ( pPreferences )
+        _pPreferences->Show( pPreferences, this );
     Wire( pPreferences, "OKPreferencesButton", &CMapController::ClosePreferences );
     Wire( pPreferences, "CloseButton", &CMapController::ClosePreferences );
     ShowWindow( pPreferences, false );
@@ -1139,7 +1177,7 @@ void CMapController::ShowPreferences()
 {
     if ( CFixedWindow* pWindow = GetWindow( CString( "PreferencesDialog" ) ) )
     {
-        pWindow->Show();
+        ShowWindow( pWindow, true );
         pWindow->BringToFront();
     }
 }
@@ -1147,6 +1185,30 @@ void CMapController::ShowPreferences()
 void CMapController::ClosePreferences()
 {
     ShowWindow( GetWindow( CString( "PreferencesDialog" ) ), false );
+}
+
+void CMapController::OpenSettingsWindow()
+{
+    _pSettingsWindow.reset();
+    _pSettingsWindow = std::make_unique<CSettingsScreen>( this, _pGui, _pGraphics, &_Scenes[4] );
+}
+
+CInterfaceSettings& CMapController::GetInterfaceSettings() const
+{
+    if ( _pApplication && _pApplication->GetGameSettings() )
+        return _pApplication->GetGameSettings()->GetInterfaceSettings();
+    return GetSettings()->GetInterfaceSettings();
+}
+
+void CMapController::SetTopDownView()
+{
+    _MapCamera.SetTopDownView();
+}
+
+void CMapController::SetPerspectiveView()
+{
+    if ( _pGraphicalMap )
+        _MapCamera.SetPerspectiveView( *_pGraphicalMap );
 }
 
 void CMapController::SaveMultiplayerGameButton()
@@ -1170,6 +1232,7 @@ void CMapController::Refresh()
          _pApplication->GetGameSettings()->GetInterfaceSettings().GetShowTerritorialColorsOnMap() )
         _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
     UpdatePhaseDisplay();
+    UpdateSpeakToRow();
     if ( _bOrdersWindowOpen )
         FillOrdersWindow();
 }
@@ -1346,6 +1409,8 @@ void CMapController::UpdatePhaseChange()
     ResetPhaseTimer();
     _LastPhaseChange = Turn;
     UpdatePhaseDisplay();
+    // The row stands aside while a phase resolves and comes back after it.
+    UpdateSpeakToRow();
 }
 
 void CMapController::OnNewYear()
@@ -1354,16 +1419,6 @@ void CMapController::OnNewYear()
         _pPanels->OnNewYear();
     if ( _nKind == GAME_KIND_TUTORIAL )
         return;
-    // The year just ended is summed up before it is saved.
-    if ( _pGameWorld->GetTurn().GetYear() > 0 && !_bYearSummaryShown )
-    {
-        BuildYearRecords();
-        if ( _YearSummaryHook )
-        {
-            _bYearSummaryShown = true;
-            _YearSummaryHook( true );
-        }
-    }
     if ( _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetAutoSave() )
         AutoSave();
 }

@@ -29,6 +29,7 @@
 #include "network/session.h"
 #include "mapscreen/mapcamera.h"
 #include "mapscreen/membercallback.h"
+#include "panels/yearrecord.h"
 
 class CAIController;
 class CAISessionHost;
@@ -41,6 +42,9 @@ class CFixedWindow;
 class CGameWorld;
 class CGraphicalMap;
 class CInGamePanels;
+class CInterfaceSettings;
+class CPreferencesDialog;
+class CSettingsScreen;
 class CMarkerController;
 class CLight;
 class CMapLightRig;
@@ -72,6 +76,8 @@ class CCurrentOrderOption;
 class CNationSet;
 class CSaveFileOption;
 class CSpeakToOption;
+class CAvatarOption;
+class CNationPanel;
 class TNation;
 template <class T>
 class CListBox;
@@ -184,45 +190,27 @@ public:
     CSpreadListBox<CSpeakToOption>* GetSpeakToList() const { return _pSpeakToList; }
     // The nations the speak-to row addresses now (the avatars show them).
     const std::vector<TNation*>& GetAddressedNations() const { return _AddressedNations; }
+    // After a turn: the rows follow who still holds centres, a power that
+    // lost its last one is announced once, and the row stands aside while
+    // a phase resolves.
+    void UpdateSpeakToRow();
+    // Whether each participant still held a centre when last looked at.
+    const std::vector<bool>& GetStillInGame() const { return _StillInGame; }
+    // The nation panel under the mouse, or null; the panel of a nation.
+    TNation* GetActivePanelNation() const;
+    CNationPanel* FindNationPanel( const TNation* pNation ) const;
 
-    // The year's figures of one nation, as the end-of-year summary shows
-    // them: its forces and centres at the next spring, their change since
-    // the year before, and the flags of the nations it attacked (orders that
-    // would break a non-aggression pact) and helped (supports and convoys of
-    // their units), once per order.
-    struct SNationYearFigures
-    {
-        TNation* pNation = nullptr;
-        CString FlagSprite;
-        int nArmies = 0;
-        int nFleets = 0;
-        int nSupplyCenters = 0;
-        int nArmiesChange = 0;
-        int nFleetsChange = 0;
-        int nSupplyCentersChange = 0;
-        std::vector<CString> Attacked;
-        std::vector<CString> Helped;
-        bool bLocal = false;
-    };
-    struct SYearFigures
-    {
-        int nYear = 0;
-        std::vector<SNationYearFigures> Nations;
-    };
-    // Builds the figures of every finished year that has none yet (never
-    // again for a year that has them) and answers them all, oldest first.
-    const std::vector<SYearFigures>& BuildYearRecords();
-    const std::vector<SYearFigures>& GetYearRecords() const { return _YearRecords; }
-    const SYearFigures* FindYearRecord( int nYear ) const;
-    SNationYearFigures MakeNationYearRecord( TNation* pNation, int nYear ) const;
-    void CollectYearRelations( std::vector<CString>& Attacked, std::vector<CString>& Helped, TNation* pNation,
-                               const TPalandryTime& Turn ) const;
-    // The year button of the bottom bar: nothing in the first year; else
-    // the year's figures are brought up to date and the year summary is
-    // asked for (or put away when it is up).
-    void OnOpenYearButton();
-    // Whoever shows the year summary hears of it here.
-    void SetYearSummaryHook( std::function<void( bool bShow )> Hook ) { _YearSummaryHook = std::move( Hook ); }
+    // The avatar row: the moods of the participants, and a figure for
+    // exactly the given nations.
+    void ShowAvatars( std::vector<TNation*> Nations );
+    void ClearAvatars();
+    CSpreadListBox<CAvatarOption>* GetAvatarRow() const { return _pAvatarRow; }
+    // The nations of the avatar row, in its order.
+    std::vector<TNation*> GetAvatarNations() const;
+
+    // The records of the finished years, as the end-of-year review shows
+    // them: the panels keep them and build each year once.
+    const TYearRecords& GetYearRecords() const;
 
     // The saved games the save window lists, by name without ".txt".
     void BuildSaveList();
@@ -304,6 +292,17 @@ public:
     void BuildPreferencesDialog();
     void ShowPreferences();
     void ClosePreferences();
+    CPreferencesDialog* GetPreferences() const { return _pPreferences.get(); }
+    // The player's settings over the game: the settings window closes
+    // itself through OnRequest and goes at the next frame.
+    void OpenSettingsWindow();
+    CSettingsScreen* GetSettingsWindow() const { return _pSettingsWindow.get(); }
+    // The live interface settings: the application's, or the program's own
+    // without one.
+    CInterfaceSettings& GetInterfaceSettings() const;
+    // The map camera's two views.
+    void SetTopDownView();
+    void SetPerspectiveView();
     void SaveMultiplayerGameButton();
 
     // Saving. A save name is a plain name: no folder separator, no "..",
@@ -480,15 +479,17 @@ private:
 
     // The speak-to row.
     CSpreadListBox<CSpeakToOption>* _pSpeakToList = nullptr;
+    std::vector<bool> _StillInGame;
+    CSpreadListBox<CAvatarOption>* _pAvatarRow = nullptr;
+    std::map<CAvatarOption*, TNation*> _AvatarNations;
     std::vector<TNation*> _AddressedNations;
 
-    // The figures of the finished years, and who shows them.
-    std::vector<SYearFigures> _YearRecords;
-    std::function<void( bool )> _YearSummaryHook;
-    bool _bYearSummaryShown = false;
 
     // The save window's list of saved games.
     CScrollingListBox<CSaveFileOption>* _pSaveList = nullptr;
+
+    std::unique_ptr<CPreferencesDialog> _pPreferences;
+    std::unique_ptr<CSettingsScreen> _pSettingsWindow;
 };
 
 #endif

@@ -29,7 +29,11 @@
 #include "gui/listbox.h"
 #include "gui/listboxtype.h"
 #include "gui/textbox.h"
+#include "mapscreen/avatarrow.h"
 #include "mapscreen/mapcontroller.h"
+#include "panels/ingamepanels.h"
+#include "client/clientapplication.h"
+#include "gameworld/interfacesettings.h"
 #include "mapscreen/savefileoption.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
@@ -52,16 +56,6 @@ bool IsNetworkGame( int nKind )
     return nKind == GAME_KIND_NETWORK || nKind == GAME_KIND_LOBBY;
 }
 
-void PlayInterfaceSound( int nSound )
-{
-    if ( CSound* pSound = GetSound() )
-        pSound->Play( nSound );
-}
-
-CString EndOfYearFlag( const TNation* pNation )
-{
-    return CString( "EndOfYearFlag" ) + pNation->GetName();
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -367,11 +361,124 @@ void CMapController::BuildSpeakToRow()
     }
     _pSpeakToList->Layout();
     _pSpeakToList->Show();
-    // The excluded rows keep their boxes hidden.
-    for ( CSpeakToOption* pRow : _pSpeakToList->GetItems() )
-        if ( pRow->GetNation() == pLocal ||
-             World.GetNoOfSupplyCenters( pRow->GetNation() ) == 0 )
-            pRow->Hide();
+}
+
+namespace
+{
+// The announcements of a power's last centre lost.
+const int SOUND_OWN_ELIMINATION = 56;
+const int SOUND_ELIMINATION = 50;
+}
+
+void CMapController::UpdateSpeakToRow()
+{
+    if ( !_pSpeakToList )
+        return;
+    Match& TheMatch = *GetMatch();
+    const CExpressionSet& World =
+        TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
+    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
+    const std::vector<TParticipant*>& Participants = _pGameWorld->GetParticipants();
+    const std::vector<CSpeakToOption*> Rows = _pSpeakToList->GetItems();
+    for ( size_t i = 0; i < Participants.size() && i < Rows.size(); ++i )
+    {
+        TNation* pNation = Participants[i]->GetNation();
+        const bool bEliminated = World.GetNoOfSupplyCenters( pNation ) == 0;
+        Rows[i]->SetHidden( pNation == pLocal || bEliminated );
+        // A power that has lost its last centre is announced once.
+        if ( i < _StillInGame.size() && _StillInGame[i] && bEliminated )
+        {
+            _StillInGame[i] = false;
+            PlaySound( pNation == pLocal ? SOUND_OWN_ELIMINATION : SOUND_ELIMINATION );
+        }
+    }
+    if ( TheMatch.GetTurn().IsResolutionPhase() )
+        _pSpeakToList->Hide();
+    else
+        _pSpeakToList->Show();
+}
+
+TNation* CMapController::GetActivePanelNation() const
+{
+    return _pPanels ? _pPanels->FindActiveNationPanel() : nullptr;
+}
+
+CNationPanel* CMapController::FindNationPanel( const TNation* pNation ) const
+{
+    CNationPanel* pPanel = _pPanels ? _pPanels->FindNationPanel( pNation ) : nullptr;
+    if ( !pPanel )
+        MORVANE_ASSERT( false ); // callers skip a nation without a panel
+    return pPanel;
+}
+
+// ---------------------------------------------------------------------------
+// Avatars
+
+void CMapController::ShowAvatars( std::vector<TNation*> Nations )
+{
+    if ( !_pAvatarRow )
+        return;
+    // Moods: the centres now against the last movement phase of a year
+    // before this one.
+    const TPalandryTime Now = _pGameWorld->GetTurn();
+    TPalandryTime Before = Now.GetPreviousOrderPhase();
+    for ( int i = 0; i < 4 && ( Before.GetYear() == Now.GetYear() || !Before.IsMovementPhase() ); ++i )
+        Before = Before.GetPreviousOrderPhase();
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+        pParticipant->SetMood( _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), Now ),
+                               _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), Before ) );
+
+    auto Wanted = [&Nations]( const TNation* pNation ) {
+        return std::find( Nations.begin(), Nations.end(), pNation ) != Nations.end();
+    };
+    const std::vector<CAvatarOption*> Earlier = _pAvatarRow->GetItems();
+    auto NationOf = [this]( CAvatarOption* pRow ) {
+        const auto Found = _AvatarNations.find( pRow );
+        return Found == _AvatarNations.end() ? nullptr : Found->second;
+    };
+    static const TAvatarRepository s_NoAvatars;
+    const TAvatarRepository& Avatars = _pApplication ? _pApplication->GetAvatarRepository() : s_NoAvatars;
+    const bool bUseAvatars = GetInterfaceSettings().GetUseAvatars();
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+    {
+        TNation* pNation = pParticipant->GetNation();
+        if ( !Wanted( pNation ) ||
+             std::any_of( Earlier.begin(), Earlier.end(), [&]( CAvatarOption* pRow ) { return NationOf( pRow ) == pNation; } ) )
+            continue;
+        CAvatarOption* pRow = new CAvatarOption( pParticipant->GetPlayer(), pNation, _pGui, &_Scenes[3],
+                                                 new CReaction( true, pParticipant->GetMoodKey(), -1 ), Avatars,
+                                                 bUseAvatars );
+        _AvatarNations[pRow] = pNation;
+        _pAvatarRow->AddItem( pRow );
+    }
+    for ( CAvatarOption* pRow : Earlier )
+        if ( !Wanted( NationOf( pRow ) ) )
+        {
+            _pAvatarRow->RemoveItem( pRow );
+            _AvatarNations.erase( pRow );
+            delete pRow;
+        }
+    _pAvatarRow->Layout();
+    _pAvatarRow->Show();
+}
+
+std::vector<TNation*> CMapController::GetAvatarNations() const
+{
+    std::vector<TNation*> Nations;
+    if ( _pAvatarRow )
+        for ( CAvatarOption* pRow : _pAvatarRow->GetItems() )
+        {
+            const auto Found = _AvatarNations.find( pRow );
+            Nations.push_back( Found == _AvatarNations.end() ? nullptr : Found->second );
+        }
+    return Nations;
+}
+
+void CMapController::ClearAvatars()
+{
+    if ( _pAvatarRow )
+        _pAvatarRow->DeleteAll();
+    _AvatarNations.clear();
 }
 
 CNationSet CMapController::GetSpeakToNations() const
@@ -412,120 +519,17 @@ void CMapController::OnChoiceChanged( CChoiceInterface<CSpeakToOption>* )
     if ( _pSpeakToList )
         for ( CSpeakToOption* pRow : _pSpeakToList->GetSelected() )
             _AddressedNations.push_back( pRow->GetNation() );
+    ShowAvatars( _AddressedNations );
     _bRefreshRequested = true;
 }
 
 // ---------------------------------------------------------------------------
 // The year's figures
 
-const CMapController::SYearFigures* CMapController::FindYearRecord( int nYear ) const
+const TYearRecords& CMapController::GetYearRecords() const
 {
-    for ( const SYearFigures& Year : _YearRecords )
-        if ( Year.nYear == nYear )
-            return &Year;
-    return nullptr;
-}
-
-const std::vector<CMapController::SYearFigures>& CMapController::BuildYearRecords()
-{
-    const int nNow = _pGameWorld->GetTurn().GetYear();
-    for ( int nYear = 0; nYear < nNow; ++nYear )
-    {
-        if ( FindYearRecord( nYear ) )
-            continue;
-        SYearFigures Year;
-        Year.nYear = nYear;
-        for ( TNation* pNation : _pGameWorld->GetMap()->GetNations() )
-            Year.Nations.push_back( MakeNationYearRecord( pNation, nYear ) );
-        // By rank: the most centres first, then the most units.
-        std::stable_sort( Year.Nations.begin(), Year.Nations.end(),
-                          []( const SNationYearFigures& a, const SNationYearFigures& b ) {
-                              if ( a.nSupplyCenters != b.nSupplyCenters )
-                                  return a.nSupplyCenters > b.nSupplyCenters;
-                              return a.nArmies + a.nFleets > b.nArmies + b.nFleets;
-                          } );
-        _YearRecords.push_back( std::move( Year ) );
-    }
-    return _YearRecords;
-}
-
-CMapController::SNationYearFigures CMapController::MakeNationYearRecord( TNation* pNation, int nYear ) const
-{
-    SNationYearFigures Figures;
-    Figures.pNation = pNation;
-    Figures.FlagSprite = CString( "Flag" ) + pNation->GetName();
-    for ( int nPhase : { 0, 2, 4, 6 } )
-        CollectYearRelations( Figures.Attacked, Figures.Helped, pNation, TPalandryTime( nYear, nPhase ) );
-    const TPalandryTime NextSpring( nYear + 1, 0 );
-    Figures.nArmies = _pGameWorld->GetNoOfArmies( pNation, NextSpring );
-    Figures.nFleets = _pGameWorld->GetNoOfFleets( pNation, NextSpring );
-    Figures.nSupplyCenters = _pGameWorld->GetNoOfSupplyCenters( pNation, NextSpring );
-    if ( const SYearFigures* pBefore = FindYearRecord( nYear - 1 ) )
-        for ( const SNationYearFigures& Old : pBefore->Nations )
-            if ( Old.pNation == pNation )
-            {
-                Figures.nArmiesChange = Figures.nArmies - Old.nArmies;
-                Figures.nFleetsChange = Figures.nFleets - Old.nFleets;
-                Figures.nSupplyCentersChange = Figures.nSupplyCenters - Old.nSupplyCenters;
-            }
-    Figures.bLocal = pNation == _pGameWorld->GetFirstLocalNation();
-    return Figures;
-}
-
-void CMapController::CollectYearRelations( std::vector<CString>& Attacked, std::vector<CString>& Helped, TNation* pNation,
-                                           const TPalandryTime& Turn ) const
-{
-    Match& TheMatch = *GetMatch();
-    const CStage Truth( TRUTH, nullptr );
-    const CExpressionSet World = TheMatch.GetExpressionSet( Turn, Truth, CNationSet( *TheMatch.GetMap() ) );
-    const CExpressionSet Orders = TheMatch.GetExpressionSet( Turn, Truth, CNationSet( pNation ) );
-
-    // Attacked: orders that would break a pact of peace with the nation.
-    CExpressionSet Peace;
-    Peace.AddNonAggressionPact( CNonAggressionPactExpression( true, false ) );
-    for ( TNation* pOther : TheMatch.GetMap()->GetNations() )
-    {
-        if ( pOther == pNation )
-            continue;
-        const CNationSet Parties( pNation, pOther );
-        CAgreementConflictFinder Finder( &Peace, &Orders, &World, pNation, &Parties, true );
-        if ( Finder.Find().GetCount() > 0 )
-            Attacked.push_back( EndOfYearFlag( pOther ) );
-    }
-
-    // Helped: supports and convoys of another nation's units.
-    auto HelpOf = [&]( const CUnitExpression& Unit ) {
-        if ( Unit.GetNation() && Unit.GetNation() != pNation )
-            Helped.push_back( EndOfYearFlag( Unit.GetNation() ) );
-    };
-    const CArray<COffensiveSupportExpression>& Offensive = Orders.GetOffensiveSupports();
-    for ( int i = 0; i < Offensive.GetSize(); ++i )
-        HelpOf( Offensive[i].GetMove().GetUnit() );
-    const CArray<CDefensiveSupportExpression>& Defensive = Orders.GetDefensiveSupports();
-    for ( int i = 0; i < Defensive.GetSize(); ++i )
-        HelpOf( Defensive[i].GetSupported() );
-    const CArray<CConvoyExpression>& Convoys = Orders.GetConvoys();
-    for ( int i = 0; i < Convoys.GetSize(); ++i )
-        HelpOf( Convoys[i].GetMove().GetUnit() );
-}
-
-void CMapController::OnOpenYearButton()
-{
-    if ( _pGameWorld->GetTurn().GetYear() == 0 )
-        return;
-    if ( _bYearSummaryShown )
-    {
-        _bYearSummaryShown = false;
-        if ( _YearSummaryHook )
-            _YearSummaryHook( false );
-        return;
-    }
-    BuildYearRecords();
-    if ( _YearSummaryHook )
-    {
-        _bYearSummaryShown = true;
-        _YearSummaryHook( true );
-    }
+    static const TYearRecords s_None;
+    return _pPanels ? _pPanels->GetYearRecords() : s_None;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,29 @@
 #include "mapscreen/speaktooption.h"
 
+#include "foundation/internationalizedtext.h"
+#include "gamemodel/gamemodeltext.h"
+#include "gamemodel/nation.h"
 #include "gui/gui.h"
 
-CSpeakToOption::CSpeakToOption( TNation* pNation, CGui* pGui, bool bHidden ) : _pNation( pNation )
+namespace
+{
+// Where the name stands above its box.
+const int LABEL_DX = -14;
+const int LABEL_DY = -16;
+}
+
+CSpeakToOption::CSpeakToOption( TNation* pNation, CGui* pGui, bool bHidden ) : _pNation( pNation ), _bHidden( bHidden )
 {
     if ( !pGui )
         return;
+    _pLabel.Reset( pGui->CreateTextBox( CString( "SpeakToButtonLabel" ) ) );
+    if ( CTextBox* pLabel = _pLabel.Get() )
+    {
+        if ( pNation )
+            pLabel->SetText(
+                CString( "gamemodel\\nation.cpp" ).Localise( pNation->GetName() ).GetText( GetScreenLanguage() ) );
+        pLabel->Hide();
+    }
     _pBox.Reset( pGui->CreateCheckBox( CString( "SpeakToButton" ) ) );
     if ( CCheckBox* pBox = _pBox.Get() )
     {
@@ -22,6 +40,15 @@ CSpeakToOption::~CSpeakToOption()
         pBox->RemoveListener( this );
         pBox->Close();
     }
+    if ( CTextBox* pLabel = _pLabel.Get() )
+        pLabel->Close();
+}
+
+void CSpeakToOption::SetHidden( bool bHidden )
+{
+    _bHidden = bHidden;
+    if ( bHidden )
+        Hide();
 }
 
 void CSpeakToOption::Select()
@@ -64,6 +91,8 @@ void CSpeakToOption::SetPosition( CPoint16 Position )
 {
     if ( CCheckBox* pBox = _pBox.Get() )
         pBox->SetPosition( CShortPair( Position.x, Position.y ) );
+    if ( CTextBox* pLabel = _pLabel.Get() )
+        pLabel->SetPosition( CShortPair( int16_t( Position.x + LABEL_DX ), int16_t( Position.y + LABEL_DY ) ) );
 }
 
 void CSpeakToOption::SetPriority( float fPriority )
@@ -76,6 +105,8 @@ void CSpeakToOption::Close()
 {
     if ( CCheckBox* pBox = _pBox.Get() )
         pBox->Close();
+    if ( CTextBox* pLabel = _pLabel.Get() )
+        pLabel->Close();
 }
 
 CPoint16 CSpeakToOption::GetSize() const
@@ -89,14 +120,23 @@ CPoint16 CSpeakToOption::GetSize() const
 
 void CSpeakToOption::Show()
 {
+    if ( _bHidden )
+    {
+        Hide();
+        return;
+    }
     if ( CCheckBox* pBox = _pBox.Get() )
         pBox->Show();
+    if ( CTextBox* pLabel = _pLabel.Get() )
+        pLabel->Show();
 }
 
 void CSpeakToOption::Hide()
 {
     if ( CCheckBox* pBox = _pBox.Get() )
         pBox->Hide();
+    if ( CTextBox* pLabel = _pLabel.Get() )
+        pLabel->Hide();
 }
 
 CPoint16 CSpeakToOption::GetBasePosition() const
@@ -115,4 +155,6 @@ void CSpeakToOption::SetLayer( CGraphicalObjectInterface* pLayer )
 {
     if ( CCheckBox* pBox = _pBox.Get() )
         pBox->SetLayer( pLayer );
+    if ( CTextBox* pLabel = _pLabel.Get() )
+        pLabel->SetLayer( pLayer );
 }

@@ -2,7 +2,7 @@
 #define PALANDRY_MAPSCREEN_SPEAKTOOPTION_H
 
 // One nation of the speak-to row: a check box "SpeakToButton" that the
-// player checks to address the nation. The row is selected in its list
+// player checks to address the nation, with the nation's name beside it. The row is selected in its list
 // exactly while its box is checked, whether the player or the game screen
 // checked it. The box belongs to the GUI manager; the row closes it when it
 // goes.
@@ -10,6 +10,7 @@
 #include "gui/checkbox.h"
 #include "gui/guiobject.h"
 #include "gui/listbox.h"
+#include "gui/textbox.h"
 
 class CGui;
 class TNation;
@@ -25,6 +26,11 @@ public:
 
     TNation* GetNation() const { return _pNation; }
     CCheckBox* GetCheckBox() const { return _pBox.Get(); }
+    CTextBox* GetLabel() const { return _pLabel.Get(); }
+    // A hidden row never shows its box or its name: the player's own
+    // nation and a nation without supply centres.
+    void SetHidden( bool bHidden );
+    bool IsHidden() const { return _bHidden; }
     // Check or clear the box, as a click would; the row follows it.
     void Select() override;
     void Deselect() override;
@@ -47,6 +53,8 @@ private:
 
     TNation* _pNation;
     CWidgetRef<CCheckBox> _pBox;
+    CWidgetRef<CTextBox> _pLabel;
+    bool _bHidden;
 };
 
 #endif

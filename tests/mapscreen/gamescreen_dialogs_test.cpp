@@ -10,6 +10,12 @@
 #include "gui/editbox.h"
 #include "gui/listbox.h"
 #include "mapscreen/savefileoption.h"
+#include "mapscreen/preferencesdialog.h"
+#include "tests/support/assertionguard.h"
+#include "panels/endofyeardialog.h"
+#include "panels/yearrecord.h"
+#include "gameentry/settingsscreen.h"
+#include "gameworld/interfacesettings.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
 #include "adjudication/match.h"
@@ -71,6 +77,28 @@ protected:
         return pTitle ? std::string( pTitle->GetText().GetCharPtr() ) : std::string();
     }
     int Rows() { return _pScreen->GetOrdersList()->GetNoOfItems(); }
+    // The avatars' animations, as the application loads them at its start.
+    void LoadAvatarAnimations()
+    {
+        _pGraphics->PreloadAnimation( CString( "gfx/avatars/avatars_animation" ) );
+        _pGraphics->PreloadAnimation( CString( "gfx/avatars/clothes_animation" ) );
+    }
+    // A box of the preferences window, by its place in the window.
+    CCheckBox* PreferenceBox( const char* pName )
+    {
+        for ( int i = 0; i < CPreferencesDialog::NO_OF_BOXES; ++i )
+            if ( CString( CPreferencesDialog::BoxNames[i] ) == CString( pName ) )
+                return _pScreen->GetPreferences()->GetBox( i );
+        return nullptr;
+    }
+    void ClickPreference( const char* pName )
+    {
+        CCheckBox* pBox = PreferenceBox( pName );
+        ASSERT_NE( pBox, nullptr ) << pName;
+        const CShortPair Origin = _pScreen->GetWindow( CString( "PreferencesDialog" ) )->CFixedWindow::GetPosition();
+        PressAt( CShortPair( int16_t( Origin.GetFirst() + pBox->GetPosition().GetFirst() ),
+                             int16_t( Origin.GetSecond() + pBox->GetPosition().GetSecond() ) ) );
+    }
     // Keeps the picture on the screen beside the test program; answers how
     // many sampled pixels of the rectangle are not black.
     int Shot( const char* pName, int x0, int y0, int x1, int y1 )
@@ -167,6 +195,7 @@ TEST_F( GameScreenDialogsTest, ADrawIsOfferedOnlyWhenConfirmedAndWithdrawnWhenCl
 
 TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
 {
+    LoadAvatarAnimations();
     StartScreen( GAME_KIND_LOCAL );
     Frame();
     ASSERT_NE( _pScreen->GetSpeakToList(), nullptr );
@@ -186,6 +215,8 @@ TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
     PressAt( pEnglandRow->GetCheckBox()->GetPosition() );
     EXPECT_TRUE( _pScreen->GetSpeakToNations().Equals( CNationSet( pFrance, pEngland ) ) );
     EXPECT_EQ( _pScreen->GetAddressedNations(), std::vector<TNation*>{ pEngland } );
+    // The avatar row shows the addressed nations, and no more.
+    EXPECT_EQ( _pScreen->GetAvatarNations(), std::vector<TNation*>{ pEngland } );
 
     // The screen sets the selection: the player's own nation alone clears it.
     CNationSet Three( pFrance, pItaly );
@@ -193,13 +224,239 @@ TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
     _pScreen->SetSpeakToNations( Three );
     EXPECT_TRUE( _pScreen->GetSpeakToNations().Equals( Three ) );
     EXPECT_TRUE( pEnglandRow->GetCheckBox()->IsChecked() );
+    EXPECT_EQ( _pScreen->GetAvatarNations().size(), 2u );
     _pScreen->SetSpeakToNations( CNationSet( pFrance ) );
     EXPECT_TRUE( _pScreen->GetSpeakToNations().Equals( CNationSet( pFrance ) ) );
     EXPECT_FALSE( pEnglandRow->GetCheckBox()->IsChecked() );
+    EXPECT_TRUE( _pScreen->GetAvatarNations().empty() );
     // Ending the turn forgets whom the player spoke to.
     _pScreen->SetSpeakToNations( Three );
     _pScreen->EndTurn();
     EXPECT_EQ( _pScreen->GetSpeakToNations().GetSize(), 1 );
+}
+
+TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    ASSERT_NE( _pScreen->GetSpeakToList(), nullptr );
+    for ( CSpeakToOption* pRow : _pScreen->GetSpeakToList()->GetItems() )
+    {
+        ASSERT_NE( pRow->GetLabel(), nullptr ) << "every box has its name";
+        EXPECT_FALSE( pRow->GetLabel()->GetText().IsEmpty() );
+        const bool bOwn = pRow->GetNation()->GetName() == CString( "France" );
+        EXPECT_EQ( pRow->IsHidden(), bOwn );
+        EXPECT_EQ( pRow->GetLabel()->GetSprite()->IsVisible(), !bOwn ) << pRow->GetNation()->GetName().GetCharPtr();
+        EXPECT_EQ( pRow->GetCheckBox()->GetSprite()->IsVisible(), !bOwn ) << "the player's own nation is never offered";
+    }
+    // Showing the row again keeps the player's own box away.
+    _pScreen->GetSpeakToList()->Show();
+    for ( CSpeakToOption* pRow : _pScreen->GetSpeakToList()->GetItems() )
+    {
+        if ( pRow->GetNation()->GetName() == CString( "France" ) )
+        {
+            EXPECT_FALSE( pRow->GetCheckBox()->GetSprite()->IsVisible() );
+        }
+    }
+    // Every power holds centres at the start: nobody is announced out.
+    _pScreen->UpdateSpeakToRow();
+    EXPECT_EQ( _pScreen->GetStillInGame(), std::vector<bool>( 7, true ) );
+
+    // Turkey loses its last centre: its row goes and it is announced once.
+    Match& TheMatch = *_pScreen->GetMatch();
+    CExpressionSet& World =
+        TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
+    const CArray<CSupplyCenterOwnershipExpression> Owned = World.GetSupplyCenterOwnerships();
+    for ( int i = 0; i < Owned.GetSize(); ++i )
+        if ( Owned[i].GetNation() == Nation( "Turkey" ) )
+            World.RemoveSupplyCenterOwnership( Owned[i] );
+    _pScreen->UpdateSpeakToRow();
+    CSpeakToOption* pTurkey = nullptr;
+    size_t nTurkey = 0;
+    const std::vector<CSpeakToOption*> Rows = _pScreen->GetSpeakToList()->GetItems();
+    for ( size_t i = 0; i < Rows.size(); ++i )
+        if ( Rows[i]->GetNation() == Nation( "Turkey" ) )
+        {
+            pTurkey = Rows[i];
+            nTurkey = i;
+        }
+    ASSERT_NE( pTurkey, nullptr );
+    EXPECT_TRUE( pTurkey->IsHidden() );
+    EXPECT_FALSE( pTurkey->GetCheckBox()->GetSprite()->IsVisible() );
+    std::vector<bool> Expected( 7, true );
+    Expected[nTurkey] = false;
+    EXPECT_EQ( _pScreen->GetStillInGame(), Expected );
+
+    // While a phase resolves the row stands aside; it is back afterwards.
+    _Settings.GetInterfaceSettings().SetConfirmEndOfTurnDialog( false );
+    CSpeakToOption* pEngland = nullptr;
+    for ( CSpeakToOption* pRow : Rows )
+        if ( pRow->GetNation() == Nation( "England" ) )
+            pEngland = pRow;
+    ASSERT_NE( pEngland, nullptr );
+    Click( "ButtomWindow", "ResolveButton" );
+    if ( !TheMatch.IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) )
+        Click( "EndOfTurnConfirmDialog", "OKButton" );
+    OthersReady();
+    for ( int i = 0; i < 5 && !TheMatch.GetTurn().IsResolutionPhase(); ++i )
+        Frame();
+    ASSERT_TRUE( TheMatch.GetTurn().IsResolutionPhase() );
+    Frame();
+    EXPECT_FALSE( pEngland->GetCheckBox()->GetSprite()->IsVisible() );
+    OthersDone();
+    for ( int i = 0; i < 20 && TheMatch.GetTurn().IsResolutionPhase(); ++i )
+        Frame();
+    ASSERT_FALSE( TheMatch.GetTurn().IsResolutionPhase() );
+    Frame();
+    EXPECT_TRUE( pEngland->GetCheckBox()->GetSprite()->IsVisible() );
+    // The nation bar answers for every power; no panel is under the mouse.
+    EXPECT_NE( _pScreen->FindNationPanel( Nation( "England" ) ), nullptr );
+    EXPECT_EQ( _pScreen->GetActivePanelNation(), nullptr );
+    {
+        CExpectAssertions Expected;
+        EXPECT_EQ( _pScreen->FindNationPanel( nullptr ), nullptr );
+        EXPECT_TRUE( Expected.Saw( "false" ) ) << "a nation without a panel is reported";
+    }
+}
+
+TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
+{
+    LoadAvatarAnimations();
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    // Italy's player has one of our avatars; England's names none of them.
+    for ( TParticipant* pParticipant : _pScreen->GetMatch()->GetParticipants() )
+        if ( pParticipant->GetNation() == Nation( "Italy" ) )
+            pParticipant->GetPlayer()->SetAvatarName( CString( "Bear3D" ) );
+        else if ( pParticipant->GetNation() == Nation( "England" ) )
+            pParticipant->GetPlayer()->SetAvatarName( CString( "Nobody3D" ) );
+    _pScreen->ShowAvatars( { Nation( "Italy" ), Nation( "England" ) } );
+    const std::vector<TNation*> Row = _pScreen->GetAvatarNations();
+    ASSERT_EQ( Row.size(), 2u );
+    const int nItaly = Row[0] == Nation( "Italy" ) ? 0 : 1;
+    ASSERT_EQ( Row[size_t( nItaly )], Nation( "Italy" ) );
+    const std::string Italy = "stance " + std::to_string( nItaly ) + " 42";
+    const std::string England = "stance " + std::to_string( 1 - nItaly ) + " 42";
+    const struct
+    {
+        const char* pLine;
+        bool bResult;
+    } Lines[] = {
+        { Italy.c_str(), true },         // Italy's bear cheers
+        { England.c_str(), false },      // England's player has no avatar of ours
+        { "stance 7 wave", false },      // no eighth row
+        { "stance x wave", false },      // a non-digit is row 0, which has no such animation here
+        { "stance 1 nosuchkey", false }, // the row has no such animation
+        { "stance 2", false },           // too short for a stance line, and no graphics command
+        { "gfx_wire", true },
+        { "gfx_fill", true },
+    };
+    {
+        // A key the figures have no animation for is reported by them.
+        CExpectAssertions MissingAnimations;
+        for ( const auto& Line : Lines )
+            EXPECT_EQ( _pScreen->RunChatCommand( CString( Line.pLine ) ), Line.bResult ) << Line.pLine;
+    }
+    // The same nations again change nothing; none empties the row.
+    _pScreen->ShowAvatars( { Nation( "Italy" ), Nation( "England" ) } );
+    EXPECT_EQ( _pScreen->GetAvatarNations().size(), 2u );
+    _pScreen->ShowAvatars( {} );
+    EXPECT_TRUE( _pScreen->GetAvatarNations().empty() );
+}
+
+TEST_F( GameScreenDialogsTest, ThePreferencesBoxesFlipTheirSettingsAtOnceAndLastIntoTheNextGame )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    CloseOpeningBriefing();
+    CInterfaceSettings& Settings = _Settings.GetInterfaceSettings();
+    // Opened from the game menu.
+    Click( "ButtomWindow", "sandboxwindowtogglebutton" );
+    ASSERT_TRUE( _pScreen->IsWindowShown( CString( "SinglePlayerFloater" ) ) );
+    Click( "SinglePlayerFloater", "PreferencesButton" );
+    Click( "ButtomWindow", "sandboxwindowtogglebutton" );
+    ASSERT_TRUE( _pScreen->IsWindowShown( CString( "PreferencesDialog" ) ) );
+    CFixedWindow* pWindow = _pScreen->GetWindow( CString( "PreferencesDialog" ) );
+    // Each box shows its setting.
+    const struct
+    {
+        const char* pBox;
+        bool bDefault;
+    } Boxes[] = { { "ConfirmEndOfTurnPreferencesCheckBox", false },
+                  { "ResolverPreferencesCheckBox", false },
+                  { "OrthonormalTopDownPreferencesCheckBox", false },
+                  { "ShowTerritorialColorsOnMapPreferencesCheckBox", true },
+                  { "ShowInactiveNegoationsTransparentPreferencesCheckBox", true },
+                  { "HideInactiveNegotiationsPreferencesCheckBox", true } };
+    for ( const auto& Box : Boxes )
+    {
+        ASSERT_NE( PreferenceBox( Box.pBox ), nullptr ) << Box.pBox;
+        EXPECT_EQ( PreferenceBox( Box.pBox )->IsChecked(), Box.bDefault ) << Box.pBox;
+        EXPECT_EQ( pWindow->GetObject( CString( Box.pBox ) ), PreferenceBox( Box.pBox ) ) << "in the window by its name";
+    }
+    Shot( "gamescreen_preferences.png", 312, 160, 712, 560 );
+
+    // The top-down box turns the camera, and back.
+    ClickPreference( "OrthonormalTopDownPreferencesCheckBox" );
+    EXPECT_TRUE( Settings.GetOrthonormalTopDownView() );
+    EXPECT_TRUE( _pScreen->GetMapCamera().IsTopDownView() );
+    ClickPreference( "OrthonormalTopDownPreferencesCheckBox" );
+    EXPECT_FALSE( Settings.GetOrthonormalTopDownView() );
+    EXPECT_FALSE( _pScreen->GetMapCamera().IsTopDownView() );
+    // The others flip their flag only.
+    ClickPreference( "ConfirmEndOfTurnPreferencesCheckBox" );
+    ClickPreference( "HideInactiveNegotiationsPreferencesCheckBox" );
+    EXPECT_TRUE( Settings.GetConfirmEndOfTurnDialog() );
+    EXPECT_FALSE( Settings.GetHideInactiveNegoations() );
+    Click( "PreferencesDialog", "OKPreferencesButton" );
+    EXPECT_FALSE( _pScreen->IsWindowShown( CString( "PreferencesDialog" ) ) );
+    EXPECT_TRUE( Settings.GetConfirmEndOfTurnDialog() ) << "closing keeps what was clicked";
+
+    // The next game's dialog shows the changed values.
+    _pScreen.reset();
+    StartScreen( GAME_KIND_LOCAL );
+    EXPECT_TRUE( PreferenceBox( "ConfirmEndOfTurnPreferencesCheckBox" )->IsChecked() );
+    EXPECT_FALSE( PreferenceBox( "HideInactiveNegotiationsPreferencesCheckBox" )->IsChecked() );
+}
+
+TEST_F( GameScreenDialogsTest, TheSettingsWindowOverTheGameStoresOnApplyAndNotOnBack )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    CloseOpeningBriefing();
+    CInterfaceSettings& Live = GetSettings()->GetInterfaceSettings();
+    const bool bAutoSave = Live.GetAutoSave();
+    auto Open = [&] {
+        Click( "ButtomWindow", "sandboxwindowtogglebutton" );
+        Click( "SinglePlayerFloater", "SettingsButton" );
+        Click( "ButtomWindow", "sandboxwindowtogglebutton" );
+        ASSERT_NE( _pScreen->GetSettingsWindow(), nullptr );
+    };
+    auto Press = [&]( const char* pName, bool bBox ) {
+        CFixedWindow* pWindow = dynamic_cast<CFixedWindow*>( _pScreen->GetSettingsWindow()->GetWindow() );
+        ASSERT_NE( pWindow, nullptr );
+        CGuiObject* pWidget = bBox ? static_cast<CGuiObject*>( pWindow->GetCheckBox( CString( pName ) ) )
+                                   : static_cast<CGuiObject*>( pWindow->GetButton( CString( pName ) ) );
+        ASSERT_NE( pWidget, nullptr ) << pName;
+        const CShortPair Origin = pWindow->CFixedWindow::GetPosition();
+        PressAt( CShortPair( int16_t( Origin.GetFirst() + pWidget->GetPosition().GetFirst() ),
+                             int16_t( Origin.GetSecond() + pWidget->GetPosition().GetSecond() ) ) );
+    };
+
+    Open();
+    Press( "GameButton", false );
+    Press( "AutoSaveCheckBox", true );
+    Press( "BackButton", false );
+    Frame();
+    EXPECT_EQ( _pScreen->GetSettingsWindow(), nullptr ) << "the window goes when it is left";
+    EXPECT_EQ( Live.GetAutoSave(), bAutoSave ) << "Back stores nothing";
+
+    Open();
+    Press( "GameButton", false );
+    Press( "AutoSaveCheckBox", true );
+    Press( "ApplyButton", false );
+    Frame();
+    EXPECT_EQ( Live.GetAutoSave(), !bAutoSave );
+    EXPECT_TRUE( std::filesystem::exists( CSettingsScreen::FileName.GetCharPtr() ) );
+    Live.SetAutoSave( bAutoSave );
 }
 
 TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAgain )
@@ -236,34 +493,38 @@ TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChan
 {
     _Settings.GetInterfaceSettings().SetConfirmEndOfTurnDialog( false );
     StartScreen( GAME_KIND_LOCAL );
-    Frame();
-    _pScreen->OnOpenYearButton();
+    CloseOpeningBriefing();
+    Click( "ButtomWindow", "openeyr" );
     EXPECT_TRUE( _pScreen->GetYearRecords().empty() ) << "nothing in the first year";
+    EXPECT_EQ( _pScreen->GetPanels()->GetEndOfYearDialog(), nullptr );
     PlayTurn();
     PlayTurn();
     ASSERT_EQ( _pScreen->GetMatch()->GetTurn().GetYear(), 1 );
-    bool bAsked = false;
-    _pScreen->SetYearSummaryHook( [&]( bool bShow ) { bAsked = bShow; } );
-    _pScreen->OnOpenYearButton();
-    EXPECT_TRUE( bAsked );
+    // The turn of the year opened the review over the same records the
+    // screen answers.
+    ASSERT_NE( _pScreen->GetPanels()->GetEndOfYearDialog(), nullptr );
+    EXPECT_TRUE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
+    EXPECT_EQ( &_pScreen->GetYearRecords(), &_pScreen->GetPanels()->GetYearRecords() );
     ASSERT_EQ( _pScreen->GetYearRecords().size(), 1u );
-    const CMapController::SYearFigures& Year = _pScreen->GetYearRecords()[0];
-    ASSERT_EQ( Year.Nations.size(), 7u );
+    const CYearRecord& Year = *_pScreen->GetYearRecords()[0];
+    ASSERT_EQ( Year.GetNations().size(), 7u );
     int nLocal = 0;
-    for ( const CMapController::SNationYearFigures& Nation : Year.Nations )
+    for ( const CNationYearRecord* pNation : Year.GetNations() )
     {
-        EXPECT_EQ( Nation.nArmiesChange, 0 );
-        EXPECT_EQ( Nation.nSupplyCentersChange, 0 );
-        EXPECT_EQ( Nation.FlagSprite, CString( "Flag" ) + Nation.pNation->GetName() );
-        EXPECT_GE( Nation.nSupplyCenters, 3 );
-        nLocal += Nation.bLocal ? 1 : 0;
+        EXPECT_EQ( pNation->GetArmyGrowth(), 0 );
+        EXPECT_EQ( pNation->GetSupplyCenterGrowth(), 0 );
+        EXPECT_EQ( pNation->GetFlagName(), CString( "Flag" ) + pNation->GetNation()->GetName() );
+        EXPECT_GE( pNation->GetSupplyCenters(), 3 );
+        nLocal += pNation->IsHighlighted() ? 1 : 0;
     }
     EXPECT_EQ( nLocal, 1 );
-    EXPECT_GE( Year.Nations.front().nSupplyCenters, Year.Nations.back().nSupplyCenters ) << "by rank";
-    // The button puts the summary away, and again builds nothing new.
-    _pScreen->OnOpenYearButton();
-    EXPECT_FALSE( bAsked );
-    _pScreen->OnOpenYearButton();
+    EXPECT_GE( Year.GetNations().front()->GetSupplyCenters(), Year.GetNations().back()->GetSupplyCenters() ) << "by rank";
+    // The year button puts the review away and brings it back, building
+    // nothing new.
+    _pScreen->ToggleEndOfYearDialog();
+    EXPECT_FALSE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
+    _pScreen->ToggleEndOfYearDialog();
+    EXPECT_TRUE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
     EXPECT_EQ( _pScreen->GetYearRecords().size(), 1u );
 }
 
@@ -286,9 +547,10 @@ TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
     Orders( 0 ).AddOffensiveSupport( COffensiveSupportExpression(
         Unit( "ber", "Germany" ), CMoveExpression( Unit( "kie", "Germany" ), Map.GetLocation( CString( "den" ) ), false ) ) );
     Orders( 4 ).AddDefensiveSupport( CDefensiveSupportExpression( Unit( "mun", "Germany" ), Unit( "lon", "England" ) ) );
-    const CMapController::SNationYearFigures Germany = _pScreen->MakeNationYearRecord( Nation( "Germany" ), 0 );
-    EXPECT_EQ( Germany.Helped, ( std::vector<CString>{ CString( "EndOfYearFlagFrance" ), CString( "EndOfYearFlagItaly" ),
-                                                       CString( "EndOfYearFlagEngland" ) } ) );
-    EXPECT_TRUE( Germany.Attacked.empty() );
-    EXPECT_FALSE( Germany.bLocal );
+    const std::unique_ptr<CNationYearRecord> pGermany =
+        BuildNationYearRecord( *_pScreen->GetGameWorld(), Nation( "Germany" ), 0, nullptr );
+    EXPECT_EQ( pGermany->GetSupports(), ( std::vector<CString>{ CString( "EndOfYearFlagFrance" ), CString( "EndOfYearFlagItaly" ),
+                                                                CString( "EndOfYearFlagEngland" ) } ) );
+    EXPECT_TRUE( pGermany->GetAttacks().empty() ) << "supports attack nobody";
+    EXPECT_FALSE( pGermany->IsHighlighted() );
 }

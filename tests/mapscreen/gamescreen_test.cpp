@@ -2,6 +2,7 @@
 // its buttons; the same screen drawn on Mesa through EGL.
 
 #include "gamescreenfixture.h"
+#include "mapscreen/preferencesdialog.h"
 #include "testports.h"
 #include "gui/listbox.h"
 #include "mapscreen/savefileoption.h"
@@ -23,8 +24,11 @@ TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
     for ( const char* pButton : { "ResolveButton", "sandboxwindowtogglebutton", "orderwindowtogglebutton", "openeyr" } )
         EXPECT_NE( Button( "ButtomWindow", pButton ), nullptr ) << pButton;
     for ( const char* pType : { "CurrentOrdersList", "CurrentOrdersListScrollbar", "SaveListing", "SaveListScrollbar",
-                                "SaveWindowLayout", "SaveListEntry", "SaveListEntryText", "SpeakToButton", "SpeakToLayout" } )
+                                "SaveWindowLayout", "SaveListEntry", "SaveListEntryText", "SpeakToButton", "SpeakToLayout",
+                                "SpeakToButtonLabel" } )
         EXPECT_NE( _pGui->GetType( CString( pType ) ), nullptr ) << pType;
+    for ( const char* pBox : CPreferencesDialog::BoxNames )
+        EXPECT_NE( _pGui->GetType( CString( pBox ) ), nullptr ) << pBox;
     EXPECT_NE( _pScreen->GetAcceptDrawBox(), nullptr );
     for ( const char* pButton : { "prevturn", "nextturn", "CloseButton" } )
         EXPECT_NE( Button( "OrderMoveWindow", pButton ), nullptr ) << pButton;
@@ -36,6 +40,8 @@ TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
         _pScreen->GetWindow( Name )->Show();
     _pScreen->ToggleOrdersWindow();
     _pScreen->OpenSaveWindow();
+    _pScreen->OpenSettingsWindow();
+    ASSERT_NE( _pScreen->GetSettingsWindow(), nullptr );
     EXPECT_EQ( _pScreen->GetSaveListNames().size(), 1u );
     EXPECT_GT( _pScreen->GetOrdersList()->GetNoOfItems(), 0 );
     EXPECT_EQ( _pScreen->GetSpeakToList()->GetNoOfItems(), 7 );
