@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "assertionguard.h"
 #include "handclock.h"
 #include "lanmachine.h"
 #include "testports.h"
@@ -110,9 +111,9 @@ protected:
             _Settings.GetInterfaceSettings().SetAutoSave( false );
             _pApplication = std::make_unique<CClientApplication>( &_Clock, &_Settings );
         }
+        CExpectAssertions MeshesDoNotLoad;
         for ( auto& pMachine : _Machines )
             pMachine->MakeGameScreen( _pApplication.get() );
-        CExpectAssertions MeshesDoNotLoad;
         _Machines.front()->pGameScreen->OnEntered();
         for ( size_t i = 1; i < _Machines.size(); ++i )
             WhileOthersRun( *_Machines[i], [&] { _Machines[i]->pGameScreen->OnEntered(); } );

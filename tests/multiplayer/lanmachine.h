@@ -11,7 +11,6 @@
 
 #include "adjudication/match.h"
 #include "application/graphicssettings.h"
-#include "tests/support/assertionguard.h"
 #include "client/clientapplication.h"
 #include "client/gamesettings.h"
 #include "foundation/file.h"
@@ -168,7 +167,6 @@ struct TLanMachine
         pGameScreen->UseInputDevices( &Mouse, &Keyboard );
         // The map's meshes do not load on the recording device, which it
         // says.
-        CExpectAssertions MeshesDoNotLoad;
         pGameScreen->Enter();
     }
     CSession* Session() const { return pGameScreen ? pGameScreen->GetSession() : pGameSession; }
