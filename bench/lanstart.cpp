@@ -1,7 +1,7 @@
 // A game on the local network started by its host: from the host pressing
-// Start to every machine having its game (the configured match with the
-// players of every nation) handed to its game screen, with three clients
-// on loopback; target: 2 s or less. Each run sets up anew (host, three
+// Start to every machine on its game screen with every player arrived (the
+// set-up hands the match over, the game screens connect over their own
+// port), with three clients on loopback; target: 2 s or less. Each run sets up anew (host, three
 // joins over ENet on 127.0.0.1, a nation each) outside the timed part.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/multiplayer/lanmachine.h"
+#include "tests/support/handclock.h"
 #include "tests/support/testports.h"
 
 using namespace lantest;
@@ -80,6 +81,12 @@ void BM_LanStartToGameScreens( benchmark::State& State )
 {
     PrepareLanProcess();
     const int nPort = TestPortOf( TEST_PORTS_GAME, 0 );
+    // The process's one application, shared by the machines' game screens;
+    // the games leave no saves.
+    CHandClockConfig Clock;
+    CGameSettings Settings;
+    Settings.GetInterfaceSettings().SetAutoSave( false );
+    CClientApplication Application( &Clock, &Settings );
     for ( auto _ : State )
     {
         std::vector<std::unique_ptr<TLanMachine>> Machines;
@@ -90,12 +97,41 @@ void BM_LanStartToGameScreens( benchmark::State& State )
         }
         const auto Start = std::chrono::steady_clock::now();
         Machines[0]->Screen()->OnStart();
-        const bool bStarted = FramesUntil( Machines, [&] {
+        bool bStarted = FramesUntil( Machines, [&] {
             for ( auto& pMachine : Machines )
                 if ( !pMachine->pStarted )
                     return false;
             return true;
         } );
+        // The main menus give way to the game screens; the host's listens
+        // first, each client connects while the others run.
+        if ( bStarted )
+        {
+            for ( auto& pMachine : Machines )
+                pMachine->MakeGameScreen( &Application );
+            Machines[0]->pGameScreen->OnEntered();
+            for ( size_t i = 1; i < Machines.size(); ++i )
+            {
+                std::atomic<bool> bStop{ false };
+                std::thread Pump( [&] {
+                    while ( !bStop )
+                    {
+                        for ( size_t j = 0; j < i; ++j )
+                            Machines[j]->Session()->Update();
+                        std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+                    }
+                } );
+                Machines[i]->pGameScreen->OnEntered();
+                bStop = true;
+                Pump.join();
+            }
+            bStarted = FramesUntil( Machines, [&] {
+                for ( auto& pMachine : Machines )
+                    if ( !pMachine->pGameScreen->AreAllPlayersHere() )
+                        return false;
+                return true;
+            } );
+        }
         State.SetIterationTime( std::chrono::duration<double>( std::chrono::steady_clock::now() - Start ).count() );
         if ( !bStarted )
         {

@@ -4,6 +4,7 @@
 // to identifier. Built once, by the first lexer, under a lock.
 
 #include "foundation/string.h"
+#include "foundation/token.h"
 
 // Builds the tree unless it is built already; safe to call from any thread.
 void PrepareKeywordTreeOnce();
@@ -20,7 +21,7 @@ const TCHAR* GetKeywordText(int nIdentifier, int* pLength);
 // (null where there is none). Constant data, ready before any code runs.
 struct SKindTextTable
 {
-    const TCHAR* _pText[530];
-    int _nLength[530];
+    const TCHAR* _pText[TOKEN_LAST_KEYWORD + 1];
+    int _nLength[TOKEN_LAST_KEYWORD + 1];
 };
 extern const SKindTextTable g_KindTexts;

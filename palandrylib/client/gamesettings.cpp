@@ -17,6 +17,16 @@ void CGameSettings::Write( CWriter& Writer ) const
     Writer.WriteString( KW_last_playername, _LastPlayerName );
     Writer.WriteInt( KW_avatar, _nAvatar );
     Writer.WriteObject( KW_palandry_interface_settings, _InterfaceSettings );
+    if ( _nLanGamePort != DEFAULT_LAN_GAME_PORT )
+        Writer.WriteInt( KW_lan_game_port, _nLanGamePort );
+    if ( !_LanProbeAddresses.empty() )
+    {
+        Writer.WriteKey( KW_lan_probe_addresses );
+        Writer.BeginBlock();
+        for ( const CString& Address : _LanProbeAddresses )
+            Writer.WriteStringValue( Address );
+        Writer.EndBlock();
+    }
     WriteEngineKeys( Writer );
 }
 
@@ -31,6 +41,20 @@ void CGameSettings::ReadToken( CParser& Parser, int nKey )
         if ( Parser.ReadInt( _nAvatar ) )
             _nAvatar = std::clamp( _nAvatar, 0, MAX_AVATAR );
         break;
+    case KW_lan_game_port:
+        // The game itself is played on the next port.
+        if ( Parser.ReadInt( _nLanGamePort ) )
+            _nLanGamePort = std::clamp( _nLanGamePort, 1, 65534 );
+        break;
+    case KW_lan_probe_addresses:
+    {
+        std::vector<CString> Addresses;
+        Parser.ReadStringList( Addresses );
+        if ( Addresses.size() > MAX_LAN_PROBE_ADDRESSES )
+            Addresses.resize( MAX_LAN_PROBE_ADDRESSES );
+        _LanProbeAddresses = std::move( Addresses );
+        break;
+    }
     case KW_palandry_interface_settings:
         Parser.ReadObject( _InterfaceSettings );
         break;

@@ -18,6 +18,8 @@ public:
     static constexpr const char* DEFAULT_METASERVER_HOST = "localhost";
     // Avatar numbers a file may hold.
     static constexpr int MAX_AVATAR = 255;
+    static constexpr int DEFAULT_LAN_GAME_PORT = 1632;
+    static constexpr size_t MAX_LAN_PROBE_ADDRESSES = 64;
 
     CGameSettings();
 
@@ -28,16 +30,17 @@ public:
     const CString& GetMetaserverHost() const { return _MetaserverHost; }
     CInterfaceSettings& GetInterfaceSettings() { return _InterfaceSettings; }
     // Where the local-network menu looks for games: single addresses and
-    // /24 networks; empty means this machine's own networks. Not kept in
-    // the file.
+    // /24 networks; empty means this machine's own networks. A file holds
+    // at most MAX_LAN_PROBE_ADDRESSES of them.
     const std::vector<CString>& GetLanProbeAddresses() const { return _LanProbeAddresses; }
     void SetLanProbeAddresses( const std::vector<CString>& Addresses ) { _LanProbeAddresses = Addresses; }
     // The port local-network games are set up on (the game itself is
-    // played on the next one).
+    // played on the next one). The file's value is kept to 1..65534.
     int GetLanGamePort() const { return _nLanGamePort; }
     void SetLanGamePort( int nPort ) { _nLanGamePort = nPort; }
 
-    // last_playername, avatar, then the engine's keys.
+    // last_playername, avatar, the interface settings, the local-network
+    // keys where they differ from the defaults, then the engine's keys.
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
 
@@ -46,7 +49,7 @@ private:
     CString _MetaserverHost;
     int _nAvatar;
     std::vector<CString> _LanProbeAddresses;
-    int _nLanGamePort = 1632;
+    int _nLanGamePort = DEFAULT_LAN_GAME_PORT;
     CInterfaceSettings _InterfaceSettings;
 };
 

@@ -22,6 +22,7 @@
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
+#include "gui/layout.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
 #include "system/sound.h"
@@ -73,7 +74,9 @@ CHostGameScreen::CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameC
       _BackDelegate( this, &CHostGameScreen::OnBack ), _StartDelegate( this, &CHostGameScreen::OnStart ),
       _ChatSendDelegate( this, &CHostGameScreen::OnSendChat ), _RightDelegate( this, &CHostGameScreen::OnMapRight ),
       _LeftDelegate( this, &CHostGameScreen::OnMapLeft ), _RandomDelegate( this, &CHostGameScreen::OnRandomPlayers ),
-      _WarningDelegate( this, &CHostGameScreen::OnWarningOk )
+      _WarningDelegate( this, &CHostGameScreen::OnWarningOk ),
+      _OpenLoadDelegate( this, &CHostGameScreen::OnLoadButton ), _LoadGameDelegate( this, &CHostGameScreen::OnLoadGame ),
+      _CancelLoadDelegate( this, &CHostGameScreen::OnLoadCancel )
 {
     _ChatEditDelegate._pScreen = this;
     _TimerDelegate._pScreen = _DifficultyDelegate._pScreen = this;
@@ -98,6 +101,7 @@ CHostGameScreen::CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameC
         {
             Hook( _pHostGameWindow, "MapRightArrow", &_RightDelegate );
             Hook( _pHostGameWindow, "MapLeftArrow", &_LeftDelegate );
+            Hook( _pHostGameWindow, "LoadButton", &_OpenLoadDelegate );
         }
         else
             for ( const char* pArrow : { "MapRightArrow", "MapLeftArrow" } )
@@ -115,8 +119,22 @@ CHostGameScreen::CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameC
         Hook( _pPlayerNotArrivedWindow, "OK_Button", &_WarningDelegate );
         _pNetworkInfoWindow = MakeWindow( "NetworkInfoWindow" );
         Hook( _pNetworkInfoWindow, "OK_Button", &_BackDelegate );
-        for ( CWindow* pWindow : { _pKickedWindow, _pPlayerNotSelectedWindow, _pPlayerNotArrivedWindow, _pNetworkInfoWindow } )
+        _pLoadWindow = MakeWindow( "LoadWindow" );
+        Hook( _pLoadWindow, "LoadButton", &_LoadGameDelegate );
+        Hook( _pLoadWindow, "CancelButton", &_CancelLoadDelegate );
+        for ( CWindow* pWindow :
+              { _pKickedWindow, _pPlayerNotSelectedWindow, _pPlayerNotArrivedWindow, _pNetworkInfoWindow, _pLoadWindow } )
             pWindow->Hide();
+        CLayout* pLoadLayout = _pGui->GetTypeOf<CLayout>( CString( "LoadWindowLayout" ) );
+        CPositionType* pFileListAt = pLoadLayout ? pLoadLayout->GetPosition( CString( "FileList" ) ) : nullptr;
+        const CPoint At = pFileListAt ? pFileListAt->GetPosition() : CPoint();
+        _pFileList = CreateFileListBox( _pGui, _Context.pGraphics, CString( "LoadListing" ),
+                                        CPoint16( int16_t( At.x ), int16_t( At.y ) ), CString( "LoadListScrollbar" ) );
+        if ( _pFileList )
+        {
+            _pFileList->Hide();
+            _pGui->AddObject( _pFileList );
+        }
         _pChatWindow->Show();
 
         // The rules: long timer and easy computer players until the host
@@ -212,6 +230,11 @@ CHostGameScreen::~CHostGameScreen()
     for ( CGuiObject* pGroup : { static_cast<CGuiObject*>( _pTurnTimerGroup ), static_cast<CGuiObject*>( _pDifficultyGroup ) } )
         if ( pGroup )
             pGroup->Close();
+    if ( _pFileList )
+    {
+        _pFileList->DeleteAll();
+        _pFileList->Close();
+    }
     for ( CWindow* pWindow : _Windows )
         pWindow->Close();
 }
@@ -239,7 +262,8 @@ CWindow* CHostGameScreen::GetWindow( const char* pName ) const
                                                          { "KickedWindow", _pKickedWindow },
                                                          { "PlayerNotSelected", _pPlayerNotSelectedWindow },
                                                          { "PlayerNotArrived", _pPlayerNotArrivedWindow },
-                                                         { "NetworkInfoWindow", _pNetworkInfoWindow } };
+                                                         { "NetworkInfoWindow", _pNetworkInfoWindow },
+                                                         { "LoadWindow", _pLoadWindow } };
     for ( const auto& Entry : Windows )
         if ( std::string( Entry.first ) == pName )
             return Entry.second;
@@ -280,6 +304,7 @@ CString CHostGameScreen::GetInfoText() const
 
 void CHostGameScreen::HideWindows()
 {
+    HideLoadWindow();
     for ( CWindow* pWindow : { _pHostGameWindow, _pChatWindow, _pPlayerNotSelectedWindow, _pNetworkInfoWindow,
                                _pPlayerNotArrivedWindow } )
         if ( pWindow )
@@ -331,6 +356,7 @@ void CHostGameScreen::OnNetworkNotification( int nCode )
                 pText->Hide();
             // What only the host does is not offered elsewhere.
             if ( !IsHost() )
+            {
                 for ( const char* pName : { "StartButton", "SetupPlayerRandomButton" } )
                 {
                     if ( CButton* pButton = _pHostGameWindow->GetButton( CString( pName ) ) )
@@ -338,6 +364,10 @@ void CHostGameScreen::OnNetworkNotification( int nCode )
                     if ( CTextBox* pLabel = _pHostGameWindow->GetTextBox( CString( pName ) + CString( "Label" ) ) )
                         pLabel->Hide();
                 }
+                // The load button carries its own text.
+                if ( CButton* pLoad = _pHostGameWindow->GetButton( CString( "LoadButton" ) ) )
+                    pLoad->Hide();
+            }
         }
         if ( _pChatWindow )
             _pChatWindow->Show();
@@ -582,11 +612,24 @@ void CHostGameScreen::UpdatePlayerSlots()
     // and every other nation without a player the computer player of its
     // place: every machine then shows the host's choice, whatever order its
     // players folder lists.
-    if ( IsHost() && bRebuild )
+    if ( IsHost() && ( bRebuild || _bMatchChosen ) )
     {
+        _bMatchChosen = false;
+        // A saved game gives its people their nations back when they are
+        // here.
         for ( TParticipant* pParticipant : std::vector<TParticipant*>( pMatch->GetParticipants() ) )
-            if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() == PLAYERTYPE_COMPUTER )
-                PostSelect( pParticipant->GetPlayer(), pParticipant->GetNation() );
+        {
+            TPlayer* pPlayer = pParticipant->GetPlayer();
+            if ( !pPlayer || pPlayer == TPlayer::Null() )
+                continue;
+            if ( pPlayer->GetType() != PLAYERTYPE_COMPUTER )
+            {
+                TPlayer* pHere = _Context.pPlayers->FindPlayer( pPlayer->GetName() );
+                pPlayer = pHere != TPlayer::Null() && pHere->GetType() != PLAYERTYPE_COMPUTER ? pHere : TPlayer::Null();
+            }
+            if ( pPlayer != TPlayer::Null() )
+                PostSelect( pPlayer, pParticipant->GetNation() );
+        }
         for ( size_t i = 0; i < _NationRows.size(); ++i )
             if ( !_pSetupUserList->GetSelection( _NationRows[i].pNation->GetNumericId() ) &&
                  PlayerOfNation( i ) != TPlayer::Null() )
@@ -667,7 +710,75 @@ void CHostGameScreen::SelectScenario()
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The scenario " << _Scenarios[size_t( _nScenario )] << " does not read: " << Errors;
         return;
     }
-    _pSession->PostOrder( new CSelectMatchCommand( _pConfiguration.get(), pMatch.get(), _SessionName ) );
+    SelectMatch( *pMatch );
+}
+
+void CHostGameScreen::SelectMatch( Match& Game )
+{
+    // Every newly chosen match takes the host's choice of players again
+    // (a saved game brings its own).
+    _bMatchChosen = true;
+    _pSession->PostOrder( new CSelectMatchCommand( _pConfiguration.get(), &Game, _SessionName ) );
+}
+
+// ---------------------------------------------------------------------------
+// Saved games
+
+void CHostGameScreen::HideLoadWindow()
+{
+    if ( _pFileList )
+    {
+        _pFileList->DeleteAll();
+        _pFileList->Hide();
+    }
+    if ( _pLoadWindow )
+        _pLoadWindow->Hide();
+}
+
+void CHostGameScreen::OnLoadButton()
+{
+    if ( !IsHost() || !_pLoadWindow || !_pFileList )
+        return;
+    _pFileList->DeleteAll();
+    std::vector<CString> Names;
+    std::error_code Error;
+    for ( const auto& Entry : std::filesystem::directory_iterator( _Context.SavesFolder, Error ) )
+        if ( Entry.is_regular_file( Error ) )
+            Names.emplace_back( Entry.path().filename().string().c_str() );
+    std::sort( Names.begin(), Names.end(),
+               []( const CString& a, const CString& b ) { return std::string( a.GetCharPtr() ) < b.GetCharPtr(); } );
+    for ( const CString& Name : Names )
+        _pFileList->AddItem( new CGameEntryCheckboxOption( Name, CString( "LoadDropdownMember" ), _pGui, _pFileList ) );
+    _pLoadWindow->Show();
+    _pLoadWindow->BringToFront();
+    _pFileList->Show();
+}
+
+void CHostGameScreen::OnLoadGame()
+{
+    if ( !IsHost() || !_pFileList )
+        return;
+    const std::vector<CGameEntryCheckboxOption*> Chosen = _pFileList->GetSelected();
+    if ( Chosen.size() != 1 )
+        return;
+    CString Errors;
+    std::unique_ptr<Match> pMatch(
+        Match::LoadDocument( CString( ( _Context.SavesFolder + "/" ).c_str() ) + Chosen.front()->GetText(), _Context.pMaps,
+                             _Context.pPlayers, &Errors ) );
+    // A saved game that does not read leaves the window open and sends
+    // nothing.
+    if ( !pMatch )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The saved game " << Chosen.front()->GetText() << " does not read: " << Errors;
+        return;
+    }
+    HideLoadWindow();
+    SelectMatch( *pMatch );
+}
+
+void CHostGameScreen::OnLoadCancel()
+{
+    HideLoadWindow();
 }
 
 void CHostGameScreen::OnMapRight()

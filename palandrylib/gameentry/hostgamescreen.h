@@ -18,11 +18,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/string.h"
 #include "gameentry/delegates.h"
 #include "gameentry/frontendscreen.h"
+#include "gameentry/gameentryoption.h"
 #include "gameentry/hostgamecommands.h"
 #include "gameentry/hostgameuserlist.h"
 #include "gamecommands/multiplayerconfiguration.h"
@@ -77,6 +79,8 @@ struct THostGameContext
     CSystemConfig* pConfig = nullptr;
     // The port the game itself is played on once it starts.
     int nGamePort = 1633;
+    // Where the host's saved games lie.
+    std::string SavesFolder = "saves";
     // Hands the started game over (the main menu's StartGame): the match
     // is the receiver's from then on.
     std::function<void( Match*, CSessionInfo*, int )> StartGame;
@@ -125,6 +129,11 @@ public:
     void OnWarningOk();
     void OnTurnTimerButton();
     void OnAIDifficultyButton();
+    // The saved games: the host opens the load window, picks one row of
+    // the folder "saves" and loads it for every machine.
+    void OnLoadButton();
+    void OnLoadGame();
+    void OnLoadCancel();
     // Claims the nation of the map's index for this machine's user.
     void ClaimNation( int nIndex );
 
@@ -150,6 +159,7 @@ public:
     CTextBuffer* GetChatEdit() const;
     CMultiplayerConfiguration* GetConfiguration() const { return _pConfiguration.get(); }
     CSetupUserList* GetSetupUserList() const { return _pSetupUserList.get(); }
+    CScrollingFileListBox* GetFileList() const { return _pFileList; }
 
 private:
     struct TNationRow
@@ -178,6 +188,9 @@ private:
     CString Localise( const char* pKey ) const;
     void PlaySound( int nSound );
     void SelectScenario();
+    // Posts the match for every machine.
+    void SelectMatch( Match& Game );
+    void HideLoadWindow();
     void UpdatePlayerSlots();
     void ShowMatchInfo();
     void RebuildNationRows();
@@ -203,7 +216,7 @@ private:
     bool _bDetached = false;
     CHookups _Hookups;
     CMemberButtonDelegate<CHostGameScreen> _BackDelegate, _StartDelegate, _ChatSendDelegate, _RightDelegate,
-        _LeftDelegate, _RandomDelegate, _WarningDelegate;
+        _LeftDelegate, _RandomDelegate, _WarningDelegate, _OpenLoadDelegate, _LoadGameDelegate, _CancelLoadDelegate;
     struct TChatEditDelegate : CTextBufferListener
     {
         CHostGameScreen* _pScreen = nullptr;
@@ -230,6 +243,8 @@ private:
     CWindow* _pPlayerNotSelectedWindow = nullptr;
     CWindow* _pPlayerNotArrivedWindow = nullptr;
     CWindow* _pNetworkInfoWindow = nullptr;
+    CWindow* _pLoadWindow = nullptr;
+    CScrollingFileListBox* _pFileList = nullptr;
     CRadioButtonGroup* _pTurnTimerGroup = nullptr;
     CRadioButtonGroup* _pDifficultyGroup = nullptr;
     std::unique_ptr<CChatBuffer> _pChatBuffer;
@@ -254,6 +269,8 @@ private:
     // On the host: what admits each set-up client to the game, made at the
     // start.
     std::map<TSeatSecret, std::vector<CString>> _GameSeats;
+    // The host chose a match whose players it has not posted yet.
+    bool _bMatchChosen = false;
 };
 
 #endif

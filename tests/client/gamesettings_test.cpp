@@ -124,3 +124,55 @@ TEST_F( GameSettingsTest, AFailedSaveLeavesTheOldFileWhole )
     for ( const auto& Entry : std::filesystem::directory_iterator( "." ) )
         EXPECT_EQ( Entry.path().filename().string().find( "settings.txt." ), std::string::npos ) << Entry.path();
 }
+
+TEST_F( GameSettingsTest, TheLocalNetworkKeysAreReadBoundedAndWrittenBack )
+{
+    // A file without them keeps the defaults and writes none.
+    std::ofstream( "settings.txt" ) << "last_playername = \"Anna\"\n";
+    CGameSettings Plain;
+    Plain.Load();
+    EXPECT_EQ( Plain.GetLanGamePort(), CGameSettings::DEFAULT_LAN_GAME_PORT );
+    EXPECT_TRUE( Plain.GetLanProbeAddresses().empty() );
+    Plain.Save();
+    EXPECT_EQ( ReadText( "settings.txt" ).find( "lan_" ), std::string::npos );
+
+    // The port keeps the next one free for the game; too many addresses
+    // are cut to the most a file may hold.
+    const struct
+    {
+        const char* pPort;
+        int nExpected;
+    } Ports[] = { { "1700", 1700 }, { "0", 1 }, { "-5", 1 }, { "65535", 65534 }, { "99999999", 65534 }, { "many", 1632 } };
+    for ( const auto& Case : Ports )
+    {
+        std::ofstream( "settings.txt" ) << "lan_game_port = " << Case.pPort << "\n";
+        CGameSettings Settings;
+        Settings.Load();
+        EXPECT_EQ( Settings.GetLanGamePort(), Case.nExpected ) << Case.pPort;
+    }
+    {
+        std::ofstream File( "settings.txt" );
+        File << "lan_probe_addresses = {";
+        for ( size_t i = 0; i < CGameSettings::MAX_LAN_PROBE_ADDRESSES + 3; ++i )
+            File << " \"10.0." << i << ".0/24\"";
+        File << " }\n";
+    }
+    CGameSettings Many;
+    Many.Load();
+    ASSERT_EQ( Many.GetLanProbeAddresses().size(), CGameSettings::MAX_LAN_PROBE_ADDRESSES );
+    EXPECT_EQ( Many.GetLanProbeAddresses().front(), CString( "10.0.0.0/24" ) );
+
+    // Written after the interface settings and read back the same.
+    CGameSettings Settings;
+    Settings.SetLanGamePort( 2100 );
+    Settings.SetLanProbeAddresses( { CString( "127.0.0.1" ), CString( "192.168.7.0/24" ) } );
+    Settings.Save();
+    const std::vector<std::string> Keys = TopLevelKeys( ReadText( "settings.txt" ) );
+    ASSERT_GE( Keys.size(), 5u );
+    EXPECT_EQ( std::vector<std::string>( Keys.begin() + 2, Keys.begin() + 5 ),
+               ( std::vector<std::string>{ "palandry_interface_settings", "lan_game_port", "lan_probe_addresses" } ) );
+    CGameSettings Again;
+    Again.Load();
+    EXPECT_EQ( Again.GetLanGamePort(), 2100 );
+    EXPECT_EQ( Again.GetLanProbeAddresses(), Settings.GetLanProbeAddresses() );
+}

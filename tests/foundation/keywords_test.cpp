@@ -12,11 +12,11 @@
 
 TEST(KeywordTable, HoldsTheFixedIdentifiers)
 {
-    ASSERT_EQ(GetNoOfKeywords(), 508);
+    ASSERT_EQ(GetNoOfKeywords(), 510);
     EXPECT_EQ(GetKeyword(0).GetKind(), 11);
     EXPECT_EQ(GetKeyword(0).GetString(), CString("id"));
     EXPECT_EQ(GetKeyword(1).GetKind(), 21);
-    EXPECT_EQ(GetKeyword(GetNoOfKeywords() - 1).GetKind(), 529);
+    EXPECT_EQ(GetKeyword(GetNoOfKeywords() - 1).GetKind(), 531);
 
     std::set<int> Identifiers;
     int nPrevious = 0;

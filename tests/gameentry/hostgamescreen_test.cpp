@@ -1,7 +1,7 @@
 // Hosting a game on the local network as a player meets it, in the game's
 // own window: the main menu's local network button, the LAN menu, the name
-// of the game, the host game screen with the player in its user list, and
-// back to the main menu. Screenshots of each step go to the build folder.
+// of the game, the host game screen with the player in its user list, its
+// load window, and back to the main menu. Screenshots of each step go to the build folder.
 
 #include "tests/gameentry/frontendfixture.h"
 
@@ -60,6 +60,16 @@ TEST_F( HostGameScreenTest, TheLocalNetworkButtonLeadsToHostingAGameAndBack )
                    const xpixels::SShot HostShot = Shot( "lan_04_host_game_screen" );
                    // The nation rows stand where the menu showed only its backdrop.
                    EXPECT_GT( Difference( LanShot, HostShot, 96, 150, 250, 440 ), 16 );
+
+                   // The host's load button opens the saved games; Cancel
+                   // closes them again.
+                   Click( pScreen->GetWindow( "HostGameWindow" ), "LoadButton" );
+                   Frames( 2 );
+                   const xpixels::SShot LoadShot = Shot( "lan_04b_load_a_saved_game" );
+                   EXPECT_GT( Difference( HostShot, LoadShot, 390, 300, 630, 460 ), 8 );
+                   Click( pScreen->GetWindow( "LoadWindow" ), "CancelButton" );
+                   Frames( 2 );
+                   EXPECT_LE( Difference( HostShot, Shot( "lan_04c_back_to_the_set_up" ), 390, 300, 630, 460 ), 4 );
 
                    // Back: the LAN menu with its hint row, no game session.
                    Click( pScreen->GetWindow( "HostGameWindow" ), "BackButton" );

@@ -10,6 +10,17 @@
 #include "gamecommands/setupuserlist.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
+#include "gameworld/gameworld.h"
+#include "foundation/writer.h"
+#include "gamemodel/palandrytime.h"
+#include "scratchpath.h"
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <fstream>
+#include "gui/button.h"
+#include "gui/buttonstandard.h"
 
 using namespace lantest;
 
@@ -121,6 +132,157 @@ TEST_F( LanGameTest, FriendsFindJoinChatPickNationsSetTheRulesAndAllStartTheSame
         EXPECT_EQ( pMachine->pStarted->GetDifficulty(), 2 );
     }
     EXPECT_EQ( PlayersOf( *Hanna.pStarted )[2], Text( Hanna.pStarted->GetParticipants()[2]->GetNation()->GetName() ) + "=Hanna" );
+
+    // Every machine leaves the set-up for its game screen; the game begins
+    // when all three have arrived, each playing the nation it chose.
+    const std::vector<std::string> Started = PlayersOf( *Hanna.pStarted );
+    EnterGameScreens();
+    ASSERT_TRUE( FramesUntil( [&] {
+        return Hanna.pGameScreen->AreAllPlayersHere() && Anna.pGameScreen->AreAllPlayersHere() &&
+               Bert.pGameScreen->AreAllPlayersHere();
+    } ) );
+    const std::pair<TLanMachine*, int> Chosen[] = { { &Hanna, 2 }, { &Anna, 1 }, { &Bert, 5 } };
+    for ( const auto& [pMachine, nNation] : Chosen )
+    {
+        EXPECT_EQ( PlayersOf( *pMachine->pGameScreen->GetMatch() ), Started );
+        EXPECT_EQ( pMachine->pGameScreen->GetMatch()->GetPhaseTimerMode(), 0 );
+        EXPECT_EQ( pMachine->pGameScreen->GetGameWorld()->GetFirstLocalNation(),
+                   pMachine->pGameScreen->GetMatch()->GetParticipants()[size_t( nNation )]->GetNation() );
+        EXPECT_EQ( pMachine->pGameScreen->GetSession()->IsHost(), pMachine == &Hanna );
+    }
+}
+
+TEST_F( LanGameTest, APlayerWhoLeavesIsTakenOverAndTheGameOutlivesItsHost )
+{
+    StartTogether( { "Hanna", "Anna", "Bert" } );
+    ASSERT_FALSE( HasFatalFailure() );
+    TLanMachine& Hanna = *_Machines[0];
+    // The host names the client that took part first its heir; the other
+    // one leaves first.
+    ASSERT_TRUE( FramesUntil( [&] {
+        return _Machines[1]->Session()->IsDesignatedHost() || _Machines[2]->Session()->IsDesignatedHost();
+    } ) );
+    const size_t nHeir = _Machines[1]->Session()->IsDesignatedHost() ? 1 : 2;
+    TLanMachine& Heir = *_Machines[nHeir];
+    TLanMachine& Leaver = *_Machines[3 - nHeir];
+    const CString LeaversName = Leaver.Profile.GetName();
+    const CString LeaversNation = Hanna.pGameScreen->GetMatch()->GetParticipants()[3 - nHeir]->GetNation()->GetName();
+
+    // A client leaves: the host is offered the choice and a computer player
+    // takes the nation over on every machine left.
+    _Machines.erase( _Machines.begin() + std::ptrdiff_t( 3 - nHeir ) );
+    ASSERT_TRUE( FramesUntil( [&] { return Hanna.pGameScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ); } ) );
+    EXPECT_EQ( Hanna.pGameScreen->GetLostPlayers(), std::vector<CString>{ LeaversName } );
+    EXPECT_FALSE( Heir.pGameScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ) );
+    CFixedWindow* pLost = Hanna.pGameScreen->GetWindow( CString( "PlayerLostwindowHost" ) );
+    CButton* pUseAI = pLost->GetButton( CString( "UseAI" ) );
+    ASSERT_NE( pUseAI, nullptr );
+    Hanna.Click( pLost, pUseAI->GetPosition(), [&] { Frames(); } );
+    auto PlayerTypeOfLeaversNation = [&]( TLanMachine& Machine ) {
+        for ( const TParticipant* pParticipant : Machine.pGameScreen->GetMatch()->GetParticipants() )
+            if ( pParticipant->GetNation()->GetName() == LeaversNation )
+                return pParticipant->GetPlayer()->GetType();
+        return int( PLAYERTYPE_NONE );
+    };
+    ASSERT_TRUE( FramesUntil( [&] {
+        return PlayerTypeOfLeaversNation( Hanna ) == PLAYERTYPE_COMPUTER && PlayerTypeOfLeaversNation( Heir ) == PLAYERTYPE_COMPUTER;
+    } ) );
+    EXPECT_TRUE( Hanna.pGameScreen->GetLostPlayers().empty() );
+
+    // The host leaves: the heir's machine hosts the game from then on and
+    // is not told the server is lost.
+    _Machines.erase( _Machines.begin() );
+    ASSERT_TRUE( FramesUntil( [&] { return Heir.Session()->IsHost() && Heir.Session()->IsConnected(); } ) );
+    for ( int i = 0; i < 20; ++i )
+        Frames();
+    EXPECT_FALSE( Heir.pGameScreen->IsWindowShown( CString( "ServerLost" ) ) );
+    EXPECT_TRUE( Heir.pGameScreen->AreAllPlayersHere() );
+}
+
+TEST_F( LanGameTest, TheHostLoadsASavedGameThatReachesEveryMachineWithItsNations )
+{
+    const std::filesystem::path Saves = UniqueScratchPath( "lansaves" );
+    std::filesystem::create_directories( Saves );
+    TLanMachine& Hanna = Add( "Hanna", Saves.string() );
+    TLanMachine& Anna = Add( "Anna" );
+    Host( Hanna, "Hanna's table" );
+    FindAndJoin( Anna );
+    ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetUserRows().size() == 2 && Anna.Screen()->GetUserRows().size() == 2; } ) );
+
+    // A saved game of the standard scenario three years on: Anna played
+    // the fifth nation, the first two nations' computer players swapped.
+    std::vector<TPlayer*> Computers;
+    for ( const CList<TPlayer*>::CNode* pNode = Hanna.Players.GetPlayers().GetHead(); pNode; pNode = pNode->_pNext )
+        if ( pNode->_Value->GetType() == PLAYERTYPE_COMPUTER )
+            Computers.push_back( pNode->_Value );
+    ASSERT_GE( Computers.size(), 7u );
+    {
+        std::unique_ptr<Match> pSaved(
+            Match::LoadDocument( CString( "Scenario/standard.txt" ), &matchtest::Env().Maps, &Hanna.Players ) );
+        ASSERT_NE( pSaved, nullptr );
+        TStandardPlayer Annas( CString( "Anna" ), CString( "Owl3D" ), TNumericId( 1 ), CString(), nullptr, PLAYERTYPE_REMOTE_HUMAN );
+        std::vector<TParticipantRecord> Records;
+        const std::vector<TNation*>& Nations = pSaved->GetMap()->GetNations();
+        for ( size_t i = 0; i < Nations.size(); ++i )
+        {
+            TPlayer* pPlayer = i == 4 ? &Annas : Computers[i == 0 ? 1 : i == 1 ? 0 : i];
+            Records.emplace_back( pPlayer, Nations[i], nullptr, pSaved->GetMap(), &Hanna.Players );
+        }
+        pSaved->BuildParticipants( Records );
+        pSaved->GetTurn() = TPalandryTime( pSaved->GetTurn().GetYear() + 3, 0 );
+        WriteFileInPlace( CString( ( Saves / "three years on.txt" ).string().c_str() ),
+                          [&]( CWriter& Writer ) { pSaved->WriteDocument( Writer ); } );
+    }
+    std::ofstream( Saves / "broken.sav" ) << "not a game";
+    const CString ScenarioYear = Hanna.ScreenWindow( "HostGameWindow" )->GetTextBox( CString( "MapYearText" ) )->GetText();
+
+    // Only the host is offered the load.
+    auto* pAnnasLoad = dynamic_cast<CButtonStandard*>( Anna.ScreenWindow( "HostGameWindow" )->GetButton( CString( "LoadButton" ) ) );
+    ASSERT_NE( pAnnasLoad, nullptr );
+    EXPECT_FALSE( pAnnasLoad->GetSprite()->IsVisible() );
+    Anna.Screen()->OnLoadButton();
+    EXPECT_FALSE( Anna.IsShown( Anna.ScreenWindow( "LoadWindow" ) ) );
+
+    // Every file of the folder is offered; one that does not read leaves
+    // the window open and changes nothing.
+    Hanna.Screen()->OnLoadButton();
+    ASSERT_TRUE( Hanna.IsShown( Hanna.ScreenWindow( "LoadWindow" ) ) );
+    std::vector<CGameEntryCheckboxOption*> Rows = Hanna.Screen()->GetFileList()->GetItems();
+    ASSERT_EQ( Rows.size(), 2u );
+    EXPECT_EQ( Text( Rows[0]->GetText() ), "broken.sav" );
+    Hanna.Screen()->OnLoadGame();
+    EXPECT_TRUE( Hanna.IsShown( Hanna.ScreenWindow( "LoadWindow" ) ) ) << "nothing chosen";
+    Rows[0]->GetCheckBox()->Check();
+    Hanna.Screen()->OnLoadGame();
+    EXPECT_TRUE( Hanna.IsShown( Hanna.ScreenWindow( "LoadWindow" ) ) );
+    for ( int i = 0; i < 30; ++i )
+        Frames();
+    EXPECT_EQ( Anna.ScreenWindow( "HostGameWindow" )->GetTextBox( CString( "MapYearText" ) )->GetText(), ScenarioYear );
+
+    Rows[1]->GetCheckBox()->Check();
+    Hanna.Screen()->OnLoadGame();
+    EXPECT_FALSE( Hanna.IsShown( Hanna.ScreenWindow( "LoadWindow" ) ) );
+    const CString SavedYear( std::to_string( std::stoi( Text( ScenarioYear ) ) + 3 ).c_str() );
+    ASSERT_TRUE( FramesUntil( [&] {
+        return Anna.ScreenWindow( "HostGameWindow" )->GetTextBox( CString( "MapYearText" ) )->GetText() == SavedYear &&
+               Anna.Screen()->GetNationPlayerName( 4 ) == CString( "Anna" );
+    } ) );
+    for ( TLanMachine* pMachine : { &Hanna, &Anna } )
+    {
+        EXPECT_EQ( pMachine->Screen()->GetNationPlayerName( 0 ), Computers[1]->GetName() );
+        EXPECT_EQ( pMachine->Screen()->GetNationPlayerName( 1 ), Computers[0]->GetName() );
+        EXPECT_EQ( pMachine->Screen()->GetNationPlayerName( 4 ), CString( "Anna" ) );
+    }
+
+    // Started, every machine plays the saved game's year.
+    Hanna.Screen()->ClaimNation( 2 );
+    ASSERT_TRUE( FramesUntil( [&] { return Anna.Screen()->GetNationPlayerName( 2 ) == CString( "Hanna" ); } ) );
+    Hanna.Screen()->OnStart();
+    ASSERT_TRUE( FramesUntil( [&] { return Hanna.pStarted && Anna.pStarted; } ) );
+    EXPECT_EQ( PlayersOf( *Anna.pStarted ), PlayersOf( *Hanna.pStarted ) );
+    EXPECT_EQ( Anna.pStarted->GetTurn().GetYear(), Hanna.pStarted->GetTurn().GetYear() );
+    EXPECT_EQ( CString( Anna.pStarted->GetTurn().GetYear() + Anna.pStarted->GetVisualStartYear() ), SavedYear );
+    std::filesystem::remove_all( Saves );
 }
 
 TEST_F( LanGameTest, AClientCannotDoWhatOnlyTheHostDoesAndKickedOrBannedUsersStayOut )

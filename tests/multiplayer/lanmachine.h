@@ -11,6 +11,8 @@
 
 #include "adjudication/match.h"
 #include "application/graphicssettings.h"
+#include "client/clientapplication.h"
+#include "client/gamesettings.h"
 #include "foundation/file.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
@@ -33,6 +35,7 @@
 #include "gui/textbox.h"
 #include "gui/window.h"
 #include "graphicstypes/gfxtypefactory.h"
+#include "mapscreen/mapcontroller.h"
 #include "multiplayer/multiplayermenu.h"
 #include "network/session.h"
 #include "platform/render/recordingdevice.h"
@@ -65,7 +68,7 @@ inline void PrepareLanProcess()
 
 struct TLanMachine
 {
-    TLanMachine( const char* pUser, const char* pSessionName, int nPort )
+    TLanMachine( const char* pUser, const char* pSessionName, int nPort, const std::string& SavesFolder = "saves" )
         : Profile( CString( pUser ), CString( "Owl3D" ) )
     {
         Settings.SetSize( CPoint( 1024, 768 ) );
@@ -96,6 +99,7 @@ struct TLanMachine
         Context.Host.pAvatars = &Avatars;
         Context.Host.pUser = &Profile;
         Context.Host.nGamePort = nPort + 1;
+        Context.Host.SavesFolder = SavesFolder;
         Context.Host.StartGame = [this]( Match* pMatch, CSessionInfo* pInfo, int nMode ) {
             pStarted.reset( pMatch );
             StartedInfo = *pInfo;
@@ -113,6 +117,7 @@ struct TLanMachine
     }
     ~TLanMachine()
     {
+        pGameScreen.reset();
         pMenu.reset();
         // The main menu deletes the game session it holds when it goes.
         delete pGameSession;
@@ -127,6 +132,12 @@ struct TLanMachine
     // screen.
     void Frame()
     {
+        // In the game the game screen runs the frame.
+        if ( pGameScreen )
+        {
+            pGameScreen->Update();
+            return;
+        }
         // Drawn as the main menu draws it (the mouse picks what was drawn).
         pGraphics->Clear();
         pGraphics->RenderSpriteLayer();
@@ -138,6 +149,27 @@ struct TLanMachine
         if ( pMenu )
             pMenu->Update();
     }
+
+    // What the main menu does with the started game: it goes, with the
+    // set-up session it held, and the game screen takes the match over.
+    // Every machine of the process names its game session after its user.
+    // The application is the process's one, shared by its machines.
+    void MakeGameScreen( CClientApplication* pApplication )
+    {
+        pMenu.reset();
+        delete pGameSession;
+        pGameSession = nullptr;
+        const CSessionInfo Info( CString( ( "Game" + Text( Profile.GetName() ) ).c_str() ), StartedInfo.GetHostName(),
+                                 StartedInfo.GetPort(), StartedInfo.GetDisplayName(), StartedInfo.GetAddress(),
+                                 StartedInfo.GetType(), StartedInfo.GetBasicType(), StartedInfo.GetStatus(), CVersion() );
+        pGameScreen = std::make_unique<CMapController>( pGraphics.get(), pGui.get(), pApplication, pStarted.release(), &Info,
+                                                        nStartedMode, 0 );
+        pGameScreen->UseInputDevices( &Mouse, &Keyboard );
+        // The map's meshes do not load on the recording device, which it
+        // says.
+        pGameScreen->Enter();
+    }
+    CSession* Session() const { return pGameScreen ? pGameScreen->GetSession() : pGameSession; }
 
     CHostGameScreen* Screen() const { return pMenu->GetHostGameScreen(); }
     CWindow* ScreenWindow( const char* pName ) const { return Screen() ? Screen()->GetWindow( pName ) : nullptr; }
@@ -181,6 +213,7 @@ struct TLanMachine
     CSession* pGameSession = nullptr;
     std::unique_ptr<CMultiplayerMenu> pMenu;
     std::unique_ptr<Match> pStarted;
+    std::unique_ptr<CMapController> pGameScreen;
     CSessionInfo StartedInfo;
     int nStartedMode = -1;
     bool bLeft = false;
