@@ -51,6 +51,8 @@ public:
     // A step that is not above 0 is reported and the range lists the
     // minimum alone.
     CDiscreteRange( CFixed Minimum, CFixed Maximum, CFixed Step );
+    // The range of the one value, with no step.
+    static CDiscreteRange Single( CFixed Value );
 
     CFixed GetMinimum() const { return _Minimum; }
     CFixed GetMaximum() const { return _Maximum; }

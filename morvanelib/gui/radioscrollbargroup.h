@@ -45,6 +45,7 @@ public:
     CScrollBar* CreateScrollBar( const CString& Name );
 
     const std::vector<CString>& GetBarNames() const { return _Bars; }
+    const TGuiTypeRegistry& GetNestedTypes() const { return _Nested; }
     uint16_t GetPriority() const { return _nPriority; }
 
 private:

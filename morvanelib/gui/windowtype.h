@@ -50,6 +50,7 @@ public:
 
     // The inline type of the name, or null.
     CGuiType* FindChildType( const CString& Name ) const { return _ChildTypes.Find( Name ); }
+    const TGuiTypeRegistry& GetNestedTypes() const { return _ChildTypes; }
 
     CFixedWindow* CreateFixedWindow( CGraphics* pGraphics, CGui* pGui, CScene* pScene );
     CResizeableWindow* CreateResizeableWindow( CGraphics* pGraphics, CGui* pGui );
@@ -95,7 +96,7 @@ protected:
 private:
     void ReadChild( CParser& Parser, int nKey );
     // The child type of the name, here or in the parent window type, when
-    // it is of class T; reported and null otherwise.
+    // it is of class T; logged and null otherwise.
     template <class T>
     T* FindChild( const CString& Name ) const;
     // Hands a new widget to the manager.
