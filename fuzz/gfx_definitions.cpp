@@ -32,13 +32,17 @@ constexpr size_t MAX_OBJECTS = 48;
 // or a file they then handle: a name given twice (the later type is kept
 // too), and every report of the types' own sources (a picture, mesh,
 // animation, effect or face that cannot be read, a frame larger than its
-// picture, ...; the type stands without it). Any other report, a crash or
-// undefined behaviour stops the run.
+// picture, ...; the type stands without it), its texture and effect
+// handlers included. Any other report, a crash or undefined behaviour
+// stops the run.
 const bool g_bDefinitionFaultsReported = [] {
     ReportedAssertions().insert( "!Contains( Key )@graphics" );
+    ReportedAssertions().insert( "pType@graphics" ); // a type that makes no sprite
     ReportedAssertions().insert( "*@effecthandler" );
+    ReportedAssertions().insert( "*@texturehandler" );
     for ( const char* pSource : { "animatedmeshtype.cpp", "arrowtype.cpp", "d3dfont.cpp", "maptext.cpp", "meshtype.cpp",
-                                  "primitivetypes.cpp", "spritetype.cpp", "textsprite.cpp", "tiledsprites.cpp" } )
+                                  "particles.cpp", "primitivetypes.cpp", "spritetype.cpp", "textsprite.cpp",
+                                  "tiledsprites.cpp" } )
         ReportedAssertions().insert( std::string( "*@" ) + pSource );
     return true;
 }();

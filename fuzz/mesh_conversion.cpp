@@ -36,6 +36,7 @@ animatedMeshType = { name = "Animated" xFile = "input.x" xAnimationFile = "input
 const bool g_bLoadFailuresReported = [] {
     ReportedAssertions().insert( "*@animatedmeshtype.cpp" );
     ReportedAssertions().insert( "*@meshtype.cpp" );
+    ReportedAssertions().insert( "*@texturehandler" ); // a texture the mesh names that is not there
     return true;
 }();
 } // namespace

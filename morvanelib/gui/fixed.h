@@ -95,7 +95,6 @@ public:
 
     int GetSize() const { return int( _Values.size() ); }
     const CDiscreteValue& GetAt( int nWhich ) const { return _Values[std::size_t( nWhich )]; }
-    CFixed GetTotal() const { return _Total; }
     int GetLastPartner() const { return _nLastPartner; }
 
 private:

@@ -79,8 +79,6 @@ public:
     void OnDecrease( CScrollBar* pBar, CFixed Amount ) override;
     void OnScrollBarDeleted( CScrollBar* pBar ) override;
 
-    const CConstraints& GetConstraints() const { return _Constraints; }
-
 private:
     // Every bar gets its value from the constraints; what the bars tell
     // meanwhile is the group's own doing and is not heard.

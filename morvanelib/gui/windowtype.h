@@ -74,8 +74,6 @@ public:
     CPoint16 GetSize() const { return _Size; }
     const CString& GetHorizontalBorder() const { return _HorizontalBorder; }
     const CString& GetVerticalBorder() const { return _VerticalBorder; }
-    const CString& GetVerticalScrollbar() const { return _VerticalScrollbar; }
-    const CString& GetHorizontalScrollbar() const { return _HorizontalScrollbar; }
     float GetPriority() const { return _fPriority; }
     uint16_t GetMoveable() const { return _nMoveable; }
     bool IsFullScreen() const { return _bFullScreen; }
@@ -83,7 +81,6 @@ public:
     const TNames& GetMultiSpriteButtonNames() const { return _MultiSpriteButtonNames; }
     const TNames& Get3dButtonNames() const { return _3dButtonNames; }
     const TNames& GetTextBoxNames() const { return _TextBoxNames; }
-    const TNames& GetScrollbarNames() const { return _ScrollbarNames; }
     const TNames& GetEditBoxNames() const { return _EditBoxNames; }
     const TNames& GetIconNames() const { return _IconNames; }
     const TNames& GetCheckBoxNames() const { return _CheckBoxNames; }

@@ -152,7 +152,9 @@ TEST( GraphicalObject, AttachingAppendsAfterEveryKindOfChange )
         {
             const std::vector<CGraphicalObjectInterface*>& Expected = Model[j];
             if ( j < 3 )
+            {
                 ASSERT_EQ( Chain( *Parent( j ) ), Expected ) << "step " << nStep << ", parent " << j;
+            }
             for ( size_t i = 0; i < Expected.size(); ++i )
             {
                 CGraphicalObjectInterface* pBefore =
