@@ -38,13 +38,13 @@ using TFuzzGuiSteps = std::function<void(CGraphics& Graphics, CGui& Gui)>;
 
 // Writes the input into the folder, reads it into a manager on a recording
 // device of the size, hands the first nMaxTypes types it defines to Make,
-// runs Steps and clears the manager.
-// The widgets and the graphics object report every fault of a definition
-// file they pass over (a repeated name, a missing type or picture, a range
-// the wrong way round, ...) as an assertion: for these targets the reports
-// are printed and the run goes on; crashes and undefined behaviour still
-// stop it.
-inline const bool g_bGuiReportsBrokenDefinitions = (ReportedAssertions().insert("*"), true);
+// runs Steps and clears the manager. A broken definition is logged and
+// left out by the reader, so an assertion stops the run; only the graphics
+// object's reports of a sprite type or a font it lacks are let through (the
+// input's widgets name pictures and fonts no graphics file here defines, and
+// get an inert sprite or no text).
+inline const bool g_bMissingGraphicsReported =
+    (ReportedAssertions().insert("pType@graphics"), ReportedAssertions().insert("Result@graphics"), true);
 
 inline void FuzzGuiFile(CFuzzFolder& Folder, const uint8_t* pData, size_t nSize, int nWidth, int nHeight,
                         size_t nMaxTypes, const TFuzzGuiMaker& Make, const TFuzzGuiSteps& Steps)

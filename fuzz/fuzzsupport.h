@@ -25,9 +25,11 @@ extern "C" const char* __ubsan_default_options()
 }
 
 // The reports the code makes on purpose about malformed input it then
-// handles (a repeated name in a definition file, say): a target names them
-// with ReportedAssertions ("*" for all of them), and only those let the run
-// go on.
+// handles (a mesh file that cannot be read, say): a target names them with
+// ReportedAssertions, by the expression alone or as "expression@file" for
+// the report of one source file (whose path ends so; "text*@file" for the
+// expressions that begin with the text; "*" for all of them), and only those let
+// the run go on.
 inline std::set<std::string>& ReportedAssertions()
 {
     static std::set<std::string> s_Expressions;
@@ -40,8 +42,25 @@ inline void StopOnFuzzAssertion(const char* szExpression, const char* szFile, in
     std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", szExpression ? szExpression : "",
                  szFile ? szFile : "", nLine);
     const std::set<std::string>& Reported = ReportedAssertions();
-    if (!Reported.count("*") && (!szExpression || !Reported.count(szExpression)))
-        std::abort();
+    const std::string Expression = szExpression ? szExpression : "";
+    const std::string File = szFile ? szFile : "";
+    if (Reported.count("*") || Reported.count(Expression))
+        return;
+    for (const std::string& Entry : Reported)
+    {
+        const size_t nAt = Entry.rfind('@');
+        if (nAt == std::string::npos)
+            continue;
+        // "text*@file": every expression that begins with the text.
+        const bool bPrefix = nAt > 0 && Entry[nAt - 1] == '*';
+        const size_t nLength = bPrefix ? nAt - 1 : nAt;
+        if (Entry.compare(0, nLength, Expression, 0, bPrefix ? nLength : std::string::npos) != 0)
+            continue;
+        const std::string Source = Entry.substr(nAt + 1);
+        if (File.size() >= Source.size() && File.compare(File.size() - Source.size(), Source.size(), Source) == 0)
+            return;
+    }
+    std::abort();
 }
 inline const bool g_bFuzzAssertionsStop = (SetAssertionHandler(&StopOnFuzzAssertion), true);
 

@@ -13,6 +13,14 @@ CGraphicalObject::~CGraphicalObject()
     CGraphicalObject::Detach();
     if ( _pFirstChild )
         _pFirstChild->SetParentLink( nullptr );
+    // The children stay chained to each other but belong to nothing now.
+    for ( CGraphicalObjectInterface* pChild = _pFirstChild; pChild; pChild = pChild->GetNextSibling() )
+    {
+        if ( auto* pObject = dynamic_cast<CGraphicalObject*>( pChild ); pObject && pObject->_pAttachedTo == this )
+            pObject->_pAttachedTo = nullptr;
+        if ( pChild->GetNextSibling() == pChild )
+            break;
+    }
 }
 
 const CMatrix& CGraphicalObject::GetLocalMatrix() const
@@ -57,21 +65,51 @@ void CGraphicalObject::AttachTo( CGraphicalObjectInterface* pParent )
     if ( _pPrevious || _pNextSibling )
         Detach();
 
-    CGraphicalObjectInterface* pLast = pParent->GetFirstChild();
+    LeaveOwner();
+    auto* pOwner = dynamic_cast<CGraphicalObject*>( pParent );
+    _pAttachedTo = pOwner;
+    CGraphicalObjectInterface* pLast = pOwner ? pOwner->FindLastChild() : pParent->GetFirstChild();
+    if ( !pOwner && pLast )
+        while ( pLast->GetNextSibling() && pLast->GetNextSibling() != pLast )
+            pLast = pLast->GetNextSibling();
+    if ( pOwner )
+        pOwner->_pLastChild = this;
     if ( !pLast )
     {
         _pPrevious = pParent;
         pParent->SetFirstChild( this );
         return;
     }
-    while ( pLast->GetNextSibling() && pLast->GetNextSibling() != pLast )
-        pLast = pLast->GetNextSibling();
     pLast->SetNextSibling( this );
     _pPrevious = pLast;
 }
 
+void CGraphicalObject::LeaveOwner()
+{
+    if ( _pAttachedTo && _pAttachedTo->_pLastChild == this )
+    {
+        // The sibling before becomes the end of the chain (none when this
+        // one was the first).
+        _pAttachedTo->_pLastChild = _pPrevious && _pPrevious->GetNextSibling() == this
+                                        ? dynamic_cast<CGraphicalObject*>( _pPrevious )
+                                        : nullptr;
+    }
+    _pAttachedTo = nullptr;
+}
+
+CGraphicalObjectInterface* CGraphicalObject::FindLastChild() const
+{
+    if ( _pLastChild && _pLastChild->_pAttachedTo == this && !_pLastChild->_pNextSibling )
+        return _pLastChild;
+    CGraphicalObjectInterface* pLast = _pFirstChild;
+    while ( pLast && pLast->GetNextSibling() && pLast->GetNextSibling() != pLast )
+        pLast = pLast->GetNextSibling();
+    return pLast;
+}
+
 void CGraphicalObject::Detach()
 {
+    LeaveOwner();
     if ( _pPrevious && _pPrevious->GetNextSibling() == this )
     {
         _pPrevious->SetNextSibling( _pNextSibling );

@@ -212,6 +212,17 @@ protected:
     CGraphicalObjectInterface* _pPrevious;
     CGraphicalObjectInterface* _pFirstChild;
     CGraphicalObjectInterface* _pNextSibling;
+
+private:
+    // The object this one was attached to, and the last child attached
+    // here: attaching appends without walking the siblings. The hint is
+    // trusted only while that child is still the end of this object's
+    // chain; otherwise the chain is walked as before.
+    CGraphicalObject* _pAttachedTo = nullptr;
+    CGraphicalObject* _pLastChild = nullptr;
+    CGraphicalObjectInterface* FindLastChild() const;
+    // Drops the owner's hint when it names this object.
+    void LeaveOwner();
 };
 
 // Stands wherever a slot needs an object and none is wanted; every

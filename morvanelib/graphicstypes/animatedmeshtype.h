@@ -87,7 +87,6 @@ public:
     // the distance at the first frame hit, or -1.
     float HitTestFrames( const CMatrix& View, const CVector3& Direction, bool bOrthographic );
     void SetTextTexture( render::ITexture* pTexture ) { _pTextTexture = pTexture; }
-    render::ITexture* GetTextTexture() const { return _pTextTexture; }
     // A copy of the type's controller (none when the type has none).
     std::unique_ptr<graphicstypes::CAnimationController> CloneAnimationController() const;
     graphicstypes::CAnimationController* GetAnimationController() const { return _pController.get(); }

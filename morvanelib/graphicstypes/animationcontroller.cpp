@@ -31,34 +31,11 @@ bool CAnimationController::RegisterAnimationSet( std::shared_ptr<CKeyframedAnima
     return true;
 }
 
-bool CAnimationController::UnregisterAnimationSet( const std::shared_ptr<CKeyframedAnimationSet>& pSet )
-{
-    const auto Found = std::find( _Sets.begin(), _Sets.end(), pSet );
-    if ( Found == _Sets.end() )
-        return false;
-    _Sets.erase( Found );
-    for ( TTrack& Track : _Tracks )
-        if ( Track.pSet == pSet )
-        {
-            Track.pSet.reset();
-            Track.OutputMap.clear();
-        }
-    return true;
-}
-
 std::shared_ptr<CKeyframedAnimationSet> CAnimationController::GetAnimationSet( int nIndex ) const
 {
     if ( nIndex < 0 || nIndex >= GetNumAnimationSets() )
         return nullptr;
     return _Sets[nIndex];
-}
-
-std::shared_ptr<CKeyframedAnimationSet> CAnimationController::GetAnimationSetByName( const std::string& Name ) const
-{
-    for ( const auto& pSet : _Sets )
-        if ( pSet->GetName() == Name )
-            return pSet;
-    return nullptr;
 }
 
 void CAnimationController::MapOutputs( TTrack& Track ) const

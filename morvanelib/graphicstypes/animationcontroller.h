@@ -54,12 +54,10 @@ public:
 
     // Sets, by index in the order of registration.
     bool RegisterAnimationSet( std::shared_ptr<CKeyframedAnimationSet> pSet );
-    bool UnregisterAnimationSet( const std::shared_ptr<CKeyframedAnimationSet>& pSet );
     int GetNumAnimationSets() const { return static_cast<int>( _Sets.size() ); }
     int GetMaxNumAnimationSets() const { return _nMaxSets; }
     // The set, or null when the index is out of range.
     std::shared_ptr<CKeyframedAnimationSet> GetAnimationSet( int nIndex ) const;
-    std::shared_ptr<CKeyframedAnimationSet> GetAnimationSetByName( const std::string& Name ) const;
 
     // Tracks.
     int GetMaxNumTracks() const { return static_cast<int>( _Tracks.size() ); }
@@ -84,8 +82,6 @@ public:
     // Moves the global time on by the step (not negative), carries out the
     // events due, moves the tracks and writes the outputs.
     bool AdvanceTime( double Step );
-    // The global time back to 0; events keep their times.
-    void ResetTime() { _Time = 0; }
 
     // A copy with room for the given numbers: same outputs, sets, tracks,
     // pending events and time. Null when a number is below what is in use.

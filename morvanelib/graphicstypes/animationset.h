@@ -58,7 +58,6 @@ public:
     static std::shared_ptr<CKeyframedAnimationSet> FromXFile( const platform::TXAnimationSet& Set );
 
     const std::string& GetName() const { return _Name; }
-    double GetSourceTicksPerSecond() const { return _TicksPerSecond; }
     EPlayback GetPlayback() const { return _Playback; }
     // The length in seconds: the last key's time, or the file's duration
     // when that is longer; 0 for a set without keys.

@@ -118,13 +118,6 @@ void CArrowObject::SetLocalMatrix( const CMatrix& Matrix )
     _Local = TurnMatrixByYaw( Matrix, _fYaw );
 }
 
-void CArrowObject::SetRibbonTexture( const CString& Name )
-{
-    _TextureName = Name;
-    if ( _pTextureHandler )
-        _pTextureHandler->GetIndex( Name );
-}
-
 void CArrowObject::Render( CGraphics* pGraphics, render::IRenderDevice* pDevice, const CMatrix*, float, uint16_t, int )
 {
     if ( !pDevice )

@@ -33,11 +33,8 @@ public:
     // the arrow's +x points from the start to the end.
     void SetLocalMatrix( const CMatrix& Matrix ) override;
 
-    // The ribbon's texture by name, loaded through the texture handler.
-    void SetRibbonTexture( const CString& Name );
     const CString& GetRibbonTexture() const { return _TextureName; }
     float GetYaw() const { return _fYaw; }
-    const graphicstypes::TArrowGeometry& GetGeometry() const { return _Geometry; }
     CTriangleStripPrimitive* GetRibbon() const { return _pRibbon; }
     CTexturedStripPrimitive* GetCap() const { return _pCap; }
 

@@ -28,9 +28,6 @@ public:
     virtual bool SetAnimation( const CString& Name );
     virtual bool IsAnimated() const { return false; }
 
-    const std::vector<CString>& GetTextureFiles() const { return _TextureFiles; }
-    const std::vector<uint16_t>& GetTextureHandles() const { return _TextureHandles; }
-
 protected:
     // Loads every file of the texture list through the handler into the
     // handle list (once).

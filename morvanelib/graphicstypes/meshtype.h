@@ -36,7 +36,6 @@ public:
     uint32_t GetHighlightColor() const { return _nHighlightColor; }
     // Binds the four stages' textures, sets the material and draws.
     void DrawWithMaterial( render::IRenderDevice* pDevice );
-    uint16_t GetStageTexture( int nStage ) const { return _Textures[nStage]; }
 
     // The normal map's name for a diffuse texture's: the name less its last
     // nine characters, "normal", and its last four; empty for a name of

@@ -24,9 +24,6 @@ public:
     // A water plane; sizes and positions the definition left out are 0.
     CGraphicalObject* CreateInstance() override;
 
-    const std::vector<float>& GetSizes() const { return _Sizes; }
-    const std::vector<float>& GetPositions() const { return _Positions; }
-
 private:
     CString _TextureFile;
     CGraphics* _pGraphics;
@@ -96,8 +93,6 @@ public:
     float HitTest( float x, float y, const CMatrix* pView, CVector3 Direction, CVector3* pResult, bool bOrthographic ) override;
     // The facing matrix, then the placement.
     void SetWorldMatrix( const CMatrix& Placement ) override;
-
-    const CMatrix& GetFacingMatrix() const { return _Facing; }
 
 private:
     std::vector<CVector3> _Corners;

@@ -44,7 +44,6 @@ public:
     const CString& GetButtonFont() const { return _ButtonFont; }
     const CString& GetTextureFile() const { return _TextureFile; }
     CPoint16 GetPosition() const { return _Position; }
-    CVector3 Get3dPosition() const { return _3dPosition; }
 
 protected:
     const std::vector<int>& GetInheritableProperties() const override;
@@ -78,7 +77,6 @@ public:
 
     bool Is2d() const { return _bIs2d; }
     const CString& GetButtonMesh() const { return _ButtonMesh; }
-    float GetScale() const { return _fScale; }
     int GetOrientation() const { return _nOrientation; }
 
 private:

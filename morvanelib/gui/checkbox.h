@@ -78,7 +78,6 @@ public:
     // Leaves picking: the box can no longer be pressed.
     void UnregisterSprite();
     void SetGroupMember( bool bMember ) { _bGroupMember = bMember; }
-    bool IsGroupMember() const { return _bGroupMember; }
 
     int GetState() const { return _nState; }
     int GetValue() const { return _nValue; }

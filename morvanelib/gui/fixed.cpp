@@ -35,6 +35,15 @@ CDiscreteRange::CDiscreteRange( CFixed Minimum, CFixed Maximum, CFixed Step )
         _Values.push_back( CFixed::FromHundredths( int32_t( Minimum.GetValue() + i * Step.GetValue() ) ) );
 }
 
+CDiscreteRange CDiscreteRange::Single( CFixed Value )
+{
+    CDiscreteRange Range;
+    Range._Minimum = Range._Maximum = Value;
+    Range._Step = CFixed();
+    Range._Values.assign( 1, Value );
+    return Range;
+}
+
 CFixed CDiscreteRange::Remainder( CFixed x ) const
 {
     if ( _Step.GetValue() == 0 )

@@ -51,6 +51,8 @@ public:
     // A step that is not above 0 is reported and the range lists the
     // minimum alone.
     CDiscreteRange( CFixed Minimum, CFixed Maximum, CFixed Step );
+    // The range of the one value, with no step.
+    static CDiscreteRange Single( CFixed Value );
 
     CFixed GetMinimum() const { return _Minimum; }
     CFixed GetMaximum() const { return _Maximum; }
@@ -93,7 +95,6 @@ public:
 
     int GetSize() const { return int( _Values.size() ); }
     const CDiscreteValue& GetAt( int nWhich ) const { return _Values[std::size_t( nWhich )]; }
-    CFixed GetTotal() const { return _Total; }
     int GetLastPartner() const { return _nLastPartner; }
 
 private:

@@ -50,7 +50,6 @@ public:
     void CheckBounds( const CGuiObject* pChild );
 
     CButtonDrag* GetHandle() const { return _Handle.Get(); }
-    bool IsMoveable() const { return _nMoveable != 0; }
 
 private:
     // An inert button, made from the manager's stand-in type, for a lookup that found nothing.

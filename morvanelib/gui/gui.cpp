@@ -326,6 +326,7 @@ void CGui::ReadToken( CParser& Parser, int nKey )
         return;
     }
     _Registry.Lock();
+    std::set<std::u16string> Filed;
     while ( !Parser.AtBlockEnd() )
     {
         Parser.Advance();
@@ -336,7 +337,7 @@ void CGui::ReadToken( CParser& Parser, int nKey )
             continue;
         Parser.ReadObject( pType );
         _AllTypes.push_back( pType );
-        _Registry.Insert( pType->GetName(), pType );
+        FileDefinition( _Registry, pType, pType->GetName(), "the GUI types", &Filed );
     }
     Parser.NextToken();
     Parser.LeaveBlock();

@@ -86,12 +86,12 @@ void CGuiType::InheritFromParents( const TGuiTypeRegistry& Registry )
     {
         if ( pType == nullptr )
         {
-            MORVANE_ASSERT( pType ); // no such parent
+            ReportMissingParent( *this );
             return;
         }
         if ( std::find( Visited.begin(), Visited.end(), pType ) != Visited.end() )
         {
-            MORVANE_ASSERT( false ); // the chain comes back on itself
+            ReportParentLoop( *this );
             return;
         }
         Visited.push_back( pType );
@@ -103,7 +103,7 @@ void CGuiType::InheritFromParents( const TGuiTypeRegistry& Registry )
         ParentName = pType->GetParentName();
         if ( ParentName == _Name )
         {
-            MORVANE_ASSERT( false );
+            ReportParentLoop( *this );
             return;
         }
         if ( ParentName.IsEmpty() )
@@ -112,8 +112,44 @@ void CGuiType::InheritFromParents( const TGuiTypeRegistry& Registry )
     }
 }
 
+void ReportMissingParent( const CGuiType& Type )
+{
+    MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The GUI type " << Type.GetName() << " names a parent that is not there: "
+                                        << "what it leaves unset keeps its defaults" << std::endl;
+}
+
+void ReportParentLoop( const CGuiType& Type )
+{
+    MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The parents of the GUI type " << Type.GetName()
+                                        << " come back round to it: the walk ends there" << std::endl;
+}
+
 void ReportWrongParentClass( const CGuiType& Type, const CGuiType& Parent )
 {
     MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The GUI type " << Type.GetName() << " names " << Parent.GetName()
                                         << ", a type of another class, as its parent" << std::endl;
+}
+
+void ReportMissingNestedType( const CGuiType& Outer, const CString& Name )
+{
+    MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The GUI type " << Outer.GetName() << " has no type " << Name
+                                        << " of the kind asked for" << std::endl;
+}
+
+std::u16string RegistryKey( const CString& Name )
+{
+    std::u16string Key;
+    const TCHAR* pUnits = Name.GetTCharPtr();
+    for ( int i = 0; i < Name.GetLength(); ++i )
+    {
+        const char16_t Unit = char16_t( pUnits[i] );
+        Key.push_back( Unit >= u'A' && Unit <= u'Z' ? char16_t( Unit + ( u'a' - u'A' ) ) : Unit );
+    }
+    return Key;
+}
+
+void ReportRepeatedName( const CString& Name, const char* pWhere )
+{
+    MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The name " << Name << " is given twice in " << pWhere
+                                        << ": the later definition is left out" << std::endl;
 }

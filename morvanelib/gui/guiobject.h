@@ -11,6 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/listenerlist.h"
@@ -186,7 +189,57 @@ inline bool IsPointSet( const CPoint16& Point )
     return Point.x != 0 && Point.y != 0;
 }
 
+// Log a parent name that names no type, and a parent chain that comes back
+// on itself: what is still unset keeps its default.
+void ReportMissingParent( const CGuiType& Type );
+void ReportParentLoop( const CGuiType& Type );
 // Logs a parent that is a type of another class: it gives nothing.
 void ReportWrongParentClass( const CGuiType& Type, const CGuiType& Parent );
+
+// The key under which a registry files a name: letter case aside.
+std::u16string RegistryKey( const CString& Name );
+// Logs a definition left out because its name was taken.
+void ReportRepeatedName( const CString& Name, const char* pWhere );
+
+// Files a definition just read under its name unless the name is taken
+// there (or among pPending, the names filed while the registry collects
+// them for later): a taken name is logged, saying where the definition was
+// read, and the definition is left out, so the first of a name stands.
+// Returns whether it was filed.
+template <class T>
+bool FileDefinition( CTernaryTree<T*>& Registry, std::type_identity_t<T>* pDefinition, const CString& Name, const char* pWhere,
+                     std::set<std::u16string>* pPending = nullptr )
+{
+    bool bTaken = Registry.Find( Name ) != nullptr;
+    if ( !bTaken && pPending && !Name.IsEmpty() )
+        bTaken = !pPending->insert( RegistryKey( Name ) ).second;
+    if ( bTaken )
+    {
+        ReportRepeatedName( Name, pWhere );
+        return false;
+    }
+    Registry.Insert( Name, pDefinition );
+    return true;
+}
+
+// Logs a lookup of a type defined inside another (a window's widget, a
+// scroll bar's part, a group's member) that found none of the class asked.
+void ReportMissingNestedType( const CGuiType& Outer, const CString& Name );
+
+// The type called Name and of class T defined inside Outer; failing that,
+// the one defined inside pFallback (the parent type, or the registered type
+// of the same name) when that is of Outer's class. None is logged and
+// gives null. TOuter gives its nested types by GetNestedTypes().
+template <class T, class TOuter>
+T* FindNestedType( const TOuter& Outer, const CGuiType* pFallback, const CString& Name )
+{
+    if ( T* pType = dynamic_cast<T*>( Outer.GetNestedTypes().Find( Name ) ) )
+        return pType;
+    if ( const auto* pOther = dynamic_cast<const TOuter*>( pFallback ) )
+        if ( T* pType = dynamic_cast<T*>( pOther->GetNestedTypes().Find( Name ) ) )
+            return pType;
+    ReportMissingNestedType( Outer, Name );
+    return nullptr;
+}
 
 #endif

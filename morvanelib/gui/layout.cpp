@@ -28,9 +28,6 @@ void CLayout::ReadToken( CParser& Parser, int nKey )
     CPositionType* pPoint = new CPositionType;
     Parser.ReadObject( pPoint );
     _AllPoints.push_back( pPoint );
-    // Names are unique within a layout; a repeated one is reported and the
-    // later point is the one found.
-    const CPositionType* pSameName = _Points.Find( pPoint->GetName() );
-    MORVANE_ASSERT( pSameName == NULL );
-    _Points.Insert( pPoint->GetName(), pPoint );
+    // Names are unique within a layout.
+    FileDefinition( _Points, pPoint, pPoint->GetName(), "a layout" );
 }

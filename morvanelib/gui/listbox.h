@@ -213,8 +213,6 @@ public:
         return AnchorListBoxPosition( _Position, _nOrientation, _nScreenWidth, _nScreenHeight );
     }
     float GetListPriority() const { return _fPriority; }
-    CPoint16 GetListPosition() const { return _Position; }
-    CPoint16 GetListSize() const { return _Size; }
     CGraphicalObject* GetBackground() const { return _pBackground; }
 
     void SetPriority( float fPriority ) override
@@ -379,8 +377,6 @@ public:
 
     CScrollBar* GetScrollBar() const { return _pScrollBar.Get(); }
     const std::vector<CListOptionInterface*>& GetHiddenRows() const { return _Hidden; }
-    void SetShowRows( bool bShow ) { _bShowRows = bShow; }
-    void SetHideBar( bool bHide ) { _bHideBar = bHide; }
 
     void SetPosition( CPoint16 Position ) override
     {

@@ -1,5 +1,7 @@
 #include "gui/radiobuttongroup.h"
 
+#include <algorithm>
+
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
 #include "foundation/log.h"
@@ -26,7 +28,14 @@ void CRadioButtonGroupType::ReadToken( CParser& Parser, int nKey )
     {
         CString Name;
         Parser.ReadString( Name );
-        if ( !Name.IsEmpty() )
+        if ( Name.IsEmpty() )
+            break;
+        // One button a name: the group finds its buttons by name.
+        const std::u16string Key = RegistryKey( Name );
+        if ( std::any_of( _Members.begin(), _Members.end(),
+                          [&]( const CString& Member ) { return RegistryKey( Member ) == Key; } ) )
+            ReportRepeatedName( Name, "a radio button group type" );
+        else
             _Members.push_back( Name );
         break;
     }
@@ -34,7 +43,7 @@ void CRadioButtonGroupType::ReadToken( CParser& Parser, int nKey )
     {
         auto pType = std::make_unique<CButtonType>( _pGraphics );
         Parser.ReadObject( pType.get() );
-        _Nested.Insert( pType->GetName(), pType.get() );
+        FileDefinition( _Nested, pType.get(), pType->GetName(), "a radio button group type" );
         _OwnedTypes.push_back( std::move( pType ) );
         break;
     }
@@ -52,7 +61,8 @@ void CRadioButtonGroupType::Resolve( const TGuiTypeRegistry& Registry )
     if ( _nPriority != 0 || _Parent.IsEmpty() )
         return;
     CGuiType* pParent = Registry.Find( _Parent );
-    MORVANE_ASSERT( pParent );
+    if ( !pParent )
+        ReportMissingParent( *this );
     if ( auto* pGroupParent = dynamic_cast<CRadioButtonGroupType*>( pParent ) )
         _nPriority = pGroupParent->_nPriority;
 }
@@ -72,23 +82,12 @@ CRadioButtonGroup::CRadioButtonGroup( CGraphics* pGraphics, CGui* pOwner, CRadio
         return;
     for ( const CString& Name : pType->GetMemberNames() )
     {
-        CButtonType* pButtonType = dynamic_cast<CButtonType*>( pType->GetNestedTypes().Find( Name ) );
-        if ( !pButtonType && pOwner )
-        {
-            // The nested types of the registered type of the group's name.
-            auto* pRegistered = dynamic_cast<CRadioButtonGroupType*>( pOwner->GetType( pType->GetName() ) );
-            if ( !pRegistered )
-                OnAssertionFailed( "pTypeS", "radiobuttongrouptype", __LINE__ );
-            else
-                pButtonType = dynamic_cast<CButtonType*>( pRegistered->GetNestedTypes().Find( Name ) );
-        }
+        // Failing its own, the nested types of the registered type of the
+        // group's name.
+        CButtonType* pButtonType =
+            FindNestedType<CButtonType>( *pType, pOwner ? pOwner->GetType( pType->GetName() ) : nullptr, Name );
         if ( !pButtonType )
-        {
-            MORVANE_LOG( LOG_KERNEL_COARSE ) << "The radio button group \"" << pType->GetName()
-                                             << "\" has no button type \"" << Name << "\"";
-            OnAssertionFailed( "pType", "radiobuttongrouptype", __LINE__ );
             continue;
-        }
         CCheckBox* pBox = pButtonType->CreateCheckBox( pGraphics, pOwner, nullptr, 0, 0 );
         if ( pOwner )
             pOwner->PushObject( pBox );

@@ -33,7 +33,7 @@ void CRadioScrollbarGroupType::ReadToken( CParser& Parser, int nKey )
     {
         auto pType = std::make_unique<CScrollbarType>( _pGraphics, _pGui );
         Parser.ReadObject( pType.get() );
-        _Nested.Insert( pType->GetName(), pType.get() );
+        FileDefinition( _Nested, pType.get(), pType->GetName(), "a scroll bar group type" );
         _OwnedTypes.push_back( std::move( pType ) );
         break;
     }
@@ -51,28 +51,17 @@ void CRadioScrollbarGroupType::Resolve( const TGuiTypeRegistry& Registry )
     if ( _nPriority != 0 || _Parent.IsEmpty() )
         return;
     CGuiType* pParent = Registry.Find( _Parent );
-    MORVANE_ASSERT( pParent );
+    if ( !pParent )
+        ReportMissingParent( *this );
     if ( auto* pGroupParent = dynamic_cast<CRadioScrollbarGroupType*>( pParent ) )
         _nPriority = pGroupParent->_nPriority;
 }
 
 CScrollBar* CRadioScrollbarGroupType::CreateScrollBar( const CString& Name )
 {
-    auto* pType = dynamic_cast<CScrollbarType*>( _Nested.Find( Name ) );
+    auto* pType = FindNestedType<CScrollbarType>( *this, _pGui ? _pGui->GetType( _Parent ) : nullptr, Name );
     if ( !pType )
-    {
-        auto* pParent = _pGui ? dynamic_cast<CRadioScrollbarGroupType*>( _pGui->GetType( _Parent ) ) : nullptr;
-        if ( !pParent )
-            OnAssertionFailed( "pTypeS", "radioscrollbargrouptype", __LINE__ );
-        else if ( !( pType = dynamic_cast<CScrollbarType*>( pParent->_Nested.Find( Name ) ) ) )
-            OnAssertionFailed( "pType", "radioscrollbargrouptype", __LINE__ );
-    }
-    if ( !pType )
-    {
-        MORVANE_LOG( LOG_KERNEL_COARSE ) << "The scroll bar group \"" << GetName() << "\" has no scroll bar type \""
-                                         << Name << "\"";
         return nullptr;
-    }
     CScrollBar* pBar = pType->CreateInstance( _pGraphics, _pGui );
     if ( _pGui )
         _pGui->PushObject( pBar );

@@ -45,6 +45,7 @@ public:
     CScrollBar* CreateScrollBar( const CString& Name );
 
     const std::vector<CString>& GetBarNames() const { return _Bars; }
+    const TGuiTypeRegistry& GetNestedTypes() const { return _Nested; }
     uint16_t GetPriority() const { return _nPriority; }
 
 private:
@@ -77,8 +78,6 @@ public:
     void OnIncrease( CScrollBar* pBar, CFixed Amount ) override;
     void OnDecrease( CScrollBar* pBar, CFixed Amount ) override;
     void OnScrollBarDeleted( CScrollBar* pBar ) override;
-
-    const CConstraints& GetConstraints() const { return _Constraints; }
 
 private:
     // Every bar gets its value from the constraints; what the bars tell

@@ -61,7 +61,6 @@ public:
     void Layout();
 
     CButtonDragResizeable* GetFrame() const { return _Frame.Get(); }
-    CButtonDragResizeable* GetRightEdge() const { return _RightEdge.Get(); }
     CButtonDragResizeable* GetBottomEdge() const { return _BottomEdge.Get(); }
     CScrollBar* GetHorizontalBar() const { return _Scroll.Get(); }
     CScrollBar* GetVerticalBar() const { return _Scroll2.Get(); }

@@ -60,7 +60,7 @@ void CScrollbarType::ReadToken( CParser& Parser, int nKey )
     {
         auto pType = std::make_unique<CButtonType>( _pGraphics );
         Parser.ReadObject( pType.get() );
-        _Nested.Insert( pType->GetName(), pType.get() );
+        FileDefinition( _Nested, pType.get(), pType->GetName(), "a scroll bar type" );
         _OwnedTypes.push_back( std::move( pType ) );
         break;
     }
@@ -132,18 +132,18 @@ void CScrollbarType::Resolve( const TGuiTypeRegistry& Registry )
 
 CButtonType* CScrollbarType::FindPartType( const CString& Name ) const
 {
-    if ( auto* pType = dynamic_cast<CButtonType*>( _Nested.Find( Name ) ) )
-        return pType;
-    auto* pParent = _pGui ? dynamic_cast<CScrollbarType*>( _pGui->GetType( _Parent ) ) : nullptr;
-    if ( !pParent )
-    {
-        OnAssertionFailed( "pTypeS", "scrollbartype", __LINE__ );
-        return nullptr;
-    }
-    auto* pType = dynamic_cast<CButtonType*>( pParent->_Nested.Find( Name ) );
-    if ( !pType )
-        OnAssertionFailed( "pType", "scrollbartype", __LINE__ );
-    return pType;
+    return FindNestedType<CButtonType>( *this, _pGui ? _pGui->GetType( _Parent ) : nullptr, Name );
+}
+
+CDiscreteRange CScrollbarType::MakeRange() const
+{
+    const CFixed Minimum( _fMinValue ), Maximum( _fMaxValue ), Step( _fStepSize );
+    if ( Minimum < Maximum && Step > CFixed() )
+        return CDiscreteRange( Minimum, Maximum, Step );
+    MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The scroll bar type " << GetName() << " has no range from "
+                                        << _fMinValue << " up to " << _fMaxValue << " in steps of " << _fStepSize
+                                        << ": its bars keep one value" << std::endl;
+    return CDiscreteRange::Single( Minimum );
 }
 
 // A part handed to the manager; a missing type is logged.
@@ -199,7 +199,7 @@ CScrollBar::CScrollBar( CGraphics* pGraphics, CGui* pOwner, CScrollbarType* pTyp
     : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pType( pType ), _nWidth( pType->GetSize().GetFirst() ),
       _nHeight( pType->GetSize().GetSecond() ), _nBorderX( pType->GetBorderSize().GetFirst() ),
       _nBorderY( pType->GetBorderSize().GetSecond() ), _bHorizontal( pType->IsHorizontal() ),
-      _Range( CFixed( pType->GetMinValue() ), CFixed( pType->GetMaxValue() ), CFixed( pType->GetStepSize() ) ),
+      _Range( pType->MakeRange() ),
       _fValue( pType->GetStartValue() )
 {
     _SliderDelegate.Bind( this, &CScrollBar::OnSliderDrag );

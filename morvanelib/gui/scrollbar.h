@@ -94,8 +94,10 @@ public:
 
     const TGuiTypeRegistry& GetNestedTypes() const { return _Nested; }
     float GetMinValue() const { return _fMinValue; }
-    float GetMaxValue() const { return _fMaxValue; }
-    float GetStepSize() const { return _fStepSize; }
+    // The range of the bars of this type. A range that is empty or runs the
+    // wrong way, or a step that is not above 0, is logged and gives the one
+    // value of the minimum.
+    CDiscreteRange MakeRange() const;
     float GetStartValue() const { return _fStartValue; }
     float GetPriority() const { return _fPriority; }
     CShortPair GetPosition() const { return CShortPair( _Position.x, _Position.y ); }

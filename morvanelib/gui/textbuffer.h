@@ -142,7 +142,6 @@ public:
 
     // The most characters a length-limited buffer keeps.
     void SetMaxLength( int nLength ) { _nMaxLength = nLength < 0 ? 0 : nLength; }
-    int GetMaxLength() const { return _nMaxLength; }
     // A masked buffer never gives its text to the clipboard.
     void SetMasked( bool bOn ) { _bMasked = bOn; }
     bool IsMasked() const { return _bMasked; }

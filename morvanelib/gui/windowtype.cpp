@@ -78,9 +78,8 @@ void CWindowType::ReadChild( CParser& Parser, int nKey )
     _AllChildTypes.push_back( pType );
     const CString& Name = pType->GetName();
     // Names are unique within a window type, across all kinds.
-    const CGuiType* pSameName = _ChildTypes.Find( Name );
-    MORVANE_ASSERT( pSameName == NULL );
-    _ChildTypes.Insert( Name, pType );
+    if ( !FileDefinition( _ChildTypes, pType, Name, "a window type" ) )
+        return;
     switch ( nKey )
     {
     case KW_guiButtonType:
@@ -166,25 +165,7 @@ void CWindowType::Resolve( const TGuiTypeRegistry& Registry )
 template <class T>
 T* CWindowType::FindChild( const CString& Name ) const
 {
-    CGuiType* pType = _ChildTypes.Find( Name );
-    if ( !pType )
-    {
-        // One level up: the parent window type's own inline types.
-        const CWindowType* pParent =
-            _pGui ? dynamic_cast<const CWindowType*>( _pGui->GetType( _Parent ) ) : nullptr;
-        if ( pParent )
-            pType = pParent->_ChildTypes.Find( Name );
-        else
-            OnAssertionFailed( "pTypeS", "windowtype", __LINE__ );
-    }
-    T* pChild = dynamic_cast<T*>( pType );
-    if ( !pChild )
-    {
-        MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The window type " << GetName() << " has no widget type " << Name
-                                            << " of the kind it is asked for" << std::endl;
-        OnAssertionFailed( "pType", "windowtype", __LINE__ );
-    }
-    return pChild;
+    return FindNestedType<T>( *this, _pGui ? _pGui->GetType( _Parent ) : nullptr, Name );
 }
 
 template <class T>

@@ -50,6 +50,7 @@ public:
 
     // The inline type of the name, or null.
     CGuiType* FindChildType( const CString& Name ) const { return _ChildTypes.Find( Name ); }
+    const TGuiTypeRegistry& GetNestedTypes() const { return _ChildTypes; }
 
     CFixedWindow* CreateFixedWindow( CGraphics* pGraphics, CGui* pGui, CScene* pScene );
     CResizeableWindow* CreateResizeableWindow( CGraphics* pGraphics, CGui* pGui );
@@ -73,8 +74,6 @@ public:
     CPoint16 GetSize() const { return _Size; }
     const CString& GetHorizontalBorder() const { return _HorizontalBorder; }
     const CString& GetVerticalBorder() const { return _VerticalBorder; }
-    const CString& GetVerticalScrollbar() const { return _VerticalScrollbar; }
-    const CString& GetHorizontalScrollbar() const { return _HorizontalScrollbar; }
     float GetPriority() const { return _fPriority; }
     uint16_t GetMoveable() const { return _nMoveable; }
     bool IsFullScreen() const { return _bFullScreen; }
@@ -82,7 +81,6 @@ public:
     const TNames& GetMultiSpriteButtonNames() const { return _MultiSpriteButtonNames; }
     const TNames& Get3dButtonNames() const { return _3dButtonNames; }
     const TNames& GetTextBoxNames() const { return _TextBoxNames; }
-    const TNames& GetScrollbarNames() const { return _ScrollbarNames; }
     const TNames& GetEditBoxNames() const { return _EditBoxNames; }
     const TNames& GetIconNames() const { return _IconNames; }
     const TNames& GetCheckBoxNames() const { return _CheckBoxNames; }
@@ -95,7 +93,7 @@ protected:
 private:
     void ReadChild( CParser& Parser, int nKey );
     // The child type of the name, here or in the parent window type, when
-    // it is of class T; reported and null otherwise.
+    // it is of class T; logged and null otherwise.
     template <class T>
     T* FindChild( const CString& Name ) const;
     // Hands a new widget to the manager.

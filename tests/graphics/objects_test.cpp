@@ -3,6 +3,9 @@
 #include "assertionguard.h"
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 #include <numbers>
 
 #include "graphics/camera.h"
@@ -92,6 +95,75 @@ TEST( GraphicalObject, DestroyingLeavesChildrenChained )
     }
     EXPECT_EQ( a.GetParent(), nullptr );
     EXPECT_EQ( a.GetNextSibling(), &b );
+}
+
+// Attaching appends at the end of the parent's chain however that chain
+// changed before: a model of every chain is kept beside the objects through
+// a long mixed run of attaches, detaches, moves, deleted children and a
+// parent deleted under its children.
+TEST( GraphicalObject, AttachingAppendsAfterEveryKindOfChange )
+{
+    constexpr size_t KIDS = 8;
+    C3dObject p0, p1;
+    auto pP2 = std::make_unique<C3dObject>();
+    std::vector<std::unique_ptr<C3dObject>> Kids;
+    for ( size_t i = 0; i < KIDS; ++i )
+        Kids.push_back( std::make_unique<C3dObject>() );
+    // Chains 0 to 2 belong to the parents; chain 3 is what a deleted parent left.
+    std::vector<CGraphicalObjectInterface*> Model[4];
+    auto Parent = [&]( size_t j ) -> CGraphicalObjectInterface* { return j == 0 ? &p0 : j == 1 ? &p1 : pP2.get(); };
+    auto Forget = [&]( CGraphicalObjectInterface* p ) {
+        for ( auto& Chain : Model )
+            std::erase( Chain, p );
+    };
+    uint32_t nSeed = 12345;
+    auto Next = [&]( uint32_t n ) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        return ( nSeed >> 16 ) % n;
+    };
+    for ( int nStep = 0; nStep < 2000; ++nStep )
+    {
+        const size_t k = Next( KIDS );
+        switch ( Next( 8 ) )
+        {
+        case 0: // detached
+            Kids[k]->Detach();
+            Forget( Kids[k].get() );
+            break;
+        case 1: // deleted and made again
+            Forget( Kids[k].get() );
+            Kids[k] = std::make_unique<C3dObject>();
+            break;
+        case 2: // the third parent deleted under its children
+            if ( !Model[3].empty() )
+                break;
+            pP2 = std::make_unique<C3dObject>();
+            Model[3].swap( Model[2] );
+            break;
+        default:
+        {
+            const size_t j = Next( 3 );
+            Kids[k]->AttachTo( Parent( j ) );
+            Forget( Kids[k].get() );
+            Model[j].push_back( Kids[k].get() );
+        }
+        }
+        for ( size_t j = 0; j < 4; ++j )
+        {
+            const std::vector<CGraphicalObjectInterface*>& Expected = Model[j];
+            if ( j < 3 )
+            {
+                ASSERT_EQ( Chain( *Parent( j ) ), Expected ) << "step " << nStep << ", parent " << j;
+            }
+            for ( size_t i = 0; i < Expected.size(); ++i )
+            {
+                CGraphicalObjectInterface* pBefore =
+                    i > 0 ? Expected[i - 1] : ( j < 3 ? Parent( j ) : nullptr );
+                ASSERT_EQ( Expected[i]->GetParent(), pBefore ) << "step " << nStep << ", chain " << j;
+                ASSERT_EQ( Expected[i]->GetNextSibling(), i + 1 < Expected.size() ? Expected[i + 1] : nullptr );
+            }
+        }
+    }
 }
 
 TEST( GraphicalObject, ColourSetsTransparencyAndNullObjectIsInert )

@@ -162,10 +162,9 @@ protected:
     void SetUp() override
     {
         CheckBoxTest::SetUp();
-        CExpectAssertions Expected; // "Missing" names no button type
+        // "Missing" names no button type: logged, and the group goes without.
         _pGroup = _pGui->CreateRadioButtonGroup( CString( "Speeds" ) );
         ASSERT_NE( _pGroup, nullptr );
-        EXPECT_TRUE( Expected.Saw( "pType" ) );
         _pSlow = static_cast<CCheckBox*>( _pGroup->GetButton( CString( "slow" ) ) );
         _pFast = static_cast<CCheckBox*>( _pGroup->GetButton( CString( "FAST" ) ) );
         ASSERT_TRUE( _pSlow && _pFast );

@@ -53,9 +53,8 @@ guitypes = {
     EXPECT_EQ( Type<CPositionType>( "Alone" )->GetPosition(), CPoint( 7, 8 ) );
 }
 
-TEST_F( LayoutTest, RepeatedPointNameIsReportedAndTheLaterWins )
+TEST_F( LayoutTest, RepeatedPointNameIsLeftOutAndTheFirstStands )
 {
-    CExpectAssertions Expected;
     ASSERT_TRUE( ReadGui( R"(
 guitypes = {
     layout = {
@@ -65,8 +64,7 @@ guitypes = {
     }
 }
 )" ) );
-    EXPECT_TRUE( Expected.Saw( "pSameName == NULL" ) );
-    EXPECT_EQ( Type<CLayout>( "L" )->GetPosition( CString( "P" ) )->GetPosition(), CPoint( 2, 2 ) );
+    EXPECT_EQ( Type<CLayout>( "L" )->GetPosition( CString( "P" ) )->GetPosition(), CPoint( 1, 1 ) );
 }
 
 TEST_F( LayoutTest, ListBoxTypesInheritWholePointsAlongTheChain )
@@ -126,7 +124,6 @@ guitypes = {
 
 TEST_F( LayoutTest, BrokenParentChainsEndAndKeepDefaults )
 {
-    CExpectAssertions Expected;
     ASSERT_TRUE( ReadGui( R"(
 guitypes = {
     listBoxType = { name = "Orphan" parent = "Nowhere" }
@@ -137,8 +134,6 @@ guitypes = {
     dropDownMenuType = { name = "Menu" position = { x = 3 y = 3 } }
 }
 )" ) );
-    EXPECT_TRUE( Expected.Saw( "pType" ) );
-    EXPECT_TRUE( Expected.Saw( "false" ) );
     EXPECT_EQ( Type<CListBoxType>( "Orphan" )->GetSize().x, 0 );
     EXPECT_EQ( Type<CListBoxType>( "A" )->GetStep(), 1 );
     // A parent of another class gives nothing.

@@ -83,9 +83,8 @@ TEST_F( RadioScrollbarGroupTest, ThreeBarsShareTheirHalfRangesAndTakeInTurn )
 
 TEST_F( RadioScrollbarGroupTest, TwoBarsStopWhenThePartnerHasNothingLeft )
 {
-    CExpectAssertions Expected; // "Nowhere" is no bar type of the group
+    // "Nowhere" is no bar type of the group: logged, and no bar.
     CRadioScrollbarGroupInterface* pGroup = _pGui->CreateRadioScrollbarGroup( CString( "Two" ) );
-    EXPECT_TRUE( Expected.Saw( "pTypeS" ) );
     EXPECT_EQ( pGroup->GetScrollBar( CString( "Nowhere" ) ), nullptr );
     EXPECT_EQ( pGroup->GetValue( CString( "Nowhere" ) ), 0.0f );
     const std::vector<const char*> Names{ "A", "B" };

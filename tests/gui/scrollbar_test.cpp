@@ -229,9 +229,9 @@ TEST_F( ScrollBarTest, BrokenTypesMakeBarsThatNeitherHangNorCrash )
     Click( 190, 8 );
     Drag( pEmpty, 100 );
     EXPECT_FLOAT_EQ( pEmpty->GetValue(), 0.0f );
-    // No range, no parts that can be found: a bar without them, reported.
+    // No range, no parts that can be found: a bar without them, logged.
     CScrollBar* pPartless = Make( "Partless" );
-    EXPECT_TRUE( Expected.Saw( "pTypeS" ) );
+    EXPECT_FALSE( Expected.Saw( "pTypeS" ) );
     EXPECT_EQ( pPartless->GetRange().GetCount(), 1 );
     EXPECT_EQ( pPartless->GetLeftButton(), nullptr );
     EXPECT_EQ( pPartless->GetSlider(), nullptr );

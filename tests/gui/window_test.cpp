@@ -116,7 +116,6 @@ TEST_F( WindowTest, TypeReadsItsWidgetsAndInheritsWholeValues )
 
 TEST_F( WindowTest, RepeatedWidgetNamesAndUnknownKeywordsAreReported )
 {
-    CExpectAssertions Expected;
     EXPECT_FALSE( ReadGui( R"(
 guitypes = {
     windowType = {
@@ -128,11 +127,10 @@ guitypes = {
     windowType = { name = "After" parent = "Again" size = { x = 5 y = 6 } }
 }
 )" ) );
-    EXPECT_TRUE( Expected.Saw( "pSameName == NULL" ) );
     CWindowType* pAgain = Type( "Again" );
     ASSERT_NE( pAgain, nullptr );
-    // The later type is the one found by the name.
-    EXPECT_NE( dynamic_cast<CTextBoxType*>( pAgain->FindChildType( CString( "One" ) ) ), nullptr );
+    // The first type of the name stands; the later one is left out.
+    EXPECT_NE( dynamic_cast<CButtonType*>( pAgain->FindChildType( CString( "One" ) ) ), nullptr );
     // What could be read is there all the same.
     EXPECT_NE( Type( "After" ), nullptr );
 }
