@@ -66,13 +66,6 @@ protected:
         return dynamic_cast<CSettingsScreen*>( pMenu->GetCurrentScreen() );
     }
 
-    void ClickSprite( CGraphicalObject* pSprite )
-    {
-        ASSERT_NE( pSprite, nullptr );
-        const SPosition Corner = pSprite->GetPosition();
-        const SSize16 Size = pSprite->GetSize();
-        ClickAt( int( Corner.x ) + Size.nWidth / 2, int( Corner.y ) + Size.nHeight / 2 );
-    }
     void ClickBox( CWindow* pWindow, const char* pName )
     {
         CCheckBox* pBox = pWindow->GetCheckBox( CString( pName ) );
