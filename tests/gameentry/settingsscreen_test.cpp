@@ -176,12 +176,15 @@ TEST_F( SettingsScreenTest, BackKeepsTheFileAndAFailedWriteIsShown )
                    // The client writes its settings at start-up; Back must not.
                    GetSettings()->Save( CString( "settings.txt" ) );
                    const std::string Before = FileText( "settings.txt" );
+                   // The settings live as long as the program: an earlier
+                   // test may have changed them.
+                   const bool bShadows = GetSettings()->GetGraphicsSettings().GetShadows();
                    CSettingsScreen* pScreen = OpenSettings();
                    ASSERT_NE( pScreen, nullptr );
                    ClickBox( pScreen->GetWindow(), "shadowsCheckbox" );
                    BackToMenu( pScreen );
                    EXPECT_EQ( FileText( "settings.txt" ), Before );
-                   EXPECT_TRUE( GetSettings()->GetGraphicsSettings().GetShadows() );
+                   EXPECT_EQ( GetSettings()->GetGraphicsSettings().GetShadows(), bShadows );
 
                    // A file that cannot be written: the message is shown, the
                    // screen stays, and OK gives Back and Apply back.
