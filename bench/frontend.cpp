@@ -1,8 +1,10 @@
 // The front end as a player meets it: from the start of the game's process
 // to the main menu shown in its window (read from the X server), warm (the
-// files in the page cache after a first start). Needs the game built
-// (build/release/Palandry) and runs under its own Xvfb when no display is
-// set.
+// files in the page cache after a first start; needs the game built beside
+// the benchmark), and the main menu's frames per second at 1024 x 768 on
+// the software renderer, the client running in this process. Runs under its
+// own Xvfb when no display is set. Every figure carries the machine's load
+// average at its end (load1), as other work on the machine slows it.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,14 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+// The game's headers before Xlib's, whose macros (None, Status) would
+// rewrite them.
+#include "client/clientapplication.h"
+#include "client/entrypoint.h"
+#include "gameentry/mainmenu.h"
+#include "platform/sound/audiodevice.h"
+#include "platform/window/window.h"
 
 #include "../tests/client/xwindowpixels.h"
 #include "../tests/support/display.h"
@@ -47,6 +57,14 @@ std::filesystem::path MakeFolder()
     std::ofstream( Folder / "settings.txt" ) << "graphics = { fullScreen = no size = { x = 1024 y = 768 } }\n"
                                              << "last_playername = \"Bench\"\n";
     return Folder;
+}
+
+// The load average of the last minute.
+double LoadAverage()
+{
+    double fLoad = -1;
+    std::ifstream( "/proc/loadavg" ) >> fLoad;
+    return fLoad;
 }
 
 // Seconds from the start of the process to the menu in its window.
@@ -100,8 +118,51 @@ void BM_ProcessStartToMainMenu( benchmark::State& State )
         }
         State.SetIterationTime( fSeconds );
     }
+    State.counters["load1"] = LoadAverage();
     std::filesystem::remove_all( Folder );
 }
 BENCHMARK( BM_ProcessStartToMainMenu )->UseManualTime()->Unit( benchmark::kMillisecond )->Iterations( 3 );
+
+// One frame of the main menu: backdrop, logo, lights and buttons drawn and
+// shown. frames_per_second is the figure (goal: 30 or more).
+void BM_MainMenuFrame( benchmark::State& State )
+{
+    if ( !testsupport::RequireDisplay() )
+    {
+        State.SkipWithError( "needs a display" );
+        return;
+    }
+    const std::filesystem::path Folder = MakeFolder();
+    const std::filesystem::path OldFolder = std::filesystem::current_path();
+    std::filesystem::current_path( Folder );
+    CAudioDevice::UseLoopback( 44100 );
+    bool bMenuShown = false;
+    TClientOptions Options;
+    Options.OnStarted = [&]( CClientApplication& Application ) {
+        for ( int i = 0; i < 300 && !bMenuShown; ++i )
+        {
+            Application.RunFrames( 1 );
+            auto* pMenu = dynamic_cast<CMainMenu*>( Application.GetCurrentState() );
+            bMenuShown = pMenu && pMenu->GetMainWindow();
+        }
+        if ( !bMenuShown )
+        {
+            State.SkipWithError( "the main menu never showed" );
+            return;
+        }
+        Application.RunFrames( 10 ); // the first frames upload the pictures
+        for ( auto _ : State )
+            Application.RunFrames( 1 );
+        State.counters["frames_per_second"] = benchmark::Counter( double( State.iterations() ), benchmark::Counter::kIsRate );
+        PlatformInjectClose( Application.GetWindow() );
+        Application.RunFrames( 1 );
+    };
+    RunClient( Options );
+    State.counters["load1"] = LoadAverage();
+    CAudioDevice::UseLoopback( 0 );
+    std::filesystem::current_path( OldFolder );
+    std::filesystem::remove_all( Folder );
+}
+BENCHMARK( BM_MainMenuFrame )->Unit( benchmark::kMillisecond )->MinTime( 2.0 )->UseRealTime();
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "client/clientapplication.h"
 #include "foundation/log.h"
+#include "gameentry/campaignsetupscreen.h"
 #include "gameentry/creditsscreen.h"
 #include "gameentry/gamestart.h"
 #include "gameentry/sandboxsetupscreen.h"
@@ -367,7 +368,8 @@ void CMainMenu::OnTutorialButton()
 
 void CMainMenu::OnCampaignButton()
 {
-    OnNotDone();
+    OpenScreen( true, BACKGROUND_DEFAULT,
+                []( CMainMenu& Menu ) -> CFrontEndScreen* { return new CCampaignSetupScreen( Menu ); } );
 }
 
 void CMainMenu::OnSingleGameButton()

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <vector>
+#include <utility>
 
 #include "adjudication/briefing.h"
 #include "foundation/persistent.h"
@@ -76,6 +77,8 @@ public:
     CBriefing* GetDebriefing() const { return _pDebriefing.get(); }
     // Null when the scenario could not be read.
     Match* GetMatch() const { return _pMatch.get(); }
+    // Hands the match over: the chapter keeps none afterwards.
+    std::unique_ptr<Match> ReleaseMatch() { return std::move( _pMatch ); }
 
 private:
     CString _Name;

@@ -84,6 +84,7 @@ public:
         Load( _GetWindowAttributes, "XGetWindowAttributes" );
         Load( _GetImage, "XGetImage" );
         Load( _Sync, "XSync" );
+        Load( _SetErrorHandler, "XSetErrorHandler" );
         if ( _OpenDisplay )
             _pDisplay = _OpenDisplay( nullptr );
     }
@@ -104,6 +105,7 @@ public:
     {
         if ( !_pDisplay )
             return 0;
+        const CQuietErrors Quiet( *this );
         _Sync( _pDisplay, False );
         return Find( DefaultRootWindow( _pDisplay ), Title );
     }
@@ -112,14 +114,21 @@ public:
     // viewable (unmapped) or cannot be read.
     bool Grab( Window hWindow, SShot& Shot )
     {
+        if ( !_pDisplay )
+            return false;
+        const CQuietErrors Quiet( *this );
         XWindowAttributes Attributes;
         if ( !hWindow || !_GetWindowAttributes( _pDisplay, hWindow, &Attributes ) ||
              Attributes.map_state != IsViewable )
             return false;
         XImage* pImage = _GetImage( _pDisplay, hWindow, 0, 0, unsigned( Attributes.width ),
                                     unsigned( Attributes.height ), AllPlanes, ZPixmap );
-        if ( !pImage )
+        if ( !pImage || Quiet.Failed() )
+        {
+            if ( pImage )
+                pImage->f.destroy_image( pImage );
             return false;
+        }
         Shot.nWidth = Attributes.width;
         Shot.nHeight = Attributes.height;
         Shot.Pixels.resize( size_t( Shot.nWidth ) * size_t( Shot.nHeight ) );
@@ -132,6 +141,49 @@ public:
     }
 
 private:
+    // Windows of another process come and go while they are searched and
+    // read (a window gone between listing and reading is a BadWindow): the
+    // errors are counted instead of ending the program, as Xlib's default
+    // handler does.
+    class CQuietErrors
+    {
+    public:
+        explicit CQuietErrors( CXDisplay& X ) : _X( X ), _nErrorsBefore( ErrorCount() )
+        {
+            if ( _X._SetErrorHandler )
+                _pPrevious = _X._SetErrorHandler( &CountError );
+        }
+        ~CQuietErrors()
+        {
+            if ( !_X._SetErrorHandler )
+                return;
+            _X._Sync( _X._pDisplay, False );
+            _X._SetErrorHandler( _pPrevious );
+        }
+        CQuietErrors( const CQuietErrors& ) = delete;
+        CQuietErrors& operator=( const CQuietErrors& ) = delete;
+        bool Failed() const
+        {
+            _X._Sync( _X._pDisplay, False );
+            return ErrorCount() != _nErrorsBefore;
+        }
+
+    private:
+        static int& ErrorCount()
+        {
+            static int nErrors = 0;
+            return nErrors;
+        }
+        static int CountError( Display*, XErrorEvent* )
+        {
+            ++ErrorCount();
+            return 0;
+        }
+        CXDisplay& _X;
+        int _nErrorsBefore;
+        int ( *_pPrevious )( Display*, XErrorEvent* ) = nullptr;
+    };
+
     template <class F>
     void Load( F& Function, const char* pName )
     {
@@ -171,6 +223,8 @@ private:
     Status ( *_GetWindowAttributes )( Display*, Window, XWindowAttributes* ) = nullptr;
     XImage* ( *_GetImage )( Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int ) = nullptr;
     int ( *_Sync )( Display*, Bool ) = nullptr;
+    using FErrorHandler = int ( * )( Display*, XErrorEvent* );
+    FErrorHandler ( *_SetErrorHandler )( FErrorHandler ) = nullptr;
 };
 
 } // namespace xpixels

@@ -121,6 +121,14 @@ protected:
         const SSize16 Size = pFound->GetSprite()->GetSize();
         ClickAt( int( Corner.x ) + Size.nWidth / 2, int( Corner.y ) + Size.nHeight / 2 );
     }
+    // Clicks the middle of a widget's sprite.
+    void ClickSprite( CGraphicalObject* pSprite )
+    {
+        ASSERT_NE( pSprite, nullptr );
+        const SPosition Corner = pSprite->GetPosition();
+        const SSize16 Size = pSprite->GetSize();
+        ClickAt( int( Corner.x ) + Size.nWidth / 2, int( Corner.y ) + Size.nHeight / 2 );
+    }
     void Type( const std::string& Text ) { PlatformInjectText( Window(), Text ); }
 
     // The X window as the player sees it, kept as a picture of the name.

@@ -66,13 +66,6 @@ protected:
         return dynamic_cast<CSettingsScreen*>( pMenu->GetCurrentScreen() );
     }
 
-    void ClickSprite( CGraphicalObject* pSprite )
-    {
-        ASSERT_NE( pSprite, nullptr );
-        const SPosition Corner = pSprite->GetPosition();
-        const SSize16 Size = pSprite->GetSize();
-        ClickAt( int( Corner.x ) + Size.nWidth / 2, int( Corner.y ) + Size.nHeight / 2 );
-    }
     void ClickBox( CWindow* pWindow, const char* pName )
     {
         CCheckBox* pBox = pWindow->GetCheckBox( CString( pName ) );
@@ -183,12 +176,15 @@ TEST_F( SettingsScreenTest, BackKeepsTheFileAndAFailedWriteIsShown )
                    // The client writes its settings at start-up; Back must not.
                    GetSettings()->Save( CString( "settings.txt" ) );
                    const std::string Before = FileText( "settings.txt" );
+                   // The settings live as long as the program: an earlier
+                   // test may have changed them.
+                   const bool bShadows = GetSettings()->GetGraphicsSettings().GetShadows();
                    CSettingsScreen* pScreen = OpenSettings();
                    ASSERT_NE( pScreen, nullptr );
                    ClickBox( pScreen->GetWindow(), "shadowsCheckbox" );
                    BackToMenu( pScreen );
                    EXPECT_EQ( FileText( "settings.txt" ), Before );
-                   EXPECT_TRUE( GetSettings()->GetGraphicsSettings().GetShadows() );
+                   EXPECT_EQ( GetSettings()->GetGraphicsSettings().GetShadows(), bShadows );
 
                    // A file that cannot be written: the message is shown, the
                    // screen stays, and OK gives Back and Apply back.

@@ -63,6 +63,7 @@ TEST_F( SinglePlayerTest, FromTheMenuThroughTheSetupToTheGameScreen )
                    pFrance->OnPortraitClicked();
                    ASSERT_TRUE( RunUntil( [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } ) );
                    EXPECT_TRUE( pFrance->GetPlayer()->GetName() == CString( "Bea" ) );
+                   Frames( 2 );
                    Shot( "singleplayer_02_nation_taken" );
 
                    Click( pSetup->GetWindow(), "StartButton" );
