@@ -19,6 +19,7 @@
 #include "multiplayer/ladder.h"
 #include "multiplayer/metaserveradmin.h"
 #include "multiplayer/metaservermain.h"
+#include "multiplayer/mygameshandler.h"
 
 #include <atomic>
 #include <thread>
@@ -457,6 +458,36 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    EXPECT_EQ( pLobby->GetGameSession(), nullptr );
                    EXPECT_TRUE( Shown( pMain, "ChannelsButton" ) );
 
+                   // The player's own games: the second player's launched
+                   // game is among those she plays in, and starting it joins
+                   // it again (its host has gone meanwhile: said as such).
+                   Bert.Post( new CLaunch( Bert.nAnnounced, new CBlob(), Bert.Name ) );
+                   Click( pMain, "MyGames" );
+                   CMyGamesHandler* pMine = pLobby->GetMyGames();
+                   ASSERT_NE( pMine, nullptr );
+                   Click( pMine->GetWindow(), "RefreshStartedButton" );
+                   EXPECT_EQ( pMine->GetMode(), CMyGamesHandler::MODE_ACTIVE );
+                   ASSERT_TRUE( Until( [ & ] {
+                       if ( pMine->GetRows().size() == 1 && pMine->GetRows()[0]->GetValue().GetCreator().IsEmpty() )
+                           return false;
+                       if ( pMine->GetRows().empty() )
+                           Click( pMine->GetWindow(), "RefreshStartedButton" );
+                       return pMine->GetRows().size() == 1;
+                   } ) );
+                   EXPECT_TRUE( pMine->GetRows()[0]->GetValue().GetName() == CString( "Berts peace" ) );
+                   Click( pMine->GetRows()[0]->GetButton() );
+                   EXPECT_EQ( TextOf( pMine->GetInfoWindow(), "GameInfoBox" ).rfind( "Creator: bert\nDate: ", 0 ), 0u )
+                       << TextOf( pMine->GetInfoWindow(), "GameInfoBox" );
+                   Frames( 2 );
+                   Shot( "lobby_10_my_games" );
+                   Click( pMine->GetWindow(), "StartButton" );
+                   CWindow* pFailed = pLobby->GetWindow( "ConnectionFailedWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pFailed, "OK_Button" ); } ) );
+                   EXPECT_EQ( TextOf( pFailed, "defalutTextBox" ), Narrow( pLobby->Text( "Server Not Found" ) ) );
+                   Click( pFailed, "OK_Button" );
+                   Click( pMine->GetWindow(), "BackButton" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+
                    // Creating a game hosts it on the host game screen.
                    Click( pMain, "CreateGame" );
                    CWindow* pCreate = pLobby->GetWindow( "CreateMetaGameWindow" );
@@ -468,7 +499,7 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    EXPECT_EQ( Menu()->GetGameSession(), pLobby->GetGameSession() );
                    ASSERT_TRUE( Until( [ & ] { return pScreen->GetNationCount() == 7 && pScreen->GetUserRows().size() == 1; } ) );
                    EXPECT_EQ( StatusOf( "Annas war" ), "created" );
-                   Shot( "lobby_10_hosted_game" );
+                   Shot( "lobby_11_hosted_game" );
 
                    // The host takes a nation and starts: the lobby hears of
                    // the launch and the game screen takes over.
@@ -484,7 +515,7 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    EXPECT_EQ( InGame()->GetMatch()->GetGameRecord()->GetIdentity(), nIdentity );
                    ASSERT_TRUE( Until( [ & ] { return StatusOf( "Annas war" ).rfind( "RUNNING", 0 ) == 0; } ) )
                        << StatusOf( "Annas war" ) << _pServer->Process().Output();
-                   Shot( "lobby_11_game_started" );
+                   Shot( "lobby_12_game_started" );
                    PlatformInjectClose( Window() );
                    Frames( 1 );
                } ),
