@@ -215,9 +215,10 @@ TEST_F( LobbyGameScreenTest, TheHostReportsEachPhaseAndTheEndOfItsGameToTheLobby
         Click( "EndOfTurnConfirmDialog", "OKButton" );
     Frame();
     OthersReady();
-    FramesUntil( [ & ] { return _pScreen->GetMatch()->GetTurn().IsResolutionPhase(); } );
+    // Generous limits: a checked build resolves slowly.
+    ASSERT_TRUE( FramesUntil( [ & ] { return _pScreen->GetMatch()->GetTurn().IsResolutionPhase(); }, 60.0 ) );
     OthersDone();
-    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->GetUpdatesSent() >= 1; } ) );
+    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->GetUpdatesSent() >= 1; }, 60.0 ) );
     ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).second > 0; } ) ) << _pServer->Process().Output();
     EXPECT_EQ( StoredGame( nGame ).first, "RUNNING_LOBBY" );
     EXPECT_FALSE( pLobby->IsResultSent() );
