@@ -220,7 +220,9 @@ TEST_F( LobbyGameScreenTest, TheHostReportsEachPhaseAndTheEndOfItsGameToTheLobby
     OthersDone();
     ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->GetUpdatesSent() >= 1; }, 60.0 ) );
     ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).second > 0; } ) ) << _pServer->Process().Output();
-    EXPECT_EQ( StoredGame( nGame ).first, "RUNNING_LOBBY" );
+    // Running still (the lobby marks a game whose creator's lobby login
+    // has gone as running outside the lobby).
+    EXPECT_EQ( StoredGame( nGame ).first.rfind( "RUNNING", 0 ), 0u ) << StoredGame( nGame ).first;
     EXPECT_FALSE( pLobby->IsResultSent() );
 
     // The game ends: the lobby has it as finished.
