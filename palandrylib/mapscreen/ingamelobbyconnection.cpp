@@ -1,11 +1,28 @@
 #include "mapscreen/ingamelobbyconnection.h"
 
+#include "adjudication/match.h"
 #include "client/clientapplication.h"
+#include "foundation/blob.h"
 #include "foundation/log.h"
+#include "foundation/memoryfile.h"
+#include "foundation/ref.h"
 #include "foundation/version.h"
+#include "foundation/writer.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gameworld/gameworld.h"
+#include "lobby/gamecommands.h"
+#include "lobby/hostedgamerecord.h"
 #include "lobby/logincommands.h"
 #include "lobby/usercommands.h"
 #include "network/sessioninfo.h"
+
+namespace
+{
+// A game the lobby shows as played to its end.
+constexpr int GAME_STATUS_FINISHED = 2;
+} // namespace
 
 CIngameLobbyConnection::CIngameLobbyConnection( const CString& Host, const CString& Name, const CString& Ticket )
     : _Name( Name ), _Ticket( Ticket )
@@ -49,7 +66,70 @@ void CIngameLobbyConnection::Update( double fNow )
         ++_nKeepAlives;
         _fLastMessage = fNow;
     }
+    if ( _bLoggedIn )
+        ReportProgress();
     _pSession->Update();
+}
+
+void CIngameLobbyConnection::ReportProgress()
+{
+    if ( _bResultSent )
+        return;
+    auto* pWorld = dynamic_cast<CGameWorld*>( CRef( GAME_WORLD_ID, s_GameSessionName ).Get() );
+    Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
+    const CHostedGameRecord* pRecord = pGame ? pGame->GetGameRecord() : nullptr;
+    // Only the game's creator hosts it and reports it.
+    if ( !pRecord || pRecord->GetCreator() != _Name )
+        return;
+    if ( !_bTurnSeen )
+    {
+        // The lobby has the game as it started (sent with the launch).
+        _bTurnSeen = true;
+        _LastTurn = pGame->GetTurn();
+    }
+    else if ( pGame->GetTurn() != _LastTurn )
+    {
+        _LastTurn = pGame->GetTurn();
+        SendGame( pRecord->GetIdentity(), *pGame );
+    }
+    if ( pWorld->HasGameEnded() )
+    {
+        _bResultSent = true;
+        SendResult( pRecord->GetIdentity(), *pGame );
+    }
+}
+
+void CIngameLobbyConnection::SendGame( int nIdentity, const Match& Game )
+{
+    auto* pData = new CBlob();
+    {
+        CWriter Writer( new CMemoryFile( pData, true, FILE_MODE_BINARY ) );
+        Game.WriteDocument( Writer );
+    }
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Sending game update. Size: " << pData->GetSize() << std::endl;
+    // Updates do not count as keeping the login alive.
+    _pSession->PostOrder( new CUpdateGame( nIdentity, pData, _Name ) );
+    ++_nUpdates;
+}
+
+void CIngameLobbyConnection::SendResult( int nIdentity, Match& Game )
+{
+    CString Winner;
+    std::vector<CString> Drawers;
+    if ( TNation* pWinner = Game.GetWinner() )
+    {
+        for ( TParticipant* pParticipant : Game.GetParticipants() )
+            if ( pParticipant->GetNation() == pWinner && pParticipant->GetPlayer() )
+                Winner = pParticipant->GetPlayer()->GetName();
+    }
+    else
+    {
+        CList<TParticipant*> Draw = Game.GetDrawParticipants();
+        for ( CList<TParticipant*>::CNode* pNode = Draw.GetHead(); pNode; pNode = pNode->_pNext )
+            if ( pNode->_Value && pNode->_Value->GetPlayer() )
+                Drawers.push_back( pNode->_Value->GetPlayer()->GetName() );
+    }
+    _pSession->PostOrder( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, _Name, Winner, Drawers ) );
 }
 
 bool CIngameLobbyConnection::TakeLost()

@@ -7,11 +7,21 @@
 // nowhere), keeps the login alive and tells when the lobby is gone. The
 // game does not depend on it: a lobby that is unreachable or lost leaves a
 // working game as it is.
+//
+// On the machine that hosts the game (its lobby creator), the connection
+// reports the game's progress to the lobby: after every phase the game as
+// it stands (`updategame`), and once the game has ended its result
+// (`updategamestatus`: the winner, or the players of a draw). It finds the
+// game through the game world of the game's session.
 
 #include <memory>
 
 #include "foundation/string.h"
+#include "gamemodel/palandrytime.h"
 #include "network/session.h"
+
+class CGameWorld;
+class Match;
 
 class CIngameLobbyConnection : public CSessionListener
 {
@@ -28,29 +38,46 @@ public:
 
     // Connects and logs in; false when the lobby is not reached. Tried once.
     bool Connect( double fNow );
-    // A keepalive when one is due, then the session's traffic.
+    // A keepalive when one is due, the host's reports of its game, then the
+    // session's traffic.
     void Update( double fNow );
     // Whether the lobby was lost since the last call; true once per loss.
     bool TakeLost();
     bool IsLoggedIn() const { return _bLoggedIn; }
     int GetKeepAlivesSent() const { return _nKeepAlives; }
+    int GetUpdatesSent() const { return _nUpdates; }
+    bool IsResultSent() const { return _bResultSent; }
     CSession* GetSession() const { return _pSession.get(); }
 
     void OnNetworkNotification( int nCode ) override;
 
     // Where the lobby server is found; tests change it.
     static void SetServerPort( int nPort ) { s_nPort = nPort; }
+    // The session the lobby game is played in (the lobby screen names it
+    // when the game starts).
+    static void SetGameSessionName( const CString& Name ) { s_GameSessionName = Name; }
+    static const CString& GetGameSessionName() { return s_GameSessionName; }
 
 private:
+    // The reports of a host: the game after a new phase, the result once.
+    void ReportProgress();
+    void SendGame( int nIdentity, const Match& Game );
+    void SendResult( int nIdentity, Match& Game );
+
     std::unique_ptr<CSession> _pSession;
     CString _Name;
     CString _Ticket;
     double _fLastMessage = 0.0;
     int _nKeepAlives = 0;
+    int _nUpdates = 0;
     bool _bLoggedIn = false;
+    bool _bTurnSeen = false;
+    bool _bResultSent = false;
+    TPalandryTime _LastTurn;
     bool _bLost = false;
 
     static inline int s_nPort = LOBBY_PORT;
+    static inline CString s_GameSessionName = CString( "MapControllerSession" );
 };
 
 #endif

@@ -28,7 +28,7 @@ CGameListHandler::CGameListHandler( CMetaserverMainScreen& Screen )
         _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "BackButton" ) ), &_BackDelegate );
         _pWindow->Hide();
     }
-    _pList = MakeLobbyList<TGameRow>( pGui, _Screen.GetGraphics(), "GameListing" );
+    _pList = MakeScrollingLobbyList<TGameRow>( pGui, _Screen.GetGraphics(), "GameListing", "ChannelListScrollbar" );
     if ( _pList )
         _pList->SetSingleChoice( true );
     if ( CSession* pSession = _Screen.GetSession() )

@@ -21,6 +21,7 @@ class CGameListHandler
 {
 public:
     typedef CChannelSelectionOption<CHostedGameRecord> TGameRow;
+    typedef CBatchLayoutList<CScrollingListBox<TGameRow>> TGameList;
 
     explicit CGameListHandler( CMetaserverMainScreen& Screen );
     ~CGameListHandler();
@@ -39,6 +40,7 @@ public:
 
     std::vector<TGameRow*> GetRows() const;
     CWindow* GetWindow() const { return _pWindow; }
+    TGameList* GetList() const { return _pList; }
 
 private:
     struct CReceiver : CGameListReceiver
@@ -53,7 +55,7 @@ private:
     CMemberButtonDelegate<CGameListHandler> _RefreshDelegate, _JoinDelegate, _BackDelegate;
     CHookups _Hookups;
     std::unique_ptr<CReceiver> _pReceiver;
-    CBatchLayoutList<CListBox<TGameRow>>* _pList = nullptr;
+    TGameList* _pList = nullptr;
     bool _bShown = false;
 };
 

@@ -49,6 +49,23 @@ CBatchLayoutList<CListBox<T>>* MakeLobbyList( CGui* pGui, CGraphics* pGraphics, 
     return pList;
 }
 
+// A list with a scroll bar against its right edge: rows beyond its height
+// are reached by the bar.
+template <class T>
+CBatchLayoutList<CScrollingListBox<T>>* MakeScrollingLobbyList( CGui* pGui, CGraphics* pGraphics, const char* pType,
+                                                                const char* pScrollBar )
+{
+    CListBoxType* pListType = pGui ? pGui->GetTypeOf<CListBoxType>( CString( pType ) ) : nullptr;
+    if ( !pListType )
+        return nullptr;
+    auto* pList = new CBatchLayoutList<CScrollingListBox<T>>(
+        pGraphics, pGui, pListType->GetBackground(), pListType->GetPosition(), pListType->GetSize(), 94.0f, CString(),
+        pListType->GetStep(), pListType->GetBorderSize().x, pListType->GetOrientation(), CString( pScrollBar ) );
+    pGui->AddObject( pList );
+    pList->Hide();
+    return pList;
+}
+
 // Deletes every row of the list.
 template <class T>
 void ClearLobbyList( CListBox<T>* pList )

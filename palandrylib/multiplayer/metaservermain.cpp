@@ -1,7 +1,12 @@
 #include "multiplayer/metaservermain.h"
 
 #include "client/clientapplication.h"
+#include "adjudication/match.h"
 #include "client/gamesettings.h"
+#include "foundation/blob.h"
+#include "foundation/memoryfile.h"
+#include "foundation/writer.h"
+#include "gameentry/gamestart.h"
 #include "gameentry/mainmenu.h"
 #include "gamemodel/playerprofile.h"
 #include "gui/button.h"
@@ -15,10 +20,12 @@
 #include "lobby/lobbyids.h"
 #include "lobby/logincommands.h"
 #include "lobby/usercommands.h"
+#include "mapscreen/ingamelobbyconnection.h"
 #include "multiplayer/channelhandler.h"
 #include "multiplayer/gamelisthandler.h"
 #include "multiplayer/ladder.h"
 #include "multiplayer/metaserveradmin.h"
+#include "multiplayer/mygameshandler.h"
 #include "system/clock.h"
 #include "system/sound.h"
 #include "system/systemconfig.h"
@@ -40,6 +47,11 @@ CMetaserverMainScreen::CAnnounceHandler::CAnnounceHandler( const CString& Sessio
 {
 }
 
+CMetaserverMainScreen::CLaunchHandler::CLaunchHandler( const CString& SessionName, CMetaserverMainScreen& Screen )
+    : CGameLaunchReceiver( HOSTGAME_SCREEN_ID, SessionName ), _Screen( Screen )
+{
+}
+
 CString CMetaserverMainScreen::Text( const char* pKey ) const
 {
     return _pGui->Localise( CONTEXT, CString( pKey ) );
@@ -55,6 +67,7 @@ CMetaserverMainScreen::CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, 
       _ListGamesDelegate( this, &CMetaserverMainScreen::OnListGames ),
       _AdminDelegate( this, &CMetaserverMainScreen::OnAdmin ), _NewsDelegate( this, &CMetaserverMainScreen::OnNews ),
       _LadderDelegate( this, &CMetaserverMainScreen::OnLadder ),
+      _MyGamesDelegate( this, &CMetaserverMainScreen::OnMyGames ),
       _StartGameDelegate( this, &CMetaserverMainScreen::OnStartGame ),
       _CloseGameDelegate( this, &CMetaserverMainScreen::OnCloseGameWindows ),
       _JoinPasswordDelegate( this, &CMetaserverMainScreen::OnJoinPassword ),
@@ -96,6 +109,7 @@ CMetaserverMainScreen::CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, 
         { _pMainWindow, "Admin", &_AdminDelegate },
         { _pMainWindow, "NewsButton", &_NewsDelegate },
         { _pMainWindow, "Ladders", &_LadderDelegate },
+        { _pMainWindow, "MyGames", &_MyGamesDelegate },
         { _pCreateGameWindow, "StartGameButton", &_StartGameDelegate },
         { _pCreateGameWindow, "BackButton", &_CloseGameDelegate },
         { _pJoinPasswordWindow, "BackButton", &_CloseGameDelegate },
@@ -114,7 +128,12 @@ CMetaserverMainScreen::CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, 
 CMetaserverMainScreen::~CMetaserverMainScreen()
 {
     _Hookups.Unhook();
+    if ( _pPendingStart )
+        delete _pPendingStart->pMatch;
+    _pLaunchHandler.reset();
+    DropGameSession();
     // The screens and handlers leave their sessions before the session goes.
+    _pMyGames.reset();
     _pLadder.reset();
     _pAdmin.reset();
     _pGameList.reset();
@@ -212,6 +231,7 @@ void CMetaserverMainScreen::Login()
     pPasswordBox->RefreshText();
 
     // The earlier attempt goes, with everything made for it.
+    _pMyGames.reset();
     _pLadder.reset();
     _pAdmin.reset();
     _pGameList.reset();
@@ -303,6 +323,15 @@ void CMetaserverMainScreen::OnLoginResult()
 
 void CMetaserverMainScreen::Update()
 {
+    if ( _bCloseHostScreen )
+    {
+        _bCloseHostScreen = false;
+        // A host leaves the lobby's list with its screen.
+        if ( CanSend() && _pGameRecord && _pGameRecord->GetCreator() == GetIdentity().GetName() )
+            _pSession->PostOrder( new CRemoveGame( _pGameRecord->GetCreator(), GetIdentity().GetName() ) );
+        DropGameSession();
+        ShowMainWindows();
+    }
     // Only a login the server accepted is kept alive: after a refusal the
     // server has nobody to keep.
     if ( !CanSend() || !_pClock )
@@ -326,7 +355,8 @@ void CMetaserverMainScreen::OnLogout()
         // The logout leaves before the session goes.
         _pSession->Update();
     }
-    _pMainMenu->SetGameSession( nullptr );
+    DropGameSession();
+    _pMyGames.reset();
     _pLadder.reset();
     _pAdmin.reset();
     _pGameList.reset();
@@ -340,6 +370,8 @@ void CMetaserverMainScreen::OnLogout()
 
 void CMetaserverMainScreen::HideAll()
 {
+    if ( _pMyGames )
+        _pMyGames->Hide();
     if ( _pLadder )
         _pLadder->Hide();
     if ( _pAdmin )
@@ -374,6 +406,12 @@ void CMetaserverMainScreen::ShowMotd( const CString& Motd )
 
 void CMetaserverMainScreen::OnNotConnected()
 {
+    // A game waiting for the lobby is played without it.
+    if ( _pPendingStart )
+    {
+        StartPendingGame();
+        return;
+    }
     HideAll();
     if ( _pLoginWindow )
         _pLoginWindow->Show();
@@ -386,6 +424,11 @@ void CMetaserverMainScreen::OnNetworkNotification( int nCode )
 {
     if ( nCode != NOTIFY_SERVER_LOST && nCode != NOTIFY_TAKE_OVER_FAILED )
         return;
+    if ( _pPendingStart )
+    {
+        StartPendingGame();
+        return;
+    }
     if ( CSound* pSound = GetSound() )
         pSound->Play( SOUND_SERVER_LOST );
     if ( !_pNetworkInfoWindow )
@@ -427,6 +470,19 @@ void CMetaserverMainScreen::OnLadder()
     OpenScreen( _pLadder );
 }
 
+void CMetaserverMainScreen::OnMyGames()
+{
+    if ( !CanSend() )
+        return;
+    // The games take the place of the news.
+    HideAll();
+    if ( _pMainWindow )
+        _pMainWindow->Show();
+    if ( !_pMyGames )
+        _pMyGames = std::make_unique<CMyGamesHandler>( *this );
+    _pMyGames->Show();
+}
+
 void CMetaserverMainScreen::OnNews()
 {
     ShowMainWindows();
@@ -463,7 +519,9 @@ void CMetaserverMainScreen::OnStartGame()
         pPassword->RefreshText();
     }
     const TPlayerInfo Identity = GetIdentity();
-    CHostedGameRecord Game( 1, _pSession->GetAddress(), uint16_t( _pSession->GetPort() ), Name, Identity.GetName(), true,
+    // The server takes the address the announcement comes from; the port
+    // is the one the game is set up on.
+    CHostedGameRecord Game( 1, _pSession->GetAddress(), uint16_t( s_nGamePort ), Name, Identity.GetName(), true,
                             Password, CDateTime() );
     _pSession->PostOrder( new CAnnounce( Game, Identity.GetName(), true ) );
 }
@@ -478,6 +536,8 @@ void CMetaserverMainScreen::OnAnnounceDone( CHostedGameRecord* pGame )
     if ( _pInfoWindow )
         if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "InfoText" ) ) )
             pText->SetText( Text( "Your game is open:" ) + CString( " " ) + ( pGame ? pGame->GetName() : CString() ) );
+    if ( pGame )
+        OpenGame( *pGame );
 }
 
 void CMetaserverMainScreen::JoinGame( const CHostedGameRecord& Game )
@@ -543,6 +603,157 @@ void CMetaserverMainScreen::OnJoinResult( const CString& Creator, bool bJoined )
     if ( _pInfoWindow )
         if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "InfoText" ) ) )
             pText->SetText( Text( "You have joined:" ) + CString( " " ) + _pJoinedGame->GetName() );
+    ConnectToGame( *_pJoinedGame );
+}
+
+CClientApplication* CMetaserverMainScreen::GetApplication()
+{
+    return _pMainMenu ? _pMainMenu->GetApplication() : nullptr;
+}
+
+void CMetaserverMainScreen::ShowConnectionFailed( const char* pKey )
+{
+    if ( !_pConnectionFailedWindow )
+        return;
+    if ( CTextBox* pText = _pConnectionFailedWindow->GetTextBox( CString( "defalutTextBox" ) ) )
+        pText->SetText( Text( pKey ) );
+    _pConnectionFailedWindow->Show();
+    _pConnectionFailedWindow->BringToFront();
+}
+
+void CMetaserverMainScreen::DropGameSession()
+{
+    // The screen first: it leaves the session it listens to.
+    _pHostGameScreen.reset();
+    if ( !_pGameSession )
+        return;
+    if ( _pMainMenu && _pMainMenu->GetGameSession() == _pGameSession )
+        _pMainMenu->SetGameSession( nullptr );
+    else if ( _bGameSessionGiven )
+    {
+        // The main menu has let go of it already (a started game).
+        _pGameSession = nullptr;
+        _bGameSessionGiven = false;
+        return;
+    }
+    _pGameSession->Disconnect();
+    delete _pGameSession;
+    _pGameSession = nullptr;
+    _bGameSessionGiven = false;
+}
+
+THostGameContext CMetaserverMainScreen::HostContext()
+{
+    THostGameContext Context = THostGameContext::FromMainMenu( *_pMainMenu );
+    Context.nGamePort = s_nPlayPort;
+    Context.StartGame = [ this ]( Match* pMatch, CSessionInfo* pInfo, int nMode ) { StartLobbyGame( pMatch, pInfo, nMode ); };
+    return Context;
+}
+
+void CMetaserverMainScreen::OpenGame( const CHostedGameRecord& Game )
+{
+    HideAll();
+    DropGameSession();
+    CEditBox* pName = _pCreateGameWindow ? _pCreateGameWindow->GetEditBox( CString( "HostEditBox" ) ) : nullptr;
+    const CString Name = pName ? pName->GetUnwrappedText() : Game.GetName();
+    CSessionInfo Info( CString( "LobbySession" ), CString( "localhost" ), s_nGamePort, Name, 0, SESSION_TYPE_HOST,
+                       SESSION_MODE_HOST, OPEN_GAME_STATUS, _Version );
+    auto pSession = std::make_unique<CSession>( Info );
+    pSession->DisableHostTakeOver();
+    // A port that cannot be opened (another program holds it) is said here:
+    // the host game screen would wait for nobody. The lobby forgets the game.
+    if ( pSession->GetState() == SESSION_FAILED || !pSession->Connect() )
+    {
+        if ( CanSend() )
+            _pSession->PostOrder( new CRemoveGame( Game.GetCreator(), GetIdentity().GetName() ) );
+        ShowMainWindows();
+        ShowConnectionFailed( "The game's port cannot be opened." );
+        return;
+    }
+    _pGameRecord = std::make_unique<CHostedGameRecord>( Game );
+    if ( _pSession )
+        _pSession->SetGameRecord( new CHostedGameRecord( Game ) );
+    _pGameSession = pSession.release();
+    _bGameSessionGiven = true;
+    _pMainMenu->SetGameSession( _pGameSession );
+    _pHostGameScreen = std::make_unique<CHostGameScreen>( this, HostContext(), _pGameSession );
+}
+
+void CMetaserverMainScreen::ConnectToGame( const CHostedGameRecord& Game )
+{
+    DropGameSession();
+    CSessionInfo Info( CString( "LobbySession" ), CString(), Game.GetPort(), Game.GetName(), Game.GetAddress(),
+                       SESSION_TYPE_CLIENT, SESSION_MODE_CLIENT, OPEN_GAME_STATUS, _Version );
+    _pGameSession = new CSession( Info );
+    _pGameSession->DisableHostTakeOver();
+    if ( _pGameSession->GetServerType() != HOSTED_GAME_TYPE )
+    {
+        ShowConnectionFailed( "Server Not Found" );
+        return;
+    }
+    const bool bConnected = _pGameSession->Connect();
+    const int nState = _pGameSession->GetState();
+    if ( !bConnected || nState == SESSION_BANNED || nState == SESSION_WRONG_VERSION )
+    {
+        ShowConnectionFailed( nState == SESSION_BANNED ? "You are banned by the game creator!" : "Connection failed!" );
+        _pGameSession->Disconnect();
+        return;
+    }
+    _pGameRecord = std::make_unique<CHostedGameRecord>( Game );
+    _bGameSessionGiven = true;
+    _pMainMenu->SetGameSession( _pGameSession );
+    HideAll();
+    _pHostGameScreen = std::make_unique<CHostGameScreen>( this, HostContext(), _pGameSession );
+}
+
+void CMetaserverMainScreen::StartLobbyGame( Match* pMatch, CSessionInfo* pInfo, int nMode )
+{
+    if ( nMode == GAME_SCREEN_NETWORK )
+        nMode = GAME_SCREEN_LOBBY;
+    if ( pMatch && _pGameRecord )
+    {
+        // The game carries its lobby record: the game screen reports the
+        // game's progress under its identity.
+        pMatch->SetGameRecord( new CHostedGameRecord( *_pGameRecord ) );
+        // The host tells the lobby that the game is under way, with the
+        // game as it starts, and starts it when the lobby has stored it:
+        // the lobby keeps no game whose host has gone before its launch.
+        if ( CanSend() && _pGameRecord->GetCreator() == GetIdentity().GetName() )
+        {
+            auto* pData = new CBlob();
+            {
+                CWriter Writer( new CMemoryFile( pData, true, FILE_MODE_BINARY ) );
+                pMatch->WriteDocument( Writer );
+            }
+            _pPendingStart = std::make_unique<TPendingStart>();
+            _pPendingStart->pMatch = pMatch;
+            if ( pInfo )
+                _pPendingStart->Info = *pInfo;
+            _pPendingStart->nMode = nMode;
+            if ( !_pLaunchHandler )
+                _pLaunchHandler = std::make_unique<CLaunchHandler>( _pSession->GetName(), *this );
+            _pSession->PostOrder( new CLaunch( _pGameRecord->GetIdentity(), pData, GetIdentity().GetName() ) );
+            return;
+        }
+    }
+    // The game screen's lobby connection finds the game in its session.
+    if ( pInfo )
+        CIngameLobbyConnection::SetGameSessionName( pInfo->GetSessionName() );
+    // The main menu deletes the set-up session once the game has started.
+    _pGameSession = nullptr;
+    _bGameSessionGiven = false;
+    _pMainMenu->StartGame( pMatch, pInfo, nMode );
+}
+
+void CMetaserverMainScreen::StartPendingGame()
+{
+    if ( !_pPendingStart )
+        return;
+    const std::unique_ptr<TPendingStart> pStart = std::move( _pPendingStart );
+    CIngameLobbyConnection::SetGameSessionName( pStart->Info.GetSessionName() );
+    _pGameSession = nullptr;
+    _bGameSessionGiven = false;
+    _pMainMenu->StartGame( pStart->pMatch, &pStart->Info, pStart->nMode );
 }
 
 void CMetaserverMainScreen::OnCloseGameWindows()

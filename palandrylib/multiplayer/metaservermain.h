@@ -14,9 +14,11 @@
 #include "foundation/version.h"
 #include "gameentry/delegates.h"
 #include "gameentry/frontendscreen.h"
+#include "gameentry/hostgamescreen.h"
 #include "lobby/lobbyreceivers.h"
 #include "multiplayer/loginhandler.h"
 #include "network/session.h"
+#include "network/sessioninfo.h"
 
 class CChannelHandler;
 class CClock;
@@ -27,14 +29,21 @@ class CHostedGameRecord;
 class CLadder;
 class CMainMenu;
 class CMetaserverAdmin;
+class CMyGamesHandler;
 class CScene;
 class CWindow;
 
-class CMetaserverMainScreen : public CFrontEndScreen, public CLoginListener, public CSessionListener
+class CMetaserverMainScreen : public CFrontEndScreen,
+                              public CLoginListener,
+                              public CSessionListener,
+                              public CHostGameScreenOwner
 {
 public:
-    // The lobby server's port.
+    // The lobby server's port, and the port a lobby game is set up on.
     static constexpr int LOBBY_PORT = 1634;
+    static constexpr int GAME_PORT = 1632;
+    static constexpr int HOSTED_GAME_TYPE = 3;
+    static constexpr int OPEN_GAME_STATUS = 1;
 
     CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGraphics, CScene* pScene,
                            CScene* pSecondScene );
@@ -54,6 +63,7 @@ public:
     void OnAdmin();
     void OnNews();
     void OnLadder();
+    void OnMyGames();
     void OnStartGame();
     void OnJoinPassword();
     void OnCloseGameWindows();
@@ -69,10 +79,23 @@ public:
     void OnAnnounceDone( CHostedGameRecord* pGame );
     // Asks for the game's password when it has one; the server checks it.
     void JoinGame( const CHostedGameRecord& Game );
-    // The server's answer to a join: refused for a wrong password.
+    // The server's answer to a join: refused for a wrong password; an
+    // accepted join connects to the game's host.
     void OnJoinResult( const CString& Creator, bool bJoined );
+    // Hosts the game and opens the host game screen for it.
+    void OpenGame( const CHostedGameRecord& Game );
+    // Connects to the host of the game and opens the host game screen.
+    void ConnectToGame( const CHostedGameRecord& Game );
     // The game the player has joined, if any.
     const CHostedGameRecord* GetJoinedGame() const { return _pJoinedGame.get(); }
+    CHostGameScreen* GetHostGameScreen() const { return _pHostGameScreen.get(); }
+    CSession* GetGameSession() const { return _pGameSession; }
+
+    // CHostGameScreenOwner: the host game screen goes at the next update,
+    // then its session, and the lobby's main windows come back.
+    CMainMenu* GetMainMenu() override { return _pMainMenu; }
+    void CloseHostGameScreen() override { _bCloseHostScreen = true; }
+    CClientApplication* GetApplication() override;
 
     // The lobby client session, or null before the first attempt.
     CSession* GetSession() const { return _pSession.get(); }
@@ -87,6 +110,7 @@ public:
     CGameListHandler* GetGameListHandler() const { return _pGameList.get(); }
     CMetaserverAdmin* GetAdmin() const { return _pAdmin.get(); }
     CLadder* GetLadder() const { return _pLadder.get(); }
+    CMyGamesHandler* GetMyGames() const { return _pMyGames.get(); }
     // The game this player announced and the server confirmed, if any.
     const CHostedGameRecord* GetHostedGame() const { return _pHostedGame.get(); }
     int GetKeepAlivesSent() const { return _nKeepAlives; }
@@ -97,6 +121,12 @@ public:
     // tests change both.
     static void SetServerPort( int nPort ) { s_nPort = nPort; }
     static void SetKeepAliveInterval( double fSeconds ) { s_fKeepAliveInterval = fSeconds; }
+    // The ports a hosted lobby game listens on: set-up and play.
+    static void SetGamePorts( int nSetupPort, int nPlayPort )
+    {
+        s_nGamePort = nSetupPort;
+        s_nPlayPort = nPlayPort;
+    }
     static constexpr double KEEPALIVE_INTERVAL = 10.0;
 
 private:
@@ -128,11 +158,33 @@ private:
         CMetaserverMainScreen& _Screen;
     };
 
+    // The lobby's confirmation of a launch: the host's game starts then.
+    struct CLaunchHandler : CGameLaunchReceiver
+    {
+        CLaunchHandler( const CString& SessionName, CMetaserverMainScreen& Screen );
+        void SendStartGame() override { _Screen.StartPendingGame(); }
+        CMetaserverMainScreen& _Screen;
+    };
+    // A started game that waits for the lobby to confirm its launch.
+    struct TPendingStart
+    {
+        Match* pMatch = nullptr;
+        CSessionInfo Info;
+        int nMode = 0;
+    };
+    void StartPendingGame();
+
     CWindow* MakeWindow( const char* pName, bool bShow );
     void SetLoginText( const CString& Text );
     void DropLoginHandler();
     void DropSession();
     bool CanSend() const;
+    void ShowConnectionFailed( const char* pKey );
+    // Ends the game session this screen made, and its host game screen.
+    void DropGameSession();
+    // What the host game screen works with; its game starts as a lobby game.
+    THostGameContext HostContext();
+    void StartLobbyGame( Match* pMatch, CSessionInfo* pInfo, int nMode );
 
     CMainMenu* _pMainMenu;
     CGui* _pGui;
@@ -140,7 +192,7 @@ private:
     CScene* _pScene;
     CScene* _pSecondScene;
     CMemberButtonDelegate<CMetaserverMainScreen> _BackDelegate, _LoginDelegate, _MainBackDelegate, _ChannelsDelegate,
-        _CreateGameDelegate, _ListGamesDelegate, _AdminDelegate, _NewsDelegate, _LadderDelegate, _StartGameDelegate,
+        _CreateGameDelegate, _ListGamesDelegate, _AdminDelegate, _NewsDelegate, _LadderDelegate, _MyGamesDelegate, _StartGameDelegate,
         _CloseGameDelegate, _JoinPasswordDelegate, _ConnectionFailedDelegate, _NetworkInfoDelegate;
     CHookups _Hookups;
     CWindow* _pMainLoginWindow = nullptr;
@@ -161,16 +213,29 @@ private:
     std::unique_ptr<CGameListHandler> _pGameList;
     std::unique_ptr<CMetaserverAdmin> _pAdmin;
     std::unique_ptr<CLadder> _pLadder;
+    std::unique_ptr<CMyGamesHandler> _pMyGames;
     std::unique_ptr<CHostedGameRecord> _pHostedGame;
     std::unique_ptr<CHostedGameRecord> _pAwaitingPassword;
     std::unique_ptr<CHostedGameRecord> _pJoinedGame;
     std::unique_ptr<CClock> _pClock;
+    // The game session: given to the main menu while a host game screen
+    // is open, this screen's after a failed join.
+    CSession* _pGameSession = nullptr;
+    bool _bGameSessionGiven = false;
+    std::unique_ptr<CHostGameScreen> _pHostGameScreen;
+    // The record of the game the host game screen sets up.
+    std::unique_ptr<CHostedGameRecord> _pGameRecord;
+    bool _bCloseHostScreen = false;
+    std::unique_ptr<CLaunchHandler> _pLaunchHandler;
+    std::unique_ptr<TPendingStart> _pPendingStart;
     double _fLastKeepAlive = 0.0;
     int _nKeepAlives = 0;
     CVersion _Version;
 
     static inline int s_nPort = LOBBY_PORT;
     static inline double s_fKeepAliveInterval = KEEPALIVE_INTERVAL;
+    static inline int s_nGamePort = GAME_PORT;
+    static inline int s_nPlayPort = 1633;
 };
 
 #endif

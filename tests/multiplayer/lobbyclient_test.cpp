@@ -8,13 +8,21 @@
 #include "tests/lobby/testdatabases.h"
 #include "tests/multiplayer/lobbytestsupport.h"
 
+#include "adjudication/match.h"
+#include "gameentry/hostgamescreen.h"
 #include "gui/editbox.h"
+#include "lobbydatabase/sqlitedatabase.h"
+#include "mapscreen/mapcontroller.h"
 #include "gui/textbox.h"
 #include "multiplayer/channelhandler.h"
 #include "multiplayer/gamelisthandler.h"
 #include "multiplayer/ladder.h"
 #include "multiplayer/metaserveradmin.h"
 #include "multiplayer/metaservermain.h"
+#include "multiplayer/mygameshandler.h"
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -229,19 +237,21 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostedGame() != nullptr; } ) );
                    EXPECT_TRUE( pLobby->GetHostedGame()->GetName() == CString( "Annas war" ) );
                    EXPECT_FALSE( Shown( pCreate, "StartGameButton" ) );
+                   // The game is set up on the host game screen.
+                   ASSERT_NE( pLobby->GetHostGameScreen(), nullptr );
+                   EXPECT_TRUE( pLobby->GetHostGameScreen()->IsHost() );
                    Bert.Post( new CRequest( REQUEST_GAMELIST, Bert.Name ) );
                    ASSERT_TRUE( Until( [ & ] { return Bert.HasPrefix( "games Annas war*" ); } ) );
                    ASSERT_EQ( Bert.Games.size(), 1u );
                    EXPECT_TRUE( Bert.Games[0].GetPassword().IsEmpty() );
-
-                   // The open games as the player sees them.
-                   Click( pMain, "ListGames" );
-                   CGameListHandler* pGames = pLobby->GetGameListHandler();
-                   ASSERT_NE( pGames, nullptr );
-                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().size() == 1; } ) );
-                   EXPECT_EQ( Narrow( pGames->GetRows()[0]->GetText() ), "Annas war (anna) *" );
-                   Shot( "lobby_05_games" );
-                   Click( pGames->GetWindow(), "BackButton" );
+                   // The host leaves its game: the lobby lists it no more.
+                   Click( pLobby->GetHostGameScreen()->GetWindow( "HostGameWindow" ), "BackButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostGameScreen() == nullptr; } ) );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   Bert.Lines.clear();
+                   Bert.Post( new CRequest( REQUEST_GAMELIST, Bert.Name ) );
+                   ASSERT_TRUE( Until( [ & ] { return Bert.HasPrefix( "games" ); } ) );
+                   EXPECT_TRUE( Bert.Has( "games" ) ) << ::testing::PrintToString( Bert.Lines );
 
                    // The second player's game asks for a password, which the
                    // server checks: a wrong one is refused in a window of its
@@ -251,10 +261,12 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    Bert.Post( new CAnnounce( BertsGame, Bert.Name, true ) );
                    ASSERT_TRUE( Until( [ & ] { return Bert.nAnnounced != 0; } ) );
                    Click( pMain, "ListGames" );
-                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().size() == 2; } ) );
-                   CGameListHandler::TGameRow* pBertsRow = pGames->GetRows()[0]->GetValue().GetCreator() == Bert.Name
-                                                               ? pGames->GetRows()[0]
-                                                               : pGames->GetRows()[1];
+                   CGameListHandler* pGames = pLobby->GetGameListHandler();
+                   ASSERT_NE( pGames, nullptr );
+                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().size() == 1; } ) );
+                   CGameListHandler::TGameRow* pBertsRow = pGames->GetRows()[0];
+                   EXPECT_EQ( Narrow( pBertsRow->GetText() ), "Berts peace (bert) *" );
+                   Shot( "lobby_05_games" );
                    EXPECT_TRUE( pBertsRow->GetValue().GetPassword().IsEmpty() );
                    Click( pBertsRow->GetButton() );
                    EXPECT_TRUE( pBertsRow->IsSelected() );
@@ -279,6 +291,13 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    ASSERT_TRUE( Until( [ & ] { return pLobby->GetJoinedGame() != nullptr; } ) );
                    EXPECT_TRUE( pLobby->GetJoinedGame()->GetName() == CString( "Berts peace" ) );
                    EXPECT_FALSE( Shown( pJoin, "JoinGameButton" ) );
+                   // Nobody hosts it on the address the lobby has: said, and
+                   // no host game screen opens.
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pFailed, "OK_Button" ); } ) );
+                   EXPECT_EQ( TextOf( pFailed, "defalutTextBox" ), Narrow( pLobby->Text( "Server Not Found" ) ) );
+                   EXPECT_EQ( pLobby->GetHostGameScreen(), nullptr );
+                   EXPECT_EQ( Menu()->GetGameSession(), nullptr );
+                   Click( pFailed, "OK_Button" );
                    Click( pGames->GetWindow(), "BackButton" );
 
                    // The game is played and its result reaches the ladder.
@@ -342,5 +361,168 @@ INSTANTIATE_TEST_SUITE_P( Databases, LobbyClientTest, ::testing::Values( "sqlite
                           []( const ::testing::TestParamInfo<const char*>& Info ) {
                               return std::string( Info.param ) == "sqlite" ? "SQLite" : "PostgreSQL";
                           } );
+
+// Games of the lobby are set up on the host game screen, over a game
+// session of their own: joining connects to the game's host, creating hosts
+// it, and the host's start launches it in the lobby and reaches the game.
+class LobbyGameSetupTest : public LobbyClientTest
+{
+protected:
+    void SetUp() override
+    {
+        LobbyClientTest::SetUp();
+        CMetaserverMainScreen::SetGamePorts( TestPortOf( TEST_PORTS_GAME, 0 ), TestPortOf( TEST_PORTS_GAME, 1 ) );
+    }
+    void TearDown() override
+    {
+        CMetaserverMainScreen::SetGamePorts( CMetaserverMainScreen::GAME_PORT, 1633 );
+        LobbyClientTest::TearDown();
+    }
+    // The status the lobby's database holds for the game of the name.
+    std::string StatusOf( const char* pGame )
+    {
+        CSqliteDatabase Database( ( _ServerFolder / "metaserver.db" ).string() );
+        if ( !Database.Connect( CString( "metaserver" ) ) )
+            return "<no database>";
+        CQueryResult Result =
+            Database.Query( CString( "SELECT status FROM created_palandry_games WHERE name = $1" ), { CString( pGame ) } );
+        const std::string Found = Result.GetRowCount() > 0 ? Narrow( Result.GetField( 0, 0 ) ) : "<no game>";
+        Database.Close();
+        return Found;
+    }
+};
+
+TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheGame )
+{
+    EXPECT_EQ( Run( [ & ] {
+                   ASSERT_NE( Menu(), nullptr );
+                   Click( Menu()->GetMainWindow(), "MainMenuMetaserverButton" );
+                   CMetaserverMainScreen* pLobby = Lobby();
+                   ASSERT_NE( pLobby, nullptr );
+                   LogIn( "anna", "anna secret" );
+                   CWindow* pMain = pLobby->GetWindow( "MetaseverMainWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   CRawLobbyClient& Bert = MakeBert();
+
+                   // The second player hosts a game on loopback and lists it.
+                   const int nBertsPort = TestPortOf( TEST_PORTS_GAME, 2 );
+                   auto pBertsGame = std::make_unique<CSession>( CSessionInfo( CString( "BertsGame" ), CString( "127.0.0.1" ), nBertsPort,
+                                                     CString( "Berts peace" ), 0, SESSION_TYPE_HOST, SESSION_MODE_HOST, 1,
+                                                     CVersion( CString( CClientApplication::VERSION_NAME ) ) ) );
+                   CSession& BertsGame = *pBertsGame;
+                   ASSERT_TRUE( BertsGame.IsConnected() );
+                   Bert.Post( new CAnnounce( CHostedGameRecord( 1, 0, uint16_t( nBertsPort ), CString( "Berts peace" ),
+                                                                Bert.Name, true, CString(), CDateTime() ),
+                                             Bert.Name, true ) );
+                   ASSERT_TRUE( Until( [ & ] { return Bert.nAnnounced != 0; } ) );
+
+                   // Joining it: the join blocks the player's frame while it
+                   // connects, so the host answers from a thread of its own.
+                   Click( pMain, "ListGames" );
+                   CGameListHandler* pGames = pLobby->GetGameListHandler();
+                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().size() == 1; } ) );
+                   Click( pGames->GetRows()[0]->GetButton() );
+                   std::atomic<bool> bHosting{ true };
+                   std::thread Host( [ & ] {
+                       while ( bHosting )
+                       {
+                           BertsGame.Update();
+                           std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+                       }
+                   } );
+                   Click( pGames->GetWindow(), "JoinButton" );
+                   const bool bOpened = Until( [ & ] { return pLobby->GetHostGameScreen() != nullptr; } );
+                   bHosting = false;
+                   Host.join();
+                   ASSERT_TRUE( bOpened ) << TextOf( pLobby->GetWindow( "ConnectionFailedWindow" ), "defalutTextBox" );
+                   CHostGameScreen* pScreen = pLobby->GetHostGameScreen();
+                   EXPECT_FALSE( pScreen->IsHost() );
+                   ASSERT_NE( pLobby->GetGameSession(), nullptr );
+                   EXPECT_TRUE( pLobby->GetGameSession()->IsConnected() );
+                   EXPECT_EQ( Menu()->GetGameSession(), pLobby->GetGameSession() );
+                   std::vector<int> Peers;
+                   BertsGame.GetPeers( Peers );
+                   EXPECT_EQ( Peers.size(), 2u );
+                   EXPECT_FALSE( Shown( pMain, "ChannelsButton" ) );
+                   Frames( 2 );
+                   Shot( "lobby_09_joined_game" );
+
+                   // The host goes: said on the screen, whose OK leads back
+                   // to the lobby's windows, with no game session.
+                   pBertsGame.reset();
+                   CWindow* pLost = pScreen->GetWindow( "NetworkInfoWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pLost, "OK_Button" ); } ) );
+                   Click( pLost, "OK_Button" );
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostGameScreen() == nullptr; } ) );
+                   EXPECT_EQ( Menu()->GetGameSession(), nullptr );
+                   EXPECT_EQ( pLobby->GetGameSession(), nullptr );
+                   EXPECT_TRUE( Shown( pMain, "ChannelsButton" ) );
+
+                   // The player's own games: the second player's launched
+                   // game is among those she plays in, and starting it joins
+                   // it again (its host has gone meanwhile: said as such).
+                   Bert.Post( new CLaunch( Bert.nAnnounced, new CBlob(), Bert.Name ) );
+                   Click( pMain, "MyGames" );
+                   CMyGamesHandler* pMine = pLobby->GetMyGames();
+                   ASSERT_NE( pMine, nullptr );
+                   Click( pMine->GetWindow(), "RefreshStartedButton" );
+                   EXPECT_EQ( pMine->GetMode(), CMyGamesHandler::MODE_ACTIVE );
+                   ASSERT_TRUE( Until( [ & ] {
+                       if ( pMine->GetRows().size() == 1 && pMine->GetRows()[0]->GetValue().GetCreator().IsEmpty() )
+                           return false;
+                       if ( pMine->GetRows().empty() )
+                           Click( pMine->GetWindow(), "RefreshStartedButton" );
+                       return pMine->GetRows().size() == 1;
+                   } ) );
+                   EXPECT_TRUE( pMine->GetRows()[0]->GetValue().GetName() == CString( "Berts peace" ) );
+                   Click( pMine->GetRows()[0]->GetButton() );
+                   EXPECT_EQ( TextOf( pMine->GetInfoWindow(), "GameInfoBox" ).rfind( "Creator: bert\nDate: ", 0 ), 0u )
+                       << TextOf( pMine->GetInfoWindow(), "GameInfoBox" );
+                   Frames( 2 );
+                   Shot( "lobby_10_my_games" );
+                   Click( pMine->GetWindow(), "StartButton" );
+                   CWindow* pFailed = pLobby->GetWindow( "ConnectionFailedWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pFailed, "OK_Button" ); } ) );
+                   EXPECT_EQ( TextOf( pFailed, "defalutTextBox" ), Narrow( pLobby->Text( "Server Not Found" ) ) );
+                   Click( pFailed, "OK_Button" );
+                   Click( pMine->GetWindow(), "BackButton" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+
+                   // Creating a game hosts it on the host game screen.
+                   Click( pMain, "CreateGame" );
+                   CWindow* pCreate = pLobby->GetWindow( "CreateMetaGameWindow" );
+                   TypeInto( pCreate, "HostEditBox", "Annas war" );
+                   Click( pCreate, "StartGameButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostGameScreen() != nullptr; } ) );
+                   pScreen = pLobby->GetHostGameScreen();
+                   EXPECT_TRUE( pScreen->IsHost() );
+                   EXPECT_EQ( Menu()->GetGameSession(), pLobby->GetGameSession() );
+                   ASSERT_TRUE( Until( [ & ] { return pScreen->GetNationCount() == 7 && pScreen->GetUserRows().size() == 1; } ) );
+                   EXPECT_EQ( StatusOf( "Annas war" ), "created" );
+                   Shot( "lobby_11_hosted_game" );
+
+                   // The host takes a nation and starts: the lobby hears of
+                   // the launch and the game screen takes over.
+                   ASSERT_NE( pLobby->GetHostedGame(), nullptr );
+                   const int nIdentity = pLobby->GetHostedGame()->GetIdentity();
+                   pScreen->ClaimNation( 0 );
+                   ASSERT_TRUE( Until( [ & ] { return !pScreen->GetNationPlayerName( 0 ).IsEmpty(); } ) );
+                   Click( pScreen->GetWindow( "HostGameWindow" ), "StartButton" );
+                   auto InGame = [ & ] { return dynamic_cast<CMapController*>( _pApplication->GetCurrentState() ); };
+                   ASSERT_TRUE( Until( [ & ] { return InGame() != nullptr; } ) );
+                   EXPECT_EQ( InGame()->GetKind(), GAME_KIND_LOBBY );
+                   ASSERT_NE( InGame()->GetMatch()->GetGameRecord(), nullptr );
+                   EXPECT_EQ( InGame()->GetMatch()->GetGameRecord()->GetIdentity(), nIdentity );
+                   ASSERT_TRUE( Until( [ & ] { return StatusOf( "Annas war" ).rfind( "RUNNING", 0 ) == 0; } ) )
+                       << StatusOf( "Annas war" ) << _pServer->Process().Output();
+                   Shot( "lobby_12_game_started" );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+INSTANTIATE_TEST_SUITE_P( Databases, LobbyGameSetupTest, ::testing::Values( "sqlite" ),
+                          []( const ::testing::TestParamInfo<const char*>& ) { return std::string( "SQLite" ); } );
 
 } // namespace

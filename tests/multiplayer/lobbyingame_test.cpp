@@ -6,7 +6,10 @@
 #include "tests/mapscreen/gamescreenfixture.h"
 #include "tests/multiplayer/lobbytestsupport.h"
 
+#include "adjudication/match.h"
+#include "gamecommands/commands.h"
 #include "gamemodel/playerprofile.h"
+#include "lobbydatabase/sqlitedatabase.h"
 #include "gui/textbox.h"
 #include "lobby/metaservercommand.h"
 #include "mapscreen/ingamelobbyconnection.h"
@@ -102,6 +105,24 @@ protected:
         EXPECT_TRUE( _pScreen->GetSession()->IsConnected() );
     }
 
+    // What the lobby's database holds of a game: its status and the size
+    // of its stored data.
+    std::pair<std::string, int> StoredGame( int nIdentity )
+    {
+        CSqliteDatabase Database( ( _ServerFolder / "metaserver.db" ).string() );
+        if ( !Database.Connect( CString( "metaserver" ) ) )
+            return { "<no database>", 0 };
+        CQueryResult Result = Database.Query(
+            CString( "SELECT g.status, s.games FROM created_palandry_games g"
+                     " LEFT JOIN palandry_stored_games s ON s.id = g.id WHERE g.id = $1" ),
+            { nIdentity } );
+        std::pair<std::string, int> Found( "<no game>", 0 );
+        if ( Result.GetRowCount() > 0 )
+            Found = { std::string( Result.GetField( 0, 0 ).GetCharPtr() ), Result.GetField( 0, 1 ).GetLength() };
+        Database.Close();
+        return Found;
+    }
+
     std::filesystem::path _ServerFolder;
     std::unique_ptr<CLobbyServer> _pServer;
     std::unique_ptr<CRawLobbyClient> _pAnna;
@@ -153,6 +174,62 @@ TEST_F( LobbyGameScreenTest, TheGameLogsInWithTheTicketAndGoesOnWhenTheLobbyStop
     EXPECT_FALSE( ServerWindowShown() );
     ExpectTheGameGoesOn();
     EXPECT_FALSE( std::filesystem::exists( "quicksave.txt" ) );
+}
+
+// The host of a lobby game tells the lobby how its game goes: the game as it
+// stands after every phase, and its end.
+TEST_F( LobbyGameScreenTest, TheHostReportsEachPhaseAndTheEndOfItsGameToTheLobby )
+{
+    StartServer();
+    ASSERT_NO_FATAL_FAILURE( LogIn() );
+    // Her game, announced and launched in the lobby with no data yet.
+    _pAnna->Post( new CAnnounce( CHostedGameRecord( 1, 0, 0, CString( "Annas war" ), CString( "anna" ), true, CString(),
+                                                    CDateTime() ),
+                                 CString( "anna" ), true ) );
+    for ( int i = 0; i < 2000 && _pAnna->nAnnounced == 0; ++i )
+    {
+        _pAnna->Update();
+        std::this_thread::sleep_for( std::chrono::milliseconds( 5 ) );
+    }
+    const int nGame = _pAnna->nAnnounced;
+    ASSERT_NE( nGame, 0 );
+    _pAnna->Post( new CLaunch( nGame, new CBlob(), CString( "anna" ) ) );
+    for ( int i = 0; i < 2000 && StoredGame( nGame ).first != "RUNNING_LOBBY"; ++i )
+        _pAnna->Update();
+    ASSERT_EQ( StoredGame( nGame ), ( std::pair<std::string, int>( "RUNNING_LOBBY", 0 ) ) );
+
+    CIngameLobbyConnection::SetGameSessionName( CString( "LobbyGameScreen" ) );
+    ASSERT_NO_FATAL_FAILURE( StartGame() );
+    CHostedGameRecord* pRecord =
+        new CHostedGameRecord( 1, 0, 0, CString( "Annas war" ), CString( "anna" ), true, CString(), CDateTime() );
+    pRecord->SetIdentity( nGame );
+    _pScreen->GetMatch()->SetGameRecord( pRecord );
+    CIngameLobbyConnection* pLobby = _pScreen->GetLobbyConnection();
+    ASSERT_TRUE( pLobby->IsLoggedIn() );
+    FramesUntil( [] { return false; }, 0.3 );
+    EXPECT_EQ( pLobby->GetUpdatesSent(), 0 ) << "nothing is sent before a phase has been played";
+
+    // A phase is played: the lobby stores the game as it stands.
+    Click( "ButtomWindow", "ResolveButton" );
+    if ( !_pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) )
+        Click( "EndOfTurnConfirmDialog", "OKButton" );
+    Frame();
+    OthersReady();
+    // Generous limits: a checked build resolves slowly.
+    ASSERT_TRUE( FramesUntil( [ & ] { return _pScreen->GetMatch()->GetTurn().IsResolutionPhase(); }, 60.0 ) );
+    OthersDone();
+    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->GetUpdatesSent() >= 1; }, 60.0 ) );
+    ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).second > 0; } ) ) << _pServer->Process().Output();
+    // Running still (the lobby marks a game whose creator's lobby login
+    // has gone as running outside the lobby).
+    EXPECT_EQ( StoredGame( nGame ).first.rfind( "RUNNING", 0 ), 0u ) << StoredGame( nGame ).first;
+    EXPECT_FALSE( pLobby->IsResultSent() );
+
+    // The game ends: the lobby has it as finished.
+    _pScreen->GetSession()->PostOrder( new CEndGame() );
+    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsResultSent(); } ) );
+    ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).first == "FINNISHED"; } ) )
+        << StoredGame( nGame ).first << _pServer->Process().Output();
 }
 
 TEST_F( LobbyGameScreenTest, AnUnreachableLobbyIsToldAndTheGameIsPlayed )

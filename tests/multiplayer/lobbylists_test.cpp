@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,7 +16,10 @@
 #include "foundation/textlexer.h"
 #include "graphics/graphics.h"
 #include "graphicstypes/gfxtypefactory.h"
+#include "gui/buttonstandard.h"
+#include "graphics/graphicalobject.h"
 #include "gui/gui.h"
+#include "gui/scrollbar.h"
 #include "gui/guitypeclasses.h"
 #include "lobby/hostedgamerecord.h"
 #include "multiplayer/gamelisthandler.h"
@@ -98,5 +102,48 @@ TEST_F( LobbyListsTest, ARefreshKeepsTheRowsOfTheGamesThatStayAndFollowsTheReply
     // An empty reply empties the list.
     Screen.SetGames( {} );
     EXPECT_TRUE( Screen.GetRows().empty() );
+}
+
+// More games than the list's height holds: the bar shows, the rows beyond
+// the list are hidden and the bar brings the last ones into view.
+TEST_F( LobbyListsTest, TheOpenGamesScrollWhenTheyOutgrowTheList )
+{
+    CGameListHandler Screen( *_pLobby );
+    Screen.Show();
+    std::vector<CHostedGameRecord> Games;
+    for ( int i = 0; i < 60; ++i )
+        Games.push_back( Game( i + 1, ( "Game " + std::to_string( i ) ).c_str() ) );
+    std::vector<CHostedGameRecord*> Reply;
+    for ( CHostedGameRecord& Record : Games )
+        Reply.push_back( &Record );
+    Screen.SetGames( Reply );
+    CGameListHandler::TGameList* pList = Screen.GetList();
+    ASSERT_NE( pList, nullptr );
+    CScrollBar* pBar = pList->GetScrollBar();
+    ASSERT_NE( pBar, nullptr );
+    ASSERT_NE( pBar->GetRightButton(), nullptr );
+    EXPECT_TRUE( pBar->GetRightButton()->GetSprite()->IsVisible() );
+    const auto Hidden = [ & ]( int nRow ) {
+        const auto& Rows = pList->GetHiddenRows();
+        return std::find( Rows.begin(), Rows.end(), Screen.GetRows()[size_t( nRow )] ) != Rows.end();
+    };
+    ASSERT_FALSE( pList->GetHiddenRows().empty() );
+    EXPECT_FALSE( Hidden( 0 ) );
+    EXPECT_TRUE( Hidden( 59 ) );
+    const int nBottom = pList->GetAnchoredPosition().y + pList->GetListSize().y;
+    for ( int i = 0; i < 60; ++i )
+    {
+        const auto* pRow = Screen.GetRows()[size_t( i )];
+        if ( !Hidden( i ) )
+        {
+            EXPECT_LE( pRow->GetPosition().y + pRow->GetSize().y, nBottom ) << i;
+        }
+    }
+
+    // The bar's value runs from the first row (0) to the last (1).
+    pBar->SetValue( 1.0f );
+    EXPECT_TRUE( Hidden( 0 ) );
+    EXPECT_FALSE( Hidden( 59 ) );
+    EXPECT_LE( Screen.GetRows()[59]->GetPosition().y + Screen.GetRows()[59]->GetSize().y, nBottom );
 }
 } // namespace
