@@ -122,4 +122,10 @@ protected:
 
 void PlayInterfaceSound( int nSound );
 
+// Hangs a picture under another and places it at an offset in pixels from
+// the parent's top-left corner (y downward). A picture's own position is
+// measured from the middle of the screen; under a parent it adds to the
+// parent's, so the offset is turned into that measure here.
+void HangUnder( CGraphics* pGraphics, CGraphicalObject* pChild, CGraphicalObject* pParent, CPoint Offset );
+
 #endif

@@ -69,7 +69,8 @@ CString CNationPanel::SupplyCenterText( const CExpressionSet& Set, const TNation
 
 CPoint CNationPanel::AttachedMarkerOffset( int n )
 {
-    return CPoint( 32 * ( n % 3 ), -32 * ( 2 + n / 3 ) );
+    // The bar stands along the top of the screen: the rows grow downward.
+    return CPoint( 32 * ( n % 3 ), 32 * ( 2 + n / 3 ) );
 }
 
 CExpressionSet CNationPanel::WorkingSet() const
@@ -215,8 +216,7 @@ void CNationPanel::AttachMarker( CGraphicalObject* pObject )
 {
     if ( !pObject || !_pFlag || !_pGraphics )
         return;
-    _pGraphics->SetParent( pObject, _pFlag );
-    pObject->SetPosition( AttachedMarkerOffset( _nAttachedMarkers ) );
+    HangUnder( _pGraphics, pObject, _pFlag, AttachedMarkerOffset( _nAttachedMarkers ) );
     ++_nAttachedMarkers;
 }
 

@@ -40,10 +40,11 @@ TEST_F( PanelsTest, TheNationBarShowsEveryNationAndMarksThePlayers )
     }
     EXPECT_EQ( nMarked, 1 );
     EXPECT_TRUE( _pScreen->GetPanels()->FindNationPanel( NationOf( _pScreen->GetMatch(), "France" ) )->ShowsPlayerMark() );
-    // The pictures hung on a flag fill rows of three upward.
+    // The pictures hung on a flag fill rows of three downward, below the
+    // bar along the top of the screen.
     const CPoint Fourth = CNationPanel::AttachedMarkerOffset( 3 );
     EXPECT_EQ( Fourth.x, 0 );
-    EXPECT_EQ( Fourth.y, -96 );
+    EXPECT_EQ( Fourth.y, 96 );
     EXPECT_EQ( CNationPanel::AttachedMarkerOffset( 2 ).x, 64 );
     // Five flags in a strip two flags high fill three columns from the
     // bottom up.
