@@ -13,6 +13,7 @@
 #include "panels/endofyeardialog.h"
 #include "panels/graphicalconversation.h"
 #include "panels/nationpanel.h"
+#include "tests/markers/screenpoints.h"
 
 using namespace panelstest;
 
@@ -320,4 +321,62 @@ TEST_F( PanelsTest, AYearsRecordCountsAttacksAndSupports )
     EXPECT_EQ( std::string( pRecord->GetSupports()[0].GetCharPtr() ), "EndOfYearFlagGermany" );
     EXPECT_EQ( pRecord->GetArmyGrowth(), 0 );
     EXPECT_TRUE( pRecord->IsHighlighted() );
+}
+
+// In the build phase France, one army short of its centres, drags its flag
+// off its panel onto Paris with the mouse: the menu offers the army built
+// there, and choosing it orders the build, which the panel then counts.
+TEST_F( PanelsTest, AFlagDraggedOntoAHomeCentreOrdersABuild )
+{
+    std::string Text = ReadText( PALANDRY_DATA_DIR "/Scenario/standard.txt" );
+    Text.replace( Text.find( "season = spring" ), 15, "season = build" );
+    const std::string Paris = "unit = {\n            location = \"par\"\n            nation = \"France\"\n        }";
+    ASSERT_NE( Text.find( Paris ), std::string::npos );
+    Text.erase( Text.find( Paris ), Paris.size() );
+    {
+        std::ofstream File( "builds.txt" );
+        File << Text;
+    }
+    CString Errors;
+    std::unique_ptr<Match> pGame( Match::LoadDocument( CString( "builds.txt" ), &_Maps, &_Players, &Errors ) );
+    ASSERT_NE( pGame, nullptr ) << Errors.GetCharPtr();
+    std::vector<TParticipantRecord> Records;
+    for ( TNation* pNation : pGame->GetMap()->GetNations() )
+    {
+        const bool bFrance = pNation->GetName() == CString( "France" );
+        TPlayer* pPlayer = FindOrAddPlayer( _Players, CString( bFrance ? "Person " : "Computer " ) + pNation->GetName(),
+                                            bFrance ? PLAYERTYPE_LOCAL_HUMAN : PLAYERTYPE_COMPUTER );
+        Records.emplace_back( pPlayer, pNation, nullptr, pGame->GetMap(), &_Players );
+    }
+    pGame->BuildParticipants( Records );
+    Start( std::move( pGame ), GAME_KIND_LOCAL, "France" );
+    Frame();
+    CloseOpeningBriefing();
+    Match* pMatch = _pScreen->GetMatch();
+    TNation* pFrance = NationOf( pMatch, "France" );
+    CNationPanel* pPanel = _pScreen->GetPanels()->FindNationPanel( pFrance );
+    ASSERT_NE( pPanel, nullptr );
+    EXPECT_STREQ( pPanel->GetText().GetCharPtr(), "3(+1)" ) << "three centres, two units: one build open";
+
+    const SPosition Flag = pPanel->GetFlag()->GetPosition();
+    _Mouse._Position = CPoint( int( Flag.x ) + 10, int( Flag.y ) + 10 );
+    Frame();
+    _Mouse._bLeft = true;
+    Frame();
+    _Mouse._Position = markertest::ScreenPointOn( *_pScreen, "par" );
+    Frame();
+    Frame();
+    _Mouse._bLeft = false;
+    Frame();
+    CArmyCommandOption* pRow = markertest::RowTitled( *_pScreen->GetMarkers(), "BUILD ARMY" );
+    ASSERT_NE( pRow, nullptr ) << "the army built in Paris is offered";
+    ClickAt( markertest::MiddleOf( *pRow ) );
+    for ( int i = 0; i < 3; ++i )
+        Frame();
+    const CExpressionSet& Orders =
+        pMatch->GetExpressionSet( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( pFrance ) );
+    EXPECT_EQ( Orders.GetNoOfBuilds( pFrance ), 1 );
+    pPanel = _pScreen->GetPanels()->FindNationPanel( pFrance );
+    ASSERT_NE( pPanel, nullptr );
+    EXPECT_STREQ( pPanel->GetText().GetCharPtr(), "3" ) << "the build is no longer open";
 }
