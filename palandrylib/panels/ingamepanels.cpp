@@ -26,6 +26,7 @@ namespace
 const int NO_REVIEW_STATE = 3;
 const int16_t NATION_PANEL_Y = 18;
 const int CONVERSATION_PANEL_STEP = 48;
+const int NATION_PANEL_GAP = 4;
 }
 
 CInGamePanels::CInGamePanels( CGraphics* pGraphics, CGui* pGui, CScene* pScene, CGameWorld* pWorld,
@@ -167,6 +168,8 @@ void CInGamePanels::Rebuild()
         pPanel->Attach( _pGraphics, _pWorld, _pMap, _pMarkers, CDimension( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ),
                                                                           CNationSet( pNation ) ) );
         pPanel->Show();
+        // A gap between neighbours however narrow the screen.
+        pPanel->FitWidth( nStep - NATION_PANEL_GAP );
         _pGui->AddObject( pPanel );
         _NationPanels.emplace_back( pPanel );
     }

@@ -212,6 +212,21 @@ CGraphicalObject* CNationPanel::CreateDragIcon()
     return _pGraphics->CreateObject( CString( "DragIconFlag" ), nullptr, false );
 }
 
+void CNationPanel::FitWidth( int nRoom )
+{
+    if ( !_pBackground )
+        return;
+    const int nAvailable = nRoom;
+    const int nWidth = _pBackground->GetSize().nWidth;
+    _nCropped = nRoom > 0 && nAvailable > 0 && nWidth > nAvailable ? nWidth - nAvailable : 0;
+    _pBackground->SetCropRightBottom( uint16_t( _nCropped ), 0 );
+}
+
+int CNationPanel::GetBackgroundWidth() const
+{
+    return _pBackground ? _pBackground->GetSize().nWidth - _nCropped : 0;
+}
+
 void CNationPanel::AttachMarker( CGraphicalObject* pObject )
 {
     if ( !pObject || !_pFlag || !_pGraphics )

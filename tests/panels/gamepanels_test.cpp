@@ -40,6 +40,11 @@ TEST_F( PanelsTest, TheNationBarShowsEveryNationAndMarksThePlayers )
         EXPECT_EQ( std::string( pPanel->GetText().GetCharPtr() ), std::to_string( nCenters ) );
     }
     EXPECT_EQ( nMarked, 1 );
+    // At 1024 pixels the panels' backgrounds leave a gap between them.
+    for ( size_t i = 0; i + 1 < Panels.size(); ++i )
+        EXPECT_LT( Panels[i]->GetBackground()->GetPosition().x + float( Panels[i]->GetBackgroundWidth() ),
+                   Panels[i + 1]->GetBackground()->GetPosition().x )
+            << "panel " << i << " reaches into the next";
     EXPECT_TRUE( _pScreen->GetPanels()->FindNationPanel( NationOf( _pScreen->GetMatch(), "France" ) )->ShowsPlayerMark() );
     // The pictures hung on a flag fill rows of three downward, below the
     // bar along the top of the screen.

@@ -6,6 +6,8 @@
 #include "gamemodel/map.h"
 #include "panels/chapterlist.h"
 #include "panels/floatinghelpbox.h"
+#include "panels/nationpanel.h"
+#include "graphics/graphicalobject.h"
 
 using namespace panelstest;
 
@@ -116,6 +118,14 @@ TEST_F( PanelsTest, ALessonIsPlayedToItsEndWithTheMouse )
     Frame();
     CTutorialPage& First = *pLesson->GetPages()[0];
     CTutorialPage& Last = *pLesson->GetPages()[1];
+    // The help box stands clear of the nation bar along the top.
+    CFixedWindow* pBox = _pScreen->GetPanels()->GetBriefingWindows()->GetWindow( *First.GetHelpBoxes()[0] );
+    ASSERT_NE( pBox, nullptr );
+    for ( CNationPanel* pPanel : _pScreen->GetPanels()->GetNationPanels() )
+    {
+        const SPosition Bar = pPanel->GetBackground()->GetPosition();
+        EXPECT_GE( pBox->CFixedWindow::GetPosition().GetSecond(), int( Bar.y ) + pPanel->GetBackground()->GetSize().nHeight );
+    }
     for ( int i = 0; i < 3; ++i )
     {
         for ( int j = 0; j < 3; ++j )
