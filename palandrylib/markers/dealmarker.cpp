@@ -261,15 +261,7 @@ TCommandList CDealMarkerBase::GetCommandsFor( ETarget Target )
 
 void CDealMarkerBase::DropAt( CPoint, CDisplayWindow* )
 {
-    TCommandList Commands = GetCommandsFor( FindTarget() );
-    if ( _pGraphicalMap )
-        _pGraphicalMap->ClearHighlights();
-    if ( Commands.empty() || !_pController )
-    {
-        EndDrag();
-        return;
-    }
-    _pController->OpenCommandMenu( std::move( Commands ) );
+    OpenMenuOrEndDrag( GetCommandsFor( FindTarget() ) );
 }
 
 void CDealMarkerBase::Close()

@@ -167,6 +167,18 @@ void CDraggableItem::EndDrag()
         _pController->SetDraggedItem( nullptr );
 }
 
+void CDraggableItem::OpenMenuOrEndDrag( TCommandList Commands )
+{
+    if ( _pGraphicalMap )
+        _pGraphicalMap->ClearHighlights();
+    if ( Commands.empty() || !_pController )
+    {
+        EndDrag();
+        return;
+    }
+    _pController->OpenCommandMenu( std::move( Commands ) );
+}
+
 void CDraggableItem::CancelDrag()
 {
     PlayInterfaceSound( SOUND_ACTION_SELECT );

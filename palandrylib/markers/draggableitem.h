@@ -108,6 +108,9 @@ public:
 protected:
     // Shows the item again, hides the icon, frees the controller.
     void EndDrag();
+    // The end of a drop that does not depend on a province: the menu opens
+    // with the commands, or without any the drag ends quietly.
+    void OpenMenuOrEndDrag( TCommandList Commands );
 
     CGraphicalObject* _pDragIcon = nullptr;
     CGraphics* _pGraphics = nullptr;

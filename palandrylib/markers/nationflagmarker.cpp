@@ -133,15 +133,7 @@ TCommandList CNationFlagMarker::GetDealCommands()
 
 void CNationFlagMarker::DropAt( CPoint, CDisplayWindow* )
 {
-    TCommandList Commands = GetDealCommands();
-    if ( _pGraphicalMap )
-        _pGraphicalMap->ClearHighlights();
-    if ( Commands.empty() || !_pController )
-    {
-        EndDrag();
-        return;
-    }
-    _pController->OpenCommandMenu( std::move( Commands ) );
+    OpenMenuOrEndDrag( GetDealCommands() );
 }
 
 void CNationFlagMarker::Close()

@@ -261,15 +261,7 @@ void CNationPanel::DropAt( CPoint Point, CDisplayWindow* pCamera )
         CDraggableItem::DropAt( Point, pCamera );
         return;
     }
-    TCommandList Commands = GetDealCommands( pTarget );
-    if ( _pGraphicalMap )
-        _pGraphicalMap->ClearHighlights();
-    if ( Commands.empty() )
-    {
-        EndDrag();
-        return;
-    }
-    _pController->OpenCommandMenu( std::move( Commands ) );
+    OpenMenuOrEndDrag( GetDealCommands( pTarget ) );
 }
 
 TCommandList CNationPanel::GetDropCommands( TProvince* pProvince )

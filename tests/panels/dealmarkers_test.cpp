@@ -16,7 +16,6 @@
 #include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
 #include "panels/graphicalconversation.h"
-#include "tests/markers/screenpoints.h"
 
 using namespace panelstest;
 
@@ -69,34 +68,6 @@ protected:
         return CPoint( int( At.x ) + 40, int( At.y ) + 32 );
     }
     static CPoint On( const CDealMarkerBase* pMarker ) { return On( pMarker->GetSprite() ); }
-    void DragBetween( CPoint From, CPoint To )
-    {
-        _Mouse._Position = From;
-        Frame();
-        _Mouse._bLeft = true;
-        Frame();
-        _Mouse._Position = To;
-        Frame();
-        Frame();
-        _Mouse._bLeft = false;
-        Frame();
-    }
-    std::vector<std::string> MenuTitles()
-    {
-        std::vector<std::string> Titles;
-        if ( CUnitCommandMenu* pMenu = _pScreen->GetMarkers()->GetCommandMenu() )
-            for ( CArmyCommandOption* pRow : pMenu->GetItems() )
-                Titles.push_back( pRow->GetCommand()->GetTitle().GetText( 0 ).GetCharPtr() );
-        return Titles;
-    }
-    bool Choose( const std::string& Title )
-    {
-        CArmyCommandOption* pRow = markertest::RowTitled( *_pScreen->GetMarkers(), Title );
-        if ( !pRow )
-            return false;
-        ClickAt( markertest::MiddleOf( *pRow ) );
-        return true;
-    }
     void State( const CExpression& Agreement, const CStage& Stage )
     {
         _pScreen->GetSession()->PostOrder( new CCreateExpressionCommand(

@@ -13,7 +13,6 @@
 #include "panels/endofyeardialog.h"
 #include "panels/graphicalconversation.h"
 #include "panels/nationpanel.h"
-#include "tests/markers/screenpoints.h"
 
 using namespace panelstest;
 
@@ -345,15 +344,7 @@ TEST_F( PanelsTest, AFlagDraggedOntoAHomeCentreOrdersABuild )
     CString Errors;
     std::unique_ptr<Match> pGame( Match::LoadDocument( CString( "builds.txt" ), &_Maps, &_Players, &Errors ) );
     ASSERT_NE( pGame, nullptr ) << Errors.GetCharPtr();
-    std::vector<TParticipantRecord> Records;
-    for ( TNation* pNation : pGame->GetMap()->GetNations() )
-    {
-        const bool bFrance = pNation->GetName() == CString( "France" );
-        TPlayer* pPlayer = FindOrAddPlayer( _Players, CString( bFrance ? "Person " : "Computer " ) + pNation->GetName(),
-                                            bFrance ? PLAYERTYPE_LOCAL_HUMAN : PLAYERTYPE_COMPUTER );
-        Records.emplace_back( pPlayer, pNation, nullptr, pGame->GetMap(), &_Players );
-    }
-    pGame->BuildParticipants( Records );
+    TakePart( *pGame, CString( "France" ) );
     Start( std::move( pGame ), GAME_KIND_LOCAL, "France" );
     Frame();
     CloseOpeningBriefing();
@@ -364,18 +355,8 @@ TEST_F( PanelsTest, AFlagDraggedOntoAHomeCentreOrdersABuild )
     EXPECT_STREQ( pPanel->GetText().GetCharPtr(), "3(+1)" ) << "three centres, two units: one build open";
 
     const SPosition Flag = pPanel->GetFlag()->GetPosition();
-    _Mouse._Position = CPoint( int( Flag.x ) + 10, int( Flag.y ) + 10 );
-    Frame();
-    _Mouse._bLeft = true;
-    Frame();
-    _Mouse._Position = markertest::ScreenPointOn( *_pScreen, "par" );
-    Frame();
-    Frame();
-    _Mouse._bLeft = false;
-    Frame();
-    CArmyCommandOption* pRow = markertest::RowTitled( *_pScreen->GetMarkers(), "BUILD ARMY" );
-    ASSERT_NE( pRow, nullptr ) << "the army built in Paris is offered";
-    ClickAt( markertest::MiddleOf( *pRow ) );
+    DragBetween( CPoint( int( Flag.x ) + 10, int( Flag.y ) + 10 ), markertest::ScreenPointOn( *_pScreen, "par" ) );
+    ASSERT_TRUE( Choose( "BUILD ARMY" ) ) << "the army built in Paris is offered";
     for ( int i = 0; i < 3; ++i )
         Frame();
     const CExpressionSet& Orders =

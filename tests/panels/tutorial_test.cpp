@@ -8,7 +8,6 @@
 #include "panels/floatinghelpbox.h"
 #include "panels/nationpanel.h"
 #include "gamemodel/player.h"
-#include "tests/markers/screenpoints.h"
 #include "graphics/graphicalobject.h"
 
 using namespace panelstest;
@@ -246,15 +245,7 @@ TEST_F( PanelsTest, EveryShippedLessonIsPlayedToItsEnd )
         ASSERT_NE( pTutorial, nullptr );
         std::filesystem::current_path( _Folder );
         const std::string Nation = pTutorial->GetNation().GetCharPtr();
-        std::vector<TParticipantRecord> Records;
-        for ( TNation* pNation : pMatch->GetMap()->GetNations() )
-        {
-            const bool bPerson = pNation->GetName() == pTutorial->GetNation();
-            TPlayer* pPlayer = FindOrAddPlayer( _Players, CString( bPerson ? "Person " : "Computer " ) + pNation->GetName(),
-                                                bPerson ? PLAYERTYPE_LOCAL_HUMAN : PLAYERTYPE_COMPUTER );
-            Records.emplace_back( pPlayer, pNation, nullptr, pMatch->GetMap(), &_Players );
-        }
-        pMatch->BuildParticipants( Records );
+        TakePart( *pMatch, pTutorial->GetNation() );
         std::unique_ptr<CTutorialChapter> pChapter = pTutorial->TakeFirstChapter();
         ASSERT_NE( pChapter, nullptr );
         CTutorialChapter* pLesson = pChapter.get();
@@ -304,17 +295,9 @@ TEST_F( PanelsTest, EveryShippedLessonIsPlayedToItsEnd )
             {
                 for ( const SOrder& Order : Lesson.Orders )
                 {
-                    _Mouse._Position = markertest::ScreenPointOn( *_pScreen, Order.pFrom );
-                    Frame();
-                    _Mouse._bLeft = true;
-                    Frame();
-                    _Mouse._Position = markertest::ScreenPointOn( *_pScreen, Order.pTo );
-                    Frame();
-                    _Mouse._bLeft = false;
-                    Frame();
-                    CArmyCommandOption* pRow = markertest::RowTitled( *_pScreen->GetMarkers(), Order.pTitle );
-                    ASSERT_NE( pRow, nullptr ) << Order.pFrom << " to " << Order.pTo << ": " << Order.pTitle;
-                    ClickAt( markertest::MiddleOf( *pRow ) );
+                    DragBetween( markertest::ScreenPointOn( *_pScreen, Order.pFrom ),
+                                 markertest::ScreenPointOn( *_pScreen, Order.pTo ) );
+                    ASSERT_TRUE( Choose( Order.pTitle ) ) << Order.pFrom << " to " << Order.pTo << ": " << Order.pTitle;
                 }
                 Ordered = pGame->GetTurn();
                 bOrdered = true;
