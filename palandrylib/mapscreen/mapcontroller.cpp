@@ -827,9 +827,20 @@ void CMapController::UpdateChatExpiry()
     _pChatBuffer->Advance( float( _pClock ? _pClock->GetTime() : 0.0 ) );
 }
 
+namespace
+{
+// Whether this machine runs the computer players: the host of a network
+// game, or the one machine of a local game or a lesson (whose other nations
+// play too).
+bool RunsComputerPlayers( const CSession& Session, int nKind )
+{
+    return Session.IsHost() || nKind == GAME_KIND_LOCAL || nKind == GAME_KIND_TUTORIAL;
+}
+}
+
 void CMapController::CreateAIControllers()
 {
-    if ( !_pSession->IsHost() && _nKind != GAME_KIND_LOCAL )
+    if ( !RunsComputerPlayers( *_pSession, _nKind ) || ( _nKind == GAME_KIND_TUTORIAL && !_AIControllers.empty() ) )
         return;
     for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
         if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
@@ -1476,6 +1487,17 @@ TPlayer* CMapController::GetTurnPlayer() const
     return nullptr;
 }
 
+namespace
+{
+// In the sandbox and in a lesson this machine ends the turn for the
+// computer players; in a lesson also for its player, whose turn it is.
+bool EndsTurnAlone( const TParticipant& Participant, int nKind )
+{
+    return Participant.GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER ||
+           ( nKind == GAME_KIND_TUTORIAL && Participant.IsLocalPlayer() );
+}
+}
+
 void CMapController::EndTurn()
 {
     SetSpeakToNations( CNationSet() );
@@ -1495,7 +1517,7 @@ void CMapController::EndTurn()
         return;
     }
     for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
-        if ( pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
+        if ( EndsTurnAlone( *pParticipant, _nKind ) )
             _pSession->PostOrder( new CSetResolveReadiness( pParticipant->GetPlayer()->GetName(), true ) );
 }
 
@@ -1512,7 +1534,7 @@ void CMapController::PostResolveDone()
         return;
     }
     for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
-        if ( pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
+        if ( EndsTurnAlone( *pParticipant, _nKind ) )
             _pSession->PostOrder( new CSetResolveDone( pParticipant->GetPlayer()->GetName(), true ) );
 }
 

@@ -4,6 +4,7 @@
 #include "adjudication/match.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
+#include "gamemodel/palandryorder.h"
 #include "gamemodel/palandrytime.h"
 #include "markers/markercontroller.h"
 #include "negotiation/expressions.h"
@@ -12,6 +13,19 @@ namespace
 {
 // Placed after everything else once the timeline is laid out.
 constexpr float LAST = -1.0f;
+
+// Whether the adjudicator kept the order as given: an order the rules do
+// not allow (a move or support to a province the unit cannot reach) was
+// adjudicated as a hold, so it achieved nothing.
+bool IsAdjudicatedAs( const CAdjudicatorState* pState, std::initializer_list<int> Types )
+{
+    if ( !pState )
+        return false;
+    for ( int nType : Types )
+        if ( pState->GetOrderType() == nType )
+            return true;
+    return false;
+}
 }
 
 std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( CResolutionDirector::TDone Done )
@@ -59,7 +73,7 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
             {
                 pDirector->AddStep( o, std::make_unique<CShowOrder>( *pOrder, Context ) );
                 pDirector->AddStep( o + 0.1f, std::make_unique<CAnimateMove>( *pOrder, Context ) );
-                if ( pState && pState->GetMoveDecision().Fails() )
+                if ( !IsAdjudicatedAs( pState, { TPalandryOrder::MOVE } ) || pState->GetMoveDecision().Fails() )
                     Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
                 o += 1.0f;
             }
@@ -67,7 +81,7 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
             {
                 pDirector->AddStep( o, std::make_unique<CShowOrder>( *pOrder, Context ) );
                 o += 1.0f;
-                if ( pState && pState->GetSustainDecision().Fails() )
+                if ( !IsAdjudicatedAs( pState, { TPalandryOrder::CONVOY } ) || pState->GetSustainDecision().Fails() )
                     Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
             }
             else if ( dynamic_cast<const CBuildExpression*>( pOrder ) )
@@ -85,7 +99,8 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
             {
                 pDirector->AddStep( a, std::make_unique<CShowOrder>( *pOrder, Context ) );
                 a += 1.0f;
-                if ( pState && pState->GetSupportDecision().Fails() )
+                if ( !IsAdjudicatedAs( pState, { TPalandryOrder::OFFENSIVE_SUPPORT, TPalandryOrder::DEFENSIVE_SUPPORT } ) ||
+                     pState->GetSupportDecision().Fails() )
                     Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
                 else
                     Later.push_back( { std::make_unique<CAnimateSupport>( *pOrder, Context ) } );

@@ -17,6 +17,27 @@ void PlayInterfaceSound( int nSound )
         pSound->Play( nSound );
 }
 
+void HangUnder( CGraphics* pGraphics, CGraphicalObject* pChild, CGraphicalObject* pParent, CPoint Offset )
+{
+    if ( !pChild )
+        return;
+    if ( pGraphics )
+        pGraphics->SetParent( pChild, pParent );
+    if ( !pParent )
+    {
+        pChild->SetPosition( Offset );
+        return;
+    }
+    // The parent's top-left corner is the child's origin: from the screen's
+    // own origin the child stands the screen's half to the left and its
+    // height less the parent's lower.
+    pChild->SetPosition( CPoint( 0, 0 ) );
+    const CMatrix& Local = pChild->GetLocalMatrix();
+    const int nParentHeight = pParent->GetSize().nHeight;
+    const int nChildHeight = pChild->GetSize().nHeight;
+    pChild->MoveBy( CPoint( Offset.x - int( Local.m[3][0] ), nParentHeight - nChildHeight - Offset.y - int( Local.m[3][1] ) ) );
+}
+
 CDraggableItem::CDraggableItem( CGui* pOwner ) : CGuiObject( pOwner )
 {
     for ( CMatrix& m : _Transforms )
@@ -144,6 +165,18 @@ void CDraggableItem::EndDrag()
         _pDragIcon->Hide();
     if ( IsDragged() )
         _pController->SetDraggedItem( nullptr );
+}
+
+void CDraggableItem::OpenMenuOrEndDrag( TCommandList Commands )
+{
+    if ( _pGraphicalMap )
+        _pGraphicalMap->ClearHighlights();
+    if ( Commands.empty() || !_pController )
+    {
+        EndDrag();
+        return;
+    }
+    _pController->OpenCommandMenu( std::move( Commands ) );
 }
 
 void CDraggableItem::CancelDrag()

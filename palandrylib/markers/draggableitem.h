@@ -108,6 +108,9 @@ public:
 protected:
     // Shows the item again, hides the icon, frees the controller.
     void EndDrag();
+    // The end of a drop that does not depend on a province: the menu opens
+    // with the commands, or without any the drag ends quietly.
+    void OpenMenuOrEndDrag( TCommandList Commands );
 
     CGraphicalObject* _pDragIcon = nullptr;
     CGraphics* _pGraphics = nullptr;
@@ -121,5 +124,11 @@ protected:
 };
 
 void PlayInterfaceSound( int nSound );
+
+// Hangs a picture under another and places it at an offset in pixels from
+// the parent's top-left corner (y downward). A picture's own position is
+// measured from the middle of the screen; under a parent it adds to the
+// parent's, so the offset is turned into that measure here.
+void HangUnder( CGraphics* pGraphics, CGraphicalObject* pChild, CGraphicalObject* pParent, CPoint Offset );
 
 #endif

@@ -49,6 +49,14 @@ public:
     CNationSet GetSpeakToNations() const override;
     CScene* GetSceneLayer() override { return _pScene; }
     CScene* GetOverlayLayer() override { return _pOverlay; }
+    bool PlaceNationMarker( TNation* pNation, CGraphicalObject* pPicture ) override
+    {
+        return _Placer && _Placer( pNation, pPicture );
+    }
+    // Who hangs an agreement's picture on its nation's panel (the screen's
+    // nation bar); without one the pictures stay out of sight.
+    using TPlacer = std::function<bool( TNation*, CGraphicalObject* )>;
+    void SetNationMarkerPlacer( TPlacer Placer ) { _Placer = std::move( Placer ); }
 
     // The chosen row's command is posted, the menu closed, the drag ended.
     void OnChoiceChanged( CChoiceInterface<CArmyCommandOption>* pChoice ) override;
@@ -115,6 +123,7 @@ private:
     CDisplayWindow* _pCamera;
     CInputDevice* _pMouse;
     TPoster _Poster;
+    TPlacer _Placer;
     CDraggableItem* _pDragged = nullptr;
     CWidgetRef<CUnitCommandMenu> _Menu;
     CNationSet _SpokenTo;

@@ -65,11 +65,11 @@ void CNationFlagMarker::BuildVisual()
 
 void CNationFlagMarker::AddDecoration( const char* pName, CGraphicalObject* pBackground, int x, int y )
 {
-    CGraphicalObject* pSprite = _pGraphics->CreateObject( CString( pName ), pBackground, false );
+    CGraphicalObject* pSprite = _pGraphics->CreateObject( CString( pName ), nullptr, false );
     if ( !pSprite )
         return;
     pSprite->Show();
-    pSprite->SetPosition( CPoint( x, y ) );
+    HangUnder( _pGraphics, pSprite, pBackground, CPoint( x, y ) );
     _Decorations.push_back( pSprite );
 }
 
@@ -133,22 +133,18 @@ TCommandList CNationFlagMarker::GetDealCommands()
 
 void CNationFlagMarker::DropAt( CPoint, CDisplayWindow* )
 {
-    TCommandList Commands = GetDealCommands();
-    if ( _pGraphicalMap )
-        _pGraphicalMap->ClearHighlights();
-    if ( Commands.empty() || !_pController )
-    {
-        EndDrag();
-        return;
-    }
-    _pController->OpenCommandMenu( std::move( Commands ) );
+    OpenMenuOrEndDrag( GetDealCommands() );
 }
 
 void CNationFlagMarker::Close()
 {
     if ( _pGraphics )
         for ( CGraphicalObject* pBackground : _Backgrounds )
+        {
             _pGraphics->UnregisterWidget( pBackground, this );
+            // Off the nation panel: the panel may go before the marker.
+            _pGraphics->SetParent( pBackground, nullptr );
+        }
     Hide();
     CDraggableItem::Close();
 }

@@ -7,7 +7,9 @@
 #include "gui/gui.h"
 #include "gui/layout.h"
 #include "mapscreen/graphicalmap.h"
+#include "markers/draggableitem.h"
 #include "negotiation/conversation.h"
+#include "gamemodel/palandrytime.h"
 #include "system/inputdevice.h"
 
 CConversationFlags::CConversationFlags( const CNationSet& Nations, CGraphics* pGraphics, const TNation* pLocalNation )
@@ -29,7 +31,7 @@ CConversationFlags::CConversationFlags( const CNationSet& Nations, CGraphics* pG
     const SSize16 Background = _pBackground ? _pBackground->GetSize() : SSize16();
     for ( int i = 0; i < int( _Names.size() ); ++i )
     {
-        CGraphicalObject* pFlag = pGraphics->CreateObject( _Names[i], _pBackground, false );
+        CGraphicalObject* pFlag = pGraphics->CreateObject( _Names[i], nullptr, false );
         if ( !pFlag )
             continue;
         const SSize16 Size = pFlag->GetSize();
@@ -39,8 +41,8 @@ CConversationFlags::CConversationFlags( const CNationSet& Nations, CGraphics* pG
             pGraphics->DeleteObject( pFlag );
             continue;
         }
-        pFlag->SetPosition( FlagOffset( i, int( _Names.size() ), Background.nWidth, Background.nHeight, Size.nWidth,
-                                        Size.nHeight ) );
+        HangUnder( pGraphics, pFlag, _pBackground,
+                   FlagOffset( i, int( _Names.size() ), Background.nWidth, Background.nHeight, Size.nWidth, Size.nHeight ) );
         pFlag->Show();
         pFlag->SetFrame( 1 );
         _Flags.push_back( pFlag );
@@ -71,11 +73,12 @@ CPoint CConversationFlags::FlagOffset( int i, int nFlags, int nBackgroundWidth, 
 void CConversationFlags::SetPosition( int16_t x, int16_t y )
 {
     if ( _pBackground )
-        _pBackground->SetPosition( CPoint( x, y ) );
+        HangUnder( nullptr, _pBackground, _pParent, CPoint( x, y ) );
 }
 
 void CConversationFlags::AttachTo( CGraphicalObject* pParent )
 {
+    _pParent = pParent;
     if ( _pBackground && _pGraphics )
         _pGraphics->SetParent( _pBackground, pParent );
 }
@@ -90,10 +93,12 @@ void CConversationFlags::Hide()
 
 CGraphicalConversation::CGraphicalConversation( int16_t x, int16_t y, CConversation* pConversation, CGui* pOwner,
                                                 CGraphics* pGraphics, CGameWorld* pWorld, CGraphicalMap* pMap,
-                                                TSelect Select, TIsDragging IsDragging )
+                                                TSelect Select, TIsDragging IsDragging, CDragController* pController,
+                                                TFirstPanelActive FirstPanelActive )
     : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pConversation( pConversation ),
       _Nations( pConversation->GetNations() ), _Flags( _Nations, pGraphics, pWorld ? pWorld->GetFirstLocalNation() : nullptr ),
-      _Select( std::move( Select ) ), _IsDragging( std::move( IsDragging ) )
+      _Select( std::move( Select ) ), _IsDragging( std::move( IsDragging ) ), _pController( pController ),
+      _FirstPanelActive( std::move( FirstPanelActive ) )
 {
     _pBackground = pGraphics->CreateObject( CString( "ConversationPanel" ), nullptr, false );
     if ( !_pBackground )
@@ -112,14 +117,35 @@ CGraphicalConversation::CGraphicalConversation( int16_t x, int16_t y, CConversat
             pMap->GetContextColor( CDimension( pWorld->GetTurn(), CStage( CStage::TRUTH, nullptr ), _Nations ) ), true );
     if ( _Nations.GetSize() == 1 )
     {
-        _pOrderIcon = pGraphics->CreateObject( CString( "OrderPanelIcon" ), _pBackground, false );
+        _pOrderIcon = pGraphics->CreateObject( CString( "OrderPanelIcon" ), nullptr, false );
         if ( _pOrderIcon )
         {
             const SSize16 Panel = _pBackground->GetSize();
             const SSize16 Icon = _pOrderIcon->GetSize();
-            _pOrderIcon->SetPosition( CPoint( Panel.nWidth - Icon.nWidth, -Icon.nHeight ) );
+            HangUnder( pGraphics, _pOrderIcon, _pBackground, CPoint( Panel.nWidth - Icon.nWidth, -Icon.nHeight ) );
             _pOrderIcon->Show();
         }
+        return;
+    }
+    if ( !pWorld )
+        return;
+    const TPalandryTime Turn = pWorld->GetTurn();
+    TNation* pLocal = pWorld->GetFirstLocalNation();
+    const struct
+    {
+        CDealMarkerBase* pMarker;
+        CStage Stage;
+    } Made[] = { { new CDraftMarker( pOwner, this ), CStage( CStage::DRAFT, pLocal ) },
+                 { new CSuggestionMarker( pOwner, this ), CStage( CStage::SUGGESTION, nullptr ) },
+                 { new CDealMarker( pOwner, this ), CStage( CStage::CONFIRMED, nullptr ) } };
+    for ( int i = 0; i < 3; ++i )
+    {
+        CDealMarkerBase* pMarker = Made[i].pMarker;
+        pMarker->Attach( pGraphics, pWorld, pMap, _pController, CDimension( Turn, Made[i].Stage, _Nations ) );
+        pMarker->AttachToPanel( _pBackground );
+        pMarker->Show();
+        pOwner->AddObject( pMarker );
+        _Markers[i].Reset( pMarker );
     }
 }
 
@@ -158,6 +184,13 @@ void CGraphicalConversation::Update( CInputDevice& Mouse )
 void CGraphicalConversation::Close()
 {
     CGuiObject::Close();
+    for ( CWidgetRef<CDealMarkerBase>& Ref : _Markers )
+        if ( CDealMarkerBase* pMarker = Ref.Get() )
+        {
+            if ( _pController && _pController->GetDraggedItem() == pMarker )
+                _pController->SetDraggedItem( nullptr );
+            pMarker->Close();
+        }
     if ( _pBackground )
         _pBackground->Hide();
     if ( _pOrderIcon )

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "gui/guiobject.h"
+#include "markers/dealmarker.h"
 #include "negotiation/language.h"
 
 class CConversation;
+class CDragController;
 class CGameWorld;
 class CGraphicalMap;
 class CGraphicalObject;
@@ -44,18 +46,25 @@ private:
     std::vector<CGraphicalObject*> _Flags;
     std::vector<CString> _Names;
     CGraphicalObject* _pBackground = nullptr;
+    CGraphicalObject* _pParent = nullptr;
 };
 
-class CGraphicalConversation : public CGuiObject
+class CGraphicalConversation : public CGuiObject, public CDealPanel
 {
 public:
     // What a click on the panel does with the panel's nations.
     using TSelect = std::function<void( const CNationSet& )>;
     // Whether something is being dragged on the screen.
     using TIsDragging = std::function<bool()>;
+    // Whether the screen's first conversation panel, other than this one,
+    // is under the mouse.
+    using TFirstPanelActive = std::function<bool( const CGraphicalConversation* )>;
 
+    // A conversation with other nations carries its three deal markers,
+    // dragged through the controller.
     CGraphicalConversation( int16_t x, int16_t y, CConversation* pConversation, CGui* pOwner, CGraphics* pGraphics,
-                            CGameWorld* pWorld, CGraphicalMap* pMap, TSelect Select, TIsDragging IsDragging );
+                            CGameWorld* pWorld, CGraphicalMap* pMap, TSelect Select, TIsDragging IsDragging,
+                            CDragController* pController = nullptr, TFirstPanelActive FirstPanelActive = nullptr );
     ~CGraphicalConversation() override;
 
     void Update( CInputDevice& Mouse ) override;
@@ -63,7 +72,11 @@ public:
     void Show() override {}
     void Hide() override {}
 
-    CConversation* GetConversation() const { return _pConversation; }
+    CConversation* GetConversation() const override { return _pConversation; }
+    CDealMarkerBase* GetDraftMarker() const override { return _Markers[0].Get(); }
+    CDealMarkerBase* GetSuggestionMarker() const override { return _Markers[1].Get(); }
+    CDealMarkerBase* GetDealMarker() const override { return _Markers[2].Get(); }
+    bool IsFirstOtherPanelActive() const override { return _FirstPanelActive && _FirstPanelActive( this ); }
     const CNationSet& GetNations() const { return _Nations; }
     CGraphicalObject* GetBackground() const { return _pBackground; }
     CGraphicalObject* GetOrderIcon() const { return _pOrderIcon; }
@@ -80,6 +93,10 @@ private:
     CGraphicalObject* _pOrderIcon = nullptr;
     TSelect _Select;
     TIsDragging _IsDragging;
+    CDragController* _pController;
+    TFirstPanelActive _FirstPanelActive;
+    // Draft, suggestion and deal markers; the GUI manager owns them.
+    CWidgetRef<CDealMarkerBase> _Markers[3];
 };
 
 #endif

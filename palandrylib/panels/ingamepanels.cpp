@@ -12,6 +12,8 @@
 #include "gui/layout.h"
 #include "mapscreen/graphicalmap.h"
 #include "markers/markercontroller.h"
+#include "markers/nationflagmarker.h"
+#include "negotiation/expressionset.h"
 #include "negotiation/conversation.h"
 #include "panels/briefingwindows.h"
 #include "panels/endofyeardialog.h"
@@ -24,6 +26,7 @@ namespace
 const int NO_REVIEW_STATE = 3;
 const int16_t NATION_PANEL_Y = 18;
 const int CONVERSATION_PANEL_STEP = 48;
+const int NATION_PANEL_GAP = 4;
 }
 
 CInGamePanels::CInGamePanels( CGraphics* pGraphics, CGui* pGui, CScene* pScene, CGameWorld* pWorld,
@@ -34,11 +37,16 @@ CInGamePanels::CInGamePanels( CGraphics* pGraphics, CGui* pGui, CScene* pScene, 
     if ( TNation* pLocal = pWorld->GetFirstLocalNation() )
         _SpokenTo.Add( pLocal );
     pWorld->GetMatch()->GetOrderSetObservable().AddListener( this );
+    if ( _pMarkers )
+        _pMarkers->SetNationMarkerPlacer(
+            [ this ]( TNation* pNation, CGraphicalObject* pPicture ) { return PlaceFlagMarker( pNation, pPicture ); } );
 }
 
 CInGamePanels::~CInGamePanels()
 {
     _pWorld->GetMatch()->GetOrderSetObservable().RemoveListener( this );
+    if ( _pMarkers )
+        _pMarkers->SetNationMarkerPlacer( nullptr );
     if ( _pEndBriefing )
         _pEndBriefing->RemoveListener( this );
     _pEndOfYearDialog.reset();
@@ -110,6 +118,17 @@ void CInGamePanels::OnResolve()
 
 void CInGamePanels::CloseAll()
 {
+    // The agreements' pictures hang on the nation panels' flags: they go
+    // first.
+    for ( auto& Marker : _FlagMarkers )
+        if ( CNationFlagMarker* pMarker = Marker.Get() )
+        {
+            if ( _pMarkers && _pMarkers->GetDraggedItem() == pMarker )
+                _pMarkers->SetDraggedItem( nullptr );
+            pMarker->Close();
+            pMarker->DetachController();
+        }
+    _FlagMarkers.clear();
     for ( auto& Panel : _NationPanels )
         if ( CNationPanel* pPanel = Panel.Get() )
         {
@@ -149,6 +168,8 @@ void CInGamePanels::Rebuild()
         pPanel->Attach( _pGraphics, _pWorld, _pMap, _pMarkers, CDimension( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ),
                                                                           CNationSet( pNation ) ) );
         pPanel->Show();
+        // A gap between neighbours however narrow the screen.
+        pPanel->FitWidth( nStep - NATION_PANEL_GAP );
         _pGui->AddObject( pPanel );
         _NationPanels.emplace_back( pPanel );
     }
@@ -174,10 +195,58 @@ void CInGamePanels::Rebuild()
         auto* pPanel = new CGraphicalConversation(
             int16_t( Start.x ), int16_t( Start.y - CONVERSATION_PANEL_STEP * nRow++ ), pConversation, _pGui, _pGraphics,
             _pWorld, _pMap, [ this ]( const CNationSet& Nations ) { SetSpeakToNations( Nations ); },
-            [ this ] { return _pMarkers && _pMarkers->GetDraggedItem() != nullptr; } );
+            [ this ] { return _pMarkers && _pMarkers->GetDraggedItem() != nullptr; }, _pMarkers,
+            [ this ]( const CGraphicalConversation* pAsking ) {
+                const std::vector<CGraphicalConversation*> Panels = GetConversationPanels();
+                return !Panels.empty() && Panels.front() != pAsking && Panels.front()->IsActive();
+            } );
         _pGui->AddObject( pPanel );
         _ConversationPanels.emplace_back( pPanel );
+        AddFlagMarkers( *pConversation );
     }
+}
+
+void CInGamePanels::AddFlagMarkers( CConversation& Conversation )
+{
+    if ( !_pMarkers || Conversation.GetSize() < 2 )
+        return;
+    const TPalandryTime Turn = _pWorld->GetTurn();
+    const CNationSet Nations = Conversation.GetNations();
+    for ( const CStage& Stage : { CStage( CStage::DRAFT, _pWorld->GetFirstLocalNation() ), CStage( CStage::SUGGESTION, nullptr ),
+                                  CStage( CStage::ULTIMATUM, nullptr ), CStage( CStage::CONFIRMED, nullptr ) } )
+    {
+        if ( !Conversation.HasStatement( Turn, Stage ) )
+            continue;
+        const CExpressionSet& Set = Conversation.GetExpressionSet( Turn, Stage );
+        for ( const CExpression* pExpression : Set.GetAll() )
+        {
+            std::unique_ptr<CNationFlagMarker> pMarker = MakeNationFlagMarker( _pGui, *pExpression );
+            if ( !pMarker )
+                continue;
+            pMarker->Attach( _pGraphics, _pWorld, _pMap, _pMarkers, CDimension( Turn, Stage, Nations ) );
+            CNationFlagMarker* pAdded = pMarker.release();
+            _pGui->AddObject( pAdded );
+            _FlagMarkers.emplace_back( pAdded );
+        }
+    }
+}
+
+bool CInGamePanels::PlaceFlagMarker( TNation* pNation, CGraphicalObject* pPicture )
+{
+    CNationPanel* pPanel = FindNationPanel( pNation );
+    if ( !pPanel || !pPanel->GetFlag() )
+        return false;
+    pPanel->AttachMarker( pPicture );
+    return true;
+}
+
+std::vector<CNationFlagMarker*> CInGamePanels::GetFlagMarkers() const
+{
+    std::vector<CNationFlagMarker*> Live;
+    for ( const auto& Ref : _FlagMarkers )
+        if ( CNationFlagMarker* pMarker = Ref.Get(); pMarker && !pMarker->IsClosed() )
+            Live.push_back( pMarker );
+    return Live;
 }
 
 void CInGamePanels::SetSpeakToNations( const CNationSet& Nations )

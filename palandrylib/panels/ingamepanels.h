@@ -28,7 +28,10 @@ class CGraphicalConversation;
 class CGraphicalMap;
 class CGraphics;
 class CGui;
+class CConversation;
+class CGraphicalObject;
 class CMarkerController;
+class CNationFlagMarker;
 class CScene;
 class CTutorialChapter;
 struct STutorialHost;
@@ -80,6 +83,9 @@ public:
     std::vector<CNationPanel*> GetNationPanels() const;
     CNationPanel* FindNationPanel( const TNation* pNation ) const;
     std::vector<CGraphicalConversation*> GetConversationPanels() const;
+    // The pictures of the agreements in the conversations shown, on the
+    // panels of the nations concerned.
+    std::vector<CNationFlagMarker*> GetFlagMarkers() const;
     CBriefingWindows* GetBriefingWindows() const { return _pBriefings.get(); }
     CTutorialChapter* GetTutorial() const;
 
@@ -88,6 +94,8 @@ private:
     void OnClosed( CBriefing* pBriefing ) override;
     void OnBriefingEvent( CBriefing* ) override {}
     void CloseAll();
+    void AddFlagMarkers( CConversation& Conversation );
+    bool PlaceFlagMarker( TNation* pNation, CGraphicalObject* pPicture );
     void OnChanged() override { _bChanged = true; }
     void OnReadyToResolve() override {}
     void OnReadyToResolveRetreats() override {}
@@ -101,6 +109,7 @@ private:
     std::unique_ptr<CBriefingWindows> _pBriefings;
     std::vector<CWidgetRef<CNationPanel>> _NationPanels;
     std::vector<CWidgetRef<CGraphicalConversation>> _ConversationPanels;
+    std::vector<CWidgetRef<CNationFlagMarker>> _FlagMarkers;
     CNationSet _SpokenTo;
     TYearRecords _YearRecords;
     std::unique_ptr<CEndOfYearDialog> _pEndOfYearDialog;

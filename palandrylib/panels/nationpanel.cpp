@@ -69,7 +69,8 @@ CString CNationPanel::SupplyCenterText( const CExpressionSet& Set, const TNation
 
 CPoint CNationPanel::AttachedMarkerOffset( int n )
 {
-    return CPoint( 32 * ( n % 3 ), -32 * ( 2 + n / 3 ) );
+    // The bar stands along the top of the screen: the rows grow downward.
+    return CPoint( 32 * ( n % 3 ), 32 * ( 2 + n / 3 ) );
 }
 
 CExpressionSet CNationPanel::WorkingSet() const
@@ -211,12 +212,26 @@ CGraphicalObject* CNationPanel::CreateDragIcon()
     return _pGraphics->CreateObject( CString( "DragIconFlag" ), nullptr, false );
 }
 
+void CNationPanel::FitWidth( int nRoom )
+{
+    if ( !_pBackground )
+        return;
+    const int nAvailable = nRoom;
+    const int nWidth = _pBackground->GetSize().nWidth;
+    _nCropped = nRoom > 0 && nAvailable > 0 && nWidth > nAvailable ? nWidth - nAvailable : 0;
+    _pBackground->SetCropRightBottom( uint16_t( _nCropped ), 0 );
+}
+
+int CNationPanel::GetBackgroundWidth() const
+{
+    return _pBackground ? _pBackground->GetSize().nWidth - _nCropped : 0;
+}
+
 void CNationPanel::AttachMarker( CGraphicalObject* pObject )
 {
     if ( !pObject || !_pFlag || !_pGraphics )
         return;
-    _pGraphics->SetParent( pObject, _pFlag );
-    pObject->SetPosition( AttachedMarkerOffset( _nAttachedMarkers ) );
+    HangUnder( _pGraphics, pObject, _pFlag, AttachedMarkerOffset( _nAttachedMarkers ) );
     ++_nAttachedMarkers;
 }
 
@@ -246,15 +261,7 @@ void CNationPanel::DropAt( CPoint Point, CDisplayWindow* pCamera )
         CDraggableItem::DropAt( Point, pCamera );
         return;
     }
-    TCommandList Commands = GetDealCommands( pTarget );
-    if ( _pGraphicalMap )
-        _pGraphicalMap->ClearHighlights();
-    if ( Commands.empty() )
-    {
-        EndDrag();
-        return;
-    }
-    _pController->OpenCommandMenu( std::move( Commands ) );
+    OpenMenuOrEndDrag( GetDealCommands( pTarget ) );
 }
 
 TCommandList CNationPanel::GetDropCommands( TProvince* pProvince )

@@ -57,6 +57,12 @@ public:
     virtual TNation* GetNation() const { return _pNation; }
 
     void AttachMarker( CGraphicalObject* pObject );
+    // Keeps the background within the room the bar gives each panel (its
+    // right end is cut off when the screen is narrow); 0 gives all of it.
+    void FitWidth( int nRoom );
+    // How wide the background is drawn.
+    int GetBackgroundWidth() const;
+    CGraphicalObject* GetBackground() const { return _pBackground; }
     // The commands a drop of this flag on a nation's panel offers.
     TCommandList GetDealCommands( TNation* pTarget );
 
@@ -80,6 +86,7 @@ private:
     CGraphicalObject* _pPlayerMark = nullptr;
     CGraphicalObject* _pDeadMark = nullptr;
     int _nAttachedMarkers = 0;
+    int _nCropped = 0;
     CColor _Color;
     CGui* _pGui;
     CNationPanelOwner* _pBar;

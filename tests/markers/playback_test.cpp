@@ -37,7 +37,7 @@ protected:
     // Spring 1901 with a few units set in place, then resolved.
     void ResolveTheTurn()
     {
-        Place( "lon", "nth" );
+        Place( "lon_c", "nth" );
         Place( "lvp", "yor" );
         Place( "war", "gal" );
         Place( "mar", "tus" );
@@ -53,10 +53,13 @@ protected:
         Order( "Austria", Attack );
         Order( "Austria", COffensiveSupportExpression( Unit( "Austria", "bud" ), Attack ) );
         // Rome's support is cut from Tuscany.
-        const CMoveExpression Venice = Move( "Italy", "ven", "tyr" );
+        const CMoveExpression Venice = Move( "Italy", "ven", "apu" );
         Order( "Italy", Venice );
         Order( "Italy", COffensiveSupportExpression( Unit( "Italy", "rom" ), Venice ) );
         Order( "France", Move( "France", "tus", "rom" ) );
+        // Smyrna does not border Bulgaria: the rules make its support a
+        // hold, and it gives nothing.
+        Order( "Turkey", COffensiveSupportExpression( Unit( "Turkey", "smy" ), Move( "Turkey", "con", "bul" ) ) );
         _pDriver->PostForEveryParticipant(
             []( const CString& Player ) { return new CSetResolveReadiness( Player, true ); } );
         ASSERT_TRUE( _pDriver->AdvanceUntil( [this] { return World().IsResolutionPending(); } ) );
@@ -98,10 +101,11 @@ TEST_F( PlaybackTest, TheStepsOfAResolvedTurnPlayInOrderWithTheirSounds )
     ASSERT_FALSE( Started.empty() );
     EXPECT_EQ( Started.front(), "show" ) << "an order shows before anything moves";
     // Moves slide with the army's sound; failures (the two bounces in
-    // Burgundy, the move on Rome, the cut support) sound after every move.
+    // Burgundy, the move on Rome, the cut support, the support the rules
+    // refuse) sound after every move.
     const std::vector<int>& Sounds = pDirector->GetSounds();
     EXPECT_GE( Count( Sounds, SOUND_PLAYBACK_ARMY_MOVE ), 6 );
-    EXPECT_GE( Count( Sounds, SOUND_PLAYBACK_FAILED ), 4 );
+    EXPECT_EQ( Count( Sounds, SOUND_PLAYBACK_FAILED ), 5 );
     EXPECT_GE( Count( Sounds, SOUND_PLAYBACK_SUPPORT ), 1 ) << "Budapest's support held";
     const auto FirstFailure = std::find( Sounds.begin(), Sounds.end(), int( SOUND_PLAYBACK_FAILED ) );
     const auto LastMove = std::find( Sounds.rbegin(), Sounds.rend(), int( SOUND_PLAYBACK_ARMY_MOVE ) );

@@ -39,11 +39,17 @@ TEST_F( PanelsTest, TheNationBarShowsEveryNationAndMarksThePlayers )
         EXPECT_EQ( std::string( pPanel->GetText().GetCharPtr() ), std::to_string( nCenters ) );
     }
     EXPECT_EQ( nMarked, 1 );
+    // At 1024 pixels the panels' backgrounds leave a gap between them.
+    for ( size_t i = 0; i + 1 < Panels.size(); ++i )
+        EXPECT_LT( Panels[i]->GetBackground()->GetPosition().x + float( Panels[i]->GetBackgroundWidth() ),
+                   Panels[i + 1]->GetBackground()->GetPosition().x )
+            << "panel " << i << " reaches into the next";
     EXPECT_TRUE( _pScreen->GetPanels()->FindNationPanel( NationOf( _pScreen->GetMatch(), "France" ) )->ShowsPlayerMark() );
-    // The pictures hung on a flag fill rows of three upward.
+    // The pictures hung on a flag fill rows of three downward, below the
+    // bar along the top of the screen.
     const CPoint Fourth = CNationPanel::AttachedMarkerOffset( 3 );
     EXPECT_EQ( Fourth.x, 0 );
-    EXPECT_EQ( Fourth.y, -96 );
+    EXPECT_EQ( Fourth.y, 96 );
     EXPECT_EQ( CNationPanel::AttachedMarkerOffset( 2 ).x, 64 );
     // Five flags in a strip two flags high fill three columns from the
     // bottom up.
@@ -319,4 +325,44 @@ TEST_F( PanelsTest, AYearsRecordCountsAttacksAndSupports )
     EXPECT_EQ( std::string( pRecord->GetSupports()[0].GetCharPtr() ), "EndOfYearFlagGermany" );
     EXPECT_EQ( pRecord->GetArmyGrowth(), 0 );
     EXPECT_TRUE( pRecord->IsHighlighted() );
+}
+
+// In the build phase France, one army short of its centres, drags its flag
+// off its panel onto Paris with the mouse: the menu offers the army built
+// there, and choosing it orders the build, which the panel then counts.
+TEST_F( PanelsTest, AFlagDraggedOntoAHomeCentreOrdersABuild )
+{
+    std::string Text = ReadText( PALANDRY_DATA_DIR "/Scenario/standard.txt" );
+    Text.replace( Text.find( "season = spring" ), 15, "season = build" );
+    const std::string Paris = "unit = {\n            location = \"par\"\n            nation = \"France\"\n        }";
+    ASSERT_NE( Text.find( Paris ), std::string::npos );
+    Text.erase( Text.find( Paris ), Paris.size() );
+    {
+        std::ofstream File( "builds.txt" );
+        File << Text;
+    }
+    CString Errors;
+    std::unique_ptr<Match> pGame( Match::LoadDocument( CString( "builds.txt" ), &_Maps, &_Players, &Errors ) );
+    ASSERT_NE( pGame, nullptr ) << Errors.GetCharPtr();
+    TakePart( *pGame, CString( "France" ) );
+    Start( std::move( pGame ), GAME_KIND_LOCAL, "France" );
+    Frame();
+    CloseOpeningBriefing();
+    Match* pMatch = _pScreen->GetMatch();
+    TNation* pFrance = NationOf( pMatch, "France" );
+    CNationPanel* pPanel = _pScreen->GetPanels()->FindNationPanel( pFrance );
+    ASSERT_NE( pPanel, nullptr );
+    EXPECT_STREQ( pPanel->GetText().GetCharPtr(), "3(+1)" ) << "three centres, two units: one build open";
+
+    const SPosition Flag = pPanel->GetFlag()->GetPosition();
+    DragBetween( CPoint( int( Flag.x ) + 10, int( Flag.y ) + 10 ), markertest::ScreenPointOn( *_pScreen, "par" ) );
+    ASSERT_TRUE( Choose( "BUILD ARMY" ) ) << "the army built in Paris is offered";
+    for ( int i = 0; i < 3; ++i )
+        Frame();
+    const CExpressionSet& Orders =
+        pMatch->GetExpressionSet( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( pFrance ) );
+    EXPECT_EQ( Orders.GetNoOfBuilds( pFrance ), 1 );
+    pPanel = _pScreen->GetPanels()->FindNationPanel( pFrance );
+    ASSERT_NE( pPanel, nullptr );
+    EXPECT_STREQ( pPanel->GetText().GetCharPtr(), "3" ) << "the build is no longer open";
 }

@@ -13,6 +13,7 @@
 #include "panels/briefingwindows.h"
 #include "panels/ingamepanels.h"
 #include "panels/tutorial.h"
+#include "tests/markers/screenpoints.h"
 
 namespace panelstest
 {
@@ -47,6 +48,56 @@ protected:
         Frame();
     }
 
+    // Presses at one point, moves to another and releases there.
+    void DragBetween( CPoint From, CPoint To )
+    {
+        _Mouse._Position = From;
+        Frame();
+        _Mouse._bLeft = true;
+        Frame();
+        _Mouse._Position = To;
+        Frame();
+        Frame();
+        _Mouse._bLeft = false;
+        Frame();
+    }
+
+    // The titles of the open command menu's rows, in order.
+    std::vector<std::string> MenuTitles()
+    {
+        std::vector<std::string> Titles;
+        if ( CUnitCommandMenu* pMenu = _pScreen->GetMarkers()->GetCommandMenu() )
+            for ( CArmyCommandOption* pRow : pMenu->GetItems() )
+                Titles.push_back( pRow->GetCommand()->GetTitle().GetText( 0 ).GetCharPtr() );
+        return Titles;
+    }
+
+    // The open menu's row of that title, clicked with the mouse.
+    bool Choose( const std::string& Title )
+    {
+        CArmyCommandOption* pRow = markertest::RowTitled( *_pScreen->GetMarkers(), Title );
+        if ( !pRow )
+            return false;
+        ClickAt( markertest::MiddleOf( *pRow ) );
+        return true;
+    }
+
+    // The match's nations take part: the named one played by a person at
+    // this machine, the others by computers.
+    void TakePart( Match& Game, const CString& Person )
+    {
+        std::vector<TParticipantRecord> Records;
+        TMap* pMap = Game.GetMap();
+        for ( TNation* pNation : pMap->GetNations() )
+        {
+            const bool bPerson = pNation->GetName() == Person;
+            TPlayer* pPlayer = FindOrAddPlayer( _Players, CString( bPerson ? "Person " : "Computer " ) + pNation->GetName(),
+                                                bPerson ? PLAYERTYPE_LOCAL_HUMAN : PLAYERTYPE_COMPUTER );
+            Records.emplace_back( pPlayer, pNation, nullptr, pMap, &_Players );
+        }
+        Game.BuildParticipants( Records );
+    }
+
     // Clicks the close button of the window a briefing has open.
     void CloseByMouse( CBriefing& Briefing )
     {
@@ -75,16 +126,8 @@ protected:
         CString Errors;
         std::unique_ptr<Match> pMatch( Match::LoadDocument( CString( "victory.txt" ), &_Maps, &_Players, &Errors ) );
         EXPECT_NE( pMatch, nullptr ) << Errors.GetCharPtr();
-        std::vector<TParticipantRecord> Records;
-        TMap* pMap = pMatch->GetMap();
-        for ( TNation* pNation : pMap->GetNations() )
-        {
-            const bool bPerson = pNation->GetName() == CString( pPerson );
-            TPlayer* pPlayer = FindOrAddPlayer( _Players, CString( bPerson ? "Person " : "Computer " ) + pNation->GetName(),
-                                                bPerson ? PLAYERTYPE_LOCAL_HUMAN : PLAYERTYPE_COMPUTER );
-            Records.emplace_back( pPlayer, pNation, nullptr, pMap, &_Players );
-        }
-        pMatch->BuildParticipants( Records );
+        if ( pMatch )
+            TakePart( *pMatch, CString( pPerson ) );
         return pMatch;
     }
 

@@ -6,6 +6,9 @@
 #include "gamemodel/map.h"
 #include "panels/chapterlist.h"
 #include "panels/floatinghelpbox.h"
+#include "panels/nationpanel.h"
+#include "gamemodel/player.h"
+#include "graphics/graphicalobject.h"
 
 using namespace panelstest;
 
@@ -116,6 +119,14 @@ TEST_F( PanelsTest, ALessonIsPlayedToItsEndWithTheMouse )
     Frame();
     CTutorialPage& First = *pLesson->GetPages()[0];
     CTutorialPage& Last = *pLesson->GetPages()[1];
+    // The help box stands clear of the nation bar along the top.
+    CFixedWindow* pBox = _pScreen->GetPanels()->GetBriefingWindows()->GetWindow( *First.GetHelpBoxes()[0] );
+    ASSERT_NE( pBox, nullptr );
+    for ( CNationPanel* pPanel : _pScreen->GetPanels()->GetNationPanels() )
+    {
+        const SPosition Bar = pPanel->GetBackground()->GetPosition();
+        EXPECT_GE( pBox->CFixedWindow::GetPosition().GetSecond(), int( Bar.y ) + pPanel->GetBackground()->GetSize().nHeight );
+    }
     for ( int i = 0; i < 3; ++i )
     {
         for ( int j = 0; j < 3; ++j )
@@ -189,4 +200,115 @@ TEST_F( PanelsTest, TheShippedLessonsAndTheCampaignRead )
         EXPECT_NE( pChapter->GetBriefing(), nullptr );
     }
     std::filesystem::current_path( _Folder );
+}
+
+// Each lesson the game ships, played to its end as a player meets it: its
+// boxes closed with the mouse, its orders given by dragging the units and
+// choosing in the menu, the turn ended with the resolve button while the
+// other nations' computer players play theirs; at the end the screen leaves
+// the lesson.
+TEST_F( PanelsTest, EveryShippedLessonIsPlayedToItsEnd )
+{
+    struct SOrder
+    {
+        const char* pFrom;
+        const char* pTo;
+        const char* pTitle;
+    };
+    const struct
+    {
+        const char* pCfg;
+        std::vector<SOrder> Orders;
+    } Lessons[] = {
+        { "1_moving.cfg", { { "par", "bur", "MOVE" } } },
+        { "2_supporting.cfg", { { "par", "bur", "MOVE" }, { "mar", "bur", "SUPPORT MOVE" } } },
+        { "3_convoying.cfg", { { "yor", "nwy", "MOVE (by convoy)" }, { "nth", "nwy", "CONVOY" } } },
+        { "4_retreatsandbuilds.cfg", {} },
+        { "5_negotiating.cfg", {} },
+    };
+    for ( const auto& Lesson : Lessons )
+    {
+        SCOPED_TRACE( Lesson.pCfg );
+        std::filesystem::current_path( _OldFolder );
+        CChapterSetup Setup( CString( "Tutorial" ) );
+        const CTutorialChapterFile* pFile = nullptr;
+        for ( const auto& pCandidate : Setup.GetChapters() )
+            if ( std::string( pCandidate->GetPath().GetCharPtr() ).find( Lesson.pCfg ) != std::string::npos )
+                pFile = pCandidate.get();
+        ASSERT_NE( pFile, nullptr );
+        CString Errors;
+        std::unique_ptr<Match> pMatch( Match::LoadDocument( pFile->GetScenario(), &_Maps, &_Players, &Errors ) );
+        ASSERT_NE( pMatch, nullptr ) << Errors.GetCharPtr();
+        STutorialContext Context;
+        Context.pMatch = pMatch.get();
+        std::unique_ptr<CTutorial> pTutorial = CTutorial::ReadFile( pFile->GetTutorial(), Context );
+        ASSERT_NE( pTutorial, nullptr );
+        std::filesystem::current_path( _Folder );
+        const std::string Nation = pTutorial->GetNation().GetCharPtr();
+        TakePart( *pMatch, pTutorial->GetNation() );
+        std::unique_ptr<CTutorialChapter> pChapter = pTutorial->TakeFirstChapter();
+        ASSERT_NE( pChapter, nullptr );
+        CTutorialChapter* pLesson = pChapter.get();
+        pMatch->SetAttachedObject( pChapter.release() );
+        _pScreen.reset();
+        Start( std::move( pMatch ), GAME_KIND_TUTORIAL, Nation.c_str() );
+        _pScreen->OnEntered();
+        EXPECT_GT( _pScreen->GetNoOfAIControllers(), 0u ) << "the other nations play";
+        Frame();
+
+        TPalandryTime Ordered, Settling;
+        bool bOrdered = false, bSettling = false;
+        int nSettled = 0;
+        for ( int nStep = 0; nStep < 400 && !pLesson->IsOver(); ++nStep )
+        {
+            // An open box is read and closed.
+            CBriefing* pOpen = nullptr;
+            for ( const auto& pPage : pLesson->GetPages() )
+            {
+                for ( const auto& pBox : pPage->GetHelpBoxes() )
+                    if ( pBox->IsShown() )
+                        pOpen = pBox.get();
+                if ( pPage->GetPostHelpBox() && pPage->GetPostHelpBox()->IsShown() )
+                    pOpen = pPage->GetPostHelpBox();
+            }
+            if ( pOpen )
+            {
+                CloseByMouse( *pOpen );
+                continue;
+            }
+            // A page that waits for orders gets them once a turn, and the
+            // turn is ended.
+            CTutorialPage* pPage = pLesson->GetCurrentPage();
+            Match* pGame = _pScreen->GetMatch();
+            const bool bOrderPhase = !pGame->GetTurn().IsResolutionPhase();
+            // The screen first settles into a new turn: the page may be
+            // done with the turn just played.
+            if ( !bSettling || Settling != pGame->GetTurn() )
+            {
+                Settling = pGame->GetTurn();
+                bSettling = true;
+                nSettled = 0;
+            }
+            ++nSettled;
+            if ( pPage && pPage->AllowsResolve() && bOrderPhase && ( !bOrdered || Ordered != pGame->GetTurn() ) &&
+                 !Lesson.Orders.empty() && nSettled > 5 )
+            {
+                for ( const SOrder& Order : Lesson.Orders )
+                {
+                    DragBetween( markertest::ScreenPointOn( *_pScreen, Order.pFrom ),
+                                 markertest::ScreenPointOn( *_pScreen, Order.pTo ) );
+                    ASSERT_TRUE( Choose( Order.pTitle ) ) << Order.pFrom << " to " << Order.pTo << ": " << Order.pTitle;
+                }
+                Ordered = pGame->GetTurn();
+                bOrdered = true;
+                Click( "ButtomWindow", "ResolveButton" );
+                if ( _pScreen->GetWindow( CString( "EndOfTurnConfirmDialog" ) ) )
+                    Click( "EndOfTurnConfirmDialog", "OKButton" );
+                continue;
+            }
+            Frame( 1.0 );
+        }
+        EXPECT_TRUE( pLesson->IsOver() ) << "page " << pLesson->GetPageIndex();
+        Frame();
+    }
 }
