@@ -1019,15 +1019,8 @@ int main( int argc, char** argv )
     std::filesystem::create_directories( Data / "interface" );
     const double fWidth = MapX( Grid.fEast ) - MapX( Grid.fWest ), fDepth = MapZ( Grid.fNorth ) - MapZ( Grid.fSouth );
 
-    // Home provinces show their nation's colour.
-    std::vector<const SColor*> Home( Facts.Provinces.size(), nullptr );
-    for ( const SNation& Nation : Facts.Nations )
-        for ( const SColor& Color : NATION_COLORS )
-            if ( Nation.Name == Color.pName )
-                for ( const std::string& Code : Nation.Homes )
-                    if ( int p = Facts.FindProvince( Code ); p >= 0 )
-                        Home[size_t( p )] = &Color;
-
+    // Every land province is drawn in the same plain colour: the game lays
+    // its holder's colour over it, so a change of hands shows on the map.
     for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
     {
         const SProvince& Province = Facts.Provinces[p];
@@ -1035,16 +1028,8 @@ int main( int argc, char** argv )
         std::vector<SMaterial> Materials;
         if ( bSea )
             Materials = { { "Sea", 0.20f, 0.36f, 0.52f }, { "SeaBorder", 0.34f, 0.50f, 0.64f } };
-        else if ( Home[p] )
-        {
-            const SColor& c = *Home[p];
-            // The nation's colour, softened towards the land's.
-            Materials = { { "Home", 0.5f * ( c.r * 0.75f + 0.25f * 0.62f ), 0.5f * ( c.g * 0.75f + 0.25f * 0.58f ),
-                            0.5f * ( c.b * 0.75f + 0.25f * 0.42f ) },
-                          { "Border", 0.12f, 0.10f, 0.08f } };
-        }
         else
-            Materials = { { "Land", 0.47f, 0.44f, 0.31f }, { "Border", 0.12f, 0.10f, 0.08f } };
+            Materials = { { "Land", 0.51f, 0.50f, 0.46f }, { "Border", 0.12f, 0.10f, 0.08f } };
         const SMesh Mesh = CellMesh( Grid, Owner, [p]( int o ) { return o == int( p ); }, !bSea,
                                      bSea ? SEA_HEIGHT : LAND_HEIGHT );
         std::ofstream Out( Folder / ( "province_" + Province.Code + ".x" ), std::ios::binary );

@@ -259,17 +259,36 @@ void CGraphics::RenderAndPresent( CDisplayWindow* pWindow )
     Present();
 }
 
+// Whether anything of the scene may be drawn (and so write depth).
+static bool HasVisibleObjects( CScene* pScene )
+{
+    for ( TObjectList::CNode* pNode = pScene->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
+        if ( !pNode->_IsDeleted && pNode->_Value->IsVisible() )
+            return true;
+    return false;
+}
+
 void CGraphics::RenderAllDisplayWindows()
 {
     static uint32_t nCounter = 0, nStamp = 0;
+    // Each scene is drawn over the ones before it: its depth starts clear.
+    // The frame's clear serves the first scene that draws; a later one
+    // clears only its window, and only after another scene wrote depth.
     Clear();
+    bool bDepthWritten = false;
     for ( CList<CDisplayWindow*>::CNode* pNode = _DisplayWindows.GetHead(); pNode; pNode = pNode->_pNext )
         for ( CScene* pScene : pNode->_Value->GetScenes() )
         {
+            const bool bDraws = HasVisibleObjects( pScene );
             BeginScene( false );
-            ClearZBuffer();
+            if ( bDraws && bDepthWritten )
+            {
+                _pDevice->SetViewport( pNode->_Value->GetViewport() );
+                ClearZBuffer();
+            }
             RenderScene( pNode->_Value, pScene );
             EndScene();
+            bDepthWritten = bDepthWritten || bDraws;
         }
     RenderSpriteLayer();
     CountFrame( nCounter, nStamp );

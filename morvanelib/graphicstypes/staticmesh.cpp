@@ -5,6 +5,7 @@
 #include "platform/mesh/xfile.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 CString MeshFolderOf( const CString& FileName )
@@ -74,13 +75,60 @@ CVector3 CStaticMesh::GetPosition( std::size_t nVertex ) const
     return CVector3( _Vertices[nVertex * 8], _Vertices[nVertex * 8 + 1], _Vertices[nVertex * 8 + 2] );
 }
 
+CStaticMesh::~CStaticMesh()
+{
+    ReleaseBuffers();
+}
+
+void CStaticMesh::ReleaseBuffers() const
+{
+    for ( render::IVertexBuffer* pBuffer : _Buffers )
+        if ( pBuffer )
+            pBuffer->Release();
+    _Buffers.clear();
+    _nBufferDevice = 0;
+}
+
 render::EResult CStaticMesh::DrawSubset( render::IRenderDevice* pDevice, uint32_t nSubset ) const
 {
     if ( !pDevice || nSubset >= _SubsetVertices.size() || _SubsetVertices[nSubset].empty() )
         return render::OK;
+    const std::vector<float>& Vertices = _SubsetVertices[nSubset];
+    const uint32_t nTriangles = static_cast<uint32_t>( Vertices.size() / 24 );
+    if ( _nBufferDevice != pDevice->GetIdentity() )
+    {
+        ReleaseBuffers();
+        _nBufferDevice = pDevice->GetIdentity();
+        _Buffers.assign( _SubsetVertices.size(), nullptr );
+        for ( std::size_t i = 0; i < _SubsetVertices.size(); ++i )
+        {
+            const uint32_t nBytes = static_cast<uint32_t>( _SubsetVertices[i].size() * sizeof( float ) );
+            render::IVertexBuffer* pBuffer = nullptr;
+            void* pData = nullptr;
+            if ( nBytes == 0 ||
+                 pDevice->CreateVertexBuffer( nBytes, render::USAGE_WRITEONLY, FVF, render::POOL_MANAGED, &pBuffer ) !=
+                     render::OK )
+                continue;
+            if ( pBuffer->Lock( 0, nBytes, &pData ) != render::OK )
+            {
+                pBuffer->Release();
+                continue;
+            }
+            std::memcpy( pData, _SubsetVertices[i].data(), nBytes );
+            pBuffer->Unlock();
+            _Buffers[i] = pBuffer;
+        }
+    }
     pDevice->SetFVF( FVF );
-    const uint32_t nTriangles = static_cast<uint32_t>( _SubsetVertices[nSubset].size() / 24 );
-    return pDevice->DrawPrimitiveUP( render::PT_TRIANGLELIST, nTriangles, _SubsetVertices[nSubset].data(), VERTEX_SIZE );
+    if ( render::IVertexBuffer* pBuffer = _Buffers[nSubset] )
+    {
+        pDevice->SetStreamSource( pBuffer, VERTEX_SIZE );
+        const render::EResult Result = pDevice->DrawPrimitive( render::PT_TRIANGLELIST, 0, nTriangles );
+        pDevice->SetStreamSource( nullptr, 0 );
+        return Result;
+    }
+    // A device that keeps no buffers draws from memory.
+    return pDevice->DrawPrimitiveUP( render::PT_TRIANGLELIST, nTriangles, Vertices.data(), VERTEX_SIZE );
 }
 
 float CStaticMesh::Intersect( const CVector3& Origin, const CVector3& Direction ) const

@@ -38,6 +38,9 @@ public:
 
     CStaticMesh() = default;
     explicit CStaticMesh( const platform::TXFile& File );
+    ~CStaticMesh();
+    CStaticMesh( const CStaticMesh& ) = delete;
+    CStaticMesh& operator=( const CStaticMesh& ) = delete;
 
     std::size_t GetVertexCount() const { return _Vertices.size() / 8; }
     std::size_t GetSubsetCount() const { return _Materials.size(); }
@@ -45,7 +48,11 @@ public:
     CVector3 GetPosition( std::size_t nVertex ) const;
 
     // Draws the triangles of one subset (none for a subset out of range).
+    // The subsets go to the device's vertex buffers the first time it
+    // draws one and are drawn from them after; a new device gets its own.
     render::EResult DrawSubset( render::IRenderDevice* pDevice, uint32_t nSubset ) const;
+    // Gives the vertex buffers back (they are made again when needed).
+    void ReleaseBuffers() const;
     // The nearest hit of the ray, in units of the direction's length, or
     // -1 for a miss.
     float Intersect( const CVector3& Origin, const CVector3& Direction ) const;
@@ -57,6 +64,10 @@ private:
     std::vector<uint32_t> _Indices;               // 3 per triangle
     std::vector<SMeshMaterial> _Materials;
     std::vector<std::vector<float>> _SubsetVertices;   // each subset's triangles, unrolled
+    // The buffers of the device (by its identity) that drew the mesh last;
+    // a null entry is a subset drawn from memory.
+    mutable uint64_t _nBufferDevice = 0;
+    mutable std::vector<render::IVertexBuffer*> _Buffers;
 };
 
 #endif

@@ -224,7 +224,8 @@ void CTiledSpriteTypeBase::DrawList( CGraphics* pGraphics, IRenderDevice* pDevic
     if ( bFiltered )
     {
         pDevice->SetSamplerState( 0, SAMP_MAGFILTER, TEXF_LINEAR );
-        pDevice->SetSamplerState( 0, SAMP_MINFILTER, TEXF_LINEAR );
+        pDevice->SetSamplerState( 0, SAMP_MINFILTER, TEXF_ANISOTROPIC );
+        pDevice->SetSamplerState( 0, SAMP_MIPFILTER, TEXF_POINT );
     }
     const bool bTinted = !_Color.IsFullWhite() && pGraphics;
     if ( bTinted )
@@ -240,6 +241,7 @@ void CTiledSpriteTypeBase::DrawList( CGraphics* pGraphics, IRenderDevice* pDevic
     {
         pDevice->SetSamplerState( 0, SAMP_MAGFILTER, TEXF_POINT );
         pDevice->SetSamplerState( 0, SAMP_MINFILTER, TEXF_POINT );
+        pDevice->SetSamplerState( 0, SAMP_MIPFILTER, TEXF_POINT );
         pDevice->SetRenderState( RS_ALPHATESTENABLE, 0 );
     }
     pDevice->SetRenderState( RS_ALPHABLENDENABLE, 0 );

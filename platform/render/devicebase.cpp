@@ -35,7 +35,7 @@ void CDeviceBase::ResetState()
     {
         for ( int i = 0; i < TSS_COUNT; ++i )
             _StageStates[s][i] = DefaultTextureStageState( s, ETextureStageState( i ) );
-        _SamplerStates[s] = { TEXF_POINT, TEXF_POINT, TADDRESS_WRAP, TADDRESS_WRAP };
+        _SamplerStates[s] = { TEXF_POINT, TEXF_POINT, TADDRESS_WRAP, TADDRESS_WRAP, TEXF_NONE };
     }
     for ( CMatrix& m : _Transforms )
         m.SetIdentity();

@@ -1,7 +1,15 @@
 #include "platform/render/renderdevice.h"
 
+#include <atomic>
+
 namespace render
 {
+uint64_t IRenderDevice::NextIdentity()
+{
+    static std::atomic<uint64_t> nNext{ 1 };
+    return nNext++;
+}
+
 const char* ResultName( EResult r )
 {
     switch ( r )

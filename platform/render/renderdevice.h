@@ -91,8 +91,12 @@ const uint32_t TCI_PASSTHRU = 0;
 const uint32_t TCI_CAMERASPACEPOSITION = 0x20000;
 const uint32_t TTFF_DISABLE = 0, TTFF_COUNT3 = 3, TTFF_COUNT4 = 4, TTFF_PROJECTED = 256;
 
-enum ESamplerState : int { SAMP_MINFILTER, SAMP_MAGFILTER, SAMP_ADDRESSU, SAMP_ADDRESSV, SAMP_COUNT };
-enum ETextureFilter : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2 };
+// The mip filter says how a minified texture picks among its levels: none
+// reads level 0 only (Direct3D's default), point the nearest level, linear
+// blends the two nearest. Anisotropic filtering is linear on this device
+// (Direct3D's default anisotropy of 1).
+enum ESamplerState : int { SAMP_MINFILTER, SAMP_MAGFILTER, SAMP_ADDRESSU, SAMP_ADDRESSV, SAMP_MIPFILTER, SAMP_COUNT };
+enum ETextureFilter : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2, TEXF_ANISOTROPIC = 3 };
 enum ETextureAddress : uint32_t { TADDRESS_WRAP = 1, TADDRESS_CLAMP = 3 };
 
 // The world matrices of vertex blending: TS_WORLDMATRIX( 0 ) is TS_WORLD.
@@ -286,6 +290,11 @@ class CEffectDescription;
 class IRenderDevice : public IUnknownLike
 {
 public:
+    // A number no other device of this process has had: what a holder of
+    // the device's resources compares to tell a new device from one made
+    // again at the same address.
+    uint64_t GetIdentity() const { return _nIdentity; }
+
     virtual EResult TestCooperativeLevel() = 0;
     virtual EResult GetPresentParameters( SPresentParameters& Parameters ) = 0;
     virtual EResult Reset( const SPresentParameters& Parameters ) = 0;
@@ -341,6 +350,10 @@ public:
 
     virtual void SetGammaRamp( const SGammaRamp& Ramp ) = 0;
     virtual void GetGammaRamp( SGammaRamp& Ramp ) = 0;
+
+private:
+    static uint64_t NextIdentity();
+    const uint64_t _nIdentity = NextIdentity();
 };
 
 // Direct3D's default value of a render state (what a new or reset device

@@ -99,7 +99,9 @@ TEST_F( MeshTypeTest, OneBlockPerMaterialAddedOnceInOrder )
     _pDevice->BeginScene();
     static_cast<CMeshRenderBlock*>( All[4] )->DrawWithMaterial( _pDevice );
     _pDevice->EndScene();
-    EXPECT_EQ( _pDevice->Calls( "DrawPrimitiveUP 4 1" ).size(), 1u );
+    // From the vertex buffer the mesh made on the device, not from memory.
+    EXPECT_EQ( _pDevice->Calls( "DrawPrimitive 4 1" ).size(), 1u );
+    EXPECT_TRUE( _pDevice->Calls( "DrawPrimitiveUP" ).empty() );
 }
 
 TEST_F( MeshTypeTest, BoundsHeightsAndPicking )

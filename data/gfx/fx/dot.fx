@@ -1,7 +1,9 @@
 # "mapBump": the provinces of the map, their picture (tex0) lit through its
 # normal map (tex1) by the first light ("lightDir", "lightColor"), with the material's
 # colours and the highlight added ("HighAmbient"). Without a normal map the
-# mesh's own normals light it.
+# mesh's own normals light it. The object's tint (its owner's colour, fed
+# by the device as d3d_TextureFactor) is laid over the lit picture as the
+# texture stages say: multiplied (d3d_TintMode 1) or added (2).
 technique Bump
 pass P0
 state ZENABLE 1
@@ -36,6 +38,8 @@ uniform vec4 HighAmbient;
 uniform vec4 Ambient;
 uniform vec4 Diffuse;
 uniform vec4 Emissive;
+uniform vec4 d3d_TextureFactor;
+uniform int d3d_TintMode;
 out vec4 Colour;
 void main()
 {
@@ -48,7 +52,12 @@ void main()
     vec4 Picture = texture( tex0, Coordinate );
     // An unfed light colour (all zero) counts as white.
     vec3 Sun = lightColor.a > 0.0 ? lightColor.rgb : vec3( 1.0 );
-    vec3 Lit = Picture.rgb * ( Ambient.rgb + Diffuse.rgb * Sun * Light ) + Emissive.rgb + HighAmbient.rgb;
+    vec3 Lit = Picture.rgb * ( Ambient.rgb + Diffuse.rgb * Sun * Light ) + Emissive.rgb;
+    if ( d3d_TintMode == 1 )
+        Lit *= d3d_TextureFactor.rgb;
+    else if ( d3d_TintMode == 2 )
+        Lit += d3d_TextureFactor.rgb;
+    Lit += HighAmbient.rgb;
     Colour = vec4( min( Lit, 1.0 ), Picture.a * Diffuse.a );
 }
 endfragment

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -74,16 +75,16 @@ public:
     std::vector<CGLSurface*> _Levels;
 };
 
+// Vertices kept in a GL buffer: written once, drawn from the buffer as
+// often as asked. The device frees the GL buffer of every one still held
+// when it goes; the object then keeps only its memory copy.
 class CGLVertexBuffer : public CMemoryVertexBuffer
 {
 public:
-    CGLVertexBuffer( uint32_t nLength, uint32_t nFVF ) : CMemoryVertexBuffer( nLength, nFVF ) {}
-    ~CGLVertexBuffer() override
-    {
-        if ( _nBuffer )
-            glDeleteBuffers( 1, &_nBuffer );
-    }
+    CGLVertexBuffer( uint32_t nLength, uint32_t nFVF, CGLDevice::SImpl* pOwner );
+    ~CGLVertexBuffer() override;
     GLuint _nBuffer = 0;
+    CGLDevice::SImpl* _pOwner;
 };
 
 // A parameter value; a texture is held by a reference of its own, as long
@@ -208,6 +209,19 @@ GLenum DepthFunction( uint32_t n )
     return n < 9 ? Functions[n] : GL_LEQUAL;
 }
 
+// Direct3D's minification and mip filters as one GL filter.
+GLint MinFilter( uint32_t nMin, uint32_t nMip )
+{
+    const bool bLinear = nMin >= TEXF_LINEAR;
+    switch ( nMip )
+    {
+    case TEXF_POINT: return bLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    case TEXF_LINEAR:
+    case TEXF_ANISOTROPIC: return bLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    }
+    return bLinear ? GL_LINEAR : GL_NEAREST;
+}
+
 GLenum PrimitiveMode( EPrimitive Type )
 {
     switch ( Type )
@@ -237,6 +251,20 @@ struct CGLDevice::SImpl
     CGLSurface* pDepth = nullptr;
     bool bTargetsChanged = true;
     std::vector<unsigned char> Scratch;
+    std::set<CGLVertexBuffer*> Buffers; // alive, with their GL buffers
+
+    // The GL buffers go while the context exists; the objects stay with
+    // their holders.
+    void ReleaseBuffers()
+    {
+        for ( CGLVertexBuffer* pBuffer : Buffers )
+        {
+            glDeleteBuffers( 1, &pBuffer->_nBuffer );
+            pBuffer->_nBuffer = 0;
+            pBuffer->_pOwner = nullptr;
+        }
+        Buffers.clear();
+    }
 
     GLint Uniform( std::string_view Name )
     {
@@ -302,6 +330,21 @@ struct CGLDevice::SImpl
         bTargetsChanged = false;
     }
 };
+
+CGLVertexBuffer::CGLVertexBuffer( uint32_t nLength, uint32_t nFVF, CGLDevice::SImpl* pOwner )
+    : CMemoryVertexBuffer( nLength, nFVF ), _pOwner( pOwner )
+{
+    glGenBuffers( 1, &_nBuffer );
+    _pOwner->Buffers.insert( this );
+}
+
+CGLVertexBuffer::~CGLVertexBuffer()
+{
+    if ( !_pOwner )
+        return;
+    glDeleteBuffers( 1, &_nBuffer );
+    _pOwner->Buffers.erase( this );
+}
 
 CGLDevice::CGLDevice( std::unique_ptr<IGLContext> pContext, uint32_t nWidth, uint32_t nHeight )
     : CDeviceBase( nWidth, nHeight ), _pContext( std::move( pContext ) ), _pImpl( std::make_unique<SImpl>() )
@@ -412,6 +455,7 @@ CGLDevice::~CGLDevice()
     _pContext->MakeCurrent();
     // Bound textures and the stream go while the context exists.
     ResetState();
+    Impl.ReleaseBuffers();
     for ( CGLSurface* p : { Impl.pTarget, Impl.pDepth, Impl.pBackBuffer, Impl.pAutoDepth } )
         if ( p )
             p->Release();
@@ -615,9 +659,10 @@ EResult CGLDevice::CreateVertexBuffer( uint32_t nLength, uint32_t, uint32_t nFVF
 {
     if ( !ppBuffer || nLength == 0 || nLength > ( 64u << 20 ) )
         return ERR_INVALIDCALL;
-    CGLVertexBuffer* pBuffer = new CGLVertexBuffer( nLength, nFVF );
-    glGenBuffers( 1, &pBuffer->_nBuffer );
+    CGLVertexBuffer* pBuffer = new CGLVertexBuffer( nLength, nFVF, _pImpl.get() );
     pBuffer->_AfterWrite = [pBuffer] {
+        if ( !pBuffer->_pOwner )
+            return;
         glBindBuffer( GL_ARRAY_BUFFER, pBuffer->_nBuffer );
         glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( pBuffer->GetSize() ), pBuffer->Data(), GL_STATIC_DRAW );
     };
@@ -680,7 +725,7 @@ EResult CGLDevice::SetDepthStencilSurface( ISurface* pSurface )
 EResult CGLDevice::DrawPrimitive( EPrimitive Type, uint32_t nStartVertex, uint32_t nPrimitives )
 {
     CGLVertexBuffer* pBuffer = dynamic_cast<CGLVertexBuffer*>( _pStream );
-    if ( !pBuffer || _nStride == 0 ||
+    if ( !pBuffer || pBuffer->_pOwner != _pImpl.get() || _nStride == 0 ||
          ( uint64_t( nStartVertex ) + CountPrimitiveVertices( Type, nPrimitives ) ) * _nStride > pBuffer->GetSize() )
         return ERR_INVALIDCALL;
     return Draw( Type, nPrimitives, nullptr, _nStride, pBuffer->_nBuffer, nStartVertex );
@@ -794,6 +839,20 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
             if ( n >= 0 )
                 glUniformMatrix4fv( n, 1, GL_FALSE, Transform.second->Data() );
         }
+        // The tint the texture stages give the colour (the texture factor
+        // laid over what stage 0 made), for the programs that honour it:
+        // 0 none, 1 modulated, 2 added.
+        const GLint nTintMode = glGetUniformLocation( Impl.nEffectProgram, "d3d_TintMode" );
+        if ( nTintMode >= 0 )
+        {
+            const auto& Stage = _StageStates[1];
+            const bool bFactor = Stage[TSS_COLORARG1] == TA_TFACTOR || Stage[TSS_COLORARG2] == TA_TFACTOR;
+            const GLint nMode = !bFactor ? 0 : Stage[TSS_COLOROP] == TOP_MODULATE ? 1 : Stage[TSS_COLOROP] == TOP_ADD ? 2 : 0;
+            glUniform1i( nTintMode, nMode );
+            float Factor[4];
+            ToRgba( rs[RS_TEXTUREFACTOR], Factor );
+            glUniform4fv( glGetUniformLocation( Impl.nEffectProgram, "d3d_TextureFactor" ), 1, Factor );
+        }
     }
     else
     {
@@ -870,10 +929,10 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
             glBindTexture( GL_TEXTURE_2D, pTexture ? pTexture->_nTexture : 0 );
             if ( pTexture )
             {
-                const bool bLinearMin = _SamplerStates[s][SAMP_MINFILTER] == TEXF_LINEAR;
-                const bool bLinearMag = _SamplerStates[s][SAMP_MAGFILTER] == TEXF_LINEAR;
-                glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, bLinearMin ? GL_LINEAR : GL_NEAREST );
-                glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, bLinearMag ? GL_LINEAR : GL_NEAREST );
+                glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                                 MinFilter( _SamplerStates[s][SAMP_MINFILTER], _SamplerStates[s][SAMP_MIPFILTER] ) );
+                glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                                 _SamplerStates[s][SAMP_MAGFILTER] >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST );
                 glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
                                  _SamplerStates[s][SAMP_ADDRESSU] == TADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT );
                 glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
