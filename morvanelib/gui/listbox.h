@@ -213,6 +213,7 @@ public:
         return AnchorListBoxPosition( _Position, _nOrientation, _nScreenWidth, _nScreenHeight );
     }
     float GetListPriority() const { return _fPriority; }
+    CPoint16 GetListSize() const { return _Size; }
     CGraphicalObject* GetBackground() const { return _pBackground; }
 
     void SetPriority( float fPriority ) override
