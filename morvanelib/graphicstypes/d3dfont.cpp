@@ -134,7 +134,7 @@ void CD3DFont::OnEnd()
     // to 31 characters.
     CString Face = _FaceName.GetLength() > 31 ? _FaceName.SubString( 0, 31 ) : _FaceName;
     const int nHeight = static_cast<int>( std::min( _nHeight, static_cast<unsigned int>( MAX_TEXT_TEXTURE_SIZE ) ) );
-    _pFont = platform::CTextFont::Open( Face.GetCharPtr(), nHeight );
+    _pFont = platform::CTextFont::Open( Face.GetCharPtr(), nHeight, GetCharSet() );
     if ( !_pFont )
         OnAssertionFailed( "D3DXCreateFontIndirect( _pDevice, &FontDesc, &_pFont )", __FILE__, __LINE__ );
 }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace platform
 {
@@ -60,7 +61,10 @@ struct TFontconfigSession
     ~TFontconfigSession() { FcFini(); }
 };
 
-std::string MatchFile( const std::string& Family )
+// The file of the best match for the family (any face when empty) and, when
+// given, the language; with a language, the face must cover it or the result
+// is empty.
+std::string MatchFile( const std::string& Family, const std::string& Language )
 {
     static TFontconfigSession Session;
     std::string Result;
@@ -69,6 +73,8 @@ std::string MatchFile( const std::string& Family )
         return Result;
     if ( !Family.empty() )
         FcPatternAddString( pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>( Family.c_str() ) );
+    if ( !Language.empty() )
+        FcPatternAddString( pPattern, FC_LANG, reinterpret_cast<const FcChar8*>( Language.c_str() ) );
     FcPatternAddInteger( pPattern, FC_WEIGHT, FC_WEIGHT_REGULAR );
     FcPatternAddInteger( pPattern, FC_SLANT, FC_SLANT_ROMAN );
     FcPatternAddBool( pPattern, FC_SCALABLE, FcTrue );
@@ -78,8 +84,16 @@ std::string MatchFile( const std::string& Family )
     FcPattern* pMatch = FcFontMatch( nullptr, pPattern, &Outcome );
     if ( pMatch )
     {
+        bool bCovers = true;
+        if ( !Language.empty() )
+        {
+            FcLangSet* pLanguages = nullptr;
+            bCovers = FcPatternGetLangSet( pMatch, FC_LANG, 0, &pLanguages ) == FcResultMatch && pLanguages &&
+                      FcLangSetHasLang( pLanguages, reinterpret_cast<const FcChar8*>( Language.c_str() ) ) !=
+                          FcLangDifferentLang;
+        }
         FcChar8* pFile = nullptr;
-        if ( FcPatternGetString( pMatch, FC_FILE, 0, &pFile ) == FcResultMatch && pFile )
+        if ( bCovers && FcPatternGetString( pMatch, FC_FILE, 0, &pFile ) == FcResultMatch && pFile )
             Result = reinterpret_cast<const char*>( pFile );
         FcPatternDestroy( pMatch );
     }
@@ -98,16 +112,29 @@ std::string SubstituteFontFamily( const std::string& FaceName )
     return FaceName;
 }
 
-std::string ResolveFontFile( const std::string& FaceName )
+std::string LanguageOfCharSet( int nCharSet )
+{
+    return nCharSet == FONT_CHARSET_GB2312 ? "zh-cn" : "";
+}
+
+std::string ResolveFontFile( const std::string& FaceName, int nCharSet )
 {
     static std::mutex Lock;
-    static std::map<std::string, std::string> Resolved;
-    const std::string Key = Lowered( FaceName );
+    static std::map<std::pair<std::string, std::string>, std::string> Resolved;
+    const std::string Language = LanguageOfCharSet( nCharSet );
+    const std::pair<std::string, std::string> Key( Lowered( FaceName ), Language );
     std::lock_guard<std::mutex> Guard( Lock );
     const auto Found = Resolved.find( Key );
     if ( Found != Resolved.end() )
         return Found->second;
-    std::string File = MatchFile( SubstituteFontFamily( FaceName ) );
+    const std::string Family = SubstituteFontFamily( FaceName );
+    std::string File = MatchFile( Family, Language );
+    // The named face lacks the language: the best face that has it, and
+    // failing that the named face after all.
+    if ( File.empty() && !Language.empty() )
+        File = MatchFile( std::string(), Language );
+    if ( File.empty() && !Language.empty() )
+        File = MatchFile( Family, std::string() );
     Resolved.emplace( Key, File );
     return File;
 }

@@ -103,9 +103,9 @@ struct CTextFont::TFaceHolder
 
 CTextFont::~CTextFont() = default;
 
-std::unique_ptr<CTextFont> CTextFont::Open( const std::string& FaceName, int nCellHeight )
+std::unique_ptr<CTextFont> CTextFont::Open( const std::string& FaceName, int nCellHeight, int nCharSet )
 {
-    const std::string Path = ResolveFontFile( FaceName );
+    const std::string Path = ResolveFontFile( FaceName, nCharSet );
     if ( Path.empty() )
         return nullptr;
     return OpenFile( Path, nCellHeight );

@@ -61,10 +61,10 @@ public:
     CTextFont( const CTextFont& ) = delete;
     CTextFont& operator=( const CTextFont& ) = delete;
 
-    // A font of the face resolved for the name (see fontresolver.h), or null
-    // when no font file can be found or read. A cell height below 1 is
-    // taken as 1.
-    static std::unique_ptr<CTextFont> Open( const std::string& FaceName, int nCellHeight );
+    // A font of the face resolved for the name and character set (see
+    // fontresolver.h), or null when no font file can be found or read. A
+    // cell height below 1 is taken as 1.
+    static std::unique_ptr<CTextFont> Open( const std::string& FaceName, int nCellHeight, int nCharSet = 0 );
     static std::unique_ptr<CTextFont> OpenFile( const std::string& Path, int nCellHeight );
     // The bytes are copied; the font keeps its own.
     static std::unique_ptr<CTextFont> OpenMemory( const void* pData, std::size_t nSize, int nCellHeight );

@@ -12,6 +12,7 @@
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/gfxtypefactory.h"
 #include "platform/render/recordingdevice.h"
+#include "platform/text/textfont.h"
 #include "tests/graphicstypes/readblock.h"
 
 #include <algorithm>
@@ -97,6 +98,18 @@ TEST_F( FontTest, EntryKeysCharacterSetsAndDefaults )
         EXPECT_EQ( Expected.GetExpressions(), std::vector<std::string>{ "false" } );
     }
     EXPECT_EQ( Blob.GetSize(), 0 );
+}
+
+TEST_F( FontTest, TheCharacterSetChoosesTheFace )
+{
+    // Chinese text measures as the face for its character set draws it.
+    const std::u16string Text = u"\u4E2D\u6587";
+    const CString Chinese( L"\u4E2D\u6587" );
+    const int nWestern = platform::CTextFont::Open( "Arial", 20, 0 )->MeasureRun( Text );
+    const int nCovered = platform::CTextFont::Open( "Arial", 20, 134 )->MeasureRun( Text );
+    ASSERT_NE( nWestern, nCovered );
+    EXPECT_EQ( Read( "fontName = \"Arial\" height = 20 charSet = \"GB2312\"" )->GetTextWidth( Chinese ), nCovered );
+    EXPECT_EQ( Read( "fontName = \"Arial\" height = 20" )->GetTextWidth( Chinese ), nWestern );
 }
 
 TEST_F( FontTest, MeasuresWidthsWithTrailingBlanksAndHeightsPerLine )

@@ -61,6 +61,23 @@ TEST( FontResolver, WindowsFacesResolveToInstalledFacesOfTheirKind )
     EXPECT_TRUE( CTextFont::Open( "No Such Face At All", 12 ) );
 }
 
+TEST( FontResolver, AChineseCharacterSetTakesAFaceThatCoversChinese )
+{
+    // Arial's twin has no Chinese; asked for GB2312 it gives way to a face
+    // that has, and the Western set keeps the twin.
+    std::unique_ptr<CTextFont> pWestern = CTextFont::Open( "Arial", 16, FONT_CHARSET_ANSI );
+    std::unique_ptr<CTextFont> pChinese = CTextFont::Open( "Arial", 16, FONT_CHARSET_GB2312 );
+    ASSERT_TRUE( pWestern && pChinese );
+    EXPECT_EQ( pWestern->GetFamilyName(), "Liberation Sans" );
+    EXPECT_EQ( pChinese->GetFamilyName(), "WenQuanYi Micro Hei" );
+    EXPECT_EQ( LanguageOfCharSet( FONT_CHARSET_GB2312 ), "zh-cn" );
+    EXPECT_EQ( LanguageOfCharSet( 77 ), "" );
+    // A face that covers the language is kept.
+    std::unique_ptr<CTextFont> pKept = CTextFont::Open( "WenQuanYi Micro Hei", 16, FONT_CHARSET_GB2312 );
+    ASSERT_TRUE( pKept );
+    EXPECT_EQ( pKept->GetFamilyName(), "WenQuanYi Micro Hei" );
+}
+
 TEST( TextFont, UnreadableFontsGiveNoFont )
 {
     const char Junk[] = "this is not a font file";
