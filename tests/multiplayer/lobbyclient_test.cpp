@@ -47,12 +47,17 @@ protected:
             _pPostgres ? "postgresql" : "" );
         CMetaserverMainScreen::SetServerPort( _pServer->GetPort() );
         CMetaserverMainScreen::SetKeepAliveInterval( 0.05 );
+        // The two databases' runs of a test may run side by side: a game
+        // hosted by one never takes the other's ports.
+        if ( _pPostgres )
+            CMetaserverMainScreen::SetGamePorts( CMetaserverMainScreen::GAME_PORT + 2, 1633 + 2 );
     }
     void TearDown() override
     {
         _pBert.reset();
         CMetaserverMainScreen::SetServerPort( CMetaserverMainScreen::LOBBY_PORT );
         CMetaserverMainScreen::SetKeepAliveInterval( CMetaserverMainScreen::KEEPALIVE_INTERVAL );
+        CMetaserverMainScreen::SetGamePorts( CMetaserverMainScreen::GAME_PORT, 1633 );
         _pServer.reset();
         _pPostgres.reset();
         std::filesystem::remove_all( _ServerFolder );
