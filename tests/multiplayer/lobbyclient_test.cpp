@@ -261,8 +261,10 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    // The second player's game asks for a password, which the
                    // server checks: a wrong one is refused in a window of its
                    // own, the right one joins.
-                   CHostedGameRecord BertsGame( 1, 0, 0, CString( "Berts peace" ), Bert.Name, true, CString( "rosebud" ),
-                                                CDateTime() );
+                   // Its port answers, but no game is hosted there (it is
+                   // the lobby's own), so a join learns so at once.
+                   CHostedGameRecord BertsGame( 1, 0, uint16_t( _pServer->GetPort() ), CString( "Berts peace" ), Bert.Name,
+                                                true, CString( "rosebud" ), CDateTime() );
                    Bert.Post( new CAnnounce( BertsGame, Bert.Name, true ) );
                    ASSERT_TRUE( Until( [ & ] { return Bert.nAnnounced != 0; } ) );
                    Click( pMain, "ListGames" );
