@@ -60,12 +60,15 @@ TEST_P( LobbyServer, PasswordChecksAreCappedAndTakeTurnsConnectionByConnection )
     EXPECT_EQ( App().GetPendingLoginCount(), nCap );
     Answers.List.clear();
     // The other connection's login is checked in the next turn, not after
-    // the whole flood.
+    // the whole flood. One check at a time makes the turns the order of the
+    // answers.
+    App().GetSettings().nParallelLoginChecks = 1;
     App().CheckLogin( CString( "anna" ), CString( "pw" ), B._nAddress, B._nPort, nB, Answers.For( "B" ) );
     ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == size_t( nCap ) + 1; } ) );
     const auto At = std::find( Answers.List.begin(), Answers.List.end(), "B " + std::to_string( LOGIN_OK ) );
     ASSERT_NE( At, Answers.List.end() );
-    EXPECT_LE( At - Answers.List.begin(), 3 ) << "B waited behind the whole flood";
+    EXPECT_EQ( At - Answers.List.begin(), 1 ) << "B waited behind the whole flood";
+    App().GetSettings().nParallelLoginChecks = 2;
 
     // One name has a cap of its own, whichever connection asks.
     Answers.List.clear();
