@@ -535,6 +535,9 @@ public:
             pRow->Close();
     }
     void OnChoiceChanged( CChoiceInterface<T>* ) override { Layout(); }
+    // Brings an avatar row nearer to the camera (laid out at the next Layout).
+    void SetAvatarDepth( bool bDepth ) { _bAvatarDepth = bDepth; }
+    bool GetAvatarDepth() const { return _bAvatarDepth; }
 
     void Layout() override
     {

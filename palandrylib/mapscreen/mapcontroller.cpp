@@ -1,4 +1,5 @@
 #include "mapscreen/mapcontroller.h"
+#include "mapscreen/resolutiondirector.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -1447,6 +1448,7 @@ void CMapController::UpdatePlayback()
         // the board's markers come back.
         if ( _pMarkers )
             _pMarkers->UpdatePlayback( fNow, true );
+        RestAvatars();
         return;
     }
     if ( _LastPlaybackTime != Turn )
@@ -1457,17 +1459,40 @@ void CMapController::UpdatePlayback()
         _bSkipRequested = false;
         _bAfterTurnDone = false;
         NotifyAIControllers();
+        HideAvatars();
         if ( _pMarkers )
+        {
             _pMarkers->StartPlayback( fNow );
+            if ( CResolutionDirector* pPlayback = _pMarkers->GetPlayback() )
+                pPlayback->SetReactionSink( [this]( const TReactionTable& Reactions ) { ShowReactions( Reactions ); } );
+        }
     }
     // Without a clock the playback could never run out: it ends at once.
     if ( _pMarkers && !_pMarkers->UpdatePlayback( fNow, _bSkipRequested || !_pClock ) )
         return;
+    RestAvatars();
     if ( !_bResolveDonePosted )
     {
         _bResolveDonePosted = true;
         PostResolveDone();
     }
+}
+
+void CMapController::HideAvatars()
+{
+    if ( !_pAvatarRow )
+        return;
+    _pAvatarRow->Hide();
+    _bAvatarsReacting = true;
+}
+
+void CMapController::RestAvatars()
+{
+    if ( !_bAvatarsReacting )
+        return;
+    _bAvatarsReacting = false;
+    ClearAvatars();
+    ShowAvatars( _AddressedNations );
 }
 
 void CMapController::SkipPlayback()

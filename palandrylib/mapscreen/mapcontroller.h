@@ -29,6 +29,7 @@
 #include "network/session.h"
 #include "mapscreen/mapcamera.h"
 #include "mapscreen/membercallback.h"
+#include "panels/avataroption.h"
 #include "panels/yearrecord.h"
 
 class CAIController;
@@ -59,6 +60,7 @@ class CSession;
 class CSessionInfo;
 class CTextBox;
 class Match;
+class TParticipant;
 class TPlayer;
 
 // Game kinds, as the client application gives them.
@@ -203,6 +205,10 @@ public:
     // The avatar row: the moods of the participants, and a figure for
     // exactly the given nations.
     void ShowAvatars( std::vector<TNation*> Nations );
+    // The avatars of the nations in the pairs play their reactions to a
+    // step of the playback; reactions still playing are kept when the
+    // same nation has one again.
+    void ShowReactions( std::vector<std::pair<TNation*, CReaction>> Reactions );
     void ClearAvatars();
     CSpreadListBox<CAvatarOption>* GetAvatarRow() const { return _pAvatarRow; }
     // The nations of the avatar row, in its order.
@@ -346,6 +352,16 @@ private:
     void UpdatePhaseTimer();
     void UpdatePhaseChange();
     void UpdatePlayback();
+    // The avatar row around a playback: hidden when it starts, and back to
+    // the nations the player speaks to, in their moods, when it is over.
+    void HideAvatars();
+    void RestAvatars();
+    // The participants' moods: their centres now against the last movement
+    // phase of an earlier year, or against the phase just before.
+    void UpdateMoods( bool bAgainstLastYear );
+    CAvatarOption* MakeAvatar( TParticipant* pParticipant, CReaction* pReaction );
+    void DeleteAvatar( CAvatarOption* pRow );
+    TNation* GetAvatarNation( CAvatarOption* pRow ) const;
     void UpdateAfterTurn();
     void UpdateMusic( bool bPhaseChanged );
     void RenderFrame();
@@ -482,6 +498,8 @@ private:
     std::vector<bool> _StillInGame;
     CSpreadListBox<CAvatarOption>* _pAvatarRow = nullptr;
     std::map<CAvatarOption*, TNation*> _AvatarNations;
+    // The avatar row shows a playback's reactions.
+    bool _bAvatarsReacting = false;
     std::vector<TNation*> _AddressedNations;
 
 

@@ -414,50 +414,121 @@ CNationPanel* CMapController::FindNationPanel( const TNation* pNation ) const
 // ---------------------------------------------------------------------------
 // Avatars
 
+void CMapController::UpdateMoods( bool bAgainstLastYear )
+{
+    const TPalandryTime Now = _pGameWorld->GetTurn();
+    TPalandryTime Before = Now.GetPreviousOrderPhase();
+    if ( bAgainstLastYear )
+        for ( int i = 0; i < 4 && ( Before.GetYear() == Now.GetYear() || !Before.IsMovementPhase() ); ++i )
+            Before = Before.GetPreviousOrderPhase();
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+        pParticipant->SetMood( _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), Now ),
+                               _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), Before ) );
+}
+
+CAvatarOption* CMapController::MakeAvatar( TParticipant* pParticipant, CReaction* pReaction )
+{
+    static const TAvatarRepository s_NoAvatars;
+    const TAvatarRepository& Avatars = _pApplication ? _pApplication->GetAvatarRepository() : s_NoAvatars;
+    CAvatarOption* pRow = new CAvatarOption( pParticipant->GetPlayer(), pParticipant->GetNation(), _pGui, &_Scenes[3],
+                                             pReaction, Avatars, GetInterfaceSettings().GetUseAvatars() );
+    _AvatarNations[pRow] = pParticipant->GetNation();
+    _pAvatarRow->AddItem( pRow );
+    return pRow;
+}
+
+void CMapController::DeleteAvatar( CAvatarOption* pRow )
+{
+    _pAvatarRow->RemoveItem( pRow );
+    _AvatarNations.erase( pRow );
+    delete pRow;
+}
+
+TNation* CMapController::GetAvatarNation( CAvatarOption* pRow ) const
+{
+    const auto Found = _AvatarNations.find( pRow );
+    return Found == _AvatarNations.end() ? nullptr : Found->second;
+}
+
 void CMapController::ShowAvatars( std::vector<TNation*> Nations )
 {
     if ( !_pAvatarRow )
         return;
     // Moods: the centres now against the last movement phase of a year
     // before this one.
-    const TPalandryTime Now = _pGameWorld->GetTurn();
-    TPalandryTime Before = Now.GetPreviousOrderPhase();
-    for ( int i = 0; i < 4 && ( Before.GetYear() == Now.GetYear() || !Before.IsMovementPhase() ); ++i )
-        Before = Before.GetPreviousOrderPhase();
-    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
-        pParticipant->SetMood( _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), Now ),
-                               _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), Before ) );
+    UpdateMoods( true );
+    _pAvatarRow->SetAvatarDepth( false );
 
     auto Wanted = [&Nations]( const TNation* pNation ) {
         return std::find( Nations.begin(), Nations.end(), pNation ) != Nations.end();
     };
     const std::vector<CAvatarOption*> Earlier = _pAvatarRow->GetItems();
-    auto NationOf = [this]( CAvatarOption* pRow ) {
-        const auto Found = _AvatarNations.find( pRow );
-        return Found == _AvatarNations.end() ? nullptr : Found->second;
-    };
-    static const TAvatarRepository s_NoAvatars;
-    const TAvatarRepository& Avatars = _pApplication ? _pApplication->GetAvatarRepository() : s_NoAvatars;
-    const bool bUseAvatars = GetInterfaceSettings().GetUseAvatars();
     for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
     {
         TNation* pNation = pParticipant->GetNation();
-        if ( !Wanted( pNation ) ||
-             std::any_of( Earlier.begin(), Earlier.end(), [&]( CAvatarOption* pRow ) { return NationOf( pRow ) == pNation; } ) )
+        if ( !Wanted( pNation ) || std::any_of( Earlier.begin(), Earlier.end(),
+                                                [&]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ) == pNation; } ) )
             continue;
-        CAvatarOption* pRow = new CAvatarOption( pParticipant->GetPlayer(), pNation, _pGui, &_Scenes[3],
-                                                 new CReaction( true, pParticipant->GetMoodKey(), -1 ), Avatars,
-                                                 bUseAvatars );
-        _AvatarNations[pRow] = pNation;
-        _pAvatarRow->AddItem( pRow );
+        MakeAvatar( pParticipant, new CReaction( true, pParticipant->GetMoodKey(), -1 ) );
     }
     for ( CAvatarOption* pRow : Earlier )
-        if ( !Wanted( NationOf( pRow ) ) )
+        if ( !Wanted( GetAvatarNation( pRow ) ) )
+            DeleteAvatar( pRow );
+    _pAvatarRow->Layout();
+    _pAvatarRow->Show();
+}
+
+void CMapController::ShowReactions( std::vector<std::pair<TNation*, CReaction>> Reactions )
+{
+    if ( !_pAvatarRow )
+        return;
+    // Moods: the centres now against the phase just played.
+    UpdateMoods( false );
+    _pAvatarRow->SetAvatarDepth( true );
+    // Reactions still playing make way for the new ones.
+    int nRemoved = 0;
+    for ( CAvatarOption* pRow : _pAvatarRow->GetItems() )
+        if ( !pRow->IsReactionDone() )
         {
-            _pAvatarRow->RemoveItem( pRow );
-            _AvatarNations.erase( pRow );
-            delete pRow;
+            DeleteAvatar( pRow );
+            ++nRemoved;
         }
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Removed " << nRemoved << " Actors " << std::endl;
+    const std::vector<CAvatarOption*> Left = _pAvatarRow->GetItems();
+    auto FirstPairOf = [&Reactions]( const TNation* pNation ) -> const CReaction* {
+        for ( const auto& Pair : Reactions )
+            if ( Pair.first == pNation )
+                return &Pair.second;
+        return nullptr;
+    };
+    int nAdded = 0;
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+    {
+        TNation* pNation = pParticipant->GetNation();
+        const CReaction* pReaction = FirstPairOf( pNation );
+        if ( !pReaction )
+            continue;
+        // A nation's mood is shown once; a reaction always plays anew.
+        if ( pReaction->IsSet() && std::any_of( Left.begin(), Left.end(), [&]( CAvatarOption* pRow ) {
+                 return GetAvatarNation( pRow ) == pNation;
+             } ) )
+            continue;
+        MakeAvatar( pParticipant, new CReaction( *pReaction ) );
+        ++nAdded;
+    }
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Added " << nAdded << " skipped " << 0 << std::endl;
+    // The rows left from before stay only where their nation reacts the
+    // same way now.
+    nRemoved = 0;
+    for ( CAvatarOption* pRow : Left )
+    {
+        const CReaction* pReaction = FirstPairOf( GetAvatarNation( pRow ) );
+        if ( pReaction && pReaction->IsSet() == pRow->IsReactionDone() )
+            continue;
+        DeleteAvatar( pRow );
+        ++nRemoved;
+    }
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Removed " << nRemoved << " finaly" << std::endl;
     _pAvatarRow->Layout();
     _pAvatarRow->Show();
 }

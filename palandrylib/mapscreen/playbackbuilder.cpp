@@ -1,5 +1,7 @@
 #include "mapscreen/playbackbuilder.h"
 
+#include <algorithm>
+
 #include "adjudication/adjudicator.h"
 #include "adjudication/match.h"
 #include "gamemodel/map.h"
@@ -13,6 +15,8 @@ namespace
 {
 // Placed after everything else once the timeline is laid out.
 constexpr float LAST = -1.0f;
+// The time a strongly supported attacker's joy is given.
+constexpr float STRONG_ATTACK_SECONDS = 3.0f;
 
 // Whether the adjudicator kept the order as given: an order the rules do
 // not allow (a move or support to a province the unit cannot reach) was
@@ -48,6 +52,18 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
         Standing.AddSet( _pMatch->GetExpressionSet( Resolved, Truth, CNationSet( pNation ) ) );
     CAdjudicator Adjudicator( Standing, pMap, Resolved );
     Adjudicator.Resolve();
+    pDirector->SetStandingSet( Standing );
+
+    // The successful supports, grouped by the move they carried (two
+    // supports of the same move are one group).
+    struct SSupportGroup
+    {
+        CMoveExpression Move;
+        int nOffensive = 0;
+        int nDefensive = 0;
+    };
+    std::vector<SSupportGroup> Groups;
+    std::vector<CDefensiveSupportExpression> Defences;
 
     struct SLater
     {
@@ -103,7 +119,20 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
                      pState->GetSupportDecision().Fails() )
                     Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
                 else
+                {
                     Later.push_back( { std::make_unique<CAnimateSupport>( *pOrder, Context ) } );
+                    if ( const auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( pOrder ) )
+                    {
+                        auto Found = std::find_if( Groups.begin(), Groups.end(), [pSupport]( const SSupportGroup& Group ) {
+                            return Group.Move.Equals( pSupport->GetMove() );
+                        } );
+                        if ( Found == Groups.end() )
+                            Found = Groups.insert( Groups.end(), SSupportGroup{ pSupport->GetMove() } );
+                        ++Found->nOffensive;
+                    }
+                    else if ( const auto* pDefence = dynamic_cast<const CDefensiveSupportExpression*>( pOrder ) )
+                        Defences.push_back( *pDefence );
+                }
             }
         }
     }
@@ -115,6 +144,21 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
         const float fDuration = Step.pStep->GetDuration();
         pDirector->AddStep( t, std::move( Step.pStep ) );
         t += fDuration;
+    }
+    // Then the nations whose attack was carried by more supports than its
+    // unit's province had for its defence rejoice.
+    for ( SSupportGroup& Group : Groups )
+    {
+        const TProvince* pFrom = Group.Move.GetUnitProvince();
+        for ( const CDefensiveSupportExpression& Defence : Defences )
+            if ( pFrom && Defence.GetSupported().GetUnitProvince() == pFrom )
+                ++Group.nDefensive;
+        TNation* pAttacker = Group.Move.GetUnit().GetNation();
+        if ( Group.nOffensive > Group.nDefensive && Group.nOffensive > 1 && pAttacker && pAttacker != TNation::Null() )
+        {
+            pDirector->AddStep( t, std::make_unique<CNationReaction>( CDimension( Resolved, Truth, CNationSet( pAttacker ) ) ) );
+            t += STRONG_ATTACK_SECONDS;
+        }
     }
     return pDirector;
 }

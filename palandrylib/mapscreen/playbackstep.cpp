@@ -2,7 +2,9 @@
 
 #include "gamemodel/location.h"
 #include "graphics/graphicalobject.h"
+#include "gamemodel/nation.h"
 #include "mapscreen/graphicalmap.h"
+#include "mapscreen/playbackreaction.h"
 #include "mapscreen/resolutiondirector.h"
 #include "markers/draggableitem.h"
 #include "markers/unitmarker.h"
@@ -34,11 +36,39 @@ CPlaybackStep::CPlaybackStep( const CExpression& Order, const CDimension& Contex
 {
 }
 
+CPlaybackStep::CPlaybackStep( const CDimension& Context, float fDuration ) : _Context( Context ), _fDuration( fDuration )
+{
+}
+
 CPlaybackStep::~CPlaybackStep() = default;
+
+TNation* CPlaybackStep::GetNation() const
+{
+    const auto& Nations = _Context.GetRecipients().GetNations();
+    return Nations.GetSize() == 1 ? Nations[0].Get() : nullptr;
+}
+
+void CPlaybackStep::React( CResolutionDirector& Director, TNation* pNation ) const
+{
+    if ( !Director.ShowsReactions() )
+        return;
+    Match* pGame = Director.GetMatch();
+    if ( !_pOrder || !pGame )
+        Director.ShowReactions( {} );
+    else
+        Director.ShowReactions( FindReactions( *_pOrder, pNation, *pGame, Director.GetStandingSet(), _Context.GetTurn() ) );
+}
 
 void CShowOrder::Start( CResolutionDirector& Director )
 {
     Director.AddOrderMarker( *_pOrder, _Context );
+    React( Director, GetNation() );
+}
+
+void CNationReaction::Start( CResolutionDirector& Director )
+{
+    if ( Director.ShowsReactions() )
+        Director.ShowReactions( StrongAttackReaction( GetNation() ) );
 }
 
 void CAnimateMove::Start( CResolutionDirector& Director )
@@ -65,6 +95,8 @@ void CAnimateMove::Start( CResolutionDirector& Director )
 
 void CRemoveOrder::Start( CResolutionDirector& Director )
 {
+    // A failure: whatever the avatars showed is over.
+    React( Director, nullptr );
     Director.RemoveOrderMarker( *_pOrder );
     // A failed move takes its unit back where it stood.
     const TLocation* pFrom = nullptr;
@@ -84,6 +116,7 @@ void CRemoveOrder::Start( CResolutionDirector& Director )
 
 void CAnimateSupport::Start( CResolutionDirector& Director )
 {
+    React( Director, GetNation() );
     Director.PlaySound( dynamic_cast<const CConvoyExpression*>( _pOrder.get() ) ? SOUND_PLAYBACK_CONVOY
                                                                                   : SOUND_PLAYBACK_SUPPORT );
 }

@@ -4,7 +4,7 @@
 // The steps of a turn's playback. Each stands for one fact of the resolved
 // phase and does its whole visible work when started: it puts an order on
 // the map, slides a unit, takes a failed order away or marks a support,
-// and plays its sound.
+// plays its sound and lets the powers' avatars react.
 
 #include <memory>
 
@@ -12,6 +12,7 @@
 
 class CExpression;
 class CResolutionDirector;
+class TNation;
 
 // Sounds of the playback.
 enum EPlaybackSound
@@ -28,6 +29,8 @@ class CPlaybackStep
 {
 public:
     CPlaybackStep( const CExpression& Order, const CDimension& Context, float fDuration );
+    // A step without an order of its own.
+    CPlaybackStep( const CDimension& Context, float fDuration );
     virtual ~CPlaybackStep();
     CPlaybackStep( const CPlaybackStep& ) = delete;
     CPlaybackStep& operator=( const CPlaybackStep& ) = delete;
@@ -36,10 +39,17 @@ public:
     // The kind, for the order of the timeline and the tests.
     virtual const char* GetKind() const = 0;
     float GetDuration() const { return _fDuration; }
-    const CExpression& GetOrder() const { return *_pOrder; }
+    // The order shown, or null.
+    const CExpression* GetOrder() const { return _pOrder.get(); }
     const CDimension& GetContext() const { return _Context; }
+    // The nation whose order or reaction it is: the one of the context.
+    TNation* GetNation() const;
 
 protected:
+    // The avatars react to the step's order given by the nation; the null
+    // nation clears their reactions.
+    void React( CResolutionDirector& Director, TNation* pNation ) const;
+
     std::unique_ptr<CExpression> _pOrder;
     CDimension _Context;
     float _fDuration;
@@ -81,6 +91,15 @@ public:
     CAnimateSupport( const CExpression& Order, const CDimension& Context ) : CPlaybackStep( Order, Context, 1.0f ) {}
     void Start( CResolutionDirector& Director ) override;
     const char* GetKind() const override { return "support"; }
+};
+
+// A strongly supported attack: its nation's avatar rejoices.
+class CNationReaction : public CPlaybackStep
+{
+public:
+    explicit CNationReaction( const CDimension& Context ) : CPlaybackStep( Context, 1.0f ) {}
+    void Start( CResolutionDirector& Director ) override;
+    const char* GetKind() const override { return "reaction"; }
 };
 
 #endif

@@ -91,6 +91,13 @@ void CResolutionDirector::PlaySound( int nSound )
         pSound->Play( nSound );
 }
 
+void CResolutionDirector::ShowReactions( const TReactionTable& Reactions )
+{
+    _ShownReactions.push_back( Reactions );
+    if ( _ReactionSink )
+        _ReactionSink( Reactions );
+}
+
 void CResolutionDirector::StartStep( STimedStep& Step )
 {
     Step.bStarted = true;
@@ -125,6 +132,7 @@ void CResolutionDirector::Finish()
     if ( _bEnded )
         return;
     {
+        _bFinishing = true;
         std::vector<STimedStep*> Left;
         for ( STimedStep& Step : _Steps )
             if ( !Step.bStarted )

@@ -5,7 +5,8 @@
 // timeline of steps with their start times, starts each step when the
 // playback's clock passes its start, can be skipped (every step not yet
 // started runs at once) and, when it ends, closes its markers and tells
-// its owner once that the playback is done.
+// its owner once that the playback is done. The powers' reactions to the
+// steps go to whoever listens for them (the game screen's avatar row).
 
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "gui/guiobject.h"
+#include "mapscreen/playbackreaction.h"
 #include "mapscreen/playbackstep.h"
 #include "negotiation/expressionset.h"
 
@@ -29,6 +31,8 @@ class CResolutionDirector
 public:
     // Told once when the playback has ended (played out or skipped).
     using TDone = std::function<void()>;
+    // Told each time a step shows the powers' reactions.
+    using TReactionSink = std::function<void( const TReactionTable& )>;
 
     CResolutionDirector( Match* pMatch, CMarkerController* pMarkers, TDone Done );
     ~CResolutionDirector();
@@ -55,6 +59,18 @@ public:
     float GetLength() const;
 
     void PlaySound( int nSound );
+
+    // The truth of the resolved phase, against which the reactions are
+    // found.
+    void SetStandingSet( const CExpressionSet& Standing ) { _Standing = Standing; }
+    const CExpressionSet& GetStandingSet() const { return _Standing; }
+    void SetReactionSink( TReactionSink Sink ) { _ReactionSink = std::move( Sink ); }
+    // False while a skipped playback runs its remaining steps at once: they
+    // show their outcome but nobody reacts to them.
+    bool ShowsReactions() const { return !_bFinishing && !_bEnded; }
+    void ShowReactions( const TReactionTable& Reactions );
+    // Every table shown, in order.
+    const std::vector<TReactionTable>& GetShownReactions() const { return _ShownReactions; }
     // What the playback did, in order: the kinds of the steps started and
     // the sounds played.
     const std::vector<std::string>& GetStarted() const { return _Started; }
@@ -80,7 +96,11 @@ private:
     std::vector<std::pair<std::unique_ptr<CExpression>, CWidgetRef<CMapMarker>>> _OrderMarkers;
     std::vector<std::string> _Started;
     std::vector<int> _Sounds;
+    CExpressionSet _Standing;
+    TReactionSink _ReactionSink;
+    std::vector<TReactionTable> _ShownReactions;
     bool _bSkipRequested = false;
+    bool _bFinishing = false;
     bool _bEnded = false;
 };
 

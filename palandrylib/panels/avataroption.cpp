@@ -6,6 +6,8 @@
 #include "gamemodel/nation.h"
 #include "gamemodel/player.h"
 #include "gui/3dbutton.h"
+#include "graphics/animationhandler.h"
+#include "graphics/graphics.h"
 #include "gui/gui.h"
 #include "markers/draggableitem.h"
 
@@ -36,7 +38,7 @@ CString CAvatarOption::UniformAnimationName( const CString& Key )
 
 CAvatarOption::CAvatarOption( TPlayer* pPlayer, TNation* pNation, CGui* pGui, CScene* pIconScene, CReaction* pReaction,
                               const TAvatarRepository& Avatars, bool bUseAvatars )
-    : _pPlayer( pPlayer ), _pNation( pNation ), _pReaction( pReaction ), _bUseAvatars( bUseAvatars )
+    : _pPlayer( pPlayer ), _pNation( pNation ), _pReaction( pReaction ), _pGui( pGui ), _bUseAvatars( bUseAvatars )
 {
     // The figure is made from our own avatar's model name, never from the
     // text the player's machine sent.
@@ -80,14 +82,19 @@ CAvatarOption::~CAvatarOption()
 
 bool CAvatarOption::PlayAnimation( const CString& Key )
 {
-    bool bAvatar = false, bUniform = false;
-    if ( C3dIcon* pIcon = _pAvatarIcon.Get() )
-        bAvatar = pIcon->SetAnimation( AvatarAnimationName( _ModelName, Key ) );
-    if ( C3dIcon* pIcon = _pUniformIcon.Get() )
-        bUniform = pIcon->SetAnimation( UniformAnimationName( Key ) );
+    // Only an animation the game has loaded is asked for: a key no avatar
+    // has is reported here and shows nothing.
+    CAnimationHandler* pLoaded = _pGui && _pGui->GetGraphics() ? &_pGui->GetGraphics()->GetAnimationHandler() : nullptr;
+    auto Play = [pLoaded]( C3dIcon* pIcon, const CString& Name ) {
+        return pIcon && pLoaded && pLoaded->GetAnimation( Name ) && pIcon->SetAnimation( Name );
+    };
+    const bool bAvatar = Play( _pAvatarIcon.Get(), AvatarAnimationName( _ModelName, Key ) );
+    const bool bUniform = Play( _pUniformIcon.Get(), UniformAnimationName( Key ) );
     if ( !bAvatar || !bUniform )
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Animation Not Found..." << Key << std::endl;
-    return bAvatar && bUniform;
+    _PlayedKey = Key;
+    _bAnimationFound = bAvatar && bUniform;
+    return _bAnimationFound;
 }
 
 void CAvatarOption::SetScale( float fScale )

@@ -60,6 +60,11 @@ public:
 
     bool PlayAnimation( const CString& Key );
     bool IsReactionDone() const { return !_pReaction || _pReaction->IsSet(); }
+    // The row's reaction, or null.
+    const CReaction* GetReaction() const { return _pReaction.get(); }
+    // The key last played, and whether both figures had its animation.
+    const CString& GetPlayedKey() const { return _PlayedKey; }
+    bool IsAnimationFound() const { return _bAnimationFound; }
     void SetScale( float fScale );
     // The interface sound the row's reaction played, or -1.
     int GetPlayedSound() const { return _nPlayedSound; }
@@ -85,10 +90,13 @@ private:
     TPlayer* _pPlayer;
     TNation* _pNation;
     std::unique_ptr<CReaction> _pReaction;
+    CGui* _pGui;
     // The model name of the player's avatar, empty when it is none of ours.
     CString _ModelName;
     bool _bUseAvatars;
     int _nPlayedSound = -1;
+    CString _PlayedKey;
+    bool _bAnimationFound = false;
 };
 
 #endif
