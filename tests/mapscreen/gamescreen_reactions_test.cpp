@@ -107,6 +107,10 @@ protected:
                     continue;
                 const std::string Nation = Nations[n] ? Nations[n]->GetName().GetCharPtr() : "?";
                 const std::string Key = pRow->GetPlayedKey().GetCharPtr();
+                // The first reaction is kept as a picture beside the tests.
+                if ( Seen.Keys.empty() )
+                    _pGraphics->SaveScreenshot( CString(
+                        ( std::filesystem::canonical( "/proc/self/exe" ).parent_path() / "gamescreen_reaction.png" ).c_str() ) );
                 Seen.Keys[Nation].insert( Key );
                 // The avatar's own animation, with a voice, nearer the camera.
                 if ( !pRow->IsAnimationFound() || pRow->GetPlayedSound() < 20 ||
