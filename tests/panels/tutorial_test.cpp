@@ -309,6 +309,14 @@ TEST_F( PanelsTest, EveryShippedLessonIsPlayedToItsEnd )
             Frame( 1.0 );
         }
         EXPECT_TRUE( pLesson->IsOver() ) << "page " << pLesson->GetPageIndex();
-        Frame();
+        // The chapter is done: every page was passed and its last one, the
+        // final page, closed; the game then goes back to the lessons.
+        ASSERT_FALSE( pLesson->GetPages().empty() );
+        EXPECT_EQ( pLesson->GetPageIndex(), int( pLesson->GetPages().size() ) - 1 );
+        EXPECT_TRUE( pLesson->GetPages().back()->IsFinal() );
+        EXPECT_TRUE( pLesson->GetPages().back()->IsOver() );
+        for ( int i = 0; i < 5 && _pScreen->GetSession()->IsConnected(); ++i )
+            Frame();
+        EXPECT_FALSE( _pScreen->GetSession()->IsConnected() ) << "the lesson's game is left for the lessons";
     }
 }
