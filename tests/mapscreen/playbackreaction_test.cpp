@@ -54,6 +54,9 @@ TEST( PlaybackReaction, EachPowerReactsToWhatTheOrderDoesToIt )
         { "an attack on a unit", "Russia", IntoGalicia, false, { { "Russia", "4 own" }, { "Austria", "45" } } },
         { "a move into nobody's land", "France", Move( "France", "par", "bur" ), false, { { "France", "4 own" } } },
         { "an agreed hold broken", "Italy", Move( "Italy", "ven", "tri" ), false, { { "Italy", "4 own" }, { "Austria", "46" } } },
+        // Only the order shown is held against the agreement: Venice's hold
+        // is not missing from it.
+        { "another unit's move", "Italy", Move( "Italy", "rom", "apu" ), false, { { "Italy", "4 own" } } },
         { "a support given and help to an attack", "Italy", ItalyHelps, false,
           { { "Italy", "4 own" }, { "Austria", "46" }, { "Russia", "49" } } },
         { "a support that was agreed", "Italy", ItalyHelps, true,
