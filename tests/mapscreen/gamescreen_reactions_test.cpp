@@ -47,7 +47,16 @@ protected:
     {
         _pGraphics->PreloadAnimation( CString( "gfx/avatars/avatars_animation" ) );
         _pGraphics->PreloadAnimation( CString( "gfx/avatars/clothes_animation" ) );
-        StartScreen( GAME_KIND_SANDBOX );
+        // The sandbox plays on a clone: the setup's match stays ours.
+        _pSetup = StandardGame();
+        CSessionInfo Info( CString( "GameScreenReactionsTest" ), CString( "127.0.0.1" ), 0, CString( "Sandbox" ), 0,
+                           SESSION_MODE_LOCAL, CVersion( "test" ) );
+        _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(), _pSetup.get(),
+                                                     &Info, GAME_KIND_SANDBOX, 0 );
+        _pScreen->GetGameWorld()->SetLocalNation( CString( "France" ) );
+        _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+        _pScreen->Enter();
+        ASSERT_TRUE( _pScreen->GetSession()->Connect() );
         Frame();
         CloseOpeningBriefing();
         // Every player has one of the game's avatars.
@@ -121,6 +130,14 @@ protected:
         EXPECT_FALSE( _pScreen->GetMatch()->GetTurn().IsResolutionPhase() ) << "the playback ends and the turn goes on";
         return Seen;
     }
+
+    void TearDown() override
+    {
+        _pScreen.reset();
+        _pSetup.reset();
+        GameScreenTest::TearDown();
+    }
+    std::unique_ptr<Match> _pSetup;
 
     // The row at rest: the nations the player speaks to, in their moods.
     void ExpectAtRest()
