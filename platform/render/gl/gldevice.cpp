@@ -756,22 +756,22 @@ EResult CGLDevice::CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nL
         for ( uint32_t w = nWidth, h = nHeight; w > 1 || h > 1; w = std::max( 1u, w / 2 ), h = std::max( 1u, h / 2 ) )
             ++nLevels;
     }
+    // New textures read as transparent black until written (their memory
+    // copies start so, and GL's storage is made from them in one step); a
+    // render target is drawn before it is read.
+    const bool bTarget = ( nUsage & USAGE_RENDERTARGET ) != 0;
+    glPixelStorei( GL_UNPACK_ALIGNMENT, 4 );
     uint32_t w = nWidth, h = nHeight;
     for ( uint32_t i = 0; i < nLevels; ++i )
     {
+        CGLSurface* pLevel = _pImpl->MakeColourSurface( pTexture->_nTexture, GLint( i ), w, h, bTarget );
+        pTexture->_Levels.push_back( pLevel );
         glTexImage2D( GL_TEXTURE_2D, GLint( i ), GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                      nullptr );
-        pTexture->_Levels.push_back(
-            _pImpl->MakeColourSurface( pTexture->_nTexture, GLint( i ), w, h, ( nUsage & USAGE_RENDERTARGET ) != 0 ) );
+                      bTarget ? nullptr : pLevel->Pixels() );
         w = std::max( 1u, w / 2 );
         h = std::max( 1u, h / 2 );
     }
     glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint( nLevels - 1 ) );
-    // New textures read as transparent black until written; a render
-    // target is drawn before it is read.
-    if ( !( nUsage & USAGE_RENDERTARGET ) )
-        for ( CGLSurface* pLevel : pTexture->_Levels )
-            _pImpl->Upload( pLevel );
     *ppTexture = pTexture;
     return OK;
 }
