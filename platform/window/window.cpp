@@ -348,6 +348,8 @@ void PlatformDestroyWindow( TWindowHandle hWnd )
     std::erase_if( Platform.Queue, [hWnd]( const TWindowMessage& Message ) { return Message.hWnd == hWnd; } );
     if ( Platform.hMainWindow == hWnd )
         Platform.hMainWindow = nullptr;
+    if ( auto* pHook = static_cast<TWindowDestroyHook*>( SDL_GetWindowData( hWnd->pWindow, WINDOW_DESTROY_HOOK ) ) )
+        pHook->pFunction( pHook->pContext, hWnd->pWindow );
     SDL_DestroyWindow( hWnd->pWindow );
     delete hWnd;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/gl/gldevice.h"
+#include "platform/render/gl/windowhandledevice.h"
+#include "platform/window/window.h"
 
 TEST( WindowDevice, PresentsTheBackBufferUprightWithGamma )
 {
@@ -26,4 +28,39 @@ TEST( WindowDevice, PresentsTheBackBufferUprightWithGamma )
     EXPECT_EQ( Shown.At( 10, 5 ) & 0xFF, 0u );
     EXPECT_NEAR( int( Shown.At( 10, 60 ) & 0xFF ), 127, 2 );
     pDevice->Release();
+}
+
+// The device stays on the application's window between frames; when the
+// window is destroyed first, the device goes on drawing (into its own
+// buffers) and is released without a window.
+TEST( WindowDevice, KeepsDrawingAfterItsWindowIsDestroyed )
+{
+    ASSERT_TRUE( PlatformInitVideo() );
+    TWindowDesc Desc;
+    Desc.Title = "Palandry test";
+    Desc.nWidth = 64;
+    Desc.nHeight = 48;
+    Desc.bOpenGL = true;
+    TWindowHandle hWnd = PlatformCreateWindow( Desc, []( TWindowHandle, uint32_t, uintptr_t, intptr_t ) { return intptr_t( 0 ); } );
+    ASSERT_NE( hWnd, nullptr );
+    std::string Error;
+    render::IRenderDevice* pDevice = render::CreateWindowDevice( hWnd, 64, 48, Error );
+    ASSERT_NE( pDevice, nullptr ) << Error;
+    for ( int nFrame = 0; nFrame < 2; ++nFrame )
+    {
+        pDevice->Clear( 0, nullptr, render::CLEAR_TARGET, 0xFF00FF00, 1.0f, 0 );
+        ASSERT_EQ( pDevice->Present(), render::OK );
+    }
+    PlatformDestroyWindow( hWnd );
+    // GL calls with no current context would stop the program here.
+    pDevice->Clear( 0, nullptr, render::CLEAR_TARGET, 0xFFFF0000, 1.0f, 0 );
+    render::ITexture* pTexture = nullptr;
+    ASSERT_EQ( pDevice->CreateTexture( 4, 4, 1, 0, render::FMT_A8R8G8B8, render::POOL_MANAGED, &pTexture ), render::OK );
+    pTexture->Release();
+    EXPECT_EQ( pDevice->Present(), render::OK );
+    SImage Shown;
+    ASSERT_TRUE( static_cast<render::CGLDevice*>( pDevice )->ReadPresented( Shown ) );
+    EXPECT_EQ( Shown.At( 5, 5 ) & 0xFFFFFF, 0xFF0000u );
+    pDevice->Release();
+    PlatformShutdownVideo();
 }

@@ -3,12 +3,14 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/render/d3dxmath.h"
@@ -235,22 +237,96 @@ GLenum PrimitiveMode( EPrimitive Type )
     }
     return GL_TRIANGLES;
 }
+// The states that choose the fixed-function program's path; each
+// combination has a program of its own.
+struct SFixedKey
+{
+    // Vertex: blend matrices, normal, diffuse, specular, lighting, colour
+    // vertex, specular enable, texture generation, texture transform flags,
+    // the eight light types. Fragment: per stage whether a texture is set
+    // and its six operations and arguments, then alpha test and function.
+    std::array<uint32_t, 8 + 1 + 8 + 14 + 2> Values{};
+    bool operator==( const SFixedKey& Other ) const { return Values == Other.Values; }
+};
+
+struct SFixedKeyHash
+{
+    size_t operator()( const SFixedKey& Key ) const
+    {
+        return std::hash<std::string_view>()(
+            std::string_view( reinterpret_cast<const char*>( Key.Values.data() ), sizeof( Key.Values ) ) );
+    }
+};
+
+// One version of the fixed-function program with its uniforms' places.
+struct SFixedProgram
+{
+    GLuint nProgram = 0;
+    std::map<std::string, GLint, std::less<>> Locations; // looked up without building strings
+
+    GLint Uniform( std::string_view Name )
+    {
+        auto It = Locations.find( Name );
+        if ( It != Locations.end() )
+            return It->second;
+        const GLint n = glGetUniformLocation( nProgram, std::string( Name ).c_str() );
+        Locations.emplace( Name, n );
+        return n;
+    }
+};
+
+std::string Flag( uint32_t b )
+{
+    return b ? "true" : "false";
+}
+
+// The constants that make one version of the fixed-function program.
+void FixedSources( const SFixedKey& Key, std::string& Vertex, std::string& Fragment )
+{
+    const auto& v = Key.Values;
+    const auto n = []( uint32_t x ) { return std::to_string( int32_t( x ) ); };
+    Vertex = "#version 330 core\nconst int uBlendMatrices = " + n( v[0] ) + ";\nconst bool uHasNormal = " + Flag( v[1] ) +
+             ", uHasDiffuse = " + Flag( v[2] ) + ", uHasSpecular = " + Flag( v[3] ) + ";\nconst bool uLighting = " +
+             Flag( v[4] ) + ", uColorVertex = " + Flag( v[5] ) + ", uSpecularEnable = " + Flag( v[6] ) +
+             ";\nconst int uTexGen0 = " + n( v[7] ) + ";\nconst int uTexTransform0 = " + n( v[8] ) +
+             ";\nconst int uLightType[8] = int[8]( ";
+    for ( size_t i = 0; i < 8; ++i )
+        Vertex += n( v[9 + i] ) + ( i < 7 ? ", " : " );\n" );
+    Vertex += FIXED_VERTEX_BODY;
+    const size_t s = 17; // the first stage's values
+    const auto Pair = [&]( const char* pType, const char* pName, size_t nIndex, bool bFlag ) {
+        const auto Text = [&]( uint32_t x ) { return bFlag ? Flag( x ) : n( x ); };
+        return std::string( "const " ) + pType + " " + pName + "[2] = " + pType + "[2]( " + Text( v[s + nIndex] ) + ", " +
+               Text( v[s + 7 + nIndex] ) + " );\n";
+    };
+    Fragment = "#version 330 core\n" + Pair( "bool", "uHasTexture", 0, true ) + Pair( "int", "uColorOp", 1, false ) +
+               Pair( "int", "uColorArg1", 2, false ) + Pair( "int", "uColorArg2", 3, false ) +
+               Pair( "int", "uAlphaOp", 4, false ) + Pair( "int", "uAlphaArg1", 5, false ) +
+               Pair( "int", "uAlphaArg2", 6, false ) + "const bool uSpecularEnable = " + Flag( v[6] ) +
+               ";\nconst int uTexTransform0 = " + n( v[8] ) + ";\nconst bool uAlphaTest = " + Flag( v[31] ) +
+               ";\nconst int uAlphaFunc = " + n( v[32] ) + ";\n" + FIXED_FRAGMENT_BODY;
+}
 } // namespace
 
 struct CGLDevice::SImpl
 {
     GLuint nVertexArray = 0, nStream = 0, nFramebuffer = 0, nReadFramebuffer = 0;
-    GLuint nFixedProgram = 0, nPresentProgram = 0, nRampTexture = 0;
+    GLuint nPresentProgram = 0, nRampTexture = 0;
+    std::unordered_map<SFixedKey, SFixedProgram, SFixedKeyHash> FixedPrograms;
     GLuint nPresented = 0, nPresentedFramebuffer = 0;
     GLuint nEffectProgram = 0; // the program of the effect pass begun, or 0
     GLuint nBlackTexture = 0;  // what a sampler without a texture reads
-    std::map<std::string, GLint, std::less<>> Locations; // looked up without building strings
     CGLSurface* pBackBuffer = nullptr;
     CGLSurface* pAutoDepth = nullptr;
     CGLSurface* pTarget = nullptr;
     CGLSurface* pDepth = nullptr;
     bool bTargetsChanged = true;
     std::vector<unsigned char> Scratch;
+    std::vector<float> Palette; // the blend matrices of a draw, kept between draws
+    // The stream of vertices drawn from memory: one buffer filled from the
+    // front, draw after draw, and given new storage only when full, so that
+    // a frame of small draws neither allocates nor clears memory per draw.
+    size_t nStreamSize = 0, nStreamUsed = 0;
     std::set<CGLVertexBuffer*> Buffers; // alive, with their GL buffers
 
     // The GL buffers go while the context exists; the objects stay with
@@ -266,14 +342,62 @@ struct CGLDevice::SImpl
         Buffers.clear();
     }
 
-    GLint Uniform( std::string_view Name )
+    // Copies the vertices into the stream and gives their offset in it,
+    // with the stream bound.
+    size_t Stream( const void* pData, size_t nBytes )
     {
-        auto It = Locations.find( Name );
-        if ( It != Locations.end() )
-            return It->second;
-        const GLint n = glGetUniformLocation( nFixedProgram, std::string( Name ).c_str() );
-        Locations.emplace( Name, n );
-        return n;
+        constexpr size_t MIN_STREAM = size_t( 4 ) << 20, ALIGNMENT = 16;
+        glBindBuffer( GL_ARRAY_BUFFER, nStream );
+        if ( nStreamUsed + nBytes > nStreamSize )
+        {
+            // New storage: what earlier draws read stays theirs.
+            nStreamSize = std::max( { nStreamSize, MIN_STREAM, nBytes } );
+            glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( nStreamSize ), nullptr, GL_STREAM_DRAW );
+            nStreamUsed = 0;
+        }
+        const size_t nOffset = nStreamUsed;
+        // Never a region an earlier draw of this storage reads, so no wait.
+        void* pTarget = glMapBufferRange( GL_ARRAY_BUFFER, GLintptr( nOffset ), GLsizeiptr( nBytes ),
+                                          GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT );
+        if ( pTarget )
+        {
+            std::memcpy( pTarget, pData, nBytes );
+            glUnmapBuffer( GL_ARRAY_BUFFER );
+        }
+        else
+            glBufferSubData( GL_ARRAY_BUFFER, GLintptr( nOffset ), GLsizeiptr( nBytes ), pData );
+        nStreamUsed = ( nOffset + nBytes + ALIGNMENT - 1 ) / ALIGNMENT * ALIGNMENT;
+        return nOffset;
+    }
+
+    // The fixed-function program of the state, made the first time it is
+    // asked for; null when it does not build.
+    SFixedProgram* FixedProgram( const SFixedKey& Key )
+    {
+        auto It = FixedPrograms.find( Key );
+        if ( It == FixedPrograms.end() )
+        {
+            std::string Vertex, Fragment, Error;
+            FixedSources( Key, Vertex, Fragment );
+            SFixedProgram Program;
+            Program.nProgram = Link( Vertex, Fragment, Error );
+            if ( Program.nProgram )
+            {
+                glUseProgram( Program.nProgram );
+                glUniform1i( Program.Uniform( "uSampler0" ), 0 );
+                glUniform1i( Program.Uniform( "uSampler1" ), 1 );
+            }
+            It = FixedPrograms.emplace( Key, std::move( Program ) ).first;
+        }
+        return It->second.nProgram ? &It->second : nullptr;
+    }
+
+    void ReleasePrograms()
+    {
+        for ( auto& Entry : FixedPrograms )
+            if ( Entry.second.nProgram )
+                glDeleteProgram( Entry.second.nProgram );
+        FixedPrograms.clear();
     }
 
     void ReadBack( CGLSurface* pSurface )
@@ -410,10 +534,15 @@ bool CGLDevice::Initialise( std::string& Error )
         Error = "OpenGL 3.3 is not available";
         return false;
     }
-    Impl.nFixedProgram = Link( FIXED_VERTEX, FIXED_FRAGMENT, Error );
     Impl.nPresentProgram = Link( PRESENT_VERTEX, PRESENT_FRAGMENT, Error );
-    if ( !Impl.nFixedProgram || !Impl.nPresentProgram )
+    // The plainest version of the fixed-function program shows whether it
+    // builds here at all.
+    if ( !Impl.nPresentProgram || !Impl.FixedProgram( SFixedKey() ) )
+    {
+        if ( Error.empty() )
+            Error = "the fixed-function program does not build";
         return false;
+    }
     glGenVertexArrays( 1, &Impl.nVertexArray );
     glBindVertexArray( Impl.nVertexArray );
     glGenBuffers( 1, &Impl.nStream );
@@ -459,7 +588,7 @@ CGLDevice::~CGLDevice()
     for ( CGLSurface* p : { Impl.pTarget, Impl.pDepth, Impl.pBackBuffer, Impl.pAutoDepth } )
         if ( p )
             p->Release();
-    glDeleteProgram( Impl.nFixedProgram );
+    Impl.ReleasePrograms();
     glDeleteProgram( Impl.nPresentProgram );
     glDeleteBuffers( 1, &Impl.nStream );
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
@@ -627,22 +756,22 @@ EResult CGLDevice::CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nL
         for ( uint32_t w = nWidth, h = nHeight; w > 1 || h > 1; w = std::max( 1u, w / 2 ), h = std::max( 1u, h / 2 ) )
             ++nLevels;
     }
+    // New textures read as transparent black until written (their memory
+    // copies start so, and GL's storage is made from them in one step); a
+    // render target is drawn before it is read.
+    const bool bTarget = ( nUsage & USAGE_RENDERTARGET ) != 0;
+    glPixelStorei( GL_UNPACK_ALIGNMENT, 4 );
     uint32_t w = nWidth, h = nHeight;
     for ( uint32_t i = 0; i < nLevels; ++i )
     {
+        CGLSurface* pLevel = _pImpl->MakeColourSurface( pTexture->_nTexture, GLint( i ), w, h, bTarget );
+        pTexture->_Levels.push_back( pLevel );
         glTexImage2D( GL_TEXTURE_2D, GLint( i ), GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                      nullptr );
-        pTexture->_Levels.push_back(
-            _pImpl->MakeColourSurface( pTexture->_nTexture, GLint( i ), w, h, ( nUsage & USAGE_RENDERTARGET ) != 0 ) );
+                      bTarget ? nullptr : pLevel->Pixels() );
         w = std::max( 1u, w / 2 );
         h = std::max( 1u, h / 2 );
     }
     glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint( nLevels - 1 ) );
-    // New textures read as transparent black until written; a render
-    // target is drawn before it is read.
-    if ( !( nUsage & USAGE_RENDERTARGET ) )
-        for ( CGLSurface* pLevel : pTexture->_Levels )
-            _pImpl->Upload( pLevel );
     *ppTexture = pTexture;
     return OK;
 }
@@ -794,10 +923,7 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     const uint32_t nFVF = _nFVF;
     size_t nOffset = 0;
     if ( pData )
-    {
-        glBindBuffer( GL_ARRAY_BUFFER, Impl.nStream );
-        glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( size_t( nVertices ) * nStride ), pData, GL_STREAM_DRAW );
-    }
+        nOffset = Impl.Stream( pData, size_t( nVertices ) * nStride );
     else
     {
         glBindBuffer( GL_ARRAY_BUFFER, nBuffer );
@@ -856,47 +982,66 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     }
     else
     {
-        glUseProgram( Impl.nFixedProgram );
-        const CMatrix WorldView = _Transforms[TS_WORLD] * _Transforms[TS_VIEW];
-        glUniformMatrix4fv( Impl.Uniform( "uWorldView" ), 1, GL_FALSE, WorldView.Data() );
         const bool bBlend = ( nFVF & FVF_BLENDINDEXED ) && rs[RS_INDEXEDVERTEXBLENDENABLE] != 0;
-        glUniform1i( Impl.Uniform( "uBlendMatrices" ), bBlend ? GLint( std::min<uint32_t>( rs[RS_VERTEXBLEND], VBF_3WEIGHTS ) + 1 ) : 0 );
+        SFixedKey Key;
+        auto& k = Key.Values;
+        k[0] = bBlend ? std::min<uint32_t>( rs[RS_VERTEXBLEND], VBF_3WEIGHTS ) + 1 : 0;
+        k[1] = ( nFVF & FVF_NORMAL ) != 0;
+        k[2] = ( nFVF & FVF_DIFFUSE ) != 0;
+        k[3] = ( nFVF & FVF_SPECULAR ) != 0;
+        k[4] = rs[RS_LIGHTING] != 0;
+        k[5] = rs[RS_COLORVERTEX] != 0;
+        k[6] = rs[RS_SPECULARENABLE] != 0;
+        k[7] = _StageStates[0][TSS_TEXCOORDINDEX] == TCI_CAMERASPACEPOSITION ? 1 : 0;
+        k[8] = _StageStates[0][TSS_TEXTURETRANSFORMFLAGS];
+        for ( int i = 0; i < 8; ++i )
+            k[9 + size_t( i )] = rs[RS_LIGHTING] && _LightEnabled[i] ? _Lights[i].Type : 0;
+        // A stage after a disabled one is never reached.
+        for ( uint32_t s = 0; s < 2 && ( s == 0 || _StageStates[0][TSS_COLOROP] != TOP_DISABLE ); ++s )
+        {
+            const size_t nFirst = 17 + 7 * size_t( s );
+            k[nFirst] = _Textures[s] != nullptr;
+            for ( int i = 0; i < 6; ++i )
+                k[nFirst + 1 + size_t( i )] = _StageStates[s][i];
+        }
+        k[31] = rs[RS_ALPHATESTENABLE] != 0;
+        k[32] = rs[RS_ALPHATESTENABLE] ? rs[RS_ALPHAFUNC] : 0;
+        SFixedProgram* pProgram = Impl.FixedProgram( Key );
+        if ( !pProgram )
+            return ERR_INVALIDCALL;
+        SFixedProgram& P = *pProgram;
+        glUseProgram( P.nProgram );
+        const CMatrix WorldView = _Transforms[TS_WORLD] * _Transforms[TS_VIEW];
+        glUniformMatrix4fv( P.Uniform( "uWorldView" ), 1, GL_FALSE, WorldView.Data() );
         if ( bBlend )
         {
-            std::vector<float> Palette( size_t( MAX_WORLD_MATRICES ) * 16 );
+            std::vector<float>& Palette = Impl.Palette;
+            Palette.resize( size_t( MAX_WORLD_MATRICES ) * 16 );
             for ( int i = 0; i < MAX_WORLD_MATRICES; ++i )
             {
                 const CMatrix m = _Transforms[TS_WORLDMATRIX( i )] * _Transforms[TS_VIEW];
                 std::copy( m.Data(), m.Data() + 16, Palette.begin() + i * 16 );
             }
-            glUniformMatrix4fv( Impl.Uniform( "uBlendWorldView" ), MAX_WORLD_MATRICES, GL_FALSE, Palette.data() );
+            glUniformMatrix4fv( P.Uniform( "uBlendWorldView" ), MAX_WORLD_MATRICES, GL_FALSE, Palette.data() );
         }
-        glUniformMatrix4fv( Impl.Uniform( "uProjection" ), 1, GL_FALSE, _Transforms[TS_PROJECTION].Data() );
-        glUniformMatrix4fv( Impl.Uniform( "uTexture0" ), 1, GL_FALSE, _Transforms[TS_TEXTURE0].Data() );
-        glUniform1i( Impl.Uniform( "uHasNormal" ), ( nFVF & FVF_NORMAL ) != 0 );
-        glUniform1i( Impl.Uniform( "uHasDiffuse" ), ( nFVF & FVF_DIFFUSE ) != 0 );
-        glUniform1i( Impl.Uniform( "uHasSpecular" ), ( nFVF & FVF_SPECULAR ) != 0 );
-        glUniform1i( Impl.Uniform( "uLighting" ), rs[RS_LIGHTING] != 0 );
-        glUniform1i( Impl.Uniform( "uColorVertex" ), rs[RS_COLORVERTEX] != 0 );
-        glUniform1i( Impl.Uniform( "uSpecularEnable" ), rs[RS_SPECULARENABLE] != 0 );
+        glUniformMatrix4fv( P.Uniform( "uProjection" ), 1, GL_FALSE, _Transforms[TS_PROJECTION].Data() );
+        glUniformMatrix4fv( P.Uniform( "uTexture0" ), 1, GL_FALSE, _Transforms[TS_TEXTURE0].Data() );
         float Ambient[4], Factor[4];
         ToRgba( rs[RS_AMBIENT], Ambient );
         ToRgba( rs[RS_TEXTUREFACTOR], Factor );
-        glUniform4fv( Impl.Uniform( "uAmbient" ), 1, Ambient );
-        glUniform4fv( Impl.Uniform( "uTextureFactor" ), 1, Factor );
-        glUniform4fv( Impl.Uniform( "uMatDiffuse" ), 1, &_Material.Diffuse.r );
-        glUniform4fv( Impl.Uniform( "uMatAmbient" ), 1, &_Material.Ambient.r );
-        glUniform4fv( Impl.Uniform( "uMatSpecular" ), 1, &_Material.Specular.r );
-        glUniform4fv( Impl.Uniform( "uMatEmissive" ), 1, &_Material.Emissive.r );
-        glUniform1f( Impl.Uniform( "uMatPower" ), _Material.Power );
+        glUniform4fv( P.Uniform( "uAmbient" ), 1, Ambient );
+        glUniform4fv( P.Uniform( "uTextureFactor" ), 1, Factor );
+        glUniform4fv( P.Uniform( "uMatDiffuse" ), 1, &_Material.Diffuse.r );
+        glUniform4fv( P.Uniform( "uMatAmbient" ), 1, &_Material.Ambient.r );
+        glUniform4fv( P.Uniform( "uMatSpecular" ), 1, &_Material.Specular.r );
+        glUniform4fv( P.Uniform( "uMatEmissive" ), 1, &_Material.Emissive.r );
+        glUniform1f( P.Uniform( "uMatPower" ), _Material.Power );
         if ( rs[RS_LIGHTING] )
         {
-            GLint Types[8];
             float Positions[24], Directions[24], Diffuse[32], Specular[32], AmbientLights[32], Attenuation[32], Spot[24];
             for ( int i = 0; i < 8; ++i )
             {
                 const SLight& L = _Lights[i];
-                Types[i] = _LightEnabled[i] ? L.Type : 0;
                 const CVector3 p = d3dx::TransformCoord( L.Position, _Transforms[TS_VIEW] );
                 const CVector3 d = d3dx::TransformNormal( L.Direction, _Transforms[TS_VIEW] );
                 std::memcpy( Positions + 3 * i, &p.x, 12 );
@@ -909,21 +1054,16 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
                 const float s[3] = { L.Falloff, std::cos( L.Theta / 2 ), std::cos( L.Phi / 2 ) };
                 std::memcpy( Spot + 3 * i, s, 12 );
             }
-            glUniform1iv( Impl.Uniform( "uLightType" ), 8, Types );
-            glUniform3fv( Impl.Uniform( "uLightPosition" ), 8, Positions );
-            glUniform3fv( Impl.Uniform( "uLightDirection" ), 8, Directions );
-            glUniform4fv( Impl.Uniform( "uLightDiffuse" ), 8, Diffuse );
-            glUniform4fv( Impl.Uniform( "uLightSpecular" ), 8, Specular );
-            glUniform4fv( Impl.Uniform( "uLightAmbient" ), 8, AmbientLights );
-            glUniform4fv( Impl.Uniform( "uLightAttenuation" ), 8, Attenuation );
-            glUniform3fv( Impl.Uniform( "uLightSpot" ), 8, Spot );
+            glUniform3fv( P.Uniform( "uLightPosition" ), 8, Positions );
+            glUniform3fv( P.Uniform( "uLightDirection" ), 8, Directions );
+            glUniform4fv( P.Uniform( "uLightDiffuse" ), 8, Diffuse );
+            glUniform4fv( P.Uniform( "uLightSpecular" ), 8, Specular );
+            glUniform4fv( P.Uniform( "uLightAmbient" ), 8, AmbientLights );
+            glUniform4fv( P.Uniform( "uLightAttenuation" ), 8, Attenuation );
+            glUniform3fv( P.Uniform( "uLightSpot" ), 8, Spot );
         }
-        GLint Ops[6][2], Units[2] = { 0, 1 }, HasTexture[2];
         for ( uint32_t s = 0; s < 2; ++s )
         {
-            for ( int k = 0; k < 6; ++k )
-                Ops[k][s] = GLint( _StageStates[s][k] );
-            HasTexture[s] = _Textures[s] != nullptr;
             glActiveTexture( GL_TEXTURE0 + s );
             CGLTexture* pTexture = dynamic_cast<CGLTexture*>( _Textures[s] );
             glBindTexture( GL_TEXTURE_2D, pTexture ? pTexture->_nTexture : 0 );
@@ -940,19 +1080,7 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
             }
         }
         glActiveTexture( GL_TEXTURE0 );
-        glUniform1iv( Impl.Uniform( "uTexture" ), 2, Units );
-        glUniform1iv( Impl.Uniform( "uHasTexture" ), 2, HasTexture );
-        glUniform1iv( Impl.Uniform( "uColorOp" ), 2, Ops[TSS_COLOROP] );
-        glUniform1iv( Impl.Uniform( "uColorArg1" ), 2, Ops[TSS_COLORARG1] );
-        glUniform1iv( Impl.Uniform( "uColorArg2" ), 2, Ops[TSS_COLORARG2] );
-        glUniform1iv( Impl.Uniform( "uAlphaOp" ), 2, Ops[TSS_ALPHAOP] );
-        glUniform1iv( Impl.Uniform( "uAlphaArg1" ), 2, Ops[TSS_ALPHAARG1] );
-        glUniform1iv( Impl.Uniform( "uAlphaArg2" ), 2, Ops[TSS_ALPHAARG2] );
-        glUniform1i( Impl.Uniform( "uTexGen0" ), _StageStates[0][TSS_TEXCOORDINDEX] == TCI_CAMERASPACEPOSITION ? 1 : 0 );
-        glUniform1i( Impl.Uniform( "uTexTransform0" ), GLint( _StageStates[0][TSS_TEXTURETRANSFORMFLAGS] ) );
-        glUniform1i( Impl.Uniform( "uAlphaTest" ), rs[RS_ALPHATESTENABLE] != 0 );
-        glUniform1i( Impl.Uniform( "uAlphaFunc" ), GLint( rs[RS_ALPHAFUNC] ) );
-        glUniform1f( Impl.Uniform( "uAlphaRef" ), float( rs[RS_ALPHAREF] & 0xFF ) );
+        glUniform1f( P.Uniform( "uAlphaRef" ), float( rs[RS_ALPHAREF] & 0xFF ) );
     }
     glDrawArrays( PrimitiveMode( Type ), 0, GLsizei( nVertices ) );
     return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;

@@ -2,8 +2,8 @@
 #define PALANDRY_PLATFORM_RENDER_GL_GLSHADERS_H
 
 // The programs of the OpenGL device: Direct3D's fixed-function pipeline as
-// one shader whose behaviour the device state selects through uniforms, and
-// the present pass with the gamma lookup.
+// one shader whose behaviour the device state selects, and the present pass
+// with the gamma lookup.
 
 namespace render
 {
@@ -12,7 +12,16 @@ namespace render
 inline const char* const D3D_POSITION_DEFINE =
     "#define D3D_POSITION( p ) vec4( ( p ).x, -( p ).y, 2.0 * ( p ).z - ( p ).w, ( p ).w )\n";
 
-inline const char* const FIXED_VERTEX = R"(#version 330 core
+// The fixed-function program comes in one version for each combination
+// of the states that choose its path: the device puts the "#version" line
+// and those states, as constants of the names below, in front of these
+// bodies, so that the compiled program keeps only the work its state asks
+// for. The vertex body's constants: int uBlendMatrices, bool uHasNormal,
+// uHasDiffuse, uHasSpecular, uLighting, uColorVertex, uSpecularEnable,
+// int uLightType[8] (0: off, 1 point, 2 spot, 3 directional), int uTexGen0
+// (1: camera-space position), int uTexTransform0 (Direct3D's texture
+// transform flags).
+inline const char* const FIXED_VERTEX_BODY = R"(
 layout( location = 0 ) in vec3 aPosition;
 layout( location = 1 ) in vec3 aNormal;
 layout( location = 2 ) in vec4 aDiffuse;
@@ -23,25 +32,18 @@ layout( location = 6 ) in vec3 aBlendWeights;
 layout( location = 7 ) in vec4 aBlendIndices;
 
 uniform mat4 uWorldView;
-// Vertex blending: the number of matrices that blend a vertex (0: none),
-// each world matrix of the palette times the view.
-uniform int uBlendMatrices;
+// Each world matrix of the blending palette times the view.
 uniform mat4 uBlendWorldView[32];
 uniform mat4 uProjection;
 uniform mat4 uTexture0;
-uniform bool uHasNormal, uHasDiffuse, uHasSpecular;
-uniform bool uLighting, uColorVertex, uSpecularEnable;
 uniform vec4 uAmbient;
 uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;
 uniform float uMatPower;
-uniform int uLightType[8];          // 0: off, 1 point, 2 spot, 3 directional
 uniform vec3 uLightPosition[8];     // view space
 uniform vec3 uLightDirection[8];    // view space
 uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];
 uniform vec4 uLightAttenuation[8];  // range, a0, a1, a2
 uniform vec3 uLightSpot[8];         // falloff, cos(theta / 2), cos(phi / 2)
-uniform int uTexGen0;               // 1: camera-space position
-uniform int uTexTransform0;         // Direct3D's texture transform flags
 
 out vec4 vDiffuse;
 out vec4 vSpecular;
@@ -131,22 +133,18 @@ void main()
 }
 )";
 
-inline const char* const FIXED_FRAGMENT = R"(#version 330 core
+// The fragment body's constants: bool uHasTexture[2], int uColorOp[2],
+// uColorArg1[2], uColorArg2[2], uAlphaOp[2], uAlphaArg1[2], uAlphaArg2[2],
+// bool uSpecularEnable, int uTexTransform0, bool uAlphaTest, int uAlphaFunc.
+inline const char* const FIXED_FRAGMENT_BODY = R"(
 in vec4 vDiffuse;
 in vec4 vSpecular;
 in vec4 vTex0;
 in vec2 vTex1;
 out vec4 Colour;
 
-uniform sampler2D uTexture[2];
-uniform bool uHasTexture[2];
-uniform int uColorOp[2], uColorArg1[2], uColorArg2[2];
-uniform int uAlphaOp[2], uAlphaArg1[2], uAlphaArg2[2];
+uniform sampler2D uSampler0, uSampler1;
 uniform vec4 uTextureFactor;
-uniform bool uSpecularEnable;
-uniform int uTexTransform0;
-uniform bool uAlphaTest;
-uniform int uAlphaFunc;
 uniform float uAlphaRef;
 
 vec4 Argument( int nArgument, vec4 Current, vec4 Texel )
@@ -194,7 +192,7 @@ void main()
             vec2 Coordinate = i == 0 ? vTex0.xy : vTex1;
             if ( i == 0 && ( uTexTransform0 & 256 ) != 0 )
                 Coordinate = vTex0.xy / vTex0.w;
-            Texel = i == 0 ? texture( uTexture[0], Coordinate ) : texture( uTexture[1], Coordinate );
+            Texel = i == 0 ? texture( uSampler0, Coordinate ) : texture( uSampler1, Coordinate );
         }
         vec3 Rgb = Operate( uColorOp[i], Argument( uColorArg1[i], Current, Texel ),
                             Argument( uColorArg2[i], Current, Texel ) ).rgb;

@@ -1,10 +1,14 @@
 // The device's context on a window of the application (SDL), for the screen.
 //
-// The context is current on a small hidden window of its own and takes the
-// application's window only to show a frame: the device draws into its own
-// framebuffer, and the application may destroy its window (the player
-// closed it) before the device goes, which must then still release its
-// resources on a current context.
+// The device draws into its own framebuffer and needs the application's
+// window only to show a frame. The context starts current on a small hidden
+// window of its own and stays on the application's window once it has shown
+// a frame there: moving between the two at every frame makes the software
+// renderer build the window's buffers anew each time, which costs more than
+// drawing the frame. The application may destroy its window (the player
+// closed it) before the device goes, which must then still find a current
+// context: the window calls back right before it goes, and the context
+// moves back to its own.
 
 #include <SDL.h>
 
@@ -13,6 +17,7 @@
 
 #include "platform/render/gl/glcontext.h"
 #include "platform/render/gl/gldevice.h"
+#include "platform/window/nativewindow.h"
 
 namespace render
 {
@@ -36,6 +41,7 @@ public:
     }
     ~CSDLContext() override
     {
+        LeaveWindow();
         if ( _Context )
         {
             SDL_GL_MakeCurrent( _pOffscreen, nullptr );
@@ -88,17 +94,37 @@ public:
         }
         return true;
     }
-    bool MakeCurrent() override { return SDL_GL_MakeCurrent( _pOffscreen, _Context ) == 0; }
+    bool MakeCurrent() override
+    {
+        LeaveWindow();
+        return SDL_GL_MakeCurrent( _pOffscreen, _Context ) == 0;
+    }
     bool BindWindow() override
     {
         SDL_Window* pWindow = _GetWindow();
-        return pWindow && SDL_GL_MakeCurrent( pWindow, _Context ) == 0;
+        if ( !pWindow )
+        {
+            // Gone without a word: the context must not stay on it.
+            if ( _pOnWindow )
+                MakeCurrent();
+            return false;
+        }
+        if ( pWindow == _pOnWindow )
+            return true;
+        LeaveWindow();
+        if ( SDL_GL_MakeCurrent( pWindow, _Context ) != 0 )
+        {
+            MakeCurrent();
+            return false;
+        }
+        _pOnWindow = pWindow;
+        SDL_SetWindowData( pWindow, WINDOW_DESTROY_HOOK, &_Hook );
+        return true;
     }
     void SwapBuffers() override
     {
-        if ( SDL_Window* pWindow = _GetWindow() )
-            SDL_GL_SwapWindow( pWindow );
-        MakeCurrent();
+        if ( _pOnWindow && _pOnWindow == _GetWindow() )
+            SDL_GL_SwapWindow( _pOnWindow );
     }
     void GetDrawableSize( int& nWidth, int& nHeight ) const override
     {
@@ -108,11 +134,32 @@ public:
     }
 
 private:
+    // Off the application's window, whose hook goes with it.
+    void LeaveWindow()
+    {
+        if ( !_pOnWindow )
+            return;
+        if ( _pOnWindow == _GetWindow() )
+            SDL_SetWindowData( _pOnWindow, WINDOW_DESTROY_HOOK, nullptr );
+        _pOnWindow = nullptr;
+    }
+    static void BeforeWindowGoes( void* pContext, SDL_Window* pWindow )
+    {
+        CSDLContext* pThis = static_cast<CSDLContext*>( pContext );
+        if ( pThis->_pOnWindow != pWindow )
+            return;
+        SDL_SetWindowData( pWindow, WINDOW_DESTROY_HOOK, nullptr );
+        pThis->_pOnWindow = nullptr;
+        SDL_GL_MakeCurrent( pThis->_pOffscreen, pThis->_Context );
+    }
+
     std::function<SDL_Window*()> _GetWindow;
     SDL_Window* _pOwnedWindow;
     SDL_Window* _pOffscreen = nullptr;
     SDL_GLContext _Context = nullptr;
     bool _bStartedVideo = false;
+    SDL_Window* _pOnWindow = nullptr; // the application's window, while the context is current on it
+    TWindowDestroyHook _Hook = { &CSDLContext::BeforeWindowGoes, this };
 };
 } // namespace
 
