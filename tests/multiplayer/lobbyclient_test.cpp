@@ -13,6 +13,7 @@
 #include "gui/editbox.h"
 #include "lobbydatabase/sqlitedatabase.h"
 #include "mapscreen/mapcontroller.h"
+#include "gui/scrollbar.h"
 #include "gui/textbox.h"
 #include "multiplayer/channelhandler.h"
 #include "multiplayer/gamelisthandler.h"
@@ -222,7 +223,7 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    Shot( "lobby_03_chat" );
                    // A long chat keeps only its newest lines.
                    for ( int i = 0; i < CChannelHandler::MAX_CHAT_ROWS + 50; ++i )
-                       pChat->AddLine( CString( "bert" ), CString( i ) );
+                       pChat->GetChatWindow()->OnChatMessage( CStandardChatMessage( CString( i ), CString( "bert" ) ), false );
                    const std::vector<CString> Lines = pChat->GetChatLines();
                    ASSERT_EQ( Lines.size(), size_t( CChannelHandler::MAX_CHAT_ROWS ) );
                    EXPECT_TRUE( Lines.front() == CString( "bert> 50" ) );
@@ -530,6 +531,103 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
 }
 
 INSTANTIATE_TEST_SUITE_P( Databases, LobbyGameSetupTest, ::testing::Values( "sqlite" ),
+                          []( const ::testing::TestParamInfo<const char*>& ) { return std::string( "SQLite" ); } );
+
+// The chat window: the lines of the channel as the server sends them, the
+// line typed into it sent on Enter, and the notices of the chat screen.
+class LobbyChatWindowTest : public LobbyClientTest
+{
+};
+
+TEST_P( LobbyChatWindowTest, TheChatWindowShowsTheChannelsLinesAndSendsWhatIsTyped )
+{
+    EXPECT_EQ( Run( [ & ] {
+                   ASSERT_NE( Menu(), nullptr );
+                   Click( Menu()->GetMainWindow(), "MainMenuMetaserverButton" );
+                   CMetaserverMainScreen* pLobby = Lobby();
+                   ASSERT_NE( pLobby, nullptr );
+                   LogIn( "anna", "anna secret" );
+                   CWindow* pMain = pLobby->GetWindow( "MetaseverMainWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   CRawLobbyClient& Bert = MakeBert();
+                   Click( pMain, "ChannelsButton" );
+                   CChannelHandler* pChannels = pLobby->GetChannelHandler();
+                   ASSERT_NE( pChannels, nullptr );
+                   CMetaserverChatHandler* pChat = pChannels->GetChatWindow();
+                   ASSERT_NE( pChat, nullptr );
+                   CWindow* pWindow = pChat->GetWindow();
+                   ASSERT_NE( pWindow, nullptr );
+                   auto Last = [ & ] {
+                       const std::vector<CString> Lines = pChat->GetChatLines();
+                       return Lines.empty() ? std::string() : Narrow( Lines.back() );
+                   };
+
+                   // Entering the channel: its name as the heading, a line
+                   // saying so, the member list's heading beside it.
+                   ASSERT_TRUE( Until( [ & ] { return pChannels->GetChannel() == CString( "Main" ); } ) );
+                   EXPECT_EQ( TextOf( pWindow, "MetaChatWindowTextBox" ), "Main" );
+                   EXPECT_EQ( TextOf( pWindow, "ChatListTextBox" ), Narrow( pLobby->GetGui()->Localise( "channelhandler", CString( "Channel Users" ) ) ) );
+                   EXPECT_EQ( Last(), "Joined channel Main" );
+                   EXPECT_TRUE( Shown( pWindow, "SendButton" ) );
+
+                   // Another member comes: a line of its own, without "> ".
+                   Bert.Post( new CJoinChannel( CString( "Main" ), Bert.nUserId, CString(), Bert.Name,
+                                                Bert.ChannelHandler() ) );
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "bert joined the channel."; } ) ) << Last();
+
+                   // A typed line goes out on Enter as it stands and comes
+                   // back from the server like every other line.
+                   TypeInto( pWindow, "ChatWindowEditBox", "Good morning" );
+                   PressReturn();
+                   EXPECT_TRUE( pWindow->GetEditBox( CString( "ChatWindowEditBox" ) )->GetUnwrappedText().IsEmpty() );
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "anna> Good morning"; } ) ) << Last();
+                   ASSERT_TRUE( Until( [ & ] { return Bert.Has( "chat : anna> Good morning" ); } ) );
+                   // An empty line is still sent; the box stays empty.
+                   PressReturn();
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "anna> "; } ) ) << Last();
+                   // A command the server does not know: its notice alone.
+                   TypeInto( pWindow, "ChatWindowEditBox", "/dance" );
+                   PressReturn();
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "Illegal Command!"; } ) ) << Last();
+                   EXPECT_FALSE( Bert.HasPrefix( "chat : anna> /dance" ) );
+                   Shot( "lobby_13_chat_window" );
+
+                   // Many lines: the list scrolls to the newest.
+                   for ( int i = 0; i < 40; ++i )
+                       pChat->OnChatMessage( CStandardChatMessage( CString( "bert> line " ) + CString( i ), CString() ), false );
+                   Frames( 1 );
+                   auto* pList = pChat->GetChatList();
+                   ASSERT_NE( pList, nullptr );
+                   ASSERT_NE( pList->GetScrollBar(), nullptr );
+                   auto BarShown = [ & ] { return pList->GetScrollBar()->GetRightButton()->GetSprite()->IsVisible(); };
+                   EXPECT_TRUE( BarShown() );
+                   const std::vector<CListOptionInterface*>& Hidden = pList->GetHiddenRows();
+                   EXPECT_FALSE( Hidden.empty() );
+                   EXPECT_EQ( std::find( Hidden.begin(), Hidden.end(), pList->GetItems().back() ), Hidden.end() );
+                   Shot( "lobby_14_chat_scrolled" );
+
+                   // Put away, a line waits in the hidden list; back in the
+                   // chat it is there, and a member leaving is said.
+                   Click( pWindow, "BackButton" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   Bert.Post( new CMessage( CString( "Are you there?" ), Bert.nUserId, Bert.Name ) );
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "bert> Are you there?"; } ) ) << Last();
+                   EXPECT_FALSE( BarShown() );
+                   EXPECT_FALSE( Shown( pWindow, "SendButton" ) );
+                   Click( pMain, "ChannelsButton" );
+                   EXPECT_TRUE( Until( BarShown ) );
+                   Bert.Post( new CJoinChannel( CString( "Diplomacy" ), Bert.nUserId, CString(), Bert.Name,
+                                                Bert.ChannelHandler() ) );
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "bert left the channel."; } ) ) << Last();
+                   const std::vector<CString> Members = pChannels->GetMembers();
+                   EXPECT_EQ( std::find( Members.begin(), Members.end(), CString( "bert" ) ), Members.end() );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+INSTANTIATE_TEST_SUITE_P( Databases, LobbyChatWindowTest, ::testing::Values( "sqlite" ),
                           []( const ::testing::TestParamInfo<const char*>& ) { return std::string( "SQLite" ); } );
 
 } // namespace
