@@ -323,6 +323,7 @@ void CMetaserverMainScreen::OnLoginResult()
 
 void CMetaserverMainScreen::Update()
 {
+    PollJoin();
     if ( _bCloseHostScreen )
     {
         _bCloseHostScreen = false;
@@ -623,6 +624,9 @@ void CMetaserverMainScreen::ShowConnectionFailed( const char* pKey )
 
 void CMetaserverMainScreen::DropGameSession()
 {
+    // A join still asking its host is given up.
+    _pTypeQuery.reset();
+    _pPendingJoin.reset();
     // The screen first: it leaves the session it listens to.
     _pHostGameScreen.reset();
     if ( !_pGameSession )
@@ -682,15 +686,32 @@ void CMetaserverMainScreen::OpenGame( const CHostedGameRecord& Game )
 void CMetaserverMainScreen::ConnectToGame( const CHostedGameRecord& Game )
 {
     DropGameSession();
-    CSessionInfo Info( CString( "LobbySession" ), CString(), Game.GetPort(), Game.GetName(), Game.GetAddress(),
-                       SESSION_TYPE_CLIENT, SESSION_MODE_CLIENT, OPEN_GAME_STATUS, _Version );
-    _pGameSession = new CSession( Info );
-    _pGameSession->DisableHostTakeOver();
-    if ( _pGameSession->GetServerType() != HOSTED_GAME_TYPE )
+    // The host is first asked what it is; the answer is awaited between
+    // frames, so the lobby goes on being served meanwhile.
+    _pPendingJoin = std::make_unique<CHostedGameRecord>( Game );
+    _pTypeQuery = std::make_unique<CServerTypeQuery>( Game.GetAddress(), Game.GetPort() );
+}
+
+void CMetaserverMainScreen::PollJoin()
+{
+    if ( _pClosingQuery && _pClosingQuery->PollClosed() )
+        _pClosingQuery.reset();
+    if ( !_pTypeQuery || !_pTypeQuery->Poll() )
+        return;
+    const int nType = _pTypeQuery->GetType();
+    _pTypeQuery->Close();
+    _pClosingQuery = std::move( _pTypeQuery );
+    const std::unique_ptr<CHostedGameRecord> pGame = std::move( _pPendingJoin );
+    if ( nType != HOSTED_GAME_TYPE || !pGame )
     {
         ShowConnectionFailed( "Server Not Found" );
         return;
     }
+    const CHostedGameRecord& Game = *pGame;
+    CSessionInfo Info( CString( "LobbySession" ), CString(), Game.GetPort(), Game.GetName(), Game.GetAddress(),
+                       SESSION_TYPE_CLIENT, SESSION_MODE_CLIENT, OPEN_GAME_STATUS, _Version );
+    _pGameSession = new CSession( Info );
+    _pGameSession->DisableHostTakeOver();
     const bool bConnected = _pGameSession->Connect();
     const int nState = _pGameSession->GetState();
     if ( !bConnected || nState == SESSION_BANNED || nState == SESSION_WRONG_VERSION )

@@ -13,6 +13,7 @@
 #include "gui/editbox.h"
 #include "lobbydatabase/sqlitedatabase.h"
 #include "mapscreen/mapcontroller.h"
+#include "network/netendpoint.h"
 #include "gui/scrollbar.h"
 #include "gui/textbox.h"
 #include "multiplayer/channelhandler.h"
@@ -524,6 +525,62 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    ASSERT_TRUE( Until( [ & ] { return StatusOf( "Annas war" ).rfind( "RUNNING", 0 ) == 0; } ) )
                        << StatusOf( "Annas war" ) << _pServer->Process().Output();
                    Shot( "lobby_12_game_started" );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// A join to a host that never answers: the frames go on meanwhile and the
+// lobby stays served, and the join then fails as a host that is not there.
+TEST_P( LobbyGameSetupTest, AJoinWaitsForItsHostBetweenFramesAndTheLobbyStaysServed )
+{
+    EXPECT_EQ( Run( [ & ] {
+                   ASSERT_NE( Menu(), nullptr );
+                   Click( Menu()->GetMainWindow(), "MainMenuMetaserverButton" );
+                   CMetaserverMainScreen* pLobby = Lobby();
+                   ASSERT_NE( pLobby, nullptr );
+                   LogIn( "anna", "anna secret" );
+                   CWindow* pMain = pLobby->GetWindow( "MetaseverMainWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   CRawLobbyClient& Bert = MakeBert();
+                   // The listed game's port takes packets and never answers.
+                   const int nSilentPort = TestPortOf( TEST_PORTS_GAME, 3 );
+                   CNetEndpoint Silent;
+                   ASSERT_TRUE( Silent.Listen( 0, nSilentPort, 4, 2, 2 ) );
+                   Bert.Post( new CAnnounce( CHostedGameRecord( 1, 0, uint16_t( nSilentPort ), CString( "Silent game" ),
+                                                                Bert.Name, true, CString(), CDateTime() ),
+                                             Bert.Name, true ) );
+                   ASSERT_TRUE( Until( [ & ] { return Bert.nAnnounced != 0; } ) );
+                   Click( pMain, "ListGames" );
+                   CGameListHandler* pGames = pLobby->GetGameListHandler();
+                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().size() == 1; } ) );
+                   Click( pGames->GetRows()[0]->GetButton() );
+                   Click( pGames->GetWindow(), "JoinButton" );
+
+                   // While the join waits, frames run and the login is kept
+                   // alive.
+                   ASSERT_TRUE( pLobby->IsJoining() );
+                   const int nKeepAlives = pLobby->GetKeepAlivesSent();
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetKeepAlivesSent() >= nKeepAlives + 5; } ) );
+                   EXPECT_TRUE( pLobby->IsJoining() );
+                   EXPECT_TRUE( Menu()->GetMetaserverSession()->IsConnected() );
+
+                   CWindow* pFailed = pLobby->GetWindow( "ConnectionFailedWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pFailed, "OK_Button" ); } ) );
+                   EXPECT_EQ( TextOf( pFailed, "defalutTextBox" ), Narrow( pLobby->Text( "Server Not Found" ) ) );
+                   EXPECT_FALSE( pLobby->IsJoining() );
+                   EXPECT_EQ( pLobby->GetHostGameScreen(), nullptr );
+                   EXPECT_EQ( Menu()->GetGameSession(), nullptr );
+                   Shot( "lobby_15_join_not_found" );
+                   Click( pFailed, "OK_Button" );
+
+                   // The lobby still knows the player: her requests are
+                   // still answered.
+                   Bert.Post( new CRemoveGame( Bert.Name, Bert.Name ) );
+                   Pass( 0.5 );
+                   Click( pGames->GetWindow(), "RefreshButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().empty(); } ) );
                    PlatformInjectClose( Window() );
                    Frames( 1 );
                } ),
