@@ -4,7 +4,10 @@
 #include "adjudication/match.h"
 #include "client/gamesettings.h"
 #include "foundation/blob.h"
+#include "foundation/lexer.h"
+#include "foundation/log.h"
 #include "foundation/memoryfile.h"
+#include "foundation/parser.h"
 #include "foundation/writer.h"
 #include "gameentry/gamestart.h"
 #include "gameentry/mainmenu.h"
@@ -654,6 +657,25 @@ THostGameContext CMetaserverMainScreen::HostContext()
     return Context;
 }
 
+std::unique_ptr<Match> CMetaserverMainScreen::RebuildStoredMatch( const CBlob& Data, TMapRepository* pMaps,
+                                                                   TPlayerRepository* pPlayers,
+                                                                   const CString& SessionName )
+{
+    if ( Data.GetSize() == 0 || !pMaps || !pPlayers )
+        return nullptr;
+    // The reader takes the bytes from a copy: the record stays as it is.
+    CBlob Copy( Data );
+    auto pMatch = std::make_unique<Match>( pMaps, pPlayers );
+    CString Errors;
+    CParser Parser( new CBinaryLexer( new CMemoryFile( &Copy, false, FILE_MODE_BINARY ) ), SessionName );
+    if ( !pMatch->ReadDocument( Parser, &Errors ) )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The stored game does not read: " << Errors << std::endl;
+        return nullptr;
+    }
+    return pMatch;
+}
+
 void CMetaserverMainScreen::OpenGame( const CHostedGameRecord& Game )
 {
     HideAll();
@@ -680,7 +702,12 @@ void CMetaserverMainScreen::OpenGame( const CHostedGameRecord& Game )
     _pGameSession = pSession.release();
     _bGameSessionGiven = true;
     _pMainMenu->SetGameSession( _pGameSession );
-    _pHostGameScreen = std::make_unique<CHostGameScreen>( this, HostContext(), _pGameSession );
+    // A stored game is set up again as it was stored.
+    const THostGameContext Context = HostContext();
+    std::unique_ptr<Match> pStored;
+    if ( const CBlob* pData = Game.GetGame() )
+        pStored = RebuildStoredMatch( *pData, Context.pMaps, Context.pPlayers, _pGameSession->GetName() );
+    _pHostGameScreen = std::make_unique<CHostGameScreen>( this, Context, _pGameSession, pStored.get() );
 }
 
 void CMetaserverMainScreen::ConnectToGame( const CHostedGameRecord& Game )

@@ -21,6 +21,7 @@
 #include "network/session.h"
 #include "network/sessioninfo.h"
 
+class CBlob;
 class CChannelHandler;
 class CClock;
 class CGameListHandler;
@@ -90,6 +91,11 @@ public:
     // The game the player has joined, if any.
     const CHostedGameRecord* GetJoinedGame() const { return _pJoinedGame.get(); }
     CHostGameScreen* GetHostGameScreen() const { return _pHostGameScreen.get(); }
+    // The match of a stored lobby game (the binary document a host sent
+    // with its launch or updates); null when there is none or it does not
+    // read.
+    static std::unique_ptr<Match> RebuildStoredMatch( const CBlob& Data, TMapRepository* pMaps,
+                                                      TPlayerRepository* pPlayers, const CString& SessionName );
     // A join is waiting for its host's answer.
     bool IsJoining() const { return _pTypeQuery != nullptr; }
     CSession* GetGameSession() const { return _pGameSession; }

@@ -9,12 +9,20 @@
 #include "tests/multiplayer/lobbytestsupport.h"
 
 #include "adjudication/match.h"
+#include "foundation/memoryfile.h"
+#include "foundation/writer.h"
 #include "gameentry/hostgamescreen.h"
+#include "gameentry/mainmenu.h"
+#include "gamemodel/palandrytime.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
 #include "gui/editbox.h"
 #include "lobbydatabase/sqlitedatabase.h"
 #include "mapscreen/mapcontroller.h"
 #include "network/netendpoint.h"
 #include "gui/scrollbar.h"
+#include "system/systemconfig.h"
 #include "gui/textbox.h"
 #include "multiplayer/channelhandler.h"
 #include "multiplayer/gamelisthandler.h"
@@ -581,6 +589,104 @@ TEST_P( LobbyGameSetupTest, AJoinWaitsForItsHostBetweenFramesAndTheLobbyStaysSer
                    Pass( 0.5 );
                    Click( pGames->GetWindow(), "RefreshButton" );
                    ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().empty(); } ) );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// A stored game of the player's own, opened again from "My games": the host
+// game screen starts from the stored match, not from a scenario.
+TEST_P( LobbyGameSetupTest, AStoredGameOpenedAgainIsSetUpAsItWasStored )
+{
+    EXPECT_EQ( Run( [ & ] {
+                   ASSERT_NE( Menu(), nullptr );
+                   Click( Menu()->GetMainWindow(), "MainMenuMetaserverButton" );
+                   CMetaserverMainScreen* pLobby = Lobby();
+                   ASSERT_NE( pLobby, nullptr );
+                   LogIn( "anna", "anna secret" );
+                   CWindow* pMain = pLobby->GetWindow( "MetaseverMainWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+
+                   // The standard scenario three years on, the first two
+                   // nations' computer players swapped, stored as the lobby
+                   // stores a game its host sent.
+                   // The test's own reading of the scenario names its objects
+                   // in a session of its own.
+                   GetSystemConfig()->SetThreadString( CString( "SessionName" ), CString( "StoredGameSession" ) );
+                   TPlayerRepository& Players = Menu()->GetPlayerRepository();
+                   std::vector<TPlayer*> Computers;
+                   for ( const CList<TPlayer*>::CNode* pNode = Players.GetPlayers().GetHead(); pNode; pNode = pNode->_pNext )
+                       if ( pNode->_Value->GetType() == PLAYERTYPE_COMPUTER )
+                           Computers.push_back( pNode->_Value );
+                   ASSERT_GE( Computers.size(), 7u );
+                   std::unique_ptr<Match> pStored( Match::LoadDocument( CString( "Scenario/standard.txt" ),
+                                                                        &Menu()->GetMapRepository(), &Players ) );
+                   ASSERT_NE( pStored, nullptr );
+                   const int nScenarioYear = pStored->GetTurn().GetYear() + pStored->GetVisualStartYear();
+                   std::vector<TParticipantRecord> Records;
+                   const std::vector<TNation*>& Nations = pStored->GetMap()->GetNations();
+                   for ( size_t i = 0; i < Nations.size(); ++i )
+                       Records.emplace_back( Computers[i == 0 ? 1 : i == 1 ? 0 : i], Nations[i], nullptr, pStored->GetMap(),
+                                             &Players );
+                   pStored->BuildParticipants( Records );
+                   pStored->GetTurn() = TPalandryTime( pStored->GetTurn().GetYear() + 3, 0 );
+                   CBlob Data;
+                   {
+                       CWriter Writer( new CMemoryFile( &Data, true, FILE_MODE_BINARY ) );
+                       pStored->WriteDocument( Writer );
+                   }
+                   // Read back as the lobby screen reads it: the same players
+                   // for the same nations.
+                   {
+                       std::unique_ptr<Match> pRead = CMetaserverMainScreen::RebuildStoredMatch(
+                           Data, &Menu()->GetMapRepository(), &Players, CString( "StoredGameSession" ) );
+                       ASSERT_NE( pRead, nullptr );
+                       ASSERT_EQ( pRead->GetParticipants().size(), Nations.size() );
+                       for ( TParticipant* pParticipant : pRead->GetParticipants() )
+                       {
+                           if ( pParticipant->GetNation() == pRead->GetMap()->GetNations()[0] )
+                           {
+                               EXPECT_EQ( pParticipant->GetPlayer(), Computers[1] );
+                           }
+                       }
+                       EXPECT_EQ( pRead->GetTurn().GetYear(), pStored->GetTurn().GetYear() );
+                       EXPECT_EQ( CMetaserverMainScreen::RebuildStoredMatch( CBlob(), &Menu()->GetMapRepository(), &Players,
+                                                                             CString( "StoredGameSession" ) ),
+                                  nullptr );
+                   }
+                   {
+                       CSqliteDatabase Database( ( _ServerFolder / "metaserver.db" ).string() );
+                       ASSERT_TRUE( Database.Connect( CString( "metaserver" ) ) );
+                       const CString nIdentity = Database
+                                                     .Query( CString( "INSERT INTO created_palandry_games (name, creator, status, ladder,"
+                                                                      " password, datetime) VALUES ('Old war', 'anna', 'SAVED', 1, '',"
+                                                                      " '2026-12-01 10:00:00') RETURNING id" ) )
+                                                     .GetField( 0, 0 );
+                       Database.Query( CString( "INSERT INTO palandry_stored_games (id, games) VALUES ($1, $2)" ),
+                                       { nIdentity.ToInt(), Data.ToBase64() } );
+                       Database.Close();
+                   }
+
+                   Click( pMain, "MyGames" );
+                   CMyGamesHandler* pMine = pLobby->GetMyGames();
+                   ASSERT_NE( pMine, nullptr );
+                   Click( pMine->GetWindow(), "RefreshOwnButton" );
+                   ASSERT_TRUE( Until( [ & ] {
+                       return pMine->GetRows().size() == 1 && pMine->GetRows()[0]->GetValue().GetName() == CString( "Old war" );
+                   } ) );
+                   Click( pMine->GetRows()[0]->GetButton() );
+                   Click( pMine->GetWindow(), "StartButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostGameScreen() != nullptr; } ) )
+                       << TextOf( pLobby->GetWindow( "ConnectionFailedWindow" ), "defalutTextBox" );
+                   CHostGameScreen* pScreen = pLobby->GetHostGameScreen();
+                   EXPECT_TRUE( pScreen->IsHost() );
+                   CWindow* pHostWindow = pScreen->GetWindow( "HostGameWindow" );
+                   const CString StoredYear( std::to_string( nScenarioYear + 3 ).c_str() );
+                   ASSERT_TRUE( Until( [ & ] { return pHostWindow->GetTextBox( CString( "MapYearText" ) )->GetText() == StoredYear; } ) )
+                       << Narrow( pHostWindow->GetTextBox( CString( "MapYearText" ) )->GetText() ) << " / " << Narrow( StoredYear );
+                   Frames( 2 );
+                   Shot( "lobby_16_stored_game_reopened" );
                    PlatformInjectClose( Window() );
                    Frames( 1 );
                } ),
