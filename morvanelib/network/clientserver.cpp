@@ -24,7 +24,6 @@ namespace
 {
     constexpr double CONNECT_WAIT = 3.0;
     constexpr double ADMISSION_WAIT = 30.0;
-    constexpr double TYPE_QUERY_WAIT = 5.0;
     constexpr int DISCONNECT_WAIT_MS = 3000;
 
     void Pause( int nMilliseconds )
@@ -464,50 +463,95 @@ bool CClientServer::IsTickDue( std::uint16_t nTickStamp )
     return _bSentSincePost && _nLastSentTick < int( nTickStamp );
 }
 
-int CClientServer::GetServerType()
+CServerTypeQuery::CServerTypeQuery( std::uint32_t nAddress, int nPort ) : _pClock( StartClock() )
 {
-    const std::uint32_t nAddress = _HostName.IsEmpty() ? _pSession->GetTakeOverValue() : ResolveHostName( _HostName );
-    CNetEndpoint Query;
-    if ( nAddress == 0 || !Query.Open( 1, 0, 0 ) )
-        return 0;
-    TPeerHandle pPeer = Query.Connect( nAddress, _nPort );
-    if ( !pPeer )
-        return 0;
-    int nType = 0;
-    std::unique_ptr<CClock> pClock = StartClock();
+    if ( nAddress != 0 && _Query.Open( 1, 0, 0 ) )
+        _pPeer = _Query.Connect( nAddress, nPort );
+    _bDone = _pPeer == nullptr;
+    _bClosed = _bDone;
+}
+
+CServerTypeQuery::~CServerTypeQuery()
+{
+    if ( _pPeer && !_bClosed )
+        _Query.Reset( _pPeer );
+}
+
+bool CServerTypeQuery::Poll( int nTimeoutMs )
+{
     TNetEvent Event;
-    while ( nType == 0 && pClock->GetTime() < TYPE_QUERY_WAIT )
+    while ( !_bDone )
     {
-        if ( !Query.Service( Event, 20 ) || Event._pPeer != pPeer )
+        if ( _pClock->GetTime() >= TYPE_QUERY_WAIT )
+        {
+            _bDone = true;
+            break;
+        }
+        if ( !_Query.Service( Event, nTimeoutMs ) )
+            return false;
+        if ( Event._pPeer != _pPeer )
             continue;
         if ( Event._eKind == TNetEvent::CONNECT )
         {
             std::uint8_t Bytes[CONTROL_MESSAGE_SIZE];
             EncodeControlMessage( CONTROL_TYPE_QUERY, 0, Bytes );
-            Query.Send( pPeer, CHANNEL_CONTROL, Bytes, sizeof( Bytes ) );
-            Query.Flush();
+            _Query.Send( _pPeer, CHANNEL_CONTROL, Bytes, sizeof( Bytes ) );
+            _Query.Flush();
         }
         else if ( Event._eKind == TNetEvent::RECEIVE && Event._nChannel == CHANNEL_CONTROL )
         {
             TControlMessage Message;
             if ( DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message ) &&
                  Message._nType == CONTROL_TYPE_REPLY )
-                nType = int( Message._nValue );
+                _nType = int( Message._nValue );
+            _bDone = _nType != 0;
         }
         else if ( Event._eKind == TNetEvent::DISCONNECT )
-            break;
-        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Type received " << nType;
+        {
+            _bDone = true;
+            _bClosed = true;
+        }
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Type received " << _nType;
     }
-    Query.DisconnectGracefully( pPeer );
-    Query.Flush();
-    pClock = StartClock();
-    while ( pClock->GetTime() * 1000.0 < DISCONNECT_WAIT_MS )
+    return true;
+}
+
+void CServerTypeQuery::Close()
+{
+    if ( _bClosed || !_pPeer )
+        return;
+    _Query.DisconnectGracefully( _pPeer );
+    _Query.Flush();
+    _pClock = StartClock();
+}
+
+bool CServerTypeQuery::PollClosed( int nTimeoutMs )
+{
+    TNetEvent Event;
+    while ( !_bClosed )
     {
-        if ( Query.Service( Event, 5 ) && Event._eKind == TNetEvent::DISCONNECT )
-            return nType;
+        if ( _pClock->GetTime() >= CLOSE_WAIT )
+            return true;
+        if ( !_Query.Service( Event, nTimeoutMs ) )
+            return false;
+        if ( Event._eKind == TNetEvent::DISCONNECT )
+            _bClosed = true;
     }
-    Query.Reset( pPeer );
-    return nType;
+    return true;
+}
+
+int CClientServer::GetServerType()
+{
+    const std::uint32_t nAddress = _HostName.IsEmpty() ? _pSession->GetTakeOverValue() : ResolveHostName( _HostName );
+    CServerTypeQuery Query( nAddress, _nPort );
+    while ( !Query.Poll( 20 ) )
+    {
+    }
+    Query.Close();
+    while ( !Query.PollClosed( 5 ) )
+    {
+    }
+    return Query.GetType();
 }
 
 std::vector<CSessionInfo> CClientServer::FindGames()

@@ -18,6 +18,37 @@
 
 #include <memory>
 
+// Asks a server for its type without holding up its caller: each Poll
+// services the question for at most the time given. A server that does not
+// answer within TYPE_QUERY_WAIT seconds has type 0. Once answered, Close
+// says goodbye; PollClosed ends when the server has let go (or after
+// CLOSE_WAIT seconds). Dropped earlier, the connection is reset.
+class CServerTypeQuery
+{
+public:
+    static constexpr double TYPE_QUERY_WAIT = 5.0;
+    static constexpr double CLOSE_WAIT = 3.0;
+
+    CServerTypeQuery( std::uint32_t nAddress, int nPort );
+    ~CServerTypeQuery();
+    CServerTypeQuery( const CServerTypeQuery& ) = delete;
+    CServerTypeQuery& operator=( const CServerTypeQuery& ) = delete;
+
+    // True once the type is known or the wait is over.
+    bool Poll( int nTimeoutMs = 0 );
+    int GetType() const { return _nType; }
+    void Close();
+    bool PollClosed( int nTimeoutMs = 0 );
+
+private:
+    CNetEndpoint _Query;
+    TPeerHandle _pPeer = nullptr;
+    std::unique_ptr<CClock> _pClock;
+    int _nType = 0;
+    bool _bDone = false;
+    bool _bClosed = false;
+};
+
 class CClientServer : public CServer
 {
 public:

@@ -69,6 +69,12 @@ THostGameContext THostGameContext::FromMainMenu( CMainMenu& Menu )
 }
 
 CHostGameScreen::CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameContext& Context, CSession* pSession )
+    : CHostGameScreen( pOwner, Context, pSession, nullptr )
+{
+}
+
+CHostGameScreen::CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameContext& Context, CSession* pSession,
+                                  Match* pStored )
     : _pOwner( pOwner ),
       _Context( Context ), _pGui( Context.pGui ), _pSession( pSession ), _SessionName( pSession->GetName() ),
       _BackDelegate( this, &CHostGameScreen::OnBack ), _StartDelegate( this, &CHostGameScreen::OnStart ),
@@ -193,7 +199,11 @@ CHostGameScreen::CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameC
     // objects just made.
     if ( _pSession->GetState() == SESSION_SYNCHRONISING )
         _pSession->Synchronize();
-    if ( IsHost() )
+    // The host starts from the stored game it opens again, or else from
+    // the first scenario.
+    if ( IsHost() && pStored )
+        SelectMatch( *pStored );
+    else if ( IsHost() )
         SelectScenario();
     if ( _pSession->IsConnected() )
         OnNetworkNotification( NOTIFY_CONNECTED );

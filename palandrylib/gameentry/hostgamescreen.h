@@ -106,6 +106,11 @@ public:
 
     // The session is not owned (the main menu holds it).
     CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameContext& Context, CSession* pSession );
+    // A stored game opened again: the host starts from it, with its
+    // nations, players and settings, rather than from a scenario. The match
+    // stays the caller's (the screen takes a copy); null is a new game.
+    CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameContext& Context, CSession* pSession,
+                     Match* pStored );
     ~CHostGameScreen() override;
     CHostGameScreen( const CHostGameScreen& ) = delete;
     CHostGameScreen& operator=( const CHostGameScreen& ) = delete;

@@ -1,7 +1,12 @@
 #include "multiplayer/channelhandler.h"
 
+#include "foundation/grammar.h"
+#include "foundation/internationalizedtext.h"
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
+#include "gui/layout.h"
+#include "gui/scrollbar.h"
+#include "gui/textbox.h"
 #include "gui/window.h"
 #include "lobby/chatcommands.h"
 #include "lobby/listcommands.h"
@@ -15,15 +20,150 @@
 namespace
 {
 const char* const CHAT_ROW = "ChatMemberText";
+const char* const CONTEXT = "channelhandler";
+const char* const EDIT_BOX = "ChatWindowEditBox";
 } // namespace
+
+// The chat window.
+
+CMetaserverChatHandler::CMetaserverChatHandler( CSession* pSession, CGraphics* pGraphics, CGui* pGui, CScene* pScene,
+                                                const TPlayerInfo& Identity )
+    : CChatReceiver( MESSAGE_HANDLER_ID, pSession ? pSession->GetName() : CString() ), _pSession( pSession ),
+      _UserName( Identity.GetName() ), _nUserId( unsigned( Identity.GetUserId() ) ), _pGui( pGui )
+{
+    if ( !_pGui )
+        return;
+    _pWindow = _pGui->CreateFixedWindow( CString( "MetaserverChatWindow" ), pScene );
+    if ( _pWindow )
+    {
+        _pWindow->Hide();
+        if ( CEditBox* pEdit = _pWindow->GetEditBox( CString( EDIT_BOX ) ) )
+            _Hookups.Hook<CTextBufferListener>( pEdit, this );
+        if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "Measerver_MainLayout" ) ) )
+            if ( CPositionType* pPlace = pLayout->GetPosition( CString( "InfoWindow" ) ) )
+            {
+                const CPoint At = pPlace->GetPosition();
+                _pWindow->SetPosition( CShortPair( int16_t( At.x ), int16_t( At.y ) ) );
+            }
+    }
+    if ( _pSession )
+    {
+        _pChatBuffer = std::make_unique<CChatBuffer>( new CChatLines, _pSession->GetName() );
+        _pChatBuffer->SetVisibleLineCount( VISIBLE_LINES );
+    }
+    _pChatList = MakeScrollingLobbyList<CChatMemberOption>( _pGui, pGraphics, "MetaChat", "ChannelListScrollbar" );
+}
+
+CMetaserverChatHandler::~CMetaserverChatHandler()
+{
+    _Hookups.Unhook();
+    if ( _pWindow )
+        _pWindow->Close();
+    if ( _pChatList )
+        _pChatList->Close();
+}
+
+void CMetaserverChatHandler::Show()
+{
+    _bShown = true;
+    if ( _pWindow )
+    {
+        _pWindow->Show();
+        if ( CEditBox* pEdit = _pWindow->GetEditBox( CString( EDIT_BOX ) ) )
+            _pGui->SetFocus( pEdit );
+    }
+    if ( _pChatList )
+        _pChatList->Show();
+}
+
+void CMetaserverChatHandler::Hide()
+{
+    _bShown = false;
+    if ( _pWindow )
+        _pWindow->Hide();
+    if ( _pChatList )
+        _pChatList->Hide();
+}
+
+void CMetaserverChatHandler::OnChatMessage( const CStandardChatMessage& Message, bool )
+{
+    if ( !_pChatList )
+        return;
+    _pChatList->AddItem( new CChatMemberOption( CString( CHAT_ROW ), Message.GetUser(), Message.GetMessage(), _pGui ) );
+    // Only the newest lines are kept.
+    while ( _pChatList->GetNoOfItems() > MAX_CHAT_ROWS )
+    {
+        CChatMemberOption* pOldest = _pChatList->GetItems().front();
+        _pChatList->RemoveItem( pOldest );
+        delete pOldest;
+    }
+    if ( CScrollBar* pBar = _pChatList->GetScrollBar() )
+        pBar->SetValue( 1.0f );
+    // A line that comes while the chat is put away waits there: the list
+    // would otherwise cover the screen the player is on.
+    if ( _bShown )
+        _pChatList->Show();
+    else
+        _pChatList->Hide();
+}
+
+void CMetaserverChatHandler::AddLine( const CString& Text )
+{
+    OnChatMessage( CStandardChatMessage( Text, CString() ), false );
+}
+
+void CMetaserverChatHandler::AddText( const CString& Text, bool bLocalise )
+{
+    if ( !_pChatBuffer )
+        return;
+    _pChatBuffer->AppendLine( bLocalise && _pGui ? _pGui->Localise( CONTEXT, Text ) : Text );
+    if ( _pWindow )
+        if ( CTextBox* pBox = _pWindow->GetTextBox( CString( "ChatWindowTextBox" ) ) )
+        {
+            pBox->SetText( _pChatBuffer->GetVisibleText() );
+            pBox->RefreshText();
+        }
+}
+
+void CMetaserverChatHandler::SetChannelHeading( const CString& Text )
+{
+    if ( _pWindow )
+        if ( CTextBox* pBox = _pWindow->GetTextBox( CString( "MetaChatWindowTextBox" ) ) )
+            pBox->SetText( Text );
+}
+
+void CMetaserverChatHandler::SetListHeading( const CString& Text )
+{
+    if ( _pWindow )
+        if ( CTextBox* pBox = _pWindow->GetTextBox( CString( "ChatListTextBox" ) ) )
+            pBox->SetText( Text );
+}
+
+void CMetaserverChatHandler::SendChatLine()
+{
+    CEditBox* pEdit = _pWindow ? _pWindow->GetEditBox( CString( EDIT_BOX ) ) : nullptr;
+    if ( !pEdit )
+        return;
+    const CString Line = pEdit->GetUnwrappedText();
+    if ( _pSession )
+        _pSession->PostOrder( new CMessage( Line, _nUserId, _UserName ) );
+    pEdit->SetText( CString() );
+    pEdit->RefreshText();
+}
+
+std::vector<CString> CMetaserverChatHandler::GetChatLines() const
+{
+    std::vector<CString> Lines;
+    if ( _pChatList )
+        for ( CChatMemberOption* pRow : _pChatList->GetItems() )
+            Lines.push_back( pRow->GetText() );
+    return Lines;
+}
+
+// The chat screen.
 
 CChannelHandler::CChannels::CChannels( const CString& SessionName, CChannelHandler& Handler )
     : CChannelReceiver( CHANNEL_HANDLER_ID, SessionName ), _Handler( Handler )
-{
-}
-
-CChannelHandler::CChat::CChat( const CString& SessionName, CChannelHandler& Handler )
-    : CChatReceiver( MESSAGE_HANDLER_ID, SessionName ), _Handler( Handler )
 {
 }
 
@@ -31,14 +171,12 @@ CChannelHandler::CChannelHandler( CMetaserverMainScreen& Screen )
     : _Screen( Screen ), _SendDelegate( this, &CChannelHandler::OnSend ), _BackDelegate( this, &CChannelHandler::OnBack )
 {
     CGui* pGui = _Screen.GetGui();
-    _pWindow = pGui->CreateFixedWindow( CString( "MetaserverChatWindow" ), _Screen.GetScene() );
-    if ( _pWindow )
+    _pChatWindow = std::make_unique<CMetaserverChatHandler>( _Screen.GetSession(), _Screen.GetGraphics(), pGui,
+                                                             _Screen.GetScene(), _Screen.GetIdentity() );
+    if ( CWindow* pWindow = _pChatWindow->GetWindow() )
     {
-        _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "SendButton" ) ), &_SendDelegate );
-        _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "BackButton" ) ), &_BackDelegate );
-        if ( CEditBox* pEdit = _pWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
-            _Hookups.Hook<CTextBufferListener>( pEdit, this );
-        _pWindow->Hide();
+        _Hookups.Hook<CButtonListener>( pWindow->GetButton( CString( "SendButton" ) ), &_SendDelegate );
+        _Hookups.Hook<CButtonListener>( pWindow->GetButton( CString( "BackButton" ) ), &_BackDelegate );
     }
     _pChannelList = MakeLobbyList<TChannelRow>( pGui, _Screen.GetGraphics(), "ChannelListing" );
     if ( _pChannelList )
@@ -47,11 +185,9 @@ CChannelHandler::CChannelHandler( CMetaserverMainScreen& Screen )
         _pChannelList->AddListener( this );
     }
     _pMemberList = MakeLobbyList<CChatMemberOption>( pGui, _Screen.GetGraphics(), "ChannelUserListing" );
-    _pChatList = MakeLobbyList<CChatMemberOption>( pGui, _Screen.GetGraphics(), "LobbyChatListing" );
     if ( CSession* pSession = _Screen.GetSession() )
     {
         _pChannels = std::make_unique<CChannels>( pSession->GetName(), *this );
-        _pChat = std::make_unique<CChat>( pSession->GetName(), *this );
     }
 }
 
@@ -60,28 +196,47 @@ CChannelHandler::~CChannelHandler()
     _Hookups.Unhook();
     if ( _pChannelList )
         _pChannelList->RemoveListener( this );
-    for ( CGuiObject* pList : std::initializer_list<CGuiObject*>{ _pChannelList, _pMemberList, _pChatList } )
+    for ( CGuiObject* pList : std::initializer_list<CGuiObject*>{ _pChannelList, _pMemberList } )
         if ( pList )
             pList->Close();
-    if ( _pWindow )
-        _pWindow->Close();
+    _pChatWindow.reset();
+}
+
+CWindow* CChannelHandler::GetWindow() const
+{
+    return _pChatWindow ? _pChatWindow->GetWindow() : nullptr;
+}
+
+CString CChannelHandler::Text( const char* pKey ) const
+{
+    return _Screen.GetGui()->Localise( CONTEXT, CString( pKey ) );
+}
+
+CString CChannelHandler::Text( const char* pKey, const CString& Value ) const
+{
+    const CGrammar* pGrammar = _Screen.GetGui()->GetGrammar();
+    return CInternationalizedText::Format( CString( CONTEXT ), CString( pKey ), Value )
+        .GetText( pGrammar ? *pGrammar : CGrammar() );
+}
+
+void CChannelHandler::EnterChannel( const CString& Channel )
+{
+    if ( Channel == _Channel )
+        return;
+    _Channel = Channel;
+    _pChatWindow->AddLine( Text( "Joined channel $channel:%s$", Channel ) );
+    _pChatWindow->SetChannelHeading( Channel );
 }
 
 void CChannelHandler::Show()
 {
     _bShown = true;
-    if ( _pWindow )
-    {
-        _pWindow->Show();
-        if ( CEditBox* pEdit = _pWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
-            _Screen.GetGui()->SetFocus( pEdit );
-    }
+    _pChatWindow->SetListHeading( Text( "Channel Users" ) );
     if ( _pChannelList )
         _pChannelList->Show();
+    _pChatWindow->Show();
     if ( _pMemberList )
         _pMemberList->Show();
-    if ( _pChatList )
-        _pChatList->Show();
     if ( CSession* pSession = _Screen.GetSession() )
     {
         const TPlayerInfo Identity = _Screen.GetIdentity();
@@ -92,14 +247,11 @@ void CChannelHandler::Show()
 void CChannelHandler::Hide()
 {
     _bShown = false;
-    if ( _pWindow )
-        _pWindow->Hide();
     if ( _pChannelList )
         _pChannelList->Hide();
+    _pChatWindow->Hide();
     if ( _pMemberList )
         _pMemberList->Hide();
-    if ( _pChatList )
-        _pChatList->Hide();
 }
 
 void CChannelHandler::OnBack()
@@ -119,20 +271,7 @@ void CChannelHandler::Join( const CString& Channel )
 
 void CChannelHandler::OnSend()
 {
-    if ( !_pWindow )
-        return;
-    CEditBox* pEdit = _pWindow->GetEditBox( CString( "ChatWindowEditBox" ) );
-    CSession* pSession = _Screen.GetSession();
-    if ( !pEdit || !pSession )
-        return;
-    const CString Line = pEdit->GetUnwrappedText().Trim();
-    pEdit->SetText( CString() );
-    pEdit->RefreshText();
-    if ( Line.IsEmpty() || _Channel.IsEmpty() )
-        return;
-    const TPlayerInfo Identity = _Screen.GetIdentity();
-    pSession->PostOrder(
-        new CMessage( Line, unsigned( Identity.GetUserId() ), Identity.GetName() ) );
+    _pChatWindow->SendChatLine();
 }
 
 void CChannelHandler::OnChoiceChanged( CChoiceInterface<TChannelRow>* pChoice )
@@ -144,31 +283,9 @@ void CChannelHandler::OnChoiceChanged( CChoiceInterface<TChannelRow>* pChoice )
         Join( Selected.front()->GetValue() );
 }
 
-void CChannelHandler::AddLine( const CString& Sender, const CString& Message )
-{
-    if ( !_pChatList )
-        return;
-    _pChatList->AddItem( new CChatMemberOption( CString( CHAT_ROW ), Sender, Message, _Screen.GetGui() ) );
-    // Only the newest lines are kept.
-    while ( _pChatList->GetNoOfItems() > MAX_CHAT_ROWS )
-    {
-        CChatMemberOption* pOldest = _pChatList->GetItems().front();
-        _pChatList->RemoveItem( pOldest );
-        delete pOldest;
-    }
-    if ( _bShown )
-        _pChatList->Show();
-    else
-        _pChatList->Hide();
-}
-
 std::vector<CString> CChannelHandler::GetChatLines() const
 {
-    std::vector<CString> Lines;
-    if ( _pChatList )
-        for ( CChatMemberOption* pRow : _pChatList->GetItems() )
-            Lines.push_back( pRow->GetText() );
-    return Lines;
+    return _pChatWindow->GetChatLines();
 }
 
 std::vector<CString> CChannelHandler::GetMembers() const
@@ -224,11 +341,10 @@ void CChannelHandler::CChannels::OnChannelList( const std::vector<CMetaserverCha
 
 void CChannelHandler::CChannels::OnChannelUserList( const std::vector<CString>& Users, const CString& Channel )
 {
-    _Handler._Channel = Channel;
+    if ( Users.empty() )
+        return;
+    _Handler.EnterChannel( Channel );
     _Handler.SetMembers( Users );
-    if ( CWindow* pWindow = _Handler._pWindow )
-        if ( CTextBox* pTitle = pWindow->GetTextBox( CString( "MetaChatWindowTextBox" ) ) )
-            pTitle->SetText( Channel );
 }
 
 void CChannelHandler::CChannels::OnChatUsersChange( const CString& User, const CString& Channel, bool bJoined )
@@ -238,13 +354,14 @@ void CChannelHandler::CChannels::OnChatUsersChange( const CString& User, const C
     std::vector<CString> Users = _Handler._Members;
     const auto Found = std::find( Users.begin(), Users.end(), User );
     if ( bJoined && Found == Users.end() )
+    {
         Users.push_back( User );
+        _Handler._pChatWindow->AddLine( _Handler.Text( "$name:%s$ joined the channel.", User ) );
+    }
     else if ( !bJoined && Found != Users.end() )
+    {
         Users.erase( Found );
+        _Handler._pChatWindow->AddLine( _Handler.Text( "$name:%s$ left the channel.", User ) );
+    }
     _Handler.SetMembers( Users );
-}
-
-void CChannelHandler::CChat::OnChatMessage( const CStandardChatMessage& Message, bool )
-{
-    _Handler.AddLine( Message.GetUser(), Message.GetMessage() );
 }

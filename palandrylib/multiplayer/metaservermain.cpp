@@ -4,7 +4,10 @@
 #include "adjudication/match.h"
 #include "client/gamesettings.h"
 #include "foundation/blob.h"
+#include "foundation/lexer.h"
+#include "foundation/log.h"
 #include "foundation/memoryfile.h"
+#include "foundation/parser.h"
 #include "foundation/writer.h"
 #include "gameentry/gamestart.h"
 #include "gameentry/mainmenu.h"
@@ -323,6 +326,7 @@ void CMetaserverMainScreen::OnLoginResult()
 
 void CMetaserverMainScreen::Update()
 {
+    PollJoin();
     if ( _bCloseHostScreen )
     {
         _bCloseHostScreen = false;
@@ -623,6 +627,9 @@ void CMetaserverMainScreen::ShowConnectionFailed( const char* pKey )
 
 void CMetaserverMainScreen::DropGameSession()
 {
+    // A join still asking its host is given up.
+    _pTypeQuery.reset();
+    _pPendingJoin.reset();
     // The screen first: it leaves the session it listens to.
     _pHostGameScreen.reset();
     if ( !_pGameSession )
@@ -648,6 +655,25 @@ THostGameContext CMetaserverMainScreen::HostContext()
     Context.nGamePort = s_nPlayPort;
     Context.StartGame = [ this ]( Match* pMatch, CSessionInfo* pInfo, int nMode ) { StartLobbyGame( pMatch, pInfo, nMode ); };
     return Context;
+}
+
+std::unique_ptr<Match> CMetaserverMainScreen::RebuildStoredMatch( const CBlob& Data, TMapRepository* pMaps,
+                                                                   TPlayerRepository* pPlayers,
+                                                                   const CString& SessionName )
+{
+    if ( Data.GetSize() == 0 || !pMaps || !pPlayers )
+        return nullptr;
+    // The reader takes the bytes from a copy: the record stays as it is.
+    CBlob Copy( Data );
+    auto pMatch = std::make_unique<Match>( pMaps, pPlayers );
+    CString Errors;
+    CParser Parser( new CBinaryLexer( new CMemoryFile( &Copy, false, FILE_MODE_BINARY ) ), SessionName );
+    if ( !pMatch->ReadDocument( Parser, &Errors ) )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The stored game does not read: " << Errors << std::endl;
+        return nullptr;
+    }
+    return pMatch;
 }
 
 void CMetaserverMainScreen::OpenGame( const CHostedGameRecord& Game )
@@ -676,21 +702,43 @@ void CMetaserverMainScreen::OpenGame( const CHostedGameRecord& Game )
     _pGameSession = pSession.release();
     _bGameSessionGiven = true;
     _pMainMenu->SetGameSession( _pGameSession );
-    _pHostGameScreen = std::make_unique<CHostGameScreen>( this, HostContext(), _pGameSession );
+    // A stored game is set up again as it was stored.
+    const THostGameContext Context = HostContext();
+    std::unique_ptr<Match> pStored;
+    if ( const CBlob* pData = Game.GetGame() )
+        pStored = RebuildStoredMatch( *pData, Context.pMaps, Context.pPlayers, _pGameSession->GetName() );
+    _pHostGameScreen = std::make_unique<CHostGameScreen>( this, Context, _pGameSession, pStored.get() );
 }
 
 void CMetaserverMainScreen::ConnectToGame( const CHostedGameRecord& Game )
 {
     DropGameSession();
-    CSessionInfo Info( CString( "LobbySession" ), CString(), Game.GetPort(), Game.GetName(), Game.GetAddress(),
-                       SESSION_TYPE_CLIENT, SESSION_MODE_CLIENT, OPEN_GAME_STATUS, _Version );
-    _pGameSession = new CSession( Info );
-    _pGameSession->DisableHostTakeOver();
-    if ( _pGameSession->GetServerType() != HOSTED_GAME_TYPE )
+    // The host is first asked what it is; the answer is awaited between
+    // frames, so the lobby goes on being served meanwhile.
+    _pPendingJoin = std::make_unique<CHostedGameRecord>( Game );
+    _pTypeQuery = std::make_unique<CServerTypeQuery>( Game.GetAddress(), Game.GetPort() );
+}
+
+void CMetaserverMainScreen::PollJoin()
+{
+    if ( _pClosingQuery && _pClosingQuery->PollClosed() )
+        _pClosingQuery.reset();
+    if ( !_pTypeQuery || !_pTypeQuery->Poll() )
+        return;
+    const int nType = _pTypeQuery->GetType();
+    _pTypeQuery->Close();
+    _pClosingQuery = std::move( _pTypeQuery );
+    const std::unique_ptr<CHostedGameRecord> pGame = std::move( _pPendingJoin );
+    if ( nType != HOSTED_GAME_TYPE || !pGame )
     {
         ShowConnectionFailed( "Server Not Found" );
         return;
     }
+    const CHostedGameRecord& Game = *pGame;
+    CSessionInfo Info( CString( "LobbySession" ), CString(), Game.GetPort(), Game.GetName(), Game.GetAddress(),
+                       SESSION_TYPE_CLIENT, SESSION_MODE_CLIENT, OPEN_GAME_STATUS, _Version );
+    _pGameSession = new CSession( Info );
+    _pGameSession->DisableHostTakeOver();
     const bool bConnected = _pGameSession->Connect();
     const int nState = _pGameSession->GetState();
     if ( !bConnected || nState == SESSION_BANNED || nState == SESSION_WRONG_VERSION )

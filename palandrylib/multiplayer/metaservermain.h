@@ -17,9 +17,11 @@
 #include "gameentry/hostgamescreen.h"
 #include "lobby/lobbyreceivers.h"
 #include "multiplayer/loginhandler.h"
+#include "network/clientserver.h"
 #include "network/session.h"
 #include "network/sessioninfo.h"
 
+class CBlob;
 class CChannelHandler;
 class CClock;
 class CGameListHandler;
@@ -89,6 +91,13 @@ public:
     // The game the player has joined, if any.
     const CHostedGameRecord* GetJoinedGame() const { return _pJoinedGame.get(); }
     CHostGameScreen* GetHostGameScreen() const { return _pHostGameScreen.get(); }
+    // The match of a stored lobby game (the binary document a host sent
+    // with its launch or updates); null when there is none or it does not
+    // read.
+    static std::unique_ptr<Match> RebuildStoredMatch( const CBlob& Data, TMapRepository* pMaps,
+                                                      TPlayerRepository* pPlayers, const CString& SessionName );
+    // A join is waiting for its host's answer.
+    bool IsJoining() const { return _pTypeQuery != nullptr; }
     CSession* GetGameSession() const { return _pGameSession; }
 
     // CHostGameScreenOwner: the host game screen goes at the next update,
@@ -182,6 +191,8 @@ private:
     void ShowConnectionFailed( const char* pKey );
     // Ends the game session this screen made, and its host game screen.
     void DropGameSession();
+    // Carries a join on once its host has said what it is.
+    void PollJoin();
     // What the host game screen works with; its game starts as a lobby game.
     THostGameContext HostContext();
     void StartLobbyGame( Match* pMatch, CSessionInfo* pInfo, int nMode );
@@ -217,6 +228,10 @@ private:
     std::unique_ptr<CHostedGameRecord> _pHostedGame;
     std::unique_ptr<CHostedGameRecord> _pAwaitingPassword;
     std::unique_ptr<CHostedGameRecord> _pJoinedGame;
+    // A join under way: the game and the question to its host; a finished
+    // question says goodbye in the frames after.
+    std::unique_ptr<CHostedGameRecord> _pPendingJoin;
+    std::unique_ptr<CServerTypeQuery> _pTypeQuery, _pClosingQuery;
     std::unique_ptr<CClock> _pClock;
     // The game session: given to the main menu while a host game screen
     // is open, this screen's after a failed join.

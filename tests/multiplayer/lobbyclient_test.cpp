@@ -9,10 +9,20 @@
 #include "tests/multiplayer/lobbytestsupport.h"
 
 #include "adjudication/match.h"
+#include "foundation/memoryfile.h"
+#include "foundation/writer.h"
 #include "gameentry/hostgamescreen.h"
+#include "gameentry/mainmenu.h"
+#include "gamemodel/palandrytime.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
 #include "gui/editbox.h"
 #include "lobbydatabase/sqlitedatabase.h"
 #include "mapscreen/mapcontroller.h"
+#include "network/netendpoint.h"
+#include "gui/scrollbar.h"
+#include "system/systemconfig.h"
 #include "gui/textbox.h"
 #include "multiplayer/channelhandler.h"
 #include "multiplayer/gamelisthandler.h"
@@ -222,7 +232,7 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    Shot( "lobby_03_chat" );
                    // A long chat keeps only its newest lines.
                    for ( int i = 0; i < CChannelHandler::MAX_CHAT_ROWS + 50; ++i )
-                       pChat->AddLine( CString( "bert" ), CString( i ) );
+                       pChat->GetChatWindow()->OnChatMessage( CStandardChatMessage( CString( i ), CString( "bert" ) ), false );
                    const std::vector<CString> Lines = pChat->GetChatLines();
                    ASSERT_EQ( Lines.size(), size_t( CChannelHandler::MAX_CHAT_ROWS ) );
                    EXPECT_TRUE( Lines.front() == CString( "bert> 50" ) );
@@ -529,7 +539,258 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                CLIENT_EXIT_OK );
 }
 
+// A join to a host that never answers: the frames go on meanwhile and the
+// lobby stays served, and the join then fails as a host that is not there.
+TEST_P( LobbyGameSetupTest, AJoinWaitsForItsHostBetweenFramesAndTheLobbyStaysServed )
+{
+    EXPECT_EQ( Run( [ & ] {
+                   ASSERT_NE( Menu(), nullptr );
+                   Click( Menu()->GetMainWindow(), "MainMenuMetaserverButton" );
+                   CMetaserverMainScreen* pLobby = Lobby();
+                   ASSERT_NE( pLobby, nullptr );
+                   LogIn( "anna", "anna secret" );
+                   CWindow* pMain = pLobby->GetWindow( "MetaseverMainWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   CRawLobbyClient& Bert = MakeBert();
+                   // The listed game's port takes packets and never answers.
+                   const int nSilentPort = TestPortOf( TEST_PORTS_GAME, 3 );
+                   CNetEndpoint Silent;
+                   ASSERT_TRUE( Silent.Listen( 0, nSilentPort, 4, 2, 2 ) );
+                   Bert.Post( new CAnnounce( CHostedGameRecord( 1, 0, uint16_t( nSilentPort ), CString( "Silent game" ),
+                                                                Bert.Name, true, CString(), CDateTime() ),
+                                             Bert.Name, true ) );
+                   ASSERT_TRUE( Until( [ & ] { return Bert.nAnnounced != 0; } ) );
+                   Click( pMain, "ListGames" );
+                   CGameListHandler* pGames = pLobby->GetGameListHandler();
+                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().size() == 1; } ) );
+                   Click( pGames->GetRows()[0]->GetButton() );
+                   Click( pGames->GetWindow(), "JoinButton" );
+
+                   // While the join waits, frames run and the login is kept
+                   // alive.
+                   ASSERT_TRUE( pLobby->IsJoining() );
+                   const int nKeepAlives = pLobby->GetKeepAlivesSent();
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetKeepAlivesSent() >= nKeepAlives + 5; } ) );
+                   EXPECT_TRUE( pLobby->IsJoining() );
+                   EXPECT_TRUE( Menu()->GetMetaserverSession()->IsConnected() );
+
+                   CWindow* pFailed = pLobby->GetWindow( "ConnectionFailedWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pFailed, "OK_Button" ); } ) );
+                   EXPECT_EQ( TextOf( pFailed, "defalutTextBox" ), Narrow( pLobby->Text( "Server Not Found" ) ) );
+                   EXPECT_FALSE( pLobby->IsJoining() );
+                   EXPECT_EQ( pLobby->GetHostGameScreen(), nullptr );
+                   EXPECT_EQ( Menu()->GetGameSession(), nullptr );
+                   Shot( "lobby_15_join_not_found" );
+                   Click( pFailed, "OK_Button" );
+
+                   // The lobby still knows the player: her requests are
+                   // still answered.
+                   Bert.Post( new CRemoveGame( Bert.Name, Bert.Name ) );
+                   Pass( 0.5 );
+                   Click( pGames->GetWindow(), "RefreshButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().empty(); } ) );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// A stored game of the player's own, opened again from "My games": the host
+// game screen starts from the stored match, not from a scenario.
+TEST_P( LobbyGameSetupTest, AStoredGameOpenedAgainIsSetUpAsItWasStored )
+{
+    EXPECT_EQ( Run( [ & ] {
+                   ASSERT_NE( Menu(), nullptr );
+                   Click( Menu()->GetMainWindow(), "MainMenuMetaserverButton" );
+                   CMetaserverMainScreen* pLobby = Lobby();
+                   ASSERT_NE( pLobby, nullptr );
+                   LogIn( "anna", "anna secret" );
+                   CWindow* pMain = pLobby->GetWindow( "MetaseverMainWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+
+                   // The standard scenario three years on, the first two
+                   // nations' computer players swapped, stored as the lobby
+                   // stores a game its host sent.
+                   // The test's own reading of the scenario names its objects
+                   // in a session of its own.
+                   GetSystemConfig()->SetThreadString( CString( "SessionName" ), CString( "StoredGameSession" ) );
+                   TPlayerRepository& Players = Menu()->GetPlayerRepository();
+                   std::vector<TPlayer*> Computers;
+                   for ( const CList<TPlayer*>::CNode* pNode = Players.GetPlayers().GetHead(); pNode; pNode = pNode->_pNext )
+                       if ( pNode->_Value->GetType() == PLAYERTYPE_COMPUTER )
+                           Computers.push_back( pNode->_Value );
+                   ASSERT_GE( Computers.size(), 7u );
+                   std::unique_ptr<Match> pStored( Match::LoadDocument( CString( "Scenario/standard.txt" ),
+                                                                        &Menu()->GetMapRepository(), &Players ) );
+                   ASSERT_NE( pStored, nullptr );
+                   const int nScenarioYear = pStored->GetTurn().GetYear() + pStored->GetVisualStartYear();
+                   std::vector<TParticipantRecord> Records;
+                   const std::vector<TNation*>& Nations = pStored->GetMap()->GetNations();
+                   for ( size_t i = 0; i < Nations.size(); ++i )
+                       Records.emplace_back( Computers[i == 0 ? 1 : i == 1 ? 0 : i], Nations[i], nullptr, pStored->GetMap(),
+                                             &Players );
+                   pStored->BuildParticipants( Records );
+                   pStored->GetTurn() = TPalandryTime( pStored->GetTurn().GetYear() + 3, 0 );
+                   CBlob Data;
+                   {
+                       CWriter Writer( new CMemoryFile( &Data, true, FILE_MODE_BINARY ) );
+                       pStored->WriteDocument( Writer );
+                   }
+                   // Read back as the lobby screen reads it: the same players
+                   // for the same nations.
+                   {
+                       std::unique_ptr<Match> pRead = CMetaserverMainScreen::RebuildStoredMatch(
+                           Data, &Menu()->GetMapRepository(), &Players, CString( "StoredGameSession" ) );
+                       ASSERT_NE( pRead, nullptr );
+                       ASSERT_EQ( pRead->GetParticipants().size(), Nations.size() );
+                       for ( TParticipant* pParticipant : pRead->GetParticipants() )
+                       {
+                           if ( pParticipant->GetNation() == pRead->GetMap()->GetNations()[0] )
+                           {
+                               EXPECT_EQ( pParticipant->GetPlayer(), Computers[1] );
+                           }
+                       }
+                       EXPECT_EQ( pRead->GetTurn().GetYear(), pStored->GetTurn().GetYear() );
+                       EXPECT_EQ( CMetaserverMainScreen::RebuildStoredMatch( CBlob(), &Menu()->GetMapRepository(), &Players,
+                                                                             CString( "StoredGameSession" ) ),
+                                  nullptr );
+                   }
+                   {
+                       CSqliteDatabase Database( ( _ServerFolder / "metaserver.db" ).string() );
+                       ASSERT_TRUE( Database.Connect( CString( "metaserver" ) ) );
+                       const CString nIdentity = Database
+                                                     .Query( CString( "INSERT INTO created_palandry_games (name, creator, status, ladder,"
+                                                                      " password, datetime) VALUES ('Old war', 'anna', 'SAVED', 1, '',"
+                                                                      " '2026-12-01 10:00:00') RETURNING id" ) )
+                                                     .GetField( 0, 0 );
+                       Database.Query( CString( "INSERT INTO palandry_stored_games (id, games) VALUES ($1, $2)" ),
+                                       { nIdentity.ToInt(), Data.ToBase64() } );
+                       Database.Close();
+                   }
+
+                   Click( pMain, "MyGames" );
+                   CMyGamesHandler* pMine = pLobby->GetMyGames();
+                   ASSERT_NE( pMine, nullptr );
+                   Click( pMine->GetWindow(), "RefreshOwnButton" );
+                   ASSERT_TRUE( Until( [ & ] {
+                       return pMine->GetRows().size() == 1 && pMine->GetRows()[0]->GetValue().GetName() == CString( "Old war" );
+                   } ) );
+                   Click( pMine->GetRows()[0]->GetButton() );
+                   Click( pMine->GetWindow(), "StartButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostGameScreen() != nullptr; } ) )
+                       << TextOf( pLobby->GetWindow( "ConnectionFailedWindow" ), "defalutTextBox" );
+                   CHostGameScreen* pScreen = pLobby->GetHostGameScreen();
+                   EXPECT_TRUE( pScreen->IsHost() );
+                   CWindow* pHostWindow = pScreen->GetWindow( "HostGameWindow" );
+                   const CString StoredYear( std::to_string( nScenarioYear + 3 ).c_str() );
+                   ASSERT_TRUE( Until( [ & ] { return pHostWindow->GetTextBox( CString( "MapYearText" ) )->GetText() == StoredYear; } ) )
+                       << Narrow( pHostWindow->GetTextBox( CString( "MapYearText" ) )->GetText() ) << " / " << Narrow( StoredYear );
+                   Frames( 2 );
+                   Shot( "lobby_16_stored_game_reopened" );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
 INSTANTIATE_TEST_SUITE_P( Databases, LobbyGameSetupTest, ::testing::Values( "sqlite" ),
+                          []( const ::testing::TestParamInfo<const char*>& ) { return std::string( "SQLite" ); } );
+
+// The chat window: the lines of the channel as the server sends them, the
+// line typed into it sent on Enter, and the notices of the chat screen.
+class LobbyChatWindowTest : public LobbyClientTest
+{
+};
+
+TEST_P( LobbyChatWindowTest, TheChatWindowShowsTheChannelsLinesAndSendsWhatIsTyped )
+{
+    EXPECT_EQ( Run( [ & ] {
+                   ASSERT_NE( Menu(), nullptr );
+                   Click( Menu()->GetMainWindow(), "MainMenuMetaserverButton" );
+                   CMetaserverMainScreen* pLobby = Lobby();
+                   ASSERT_NE( pLobby, nullptr );
+                   LogIn( "anna", "anna secret" );
+                   CWindow* pMain = pLobby->GetWindow( "MetaseverMainWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   CRawLobbyClient& Bert = MakeBert();
+                   Click( pMain, "ChannelsButton" );
+                   CChannelHandler* pChannels = pLobby->GetChannelHandler();
+                   ASSERT_NE( pChannels, nullptr );
+                   CMetaserverChatHandler* pChat = pChannels->GetChatWindow();
+                   ASSERT_NE( pChat, nullptr );
+                   CWindow* pWindow = pChat->GetWindow();
+                   ASSERT_NE( pWindow, nullptr );
+                   auto Last = [ & ] {
+                       const std::vector<CString> Lines = pChat->GetChatLines();
+                       return Lines.empty() ? std::string() : Narrow( Lines.back() );
+                   };
+
+                   // Entering the channel: its name as the heading, a line
+                   // saying so, the member list's heading beside it.
+                   ASSERT_TRUE( Until( [ & ] { return pChannels->GetChannel() == CString( "Main" ); } ) );
+                   EXPECT_EQ( TextOf( pWindow, "MetaChatWindowTextBox" ), "Main" );
+                   EXPECT_EQ( TextOf( pWindow, "ChatListTextBox" ), Narrow( pLobby->GetGui()->Localise( "channelhandler", CString( "Channel Users" ) ) ) );
+                   EXPECT_EQ( Last(), "Joined channel Main" );
+                   EXPECT_TRUE( Shown( pWindow, "SendButton" ) );
+
+                   // Another member comes: a line of its own, without "> ".
+                   Bert.Post( new CJoinChannel( CString( "Main" ), Bert.nUserId, CString(), Bert.Name,
+                                                Bert.ChannelHandler() ) );
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "bert joined the channel."; } ) ) << Last();
+
+                   // A typed line goes out on Enter as it stands and comes
+                   // back from the server like every other line.
+                   TypeInto( pWindow, "ChatWindowEditBox", "Good morning" );
+                   PressReturn();
+                   EXPECT_TRUE( pWindow->GetEditBox( CString( "ChatWindowEditBox" ) )->GetUnwrappedText().IsEmpty() );
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "anna> Good morning"; } ) ) << Last();
+                   ASSERT_TRUE( Until( [ & ] { return Bert.Has( "chat : anna> Good morning" ); } ) );
+                   // An empty line is still sent; the box stays empty.
+                   PressReturn();
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "anna> "; } ) ) << Last();
+                   // A command the server does not know: its notice alone.
+                   TypeInto( pWindow, "ChatWindowEditBox", "/dance" );
+                   PressReturn();
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "Illegal Command!"; } ) ) << Last();
+                   EXPECT_FALSE( Bert.HasPrefix( "chat : anna> /dance" ) );
+                   Shot( "lobby_13_chat_window" );
+
+                   // Many lines: the list scrolls to the newest.
+                   for ( int i = 0; i < 40; ++i )
+                       pChat->OnChatMessage( CStandardChatMessage( CString( "bert> line " ) + CString( i ), CString() ), false );
+                   Frames( 1 );
+                   auto* pList = pChat->GetChatList();
+                   ASSERT_NE( pList, nullptr );
+                   ASSERT_NE( pList->GetScrollBar(), nullptr );
+                   auto BarShown = [ & ] { return pList->GetScrollBar()->GetRightButton()->GetSprite()->IsVisible(); };
+                   EXPECT_TRUE( BarShown() );
+                   const std::vector<CListOptionInterface*>& Hidden = pList->GetHiddenRows();
+                   EXPECT_FALSE( Hidden.empty() );
+                   EXPECT_EQ( std::find( Hidden.begin(), Hidden.end(), pList->GetItems().back() ), Hidden.end() );
+                   Shot( "lobby_14_chat_scrolled" );
+
+                   // Put away, a line waits in the hidden list; back in the
+                   // chat it is there, and a member leaving is said.
+                   Click( pWindow, "BackButton" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   Bert.Post( new CMessage( CString( "Are you there?" ), Bert.nUserId, Bert.Name ) );
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "bert> Are you there?"; } ) ) << Last();
+                   EXPECT_FALSE( BarShown() );
+                   EXPECT_FALSE( Shown( pWindow, "SendButton" ) );
+                   Click( pMain, "ChannelsButton" );
+                   EXPECT_TRUE( Until( BarShown ) );
+                   Bert.Post( new CJoinChannel( CString( "Diplomacy" ), Bert.nUserId, CString(), Bert.Name,
+                                                Bert.ChannelHandler() ) );
+                   ASSERT_TRUE( Until( [ & ] { return Last() == "bert left the channel."; } ) ) << Last();
+                   const std::vector<CString> Members = pChannels->GetMembers();
+                   EXPECT_EQ( std::find( Members.begin(), Members.end(), CString( "bert" ) ), Members.end() );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+INSTANTIATE_TEST_SUITE_P( Databases, LobbyChatWindowTest, ::testing::Values( "sqlite" ),
                           []( const ::testing::TestParamInfo<const char*>& ) { return std::string( "SQLite" ); } );
 
 } // namespace
