@@ -22,16 +22,6 @@ using frontendtest::CFrontEndTest;
 
 class HostPreviewTest : public CFrontEndTest
 {
-protected:
-    void SetUp() override
-    {
-        CFrontEndTest::SetUp();
-        // Pictures are read only from inside the working folder: the
-        // scenarios are copied, not linked.
-        std::filesystem::remove( "Scenario" );
-        std::filesystem::copy( std::string( PALANDRY_DATA_DIR ) + "/Scenario", "Scenario" );
-    }
-
 public:
     void CloseClient()
     {
