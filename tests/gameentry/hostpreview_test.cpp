@@ -135,3 +135,36 @@ TEST_F( HostPreviewTest, TheMapPictureAndTheAvatarsOfTheSlotsAreShown )
 }
 
 } // namespace
+
+namespace
+{
+
+// A match may come from another machine: its picture names only a plain
+// file inside the game's folder.
+TEST( PreviewPicture, OnlyPlainFilesInsideTheGameFolderAreShown )
+{
+    std::string Base = "/tmp/palandry_previewXXXXXX";
+    ASSERT_NE( mkdtemp( Base.data() ), nullptr );
+    const std::filesystem::path Game = std::filesystem::path( Base ) / "game", Outside = std::filesystem::path( Base ) / "outside";
+    std::filesystem::create_directories( Game / "Scenario" );
+    std::filesystem::create_directories( Outside );
+    std::ofstream( Game / "Scenario" / "map.png" ) << "picture";
+    std::ofstream( Outside / "x.png" ) << "picture";
+    std::filesystem::create_directory_symlink( Outside, Game / "Linked" );
+    const std::filesystem::path Old = std::filesystem::current_path();
+    std::filesystem::current_path( Game );
+    const struct
+    {
+        std::string Name;
+        bool bShown;
+    } Cases[] = { { "Scenario/map.png", true },          { "Scenario\\map.png", true },
+                  { "", false },                          { "Scenario/missing.png", false },
+                  { "Scenario", false },                  { "../outside/x.png", false },
+                  { ( Outside / "x.png" ).string(), false }, { "Linked/x.png", false } };
+    for ( const auto& Case : Cases )
+        EXPECT_EQ( IsPreviewPicture( CString( Case.Name.c_str() ) ), Case.bShown ) << Case.Name;
+    std::filesystem::current_path( Old );
+    std::filesystem::remove_all( Base );
+}
+
+} // namespace
