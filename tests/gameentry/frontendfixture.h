@@ -40,6 +40,20 @@ inline std::filesystem::path ShotFolder()
 
 class CFrontEndTest : public CWorkingFolderFixture
 {
+public:
+    void CloseClient()
+    {
+        PlatformInjectClose( Window() );
+        Frames( 1 );
+    }
+    // Closes the client however a test's body ends (a failed assertion
+    // included), so that the run ends too.
+    struct SCloseAtEnd
+    {
+        CFrontEndTest* pTest;
+        ~SCloseAtEnd() { pTest->CloseClient(); }
+    };
+
 protected:
     void SetUp() override
     {

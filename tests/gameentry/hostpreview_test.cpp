@@ -22,12 +22,6 @@ using frontendtest::CFrontEndTest;
 
 class HostPreviewTest : public CFrontEndTest
 {
-public:
-    void CloseClient()
-    {
-        PlatformInjectClose( Window() );
-        Frames( 1 );
-    }
 };
 
 bool Near( uint32_t a, uint32_t b, int nTolerance )
@@ -69,11 +63,7 @@ TEST_F( HostPreviewTest, TheMapPictureAndTheAvatarsOfTheSlotsAreShown )
 {
     WriteSettings( "last_playername = \"Hanna\"\navatar = 0\n" );
     EXPECT_EQ( Run( [&] {
-                   struct SCloseAtEnd
-                   {
-                       HostPreviewTest* pTest;
-                       ~SCloseAtEnd() { pTest->CloseClient(); }
-                   } CloseAtEnd{ this };
+                   SCloseAtEnd CloseAtEnd{ this };
                    CMainMenu* pMenu = Menu();
                    ASSERT_NE( pMenu, nullptr );
                    pMenu->GetApplication()->GetGameSettings()->SetLanGamePort( TestPortOf( TEST_PORTS_GAME, 1 ) );

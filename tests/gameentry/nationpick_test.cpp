@@ -17,13 +17,6 @@ using frontendtest::CFrontEndTest;
 
 class NationPickTest : public CFrontEndTest
 {
-public:
-    void CloseClient()
-    {
-        PlatformInjectClose( Window() );
-        Frames( 1 );
-    }
-
 protected:
     void SetUp() override
     {
@@ -54,12 +47,7 @@ protected:
 TEST_F( NationPickTest, ClickingAFigureTakesItsNation )
 {
     EXPECT_EQ( Run( [&] {
-                   // However the body ends, the client closes.
-                   struct SCloseAtEnd
-                   {
-                       NationPickTest* pTest;
-                       ~SCloseAtEnd() { pTest->CloseClient(); }
-                   } CloseAtEnd{ this };
+                   SCloseAtEnd CloseAtEnd{ this };
                    CMainMenu* pMenu = Menu();
                    ASSERT_NE( pMenu, nullptr );
                    ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
