@@ -219,6 +219,20 @@ SImage Panel( int W, int H )
     return Image;
 }
 
+// What the single-player window's panel answers to the pointer: nearly
+// clear everywhere (the paper under it is drawn on its own) and wholly
+// clear over the column where the nations' figures stand, so that the
+// figures there are picked instead of the panel. The column is the
+// window's own x 480..570, y 40..540.
+SImage FiguresPanelMask( int W, int H )
+{
+    SImage Image = Blank( uint32_t( W ), uint32_t( H ), 0x01000000 );
+    for ( int y = 40; y < 540; ++y )
+        for ( int x = 480; x < 570; ++x )
+            Image.Pixels[size_t( y ) * size_t( W ) + size_t( x )] = 0;
+    return Image;
+}
+
 // The frame the credits scroll in: 824 x 764, open in the middle.
 SImage CreditsBar()
 {
@@ -336,6 +350,7 @@ int main( int nArguments, char** ppArguments )
     Png( "panel.png", Panel( 512, 512 ) );
     Png( "widepanel.png", Panel( 960, 640 ) );
     Png( "smallpanel.png", Panel( 400, 180 ) );
+    Png( "widepanel_figures.png", FiguresPanelMask( 960, 640 ) );
     Png( "creditsbar.png", CreditsBar() );
     std::ofstream( Folder / "logo.x" ) << LogoMesh();
     for ( const char* pName : { "menubackground", "screenbackground", "creditsbackground" } )

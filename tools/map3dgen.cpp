@@ -19,6 +19,8 @@
 //     gfx/map/backdrop.x, water.x, water2.x, supplycenter.x and the
 //     pictures the meshes draw with, mapcolor.tga and mapnormal.tga
 //     interface/lights.txt                the five light sets of the year
+//     Scenario/standard.png               the standard game's picture for
+//                                         the setup screens
 //
 // The cells of the land grid are shared out among the provinces: each land
 // cell goes to the nearest land seed, each sea cell to the nearest sea seed,
@@ -43,6 +45,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/render/image.h"
 
 namespace
 {
@@ -873,6 +877,58 @@ void WriteColors( std::ostream& Out, const SFacts& Facts )
     Out << "}\n";
 }
 
+// The picture the setup screens show of the standard game: the map seen
+// from above, sea and land of no nation in their own colours, every
+// nation's home provinces in its colour, borders darker.
+bool WritePreview( const std::filesystem::path& Path, const SFacts& Facts, const SGrid& Grid, const std::vector<int>& Owner )
+{
+    const uint32_t W = 192, H = 144;
+    std::vector<int> Nation( Facts.Provinces.size(), -1 );
+    for ( size_t n = 0; n < Facts.Nations.size(); ++n )
+        for ( const std::string& Home : Facts.Nations[n].Homes )
+            if ( const int p = Facts.FindProvince( Home ); p >= 0 )
+                Nation[size_t( p )] = int( n );
+    auto OwnerAt = [&]( uint32_t x, uint32_t y ) {
+        const int c = int( uint64_t( x ) * uint64_t( Grid.nColumns ) / W );
+        const int r = int( uint64_t( y ) * uint64_t( Grid.nRows ) / H );
+        return Owner[Grid.Index( c, r )];
+    };
+    auto Argb = []( float r, float g, float b ) {
+        return 0xFF000000u | uint32_t( r * 255.0f ) << 16 | uint32_t( g * 255.0f ) << 8 | uint32_t( b * 255.0f );
+    };
+    SImage Image;
+    Image.nWidth = W;
+    Image.nHeight = H;
+    Image.Pixels.resize( size_t( W ) * H );
+    for ( uint32_t y = 0; y < H; ++y )
+        for ( uint32_t x = 0; x < W; ++x )
+        {
+            const int o = OwnerAt( x, y );
+            const bool bWater = o == NO_WATER || ( o >= 0 && Facts.Provinces[size_t( o )].IsSea() );
+            float r = 0.78f, g = 0.72f, b = 0.56f; // land of no nation
+            if ( bWater )
+                r = 0.30f, g = 0.46f, b = 0.62f;
+            else if ( o >= 0 && Nation[size_t( o )] >= 0 )
+                for ( const SColor& Color : NATION_COLORS )
+                    if ( Facts.Nations[size_t( Nation[size_t( o )] )].Name == Color.pName )
+                        r = Color.r, g = Color.g, b = Color.b;
+            const bool bBorder = ( x + 1 < W && OwnerAt( x + 1, y ) != o ) || ( y + 1 < H && OwnerAt( x, y + 1 ) != o );
+            if ( bBorder && !bWater )
+                r *= 0.45f, g *= 0.45f, b *= 0.45f;
+            else if ( bBorder )
+                r *= 0.85f, g *= 0.85f, b *= 0.85f;
+            Image.Pixels[size_t( y ) * W + x] = Argb( r, g, b );
+        }
+    std::filesystem::create_directories( Path.parent_path() );
+    std::string Error;
+    if ( !image::WritePNG( Path.string(), Image, Error ) )
+    {
+        std::cerr << Path.string() << ": " << Error << "\n";
+        return false;
+    }
+    return true;
+}
+
 void WriteLights( std::ostream& Out )
 {
     Out << "# The light of the map through the year: for each pair of phases (orders\n"
@@ -1169,6 +1225,8 @@ int main( int argc, char** argv )
     WriteSupplyCenter( MapFolder / "supplycenter.x" );
     WriteTga( MapFolder / "mapcolor.tga", 255, 255, 255 );
     WriteTga( MapFolder / "mapnormal.tga", 0, 0, 0 );
+    if ( !WritePreview( Data / "Scenario" / "standard.png", Facts, Grid, Owner ) )
+        return 1;
 
     std::cout << "wrote " << Facts.Provinces.size() << " province meshes, " << Facts.Locations.size()
               << " locations and their arrows to " << Folder << "\n";

@@ -260,8 +260,10 @@ float CAnimatedMeshType::HitTestFrames( const CMatrix& View, const CVector3& Dir
             CVector3 Origin( M( 3, 0 ), M( 3, 1 ), M( 3, 2 ) ), Ray = d3dx::TransformNormal( Direction, M );
             if ( bOrthographic )
             {
+                // The view's own ray, through the picked point of the view
+                // plane, carried into the mesh's space like the point.
                 Origin = d3dx::TransformCoord( CVector3( Direction.x, Direction.y, -10.0f ), M );
-                Ray = CVector3( 0, 0, 1 );
+                Ray = d3dx::TransformNormal( CVector3( 0, 0, 1 ), M );
             }
             const std::vector<float>& p = pMesh->Positions;
             for ( std::size_t t = 0; t + 2 < pMesh->Indices.size(); t += 3 )

@@ -8,8 +8,10 @@
 #include "client/clientapplication.h"
 #include "foundation/internationalizedtext.h"
 #include "foundation/log.h"
+#include "gameentry/avatarselectionoption.h"
 #include "gameentry/gamestart.h"
 #include "gameentry/mainmenu.h"
+#include "gameentry/singleplayersetupscreen.h"
 #include "gamemodel/avatarrepository.h"
 #include "gamemodel/gamemodeltext.h"
 #include "gamemodel/map.h"
@@ -17,6 +19,8 @@
 #include "gamemodel/player.h"
 #include "gamemodel/playerprofile.h"
 #include "gamemodel/playerrepository.h"
+#include "graphics/scene.h"
+#include "gui/3dbutton.h"
 #include "gui/buttonstandard.h"
 #include "gui/checkbox.h"
 #include "gui/editbox.h"
@@ -36,6 +40,11 @@ const char* const DIFFICULTY_BUTTONS[] = { "RulesAIDifficultyEasyButton", "Rules
                                            "RulesAIDifficultyHardButton" };
 // Where the lists lie on a 1024 x 768 screen.
 constexpr int NATION_ROWS_X = 96, NATION_ROWS_Y = 150, NATION_ROW_STEP = 42;
+// The avatars beside the rows: feet at the row's bottom, left of the button,
+// about as tall as a row (the figures are some 1.8 of their units tall, the
+// view 3 units over the screen's height).
+constexpr int PORTRAIT_X = NATION_ROWS_X - 24, PORTRAIT_FEET = 40;
+constexpr float PORTRAIT_SCALE = 0.085f;
 constexpr int CHAT_ROWS_X = 96, CHAT_ROWS_Y = 456, CHAT_ROW_STEP = 18, CHAT_ROWS_SHOWN = 8;
 constexpr int GAME_STATUS_RUNNING = 2;
 
@@ -236,6 +245,9 @@ CHostGameScreen::~CHostGameScreen()
             Row.pButton->Close();
         if ( Row.pText )
             Row.pText->Close();
+        for ( C3dIcon* pIcon : { Row.pPortrait, Row.pUniform } )
+            if ( pIcon )
+                pIcon->Close();
     }
     for ( CGuiObject* pGroup : { static_cast<CGuiObject*>( _pTurnTimerGroup ), static_cast<CGuiObject*>( _pDifficultyGroup ) } )
         if ( pGroup )
@@ -329,6 +341,9 @@ void CHostGameScreen::HideWindows()
             Row.pButton->Hide();
         if ( Row.pText )
             Row.pText->Hide();
+        for ( C3dIcon* pIcon : { Row.pPortrait, Row.pUniform } )
+            if ( pIcon )
+                pIcon->Hide();
     }
 }
 
@@ -617,6 +632,8 @@ void CHostGameScreen::UpdatePlayerSlots()
     {
         _ShownMatchName = pMatch->GetLocalisedName();
         RebuildNationRows();
+        ShowMatchPreview( _Context.pGraphics, _pHostGameWindow, "SinglePlayerMapPreview",
+                          CString( "Match" ) + _ShownMatchName, pMatch );
     }
     // The host gives the computer players the match names their nations,
     // and every other nation without a player the computer player of its
@@ -657,6 +674,9 @@ void CHostGameScreen::RebuildNationRows()
             Row.pButton->Close();
         if ( Row.pText )
             Row.pText->Close();
+        for ( C3dIcon* pIcon : { Row.pPortrait, Row.pUniform } )
+            if ( pIcon )
+                pIcon->Close();
     }
     _NationRows.clear();
     _NationHookups.Unhook();
@@ -701,7 +721,43 @@ void CHostGameScreen::RefreshNationRows()
                 pObject->Show();
             else
                 pObject->Hide();
+        ShowPortrait( i, bShown );
     }
+}
+
+void CHostGameScreen::ShowPortrait( size_t nIndex, bool bShown )
+{
+    TNationRow& Row = _NationRows[nIndex];
+    if ( !_pGui || !_Context.pView || !_Context.pAvatarScene )
+        return;
+    TPlayer* pPlayer = PlayerOfNation( nIndex );
+    // A player may come from another machine: an avatar the game has no
+    // figure for shows none.
+    const CString Portrait = pPlayer ? PortraitNameOf( pPlayer->GetAvatarName() ) : CString();
+    const bool bKnown = !Portrait.IsEmpty() && dynamic_cast<CIconType*>( _pGui->GetType( Portrait ) );
+    if ( Row.pPortrait && Row.Portrait != Portrait )
+    {
+        Row.pPortrait->Close();
+        Row.pPortrait = nullptr;
+    }
+    Row.Portrait = Portrait;
+    const int y = NATION_ROWS_Y + int( nIndex ) * NATION_ROW_STEP + PORTRAIT_FEET;
+    const CVector3 Plane = _Context.pView->ScreenToPlane( CPoint16( int16_t( PORTRAIT_X ), int16_t( y ) ) );
+    auto Place = [&]( C3dIcon* pIcon ) {
+        pIcon->SetScale( PORTRAIT_SCALE );
+        pIcon->SetPosition3D( Plane.x, Plane.y, Plane.z );
+        return pIcon;
+    };
+    if ( !Row.pPortrait && bKnown )
+        Row.pPortrait = Place( _pGui->CreateIcon( Portrait, _Context.pAvatarScene ) );
+    const CString Uniform = Row.pNation->GetName() + CString( "_uniform2D" );
+    if ( !Row.pUniform && dynamic_cast<CIconType*>( _pGui->GetType( Uniform ) ) )
+        Row.pUniform = Place( _pGui->CreateIcon( Uniform, _Context.pAvatarScene ) );
+    for ( C3dIcon* pIcon : { Row.pPortrait, Row.pUniform } )
+        if ( pIcon && bShown )
+            pIcon->Show();
+        else if ( pIcon )
+            pIcon->Hide();
 }
 
 // ---------------------------------------------------------------------------

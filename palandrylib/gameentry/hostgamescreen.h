@@ -34,6 +34,7 @@
 #include "network/chatbuffer.h"
 #include "network/session.h"
 
+class C3dIcon;
 class CClientApplication;
 class CDisplayWindow;
 class CGraphics;
@@ -155,6 +156,19 @@ public:
     // The name of the player shown for the nation of the map's index.
     CString GetNationPlayerName( int nIndex ) const;
     int GetNationCount() const { return int( _NationRows.size() ); }
+    // The avatar figure shown beside a nation's row, or null.
+    C3dIcon* GetNationPortrait( int n ) const
+    {
+        return n >= 0 && size_t( n ) < _NationRows.size() ? _NationRows[size_t( n )].pPortrait : nullptr;
+    }
+    C3dIcon* GetNationUniform( int n ) const
+    {
+        return n >= 0 && size_t( n ) < _NationRows.size() ? _NationRows[size_t( n )].pUniform : nullptr;
+    }
+    CString GetNationPortraitType( int n ) const
+    {
+        return n >= 0 && size_t( n ) < _NationRows.size() ? _NationRows[size_t( n )].Portrait : CString();
+    }
     int GetTurnTimerMode() const { return _nTurnTimer; }
     int GetDifficulty() const { return _nDifficulty; }
     const std::vector<CString>& GetScenarios() const { return _Scenarios; }
@@ -172,6 +186,11 @@ private:
         TNation* pNation = nullptr;
         CButtonStandard* pButton = nullptr;
         CTextBox* pText = nullptr;
+        // The figure of the player's avatar beside the row, its type, and
+        // the nation's uniform over it.
+        C3dIcon* pPortrait = nullptr;
+        CString Portrait;
+        C3dIcon* pUniform = nullptr;
     };
 
     // CMultiplayerConfigurationListener
@@ -200,6 +219,9 @@ private:
     void ShowMatchInfo();
     void RebuildNationRows();
     void RefreshNationRows();
+    // Shows the avatar of the row's player beside it, made again when the
+    // player changed.
+    void ShowPortrait( size_t nIndex, bool bShown );
     void ReplaceLeavingPlayer( const CString& Name );
     void RemoveUser( int nPlayerNumber, bool bBan );
     // The player shown for the nation: the set-up user list's choice, else

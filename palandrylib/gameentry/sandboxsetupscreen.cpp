@@ -52,7 +52,7 @@ void CSandboxSetupScreen::ShowScenario()
                                         &_Menu.GetMapRepository(), &_Menu.GetPlayerRepository() ) );
     if ( !_pMatch )
         _pMatch = std::make_unique<Match>( &_Menu.GetMapRepository(), &_Menu.GetPlayerRepository() );
-    ShowMatchPreview( _Menu, _pWindow, "SandboxMapPreview", CString( "Match" ) + CString( _nScenario ), _pMatch.get() );
+    ShowMatchPreview( _Menu.GetGraphics(), _pWindow, "SandboxMapPreview", CString( "Match" ) + CString( _nScenario ), _pMatch.get() );
     if ( _pWindow )
         if ( CTextBox* pName = _pWindow->GetTextBox( CString( "MapNameText" ) ) )
             pName->SetText( _pMatch->GetLocalisedName() );

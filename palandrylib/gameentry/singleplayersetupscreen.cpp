@@ -1,12 +1,16 @@
 #include "gameentry/singleplayersetupscreen.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "adjudication/match.h"
 #include "client/clientapplication.h"
 #include "client/gamesettings.h"
 #include "foundation/version.h"
 #include "gamecommands/setupuserlist.h"
+#include "platform/render/image.h"
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/mainmenu.h"
 #include "gameentry/selectnationlist.h"
@@ -86,16 +90,27 @@ std::vector<CString> ListScenarioFiles( const CString& Folder )
     return Files;
 }
 
-void ShowMatchPreview( CMainMenu& Menu, CWindow* pWindow, const char* pIcon, const CString& SpriteType, Match* pMatch )
+bool IsPreviewPicture( const CString& Picture )
 {
-    CGraphics* pGraphics = Menu.GetGraphics();
+    // A match may come from another machine: its picture is read only from
+    // a plain file inside the game's folder.
+    if ( Picture.IsEmpty() || !image::IsSafeDataPath( Picture.GetCharPtr() ) )
+        return false;
+    std::string Name = Picture.GetCharPtr();
+    std::replace( Name.begin(), Name.end(), '\\', '/' );
+    std::error_code Error;
+    return std::filesystem::is_regular_file( Name, Error );
+}
+
+void ShowMatchPreview( CGraphics* pGraphics, CWindow* pWindow, const char* pIcon, const CString& SpriteType, Match* pMatch )
+{
     if ( !pGraphics || !pWindow || !pMatch )
         return;
-    // Only a picture the texture loader reads (PNG) becomes a sprite type.
+    // Any picture the texture loader reads becomes a sprite type; a match
+    // whose picture is missing keeps the icon as it is.
     const CString Picture = pMatch->GetPicture();
-    const int n = Picture.GetLength();
-    const bool bReadable = n > 4 && CString( Picture.GetTCharPtr() + n - 4, 4 ) == CString( ".png" );
-    if ( !pGraphics->HasSpriteType( SpriteType ) && bReadable )
+    const bool bThere = IsPreviewPicture( Picture );
+    if ( !pGraphics->HasSpriteType( SpriteType ) && bThere )
         pGraphics->CreateSpriteType( SpriteType, Picture );
     if ( !pGraphics->HasSpriteType( SpriteType ) )
         return;
@@ -301,7 +316,7 @@ void CSinglePlayerSetupScreen::LoadScenario()
         return;
     }
     _pMatch = ReadMatch( _Menu, CString( "Scenario//" ) + _ScenarioFiles[size_t( _nScenario )] );
-    ShowMatchPreview( _Menu, _pWindow, "SinglePlayerMapPreview", CString( "Match" ) + CString( _nScenario ), _pMatch.get() );
+    ShowMatchPreview( _Menu.GetGraphics(), _pWindow, "SinglePlayerMapPreview", CString( "Match" ) + CString( _nScenario ), _pMatch.get() );
     ShowMapInfo();
     ApplyTurnTimer();
     ApplyDifficulty();
@@ -377,7 +392,7 @@ void CSinglePlayerSetupScreen::OnLoadSavedGame()
     const CString Name = Chosen.front()->GetText();
     _pMatch = ReadMatch( _Menu, CString( "saves/" ) + Name );
     ShowMapInfo();
-    ShowMatchPreview( _Menu, _pWindow, "SinglePlayerMapPreview", CString( "Match" ) + CString( "saves/" ) + Name, _pMatch.get() );
+    ShowMatchPreview( _Menu.GetGraphics(), _pWindow, "SinglePlayerMapPreview", CString( "Match" ) + CString( "saves/" ) + Name, _pMatch.get() );
     ClearFileList();
     HideLoadWindow();
 }

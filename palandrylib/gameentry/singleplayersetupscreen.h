@@ -17,6 +17,7 @@
 #include "gameentry/gameentryoption.h"
 #include "gui/radiobuttongroup.h"
 
+class CGraphics;
 class CMainMenu;
 class CSelectNationList;
 class CSelectPlayerWindow;
@@ -28,9 +29,12 @@ class Match;
 // The ".txt" files of a folder, in listing order (the last four characters
 // compared exactly).
 std::vector<CString> ListScenarioFiles( const CString& Folder );
+// Whether a match's picture may be shown: a plain file inside the game's
+// folder (no absolute name, no "..", no link leading out).
+bool IsPreviewPicture( const CString& Picture );
 // Shows the match's picture on the icon of the window, under the sprite
 // type of the name (registered from the picture the first time).
-void ShowMatchPreview( CMainMenu& Menu, CWindow* pWindow, const char* pIcon, const CString& SpriteType, Match* pMatch );
+void ShowMatchPreview( CGraphics* pGraphics, CWindow* pWindow, const char* pIcon, const CString& SpriteType, Match* pMatch );
 
 class CSinglePlayerSetupScreen : public CFrontEndScreen
 {

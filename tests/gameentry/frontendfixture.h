@@ -40,13 +40,29 @@ inline std::filesystem::path ShotFolder()
 
 class CFrontEndTest : public CWorkingFolderFixture
 {
+public:
+    void CloseClient()
+    {
+        PlatformInjectClose( Window() );
+        Frames( 1 );
+    }
+    // Closes the client however a test's body ends (a failed assertion
+    // included), so that the run ends too.
+    struct SCloseAtEnd
+    {
+        CFrontEndTest* pTest;
+        ~SCloseAtEnd() { pTest->CloseClient(); }
+    };
+
 protected:
     void SetUp() override
     {
         ASSERT_TRUE( testsupport::RequireDisplay() );
         CWorkingFolderFixture::SetUp();
-        for ( const char* pName : { "Scenario", "credits.txt" } )
-            std::filesystem::create_symlink( std::string( PALANDRY_DATA_DIR ) + "/" + pName, Folder + "/" + pName );
+        std::filesystem::create_symlink( std::string( PALANDRY_DATA_DIR ) + "/credits.txt", Folder + "/credits.txt" );
+        // Copied, not linked: pictures are read only from inside the
+        // working folder.
+        std::filesystem::copy( std::string( PALANDRY_DATA_DIR ) + "/Scenario", Folder + "/Scenario" );
         WriteSettings( "" );
         PlatformSetMessageBoxHandler( [this]( TWindowHandle, const std::string& Text, const std::string&, unsigned ) {
             Boxes.push_back( Text );

@@ -89,6 +89,30 @@ TEST_F( AnimatedMeshTest, ObjectsArePickedOnTheirMeshes )
     EXPECT_NEAR( pObject->HitTest( 0, 0, &Beside, CVector3( 0, 0, 1 ), nullptr, false ), 5.0f - 0.12f, 1e-3 );
 }
 
+TEST_F( AnimatedMeshTest, OrthographicPicksFollowTheViewsRayInViewUnits )
+{
+    auto pType = Load( std::string( "xFile = \"" ) + AVATAR + "\"" );
+    auto pObject = Make( *pType );
+    // The front end's camera: 3.6 before the plane the figures stand on; the
+    // picked point is given on the view plane and the ray starts 10 before
+    // the camera.
+    const CMatrix Front = d3dx::LookAtLH( CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ) );
+    pObject->SetWorldMatrix( d3dx::Scaling( 0.5f, 0.5f, 0.5f ) * d3dx::Translation( 1, -0.5f, 0 ) );
+    // The distance is the view's, not the half-sized figure's own.
+    EXPECT_NEAR( pObject->HitTest( 0, 0, &Front, CVector3( 1, -0.05f, 1 ), nullptr, true ), 10 + 3.6f - 0.12f * 0.5f, 1e-3 );
+    EXPECT_EQ( pObject->HitTest( 0, 0, &Front, CVector3( 1.5f, -0.05f, 1 ), nullptr, true ), -1.0f );
+    EXPECT_EQ( pObject->HitTest( 0, 0, &Front, CVector3( 1, 0.5f, 1 ), nullptr, true ), -1.0f ) << "above the head";
+
+    // Seen from its side the ray runs along the world's x axis: the figure
+    // is hit at its middle and missed beside it.
+    pObject->SetWorldMatrix( d3dx::Translation( 0, 0, 0 ) );
+    const CMatrix Side = d3dx::LookAtLH( CVector3( -3.6f, 0.9f, 0 ), CVector3( 0, 0.9f, 0 ), CVector3( 0, 1, 0 ) );
+    const float fHit = pObject->HitTest( 0, 0, &Side, CVector3( 0, 0, 1 ), nullptr, true );
+    EXPECT_GT( fHit, 10.0f );
+    EXPECT_LT( fHit, 13.6f );
+    EXPECT_EQ( pObject->HitTest( 0, 0, &Side, CVector3( 2, 0, 1 ), nullptr, true ), -1.0f );
+}
+
 TEST_F( AnimatedMeshTest, AddedAnimationsGrowTheControllerAndCrossFade )
 {
     auto pType = Load( std::string( "xFile = \"" ) + AVATAR + "\"" );
