@@ -134,6 +134,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _LastAfterTurn = pMatch->GetTurn();
     _bAfterTurnDone = true;
     _pAIHost = std::make_unique<CAISessionHost>( *_pSession, *_pGameWorld, 1 );
+    pMatch->GetOrderSetObservable().AddListener( &_OrderSetChanges );
     _pLostHandler = std::make_unique<CPlayerLostHandler>( _pSession->GetName() );
     for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
         _StillInGame.push_back( _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), _pGameWorld->GetTurn() ) != 0 );
@@ -157,6 +158,8 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
 CMapController::~CMapController()
 {
     Leave();
+    if ( _pGameWorld && _pGameWorld->GetMatch() )
+        _pGameWorld->GetMatch()->GetOrderSetObservable().RemoveListener( &_OrderSetChanges );
     if ( _pSession )
         _pSession->RemoveListener( this );
 
@@ -357,6 +360,7 @@ void CMapController::Enter()
     Wire( _pSandboxFloater, "QuitButton", &CMapController::ToggleMenuWindow );
     Wire( _pSandboxFloater, "CloseButton", &CMapController::ToggleMenuWindow );
     Wire( _pSandboxFloater, "SaveButton", &CMapController::OpenSaveWindow );
+    Wire( _pSandboxFloater, "SaveButton", &CMapController::ToggleMenuWindow );
     ShowWindow( _pSandboxFloater, false );
     _pSaveWindow = MakeWindow( CString( "SaveWindow" ), 0 );
     Wire( _pSaveWindow, "CancelButton", &CMapController::CloseSaveWindow );
@@ -375,6 +379,8 @@ void CMapController::Enter()
     _pSinglePlayerFloater = MakeWindow( CString( "SinglePlayerFloater" ), 4 );
     Wire( _pSinglePlayerFloater, "QuitButton", &CMapController::ShowQuitDialog );
     Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::OpenSaveWindow );
+    // The save window replaces the menu: the menu button works again.
+    Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::ToggleMenuWindow );
     Wire( _pSinglePlayerFloater, "PreferencesButton", &CMapController::ShowPreferences );
     Wire( _pSinglePlayerFloater, "SettingsButton", &CMapController::OpenSettingsWindow );
     for ( const char* pClose : { "CloseButton", "WinCloseButton", "QuitButton" } )
@@ -865,7 +871,13 @@ void CMapController::OnRequest( int )
 void CMapController::OnKeyMessage( uint32_t nMessage, uintptr_t wParam )
 {
     if ( nMessage == CKeyEvent::MESSAGE_KEYDOWN || nMessage == CKeyEvent::MESSAGE_CHAR )
+    {
         _LastKeyEvent = CKeyEvent( uint32_t( wParam ), nMessage );
+        // Every key joins the manager's queue: keys typed between two
+        // frames (a save name typed quickly) all reach the edit box.
+        if ( _pGui )
+            _pGui->PostKeyEvent( _LastKeyEvent );
+    }
 }
 
 void CMapController::OnApplicationEnd()
@@ -982,6 +994,8 @@ void CMapController::Update()
         _bRequestPending = false;
         _pSettingsWindow.reset();
     }
+    if ( _OrderSetChanges.Take() )
+        NotifyAIControllers();
     for ( auto& pAI : _AIControllers )
         pAI->Think();
     if ( _bRefreshRequested )
@@ -1034,7 +1048,7 @@ void CMapController::Update()
     if ( _pLightRig && _pDisplayWindows[0] )
         _pLightRig->SelectForSeason( _pDisplayWindows[0]->GetCamera() );
     if ( _pMouse && _pKeyboard )
-        _pGui->Update( *_pMouse, *_pKeyboard, _LastKeyEvent );
+        _pGui->Update( *_pMouse, *_pKeyboard, CKeyEvent() );
 
     if ( !IsNetworkKind( _nKind ) && _LastKeyEvent.IsKeyDown() && _LastKeyEvent.GetKey() == PAUSE_KEY_CODE )
     {

@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "application/applicationstate.h"
@@ -21,6 +22,7 @@
 #include "gui/textbuffer.h"
 #include "network/chatbuffer.h"
 #include "foundation/string.h"
+#include "gamemodel/orderset.h"
 #include "gamemodel/palandrytime.h"
 #include "graphics/scene.h"
 #include "gui/checkbox.h"
@@ -488,6 +490,21 @@ private:
     };
     CAcceptDrawListener _AcceptDrawListener{ this };
     CCheckBox* _pAcceptDrawBox = nullptr;
+
+    // Every change of the match's order set (an order, a proposal, an
+    // answer, a deal) is handed to the computer players at the next frame.
+    class COrderSetChanges : public TOrderSetListener
+    {
+    public:
+        void OnChanged() override { _bChanged = true; }
+        void OnReadyToResolve() override {}
+        void OnReadyToResolveRetreats() override {}
+        bool Take() { return std::exchange( _bChanged, false ); }
+
+    private:
+        bool _bChanged = false;
+    };
+    COrderSetChanges _OrderSetChanges;
 
     // The orders window's list and the phase it shows.
     CScrollingListBox<CCurrentOrderOption>* _pOrdersList = nullptr;

@@ -591,6 +591,9 @@ void CMapController::OnChoiceChanged( CChoiceInterface<CSpeakToOption>* )
         for ( CSpeakToOption* pRow : _pSpeakToList->GetSelected() )
             _AddressedNations.push_back( pRow->GetNation() );
     ShowAvatars( _AddressedNations );
+    // The markers and the nation panels offer what is said to these nations.
+    if ( _pPanels )
+        _pPanels->SetSpeakToNations( GetSpeakToNations() );
     _bRefreshRequested = true;
 }
 
