@@ -962,6 +962,7 @@ void CMapController::Leave()
 
 void CMapController::ExitToMainMenu( int nArgument )
 {
+    _bLeaving = true;
     if ( _pSession )
         _pSession->Disconnect();
     if ( _pApplication )
@@ -989,6 +990,10 @@ void CMapController::SetStatusText( const CString& Text )
 
 void CMapController::Update()
 {
+    // On the way back to the menu the players this game named are gone:
+    // nothing of the game runs (or is saved) any more.
+    if ( _bLeaving )
+        return;
     if ( _bRequestPending )
     {
         _bRequestPending = false;

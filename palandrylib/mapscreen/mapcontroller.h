@@ -426,6 +426,8 @@ private:
     bool _bRequestPending = false;
     bool _bAllPlayersHere = false;
     bool _bGameStarted = false;
+    // Set when the screen has asked for the main menu.
+    bool _bLeaving = false;
     bool _bPaused = false;
     bool _bLeft = false;
     bool _bEntered = false;

@@ -33,5 +33,10 @@ bool CWindowMouse::Update()
     TMouseState State;
     PlatformTakeMouseState( _hWnd, State.dx, State.dy, State.nWheel, State.Buttons );
     ApplyState( State );
+    // The cursor stands where the system's pointer is: summing its
+    // movements alone drifts away from it at the window's edges.
+    int x = 0, y = 0;
+    if ( PlatformTakePointerPosition( _hWnd, x, y ) )
+        SetPosition( CPoint( x, y ) );
     return true;
 }

@@ -21,10 +21,21 @@ struct TPlatformWindow
     uint8_t KeyTable[256] = {};
     int dx = 0, dy = 0, nWheel = 0;
     bool Buttons[3] = { false, false, false };
+    // Presses since the last take: a button pressed and let go between two
+    // frames is still seen down for one frame, so a quick click is not lost.
+    bool Pressed[3] = { false, false, false };
+    // Where the system's pointer last stood over the window, and whether it
+    // moved there since the last take.
+    int nPointerX = 0, nPointerY = 0;
+    bool bPointerMoved = false;
 };
 
 namespace
 {
+
+// The mouse id of the events the tests inject: they move the game's
+// cursor by their movement alone, as a captured mouse does.
+constexpr Uint32 INJECTED_MOUSE = 0x51A7;
 
 // Keys beyond this many unread events are dropped, oldest first.
 constexpr size_t MAX_KEY_EVENTS = 256;
@@ -198,6 +209,14 @@ void Translate( const SDL_Event& Event )
         {
             pWindow->dx += Event.motion.xrel;
             pWindow->dy += Event.motion.yrel;
+            // The pointer's first report over the window (on entering it)
+            // carries no movement and moves nothing.
+            if ( Event.motion.which != INJECTED_MOUSE && ( Event.motion.xrel || Event.motion.yrel ) )
+            {
+                pWindow->nPointerX = Event.motion.x;
+                pWindow->nPointerY = Event.motion.y;
+                pWindow->bPointerMoved = true;
+            }
             Post( pWindow, WM_MOUSEMOVE, 0, PackPoint( Event.motion.x, Event.motion.y ) );
         }
         break;
@@ -217,6 +236,7 @@ void Translate( const SDL_Event& Event )
             if ( nButton >= 0 )
             {
                 pWindow->Buttons[nButton] = bDown;
+                pWindow->Pressed[nButton] = pWindow->Pressed[nButton] || bDown;
                 Post( pWindow, nMessage, 0, PackPoint( Event.button.x, Event.button.y ) );
             }
         }
@@ -523,6 +543,7 @@ void PlatformInjectMouseMotion( TWindowHandle hWnd, int dx, int dy )
     SDL_Event Event{};
     Event.type = SDL_MOUSEMOTION;
     Event.motion.windowID = hWnd->nId;
+    Event.motion.which = INJECTED_MOUSE;
     Event.motion.xrel = dx;
     Event.motion.yrel = dy;
     SDL_PushEvent( &Event );
@@ -536,6 +557,7 @@ void PlatformInjectMouseButton( TWindowHandle hWnd, int nButton, bool bDown )
     SDL_Event Event{};
     Event.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     Event.button.windowID = hWnd->nId;
+    Event.button.which = INJECTED_MOUSE;
     Event.button.button = BUTTONS[nButton];
     Event.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
     SDL_PushEvent( &Event );
@@ -593,7 +615,21 @@ void PlatformTakeMouseState( TWindowHandle hWnd, int& dx, int& dy, int& nWheel, 
     dy = hWnd->dy;
     nWheel = hWnd->nWheel;
     hWnd->dx = hWnd->dy = hWnd->nWheel = 0;
-    std::copy( hWnd->Buttons, hWnd->Buttons + 3, Buttons );
+    for ( int i = 0; i < 3; ++i )
+    {
+        Buttons[i] = hWnd->Buttons[i] || hWnd->Pressed[i];
+        hWnd->Pressed[i] = false;
+    }
+}
+
+bool PlatformTakePointerPosition( TWindowHandle hWnd, int& x, int& y )
+{
+    if ( !PlatformIsWindow( hWnd ) || !hWnd->bPointerMoved )
+        return false;
+    x = hWnd->nPointerX;
+    y = hWnd->nPointerY;
+    hWnd->bPointerMoved = false;
+    return true;
 }
 
 int PlatformScancodeToKeyOffset( int nScancode )

@@ -166,8 +166,11 @@ int PlatformTakeKeyEvents( TWindowHandle hWnd, TWindowKeyEvent* pEvents, int nMa
 // The window's 256-entry key table (nonzero = down), by scan offset.
 const uint8_t* PlatformGetKeyTable( TWindowHandle hWnd );
 // Movement, wheel movement (120 a notch) since the last call, and the
-// buttons held now.
+// buttons held now or pressed since the last call.
 void PlatformTakeMouseState( TWindowHandle hWnd, int& dx, int& dy, int& nWheel, bool Buttons[3] );
+// Where the system's pointer stands in the window's pixels; false when it
+// has not moved over the window since the last call.
+bool PlatformTakePointerPosition( TWindowHandle hWnd, int& x, int& y );
 
 // Keyboard scan offset and virtual-key code of the library's scancodes.
 int PlatformScancodeToKeyOffset( int nScancode );

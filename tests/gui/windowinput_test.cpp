@@ -160,6 +160,11 @@ TEST_F( WindowInputTest, ClickingAButtonAndTypingIntoAnEditBox )
     PlatformInjectMouseButton( hWnd, 0, false );
     EXPECT_TRUE( RunUntil( [&] { return Counter.nClicks == 1; } ) );
 
+    // A quick click, down and up between two frames, is a click too.
+    PlatformInjectMouseButton( hWnd, 0, true );
+    PlatformInjectMouseButton( hWnd, 0, false );
+    EXPECT_TRUE( RunUntil( [&] { return Counter.nClicks == 2; } ) );
+
     CEditBox* pEdit = pWindow->GetEditBox( CString( "ChatWindowEditBox" ) );
     ASSERT_NE( pEdit, nullptr );
     _pGui->SetFocus( pEdit );

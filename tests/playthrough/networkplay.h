@@ -1,0 +1,580 @@
+#ifndef PALANDRY_TESTS_PLAYTHROUGH_NETWORKPLAY_H
+#define PALANDRY_TESTS_PLAYTHROUGH_NETWORKPLAY_H
+
+// Machines of a network game as people play them: each one is the real game
+// program in a scratch working folder of its own, on a virtual X server of
+// its own, driven by the X server's test extension (pointer and keys) and
+// watched through its window's pixels and its logs.
+
+#include <gtest/gtest.h>
+
+// The game's headers come before Xlib's, whose macros would clash with them.
+#include "client/clientapplication.h"
+#include "platform/render/image.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <poll.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/client/xwindowpixels.h"
+
+namespace netplay
+{
+
+namespace fs = std::filesystem;
+
+inline fs::path ShotFolder()
+{
+    return fs::path( PALANDRY_OUTPUT_DIR ) / "playthrough";
+}
+
+// Waits for the condition, looking again every 20 ms; false at the end of
+// the time allowed.
+inline bool WaitFor( const std::function<bool()>& Done, double fSeconds )
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>( fSeconds );
+    while ( !Done() )
+    {
+        if ( std::chrono::steady_clock::now() > End )
+            return Done();
+        std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
+    }
+    return true;
+}
+
+inline std::string ReadWhole( const fs::path& File )
+{
+    std::ifstream In( File, std::ios::binary );
+    std::stringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+}
+
+// A private virtual X server, larger than the game's window of 1024 by 768
+// (which stands a little off the corner); ended with the object.
+class CXServer
+{
+public:
+    CXServer()
+    {
+        int Pipe[2];
+        if ( pipe( Pipe ) != 0 )
+            return;
+        const std::string Fd = std::to_string( Pipe[1] );
+        const char* Argv[] = { "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                               "-noreset", nullptr };
+        const pid_t nParent = getpid();
+        _nPid = fork();
+        if ( _nPid == 0 )
+        {
+            prctl( PR_SET_PDEATHSIG, SIGTERM );
+            if ( getppid() != nParent )
+                _exit( 1 );
+            close( Pipe[0] );
+            const int nNull = open( "/dev/null", O_RDWR );
+            dup2( nNull, 0 );
+            dup2( nNull, 1 );
+            dup2( nNull, 2 );
+            execvp( "Xvfb", const_cast<char**>( Argv ) );
+            _exit( 127 );
+        }
+        close( Pipe[1] );
+        std::string Number;
+        char c = 0;
+        pollfd Ready = { Pipe[0], POLLIN, 0 };
+        while ( _nPid > 0 && poll( &Ready, 1, 20000 ) == 1 && read( Pipe[0], &c, 1 ) == 1 && c != '\n' )
+            Number += c;
+        close( Pipe[0] );
+        if ( !Number.empty() )
+            _Display = ":" + Number;
+    }
+    ~CXServer()
+    {
+        if ( _nPid > 0 )
+        {
+            kill( _nPid, SIGTERM );
+            waitpid( _nPid, nullptr, 0 );
+        }
+    }
+    CXServer( const CXServer& ) = delete;
+    CXServer& operator=( const CXServer& ) = delete;
+
+    const std::string& Display() const { return _Display; }
+
+private:
+    pid_t _nPid = -1;
+    std::string _Display;
+};
+
+// The pointer and the keyboard of one X server, through its test
+// extension; the libraries are loaded at run time like the pixel reader's.
+class CXInput
+{
+public:
+    explicit CXInput( const std::string& DisplayName )
+    {
+        _pX11 = dlopen( "libX11.so.6", RTLD_NOW | RTLD_LOCAL );
+        _pXtst = dlopen( "libXtst.so.6", RTLD_NOW | RTLD_LOCAL );
+        if ( !_pX11 || !_pXtst )
+            return;
+        Load( _pX11, _OpenDisplay, "XOpenDisplay" );
+        Load( _pX11, _CloseDisplay, "XCloseDisplay" );
+        Load( _pX11, _Flush, "XFlush" );
+        Load( _pX11, _StringToKeysym, "XStringToKeysym" );
+        Load( _pX11, _KeysymToKeycode, "XKeysymToKeycode" );
+        Load( _pX11, _Translate, "XTranslateCoordinates" );
+        Load( _pXtst, _Motion, "XTestFakeMotionEvent" );
+        Load( _pXtst, _Button, "XTestFakeButtonEvent" );
+        Load( _pXtst, _Key, "XTestFakeKeyEvent" );
+        if ( _OpenDisplay && _Translate && _Motion && _Button && _Key )
+            _pDisplay = _OpenDisplay( DisplayName.c_str() );
+    }
+    ~CXInput()
+    {
+        if ( _pDisplay )
+            _CloseDisplay( _pDisplay );
+        if ( _pXtst )
+            dlclose( _pXtst );
+        if ( _pX11 )
+            dlclose( _pX11 );
+    }
+    CXInput( const CXInput& ) = delete;
+    CXInput& operator=( const CXInput& ) = delete;
+
+    bool IsOpen() const { return _pDisplay != nullptr; }
+
+    // Where the window's upper left corner stands on the screen.
+    void Origin( Window hWindow, int& x, int& y )
+    {
+        Window hChild = 0;
+        x = y = 0;
+        _Translate( _pDisplay, hWindow, DefaultRootWindow( _pDisplay ), 0, 0, &x, &y, &hChild );
+    }
+    // The pointer to a point of the screen.
+    void Move( int x, int y )
+    {
+        _Motion( _pDisplay, -1, x, y, 0 );
+        _Flush( _pDisplay );
+        Pause();
+    }
+    // A left click at a point of the screen: the pointer moves there first,
+    // and the button goes down and up a moment apart so the game sees each.
+    void Click( int x, int y )
+    {
+        _Motion( _pDisplay, -1, x, y, 0 );
+        _Flush( _pDisplay );
+        Pause();
+        _Button( _pDisplay, 1, True, 0 );
+        _Flush( _pDisplay );
+        Pause();
+        _Button( _pDisplay, 1, False, 0 );
+        _Flush( _pDisplay );
+        Pause();
+    }
+    // Types plain letters, digits and spaces.
+    void Type( const std::string& Text )
+    {
+        for ( char c : Text )
+        {
+            const std::string Name = c == ' ' ? std::string( "space" ) : std::string( 1, c );
+            Key( Name );
+        }
+    }
+    void Key( const std::string& KeysymName )
+    {
+        const unsigned nCode = _KeysymToKeycode( _pDisplay, _StringToKeysym( KeysymName.c_str() ) );
+        _Key( _pDisplay, nCode, True, 0 );
+        _Flush( _pDisplay );
+        Pause();
+        _Key( _pDisplay, nCode, False, 0 );
+        _Flush( _pDisplay );
+        Pause();
+    }
+
+private:
+    // The game reads its events once a frame; a press and its release in
+    // the same frame are still two events, the pause only spreads them out.
+    static void Pause() { std::this_thread::sleep_for( std::chrono::milliseconds( 40 ) ); }
+
+    template <class F>
+    static void Load( void* pLibrary, F& Function, const char* pName )
+    {
+        Function = reinterpret_cast<F>( dlsym( pLibrary, pName ) );
+    }
+
+    void* _pX11 = nullptr;
+    void* _pXtst = nullptr;
+    Display* _pDisplay = nullptr;
+    Display* ( *_OpenDisplay )( const char* ) = nullptr;
+    int ( *_CloseDisplay )( Display* ) = nullptr;
+    int ( *_Flush )( Display* ) = nullptr;
+    KeySym ( *_StringToKeysym )( const char* ) = nullptr;
+    KeyCode ( *_KeysymToKeycode )( Display*, KeySym ) = nullptr;
+    Bool ( *_Translate )( Display*, Window, Window, int, int, int*, int*, Window* ) = nullptr;
+    int ( *_Motion )( Display*, int, int, int, unsigned long ) = nullptr;
+    int ( *_Button )( Display*, unsigned int, Bool, unsigned long ) = nullptr;
+    int ( *_Key )( Display*, unsigned int, Bool, unsigned long ) = nullptr;
+};
+
+// Where the screens' windows and their widgets stand, read from the
+// interface definitions the game itself loads (positions on the 1024 by 768
+// screen; a widget's position is within its window).
+class CLayout
+{
+public:
+    explicit CLayout( const std::vector<fs::path>& Files )
+    {
+        for ( const fs::path& File : Files )
+            Read( ReadWhole( File ) );
+    }
+    // The screen point of a widget of a window, moved by the offset; false
+    // when the definitions hold no such pair.
+    bool Find( const std::string& WindowName, const std::string& Widget, int& x, int& y ) const
+    {
+        const auto Found = _Points.find( WindowName + "/" + Widget );
+        if ( Found == _Points.end() )
+            return false;
+        x = Found->second.first;
+        y = Found->second.second;
+        return true;
+    }
+
+private:
+    void Read( const std::string& Text )
+    {
+        static const std::regex Name( R"(name\s*=\s*"([^"]*)\")" );
+        static const std::regex Position( R"(position\s*=\s*\{\s*x\s*=\s*(-?\d+)\s*y\s*=\s*(-?\d+))" );
+        // Each window's block, by counting braces from "windowType = {".
+        size_t nAt = 0;
+        while ( ( nAt = Text.find( "windowType", nAt ) ) != std::string::npos )
+        {
+            const size_t nOpen = Text.find( '{', nAt );
+            if ( nOpen == std::string::npos )
+                return;
+            int nDepth = 0;
+            size_t nEnd = nOpen;
+            for ( ; nEnd < Text.size(); ++nEnd )
+            {
+                if ( Text[nEnd] == '{' )
+                    ++nDepth;
+                else if ( Text[nEnd] == '}' && --nDepth == 0 )
+                    break;
+            }
+            ReadWindow( Text.substr( nOpen + 1, nEnd - nOpen - 1 ), Name, Position );
+            nAt = nEnd;
+        }
+    }
+    void ReadWindow( const std::string& Block, const std::regex& Name, const std::regex& Position )
+    {
+        // The window's own name and position come before its widgets, on
+        // lines of their own; each widget is one line.
+        std::istringstream Lines( Block );
+        std::string Line, WindowName;
+        int nWindowX = 0, nWindowY = 0;
+        std::vector<std::pair<std::string, std::pair<int, int>>> Widgets;
+        std::smatch Match;
+        while ( std::getline( Lines, Line ) )
+        {
+            const bool bWidget = Line.find( "Type" ) != std::string::npos;
+            if ( !bWidget )
+            {
+                if ( WindowName.empty() && std::regex_search( Line, Match, Name ) )
+                    WindowName = Match[1];
+                else if ( std::regex_search( Line, Match, Position ) )
+                {
+                    nWindowX = std::stoi( Match[1] );
+                    nWindowY = std::stoi( Match[2] );
+                }
+                continue;
+            }
+            std::smatch At;
+            if ( std::regex_search( Line, Match, Name ) )
+            {
+                const std::string WidgetName = Match[1];
+                int x = 0, y = 0;
+                if ( std::regex_search( Line, At, Position ) )
+                {
+                    x = std::stoi( At[1] );
+                    y = std::stoi( At[2] );
+                }
+                Widgets.push_back( { WidgetName, { x, y } } );
+            }
+        }
+        for ( const auto& [WidgetName, At] : Widgets )
+            _Points[WindowName + "/" + WidgetName] = { nWindowX + At.first, nWindowY + At.second };
+    }
+
+    std::map<std::string, std::pair<int, int>> _Points;
+};
+
+inline const CLayout& Layout()
+{
+    static const CLayout s_Layout( { "interface/gameentryguitypes.txt", "interface/mapguitypes.txt" } );
+    return s_Layout;
+}
+
+// One machine: the game program, its X server, its working folder.
+class CGameMachine
+{
+public:
+    // Starts the game as the named player, with the settings' extra lines
+    // (the local network's ports and addresses, for one).
+    CGameMachine( const std::string& Name, const std::string& ExtraSettings ) : _Name( Name )
+    {
+        // Beside the build's other outputs, so the data can be hard links.
+        fs::create_directories( ShotFolder() );
+        std::string Template = ( ShotFolder() / "machine-XXXXXX" ).string();
+        if ( !mkdtemp( Template.data() ) )
+            return;
+        _Folder = Template;
+        // A copy of the game's data (the game reads no file through a link
+        // that leads out of its folder); what the game writes (settings,
+        // logs, saves) stays in the scratch folder.
+        for ( const auto& Entry : fs::directory_iterator( fs::current_path() ) )
+        {
+            const std::string Leaf = Entry.path().filename().string();
+            if ( Leaf == "settings.txt" || Leaf == "logs" || Leaf == "saves" )
+                continue;
+            std::error_code Code;
+            fs::copy( Entry.path(), _Folder / Leaf, fs::copy_options::recursive | fs::copy_options::create_hard_links,
+                      Code );
+            if ( Code )
+                fs::copy( Entry.path(), _Folder / Leaf, fs::copy_options::recursive | fs::copy_options::overwrite_existing );
+        }
+        fs::create_directories( _Folder / "logs" );
+        std::ofstream( _Folder / "settings.txt" )
+            << "last_playername = \"" << Name << "\"\n"
+            << "avatar = 0\n"
+            << "graphics = { fullScreen = no size = { x = 1024 y = 768 } }\n"
+            << ExtraSettings;
+        if ( _X.Display().empty() )
+            return;
+        const pid_t nParent = getpid();
+        _nPid = fork();
+        if ( _nPid == 0 )
+        {
+            prctl( PR_SET_PDEATHSIG, SIGKILL );
+            if ( getppid() != nParent )
+                _exit( 1 );
+            if ( chdir( _Folder.c_str() ) != 0 )
+                _exit( 126 );
+            const int nOut = open( "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644 );
+            const int nErr = open( "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644 );
+            dup2( nOut, 1 );
+            dup2( nErr, 2 );
+            setenv( "DISPLAY", _X.Display().c_str(), 1 );
+            // No sound card here: OpenAL Soft plays into its null output.
+            setenv( "ALSOFT_DRIVERS", "null", 1 );
+            execl( PALANDRY_GAME_PROGRAM, PALANDRY_GAME_PROGRAM, nullptr );
+            _exit( 127 );
+        }
+        _pInput = std::make_unique<CXInput>( _X.Display() );
+    }
+    ~CGameMachine()
+    {
+        Stop();
+        std::error_code Ignored;
+        if ( !_Folder.empty() && !::testing::Test::HasFailure() )
+            fs::remove_all( _Folder, Ignored );
+    }
+    CGameMachine( const CGameMachine& ) = delete;
+    CGameMachine& operator=( const CGameMachine& ) = delete;
+
+    const std::string& Name() const { return _Name; }
+    const fs::path& Folder() const { return _Folder; }
+    bool IsRunning()
+    {
+        if ( _nPid <= 0 )
+            return false;
+        int nStatus = 0;
+        if ( waitpid( _nPid, &nStatus, WNOHANG ) == _nPid )
+        {
+            _nPid = -1;
+            _nExit = WIFEXITED( nStatus ) ? WEXITSTATUS( nStatus ) : 128 + WTERMSIG( nStatus );
+            return false;
+        }
+        return true;
+    }
+    // Ends the game as Ctrl-C does (the settings are written), waiting for
+    // it a bounded time; its exit code, or -1 when it had to be killed.
+    int Stop()
+    {
+        if ( !IsRunning() )
+            return _nExit;
+        kill( _nPid, SIGTERM );
+        if ( !WaitFor( [this] { return !IsRunning(); }, 30 ) )
+        {
+            kill( _nPid, SIGKILL );
+            waitpid( _nPid, nullptr, 0 );
+            _nPid = -1;
+            _nExit = -1;
+        }
+        return _nExit;
+    }
+
+    // Everything the game wrote: its log file, then its standard streams.
+    std::string Log() const
+    {
+        return ReadWhole( _Folder / "logs" / "palandryclient.log" ) + ReadWhole( _Folder / "stdout.txt" ) +
+               ReadWhole( _Folder / "stderr.txt" );
+    }
+    bool LogHas( const std::string& Text ) const { return Log().find( Text ) != std::string::npos; }
+    bool WaitForLog( const std::string& Text, double fSeconds ) const
+    {
+        return WaitFor( [&] { return LogHas( Text ); }, fSeconds );
+    }
+    // The log's lines that tell of a fault: a failed assertion, a type or a
+    // file the game looked for and did not find.
+    std::vector<std::string> FaultLines() const
+    {
+        static const std::regex Fault( R"(assert|missing|not found|no such|cannot open|could not (open|load|find)|does not exist|unknown type)",
+                                       std::regex::icase );
+        std::vector<std::string> Lines;
+        std::istringstream In( Log() );
+        std::string Line;
+        while ( std::getline( In, Line ) )
+            if ( std::regex_search( Line, Fault ) )
+                Lines.push_back( Line );
+        return Lines;
+    }
+
+    // The window's pixels, once it is on the screen.
+    bool Grab( xpixels::SShot& Shot )
+    {
+        setenv( "DISPLAY", _X.Display().c_str(), 1 );
+        xpixels::CXDisplay X;
+        return X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Shot );
+    }
+    // Keeps the window's picture in the build folder; the picture itself.
+    xpixels::SShot Shot( const std::string& Step )
+    {
+        xpixels::SShot Picture;
+        EXPECT_TRUE( Grab( Picture ) ) << _Name << " " << Step;
+        xpixels::SaveShot( Picture, ShotFolder() / ( "net_" + Step + "_" + _Name + ".png" ) );
+        return Picture;
+    }
+    // Waits until a twentieth of the window's rectangle differs from the
+    // picture: the screen has answered a click (a button lit under the
+    // pointer is less).
+    bool WaitForChange( const xpixels::SShot& Before, int x0, int y0, int x1, int y1, double fSeconds )
+    {
+        return WaitFor(
+            [&] {
+                xpixels::SShot Now;
+                if ( !Grab( Now ) || Now.nWidth != Before.nWidth || Now.nHeight != Before.nHeight )
+                    return false;
+                int nChanged = 0;
+                for ( int y = y0; y < y1; ++y )
+                    for ( int x = x0; x < x1; ++x )
+                        nChanged += !xpixels::Near( Now.At( x, y ), Before.At( x, y ), 24 );
+                return nChanged > ( x1 - x0 ) * ( y1 - y0 ) / 20;
+            },
+            fSeconds );
+    }
+
+    // Clicks a widget of a window where the definitions place it, a little
+    // inside its upper left corner.
+    void Click( const std::string& WindowName, const std::string& Widget, int dx = 24, int dy = 14 )
+    {
+        int x = 0, y = 0;
+        ASSERT_TRUE( Layout().Find( WindowName, Widget, x, y ) ) << WindowName << "/" << Widget;
+        ClickAt( x + dx, y + dy );
+    }
+    // Clicks a point of the game's window.
+    void ClickAt( int x, int y )
+    {
+        ASSERT_TRUE( _pInput && _pInput->IsOpen() );
+        setenv( "DISPLAY", _X.Display().c_str(), 1 );
+        xpixels::CXDisplay X;
+        const Window hWindow = X.FindWindow( CClientApplication::APPLICATION_NAME );
+        ASSERT_NE( hWindow, Window( 0 ) ) << _Name;
+        int nLeft = 0, nTop = 0;
+        _pInput->Origin( hWindow, nLeft, nTop );
+        _pInput->Click( nLeft + x, nTop + y );
+    }
+    void Type( const std::string& Text )
+    {
+        ASSERT_TRUE( _pInput && _pInput->IsOpen() );
+        _pInput->Type( Text );
+    }
+
+private:
+    std::string _Name;
+    fs::path _Folder;
+    CXServer _X;
+    std::unique_ptr<CXInput> _pInput;
+    pid_t _nPid = -1;
+    int _nExit = -1;
+};
+
+// The picture made smaller by the factor, each pixel the mean of its block:
+// references stay small and the software renderer's small differences
+// fade.
+inline xpixels::SShot Shrink( const xpixels::SShot& Shot, int nFactor )
+{
+    xpixels::SShot Small;
+    Small.nWidth = Shot.nWidth / nFactor;
+    Small.nHeight = Shot.nHeight / nFactor;
+    for ( int y = 0; y < Small.nHeight; ++y )
+        for ( int x = 0; x < Small.nWidth; ++x )
+            Small.Pixels.push_back( Shot.Mean( x * nFactor, y * nFactor, ( x + 1 ) * nFactor, ( y + 1 ) * nFactor ) );
+    return Small;
+}
+
+// The mean difference per channel of two pictures of the same size; 255
+// when the sizes differ.
+inline double MeanDifference( const xpixels::SShot& a, const SImage& b )
+{
+    if ( uint32_t( a.nWidth ) != b.nWidth || uint32_t( a.nHeight ) != b.nHeight || a.Pixels.empty() )
+        return 255;
+    double fSum = 0;
+    for ( size_t i = 0; i < a.Pixels.size(); ++i )
+        for ( int nShift : { 0, 8, 16 } )
+            fSum += std::abs( int( ( a.Pixels[i] >> nShift ) & 0xFF ) - int( ( b.Pixels[i] >> nShift ) & 0xFF ) );
+    return fSum / ( 3.0 * double( a.Pixels.size() ) );
+}
+
+// Compares a shot, made eight times smaller, with the committed reference
+// picture of the name; a missing reference is written in the build folder
+// for a person to look at and commit, and fails.
+inline void ExpectLikeReference( const xpixels::SShot& Shot, const std::string& Name, double fTolerance )
+{
+    const xpixels::SShot Small = Shrink( Shot, 8 );
+    const fs::path Reference = fs::path( PALANDRY_TEST_DIR ) / "reference" / ( Name + ".png" );
+    SImage Image;
+    std::string Error;
+    const std::string Bytes = ReadWhole( Reference );
+    if ( Bytes.empty() ||
+         !image::DecodePNG( reinterpret_cast<const unsigned char*>( Bytes.data() ), Bytes.size(), Image, Error ) )
+    {
+        xpixels::SaveShot( Small, ShotFolder() / "new-references" / ( Name + ".png" ) );
+        ADD_FAILURE() << "no reference picture " << Reference << " (" << Error << ")";
+        return;
+    }
+    const double fDifference = MeanDifference( Small, Image );
+    EXPECT_LE( fDifference, fTolerance ) << Name;
+    if ( fDifference > fTolerance )
+        xpixels::SaveShot( Small, ShotFolder() / "mismatch" / ( Name + ".png" ) );
+}
+
+} // namespace netplay
+
+#endif
