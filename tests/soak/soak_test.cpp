@@ -242,8 +242,10 @@ TEST_F( SoakTest, ThirtyYearsOnTheGameScreenInTheMemoryTheHistoryExplains )
     const double fGrowth = Slope( Settled, &SSample::fResident );
     const double fHistoryGrowth = Slope( Settled, &SSample::fHistory );
     if ( bFitMemory )
+    {
         EXPECT_LE( fGrowth, HISTORY_FACTOR * fHistoryGrowth + ALLOWANCE )
             << "resident memory grows by " << fGrowth / 1024.0 << " kB a year, the history by " << fHistoryGrowth / 1024.0
             << " kB; the curve is in " << ( Folder / "memory.csv" ).string();
+    }
     EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
 }
