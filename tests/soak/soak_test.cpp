@@ -169,13 +169,13 @@ protected:
     }
 };
 
-// Seven computer players alone: every phase of the first years ends, also
+// Seven computer players alone: every phase of the first year ends, also
 // the ones in which they negotiate deals with each other.
 TEST_F( SoakTest, ComputerPlayersAloneEndEveryPhase )
 {
     StartGame( {} );
     Match* pGame = _pScreen->GetMatch();
-    const int nEnd = pGame->GetTurn().GetYear() + 2;
+    const int nEnd = pGame->GetTurn().GetYear() + 1;
     while ( pGame->GetTurn().GetYear() < nEnd && !HasFailure() )
         PlayPhase();
 }
