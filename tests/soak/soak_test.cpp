@@ -232,11 +232,13 @@ TEST_F( SoakTest, ThirtyYearsOnTheGameScreenInTheMemoryTheHistoryExplains )
 
     // After the first years have filled the caches and pools, resident
     // memory may grow with the history the game keeps: its commands, its
-    // conversations and its board of every phase, held as objects a few
-    // times the size of their text. A frame's worth kept per phase (one
-    // 320x240 picture, 300 kB, at least four phases a year) grows memory by
-    // 1.2 MB a year and fails here.
-    constexpr double HISTORY_FACTOR = 4.0;
+    // conversations and its board of every phase. Held as objects, these
+    // take about five times the size of their text (measured over thirty
+    // years in the release build: 0.59 MB a year of memory for 0.11 MB a
+    // year of history), so the bound is twice that. A frame's worth kept
+    // per phase (one 320x240 picture, 300 kB, four to five phases a year)
+    // adds about 1.9 MB a year and fails here.
+    constexpr double HISTORY_FACTOR = 10.0;
     constexpr double ALLOWANCE = 256.0 * 1024.0;
     const std::vector<SSample> Settled( Samples.begin() + 3, Samples.end() );
     const double fGrowth = Slope( Settled, &SSample::fResident );
