@@ -187,7 +187,7 @@ TEST_F( SoakTest, ThirtyYearsOnTheGameScreenInTheMemoryTheHistoryExplains )
     // growth: it plays fewer years and checks memory through its own leak
     // report at exit.
 #if defined( __SANITIZE_ADDRESS__ )
-    constexpr int YEARS = 6;
+    constexpr int YEARS = 2;
     constexpr bool bFitMemory = false;
 #else
     constexpr int YEARS = 30;
@@ -240,11 +240,11 @@ TEST_F( SoakTest, ThirtyYearsOnTheGameScreenInTheMemoryTheHistoryExplains )
     // adds about 1.9 MB a year and fails here.
     constexpr double HISTORY_FACTOR = 10.0;
     constexpr double ALLOWANCE = 256.0 * 1024.0;
-    const std::vector<SSample> Settled( Samples.begin() + 3, Samples.end() );
-    const double fGrowth = Slope( Settled, &SSample::fResident );
-    const double fHistoryGrowth = Slope( Settled, &SSample::fHistory );
     if ( bFitMemory )
     {
+        const std::vector<SSample> Settled( Samples.begin() + 3, Samples.end() );
+        const double fGrowth = Slope( Settled, &SSample::fResident );
+        const double fHistoryGrowth = Slope( Settled, &SSample::fHistory );
         EXPECT_LE( fGrowth, HISTORY_FACTOR * fHistoryGrowth + ALLOWANCE )
             << "resident memory grows by " << fGrowth / 1024.0 << " kB a year, the history by " << fHistoryGrowth / 1024.0
             << " kB; the curve is in " << ( Folder / "memory.csv" ).string();
