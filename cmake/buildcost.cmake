@@ -13,16 +13,54 @@
 # - The test programs' own sources (the tests, not the libraries they test)
 #   are compiled with -O1 in the optimised build: they are large, run once,
 #   and spend their time in the libraries, which keep -O2.
-# - The test programs share one compiled assertion guard.
+# - The test programs share one compiled assertion guard, and each compiles
+#   its sources in unity batches of a few files: a test source spends most of
+#   its compile time reading the same headers (the test framework, the
+#   standard library, the libraries' headers) as its neighbours.
+# - lld links, where it is installed (scripts/install-deps.sh installs it).
+# - The order the tests start in puts the long ones first (see the end).
 # - No precompiled headers: with them GCC 12 warns falsely (-Warray-bounds)
 #   about std::string copies in files that are clean without them.
 #
 # Settings a caller chose (CMAKE_CXX_FLAGS and the like) come first on the
 # command line; these options come after them and win.
 
+option(PALANDRY_UNITY_TESTS "Compile each test program's files together in batches" ON)
+set(PALANDRY_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unity batch")
+# Test sources that compile on their own: those whose file-scope helpers
+# share a name (or an overload set) with another source of the same test
+# program, and those that replace the global allocation operators (inlined
+# into the other sources' code, GCC takes them for mismatched pairs).
+# A new test source that clashes in a batch goes here (or renames its
+# helper).
+set(PALANDRY_UNITY_ALONE
+  tests/adjudication/allocation_test.cpp
+  tests/adjudication/match_test.cpp
+  tests/adjudication/rulecases_test.cpp
+  tests/ai/headlessgame_test.cpp
+  tests/foundation/internationalizedtext_test.cpp
+  tests/foundation/localisation_test.cpp
+  tests/foundation/string_test.cpp
+  tests/foundation/version_test.cpp
+  tests/gamecommands/drivengame_test.cpp
+  tests/gamecommands/hostilepeer_test.cpp
+  tests/gamemodel/participant_test.cpp
+  tests/gamemodel/player_test.cpp
+  tests/mapscreen/territorialcolours_test.cpp
+  tests/markers/unitmarker_test.cpp
+  tests/platform/streammusic_test.cpp)
+
 add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
 if(PALANDRY_SANITIZE)
   add_compile_options(-Og)
+endif()
+
+# Linking: lld links the test programs, fuzz replays and tools (large static
+# libraries with line tables, the sanitizer runtimes) several times faster
+# than the default linker, and there are a hundred of them.
+find_program(PALANDRY_LLD ld.lld)
+if(PALANDRY_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # The test programs: the support every one of them links (the assertion
@@ -34,4 +72,33 @@ target_compile_options(palandry_test_support PRIVATE $<$<CONFIG:RelWithDebInfo,R
 function(palandry_use_test_support target)
   target_link_libraries(${target} PRIVATE palandry_test_support)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${PALANDRY_UNITY_TESTS}
+    UNITY_BUILD_BATCH_SIZE ${PALANDRY_UNITY_BATCH})
+  if(PALANDRY_UNITY_TESTS)
+    # In a unity file every test source is an included file, so GCC takes
+    # the fixtures the tests keep in anonymous namespaces for a header's
+    # types given internal linkage; each source is included exactly once.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    get_target_property(_sources ${target} SOURCES)
+    foreach(_source ${_sources})
+      file(RELATIVE_PATH _relative ${CMAKE_SOURCE_DIR} ${_source})
+      if(_relative IN_LIST PALANDRY_UNITY_ALONE)
+        set_source_files_properties(${_source} TARGET_DIRECTORY ${target}
+          PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
 endfunction()
+
+# The order tests start in when CTest has no timings of its own yet (a clean
+# clone, as CI runs): the longest first, so the cores are not left with one
+# long test running alone at the end. Folders not named cost nothing extra.
+foreach(_folder soak playthrough)
+  set(PALANDRY_TEST_COST_${_folder} COST 1000)
+endforeach()
+foreach(_folder mapscreen markers panels gameentry multiplayer client ai)
+  set(PALANDRY_TEST_COST_${_folder} COST 100)
+endforeach()
+foreach(_folder application graphics graphicstypes gui)
+  set(PALANDRY_TEST_COST_${_folder} COST 10)
+endforeach()
