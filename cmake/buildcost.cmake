@@ -46,6 +46,7 @@ set(PALANDRY_UNITY_ALONE
   tests/gamecommands/hostilepeer_test.cpp
   tests/gamemodel/participant_test.cpp
   tests/gamemodel/player_test.cpp
+  tests/graphics/glfixedfunction_test.cpp
   tests/mapscreen/territorialcolours_test.cpp
   tests/markers/unitmarker_test.cpp
   tests/platform/streammusic_test.cpp)

@@ -7,6 +7,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -25,6 +26,8 @@ namespace
     // small datagrams from every peer, and never less than ENet's own.
     constexpr std::size_t MIN_RECEIVE_BUFFER = 256 * 1024;
     constexpr std::size_t RECEIVE_BUFFER_PER_PEER = 1024;
+    // How long a close waits for its peers to take what was sent to them.
+    constexpr std::chrono::milliseconds CLOSE_WAIT( 1000 );
     static_assert( MAX_SERVER_PACKET_SIZE >= std::size_t( MAX_COMMAND_PACKET_SIZE + CONTROL_MESSAGE_SIZE ) );
 }
 
@@ -92,10 +95,46 @@ void CNetEndpoint::Close()
 {
     if ( _pHost )
     {
-        // Tell every connected peer at once, so that it notices the loss now
-        // rather than after ENet's time-out.
+        // What was sent before the close still reaches the peers: a peer
+        // that has not yet acknowledged everything is told to go once it
+        // has, and the endpoint waits for that a short while at most. The
+        // others are told at once, so that they notice the loss now rather
+        // than after ENet's time-out. (A peer that reads a packet and the
+        // disconnect in one pass drops the packet.)
+        auto Outstanding = []( ENetPeer* pPeer ) {
+            return !enet_list_empty( &pPeer->outgoingCommands ) || !enet_list_empty( &pPeer->sentReliableCommands );
+        };
+        auto Leaving = []( ENetPeer* pPeer ) {
+            return pPeer->state == ENET_PEER_STATE_DISCONNECT_LATER || pPeer->state == ENET_PEER_STATE_DISCONNECTING;
+        };
+        bool bWaiting = false;
         for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
-            if ( pPeer->state == ENET_PEER_STATE_CONNECTED )
+        {
+            if ( pPeer->state != ENET_PEER_STATE_CONNECTED )
+                continue;
+            if ( Outstanding( pPeer ) )
+            {
+                enet_peer_disconnect_later( pPeer, 0 );
+                bWaiting = true;
+            }
+            else
+                enet_peer_disconnect_now( pPeer, 0 );
+        }
+        const auto End = std::chrono::steady_clock::now() + CLOSE_WAIT;
+        while ( bWaiting && std::chrono::steady_clock::now() < End )
+        {
+            ENetEvent Event;
+            const int nResult = enet_host_service( _pHost, &Event, 5 );
+            if ( nResult < 0 )
+                break;
+            if ( nResult > 0 && Event.type == ENET_EVENT_TYPE_RECEIVE )
+                enet_packet_destroy( Event.packet );
+            bWaiting = false;
+            for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+                bWaiting = bWaiting || Leaving( pPeer );
+        }
+        for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+            if ( pPeer->state != ENET_PEER_STATE_DISCONNECTED && pPeer->state != ENET_PEER_STATE_ZOMBIE )
                 enet_peer_disconnect_now( pPeer, 0 );
         enet_host_destroy( _pHost );
         _pHost = nullptr;

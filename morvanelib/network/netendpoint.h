@@ -66,7 +66,9 @@ public:
     // An unbound endpoint for outgoing connections; it takes packets up to
     // the size of a game state.
     bool Open( int nMaxPeers, int nIncoming, int nOutgoing );
-    // Disconnects every connected peer at once and closes the endpoint.
+    // Disconnects every connected peer and closes the endpoint. A peer still
+    // owed packets gets them first, for up to a second; the others are
+    // disconnected at once.
     void Close();
     bool IsOpen() const { return _pHost != nullptr; }
 
