@@ -50,14 +50,17 @@ TEST( StandardScenario, PictureIsAReadableImage )
     std::ifstream File( PathOf( pMatch->GetPicture().GetCharPtr() ), std::ios::binary );
     ASSERT_TRUE( File.good() ) << pMatch->GetPicture().GetCharPtr();
     std::string Data( ( std::istreambuf_iterator<char>( File ) ), std::istreambuf_iterator<char>() );
-    // An uncompressed true-colour TGA: 18-byte header, then width x height
-    // pixels of 3 bytes.
-    ASSERT_GE( Data.size(), 18u );
-    EXPECT_EQ( Data[ 2 ], 2 );
-    const int nWidth = static_cast<unsigned char>( Data[ 12 ] ) | ( static_cast<unsigned char>( Data[ 13 ] ) << 8 );
-    const int nHeight = static_cast<unsigned char>( Data[ 14 ] ) | ( static_cast<unsigned char>( Data[ 15 ] ) << 8 );
-    EXPECT_EQ( Data[ 16 ], 24 );
-    EXPECT_EQ( Data.size(), 18u + static_cast<size_t>( nWidth * nHeight * 3 ) );
+    // A PNG of the map, not a placeholder: the signature, then the header
+    // chunk with its width and height.
+    ASSERT_GE( Data.size(), 24u );
+    EXPECT_EQ( Data.substr( 0, 8 ), std::string( "\x89PNG\r\n\x1a\n", 8 ) );
+    EXPECT_EQ( Data.substr( 12, 4 ), "IHDR" );
+    auto Word = [ & ]( size_t n ) {
+        return ( static_cast<unsigned char>( Data[ n ] ) << 24 ) | ( static_cast<unsigned char>( Data[ n + 1 ] ) << 16 ) |
+               ( static_cast<unsigned char>( Data[ n + 2 ] ) << 8 ) | static_cast<unsigned char>( Data[ n + 3 ] );
+    };
+    EXPECT_GE( Word( 16 ), 64 );
+    EXPECT_GE( Word( 20 ), 48 );
 }
 
 TEST( StandardScenario, SavesAndReloadsToTheSameText )

@@ -134,10 +134,13 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameTogetherWithOneJoiningLate )
     for ( CGameMachine* pMachine : { &Host, &First, &Late } )
         SetUps.push_back( pMachine->Shot( "04_set_up" ) );
     Host.Click( "HostGameWindow", "StartButton" );
-    // The host leaves the set-up for the map, whose bar of buttons stands
-    // along the bottom. The clients' screens are kept as they stand.
-    EXPECT_TRUE( Host.WaitForChange( SetUps[0], 0, 720, 1024, 768, 120 ) );
-    for ( CGameMachine* pMachine : { &Host, &First, &Late } )
+    // Every machine leaves the set-up for the map, whose bar of buttons
+    // stands along the bottom: the start reaches the clients before the
+    // host's set-up closes.
+    std::vector<CGameMachine*> Machines = { &Host, &First, &Late };
+    for ( size_t i = 0; i < Machines.size(); ++i )
+        EXPECT_TRUE( Machines[ i ]->WaitForChange( SetUps[ i ], 0, 720, 1024, 768, 120 ) ) << Machines[ i ]->Name();
+    for ( CGameMachine* pMachine : Machines )
         pMachine->Shot( "05_game_screen" );
 
     for ( CGameMachine* pMachine : { &Host, &First, &Late } )
