@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "adjudication/match.h"
 #include "client/clientapplication.h"
@@ -643,7 +644,9 @@ void CHostGameScreen::UpdatePlayerSlots()
     {
         _bMatchChosen = false;
         // A saved game gives its people their nations back when they are
-        // here.
+        // here. The selections posted here have not run yet, so the nations
+        // they give are remembered: the defaults below leave them alone.
+        std::set<const TNation*> Given;
         for ( TParticipant* pParticipant : std::vector<TParticipant*>( pMatch->GetParticipants() ) )
         {
             TPlayer* pPlayer = pParticipant->GetPlayer();
@@ -655,10 +658,14 @@ void CHostGameScreen::UpdatePlayerSlots()
                 pPlayer = pHere != TPlayer::Null() && pHere->GetType() != PLAYERTYPE_COMPUTER ? pHere : TPlayer::Null();
             }
             if ( pPlayer != TPlayer::Null() )
+            {
                 PostSelect( pPlayer, pParticipant->GetNation() );
+                Given.insert( pParticipant->GetNation() );
+            }
         }
         for ( size_t i = 0; i < _NationRows.size(); ++i )
-            if ( !_pSetupUserList->GetSelection( _NationRows[i].pNation->GetNumericId() ) &&
+            if ( !Given.count( _NationRows[i].pNation ) &&
+                 !_pSetupUserList->GetSelection( _NationRows[i].pNation->GetNumericId() ) &&
                  PlayerOfNation( i ) != TPlayer::Null() )
                 PostSelect( PlayerOfNation( i ), _NationRows[i].pNation );
     }

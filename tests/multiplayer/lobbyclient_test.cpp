@@ -685,6 +685,12 @@ TEST_P( LobbyGameSetupTest, AStoredGameOpenedAgainIsSetUpAsItWasStored )
                    const CString StoredYear( std::to_string( nScenarioYear + 3 ).c_str() );
                    ASSERT_TRUE( Until( [ & ] { return pHostWindow->GetTextBox( CString( "MapYearText" ) )->GetText() == StoredYear; } ) )
                        << Narrow( pHostWindow->GetTextBox( CString( "MapYearText" ) )->GetText() ) << " / " << Narrow( StoredYear );
+                   // The nations keep their stored players, not the
+                   // scenario's.
+                   EXPECT_TRUE( Until( [ & ] {
+                       return pScreen->GetNationPlayerName( 0 ) == Computers[1]->GetName() &&
+                              pScreen->GetNationPlayerName( 1 ) == Computers[0]->GetName();
+                   } ) ) << Narrow( pScreen->GetNationPlayerName( 0 ) ) << " / " << Narrow( pScreen->GetNationPlayerName( 1 ) );
                    Frames( 2 );
                    Shot( "lobby_16_stored_game_reopened" );
                    PlatformInjectClose( Window() );
