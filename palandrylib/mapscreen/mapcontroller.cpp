@@ -1654,7 +1654,7 @@ bool CMapController::PrepareEndOfTurn()
             pText->SetText( Text );
         if ( _pEndOfTurnDialog )
         {
-            _pEndOfTurnDialog->Show();
+            ShowWindow( _pEndOfTurnDialog, true );
             _pEndOfTurnDialog->BringToFront();
         }
     }

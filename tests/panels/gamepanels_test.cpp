@@ -295,8 +295,10 @@ TEST_F( PanelsTest, OrdersAgainstADealRaiseTheWarningNamingItsNations )
     EXPECT_NE( Text.find( "Germany" ), std::string::npos ) << Text;
     EXPECT_NE( Text.find( "Are you sure that you want to end your turn?" ), std::string::npos ) << Text;
     EXPECT_FALSE( pMatch->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) );
+    EXPECT_TRUE( _pScreen->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ) ) << "the screen knows its warning is up";
     Click( "EndOfTurnConfirmDialog", "OKButton" );
     Frame();
+    EXPECT_FALSE( _pScreen->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ) );
     EXPECT_TRUE( pMatch->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) ) << "confirming ends the turn";
 }
 

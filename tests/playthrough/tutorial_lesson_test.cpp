@@ -1,0 +1,121 @@
+// A tutorial lesson as a person plays it: chosen from the menu's list of
+// lessons, its help boxes read and closed with the mouse, the order it asks
+// for given by dragging a unit on the map, the turn ended with the resolve
+// button, and at its end the game goes back to the list of lessons.
+
+#include "personplay.h"
+
+#include "gameentry/tutorialsetupscreen.h"
+#include "panels/briefingwindows.h"
+#include "panels/ingamepanels.h"
+#include "panels/tutorial.h"
+
+namespace
+{
+using personplay::CPersonPlay;
+
+class TutorialPlayThrough : public CPersonPlay
+{
+protected:
+    void SetUp() override
+    {
+        CPersonPlay::SetUp();
+        std::filesystem::create_directory_symlink( std::string( PALANDRY_DATA_DIR ) + "/Tutorial", Folder + "/Tutorial" );
+        WriteSettings( "last_playername = \"Bea\"\navatar = 0\n" );
+    }
+
+    // The help box of the lesson that is up, if any.
+    static CBriefing* OpenBox( CTutorialChapter& Lesson )
+    {
+        CBriefing* pOpen = nullptr;
+        for ( const auto& pPage : Lesson.GetPages() )
+        {
+            for ( const auto& pBox : pPage->GetHelpBoxes() )
+                if ( pBox->IsShown() )
+                    pOpen = pBox.get();
+            if ( pPage->GetPostHelpBox() && pPage->GetPostHelpBox()->IsShown() )
+                pOpen = pPage->GetPostHelpBox();
+        }
+        return pOpen;
+    }
+};
+
+TEST_F( TutorialPlayThrough, TheMovingLessonFromTheMenuToItsEnd )
+{
+    EXPECT_EQ( Play( [&] {
+                   CMainMenu* pMenu = Menu();
+                   ASSERT_NE( pMenu, nullptr );
+                   ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
+                   Click( pMenu->GetMainWindow(), "MainMenuTutorialButton" );
+                   auto* pLessons = dynamic_cast<CTutorialSetupScreen*>( pMenu->GetCurrentScreen() );
+                   ASSERT_NE( pLessons, nullptr );
+                   ASSERT_FALSE( pLessons->GetChapterFiles().empty() );
+                   Keep( "tutorial_01_lessons", true );
+                   Click( pLessons->GetWindow(), "TutorialChapter1" );
+                   ASSERT_TRUE( RunUntil( [&] { return Screen() != nullptr; } ) );
+                   auto* pLesson = dynamic_cast<CTutorialChapter*>( Screen()->GetMatch()->GetAttachedObject() );
+                   ASSERT_NE( pLesson, nullptr );
+                   ASSERT_TRUE( RunUntil( [&] { return OpenBox( *pLesson ) != nullptr; } ) ) << "the first box comes up";
+                   Keep( "tutorial_02_first_box" );
+
+                   // Each box is read and closed; the page that waits for
+                   // the turn gets the lesson's order once.
+                   bool bOrdered = false;
+                   int nBoxes = 0;
+                   int nStep = 0;
+                   for ( ; nStep < 1000 && Screen() && !HasFailure(); ++nStep )
+                   {
+                       if ( CBriefing* pOpen = OpenBox( *pLesson ) )
+                       {
+                           CFixedWindow* pBox = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( *pOpen );
+                           ASSERT_NE( pBox, nullptr ) << "the box is drawn";
+                           if ( nBoxes++ == 3 )
+                               Keep( "tutorial_05_well_done" );
+                           PressIn( pBox, "QuitButton" );
+                           continue;
+                       }
+                       CTutorialPage* pPage = pLesson->GetCurrentPage();
+                       if ( !bOrdered && pPage && pPage->AllowsResolve() )
+                       {
+                           // The move the lesson teaches: Paris to Burgundy.
+                           Order( "par", "bur", "MOVE" );
+                           Keep( "tutorial_03_order" );
+                           bOrdered = true;
+                           // The turn ends once the warning about the
+                           // units left without orders is confirmed; the
+                           // button acts a frame after the click, so the
+                           // warning is awaited.
+                           Press( "ButtomWindow", "ResolveButton" );
+                           const auto Ready = [&] {
+                               return Screen()->GetMatch()->IsReadyToResolve( Screen()->GetGameWorld()->GetFirstLocalPlayer() );
+                           };
+                           ASSERT_TRUE( RunUntil( [&] { return Ready() || Screen()->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ); }, 50 ) )
+                               << "the resolve button answers";
+                           if ( !Ready() )
+                           {
+                               Keep( "tutorial_04_end_turn_warning" );
+                               Press( "EndOfTurnConfirmDialog", "OKButton" );
+                               ASSERT_TRUE( RunUntil( [&] { return Screen() && ( Ready() || Screen()->GetMatch()->GetTurn().IsResolutionPhase() ); }, 50 ) )
+                                   << "the turn is ended";
+                           }
+                           continue;
+                       }
+                       Frames( 1 );
+                   }
+                   ASSERT_FALSE( HasFailure() );
+                   ASSERT_TRUE( bOrdered ) << "the lesson asked for its order";
+                   // The lesson's end takes the game back to the lessons.
+                   ASSERT_TRUE( RunUntil( [&] { return Menu() != nullptr; }, 100 ) )
+                       << "after " << nStep << " steps, page " << ( Screen() ? pLesson->GetPageIndex() : -1 ) << ", turn "
+                       << ( Screen() ? Screen()->GetMatch()->GetTurn().GetDebugText().GetCharPtr() : "-" );
+                   pMenu = Menu();
+                   ASSERT_TRUE( RunUntil( [&] { return dynamic_cast<CTutorialSetupScreen*>( pMenu->GetCurrentScreen() ) != nullptr; } ) )
+                       << "the list of lessons is open again";
+                   Keep( "tutorial_06_lessons_again" );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+} // namespace
