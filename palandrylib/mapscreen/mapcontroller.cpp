@@ -1465,6 +1465,8 @@ void CMapController::UpdatePlayback()
     {
         // The game went on before this playback ran out: it ends now, and
         // the board's markers come back.
+        if ( _pMarkers && _pMarkers->IsPlaying() )
+            ShowWindow( _pDoneWithResolveDialog, false );
         if ( _pMarkers )
             _pMarkers->UpdatePlayback( fNow, true );
         RestAvatars();
@@ -1479,9 +1481,15 @@ void CMapController::UpdatePlayback()
         _bAfterTurnDone = false;
         NotifyAIControllers();
         HideAvatars();
+        // With the immediate turn resolver (never in a tutorial) every
+        // order shows at once and the player dismisses them.
+        const bool bImmediate = _nKind != GAME_KIND_TUTORIAL && _pApplication &&
+                                _pApplication->GetGameSettings()->GetInterfaceSettings().GetImmidiateTurnResolver();
+        if ( bImmediate )
+            ShowWindow( _pDoneWithResolveDialog, true );
         if ( _pMarkers )
         {
-            _pMarkers->StartPlayback( fNow );
+            _pMarkers->StartPlayback( fNow, bImmediate );
             if ( CResolutionDirector* pPlayback = _pMarkers->GetPlayback() )
                 pPlayback->SetReactionSink( [this]( const TReactionTable& Reactions ) { ShowReactions( Reactions ); } );
         }
@@ -1489,6 +1497,7 @@ void CMapController::UpdatePlayback()
     // Without a clock the playback could never run out: it ends at once.
     if ( _pMarkers && !_pMarkers->UpdatePlayback( fNow, _bSkipRequested || !_pClock ) )
         return;
+    ShowWindow( _pDoneWithResolveDialog, false );
     RestAvatars();
     if ( !_bResolveDonePosted )
     {

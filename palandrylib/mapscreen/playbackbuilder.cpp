@@ -32,9 +32,11 @@ bool IsAdjudicatedAs( const CAdjudicatorState* pState, std::initializer_list<int
 }
 }
 
-std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( CResolutionDirector::TDone Done )
+std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::Walk( CResolutionDirector::TDone Done, bool bFixedLength,
+                                                                     const TNationVisitor& OnNation,
+                                                                     const TOrderVisitor& OnOrder )
 {
-    auto pDirector = std::make_unique<CResolutionDirector>( _pMatch, _pMarkers, std::move( Done ) );
+    auto pDirector = std::make_unique<CResolutionDirector>( _pMatch, _pMarkers, std::move( Done ), bFixedLength );
     if ( !_pMatch )
         return pDirector;
     TMap* pMap = _pMatch->GetMap();
@@ -53,7 +55,37 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
     CAdjudicator Adjudicator( Standing, pMap, Resolved );
     Adjudicator.Resolve();
     pDirector->SetStandingSet( Standing );
+    for ( TNation* pNation : Nations )
+    {
+        Standing.AddSet( Standing.MakeAutomaticDisbands( pNation ) );
+        const CExpressionSet& Own = _pMatch->GetExpressionSet( Resolved, Truth, CNationSet( pNation ) );
+        OnNation( pNation, Own );
+        const CDimension Context( Resolved, Truth, CNationSet( pNation ) );
+        for ( TProvince* pProvince : pMap->GetProvinces() )
+            if ( const CExpression* pOrder = Own.FindOrderInProvince( pProvince ) )
+                OnOrder( SOrder{ *pDirector, *pOrder, Adjudicator.GetStateOf( pProvince ), Context } );
+    }
+    return pDirector;
+}
 
+std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildImmediatePlayback( CResolutionDirector::TDone Done )
+{
+    // Holds and units without orders show nothing.
+    auto OnOrder = []( const SOrder& Visit ) {
+        const CExpression* pOrder = &Visit.Order;
+        if ( dynamic_cast<const CDisbandExpression*>( pOrder ) )
+            Visit.Director.AddStep( LAST, std::make_unique<CShowOrder>( *pOrder, Visit.Context ) );
+        else if ( dynamic_cast<const CMoveExpression*>( pOrder ) || dynamic_cast<const CConvoyExpression*>( pOrder ) ||
+                  dynamic_cast<const CBuildExpression*>( pOrder ) || dynamic_cast<const CRetreatExpression*>( pOrder ) ||
+                  dynamic_cast<const COffensiveSupportExpression*>( pOrder ) ||
+                  dynamic_cast<const CDefensiveSupportExpression*>( pOrder ) )
+            Visit.Director.AddStep( 0.0f, std::make_unique<CShowOrder>( *pOrder, Visit.Context ) );
+    };
+    return Walk( std::move( Done ), true, []( TNation*, const CExpressionSet& ) {}, OnOrder );
+}
+
+std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( CResolutionDirector::TDone Done )
+{
     // The successful supports, grouped by the move they carried (two
     // supports of the same move are one group).
     struct SSupportGroup
@@ -71,74 +103,70 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
     };
     std::vector<SLater> Later;
     float a = 0.0f;
+    float o = 0.0f;
     float r = 0.0f;
-    for ( TNation* pNation : Nations )
-    {
-        Standing.AddSet( Standing.MakeAutomaticDisbands( pNation ) );
-        const CExpressionSet& Own = _pMatch->GetExpressionSet( Resolved, Truth, CNationSet( pNation ) );
-        float o = a;
+    auto OnNation = [&]( TNation*, const CExpressionSet& Own ) {
+        o = a;
         a += float( Own.GetMoves().GetSize() + Own.GetConvoys().GetSize() );
-        const CDimension Context( Resolved, Truth, CNationSet( pNation ) );
-        for ( TProvince* pProvince : pMap->GetProvinces() )
+    };
+    auto OnOrder = [&]( const SOrder& Visit ) {
+        CResolutionDirector* pDirector = &Visit.Director;
+        const CExpression* pOrder = &Visit.Order;
+        CAdjudicatorState* pState = Visit.pState;
+        const CDimension& Context = Visit.Context;
+        if ( dynamic_cast<const CMoveExpression*>( pOrder ) )
         {
-            const CExpression* pOrder = Own.FindOrderInProvince( pProvince );
-            if ( !pOrder )
-                continue;
-            CAdjudicatorState* pState = Adjudicator.GetStateOf( pProvince );
-            if ( dynamic_cast<const CMoveExpression*>( pOrder ) )
+            pDirector->AddStep( o, std::make_unique<CShowOrder>( *pOrder, Context ) );
+            pDirector->AddStep( o + 0.1f, std::make_unique<CAnimateMove>( *pOrder, Context ) );
+            if ( !IsAdjudicatedAs( pState, { TPalandryOrder::MOVE } ) || pState->GetMoveDecision().Fails() )
+                Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
+            o += 1.0f;
+        }
+        else if ( dynamic_cast<const CConvoyExpression*>( pOrder ) )
+        {
+            pDirector->AddStep( o, std::make_unique<CShowOrder>( *pOrder, Context ) );
+            o += 1.0f;
+            if ( !IsAdjudicatedAs( pState, { TPalandryOrder::CONVOY } ) || pState->GetSustainDecision().Fails() )
+                Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
+        }
+        else if ( dynamic_cast<const CBuildExpression*>( pOrder ) )
+            Later.push_back( { std::make_unique<CAnimateSupport>( *pOrder, Context ) } );
+        else if ( dynamic_cast<const CRetreatExpression*>( pOrder ) )
+        {
+            pDirector->AddStep( r, std::make_unique<CShowOrder>( *pOrder, Context ) );
+            pDirector->AddStep( r, std::make_unique<CAnimateMove>( *pOrder, Context ) );
+            r += 1.0f;
+        }
+        else if ( dynamic_cast<const CDisbandExpression*>( pOrder ) )
+            Later.push_back( { std::make_unique<CShowOrder>( *pOrder, Context ) } );
+        else if ( dynamic_cast<const COffensiveSupportExpression*>( pOrder ) ||
+                  dynamic_cast<const CDefensiveSupportExpression*>( pOrder ) )
+        {
+            pDirector->AddStep( a, std::make_unique<CShowOrder>( *pOrder, Context ) );
+            a += 1.0f;
+            if ( !IsAdjudicatedAs( pState, { TPalandryOrder::OFFENSIVE_SUPPORT, TPalandryOrder::DEFENSIVE_SUPPORT } ) ||
+                 pState->GetSupportDecision().Fails() )
+                Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
+            else
             {
-                pDirector->AddStep( o, std::make_unique<CShowOrder>( *pOrder, Context ) );
-                pDirector->AddStep( o + 0.1f, std::make_unique<CAnimateMove>( *pOrder, Context ) );
-                if ( !IsAdjudicatedAs( pState, { TPalandryOrder::MOVE } ) || pState->GetMoveDecision().Fails() )
-                    Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
-                o += 1.0f;
-            }
-            else if ( dynamic_cast<const CConvoyExpression*>( pOrder ) )
-            {
-                pDirector->AddStep( o, std::make_unique<CShowOrder>( *pOrder, Context ) );
-                o += 1.0f;
-                if ( !IsAdjudicatedAs( pState, { TPalandryOrder::CONVOY } ) || pState->GetSustainDecision().Fails() )
-                    Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
-            }
-            else if ( dynamic_cast<const CBuildExpression*>( pOrder ) )
                 Later.push_back( { std::make_unique<CAnimateSupport>( *pOrder, Context ) } );
-            else if ( dynamic_cast<const CRetreatExpression*>( pOrder ) )
-            {
-                pDirector->AddStep( r, std::make_unique<CShowOrder>( *pOrder, Context ) );
-                pDirector->AddStep( r, std::make_unique<CAnimateMove>( *pOrder, Context ) );
-                r += 1.0f;
-            }
-            else if ( dynamic_cast<const CDisbandExpression*>( pOrder ) )
-                Later.push_back( { std::make_unique<CShowOrder>( *pOrder, Context ) } );
-            else if ( dynamic_cast<const COffensiveSupportExpression*>( pOrder ) ||
-                      dynamic_cast<const CDefensiveSupportExpression*>( pOrder ) )
-            {
-                pDirector->AddStep( a, std::make_unique<CShowOrder>( *pOrder, Context ) );
-                a += 1.0f;
-                if ( !IsAdjudicatedAs( pState, { TPalandryOrder::OFFENSIVE_SUPPORT, TPalandryOrder::DEFENSIVE_SUPPORT } ) ||
-                     pState->GetSupportDecision().Fails() )
-                    Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
-                else
+                if ( const auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( pOrder ) )
                 {
-                    Later.push_back( { std::make_unique<CAnimateSupport>( *pOrder, Context ) } );
-                    if ( const auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( pOrder ) )
-                    {
-                        auto Found = std::find_if( Groups.begin(), Groups.end(), [pSupport]( const SSupportGroup& Group ) {
-                            return Group.Move.Equals( pSupport->GetMove() );
-                        } );
-                        if ( Found == Groups.end() )
-                            Found = Groups.insert( Groups.end(), SSupportGroup{ pSupport->GetMove() } );
-                        ++Found->nOffensive;
-                    }
-                    else if ( const auto* pDefence = dynamic_cast<const CDefensiveSupportExpression*>( pOrder ) )
-                        Defences.push_back( *pDefence );
+                    auto Found = std::find_if( Groups.begin(), Groups.end(), [pSupport]( const SSupportGroup& Group ) {
+                        return Group.Move.Equals( pSupport->GetMove() );
+                    } );
+                    if ( Found == Groups.end() )
+                        Found = Groups.insert( Groups.end(), SSupportGroup{ pSupport->GetMove() } );
+                    ++Found->nOffensive;
                 }
+                else if ( const auto* pDefence = dynamic_cast<const CDefensiveSupportExpression*>( pOrder ) )
+                    Defences.push_back( *pDefence );
             }
         }
-    }
+    };
+    std::unique_ptr<CResolutionDirector> pDirector = Walk( std::move( Done ), false, OnNation, OnOrder );
     // Failures, disbands, builds and supports after everything else.
     float t = pDirector->GetLength() + 1.0f;
-    (void)LAST;
     for ( SLater& Step : Later )
     {
         const float fDuration = Step.pStep->GetDuration();
@@ -156,7 +184,8 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
         TNation* pAttacker = Group.Move.GetUnit().GetNation();
         if ( Group.nOffensive > Group.nDefensive && Group.nOffensive > 1 && pAttacker && pAttacker != TNation::Null() )
         {
-            pDirector->AddStep( t, std::make_unique<CNationReaction>( CDimension( Resolved, Truth, CNationSet( pAttacker ) ) ) );
+            pDirector->AddStep( t, std::make_unique<CNationReaction>(
+                                    CDimension( _pMatch->GetTurn().GetPrevious(), CStage( TRUTH, nullptr ), CNationSet( pAttacker ) ) ) );
             t += STRONG_ATTACK_SECONDS;
         }
     }

@@ -7,14 +7,19 @@
 // out the timeline nation after nation: each move or convoy one second
 // after the other (the unit sliding just after its arrow shows), then the
 // nation's supports; retreats one per second; failures, disbands, builds
-// and successful supports after everything else.
+// and successful supports after everything else. The immediate playback
+// only shows every order at once, for a fixed length.
 
+#include <functional>
 #include <memory>
 
 #include "mapscreen/resolutiondirector.h"
 
+class CAdjudicatorState;
+class CExpressionSet;
 class CMarkerController;
 class Match;
+class TNation;
 
 class CResolutionDirectorFactory
 {
@@ -22,8 +27,27 @@ public:
     CResolutionDirectorFactory( Match* pMatch, CMarkerController* pMarkers ) : _pMatch( pMatch ), _pMarkers( pMarkers ) {}
 
     std::unique_ptr<CResolutionDirector> BuildPlayback( CResolutionDirector::TDone Done );
+    // Every order's marker, shown when the playback is finished.
+    std::unique_ptr<CResolutionDirector> BuildImmediatePlayback( CResolutionDirector::TDone Done );
 
 private:
+    // One order of a nation in the resolved phase, with the adjudicator's
+    // state of the province its unit stands in (null when there is none).
+    struct SOrder
+    {
+        CResolutionDirector& Director;
+        const CExpression& Order;
+        CAdjudicatorState* pState;
+        const CDimension& Context;
+    };
+    using TNationVisitor = std::function<void( TNation* pNation, const CExpressionSet& Own )>;
+    using TOrderVisitor = std::function<void( const SOrder& Order )>;
+    // Makes the director and the markers of the phase's units, adjudicates
+    // the phase again, then visits every nation (null nation first) and
+    // each of its orders in map order.
+    std::unique_ptr<CResolutionDirector> Walk( CResolutionDirector::TDone Done, bool bFixedLength,
+                                               const TNationVisitor& OnNation, const TOrderVisitor& OnOrder );
+
     Match* _pMatch;
     CMarkerController* _pMarkers;
 };

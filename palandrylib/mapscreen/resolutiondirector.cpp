@@ -9,8 +9,8 @@
 #include "negotiation/expressions.h"
 #include "system/sound.h"
 
-CResolutionDirector::CResolutionDirector( Match* pMatch, CMarkerController* pMarkers, TDone Done )
-    : _pMatch( pMatch ), _pMarkers( pMarkers ), _Done( std::move( Done ) )
+CResolutionDirector::CResolutionDirector( Match* pMatch, CMarkerController* pMarkers, TDone Done, bool bFixedLength )
+    : _pMatch( pMatch ), _pMarkers( pMarkers ), _Done( std::move( Done ) ), _bFixedLength( bFixedLength )
 {
 }
 
@@ -78,6 +78,8 @@ void CResolutionDirector::RemoveOrderMarker( const CExpression& Order )
 
 float CResolutionDirector::GetLength() const
 {
+    if ( _bFixedLength )
+        return FIXED_LENGTH_SECONDS;
     float fLength = 0.0f;
     for ( const STimedStep& Step : _Steps )
         fLength = std::max( fLength, Step.fStart + Step.pStep->GetDuration() );
@@ -111,7 +113,15 @@ void CResolutionDirector::SetTime( float fSeconds )
         return;
     if ( _bSkipRequested )
     {
-        Finish();
+        EndPlayback();
+        return;
+    }
+    // Everything of a fixed-length playback was shown when it was
+    // finished: only its time can run out.
+    if ( _bFixedLength )
+    {
+        if ( fSeconds > GetLength() )
+            End();
         return;
     }
     // In order of their starts; steps with the same start keep the order
@@ -128,6 +138,20 @@ void CResolutionDirector::SetTime( float fSeconds )
 }
 
 void CResolutionDirector::Finish()
+{
+    if ( !_bFixedLength )
+    {
+        EndPlayback();
+        return;
+    }
+    if ( _bEnded )
+        return;
+    for ( STimedStep& Step : _Steps )
+        if ( !Step.bStarted )
+            StartStep( Step );
+}
+
+void CResolutionDirector::EndPlayback()
 {
     if ( _bEnded )
         return;

@@ -5,7 +5,9 @@
 // timeline of steps with their start times, starts each step when the
 // playback's clock passes its start, can be skipped (every step not yet
 // started runs at once) and, when it ends, closes its markers and tells
-// its owner once that the playback is done. The powers' reactions to the
+// its owner once that the playback is done. A fixed-length playback shows
+// everything at once when it is finished and then stands for a minute (or
+// until it is skipped) whatever its steps. The powers' reactions to the
 // steps go to whoever listens for them (the game screen's avatar row).
 
 #include <functional>
@@ -34,7 +36,10 @@ public:
     // Told each time a step shows the powers' reactions.
     using TReactionSink = std::function<void( const TReactionTable& )>;
 
-    CResolutionDirector( Match* pMatch, CMarkerController* pMarkers, TDone Done );
+    // How long a fixed-length playback stands.
+    static constexpr float FIXED_LENGTH_SECONDS = 60.0f;
+
+    CResolutionDirector( Match* pMatch, CMarkerController* pMarkers, TDone Done, bool bFixedLength = false );
     ~CResolutionDirector();
     CResolutionDirector( const CResolutionDirector& ) = delete;
     CResolutionDirector& operator=( const CResolutionDirector& ) = delete;
@@ -53,9 +58,15 @@ public:
     void SetTime( float fSeconds );
     void RequestSkip( bool bSkip ) { _bSkipRequested = bSkip; }
     bool IsSkipRequested() const { return _bSkipRequested; }
-    // Every step not started yet runs now; the playback ends.
+    // A fixed-length playback starts every step now, in timeline order,
+    // and stays on the map until it is ended. Any other playback ends here
+    // (as EndPlayback).
     void Finish();
+    // Every step not started yet runs now (without reactions); the
+    // playback ends.
+    void EndPlayback();
     bool IsEnded() const { return _bEnded; }
+    bool IsFixedLength() const { return _bFixedLength; }
     float GetLength() const;
 
     void PlaySound( int nSound );
@@ -102,6 +113,7 @@ private:
     bool _bSkipRequested = false;
     bool _bFinishing = false;
     bool _bEnded = false;
+    bool _bFixedLength;
 };
 
 #endif

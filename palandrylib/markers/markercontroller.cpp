@@ -305,13 +305,20 @@ bool CMarkerController::IsPlaying() const
     return _pPlayback && !_pPlayback->IsEnded();
 }
 
-void CMarkerController::StartPlayback( double fNow )
+void CMarkerController::StartPlayback( double fNow, bool bImmediate )
 {
     _pPlayback.reset();
     CloseMarkers();
     _fPlaybackStart = fNow;
     CResolutionDirectorFactory Factory( _pWorld ? _pWorld->GetMatch() : nullptr, this );
-    _pPlayback = Factory.BuildPlayback( [this] { _bBoardChanged = true; } );
+    auto Done = [this] { _bBoardChanged = true; };
+    if ( !bImmediate )
+    {
+        _pPlayback = Factory.BuildPlayback( Done );
+        return;
+    }
+    _pPlayback = Factory.BuildImmediatePlayback( Done );
+    _pPlayback->Finish();
 }
 
 bool CMarkerController::UpdatePlayback( double fNow, bool bSkip )
@@ -326,6 +333,6 @@ bool CMarkerController::UpdatePlayback( double fNow, bool bSkip )
     if ( _pPlayback->GetLength() > t && !bSkip )
         _pPlayback->SetTime( t );
     if ( _pPlayback->GetLength() < t || bSkip )
-        _pPlayback->Finish();
+        _pPlayback->EndPlayback();
     return _pPlayback->IsEnded();
 }

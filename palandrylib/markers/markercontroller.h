@@ -97,8 +97,10 @@ public:
 
     // The playback of the phase just resolved: the markers of the board
     // give way to the playback's own, whose clock starts at the given
-    // reading. The previous playback, if any, goes.
-    void StartPlayback( double fNow );
+    // reading. The previous playback, if any, goes. An immediate playback
+    // shows every order of the phase at once and stands until it is skipped
+    // or its fixed length has passed.
+    void StartPlayback( double fNow, bool bImmediate = false );
     // Runs the playback to the clock reading; a skip (or a clock past its
     // length) ends it. True once the playback has ended, or when there is
     // none; the board's markers are then made again.
