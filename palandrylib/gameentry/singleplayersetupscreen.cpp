@@ -358,13 +358,24 @@ void CSinglePlayerSetupScreen::HideLoadWindow()
         _pFileList->Hide();
     if ( _pLoadWindow )
         _pLoadWindow->Hide();
+    if ( _pNationList )
+        _pNationList->Show();
 }
 
 void CSinglePlayerSetupScreen::OnOpenLoadWindow()
 {
     Play( SOUND_OPEN );
+    // The nation figures stand where the window opens: they would be drawn
+    // over it and take the clicks meant for its rows.
+    if ( _pNationList )
+        _pNationList->Hide();
+    // The window comes to the front before its rows are made, so that the
+    // rows are drawn over it.
     if ( _pLoadWindow )
+    {
         _pLoadWindow->Show();
+        _pLoadWindow->BringToFront();
+    }
     ClearFileList();
     if ( !_pFileList )
         return;
@@ -372,11 +383,6 @@ void CSinglePlayerSetupScreen::OnOpenLoadWindow()
     if ( CSystemConfig* pConfig = GetSystemConfig() )
         for ( const CString& Name : pConfig->FindFiles( CString( "saves" ) ) )
             _pFileList->AddItem( new CGameEntryCheckboxOption( Name, CString( "LoadDropdownMember" ), _Menu.GetGui(), _pFileList ) );
-    if ( _pLoadWindow )
-    {
-        _pLoadWindow->Show();
-        _pLoadWindow->BringToFront();
-    }
 }
 
 void CSinglePlayerSetupScreen::OnLoadSavedGame()

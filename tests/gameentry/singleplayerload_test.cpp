@@ -1,0 +1,96 @@
+// The single-player setup's load window as a player meets it: the saved
+// games' rows drawn over the window, and the nation figures out of the way
+// while the window is open.
+
+#include "tests/gameentry/frontendfixture.h"
+
+#include "gameentry/avatarselectionoption.h"
+#include "gameentry/gameentryoption.h"
+#include "gameentry/selectnationlist.h"
+#include "gameentry/singleplayersetupscreen.h"
+#include "gui/3dbutton.h"
+#include "gui/checkbox.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace
+{
+using frontendtest::CFrontEndTest;
+
+// How far apart two colours are, the largest of the channels.
+int Distance( uint32_t a, uint32_t b )
+{
+    int nMost = 0;
+    for ( int nShift : { 0, 8, 16 } )
+        nMost = std::max( nMost, std::abs( int( ( a >> nShift ) & 0xFF ) - int( ( b >> nShift ) & 0xFF ) ) );
+    return nMost;
+}
+
+class SinglePlayerLoadTest : public CFrontEndTest
+{
+protected:
+    void SetUp() override
+    {
+        CFrontEndTest::SetUp();
+        WriteSettings( "last_playername = \"Bea\"\navatar = 0\n" );
+        std::filesystem::create_directories( "saves" );
+        std::ofstream( "saves/quick.txt" ) << "match = { }\n";
+    }
+};
+
+TEST_F( SinglePlayerLoadTest, TheSavedGamesRowIsDrawnOverTheWindowWithTheFiguresOutOfTheWay )
+{
+    EXPECT_EQ( Run( [&] {
+                   // The window closes however the body ends, a failed step too.
+                   struct SCloser
+                   {
+                       TWindowHandle hWindow;
+                       ~SCloser() { PlatformInjectClose( hWindow ); }
+                   } Closer{ Window() };
+                   CMainMenu* pMenu = Menu();
+                   ASSERT_NE( pMenu, nullptr );
+                   ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
+                   Click( pMenu->GetMainWindow(), "MainMenuSingleGameButton" );
+                   auto* pSetup = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
+                   ASSERT_NE( pSetup, nullptr );
+                   CSelectNationList* pNations = pSetup->GetNationList();
+                   ASSERT_TRUE( RunUntil( [&] { return pNations->GetUsers().GetSize() == 1; } ) );
+                   const auto FiguresShown = [&] {
+                       int nShown = 0;
+                       for ( CAvatarSelectionOption* pRow : pNations->GetAvatarRows() )
+                           if ( pRow->GetButton() && pRow->GetButton()->GetSprite()->IsVisible() )
+                               ++nShown;
+                       return nShown;
+                   };
+                   ASSERT_EQ( FiguresShown(), 7 );
+
+                   Click( pSetup->GetWindow(), "LoadButton" );
+                   CScrollingFileListBox* pFiles = pSetup->GetFileList();
+                   ASSERT_EQ( pFiles->GetItems().size(), 1u );
+                   CGameEntryCheckboxOption* pRow = pFiles->GetItems().front();
+                   EXPECT_EQ( FiguresShown(), 0 ) << "the figures make way for the load window";
+                   Frames( 3 );
+                   const xpixels::SShot Open = Shot( "singleplayerload_01_window" );
+
+                   // The row's face is seen, not the window's back: its middle
+                   // differs from the window's empty space beside the Cancel
+                   // button.
+                   CCheckBox* pBox = pRow->GetCheckBox();
+                   ASSERT_NE( pBox, nullptr );
+                   CGraphicalObject* pFace = pBox->GetSprite();
+                   ASSERT_NE( pFace, nullptr );
+                   const SPosition At = pFace->GetPosition();
+                   const SSize16 Size = pFace->GetSize();
+                   const uint32_t RowColour = Open.Mean( int( At.x ) + 4, int( At.y ) + 4, int( At.x ) + Size.nWidth - 4,
+                                                         int( At.y ) + Size.nHeight - 4 );
+                   const uint32_t BackColour = Open.Mean( 382 + 150, 294 + 60, 382 + 250, 294 + 130 );
+                   EXPECT_GT( Distance( RowColour, BackColour ), 24 ) << std::hex << RowColour << " vs " << BackColour;
+
+                   Click( pSetup->GetLoadWindow(), "CancelButton" );
+                   EXPECT_EQ( FiguresShown(), 7 ) << "the figures come back with the window closed";
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+} // namespace
