@@ -10,6 +10,7 @@
 
 // The game's headers come before Xlib's, whose macros would clash with them.
 #include "client/clientapplication.h"
+#include "display.h"
 #include "platform/render/image.h"
 
 #include <X11/Xlib.h>
@@ -73,39 +74,7 @@ inline std::string ReadWhole( const fs::path& File )
 class CXServer
 {
 public:
-    CXServer()
-    {
-        int Pipe[2];
-        if ( pipe( Pipe ) != 0 )
-            return;
-        const std::string Fd = std::to_string( Pipe[1] );
-        const char* Argv[] = { "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                               "-noreset", nullptr };
-        const pid_t nParent = getpid();
-        _nPid = fork();
-        if ( _nPid == 0 )
-        {
-            prctl( PR_SET_PDEATHSIG, SIGTERM );
-            if ( getppid() != nParent )
-                _exit( 1 );
-            close( Pipe[0] );
-            const int nNull = open( "/dev/null", O_RDWR );
-            dup2( nNull, 0 );
-            dup2( nNull, 1 );
-            dup2( nNull, 2 );
-            execvp( "Xvfb", const_cast<char**>( Argv ) );
-            _exit( 127 );
-        }
-        close( Pipe[1] );
-        std::string Number;
-        char c = 0;
-        pollfd Ready = { Pipe[0], POLLIN, 0 };
-        while ( _nPid > 0 && poll( &Ready, 1, 20000 ) == 1 && read( Pipe[0], &c, 1 ) == 1 && c != '\n' )
-            Number += c;
-        close( Pipe[0] );
-        if ( !Number.empty() )
-            _Display = ":" + Number;
-    }
+    CXServer() { _Display = testsupport::StartXvfb( _nPid ); }
     ~CXServer()
     {
         if ( _nPid > 0 )

@@ -33,24 +33,23 @@ inline void StopXvfb()
     }
 }
 
-// True when a display is there (its own or a started Xvfb).
-inline bool RequireDisplay()
+// Starts an Xvfb server of its own: the server ends with the test program,
+// however that ends, and holds none of its output open (a runner waits for
+// that to close). Its display (":N") once it is ready, after a bounded
+// wait, or empty; nPid is the server's process, or -1.
+inline std::string StartXvfb( pid_t& nPid )
 {
-    const char* pDisplay = std::getenv( "DISPLAY" );
-    if ( pDisplay && *pDisplay )
-        return true;
+    nPid = -1;
     int Pipe[2];
     if ( pipe( Pipe ) != 0 )
-        return false;
+        return std::string();
     const std::string Fd = std::to_string( Pipe[1] );
     const char* Argv[] = { "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                            "-noreset", nullptr };
     const pid_t nParent = getpid();
-    const pid_t nPid = fork();
+    nPid = fork();
     if ( nPid == 0 )
     {
-        // The server ends with the test program, however that ends, and
-        // holds none of its output open (a runner waits for that to close).
         prctl( PR_SET_PDEATHSIG, SIGTERM );
         if ( getppid() != nParent )
             _exit( 1 );
@@ -66,20 +65,34 @@ inline bool RequireDisplay()
     if ( nPid < 0 )
     {
         close( Pipe[0] );
-        return false;
+        return std::string();
     }
-    XvfbPid() = nPid;
-    std::atexit( StopXvfb );
-    // The server writes its display number when it is ready; a bounded wait.
+    // The server writes its display number when it is ready.
     std::string Number;
     char c = 0;
     pollfd Ready = { Pipe[0], POLLIN, 0 };
     while ( poll( &Ready, 1, 20000 ) == 1 && read( Pipe[0], &c, 1 ) == 1 && c != '\n' )
         Number += c;
     close( Pipe[0] );
-    if ( Number.empty() )
+    return Number.empty() ? std::string() : ":" + Number;
+}
+
+// True when a display is there (its own or a started Xvfb).
+inline bool RequireDisplay()
+{
+    const char* pDisplay = std::getenv( "DISPLAY" );
+    if ( pDisplay && *pDisplay )
+        return true;
+    pid_t nPid = -1;
+    const std::string Display = StartXvfb( nPid );
+    if ( nPid > 0 )
+    {
+        XvfbPid() = nPid;
+        std::atexit( StopXvfb );
+    }
+    if ( Display.empty() )
         return false;
-    setenv( "DISPLAY", ( ":" + Number ).c_str(), 1 );
+    setenv( "DISPLAY", Display.c_str(), 1 );
     return true;
 }
 
