@@ -16,6 +16,8 @@
 #include "client/clientapplication.h"
 #include "client/entrypoint.h"
 #include "gameentry/mainmenu.h"
+#include "gameentry/selectnationlist.h"
+#include "gameentry/singleplayersetupscreen.h"
 #include "gui/button.h"
 #include "gui/buttonstandard.h"
 #include "graphics/graphicalobject.h"
@@ -53,6 +55,21 @@ public:
         CFrontEndTest* pTest;
         ~SCloseAtEnd() { pTest->CloseClient(); }
     };
+
+    // Opens the single-player set-up from the main menu once its buttons
+    // are open and waits until the person has joined it; null when any step
+    // fails.
+    CSinglePlayerSetupScreen* OpenSinglePlayerSetup()
+    {
+        CMainMenu* pMenu = Menu();
+        if ( !pMenu || !RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) )
+            return nullptr;
+        Click( pMenu->GetMainWindow(), "MainMenuSingleGameButton" );
+        auto* pSetup = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
+        if ( !pSetup || !RunUntil( [&] { return pSetup->GetNationList()->GetUsers().GetSize() == 1; } ) )
+            return nullptr;
+        return pSetup;
+    }
 
 protected:
     void SetUp() override

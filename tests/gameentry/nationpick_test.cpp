@@ -48,14 +48,9 @@ TEST_F( NationPickTest, ClickingAFigureTakesItsNation )
 {
     EXPECT_EQ( Run( [&] {
                    SCloseAtEnd CloseAtEnd{ this };
-                   CMainMenu* pMenu = Menu();
-                   ASSERT_NE( pMenu, nullptr );
-                   ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
-                   Click( pMenu->GetMainWindow(), "MainMenuSingleGameButton" );
-                   auto* pSetup = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
-                   ASSERT_NE( pSetup, nullptr );
+                   CSinglePlayerSetupScreen* pSetup = OpenSinglePlayerSetup();
+                   ASSERT_NE( pSetup, nullptr ) << "the set-up opens and the person joins";
                    CSelectNationList* pNations = pSetup->GetNationList();
-                   ASSERT_TRUE( RunUntil( [&] { return pNations->GetUsers().GetSize() == 1; } ) ) << "the person joined";
                    Frames( 2 );
 
                    auto RowOf = [&]( const char* pNation ) -> CAvatarSelectionOption* {

@@ -42,20 +42,10 @@ protected:
 TEST_F( SinglePlayerLoadTest, TheSavedGamesRowIsDrawnOverTheWindowWithTheFiguresOutOfTheWay )
 {
     EXPECT_EQ( Run( [&] {
-                   // The window closes however the body ends, a failed step too.
-                   struct SCloser
-                   {
-                       TWindowHandle hWindow;
-                       ~SCloser() { PlatformInjectClose( hWindow ); }
-                   } Closer{ Window() };
-                   CMainMenu* pMenu = Menu();
-                   ASSERT_NE( pMenu, nullptr );
-                   ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
-                   Click( pMenu->GetMainWindow(), "MainMenuSingleGameButton" );
-                   auto* pSetup = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
-                   ASSERT_NE( pSetup, nullptr );
+                   SCloseAtEnd CloseAtEnd{ this };
+                   CSinglePlayerSetupScreen* pSetup = OpenSinglePlayerSetup();
+                   ASSERT_NE( pSetup, nullptr ) << "the set-up opens and the person joins";
                    CSelectNationList* pNations = pSetup->GetNationList();
-                   ASSERT_TRUE( RunUntil( [&] { return pNations->GetUsers().GetSize() == 1; } ) );
                    const auto FiguresShown = [&] {
                        int nShown = 0;
                        for ( CAvatarSelectionOption* pRow : pNations->GetAvatarRows() )
