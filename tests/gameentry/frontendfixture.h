@@ -117,6 +117,10 @@ protected:
             _pApplication = &Application;
             Frames( 2 );
             Body();
+            // A body stopped by a failed assertion has not ended the client:
+            // end it here, or the run would wait for CTest's time limit.
+            if ( ::testing::Test::HasFailure() )
+                PlatformInjectClose( Application.GetWindow() );
             _pApplication = nullptr;
         };
         return RunClient( Options );

@@ -57,10 +57,10 @@ protected:
             _pPostgres ? "postgresql" : "" );
         CMetaserverMainScreen::SetServerPort( _pServer->GetPort() );
         CMetaserverMainScreen::SetKeepAliveInterval( 0.05 );
-        // The two databases' runs of a test may run side by side: a game
-        // hosted by one never takes the other's ports.
-        if ( _pPostgres )
-            CMetaserverMainScreen::SetGamePorts( CMetaserverMainScreen::GAME_PORT + 2, 1633 + 2 );
+        // Test programs run side by side (the two databases' runs of a test
+        // among them), and a lobby server may hold the lobby's own port: a
+        // hosted game takes ports of this process's block only.
+        CMetaserverMainScreen::SetGamePorts( TestPortOf( TEST_PORTS_GAME, 0 ), TestPortOf( TEST_PORTS_GAME, 1 ) );
     }
     void TearDown() override
     {
@@ -385,16 +385,6 @@ INSTANTIATE_TEST_SUITE_P( Databases, LobbyClientTest, ::testing::Values( "sqlite
 class LobbyGameSetupTest : public LobbyClientTest
 {
 protected:
-    void SetUp() override
-    {
-        LobbyClientTest::SetUp();
-        CMetaserverMainScreen::SetGamePorts( TestPortOf( TEST_PORTS_GAME, 0 ), TestPortOf( TEST_PORTS_GAME, 1 ) );
-    }
-    void TearDown() override
-    {
-        CMetaserverMainScreen::SetGamePorts( CMetaserverMainScreen::GAME_PORT, 1633 );
-        LobbyClientTest::TearDown();
-    }
     // The status the lobby's database holds for the game of the name.
     std::string StatusOf( const char* pGame )
     {
