@@ -32,6 +32,7 @@
 //
 //   aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J]
 //                [--frame SECONDS] [--timer MODE] [--kinds K1,K2,...] [--quiet]
+//                [--players FOLDER]   (computer players' files; default the data's)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -105,6 +106,8 @@ struct COptions
     bool bQuiet = false;
     // The kinds of game played for every seed; all when empty.
     std::set<int> Kinds;
+    // The folder of the computer players' files, for trying other weights.
+    std::string PlayersDir = PALANDRY_DATA_DIR "/players";
 };
 
 struct CGameSpec
@@ -141,7 +144,7 @@ struct CGameResult
 
 // The standard scenario. The computer players of the players folder take
 // the computer seats in turn from the seed on; a bot plays as a person.
-Match* NewGame( CPlayEnvironment& Env, const CGameSpec& Spec, std::string& Error )
+Match* NewGame( CPlayEnvironment& Env, const COptions& Options, const CGameSpec& Spec, std::string& Error )
 {
     CString Errors;
     Match* pMatch = Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Env.Maps,
@@ -151,7 +154,7 @@ Match* NewGame( CPlayEnvironment& Env, const CGameSpec& Spec, std::string& Error
         Error = Errors.GetCharPtr();
         return nullptr;
     }
-    Env.Players.Load( CString( PALANDRY_DATA_DIR "/players" ), pMatch->GetMap() );
+    Env.Players.Load( CString( Options.PlayersDir.c_str() ), pMatch->GetMap() );
     std::vector<TPlayer*> Computers;
     for ( CList<TPlayer*>::CIterator i = Env.Players.GetPlayers().Begin(); i.IsValid(); i.Next() )
         if ( i.GetCurrent()->GetType() == PLAYERTYPE_COMPUTER )
@@ -545,7 +548,7 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
     Result.Spec = Spec;
     CPlayEnvironment& Env = PlayEnvironment();
     std::string Error;
-    Match* pMatch = NewGame( Env, Spec, Error );
+    Match* pMatch = NewGame( Env, Options, Spec, Error );
     if ( !pMatch )
     {
         Result.Failure = "the scenario did not load: " + Error;
@@ -905,6 +908,8 @@ bool ReadOptions( int nArgs, char** ppArgs, COptions& Options )
                 Options.Kinds.insert( nKind );
             }
         }
+        else if ( Arg == "--players" && i + 1 < nArgs )
+            Options.PlayersDir = ppArgs[ ++i ];
         else if ( !Value( f ) )
             return false;
         else if ( Arg == "--seeds" && f >= 1 && f <= 10000 )
@@ -932,7 +937,7 @@ int main( int nArgs, char** ppArgs )
     if ( !ReadOptions( nArgs, ppArgs, Options ) )
     {
         std::fprintf( stderr, "usage: aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J] "
-                              "[--frame SECONDS] [--timer 0|1|2] [--kinds ai,hold,...] [--quiet]\n" );
+                              "[--frame SECONDS] [--timer 0|1|2] [--kinds ai,hold,...] [--quiet] [--players FOLDER]\n" );
         return 2;
     }
     const int NO_OF_SEATS = 7;

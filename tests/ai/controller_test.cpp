@@ -299,3 +299,53 @@ TEST( AIControllerTest, EveryCandidateEntersSelectionWithoutTheBaseline )
     for ( const auto& pCandidate : First.GetCandidates() )
         EXPECT_EQ( pCandidate->GetScore(), 0.0f );
 }
+
+// Once the step-by-step candidates are complete, whole plan sets from the
+// advance planner join them: each gives every unit of the nation one order,
+// and a unit bound by a confirmed deal keeps the deal's order.
+TEST( AIControllerTest, AdvancePlanSetsJoinTheCandidatesAndKeepTheDeals )
+{
+    CTestHost Host( 4 );
+    Match& Game = *Host.GetMatch();
+    const CNationSet Members( Nation( "Italy" ), Nation( "France" ) );
+    const CMoveExpression Attack = Move( "Italy", "ven", "pie" );
+    const COffensiveSupportExpression Support( Unit( "France", "mar" ), Attack );
+    CExpressionSet Terms;
+    Terms.AddMove( Attack );
+    Terms.AddOffensiveSupport( Support );
+    Game.Suggest( Members, Terms, Nation( "Italy" ) );
+    Game.AcceptSuggestion( Members, Nation( "France" ), true );
+
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = *Controllers[ 2 ];
+    ASSERT_EQ( France.GetNation(), Nation( "France" ) );
+    France.Think();
+    Host.Drop();
+    bool bFinished = false;
+    for ( int i = 0; i < 20000 && !bFinished; ++i )
+        bFinished = France.PlanStep();
+    ASSERT_TRUE( bFinished );
+    int nAdvance = 0;
+    for ( const auto& pCandidate : France.GetCandidates() )
+    {
+        bool bStepwise = false;
+        CExpressionSet Orders;
+        for ( const auto& pResult : pCandidate->GetResults() )
+        {
+            bStepwise = bStepwise || pResult->GetTactic();
+            Orders.AddSet( pResult->GetOrders() );
+        }
+        if ( bStepwise )
+            continue;
+        ++nAdvance;
+        std::map<const TLocation*, int> PerUnit;
+        for ( const CExpression* pOrder : Orders.GetAll() )
+            if ( auto* pUnitOrder = dynamic_cast<const COrderExpression*>( pOrder ) )
+                ++PerUnit[ pUnitOrder->GetUnit().GetLocation() ];
+        for ( const CUnitExpression& Unit : Game.GetTruth().GetUnits() )
+            if ( Unit.GetNation() == Nation( "France" ) )
+                EXPECT_EQ( PerUnit[ Unit.GetLocation() ], 1 ) << Unit.GetLocation()->GetName().GetCharPtr();
+        EXPECT_TRUE( Orders.Contains( Support ) );
+    }
+    EXPECT_GT( nAdvance, 0 );
+}
