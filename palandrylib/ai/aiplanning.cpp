@@ -97,24 +97,31 @@ void ClaimOrder( CTacticResult& Result, const CExpression& Order )
     }
 }
 
+// The movement-phase orders of the source whose unit passes the test.
+template <class F>
+void AddUnitOrders( CExpressionSet& Target, const CExpressionSet& Source, F Keep )
+{
+    for ( const CMoveExpression& Move : Source.GetMoves() )
+        if ( Keep( Move.GetUnit() ) )
+            Target.AddMove( Move );
+    for ( const COffensiveSupportExpression& Support : Source.GetOffensiveSupports() )
+        if ( Keep( Support.GetUnit() ) )
+            Target.AddOffensiveSupport( Support );
+    for ( const CDefensiveSupportExpression& Support : Source.GetDefensiveSupports() )
+        if ( Keep( Support.GetUnit() ) )
+            Target.AddDefensiveSupport( Support );
+    for ( const CHoldExpression& Hold : Source.GetHolds() )
+        if ( Keep( Hold.GetUnit() ) )
+            Target.AddHold( Hold );
+    for ( const CConvoyExpression& Convoy : Source.GetConvoys() )
+        if ( Keep( Convoy.GetUnit() ) )
+            Target.AddConvoy( Convoy );
+}
+
 // The orders of the source whose units are not in the set.
 void AddOrdersOfFreeUnits( CExpressionSet& Target, const CExpressionSet& Source, const TLocationSet& Bound )
 {
-    for ( const CMoveExpression& Move : Source.GetMoves() )
-        if ( !Bound.Contains( Move.GetUnit().GetLocation() ) )
-            Target.AddMove( Move );
-    for ( const COffensiveSupportExpression& Support : Source.GetOffensiveSupports() )
-        if ( !Bound.Contains( Support.GetUnit().GetLocation() ) )
-            Target.AddOffensiveSupport( Support );
-    for ( const CDefensiveSupportExpression& Support : Source.GetDefensiveSupports() )
-        if ( !Bound.Contains( Support.GetUnit().GetLocation() ) )
-            Target.AddDefensiveSupport( Support );
-    for ( const CHoldExpression& Hold : Source.GetHolds() )
-        if ( !Bound.Contains( Hold.GetUnit().GetLocation() ) )
-            Target.AddHold( Hold );
-    for ( const CConvoyExpression& Convoy : Source.GetConvoys() )
-        if ( !Bound.Contains( Convoy.GetUnit().GetLocation() ) )
-            Target.AddConvoy( Convoy );
+    AddUnitOrders( Target, Source, [ & ]( const CUnitExpression& Unit ) { return !Bound.Contains( Unit.GetLocation() ); } );
 }
 
 }
@@ -122,21 +129,7 @@ void AddOrdersOfFreeUnits( CExpressionSet& Target, const CExpressionSet& Source,
 // The orders of a set that the nation's units are to carry out.
 void AddOrdersOfNation( CExpressionSet& Target, const CExpressionSet& Source, const TNation* pNation )
 {
-    for ( const CMoveExpression& Move : Source.GetMoves() )
-        if ( Move.GetUnit().GetNation() == pNation )
-            Target.AddMove( Move );
-    for ( const COffensiveSupportExpression& Support : Source.GetOffensiveSupports() )
-        if ( Support.GetUnit().GetNation() == pNation )
-            Target.AddOffensiveSupport( Support );
-    for ( const CDefensiveSupportExpression& Support : Source.GetDefensiveSupports() )
-        if ( Support.GetUnit().GetNation() == pNation )
-            Target.AddDefensiveSupport( Support );
-    for ( const CHoldExpression& Hold : Source.GetHolds() )
-        if ( Hold.GetUnit().GetNation() == pNation )
-            Target.AddHold( Hold );
-    for ( const CConvoyExpression& Convoy : Source.GetConvoys() )
-        if ( Convoy.GetUnit().GetNation() == pNation )
-            Target.AddConvoy( Convoy );
+    AddUnitOrders( Target, Source, [ pNation ]( const CUnitExpression& Unit ) { return Unit.GetNation() == pNation; } );
     for ( const CRetreatExpression& Retreat : Source.GetRetreats() )
         if ( Retreat.GetDislodgedUnit().GetNation() == pNation )
             Target.AddRetreat( Retreat );

@@ -451,7 +451,9 @@ TEST( AdvancePlannerTest, UnitsHeadForCentresToTakeAndKeepThreatenedHomesInTheFa
                 ++PerUnit[ pUnitOrder->GetUnit().GetLocation() ];
         for ( const CUnitExpression& Unit : Board.World.GetUnits() )
             if ( Unit.GetNation() == Board.pNation )
+            {
                 EXPECT_EQ( PerUnit[ Unit.GetLocation() ], 1 ) << Case.Name;
+            }
         const CMoveExpression* pMove = nullptr;
         for ( const CMoveExpression& Move : Orders.GetMoves() )
             if ( Move.GetUnit().GetLocation() == Location( Case.pUnit ) )
