@@ -32,6 +32,7 @@
 //
 //   aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J]
 //                [--frame SECONDS] [--timer MODE] [--kinds K1,K2,...] [--quiet]
+//                [--players FOLDER]   (computer players' files; default the data's)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -55,6 +56,7 @@
 #include "gamemodel/nation.h"
 #include "gamemodel/province.h"
 #include "adjudication/resolver.h"
+#include "ai/advanceplans.h"
 #include "ai/planevaluator.h"
 #include "negotiation/expressiongenerator.h"
 #include "adjudication/agreementconflictfinder.h"
@@ -104,6 +106,8 @@ struct COptions
     bool bQuiet = false;
     // The kinds of game played for every seed; all when empty.
     std::set<int> Kinds;
+    // The folder of the computer players' files, for trying other weights.
+    std::string PlayersDir = PALANDRY_DATA_DIR "/players";
 };
 
 struct CGameSpec
@@ -140,7 +144,7 @@ struct CGameResult
 
 // The standard scenario. The computer players of the players folder take
 // the computer seats in turn from the seed on; a bot plays as a person.
-Match* NewGame( CPlayEnvironment& Env, const CGameSpec& Spec, std::string& Error )
+Match* NewGame( CPlayEnvironment& Env, const COptions& Options, const CGameSpec& Spec, std::string& Error )
 {
     CString Errors;
     Match* pMatch = Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Env.Maps,
@@ -150,7 +154,7 @@ Match* NewGame( CPlayEnvironment& Env, const CGameSpec& Spec, std::string& Error
         Error = Errors.GetCharPtr();
         return nullptr;
     }
-    Env.Players.Load( CString( PALANDRY_DATA_DIR "/players" ), pMatch->GetMap() );
+    Env.Players.Load( CString( Options.PlayersDir.c_str() ), pMatch->GetMap() );
     std::vector<TPlayer*> Computers;
     for ( CList<TPlayer*>::CIterator i = Env.Players.GetPlayers().Begin(); i.IsValid(); i.Next() )
         if ( i.GetCurrent()->GetType() == PLAYERTYPE_COMPUTER )
@@ -251,37 +255,7 @@ private:
         return Provinces;
     }
 
-    std::set<const TProvince*> OwnCentres( const CExpressionSet& World, const TNation* pNation = nullptr ) const
-    {
-        if ( !pNation )
-            pNation = _pNation;
-        std::set<const TProvince*> Own;
-        for ( const CSupplyCenterOwnershipExpression& Ownership : World.GetSupplyCenterOwnerships() )
-            if ( Ownership.GetNation() == pNation )
-                Own.insert( Ownership.GetProvince() );
-        return Own;
-    }
-
-    // Steps from the location to the nearest supply centre the nation does
-    // not own, over the neighbours a unit there may move to; -1 when none
-    // is reachable.
-    int DistanceToTarget( TLocation* pFrom, const std::set<const TProvince*>& Own ) const
-    {
-        std::map<TLocation*, int> Distance = { { pFrom, 0 } };
-        std::deque<TLocation*> Queue = { pFrom };
-        while ( !Queue.empty() )
-        {
-            TLocation* pLocation = Queue.front();
-            Queue.pop_front();
-            const TProvince* pProvince = pLocation->GetProvince();
-            if ( pProvince->IsSupplyCenter() && !Own.count( pProvince ) )
-                return Distance[ pLocation ];
-            for ( TLocation* pNext : pLocation->GetNeighbours() )
-                if ( Distance.emplace( pNext, Distance[ pLocation ] + 1 ).second )
-                    Queue.push_back( pNext );
-        }
-        return -1;
-    }
+    TProvinceRefs OwnCentres( const CExpressionSet& World ) const { return OwnedCentres( World, _pNation ); }
 
     template <class T> const T* Pick( const std::vector<const T*>& Candidates )
     {
@@ -291,7 +265,7 @@ private:
     void ChooseMovements( const CExpressionGenerator& Generator, const CExpressionSet& World, CExpressionSet& Orders )
     {
         if ( _nKind == SEAT_GREEDY )
-            return GreedyMovements( _pNation, World, Orders );
+            return AddGreedyMovements( _Turn, World, _pNation, Orders );
         if ( _nKind == SEAT_STRONG )
             return StrongMovements( World, Orders );
         for ( const CUnitExpression& Unit : World.GetUnits() )
@@ -321,115 +295,29 @@ private:
         }
     }
 
-    // The orders a unit may be given: hold, support and the moves into
-    // its neighbours, as the expression generator offers them.
-    CExpressionSet Offer( const TPalandryTime& Turn, const CUnitExpression& Unit, const CExpressionSet& World ) const
-    {
-        const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage(), CNationSet( Unit.GetNation() ) ) );
-        CExpressionSet Offered;
-        for ( TProvince* pProvince : Around( Unit.GetLocation() ) )
-            Offered.AddSet( Generator.GenerateOrders( Unit, pProvince, World ) );
-        return Offered;
-    }
-
-    // Greedy: a unit on a centre its nation does not own yet stays there;
-    // otherwise the move that brings it nearest such a centre, never two
-    // units into one province. Also the strong bot's guess of what its
-    // neighbours do.
-    void GreedyMovements( TNation* pNation, const CExpressionSet& World, CExpressionSet& Orders ) const
-    {
-        const std::set<const TProvince*> Own = OwnCentres( World, pNation );
-        std::set<const TProvince*> Claimed;
-        for ( const CUnitExpression& Unit : World.GetUnits() )
-        {
-            if ( Unit.GetNation() != pNation )
-                continue;
-            const CExpressionSet Offered = Offer( _Turn, Unit, World );
-            const TProvince* pHere = Unit.GetLocation()->GetProvince();
-            int nBest = DistanceToTarget( Unit.GetLocation(), Own );
-            const CMoveExpression* pBest = nullptr;
-            if ( nBest != 0 )
-                for ( const CMoveExpression& Move : Offered.GetMoves() )
-                {
-                    const TProvince* pTo = Move.GetDestination()->GetProvince();
-                    if ( Move.GetMayMoveByConvoy() || Claimed.count( pTo ) )
-                        continue;
-                    const int nDistance = DistanceToTarget( Move.GetDestination(), Own );
-                    if ( nDistance >= 0 && ( nBest < 0 || nDistance < nBest ) )
-                    {
-                        nBest = nDistance;
-                        pBest = &Move;
-                    }
-                }
-            if ( pBest )
-            {
-                Claimed.insert( pBest->GetDestination()->GetProvince() );
-                Orders.AddMove( *pBest );
-            }
-            else if ( !Offered.GetHolds().IsEmpty() )
-            {
-                Claimed.insert( pHere );
-                Orders.AddHold( Offered.GetHolds()[ 0 ] );
-            }
-        }
-    }
-
     // The strong bot: a few dozen candidate order sets made by heuristics
     // (towards the nearest centre not owned, supports for contested moves,
     // threatened own centres covered, stranded armies convoyed), each
     // resolved against the greedy guess of every other nation's orders; the
     // best board after the phase (centres at the end of the year in the
     // fall) wins.
-    struct CUnitPlan
-    {
-        CUnitExpression Unit;
-        std::vector<CMoveExpression> Moves;
-        bool bCanHold = false;
-    };
-
     void StrongMovements( const CExpressionSet& World, CExpressionSet& Orders )
     {
-        const std::set<const TProvince*> Own = OwnCentres( World, _pNation );
-        const bool bFall = _Turn.GetPhase() == 4;
-        std::set<const TProvince*> Occupied, Enemy;
-        std::map<const TProvince*, int> EnemyReach;
-        for ( const CUnitExpression& Unit : World.GetUnits() )
-        {
-            const TProvince* pProvince = Unit.GetLocation()->GetProvince();
-            Occupied.insert( pProvince );
-            if ( Unit.GetNation() == _pNation )
-                continue;
-            Enemy.insert( pProvince );
-            std::set<const TProvince*> Reached = { pProvince };
-            for ( TLocation* pNext : Unit.GetLocation()->GetNeighbours() )
-                Reached.insert( pNext->GetProvince() );
-            for ( const TProvince* p : Reached )
-                EnemyReach[ p ] += 1;
-        }
-        std::vector<CUnitPlan> Plans;
-        for ( const CUnitExpression& Unit : World.GetUnits() )
-            if ( Unit.GetNation() == _pNation )
-            {
-                CUnitPlan Plan{ Unit, {}, false };
-                const CExpressionSet Offered = Offer( _Turn, Unit, World );
-                for ( const CMoveExpression& Move : Offered.GetMoves() )
-                    Plan.Moves.push_back( Move );
-                Plan.bCanHold = !Offered.GetHolds().IsEmpty();
-                Plans.push_back( Plan );
-            }
-        if ( Plans.empty() )
+        const TProvinceRefs Own = OwnCentres( World );
+        CAdvancePlanner Planner( _Turn, World, _pNation );
+        if ( !Planner.HasUnits() )
             return;
         CExpressionSet Guess;
         for ( TNation* pOther : Map()->GetNations() )
             if ( pOther != _pNation )
-                GreedyMovements( pOther, World, Guess );
+                AddGreedyMovements( _Turn, World, pOther, Guess );
 
         const int NO_OF_CANDIDATES = 30;
         float fBest = -1.0e30f;
         CExpressionSet Best;
         for ( int k = 0; k < NO_OF_CANDIDATES; ++k )
         {
-            CExpressionSet Candidate = MakeCandidate( Plans, World, Own, Occupied, Enemy, EnemyReach, bFall, k );
+            CExpressionSet Candidate = Planner.MakeCandidate( k, _Random );
             CExpressionSet Board( World );
             Board.AddSet( Candidate );
             Board.AddSet( Guess );
@@ -441,177 +329,6 @@ private:
             }
         }
         Orders.AddSet( Best );
-    }
-
-    CExpressionSet MakeCandidate( const std::vector<CUnitPlan>& Plans, const CExpressionSet& World,
-                                  const std::set<const TProvince*>& Own, const std::set<const TProvince*>& Occupied,
-                                  const std::set<const TProvince*>& Enemy,
-                                  std::map<const TProvince*, int>& EnemyReach, bool bFall, int k )
-    {
-        // The first candidate without noise; the others with noise in the
-        // values and a random order of the units.
-        std::vector<size_t> Order( Plans.size() );
-        for ( size_t i = 0; i < Order.size(); ++i )
-            Order[ i ] = i;
-        if ( k > 0 )
-            for ( size_t i = Order.size(); i > 1; --i )
-                std::swap( Order[ i - 1 ], Order[ size_t( _Random.Below( int( i ) ) ) ] );
-        const float fNoise = k == 0 ? 0.0f : 25.0f;
-        auto Noise = [ & ]() { return fNoise * float( _Random.Below( 1000 ) ) / 1000.0f; };
-        auto IsTarget = [ & ]( const TProvince* p ) { return p->IsSupplyCenter() && !Own.count( p ); };
-        auto Threatened = [ & ]( const TProvince* p ) {
-            return Own.count( p ) && EnemyReach[ p ] > 0 && !Enemy.count( p );
-        };
-        std::set<const TProvince*> Claimed;
-        std::vector<int> Choice( Plans.size(), -1 );  // -1 hold, else the move
-        std::vector<bool> Holding( Plans.size(), false );
-        for ( size_t i : Order )
-        {
-            const CUnitPlan& Plan = Plans[ i ];
-            const TProvince* pHere = Plan.Unit.GetLocation()->GetProvince();
-            float fHold = -1.0e9f;
-            if ( Plan.bCanHold && !Claimed.count( pHere ) )
-            {
-                fHold = 5.0f + Noise();
-                if ( IsTarget( pHere ) )
-                    fHold += bFall ? 80.0f : 20.0f;
-                if ( Threatened( pHere ) )
-                    fHold += bFall ? 70.0f : 30.0f;
-            }
-            float fBestMove = -1.0e9f;
-            int nBestMove = -1;
-            for ( size_t m = 0; m < Plan.Moves.size(); ++m )
-            {
-                const CMoveExpression& Move = Plan.Moves[ m ];
-                const TProvince* pTo = Move.GetDestination()->GetProvince();
-                if ( Move.GetMayMoveByConvoy() || Claimed.count( pTo ) )
-                    continue;
-                const int nDistance = DistanceToTarget( Move.GetDestination(), Own );
-                float fValue = 20.0f - 6.0f * float( nDistance < 0 ? 8 : nDistance ) + Noise();
-                if ( IsTarget( pTo ) )
-                    fValue += bFall ? 60.0f : 35.0f;
-                if ( Threatened( pTo ) && !Occupied.count( pTo ) )
-                    fValue += bFall ? 65.0f : 20.0f;
-                if ( Enemy.count( pTo ) )
-                    fValue -= 10.0f;
-                if ( fValue > fBestMove )
-                {
-                    fBestMove = fValue;
-                    nBestMove = int( m );
-                }
-            }
-            if ( nBestMove >= 0 && fBestMove > fHold )
-            {
-                Choice[ i ] = nBestMove;
-                Claimed.insert( Plans[ i ].Moves[ size_t( nBestMove ) ].GetDestination()->GetProvince() );
-            }
-            else
-            {
-                Holding[ i ] = true;
-                Claimed.insert( pHere );
-            }
-        }
-        CExpressionSet Orders;
-        // Supports: a holding unit next to the destination of a contested
-        // move of its own nation supports it; else it may support a
-        // neighbour holding on a threatened centre.
-        std::vector<bool> Supporting( Plans.size(), false );
-        for ( size_t i = 0; i < Plans.size(); ++i )
-        {
-            if ( Choice[ i ] < 0 )
-                continue;
-            const CMoveExpression& Move = Plans[ i ].Moves[ size_t( Choice[ i ] ) ];
-            const TProvince* pTo = Move.GetDestination()->GetProvince();
-            if ( !Enemy.count( pTo ) && EnemyReach[ pTo ] == 0 )
-                continue;
-            for ( size_t j = 0; j < Plans.size(); ++j )
-            {
-                if ( !Holding[ j ] || Supporting[ j ] || ( k > 0 && _Random.Below( 4 ) == 0 ) )
-                    continue;
-                if ( !CanReach( Plans[ j ], pTo ) )
-                    continue;
-                Orders.AddOffensiveSupport( COffensiveSupportExpression( Plans[ j ].Unit, Move ) );
-                Supporting[ j ] = true;
-                break;
-            }
-        }
-        for ( size_t i = 0; i < Plans.size(); ++i )
-        {
-            if ( Choice[ i ] >= 0 )
-            {
-                Orders.AddMove( Plans[ i ].Moves[ size_t( Choice[ i ] ) ] );
-                continue;
-            }
-            if ( Supporting[ i ] )
-                continue;
-            // A holding unit next to a threatened holder backs it.
-            bool bDone = false;
-            for ( size_t j = 0; j < Plans.size() && !bDone; ++j )
-            {
-                const TProvince* pThere = Plans[ j ].Unit.GetLocation()->GetProvince();
-                if ( j == i || !Holding[ j ] || Supporting[ j ] || !Threatened( pThere ) || !CanReach( Plans[ i ], pThere ) )
-                    continue;
-                Orders.AddDefensiveSupport( CDefensiveSupportExpression( Plans[ i ].Unit, Plans[ j ].Unit ) );
-                bDone = true;
-            }
-            if ( bDone )
-                continue;
-            // A stranded army goes by sea when a fleet of its own can carry it.
-            if ( ConvoyStranded( Plans, i, Holding, Supporting, Claimed, Own, Orders ) )
-                continue;
-            Orders.AddHold( CHoldExpression( Plans[ i ].Unit ) );
-        }
-        (void)World;
-        return Orders;
-    }
-
-    static bool CanReach( const CUnitPlan& Plan, const TProvince* pProvince )
-    {
-        for ( const CMoveExpression& Move : Plan.Moves )
-            if ( !Move.GetMayMoveByConvoy() && Move.GetDestination()->GetProvince() == pProvince )
-                return true;
-        return false;
-    }
-
-    bool ConvoyStranded( const std::vector<CUnitPlan>& Plans, size_t i, std::vector<bool>& Holding,
-                         std::vector<bool>& Supporting, std::set<const TProvince*>& Claimed,
-                         const std::set<const TProvince*>& Own, CExpressionSet& Orders )
-    {
-        const CUnitExpression& Army = Plans[ i ].Unit;
-        if ( Army.GetLocation()->IsFleetLocation() )
-            return false;
-        const int nHere = DistanceToTarget( Army.GetLocation(), Own );
-        if ( nHere >= 0 && nHere <= 2 )
-            return false;
-        const TProvince* pHere = Army.GetLocation()->GetProvince();
-        for ( size_t f = 0; f < Plans.size(); ++f )
-        {
-            const CUnitExpression& Fleet = Plans[ f ].Unit;
-            const TProvince* pSea = Fleet.GetLocation()->GetProvince();
-            if ( f == i || !Holding[ f ] || Supporting[ f ] || !pSea->IsSea() )
-                continue;
-            const auto& Adjacent = pSea->GetAdjacentProvinces();
-            if ( std::find( Adjacent.begin(), Adjacent.end(), pHere ) == Adjacent.end() )
-                continue;
-            for ( TProvince* pLanding : Adjacent )
-            {
-                if ( pLanding == pHere || pLanding->IsSea() || Claimed.count( pLanding ) ||
-                     pLanding->GetArmyLocations().empty() )
-                    continue;
-                TLocation* pTo = pLanding->GetArmyLocations()[ 0 ];
-                const int nThere = DistanceToTarget( pTo, Own );
-                if ( nThere < 0 || ( nHere >= 0 && nThere >= nHere ) )
-                    continue;
-                const CMoveExpression Move( Army, pTo, true );
-                Orders.AddMove( Move );
-                Orders.AddConvoy( CConvoyExpression( Fleet, Move ) );
-                Holding[ f ] = false;
-                Supporting[ f ] = true;
-                Claimed.insert( pLanding );
-                return true;
-            }
-        }
-        return false;
     }
 
     // The board after the phase, for the bot's nation: centres (at the end
@@ -831,7 +548,7 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
     Result.Spec = Spec;
     CPlayEnvironment& Env = PlayEnvironment();
     std::string Error;
-    Match* pMatch = NewGame( Env, Spec, Error );
+    Match* pMatch = NewGame( Env, Options, Spec, Error );
     if ( !pMatch )
     {
         Result.Failure = "the scenario did not load: " + Error;
@@ -1191,6 +908,8 @@ bool ReadOptions( int nArgs, char** ppArgs, COptions& Options )
                 Options.Kinds.insert( nKind );
             }
         }
+        else if ( Arg == "--players" && i + 1 < nArgs )
+            Options.PlayersDir = ppArgs[ ++i ];
         else if ( !Value( f ) )
             return false;
         else if ( Arg == "--seeds" && f >= 1 && f <= 10000 )
@@ -1218,7 +937,7 @@ int main( int nArgs, char** ppArgs )
     if ( !ReadOptions( nArgs, ppArgs, Options ) )
     {
         std::fprintf( stderr, "usage: aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J] "
-                              "[--frame SECONDS] [--timer 0|1|2] [--kinds ai,hold,...] [--quiet]\n" );
+                              "[--frame SECONDS] [--timer 0|1|2] [--kinds ai,hold,...] [--quiet] [--players FOLDER]\n" );
         return 2;
     }
     const int NO_OF_SEATS = 7;

@@ -177,6 +177,8 @@ void CAIController::ClearCandidates()
 {
     _pSelected = nullptr;
     _Candidates.clear();
+    _nAdvanceCandidates = 0;
+    _bAdvanceAdded = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -302,6 +304,8 @@ void CAIController::PostOrders()
             PlanStep();
         if ( _Candidates.empty() && _CurrentPlanSet.GetAnalysis() && !_CurrentPlanSet.GetResults().empty() )
             StoreCandidate( _CurrentPlanSet );
+        if ( !_bAdvanceAdded )
+            AddAdvanceCandidates();
         SelectPlanSet();
     }
     _ResultPool.clear();

@@ -67,6 +67,10 @@ public:
     void StoreCandidate( CPlanSet& PlanSet );
     void RestartPlanSet( CPlanSet& PlanSet );
     std::unique_ptr<CTacticResult> CollectCommitments( const CSuggestionRecord* pSuggestion ) const;
+    // Adds the advance planner's whole plan sets to the candidates of a
+    // movement phase, around the orders the nation's deals fix; once the
+    // step-by-step candidates are complete.
+    void AddAdvanceCandidates();
     void SelectPlanSet();
 
     // Negotiation.
@@ -205,6 +209,10 @@ private:
     std::vector<std::unique_ptr<CPlanSet>> _Candidates;
     CTacticSet _TacticSet;
     int _nCompletePlanSetsRequired;
+    // The advance planner's candidates among them, and whether this
+    // planning pass has added them.
+    int _nAdvanceCandidates = 0;
+    bool _bAdvanceAdded = false;
 
     TPlanList _ConfirmedDeals;
     // Insertion order; looked up by equal nation set.

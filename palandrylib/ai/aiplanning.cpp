@@ -2,10 +2,12 @@
 // plan sets once per phase, building the nation's own candidate plan sets
 // one scored step at a time, and choosing among them.
 
+#include <algorithm>
 #include <cmath>
 
 #include "adjudication/match.h"
 #include "adjudication/resolver.h"
+#include "ai/advanceplans.h"
 #include "ai/aicontroller.h"
 #include "ai/boardanalysis.h"
 #include "ai/planevaluator.h"
@@ -20,6 +22,9 @@ namespace
 const uint32_t LOG_AI = 0x10004;
 const int PREDICTED_PLAN_SETS = 4;
 const int PREDICTION_POOL = 3;
+// Whole plan sets made by the advance planner that join the candidates of a
+// movement phase.
+const int ADVANCE_PLAN_SETS = 6;
 
 // The index of the best finite score (the first of equals); the first entry
 // when no score is finite; -1 when there is none.
@@ -92,26 +97,39 @@ void ClaimOrder( CTacticResult& Result, const CExpression& Order )
     }
 }
 
+// The movement-phase orders of the source whose unit passes the test.
+template <class F>
+void AddUnitOrders( CExpressionSet& Target, const CExpressionSet& Source, F Keep )
+{
+    for ( const CMoveExpression& Move : Source.GetMoves() )
+        if ( Keep( Move.GetUnit() ) )
+            Target.AddMove( Move );
+    for ( const COffensiveSupportExpression& Support : Source.GetOffensiveSupports() )
+        if ( Keep( Support.GetUnit() ) )
+            Target.AddOffensiveSupport( Support );
+    for ( const CDefensiveSupportExpression& Support : Source.GetDefensiveSupports() )
+        if ( Keep( Support.GetUnit() ) )
+            Target.AddDefensiveSupport( Support );
+    for ( const CHoldExpression& Hold : Source.GetHolds() )
+        if ( Keep( Hold.GetUnit() ) )
+            Target.AddHold( Hold );
+    for ( const CConvoyExpression& Convoy : Source.GetConvoys() )
+        if ( Keep( Convoy.GetUnit() ) )
+            Target.AddConvoy( Convoy );
+}
+
+// The orders of the source whose units are not in the set.
+void AddOrdersOfFreeUnits( CExpressionSet& Target, const CExpressionSet& Source, const TLocationSet& Bound )
+{
+    AddUnitOrders( Target, Source, [ & ]( const CUnitExpression& Unit ) { return !Bound.Contains( Unit.GetLocation() ); } );
+}
+
 }
 
 // The orders of a set that the nation's units are to carry out.
 void AddOrdersOfNation( CExpressionSet& Target, const CExpressionSet& Source, const TNation* pNation )
 {
-    for ( const CMoveExpression& Move : Source.GetMoves() )
-        if ( Move.GetUnit().GetNation() == pNation )
-            Target.AddMove( Move );
-    for ( const COffensiveSupportExpression& Support : Source.GetOffensiveSupports() )
-        if ( Support.GetUnit().GetNation() == pNation )
-            Target.AddOffensiveSupport( Support );
-    for ( const CDefensiveSupportExpression& Support : Source.GetDefensiveSupports() )
-        if ( Support.GetUnit().GetNation() == pNation )
-            Target.AddDefensiveSupport( Support );
-    for ( const CHoldExpression& Hold : Source.GetHolds() )
-        if ( Hold.GetUnit().GetNation() == pNation )
-            Target.AddHold( Hold );
-    for ( const CConvoyExpression& Convoy : Source.GetConvoys() )
-        if ( Convoy.GetUnit().GetNation() == pNation )
-            Target.AddConvoy( Convoy );
+    AddUnitOrders( Target, Source, [ pNation ]( const CUnitExpression& Unit ) { return Unit.GetNation() == pNation; } );
     for ( const CRetreatExpression& Retreat : Source.GetRetreats() )
         if ( Retreat.GetDislodgedUnit().GetNation() == pNation )
             Target.AddRetreat( Retreat );
@@ -194,7 +212,11 @@ bool CAIController::ImprovePlanSets()
     _nCompletePlanSetsRequired = bShortPhase ? 1 : _Parameters.GetNoOfCompletePlansetsConsidered();
     const int nLimit = bShortPhase ? 15 : _Parameters.GetNoOfPlansPerSetConsidered();
     if ( !NeedsMorePlanning() )
+    {
+        if ( !_bAdvanceAdded )
+            AddAdvanceCandidates();
         return true;
+    }
     TMap* pMap = GetMap();
     std::unique_ptr<CTacticResult> pResult = _TacticSet.Generate(
         _pNation, _WorldState, _LastTurn, _ConfirmedDeals, *_pMemories, _CurrentPlanSet, *pMap, false, Random() );
@@ -282,7 +304,7 @@ int CAIController::FindBestPooledResult() const
 
 bool CAIController::NeedsMorePlanning() const
 {
-    const int nCandidates = static_cast<int>( _Candidates.size() );
+    const int nCandidates = static_cast<int>( _Candidates.size() ) - _nAdvanceCandidates;
     if ( nCandidates >= MAX_CANDIDATE_PLAN_SETS )
         return false;
     if ( nCandidates < _nCompletePlanSetsRequired )
@@ -326,6 +348,51 @@ std::unique_ptr<CTacticResult> CAIController::CollectCommitments( const CSuggest
     return pResult;
 }
 
+void CAIController::AddAdvanceCandidates()
+{
+    _bAdvanceAdded = true;
+    if ( _nPhaseKind != TPalandryTime::MOVEMENT_KIND || !_CurrentPlanSet.GetAnalysis() )
+        return;
+    // The centres of partners are not for taking.
+    const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    TProvinceRefs Spared;
+    for ( const CSupplyCenterOwnershipExpression& Ownership : _WorldState.GetSupplyCenterOwnerships() )
+        if ( Ownership.GetNation() != _pNation && pAnalysis->IsPartner( Ownership.GetNation() ) )
+            Spared.insert( Ownership.GetProvince() );
+    CAdvancePlanner Planner( _LastTurn, _WorldState, _pNation, Spared );
+    if ( !Planner.HasUnits() )
+        return;
+    // Units bound by a deal keep their orders; the others advance. Sets
+    // drawn twice are kept once.
+    const TLocationSet Bound = CollectCommitments( nullptr )->GetUnitLocations();
+    std::vector<CExpressionSet> Drawn;
+    for ( int k = 0; k < ADVANCE_PLAN_SETS; ++k )
+    {
+        CExpressionSet Orders;
+        AddOrdersOfFreeUnits( Orders, Planner.MakeCandidate( k, Random() ), Bound );
+        bool bSeen = false;
+        for ( const CExpressionSet& Earlier : Drawn )
+            bSeen = bSeen || ( Earlier.Includes( Orders ) && Orders.Includes( Earlier ) );
+        if ( !bSeen )
+            Drawn.push_back( std::move( Orders ) );
+    }
+    for ( auto& Entry : Drawn )
+    {
+        auto pCandidate = std::make_unique<CPlanSet>();
+        pCandidate->SetAnalysis(
+            std::make_unique<CBoardAnalysis>( _pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState ) );
+        pCandidate->AddResult( CollectCommitments( nullptr ) );
+        auto pAdvance = std::make_unique<CTacticResult>();
+        pAdvance->GetOrders() = std::move( Entry );
+        for ( const CExpression* pOrder : pAdvance->GetOrders().GetAll() )
+            ClaimOrder( *pAdvance, *pOrder );
+        pAdvance->ComputeKey();
+        pCandidate->AddResult( std::move( pAdvance ) );
+        _Candidates.push_back( std::move( pCandidate ) );
+        ++_nAdvanceCandidates;
+    }
+}
+
 void CAIController::SelectPlanSet()
 {
     if ( _Candidates.empty() )
@@ -334,7 +401,7 @@ void CAIController::SelectPlanSet()
     // Every candidate meets the same predictions of the other nations, a
     // few draws of them, so that the scores compare the candidates and not
     // the luck of their draws.
-    const int NO_OF_DRAWS = 3;
+    const int NO_OF_DRAWS = 6;
     std::vector<TNationArray<int>> Draws( NO_OF_DRAWS );
     for ( TNationArray<int>& Draw : Draws )
         for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )

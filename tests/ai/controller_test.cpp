@@ -35,6 +35,20 @@ int PlayUntilTurnChanges( CTestHost& Host, std::vector<std::unique_ptr<CAIContro
     return -1;
 }
 
+// A confirmed deal of Italy and France: the Italian move, supported by the
+// French army in Marseilles. Gives the support.
+COffensiveSupportExpression ConfirmFrenchSupportOfItaly( Match& Game, const CMoveExpression& Attack )
+{
+    const CNationSet Members( Nation( "Italy" ), Nation( "France" ) );
+    const COffensiveSupportExpression Support( Unit( "France", "mar" ), Attack );
+    CExpressionSet Terms;
+    Terms.AddMove( Attack );
+    Terms.AddOffensiveSupport( Support );
+    Game.Suggest( Members, Terms, Nation( "Italy" ) );
+    Game.AcceptSuggestion( Members, Nation( "France" ), true );
+    return Support;
+}
+
 std::string Describe( const CAICommand& Command )
 {
     std::ostringstream Text;
@@ -154,14 +168,9 @@ TEST( AIControllerTest, BothSidesOfAConfirmedAttackOrderTheirPart )
 {
     CTestHost Host( 4 );
     Match& Game = *Host.GetMatch();
-    const CNationSet Members( Nation( "Italy" ), Nation( "France" ) );
     const CMoveExpression Attack = Move( "Italy", "ven", "pie" );
-    const COffensiveSupportExpression Support( Unit( "France", "mar" ), Attack );
-    CExpressionSet Terms;
-    Terms.AddMove( Attack );
-    Terms.AddOffensiveSupport( Support );
-    Game.Suggest( Members, Terms, Nation( "Italy" ) );
-    Game.AcceptSuggestion( Members, Nation( "France" ), true );
+    const COffensiveSupportExpression Support = ConfirmFrenchSupportOfItaly( Game, Attack );
+    const CNationSet Members( Nation( "Italy" ), Nation( "France" ) );
     ASSERT_FALSE( Game.GetExpressionSet( Game.GetTurn(), CStage( CStage::CONFIRMED, nullptr ), Members ).IsEmpty() );
 
     auto Controllers = MakeControllers( Host );
@@ -298,4 +307,49 @@ TEST( AIControllerTest, EveryCandidateEntersSelectionWithoutTheBaseline )
     // selection compares one evaluation of each.
     for ( const auto& pCandidate : First.GetCandidates() )
         EXPECT_EQ( pCandidate->GetScore(), 0.0f );
+}
+
+// Once the step-by-step candidates are complete, whole plan sets from the
+// advance planner join them: each gives every unit of the nation one order,
+// and a unit bound by a confirmed deal keeps the deal's order.
+TEST( AIControllerTest, AdvancePlanSetsJoinTheCandidatesAndKeepTheDeals )
+{
+    CTestHost Host( 4 );
+    Match& Game = *Host.GetMatch();
+    const COffensiveSupportExpression Support = ConfirmFrenchSupportOfItaly( Game, Move( "Italy", "ven", "pie" ) );
+
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = *Controllers[ 2 ];
+    ASSERT_EQ( France.GetNation(), Nation( "France" ) );
+    France.Think();
+    Host.Drop();
+    bool bFinished = false;
+    for ( int i = 0; i < 20000 && !bFinished; ++i )
+        bFinished = France.PlanStep();
+    ASSERT_TRUE( bFinished );
+    int nAdvance = 0;
+    for ( const auto& pCandidate : France.GetCandidates() )
+    {
+        bool bStepwise = false;
+        CExpressionSet Orders;
+        for ( const auto& pResult : pCandidate->GetResults() )
+        {
+            bStepwise = bStepwise || pResult->GetTactic();
+            Orders.AddSet( pResult->GetOrders() );
+        }
+        if ( bStepwise )
+            continue;
+        ++nAdvance;
+        std::map<const TLocation*, int> PerUnit;
+        for ( const CExpression* pOrder : Orders.GetAll() )
+            if ( auto* pUnitOrder = dynamic_cast<const COrderExpression*>( pOrder ) )
+                ++PerUnit[ pUnitOrder->GetUnit().GetLocation() ];
+        for ( const CUnitExpression& Unit : Game.GetTruth().GetUnits() )
+            if ( Unit.GetNation() == Nation( "France" ) )
+            {
+                EXPECT_EQ( PerUnit[ Unit.GetLocation() ], 1 ) << Unit.GetLocation()->GetName().GetCharPtr();
+            }
+        EXPECT_TRUE( Orders.Contains( Support ) );
+    }
+    EXPECT_GT( nAdvance, 0 );
 }

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "adjudication/resolver.h"
+#include "ai/advanceplans.h"
 #include "ai/airandom.h"
 #include "ai/boardanalysis.h"
 #include "ai/planevaluator.h"
 #include "ai/tactic.h"
 #include "aitestsupport.h"
+#include "ai/aicontroller.h"
 #include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
+#include "gamemodel/province.h"
 
 using namespace aitest;
 
@@ -402,4 +406,101 @@ TEST( LookAheadTest, CentresChangeHandsInTheLookAheadOfTheFallOnly )
             << "phase " << Case.nPhase;
         EXPECT_TRUE( World.Contains( CSupplyCenterOwnershipExpression( Province( "mun" ), Nation( "Germany" ) ) ) );
     }
+}
+
+// The advance planner's plain set (no noise): every unit gets one order;
+// units head for centres their nation does not own; a home centre an enemy
+// can walk into is held in the fall.
+TEST( AdvancePlannerTest, UnitsHeadForCentresToTakeAndKeepThreatenedHomesInTheFall )
+{
+    Env();
+    struct CCase
+    {
+        const char* Name;
+        std::vector<std::string> Units;
+        TPalandryTime Turn;
+        const char* pUnit;
+        // The province the unit's move goes to (or, when bElsewhere, does
+        // not go to), or null for a hold.
+        const char* pExpected;
+        bool bElsewhere;
+    };
+    const CCase Cases[] = {
+        { "next to a neutral centre", { "France A gas" }, TPalandryTime( 0, 0 ), "gas", "spa", false },
+        { "two units do not take the same way",
+          { "France A gas", "France A mar" },
+          TPalandryTime( 0, 0 ),
+          "mar",
+          "spa",
+          true },
+        { "a threatened home centre is held in the fall",
+          { "France A par", "Germany A bur" },
+          TPalandryTime( 0, 4 ),
+          "par",
+          nullptr,
+          false },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        CBoard Board( "France", Case.Units, STANDARD_FRENCH_CENTRES, Case.Turn );
+        CAdvancePlanner Planner( Case.Turn, Board.World, Board.pNation );
+        const CExpressionSet Orders = Planner.MakeCandidate( 0, Board.Random );
+        std::map<const TLocation*, int> PerUnit;
+        for ( const CExpression* pOrder : Orders.GetAll() )
+            if ( auto* pUnitOrder = dynamic_cast<const COrderExpression*>( pOrder ) )
+                ++PerUnit[ pUnitOrder->GetUnit().GetLocation() ];
+        for ( const CUnitExpression& Unit : Board.World.GetUnits() )
+            if ( Unit.GetNation() == Board.pNation )
+            {
+                EXPECT_EQ( PerUnit[ Unit.GetLocation() ], 1 ) << Case.Name;
+            }
+        const CMoveExpression* pMove = nullptr;
+        for ( const CMoveExpression& Move : Orders.GetMoves() )
+            if ( Move.GetUnit().GetLocation() == Location( Case.pUnit ) )
+                pMove = &Move;
+        if ( !Case.pExpected )
+            EXPECT_EQ( pMove, nullptr ) << Case.Name;
+        else
+        {
+            ASSERT_NE( pMove, nullptr ) << Case.Name;
+            EXPECT_EQ( pMove->GetDestination()->GetProvince() == Province( Case.pExpected ), !Case.bElsewhere )
+                << Case.Name;
+        }
+    }
+}
+
+// With every shipped computer player's weights, the fall look-ahead values
+// taking a centre well above standing next to it: a centre in reach must
+// not count almost as much as a centre owned, or units sit beside their
+// targets year after year.
+TEST( PlanEvaluatorTest, ShippedPlayersValueTakingACentreInTheFallOverStandingBesideIt )
+{
+    Env();
+    TPlayerRepository Players;
+    Players.Load( CString( PathOf( "players" ).c_str() ), DefaultMap() );
+    // France owns every centre but Spain, and an army in Gascony can walk in.
+    std::vector<std::string> Centres;
+    for ( TProvince* pProvince : DefaultMap()->GetProvinces() )
+        if ( pProvince->IsSupplyCenter() && pProvince != Province( "spa" ) )
+            Centres.push_back( std::string( "France " ) + pProvince->GetName().GetCharPtr() );
+    const TPalandryTime Fall( 0, 4 );
+    int nPlayers = 0;
+    for ( CList<TPlayer*>::CIterator i = Players.GetPlayers().Begin(); i.IsValid(); i.Next() )
+    {
+        if ( i.GetCurrent()->GetType() != PLAYERTYPE_COMPUTER )
+            continue;
+        ++nPlayers;
+        const TAiParameters Parameters = SanitizeAiParameters( i.GetCurrent()->GetAiParameters() );
+        CBoard Board( "France", { "France A gas" }, Centres, Fall );
+        auto Score = [ & ]( const CExpression& Order ) {
+            CExpressionSet Orders( Board.World );
+            CExpressionInserter Inserter( &Orders );
+            Order.Accept( Inserter );
+            return ScoreLookAhead( Parameters, Board.pNation, DefaultMap(), Fall, Orders, Board.Deals, Board.Memories );
+        };
+        const float fTake = Score( Move( "France", "gas", "spa" ) );
+        const float fStay = Score( CHoldExpression( Unit( "France", "gas" ) ) );
+        EXPECT_GT( fTake - fStay, 0.5f * Parameters.GetWeight( 0 ) ) << i.GetCurrent()->GetName().GetCharPtr();
+    }
+    EXPECT_GT( nPlayers, 0 );
 }

@@ -1,0 +1,311 @@
+#include "ai/advanceplans.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "ai/airandom.h"
+#include "gamemodel/location.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/province.h"
+#include "negotiation/expressiongenerator.h"
+
+namespace
+{
+// The provinces a unit's orders may name: its own and its neighbours.
+std::vector<TProvince*> Around( const TLocation* pLocation )
+{
+    std::vector<TProvince*> Provinces = { pLocation->GetProvince() };
+    for ( TLocation* pNeighbour : pLocation->GetNeighbours() )
+        if ( std::find( Provinces.begin(), Provinces.end(), pNeighbour->GetProvince() ) == Provinces.end() )
+            Provinces.push_back( pNeighbour->GetProvince() );
+    return Provinces;
+}
+}
+
+TProvinceRefs OwnedCentres( const CExpressionSet& World, const TNation* pNation )
+{
+    TProvinceRefs Own;
+    for ( const CSupplyCenterOwnershipExpression& Ownership : World.GetSupplyCenterOwnerships() )
+        if ( Ownership.GetNation() == pNation )
+            Own.insert( Ownership.GetProvince() );
+    return Own;
+}
+
+int DistanceToTarget( const TLocation* pFrom, const TProvinceRefs& NotTargets )
+{
+    std::map<const TLocation*, int> Distance = { { pFrom, 0 } };
+    std::deque<const TLocation*> Queue = { pFrom };
+    while ( !Queue.empty() )
+    {
+        const TLocation* pLocation = Queue.front();
+        Queue.pop_front();
+        const TProvince* pProvince = pLocation->GetProvince();
+        const int nHere = Distance[ pLocation ];
+        if ( pProvince->IsSupplyCenter() && !NotTargets.count( pProvince ) )
+            return nHere;
+        for ( const TLocation* pNext : pLocation->GetNeighbours() )
+            if ( Distance.emplace( pNext, nHere + 1 ).second )
+                Queue.push_back( pNext );
+    }
+    return -1;
+}
+
+CExpressionSet OfferedOrders( const TPalandryTime& Turn, const CUnitExpression& Unit, const CExpressionSet& World )
+{
+    const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage(), CNationSet( Unit.GetNation() ) ) );
+    CExpressionSet Offered;
+    for ( TProvince* pProvince : Around( Unit.GetLocation() ) )
+        Offered.AddSet( Generator.GenerateOrders( Unit, pProvince, World ) );
+    return Offered;
+}
+
+void AddGreedyMovements( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                         CExpressionSet& Orders )
+{
+    // A unit on a centre its nation does not own yet stays there; otherwise
+    // the move that brings it nearest such a centre.
+    const TProvinceRefs Own = OwnedCentres( World, pNation );
+    TProvinceRefs Claimed;
+    for ( const CUnitExpression& Unit : World.GetUnits() )
+    {
+        if ( Unit.GetNation() != pNation )
+            continue;
+        const CExpressionSet Offered = OfferedOrders( Turn, Unit, World );
+        const TProvince* pHere = Unit.GetLocation()->GetProvince();
+        int nBest = DistanceToTarget( Unit.GetLocation(), Own );
+        const CMoveExpression* pBest = nullptr;
+        if ( nBest != 0 )
+            for ( const CMoveExpression& Move : Offered.GetMoves() )
+            {
+                const TProvince* pTo = Move.GetDestination()->GetProvince();
+                if ( Move.GetMayMoveByConvoy() || Claimed.count( pTo ) )
+                    continue;
+                const int nDistance = DistanceToTarget( Move.GetDestination(), Own );
+                if ( nDistance >= 0 && ( nBest < 0 || nDistance < nBest ) )
+                {
+                    nBest = nDistance;
+                    pBest = &Move;
+                }
+            }
+        if ( pBest )
+        {
+            Claimed.insert( pBest->GetDestination()->GetProvince() );
+            Orders.AddMove( *pBest );
+        }
+        else if ( !Offered.GetHolds().IsEmpty() )
+        {
+            Claimed.insert( pHere );
+            Orders.AddHold( Offered.GetHolds()[ 0 ] );
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CAdvancePlanner
+
+CAdvancePlanner::CAdvancePlanner( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                                  const TProvinceRefs& Spared )
+    : _bFall( Turn.GetPhase() == 4 ), _Own( OwnedCentres( World, pNation ) )
+{
+    _NotTargets = _Own;
+    _NotTargets.insert( Spared.begin(), Spared.end() );
+    for ( const CUnitExpression& Unit : World.GetUnits() )
+    {
+        const TProvince* pProvince = Unit.GetLocation()->GetProvince();
+        _Occupied.insert( pProvince );
+        if ( Unit.GetNation() == pNation )
+            continue;
+        _Enemy.insert( pProvince );
+        TProvinceRefs Reached = { pProvince };
+        for ( TLocation* pNext : Unit.GetLocation()->GetNeighbours() )
+            Reached.insert( pNext->GetProvince() );
+        for ( const TProvince* p : Reached )
+            _EnemyReach[ p ] += 1;
+    }
+    for ( const CUnitExpression& Unit : World.GetUnits() )
+        if ( Unit.GetNation() == pNation )
+        {
+            CUnitPlan Plan{ Unit, {}, false };
+            const CExpressionSet Offered = OfferedOrders( Turn, Unit, World );
+            for ( const CMoveExpression& Move : Offered.GetMoves() )
+                Plan.Moves.push_back( Move );
+            Plan.bCanHold = !Offered.GetHolds().IsEmpty();
+            _Plans.push_back( Plan );
+        }
+}
+
+bool CAdvancePlanner::IsTarget( const TProvince* pProvince ) const
+{
+    return pProvince->IsSupplyCenter() && !_NotTargets.count( pProvince );
+}
+
+bool CAdvancePlanner::IsThreatened( const TProvince* pProvince ) const
+{
+    const auto It = _EnemyReach.find( pProvince );
+    return _Own.count( pProvince ) && It != _EnemyReach.end() && It->second > 0 && !_Enemy.count( pProvince );
+}
+
+CExpressionSet CAdvancePlanner::MakeCandidate( int k, CAIRandom& Random )
+{
+    std::vector<size_t> Order( _Plans.size() );
+    for ( size_t i = 0; i < Order.size(); ++i )
+        Order[ i ] = i;
+    if ( k > 0 )
+        for ( size_t i = Order.size(); i > 1; --i )
+            std::swap( Order[ i - 1 ], Order[ size_t( Random.Below( int( i ) ) ) ] );
+    const float fNoise = k == 0 ? 0.0f : 25.0f;
+    auto Noise = [ & ]() { return fNoise * float( Random.Below( 1000 ) ) / 1000.0f; };
+    auto Reached = [ this ]( const TProvince* p ) {
+        const auto It = _EnemyReach.find( p );
+        return It == _EnemyReach.end() ? 0 : It->second;
+    };
+    TProvinceRefs Claimed;
+    std::vector<int> Choice( _Plans.size(), -1 );  // -1 hold, else the move
+    std::vector<bool> Holding( _Plans.size(), false );
+    for ( size_t i : Order )
+    {
+        const CUnitPlan& Plan = _Plans[ i ];
+        const TProvince* pHere = Plan.Unit.GetLocation()->GetProvince();
+        float fHold = -1.0e9f;
+        if ( Plan.bCanHold && !Claimed.count( pHere ) )
+        {
+            fHold = 5.0f + Noise();
+            if ( IsTarget( pHere ) )
+                fHold += _bFall ? 80.0f : 20.0f;
+            if ( IsThreatened( pHere ) )
+                fHold += _bFall ? 70.0f : 30.0f;
+        }
+        float fBestMove = -1.0e9f;
+        int nBestMove = -1;
+        for ( size_t m = 0; m < Plan.Moves.size(); ++m )
+        {
+            const CMoveExpression& Move = Plan.Moves[ m ];
+            const TProvince* pTo = Move.GetDestination()->GetProvince();
+            if ( Move.GetMayMoveByConvoy() || Claimed.count( pTo ) )
+                continue;
+            const int nDistance = DistanceToTarget( Move.GetDestination(), _NotTargets );
+            float fValue = 20.0f - 6.0f * float( nDistance < 0 ? 8 : nDistance ) + Noise();
+            if ( IsTarget( pTo ) )
+                fValue += _bFall ? 60.0f : 35.0f;
+            if ( IsThreatened( pTo ) && !_Occupied.count( pTo ) )
+                fValue += _bFall ? 65.0f : 20.0f;
+            if ( _Enemy.count( pTo ) )
+                fValue -= 10.0f;
+            if ( fValue > fBestMove )
+            {
+                fBestMove = fValue;
+                nBestMove = int( m );
+            }
+        }
+        if ( nBestMove >= 0 && fBestMove > fHold )
+        {
+            Choice[ i ] = nBestMove;
+            Claimed.insert( Plan.Moves[ size_t( nBestMove ) ].GetDestination()->GetProvince() );
+        }
+        else
+        {
+            Holding[ i ] = true;
+            Claimed.insert( pHere );
+        }
+    }
+    CExpressionSet Orders;
+    // A holding unit next to the destination of a contested move of its
+    // own nation supports it.
+    std::vector<bool> Supporting( _Plans.size(), false );
+    for ( size_t i = 0; i < _Plans.size(); ++i )
+    {
+        if ( Choice[ i ] < 0 )
+            continue;
+        const CMoveExpression& Move = _Plans[ i ].Moves[ size_t( Choice[ i ] ) ];
+        const TProvince* pTo = Move.GetDestination()->GetProvince();
+        if ( !_Enemy.count( pTo ) && Reached( pTo ) == 0 )
+            continue;
+        for ( size_t j = 0; j < _Plans.size(); ++j )
+        {
+            if ( !Holding[ j ] || Supporting[ j ] || ( k > 0 && Random.Below( 4 ) == 0 ) )
+                continue;
+            if ( !CanReach( _Plans[ j ], pTo ) )
+                continue;
+            Orders.AddOffensiveSupport( COffensiveSupportExpression( _Plans[ j ].Unit, Move ) );
+            Supporting[ j ] = true;
+            break;
+        }
+    }
+    for ( size_t i = 0; i < _Plans.size(); ++i )
+    {
+        if ( Choice[ i ] >= 0 )
+        {
+            Orders.AddMove( _Plans[ i ].Moves[ size_t( Choice[ i ] ) ] );
+            continue;
+        }
+        if ( Supporting[ i ] )
+            continue;
+        // A holding unit next to a threatened holder backs it.
+        bool bDone = false;
+        for ( size_t j = 0; j < _Plans.size() && !bDone; ++j )
+        {
+            const TProvince* pThere = _Plans[ j ].Unit.GetLocation()->GetProvince();
+            if ( j == i || !Holding[ j ] || Supporting[ j ] || !IsThreatened( pThere ) ||
+                 !CanReach( _Plans[ i ], pThere ) )
+                continue;
+            Orders.AddDefensiveSupport( CDefensiveSupportExpression( _Plans[ i ].Unit, _Plans[ j ].Unit ) );
+            bDone = true;
+        }
+        if ( bDone )
+            continue;
+        if ( ConvoyStranded( i, Holding, Supporting, Claimed, Orders ) )
+            continue;
+        Orders.AddHold( CHoldExpression( _Plans[ i ].Unit ) );
+    }
+    return Orders;
+}
+
+bool CAdvancePlanner::CanReach( const CUnitPlan& Plan, const TProvince* pProvince )
+{
+    for ( const CMoveExpression& Move : Plan.Moves )
+        if ( !Move.GetMayMoveByConvoy() && Move.GetDestination()->GetProvince() == pProvince )
+            return true;
+    return false;
+}
+
+bool CAdvancePlanner::ConvoyStranded( size_t i, std::vector<bool>& Holding, std::vector<bool>& Supporting,
+                                      TProvinceRefs& Claimed, CExpressionSet& Orders ) const
+{
+    // An army more than two steps from any target goes by sea when a
+    // holding fleet of its own next to it can land it nearer one.
+    const CUnitExpression& Army = _Plans[ i ].Unit;
+    if ( Army.GetLocation()->IsFleetLocation() )
+        return false;
+    const int nHere = DistanceToTarget( Army.GetLocation(), _NotTargets );
+    if ( nHere >= 0 && nHere <= 2 )
+        return false;
+    const TProvince* pHere = Army.GetLocation()->GetProvince();
+    for ( size_t f = 0; f < _Plans.size(); ++f )
+    {
+        const CUnitExpression& Fleet = _Plans[ f ].Unit;
+        const TProvince* pSea = Fleet.GetLocation()->GetProvince();
+        if ( f == i || !Holding[ f ] || Supporting[ f ] || !pSea->IsSea() )
+            continue;
+        const auto& Adjacent = pSea->GetAdjacentProvinces();
+        if ( std::find( Adjacent.begin(), Adjacent.end(), pHere ) == Adjacent.end() )
+            continue;
+        for ( TProvince* pLanding : Adjacent )
+        {
+            if ( pLanding == pHere || pLanding->IsSea() || Claimed.count( pLanding ) ||
+                 pLanding->GetArmyLocations().empty() )
+                continue;
+            TLocation* pTo = pLanding->GetArmyLocations()[ 0 ];
+            const int nThere = DistanceToTarget( pTo, _NotTargets );
+            if ( nThere < 0 || ( nHere >= 0 && nThere >= nHere ) )
+                continue;
+            const CMoveExpression Move( Army, pTo, true );
+            Orders.AddMove( Move );
+            Orders.AddConvoy( CConvoyExpression( Fleet, Move ) );
+            Holding[ f ] = false;
+            Supporting[ f ] = true;
+            Claimed.insert( pLanding );
+            return true;
+        }
+    }
+    return false;
+}

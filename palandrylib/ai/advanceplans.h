@@ -1,0 +1,81 @@
+#ifndef PALANDRY_AI_ADVANCEPLANS_H
+#define PALANDRY_AI_ADVANCEPLANS_H
+
+// Whole order sets for one nation's movement phase, made by rules of thumb
+// rather than step by step: every unit heads for the nearest supply centre
+// that is still to be taken, units next to a contested move support it,
+// units next to a threatened own centre back its holder, and an army far
+// from any target goes by sea when one of the nation's fleets can carry it.
+// Noise in the values and a shuffled unit order give different sets for
+// different draws; the first set has no noise.
+//
+// The greedy guess (every unit straight for its nearest target, never two
+// into one province) is the simplest such set, used as a guess of what a
+// nation will do.
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "gamemodel/palandrytime.h"
+#include "negotiation/expressionset.h"
+
+class CAIRandom;
+class TLocation;
+class TMap;
+class TNation;
+class TProvince;
+
+typedef std::set<const TProvince*> TProvinceRefs;
+
+// The supply centres the nation owns on the board.
+TProvinceRefs OwnedCentres( const CExpressionSet& World, const TNation* pNation );
+
+// Steps from the location to the nearest supply centre outside the set,
+// over the neighbours a unit there may move to; -1 when none is reachable.
+int DistanceToTarget( const TLocation* pFrom, const TProvinceRefs& NotTargets );
+
+// The orders a unit may be given in the movement phase of the turn: hold,
+// supports and the moves into its neighbours.
+CExpressionSet OfferedOrders( const TPalandryTime& Turn, const CUnitExpression& Unit, const CExpressionSet& World );
+
+// Adds the greedy guess of the nation's movement orders.
+void AddGreedyMovements( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                         CExpressionSet& Orders );
+
+class CAdvancePlanner
+{
+public:
+    // The board of the movement phase of the turn, for the nation. Centres
+    // in the spared set (besides the nation's own) are not targets.
+    CAdvancePlanner( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                     const TProvinceRefs& Spared = TProvinceRefs() );
+
+    bool HasUnits() const { return !_Plans.empty(); }
+    // The k-th order set: without noise for k = 0, drawn for the others.
+    CExpressionSet MakeCandidate( int k, CAIRandom& Random );
+
+private:
+    struct CUnitPlan
+    {
+        CUnitExpression Unit;
+        std::vector<CMoveExpression> Moves;
+        bool bCanHold = false;
+    };
+
+    bool IsTarget( const TProvince* pProvince ) const;
+    bool IsThreatened( const TProvince* pProvince ) const;
+    static bool CanReach( const CUnitPlan& Plan, const TProvince* pProvince );
+    bool ConvoyStranded( size_t i, std::vector<bool>& Holding, std::vector<bool>& Supporting,
+                         TProvinceRefs& Claimed, CExpressionSet& Orders ) const;
+
+    bool _bFall;
+    TProvinceRefs _Own;
+    TProvinceRefs _NotTargets;
+    TProvinceRefs _Occupied;
+    TProvinceRefs _Enemy;
+    std::map<const TProvince*, int> _EnemyReach;
+    std::vector<CUnitPlan> _Plans;
+};
+
+#endif
