@@ -145,6 +145,27 @@ void BM_ProcessStartToMainMenu( benchmark::State& State )
 }
 BENCHMARK( BM_ProcessStartToMainMenu )->UseManualTime()->Unit( benchmark::kMillisecond )->Iterations( 3 );
 
+// The client run in this process works in a fresh folder of its own, with
+// the loopback sound device; both undone when this goes.
+struct SClientFolder
+{
+    SClientFolder() : Folder( MakeFolder() ), OldFolder( std::filesystem::current_path() )
+    {
+        std::filesystem::current_path( Folder );
+        CAudioDevice::UseLoopback( 44100 );
+    }
+    ~SClientFolder()
+    {
+        CAudioDevice::UseLoopback( 0 );
+        std::filesystem::current_path( OldFolder );
+        std::filesystem::remove_all( Folder );
+    }
+    SClientFolder( const SClientFolder& ) = delete;
+    SClientFolder& operator=( const SClientFolder& ) = delete;
+
+    const std::filesystem::path Folder, OldFolder;
+};
+
 // The middle of a button of a window, where the screen shows it; false
 // without one.
 bool ButtonMiddle( CWindow* pWindow, const char* pButton, CPoint& Middle )
@@ -189,10 +210,7 @@ void BM_MainMenuToFirstGameFrame( benchmark::State& State )
         State.SkipWithError( "needs a display" );
         return;
     }
-    const std::filesystem::path Folder = MakeFolder();
-    const std::filesystem::path OldFolder = std::filesystem::current_path();
-    std::filesystem::current_path( Folder );
-    CAudioDevice::UseLoopback( 44100 );
+    const SClientFolder ClientFolder;
     double fSetupTotal = 0, fGameTotal = 0;
     for ( auto _ : State )
     {
@@ -268,9 +286,6 @@ void BM_MainMenuToFirstGameFrame( benchmark::State& State )
     State.counters["setup_ms"] = fSetupTotal * 1000 / fRuns;
     State.counters["start_to_game_frame_ms"] = fGameTotal * 1000 / fRuns;
     State.counters["load1"] = LoadAverage();
-    CAudioDevice::UseLoopback( 0 );
-    std::filesystem::current_path( OldFolder );
-    std::filesystem::remove_all( Folder );
 }
 BENCHMARK( BM_MainMenuToFirstGameFrame )->UseManualTime()->Unit( benchmark::kMillisecond )->Iterations( 3 );
 
@@ -283,10 +298,7 @@ void BM_MainMenuFrame( benchmark::State& State )
         State.SkipWithError( "needs a display" );
         return;
     }
-    const std::filesystem::path Folder = MakeFolder();
-    const std::filesystem::path OldFolder = std::filesystem::current_path();
-    std::filesystem::current_path( Folder );
-    CAudioDevice::UseLoopback( 44100 );
+    const SClientFolder ClientFolder;
     bool bMenuShown = false;
     TClientOptions Options;
     Options.OnStarted = [&]( CClientApplication& Application ) {
@@ -310,9 +322,6 @@ void BM_MainMenuFrame( benchmark::State& State )
     };
     RunClient( Options );
     State.counters["load1"] = LoadAverage();
-    CAudioDevice::UseLoopback( 0 );
-    std::filesystem::current_path( OldFolder );
-    std::filesystem::remove_all( Folder );
 }
 BENCHMARK( BM_MainMenuFrame )->Unit( benchmark::kMillisecond )->MinTime( 2.0 )->UseRealTime();
 
