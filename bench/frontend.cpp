@@ -1,10 +1,13 @@
 // The front end as a player meets it: from the start of the game's process
 // to the main menu shown in its window (read from the X server), warm (the
 // files in the page cache after a first start; needs the game built beside
-// the benchmark), and the main menu's frames per second at 1024 x 768 on
-// the software renderer, the client running in this process. Runs under its
-// own Xvfb when no display is set. Every figure carries the machine's load
-// average at its end (load1), as other work on the machine slows it.
+// the benchmark); from the main menu to the first frame of a single-player
+// game; and the main menu's frames per second at 1024 x 768 on the software
+// renderer, the client running in this process. Runs under its own Xvfb
+// when no display is set. Every figure carries the machine's load average
+// at its end (load1), as other work on the machine slows it; the start's
+// figure also the processor time the game's process used (cpu_s, all its
+// threads), which other work slows far less.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,9 +25,19 @@
 // rewrite them.
 #include "client/clientapplication.h"
 #include "client/entrypoint.h"
+#include "gameentry/avatarselectionoption.h"
 #include "gameentry/mainmenu.h"
+#include "gameentry/selectnationlist.h"
+#include "gameentry/singleplayersetupscreen.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/player.h"
+#include "graphics/graphicalobject.h"
+#include "gui/buttonstandard.h"
+#include "gui/window.h"
+#include "mapscreen/mapcontroller.h"
 #include "platform/sound/audiodevice.h"
 #include "platform/window/window.h"
+#include "system/inputdevice.h"
 
 #include "../tests/client/xwindowpixels.h"
 #include "../tests/support/display.h"
@@ -48,14 +62,15 @@ std::filesystem::path MakeFolder()
     for ( const auto& Entry : std::filesystem::directory_iterator( PALANDRY_DATA_DIR ) )
         if ( Entry.path().filename() != "settings.txt" && Entry.path().filename() != "logs" )
         {
-            if ( Entry.is_directory() && ( Entry.path().filename() == "gfx" || Entry.path().filename() == "interface" ) )
+            if ( Entry.is_directory() && ( Entry.path().filename() == "gfx" || Entry.path().filename() == "interface" ||
+                                         Entry.path().filename() == "Scenario" ) )
                 std::filesystem::copy( Entry.path(), Folder / Entry.path().filename(),
                                        std::filesystem::copy_options::recursive );
             else
                 std::filesystem::create_symlink( Entry.path(), Folder / Entry.path().filename() );
         }
     std::ofstream( Folder / "settings.txt" ) << "graphics = { fullScreen = no size = { x = 1024 y = 768 } }\n"
-                                             << "last_playername = \"Bench\"\n";
+                                             << "last_playername = \"Bench\"\navatar = 0\n";
     return Folder;
 }
 
@@ -67,8 +82,9 @@ double LoadAverage()
     return fLoad;
 }
 
-// Seconds from the start of the process to the menu in its window.
-double StartToMenu( const std::filesystem::path& Program, const std::filesystem::path& Folder )
+// Seconds from the start of the process to the menu in its window; the
+// processor seconds the process used by its end in fCpuSeconds.
+double StartToMenu( const std::filesystem::path& Program, const std::filesystem::path& Folder, double& fCpuSeconds )
 {
     xpixels::CXDisplay X;
     const Clock::time_point Start = Clock::now();
@@ -93,7 +109,10 @@ double StartToMenu( const std::filesystem::path& Program, const std::filesystem:
             std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
     }
     kill( nGame, SIGTERM );
-    waitpid( nGame, nullptr, 0 );
+    struct rusage Usage = {};
+    wait4( nGame, nullptr, 0, &Usage );
+    fCpuSeconds = double( Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec ) +
+                  double( Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec ) * 1e-6;
     return fSeconds;
 }
 
@@ -107,21 +126,168 @@ void BM_ProcessStartToMainMenu( benchmark::State& State )
         return;
     }
     const std::filesystem::path Folder = MakeFolder();
-    StartToMenu( Program, Folder ); // warm the caches
+    double fCpu = 0, fCpuTotal = 0;
+    StartToMenu( Program, Folder, fCpu ); // warm the caches
     for ( auto _ : State )
     {
-        const double fSeconds = StartToMenu( Program, Folder );
+        const double fSeconds = StartToMenu( Program, Folder, fCpu );
         if ( fSeconds < 0 )
         {
             State.SkipWithError( "the main menu never showed" );
             break;
         }
         State.SetIterationTime( fSeconds );
+        fCpuTotal += fCpu;
     }
+    State.counters["cpu_s"] = fCpuTotal / double( std::max<int64_t>( 1, State.iterations() ) );
     State.counters["load1"] = LoadAverage();
     std::filesystem::remove_all( Folder );
 }
 BENCHMARK( BM_ProcessStartToMainMenu )->UseManualTime()->Unit( benchmark::kMillisecond )->Iterations( 3 );
+
+// The client run in this process works in a fresh folder of its own, with
+// the loopback sound device; both undone when this goes.
+struct SClientFolder
+{
+    SClientFolder() : Folder( MakeFolder() ), OldFolder( std::filesystem::current_path() )
+    {
+        std::filesystem::current_path( Folder );
+        CAudioDevice::UseLoopback( 44100 );
+    }
+    ~SClientFolder()
+    {
+        CAudioDevice::UseLoopback( 0 );
+        std::filesystem::current_path( OldFolder );
+        std::filesystem::remove_all( Folder );
+    }
+    SClientFolder( const SClientFolder& ) = delete;
+    SClientFolder& operator=( const SClientFolder& ) = delete;
+
+    const std::filesystem::path Folder, OldFolder;
+};
+
+// The middle of a button of a window, where the screen shows it; false
+// without one.
+bool ButtonMiddle( CWindow* pWindow, const char* pButton, CPoint& Middle )
+{
+    auto* pFound = pWindow ? dynamic_cast<CButtonStandard*>( pWindow->GetButton( CString( pButton ) ) ) : nullptr;
+    if ( !pFound )
+        return false;
+    const SPosition Corner = pFound->GetSprite()->GetPosition();
+    const SSize16 Size = pFound->GetSprite()->GetSize();
+    Middle = CPoint( int( Corner.x ) + Size.nWidth / 2, int( Corner.y ) + Size.nHeight / 2 );
+    return true;
+}
+
+// The pointer moved onto the point and pressed there (released by the
+// caller).
+void PressAt( CClientApplication& Application, const CPoint& Point )
+{
+    const CPoint Now = Application.GetMouse()->GetPosition();
+    PlatformInjectMouseMotion( Application.GetWindow(), Point.x - Now.x, Point.y - Now.y );
+    Application.RunFrames( 2 );
+    PlatformInjectMouseButton( Application.GetWindow(), 0, true );
+    Application.RunFrames( 2 );
+}
+
+template <class F>
+bool RunUntil( CClientApplication& Application, F Condition, int nMaxFrames = 600 )
+{
+    for ( int i = 0; i < nMaxFrames && !Condition(); ++i )
+        Application.RunFrames( 1 );
+    return Condition();
+}
+
+// From the main menu of a fresh start to the first frame of a single-player
+// game, as the person waits for it: the Single player button's click until
+// the set-up screen is up with the person in it, and Start's click (France
+// taken) until the game screen's first frame is shown. Each run starts the
+// client anew, so the game's pictures load as at a first game.
+void BM_MainMenuToFirstGameFrame( benchmark::State& State )
+{
+    if ( !testsupport::RequireDisplay() )
+    {
+        State.SkipWithError( "needs a display" );
+        return;
+    }
+    const SClientFolder ClientFolder;
+    double fSetupTotal = 0, fGameTotal = 0;
+    for ( auto _ : State )
+    {
+        std::string Error;
+        double fSetup = 0, fGame = 0;
+        TClientOptions Options;
+        Options.OnStarted = [&]( CClientApplication& Application ) {
+            auto* pMenu = dynamic_cast<CMainMenu*>( Application.GetCurrentState() );
+            CPoint Single, Start;
+            auto* pSetup = static_cast<CSinglePlayerSetupScreen*>( nullptr );
+            const bool bMenu = RunUntil( Application, [&] {
+                pMenu = dynamic_cast<CMainMenu*>( Application.GetCurrentState() );
+                return pMenu && pMenu->AreButtonsEnabled();
+            } );
+            if ( bMenu )
+                Application.RunFrames( 10 ); // the buttons in their places, as a person sees them
+            if ( !bMenu || !ButtonMiddle( pMenu->GetMainWindow(), "MainMenuSingleGameButton", Single ) )
+                Error = "the main menu never showed";
+            else
+            {
+                PressAt( Application, Single );
+                Clock::time_point Clicked = Clock::now();
+                PlatformInjectMouseButton( Application.GetWindow(), 0, false );
+                const bool bSetup = RunUntil( Application, [&] {
+                    pSetup = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
+                    return pSetup && pSetup->GetNationList()->GetUsers().GetSize() == 1;
+                } );
+                fSetup = std::chrono::duration<double>( Clock::now() - Clicked ).count();
+                CAvatarSelectionOption* pFrance = nullptr;
+                if ( bSetup )
+                    for ( CAvatarSelectionOption* pRow : pSetup->GetNationList()->GetAvatarRows() )
+                        if ( pRow->GetNation()->GetName() == CString( "France" ) )
+                            pFrance = pRow;
+                if ( pFrance )
+                {
+                    // The figure's click, as its icon reports it.
+                    pFrance->OnPortraitClicked();
+                    RunUntil( Application, [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } );
+                    Application.RunFrames( 2 );
+                }
+                if ( !pFrance || !ButtonMiddle( pSetup->GetWindow(), "StartButton", Start ) )
+                    Error = "the single-player set-up never showed";
+                else
+                {
+                    PressAt( Application, Start );
+                    Clicked = Clock::now();
+                    PlatformInjectMouseButton( Application.GetWindow(), 0, false );
+                    if ( !RunUntil( Application, [&] {
+                             return dynamic_cast<CMapController*>( Application.GetCurrentState() ) != nullptr;
+                         } ) )
+                        Error = "the game screen never showed";
+                    else
+                    {
+                        Application.RunFrames( 1 ); // the game screen's first frame
+                        fGame = std::chrono::duration<double>( Clock::now() - Clicked ).count();
+                    }
+                }
+            }
+            PlatformInjectClose( Application.GetWindow() );
+            Application.RunFrames( 1 );
+        };
+        RunClient( Options );
+        if ( !Error.empty() )
+        {
+            State.SkipWithError( Error.c_str() );
+            break;
+        }
+        State.SetIterationTime( fSetup + fGame );
+        fSetupTotal += fSetup;
+        fGameTotal += fGame;
+    }
+    const double fRuns = double( std::max<int64_t>( 1, State.iterations() ) );
+    State.counters["setup_ms"] = fSetupTotal * 1000 / fRuns;
+    State.counters["start_to_game_frame_ms"] = fGameTotal * 1000 / fRuns;
+    State.counters["load1"] = LoadAverage();
+}
+BENCHMARK( BM_MainMenuToFirstGameFrame )->UseManualTime()->Unit( benchmark::kMillisecond )->Iterations( 3 );
 
 // One frame of the main menu: backdrop, logo, lights and buttons drawn and
 // shown. frames_per_second is the figure (goal: 30 or more).
@@ -132,10 +298,7 @@ void BM_MainMenuFrame( benchmark::State& State )
         State.SkipWithError( "needs a display" );
         return;
     }
-    const std::filesystem::path Folder = MakeFolder();
-    const std::filesystem::path OldFolder = std::filesystem::current_path();
-    std::filesystem::current_path( Folder );
-    CAudioDevice::UseLoopback( 44100 );
+    const SClientFolder ClientFolder;
     bool bMenuShown = false;
     TClientOptions Options;
     Options.OnStarted = [&]( CClientApplication& Application ) {
@@ -159,9 +322,6 @@ void BM_MainMenuFrame( benchmark::State& State )
     };
     RunClient( Options );
     State.counters["load1"] = LoadAverage();
-    CAudioDevice::UseLoopback( 0 );
-    std::filesystem::current_path( OldFolder );
-    std::filesystem::remove_all( Folder );
 }
 BENCHMARK( BM_MainMenuFrame )->Unit( benchmark::kMillisecond )->MinTime( 2.0 )->UseRealTime();
 

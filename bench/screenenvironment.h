@@ -29,6 +29,8 @@
 #include "platform/render/gl/gldevice.h"
 #include "system/inputdevice.h"
 #include "system/mswindxsysconfig.h"
+#include "system/music.h"
+#include "system/sound.h"
 #include "gamemodel/map.h"
 #include "gamemodel/maprepository.h"
 #include "gamemodel/nation.h"
@@ -56,6 +58,11 @@ struct SScreenEnvironment
 {
     SScreenEnvironment()
     {
+        // The sound and music players' holders are statics too: made before
+        // this environment, they go after it, whose application still
+        // clears the music when it goes at the program's exit.
+        GetMusic();
+        GetSound();
         std::filesystem::current_path( PALANDRY_DATA_DIR );
         SetSystemConfig( &Config );
         Config.SetThreadString( CString( "SessionName" ), CString( "bench" ) );

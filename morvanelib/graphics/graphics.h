@@ -8,6 +8,7 @@
 // each frame through its operations; it has no frame loop of its own.
 
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -128,7 +129,18 @@ public:
     CAnimationHandler& GetAnimationHandler() { return _AnimationHandler; }
     render::IEffectPool* GetEffectPool() const { return _pEffectPool; }
 
-    // Reading definition files.
+    // Reading definition files. Normally every sprite and object type read
+    // is loaded (pictures, meshes) when the file ends, under the loading
+    // screen's bar. With loading on first use, a type read from a file is
+    // loaded the first time it is looked up instead (a broken one is
+    // reported then), so that a start shows its first screen without
+    // loading what only later screens draw.
+    void SetLoadOnFirstUse( bool bOn ) { _bLoadOnFirstUse = bOn; }
+    bool IsLoadOnFirstUse() const { return _bLoadOnFirstUse; }
+    // How many sprite and object types wait for their first lookup.
+    size_t GetUnloadedTypeCount() const { return _Unloaded.size(); }
+    // Loads every type still waiting.
+    void LoadAllTypes();
     CPersistent* Create( CParser& Parser, int nKey ) override;
     CGfxType* CreateChild( CParser& Parser, int nKey );
     void WriteBlock( CWriter& Writer ) const override;
@@ -144,8 +156,10 @@ public:
     void CreateSpriteType( const CString& Name, const CString& TextureFile );
     bool HasSpriteType( const CString& Name ) const;
     CGfxType* GetFont( const CString& Name ) const;
-    CGfxType* FindSpriteType( const CString& Name ) const { return Find( _SpriteTypes, Name ); }
-    CGfxType* FindObjectType( const CString& Name ) const { return Find( _3dObjectTypes, Name ); }
+    // The type of the name (loaded first if it waits for its first use), or
+    // null.
+    CGfxType* FindSpriteType( const CString& Name ) { return Ready( Find( _SpriteTypes, Name ), false ); }
+    CGfxType* FindObjectType( const CString& Name ) { return Ready( Find( _3dObjectTypes, Name ), true ); }
     void ReleaseAll();
 
     // Live objects. A type name that is not registered is reported and an
@@ -259,6 +273,10 @@ private:
     void Register( TRegistry& Registry, const CString& Name, CGfxType* pType );
     std::vector<CGfxType*> ReadTypeBlock( CParser& Parser );
     void ReadIntoRegistry( CParser& Parser, TRegistry& Registry );
+    // Loads the type if it waits for its first use; the type comes back.
+    CGfxType* Ready( CGfxType* pType, bool bObjectType );
+    // Deletes a registered type (and forgets that it waits).
+    void DeleteType( CGfxType* pType );
     void AddTypeRenderBlocks( CGfxType* pType );
     void ForgetRenderBlocks( CGfxType* pType );
     void ApplyDefaultStates();
@@ -269,6 +287,7 @@ private:
     void SetLightDirection();
     void RemoveWidgetPairs( CList<TWidgetPair>& List, CGraphicalObjectInterface* pObject );
     void DrawProgress( bool bScene, int nLoaded, int nTotal );
+    void CloseLoadingScreen();
 
     static TGfxTypeFactory _pTypeFactory;
 
@@ -306,6 +325,9 @@ private:
     CDisplayWindow* _pLoadingWindow = nullptr;
     CGraphicalObject* _pLoadingObject = nullptr;
     TRegistry _3dObjectTypes;
+    bool _bLoadOnFirstUse = false;
+    // Sprite and object types read but not loaded yet.
+    std::unordered_set<const CGfxType*> _Unloaded;
     CEffectHandler _EffectHandler;
     TRenderBlocks _RenderBlocks;
     float _fGamma = 1.0f;

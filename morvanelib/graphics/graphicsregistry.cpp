@@ -68,8 +68,38 @@ void CGraphics::ReadIntoRegistry( CParser& Parser, TRegistry& Registry )
         Parser.SkipValue();
         return;
     }
+    const bool bWaits = _bLoadOnFirstUse && ( &Registry == &_SpriteTypes || &Registry == &_3dObjectTypes );
     for ( CGfxType* pType : ReadTypeBlock( Parser ) )
+    {
         Register( Registry, pType->GetName(), pType );
+        if ( bWaits )
+            _Unloaded.insert( pType );
+    }
+}
+
+CGfxType* CGraphics::Ready( CGfxType* pType, bool bObjectType )
+{
+    if ( pType && _Unloaded.erase( pType ) )
+    {
+        pType->Load( _pDevice, _TextureHandler );
+        if ( bObjectType )
+            AddTypeRenderBlocks( pType );
+    }
+    return pType;
+}
+
+void CGraphics::LoadAllTypes()
+{
+    for ( auto& Entry : _3dObjectTypes )
+        Ready( Entry.second, true );
+    for ( auto& Entry : _SpriteTypes )
+        Ready( Entry.second, false );
+}
+
+void CGraphics::DeleteType( CGfxType* pType )
+{
+    _Unloaded.erase( pType );
+    delete pType;
 }
 
 void CGraphics::ReadToken( CParser& Parser, int nKey )
@@ -111,43 +141,57 @@ void CGraphics::DrawProgress( bool bScene, int nLoaded, int nTotal )
 
 void CGraphics::OnEnd()
 {
-    const int nTotal = int( _3dObjectTypes.size() + _SpriteTypes.size() );
-    // With fewer than 50 types the bar is drawn after every type.
-    const int nInterval = std::max( 1, nTotal / 50 );
-    int nCount = 0;
     render::SRect SavedScissor;
     _pDevice->SetRenderState( render::RS_SCISSORTESTENABLE, 1 );
     _pDevice->SetRenderState( render::RS_ZENABLE, 0 );
     _pDevice->GetScissorRect( SavedScissor );
-    for ( auto& Entry : _3dObjectTypes )
+    if ( _bLoadOnFirstUse )
     {
-        ++nCount;
-        Entry.second->Load( _pDevice, _TextureHandler );
-        if ( _bLoadingScreen && nCount % nInterval == 0 )
-            DrawProgress( true, nCount, nTotal );
+        // The types wait for their first lookup: the bar shows the file read.
+        if ( _bLoadingScreen )
+            DrawProgress( true, 1, 1 );
     }
-    for ( auto& Entry : _SpriteTypes )
+    else
     {
-        ++nCount;
-        Entry.second->Load( _pDevice, _TextureHandler );
-        if ( _bLoadingScreen && nCount % nInterval == 0 )
-            DrawProgress( false, nCount, nTotal );
+        const int nTotal = int( _3dObjectTypes.size() + _SpriteTypes.size() );
+        // With fewer than 50 types the bar is drawn after every type.
+        const int nInterval = std::max( 1, nTotal / 50 );
+        _Unloaded.clear(); // all of them load now
+        int nCount = 0;
+        for ( auto& Entry : _3dObjectTypes )
+        {
+            ++nCount;
+            Entry.second->Load( _pDevice, _TextureHandler );
+            if ( _bLoadingScreen && nCount % nInterval == 0 )
+                DrawProgress( true, nCount, nTotal );
+        }
+        for ( auto& Entry : _SpriteTypes )
+        {
+            ++nCount;
+            Entry.second->Load( _pDevice, _TextureHandler );
+            if ( _bLoadingScreen && nCount % nInterval == 0 )
+                DrawProgress( false, nCount, nTotal );
+        }
     }
     _pDevice->SetScissorRect( SavedScissor );
     _pDevice->SetRenderState( render::RS_SCISSORTESTENABLE, 0 );
     _pDevice->SetRenderState( render::RS_ZENABLE, 1 );
     if ( _bLoadingScreen )
-    {
-        _bLoadingScreen = false;
-        DeleteSceneObject( _pLoadingObject, _pLoadingScene );
-        _pLoadingObject = nullptr;
-        delete _pLoadingScene;
-        _pLoadingScene = nullptr;
-        DeleteDisplayWindow( _pLoadingWindow );
-        _pLoadingWindow = nullptr;
-    }
-    for ( auto& Entry : _3dObjectTypes )
-        AddTypeRenderBlocks( Entry.second );
+        CloseLoadingScreen();
+    if ( !_bLoadOnFirstUse )
+        for ( auto& Entry : _3dObjectTypes )
+            AddTypeRenderBlocks( Entry.second );
+}
+
+void CGraphics::CloseLoadingScreen()
+{
+    _bLoadingScreen = false;
+    DeleteSceneObject( _pLoadingObject, _pLoadingScene );
+    _pLoadingObject = nullptr;
+    delete _pLoadingScene;
+    _pLoadingScene = nullptr;
+    DeleteDisplayWindow( _pLoadingWindow );
+    _pLoadingWindow = nullptr;
 }
 
 void CGraphics::AddTypeRenderBlocks( CGfxType* pType )
@@ -209,7 +253,7 @@ void CGraphics::RemoveObjectTypes( const std::vector<CString>& Names )
             continue;
         }
         ForgetRenderBlocks( It->second );
-        delete It->second;
+        DeleteType( It->second );
         _3dObjectTypes.erase( It );
     }
 }
@@ -225,7 +269,7 @@ void CGraphics::RemoveSpriteTypes( const std::vector<CString>& Names )
             OnAssertionFailed( "_SpriteTypes.Get( *i )", "graphics", __LINE__ );
             continue;
         }
-        delete It->second;
+        DeleteType( It->second );
         _SpriteTypes.erase( It );
     }
 }
@@ -265,7 +309,7 @@ void CGraphics::ReleaseAll()
         {
             if ( pRegistry == &_3dObjectTypes )
                 ForgetRenderBlocks( Entry.second );
-            delete Entry.second;
+            DeleteType( Entry.second );
         }
         pRegistry->clear();
     }

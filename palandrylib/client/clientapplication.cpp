@@ -74,6 +74,9 @@ void CClientApplication::Init()
         MORVANE_LOG( LOG_KERNEL_RELEASE ) << "No graphics device: " << Error << std::endl;
     // Without a device the graphics object throws the device exception.
     _pGraphics = std::make_unique<CGraphics>( pDevice, &Settings );
+    // The main menu draws a small part of the graphics types: each loads
+    // when a screen first asks for it.
+    _pGraphics->SetLoadOnFirstUse( true );
     _pGraphics->ShowLoadingScreen( CString( "interface\\loadingscreen.txt" ), LOADING_BAR_MARGIN, LOADING_BAR_BOTTOM,
                                    LOADING_BAR_HEIGHT, LOADING_BAR_COLOR );
 
