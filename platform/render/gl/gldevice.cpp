@@ -38,10 +38,27 @@ public:
         if ( _nRenderbuffer )
             glDeleteRenderbuffers( 1, &_nRenderbuffer );
     }
+    // Whether every pixel holds the same value, _nUniform, as far as the
+    // device knows: GL holds the memory copy as it was last sent, and GL
+    // never drew into the picture.
+    void CheckUniform()
+    {
+        const uint32_t* p = Pixels();
+        const size_t n = size_t( GetWidth() ) * GetHeight();
+        _nUniform = n ? p[0] : 0;
+        _bUniform = !_bDrawnInto && std::all_of( p, p + n, [this]( uint32_t x ) { return x == _nUniform; } );
+    }
+    void MarkDrawnInto()
+    {
+        _bDrawnInto = true;
+        _bUniform = false;
+    }
     GLuint _nTexture = 0;
     GLint _nLevel = 0;
     bool _bOwnsTexture = false;
     GLuint _nRenderbuffer = 0; // depth
+    bool _bUniform = false, _bDrawnInto = false;
+    uint32_t _nUniform = 0;
 };
 
 class CGLTexture : public ITexture
@@ -57,6 +74,14 @@ public:
     uint32_t GetWidth() const override { return _Levels[0]->GetWidth(); }
     uint32_t GetHeight() const override { return _Levels[0]->GetHeight(); }
     uint32_t GetLevelCount() const override { return uint32_t( _Levels.size() ); }
+    // Every level of one and the same colour: any filter, wrap or level of
+    // detail reads that colour, so the cheapest sampling gives the same.
+    bool IsConstant() const
+    {
+        return std::all_of( _Levels.begin(), _Levels.end(), [this]( const CGLSurface* pLevel ) {
+            return pLevel->_bUniform && pLevel->_nUniform == _Levels[0]->_nUniform;
+        } );
+    }
     EResult LockRect( uint32_t nLevel, SLockedRect& Locked, bool bReadOnly ) override
     {
         return nLevel < _Levels.size() ? _Levels[nLevel]->LockRect( Locked, nullptr, bReadOnly ) : ERR_INVALIDCALL;
@@ -311,7 +336,10 @@ void FixedSources( const SFixedKey& Key, std::string& Vertex, std::string& Fragm
 struct CGLDevice::SImpl
 {
     GLuint nVertexArray = 0, nStream = 0, nFramebuffer = 0, nReadFramebuffer = 0;
-    GLuint nPresentProgram = 0, nRampTexture = 0;
+    GLuint nPresentProgram = 0, nCopyProgram = 0, nRampTexture = 0;
+    // Nearest sampling from the base level, for textures of one colour
+    // (llvmpipe samples them far faster so than through filters and mips).
+    GLuint nConstantSampler = 0;
     std::unordered_map<SFixedKey, SFixedProgram, SFixedKeyHash> FixedPrograms;
     GLuint nPresented = 0, nPresentedFramebuffer = 0;
     GLuint nEffectProgram = 0; // the program of the effect pass begun, or 0
@@ -419,6 +447,16 @@ struct CGLDevice::SImpl
         glPixelStorei( GL_UNPACK_ALIGNMENT, 4 );
         glTexSubImage2D( GL_TEXTURE_2D, pSurface->_nLevel, 0, 0, GLsizei( pSurface->GetWidth() ),
                          GLsizei( pSurface->GetHeight() ), GL_BGRA, GL_UNSIGNED_BYTE, pSurface->Pixels() );
+        pSurface->CheckUniform();
+    }
+
+    // Binds the texture (or none) to the unit, with the sampler that reads
+    // it: the texture's own filters, or nearest for a texture of one colour.
+    void BindTexture( GLuint nUnit, const CGLTexture* pTexture, GLuint nName )
+    {
+        glActiveTexture( GL_TEXTURE0 + nUnit );
+        glBindTexture( GL_TEXTURE_2D, nName );
+        glBindSampler( nUnit, pTexture && pTexture->IsConstant() ? nConstantSampler : 0 );
     }
 
     // A colour surface whose pixels live in a GL texture level.
@@ -509,6 +547,7 @@ static void CreateBackBuffer( CGLDevice::SImpl& Impl, uint32_t w, uint32_t h )
     glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0 );
     Impl.pBackBuffer = Impl.MakeColourSurface( nTexture, 0, w, h, true );
     Impl.pBackBuffer->_bOwnsTexture = true;
+    Impl.pBackBuffer->MarkDrawnInto();
     Impl.pAutoDepth = Impl.MakeDepthSurface( w, h );
 
     if ( Impl.nPresented )
@@ -535,9 +574,10 @@ bool CGLDevice::Initialise( std::string& Error )
         return false;
     }
     Impl.nPresentProgram = Link( PRESENT_VERTEX, PRESENT_FRAGMENT, Error );
+    Impl.nCopyProgram = Impl.nPresentProgram ? Link( PRESENT_VERTEX, COPY_FRAGMENT, Error ) : 0;
     // The plainest version of the fixed-function program shows whether it
     // builds here at all.
-    if ( !Impl.nPresentProgram || !Impl.FixedProgram( SFixedKey() ) )
+    if ( !Impl.nPresentProgram || !Impl.nCopyProgram || !Impl.FixedProgram( SFixedKey() ) )
     {
         if ( Error.empty() )
             Error = "the fixed-function program does not build";
@@ -549,6 +589,9 @@ bool CGLDevice::Initialise( std::string& Error )
     glGenFramebuffers( 1, &Impl.nFramebuffer );
     glGenFramebuffers( 1, &Impl.nReadFramebuffer );
     glGenFramebuffers( 1, &Impl.nPresentedFramebuffer );
+    glGenSamplers( 1, &Impl.nConstantSampler );
+    glSamplerParameteri( Impl.nConstantSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
+    glSamplerParameteri( Impl.nConstantSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
     glGenTextures( 1, &Impl.nBlackTexture );
     glBindTexture( GL_TEXTURE_2D, Impl.nBlackTexture );
     const uint32_t nBlack = 0;
@@ -590,6 +633,8 @@ CGLDevice::~CGLDevice()
             p->Release();
     Impl.ReleasePrograms();
     glDeleteProgram( Impl.nPresentProgram );
+    glDeleteProgram( Impl.nCopyProgram );
+    glDeleteSamplers( 1, &Impl.nConstantSampler );
     glDeleteBuffers( 1, &Impl.nStream );
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
     glDeleteFramebuffers( 1, &Impl.nFramebuffer );
@@ -636,9 +681,18 @@ EResult CGLDevice::Present()
     if ( _bInScene )
         return ERR_INVALIDCALL;
     SImpl& Impl = *_pImpl;
-    glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
-    glPixelStorei( GL_UNPACK_ALIGNMENT, 2 );
-    glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RED, GL_UNSIGNED_SHORT, _Gamma.red );
+    // A ramp that gives every value back (the default gamma) needs no
+    // lookup: the pass only copies.
+    bool bIdentity = true;
+    for ( int i = 0; i < 256 && bIdentity; ++i )
+        bIdentity = ( uint32_t( _Gamma.red[i] ) * 255 + 32767 ) / 65535 == uint32_t( i );
+    const GLuint nProgram = bIdentity ? Impl.nCopyProgram : Impl.nPresentProgram;
+    if ( !bIdentity )
+    {
+        glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
+        glPixelStorei( GL_UNPACK_ALIGNMENT, 2 );
+        glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RED, GL_UNSIGNED_SHORT, _Gamma.red );
+    }
     // The gamma pass draws the presented image; a window then shows it.
     const int nWidth = int( _Parameters.BackBufferWidth ), nHeight = int( _Parameters.BackBufferHeight );
     glBindFramebuffer( GL_FRAMEBUFFER, Impl.nPresentedFramebuffer );
@@ -649,15 +703,12 @@ EResult CGLDevice::Present()
     glDisable( GL_CULL_FACE );
     glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
     glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
-    glUseProgram( Impl.nPresentProgram );
-    glActiveTexture( GL_TEXTURE0 );
-    glBindTexture( GL_TEXTURE_2D, Impl.pBackBuffer->_nTexture );
-    glActiveTexture( GL_TEXTURE1 );
-    glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
-    glActiveTexture( GL_TEXTURE0 );
-    glUniform1i( glGetUniformLocation( Impl.nPresentProgram, "uImage" ), 0 );
-    glUniform1i( glGetUniformLocation( Impl.nPresentProgram, "uRamp" ), 1 );
-    glUniform2f( glGetUniformLocation( Impl.nPresentProgram, "uOutputSize" ), float( nWidth ), float( nHeight ) );
+    glUseProgram( nProgram );
+    Impl.BindTexture( 1, nullptr, Impl.nRampTexture );
+    Impl.BindTexture( 0, nullptr, Impl.pBackBuffer->_nTexture );
+    glUniform1i( glGetUniformLocation( nProgram, "uImage" ), 0 );
+    if ( !bIdentity )
+        glUniform1i( glGetUniformLocation( nProgram, "uRamp" ), 1 );
     glBindVertexArray( Impl.nVertexArray );
     for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
         glDisableVertexAttribArray( i );
@@ -766,6 +817,10 @@ EResult CGLDevice::CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nL
     {
         CGLSurface* pLevel = _pImpl->MakeColourSurface( pTexture->_nTexture, GLint( i ), w, h, bTarget );
         pTexture->_Levels.push_back( pLevel );
+        if ( bTarget )
+            pLevel->MarkDrawnInto();
+        else
+            pLevel->CheckUniform();
         glTexImage2D( GL_TEXTURE_2D, GLint( i ), GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE,
                       bTarget ? nullptr : pLevel->Pixels() );
         w = std::max( 1u, w / 2 );
@@ -821,6 +876,7 @@ EResult CGLDevice::SetRenderTarget( uint32_t nIndex, ISurface* pSurface )
     if ( nIndex != 0 || !pGL || !pGL->_nTexture )
         return ERR_INVALIDCALL;
     pGL->AddRef();
+    pGL->MarkDrawnInto();
     _pImpl->pTarget->Release();
     _pImpl->pTarget = pGL;
     _pImpl->bTargetsChanged = true;
@@ -1064,9 +1120,8 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
         }
         for ( uint32_t s = 0; s < 2; ++s )
         {
-            glActiveTexture( GL_TEXTURE0 + s );
             CGLTexture* pTexture = dynamic_cast<CGLTexture*>( _Textures[s] );
-            glBindTexture( GL_TEXTURE_2D, pTexture ? pTexture->_nTexture : 0 );
+            Impl.BindTexture( s, pTexture, pTexture ? pTexture->_nTexture : 0 );
             if ( pTexture )
             {
                 glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
@@ -1239,8 +1294,7 @@ private:
             case SParameter::TEXTURE:
             {
                 CGLTexture* pTexture = dynamic_cast<CGLTexture*>( p.pTexture );
-                glActiveTexture( GL_TEXTURE0 + GLenum( nUnit ) );
-                glBindTexture( GL_TEXTURE_2D, pTexture ? pTexture->_nTexture : 0 );
+                _pDevice->_pImpl->BindTexture( GLuint( nUnit ), pTexture, pTexture ? pTexture->_nTexture : 0 );
                 glUniform1i( n, nUnit++ );
                 glActiveTexture( GL_TEXTURE0 );
                 break;
@@ -1261,8 +1315,7 @@ private:
             if ( Kind != GL_SAMPLER_2D || ( Found != _pParameters->end() && Found->second.Kind == SParameter::TEXTURE &&
                                             Found->second.pTexture ) )
                 continue;
-            glActiveTexture( GL_TEXTURE0 + GLenum( nUnit ) );
-            glBindTexture( GL_TEXTURE_2D, _pDevice->_pImpl->nBlackTexture );
+            _pDevice->_pImpl->BindTexture( GLuint( nUnit ), nullptr, _pDevice->_pImpl->nBlackTexture );
             glUniform1i( glGetUniformLocation( _nActiveProgram, Name ), nUnit++ );
             glActiveTexture( GL_TEXTURE0 );
         }
