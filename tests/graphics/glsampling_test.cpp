@@ -100,7 +100,6 @@ uint32_t Pixel( const std::vector<uint32_t>& Pixels, uint32_t x, uint32_t y )
 const uint32_t RED = 0xFFFF0000, BLUE = 0xFF0000FF, GREEN = 0xFF00FF00;
 } // namespace sampling_test
 
-using namespace sampling_test;
 
 // Textures of one colour and filtered ones drawn in turn in one frame: each
 // filtered draw still blends its texels, also after its texture was of one
@@ -108,6 +107,7 @@ using namespace sampling_test;
 // smaller levels where they are read.
 TEST( GLTextureSampling, OnlyTexturesOfOneColourSkipTheirFilters )
 {
+    using namespace sampling_test;
     SDevice Device;
     render::CGLDevice* p = Device.p;
     // Two texels, red then blue: magnified, the middle is half of each.
@@ -152,6 +152,7 @@ TEST( GLTextureSampling, OnlyTexturesOfOneColourSkipTheirFilters )
 // colour, whatever its memory copy held.
 TEST( GLTextureSampling, ARenderTargetKeepsItsFilters )
 {
+    using namespace sampling_test;
     SDevice Device;
     render::CGLDevice* p = Device.p;
     render::ITexture* pTarget = Device.Texture( 2, 1, 1, []( uint32_t, uint32_t, uint32_t ) { return GREEN; } );
@@ -183,6 +184,7 @@ TEST( GLTextureSampling, ARenderTargetKeepsItsFilters )
 // another: each picture follows the ramp of its own present.
 TEST( GLTextureSampling, EachPresentFollowsItsOwnRamp )
 {
+    using namespace sampling_test;
     SDevice Device;
     render::CGLDevice* p = Device.p;
     const auto Ramp = []( uint32_t nScale ) {

@@ -110,8 +110,22 @@ class CGLVertexBuffer : public CMemoryVertexBuffer
 public:
     CGLVertexBuffer( uint32_t nLength, uint32_t nFVF, CGLDevice::SImpl* pOwner );
     ~CGLVertexBuffer() override;
+    // Whether draws of the stride read the vertices through indices: made
+    // once the same contents are drawn a second time, and only when many
+    // vertices repeat (triangle lists of a mesh repeat each corner they
+    // share), so that each distinct vertex is transformed once per draw.
+    bool UsesIndices( uint32_t nStride );
+    void DeleteGLBuffers();
     GLuint _nBuffer = 0;
+    // The vertices without repeats, and for each vertex as written the
+    // place of its copy there.
+    GLuint _nUniqueBuffer = 0, _nIndexBuffer = 0;
     CGLDevice::SImpl* _pOwner;
+
+private:
+    uint64_t _nDrawnVersion = ~uint64_t( 0 ), _nIndexedVersion = ~uint64_t( 0 );
+    uint32_t _nIndexedStride = 0;
+    bool _bRepeats = false;
 };
 
 // A parameter value; a texture is held by a reference of its own, as long
@@ -363,8 +377,7 @@ struct CGLDevice::SImpl
     {
         for ( CGLVertexBuffer* pBuffer : Buffers )
         {
-            glDeleteBuffers( 1, &pBuffer->_nBuffer );
-            pBuffer->_nBuffer = 0;
+            pBuffer->DeleteGLBuffers();
             pBuffer->_pOwner = nullptr;
         }
         Buffers.clear();
@@ -504,8 +517,64 @@ CGLVertexBuffer::~CGLVertexBuffer()
 {
     if ( !_pOwner )
         return;
-    glDeleteBuffers( 1, &_nBuffer );
+    DeleteGLBuffers();
     _pOwner->Buffers.erase( this );
+}
+
+void CGLVertexBuffer::DeleteGLBuffers()
+{
+    for ( GLuint* p : { &_nBuffer, &_nUniqueBuffer, &_nIndexBuffer } )
+    {
+        if ( *p )
+            glDeleteBuffers( 1, p );
+        *p = 0;
+    }
+}
+
+bool CGLVertexBuffer::UsesIndices( uint32_t nStride )
+{
+    if ( _nIndexedVersion == _nVersion && _nIndexedStride == nStride )
+        return _bRepeats;
+    if ( _nDrawnVersion != _nVersion )
+    {
+        // Contents written for one draw (or drawn the first time) are
+        // drawn as they are.
+        _nDrawnVersion = _nVersion;
+        return false;
+    }
+    _nIndexedVersion = _nVersion;
+    _nIndexedStride = nStride;
+    _bRepeats = false;
+    const size_t nVertices = GetSize() / nStride;
+    if ( nVertices == 0 || nVertices > size_t( UINT32_MAX ) )
+        return false;
+    std::unordered_map<std::string_view, uint32_t> Places;
+    Places.reserve( nVertices );
+    std::vector<uint32_t> Indices( nVertices );
+    std::vector<unsigned char> Unique;
+    Unique.reserve( GetSize() );
+    for ( size_t i = 0; i < nVertices; ++i )
+    {
+        const std::string_view Vertex( reinterpret_cast<const char*>( Data() ) + i * nStride, nStride );
+        const auto Found = Places.emplace( Vertex, uint32_t( Places.size() ) );
+        if ( Found.second )
+            Unique.insert( Unique.end(), Vertex.begin(), Vertex.end() );
+        Indices[i] = Found.first->second;
+    }
+    // Worth it only when at least a quarter of the vertices repeat.
+    _bRepeats = Places.size() * 4 <= nVertices * 3;
+    if ( !_bRepeats )
+        return false;
+    if ( !_nUniqueBuffer )
+        glGenBuffers( 1, &_nUniqueBuffer );
+    if ( !_nIndexBuffer )
+        glGenBuffers( 1, &_nIndexBuffer );
+    glBindBuffer( GL_ARRAY_BUFFER, _nUniqueBuffer );
+    glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( Unique.size() ), Unique.data(), GL_STATIC_DRAW );
+    glBindBuffer( GL_ELEMENT_ARRAY_BUFFER, _nIndexBuffer );
+    glBufferData( GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr( Indices.size() * sizeof( uint32_t ) ), Indices.data(),
+                  GL_STATIC_DRAW );
+    return true;
 }
 
 CGLDevice::CGLDevice( std::unique_ptr<IGLContext> pContext, uint32_t nWidth, uint32_t nHeight )
@@ -913,6 +982,9 @@ EResult CGLDevice::DrawPrimitive( EPrimitive Type, uint32_t nStartVertex, uint32
     if ( !pBuffer || pBuffer->_pOwner != _pImpl.get() || _nStride == 0 ||
          ( uint64_t( nStartVertex ) + CountPrimitiveVertices( Type, nPrimitives ) ) * _nStride > pBuffer->GetSize() )
         return ERR_INVALIDCALL;
+    glBindVertexArray( _pImpl->nVertexArray );
+    if ( pBuffer->UsesIndices( _nStride ) )
+        return Draw( Type, nPrimitives, nullptr, _nStride, pBuffer->_nUniqueBuffer, nStartVertex, pBuffer->_nIndexBuffer );
     return Draw( Type, nPrimitives, nullptr, _nStride, pBuffer->_nBuffer, nStartVertex );
 }
 
@@ -924,7 +996,7 @@ EResult CGLDevice::DrawPrimitiveUP( EPrimitive Type, uint32_t nPrimitives, const
 }
 
 EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pData, uint32_t nStride, uint32_t nBuffer,
-                         uint32_t nStartVertex )
+                         uint32_t nStartVertex, uint32_t nIndexBuffer )
 {
     if ( !_bInScene )
         return ERR_INVALIDCALL;
@@ -983,7 +1055,7 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     else
     {
         glBindBuffer( GL_ARRAY_BUFFER, nBuffer );
-        nOffset = size_t( nStartVertex ) * nStride;
+        nOffset = nIndexBuffer ? 0 : size_t( nStartVertex ) * nStride;
     }
     auto Attribute = [&]( GLuint nIndex, bool bPresent, GLint nSize, GLenum Kind, GLboolean bNormalise, size_t nBytes ) {
         if ( !bPresent )
@@ -1137,7 +1209,14 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
         glActiveTexture( GL_TEXTURE0 );
         glUniform1f( P.Uniform( "uAlphaRef" ), float( rs[RS_ALPHAREF] & 0xFF ) );
     }
-    glDrawArrays( PrimitiveMode( Type ), 0, GLsizei( nVertices ) );
+    if ( nIndexBuffer )
+    {
+        glBindBuffer( GL_ELEMENT_ARRAY_BUFFER, nIndexBuffer );
+        glDrawElements( PrimitiveMode( Type ), GLsizei( nVertices ), GL_UNSIGNED_INT,
+                        reinterpret_cast<const void*>( size_t( nStartVertex ) * sizeof( uint32_t ) ) );
+    }
+    else
+        glDrawArrays( PrimitiveMode( Type ), 0, GLsizei( nVertices ) );
     return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
 }
 
