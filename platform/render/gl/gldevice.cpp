@@ -38,10 +38,27 @@ public:
         if ( _nRenderbuffer )
             glDeleteRenderbuffers( 1, &_nRenderbuffer );
     }
+    // Whether every pixel holds the same value, _nUniform, as far as the
+    // device knows: GL holds the memory copy as it was last sent, and GL
+    // never drew into the picture.
+    void CheckUniform()
+    {
+        const uint32_t* p = Pixels();
+        const size_t n = size_t( GetWidth() ) * GetHeight();
+        _nUniform = n ? p[0] : 0;
+        _bUniform = !_bDrawnInto && std::all_of( p, p + n, [this]( uint32_t x ) { return x == _nUniform; } );
+    }
+    void MarkDrawnInto()
+    {
+        _bDrawnInto = true;
+        _bUniform = false;
+    }
     GLuint _nTexture = 0;
     GLint _nLevel = 0;
     bool _bOwnsTexture = false;
     GLuint _nRenderbuffer = 0; // depth
+    bool _bUniform = false, _bDrawnInto = false;
+    uint32_t _nUniform = 0;
 };
 
 class CGLTexture : public ITexture
@@ -57,6 +74,14 @@ public:
     uint32_t GetWidth() const override { return _Levels[0]->GetWidth(); }
     uint32_t GetHeight() const override { return _Levels[0]->GetHeight(); }
     uint32_t GetLevelCount() const override { return uint32_t( _Levels.size() ); }
+    // Every level of one and the same colour: any filter, wrap or level of
+    // detail reads that colour, so the cheapest sampling gives the same.
+    bool IsConstant() const
+    {
+        return std::all_of( _Levels.begin(), _Levels.end(), [this]( const CGLSurface* pLevel ) {
+            return pLevel->_bUniform && pLevel->_nUniform == _Levels[0]->_nUniform;
+        } );
+    }
     EResult LockRect( uint32_t nLevel, SLockedRect& Locked, bool bReadOnly ) override
     {
         return nLevel < _Levels.size() ? _Levels[nLevel]->LockRect( Locked, nullptr, bReadOnly ) : ERR_INVALIDCALL;
@@ -85,8 +110,22 @@ class CGLVertexBuffer : public CMemoryVertexBuffer
 public:
     CGLVertexBuffer( uint32_t nLength, uint32_t nFVF, CGLDevice::SImpl* pOwner );
     ~CGLVertexBuffer() override;
+    // Whether draws of the stride read the vertices through indices: made
+    // once the same contents are drawn a second time, and only when many
+    // vertices repeat (triangle lists of a mesh repeat each corner they
+    // share), so that each distinct vertex is transformed once per draw.
+    bool UsesIndices( uint32_t nStride );
+    void DeleteGLBuffers();
     GLuint _nBuffer = 0;
+    // The vertices without repeats, and for each vertex as written the
+    // place of its copy there.
+    GLuint _nUniqueBuffer = 0, _nIndexBuffer = 0;
     CGLDevice::SImpl* _pOwner;
+
+private:
+    uint64_t _nDrawnVersion = ~uint64_t( 0 ), _nIndexedVersion = ~uint64_t( 0 );
+    uint32_t _nIndexedStride = 0;
+    bool _bRepeats = false;
 };
 
 // A parameter value; a texture is held by a reference of its own, as long
@@ -311,7 +350,10 @@ void FixedSources( const SFixedKey& Key, std::string& Vertex, std::string& Fragm
 struct CGLDevice::SImpl
 {
     GLuint nVertexArray = 0, nStream = 0, nFramebuffer = 0, nReadFramebuffer = 0;
-    GLuint nPresentProgram = 0, nRampTexture = 0;
+    GLuint nPresentProgram = 0, nCopyProgram = 0, nRampTexture = 0;
+    // Nearest sampling from the base level, for textures of one colour
+    // (llvmpipe samples them far faster so than through filters and mips).
+    GLuint nConstantSampler = 0;
     std::unordered_map<SFixedKey, SFixedProgram, SFixedKeyHash> FixedPrograms;
     GLuint nPresented = 0, nPresentedFramebuffer = 0;
     GLuint nEffectProgram = 0; // the program of the effect pass begun, or 0
@@ -335,8 +377,7 @@ struct CGLDevice::SImpl
     {
         for ( CGLVertexBuffer* pBuffer : Buffers )
         {
-            glDeleteBuffers( 1, &pBuffer->_nBuffer );
-            pBuffer->_nBuffer = 0;
+            pBuffer->DeleteGLBuffers();
             pBuffer->_pOwner = nullptr;
         }
         Buffers.clear();
@@ -419,6 +460,16 @@ struct CGLDevice::SImpl
         glPixelStorei( GL_UNPACK_ALIGNMENT, 4 );
         glTexSubImage2D( GL_TEXTURE_2D, pSurface->_nLevel, 0, 0, GLsizei( pSurface->GetWidth() ),
                          GLsizei( pSurface->GetHeight() ), GL_BGRA, GL_UNSIGNED_BYTE, pSurface->Pixels() );
+        pSurface->CheckUniform();
+    }
+
+    // Binds the texture (or none) to the unit, with the sampler that reads
+    // it: the texture's own filters, or nearest for a texture of one colour.
+    void BindTexture( GLuint nUnit, const CGLTexture* pTexture, GLuint nName )
+    {
+        glActiveTexture( GL_TEXTURE0 + nUnit );
+        glBindTexture( GL_TEXTURE_2D, nName );
+        glBindSampler( nUnit, pTexture && pTexture->IsConstant() ? nConstantSampler : 0 );
     }
 
     // A colour surface whose pixels live in a GL texture level.
@@ -466,8 +517,64 @@ CGLVertexBuffer::~CGLVertexBuffer()
 {
     if ( !_pOwner )
         return;
-    glDeleteBuffers( 1, &_nBuffer );
+    DeleteGLBuffers();
     _pOwner->Buffers.erase( this );
+}
+
+void CGLVertexBuffer::DeleteGLBuffers()
+{
+    for ( GLuint* p : { &_nBuffer, &_nUniqueBuffer, &_nIndexBuffer } )
+    {
+        if ( *p )
+            glDeleteBuffers( 1, p );
+        *p = 0;
+    }
+}
+
+bool CGLVertexBuffer::UsesIndices( uint32_t nStride )
+{
+    if ( _nIndexedVersion == _nVersion && _nIndexedStride == nStride )
+        return _bRepeats;
+    if ( _nDrawnVersion != _nVersion )
+    {
+        // Contents written for one draw (or drawn the first time) are
+        // drawn as they are.
+        _nDrawnVersion = _nVersion;
+        return false;
+    }
+    _nIndexedVersion = _nVersion;
+    _nIndexedStride = nStride;
+    _bRepeats = false;
+    const size_t nVertices = GetSize() / nStride;
+    if ( nVertices == 0 || nVertices > size_t( UINT32_MAX ) )
+        return false;
+    std::unordered_map<std::string_view, uint32_t> Places;
+    Places.reserve( nVertices );
+    std::vector<uint32_t> Indices( nVertices );
+    std::vector<unsigned char> Unique;
+    Unique.reserve( GetSize() );
+    for ( size_t i = 0; i < nVertices; ++i )
+    {
+        const std::string_view Vertex( reinterpret_cast<const char*>( Data() ) + i * nStride, nStride );
+        const auto Found = Places.emplace( Vertex, uint32_t( Places.size() ) );
+        if ( Found.second )
+            Unique.insert( Unique.end(), Vertex.begin(), Vertex.end() );
+        Indices[i] = Found.first->second;
+    }
+    // Worth it only when at least a quarter of the vertices repeat.
+    _bRepeats = Places.size() * 4 <= nVertices * 3;
+    if ( !_bRepeats )
+        return false;
+    if ( !_nUniqueBuffer )
+        glGenBuffers( 1, &_nUniqueBuffer );
+    if ( !_nIndexBuffer )
+        glGenBuffers( 1, &_nIndexBuffer );
+    glBindBuffer( GL_ARRAY_BUFFER, _nUniqueBuffer );
+    glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( Unique.size() ), Unique.data(), GL_STATIC_DRAW );
+    glBindBuffer( GL_ELEMENT_ARRAY_BUFFER, _nIndexBuffer );
+    glBufferData( GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr( Indices.size() * sizeof( uint32_t ) ), Indices.data(),
+                  GL_STATIC_DRAW );
+    return true;
 }
 
 CGLDevice::CGLDevice( std::unique_ptr<IGLContext> pContext, uint32_t nWidth, uint32_t nHeight )
@@ -509,6 +616,7 @@ static void CreateBackBuffer( CGLDevice::SImpl& Impl, uint32_t w, uint32_t h )
     glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0 );
     Impl.pBackBuffer = Impl.MakeColourSurface( nTexture, 0, w, h, true );
     Impl.pBackBuffer->_bOwnsTexture = true;
+    Impl.pBackBuffer->MarkDrawnInto();
     Impl.pAutoDepth = Impl.MakeDepthSurface( w, h );
 
     if ( Impl.nPresented )
@@ -535,9 +643,10 @@ bool CGLDevice::Initialise( std::string& Error )
         return false;
     }
     Impl.nPresentProgram = Link( PRESENT_VERTEX, PRESENT_FRAGMENT, Error );
+    Impl.nCopyProgram = Impl.nPresentProgram ? Link( PRESENT_VERTEX, COPY_FRAGMENT, Error ) : 0;
     // The plainest version of the fixed-function program shows whether it
     // builds here at all.
-    if ( !Impl.nPresentProgram || !Impl.FixedProgram( SFixedKey() ) )
+    if ( !Impl.nPresentProgram || !Impl.nCopyProgram || !Impl.FixedProgram( SFixedKey() ) )
     {
         if ( Error.empty() )
             Error = "the fixed-function program does not build";
@@ -549,6 +658,9 @@ bool CGLDevice::Initialise( std::string& Error )
     glGenFramebuffers( 1, &Impl.nFramebuffer );
     glGenFramebuffers( 1, &Impl.nReadFramebuffer );
     glGenFramebuffers( 1, &Impl.nPresentedFramebuffer );
+    glGenSamplers( 1, &Impl.nConstantSampler );
+    glSamplerParameteri( Impl.nConstantSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
+    glSamplerParameteri( Impl.nConstantSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
     glGenTextures( 1, &Impl.nBlackTexture );
     glBindTexture( GL_TEXTURE_2D, Impl.nBlackTexture );
     const uint32_t nBlack = 0;
@@ -590,6 +702,8 @@ CGLDevice::~CGLDevice()
             p->Release();
     Impl.ReleasePrograms();
     glDeleteProgram( Impl.nPresentProgram );
+    glDeleteProgram( Impl.nCopyProgram );
+    glDeleteSamplers( 1, &Impl.nConstantSampler );
     glDeleteBuffers( 1, &Impl.nStream );
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
     glDeleteFramebuffers( 1, &Impl.nFramebuffer );
@@ -636,9 +750,18 @@ EResult CGLDevice::Present()
     if ( _bInScene )
         return ERR_INVALIDCALL;
     SImpl& Impl = *_pImpl;
-    glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
-    glPixelStorei( GL_UNPACK_ALIGNMENT, 2 );
-    glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RED, GL_UNSIGNED_SHORT, _Gamma.red );
+    // A ramp that gives every value back (the default gamma) needs no
+    // lookup: the pass only copies.
+    bool bIdentity = true;
+    for ( int i = 0; i < 256 && bIdentity; ++i )
+        bIdentity = ( uint32_t( _Gamma.red[i] ) * 255 + 32767 ) / 65535 == uint32_t( i );
+    const GLuint nProgram = bIdentity ? Impl.nCopyProgram : Impl.nPresentProgram;
+    if ( !bIdentity )
+    {
+        glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
+        glPixelStorei( GL_UNPACK_ALIGNMENT, 2 );
+        glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RED, GL_UNSIGNED_SHORT, _Gamma.red );
+    }
     // The gamma pass draws the presented image; a window then shows it.
     const int nWidth = int( _Parameters.BackBufferWidth ), nHeight = int( _Parameters.BackBufferHeight );
     glBindFramebuffer( GL_FRAMEBUFFER, Impl.nPresentedFramebuffer );
@@ -649,15 +772,12 @@ EResult CGLDevice::Present()
     glDisable( GL_CULL_FACE );
     glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
     glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
-    glUseProgram( Impl.nPresentProgram );
-    glActiveTexture( GL_TEXTURE0 );
-    glBindTexture( GL_TEXTURE_2D, Impl.pBackBuffer->_nTexture );
-    glActiveTexture( GL_TEXTURE1 );
-    glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
-    glActiveTexture( GL_TEXTURE0 );
-    glUniform1i( glGetUniformLocation( Impl.nPresentProgram, "uImage" ), 0 );
-    glUniform1i( glGetUniformLocation( Impl.nPresentProgram, "uRamp" ), 1 );
-    glUniform2f( glGetUniformLocation( Impl.nPresentProgram, "uOutputSize" ), float( nWidth ), float( nHeight ) );
+    glUseProgram( nProgram );
+    Impl.BindTexture( 1, nullptr, Impl.nRampTexture );
+    Impl.BindTexture( 0, nullptr, Impl.pBackBuffer->_nTexture );
+    glUniform1i( glGetUniformLocation( nProgram, "uImage" ), 0 );
+    if ( !bIdentity )
+        glUniform1i( glGetUniformLocation( nProgram, "uRamp" ), 1 );
     glBindVertexArray( Impl.nVertexArray );
     for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
         glDisableVertexAttribArray( i );
@@ -766,6 +886,10 @@ EResult CGLDevice::CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nL
     {
         CGLSurface* pLevel = _pImpl->MakeColourSurface( pTexture->_nTexture, GLint( i ), w, h, bTarget );
         pTexture->_Levels.push_back( pLevel );
+        if ( bTarget )
+            pLevel->MarkDrawnInto();
+        else
+            pLevel->CheckUniform();
         glTexImage2D( GL_TEXTURE_2D, GLint( i ), GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE,
                       bTarget ? nullptr : pLevel->Pixels() );
         w = std::max( 1u, w / 2 );
@@ -821,6 +945,7 @@ EResult CGLDevice::SetRenderTarget( uint32_t nIndex, ISurface* pSurface )
     if ( nIndex != 0 || !pGL || !pGL->_nTexture )
         return ERR_INVALIDCALL;
     pGL->AddRef();
+    pGL->MarkDrawnInto();
     _pImpl->pTarget->Release();
     _pImpl->pTarget = pGL;
     _pImpl->bTargetsChanged = true;
@@ -857,6 +982,9 @@ EResult CGLDevice::DrawPrimitive( EPrimitive Type, uint32_t nStartVertex, uint32
     if ( !pBuffer || pBuffer->_pOwner != _pImpl.get() || _nStride == 0 ||
          ( uint64_t( nStartVertex ) + CountPrimitiveVertices( Type, nPrimitives ) ) * _nStride > pBuffer->GetSize() )
         return ERR_INVALIDCALL;
+    glBindVertexArray( _pImpl->nVertexArray );
+    if ( pBuffer->UsesIndices( _nStride ) )
+        return Draw( Type, nPrimitives, nullptr, _nStride, pBuffer->_nUniqueBuffer, nStartVertex, pBuffer->_nIndexBuffer );
     return Draw( Type, nPrimitives, nullptr, _nStride, pBuffer->_nBuffer, nStartVertex );
 }
 
@@ -868,7 +996,7 @@ EResult CGLDevice::DrawPrimitiveUP( EPrimitive Type, uint32_t nPrimitives, const
 }
 
 EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pData, uint32_t nStride, uint32_t nBuffer,
-                         uint32_t nStartVertex )
+                         uint32_t nStartVertex, uint32_t nIndexBuffer )
 {
     if ( !_bInScene )
         return ERR_INVALIDCALL;
@@ -927,7 +1055,7 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     else
     {
         glBindBuffer( GL_ARRAY_BUFFER, nBuffer );
-        nOffset = size_t( nStartVertex ) * nStride;
+        nOffset = nIndexBuffer ? 0 : size_t( nStartVertex ) * nStride;
     }
     auto Attribute = [&]( GLuint nIndex, bool bPresent, GLint nSize, GLenum Kind, GLboolean bNormalise, size_t nBytes ) {
         if ( !bPresent )
@@ -1064,9 +1192,8 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
         }
         for ( uint32_t s = 0; s < 2; ++s )
         {
-            glActiveTexture( GL_TEXTURE0 + s );
             CGLTexture* pTexture = dynamic_cast<CGLTexture*>( _Textures[s] );
-            glBindTexture( GL_TEXTURE_2D, pTexture ? pTexture->_nTexture : 0 );
+            Impl.BindTexture( s, pTexture, pTexture ? pTexture->_nTexture : 0 );
             if ( pTexture )
             {
                 glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
@@ -1082,7 +1209,14 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
         glActiveTexture( GL_TEXTURE0 );
         glUniform1f( P.Uniform( "uAlphaRef" ), float( rs[RS_ALPHAREF] & 0xFF ) );
     }
-    glDrawArrays( PrimitiveMode( Type ), 0, GLsizei( nVertices ) );
+    if ( nIndexBuffer )
+    {
+        glBindBuffer( GL_ELEMENT_ARRAY_BUFFER, nIndexBuffer );
+        glDrawElements( PrimitiveMode( Type ), GLsizei( nVertices ), GL_UNSIGNED_INT,
+                        reinterpret_cast<const void*>( size_t( nStartVertex ) * sizeof( uint32_t ) ) );
+    }
+    else
+        glDrawArrays( PrimitiveMode( Type ), 0, GLsizei( nVertices ) );
     return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
 }
 
@@ -1239,8 +1373,7 @@ private:
             case SParameter::TEXTURE:
             {
                 CGLTexture* pTexture = dynamic_cast<CGLTexture*>( p.pTexture );
-                glActiveTexture( GL_TEXTURE0 + GLenum( nUnit ) );
-                glBindTexture( GL_TEXTURE_2D, pTexture ? pTexture->_nTexture : 0 );
+                _pDevice->_pImpl->BindTexture( GLuint( nUnit ), pTexture, pTexture ? pTexture->_nTexture : 0 );
                 glUniform1i( n, nUnit++ );
                 glActiveTexture( GL_TEXTURE0 );
                 break;
@@ -1261,8 +1394,7 @@ private:
             if ( Kind != GL_SAMPLER_2D || ( Found != _pParameters->end() && Found->second.Kind == SParameter::TEXTURE &&
                                             Found->second.pTexture ) )
                 continue;
-            glActiveTexture( GL_TEXTURE0 + GLenum( nUnit ) );
-            glBindTexture( GL_TEXTURE_2D, _pDevice->_pImpl->nBlackTexture );
+            _pDevice->_pImpl->BindTexture( GLuint( nUnit ), nullptr, _pDevice->_pImpl->nBlackTexture );
             glUniform1i( glGetUniformLocation( _nActiveProgram, Name ), nUnit++ );
             glActiveTexture( GL_TEXTURE0 );
         }

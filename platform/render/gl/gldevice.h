@@ -61,8 +61,10 @@ public:
 private:
     CGLDevice( std::unique_ptr<IGLContext> pContext, uint32_t nWidth, uint32_t nHeight );
     bool Initialise( std::string& Error );
+    // From memory (pData), from a GL buffer from its vertex nStartVertex on,
+    // or, with an index buffer, through its indices from nStartVertex on.
     EResult Draw( EPrimitive Type, uint32_t nPrimitives, const void* pData, uint32_t nStride, uint32_t nBuffer,
-                  uint32_t nStartVertex );
+                  uint32_t nStartVertex, uint32_t nIndexBuffer = 0 );
 
     std::unique_ptr<IGLContext> _pContext;
     std::unique_ptr<SImpl> _pImpl;

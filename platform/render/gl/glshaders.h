@@ -3,7 +3,7 @@
 
 // The programs of the OpenGL device: Direct3D's fixed-function pipeline as
 // one shader whose behaviour the device state selects, and the present pass
-// with the gamma lookup.
+// with the gamma lookup (or a plain copy when the ramp changes nothing).
 
 namespace render
 {
@@ -220,7 +220,6 @@ void main()
 inline const char* const PRESENT_FRAGMENT = R"(#version 330 core
 uniform sampler2D uImage;
 uniform sampler2D uRamp;
-uniform vec2 uOutputSize;
 out vec4 Colour;
 float Ramp( float c )
 {
@@ -228,9 +227,18 @@ float Ramp( float c )
 }
 void main()
 {
-    vec2 uv = gl_FragCoord.xy / uOutputSize;
-    vec4 c = texture( uImage, uv );
+    vec4 c = texelFetch( uImage, ivec2( gl_FragCoord.xy ), 0 );
     Colour = vec4( Ramp( c.r ), Ramp( c.g ), Ramp( c.b ), 1.0 );
+}
+)";
+
+// The present pass when the ramp gives every value back: a copy.
+inline const char* const COPY_FRAGMENT = R"(#version 330 core
+uniform sampler2D uImage;
+out vec4 Colour;
+void main()
+{
+    Colour = vec4( texelFetch( uImage, ivec2( gl_FragCoord.xy ), 0 ).rgb, 1.0 );
 }
 )";
 } // namespace render

@@ -1,0 +1,95 @@
+// The OpenGL device drawing from its vertex buffers, headless on Mesa's
+// software renderer through EGL: a buffer drawn again is read through
+// indices of its distinct vertices; every draw still shows its own part of
+// the buffer, and what the buffer holds after it is written again.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/render/gl/gldevice.h"
+#include "tests/graphicstypes/glpixels.h"
+
+namespace vertexreuse_test
+{
+using glpixels::BackBuffer;
+using glpixels::Near;
+
+const uint32_t SIZE = 64;
+
+struct SVertex
+{
+    float x, y, z;
+    uint32_t nDiffuse;
+};
+
+// Four squares side by side, each as two triangles (two corners given
+// twice), in the colours given.
+std::vector<SVertex> Squares( const uint32_t ( &Colours )[4] )
+{
+    std::vector<SVertex> Vertices;
+    for ( int i = 0; i < 4; ++i )
+    {
+        const float l = -1.0f + 0.5f * float( i ), r = l + 0.5f;
+        const uint32_t c = Colours[i];
+        Vertices.insert( Vertices.end(), { { l, 1, 0.5f, c }, { r, 1, 0.5f, c }, { l, -1, 0.5f, c },
+                                           { r, 1, 0.5f, c }, { r, -1, 0.5f, c }, { l, -1, 0.5f, c } } );
+    }
+    return Vertices;
+}
+
+void Write( render::IVertexBuffer* pBuffer, const std::vector<SVertex>& Vertices )
+{
+    void* pData = nullptr;
+    ASSERT_EQ( pBuffer->Lock( 0, 0, &pData ), render::OK );
+    std::memcpy( pData, Vertices.data(), Vertices.size() * sizeof( SVertex ) );
+    pBuffer->Unlock();
+}
+} // namespace vertexreuse_test
+
+
+// Frame after frame each square is drawn on its own from the one buffer;
+// between the frames the buffer gets new colours.
+TEST( GLVertexReuse, EachDrawShowsItsOwnVerticesAsLastWritten )
+{
+    using namespace vertexreuse_test;
+    std::string Error;
+    render::CGLDevice* p = render::CGLDevice::CreateHeadless( SIZE, SIZE, Error );
+    ASSERT_TRUE( p ) << Error;
+    p->SetRenderState( render::RS_LIGHTING, 0 );
+    p->SetRenderState( render::RS_CULLMODE, render::CULL_NONE );
+    p->SetRenderState( render::RS_ZENABLE, 0 );
+    p->SetTextureStageState( 0, render::TSS_COLOROP, render::TOP_SELECTARG1 );
+    p->SetTextureStageState( 0, render::TSS_COLORARG1, render::TA_DIFFUSE );
+    p->SetTextureStageState( 1, render::TSS_COLOROP, render::TOP_DISABLE );
+    const uint32_t nFVF = render::FVF_XYZ | render::FVF_DIFFUSE;
+    p->SetFVF( nFVF );
+    render::IVertexBuffer* pBuffer = nullptr;
+    ASSERT_EQ( p->CreateVertexBuffer( 24 * sizeof( SVertex ), render::USAGE_WRITEONLY, nFVF, render::POOL_MANAGED, &pBuffer ),
+               render::OK );
+    const uint32_t Frames[][4] = { { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00 },
+                                   { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00 },
+                                   { 0xFF00FFFF, 0xFFFF00FF, 0xFF808080, 0xFFFFFFFF } };
+    for ( size_t nFrame = 0; nFrame < std::size( Frames ); ++nFrame )
+    {
+        if ( nFrame != 1 )
+            Write( pBuffer, Squares( Frames[nFrame] ) );
+        p->Clear( 0, nullptr, render::CLEAR_TARGET, 0xFF000000, 1.0f, 0 );
+        p->BeginScene();
+        p->SetStreamSource( pBuffer, sizeof( SVertex ) );
+        // Back to front, so that an offset read wrongly shows.
+        for ( uint32_t i = 4; i-- > 0; )
+            EXPECT_EQ( p->DrawPrimitive( render::PT_TRIANGLELIST, 6 * i, 2 ), render::OK );
+        p->SetStreamSource( nullptr, 0 );
+        p->EndScene();
+        const std::vector<uint32_t> Pixels = BackBuffer( p, SIZE, SIZE );
+        for ( uint32_t i = 0; i < 4; ++i )
+            EXPECT_TRUE( Near( Pixels[size_t( SIZE / 2 ) * SIZE + i * SIZE / 4 + SIZE / 8], Frames[nFrame][i] & 0xFFFFFF, 1 ) )
+                << "frame " << nFrame << ", square " << i;
+    }
+    pBuffer->Release();
+    p->Release();
+}
