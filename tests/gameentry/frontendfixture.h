@@ -116,7 +116,12 @@ protected:
         Options.OnStarted = [this, Body]( CClientApplication& Application ) {
             _pApplication = &Application;
             Frames( 2 );
+            // A body cut short by a failed assertion has not ended the
+            // client: closed here, so that the run ends too.
+            const bool bFailedBefore = HasFatalFailure();
             Body();
+            if ( !bFailedBefore && HasFatalFailure() )
+                CloseClient();
             _pApplication = nullptr;
         };
         return RunClient( Options );
