@@ -15,6 +15,7 @@ public:
         if ( _Display != EGL_NO_DISPLAY )
         {
             // Another device's context, current on this thread, stays so.
+            eglBindAPI( EGL_OPENGL_API );
             if ( eglGetCurrentContext() == _Context )
                 eglMakeCurrent( _Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT );
             if ( _Context != EGL_NO_CONTEXT )
@@ -83,6 +84,8 @@ public:
 
     bool MakeCurrent() override
     {
+        // What is current is asked of this thread's OpenGL binding.
+        eglBindAPI( EGL_OPENGL_API );
         if ( eglGetCurrentContext() == _Context && eglGetCurrentSurface( EGL_DRAW ) == _Surface )
             return true;
         return eglMakeCurrent( _Display, _Surface, _Surface, _Context ) == EGL_TRUE;
