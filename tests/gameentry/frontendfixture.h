@@ -120,12 +120,11 @@ protected:
         Options.OnStarted = [this, Body]( CClientApplication& Application ) {
             _pApplication = &Application;
             Frames( 2 );
-            // A body cut short by a failed assertion has not ended the
-            // client: closed here, so that the run ends too.
-            const bool bFailedBefore = HasFatalFailure();
             Body();
-            if ( !bFailedBefore && HasFatalFailure() )
-                CloseClient();
+            // A body stopped by a failed assertion has not ended the client:
+            // end it here, or the run would wait for CTest's time limit.
+            if ( ::testing::Test::HasFailure() )
+                PlatformInjectClose( Application.GetWindow() );
             _pApplication = nullptr;
         };
         return RunClient( Options );
