@@ -4,6 +4,8 @@
 // Runs a test in a fresh working folder that links to the game's data, so
 // the settings and logs it writes never touch data/. The pictures and
 // definitions are copied: the game opens pictures only inside its folder.
+// The program's one settings object starts from its defaults, as in a
+// program of its own: a key an earlier test's file set is not kept.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+
+#include "client/gamesettings.h"
 
 struct CWorkingFolderFixture : ::testing::Test
 {
@@ -31,6 +35,7 @@ struct CWorkingFolderFixture : ::testing::Test
                                    std::filesystem::copy_options::recursive );
         OldFolder = std::filesystem::current_path();
         std::filesystem::current_path( Folder );
+        *GetSettings() = CGameSettings();
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -248,17 +249,39 @@ TEST( SoundTableTest, EveryNumberHasOneFileAndEveryFileExists )
     EXPECT_EQ( GetSoundFileName( 83 ), nullptr );
 }
 
-using NoDisplayTest = CWorkingFolderFixture;
+// A video driver that does not exist: no window can be made. The video
+// that an earlier client of the program started is let go first (no window
+// of it is left), and the driver's name goes when the test ends, since the
+// programs later tests start inherit it.
+class NoDisplayTest : public CWorkingFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        CWorkingFolderFixture::SetUp();
+        if ( const char* pDriver = std::getenv( "SDL_VIDEODRIVER" ) )
+            _OldDriver = pDriver;
+        PlatformShutdownVideo();
+        setenv( "SDL_VIDEODRIVER", "no_such_driver", 1 );
+    }
+    void TearDown() override
+    {
+        if ( _OldDriver )
+            setenv( "SDL_VIDEODRIVER", _OldDriver->c_str(), 1 );
+        else
+            unsetenv( "SDL_VIDEODRIVER" );
+        CWorkingFolderFixture::TearDown();
+    }
+    std::optional<std::string> _OldDriver;
+};
 
 TEST_F( NoDisplayTest, NoWindowStopsWithAMessage )
 {
-    // A video driver that does not exist: no window can be made.
-    setenv( "SDL_VIDEODRIVER", "no_such_driver", 1 );
     std::vector<TBox> Boxes;
     PlatformSetMessageBoxHandler( [&Boxes]( TWindowHandle, const std::string& Text, const std::string& Caption,
                                             unsigned ) { Boxes.push_back( TBox{ Text, Caption } ); } );
-    // Should a window open after all (the video already started in this
-    // process), the run is ended rather than left waiting.
+    // Should a window open after all, the run is ended rather than left
+    // waiting.
     TClientOptions Options;
     Options.OnStarted = []( CClientApplication& Application ) {
         ADD_FAILURE() << "a window was opened";

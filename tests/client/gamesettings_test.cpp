@@ -17,9 +17,17 @@ struct GameSettingsTest : CWorkingFolderFixture
     void SetUp() override
     {
         CWorkingFolderFixture::SetUp();
+        pOldConfig = GetSystemConfig();
         SetSystemConfig( &Config );
     }
+    // The test's configuration goes with it: the one before comes back.
+    void TearDown() override
+    {
+        SetSystemConfig( pOldConfig );
+        CWorkingFolderFixture::TearDown();
+    }
     CMsWinDxSysConfig Config;
+    CSystemConfig* pOldConfig = nullptr;
 };
 
 // The top-level keys of a written file, in order.

@@ -75,6 +75,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE( testsupport::RequireDisplay() );
+        // Video that an earlier test of the program started before there
+        // was a display runs on SDL's off-screen driver: let go, so that
+        // the client's window opens on the display.
+        PlatformShutdownVideo();
         CWorkingFolderFixture::SetUp();
         std::filesystem::create_symlink( std::string( PALANDRY_DATA_DIR ) + "/credits.txt", Folder + "/credits.txt" );
         // Copied, not linked: pictures are read only from inside the

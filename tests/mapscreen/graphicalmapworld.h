@@ -45,6 +45,9 @@ public:
     static CGraphicalMapWorld& Get()
     {
         static std::unique_ptr<CGraphicalMapWorld> s_pWorld( new CGraphicalMapWorld );
+        // A test of the program may have drawn with a device of its own
+        // since: this one draws with its context again.
+        s_pWorld->_pDevice->MakeCurrent();
         return *s_pWorld;
     }
 

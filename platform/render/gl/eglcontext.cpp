@@ -14,7 +14,10 @@ public:
     {
         if ( _Display != EGL_NO_DISPLAY )
         {
-            eglMakeCurrent( _Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT );
+            // Another device's context, current on this thread, stays so.
+            eglBindAPI( EGL_OPENGL_API );
+            if ( eglGetCurrentContext() == _Context )
+                eglMakeCurrent( _Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT );
             if ( _Context != EGL_NO_CONTEXT )
                 eglDestroyContext( _Display, _Context );
             if ( _Surface != EGL_NO_SURFACE )
@@ -79,7 +82,14 @@ public:
         return true;
     }
 
-    bool MakeCurrent() override { return eglMakeCurrent( _Display, _Surface, _Surface, _Context ) == EGL_TRUE; }
+    bool MakeCurrent() override
+    {
+        // What is current is asked of this thread's OpenGL binding.
+        eglBindAPI( EGL_OPENGL_API );
+        if ( eglGetCurrentContext() == _Context && eglGetCurrentSurface( EGL_DRAW ) == _Surface )
+            return true;
+        return eglMakeCurrent( _Display, _Surface, _Surface, _Context ) == EGL_TRUE;
+    }
     void SwapBuffers() override {}
     void GetDrawableSize( int& nWidth, int& nHeight ) const override { nWidth = nHeight = 0; }
 

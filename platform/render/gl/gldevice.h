@@ -32,6 +32,9 @@ public:
     bool ReadPresented( SImage& Image );
     // Waits until everything drawn so far is done (for measurements).
     void Finish();
+    // Makes the device's context the thread's current one again, for a
+    // thread that draws with several devices in turn.
+    bool MakeCurrent() { return _pContext->MakeCurrent(); }
 
     EResult TestCooperativeLevel() override { return OK; }
     EResult Reset( const SPresentParameters& Parameters ) override;
