@@ -54,6 +54,10 @@ public:
 
     void OnSelectNationClicked();
     void OnPortraitClicked();
+    // Whether the row's button offers another computer player for the
+    // nation (on by default; a networked set-up offers it on its host only).
+    void OfferPlayerChoice( bool bOffered ) { _bChoiceOffered = bOffered; }
+    bool IsPlayerChoiceOffered() const { return _bChoiceOffered; }
 
     TNation* GetNation() const { return _pNation; }
     TPlayer* GetPlayer() const { return _pPlayer; }
@@ -94,6 +98,7 @@ private:
     CWidgetRef<C3dIcon> _pUniform;
     CPoint16 _Position;
     bool _bHidden = false;
+    bool _bChoiceOffered = true;
     CSelectNationList* _pOwner;
     TMap* _pMap;
     TPlayerRepository* _pPlayers;
