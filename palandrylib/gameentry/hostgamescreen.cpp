@@ -45,7 +45,7 @@ const char* const DIFFICULTY_BUTTONS[] = { "RulesAIDifficultyEasyButton", "Rules
 // set-up's figures says where it starts from there.
 constexpr int NATION_LIST_CENTRE = 4;
 // The chat's lines, under the scenario (on a 1024 x 768 screen).
-constexpr int CHAT_ROWS_X = 372, CHAT_ROWS_Y = 482, CHAT_ROW_STEP = 18, CHAT_ROWS_SHOWN = 6;
+constexpr int CHAT_ROWS_X = 372, CHAT_ROWS_Y = 526, CHAT_ROW_STEP = 18, CHAT_ROWS_SHOWN = 4;
 constexpr int GAME_STATUS_RUNNING = 2;
 
 int IndexOfSelected( CRadioButtonGroup* pGroup, const char* const ( &Names )[3] )

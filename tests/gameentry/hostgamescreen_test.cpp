@@ -212,6 +212,14 @@ TEST_F( HostGameScreenTest, TheSlotsAreNationRowsThatTheHostClaimsAndFills )
                    EXPECT_NE( pFifth->GetPlayer(), pBefore );
                    EXPECT_TRUE( pScreen->GetNationPlayerName( 4 ) == pOffered->GetName() );
                    EXPECT_FALSE( ChooserShown( pChooser->GetWindow() ) );
+                   // A chat line stands under the scenario, clear of the rows.
+                   ClickAt( 320, 618 );
+                   Type( "Ready" );
+                   Frames( 2 );
+                   Click( pScreen->GetWindow( "ChatWindow" ), "ChatSendButton" );
+                   ASSERT_TRUE( RunUntil( [&] { return pScreen->GetChatRowCount() == 1; }, 60 ) );
+                   EXPECT_TRUE( pScreen->GetChatRowText( 0 ) == CString( "Hanna: Ready" ) );
+                   EXPECT_TRUE( pScreen->GetChatEdit()->GetUnwrappedText().IsEmpty() );
                    Frames( 2 );
                    Shot( "hostslots_04_the_fifth_nation_has_its_new_player" );
                } ),
