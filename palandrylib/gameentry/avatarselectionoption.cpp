@@ -291,6 +291,11 @@ void CAvatarSelectionOption::OnPortraitClicked()
             pIcon->SetHighlight( false );
     if ( IsPerson( _pPlayer ) || !_pOwner )
         return;
+    if ( _TakeHandler )
+    {
+        _TakeHandler( *this );
+        return;
+    }
     const std::vector<CAvatarSelectionOption*> Rows = _pOwner->GetAvatarRows();
     for ( CAvatarSelectionOption* pRow : Rows )
     {

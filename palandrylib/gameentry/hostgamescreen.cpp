@@ -540,11 +540,49 @@ void CHostGameScreen::OnPlayerSelected( CList<TPlayer*>& Players, const TNumeric
                 if ( !Pool.empty() )
                     PostSelect( Pool.front(), pRow->GetNation() );
             }
+    // A move of this joining machine's person goes on once the nation it
+    // left has its computer player.
+    TPlayer* pMe = OwnPlayer();
+    if ( _pPendingNation && pMe != TPlayer::Null() )
+    {
+        bool bHolds = false;
+        for ( CAvatarSelectionOption* pRow : GetNationRows() )
+            bHolds = bHolds || PlayerOfNation( pRow->GetNation() ) == pMe;
+        if ( !bHolds )
+        {
+            PostSelect( pMe, _pPendingNation );
+            _pPendingNation = nullptr;
+        }
+    }
     RefreshNationRows();
 }
 
 // ---------------------------------------------------------------------------
 // Player slots
+
+TPlayer* CHostGameScreen::OwnPlayer() const
+{
+    return _Context.pUser && _Context.pPlayers ? _Context.pPlayers->FindPlayer( _Context.pUser->GetName() ) : TPlayer::Null();
+}
+
+void CHostGameScreen::TakeNation( CAvatarSelectionOption& Row )
+{
+    TPlayer* pMe = OwnPlayer();
+    TPlayer* pThere = PlayerOfNation( Row.GetNation() );
+    if ( !_bUserAdded || pMe == TPlayer::Null() || pThere->GetType() != PLAYERTYPE_COMPUTER )
+        return;
+    _pPendingNation = nullptr;
+    for ( CAvatarSelectionOption* pHeld : GetNationRows() )
+        if ( PlayerOfNation( pHeld->GetNation() ) == pMe )
+        {
+            // The two trade: the row's computer player takes the nation held
+            // so far, then the person this one.
+            _pPendingNation = Row.GetNation();
+            PostSelect( pThere, pHeld->GetNation() );
+            return;
+        }
+    PostSelect( pMe, Row.GetNation() );
+}
 
 std::vector<CAvatarSelectionOption*> CHostGameScreen::GetNationRows() const
 {
@@ -744,6 +782,8 @@ void CHostGameScreen::RebuildNationRows()
                                                  _Context.pView, _Context.pAvatarScene, _pSelectPlayerWindow.get() );
         // Only the host chooses the computer players.
         pRow->OfferPlayerChoice( IsHost() );
+        if ( !IsHost() )
+            pRow->SetTakeHandler( [this]( CAvatarSelectionOption& Taken ) { TakeNation( Taken ); } );
         _pNationList->AddItem( pRow );
     }
     _pNationList->Layout();

@@ -210,6 +210,11 @@ private:
     void OnSetupUserAdded( TPlayer* pPlayer );
     void OnSetupUserChanged( TPlayer* pPlayer );
     void CloseNationRows();
+    // A joining machine's click on a row's figure: the host takes a
+    // client's person to another nation only after the nation it held has
+    // gone to the row's computer player, so the claim waits for that.
+    void TakeNation( CAvatarSelectionOption& Row );
+    TPlayer* OwnPlayer() const;
     void ReplaceLeavingPlayer( const CString& Name );
     void RemoveUser( int nPlayerNumber, bool bBan );
     // The player shown for the nation of the row: the set-up user list's
@@ -282,6 +287,9 @@ private:
     // On the host: what admits each set-up client to the game, made at the
     // start.
     std::map<TSeatSecret, std::vector<CString>> _GameSeats;
+    // On a joining machine: the nation its person moves to once the nation
+    // held before has a computer player.
+    TNation* _pPendingNation = nullptr;
     // The host chose a match whose players it has not posted yet.
     bool _bMatchChosen = false;
 };

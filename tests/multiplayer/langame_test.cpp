@@ -352,6 +352,22 @@ TEST_F( LanGameTest, AClientCannotDoWhatOnlyTheHostDoesAndKickedOrBannedUsersSta
         EXPECT_EQ( Text( pMachine->Screen()->GetNationPlayerName( 4 ) ), "Anna" );
         EXPECT_EQ( Text( pMachine->Screen()->GetNationRows()[0]->GetPlayer()->GetName() ), "Hanna" );
     }
+    // A computer player for Hanna's nation, forged, changes nothing; a click
+    // on another row's figure moves Anna there, and the nation she left
+    // takes that row's computer player.
+    TPlayer* pThirdsComputer = Anna.Screen()->GetNationRows()[3]->GetPlayer();
+    ASSERT_EQ( pThirdsComputer->GetType(), PLAYERTYPE_COMPUTER );
+    Client.PostOrder( new CSelectPlayerCommand( Anna.Screen()->GetSetupUserList(), pThirdsComputer,
+                                                Hanna.Screen()->GetMatch()->GetMap()->GetNations()[0]->GetNumericId(), Name ) );
+    Anna.Screen()->ClaimNation( 3 );
+    ASSERT_TRUE( FramesUntil( [&] {
+        return Text( Hanna.Screen()->GetNationPlayerName( 3 ) ) == "Anna" && Text( Anna.Screen()->GetNationPlayerName( 3 ) ) == "Anna";
+    } ) );
+    for ( TLanMachine* pMachine : { &Hanna, &Anna } )
+    {
+        EXPECT_EQ( Text( pMachine->Screen()->GetNationPlayerName( 0 ) ), "Hanna" );
+        EXPECT_EQ( pMachine->Screen()->GetNationPlayerName( 4 ), pThirdsComputer->GetName() );
+    }
 
     // Kicked: Anna sees why, her nation goes to a computer player, and
     // when she comes back the host sends her away again.
@@ -359,7 +375,7 @@ TEST_F( LanGameTest, AClientCannotDoWhatOnlyTheHostDoesAndKickedOrBannedUsersSta
     Hanna.Screen()->OnKickUser( nAnna );
     ASSERT_TRUE( FramesUntil( [&] { return Anna.IsShown( Anna.ScreenWindow( "KickedWindow" ) ); } ) );
     ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetUserRows().size() == 1; } ) );
-    EXPECT_NE( Text( Hanna.Screen()->GetNationPlayerName( 4 ) ), "Anna" );
+    EXPECT_NE( Text( Hanna.Screen()->GetNationPlayerName( 3 ) ), "Anna" );
     EXPECT_EQ( Hanna.Players.FindPlayer( CString( "Anna" ) ), TPlayer::Null() );
     Anna.Screen()->OnBack();
     Frames();
