@@ -219,16 +219,15 @@ SImage Panel( int W, int H )
     return Image;
 }
 
-// What the single-player window's panel answers to the pointer: nearly
-// clear everywhere (the paper under it is drawn on its own) and wholly
-// clear over the column where the nations' figures stand, so that the
-// figures there are picked instead of the panel. The column is the
-// window's own x 480..570, y 40..540.
-SImage FiguresPanelMask( int W, int H )
+// What a set-up window's panel answers to the pointer: nearly clear
+// everywhere (the paper under it is drawn on its own) and wholly clear over
+// the column where the nations' figures stand (the window's own x0..x1,
+// y0..y1), so that the figures there are picked instead of the panel.
+SImage FiguresPanelMask( int W, int H, int x0, int y0, int x1, int y1 )
 {
     SImage Image = Blank( uint32_t( W ), uint32_t( H ), 0x01000000 );
-    for ( int y = 40; y < 540; ++y )
-        for ( int x = 480; x < 570; ++x )
+    for ( int y = y0; y < y1; ++y )
+        for ( int x = x0; x < x1; ++x )
             Image.Pixels[size_t( y ) * size_t( W ) + size_t( x )] = 0;
     return Image;
 }
@@ -350,7 +349,10 @@ int main( int nArguments, char** ppArguments )
     Png( "panel.png", Panel( 512, 512 ) );
     Png( "widepanel.png", Panel( 960, 640 ) );
     Png( "smallpanel.png", Panel( 400, 180 ) );
-    Png( "widepanel_figures.png", FiguresPanelMask( 960, 640 ) );
+    // The single-player window's figures, and those of the host game
+    // window's nation rows.
+    Png( "widepanel_figures.png", FiguresPanelMask( 960, 640, 480, 40, 570, 540 ) );
+    Png( "widepanel_hostfigures.png", FiguresPanelMask( 960, 640, 16, 24, 112, 490 ) );
     Png( "creditsbar.png", CreditsBar() );
     std::ofstream( Folder / "logo.x" ) << LogoMesh();
     for ( const char* pName : { "menubackground", "screenbackground", "creditsbackground" } )

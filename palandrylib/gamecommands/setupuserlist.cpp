@@ -377,6 +377,20 @@ COrder* CSelectPlayerCommand::Clone( const CString& SessionName ) const
     return pCopy;
 }
 
+// A client gives the nation its own person holds to a computer player of
+// the game (before that person takes another nation).
+bool CSelectPlayerCommand::IsReleaseBy( const CSetupUserList& Target, int nSender ) const
+{
+    TPlayerRepository* pRepository = Target.GetPlayerRepository();
+    TPlayer* pComputer = pRepository ? pRepository->FindPlayer( _pPlayer->GetName() ) : TPlayer::Null();
+    if ( pComputer == TPlayer::Null() || pComputer->GetType() != PLAYERTYPE_COMPUTER )
+        return false;
+    const CList<TPlayer*>* pHeld = Target.GetSelection( _Nation );
+    TPlayer* pHolder = pHeld && pHeld->GetHead() ? pHeld->GetHead()->_Value : nullptr;
+    return pHolder && pHolder != TPlayer::Null() && pHolder->GetType() != PLAYERTYPE_COMPUTER &&
+           pRepository->FindPlayer( pHolder->GetName() ) == pHolder && Target.GetOwnerClientId( pHolder->GetName() ) == nSender;
+}
+
 bool CSelectPlayerCommand::IsValid() const
 {
     CSetupUserList* pTarget = Target();
@@ -389,8 +403,10 @@ bool CSelectPlayerCommand::IsValid() const
     // no other machine's person still in the game holds.
     if ( _Nation.GetId() >= MAX_NO_OF_NATIONS )
         return false;
-    if ( _pPlayer == TPlayer::Null() || pTarget->GetOwnerClientId( _pPlayer->GetName() ) != nSender )
+    if ( _pPlayer == TPlayer::Null() )
         return false;
+    if ( pTarget->GetOwnerClientId( _pPlayer->GetName() ) != nSender )
+        return IsReleaseBy( *pTarget, nSender );
     // A person plays one nation: a client's player that holds another
     // nation takes no second one (the start counts one nation per user).
     for ( int nNation : pTarget->GetSelectedNations() )

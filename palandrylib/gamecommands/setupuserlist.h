@@ -15,8 +15,9 @@
 //
 // On the host a client may add only its own user, under a name nobody has
 // yet, and may choose only its own player for a nation that no other
-// client's player holds, and for one nation only; removing players is the
-// host's alone.
+// client's player holds, and for one nation only; it may give the nation
+// its own player holds to a computer player (to take another one after);
+// removing players is the host's alone.
 
 #include <map>
 #include <memory>
@@ -182,6 +183,7 @@ public:
 
 private:
     void WritePayload( CWriter& Writer ) const override;
+    bool IsReleaseBy( const CSetupUserList& Target, int nSender ) const;
 
     TNumericId _Nation;
 };

@@ -196,8 +196,13 @@ void CAvatarSelectionOption::SetPosition( CPoint16 Position )
         _pFlag->SetPosition( CPoint( static_cast<int>( static_cast<float>( Nation.x + nShiftedX ) + 16.0f ),
                                      Position.y + Nation.y ) );
     }
+    // The highlight lies behind the row, centred on its button (the row's
+    // figure and flag stand above its point).
     if ( _pBackground )
-        _pBackground->SetPosition( CPoint( Position.x, Position.y ) );
+    {
+        const int nButtonMiddle = Position.y + ( pBox ? pBox->GetPosition().y : 0 ) + 12;
+        _pBackground->SetPosition( CPoint( Position.x, nButtonMiddle - _pBackground->GetSize().nHeight / 2 ) );
+    }
 }
 
 void CAvatarSelectionOption::Close()
@@ -218,7 +223,7 @@ void CAvatarSelectionOption::Update( CInputDevice& )
 {
     if ( CButtonStandard* pButton = _pButton.Get() )
     {
-        if ( IsPerson( _pPlayer ) )
+        if ( IsPerson( _pPlayer ) || !_bChoiceOffered )
             pButton->Disable();
         else
             pButton->Enable();
@@ -265,7 +270,7 @@ void CAvatarSelectionOption::Hide()
 
 void CAvatarSelectionOption::OnSelectNationClicked()
 {
-    if ( !_pSelectPlayerWindow )
+    if ( !_pSelectPlayerWindow || !_bChoiceOffered )
         return;
     _pSelectPlayerWindow->SetNation( _pNation );
     _pSelectPlayerWindow->Open();
@@ -286,6 +291,11 @@ void CAvatarSelectionOption::OnPortraitClicked()
             pIcon->SetHighlight( false );
     if ( IsPerson( _pPlayer ) || !_pOwner )
         return;
+    if ( _TakeHandler )
+    {
+        _TakeHandler( *this );
+        return;
+    }
     const std::vector<CAvatarSelectionOption*> Rows = _pOwner->GetAvatarRows();
     for ( CAvatarSelectionOption* pRow : Rows )
     {

@@ -9,6 +9,8 @@
 // as a selectplayercommand through the setup session, so that every machine
 // sees it before the row shows it.
 
+#include <functional>
+
 #include "foundation/list.h"
 #include "gameentry/delegates.h"
 #include "gamemodel/participant.h"
@@ -54,6 +56,14 @@ public:
 
     void OnSelectNationClicked();
     void OnPortraitClicked();
+    // Whether the row's button offers another computer player for the
+    // nation (on by default; a networked set-up offers it on its host only).
+    void OfferPlayerChoice( bool bOffered ) { _bChoiceOffered = bOffered; }
+    // Who takes the nation when its figure is clicked: by default the row
+    // posts the choices itself (the local person takes it, trading with a
+    // nation held before); a screen may take the click over.
+    void SetTakeHandler( std::function<void( CAvatarSelectionOption& )> Handler ) { _TakeHandler = std::move( Handler ); }
+    bool IsPlayerChoiceOffered() const { return _bChoiceOffered; }
 
     TNation* GetNation() const { return _pNation; }
     TPlayer* GetPlayer() const { return _pPlayer; }
@@ -94,6 +104,8 @@ private:
     CWidgetRef<C3dIcon> _pUniform;
     CPoint16 _Position;
     bool _bHidden = false;
+    bool _bChoiceOffered = true;
+    std::function<void( CAvatarSelectionOption& )> _TakeHandler;
     CSelectNationList* _pOwner;
     TMap* _pMap;
     TPlayerRepository* _pPlayers;

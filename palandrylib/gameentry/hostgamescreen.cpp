@@ -12,6 +12,8 @@
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/gamestart.h"
 #include "gameentry/mainmenu.h"
+#include "gameentry/selectnationlist.h"
+#include "gameentry/selectplayerwindow.h"
 #include "gameentry/singleplayersetupscreen.h"
 #include "gamemodel/avatarrepository.h"
 #include "gamemodel/gamemodeltext.h"
@@ -39,14 +41,11 @@ const char* const TIMER_BUTTONS[] = { "RulesTurnTimerShortButton", "RulesTurnTim
                                       "RulesTurnTimerLongButton" };
 const char* const DIFFICULTY_BUTTONS[] = { "RulesAIDifficultyEasyButton", "RulesAIDifficultyNormalButton",
                                            "RulesAIDifficultyHardButton" };
-// Where the lists lie on a 1024 x 768 screen.
-constexpr int NATION_ROWS_X = 96, NATION_ROWS_Y = 150, NATION_ROW_STEP = 42;
-// The avatars beside the rows: feet at the row's bottom, left of the button,
-// about as tall as a row (the figures are some 1.8 of their units tall, the
-// view 3 units over the screen's height).
-constexpr int PORTRAIT_X = NATION_ROWS_X - 24, PORTRAIT_FEET = 40;
-constexpr float PORTRAIT_SCALE = 0.085f;
-constexpr int CHAT_ROWS_X = 96, CHAT_ROWS_Y = 456, CHAT_ROW_STEP = 18, CHAT_ROWS_SHOWN = 8;
+// The nation list is anchored at the screen's centre; the layout of the
+// set-up's figures says where it starts from there.
+constexpr int NATION_LIST_CENTRE = 4;
+// The chat's lines, under the scenario (on a 1024 x 768 screen).
+constexpr int CHAT_ROWS_X = 372, CHAT_ROWS_Y = 526, CHAT_ROW_STEP = 18, CHAT_ROWS_SHOWN = 4;
 constexpr int GAME_STATUS_RUNNING = 2;
 
 int IndexOfSelected( CRadioButtonGroup* pGroup, const char* const ( &Names )[3] )
@@ -193,6 +192,14 @@ CHostGameScreen::CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameC
     _pConfiguration->GetListeners().AddListener( this );
     _pSetupUserList = std::make_unique<CSetupUserList>( _SessionName, _Context.pPlayers, _Context.pUser );
     _pSetupUserList->GetListeners().AddListener( this );
+    // The player slots: made after the shared session objects, so that
+    // their numbers are the same on every machine.
+    if ( _pGui )
+    {
+        _pNationList = new CSelectNationList( _Context.pGraphics, _pSetupUserList.get(), _pGui, CPoint16( 0, 0 ),
+                                              NATION_LIST_CENTRE, _pSession );
+        _pGui->PushObject( _pNationList );
+    }
 
     std::error_code Error;
     for ( const auto& Entry : std::filesystem::directory_iterator( "Scenario", Error ) )
@@ -223,7 +230,14 @@ CHostGameScreen::~CHostGameScreen()
 {
     Detach();
     _Hookups.Unhook();
-    _NationHookups.Unhook();
+    // The nation list stops hearing the set-up user list before that goes;
+    // the manager deletes the closed list and its rows later.
+    CloseNationRows();
+    if ( _pNationList )
+    {
+        _pNationList->DetachFromUsers();
+        _pNationList->Close();
+    }
     if ( _pChatBuffer )
     {
         _pChatBuffer->GetListeners().RemoveListener( this );
@@ -240,16 +254,6 @@ CHostGameScreen::~CHostGameScreen()
     }
     for ( CTextBox* pRow : _ChatRows )
         pRow->Close();
-    for ( TNationRow& Row : _NationRows )
-    {
-        if ( Row.pButton )
-            Row.pButton->Close();
-        if ( Row.pText )
-            Row.pText->Close();
-        for ( C3dIcon* pIcon : { Row.pPortrait, Row.pUniform } )
-            if ( pIcon )
-                pIcon->Close();
-    }
     for ( CGuiObject* pGroup : { static_cast<CGuiObject*>( _pTurnTimerGroup ), static_cast<CGuiObject*>( _pDifficultyGroup ) } )
         if ( pGroup )
             pGroup->Close();
@@ -336,16 +340,10 @@ void CHostGameScreen::HideWindows()
         _pUserList->Hide();
     for ( CTextBox* pRow : _ChatRows )
         pRow->Hide();
-    for ( TNationRow& Row : _NationRows )
-    {
-        if ( Row.pButton )
-            Row.pButton->Hide();
-        if ( Row.pText )
-            Row.pText->Hide();
-        for ( C3dIcon* pIcon : { Row.pPortrait, Row.pUniform } )
-            if ( pIcon )
-                pIcon->Hide();
-    }
+    if ( _pNationList )
+        _pNationList->Hide();
+    if ( _pSelectPlayerWindow )
+        _pSelectPlayerWindow->Hide();
 }
 
 void CHostGameScreen::ShowInfo( const char* pKey )
@@ -507,12 +505,26 @@ void CHostGameScreen::OnPlayerAdded( TPlayer* pPlayer )
         else if ( _pUserList )
             _pSession->PostOrder( new CAddPlayerCommand( _pUserList, _SessionName, pPlayer->GetName(), nOwner ) );
     }
+    OnSetupUserAdded( pPlayer );
     RefreshNationRows();
 }
 
-void CHostGameScreen::OnPlayerRemoved( TPlayer* )
+void CHostGameScreen::OnPlayerRemoved( TPlayer* pPlayer )
 {
+    OnSetupUserChanged( pPlayer );
     RefreshNationRows();
+}
+
+void CHostGameScreen::OnSetupUserAdded( TPlayer* pPlayer )
+{
+    if ( _pNationList && !GetNationRows().empty() && pPlayer && pPlayer != TPlayer::Null() )
+        _pNationList->AddUser( pPlayer->GetProfile() );
+}
+
+void CHostGameScreen::OnSetupUserChanged( TPlayer* pPlayer )
+{
+    if ( _pNationList && !GetNationRows().empty() && pPlayer && pPlayer != TPlayer::Null() && pPlayer->GetProfile() )
+        _pNationList->RemoveUser( pPlayer->GetProfile()->GetName() );
 }
 
 void CHostGameScreen::OnPlayerSelected( CList<TPlayer*>& Players, const TNumericId& Nation )
@@ -521,27 +533,83 @@ void CHostGameScreen::OnPlayerSelected( CList<TPlayer*>& Players, const TNumeric
     // before to a free computer player.
     TPlayer* pChosen = Players.GetHead() ? Players.GetHead()->_Value : nullptr;
     if ( IsHost() && pChosen && pChosen != TPlayer::Null() && pChosen->GetType() != PLAYERTYPE_COMPUTER )
-        for ( size_t i = 0; i < _NationRows.size(); ++i )
-            if ( _NationRows[i].pNation->GetNumericId().GetId() != Nation.GetId() && PlayerOfNation( i ) == pChosen )
+        for ( CAvatarSelectionOption* pRow : GetNationRows() )
+            if ( pRow->GetNation()->GetNumericId().GetId() != Nation.GetId() && PlayerOfNation( pRow->GetNation() ) == pChosen )
             {
                 std::vector<TPlayer*> Pool = FreeComputerPlayers();
                 if ( !Pool.empty() )
-                    PostSelect( Pool.front(), _NationRows[i].pNation );
+                    PostSelect( Pool.front(), pRow->GetNation() );
             }
+    // A move of this joining machine's person goes on once the nation it
+    // left has its computer player.
+    TPlayer* pMe = OwnPlayer();
+    if ( _pPendingNation && pMe != TPlayer::Null() )
+    {
+        bool bHolds = false;
+        for ( CAvatarSelectionOption* pRow : GetNationRows() )
+            bHolds = bHolds || PlayerOfNation( pRow->GetNation() ) == pMe;
+        if ( !bHolds )
+        {
+            PostSelect( pMe, _pPendingNation );
+            _pPendingNation = nullptr;
+        }
+    }
     RefreshNationRows();
 }
 
 // ---------------------------------------------------------------------------
 // Player slots
 
-TPlayer* CHostGameScreen::PlayerOfNation( size_t nIndex ) const
+TPlayer* CHostGameScreen::OwnPlayer() const
 {
-    if ( nIndex >= _NationRows.size() )
+    return _Context.pUser && _Context.pPlayers ? _Context.pPlayers->FindPlayer( _Context.pUser->GetName() ) : TPlayer::Null();
+}
+
+void CHostGameScreen::TakeNation( CAvatarSelectionOption& Row )
+{
+    TPlayer* pMe = OwnPlayer();
+    TPlayer* pThere = PlayerOfNation( Row.GetNation() );
+    if ( !_bUserAdded || pMe == TPlayer::Null() || pThere->GetType() != PLAYERTYPE_COMPUTER )
+        return;
+    _pPendingNation = nullptr;
+    for ( CAvatarSelectionOption* pHeld : GetNationRows() )
+        if ( PlayerOfNation( pHeld->GetNation() ) == pMe )
+        {
+            // The two trade: the row's computer player takes the nation held
+            // so far, then the person this one.
+            _pPendingNation = Row.GetNation();
+            PostSelect( pThere, pHeld->GetNation() );
+            return;
+        }
+    PostSelect( pMe, Row.GetNation() );
+}
+
+std::vector<CAvatarSelectionOption*> CHostGameScreen::GetNationRows() const
+{
+    return _pNationList ? _pNationList->GetAvatarRows() : std::vector<CAvatarSelectionOption*>();
+}
+
+TPlayer* CHostGameScreen::PlayerOfNation( const TNation* pNation ) const
+{
+    if ( !pNation )
         return TPlayer::Null();
-    if ( const CList<TPlayer*>* pChosen = _pSetupUserList->GetSelection( _NationRows[nIndex].pNation->GetNumericId() ) )
+    if ( const CList<TPlayer*>* pChosen = _pSetupUserList->GetSelection( pNation->GetNumericId() ) )
         if ( pChosen->GetHead() && pChosen->GetHead()->_Value )
             return pChosen->GetHead()->_Value;
-    // Until a choice is made, the nation's place among the computer players.
+    for ( CAvatarSelectionOption* pRow : GetNationRows() )
+        if ( pRow->GetNation() == pNation && pRow->GetPlayer() )
+            return pRow->GetPlayer();
+    return TPlayer::Null();
+}
+
+TPlayer* CHostGameScreen::PlayerOfNation( size_t nIndex ) const
+{
+    const std::vector<CAvatarSelectionOption*> Rows = GetNationRows();
+    return nIndex < Rows.size() ? PlayerOfNation( Rows[nIndex]->GetNation() ) : TPlayer::Null();
+}
+
+TPlayer* CHostGameScreen::DefaultPlayer( size_t nIndex ) const
+{
     size_t n = 0;
     for ( const CList<TPlayer*>::CNode* pNode = _Context.pPlayers->GetPlayers().GetHead(); pNode; pNode = pNode->_pNext )
         if ( pNode->_Value->GetType() == PLAYERTYPE_COMPUTER && n++ == nIndex )
@@ -551,7 +619,7 @@ TPlayer* CHostGameScreen::PlayerOfNation( size_t nIndex ) const
 
 CString CHostGameScreen::GetNationPlayerName( int nIndex ) const
 {
-    TPlayer* pPlayer = PlayerOfNation( size_t( nIndex ) );
+    TPlayer* pPlayer = nIndex >= 0 ? PlayerOfNation( size_t( nIndex ) ) : TPlayer::Null();
     return pPlayer ? pPlayer->GetName() : CString();
 }
 
@@ -561,8 +629,8 @@ std::vector<TPlayer*> CHostGameScreen::FreeComputerPlayers() const
     for ( const CList<TPlayer*>::CNode* pNode = _Context.pPlayers->GetPlayers().GetHead(); pNode; pNode = pNode->_pNext )
         if ( pNode->_Value->GetType() == PLAYERTYPE_COMPUTER )
             Pool.push_back( pNode->_Value );
-    for ( size_t i = 0; i < _NationRows.size(); ++i )
-        Pool.erase( std::remove( Pool.begin(), Pool.end(), PlayerOfNation( i ) ), Pool.end() );
+    for ( CAvatarSelectionOption* pRow : GetNationRows() )
+        Pool.erase( std::remove( Pool.begin(), Pool.end(), PlayerOfNation( pRow->GetNation() ) ), Pool.end() );
     return Pool;
 }
 
@@ -574,25 +642,23 @@ void CHostGameScreen::PostSelect( TPlayer* pPlayer, TNation* pNation )
 
 void CHostGameScreen::ClaimNation( int nIndex )
 {
-    if ( nIndex < 0 || size_t( nIndex ) >= _NationRows.size() || !_bUserAdded || !_Context.pUser )
+    const std::vector<CAvatarSelectionOption*> Rows = GetNationRows();
+    if ( nIndex < 0 || size_t( nIndex ) >= Rows.size() || !_bUserAdded )
         return;
-    TPlayer* pMe = _Context.pPlayers->FindPlayer( _Context.pUser->GetName() );
-    if ( pMe == TPlayer::Null() )
-        return;
-    PostSelect( pMe, _NationRows[size_t( nIndex )].pNation );
+    Rows[size_t( nIndex )]->OnPortraitClicked();
 }
 
 void CHostGameScreen::ReplaceLeavingPlayer( const CString& Name )
 {
-    for ( size_t i = 0; i < _NationRows.size(); ++i )
+    for ( CAvatarSelectionOption* pRow : GetNationRows() )
     {
-        if ( PlayerOfNation( i )->GetName() != Name )
+        if ( PlayerOfNation( pRow->GetNation() )->GetName() != Name )
             continue;
         // With no computer player left the nation keeps its player; the
         // start then asks for a choice.
         std::vector<TPlayer*> Pool = FreeComputerPlayers();
         if ( !Pool.empty() )
-            PostSelect( Pool[size_t( std::rand() ) % Pool.size()], _NationRows[i].pNation );
+            PostSelect( Pool[size_t( std::rand() ) % Pool.size()], pRow->GetNation() );
         return;
     }
 }
@@ -605,12 +671,14 @@ void CHostGameScreen::OnRandomPlayers()
     for ( const CList<TPlayer*>::CNode* pNode = _Context.pPlayers->GetPlayers().GetHead(); pNode; pNode = pNode->_pNext )
         if ( pNode->_Value->GetType() == PLAYERTYPE_COMPUTER )
             Pool.push_back( pNode->_Value );
-    for ( size_t i = 0; i < _NationRows.size() && !Pool.empty(); ++i )
+    for ( CAvatarSelectionOption* pRow : GetNationRows() )
     {
-        if ( PlayerOfNation( i )->GetType() != PLAYERTYPE_COMPUTER )
+        if ( Pool.empty() )
+            break;
+        if ( PlayerOfNation( pRow->GetNation() )->GetType() != PLAYERTYPE_COMPUTER )
             continue;
         const size_t nPick = size_t( std::rand() ) % Pool.size();
-        PostSelect( Pool[nPick], _NationRows[i].pNation );
+        PostSelect( Pool[nPick], pRow->GetNation() );
         Pool.erase( Pool.begin() + std::ptrdiff_t( nPick ) );
     }
 }
@@ -628,7 +696,7 @@ void CHostGameScreen::UpdatePlayerSlots()
     // The rules stay as the host set them, whatever match it picks next.
     pMatch->SetPhaseTimerMode( _nTurnTimer );
     pMatch->SetDifficulty( _nDifficulty );
-    const bool bRebuild = _NationRows.empty() || pMatch->GetLocalisedName() != _ShownMatchName;
+    const bool bRebuild = GetNationRows().empty() || pMatch->GetLocalisedName() != _ShownMatchName;
     if ( bRebuild )
     {
         _ShownMatchName = pMatch->GetLocalisedName();
@@ -663,108 +731,80 @@ void CHostGameScreen::UpdatePlayerSlots()
                 Given.insert( pParticipant->GetNation() );
             }
         }
-        for ( size_t i = 0; i < _NationRows.size(); ++i )
-            if ( !Given.count( _NationRows[i].pNation ) &&
-                 !_pSetupUserList->GetSelection( _NationRows[i].pNation->GetNumericId() ) &&
-                 PlayerOfNation( i ) != TPlayer::Null() )
-                PostSelect( PlayerOfNation( i ), _NationRows[i].pNation );
+        for ( CAvatarSelectionOption* pRow : GetNationRows() )
+            if ( !Given.count( pRow->GetNation() ) && !_pSetupUserList->GetSelection( pRow->GetNation()->GetNumericId() ) &&
+                 PlayerOfNation( pRow->GetNation() ) != TPlayer::Null() )
+                PostSelect( PlayerOfNation( pRow->GetNation() ), pRow->GetNation() );
     }
     ShowMatchInfo();
     RefreshNationRows();
 }
 
+void CHostGameScreen::CloseNationRows()
+{
+    if ( _pNationList )
+    {
+        _pNationList->Hide();
+        _pNationList->DeleteAll();
+        _pNationList->Clear();
+    }
+    _pSelectPlayerWindow.reset();
+}
+
 void CHostGameScreen::RebuildNationRows()
 {
-    for ( TNationRow& Row : _NationRows )
-    {
-        if ( Row.pButton )
-            Row.pButton->Close();
-        if ( Row.pText )
-            Row.pText->Close();
-        for ( C3dIcon* pIcon : { Row.pPortrait, Row.pUniform } )
-            if ( pIcon )
-                pIcon->Close();
-    }
-    _NationRows.clear();
-    _NationHookups.Unhook();
-    _ClaimDelegates.clear();
+    CloseNationRows();
+    if ( !_pNationList || !_pGui )
+        return;
     Match* pMatch = GetMatch();
-    for ( TNation* pNation : pMatch->GetMap()->GetNations() )
+    TMap* pMap = pMatch->GetMap();
+    const std::vector<TNation*> Nations = pMap ? pMap->GetNations() : std::vector<TNation*>();
+    // The rows of this screen lay out by its own layout (closer than the
+    // single-player screen's, beside the chat and the scenario).
+    CLayout* pRowLayout = _pGui->GetTypeOf<CLayout>( CString( "MultiPlayer_Avatar_Layout" ) );
+    MORVANE_ASSERT( pRowLayout );
+    // The window in which the host picks a nation's computer player, shared
+    // by the rows and made anew for every match.
+    _pSelectPlayerWindow = std::make_unique<CSelectPlayerWindow>(
+        _pGui, _Context.pGraphics, _Context.pPlayers, _Context.pBackgroundScene, _Context.pAvatarScene,
+        _pSetupUserList.get(), _pNationList, Nations.empty() ? nullptr : Nations.front() );
+    // Where the rows start, from the screen's centre.
+    CPositionType* pListAt = pRowLayout ? pRowLayout->GetPosition( CString( "list" ) ) : nullptr;
+    const CPoint ListAt = pListAt ? pListAt->GetPosition() : CPoint();
+    _pNationList->SetPosition( CPoint16( int16_t( ListAt.x ), int16_t( ListAt.y ) ) );
+    for ( size_t i = 0; i < Nations.size(); ++i )
     {
-        TNationRow Row;
-        Row.pNation = pNation;
-        const int nIndex = int( _NationRows.size() );
-        if ( _pGui )
-        {
-            const CShortPair Position( int16_t( NATION_ROWS_X ), int16_t( NATION_ROWS_Y + nIndex * NATION_ROW_STEP ) );
-            Row.pButton = _pGui->CreateButton( CString( "HostNationButton" ) );
-            Row.pButton->SetPosition( Position );
-            Row.pText = _pGui->CreateTextBox( CString( "HostNationText" ) );
-            Row.pText->SetPosition( CShortPair( int16_t( Position.GetFirst() + 12 ), int16_t( Position.GetSecond() + 6 ) ) );
-            // A click on the row claims its nation.
-            auto pClaim = std::make_unique<TClaimDelegate>();
-            pClaim->pScreen = this;
-            pClaim->nIndex = nIndex;
-            _NationHookups.Hook<CButtonListener>( Row.pButton, pClaim.get() );
-            _ClaimDelegates.push_back( std::move( pClaim ) );
-        }
-        _NationRows.push_back( Row );
+        TPlayer* pPlayer = PlayerOfNation( Nations[i] );
+        if ( pPlayer == TPlayer::Null() )
+            pPlayer = DefaultPlayer( i );
+        auto* pRow = new CAvatarSelectionOption( pRowLayout, Nations[i], pPlayer, _pGui, _Context.pGraphics, _pNationList,
+                                                 pMap, _Context.pPlayers, _Context.pAvatars, _pSetupUserList.get(),
+                                                 _Context.pView, _Context.pAvatarScene, _pSelectPlayerWindow.get() );
+        // Only the host chooses the computer players.
+        pRow->OfferPlayerChoice( IsHost() );
+        if ( !IsHost() )
+            pRow->SetTakeHandler( [this]( CAvatarSelectionOption& Taken ) { TakeNation( Taken ); } );
+        _pNationList->AddItem( pRow );
     }
+    _pNationList->Layout();
+    for ( const CList<TPlayer*>::CNode* pNode = _Context.pPlayers->GetPlayers().GetHead(); pNode; pNode = pNode->_pNext )
+        if ( pNode->_Value->GetType() == PLAYERTYPE_LOCAL_HUMAN || pNode->_Value->GetType() == PLAYERTYPE_REMOTE_HUMAN )
+            _pNationList->AddUser( pNode->_Value->GetProfile() );
 }
 
 void CHostGameScreen::RefreshNationRows()
 {
-    for ( size_t i = 0; i < _NationRows.size(); ++i )
-    {
-        TNationRow& Row = _NationRows[i];
-        if ( !Row.pText )
-            continue;
-        TPlayer* pPlayer = PlayerOfNation( i );
-        Row.pText->SetText( Row.pNation->GetScreenName().GetText( GetScreenLanguage() ) + CString( ": " ) +
-                            ( pPlayer ? pPlayer->GetName() : CString() ) );
-        const bool bShown = _bUserAdded && _pHostGameWindow;
-        for ( CGuiObject* pObject : { static_cast<CGuiObject*>( Row.pButton ), static_cast<CGuiObject*>( Row.pText ) } )
-            if ( bShown )
-                pObject->Show();
-            else
-                pObject->Hide();
-        ShowPortrait( i, bShown );
-    }
-}
-
-void CHostGameScreen::ShowPortrait( size_t nIndex, bool bShown )
-{
-    TNationRow& Row = _NationRows[nIndex];
-    if ( !_pGui || !_Context.pView || !_Context.pAvatarScene )
+    if ( !_pNationList )
         return;
-    TPlayer* pPlayer = PlayerOfNation( nIndex );
-    // A player may come from another machine: an avatar the game has no
-    // figure for shows none.
-    const CString Portrait = pPlayer ? PortraitNameOf( pPlayer->GetAvatarName() ) : CString();
-    const bool bKnown = !Portrait.IsEmpty() && dynamic_cast<CIconType*>( _pGui->GetType( Portrait ) );
-    if ( Row.pPortrait && Row.Portrait != Portrait )
+    // The rows show once this machine's user is in the game.
+    if ( _bUserAdded && _pHostGameWindow && !_bStarted )
+        _pNationList->Show();
+    else
     {
-        Row.pPortrait->Close();
-        Row.pPortrait = nullptr;
+        _pNationList->Hide();
+        if ( _pSelectPlayerWindow )
+            _pSelectPlayerWindow->Hide();
     }
-    Row.Portrait = Portrait;
-    const int y = NATION_ROWS_Y + int( nIndex ) * NATION_ROW_STEP + PORTRAIT_FEET;
-    const CVector3 Plane = _Context.pView->ScreenToPlane( CPoint16( int16_t( PORTRAIT_X ), int16_t( y ) ) );
-    auto Place = [&]( C3dIcon* pIcon ) {
-        pIcon->SetScale( PORTRAIT_SCALE );
-        pIcon->SetPosition3D( Plane.x, Plane.y, Plane.z );
-        return pIcon;
-    };
-    if ( !Row.pPortrait && bKnown )
-        Row.pPortrait = Place( _pGui->CreateIcon( Portrait, _Context.pAvatarScene ) );
-    const CString Uniform = Row.pNation->GetName() + CString( "_uniform2D" );
-    if ( !Row.pUniform && dynamic_cast<CIconType*>( _pGui->GetType( Uniform ) ) )
-        Row.pUniform = Place( _pGui->CreateIcon( Uniform, _Context.pAvatarScene ) );
-    for ( C3dIcon* pIcon : { Row.pPortrait, Row.pUniform } )
-        if ( pIcon && bShown )
-            pIcon->Show();
-        else if ( pIcon )
-            pIcon->Hide();
 }
 
 // ---------------------------------------------------------------------------
@@ -990,9 +1030,10 @@ void CHostGameScreen::OnStart()
     if ( !IsHost() || !GetMatch() || _bStarted )
         return;
     int nHumans = 0, nNotArrived = 0;
-    for ( size_t i = 0; i < _NationRows.size(); ++i )
+    const std::vector<CAvatarSelectionOption*> Rows = GetNationRows();
+    for ( CAvatarSelectionOption* pRow : Rows )
     {
-        const int nType = PlayerOfNation( i )->GetType();
+        const int nType = PlayerOfNation( pRow->GetNation() )->GetType();
         if ( nType == PLAYERTYPE_COMPUTER )
             continue;
         if ( nType == PLAYERTYPE_NEW || nType == PLAYERTYPE_NONE )
@@ -1013,9 +1054,9 @@ void CHostGameScreen::OnStart()
     // Each client learns, from this machine alone, the secret that admits it
     // to the game as the players it holds here.
     std::map<int, std::vector<CString>> PlayersOfClient;
-    for ( size_t i = 0; i < _NationRows.size(); ++i )
+    for ( CAvatarSelectionOption* pRow : Rows )
     {
-        TPlayer* pPlayer = PlayerOfNation( i );
+        TPlayer* pPlayer = PlayerOfNation( pRow->GetNation() );
         const int nOwner = _pSetupUserList ? _pSetupUserList->GetOwnerClientId( pPlayer->GetName() ) : NO_CLIENT_ID;
         if ( pPlayer->GetType() != PLAYERTYPE_COMPUTER && nOwner != NO_CLIENT_ID )
             PlayersOfClient[nOwner].push_back( pPlayer->GetName() );
@@ -1027,9 +1068,9 @@ void CHostGameScreen::OnStart()
 void CHostGameScreen::ApplyNationChoices( Match& Game ) const
 {
     std::vector<TParticipantRecord> Records;
-    for ( size_t i = 0; i < _NationRows.size(); ++i )
+    for ( CAvatarSelectionOption* pRow : GetNationRows() )
     {
-        TPlayer* pPlayer = PlayerOfNation( i );
+        TPlayer* pPlayer = PlayerOfNation( pRow->GetNation() );
         TAvatar* pAvatar = nullptr;
         if ( _Context.pAvatars && pPlayer->GetAvatarName().GetLength() > 2 )
         {
@@ -1038,7 +1079,7 @@ void CHostGameScreen::ApplyNationChoices( Match& Game ) const
                 if ( pCandidate->GetName() + CString( "3D" ) == Avatar )
                     pAvatar = pCandidate;
         }
-        Records.emplace_back( pPlayer, _NationRows[i].pNation, pAvatar, Game.GetMap(), _Context.pPlayers );
+        Records.emplace_back( pPlayer, pRow->GetNation(), pAvatar, Game.GetMap(), _Context.pPlayers );
     }
     Game.BuildParticipants( Records );
 }
@@ -1077,6 +1118,8 @@ void CHostGameScreen::OnBack()
     HideWindows();
     if ( _pKickedWindow )
         _pKickedWindow->Hide();
+    // The rows show players that are about to go.
+    CloseNationRows();
     if ( _Context.pPlayers )
         _Context.pPlayers->RemoveTransientPlayers();
     Detach();

@@ -35,12 +35,15 @@
 #include "network/session.h"
 
 class C3dIcon;
+class CAvatarSelectionOption;
 class CClientApplication;
 class CDisplayWindow;
 class CGraphics;
 class CGui;
 class CMainMenu;
 class CScene;
+class CSelectNationList;
+class CSelectPlayerWindow;
 class CSessionInfo;
 class CSystemConfig;
 class CTextBox;
@@ -140,7 +143,9 @@ public:
     void OnLoadButton();
     void OnLoadGame();
     void OnLoadCancel();
-    // Claims the nation of the map's index for this machine's user.
+    // What a click on the portrait of the nation row of the map's index
+    // does: this machine's user plays that nation (the host trades it with
+    // the player shown there; a client takes a nation no person holds).
     void ClaimNation( int nIndex );
 
     // What the screen shows and holds.
@@ -153,22 +158,15 @@ public:
     CHostGameUserList* GetUserList() const { return _pUserList; }
     int GetChatRowCount() const { return int( _ChatRows.size() ); }
     CString GetChatRowText( int nRow ) const;
+    // The player slots: one row of the nation list per nation of the
+    // match's map, in the map's order, and the window in which a row's
+    // computer player is chosen (made anew with the rows).
+    CSelectNationList* GetNationList() const { return _pNationList; }
+    std::vector<CAvatarSelectionOption*> GetNationRows() const;
+    CSelectPlayerWindow* GetSelectPlayerWindow() const { return _pSelectPlayerWindow.get(); }
     // The name of the player shown for the nation of the map's index.
     CString GetNationPlayerName( int nIndex ) const;
-    int GetNationCount() const { return int( _NationRows.size() ); }
-    // The avatar figure shown beside a nation's row, or null.
-    C3dIcon* GetNationPortrait( int n ) const
-    {
-        return n >= 0 && size_t( n ) < _NationRows.size() ? _NationRows[size_t( n )].pPortrait : nullptr;
-    }
-    C3dIcon* GetNationUniform( int n ) const
-    {
-        return n >= 0 && size_t( n ) < _NationRows.size() ? _NationRows[size_t( n )].pUniform : nullptr;
-    }
-    CString GetNationPortraitType( int n ) const
-    {
-        return n >= 0 && size_t( n ) < _NationRows.size() ? _NationRows[size_t( n )].Portrait : CString();
-    }
+    int GetNationCount() const { return int( GetNationRows().size() ); }
     int GetTurnTimerMode() const { return _nTurnTimer; }
     int GetDifficulty() const { return _nDifficulty; }
     const std::vector<CString>& GetScenarios() const { return _Scenarios; }
@@ -181,18 +179,6 @@ public:
     CScrollingFileListBox* GetFileList() const { return _pFileList; }
 
 private:
-    struct TNationRow
-    {
-        TNation* pNation = nullptr;
-        CButtonStandard* pButton = nullptr;
-        CTextBox* pText = nullptr;
-        // The figure of the player's avatar beside the row, its type, and
-        // the nation's uniform over it.
-        C3dIcon* pPortrait = nullptr;
-        CString Portrait;
-        C3dIcon* pUniform = nullptr;
-    };
-
     // CMultiplayerConfigurationListener
     void OnMatchChanged() override;
     void OnStartGame() override;
@@ -219,14 +205,25 @@ private:
     void ShowMatchInfo();
     void RebuildNationRows();
     void RefreshNationRows();
-    // Shows the avatar of the row's player beside it, made again when the
-    // player changed.
-    void ShowPortrait( size_t nIndex, bool bShown );
+    // The human players of the set-up user list join and leave the nation
+    // list's users.
+    void OnSetupUserAdded( TPlayer* pPlayer );
+    void OnSetupUserChanged( TPlayer* pPlayer );
+    void CloseNationRows();
+    // A joining machine's click on a row's figure: the host takes a
+    // client's person to another nation only after the nation it held has
+    // gone to the row's computer player, so the claim waits for that.
+    void TakeNation( CAvatarSelectionOption& Row );
+    TPlayer* OwnPlayer() const;
     void ReplaceLeavingPlayer( const CString& Name );
     void RemoveUser( int nPlayerNumber, bool bBan );
-    // The player shown for the nation: the set-up user list's choice, else
-    // the computer player of the nation's place in the repository.
+    // The player shown for the nation of the row: the set-up user list's
+    // choice, else the row's own.
     TPlayer* PlayerOfNation( size_t nIndex ) const;
+    TPlayer* PlayerOfNation( const TNation* pNation ) const;
+    // Until the set-up chooses, a nation shows the computer player of its
+    // place in the repository.
+    TPlayer* DefaultPlayer( size_t nIndex ) const;
     std::vector<TPlayer*> FreeComputerPlayers() const;
     void PostSelect( TPlayer* pPlayer, TNation* pNation );
     // The participant records of the nations, in the map's order.
@@ -255,14 +252,6 @@ private:
         void ( CHostGameScreen::*_pHandler )() = nullptr;
         void OnSelect() override { ( _pScreen->*_pHandler )(); }
     } _TimerDelegate, _DifficultyDelegate;
-    struct TClaimDelegate : CButtonListener
-    {
-        CHostGameScreen* pScreen = nullptr;
-        int nIndex = 0;
-        void OnClick() override { pScreen->ClaimNation( nIndex ); }
-    };
-    std::vector<std::unique_ptr<TClaimDelegate>> _ClaimDelegates;
-    CHookups _NationHookups;
     std::vector<CWindow*> _Windows;
     CWindow* _pHostGameWindow = nullptr;
     CWindow* _pChatWindow = nullptr;
@@ -281,7 +270,9 @@ private:
     // machine (the manager's object).
     CHostGameUserList* _pUserList = nullptr;
     std::deque<CTextBox*> _ChatRows;
-    std::vector<TNationRow> _NationRows;
+    // Closed (not deleted) by the screen: the manager deletes it.
+    CSelectNationList* _pNationList = nullptr;
+    std::unique_ptr<CSelectPlayerWindow> _pSelectPlayerWindow;
     CString _ShownMatchName;
     // The users the host kicked or banned.
     std::vector<CString> _RemovedNames;
@@ -296,6 +287,9 @@ private:
     // On the host: what admits each set-up client to the game, made at the
     // start.
     std::map<TSeatSecret, std::vector<CString>> _GameSeats;
+    // On a joining machine: the nation its person moves to once the nation
+    // held before has a computer player.
+    TNation* _pPendingNation = nullptr;
     // The host chose a match whose players it has not posted yet.
     bool _bMatchChosen = false;
 };

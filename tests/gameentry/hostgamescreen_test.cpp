@@ -6,9 +6,19 @@
 #include "tests/gameentry/frontendfixture.h"
 
 #include "client/gamesettings.h"
+#include "gameentry/avatarselectionoption.h"
 #include "gameentry/hostgamescreen.h"
+#include "gameentry/selectplayerwindow.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/player.h"
+#include "graphics/graphics.h"
+#include "gui/3dbutton.h"
+#include "gui/buttonstandard.h"
+#include "gui/window.h"
 #include "multiplayer/multiplayermenu.h"
 #include "testports.h"
+
+#include <set>
 
 namespace
 {
@@ -16,7 +26,58 @@ using frontendtest::CFrontEndTest;
 
 class HostGameScreenTest : public CFrontEndTest
 {
+protected:
+    // Opens a hosted game from the main menu: the host game screen with its
+    // user and its nation rows.
+    CHostGameScreen* HostAGame( CMultiplayerMenu*& pLan, int nPort )
+    {
+        CMainMenu* pMenu = Menu();
+        EXPECT_NE( pMenu, nullptr );
+        if ( !pMenu )
+            return nullptr;
+        // The game port of this test process; nothing is probed beyond this
+        // machine.
+        pMenu->GetApplication()->GetGameSettings()->SetLanGamePort( TestPortOf( TEST_PORTS_GAME, nPort ) );
+        pMenu->GetApplication()->GetGameSettings()->SetLanProbeAddresses( { CString( "127.0.0.1" ) } );
+        Click( pMenu->GetMainWindow(), "MainMenuMultiplayerGameButton" );
+        pLan = dynamic_cast<CMultiplayerMenu*>( pMenu->GetCurrentScreen() );
+        if ( !pLan )
+            return nullptr;
+        Click( pLan->GetWindow( "LocalNetworkWindow" ), "CreateGame" );
+        Click( pLan->GetWindow( "CreateGameWindow" ), "StartGameButton" );
+        CHostGameScreen* pScreen = pLan->GetHostGameScreen();
+        if ( pScreen && !RunUntil( [&] { return pScreen->GetUserRows().size() == 1 && pScreen->GetNationCount() == 7; } ) )
+            return nullptr;
+        return pScreen;
+    }
+    // The screen pixel of a figure's chest: its feet stand at the icon's
+    // position on the menu's plane (4 x 3 units over the screen), the
+    // uniform's chest at about 1.15 of its own units.
+    CPoint ChestOf( C3dIcon* pIcon ) const
+    {
+        const CMatrix& World = pIcon->GetObject()->GetWorldMatrix();
+        const CPoint Size = _pApplication->GetGraphics()->GetScreenSize();
+        const float x = World.m[3][0], y = World.m[3][1] + 1.15f * World.m[1][1];
+        return CPoint( int( ( x + 2.0f ) / 4.0f * float( Size.x ) ), int( ( 1.5f - y ) / 3.0f * float( Size.y ) ) );
+    }
 };
+
+// A window shows as its buttons do.
+bool ChooserShown( CWindow* pWindow )
+{
+    auto* pChoose = pWindow ? dynamic_cast<CButtonStandard*>( pWindow->GetButton( CString( "QuitButton" ) ) ) : nullptr;
+    return pChoose && pChoose->GetSprite()->IsVisible();
+}
+
+// The pixels of a rectangle that differ clearly between two shots.
+int ChangedPixels( const xpixels::SShot& a, const xpixels::SShot& b, int x0, int y0, int x1, int y1 )
+{
+    int n = 0;
+    for ( int y = y0; y < y1; ++y )
+        for ( int x = x0; x < x1; ++x )
+            n += xpixels::Near( a.At( x, y ), b.At( x, y ), 40 ) ? 0 : 1;
+    return n;
+}
 
 // How far apart two shots are over a rectangle (the largest channel
 // difference of their means).
@@ -58,8 +119,9 @@ TEST_F( HostGameScreenTest, TheLocalNetworkButtonLeadsToHostingAGameAndBack )
                    EXPECT_EQ( pMenu->GetGameSession(), pLan->GetSession() );
                    Frames( 2 );
                    const xpixels::SShot HostShot = Shot( "lan_04_host_game_screen" );
-                   // The nation rows stand where the menu showed only its backdrop.
-                   EXPECT_GT( Difference( LanShot, HostShot, 96, 150, 250, 440 ), 16 );
+                   // The nation rows' flags stand where the menu showed only
+                   // its backdrop.
+                   EXPECT_GT( Difference( LanShot, HostShot, 150, 130, 200, 530 ), 16 );
 
                    // The host's load button opens the saved games; Cancel
                    // closes them again.
@@ -81,6 +143,85 @@ TEST_F( HostGameScreenTest, TheLocalNetworkButtonLeadsToHostingAGameAndBack )
                    EXPECT_EQ( pMenu->GetCurrentScreen(), nullptr );
                    Shot( "lan_05_back_in_the_main_menu" );
                    Click( pMenu->GetMainWindow(), "MainMenuQuitButton" );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// The player slots are the rows of the nation list: one per nation with
+// the player chosen for it on its button; a click on a row's figure gives
+// the host that nation, the row's button opens the window in which the
+// host picks the nation's computer player.
+TEST_F( HostGameScreenTest, TheSlotsAreNationRowsThatTheHostClaimsAndFills )
+{
+    WriteSettings( "last_playername = \"Hanna\"\navatar = 0\n" );
+    EXPECT_EQ( Run( [&] {
+                   SCloseAtEnd CloseAtEnd{ this };
+                   CMultiplayerMenu* pLan = nullptr;
+                   CHostGameScreen* pScreen = HostAGame( pLan, 2 );
+                   ASSERT_NE( pScreen, nullptr );
+                   Frames( 2 );
+                   const xpixels::SShot Rows = Shot( "hostslots_01_nation_rows" );
+                   const std::vector<CAvatarSelectionOption*> NationRows = pScreen->GetNationRows();
+                   ASSERT_EQ( NationRows.size(), 7u );
+                   // Every row: its nation in the map's order, its player on
+                   // its button, a computer player each, none twice.
+                   std::set<std::string> Players;
+                   for ( size_t n = 0; n < NationRows.size(); ++n )
+                   {
+                       CAvatarSelectionOption* pRow = NationRows[n];
+                       EXPECT_EQ( pRow->GetNation(), pScreen->GetMatch()->GetMap()->GetNations()[n] ) << n;
+                       ASSERT_NE( pRow->GetButton(), nullptr ) << n;
+                       EXPECT_TRUE( pRow->GetButton()->GetLabelText() == pScreen->GetNationPlayerName( int( n ) ) ) << n;
+                       EXPECT_EQ( pRow->GetPlayer()->GetType(), PLAYERTYPE_COMPUTER ) << n;
+                       Players.insert( pRow->GetPlayer()->GetName().GetCharPtr() );
+                   }
+                   EXPECT_EQ( Players.size(), NationRows.size() );
+
+                   // A click on the third row's figure: the host plays that
+                   // nation, its row names her and its button offers no
+                   // other player.
+                   CAvatarSelectionOption* pThird = NationRows[2];
+                   const CPoint Chest = ChestOf( pThird->GetUniform() );
+                   ClickAt( Chest.x, Chest.y );
+                   ASSERT_TRUE( RunUntil( [&] { return pThird->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; }, 60 ) );
+                   EXPECT_TRUE( pThird->GetButton()->GetLabelText() == CString( "Hanna" ) );
+                   Frames( 2 );
+                   EXPECT_EQ( pThird->GetButton()->GetState(), CButton::STATE_DISABLED );
+                   const xpixels::SShot Claimed = Shot( "hostslots_02_the_host_plays_the_third_nation" );
+                   const SPosition Label = pThird->GetButton()->GetSprite()->GetPosition();
+                   EXPECT_GT( ChangedPixels( Rows, Claimed, int( Label.x ), int( Label.y ), int( Label.x ) + 150, int( Label.y ) + 24 ), 40 )
+                       << "the row's label changed on the screen";
+
+                   // The fifth row's button opens the select-player window,
+                   // which pages to a player no row holds; Choose puts that
+                   // player on the fifth nation.
+                   CAvatarSelectionOption* pFifth = NationRows[4];
+                   TPlayer* pBefore = pFifth->GetPlayer();
+                   ClickSprite( pFifth->GetButton()->GetSprite() );
+                   CSelectPlayerWindow* pChooser = pScreen->GetSelectPlayerWindow();
+                   ASSERT_NE( pChooser, nullptr );
+                   ASSERT_TRUE( RunUntil( [&] { return ChooserShown( pChooser->GetWindow() ); }, 20 ) );
+                   TPlayer* pOffered = pChooser->GetCurrentPlayer();
+                   ASSERT_NE( pOffered, nullptr );
+                   for ( CAvatarSelectionOption* pRow : NationRows )
+                       EXPECT_NE( pRow->GetPlayer(), pOffered ) << "a player no row holds is offered";
+                   Frames( 2 );
+                   EXPECT_GT( Difference( Claimed, Shot( "hostslots_03_choose_a_player" ), 312, 200, 712, 380 ), 8 );
+                   Click( pChooser->GetWindow(), "QuitButton" );
+                   ASSERT_TRUE( RunUntil( [&] { return pFifth->GetPlayer() == pOffered; }, 60 ) );
+                   EXPECT_NE( pFifth->GetPlayer(), pBefore );
+                   EXPECT_TRUE( pScreen->GetNationPlayerName( 4 ) == pOffered->GetName() );
+                   EXPECT_FALSE( ChooserShown( pChooser->GetWindow() ) );
+                   // A chat line stands under the scenario, clear of the rows.
+                   ClickAt( 320, 618 );
+                   Type( "Ready" );
+                   Frames( 2 );
+                   Click( pScreen->GetWindow( "ChatWindow" ), "ChatSendButton" );
+                   ASSERT_TRUE( RunUntil( [&] { return pScreen->GetChatRowCount() == 1; }, 60 ) );
+                   EXPECT_TRUE( pScreen->GetChatRowText( 0 ) == CString( "Hanna: Ready" ) );
+                   EXPECT_TRUE( pScreen->GetChatEdit()->GetUnwrappedText().IsEmpty() );
+                   Frames( 2 );
+                   Shot( "hostslots_04_the_fifth_nation_has_its_new_player" );
                } ),
                CLIENT_EXIT_OK );
 }

@@ -94,19 +94,20 @@ TEST_F( HostPreviewTest, TheMapPictureAndTheAvatarsOfTheSlotsAreShown )
                    const uint32_t Land = Picture.At( Picture.nWidth / 2, Picture.nHeight / 2 );
                    EXPECT_NE( Sea & 0xF0F0F0, Land & 0xF0F0F0 );
 
-                   // Every slot shows the avatar of its player, and the
-                   // figures draw: hidden, the column beside the rows
-                   // changes.
-                   for ( int n = 0; n < pScreen->GetNationCount(); ++n )
+                   // Every slot is a row of the nation list with the
+                   // figure of its player's avatar, and the figures draw:
+                   // hidden, the column of the rows changes.
+                   const std::vector<CAvatarSelectionOption*> Rows = pScreen->GetNationRows();
+                   for ( size_t n = 0; n < Rows.size(); ++n )
                    {
-                       C3dIcon* pPortrait = pScreen->GetNationPortrait( n );
+                       C3dIcon* pPortrait = Rows[n]->GetPortrait();
                        ASSERT_NE( pPortrait, nullptr ) << n;
                        EXPECT_TRUE( pPortrait->GetObject()->IsVisible() ) << n;
                        TPlayer* pPlayer =
-                           pMenu->GetApplication()->GetPlayerRepository().FindPlayer( pScreen->GetNationPlayerName( n ) );
+                           pMenu->GetApplication()->GetPlayerRepository().FindPlayer( pScreen->GetNationPlayerName( int( n ) ) );
                        ASSERT_NE( pPlayer, TPlayer::Null() ) << n;
-                       EXPECT_TRUE( pScreen->GetNationPortraitType( n ) == PortraitNameOf( pPlayer->GetAvatarName() ) ) << n;
-                       C3dIcon* pUniform = pScreen->GetNationUniform( n );
+                       EXPECT_EQ( Rows[n]->GetPlayer(), pPlayer ) << n;
+                       C3dIcon* pUniform = Rows[n]->GetUniform();
                        ASSERT_NE( pUniform, nullptr ) << n;
                        pPortrait->Hide();
                        pUniform->Hide();
@@ -114,12 +115,13 @@ TEST_F( HostPreviewTest, TheMapPictureAndTheAvatarsOfTheSlotsAreShown )
                    Frames( 2 );
                    const xpixels::SShot Bare = Shot( "hostpreview_02_without_avatars" );
                    int nChanged = 0;
-                   for ( int n = 0; n < pScreen->GetNationCount(); ++n )
+                   for ( CAvatarSelectionOption* pRow : Rows )
                    {
-                       const int y = 150 + n * 42;
-                       nChanged += Changed( HostShot, Bare, 56, y - 8, 90, y + 42 ) > 40 ? 1 : 0;
+                       // The figure stands over its row's point, left of the flag.
+                       const CPoint16 At = pRow->GetStoredPosition();
+                       nChanged += Changed( HostShot, Bare, At.x + 20, At.y - 56, At.x + 64, At.y ) > 40 ? 1 : 0;
                    }
-                   EXPECT_EQ( nChanged, pScreen->GetNationCount() ) << "every slot's figure is drawn";
+                   EXPECT_EQ( nChanged, int( Rows.size() ) ) << "every slot's figure is drawn";
                } ),
                CLIENT_EXIT_OK );
 }

@@ -6,6 +6,8 @@
 
 #include "lanfixture.h"
 
+#include "gameentry/avatarselectionoption.h"
+#include "gameentry/selectplayerwindow.h"
 #include "gamecommands/multiplayerconfiguration.h"
 #include "gamecommands/setupuserlist.h"
 #include "gamemodel/participant.h"
@@ -319,15 +321,61 @@ TEST_F( LanGameTest, AClientCannotDoWhatOnlyTheHostDoesAndKickedOrBannedUsersSta
         EXPECT_EQ( Text( pMachine->Screen()->GetNationPlayerName( 4 ) ), Nations[1] );
     }
 
+    // The rows: Anna takes a nation with a click on its row's figure and
+    // every machine shows her there; the row Hanna holds is not Anna's to
+    // take, by its figure or by a forged choice; only the host's rows offer
+    // the computer players.
+    Anna.Screen()->ClaimNation( 4 );
+    Hanna.Screen()->ClaimNation( 0 );
+    ASSERT_TRUE( FramesUntil( [&] {
+        return Text( Hanna.Screen()->GetNationPlayerName( 4 ) ) == "Anna" && Text( Anna.Screen()->GetNationPlayerName( 0 ) ) == "Hanna";
+    } ) );
+    CAvatarSelectionOption* pHannasRow = Anna.Screen()->GetNationRows()[0];
+    EXPECT_EQ( pHannasRow->GetPlayer()->GetType(), PLAYERTYPE_REMOTE_HUMAN );
+    EXPECT_EQ( Anna.Screen()->GetNationRows()[4]->GetPlayer()->GetType(), PLAYERTYPE_LOCAL_HUMAN );
+    pHannasRow->OnPortraitClicked();
+    Client.PostOrder( new CSelectPlayerCommand( Anna.Screen()->GetSetupUserList(), Anna.Players.FindPlayer( CString( "Anna" ) ),
+                                                Hanna.Screen()->GetMatch()->GetMap()->GetNations()[0]->GetNumericId(), Name ) );
+    for ( CAvatarSelectionOption* pRow : Anna.Screen()->GetNationRows() )
+    {
+        EXPECT_FALSE( pRow->IsPlayerChoiceOffered() );
+        pRow->OnSelectNationClicked();
+    }
+    for ( CAvatarSelectionOption* pRow : Hanna.Screen()->GetNationRows() )
+        EXPECT_TRUE( pRow->IsPlayerChoiceOffered() );
+    for ( int i = 0; i < 60; ++i )
+        Frames();
+    EXPECT_FALSE( Anna.IsShown( Anna.Screen()->GetSelectPlayerWindow()->GetWindow() ) );
+    for ( TLanMachine* pMachine : { &Hanna, &Anna } )
+    {
+        EXPECT_EQ( Text( pMachine->Screen()->GetNationPlayerName( 0 ) ), "Hanna" );
+        EXPECT_EQ( Text( pMachine->Screen()->GetNationPlayerName( 4 ) ), "Anna" );
+        EXPECT_EQ( Text( pMachine->Screen()->GetNationRows()[0]->GetPlayer()->GetName() ), "Hanna" );
+    }
+    // A computer player for Hanna's nation, forged, changes nothing; a click
+    // on another row's figure moves Anna there, and the nation she left
+    // takes that row's computer player.
+    TPlayer* pThirdsComputer = Anna.Screen()->GetNationRows()[3]->GetPlayer();
+    ASSERT_EQ( pThirdsComputer->GetType(), PLAYERTYPE_COMPUTER );
+    Client.PostOrder( new CSelectPlayerCommand( Anna.Screen()->GetSetupUserList(), pThirdsComputer,
+                                                Hanna.Screen()->GetMatch()->GetMap()->GetNations()[0]->GetNumericId(), Name ) );
+    Anna.Screen()->ClaimNation( 3 );
+    ASSERT_TRUE( FramesUntil( [&] {
+        return Text( Hanna.Screen()->GetNationPlayerName( 3 ) ) == "Anna" && Text( Anna.Screen()->GetNationPlayerName( 3 ) ) == "Anna";
+    } ) );
+    for ( TLanMachine* pMachine : { &Hanna, &Anna } )
+    {
+        EXPECT_EQ( Text( pMachine->Screen()->GetNationPlayerName( 0 ) ), "Hanna" );
+        EXPECT_EQ( pMachine->Screen()->GetNationPlayerName( 4 ), pThirdsComputer->GetName() );
+    }
+
     // Kicked: Anna sees why, her nation goes to a computer player, and
     // when she comes back the host sends her away again.
-    Anna.Screen()->ClaimNation( 4 );
-    ASSERT_TRUE( FramesUntil( [&] { return Text( Hanna.Screen()->GetNationPlayerName( 4 ) ) == "Anna"; } ) );
     const int nAnna = Anna.pGameSession->GetClientId();
     Hanna.Screen()->OnKickUser( nAnna );
     ASSERT_TRUE( FramesUntil( [&] { return Anna.IsShown( Anna.ScreenWindow( "KickedWindow" ) ); } ) );
     ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetUserRows().size() == 1; } ) );
-    EXPECT_NE( Text( Hanna.Screen()->GetNationPlayerName( 4 ) ), "Anna" );
+    EXPECT_NE( Text( Hanna.Screen()->GetNationPlayerName( 3 ) ), "Anna" );
     EXPECT_EQ( Hanna.Players.FindPlayer( CString( "Anna" ) ), TPlayer::Null() );
     Anna.Screen()->OnBack();
     Frames();

@@ -77,17 +77,20 @@ void FindAndJoin( CGameMachine& Machine )
     FAIL() << Machine.Name() << " found no game to join";
 }
 
-// Claims the nation of the row in the set-up, until the host's row names
-// the player (a screen that has just opened may not have its rows yet).
+// Claims the nation of a row of the set-up's nation list with a click on
+// the row's figure, until the host's row names the player (a screen that
+// has just opened may not have its rows yet). The rows stand 60 apart from
+// (56, 172), each point under its figure (40 to its right, some 45 above
+// its feet) and left of its player's button (150 to the right, 40 above).
 void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
 {
-    const int nTop = 150 + nRow * 42;
+    const int x = 56, y = 172 + nRow * 60;
     for ( int nTry = 0; nTry < 5; ++nTry )
     {
         xpixels::SShot Before;
         ASSERT_TRUE( Host.Grab( Before ) );
-        Machine.ClickAt( 96 + 40, nTop + 14 );
-        if ( Host.WaitForChange( Before, 108, nTop + 6, 250, nTop + 26, 10 ) )
+        Machine.ClickAt( x + 40, y - 45 );
+        if ( Host.WaitForChange( Before, x + 156, y - 36, x + 294, y - 20, 10 ) )
             return;
     }
     FAIL() << Machine.Name() << " could not claim row " << nRow;
