@@ -323,7 +323,10 @@ void CGraphics::Render2dTree( const CMatrix& Parent, CGraphicalObjectInterface* 
         // Nesting moves a flat object across the screen, never out of the
         // layer's depth range: it keeps its own depth.
         W.m[3][2] = o->GetLocalMatrix().m[3][2];
-        o->SetDepth( fDepth );
+        // Depth follows the drawing order, which picking relies on: an
+        // object's children share the slot between it and its next sibling.
+        const float fOwn = fDepth;
+        o->SetDepth( fOwn );
         o->SetWorldMatrix( W );
         fDepth += fStep;
         if ( o->IsVisible() )
@@ -334,7 +337,13 @@ void CGraphics::Render2dTree( const CMatrix& Parent, CGraphicalObjectInterface* 
             o->Render( this, _pDevice, &W, o->GetAnimationTime(), o->GetFrame(), 0 );
         }
         if ( CGraphicalObjectInterface* pChild = o->GetFirstChild() )
-            Render2dTree( W, pChild, fDepth + fStep * 0.01f, fStep * 0.01f );
+        {
+            int nChildren = 0;
+            for ( CGraphicalObjectInterface* c = pChild; c; c = c->GetNextSibling() )
+                ++nChildren;
+            const float fChildStep = fStep / float( nChildren + 1 );
+            Render2dTree( W, pChild, fOwn + fChildStep, fChildStep );
+        }
     }
 }
 

@@ -41,12 +41,13 @@ CButtonStandard::CButtonStandard( CGraphics* pGraphics, CGui* pOwner, const SBut
         SetLabelOverFace( Settings.LabelText, _pLabelFont );
 }
 
-bool CButtonStandard::SetLabelOverFace( const CString& Text, CD3DFont* pFont )
+bool PlaceLabelOverFace( CGraphics* pGraphics, CGraphicalObject* pFace, CGraphicalObject*& pLabel, const CString& Text,
+                         CD3DFont* pFont )
 {
-    if ( dynamic_cast<CTextSprite*>( _pSprite ) )
+    if ( dynamic_cast<CTextSprite*>( pFace ) )
         return false;
     // One line of the font, as wide as the face, lifted to its middle.
-    const SSize16 Face = _pSprite->GetSize();
+    const SSize16 Face = pFace->GetSize();
     const int nHeight = std::clamp( pFont->GetTextHeight( Text.IsEmpty() ? CString( "A" ) : Text ), 1,
                                     std::max<int>( 1, Face.nHeight ) );
     STextArguments Arguments;
@@ -56,24 +57,29 @@ bool CButtonStandard::SetLabelOverFace( const CString& Text, CD3DFont* pFont )
     Arguments.nHeight = nHeight;
     Arguments.nAlignment = 2;
     Arguments.bFixed = true;
-    if ( !_pLabel )
+    if ( !pLabel )
     {
-        _pLabel = _pGraphics->CreateTextObject( CString( "ButtonLabelText" ), _pSprite, Arguments );
-        if ( _pSprite->IsVisible() )
-            _pLabel->Show();
+        pLabel = pGraphics->CreateTextObject( CString( "ButtonLabelText" ), pFace, Arguments );
+        if ( pFace->IsVisible() )
+            pLabel->Show();
     }
     else
-        _pLabel->SetTextWithFont( _pGraphics, Arguments );
+        pLabel->SetTextWithFont( pGraphics, Arguments );
     // Placed as flat objects are, which also sets the depth they are drawn
     // at, so that nested under the face it lands at the face's bottom left
     // lifted by half the room the line leaves.
     const int nLift = std::max( 0, ( Face.nHeight - nHeight ) / 2 );
-    if ( auto* pFlat = dynamic_cast<C2dObject*>( _pLabel ) )
+    if ( auto* pFlat = dynamic_cast<C2dObject*>( pLabel ) )
     {
         const int w = pFlat->GetReferenceWidth(), h = pFlat->GetReferenceHeight();
-        _pLabel->SetPosition( CPoint( w / 2, h / 2 - nHeight - nLift ) );
+        pLabel->SetPosition( CPoint( w / 2, h / 2 - nHeight - nLift ) );
     }
     return true;
+}
+
+bool CButtonStandard::SetLabelOverFace( const CString& Text, CD3DFont* pFont )
+{
+    return PlaceLabelOverFace( _pGraphics, _pSprite, _pLabel, Text, pFont );
 }
 
 CButtonStandard::~CButtonStandard()

@@ -11,6 +11,13 @@
 #include "gui/button.h"
 #include "gui/hovertooltip.h"
 
+// Draws the text centred over a face that cannot carry text itself (a plain
+// picture): a text sprite hung under the face, made on first use into
+// pLabel and changed after. False when the face is a text sprite, which
+// takes the text itself.
+bool PlaceLabelOverFace( CGraphics* pGraphics, CGraphicalObject* pFace, CGraphicalObject*& pLabel, const CString& Text,
+                         CD3DFont* pFont );
+
 class CButtonStandard : public CButton
 {
 public:

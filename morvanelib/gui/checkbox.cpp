@@ -1,5 +1,7 @@
 #include "gui/checkbox.h"
 
+#include "gui/buttonstandard.h"
+
 #include "graphics/graphics.h"
 #include "graphicstypes/d3dfont.h"
 #include "gui/gui.h"
@@ -28,10 +30,12 @@ CCheckBox::CCheckBox( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings&
         Arguments.FontName = Settings.FontName;
         Arguments.bFixed = true;
         _pSprite = _pGraphics->CreateTextObject( Settings.SpriteName, Settings.pLayer, Arguments );
-        _pLabelFont = dynamic_cast<CD3DFont*>( _pGraphics->GetFont( Settings.FontName ) );
     }
     else
         _pSprite = _pGraphics->CreateObject( Settings.SpriteName, Settings.pLayer, false );
+    // A box made without a label keeps its type's font for a later one.
+    if ( !Settings.FontName.IsEmpty() )
+        _pLabelFont = dynamic_cast<CD3DFont*>( _pGraphics->GetFont( Settings.FontName ) );
     SetPosition( _Position );
     _pSprite->Show();
     _pGraphics->RegisterWidget( _pSprite, this );
@@ -44,6 +48,8 @@ CCheckBox::~CCheckBox()
 {
     Notify( [this]( CCheckBoxListener* p ) { p->OnCheckBoxDeleted( this ); } );
     _pGraphics->UnregisterWidget( _pSprite, this );
+    if ( _pLabel )
+        _pGraphics->DeleteObject( _pLabel );
     _pGraphics->DeleteObject( _pSprite );
 }
 
@@ -111,6 +117,10 @@ void CCheckBox::UpdateVisual( CInputDevice& )
 void CCheckBox::Close()
 {
     _pSprite->Hide();
+    // The label leaves the face while it still hangs under it.
+    if ( _pLabel )
+        _pGraphics->DeleteObject( _pLabel );
+    _pLabel = nullptr;
     // The tooltip box goes with the box, so that it does not stay behind
     // in the manager for the rest of the screen.
     _Tooltip.CloseBox();
@@ -122,11 +132,15 @@ void CCheckBox::Close()
 void CCheckBox::Show()
 {
     _pSprite->Show();
+    if ( _pLabel )
+        _pLabel->Show();
 }
 
 void CCheckBox::Hide()
 {
     _pSprite->Hide();
+    if ( _pLabel )
+        _pLabel->Hide();
 }
 
 void CCheckBox::SetLayer( CGraphicalObjectInterface* pLayer )
@@ -197,6 +211,9 @@ void CCheckBox::SetText( const CString& Text, CD3DFont* pFont )
     _LabelText = Text;
     CD3DFont* pUsed = pFont ? pFont : _pLabelFont;
     if ( !pUsed )
+        return;
+    // A plain face gets its text drawn over it.
+    if ( PlaceLabelOverFace( _pGraphics, _pSprite, _pLabel, Text, pUsed ) )
         return;
     STextArguments Arguments;
     Arguments.Text = Text;

@@ -82,12 +82,16 @@ public:
     int GetState() const { return _nState; }
     int GetValue() const { return _nValue; }
     CGraphicalObject* GetSprite() const { return _pSprite; }
+    // The text drawn over a face that is a plain picture; none until the
+    // box has a label and a font.
+    CGraphicalObject* GetLabelSprite() const { return _pLabel; }
     CTextBox* GetTooltipBox() const { return _Tooltip.GetBox(); }
     const CString& GetLabelText() const { return _LabelText; }
 
 private:
     int _nState = STATE_UNCHECKED;
     CGraphicalObject* _pSprite = nullptr;
+    CGraphicalObject* _pLabel = nullptr;
     CGraphics* _pGraphics;
     CShortPair _Position, _BasePosition;
     CHoverTooltip _Tooltip;

@@ -270,10 +270,11 @@ TEST_F( GraphicsTest, SpriteLayerDepthsAndHiddenParents )
     s4.Show();
     _pDevice->GetLog().clear();
     pGraphics->RenderSpriteLayer();
-    EXPECT_FLOAT_EQ( s1.GetDepth(), 1.01f );
-    EXPECT_FLOAT_EQ( s2.GetDepth(), 1.02f );
-    EXPECT_FLOAT_EQ( s3.GetDepth(), 1.03f );
-    EXPECT_FLOAT_EQ( s4.GetDepth(), 1.0201f );
+    // Depth follows the drawing order, children between their parent and
+    // its next sibling, so that what is drawn on top is picked first.
+    EXPECT_LT( s1.GetDepth(), s4.GetDepth() );
+    EXPECT_LT( s4.GetDepth(), s2.GetDepth() );
+    EXPECT_LT( s2.GetDepth(), s3.GetDepth() );
     // Only the visible child drew.
     EXPECT_EQ( _pDevice->Calls( "DrawPrimitiveUP" ).size(), 1u );
 }

@@ -1,8 +1,11 @@
-// A single-player game as a person plays it from a first start: the user
-// setup, the menu, France taken against six computer players, orders given
-// by dragging units on the map, a deal proposed through a conversation
-// panel, the spring resolved and played back, the fall's orders with a
-// convoy, a save under a typed name, and the fall resolved.
+// A single-player game as a person plays it. The first year from a first
+// start: the user setup, the menu, France taken against six computer
+// players, orders given by dragging units on the map, a deal proposed
+// through a conversation panel, the spring resolved and played back, the
+// fall's orders with a convoy, the winter's builds confirmed by End turn,
+// the review of the year, a save under a typed name and a quit to the menu.
+// Then such a save (committed as the first year's play leaves it) loaded
+// through the set-up's load window and played on to the end of 1903.
 
 #include "personplay.h"
 
@@ -39,6 +42,9 @@ using personplay::CPersonPlay;
 class SinglePlayThrough : public CPersonPlay
 {
 protected:
+    // The review of the year stays up for the test to see.
+    bool _bLeaveReviewOpen = false;
+
     Match* Game() { return Screen()->GetMatch(); }
     TNation* Nation( const char* pName ) { return Game()->GetMap()->FindNationByName( CString( pName ) ); }
     TLocation* Place( const char* pName ) { return Game()->GetMap()->GetLocation( CString( pName ) ); }
@@ -64,14 +70,14 @@ protected:
             if ( CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( Game()->GetBriefing() ) )
                 PressIn( pWindow, "QuitButton" );
         if ( CEndOfYearDialog* pYear = pPanels->GetEndOfYearDialog() )
-            if ( pYear->IsShown() )
+            if ( pYear->IsShown() && !_bLeaveReviewOpen )
                 PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
     }
 
     // The resolve button pressed, and the game played on until the next
     // phase the person can order in. The playback of the phase is kept as
     // a picture when asked.
-    void EndPhase( const char* pPlaybackShot = nullptr )
+    void EndPhase( const char* pPlaybackShot = nullptr, bool bExpectPlayback = true )
     {
         const TPalandryTime Before = Game()->GetTurn();
         Press( "ButtomWindow", "ResolveButton" );
@@ -105,10 +111,87 @@ protected:
             },
             1500 ) )
             << ( Keep( "single_stuck" ), "" ) << "the phase after " << Before.GetYear() << "/" << Before.GetPhase() << " comes";
-        EXPECT_TRUE( bPlayedBack ) << "the resolved phase is played back";
+        if ( bExpectPlayback )
+        {
+            EXPECT_TRUE( bPlayedBack ) << "the resolved phase is played back";
+        }
         Frames( 3 );
         // A phase with nothing for the person to order resolves of itself.
         RunUntil( [&] { return !Game()->GetTurn().IsResolutionPhase(); }, 600 );
+        CloseWhatIsOpen();
+        Frames( 2 );
+    }
+
+    // A save from the game menu under a typed name; the game menu opens
+    // again after it and is closed.
+    void SaveAs( const char* pName, const char* pShot )
+    {
+        Press( "ButtomWindow", "sandboxwindowtogglebutton" );
+        Press( "SinglePlayerFloater", "SaveButton" );
+        CFixedWindow* pSave = Screen()->GetWindow( CString( "SaveWindow" ) );
+        ASSERT_NE( pSave, nullptr );
+        CEditBox* pSaveName = pSave->GetEditBox( CString( "SaveWindowEditBox" ) );
+        ASSERT_NE( pSaveName, nullptr );
+        const CShortPair SaveOrigin = pSave->CFixedWindow::GetPosition();
+        ClickAt( CPoint( SaveOrigin.GetFirst() + pSaveName->GetPosition().GetFirst() + 6,
+                         SaveOrigin.GetSecond() + pSaveName->GetPosition().GetSecond() + 6 ) );
+        Type( pName );
+        ASSERT_TRUE( RunUntil( [&] { return static_cast<CTextBuffer*>( pSaveName )->GetText() == CString( pName ); } ) )
+            << "typed: " << static_cast<CTextBuffer*>( pSaveName )->GetText().GetCharPtr();
+        Keep( pShot );
+        Press( "SaveWindow", "SaveButton" );
+        ASSERT_TRUE( std::filesystem::exists( std::string( "saves/" ) + pName + ".txt" ) );
+        Frames( 2 );
+        Press( "ButtomWindow", "sandboxwindowtogglebutton" );
+        EXPECT_TRUE( Screen()->IsWindowShown( CString( "SinglePlayerFloater" ) ) ) << "the menu opens after a save";
+        Press( "SinglePlayerFloater", "CloseButton" );
+        EXPECT_FALSE( Screen()->IsWindowShown( CString( "SinglePlayerFloater" ) ) );
+    }
+
+    // France taken for the person on the single-player set-up (the figure's
+    // click, as its icon reports it: the figures cannot be picked by the
+    // pointer yet).
+    void TakeFrance( CSinglePlayerSetupScreen* pSingle )
+    {
+        CSelectNationList* pNations = pSingle->GetNationList();
+        ASSERT_TRUE( RunUntil( [&] { return pNations->GetUsers().GetSize() == 1; } ) );
+        CAvatarSelectionOption* pFrance = nullptr;
+        for ( CAvatarSelectionOption* pRow : pNations->GetAvatarRows() )
+            if ( pRow->GetNation() && pRow->GetNation()->GetName() == CString( "France" ) )
+                pFrance = pRow;
+        ASSERT_NE( pFrance, nullptr );
+        pFrance->OnPortraitClicked();
+        ASSERT_TRUE( RunUntil( [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } ) );
+    }
+
+    // From the main menu: Single game, Load game, the saved game's row
+    // clicked, Load, France taken and Start; the game screen of the save.
+    void LoadThroughTheSetup( const char* pFile, const char* pWindowShot )
+    {
+        CMainMenu* pMenu = Menu();
+        ASSERT_NE( pMenu, nullptr );
+        ASSERT_TRUE( RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr && pMenu->AreButtonsEnabled(); } ) );
+        Click( pMenu->GetMainWindow(), "MainMenuSingleGameButton" );
+        auto* pSingle = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
+        ASSERT_NE( pSingle, nullptr );
+        ASSERT_TRUE( RunUntil( [&] { return pSingle->GetNationList()->GetUsers().GetSize() == 1; } ) );
+        Click( pSingle->GetWindow(), "LoadButton" );
+        CGameEntryCheckboxOption* pRow = nullptr;
+        for ( CGameEntryCheckboxOption* pCandidate : pSingle->GetFileList()->GetItems() )
+            if ( pCandidate->GetText() == CString( pFile ) )
+                pRow = pCandidate;
+        ASSERT_NE( pRow, nullptr ) << "the save is offered";
+        Frames( 2 );
+        ClickSprite( pRow->GetCheckBox()->GetSprite() );
+        ASSERT_EQ( pSingle->GetFileList()->GetSelected().size(), 1u ) << "the save is chosen by its row";
+        MoveTo( CPoint( 900, 100 ) );
+        Keep( pWindowShot, true );
+        Click( pSingle->GetLoadWindow(), "LoadButton" );
+        ASSERT_TRUE( pSingle->GetMatch() && pSingle->GetMatch()->GetTurn().GetYear() > 0 ) << "the save is read";
+        TakeFrance( pSingle );
+        Click( pSingle->GetWindow(), "StartButton" );
+        ASSERT_TRUE( RunUntil( [&] { return Screen() != nullptr; } ) );
+        Frames( 5 );
         CloseWhatIsOpen();
         Frames( 2 );
     }
@@ -162,7 +245,7 @@ protected:
     }
 };
 
-TEST_F( SinglePlayThrough, FranceAgainstSixComputersFromAFirstStartThroughTheFirstSpringAndFall )
+TEST_F( SinglePlayThrough, FranceAgainstSixComputersFromAFirstStartThroughTheFirstYearToASaveAndTheMenu )
 {
     EXPECT_EQ( Play( [&] {
                    // The first start: the user setup, then the menu.
@@ -186,17 +269,7 @@ TEST_F( SinglePlayThrough, FranceAgainstSixComputersFromAFirstStartThroughTheFir
                    Click( pMain, "MainMenuSingleGameButton" );
                    auto* pSingle = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
                    ASSERT_NE( pSingle, nullptr );
-                   CSelectNationList* pNations = pSingle->GetNationList();
-                   ASSERT_TRUE( RunUntil( [&] { return pNations->GetUsers().GetSize() == 1; } ) );
-                   CAvatarSelectionOption* pFrance = nullptr;
-                   for ( CAvatarSelectionOption* pRow : pNations->GetAvatarRows() )
-                       if ( pRow->GetNation() && pRow->GetNation()->GetName() == CString( "France" ) )
-                           pFrance = pRow;
-                   ASSERT_NE( pFrance, nullptr );
-                   // The figure's click, as its icon reports it (the figures
-                   // cannot be picked by the pointer yet).
-                   pFrance->OnPortraitClicked();
-                   ASSERT_TRUE( RunUntil( [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } ) );
+                   TakeFrance( pSingle );
                    Keep( "single_03_setup" );
                    Click( pSingle->GetWindow(), "StartButton" );
                    ASSERT_TRUE( RunUntil( [&] { return Screen() != nullptr; } ) );
@@ -236,36 +309,108 @@ TEST_F( SinglePlayThrough, FranceAgainstSixComputersFromAFirstStartThroughTheFir
                    Order( "mao", "por", "CONVOY" );
                    Order( "mar", "spa", "MOVE" );
                    Keep( "single_07_convoy" );
-                   // A save from the game menu, under a typed name.
-                   Press( "ButtomWindow", "sandboxwindowtogglebutton" );
-                   Press( "SinglePlayerFloater", "SaveButton" );
-                   CFixedWindow* pSave = Screen()->GetWindow( CString( "SaveWindow" ) );
-                   CEditBox* pSaveName = pSave->GetEditBox( CString( "SaveWindowEditBox" ) );
-                   ASSERT_NE( pSaveName, nullptr );
-                   const CShortPair SaveOrigin = pSave->CFixedWindow::GetPosition();
-                   ClickAt( CPoint( SaveOrigin.GetFirst() + pSaveName->GetPosition().GetFirst() + 6,
-                                    SaveOrigin.GetSecond() + pSaveName->GetPosition().GetSecond() + 6 ) );
-                   Type( "quick" );
-                   ASSERT_TRUE( RunUntil( [&] { return static_cast<CTextBuffer*>( pSaveName )->GetText() == CString( "quick" ); } ) )
-                       << "typed: " << static_cast<CTextBuffer*>( pSaveName )->GetText().GetCharPtr();
-                   Keep( "single_08_save" );
-                   Press( "SaveWindow", "SaveButton" );
-                   ASSERT_TRUE( std::filesystem::exists( "saves/quick.txt" ) );
-                   // The save holds the fall with France's units where spring left them.
-                   {
-                       const std::string Saved = ReadText( "saves/quick.txt" );
-                       EXPECT_NE( Saved.find( "\"gas\"" ), std::string::npos );
-                       EXPECT_NE( Saved.find( "\"mao\"" ), std::string::npos );
-                   }
-                   Frames( 2 );
-                   // The game menu opens again after the save, and closes.
-                   Press( "ButtomWindow", "sandboxwindowtogglebutton" );
-                   EXPECT_TRUE( Screen()->IsWindowShown( CString( "SinglePlayerFloater" ) ) ) << "the menu opens after a save";
-                   Press( "SinglePlayerFloater", "CloseButton" );
-                   EXPECT_FALSE( Screen()->IsWindowShown( CString( "SinglePlayerFloater" ) ) );
                    EndPhase();
                    EXPECT_TRUE( FrenchUnitAt( "por" ) ) << "the convoy landed";
                    Keep( "single_09_after_fall" );
+
+                   // Another nation's retreats: the person ends that phase too.
+                   if ( Game()->GetTurn().GetPhase() == 6 )
+                       EndPhase( nullptr, false );
+                   // The winter of 1901: End turn pressed with the mouse; the
+                   // new centres left unused are warned of and confirmed.
+                   ASSERT_EQ( Game()->GetTurn(), TPalandryTime( 0, 8 ) ) << ( Keep( "single_stuck" ), "" ) << "the build phase";
+                   Frames( 3 );
+                   Keep( "single_10_build_phase" );
+                   Press( "ButtomWindow", "ResolveButton" );
+                   ASSERT_TRUE( Screen()->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ) )
+                       << "End turn warns of the unused builds";
+                   Keep( "single_11_unused_builds" );
+                   Press( "EndOfTurnConfirmDialog", "OKButton" );
+                   // The person is ready, or the winter already resolved
+                   // (which clears the readiness).
+                   EXPECT_TRUE( Game()->GetTurn() != TPalandryTime( 0, 8 ) ||
+                                Game()->IsReadyToResolve( Screen()->GetGameWorld()->GetFirstLocalPlayer() ) )
+                       << "the build phase is ended by the mouse";
+
+                   // The review of the year, read and closed.
+                   ASSERT_TRUE( RunUntil(
+                       [&] {
+                           CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog();
+                           return Game()->GetTurn().GetYear() > 0 && pYear && pYear->IsShown();
+                       },
+                       1500 ) )
+                       << ( Keep( "single_stuck" ), "" ) << "the review of 1901";
+                   EXPECT_EQ( Game()->GetTurn(), TPalandryTime( 1, 0 ) ) << "spring 1902";
+                   Keep( "single_12_end_of_year" );
+                   CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog();
+                   PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
+                   EXPECT_FALSE( pYear->IsShown() );
+
+                   // A save of spring 1902 under a typed name; it holds
+                   // the army the convoy landed.
+                   SaveAs( "quick", "single_13_save" );
+                   EXPECT_NE( ReadText( "saves/quick.txt" ).find( "\"por\"" ), std::string::npos );
+                   std::filesystem::copy_file( "saves/quick.txt", personplay::OutputFolder() / "single_spring_1902.txt",
+                                               std::filesystem::copy_options::overwrite_existing );
+
+                   // Back to the menu through the game menu's Quit and its
+                   // confirmation.
+                   Press( "ButtomWindow", "sandboxwindowtogglebutton" );
+                   Press( "SinglePlayerFloater", "QuitButton" );
+                   Press( "QuitGameConfirmDialog", "OKButton" );
+                   ASSERT_TRUE( RunUntil( [&] { return Menu() != nullptr && Menu()->AreButtonsEnabled(); } ) ) << "the menu again";
+                   Keep( "single_14_menu_again" );
+
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// 1902 and 1903 from a save of spring 1902 that the first year's play
+// leaves: loaded through the set-up, every phase ended by the person's End
+// turn with the orders left as they stand, until the review of 1903.
+TEST_F( SinglePlayThrough, FromASaveOfSpring1902ToTheEndOf1903 )
+{
+    // The sanitizer build runs several times slower and every playback
+    // runs in real time: there the walk ends with 1902.
+#if defined( __SANITIZE_ADDRESS__ )
+    constexpr int LAST_YEAR = 1;
+#else
+    constexpr int LAST_YEAR = 2;
+#endif
+    WriteSettings( "last_playername = \"Ada\"\navatar = 0\n" );
+    std::filesystem::create_directories( "saves" );
+    std::filesystem::copy_file( std::filesystem::path( PALANDRY_TEST_DIR ) / "reference" / "single_spring_1902.txt",
+                                "saves/spring1902.txt" );
+    EXPECT_EQ( Play( [&] {
+                   LoadThroughTheSetup( "spring1902.txt", "single_21_load_window" );
+                   ASSERT_EQ( Game()->GetTurn(), TPalandryTime( 1, 0 ) );
+                   Keep( "single_22_spring_1902" );
+                   while ( Game()->GetTurn().GetYear() < LAST_YEAR + 1 && !HasFailure() )
+                   {
+                       // Only the moves of spring and fall are played back.
+                       const int nPhase = Game()->GetTurn().GetPhase();
+                       _bLeaveReviewOpen = Game()->GetTurn().GetYear() == LAST_YEAR && nPhase != 0;
+                       EndPhase( nullptr, nPhase == 0 || nPhase == 4 );
+                       if ( Game()->GetTurn() == TPalandryTime( 2, 0 ) )
+                       {
+                           // The review of 1902, closed when it is up.
+                           RunUntil( [&] {
+                               CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog();
+                               return pYear && pYear->IsShown();
+                           } );
+                           CloseWhatIsOpen();
+                           Keep( "single_23_spring_1903" );
+                       }
+                   }
+                   // The review of the last year played.
+                   ASSERT_TRUE( RunUntil( [&] {
+                       CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog();
+                       return pYear && pYear->IsShown();
+                   } ) ) << "the review of the year";
+                   Keep( "single_24_end_of_the_year" );
+                   EXPECT_EQ( Game()->GetTurn(), TPalandryTime( LAST_YEAR + 1, 0 ) );
 
                    PlatformInjectClose( Window() );
                    Frames( 1 );
