@@ -67,7 +67,7 @@ void CIngameLobbyConnection::Update( double fNow )
         ++_nKeepAlives;
         _fLastMessage = fNow;
     }
-    TellAccount();
+    TellAccount( fNow );
     if ( _bLoggedIn )
         ReportProgress();
     _pSession->Update();
@@ -126,7 +126,7 @@ void CIngameLobbyConnection::SendResult( int nIdentity, Match& Game )
     _pSession->PostOrder( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, _Name, Winner, Drawers ) );
 }
 
-void CIngameLobbyConnection::TellAccount()
+void CIngameLobbyConnection::TellAccount( double fNow )
 {
     if ( !_pGameSession || _pGameSession->IsHost() || !_pGameSession->IsConnected() )
         return;
@@ -134,9 +134,10 @@ void CIngameLobbyConnection::TellAccount()
     Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
     if ( !pGame || pWorld->HasGameEnded() )
         return;
-    if ( _nClaims > 0 && !( pGame->GetTurn() != _ClaimTurn ) )
+    if ( _nClaims > 0 && !( pGame->GetTurn() != _ClaimTurn ) && fNow - _fLastClaim < KEEPALIVE_INTERVAL )
         return;
     _ClaimTurn = pGame->GetTurn();
+    _fLastClaim = fNow;
     ++_nClaims;
     _pGameSession->PostOrder( new CLobbyUserName( _Name, _pGameSession->GetName() ) );
 }

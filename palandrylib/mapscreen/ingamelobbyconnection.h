@@ -72,9 +72,9 @@ private:
     // The reports of a host: the game after a new phase, the result once.
     void ReportProgress();
     // A joining machine's account, told to the host when the game is first
-    // seen and again after every phase (a host that had not set up its
-    // accounts yet dropped the earlier one).
-    void TellAccount();
+    // seen and again after every phase and every keepalive interval (a host
+    // that had not set up its accounts yet dropped the earlier one).
+    void TellAccount( double fNow );
     void SendGame( int nIdentity, const Match& Game );
     void SendResult( int nIdentity, Match& Game );
 
@@ -82,6 +82,7 @@ private:
     CSession* _pGameSession = nullptr;
     std::unique_ptr<CLobbyAccounts> _pAccounts;
     TPalandryTime _ClaimTurn;
+    double _fLastClaim = 0.0;
     int _nClaims = 0;
     CString _Name;
     CString _Ticket;

@@ -116,6 +116,45 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
         << Lobby.Query( "SELECT status FROM created_palandry_games" ) << "\n"
         << Lobby.Output();
 
+    ASSERT_FALSE( HasFailure() );
+
+    // Both settle for a draw: the briefing put away, the bottom bar's box
+    // ticked and its question answered.
+    for ( CGameMachine* pMachine : { &Anna, &Bert } )
+    {
+        const xpixels::SShot Briefed = Shot( *pMachine, "07_briefing" );
+        pMachine->Click( "BriefingWindow", "QuitButton", 40, 10 );
+        ASSERT_TRUE( pMachine->WaitForChange( Briefed, 272, 76, 752, 300, 30 ) ) << pMachine->Name();
+        const xpixels::SShot Playing = Shot( *pMachine, "08_map" );
+        pMachine->Click( "ButtomWindow", "acceptdraw", 10, 10 );
+        ASSERT_TRUE( pMachine->WaitForChange( Playing, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
+        const xpixels::SShot Asked = Shot( *pMachine, "09_accept_a_draw" );
+        pMachine->Click( "AcceptDrawConfirmDialog", "OKButton", 40, 10 );
+        ASSERT_TRUE( pMachine->WaitForChange( Asked, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
+    }
+    // Anna ends the game for both through her game menu.
+    const xpixels::SShot Drawn = Shot( Anna, "10_draw_accepted" );
+    Anna.Click( "ButtomWindow", "sandboxwindowtogglebutton", 40, 10 );
+    ASSERT_TRUE( Anna.WaitForChange( Drawn, 362, 200, 662, 320, 30 ) );
+    const xpixels::SShot Menu = Shot( Anna, "11_game_menu" );
+    // The host's menu is the one that can save the game.
+    Anna.Click( "SinglePlayerFloater", "QuitButton", 40, 10 );
+    ASSERT_TRUE( Anna.WaitForChange( Menu, 312, 284, 712, 484, 30 ) );
+    Shot( Anna, "12_quit" );
+    Anna.Click( "QuitGameConfirmDialog", "OKButton", 40, 10 );
+
+    // The lobby counts the draw for both accounts (their players carry the
+    // profiles' names).
+    auto LadderOf = [ & ]( const std::string& Account ) {
+        return Lobby.Query( ( "SELECT l.won, l.draw, l.lost FROM palandry_ladder l JOIN users u ON u.id = l.\"user\""
+                              " WHERE u.username = '" + Account + "'" ).c_str() );
+    };
+    EXPECT_TRUE( netplay::WaitFor( [ & ] { return LadderOf( "bert" ) == "0 1 0" && LadderOf( "anna" ) == "0 1 0"; }, 60 ) )
+        << "anna: " << LadderOf( "anna" ) << ", bert: " << LadderOf( "bert" ) << "\n"
+        << Lobby.Output();
+    for ( CGameMachine* pMachine : { &Anna, &Bert } )
+        Shot( *pMachine, "13_game_over" );
+
     for ( CGameMachine* pMachine : { &Anna, &Bert } )
     {
         const std::vector<std::string> Faults = pMachine->FaultLines();
