@@ -3,8 +3,10 @@
 // programs side by side, each on its own screen and in its own working
 // folder, driven only by the pointer and the keys. Both log in; anna creates
 // a game, bert finds it among the open games and joins; both claim a nation;
-// anna starts, the lobby stores the launch, and both reach the map. Their
-// profiles are not named as their accounts.
+// anna starts, the lobby stores the launch, and both reach the map. Both
+// settle for a draw and anna quits, which ends the game for both: the lobby
+// counts the draw for both accounts (their profiles are named otherwise),
+// and bert's screen tells of the draw.
 
 #include "lobbyplay.h"
 
@@ -78,9 +80,9 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
     netplay::ExpectLikeReference( Shot( Anna, "03_lobby" ), "lobby_main", 10 );
 
     // Anna creates a game named as typed: her set-up opens.
-    const xpixels::SShot Lobbied = Shot( Anna, "03_lobby" );
+    const xpixels::SShot AnnasLobby = Shot( Anna, "03_lobby" );
     Anna.Click( "MetaseverMainWindow", "CreateGame" );
-    ASSERT_TRUE( Anna.WaitForChange( Lobbied, 304, 340, 816, 640, 30 ) );
+    ASSERT_TRUE( Anna.WaitForChange( AnnasLobby, 304, 340, 816, 640, 30 ) );
     lobbyplay::TypeInto( Anna, "CreateMetaGameWindow", "HostEditBox", 432, 28, "annaswar" );
     ASSERT_FALSE( HasFatalFailure() );
     const xpixels::SShot Named = Shot( Anna, "04_name_of_the_game" );
@@ -132,6 +134,8 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
         pMachine->Click( "AcceptDrawConfirmDialog", "OKButton", 40, 10 );
         ASSERT_TRUE( pMachine->WaitForChange( Asked, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
     }
+    xpixels::SShot BertDrawn;
+    ASSERT_TRUE( Bert.Grab( BertDrawn ) );
     // Anna ends the game for both through her game menu.
     const xpixels::SShot Drawn = Shot( Anna, "10_draw_accepted" );
     Anna.Click( "ButtomWindow", "sandboxwindowtogglebutton", 40, 10 );
@@ -152,8 +156,10 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
     EXPECT_TRUE( netplay::WaitFor( [ & ] { return LadderOf( "bert" ) == "0 1 0" && LadderOf( "anna" ) == "0 1 0"; }, 60 ) )
         << "anna: " << LadderOf( "anna" ) << ", bert: " << LadderOf( "bert" ) << "\n"
         << Lobby.Output();
-    for ( CGameMachine* pMachine : { &Anna, &Bert } )
-        Shot( *pMachine, "13_game_over" );
+    // Bert's screen tells of the end of the game.
+    ASSERT_TRUE( Bert.WaitForChange( BertDrawn, 272, 76, 752, 300, 60 ) ) << Bert.Log();
+    Shot( Anna, "13_game_over" );
+    Shot( Bert, "13_game_over" );
 
     for ( CGameMachine* pMachine : { &Anna, &Bert } )
     {
