@@ -61,6 +61,25 @@ void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
     FAIL() << Machine.Name() << " could not claim row " << nRow;
 }
 
+// No machine's log tells of a fault.
+void ExpectNoFaults( std::initializer_list<CGameMachine*> Machines )
+{
+    for ( CGameMachine* pMachine : Machines )
+    {
+        const std::vector<std::string> Faults = pMachine->FaultLines();
+        EXPECT_TRUE( Faults.empty() ) << pMachine->Name() << ":\n" << ::testing::PrintToString( Faults );
+    }
+}
+
+// The sanitizer build runs the game programs several times slower: it
+// plays the walk as far as the map, where the shared code of the lobby, the
+// set-up and the game's start has run on every machine.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool SHORT_WALK = true;
+#else
+constexpr bool SHORT_WALK = false;
+#endif
+
 class LobbyPlayTest : public ::testing::Test
 {
 };
@@ -119,6 +138,11 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
         << Lobby.Output();
 
     ASSERT_FALSE( HasFailure() );
+    if ( SHORT_WALK )
+    {
+        ExpectNoFaults( { &Anna, &Bert } );
+        return;
+    }
 
     // Both settle for a draw: the briefing put away, the bottom bar's box
     // ticked and its question answered.
@@ -161,11 +185,7 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
     Shot( Anna, "13_game_over" );
     Shot( Bert, "13_game_over" );
 
-    for ( CGameMachine* pMachine : { &Anna, &Bert } )
-    {
-        const std::vector<std::string> Faults = pMachine->FaultLines();
-        EXPECT_TRUE( Faults.empty() ) << pMachine->Name() << ":\n" << ::testing::PrintToString( Faults );
-    }
+    ExpectNoFaults( { &Anna, &Bert } );
 }
 
 } // namespace lobbygame
