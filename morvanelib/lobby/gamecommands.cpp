@@ -368,19 +368,39 @@ void CLaunch::Execute()
                                       << std::endl;
         return;
     }
-    Reply( new CGameLaunched( 0, 0 ) );
+    Reply( new CGameLaunched( 0, 0, pGame->GetUsers() ) );
 }
 
 // gamelaunched
 
 CGameLaunched::CGameLaunched() : TLobbyCommand( KW_gamelaunched, 0, 0 ) {}
 
-CGameLaunched::CGameLaunched( std::uint32_t nAddress, std::uint16_t nPort ) : TLobbyCommand( KW_gamelaunched, nAddress, nPort ) {}
+CGameLaunched::CGameLaunched( std::uint32_t nAddress, std::uint16_t nPort, const std::vector<CString>& Users )
+    : TLobbyCommand( KW_gamelaunched, nAddress, nPort ), _Users( Users )
+{
+}
+
+void CGameLaunched::Write( CWriter& Writer ) const
+{
+    CMetaserverReply::Write( Writer );
+    WriteNameList( Writer, KW_userslist, _Users );
+}
+
+void CGameLaunched::ReadToken( CParser& Parser, int nKey )
+{
+    if ( nKey == KW_userslist )
+        Parser.ReadStringList( _Users );
+    else
+        CMetaserverReply::ReadToken( Parser, nKey );
+}
 
 void CGameLaunched::Execute()
 {
     if ( auto* pReceiver = FindReceiver<CGameLaunchReceiver>( HOSTGAME_SCREEN_ID ) )
+    {
+        pReceiver->OnGameUsers( _Users );
         pReceiver->SendStartGame();
+    }
 }
 
 // updategame

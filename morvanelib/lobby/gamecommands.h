@@ -128,8 +128,17 @@ class CGameLaunched : public TLobbyCommand<CGameLaunched, CMetaserverReply, KW_g
 {
 public:
     CGameLaunched();
-    CGameLaunched( std::uint32_t nAddress, std::uint16_t nPort );
+    // Users: the lobby's own list of who joined the game (its creator
+    // first), which the host maps its players' results onto.
+    CGameLaunched( std::uint32_t nAddress, std::uint16_t nPort, const std::vector<CString>& Users = {} );
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
     void Execute() override;
+
+    const std::vector<CString>& GetUsers() const { return _Users; }
+
+private:
+    std::vector<CString> _Users;
 };
 
 class CUpdateGame : public TLobbyCommand<CUpdateGame, CGameDataCommand, KW_updategame>

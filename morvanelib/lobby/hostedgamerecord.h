@@ -40,6 +40,8 @@ public:
 
     // Appends a user's name to the players.
     void AddUser( const CString& UserName );
+    // The players as the lobby lists them (a host learns them at the launch).
+    void SetUsers( const std::vector<CString>& Users ) { _Users = Users; }
     // The creator leaving marks the game for removal; the first occurrence of
     // the name leaves the players.
     void RemoveUser( const CString& UserName );

@@ -88,6 +88,8 @@ class CGameLaunchReceiver : public CRefObject
 {
 public:
     using CRefObject::CRefObject;
+    // The lobby's list of who joined the launched game, before the start.
+    virtual void OnGameUsers( const std::vector<CString>& Users ) { (void)Users; }
     virtual void SendStartGame() = 0;
 };
 

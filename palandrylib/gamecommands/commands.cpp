@@ -1,4 +1,5 @@
 #include "gamecommands/commands.h"
+#include "gamecommands/lobbyaccounts.h"
 
 #include "gamecommands/dealcommands.h"
 #include "gamecommands/multiplayerconfiguration.h"
@@ -874,6 +875,7 @@ void RegisterGameCommandPrototypes()
     RegisterCommandPrototype( new CAcceptDraw() );
     RegisterDealCommandPrototypes();
     RegisterCommandPrototype( new CPlayerArrived() );
+    RegisterCommandPrototype( new CLobbyUserName() );
     RegisterCommandPrototype( new CStartGameCommand() );
     RegisterCommandPrototype( new CSelectMatchCommand() );
     RegisterCommandPrototype( new CAIDifficulty() );

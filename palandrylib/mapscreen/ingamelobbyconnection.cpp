@@ -8,6 +8,7 @@
 #include "foundation/ref.h"
 #include "foundation/version.h"
 #include "foundation/writer.h"
+#include "gamecommands/lobbyaccounts.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
@@ -66,6 +67,7 @@ void CIngameLobbyConnection::Update( double fNow )
         ++_nKeepAlives;
         _fLastMessage = fNow;
     }
+    TellAccount( fNow );
     if ( _bLoggedIn )
         ReportProgress();
     _pSession->Update();
@@ -81,6 +83,8 @@ void CIngameLobbyConnection::ReportProgress()
     // Only the game's creator hosts it and reports it.
     if ( !pRecord || pRecord->GetCreator() != _Name )
         return;
+    if ( !_pAccounts )
+        _pAccounts = std::make_unique<CLobbyAccounts>( s_GameSessionName, _Name, pRecord->GetUsers() );
     if ( !_bTurnSeen )
     {
         // The lobby has the game as it started (sent with the launch).
@@ -114,22 +118,28 @@ void CIngameLobbyConnection::SendGame( int nIdentity, const Match& Game )
 
 void CIngameLobbyConnection::SendResult( int nIdentity, Match& Game )
 {
+    // The lobby counts the result by account, never by the players' names.
     CString Winner;
     std::vector<CString> Drawers;
-    if ( TNation* pWinner = Game.GetWinner() )
-    {
-        for ( TParticipant* pParticipant : Game.GetParticipants() )
-            if ( pParticipant->GetNation() == pWinner && pParticipant->GetPlayer() )
-                Winner = pParticipant->GetPlayer()->GetName();
-    }
-    else
-    {
-        CList<TParticipant*> Draw = Game.GetDrawParticipants();
-        for ( CList<TParticipant*>::CNode* pNode = Draw.GetHead(); pNode; pNode = pNode->_pNext )
-            if ( pNode->_Value && pNode->_Value->GetPlayer() )
-                Drawers.push_back( pNode->_Value->GetPlayer()->GetName() );
-    }
+    if ( _pAccounts )
+        _pAccounts->AccountsOfResult( Game, Winner, Drawers );
     _pSession->PostOrder( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, _Name, Winner, Drawers ) );
+}
+
+void CIngameLobbyConnection::TellAccount( double fNow )
+{
+    if ( !_pGameSession || _pGameSession->IsHost() || !_pGameSession->IsConnected() )
+        return;
+    auto* pWorld = dynamic_cast<CGameWorld*>( CRef( GAME_WORLD_ID, s_GameSessionName ).Get() );
+    Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
+    if ( !pGame || pWorld->HasGameEnded() )
+        return;
+    if ( _nClaims > 0 && !( pGame->GetTurn() != _ClaimTurn ) && fNow - _fLastClaim < KEEPALIVE_INTERVAL )
+        return;
+    _ClaimTurn = pGame->GetTurn();
+    _fLastClaim = fNow;
+    ++_nClaims;
+    _pGameSession->PostOrder( new CLobbyUserName( _Name, _pGameSession->GetName() ) );
 }
 
 bool CIngameLobbyConnection::TakeLost()

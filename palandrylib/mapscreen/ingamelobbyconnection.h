@@ -12,7 +12,10 @@
 // reports the game's progress to the lobby: after every phase the game as
 // it stands (`updategame`), and once the game has ended its result
 // (`updategamestatus`: the winner, or the players of a draw). It finds the
-// game through the game world of the game's session.
+// game through the game world of the game's session. The players of the
+// result are named by their lobby accounts: each joining machine tells the
+// host its account in the game's session, and the host believes only what
+// its lobby accounts (CLobbyAccounts) allow.
 
 #include <memory>
 
@@ -21,6 +24,7 @@
 #include "network/session.h"
 
 class CGameWorld;
+class CLobbyAccounts;
 class Match;
 
 class CIngameLobbyConnection : public CSessionListener
@@ -48,6 +52,12 @@ public:
     int GetUpdatesSent() const { return _nUpdates; }
     bool IsResultSent() const { return _bResultSent; }
     CSession* GetSession() const { return _pSession.get(); }
+    // The session the game is played in: a joining machine tells the host
+    // its lobby account through it.
+    void SetGameSession( CSession* pGameSession ) { _pGameSession = pGameSession; }
+    // On the host, once the game has been seen: whose account each player is.
+    CLobbyAccounts* GetAccounts() const { return _pAccounts.get(); }
+    int GetAccountClaimsSent() const { return _nClaims; }
 
     void OnNetworkNotification( int nCode ) override;
 
@@ -61,10 +71,19 @@ public:
 private:
     // The reports of a host: the game after a new phase, the result once.
     void ReportProgress();
+    // A joining machine's account, told to the host when the game is first
+    // seen and again after every phase and every keepalive interval (a host
+    // that had not set up its accounts yet dropped the earlier one).
+    void TellAccount( double fNow );
     void SendGame( int nIdentity, const Match& Game );
     void SendResult( int nIdentity, Match& Game );
 
     std::unique_ptr<CSession> _pSession;
+    CSession* _pGameSession = nullptr;
+    std::unique_ptr<CLobbyAccounts> _pAccounts;
+    TPalandryTime _ClaimTurn;
+    double _fLastClaim = 0.0;
+    int _nClaims = 0;
     CString _Name;
     CString _Ticket;
     double _fLastMessage = 0.0;

@@ -152,6 +152,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
         const TPlayerInfo& Identity = _pApplication->GetCurrentPlayer().Get()->GetNameRecord();
         _pLobby = std::make_unique<CIngameLobbyConnection>( _pApplication->GetGameSettings()->GetMetaserverHost(),
                                                             Identity.GetName(), Identity.GetPassword() );
+        _pLobby->SetGameSession( _pSession.get() );
     }
 }
 

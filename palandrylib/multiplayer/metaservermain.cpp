@@ -774,6 +774,7 @@ void CMetaserverMainScreen::StartLobbyGame( Match* pMatch, CSessionInfo* pInfo, 
                 pMatch->WriteDocument( Writer );
             }
             _pPendingStart = std::make_unique<TPendingStart>();
+            _LaunchedUsers.clear();
             _pPendingStart->pMatch = pMatch;
             if ( pInfo )
                 _pPendingStart->Info = *pInfo;
@@ -798,6 +799,10 @@ void CMetaserverMainScreen::StartPendingGame()
     if ( !_pPendingStart )
         return;
     const std::unique_ptr<TPendingStart> pStart = std::move( _pPendingStart );
+    // The game's players as the lobby has them: the accounts the joiners
+    // may name themselves as.
+    if ( CHostedGameRecord* pRecord = pStart->pMatch ? pStart->pMatch->GetGameRecord() : nullptr )
+        pRecord->SetUsers( _LaunchedUsers );
     CIngameLobbyConnection::SetGameSessionName( pStart->Info.GetSessionName() );
     _pGameSession = nullptr;
     _bGameSessionGiven = false;

@@ -171,6 +171,7 @@ private:
     struct CLaunchHandler : CGameLaunchReceiver
     {
         CLaunchHandler( const CString& SessionName, CMetaserverMainScreen& Screen );
+        void OnGameUsers( const std::vector<CString>& Users ) override { _Screen._LaunchedUsers = Users; }
         void SendStartGame() override { _Screen.StartPendingGame(); }
         CMetaserverMainScreen& _Screen;
     };
@@ -243,6 +244,8 @@ private:
     bool _bCloseHostScreen = false;
     std::unique_ptr<CLaunchHandler> _pLaunchHandler;
     std::unique_ptr<TPendingStart> _pPendingStart;
+    // The lobby's list of who joined the game, told with the launch.
+    std::vector<CString> _LaunchedUsers;
     double _fLastKeepAlive = 0.0;
     int _nKeepAlives = 0;
     CVersion _Version;

@@ -1,0 +1,116 @@
+#ifndef PALANDRY_TESTS_PLAYTHROUGH_LOBBYPLAY_H
+#define PALANDRY_TESTS_PLAYTHROUGH_LOBBYPLAY_H
+
+// A lobby game as people play it: the lobby server program on 127.0.0.1
+// with a temporary SQLite database and accounts it made itself, and game
+// programs side by side (each on its own X server, in its own working
+// folder) that log in, set a game up and play it through their screens.
+//
+// The shipped game reaches the lobby at its own fixed place (localhost,
+// the lobby's port, the lobby games' set-up and play ports), so a lobby
+// play-through holds those ports while it runs.
+
+#include "networkplay.h"
+
+#include "lobbydatabase/sqlitedatabase.h"
+#include "mapscreen/ingamelobbyconnection.h"
+#include "multiplayer/metaservermain.h"
+#include "tests/multiplayer/lobbytestsupport.h"
+
+#include <unistd.h>
+
+namespace lobbyplay
+{
+using netplay::CGameMachine;
+namespace fs = std::filesystem;
+
+// The lobby server where the shipped game looks for it, with the accounts.
+class CLobby
+{
+public:
+    explicit CLobby( const std::vector<lobbytest::CLobbyServer::SAccount>& Accounts )
+    {
+        _Folder = fs::temp_directory_path() / ( "palandry_lobbyplay_" + std::to_string( getpid() ) );
+        fs::create_directories( _Folder );
+        _pServer = std::make_unique<lobbytest::CLobbyServer>( _Folder, CIngameLobbyConnection::LOBBY_PORT, Accounts );
+    }
+    ~CLobby()
+    {
+        _pServer.reset();
+        std::error_code Ignored;
+        fs::remove_all( _Folder, Ignored );
+    }
+    CLobby( const CLobby& ) = delete;
+    CLobby& operator=( const CLobby& ) = delete;
+
+    std::string Output() { return _pServer->Process().Output(); }
+    // The first row of a query of the lobby's database, its fields joined by
+    // spaces; empty when there is none.
+    std::string Query( const char* pQuery )
+    {
+        CSqliteDatabase Database( ( _Folder / "metaserver.db" ).string() );
+        if ( !Database.Connect( CString( "metaserver" ) ) )
+            return "<no database>";
+        CQueryResult Result = Database.Query( CString( pQuery ), {} );
+        std::string Row;
+        for ( int nField = 0; Result.GetRowCount() > 0 && nField < Result.GetFieldCount( 0 ); ++nField )
+            Row += ( nField ? " " : "" ) + lobbytest::Narrow( Result.GetField( 0, nField ) );
+        Database.Close();
+        return Row;
+    }
+
+private:
+    fs::path _Folder;
+    std::unique_ptr<lobbytest::CLobbyServer> _pServer;
+};
+
+// Keeps the machine's window as build/.../playthrough/lobby_STEP_NAME.png;
+// the picture itself.
+inline xpixels::SShot Shot( CGameMachine& Machine, const std::string& Step )
+{
+    xpixels::SShot Picture;
+    EXPECT_TRUE( Machine.Grab( Picture ) ) << Machine.Name() << " " << Step;
+    xpixels::SaveShot( Picture, netplay::ShotFolder() / ( "lobby_" + Step + "_" + Machine.Name() + ".png" ) );
+    return Picture;
+}
+
+// How many pixels of a part of the window differ between two pictures.
+inline int CountChanged( const xpixels::SShot& Before, const xpixels::SShot& Now, int x0, int y0, int x1, int y1 )
+{
+    if ( Now.nWidth != Before.nWidth || Now.nHeight != Before.nHeight )
+        return 0;
+    int nChanged = 0;
+    for ( int y = y0; y < y1; ++y )
+        for ( int x = x0; x < x1; ++x )
+            nChanged += !xpixels::Near( Now.At( x, y ), Before.At( x, y ), 24 );
+    return nChanged;
+}
+
+// Clicks into an edit box of a window (of the size given) and types the
+// text a key at a time, each once the box shows the one before: a game
+// whose frame is held up (a connection being made) takes the keys late,
+// and a click made meanwhile would land before them.
+inline void TypeInto( CGameMachine& Machine, const std::string& WindowName, const std::string& Box, int nWidth,
+                      int nHeight, const std::string& Text )
+{
+    int x = 0, y = 0;
+    ASSERT_TRUE( netplay::Layout().Find( WindowName, Box, x, y ) ) << WindowName << "/" << Box;
+    Machine.Click( WindowName, Box, 12, 10 );
+    for ( char c : Text )
+    {
+        xpixels::SShot Before;
+        ASSERT_TRUE( Machine.Grab( Before ) );
+        Machine.Type( std::string( 1, c ) );
+        ASSERT_TRUE( netplay::WaitFor(
+            [ & ] {
+                xpixels::SShot Now;
+                return Machine.Grab( Now ) && CountChanged( Before, Now, x, y, x + nWidth, y + nHeight ) > 6;
+            },
+            20 ) )
+            << Machine.Name() << " typing " << Text << " into " << Box;
+    }
+}
+
+} // namespace lobbyplay
+
+#endif
