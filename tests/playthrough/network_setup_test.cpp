@@ -232,7 +232,9 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
         EXPECT_TRUE( WaitForStill( *pMachine, 60 ) ) << pMachine->Name();
     for ( CGameMachine* pMachine : Machines )
         pMachine->Shot( "06_orders" );
-    netplay::ExpectLikeReference( Late.Shot( "06_orders" ), "net_game_screen_france", 10 );
+    // The units stand a little apart from run to run and the map's dark
+    // seam moves by a few pixels: a wider tolerance than the menu's.
+    netplay::ExpectLikeReference( Late.Shot( "06_orders" ), "net_game_screen_france", 16 );
 
     // Spring 1901: each person orders a unit of their own nation (where
     // each machine's camera shows it): Budapest to Serbia, the fleet of

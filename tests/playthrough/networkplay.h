@@ -163,7 +163,7 @@ public:
     // frame to see it.
     void Drag( int x0, int y0, int x1, int y1 )
     {
-        const auto Hold = [] { std::this_thread::sleep_for( std::chrono::milliseconds( 300 ) ); };
+        const auto Hold = [] { std::this_thread::sleep_for( std::chrono::milliseconds( 600 ) ); };
         _Motion( _pDisplay, -1, x0, y0, 0 );
         _Flush( _pDisplay );
         Hold();
@@ -501,25 +501,15 @@ public:
     // Clicks a point of the game's window.
     void ClickAt( int x, int y )
     {
-        ASSERT_TRUE( _pInput && _pInput->IsOpen() );
-        setenv( "DISPLAY", _X.Display().c_str(), 1 );
-        xpixels::CXDisplay X;
-        const Window hWindow = X.FindWindow( CClientApplication::APPLICATION_NAME );
-        ASSERT_NE( hWindow, Window( 0 ) ) << _Name;
         int nLeft = 0, nTop = 0;
-        _pInput->Origin( hWindow, nLeft, nTop );
+        ASSERT_NO_FATAL_FAILURE( WindowOrigin( nLeft, nTop ) );
         _pInput->Click( nLeft + x, nTop + y );
     }
     // Drags from one point of the game's window to another.
     void DragBetween( int x0, int y0, int x1, int y1 )
     {
-        ASSERT_TRUE( _pInput && _pInput->IsOpen() );
-        setenv( "DISPLAY", _X.Display().c_str(), 1 );
-        xpixels::CXDisplay X;
-        const Window hWindow = X.FindWindow( CClientApplication::APPLICATION_NAME );
-        ASSERT_NE( hWindow, Window( 0 ) ) << _Name;
         int nLeft = 0, nTop = 0;
-        _pInput->Origin( hWindow, nLeft, nTop );
+        ASSERT_NO_FATAL_FAILURE( WindowOrigin( nLeft, nTop ) );
         _pInput->Drag( nLeft + x0, nTop + y0, nLeft + x1, nTop + y1 );
     }
     void Type( const std::string& Text )
@@ -529,6 +519,17 @@ public:
     }
 
 private:
+    // Where the game's window stands on its screen, for the pointer.
+    void WindowOrigin( int& nLeft, int& nTop )
+    {
+        ASSERT_TRUE( _pInput && _pInput->IsOpen() );
+        setenv( "DISPLAY", _X.Display().c_str(), 1 );
+        xpixels::CXDisplay X;
+        const Window hWindow = X.FindWindow( CClientApplication::APPLICATION_NAME );
+        ASSERT_NE( hWindow, Window( 0 ) ) << _Name;
+        _pInput->Origin( hWindow, nLeft, nTop );
+    }
+
     std::string _Name;
     fs::path _Folder;
     CXServer _X;
