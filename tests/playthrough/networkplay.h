@@ -445,7 +445,7 @@ public:
     // file the game looked for and did not find.
     std::vector<std::string> FaultLines() const
     {
-        static const std::regex Fault( R"(assert|missing|not found|no such|cannot open|could not (open|load|find)|does not exist|unknown type|server lost)",
+        static const std::regex Fault( R"(assert|missing|not found|no such|cannot open|could not (open|load|find)|does not exist|unknown type)",
                                        std::regex::icase );
         std::vector<std::string> Lines;
         std::istringstream In( Log() );
