@@ -255,13 +255,19 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
         // The spring, the fall and the winter's builds, each ended by every
         // person; the game waits for all before it resolves, and each machine
         // plays the resolution back before the next phase begins.
-        const char* const Phases[][2] = { { "08_spring", "Turn 0/4 begins." },
-                                          { "09_fall", "Turn 0/8 begins." },
-                                          { "10_winter", "Turn 1/0 begins." } };
-        for ( size_t nPhase = 0; nPhase < std::size( Phases ); ++nPhase )
+        // A person whose unit was dislodged has a retreat phase of their
+        // own before the next: everyone ends it too (a unit not retreated
+        // is disbanded).
+        const char* const Phases[][3] = { { "08_spring", "Turn 0/2 begins.", "Turn 0/4 begins." },
+                                          { "09_fall", "Turn 0/6 begins.", "Turn 0/8 begins." },
+                                          { "10_winter", "Turn 1/0 begins.", "Turn 1/0 begins." } };
+        for ( const auto& [pStep, pRetreat, pNext] : Phases )
         {
-            const auto& [pStep, pNext] = Phases[nPhase];
             EndTurnEverywhere( Machines, pStep );
+            ASSERT_TRUE( netplay::WaitFor( [&] { return Host.LogHas( pRetreat ) || Host.LogHas( pNext ); }, 240 ) ) << pStep;
+            WaitForStill( Host, 30 );
+            if ( !Host.LogHas( pNext ) )
+                EndTurnEverywhere( Machines, std::string( pStep ) + "_retreat" );
             for ( CGameMachine* pMachine : Machines )
             {
                 ASSERT_TRUE( pMachine->WaitForLog( pNext, 240 ) ) << pMachine->Name() << " after " << pStep;
