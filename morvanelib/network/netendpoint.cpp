@@ -26,8 +26,9 @@ namespace
     // small datagrams from every peer, and never less than ENet's own.
     constexpr std::size_t MIN_RECEIVE_BUFFER = 256 * 1024;
     constexpr std::size_t RECEIVE_BUFFER_PER_PEER = 1024;
-    // How long a close waits for its peers to take what was sent to them.
-    constexpr std::chrono::milliseconds CLOSE_WAIT( 1000 );
+    // How long a close waits for its peers to take what was sent to them:
+    // a peer on a busy machine may not read for a second or more.
+    constexpr std::chrono::milliseconds CLOSE_WAIT( 5000 );
     static_assert( MAX_SERVER_PACKET_SIZE >= std::size_t( MAX_COMMAND_PACKET_SIZE + CONTROL_MESSAGE_SIZE ) );
 }
 

@@ -852,6 +852,10 @@ void CHostGameScreen::OnLoadButton()
 {
     if ( !IsHost() || !_pLoadWindow || !_pFileList )
         return;
+    // The window comes to the front before its rows are made, so that the
+    // rows are drawn over it.
+    _pLoadWindow->Show();
+    _pLoadWindow->BringToFront();
     _pFileList->DeleteAll();
     std::vector<CString> Names;
     std::error_code Error;
@@ -862,8 +866,6 @@ void CHostGameScreen::OnLoadButton()
                []( const CString& a, const CString& b ) { return std::string( a.GetCharPtr() ) < b.GetCharPtr(); } );
     for ( const CString& Name : Names )
         _pFileList->AddItem( new CGameEntryCheckboxOption( Name, CString( "LoadDropdownMember" ), _pGui, _pFileList ) );
-    _pLoadWindow->Show();
-    _pLoadWindow->BringToFront();
     _pFileList->Show();
 }
 

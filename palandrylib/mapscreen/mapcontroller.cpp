@@ -605,9 +605,21 @@ void CMapController::OnEntered()
         _pSession->Synchronize();
     if ( !_pSession->IsConnected() )
     {
-        ExitToMainMenu( 0 );
+        // A host still making its own game screen may not answer yet: a
+        // client of a network game tries again on the next frames, for a
+        // while, unless the host has turned it away.
+        const auto Now = std::chrono::steady_clock::now();
+        if ( !_bConnectPending )
+            _ConnectSince = Now;
+        const int nState = _pSession->GetState();
+        const bool bTurnedAway = nState == SESSION_BANNED || nState == SESSION_WRONG_VERSION || nState == SESSION_REFUSED;
+        _bConnectPending = IsNetworkKind( _nKind ) && !_pSession->IsHost() && !bTurnedAway && !_bGameStarted &&
+                           Now - _ConnectSince < std::chrono::seconds( CONNECT_PATIENCE_SECONDS );
+        if ( !_bConnectPending )
+            ExitToMainMenu( 0 );
         return;
     }
+    _bConnectPending = false;
     if ( IsNetworkKind( _nKind ) && !_bGameStarted )
     {
         if ( !_pChatBuffer )
@@ -995,6 +1007,11 @@ void CMapController::Update()
     // nothing of the game runs (or is saved) any more.
     if ( _bLeaving )
         return;
+    if ( _bConnectPending )
+    {
+        OnEntered();
+        return;
+    }
     if ( _bRequestPending )
     {
         _bRequestPending = false;
@@ -1602,6 +1619,7 @@ void CMapController::UpdateAfterTurn()
     _bAfterTurnDone = true;
     _LastAfterTurn = Turn;
     ++_nAfterTurnCount;
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Turn " << Turn.GetYear() << "/" << Turn.GetPhase() << " begins." << std::endl;
     ShowWindow( _pWaitingDialog, false );
     _LastPlaybackTime = Turn;
     if ( GetMatch()->TestVictoryCondition() )

@@ -9,6 +9,7 @@
 // at the start of a year, the playback of a resolved phase and the season
 // music.
 
+#include <chrono>
 #include <functional>
 #include <list>
 #include <map>
@@ -428,6 +429,11 @@ private:
     bool _bGameStarted = false;
     // Set when the screen has asked for the main menu.
     bool _bLeaving = false;
+    // A client whose host has not answered yet tries again each frame,
+    // for a bounded time from its first attempt.
+    static constexpr int CONNECT_PATIENCE_SECONDS = 30;
+    bool _bConnectPending = false;
+    std::chrono::steady_clock::time_point _ConnectSince;
     bool _bPaused = false;
     bool _bLeft = false;
     bool _bEntered = false;

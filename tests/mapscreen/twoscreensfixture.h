@@ -27,7 +27,9 @@ protected:
 
     // France hosts, England joins; both are people, the rest computers.
     // The port is the nth of this test program's block of game ports.
-    void StartBoth( int nPortIndex )
+    // A host that does not answer leaves the client's first attempt to
+    // connect unanswered.
+    void StartBoth( int nPortIndex, bool bHostAnswers = true )
     {
         const int nPort = TestPortOf( TEST_PORTS_GAME, nPortIndex );
         _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
@@ -55,6 +57,11 @@ protected:
         }
         _pScreen->OnEntered();
         ASSERT_TRUE( _pScreen->GetSession()->IsConnected() );
+        if ( !bHostAnswers )
+        {
+            _pClient->OnEntered();
+            return;
+        }
         // The host answers the handshake while the client waits in it.
         std::atomic<bool> bStop{ false };
         std::thread Pump( [&] {

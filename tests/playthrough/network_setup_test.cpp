@@ -1,12 +1,16 @@
 // A game on the local network as three people start it: three game
 // programs side by side, each on its own screen and in its own working
 // folder; one hosts, one joins, the third joins late when the others have
-// chosen their nations; the host starts the game and no machine's log tells
-// of a fault.
+// chosen their nations; the host starts the game, each person orders a unit
+// by dragging it on the map and ends the turn through the spring, the fall
+// and the winter; every machine saves the same board at the new year and no
+// machine's log tells of a fault.
 
 #include "networkplay.h"
 
 #include "testports.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -96,11 +100,85 @@ void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
     FAIL() << Machine.Name() << " could not claim row " << nRow;
 }
 
+// Until the window stands still: two pictures a moment apart alike (the
+// camera has come to rest, a window has opened).
+bool WaitForStill( CGameMachine& Machine, double fSeconds )
+{
+    xpixels::SShot Last;
+    return netplay::WaitFor(
+        [&] {
+            xpixels::SShot Now;
+            if ( !Machine.Grab( Now ) )
+                return false;
+            int nChanged = Last.Pixels.size() == Now.Pixels.size() ? 0 : 1 << 30;
+            for ( size_t i = 0; i < Now.Pixels.size() && nChanged < 200; ++i )
+                nChanged += !xpixels::Near( Now.Pixels[i], Last.Pixels[i], 24 );
+            Last = std::move( Now );
+            std::this_thread::sleep_for( std::chrono::milliseconds( 250 ) );
+            return nChanged < 200;
+        },
+        fSeconds );
+}
+
+// A person's order: a unit dragged from where it stands to a neighbouring
+// place, and the row of the command menu that opens there chosen.
+void GiveOrder( CGameMachine& Machine, int x0, int y0, int x1, int y1 )
+{
+    // The host's computer players think at the start of the phase, and a
+    // drag in a slow frame may go unseen: the person tries again.
+    for ( int nTry = 0; nTry < 3; ++nTry )
+    {
+        WaitForStill( Machine, 20 );
+        const xpixels::SShot Before = Machine.Shot( "07_before_order" );
+        Machine.DragBetween( x0, y0, x1, y1 );
+        if ( !Machine.WaitForChange( Before, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 10 ) )
+            continue;
+        const xpixels::SShot Menu = Machine.Shot( "07_menu" );
+        Machine.ClickAt( x1, y1 + 8 );
+        ASSERT_TRUE( Machine.WaitForChange( Menu, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 20 ) ) << Machine.Name() << ": the menu stays";
+        WaitForStill( Machine, 20 );
+        Machine.Shot( "07_ordered" );
+        return;
+    }
+    FAIL() << Machine.Name() << ": no command menu after the drag";
+}
+
+// Every unit of the machine's save of the new year, board after board, as
+// "location nation".
+std::vector<std::string> UnitsSaved( const CGameMachine& Machine )
+{
+    static const std::regex Unit( R"re(unit=\{\s*location="([^"]*)"\s*nation="([^"]*)")re" );
+    const std::string Text = netplay::ReadWhole( Machine.Folder() / "saves" / "autosave.txt" );
+    std::vector<std::string> Units;
+    for ( auto It = std::sregex_iterator( Text.begin(), Text.end(), Unit ); It != std::sregex_iterator(); ++It )
+        Units.push_back( ( *It )[1].str() + " " + ( *It )[2].str() );
+    return Units;
+}
+
+// Every person ends the turn; the warning of units without orders or builds
+// not used, where it opens, is confirmed.
+void EndTurnEverywhere( const std::vector<CGameMachine*>& Machines, const std::string& Step )
+{
+    std::vector<xpixels::SShot> Before;
+    for ( CGameMachine* pMachine : Machines )
+    {
+        Before.push_back( pMachine->Shot( Step + "_before_end_turn" ) );
+        pMachine->Click( "ButtomWindow", "ResolveButton" );
+    }
+    for ( size_t i = 0; i < Machines.size(); ++i )
+        // The warning's lower half, below where the waiting window stands.
+        if ( Machines[i]->WaitForChange( Before[i], 312, 400, 712, 484, 5 ) )
+        {
+            Machines[i]->Shot( Step + "_warning" );
+            Machines[i]->Click( "EndOfTurnConfirmDialog", "OKButton" );
+        }
+}
+
 class NetworkPlayTest : public ::testing::Test
 {
 };
 
-TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameTogetherWithOneJoiningLate )
+TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLate )
 {
     CGameMachine Host( "hanna", LanSettings() );
     CGameMachine First( "otto", LanSettings() );
@@ -124,7 +202,9 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameTogetherWithOneJoiningLate )
     ASSERT_FALSE( HasFatalFailure() );
     Claim( Host, Host, 0 );
     Claim( First, Host, 1 );
-    Host.Click( "HostGameWindow", "RulesTurnTimerShortButton", 8, 8 );
+    // The long timer: the persons of a slow machine end each phase
+    // themselves before the timer would.
+    Host.Click( "HostGameWindow", "RulesTurnTimerLongButton", 8, 8 );
 
     // The third comes late, when the others have chosen their nations.
     CGameMachine Late( "lotte", LanSettings() );
@@ -145,6 +225,74 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameTogetherWithOneJoiningLate )
         EXPECT_TRUE( Machines[ i ]->WaitForChange( SetUps[ i ], 0, 720, 1024, 768, 120 ) ) << Machines[ i ]->Name();
     for ( CGameMachine* pMachine : Machines )
         pMachine->Shot( "05_game_screen" );
+
+    // The game begins when every player has arrived on every machine.
+    for ( CGameMachine* pMachine : Machines )
+        ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name();
+    for ( CGameMachine* pMachine : Machines )
+        pMachine->Click( "BriefingWindow", "QuitButton" );
+    for ( CGameMachine* pMachine : Machines )
+        EXPECT_TRUE( WaitForStill( *pMachine, 60 ) ) << pMachine->Name();
+    for ( CGameMachine* pMachine : Machines )
+        pMachine->Shot( "06_orders" );
+    // The sanitizer's build runs each frame several times slower: a drag's
+    // steps fall into one frame there, and the year would not end in the
+    // time allowed. It stops with every machine on the map.
+#if defined( __SANITIZE_ADDRESS__ )
+    constexpr bool PLAYS_THE_YEAR = false;
+#else
+    constexpr bool PLAYS_THE_YEAR = true;
+#endif
+    if ( PLAYS_THE_YEAR )
+    {
+        // The units stand a little apart from run to run and the map's dark
+        // seam moves by a few pixels: a wider tolerance than the menu's.
+        netplay::ExpectLikeReference( Late.Shot( "06_orders" ), "net_game_screen_france", 16 );
+
+        // Spring 1901: each person orders a unit of their own nation (where
+        // each machine's camera shows it): Budapest to Serbia, the fleet of
+        // London to the North Sea, Marseilles to Spain.
+        GiveOrder( Host, 549, 370, 567, 450 );
+        GiveOrder( First, 540, 445, 583, 370 );
+        GiveOrder( Late, 562, 446, 443, 525 );
+        // The spring, the fall and the winter's builds, each ended by every
+        // person; the game waits for all before it resolves, and each machine
+        // plays the resolution back before the next phase begins.
+        // A person whose unit was dislodged has a retreat phase of their
+        // own before the next: everyone ends it too (a unit not retreated
+        // is disbanded).
+        const char* const Phases[][3] = { { "08_spring", "Turn 0/2 begins.", "Turn 0/4 begins." },
+                                          { "09_fall", "Turn 0/6 begins.", "Turn 0/8 begins." },
+                                          { "10_winter", "Turn 1/0 begins.", "Turn 1/0 begins." } };
+        for ( const auto& [pStep, pRetreat, pNext] : Phases )
+        {
+            EndTurnEverywhere( Machines, pStep );
+            ASSERT_TRUE( netplay::WaitFor( [&] { return Host.LogHas( pRetreat ) || Host.LogHas( pNext ); }, 240 ) ) << pStep;
+            WaitForStill( Host, 30 );
+            if ( !Host.LogHas( pNext ) )
+                EndTurnEverywhere( Machines, std::string( pStep ) + "_retreat" );
+            for ( CGameMachine* pMachine : Machines )
+            {
+                ASSERT_TRUE( pMachine->WaitForLog( pNext, 240 ) ) << pMachine->Name() << " after " << pStep;
+                EXPECT_TRUE( WaitForStill( *pMachine, 60 ) ) << pMachine->Name();
+                pMachine->Shot( std::string( pStep ) + "_resolved" );
+            }
+        }
+
+        // The new year is saved on every machine: all hold the same board, and
+        // the persons' units stand where they were ordered.
+        {
+            const std::vector<std::string> HostUnits = UnitsSaved( Host );
+            ASSERT_FALSE( HostUnits.empty() ) << "the new year is saved";
+            for ( CGameMachine* pMachine : { &First, &Late } )
+                EXPECT_EQ( UnitsSaved( *pMachine ), HostUnits ) << pMachine->Name() << " holds another board";
+            int nArrived = 0;
+            for ( const char* pUnit : { "ser Austria", "nth England", "spa France" } )
+                nArrived += std::count( HostUnits.begin(), HostUnits.end(), pUnit ) > 0 ? 1 : 0;
+            // A computer player may bounce one of them; not all three.
+            EXPECT_GE( nArrived, 2 ) << ::testing::PrintToString( HostUnits );
+        }
+    }
 
     for ( CGameMachine* pMachine : { &Host, &First, &Late } )
     {

@@ -158,6 +158,28 @@ public:
         _Flush( _pDisplay );
         Pause();
     }
+    // Presses the left button at one point, moves to another through the
+    // middle and lets go there; each step held long enough for a slow
+    // frame to see it.
+    void Drag( int x0, int y0, int x1, int y1 )
+    {
+        const auto Hold = [] { std::this_thread::sleep_for( std::chrono::milliseconds( 600 ) ); };
+        _Motion( _pDisplay, -1, x0, y0, 0 );
+        _Flush( _pDisplay );
+        Hold();
+        _Button( _pDisplay, 1, True, 0 );
+        _Flush( _pDisplay );
+        Hold();
+        _Motion( _pDisplay, -1, ( x0 + x1 ) / 2, ( y0 + y1 ) / 2, 0 );
+        _Flush( _pDisplay );
+        Hold();
+        _Motion( _pDisplay, -1, x1, y1, 0 );
+        _Flush( _pDisplay );
+        Hold();
+        _Button( _pDisplay, 1, False, 0 );
+        _Flush( _pDisplay );
+        Hold();
+    }
     // Types plain letters, digits and spaces.
     void Type( const std::string& Text )
     {
@@ -406,6 +428,15 @@ public:
                ReadWhole( _Folder / "stderr.txt" );
     }
     bool LogHas( const std::string& Text ) const { return Log().find( Text ) != std::string::npos; }
+    // How often the text stands in the logs.
+    int LogCount( const std::string& Text ) const
+    {
+        const std::string All = Log();
+        int nCount = 0;
+        for ( size_t nAt = All.find( Text ); nAt != std::string::npos; nAt = All.find( Text, nAt + Text.size() ) )
+            ++nCount;
+        return nCount;
+    }
     bool WaitForLog( const std::string& Text, double fSeconds ) const
     {
         return WaitFor( [&] { return LogHas( Text ); }, fSeconds );
@@ -470,14 +501,16 @@ public:
     // Clicks a point of the game's window.
     void ClickAt( int x, int y )
     {
-        ASSERT_TRUE( _pInput && _pInput->IsOpen() );
-        setenv( "DISPLAY", _X.Display().c_str(), 1 );
-        xpixels::CXDisplay X;
-        const Window hWindow = X.FindWindow( CClientApplication::APPLICATION_NAME );
-        ASSERT_NE( hWindow, Window( 0 ) ) << _Name;
         int nLeft = 0, nTop = 0;
-        _pInput->Origin( hWindow, nLeft, nTop );
+        ASSERT_NO_FATAL_FAILURE( WindowOrigin( nLeft, nTop ) );
         _pInput->Click( nLeft + x, nTop + y );
+    }
+    // Drags from one point of the game's window to another.
+    void DragBetween( int x0, int y0, int x1, int y1 )
+    {
+        int nLeft = 0, nTop = 0;
+        ASSERT_NO_FATAL_FAILURE( WindowOrigin( nLeft, nTop ) );
+        _pInput->Drag( nLeft + x0, nTop + y0, nLeft + x1, nTop + y1 );
     }
     void Type( const std::string& Text )
     {
@@ -486,6 +519,17 @@ public:
     }
 
 private:
+    // Where the game's window stands on its screen, for the pointer.
+    void WindowOrigin( int& nLeft, int& nTop )
+    {
+        ASSERT_TRUE( _pInput && _pInput->IsOpen() );
+        setenv( "DISPLAY", _X.Display().c_str(), 1 );
+        xpixels::CXDisplay X;
+        const Window hWindow = X.FindWindow( CClientApplication::APPLICATION_NAME );
+        ASSERT_NE( hWindow, Window( 0 ) ) << _Name;
+        _pInput->Origin( hWindow, nLeft, nTop );
+    }
+
     std::string _Name;
     fs::path _Folder;
     CXServer _X;
