@@ -24,7 +24,7 @@ void WaitForMenu( CGameMachine& Machine )
     ASSERT_TRUE( netplay::WaitFor(
         [ & ] {
             xpixels::SShot Picture;
-            return Machine.Grab( Picture ) && Picture.nWidth == 1024 && Picture.Mean( 400, 240, 620, 700 ) != 0;
+            return Machine.Grab( Picture ) && netplay::ShowsMainMenu( Picture );
         },
         120 ) )
         << Machine.Name();
@@ -43,22 +43,6 @@ void LogIn( CGameMachine& Machine, const std::string& Account, const std::string
     Machine.Click( "MetaserverLoginWindow", "LoginButton" );
     // The lobby's buttons stand down the left side once the login is taken.
     ASSERT_TRUE( Machine.WaitForChange( Login, 16, 120, 272, 520, 30 ) ) << Machine.Name() << "\n" << Machine.Log();
-}
-
-// Claims the nation of the row in the set-up, until the host's row names
-// the player.
-void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
-{
-    const int nTop = 150 + nRow * 42;
-    for ( int nTry = 0; nTry < 5; ++nTry )
-    {
-        xpixels::SShot Before;
-        ASSERT_TRUE( Host.Grab( Before ) );
-        Machine.ClickAt( 96 + 40, nTop + 14 );
-        if ( Host.WaitForChange( Before, 108, nTop + 6, 250, nTop + 26, 10 ) )
-            return;
-    }
-    FAIL() << Machine.Name() << " could not claim row " << nRow;
 }
 
 // No machine's log tells of a fault.
@@ -118,8 +102,8 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
     Bert.Click( "GameListActionWindow", "JoinButton" );
     ASSERT_TRUE( Bert.WaitForChange( Found, 32, 64, 992, 704, 30 ) ) << Bert.Log();
 
-    Claim( Anna, Anna, 0 );
-    Claim( Bert, Anna, 1 );
+    netplay::Claim( Anna, Anna, 0 );
+    netplay::Claim( Bert, Anna, 1 );
     ASSERT_FALSE( HasFatalFailure() );
     const std::vector<xpixels::SShot> SetUps = { Shot( Anna, "05_set_up" ), Shot( Bert, "05_set_up" ) };
 

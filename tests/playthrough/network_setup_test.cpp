@@ -29,8 +29,7 @@ void WaitForMenu( CGameMachine& Machine )
     ASSERT_TRUE( netplay::WaitFor(
         [&] {
             xpixels::SShot Shot;
-            // The menu's column of buttons is drawn over the background.
-            return Machine.Grab( Shot ) && Shot.nWidth == 1024 && Shot.Mean( 400, 240, 620, 700 ) != 0;
+            return Machine.Grab( Shot ) && netplay::ShowsMainMenu( Shot );
         },
         120 ) )
         << Machine.Name();
@@ -79,25 +78,6 @@ void FindAndJoin( CGameMachine& Machine )
             return;
     }
     FAIL() << Machine.Name() << " found no game to join";
-}
-
-// Claims the nation of a row of the set-up's nation list with a click on
-// the row's figure, until the host's row names the player (a screen that
-// has just opened may not have its rows yet). The rows stand 60 apart from
-// (56, 172), each point under its figure (40 to its right, some 45 above
-// its feet) and left of its player's button (150 to the right, 40 above).
-void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
-{
-    const int x = 56, y = 172 + nRow * 60;
-    for ( int nTry = 0; nTry < 5; ++nTry )
-    {
-        xpixels::SShot Before;
-        ASSERT_TRUE( Host.Grab( Before ) );
-        Machine.ClickAt( x + 40, y - 45 );
-        if ( Host.WaitForChange( Before, x + 156, y - 36, x + 294, y - 20, 10 ) )
-            return;
-    }
-    FAIL() << Machine.Name() << " could not claim row " << nRow;
 }
 
 // Until the window stands still: two pictures a moment apart alike (the
@@ -200,8 +180,8 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
 
     FindAndJoin( First );
     ASSERT_FALSE( HasFatalFailure() );
-    Claim( Host, Host, 0 );
-    Claim( First, Host, 1 );
+    netplay::Claim( Host, Host, 0 );
+    netplay::Claim( First, Host, 1 );
     // The long timer: the persons of a slow machine end each phase
     // themselves before the timer would.
     Host.Click( "HostGameWindow", "RulesTurnTimerLongButton", 8, 8 );
@@ -211,7 +191,7 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
     WaitForMenu( Late );
     FindAndJoin( Late );
     ASSERT_FALSE( HasFatalFailure() );
-    Claim( Late, Host, 2 );
+    netplay::Claim( Late, Host, 2 );
 
     std::vector<xpixels::SShot> SetUps;
     for ( CGameMachine* pMachine : { &Host, &First, &Late } )

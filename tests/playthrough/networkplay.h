@@ -565,6 +565,37 @@ inline double MeanDifference( const xpixels::SShot& a, const SImage& b )
     return fSum / ( 3.0 * double( a.Pixels.size() ) );
 }
 
+// Claims the nation of a row of the set-up's nation list with a click on
+// the row's figure, until the host's row names the player (a screen that
+// has just opened may not have its rows yet). The rows stand 60 apart from
+// (56, 172), each point under its figure (40 to its right, some 45 above
+// its feet) and left of its player's button (150 to the right, 40 above).
+inline void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
+{
+    const int x = 56, y = 172 + nRow * 60;
+    for ( int nTry = 0; nTry < 5; ++nTry )
+    {
+        xpixels::SShot Before;
+        ASSERT_TRUE( Host.Grab( Before ) );
+        Machine.ClickAt( x + 40, y - 45 );
+        if ( Host.WaitForChange( Before, x + 156, y - 36, x + 294, y - 20, 10 ) )
+            return;
+    }
+    FAIL() << Machine.Name() << " could not claim row " << nRow;
+}
+
+// Whether the shot shows the main menu: a whole window with the menu's
+// column drawn, and no longer the loading screen, whose red progress bar
+// stays on screen until the menu's first frame replaces it.
+inline bool ShowsMainMenu( const xpixels::SShot& Shot )
+{
+    if ( Shot.nWidth != 1024 || Shot.nHeight != 768 || Shot.Mean( 400, 240, 620, 700 ) == 0 )
+        return false;
+    const uint32_t Bar = Shot.At( 512, 697 );
+    const bool bLoadingBar = ( ( Bar >> 16 ) & 0xFF ) > 200 && ( ( Bar >> 8 ) & 0xFF ) < 100;
+    return !bLoadingBar;
+}
+
 // Compares a shot, made eight times smaller, with the committed reference
 // picture of the name; a missing reference is written in the build folder
 // for a person to look at and commit, and fails.

@@ -321,11 +321,22 @@ TEST_F( SinglePlayThrough, FranceAgainstSixComputersFromAFirstStartThroughTheFir
                    ASSERT_EQ( Game()->GetTurn(), TPalandryTime( 0, 8 ) ) << ( Keep( "single_stuck" ), "" ) << "the build phase";
                    Frames( 3 );
                    Keep( "single_10_build_phase" );
+                   // How 1901 went for France depends on the computer
+                   // players: builds are owed when it holds more centres
+                   // than units, and only then does End turn warn.
+                   const CGameWorld* pWorld = Screen()->GetGameWorld();
+                   const TPalandryTime Winter = Game()->GetTurn();
+                   const bool bBuildsOwed =
+                       pWorld->GetNoOfSupplyCenters( Nation( "France" ), Winter ) >
+                       pWorld->GetNoOfArmies( Nation( "France" ), Winter ) + pWorld->GetNoOfFleets( Nation( "France" ), Winter );
                    Press( "ButtomWindow", "ResolveButton" );
-                   ASSERT_TRUE( Screen()->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ) )
-                       << "End turn warns of the unused builds";
-                   Keep( "single_11_unused_builds" );
-                   Press( "EndOfTurnConfirmDialog", "OKButton" );
+                   ASSERT_EQ( Screen()->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ), bBuildsOwed )
+                       << "End turn warns of unused builds, and only of them";
+                   if ( bBuildsOwed )
+                   {
+                       Keep( "single_11_unused_builds" );
+                       Press( "EndOfTurnConfirmDialog", "OKButton" );
+                   }
                    // The person is ready, or the winter already resolved
                    // (which clears the readiness).
                    EXPECT_TRUE( Game()->GetTurn() != TPalandryTime( 0, 8 ) ||
