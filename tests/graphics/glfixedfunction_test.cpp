@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/render/gl/gldevice.h"
+#include "tests/graphics/plaindevice.h"
 #include "tests/graphicstypes/glpixels.h"
 
 namespace
@@ -30,12 +31,9 @@ struct SDevice
     SDevice()
     {
         std::string Error;
-        p = render::CGLDevice::CreateHeadless( SIZE, SIZE, Error );
+        p = plaindevice::Make( SIZE, Error );
         if ( !p )
             throw std::runtime_error( Error );
-        p->SetRenderState( render::RS_LIGHTING, 0 );
-        p->SetRenderState( render::RS_CULLMODE, render::CULL_NONE );
-        p->SetRenderState( render::RS_ZENABLE, 0 );
         p->SetFVF( render::FVF_XYZ | render::FVF_DIFFUSE | render::FVF_TEX1 );
     }
     ~SDevice() { p->Release(); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/render/gl/gldevice.h"
+#include "tests/graphics/plaindevice.h"
 #include "platform/render/image.h"
 #include "tests/graphicstypes/glpixels.h"
 
@@ -32,12 +33,9 @@ struct SDevice
     SDevice()
     {
         std::string Error;
-        p = render::CGLDevice::CreateHeadless( SIZE, SIZE, Error );
+        p = plaindevice::Make( SIZE, Error );
         if ( !p )
             throw std::runtime_error( Error );
-        p->SetRenderState( render::RS_LIGHTING, 0 );
-        p->SetRenderState( render::RS_CULLMODE, render::CULL_NONE );
-        p->SetRenderState( render::RS_ZENABLE, 0 );
         p->SetFVF( render::FVF_XYZ | render::FVF_TEX1 );
         p->SetTextureStageState( 0, render::TSS_COLOROP, render::TOP_SELECTARG1 );
         p->SetTextureStageState( 0, render::TSS_COLORARG1, render::TA_TEXTURE );

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/render/gl/gldevice.h"
+#include "tests/graphics/plaindevice.h"
 #include "tests/graphicstypes/glpixels.h"
 
 namespace vertexreuse_test
@@ -57,11 +58,8 @@ TEST( GLVertexReuse, EachDrawShowsItsOwnVerticesAsLastWritten )
 {
     using namespace vertexreuse_test;
     std::string Error;
-    render::CGLDevice* p = render::CGLDevice::CreateHeadless( SIZE, SIZE, Error );
+    render::CGLDevice* p = plaindevice::Make( SIZE, Error );
     ASSERT_TRUE( p ) << Error;
-    p->SetRenderState( render::RS_LIGHTING, 0 );
-    p->SetRenderState( render::RS_CULLMODE, render::CULL_NONE );
-    p->SetRenderState( render::RS_ZENABLE, 0 );
     p->SetTextureStageState( 0, render::TSS_COLOROP, render::TOP_SELECTARG1 );
     p->SetTextureStageState( 0, render::TSS_COLORARG1, render::TA_DIFFUSE );
     p->SetTextureStageState( 1, render::TSS_COLOROP, render::TOP_DISABLE );

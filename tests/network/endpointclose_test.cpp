@@ -1,6 +1,7 @@
 // Closing an endpoint: what was sent before the close still reaches the
 // peer, ahead of the disconnect (a host that starts a game sends the start
-// and closes its set-up at once).
+// and closes its set-up at once), also when the peer's machine is busy and
+// reads only a moment later.
 
 #include "networktestsupport.h"
 
@@ -12,10 +13,23 @@
 namespace
 {
 
-TEST( EndpointCloseTest, APacketSentJustBeforeTheCloseArrivesBeforeTheDisconnect )
+struct SCloseCase
+{
+    const char* pName;
+    int nPort;
+    // How long the peer's machine is busy before it reads (frames of more
+    // than a second were seen on a loaded machine).
+    std::chrono::milliseconds ReadAfter;
+};
+
+class EndpointCloseTest : public ::testing::TestWithParam<SCloseCase>
+{
+};
+
+TEST_P( EndpointCloseTest, APacketSentJustBeforeTheCloseArrivesBeforeTheDisconnect )
 {
     ASSERT_TRUE( CNetEndpoint::InitializeNetwork() );
-    const int nPort = TestPort( 5 );
+    const int nPort = TestPort( GetParam().nPort );
     CNetEndpoint Host;
     ASSERT_TRUE( Host.Listen( AddressFromText( "127.0.0.1" ), nPort, 2, 0, 0 ) );
     CNetEndpoint Client;
@@ -37,11 +51,12 @@ TEST( EndpointCloseTest, APacketSentJustBeforeTheCloseArrivesBeforeTheDisconnect
 
     const uint8_t Start[4] = { 1, 2, 3, 4 };
     ASSERT_TRUE( Host.Send( pPeerOnHost, 1, Start, sizeof( Start ) ) );
-    // The peer is another machine: it keeps reading while the host closes.
+    // The peer is another machine: it reads on its own while the host closes.
     std::vector<TNetEvent::EKind> Seen;
     std::thread Peer( [ & ] {
+        std::this_thread::sleep_for( GetParam().ReadAfter );
         TNetEvent Received;
-        const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds( 8 );
         while ( std::chrono::steady_clock::now() < Until && ( Seen.empty() || Seen.back() != TNetEvent::DISCONNECT ) )
             if ( Client.Service( Received, 5 ) )
                 Seen.push_back( Received._eKind );
@@ -51,5 +66,10 @@ TEST( EndpointCloseTest, APacketSentJustBeforeTheCloseArrivesBeforeTheDisconnect
     const std::vector<TNetEvent::EKind> Expected = { TNetEvent::RECEIVE, TNetEvent::DISCONNECT };
     EXPECT_EQ( Seen, Expected );
 }
+
+INSTANTIATE_TEST_SUITE_P( Peers, EndpointCloseTest,
+                          ::testing::Values( SCloseCase{ "ReadingAtOnce", 5, std::chrono::milliseconds( 0 ) },
+                                             SCloseCase{ "BusyForASecondAndAHalf", 6, std::chrono::milliseconds( 1500 ) } ),
+                          []( const ::testing::TestParamInfo<SCloseCase>& Info ) { return std::string( Info.param.pName ); } );
 
 } // namespace
