@@ -520,24 +520,16 @@ void CServerTypeQuery::Close()
 {
     if ( _bClosed || !_pPeer )
         return;
+    // The goodbye goes on in the closing service: nobody waits for it.
     _Query.DisconnectGracefully( _pPeer );
-    _Query.Flush();
-    _pClock = StartClock();
+    _Query.Close();
+    _pPeer = nullptr;
+    _bClosed = true;
 }
 
-bool CServerTypeQuery::PollClosed( int nTimeoutMs )
+bool CServerTypeQuery::PollClosed( int )
 {
-    TNetEvent Event;
-    while ( !_bClosed )
-    {
-        if ( _pClock->GetTime() >= CLOSE_WAIT )
-            return true;
-        if ( !_Query.Service( Event, nTimeoutMs ) )
-            return false;
-        if ( Event._eKind == TNetEvent::DISCONNECT )
-            _bClosed = true;
-    }
-    return true;
+    return _bClosed;
 }
 
 int CClientServer::GetServerType()
@@ -548,9 +540,6 @@ int CClientServer::GetServerType()
     {
     }
     Query.Close();
-    while ( !Query.PollClosed( 5 ) )
-    {
-    }
     return Query.GetType();
 }
 

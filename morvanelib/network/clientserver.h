@@ -21,13 +21,12 @@
 // Asks a server for its type without holding up its caller: each Poll
 // services the question for at most the time given. A server that does not
 // answer within TYPE_QUERY_WAIT seconds has type 0. Once answered, Close
-// says goodbye; PollClosed ends when the server has let go (or after
-// CLOSE_WAIT seconds). Dropped earlier, the connection is reset.
+// says goodbye without waiting: the closing service of the network layer
+// sees the connection off. Dropped unclosed, the connection is reset.
 class CServerTypeQuery
 {
 public:
     static constexpr double TYPE_QUERY_WAIT = 5.0;
-    static constexpr double CLOSE_WAIT = 3.0;
 
     CServerTypeQuery( std::uint32_t nAddress, int nPort );
     ~CServerTypeQuery();
@@ -38,6 +37,7 @@ public:
     bool Poll( int nTimeoutMs = 0 );
     int GetType() const { return _nType; }
     void Close();
+    // True once closed (the time is not used: closing does not wait).
     bool PollClosed( int nTimeoutMs = 0 );
 
 private:

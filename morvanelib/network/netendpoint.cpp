@@ -1,6 +1,7 @@
 #include "network/netendpoint.h"
 
 #include "foundation/log.h"
+#include "network/endpointcloser.h"
 #include "network/order.h"
 #include "network/wireformat.h"
 
@@ -26,9 +27,6 @@ namespace
     // small datagrams from every peer, and never less than ENet's own.
     constexpr std::size_t MIN_RECEIVE_BUFFER = 256 * 1024;
     constexpr std::size_t RECEIVE_BUFFER_PER_PEER = 1024;
-    // How long a close waits for its peers to take what was sent to them:
-    // a peer on a busy machine may not read for a second or more.
-    constexpr std::chrono::milliseconds CLOSE_WAIT( 5000 );
     static_assert( MAX_SERVER_PACKET_SIZE >= std::size_t( MAX_COMMAND_PACKET_SIZE + CONTROL_MESSAGE_SIZE ) );
 }
 
@@ -44,7 +42,11 @@ bool CNetEndpoint::InitializeNetwork()
     std::call_once( Once, [] {
         bReady = enet_initialize() == 0;
         if ( bReady )
+        {
+            // Handlers run last first: the pending closes end before ENet.
             std::atexit( enet_deinitialize );
+            std::atexit( CEndpointCloser::FinishAtExit );
+        }
         else
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: initialisation failed";
     } );
@@ -60,11 +62,15 @@ bool CNetEndpoint::Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int
     ENetAddress Address;
     Address.host = nAddress;
     Address.port = std::uint16_t( nPort );
+    // A host of this process that is still seeing its peers off lets the
+    // port go now: hosting again at once must not fail.
+    CEndpointCloser::Get().CutShort( nPort );
     const int nPeers = std::clamp( nMaxPeers, 1, MAX_NETWORK_PEERS );
     _pHost = enet_host_create( &Address, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
                                enet_uint32( std::max( 0, nOutgoing ) ) );
     if ( _pHost )
     {
+        _nPort = nPort;
         _nConnectionsPerAddress = DEFAULT_CONNECTIONS_PER_ADDRESS;
         _fAdmissionSeconds = DEFAULT_ADMISSION_SECONDS;
         _pHost->maximumPacketSize = nMaxPacketSize;
@@ -94,52 +100,11 @@ bool CNetEndpoint::Open( int nMaxPeers, int nIncoming, int nOutgoing )
 
 void CNetEndpoint::Close()
 {
+    // The closing service sees the peers off; the caller goes on at once.
     if ( _pHost )
-    {
-        // What was sent before the close still reaches the peers: a peer
-        // that has not yet acknowledged everything is told to go once it
-        // has, and the endpoint waits for that a short while at most. The
-        // others are told at once, so that they notice the loss now rather
-        // than after ENet's time-out. (A peer that reads a packet and the
-        // disconnect in one pass drops the packet.)
-        auto Outstanding = []( ENetPeer* pPeer ) {
-            return !enet_list_empty( &pPeer->outgoingCommands ) || !enet_list_empty( &pPeer->sentReliableCommands );
-        };
-        auto Leaving = []( ENetPeer* pPeer ) {
-            return pPeer->state == ENET_PEER_STATE_DISCONNECT_LATER || pPeer->state == ENET_PEER_STATE_DISCONNECTING;
-        };
-        bool bWaiting = false;
-        for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
-        {
-            if ( pPeer->state != ENET_PEER_STATE_CONNECTED )
-                continue;
-            if ( Outstanding( pPeer ) )
-            {
-                enet_peer_disconnect_later( pPeer, 0 );
-                bWaiting = true;
-            }
-            else
-                enet_peer_disconnect_now( pPeer, 0 );
-        }
-        const auto End = std::chrono::steady_clock::now() + CLOSE_WAIT;
-        while ( bWaiting && std::chrono::steady_clock::now() < End )
-        {
-            ENetEvent Event;
-            const int nResult = enet_host_service( _pHost, &Event, 5 );
-            if ( nResult < 0 )
-                break;
-            if ( nResult > 0 && Event.type == ENET_EVENT_TYPE_RECEIVE )
-                enet_packet_destroy( Event.packet );
-            bWaiting = false;
-            for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
-                bWaiting = bWaiting || Leaving( pPeer );
-        }
-        for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
-            if ( pPeer->state != ENET_PEER_STATE_DISCONNECTED && pPeer->state != ENET_PEER_STATE_ZOMBIE )
-                enet_peer_disconnect_now( pPeer, 0 );
-        enet_host_destroy( _pHost );
-        _pHost = nullptr;
-    }
+        CEndpointCloser::Get().Close( _pHost, _nPort );
+    _pHost = nullptr;
+    _nPort = 0;
     _Unadmitted.clear();
     _nConnectionsPerAddress = 0;
     _fAdmissionSeconds = 0.0;

@@ -2,7 +2,8 @@
 #define MORVANE_NETWORK_NETENDPOINT_H
 
 // CNetEndpoint: the local end of the network transports, over ENet. Only
-// this file pair talks to ENet; the transports see peers as opaque handles.
+// this file pair and the closing service (CEndpointCloser) talk to ENet; the
+// transports see peers as opaque handles.
 // Addresses are IPv4 addresses as ENet keeps them (network byte order).
 
 #include "foundation/string.h"
@@ -66,9 +67,11 @@ public:
     // An unbound endpoint for outgoing connections; it takes packets up to
     // the size of a game state.
     bool Open( int nMaxPeers, int nIncoming, int nOutgoing );
-    // Disconnects every connected peer and closes the endpoint. A peer still
-    // owed packets gets them first, for up to a second; the others are
-    // disconnected at once.
+    // Disconnects every connected peer and closes the endpoint at once. A
+    // peer still owed packets, or already told to go gracefully, is seen off
+    // by the process's closing service (CEndpointCloser) while the
+    // caller goes on; the others are disconnected at once. The port is free
+    // for this process's next Listen at once.
     void Close();
     bool IsOpen() const { return _pHost != nullptr; }
 
@@ -127,6 +130,8 @@ private:
     int CountConnections( std::uint32_t nAddress ) const;
 
     _ENetHost* _pHost = nullptr;
+    // The port a listening endpoint is bound to (0: none).
+    int _nPort = 0;
     bool _bFailed = false;
     int _nConnectionsPerAddress = 0;
     double _fAdmissionSeconds = 0.0;

@@ -1,7 +1,8 @@
 // Closing an endpoint: what was sent before the close still reaches the
 // peer, ahead of the disconnect (a host that starts a game sends the start
 // and closes its set-up at once), also when the peer's machine is busy and
-// reads only a moment later.
+// reads only a moment later, and when the closing side goes on with other
+// work at once: the close never holds its caller up.
 
 #include "networktestsupport.h"
 
@@ -20,22 +21,22 @@ struct SCloseCase
     // How long the peer's machine is busy before it reads (frames of more
     // than a second were seen on a loaded machine).
     std::chrono::milliseconds ReadAfter;
+    // The peer is read by the closing thread itself right after the close
+    // (its other work), rather than by a machine of its own.
+    bool bReadByTheClosingThread;
 };
 
 class EndpointCloseTest : public ::testing::TestWithParam<SCloseCase>
 {
 };
 
-TEST_P( EndpointCloseTest, APacketSentJustBeforeTheCloseArrivesBeforeTheDisconnect )
+// A host on the port and a client connected to it; the host's handle of the
+// client, or null when they did not meet.
+TPeerHandle ConnectPair( CNetEndpoint& Host, CNetEndpoint& Client, int nPort )
 {
-    ASSERT_TRUE( CNetEndpoint::InitializeNetwork() );
-    const int nPort = TestPort( GetParam().nPort );
-    CNetEndpoint Host;
-    ASSERT_TRUE( Host.Listen( AddressFromText( "127.0.0.1" ), nPort, 2, 0, 0 ) );
-    CNetEndpoint Client;
-    ASSERT_TRUE( Client.Open( 1, 0, 0 ) );
-    ASSERT_NE( Client.Connect( AddressFromText( "127.0.0.1" ), nPort ), nullptr );
-
+    if ( !CNetEndpoint::InitializeNetwork() || !Host.Listen( AddressFromText( "127.0.0.1" ), nPort, 2, 0, 0 ) ||
+         !Client.Open( 1, 0, 0 ) || !Client.Connect( AddressFromText( "127.0.0.1" ), nPort ) )
+        return nullptr;
     TPeerHandle pPeerOnHost = nullptr;
     bool bClientConnected = false;
     const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
@@ -47,29 +48,74 @@ TEST_P( EndpointCloseTest, APacketSentJustBeforeTheCloseArrivesBeforeTheDisconne
         if ( Client.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
             bClientConnected = true;
     }
-    ASSERT_TRUE( pPeerOnHost && bClientConnected );
+    return bClientConnected ? pPeerOnHost : nullptr;
+}
+
+TEST_P( EndpointCloseTest, APacketSentJustBeforeTheCloseArrivesBeforeTheDisconnect )
+{
+    const int nPort = TestPort( GetParam().nPort );
+    CNetEndpoint Host;
+    CNetEndpoint Client;
+    const TPeerHandle pPeerOnHost = ConnectPair( Host, Client, nPort );
+    ASSERT_NE( pPeerOnHost, nullptr );
 
     const uint8_t Start[4] = { 1, 2, 3, 4 };
     ASSERT_TRUE( Host.Send( pPeerOnHost, 1, Start, sizeof( Start ) ) );
-    // The peer is another machine: it reads on its own while the host closes.
     std::vector<TNetEvent::EKind> Seen;
-    std::thread Peer( [ & ] {
+    auto Read = [ & ] {
         std::this_thread::sleep_for( GetParam().ReadAfter );
         TNetEvent Received;
         const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds( 8 );
         while ( std::chrono::steady_clock::now() < Until && ( Seen.empty() || Seen.back() != TNetEvent::DISCONNECT ) )
             if ( Client.Service( Received, 5 ) )
                 Seen.push_back( Received._eKind );
-    } );
-    Host.Close();
-    Peer.join();
+    };
+    if ( GetParam().bReadByTheClosingThread )
+    {
+        Host.Close();
+        EXPECT_FALSE( Host.IsOpen() );
+        Read();
+    }
+    else
+    {
+        // The peer is another machine: it reads on its own while the host
+        // closes.
+        std::thread Peer( Read );
+        Host.Close();
+        Peer.join();
+    }
     const std::vector<TNetEvent::EKind> Expected = { TNetEvent::RECEIVE, TNetEvent::DISCONNECT };
     EXPECT_EQ( Seen, Expected );
 }
 
 INSTANTIATE_TEST_SUITE_P( Peers, EndpointCloseTest,
-                          ::testing::Values( SCloseCase{ "ReadingAtOnce", 5, std::chrono::milliseconds( 0 ) },
-                                             SCloseCase{ "BusyForASecondAndAHalf", 6, std::chrono::milliseconds( 1500 ) } ),
+                          ::testing::Values( SCloseCase{ "ReadingAtOnce", 5, std::chrono::milliseconds( 0 ), false },
+                                             SCloseCase{ "BusyForASecondAndAHalf", 6, std::chrono::milliseconds( 1500 ), false },
+                                             SCloseCase{ "ReadOnlyOnceTheCloseHasReturned", 7, std::chrono::milliseconds( 0 ), true } ),
                           []( const ::testing::TestParamInfo<SCloseCase>& Info ) { return std::string( Info.param.pName ); } );
+
+// A player who leaves the game he hosts and hosts again at once gets the
+// port, although the old host was still seeing a silent peer off.
+TEST( EndpointReopenTest, AHostThatClosesAndListensAgainAtOnceGetsItsPort )
+{
+    const int nPort = TestPort( 8 );
+    CNetEndpoint Host;
+    CNetEndpoint Client;
+    const TPeerHandle pPeerOnHost = ConnectPair( Host, Client, nPort );
+    ASSERT_NE( pPeerOnHost, nullptr );
+    // The client never reads, so the packet stays owed.
+    const uint8_t Start[4] = { 1, 2, 3, 4 };
+    ASSERT_TRUE( Host.Send( pPeerOnHost, 1, Start, sizeof( Start ) ) );
+    Host.Close();
+    CNetEndpoint Again;
+    EXPECT_TRUE( Again.Listen( AddressFromText( "127.0.0.1" ), nPort, 2, 0, 0 ) );
+    // The peer is told that the old host has gone.
+    TNetEvent Event;
+    bool bDisconnected = false;
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
+    while ( !bDisconnected && std::chrono::steady_clock::now() < Until )
+        bDisconnected = Client.Service( Event, 5 ) && Event._eKind == TNetEvent::DISCONNECT;
+    EXPECT_TRUE( bDisconnected );
+}
 
 } // namespace

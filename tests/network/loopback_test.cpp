@@ -440,7 +440,14 @@ TEST_F( TNetworkFixture, WhenTheHostLeavesTheDesignatedClientHostsAndTheOtherRej
         std::thread AnnThread( [&] {
             PumpUntil( { &Ann._Session }, [&] { return Ann._Session.IsHost() && Ann._Session.HasPeer( 3 ); }, 10.0 );
         } );
-        PumpUntil( { &Bob._Session }, [&] { return Bob._Session.GetState() == SESSION_CONNECTED && Bob._Session.HasPeer( 3 ); }, 10.0 );
+        // The host's close returns at once and sees its peers off after:
+        // Bob is back once he has heard of the loss.
+        PumpUntil( { &Bob._Session },
+                   [&] {
+                       return BobListener.Heard( NOTIFY_SERVER_LOST ) && Bob._Session.GetState() == SESSION_CONNECTED &&
+                              Bob._Session.HasPeer( 3 );
+                   },
+                   10.0 );
         AnnThread.join();
     }
     EXPECT_TRUE( Ann._Session.IsHost() );
