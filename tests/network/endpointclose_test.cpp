@@ -30,37 +30,41 @@ class EndpointCloseTest : public ::testing::TestWithParam<SCloseCase>
 {
 };
 
-// A host on the port and a client connected to it; the host's handle of the
-// client, or null when they did not meet.
-TPeerHandle ConnectPair( CNetEndpoint& Host, CNetEndpoint& Client, int nPort )
+// A host on the port and a client connected to it, to which the host has
+// just sent a packet (the start of a game, say).
+struct TOwedPeer
 {
-    if ( !CNetEndpoint::InitializeNetwork() || !Host.Listen( AddressFromText( "127.0.0.1" ), nPort, 2, 0, 0 ) ||
-         !Client.Open( 1, 0, 0 ) || !Client.Connect( AddressFromText( "127.0.0.1" ), nPort ) )
-        return nullptr;
-    TPeerHandle pPeerOnHost = nullptr;
-    bool bClientConnected = false;
-    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
-    TNetEvent Event;
-    while ( ( !pPeerOnHost || !bClientConnected ) && std::chrono::steady_clock::now() < End )
+    CNetEndpoint Host;
+    CNetEndpoint Client;
+
+    // False when they did not meet or the send failed.
+    bool Open( int nPort )
     {
-        if ( Host.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
-            pPeerOnHost = Event._pPeer;
-        if ( Client.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
-            bClientConnected = true;
+        if ( !CNetEndpoint::InitializeNetwork() || !Host.Listen( AddressFromText( "127.0.0.1" ), nPort, 2, 0, 0 ) ||
+             !Client.Open( 1, 0, 0 ) || !Client.Connect( AddressFromText( "127.0.0.1" ), nPort ) )
+            return false;
+        TPeerHandle pPeerOnHost = nullptr;
+        bool bClientConnected = false;
+        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
+        TNetEvent Event;
+        while ( ( !pPeerOnHost || !bClientConnected ) && std::chrono::steady_clock::now() < End )
+        {
+            if ( Host.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
+                pPeerOnHost = Event._pPeer;
+            if ( Client.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
+                bClientConnected = true;
+        }
+        const uint8_t Start[4] = { 1, 2, 3, 4 };
+        return pPeerOnHost && bClientConnected && Host.Send( pPeerOnHost, 1, Start, sizeof( Start ) );
     }
-    return bClientConnected ? pPeerOnHost : nullptr;
-}
+};
 
 TEST_P( EndpointCloseTest, APacketSentJustBeforeTheCloseArrivesBeforeTheDisconnect )
 {
-    const int nPort = TestPort( GetParam().nPort );
-    CNetEndpoint Host;
-    CNetEndpoint Client;
-    const TPeerHandle pPeerOnHost = ConnectPair( Host, Client, nPort );
-    ASSERT_NE( pPeerOnHost, nullptr );
-
-    const uint8_t Start[4] = { 1, 2, 3, 4 };
-    ASSERT_TRUE( Host.Send( pPeerOnHost, 1, Start, sizeof( Start ) ) );
+    TOwedPeer Pair;
+    ASSERT_TRUE( Pair.Open( TestPort( GetParam().nPort ) ) );
+    CNetEndpoint& Host = Pair.Host;
+    CNetEndpoint& Client = Pair.Client;
     std::vector<TNetEvent::EKind> Seen;
     auto Read = [ & ] {
         std::this_thread::sleep_for( GetParam().ReadAfter );
@@ -99,14 +103,10 @@ INSTANTIATE_TEST_SUITE_P( Peers, EndpointCloseTest,
 TEST( EndpointReopenTest, AHostThatClosesAndListensAgainAtOnceGetsItsPort )
 {
     const int nPort = TestPort( 8 );
-    CNetEndpoint Host;
-    CNetEndpoint Client;
-    const TPeerHandle pPeerOnHost = ConnectPair( Host, Client, nPort );
-    ASSERT_NE( pPeerOnHost, nullptr );
+    TOwedPeer Pair;
+    ASSERT_TRUE( Pair.Open( nPort ) );
     // The client never reads, so the packet stays owed.
-    const uint8_t Start[4] = { 1, 2, 3, 4 };
-    ASSERT_TRUE( Host.Send( pPeerOnHost, 1, Start, sizeof( Start ) ) );
-    Host.Close();
+    Pair.Host.Close();
     CNetEndpoint Again;
     EXPECT_TRUE( Again.Listen( AddressFromText( "127.0.0.1" ), nPort, 2, 0, 0 ) );
     // The peer is told that the old host has gone.
@@ -114,7 +114,7 @@ TEST( EndpointReopenTest, AHostThatClosesAndListensAgainAtOnceGetsItsPort )
     bool bDisconnected = false;
     const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
     while ( !bDisconnected && std::chrono::steady_clock::now() < Until )
-        bDisconnected = Client.Service( Event, 5 ) && Event._eKind == TNetEvent::DISCONNECT;
+        bDisconnected = Pair.Client.Service( Event, 5 ) && Event._eKind == TNetEvent::DISCONNECT;
     EXPECT_TRUE( bDisconnected );
 }
 
