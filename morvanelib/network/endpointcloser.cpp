@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include <pthread.h>
+
 namespace
 {
     // How often a closing host is serviced.
@@ -20,8 +22,23 @@ CEndpointCloser& CEndpointCloser::Get()
     // Never destroyed: an endpoint may be closed by a static object's
     // destructor after the exit's finish; such a close runs on its caller's
     // thread.
-    static CEndpointCloser* const s_pCloser = new CEndpointCloser;
+    static CEndpointCloser* const s_pCloser = [] {
+        auto* pCloser = new CEndpointCloser;
+        pthread_atfork( [] { Get()._Mutex.lock(); }, [] { Get()._Mutex.unlock(); }, [] { Get().OnForked(); } );
+        return pCloser;
+    }();
     return *s_pCloser;
+}
+
+void CEndpointCloser::OnForked()
+{
+    // A child has no thread of the service, and the closing hosts' sockets
+    // are its parent's: it leaves them alone, and closes its own endpoints
+    // on the closing thread.
+    _bForked = true;
+    _bInline = true;
+    _bRunning = false;
+    _Mutex.unlock();
 }
 
 void CEndpointCloser::FinishAtExit()
@@ -87,9 +104,9 @@ void CEndpointCloser::Close( _ENetHost* pHost, int nPort )
 
 void CEndpointCloser::CutShort( int nPort )
 {
-    if ( nPort == 0 )
-        return;
     std::lock_guard<std::mutex> Lock( _Mutex );
+    if ( nPort == 0 || _bForked )
+        return;
     for ( auto It = _Closing.begin(); It != _Closing.end(); )
     {
         if ( It->_nPort == nPort )
@@ -108,6 +125,8 @@ void CEndpointCloser::Finish()
     {
         std::unique_lock<std::mutex> Lock( _Mutex );
         _Wake.wait( Lock, [this] { return !_bRunning; } );
+        if ( _bForked )
+            return;
         Ended = std::move( _Thread );
     }
     if ( Ended.joinable() )

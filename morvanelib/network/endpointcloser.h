@@ -58,6 +58,8 @@ private:
     static bool Step( _ENetHost* pHost, TClock::time_point Deadline );
     static bool IsAnyPeerLeaving( _ENetHost* pHost );
     static void Destroy( _ENetHost* pHost );
+    // In the child of a fork, with the lock held since the fork.
+    void OnForked();
 
     mutable std::mutex _Mutex;
     std::condition_variable _Wake;
@@ -66,6 +68,9 @@ private:
     bool _bRunning = false;
     // Set at exit: no thread is started any more.
     bool _bInline = false;
+    // Set in the child of a fork: the thread and the closing hosts are the
+    // parent's.
+    bool _bForked = false;
 };
 
 #endif

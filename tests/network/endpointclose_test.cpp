@@ -9,7 +9,11 @@
 #include "network/netendpoint.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -116,6 +120,27 @@ TEST( EndpointReopenTest, AHostThatClosesAndListensAgainAtOnceGetsItsPort )
     while ( !bDisconnected && std::chrono::steady_clock::now() < Until )
         bDisconnected = Pair.Client.Service( Event, 5 ) && Event._eKind == TNetEvent::DISCONNECT;
     EXPECT_TRUE( bDisconnected );
+}
+
+// A process that forks while a close is still pending: the child has no
+// closing thread of its own, yet it ends normally.
+TEST( EndpointForkTest, AChildForkedDuringACloseEndsNormally )
+{
+    TOwedPeer Pair;
+    ASSERT_TRUE( Pair.Open( TestPort( 9 ) ) );
+    // The client never reads, so the close stays pending.
+    Pair.Host.Close();
+    const pid_t nChild = fork();
+    ASSERT_GE( nChild, 0 );
+    if ( nChild == 0 )
+    {
+        // A child that hangs at exit is ended by the alarm.
+        alarm( 20 );
+        std::exit( 0 );
+    }
+    int nStatus = -1;
+    ASSERT_EQ( waitpid( nChild, &nStatus, 0 ), nChild );
+    EXPECT_TRUE( WIFEXITED( nStatus ) && WEXITSTATUS( nStatus ) == 0 );
 }
 
 } // namespace
