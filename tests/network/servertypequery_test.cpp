@@ -18,9 +18,10 @@ TEST_F( TNetworkFixture, ATypeQueryNeverHoldsItsCallerAndEndsWithTheHostsAnswer 
     EXPECT_EQ( Query.GetType(), 0 );
     ASSERT_TRUE( PumpUntil( { &Host }, [ & ] { return Query.Poll(); } ) );
     EXPECT_EQ( Query.GetType(), SESSION_TYPE_HOST );
-    // Saying goodbye: the host lets the question's connection go.
+    // Saying goodbye holds nobody up: the network layer's closing service
+    // sees the connection off.
     Query.Close();
-    EXPECT_TRUE( PumpUntil( { &Host }, [ & ] { return Query.PollClosed(); } ) );
+    EXPECT_TRUE( Query.PollClosed() );
 }
 
 TEST_F( TNetworkFixture, ATypeQueryToASilentPortStaysOpenWithoutWaitingAndGivesUpWithNoType )
