@@ -133,12 +133,6 @@ void CEndpointCloser::Finish()
         Ended.join();
 }
 
-std::size_t CEndpointCloser::GetPending() const
-{
-    std::lock_guard<std::mutex> Lock( _Mutex );
-    return _Closing.size();
-}
-
 void CEndpointCloser::Run()
 {
     // The hosts are touched under the lock only, so a cut-short from another

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstddef>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,7 +37,6 @@ public:
     void CutShort( int nPort );
     // Waits until every pending close has ended.
     void Finish();
-    std::size_t GetPending() const;
 
     // Registered with atexit once the network is initialised: finishes the
     // pending closes; later closes run on their caller's thread.
@@ -61,7 +59,7 @@ private:
     // In the child of a fork, with the lock held since the fork.
     void OnForked();
 
-    mutable std::mutex _Mutex;
+    std::mutex _Mutex;
     std::condition_variable _Wake;
     std::vector<TClosing> _Closing;
     std::thread _Thread;
