@@ -25,11 +25,12 @@ namespace
 constexpr int GAME_STATUS_FINISHED = 2;
 } // namespace
 
-CIngameLobbyConnection::CIngameLobbyConnection( const CString& Host, const CString& Name, const CString& Ticket )
+CIngameLobbyConnection::CIngameLobbyConnection( const CString& Host, int nPort, const CString& Name,
+                                                const CString& Ticket )
     : _Name( Name ), _Ticket( Ticket )
 {
     // The lobby speaks one protocol per release: the version's name.
-    CSessionInfo Info( CString( SESSION_NAME ), Host, s_nPort, CString(), 0, SESSION_MODE_CLIENT,
+    CSessionInfo Info( CString( SESSION_NAME ), Host, nPort, CString(), 0, SESSION_MODE_CLIENT,
                        CVersion( CString( CClientApplication::VERSION_NAME ) ) );
     _pSession = std::make_unique<CSession>( Info );
     _pSession->DisableHostTakeOver();

@@ -32,10 +32,10 @@ class CIngameLobbyConnection : public CSessionListener
 public:
     static constexpr const char* SESSION_NAME = "METASERVER_INGAME_CLIENTSESSION";
     static constexpr double KEEPALIVE_INTERVAL = 10.0;
-    static constexpr int LOBBY_PORT = 1634;
 
-    // Name and ticket: the player's lobby identity.
-    CIngameLobbyConnection( const CString& Host, const CString& Name, const CString& Ticket );
+    // The lobby server's host and port (the game settings'); name and
+    // ticket: the player's lobby identity.
+    CIngameLobbyConnection( const CString& Host, int nPort, const CString& Name, const CString& Ticket );
     ~CIngameLobbyConnection() override;
     CIngameLobbyConnection( const CIngameLobbyConnection& ) = delete;
     CIngameLobbyConnection& operator=( const CIngameLobbyConnection& ) = delete;
@@ -61,8 +61,6 @@ public:
 
     void OnNetworkNotification( int nCode ) override;
 
-    // Where the lobby server is found; tests change it.
-    static void SetServerPort( int nPort ) { s_nPort = nPort; }
     // The session the lobby game is played in (the lobby screen names it
     // when the game starts).
     static void SetGameSessionName( const CString& Name ) { s_GameSessionName = Name; }
@@ -95,7 +93,6 @@ private:
     TPalandryTime _LastTurn;
     bool _bLost = false;
 
-    static inline int s_nPort = LOBBY_PORT;
     static inline CString s_GameSessionName = CString( "MapControllerSession" );
 };
 

@@ -30,14 +30,13 @@ protected:
             RegisterLobbyCommandPrototypes();
         _ServerFolder = std::filesystem::temp_directory_path() / ( "palandry_lobbygame_" + std::to_string( getpid() ) );
         std::filesystem::create_directories( _ServerFolder );
-        CIngameLobbyConnection::SetServerPort( TestPortOf( TEST_PORTS_LOBBY, 1 ) );
+        _Settings.SetLobbyPort( TestPortOf( TEST_PORTS_LOBBY, 1 ) );
     }
     void TearDown() override
     {
         _pScreen.reset();
         _pAnna.reset();
         _pServer.reset();
-        CIngameLobbyConnection::SetServerPort( CIngameLobbyConnection::LOBBY_PORT );
         std::filesystem::remove_all( _ServerFolder );
         GameScreenTest::TearDown();
     }

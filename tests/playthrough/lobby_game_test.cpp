@@ -72,7 +72,7 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
 {
     CLobby Lobby( { { "anna", "annas1secret", "normal" }, { "bert", "berts1secret", "normal" } } );
     ASSERT_FALSE( HasFailure() ) << Lobby.Output();
-    CGameMachine Anna( "annette", "" ), Bert( "bertram", "" );
+    CGameMachine Anna( "annette", lobbyplay::LobbySettings( 0 ) ), Bert( "bertram", lobbyplay::LobbySettings( 1 ) );
     for ( CGameMachine* pMachine : { &Anna, &Bert } )
         WaitForMenu( *pMachine );
     ASSERT_FALSE( HasFatalFailure() );
