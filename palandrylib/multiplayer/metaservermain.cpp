@@ -615,6 +615,14 @@ CClientApplication* CMetaserverMainScreen::GetApplication()
     return _pMainMenu ? _pMainMenu->GetApplication() : nullptr;
 }
 
+int CMetaserverMainScreen::GetPlayPort() const
+{
+    // The game is played on the port after its set-up's: the host's own
+    // setting on the host, the port of the host's set-up on a machine that
+    // joined (its own setting may differ).
+    return ( _pGameSession ? _pGameSession->GetPort() : Settings().GetLobbyGamePort() ) + 1;
+}
+
 const CGameSettings& CMetaserverMainScreen::Settings() const
 {
     CClientApplication* pApplication = _pMainMenu ? _pMainMenu->GetApplication() : nullptr;
@@ -659,8 +667,7 @@ void CMetaserverMainScreen::DropGameSession()
 THostGameContext CMetaserverMainScreen::HostContext()
 {
     THostGameContext Context = THostGameContext::FromMainMenu( *_pMainMenu );
-    // The game is played on the port after the set-up's.
-    Context.nGamePort = Settings().GetLobbyGamePort() + 1;
+    Context.nGamePort = GetPlayPort();
     Context.StartGame = [ this ]( Match* pMatch, CSessionInfo* pInfo, int nMode ) { StartLobbyGame( pMatch, pInfo, nMode ); };
     return Context;
 }

@@ -97,6 +97,8 @@ public:
     // A join is waiting for its host's answer.
     bool IsJoining() const { return _pTypeQuery != nullptr; }
     CSession* GetGameSession() const { return _pGameSession; }
+    // The port the game being set up is played on once it starts.
+    int GetPlayPort() const;
 
     // CHostGameScreenOwner: the host game screen goes at the next update,
     // then its session, and the lobby's main windows come back.

@@ -453,6 +453,9 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    ASSERT_NE( pLobby->GetGameSession(), nullptr );
                    EXPECT_TRUE( pLobby->GetGameSession()->IsConnected() );
                    EXPECT_EQ( Menu()->GetGameSession(), pLobby->GetGameSession() );
+                   // The game will be played next to its host's set-up port,
+                   // whatever this machine's own setting says.
+                   EXPECT_EQ( pLobby->GetPlayPort(), nBertsPort + 1 );
                    std::vector<int> Peers;
                    BertsGame.GetPeers( Peers );
                    EXPECT_EQ( Peers.size(), 2u );
@@ -510,6 +513,7 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    pScreen = pLobby->GetHostGameScreen();
                    EXPECT_TRUE( pScreen->IsHost() );
                    EXPECT_EQ( Menu()->GetGameSession(), pLobby->GetGameSession() );
+                   EXPECT_EQ( pLobby->GetPlayPort(), TestPortOf( TEST_PORTS_GAME, 0 ) + 1 );
                    ASSERT_TRUE( Until( [ & ] { return pScreen->GetNationCount() == 7 && pScreen->GetUserRows().size() == 1; } ) );
                    EXPECT_EQ( StatusOf( "Annas war" ), "created" );
                    Shot( "lobby_11_hosted_game" );
