@@ -50,6 +50,8 @@ public:
     bool IsLoggedIn() const { return _bLoggedIn; }
     int GetKeepAlivesSent() const { return _nKeepAlives; }
     int GetUpdatesSent() const { return _nUpdates; }
+    // Updates not sent since the game had outgrown what the lobby takes.
+    int GetUpdatesTooLarge() const { return _nUpdatesTooLarge; }
     bool IsResultSent() const { return _bResultSent; }
     CSession* GetSession() const { return _pSession.get(); }
     // The session the game is played in: a joining machine tells the host
@@ -87,6 +89,7 @@ private:
     double _fLastMessage = 0.0;
     int _nKeepAlives = 0;
     int _nUpdates = 0;
+    int _nUpdatesTooLarge = 0;
     bool _bLoggedIn = false;
     bool _bTurnSeen = false;
     bool _bResultSent = false;
