@@ -50,6 +50,8 @@ public:
     }
     ~CLobby()
     {
+        // What the server said, beside the shots.
+        std::ofstream( netplay::ShotFolder() / "lobby_server_output.txt" ) << _pServer->Process().Output();
         _pServer.reset();
         std::error_code Ignored;
         fs::remove_all( _Folder, Ignored );
