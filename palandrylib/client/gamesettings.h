@@ -2,9 +2,9 @@
 #define PALANDRY_CLIENT_GAMESETTINGS_H
 
 // CGameSettings: the whole of "settings.txt": the engine's settings plus
-// the last player name, the avatar, the interface preferences and the lobby
-// server's host name. The file lists last_playername first and
-// master_volume last.
+// the last player name, the avatar, the interface preferences and where the
+// lobby server and its games are found. The file lists last_playername
+// first and master_volume last.
 
 #include "application/settings.h"
 #include "gameworld/interfacesettings.h"
@@ -14,8 +14,13 @@
 class CGameSettings : public CSettings
 {
 public:
-    // The lobby server used when the player logs in; not kept in the file.
+    // The lobby server used when the player logs in, and its port.
     static constexpr const char* DEFAULT_METASERVER_HOST = "localhost";
+    static constexpr int DEFAULT_LOBBY_PORT = 1634;
+    // The port a lobby game is set up on (played on the next one).
+    static constexpr int DEFAULT_LOBBY_GAME_PORT = 1632;
+    // The longest lobby host name a file may hold (a DNS name's limit).
+    static constexpr size_t MAX_LOBBY_HOST_LENGTH = 253;
     // Avatar numbers a file may hold.
     static constexpr int MAX_AVATAR = 255;
     static constexpr int DEFAULT_LAN_GAME_PORT = 1632;
@@ -27,7 +32,17 @@ public:
     void SetLastPlayerName( const CString& Name ) { _LastPlayerName = Name; }
     int GetAvatar() const { return _nAvatar; }
     void SetAvatar( int nAvatar ) { _nAvatar = nAvatar; }
+    // Where the lobby server is reached. The file's host is a name or an
+    // address (letters, digits, '.', '-', ':'; others keep the default);
+    // the port is kept to 1..65535.
     const CString& GetMetaserverHost() const { return _MetaserverHost; }
+    void SetMetaserverHost( const CString& Host ) { _MetaserverHost = Host; }
+    int GetLobbyPort() const { return _nLobbyPort; }
+    void SetLobbyPort( int nPort ) { _nLobbyPort = nPort; }
+    // The port a game hosted through the lobby is set up on; it is played
+    // on the next one. The file's value is kept to 1..65534.
+    int GetLobbyGamePort() const { return _nLobbyGamePort; }
+    void SetLobbyGamePort( int nPort ) { _nLobbyGamePort = nPort; }
     CInterfaceSettings& GetInterfaceSettings() { return _InterfaceSettings; }
     // Where the local-network menu looks for games: single addresses and
     // /24 networks; empty means this machine's own networks. A file holds
@@ -40,7 +55,8 @@ public:
     void SetLanGamePort( int nPort ) { _nLanGamePort = nPort; }
 
     // last_playername, avatar, the interface settings, the local-network
-    // keys where they differ from the defaults, then the engine's keys.
+    // and lobby keys where they differ from the defaults, then the engine's
+    // keys.
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
 
@@ -50,6 +66,8 @@ private:
     int _nAvatar;
     std::vector<CString> _LanProbeAddresses;
     int _nLanGamePort = DEFAULT_LAN_GAME_PORT;
+    int _nLobbyPort = DEFAULT_LOBBY_PORT;
+    int _nLobbyGamePort = DEFAULT_LOBBY_GAME_PORT;
     CInterfaceSettings _InterfaceSettings;
 };
 

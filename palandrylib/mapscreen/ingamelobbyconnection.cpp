@@ -17,6 +17,7 @@
 #include "lobby/hostedgamerecord.h"
 #include "lobby/logincommands.h"
 #include "lobby/usercommands.h"
+#include "network/order.h"
 #include "network/sessioninfo.h"
 
 namespace
@@ -25,11 +26,12 @@ namespace
 constexpr int GAME_STATUS_FINISHED = 2;
 } // namespace
 
-CIngameLobbyConnection::CIngameLobbyConnection( const CString& Host, const CString& Name, const CString& Ticket )
+CIngameLobbyConnection::CIngameLobbyConnection( const CString& Host, int nPort, const CString& Name,
+                                                const CString& Ticket )
     : _Name( Name ), _Ticket( Ticket )
 {
     // The lobby speaks one protocol per release: the version's name.
-    CSessionInfo Info( CString( SESSION_NAME ), Host, s_nPort, CString(), 0, SESSION_MODE_CLIENT,
+    CSessionInfo Info( CString( SESSION_NAME ), Host, nPort, CString(), 0, SESSION_MODE_CLIENT,
                        CVersion( CString( CClientApplication::VERSION_NAME ) ) );
     _pSession = std::make_unique<CSession>( Info );
     _pSession->DisableHostTakeOver();
@@ -110,9 +112,22 @@ void CIngameLobbyConnection::SendGame( int nIdentity, const Match& Game )
         CWriter Writer( new CMemoryFile( pData, true, FILE_MODE_BINARY ) );
         Game.WriteDocument( Writer );
     }
+    auto pUpdate = std::make_unique<CUpdateGame>( nIdentity, pData, _Name );
+    // The lobby takes a command in one packet: a larger one would never
+    // arrive, and the commands behind it on the connection (the keepalives,
+    // the game's result) would wait for it until the connection is lost.
+    // A game grown beyond that stays in the lobby as last sent.
+    const int nSize = WriteCommandToBlob( *pUpdate ).GetSize();
+    if ( nSize > MAX_COMMAND_PACKET_SIZE )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The game is too large for the lobby (" << nSize
+                                             << " bytes): not sent." << std::endl;
+        ++_nUpdatesTooLarge;
+        return;
+    }
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Sending game update. Size: " << pData->GetSize() << std::endl;
     // Updates do not count as keeping the login alive.
-    _pSession->PostOrder( new CUpdateGame( nIdentity, pData, _Name ) );
+    _pSession->PostOrder( pUpdate.release() );
     ++_nUpdates;
 }
 

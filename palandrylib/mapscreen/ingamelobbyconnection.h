@@ -32,10 +32,10 @@ class CIngameLobbyConnection : public CSessionListener
 public:
     static constexpr const char* SESSION_NAME = "METASERVER_INGAME_CLIENTSESSION";
     static constexpr double KEEPALIVE_INTERVAL = 10.0;
-    static constexpr int LOBBY_PORT = 1634;
 
-    // Name and ticket: the player's lobby identity.
-    CIngameLobbyConnection( const CString& Host, const CString& Name, const CString& Ticket );
+    // The lobby server's host and port (the game settings'); name and
+    // ticket: the player's lobby identity.
+    CIngameLobbyConnection( const CString& Host, int nPort, const CString& Name, const CString& Ticket );
     ~CIngameLobbyConnection() override;
     CIngameLobbyConnection( const CIngameLobbyConnection& ) = delete;
     CIngameLobbyConnection& operator=( const CIngameLobbyConnection& ) = delete;
@@ -50,6 +50,8 @@ public:
     bool IsLoggedIn() const { return _bLoggedIn; }
     int GetKeepAlivesSent() const { return _nKeepAlives; }
     int GetUpdatesSent() const { return _nUpdates; }
+    // Updates not sent since the game had outgrown what the lobby takes.
+    int GetUpdatesTooLarge() const { return _nUpdatesTooLarge; }
     bool IsResultSent() const { return _bResultSent; }
     CSession* GetSession() const { return _pSession.get(); }
     // The session the game is played in: a joining machine tells the host
@@ -61,8 +63,6 @@ public:
 
     void OnNetworkNotification( int nCode ) override;
 
-    // Where the lobby server is found; tests change it.
-    static void SetServerPort( int nPort ) { s_nPort = nPort; }
     // The session the lobby game is played in (the lobby screen names it
     // when the game starts).
     static void SetGameSessionName( const CString& Name ) { s_GameSessionName = Name; }
@@ -89,13 +89,13 @@ private:
     double _fLastMessage = 0.0;
     int _nKeepAlives = 0;
     int _nUpdates = 0;
+    int _nUpdatesTooLarge = 0;
     bool _bLoggedIn = false;
     bool _bTurnSeen = false;
     bool _bResultSent = false;
     TPalandryTime _LastTurn;
     bool _bLost = false;
 
-    static inline int s_nPort = LOBBY_PORT;
     static inline CString s_GameSessionName = CString( "MapControllerSession" );
 };
 

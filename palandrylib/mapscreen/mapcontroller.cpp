@@ -150,7 +150,8 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     if ( nKind == GAME_KIND_LOBBY && _pApplication && _pApplication->GetCurrentPlayer().Get() )
     {
         const TPlayerInfo& Identity = _pApplication->GetCurrentPlayer().Get()->GetNameRecord();
-        _pLobby = std::make_unique<CIngameLobbyConnection>( _pApplication->GetGameSettings()->GetMetaserverHost(),
+        const CGameSettings* pSettings = _pApplication->GetGameSettings();
+        _pLobby = std::make_unique<CIngameLobbyConnection>( pSettings->GetMetaserverHost(), pSettings->GetLobbyPort(),
                                                             Identity.GetName(), Identity.GetPassword() );
         _pLobby->SetGameSession( _pSession.get() );
     }

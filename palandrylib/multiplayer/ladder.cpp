@@ -4,6 +4,7 @@
 #include "gui/listboxtype.h"
 #include "gui/fixedwindow.h"
 #include "gui/window.h"
+#include "foundation/log.h"
 #include "lobby/listcommands.h"
 #include "lobby/lobbyids.h"
 #include "multiplayer/metaservermain.h"
@@ -93,7 +94,11 @@ void CLadder::SetUsers( const std::vector<CUserRecord>& Users )
     _pList->Batch( [ & ] {
         _pList->DeleteAll();
         for ( const CUserRecord& User : Users )
-            _pList->AddItem( new CChatMemberOption( CString( "LadderRowText" ), CString(), RowText( User ), _Screen.GetGui() ) );
+        {
+            const CString Row = RowText( User );
+            MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Ladder row: " << Row << std::endl;
+            _pList->AddItem( new CChatMemberOption( CString( "LadderRowText" ), CString(), Row, _Screen.GetGui() ) );
+        }
     } );
     if ( _bShown )
         _pList->Show();

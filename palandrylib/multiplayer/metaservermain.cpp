@@ -244,8 +244,8 @@ void CMetaserverMainScreen::Login()
     _pNoticeHandler.reset();
     DropSession();
 
-    CSessionInfo Info( CString( SESSION_NAME ), _pMainMenu->GetApplication()->GetGameSettings()->GetMetaserverHost(),
-                       s_nPort, CString(), 0, SESSION_MODE_CLIENT, _Version );
+    CSessionInfo Info( CString( SESSION_NAME ), Settings().GetMetaserverHost(), Settings().GetLobbyPort(), CString(), 0,
+                       SESSION_MODE_CLIENT, _Version );
     _pSession = std::make_unique<CSession>( Info );
     _pMainMenu->SetMetaserverSession( _pSession.get() );
     _pNoticeHandler = std::make_unique<CNoticeHandler>( _pSession->GetName(), *this );
@@ -525,7 +525,7 @@ void CMetaserverMainScreen::OnStartGame()
     const TPlayerInfo Identity = GetIdentity();
     // The server takes the address the announcement comes from; the port
     // is the one the game is set up on.
-    CHostedGameRecord Game( 1, _pSession->GetAddress(), uint16_t( s_nGamePort ), Name, Identity.GetName(), true,
+    CHostedGameRecord Game( 1, _pSession->GetAddress(), uint16_t( Settings().GetLobbyGamePort() ), Name, Identity.GetName(), true,
                             Password, CDateTime() );
     _pSession->PostOrder( new CAnnounce( Game, Identity.GetName(), true ) );
 }
@@ -615,6 +615,21 @@ CClientApplication* CMetaserverMainScreen::GetApplication()
     return _pMainMenu ? _pMainMenu->GetApplication() : nullptr;
 }
 
+int CMetaserverMainScreen::GetPlayPort() const
+{
+    // The game is played on the port after its set-up's: the host's own
+    // setting on the host, the port of the host's set-up on a machine that
+    // joined (its own setting may differ).
+    return ( _pGameSession ? _pGameSession->GetPort() : Settings().GetLobbyGamePort() ) + 1;
+}
+
+const CGameSettings& CMetaserverMainScreen::Settings() const
+{
+    CClientApplication* pApplication = _pMainMenu ? _pMainMenu->GetApplication() : nullptr;
+    CGameSettings* pSettings = pApplication ? pApplication->GetGameSettings() : nullptr;
+    return pSettings ? *pSettings : *GetSettings();
+}
+
 void CMetaserverMainScreen::ShowConnectionFailed( const char* pKey )
 {
     if ( !_pConnectionFailedWindow )
@@ -652,7 +667,7 @@ void CMetaserverMainScreen::DropGameSession()
 THostGameContext CMetaserverMainScreen::HostContext()
 {
     THostGameContext Context = THostGameContext::FromMainMenu( *_pMainMenu );
-    Context.nGamePort = s_nPlayPort;
+    Context.nGamePort = GetPlayPort();
     Context.StartGame = [ this ]( Match* pMatch, CSessionInfo* pInfo, int nMode ) { StartLobbyGame( pMatch, pInfo, nMode ); };
     return Context;
 }
@@ -682,7 +697,7 @@ void CMetaserverMainScreen::OpenGame( const CHostedGameRecord& Game )
     DropGameSession();
     CEditBox* pName = _pCreateGameWindow ? _pCreateGameWindow->GetEditBox( CString( "HostEditBox" ) ) : nullptr;
     const CString Name = pName ? pName->GetUnwrappedText() : Game.GetName();
-    CSessionInfo Info( CString( "LobbySession" ), CString( "localhost" ), s_nGamePort, Name, 0, SESSION_TYPE_HOST,
+    CSessionInfo Info( CString( "LobbySession" ), CString( "localhost" ), Settings().GetLobbyGamePort(), Name, 0, SESSION_TYPE_HOST,
                        SESSION_MODE_HOST, OPEN_GAME_STATUS, _Version );
     auto pSession = std::make_unique<CSession>( Info );
     pSession->DisableHostTakeOver();

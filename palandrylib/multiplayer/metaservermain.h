@@ -24,6 +24,7 @@
 class CBlob;
 class CChannelHandler;
 class CClock;
+class CGameSettings;
 class CGameListHandler;
 class CGraphics;
 class CGui;
@@ -41,9 +42,6 @@ class CMetaserverMainScreen : public CFrontEndScreen,
                               public CHostGameScreenOwner
 {
 public:
-    // The lobby server's port, and the port a lobby game is set up on.
-    static constexpr int LOBBY_PORT = 1634;
-    static constexpr int GAME_PORT = 1632;
     static constexpr int HOSTED_GAME_TYPE = 3;
     static constexpr int OPEN_GAME_STATUS = 1;
 
@@ -99,6 +97,8 @@ public:
     // A join is waiting for its host's answer.
     bool IsJoining() const { return _pTypeQuery != nullptr; }
     CSession* GetGameSession() const { return _pGameSession; }
+    // The port the game being set up is played on once it starts.
+    int GetPlayPort() const;
 
     // CHostGameScreenOwner: the host game screen goes at the next update,
     // then its session, and the lobby's main windows come back.
@@ -126,16 +126,10 @@ public:
     // Localised text of this screen, in the interface's language.
     CString Text( const char* pKey ) const;
 
-    // Where the lobby server is found and how often a login is kept alive;
-    // tests change both.
-    static void SetServerPort( int nPort ) { s_nPort = nPort; }
+    // How often a login is kept alive; tests change it. Where the lobby
+    // server is found and the ports a hosted lobby game listens on come
+    // from the game settings.
     static void SetKeepAliveInterval( double fSeconds ) { s_fKeepAliveInterval = fSeconds; }
-    // The ports a hosted lobby game listens on: set-up and play.
-    static void SetGamePorts( int nSetupPort, int nPlayPort )
-    {
-        s_nGamePort = nSetupPort;
-        s_nPlayPort = nPlayPort;
-    }
     static constexpr double KEEPALIVE_INTERVAL = 10.0;
 
 private:
@@ -198,6 +192,9 @@ private:
     THostGameContext HostContext();
     void StartLobbyGame( Match* pMatch, CSessionInfo* pInfo, int nMode );
 
+    // The player's settings: the lobby's place and the lobby games' ports.
+    const CGameSettings& Settings() const;
+
     CMainMenu* _pMainMenu;
     CGui* _pGui;
     CGraphics* _pGraphics;
@@ -250,10 +247,7 @@ private:
     int _nKeepAlives = 0;
     CVersion _Version;
 
-    static inline int s_nPort = LOBBY_PORT;
     static inline double s_fKeepAliveInterval = KEEPALIVE_INTERVAL;
-    static inline int s_nGamePort = GAME_PORT;
-    static inline int s_nPlayPort = 1633;
 };
 
 #endif

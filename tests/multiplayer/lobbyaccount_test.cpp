@@ -152,11 +152,9 @@ protected:
             RegisterLobbyCommandPrototypes();
         _Folder = std::filesystem::temp_directory_path() / ( "palandry_lobbyaccount_" + std::to_string( getpid() ) );
         std::filesystem::create_directories( _Folder );
-        CIngameLobbyConnection::SetServerPort( TestPortOf( TEST_PORTS_LOBBY, 2 ) );
     }
     void TearDown() override
     {
-        CIngameLobbyConnection::SetServerPort( CIngameLobbyConnection::LOBBY_PORT );
         CIngameLobbyConnection::SetGameSessionName( CString( "MapControllerSession" ) );
         std::filesystem::remove_all( _Folder );
     }
@@ -244,7 +242,8 @@ TEST_F( LobbyAccountResultTest, TheLobbyCountsTheResultForTheAccountsTheMachines
     // Anna's game logs in to the lobby with her ticket and keeps the
     // accounts; bert's machine names his.
     CIngameLobbyConnection::SetGameSessionName( Game.Host().Name() );
-    CIngameLobbyConnection Connection( CString( "127.0.0.1" ), CString( "anna" ), Anna.Ticket );
+    CIngameLobbyConnection Connection( CString( "127.0.0.1" ), TestPortOf( TEST_PORTS_LOBBY, 2 ), CString( "anna" ),
+                                       Anna.Ticket );
     Connection.SetGameSession( Game.Host()._pSession.get() );
     ASSERT_TRUE( Connection.Connect( 0.0 ) );
     Connection.Update( 0.0 );

@@ -9,6 +9,7 @@
 #include "tests/multiplayer/lobbytestsupport.h"
 
 #include "adjudication/match.h"
+#include "client/gamesettings.h"
 #include "foundation/memoryfile.h"
 #include "foundation/writer.h"
 #include "gameentry/hostgamescreen.h"
@@ -46,7 +47,6 @@ protected:
     void SetUp() override
     {
         CFrontEndTest::SetUp();
-        WriteSettings( "last_playername = \"Anna\"\n" );
         _ServerFolder = std::filesystem::temp_directory_path() / UniqueName( "palandry_lobbyclient_" );
         std::filesystem::create_directories( _ServerFolder );
         if ( std::string( GetParam() ) == "postgresql" )
@@ -55,19 +55,25 @@ protected:
             _ServerFolder, TestPortOf( TEST_PORTS_LOBBY, 0 ),
             std::vector<CLobbyServer::SAccount>{ { "anna", "anna secret", "admin" }, { "bert", "bert secret", "normal" } },
             _pPostgres ? "postgresql" : "" );
-        CMetaserverMainScreen::SetServerPort( _pServer->GetPort() );
         CMetaserverMainScreen::SetKeepAliveInterval( 0.05 );
-        // Test programs run side by side (the two databases' runs of a test
-        // among them), and a lobby server may hold the lobby's own port: a
-        // hosted game takes ports of this process's block only.
-        CMetaserverMainScreen::SetGamePorts( TestPortOf( TEST_PORTS_GAME, 0 ), TestPortOf( TEST_PORTS_GAME, 1 ) );
+        // The lobby's place is the player's setting. Test programs run side
+        // by side (the two databases' runs of a test among them), and a
+        // lobby server may hold the lobby's own port: a hosted game takes
+        // ports of this process's block only (set up on the first, played
+        // on the next).
+        WriteSettings( "last_playername = \"Anna\"\nlobby_host = \"127.0.0.1\"\nlobby_port = " +
+                       std::to_string( _pServer->GetPort() ) +
+                       "\nlobby_game_port = " + std::to_string( TestPortOf( TEST_PORTS_GAME, 0 ) ) + "\n" );
     }
     void TearDown() override
     {
         _pBert.reset();
-        CMetaserverMainScreen::SetServerPort( CMetaserverMainScreen::LOBBY_PORT );
         CMetaserverMainScreen::SetKeepAliveInterval( CMetaserverMainScreen::KEEPALIVE_INTERVAL );
-        CMetaserverMainScreen::SetGamePorts( CMetaserverMainScreen::GAME_PORT, 1633 );
+        // The program's one settings object keeps what a file set until
+        // another file sets it again.
+        GetSettings()->SetMetaserverHost( CString( CGameSettings::DEFAULT_METASERVER_HOST ) );
+        GetSettings()->SetLobbyPort( CGameSettings::DEFAULT_LOBBY_PORT );
+        GetSettings()->SetLobbyGamePort( CGameSettings::DEFAULT_LOBBY_GAME_PORT );
         _pServer.reset();
         _pPostgres.reset();
         std::filesystem::remove_all( _ServerFolder );
@@ -447,6 +453,9 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    ASSERT_NE( pLobby->GetGameSession(), nullptr );
                    EXPECT_TRUE( pLobby->GetGameSession()->IsConnected() );
                    EXPECT_EQ( Menu()->GetGameSession(), pLobby->GetGameSession() );
+                   // The game will be played next to its host's set-up port,
+                   // whatever this machine's own setting says.
+                   EXPECT_EQ( pLobby->GetPlayPort(), nBertsPort + 1 );
                    std::vector<int> Peers;
                    BertsGame.GetPeers( Peers );
                    EXPECT_EQ( Peers.size(), 2u );
@@ -504,6 +513,7 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    pScreen = pLobby->GetHostGameScreen();
                    EXPECT_TRUE( pScreen->IsHost() );
                    EXPECT_EQ( Menu()->GetGameSession(), pLobby->GetGameSession() );
+                   EXPECT_EQ( pLobby->GetPlayPort(), TestPortOf( TEST_PORTS_GAME, 0 ) + 1 );
                    ASSERT_TRUE( Until( [ & ] { return pScreen->GetNationCount() == 7 && pScreen->GetUserRows().size() == 1; } ) );
                    EXPECT_EQ( StatusOf( "Annas war" ), "created" );
                    Shot( "lobby_11_hosted_game" );

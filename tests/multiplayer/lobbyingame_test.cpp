@@ -30,14 +30,13 @@ protected:
             RegisterLobbyCommandPrototypes();
         _ServerFolder = std::filesystem::temp_directory_path() / ( "palandry_lobbygame_" + std::to_string( getpid() ) );
         std::filesystem::create_directories( _ServerFolder );
-        CIngameLobbyConnection::SetServerPort( TestPortOf( TEST_PORTS_LOBBY, 1 ) );
+        _Settings.SetLobbyPort( TestPortOf( TEST_PORTS_LOBBY, 1 ) );
     }
     void TearDown() override
     {
         _pScreen.reset();
         _pAnna.reset();
         _pServer.reset();
-        CIngameLobbyConnection::SetServerPort( CIngameLobbyConnection::LOBBY_PORT );
         std::filesystem::remove_all( _ServerFolder );
         GameScreenTest::TearDown();
     }
@@ -103,6 +102,50 @@ protected:
         for ( int i = 0; i < 20; ++i )
             Frame();
         EXPECT_TRUE( _pScreen->GetSession()->IsConnected() );
+    }
+
+    // Anna's game, announced and launched in the lobby with no data yet,
+    // and its game screen, whose match holds the lobby's record of it (the
+    // lobby's list of who joined, when given).
+    void StartLaunchedGame( int& nGame, const std::vector<CString>& Users = {} )
+    {
+        StartServer();
+        ASSERT_NO_FATAL_FAILURE( LogIn() );
+        _pAnna->Post( new CAnnounce( CHostedGameRecord( 1, 0, 0, CString( "Annas war" ), CString( "anna" ), true,
+                                                        CString(), CDateTime() ),
+                                     CString( "anna" ), true ) );
+        for ( int i = 0; i < 2000 && _pAnna->nAnnounced == 0; ++i )
+        {
+            _pAnna->Update();
+            std::this_thread::sleep_for( std::chrono::milliseconds( 5 ) );
+        }
+        nGame = _pAnna->nAnnounced;
+        ASSERT_NE( nGame, 0 );
+        _pAnna->Post( new CLaunch( nGame, new CBlob(), CString( "anna" ) ) );
+        for ( int i = 0; i < 2000 && StoredGame( nGame ).first != "RUNNING_LOBBY"; ++i )
+            _pAnna->Update();
+        ASSERT_EQ( StoredGame( nGame ), ( std::pair<std::string, int>( "RUNNING_LOBBY", 0 ) ) );
+
+        CIngameLobbyConnection::SetGameSessionName( CString( "LobbyGameScreen" ) );
+        ASSERT_NO_FATAL_FAILURE( StartGame() );
+        CHostedGameRecord* pRecord =
+            new CHostedGameRecord( 1, 0, 0, CString( "Annas war" ), CString( "anna" ), true, CString(), CDateTime() );
+        pRecord->SetIdentity( nGame );
+        if ( !Users.empty() )
+            pRecord->SetUsers( Users );
+        _pScreen->GetMatch()->SetGameRecord( pRecord );
+    }
+    // France ends the phase, the computers too, and it is resolved.
+    void PlayAPhase()
+    {
+        Click( "ButtomWindow", "ResolveButton" );
+        if ( !_pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) )
+            Click( "EndOfTurnConfirmDialog", "OKButton" );
+        Frame();
+        OthersReady();
+        // Generous limits: a checked build resolves slowly.
+        ASSERT_TRUE( FramesUntil( [ & ] { return _pScreen->GetMatch()->GetTurn().IsResolutionPhase(); }, 60.0 ) );
+        OthersDone();
     }
 
     // What the lobby's database holds of a game: its status and the size
@@ -180,44 +223,15 @@ TEST_F( LobbyGameScreenTest, TheGameLogsInWithTheTicketAndGoesOnWhenTheLobbyStop
 // stands after every phase, and its end.
 TEST_F( LobbyGameScreenTest, TheHostReportsEachPhaseAndTheEndOfItsGameToTheLobby )
 {
-    StartServer();
-    ASSERT_NO_FATAL_FAILURE( LogIn() );
-    // Her game, announced and launched in the lobby with no data yet.
-    _pAnna->Post( new CAnnounce( CHostedGameRecord( 1, 0, 0, CString( "Annas war" ), CString( "anna" ), true, CString(),
-                                                    CDateTime() ),
-                                 CString( "anna" ), true ) );
-    for ( int i = 0; i < 2000 && _pAnna->nAnnounced == 0; ++i )
-    {
-        _pAnna->Update();
-        std::this_thread::sleep_for( std::chrono::milliseconds( 5 ) );
-    }
-    const int nGame = _pAnna->nAnnounced;
-    ASSERT_NE( nGame, 0 );
-    _pAnna->Post( new CLaunch( nGame, new CBlob(), CString( "anna" ) ) );
-    for ( int i = 0; i < 2000 && StoredGame( nGame ).first != "RUNNING_LOBBY"; ++i )
-        _pAnna->Update();
-    ASSERT_EQ( StoredGame( nGame ), ( std::pair<std::string, int>( "RUNNING_LOBBY", 0 ) ) );
-
-    CIngameLobbyConnection::SetGameSessionName( CString( "LobbyGameScreen" ) );
-    ASSERT_NO_FATAL_FAILURE( StartGame() );
-    CHostedGameRecord* pRecord =
-        new CHostedGameRecord( 1, 0, 0, CString( "Annas war" ), CString( "anna" ), true, CString(), CDateTime() );
-    pRecord->SetIdentity( nGame );
-    _pScreen->GetMatch()->SetGameRecord( pRecord );
+    int nGame = 0;
+    ASSERT_NO_FATAL_FAILURE( StartLaunchedGame( nGame ) );
     CIngameLobbyConnection* pLobby = _pScreen->GetLobbyConnection();
     ASSERT_TRUE( pLobby->IsLoggedIn() );
     FramesUntil( [] { return false; }, 0.3 );
     EXPECT_EQ( pLobby->GetUpdatesSent(), 0 ) << "nothing is sent before a phase has been played";
 
     // A phase is played: the lobby stores the game as it stands.
-    Click( "ButtomWindow", "ResolveButton" );
-    if ( !_pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) )
-        Click( "EndOfTurnConfirmDialog", "OKButton" );
-    Frame();
-    OthersReady();
-    // Generous limits: a checked build resolves slowly.
-    ASSERT_TRUE( FramesUntil( [ & ] { return _pScreen->GetMatch()->GetTurn().IsResolutionPhase(); }, 60.0 ) );
-    OthersDone();
+    ASSERT_NO_FATAL_FAILURE( PlayAPhase() );
     ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->GetUpdatesSent() >= 1; }, 60.0 ) );
     ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).second > 0; } ) ) << _pServer->Process().Output();
     // Running still (the lobby marks a game whose creator's lobby login
@@ -230,6 +244,34 @@ TEST_F( LobbyGameScreenTest, TheHostReportsEachPhaseAndTheEndOfItsGameToTheLobby
     ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsResultSent(); } ) );
     ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).first == "FINNISHED"; } ) )
         << StoredGame( nGame ).first << _pServer->Process().Output();
+}
+
+// A game grown beyond what the lobby takes in one command is not sent: the
+// lobby keeps it as last sent, and the connection carries what follows
+// (sent, it would hold up the keepalives and the result until the lobby
+// was lost).
+TEST_F( LobbyGameScreenTest, AGameTooLargeForTheLobbyStaysUnsentAndItsResultStillArrives )
+{
+    // The game's record carries a long list of who joined: its document
+    // outgrows a command of the lobby.
+    std::vector<CString> Users{ CString( "anna" ) };
+    for ( int i = 0; i < 1500; ++i )
+        Users.push_back( CString( ( "a_player_of_a_long_list_" + std::to_string( i ) ).c_str() ) );
+    int nGame = 0;
+    ASSERT_NO_FATAL_FAILURE( StartLaunchedGame( nGame, Users ) );
+    CIngameLobbyConnection* pLobby = _pScreen->GetLobbyConnection();
+    ASSERT_TRUE( pLobby->IsLoggedIn() );
+    ASSERT_NO_FATAL_FAILURE( PlayAPhase() );
+    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->GetUpdatesTooLarge() >= 1; }, 60.0 ) );
+    EXPECT_EQ( pLobby->GetUpdatesSent(), 0 );
+    EXPECT_EQ( StoredGame( nGame ).second, 0 );
+
+    _pScreen->GetSession()->PostOrder( new CEndGame() );
+    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsResultSent(); } ) );
+    ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).first == "FINNISHED"; } ) )
+        << StoredGame( nGame ).first << _pServer->Process().Output();
+    EXPECT_TRUE( pLobby->IsLoggedIn() );
+    EXPECT_FALSE( ServerWindowShown() );
 }
 
 TEST_F( LobbyGameScreenTest, AnUnreachableLobbyIsToldAndTheGameIsPlayed )

@@ -1,14 +1,18 @@
-// Two people meet in the internet lobby and start a game together: the lobby
+// Two people meet in the internet lobby and play a game together: the lobby
 // server program on 127.0.0.1 with a temporary SQLite database, two game
 // programs side by side, each on its own screen and in its own working
 // folder, driven only by the pointer and the keys. Both log in; anna creates
 // a game, bert finds it among the open games and joins; both claim a nation;
-// anna starts, the lobby stores the launch, and both reach the map. Both
-// settle for a draw and anna quits, which ends the game for both: the lobby
-// counts the draw for both accounts (their profiles are named otherwise),
-// and bert's screen tells of the draw.
+// anna starts, the lobby stores the launch, and both reach the map. Each
+// orders a unit by dragging it and both end the turn through the spring,
+// the fall and the winter. Then both settle for a draw and anna quits, which
+// ends the game for both: the lobby counts the draw for both accounts (their
+// profiles are named otherwise); bert's screen tells of the draw, he goes
+// back to the lobby and its ladder shows the accounts' results.
 
 #include "lobbyplay.h"
+
+#include <algorithm>
 
 // A namespace of its own: the play-throughs are built together.
 namespace lobbygame
@@ -30,19 +34,94 @@ void WaitForMenu( CGameMachine& Machine )
         << Machine.Name();
 }
 
-// From the main menu through the lobby's login to its main window.
-void LogIn( CGameMachine& Machine, const std::string& Account, const std::string& Password )
+// From the main menu through the lobby's login to its main window; the
+// shots' names begin with the step's.
+void LogIn( CGameMachine& Machine, const std::string& Account, const std::string& Password,
+            const std::string& Step = "0" )
 {
-    const xpixels::SShot Menu = Shot( Machine, "01_main_menu" );
+    const xpixels::SShot Menu = Shot( Machine, Step + "1_main_menu" );
     Machine.Click( "GameEntryMainWindow", "MainMenuMetaserverButton" );
     ASSERT_TRUE( Machine.WaitForChange( Menu, 256, 128, 768, 640, 30 ) ) << Machine.Name();
     lobbyplay::TypeInto( Machine, "MetaserverLoginWindow", "LoginNameEditbox", 432, 28, Account );
     lobbyplay::TypeInto( Machine, "MetaserverLoginWindow", "LoginPassEditbox", 432, 28, Password );
     ASSERT_FALSE( ::testing::Test::HasFatalFailure() );
-    const xpixels::SShot Login = Shot( Machine, "02_login" );
+    const xpixels::SShot Login = Shot( Machine, Step + "2_login" );
     Machine.Click( "MetaserverLoginWindow", "LoginButton" );
     // The lobby's buttons stand down the left side once the login is taken.
     ASSERT_TRUE( Machine.WaitForChange( Login, 16, 120, 272, 520, 30 ) ) << Machine.Name() << "\n" << Machine.Log();
+}
+
+// Until the window stands still: two pictures a moment apart alike (the
+// camera has come to rest, a window has opened).
+bool WaitForStill( CGameMachine& Machine, double fSeconds )
+{
+    xpixels::SShot Last;
+    return netplay::WaitFor(
+        [ & ] {
+            xpixels::SShot Now;
+            if ( !Machine.Grab( Now ) )
+                return false;
+            int nChanged = Last.Pixels.size() == Now.Pixels.size() ? 0 : 1 << 30;
+            for ( size_t i = 0; i < Now.Pixels.size() && nChanged < 200; ++i )
+                nChanged += !xpixels::Near( Now.Pixels[ i ], Last.Pixels[ i ], 24 );
+            Last = std::move( Now );
+            std::this_thread::sleep_for( std::chrono::milliseconds( 250 ) );
+            return nChanged < 200;
+        },
+        fSeconds );
+}
+
+// A person's order: a unit dragged from where it stands to a neighbouring
+// place, and the row of the command menu that opens there chosen. A drag
+// in a slow frame may go unseen (the host's computer players think at the
+// start of the phase): the person tries again.
+void GiveOrder( CGameMachine& Machine, int x0, int y0, int x1, int y1 )
+{
+    for ( int nTry = 0; nTry < 3; ++nTry )
+    {
+        WaitForStill( Machine, 20 );
+        const xpixels::SShot Before = Shot( Machine, "08_before_order" );
+        Machine.DragBetween( x0, y0, x1, y1 );
+        if ( !Machine.WaitForChange( Before, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 10 ) )
+            continue;
+        const xpixels::SShot Menu = Shot( Machine, "08_command_menu" );
+        Machine.ClickAt( x1, y1 + 8 );
+        ASSERT_TRUE( Machine.WaitForChange( Menu, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 20 ) ) << Machine.Name() << ": the menu stays";
+        WaitForStill( Machine, 20 );
+        Shot( Machine, "08_ordered" );
+        return;
+    }
+    FAIL() << Machine.Name() << ": no command menu after the drag";
+}
+
+// Every person ends the turn; the warning of units without orders or builds
+// not used, where it opens, is confirmed.
+void EndTurnEverywhere( const std::vector<CGameMachine*>& Machines, const std::string& Step )
+{
+    std::vector<xpixels::SShot> Before;
+    for ( CGameMachine* pMachine : Machines )
+    {
+        Before.push_back( Shot( *pMachine, Step + "_before_end_turn" ) );
+        pMachine->Click( "ButtomWindow", "ResolveButton" );
+    }
+    for ( size_t i = 0; i < Machines.size(); ++i )
+        // The warning's lower half, below where the waiting window stands.
+        if ( Machines[ i ]->WaitForChange( Before[ i ], 312, 400, 712, 484, 5 ) )
+        {
+            Shot( *Machines[ i ], Step + "_warning" );
+            Machines[ i ]->Click( "EndOfTurnConfirmDialog", "OKButton" );
+        }
+}
+
+// Every unit of the machine's save of the new year, as "location nation".
+std::vector<std::string> UnitsSaved( const CGameMachine& Machine )
+{
+    static const std::regex Unit( R"re(unit=\{\s*location="([^"]*)"\s*nation="([^"]*)")re" );
+    const std::string Text = netplay::ReadWhole( Machine.Folder() / "saves" / "autosave.txt" );
+    std::vector<std::string> Units;
+    for ( auto It = std::sregex_iterator( Text.begin(), Text.end(), Unit ); It != std::sregex_iterator(); ++It )
+        Units.push_back( ( *It )[ 1 ].str() + " " + ( *It )[ 2 ].str() );
+    return Units;
 }
 
 // No machine's log tells of a fault.
@@ -68,11 +147,11 @@ class LobbyPlayTest : public ::testing::Test
 {
 };
 
-TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItTogether )
+TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReachesTheLadder )
 {
     CLobby Lobby( { { "anna", "annas1secret", "normal" }, { "bert", "berts1secret", "normal" } } );
     ASSERT_FALSE( HasFailure() ) << Lobby.Output();
-    CGameMachine Anna( "annette", "" ), Bert( "bertram", "" );
+    CGameMachine Anna( "annette", lobbyplay::LobbySettings( 0 ) ), Bert( "bertram", lobbyplay::LobbySettings( 1 ) );
     for ( CGameMachine* pMachine : { &Anna, &Bert } )
         WaitForMenu( *pMachine );
     ASSERT_FALSE( HasFatalFailure() );
@@ -105,6 +184,9 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
     netplay::Claim( Anna, Anna, 0 );
     netplay::Claim( Bert, Anna, 1 );
     ASSERT_FALSE( HasFatalFailure() );
+    // The long timer: the people of a slow machine end each phase
+    // themselves before the timer would.
+    Anna.Click( "HostGameWindow", "RulesTurnTimerLongButton", 8, 8 );
     const std::vector<xpixels::SShot> SetUps = { Shot( Anna, "05_set_up" ), Shot( Bert, "05_set_up" ) };
 
     // Anna starts: the lobby stores the launch, and both leave the set-up
@@ -128,31 +210,91 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
         return;
     }
 
-    // Both settle for a draw: the briefing put away, the bottom bar's box
-    // ticked and its question answered.
-    for ( CGameMachine* pMachine : { &Anna, &Bert } )
+    // The game begins when both have arrived on both machines; the
+    // opening briefing is put away.
+    const std::vector<CGameMachine*> Machines = { &Anna, &Bert };
+    for ( CGameMachine* pMachine : Machines )
+        ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name();
+    for ( CGameMachine* pMachine : Machines )
     {
-        const xpixels::SShot Briefed = Shot( *pMachine, "07_briefing" );
-        pMachine->Click( "BriefingWindow", "QuitButton", 40, 10 );
-        ASSERT_TRUE( pMachine->WaitForChange( Briefed, 272, 76, 752, 300, 30 ) ) << pMachine->Name();
-        const xpixels::SShot Playing = Shot( *pMachine, "08_map" );
+        Shot( *pMachine, "07_briefing" );
+        pMachine->Click( "BriefingWindow", "QuitButton" );
+    }
+    for ( CGameMachine* pMachine : Machines )
+        EXPECT_TRUE( WaitForStill( *pMachine, 60 ) ) << pMachine->Name();
+
+    // Spring 1901: each orders a unit of their own nation where the
+    // machine's camera shows it: Budapest to Serbia, the fleet of London to
+    // the North Sea.
+    GiveOrder( Anna, 549, 370, 567, 450 );
+    GiveOrder( Bert, 540, 445, 583, 370 );
+    ASSERT_FALSE( HasFatalFailure() );
+    // The spring, the fall and the winter's builds, each ended by both; the
+    // host waits for all before it resolves, and each machine plays the
+    // resolution back before the next phase begins. A person whose unit was
+    // dislodged has a retreat phase before the next: both end it too.
+    const char* const Phases[][ 3 ] = { { "09_spring", "Turn 0/2 begins.", "Turn 0/4 begins." },
+                                        { "10_fall", "Turn 0/6 begins.", "Turn 0/8 begins." },
+                                        { "11_winter", "Turn 1/0 begins.", "Turn 1/0 begins." } };
+    for ( const auto& [ pStep, pRetreat, pNext ] : Phases )
+    {
+        EndTurnEverywhere( Machines, pStep );
+        ASSERT_TRUE( netplay::WaitFor( [ & ] { return Anna.LogHas( pRetreat ) || Anna.LogHas( pNext ); }, 240 ) ) << pStep;
+        WaitForStill( Anna, 30 );
+        if ( !Anna.LogHas( pNext ) )
+            EndTurnEverywhere( Machines, std::string( pStep ) + "_retreat" );
+        for ( CGameMachine* pMachine : Machines )
+        {
+            ASSERT_TRUE( pMachine->WaitForLog( pNext, 240 ) ) << pMachine->Name() << " after " << pStep;
+            EXPECT_TRUE( WaitForStill( *pMachine, 60 ) ) << pMachine->Name();
+            Shot( *pMachine, std::string( pStep ) + "_resolved" );
+        }
+    }
+
+    // The new year is saved on both machines alike, with the people's units
+    // where they were ordered (a computer player may bounce one of them).
+    {
+        const std::vector<std::string> AnnasUnits = UnitsSaved( Anna );
+        ASSERT_FALSE( AnnasUnits.empty() ) << "the new year is saved";
+        EXPECT_EQ( UnitsSaved( Bert ), AnnasUnits ) << "bert holds another board";
+        int nArrived = 0;
+        for ( const char* pUnit : { "ser Austria", "nth England" } )
+            nArrived += std::count( AnnasUnits.begin(), AnnasUnits.end(), pUnit ) > 0 ? 1 : 0;
+        EXPECT_GE( nArrived, 1 ) << ::testing::PrintToString( AnnasUnits );
+    }
+
+    // The year in review opens at the new year; each person reads it and
+    // closes it.
+    for ( CGameMachine* pMachine : Machines )
+    {
+        const xpixels::SShot Review = Shot( *pMachine, "12_year_in_review" );
+        pMachine->Click( "EndOfYearDialog", "OkEndOfYearDialogButton", 40, 10 );
+        EXPECT_TRUE( pMachine->WaitForChange( Review, 232, 164, 792, 604, 30 ) ) << pMachine->Name();
+        WaitForStill( *pMachine, 30 );
+    }
+
+    // Both settle for a draw: the bottom bar's box ticked and its question
+    // answered.
+    for ( CGameMachine* pMachine : Machines )
+    {
+        const xpixels::SShot Playing = Shot( *pMachine, "13_map" );
         pMachine->Click( "ButtomWindow", "acceptdraw", 10, 10 );
         ASSERT_TRUE( pMachine->WaitForChange( Playing, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
-        const xpixels::SShot Asked = Shot( *pMachine, "09_accept_a_draw" );
+        const xpixels::SShot Asked = Shot( *pMachine, "14_accept_a_draw" );
         pMachine->Click( "AcceptDrawConfirmDialog", "OKButton", 40, 10 );
         ASSERT_TRUE( pMachine->WaitForChange( Asked, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
     }
     xpixels::SShot BertDrawn;
     ASSERT_TRUE( Bert.Grab( BertDrawn ) );
     // Anna ends the game for both through her game menu.
-    const xpixels::SShot Drawn = Shot( Anna, "10_draw_accepted" );
+    const xpixels::SShot Drawn = Shot( Anna, "15_draw_accepted" );
     Anna.Click( "ButtomWindow", "sandboxwindowtogglebutton", 40, 10 );
     ASSERT_TRUE( Anna.WaitForChange( Drawn, 362, 200, 662, 320, 30 ) );
-    const xpixels::SShot Menu = Shot( Anna, "11_game_menu" );
+    const xpixels::SShot Menu = Shot( Anna, "16_game_menu" );
     // The host's menu is the one that can save the game.
     Anna.Click( "SinglePlayerFloater", "QuitButton", 40, 10 );
     ASSERT_TRUE( Anna.WaitForChange( Menu, 312, 284, 712, 484, 30 ) );
-    Shot( Anna, "12_quit" );
+    Shot( Anna, "17_quit" );
     Anna.Click( "QuitGameConfirmDialog", "OKButton", 40, 10 );
 
     // The lobby counts the draw for both accounts (their players carry the
@@ -164,10 +306,46 @@ TEST_F( LobbyPlayTest, TwoPeopleLogInOneCreatesAGameTheOtherJoinsAndTheyStartItT
     EXPECT_TRUE( netplay::WaitFor( [ & ] { return LadderOf( "bert" ) == "0 1 0" && LadderOf( "anna" ) == "0 1 0"; }, 60 ) )
         << "anna: " << LadderOf( "anna" ) << ", bert: " << LadderOf( "bert" ) << "\n"
         << Lobby.Output();
-    // Bert's screen tells of the end of the game.
+    // Bert's screen tells of the end of the game in its briefing.
     ASSERT_TRUE( Bert.WaitForChange( BertDrawn, 272, 76, 752, 300, 60 ) ) << Bert.Log();
-    Shot( Anna, "13_game_over" );
-    Shot( Bert, "13_game_over" );
+    WaitForStill( Bert, 30 );
+    Shot( Anna, "18_game_over" );
+    Shot( Bert, "18_game_over" );
+
+    // Bert's Continue leads back to the main menu, and from there into the
+    // lobby, where the ladder shows the accounts' results.
+    Bert.Click( "BriefingWindow", "QuitButton" );
+    const bool bBackInMenu = netplay::WaitFor(
+        [ & ] {
+            xpixels::SShot Picture;
+            return Bert.Grab( Picture ) && netplay::ShowsMainMenu( Picture );
+        },
+        60 );
+    Shot( Bert, "19_after_continue" );
+    ASSERT_TRUE( bBackInMenu ) << Bert.Log();
+    LogIn( Bert, "bert", "berts1secret", "2" );
+    ASSERT_FALSE( HasFatalFailure() );
+    const xpixels::SShot BackInLobby = Shot( Bert, "23_lobby_again" );
+    Bert.Click( "MetaseverMainWindow", "Ladders" );
+    // The ladder's rows are lines of text in its list: a few hundred pixels
+    // of the rows' place change once they are drawn.
+    constexpr int ROWS_LEFT = 304, ROWS_TOP = 168, ROWS_RIGHT = 964, ROWS_BOTTOM = 228;
+    xpixels::SShot Ladder;
+    EXPECT_TRUE( netplay::WaitFor(
+        [ & ] {
+            return Bert.Grab( Ladder ) &&
+                   lobbyplay::CountChanged( BackInLobby, Ladder, ROWS_LEFT, ROWS_TOP, ROWS_RIGHT, ROWS_BOTTOM ) > 200 &&
+                   Bert.LogCount( "Ladder row: " ) >= 2;
+        },
+        30 ) )
+        << Bert.Log();
+    WaitForStill( Bert, 20 );
+    netplay::ExpectLikeReference( Shot( Bert, "24_ladder" ), "lobby_ladder", 10 );
+    // The rows the ladder drew: both accounts with their draw.
+    for ( const char* pAccount : { "anna", "bert" } )
+        EXPECT_TRUE( std::regex_search( Bert.Log(), std::regex( std::string( R"(Ladder row: \d+\. )" ) + pAccount + "  0/1/0" ) ) )
+            << pAccount << "\n"
+            << Bert.Log();
 
     ExpectNoFaults( { &Anna, &Bert } );
 }

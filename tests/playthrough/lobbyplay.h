@@ -6,11 +6,13 @@
 // programs side by side (each on its own X server, in its own working
 // folder) that log in, set a game up and play it through their screens.
 //
-// The shipped game reaches the lobby at its own fixed place (localhost,
-// the lobby's port, the lobby games' set-up and play ports), so a lobby
-// play-through holds those ports while it runs.
+// The lobby server listens on a port of this process's block, and each
+// machine's settings name it and the ports of the block its lobby games
+// are hosted on: lobby play-throughs and other test programs run side by
+// side.
 
 #include "networkplay.h"
+#include "testports.h"
 
 #include "lobbydatabase/sqlitedatabase.h"
 #include "mapscreen/ingamelobbyconnection.h"
@@ -24,7 +26,19 @@ namespace lobbyplay
 using netplay::CGameMachine;
 namespace fs = std::filesystem;
 
-// The lobby server where the shipped game looks for it, with the accounts.
+// The lobby's port; a machine's lobby games are set up on the game port
+// of its number (and played on the next one).
+inline int LobbyPort()
+{
+    return TestPortOf( TEST_PORTS_LOBBY, 0 );
+}
+inline std::string LobbySettings( int nMachine )
+{
+    return "lobby_host = \"127.0.0.1\"\nlobby_port = " + std::to_string( LobbyPort() ) +
+           "\nlobby_game_port = " + std::to_string( TestPortOf( TEST_PORTS_GAME, 2 * nMachine ) ) + "\n";
+}
+
+// The lobby server on its test port, with the accounts.
 class CLobby
 {
 public:
@@ -32,10 +46,12 @@ public:
     {
         _Folder = fs::temp_directory_path() / ( "palandry_lobbyplay_" + std::to_string( getpid() ) );
         fs::create_directories( _Folder );
-        _pServer = std::make_unique<lobbytest::CLobbyServer>( _Folder, CIngameLobbyConnection::LOBBY_PORT, Accounts );
+        _pServer = std::make_unique<lobbytest::CLobbyServer>( _Folder, LobbyPort(), Accounts );
     }
     ~CLobby()
     {
+        // What the server said, beside the shots.
+        std::ofstream( netplay::ShotFolder() / "lobby_server_output.txt" ) << _pServer->Process().Output();
         _pServer.reset();
         std::error_code Ignored;
         fs::remove_all( _Folder, Ignored );
