@@ -15,7 +15,7 @@ const int MAX_TOKEN_SIZE = 4096;
 // writes, so that whatever is read can be saved again whole.
 const int MAX_TOKEN_TEXT_LENGTH = MAX_TOKEN_SIZE - 2;
 
-// Token kinds. Keyword identifiers (11 and 21 to 534) share this number space.
+// Token kinds. Keyword identifiers (11 and 21 to 533) share this number space.
 enum ETokenKind : int
 {
     TOKEN_NO_CLASS = 0,        // an ordinary character (text lexer only)
@@ -38,7 +38,7 @@ enum ETokenKind : int
     TOKEN_EOF = 19,
     TOKEN_UNSIGNED = 20,
     TOKEN_FIRST_KEYWORD = 21,
-    TOKEN_LAST_KEYWORD = 534
+    TOKEN_LAST_KEYWORD = 533
 };
 
 class CToken

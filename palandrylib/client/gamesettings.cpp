@@ -1,30 +1,10 @@
 #include "client/gamesettings.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
-
-namespace
-{
-// A host name or a numeric address, nothing else: what reaches the
-// resolver is a name, never text that could mean something more.
-bool IsHostName( const CString& Host )
-{
-    if ( Host.IsEmpty() || size_t( Host.GetLength() ) > CGameSettings::MAX_LOBBY_HOST_LENGTH )
-        return false;
-    for ( int i = 0; i < Host.GetLength(); ++i )
-    {
-        const auto c = Host[i];
-        const bool bLetterOrDigit = ( c >= 'a' && c <= 'z' ) || ( c >= 'A' && c <= 'Z' ) || ( c >= '0' && c <= '9' );
-        if ( !bLetterOrDigit && c != '.' && c != '-' && c != ':' )
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 CGameSettings::CGameSettings()
     : _MetaserverHost( DEFAULT_METASERVER_HOST ), _nAvatar( 0 )
@@ -39,8 +19,6 @@ void CGameSettings::Write( CWriter& Writer ) const
     Writer.WriteObject( KW_palandry_interface_settings, _InterfaceSettings );
     if ( _nLanGamePort != DEFAULT_LAN_GAME_PORT )
         Writer.WriteInt( KW_lan_game_port, _nLanGamePort );
-    if ( _MetaserverHost != CString( DEFAULT_METASERVER_HOST ) )
-        Writer.WriteString( KW_lobby_host, _MetaserverHost );
     if ( _nLobbyPort != DEFAULT_LOBBY_PORT )
         Writer.WriteInt( KW_lobby_port, _nLobbyPort );
     if ( _nLobbyGamePort != DEFAULT_LOBBY_GAME_PORT )
@@ -72,13 +50,6 @@ void CGameSettings::ReadToken( CParser& Parser, int nKey )
         if ( Parser.ReadInt( _nLanGamePort ) )
             _nLanGamePort = std::clamp( _nLanGamePort, 1, 65534 );
         break;
-    case KW_lobby_host:
-    {
-        CString Host;
-        if ( Parser.ReadString( Host ) && IsHostName( Host ) )
-            _MetaserverHost = Host;
-        break;
-    }
     case KW_lobby_port:
         if ( Parser.ReadInt( _nLobbyPort ) )
             _nLobbyPort = std::clamp( _nLobbyPort, 1, 65535 );

@@ -19,8 +19,6 @@ public:
     static constexpr int DEFAULT_LOBBY_PORT = 1634;
     // The port a lobby game is set up on (played on the next one).
     static constexpr int DEFAULT_LOBBY_GAME_PORT = 1632;
-    // The longest lobby host name a file may hold (a DNS name's limit).
-    static constexpr size_t MAX_LOBBY_HOST_LENGTH = 253;
     // Avatar numbers a file may hold.
     static constexpr int MAX_AVATAR = 255;
     static constexpr int DEFAULT_LAN_GAME_PORT = 1632;
@@ -32,11 +30,9 @@ public:
     void SetLastPlayerName( const CString& Name ) { _LastPlayerName = Name; }
     int GetAvatar() const { return _nAvatar; }
     void SetAvatar( int nAvatar ) { _nAvatar = nAvatar; }
-    // Where the lobby server is reached. The file's host is a name or an
-    // address (letters, digits, '.', '-', ':'; others keep the default);
-    // the port is kept to 1..65535.
+    // Where the lobby server is reached: the built-in host, which no file
+    // changes, and the port, kept to 1..65535.
     const CString& GetMetaserverHost() const { return _MetaserverHost; }
-    void SetMetaserverHost( const CString& Host ) { _MetaserverHost = Host; }
     int GetLobbyPort() const { return _nLobbyPort; }
     void SetLobbyPort( int nPort ) { _nLobbyPort = nPort; }
     // The port a game hosted through the lobby is set up on; it is played

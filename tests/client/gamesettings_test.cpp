@@ -185,71 +185,60 @@ TEST_F( GameSettingsTest, TheLocalNetworkKeysAreReadBoundedAndWrittenBack )
     EXPECT_EQ( Again.GetLanProbeAddresses(), Settings.GetLanProbeAddresses() );
 }
 
-TEST_F( GameSettingsTest, TheLobbysPlaceIsReadCheckedAndWrittenOnlyWhereItDiffers )
+TEST_F( GameSettingsTest, TheLobbysPortsAreReadBoundedAndWrittenOnlyWhereTheyDiffer )
 {
     // A file without the lobby's keys keeps the defaults and writes none.
     std::ofstream( "settings.txt" ) << "last_playername = \"Anna\"\n";
     CGameSettings Plain;
     Plain.Load();
-    EXPECT_EQ( Plain.GetMetaserverHost(), CString( CGameSettings::DEFAULT_METASERVER_HOST ) );
     EXPECT_EQ( Plain.GetLobbyPort(), CGameSettings::DEFAULT_LOBBY_PORT );
     EXPECT_EQ( Plain.GetLobbyGamePort(), CGameSettings::DEFAULT_LOBBY_GAME_PORT );
     Plain.Save();
     EXPECT_EQ( ReadText( "settings.txt" ).find( "lobby_" ), std::string::npos );
 
-    // Each line read alone: a host is a name or an address and nothing
-    // else; the lobby's port is kept to 1..65535, the games' set-up port
-    // to 1..65534 (they are played on the next one).
-    const std::string LongName( CGameSettings::MAX_LOBBY_HOST_LENGTH + 1, 'a' );
+    // Each line read alone: the lobby's port is kept to 1..65535, the games'
+    // set-up port to 1..65534 (they are played on the next one). The lobby's
+    // host is built in: no file changes it.
     const struct
     {
-        std::string Line;
-        const char* pHost;
+        const char* pLine;
         int nPort;
         int nGamePort;
     } Cases[] = {
-        { "lobby_host = \"lobby.example.org\"", "lobby.example.org", 1634, 1632 },
-        { "lobby_host = \"127.0.0.1\"", "127.0.0.1", 1634, 1632 },
-        { "lobby_host = \"::1\"", "::1", 1634, 1632 },
-        { "lobby_host = \"\"", "localhost", 1634, 1632 },
-        { "lobby_host = \"evil host; rm -rf\"", "localhost", 1634, 1632 },
-        { "lobby_host = \"../etc/passwd\"", "localhost", 1634, 1632 },
-        { "lobby_host = \"" + LongName + "\"", "localhost", 1634, 1632 },
-        { "lobby_port = 2634", "localhost", 2634, 1632 },
-        { "lobby_port = 65535", "localhost", 65535, 1632 },
-        { "lobby_port = 0", "localhost", 1, 1632 },
-        { "lobby_port = 70000", "localhost", 65535, 1632 },
-        { "lobby_port = many", "localhost", 1634, 1632 },
-        { "lobby_game_port = 2632", "localhost", 1634, 2632 },
-        { "lobby_game_port = 65535", "localhost", 1634, 65534 },
-        { "lobby_game_port = -1", "localhost", 1634, 1 },
-        { "lobby_game_port = \"x\"", "localhost", 1634, 1632 },
+        { "lobby_port = 2634", 2634, 1632 },
+        { "lobby_port = 65535", 65535, 1632 },
+        { "lobby_port = 0", 1, 1632 },
+        { "lobby_port = 70000", 65535, 1632 },
+        { "lobby_port = many", 1634, 1632 },
+        { "lobby_game_port = 2632", 1634, 2632 },
+        { "lobby_game_port = 65535", 1634, 65534 },
+        { "lobby_game_port = -1", 1634, 1 },
+        { "lobby_game_port = \"x\"", 1634, 1632 },
+        { "lobby_host = \"lobby.example.org\"", 1634, 1632 },
+        { "metaserver_host = \"lobby.example.org\"", 1634, 1632 },
     };
     for ( const auto& Case : Cases )
     {
-        std::ofstream( "settings.txt" ) << Case.Line << "\n";
+        std::ofstream( "settings.txt" ) << Case.pLine << "\n";
         CGameSettings Settings;
         Settings.Load();
-        EXPECT_EQ( Settings.GetMetaserverHost(), CString( Case.pHost ) ) << Case.Line;
-        EXPECT_EQ( Settings.GetLobbyPort(), Case.nPort ) << Case.Line;
-        EXPECT_EQ( Settings.GetLobbyGamePort(), Case.nGamePort ) << Case.Line;
+        EXPECT_EQ( Settings.GetMetaserverHost(), CString( CGameSettings::DEFAULT_METASERVER_HOST ) ) << Case.pLine;
+        EXPECT_EQ( Settings.GetLobbyPort(), Case.nPort ) << Case.pLine;
+        EXPECT_EQ( Settings.GetLobbyGamePort(), Case.nGamePort ) << Case.pLine;
     }
 
     // Written after the local network's keys and read back the same.
     CGameSettings Settings;
     Settings.SetLanGamePort( 2100 );
-    Settings.SetMetaserverHost( CString( "lobby.example.org" ) );
     Settings.SetLobbyPort( 2634 );
     Settings.SetLobbyGamePort( 2632 );
     Settings.Save();
     const std::vector<std::string> Keys = TopLevelKeys( ReadText( "settings.txt" ) );
-    ASSERT_GE( Keys.size(), 7u );
-    EXPECT_EQ( std::vector<std::string>( Keys.begin() + 2, Keys.begin() + 7 ),
-               ( std::vector<std::string>{ "palandry_interface_settings", "lan_game_port", "lobby_host", "lobby_port",
-                                           "lobby_game_port" } ) );
+    ASSERT_GE( Keys.size(), 6u );
+    EXPECT_EQ( std::vector<std::string>( Keys.begin() + 2, Keys.begin() + 6 ),
+               ( std::vector<std::string>{ "palandry_interface_settings", "lan_game_port", "lobby_port", "lobby_game_port" } ) );
     CGameSettings Again;
     Again.Load();
-    EXPECT_EQ( Again.GetMetaserverHost(), CString( "lobby.example.org" ) );
     EXPECT_EQ( Again.GetLobbyPort(), 2634 );
     EXPECT_EQ( Again.GetLobbyGamePort(), 2632 );
 }

@@ -12,11 +12,11 @@
 
 TEST(KeywordTable, HoldsTheFixedIdentifiers)
 {
-    ASSERT_EQ(GetNoOfKeywords(), 513);
+    ASSERT_EQ(GetNoOfKeywords(), 512);
     EXPECT_EQ(GetKeyword(0).GetKind(), 11);
     EXPECT_EQ(GetKeyword(0).GetString(), CString("id"));
     EXPECT_EQ(GetKeyword(1).GetKind(), 21);
-    EXPECT_EQ(GetKeyword(GetNoOfKeywords() - 1).GetKind(), 534);
+    EXPECT_EQ(GetKeyword(GetNoOfKeywords() - 1).GetKind(), 533);
 
     std::set<int> Identifiers;
     int nPrevious = 0;

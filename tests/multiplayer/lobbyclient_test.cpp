@@ -56,12 +56,12 @@ protected:
             std::vector<CLobbyServer::SAccount>{ { "anna", "anna secret", "admin" }, { "bert", "bert secret", "normal" } },
             _pPostgres ? "postgresql" : "" );
         CMetaserverMainScreen::SetKeepAliveInterval( 0.05 );
-        // The lobby's place is the player's setting. Test programs run side
+        // The lobby's ports are the player's settings. Test programs run side
         // by side (the two databases' runs of a test among them), and a
         // lobby server may hold the lobby's own port: a hosted game takes
         // ports of this process's block only (set up on the first, played
         // on the next).
-        WriteSettings( "last_playername = \"Anna\"\nlobby_host = \"127.0.0.1\"\nlobby_port = " +
+        WriteSettings( "last_playername = \"Anna\"\nlobby_port = " +
                        std::to_string( _pServer->GetPort() ) +
                        "\nlobby_game_port = " + std::to_string( TestPortOf( TEST_PORTS_GAME, 0 ) ) + "\n" );
     }
@@ -71,7 +71,6 @@ protected:
         CMetaserverMainScreen::SetKeepAliveInterval( CMetaserverMainScreen::KEEPALIVE_INTERVAL );
         // The program's one settings object keeps what a file set until
         // another file sets it again.
-        GetSettings()->SetMetaserverHost( CString( CGameSettings::DEFAULT_METASERVER_HOST ) );
         GetSettings()->SetLobbyPort( CGameSettings::DEFAULT_LOBBY_PORT );
         GetSettings()->SetLobbyGamePort( CGameSettings::DEFAULT_LOBBY_GAME_PORT );
         _pServer.reset();

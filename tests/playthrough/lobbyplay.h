@@ -34,7 +34,7 @@ inline int LobbyPort()
 }
 inline std::string LobbySettings( int nMachine )
 {
-    return "lobby_host = \"127.0.0.1\"\nlobby_port = " + std::to_string( LobbyPort() ) +
+    return "lobby_port = " + std::to_string( LobbyPort() ) +
            "\nlobby_game_port = " + std::to_string( TestPortOf( TEST_PORTS_GAME, 2 * nMachine ) ) + "\n";
 }
 
