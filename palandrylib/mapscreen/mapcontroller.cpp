@@ -1729,7 +1729,8 @@ void CMapController::ShowQuitDialog()
 {
     if ( !_pQuitDialog )
         return;
-    _pQuitDialog->Show();
+    // Through the screen, which then knows it stands open.
+    ShowWindow( _pQuitDialog, true );
     _pQuitDialog->BringToFront();
 }
 

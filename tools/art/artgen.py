@@ -434,6 +434,10 @@ def build(data):
     w.sprite("speakto", I + "panels/speakto.png",
              svg(16, 16, '<circle cx="7" cy="8" r="5.5" fill="%s" stroke="%s" stroke-width="1.3"/>'
                  '<path d="M12,5 Q15,8 12,11" fill="none" stroke="%s" stroke-width="1.3"/>' % (GREEN, INK, INK)))
+    # The tab under a nation's panel that holds its speak-to box and name.
+    w.sprite("SpeakToBackground", I + "panels/speaktotab.png",
+             svg(108, 30, '<path d="M1.5,0 V22 Q1.5,28.5 8,28.5 H100 Q106.5,28.5 106.5,22 V0" fill="%s" stroke="%s" '
+                 'stroke-width="2"/>' % (PARCHMENT, INK)))
     w.sprite("EndOfYearEntryNormalBackground", I + "panels/eoyrow.png",
              svg(512, 32, panel_rect(512, 32, PARCHMENT, INK, False, 4)))
     w.sprite("EndOfYearEntryHighLightBackground", I + "panels/eoyrow_highlight.png",
