@@ -512,12 +512,14 @@ void CMapController::BuildMap()
                                                           pDefinition->GetPath(), _MeshTypeNames,
                                                           _pGameWorld->GetFirstLocalNation(), this );
     }
-    // The map view, back to front: the water, the map's sea and land, the
-    // markers, the map's labels and the overlay. The map scene itself is
-    // drawn through the map's own layers.
+    // The map view, back to front: the reflections of the markers, the
+    // water, the map's sea and land, the markers and the map's labels. The
+    // map scene itself is drawn through the map's own layers. The
+    // reflections go first: drawn later, they would cover the markers.
     if ( _pDisplayWindows[0] && _pDisplayWindows[0]->GetScenes().empty() )
     {
         CDisplayWindow* pView = _pDisplayWindows[0];
+        pView->AddScene( &_Scenes[NO_OF_SCENES - 1] );
         pView->AddScene( &_Scenes[1] );
         if ( _pGraphicalMap )
         {
@@ -527,7 +529,6 @@ void CMapController::BuildMap()
         pView->AddScene( &_Scenes[0] );
         if ( _pGraphicalMap )
             pView->AddScene( _pGraphicalMap->GetLabelScene() );
-        pView->AddScene( &_Scenes[7] );
     }
 
     _pGraphics->DeleteLights();

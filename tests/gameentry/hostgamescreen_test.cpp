@@ -14,6 +14,7 @@
 #include "graphics/graphics.h"
 #include "gui/3dbutton.h"
 #include "gui/buttonstandard.h"
+#include "gui/textbox.h"
 #include "gui/window.h"
 #include "multiplayer/multiplayermenu.h"
 #include "testports.h"
@@ -226,4 +227,53 @@ TEST_F( HostGameScreenTest, TheSlotsAreNationRowsThatTheHostClaimsAndFills )
                CLIENT_EXIT_OK );
 }
 
+} // namespace
+
+namespace
+{
+// The chosen nation row's highlight ends after the row's button, clear of
+// the map's name, description and buttons that stand beside the rows.
+TEST_F( HostGameScreenTest, TheChosenRowsHighlightStaysClearOfTheMapBesideTheRows )
+{
+    WriteSettings( "last_playername = \"Hanna\"\navatar = 0\n" );
+    EXPECT_EQ( Run( [&] {
+                   SCloseAtEnd CloseAtEnd{ this };
+                   CMultiplayerMenu* pLan = nullptr;
+                   CHostGameScreen* pScreen = HostAGame( pLan, 3 );
+                   ASSERT_NE( pScreen, nullptr );
+                   Frames( 2 );
+                   const xpixels::SShot Picture = Shot( "hostslots_05_highlight" );
+                   CWindow* pWindow = pScreen->GetWindow( "HostGameWindow" );
+                   ASSERT_NE( pWindow, nullptr );
+                   int nMapLeft = 1024;
+                   for ( const char* pBox : { "MapNameText", "MapDescriptionText" } )
+                   {
+                       CTextBox* pText = pWindow->GetTextBox( CString( pBox ) );
+                       ASSERT_NE( pText, nullptr ) << pBox;
+                       nMapLeft = std::min( nMapLeft, int( pText->GetSprite()->GetPosition().x ) );
+                   }
+                   int nShown = 0;
+                   for ( CAvatarSelectionOption* pRow : pScreen->GetNationRows() )
+                   {
+                       CGraphicalObject* pHighlight = pRow->GetBackground();
+                       ASSERT_NE( pHighlight, nullptr );
+                       const SPosition At = pHighlight->GetPosition();
+                       const int nRight = int( At.x ) + pHighlight->GetSize().nWidth;
+                       const SPosition Button = pRow->GetButton()->GetSprite()->GetPosition();
+                       EXPECT_GT( nRight, int( Button.x ) + pRow->GetButton()->GetSprite()->GetSize().nWidth ) << "the button lies on it";
+                       EXPECT_LT( nRight, nMapLeft ) << "clear of the map's texts";
+                       if ( !pHighlight->IsVisible() )
+                           continue;
+                       ++nShown;
+                       // In the window: beyond its right end, the screen's own
+                       // background, not the highlight's face.
+                       const int y = int( At.y ) + pHighlight->GetSize().nHeight / 2;
+                       const uint32_t Face = Picture.Mean( nRight - 12, y - 4, nRight - 6, y + 4 );
+                       const uint32_t Beyond = Picture.Mean( nRight + 2, y - 4, nMapLeft - 1, y + 4 );
+                       EXPECT_FALSE( xpixels::Near( Face, Beyond, 6 ) ) << "the highlight ends where it says " << std::hex << Face << " " << Beyond;
+                   }
+                   EXPECT_EQ( nShown, 1 ) << "one row is the chosen one";
+               } ),
+               CLIENT_EXIT_OK );
+}
 } // namespace

@@ -442,8 +442,10 @@ def build(data):
              svg(512, 32, panel_rect(512, 32, PARCHMENT, INK, False, 4)))
     w.sprite("EndOfYearEntryHighLightBackground", I + "panels/eoyrow_highlight.png",
              svg(512, 32, panel_rect(512, 32, GOLD_LIGHT, INK, True, 4)))
-    w.sprite("SelectedPlayerBackground", I + "panels/selectedplayer.png",
-             svg(400, 64, panel_rect(400, 64, PARCHMENT, INK, True, 8) + paper_grain(400, 64, 5)))
+    # The highlight of the chosen nation row: sized to its row where it is
+    # placed, so that it never reaches over what stands beside the rows.
+    w.sprite("SelectedPlayerBackground", I + "panels/selectedplayer.png", cornered(64, PARCHMENT, True, 5),
+             kind="corneredTileSpriteType", extra="size = { x = 400 y = 64 } borderSize = { x = 16 y = 16 }")
     # The flags again as square textures for the pieces on the map.
     for n in NATIONS:
         for folder in ("units", "orders"):
