@@ -231,10 +231,6 @@ TEST_F( HostGameScreenTest, TheSlotsAreNationRowsThatTheHostClaimsAndFills )
                CLIENT_EXIT_OK );
 }
 
-} // namespace
-
-namespace
-{
 // The chosen nation row's highlight ends after the row's button, clear of
 // the map's name, description and buttons that stand beside the rows.
 TEST_F( HostGameScreenTest, TheChosenRowsHighlightStaysClearOfTheMapBesideTheRows )
@@ -280,10 +276,7 @@ TEST_F( HostGameScreenTest, TheChosenRowsHighlightStaysClearOfTheMapBesideTheRow
                } ),
                CLIENT_EXIT_OK );
 }
-} // namespace
 
-namespace
-{
 // The host of a network game with computer players, on the map: a line
 // typed into the chat box and sent with Enter leaves the box empty, in the
 // window as in the box's text.
