@@ -21,6 +21,8 @@ namespace
 {
 const CColor ICON_TINT( 0.8f, 0.8f, 0.8f, 1.0f );
 constexpr float AVATAR_ROW_SCALE = 0.14f;
+// How far the highlight of the chosen row reaches past the row's button.
+constexpr int HIGHLIGHT_MARGIN = 10;
 
 CPositionType* FindPoint( CLayout* pLayout, const char* pName )
 {
@@ -197,9 +199,17 @@ void CAvatarSelectionOption::SetPosition( CPoint16 Position )
                                      Position.y + Nation.y ) );
     }
     // The highlight lies behind the row, centred on its button (the row's
-    // figure and flag stand above its point).
+    // figure and flag stand above its point), and ends a little after the
+    // button: what stands beside the rows stays clear of it.
     if ( _pBackground )
     {
+        CButtonStandard* pButton = _pButton.Get();
+        if ( pBox && pButton )
+        {
+            const int nWidth = pBox->GetPosition().x + pButton->GetSpriteSize().GetFirst() + HIGHLIGHT_MARGIN;
+            const int nHeight = _pBackground->GetSize().nHeight;
+            _pBackground->SetTextAlignment( int32_t( ( uint32_t( nHeight ) << 16 ) | uint32_t( nWidth & 0xFFFF ) ) );
+        }
         const int nButtonMiddle = Position.y + ( pBox ? pBox->GetPosition().y : 0 ) + 12;
         _pBackground->SetPosition( CPoint( Position.x, nButtonMiddle - _pBackground->GetSize().nHeight / 2 ) );
     }

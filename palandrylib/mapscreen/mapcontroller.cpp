@@ -513,12 +513,14 @@ void CMapController::BuildMap()
                                                           pDefinition->GetPath(), _MeshTypeNames,
                                                           _pGameWorld->GetFirstLocalNation(), this );
     }
-    // The map view, back to front: the water, the map's sea and land, the
-    // markers, the map's labels and the overlay. The map scene itself is
-    // drawn through the map's own layers.
+    // The map view, back to front: the reflections of the markers, the
+    // water, the map's sea and land, the markers and the map's labels. The
+    // map scene itself is drawn through the map's own layers. The
+    // reflections go first: drawn later, they would cover the markers.
     if ( _pDisplayWindows[0] && _pDisplayWindows[0]->GetScenes().empty() )
     {
         CDisplayWindow* pView = _pDisplayWindows[0];
+        pView->AddScene( &_Scenes[NO_OF_SCENES - 1] );
         pView->AddScene( &_Scenes[1] );
         if ( _pGraphicalMap )
         {
@@ -528,7 +530,6 @@ void CMapController::BuildMap()
         pView->AddScene( &_Scenes[0] );
         if ( _pGraphicalMap )
             pView->AddScene( _pGraphicalMap->GetLabelScene() );
-        pView->AddScene( &_Scenes[7] );
     }
 
     _pGraphics->DeleteLights();
@@ -1730,7 +1731,8 @@ void CMapController::ShowQuitDialog()
 {
     if ( !_pQuitDialog )
         return;
-    _pQuitDialog->Show();
+    // Through the screen, which then knows it stands open.
+    ShowWindow( _pQuitDialog, true );
     _pQuitDialog->BringToFront();
 }
 

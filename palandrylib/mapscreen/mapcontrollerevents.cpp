@@ -337,13 +337,15 @@ void CMapController::BuildSpeakToRow()
 {
     if ( !_pSpeakToList )
     {
-        CPoint Position( 300, 660 );
+        // Spread over the screen's width as the nation panels are, each box
+        // stands under its nation's panel.
+        CPoint Position( 4, 57 );
         if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "SpeakToLayout" ) ) )
             if ( CPositionType* pPoint = pLayout->GetPosition( CString( "SpeakTo" ) ) )
                 Position = pPoint->GetPosition();
         const CPoint Screen = _pGraphics->GetScreenSize();
         _pSpeakToList = new CSpreadListBox<CSpeakToOption>( _pGui, float( Position.x ), float( Position.y ),
-                                                            CPoint16( int16_t( Screen.x / 2 ), int16_t( Screen.y ) ), true,
+                                                            CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ), true,
                                                             false, true, false );
         _pSpeakToList->AddListener( this );
         _pGui->AddObject( _pSpeakToList );

@@ -3,19 +3,31 @@
 #include "foundation/internationalizedtext.h"
 #include "gamemodel/gamemodeltext.h"
 #include "gamemodel/nation.h"
+#include "graphics/graphicalobject.h"
+#include "graphics/graphics.h"
 #include "gui/gui.h"
 
 namespace
 {
-// Where the name stands above its box.
-const int LABEL_DX = -14;
-const int LABEL_DY = -16;
+// Where the name stands beside its box, and the tab that holds both.
+const int LABEL_DX = 28;
+const int LABEL_DY = 5;
+const int TAB_DX = -4;
+const int TAB_DY = -3;
 }
 
 CSpeakToOption::CSpeakToOption( TNation* pNation, CGui* pGui, bool bHidden ) : _pNation( pNation ), _bHidden( bHidden )
 {
     if ( !pGui )
         return;
+    // The tab first: sprites are drawn in the order they are made, so the
+    // box and the name made after it stand on it.
+    _pGraphics = pGui->GetGraphics();
+    if ( _pGraphics )
+    {
+        _pTab = _pGraphics->CreateObject( CString( "SpeakToBackground" ), nullptr, false );
+        _pTab->Hide();
+    }
     _pLabel.Reset( pGui->CreateTextBox( CString( "SpeakToButtonLabel" ) ) );
     if ( CTextBox* pLabel = _pLabel.Get() )
     {
@@ -42,6 +54,8 @@ CSpeakToOption::~CSpeakToOption()
     }
     if ( CTextBox* pLabel = _pLabel.Get() )
         pLabel->Close();
+    if ( _pTab && _pGraphics )
+        _pGraphics->DeleteObject( _pTab );
 }
 
 void CSpeakToOption::SetHidden( bool bHidden )
@@ -93,6 +107,8 @@ void CSpeakToOption::SetPosition( CPoint16 Position )
         pBox->SetPosition( CShortPair( Position.x, Position.y ) );
     if ( CTextBox* pLabel = _pLabel.Get() )
         pLabel->SetPosition( CShortPair( int16_t( Position.x + LABEL_DX ), int16_t( Position.y + LABEL_DY ) ) );
+    if ( _pTab )
+        _pTab->SetPosition( CPoint( Position.x + TAB_DX, Position.y + TAB_DY ) );
 }
 
 void CSpeakToOption::SetPriority( float fPriority )
@@ -107,6 +123,8 @@ void CSpeakToOption::Close()
         pBox->Close();
     if ( CTextBox* pLabel = _pLabel.Get() )
         pLabel->Close();
+    if ( _pTab )
+        _pTab->Hide();
 }
 
 CPoint16 CSpeakToOption::GetSize() const
@@ -125,6 +143,8 @@ void CSpeakToOption::Show()
         Hide();
         return;
     }
+    if ( _pTab )
+        _pTab->Show();
     if ( CCheckBox* pBox = _pBox.Get() )
         pBox->Show();
     if ( CTextBox* pLabel = _pLabel.Get() )
@@ -133,6 +153,8 @@ void CSpeakToOption::Show()
 
 void CSpeakToOption::Hide()
 {
+    if ( _pTab )
+        _pTab->Hide();
     if ( CCheckBox* pBox = _pBox.Get() )
         pBox->Hide();
     if ( CTextBox* pLabel = _pLabel.Get() )

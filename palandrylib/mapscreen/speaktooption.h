@@ -2,16 +2,19 @@
 #define PALANDRY_MAPSCREEN_SPEAKTOOPTION_H
 
 // One nation of the speak-to row: a check box "SpeakToButton" that the
-// player checks to address the nation, with the nation's name beside it. The row is selected in its list
-// exactly while its box is checked, whether the player or the game screen
-// checked it. The box belongs to the GUI manager; the row closes it when it
-// goes.
+// player checks to address the nation, with the nation's name beside it,
+// on a tab that hangs under the nation's panel. The row is selected in its
+// list exactly while its box is checked, whether the player or the game
+// screen checked it. The box belongs to the GUI manager; the row closes it
+// when it goes, and deletes its tab.
 
 #include "gui/checkbox.h"
 #include "gui/guiobject.h"
 #include "gui/listbox.h"
 #include "gui/textbox.h"
 
+class CGraphicalObject;
+class CGraphics;
 class CGui;
 class TNation;
 
@@ -27,6 +30,7 @@ public:
     TNation* GetNation() const { return _pNation; }
     CCheckBox* GetCheckBox() const { return _pBox.Get(); }
     CTextBox* GetLabel() const { return _pLabel.Get(); }
+    CGraphicalObject* GetTab() const { return _pTab; }
     // A hidden row never shows its box or its name: the player's own
     // nation and a nation without supply centres.
     void SetHidden( bool bHidden );
@@ -54,6 +58,8 @@ private:
     TNation* _pNation;
     CWidgetRef<CCheckBox> _pBox;
     CWidgetRef<CTextBox> _pLabel;
+    CGraphics* _pGraphics = nullptr;
+    CGraphicalObject* _pTab = nullptr;
     bool _bHidden;
 };
 

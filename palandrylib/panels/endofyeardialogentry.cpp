@@ -39,6 +39,18 @@ int CEndOfYearDialogEntry::FlagStep( int nFlags, int nSpacing, int nFlagWidth )
 CEndOfYearDialogEntry::CEndOfYearDialogEntry( CGui* pGui, CGraphics* pGraphics, const CNationYearRecord& Record )
     : _pGui( pGui ), _pGraphics( pGraphics )
 {
+    // The face first: sprites are drawn in the order they are made, so the
+    // flags and figures made after it stand on it.
+    const CString Background( Record.IsHighlighted() ? "EndOfYearEntryHighLightBackground"
+                                                     : "EndOfYearEntryNormalBackground" );
+    _pBackground = pGraphics ? pGraphics->CreateObject( Background, nullptr, false ) : nullptr;
+    if ( _pBackground )
+    {
+        const SSize16 Size = _pBackground->GetSize();
+        _Size = CPoint16( Size.nWidth, Size.nHeight );
+    }
+    else
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "No row background " << Background << std::endl;
     auto Text = [ & ]( const char* pType, const CString& Value ) {
         CTextBox* pBox = pGui->CreateTextBox( CString( pType ) );
         if ( pBox )
@@ -57,16 +69,6 @@ CEndOfYearDialogEntry::CEndOfYearDialogEntry( CGui* pGui, CGraphics* pGraphics, 
         _AttackButtons.emplace_back( pGui->CreateButton( Name ) );
     for ( const CString& Name : Record.GetSupports() )
         _SupportButtons.emplace_back( pGui->CreateButton( Name ) );
-    const CString Background( Record.IsHighlighted() ? "EndOfYearEntryHighLightBackground"
-                                                     : "EndOfYearEntryNormalBackground" );
-    _pBackground = pGraphics ? pGraphics->CreateObject( Background, nullptr, false ) : nullptr;
-    if ( _pBackground )
-    {
-        const SSize16 Size = _pBackground->GetSize();
-        _Size = CPoint16( Size.nWidth, Size.nHeight );
-    }
-    else
-        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "No row background " << Background << std::endl;
     Hide();
 }
 

@@ -47,6 +47,8 @@ public:
     // changes, in the order of the row.
     std::vector<CString> GetTexts() const;
     CGraphicalObject* GetBackground() const { return _pBackground; }
+    CButtonStandard* GetFlag() const { return _pFlag.Get(); }
+    CTextBox* GetRankBox() const { return _pRank.Get(); }
     const std::vector<CWidgetRef<CButtonStandard>>& GetAttackButtons() const { return _AttackButtons; }
     const std::vector<CWidgetRef<CButtonStandard>>& GetSupportButtons() const { return _SupportButtons; }
 

@@ -14,6 +14,11 @@
 #include "graphics/graphics.h"
 #include "gui/3dbutton.h"
 #include "gui/buttonstandard.h"
+#include "gui/editbox.h"
+#include "gui/fixedwindow.h"
+#include "mapscreen/mapcontroller.h"
+#include "system/inputdevice.h"
+#include "gui/textbox.h"
 #include "gui/window.h"
 #include "multiplayer/multiplayermenu.h"
 #include "testports.h"
@@ -226,4 +231,96 @@ TEST_F( HostGameScreenTest, TheSlotsAreNationRowsThatTheHostClaimsAndFills )
                CLIENT_EXIT_OK );
 }
 
+// The chosen nation row's highlight ends after the row's button, clear of
+// the map's name, description and buttons that stand beside the rows.
+TEST_F( HostGameScreenTest, TheChosenRowsHighlightStaysClearOfTheMapBesideTheRows )
+{
+    WriteSettings( "last_playername = \"Hanna\"\navatar = 0\n" );
+    EXPECT_EQ( Run( [&] {
+                   SCloseAtEnd CloseAtEnd{ this };
+                   CMultiplayerMenu* pLan = nullptr;
+                   CHostGameScreen* pScreen = HostAGame( pLan, 3 );
+                   ASSERT_NE( pScreen, nullptr );
+                   Frames( 2 );
+                   const xpixels::SShot Picture = Shot( "hostslots_05_highlight" );
+                   CWindow* pWindow = pScreen->GetWindow( "HostGameWindow" );
+                   ASSERT_NE( pWindow, nullptr );
+                   int nMapLeft = 1024;
+                   for ( const char* pBox : { "MapNameText", "MapDescriptionText" } )
+                   {
+                       CTextBox* pText = pWindow->GetTextBox( CString( pBox ) );
+                       ASSERT_NE( pText, nullptr ) << pBox;
+                       nMapLeft = std::min( nMapLeft, int( pText->GetSprite()->GetPosition().x ) );
+                   }
+                   int nShown = 0;
+                   for ( CAvatarSelectionOption* pRow : pScreen->GetNationRows() )
+                   {
+                       CGraphicalObject* pHighlight = pRow->GetBackground();
+                       ASSERT_NE( pHighlight, nullptr );
+                       const SPosition At = pHighlight->GetPosition();
+                       const int nRight = int( At.x ) + pHighlight->GetSize().nWidth;
+                       const SPosition Button = pRow->GetButton()->GetSprite()->GetPosition();
+                       EXPECT_GT( nRight, int( Button.x ) + pRow->GetButton()->GetSprite()->GetSize().nWidth ) << "the button lies on it";
+                       EXPECT_LT( nRight, nMapLeft ) << "clear of the map's texts";
+                       if ( !pHighlight->IsVisible() )
+                           continue;
+                       ++nShown;
+                       // In the window: beyond its right end, the screen's own
+                       // background, not the highlight's face.
+                       const int y = int( At.y ) + pHighlight->GetSize().nHeight / 2;
+                       const uint32_t Face = Picture.Mean( nRight - 12, y - 4, nRight - 6, y + 4 );
+                       const uint32_t Beyond = Picture.Mean( nRight + 2, y - 4, nMapLeft - 1, y + 4 );
+                       EXPECT_FALSE( xpixels::Near( Face, Beyond, 6 ) ) << "the highlight ends where it says " << std::hex << Face << " " << Beyond;
+                   }
+                   EXPECT_EQ( nShown, 1 ) << "one row is the chosen one";
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// The host of a network game with computer players, on the map: a line
+// typed into the chat box and sent with Enter leaves the box empty, in the
+// window as in the box's text.
+TEST_F( HostGameScreenTest, TheGamesChatBoxIsEmptyOnceALineIsSent )
+{
+    WriteSettings( "last_playername = \"Hanna\"\navatar = 0\n" );
+    EXPECT_EQ( Run( [&] {
+                   SCloseAtEnd CloseAtEnd{ this };
+                   CMultiplayerMenu* pLan = nullptr;
+                   CHostGameScreen* pScreen = HostAGame( pLan, 4 );
+                   ASSERT_NE( pScreen, nullptr );
+                   Frames( 2 );
+                   CAvatarSelectionOption* pFrance = pScreen->GetNationRows()[2];
+                   const CPoint Chest = ChestOf( pFrance->GetUniform() );
+                   ClickAt( Chest.x, Chest.y );
+                   ASSERT_TRUE( RunUntil( [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; }, 60 ) );
+                   Click( pScreen->GetWindow( "HostGameWindow" ), "StartButton" );
+                   CMapController* pGame = nullptr;
+                   ASSERT_TRUE( RunUntil( [&] { return ( pGame = dynamic_cast<CMapController*>( _pApplication->GetCurrentState() ) ) != nullptr; } ) );
+                   ASSERT_TRUE( RunUntil( [&] { return pGame->AreAllPlayersHere(); } ) );
+                   CFixedWindow* pChat = pGame->GetWindow( CString( "InGameChatWindow" ) );
+                   ASSERT_NE( pChat, nullptr );
+                   CEditBox* pEdit = pChat->GetEditBox( CString( "ChatWindowEditBox" ) );
+                   ASSERT_NE( pEdit, nullptr );
+                   const CShortPair Origin = pChat->CFixedWindow::GetPosition();
+                   const CShortPair At = pEdit->GetPosition();
+                   const int x0 = Origin.GetFirst() + At.GetFirst(), y0 = Origin.GetSecond() + At.GetSecond();
+                   ClickAt( x0 + 20, y0 + 10 );
+                   Frames( 2 );
+                   const xpixels::SShot Empty = Shot( "hostchat_01_empty" );
+                   Type( "Bonjour tout le monde" );
+                   Frames( 30 );
+                   const xpixels::SShot Typed = Shot( "hostchat_02_typed" );
+                   PlatformInjectKey( Window(), KEY_RETURN, true );
+                   PlatformInjectKey( Window(), KEY_RETURN, false );
+                   ASSERT_TRUE( RunUntil( [&] { return !pGame->GetChatLines().empty(); }, 60 ) );
+                   Frames( 5 );
+                   const xpixels::SShot Sent = Shot( "hostchat_03_sent" );
+                   EXPECT_TRUE( pGame->GetChatLines().front() == CString( "Hanna> Bonjour tout le monde" ) );
+                   EXPECT_TRUE( static_cast<CTextBuffer*>( pEdit )->GetText().IsEmpty() );
+                   const int nWidth = 400; // the box's width in its type
+                   EXPECT_GT( ChangedPixels( Empty, Typed, x0, y0, x0 + nWidth, y0 + 24 ), 100 ) << "the typed line shows";
+                   EXPECT_LT( ChangedPixels( Empty, Sent, x0, y0, x0 + nWidth, y0 + 24 ), 10 ) << "and goes once sent";
+               } ),
+               CLIENT_EXIT_OK );
+}
 } // namespace

@@ -519,6 +519,45 @@ TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChan
     }
     EXPECT_EQ( nLocal, 1 );
     EXPECT_GE( Year.GetNations().front()->GetSupplyCenters(), Year.GetNations().back()->GetSupplyCenters() ) << "by rank";
+    // Each row stands on its face: its flag and its rank are seen over it,
+    // not hidden under it.
+    CEndOfYearDialog* pReview = _pScreen->GetPanels()->GetEndOfYearDialog();
+    ASSERT_NE( pReview->GetList(), nullptr );
+    const std::vector<CEndOfYearDialogEntry*> Rows = pReview->GetList()->GetItems();
+    ASSERT_EQ( Rows.size(), 7u );
+    _Mouse._Position = CPoint( 1000, 740 );
+    Shot( "gamescreen_year_review.png", 0, 0, 1, 1 );
+    const std::vector<uint32_t> Pixels = glpixels::BackBuffer( _pDevice, 1024, 768 );
+    auto Far = []( uint32_t a, uint32_t b ) {
+        int nMost = 0;
+        for ( int c = 0; c < 3; ++c )
+            nMost = std::max( nMost, std::abs( int( glpixels::Channel( a, c ) ) - int( glpixels::Channel( b, c ) ) ) );
+        return nMost > 48;
+    };
+    for ( CEndOfYearDialogEntry* pRow : Rows )
+    {
+        ASSERT_NE( pRow->GetBackground(), nullptr );
+        ASSERT_NE( pRow->GetFlag(), nullptr );
+        ASSERT_NE( pRow->GetRankBox(), nullptr );
+        // The face's own colour, at its empty right end.
+        const SPosition Face = pRow->GetBackground()->GetPosition();
+        const SSize16 FaceSize = pRow->GetBackground()->GetSize();
+        const uint32_t Plain = Pixels[size_t( Face.y + FaceSize.nHeight / 2 ) * 1024 + size_t( Face.x + FaceSize.nWidth - 12 )];
+        auto CountFar = [&]( CGraphicalObject* pSprite ) {
+            const SPosition At = pSprite->GetPosition();
+            const SSize16 Size = pSprite->GetSize();
+            int nFar = 0;
+            for ( int y = int( At.y ); y < int( At.y ) + Size.nHeight; ++y )
+                for ( int x = int( At.x ); x < int( At.x ) + Size.nWidth; ++x )
+                    nFar += Far( Pixels[size_t( y ) * 1024 + size_t( x )], Plain ) ? 1 : 0;
+            return std::pair<int, int>( nFar, Size.nWidth * Size.nHeight );
+        };
+        const auto [nFlag, nFlagArea] = CountFar( pRow->GetFlag()->GetSprite() );
+        EXPECT_GT( nFlag, nFlagArea / 3 ) << "the flag of rank " << pRow->GetTexts()[0].GetCharPtr() << " is seen";
+        const auto [nRank, nRankArea] = CountFar( pRow->GetRankBox()->GetSprite() );
+        EXPECT_GT( nRank, 8 ) << "the rank " << pRow->GetTexts()[0].GetCharPtr() << " is written on the face (of "
+                              << nRankArea << ")";
+    }
     // The year button puts the review away and brings it back, building
     // nothing new.
     _pScreen->ToggleEndOfYearDialog();

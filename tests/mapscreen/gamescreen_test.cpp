@@ -2,6 +2,9 @@
 // its buttons; the same screen drawn on Mesa through EGL.
 
 #include "gamescreenfixture.h"
+#include "graphics/graphicalobject.h"
+#include "markers/mapmarker.h"
+#include "markers/markercontroller.h"
 #include "mapscreen/preferencesdialog.h"
 #include "testports.h"
 #include "gui/listbox.h"
@@ -171,6 +174,38 @@ TEST_F( GameScreenTest, DrawsTheScreenAndKeepsAScreenshot )
     EXPECT_GT( nBar, 100 );
     EXPECT_GT( nHeadUp, 40 );
     EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
+}
+
+// The markers' reflections lie under the map and never over the markers:
+// the map view is the same with them and without them wherever a marker
+// stands.
+TEST_F( GameScreenTest, TheMarkersReflectionsNeverCoverTheMarkers )
+{
+    ASSERT_NE( _pDevice, nullptr );
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    const std::vector<CMapMarker*> Markers = _pScreen->GetMarkers()->GetLiveMarkers();
+    ASSERT_GE( Markers.size(), 22u ) << "a marker for every unit at the start";
+    auto Reflections = [&]( bool bShow ) {
+        for ( CMapMarker* pMarker : Markers )
+            if ( CGraphicalObject* pMirror = pMarker->GetMirrorObject() )
+            {
+                if ( bShow )
+                    pMirror->Show();
+                else
+                    pMirror->Hide();
+            }
+        Frame();
+        return glpixels::BackBuffer( _pDevice, 1024, 768 );
+    };
+    const std::vector<uint32_t> Without = Reflections( false );
+    const std::vector<uint32_t> With = Reflections( true );
+    const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / "gamescreen_markers.png";
+    EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
+    int nCovered = 0;
+    for ( size_t i = 0; i < With.size(); ++i )
+        nCovered += glpixels::Near( With[i], Without[i], 30 ) ? 0 : 1;
+    EXPECT_LT( nCovered, 100 ) << "pixels the reflections change";
 }
 
 TEST_F( GameScreenTest, APlayerTakenOverByTheComputerGetsAComputerPlayerAndIsAnnounced )

@@ -434,12 +434,18 @@ def build(data):
     w.sprite("speakto", I + "panels/speakto.png",
              svg(16, 16, '<circle cx="7" cy="8" r="5.5" fill="%s" stroke="%s" stroke-width="1.3"/>'
                  '<path d="M12,5 Q15,8 12,11" fill="none" stroke="%s" stroke-width="1.3"/>' % (GREEN, INK, INK)))
+    # The tab under a nation's panel that holds its speak-to box and name.
+    w.sprite("SpeakToBackground", I + "panels/speaktotab.png",
+             svg(108, 30, '<path d="M1.5,0 V22 Q1.5,28.5 8,28.5 H100 Q106.5,28.5 106.5,22 V0" fill="%s" stroke="%s" '
+                 'stroke-width="2"/>' % (PARCHMENT, INK)))
     w.sprite("EndOfYearEntryNormalBackground", I + "panels/eoyrow.png",
              svg(512, 32, panel_rect(512, 32, PARCHMENT, INK, False, 4)))
     w.sprite("EndOfYearEntryHighLightBackground", I + "panels/eoyrow_highlight.png",
              svg(512, 32, panel_rect(512, 32, GOLD_LIGHT, INK, True, 4)))
-    w.sprite("SelectedPlayerBackground", I + "panels/selectedplayer.png",
-             svg(400, 64, panel_rect(400, 64, PARCHMENT, INK, True, 8) + paper_grain(400, 64, 5)))
+    # The highlight of the chosen nation row: sized to its row where it is
+    # placed, so that it never reaches over what stands beside the rows.
+    w.sprite("SelectedPlayerBackground", I + "panels/selectedplayer.png", cornered(64, PARCHMENT, True, 5),
+             kind="corneredTileSpriteType", extra="size = { x = 400 y = 64 } borderSize = { x = 16 y = 16 }")
     # The flags again as square textures for the pieces on the map.
     for n in NATIONS:
         for folder in ("units", "orders"):
