@@ -585,15 +585,22 @@ inline void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
 }
 
 // Whether the shot shows the main menu: a whole window with the menu's
-// column drawn, and no longer the loading screen, whose red progress bar
-// stays on screen until the menu's first frame replaces it.
+// column drawn over its night sky, and no longer the loading screen, whose
+// red progress bar stays on screen until the menu's first frame replaces
+// it. (The sky tells the menu from a game screen, which also fills the
+// window.)
 inline bool ShowsMainMenu( const xpixels::SShot& Shot )
 {
     if ( Shot.nWidth != 1024 || Shot.nHeight != 768 || Shot.Mean( 400, 240, 620, 700 ) == 0 )
         return false;
     const uint32_t Bar = Shot.At( 512, 697 );
     const bool bLoadingBar = ( ( Bar >> 16 ) & 0xFF ) > 200 && ( ( Bar >> 8 ) & 0xFF ) < 100;
-    return !bLoadingBar;
+    const auto NightSky = [ & ]( int x, int y ) {
+        const uint32_t Sky = Shot.At( x, y );
+        const int r = int( ( Sky >> 16 ) & 0xFF ), g = int( ( Sky >> 8 ) & 0xFF ), b = int( Sky & 0xFF );
+        return r < 60 && g < 60 && b < 110 && b > r + 20 && b > g + 20;
+    };
+    return !bLoadingBar && NightSky( 40, 40 ) && NightSky( 980, 200 ) && NightSky( 200, 150 );
 }
 
 // Compares a shot, made eight times smaller, with the committed reference
