@@ -100,6 +100,38 @@ void AddGreedyMovements( const TPalandryTime& Turn, const CExpressionSet& World,
     }
 }
 
+CExpressionSet GuessMovements( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation )
+{
+    CAdvancePlanner Planner( Turn, World, pNation );
+    if ( !Planner.HasUnits() )
+        return CExpressionSet();
+    // The set without noise draws nothing that matters; a generator of its
+    // own keeps the game's draws untouched.
+    CAIRandom Unused( 1 );
+    return Planner.MakeCandidate( 0, Unused );
+}
+
+float PlainBoardScore( const CExpressionSet& After, const TNation* pNation, const TProvinceRefs& Own )
+{
+    float fScore = 100.0f * float( After.GetNoOfSupplyCenters( pNation ) );
+    for ( const CUnitExpression& Unit : After.GetUnits() )
+    {
+        if ( Unit.GetNation() != pNation )
+            continue;
+        fScore += 30.0f;
+        const TProvince* pProvince = Unit.GetLocation()->GetProvince();
+        if ( pProvince->IsSupplyCenter() && !Own.count( pProvince ) )
+            fScore += 40.0f;
+        const int nDistance = DistanceToTarget( Unit.GetLocation(), Own );
+        if ( nDistance >= 0 && nDistance < 5 )
+            fScore += 4.0f * float( 5 - nDistance );
+    }
+    for ( const CDislodgedUnitExpression& Unit : After.GetDislodgedUnits() )
+        if ( Unit.GetNation() == pNation )
+            fScore -= 25.0f;
+    return fScore;
+}
+
 // ---------------------------------------------------------------------------
 // CAdvancePlanner
 

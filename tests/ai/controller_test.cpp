@@ -353,3 +353,40 @@ TEST( AIControllerTest, AdvancePlanSetsJoinTheCandidatesAndKeepTheDeals )
     }
     EXPECT_GT( nAdvance, 0 );
 }
+
+// The final choice plays every candidate against the plainest guess of the
+// neighbours as well as against the predicted plan sets. With predictions
+// that order nothing, a fleet sent into the Channel, where the English
+// fleet in London heads too, looked as good as one sent into the open
+// Atlantic; against the guess it bounces and stays in Brest.
+TEST( AIControllerTest, SelectionPlaysTheCandidatesAgainstTheNeighboursPlainMoves )
+{
+    CTestHost Host( 3 );
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = *Controllers[ 2 ];
+    ASSERT_EQ( France.GetNation(), Nation( "France" ) );
+    France.Think();
+    Host.Drop();
+    CAISharedState& Shared = Host.GetSharedState();
+    for ( TNation* pNation : DefaultMap()->GetNations() )
+    {
+        Shared.PredictedPlanSets[ pNation ].clear();
+        Shared.PredictedPlanSets[ pNation ].push_back( std::make_unique<CPlanSet>() );
+    }
+    Shared.bPredictionsReady = true;
+    for ( const char* pSea : { "eng", "mao" } )
+    {
+        auto pResult = std::make_unique<CTacticResult>();
+        pResult->GetOrders().AddMove( Move( "France", "bre_c", pSea ) );
+        pResult->GetOrders().AddHold( CHoldExpression( Unit( "France", "par" ) ) );
+        pResult->GetOrders().AddHold( CHoldExpression( Unit( "France", "mar" ) ) );
+        pResult->ComputeKey();
+        CPlanSet Candidate;
+        Candidate.AddResult( std::move( pResult ) );
+        France.StoreCandidate( Candidate );
+    }
+    France.SelectPlanSet();
+    ASSERT_NE( France.GetSelectedPlanSet(), nullptr );
+    EXPECT_TRUE( France.GetSelectedPlanSet()->GetOrdersFor( Nation( "France" ) ).Contains(
+        Move( "France", "bre_c", "mao" ) ) );
+}

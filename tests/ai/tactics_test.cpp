@@ -63,6 +63,24 @@ struct CBoard
 };
 
 const std::vector<std::string> STANDARD_FRENCH_CENTRES = { "France par", "France mar", "France bre" };
+
+// Calls the test with every computer player of the data folder and its
+// weights as the controller uses them; there must be one at least.
+template <class F>
+void ForEachShippedComputerPlayer( F Test )
+{
+    TPlayerRepository Players;
+    Players.Load( CString( PathOf( "players" ).c_str() ), DefaultMap() );
+    int nPlayers = 0;
+    for ( CList<TPlayer*>::CIterator i = Players.GetPlayers().Begin(); i.IsValid(); i.Next() )
+    {
+        if ( i.GetCurrent()->GetType() != PLAYERTYPE_COMPUTER )
+            continue;
+        ++nPlayers;
+        Test( *i.GetCurrent(), SanitizeAiParameters( i.GetCurrent()->GetAiParameters() ) );
+    }
+    EXPECT_GT( nPlayers, 0 );
+}
 }
 
 TEST( BoardAnalysisTest, DealsWithTermsMakePartnersAndTargetsFollow )
@@ -476,21 +494,13 @@ TEST( AdvancePlannerTest, UnitsHeadForCentresToTakeAndKeepThreatenedHomesInTheFa
 TEST( PlanEvaluatorTest, ShippedPlayersValueTakingACentreInTheFallOverStandingBesideIt )
 {
     Env();
-    TPlayerRepository Players;
-    Players.Load( CString( PathOf( "players" ).c_str() ), DefaultMap() );
     // France owns every centre but Spain, and an army in Gascony can walk in.
     std::vector<std::string> Centres;
     for ( TProvince* pProvince : DefaultMap()->GetProvinces() )
         if ( pProvince->IsSupplyCenter() && pProvince != Province( "spa" ) )
             Centres.push_back( std::string( "France " ) + pProvince->GetName().GetCharPtr() );
     const TPalandryTime Fall( 0, 4 );
-    int nPlayers = 0;
-    for ( CList<TPlayer*>::CIterator i = Players.GetPlayers().Begin(); i.IsValid(); i.Next() )
-    {
-        if ( i.GetCurrent()->GetType() != PLAYERTYPE_COMPUTER )
-            continue;
-        ++nPlayers;
-        const TAiParameters Parameters = SanitizeAiParameters( i.GetCurrent()->GetAiParameters() );
+    ForEachShippedComputerPlayer( [ & ]( const TPlayer& Player, const TAiParameters& Parameters ) {
         CBoard Board( "France", { "France A gas" }, Centres, Fall );
         auto Score = [ & ]( const CExpression& Order ) {
             CExpressionSet Orders( Board.World );
@@ -500,7 +510,37 @@ TEST( PlanEvaluatorTest, ShippedPlayersValueTakingACentreInTheFallOverStandingBe
         };
         const float fTake = Score( Move( "France", "gas", "spa" ) );
         const float fStay = Score( CHoldExpression( Unit( "France", "gas" ) ) );
-        EXPECT_GT( fTake - fStay, 0.5f * Parameters.GetWeight( 0 ) ) << i.GetCurrent()->GetName().GetCharPtr();
-    }
-    EXPECT_GT( nPlayers, 0 );
+        EXPECT_GT( fTake - fStay, 0.5f * Parameters.GetWeight( 0 ) ) << Player.GetName().GetCharPtr();
+    } );
+}
+
+// With every shipped computer player's weights, a unit that the look-ahead
+// sees dislodged scores below the same unit holding its ground, next to a
+// free centre to take or not: a lost unit is never a gain.
+TEST( PlanEvaluatorTest, ShippedPlayersScoreADislodgedUnitBelowOneThatHolds )
+{
+    Env();
+    ForEachShippedComputerPlayer( [ & ]( const TPlayer& Player, const TAiParameters& Parameters ) {
+        for ( const TPalandryTime& Turn : { TPalandryTime( 0, 0 ), TPalandryTime( 0, 4 ) } )
+        {
+            // A French army in Gascony, next to an empty Spain, attacked
+            // from Burgundy, with and without support from Marseilles.
+            CBoard Board( "France", { "France A gas", "Germany A bur", "Germany A mar" }, STANDARD_FRENCH_CENTRES,
+                          Turn );
+            auto Score = [ & ]( bool bSupported ) {
+                CExpressionSet Orders( Board.World );
+                Orders.AddHold( CHoldExpression( Unit( "France", "gas" ) ) );
+                Orders.AddMove( Move( "Germany", "bur", "gas" ) );
+                if ( bSupported )
+                    Orders.AddOffensiveSupport(
+                        COffensiveSupportExpression( Unit( "Germany", "mar" ), Move( "Germany", "bur", "gas" ) ) );
+                else
+                    Orders.AddHold( CHoldExpression( Unit( "Germany", "mar" ) ) );
+                return ScoreLookAhead( Parameters, Board.pNation, DefaultMap(), Turn, Orders, Board.Deals,
+                                       Board.Memories );
+            };
+            EXPECT_LT( Score( true ), Score( false ) )
+                << Player.GetName().GetCharPtr() << " phase " << Turn.GetPhase();
+        }
+    } );
 }
