@@ -312,11 +312,13 @@ bool CAdvancePlanner::ConvoyStranded( size_t i, std::vector<bool>& Holding, std:
     if ( nHere >= 0 && nHere <= 2 )
         return false;
     const TProvince* pHere = Army.GetLocation()->GetProvince();
-    for ( size_t f = 0; f < _Plans.size(); ++f )
+    // Units before the army have their orders already: only a fleet after
+    // it may still take the convoy.
+    for ( size_t f = i + 1; f < _Plans.size(); ++f )
     {
         const CUnitExpression& Fleet = _Plans[ f ].Unit;
         const TProvince* pSea = Fleet.GetLocation()->GetProvince();
-        if ( f == i || !Holding[ f ] || Supporting[ f ] || !pSea->IsSea() )
+        if ( !Holding[ f ] || Supporting[ f ] || !pSea->IsSea() )
             continue;
         const auto& Adjacent = pSea->GetAdjacentProvinces();
         if ( std::find( Adjacent.begin(), Adjacent.end(), pHere ) == Adjacent.end() )

@@ -27,8 +27,10 @@ const int PREDICTION_POOL = 3;
 // movement phase.
 const int ADVANCE_PLAN_SETS = 20;
 // Draws of the predicted plan sets of the other nations each candidate is
-// played against in the final selection.
-const int NO_OF_DRAWS = 6;
+// played against in the final selection, and how many draws the plain
+// guess of the others counts for there.
+const int NO_OF_DRAWS = 3;
+const float GUESS_WEIGHT = 3.0f;
 
 // The index of the best finite score (the first of equals); the first entry
 // when no score is finite; -1 when there is none.
@@ -453,7 +455,8 @@ void CAIController::SelectPlanSet()
         if ( !bGuess )
             continue;
         // Against the guess the board is scored twice: with the player's
-        // weights, and plainly by the centres and units it leaves.
+        // weights, counted as much as the draws together, and plainly by
+        // the centres and units it leaves.
         CExpressionSet Board( _WorldState );
         Board.AddSet( pCandidate->GetOrdersFor( _pNation ) );
         for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
@@ -467,7 +470,8 @@ void CAIController::SelectPlanSet()
         const CExpressionSet After = LookAheadWorld( Resolver, _LastTurn );
         CPlanEvaluator Evaluator( &_Parameters, _pNation, _pMemories, &Resolver.GetResultTable(),
                                   Resolver.GetResultTime(), &After );
-        const float fGuess = Evaluator.Evaluate( CNationSet() ) + PlainBoardScore( After, _pNation, Own );
+        const float fGuess =
+            GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + PlainBoardScore( After, _pNation, Own );
         pCandidate->SetScore( pCandidate->GetScore() + fGuess );
     }
     const int nBest = FindBest( _Candidates, []( const std::unique_ptr<CPlanSet>& p ) { return p->GetScore(); } );

@@ -355,38 +355,60 @@ TEST( AIControllerTest, AdvancePlanSetsJoinTheCandidatesAndKeepTheDeals )
 }
 
 // The final choice plays every candidate against the plainest guess of the
-// neighbours as well as against the predicted plan sets. With predictions
-// that order nothing, a fleet sent into the Channel, where the English
-// fleet in London heads too, looked as good as one sent into the open
-// Atlantic; against the guess it bounces and stays in Brest.
+// neighbours as well as against the predicted plan sets, and the guess
+// weighs as much as the draws together. With predictions that order
+// nothing, a move where a neighbour's unit heads too (the English fleet in
+// London into the Channel, the Austrian army in Vienna into Tyrolia) looks
+// as good as a move into an open province, or better; against the guess it
+// bounces. Counted once against six draws, the guess let the Venetian army
+// walk into Tyrolia.
 TEST( AIControllerTest, SelectionPlaysTheCandidatesAgainstTheNeighboursPlainMoves )
 {
-    CTestHost Host( 3 );
-    auto Controllers = MakeControllers( Host );
-    CAIController& France = *Controllers[ 2 ];
-    ASSERT_EQ( France.GetNation(), Nation( "France" ) );
-    France.Think();
-    Host.Drop();
-    CAISharedState& Shared = Host.GetSharedState();
-    for ( TNation* pNation : DefaultMap()->GetNations() )
+    struct CCase
     {
-        Shared.PredictedPlanSets[ pNation ].clear();
-        Shared.PredictedPlanSets[ pNation ].push_back( std::make_unique<CPlanSet>() );
-    }
-    Shared.bPredictionsReady = true;
-    for ( const char* pSea : { "eng", "mao" } )
+        int nController;
+        const char* pNation;
+        std::vector<const char*> Units;
+        const char* pUnit;
+        const char* pContested;
+        const char* pOpen;
+    };
+    const CCase Cases[] = {
+        { 2, "France", { "bre_c", "par", "mar" }, "bre_c", "eng", "mao" },
+        { 4, "Italy", { "ven", "rom", "nap_c" }, "ven", "tyr", "pie" },
+    };
+    for ( const CCase& Case : Cases )
     {
-        auto pResult = std::make_unique<CTacticResult>();
-        pResult->GetOrders().AddMove( Move( "France", "bre_c", pSea ) );
-        pResult->GetOrders().AddHold( CHoldExpression( Unit( "France", "par" ) ) );
-        pResult->GetOrders().AddHold( CHoldExpression( Unit( "France", "mar" ) ) );
-        pResult->ComputeKey();
-        CPlanSet Candidate;
-        Candidate.AddResult( std::move( pResult ) );
-        France.StoreCandidate( Candidate );
+        CTestHost Host( 3 );
+        auto Controllers = MakeControllers( Host );
+        CAIController& Player = *Controllers[ size_t( Case.nController ) ];
+        ASSERT_EQ( Player.GetNation(), Nation( Case.pNation ) );
+        Player.Think();
+        Host.Drop();
+        CAISharedState& Shared = Host.GetSharedState();
+        for ( TNation* pNation : DefaultMap()->GetNations() )
+        {
+            Shared.PredictedPlanSets[ pNation ].clear();
+            Shared.PredictedPlanSets[ pNation ].push_back( std::make_unique<CPlanSet>() );
+        }
+        Shared.bPredictionsReady = true;
+        for ( const char* pTo : { Case.pContested, Case.pOpen } )
+        {
+            auto pResult = std::make_unique<CTacticResult>();
+            for ( const char* pUnit : Case.Units )
+                if ( std::string( pUnit ) == Case.pUnit )
+                    pResult->GetOrders().AddMove( Move( Case.pNation, pUnit, pTo ) );
+                else
+                    pResult->GetOrders().AddHold( CHoldExpression( Unit( Case.pNation, pUnit ) ) );
+            pResult->ComputeKey();
+            CPlanSet Candidate;
+            Candidate.AddResult( std::move( pResult ) );
+            Player.StoreCandidate( Candidate );
+        }
+        Player.SelectPlanSet();
+        ASSERT_NE( Player.GetSelectedPlanSet(), nullptr );
+        EXPECT_TRUE( Player.GetSelectedPlanSet()->GetOrdersFor( Nation( Case.pNation ) ).Contains(
+            Move( Case.pNation, Case.pUnit, Case.pOpen ) ) )
+            << Case.pNation << " " << Case.pUnit << " to " << Case.pOpen;
     }
-    France.SelectPlanSet();
-    ASSERT_NE( France.GetSelectedPlanSet(), nullptr );
-    EXPECT_TRUE( France.GetSelectedPlanSet()->GetOrdersFor( Nation( "France" ) ).Contains(
-        Move( "France", "bre_c", "mao" ) ) );
 }
