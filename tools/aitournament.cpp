@@ -339,24 +339,7 @@ private:
         TPlanList Deals;
         CResolver Resolver( Map(), _Turn, &Board, &Deals );
         Resolver.Resolve();
-        const CExpressionSet After = LookAheadWorld( Resolver, _Turn );
-        float fScore = 100.0f * float( After.GetNoOfSupplyCenters( _pNation ) );
-        for ( const CUnitExpression& Unit : After.GetUnits() )
-        {
-            if ( Unit.GetNation() != _pNation )
-                continue;
-            fScore += 30.0f;
-            const TProvince* pProvince = Unit.GetLocation()->GetProvince();
-            if ( pProvince->IsSupplyCenter() && !Own.count( pProvince ) )
-                fScore += 40.0f;
-            const int nDistance = DistanceToTarget( Unit.GetLocation(), Own );
-            if ( nDistance >= 0 && nDistance < 5 )
-                fScore += 4.0f * float( 5 - nDistance );
-        }
-        for ( const CDislodgedUnitExpression& Unit : After.GetDislodgedUnits() )
-            if ( Unit.GetNation() == _pNation )
-                fScore -= 25.0f;
-        return fScore;
+        return PlainBoardScore( LookAheadWorld( Resolver, _Turn ), _pNation, Own );
     }
 
     void ChooseRetreats( const CExpressionGenerator& Generator, const CExpressionSet& World, CExpressionSet& Orders )

@@ -100,6 +100,38 @@ void AddGreedyMovements( const TPalandryTime& Turn, const CExpressionSet& World,
     }
 }
 
+CExpressionSet GuessMovements( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation )
+{
+    CAdvancePlanner Planner( Turn, World, pNation );
+    if ( !Planner.HasUnits() )
+        return CExpressionSet();
+    // The set without noise draws nothing that matters; a generator of its
+    // own keeps the game's draws untouched.
+    CAIRandom Unused( 1 );
+    return Planner.MakeCandidate( 0, Unused );
+}
+
+float PlainBoardScore( const CExpressionSet& After, const TNation* pNation, const TProvinceRefs& Own )
+{
+    float fScore = 100.0f * float( After.GetNoOfSupplyCenters( pNation ) );
+    for ( const CUnitExpression& Unit : After.GetUnits() )
+    {
+        if ( Unit.GetNation() != pNation )
+            continue;
+        fScore += 30.0f;
+        const TProvince* pProvince = Unit.GetLocation()->GetProvince();
+        if ( pProvince->IsSupplyCenter() && !Own.count( pProvince ) )
+            fScore += 40.0f;
+        const int nDistance = DistanceToTarget( Unit.GetLocation(), Own );
+        if ( nDistance >= 0 && nDistance < 5 )
+            fScore += 4.0f * float( 5 - nDistance );
+    }
+    for ( const CDislodgedUnitExpression& Unit : After.GetDislodgedUnits() )
+        if ( Unit.GetNation() == pNation )
+            fScore -= 25.0f;
+    return fScore;
+}
+
 // ---------------------------------------------------------------------------
 // CAdvancePlanner
 
@@ -280,11 +312,13 @@ bool CAdvancePlanner::ConvoyStranded( size_t i, std::vector<bool>& Holding, std:
     if ( nHere >= 0 && nHere <= 2 )
         return false;
     const TProvince* pHere = Army.GetLocation()->GetProvince();
-    for ( size_t f = 0; f < _Plans.size(); ++f )
+    // Units before the army have their orders already: only a fleet after
+    // it may still take the convoy.
+    for ( size_t f = i + 1; f < _Plans.size(); ++f )
     {
         const CUnitExpression& Fleet = _Plans[ f ].Unit;
         const TProvince* pSea = Fleet.GetLocation()->GetProvince();
-        if ( f == i || !Holding[ f ] || Supporting[ f ] || !pSea->IsSea() )
+        if ( !Holding[ f ] || Supporting[ f ] || !pSea->IsSea() )
             continue;
         const auto& Adjacent = pSea->GetAdjacentProvinces();
         if ( std::find( Adjacent.begin(), Adjacent.end(), pHere ) == Adjacent.end() )

@@ -43,6 +43,16 @@ CExpressionSet OfferedOrders( const TPalandryTime& Turn, const CUnitExpression& 
 void AddGreedyMovements( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
                          CExpressionSet& Orders );
 
+// The advance planner's set without noise for the nation: a guess of what
+// a nation that plays by these rules of thumb will order.
+CExpressionSet GuessMovements( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation );
+
+// A plain score of the board a phase leaves, for the nation: 100 a centre,
+// 30 a unit, 40 more for a unit on a centre the nation did not own before
+// the phase (Own), up to 16 for a unit near a centre to take, -25 for a
+// dislodged unit.
+float PlainBoardScore( const CExpressionSet& After, const TNation* pNation, const TProvinceRefs& Own );
+
 class CAdvancePlanner
 {
 public:

@@ -8,6 +8,7 @@
 #include "adjudication/match.h"
 #include "adjudication/resolver.h"
 #include "ai/advanceplans.h"
+#include "ai/airandom.h"
 #include "ai/aicontroller.h"
 #include "ai/boardanalysis.h"
 #include "ai/planevaluator.h"
@@ -24,7 +25,12 @@ const int PREDICTED_PLAN_SETS = 4;
 const int PREDICTION_POOL = 3;
 // Whole plan sets made by the advance planner that join the candidates of a
 // movement phase.
-const int ADVANCE_PLAN_SETS = 6;
+const int ADVANCE_PLAN_SETS = 20;
+// Draws of the predicted plan sets of the other nations each candidate is
+// played against in the final selection, and how many draws the plain
+// guess of the others counts for there.
+const int NO_OF_DRAWS = 3;
+const float GUESS_WEIGHT = 3.0f;
 
 // The index of the best finite score (the first of equals); the first entry
 // when no score is finite; -1 when there is none.
@@ -401,8 +407,7 @@ void CAIController::SelectPlanSet()
     // Every candidate meets the same predictions of the other nations, a
     // few draws of them, so that the scores compare the candidates and not
     // the luck of their draws.
-    const int NO_OF_DRAWS = 6;
-    std::vector<TNationArray<int>> Draws( NO_OF_DRAWS );
+    std::vector<TNationArray<int>> Draws( static_cast<size_t>( NO_OF_DRAWS ) );
     for ( TNationArray<int>& Draw : Draws )
         for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
         {
@@ -412,6 +417,19 @@ void CAIController::SelectPlanSet()
             const auto& Predicted = Shared.PredictedPlanSets[ pOther ];
             Draw[ pOther ] = Predicted.empty() ? -1 : Random().Below( static_cast<int>( Predicted.size() ) );
         }
+    // In a movement phase every candidate also meets the plainest guess of
+    // the others: each heading for its nearest centre to take, supporting
+    // its contested moves and covering its threatened centres.
+    const bool bGuess = _nPhaseKind == TPalandryTime::MOVEMENT_KIND;
+    TNationArray<CExpressionSet> Guesses;
+    if ( bGuess )
+        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        {
+            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+            if ( pOther && pOther != _pNation )
+                Guesses[ pOther ] = GuessMovements( _LastTurn, _WorldState, pOther );
+        }
+    const TProvinceRefs Own = OwnedCentres( _WorldState, _pNation );
     for ( auto& pCandidate : _Candidates )
     {
         TNationArray<bool> Covered;
@@ -434,6 +452,27 @@ void CAIController::SelectPlanSet()
             pCandidate->Evaluate( _pNation, _Parameters, GetMap(), _LastTurn, _WorldState, _ConfirmedDeals,
                                   *_pMemories, Others );
         }
+        if ( !bGuess )
+            continue;
+        // Against the guess the board is scored twice: with the player's
+        // weights, counted as much as the draws together, and plainly by
+        // the centres and units it leaves.
+        CExpressionSet Board( _WorldState );
+        Board.AddSet( pCandidate->GetOrdersFor( _pNation ) );
+        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        {
+            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+            if ( pOther && pOther != _pNation && !Covered[ pOther ] )
+                Board.AddSet( Guesses[ pOther ] );
+        }
+        CResolver Resolver( GetMap(), _LastTurn, &Board, &_ConfirmedDeals );
+        Resolver.Resolve();
+        const CExpressionSet After = LookAheadWorld( Resolver, _LastTurn );
+        CPlanEvaluator Evaluator( &_Parameters, _pNation, _pMemories, &Resolver.GetResultTable(),
+                                  Resolver.GetResultTime(), &After );
+        const float fGuess =
+            GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + PlainBoardScore( After, _pNation, Own );
+        pCandidate->SetScore( pCandidate->GetScore() + fGuess );
     }
     const int nBest = FindBest( _Candidates, []( const std::unique_ptr<CPlanSet>& p ) { return p->GetScore(); } );
     _pSelected = _Candidates[ nBest ].get();

@@ -353,3 +353,62 @@ TEST( AIControllerTest, AdvancePlanSetsJoinTheCandidatesAndKeepTheDeals )
     }
     EXPECT_GT( nAdvance, 0 );
 }
+
+// The final choice plays every candidate against the plainest guess of the
+// neighbours as well as against the predicted plan sets, and the guess
+// weighs as much as the draws together. With predictions that order
+// nothing, a move where a neighbour's unit heads too (the English fleet in
+// London into the Channel, the Austrian army in Vienna into Tyrolia) looks
+// as good as a move into an open province, or better; against the guess it
+// bounces. Counted once against six draws, the guess let the Venetian army
+// walk into Tyrolia.
+TEST( AIControllerTest, SelectionPlaysTheCandidatesAgainstTheNeighboursPlainMoves )
+{
+    struct CCase
+    {
+        int nController;
+        const char* pNation;
+        std::vector<const char*> Units;
+        const char* pUnit;
+        const char* pContested;
+        const char* pOpen;
+    };
+    const CCase Cases[] = {
+        { 2, "France", { "bre_c", "par", "mar" }, "bre_c", "eng", "mao" },
+        { 4, "Italy", { "ven", "rom", "nap_c" }, "ven", "tyr", "pie" },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        CTestHost Host( 3 );
+        auto Controllers = MakeControllers( Host );
+        CAIController& Player = *Controllers[ size_t( Case.nController ) ];
+        ASSERT_EQ( Player.GetNation(), Nation( Case.pNation ) );
+        Player.Think();
+        Host.Drop();
+        CAISharedState& Shared = Host.GetSharedState();
+        for ( TNation* pNation : DefaultMap()->GetNations() )
+        {
+            Shared.PredictedPlanSets[ pNation ].clear();
+            Shared.PredictedPlanSets[ pNation ].push_back( std::make_unique<CPlanSet>() );
+        }
+        Shared.bPredictionsReady = true;
+        for ( const char* pTo : { Case.pContested, Case.pOpen } )
+        {
+            auto pResult = std::make_unique<CTacticResult>();
+            for ( const char* pUnit : Case.Units )
+                if ( std::string( pUnit ) == Case.pUnit )
+                    pResult->GetOrders().AddMove( Move( Case.pNation, pUnit, pTo ) );
+                else
+                    pResult->GetOrders().AddHold( CHoldExpression( Unit( Case.pNation, pUnit ) ) );
+            pResult->ComputeKey();
+            CPlanSet Candidate;
+            Candidate.AddResult( std::move( pResult ) );
+            Player.StoreCandidate( Candidate );
+        }
+        Player.SelectPlanSet();
+        ASSERT_NE( Player.GetSelectedPlanSet(), nullptr );
+        EXPECT_TRUE( Player.GetSelectedPlanSet()->GetOrdersFor( Nation( Case.pNation ) ).Contains(
+            Move( Case.pNation, Case.pUnit, Case.pOpen ) ) )
+            << Case.pNation << " " << Case.pUnit << " to " << Case.pOpen;
+    }
+}

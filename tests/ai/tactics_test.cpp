@@ -63,6 +63,44 @@ struct CBoard
 };
 
 const std::vector<std::string> STANDARD_FRENCH_CENTRES = { "France par", "France mar", "France bre" };
+
+// Every centre of the map owned by the nation, but one.
+std::vector<std::string> EveryCentreBut( const char* pNation, const char* pExcept )
+{
+    std::vector<std::string> Centres;
+    for ( TProvince* pProvince : DefaultMap()->GetProvinces() )
+        if ( pProvince->IsSupplyCenter() && pProvince != Province( pExcept ) )
+            Centres.push_back( std::string( pNation ) + " " + pProvince->GetName().GetCharPtr() );
+    return Centres;
+}
+
+// How many orders each unit is given in the set.
+std::map<const TLocation*, int> OrdersPerUnit( const CExpressionSet& Orders )
+{
+    std::map<const TLocation*, int> PerUnit;
+    for ( const CExpression* pOrder : Orders.GetAll() )
+        if ( auto* pUnitOrder = dynamic_cast<const COrderExpression*>( pOrder ) )
+            ++PerUnit[ pUnitOrder->GetUnit().GetLocation() ];
+    return PerUnit;
+}
+
+// Calls the test with every computer player of the data folder and its
+// weights as the controller uses them; there must be one at least.
+template <class F>
+void ForEachShippedComputerPlayer( F Test )
+{
+    TPlayerRepository Players;
+    Players.Load( CString( PathOf( "players" ).c_str() ), DefaultMap() );
+    int nPlayers = 0;
+    for ( CList<TPlayer*>::CIterator i = Players.GetPlayers().Begin(); i.IsValid(); i.Next() )
+    {
+        if ( i.GetCurrent()->GetType() != PLAYERTYPE_COMPUTER )
+            continue;
+        ++nPlayers;
+        Test( *i.GetCurrent(), SanitizeAiParameters( i.GetCurrent()->GetAiParameters() ) );
+    }
+    EXPECT_GT( nPlayers, 0 );
+}
 }
 
 TEST( BoardAnalysisTest, DealsWithTermsMakePartnersAndTargetsFollow )
@@ -445,10 +483,7 @@ TEST( AdvancePlannerTest, UnitsHeadForCentresToTakeAndKeepThreatenedHomesInTheFa
         CBoard Board( "France", Case.Units, STANDARD_FRENCH_CENTRES, Case.Turn );
         CAdvancePlanner Planner( Case.Turn, Board.World, Board.pNation );
         const CExpressionSet Orders = Planner.MakeCandidate( 0, Board.Random );
-        std::map<const TLocation*, int> PerUnit;
-        for ( const CExpression* pOrder : Orders.GetAll() )
-            if ( auto* pUnitOrder = dynamic_cast<const COrderExpression*>( pOrder ) )
-                ++PerUnit[ pUnitOrder->GetUnit().GetLocation() ];
+        std::map<const TLocation*, int> PerUnit = OrdersPerUnit( Orders );
         for ( const CUnitExpression& Unit : Board.World.GetUnits() )
             if ( Unit.GetNation() == Board.pNation )
             {
@@ -469,6 +504,26 @@ TEST( AdvancePlannerTest, UnitsHeadForCentresToTakeAndKeepThreatenedHomesInTheFa
     }
 }
 
+// A stranded army goes by sea only with a fleet that has no order yet: a
+// fleet listed before the army has already held, and must not be given a
+// convoy as a second order. Every draw gives every unit one order.
+TEST( AdvancePlannerTest, AFleetThatAlreadyHeldConvoysNoOne )
+{
+    Env();
+    // Turkey owns every centre but Norway: the army in Constantinople is far
+    // from any target, and the fleet in the Black Sea could land it in Rumania.
+    CBoard Board( "Turkey", { "Turkey F bla", "Turkey A con" }, EveryCentreBut( "Turkey", "nwy" ) );
+    CAdvancePlanner Planner( Board.Turn, Board.World, Board.pNation );
+    for ( int k = 0; k < 12; ++k )
+    {
+        const CExpressionSet Orders = Planner.MakeCandidate( k, Board.Random );
+        std::map<const TLocation*, int> PerUnit = OrdersPerUnit( Orders );
+        for ( const CUnitExpression& Unit : Board.World.GetUnits() )
+            EXPECT_EQ( PerUnit[ Unit.GetLocation() ], 1 )
+                << "draw " << k << " " << Unit.GetLocation()->GetName().GetCharPtr();
+    }
+}
+
 // With every shipped computer player's weights, the fall look-ahead values
 // taking a centre well above standing next to it: a centre in reach must
 // not count almost as much as a centre owned, or units sit beside their
@@ -476,21 +531,10 @@ TEST( AdvancePlannerTest, UnitsHeadForCentresToTakeAndKeepThreatenedHomesInTheFa
 TEST( PlanEvaluatorTest, ShippedPlayersValueTakingACentreInTheFallOverStandingBesideIt )
 {
     Env();
-    TPlayerRepository Players;
-    Players.Load( CString( PathOf( "players" ).c_str() ), DefaultMap() );
     // France owns every centre but Spain, and an army in Gascony can walk in.
-    std::vector<std::string> Centres;
-    for ( TProvince* pProvince : DefaultMap()->GetProvinces() )
-        if ( pProvince->IsSupplyCenter() && pProvince != Province( "spa" ) )
-            Centres.push_back( std::string( "France " ) + pProvince->GetName().GetCharPtr() );
+    const std::vector<std::string> Centres = EveryCentreBut( "France", "spa" );
     const TPalandryTime Fall( 0, 4 );
-    int nPlayers = 0;
-    for ( CList<TPlayer*>::CIterator i = Players.GetPlayers().Begin(); i.IsValid(); i.Next() )
-    {
-        if ( i.GetCurrent()->GetType() != PLAYERTYPE_COMPUTER )
-            continue;
-        ++nPlayers;
-        const TAiParameters Parameters = SanitizeAiParameters( i.GetCurrent()->GetAiParameters() );
+    ForEachShippedComputerPlayer( [ & ]( const TPlayer& Player, const TAiParameters& Parameters ) {
         CBoard Board( "France", { "France A gas" }, Centres, Fall );
         auto Score = [ & ]( const CExpression& Order ) {
             CExpressionSet Orders( Board.World );
@@ -500,7 +544,37 @@ TEST( PlanEvaluatorTest, ShippedPlayersValueTakingACentreInTheFallOverStandingBe
         };
         const float fTake = Score( Move( "France", "gas", "spa" ) );
         const float fStay = Score( CHoldExpression( Unit( "France", "gas" ) ) );
-        EXPECT_GT( fTake - fStay, 0.5f * Parameters.GetWeight( 0 ) ) << i.GetCurrent()->GetName().GetCharPtr();
-    }
-    EXPECT_GT( nPlayers, 0 );
+        EXPECT_GT( fTake - fStay, 0.5f * Parameters.GetWeight( 0 ) ) << Player.GetName().GetCharPtr();
+    } );
+}
+
+// With every shipped computer player's weights, a unit that the look-ahead
+// sees dislodged scores below the same unit holding its ground, next to a
+// free centre to take or not: a lost unit is never a gain.
+TEST( PlanEvaluatorTest, ShippedPlayersScoreADislodgedUnitBelowOneThatHolds )
+{
+    Env();
+    ForEachShippedComputerPlayer( [ & ]( const TPlayer& Player, const TAiParameters& Parameters ) {
+        for ( const TPalandryTime& Turn : { TPalandryTime( 0, 0 ), TPalandryTime( 0, 4 ) } )
+        {
+            // A French army in Gascony, next to an empty Spain, attacked
+            // from Burgundy, with and without support from Marseilles.
+            CBoard Board( "France", { "France A gas", "Germany A bur", "Germany A mar" }, STANDARD_FRENCH_CENTRES,
+                          Turn );
+            auto Score = [ & ]( bool bSupported ) {
+                CExpressionSet Orders( Board.World );
+                Orders.AddHold( CHoldExpression( Unit( "France", "gas" ) ) );
+                Orders.AddMove( Move( "Germany", "bur", "gas" ) );
+                if ( bSupported )
+                    Orders.AddOffensiveSupport(
+                        COffensiveSupportExpression( Unit( "Germany", "mar" ), Move( "Germany", "bur", "gas" ) ) );
+                else
+                    Orders.AddHold( CHoldExpression( Unit( "Germany", "mar" ) ) );
+                return ScoreLookAhead( Parameters, Board.pNation, DefaultMap(), Turn, Orders, Board.Deals,
+                                       Board.Memories );
+            };
+            EXPECT_LT( Score( true ), Score( false ) )
+                << Player.GetName().GetCharPtr() << " phase " << Turn.GetPhase();
+        }
+    } );
 }
