@@ -19,109 +19,27 @@ namespace lobbygame
 {
 using lobbyplay::CGameMachine;
 using lobbyplay::CLobby;
-using lobbyplay::Shot;
-
-// Until the main menu stands on the window.
-void WaitForMenu( CGameMachine& Machine )
-{
-    ASSERT_TRUE( Machine.WaitForLog( "Run\n", 120 ) ) << Machine.Name() << "\n" << Machine.Log();
-    ASSERT_TRUE( netplay::WaitFor(
-        [ & ] {
-            xpixels::SShot Picture;
-            return Machine.Grab( Picture ) && netplay::ShowsMainMenu( Picture );
-        },
-        120 ) )
-        << Machine.Name();
-}
+using netplay::EndTurnEverywhere;
+using netplay::GiveOrder;
+using netplay::UnitsSaved;
+using netplay::WaitForMenu;
+using netplay::WaitForStill;
 
 // From the main menu through the lobby's login to its main window; the
 // shots' names begin with the step's.
 void LogIn( CGameMachine& Machine, const std::string& Account, const std::string& Password,
             const std::string& Step = "0" )
 {
-    const xpixels::SShot Menu = Shot( Machine, Step + "1_main_menu" );
+    const xpixels::SShot Menu = Machine.Shot( Step + "1_main_menu" );
     Machine.Click( "GameEntryMainWindow", "MainMenuMetaserverButton" );
     ASSERT_TRUE( Machine.WaitForChange( Menu, 256, 128, 768, 640, 30 ) ) << Machine.Name();
     lobbyplay::TypeInto( Machine, "MetaserverLoginWindow", "LoginNameEditbox", 432, 28, Account );
     lobbyplay::TypeInto( Machine, "MetaserverLoginWindow", "LoginPassEditbox", 432, 28, Password );
     ASSERT_FALSE( ::testing::Test::HasFatalFailure() );
-    const xpixels::SShot Login = Shot( Machine, Step + "2_login" );
+    const xpixels::SShot Login = Machine.Shot( Step + "2_login" );
     Machine.Click( "MetaserverLoginWindow", "LoginButton" );
     // The lobby's buttons stand down the left side once the login is taken.
     ASSERT_TRUE( Machine.WaitForChange( Login, 16, 120, 272, 520, 30 ) ) << Machine.Name() << "\n" << Machine.Log();
-}
-
-// Until the window stands still: two pictures a moment apart alike (the
-// camera has come to rest, a window has opened).
-bool WaitForStill( CGameMachine& Machine, double fSeconds )
-{
-    xpixels::SShot Last;
-    return netplay::WaitFor(
-        [ & ] {
-            xpixels::SShot Now;
-            if ( !Machine.Grab( Now ) )
-                return false;
-            int nChanged = Last.Pixels.size() == Now.Pixels.size() ? 0 : 1 << 30;
-            for ( size_t i = 0; i < Now.Pixels.size() && nChanged < 200; ++i )
-                nChanged += !xpixels::Near( Now.Pixels[ i ], Last.Pixels[ i ], 24 );
-            Last = std::move( Now );
-            std::this_thread::sleep_for( std::chrono::milliseconds( 250 ) );
-            return nChanged < 200;
-        },
-        fSeconds );
-}
-
-// A person's order: a unit dragged from where it stands to a neighbouring
-// place, and the row of the command menu that opens there chosen. A drag
-// in a slow frame may go unseen (the host's computer players think at the
-// start of the phase): the person tries again.
-void GiveOrder( CGameMachine& Machine, int x0, int y0, int x1, int y1 )
-{
-    for ( int nTry = 0; nTry < 3; ++nTry )
-    {
-        WaitForStill( Machine, 20 );
-        const xpixels::SShot Before = Shot( Machine, "08_before_order" );
-        Machine.DragBetween( x0, y0, x1, y1 );
-        if ( !Machine.WaitForChange( Before, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 10 ) )
-            continue;
-        const xpixels::SShot Menu = Shot( Machine, "08_command_menu" );
-        Machine.ClickAt( x1, y1 + 8 );
-        ASSERT_TRUE( Machine.WaitForChange( Menu, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 20 ) ) << Machine.Name() << ": the menu stays";
-        WaitForStill( Machine, 20 );
-        Shot( Machine, "08_ordered" );
-        return;
-    }
-    FAIL() << Machine.Name() << ": no command menu after the drag";
-}
-
-// Every person ends the turn; the warning of units without orders or builds
-// not used, where it opens, is confirmed.
-void EndTurnEverywhere( const std::vector<CGameMachine*>& Machines, const std::string& Step )
-{
-    std::vector<xpixels::SShot> Before;
-    for ( CGameMachine* pMachine : Machines )
-    {
-        Before.push_back( Shot( *pMachine, Step + "_before_end_turn" ) );
-        pMachine->Click( "ButtomWindow", "ResolveButton" );
-    }
-    for ( size_t i = 0; i < Machines.size(); ++i )
-        // The warning's lower half, below where the waiting window stands.
-        if ( Machines[ i ]->WaitForChange( Before[ i ], 312, 400, 712, 484, 5 ) )
-        {
-            Shot( *Machines[ i ], Step + "_warning" );
-            Machines[ i ]->Click( "EndOfTurnConfirmDialog", "OKButton" );
-        }
-}
-
-// Every unit of the machine's save of the new year, as "location nation".
-std::vector<std::string> UnitsSaved( const CGameMachine& Machine )
-{
-    static const std::regex Unit( R"re(unit=\{\s*location="([^"]*)"\s*nation="([^"]*)")re" );
-    const std::string Text = netplay::ReadWhole( Machine.Folder() / "saves" / "autosave.txt" );
-    std::vector<std::string> Units;
-    for ( auto It = std::sregex_iterator( Text.begin(), Text.end(), Unit ); It != std::sregex_iterator(); ++It )
-        Units.push_back( ( *It )[ 1 ].str() + " " + ( *It )[ 2 ].str() );
-    return Units;
 }
 
 // No machine's log tells of a fault.
@@ -151,7 +69,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
 {
     CLobby Lobby( { { "anna", "annas1secret", "normal" }, { "bert", "berts1secret", "normal" } } );
     ASSERT_FALSE( HasFailure() ) << Lobby.Output();
-    CGameMachine Anna( "annette", lobbyplay::LobbySettings( 0 ) ), Bert( "bertram", lobbyplay::LobbySettings( 1 ) );
+    CGameMachine Anna( "annette", lobbyplay::LobbySettings( 0 ), "lobby_" ), Bert( "bertram", lobbyplay::LobbySettings( 1 ), "lobby_" );
     for ( CGameMachine* pMachine : { &Anna, &Bert } )
         WaitForMenu( *pMachine );
     ASSERT_FALSE( HasFatalFailure() );
@@ -159,25 +77,25 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     LogIn( Anna, "anna", "annas1secret" );
     LogIn( Bert, "bert", "berts1secret" );
     ASSERT_FALSE( HasFatalFailure() );
-    netplay::ExpectLikeReference( Shot( Anna, "03_lobby" ), "lobby_main", 10 );
+    netplay::ExpectLikeReference( Anna.Shot( "03_lobby" ), "lobby_main", 10 );
 
     // Anna creates a game named as typed: her set-up opens.
-    const xpixels::SShot AnnasLobby = Shot( Anna, "03_lobby" );
+    const xpixels::SShot AnnasLobby = Anna.Shot( "03_lobby" );
     Anna.Click( "MetaseverMainWindow", "CreateGame" );
     ASSERT_TRUE( Anna.WaitForChange( AnnasLobby, 304, 340, 816, 640, 30 ) );
     lobbyplay::TypeInto( Anna, "CreateMetaGameWindow", "HostEditBox", 432, 28, "annaswar" );
     ASSERT_FALSE( HasFatalFailure() );
-    const xpixels::SShot Named = Shot( Anna, "04_name_of_the_game" );
+    const xpixels::SShot Named = Anna.Shot( "04_name_of_the_game" );
     Anna.Click( "CreateMetaGameWindow", "StartGameButton" );
     ASSERT_TRUE( Anna.WaitForChange( Named, 32, 64, 992, 704, 30 ) ) << Lobby.Output();
     EXPECT_EQ( Lobby.Query( "SELECT name, status FROM created_palandry_games" ), "annaswar created" );
 
     // Bert finds it among the open games and joins it.
-    const xpixels::SShot BertsLobby = Shot( Bert, "03_lobby" );
+    const xpixels::SShot BertsLobby = Bert.Shot( "03_lobby" );
     Bert.Click( "MetaseverMainWindow", "ListGames" );
     ASSERT_TRUE( Bert.WaitForChange( BertsLobby, 304, 168, 1004, 200, 30 ) ) << "no row of a game";
     Bert.ClickAt( 304 + 40, 168 + 14 );
-    const xpixels::SShot Found = Shot( Bert, "04_game_found" );
+    const xpixels::SShot Found = Bert.Shot( "04_game_found" );
     Bert.Click( "GameListActionWindow", "JoinButton" );
     ASSERT_TRUE( Bert.WaitForChange( Found, 32, 64, 992, 704, 30 ) ) << Bert.Log();
 
@@ -187,7 +105,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // The long timer: the people of a slow machine end each phase
     // themselves before the timer would.
     Anna.Click( "HostGameWindow", "RulesTurnTimerLongButton", 8, 8 );
-    const std::vector<xpixels::SShot> SetUps = { Shot( Anna, "05_set_up" ), Shot( Bert, "05_set_up" ) };
+    const std::vector<xpixels::SShot> SetUps = { Anna.Shot( "05_set_up" ), Bert.Shot( "05_set_up" ) };
 
     // Anna starts: the lobby stores the launch, and both leave the set-up
     // for the map, whose bar of buttons stands along the bottom.
@@ -195,7 +113,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     EXPECT_TRUE( Anna.WaitForChange( SetUps[ 0 ], 0, 720, 1024, 768, 120 ) ) << Anna.Log();
     EXPECT_TRUE( Bert.WaitForChange( SetUps[ 1 ], 0, 720, 1024, 768, 120 ) ) << Bert.Log();
     for ( CGameMachine* pMachine : { &Anna, &Bert } )
-        Shot( *pMachine, "06_game_screen" );
+        pMachine->Shot( "06_game_screen" );
     // Running (outside the lobby's own sessions once the lobby screens
     // have gone with the menu).
     EXPECT_TRUE( netplay::WaitFor(
@@ -217,7 +135,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
         ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name();
     for ( CGameMachine* pMachine : Machines )
     {
-        Shot( *pMachine, "07_briefing" );
+        pMachine->Shot( "07_briefing" );
         pMachine->Click( "BriefingWindow", "QuitButton" );
     }
     for ( CGameMachine* pMachine : Machines )
@@ -226,8 +144,8 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // Spring 1901: each orders a unit of their own nation where the
     // machine's camera shows it: Budapest to Serbia, the fleet of London to
     // the North Sea.
-    GiveOrder( Anna, 549, 370, 567, 450 );
-    GiveOrder( Bert, 540, 445, 583, 370 );
+    GiveOrder( Anna, 549, 370, 567, 450, "08" );
+    GiveOrder( Bert, 540, 445, 583, 370, "08" );
     ASSERT_FALSE( HasFatalFailure() );
     // The spring, the fall and the winter's builds, each ended by both; the
     // host waits for all before it resolves, and each machine plays the
@@ -247,7 +165,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
         {
             ASSERT_TRUE( pMachine->WaitForLog( pNext, 240 ) ) << pMachine->Name() << " after " << pStep;
             EXPECT_TRUE( WaitForStill( *pMachine, 60 ) ) << pMachine->Name();
-            Shot( *pMachine, std::string( pStep ) + "_resolved" );
+            pMachine->Shot( std::string( pStep ) + "_resolved" );
         }
     }
 
@@ -267,7 +185,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // closes it.
     for ( CGameMachine* pMachine : Machines )
     {
-        const xpixels::SShot Review = Shot( *pMachine, "12_year_in_review" );
+        const xpixels::SShot Review = pMachine->Shot( "12_year_in_review" );
         pMachine->Click( "EndOfYearDialog", "OkEndOfYearDialogButton", 40, 10 );
         EXPECT_TRUE( pMachine->WaitForChange( Review, 232, 164, 792, 604, 30 ) ) << pMachine->Name();
         WaitForStill( *pMachine, 30 );
@@ -277,24 +195,24 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // answered.
     for ( CGameMachine* pMachine : Machines )
     {
-        const xpixels::SShot Playing = Shot( *pMachine, "13_map" );
+        const xpixels::SShot Playing = pMachine->Shot( "13_map" );
         pMachine->Click( "ButtomWindow", "acceptdraw", 10, 10 );
         ASSERT_TRUE( pMachine->WaitForChange( Playing, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
-        const xpixels::SShot Asked = Shot( *pMachine, "14_accept_a_draw" );
+        const xpixels::SShot Asked = pMachine->Shot( "14_accept_a_draw" );
         pMachine->Click( "AcceptDrawConfirmDialog", "OKButton", 40, 10 );
         ASSERT_TRUE( pMachine->WaitForChange( Asked, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
     }
     xpixels::SShot BertDrawn;
     ASSERT_TRUE( Bert.Grab( BertDrawn ) );
     // Anna ends the game for both through her game menu.
-    const xpixels::SShot Drawn = Shot( Anna, "15_draw_accepted" );
+    const xpixels::SShot Drawn = Anna.Shot( "15_draw_accepted" );
     Anna.Click( "ButtomWindow", "sandboxwindowtogglebutton", 40, 10 );
     ASSERT_TRUE( Anna.WaitForChange( Drawn, 362, 200, 662, 320, 30 ) );
-    const xpixels::SShot Menu = Shot( Anna, "16_game_menu" );
+    const xpixels::SShot Menu = Anna.Shot( "16_game_menu" );
     // The host's menu is the one that can save the game.
     Anna.Click( "SinglePlayerFloater", "QuitButton", 40, 10 );
     ASSERT_TRUE( Anna.WaitForChange( Menu, 312, 284, 712, 484, 30 ) );
-    Shot( Anna, "17_quit" );
+    Anna.Shot( "17_quit" );
     Anna.Click( "QuitGameConfirmDialog", "OKButton", 40, 10 );
 
     // The lobby counts the draw for both accounts (their players carry the
@@ -309,8 +227,8 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // Bert's screen tells of the end of the game in its briefing.
     ASSERT_TRUE( Bert.WaitForChange( BertDrawn, 272, 76, 752, 300, 60 ) ) << Bert.Log();
     WaitForStill( Bert, 30 );
-    Shot( Anna, "18_game_over" );
-    Shot( Bert, "18_game_over" );
+    Anna.Shot( "18_game_over" );
+    Bert.Shot( "18_game_over" );
 
     // Bert's Continue leads back to the main menu, and from there into the
     // lobby, where the ladder shows the accounts' results.
@@ -321,11 +239,11 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
             return Bert.Grab( Picture ) && netplay::ShowsMainMenu( Picture );
         },
         60 );
-    Shot( Bert, "19_after_continue" );
+    Bert.Shot( "19_after_continue" );
     ASSERT_TRUE( bBackInMenu ) << Bert.Log();
     LogIn( Bert, "bert", "berts1secret", "2" );
     ASSERT_FALSE( HasFatalFailure() );
-    const xpixels::SShot BackInLobby = Shot( Bert, "23_lobby_again" );
+    const xpixels::SShot BackInLobby = Bert.Shot( "23_lobby_again" );
     Bert.Click( "MetaseverMainWindow", "Ladders" );
     // The ladder's rows are lines of text in its list: a few hundred pixels
     // of the rows' place change once they are drawn.
@@ -340,7 +258,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
         30 ) )
         << Bert.Log();
     WaitForStill( Bert, 20 );
-    netplay::ExpectLikeReference( Shot( Bert, "24_ladder" ), "lobby_ladder", 10 );
+    netplay::ExpectLikeReference( Bert.Shot( "24_ladder" ), "lobby_ladder", 10 );
     // The rows the ladder drew: both accounts with their draw.
     for ( const char* pAccount : { "anna", "bert" } )
         EXPECT_TRUE( std::regex_search( Bert.Log(), std::regex( std::string( R"(Ladder row: \d+\. )" ) + pAccount + "  0/1/0" ) ) )

@@ -80,17 +80,6 @@ private:
     std::unique_ptr<lobbytest::CLobbyServer> _pServer;
 };
 
-// Keeps the machine's window as build/.../playthrough/lobby_STEP_NAME.png;
-// the picture itself.
-inline xpixels::SShot Shot( CGameMachine& Machine, const std::string& Step )
-{
-    xpixels::SShot Picture;
-    EXPECT_TRUE( Machine.Grab( Picture ) ) << Machine.Name() << " " << Step;
-    xpixels::SaveShot( Picture, netplay::ShotFolder() / ( "lobby_" + Step + "_" + Machine.Name() + ".png" ) );
-    return Picture;
-}
-
-// How many pixels of a part of the window differ between two pictures.
 inline int CountChanged( const xpixels::SShot& Before, const xpixels::SShot& Now, int x0, int y0, int x1, int y1 )
 {
     if ( Now.nWidth != Before.nWidth || Now.nHeight != Before.nHeight )

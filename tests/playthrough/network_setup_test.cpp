@@ -15,24 +15,16 @@
 namespace
 {
 using netplay::CGameMachine;
+using netplay::EndTurnEverywhere;
+using netplay::GiveOrder;
+using netplay::UnitsSaved;
+using netplay::WaitForMenu;
+using netplay::WaitForStill;
 
 std::string LanSettings()
 {
     return "lan_game_port = " + std::to_string( TestPortOf( TEST_PORTS_GAME, 0 ) ) +
            "\nlan_probe_addresses = { \"127.0.0.1\" }\n";
-}
-
-// Until the main menu stands on the window.
-void WaitForMenu( CGameMachine& Machine )
-{
-    ASSERT_TRUE( Machine.WaitForLog( "Run\n", 120 ) ) << Machine.Name() << "\n" << Machine.Log();
-    ASSERT_TRUE( netplay::WaitFor(
-        [&] {
-            xpixels::SShot Shot;
-            return Machine.Grab( Shot ) && netplay::ShowsMainMenu( Shot );
-        },
-        120 ) )
-        << Machine.Name();
 }
 
 // Opens the local network's menu from the main menu.
@@ -78,80 +70,6 @@ void FindAndJoin( CGameMachine& Machine )
             return;
     }
     FAIL() << Machine.Name() << " found no game to join";
-}
-
-// Until the window stands still: two pictures a moment apart alike (the
-// camera has come to rest, a window has opened).
-bool WaitForStill( CGameMachine& Machine, double fSeconds )
-{
-    xpixels::SShot Last;
-    return netplay::WaitFor(
-        [&] {
-            xpixels::SShot Now;
-            if ( !Machine.Grab( Now ) )
-                return false;
-            int nChanged = Last.Pixels.size() == Now.Pixels.size() ? 0 : 1 << 30;
-            for ( size_t i = 0; i < Now.Pixels.size() && nChanged < 200; ++i )
-                nChanged += !xpixels::Near( Now.Pixels[i], Last.Pixels[i], 24 );
-            Last = std::move( Now );
-            std::this_thread::sleep_for( std::chrono::milliseconds( 250 ) );
-            return nChanged < 200;
-        },
-        fSeconds );
-}
-
-// A person's order: a unit dragged from where it stands to a neighbouring
-// place, and the row of the command menu that opens there chosen.
-void GiveOrder( CGameMachine& Machine, int x0, int y0, int x1, int y1 )
-{
-    // The host's computer players think at the start of the phase, and a
-    // drag in a slow frame may go unseen: the person tries again.
-    for ( int nTry = 0; nTry < 3; ++nTry )
-    {
-        WaitForStill( Machine, 20 );
-        const xpixels::SShot Before = Machine.Shot( "07_before_order" );
-        Machine.DragBetween( x0, y0, x1, y1 );
-        if ( !Machine.WaitForChange( Before, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 10 ) )
-            continue;
-        const xpixels::SShot Menu = Machine.Shot( "07_menu" );
-        Machine.ClickAt( x1, y1 + 8 );
-        ASSERT_TRUE( Machine.WaitForChange( Menu, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 20 ) ) << Machine.Name() << ": the menu stays";
-        WaitForStill( Machine, 20 );
-        Machine.Shot( "07_ordered" );
-        return;
-    }
-    FAIL() << Machine.Name() << ": no command menu after the drag";
-}
-
-// Every unit of the machine's save of the new year, board after board, as
-// "location nation".
-std::vector<std::string> UnitsSaved( const CGameMachine& Machine )
-{
-    static const std::regex Unit( R"re(unit=\{\s*location="([^"]*)"\s*nation="([^"]*)")re" );
-    const std::string Text = netplay::ReadWhole( Machine.Folder() / "saves" / "autosave.txt" );
-    std::vector<std::string> Units;
-    for ( auto It = std::sregex_iterator( Text.begin(), Text.end(), Unit ); It != std::sregex_iterator(); ++It )
-        Units.push_back( ( *It )[1].str() + " " + ( *It )[2].str() );
-    return Units;
-}
-
-// Every person ends the turn; the warning of units without orders or builds
-// not used, where it opens, is confirmed.
-void EndTurnEverywhere( const std::vector<CGameMachine*>& Machines, const std::string& Step )
-{
-    std::vector<xpixels::SShot> Before;
-    for ( CGameMachine* pMachine : Machines )
-    {
-        Before.push_back( pMachine->Shot( Step + "_before_end_turn" ) );
-        pMachine->Click( "ButtomWindow", "ResolveButton" );
-    }
-    for ( size_t i = 0; i < Machines.size(); ++i )
-        // The warning's lower half, below where the waiting window stands.
-        if ( Machines[i]->WaitForChange( Before[i], 312, 400, 712, 484, 5 ) )
-        {
-            Machines[i]->Shot( Step + "_warning" );
-            Machines[i]->Click( "EndOfTurnConfirmDialog", "OKButton" );
-        }
 }
 
 class NetworkPlayTest : public ::testing::Test
@@ -232,9 +150,9 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
         // Spring 1901: each person orders a unit of their own nation (where
         // each machine's camera shows it): Budapest to Serbia, the fleet of
         // London to the North Sea, Marseilles to Spain.
-        GiveOrder( Host, 549, 370, 567, 450 );
-        GiveOrder( First, 540, 445, 583, 370 );
-        GiveOrder( Late, 562, 446, 443, 525 );
+        GiveOrder( Host, 549, 370, 567, 450, "07" );
+        GiveOrder( First, 540, 445, 583, 370, "07" );
+        GiveOrder( Late, 562, 446, 443, 525, "07" );
         // The spring, the fall and the winter's builds, each ended by every
         // person; the game waits for all before it resolves, and each machine
         // plays the resolution back before the next phase begins.

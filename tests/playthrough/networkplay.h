@@ -327,8 +327,10 @@ class CGameMachine
 {
 public:
     // Starts the game as the named player, with the settings' extra lines
-    // (the local network's ports and addresses, for one).
-    CGameMachine( const std::string& Name, const std::string& ExtraSettings ) : _Name( Name )
+    // (the local network's ports and addresses, for one); its shots' names
+    // begin with the prefix.
+    CGameMachine( const std::string& Name, const std::string& ExtraSettings, const std::string& ShotPrefix = "net_" )
+        : _Name( Name ), _ShotPrefix( ShotPrefix )
     {
         // Beside the build's other outputs, so the data can be hard links.
         fs::create_directories( ShotFolder() );
@@ -468,7 +470,7 @@ public:
     {
         xpixels::SShot Picture;
         EXPECT_TRUE( Grab( Picture ) ) << _Name << " " << Step;
-        xpixels::SaveShot( Picture, ShotFolder() / ( "net_" + Step + "_" + _Name + ".png" ) );
+        xpixels::SaveShot( Picture, ShotFolder() / ( _ShotPrefix + Step + "_" + _Name + ".png" ) );
         return Picture;
     }
     // Waits until a twentieth of the window's rectangle differs from the
@@ -531,6 +533,7 @@ private:
     }
 
     std::string _Name;
+    std::string _ShotPrefix;
     fs::path _Folder;
     CXServer _X;
     std::unique_ptr<CXInput> _pInput;
@@ -624,6 +627,94 @@ inline void ExpectLikeReference( const xpixels::SShot& Shot, const std::string& 
     EXPECT_LE( fDifference, fTolerance ) << Name;
     if ( fDifference > fTolerance )
         xpixels::SaveShot( Small, ShotFolder() / "mismatch" / ( Name + ".png" ) );
+}
+
+// Until the main menu stands on the window.
+inline void WaitForMenu( CGameMachine& Machine )
+{
+    ASSERT_TRUE( Machine.WaitForLog( "Run\n", 120 ) ) << Machine.Name() << "\n" << Machine.Log();
+    ASSERT_TRUE( WaitFor(
+        [ & ] {
+            xpixels::SShot Picture;
+            return Machine.Grab( Picture ) && ShowsMainMenu( Picture );
+        },
+        120 ) )
+        << Machine.Name();
+}
+
+// Until the window stands still: two pictures a moment apart alike (the
+// camera has come to rest, a window has opened).
+inline bool WaitForStill( CGameMachine& Machine, double fSeconds )
+{
+    xpixels::SShot Last;
+    return WaitFor(
+        [ & ] {
+            xpixels::SShot Now;
+            if ( !Machine.Grab( Now ) )
+                return false;
+            int nChanged = Last.Pixels.size() == Now.Pixels.size() ? 0 : 1 << 30;
+            for ( size_t i = 0; i < Now.Pixels.size() && nChanged < 200; ++i )
+                nChanged += !xpixels::Near( Now.Pixels[ i ], Last.Pixels[ i ], 24 );
+            Last = std::move( Now );
+            std::this_thread::sleep_for( std::chrono::milliseconds( 250 ) );
+            return nChanged < 200;
+        },
+        fSeconds );
+}
+
+// A person's order: a unit dragged from where it stands to a neighbouring
+// place, and the row of the command menu that opens there chosen; the shots'
+// names begin with the step's. A drag in a slow frame may go unseen (the
+// host's computer players think at the start of the phase): the person
+// tries again.
+inline void GiveOrder( CGameMachine& Machine, int x0, int y0, int x1, int y1, const std::string& Step )
+{
+    for ( int nTry = 0; nTry < 3; ++nTry )
+    {
+        WaitForStill( Machine, 20 );
+        const xpixels::SShot Before = Machine.Shot( Step + "_before_order" );
+        Machine.DragBetween( x0, y0, x1, y1 );
+        if ( !Machine.WaitForChange( Before, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 10 ) )
+            continue;
+        const xpixels::SShot Menu = Machine.Shot( Step + "_command_menu" );
+        Machine.ClickAt( x1, y1 + 8 );
+        ASSERT_TRUE( Machine.WaitForChange( Menu, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 20 ) ) << Machine.Name() << ": the menu stays";
+        WaitForStill( Machine, 20 );
+        Machine.Shot( Step + "_ordered" );
+        return;
+    }
+    FAIL() << Machine.Name() << ": no command menu after the drag";
+}
+
+// Every person ends the turn; the warning of units without orders or builds
+// not used, where it opens, is confirmed.
+inline void EndTurnEverywhere( const std::vector<CGameMachine*>& Machines, const std::string& Step )
+{
+    std::vector<xpixels::SShot> Before;
+    for ( CGameMachine* pMachine : Machines )
+    {
+        Before.push_back( pMachine->Shot( Step + "_before_end_turn" ) );
+        pMachine->Click( "ButtomWindow", "ResolveButton" );
+    }
+    for ( size_t i = 0; i < Machines.size(); ++i )
+        // The warning's lower half, below where the waiting window stands.
+        if ( Machines[ i ]->WaitForChange( Before[ i ], 312, 400, 712, 484, 5 ) )
+        {
+            Machines[ i ]->Shot( Step + "_warning" );
+            Machines[ i ]->Click( "EndOfTurnConfirmDialog", "OKButton" );
+        }
+}
+
+// Every unit of the machine's save of the new year, board after board, as
+// "location nation".
+inline std::vector<std::string> UnitsSaved( const CGameMachine& Machine )
+{
+    static const std::regex Unit( R"re(unit=\{\s*location="([^"]*)"\s*nation="([^"]*)")re" );
+    const std::string Text = ReadWhole( Machine.Folder() / "saves" / "autosave.txt" );
+    std::vector<std::string> Units;
+    for ( auto It = std::sregex_iterator( Text.begin(), Text.end(), Unit ); It != std::sregex_iterator(); ++It )
+        Units.push_back( ( *It )[ 1 ].str() + " " + ( *It )[ 2 ].str() );
+    return Units;
 }
 
 } // namespace netplay
