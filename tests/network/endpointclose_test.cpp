@@ -134,8 +134,10 @@ TEST( EndpointForkTest, AChildForkedDuringACloseEndsNormally )
     ASSERT_GE( nChild, 0 );
     if ( nChild == 0 )
     {
-        // A child that hangs at exit is ended by the alarm.
-        alarm( 20 );
+        // A child that hangs at exit is ended by the alarm (a child of the
+        // sanitizer build checks the whole process for leaks as it exits,
+        // which takes long on a busy machine).
+        alarm( 120 );
         std::exit( 0 );
     }
     int nStatus = -1;
