@@ -24,10 +24,25 @@ CEndpointCloser& CEndpointCloser::Get()
     // thread.
     static CEndpointCloser* const s_pCloser = [] {
         auto* pCloser = new CEndpointCloser;
-        pthread_atfork( [] { Get()._Mutex.lock(); }, [] { Get()._Mutex.unlock(); }, [] { Get().OnForked(); } );
+        pthread_atfork( [] { Get().OnForking(); }, [] { Get()._Mutex.unlock(); }, [] { Get().OnForked(); } );
         return pCloser;
     }();
     return *s_pCloser;
+}
+
+void CEndpointCloser::OnForking()
+{
+    // A fork copies every lock as it stands, the memory allocator's among
+    // them, and a lock another thread held then is never released in the
+    // child. A thread that is starting or ending takes such locks outside our
+    // own: the fork waits until the closing thread runs its loop, or has
+    // ended. In its loop the thread holds nothing but our lock, or waits
+    // for it.
+    std::unique_lock<std::mutex> Lock( _Mutex );
+    _Wake.wait( Lock, [this] { return !_bRunning || _bStarted; } );
+    if ( !_bRunning && _Thread.joinable() )
+        _Thread.join();
+    Lock.release();
 }
 
 void CEndpointCloser::OnForked()
@@ -98,6 +113,7 @@ void CEndpointCloser::Close( _ENetHost* pHost, int nPort )
         if ( _Thread.joinable() )
             _Thread.join();
         _bRunning = true;
+        _bStarted = false;
         _Thread = std::thread( &CEndpointCloser::Run, this );
     }
 }
@@ -138,6 +154,8 @@ void CEndpointCloser::Run()
     // The hosts are touched under the lock only, so a cut-short from another
     // thread never meets one in service.
     std::unique_lock<std::mutex> Lock( _Mutex );
+    _bStarted = true;
+    _Wake.notify_all();
     while ( !_Closing.empty() )
     {
         for ( auto It = _Closing.begin(); It != _Closing.end(); )

@@ -56,6 +56,9 @@ private:
     static bool Step( _ENetHost* pHost, TClock::time_point Deadline );
     static bool IsAnyPeerLeaving( _ENetHost* pHost );
     static void Destroy( _ENetHost* pHost );
+    // Before a fork: takes the lock once the closing thread is at a point
+    // where it holds nothing else.
+    void OnForking();
     // In the child of a fork, with the lock held since the fork.
     void OnForked();
 
@@ -64,6 +67,8 @@ private:
     std::vector<TClosing> _Closing;
     std::thread _Thread;
     bool _bRunning = false;
+    // Set by the thread once it runs its loop.
+    bool _bStarted = false;
     // Set at exit: no thread is started any more.
     bool _bInline = false;
     // Set in the child of a fork: the thread and the closing hosts are the

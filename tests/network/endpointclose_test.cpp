@@ -122,8 +122,9 @@ TEST( EndpointReopenTest, AHostThatClosesAndListensAgainAtOnceGetsItsPort )
     EXPECT_TRUE( bDisconnected );
 }
 
-// A process that forks while a close is still pending: the child has no
-// closing thread of its own, yet it ends normally.
+// A process that forks while a close is still pending, just as the closing
+// thread starts: the child has no closing thread of its own, and no lock that
+// thread held, yet it ends normally.
 TEST( EndpointForkTest, AChildForkedDuringACloseEndsNormally )
 {
     TOwedPeer Pair;
@@ -134,10 +135,8 @@ TEST( EndpointForkTest, AChildForkedDuringACloseEndsNormally )
     ASSERT_GE( nChild, 0 );
     if ( nChild == 0 )
     {
-        // A child that hangs at exit is ended by the alarm (a child of the
-        // sanitizer build checks the whole process for leaks as it exits,
-        // which takes long on a busy machine).
-        alarm( 120 );
+        // A child that hangs at exit is ended by the alarm.
+        alarm( 60 );
         std::exit( 0 );
     }
     int nStatus = -1;
