@@ -8,7 +8,11 @@ sh scripts/install-deps.sh
 if [ "$1" = "--sanitize" ]; then
     DIR=build/sanitize
     FLAGS="-DCMAKE_BUILD_TYPE=Debug -DPALANDRY_SANITIZE=ON -DPALANDRY_BENCHMARKS=OFF"
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    # The sanitizer runtime of this compiler misreads some blocks of
+    # thread-local storage as an old glibc's, and LeakSanitizer's tracer then
+    # crashes at exit after a test has passed; not intercepting
+    # __tls_get_addr avoids it.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp
 else
