@@ -179,6 +179,8 @@ void CAIController::ClearCandidates()
     _Candidates.clear();
     _nAdvanceCandidates = 0;
     _bAdvanceAdded = false;
+    _bGuessed = false;
+    _nPoolRounds = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -63,6 +63,15 @@ public:
     bool PlanStep();
     bool PredictNations();
     bool ImprovePlanSets();
+    // A new round of the result pool: the board of the plan set so far with
+    // the others' orders, and its score. Every other round the others play
+    // the plain guess of their movements, the rounds between one drawn
+    // prediction of each.
+    void StartPoolRound();
+    // A step's score: what it adds, played out on the round's board, to the
+    // board the round alone would leave; a step of several units is
+    // scaled by their number.
+    float ScoreStep( const CTacticResult& Result ) const;
     bool NeedsMorePlanning() const;
     void StoreCandidate( CPlanSet& PlanSet );
     void RestartPlanSet( CPlanSet& PlanSet );
@@ -149,9 +158,7 @@ private:
     bool IsComputerNation( const TNation* pNation ) const;
 
     void PlanSlice();
-    // A new round of the result pool: the board of the plan set so far with
-    // one drawn prediction of every other nation, and its score.
-    void StartPoolRound();
+    const TNationArray<CExpressionSet>& GuessOthers();
     void CheckDeals();
     void PostOrders();
     void PostReadiness();
@@ -213,6 +220,12 @@ private:
     // planning pass has added them.
     int _nAdvanceCandidates = 0;
     bool _bAdvanceAdded = false;
+    // The plain guess of every other nation's movements on this board, made
+    // once a planning pass when first needed.
+    TNationArray<CExpressionSet> _Guesses;
+    bool _bGuessed = false;
+    // Rounds of the result pool started in this planning pass.
+    int _nPoolRounds = 0;
 
     TPlanList _ConfirmedDeals;
     // Insertion order; looked up by equal nation set.

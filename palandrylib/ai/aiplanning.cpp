@@ -231,33 +231,9 @@ bool CAIController::ImprovePlanSets()
         for ( const CPlan& Plan : pResult->GetDealPlans() )
             if ( AsksReadyNation( Plan ) )
                 return false;
-        TPlanList Deals;
-        if ( _ConfirmedDeals.empty() )
-            Deals = pResult->GetDealPlans();
-        else
-            for ( const CPlan& Deal : _ConfirmedDeals )
-            {
-                const CPlan* pTaken = &Deal;
-                for ( const CPlan& Plan : pResult->GetDealPlans() )
-                    if ( Plan.GetNations().Equals( Deal.GetNations() ) )
-                        pTaken = &Plan;
-                Deals.push_back( *pTaken );
-            }
-        // The step is played out with the steps already in the set and with
-        // one predicted plan set of every other nation, and scored by what
-        // it adds to the board those alone would leave.
         if ( _ResultPool.empty() )
             StartPoolRound();
-        CExpressionSet Board( _PoolBoard );
-        Board.AddSet( MergePlannedOrders( pResult->GetOrders(), pResult->GetDealPlans(), _pNation ) );
-        const float fGain =
-            ScoreLookAhead( _Parameters, _pNation, pMap, _LastTurn, Board, Deals, *_pMemories ) - _fPoolBaseline;
-        const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
-        const int n =
-            pAnalysis ? ( pResult->GetUnitLocations() & pAnalysis->GetUnitLocations( _pNation ) ).Count() : 0;
-        float fScore = fGain;
-        if ( n > 1 )
-            fScore = fGain > 0.0f ? fGain / ( 0.6f * static_cast<float>( n ) ) : fGain * ( 0.6f * static_cast<float>( n ) );
+        const float fScore = ScoreStep( *pResult );
         pResult->SetScore( fScore );
         _ResultPool.push_back( std::move( pResult ) );
         if ( static_cast<int>( _ResultPool.size() ) < nLimit )
@@ -275,24 +251,78 @@ bool CAIController::ImprovePlanSets()
     return false;
 }
 
+float CAIController::ScoreStep( const CTacticResult& Result ) const
+{
+    TMap* pMap = GetMap();
+    TPlanList Deals;
+    if ( _ConfirmedDeals.empty() )
+        Deals = Result.GetDealPlans();
+    else
+        for ( const CPlan& Deal : _ConfirmedDeals )
+        {
+            const CPlan* pTaken = &Deal;
+            for ( const CPlan& Plan : Result.GetDealPlans() )
+                if ( Plan.GetNations().Equals( Deal.GetNations() ) )
+                    pTaken = &Plan;
+            Deals.push_back( *pTaken );
+        }
+    CExpressionSet Board( _PoolBoard );
+    Board.AddSet( MergePlannedOrders( Result.GetOrders(), Result.GetDealPlans(), _pNation ) );
+    const float fGain =
+        ScoreLookAhead( _Parameters, _pNation, pMap, _LastTurn, Board, Deals, *_pMemories ) - _fPoolBaseline;
+    const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    const int n =
+        pAnalysis ? ( Result.GetUnitLocations() & pAnalysis->GetUnitLocations( _pNation ) ).Count() : 0;
+    float fScore = fGain;
+    if ( n > 1 )
+        fScore = fGain > 0.0f ? fGain / ( 0.6f * static_cast<float>( n ) ) : fGain * ( 0.6f * static_cast<float>( n ) );
+    return fScore;
+}
+
 void CAIController::StartPoolRound()
 {
     CAISharedState& Shared = _Host.GetSharedState();
     _PoolBoard = _WorldState;
     _PoolBoard.AddSet( _CurrentPlanSet.GetOrdersFor( _pNation ) );
     const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    // The drawn predictions are the others' own kind of plans; the plain
+    // guess is what a nation simply heading for its nearest centres does.
+    // Steps meet both in turn, so that neither kind of opponent surprises
+    // them.
+    const bool bGuess = _nPhaseKind == TPalandryTime::MOVEMENT_KIND && _nPoolRounds % 2 == 0;
+    ++_nPoolRounds;
     for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
     {
         TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
         if ( !pOther || pOther == _pNation || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) )
             continue;
         const auto& Predicted = Shared.PredictedPlanSets[ pOther ];
-        if ( !Predicted.empty() )
+        if ( bGuess )
+            _PoolBoard.AddSet( GuessOthers()[ pOther ] );
+        else if ( !Predicted.empty() )
             _PoolBoard.AddSet(
                 Predicted[ Random().Below( static_cast<int>( Predicted.size() ) ) ]->GetOrdersFor( _pNation ) );
     }
     _fPoolBaseline =
         ScoreLookAhead( _Parameters, _pNation, GetMap(), _LastTurn, _PoolBoard, _ConfirmedDeals, *_pMemories );
+}
+
+const TNationArray<CExpressionSet>& CAIController::GuessOthers()
+{
+    if ( _bGuessed )
+        return _Guesses;
+    _bGuessed = true;
+    for ( TNation* pOther : GetMap()->GetNations() )
+        _Guesses[ pOther ] = CExpressionSet();
+    if ( _nPhaseKind != TPalandryTime::MOVEMENT_KIND )
+        return _Guesses;
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+    {
+        TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+        if ( pOther && pOther != _pNation )
+            _Guesses[ pOther ] = GuessMovements( _LastTurn, _WorldState, pOther );
+    }
+    return _Guesses;
 }
 
 bool CAIController::AsksReadyNation( const CPlan& Plan ) const
@@ -421,17 +451,9 @@ void CAIController::SelectPlanSet()
     // the others: each heading for its nearest centre to take, supporting
     // its contested moves and covering its threatened centres.
     const bool bGuess = _nPhaseKind == TPalandryTime::MOVEMENT_KIND;
-    TNationArray<CExpressionSet> Guesses;
-    if ( bGuess )
-        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
-        {
-            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
-            if ( pOther && pOther != _pNation )
-                Guesses[ pOther ] = GuessMovements( _LastTurn, _WorldState, pOther );
-        }
+    const TNationArray<CExpressionSet>& Guesses = GuessOthers();
     const TProvinceRefs Own = OwnedCentres( _WorldState, _pNation );
-    for ( auto& pCandidate : _Candidates )
-    {
+    auto ScoreCandidate = [ & ]( CPlanSet* pCandidate ) {
         TNationArray<bool> Covered;
         for ( TNation* pOther : GetMap()->GetNations() )
             Covered[ pOther ] = pCandidate->GetAnalysis() && pCandidate->GetAnalysis()->IsPartner( pOther );
@@ -453,7 +475,7 @@ void CAIController::SelectPlanSet()
                                   *_pMemories, Others );
         }
         if ( !bGuess )
-            continue;
+            return;
         // Against the guess the board is scored twice: with the player's
         // weights, counted as much as the draws together, and plainly by
         // the centres and units it leaves.
@@ -473,7 +495,9 @@ void CAIController::SelectPlanSet()
         const float fGuess =
             GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + PlainBoardScore( After, _pNation, Own );
         pCandidate->SetScore( pCandidate->GetScore() + fGuess );
-    }
+    };
+    for ( auto& pCandidate : _Candidates )
+        ScoreCandidate( pCandidate.get() );
     const int nBest = FindBest( _Candidates, []( const std::unique_ptr<CPlanSet>& p ) { return p->GetScore(); } );
     _pSelected = _Candidates[ nBest ].get();
     MORVANE_LOG( LOG_AI ) << "Turn: " << _LastTurn.GetDebugText() << "\tSelected planset for: " << _pNation->GetName()
