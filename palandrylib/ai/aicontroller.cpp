@@ -180,7 +180,6 @@ void CAIController::ClearCandidates()
     _nAdvanceCandidates = 0;
     _bAdvanceAdded = false;
     _bGuessed = false;
-    _nPoolRounds = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +221,7 @@ void CAIController::PlanSlice()
         {
             if ( !_pSelected )
             {
-                SelectPlanSet();
+                ChoosePlanSet();
                 if ( !AreOthersReady() )
                     ProposeDeals();
             }
@@ -240,7 +239,7 @@ void CAIController::PlanSlice()
     {
         if ( !_pSelected )
         {
-            SelectPlanSet();
+            ChoosePlanSet();
             ProposeDeals();
         }
         if ( !_bTreatyOfferDone )
@@ -308,7 +307,7 @@ void CAIController::PostOrders()
             StoreCandidate( _CurrentPlanSet );
         if ( !_bAdvanceAdded )
             AddAdvanceCandidates();
-        SelectPlanSet();
+        ChoosePlanSet();
     }
     _ResultPool.clear();
     _CurrentPlanSet.Empty();

@@ -64,9 +64,9 @@ public:
     bool PredictNations();
     bool ImprovePlanSets();
     // A new round of the result pool: the board of the plan set so far with
-    // the others' orders, and its score. Every other round the others play
-    // the plain guess of their movements, the rounds between one drawn
-    // prediction of each.
+    // the others' orders, and its score. In a movement phase the others play
+    // the plain guess of their movements, otherwise one drawn prediction
+    // of each.
     void StartPoolRound();
     // A step's score: what it adds, played out on the round's board, to the
     // board the round alone would leave; a step of several units is
@@ -80,7 +80,21 @@ public:
     // movement phase, around the orders the nation's deals fix; once the
     // step-by-step candidates are complete.
     void AddAdvanceCandidates();
+    // Scores every candidate against common draws of the predictions (and
+    // in a movement phase the plain guess of the others) and selects the
+    // best.
     void SelectPlanSet();
+    // Tries the selected set's free units one at a time on their other
+    // moves and holds, scored as the candidates were; a better set joins
+    // the candidates and is selected. Units bound by a deal keep their
+    // orders; a set proposing deals is left as it is.
+    void RefineSelection();
+    // Selection, then refinement.
+    void ChoosePlanSet();
+    // Adds the candidate's score against this selection's draws and guess.
+    void ScoreCandidate( CPlanSet& Candidate );
+    // A candidate of those orders alone.
+    std::unique_ptr<CPlanSet> MakeCandidate( const CExpressionSet& Orders ) const;
 
     // Negotiation.
     void ReactToSuggestions();
@@ -224,8 +238,8 @@ private:
     // once a planning pass when first needed.
     TNationArray<CExpressionSet> _Guesses;
     bool _bGuessed = false;
-    // Rounds of the result pool started in this planning pass.
-    int _nPoolRounds = 0;
+    // The draws of the predicted plan sets of this selection, per nation.
+    std::vector<TNationArray<int>> _Draws;
 
     TPlanList _ConfirmedDeals;
     // Insertion order; looked up by equal nation set.

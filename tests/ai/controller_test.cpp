@@ -436,9 +436,9 @@ TEST( AIControllerTest, SelectionPlaysTheCandidatesAgainstTheNeighboursPlainMove
     }
 }
 
-// The steps of a plan set meet the plain guess of the neighbours in the
-// first round of a movement phase's pool: the step into the province a
-// neighbour heads for scores below the step into the open one.
+// The steps of a movement phase's plan set meet the plain guess of the
+// neighbours: the step into the province a neighbour heads for scores below
+// the step into the open one.
 TEST( AIControllerTest, StepsArePlayedAgainstTheNeighboursPlainMoves )
 {
     for ( const CContestCase& Case : CONTEST_CASES )
@@ -451,5 +451,48 @@ TEST( AIControllerTest, StepsArePlayedAgainstTheNeighboursPlainMoves )
         const float fContested = Player.ScoreStep( *MoveTo( Case, Case.pContested, false ) );
         const float fOpen = Player.ScoreStep( *MoveTo( Case, Case.pOpen, false ) );
         EXPECT_GT( fOpen, fContested ) << Case.pNation << " " << Case.pUnit << " to " << Case.pOpen;
+    }
+}
+
+// The chosen set is tried unit by unit on the unit's other moves and holds
+// against the same opponents: a lone candidate sending the fleet in Brest
+// where London's fleet heads is mended, every unit keeps one order, and a
+// unit bound by a confirmed deal keeps the deal's order.
+TEST( AIControllerTest, TheChosenSetIsImprovedUnitByUnitAroundTheDeals )
+{
+    const CContestCase& Case = CONTEST_CASES[ 0 ];
+    for ( const bool bDeal : { false, true } )
+    {
+        CTestHost Host( 3 );
+        const COffensiveSupportExpression Support( Unit( "France", "mar" ), Move( "Italy", "ven", "pie" ) );
+        if ( bDeal )
+            ConfirmFrenchSupportOfItaly( *Host.GetMatch(), Support.GetMove() );
+        auto Controllers = MakeControllers( Host );
+        CAIController& Player = PlayerWithoutPredictions( Host, Controllers, Case );
+        std::unique_ptr<CTacticResult> pResult = MoveTo( Case, Case.pContested, !bDeal );
+        if ( bDeal )
+        {
+            pResult->GetOrders().AddHold( CHoldExpression( Unit( "France", "par" ) ) );
+            pResult->GetOrders().AddOffensiveSupport( Support );
+        }
+        CPlanSet Candidate;
+        Candidate.AddResult( std::move( pResult ) );
+        Player.StoreCandidate( Candidate );
+        Player.ChoosePlanSet();
+        ASSERT_NE( Player.GetSelectedPlanSet(), nullptr );
+        const CExpressionSet Orders = Player.GetSelectedPlanSet()->GetOrdersFor( Nation( "France" ) );
+        EXPECT_FALSE( Orders.Contains( Move( Case.pNation, Case.pUnit, Case.pContested ) ) ) << bDeal;
+        std::map<const TLocation*, int> PerUnit;
+        for ( const CExpression* pOrder : Orders.GetAll() )
+            if ( auto* pUnitOrder = dynamic_cast<const COrderExpression*>( pOrder ) )
+                ++PerUnit[ pUnitOrder->GetUnit().GetLocation() ];
+        for ( const char* pUnit : Case.Units )
+        {
+            EXPECT_EQ( PerUnit[ Unit( "France", pUnit ).GetLocation() ], 1 ) << pUnit << " " << bDeal;
+        }
+        if ( bDeal )
+        {
+            EXPECT_TRUE( Orders.Contains( Support ) );
+        }
     }
 }
