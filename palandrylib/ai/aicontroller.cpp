@@ -179,6 +179,7 @@ void CAIController::ClearCandidates()
     _Candidates.clear();
     _nAdvanceCandidates = 0;
     _bAdvanceAdded = false;
+    _bGuessed = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -220,7 +221,7 @@ void CAIController::PlanSlice()
         {
             if ( !_pSelected )
             {
-                SelectPlanSet();
+                ChoosePlanSet();
                 if ( !AreOthersReady() )
                     ProposeDeals();
             }
@@ -238,7 +239,7 @@ void CAIController::PlanSlice()
     {
         if ( !_pSelected )
         {
-            SelectPlanSet();
+            ChoosePlanSet();
             ProposeDeals();
         }
         if ( !_bTreatyOfferDone )
@@ -306,7 +307,7 @@ void CAIController::PostOrders()
             StoreCandidate( _CurrentPlanSet );
         if ( !_bAdvanceAdded )
             AddAdvanceCandidates();
-        SelectPlanSet();
+        ChoosePlanSet();
     }
     _ResultPool.clear();
     _CurrentPlanSet.Empty();

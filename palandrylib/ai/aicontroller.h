@@ -63,6 +63,15 @@ public:
     bool PlanStep();
     bool PredictNations();
     bool ImprovePlanSets();
+    // A new round of the result pool: the board of the plan set so far with
+    // the others' orders, and its score. In a movement phase the others play
+    // the plain guess of their movements, otherwise one drawn prediction
+    // of each.
+    void StartPoolRound();
+    // A step's score: what it adds, played out on the round's board, to the
+    // board the round alone would leave; a step of several units is
+    // scaled by their number.
+    float ScoreStep( const CTacticResult& Result ) const;
     bool NeedsMorePlanning() const;
     void StoreCandidate( CPlanSet& PlanSet );
     void RestartPlanSet( CPlanSet& PlanSet );
@@ -71,7 +80,21 @@ public:
     // movement phase, around the orders the nation's deals fix; once the
     // step-by-step candidates are complete.
     void AddAdvanceCandidates();
+    // Scores every candidate against common draws of the predictions (and
+    // in a movement phase the plain guess of the others) and selects the
+    // best.
     void SelectPlanSet();
+    // Tries the selected set's free units one at a time on their other
+    // moves and holds, scored as the candidates were; a better set joins
+    // the candidates and is selected. Units bound by a deal keep their
+    // orders; a set proposing deals is left as it is.
+    void RefineSelection();
+    // Selection, then refinement.
+    void ChoosePlanSet();
+    // Adds the candidate's score against this selection's draws and guess.
+    void ScoreCandidate( CPlanSet& Candidate );
+    // A candidate of those orders alone.
+    std::unique_ptr<CPlanSet> MakeCandidate( const CExpressionSet& Orders ) const;
 
     // Negotiation.
     void ReactToSuggestions();
@@ -149,9 +172,7 @@ private:
     bool IsComputerNation( const TNation* pNation ) const;
 
     void PlanSlice();
-    // A new round of the result pool: the board of the plan set so far with
-    // one drawn prediction of every other nation, and its score.
-    void StartPoolRound();
+    const TNationArray<CExpressionSet>& GuessOthers();
     void CheckDeals();
     void PostOrders();
     void PostReadiness();
@@ -213,6 +234,12 @@ private:
     // planning pass has added them.
     int _nAdvanceCandidates = 0;
     bool _bAdvanceAdded = false;
+    // The plain guess of every other nation's movements on this board, made
+    // once a planning pass when first needed.
+    TNationArray<CExpressionSet> _Guesses;
+    bool _bGuessed = false;
+    // The draws of the predicted plan sets of this selection, per nation.
+    std::vector<TNationArray<int>> _Draws;
 
     TPlanList _ConfirmedDeals;
     // Insertion order; looked up by equal nation set.

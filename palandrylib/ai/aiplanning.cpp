@@ -31,6 +31,9 @@ const int ADVANCE_PLAN_SETS = 20;
 // guess of the others counts for there.
 const int NO_OF_DRAWS = 3;
 const float GUESS_WEIGHT = 3.0f;
+// Orders tried in place of the chosen set's, one unit at a time, before
+// the choice is final.
+const int REFINE_TRIALS = 40;
 
 // The index of the best finite score (the first of equals); the first entry
 // when no score is finite; -1 when there is none.
@@ -231,33 +234,9 @@ bool CAIController::ImprovePlanSets()
         for ( const CPlan& Plan : pResult->GetDealPlans() )
             if ( AsksReadyNation( Plan ) )
                 return false;
-        TPlanList Deals;
-        if ( _ConfirmedDeals.empty() )
-            Deals = pResult->GetDealPlans();
-        else
-            for ( const CPlan& Deal : _ConfirmedDeals )
-            {
-                const CPlan* pTaken = &Deal;
-                for ( const CPlan& Plan : pResult->GetDealPlans() )
-                    if ( Plan.GetNations().Equals( Deal.GetNations() ) )
-                        pTaken = &Plan;
-                Deals.push_back( *pTaken );
-            }
-        // The step is played out with the steps already in the set and with
-        // one predicted plan set of every other nation, and scored by what
-        // it adds to the board those alone would leave.
         if ( _ResultPool.empty() )
             StartPoolRound();
-        CExpressionSet Board( _PoolBoard );
-        Board.AddSet( MergePlannedOrders( pResult->GetOrders(), pResult->GetDealPlans(), _pNation ) );
-        const float fGain =
-            ScoreLookAhead( _Parameters, _pNation, pMap, _LastTurn, Board, Deals, *_pMemories ) - _fPoolBaseline;
-        const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
-        const int n =
-            pAnalysis ? ( pResult->GetUnitLocations() & pAnalysis->GetUnitLocations( _pNation ) ).Count() : 0;
-        float fScore = fGain;
-        if ( n > 1 )
-            fScore = fGain > 0.0f ? fGain / ( 0.6f * static_cast<float>( n ) ) : fGain * ( 0.6f * static_cast<float>( n ) );
+        const float fScore = ScoreStep( *pResult );
         pResult->SetScore( fScore );
         _ResultPool.push_back( std::move( pResult ) );
         if ( static_cast<int>( _ResultPool.size() ) < nLimit )
@@ -275,24 +254,76 @@ bool CAIController::ImprovePlanSets()
     return false;
 }
 
+float CAIController::ScoreStep( const CTacticResult& Result ) const
+{
+    TMap* pMap = GetMap();
+    TPlanList Deals;
+    if ( _ConfirmedDeals.empty() )
+        Deals = Result.GetDealPlans();
+    else
+        for ( const CPlan& Deal : _ConfirmedDeals )
+        {
+            const CPlan* pTaken = &Deal;
+            for ( const CPlan& Plan : Result.GetDealPlans() )
+                if ( Plan.GetNations().Equals( Deal.GetNations() ) )
+                    pTaken = &Plan;
+            Deals.push_back( *pTaken );
+        }
+    CExpressionSet Board( _PoolBoard );
+    Board.AddSet( MergePlannedOrders( Result.GetOrders(), Result.GetDealPlans(), _pNation ) );
+    const float fGain =
+        ScoreLookAhead( _Parameters, _pNation, pMap, _LastTurn, Board, Deals, *_pMemories ) - _fPoolBaseline;
+    const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    const int n =
+        pAnalysis ? ( Result.GetUnitLocations() & pAnalysis->GetUnitLocations( _pNation ) ).Count() : 0;
+    float fScore = fGain;
+    if ( n > 1 )
+        fScore = fGain > 0.0f ? fGain / ( 0.6f * static_cast<float>( n ) ) : fGain * ( 0.6f * static_cast<float>( n ) );
+    return fScore;
+}
+
 void CAIController::StartPoolRound()
 {
     CAISharedState& Shared = _Host.GetSharedState();
     _PoolBoard = _WorldState;
     _PoolBoard.AddSet( _CurrentPlanSet.GetOrdersFor( _pNation ) );
     const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    // In a movement phase the steps meet the plain guess of the others'
+    // movements: a drawn prediction orders units at random and hides the
+    // plain bounce with a neighbour heading for the same province.
+    const bool bGuess = _nPhaseKind == TPalandryTime::MOVEMENT_KIND;
     for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
     {
         TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
         if ( !pOther || pOther == _pNation || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) )
             continue;
         const auto& Predicted = Shared.PredictedPlanSets[ pOther ];
-        if ( !Predicted.empty() )
+        if ( bGuess )
+            _PoolBoard.AddSet( GuessOthers()[ pOther ] );
+        else if ( !Predicted.empty() )
             _PoolBoard.AddSet(
                 Predicted[ Random().Below( static_cast<int>( Predicted.size() ) ) ]->GetOrdersFor( _pNation ) );
     }
     _fPoolBaseline =
         ScoreLookAhead( _Parameters, _pNation, GetMap(), _LastTurn, _PoolBoard, _ConfirmedDeals, *_pMemories );
+}
+
+const TNationArray<CExpressionSet>& CAIController::GuessOthers()
+{
+    if ( _bGuessed )
+        return _Guesses;
+    _bGuessed = true;
+    for ( TNation* pOther : GetMap()->GetNations() )
+        _Guesses[ pOther ] = CExpressionSet();
+    if ( _nPhaseKind != TPalandryTime::MOVEMENT_KIND )
+        return _Guesses;
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+    {
+        TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+        if ( pOther && pOther != _pNation )
+            _Guesses[ pOther ] = GuessMovements( _LastTurn, _WorldState, pOther );
+    }
+    return _Guesses;
 }
 
 bool CAIController::AsksReadyNation( const CPlan& Plan ) const
@@ -407,8 +438,8 @@ void CAIController::SelectPlanSet()
     // Every candidate meets the same predictions of the other nations, a
     // few draws of them, so that the scores compare the candidates and not
     // the luck of their draws.
-    std::vector<TNationArray<int>> Draws( static_cast<size_t>( NO_OF_DRAWS ) );
-    for ( TNationArray<int>& Draw : Draws )
+    _Draws.assign( static_cast<size_t>( NO_OF_DRAWS ), TNationArray<int>() );
+    for ( TNationArray<int>& Draw : _Draws )
         for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
         {
             TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
@@ -420,63 +451,131 @@ void CAIController::SelectPlanSet()
     // In a movement phase every candidate also meets the plainest guess of
     // the others: each heading for its nearest centre to take, supporting
     // its contested moves and covering its threatened centres.
-    const bool bGuess = _nPhaseKind == TPalandryTime::MOVEMENT_KIND;
-    TNationArray<CExpressionSet> Guesses;
-    if ( bGuess )
-        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
-        {
-            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
-            if ( pOther && pOther != _pNation )
-                Guesses[ pOther ] = GuessMovements( _LastTurn, _WorldState, pOther );
-        }
-    const TProvinceRefs Own = OwnedCentres( _WorldState, _pNation );
+    GuessOthers();
     for ( auto& pCandidate : _Candidates )
-    {
-        TNationArray<bool> Covered;
-        for ( TNation* pOther : GetMap()->GetNations() )
-            Covered[ pOther ] = pCandidate->GetAnalysis() && pCandidate->GetAnalysis()->IsPartner( pOther );
-        for ( const CPlan& Deal : pCandidate->GetDeals() )
-            for ( const CNationRef& Member : Deal.GetNations().GetNations() )
-                if ( Member.Get() )
-                    Covered[ Member.Get() ] = true;
-        for ( const TNationArray<int>& Draw : Draws )
-        {
-            std::vector<const CPlanSet*> Others;
-            for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
-            {
-                TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
-                if ( !pOther || pOther == _pNation || Covered[ pOther ] || Draw[ pOther ] < 0 )
-                    continue;
-                Others.push_back( Shared.PredictedPlanSets[ pOther ][ static_cast<size_t>( Draw[ pOther ] ) ].get() );
-            }
-            pCandidate->Evaluate( _pNation, _Parameters, GetMap(), _LastTurn, _WorldState, _ConfirmedDeals,
-                                  *_pMemories, Others );
-        }
-        if ( !bGuess )
-            continue;
-        // Against the guess the board is scored twice: with the player's
-        // weights, counted as much as the draws together, and plainly by
-        // the centres and units it leaves.
-        CExpressionSet Board( _WorldState );
-        Board.AddSet( pCandidate->GetOrdersFor( _pNation ) );
-        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
-        {
-            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
-            if ( pOther && pOther != _pNation && !Covered[ pOther ] )
-                Board.AddSet( Guesses[ pOther ] );
-        }
-        CResolver Resolver( GetMap(), _LastTurn, &Board, &_ConfirmedDeals );
-        Resolver.Resolve();
-        const CExpressionSet After = LookAheadWorld( Resolver, _LastTurn );
-        CPlanEvaluator Evaluator( &_Parameters, _pNation, _pMemories, &Resolver.GetResultTable(),
-                                  Resolver.GetResultTime(), &After );
-        const float fGuess =
-            GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + PlainBoardScore( After, _pNation, Own );
-        pCandidate->SetScore( pCandidate->GetScore() + fGuess );
-    }
+        ScoreCandidate( *pCandidate );
     const int nBest = FindBest( _Candidates, []( const std::unique_ptr<CPlanSet>& p ) { return p->GetScore(); } );
     _pSelected = _Candidates[ nBest ].get();
     MORVANE_LOG( LOG_AI ) << "Turn: " << _LastTurn.GetDebugText() << "\tSelected planset for: " << _pNation->GetName()
                           << std::endl;
     MORVANE_LOG( LOG_AI ) << _pSelected->Describe() << std::endl;
+}
+
+void CAIController::ChoosePlanSet()
+{
+    SelectPlanSet();
+    RefineSelection();
+}
+
+void CAIController::ScoreCandidate( CPlanSet& Candidate )
+{
+    CAISharedState& Shared = _Host.GetSharedState();
+    TNationArray<bool> Covered;
+    for ( TNation* pOther : GetMap()->GetNations() )
+        Covered[ pOther ] = Candidate.GetAnalysis() && Candidate.GetAnalysis()->IsPartner( pOther );
+    for ( const CPlan& Deal : Candidate.GetDeals() )
+        for ( const CNationRef& Member : Deal.GetNations().GetNations() )
+            if ( Member.Get() )
+                Covered[ Member.Get() ] = true;
+    for ( const TNationArray<int>& Draw : _Draws )
+    {
+        std::vector<const CPlanSet*> Others;
+        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        {
+            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+            if ( !pOther || pOther == _pNation || Covered[ pOther ] || Draw[ pOther ] < 0 )
+                continue;
+            Others.push_back( Shared.PredictedPlanSets[ pOther ][ static_cast<size_t>( Draw[ pOther ] ) ].get() );
+        }
+        Candidate.Evaluate( _pNation, _Parameters, GetMap(), _LastTurn, _WorldState, _ConfirmedDeals, *_pMemories,
+                            Others );
+    }
+    if ( _nPhaseKind != TPalandryTime::MOVEMENT_KIND )
+        return;
+    // Against the guess the board is scored twice: with the player's
+    // weights, counted as much as the draws together, and plainly by
+    // the centres and units it leaves.
+    CExpressionSet Board( _WorldState );
+    Board.AddSet( Candidate.GetOrdersFor( _pNation ) );
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+    {
+        TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+        if ( pOther && pOther != _pNation && !Covered[ pOther ] )
+            Board.AddSet( _Guesses[ pOther ] );
+    }
+    CResolver Resolver( GetMap(), _LastTurn, &Board, &_ConfirmedDeals );
+    Resolver.Resolve();
+    const CExpressionSet After = LookAheadWorld( Resolver, _LastTurn );
+    CPlanEvaluator Evaluator( &_Parameters, _pNation, _pMemories, &Resolver.GetResultTable(),
+                              Resolver.GetResultTime(), &After );
+    const float fGuess = GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) +
+                         PlainBoardScore( After, _pNation, OwnedCentres( _WorldState, _pNation ) );
+    Candidate.SetScore( Candidate.GetScore() + fGuess );
+}
+
+std::unique_ptr<CPlanSet> CAIController::MakeCandidate( const CExpressionSet& Orders ) const
+{
+    auto pCandidate = std::make_unique<CPlanSet>();
+    pCandidate->SetAnalysis(
+        std::make_unique<CBoardAnalysis>( _pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState ) );
+    auto pResult = std::make_unique<CTacticResult>();
+    pResult->GetOrders() = Orders;
+    for ( const CExpression* pOrder : pResult->GetOrders().GetAll() )
+        ClaimOrder( *pResult, *pOrder );
+    pResult->ComputeKey();
+    pCandidate->AddResult( std::move( pResult ) );
+    return pCandidate;
+}
+
+void CAIController::RefineSelection()
+{
+    // Only a movement phase's set of the nation's own orders, without deals
+    // it proposes.
+    if ( !_pSelected || _nPhaseKind != TPalandryTime::MOVEMENT_KIND || !_pSelected->GetDeals().empty() )
+        return;
+    // One unit at a time, each move or hold the unit has instead of its
+    // order, scored like the candidates; a change that scores higher is
+    // kept. Units bound by a deal keep their orders.
+    const TLocationSet Bound = CollectCommitments( nullptr )->GetUnitLocations();
+    CExpressionSet Orders = _pSelected->GetOrdersFor( _pNation );
+    float fBest = _pSelected->GetScore();
+    bool bImproved = false;
+    int nTrials = 0;
+    for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+    {
+        if ( Unit.GetNation() != _pNation || Bound.Contains( Unit.GetLocation() ) )
+            continue;
+        const CExpressionSet Offered = OfferedOrders( _LastTurn, Unit, _WorldState );
+        std::vector<const CExpression*> Options;
+        for ( const CMoveExpression& Move : Offered.GetMoves() )
+            if ( !Move.GetMayMoveByConvoy() )
+                Options.push_back( &Move );
+        for ( const CHoldExpression& Hold : Offered.GetHolds() )
+            Options.push_back( &Hold );
+        for ( const CExpression* pOption : Options )
+        {
+            if ( nTrials >= REFINE_TRIALS || Orders.Contains( *pOption ) )
+                continue;
+            ++nTrials;
+            CExpressionSet Trial;
+            AddUnitOrders( Trial, Orders,
+                           [ & ]( const CUnitExpression& Other ) { return Other.GetLocation() != Unit.GetLocation(); } );
+            CExpressionInserter Inserter( &Trial );
+            pOption->Accept( Inserter );
+            std::unique_ptr<CPlanSet> pTrial = MakeCandidate( Trial );
+            ScoreCandidate( *pTrial );
+            if ( pTrial->GetScore() > fBest )
+            {
+                fBest = pTrial->GetScore();
+                Orders = Trial;
+                bImproved = true;
+            }
+        }
+    }
+    if ( !bImproved )
+        return;
+    std::unique_ptr<CPlanSet> pRefined = MakeCandidate( Orders );
+    pRefined->SetScore( fBest );
+    _pSelected = pRefined.get();
+    _Candidates.push_back( std::move( pRefined ) );
 }

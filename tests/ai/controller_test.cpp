@@ -362,47 +362,70 @@ TEST( AIControllerTest, AdvancePlanSetsJoinTheCandidatesAndKeepTheDeals )
 // as good as a move into an open province, or better; against the guess it
 // bounces. Counted once against six draws, the guess let the Venetian army
 // walk into Tyrolia.
+namespace
+{
+// A nation with one unit that may go where a neighbour's unit heads or
+// somewhere open, in spring 1901.
+struct CContestCase
+{
+    int nController;
+    const char* pNation;
+    std::vector<const char*> Units;
+    const char* pUnit;
+    const char* pContested;
+    const char* pOpen;
+};
+const CContestCase CONTEST_CASES[] = {
+    { 2, "France", { "bre_c", "par", "mar" }, "bre_c", "eng", "mao" },
+    { 4, "Italy", { "ven", "rom", "nap_c" }, "ven", "tyr", "pie" },
+};
+
+// The case's player after its first frame, with predictions of every nation
+// that order nothing.
+CAIController& PlayerWithoutPredictions( CTestHost& Host, std::vector<std::unique_ptr<CAIController>>& Controllers,
+                                         const CContestCase& Case )
+{
+    CAIController& Player = *Controllers[ size_t( Case.nController ) ];
+    EXPECT_EQ( Player.GetNation(), Nation( Case.pNation ) );
+    Player.Think();
+    Host.Drop();
+    CAISharedState& Shared = Host.GetSharedState();
+    for ( TNation* pNation : DefaultMap()->GetNations() )
+    {
+        Shared.PredictedPlanSets[ pNation ].clear();
+        Shared.PredictedPlanSets[ pNation ].push_back( std::make_unique<CPlanSet>() );
+    }
+    Shared.bPredictionsReady = true;
+    return Player;
+}
+
+// The case's unit moving to the province; with holds for the others when
+// asked.
+std::unique_ptr<CTacticResult> MoveTo( const CContestCase& Case, const char* pTo, bool bOthersHold )
+{
+    auto pResult = std::make_unique<CTacticResult>();
+    for ( const char* pUnit : Case.Units )
+        if ( std::string( pUnit ) == Case.pUnit )
+            pResult->GetOrders().AddMove( Move( Case.pNation, pUnit, pTo ) );
+        else if ( bOthersHold )
+            pResult->GetOrders().AddHold( CHoldExpression( Unit( Case.pNation, pUnit ) ) );
+    pResult->AddUnitLocation( Unit( Case.pNation, Case.pUnit ).GetLocation() );
+    pResult->ComputeKey();
+    return pResult;
+}
+}
+
 TEST( AIControllerTest, SelectionPlaysTheCandidatesAgainstTheNeighboursPlainMoves )
 {
-    struct CCase
-    {
-        int nController;
-        const char* pNation;
-        std::vector<const char*> Units;
-        const char* pUnit;
-        const char* pContested;
-        const char* pOpen;
-    };
-    const CCase Cases[] = {
-        { 2, "France", { "bre_c", "par", "mar" }, "bre_c", "eng", "mao" },
-        { 4, "Italy", { "ven", "rom", "nap_c" }, "ven", "tyr", "pie" },
-    };
-    for ( const CCase& Case : Cases )
+    for ( const CContestCase& Case : CONTEST_CASES )
     {
         CTestHost Host( 3 );
         auto Controllers = MakeControllers( Host );
-        CAIController& Player = *Controllers[ size_t( Case.nController ) ];
-        ASSERT_EQ( Player.GetNation(), Nation( Case.pNation ) );
-        Player.Think();
-        Host.Drop();
-        CAISharedState& Shared = Host.GetSharedState();
-        for ( TNation* pNation : DefaultMap()->GetNations() )
-        {
-            Shared.PredictedPlanSets[ pNation ].clear();
-            Shared.PredictedPlanSets[ pNation ].push_back( std::make_unique<CPlanSet>() );
-        }
-        Shared.bPredictionsReady = true;
+        CAIController& Player = PlayerWithoutPredictions( Host, Controllers, Case );
         for ( const char* pTo : { Case.pContested, Case.pOpen } )
         {
-            auto pResult = std::make_unique<CTacticResult>();
-            for ( const char* pUnit : Case.Units )
-                if ( std::string( pUnit ) == Case.pUnit )
-                    pResult->GetOrders().AddMove( Move( Case.pNation, pUnit, pTo ) );
-                else
-                    pResult->GetOrders().AddHold( CHoldExpression( Unit( Case.pNation, pUnit ) ) );
-            pResult->ComputeKey();
             CPlanSet Candidate;
-            Candidate.AddResult( std::move( pResult ) );
+            Candidate.AddResult( MoveTo( Case, pTo, true ) );
             Player.StoreCandidate( Candidate );
         }
         Player.SelectPlanSet();
@@ -410,5 +433,66 @@ TEST( AIControllerTest, SelectionPlaysTheCandidatesAgainstTheNeighboursPlainMove
         EXPECT_TRUE( Player.GetSelectedPlanSet()->GetOrdersFor( Nation( Case.pNation ) ).Contains(
             Move( Case.pNation, Case.pUnit, Case.pOpen ) ) )
             << Case.pNation << " " << Case.pUnit << " to " << Case.pOpen;
+    }
+}
+
+// The steps of a movement phase's plan set meet the plain guess of the
+// neighbours: the step into the province a neighbour heads for scores below
+// the step into the open one.
+TEST( AIControllerTest, StepsArePlayedAgainstTheNeighboursPlainMoves )
+{
+    for ( const CContestCase& Case : CONTEST_CASES )
+    {
+        CTestHost Host( 3 );
+        auto Controllers = MakeControllers( Host );
+        CAIController& Player = PlayerWithoutPredictions( Host, Controllers, Case );
+        Player.Replan();
+        Player.StartPoolRound();
+        const float fContested = Player.ScoreStep( *MoveTo( Case, Case.pContested, false ) );
+        const float fOpen = Player.ScoreStep( *MoveTo( Case, Case.pOpen, false ) );
+        EXPECT_GT( fOpen, fContested ) << Case.pNation << " " << Case.pUnit << " to " << Case.pOpen;
+    }
+}
+
+// The chosen set is tried unit by unit on the unit's other moves and holds
+// against the same opponents: a lone candidate sending the fleet in Brest
+// where London's fleet heads is mended, every unit keeps one order, and a
+// unit bound by a confirmed deal keeps the deal's order.
+TEST( AIControllerTest, TheChosenSetIsImprovedUnitByUnitAroundTheDeals )
+{
+    const CContestCase& Case = CONTEST_CASES[ 0 ];
+    for ( const bool bDeal : { false, true } )
+    {
+        CTestHost Host( 3 );
+        const COffensiveSupportExpression Support( Unit( "France", "mar" ), Move( "Italy", "ven", "pie" ) );
+        if ( bDeal )
+            ConfirmFrenchSupportOfItaly( *Host.GetMatch(), Support.GetMove() );
+        auto Controllers = MakeControllers( Host );
+        CAIController& Player = PlayerWithoutPredictions( Host, Controllers, Case );
+        std::unique_ptr<CTacticResult> pResult = MoveTo( Case, Case.pContested, !bDeal );
+        if ( bDeal )
+        {
+            pResult->GetOrders().AddHold( CHoldExpression( Unit( "France", "par" ) ) );
+            pResult->GetOrders().AddOffensiveSupport( Support );
+        }
+        CPlanSet Candidate;
+        Candidate.AddResult( std::move( pResult ) );
+        Player.StoreCandidate( Candidate );
+        Player.ChoosePlanSet();
+        ASSERT_NE( Player.GetSelectedPlanSet(), nullptr );
+        const CExpressionSet Orders = Player.GetSelectedPlanSet()->GetOrdersFor( Nation( "France" ) );
+        EXPECT_FALSE( Orders.Contains( Move( Case.pNation, Case.pUnit, Case.pContested ) ) ) << bDeal;
+        std::map<const TLocation*, int> PerUnit;
+        for ( const CExpression* pOrder : Orders.GetAll() )
+            if ( auto* pUnitOrder = dynamic_cast<const COrderExpression*>( pOrder ) )
+                ++PerUnit[ pUnitOrder->GetUnit().GetLocation() ];
+        for ( const char* pUnit : Case.Units )
+        {
+            EXPECT_EQ( PerUnit[ Unit( "France", pUnit ).GetLocation() ], 1 ) << pUnit << " " << bDeal;
+        }
+        if ( bDeal )
+        {
+            EXPECT_TRUE( Orders.Contains( Support ) );
+        }
     }
 }

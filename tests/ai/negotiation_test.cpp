@@ -223,6 +223,15 @@ bool HasSuggestion( Match& Played, const CNationSet& Members )
         Played.GetConversation( Members ).GetExpressionSet( Played.GetTurn(), CStage( CStage::SUGGESTION, nullptr ) );
     return !Suggested.IsEmpty();
 }
+
+// Whether those terms still stand as the members' suggestion: a treaty one
+// of them offers later is another suggestion.
+bool StillSuggested( Match& Played, const CNationSet& Members, const CExpressionSet& Terms )
+{
+    const CExpressionSet& Suggested =
+        Played.GetConversation( Members ).GetExpressionSet( Played.GetTurn(), CStage( CStage::SUGGESTION, nullptr ) );
+    return !Suggested.IsEmpty() && Suggested.Includes( Terms );
+}
 }
 
 TEST( DealKeepingTest, AnAcceptedDealIsCarriedOutByTheOrdersThatFollow )
@@ -250,7 +259,7 @@ TEST( DealKeepingTest, AnAcceptedDealIsCarriedOutByTheOrdersThatFollow )
     for ( int i = 0; i < 600 && !France.IsReadinessPosted(); ++i )
         Frame();
     ASSERT_TRUE( France.IsReadinessPosted() );
-    ASSERT_FALSE( HasSuggestion( Played, Members ) );
+    ASSERT_FALSE( StillSuggested( Played, Members, FrenchHolds() ) );
     const CExpressionSet& Deal =
         Played.GetConversation( Members ).GetExpressionSet( Turn, CStage( CStage::CONFIRMED, nullptr ) );
     ASSERT_FALSE( Deal.IsEmpty() ) << "France accepts every suggestion at this difficulty";
