@@ -64,7 +64,7 @@ set(PALANDRY_UNITY_ALONE
 # neighbours' functions and inlines them. The
 # computer player's library (palandrylib/ai) is not batched: it changes most.
 option(PALANDRY_UNITY_LIBRARIES "Compile each library's files together in batches" ON)
-set(PALANDRY_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library files compiled together in one unity batch")
+set(PALANDRY_UNITY_LIBRARY_BATCH 16 CACHE STRING "Library files compiled together in one unity batch")
 set(PALANDRY_UNITY_LIBRARY_ALONE
   morvanelib/gui/resizeablewindow.cpp
   palandrylib/adjudication/matchvalidation.cpp
