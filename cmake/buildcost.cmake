@@ -20,8 +20,8 @@
 # - The libraries compile their sources in unity batches too, for the same
 #   reason: a library source is short and spends most of its compile time on
 #   the headers it shares with its neighbours. In batches of sixteen the
-#   libraries take about half the CPU time they took one file at a time, and
-#   a clean build about a quarter less.
+#   libraries take a third (optimised) to a half (sanitizer build) less CPU
+#   time than one file at a time, and a clean build about a quarter less.
 # - lld links, where it is installed (scripts/install-deps.sh installs it).
 # - The order the tests start in puts the long ones first (see the end).
 # - No precompiled headers: with them GCC 12 warns falsely (-Warray-bounds)
