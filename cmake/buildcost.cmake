@@ -2,7 +2,7 @@
 #
 # CI builds everything twice (the ordinary build, then the sanitizer build)
 # on two cores without a compiler cache, then runs every test of each. The
-# settings here keep that within its time without testing less:
+# settings here cut that time without testing less:
 #
 # - Debug information is line tables and function names (-g1): what
 #   backtraces, the sanitizers' reports and the crash reporter use. Full
@@ -17,6 +17,11 @@
 #   its sources in unity batches of a few files: a test source spends most of
 #   its compile time reading the same headers (the test framework, the
 #   standard library, the libraries' headers) as its neighbours.
+# - The libraries compile their sources in unity batches too, for the same
+#   reason: a library source is short and spends most of its compile time on
+#   the headers it shares with its neighbours. In batches of sixteen the
+#   libraries take a third (optimised) to a half (sanitizer build) less CPU
+#   time than one file at a time, and a clean build about a quarter less.
 # - lld links, where it is installed (scripts/install-deps.sh installs it).
 # - The order the tests start in puts the long ones first (see the end).
 # - No precompiled headers: with them GCC 12 warns falsely (-Warray-bounds)
@@ -51,6 +56,61 @@ set(PALANDRY_UNITY_ALONE
   tests/mapscreen/territorialcolours_test.cpp
   tests/markers/unitmarker_test.cpp
   tests/platform/streammusic_test.cpp)
+
+# The libraries' unity batches, and the library sources that compile on
+# their own: those whose file-scope helpers share a name with another source
+# of the same library (found by compiling each library as one batch), those
+# that keep a type from their anonymous namespace in a class of their own
+# (which GCC warns about once the source is an included file), and those
+# that GCC warns about falsely (-Wmaybe-uninitialized) once it sees their
+# neighbours' functions and inlines them. The computer player's library
+# (palandrylib/ai) is not batched: it changes most.
+option(PALANDRY_UNITY_LIBRARIES "Compile each library's files together in batches" ON)
+set(PALANDRY_UNITY_LIBRARY_BATCH 16 CACHE STRING "Library files compiled together in one unity batch")
+set(PALANDRY_UNITY_LIBRARY_ALONE
+  morvanelib/gui/resizeablewindow.cpp
+  palandrylib/adjudication/matchvalidation.cpp
+  palandrylib/gamecommands/dealcommands.cpp
+  palandrylib/gameentry/gameentryoption.cpp
+  palandrylib/gameentry/settingsscreen.cpp
+  palandrylib/gameentry/singleplayersetupscreen.cpp
+  palandrylib/mapscreen/mapcontrollerevents.cpp
+  palandrylib/multiplayer/channelhandler.cpp
+  palandrylib/multiplayer/metaserveradmin.cpp
+  palandrylib/multiplayer/metaservermain.cpp
+  palandrylib/negotiation/expressions.cpp
+  palandrylib/negotiation/expressionset.cpp
+  palandrylib/panels/nationpanel.cpp
+  palandrylib/panels/yearrecord.cpp
+  platform/render/d3dxmath.cpp
+  platform/render/gl/gldevice.cpp)
+set(PALANDRY_UNITY_LIBRARY_EXCEPT palandry_ai)
+
+# Called once every target is defined (the client library gathers its
+# sources after it is made).
+function(palandry_unity_libraries)
+  if(NOT PALANDRY_UNITY_LIBRARIES)
+    return()
+  endif()
+  get_property(_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_target ${_targets})
+    get_target_property(_type ${_target} TYPE)
+    if(NOT _type STREQUAL "STATIC_LIBRARY" OR _target IN_LIST PALANDRY_UNITY_LIBRARY_EXCEPT)
+      continue()
+    endif()
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${PALANDRY_UNITY_LIBRARY_BATCH})
+    get_target_property(_sources ${_target} SOURCES)
+    foreach(_source ${_sources})
+      file(RELATIVE_PATH _relative ${CMAKE_SOURCE_DIR} ${_source})
+      if(_relative IN_LIST PALANDRY_UNITY_LIBRARY_ALONE)
+        set_source_files_properties(${_source} TARGET_DIRECTORY ${_target}
+          PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL palandry_unity_libraries)
 
 add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
 if(PALANDRY_SANITIZE)
