@@ -86,6 +86,21 @@ set(PALANDRY_UNITY_LIBRARY_ALONE
   platform/render/gl/gldevice.cpp)
 set(PALANDRY_UNITY_LIBRARY_EXCEPT palandry_ai)
 
+# Compiles a target's sources in unity batches of the given size; the
+# sources named in the list (by its variable's name, paths relative to the
+# source folder) compile on their own.
+function(palandry_unity_batches target batch alone)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_source ${_sources})
+    file(RELATIVE_PATH _relative ${CMAKE_SOURCE_DIR} ${_source})
+    if(_relative IN_LIST ${alone})
+      set_source_files_properties(${_source} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # Called once every target is defined (the client library gathers its
 # sources after it is made).
 function(palandry_unity_libraries)
@@ -98,16 +113,7 @@ function(palandry_unity_libraries)
     if(NOT _type STREQUAL "STATIC_LIBRARY" OR _target IN_LIST PALANDRY_UNITY_LIBRARY_EXCEPT)
       continue()
     endif()
-    set_target_properties(${_target} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${PALANDRY_UNITY_LIBRARY_BATCH})
-    get_target_property(_sources ${_target} SOURCES)
-    foreach(_source ${_sources})
-      file(RELATIVE_PATH _relative ${CMAKE_SOURCE_DIR} ${_source})
-      if(_relative IN_LIST PALANDRY_UNITY_LIBRARY_ALONE)
-        set_source_files_properties(${_source} TARGET_DIRECTORY ${_target}
-          PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    palandry_unity_batches(${_target} ${PALANDRY_UNITY_LIBRARY_BATCH} PALANDRY_UNITY_LIBRARY_ALONE)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL palandry_unity_libraries)
@@ -134,21 +140,12 @@ target_compile_options(palandry_test_support PRIVATE $<$<CONFIG:RelWithDebInfo,R
 function(palandry_use_test_support target)
   target_link_libraries(${target} PRIVATE palandry_test_support)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${PALANDRY_UNITY_TESTS}
-    UNITY_BUILD_BATCH_SIZE ${PALANDRY_UNITY_BATCH})
   if(PALANDRY_UNITY_TESTS)
     # In a unity file every test source is an included file, so GCC takes
     # the fixtures the tests keep in anonymous namespaces for a header's
     # types given internal linkage; each source is included exactly once.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    get_target_property(_sources ${target} SOURCES)
-    foreach(_source ${_sources})
-      file(RELATIVE_PATH _relative ${CMAKE_SOURCE_DIR} ${_source})
-      if(_relative IN_LIST PALANDRY_UNITY_ALONE)
-        set_source_files_properties(${_source} TARGET_DIRECTORY ${target}
-          PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    palandry_unity_batches(${target} ${PALANDRY_UNITY_BATCH} PALANDRY_UNITY_ALONE)
   endif()
 endfunction()
 
