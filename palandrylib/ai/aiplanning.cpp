@@ -451,7 +451,6 @@ void CAIController::SelectPlanSet()
     // In a movement phase every candidate also meets the plainest guess of
     // the others: each heading for its nearest centre to take, supporting
     // its contested moves and covering its threatened centres.
-    GuessOthers();
     for ( auto& pCandidate : _Candidates )
         ScoreCandidate( *pCandidate );
     const int nBest = FindBest( _Candidates, []( const std::unique_ptr<CPlanSet>& p ) { return p->GetScore(); } );
@@ -495,13 +494,14 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     // Against the guess the board is scored twice: with the player's
     // weights, counted as much as the draws together, and plainly by
     // the centres and units it leaves.
+    const TNationArray<CExpressionSet>& Guesses = GuessOthers();
     CExpressionSet Board( _WorldState );
     Board.AddSet( Candidate.GetOrdersFor( _pNation ) );
     for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
     {
         TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
         if ( pOther && pOther != _pNation && !Covered[ pOther ] )
-            Board.AddSet( _Guesses[ pOther ] );
+            Board.AddSet( Guesses[ pOther ] );
     }
     CResolver Resolver( GetMap(), _LastTurn, &Board, &_ConfirmedDeals );
     Resolver.Resolve();

@@ -217,19 +217,23 @@ void PlayAlone( CTestHost& Host, CAIController& Controller )
     Host.Advance( 0.1 );
 }
 
+// What the members' conversation holds as suggestion this turn.
+const CExpressionSet& Suggestion( Match& Played, const CNationSet& Members )
+{
+    return Played.GetConversation( Members ).GetExpressionSet( Played.GetTurn(),
+                                                               CStage( CStage::SUGGESTION, nullptr ) );
+}
+
 bool HasSuggestion( Match& Played, const CNationSet& Members )
 {
-    const CExpressionSet& Suggested =
-        Played.GetConversation( Members ).GetExpressionSet( Played.GetTurn(), CStage( CStage::SUGGESTION, nullptr ) );
-    return !Suggested.IsEmpty();
+    return !Suggestion( Played, Members ).IsEmpty();
 }
 
 // Whether those terms still stand as the members' suggestion: a treaty one
 // of them offers later is another suggestion.
 bool StillSuggested( Match& Played, const CNationSet& Members, const CExpressionSet& Terms )
 {
-    const CExpressionSet& Suggested =
-        Played.GetConversation( Members ).GetExpressionSet( Played.GetTurn(), CStage( CStage::SUGGESTION, nullptr ) );
+    const CExpressionSet& Suggested = Suggestion( Played, Members );
     return !Suggested.IsEmpty() && Suggested.Includes( Terms );
 }
 }

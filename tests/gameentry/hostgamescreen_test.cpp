@@ -314,18 +314,11 @@ TEST_F( HostGameScreenTest, TheGamesChatBoxIsEmptyOnceALineIsSent )
                    PlatformInjectKey( Window(), KEY_RETURN, false );
                    // The line is read as it arrives: the chat lets its oldest
                    // line go every ten seconds, which a slow frame reaches.
-                   CString Line;
-                   ASSERT_TRUE( RunUntil(
-                       [&] {
-                           const std::vector<CString> Lines = pGame->GetChatLines();
-                           if ( !Lines.empty() )
-                               Line = Lines.front();
-                           return !Lines.empty();
-                       },
-                       60 ) );
+                   std::vector<CString> Lines;
+                   ASSERT_TRUE( RunUntil( [&] { return !( Lines = pGame->GetChatLines() ).empty(); }, 60 ) );
                    Frames( 5 );
                    const xpixels::SShot Sent = Shot( "hostchat_03_sent" );
-                   EXPECT_TRUE( Line == CString( "Hanna> Bonjour tout le monde" ) );
+                   EXPECT_TRUE( Lines.front() == CString( "Hanna> Bonjour tout le monde" ) );
                    EXPECT_TRUE( static_cast<CTextBuffer*>( pEdit )->GetText().IsEmpty() );
                    const int nWidth = 400; // the box's width in its type
                    EXPECT_GT( ChangedPixels( Empty, Typed, x0, y0, x0 + nWidth, y0 + 24 ), 100 ) << "the typed line shows";
