@@ -281,9 +281,10 @@ bool ReadXFile( const std::string& Path, TXFile& File, std::string& Error )
         Error = "file too large: " + Path;
         return false;
     }
+    // Read in one piece: the file's size is known and bounded.
     std::ifstream In( Path, std::ios::binary );
-    std::vector<char> Bytes( ( std::istreambuf_iterator<char>( In ) ), std::istreambuf_iterator<char>() );
-    if ( !In.good() && !In.eof() )
+    std::vector<char> Bytes( static_cast<std::size_t>( nSize ) );
+    if ( !In || !In.read( Bytes.data(), std::streamsize( Bytes.size() ) ) )
     {
         Error = "cannot read " + Path;
         return false;
