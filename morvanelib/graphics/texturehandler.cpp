@@ -40,11 +40,22 @@ render::EResult CreateFromFile( render::IRenderDevice* pDevice, const CString& F
                                 render::POOL_MANAGED, &pTexture );
     if ( r != render::OK )
         return r;
-    // Level 0: the picture in the top-left corner, transparent black beyond.
-    std::vector<uint32_t> Level( size_t( nWidth ) * nHeight, 0 );
-    for ( uint32_t y = 0; y < Image.nHeight; ++y )
-        std::copy_n( Image.Pixels.begin() + size_t( y ) * Image.nWidth, Image.nWidth,
-                     Level.begin() + size_t( y ) * nWidth );
+    // Level 0: the picture in the top-left corner, transparent black beyond,
+    // each pixel written once.
+    std::vector<uint32_t> Level;
+    if ( nWidth == Image.nWidth && nHeight == Image.nHeight )
+        Level = std::move( Image.Pixels );
+    else
+    {
+        Level.reserve( size_t( nWidth ) * nHeight );
+        for ( uint32_t y = 0; y < Image.nHeight; ++y )
+        {
+            const auto Row = Image.Pixels.begin() + size_t( y ) * Image.nWidth;
+            Level.insert( Level.end(), Row, Row + Image.nWidth );
+            Level.insert( Level.end(), nWidth - Image.nWidth, 0u );
+        }
+        Level.resize( size_t( nWidth ) * nHeight, 0u );
+    }
     uint32_t w = nWidth, h = nHeight;
     for ( uint32_t nLevel = 0; nLevel < pTexture->GetLevelCount(); ++nLevel )
     {

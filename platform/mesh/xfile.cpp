@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 
 namespace platform
 {
@@ -267,6 +268,27 @@ bool ReadXMemory( const void* pData, std::size_t nSize, TXFile& File, std::strin
     return true;
 }
 
+namespace
+{
+// The last file read, kept whole with its bytes: several types often load
+// one file in a row (an avatar's figure for the map and for the panels, a
+// uniform and the clothes cut from it), and making sense of mesh files is
+// most of the time the graphics take to load. Reading the bytes is cheap;
+// the same bytes give the same file.
+struct TLastRead
+{
+    std::mutex Lock;
+    std::vector<char> Bytes;
+    TXFile File;
+};
+
+TLastRead& LastRead()
+{
+    static TLastRead s_Last;
+    return s_Last;
+}
+} // namespace
+
 bool ReadXFile( const std::string& Path, TXFile& File, std::string& Error )
 {
     std::error_code Failure;
@@ -289,7 +311,21 @@ bool ReadXFile( const std::string& Path, TXFile& File, std::string& Error )
         Error = "cannot read " + Path;
         return false;
     }
-    return ReadXMemory( Bytes.data(), Bytes.size(), File, Error );
+    TLastRead& Last = LastRead();
+    {
+        std::lock_guard<std::mutex> Guard( Last.Lock );
+        if ( Bytes == Last.Bytes && !Bytes.empty() )
+        {
+            File = Last.File;
+            return true;
+        }
+    }
+    if ( !ReadXMemory( Bytes.data(), Bytes.size(), File, Error ) )
+        return false;
+    std::lock_guard<std::mutex> Guard( Last.Lock );
+    Last.Bytes = std::move( Bytes );
+    Last.File = File;
+    return true;
 }
 
 } // namespace platform

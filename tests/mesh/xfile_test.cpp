@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/mesh/xfile.h"
+#include "scratchpath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 using namespace platform;
@@ -185,6 +187,47 @@ TEST( XFile, UnreadableInputIsRefused )
     EXPECT_FALSE( ReadXFile( "/nonexistent/mesh.x", File, Error ) );
     EXPECT_FALSE( ReadXFile( std::filesystem::temp_directory_path().string(), File, Error ) );
 
+}
+
+// Types that share a mesh file read it in a row, and the last file read is
+// kept: a file rewritten at once with as many bytes, and the same bytes
+// under another name, still read as what they hold.
+TEST( XFile, AFileReadAgainGivesWhatItHoldsNow )
+{
+    const std::filesystem::path First = UniqueScratchPath( "square.x" ), Second = UniqueScratchPath( "square.x" );
+    const auto Write = []( const std::filesystem::path& Path, const std::string& Text ) {
+        std::ofstream( Path, std::ios::binary | std::ios::trunc ) << Text;
+    };
+    // How far the square's corners reach from its plane's origin: 1, or 2
+    // once a corner is moved.
+    const auto Reach = []( const std::filesystem::path& Path ) {
+        TXFile File;
+        std::string Error;
+        EXPECT_TRUE( ReadXFile( Path.string(), File, Error ) ) << Error;
+        float fReach = 0;
+        if ( !File.Root.Children.empty() && !File.Root.Children[0].Meshes.empty() )
+            for ( float f : File.Root.Children[0].Meshes[0].Positions )
+                fReach = std::max( fReach, std::fabs( f ) );
+        return fReach;
+    };
+    std::string Moved = SquareFile;
+    const std::string Corner = "1.000000;1.000000;1.000000;;";
+    Moved.replace( Moved.find( Corner ), Corner.size(), "1.000000;1.000000;2.000000;;" );
+
+    Write( First, SquareFile );
+    EXPECT_EQ( Reach( First ), 1.0f );
+    EXPECT_EQ( Reach( First ), 1.0f );
+    Write( First, Moved );
+    EXPECT_EQ( Reach( First ), 2.0f );
+    Write( Second, SquareFile );
+    EXPECT_EQ( Reach( Second ), 1.0f );
+    Write( Second, "xof 0303txt 0032\nFrame { Mesh { 3; 1;2;" );
+    TXFile File;
+    std::string Error;
+    EXPECT_FALSE( ReadXFile( Second.string(), File, Error ) );
+    EXPECT_EQ( Reach( First ), 2.0f );
+    std::filesystem::remove( First );
+    std::filesystem::remove( Second );
 }
 
 TEST( XFile, DamagedFilesAreRefusedBeforeTheyAreRead )
