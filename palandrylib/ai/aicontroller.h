@@ -261,6 +261,13 @@ private:
 // Adds the orders of the source that the nation's units are to carry out.
 void AddOrdersOfNation( CExpressionSet& Target, const CExpressionSet& Source, const TNation* pNation );
 
+// The orders a refinement of a movement set (Orders, on the board World in
+// the turn) tries for the unit in place of its own: its moves (not by
+// convoy), its hold, and the supports that back an order the set gives.
+// Options the set already has are left out.
+std::vector<std::unique_ptr<CExpression>> RefineOptions( const TPalandryTime& Turn, const CUnitExpression& Unit,
+                                                         const CExpressionSet& World, const CExpressionSet& Orders );
+
 // The player-file parameters made safe to plan with: at least one complete
 // plan set and one plan per set, both bounded; non-finite weights replaced
 // by their defaults.

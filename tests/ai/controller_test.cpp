@@ -12,6 +12,7 @@
 
 #include "adjudication/match.h"
 #include "aitestsupport.h"
+#include "ai/advanceplans.h"
 #include "ai/tactic.h"
 #include "gamemodel/participant.h"
 
@@ -493,6 +494,46 @@ TEST( AIControllerTest, TheChosenSetIsImprovedUnitByUnitAroundTheDeals )
         if ( bDeal )
         {
             EXPECT_TRUE( Orders.Contains( Support ) );
+        }
+    }
+}
+
+// A refinement tries supports only where they back an order of the set: of
+// the French orders in spring 1901 (army in Marseilles to Burgundy, army in
+// Paris to Picardy, fleet in Brest holding or off to the Atlantic), the
+// army in Paris may support the move to Burgundy, and the fleet while it
+// holds; not a move the set does not make (Marseilles to Gascony), nor the
+// fleet when it moves.
+TEST( AIControllerTest, RefinementTriesOnlySupportsOfTheSetsOwnOrders )
+{
+    std::unique_ptr<Match> pGame = LoadStandard();
+    const CUnitExpression Paris = Unit( "France", "par" );
+    for ( const bool bFleetHolds : { true, false } )
+    {
+        CExpressionSet Orders;
+        if ( bFleetHolds )
+            Orders.AddHold( CHoldExpression( Unit( "France", "bre_c" ) ) );
+        else
+            Orders.AddMove( Move( "France", "bre_c", "mao" ) );
+        Orders.AddMove( Move( "France", "mar", "bur" ) );
+        Orders.AddMove( Move( "France", "par", "pic" ) );
+        const auto Options = RefineOptions( pGame->GetTurn(), Paris, pGame->GetTruth(), Orders );
+        auto Has = [ & ]( const CExpression& Order ) {
+            for ( const auto& pOption : Options )
+                if ( pOption->Equals( Order ) )
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE( Has( COffensiveSupportExpression( Paris, Move( "France", "mar", "bur" ) ) ) );
+        EXPECT_EQ( Has( CDefensiveSupportExpression( Paris, Unit( "France", "bre_c" ) ) ), bFleetHolds );
+        EXPECT_TRUE( Has( Move( "France", "par", "gas" ) ) );
+        EXPECT_TRUE( Has( CHoldExpression( Paris ) ) );
+        EXPECT_FALSE( Has( COffensiveSupportExpression( Paris, Move( "France", "mar", "gas" ) ) ) );
+        EXPECT_FALSE( Has( Move( "France", "par", "pic" ) ) );
+        for ( const auto& pOption : Options )
+        {
+            auto* pMove = dynamic_cast<const CMoveExpression*>( pOption.get() );
+            EXPECT_FALSE( pMove && pMove->GetMayMoveByConvoy() );
         }
     }
 }
