@@ -35,6 +35,9 @@ const float GUESS_WEIGHT = 3.0f;
 // the choice is final.
 const int REFINE_TRIALS = 40;
 const int REFINE_PASSES = 2;
+// Advance sets of a neighbour tried for its reply to the plain guess of
+// the rest, the guess of its movements in a movement phase.
+const int GUESSED_REPLIES = 8;
 
 // The index of the best finite score (the first of equals); the first entry
 // when no score is finite; -1 when there is none.
@@ -318,11 +321,41 @@ const TNationArray<CExpressionSet>& CAIController::GuessOthers()
         _Guesses[ pOther ] = CExpressionSet();
     if ( _nPhaseKind != TPalandryTime::MOVEMENT_KIND )
         return _Guesses;
-    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+    // The plain guess of every nation, this one's too; then each other
+    // nation's best reply to the plain guess of the rest. The replies are
+    // the same for every computer player of the phase and made once.
+    CAISharedState& Shared = _Host.GetSharedState();
+    if ( !( Shared.GuessTurn == _LastTurn ) )
     {
-        TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
-        if ( pOther && pOther != _pNation )
-            _Guesses[ pOther ] = GuessMovements( _LastTurn, _WorldState, pOther );
+        Shared.GuessTurn = _LastTurn;
+        for ( TNation* pNation : GetMap()->GetNations() )
+            Shared.Guessed[ pNation ] = false;
+    }
+    std::vector<TNation*> Nations;
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        if ( TNation* pNation = pParticipant ? pParticipant->GetNation() : nullptr )
+            Nations.push_back( pNation );
+    TNationArray<CExpressionSet> Plain;
+    bool bPlain = false;
+    for ( TNation* pOther : Nations )
+    {
+        if ( pOther == _pNation )
+            continue;
+        if ( !Shared.Guessed[ pOther ] )
+        {
+            if ( !bPlain )
+                for ( TNation* pNation : Nations )
+                    Plain[ pNation ] = GuessMovements( _LastTurn, _WorldState, pNation );
+            bPlain = true;
+            CExpressionSet Rest;
+            for ( TNation* pNation : Nations )
+                if ( pNation != pOther )
+                    Rest.AddSet( Plain[ pNation ] );
+            Shared.GuessedMovements[ pOther ] =
+                GuessReply( GetMap(), _LastTurn, _WorldState, pOther, Rest, GUESSED_REPLIES );
+            Shared.Guessed[ pOther ] = true;
+        }
+        _Guesses[ pOther ] = Shared.GuessedMovements[ pOther ];
     }
     return _Guesses;
 }
