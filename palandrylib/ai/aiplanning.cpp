@@ -32,8 +32,9 @@ const int ADVANCE_PLAN_SETS = 20;
 const int NO_OF_DRAWS = 3;
 const float GUESS_WEIGHT = 3.0f;
 // Orders tried in place of the chosen set's, one unit at a time, before
-// the choice is final.
-const int REFINE_TRIALS = 40;
+// the choice is final (enough for a dozen units to try their moves, hold
+// and supports), and the most times the units are gone through.
+const int REFINE_TRIALS = 100;
 const int REFINE_PASSES = 2;
 // Advance sets of a neighbour tried for its reply to the plain guess of
 // the rest, the guess of its movements in a movement phase.
