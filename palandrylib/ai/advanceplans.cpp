@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <deque>
 
+#include "adjudication/resolver.h"
 #include "ai/airandom.h"
+#include "ai/planevaluator.h"
 #include "gamemodel/location.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/province.h"
@@ -109,6 +111,35 @@ CExpressionSet GuessMovements( const TPalandryTime& Turn, const CExpressionSet& 
     // own keeps the game's draws untouched.
     CAIRandom Unused( 1 );
     return Planner.MakeCandidate( 0, Unused );
+}
+
+CExpressionSet GuessReply( TMap* pMap, const TPalandryTime& Turn, const CExpressionSet& World, TNation* pNation,
+                           const CExpressionSet& Others, int nCandidates )
+{
+    CAdvancePlanner Planner( Turn, World, pNation );
+    if ( !Planner.HasUnits() )
+        return CExpressionSet();
+    const TProvinceRefs Own = OwnedCentres( World, pNation );
+    CAIRandom Local( 1 );
+    const TPlanList NoDeals;
+    CExpressionSet Best;
+    float fBest = 0.0f;
+    for ( int k = 0; k < std::max( 1, nCandidates ); ++k )
+    {
+        CExpressionSet Candidate = Planner.MakeCandidate( k, Local );
+        CExpressionSet Board( World );
+        Board.AddSet( Candidate );
+        Board.AddSet( Others );
+        CResolver Resolver( pMap, Turn, &Board, &NoDeals );
+        Resolver.Resolve();
+        const float fScore = PlainBoardScore( LookAheadWorld( Resolver, Turn ), pNation, Own );
+        if ( k == 0 || fScore > fBest )
+        {
+            fBest = fScore;
+            Best = std::move( Candidate );
+        }
+    }
+    return Best;
 }
 
 float PlainBoardScore( const CExpressionSet& After, const TNation* pNation, const TProvinceRefs& Own )

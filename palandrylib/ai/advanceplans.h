@@ -47,6 +47,14 @@ void AddGreedyMovements( const TPalandryTime& Turn, const CExpressionSet& World,
 // a nation that plays by these rules of thumb will order.
 CExpressionSet GuessMovements( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation );
 
+// The nation's reply to a guess of the other nations' orders (Others): of
+// the advance planner's first sets for it (the set without noise and
+// nCandidates - 1 drawn ones, from a generator of its own), the one that
+// leaves it the best plain board after the phase. A guess of what a nation
+// that looks one phase ahead will order.
+CExpressionSet GuessReply( TMap* pMap, const TPalandryTime& Turn, const CExpressionSet& World, TNation* pNation,
+                           const CExpressionSet& Others, int nCandidates );
+
 // A plain score of the board a phase leaves, for the nation: 100 a centre,
 // 30 a unit, 40 more for a unit on a centre the nation did not own before
 // the phase (Own), up to 16 for a unit near a centre to take, -25 for a

@@ -84,10 +84,16 @@ public:
     // in a movement phase the plain guess of the others) and selects the
     // best.
     void SelectPlanSet();
+    // The guess of the other nations' movements in a movement phase (empty
+    // sets in the others): each one's best reply to the plain guess of the
+    // rest, made once a phase for every computer player of the host.
+    const TNationArray<CExpressionSet>& GuessOthers();
     // Tries the selected set's free units one at a time on their other
-    // moves and holds, scored as the candidates were; a better set joins
-    // the candidates and is selected. Units bound by a deal keep their
-    // orders; a set proposing deals is left as it is.
+    // moves, holds and supports of the set's orders, scored as the
+    // candidates were, going through the units again while that finds
+    // changes; a better set joins the candidates and is selected. Units
+    // bound by a deal keep their orders; a set proposing deals is left as
+    // it is.
     void RefineSelection();
     // Selection, then refinement.
     void ChoosePlanSet();
@@ -172,7 +178,6 @@ private:
     bool IsComputerNation( const TNation* pNation ) const;
 
     void PlanSlice();
-    const TNationArray<CExpressionSet>& GuessOthers();
     void CheckDeals();
     void PostOrders();
     void PostReadiness();
@@ -260,6 +265,13 @@ private:
 
 // Adds the orders of the source that the nation's units are to carry out.
 void AddOrdersOfNation( CExpressionSet& Target, const CExpressionSet& Source, const TNation* pNation );
+
+// The orders a refinement of a movement set (Orders, on the board World in
+// the turn) tries for the unit in place of its own: its moves (not by
+// convoy), its hold, and the supports that back an order the set gives.
+// Options the set already has are left out.
+std::vector<std::unique_ptr<CExpression>> RefineOptions( const TPalandryTime& Turn, const CUnitExpression& Unit,
+                                                         const CExpressionSet& World, const CExpressionSet& Orders );
 
 // The player-file parameters made safe to plan with: at least one complete
 // plan set and one plan per set, both bounded; non-finite weights replaced

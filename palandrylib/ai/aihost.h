@@ -63,6 +63,11 @@ struct CAISharedState
     // Per nation index: the plan sets predicted for that nation this phase.
     TNationArray<std::vector<std::unique_ptr<CPlanSet>>> PredictedPlanSets;
     bool bPredictionsReady = false;
+    // Per nation index: its guessed movements in the movement phase of the
+    // turn, made once for every computer player that asks.
+    TPalandryTime GuessTurn;
+    TNationArray<CExpressionSet> GuessedMovements;
+    TNationArray<bool> Guessed;
 };
 
 class CAIHost

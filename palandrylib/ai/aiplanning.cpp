@@ -32,8 +32,13 @@ const int ADVANCE_PLAN_SETS = 20;
 const int NO_OF_DRAWS = 3;
 const float GUESS_WEIGHT = 3.0f;
 // Orders tried in place of the chosen set's, one unit at a time, before
-// the choice is final.
-const int REFINE_TRIALS = 40;
+// the choice is final (enough for a dozen units to try their moves, hold
+// and supports), and the most times the units are gone through.
+const int REFINE_TRIALS = 100;
+const int REFINE_PASSES = 2;
+// Advance sets of a neighbour tried for its reply to the plain guess of
+// the rest, the guess of its movements in a movement phase.
+const int GUESSED_REPLIES = 8;
 
 // The index of the best finite score (the first of equals); the first entry
 // when no score is finite; -1 when there is none.
@@ -317,11 +322,41 @@ const TNationArray<CExpressionSet>& CAIController::GuessOthers()
         _Guesses[ pOther ] = CExpressionSet();
     if ( _nPhaseKind != TPalandryTime::MOVEMENT_KIND )
         return _Guesses;
-    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+    // The plain guess of every nation, this one's too; then each other
+    // nation's best reply to the plain guess of the rest. The replies are
+    // the same for every computer player of the phase and made once.
+    CAISharedState& Shared = _Host.GetSharedState();
+    if ( !( Shared.GuessTurn == _LastTurn ) )
     {
-        TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
-        if ( pOther && pOther != _pNation )
-            _Guesses[ pOther ] = GuessMovements( _LastTurn, _WorldState, pOther );
+        Shared.GuessTurn = _LastTurn;
+        for ( TNation* pNation : GetMap()->GetNations() )
+            Shared.Guessed[ pNation ] = false;
+    }
+    std::vector<TNation*> Nations;
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        if ( TNation* pNation = pParticipant ? pParticipant->GetNation() : nullptr )
+            Nations.push_back( pNation );
+    TNationArray<CExpressionSet> Plain;
+    bool bPlain = false;
+    for ( TNation* pOther : Nations )
+    {
+        if ( pOther == _pNation )
+            continue;
+        if ( !Shared.Guessed[ pOther ] )
+        {
+            if ( !bPlain )
+                for ( TNation* pNation : Nations )
+                    Plain[ pNation ] = GuessMovements( _LastTurn, _WorldState, pNation );
+            bPlain = true;
+            CExpressionSet Rest;
+            for ( TNation* pNation : Nations )
+                if ( pNation != pOther )
+                    Rest.AddSet( Plain[ pNation ] );
+            Shared.GuessedMovements[ pOther ] =
+                GuessReply( GetMap(), _LastTurn, _WorldState, pOther, Rest, GUESSED_REPLIES );
+            Shared.Guessed[ pOther ] = true;
+        }
+        _Guesses[ pOther ] = Shared.GuessedMovements[ pOther ];
     }
     return _Guesses;
 }
@@ -533,44 +568,51 @@ void CAIController::RefineSelection()
     // it proposes.
     if ( !_pSelected || _nPhaseKind != TPalandryTime::MOVEMENT_KIND || !_pSelected->GetDeals().empty() )
         return;
-    // One unit at a time, each move or hold the unit has instead of its
-    // order, scored like the candidates; a change that scores higher is
-    // kept. Units bound by a deal keep their orders.
+    // One unit at a time, each order the unit has instead of its own,
+    // scored like the candidates; a change that scores higher is kept, and
+    // the units are gone through again while changes are found. Units bound
+    // by a deal keep their orders.
     const TLocationSet Bound = CollectCommitments( nullptr )->GetUnitLocations();
     CExpressionSet Orders = _pSelected->GetOrdersFor( _pNation );
     float fBest = _pSelected->GetScore();
     bool bImproved = false;
     int nTrials = 0;
-    for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+    for ( int nPass = 0; nPass < REFINE_PASSES && nTrials < REFINE_TRIALS; ++nPass )
     {
-        if ( Unit.GetNation() != _pNation || Bound.Contains( Unit.GetLocation() ) )
-            continue;
-        const CExpressionSet Offered = OfferedOrders( _LastTurn, Unit, _WorldState );
-        std::vector<const CExpression*> Options;
-        for ( const CMoveExpression& Move : Offered.GetMoves() )
-            if ( !Move.GetMayMoveByConvoy() )
-                Options.push_back( &Move );
-        for ( const CHoldExpression& Hold : Offered.GetHolds() )
-            Options.push_back( &Hold );
-        for ( const CExpression* pOption : Options )
+        bool bChanged = false;
+        for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
         {
-            if ( nTrials >= REFINE_TRIALS || Orders.Contains( *pOption ) )
+            if ( nTrials >= REFINE_TRIALS )
+                break;
+            if ( Unit.GetNation() != _pNation || Bound.Contains( Unit.GetLocation() ) )
                 continue;
-            ++nTrials;
-            CExpressionSet Trial;
-            AddUnitOrders( Trial, Orders,
-                           [ & ]( const CUnitExpression& Other ) { return Other.GetLocation() != Unit.GetLocation(); } );
-            CExpressionInserter Inserter( &Trial );
-            pOption->Accept( Inserter );
-            std::unique_ptr<CPlanSet> pTrial = MakeCandidate( Trial );
-            ScoreCandidate( *pTrial );
-            if ( pTrial->GetScore() > fBest )
+            for ( const std::unique_ptr<CExpression>& pOption : RefineOptions( _LastTurn, Unit, _WorldState, Orders ) )
             {
-                fBest = pTrial->GetScore();
-                Orders = Trial;
-                bImproved = true;
+                if ( nTrials >= REFINE_TRIALS )
+                    break;
+                ++nTrials;
+                CExpressionSet Trial;
+                AddUnitOrders( Trial, Orders, [ & ]( const CUnitExpression& Other ) {
+                    return Other.GetLocation() != Unit.GetLocation();
+                } );
+                CExpressionInserter Inserter( &Trial );
+                pOption->Accept( Inserter );
+                std::unique_ptr<CPlanSet> pTrial = MakeCandidate( Trial );
+                ScoreCandidate( *pTrial );
+                if ( pTrial->GetScore() > fBest )
+                {
+                    fBest = pTrial->GetScore();
+                    Orders = Trial;
+                    bImproved = true;
+                    bChanged = true;
+                    // The options of this unit were read from the orders
+                    // before the change.
+                    break;
+                }
             }
         }
+        if ( !bChanged )
+            break;
     }
     if ( !bImproved )
         return;
@@ -578,4 +620,41 @@ void CAIController::RefineSelection()
     pRefined->SetScore( fBest );
     _pSelected = pRefined.get();
     _Candidates.push_back( std::move( pRefined ) );
+}
+
+std::vector<std::unique_ptr<CExpression>> RefineOptions( const TPalandryTime& Turn, const CUnitExpression& Unit,
+                                                         const CExpressionSet& World, const CExpressionSet& Orders )
+{
+    // Moves (not by convoy) and the hold; a support only where it backs the
+    // order the supported unit has in the set, since a support of any other
+    // order does nothing: the support of one of the set's moves, or of a
+    // unit of the nation that stays where it is. Supports of moves are
+    // offered for the moves on the board, so the set's moves go there.
+    CExpressionSet Board( World );
+    for ( const CMoveExpression& Move : Orders.GetMoves() )
+        Board.AddMove( Move );
+    const CExpressionSet Offered = OfferedOrders( Turn, Unit, Board );
+    std::vector<std::unique_ptr<CExpression>> Options;
+    auto Add = [ & ]( const CExpression& Option ) {
+        if ( !Orders.Contains( Option ) )
+            Options.emplace_back( Option.Clone() );
+    };
+    for ( const CMoveExpression& Move : Offered.GetMoves() )
+        if ( !Move.GetMayMoveByConvoy() )
+            Add( Move );
+    for ( const CHoldExpression& Hold : Offered.GetHolds() )
+        Add( Hold );
+    for ( const COffensiveSupportExpression& Support : Offered.GetOffensiveSupports() )
+        if ( Orders.Contains( Support.GetMove() ) )
+            Add( Support );
+    for ( const CDefensiveSupportExpression& Support : Offered.GetDefensiveSupports() )
+    {
+        const CUnitExpression& Supported = Support.GetSupported();
+        if ( Supported.GetNation() != Unit.GetNation() || !Supported.GetLocation() )
+            continue;
+        const CExpression* pOrder = Orders.FindOrderInProvince( Supported.GetLocation()->GetProvince() );
+        if ( pOrder && !dynamic_cast<const CMoveExpression*>( pOrder ) )
+            Add( Support );
+    }
+    return Options;
 }

@@ -12,6 +12,9 @@
 
 #include "adjudication/match.h"
 #include "aitestsupport.h"
+#include "adjudication/resolver.h"
+#include "ai/advanceplans.h"
+#include "ai/planevaluator.h"
 #include "ai/tactic.h"
 #include "gamemodel/participant.h"
 
@@ -354,14 +357,14 @@ TEST( AIControllerTest, AdvancePlanSetsJoinTheCandidatesAndKeepTheDeals )
     EXPECT_GT( nAdvance, 0 );
 }
 
-// The final choice plays every candidate against the plainest guess of the
-// neighbours as well as against the predicted plan sets, and the guess
-// weighs as much as the draws together. With predictions that order
+// The final choice plays every candidate against the guess of the
+// neighbours' moves as well as against the predicted plan sets, and the
+// guess weighs as much as the draws together. With predictions that order
 // nothing, a move where a neighbour's unit heads too (the English fleet in
-// London into the Channel, the Austrian army in Vienna into Tyrolia) looks
-// as good as a move into an open province, or better; against the guess it
-// bounces. Counted once against six draws, the guess let the Venetian army
-// walk into Tyrolia.
+// London into the Channel, the Austrian fleet in Trieste into Venice, the
+// Turkish fleet in Ankara into the Black Sea) looks as good as a move into
+// an open province, or better; against the guess it bounces. Counted once
+// against six draws, the guess let the Venetian army walk into a bounce.
 namespace
 {
 // A nation with one unit that may go where a neighbour's unit heads or
@@ -377,7 +380,8 @@ struct CContestCase
 };
 const CContestCase CONTEST_CASES[] = {
     { 2, "France", { "bre_c", "par", "mar" }, "bre_c", "eng", "mao" },
-    { 4, "Italy", { "ven", "rom", "nap_c" }, "ven", "tyr", "pie" },
+    { 4, "Italy", { "ven", "rom", "nap_c" }, "ven", "tri", "pie" },
+    { 5, "Russia", { "mos", "sev_c", "stp_sc", "war" }, "sev_c", "bla", "rum_c" },
 };
 
 // The case's player after its first frame, with predictions of every nation
@@ -494,5 +498,89 @@ TEST( AIControllerTest, TheChosenSetIsImprovedUnitByUnitAroundTheDeals )
         {
             EXPECT_TRUE( Orders.Contains( Support ) );
         }
+    }
+}
+
+// A refinement tries supports only where they back an order of the set: of
+// the French orders in spring 1901 (army in Marseilles to Burgundy, army in
+// Paris to Picardy, fleet in Brest holding or off to the Atlantic), the
+// army in Paris may support the move to Burgundy, and the fleet while it
+// holds; not a move the set does not make (Marseilles to Gascony), nor the
+// fleet when it moves.
+TEST( AIControllerTest, RefinementTriesOnlySupportsOfTheSetsOwnOrders )
+{
+    std::unique_ptr<Match> pGame = LoadStandard();
+    const CUnitExpression Paris = Unit( "France", "par" );
+    for ( const bool bFleetHolds : { true, false } )
+    {
+        CExpressionSet Orders;
+        if ( bFleetHolds )
+            Orders.AddHold( CHoldExpression( Unit( "France", "bre_c" ) ) );
+        else
+            Orders.AddMove( Move( "France", "bre_c", "mao" ) );
+        Orders.AddMove( Move( "France", "mar", "bur" ) );
+        Orders.AddMove( Move( "France", "par", "pic" ) );
+        const auto Options = RefineOptions( pGame->GetTurn(), Paris, pGame->GetTruth(), Orders );
+        auto Has = [ & ]( const CExpression& Order ) {
+            for ( const auto& pOption : Options )
+                if ( pOption->Equals( Order ) )
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE( Has( COffensiveSupportExpression( Paris, Move( "France", "mar", "bur" ) ) ) );
+        EXPECT_EQ( Has( CDefensiveSupportExpression( Paris, Unit( "France", "bre_c" ) ) ), bFleetHolds );
+        EXPECT_TRUE( Has( Move( "France", "par", "gas" ) ) );
+        EXPECT_TRUE( Has( CHoldExpression( Paris ) ) );
+        EXPECT_FALSE( Has( COffensiveSupportExpression( Paris, Move( "France", "mar", "gas" ) ) ) );
+        EXPECT_FALSE( Has( Move( "France", "par", "pic" ) ) );
+        for ( const auto& pOption : Options )
+        {
+            auto* pMove = dynamic_cast<const CMoveExpression*>( pOption.get() );
+            EXPECT_FALSE( pMove && pMove->GetMayMoveByConvoy() );
+        }
+    }
+}
+
+// The guess of a neighbour's movements is its best reply to the plain guess
+// of the others. In spring 1901 the plain guesses of Austria and Italy meet
+// head on (Trieste to Venice, Venice to Trieste) and Austria's army in
+// Budapest heads for Rumania with Russia's fleet from Sevastopol: Austria's
+// reply differs from its plain guess and leaves it a better board against
+// the others' plain guesses; no nation's reply leaves it a worse one. The
+// French player guesses Austria's reply.
+TEST( AIControllerTest, TheGuessOfANeighbourIsItsReplyToThePlainGuessOfTheOthers )
+{
+    std::unique_ptr<Match> pGame = LoadStandard();
+    const CExpressionSet World = pGame->GetTruth();
+    const TPalandryTime Turn = pGame->GetTurn();
+    for ( TNation* pNation : DefaultMap()->GetNations() )
+    {
+        const char* pName = pNation->GetName().GetCharPtr();
+        CExpressionSet Rest;
+        for ( TNation* pOther : DefaultMap()->GetNations() )
+            if ( pOther != pNation )
+                Rest.AddSet( GuessMovements( Turn, World, pOther ) );
+        auto Score = [ & ]( const CExpressionSet& Orders ) {
+            CExpressionSet Board( World );
+            Board.AddSet( Orders );
+            Board.AddSet( Rest );
+            const TPlanList NoDeals;
+            CResolver Resolver( DefaultMap(), Turn, &Board, &NoDeals );
+            Resolver.Resolve();
+            return PlainBoardScore( LookAheadWorld( Resolver, Turn ), pNation, OwnedCentres( World, pNation ) );
+        };
+        const CExpressionSet Plain = GuessMovements( Turn, World, pNation );
+        const CExpressionSet Reply = GuessReply( DefaultMap(), Turn, World, pNation, Rest, 8 );
+        EXPECT_EQ( Reply.GetAll().size(), Plain.GetAll().size() ) << pName;
+        EXPECT_GE( Score( Reply ), Score( Plain ) ) << pName;
+        if ( pNation != Nation( "Austria" ) )
+            continue;
+        EXPECT_FALSE( Reply.Includes( Plain ) && Plain.Includes( Reply ) );
+        EXPECT_GT( Score( Reply ), Score( Plain ) );
+        CTestHost Host( 3 );
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = PlayerWithoutPredictions( Host, Controllers, CONTEST_CASES[ 0 ] );
+        const CExpressionSet& Guess = France.GuessOthers()[ pNation ];
+        EXPECT_TRUE( Guess.Includes( Reply ) && Reply.Includes( Guess ) );
     }
 }
