@@ -12,6 +12,10 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform
 {
@@ -23,7 +27,9 @@ namespace
 // gives back the file's own numbers: positions, clockwise winding, texture
 // rows from the top. Its matrices are for column vectors, so each one is
 // transposed on the way out.
-const unsigned int CONVERT_FLAGS = aiProcess_ConvertToLeftHanded | aiProcess_Triangulate | aiProcess_JoinIdenticalVertices;
+// The reader gives each corner of each face a vertex of its own; the
+// conversion below joins the corners that agree in everything again.
+const unsigned int CONVERT_FLAGS = aiProcess_ConvertToLeftHanded | aiProcess_Triangulate;
 
 TXMatrix Transposed( const aiMatrix4x4& Source )
 {
@@ -65,6 +71,104 @@ TXMaterial ConvertMaterial( const aiMaterial& Source )
     return Material;
 }
 
+// The reader's mesh keeps one vertex per corner of a face. Corners that
+// agree in every value the mesh holds for them (position, normal, texture
+// coordinates, colours, tangents and their skin weights) are one vertex of
+// the file: they are joined again, each kept where it first appears. For
+// each of the reader's vertices, Remap gets the joined vertex it became,
+// and First tells whether it is the one kept.
+void JoinCorners( const aiMesh& Source, std::vector<std::uint32_t>& Remap, std::vector<char>& First )
+{
+    const std::size_t nVertices = Source.mNumVertices;
+    Remap.assign( nVertices, 0 );
+    First.assign( nVertices, 0 );
+    if ( nVertices == 0 )
+        return;
+    // The values of each vertex as floats, the same count for each, and
+    // after them its skin weights (bone and weight), bone by bone.
+    std::vector<const aiVector3D*> Vectors = { Source.mVertices, Source.mNormals, Source.mTangents, Source.mBitangents };
+    for ( unsigned int c = 0; c < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++c )
+        Vectors.push_back( Source.mTextureCoords[c] );
+    std::size_t nFloats = 0;
+    for ( const aiVector3D* pVectors : Vectors )
+        nFloats += pVectors ? 3 : 0;
+    for ( unsigned int c = 0; c < AI_MAX_NUMBER_OF_COLOR_SETS; ++c )
+        nFloats += Source.mColors[c] ? 4 : 0;
+    std::vector<std::size_t> Starts( nVertices + 1, 0 );
+    std::vector<std::uint32_t> WeightCounts( nVertices, 0 );
+    for ( unsigned int b = 0; b < Source.mNumBones; ++b )
+        for ( unsigned int w = 0; w < Source.mBones[b]->mNumWeights; ++w )
+            if ( Source.mBones[b]->mWeights[w].mVertexId < nVertices )
+                ++WeightCounts[Source.mBones[b]->mWeights[w].mVertexId];
+    for ( std::size_t v = 0; v < nVertices; ++v )
+        Starts[v + 1] = Starts[v] + nFloats + 2 * WeightCounts[v];
+    std::vector<float> Values( Starts[nVertices] );
+    // Zero and minus zero are one value.
+    auto Put = []( float* p, float f ) { *p = f == 0.0f ? 0.0f : f; };
+    for ( std::size_t v = 0; v < nVertices; ++v )
+    {
+        float* p = Values.data() + Starts[v];
+        for ( const aiVector3D* pVectors : Vectors )
+            if ( pVectors )
+            {
+                Put( p++, pVectors[v].x );
+                Put( p++, pVectors[v].y );
+                Put( p++, pVectors[v].z );
+            }
+        for ( unsigned int c = 0; c < AI_MAX_NUMBER_OF_COLOR_SETS; ++c )
+            if ( Source.mColors[c] )
+            {
+                Put( p++, Source.mColors[c][v].r );
+                Put( p++, Source.mColors[c][v].g );
+                Put( p++, Source.mColors[c][v].b );
+                Put( p++, Source.mColors[c][v].a );
+            }
+    }
+    // The weights go where each vertex's values end, in the order of the
+    // bones; a bone's number is kept as a float (there are far fewer bones
+    // than a float counts exactly).
+    std::vector<std::size_t> Next( nVertices );
+    for ( std::size_t v = 0; v < nVertices; ++v )
+        Next[v] = Starts[v] + nFloats;
+    for ( unsigned int b = 0; b < Source.mNumBones; ++b )
+        for ( unsigned int w = 0; w < Source.mBones[b]->mNumWeights; ++w )
+        {
+            const aiVertexWeight& Weight = Source.mBones[b]->mWeights[w];
+            if ( Weight.mVertexId >= nVertices )
+                continue;
+            float* p = Values.data() + Next[Weight.mVertexId];
+            *p = static_cast<float>( b );
+            Put( p + 1, Weight.mWeight );
+            Next[Weight.mVertexId] += 2;
+        }
+    // Each vertex looked up among the kept ones by the bytes of its values,
+    // in a table of twice as many places as vertices.
+    auto Bytes = [&]( std::size_t v ) {
+        return std::string_view( reinterpret_cast<const char*>( Values.data() + Starts[v] ),
+                                 ( Starts[v + 1] - Starts[v] ) * sizeof( float ) );
+    };
+    std::size_t nPlaces = 1;
+    while ( nPlaces < 2 * nVertices )
+        nPlaces *= 2;
+    // A place holds the kept vertex's number plus one; zero is empty.
+    std::vector<std::uint32_t> Places( nPlaces, 0 );
+    std::vector<std::uint32_t> Kept;
+    for ( std::size_t v = 0; v < nVertices; ++v )
+    {
+        const std::string_view Record = Bytes( v );
+        std::size_t nPlace = std::hash<std::string_view>()( Record ) & ( nPlaces - 1 );
+        while ( Places[nPlace] != 0 && Bytes( Kept[Places[nPlace] - 1] ) != Record )
+            nPlace = ( nPlace + 1 ) & ( nPlaces - 1 );
+        if ( Places[nPlace] == 0 )
+        {
+            Kept.push_back( static_cast<std::uint32_t>( v ) );
+            Places[nPlace] = static_cast<std::uint32_t>( Kept.size() );
+            First[v] = 1;
+        }
+        Remap[v] = Places[nPlace] - 1;
+    }
+}
+
 // The meshes of one frame become one mesh: the file's mesh comes out of the
 // reader split by material, and is joined here again with one attribute per
 // triangle.
@@ -99,8 +203,13 @@ bool ConvertMeshes( const aiScene& Scene, const aiNode& Node, TXMesh& Mesh, std:
             Mesh.Normals.clear();
         if ( !bTexCoords )
             Mesh.TexCoords.clear();
+        std::vector<std::uint32_t> Remap;
+        std::vector<char> First;
+        JoinCorners( Source, Remap, First );
         for ( unsigned int v = 0; v < Source.mNumVertices; ++v )
         {
+            if ( !First[v] )
+                continue;
             Mesh.Positions.insert( Mesh.Positions.end(), { Source.mVertices[v].x, Source.mVertices[v].y, Source.mVertices[v].z } );
             if ( bNormals )
                 Mesh.Normals.insert( Mesh.Normals.end(), { Source.mNormals[v].x, Source.mNormals[v].y, Source.mNormals[v].z } );
@@ -119,7 +228,7 @@ bool ConvertMeshes( const aiScene& Scene, const aiNode& Node, TXMesh& Mesh, std:
                     Error = "vertex index out of range";
                     return false;
                 }
-                Mesh.Indices.push_back( nBase + Face.mIndices[i] );
+                Mesh.Indices.push_back( nBase + Remap[Face.mIndices[i]] );
             }
             Mesh.Attributes.push_back( Found->second );
         }
@@ -141,7 +250,10 @@ bool ConvertMeshes( const aiScene& Scene, const aiNode& Node, TXMesh& Mesh, std:
                     Error = "skin weight for a missing vertex";
                     return false;
                 }
-                Target.Vertices.push_back( nBase + SourceBone.mWeights[w].mVertexId );
+                // A joined vertex has its weight once.
+                if ( !First[SourceBone.mWeights[w].mVertexId] )
+                    continue;
+                Target.Vertices.push_back( nBase + Remap[SourceBone.mWeights[w].mVertexId] );
                 Target.Weights.push_back( SourceBone.mWeights[w].mWeight );
             }
         }

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 
 namespace platform
@@ -22,6 +22,9 @@ namespace
 const int MAX_CELL_HEIGHT = 1024;
 // Glyph pictures above this many pixels are not drawn.
 const long MAX_GLYPH_PIXELS = 4L * 1024 * 1024;
+// Font files above this size are not read (the largest faces with every
+// script are a few tens of megabytes).
+const std::uintmax_t MAX_FONT_FILE_BYTES = 256u * 1024 * 1024;
 
 // One FreeType library for the program, shared by every face made in it and
 // freed with the last of them.
@@ -113,10 +116,15 @@ std::unique_ptr<CTextFont> CTextFont::Open( const std::string& FaceName, int nCe
 
 std::unique_ptr<CTextFont> CTextFont::OpenFile( const std::string& Path, int nCellHeight )
 {
-    std::ifstream In( Path, std::ios::binary );
-    if ( !In )
+    // Read in one piece: the size is known and bounded.
+    std::error_code Failure;
+    const std::uintmax_t nSize = std::filesystem::file_size( Path, Failure );
+    if ( Failure || nSize == 0 || nSize > MAX_FONT_FILE_BYTES )
         return nullptr;
-    std::vector<std::uint8_t> Bytes( ( std::istreambuf_iterator<char>( In ) ), std::istreambuf_iterator<char>() );
+    std::ifstream In( Path, std::ios::binary );
+    std::vector<std::uint8_t> Bytes( static_cast<std::size_t>( nSize ) );
+    if ( !In || !In.read( reinterpret_cast<char*>( Bytes.data() ), std::streamsize( Bytes.size() ) ) )
+        return nullptr;
     return Make( std::move( Bytes ), nCellHeight );
 }
 

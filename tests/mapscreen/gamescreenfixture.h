@@ -81,6 +81,9 @@ protected:
         _OldFolder = std::filesystem::current_path();
         _GraphicsSettings.SetSize( CPoint( 1024, 768 ) );
         _pGraphics = std::make_unique<CGraphics>( MakeDevice(), &_GraphicsSettings );
+        // As the game does: a type's pictures and meshes load when the
+        // screen first makes an object of it.
+        _pGraphics->SetLoadOnFirstUse( !_bLoadEveryTypeAtStart );
         {
             CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
                             CString( "UNNAMED_SESSION" ) );
@@ -122,6 +125,8 @@ protected:
         return _pDevice;
     }
     render::CGLDevice* _pDevice = nullptr;
+    // Every graphics type loaded in the set-up instead of on first use.
+    bool _bLoadEveryTypeAtStart = false;
 
     // A GUI manager with the game's definitions.
     std::unique_ptr<CGui> MakeGui( CGraphics* pGraphics = nullptr )

@@ -161,6 +161,8 @@ private:
         _Settings.SetSize( CPoint( int( WIDTH ), int( HEIGHT ) ) );
         _Settings.SetShadows( false );
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
+        // As the game does: a type loads when an object of it is first made.
+        _pGraphics->SetLoadOnFirstUse( true );
         {
             CParser Parser( new CTextLexer( new CDiscFile( CString( "interface/graphics.txt" ), FILE_MODE_TEXT, false ) ),
                             CString( "UNNAMED_SESSION" ) );

@@ -38,6 +38,8 @@ protected:
         // device: the map's meshes do not load there, which it says.
         _ClientGraphicsSettings.SetSize( CPoint( 1024, 768 ) );
         _pClientGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( 1024, 768 ), &_ClientGraphicsSettings );
+        // As the game does: a type loads when an object of it is first made.
+        _pClientGraphics->SetLoadOnFirstUse( true );
         {
             CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
                             CString( "UNNAMED_SESSION" ) );

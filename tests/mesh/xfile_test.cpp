@@ -115,6 +115,39 @@ TEST( XFile, KeepsTheFilesPositionsWindingAndTextureRows )
     EXPECT_EQ( Mesh.Materials[1].TextureFile, "" );
 }
 
+TEST( XFile, CornersAreOneVertexUnlessTheirNormalsDiffer )
+{
+    // The square in one material. The reader gives every corner of a face
+    // a vertex of its own; the two corners the triangles share are one
+    // vertex each again, unless the file gives the second triangle normals
+    // of its own (a file gives normals per corner of a face).
+    std::string OneMaterial = SquareFile;
+    const std::string Materials = "MeshMaterialList { 2; 2; 0, 1;;";
+    const std::size_t nMaterials = OneMaterial.find( Materials );
+    ASSERT_NE( nMaterials, std::string::npos );
+    OneMaterial.replace( nMaterials, Materials.size(), "MeshMaterialList { 2; 2; 0, 0;;" );
+    std::string OwnNormals = OneMaterial;
+    const std::string Normals = "MeshNormals { 1; 0.000000;0.000000;-1.000000;; 2; 3;0,0,0;, 3;0,0,0;; }";
+    const std::size_t nNormals = OwnNormals.find( Normals );
+    ASSERT_NE( nNormals, std::string::npos );
+    OwnNormals.replace( nNormals, Normals.size(),
+                        "MeshNormals { 2; 0.000000;0.000000;-1.000000;, 0.000000;0.000000;1.000000;; 2; 3;0,0,0;, 3;1,1,1;; }" );
+    const std::pair<const std::string*, std::size_t> Cases[] = { { &OneMaterial, 4 }, { &OwnNormals, 6 } };
+    for ( const auto& [pText, nVertices] : Cases )
+    {
+        const TXFile File = ReadText( *pText );
+        const TXMesh& Mesh = File.Root.Children.at( 0 ).Meshes.at( 0 );
+        EXPECT_EQ( Mesh.GetVertexCount(), nVertices );
+        ASSERT_EQ( Mesh.GetTriangleCount(), 2u );
+        ASSERT_EQ( Mesh.Normals.size(), Mesh.Positions.size() );
+        for ( std::size_t c = 0; c < 3; ++c )
+            EXPECT_FLOAT_EQ( Mesh.Normals[Mesh.Indices[3 + c] * 3 + 2], nVertices == 4 ? -1.0f : 1.0f ) << c;
+        // Each vertex has its skin weight once.
+        ASSERT_EQ( Mesh.Bones.size(), 1u );
+        EXPECT_EQ( Mesh.Bones[0].Vertices.size(), nVertices );
+    }
+}
+
 TEST( XFile, SkinWeightsFollowTheirVertices )
 {
     const TXFile File = ReadText( SquareFile );

@@ -77,6 +77,9 @@ class SoakTest : public GameScreenTest
 protected:
     void SetUp() override
     {
+        // The memory curve starts with every type in memory, so that what
+        // the screen loads as it goes is not taken for growth.
+        _bLoadEveryTypeAtStart = true;
         GameScreenTest::SetUp();
         _pOldSystem = GetSystemConfig();
         _System.SetThreadString( CString( "SessionName" ), CString( "UNNAMED_SESSION" ) );
