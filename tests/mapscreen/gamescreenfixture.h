@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 
 #include "application/graphicssettings.h"
@@ -46,14 +47,21 @@
 namespace gamescreentest
 {
 
-// Keeps every log line, so a test can read what was reported.
+// Keeps every log line, so a test can read what was reported. Lines may
+// come from two threads at once: a network test's host answers the handshake
+// on a thread of its own while the client logs on the test's.
 class CRecordingLogger : public CLogger
 {
 public:
-    void Log( uint32_t, const CString&, int, const CString& Text ) override { _Lines.push_back( Text.GetCharPtr() ); }
+    void Log( uint32_t, const CString&, int, const CString& Text ) override
+    {
+        const std::lock_guard<std::mutex> Lock( _Mutex );
+        _Lines.push_back( Text.GetCharPtr() );
+    }
     // The lines that name a type or widget that is not defined.
     std::vector<std::string> MissingTypes() const
     {
+        const std::lock_guard<std::mutex> Lock( _Mutex );
         std::vector<std::string> Found;
         for ( const std::string& Line : _Lines )
             for ( const char* pSign : { "No GUI type", "has no widget", "missing", "Illegal object" } )
@@ -62,6 +70,7 @@ public:
         return Found;
     }
     std::vector<std::string> _Lines;
+    mutable std::mutex _Mutex;
 };
 
 class GameScreenTest : public ::testing::Test
