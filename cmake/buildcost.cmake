@@ -142,6 +142,13 @@ target_compile_options(palandry_test_support PRIVATE -O0)
 function(palandry_use_test_support target)
   target_link_libraries(${target} PRIVATE palandry_test_support)
   target_compile_options(${target} PRIVATE -O0)
+  if(PALANDRY_SANITIZE)
+    # With the sanitizers a position-independent test program carries over a
+    # million relocations (each check's data points at its source location),
+    # and the loader applies them in every one of its thousand runs: a tenth
+    # of a second each for the largest. At a fixed address there are none.
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
   if(PALANDRY_UNITY_TESTS)
     # In a unity file every test source is an included file, so GCC takes
     # the fixtures the tests keep in anonymous namespaces for a header's

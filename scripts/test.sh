@@ -12,7 +12,12 @@ if [ "$1" = "--sanitize" ]; then
     # thread-local storage as an old glibc's, and LeakSanitizer's tracer then
     # crashes at exit after a test has passed; not intercepting
     # __tls_get_addr avoids it.
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
+    # Freed memory waits in quarantine for the next 64 MB of frees rather
+    # than the default 256 MB: a use after free is caught as before unless
+    # 64 MB were freed in between. The software renderer frees and takes
+    # memory on every draw, and with the larger quarantine each allocation
+    # lands on fresh pages, whose faults took a fifth of a game-screen test.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:quarantine_size_mb=64
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp
 else
