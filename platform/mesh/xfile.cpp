@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,31 +142,16 @@ void JoinCorners( const aiMesh& Source, std::vector<std::uint32_t>& Remap, std::
             Put( p + 1, Weight.mWeight );
             Next[Weight.mVertexId] += 2;
         }
-    // Each vertex looked up among the kept ones by the bytes of its values,
-    // in a table of twice as many places as vertices.
-    auto Bytes = [&]( std::size_t v ) {
-        return std::string_view( reinterpret_cast<const char*>( Values.data() + Starts[v] ),
-                                 ( Starts[v + 1] - Starts[v] ) * sizeof( float ) );
-    };
-    std::size_t nPlaces = 1;
-    while ( nPlaces < 2 * nVertices )
-        nPlaces *= 2;
-    // A place holds the kept vertex's number plus one; zero is empty.
-    std::vector<std::uint32_t> Places( nPlaces, 0 );
-    std::vector<std::uint32_t> Kept;
+    // Each vertex looked up among the kept ones by the bytes of its values.
+    std::unordered_map<std::string_view, std::uint32_t> Kept;
+    Kept.reserve( nVertices );
     for ( std::size_t v = 0; v < nVertices; ++v )
     {
-        const std::string_view Record = Bytes( v );
-        std::size_t nPlace = std::hash<std::string_view>()( Record ) & ( nPlaces - 1 );
-        while ( Places[nPlace] != 0 && Bytes( Kept[Places[nPlace] - 1] ) != Record )
-            nPlace = ( nPlace + 1 ) & ( nPlaces - 1 );
-        if ( Places[nPlace] == 0 )
-        {
-            Kept.push_back( static_cast<std::uint32_t>( v ) );
-            Places[nPlace] = static_cast<std::uint32_t>( Kept.size() );
-            First[v] = 1;
-        }
-        Remap[v] = Places[nPlace] - 1;
+        const std::string_view Record( reinterpret_cast<const char*>( Values.data() + Starts[v] ),
+                                       ( Starts[v + 1] - Starts[v] ) * sizeof( float ) );
+        const auto [Found, bNew] = Kept.try_emplace( Record, static_cast<std::uint32_t>( Kept.size() ) );
+        First[v] = bNew;
+        Remap[v] = Found->second;
     }
 }
 
