@@ -26,6 +26,8 @@
 #   time than one file at a time, and a clean build about a quarter less.
 # - lld links, where it is installed (scripts/install-deps.sh installs it).
 # - The order the tests start in puts the long ones first (see the end).
+# - The libraries' test programs run a suite to a process, not a test
+#   (cmake/suitetests.cmake).
 # - No precompiled headers: with them GCC 12 warns falsely (-Warray-bounds)
 #   about std::string copies in files that are clean without them.
 #
@@ -164,9 +166,9 @@ endfunction()
 foreach(_folder soak playthrough)
   set(PALANDRY_TEST_COST_${_folder} COST 1000)
 endforeach()
-foreach(_folder mapscreen markers panels gameentry multiplayer client ai)
+foreach(_folder mapscreen markers panels gameentry multiplayer client ai lobby)
   set(PALANDRY_TEST_COST_${_folder} COST 100)
 endforeach()
-foreach(_folder application graphics graphicstypes gui)
+foreach(_folder application graphics graphicstypes gui network platform)
   set(PALANDRY_TEST_COST_${_folder} COST 10)
 endforeach()
