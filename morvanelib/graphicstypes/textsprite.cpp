@@ -102,6 +102,7 @@ void CTextSprite::SetTextWithFont( CGraphics* pGraphics, const STextArguments& A
     _nMarginX = Arguments.nMarginX;
     _nMarginY = Arguments.nMarginY;
     _nAlignment = Arguments.nAlignment;
+    _bFixed = Arguments.bFixed;
     _nFrames = _pType ? _pType->GetNoOfFrames() : 1u;
 
     // 2. and 3.
@@ -138,6 +139,21 @@ void CTextSprite::SetTextWithFont( CGraphics* pGraphics, const STextArguments& A
         _TextSize = CPoint( FRAME_TEXT_WIDTH * static_cast<int>( _nFrames ), RUNTIME_BOX_HEIGHT );
         _TextureSize = CPoint( Pow2Ceiling( _TextSize.x ), Pow2Ceiling( _TextSize.y ) );
     }
+}
+
+STextArguments CTextSprite::GetArguments() const
+{
+    STextArguments Arguments;
+    Arguments.Text = _Text;
+    Arguments.FontName = _FontName;
+    Arguments.Background = _Background;
+    Arguments.nWidth = _nBoxWidth;
+    Arguments.nHeight = _nBoxHeight;
+    Arguments.nMarginX = _nMarginX;
+    Arguments.nMarginY = _nMarginY;
+    Arguments.nAlignment = _nAlignment;
+    Arguments.bFixed = _bFixed;
+    return Arguments;
 }
 
 void CTextSprite::SetText( const CString& Text )

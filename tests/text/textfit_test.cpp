@@ -1,0 +1,310 @@
+// Every text the interface shows fits its box in every language: the text
+// boxes of the interface files with their fonts, boxes and borders, and the
+// rows of the localisation table that each shows, laid out as the text
+// sprites lay them out (wrapped to the box's width less three borders, as
+// many rows as the height less two borders holds). A text that does not fit
+// is cut with "..." or clipped on the screen.
+
+#include <gtest/gtest.h>
+
+#include "platform/text/textfont.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::filesystem::path Interface()
+{
+    return std::filesystem::path( PALANDRY_DATA_DIR ) / "interface";
+}
+
+std::string ReadFile( const std::filesystem::path& File )
+{
+    std::ifstream In( File, std::ios::binary );
+    std::stringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+}
+
+// A block of the keyword format: its keys with their values (a value that
+// is a block keeps its block), in order.
+struct TBlock
+{
+    std::string Key, Value;
+    std::vector<TBlock> Children;
+    const TBlock* Find( const std::string& Name ) const
+    {
+        for ( const TBlock& Child : Children )
+            if ( Child.Key == Name )
+                return &Child;
+        return nullptr;
+    }
+    std::string Get( const std::string& Name ) const
+    {
+        const TBlock* pChild = Find( Name );
+        return pChild ? pChild->Value : std::string();
+    }
+    int GetInt( const std::string& Name ) const
+    {
+        const std::string Value = Get( Name );
+        return Value.empty() ? 0 : std::stoi( Value, nullptr, 0 );
+    }
+};
+
+class CReader
+{
+public:
+    explicit CReader( std::string Text ) : _Text( std::move( Text ) ) {}
+    TBlock ReadAll()
+    {
+        TBlock Root;
+        ReadInto( Root );
+        return Root;
+    }
+
+private:
+    std::string Next()
+    {
+        while ( _n < _Text.size() )
+        {
+            const char c = _Text[_n];
+            if ( c == '#' )
+                while ( _n < _Text.size() && _Text[_n] != '\n' )
+                    ++_n;
+            else if ( std::isspace( static_cast<unsigned char>( c ) ) )
+                ++_n;
+            else
+                break;
+        }
+        if ( _n >= _Text.size() )
+            return std::string();
+        if ( _Text[_n] == '"' )
+        {
+            const size_t nEnd = _Text.find( '"', _n + 1 );
+            std::string Token = _Text.substr( _n, nEnd - _n + 1 );
+            _n = nEnd + 1;
+            return Token;
+        }
+        if ( _Text[_n] == '{' || _Text[_n] == '}' || _Text[_n] == '=' )
+            return std::string( 1, _Text[_n++] );
+        const size_t nStart = _n;
+        while ( _n < _Text.size() && !std::isspace( static_cast<unsigned char>( _Text[_n] ) ) && _Text[_n] != '{' &&
+                _Text[_n] != '}' && _Text[_n] != '=' )
+            ++_n;
+        return _Text.substr( nStart, _n - nStart );
+    }
+    void ReadInto( TBlock& Block )
+    {
+        for ( std::string Key = Next(); !Key.empty() && Key != "}"; Key = Next() )
+        {
+            TBlock Child;
+            Child.Key = Key;
+            if ( Next() != "=" )
+                continue;
+            const std::string Value = Next();
+            if ( Value == "{" )
+                ReadInto( Child );
+            else
+                Child.Value = Value.size() >= 2 && Value.front() == '"' ? Value.substr( 1, Value.size() - 2 ) : Value;
+            Block.Children.push_back( Child );
+        }
+    }
+    std::string _Text;
+    size_t _n = 0;
+};
+
+void Collect( const TBlock& Block, const std::string& Keyword, std::vector<const TBlock*>& Found )
+{
+    for ( const TBlock& Child : Block.Children )
+    {
+        if ( Child.Key == Keyword )
+            Found.push_back( &Child );
+        Collect( Child, Keyword, Found );
+    }
+}
+
+// The localisation table by context and key: English, German, French,
+// Swedish, in UTF-16 (the file is 8-bit, one byte a character).
+using TTranslations = std::vector<std::u16string>;
+std::map<std::pair<std::string, std::string>, TTranslations> ReadTable()
+{
+    std::map<std::pair<std::string, std::string>, TTranslations> Table;
+    std::stringstream In( ReadFile( Interface() / "text.csv" ) );
+    for ( std::string Line; std::getline( In, Line ); )
+    {
+        std::vector<std::string> Cells;
+        std::stringstream Row( Line );
+        for ( std::string Cell; std::getline( Row, Cell, ';' ); )
+            Cells.push_back( Cell );
+        if ( Cells.size() < 6 || Cells[0].empty() || Cells[0][0] == '#' )
+            continue;
+        TTranslations Texts;
+        for ( size_t i = 2; i < 6; ++i )
+            Texts.emplace_back( Cells[i].begin(), Cells[i].end() );
+        for ( std::u16string& Text : Texts )
+            for ( char16_t& c : Text )
+                c = char16_t( static_cast<unsigned char>( c ) );
+        Table[{ Cells[0], Cells[1] }] = Texts;
+    }
+    return Table;
+}
+
+const char* const LANGUAGES[] = { "English", "German", "French", "Swedish" };
+
+std::string Narrow( const std::u16string& Text )
+{
+    std::string Out;
+    for ( char16_t c : Text )
+        if ( c < 0x80 )
+            Out += char( c );
+        else
+        {
+            Out += char( 0xC0 | ( c >> 6 ) );
+            Out += char( 0x80 | ( c & 0x3F ) );
+        }
+    return Out;
+}
+
+// Placeholders filled with texts of a usual length for the language.
+std::u16string Filled( std::u16string Text, int nLanguage,
+                       const std::map<std::pair<std::string, std::string>, TTranslations>& Table )
+{
+    const TTranslations& Province = Table.at( { "gamemodel\\map.cpp", "nwg" } );
+    const TTranslations& Nations = Table.at( { "negotiation\\language.cpp", "$nation1$ and $nation2$" } );
+    const TTranslations& Austria = Table.at( { "gamemodel\\nation.cpp", "Austria" } );
+    const TTranslations& Turkey = Table.at( { "gamemodel\\nation.cpp", "Turkey" } );
+    const TTranslations& Army = Table.at( { "negotiation\\expressions.cpp", "army" } );
+    for ( size_t nOpen = Text.find( u'$' ); nOpen != std::u16string::npos; nOpen = Text.find( u'$' ) )
+    {
+        const size_t nClose = Text.find( u'$', nOpen + 1 );
+        if ( nClose == std::u16string::npos )
+            break;
+        const std::u16string Name = Text.substr( nOpen + 1, nClose - nOpen - 1 );
+        std::u16string Value = Province[size_t( nLanguage )];
+        if ( Name == u"nations" || Name == u"recipients" || Name == u"enemy" )
+        {
+            Value = Nations[size_t( nLanguage )];
+            Value.replace( Value.find( u"$nation1$" ), 9, Austria[size_t( nLanguage )] );
+            Value.replace( Value.find( u"$nation2$" ), 9, Turkey[size_t( nLanguage )] );
+        }
+        else if ( Name == u"type" || Name == u"target" )
+            Value = Army[size_t( nLanguage )];
+        Text.replace( nOpen, nClose - nOpen + 1, Value );
+    }
+    return Text;
+}
+
+// An order's name: its first word in capitals ("MOVE", "DRAFT SUPPORT").
+bool IsTitle( const std::string& Key )
+{
+    const std::string First = Key.substr( 0, Key.find( ' ' ) );
+    return First.size() > 2 && std::all_of( First.begin(), First.end(), []( char c ) { return ( c >= 'A' && c <= 'Z' ) || c == '-'; } );
+}
+
+TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
+{
+    // The fonts by name: face and line height.
+    std::map<std::string, std::unique_ptr<platform::CTextFont>> Fonts;
+    std::vector<const TBlock*> FontBlocks;
+    const TBlock Graphics = CReader( ReadFile( Interface() / "graphics.txt" ) ).ReadAll();
+    Collect( Graphics, "font", FontBlocks );
+    for ( const TBlock* pFont : FontBlocks )
+    {
+        Fonts[pFont->Get( "name" )] = platform::CTextFont::Open( pFont->Get( "fontName" ), pFont->GetInt( "height" ) );
+        ASSERT_TRUE( Fonts[pFont->Get( "name" )] ) << pFont->Get( "name" );
+    }
+
+    const auto Table = ReadTable();
+    // The rows that boxes filled by the screens show.
+    std::map<std::string, std::vector<TTranslations>> Shown;
+    for ( const auto& [Row, Texts] : Table )
+    {
+        const std::string& Key = Row.second;
+        const bool bTitle = IsTitle( Key );
+        // The order menu: each order's name and explanation.
+        if ( ( Row.first == "negotiation\\expressions.cpp" || Row.first == "gamecommands\\dealcommands.cpp" ) && bTitle &&
+             Key != "UNKNOWN" )
+            Shown["CommandNameTextBox"].push_back( Texts );
+        if ( Row.first == "gamecommands\\commands.cpp" && ( Key == "Instant MOVE" || Key == "Add Unit" ) )
+            Shown["CommandNameTextBox"].push_back( Texts );
+        if ( ( Row.first == "negotiation\\expressions.cpp" || Row.first == "gamecommands\\dealcommands.cpp" ) &&
+             ( Key.rfind( "This will", 0 ) == 0 || Key.rfind( "Replace", 0 ) == 0 || Key.rfind( "Unilaterally", 0 ) == 0 ) )
+            Shown["CommandVerboseInfoTextBox"].push_back( Texts );
+    }
+    ASSERT_GE( Shown["CommandNameTextBox"].size(), 40u );
+
+    std::vector<const TBlock*> Boxes;
+    std::vector<TBlock> Files;
+    for ( const char* pFile : { "gameentryguitypes.txt", "mapguitypes.txt" } )
+        Files.push_back( CReader( ReadFile( Interface() / pFile ) ).ReadAll() );
+    for ( const TBlock& File : Files )
+        Collect( File, "textBoxType", Boxes );
+    // Buttons' tooltips show in the tooltip box.
+    std::vector<const TBlock*> Buttons;
+    for ( const TBlock& File : Files )
+        for ( const char* pKind : { "guiButtonType", "3dButtonType" } )
+            Collect( File, pKind, Buttons );
+    for ( const TBlock* pButton : Buttons )
+        for ( const char* pKey : { "tooltipText", "delayedTooltipText" } )
+        {
+            const std::string Key = pButton->Get( pKey );
+            const auto Found = Table.find( { "buttontype", Key } );
+            if ( !Key.empty() )
+                Shown["TooltipTextBox"].push_back( Found != Table.end() ? Found->second
+                                                                        : TTranslations( 4, std::u16string( Key.begin(), Key.end() ) ) );
+        }
+    ASSERT_GT( Boxes.size(), 200u );
+
+    int nChecked = 0;
+    std::vector<std::string> Overflows;
+    for ( const TBlock* pBox : Boxes )
+    {
+        const std::string Name = pBox->Get( "name" );
+        std::vector<TTranslations> Texts = Shown[Name];
+        const std::string Key = pBox->Get( "text" );
+        if ( !Key.empty() )
+        {
+            const auto Found = Table.find( { "textboxtype", Key } );
+            Texts.push_back( Found != Table.end() ? Found->second
+                                                  : TTranslations( 4, std::u16string( Key.begin(), Key.end() ) ) );
+        }
+        const int w = pBox->GetInt( "maxWidth" ), h = pBox->GetInt( "maxHeight" );
+        if ( Texts.empty() || w == 0 || h == 0 )
+            continue;
+        const TBlock* pBorder = pBox->Find( "borderSize" );
+        const int mx = pBorder ? pBorder->GetInt( "x" ) : 0, my = pBorder ? pBorder->GetInt( "y" ) : 0;
+        const std::string FontName = pBox->Get( "font" ).empty() ? "fps" : pBox->Get( "font" );
+        ASSERT_TRUE( Fonts.count( FontName ) ) << Name << ": " << FontName;
+        platform::CTextFont& Font = *Fonts[FontName];
+        const int nWidth = w - 3 * mx, nRows = ( h - 2 * my ) / Font.GetCellHeight();
+        for ( const TTranslations& Text : Texts )
+            for ( int nLanguage = 0; nLanguage < 4; ++nLanguage )
+            {
+                const std::u16string Line = Filled( Text[size_t( nLanguage )], nLanguage, Table );
+                const std::vector<platform::TTextLine> Lines = Font.Layout( Line, platform::TEXT_WORDBREAK, nWidth );
+                int nWidest = 0;
+                for ( const platform::TTextLine& Row : Lines )
+                    nWidest = std::max( nWidest, Row.nWidth );
+                ++nChecked;
+                if ( int( Lines.size() ) > nRows || nWidest > nWidth )
+                    Overflows.push_back( Name + " (" + std::to_string( w ) + " x " + std::to_string( h ) + ", " + FontName +
+                                         ") " + LANGUAGES[nLanguage] + ": \"" + Narrow( Line ) + "\" needs " +
+                                         std::to_string( Lines.size() ) + " rows (one row: " + std::to_string( Font.MeasureRun( Line ) ) + " px)" );
+            }
+    }
+    EXPECT_GT( nChecked, 1000 );
+    for ( const std::string& Overflow : Overflows )
+        ADD_FAILURE() << Overflow;
+}
+
+} // namespace
