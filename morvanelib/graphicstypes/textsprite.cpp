@@ -158,30 +158,17 @@ STextArguments CTextSprite::GetArguments() const
 
 void CTextSprite::SetText( const CString& Text )
 {
-    STextArguments Arguments;
+    STextArguments Arguments = GetArguments();
     Arguments.Text = Text;
-    Arguments.FontName = _FontName;
-    Arguments.Background = _Background;
-    Arguments.nWidth = _nBoxWidth;
-    Arguments.nHeight = _nBoxHeight;
-    Arguments.nMarginX = _nMarginX;
-    Arguments.nMarginY = _nMarginY;
-    Arguments.nAlignment = _nAlignment;
     Arguments.bFixed = true;
     SetTextWithFont( _pGraphics, Arguments );
 }
 
 void CTextSprite::SetTextFormatted( const CString& Text, int )
 {
-    STextArguments Arguments;
+    STextArguments Arguments = GetArguments();
     Arguments.Text = Text;
-    Arguments.FontName = _FontName;
-    Arguments.Background = _Background;
-    Arguments.nWidth = _nBoxWidth;
-    Arguments.nHeight = _nBoxHeight;
-    Arguments.nMarginX = _nMarginX;
-    Arguments.nMarginY = _nMarginY;
-    Arguments.nAlignment = _nAlignment;
+    Arguments.bFixed = false;
     SetTextWithFont( _pGraphics, Arguments );
 }
 

@@ -218,22 +218,31 @@ protected:
         ASSERT_TRUE( RunUntil( [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } ) );
     }
 
+    // The main menu once its buttons open, read in the language; null,
+    // with the failure, when it does not come.
+    CMainMenu* ReadMainMenu( int nLanguage )
+    {
+        EXPECT_EQ( Language(), nLanguage ) << "the settings' language";
+        CMainMenu* pMenu = Menu();
+        if ( !pMenu || !RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) )
+        {
+            ADD_FAILURE() << "the main menu opens";
+            return nullptr;
+        }
+        Read( "main_menu", "textboxtype", { "Single player", "Local network game", "Internet lobby", "Credits", "Quit" } );
+        return pMenu;
+    }
+
     const char* _pLanguage = "";
 };
 
-const char* const MAIN_MENU[] = { "Single player", "Local network game", "Internet lobby", "Credits", "Quit" };
-
-// German: the main menu, the tutorial's lessons, the settings screen and
-// the lobby's login.
-TEST_F( LanguagePlayThrough, GermanMenusLessonsSettingsAndLobby )
+// German: the main menu, the tutorial's lessons and the settings screen.
+TEST_F( LanguagePlayThrough, GermanMenusLessonsAndSettings )
 {
     Start( "german" );
     EXPECT_EQ( Play( [&] {
-                   ASSERT_EQ( Language(), LANGUAGE_GERMAN );
-                   CMainMenu* pMenu = Menu();
+                   CMainMenu* pMenu = ReadMainMenu( LANGUAGE_GERMAN );
                    ASSERT_NE( pMenu, nullptr );
-                   ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
-                   Read( "main_menu", "textboxtype", { std::begin( MAIN_MENU ), std::end( MAIN_MENU ) } );
                    Click( pMenu->GetMainWindow(), "MainMenuTutorialButton" );
                    auto* pLessons = dynamic_cast<CTutorialSetupScreen*>( pMenu->GetCurrentScreen() );
                    ASSERT_NE( pLessons, nullptr );
@@ -258,11 +267,8 @@ TEST_F( LanguagePlayThrough, FrenchGameScreenOrdersWarningAndYearInReview )
     std::filesystem::copy_file( std::filesystem::path( PALANDRY_TEST_DIR ) / "reference" / "single_spring_1902.txt",
                                 "saves/spring1902.txt" );
     EXPECT_EQ( Play( [&] {
-                   ASSERT_EQ( Language(), LANGUAGE_FRENCH );
-                   CMainMenu* pMenu = Menu();
+                   CMainMenu* pMenu = ReadMainMenu( LANGUAGE_FRENCH );
                    ASSERT_NE( pMenu, nullptr );
-                   ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
-                   Read( "main_menu", "textboxtype", { std::begin( MAIN_MENU ), std::end( MAIN_MENU ) } );
                    Click( pMenu->GetMainWindow(), "MainMenuSingleGameButton" );
                    auto* pSingle = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
                    ASSERT_NE( pSingle, nullptr );
@@ -333,11 +339,8 @@ TEST_F( LanguagePlayThrough, SwedishLobbyAndTutorialLesson )
 {
     Start( "swedish" );
     EXPECT_EQ( Play( [&] {
-                   ASSERT_EQ( Language(), LANGUAGE_SWEDISH );
-                   CMainMenu* pMenu = Menu();
+                   CMainMenu* pMenu = ReadMainMenu( LANGUAGE_SWEDISH );
                    ASSERT_NE( pMenu, nullptr );
-                   ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
-                   Read( "main_menu", "textboxtype", { std::begin( MAIN_MENU ), std::end( MAIN_MENU ) } );
                    Click( pMenu->GetMainWindow(), "MainMenuMetaserverButton" );
                    Read( "lobby_login", "textboxtype", { "User name:", "Password:", "Log in" } );
                    ClickText( "textboxtype", "Back" );

@@ -138,6 +138,26 @@ inline void Collect( const TBlock& Block, const std::string& Keyword, std::vecto
     }
 }
 
+// 8-bit text (one byte, or one unit below 256, a character) in UTF-8, for
+// messages.
+template <class TText>
+std::string Utf8( const TText& Text )
+{
+    std::string Out;
+    for ( auto Unit : Text )
+    {
+        const unsigned int c = static_cast<unsigned int>( Unit ) & 0xFF;
+        if ( c < 0x80 )
+            Out += char( c );
+        else
+        {
+            Out += char( 0xC0 | ( c >> 6 ) );
+            Out += char( 0x80 | ( c & 0x3F ) );
+        }
+    }
+    return Out;
+}
+
 } // namespace guifiles
 
 #endif

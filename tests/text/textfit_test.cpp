@@ -53,20 +53,6 @@ std::map<std::pair<std::string, std::string>, TTranslations> ReadTable()
 
 const char* const LANGUAGES[] = { "English", "German", "French", "Swedish" };
 
-std::string Narrow( const std::u16string& Text )
-{
-    std::string Out;
-    for ( char16_t c : Text )
-        if ( c < 0x80 )
-            Out += char( c );
-        else
-        {
-            Out += char( 0xC0 | ( c >> 6 ) );
-            Out += char( 0x80 | ( c & 0x3F ) );
-        }
-    return Out;
-}
-
 // Placeholders filled with texts of a usual length for the language.
 std::u16string Filled( std::u16string Text, int nLanguage,
                        const std::map<std::pair<std::string, std::string>, TTranslations>& Table )
@@ -94,6 +80,18 @@ std::u16string Filled( std::u16string Text, int nLanguage,
         Text.replace( nOpen, nClose - nOpen + 1, Value );
     }
     return Text;
+}
+
+// The width of a PNG picture, from its header; 0 for another kind of file.
+int PngWidth( const std::filesystem::path& File )
+{
+    const std::string Bytes = ReadFile( File ).substr( 0, 24 );
+    if ( Bytes.size() < 24 || Bytes.compare( 1, 3, "PNG" ) != 0 )
+        return 0;
+    int nWidth = 0;
+    for ( int i = 16; i < 20; ++i )
+        nWidth = nWidth * 256 + static_cast<unsigned char>( Bytes[size_t( i )] );
+    return nWidth;
 }
 
 // An order's name: its first word in capitals ("MOVE", "DRAFT SUPPORT").
@@ -190,9 +188,36 @@ TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
                 ++nChecked;
                 if ( int( Lines.size() ) > nRows || nWidest > nWidth )
                     Overflows.push_back( Name + " (" + std::to_string( w ) + " x " + std::to_string( h ) + ", " + FontName +
-                                         ") " + LANGUAGES[nLanguage] + ": \"" + Narrow( Line ) + "\" needs " +
+                                         ") " + LANGUAGES[nLanguage] + ": \"" + Utf8( Line ) + "\" needs " +
                                          std::to_string( Lines.size() ) + " rows (one row: " + std::to_string( Font.MeasureRun( Line ) ) + " px)" );
             }
+    }
+    // Buttons' own captions: one line as wide as the button's face.
+    std::map<std::string, std::pair<std::string, int>> Sprites;
+    std::vector<const TBlock*> SpriteBlocks;
+    Collect( Graphics, "spriteType", SpriteBlocks );
+    for ( const TBlock* pSprite : SpriteBlocks )
+        Sprites[pSprite->Get( "name" )] = { pSprite->Get( "textureFile" ), std::max( 1, pSprite->GetInt( "noOfFrames" ) ) };
+    for ( const TBlock* pButton : Buttons )
+    {
+        const std::string Key = pButton->Get( "buttonText" ), FontName = pButton->Get( "buttonFont" );
+        const auto Sprite = Sprites.find( pButton->Get( "quadTextureSprite" ) );
+        if ( Key.empty() || !Fonts.count( FontName ) || Sprite == Sprites.end() )
+            continue;
+        const int nFaceWidth = PngWidth( std::filesystem::path( PALANDRY_DATA_DIR ) / Sprite->second.first ) / Sprite->second.second;
+        if ( nFaceWidth <= 0 )
+            continue;
+        const auto Found = Table.find( { "buttontype", Key } );
+        const TTranslations Texts = Found != Table.end() ? Found->second : TTranslations( 4, std::u16string( Key.begin(), Key.end() ) );
+        for ( int nLanguage = 0; nLanguage < 4; ++nLanguage )
+        {
+            ++nChecked;
+            const int nWidth = Fonts[FontName]->MeasureRun( Texts[size_t( nLanguage )] );
+            if ( nWidth > nFaceWidth )
+                Overflows.push_back( pButton->Get( "name" ) + " (button " + std::to_string( nFaceWidth ) + " px) " +
+                                     LANGUAGES[nLanguage] + ": \"" + Utf8( Texts[size_t( nLanguage )] ) + "\" needs " +
+                                     std::to_string( nWidth ) + " px" );
+        }
     }
     EXPECT_GT( nChecked, 1000 );
     for ( const std::string& Overflow : Overflows )

@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/text/guifiles.h"
+
 namespace
 {
+using guifiles::Utf8;
 
 // Both files are 8-bit text (ISO 8859-1): one byte is one character.
 using TRow = std::vector<std::string>;
@@ -40,21 +43,6 @@ std::vector<TRow> ReadRows( const std::string& Name )
         Rows.push_back( Row );
     }
     return Rows;
-}
-
-// In UTF-8, for messages.
-std::string Readable( const std::string& Latin1 )
-{
-    std::string Out;
-    for ( unsigned char c : Latin1 )
-        if ( c < 0x80 )
-            Out += char( c );
-        else
-        {
-            Out += char( 0xC0 | ( c >> 6 ) );
-            Out += char( 0x80 | ( c & 0x3F ) );
-        }
-    return Out;
 }
 
 bool IsLetter( unsigned char c )
@@ -178,14 +166,14 @@ TEST( Translations, EveryRowHasEveryLanguageAndTheEnglishPlaceholders )
     std::set<std::pair<std::string, std::string>> Seen;
     for ( const TRow& Row : Rows )
     {
-        ASSERT_GE( Row.size(), FIRST_LANGUAGE + 4 ) << Readable( Row[0] + ";" + Row[1] );
-        EXPECT_TRUE( Seen.insert( { Row[0], Row[1] } ).second ) << "twice: " << Readable( Row[0] + ";" + Row[1] );
+        ASSERT_GE( Row.size(), FIRST_LANGUAGE + 4 ) << Utf8( Row[0] + ";" + Row[1] );
+        EXPECT_TRUE( Seen.insert( { Row[0], Row[1] } ).second ) << "twice: " << Utf8( Row[0] + ";" + Row[1] );
         const std::multiset<std::string> English = Placeholders( Row[FIRST_LANGUAGE] );
         for ( size_t i = 0; i < 4; ++i )
         {
             const std::string& Cell = Row[FIRST_LANGUAGE + i];
-            EXPECT_FALSE( Cell.empty() ) << LANGUAGES[i] << " missing for " << Readable( Row[1] );
-            EXPECT_EQ( Placeholders( Cell ), English ) << LANGUAGES[i] << ": " << Readable( Cell );
+            EXPECT_FALSE( Cell.empty() ) << LANGUAGES[i] << " missing for " << Utf8( Row[1] );
+            EXPECT_EQ( Placeholders( Cell ), English ) << LANGUAGES[i] << ": " << Utf8( Cell );
         }
     }
 }
@@ -205,7 +193,7 @@ TEST( Translations, EachLanguageNamesTheGameTermsAsTheGlossaryDoes )
     {
         if ( Term.empty() || Term[0].empty() || Term[0][0] == '#' || Term[0][0] == '~' )
             continue;
-        ASSERT_GE( Term.size(), 5u ) << Readable( Term[0] );
+        ASSERT_GE( Term.size(), 5u ) << Utf8( Term[0] );
         const bool bRuledOut = Term[0][0] == '!';
         ( bRuledOut ? nRuledOut : nTerms )++;
         for ( const TRow& Row : Rows )
@@ -228,13 +216,13 @@ TEST( Translations, EachLanguageNamesTheGameTermsAsTheGlossaryDoes )
                 const std::string Found = FindWord( Term[1 + i], Words( Cell ) );
                 if ( bRuledOut )
                 {
-                    EXPECT_TRUE( Found.empty() ) << LANGUAGES[i] << " says \"" << Readable( Found ) << "\" ("
-                                                 << Readable( Term[0] ) << "): " << Readable( Cell );
+                    EXPECT_TRUE( Found.empty() ) << LANGUAGES[i] << " says \"" << Utf8( Found ) << "\" ("
+                                                 << Utf8( Term[0] ) << "): " << Utf8( Cell );
                 }
                 else
                 {
-                    EXPECT_FALSE( Found.empty() ) << LANGUAGES[i] << " names \"" << Readable( Term[0] )
-                                                  << "\" otherwise: " << Readable( Cell );
+                    EXPECT_FALSE( Found.empty() ) << LANGUAGES[i] << " names \"" << Utf8( Term[0] )
+                                                  << "\" otherwise: " << Utf8( Cell );
                 }
             }
         }
