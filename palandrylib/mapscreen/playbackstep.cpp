@@ -61,7 +61,7 @@ void CPlaybackStep::React( CResolutionDirector& Director, TNation* pNation ) con
 
 void CShowOrder::Start( CResolutionDirector& Director )
 {
-    Director.AddOrderMarker( *_pOrder, _Context );
+    Director.CreateOrderMarker( *_pOrder, _Context );
     React( Director, GetNation() );
 }
 
@@ -97,7 +97,7 @@ void CRemoveOrder::Start( CResolutionDirector& Director )
 {
     // A failure: whatever the avatars showed is over.
     React( Director, nullptr );
-    Director.RemoveOrderMarker( *_pOrder );
+    Director.RemoveMarker( *_pOrder );
     // A failed move takes its unit back where it stood.
     const TLocation* pFrom = nullptr;
     const TLocation* pTo = nullptr;

@@ -54,7 +54,7 @@ CUnitMarker* CResolutionDirector::FindUnitMarker( const TProvince* pProvince ) c
     return nullptr;
 }
 
-void CResolutionDirector::AddOrderMarker( const CExpression& Order, const CDimension& Context )
+void CResolutionDirector::CreateOrderMarker( const CExpression& Order, const CDimension& Context )
 {
     if ( !_pMarkers )
         return;
@@ -62,7 +62,7 @@ void CResolutionDirector::AddOrderMarker( const CExpression& Order, const CDimen
     _OrderMarkers.emplace_back( std::unique_ptr<CExpression>( Order.Clone() ), CWidgetRef<CMapMarker>( pMarker ) );
 }
 
-CMapMarker* CResolutionDirector::FindOrderMarker( const CExpression& Order ) const
+CMapMarker* CResolutionDirector::FindMarker( const CExpression& Order ) const
 {
     for ( const auto& Entry : _OrderMarkers )
         if ( Entry.first->Equals( Order ) )
@@ -70,9 +70,9 @@ CMapMarker* CResolutionDirector::FindOrderMarker( const CExpression& Order ) con
     return nullptr;
 }
 
-void CResolutionDirector::RemoveOrderMarker( const CExpression& Order )
+void CResolutionDirector::RemoveMarker( const CExpression& Order )
 {
-    if ( CMapMarker* pMarker = FindOrderMarker( Order ) )
+    if ( CMapMarker* pMarker = FindMarker( Order ) )
         pMarker->Close();
 }
 

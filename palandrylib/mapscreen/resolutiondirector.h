@@ -50,9 +50,9 @@ public:
     void AddUnitMarker( const CExpression& Unit, const CDimension& Context );
     CUnitMarker* FindUnitMarker( const TProvince* pProvince ) const;
     // The order markers shown by the steps.
-    void AddOrderMarker( const CExpression& Order, const CDimension& Context );
-    CMapMarker* FindOrderMarker( const CExpression& Order ) const;
-    void RemoveOrderMarker( const CExpression& Order );
+    void CreateOrderMarker( const CExpression& Order, const CDimension& Context );
+    CMapMarker* FindMarker( const CExpression& Order ) const;
+    void RemoveMarker( const CExpression& Order );
 
     // Runs the playback up to the given second; ends it after the last step.
     void SetTime( float fSeconds );
