@@ -320,6 +320,9 @@ public:
     // The map camera's two views.
     void SetTopDownView();
     void SetPerspectiveView();
+    // The camera swings to the provinces (the map's centre for none), as a
+    // resolution's playback shows its steps.
+    void PlaceCameraOn( const std::vector<TProvince*>& Provinces );
     void SaveMultiplayerGameButton();
 
     // Saving. A save name is a plain name: no folder separator, no "..",

@@ -373,7 +373,10 @@ void CMapController::ResolveStep()
     {
         _pMarkers->StartPlayback( fNow, bImmediate );
         if ( CResolutionDirector* pPlayback = _pMarkers->GetPlayback() )
+        {
             pPlayback->SetReactionSink( [this]( const TReactionTable& Reactions ) { ShowReactions( Reactions ); } );
+            pPlayback->SetCameraSink( [this]( const std::vector<TProvince*>& Provinces ) { PlaceCameraOn( Provinces ); } );
+        }
     }
 }
 

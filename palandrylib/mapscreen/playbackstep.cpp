@@ -48,10 +48,33 @@ TNation* CPlaybackStep::GetNation() const
     return Nations.GetSize() == 1 ? Nations[0].Get() : nullptr;
 }
 
+std::vector<TProvince*> CPlaybackStep::GetInvolvedProvinces() const
+{
+    std::vector<TProvince*> Provinces;
+    if ( !_pOrder )
+        return Provinces;
+    // Agreements and dislodged units stand nowhere the camera would go.
+    if ( dynamic_cast<const CDislodgedUnitExpression*>( _pOrder.get() ) || dynamic_cast<const CNonAggressionPactExpression*>( _pOrder.get() ) ||
+         dynamic_cast<const CAllianceExpression*>( _pOrder.get() ) || dynamic_cast<const COffensiveAllianceExpression*>( _pOrder.get() ) ||
+         dynamic_cast<const CInDebtExpression*>( _pOrder.get() ) )
+        return Provinces;
+    if ( const auto* pMove = dynamic_cast<const CMoveExpression*>( _pOrder.get() ) )
+    {
+        for ( const TLocation* pLocation : { pMove->GetUnit().GetLocation(), pMove->GetDestination() } )
+            if ( pLocation && pLocation->GetProvince() )
+                Provinces.push_back( pLocation->GetProvince() );
+        return Provinces;
+    }
+    if ( TProvince* pProvince = _pOrder->GetUnitProvince() )
+        Provinces.push_back( pProvince );
+    return Provinces;
+}
+
 void CPlaybackStep::React( CResolutionDirector& Director, TNation* pNation ) const
 {
-    if ( !Director.ShowsReactions() )
+    if ( !Director.ShowsReactions() || Director.IsFixedLength() )
         return;
+    Director.PlaceCamera( GetInvolvedProvinces() );
     Match* pGame = Director.GetMatch();
     if ( !_pOrder || !pGame )
         Director.ShowReactions( {} );
@@ -67,8 +90,11 @@ void CShowOrder::Start( CResolutionDirector& Director )
 
 void CNationReaction::Start( CResolutionDirector& Director )
 {
-    if ( Director.ShowsReactions() )
-        Director.ShowReactions( StrongAttackReaction( GetNation() ) );
+    if ( !Director.ShowsReactions() || Director.IsFixedLength() )
+        return;
+    // The whole map: the camera swings to its centre.
+    Director.PlaceCamera( {} );
+    Director.ShowReactions( StrongAttackReaction( GetNation() ) );
 }
 
 void CAnimateMove::Start( CResolutionDirector& Director )

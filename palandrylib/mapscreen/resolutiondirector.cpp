@@ -93,6 +93,13 @@ void CResolutionDirector::PlaySound( int nSound )
         pSound->Play( nSound );
 }
 
+void CResolutionDirector::PlaceCamera( const std::vector<TProvince*>& Provinces )
+{
+    _CameraPlacements.push_back( Provinces );
+    if ( _CameraSink )
+        _CameraSink( Provinces );
+}
+
 void CResolutionDirector::ShowReactions( const TReactionTable& Reactions )
 {
     _ShownReactions.push_back( Reactions );

@@ -35,6 +35,9 @@ public:
     using TDone = std::function<void()>;
     // Told each time a step shows the powers' reactions.
     using TReactionSink = std::function<void( const TReactionTable& )>;
+    // Told each time a step swings the camera to its provinces (none: the
+    // map's centre).
+    using TCameraSink = std::function<void( const std::vector<TProvince*>& )>;
 
     // How long a fixed-length playback stands.
     static constexpr float FIXED_LENGTH_SECONDS = 60.0f;
@@ -76,6 +79,10 @@ public:
     void SetStandingSet( const CExpressionSet& Standing ) { _Standing = Standing; }
     const CExpressionSet& GetStandingSet() const { return _Standing; }
     void SetReactionSink( TReactionSink Sink ) { _ReactionSink = std::move( Sink ); }
+    void SetCameraSink( TCameraSink Sink ) { _CameraSink = std::move( Sink ); }
+    void PlaceCamera( const std::vector<TProvince*>& Provinces );
+    // Every camera placement asked for, in order.
+    const std::vector<std::vector<TProvince*>>& GetCameraPlacements() const { return _CameraPlacements; }
     // False while a skipped playback runs its remaining steps at once: they
     // show their outcome but nobody reacts to them.
     bool ShowsReactions() const { return !_bFinishing && !_bEnded; }
@@ -109,6 +116,8 @@ private:
     std::vector<int> _Sounds;
     CExpressionSet _Standing;
     TReactionSink _ReactionSink;
+    TCameraSink _CameraSink;
+    std::vector<std::vector<TProvince*>> _CameraPlacements;
     std::vector<TReactionTable> _ShownReactions;
     bool _bSkipRequested = false;
     bool _bFinishing = false;
