@@ -3,6 +3,7 @@
 #include "gamemodel/location.h"
 #include "graphics/graphicalobject.h"
 #include "gamemodel/nation.h"
+#include "gamemodel/province.h"
 #include "mapscreen/graphicalmap.h"
 #include "mapscreen/playbackreaction.h"
 #include "mapscreen/resolutiondirector.h"
@@ -143,6 +144,29 @@ void CRemoveOrder::Start( CResolutionDirector& Director )
 void CAnimateSupport::Start( CResolutionDirector& Director )
 {
     React( Director, GetNation() );
+    // The supported unit grows where it stands, more with every support
+    // into its province.
+    const CUnitExpression* pSupported = nullptr;
+    if ( const auto* pAttack = dynamic_cast<const COffensiveSupportExpression*>( _pOrder.get() ) )
+        pSupported = &pAttack->GetMove().GetUnit();
+    else if ( const auto* pDefence = dynamic_cast<const CDefensiveSupportExpression*>( _pOrder.get() ) )
+        pSupported = &pDefence->GetSupported();
+    if ( pSupported && pSupported->GetLocation() )
+        if ( CUnitMarker* pUnit = Director.FindUnitMarker( pSupported->GetLocation()->GetProvince() ) )
+            if ( CGraphicalObject* pObject = pUnit->GetSceneObject() )
+            {
+                const float fScale = Director.TakeSupportScale( pSupported->GetLocation()->GetProvince()->GetName() );
+                SMotion Motion;
+                Motion.End = pObject->GetLocalMatrix();
+                if ( CGraphicalMap* pMap = pUnit->GetMap() )
+                    Motion.End = pMap->GetObjectMatrix( pSupported->GetLocation() );
+                for ( int nRow = 0; nRow < 3; ++nRow )
+                    for ( int nColumn = 0; nColumn < 3; ++nColumn )
+                        Motion.End.m[nRow][nColumn] *= fScale;
+                Motion.fDuration = CAnimateMove::SLIDE_SECONDS;
+                Motion.bFromCurrent = true;
+                pUnit->StartMotion( Motion );
+            }
     Director.PlaySound( dynamic_cast<const CConvoyExpression*>( _pOrder.get() ) ? SOUND_PLAYBACK_CONVOY
                                                                                   : SOUND_PLAYBACK_SUPPORT );
 }

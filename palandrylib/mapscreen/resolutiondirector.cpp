@@ -93,6 +93,20 @@ void CResolutionDirector::PlaySound( int nSound )
         pSound->Play( nSound );
 }
 
+float CResolutionDirector::TakeSupportScale( const CString& Province )
+{
+    for ( auto It = _SupportOffsets.begin(); It != _SupportOffsets.end(); ++It )
+        if ( It->first == Province )
+        {
+            const float fScale = It->second;
+            _SupportOffsets.erase( It );
+            _SupportOffsets.emplace_back( Province, fScale + 0.3f );
+            return fScale;
+        }
+    _SupportOffsets.emplace_back( Province, 1.6f );
+    return 1.3f;
+}
+
 void CResolutionDirector::PlaceCamera( const std::vector<TProvince*>& Provinces )
 {
     _CameraPlacements.push_back( Provinces );

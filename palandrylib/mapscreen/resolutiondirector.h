@@ -74,6 +74,12 @@ public:
 
     void PlaySound( int nSound );
 
+    // How much a supported unit grows with the next support into its
+    // province in this playback: 1.3 for the first, then 0.3 more for each.
+    float TakeSupportScale( const CString& Province );
+    // The scale the next support into each province gives.
+    const std::vector<std::pair<CString, float>>& GetSupportOffsets() const { return _SupportOffsets; }
+
     // The truth of the resolved phase, against which the reactions are
     // found.
     void SetStandingSet( const CExpressionSet& Standing ) { _Standing = Standing; }
@@ -117,6 +123,7 @@ private:
     CExpressionSet _Standing;
     TReactionSink _ReactionSink;
     TCameraSink _CameraSink;
+    std::vector<std::pair<CString, float>> _SupportOffsets;
     std::vector<std::vector<TProvince*>> _CameraPlacements;
     std::vector<TReactionTable> _ShownReactions;
     bool _bSkipRequested = false;

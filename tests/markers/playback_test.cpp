@@ -116,6 +116,12 @@ TEST_F( PlaybackTest, TheStepsOfAResolvedTurnPlayInOrderWithTheirSounds )
     EXPECT_EQ( pDirector->GetCameraPlacements().size(), Started.size() - nSlides );
     ASSERT_FALSE( pDirector->GetCameraPlacements().empty() );
     EXPECT_EQ( pDirector->GetCameraPlacements().front().size(), 2u ) << "the first order shown is a move";
+    // Budapest's support made Vienna's army grow: the next support into
+    // Vienna would make it grow more.
+    const auto& Offsets = pDirector->GetSupportOffsets();
+    ASSERT_EQ( Offsets.size(), 1u );
+    EXPECT_TRUE( Offsets[0].first == CString( "vie" ) );
+    EXPECT_FLOAT_EQ( Offsets[0].second, 1.6f );
     Frame();
     EXPECT_TRUE( _pMarkers->GetLiveMarkers().empty() ) << "the playback's markers are gone";
 }
