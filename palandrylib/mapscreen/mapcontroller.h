@@ -156,7 +156,7 @@ public:
     static constexpr int MAX_CHAT_ROWS = 10;
 
     // Lost players (network games): what the lost-player handler tells.
-    void OnGameSavedByHost() override;
+    void OnHostSavedGame() override;
     void OnPlayerTakenOver( const CString& PlayerName ) override;
     void OnPlayerLost( const CString& PlayerName ) override;
     void CloseDecisionWindow();
@@ -298,6 +298,12 @@ public:
     void OnServerLostConfirmed();
     // The lobby's news in the server window: the game goes on.
     void ShowLobbyMessage( const char* pKey );
+    // A lobby game logs in to the lobby once the screen is entered.
+    void ConnectToLobby();
+    // The lobby session's notifications, as its connection reports them.
+    void OnLobbyNotification( int nCode );
+    // A new resolution's playback starts.
+    void ResolveStep();
     void CancelGame();
     void SkipPlayback();
     void BuildPreferencesDialog();
@@ -314,6 +320,9 @@ public:
     // The map camera's two views.
     void SetTopDownView();
     void SetPerspectiveView();
+    // The camera swings to the provinces (the map's centre for none), as a
+    // resolution's playback shows its steps.
+    void PlaceCameraOn( const std::vector<TProvince*>& Provinces );
     void SaveMultiplayerGameButton();
 
     // Saving. A save name is a plain name: no folder separator, no "..",

@@ -127,12 +127,7 @@ void CMapController::OnEntered()
         if ( nLocal >= 0 )
             _pSession->PostOrder( new CPlayerArrived( _pArrivals.get(), nLocal, uint32_t( _pSession->GetClientId() ), _pSession->GetName() ) );
     }
-    if ( _pLobby && !_bLobbyTried )
-    {
-        _bLobbyTried = true;
-        if ( !_pLobby->Connect( _pClock ? _pClock->GetTime() : 0.0 ) )
-            ShowLobbyMessage( "Connection to metaserver failed" );
-    }
+    ConnectToLobby();
     if ( !_bGameStarted && ( _pSession->IsHost() || !IsNetworkKind( _nKind ) ) )
         CreateAIControllers();
     NotifyAIControllers();
@@ -283,7 +278,7 @@ void CMapController::OnPlayerTakenOver( const CString& PlayerName )
     ShowWindow( _pDecisionWindow, true );
 }
 
-void CMapController::OnGameSavedByHost()
+void CMapController::OnHostSavedGame()
 {
     ShowWindow( _pPlayerLostWindow, false );
     SetWindowText( _pDecisionWindow, "Infotext", Localise( "Host has saved game. Game will end..." ) );
@@ -443,4 +438,22 @@ void CMapController::OnAcceptDrawChanged()
     TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
     if ( pLocal && pLocal != TPlayer::Null() )
         _pSession->PostOrder( new CAcceptDraw( pLocal->GetName(), false ) );
+}
+
+void CMapController::ConnectToLobby()
+{
+    // A lobby game logs in to the lobby once, when the screen is entered;
+    // the game goes on without it when the lobby cannot be reached.
+    if ( !_pLobby || _bLobbyTried )
+        return;
+    _bLobbyTried = true;
+    if ( !_pLobby->Connect( _pClock ? _pClock->GetTime() : 0.0 ) )
+        ShowLobbyMessage( "Connection to metaserver failed" );
+}
+
+void CMapController::OnLobbyNotification( int nCode )
+{
+    // The lobby lost for good: the player is told, and the game goes on.
+    if ( nCode == NOTIFY_SERVER_LOST || nCode == NOTIFY_TAKE_OVER_FAILED )
+        ShowLobbyMessage( "The lobby is lost. The game goes on." );
 }

@@ -179,7 +179,7 @@ TEST_F( TNetworkSetup, JoinPickNationsAndStartWithTheSameMatchEverywhere )
 // Counts what the lost-player handler and the in-game list tell.
 struct TGameEvents : CPlayerLostListener, CIngameMultiplayerListListener
 {
-    void OnGameSavedByHost() override { ++nHeard; }
+    void OnHostSavedGame() override { ++nHeard; }
     void OnPlayerTakenOver( const CString& ) override { ++nHeard; }
     void OnPlayerLost( const CString& ) override { ++nHeard; }
     void OnPlayerArrived( int, std::uint32_t ) override { ++nHeard; }
