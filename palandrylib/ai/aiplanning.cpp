@@ -36,6 +36,13 @@ const float GUESS_WEIGHT = 3.0f;
 // and supports), and the most times the units are gone through.
 const int REFINE_TRIALS = 100;
 const int REFINE_PASSES = 2;
+// How much a raid on the centres a set leaves empty weighs against the set
+// (in the plain score's units, where a centre is 100), what an own centre
+// with another nation's unit in it costs after the spring, and what a home
+// centre lost costs besides.
+const float RAID_WEIGHT = 2.0f;
+const float OCCUPIED_CENTRE_COST = 60.0f;
+const float HOME_CENTRE_COST = 200.0f;
 // Advance sets of a neighbour tried for its reply to the plain guess of
 // the rest, the guess of its movements in a movement phase.
 const int GUESSED_REPLIES = 8;
@@ -239,6 +246,9 @@ bool CAIController::ImprovePlanSets()
         for ( const CPlan& Plan : pResult->GetDealPlans() )
             if ( AsksReadyNation( Plan ) )
                 return false;
+        for ( const CExpression* pOrder : pResult->GetOrders().GetAll() )
+            if ( IsAgainstPartner( *pOrder ) )
+                return false;
         if ( _ResultPool.empty() )
             StartPoolRound();
         const float fScore = ScoreStep( *pResult );
@@ -431,7 +441,7 @@ void CAIController::AddAdvanceCandidates()
     for ( const CSupplyCenterOwnershipExpression& Ownership : _WorldState.GetSupplyCenterOwnerships() )
         if ( Ownership.GetNation() != _pNation && pAnalysis->IsPartner( Ownership.GetNation() ) )
             Spared.insert( Ownership.GetProvince() );
-    CAdvancePlanner Planner( _LastTurn, _WorldState, _pNation, Spared );
+    CAdvancePlanner Planner( _LastTurn, _WorldState, _pNation, Spared, GetBarredProvinces() );
     if ( !Planner.HasUnits() )
         return;
     // Units bound by a deal keep their orders; the others advance. Sets
@@ -499,6 +509,131 @@ void CAIController::ChoosePlanSet()
 {
     SelectPlanSet();
     RefineSelection();
+    GuardHomeCentres();
+}
+
+namespace
+{
+// Whether a unit of the nation is in the province once the orders are
+// carried out as given: one that does not move away, or one that moves in.
+bool KeepsProvince( const CExpressionSet& World, const CExpressionSet& Orders, const TNation* pNation,
+                    const TProvince* pProvince )
+{
+    for ( const CMoveExpression& Move : Orders.GetMoves() )
+        if ( Move.GetUnit().GetNation() == pNation && Move.GetDestination()->GetProvince() == pProvince )
+            return true;
+    for ( const CUnitExpression& Unit : World.GetUnits() )
+        if ( Unit.GetNation() == pNation && Unit.GetLocation()->GetProvince() == pProvince )
+            return !dynamic_cast<const CMoveExpression*>( Orders.FindOrderInProvince( pProvince ) );
+    return false;
+}
+
+// The same orders with the unit's order replaced; the supports of its old
+// move become holds.
+CExpressionSet ReplaceOrder( const CExpressionSet& Orders, const CUnitExpression& Unit, const CExpression& Order )
+{
+    const CExpression* pOld = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+    const auto* pOldMove = dynamic_cast<const CMoveExpression*>( pOld );
+    CExpressionSet Result;
+    CExpressionInserter Inserter( &Result );
+    for ( const CExpression* pOrder : Orders.GetAll() )
+    {
+        if ( pOrder == pOld )
+            continue;
+        const auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( pOrder );
+        if ( pSupport && pOldMove && pSupport->GetMove().Equals( *pOldMove ) )
+            Result.AddHold( CHoldExpression( pSupport->GetUnit() ) );
+        else
+            pOrder->Accept( Inserter );
+    }
+    Order.Accept( Inserter );
+    return Result;
+}
+}
+
+void CAIController::GuardHomeCentres()
+{
+    // The fall's orders of the nation's own units, without deals they
+    // propose: a home centre that would stand empty while a unit of a nation
+    // that is not a partner stands next to it is guarded by one of the
+    // nation's free units that can stay in it or move in.
+    if ( !_pSelected || _nPhaseKind != TPalandryTime::MOVEMENT_KIND || _nPhase != 4 ||
+         !_pSelected->GetDeals().empty() )
+        return;
+    const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    const TLocationSet Bound = CollectCommitments( nullptr )->GetUnitLocations();
+    const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
+    CExpressionSet Orders = _pSelected->GetOrdersFor( _pNation );
+    auto IsThreatened = [ & ]( const TProvince* pHome ) {
+        for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+        {
+            const TNation* pOther = Unit.GetNation();
+            if ( !pOther || pOther == _pNation || _Treaty[ pOther ] || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) )
+                continue;
+            for ( const TLocation* pNeighbour : Unit.GetLocation()->GetNeighbours() )
+                if ( pNeighbour->GetProvince() == pHome )
+                    return true;
+        }
+        return false;
+    };
+    // Whether the order takes a centre the nation does not own: moves into
+    // one or stays on one.
+    auto Takes = [ & ]( const CUnitExpression& Unit, const CExpression* pOrder ) {
+        const TProvince* pAt = Unit.GetLocation()->GetProvince();
+        if ( const auto* pMove = dynamic_cast<const CMoveExpression*>( pOrder ) )
+            pAt = pMove->GetDestination()->GetProvince();
+        return pAt->IsSupplyCenter() && !Centres.count( pAt );
+    };
+    TLocationSet Guards;
+    bool bChanged = false;
+    for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+    {
+        if ( !Centres.count( pHome ) || KeepsProvince( _WorldState, Orders, _pNation, pHome ) || !IsThreatened( pHome ) )
+            continue;
+        // The unit in the centre holds; otherwise a unit next to it moves
+        // in: one that holds or supports before one that moves elsewhere,
+        // and that before one that would take a centre.
+        int nBest = 4;
+        const CUnitExpression* pGuard = nullptr;
+        std::unique_ptr<CExpression> pGuardOrder;
+        for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+        {
+            if ( Unit.GetNation() != _pNation || Bound.Contains( Unit.GetLocation() ) ||
+                 Guards.Contains( Unit.GetLocation() ) )
+                continue;
+            const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+            if ( Unit.GetLocation()->GetProvince() == pHome )
+            {
+                nBest = 0;
+                pGuard = &Unit;
+                pGuardOrder = std::make_unique<CHoldExpression>( Unit );
+                break;
+            }
+            const int nRank = Takes( Unit, pOrder ) ? 3 : ( dynamic_cast<const CMoveExpression*>( pOrder ) ? 2 : 1 );
+            if ( nRank >= nBest )
+                continue;
+            const CExpressionSet Offered = OfferedOrders( _LastTurn, Unit, _WorldState );
+            for ( const CMoveExpression& Move : Offered.GetMoves() )
+                if ( !Move.GetMayMoveByConvoy() && Move.GetDestination()->GetProvince() == pHome )
+                {
+                    nBest = nRank;
+                    pGuard = &Unit;
+                    pGuardOrder = std::make_unique<CMoveExpression>( Move );
+                    break;
+                }
+        }
+        if ( !pGuard )
+            continue;
+        Orders = ReplaceOrder( Orders, *pGuard, *pGuardOrder );
+        Guards.Add( pGuard->GetLocation() );
+        bChanged = true;
+    }
+    if ( !bChanged )
+        return;
+    std::unique_ptr<CPlanSet> pGuarded = MakeCandidate( Orders );
+    ScoreCandidate( *pGuarded );
+    _pSelected = pGuarded.get();
+    _Candidates.push_back( std::move( pGuarded ) );
 }
 
 void CAIController::ScoreCandidate( CPlanSet& Candidate )
@@ -530,21 +665,57 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     // weights, counted as much as the draws together, and plainly by
     // the centres and units it leaves.
     const TNationArray<CExpressionSet>& Guesses = GuessOthers();
-    CExpressionSet Board( _WorldState );
-    Board.AddSet( Candidate.GetOrdersFor( _pNation ) );
+    const CExpressionSet Own = Candidate.GetOrdersFor( _pNation );
+    CExpressionSet Others;
     for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
     {
         TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
         if ( pOther && pOther != _pNation && !Covered[ pOther ] )
-            Board.AddSet( Guesses[ pOther ] );
+            Others.AddSet( Guesses[ pOther ] );
     }
+    const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
+    TProvinceRefs Homes;
+    for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+        if ( Centres.count( pHome ) )
+            Homes.insert( pHome );
+    // The plain score of the board a phase leaves; after the spring, an own
+    // centre with another nation's unit in it is as good as lost, and a home
+    // centre lost costs the builds it would give as well.
+    auto PlainScore = [ & ]( const CExpressionSet& After ) {
+        float fScore = PlainBoardScore( After, _pNation, Centres );
+        if ( _nPhase == 0 )
+            fScore -= OCCUPIED_CENTRE_COST * static_cast<float>( CountOccupiedCentres( After, _pNation, Centres ) ) +
+                      HOME_CENTRE_COST * static_cast<float>( CountOccupiedCentres( After, _pNation, Homes ) );
+        else
+        {
+            const TProvinceRefs Kept = OwnedCentres( After, _pNation );
+            for ( const TProvince* pHome : Homes )
+                fScore -= Kept.count( pHome ) ? 0.0f : HOME_CENTRE_COST;
+        }
+        return fScore;
+    };
+    CExpressionSet Board( _WorldState );
+    Board.AddSet( Own );
+    Board.AddSet( Others );
     CResolver Resolver( GetMap(), _LastTurn, &Board, &_ConfirmedDeals );
     Resolver.Resolve();
     const CExpressionSet After = LookAheadWorld( Resolver, _LastTurn );
     CPlanEvaluator Evaluator( &_Parameters, _pNation, _pMemories, &Resolver.GetResultTable(),
                               Resolver.GetResultTime(), &After );
-    const float fGuess = GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) +
-                         PlainBoardScore( After, _pNation, OwnedCentres( _WorldState, _pNation ) );
+    const float fPlain = PlainScore( After );
+    float fGuess = GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + fPlain;
+    // Centres left empty are tried against neighbours that walk in: what
+    // that would cost counts as well.
+    const CExpressionSet Raids = RaidGuess( _WorldState, Own, Others, _pNation, Covered );
+    if ( !Raids.IsEmpty() )
+    {
+        CExpressionSet Raided( _WorldState );
+        Raided.AddSet( Own );
+        Raided.AddSet( Raids );
+        CResolver RaidResolver( GetMap(), _LastTurn, &Raided, &_ConfirmedDeals );
+        RaidResolver.Resolve();
+        fGuess += RAID_WEIGHT * std::min( 0.0f, PlainScore( LookAheadWorld( RaidResolver, _LastTurn ) ) - fPlain );
+    }
     Candidate.SetScore( Candidate.GetScore() + fGuess );
 }
 
@@ -590,6 +761,8 @@ void CAIController::RefineSelection()
             {
                 if ( nTrials >= REFINE_TRIALS )
                     break;
+                if ( IsAgainstPartner( *pOption ) )
+                    continue;
                 ++nTrials;
                 CExpressionSet Trial;
                 AddUnitOrders( Trial, Orders, [ & ]( const CUnitExpression& Other ) {
