@@ -634,3 +634,79 @@ TEST( AIControllerTest, TheGuessOfANeighbourIsItsReplyToThePlainGuessOfTheOthers
         EXPECT_TRUE( Guess.Includes( Reply ) && Reply.Includes( Guess ) );
     }
 }
+
+// In the fall a home centre the chosen set leaves empty next to a unit of a
+// nation that is not a partner is guarded: the unit in it stays, or a free
+// neighbour moves in. An Italian army in Tyrolia stands next to Vienna.
+TEST( AIControllerTest, TheFallsOrdersGuardAThreatenedHomeCentre )
+{
+    struct CCase
+    {
+        const char* pName;
+        std::vector<const char*> Units;
+        // The chosen set: moves as pairs, every other unit holds.
+        std::vector<std::pair<const char*, const char*>> Moves;
+        bool bAllied;
+        CMoveExpression Expected;
+        bool bMoves;
+    };
+    const CHoldExpression ViennaHolds( Unit( "Austria", "vie" ) );
+    const std::vector<CCase> Cases = {
+        { "the unit in the centre stays", { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, false,
+          Move( "Austria", "vie", "gal" ), false },
+        { "a holding neighbour moves in", { "boh", "tri_c" }, {}, false, Move( "Austria", "boh", "vie" ), true },
+        { "an ally is no threat", { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, true,
+          Move( "Austria", "vie", "gal" ), true },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.pName );
+        CTestHost Host( 3 );
+        Match& Game = *Host.GetMatch();
+        auto Controllers = MakeControllers( Host );
+        while ( Game.GetTurn().GetPhase() != 4 )
+            ASSERT_GT( PlayUntilTurnChanges( Host, Controllers, 5000 ), 0 );
+        CExpressionSet& Truth = Game.GetTruth();
+        const CExpressionSet Before( Truth );
+        for ( const CUnitExpression& Unit : Before.GetUnits() )
+            Truth.RemoveUnit( Unit );
+        for ( const char* pCentre : { "vie", "bud", "tri" } )
+            Truth.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Austria" ) ) );
+        Truth.AddUnit( Unit( "Italy", "tyr" ) );
+        for ( const char* pUnit : Case.Units )
+            Truth.AddUnit( Unit( "Austria", pUnit ) );
+        if ( Case.bAllied )
+        {
+            const CNationSet Pair( Nation( "Austria" ), Nation( "Italy" ) );
+            CExpressionSet Terms;
+            Terms.AddAlliance( CAllianceExpression( false, false ) );
+            Game.Suggest( Pair, Terms, Nation( "Italy" ) );
+            Game.AcceptSuggestion( Pair, Nation( "Austria" ), true );
+        }
+        CAIController& Austria = *Controllers[ 0 ];
+        ASSERT_EQ( Austria.GetNation(), Nation( "Austria" ) );
+        const CContestCase Austrian{ 0, "Austria", {}, nullptr, nullptr, nullptr, nullptr };
+        PlayerWithoutPredictions( Host, Controllers, Austrian );
+        auto pResult = std::make_unique<CTacticResult>();
+        for ( const char* pUnit : Case.Units )
+        {
+            const char* pTo = nullptr;
+            for ( const auto& Move : Case.Moves )
+                pTo = std::string( Move.first ) == pUnit ? Move.second : pTo;
+            if ( pTo )
+                pResult->GetOrders().AddMove( Move( "Austria", pUnit, pTo ) );
+            else
+                pResult->GetOrders().AddHold( CHoldExpression( Unit( "Austria", pUnit ) ) );
+        }
+        pResult->ComputeKey();
+        CPlanSet Candidate;
+        Candidate.AddResult( std::move( pResult ) );
+        Austria.StoreCandidate( Candidate );
+        Austria.SelectPlanSet();
+        Austria.GuardHomeCentres();
+        const CExpressionSet Orders = Austria.GetSelectedPlanSet()->GetOrdersFor( Nation( "Austria" ) );
+        EXPECT_EQ( Orders.Contains( Case.Expected ), Case.bMoves );
+        EXPECT_EQ( Orders.Contains( ViennaHolds ), !Case.bMoves );
+        EXPECT_EQ( Orders.GetMoves().GetSize() + Orders.GetHolds().GetSize(), int( Case.Units.size() ) );
+    }
+}
