@@ -5,6 +5,7 @@
 
 #include "tests/gameentry/frontendfixture.h"
 
+#include "adjudication/match.h"
 #include "client/gamesettings.h"
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/hostgamescreen.h"
