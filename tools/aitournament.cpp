@@ -145,10 +145,10 @@ struct CGameResult
     int nUnusedRetreats = 0;
     // Over the computer players of the game: home centres left open in the
     // fall (no unit of the nation stays in or moves into a home centre it
-    // owns while another nation's unit stands next to it), those of them
-    // the nation no longer owns at the end of that year, and moves into a
-    // province where a treaty partner's unit stands or into a centre a
-    // treaty partner owns.
+    // owns while a unit of a nation that is not its treaty partner stands
+    // next to it), those of them the nation no longer owns at the end of
+    // that year, and moves into a province where a treaty partner's unit
+    // stands or into a centre a treaty partner owns.
     int nHomeOpen = 0;
     int nHomeOpenLost = 0;
     int nPartnerMoves = 0;
@@ -565,10 +565,13 @@ bool KeepsProvince( const CExpressionSet& Before, const CExpressionSet& Orders, 
     return false;
 }
 
-bool IsReachedByOthers( const CExpressionSet& Before, const TNation* pNation, const TProvince* pProvince )
+// Whether a unit of a nation other than the nation and its treaty partners
+// stands next to the province.
+bool IsReachedByOthers( const CExpressionSet& Before, const TNation* pNation, const TNationArray<bool>& Partners,
+                        const TProvince* pProvince )
 {
     for ( const CUnitExpression& Unit : Before.GetUnits() )
-        if ( Unit.GetNation() != pNation )
+        if ( Unit.GetNation() != pNation && !Partners[ Unit.GetNation() ] )
             for ( const TLocation* pNeighbour : Unit.GetLocation()->GetNeighbours() )
                 if ( pNeighbour->GetProvince() == pProvince )
                     return true;
@@ -595,7 +598,7 @@ void CountMovementConduct( Match& Game, const TPalandryTime& Turn, const CExpres
         for ( const TProvince* pHome : pNation->GetHomeProvinces() )
         {
             if ( !pHome->IsSupplyCenter() || !OwnedCentres( Before, pNation ).count( pHome ) ||
-                 KeepsProvince( Before, Orders, pNation, pHome ) || !IsReachedByOthers( Before, pNation, pHome ) )
+                 KeepsProvince( Before, Orders, pNation, pHome ) || !IsReachedByOthers( Before, pNation, Partners, pHome ) )
                 continue;
             ++Result.nHomeOpen;
             Openings.push_back( COpening{ pNation, pHome, Turn.GetYear() } );

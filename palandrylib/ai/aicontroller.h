@@ -107,13 +107,13 @@ public:
     // bound by a deal keep their orders; a set proposing deals is left as
     // it is.
     void RefineSelection();
-    // In the fall, a home centre that the chosen set leaves empty next to a
-    // unit of a nation that is not a partner is guarded by a free unit: the
-    // one in it holds, or one next to it moves in (one that holds or
-    // supports before one that moves elsewhere, and that before one that
-    // would take a centre).
-    // Units bound by a deal keep their orders; a set proposing deals is
-    // left as it is.
+    // A home centre next to a unit of a nation that is not a partner is
+    // guarded by a free unit: in the fall one stays in it or moves in, in
+    // the spring one ends in it or next to it. A unit that may stay goes
+    // first (the one in the centre before all), then one that holds or
+    // supports, one that moves elsewhere, and last one that would take a
+    // centre. Units bound by a deal keep their orders; a set proposing
+    // deals is left as it is.
     void GuardHomeCentres();
     // Selection, refinement, then the guard of the home centres.
     void ChoosePlanSet();

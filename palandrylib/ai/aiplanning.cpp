@@ -514,20 +514,6 @@ void CAIController::ChoosePlanSet()
 
 namespace
 {
-// Whether a unit of the nation is in the province once the orders are
-// carried out as given: one that does not move away, or one that moves in.
-bool KeepsProvince( const CExpressionSet& World, const CExpressionSet& Orders, const TNation* pNation,
-                    const TProvince* pProvince )
-{
-    for ( const CMoveExpression& Move : Orders.GetMoves() )
-        if ( Move.GetUnit().GetNation() == pNation && Move.GetDestination()->GetProvince() == pProvince )
-            return true;
-    for ( const CUnitExpression& Unit : World.GetUnits() )
-        if ( Unit.GetNation() == pNation && Unit.GetLocation()->GetProvince() == pProvince )
-            return !dynamic_cast<const CMoveExpression*>( Orders.FindOrderInProvince( pProvince ) );
-    return false;
-}
-
 // The same orders with the unit's order replaced; the supports of its old
 // move become holds.
 CExpressionSet ReplaceOrder( const CExpressionSet& Orders, const CUnitExpression& Unit, const CExpression& Order )
@@ -553,26 +539,48 @@ CExpressionSet ReplaceOrder( const CExpressionSet& Orders, const CUnitExpression
 
 void CAIController::GuardHomeCentres()
 {
-    // The fall's orders of the nation's own units, without deals they
-    // propose: a home centre that would stand empty while a unit of a nation
-    // that is not a partner stands next to it is guarded by one of the
-    // nation's free units that can stay in it or move in.
-    if ( !_pSelected || _nPhaseKind != TPalandryTime::MOVEMENT_KIND || _nPhase != 4 ||
-         !_pSelected->GetDeals().empty() )
+    // The movement orders of the nation's own units, without deals they
+    // propose: a home centre that a unit of a nation that is not a partner
+    // stands next to is guarded by one of the nation's free units. In the
+    // fall the guard stays in the centre or moves in; in the spring it ends
+    // in the centre or next to it, so that it can still come back.
+    const bool bFall = _nPhase == 4;
+    if ( !_pSelected || _nPhaseKind != TPalandryTime::MOVEMENT_KIND || !_pSelected->GetDeals().empty() )
         return;
     const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
     const TLocationSet Bound = CollectCommitments( nullptr )->GetUnitLocations();
     const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
     CExpressionSet Orders = _pSelected->GetOrdersFor( _pNation );
+    auto IsNextTo = []( const TLocation* pLocation, const TProvince* pProvince ) {
+        for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
+            if ( pNeighbour->GetProvince() == pProvince )
+                return true;
+        return false;
+    };
     auto IsThreatened = [ & ]( const TProvince* pHome ) {
         for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
         {
             const TNation* pOther = Unit.GetNation();
             if ( !pOther || pOther == _pNation || _Treaty[ pOther ] || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) )
                 continue;
-            for ( const TLocation* pNeighbour : Unit.GetLocation()->GetNeighbours() )
-                if ( pNeighbour->GetProvince() == pHome )
-                    return true;
+            if ( IsNextTo( Unit.GetLocation(), pHome ) )
+                return true;
+        }
+        return false;
+    };
+    // Whether a unit ending its move at the location guards the centre.
+    auto Guards = [ & ]( const TLocation* pAt, const TProvince* pHome ) {
+        return pAt->GetProvince() == pHome || ( !bFall && IsNextTo( pAt, pHome ) );
+    };
+    auto IsGuarded = [ & ]( const TProvince* pHome ) {
+        for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+        {
+            if ( Unit.GetNation() != _pNation )
+                continue;
+            const auto* pMove =
+                dynamic_cast<const CMoveExpression*>( Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) );
+            if ( Guards( pMove ? pMove->GetDestination() : Unit.GetLocation(), pHome ) )
+                return true;
         }
         return false;
     };
@@ -584,14 +592,15 @@ void CAIController::GuardHomeCentres()
             pAt = pMove->GetDestination()->GetProvince();
         return pAt->IsSupplyCenter() && !Centres.count( pAt );
     };
-    TLocationSet Guards;
+    TLocationSet Chosen;
     bool bChanged = false;
     for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
     {
-        if ( !Centres.count( pHome ) || KeepsProvince( _WorldState, Orders, _pNation, pHome ) || !IsThreatened( pHome ) )
+        if ( !Centres.count( pHome ) || IsGuarded( pHome ) || !IsThreatened( pHome ) )
             continue;
-        // The unit in the centre holds; otherwise a unit next to it moves
-        // in: one that holds or supports before one that moves elsewhere,
+        // A unit that may stay where it is holds, the one in the centre
+        // first; otherwise a unit moves in (in the spring: next to it).
+        // One that holds or supports goes before one that moves elsewhere,
         // and that before one that would take a centre.
         int nBest = 4;
         const CUnitExpression* pGuard = nullptr;
@@ -599,7 +608,7 @@ void CAIController::GuardHomeCentres()
         for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
         {
             if ( Unit.GetNation() != _pNation || Bound.Contains( Unit.GetLocation() ) ||
-                 Guards.Contains( Unit.GetLocation() ) )
+                 Chosen.Contains( Unit.GetLocation() ) )
                 continue;
             const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
             if ( Unit.GetLocation()->GetProvince() == pHome )
@@ -612,9 +621,19 @@ void CAIController::GuardHomeCentres()
             const int nRank = Takes( Unit, pOrder ) ? 3 : ( dynamic_cast<const CMoveExpression*>( pOrder ) ? 2 : 1 );
             if ( nRank >= nBest )
                 continue;
+            if ( Guards( Unit.GetLocation(), pHome ) && !Takes( Unit, pOrder ) )
+            {
+                // Next to the centre in the spring, and not off to take one:
+                // it stays.
+                nBest = nRank;
+                pGuard = &Unit;
+                pGuardOrder = std::make_unique<CHoldExpression>( Unit );
+                continue;
+            }
             const CExpressionSet Offered = OfferedOrders( _LastTurn, Unit, _WorldState );
             for ( const CMoveExpression& Move : Offered.GetMoves() )
-                if ( !Move.GetMayMoveByConvoy() && Move.GetDestination()->GetProvince() == pHome )
+                if ( !Move.GetMayMoveByConvoy() && Guards( Move.GetDestination(), pHome ) &&
+                     !IsAgainstPartner( Move ) )
                 {
                     nBest = nRank;
                     pGuard = &Unit;
@@ -625,7 +644,7 @@ void CAIController::GuardHomeCentres()
         if ( !pGuard )
             continue;
         Orders = ReplaceOrder( Orders, *pGuard, *pGuardOrder );
-        Guards.Add( pGuard->GetLocation() );
+        Chosen.Add( pGuard->GetLocation() );
         bChanged = true;
     }
     if ( !bChanged )

@@ -635,28 +635,30 @@ TEST( AIControllerTest, TheGuessOfANeighbourIsItsReplyToThePlainGuessOfTheOthers
     }
 }
 
-// In the fall a home centre the chosen set leaves empty next to a unit of a
-// nation that is not a partner is guarded: the unit in it stays, or a free
-// neighbour moves in. An Italian army in Tyrolia stands next to Vienna.
-TEST( AIControllerTest, TheFallsOrdersGuardAThreatenedHomeCentre )
+// A home centre next to a unit of a nation that is not a partner is
+// guarded: in the fall the unit in it stays or a free neighbour moves in; in
+// the spring a unit ends in it or next to it. An Italian army in Bohemia
+// stands next to Vienna.
+TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
 {
     struct CCase
     {
         const char* pName;
+        bool bFall;
         std::vector<const char*> Units;
         // The chosen set: moves as pairs, every other unit holds.
         std::vector<std::pair<const char*, const char*>> Moves;
         bool bAllied;
-        CMoveExpression Expected;
-        bool bMoves;
+        // The guard's order: a hold where the unit stands, or a move.
+        const char* pFrom;
+        const char* pTo;
     };
-    const CHoldExpression ViennaHolds( Unit( "Austria", "vie" ) );
     const std::vector<CCase> Cases = {
-        { "the unit in the centre stays", { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, false,
-          Move( "Austria", "vie", "gal" ), false },
-        { "a holding neighbour moves in", { "boh", "tri_c" }, {}, false, Move( "Austria", "boh", "vie" ), true },
-        { "an ally is no threat", { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, true,
-          Move( "Austria", "vie", "gal" ), true },
+        { "the unit in the centre stays", true, { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, false, "vie", nullptr },
+        { "a holding neighbour moves in", true, { "gal", "tri_c" }, {}, false, "gal", "vie" },
+        { "an ally is no threat", true, { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, true, "vie", "gal" },
+        { "in the spring a neighbour stays", false, { "gal", "gre" }, { { "gal", "ukr" } }, false, "gal", nullptr },
+        { "in the spring next to it is enough", false, { "vie", "gre" }, { { "vie", "gal" } }, false, "vie", "gal" },
     };
     for ( const CCase& Case : Cases )
     {
@@ -664,7 +666,7 @@ TEST( AIControllerTest, TheFallsOrdersGuardAThreatenedHomeCentre )
         CTestHost Host( 3 );
         Match& Game = *Host.GetMatch();
         auto Controllers = MakeControllers( Host );
-        while ( Game.GetTurn().GetPhase() != 4 )
+        while ( Case.bFall && Game.GetTurn().GetPhase() != 4 )
             ASSERT_GT( PlayUntilTurnChanges( Host, Controllers, 5000 ), 0 );
         CExpressionSet& Truth = Game.GetTruth();
         const CExpressionSet Before( Truth );
@@ -672,7 +674,7 @@ TEST( AIControllerTest, TheFallsOrdersGuardAThreatenedHomeCentre )
             Truth.RemoveUnit( Unit );
         for ( const char* pCentre : { "vie", "bud", "tri" } )
             Truth.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Austria" ) ) );
-        Truth.AddUnit( Unit( "Italy", "tyr" ) );
+        Truth.AddUnit( Unit( "Italy", "boh" ) );
         for ( const char* pUnit : Case.Units )
             Truth.AddUnit( Unit( "Austria", pUnit ) );
         if ( Case.bAllied )
@@ -687,6 +689,9 @@ TEST( AIControllerTest, TheFallsOrdersGuardAThreatenedHomeCentre )
         ASSERT_EQ( Austria.GetNation(), Nation( "Austria" ) );
         const CContestCase Austrian{ 0, "Austria", {}, nullptr, nullptr, nullptr, nullptr };
         PlayerWithoutPredictions( Host, Controllers, Austrian );
+        // The case's set is the only candidate.
+        Austria.Replan();
+        Host.Drop();
         auto pResult = std::make_unique<CTacticResult>();
         for ( const char* pUnit : Case.Units )
         {
@@ -705,8 +710,10 @@ TEST( AIControllerTest, TheFallsOrdersGuardAThreatenedHomeCentre )
         Austria.SelectPlanSet();
         Austria.GuardHomeCentres();
         const CExpressionSet Orders = Austria.GetSelectedPlanSet()->GetOrdersFor( Nation( "Austria" ) );
-        EXPECT_EQ( Orders.Contains( Case.Expected ), Case.bMoves );
-        EXPECT_EQ( Orders.Contains( ViennaHolds ), !Case.bMoves );
+        if ( Case.pTo )
+            EXPECT_TRUE( Orders.Contains( Move( "Austria", Case.pFrom, Case.pTo ) ) );
+        else
+            EXPECT_TRUE( Orders.Contains( CHoldExpression( Unit( "Austria", Case.pFrom ) ) ) );
         EXPECT_EQ( Orders.GetMoves().GetSize() + Orders.GetHolds().GetSize(), int( Case.Units.size() ) );
     }
 }
