@@ -27,7 +27,7 @@
 // centres (mean and standard deviation), the wins and the eliminations,
 // then pairs of seats compared by seed with a one-sided Wilcoxon
 // signed-rank test, and the computer players' conduct over all games:
-// confirmed deals with orders and those a computer member broke, nations
+// confirmed deals with orders and those a computer member broke, units
 // left without orders, open retreats left unused, home centres left open
 // in the fall and lost, moves against treaty partners, and the CPU time per
 // game year of the games among computer players. Exits with 1 when a game fails
@@ -136,22 +136,24 @@ struct CGameResult
     std::string Winner;
     std::string Failure;
     // Over the computer players of the game: confirmed deals with orders,
-    // those a computer member broke, movement phases in which a computer
-    // nation with units ordered none, and dislodged units with an open
-    // retreat left without a retreat or a disband.
+    // those a computer member broke, units left without an order in a
+    // movement phase, and dislodged units with an open retreat left without
+    // a retreat or a disband.
     int nDeals = 0;
     int nBrokenDeals = 0;
-    int nUnorderedNations = 0;
+    int nUnorderedUnits = 0;
     int nUnusedRetreats = 0;
     // Over the computer players of the game: home centres left open in the
     // fall (no unit of the nation stays in or moves into a home centre it
     // owns while a unit of a nation that is not its treaty partner stands
     // next to it), those of them the nation no longer owns at the end of
     // that year, and moves into a province where a treaty partner's unit
-    // stands or into a centre a treaty partner owns.
+    // stands or into a centre a treaty partner owns, and those of them
+    // against a partner that had broken a deal with the nation before.
     int nHomeOpen = 0;
     int nHomeOpenLost = 0;
     int nPartnerMoves = 0;
+    int nPartnerMovesAfterBreach = 0;
     // CPU seconds of the game and the years played.
     double fCpu = 0.0;
 };
@@ -580,8 +582,12 @@ bool IsReachedByOthers( const CExpressionSet& Before, const TNation* pNation, co
 
 // The home centres the computer nations leave open in the fall, and their
 // moves against treaty partners in every movement phase.
+// Who broke a deal with whom: (breaker, other member) for every member whose
+// orders went against a confirmed deal.
+typedef std::set<std::pair<const TNation*, const TNation*>> TBreaches;
+
 void CountMovementConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet& Before,
-                           std::vector<COpening>& Openings, CGameResult& Result )
+                           const TBreaches& Breaches, std::vector<COpening>& Openings, CGameResult& Result )
 {
     for ( TParticipant* pParticipant : Game.GetParticipants() )
     {
@@ -591,7 +597,16 @@ void CountMovementConduct( Match& Game, const TPalandryTime& Turn, const CExpres
         const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
         const TNationArray<bool> Partners = FindTreatyPartners( Game, pNation, Turn );
         for ( const CMoveExpression& Move : Orders.GetMoves() )
-            Result.nPartnerMoves += IsMoveAgainst( Move, Before, Partners ) ? 1 : 0;
+        {
+            if ( !IsMoveAgainst( Move, Before, Partners ) )
+                continue;
+            ++Result.nPartnerMoves;
+            TNationArray<bool> Trusted( Partners );
+            for ( TNation* pOther : Game.GetMap()->GetNations() )
+                if ( Breaches.count( { pOther, pNation } ) )
+                    Trusted[ pOther ] = false;
+            Result.nPartnerMovesAfterBreach += IsMoveAgainst( Move, Before, Trusted ) ? 0 : 1;
+        }
         // The fall's moves decide who owns the centres at the end of the year.
         if ( Turn.GetPhase() != 4 )
             continue;
@@ -624,7 +639,8 @@ void SettleOpenings( const TPalandryTime& Turn, const CExpressionSet& World, std
     Openings.swap( Open );
 }
 
-void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet& Before, CGameResult& Result )
+void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet& Before, TBreaches& Breaches,
+                   CGameResult& Result )
 {
     const int nKind = Turn.GetPhaseKind();
     for ( TParticipant* pParticipant : Game.GetParticipants() )
@@ -633,8 +649,10 @@ void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet&
         if ( !IsComputer( Game, pNation ) )
             continue;
         const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
-        if ( nKind == TPalandryTime::MOVEMENT_KIND && Before.GetNoOfUnits( pNation ) > 0 && !HoldsOrders( Orders ) )
-            ++Result.nUnorderedNations;
+        if ( nKind == TPalandryTime::MOVEMENT_KIND )
+            for ( const CUnitExpression& Unit : Before.GetUnits() )
+                if ( Unit.GetNation() == pNation && !Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) )
+                    ++Result.nUnorderedUnits;
         if ( nKind != TPalandryTime::RETREAT_KIND )
             continue;
         const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage(), CNationSet( pNation ) ) );
@@ -669,11 +687,14 @@ void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet&
         bool bBroken = false;
         for ( const CNationRef& Member : Members.GetNations() )
         {
-            if ( !IsComputer( Game, Member.Get() ) )
-                continue;
             const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( Member.Get() ) );
             CAgreementConflictFinder Finder( &Agreed, &Orders, &Before, Member.Get(), &Members, true );
-            bBroken = bBroken || Finder.Find().GetCount() > 0;
+            if ( Finder.Find().GetCount() == 0 )
+                continue;
+            for ( const CNationRef& Other : Members.GetNations() )
+                if ( Other.Get() != Member.Get() )
+                    Breaches.insert( { Member.Get(), Other.Get() } );
+            bBroken = bBroken || IsComputer( Game, Member.Get() );
         }
         Result.nBrokenDeals += bBroken ? 1 : 0;
     }
@@ -724,6 +745,7 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
     }
 
     std::vector<COpening> Openings;
+    TBreaches Breaches;
     const int nEndYear = Game.GetTurn().GetYear() + Options.nYears;
     const int nFirstYear = Game.GetTurn().GetYear();
     while ( Game.GetTurn().GetYear() < nEndYear && !Game.GetWinner() )
@@ -751,9 +773,10 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
         if ( Turn.GetPhaseKind() == TPalandryTime::RESOLUTION_KIND || Turn.GetPhaseKind() == TPalandryTime::INVALID_KIND )
             continue;
         SettleOpenings( Turn, Before, Openings, Result, false );
-        CountConduct( Game, Turn, Before, Result );
+        // The moves first: a deal broken in this phase was not known yet.
         if ( Turn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND )
-            CountMovementConduct( Game, Turn, Before, Openings, Result );
+            CountMovementConduct( Game, Turn, Before, Breaches, Openings, Result );
+        CountConduct( Game, Turn, Before, Breaches, Result );
     }
     // The last year's openings by the board the game ends with (its fall
     // centres are counted once the fall's retreats are done).
@@ -783,13 +806,13 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
 std::string Encode( const CGameResult& Result )
 {
     char Line[ 512 ];
-    std::snprintf( Line, sizeof( Line ), "%d %d %d %d %d %d %d %d %s %s %s %d %d %d %d %d %d %d %.3f\n",
+    std::snprintf( Line, sizeof( Line ), "%d %d %d %d %d %d %d %d %s %s %s %d %d %d %d %d %d %d %d %.3f\n",
                    Result.bOk ? 1 : 0,
                    Result.Spec.nSeed, Result.Spec.nKind, Result.Spec.nSeat, Result.nCentres, Result.nUnits,
                    Result.bWon ? 1 : 0, Result.nYearsPlayed, Result.Nation.empty() ? "-" : Result.Nation.c_str(),
                    Result.Winner.empty() ? "-" : Result.Winner.c_str(), Result.Failure.empty() ? "-" : "failed",
-                   Result.nDeals, Result.nBrokenDeals, Result.nUnorderedNations, Result.nUnusedRetreats, Result.nHomeOpen,
-                   Result.nHomeOpenLost, Result.nPartnerMoves, Result.fCpu );
+                   Result.nDeals, Result.nBrokenDeals, Result.nUnorderedUnits, Result.nUnusedRetreats, Result.nHomeOpen,
+                   Result.nHomeOpenLost, Result.nPartnerMoves, Result.nPartnerMovesAfterBreach, Result.fCpu );
     std::string Text( Line );
     if ( !Result.Failure.empty() )
         Text += "#" + Result.Failure + "\n";
@@ -800,11 +823,11 @@ bool Decode( const std::string& Text, CGameResult& Result )
 {
     int nOk = 0, nWon = 0;
     char Nation[ 64 ] = {}, Winner[ 64 ] = {}, Status[ 64 ] = {};
-    if ( std::sscanf( Text.c_str(), "%d %d %d %d %d %d %d %d %63s %63s %63s %d %d %d %d %d %d %d %lf", &nOk, &Result.Spec.nSeed,
+    if ( std::sscanf( Text.c_str(), "%d %d %d %d %d %d %d %d %63s %63s %63s %d %d %d %d %d %d %d %d %lf", &nOk, &Result.Spec.nSeed,
                       &Result.Spec.nKind, &Result.Spec.nSeat, &Result.nCentres, &Result.nUnits, &nWon,
                       &Result.nYearsPlayed, Nation, Winner, Status, &Result.nDeals, &Result.nBrokenDeals,
-                      &Result.nUnorderedNations, &Result.nUnusedRetreats, &Result.nHomeOpen, &Result.nHomeOpenLost,
-                      &Result.nPartnerMoves, &Result.fCpu ) != 19 )
+                      &Result.nUnorderedUnits, &Result.nUnusedRetreats, &Result.nHomeOpen, &Result.nHomeOpenLost,
+                      &Result.nPartnerMoves, &Result.nPartnerMovesAfterBreach, &Result.fCpu ) != 20 )
         return false;
     Result.bOk = nOk == 1;
     Result.bWon = nWon == 1;
@@ -1016,18 +1039,20 @@ void PrintTable( const std::vector<CGameResult>& Results )
         const std::string Name = std::string( SEAT_NAMES[ Pair[ 0 ] ] ) + " > " + SEAT_NAMES[ Pair[ 1 ] ];
         std::printf( "%-20s %6zu %10.2f %8d %8.2f %10.2g\n", Name.c_str(), Differences.size(), fMean, nUsed, fZ, fP );
     }
-    int nDeals = 0, nBroken = 0, nUnordered = 0, nUnused = 0, nYears = 0, nOpen = 0, nLost = 0, nAgainst = 0;
+    int nDeals = 0, nBroken = 0, nUnordered = 0, nUnused = 0, nYears = 0, nOpen = 0, nLost = 0, nAgainst = 0,
+        nAfterBreach = 0;
     double fCpu = 0.0;
     for ( const CGameResult& Result : Results )
         if ( Result.bOk )
         {
             nDeals += Result.nDeals;
             nBroken += Result.nBrokenDeals;
-            nUnordered += Result.nUnorderedNations;
+            nUnordered += Result.nUnorderedUnits;
             nUnused += Result.nUnusedRetreats;
             nOpen += Result.nHomeOpen;
             nLost += Result.nHomeOpenLost;
             nAgainst += Result.nPartnerMoves;
+            nAfterBreach += Result.nPartnerMovesAfterBreach;
             if ( Result.Spec.nKind == SEAT_AI )
             {
                 fCpu += Result.fCpu;
@@ -1035,11 +1060,11 @@ void PrintTable( const std::vector<CGameResult>& Results )
             }
         }
     std::printf( "\ncomputer players over all games: %d confirmed deals with orders, %d broken by a computer member;\n"
-                 "%d movement phases of a nation with units left without orders; %d open retreats left unused\n",
+                 "%d units left without orders in a movement phase; %d open retreats left unused\n",
                  nDeals, nBroken, nUnordered, nUnused );
     std::printf( "%d home centres left open in the fall, %d of them lost that year; %d moves against a treaty "
-                 "partner\n",
-                 nOpen, nLost, nAgainst );
+                 "partner, %d of them after the partner broke a deal\n",
+                 nOpen, nLost, nAgainst, nAfterBreach );
     if ( nYears > 0 )
         std::printf( "games of seven computer players: %.3f s of CPU per game year (whole game, all players)\n",
                      fCpu / double( nYears ) );
