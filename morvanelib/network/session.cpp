@@ -27,6 +27,8 @@
 namespace
 {
     // Reads the commands of a game state: `commandlist` = { keyword = { ... } ... }.
+    // A command read with errors is dropped, as a single command read with
+    // errors is.
     class CCommandListReader : public CPersistent
     {
     public:
@@ -37,7 +39,17 @@ namespace
             std::unique_ptr<CPersistent> pObject( Factory.Create( Parser, nKey ) );
             if ( !pObject )
                 return;
+            const int nErrorsBefore = Parser.GetNoOfErrors() + Parser.GetNoOfSuppressedErrors();
             Parser.ReadObject( *pObject );
+            if ( Parser.GetNoOfErrors() + Parser.GetNoOfSuppressedErrors() != nErrorsBefore )
+            {
+                MORVANE_LOG( LOG_MESSAGING_DEBUG )
+                    << "Dropped a command of the game state that did not read: "
+                    << ( Parser.GetNoOfErrors() > 0 ? Parser.GetError( Parser.GetNoOfErrors() - 1 )._Message
+                                                    : CString( "too many errors" ) )
+                    << std::endl;
+                return;
+            }
             if ( COrder* pOrder = dynamic_cast<COrder*>( pObject.get() ) )
             {
                 pObject.release();

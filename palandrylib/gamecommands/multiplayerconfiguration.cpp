@@ -95,7 +95,7 @@ CMultiplayerConfiguration* CConfigurationCommand::TargetForExecute() const
 {
     CMultiplayerConfiguration* pTarget = Target();
     if ( !pTarget )
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a set-up command: the configuration is not here" << std::endl;
     return pTarget;
 }
 
@@ -283,7 +283,7 @@ void CPlayerArrived::Execute()
     CIngameMultiplayerList* pTarget = _Target.Get<CIngameMultiplayerList>();
     if ( !pTarget )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped an arrival: the game's player list is not here" << std::endl;
         return;
     }
     pTarget->NotifyPlayerArrived( _nParticipant, _nClientId );

@@ -190,7 +190,7 @@ CSetupUserList* CSetupUserListCommand::TargetForExecute() const
 {
     CSetupUserList* pTarget = Target();
     if ( !pTarget )
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a set-up command: the user list is not here" << std::endl;
     return pTarget;
 }
 
