@@ -724,9 +724,10 @@ bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
     const CString& Name = _WaitingPlayers[size_t( nRow )].Name;
     _ClientNames[nClientId] = Name;
     _WaitingPlayers[size_t( nRow )].bReady = true;
-    // The host now knows which machine plays the player: the chat names it
-    // by that player, and its commands may speak for that player alone.
-    if ( _pSession->IsHost() && int( nClientId ) != _pSession->GetClientId() )
+    // Every machine now knows which machine plays the player: the chat
+    // names it by that player, and its commands may speak for that player
+    // alone (on whichever machine hosts, a take-over's too).
+    if ( int( nClientId ) != _pSession->GetClientId() )
     {
         _pSession->SetPeerName( int( nClientId ), Name );
         _pGameWorld->BindClient( int( nClientId ), Name );
@@ -1169,9 +1170,9 @@ void CMapController::OnPlayerLost( const CString& PlayerName )
             Names = Names.IsEmpty() ? Lost : Names + CString( " " ) + Lost;
     }
     SetWindowText( _pPlayerLostWindow, "Infotext",
-                   LocaliseName( bHost ? "Player $Name:%s$ dropped. Select Action!"
-                                       : "Player $Name:%s$ lost. Waiting for host to take action.",
-                                 Names ) );
+                   AfterHostLeft( LocaliseName( bHost ? "Player $Name:%s$ dropped. Select Action!"
+                                                      : "Player $Name:%s$ lost. Waiting for host to take action.",
+                                                Names ) ) );
     ShowWindow( _pPlayerLostWindow, true );
 }
 
