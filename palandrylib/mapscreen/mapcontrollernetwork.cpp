@@ -384,7 +384,7 @@ void CMapController::OnNetworkNotification( int nCode )
         // This machine hosts from now on: its lost-player window offers the
         // host's choices.
         _bHostLeft = true;
-        if ( _bEntered && IsNetworkGame( _nKind ) && !GetWindow( CString( "PlayerLostwindowHost" ) ) )
+        if ( _bEntered && IsNetworkKind( _nKind ) && !GetWindow( CString( "PlayerLostwindowHost" ) ) )
         {
             ShowWindow( _pPlayerLostWindow, false );
             _pPlayerLostWindow = MakeWindow( CString( "PlayerLostwindowHost" ), 0 );
