@@ -105,6 +105,8 @@ public:
     static constexpr int NO_OF_SCENES = 8;
     // Where the saves go, beside the working directory.
     static constexpr const char* SAVE_FOLDER = "saves";
+    // The player type of a computer player.
+    static constexpr int PLAYER_TYPE_COMPUTER = 3;
 
     // Owns the match from now on (in the sandbox a clone of it, and the
     // given match stays its maker's). The session is made from the
@@ -332,6 +334,28 @@ public:
     int GetAfterTurnCount() const { return _nAfterTurnCount; }
 
 private:
+    // The context of the screen's texts.
+    static constexpr const char* CONTEXT = "mapscreen\\mapcontroller.cpp";
+    // Interface sounds of the screen, by their number in the sound bank.
+    enum EMapSound
+    {
+        SOUND_RESOLVE_BUTTON = 14,
+        SOUND_CHAT = 15,
+        SOUND_PLAYER_EVENT = 16,
+        SOUND_ELIMINATION = 50,
+        SOUND_PHASE_BUILD = 51,
+        SOUND_PHASE_RETREAT = 52,
+        SOUND_PHASE_RESOLVE = 53,
+        SOUND_PHASE_FALL = 54,
+        SOUND_PHASE_SPRING = 55,
+        SOUND_OWN_ELIMINATION = 56,
+        SOUND_TIMER_WARNING = 80,
+        SOUND_WINDOW_CLOSE = 81,
+        SOUND_WINDOW_OPEN = 82
+    };
+    static constexpr uint32_t PAUSE_KEY_CODE = 19;
+    static bool IsNetworkKind( int nKind ) { return nKind == GAME_KIND_NETWORK || nKind == GAME_KIND_LOBBY; }
+
     // The chat edit box's Enter.
     void OnReturn() override { OnChatEnter(); }
     void BuildNetworkWindows();
@@ -437,6 +461,8 @@ private:
     // for a bounded time from its first attempt.
     static constexpr int CONNECT_PATIENCE_SECONDS = 30;
     bool _bConnectPending = false;
+    // A connection to the game's host under way.
+    bool _bConnecting = false;
     std::chrono::steady_clock::time_point _ConnectSince;
     bool _bPaused = false;
     bool _bLeft = false;
