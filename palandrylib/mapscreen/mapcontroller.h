@@ -470,6 +470,8 @@ private:
     // for a bounded time from its first attempt.
     static constexpr int CONNECT_PATIENCE_SECONDS = 30;
     bool _bConnectPending = false;
+    // A connection to the game's host under way.
+    bool _bConnecting = false;
     std::chrono::steady_clock::time_point _ConnectSince;
     bool _bPaused = false;
     bool _bLeft = false;

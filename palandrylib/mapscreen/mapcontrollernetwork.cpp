@@ -68,6 +68,7 @@
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
+#include "network/server.h"
 #include "network/session.h"
 #include "network/sessioninfo.h"
 #include "panels/ingamepanels.h"
@@ -80,10 +81,22 @@
 
 void CMapController::OnEntered()
 {
-    // One attempt per frame at most: a session that is not connected now
-    // sends the player back to the main menu instead of holding the frame.
+    // The handshake goes on between frames (Update comes back here while
+    // it does): a frame never waits for the host. A session that is not
+    // connected in the end sends the player back to the main menu.
     if ( !_bGameStarted && !_pSession->IsConnected() )
-        _pSession->Connect();
+    {
+        if ( !_bConnecting )
+            _bConnecting = _pSession->BeginConnect();
+        if ( _bConnecting && _pSession->PollConnect() == CServer::CONNECT_PENDING )
+        {
+            if ( !_bConnectPending )
+                _ConnectSince = std::chrono::steady_clock::now();
+            _bConnectPending = true;
+            return;
+        }
+        _bConnecting = false;
+    }
     // A client replays what the host has done so far.
     if ( !_bGameStarted && _pSession->GetState() == SESSION_SYNCHRONISING )
         _pSession->Synchronize();

@@ -205,6 +205,31 @@ TEST( HostilePeer, AnArrivalIsAClientsOwnAtARowOfTheWaitingList )
     HostList.GetListeners().RemoveListener( &Heard );
 }
 
+TEST( HostilePeer, AClientNeverArrivesAsTheHostsOwnPerson )
+{
+    TGameDriver Game( true, 1 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TMachine& Client = Game.Client( 1 );
+    TWaitingRows Heard( Game );
+    // The host plays row 0 itself; no machine is bound to it.
+    Host.World().UnbindPlayer( Game.PlayerOf( 0 ) );
+    TParticipant* pHostsOwn = Host.Game().GetParticipants()[0];
+    const bool bWasLocal = pHostsOwn->IsLocalPlayer();
+    pHostsOwn->SetLocalPlayer( true );
+    CIngameMultiplayerList HostList( Host.Name() ), ClientList( Client.Name() );
+    HostList.GetListeners().AddListener( &Heard );
+    const std::uint32_t nOwn = std::uint32_t( Client._pSession->GetClientId() );
+    Client.Post( new CPlayerArrived( &ClientList, 0, nOwn, Client.Name() ) );
+    Client.Post( new CPlayerArrived( &ClientList, 1, nOwn, Client.Name() ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return !Heard.Rows.empty(); } ) );
+    Game.Advance( 10 );
+    EXPECT_EQ( Heard.Rows, ( std::vector<std::pair<int, int>>{ { 1, int( nOwn ) } } ) );
+    EXPECT_FALSE( Host.World().MaySpeakForPlayer( int( nOwn ), Game.PlayerOf( 0 ) ) );
+    HostList.GetListeners().RemoveListener( &Heard );
+    pHostsOwn->SetLocalPlayer( bWasLocal );
+}
+
 TEST( HostilePeer, ASuggestionThatChangesLosesItsAcceptances )
 {
     TGameDriver Game( true, 1 );

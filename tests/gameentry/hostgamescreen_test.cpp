@@ -223,8 +223,10 @@ TEST_F( HostGameScreenTest, TheSlotsAreNationRowsThatTheHostClaimsAndFills )
                    Type( "Ready" );
                    Frames( 2 );
                    Click( pScreen->GetWindow( "ChatWindow" ), "ChatSendButton" );
-                   ASSERT_TRUE( RunUntil( [&] { return pScreen->GetChatRowCount() == 1; }, 60 ) );
-                   EXPECT_TRUE( pScreen->GetChatRowText( 0 ) == CString( "Hanna: Ready" ) );
+                   // Below the line that says the host joined.
+                   ASSERT_TRUE( RunUntil( [&] { return pScreen->GetChatRowCount() == 2; }, 60 ) );
+                   EXPECT_TRUE( pScreen->GetChatRowText( 0 ) == CString( "Hanna has joined." ) );
+                   EXPECT_TRUE( pScreen->GetChatRowText( 1 ) == CString( "Hanna: Ready" ) );
                    EXPECT_TRUE( pScreen->GetChatEdit()->GetUnwrappedText().IsEmpty() );
                    Frames( 2 );
                    Shot( "hostslots_04_the_fifth_nation_has_its_new_player" );

@@ -31,8 +31,7 @@ TEST_F( LateHostTest, AClientWhoseHostAnswersLateStillJoinsTheGame )
             std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
         }
     } );
-    for ( int i = 0; i < 3 && !_pClient->GetSession()->IsConnected(); ++i )
-        _pClient->Update();
+    ClientFramesUntilConnected();
     bStop = true;
     Pump.join();
     ASSERT_TRUE( _pClient->GetSession()->IsConnected() ) << "the client gave up on the host";

@@ -64,7 +64,8 @@ protected:
             _pClient->OnEntered();
             return;
         }
-        // The host answers the handshake while the client waits in it.
+        // The host answers the handshake while the client's frames go on
+        // with it.
         std::atomic<bool> bStop{ false };
         std::thread Pump( [&] {
             while ( !bStop )
@@ -74,9 +75,21 @@ protected:
             }
         } );
         _pClient->OnEntered();
+        ClientFramesUntilConnected();
         bStop = true;
         Pump.join();
         ASSERT_TRUE( _pClient->GetSession()->IsConnected() );
+    }
+
+    // The client's frames while its handshake goes on; bounded.
+    void ClientFramesUntilConnected()
+    {
+        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 20 );
+        while ( !_pClient->GetSession()->IsConnected() && std::chrono::steady_clock::now() < End )
+        {
+            _pClient->Update();
+            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+        }
     }
 
     // Frames of both screens until the condition holds; bounded.

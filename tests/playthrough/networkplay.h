@@ -376,6 +376,8 @@ public:
             setenv( "DISPLAY", _X.Display().c_str(), 1 );
             // No sound card here: OpenAL Soft plays into its null output.
             setenv( "ALSOFT_DRIVERS", "null", 1 );
+            // The steps are read from the game's debug lines.
+            setenv( "PALANDRY_DEBUG", "1", 1 );
             execl( PALANDRY_GAME_PROGRAM, PALANDRY_GAME_PROGRAM, nullptr );
             _exit( 127 );
         }
