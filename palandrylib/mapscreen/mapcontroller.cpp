@@ -485,8 +485,9 @@ void CMapController::Update()
     {
         _pLobby->Update( t );
         // A lost lobby leaves the game as it is.
-        if ( _pLobby->TakeLost() )
-            ShowLobbyMessage( "The lobby is lost. The game goes on." );
+        // What happened to the lobby, once.
+        if ( const CIngameLobbyConnection::EMessage eMessage = _pLobby->TakeMessage() )
+            ShowLobbyMessage( CIngameLobbyConnection::GetMessageKey( eMessage ) );
     }
     UpdateChangedParticipants();
     UpdateChatExpiry();
