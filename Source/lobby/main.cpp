@@ -8,6 +8,7 @@
 //                  [--max-per-address N] [--channels FILE] [--motd FILE]
 //                  [--password-strength interactive|moderate|minimum]
 //                  [--version NAME] [--create-schema] [--log FILE]
+//                  [--log-size MEGABYTES]
 //   palandry_lobby [--database ...] --add-account NAME [--type TYPE]
 //
 // PostgreSQL is reached through libpq's own environment (PGHOST, PGUSER,
@@ -16,10 +17,18 @@
 // from the first line of standard input; name and password are UTF-8.
 //
 // The server's log lines go to its standard output and to the log file
-// (metaserver.log unless --log names another), each line flushed.
+// (metaserver.log unless --log names another), each line flushed and
+// stamped with the time. The file is bounded: past --log-size megabytes it
+// moves to FILE.1 (the older ones to .2 and .3) and a new one starts. A line
+// repeated many times within a minute (a flood's refusals) is written a few
+// times, and then its count once the minute is over.
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstring>
+#include <ctime>
+#include <map>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +79,7 @@ struct COptions
     std::string Strength = "interactive";
     std::string Version = "Palandry v1.00";
     std::string Log = "metaserver.log";
+    int nLogMegabytes = 20;
     bool bCreateSchema = false;
     std::optional<std::string> AddAccount;
     std::string AccountType = USER_TYPE_NORMAL;
@@ -81,7 +91,8 @@ int Usage( const char* pProgram )
               << " [--database sqlite:FILE|postgresql] [--bind ADDRESS] [--port N] [--max-peers N]\n"
                  "       [--max-per-address N] [--channels FILE] [--motd FILE]\n"
                  "       [--password-strength interactive|moderate|minimum] [--version NAME]\n"
-                 "       [--create-schema] [--log FILE] [--add-account NAME [--type normal|admin|ostrell]]\n";
+                 "       [--create-schema] [--log FILE] [--log-size MEGABYTES]\n"
+                 "       [--add-account NAME [--type normal|admin|ostrell]]\n";
     return 2;
 }
 
@@ -140,6 +151,11 @@ std::optional<COptions> ParseOptions( int nArgs, char** ppArgs )
             Options.AccountType = pValue;
         else if ( Name == "--log" )
             Options.Log = pValue;
+        else if ( Name == "--log-size" )
+        {
+            if ( !ParseNumber( pValue, 1, 100000, Options.nLogMegabytes ) )
+                return std::nullopt;
+        }
         else
             return std::nullopt;
     }
@@ -148,11 +164,23 @@ std::optional<COptions> ParseOptions( int nArgs, char** ppArgs )
 
 // The server's logger: its own lines (the lobby's and the engine's
 // release lines, and who the network refused) to the console and the log
-// file, one whole line at a time from any thread.
+// file, one whole line at a time from any thread, each with the time.
 class CServerLogger : public CLogger
 {
 public:
-    explicit CServerLogger( const std::string& FileName ) : _File( FileName, std::ios::app ) {}
+    CServerLogger( const std::string& FileName, long long nMaxBytes )
+        : _FileName( FileName ), _nMaxBytes( nMaxBytes ), _File( FileName, std::ios::app )
+    {
+        std::error_code Error;
+        _nBytes = _File.is_open() ? static_cast<long long>( std::filesystem::file_size( FileName, Error ) ) : 0;
+        if ( Error )
+            _nBytes = 0;
+    }
+    ~CServerLogger() override
+    {
+        std::lock_guard<std::mutex> Lock( _Mutex );
+        Summarise( std::time( nullptr ), true );
+    }
     bool IsOpen() const { return _File.is_open(); }
     void Log( uint32_t nCategory, const CString& SourceFile, int nLine, const CString& Text ) override
     {
@@ -164,19 +192,91 @@ public:
         std::string Line = ToUtf8( FormatLogLine( nCategory, SourceFile, nLine, Text ) );
         while ( !Line.empty() && ( Line.back() == '\n' || Line.back() == '\r' ) )
             Line.pop_back();
+        const std::time_t Now = std::time( nullptr );
         std::lock_guard<std::mutex> Lock( _Mutex );
-        std::cout << Line << std::endl;
-        _File << Line << std::endl;
+        Summarise( Now, false );
+        CRepeats& Repeats = _Repeats[ KindOf( ToUtf8( Text ) ) ];
+        if ( ++Repeats.nCount > LINES_OF_A_KIND )
+        {
+            if ( Repeats.nCount == LINES_OF_A_KIND + 1 )
+                Repeats.Example = Line;
+            return;
+        }
+        Write( Now, Line );
     }
 
 private:
+    // Lines of one kind written in full per minute; the rest are counted.
+    static constexpr int LINES_OF_A_KIND = 20;
+    struct CRepeats
+    {
+        int nCount = 0;
+        std::string Example;
+    };
+
     static bool IsRefusal( const CString& Text )
     {
         const std::string Line = ToUtf8( Text );
         return Line.rfind( "Refused", 0 ) == 0 || Line.rfind( "Dropped a connection", 0 ) == 0;
     }
+    // Lines of one kind: the text up to its first colon or semicolon (or
+    // 32 characters), without digits, so that addresses and counts do not
+    // make a flood's lines differ.
+    static std::string KindOf( const std::string& Text )
+    {
+        std::string Kind;
+        for ( char c : Text )
+        {
+            if ( c == ':' || c == ';' || Kind.size() >= 32 )
+                break;
+            if ( !std::isdigit( static_cast<unsigned char>( c ) ) )
+                Kind += c;
+        }
+        return Kind;
+    }
+    // Once a minute: how many lines of each flooded kind were left out.
+    void Summarise( std::time_t Now, bool bAll )
+    {
+        if ( !bAll && Now - _Window < 60 )
+            return;
+        for ( const auto& [ Kind, Repeats ] : _Repeats )
+            if ( Repeats.nCount > LINES_OF_A_KIND )
+                Write( Now, std::to_string( Repeats.nCount - LINES_OF_A_KIND ) + " more lines like this one in the last minute: " +
+                                Repeats.Example );
+        _Repeats.clear();
+        _Window = Now;
+    }
+    void Write( std::time_t Now, const std::string& Line )
+    {
+        std::tm Utc{};
+        gmtime_r( &Now, &Utc );
+        char Stamp[ 32 ];
+        std::strftime( Stamp, sizeof( Stamp ), "%Y-%m-%d %H:%M:%S ", &Utc );
+        std::cout << Stamp << Line << std::endl;
+        _File << Stamp << Line << std::endl;
+        _nBytes += static_cast<long long>( std::strlen( Stamp ) + Line.size() + 1 );
+        if ( _nBytes > _nMaxBytes )
+            Rotate();
+    }
+    void Rotate()
+    {
+        _File.close();
+        std::error_code Error;
+        for ( int n = 2; n >= 1; --n )
+            std::filesystem::rename( _FileName + "." + std::to_string( n ), _FileName + "." + std::to_string( n + 1 ),
+                                     Error );
+        std::filesystem::rename( _FileName, _FileName + ".1", Error );
+        _File.open( _FileName, std::ios::trunc );
+        _nBytes = 0;
+    }
+
     std::mutex _Mutex;
+    std::string _FileName;
+    long long _nMaxBytes;
+    long long _nBytes = 0;
     std::ofstream _File;
+    std::map<std::string, CRepeats> _Repeats;
+    std::time_t _Window = std::time( nullptr );
 };
 
 std::unique_ptr<CSqlDatabase> MakeDatabase( const std::string& Setting )
@@ -213,16 +313,50 @@ int AddAccount( CSqlDatabase& Database, const COptions& Options, const CPassword
                   << " characters) on the first line of standard input." << std::endl;
         return 2;
     }
+    if ( !Database.HasSchema() )
+    {
+        std::cerr << "The database has no lobby tables yet: create them first with --create-schema." << std::endl;
+        return 1;
+    }
     CLobbyStore Store( Database );
     if ( Store.FindLogin( Name ) )
     {
         std::cerr << "An account named " << *Options.AddAccount << " exists already." << std::endl;
         return 1;
     }
+    if ( Password.size() < size_t( LOBBY_MIN_PASSWORD_LENGTH ) )
+    {
+        std::cerr << "A password has at least " << LOBBY_MIN_PASSWORD_LENGTH << " characters." << std::endl;
+        return 2;
+    }
     Store.AddAccount( Name, HashPassword( FromUtf8( Password.data(), Password.size() ), Strength ),
                       CString( Type.c_str() ) );
     std::fill( Password.begin(), Password.end(), '\0' );
     std::cout << "Account " << *Options.AddAccount << " added." << std::endl;
+    return 0;
+}
+
+// A database without the lobby's tables is refused with a clear message;
+// one of an older server gets the tables it lacks.
+int CheckSchema( CSqlDatabase& Database )
+{
+    if ( !Database.Connect( CString( "metaserver" ) ) )
+    {
+        std::cout << "Database connection Failed! Exiting." << std::endl;
+        MORVANE_LOG( LOG_METASERVER ) << "The database connection failed" << std::endl;
+        std::this_thread::sleep_for( std::chrono::milliseconds( 2000 ) );
+        return 1;
+    }
+    const bool bSchema = Database.HasSchema();
+    if ( bSchema )
+        Database.CreateSchema();
+    Database.Close();
+    if ( !bSchema )
+    {
+        std::cerr << "The database has no lobby tables yet: start the server once with --create-schema." << std::endl;
+        MORVANE_LOG( LOG_METASERVER ) << "The database has no lobby tables; start with --create-schema" << std::endl;
+        return 1;
+    }
     return 0;
 }
 
@@ -234,18 +368,23 @@ int Serve( CSqlDatabase& Database, const COptions& Options, const CPasswordStren
             std::cerr << "Cannot read " << *pFile << ": no such file." << std::endl;
             return 1;
         }
+    MORVANE_LOG( LOG_METASERVER ) << "palandry_lobby " << Options.Version << " starting with the database "
+                                  << Options.Database << std::endl;
     CChannelList Channels;
     const int nChannelErrors = Channels.ReadFile( CString( Options.Channels.c_str() ) );
     if ( nChannelErrors > 0 )
         std::cerr << Options.Channels << ": " << nChannelErrors << " reading errors" << std::endl;
     const CString Motd = CMetaserverApplication::ReadMotd( CString( Options.Motd.c_str() ) );
 
-    const int nPeers = std::min( Options.nMaxPeers, MAX_NETWORK_PEERS );
-    std::cout << "Serving at most " << nPeers << " connections (ENet serves no more than " << MAX_NETWORK_PEERS
-              << "), " << Options.nMaxPerAddress << " from one address." << std::endl;
+    // One connection more than served: through it a connection past the
+    // limit is told that the lobby is full.
+    const int nPeers = std::min( Options.nMaxPeers, MAX_NETWORK_PEERS - 1 );
+    MORVANE_LOG( LOG_METASERVER ) << "Serving at most " << nPeers << " connections (ENet serves no more than "
+                                  << MAX_NETWORK_PEERS << ", one of them kept to refuse the next), "
+                                  << Options.nMaxPerAddress << " from one address" << std::endl;
     CSession Session( CString( METASERVER_SESSION_NAME ),
                       CString( Options.Bind.empty() ? "localhost" : Options.Bind.c_str() ), SESSION_MODE_LOBBY_LISTENER,
-                      Options.nPort, nPeers, 0, 0, CVersion( CString( Options.Version.c_str() ) ) );
+                      Options.nPort, nPeers + 1, 0, 0, CVersion( CString( Options.Version.c_str() ) ) );
     if ( Session.GetState() == SESSION_FAILED )
     {
         std::cerr << "Cannot listen on " << ( Options.Bind.empty() ? "every address" : Options.Bind ) << " port "
@@ -255,20 +394,25 @@ int Serve( CSqlDatabase& Database, const COptions& Options, const CPasswordStren
 
     CSessionOutbox Outbox{ CString( METASERVER_SESSION_NAME ) };
     CMetaserverApplication Application( Channels, Database, Outbox, Motd );
+    // Everything goes through the logger, which writes the console too.
+    Application.SetConsole( nullptr );
     Application.SetPasswordStrength( Strength );
     Application.GetSettings().nMaxConnectionsPerAddress = Options.nMaxPerAddress;
-    std::cout << "Reading channels..." << std::endl
-              << Application.GetChannels().size() << " Channels Read." << std::endl;
+    Application.GetSettings().nMaxConnections = nPeers;
+    // The frequent small writes go over a connection of their own.
+    Application.SetWriterDatabase( MakeDatabase( Options.Database ) );
+    MORVANE_LOG( LOG_METASERVER ) << Application.GetChannels().size() << " channels read from " << Options.Channels
+                                  << std::endl;
     if ( !Application.Start() )
     {
         std::this_thread::sleep_for( std::chrono::milliseconds( 2000 ) );
         return 1;
     }
     Application.AttachSession( Session );
-    std::cout << "Listening on " << ( Options.Bind.empty() ? "every address" : Options.Bind ) << " port "
-              << Options.nPort << std::endl;
+    MORVANE_LOG( LOG_METASERVER ) << "Listening on " << ( Options.Bind.empty() ? "every address" : Options.Bind )
+                                  << " port " << Options.nPort << std::endl;
     Application.Run( s_bStop );
-    std::cout << "Stopping: logging everyone out." << std::endl;
+    MORVANE_LOG( LOG_METASERVER ) << "Stopping: logging everyone out" << std::endl;
     Application.LogoutAll();
     return 0;
 }
@@ -288,9 +432,9 @@ int main( int nArgs, char** ppArgs )
 
     std::signal( SIGINT, OnSignal );
     std::signal( SIGTERM, OnSignal );
-    if ( !Options->AddAccount && !Options->bCreateSchema )
+    if ( !Options->AddAccount )
     {
-        auto pLogger = std::make_unique<CServerLogger>( Options->Log );
+        auto pLogger = std::make_unique<CServerLogger>( Options->Log, static_cast<long long>( Options->nLogMegabytes ) << 20 );
         if ( !pLogger->IsOpen() )
         {
             std::cerr << "Cannot write the log file " << Options->Log << "." << std::endl;
@@ -315,14 +459,19 @@ int main( int nArgs, char** ppArgs )
                 return 1;
             }
             if ( Options->bCreateSchema )
+            {
                 pDatabase->CreateSchema();
+                MORVANE_LOG( LOG_METASERVER ) << "Created the tables that were missing" << std::endl;
+            }
             if ( Options->AddAccount )
                 nResult = AddAccount( *pDatabase, *Options, *Strength );
             pDatabase->Close();
             if ( Options->AddAccount )
                 return nResult;
         }
-        nResult = Serve( *pDatabase, *Options, *Strength );
+        nResult = CheckSchema( *pDatabase );
+        if ( nResult == 0 )
+            nResult = Serve( *pDatabase, *Options, *Strength );
     }
     catch ( const CException& Exception )
     {

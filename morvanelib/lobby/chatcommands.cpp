@@ -64,7 +64,7 @@ void CJoinChannel::Execute()
     CMetaserverChannel* pChannel = pApp->FindChannel( _Channel );
     if ( !pChannel )
         return;
-    if ( !pUser->JoinChannel( *pChannel, _ChannelPassword, pApp->GetOutbox(), pApp->Now() ) )
+    if ( !pUser->JoinChannel( *pChannel, _ChannelPassword, pApp->GetOutbox(), pApp ) )
         return;
     std::vector<CString> Names;
     for ( const CMetaserverUser* pMember : pChannel->GetMembers() )

@@ -1,7 +1,5 @@
 #include "lobby/gamecommands.h"
 
-#include <sodium.h>
-
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
@@ -80,30 +78,78 @@ void CAnnounce::Execute()
     CMetaserverUser* pUser = Authenticate( *pApp );
     if ( !pUser )
         return;
-    if ( _pGame->GetCreator() != pUser->GetName() || _pGame->GetName().GetLength() > LOBBY_MAX_NAME_LENGTH ||
+    if ( !SameUserName( _pGame->GetCreator(), pUser->GetName() ) || _pGame->GetName().GetLength() > LOBBY_MAX_NAME_LENGTH ||
          _pGame->GetPassword().GetLength() > LOBBY_MAX_PASSWORD_LENGTH )
     {
         MORVANE_LOG( LOG_METASERVER ) << "Refused a game announced by " << pUser->GetName() << std::endl;
         return;
     }
-    // What the server keeps of the game: no players yet, no data. The game
-    // is hosted where its creator is: the address the server sees the
-    // request come from, whatever the announcement says.
+    // What the server keeps of the game: no players yet, no data, and of its
+    // password only a hash. The game is hosted where its creator is: the
+    // address the server sees the request come from, whatever the
+    // announcement says.
     auto pGame = std::make_unique<CHostedGameRecord>( _pGame->GetType(), GetRecipientAdress(), _pGame->GetPort(),
-                                                      _pGame->GetName(), _pGame->GetCreator(), _pGame->IsLadder(),
-                                                      _pGame->GetPassword(), _pGame->GetDateTime() );
+                                                      _pGame->GetName(), pUser->GetName(), _pGame->IsLadder(),
+                                                      CString(), _pGame->GetDateTime() );
+    pGame->SetIdentity( _pGame->GetIdentity() );
+    const CString Password = _pGame->GetPassword();
+    if ( Password.IsEmpty() )
+    {
+        FinishAnnounce( *pApp, std::move( pGame ), std::string(), _SessionName, GetRecipientAdress(),
+                        GetRecipientPort(), _bNew );
+        return;
+    }
+    // Hashing is slow on purpose: the worker does it, and the announcement
+    // goes on when it is done.
+    auto pHash = std::make_shared<std::string>();
+    auto pWaiting = std::make_shared<std::unique_ptr<CHostedGameRecord>>( std::move( pGame ) );
+    const CPasswordStrength Strength = pApp->GetPasswordStrength();
+    const CString SessionName = _SessionName;
+    const std::uint32_t nAddress = GetRecipientAdress();
+    const std::uint16_t nPort = GetRecipientPort();
+    const bool bNew = _bNew;
+    pApp->GetPasswordWorker().Run( [ pHash, Password, Strength ] { *pHash = HashPassword( Password, Strength ); },
+                                   [ pApp, pHash, pWaiting, SessionName, nAddress, nPort, bNew ] {
+                                       FinishAnnounce( *pApp, std::move( *pWaiting ), *pHash, SessionName, nAddress,
+                                                       nPort, bNew );
+                                   } );
+}
+
+void CAnnounce::FinishAnnounce( CMetaserverApplication& App, std::unique_ptr<CHostedGameRecord> pGame,
+                                const std::string& PasswordHash, const CString& SessionName, std::uint32_t nAddress,
+                                std::uint16_t nPort, bool bNew )
+{
+    // The creator may have gone while the password was hashed.
+    CMetaserverUser* pUser = App.FindUserByConnection( nAddress, nPort );
+    if ( !pUser || pUser->GetName() != pGame->GetCreator() )
+        return;
     try
     {
-        if ( _bNew )
+        if ( bNew )
         {
+            pGame->SetPassword( CString( PasswordHash.c_str() ) );
             pGame->SetDateTime( CMetaserverApplication::GetCurrentDateTime() );
-            pGame->SetIdentity( pApp->GetStore().CreateGame( *pGame ) );
+            pGame->SetIdentity( App.GetStore().CreateGame( *pGame ) );
         }
         else
         {
-            if ( !IsCreatorOf( *pApp, *pUser, _pGame->GetIdentity() ) )
+            if ( !IsCreatorOf( App, *pUser, pGame->GetIdentity() ) )
                 return;
-            pGame->SetIdentity( _pGame->GetIdentity() );
+            if ( App.GetStore().IsGameFinished( pGame->GetIdentity() ) )
+            {
+                MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " cannot host game " << pGame->GetIdentity()
+                                              << " again: it has finished" << std::endl;
+                return;
+            }
+            // A saved game hosted again keeps its password unless given a
+            // new one.
+            if ( PasswordHash.empty() )
+                pGame->SetPassword( App.GetStore().GetGamePassword( pGame->GetIdentity() ) );
+            else
+            {
+                pGame->SetPassword( CString( PasswordHash.c_str() ) );
+                App.GetStore().SetGamePassword( pGame->GetIdentity(), pGame->GetPassword() );
+            }
         }
     }
     catch ( const CDatabaseException& Exception )
@@ -111,12 +157,16 @@ void CAnnounce::Execute()
         MORVANE_LOG( LOG_METASERVER ) << "Failed to announce a game: " << Exception.GetDescription() << std::endl;
         return;
     }
-    CHostedGameRecord* pHosted = pApp->AddGame( std::move( pGame ) );
-    pUser->JoinGame( *pHosted, pApp->GetOutbox() );
-    if ( _bNew )
-        Reply( new CAnnounceDone( *pHosted, 0, 0 ) );
-    MORVANE_LOG( LOG_METASERVER ) << pHosted->GetCreator() << " creates game " << pHosted->GetName() << " with id "
-                                  << pHosted->GetIdentity() << std::endl;
+    CHostedGameRecord* pHosted = App.AddGame( std::move( pGame ) );
+    pUser->JoinGame( *pHosted, App.GetOutbox() );
+    if ( bNew )
+    {
+        // The creator's copy names no hash.
+        auto pAnswer = std::make_unique<CAnnounceDone>( *pHosted->GetPublicCopy(), 0, 0 );
+        PostLobbyReply( SessionName, pAnswer.release(), nAddress, nPort );
+    }
+    MORVANE_LOG( LOG_METASERVER ) << pHosted->GetCreator() << " creates game \"" << pHosted->GetName() << "\" with id "
+                                  << pHosted->GetIdentity() << ( pHosted->HasPassword() ? ", locked" : "" ) << std::endl;
 }
 
 // announcedone
@@ -244,7 +294,11 @@ void CJoinGame::Execute()
     {
         // On a client: the server's answer to this client's join.
         if ( auto* pReceiver = dynamic_cast<CJoinGameReceiver*>( FindObjectByID( METASERVER_SCREEN_ID, _SessionName ) ) )
+        {
+            if ( _bJoin && !_GamePassword.IsEmpty() )
+                pReceiver->OnSeatKey( _Game, _GamePassword );
             pReceiver->OnJoinGameResult( _Game, _bJoin );
+        }
         return;
     }
     CMetaserverUser* pUser = Authenticate( *pApp );
@@ -262,36 +316,46 @@ void CJoinGame::Execute()
         return;
     }
     // A player is listed once, however often it joins. Others than the
-    // creator give the game's password, which never leaves the server;
-    // wrong tries slow the next ones down.
+    // creator give the game's password, which the server holds as a hash
+    // only; wrong tries slow the next ones down, by account and address.
     const std::vector<CString>& Users = pGame->GetUsers();
     const bool bListed = std::find( Users.begin(), Users.end(), pUser->GetName() ) != Users.end();
-    if ( !bListed && pGame->GetCreator() != pUser->GetName() && !pGame->GetPassword().IsEmpty() )
+    if ( bListed || pGame->GetCreator() == pUser->GetName() || pGame->GetPassword().IsEmpty() )
     {
-        bool bRight = false;
-        if ( pUser->MayTryPassword( pApp->Now() ) )
-        {
-            const std::string Given = CMetaserverUser::Digest( _GamePassword );
-            const std::string Wanted = CMetaserverUser::Digest( pGame->GetPassword() );
-            bRight = sodium_memcmp( Given.data(), Wanted.data(), Given.size() ) == 0;
-            pUser->CountPasswordTry( bRight, pApp->Now() );
-        }
-        if ( !bRight )
-        {
-            MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " gave a wrong password for the game of "
-                                          << pGame->GetCreator() << std::endl;
-            Reply( MakeAnswer( pGame->GetCreator(), false ) );
-            return;
-        }
+        if ( !bListed )
+            pUser->JoinGame( *pGame, pApp->GetOutbox() );
+        Reply( MakeAnswer( pGame->GetCreator(), true, pGame->GetSeatKey( pUser->GetName() ) ) );
+        return;
     }
-    if ( !bListed )
-        pUser->JoinGame( *pGame, pApp->GetOutbox() );
-    Reply( MakeAnswer( pGame->GetCreator(), true ) );
+    if ( !pApp->MayTryPassword( *pUser ) )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " tried the password of the game of "
+                                      << pGame->GetCreator() << " too soon after a wrong one" << std::endl;
+        Reply( MakeAnswer( pGame->GetCreator(), false ) );
+        return;
+    }
+    const CString SessionName = _SessionName;
+    const CString Name = pUser->GetName();
+    const CString Creator = pGame->GetCreator();
+    const std::uint32_t nAddress = GetRecipientAdress();
+    const std::uint16_t nPort = GetRecipientPort();
+    pApp->GetPasswordWorker().Verify(
+        pGame->GetPassword().GetCharPtr(), _GamePassword, [ pApp, SessionName, Name, Creator, nAddress, nPort ]( bool bRight ) {
+            CMetaserverUser* pJoiner = pApp->FindUserByConnection( nAddress, nPort );
+            CHostedGameRecord* pJoined = pApp->FindGame( Creator );
+            if ( !pJoiner || pJoiner->GetName() != Name || !pJoined )
+                return;
+            pApp->CountPasswordTry( *pJoiner, bRight );
+            if ( bRight )
+                pJoiner->JoinGame( *pJoined, pApp->GetOutbox() );
+            PostLobbyReply( SessionName, MakeAnswer( Creator, bRight, bRight ? pJoined->GetSeatKey( Name ) : CString() ),
+                            nAddress, nPort );
+        } );
 }
 
-CJoinGame* CJoinGame::MakeAnswer( const CString& Creator, bool bJoined )
+CJoinGame* CJoinGame::MakeAnswer( const CString& Creator, bool bJoined, const CString& SeatKey )
 {
-    return new CJoinGame( Creator, CString(), bJoined, CString() );
+    return new CJoinGame( Creator, CString(), bJoined, SeatKey );
 }
 
 // The shared keys of launch and updategame
@@ -360,7 +424,12 @@ void CLaunch::Execute()
             Players.push_back( pPlayer->GetId() );
     try
     {
-        pApp->GetStore().LaunchGame( _nIdentity, _pData ? *_pData : CBlob(), Players, pGame->IsLadder() );
+        if ( !pApp->GetStore().LaunchGame( _nIdentity, _pData ? *_pData : CBlob(), Players, pGame->IsLadder() ) )
+        {
+            MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " cannot launch game " << _nIdentity
+                                          << ": it has finished" << std::endl;
+            return;
+        }
     }
     catch ( const CDatabaseException& Exception )
     {
@@ -368,15 +437,24 @@ void CLaunch::Execute()
                                       << std::endl;
         return;
     }
-    Reply( new CGameLaunched( 0, 0, pGame->GetUsers() ) );
+    std::string Names;
+    for ( const CString& Name : pGame->GetUsers() )
+        Names += ( Names.empty() ? "" : ", " ) + std::string( Name.GetCharPtr() );
+    MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " launched game " << _nIdentity << " \"" << pGame->GetName()
+                                  << "\" with " << Names << std::endl;
+    std::vector<CString> Keys;
+    for ( const CString& Name : pGame->GetUsers() )
+        Keys.push_back( pGame->GetSeatKey( Name ) );
+    Reply( new CGameLaunched( 0, 0, pGame->GetUsers(), Keys ) );
 }
 
 // gamelaunched
 
 CGameLaunched::CGameLaunched() : TLobbyCommand( KW_gamelaunched, 0, 0 ) {}
 
-CGameLaunched::CGameLaunched( std::uint32_t nAddress, std::uint16_t nPort, const std::vector<CString>& Users )
-    : TLobbyCommand( KW_gamelaunched, nAddress, nPort ), _Users( Users )
+CGameLaunched::CGameLaunched( std::uint32_t nAddress, std::uint16_t nPort, const std::vector<CString>& Users,
+                              const std::vector<CString>& Keys )
+    : TLobbyCommand( KW_gamelaunched, nAddress, nPort ), _Users( Users ), _Keys( Keys )
 {
 }
 
@@ -384,12 +462,15 @@ void CGameLaunched::Write( CWriter& Writer ) const
 {
     CMetaserverReply::Write( Writer );
     WriteNameList( Writer, KW_userslist, _Users );
+    WriteNameList( Writer, KW_password, _Keys );
 }
 
 void CGameLaunched::ReadToken( CParser& Parser, int nKey )
 {
     if ( nKey == KW_userslist )
         Parser.ReadStringList( _Users );
+    else if ( nKey == KW_password )
+        Parser.ReadStringList( _Keys );
     else
         CMetaserverReply::ReadToken( Parser, nKey );
 }
@@ -399,6 +480,8 @@ void CGameLaunched::Execute()
     if ( auto* pReceiver = FindReceiver<CGameLaunchReceiver>( HOSTGAME_SCREEN_ID ) )
     {
         pReceiver->OnGameUsers( _Users );
+        if ( _Keys.size() == _Users.size() )
+            pReceiver->OnSeatKeys( _Users, _Keys );
         pReceiver->SendStartGame();
     }
 }
@@ -420,7 +503,6 @@ void CUpdateGame::Execute()
     CMetaserverUser* pUser = Authenticate( *pApp );
     if ( !pUser )
         return;
-    MORVANE_LOG( LOG_METASERVER ) << "Storing update." << std::endl;
     try
     {
         if ( IsCreatorOf( *pApp, *pUser, _nIdentity ) )
@@ -490,17 +572,30 @@ void CUpdateGameStatus::Execute()
     CMetaserverUser* pUser = Authenticate( *pApp );
     if ( !pUser )
         return;
-    MORVANE_LOG( LOG_METASERVER ) << "Changing state..." << std::endl;
     try
     {
         if ( !IsCreatorOf( *pApp, *pUser, _nIdentity ) )
             return;
+        const CHostedGameRecord* pGame = pApp->FindGameByIdentity( _nIdentity );
+        const std::string Game = std::to_string( _nIdentity ) +
+                                 ( pGame ? " \"" + std::string( pGame->GetName().GetCharPtr() ) + "\"" : std::string() );
         if ( _nStatus != GAME_STATUS_FINISHED )
         {
-            pApp->GetStore().SetGameStatus( _nIdentity, _nStatus );
+            const char* pStatus = GetGameStatusText( _nStatus );
+            if ( pApp->GetStore().SetGameStatus( _nIdentity, _nStatus ) )
+                MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " set game " << Game << " to "
+                                              << ( pStatus ? pStatus : "?" ) << std::endl;
             return;
         }
         std::optional<CCountedResult> Counted = pApp->GetStore().CountResult( _nIdentity, _Winner, _Drawers );
+        std::string Drawers;
+        for ( const CString& Name : _Drawers )
+            Drawers += ( Drawers.empty() ? "" : ", " ) + std::string( Name.GetCharPtr() );
+        MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " reported the result of game " << Game << ": "
+                                      << ( !_Winner.IsEmpty() ? "won by " + std::string( _Winner.GetCharPtr() )
+                                                              : Drawers.empty() ? std::string( "no result" )
+                                                                                : "a draw of " + Drawers )
+                                      << ( Counted ? "" : " (not counted: already finished)" ) << std::endl;
         if ( Counted )
             pApp->AddResult( std::make_unique<CLadderCalculator>( Counted->nWinner, std::move( Counted->Eliminated ),
                                                                   std::move( Counted->Drawers ) ) );

@@ -7,6 +7,7 @@
 // creator may announce, remove, launch, update it or report its status.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/blob.h"
@@ -29,6 +30,11 @@ public:
     const CHostedGameRecord* GetGame() const { return _pGame.get(); }
 
 private:
+    // The announcement once the password is hashed (empty: none given).
+    static void FinishAnnounce( CMetaserverApplication& App, std::unique_ptr<CHostedGameRecord> pGame,
+                                const std::string& PasswordHash, const CString& SessionName, std::uint32_t nAddress,
+                                std::uint16_t nPort, bool bNew );
+
     std::unique_ptr<CHostedGameRecord> _pGame;
     bool _bNew;
 };
@@ -87,8 +93,9 @@ public:
 
     const CString& GetGame() const { return _Game; }
     bool IsJoin() const { return _bJoin; }
-    // The server's answer to a join of the creator's game.
-    static CJoinGame* MakeAnswer( const CString& Creator, bool bJoined );
+    // The server's answer to a join of the creator's game; a good one
+    // carries, under `password`, the joiner's seat key of the game.
+    static CJoinGame* MakeAnswer( const CString& Creator, bool bJoined, const CString& SeatKey = CString() );
 
 private:
     CString _Game;
@@ -129,8 +136,11 @@ class CGameLaunched : public TLobbyCommand<CGameLaunched, CMetaserverReply, KW_g
 public:
     CGameLaunched();
     // Users: the lobby's own list of who joined the game (its creator
-    // first), which the host maps its players' results onto.
-    CGameLaunched( std::uint32_t nAddress, std::uint16_t nPort, const std::vector<CString>& Users = {} );
+    // first), which the host maps its players' results onto; Keys (under
+    // `password`): each one's seat key, with which the machine that plays
+    // for the account proves it to the host.
+    CGameLaunched( std::uint32_t nAddress, std::uint16_t nPort, const std::vector<CString>& Users = {},
+                   const std::vector<CString>& Keys = {} );
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
     void Execute() override;
@@ -139,6 +149,7 @@ public:
 
 private:
     std::vector<CString> _Users;
+    std::vector<CString> _Keys;
 };
 
 class CUpdateGame : public TLobbyCommand<CUpdateGame, CGameDataCommand, KW_updategame>

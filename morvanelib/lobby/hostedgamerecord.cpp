@@ -1,6 +1,10 @@
 #include "lobby/hostedgamerecord.h"
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "foundation/blob.h"
 #include "foundation/keywordids.h"
@@ -54,10 +58,32 @@ CHostedGameRecord& CHostedGameRecord::operator=( const CHostedGameRecord& Other 
     _Password = Other._Password;
     _DateTime = Other._DateTime;
     _bLocked = Other._bLocked;
+    _SeatKeys = Other._SeatKeys;
     return *this;
 }
 
 CHostedGameRecord::~CHostedGameRecord() {}
+
+CString CHostedGameRecord::GetSeatKey( const CString& UserName )
+{
+    if ( std::find( _Users.begin(), _Users.end(), UserName ) == _Users.end() )
+        return CString();
+    CString& Key = _SeatKeys[ UserName ];
+    if ( Key.IsEmpty() )
+    {
+        unsigned char Bytes[ 16 ];
+        randombytes_buf( Bytes, sizeof( Bytes ) );
+        static const char HEX[] = "0123456789abcdef";
+        std::string Text;
+        for ( unsigned char Byte : Bytes )
+        {
+            Text += HEX[ Byte >> 4 ];
+            Text += HEX[ Byte & 15 ];
+        }
+        Key = CString( Text.c_str() );
+    }
+    return Key;
+}
 
 void CHostedGameRecord::AddUser( const CString& UserName )
 {

@@ -6,6 +6,7 @@
 // A match that belongs to a lobby game keeps one in its saved form.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -68,9 +69,15 @@ public:
     const CString& GetCreator() const { return _Creator; }
     bool IsLadder() const { return _bLadder; }
     const CString& GetPassword() const { return _Password; }
+    // On the lobby server: the hash of the password.
+    void SetPassword( const CString& Password ) { _Password = Password; }
     // Whether joining needs a password: set when the record has one, or
     // when it is a public copy of a record that had one.
     bool HasPassword() const { return _bLocked || !_Password.IsEmpty(); }
+    // On the lobby server: the key with which a player's machine proves to
+    // the game's host that it plays for that account (made on first ask,
+    // never written); empty for one who did not join.
+    CString GetSeatKey( const CString& UserName );
     // The record as other players see it: the password left out, the flag
     // that there is one kept.
     std::unique_ptr<CHostedGameRecord> GetPublicCopy() const;
@@ -99,6 +106,7 @@ private:
     CString _Password;
     CDateTime _DateTime;
     bool _bLocked;             // written as `locked` only when set
+    std::map<CString, CString> _SeatKeys;   // never written
 };
 
 // Makes a default record for any element key of a list of games.

@@ -8,6 +8,8 @@
 constexpr int LOBBY_MAX_NAME_LENGTH = 64;
 // Longest password (account, channel or game).
 constexpr int LOBBY_MAX_PASSWORD_LENGTH = 256;
+// Shortest account password the operator may give.
+constexpr int LOBBY_MIN_PASSWORD_LENGTH = 8;
 // Longest chat line and message of the day; longer ones are cut.
 constexpr int LOBBY_MAX_CHAT_LENGTH = 1000;
 constexpr int LOBBY_MAX_MOTD_LENGTH = 4000;

@@ -25,6 +25,8 @@ public:
     // Before the result of a good login: the ticket its game gives in
     // `ingamelogin` in place of the password.
     virtual void OnLoginTicket( const CString& /*Ticket*/ ) {}
+    // Before the ticket: the account's own spelling of the name.
+    virtual void OnLoginName( const CString& /*Name*/ ) {}
 };
 
 // CHANNEL_HANDLER_ID (and the `handler` of `joinchannel`).
@@ -81,6 +83,9 @@ class CJoinGameReceiver
 public:
     virtual ~CJoinGameReceiver() = default;
     virtual void OnJoinGameResult( const CString& Creator, bool bJoined ) = 0;
+    // Before a good result: the key with which this player's machine proves
+    // its account to the game's host.
+    virtual void OnSeatKey( const CString& /*Creator*/, const CString& /*Key*/ ) {}
 };
 
 // HOSTGAME_SCREEN_ID.
@@ -90,6 +95,9 @@ public:
     using CRefObject::CRefObject;
     // The lobby's list of who joined the launched game, before the start.
     virtual void OnGameUsers( const std::vector<CString>& Users ) { (void)Users; }
+    // Their seat keys, in the same order, which their machines prove their
+    // accounts with.
+    virtual void OnSeatKeys( const std::vector<CString>& /*Users*/, const std::vector<CString>& /*Keys*/ ) {}
     virtual void SendStartGame() = 0;
 };
 
@@ -99,6 +107,9 @@ class CNoticeReceiver : public CRefObject
 public:
     using CRefObject::CRefObject;
     virtual void OnNotConnected() = 0;
+    // The server ended this connection's login and closes it: a reason of
+    // ENotConnectedReason (usercommands.h).
+    virtual void OnLoginEnded( int /*nReason*/ ) { OnNotConnected(); }
     virtual void OnMotd( const CString& Text ) = 0;
 };
 

@@ -57,7 +57,11 @@ void CLobbyStore::SetPasswordHash( int nUserId, const std::string& PasswordHash 
 std::optional<CLoginRow> CLobbyStore::FindLogin( const CString& Name )
 {
     CQueryResult Result =
-        _Database.Query( "SELECT id, password, status, type FROM users WHERE username = $1", { Name } );
+        _Database.Query( "SELECT id, password, status, type, username FROM users WHERE username = $1", { Name } );
+    if ( Result.IsEmpty() )
+        Result = _Database.Query( "SELECT id, password, status, type, username FROM users"
+                                  " WHERE lower(username) = lower($1) ORDER BY id LIMIT 1",
+                                  { Name } );
     if ( Result.IsEmpty() )
         return std::nullopt;
     CLoginRow Row;
@@ -66,7 +70,48 @@ std::optional<CLoginRow> CLobbyStore::FindLogin( const CString& Name )
     Row.bBanned = Result.GetField( 0, 2 ) == CString( STATUS_BAN );
     const CString Type = Result.GetField( 0, 3 );
     Row.bAdministrator = Type == CString( USER_TYPE_ADMIN ) || Type == CString( USER_TYPE_ADMINISTRATOR );
+    Row.Name = Result.GetField( 0, 4 );
     return Row;
+}
+
+void CLobbyStore::SetTicket( const CString& Name, const std::string& Digest )
+{
+    _Database.Query( "INSERT INTO lobby_tickets (username, ticket) VALUES ($1, $2)"
+                     " ON CONFLICT (username) DO UPDATE SET ticket = excluded.ticket",
+                     { Name, CString( Digest.c_str() ) } );
+}
+
+void CLobbyStore::DeleteTicket( const CString& Name )
+{
+    _Database.Query( "DELETE FROM lobby_tickets WHERE username = $1", { Name } );
+}
+
+std::optional<std::string> CLobbyStore::GetTicket( const CString& Name )
+{
+    CQueryResult Result = _Database.Query( "SELECT ticket FROM lobby_tickets WHERE username = $1", { Name } );
+    if ( Result.IsEmpty() )
+        return std::nullopt;
+    return std::string( Result.GetField( 0, 0 ).GetCharPtr() );
+}
+
+std::vector<std::pair<int, CString>> CLobbyStore::GetClearGamePasswords()
+{
+    CQueryResult Result = _Database.Query( "SELECT id, password FROM created_palandry_games"
+                                           " WHERE password <> '' AND password NOT LIKE '$argon2%'" );
+    std::vector<std::pair<int, CString>> Games;
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+        Games.emplace_back( Result.GetField( nRow, 0 ).ToInt(), Result.GetField( nRow, 1 ) );
+    return Games;
+}
+
+CString CLobbyStore::GetGamePassword( int nIdentity )
+{
+    return _Database.Query( "SELECT password FROM created_palandry_games WHERE id = $1", { nIdentity } ).GetField( 0, 0 );
+}
+
+void CLobbyStore::SetGamePassword( int nIdentity, const CString& PasswordHash )
+{
+    _Database.Query( "UPDATE created_palandry_games SET password = $1 WHERE id = $2", { PasswordHash, nIdentity } );
 }
 
 int CLobbyStore::GetLoginType( int nUserId )
@@ -218,7 +263,7 @@ std::vector<std::unique_ptr<CHostedGameRecord>> CLobbyStore::GetSavedGames( cons
         // game rather than no answer.
         pData->TryAppendBase64( Result.GetField( nRow, 6 ) );
         pGame->SetGame( pData.release() );
-        Games.push_back( std::move( pGame ) );
+        Games.push_back( pGame->GetPublicCopy() );
     }
     return Games;
 }
@@ -235,10 +280,14 @@ std::vector<CString> CLobbyStore::GetCreatorsOfGamesOf( int nUserId )
     return Creators;
 }
 
-void CLobbyStore::LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder )
+bool CLobbyStore::LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder )
 {
     const CString Text = Data.ToBase64();
     CDatabaseTransaction Transaction( _Database );
+    // A finished game was counted; it is never played again.
+    CQueryResult Game = _Database.Query( "SELECT status FROM created_palandry_games WHERE id = $1", { nIdentity } );
+    if ( Game.IsEmpty() || Game.GetField( 0, 0 ) == CString( GetGameStatusText( GAME_STATUS_FINISHED ) ) )
+        return false;
     _Database.Query( "INSERT INTO palandry_stored_games (id, games) VALUES ($1, $2)"
                      " ON CONFLICT (id) DO UPDATE SET games = excluded.games",
                      { nIdentity, Text } );
@@ -263,6 +312,13 @@ void CLobbyStore::LaunchGame( int nIdentity, const CBlob& Data, const std::vecto
                              { nUserId } );
     }
     Transaction.Commit();
+    return true;
+}
+
+bool CLobbyStore::IsGameFinished( int nIdentity )
+{
+    CQueryResult Game = _Database.Query( "SELECT status FROM created_palandry_games WHERE id = $1", { nIdentity } );
+    return !Game.IsEmpty() && Game.GetField( 0, 0 ) == CString( GetGameStatusText( GAME_STATUS_FINISHED ) );
 }
 
 bool CLobbyStore::StoreGameData( int nIdentity, const CBlob& Data )

@@ -43,6 +43,8 @@ const int GAME_STATUS_FINISHED = 2;
 struct CLoginRow
 {
     int nId = 0;
+    // The name as the account has it.
+    CString Name;
     std::string PasswordHash;
     bool bBanned = false;
     // "admin" or "administrator".
@@ -73,7 +75,9 @@ public:
     // HashPassword. Gives the new user's id.
     int AddAccount( const CString& Name, const std::string& PasswordHash, const CString& Type );
     void SetPasswordHash( int nUserId, const std::string& PasswordHash );
-    // The row of that exact name, or nothing.
+    // The row of that name, or nothing. Names differ by more than the case
+    // of their letters: the row of the exact name, else the one whose name
+    // differs only in case.
     std::optional<CLoginRow> FindLogin( const CString& Name );
     // The rights a login reports: 2 for "admin", 1 for "ostrell", else 0.
     int GetLoginType( int nUserId );
@@ -83,6 +87,18 @@ public:
     void ClearPresence();
     // The user's id, 0 when no row has that name.
     int GetUserId( const CString& Name );
+
+    // Login tickets, kept as digests by account name.
+    void SetTicket( const CString& Name, const std::string& Digest );
+    void DeleteTicket( const CString& Name );
+    std::optional<std::string> GetTicket( const CString& Name );
+
+    // Game passwords kept in the clear by an older server: each game's id
+    // and password, to be hashed.
+    std::vector<std::pair<int, CString>> GetClearGamePasswords();
+    void SetGamePassword( int nIdentity, const CString& PasswordHash );
+    // The hash of a game's password (empty: none).
+    CString GetGamePassword( int nIdentity );
 
     // Every user, in id order, without statistics.
     std::vector<CUserRecord> GetAllUsers();
@@ -105,7 +121,8 @@ public:
     // A creator's logout: unlaunched games go, games launched in the lobby
     // become "RUNNING" and running ones "SAVED".
     void CleanupGames( const CString& Creator );
-    // The creator's saved games, with their game data.
+    // The creator's saved games, with their game data; of a password only
+    // the mark that there is one.
     std::vector<std::unique_ptr<CHostedGameRecord>> GetSavedGames( const CString& Creator );
     // The creators of the games the user takes part in, one per game.
     std::vector<CString> GetCreatorsOfGamesOf( int nUserId );
@@ -113,14 +130,17 @@ public:
     // A launch: stores the game's data, sets "RUNNING_LOBBY", records the
     // players and, for a ladder game, counts a start for each player who
     // was not recorded in this game before. Duplicate ids count once; a
-    // repeated launch only replaces the data.
-    void LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder );
+    // repeated launch only replaces the data. False, with nothing changed,
+    // for a game that does not exist or has finished.
+    bool LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder );
     // Replaces a stored game's data; false when the game has none stored.
     bool StoreGameData( int nIdentity, const CBlob& Data );
     // Sets the status text of the code; false for a code without text, a
     // game that does not exist or a game that has finished (its result is
     // counted once: it is never set running again).
     bool SetGameStatus( int nIdentity, int nStatusCode );
+    // Whether the game exists and has finished.
+    bool IsGameFinished( int nIdentity );
     // The creator of the game, or nothing.
     std::optional<CString> GetGameCreator( int nIdentity );
     // A finished game: sets "FINNISHED" and counts the result in the

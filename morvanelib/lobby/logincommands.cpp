@@ -51,19 +51,17 @@ void CRequestLogin::ReadToken( CParser& Parser, int nKey )
     }
 }
 
-void CRequestLogin::Execute()
+namespace
 {
-    CMetaserverApplication* pApp = FindApplication();
-    if ( !pApp )
-        return;
-    const CString SessionName = _SessionName;
-    const std::uint32_t nAddress = GetRecipientAdress();
-    const std::uint16_t nPort = GetRecipientPort();
-    const CRef LoginClient = _LoginClient;
-    const CString Name = _Name;
-    pApp->CheckLogin( _Name, _LoginPassword, nAddress, nPort, GetSenderId(), [ = ]( CMetaserverApplication& App, int nResult, int nUserId ) {
+// The answer of a login: the result, and for a good one the ticket and the
+// account's name; a password login also gets the message of the day.
+CMetaserverApplication::TLoginAnswer Answer( const CString& SessionName, const CRef& LoginClient, std::uint32_t nAddress,
+                                            std::uint16_t nPort, int nClientId, bool bMotd )
+{
+    return [ = ]( CMetaserverApplication& App, int nResult, int nUserId ) {
         int nUserType = 0;
-        if ( nResult == LOGIN_OK )
+        CMetaserverUser* pUser = nResult == LOGIN_OK ? App.FindUserById( nUserId ) : nullptr;
+        if ( pUser )
         {
             try
             {
@@ -75,12 +73,28 @@ void CRequestLogin::Execute()
             }
         }
         auto* pResponce = new CLoginResponce( nResult, LoginClient, nAddress, nPort, unsigned( nUserId ), nUserType );
-        if ( nResult == LOGIN_OK )
-            pResponce->SetTicket( App.IssueTicket( Name ) );
+        if ( pUser )
+        {
+            pResponce->SetName( pUser->GetName() );
+            if ( bMotd )
+                pResponce->SetTicket( App.IssueTicket( pUser->GetName(), nClientId ) );
+        }
         PostLobbyReply( SessionName, pResponce, nAddress, nPort );
-        if ( nResult == LOGIN_OK )
+        if ( pUser && bMotd )
             PostLobbyReply( SessionName, new CMotd( App.GetMotd(), nAddress, nPort ), nAddress, nPort );
-    } );
+    };
+}
+}
+
+void CRequestLogin::Execute()
+{
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp )
+        return;
+    const std::uint32_t nAddress = GetRecipientAdress();
+    const std::uint16_t nPort = GetRecipientPort();
+    pApp->CheckLogin( _Name, _LoginPassword, nAddress, nPort, GetSenderId(),
+                      Answer( _SessionName, _LoginClient, nAddress, nPort, GetSenderId(), true ) );
 }
 
 // loginresponce
@@ -108,6 +122,8 @@ void CLoginResponce::Write( CWriter& Writer ) const
     Writer.WriteInt( KW_type, _nUserType );
     if ( !_Ticket.IsEmpty() )
         Writer.WriteString( KW_password, _Ticket );
+    if ( !_Name.IsEmpty() )
+        Writer.WriteString( KW_name, _Name );
 }
 
 void CLoginResponce::ReadToken( CParser& Parser, int nKey )
@@ -132,6 +148,9 @@ void CLoginResponce::ReadToken( CParser& Parser, int nKey )
     case KW_password:
         Parser.ReadString( _Ticket );
         break;
+    case KW_name:
+        Parser.ReadString( _Name );
+        break;
     default:
         COrder::ReadToken( Parser, nKey );
         break;
@@ -140,8 +159,10 @@ void CLoginResponce::ReadToken( CParser& Parser, int nKey )
 
 void CLoginResponce::Execute()
 {
-    if ( auto* pReceiver = dynamic_cast<CLoginReceiver*>( _LoginClient.Get() ) )
+    if ( auto* pReceiver = dynamic_cast<CLoginReceiver*>( FindObjectByID( _LoginClient.GetID(), _SessionName ) ) )
     {
+        if ( !_Name.IsEmpty() )
+            pReceiver->OnLoginName( _Name );
         if ( !_Ticket.IsEmpty() )
             pReceiver->OnLoginTicket( _Ticket );
         pReceiver->OnLoginResult( _nResult, _nUserId, _nUserType );
@@ -152,8 +173,8 @@ void CLoginResponce::Execute()
 
 CIngameLogin::CIngameLogin() : TLobbyCommand( KW_ingamelogin, CString() ) {}
 
-CIngameLogin::CIngameLogin( const CString& Name, const CString& Password )
-    : TLobbyCommand( KW_ingamelogin, Name ), _Name( Name ), _LoginPassword( Password )
+CIngameLogin::CIngameLogin( const CString& Name, const CString& Password, const CRef& LoginClient )
+    : TLobbyCommand( KW_ingamelogin, Name ), _Name( Name ), _LoginPassword( Password ), _LoginClient( LoginClient )
 {
 }
 
@@ -162,6 +183,8 @@ void CIngameLogin::Write( CWriter& Writer ) const
     CMetaserverCommand::Write( Writer );
     Writer.WriteString( KW_name, _Name );
     Writer.WriteString( KW_password, _LoginPassword );
+    if ( _LoginClient.GetID() != NOID )
+        WriteLobbyReference( Writer, KW_loginclient, _LoginClient, false );
 }
 
 void CIngameLogin::ReadToken( CParser& Parser, int nKey )
@@ -174,6 +197,9 @@ void CIngameLogin::ReadToken( CParser& Parser, int nKey )
     case KW_password:
         Parser.ReadString( _LoginPassword );
         break;
+    case KW_loginclient:
+        Parser.ReadRef( _LoginClient );
+        break;
     default:
         CMetaserverCommand::ReadToken( Parser, nKey );
         break;
@@ -182,9 +208,13 @@ void CIngameLogin::ReadToken( CParser& Parser, int nKey )
 
 void CIngameLogin::Execute()
 {
-    if ( CMetaserverApplication* pApp = FindApplication() )
-        pApp->CheckLogin( _Name, _LoginPassword, GetRecipientAdress(), GetRecipientPort(), GetSenderId(),
-                          []( CMetaserverApplication&, int, int ) {} );
+    CMetaserverApplication* pApp = FindApplication();
+    if ( !pApp )
+        return;
+    const std::uint32_t nAddress = GetRecipientAdress();
+    const std::uint16_t nPort = GetRecipientPort();
+    pApp->CheckTicketLogin( _Name, _LoginPassword, nAddress, nPort, GetSenderId(),
+                            Answer( _SessionName, _LoginClient, nAddress, nPort, GetSenderId(), false ) );
 }
 
 // logout
@@ -216,7 +246,7 @@ void CLogout::Execute()
     if ( !pApp )
         return;
     CMetaserverUser* pUser = Authenticate( *pApp );
-    if ( !pUser || _Name != pUser->GetName() )
+    if ( !pUser || !SameUserName( _Name, pUser->GetName() ) )
         return;
-    pApp->Logout( pUser );
+    pApp->Logout( pUser, LOGOUT_ASKED );
 }

@@ -3,12 +3,15 @@
 
 // Logging in to the lobby and out of it: `requestlogin` (answered by
 // `loginresponce` and, on success, the message of the day), `ingamelogin`
-// (the same from inside a started lobby game, unanswered) and `logout`.
+// (the same from inside a started lobby game, with a ticket, answered by a
+// `loginresponce` without the message) and `logout`.
 //
 // A successful `loginresponce` carries, under `password`, a login ticket:
 // the client gives it as the `password` of its `ingamelogin`, so that the
 // user's own password is sent only once (see CMetaserverApplication::
-// IssueTicket). `logout` logs out the user of the connection it comes on.
+// IssueTicket); and under `name` the account's own spelling of the name,
+// which the client signs its requests with. `logout` logs out the user of
+// the connection it comes on.
 
 #include "foundation/ref.h"
 #include "foundation/keywordids.h"
@@ -48,6 +51,9 @@ public:
 
     // The login ticket of a successful login (empty otherwise).
     void SetTicket( const CString& Ticket ) { _Ticket = Ticket; }
+    // The account's name as the server has it (empty: as given).
+    void SetName( const CString& Name ) { _Name = Name; }
+    const CString& GetName() const { return _Name; }
     const CString& GetTicket() const { return _Ticket; }
     int GetResult() const { return _nResult; }
     unsigned int GetUserId() const { return _nUserId; }
@@ -59,15 +65,16 @@ private:
     unsigned int _nUserId;
     CRef _LoginClient;
     CString _Ticket;
+    CString _Name;
 };
 
 class CIngameLogin : public TLobbyCommand<CIngameLogin, CMetaserverCommand, KW_ingamelogin>
 {
 public:
     CIngameLogin();
-    // Password: the login ticket of the user's lobby login (or, from an old
-    // client, the password itself).
-    CIngameLogin( const CString& Name, const CString& Password );
+    // Password: the login ticket of the user's lobby login; a password is
+    // never taken here. LoginClient: the receiver of the answer, if any.
+    CIngameLogin( const CString& Name, const CString& Password, const CRef& LoginClient = CRef() );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
@@ -76,6 +83,7 @@ public:
 private:
     CString _Name;
     CString _LoginPassword;
+    CRef _LoginClient;
 };
 
 class CLogout : public TLobbyCommand<CLogout, CMetaserverCommand, KW_logout>

@@ -19,6 +19,9 @@
 #include "lobby/lobbyids.h"
 #include "lobby/lobbyoutbox.h"
 #include "lobby/metaservercommand.h"
+#include "lobby/usercommands.h"
+#include "foundation/utf8.h"
+#include "network/netendpoint.h"
 #include "network/server.h"
 
 namespace
@@ -26,6 +29,48 @@ namespace
 double SteadySeconds()
 {
     return std::chrono::duration<double>( std::chrono::steady_clock::now().time_since_epoch() ).count();
+}
+
+// Failures are forgotten after so long without another.
+const double FAILURES_KEPT_SECONDS = 600.0;
+
+// "1.2.3.4:5678", for the log.
+std::string Peer( uint32_t nAddress, uint16_t nPort )
+{
+    return std::string( AddressToText( nAddress ).GetCharPtr() ) + ":" + std::to_string( nPort );
+}
+
+// An unkeyed digest, the same in every process: a ticket kept in the
+// database must be recognised by the next start. A ticket is random enough
+// that no salt or slow hash is needed.
+std::string TicketDigest( const CString& Ticket )
+{
+    const std::string Text = ToUtf8( Ticket );
+    unsigned char Bytes[ crypto_generichash_BYTES ];
+    crypto_generichash( Bytes, sizeof( Bytes ), reinterpret_cast<const unsigned char*>( Text.data() ), Text.size(),
+                        nullptr, 0 );
+    static const char HEX[] = "0123456789abcdef";
+    std::string Digest;
+    for ( unsigned char Byte : Bytes )
+    {
+        Digest += HEX[ Byte >> 4 ];
+        Digest += HEX[ Byte & 15 ];
+    }
+    return Digest;
+}
+
+const char* ReasonText( ELogoutReason eReason )
+{
+    switch ( eReason )
+    {
+    case LOGOUT_ASKED: return "logged out";
+    case LOGOUT_IDLE: return "logged out: idle too long";
+    case LOGOUT_CONNECTION_LOST: return "logged out: the connection closed";
+    case LOGOUT_BANNED: return "logged out: banned";
+    case LOGOUT_OTHER_USER: return "logged out: another user logged in on the connection";
+    case LOGOUT_SHUTDOWN: return "logged out: the server stops";
+    }
+    return "logged out";
 }
 }
 
@@ -44,6 +89,7 @@ CMetaserverApplication::CMetaserverApplication( CChannelList& Channels, CDatabas
       _nPendingLogins( 0 )
 {
     SetDatabase( &_Database );
+    _pWriter = std::make_unique<CLobbyWriter>( nullptr, _Database );
     _fLastTick = _Clock();
     for ( CMetaserverChannel* pChannel : Channels.GetChannels() )
     {
@@ -67,15 +113,27 @@ CMetaserverApplication::~CMetaserverApplication()
         SetDatabase( nullptr );
 }
 
+void CMetaserverApplication::SetWriterDatabase( std::unique_ptr<CDatabase> pDatabase )
+{
+    _pWriterDatabase = std::move( pDatabase );
+}
+
 bool CMetaserverApplication::Start( const CString& DatabaseName )
 {
     if ( _pConsole )
         *_pConsole << "Metaserver started. Ctrl-C to quit" << std::endl;
+    MORVANE_LOG( LOG_METASERVER ) << "Lobby server starting" << std::endl;
     if ( !_Database.Connect( DatabaseName ) )
     {
         if ( _pConsole )
             *_pConsole << "Database connection Failed! Exiting." << std::endl;
+        MORVANE_LOG( LOG_METASERVER ) << "The database connection failed" << std::endl;
         return false;
+    }
+    if ( _pWriterDatabase )
+    {
+        _pWriter = std::make_unique<CLobbyWriter>( std::move( _pWriterDatabase ), _Database );
+        _pWriter->Start( ToUtf8( DatabaseName ).c_str() );
     }
     try
     {
@@ -93,6 +151,21 @@ bool CMetaserverApplication::Start( const CString& DatabaseName )
         *_pConsole << "Database connection established" << std::endl;
     if ( _DecoyHash.empty() )
         _DecoyHash = HashPassword( CString( "decoy" ), _PasswordStrength );
+    // Game passwords that an older server kept in the clear are hashed.
+    try
+    {
+        const std::vector<std::pair<int, CString>> Clear = _Store.GetClearGamePasswords();
+        for ( const auto& [ nIdentity, Password ] : Clear )
+            _Store.SetGamePassword( nIdentity, CString( HashPassword( Password, _PasswordStrength ).c_str() ) );
+        if ( !Clear.empty() )
+            MORVANE_LOG( LOG_METASERVER ) << "Hashed the passwords of " << Clear.size() << " games" << std::endl;
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failed to hash the games' passwords: " << Exception.GetDescription()
+                                      << std::endl;
+    }
+    MORVANE_LOG( LOG_METASERVER ) << "Database connection established" << std::endl;
     return true;
 }
 
@@ -112,17 +185,25 @@ void CMetaserverApplication::AttachSession( CSession& Session )
 void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Password, uint32_t nAddress,
                                          uint16_t nPort, int nClientId, TLoginAnswer OnResult )
 {
+    // No account has such a name: the same answer as a wrong password.
     if ( Name.IsEmpty() || Name.GetLength() > LOBBY_MAX_NAME_LENGTH || Password.GetLength() > LOBBY_MAX_PASSWORD_LENGTH )
     {
-        OnResult( *this, LOGIN_BAD_USERNAME, 0 );
+        OnResult( *this, LOGIN_BAD_PASSWORD, 0 );
+        return;
+    }
+    if ( !MayTryLogin( nClientId, nAddress, _Clock() ) )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Too many wrong logins; refused a login of " << Name << " from "
+                                      << Peer( nAddress, nPort ) << std::endl;
+        OnResult( *this, LOGIN_ERROR, 0 );
         return;
     }
     if ( _nPendingLogins >= _Settings.nMaxPendingLogins ||
          _PendingByConnection[ nClientId ] >= _Settings.nMaxPendingLoginsPerConnection ||
-         _PendingByName[ Name ] >= _Settings.nMaxPendingLoginsPerName )
+         _PendingByAddress[ nAddress ] >= _Settings.nMaxPendingLoginsPerAddress )
     {
-        MORVANE_LOG( LOG_METASERVER ) << "Too many logins at once; refused " << Name << " of client " << nClientId
-                                      << std::endl;
+        MORVANE_LOG( LOG_METASERVER ) << "Too many logins at once; refused " << Name << " from "
+                                      << Peer( nAddress, nPort ) << std::endl;
         OnResult( *this, LOGIN_ERROR, 0 );
         return;
     }
@@ -137,14 +218,9 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
         OnResult( *this, LOGIN_ERROR, 0 );
         return;
     }
-    if ( Row && !Password.IsEmpty() && MatchesTicket( Name, Password ) )
-    {
-        FinishLogin( CPendingLogin{ Name, Password, nAddress, nPort, nClientId, std::move( OnResult ), Row }, true );
-        return;
-    }
     ++_nPendingLogins;
     ++_PendingByConnection[ nClientId ];
-    ++_PendingByName[ Name ];
+    ++_PendingByAddress[ nAddress ];
     // A connection with a check under way takes its next turn when that one
     // is answered.
     std::deque<CPendingLogin>& Queue = _LoginQueues[ nClientId ];
@@ -154,7 +230,34 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
     StartLoginChecks();
 }
 
-CString CMetaserverApplication::IssueTicket( const CString& Name )
+void CMetaserverApplication::CheckTicketLogin( const CString& Name, const CString& Ticket, uint32_t nAddress,
+                                               uint16_t nPort, int nClientId, TLoginAnswer OnResult )
+{
+    if ( Name.IsEmpty() || Name.GetLength() > LOBBY_MAX_NAME_LENGTH || Ticket.IsEmpty() ||
+         Ticket.GetLength() > LOBBY_MAX_PASSWORD_LENGTH )
+    {
+        OnResult( *this, LOGIN_BAD_PASSWORD, 0 );
+        return;
+    }
+    std::optional<CLoginRow> Row;
+    bool bMatch = false;
+    try
+    {
+        Row = _Store.FindLogin( Name );
+        bMatch = Row && MatchesTicket( Row->Name, Ticket );
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Executing exception: " << Exception.GetDescription() << std::endl;
+        OnResult( *this, LOGIN_ERROR, 0 );
+        return;
+    }
+    CPendingLogin Login{ Name, Ticket, nAddress, nPort, nClientId, std::move( OnResult ), Row };
+    Login.bTicket = true;
+    FinishLogin( Login, bMatch );
+}
+
+CString CMetaserverApplication::IssueTicket( const CString& Name, int nClientId )
 {
     unsigned char Bytes[ 18 ];
     randombytes_buf( Bytes, sizeof( Bytes ) );
@@ -166,19 +269,117 @@ CString CMetaserverApplication::IssueTicket( const CString& Name )
         Text += HEX[ Byte & 15 ];
     }
     const CString Ticket( Text.c_str() );
-    _Tickets[ Name ] = CMetaserverUser::Digest( Ticket );
     sodium_memzero( Text.data(), Text.size() );
+    const std::string Digest = TicketDigest( Ticket );
+    _Tickets[ Name ] = CTicket{ Digest, nClientId };
+    _pWriter->Post( [ Name, Digest ]( CLobbyStore& Store ) { Store.SetTicket( Name, Digest ); } );
     return Ticket;
 }
 
-bool CMetaserverApplication::MatchesTicket( const CString& Name, const CString& Ticket ) const
+bool CMetaserverApplication::MatchesTicket( const CString& Name, const CString& Ticket )
 {
+    std::string Wanted;
     auto Found = _Tickets.find( Name );
-    if ( Found == _Tickets.end() )
+    if ( Found != _Tickets.end() && Found->second.fExpires > 0.0 && _Clock() >= Found->second.fExpires )
+        EndTicket( Name );
+    else if ( Found != _Tickets.end() )
+        Wanted = Found->second.Digest;
+    else
+    {
+        // Issued before this server started, or by another server of the
+        // same database. A ticket that died here is known here (its
+        // deletion may not have reached the database yet).
+        std::optional<std::string> Stored = _Store.GetTicket( Name );
+        if ( !Stored )
+            return false;
+        Wanted = *Stored;
+    }
+    if ( Wanted.empty() )
         return false;
-    const std::string Given = CMetaserverUser::Digest( Ticket );
-    return Given.size() == Found->second.size() &&
-           sodium_memcmp( Given.data(), Found->second.data(), Given.size() ) == 0;
+    const std::string Given = TicketDigest( Ticket );
+    return Given.size() == Wanted.size() && sodium_memcmp( Given.data(), Wanted.data(), Given.size() ) == 0;
+}
+
+void CMetaserverApplication::ExpireTickets( double fNow )
+{
+    std::vector<CString> Expired;
+    for ( const auto& [ Name, Ticket ] : _Tickets )
+        if ( Ticket.fExpires > 0.0 && fNow >= Ticket.fExpires )
+            Expired.push_back( Name );
+    for ( const CString& Name : Expired )
+        EndTicket( Name );
+}
+
+void CMetaserverApplication::EndTicket( const CString& Name )
+{
+    // Kept as dead: the database's copy goes a moment later.
+    _Tickets[ Name ] = CTicket{};
+    _pWriter->Post( [ Name ]( CLobbyStore& Store ) { Store.DeleteTicket( Name ); } );
+}
+
+void CMetaserverApplication::CountFailure( CFailures& Failures, int nFree, double fNow )
+{
+    ++Failures.nCount;
+    Failures.fLast = fNow;
+    if ( Failures.nCount > nFree )
+        Failures.fNext = fNow + std::min( 60.0, 0.5 * double( 1 << std::min( Failures.nCount - nFree - 1, 7 ) ) );
+}
+
+bool CMetaserverApplication::IsDue( const std::map<uint32_t, CFailures>& Map, uint32_t nKey, double fNow )
+{
+    auto Found = Map.find( nKey );
+    return Found == Map.end() || fNow >= Found->second.fNext;
+}
+
+bool CMetaserverApplication::MayTryLogin( int nClientId, uint32_t nAddress, double fNow ) const
+{
+    auto Found = _LoginFailuresByConnection.find( nClientId );
+    if ( Found != _LoginFailuresByConnection.end() && fNow < Found->second.fNext )
+        return false;
+    return IsDue( _LoginFailuresByAddress, nAddress, fNow );
+}
+
+void CMetaserverApplication::CountLoginFailure( int nClientId, uint32_t nAddress, double fNow )
+{
+    CountFailure( _LoginFailuresByConnection[ nClientId ], _Settings.nFreeLoginFailures, fNow );
+    CountFailure( _LoginFailuresByAddress[ nAddress ], _Settings.nFreeAddressFailures, fNow );
+}
+
+bool CMetaserverApplication::MayTryPassword( const CMetaserverUser& User )
+{
+    const double fNow = _Clock();
+    auto Found = _PasswordTriesByAccount.find( User.GetId() );
+    if ( Found != _PasswordTriesByAccount.end() && fNow < Found->second.fNext )
+        return false;
+    return IsDue( _PasswordTriesByAddress, User.GetAddress(), fNow );
+}
+
+void CMetaserverApplication::CountPasswordTry( const CMetaserverUser& User, bool bRight )
+{
+    if ( bRight )
+    {
+        _PasswordTriesByAccount.erase( User.GetId() );
+        return;
+    }
+    // Half a second after the first wrong try, doubling up to a minute.
+    const double fNow = _Clock();
+    CountFailure( _PasswordTriesByAccount[ User.GetId() ], 0, fNow );
+    CountFailure( _PasswordTriesByAddress[ User.GetAddress() ], 0, fNow );
+    MORVANE_LOG( LOG_METASERVER ) << User.GetName() << " gave a wrong channel or game password from "
+                                  << Peer( User.GetAddress(), User.GetPort() ) << std::endl;
+}
+
+void CMetaserverApplication::ForgetOldFailures( double fNow )
+{
+    auto Forget = []( auto& Map, double fBefore ) {
+        for ( auto It = Map.begin(); It != Map.end(); )
+            It = It->second.fLast < fBefore ? Map.erase( It ) : std::next( It );
+    };
+    const double fBefore = fNow - FAILURES_KEPT_SECONDS;
+    Forget( _LoginFailuresByConnection, fBefore );
+    Forget( _LoginFailuresByAddress, fBefore );
+    Forget( _PasswordTriesByAccount, fBefore );
+    Forget( _PasswordTriesByAddress, fBefore );
 }
 
 void CMetaserverApplication::StartLoginChecks()
@@ -208,8 +409,8 @@ void CMetaserverApplication::StartLoginChecks()
             --_nPendingLogins;
             if ( --_PendingByConnection[ pLogin->nClientId ] <= 0 )
                 _PendingByConnection.erase( pLogin->nClientId );
-            if ( --_PendingByName[ pLogin->Name ] <= 0 )
-                _PendingByName.erase( pLogin->Name );
+            if ( --_PendingByAddress[ pLogin->nAddress ] <= 0 )
+                _PendingByAddress.erase( pLogin->nAddress );
             _CheckingConnections.erase( pLogin->nClientId );
             if ( _LoginQueues.count( pLogin->nClientId ) )
                 _LoginTurns.push_back( pLogin->nClientId );
@@ -230,45 +431,55 @@ bool CMetaserverApplication::IsConnectionOpen( int nClientId, uint32_t nAddress,
 
 void CMetaserverApplication::FinishLogin( const CPendingLogin& Login, bool bMatch )
 {
+    const std::string From = Peer( Login.nAddress, Login.nPort );
     if ( !IsConnectionOpen( Login.nClientId, Login.nAddress, Login.nPort ) )
     {
-        MORVANE_LOG( LOG_METASERVER ) << "Dropped the login of " << Login.Name << ": its connection closed"
-                                      << std::endl;
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped the login of " << Login.Name << " from " << From
+                                      << ": its connection closed" << std::endl;
         return;
     }
-    if ( !Login.Account )
+    // An unknown name and a wrong password get the same answer; a ban is
+    // told only to who knows the password.
+    if ( !Login.Account || !bMatch )
     {
-        Login.OnResult( *this, LOGIN_BAD_USERNAME, 0 );
+        if ( !Login.bTicket )
+            CountLoginFailure( Login.nClientId, Login.nAddress, _Clock() );
+        MORVANE_LOG( LOG_METASERVER ) << "Failed login of " << Login.Name << " from " << From
+                                      << ( Login.bTicket ? ": wrong ticket" : ": wrong name or password" )
+                                      << std::endl;
+        Login.OnResult( *this, LOGIN_BAD_PASSWORD, 0 );
         return;
     }
     const CLoginRow& Account = *Login.Account;
     if ( Account.bBanned )
     {
+        MORVANE_LOG( LOG_METASERVER ) << "Refused the login of " << Account.Name << " from " << From
+                                      << ": banned" << std::endl;
         Login.OnResult( *this, LOGIN_BANNED, 0 );
         return;
     }
-    if ( !bMatch )
-    {
-        Login.OnResult( *this, LOGIN_BAD_PASSWORD, 0 );
-        return;
-    }
-    try
-    {
-        _Store.SetPresent( Login.Name, true );
-    }
-    catch ( const CDatabaseException& Exception )
-    {
-        MORVANE_LOG( LOG_METASERVER ) << "Executing exception: " << Exception.GetDescription() << std::endl;
-        Login.OnResult( *this, LOGIN_ERROR, 0 );
-        return;
-    }
-    auto pUser = std::make_unique<CMetaserverUser>( Login.Name, Account.nId, Login.nAddress, Login.nPort );
+    _LoginFailuresByConnection.erase( Login.nClientId );
+    const CString Name = Account.Name;
+    _pWriter->Post( [ Name ]( CLobbyStore& Store ) { Store.SetPresent( Name, true ); } );
+    auto pUser = std::make_unique<CMetaserverUser>( Name, Account.nId, Login.nAddress, Login.nPort );
     pUser->SetAdministrator( Account.bAdministrator );
     pUser->SetClientId( Login.nClientId );
     AddUser( std::move( pUser ) );
-    MORVANE_LOG( LOG_METASERVER ) << "User " << Login.Name << " logged in." << std::endl;
+    if ( Login.bTicket )
+    {
+        auto Found = _Tickets.find( Name );
+        if ( Found != _Tickets.end() )
+        {
+            Found->second.nClientId = Login.nClientId;
+            Found->second.fExpires = 0.0;
+        }
+        else
+            _Tickets[ Name ] = CTicket{ TicketDigest( Login.Password ), Login.nClientId };
+    }
+    MORVANE_LOG( LOG_METASERVER ) << "User " << Name << " logged in from " << From
+                                  << ( Login.bTicket ? " with a ticket" : "" ) << std::endl;
     if ( _pConsole )
-        *_pConsole << "User " << Login.Name << " logged in." << std::endl;
+        *_pConsole << "User " << Name << " logged in." << std::endl;
     Login.OnResult( *this, LOGIN_OK, Account.nId );
 }
 
@@ -293,14 +504,15 @@ void CMetaserverApplication::QueueRequest( std::unique_ptr<CCommandPacket> pPack
     const int nClientId = pPacket->GetSenderId();
     if ( _nWaiting >= _Settings.nMaxWaitingRequests )
     {
-        MORVANE_LOG( LOG_METASERVER ) << "Too many waiting requests; dropped one of client " << nClientId << std::endl;
+        MORVANE_LOG( LOG_METASERVER ) << "Too many waiting requests; dropped one from "
+                                      << Peer( pPacket->GetSenderAddress(), pPacket->GetSenderPort() ) << std::endl;
         return;
     }
     std::deque<std::unique_ptr<CCommandPacket>>& Queue = _Waiting[ nClientId ];
     if ( static_cast<int>( Queue.size() ) >= _Settings.nMaxWaitingPerConnection )
     {
-        MORVANE_LOG( LOG_METASERVER ) << "Too many waiting requests of client " << nClientId << "; dropped one"
-                                      << std::endl;
+        MORVANE_LOG( LOG_METASERVER ) << "Too many waiting requests of one connection; dropped one from "
+                                      << Peer( pPacket->GetSenderAddress(), pPacket->GetSenderPort() ) << std::endl;
         return;
     }
     if ( Queue.empty() )
@@ -328,7 +540,18 @@ std::unique_ptr<CCommandPacket> CMetaserverApplication::NextRequest()
 
 void CMetaserverApplication::ExecuteRequest( const CCommandPacket& Packet )
 {
-    std::unique_ptr<COrder> pCommand( ReadCommandFromMemoryFile( Packet ) );
+    // A request may have come in pieces (a lobby game's stored copy).
+    const CBlob* pData = Packet.GetData();
+    std::unique_ptr<COrder> pCommand( pData ? ReadCommandFromBytes( pData->GetData(), pData->GetSize(),
+                                                                    Packet.GetSessionName(), nullptr, nullptr,
+                                                                    MAX_LOBBY_PIECED_COMMAND_SIZE )
+                                            : nullptr );
+    if ( pCommand )
+    {
+        pCommand->SetRecipientAdress( Packet.GetSenderAddress() );
+        pCommand->SetRecipientPort( Packet.GetSenderPort() );
+        pCommand->SetSenderId( Packet.GetSenderId() );
+    }
     if ( !pCommand )
     {
         MORVANE_LOG( LOG_METASERVER ) << "Dropped a packet without a known command from client "
@@ -362,6 +585,7 @@ int CMetaserverApplication::Step()
     if ( _pSession )
     {
         _pSession->Update();
+        RunDroppedConnections();
         if ( CServer* pServer = _pSession->GetServer() )
             pServer->SetPeerLimits( _Settings.nMaxConnectionsPerAddress, _Settings.fAdmissionSeconds );
         if ( _pSession->HasIncomingCommands() )
@@ -371,7 +595,9 @@ int CMetaserverApplication::Step()
     for ( int nRun = 0; nRun < _Settings.nRequestsPerStep && _nWaiting > 0; ++nRun, ++nWork )
         if ( std::unique_ptr<CCommandPacket> pPacket = NextRequest() )
             ExecuteRequest( *pPacket );
-    nWork += _PasswordWorker.TakeFinished();
+    // A bounded number of answers per step, so that a crowd of logins
+    // finishing together does not keep the network unserviced.
+    nWork += _PasswordWorker.TakeFinished( _Settings.nRequestsPerStep );
     try
     {
         Idle();
@@ -387,8 +613,32 @@ int CMetaserverApplication::Step()
 void CMetaserverApplication::Run( const std::atomic<bool>& bStop )
 {
     while ( !bStop.load() )
-        if ( Step() == 0 && _nPendingLogins == 0 )
-            std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+        if ( Step() == 0 )
+            Rest( _nPendingLogins > 0 || _nWaiting > 0 ? 1 : 50 );
+}
+
+void CMetaserverApplication::Rest( int nMaxMs )
+{
+    // Traffic wakes the wait at once; the housekeeping's timers run once a
+    // second, so a wait of a few dozen milliseconds keeps them on time.
+    if ( _pSession && _pSession->GetServer() )
+        _pSession->GetServer()->WaitForTraffic( nMaxMs );
+    else
+        std::this_thread::sleep_for( std::chrono::milliseconds( nMaxMs ) );
+}
+
+void CMetaserverApplication::DropConnectionSoon( int nClientId )
+{
+    _DropNext.push_back( nClientId );
+}
+
+void CMetaserverApplication::RunDroppedConnections()
+{
+    // Those marked before the update that just sent their last words.
+    for ( int nId : _DropNow )
+        _pSession->KickClient( nId );
+    _DropNow.swap( _DropNext );
+    _DropNext.clear();
 }
 
 void CMetaserverApplication::OnNetworkNotification( int nCode )
@@ -413,28 +663,40 @@ void CMetaserverApplication::OnNetworkNotification( int nCode )
         CMetaserverUser* pUser = FindUserByConnection( Connection._nAddress, Connection._nPort );
         if ( !pUser )
         {
-            if ( _pConsole )
-                *_pConsole << "Connection lost, no user found though...." << std::endl;
+            // A connection that had moved its user on (a game took its
+            // login over) or never logged in.
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection of " << Peer( Connection._nAddress, Connection._nPort )
+                                                << " closed" << std::endl;
             continue;
         }
-        MORVANE_LOG( LOG_METASERVER ) << "Forced logout user " << pUser->GetName() << std::endl;
-        Logout( pUser );
+        Logout( pUser, LOGOUT_CONNECTION_LOST );
     }
 }
 
 void CMetaserverApplication::OnClientJoined( int nClientId )
 {
-    const std::int64_t nAddress = _pSession->GetServer() ? _pSession->GetServer()->GetClientAddress( nClientId ) : -1;
-    if ( nAddress < 0 )
+    CClientAddress Record{};
+    if ( !_pSession->GetServer() || !_pSession->GetServer()->GetClientRecord( nClientId, Record ) )
         return;
+    const std::int64_t nAddress = Record._nAddress;
+    if ( _Settings.nMaxConnections > 0 && int( _Connections.size() ) >= _Settings.nMaxConnections )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "The lobby is full (" << _Settings.nMaxConnections
+                                      << " connections); refused " << Peer( Record._nAddress, Record._nPort )
+                                      << std::endl;
+        PostLobbyReply( _pSession->GetName(), new CNotConnected( 0, 0, NOTCONNECTED_LOBBY_FULL ), Record._nAddress,
+                        Record._nPort );
+        DropConnectionSoon( nClientId );
+        return;
+    }
     int nSameAddress = 0;
     for ( const auto& Entry : _Connections )
         if ( Entry.second.nAddress == uint32_t( nAddress ) )
             ++nSameAddress;
     if ( nSameAddress >= _Settings.nMaxConnectionsPerAddress )
     {
-        MORVANE_LOG( LOG_METASERVER ) << "Too many connections from one address; dropped client " << nClientId
-                                      << std::endl;
+        MORVANE_LOG( LOG_METASERVER ) << "Too many connections from one address; dropped "
+                                      << Peer( Record._nAddress, Record._nPort ) << std::endl;
         _pSession->KickClient( nClientId );
         return;
     }
@@ -457,9 +719,19 @@ void CMetaserverApplication::DropStrangers()
     for ( const auto& Entry : _Connections )
         if ( fNow - Entry.second.fJoined >= _Settings.fLoginGraceSeconds && !LoggedIn.count( Entry.first ) )
             Strangers.push_back( Entry.first );
+    if ( fNow - _fLastForget > 10.0 )
+    {
+        _fLastForget = fNow;
+        ForgetOldFailures( fNow );
+        ExpireTickets( fNow );
+    }
     for ( int nId : Strangers )
     {
-        MORVANE_LOG( LOG_METASERVER ) << "Dropped client " << nId << ": it never logged in" << std::endl;
+        CClientAddress Record{};
+        if ( _pSession->GetServer() )
+            _pSession->GetServer()->GetClientRecord( nId, Record );
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped " << Peer( Record._nAddress, Record._nPort )
+                                      << ": it never logged in" << std::endl;
         _Connections.erase( nId );
         _pSession->KickClient( nId );
     }
@@ -489,13 +761,22 @@ CMetaserverUser* CMetaserverApplication::AddUser( std::unique_ptr<CMetaserverUse
     // logs the user it had out.
     CMetaserverUser* pOnConnection = FindUserByConnection( pUser->GetAddress(), pUser->GetPort() );
     if ( pOnConnection && pOnConnection->GetName() != pUser->GetName() )
-        Logout( pOnConnection );
+        Logout( pOnConnection, LOGOUT_OTHER_USER );
     const std::uint64_t nKey = ConnectionKey( pUser->GetAddress(), pUser->GetPort() );
     if ( CMetaserverUser* pExisting = FindUser( pUser->GetName() ) )
     {
         // The newest login wins: replies go to the connection the user uses
         // now, and the connection it had speaks for nobody. The password was
-        // checked against the account already.
+        // checked against the account already. The connection it had is
+        // told why and closed, unless it is the same one.
+        if ( !pExisting->IsConnection( pUser->GetAddress(), pUser->GetPort() ) && _pSession )
+        {
+            MORVANE_LOG( LOG_METASERVER ) << "User " << pExisting->GetName() << " logged in elsewhere; closed "
+                                          << Peer( pExisting->GetAddress(), pExisting->GetPort() ) << std::endl;
+            PostLobbyReply( _pSession->GetName(), new CNotConnected( 0, 0, NOTCONNECTED_ELSEWHERE ),
+                            pExisting->GetAddress(), pExisting->GetPort() );
+            DropConnectionSoon( pExisting->GetClientId() );
+        }
         _UsersByConnection.erase( ConnectionKey( pExisting->GetAddress(), pExisting->GetPort() ) );
         pExisting->TakeOver( *pUser );
         _UsersByConnection[ nKey ] = pExisting;
@@ -528,7 +809,7 @@ CMetaserverUser* CMetaserverApplication::FindUserByConnection( uint32_t nAddress
     return Found == _UsersByConnection.end() ? nullptr : Found->second;
 }
 
-void CMetaserverApplication::Logout( CMetaserverUser* pUser )
+void CMetaserverApplication::Logout( CMetaserverUser* pUser, ELogoutReason eReason )
 {
     if ( !pUser )
         return;
@@ -536,15 +817,17 @@ void CMetaserverApplication::Logout( CMetaserverUser* pUser )
     if ( Found == _Users.end() )
         return;
     const CString Name = pUser->GetName();
-    try
+    _pWriter->Post( [ Name ]( CLobbyStore& Store ) { Store.SetPresent( Name, false ); } );
+    if ( eReason == LOGOUT_CONNECTION_LOST )
     {
-        _Store.SetPresent( Name, false );
+        auto Ticket = _Tickets.find( Name );
+        if ( Ticket != _Tickets.end() && !Ticket->second.Digest.empty() )
+            Ticket->second.fExpires = _Clock() + _Settings.fTicketGraceSeconds;
     }
-    catch ( const CDatabaseException& Exception )
-    {
-        MORVANE_LOG( LOG_METASERVER ) << "Failed to mark " << Name << " absent: " << Exception.GetDescription()
-                                      << std::endl;
-    }
+    else if ( eReason != LOGOUT_SHUTDOWN )
+        EndTicket( Name );
+    MORVANE_LOG( LOG_METASERVER ) << "User " << Name << " " << ReasonText( eReason ) << " ("
+                                  << Peer( pUser->GetAddress(), pUser->GetPort() ) << ")" << std::endl;
     if ( _pConsole )
         *_pConsole << "User " << Name << " logged out." << std::endl;
     pUser->LeaveChannel( _Outbox );
@@ -577,16 +860,13 @@ void CMetaserverApplication::LogoutById( int nId )
 void CMetaserverApplication::LogoutAll()
 {
     while ( !_Users.empty() )
-        Logout( _Users.back().get() );
+        Logout( _Users.back().get(), LOGOUT_SHUTDOWN );
+    _pWriter->Flush();
 }
 
 void CMetaserverApplication::OnConnectionLost( uint32_t nAddress, uint16_t nPort )
 {
-    CMetaserverUser* pUser = FindUserByConnection( nAddress, nPort );
-    if ( !pUser )
-        return;
-    MORVANE_LOG( LOG_METASERVER ) << "Forced logout user " << pUser->GetName() << std::endl;
-    Logout( pUser );
+    Logout( FindUserByConnection( nAddress, nPort ), LOGOUT_CONNECTION_LOST );
 }
 
 CMetaserverChannel* CMetaserverApplication::FindChannel( const CString& Name ) const
@@ -732,7 +1012,7 @@ void CMetaserverApplication::Idle()
         }
         _bIdleBacklog = static_cast<int>( Idle.size() ) >= _Settings.nIdleLogoutsPerStep;
         for ( CMetaserverUser* pUser : Idle )
-            Logout( pUser );
+            Logout( pUser, LOGOUT_IDLE );
     }
 
     if ( bTick )

@@ -24,6 +24,7 @@
 #include "lobby/hostedgamerecord.h"
 #include "lobby/laddercalculator.h"
 #include "lobby/lobbystore.h"
+#include "lobby/lobbywriter.h"
 #include "lobby/metaserverchannel.h"
 #include "lobby/metaserveruser.h"
 #include "lobby/passwordhash.h"
@@ -32,6 +33,18 @@
 
 class CDatabase;
 class CLobbyOutbox;
+
+// Why a login ends: the log line says so, the user's connection may be told,
+// and every reason but the server's own stop ends the login's ticket.
+enum ELogoutReason
+{
+    LOGOUT_ASKED,
+    LOGOUT_IDLE,
+    LOGOUT_CONNECTION_LOST,
+    LOGOUT_BANNED,
+    LOGOUT_OTHER_USER,
+    LOGOUT_SHUTDOWN
+};
 
 // Limits of the server's work; settings of its host program.
 struct CMetaserverSettings
@@ -45,12 +58,23 @@ struct CMetaserverSettings
     // Requests that may wait; more are dropped.
     int nMaxWaitingRequests = 50000;
     // Logins whose passwords are being checked, in all and at once from one
-    // connection or for one name; more are answered with an error at once.
+    // connection or one address; more are answered with an error at once.
     // The checks take turns connection by connection, so that a flood from
-    // one connection delays another's login by a check or two.
+    // one connection delays another's login by a check or two. No cap
+    // counts by name: a flood for one name must not refuse its owner.
     int nMaxPendingLogins = 1024;
     int nMaxPendingLoginsPerConnection = 4;
-    int nMaxPendingLoginsPerName = 4;
+    int nMaxPendingLoginsPerAddress = 16;
+    // Wrong logins (a wrong password or an unknown name) a connection and an
+    // address (many players may share one) may make before each next one
+    // waits: half a second, doubling up to a minute. A login that comes too
+    // soon is refused unchecked.
+    int nFreeLoginFailures = 5;
+    int nFreeAddressFailures = 50;
+    // Connections served at once (0: as many as the session takes); the
+    // session keeps one more, through which a connection past the limit is
+    // told that the lobby is full before it is dropped.
+    int nMaxConnections = 0;
     // Checks under way at once (each on a thread of its own, at most one
     // per connection), so that a flood's check under way does not hold up
     // another connection's login.
@@ -65,6 +89,8 @@ struct CMetaserverSettings
     double fChatPerSecond = 2.0;
     // Idle users logged out in one step; the others go in the next steps.
     int nIdleLogoutsPerStep = 32;
+    // Seconds a ticket outlives the connection it belonged to.
+    double fTicketGraceSeconds = 60.0;
 };
 
 class CMetaserverApplication : public CRefObject, public CSessionListener
@@ -119,11 +145,41 @@ public:
     // A login ticket: the secret a client's own game gives in `ingamelogin`
     // in place of the password, so that the password leaves the client only
     // in its first login. Each password login issues a new one (the old one
-    // goes); the server keeps only its digest. A login whose password is the
-    // name's ticket is not checked against the account's password hash
-    // (the account's ban still counts).
-    CString IssueTicket( const CString& Name );
-    bool MatchesTicket( const CString& Name, const CString& Ticket ) const;
+    // goes); the server keeps only its digest, in memory and in the
+    // database, so that a game reconnects after the server restarted. A
+    // ticket belongs to the connection that logged in last with it, and dies
+    // with the login: at logout, at a ban, and a short while after its
+    // connection was lost (fTicketGraceSeconds: the game that takes a
+    // lobby login over may load for a while, a connection may drop for a
+    // moment). Tickets are never taken as passwords.
+    CString IssueTicket( const CString& Name, int nClientId );
+    bool MatchesTicket( const CString& Name, const CString& Ticket );
+    // A login with a ticket (`ingamelogin`): checked at once, before any cap
+    // of waiting logins. The user moves to this connection; a connection it
+    // had is told that the user logged in elsewhere.
+    void CheckTicketLogin( const CString& Name, const CString& Ticket, uint32_t nAddress, uint16_t nPort,
+                           int nClientId, TLoginAnswer OnResult );
+    // The account name of the user a good login registered (the account's own
+    // spelling; logins ignore the case of letters).
+    static CString CanonicalName( CMetaserverApplication& App, int nUserId );
+
+    // Channel and game passwords take tries at a slowing pace, counted by
+    // account and by address across logins: after each wrong one the next
+    // waits longer.
+    bool MayTryPassword( const CMetaserverUser& User );
+    void CountPasswordTry( const CMetaserverUser& User, bool bRight );
+
+    // Writes that leave the network thread (presence, tickets): a database
+    // connection of the writer's own, connected in Start; without one they
+    // run at once.
+    void SetWriterDatabase( std::unique_ptr<CDatabase> pDatabase );
+    CLobbyWriter& GetWriter() { return *_pWriter; }
+
+    // Drops the connection after its next update, so that what was posted
+    // to it still leaves.
+    void DropConnectionSoon( int nClientId );
+    // Waits for traffic or the next timer (at most nMaxMs), when idle.
+    void Rest( int nMaxMs );
 
     // Connects the database (named "metaserver" by the protocol) and marks
     // every account absent, since nobody is logged in yet. False, after the
@@ -145,8 +201,10 @@ public:
     void ResetIdle( CMetaserverUser& User ) { User.SetIdleTime( 0 ); }
     // Marks the user absent, takes it out of its channel, cleans its games
     // up and deletes it. Database failures are logged.
-    void Logout( CMetaserverUser* pUser );
+    void Logout( CMetaserverUser* pUser, ELogoutReason eReason = LOGOUT_ASKED );
     void LogoutById( int nId );
+    // Everyone, as the server stops: the tickets stay, so that games
+    // reconnect to the next start.
     void LogoutAll();
     int GetUserCount() const { return static_cast<int>( _Users.size() ); }
     // A connection went away: its user, if any, is logged out.
@@ -204,6 +262,21 @@ public:
 private:
     void OnClientJoined( int nClientId );
     void DropStrangers();
+    // Wrong logins of a connection or an address: how many, and when the
+    // next may come.
+    struct CFailures
+    {
+        int nCount = 0;
+        double fNext = 0.0;
+        double fLast = 0.0;
+    };
+    bool MayTryLogin( int nClientId, uint32_t nAddress, double fNow ) const;
+    void CountLoginFailure( int nClientId, uint32_t nAddress, double fNow );
+    static void CountFailure( CFailures& Failures, int nFree, double fNow );
+    static bool IsDue( const std::map<uint32_t, CFailures>& Map, uint32_t nKey, double fNow );
+    void ForgetOldFailures( double fNow );
+    void EndTicket( const CString& Name );
+    void RunDroppedConnections();
     // One login waiting for its check.
     struct CPendingLogin
     {
@@ -214,6 +287,7 @@ private:
         int nClientId;
         TLoginAnswer OnResult;
         std::optional<CLoginRow> Account;
+        bool bTicket = false;
     };
     // Hands the next logins, connection by connection, to the worker.
     void StartLoginChecks();
@@ -258,7 +332,7 @@ private:
     std::deque<int> _LoginTurns;
     std::set<int> _CheckingConnections;
     std::map<int, int> _PendingByConnection;
-    std::map<CString, int> _PendingByName;
+    std::map<uint32_t, int> _PendingByAddress;
     int _nChecking = 0;
     // What an unknown name is checked against, so that it takes as long.
     std::string _DecoyHash;
@@ -268,7 +342,24 @@ private:
         double fLast;
     };
     std::map<CString, CAllowance> _ChatAllowances;
-    std::unordered_map<CString, std::string> _Tickets;
+    struct CTicket
+    {
+        std::string Digest;
+        int nClientId = 0;
+        // When it dies (0: with its login).
+        double fExpires = 0.0;
+    };
+    void ExpireTickets( double fNow );
+    std::unordered_map<CString, CTicket> _Tickets;
+    std::map<int, CFailures> _LoginFailuresByConnection;
+    std::map<uint32_t, CFailures> _LoginFailuresByAddress;
+    std::map<int, CFailures> _PasswordTriesByAccount;
+    std::map<uint32_t, CFailures> _PasswordTriesByAddress;
+    double _fLastForget = 0.0;
+    std::unique_ptr<CLobbyWriter> _pWriter;
+    std::unique_ptr<CDatabase> _pWriterDatabase;
+    std::vector<int> _DropNext;
+    std::vector<int> _DropNow;
     std::map<int, CConnection> _Connections;
     double _fLastStrangerCheck = 0.0;
     int _nPendingLogins;

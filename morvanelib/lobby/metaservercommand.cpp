@@ -16,6 +16,26 @@
 #include "lobby/usercommands.h"
 #include "network/session.h"
 
+namespace
+{
+char16_t FoldCase( char16_t cUnit )
+{
+    if ( ( cUnit >= u'A' && cUnit <= u'Z' ) || ( cUnit >= 0xC0 && cUnit <= 0xDE && cUnit != 0xD7 ) )
+        return char16_t( cUnit + 32 );
+    return cUnit;
+}
+}
+
+bool SameUserName( const CString& First, const CString& Second )
+{
+    if ( First.GetLength() != Second.GetLength() )
+        return false;
+    for ( int n = 0; n < First.GetLength(); ++n )
+        if ( FoldCase( First[ n ] ) != FoldCase( Second[ n ] ) )
+            return false;
+    return true;
+}
+
 CMetaserverCommand::CMetaserverCommand( int nType, const CString& UserName )
     : COrder( nType, true, MORVANE_HOST, 0 ), _UserName( UserName )
 {
@@ -65,7 +85,7 @@ CMetaserverUser* CMetaserverCommand::Authenticate( CMetaserverApplication& Appli
         Reply( new CNotConnected( 0, 0 ) );
         return nullptr;
     }
-    if ( !_UserName.IsEmpty() && _UserName != pUser->GetName() )
+    if ( !_UserName.IsEmpty() && !SameUserName( _UserName, pUser->GetName() ) )
     {
         MORVANE_LOG( LOG_METASERVER ) << "Dropped a request of " << pUser->GetName() << " in the name of "
                                       << _UserName << std::endl;

@@ -28,6 +28,10 @@ class CMetaserverApplication;
 class CMetaserverUser;
 class CSession;
 
+// Whether two user names are one account's: names differ by more than the
+// case of their letters (Latin letters, accented ones included).
+bool SameUserName( const CString& First, const CString& Second );
+
 class CMetaserverCommand : public COrder
 {
 public:

@@ -63,34 +63,17 @@ void CMetaserverUser::TakeOver( const CMetaserverUser& Newer )
     _nIdleTime = 0;
 }
 
-bool CMetaserverUser::MayTryPassword( double fNow ) const
-{
-    return _nPasswordFailures == 0 || fNow >= _fNextPasswordTry;
-}
-
-void CMetaserverUser::CountPasswordTry( bool bRight, double fNow )
-{
-    if ( bRight )
-    {
-        _nPasswordFailures = 0;
-        return;
-    }
-    // Half a second after the first wrong try, doubling up to a minute.
-    ++_nPasswordFailures;
-    _fNextPasswordTry = fNow + std::min( 60.0, 0.5 * double( 1 << std::min( _nPasswordFailures - 1, 7 ) ) );
-}
-
 bool CMetaserverUser::JoinChannel( CMetaserverChannel& Channel, const CString& Password, CLobbyOutbox& Outbox,
-                                   double fNow )
+                                   CMetaserverApplication* pApplication )
 {
-    if ( Channel.HasPassword() )
+    if ( Channel.HasPassword() && pApplication )
     {
-        if ( !MayTryPassword( fNow ) )
+        if ( !pApplication->MayTryPassword( *this ) )
         {
             Outbox.SendChat( *this, CString( "Too many wrong passwords; try again in a moment." ), true );
             return false;
         }
-        CountPasswordTry( Channel.CheckPassword( Password ), fNow );
+        pApplication->CountPasswordTry( *this, Channel.CheckPassword( Password ) );
     }
     if ( &Channel == _pChannel )
     {
@@ -156,7 +139,7 @@ void CMetaserverUser::HandleChatInput( const CString& Input, CMetaserverApplicat
     }
     if ( CMetaserverChannel* pChannel = Application.FindChannel( First ) )
     {
-        JoinChannel( *pChannel, Second, Outbox, Application.Now() );
+        JoinChannel( *pChannel, Second, Outbox, &Application );
         return;
     }
     CMetaserverChannel* pChannel = Application.MakeUserChannel( First );

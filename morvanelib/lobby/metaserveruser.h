@@ -44,19 +44,15 @@ public:
     // Whether a command came from this user's connection.
     bool IsConnection( uint32_t nAddress, uint16_t nPort ) const { return nAddress == _nAddress && nPort == _nPort; }
 
-    // Channel and game passwords take tries at a slowing pace: after each
-    // wrong one the next waits longer (fNow: the server's clock, seconds).
-    bool MayTryPassword( double fNow ) const;
-    void CountPasswordTry( bool bRight, double fNow );
-
     // A keyed digest of a secret, meaningful in this process only.
     static std::string Digest( const CString& Password );
 
     // Joins the channel; on success the previous channel is left. A refused
     // password brings the user the notice "Bad password, very bad.".
-    // A channel with a password takes tries at a slowing pace: after each
-    // wrong one the next waits longer (fNow: the server's clock, seconds).
-    bool JoinChannel( CMetaserverChannel& Channel, const CString& Password, CLobbyOutbox& Outbox, double fNow = 0.0 );
+    // A channel with a password takes tries at a slowing pace, which the
+    // application (when given) keeps by account and address across logins.
+    bool JoinChannel( CMetaserverChannel& Channel, const CString& Password, CLobbyOutbox& Outbox,
+                      CMetaserverApplication* pApplication = nullptr );
     // Leaves the current channel, if any.
     void LeaveChannel( CLobbyOutbox& Outbox );
     // One line typed in chat: "/join NAME [PASSWORD]" (or "/Join") joins or
@@ -75,8 +71,6 @@ private:
     CMetaserverChannel* _pChannel;
     bool _bAdministrator;
     int _nClientId;
-    int _nPasswordFailures = 0;
-    double _fNextPasswordTry = 0.0;
 };
 
 #endif

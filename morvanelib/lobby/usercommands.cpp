@@ -213,9 +213,24 @@ void CBanUser::Execute()
     }
     try
     {
-        if ( pApp->GetStore().SetBanned( _User, _bBan ) && _bBan )
-            pApp->Logout( pApp->FindUser( _User ) );
-        const CUserRecord Found = pApp->GetStore().FindUser( _User, false );
+        // The account's own spelling of the name.
+        const std::optional<CLoginRow> Account = pApp->GetStore().FindLogin( _User );
+        const CString Name = Account ? Account->Name : _User;
+        if ( pApp->GetStore().SetBanned( Name, _bBan ) )
+        {
+            MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << ( _bBan ? " banned " : " lifted the ban of " )
+                                          << Name << std::endl;
+            CMetaserverUser* pBanned = _bBan ? pApp->FindUser( Name ) : nullptr;
+            if ( pBanned )
+            {
+                // The banned user's screen says why its login ended.
+                PostLobbyReply( _SessionName, new CNotConnected( 0, 0, NOTCONNECTED_BANNED ), pBanned->GetAddress(),
+                                pBanned->GetPort() );
+                pApp->DropConnectionSoon( pBanned->GetClientId() );
+                pApp->Logout( pBanned, LOGOUT_BANNED );
+            }
+        }
+        const CUserRecord Found = pApp->GetStore().FindUser( Name, false );
         if ( !Found.GetName().IsEmpty() )
             Reply( new CFindUserResponce( Found, 0, 0, USERLIST_ALL ) );
     }
@@ -230,12 +245,39 @@ void CBanUser::Execute()
 
 CNotConnected::CNotConnected() : TLobbyCommand( KW_notconnected, 0, 0 ) {}
 
-CNotConnected::CNotConnected( std::uint32_t nAddress, std::uint16_t nPort ) : TLobbyCommand( KW_notconnected, nAddress, nPort ) {}
+CNotConnected::CNotConnected( std::uint32_t nAddress, std::uint16_t nPort, int nReason )
+    : TLobbyCommand( KW_notconnected, nAddress, nPort ), _nReason( nReason )
+{
+}
+
+void CNotConnected::Write( CWriter& Writer ) const
+{
+    CMetaserverReply::Write( Writer );
+    if ( _nReason != NOTCONNECTED_NOT_LOGGED_IN )
+        Writer.WriteInt( KW_type, _nReason );
+}
+
+void CNotConnected::ReadToken( CParser& Parser, int nKey )
+{
+    unsigned int nValue = 0;
+    if ( nKey == KW_type )
+    {
+        if ( Parser.ReadUnsigned( nValue ) && nValue <= NOTCONNECTED_LOBBY_FULL )
+            _nReason = int( nValue );
+    }
+    else
+        CMetaserverReply::ReadToken( Parser, nKey );
+}
 
 void CNotConnected::Execute()
 {
-    if ( auto* pReceiver = FindReceiver<CNoticeReceiver>( MOTD_HANDLER_ID ) )
+    auto* pReceiver = FindReceiver<CNoticeReceiver>( MOTD_HANDLER_ID );
+    if ( !pReceiver )
+        return;
+    if ( _nReason == NOTCONNECTED_NOT_LOGGED_IN )
         pReceiver->OnNotConnected();
+    else
+        pReceiver->OnLoginEnded( _nReason );
 }
 
 // motd

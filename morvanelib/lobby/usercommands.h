@@ -94,12 +94,28 @@ private:
     bool _bBan;
 };
 
+// Why a connection speaks for nobody (`type` of `notconnected`; absent: it
+// never logged in). The server closes the connection after the last three.
+enum ENotConnectedReason
+{
+    NOTCONNECTED_NOT_LOGGED_IN = 0,
+    NOTCONNECTED_ELSEWHERE = 1,
+    NOTCONNECTED_BANNED = 2,
+    NOTCONNECTED_LOBBY_FULL = 3
+};
+
 class CNotConnected : public TLobbyCommand<CNotConnected, CMetaserverReply, KW_notconnected>
 {
 public:
     CNotConnected();
-    CNotConnected( std::uint32_t nAddress, std::uint16_t nPort );
+    CNotConnected( std::uint32_t nAddress, std::uint16_t nPort, int nReason = NOTCONNECTED_NOT_LOGGED_IN );
+    void Write( CWriter& Writer ) const override;
+    void ReadToken( CParser& Parser, int nKey ) override;
     void Execute() override;
+    int GetReason() const { return _nReason; }
+
+private:
+    int _nReason = NOTCONNECTED_NOT_LOGGED_IN;
 };
 
 class CMotd : public TLobbyCommand<CMotd, CMetaserverReply, KW_motd>

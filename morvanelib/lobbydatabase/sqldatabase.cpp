@@ -47,6 +47,12 @@ const char* const SCHEMA[] = {
     // order lets the database read the ladder without sorting it.
     "DROP INDEX IF EXISTS palandry_ladder_score",
     "CREATE INDEX IF NOT EXISTS palandry_ladder_rank ON palandry_ladder (score DESC, \"user\")",
+
+    // Who may log in again without a password (a game reconnecting to the
+    // lobby): a digest of each account's login ticket.
+    "CREATE TABLE IF NOT EXISTS lobby_tickets ("
+    " username TEXT PRIMARY KEY,"
+    " ticket TEXT NOT NULL)",
 };
 
 void ReplaceAll( std::string& Text, const std::string& From, const std::string& To )
@@ -67,4 +73,17 @@ void CSqlDatabase::CreateSchema()
         Query( CString( Statement.c_str() ) );
     }
     Transaction.Commit();
+}
+
+bool CSqlDatabase::HasSchema()
+{
+    try
+    {
+        Query( "SELECT id FROM users WHERE id = 0" );
+        return true;
+    }
+    catch ( const CDatabaseException& )
+    {
+        return false;
+    }
 }

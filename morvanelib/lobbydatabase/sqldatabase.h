@@ -12,6 +12,8 @@ public:
     // Creates every table and index that is missing; existing ones and their
     // rows are kept.
     void CreateSchema();
+    // Whether the lobby's tables exist (the users table answers).
+    bool HasSchema();
 
 protected:
     // An integer key that the database assigns when an insert leaves it out.

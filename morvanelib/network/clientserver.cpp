@@ -223,9 +223,12 @@ void CClientServer::PostOrder( COrder* pOrder )
     {
         pPosted->SetTickStamp( std::uint16_t( _pSession->GetTick() ) );
         MORVANE_ASSERT( pPosted->GetRecipientAdress() == MORVANE_HOST );
+        // A command longer than a packet (a lobby game's stored copy) goes
+        // in pieces.
         const CBlob Data = WriteCommandToBlob( *pPosted );
-        if ( !_Endpoint.Send( _pPeer, CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) ) )
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Failed to send.";
+        for ( const std::vector<std::uint8_t>& Packet : CommandPackets( Data ) )
+            if ( !_Endpoint.Send( _pPeer, CHANNEL_COMMANDS, Packet.data(), Packet.size() ) )
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Failed to send.";
     }
     else
         _SendQueue.push_back( std::move( pPosted ) );

@@ -89,6 +89,7 @@ void CMetaServer::Update( bool )
                     _pSession->TakeLostConnection( nId, Old );
                     _pSession->AddLostConnection( nId, Found->second._nAddress, Found->second._nPort );
                     _Clients.erase( Found );
+                    _Pieces.erase( nId );
                 }
                 MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Client Dissconnneced";
             }
@@ -125,9 +126,20 @@ void CMetaServer::Update( bool )
                     MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command packet of " << Event._Data.size() << " bytes";
                     break;
                 }
+                // A long command (a lobby game's stored copy) comes in pieces,
+                // joined per client up to what a lobby takes.
+                std::vector<std::uint8_t> Whole;
+                if ( IsCommandPiece( Event._Data.data(), Event._Data.size() ) )
+                {
+                    auto Pieces = _Pieces.try_emplace( nId, std::size_t( MAX_LOBBY_PIECED_COMMAND_SIZE ) ).first;
+                    if ( !Pieces->second.Add( Event._Data.data(), Event._Data.size(), Whole ) )
+                        break;
+                    _Pieces.erase( Pieces );
+                }
+                const std::vector<std::uint8_t>& Command = Whole.empty() ? Event._Data : Whole;
                 MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "COMMAND RECEIVED";
-                CBlob* pData = new CBlob( int( Event._Data.size() ) );
-                pData->Append( Event._Data.data(), int( Event._Data.size() ) );
+                CBlob* pData = new CBlob( int( Command.size() ) );
+                pData->Append( Command.data(), int( Command.size() ) );
                 auto pPacket = std::make_unique<CCommandPacket>( pData, _pSession->GetName() );
                 pPacket->SetSender( CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) );
                 pPacket->SetSenderId( nId );

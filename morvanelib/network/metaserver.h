@@ -35,6 +35,7 @@ public:
     void SendGameState( int nClientId ) override;
     void SendApplicationMessage( const CBlob& Message, int nClientId ) override;
     bool IsReady() const override { return _Endpoint.IsOpen(); }
+    void WaitForTraffic( int nMaxMs ) override { _Endpoint.WaitForTraffic( nMaxMs ); }
     void SetPeerLimits( int nConnectionsPerAddress, double fAdmissionSeconds ) override
     {
         _Endpoint.SetPeerLimits( nConnectionsPerAddress, fAdmissionSeconds );
@@ -58,6 +59,8 @@ private:
     // without a walk over every peer slot.
     std::unordered_map<std::uint64_t, TPeerHandle> _PeersByAddress;
     std::vector<CBlob> _SendQueue;
+    // The pieces of long commands, by client.
+    std::map<int, CCommandPieces> _Pieces;
 };
 
 #endif

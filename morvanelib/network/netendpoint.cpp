@@ -161,6 +161,14 @@ void CNetEndpoint::DropUnadmitted()
     }
 }
 
+void CNetEndpoint::WaitForTraffic( int nMaxMs )
+{
+    if ( !_pHost )
+        return;
+    enet_uint32 nWait = ENET_SOCKET_WAIT_RECEIVE;
+    enet_socket_wait( _pHost->socket, &nWait, enet_uint32( std::max( 0, nMaxMs ) ) );
+}
+
 TPeerHandle CNetEndpoint::Connect( std::uint32_t nAddress, int nPort )
 {
     if ( !_pHost )

@@ -82,6 +82,8 @@ public:
     bool Service( TNetEvent& Event, int nTimeoutMs );
     bool HasFailed() const { return _bFailed; }
     void Flush();
+    // Blocks until a datagram is waiting or nMaxMs have passed.
+    void WaitForTraffic( int nMaxMs );
 
     // What a listening endpoint allows each peer: a connection not admitted
     // within the time is dropped, and a connection beyond the limit of its

@@ -162,7 +162,7 @@ bool CCommandPieces::Add( const std::uint8_t* pData, std::size_t nSize, std::vec
     if ( !IsCommandPiece( pData, nSize ) )
         return false;
     const bool bLast = pData[ 2 ] == 0;
-    if ( !_bOverflow && _Data.size() + nSize - COMMAND_PIECE_HEADER_SIZE <= std::size_t( MAX_PIECED_COMMAND_SIZE ) )
+    if ( !_bOverflow && _Data.size() + nSize - COMMAND_PIECE_HEADER_SIZE <= _nMaxSize )
         _Data.insert( _Data.end(), pData + COMMAND_PIECE_HEADER_SIZE, pData + nSize );
     else
     {

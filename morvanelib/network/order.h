@@ -179,11 +179,13 @@ constexpr int MAX_COMMAND_PACKET_SIZE = 64 * 1024;
 //   byte  2    1 when more pieces follow, 0 for the last one
 //   the rest   the next at most COMMAND_PIECE_SIZE bytes of the command
 // The client joins the pieces up to MAX_PIECED_COMMAND_SIZE bytes and reads
-// the whole as one command. Only servers send pieces; a server drops a
-// piece it receives as an unreadable command.
+// the whole as one command. A game host drops a piece it receives as an
+// unreadable command; a lobby server joins the pieces of its clients up to
+// MAX_LOBBY_PIECED_COMMAND_SIZE (a lobby game's stored copy).
 constexpr int COMMAND_PIECE_HEADER_SIZE = 3;
 constexpr int COMMAND_PIECE_SIZE = 60 * 1024;
 constexpr int MAX_PIECED_COMMAND_SIZE = 32 * 1024 * 1024;
+constexpr int MAX_LOBBY_PIECED_COMMAND_SIZE = 4 * 1024 * 1024 + 64 * 1024;
 // The packets of one command: itself when it fits a packet, else its pieces.
 std::vector<std::vector<std::uint8_t>> CommandPackets( const CBlob& Command );
 // Whether the packet is a piece of a longer command.
@@ -193,6 +195,7 @@ bool IsCommandPiece( const std::uint8_t* pData, std::size_t nSize );
 class CCommandPieces
 {
 public:
+    explicit CCommandPieces( std::size_t nMaxSize = MAX_PIECED_COMMAND_SIZE ) : _nMaxSize( nMaxSize ) {}
     // Adds a piece; true when it was the last of its command, which is
     // then in Whole. Pieces past MAX_PIECED_COMMAND_SIZE are dropped with
     // the command they belong to (false, and nothing whole).
@@ -200,6 +203,7 @@ public:
 
 private:
     std::vector<std::uint8_t> _Data;
+    std::size_t _nMaxSize;
     bool _bOverflow = false;
 };
 

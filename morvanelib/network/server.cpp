@@ -1,5 +1,8 @@
 #include "network/server.h"
 
+#include <chrono>
+#include <thread>
+
 #include "foundation/log.h"
 #include "network/session.h"
 
@@ -118,4 +121,9 @@ bool CServer::TakeChatAllowance( int nClientId )
         return false;
     Allowance._fTokens -= 1.0;
     return true;
+}
+
+void CServer::WaitForTraffic( int nMaxMs )
+{
+    std::this_thread::sleep_for( std::chrono::milliseconds( nMaxMs ) );
 }

@@ -96,6 +96,9 @@ public:
     virtual int GetRejoinCount() const { return 0; }
     // False when the transport could not open its network endpoint.
     virtual bool IsReady() const { return true; }
+    // Blocks until traffic arrives or nMaxMs have passed (a listening
+    // server's idle loop); the base only sleeps.
+    virtual void WaitForTraffic( int nMaxMs );
     // What a listening transport allows each peer (CNetEndpoint::SetPeerLimits).
     virtual void SetPeerLimits( int nConnectionsPerAddress, double fAdmissionSeconds )
     {

@@ -14,12 +14,27 @@
 #include "network/session.h"
 
 CLobbyAccounts::CLobbyAccounts( const CString& SessionName, const CString& HostAccount,
-                                const std::vector<CString>& Users )
-    : CRefObject( LOBBY_ACCOUNTS_ID, SessionName ), _HostAccount( HostAccount ), _Users( Users )
+                                const std::vector<CString>& Users, const std::map<CString, CString>& Keys )
+    : CRefObject( LOBBY_ACCOUNTS_ID, SessionName ), _HostAccount( HostAccount ), _Users( Users ), _Keys( Keys )
 {
 }
 
-bool CLobbyAccounts::Claim( int nClientId, const CString& Account, const std::vector<CString>& Players )
+namespace
+{
+bool SameKey( const CString& Given, const CString& Wanted )
+{
+    if ( Wanted.IsEmpty() || Given.GetLength() != Wanted.GetLength() )
+        return false;
+    // Every unit compared, whatever differs first.
+    int nDiffer = 0;
+    for ( int n = 0; n < Given.GetLength(); ++n )
+        nDiffer |= int( Given[ n ] ) ^ int( Wanted[ n ] );
+    return nDiffer == 0;
+}
+}
+
+bool CLobbyAccounts::Claim( int nClientId, const CString& Account, const CString& Key,
+                            const std::vector<CString>& Players )
 {
     ++_nClaimsHeard;
     const char* pRefusal = nullptr;
@@ -32,6 +47,8 @@ bool CLobbyAccounts::Claim( int nClientId, const CString& Account, const std::ve
         pRefusal = "the account did not join the game in the lobby";
     else if ( Account == _HostAccount )
         pRefusal = "the account is the host's";
+    else if ( !SameKey( Key, _Keys.count( Account ) ? _Keys.at( Account ) : CString() ) )
+        pRefusal = "the lobby did not give the machine that account's key";
     else if ( Held != _AccountOfClient.end() && Held->second != Account )
         pRefusal = "the machine has named another account";
     else
@@ -92,8 +109,8 @@ CLobbyAccounts* FindLobbyAccounts( const CString& SessionName )
 // ---------------------------------------------------------------------------
 // username
 
-CLobbyUserName::CLobbyUserName( const CString& Account, const CString& SessionName )
-    : COrder( KW_username, false, MORVANE_HOST, 0 ), _Account( Account )
+CLobbyUserName::CLobbyUserName( const CString& Account, const CString& SessionName, const CString& Key )
+    : COrder( KW_username, false, MORVANE_HOST, 0 ), _Account( Account ), _Key( Key )
 {
     _SessionName = SessionName;
 }
@@ -102,12 +119,15 @@ void CLobbyUserName::Write( CWriter& Writer ) const
 {
     COrder::Write( Writer );
     Writer.WriteString( KW_name, _Account );
+    Writer.WriteString( KW_password, _Key );
 }
 
 void CLobbyUserName::ReadToken( CParser& Parser, int nKey )
 {
     if ( nKey == KW_name )
         Parser.ReadString( _Account );
+    else if ( nKey == KW_password )
+        Parser.ReadString( _Key );
     else
         COrder::ReadToken( Parser, nKey );
 }
@@ -150,5 +170,5 @@ void CLobbyUserName::OnAcceptedByHost( CSession& Session )
                 Players.push_back( pPlayer->GetName() );
         }
     }
-    pAccounts->Claim( nSender, _Account, Players );
+    pAccounts->Claim( nSender, _Account, _Key, Players );
 }

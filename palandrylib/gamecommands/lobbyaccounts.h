@@ -4,10 +4,13 @@
 // Whose lobby account each player of a lobby game is. The players of a game
 // carry the names of the people's local profiles, which need not be their
 // lobby accounts; the lobby counts a result by account. So every joining
-// machine tells the host its lobby account (`username`), and the host keeps
-// the accounts it believed: only an account of the lobby's own list of who
-// joined the game, not the host's own, not one another machine holds, and
-// one per machine, for the players that machine holds in the game. The
+// machine tells the host its lobby account (`username`) with the seat key
+// the lobby gave that account for this game, and the host keeps the
+// accounts it believed: only an account of the lobby's own list of who
+// joined the game whose key the lobby gave the host too (so that no machine
+// claims another's account), not the host's own, not one another machine
+// holds, and one per machine, for the players that machine holds in the
+// game. The
 // result the host reports to the lobby names these accounts; a player whose
 // account is not known is named by no account.
 
@@ -34,14 +37,15 @@ class CLobbyAccounts : public CRefObject
 public:
     // Registers itself in the game's session. HostAccount: the game's
     // creator, who plays this machine's players; Users: the lobby's list of
-    // who joined the game.
-    CLobbyAccounts( const CString& SessionName, const CString& HostAccount, const std::vector<CString>& Users );
+    // who joined the game; Keys: their seat keys as the lobby gave them.
+    CLobbyAccounts( const CString& SessionName, const CString& HostAccount, const std::vector<CString>& Users,
+                    const std::map<CString, CString>& Keys = {} );
     CLobbyAccounts( const CLobbyAccounts& ) = delete;
     CLobbyAccounts& operator=( const CLobbyAccounts& ) = delete;
 
-    // A machine's claim of an account for the players it holds; false (and
-    // logged) when it is refused.
-    bool Claim( int nClientId, const CString& Account, const std::vector<CString>& Players );
+    // A machine's claim of an account, with the account's seat key, for the
+    // players it holds; false (and logged) when it is refused.
+    bool Claim( int nClientId, const CString& Account, const CString& Key, const std::vector<CString>& Players );
 
     // The account of the participant's player: empty for a computer player
     // and for a player whose account is not known.
@@ -58,6 +62,7 @@ public:
 private:
     CString _HostAccount;
     std::vector<CString> _Users;
+    std::map<CString, CString> _Keys;
     std::map<int, CString> _AccountOfClient;
     std::map<CString, CString> _AccountOfPlayer;
     int _nClaimsHeard = 0;
@@ -67,12 +72,14 @@ private:
 // game's host).
 CLobbyAccounts* FindLobbyAccounts( const CString& SessionName );
 
-// `username`: a joining machine's lobby account, for the host alone. The
-// host takes it only from a machine that holds players of the game.
+// `username`: a joining machine's lobby account and its seat key (under
+// `password`), for the host alone. The host takes it only from a machine
+// that holds players of the game.
 class CLobbyUserName : public COrder
 {
 public:
-    CLobbyUserName( const CString& Account = CString(), const CString& SessionName = CString() );
+    CLobbyUserName( const CString& Account = CString(), const CString& SessionName = CString(),
+                    const CString& Key = CString() );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
@@ -88,6 +95,7 @@ public:
 
 private:
     CString _Account;
+    CString _Key;
 };
 
 #endif

@@ -15,39 +15,104 @@
 #include "gameworld/gameworld.h"
 #include "lobby/gamecommands.h"
 #include "lobby/hostedgamerecord.h"
+#include "lobby/lobbyids.h"
+#include "lobby/lobbystore.h"
+#include "lobby/lobbyreceivers.h"
 #include "lobby/logincommands.h"
 #include "lobby/usercommands.h"
+#include "network/clientserver.h"
+#include "network/netendpoint.h"
 #include "network/order.h"
 #include "network/sessioninfo.h"
 
-namespace
+// The receivers of the lobby's answers in the connection's session.
+class CIngameLobbyConnection::CReceivers
 {
-// A game the lobby shows as played to its end.
-constexpr int GAME_STATUS_FINISHED = 2;
-} // namespace
+public:
+    CReceivers( CIngameLobbyConnection& Owner, const CString& SessionName )
+        : _Login( Owner, SessionName ), _Notices( Owner, SessionName )
+    {
+    }
+    CRef GetLogin() { return CRef( &_Login ); }
+
+private:
+    struct CLogin : CLoginReceiver
+    {
+        CLogin( CIngameLobbyConnection& Owner, const CString& SessionName )
+            : CLoginReceiver( CID( 0, NewIDNumber( SessionName ) ), SessionName ), _Owner( Owner )
+        {
+        }
+        void OnLoginResult( int nResult, unsigned int, int ) override { _Owner.OnLoginAnswer( nResult ); }
+        CIngameLobbyConnection& _Owner;
+    };
+    struct CNotices : CNoticeReceiver
+    {
+        CNotices( CIngameLobbyConnection& Owner, const CString& SessionName )
+            : CNoticeReceiver( MOTD_HANDLER_ID, SessionName ), _Owner( Owner )
+        {
+        }
+        void OnNotConnected() override {}
+        void OnLoginEnded( int nReason ) override { _Owner.OnLoginEnded( nReason ); }
+        void OnMotd( const CString& ) override {}
+        CIngameLobbyConnection& _Owner;
+    };
+    CLogin _Login;
+    CNotices _Notices;
+};
 
 CIngameLobbyConnection::CIngameLobbyConnection( const CString& Host, int nPort, const CString& Name,
                                                 const CString& Ticket )
-    : _Name( Name ), _Ticket( Ticket )
+    : _Host( Host ), _nPort( nPort ), _pHandedOver( std::move( s_pHandedOver ) ), _Name( Name ), _Ticket( Ticket )
 {
-    // The lobby speaks one protocol per release: the version's name.
-    CSessionInfo Info( CString( SESSION_NAME ), Host, nPort, CString(), 0, SESSION_MODE_CLIENT,
-                       CVersion( CString( CClientApplication::VERSION_NAME ) ) );
-    _pSession = std::make_unique<CSession>( Info );
-    _pSession->DisableHostTakeOver();
-    _pSession->AddListener( this );
 }
 
 CIngameLobbyConnection::~CIngameLobbyConnection()
 {
-    _pSession->RemoveListener( this );
-    _pSession->Disconnect();
+    _pReceivers.reset();
+    if ( _pSession )
+    {
+        _pSession->RemoveListener( this );
+        _pSession->Disconnect();
+    }
+    if ( _pHandedOver )
+        _pHandedOver->Disconnect();
 }
 
-bool CIngameLobbyConnection::Connect( double fNow )
+void CIngameLobbyConnection::HandOver( std::unique_ptr<CSession> pSession )
+{
+    s_pHandedOver = std::move( pSession );
+}
+
+const char* CIngameLobbyConnection::GetMessageKey( EMessage eMessage )
+{
+    switch ( eMessage )
+    {
+    case MESSAGE_LOBBY_LOST: return "The lobby is lost. The game goes on.";
+    case MESSAGE_LOGGED_IN_ELSEWHERE: return "You logged in to the lobby elsewhere. The game goes on.";
+    case MESSAGE_BANNED: return "An administrator banned you from the lobby. The game goes on.";
+    case MESSAGE_LOBBY_FULL: return "The lobby is full. The game goes on.";
+    case MESSAGE_LOGIN_REFUSED: return "The lobby did not take the game's login. The game goes on.";
+    case MESSAGE_NONE: break;
+    }
+    return "";
+}
+
+bool CIngameLobbyConnection::Open( double fNow, bool bAsk )
 {
     _fLastMessage = fNow;
-    if ( _pSession->GetServerType() != 4 )
+    _pReceivers.reset();
+    if ( _pSession )
+    {
+        _pSession->RemoveListener( this );
+        _pSession->Disconnect();
+    }
+    // The lobby speaks one protocol per release: the version's name.
+    CSessionInfo Info( CString( SESSION_NAME ), _Host, _nPort, CString(), 0, SESSION_MODE_CLIENT,
+                       CVersion( CString( CClientApplication::VERSION_NAME ) ) );
+    _pSession = std::make_unique<CSession>( Info );
+    _pSession->DisableHostTakeOver();
+    _pSession->AddListener( this );
+    if ( bAsk && _pSession->GetServerType() != SESSION_TYPE_LOBBY_SERVER )
         return false;
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Establishing metaserver connection..." << std::endl;
     if ( !_pSession->Connect() || _pSession->GetState() == SESSION_WRONG_VERSION )
@@ -55,54 +120,163 @@ bool CIngameLobbyConnection::Connect( double fNow )
     // The lobby has no game state: its synchronisation ends at once.
     if ( _pSession->GetState() == SESSION_SYNCHRONISING )
         _pSession->Synchronize();
+    _pReceivers = std::make_unique<CReceivers>( *this, _pSession->GetName() );
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Logging on" << std::endl;
-    _pSession->PostOrder( new CIngameLogin( _Name, _Ticket ) );
+    _pSession->PostOrder( new CIngameLogin( _Name, _Ticket, _pReceivers->GetLogin() ) );
     _bLoggedIn = true;
+    _bConfirmed = false;
+    _bClose = false;
     return true;
+}
+
+bool CIngameLobbyConnection::Connect( double fNow )
+{
+    _fNow = fNow;
+    if ( !_Ticket.IsEmpty() && Open( fNow, true ) )
+        return true;
+    _bClose = true;
+    _fNextLook = fNow + _fRetry;
+    return false;
+}
+
+void CIngameLobbyConnection::Lose( double fNow, EMessage eMessage )
+{
+    _bLoggedIn = false;
+    _bConfirmed = false;
+    _bClose = true;
+    _eMessage = eMessage;
+    _fRetry = FIRST_RETRY;
+    _fNextLook = fNow + _fRetry;
+}
+
+void CIngameLobbyConnection::LookAgain( double fNow )
+{
+    if ( _bLoggedIn || _bEnded || _Ticket.IsEmpty() )
+        return;
+    if ( !_pQuery )
+    {
+        if ( fNow < _fNextLook )
+            return;
+        // Asked between frames: a lobby that is down costs no frame.
+        _pQuery = std::make_unique<CServerTypeQuery>( ResolveHostName( _Host ), _nPort );
+    }
+    if ( !_pQuery->Poll() )
+        return;
+    const int nType = _pQuery->GetType();
+    _pQuery->Close();
+    _pQuery.reset();
+    _fNextLook = fNow + _fRetry;
+    _fRetry = std::min( LAST_RETRY, _fRetry * 2.0 );
+    if ( nType != SESSION_TYPE_LOBBY_SERVER || !Open( fNow, false ) )
+    {
+        _bClose = true;
+        return;
+    }
+    ++_nReconnects;
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The lobby is back: logged in again" << std::endl;
+}
+
+void CIngameLobbyConnection::OnLoginAnswer( int nResult )
+{
+    if ( nResult == LOGIN_OK )
+    {
+        _bConfirmed = true;
+        _fRetry = FIRST_RETRY;
+        // The lobby screen's connection has done its part.
+        if ( _pHandedOver )
+        {
+            _pHandedOver->Disconnect();
+            _pHandedOver.reset();
+        }
+        if ( _pWaitingResult )
+        {
+            Send( _pWaitingResult.release() );
+            _bResultSent = true;
+        }
+        return;
+    }
+    // The ticket died (a logout, a restart that lost it) or the account is
+    // banned: the game goes on without the lobby.
+    _bLoggedIn = false;
+    _bEnded = true;
+    _bClose = true;
+    _eMessage = nResult == LOGIN_BANNED ? MESSAGE_BANNED : MESSAGE_LOGIN_REFUSED;
+    _pHandedOver.reset();
+}
+
+void CIngameLobbyConnection::OnLoginEnded( int nReason )
+{
+    _bLoggedIn = false;
+    _bEnded = true;
+    _bClose = true;
+    _fNextLook = _fNow + _fRetry;
+    _eMessage = nReason == NOTCONNECTED_BANNED       ? MESSAGE_BANNED
+                : nReason == NOTCONNECTED_LOBBY_FULL ? MESSAGE_LOBBY_FULL
+                                                     : MESSAGE_LOGGED_IN_ELSEWHERE;
+    // A full lobby may have room later.
+    if ( nReason == NOTCONNECTED_LOBBY_FULL )
+        _bEnded = false;
+}
+
+void CIngameLobbyConnection::Send( COrder* pOrder )
+{
+    std::unique_ptr<COrder> pOwned( pOrder );
+    if ( _pSession && _bLoggedIn )
+        _pSession->PostOrder( pOwned.release() );
 }
 
 void CIngameLobbyConnection::Update( double fNow )
 {
+    _fNow = fNow;
+    if ( _pHandedOver )
+        _pHandedOver->Update();
     if ( _bLoggedIn && fNow - _fLastMessage > KEEPALIVE_INTERVAL )
     {
-        _pSession->PostOrder( new CKeepAlive( _Name ) );
+        Send( new CKeepAlive( _Name ) );
         ++_nKeepAlives;
         _fLastMessage = fNow;
     }
     TellAccount( fNow );
-    if ( _bLoggedIn )
-        ReportProgress();
-    _pSession->Update();
+    ReportProgress();
+    if ( _pSession )
+        _pSession->Update();
+    // A loss seen in this update closes the session; a look for the lobby
+    // follows later.
+    if ( _bClose && _pSession )
+    {
+        _pReceivers.reset();
+        _pSession->RemoveListener( this );
+        _pSession->Disconnect();
+        _pSession.reset();
+    }
+    LookAgain( fNow );
 }
 
 void CIngameLobbyConnection::ReportProgress()
 {
-    if ( _bResultSent )
+    if ( _bResultSent || _pWaitingResult )
         return;
-    auto* pWorld = dynamic_cast<CGameWorld*>( CRef( GAME_WORLD_ID, s_GameSessionName ).Get() );
+    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, s_GameSessionName ) );
     Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
     const CHostedGameRecord* pRecord = pGame ? pGame->GetGameRecord() : nullptr;
     // Only the game's creator hosts it and reports it.
-    if ( !pRecord || pRecord->GetCreator() != _Name )
+    if ( !pRecord || !SameUserName( pRecord->GetCreator(), _Name ) )
         return;
     if ( !_pAccounts )
-        _pAccounts = std::make_unique<CLobbyAccounts>( s_GameSessionName, _Name, pRecord->GetUsers() );
+        _pAccounts = std::make_unique<CLobbyAccounts>( s_GameSessionName, _Name, pRecord->GetUsers(), s_SeatKeys );
     if ( !_bTurnSeen )
     {
         // The lobby has the game as it started (sent with the launch).
         _bTurnSeen = true;
         _LastTurn = pGame->GetTurn();
     }
-    else if ( pGame->GetTurn() != _LastTurn )
+    else if ( pGame->GetTurn() != _LastTurn && _bLoggedIn )
     {
         _LastTurn = pGame->GetTurn();
         SendGame( pRecord->GetIdentity(), *pGame );
     }
     if ( pWorld->HasGameEnded() )
-    {
-        _bResultSent = true;
         SendResult( pRecord->GetIdentity(), *pGame );
-    }
 }
 
 void CIngameLobbyConnection::SendGame( int nIdentity, const Match& Game )
@@ -113,12 +287,10 @@ void CIngameLobbyConnection::SendGame( int nIdentity, const Match& Game )
         Game.WriteDocument( Writer );
     }
     auto pUpdate = std::make_unique<CUpdateGame>( nIdentity, pData, _Name );
-    // The lobby takes a command in one packet: a larger one would never
-    // arrive, and the commands behind it on the connection (the keepalives,
-    // the game's result) would wait for it until the connection is lost.
-    // A game grown beyond that stays in the lobby as last sent.
+    // A game longer than a packet goes in pieces, up to what the lobby
+    // takes; a game grown beyond that stays in the lobby as last sent.
     const int nSize = WriteCommandToBlob( *pUpdate ).GetSize();
-    if ( nSize > MAX_COMMAND_PACKET_SIZE )
+    if ( nSize > MAX_UPDATE_SIZE )
     {
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The game is too large for the lobby (" << nSize
                                              << " bytes): not sent." << std::endl;
@@ -127,7 +299,7 @@ void CIngameLobbyConnection::SendGame( int nIdentity, const Match& Game )
     }
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Sending game update. Size: " << pData->GetSize() << std::endl;
     // Updates do not count as keeping the login alive.
-    _pSession->PostOrder( pUpdate.release() );
+    Send( pUpdate.release() );
     ++_nUpdates;
 }
 
@@ -138,14 +310,40 @@ void CIngameLobbyConnection::SendResult( int nIdentity, Match& Game )
     std::vector<CString> Drawers;
     if ( _pAccounts )
         _pAccounts->AccountsOfResult( Game, Winner, Drawers );
-    _pSession->PostOrder( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, _Name, Winner, Drawers ) );
+    auto pResult = std::make_unique<CUpdateGameStatus>( nIdentity, GAME_STATUS_FINISHED, _Name, Winner, Drawers );
+    // A lobby that is away gets it once the game is logged in again.
+    if ( !_bConfirmed )
+    {
+        _pWaitingResult = std::move( pResult );
+        return;
+    }
+    Send( pResult.release() );
+    _bResultSent = true;
+}
+
+void CIngameLobbyConnection::OnHostQuits()
+{
+    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, s_GameSessionName ) );
+    Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
+    if ( !pGame || pWorld->HasGameEnded() )
+        return;
+    for ( TParticipant* pParticipant : pGame->GetParticipants() )
+    {
+        const TPlayer* pPlayer = pParticipant->GetPlayer();
+        const bool bPerson = pPlayer && pPlayer != TPlayer::Null() && pPlayer->GetType() != PLAYERTYPE_COMPUTER;
+        if ( bPerson && !pParticipant->AcceptsDraw() )
+        {
+            _bResultSent = true;
+            return;
+        }
+    }
 }
 
 void CIngameLobbyConnection::TellAccount( double fNow )
 {
     if ( !_pGameSession || _pGameSession->IsHost() || !_pGameSession->IsConnected() )
         return;
-    auto* pWorld = dynamic_cast<CGameWorld*>( CRef( GAME_WORLD_ID, s_GameSessionName ).Get() );
+    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, s_GameSessionName ) );
     Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
     if ( !pGame || pWorld->HasGameEnded() )
         return;
@@ -154,21 +352,27 @@ void CIngameLobbyConnection::TellAccount( double fNow )
     _ClaimTurn = pGame->GetTurn();
     _fLastClaim = fNow;
     ++_nClaims;
-    _pGameSession->PostOrder( new CLobbyUserName( _Name, _pGameSession->GetName() ) );
+    const auto Key = s_SeatKeys.find( _Name );
+    _pGameSession->PostOrder(
+        new CLobbyUserName( _Name, _pGameSession->GetName(), Key == s_SeatKeys.end() ? CString() : Key->second ) );
+}
+
+CIngameLobbyConnection::EMessage CIngameLobbyConnection::TakeMessage()
+{
+    const EMessage eMessage = _eMessage;
+    _eMessage = MESSAGE_NONE;
+    return eMessage;
 }
 
 bool CIngameLobbyConnection::TakeLost()
 {
-    const bool bLost = _bLost;
-    _bLost = false;
-    return bLost;
+    return TakeMessage() != MESSAGE_NONE;
 }
 
 void CIngameLobbyConnection::OnNetworkNotification( int nCode )
 {
     if ( ( nCode != NOTIFY_SERVER_LOST && nCode != NOTIFY_TAKE_OVER_FAILED ) || !_bLoggedIn )
         return;
-    // Nothing more goes to a lobby that is gone.
-    _bLoggedIn = false;
-    _bLost = true;
+    // Nothing more goes to a lobby that is gone; it is looked for again.
+    Lose( _fNow, MESSAGE_LOBBY_LOST );
 }

@@ -6,17 +6,25 @@
 // with the ticket of the player's lobby login (the password itself is kept
 // nowhere), keeps the login alive and tells when the lobby is gone. The
 // game does not depend on it: a lobby that is unreachable or lost leaves a
-// working game as it is.
+// working game as it is. A lost lobby is looked for again, at a slowing
+// pace, between frames (a frame never waits for a lobby that is down); once
+// it answers, the game logs in again with the same ticket and sends what
+// waited. A login the lobby ended (logged in elsewhere, banned) is not
+// tried again.
 //
 // On the machine that hosts the game (its lobby creator), the connection
 // reports the game's progress to the lobby: after every phase the game as
-// it stands (`updategame`), and once the game has ended its result
-// (`updategamestatus`: the winner, or the players of a draw). It finds the
-// game through the game world of the game's session. The players of the
-// result are named by their lobby accounts: each joining machine tells the
-// host its account in the game's session, and the host believes only what
-// its lobby accounts (CLobbyAccounts) allow.
+// it stands (`updategame`, in pieces once it outgrows a packet), and once
+// the game has ended its result (`updategamestatus`: the winner, or the
+// players of a draw), which waits for the lobby if it is away. A host that
+// quits its game reports no result (nobody reached one; a ladder player who
+// stayed loses nothing), unless every person agreed to a draw. It finds the game through the game
+// world of the game's session. The players of the result are named by their
+// lobby accounts: each joining machine tells the host its account in the
+// game's session, and the host believes only what its lobby accounts
+// (CLobbyAccounts) allow.
 
+#include <map>
 #include <memory>
 
 #include "foundation/string.h"
@@ -25,6 +33,8 @@
 
 class CGameWorld;
 class CLobbyAccounts;
+class CServerTypeQuery;
+class COrder;
 class Match;
 
 class CIngameLobbyConnection : public CSessionListener
@@ -32,6 +42,23 @@ class CIngameLobbyConnection : public CSessionListener
 public:
     static constexpr const char* SESSION_NAME = "METASERVER_INGAME_CLIENTSESSION";
     static constexpr double KEEPALIVE_INTERVAL = 10.0;
+    // The first look for a lost lobby, doubling up to the last.
+    static constexpr double FIRST_RETRY = 2.0;
+    static constexpr double LAST_RETRY = 60.0;
+    // A lobby game's update is never larger.
+    static constexpr int MAX_UPDATE_SIZE = 4 * 1024 * 1024;
+
+    // What the game screen tells the player about the lobby (localisation
+    // keys); none while all is well.
+    enum EMessage
+    {
+        MESSAGE_NONE,
+        MESSAGE_LOBBY_LOST,
+        MESSAGE_LOGGED_IN_ELSEWHERE,
+        MESSAGE_BANNED,
+        MESSAGE_LOBBY_FULL,
+        MESSAGE_LOGIN_REFUSED
+    };
 
     // The lobby server's host and port (the game settings'); name and
     // ticket: the player's lobby identity.
@@ -40,18 +67,28 @@ public:
     CIngameLobbyConnection( const CIngameLobbyConnection& ) = delete;
     CIngameLobbyConnection& operator=( const CIngameLobbyConnection& ) = delete;
 
-    // Connects and logs in; false when the lobby is not reached. Tried once.
+    // Connects and logs in; false when the lobby is not reached (it is
+    // looked for again later).
     bool Connect( double fNow );
-    // A keepalive when one is due, the host's reports of its game, then the
-    // session's traffic.
+    // A keepalive when one is due, the host's reports of its game, a look
+    // for a lost lobby when one is due, then the session's traffic.
     void Update( double fNow );
+    // What to tell the player since the last call, once per event.
+    EMessage TakeMessage();
+    // The localisation key of a message.
+    static const char* GetMessageKey( EMessage eMessage );
     // Whether the lobby was lost since the last call; true once per loss.
     bool TakeLost();
+    // Logged in, or the login sent and not refused.
     bool IsLoggedIn() const { return _bLoggedIn; }
+    // The lobby answered the login.
+    bool IsLoginConfirmed() const { return _bConfirmed; }
     int GetKeepAlivesSent() const { return _nKeepAlives; }
     int GetUpdatesSent() const { return _nUpdates; }
     // Updates not sent since the game had outgrown what the lobby takes.
     int GetUpdatesTooLarge() const { return _nUpdatesTooLarge; }
+    // Logins after the first, once the lobby was lost.
+    int GetReconnects() const { return _nReconnects; }
     bool IsResultSent() const { return _bResultSent; }
     CSession* GetSession() const { return _pSession.get(); }
     // The session the game is played in: a joining machine tells the host
@@ -60,6 +97,9 @@ public:
     // On the host, once the game has been seen: whose account each player is.
     CLobbyAccounts* GetAccounts() const { return _pAccounts.get(); }
     int GetAccountClaimsSent() const { return _nClaims; }
+    // The host quits its game: a departure, and the lobby gets no result of
+    // it, unless every person in the game accepts the draw it ends in.
+    void OnHostQuits();
 
     void OnNetworkNotification( int nCode ) override;
 
@@ -67,8 +107,28 @@ public:
     // when the game starts).
     static void SetGameSessionName( const CString& Name ) { s_GameSessionName = Name; }
     static const CString& GetGameSessionName() { return s_GameSessionName; }
+    // The seat keys of the game, as the lobby gave them: on the host every
+    // player's (the lobby's launch answer), on a joining machine its own.
+    static void SetSeatKeys( const std::map<CString, CString>& Keys ) { s_SeatKeys = Keys; }
+    static const std::map<CString, CString>& GetSeatKeys() { return s_SeatKeys; }
+    // The lobby screen's own connection, handed over as the game starts: it
+    // stays open until the game's login is answered, so that the login the
+    // ticket belongs to lives on meanwhile.
+    static void HandOver( std::unique_ptr<CSession> pSession );
+
+    // Answers of the lobby (its receivers call these).
+    void OnLoginAnswer( int nResult );
+    void OnLoginEnded( int nReason );
 
 private:
+    class CReceivers;
+
+    // Makes the session, connects it and logs in; false when the lobby is
+    // not there. bAsk: asks the server's type first (blocking).
+    bool Open( double fNow, bool bAsk );
+    void Lose( double fNow, EMessage eMessage );
+    void LookAgain( double fNow );
+    void Send( COrder* pOrder );
     // The reports of a host: the game after a new phase, the result once.
     void ReportProgress();
     // A joining machine's account, told to the host when the game is first
@@ -78,7 +138,12 @@ private:
     void SendGame( int nIdentity, const Match& Game );
     void SendResult( int nIdentity, Match& Game );
 
+    CString _Host;
+    int _nPort;
     std::unique_ptr<CSession> _pSession;
+    std::unique_ptr<CReceivers> _pReceivers;
+    std::unique_ptr<CSession> _pHandedOver;
+    std::unique_ptr<CServerTypeQuery> _pQuery;
     CSession* _pGameSession = nullptr;
     std::unique_ptr<CLobbyAccounts> _pAccounts;
     TPalandryTime _ClaimTurn;
@@ -90,13 +155,26 @@ private:
     int _nKeepAlives = 0;
     int _nUpdates = 0;
     int _nUpdatesTooLarge = 0;
+    int _nReconnects = 0;
     bool _bLoggedIn = false;
+    bool _bConfirmed = false;
+    // The login ended for good: no more looks for the lobby.
+    bool _bEnded = false;
+    double _fNextLook = 0.0;
+    double _fRetry = FIRST_RETRY;
     bool _bTurnSeen = false;
     bool _bResultSent = false;
+    // The result, when the lobby was away as the game ended.
+    std::unique_ptr<COrder> _pWaitingResult;
     TPalandryTime _LastTurn;
-    bool _bLost = false;
+    // The session is to be closed after this update.
+    bool _bClose = false;
+    double _fNow = 0.0;
+    EMessage _eMessage = MESSAGE_NONE;
 
     static inline CString s_GameSessionName = CString( "MapControllerSession" );
+    static inline std::unique_ptr<CSession> s_pHandedOver;
+    static inline std::map<CString, CString> s_SeatKeys;
 };
 
 #endif

@@ -485,10 +485,9 @@ void CMapController::Update()
     {
         _pLobby->Update( t );
         // A lost lobby leaves the game as it is.
-        // The connection hears its session's notifications and keeps the
-        // loss for the screen.
-        if ( _pLobby->TakeLost() )
-            OnLobbyNotification( NOTIFY_TAKE_OVER_FAILED );
+        // What happened to the lobby, once.
+        if ( const CIngameLobbyConnection::EMessage eMessage = _pLobby->TakeMessage() )
+            ShowLobbyMessage( CIngameLobbyConnection::GetMessageKey( eMessage ) );
     }
     UpdateChangedParticipants();
     UpdateChatExpiry();

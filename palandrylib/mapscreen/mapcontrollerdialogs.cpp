@@ -128,6 +128,10 @@ void CMapController::ShowQuitDialog()
 void CMapController::ConfirmQuit()
 {
     ShowWindow( _pQuitDialog, false );
+    // Leaving is no result of the game, unless it ends a draw everybody
+    // agreed to.
+    if ( _pLobby )
+        _pLobby->OnHostQuits();
     if ( IsNetworkKind( _nKind ) && _pSession->IsHost() )
     {
         _pSession->PostOrder( new CEndGame );

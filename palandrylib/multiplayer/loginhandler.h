@@ -49,6 +49,9 @@ public:
     void Login( const CString& Name, const CString& Password );
     void OnLoginResult( int nResult, unsigned int nUserId, int nUserType ) override;
     void OnLoginTicket( const CString& Ticket ) override { _Ticket = Ticket; }
+    // The account's own spelling of the name, which the requests are signed
+    // with from now on.
+    void OnLoginName( const CString& Name ) override { _Identity = TPlayerInfo( Name, CString(), 0 ); }
 
     int GetResult() const { return _nResult; }
     int GetUserType() const { return _nUserType; }

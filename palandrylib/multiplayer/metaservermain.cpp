@@ -51,6 +51,20 @@ CMetaserverMainScreen::CAnnounceHandler::CAnnounceHandler( const CString& Sessio
 {
 }
 
+void CMetaserverMainScreen::CAnnounceHandler::OnSeatKey( const CString&, const CString& Key )
+{
+    CIngameLobbyConnection::SetSeatKeys( { { _Screen.GetIdentity().GetName(), Key } } );
+}
+
+void CMetaserverMainScreen::CLaunchHandler::OnSeatKeys( const std::vector<CString>& Users,
+                                                        const std::vector<CString>& Keys )
+{
+    std::map<CString, CString> ByUser;
+    for ( size_t n = 0; n < Users.size() && n < Keys.size(); ++n )
+        ByUser[ Users[ n ] ] = Keys[ n ];
+    CIngameLobbyConnection::SetSeatKeys( ByUser );
+}
+
 CMetaserverMainScreen::CLaunchHandler::CLaunchHandler( const CString& SessionName, CMetaserverMainScreen& Screen )
     : CGameLaunchReceiver( HOSTGAME_SCREEN_ID, SessionName ), _Screen( Screen )
 {
@@ -211,6 +225,16 @@ void CMetaserverMainScreen::DropLoginHandler()
     _pLoginHandler.reset();
 }
 
+void CMetaserverMainScreen::HandSessionToGame()
+{
+    if ( !CanSend() )
+        return;
+    if ( _pMainMenu && _pMainMenu->GetMetaserverSession() == _pSession.get() )
+        _pMainMenu->SetMetaserverSession( nullptr );
+    _pSession->RemoveListener( this );
+    CIngameLobbyConnection::HandOver( std::move( _pSession ) );
+}
+
 void CMetaserverMainScreen::DropSession()
 {
     if ( _pMainMenu && _pMainMenu->GetMetaserverSession() == _pSession.get() )
@@ -248,6 +272,7 @@ void CMetaserverMainScreen::Login()
     CSessionInfo Info( CString( SESSION_NAME ), Settings().GetMetaserverHost(), Settings().GetLobbyPort(), CString(), 0,
                        SESSION_MODE_CLIENT, _Version );
     _pSession = std::make_unique<CSession>( Info );
+    _bLoginEnded = false;
     _pMainMenu->SetMetaserverSession( _pSession.get() );
     _pNoticeHandler = std::make_unique<CNoticeHandler>( _pSession->GetName(), *this );
     _pSession->DisableHostTakeOver();
@@ -281,12 +306,10 @@ void CMetaserverMainScreen::OnLoginResult()
     {
     case LOGIN_OK:
         break;
+    // The server does not tell an unknown name from a wrong password.
     case LOGIN_BAD_PASSWORD:
-        SetLoginText( Text( "Bad password!" ) );
-        _pMainMenu->SetMetaserverSession( nullptr );
-        return;
     case LOGIN_BAD_USERNAME:
-        SetLoginText( Text( "Bad username!" ) );
+        SetLoginText( Text( "Wrong name or password!" ) );
         _pMainMenu->SetMetaserverSession( nullptr );
         return;
     case LOGIN_BANNED:
@@ -425,6 +448,26 @@ void CMetaserverMainScreen::OnNotConnected()
     SetLoginText( Text( "Connection Lost." ) );
 }
 
+void CMetaserverMainScreen::OnLoginEnded( int nReason )
+{
+    if ( _pPendingStart )
+    {
+        StartPendingGame();
+        return;
+    }
+    HideAll();
+    DropGameSession();
+    if ( _pLoginWindow )
+        _pLoginWindow->Show();
+    if ( _pMainLoginWindow )
+        _pMainLoginWindow->Show();
+    SetLoginText( Text( nReason == NOTCONNECTED_BANNED       ? "An administrator banned you."
+                        : nReason == NOTCONNECTED_LOBBY_FULL ? "The lobby is full."
+                                                             : "You logged in elsewhere." ) );
+    // The server closes the connection: nothing more is sent on it.
+    _bLoginEnded = true;
+}
+
 void CMetaserverMainScreen::OnNetworkNotification( int nCode )
 {
     if ( nCode != NOTIFY_SERVER_LOST && nCode != NOTIFY_TAKE_OVER_FAILED )
@@ -438,8 +481,11 @@ void CMetaserverMainScreen::OnNetworkNotification( int nCode )
         pSound->Play( SOUND_SERVER_LOST );
     if ( !_pNetworkInfoWindow )
         return;
+    // A login the server ended has said why already.
+    if ( _bLoginEnded )
+        return;
     if ( CTextBox* pText = _pNetworkInfoWindow->GetTextBox( CString( "Infotext" ) ) )
-        pText->SetText( Text( "Server Lost!" ) );
+        pText->SetText( Text( "The lobby is lost." ) );
     _pNetworkInfoWindow->Show();
     _pNetworkInfoWindow->BringToFront();
 }
@@ -835,6 +881,7 @@ void CMetaserverMainScreen::StartLobbyGame( Match* pMatch, CSessionInfo* pInfo, 
     // The game screen's lobby connection finds the game in its session.
     if ( pInfo )
         CIngameLobbyConnection::SetGameSessionName( pInfo->GetSessionName() );
+    HandSessionToGame();
     // The main menu deletes the set-up session once the game has started.
     _pGameSession = nullptr;
     _bGameSessionGiven = false;
@@ -851,6 +898,7 @@ void CMetaserverMainScreen::StartPendingGame()
     if ( CHostedGameRecord* pRecord = pStart->pMatch ? pStart->pMatch->GetGameRecord() : nullptr )
         pRecord->SetUsers( _LaunchedUsers );
     CIngameLobbyConnection::SetGameSessionName( pStart->Info.GetSessionName() );
+    HandSessionToGame();
     _pGameSession = nullptr;
     _bGameSessionGiven = false;
     _pMainMenu->StartGame( pStart->pMatch, &pStart->Info, pStart->nMode );

@@ -75,6 +75,9 @@ public:
     void ShowMainWindows();
     void ShowMotd( const CString& Text );
     void OnNotConnected();
+    // The server ended the login (logged in elsewhere, banned, full) and
+    // closes the connection: the login window says why.
+    void OnLoginEnded( int nReason );
     // The server confirmed the announced game.
     void OnAnnounceDone( CHostedGameRecord* pGame );
     // Asks for the game's password when it has one; the server checks it.
@@ -148,6 +151,7 @@ private:
     {
         CNoticeHandler( const CString& SessionName, CMetaserverMainScreen& Screen );
         void OnNotConnected() override { _Screen.OnNotConnected(); }
+        void OnLoginEnded( int nReason ) override { _Screen.OnLoginEnded( nReason ); }
         void OnMotd( const CString& Text ) override { _Screen.ShowMotd( Text ); }
         CMetaserverMainScreen& _Screen;
     };
@@ -158,6 +162,8 @@ private:
         CAnnounceHandler( const CString& SessionName, CMetaserverMainScreen& Screen );
         void OnAnnounceDone( CHostedGameRecord* pGame ) override { _Screen.OnAnnounceDone( pGame ); }
         void OnJoinGameResult( const CString& Creator, bool bJoined ) override { _Screen.OnJoinResult( Creator, bJoined ); }
+        // The key with which this machine proves its account to the host.
+        void OnSeatKey( const CString& Creator, const CString& Key ) override;
         CMetaserverMainScreen& _Screen;
     };
 
@@ -166,6 +172,8 @@ private:
     {
         CLaunchHandler( const CString& SessionName, CMetaserverMainScreen& Screen );
         void OnGameUsers( const std::vector<CString>& Users ) override { _Screen._LaunchedUsers = Users; }
+        // The keys with which the players' machines prove their accounts.
+        void OnSeatKeys( const std::vector<CString>& Users, const std::vector<CString>& Keys ) override;
         void SendStartGame() override { _Screen.StartPendingGame(); }
         CMetaserverMainScreen& _Screen;
     };
@@ -182,6 +190,9 @@ private:
     void SetLoginText( const CString& Text );
     void DropLoginHandler();
     void DropSession();
+    // As a lobby game starts: the connection goes to the game, which keeps
+    // it open until its own login is answered.
+    void HandSessionToGame();
     bool CanSend() const;
     void ShowConnectionFailed( const char* pKey );
     // Ends the game session this screen made, and its host game screen.
@@ -220,6 +231,7 @@ private:
     std::unique_ptr<CSession> _pSession;
     std::unique_ptr<CLoginHandler> _pLoginHandler;
     std::unique_ptr<CNoticeHandler> _pNoticeHandler;
+    bool _bLoginEnded = false;
     std::unique_ptr<CAnnounceHandler> _pAnnounceHandler;
     std::unique_ptr<CChannelHandler> _pChannels;
     std::unique_ptr<CGameListHandler> _pGameList;

@@ -70,30 +70,64 @@ TEST_P( LobbyServer, PasswordChecksAreCappedAndTakeTurnsConnectionByConnection )
     EXPECT_EQ( At - Answers.List.begin(), 1 ) << "B waited behind the whole flood";
     App().GetSettings().nParallelLoginChecks = 2;
 
-    // One name has a cap of its own, whichever connection asks.
+    // An unknown name is checked like a known one, not answered at once,
+    // and gets the answer of a wrong password.
     Answers.List.clear();
-    App().GetSettings().nMaxPendingLoginsPerName = 1;
-    App().CheckLogin( CString( "anna" ), CString( "no" ), A._nAddress, A._nPort, nA, Answers.For( "A" ) );
-    App().CheckLogin( CString( "anna" ), CString( "no" ), B._nAddress, B._nPort, nB, Answers.For( "B" ) );
-    EXPECT_EQ( Answers.List, TLines{ "B " + std::to_string( LOGIN_ERROR ) } );
-    ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == 2; } ) );
-    // An unknown name is checked like a known one, not answered at once.
     App().CheckLogin( CString( "nobody" ), CString( "x" ), A._nAddress, A._nPort, nA, Answers.For( "A" ) );
     EXPECT_EQ( App().GetPendingLoginCount(), 1 );
-    ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == 3; } ) );
-    EXPECT_EQ( Answers.List.back(), "A " + std::to_string( LOGIN_BAD_USERNAME ) );
+    ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == 1; } ) );
+    EXPECT_EQ( Answers.List.back(), "A " + std::to_string( LOGIN_BAD_PASSWORD ) );
 
     // A check under way for one connection does not hold up another's: both
     // run at once. The slow hash is the strongest there is, so that a busy
     // machine cannot hold the quick check back for as long.
-    App().GetSettings().nMaxPendingLoginsPerName = 4;
     App().GetStore().AddAccount( CString( "slow" ), HashPassword( CString( "pw" ), CPasswordStrength::Moderate() ),
                                  CString( USER_TYPE_NORMAL ) );
     App().CheckLogin( CString( "slow" ), CString( "no" ), A._nAddress, A._nPort, nA, Answers.For( "A" ) );
     App().CheckLogin( CString( "anna" ), CString( "pw" ), B._nAddress, B._nPort, nB, Answers.For( "B" ) );
     EXPECT_EQ( App().GetCheckingCount(), 2 );
-    ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == 5; }, 20.0 ) );
-    EXPECT_EQ( Answers.List[ 3 ], "B " + std::to_string( LOGIN_OK ) ) << "B waited behind A's slow check";
+    ASSERT_TRUE( Pump( [ & ] { return Answers.List.size() == 3; }, 20.0 ) );
+    EXPECT_EQ( Answers.List[ 1 ], "B " + std::to_string( LOGIN_OK ) ) << "B waited behind A's slow check";
+}
+
+TEST_P( LobbyServer, AFloodOfWrongLoginsSlowsItsConnectionAndAddressNeverTheNamesOwner )
+{
+    Account( "anna", "pw" );
+    CTestClient& Flood = Connect();
+    CTestClient& Owner = Connect();
+    CSession::TConnection F{}, O{};
+    ASSERT_TRUE( _pSession->GetPeerAddress( Flood._Session.GetClientId(), F ) );
+    ASSERT_TRUE( _pSession->GetPeerAddress( Owner._Session.GetClientId(), O ) );
+    const int nFree = App().GetSettings().nFreeLoginFailures;
+    TAnswers Answers;
+    auto Try = [ & ]( CTestClient& Client, const CSession::TConnection& At, const char* pWho, const char* pPassword ) {
+        const size_t nBefore = Answers.List.size();
+        App().CheckLogin( CString( "anna" ), CString( pPassword ), At._nAddress, At._nPort, Client._Session.GetClientId(),
+                          Answers.For( pWho ) );
+        EXPECT_TRUE( Pump( [ & ] { return Answers.List.size() > nBefore; } ) );
+        return Answers.List.back();
+    };
+    // Each wrong login of the flood is checked until the connection has
+    // used its free ones; then its logins are refused unchecked, the right
+    // password too, and none of them waits in any queue.
+    for ( int i = 0; i <= nFree; ++i )
+        EXPECT_EQ( Try( Flood, F, "F", "wrong" ), "F " + std::to_string( LOGIN_BAD_PASSWORD ) ) << i;
+    for ( int i = 0; i < 20; ++i )
+        EXPECT_EQ( Try( Flood, F, "F", i < 19 ? "wrong" : "pw" ), "F " + std::to_string( LOGIN_ERROR ) ) << i;
+    EXPECT_EQ( App().GetPendingLoginCount(), 0 );
+    // No cap counts by name: the owner logs in on a connection of her own.
+    EXPECT_EQ( Try( Owner, O, "O", "pw" ), "O " + std::to_string( LOGIN_OK ) );
+
+    // An address that floods from many connections is slowed as a whole.
+    App().GetSettings().nFreeAddressFailures = 1;
+    CTestClient& Other = Connect();
+    CSession::TConnection X{};
+    ASSERT_TRUE( _pSession->GetPeerAddress( Other._Session.GetClientId(), X ) );
+    EXPECT_EQ( Try( Other, X, "X", "wrong" ), "X " + std::to_string( LOGIN_BAD_PASSWORD ) );
+    EXPECT_EQ( Try( Other, X, "X", "pw" ), "X " + std::to_string( LOGIN_ERROR ) );
+    // The pause ends.
+    _fNow += 61.0;
+    EXPECT_EQ( Try( Other, X, "X", "pw" ), "X " + std::to_string( LOGIN_OK ) );
 }
 
 TEST_P( LobbyServer, RequestsTakeTurnsConnectionByConnectionAndChatIsLimited )
@@ -173,6 +207,20 @@ TEST_P( LobbyServer, OnlyTheCreatorChangesAGameWhichIsListedWhereItsCreatorIsAnd
     Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, CString( "bo" ), {} ) );
     Settle();
     EXPECT_EQ( App().GetStore().FindUser( CString( "bo" ), true ).GetWin(), 1 );
+
+    // Its creator launches the finished game again and reports another
+    // win: the game stays finished and nothing counts again.
+    Anna.Take();
+    Anna.Post( new CLaunch( nIdentity, new CBlob(), Anna.Name ) );
+    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, CString( "bo" ), {} ) );
+    Settle();
+    EXPECT_FALSE( Anna.Has( "launched" ) );
+    EXPECT_EQ( Text( _pTest->Get().Query( "SELECT status FROM created_palandry_games WHERE id = $1", { nIdentity } )
+                         .GetField( 0, 0 ) ),
+               "FINNISHED" );
+    const CUserRecord Bo2 = App().GetStore().FindUser( CString( "bo" ), true );
+    EXPECT_EQ( Bo2.GetWin(), 1 );
+    EXPECT_EQ( Bo2.GetStarted(), 1 );
 }
 
 TEST_P( LobbyServer, AfterItsLoginAConnectionSpeaksForItsUserAndNoPasswordFollows )
@@ -201,14 +249,14 @@ TEST_P( LobbyServer, AfterItsLoginAConnectionSpeaksForItsUserAndNoPasswordFollow
     EXPECT_TRUE( Pump( [ & ] { return Mallory.Has( "notconnected" ); } ) );
 
     // The user's own game logs in with the ticket, and its connection now
-    // speaks for the user; the lobby connection it had speaks for nobody.
+    // speaks for the user; the lobby connection it had is told and closed.
     CTestClient& Game = Connect();
     Game.Post( new CIngameLogin( Anna.Name, Anna.Ticket ) );
     Game.Post( new CMessage( CString( "from the game" ), Anna.nUserId, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Game.Has( "chat anna> from the game" ); } ) );
     EXPECT_FALSE( Game.Has( "notconnected" ) );
-    Anna.Post( new CKeepAlive( Anna.Name ) );
-    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "notconnected" ); } ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "login ended " + std::to_string( NOTCONNECTED_ELSEWHERE ) ); } ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.IsLost(); } ) );
     ASSERT_TRUE( App().FindUser( Anna.Name ) );
     EXPECT_EQ( App().FindUser( Anna.Name )->GetClientId(), Game._Session.GetClientId() );
 
@@ -284,4 +332,135 @@ TEST_P( LobbyServer, AListLongerThanAPacketReachesTheClientWholeInPieces )
     ASSERT_EQ( Anna.Lines[ 0 ].rfind( "admin users ", 0 ), 0u );
     EXPECT_NE( Anna.Lines[ 0 ].find( " a player with a rather long name 0 " ), std::string::npos );
     EXPECT_NE( Anna.Lines[ 0 ].find( " a player with a rather long name 1499" ), std::string::npos );
+}
+
+TEST_P( LobbyServer, ATicketBelongsToOneConnectionDiesWithItsLoginAndIsNoPassword )
+{
+    Account( "anna", "password" );
+    CTestClient& Lobby = LoggedIn( "anna", "password" );
+    const CString Ticket = Lobby.Ticket;
+    ASSERT_FALSE( Ticket.IsEmpty() );
+    const std::string OK = "login 1 type 0 id", WRONG = "login 2 type 0 no id";
+    auto Answer = [ & ]( CTestClient& Client ) {
+        EXPECT_TRUE( Pump( [ & ] { return !Client.Lines.empty(); } ) );
+        Settle( 0.05 );
+        return Client.Take();
+    };
+
+    // Given as the password of a login it is a wrong password, and the
+    // ticket still works.
+    CTestClient& Thief = Connect();
+    Thief.Login( Lobby.Name, Ticket );
+    EXPECT_EQ( Answer( Thief ), TLines{ WRONG } );
+
+    // A login with the ticket is checked before any cap of waiting logins:
+    // a flood of password logins cannot refuse it.
+    App().GetSettings().nMaxPendingLogins = 0;
+    CTestClient& Game = Connect();
+    Game.TicketLogin( Lobby.Name, Ticket );
+    EXPECT_EQ( Answer( Game ), TLines{ OK } );
+    App().GetSettings().nMaxPendingLogins = 1024;
+    // The user moved: the lobby connection is told and closed.
+    EXPECT_TRUE( Pump( [ & ] { return Lobby.Has( "login ended " + std::to_string( NOTCONNECTED_ELSEWHERE ) ); } ) );
+    // A second connection with the ticket takes the login over; the user
+    // is never logged in twice.
+    CTestClient& Second = Connect();
+    Second.TicketLogin( Lobby.Name, Ticket );
+    EXPECT_EQ( Answer( Second ), TLines{ OK } );
+    EXPECT_EQ( App().GetUserCount(), 1 );
+    EXPECT_TRUE( Pump( [ & ] { return Game.Has( "login ended " + std::to_string( NOTCONNECTED_ELSEWHERE ) ); } ) );
+
+    // The ticket dies at logout.
+    Second.Post( new CLogout( Second.Name ) );
+    EXPECT_TRUE( Pump( [ & ] { return App().GetUserCount() == 0; } ) );
+    CTestClient& Late = Connect();
+    Late.TicketLogin( Lobby.Name, Ticket );
+    EXPECT_EQ( Answer( Late ), TLines{ WRONG } );
+
+    // And a short while after its connection is lost.
+    CTestClient& Again = LoggedIn( "anna", "password" );
+    const CString Lost = Again.Ticket;
+    ASSERT_NE( Text( Lost ), Text( Ticket ) );
+    Again._Session.Disconnect();
+    EXPECT_TRUE( Pump( [ & ] { return App().GetUserCount() == 0; } ) );
+    _fNow += App().GetSettings().fTicketGraceSeconds + 1.0;
+    CTestClient& After = Connect();
+    After.TicketLogin( Lobby.Name, Lost );
+    EXPECT_EQ( Answer( After ), TLines{ WRONG } );
+
+    // A server that stops and starts again still knows the tickets of whom
+    // it logged out: a game logs in again after the restart.
+    const CString Kept = LoggedIn( "anna", "password" ).Ticket;
+    _Clients.clear();
+    RestartServer();
+    CTestClient& Back = Connect();
+    Back.TicketLogin( CString( "anna" ), Kept );
+    EXPECT_EQ( Answer( Back ), TLines{ OK } );
+}
+
+TEST_P( LobbyServer, ChannelPasswordsAreGuessedAtASlowingPaceAcrossLogins )
+{
+    Account( "anna", "password" );
+    CTestClient& Anna = LoggedIn( "anna", "password" );
+    auto Try = [ & ]( CTestClient& Client, const char* pPassword ) {
+        Client.Take();
+        Client.Post( new CJoinChannel( CString( "Secret" ), Client.nUserId, CString( pPassword ), Client.Name,
+                                       Client.ChannelHandler() ) );
+        EXPECT_TRUE( Pump( [ & ] { return !Client.Lines.empty(); } ) );
+        Settle( 0.05 );
+        return Client.Take();
+    };
+    EXPECT_EQ( Try( Anna, "guess" ), TLines{ "notice Bad password, very bad." } );
+    // Logging in again with the ticket does not start the count afresh.
+    CTestClient& Game = Connect();
+    Game.TicketLogin( Anna.Name, Anna.Ticket );
+    EXPECT_TRUE( Pump( [ & ] { return Game.Has( "login 1 type 0 id" ); } ) );
+    EXPECT_EQ( Try( Game, "sesame" ), TLines{ "notice Too many wrong passwords; try again in a moment." } );
+    _fNow += 1.0;
+    EXPECT_EQ( Try( Game, "sesame" ), ( TLines{ "anna joined Secret", "members Secret: anna" } ) );
+}
+
+TEST_P( LobbyServer, AConnectionPastTheLimitIsToldTheLobbyIsFull )
+{
+    App().GetSettings().nMaxConnections = 2;
+    CTestClient& First = Connect();
+    CTestClient& Second = Connect();
+    CTestClient& Third = Connect();
+    EXPECT_TRUE( Pump( [ & ] { return Third.Has( "login ended " + std::to_string( NOTCONNECTED_LOBBY_FULL ) ); } ) );
+    EXPECT_TRUE( Pump( [ & ] { return Third.IsLost(); } ) );
+    Settle();
+    EXPECT_FALSE( First.IsLost() );
+    EXPECT_FALSE( Second.IsLost() );
+}
+
+TEST_P( LobbyServer, AGameUpdateLongerThanAPacketArrivesInPiecesUpToALimit )
+{
+    Account( "anna", "password" );
+    CTestClient& Anna = LoggedIn( "anna", "password" );
+    Anna.Post( new CAnnounce( CHostedGameRecord( 1, 0, 1632, CString( "Long" ), CString( "anna" ), false, CString(),
+                                                 CDateTime() ),
+                              Anna.Name, true ) );
+    ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "announced Long" ); } ) );
+    const int nIdentity = Anna.Announced.at( 0 )->GetIdentity();
+    Anna.Post( new CLaunch( nIdentity, new CBlob(), Anna.Name ) );
+    ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "launched" ); } ) );
+    auto Stored = [ & ] {
+        return _pTest->Get().Query( "SELECT games FROM palandry_stored_games WHERE id = $1", { nIdentity } ).GetField( 0, 0 );
+    };
+    auto Game = [ & ]( int nBytes, char cFill ) {
+        auto* pData = new CBlob();
+        const std::string Bytes( size_t( nBytes ), cFill );
+        pData->Append( Bytes.data(), nBytes );
+        return pData;
+    };
+    // Three packets' worth: joined and stored whole.
+    std::unique_ptr<CBlob> pLong( Game( 3 * MAX_COMMAND_PACKET_SIZE, 'a' ) );
+    Anna.Post( new CUpdateGame( nIdentity, new CBlob( *pLong ), Anna.Name ) );
+    ASSERT_TRUE( Pump( [ & ] { return Stored() == pLong->ToBase64(); }, 20.0 ) ) << Stored().GetLength();
+    // Past the limit: dropped, the stored copy stays, and what follows on
+    // the connection is served.
+    Anna.Post( new CUpdateGame( nIdentity, Game( MAX_LOBBY_PIECED_COMMAND_SIZE + 1, 'b' ), Anna.Name ) );
+    Anna.Post( new CRequest( REQUEST_CHANNELLIST, Anna.Name ) );
+    ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "channels Main Secret" ); }, 30.0 ) );
+    EXPECT_TRUE( Stored() == pLong->ToBase64() );
 }

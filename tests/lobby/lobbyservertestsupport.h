@@ -62,7 +62,11 @@ public:
     {
         // A lobby client never takes the server's place.
         _Session.DisableHostTakeOver();
+        _Session.AddListener( &_Lost );
     }
+    ~CTestClient() { _Session.RemoveListener( &_Lost ); }
+    // Whether the server closed the connection.
+    bool IsLost() const { return _Lost.bLost; }
 
     void Post( COrder* pOrder ) { _Session.PostOrder( pOrder ); }
     // Credentials for the requests after a login.
@@ -81,6 +85,12 @@ public:
         Name = LoginName;
         Password = LoginPassword;
         Post( new CRequestLogin( Name, Password, CRef( &_Login ) ) );
+    }
+    // A game's login with the ticket of a lobby login.
+    void TicketLogin( const CString& LoginName, const CString& LoginTicket )
+    {
+        Name = LoginName;
+        Post( new CIngameLogin( LoginName, LoginTicket, CRef( &_Login ) ) );
     }
     // The receiver that waits for a channel's members.
     CRef ChannelHandler() { return CRef( &_Channels ); }
@@ -119,12 +129,19 @@ private:
                                      ( nUserId ? " id" : " no id" ) );
         }
         void OnLoginTicket( const CString& Ticket ) override { _Client.Ticket = Ticket; }
+        void OnLoginName( const CString& Name ) override
+        {
+            if ( Name != _Client.Name )
+                _Client.Lines.push_back( "name " + Text( Name ) );
+            _Client.Name = Name;
+        }
         CTestClient& _Client;
     };
     struct CNotices : CNoticeReceiver
     {
         explicit CNotices( CTestClient& Client ) : CNoticeReceiver( MOTD_HANDLER_ID, Client._SessionName ), _Client( Client ) {}
         void OnNotConnected() override { _Client.Lines.push_back( "notconnected" ); }
+        void OnLoginEnded( int nReason ) override { _Client.Lines.push_back( "login ended " + std::to_string( nReason ) ); }
         void OnMotd( const CString& Motd ) override { _Client.Lines.push_back( "motd " + Text( Motd ) ); }
         CTestClient& _Client;
     };
@@ -224,6 +241,17 @@ private:
         CTestClient& _Client;
     };
 
+    struct CLost : CSessionListener
+    {
+        void OnNetworkNotification( int nCode ) override
+        {
+            if ( nCode == NOTIFY_SERVER_LOST )
+                bLost = true;
+        }
+        bool bLost = false;
+    };
+
+    CLost _Lost;
     CLogin _Login;
     CNotices _Notices;
     CChannels _Channels;
@@ -270,12 +298,39 @@ protected:
             for ( CMetaserverChannel* pChannel : Secret.GetChannels() )
                 Channels.AddChannel( pChannel );
         }
+        for ( CMetaserverChannel* pChannel : Channels.GetChannels() )
+        {
+            _Channels.push_back( *pChannel );
+            delete pChannel;
+        }
+        StartServer();
+    }
+    // The application over the session, as the server program makes it:
+    // its frequent writes over a connection of their own.
+    void StartServer()
+    {
+        CChannelList Channels;
+        for ( const CMetaserverChannel& Channel : _Channels )
+            Channels.AddChannel( new CMetaserverChannel( Channel ) );
         _pApp = std::make_unique<CMetaserverApplication>( Channels, _pTest->Get(), *_pOutbox, CString( "Welcome" ),
                                                           [ this ] { return _fNow; } );
         _pApp->SetConsole( nullptr );
         _pApp->SetPasswordStrength( CPasswordStrength::Minimum() );
+        _pApp->SetWriterDatabase( _pTest->MakeConnection() );
         ASSERT_TRUE( _pApp->Start() );
         _pApp->AttachSession( *_pSession );
+    }
+    // The server stops (everyone logged out) and starts again on the same
+    // database and port; every connection is lost.
+    void RestartServer()
+    {
+        _pApp.reset();
+        _pSession.reset();
+        _pSession = std::make_unique<CSession>( CString( "METASESSION" ), CString( "127.0.0.1" ),
+                                                SESSION_MODE_LOBBY_LISTENER, _nPort, 64, 0, 0,
+                                                CVersion( CString( "test" ) ) );
+        ASSERT_NE( _pSession->GetState(), SESSION_FAILED );
+        StartServer();
     }
     void TearDown() override
     {
@@ -355,6 +410,7 @@ protected:
     int _nPort = 0;
     std::unique_ptr<CSession> _pSession;
     std::unique_ptr<CSessionOutbox> _pOutbox;
+    std::vector<CMetaserverChannel> _Channels;
     double _fNow = 1000.0;
     std::unique_ptr<CMetaserverApplication> _pApp;
     std::vector<std::unique_ptr<CTestClient>> _Clients;

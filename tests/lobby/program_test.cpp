@@ -57,7 +57,7 @@ TEST_F( LobbyProgram, StartsServesAndStopsOnASignal )
     CServerProcess Server( _Folder, { "--bind", "127.0.0.1", "--port", std::to_string( nPort ), "--version", "test",
                                       "--password-strength", "minimum" } );
     ASSERT_TRUE( Server.WaitForOutput( "Listening on 127.0.0.1", 20 ) ) << Server.Output();
-    EXPECT_NE( Server.Output().find( "3 Channels Read." ), std::string::npos );
+    EXPECT_NE( Server.Output().find( "3 channels read from channels.txt" ), std::string::npos );
     {
         CSqliteDatabase Database( ( _Folder / "metaserver.db" ).string() );
         ASSERT_TRUE( Database.Connect( CString( "metaserver" ) ) );
@@ -79,12 +79,12 @@ TEST_F( LobbyProgram, StartsServesAndStopsOnASignal )
             std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
         }
         EXPECT_TRUE( Client.Has( "login 1 type 2 id" ) );
-        EXPECT_TRUE( Server.WaitForOutput( "User anna logged in.", 5 ) );
+        EXPECT_TRUE( Server.WaitForOutput( "User anna logged in from 127.0.0.1:", 5 ) );
         Server.Signal( SIGTERM );
         EXPECT_EQ( Server.Wait( 10 ), 0 );
     }
     const std::string Output = Server.Output();
-    EXPECT_NE( Output.find( "User anna logged out." ), std::string::npos ) << Output;
+    EXPECT_NE( Output.find( "User anna logged out: the server stops" ), std::string::npos ) << Output;
     EXPECT_EQ( Output.find( "first secret" ), std::string::npos );
 }
 
@@ -166,7 +166,45 @@ TEST_F( LobbyProgram, AccountsInUtf8AndOneLineErrorsAndALogFile )
     std::ifstream File( _Folder / "server.log" );
     std::stringstream Log;
     Log << File.rdbuf();
-    EXPECT_NE( Log.str().find( "User jürgen logged in." ), std::string::npos ) << Log.str();
-    // The log line, not only the console's own line.
-    EXPECT_NE( Server.Output().find( "]: User jürgen logged in." ), std::string::npos ) << Server.Output();
+    EXPECT_NE( Log.str().find( "User jürgen logged in from 127.0.0.1:" ), std::string::npos ) << Log.str();
+    EXPECT_NE( Server.Output().find( "]: User jürgen logged in from" ), std::string::npos ) << Server.Output();
+}
+
+TEST_F( LobbyProgram, AnEmptyDatabaseIsToldPlainlyAndEveryStartLogsWithTheTime )
+{
+    {
+        CServerProcess Add( _Folder, { "--add-account", "anna" }, "long enough\n" );
+        EXPECT_EQ( Add.Wait( 20 ), 1 );
+        EXPECT_EQ( Add.Output(), "The database has no lobby tables yet: create them first with --create-schema.\n" );
+        CServerProcess Serve( _Folder, { "--bind", "127.0.0.1", "--port", std::to_string( LobbyTestPort( 5 ) ) } );
+        EXPECT_EQ( Serve.Wait( 20 ), 1 );
+        EXPECT_NE( Serve.Output().find( "The database has no lobby tables yet: start the server once with --create-schema." ),
+                   std::string::npos )
+            << Serve.Output();
+    }
+    {
+        CServerProcess Short( _Folder, { "--create-schema", "--add-account", "anna" }, "short\n" );
+        EXPECT_EQ( Short.Wait( 20 ), 2 );
+        EXPECT_EQ( Short.Output(), "A password has at least 8 characters.\n" );
+    }
+    // Started as the manual says, with --create-schema: the log file has
+    // the start, each line stamped with the date and time.
+    CServerProcess Server( _Folder, { "--create-schema", "--bind", "127.0.0.1", "--port",
+                                      std::to_string( LobbyTestPort( 5 ) ), "--version", "test" } );
+    ASSERT_TRUE( Server.WaitForOutput( "Listening on 127.0.0.1", 20 ) ) << Server.Output();
+    Server.Signal( SIGTERM );
+    EXPECT_EQ( Server.Wait( 10 ), 0 );
+    std::ifstream File( _Folder / "metaserver.log" );
+    std::string Line;
+    int nLines = 0;
+    while ( std::getline( File, Line ) )
+    {
+        ++nLines;
+        // "2026-12-15 09:45:17 Metaserver[...]: ..."
+        ASSERT_GT( Line.size(), 20u ) << Line;
+        EXPECT_TRUE( std::isdigit( static_cast<unsigned char>( Line[ 0 ] ) ) && Line[ 4 ] == '-' && Line[ 10 ] == ' ' &&
+                     Line[ 13 ] == ':' && Line[ 19 ] == ' ' )
+            << Line;
+    }
+    EXPECT_GE( nLines, 3 );
 }

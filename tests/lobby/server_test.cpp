@@ -18,11 +18,16 @@ TEST_P( LobbyServer, LoginResultsAndTheMessageOfTheDay )
         const char* pPassword;
         TLines Expected;
     } Cases[] = {
-        { "nobody", "Secret", { "login 3 type 0 no id" } },
+        // An unknown name is answered as a wrong password, and a ban is
+        // told only to who knows the password: the answers tell nobody
+        // which accounts exist.
+        { "nobody", "Secret", { "login 2 type 0 no id" } },
         { "anna", "secret", { "login 2 type 0 no id" } },
-        { "bo", "wrong", { "login 5 type 0 no id" } },
-        { "x\" OR \"1\"=\"1", "Secret", { "login 3 type 0 no id" } },
-        { "anna", "Secret", { "login 1 type 2 id", "motd Welcome" } },
+        { "bo", "wrong", { "login 2 type 0 no id" } },
+        { "bo", "pw", { "login 5 type 0 no id" } },
+        { "x\" OR \"1\"=\"1", "Secret", { "login 2 type 0 no id" } },
+        // A name is one account whatever the case of its letters.
+        { "ANNA", "Secret", { "name anna", "login 1 type 2 id", "motd Welcome" } },
     };
     for ( const auto& Case : Cases )
     {
@@ -31,10 +36,12 @@ TEST_P( LobbyServer, LoginResultsAndTheMessageOfTheDay )
         Settle( 0.05 );
         EXPECT_EQ( Client.Take(), Case.Expected ) << Case.pName;
     }
-    EXPECT_TRUE( App().GetStore().FindUser( CString( "anna" ), false ).IsLoggedIn() );
+    EXPECT_TRUE( Pump( [ & ] { return App().GetStore().FindUser( CString( "anna" ), false ).IsLoggedIn(); } ) );
     EXPECT_EQ( App().GetUserCount(), 1 );
+    ASSERT_TRUE( App().FindUser( CString( "anna" ) ) );
 
-    // The same name from a second connection moves the user there.
+    // The same name from a second connection moves the user there; the
+    // first is told why and closed.
     CTestClient& Second = Connect();
     Second.Login( "anna", "Secret" );
     EXPECT_TRUE( Pump( [ & ] { return Second.Has( "motd Welcome" ); } ) );
@@ -44,6 +51,8 @@ TEST_P( LobbyServer, LoginResultsAndTheMessageOfTheDay )
     EXPECT_TRUE( Pump( [ & ] { return Second.Has( "channels Main Secret" ); } ) );
     Settle();
     EXPECT_FALSE( Client.Has( "channels Main Secret" ) ) << "the old connection speaks for nobody";
+    EXPECT_TRUE( Client.Has( "login ended " + std::to_string( NOTCONNECTED_ELSEWHERE ) ) );
+    EXPECT_TRUE( Pump( [ & ] { return Client.IsLost(); } ) );
 }
 
 TEST_P( LobbyServer, KeepalivesHoldALoginThatIdlenessEnds )
@@ -139,6 +148,12 @@ TEST_P( LobbyServer, GamesFromAnnouncementToTheLadder )
 
     Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString( "letmein" ) ) );
     Cy.Post( new CJoinGame( CString( "anna" ), Cy.Name, true, CString( "letmein" ) ) );
+    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "joined anna" ) && Cy.Has( "joined anna" ); } ) );
+    // The server keeps the password's hash only.
+    const std::string Stored =
+        Text( _pTest->Get().Query( "SELECT password FROM created_palandry_games WHERE id = $1", { nIdentity } ).GetField( 0, 0 ) );
+    EXPECT_EQ( Stored.rfind( "$argon2id$", 0 ), 0u ) << Stored;
+    EXPECT_TRUE( VerifyPassword( Stored, CString( "letmein" ) ) );
     Cy.Post( new CRequest( REQUEST_GAMELIST, Cy.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Cy.Has( "open games Spring war*" ); } ) ) << "one game, with a password";
     ASSERT_EQ( Cy.Games.size(), 1u );
@@ -220,8 +235,12 @@ TEST_P( LobbyServer, OnlyAdministratorsBanAndListUsers )
     Anna.Post( new CBanUser( CString( "bo" ), true, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "admin found bo status 1 rank -1" ); } ) );
     EXPECT_FALSE( App().FindUser( CString( "bo" ) ) ) << "a banned user is logged out";
-    Bo.Login( "bo", "pw" );
-    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "login 5 type 0 no id" ); } ) );
+    // Bo is told why and closed.
+    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "login ended " + std::to_string( NOTCONNECTED_BANNED ) ); } ) );
+    EXPECT_TRUE( Pump( [ & ] { return Bo.IsLost(); } ) );
+    CTestClient& BoAgain = Connect();
+    BoAgain.Login( "bo", "pw" );
+    EXPECT_TRUE( Pump( [ & ] { return BoAgain.Has( "login 5 type 0 no id" ); } ) );
     Anna.Post( new CBanUser( CString( "bo" ), false, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "admin found bo status 0 rank -1" ); } ) );
     Anna.Post( new CBanUser( CString( "nobody" ), true, Anna.Name ) );

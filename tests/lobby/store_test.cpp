@@ -67,7 +67,18 @@ TEST_P( LobbyStore, LoginRowsTypesAndPresence )
     EXPECT_EQ( Row->nId, nAnna );
     EXPECT_EQ( Row->PasswordHash, "hash" );
     EXPECT_FALSE( Row->bBanned );
-    EXPECT_FALSE( Store().FindLogin( CString( "Anna" ) ) );
+    // One account whatever the case of its letters, named as it was made;
+    // an older table that has both spellings finds the exact one.
+    for ( const char* pGiven : { "Anna", "ANNA" } )
+    {
+        const auto Other = Store().FindLogin( CString( pGiven ) );
+        ASSERT_TRUE( Other ) << pGiven;
+        EXPECT_EQ( Other->nId, nAnna );
+        EXPECT_EQ( std::string( Other->Name.GetCharPtr() ), "anna" );
+    }
+    const int nUpper = Add( "ANNA" );
+    EXPECT_EQ( Store().FindLogin( CString( "ANNA" ) )->nId, nUpper );
+    EXPECT_EQ( Store().FindLogin( CString( "Anna" ) )->nId, nAnna );
     EXPECT_EQ( Store().GetUserId( CString( "bo" ) ), nBo );
     EXPECT_EQ( Store().GetUserId( CString( "nobody" ) ), 0 );
 

@@ -42,6 +42,8 @@ class CTestDatabase
 public:
     virtual ~CTestDatabase() {}
     virtual CSqlDatabase& Get() = 0;
+    // Another connection to the same database, not yet connected.
+    virtual std::unique_ptr<CDatabase> MakeConnection() = 0;
 };
 
 class CTestSqlite : public CTestDatabase
@@ -59,6 +61,10 @@ public:
         std::filesystem::remove_all( _Folder );
     }
     CSqlDatabase& Get() override { return _Database; }
+    std::unique_ptr<CDatabase> MakeConnection() override
+    {
+        return std::make_unique<CSqliteDatabase>( ( _Folder / "lobby.db" ).string() );
+    }
 
 private:
     std::filesystem::path _Folder;
@@ -95,6 +101,7 @@ public:
         unsetenv( "PGOPTIONS" );
     }
     CSqlDatabase& Get() override { return _Database; }
+    std::unique_ptr<CDatabase> MakeConnection() override { return std::make_unique<CPostgresDatabase>(); }
 
 private:
     std::string _Schema;

@@ -1,7 +1,8 @@
 // The result of a lobby game is counted for the lobby accounts of its
 // players, whatever their profiles call them: each joining machine names its
-// account to the host over the game's session, and the host believes only an
-// account that joined the game in the lobby, that is not its own, that no
+// account to the host over the game's session with the seat key the lobby
+// gave it, and the host believes only an account that joined the game in the
+// lobby, whose key the lobby gave the host too, that is not its own, that no
 // other machine holds, for the players the machine holds. Real ENet on
 // 127.0.0.1; the lobby server program for the way to the ladder.
 
@@ -63,14 +64,24 @@ struct SClaim
 {
     size_t nClient;
     std::string Account;
+    // The key the machine gives: the lobby's for the account unless set.
+    const char* pKey = nullptr;
 };
-void ClaimInTurn( TGameDriver& Game, CLobbyAccounts& Accounts, const std::vector<SClaim>& Claims )
+// The lobby's seat keys of the accounts of the game.
+const std::map<CString, CString> KEYS = { { CString( "hanna" ), CString( "key-h" ) },
+                                          { CString( "otto" ), CString( "key-o" ) },
+                                          { CString( "lotte" ), CString( "key-l" ) },
+                                          { CString( "fritz" ), CString( "key-f" ) } };
+void ClaimInTurn( TGameDriver& Game, CLobbyAccounts& Accounts, const std::vector<SClaim>& Claims,
+                  const std::map<CString, CString>& Keys = KEYS )
 {
     for ( const SClaim& Claim : Claims )
     {
         TMachine& Client = Game.Client( Claim.nClient );
         const int nHeard = Accounts.GetClaimsHeard();
-        Client.Post( new CLobbyUserName( CString( Claim.Account.c_str() ), Client.Name() ) );
+        const CString Account( Claim.Account.c_str() );
+        const CString Key = Claim.pKey ? CString( Claim.pKey ) : Keys.count( Account ) ? Keys.at( Account ) : CString();
+        Client.Post( new CLobbyUserName( Account, Client.Name(), Key ) );
         ASSERT_TRUE( Game.AdvanceUntil( [ & ] { return Accounts.GetClaimsHeard() > nHeard; } ) ) << Claim.Account;
     }
 }
@@ -84,11 +95,13 @@ TEST( LobbyAccountTest, AMachineNamesOnlyAnAccountOfTheGameThatIsNotTheHostsNorA
     // The third client holds no player of the game.
     Game.Host().World().UnbindPlayer( Game.PlayerOf( 3 ) );
     CLobbyAccounts Accounts( Game.Host().Name(), CString( "hanna" ),
-                             { CString( "hanna" ), CString( "otto" ), CString( "lotte" ), CString( "fritz" ) } );
+                             { CString( "hanna" ), CString( "otto" ), CString( "lotte" ), CString( "fritz" ) }, KEYS );
 
     ClaimInTurn( Game, Accounts, {
                            { 1, "mallory" },                     // never joined the game in the lobby
                            { 1, "hanna" },                       // the host's own
+                           { 1, "otto", "key-l" },               // another account's key: the lobby
+                           { 1, "otto", "" },                    // gave this machine none of otto's
                            { 3, "fritz" },                       // a machine without a player
                            { 1, std::string( 65, 'o' ) },        // no account is that long
                            { 1, "otto" },                        // believed
@@ -124,7 +137,7 @@ TEST( LobbyAccountTest, InAGameItsSetUpsClientsEnterBySecretAMachinesAccountStan
     Host.SetSeatsOfClient( Game.Client( 2 )._pSession->GetClientId(), { Game.PlayerOf( 1 ), Game.PlayerOf( 2 ) } );
     Host.SetSeatsOfClient( Game.Client( 1 )._pSession->GetClientId(), {} );
     CLobbyAccounts Accounts( Game.Host().Name(), CString( "hanna" ),
-                             { CString( "hanna" ), CString( "otto" ), CString( "lotte" ) } );
+                             { CString( "hanna" ), CString( "otto" ), CString( "lotte" ) }, KEYS );
     ClaimInTurn( Game, Accounts, { { 1, "otto" }, { 2, "lotte" } } );
     EXPECT_EQ( AccountOf( Game, Accounts, 1 ), "lotte" );
     EXPECT_EQ( AccountOf( Game, Accounts, 2 ), "lotte" );
@@ -137,6 +150,12 @@ struct CLaunchUsers : CGameLaunchReceiver
 {
     explicit CLaunchUsers( const CString& SessionName ) : CGameLaunchReceiver( HOSTGAME_SCREEN_ID, SessionName ) {}
     void OnGameUsers( const std::vector<CString>& Users ) override { _Users = Users; }
+    void OnSeatKeys( const std::vector<CString>& Users, const std::vector<CString>& Keys ) override
+    {
+        for ( size_t n = 0; n < Users.size(); ++n )
+            _Keys[ Users[ n ] ] = Keys[ n ];
+    }
+    std::map<CString, CString> _Keys;
     void SendStartGame() override { _bLaunched = true; }
     std::vector<CString> _Users;
     bool _bLaunched = false;
@@ -156,6 +175,7 @@ protected:
     void TearDown() override
     {
         CIngameLobbyConnection::SetGameSessionName( CString( "MapControllerSession" ) );
+        CIngameLobbyConnection::SetSeatKeys( {} );
         std::filesystem::remove_all( _Folder );
     }
     static bool Until( const std::function<bool()>& Done, const std::function<void()>& Tick )
@@ -239,16 +259,22 @@ TEST_F( LobbyAccountResultTest, TheLobbyCountsTheResultForTheAccountsTheMachines
     pRecord->SetUsers( Launched._Users );
     Game.Host().Game().SetGameRecord( pRecord );
 
+    // The lobby gave bert's machine the key it gave the host for bert.
+    ASSERT_FALSE( Bert.SeatKey.IsEmpty() );
+    EXPECT_EQ( Launched._Keys.at( CString( "bert" ) ), Bert.SeatKey );
+
     // Anna's game logs in to the lobby with her ticket and keeps the
-    // accounts; bert's machine names his.
+    // accounts; bert's machine names his with his key.
     CIngameLobbyConnection::SetGameSessionName( Game.Host().Name() );
+    CIngameLobbyConnection::SetSeatKeys( Launched._Keys );
     CIngameLobbyConnection Connection( CString( "127.0.0.1" ), TestPortOf( TEST_PORTS_LOBBY, 2 ), CString( "anna" ),
                                        Anna.Ticket );
     Connection.SetGameSession( Game.Host()._pSession.get() );
     ASSERT_TRUE( Connection.Connect( 0.0 ) );
     Connection.Update( 0.0 );
     ASSERT_NE( Connection.GetAccounts(), nullptr );
-    ClaimInTurn( Game, *Connection.GetAccounts(), { { 1, "anna" }, { 1, "bert" } } );
+    ClaimInTurn( Game, *Connection.GetAccounts(), { { 1, "anna" }, { 1, "bert" } },
+                 { { CString( "bert" ), Bert.SeatKey } } );
     ASSERT_EQ( AccountOf( Game, *Connection.GetAccounts(), 1 ), "bert" );
 
     // The game ends in a draw.

@@ -183,8 +183,10 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
 
                    // A wrong password: refused, said beside the fields, and
                    // nothing is kept alive for a login the server refused.
-                   LogIn( "anna", "not the secret" );
-                   ASSERT_TRUE( Until( [ & ] { return TextOf( pLogin, "LoginResultText" ) == Narrow( pLobby->Text( "Bad password!" ) ); } ) )
+                   // The name typed in capitals: one account whatever the
+                   // case of its letters.
+                   LogIn( "ANNA", "not the secret" );
+                   ASSERT_TRUE( Until( [ & ] { return TextOf( pLogin, "LoginResultText" ) == Narrow( pLobby->Text( "Wrong name or password!" ) ); } ) )
                        << TextOf( pLogin, "LoginResultText" ) << " / " << _pServer->Process().Output();
                    EXPECT_TRUE( pPassword->GetUnwrappedText().IsEmpty() );
                    EXPECT_EQ( Menu()->GetMetaserverSession(), nullptr );
@@ -204,7 +206,8 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    ASSERT_TRUE( Until( [ & ] {
                        return TextOf( pWelcome, "WelcomeWindowTextBox" ).rfind( "Welcome to the Palandry lobby.", 0 ) == 0;
                    } ) );
-                   // The identity the requests are signed with holds no password.
+                   // The identity the requests are signed with holds no
+                   // password, and the account's own spelling of the name.
                    EXPECT_TRUE( pLobby->GetIdentity().GetPassword().IsEmpty() );
                    EXPECT_TRUE( pLobby->GetIdentity().GetName() == CString( "anna" ) );
                    // Keepalives go out and the server takes them.
@@ -371,7 +374,7 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    // Leaving logs out.
                    Click( pMain, "Backbutton" );
                    ASSERT_TRUE( Until( [ & ] { return Menu()->GetCurrentScreen() == nullptr; } ) );
-                   EXPECT_TRUE( _pServer->Process().WaitForOutput( "User anna logged out.", 10 ) );
+                   EXPECT_TRUE( _pServer->Process().WaitForOutput( "User anna logged out (", 10 ) );
                    Click( Menu()->GetMainWindow(), "MainMenuQuitButton" );
                } ),
                CLIENT_EXIT_OK );

@@ -219,6 +219,66 @@ TEST_F( LobbyGameScreenTest, TheGameLogsInWithTheTicketAndGoesOnWhenTheLobbyStop
     EXPECT_FALSE( std::filesystem::exists( "quicksave.txt" ) );
 }
 
+// A lobby server that is killed and started again is found again: the game
+// logs in with its ticket, and a result that waited for it arrives. Another
+// login of the player ends the game's, and the screen says so.
+TEST_F( LobbyGameScreenTest, AfterTheLobbyRestartsTheGameLogsInAgainAndItsResultArrives )
+{
+    int nGame = 0;
+    ASSERT_NO_FATAL_FAILURE( StartLaunchedGame( nGame ) );
+    CIngameLobbyConnection* pLobby = _pScreen->GetLobbyConnection();
+    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsLoginConfirmed(); } ) ) << _pServer->Process().Output();
+
+    // Killed, as a crash would: the game is told, looks for the lobby
+    // between frames (a frame never waits for it) and ends meanwhile.
+    _pServer->Process().Signal( SIGKILL );
+    // ENet gives a silent peer up within half a minute.
+    ASSERT_TRUE( FramesUntil( [ & ] { return ServerWindowShown(); }, 40.0 ) );
+    EXPECT_EQ( ServerWindowText(), "The lobby is lost. The game goes on." );
+    Click( "ServerLost", "OKButton" );
+    _pScreen->GetSession()->PostOrder( new CEndGame() );
+    FramesUntil( [] { return false; }, 0.5 );
+    EXPECT_FALSE( pLobby->IsResultSent() );
+
+    _pServer->Restart();
+    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsLoginConfirmed(); }, 30.0 ) ) << _pServer->Process().Output();
+    EXPECT_EQ( pLobby->GetReconnects(), 1 );
+    ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).first == "FINNISHED"; } ) )
+        << StoredGame( nGame ).first << _pServer->Process().Output();
+    EXPECT_TRUE( pLobby->IsResultSent() );
+
+    // The player logs in to the lobby elsewhere: the game's login ends, and
+    // the game does not look for the lobby again.
+    CRawLobbyClient Elsewhere( "AnnaElsewhere", _pServer->GetPort() );
+    ASSERT_TRUE( Elsewhere.Connect() );
+    Elsewhere.Login( "anna", "anna secret" );
+    ASSERT_TRUE( FramesUntil( [ & ] {
+        Elsewhere.Update();
+        return ServerWindowShown();
+    } ) );
+    EXPECT_EQ( ServerWindowText(), "You logged in to the lobby elsewhere. The game goes on." );
+    Frame( 130.0 );
+    FramesUntil( [] { return false; }, 0.5 );
+    EXPECT_EQ( pLobby->GetReconnects(), 1 );
+    EXPECT_FALSE( pLobby->IsLoggedIn() );
+}
+
+// The host leaves its lobby game: nobody reached a result, and the lobby
+// counts none.
+TEST_F( LobbyGameScreenTest, AHostThatLeavesItsGameReportsNoResult )
+{
+    int nGame = 0;
+    ASSERT_NO_FATAL_FAILURE( StartLaunchedGame( nGame ) );
+    CIngameLobbyConnection* pLobby = _pScreen->GetLobbyConnection();
+    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsLoginConfirmed(); } ) );
+    _pScreen->ShowQuitDialog();
+    Click( "QuitGameConfirmDialog", "OKButton" );
+    FramesUntil( [] { return false; }, 1.0 );
+    EXPECT_NE( StoredGame( nGame ).first, "FINNISHED" );
+    EXPECT_EQ( _pServer->Process().Output().find( "reported the result" ), std::string::npos )
+        << _pServer->Process().Output();
+}
+
 // The host of a lobby game tells the lobby how its game goes: the game as it
 // stands after every phase, and its end.
 TEST_F( LobbyGameScreenTest, TheHostReportsEachPhaseAndTheEndOfItsGameToTheLobby )
@@ -246,25 +306,24 @@ TEST_F( LobbyGameScreenTest, TheHostReportsEachPhaseAndTheEndOfItsGameToTheLobby
         << StoredGame( nGame ).first << _pServer->Process().Output();
 }
 
-// A game grown beyond what the lobby takes in one command is not sent: the
-// lobby keeps it as last sent, and the connection carries what follows
-// (sent, it would hold up the keepalives and the result until the lobby
-// was lost).
-TEST_F( LobbyGameScreenTest, AGameTooLargeForTheLobbyStaysUnsentAndItsResultStillArrives )
+// A game grown beyond a packet goes to the lobby in pieces, which the lobby
+// joins and stores; the keepalives and the result follow it.
+TEST_F( LobbyGameScreenTest, AGameLongerThanAPacketReachesTheLobbyInPiecesAndItsResultFollows )
 {
     // The game's record carries a long list of who joined: its document
-    // outgrows a command of the lobby.
+    // outgrows a packet.
     std::vector<CString> Users{ CString( "anna" ) };
-    for ( int i = 0; i < 1500; ++i )
+    for ( int i = 0; i < 5000; ++i )
         Users.push_back( CString( ( "a_player_of_a_long_list_" + std::to_string( i ) ).c_str() ) );
     int nGame = 0;
     ASSERT_NO_FATAL_FAILURE( StartLaunchedGame( nGame, Users ) );
     CIngameLobbyConnection* pLobby = _pScreen->GetLobbyConnection();
     ASSERT_TRUE( pLobby->IsLoggedIn() );
     ASSERT_NO_FATAL_FAILURE( PlayAPhase() );
-    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->GetUpdatesTooLarge() >= 1; }, 60.0 ) );
-    EXPECT_EQ( pLobby->GetUpdatesSent(), 0 );
-    EXPECT_EQ( StoredGame( nGame ).second, 0 );
+    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->GetUpdatesSent() >= 1; }, 60.0 ) );
+    EXPECT_EQ( pLobby->GetUpdatesTooLarge(), 0 );
+    ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).second > 2 * MAX_COMMAND_PACKET_SIZE; }, 60.0 ) )
+        << StoredGame( nGame ).second << _pServer->Process().Output();
 
     _pScreen->GetSession()->PostOrder( new CEndGame() );
     ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsResultSent(); } ) );

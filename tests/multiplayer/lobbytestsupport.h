@@ -84,7 +84,16 @@ public:
                                 CClientApplication::VERSION_NAME, "--port" } )
             Arguments.push_back( p );
         Arguments.push_back( std::to_string( nPort ) );
+        _Folder = Folder;
+        _Arguments = Arguments;
         _pProcess = std::make_unique<CServerProcess>( Folder, Arguments );
+        EXPECT_TRUE( _pProcess->WaitForOutput( "Listening on 127.0.0.1", 30 ) ) << _pProcess->Output();
+    }
+    // The server, killed, starts again on its database.
+    void Restart()
+    {
+        _pProcess.reset();
+        _pProcess = std::make_unique<CServerProcess>( _Folder, _Arguments );
         EXPECT_TRUE( _pProcess->WaitForOutput( "Listening on 127.0.0.1", 30 ) ) << _pProcess->Output();
     }
     CServerProcess& Process() { return *_pProcess; }
@@ -92,6 +101,8 @@ public:
 
 private:
     int _nPort;
+    std::filesystem::path _Folder;
+    std::vector<std::string> _Arguments;
     std::unique_ptr<CServerProcess> _pProcess;
 };
 
@@ -140,6 +151,8 @@ public:
     std::vector<CHostedGameRecord> Games;
     // The identity of the game this player announced, once confirmed.
     int nAnnounced = 0;
+    // The seat key of the game this player joined.
+    CString SeatKey;
 
 private:
     struct CLogin : CLoginReceiver
@@ -204,9 +217,14 @@ private:
         CRawLobbyClient& _Client;
     };
 
-    struct CAnnounced : CAnnounceReceiver
+    struct CAnnounced : CAnnounceReceiver, CJoinGameReceiver
     {
         explicit CAnnounced( CRawLobbyClient& Client ) : CAnnounceReceiver( METASERVER_SCREEN_ID, Client._SessionName ), _Client( Client ) {}
+        void OnJoinGameResult( const CString& Creator, bool bJoined ) override
+        {
+            _Client.Lines.push_back( ( bJoined ? "joined " : "refused " ) + Narrow( Creator ) );
+        }
+        void OnSeatKey( const CString&, const CString& Key ) override { _Client.SeatKey = Key; }
         void OnAnnounceDone( CHostedGameRecord* pGame ) override
         {
             _Client.nAnnounced = pGame->GetIdentity();
