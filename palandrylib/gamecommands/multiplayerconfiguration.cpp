@@ -318,6 +318,9 @@ bool CPlayerArrived::IsValid() const
     TParticipant* pRow = WaitingParticipant( *pWorld, _nParticipant );
     if ( !pRow )
         return false;
+    // The host's own person is played here, never by a client.
+    if ( pRow->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN )
+        return false;
     // The set-up says whose person the row's player is: nobody else's
     // machine may arrive as it.
     if ( CSetupUserList* pSetup = FindSetupUserList( _SessionName ) )

@@ -30,7 +30,7 @@ void CPlayerLostHandler::NotifyPlayerTakenOver( const CString& PlayerName )
 
 void CPlayerLostHandler::NotifyGameSavedByHost()
 {
-    _Listeners.Notify( []( CPlayerLostListener* pListener ) { pListener->OnGameSavedByHost(); } );
+    _Listeners.Notify( []( CPlayerLostListener* pListener ) { pListener->OnHostSavedGame(); } );
 }
 
 namespace

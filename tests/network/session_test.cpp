@@ -237,6 +237,10 @@ TEST_F( TNetworkFixture, ADesignatedHostWithoutPeersHostsAtOnce )
     Session.Update();
     EXPECT_TRUE( Session.IsHost() );
     EXPECT_EQ( Session.GetState(), SESSION_CONNECTED );
-    EXPECT_EQ( Listener._Codes, ( std::vector<int>{ NOTIFY_SERVER_LOST, NOTIFY_TAKING_OVER } ) );
+    // The host that was lost is noted as lost, like any machine that
+    // leaves, once the take-over is done.
+    EXPECT_EQ( Listener._Codes, ( std::vector<int>{ NOTIFY_SERVER_LOST, NOTIFY_TAKING_OVER, NOTIFY_CLIENTS_LOST } ) );
     EXPECT_EQ( Session.GetPeerList(), std::vector<int>{ 2 } );
+    EXPECT_EQ( Session.GetLostClients(), std::vector<int>{ HOST_CLIENT_ID } );
+    EXPECT_EQ( Session.GetHostId(), 2 );
 }
