@@ -1,5 +1,6 @@
 #include "gui/hovertooltip.h"
 
+#include "foundation/log.h"
 #include "gui/gui.h"
 #include "gui/textbox.h"
 #include "system/systemconfig.h"
@@ -27,7 +28,18 @@ void CHoverTooltip::CreateBox( CGui* pGui, const CString& TypeName, CShortPair P
 {
     if ( TypeName.IsEmpty() || !pGui )
         return;
-    CTextBox* pBox = pGui->CreateTextBox( TypeName );
+    // The name comes from the widget's own definition: a GUI file naming a
+    // tooltip box it does not define is logged, and the tooltip takes the
+    // default box (none when the file lacks that too).
+    CString BoxType = TypeName;
+    if ( !dynamic_cast<CTextBoxType*>( pGui->GetType( BoxType ) ) )
+    {
+        MORVANE_LOG( LOG_KERNEL_COARSE ) << "No text box type \"" << TypeName << "\" for a tooltip" << std::endl;
+        BoxType = CString( "defaultTextBox" );
+        if ( !dynamic_cast<CTextBoxType*>( pGui->GetType( BoxType ) ) )
+            return;
+    }
+    CTextBox* pBox = pGui->CreateTextBox( BoxType );
     _Box.Reset( pBox );
     if ( !pBox )
         return;

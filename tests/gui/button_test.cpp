@@ -41,7 +41,9 @@ const char* const BUTTON_TYPES =
     "  position = { x = 100 y = 100 } buttonText = \"Label\" }\n"
     "guiButtonType = { name = \"Right\" quadTextureSprite = \"ButtonSprite\" orientation = \"UPPER_RIGHT\"\n"
     "  position = { x = -100 y = 10 } tooltip = \"Tip\" }\n"
-    "guiButtonType = { name = \"Multi\" quadTextureSprite = \"MultiBase\" }\n";
+    "guiButtonType = { name = \"Multi\" quadTextureSprite = \"MultiBase\" }\n"
+    "guiButtonType = { name = \"Stray\" quadTextureSprite = \"ButtonSprite\" tooltip = \"NoSuchBox\"\n"
+    "  position = { x = 100 y = 100 } }\n";
 
 class ButtonTest : public WidgetTest
 {
@@ -182,6 +184,16 @@ TEST_F( ButtonTest, NoTooltipTypeMakesNoBoxButStillHovers )
     EXPECT_EQ( _pGui->GetObjectCount(), 1 );
 }
 
+TEST_F( ButtonTest, ATooltipBoxTheFileLacksTakesTheDefaultBoxWithoutAnAssertion )
+{
+    // The GUI file names the box: a file is input, so the tooltip takes the
+    // default box (the guard fails the test on an assertion).
+    CButtonStandard* pButton = Make( "Stray" );
+    ASSERT_NE( pButton->GetTooltipBox(), nullptr );
+    EXPECT_TRUE( pButton->GetTooltipBox()->GetFontName() == CString( "caption" ) );
+    EXPECT_EQ( _pGui->GetObjectCount(), 2 );
+}
+
 TEST_F( ButtonTest, UpperRightIsMeasuredFromTheScreenEdgeButTheTooltipIsNot )
 {
     CButtonStandard* pButton = Make( "Right" );
@@ -294,7 +306,10 @@ TEST_F( ButtonTest, MissingSpriteAndFontGiveAnInertButtonThatStillWorks )
                           "  buttonText = \"Go\" buttonFont = \"NoSuchFont\" tooltip = \"NoSuchTip\" }\n" ) );
     CButtonStandard* pButton = Make( "Broken" );
     ASSERT_NE( pButton, nullptr );
-    EXPECT_TRUE( Expected.Saw( "pType" ) );
+    // The tooltip box the file lacks is logged, not asserted: the default
+    // box stands in.
+    EXPECT_FALSE( Expected.Saw( "pType" ) );
+    EXPECT_NE( pButton->GetTooltipBox(), nullptr );
     EXPECT_TRUE( Expected.Saw( "Result" ) ); // the font lookup
     // Picked by nothing, it still steps, and a label set later is only kept.
     Step( true, true );

@@ -125,7 +125,7 @@ TEST_F( CheckBoxTest, DisabledBoxIsNeverToggledButHovers )
 
 TEST_F( CheckBoxTest, CheckAndUncheckTellTheirOwnEventOnly )
 {
-    CExpectAssertions Expected; // "NOTOOLTIP" names no text box type
+    CExpectAssertions Expected;
     CCheckBox* pBox = _pGui->CreateCheckBox( CString( "NoTip" ) );
     pBox->AddListener( &_Recorder );
     pBox->Check();
@@ -138,9 +138,10 @@ TEST_F( CheckBoxTest, CheckAndUncheckTellTheirOwnEventOnly )
     pBox->Check();
     EXPECT_TRUE( pBox->TakeClicked() );
     EXPECT_FALSE( pBox->TakeClicked() );
-    // "NOTOOLTIP" is an ordinary type name here: a box is asked for.
+    // "NOTOOLTIP" is an ordinary type name here, and no type has it: the
+    // tooltip takes the default box, and only the log says so.
     EXPECT_EQ( _pGui->GetObjectCount(), 2 );
-    EXPECT_TRUE( Expected.Saw( "pType" ) );
+    EXPECT_FALSE( Expected.Saw( "pType" ) );
     EXPECT_TRUE( pBox->GetTooltipBox()->GetFontName() == CString( "caption" ) );
     pBox->SetText( CString( "Label" ), nullptr );
     EXPECT_TRUE( pBox->GetLabelText() == CString( "Label" ) );
