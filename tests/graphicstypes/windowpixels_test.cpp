@@ -62,6 +62,7 @@ protected:
         ASSERT_TRUE( _pDevice ) << Error;
         _Settings.SetSize( CPoint( WINDOW_WIDTH, WINDOW_HEIGHT ) );
         _Settings.SetShadows( false );
+        // The graphics object owns the device (and its window) from here.
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         _pGraphics->SetLoadOnFirstUse( true );
         CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
@@ -71,8 +72,6 @@ protected:
     void TearDown() override
     {
         _pGraphics.reset();
-        if ( _pDevice )
-            _pDevice->Release();
         CGraphics::SetTypeFactory( nullptr );
         std::filesystem::current_path( _Previous );
     }
