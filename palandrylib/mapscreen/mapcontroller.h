@@ -172,6 +172,8 @@ public:
     void OnNetworkNotification( int nCode ) override;
     // The host: a client's connection is gone during the game.
     void OnClientLost( std::uint32_t nClientId );
+    // The text, after a line saying the host left when it did.
+    CString AfterHostLeft( const CString& Text ) const;
     // The host's choice: computer players take the lost players' nations.
     void UseAIForLostPlayers();
     const std::vector<CString>& GetLostPlayers() const { return _LostPlayers; }
@@ -414,6 +416,8 @@ private:
     bool _bLobbyTried = false;
     // The server window shows the lobby's news, not the game server's loss.
     bool _bLobbyMessage = false;
+    // The host of the game was lost (this machine or another took over).
+    bool _bHostLeft = false;
     CString _ServerLostText;
     std::unique_ptr<CAISessionHost> _pAIHost;
     std::list<std::unique_ptr<CAIController>> _AIControllers;
