@@ -168,7 +168,8 @@ CChannelHandler::CChannels::CChannels( const CString& SessionName, CChannelHandl
 }
 
 CChannelHandler::CChannelHandler( CMetaserverMainScreen& Screen )
-    : _Screen( Screen ), _SendDelegate( this, &CChannelHandler::OnSend ), _BackDelegate( this, &CChannelHandler::OnBack )
+    : _Screen( Screen ), _SendDelegate( this, &CChannelHandler::OnSend ), _BackDelegate( this, &CChannelHandler::OnBack ),
+      _RefreshDelegate( this, &CChannelHandler::RequestChannels ), _JoinDelegate( this, &CChannelHandler::JoinChannel )
 {
     CGui* pGui = _Screen.GetGui();
     _pChatWindow = std::make_unique<CMetaserverChatHandler>( _Screen.GetSession(), _Screen.GetGraphics(), pGui,
@@ -185,6 +186,14 @@ CChannelHandler::CChannelHandler( CMetaserverMainScreen& Screen )
         _pChannelList->AddListener( this );
     }
     _pMemberList = MakeLobbyList<CChatMemberOption>( pGui, _Screen.GetGraphics(), "ChannelUserListing" );
+    // Under the channels: asking for them again and joining the selected one.
+    _pActionWindow = pGui->CreateFixedWindow( CString( "ChannelListActionWindow" ), _Screen.GetScene() );
+    if ( _pActionWindow )
+    {
+        _Hookups.Hook<CButtonListener>( _pActionWindow->GetButton( CString( "RefreshButton" ) ), &_RefreshDelegate );
+        _Hookups.Hook<CButtonListener>( _pActionWindow->GetButton( CString( "JoinButton" ) ), &_JoinDelegate );
+        _pActionWindow->Hide();
+    }
     if ( CSession* pSession = _Screen.GetSession() )
     {
         _pChannels = std::make_unique<CChannels>( pSession->GetName(), *this );
@@ -199,6 +208,8 @@ CChannelHandler::~CChannelHandler()
     for ( CGuiObject* pList : std::initializer_list<CGuiObject*>{ _pChannelList, _pMemberList } )
         if ( pList )
             pList->Close();
+    if ( _pActionWindow )
+        _pActionWindow->Close();
     _pChatWindow.reset();
 }
 
@@ -237,11 +248,30 @@ void CChannelHandler::Show()
     _pChatWindow->Show();
     if ( _pMemberList )
         _pMemberList->Show();
+    if ( _pActionWindow )
+    {
+        _pActionWindow->Show();
+        _pActionWindow->BringToFront();
+    }
+    RequestChannels();
+}
+
+void CChannelHandler::RequestChannels()
+{
     if ( CSession* pSession = _Screen.GetSession() )
     {
         const TPlayerInfo Identity = _Screen.GetIdentity();
         pSession->PostOrder( new CRequest( REQUEST_CHANNELLIST, Identity.GetName() ) );
     }
+}
+
+void CChannelHandler::JoinChannel()
+{
+    if ( !_pChannelList )
+        return;
+    const std::vector<TChannelRow*> Selected = _pChannelList->GetSelected();
+    if ( !Selected.empty() )
+        Join( Selected.front()->GetValue() );
 }
 
 void CChannelHandler::Hide()
@@ -252,6 +282,8 @@ void CChannelHandler::Hide()
     _pChatWindow->Hide();
     if ( _pMemberList )
         _pMemberList->Hide();
+    if ( _pActionWindow )
+        _pActionWindow->Hide();
 }
 
 void CChannelHandler::OnBack()
@@ -274,13 +306,10 @@ void CChannelHandler::OnSend()
     _pChatWindow->SendChatLine();
 }
 
-void CChannelHandler::OnChoiceChanged( CChoiceInterface<TChannelRow>* pChoice )
+void CChannelHandler::OnChoiceChanged( CChoiceInterface<TChannelRow>* )
 {
-    if ( !pChoice )
-        return;
-    const std::vector<TChannelRow*> Selected = pChoice->GetSelected();
-    if ( !Selected.empty() )
-        Join( Selected.front()->GetValue() );
+    // A channel chosen is joined at once, as the join button does.
+    JoinChannel();
 }
 
 std::vector<CString> CChannelHandler::GetChatLines() const

@@ -87,6 +87,10 @@ public:
     // Shows the window and asks for the channels.
     void Show();
     void Hide();
+    // The button "RefreshButton": asks the server for its channels.
+    void RequestChannels();
+    // The button "JoinButton": joins the selected channel.
+    void JoinChannel();
     void OnSend();
     void OnBack();
     // A channel row was clicked: joins that channel.
@@ -98,6 +102,7 @@ public:
     std::vector<CString> GetChannels() const;
     CWindow* GetWindow() const;
     CMetaserverChatHandler* GetChatWindow() const { return _pChatWindow.get(); }
+    CWindow* GetActionWindow() const { return _pActionWindow; }
 
 private:
     struct CChannels : CChannelReceiver
@@ -117,7 +122,8 @@ private:
     CString Text( const char* pKey, const CString& Value ) const;
 
     CMetaserverMainScreen& _Screen;
-    CMemberButtonDelegate<CChannelHandler> _SendDelegate, _BackDelegate;
+    CMemberButtonDelegate<CChannelHandler> _SendDelegate, _BackDelegate, _RefreshDelegate, _JoinDelegate;
+    CWindow* _pActionWindow = nullptr;
     CHookups _Hookups;
     std::unique_ptr<CChannels> _pChannels;
     std::unique_ptr<CMetaserverChatHandler> _pChatWindow;

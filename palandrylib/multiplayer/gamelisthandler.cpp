@@ -2,7 +2,11 @@
 
 #include <unordered_map>
 
+#include "foundation/internationalizedtext.h"
+#include "foundation/log.h"
+#include "gamemodel/gamemodeltext.h"
 #include "gui/fixedwindow.h"
+#include "gui/textbox.h"
 #include "gui/window.h"
 #include "lobby/listcommands.h"
 #include "lobby/lobbyids.h"
@@ -16,8 +20,8 @@ CGameListHandler::CReceiver::CReceiver( const CString& SessionName, CGameListHan
 }
 
 CGameListHandler::CGameListHandler( CMetaserverMainScreen& Screen )
-    : _Screen( Screen ), _RefreshDelegate( this, &CGameListHandler::OnRefresh ),
-      _JoinDelegate( this, &CGameListHandler::OnJoin ), _BackDelegate( this, &CGameListHandler::OnBack )
+    : _Screen( Screen ), _RefreshDelegate( this, &CGameListHandler::Refresh ),
+      _JoinDelegate( this, &CGameListHandler::JoinSelectedGame ), _BackDelegate( this, &CGameListHandler::OnBack )
 {
     CGui* pGui = _Screen.GetGui();
     _pWindow = pGui->CreateFixedWindow( CString( "GameListActionWindow" ), _Screen.GetScene() );
@@ -28,9 +32,19 @@ CGameListHandler::CGameListHandler( CMetaserverMainScreen& Screen )
         _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "BackButton" ) ), &_BackDelegate );
         _pWindow->Hide();
     }
+    _pInfoWindow = pGui->CreateFixedWindow( CString( "GamesInfowindow" ), _Screen.GetScene() );
+    if ( _pInfoWindow )
+    {
+        if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "GameInfoBox" ) ) )
+            pText->SetText( InfoText( CString(), CString() ) );
+        _pInfoWindow->Hide();
+    }
     _pList = MakeScrollingLobbyList<TGameRow>( pGui, _Screen.GetGraphics(), "GameListing", "ChannelListScrollbar" );
     if ( _pList )
+    {
         _pList->SetSingleChoice( true );
+        _pList->AddListener( this );
+    }
     if ( CSession* pSession = _Screen.GetSession() )
         _pReceiver = std::make_unique<CReceiver>( pSession->GetName(), *this );
 }
@@ -39,9 +53,31 @@ CGameListHandler::~CGameListHandler()
 {
     _Hookups.Unhook();
     if ( _pList )
+    {
+        _pList->RemoveListener( this );
         _pList->Close();
-    if ( _pWindow )
-        _pWindow->Close();
+    }
+    for ( CWindow* pWindow : { _pInfoWindow, _pWindow } )
+        if ( pWindow )
+            pWindow->Close();
+}
+
+CString CGameListHandler::InfoText( const CString& Creator, const CString& Date ) const
+{
+    return GameInfoText( CONTEXT, Creator, Date );
+}
+
+void CGameListHandler::ShowGameInfo()
+{
+    if ( !_pList || !_pInfoWindow )
+        return;
+    const std::vector<TGameRow*> Selected = _pList->GetSelected();
+    if ( Selected.empty() )
+        return;
+    CString Date;
+    Selected.front()->GetValue().GetDateTimeText( Date );
+    if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "GameInfoBox" ) ) )
+        pText->SetText( InfoText( Selected.front()->GetValue().GetCreator(), Date ) );
 }
 
 CString CGameListHandler::RowText( const CHostedGameRecord& Game )
@@ -55,23 +91,28 @@ CString CGameListHandler::RowText( const CHostedGameRecord& Game )
 void CGameListHandler::Show()
 {
     _bShown = true;
-    if ( _pWindow )
-        _pWindow->Show();
+    for ( CWindow* pWindow : { _pWindow, _pInfoWindow } )
+        if ( pWindow )
+        {
+            pWindow->Show();
+            pWindow->BringToFront();
+        }
     if ( _pList )
         _pList->Show();
-    OnRefresh();
+    Refresh();
 }
 
 void CGameListHandler::Hide()
 {
     _bShown = false;
-    if ( _pWindow )
-        _pWindow->Hide();
+    for ( CWindow* pWindow : { _pWindow, _pInfoWindow } )
+        if ( pWindow )
+            pWindow->Hide();
     if ( _pList )
         _pList->Hide();
 }
 
-void CGameListHandler::OnRefresh()
+void CGameListHandler::Refresh()
 {
     if ( CSession* pSession = _Screen.GetSession() )
     {
@@ -80,7 +121,7 @@ void CGameListHandler::OnRefresh()
     }
 }
 
-void CGameListHandler::OnJoin()
+void CGameListHandler::JoinSelectedGame()
 {
     if ( !_pList )
         return;
@@ -108,6 +149,7 @@ void CGameListHandler::SetGames( const std::vector<CHostedGameRecord*>& Games )
         {
             if ( !pGame )
                 continue;
+            MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Open games row: " << RowText( *pGame ) << std::endl;
             auto Found = Listed.find( pGame->GetIdentity() );
             if ( Found != Listed.end() )
             {

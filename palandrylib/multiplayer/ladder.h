@@ -2,57 +2,33 @@
 #define PALANDRY_MULTIPLAYER_LADDER_H
 
 // CLadder: the lobby's ladder. It asks the server for the rated players and
-// shows a row for each, best first: rank, name, rating and results. The
-// list scrolls; only the rows that fit are shown.
+// lists them as the server ranks them, under the heading Rank/Name/Score;
+// selecting a row, or finding a player by name, shows that player's ladder
+// games started and finished, score and rank. The list can show the users
+// of the chat channel the player is in instead.
 
-#include <memory>
-#include <vector>
-
-#include "gameentry/delegates.h"
-#include "gui/listbox.h"
-#include "lobby/lobbyreceivers.h"
-#include "lobby/userrecord.h"
-#include "mapscreen/chatmemberoption.h"
 #include "multiplayer/lobbylists.h"
 
-class CMetaserverMainScreen;
-class CWindow;
-
-class CLadder
+class CLadder : public CLobbyUserScreen
 {
 public:
-    typedef CBatchLayoutList<CScrollingListBox<CChatMemberOption>> TLadderList;
+    static constexpr const char* CONTEXT = "ladder";
 
     explicit CLadder( CMetaserverMainScreen& Screen );
-    ~CLadder();
+    ~CLadder() override;
 
+    // Opening the view asks for the ladder at once.
     void Show();
-    void Hide();
-    void OnRefresh();
-    void OnBack();
-    void SetUsers( const std::vector<CUserRecord>& Users );
-    // The text of a player's row.
+    // The button "ListLadderButton": the ladder's rows are asked for; the
+    // rows held are shown meanwhile.
+    void RequestLadder();
+    void OnUserList( const std::vector<CUserRecord>& Users ) override;
+    void ShowUserInfo() override;
+    // The label of a player's row: rank, name and score.
     static CString RowText( const CUserRecord& User );
-    std::vector<CString> GetRowTexts() const;
-    TLadderList* GetList() const { return _pList; }
-    CWindow* GetWindow() const { return _pWindow; }
 
 private:
-    struct CReceiver : CUserListReceiver
-    {
-        CReceiver( const CString& SessionName, CLadder& Ladder );
-        void OnUserList( const std::vector<CUserRecord>& Users ) override { _Ladder.SetUsers( Users ); }
-        void OnFindUserResponce( const CUserRecord& User ) override { _Ladder.SetUsers( { User } ); }
-        CLadder& _Ladder;
-    };
-
-    CMetaserverMainScreen& _Screen;
-    CWindow* _pWindow = nullptr;
-    CMemberButtonDelegate<CLadder> _RefreshDelegate, _BackDelegate;
-    CHookups _Hookups;
-    std::unique_ptr<CReceiver> _pReceiver;
-    TLadderList* _pList = nullptr;
-    bool _bShown = false;
+    CMemberButtonDelegate<CLadder> _LadderDelegate;
 };
 
 #endif

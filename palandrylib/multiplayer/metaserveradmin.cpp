@@ -1,117 +1,72 @@
 #include "multiplayer/metaserveradmin.h"
 
-#include "gui/editbox.h"
-#include "gui/gui.h"
+#include "foundation/internationalizedtext.h"
+#include "gamemodel/gamemodeltext.h"
 #include "gui/textbox.h"
-#include "gui/fixedwindow.h"
 #include "gui/window.h"
+#include "lobby/listcommands.h"
 #include "lobby/lobbyids.h"
 #include "lobby/usercommands.h"
 #include "multiplayer/metaservermain.h"
 #include "network/session.h"
 
-namespace
-{
-const char* const CONTEXT = "multiplayer\\metaserveradmin.cpp";
-} // namespace
-
-CMetaserverAdmin::CReceiver::CReceiver( const CString& SessionName, CMetaserverAdmin& Admin )
-    : CUserListReceiver( METASERVER_ADMIN_ID, SessionName ), _Admin( Admin )
-{
-}
-
 CMetaserverAdmin::CMetaserverAdmin( CMetaserverMainScreen& Screen )
-    : _Screen( Screen ), _FindDelegate( this, &CMetaserverAdmin::OnFind ), _BanDelegate( this, &CMetaserverAdmin::OnBan ),
-      _UnbanDelegate( this, &CMetaserverAdmin::OnUnban ), _BackDelegate( this, &CMetaserverAdmin::OnBack )
+    : CLobbyUserScreen( Screen, { CONTEXT, "AdminActionwindow", "AdminInfowindow", "AdminFindUserEditBox" },
+                        METASERVER_ADMIN_ID, USERLIST_ALL ),
+      _UsersDelegate( this, &CMetaserverAdmin::RequestUsers ), _BanDelegate( this, &CMetaserverAdmin::BanUser )
 {
-    _pWindow = _Screen.GetGui()->CreateFixedWindow( CString( "MetaserverAdminWindow" ), _Screen.GetScene() );
     if ( _pWindow )
-    {
-        _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "FindUserButton" ) ), &_FindDelegate );
-        _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "BanUserButton" ) ), &_BanDelegate );
-        _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "UnbanUserButton" ) ), &_UnbanDelegate );
-        _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "BackButton" ) ), &_BackDelegate );
-        _pWindow->Hide();
-    }
-    if ( CSession* pSession = _Screen.GetSession() )
-        _pReceiver = std::make_unique<CReceiver>( pSession->GetName(), *this );
+        _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "ListRegisteredUsersButton" ) ), &_UsersDelegate );
+    if ( _pInfoWindow )
+        _Hookups.Hook<CButtonListener>( _pInfoWindow->GetButton( CString( "BanUserButton" ) ), &_BanDelegate );
+    // Until somebody is shown only the labels stand.
+    SetInfo( Label( "Name:" ) + CString( "\n" ) + Label( "Type:" ) + CString( "\n" ) + Label( "Logged in:" ) +
+             CString( "\n" ) + Label( "Status:" ) );
 }
 
-CMetaserverAdmin::~CMetaserverAdmin()
-{
-    _Hookups.Unhook();
-    if ( _pWindow )
-        _pWindow->Close();
-}
-
-CString CMetaserverAdmin::Text( const char* pKey ) const
-{
-    return _Screen.GetGui()->Localise( CONTEXT, CString( pKey ) );
-}
+CMetaserverAdmin::~CMetaserverAdmin() = default;
 
 void CMetaserverAdmin::Show()
 {
-    if ( !_pWindow )
-        return;
-    _pWindow->Show();
-    if ( CEditBox* pEdit = _pWindow->GetEditBox( CString( "AdminFindUserEditBox" ) ) )
-        _Screen.GetGui()->SetFocus( pEdit );
+    CLobbyUserScreen::Show();
+    RequestUsers();
 }
 
-void CMetaserverAdmin::Hide()
+void CMetaserverAdmin::RequestUsers()
 {
-    if ( _pWindow )
-        _pWindow->Hide();
+    if ( GetList() )
+        GetList()->Show();
+    PostRequest( REQUEST_ALLUSERS );
 }
 
-void CMetaserverAdmin::OnBack()
-{
-    _Screen.ShowMainWindows();
-}
-
-void CMetaserverAdmin::OnFind()
+void CMetaserverAdmin::BanUser()
 {
     CSession* pSession = _Screen.GetSession();
-    CEditBox* pEdit = _pWindow ? _pWindow->GetEditBox( CString( "AdminFindUserEditBox" ) ) : nullptr;
-    if ( !pSession || !pEdit )
+    if ( !pSession || _Shown.GetName().IsEmpty() )
         return;
-    const CString Name = pEdit->GetUnwrappedText().Trim();
-    if ( Name.IsEmpty() )
-        return;
-    const TPlayerInfo Identity = _Screen.GetIdentity();
-    pSession->PostOrder( new CFindUser( Name, Identity.GetName(), USERLIST_ALL ) );
+    pSession->PostOrder( new CBanUser( _Shown.GetName(), _Shown.GetStatus() != 1, _Screen.GetIdentity().GetName() ) );
 }
 
-void CMetaserverAdmin::OnFound( const CUserRecord& User )
+void CMetaserverAdmin::OnUserList( const std::vector<CUserRecord>& Users )
 {
-    _Found = User;
-    CTextBox* pInfo = _pWindow ? _pWindow->GetTextBox( CString( "UserInfoBox" ) ) : nullptr;
-    if ( !pInfo )
-        return;
-    if ( User.GetName().IsEmpty() )
-    {
-        pInfo->SetText( Text( "No such user." ) );
-        return;
-    }
-    pInfo->SetText( User.GetName() + CString( ": " ) +
-                    Text( User.GetStatus() != 0 ? "banned" : ( User.IsLoggedIn() ? "online" : "offline" ) ) );
+    FillUsers( Users, "Registered Users", []( const CUserRecord& User ) { return User.GetName(); } );
 }
 
-void CMetaserverAdmin::Ban( bool bBan )
+void CMetaserverAdmin::ShowUserInfo()
 {
-    CSession* pSession = _Screen.GetSession();
-    if ( !pSession || _Found.GetName().IsEmpty() )
-        return;
-    const TPlayerInfo Identity = _Screen.GetIdentity();
-    pSession->PostOrder( new CBanUser( _Found.GetName(), bBan, Identity.GetName() ) );
-}
-
-void CMetaserverAdmin::OnBan()
-{
-    Ban( true );
-}
-
-void CMetaserverAdmin::OnUnban()
-{
-    Ban( false );
+    // The lobby's own staff keep their title in every language.
+    CString Type = Text( "Normal" );
+    if ( _Shown.GetType() == 1 )
+        Type = CString( "Ostrell" );
+    else if ( _Shown.GetType() == 2 )
+        Type = Text( "Administrator" );
+    const bool bBanned = _Shown.GetStatus() == 1;
+    CInternationalizedText Name = CString( CONTEXT ).Localise( CString( "Name: $name:%s$" ) );
+    Name.SetStringArgument( CString( "name" ), _Shown.GetName() );
+    SetInfo( Name.GetText( GetScreenLanguage() ) + CString( "\n" ) + Label( "Type:" ) + Type + CString( "\n" ) +
+             Label( "Logged in:" ) + Text( _Shown.IsLoggedIn() ? "Yes" : "No" ) + CString( "\n" ) + Label( "Status:" ) +
+             Text( bBanned ? "Banned" : "Normal" ) );
+    // The button names what it will do for the shown user.
+    if ( CTextBox* pLabel = _pInfoWindow ? _pInfoWindow->GetTextBox( CString( "BanUserLabel" ) ) : nullptr )
+        pLabel->SetText( Text( bBanned ? "Unban" : "Ban" ) );
 }

@@ -1,53 +1,34 @@
 #ifndef PALANDRY_MULTIPLAYER_METASERVERADMIN_H
 #define PALANDRY_MULTIPLAYER_METASERVERADMIN_H
 
-// CMetaserverAdmin: the lobby's administration. An administrator looks a
-// user up by name and bans or unbans that user; the server checks the
-// right to do so.
+// CMetaserverAdmin: the lobby's administration. An administrator lists the
+// registered users (or the users of the chat channel), looks a user up by
+// name, reads the user's type, login and status and bans the user or lifts
+// the ban; the server checks the right to do so and answers a ban with the
+// user's new record.
 
-#include <memory>
+#include "multiplayer/lobbylists.h"
 
-#include "gameentry/delegates.h"
-#include "lobby/lobbyreceivers.h"
-#include "lobby/userrecord.h"
-
-class CMetaserverMainScreen;
-class CWindow;
-
-class CMetaserverAdmin
+class CMetaserverAdmin : public CLobbyUserScreen
 {
 public:
+    static constexpr const char* CONTEXT = "metaserveradmin";
+
     explicit CMetaserverAdmin( CMetaserverMainScreen& Screen );
-    ~CMetaserverAdmin();
+    ~CMetaserverAdmin() override;
 
+    // Opening the view asks for the registered users at once.
     void Show();
-    void Hide();
-    void OnFind();
-    void OnBan();
-    void OnUnban();
-    void OnBack();
-    void OnFound( const CUserRecord& User );
-
-    const CUserRecord& GetFound() const { return _Found; }
-    CWindow* GetWindow() const { return _pWindow; }
+    // The button "ListRegisteredUsersButton": every registered user.
+    void RequestUsers();
+    // The button "BanUserButton": bans the shown user, or lifts the ban of
+    // a banned one; nothing without a shown user.
+    void BanUser();
+    void OnUserList( const std::vector<CUserRecord>& Users ) override;
+    void ShowUserInfo() override;
 
 private:
-    struct CReceiver : CUserListReceiver
-    {
-        CReceiver( const CString& SessionName, CMetaserverAdmin& Admin );
-        void OnUserList( const std::vector<CUserRecord>& ) override {}
-        void OnFindUserResponce( const CUserRecord& User ) override { _Admin.OnFound( User ); }
-        CMetaserverAdmin& _Admin;
-    };
-    void Ban( bool bBan );
-    CString Text( const char* pKey ) const;
-
-    CMetaserverMainScreen& _Screen;
-    CWindow* _pWindow = nullptr;
-    CMemberButtonDelegate<CMetaserverAdmin> _FindDelegate, _BanDelegate, _UnbanDelegate, _BackDelegate;
-    CHookups _Hookups;
-    std::unique_ptr<CReceiver> _pReceiver;
-    CUserRecord _Found;
+    CMemberButtonDelegate<CMetaserverAdmin> _UsersDelegate, _BanDelegate;
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include "gameentry/mainmenu.h"
 #include "gamemodel/playerprofile.h"
 #include "gui/button.h"
+#include "gui/checkbox.h"
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
@@ -99,6 +100,9 @@ CMetaserverMainScreen::CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, 
     _pLoginWindow = MakeWindow( "MetaserverLoginWindow", true );
     _pMainWindow = MakeWindow( "MetaseverMainWindow", false );
     _pCreateGameWindow = MakeWindow( "CreateMetaGameWindow", false );
+    // A new game counts for the ladder unless its creator says otherwise.
+    if ( CCheckBox* pLadder = _pCreateGameWindow ? _pCreateGameWindow->GetCheckBox( CString( "UseLadderCheckBox" ) ) : nullptr )
+        pLadder->CheckSilently();
     _pJoinPasswordWindow = MakeWindow( "JoinGamePassword", false );
     _pConnectionFailedWindow = MakeWindow( "ConnectionFailedWindow", false );
     _pInfoWindow = MakeWindow( "Infowindow", false );
@@ -562,8 +566,13 @@ void CMetaserverMainScreen::OnStartGame()
     const CString Name = pName ? pName->GetUnwrappedText() : CString();
     if ( Name.Trim().IsEmpty() )
         return;
-    // The game has a password when one is typed.
-    const CString Password = pPassword ? pPassword->GetUnwrappedText() : CString();
+    // The game has a password when its box is ticked (a password typed
+    // with the box clear is not used), and counts for the ladder when that
+    // box is.
+    CCheckBox* pUsePassword = _pCreateGameWindow->GetCheckBox( CString( "UsePasswordCheckBox" ) );
+    CCheckBox* pUseLadder = _pCreateGameWindow->GetCheckBox( CString( "UseLadderCheckBox" ) );
+    const bool bPassword = pPassword && ( !pUsePassword || pUsePassword->IsChecked() );
+    const CString Password = bPassword ? pPassword->GetUnwrappedText() : CString();
     if ( pPassword )
     {
         pPassword->SetText( CString() );
@@ -574,8 +583,8 @@ void CMetaserverMainScreen::OnStartGame()
     const TPlayerInfo Identity = GetIdentity();
     // The server takes the address the announcement comes from; the port
     // is the one the game is set up on.
-    CHostedGameRecord Game( 1, _pSession->GetAddress(), uint16_t( Settings().GetLobbyGamePort() ), Name, Identity.GetName(), true,
-                            Password, CDateTime() );
+    CHostedGameRecord Game( 1, _pSession->GetAddress(), uint16_t( Settings().GetLobbyGamePort() ), Name, Identity.GetName(),
+                            !pUseLadder || pUseLadder->IsChecked(), Password, CDateTime() );
     _pSession->PostOrder( new CAnnounce( Game, Identity.GetName(), true ) );
 }
 

@@ -1,6 +1,7 @@
 #include "multiplayer/mygameshandler.h"
 
 #include "foundation/internationalizedtext.h"
+#include "foundation/log.h"
 #include "gamemodel/gamemodeltext.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
@@ -63,11 +64,7 @@ CMyGamesHandler::~CMyGamesHandler()
 
 CString CMyGamesHandler::InfoText( const CString& Creator, const CString& Date ) const
 {
-    CInternationalizedText CreatorText = CString( CONTEXT ).Localise( CString( "Creator: $name:%s$" ) );
-    CreatorText.SetStringArgument( CString( "name" ), Creator );
-    CInternationalizedText DateText = CString( CONTEXT ).Localise( CString( "Date: $date:%s$" ) );
-    DateText.SetStringArgument( CString( "date" ), Date );
-    return CreatorText.GetText( GetScreenLanguage() ) + CString( "\n" ) + DateText.GetText( GetScreenLanguage() );
+    return GameInfoText( CONTEXT, Creator, Date );
 }
 
 void CMyGamesHandler::Show()
@@ -127,14 +124,18 @@ void CMyGamesHandler::Refresh( const char* pHeading, int nMode, int nRequest )
 
 void CMyGamesHandler::SetGames( const std::vector<CHostedGameRecord*>& Games )
 {
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "My games: " << Games.size() << " listed" << std::endl;
     if ( !_pList )
         return;
     _pList->Batch( [ & ] {
         _pList->DeleteAll();
         for ( const CHostedGameRecord* pGame : Games )
             if ( pGame )
+            {
+                MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "My games row: " << pGame->GetName() << std::endl;
                 _pList->AddItem( new TGameRow( CString( "ChannelSelectionButton" ), CString( "ChatListTextBox" ),
                                                pGame->GetName(), *pGame, _Screen.GetGui() ) );
+            }
     } );
     if ( _bShown )
         _pList->Show();

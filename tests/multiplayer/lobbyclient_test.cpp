@@ -18,6 +18,7 @@
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
 #include "gamemodel/playerrepository.h"
+#include "gui/checkbox.h"
 #include "gui/editbox.h"
 #include "lobbydatabase/sqlitedatabase.h"
 #include "mapscreen/mapcontroller.h"
@@ -255,6 +256,11 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    EXPECT_TRUE( pCreate->GetEditBox( CString( "HostPassEditBox" ) )->IsMasked() );
                    TypeInto( pCreate, "HostEditBox", "Annas war" );
                    TypeInto( pCreate, "HostPassEditBox", "sesame" );
+                   // The password counts once its box is ticked; the game
+                   // counts for the ladder unless that box is cleared.
+                   EXPECT_TRUE( pCreate->GetCheckBox( CString( "UseLadderCheckBox" ) )->IsChecked() );
+                   ClickSprite( pCreate->GetCheckBox( CString( "UsePasswordCheckBox" ) )->GetSprite() );
+                   EXPECT_TRUE( pCreate->GetCheckBox( CString( "UsePasswordCheckBox" ) )->IsChecked() );
                    Shot( "lobby_04_create" );
                    Click( pCreate, "StartGameButton" );
                    ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostedGame() != nullptr; } ) );
@@ -295,6 +301,9 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    EXPECT_TRUE( pBertsRow->GetValue().GetPassword().IsEmpty() );
                    Click( pBertsRow->GetButton() );
                    EXPECT_TRUE( pBertsRow->IsSelected() );
+                   // The chosen game's creator below the list.
+                   EXPECT_NE( TextOf( pGames->GetInfoWindow(), "GameInfoBox" ).find( "bert" ), std::string::npos )
+                       << TextOf( pGames->GetInfoWindow(), "GameInfoBox" );
                    Click( pGames->GetWindow(), "JoinButton" );
                    CWindow* pJoin = pLobby->GetWindow( "JoinGamePassword" );
                    ASSERT_TRUE( Shown( pJoin, "JoinGameButton" ) );
@@ -333,31 +342,52 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    ASSERT_NE( pLadder, nullptr );
                    ASSERT_TRUE( Until( [ & ] {
                        if ( pLadder->GetRowTexts().size() < 2 )
-                           Click( pLadder->GetWindow(), "RefreshButton" );
+                           Click( pLadder->GetWindow(), "ListLadderButton" );
                        return pLadder->GetRowTexts().size() >= 2;
                    } ) );
-                   std::string Rows;
-                   for ( const CString& Row : pLadder->GetRowTexts() )
-                       Rows += Narrow( Row ) + "\n";
-                   EXPECT_NE( Rows.find( "bert  1/0/0" ), std::string::npos ) << Rows;
-                   EXPECT_NE( Rows.find( "anna  0/0/1" ), std::string::npos ) << Rows;
+                   // The rows read rank, name and score under their heading.
+                   EXPECT_EQ( Narrow( pLadder->GetHeading() ), Narrow( pLobby->GetGui()->Localise( CLadder::CONTEXT, CString( "Rank/Name/Score" ) ) ) );
+                   CLadder::TUserRow* pBertsRung = nullptr;
+                   for ( CLadder::TUserRow* pRow : pLadder->GetRows() )
+                       if ( pRow->GetValue().GetName() == CString( "bert" ) )
+                           pBertsRung = pRow;
+                   ASSERT_NE( pBertsRung, nullptr );
+                   const CUserRecord Winner = pBertsRung->GetValue();
+                   EXPECT_EQ( Narrow( pBertsRung->GetText() ),
+                              std::to_string( Winner.GetRank() ) + " bert " + std::to_string( Winner.GetScore() ) );
+                   EXPECT_EQ( Winner.GetFinished(), 1 );
+                   // A row chosen shows that player's ladder games.
+                   Click( pBertsRung->GetButton() );
+                   EXPECT_TRUE( pLadder->GetShownUser().GetName() == CString( "bert" ) );
+                   const std::string BertsInfo = TextOf( pLadder->GetInfoWindow(), "UserInfoBox" );
+                   EXPECT_NE( BertsInfo.find( "bert" ), std::string::npos ) << BertsInfo;
+                   // A player found by name.
+                   TypeInto( pLadder->GetWindow(), "LadderFindUserEditBox", "anna" );
+                   Click( pLadder->GetWindow(), "FindUserButton" );
+                   ASSERT_TRUE( Until( [ & ] { return pLadder->GetShownUser().GetName() == CString( "anna" ); } ) );
+                   // The chat channel's users take the list's place.
+                   Click( pLadder->GetWindow(), "ListChannelUsersButton" );
+                   EXPECT_EQ( pLadder->GetRowTexts().size(), pChat->GetMembers().size() );
                    Shot( "lobby_07_ladder" );
                    Click( pLadder->GetWindow(), "BackButton" );
 
-                   // The administrator bans the second player, who is then
-                   // refused.
+                   // The administrator lists the registered users and bans
+                   // the second player, who is then refused.
                    Click( pMain, "Admin" );
                    CMetaserverAdmin* pAdmin = pLobby->GetAdmin();
                    ASSERT_NE( pAdmin, nullptr );
+                   ASSERT_TRUE( Until( [ & ] { return pAdmin->GetRows().size() >= 2; } ) ) << "the registered users";
                    TypeInto( pAdmin->GetWindow(), "AdminFindUserEditBox", "bert" );
                    Click( pAdmin->GetWindow(), "FindUserButton" );
-                   ASSERT_TRUE( Until( [ & ] { return pAdmin->GetFound().GetName() == CString( "bert" ); } ) );
-                   EXPECT_TRUE( pAdmin->GetFound().IsLoggedIn() );
-                   EXPECT_EQ( pAdmin->GetFound().GetStatus(), 0 );
-                   EXPECT_EQ( TextOf( pAdmin->GetWindow(), "UserInfoBox" ).rfind( "bert: ", 0 ), 0u );
-                   Click( pAdmin->GetWindow(), "BanUserButton" );
-                   Click( pAdmin->GetWindow(), "FindUserButton" );
-                   ASSERT_TRUE( Until( [ & ] { return pAdmin->GetFound().GetStatus() != 0; } ) );
+                   ASSERT_TRUE( Until( [ & ] { return pAdmin->GetShownUser().GetName() == CString( "bert" ); } ) );
+                   EXPECT_TRUE( pAdmin->GetShownUser().IsLoggedIn() );
+                   EXPECT_EQ( pAdmin->GetShownUser().GetStatus(), 0 );
+                   EXPECT_EQ( TextOf( pAdmin->GetInfoWindow(), "UserInfoBox" ).find( "bert" ) != std::string::npos, true );
+                   EXPECT_EQ( TextOf( pAdmin->GetInfoWindow(), "BanUserLabel" ), Narrow( pLobby->GetGui()->Localise( CMetaserverAdmin::CONTEXT, CString( "Ban" ) ) ) );
+                   Click( pAdmin->GetInfoWindow(), "BanUserButton" );
+                   // The server answers a ban with the user's new record.
+                   ASSERT_TRUE( Until( [ & ] { return pAdmin->GetShownUser().GetStatus() != 0; } ) );
+                   EXPECT_EQ( TextOf( pAdmin->GetInfoWindow(), "BanUserLabel" ), Narrow( pLobby->GetGui()->Localise( CMetaserverAdmin::CONTEXT, CString( "Unban" ) ) ) );
                    Shot( "lobby_08_admin" );
                    {
                        CRawLobbyClient Again( "BertAgain", _pServer->GetPort() );

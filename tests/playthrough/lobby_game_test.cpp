@@ -8,7 +8,9 @@
 // the fall and the winter. Then both settle for a draw and anna quits, which
 // ends the game for both: the lobby counts the draw for both accounts (their
 // profiles are named otherwise); bert's screen tells of the draw, he goes
-// back to the lobby and its ladder shows the accounts' results.
+// back to the lobby, where the ladder shows the accounts' results and a
+// player's ladder games, the administration its registered users and the
+// chat its channels; anna comes back to find her game among her own.
 
 #include "lobbyplay.h"
 
@@ -67,7 +69,8 @@ class LobbyPlayTest : public ::testing::Test
 
 TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReachesTheLadder )
 {
-    CLobby Lobby( { { "anna", "annas1secret", "normal" }, { "bert", "berts1secret", "normal" } } );
+    // Bert administers the lobby as well.
+    CLobby Lobby( { { "anna", "annas1secret", "normal" }, { "bert", "berts1secret", "admin" } } );
     ASSERT_FALSE( HasFailure() ) << Lobby.Output();
     CGameMachine Anna( "annette", lobbyplay::LobbySettings( 0 ), "lobby_" ), Bert( "bertram", lobbyplay::LobbySettings( 1 ), "lobby_" );
     for ( CGameMachine* pMachine : { &Anna, &Bert } )
@@ -94,7 +97,10 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     const xpixels::SShot BertsLobby = Bert.Shot( "03_lobby" );
     Bert.Click( "MetaseverMainWindow", "ListGames" );
     ASSERT_TRUE( Bert.WaitForChange( BertsLobby, 304, 168, 1004, 200, 30 ) ) << "no row of a game";
+    const xpixels::SShot Listed = Bert.Shot( "04_games_listed" );
     Bert.ClickAt( 304 + 40, 168 + 14 );
+    // The chosen game's creator and date stand below the list.
+    ASSERT_TRUE( lobbyplay::WaitForPixels( Bert, Listed, 304, 536, 1004, 600 ) ) << "no information on the game";
     const xpixels::SShot Found = Bert.Shot( "04_game_found" );
     Bert.Click( "GameListActionWindow", "JoinButton" );
     ASSERT_TRUE( Bert.WaitForChange( Found, 32, 64, 992, 704, 30 ) ) << Bert.Log();
@@ -245,25 +251,70 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     ASSERT_FALSE( HasFatalFailure() );
     const xpixels::SShot BackInLobby = Bert.Shot( "23_lobby_again" );
     Bert.Click( "MetaseverMainWindow", "Ladders" );
-    // The ladder's rows are lines of text in its list: a few hundred pixels
-    // of the rows' place change once they are drawn.
-    constexpr int ROWS_LEFT = 304, ROWS_TOP = 168, ROWS_RIGHT = 964, ROWS_BOTTOM = 228;
+    // The ladder's rows are buttons in the list on the right: a few hundred
+    // pixels of the rows' place change once they are drawn.
+    constexpr int ROWS_LEFT = 752, ROWS_TOP = 168, ROWS_RIGHT = 1008, ROWS_BOTTOM = 260;
     xpixels::SShot Ladder;
     EXPECT_TRUE( netplay::WaitFor(
         [ & ] {
             return Bert.Grab( Ladder ) &&
                    lobbyplay::CountChanged( BackInLobby, Ladder, ROWS_LEFT, ROWS_TOP, ROWS_RIGHT, ROWS_BOTTOM ) > 200 &&
-                   Bert.LogCount( "Ladder row: " ) >= 2;
+                   Bert.LogCount( "ladder row: " ) >= 2;
         },
         30 ) )
         << Bert.Log();
     WaitForStill( Bert, 20 );
     netplay::ExpectLikeReference( Bert.Shot( "24_ladder" ), "lobby_ladder", 10 );
-    // The rows the ladder drew: both accounts with their draw.
+    // The rows the ladder drew: rank, account and score.
     for ( const char* pAccount : { "anna", "bert" } )
-        EXPECT_TRUE( std::regex_search( Bert.Log(), std::regex( std::string( R"(Ladder row: \d+\. )" ) + pAccount + "  0/1/0" ) ) )
+        EXPECT_TRUE( std::regex_search( Bert.Log(), std::regex( std::string( R"(ladder row: \d+ )" ) + pAccount + R"( -?\d+)" ) ) )
             << pAccount << "\n"
             << Bert.Log();
+    // A row chosen shows that player's ladder games beside the list.
+    Bert.ClickAt( ROWS_LEFT + 40, ROWS_TOP + 14 );
+    EXPECT_TRUE( lobbyplay::WaitForPixels( Bert, Ladder, 304, 296, 728, 416 ) ) << "no player's ladder games";
+    const xpixels::SShot Player = Bert.Shot( "25_ladder_player" );
+    // The chat channel's users take the list's place.
+    Bert.Click( "LadderActionwindow", "ListChannelUsersButton" );
+    EXPECT_TRUE( lobbyplay::WaitForPixels( Bert, Player, 752, 136, 1008, 164 ) ) << "no heading of the channel's users";
+    Bert.Shot( "26_ladder_channel_users" );
+    Bert.Click( "LadderActionwindow", "BackButton" );
+
+    // The administration lists the registered users.
+    const xpixels::SShot Lobby3 = Bert.Shot( "27_lobby" );
+    Bert.Click( "MetaseverMainWindow", "Admin" );
+    EXPECT_TRUE( netplay::WaitFor( [ & ] { return Bert.LogCount( "metaserveradmin row: " ) >= 2; }, 30 ) ) << Bert.Log();
+    EXPECT_TRUE( Bert.WaitForChange( Lobby3, ROWS_LEFT, ROWS_TOP, ROWS_RIGHT, ROWS_BOTTOM, 30 ) );
+    Bert.ClickAt( ROWS_LEFT + 40, ROWS_TOP + 14 );
+    Bert.Shot( "28_admin" );
+    Bert.Click( "AdminActionwindow", "BackButton" );
+
+    // The chat: its channels, asked for again.
+    const xpixels::SShot Lobby4 = Bert.Shot( "29_lobby" );
+    Bert.Click( "MetaseverMainWindow", "ChannelsButton" );
+    EXPECT_TRUE( Bert.WaitForChange( Lobby4, 16, 168, 272, 220, 30 ) ) << "no channel rows";
+    Bert.Click( "ChannelListActionWindow", "RefreshButton" );
+    Bert.Shot( "30_chat" );
+    Bert.Click( "MetaserverChatWindow", "BackButton" );
+
+    // Anna comes back to the lobby: her own games are the stored ones she
+    // may open again, and the game that ended is none of them.
+    Anna.Click( "BriefingWindow", "QuitButton" );
+    const bool bAnnaInMenu = netplay::WaitFor(
+        [ & ] {
+            xpixels::SShot Picture;
+            return Anna.Grab( Picture ) && netplay::ShowsMainMenu( Picture );
+        },
+        60 );
+    ASSERT_TRUE( bAnnaInMenu ) << Anna.Log();
+    LogIn( Anna, "anna", "annas1secret", "3" );
+    ASSERT_FALSE( HasFatalFailure() );
+    Anna.Click( "MetaseverMainWindow", "MyGames" );
+    const xpixels::SShot MyGames = Anna.Shot( "31_my_games" );
+    Anna.Click( "MyGamesActionWindow", "RefreshOwnButton" );
+    EXPECT_TRUE( Anna.WaitForLog( "My games: 0 listed", 30 ) ) << Anna.Log();
+    EXPECT_TRUE( lobbyplay::WaitForPixels( Anna, MyGames, 304, 120, 1004, 160 ) ) << "no heading of her started games";
+    Anna.Shot( "32_my_games_listed" );
 
     ExpectNoFaults( { &Anna, &Bert } );
 }

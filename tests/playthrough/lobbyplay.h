@@ -91,6 +91,18 @@ inline int CountChanged( const xpixels::SShot& Before, const xpixels::SShot& Now
     return nChanged;
 }
 
+// Waits until more than a few pixels of a rectangle differ from a shot
+// (a line of text written there).
+inline bool WaitForPixels( CGameMachine& Machine, const xpixels::SShot& Before, int x0, int y0, int x1, int y1,
+                           double fSeconds = 30 )
+{
+    return netplay::WaitFor(
+        [&] {
+            xpixels::SShot Now;
+            return Machine.Grab( Now ) && CountChanged( Before, Now, x0, y0, x1, y1 ) > 40;
+        },
+        fSeconds );
+}
 // Clicks into an edit box of a window (of the size given) and types the
 // text a key at a time, each once the box shows the one before: a game
 // whose frame is held up (a connection being made) takes the keys late,
