@@ -420,6 +420,7 @@ void CAIController::HandlePhaseChange()
     _fPhaseTimeLimit = static_cast<float>( Game.GetPhaseTimeLimit() );
     _Host.GetSharedState().bPredictionsReady = false;
     _bTreatyOfferDone = false;
+    _TreatyOffers = TNationArray<bool>();
     _PendingAcceptances.clear();
     _AcceptedTerms.clear();
     _AnsweredWhileReady.clear();
@@ -471,7 +472,11 @@ void CAIController::UpdateTreaties()
 {
     _Treaty = FindTreatyPartners( GetMatch(), _pNation, GetMatch().GetTurn() );
     // A treaty the nation has offered or accepted may be confirmed after its
-    // orders have gone out: its members count as partners already.
+    // orders have gone out: its members count as partners already, also
+    // while the offer is still on its way.
+    for ( TNation* pOther : GetMap()->GetNations() )
+        if ( _TreatyOffers[ pOther ] )
+            _Treaty[ pOther ] = true;
     const TPalandryTime Turn = GetMatch().GetTurn();
     const CStage Suggestion( CStage::SUGGESTION, nullptr );
     for ( CConversation* pConversation : GetMatch().GetConversationsOf( _pNation ) )

@@ -307,6 +307,8 @@ private:
     // with this one during the game.
     TNationArray<bool> _Treaty;
     TNationArray<bool> _Breakers;
+    // The nations the nation offered a treaty to in this phase.
+    TNationArray<bool> _TreatyOffers;
 };
 
 // Adds the orders of the source that the nation's units are to carry out.

@@ -604,6 +604,10 @@ void CAIController::OfferTreaty()
     if ( IsNationReady( pOther ) )
         return;
     const TPalandryTime Turn = GetMatch().GetTurn();
+    // From now on the nation is treated as a partner: a replan before the
+    // offer is answered must not attack it.
+    _TreatyOffers[ pOther ] = true;
+    _Treaty[ pOther ] = !_Breakers[ pOther ];
     if ( bAlliance )
         PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Pair,
                         CAllianceExpression( false, false ) );
