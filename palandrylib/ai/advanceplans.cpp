@@ -233,6 +233,7 @@ CAdvancePlanner::CAdvancePlanner( const TPalandryTime& Turn, const CExpressionSe
 {
     _NotTargets = _Own;
     _NotTargets.insert( Spared.begin(), Spared.end() );
+    _Barred = Barred;
     for ( const CUnitExpression& Unit : World.GetUnits() )
     {
         const TProvince* pProvince = Unit.GetLocation()->GetProvince();
@@ -418,7 +419,7 @@ bool CAdvancePlanner::ConvoyStranded( size_t i, std::vector<bool>& Holding, std:
             continue;
         for ( TProvince* pLanding : Adjacent )
         {
-            if ( pLanding == pHere || pLanding->IsSea() || Claimed.count( pLanding ) ||
+            if ( pLanding == pHere || pLanding->IsSea() || Claimed.count( pLanding ) || _Barred.count( pLanding ) ||
                  pLanding->GetArmyLocations().empty() )
                 continue;
             TLocation* pTo = pLanding->GetArmyLocations()[ 0 ];

@@ -104,6 +104,7 @@ private:
     bool _bFall;
     TProvinceRefs _Own;
     TProvinceRefs _NotTargets;
+    TProvinceRefs _Barred;
     TProvinceRefs _Occupied;
     TProvinceRefs _Enemy;
     std::map<const TProvince*, int> _EnemyReach;

@@ -408,7 +408,8 @@ void CAIController::HandlePhaseChange()
         return;
     ClearPredictions();
     _PostedOrders.Clear();
-    if ( _LastTurn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND && !_WorldState.IsEmpty() )
+    // The order phase last handled: who kept its deals there.
+    if ( !_WorldState.IsEmpty() )
         NoteBrokenDeals( _LastTurn, _WorldState );
     _LastTurn = Turn;
     _bReadinessPosted = false;
@@ -419,6 +420,7 @@ void CAIController::HandlePhaseChange()
     _fPhaseTimeLimit = static_cast<float>( Game.GetPhaseTimeLimit() );
     _Host.GetSharedState().bPredictionsReady = false;
     _bTreatyOfferDone = false;
+    _TreatyOffers = TNationArray<bool>();
     _PendingAcceptances.clear();
     _AcceptedTerms.clear();
     _AnsweredWhileReady.clear();
@@ -469,6 +471,28 @@ void CAIController::ResetPlanning()
 void CAIController::UpdateTreaties()
 {
     _Treaty = FindTreatyPartners( GetMatch(), _pNation, GetMatch().GetTurn() );
+    // A treaty the nation has offered or accepted may be confirmed after its
+    // orders have gone out: its members count as partners already, also
+    // while the offer is still on its way.
+    for ( TNation* pOther : GetMap()->GetNations() )
+        if ( _TreatyOffers[ pOther ] )
+            _Treaty[ pOther ] = true;
+    const TPalandryTime Turn = GetMatch().GetTurn();
+    const CStage Suggestion( CStage::SUGGESTION, nullptr );
+    for ( CConversation* pConversation : GetMatch().GetConversationsOf( _pNation ) )
+    {
+        if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Suggestion ) ||
+             !pConversation->GetAcceptingNations().Contains( _pNation ) )
+            continue;
+        const CExpressionSet& Offer = pConversation->GetExpressionSet( Turn, Suggestion );
+        if ( Offer.GetAlliances().IsEmpty() && Offer.GetOffensiveAlliances().IsEmpty() &&
+             Offer.GetNonAggressionPacts().IsEmpty() )
+            continue;
+        const CNationSet Members = pConversation->GetNations();
+        for ( const CNationRef& Member : Members.GetNations() )
+            if ( Member.Get() && Member.Get() != _pNation )
+                _Treaty[ Member.Get() ] = true;
+    }
     for ( TNation* pOther : GetMap()->GetNations() )
         if ( _Breakers[ pOther ] )
             _Treaty[ pOther ] = false;

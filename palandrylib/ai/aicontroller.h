@@ -163,6 +163,9 @@ public:
     // units an order other than the one it is already bound to (by a deal,
     // a pending acceptance or a proposal of its own), or two orders at once.
     bool ConflictsWithCommitments( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
+    // Whether the suggestion of those nations asks a unit of the nation to
+    // move, or support a move, against a treaty partner outside them.
+    bool AsksAgainstPartner( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
 
     // Treaties. The nation does not move against a treaty partner (into a
     // province where the partner's unit stands or a centre it owns, nor
@@ -220,7 +223,9 @@ private:
     // wait for them any longer go out.
     void WithdrawPendingAcceptances();
     void HandlePhaseChange();
-    // The treaty partners of the current turn that have broken no deal.
+    // The treaty partners of the current turn, and the nations of the
+    // treaties the nation offered or accepted in it, that have broken no
+    // deal.
     void UpdateTreaties();
     // Marks the members of the nation's deals of that order phase whose
     // orders went against the terms.
@@ -302,6 +307,8 @@ private:
     // with this one during the game.
     TNationArray<bool> _Treaty;
     TNationArray<bool> _Breakers;
+    // The nations the nation offered a treaty to in this phase.
+    TNationArray<bool> _TreatyOffers;
 };
 
 // Adds the orders of the source that the nation's units are to carry out.

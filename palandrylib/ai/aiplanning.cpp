@@ -246,7 +246,12 @@ bool CAIController::ImprovePlanSets()
         for ( const CPlan& Plan : pResult->GetDealPlans() )
             if ( AsksReadyNation( Plan ) )
                 return false;
-        for ( const CExpression* pOrder : pResult->GetOrders().GetAll() )
+        // Neither the step's orders nor what its deals ask of the nation's
+        // units may go against a treaty partner.
+        CExpressionSet Asked( pResult->GetOrders() );
+        for ( const CPlan& Plan : pResult->GetDealPlans() )
+            AddOrdersOfNation( Asked, Plan.GetExpressionSet(), _pNation );
+        for ( const CExpression* pOrder : Asked.GetAll() )
             if ( IsAgainstPartner( *pOrder ) )
                 return false;
         if ( _ResultPool.empty() )

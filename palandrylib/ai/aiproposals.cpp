@@ -260,9 +260,12 @@ void CAIController::ReactToSuggestions()
         }
         if ( nAge <= 10 && !bHumansReady && ( nAge <= 5 || !bAllComputer ) )
             continue;
-        // A suggestion that would make a unit break an order it is bound to
+        // A suggestion that would make a unit break an order it is bound to,
+        // or move against a treaty partner that is not one of its members,
         // is refused whatever it gains.
-        const int nChance = ConflictsWithCommitments( Nations, Suggested ) ? -1 : GetAcceptanceChance( *pRecord );
+        const int nChance = ConflictsWithCommitments( Nations, Suggested ) || AsksAgainstPartner( Nations, Suggested )
+                                ? -1
+                                : GetAcceptanceChance( *pRecord );
         if ( Random().Below( 100 ) < nChance )
         {
             PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
@@ -485,6 +488,23 @@ bool CAIController::ConflictsWithCommitments( const CNationSet& Nations, const C
     return false;
 }
 
+bool CAIController::AsksAgainstPartner( const CNationSet& Nations, const CExpressionSet& Suggested ) const
+{
+    CExpressionSet Asked;
+    AddOrdersOfNation( Asked, Suggested, _pNation );
+    TNationArray<bool> Outside( _Treaty );
+    for ( const CNationRef& Member : Nations.GetNations() )
+        if ( Member.Get() )
+            Outside[ Member.Get() ] = false;
+    for ( const CMoveExpression& Move : Asked.GetMoves() )
+        if ( IsMoveAgainst( Move, _WorldState, Outside ) )
+            return true;
+    for ( const COffensiveSupportExpression& Support : Asked.GetOffensiveSupports() )
+        if ( IsMoveAgainst( Support.GetMove(), _WorldState, Outside ) )
+            return true;
+    return false;
+}
+
 void CAIController::AcceptedAs( const CNationSet& Nations, const CExpressionSet& Terms )
 {
     for ( CPlan& Known : _AcceptedTerms )
@@ -584,6 +604,10 @@ void CAIController::OfferTreaty()
     if ( IsNationReady( pOther ) )
         return;
     const TPalandryTime Turn = GetMatch().GetTurn();
+    // From now on the nation is treated as a partner: a replan before the
+    // offer is answered must not attack it.
+    _TreatyOffers[ pOther ] = true;
+    _Treaty[ pOther ] = !_Breakers[ pOther ];
     if ( bAlliance )
         PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Pair,
                         CAllianceExpression( false, false ) );
