@@ -11,6 +11,7 @@
 #include "gui/checkbox.h"
 #include "gui/editbox.h"
 #include "gui/gui.h"
+#include "gui/orientation.h"
 #include "gui/textbox.h"
 #include "gui/windowtype.h"
 #include "system/inputdevice.h"
@@ -121,11 +122,27 @@ CPoint CFixedWindow::ScreenSize() const
     return _pGraphics->GetScreenSize();
 }
 
+CPoint CFixedWindow::GetTopLeft() const
+{
+    const CPoint Screen = ScreenSize();
+    return PlaceByOrientation( _pType->GetOrientation(), _Position.GetFirst(), _Position.GetSecond(), Screen.x, Screen.y );
+}
+
+void CFixedWindow::PlaceAt( const CPoint& TopLeft )
+{
+    const CPoint Now = GetTopLeft();
+    SetPosition( CShortPair( int16_t( _Position.GetFirst() + TopLeft.x - Now.x ),
+                             int16_t( _Position.GetSecond() + TopLeft.y - Now.y ) ) );
+}
+
 void CFixedWindow::SetPosition( CShortPair Position )
 {
     _Position = Position;
+    // The root's own offset from the screen's centre and its children's
+    // cancel: the window's top-left corner lands where the anchor puts it.
     const CPoint Screen = ScreenSize();
-    _Root.SetPosition( CPoint( Screen.x / 2 + Position.GetFirst(), Screen.y / 2 + Position.GetSecond() ) );
+    const CPoint TopLeft = GetTopLeft();
+    _Root.SetPosition( CPoint( Screen.x / 2 + TopLeft.x, Screen.y / 2 + TopLeft.y ) );
 }
 
 void CFixedWindow::Move()
@@ -135,8 +152,9 @@ void CFixedWindow::Move()
     const CPoint Current = _pMouse->GetPosition();
     if ( _LastMouse == CPoint() )
         _LastMouse = Current;
-    int x = int16_t( _Position.GetFirst() + ( Current.x - _LastMouse.x ) );
-    int y = int16_t( _Position.GetSecond() + ( Current.y - _LastMouse.y ) );
+    const CPoint TopLeft = GetTopLeft();
+    int x = TopLeft.x + ( Current.x - _LastMouse.x );
+    int y = TopLeft.y + ( Current.y - _LastMouse.y );
     // The handle stays on the screen: never left of or above it, and never
     // so far right or down that it leaves.
     CShortPair Handle;
@@ -146,7 +164,9 @@ void CFixedWindow::Move()
     x = std::max( 0, std::min( x, std::max( 0, Screen.x - Handle.GetFirst() ) ) );
     y = std::max( 0, std::min( y, std::max( 0, Screen.y - Handle.GetSecond() ) ) );
     _LastMouse = Current;
-    SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
+    // Back to a position from the window's anchor.
+    SetPosition( CShortPair( int16_t( _Position.GetFirst() + x - TopLeft.x ),
+                             int16_t( _Position.GetSecond() + y - TopLeft.y ) ) );
 }
 
 void CFixedWindow::Show()

@@ -46,6 +46,13 @@ public:
     CShortPair& GetHandleSize( CShortPair& Size ) override;
     CShortPair& GetPosition( CShortPair& Position ) override;
 
+    // The window's top-left corner on the screen: its position taken from
+    // the anchor its type names.
+    CPoint GetTopLeft() const;
+    // Puts the window's top-left corner at the point of the screen, keeping
+    // its anchor.
+    void PlaceAt( const CPoint& TopLeft );
+
     // Logs a widget that lies beyond the background's size.
     void CheckBounds( const CGuiObject* pChild );
 
