@@ -20,12 +20,35 @@ namespace
 {
 // How the log names this kind of window when a lookup misses.
 const char* const WINDOW_KIND = "window";
+
+// Every show or raise of any window counts on from here.
+uint64_t s_nLastRaise = 0;
+
+// The names of the buttons that Esc and Enter press, in the order they are
+// looked for: the screens' own conventions for cancelling, closing and
+// going back; for a message that has none of those, its OK; and for
+// confirming.
+const char* const CANCEL_BUTTONS[] = { "CancelButton", "CloseButton", "WinCloseButton", "BackButton", "Backbutton" };
+const char* const CONFIRM_BUTTONS[] = { "OKButton",      "OK_Button",     "SaveButton",
+                                        "ApplyButton",   "StartButton",   "StartGameButton",
+                                        "MustRestart_OK_Button", "WriteFailed_OK_Button", "OkEndOfYearDialogButton",
+                                        "OKPreferencesButton" };
+
+// Whether a button can be pressed now: up and enabled.
+bool IsPressable( CButton* pButton )
+{
+    auto* pStandard = dynamic_cast<CButtonStandard*>( pButton );
+    return pStandard && pStandard->GetState() != CButton::STATE_DISABLED && pStandard->GetSprite() &&
+           pStandard->GetSprite()->IsVisible();
+}
 } // namespace
 
 CFixedWindow::CFixedWindow( CGraphics* pGraphics, CGui* pOwner, CWindowType* pType, CScene* pScene )
     : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pType( pType ), _nMoveable( pType->GetMoveable() ),
       _Root( uint16_t( pGraphics->GetScreenSize().x ), uint16_t( pGraphics->GetScreenSize().y ) )
 {
+    // Named after its type, so that a look at the layer tells what it is.
+    _Root.SetName( pType->GetName() );
     _pGraphics->AttachToSpriteLayer( &_Root );
     _Position = CShortPair( pType->GetPosition().x, pType->GetPosition().y );
 
@@ -169,8 +192,30 @@ void CFixedWindow::Move()
                              int16_t( _Position.GetSecond() + y - TopLeft.y ) ) );
 }
 
+CButton* CFixedWindow::GetEscapeButton()
+{
+    // A window that can be cancelled answers Esc with that button alone.
+    for ( const char* pName : CANCEL_BUTTONS )
+        if ( CButton* pButton = _Buttons.Get( CString( pName ) ) )
+            return IsPressable( pButton ) ? pButton : nullptr;
+    return GetDefaultButton();
+}
+
+CButton* CFixedWindow::GetDefaultButton()
+{
+    for ( const char* pName : CONFIRM_BUTTONS )
+    {
+        CButton* pButton = _Buttons.Get( CString( pName ) );
+        if ( pButton && IsPressable( pButton ) )
+            return pButton;
+    }
+    return nullptr;
+}
+
 void CFixedWindow::Show()
 {
+    _bShown = true;
+    _nRaised = ++s_nLastRaise;
     if ( CButtonDrag* pHandle = _Handle.Get() )
         pHandle->Show();
     ForEachChild( []( CGuiObject* pChild ) { pChild->Show(); } );
@@ -178,6 +223,7 @@ void CFixedWindow::Show()
 
 void CFixedWindow::Hide()
 {
+    _bShown = false;
     NotifyHide();
     if ( CButtonDrag* pHandle = _Handle.Get() )
         pHandle->Hide();
@@ -194,6 +240,7 @@ void CFixedWindow::Close()
 
 void CFixedWindow::BringToFront()
 {
+    _nRaised = ++s_nLastRaise;
     _Root.Detach();
     _pGraphics->AttachToSpriteLayer( &_Root );
 }
@@ -289,9 +336,15 @@ CShortPair& CFixedWindow::GetHandleSize( CShortPair& Size )
     return Size;
 }
 
+CShortPair CFixedWindow::GetPosition() const
+{
+    const CPoint TopLeft = GetTopLeft();
+    return CShortPair( int16_t( TopLeft.x ), int16_t( TopLeft.y ) );
+}
+
 CShortPair& CFixedWindow::GetPosition( CShortPair& Position )
 {
-    Position = _Position;
+    Position = GetPosition();
     return Position;
 }
 

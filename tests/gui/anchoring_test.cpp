@@ -135,6 +135,9 @@ TEST_F( AnchoringTest, WindowsKeepTheirAnchorAtEverySize )
             CFixedWindow* pWindow = Open( Case.pName );
             ASSERT_NE( pWindow, nullptr );
             EXPECT_EQ( pWindow->GetTopLeft(), Case.TopLeft( Screen.x, Screen.y ) ) << Case.pName << " " << Screen.x;
+            // Its position, as others read it, is where it stands.
+            const CPoint TopLeft = Case.TopLeft( Screen.x, Screen.y );
+            EXPECT_EQ( pWindow->GetPosition(), CShortPair( int16_t( TopLeft.x ), int16_t( TopLeft.y ) ) ) << Case.pName;
         }
         // The widgets follow the window, and keep their own anchors in it.
         CFixedWindow* pBottom = Open( "Bottom" );

@@ -593,3 +593,45 @@ TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
     EXPECT_TRUE( pGermany->GetAttacks().empty() ) << "supports attack nobody";
     EXPECT_FALSE( pGermany->IsHighlighted() );
 }
+
+// Esc closes what is open on top, and with nothing open it opens the game
+// menu; the waiting window goes once every nation is ready and the
+// playback starts.
+TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlayback )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    CloseOpeningBriefing();
+    auto Escape = [&] {
+        _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_ESCAPE );
+        Frame();
+        Frame();
+    };
+    Escape();
+    EXPECT_TRUE( _pScreen->IsMenuWindowOpen() );
+    Escape();
+    EXPECT_FALSE( _pScreen->IsMenuWindowOpen() );
+    _pScreen->ShowQuitDialog();
+    Escape();
+    EXPECT_FALSE( _pScreen->IsWindowShown( CString( "QuitGameConfirmDialog" ) ) );
+    EXPECT_FALSE( _pScreen->IsMenuWindowOpen() ) << "the quit dialog took the key";
+
+    Click( "ButtomWindow", "ResolveButton" );
+    if ( _pScreen->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ) )
+    {
+        // Enter confirms the dialog's default button.
+        _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_RETURN );
+        Frame();
+        Frame();
+    }
+    EXPECT_TRUE( _pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) );
+    EXPECT_TRUE( _pScreen->IsWindowShown( CString( "WaitingForNationsDialog" ) ) );
+    OthersReady();
+    for ( int i = 0; i < 20 && !_pScreen->GetMatch()->GetTurn().IsResolutionPhase(); ++i )
+        Frame();
+    ASSERT_TRUE( _pScreen->GetMatch()->GetTurn().IsResolutionPhase() );
+    Frame();
+    EXPECT_FALSE( _pScreen->IsWindowShown( CString( "WaitingForNationsDialog" ) ) );
+    // The date stays up through the playback; the bar's buttons rest.
+    EXPECT_TRUE( _pScreen->IsWindowShown( CString( "HeadUpWindow" ) ) );
+    EXPECT_FALSE( _pScreen->IsWindowShown( CString( "ButtomWindow" ) ) );
+}
