@@ -1,6 +1,7 @@
 #include "gui/fixedwindow.h"
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/exception.h"
 #include "foundation/log.h"
@@ -198,6 +199,14 @@ CButton* CFixedWindow::GetEscapeButton()
     for ( const char* pName : CANCEL_BUTTONS )
         if ( CButton* pButton = _Buttons.Get( CString( pName ) ) )
             return IsPressable( pButton ) ? pButton : nullptr;
+    // A screen's own back button ("TutorialBackButton").
+    for ( const CString& Name : _pType->GetButtonNames() )
+    {
+        const std::string Text = Name.GetCharPtr();
+        if ( Text.size() > 10 && Text.compare( Text.size() - 10, 10, "BackButton" ) == 0 )
+            if ( CButton* pButton = _Buttons.Get( Name ) )
+                return IsPressable( pButton ) ? pButton : nullptr;
+    }
     return GetDefaultButton();
 }
 

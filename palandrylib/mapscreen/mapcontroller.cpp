@@ -502,8 +502,10 @@ void CMapController::Update()
     {
         _pLobby->Update( t );
         // A lost lobby leaves the game as it is.
+        // The connection hears its session's notifications and keeps the
+        // loss for the screen.
         if ( _pLobby->TakeLost() )
-            ShowLobbyMessage( "The lobby is lost. The game goes on." );
+            OnLobbyNotification( NOTIFY_TAKE_OVER_FAILED );
     }
     UpdateChangedParticipants();
     UpdateChatExpiry();

@@ -156,7 +156,7 @@ public:
     static constexpr int MAX_CHAT_ROWS = 10;
 
     // Lost players (network games): what the lost-player handler tells.
-    void OnGameSavedByHost() override;
+    void OnHostSavedGame() override;
     void OnPlayerTakenOver( const CString& PlayerName ) override;
     void OnPlayerLost( const CString& PlayerName ) override;
     void CloseDecisionWindow();
@@ -172,6 +172,8 @@ public:
     void OnNetworkNotification( int nCode ) override;
     // The host: a client's connection is gone during the game.
     void OnClientLost( std::uint32_t nClientId );
+    // The text, after a line saying the host left when it did.
+    CString AfterHostLeft( const CString& Text ) const;
     // The host's choice: computer players take the lost players' nations.
     void UseAIForLostPlayers();
     const std::vector<CString>& GetLostPlayers() const { return _LostPlayers; }
@@ -300,6 +302,12 @@ public:
     void OnServerLostConfirmed();
     // The lobby's news in the server window: the game goes on.
     void ShowLobbyMessage( const char* pKey );
+    // A lobby game logs in to the lobby once the screen is entered.
+    void ConnectToLobby();
+    // The lobby session's notifications, as its connection reports them.
+    void OnLobbyNotification( int nCode );
+    // A new resolution's playback starts.
+    void ResolveStep();
     void CancelGame();
     void SkipPlayback();
     void BuildPreferencesDialog();
@@ -316,6 +324,9 @@ public:
     // The map camera's two views.
     void SetTopDownView();
     void SetPerspectiveView();
+    // The camera swings to the provinces (the map's centre for none), as a
+    // resolution's playback shows its steps.
+    void PlaceCameraOn( const std::vector<TProvince*>& Provinces );
     void SaveMultiplayerGameButton();
 
     // Saving. A save name is a plain name: no folder separator, no "..",
@@ -411,6 +422,8 @@ private:
     bool _bLobbyTried = false;
     // The server window shows the lobby's news, not the game server's loss.
     bool _bLobbyMessage = false;
+    // The host of the game was lost (this machine or another took over).
+    bool _bHostLeft = false;
     CString _ServerLostText;
     std::unique_ptr<CAISessionHost> _pAIHost;
     std::list<std::unique_ptr<CAIController>> _AIControllers;

@@ -196,6 +196,30 @@ void CMapController::PlaceHomeView()
     _MapCamera.PlaceCamera( LookAt, CVector3( LookAt.x, LookAt.y + 20.0f, LookAt.z - 2.0f ) );
 }
 
+void CMapController::PlaceCameraOn( const std::vector<TProvince*>& Provinces )
+{
+    if ( !_pGraphicalMap )
+        return;
+    // The middle of the provinces' box (the map's centre for none), seen
+    // from the south at a height drawn between a half and a full right
+    // angle, fifteen units away; the look-at point stays near the map.
+    const CVector4 Min = _pGraphicalMap->GetProvincesMinCorner( Provinces );
+    const CVector4 Max = _pGraphicalMap->GetProvincesMaxCorner( Provinces );
+    const CVector3 Centre( ( Min.x + Max.x ) * 0.5f, ( Min.y + Max.y ) * 0.5f, ( Min.z + Max.z ) * 0.5f );
+    const int r = std::max( 1, std::rand() % 32768 );
+    const float fElevation = ( float( r ) / 32767.0f + 1.0f ) * 0.785f;
+    CVector3 LookAt( std::clamp( Centre.x, -6.0f, 6.0f ), Centre.y, std::clamp( Centre.z, -6.0f, 6.0f ) );
+    CVector3 Eye( LookAt.x + 15.0f * std::cos( fElevation ) * std::cos( -1.57f ), 15.0f * std::sin( fElevation ),
+                  LookAt.z + 15.0f * std::cos( fElevation ) * std::sin( -1.57f ) );
+    if ( _MapCamera.IsTopDownView() )
+    {
+        LookAt = Centre;
+        Eye = CVector3( Centre.x, 10.0f, Centre.z );
+    }
+    _MapCamera.SetView( Eye, LookAt );
+    _MapCamera.PlaceCamera( LookAt, Eye );
+}
+
 void CMapController::SetTopDownView()
 {
     _MapCamera.SetTopDownView();

@@ -127,12 +127,7 @@ void CMapController::OnEntered()
         if ( nLocal >= 0 )
             _pSession->PostOrder( new CPlayerArrived( _pArrivals.get(), nLocal, uint32_t( _pSession->GetClientId() ), _pSession->GetName() ) );
     }
-    if ( _pLobby && !_bLobbyTried )
-    {
-        _bLobbyTried = true;
-        if ( !_pLobby->Connect( _pClock ? _pClock->GetTime() : 0.0 ) )
-            ShowLobbyMessage( "Connection to metaserver failed" );
-    }
+    ConnectToLobby();
     if ( !_bGameStarted && ( _pSession->IsHost() || !IsNetworkKind( _nKind ) ) )
         CreateAIControllers();
     NotifyAIControllers();
@@ -209,9 +204,10 @@ bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
     const CString& Name = _WaitingPlayers[size_t( nRow )].Name;
     _ClientNames[nClientId] = Name;
     _WaitingPlayers[size_t( nRow )].bReady = true;
-    // The host now knows which machine plays the player: the chat names it
-    // by that player, and its commands may speak for that player alone.
-    if ( _pSession->IsHost() && int( nClientId ) != _pSession->GetClientId() )
+    // Every machine now knows which machine plays the player: the chat
+    // names it by that player, and its commands may speak for that player
+    // alone (on whichever machine hosts, a take-over's too).
+    if ( int( nClientId ) != _pSession->GetClientId() )
     {
         _pSession->SetPeerName( int( nClientId ), Name );
         _pGameWorld->BindClient( int( nClientId ), Name );
@@ -273,9 +269,9 @@ void CMapController::OnPlayerLost( const CString& PlayerName )
             Names = Names.IsEmpty() ? Lost : Names + CString( " " ) + Lost;
     }
     SetWindowText( _pPlayerLostWindow, "Infotext",
-                   LocaliseName( bHost ? "Player $Name:%s$ dropped. Select Action!"
-                                       : "Player $Name:%s$ lost. Waiting for host to take action.",
-                                 Names ) );
+                   AfterHostLeft( LocaliseName( bHost ? "Player $Name:%s$ dropped. Select Action!"
+                                                      : "Player $Name:%s$ lost. Waiting for host to take action.",
+                                                Names ) ) );
     ShowWindow( _pPlayerLostWindow, true );
 }
 
@@ -286,7 +282,7 @@ void CMapController::OnPlayerTakenOver( const CString& PlayerName )
     ShowWindow( _pDecisionWindow, true );
 }
 
-void CMapController::OnGameSavedByHost()
+void CMapController::OnHostSavedGame()
 {
     ShowWindow( _pPlayerLostWindow, false );
     SetWindowText( _pDecisionWindow, "Infotext", Localise( "Host has saved game. Game will end..." ) );
@@ -323,12 +319,21 @@ void CMapController::OnNetworkNotification( int nCode )
     {
     case NOTIFY_CLIENTS_LOST:
     {
-        // The session's list only grows: the clients lost since the last
-        // notification are its entries past those already handled.
+        // The clients lost since the last notification (a take-over loses
+        // the old host and whoever did not come back at once) are the
+        // latest entries of the session's list.
         const std::vector<int>& All = _pSession->GetLostClients();
-        const std::vector<int> Lost( All.begin() + std::ptrdiff_t( std::min( _nLostClientsHandled, All.size() ) ), All.end() );
-        _nLostClientsHandled = All.size();
-        MORVANE_ASSERT( Lost.size() == 1 );
+        const long nTotal = _pSession->GetLostClientCount();
+        const size_t nNew = size_t( std::clamp( nTotal - long( _nLostClientsHandled ), 0L, long( All.size() ) ) );
+        const std::vector<int> Lost( All.end() - std::ptrdiff_t( nNew ), All.end() );
+        _nLostClientsHandled = size_t( nTotal );
+        // A machine that took over hosting runs the computer players from
+        // now on.
+        if ( _bHostLeft && _pSession->IsHost() && _bGameStarted && _AIControllers.empty() )
+        {
+            CreateAIControllers();
+            NotifyAIControllers();
+        }
         for ( int nId : Lost )
             OnClientLost( std::uint32_t( nId ) );
         PlayInterfaceSound( SOUND_PLAYER_EVENT );
@@ -372,9 +377,30 @@ void CMapController::OnNetworkNotification( int nCode )
         }
         break;
     }
+    case NOTIFY_SERVER_LOST:
+        // The host is gone: a machine takes over and the players of the
+        // host are handed over like any that leave; the windows that say
+        // so say first that the host left.
+        _bHostLeft = true;
+        break;
+    case NOTIFY_TAKING_OVER:
+        // This machine hosts from now on: its lost-player window offers the
+        // host's choices.
+        _bHostLeft = true;
+        if ( _bEntered && IsNetworkKind( _nKind ) && !GetWindow( CString( "PlayerLostwindowHost" ) ) )
+        {
+            ShowWindow( _pPlayerLostWindow, false );
+            _pPlayerLostWindow = MakeWindow( CString( "PlayerLostwindowHost" ), 0 );
+            Wire( _pPlayerLostWindow, "SaveAndQuit", &CMapController::SaveMultiplayerGameButton );
+            Wire( _pPlayerLostWindow, "UseAI", &CMapController::UseAIForLostPlayers );
+            ShowWindow( _pPlayerLostWindow, false );
+        }
+        break;
     case NOTIFY_TAKE_OVER_FAILED:
         if ( _bLobbyMessage )
             OnServerLostConfirmed();
+        if ( _bHostLeft )
+            SetWindowText( _pServerLost, "Infotext", Localise( "The host has left the game and no machine could take it over." ) );
         ShowWindow( _pServerLost, true );
         if ( _pServerLost )
             _pServerLost->BringToFront();
@@ -384,12 +410,21 @@ void CMapController::OnNetworkNotification( int nCode )
     }
 }
 
+CString CMapController::AfterHostLeft( const CString& Text ) const
+{
+    if ( !_bHostLeft )
+        return Text;
+    return Localise( _pSession->IsHost() ? "The host has left the game. This machine hosts it from now on."
+                                         : "The host has left the game. Another machine hosts it from now on." ) +
+           CString( "\n" ) + Text;
+}
+
 void CMapController::OnClientLost( std::uint32_t nClientId )
 {
     if ( !_pSession->IsHost() || !_bAllPlayersHere || !IsNetworkKind( _nKind ) )
         return;
     const CString Name = _ClientNames[nClientId];
-    SetWindowText( _pPlayerLostWindow, "Infotext", LocaliseName( "Player $Name:%s$ dropped. Select Action!", Name ) );
+    SetWindowText( _pPlayerLostWindow, "Infotext", AfterHostLeft( LocaliseName( "Player $Name:%s$ dropped. Select Action!", Name ) ) );
     ShowWindow( _pPlayerLostWindow, true );
     _LostPlayers.push_back( Name );
     _pSession->PostOrder( new CPlayerLost( _pLostHandler.get(), Name, _pSession->GetName() ) );
@@ -446,4 +481,22 @@ void CMapController::OnAcceptDrawChanged()
     TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
     if ( pLocal && pLocal != TPlayer::Null() )
         _pSession->PostOrder( new CAcceptDraw( pLocal->GetName(), false ) );
+}
+
+void CMapController::ConnectToLobby()
+{
+    // A lobby game logs in to the lobby once, when the screen is entered;
+    // the game goes on without it when the lobby cannot be reached.
+    if ( !_pLobby || _bLobbyTried )
+        return;
+    _bLobbyTried = true;
+    if ( !_pLobby->Connect( _pClock ? _pClock->GetTime() : 0.0 ) )
+        ShowLobbyMessage( "Connection to metaserver failed" );
+}
+
+void CMapController::OnLobbyNotification( int nCode )
+{
+    // The lobby lost for good: the player is told, and the game goes on.
+    if ( nCode == NOTIFY_SERVER_LOST || nCode == NOTIFY_TAKE_OVER_FAILED )
+        ShowLobbyMessage( "The lobby is lost. The game goes on." );
 }

@@ -341,25 +341,7 @@ void CMapController::UpdatePlayback()
     {
         // A new resolution: its playback starts.
         _LastPlaybackTime = Turn;
-        _bResolveDonePosted = false;
-        _bSkipRequested = false;
-        _bAfterTurnDone = false;
-        NotifyAIControllers();
-        HideAvatars();
-        // Every nation is ready: nobody is waited for any more.
-        ShowWindow( _pWaitingDialog, false );
-        // With the immediate turn resolver (never in a tutorial) every
-        // order shows at once and the player dismisses them.
-        const bool bImmediate = _nKind != GAME_KIND_TUTORIAL && _pApplication &&
-                                _pApplication->GetGameSettings()->GetInterfaceSettings().GetImmidiateTurnResolver();
-        if ( bImmediate )
-            ShowWindow( _pDoneWithResolveDialog, true );
-        if ( _pMarkers )
-        {
-            _pMarkers->StartPlayback( fNow, bImmediate );
-            if ( CResolutionDirector* pPlayback = _pMarkers->GetPlayback() )
-                pPlayback->SetReactionSink( [this]( const TReactionTable& Reactions ) { ShowReactions( Reactions ); } );
-        }
+        ResolveStep();
     }
     // Without a clock the playback could never run out: it ends at once.
     if ( _pMarkers && !_pMarkers->UpdatePlayback( fNow, _bSkipRequested || !_pClock ) )
@@ -370,6 +352,33 @@ void CMapController::UpdatePlayback()
     {
         _bResolveDonePosted = true;
         PostResolveDone();
+    }
+}
+
+void CMapController::ResolveStep()
+{
+    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
+    _bResolveDonePosted = false;
+    _bSkipRequested = false;
+    _bAfterTurnDone = false;
+    NotifyAIControllers();
+    HideAvatars();
+    // Every nation is ready: nobody is waited for any more.
+    ShowWindow( _pWaitingDialog, false );
+    // With the immediate turn resolver (never in a tutorial) every order
+    // shows at once and the player dismisses them.
+    const bool bImmediate = _nKind != GAME_KIND_TUTORIAL && _pApplication &&
+                            _pApplication->GetGameSettings()->GetInterfaceSettings().GetImmidiateTurnResolver();
+    if ( bImmediate )
+        ShowWindow( _pDoneWithResolveDialog, true );
+    if ( _pMarkers )
+    {
+        _pMarkers->StartPlayback( fNow, bImmediate );
+        if ( CResolutionDirector* pPlayback = _pMarkers->GetPlayback() )
+        {
+            pPlayback->SetReactionSink( [this]( const TReactionTable& Reactions ) { ShowReactions( Reactions ); } );
+            pPlayback->SetCameraSink( [this]( const std::vector<TProvince*>& Provinces ) { PlaceCameraOn( Provinces ); } );
+        }
     }
 }
 

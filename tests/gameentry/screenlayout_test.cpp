@@ -127,6 +127,9 @@ std::set<std::pair<std::string, std::string>> IntendedOverlaps()
     return Pairs;
 }
 
+// The Esc key's place on the keyboard, as the platform numbers it.
+constexpr int ESCAPE_KEY_OFFSET = 0x01;
+
 struct SSize
 {
     int W, H;
@@ -197,12 +200,18 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                    ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
                    CheckScreen( "mainmenu" );
 
-                   Click( pMenu->GetMainWindow(), "MainMenuSettingsButton" );
-                   auto* pSettings = dynamic_cast<CSettingsScreen*>( pMenu->GetCurrentScreen() );
-                   ASSERT_NE( pSettings, nullptr );
-                   CheckScreen( "settings" );
-                   Click( pSettings->GetWindow(), "BackButton" );
-                   Frames( 3 );
+                   // The screens the main menu opens; Esc leads back from each.
+                   for ( const auto& [pButton, pName] : { std::pair{ "MainMenuSettingsButton", "settings" },
+                                                          std::pair{ "MainMenuTutorialButton", "tutorial" },
+                                                          std::pair{ "MainMenuSandboxButton", "sandbox" } } )
+                   {
+                       Click( pMenu->GetMainWindow(), pButton );
+                       ASSERT_NE( pMenu->GetCurrentScreen(), nullptr ) << pName;
+                       CheckScreen( pName );
+                       PlatformInjectKey( Window(), ESCAPE_KEY_OFFSET, true );
+                       PlatformInjectKey( Window(), ESCAPE_KEY_OFFSET, false );
+                       EXPECT_TRUE( RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr; }, 20 ) ) << pName;
+                   }
 
                    CSinglePlayerSetupScreen* pSetup = OpenSinglePlayerSetup();
                    ASSERT_NE( pSetup, nullptr );
@@ -235,6 +244,17 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                    pGame->ToggleOrdersWindow();
                    CheckScreen( "game_orders" );
                    pGame->ToggleOrdersWindow();
+
+                   // At two sizes a turn is played: the picture of its playback.
+                   const SSize Size = GetParam();
+                   if ( Size.W != 1024 && Size.W != 1920 )
+                       return;
+                   Click( pGame->GetWindow( CString( "ButtomWindow" ) ), "ResolveButton" );
+                   if ( pGame->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ) )
+                       Click( pGame->GetWindow( CString( "EndOfTurnConfirmDialog" ) ), "OKButton" );
+                   ASSERT_TRUE( RunUntil( [&] { return pGame->GetMatch()->GetTurn().IsResolutionPhase(); }, 600 ) );
+                   Frames( 30 );
+                   CheckScreen( "game_playback" );
                } ),
                CLIENT_EXIT_OK );
 }

@@ -18,6 +18,9 @@
 #include "gameworld/interfacesettings.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
+#include "markers/mapmarker.h"
+#include "markers/markercontroller.h"
+#include "gameworld/gameworld.h"
 #include "adjudication/match.h"
 #include "gamemodel/map.h"
 #include "negotiation/expressions.h"
@@ -587,7 +590,7 @@ TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
         Unit( "ber", "Germany" ), CMoveExpression( Unit( "kie", "Germany" ), Map.GetLocation( CString( "den" ) ), false ) ) );
     Orders( 4 ).AddDefensiveSupport( CDefensiveSupportExpression( Unit( "mun", "Germany" ), Unit( "lon", "England" ) ) );
     const std::unique_ptr<CNationYearRecord> pGermany =
-        BuildNationYearRecord( *_pScreen->GetGameWorld(), Nation( "Germany" ), 0, nullptr );
+        MakeNationYearRecord( *_pScreen->GetGameWorld(), Nation( "Germany" ), 0, nullptr );
     EXPECT_EQ( pGermany->GetSupports(), ( std::vector<CString>{ CString( "EndOfYearFlagFrance" ), CString( "EndOfYearFlagItaly" ),
                                                                 CString( "EndOfYearFlagEngland" ) } ) );
     EXPECT_TRUE( pGermany->GetAttacks().empty() ) << "supports attack nobody";
@@ -634,4 +637,24 @@ TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlaybac
     // The date stays up through the playback; the bar's buttons rest.
     EXPECT_TRUE( _pScreen->IsWindowShown( CString( "HeadUpWindow" ) ) );
     EXPECT_FALSE( _pScreen->IsWindowShown( CString( "ButtomWindow" ) ) );
+}
+
+// A unit dropped where no order takes it says why, and no menu opens.
+TEST_F( GameScreenDialogsTest, AnImpossibleDropSaysWhy )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    CloseOpeningBriefing();
+    std::vector<std::string> Told;
+    _pScreen->GetMarkers()->SetRefusalTeller( [&]( const CString& Why ) { Told.push_back( Why.GetCharPtr() ); } );
+    CMapMarker* pUnit = nullptr;
+    for ( CMapMarker* pMarker : _pScreen->GetMarkers()->GetLiveMarkers() )
+        if ( !pUnit && pMarker->IsDraggable() )
+            pUnit = pMarker;
+    ASSERT_NE( pUnit, nullptr );
+    TProvince* pFar = _pScreen->GetGameWorld()->GetMap()->GetProvince( CString( "mos" ) );
+    ASSERT_NE( pFar, nullptr );
+    pUnit->OnDrop( pFar, nullptr );
+    pUnit->OnDrop( nullptr, nullptr );
+    EXPECT_EQ( Told, ( std::vector<std::string>{ "No order can take it there.", "Drop it on a province." } ) );
+    EXPECT_FALSE( _pScreen->GetMarkers()->IsCommandMenuOpen() );
 }
