@@ -207,6 +207,58 @@ SImage ArrowButton( bool bLeft )
     return Image;
 }
 
+// The settings' sliders. The two ends: a minus and a plus button, four
+// looks of 20 x 20 each.
+SImage SliderEnd( bool bPlus )
+{
+    const int s = 20;
+    SImage Image = Blank( s * 4, s, 0 );
+    const int Looks[4][3] = { { 92, 60, 32 }, { 60, 38, 20 }, { 132, 90, 44 }, { 80, 76, 72 } };
+    for ( int k = 0; k < 4; ++k )
+    {
+        Rectangle( Image, k * s, 0, k * s + s, s, Argb( Looks[k][0], Looks[k][1], Looks[k][2] ) );
+        Frame( Image, k * s, 0, k * s + s, s, 1, Argb( 212, 176, 92 ) );
+        const uint32_t nMark = Argb( 236, 220, 180 );
+        Rectangle( Image, k * s + 5, 9, k * s + 15, 11, nMark );
+        if ( bPlus )
+            Rectangle( Image, k * s + 9, 5, k * s + 11, 15, nMark );
+    }
+    return Image;
+}
+
+// The track between them: a sunken groove across a 260 x 20 strip, with a
+// tick at every quarter of the range.
+SImage SliderTrack()
+{
+    const int w = 260, h = 20;
+    SImage Image = Blank( w, h, 0 );
+    Rectangle( Image, 0, 8, w, 12, Argb( 70, 48, 28 ) );
+    Rectangle( Image, 0, 11, w, 12, Argb( 190, 160, 110 ) );
+    // The knob's middle travels from 10 to w - 10.
+    for ( int nQuarter = 0; nQuarter <= 4; ++nQuarter )
+    {
+        const int x = 10 + ( w - 20 ) * nQuarter / 4;
+        Rectangle( Image, x, 2, x + 1, 7, Argb( 92, 60, 32 ) );
+        Rectangle( Image, x, 13, x + 1, 18, Argb( 92, 60, 32 ) );
+    }
+    return Image;
+}
+
+// The knob that shows the value: a brass handle, four looks of 20 x 20.
+SImage SliderKnob()
+{
+    const int s = 20;
+    SImage Image = Blank( s * 4, s, 0 );
+    const int Looks[4][3] = { { 200, 160, 80 }, { 150, 116, 56 }, { 236, 200, 120 }, { 140, 136, 128 } };
+    for ( int k = 0; k < 4; ++k )
+    {
+        Rectangle( Image, k * s + 4, 1, k * s + 16, 19, Argb( Looks[k][0], Looks[k][1], Looks[k][2] ) );
+        Frame( Image, k * s + 4, 1, k * s + 16, 19, 1, Argb( 60, 40, 20 ) );
+        Rectangle( Image, k * s + 9, 5, k * s + 11, 15, Argb( 60, 40, 20 ) );
+    }
+    return Image;
+}
+
 // The panel under every setup window: paper with a dark border, slightly
 // see-through.
 SImage Panel( int W, int H )
@@ -354,6 +406,10 @@ int main( int nArguments, char** ppArguments )
     Png( "widepanel_figures.png", FiguresPanelMask( 960, 640, 480, 40, 570, 540 ) );
     Png( "widepanel_hostfigures.png", FiguresPanelMask( 960, 640, 16, 24, 112, 490 ) );
     Png( "creditsbar.png", CreditsBar() );
+    Png( "sliderminus.png", SliderEnd( false ) );
+    Png( "sliderplus.png", SliderEnd( true ) );
+    Png( "slidertrack.png", SliderTrack() );
+    Png( "sliderknob.png", SliderKnob() );
     std::ofstream( Folder / "logo.x" ) << LogoMesh();
     for ( const char* pName : { "menubackground", "screenbackground", "creditsbackground" } )
         std::ofstream( Folder / ( std::string( pName ) + ".x" ) )

@@ -1,6 +1,7 @@
 // Generates the pictures of the game screen's own windows, buttons and
 // banners under data/gfx/interface/mapscreen/: a window face per window
-// size, the button faces and the phase banners. Each picture has the size
+// size, the button faces (their four looks side by side) and the phase
+// banners. Each picture has the size
 // the window or widget shows it at.
 // Usage: mapscreengfx [data folder]   (default: the project's data folder)
 
@@ -52,7 +53,7 @@ const SPicture PICTURES[] = {
     { "window400x160", 400, 160, SPicture::WINDOW }, { "window300x260", 300, 260, SPicture::WINDOW },
     { "window300x270", 300, 270, SPicture::WINDOW }, { "window300x120", 300, 120, SPicture::WINDOW },
     { "window400x400", 400, 400, SPicture::WINDOW }, { "window300x400", 300, 400, SPicture::WINDOW },
-    { "window240x40", 240, 40, SPicture::WINDOW },   { "window1022x48", 1022, 48, SPicture::WINDOW },
+    { "window240x40", 240, 40, SPicture::WINDOW },   { "window124x44", 124, 44, SPicture::WINDOW },   { "window1022x48", 1022, 48, SPicture::WINDOW },
     { "window400x120", 400, 120, SPicture::WINDOW }, { "window200x60", 200, 60, SPicture::WINDOW },
     { "window420x140", 420, 140, SPicture::WINDOW }, { "window400x360", 400, 360, SPicture::WINDOW },
     { "button150x24", 150, 24, SPicture::BUTTON },   { "button20x20", 20, 20, SPicture::BUTTON },
@@ -66,7 +67,26 @@ SImage Draw( const SPicture& Picture )
     case SPicture::WINDOW:
         return Face( Picture.nWidth, Picture.nHeight, Argb( 232, 220, 192 ), Argb( 92, 64, 36 ), Argb( 250, 244, 226 ), 3 );
     case SPicture::BUTTON:
-        return Face( Picture.nWidth, Picture.nHeight, Argb( 107, 78, 46 ), Argb( 52, 34, 18 ), Argb( 160, 124, 80 ), 2 );
+    {
+        // Four looks side by side, as a button shows its states: normal,
+        // pressed (darker), under the pointer (lighter) and disabled (grey).
+        const uint32_t w = Picture.nWidth, h = Picture.nHeight;
+        const SImage Looks[4] = {
+            Face( w, h, Argb( 107, 78, 46 ), Argb( 52, 34, 18 ), Argb( 160, 124, 80 ), 2 ),
+            Face( w, h, Argb( 72, 50, 28 ), Argb( 30, 20, 10 ), Argb( 110, 84, 54 ), 2 ),
+            Face( w, h, Argb( 140, 106, 66 ), Argb( 62, 42, 22 ), Argb( 200, 166, 116 ), 2 ),
+            Face( w, h, Argb( 110, 104, 96 ), Argb( 70, 66, 60 ), Argb( 140, 134, 126 ), 2 ),
+        };
+        SImage Strip;
+        Strip.nWidth = w * 4;
+        Strip.nHeight = h;
+        Strip.Pixels.resize( size_t( Strip.nWidth ) * h );
+        for ( uint32_t nLook = 0; nLook < 4; ++nLook )
+            for ( uint32_t y = 0; y < h; ++y )
+                std::copy_n( Looks[nLook].Pixels.begin() + std::ptrdiff_t( y * w ), w,
+                             Strip.Pixels.begin() + std::ptrdiff_t( y * Strip.nWidth + nLook * w ) );
+        return Strip;
+    }
     case SPicture::SLOT:
         return Face( Picture.nWidth, Picture.nHeight, Argb( 70, 70, 70 ), Argb( 30, 30, 30 ), Argb( 120, 120, 120 ), 2 );
     case SPicture::BANNER:

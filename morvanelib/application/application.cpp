@@ -1,5 +1,7 @@
 #include "application/application.h"
 
+#include <algorithm>
+
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
 #include "foundation/log.h"
@@ -13,6 +15,33 @@ namespace
 {
 
 CApplication* s_pApplicationInstance = nullptr;
+
+// Room left above a centred window for its frame's title bar.
+constexpr int WINDOW_FRAME_ROOM = 40;
+
+// Where the main window opens: centred on the desktop, or covering it
+// without a frame when it is as large as the desktop.
+void PlaceWindow( TWindowDesc& Desc, const std::vector<TDisplayModeInfo>& Modes )
+{
+    // The display's own mode comes first in the list: the desktop the window
+    // opens on. Without one nothing is known and the window goes to the
+    // upper left.
+    Desc.x = Desc.y = 0;
+    if ( Modes.empty() || Desc.bFullScreen )
+        return;
+    const int nScreenWidth = Modes.front().nWidth, nScreenHeight = Modes.front().nHeight;
+    if ( Desc.nWidth >= nScreenWidth || Desc.nHeight >= nScreenHeight )
+    {
+        // As large as the desktop or larger: a frame would be cut off, so the
+        // window covers the desktop without one.
+        Desc.bFramed = false;
+        return;
+    }
+    // Centred, with room above it for the frame's title where there is any.
+    const int nFrame = std::min( WINDOW_FRAME_ROOM, ( nScreenHeight - Desc.nHeight ) / 2 );
+    Desc.x = ( nScreenWidth - Desc.nWidth ) / 2;
+    Desc.y = std::max( nFrame, ( nScreenHeight - Desc.nHeight ) / 2 );
+}
 
 } // namespace
 
@@ -72,12 +101,11 @@ bool CApplication::CreateMainWindow()
     const CPoint Size = GetGraphicsSettings().GetSize();
     TWindowDesc Desc;
     Desc.Title = _Name.GetCharPtr();
-    Desc.x = 30;
-    Desc.y = 30;
     Desc.nWidth = Size.x;
     Desc.nHeight = Size.y;
     Desc.bFullScreen = GetGraphicsSettings().IsFullScreen();
     Desc.bFramed = !Desc.bFullScreen;
+    PlaceWindow( Desc, PlatformListDisplayModes() );
     Desc.bOpenGL = true;
     // Shown at once: the loading screen is drawn into it while Init runs.
     Desc.bHidden = false;
@@ -89,6 +117,8 @@ bool CApplication::CreateMainWindow()
         return false;
     }
     PlatformSetMainWindow( _hWnd );
+    // The picture stays the configured size whatever the window becomes.
+    PlatformSetPictureSize( _hWnd, Size.x, Size.y );
     PlatformShowCursor( false );
     return true;
 }

@@ -99,6 +99,7 @@ public:
     int GetRefreshRate() const { return _nRefreshRate; }
     void SetRefreshRate( int nRate ) { _nRefreshRate = nRate; }
     bool IsFullScreen() const { return _bFullScreen; }
+    void SetFullScreen( bool bFullScreen ) { _bFullScreen = bFullScreen; }
     bool IsFirstRun() const { return _bFirstRun; }
     int GetUserAnisotropy() const { return _nUserAnisotropy; }
     void SetUserAnisotropy( int n ) { _nUserAnisotropy = n; }

@@ -7,6 +7,7 @@
 #include "graphicstypes/textsprite.h"
 #include "gui/gui.h"
 #include "gui/orientation.h"
+#include "gui/screencorner.h"
 #include "gui/property.h"
 #include "gui/textbox.h"
 
@@ -185,7 +186,9 @@ void CButtonStandard::ShowOver()
     if ( _pSprite->GetFrame() != FRAME_OVER )
         NotifyOver();
     _pSprite->SetFrame( FRAME_OVER );
-    _Tooltip.Hover( _Position, _TooltipText, _DelayedTooltipText );
+    // The tooltip goes by where the button stands on the screen (a
+    // window's button has its position inside the window).
+    _Tooltip.Hover( ScreenCorner( _pSprite ), _TooltipText, _DelayedTooltipText );
 }
 
 CShortPair CButtonStandard::GetSpriteSize() const

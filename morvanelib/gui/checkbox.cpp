@@ -6,6 +6,7 @@
 #include "graphicstypes/d3dfont.h"
 #include "gui/gui.h"
 #include "gui/orientation.h"
+#include "gui/screencorner.h"
 #include "gui/textbox.h"
 #include "system/inputdevice.h"
 
@@ -103,8 +104,11 @@ void CCheckBox::UpdateVisual( CInputDevice& )
         _Tooltip.Rest();
         break;
     case STATE_HOVERED:
-        _Tooltip.Hover( _Position, _TooltipText, _DelayedTooltipText );
+    {
+        // By where the box stands on the screen, as for buttons.
+        _Tooltip.Hover( ScreenCorner( _pSprite ), _TooltipText, _DelayedTooltipText );
         break;
+    }
     case STATE_DISABLED:
         _pSprite->SetFrame( FRAME_DISABLED );
         _Tooltip.Rest();

@@ -1,6 +1,7 @@
 #include "gui/fixedwindow.h"
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/exception.h"
 #include "foundation/log.h"
@@ -11,6 +12,7 @@
 #include "gui/checkbox.h"
 #include "gui/editbox.h"
 #include "gui/gui.h"
+#include "gui/orientation.h"
 #include "gui/textbox.h"
 #include "gui/windowtype.h"
 #include "system/inputdevice.h"
@@ -19,12 +21,35 @@ namespace
 {
 // How the log names this kind of window when a lookup misses.
 const char* const WINDOW_KIND = "window";
+
+// Every show or raise of any window counts on from here.
+uint64_t s_nLastRaise = 0;
+
+// The names of the buttons that Esc and Enter press, in the order they are
+// looked for: the screens' own conventions for cancelling, closing and
+// going back; for a message that has none of those, its OK; and for
+// confirming.
+const char* const CANCEL_BUTTONS[] = { "CancelButton", "CloseButton", "WinCloseButton", "BackButton", "Backbutton" };
+const char* const CONFIRM_BUTTONS[] = { "OKButton",      "OK_Button",     "SaveButton",
+                                        "ApplyButton",   "StartButton",   "StartGameButton",
+                                        "MustRestart_OK_Button", "WriteFailed_OK_Button", "OkEndOfYearDialogButton",
+                                        "OKPreferencesButton" };
+
+// Whether a button can be pressed now: up and enabled.
+bool IsPressable( CButton* pButton )
+{
+    auto* pStandard = dynamic_cast<CButtonStandard*>( pButton );
+    return pStandard && pStandard->GetState() != CButton::STATE_DISABLED && pStandard->GetSprite() &&
+           pStandard->GetSprite()->IsVisible();
+}
 } // namespace
 
 CFixedWindow::CFixedWindow( CGraphics* pGraphics, CGui* pOwner, CWindowType* pType, CScene* pScene )
     : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pType( pType ), _nMoveable( pType->GetMoveable() ),
       _Root( uint16_t( pGraphics->GetScreenSize().x ), uint16_t( pGraphics->GetScreenSize().y ) )
 {
+    // Named after its type, so that a look at the layer tells what it is.
+    _Root.SetName( pType->GetName() );
     _pGraphics->AttachToSpriteLayer( &_Root );
     _Position = CShortPair( pType->GetPosition().x, pType->GetPosition().y );
 
@@ -121,11 +146,27 @@ CPoint CFixedWindow::ScreenSize() const
     return _pGraphics->GetScreenSize();
 }
 
+CPoint CFixedWindow::GetTopLeft() const
+{
+    const CPoint Screen = ScreenSize();
+    return PlaceByOrientation( _pType->GetOrientation(), _Position.GetFirst(), _Position.GetSecond(), Screen.x, Screen.y );
+}
+
+void CFixedWindow::PlaceAt( const CPoint& TopLeft )
+{
+    const CPoint Now = GetTopLeft();
+    SetPosition( CShortPair( int16_t( _Position.GetFirst() + TopLeft.x - Now.x ),
+                             int16_t( _Position.GetSecond() + TopLeft.y - Now.y ) ) );
+}
+
 void CFixedWindow::SetPosition( CShortPair Position )
 {
     _Position = Position;
+    // The root's own offset from the screen's centre and its children's
+    // cancel: the window's top-left corner lands where the anchor puts it.
     const CPoint Screen = ScreenSize();
-    _Root.SetPosition( CPoint( Screen.x / 2 + Position.GetFirst(), Screen.y / 2 + Position.GetSecond() ) );
+    const CPoint TopLeft = GetTopLeft();
+    _Root.SetPosition( CPoint( Screen.x / 2 + TopLeft.x, Screen.y / 2 + TopLeft.y ) );
 }
 
 void CFixedWindow::Move()
@@ -135,8 +176,9 @@ void CFixedWindow::Move()
     const CPoint Current = _pMouse->GetPosition();
     if ( _LastMouse == CPoint() )
         _LastMouse = Current;
-    int x = int16_t( _Position.GetFirst() + ( Current.x - _LastMouse.x ) );
-    int y = int16_t( _Position.GetSecond() + ( Current.y - _LastMouse.y ) );
+    const CPoint TopLeft = GetTopLeft();
+    int x = TopLeft.x + ( Current.x - _LastMouse.x );
+    int y = TopLeft.y + ( Current.y - _LastMouse.y );
     // The handle stays on the screen: never left of or above it, and never
     // so far right or down that it leaves.
     CShortPair Handle;
@@ -146,11 +188,43 @@ void CFixedWindow::Move()
     x = std::max( 0, std::min( x, std::max( 0, Screen.x - Handle.GetFirst() ) ) );
     y = std::max( 0, std::min( y, std::max( 0, Screen.y - Handle.GetSecond() ) ) );
     _LastMouse = Current;
-    SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
+    // Back to a position from the window's anchor.
+    SetPosition( CShortPair( int16_t( _Position.GetFirst() + x - TopLeft.x ),
+                             int16_t( _Position.GetSecond() + y - TopLeft.y ) ) );
+}
+
+CButton* CFixedWindow::GetEscapeButton()
+{
+    // A window that can be cancelled answers Esc with that button alone.
+    for ( const char* pName : CANCEL_BUTTONS )
+        if ( CButton* pButton = _Buttons.Get( CString( pName ) ) )
+            return IsPressable( pButton ) ? pButton : nullptr;
+    // A screen's own back button ("TutorialBackButton").
+    for ( const CString& Name : _pType->GetButtonNames() )
+    {
+        const std::string Text = Name.GetCharPtr();
+        if ( Text.size() > 10 && Text.compare( Text.size() - 10, 10, "BackButton" ) == 0 )
+            if ( CButton* pButton = _Buttons.Get( Name ) )
+                return IsPressable( pButton ) ? pButton : nullptr;
+    }
+    return GetDefaultButton();
+}
+
+CButton* CFixedWindow::GetDefaultButton()
+{
+    for ( const char* pName : CONFIRM_BUTTONS )
+    {
+        CButton* pButton = _Buttons.Get( CString( pName ) );
+        if ( pButton && IsPressable( pButton ) )
+            return pButton;
+    }
+    return nullptr;
 }
 
 void CFixedWindow::Show()
 {
+    _bShown = true;
+    _nRaised = ++s_nLastRaise;
     if ( CButtonDrag* pHandle = _Handle.Get() )
         pHandle->Show();
     ForEachChild( []( CGuiObject* pChild ) { pChild->Show(); } );
@@ -158,6 +232,7 @@ void CFixedWindow::Show()
 
 void CFixedWindow::Hide()
 {
+    _bShown = false;
     NotifyHide();
     if ( CButtonDrag* pHandle = _Handle.Get() )
         pHandle->Hide();
@@ -174,6 +249,7 @@ void CFixedWindow::Close()
 
 void CFixedWindow::BringToFront()
 {
+    _nRaised = ++s_nLastRaise;
     _Root.Detach();
     _pGraphics->AttachToSpriteLayer( &_Root );
 }
@@ -269,9 +345,15 @@ CShortPair& CFixedWindow::GetHandleSize( CShortPair& Size )
     return Size;
 }
 
+CShortPair CFixedWindow::GetPosition() const
+{
+    const CPoint TopLeft = GetTopLeft();
+    return CShortPair( int16_t( TopLeft.x ), int16_t( TopLeft.y ) );
+}
+
 CShortPair& CFixedWindow::GetPosition( CShortPair& Position )
 {
-    Position = _Position;
+    Position = GetPosition();
     return Position;
 }
 

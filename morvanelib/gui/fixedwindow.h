@@ -26,7 +26,9 @@ public:
     // Keeps the mouse for the handle's moves; the window takes no input.
     void Update( CInputDevice& Mouse ) override;
     bool IsGrabbing() const override { return true; }
-    CShortPair GetPosition() const override { return _Position; }
+    // Where the window stands: its top-left corner on the screen (for a
+    // window without orientation, the position it was given).
+    CShortPair GetPosition() const override;
     void Show() override;
     // Tells the window's listeners, then hides the handle and every widget.
     void Hide() override;
@@ -46,10 +48,28 @@ public:
     CShortPair& GetHandleSize( CShortPair& Size ) override;
     CShortPair& GetPosition( CShortPair& Position ) override;
 
+    // The window's top-left corner on the screen: its position taken from
+    // the anchor its type names.
+    CPoint GetTopLeft() const;
+    // Puts the window's top-left corner at the point of the screen, keeping
+    // its anchor.
+    void PlaceAt( const CPoint& TopLeft );
+
     // Logs a widget that lies beyond the background's size.
     void CheckBounds( const CGuiObject* pChild );
 
     CButtonDrag* GetHandle() const { return _Handle.Get(); }
+
+    // Whether the window is up (as Show and Hide last left it; a window is
+    // up as made), and when it was last shown or raised: the window shown
+    // or raised last is the one on top.
+    bool IsShown() const { return _bShown; }
+    uint64_t GetRaiseOrder() const { return _nRaised; }
+    // The button that Esc presses (cancel, close or back; for a message
+    // without one, its OK) and the one Enter presses (OK, save, apply,
+    // start), when it is up and enabled; null otherwise.
+    CButton* GetEscapeButton();
+    CButton* GetDefaultButton();
 
 private:
     // An inert button, made from the manager's stand-in type, for a lookup that found nothing.
@@ -90,6 +110,8 @@ private:
     CWindowChildren<CGuiObject> _Objects;
     CWindowChildren<CCheckBox> _CheckBoxes;
     C2dObject _Root;
+    bool _bShown = true;
+    uint64_t _nRaised = 0;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "gui/gui.h"
 
+#include "gui/fixedwindow.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -97,6 +99,21 @@ void CGui::Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEve
     }
     _guiObject.Unlock();
 
+    // Esc and Enter belong to the window on top before any widget.
+    _bEscapeUnused = false;
+    const bool bEscape = KeyEvent.IsKeyDown() && KeyEvent.GetKey() == CKeyEvent::KEY_ESCAPE;
+    if ( bEscape || ( KeyEvent.IsKeyDown() && KeyEvent.GetKey() == CKeyEvent::KEY_RETURN ) )
+    {
+        if ( CButton* pButton = FindKeyButton( bEscape ) )
+        {
+            // The key's work is done for this frame: what the button
+            // started (a closed window, a new screen) shows at the next.
+            pButton->NotifyClick();
+            return;
+        }
+        _bEscapeUnused = bEscape;
+    }
+
     const CPoint Position = Mouse.GetPosition();
     _pActive = nullptr;
     if ( _pGraphics )
@@ -138,6 +155,26 @@ void CGui::ReportMissingType( const CString& Name )
 {
     MORVANE_LOG( LOG_KERNEL_COARSE ) << "No GUI type of the right class is called \"" << Name << "\"";
     OnAssertionFailed( "pType", "gui", __LINE__ );
+}
+
+CButton* CGui::FindKeyButton( bool bEscape ) const
+{
+    CFixedWindow* pTop = nullptr;
+    CButton* pFound = nullptr;
+    for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        auto* pWindow = pNode->_IsDeleted ? nullptr : dynamic_cast<CFixedWindow*>( pNode->_Value );
+        if ( !pWindow || pWindow->IsClosed() || !pWindow->IsShown() )
+            continue;
+        if ( pTop && pWindow->GetRaiseOrder() < pTop->GetRaiseOrder() )
+            continue;
+        if ( CButton* pButton = bEscape ? pWindow->GetEscapeButton() : pWindow->GetDefaultButton() )
+        {
+            pTop = pWindow;
+            pFound = pButton;
+        }
+    }
+    return pFound;
 }
 
 CPoint CGui::GetScreenSize() const

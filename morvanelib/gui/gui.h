@@ -21,6 +21,7 @@
 #include "foundation/string.h"
 #include "gui/guiobject.h"
 
+class CButton;
 class CButtonDrag;
 class CButtonStandard;
 class CCheckBox;
@@ -56,6 +57,12 @@ public:
     // Several keystrokes of one frame are not lost: the frame's event joins
     // the queue and the widgets get the queue's oldest event, one a frame.
     virtual void Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent );
+    // Esc presses the cancel, close or back button of the window on top,
+    // Enter its default button (CFixedWindow::GetEscapeButton and
+    // GetDefaultButton), before any widget sees the key. An Esc that no
+    // window took is left to the screen: this answers whether the last
+    // update had one.
+    bool WasEscapeUnused() const { return _bEscapeUnused; }
     // Queues a keyboard message for the coming updates (a screen posts
     // every message the window procedure gives it).
     void PostKeyEvent( CKeyEvent KeyEvent );
@@ -168,6 +175,9 @@ public:
 
 private:
     static void ReportMissingType( const CString& Name );
+    // The window on top that answers Esc (or Enter), and its button; null
+    // when no window that is up has one.
+    CButton* FindKeyButton( bool bEscape ) const;
     void ResolveTypes();
     void DeleteWidgets();
 
@@ -179,6 +189,7 @@ private:
     CGuiObject* _pActive = nullptr;
     bool _bInputConsumed = false;
     CGuiObject* _pFocus = nullptr;
+    bool _bEscapeUnused = false;
     std::vector<CGuiObject*> _ClearedDuringPass; // removed by a Clear inside the input pass
     std::deque<CKeyEvent> _KeyQueue;
     const CGrammar* _pGrammar;

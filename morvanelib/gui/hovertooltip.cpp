@@ -1,5 +1,7 @@
 #include "gui/hovertooltip.h"
 
+#include <algorithm>
+
 #include "foundation/log.h"
 #include "gui/gui.h"
 #include "gui/textbox.h"
@@ -44,7 +46,9 @@ void CHoverTooltip::CreateBox( CGui* pGui, const CString& TypeName, CShortPair P
     if ( !pBox )
         return;
     pBox->HideText();
-    Place( Position );
+    // Where the widget was made; a hover places it again where the widget
+    // stands on the screen.
+    pBox->SetPosition( CShortPair( int16_t( Position.GetFirst() + 30 ), int16_t( Position.GetSecond() + 10 ) ) );
     if ( Priority )
         pBox->SetPriority( *Priority );
     if ( pText )
@@ -53,8 +57,19 @@ void CHoverTooltip::CreateBox( CGui* pGui, const CString& TypeName, CShortPair P
 
 void CHoverTooltip::Place( CShortPair Position )
 {
-    if ( CTextBox* pBox = _Box.Get() )
-        pBox->SetPosition( CShortPair( int16_t( Position.GetFirst() + 30 ), int16_t( Position.GetSecond() + 10 ) ) );
+    CTextBox* pBox = _Box.Get();
+    if ( !pBox )
+        return;
+    // Right of and below the widget under the pointer, but never beyond the
+    // screen: near the right edge it goes left, near the bottom above.
+    int x = Position.GetFirst() + 30, y = Position.GetSecond() + 10;
+    const CPoint Area = pBox->GetAnchorSize();
+    const CShortPair Size = pBox->GetSize();
+    if ( Area.x > 0 && x + Size.GetFirst() > Area.x )
+        x = std::max( 0, Area.x - Size.GetFirst() );
+    if ( Area.y > 0 && y + Size.GetSecond() > Area.y )
+        y = std::max( 0, Position.GetSecond() - Size.GetSecond() - 4 );
+    pBox->SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
 }
 
 void CHoverTooltip::SetText( const CString& Text )

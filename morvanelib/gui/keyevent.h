@@ -18,6 +18,9 @@ class CKeyEvent
 {
 public:
     static constexpr uint32_t MESSAGE_KEYDOWN = 256;
+    // The virtual-key codes of the keys every screen answers the same way.
+    static constexpr uint32_t KEY_RETURN = 13;
+    static constexpr uint32_t KEY_ESCAPE = 27;
     static constexpr uint32_t MESSAGE_CHAR = 258;
 
     enum EModifier

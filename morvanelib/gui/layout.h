@@ -20,9 +20,15 @@ public:
     CString GetParentName() const override { return CString(); }
 
     CPoint GetPosition() const { return _Position; }
+    // The point on a W x H area (the screen, mostly): the position taken
+    // from the corner, edge middle or centre its `orientation` names
+    // (gui/orientation.h; without one, from the upper left).
+    CPoint Place( int W, int H ) const;
+    CPoint Place( const CPoint& Area ) const { return Place( Area.x, Area.y ); }
 
 private:
     CPoint _Position;
+    CString _Orientation;
 };
 
 class CLayout : public CGuiType
@@ -37,6 +43,10 @@ public:
 
     // The point of that name (letter case aside), or null.
     CPositionType* GetPosition( const CString& Name ) const { return _Points.Find( Name ); }
+
+    // The point of that name placed on a W x H area, or the fallback when
+    // the layout lacks it.
+    CPoint Place( const CString& Name, const CPoint& Area, const CPoint& Fallback ) const;
 
 private:
     CTernaryTree<CPositionType*> _Points;

@@ -23,6 +23,7 @@
 #include "platform/render/graphicstypes.h"
 #include "gui/gui.h"
 #include "gui/guiobject.h"
+#include "gui/orientation.h"
 #include "gui/scrollbar.h"
 
 class CInputDevice;
@@ -47,7 +48,8 @@ public:
     virtual void AttachToLayer() {}
 };
 
-// Anchor codes of a list box's position.
+// Anchor codes of a list box's position (the edge middles of
+// gui/orientation.h count too).
 enum EListBoxOrientation
 {
     LISTBOX_UPPER_LEFT = 0,
@@ -61,23 +63,8 @@ enum EListBoxOrientation
 // arithmetic, halves truncated.
 inline CPoint16 AnchorListBoxPosition( CPoint16 Position, int nOrientation, int nScreenWidth, int nScreenHeight )
 {
-    int nX = Position.x;
-    int nY = Position.y;
-    switch ( nOrientation )
-    {
-    case LISTBOX_UPPER_RIGHT: nX += nScreenWidth; break;
-    case LISTBOX_LOWER_LEFT: nY += nScreenHeight; break;
-    case LISTBOX_LOWER_RIGHT:
-        nX += nScreenWidth;
-        nY += nScreenHeight;
-        break;
-    case LISTBOX_CENTER:
-        nX += nScreenWidth / 2;
-        nY += nScreenHeight / 2;
-        break;
-    default: break;
-    }
-    return CPoint16( static_cast<int16_t>( nX ), static_cast<int16_t>( nY ) );
+    const CPoint Point = PlaceByOrientation( nOrientation, Position.x, Position.y, nScreenWidth, nScreenHeight );
+    return CPoint16( static_cast<int16_t>( Point.x ), static_cast<int16_t>( Point.y ) );
 }
 
 template <class T>

@@ -1,9 +1,36 @@
 #include "gui/orientation.h"
 
+namespace
+{
+// How far along an axis the orientation's point lies: 0 the start, 1 the
+// middle, 2 the end.
+void AxisThirds( int nOrientation, int& nX, int& nY )
+{
+    switch ( nOrientation )
+    {
+    case ORIENTATION_UPPER_RIGHT: nX = 2, nY = 0; break;
+    case ORIENTATION_LOWER_LEFT: nX = 0, nY = 2; break;
+    case ORIENTATION_LOWER_RIGHT: nX = 2, nY = 2; break;
+    case ORIENTATION_CENTER: nX = 1, nY = 1; break;
+    case ORIENTATION_UPPER_CENTER: nX = 1, nY = 0; break;
+    case ORIENTATION_LOWER_CENTER: nX = 1, nY = 2; break;
+    case ORIENTATION_CENTER_LEFT: nX = 0, nY = 1; break;
+    case ORIENTATION_CENTER_RIGHT: nX = 2, nY = 1; break;
+    default: nX = 0, nY = 0; break;
+    }
+}
+
+int AlongAxis( int nThird, int nLength )
+{
+    return nThird == 2 ? nLength : nThird == 1 ? nLength / 2 : 0;
+}
+} // namespace
+
 int GetOrientationCode( const CString& Name )
 {
-    static const char* const s_Names[] = { "UPPER_LEFT", "UPPER_RIGHT", "LOWER_LEFT", "LOWER_RIGHT", "CENTER" };
-    for ( int i = 0; i < 5; ++i )
+    static const char* const s_Names[] = { "UPPER_LEFT",   "UPPER_RIGHT",  "LOWER_LEFT",  "LOWER_RIGHT", "CENTER",
+                                           "UPPER_CENTER", "LOWER_CENTER", "CENTER_LEFT", "CENTER_RIGHT" };
+    for ( int i = 0; i < int( sizeof( s_Names ) / sizeof( s_Names[0] ) ); ++i )
         if ( Name == CString( s_Names[i] ) )
             return i;
     return ORIENTATION_UPPER_LEFT;
@@ -11,17 +38,14 @@ int GetOrientationCode( const CString& Name )
 
 CPoint PlaceByOrientation( int nOrientation, int x, int y, int W, int H )
 {
-    switch ( nOrientation )
-    {
-    case ORIENTATION_UPPER_RIGHT:
-        return CPoint( x + W, y );
-    case ORIENTATION_LOWER_LEFT:
-        return CPoint( x, y + H );
-    case ORIENTATION_LOWER_RIGHT:
-        return CPoint( x + W, y + H );
-    case ORIENTATION_CENTER:
-        return CPoint( x + W / 2, y + H / 2 );
-    default:
-        return CPoint( x, y );
-    }
+    int nX = 0, nY = 0;
+    AxisThirds( nOrientation, nX, nY );
+    return CPoint( x + AlongAxis( nX, W ), y + AlongAxis( nY, H ) );
+}
+
+CPoint AnchorBox( int nOrientation, int x, int y, int w, int h, int W, int H )
+{
+    int nX = 0, nY = 0;
+    AxisThirds( nOrientation, nX, nY );
+    return CPoint( x + AlongAxis( nX, W ) - AlongAxis( nX, w ), y + AlongAxis( nY, H ) - AlongAxis( nY, h ) );
 }

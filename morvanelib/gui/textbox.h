@@ -101,6 +101,8 @@ public:
     void SetPosition( CShortPair Position );
     CShortPair GetBasePosition() const { return _BasePosition; }
     CShortPair GetSize() const;
+    // The area the box's position is measured in: the screen, or its window.
+    CPoint GetAnchorSize() const { return CPoint( _nAnchorWidth, _nAnchorHeight ); }
     void GetBorderSize( int& x, int& y ) const
     {
         x = _nBorderX;

@@ -30,6 +30,7 @@ void CWindowType::ReadToken( CParser& Parser, int nKey )
     {
     case KW_parent: Parser.ReadString( _Parent ); break;
     case KW_position: Parser.ReadObject( _Position ); break;
+    case KW_orientation: Parser.ReadString( _Orientation ); break;
     case KW_size: Parser.ReadObject( _Size ); break;
     case KW_fullScreen: Parser.ReadBool( _bFullScreen ); break;
     case KW_background: Parser.ReadString( _Background ); break;
@@ -130,7 +131,11 @@ void CWindowType::SetProperty( int nKey, const CWindowType& From )
     switch ( nKey )
     {
     case KW_size: _Size = From._Size; break;
-    case KW_position: _Position = From._Position; break;
+    case KW_position:
+        _Position = From._Position;
+        if ( _Orientation.IsEmpty() )
+            _Orientation = From._Orientation;
+        break;
     case KW_parent: _Parent = From._Parent; break;
     case KW_background: _Background = From._Background; break;
     case KW_verticalScrollbar: _VerticalScrollbar = From._VerticalScrollbar; break;

@@ -12,6 +12,7 @@
 
 #include "platform/render/graphicstypes.h"
 #include "gui/guiobject.h"
+#include "gui/orientation.h"
 
 class CButtonDrag;
 class CButtonDragResizeable;
@@ -71,6 +72,12 @@ public:
 
     const CString& GetBackground() const { return _Background; }
     CPoint16 GetPosition() const { return _Position; }
+    // Where the position of the window's top-left corner is measured from:
+    // a corner, an edge's middle or the centre of the screen, as for widgets
+    // (gui/orientation.h; without the key, the upper left). A window that
+    // inherits its position inherits its orientation with it.
+    int GetOrientation() const { return GetOrientationCode( _Orientation ); }
+    const CString& GetOrientationName() const { return _Orientation; }
     CPoint16 GetSize() const { return _Size; }
     const CString& GetHorizontalBorder() const { return _HorizontalBorder; }
     const CString& GetVerticalBorder() const { return _VerticalBorder; }
@@ -105,6 +112,7 @@ private:
     CString _Parent;
     CString _Background;
     CPoint16 _Position;
+    CString _Orientation;
     CPoint16 _Size;
     CString _VerticalScrollbar, _HorizontalScrollbar;
     CString _HorizontalBorder, _VerticalBorder;

@@ -138,7 +138,7 @@ void CAvatarSelectionOption::MakePortrait()
     CPositionType* pAvatarPosition = _pGui->GetTypeOf<CPositionType>( CString( "SinglePlayer_Avatar_Position" ) );
     if ( pAvatarPosition && _pView )
     {
-        const CPoint Point = pAvatarPosition->GetPosition();
+        const CPoint Point = pAvatarPosition->Place( _pGraphics ? _pGraphics->GetScreenSize() : CPoint( 1024, 768 ) );
         const CVector3 Plane = _pView->ScreenToPlane( CPoint16( static_cast<int16_t>( Point.x ), static_cast<int16_t>( Point.y ) ) );
         pPortrait->SetPosition3D( Plane.x, Plane.y, Plane.z );
     }

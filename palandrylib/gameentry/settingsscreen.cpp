@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "application/application.h"
 #include "application/applicationstate.h"
 #include "client/gamesettings.h"
 #include "foundation/exception.h"
@@ -15,6 +16,8 @@
 #include "gui/scrollbar.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
+#include "foundation/internationalizedtext.h"
+#include "gamemodel/gamemodeltext.h"
 
 namespace
 {
@@ -35,6 +38,22 @@ int NumberBetween( const std::string& Text, size_t nFrom, size_t nTo )
     {
         return 0;
     }
+}
+
+// Makes the entry of the index the list's one choice, as it shows in the
+// heading.
+template <class T>
+void SelectOnly( CDropDownMenu<T>& Menu, size_t nIndex )
+{
+    const std::vector<T*> Items = Menu.GetItems();
+    if ( nIndex >= Items.size() )
+        return;
+    for ( T* pItem : Items )
+        if ( pItem != Items[nIndex] && pItem->IsSelected() )
+            pItem->Deselect();
+    if ( !Items[nIndex]->IsSelected() )
+        Items[nIndex]->Select();
+    Menu.Layout();
 }
 } // namespace
 
@@ -60,7 +79,10 @@ CString CSettingsScreen::ResolutionText( int nWidth, int nHeight )
 
 CString CSettingsScreen::RefreshText( int nRate )
 {
-    return CString( ( "  \\@" + std::to_string( nRate ) + "Hz" ).c_str() );
+    // A display that does not tell its rate (0) runs at its own.
+    if ( nRate <= 0 )
+        return CString( "  " ) + CString( "gameentry\\settingsscreen.cpp" ).Localise( CString( "Display's own rate" ) ).GetText( GetScreenLanguage() );
+    return CString( ( "  @" + std::to_string( nRate ) + "Hz" ).c_str() );
 }
 
 bool CSettingsScreen::ParseResolution( const CString& Text, int& nWidth, int& nHeight )
@@ -95,7 +117,8 @@ CSettingsScreen::CSettingsScreen( CApplicationState* pOwner, CGui* pGui, CGraphi
       _AutoSaveDelegate( this, &CSettingsScreen::ToggleAutoSave, &CSettingsScreen::ToggleAutoSave ),
       _AntiAliasDelegate( this, &CSettingsScreen::ToggleAntiAlias, &CSettingsScreen::ToggleAntiAlias ),
       _ShadowsDelegate( this, &CSettingsScreen::ToggleShadows, &CSettingsScreen::ToggleShadows ),
-      _DynamicLightsDelegate( this, &CSettingsScreen::ToggleDynamicLights, &CSettingsScreen::ToggleDynamicLights )
+      _DynamicLightsDelegate( this, &CSettingsScreen::ToggleDynamicLights, &CSettingsScreen::ToggleDynamicLights ),
+      _FullScreenDelegate( this, &CSettingsScreen::ToggleFullScreen, &CSettingsScreen::ToggleFullScreen )
 {
     _pWindow = _pGui->CreateFixedWindow( CString( "SettingsWindow" ), _pLayer );
     MORVANE_ASSERT( _pWindow != nullptr );
@@ -133,7 +156,14 @@ CSettingsScreen::CSettingsScreen( CApplicationState* pOwner, CGui* pGui, CGraphi
         for ( size_t i = 0; i < Modes.size(); ++i )
             _pResolutions->AddItem( new CResolutionOption( CString( ROW_TYPE ), uint16_t( i ),
                                                            ResolutionText( Modes[i].nWidth, Modes[i].nHeight ), _pGui, this ) );
-        FillRefreshRates( 0 );
+        // The lists open on the mode the game runs in.
+        const CGraphicsSettings& Graphics = GetSettings()->GetGraphicsSettings();
+        size_t nCurrent = 0;
+        for ( size_t i = 0; i < Modes.size(); ++i )
+            if ( Modes[i].nWidth == Graphics.GetSize().x && Modes[i].nHeight == Graphics.GetSize().y )
+                nCurrent = i;
+        SelectOnly( *_pResolutions, nCurrent );
+        FillRefreshRates( nCurrent );
     }
 
     BuildPanes();
@@ -178,8 +208,14 @@ void CSettingsScreen::FillRefreshRates( size_t nMode )
     if ( nMode >= Modes.size() )
         return;
     const std::vector<int>& Rates = Modes[nMode].RefreshRates;
+    size_t nCurrent = 0;
     for ( size_t j = 0; j < Rates.size(); ++j )
+    {
         _pRefreshRates->AddItem( new CGameEntryOption( CString( ROW_TYPE ), uint16_t( j ), RefreshText( Rates[j] ), _pGui ) );
+        if ( Rates[j] == GetSettings()->GetGraphicsSettings().GetRefreshRate() )
+            nCurrent = j;
+    }
+    SelectOnly( *_pRefreshRates, nCurrent );
 }
 
 void CSettingsScreen::AddPaneObject( TPane& Pane, CGuiObject* pObject )
@@ -223,7 +259,8 @@ void CSettingsScreen::BuildPanes()
                               { "AutoSaveCheckBox", &_AutoSaveDelegate, &_GamePane, &_pAutoSave },
                               { "AntiAliasCheckbox", &_AntiAliasDelegate, &_VideoPane, &_pAntiAlias },
                               { "shadowsCheckbox", &_ShadowsDelegate, &_VideoPane, &_pShadows },
-                              { "dynamicLightsCheckbox", &_DynamicLightsDelegate, &_VideoPane, &_pDynamicLights } };
+                              { "dynamicLightsCheckbox", &_DynamicLightsDelegate, &_VideoPane, &_pDynamicLights },
+                              { "fullScreenCheckbox", &_FullScreenDelegate, &_VideoPane, &_pFullScreen } };
     for ( const TCheck& Check : Checks )
     {
         *Check.ppBox = _pWindow ? _pWindow->GetCheckBox( CString( Check.pName ) ) : nullptr;
@@ -240,7 +277,7 @@ void CSettingsScreen::BuildPanes()
     HidePane( _GamePane );
 
     AddWindowTexts( _VideoPane, { "antiAliasTextbox", "shadowsTextbox", "dynamicLightsTextbox", "screenResolutionTextbox",
-                                  "gammaTextbox", "screenRefreshRatesTextbox", "settingsVideoTextbox" } );
+                                  "gammaTextbox", "screenRefreshRatesTextbox", "settingsVideoTextbox", "fullScreenTextbox" } );
     _pGamma = AddSlider( _VideoPane, CString( "VideoGammaSlidersLayout" ), "VideoGammaSlider" );
     HidePane( _VideoPane );
 
@@ -331,6 +368,8 @@ void CSettingsScreen::LoadSettings()
     SetBox( _pShadows, _bShadows );
     _bDynamicLights = Graphics.GetDynamicLights();
     SetBox( _pDynamicLights, _bDynamicLights );
+    _bFullScreen = Graphics.IsFullScreen();
+    SetBox( _pFullScreen, _bFullScreen );
     SetSlider( _pMasterVolume, pSettings->master_volume );
     SetSlider( _pSoundFxVolume, pSettings->sound_fx_volume );
     SetSlider( _pMusicVolume, pSettings->music_volume );
@@ -350,6 +389,14 @@ void CSettingsScreen::StoreSettings()
     Graphics.SetAntiAliasGeometry( _bAntiAlias );
     Graphics.SetShadows( _bShadows );
     Graphics.SetDynamicLights( _bDynamicLights );
+    // The window changes at once; the picture keeps its size and fills the
+    // screen as far as its shape allows.
+    if ( _bFullScreen != Graphics.IsFullScreen() )
+    {
+        const CApplication* pApplication = CApplication::GetInstance();
+        if ( !pApplication || PlatformSetFullScreen( pApplication->GetWindow(), _bFullScreen ) )
+            Graphics.SetFullScreen( _bFullScreen );
+    }
     float fGamma = SliderValue( _pGamma, Graphics.GetGamma() );
     fGamma = fGamma < 0 ? 0 : fGamma > 100 ? 100 : fGamma;
     Graphics.SetGamma( fGamma );

@@ -71,6 +71,8 @@ public:
     void ToggleAntiAlias() { _bAntiAlias = !_bAntiAlias; }
     void ToggleShadows() { _bShadows = !_bShadows; }
     void ToggleDynamicLights() { _bDynamicLights = !_bDynamicLights; }
+    // Full screen or a window: applied with Apply, without a restart.
+    void ToggleFullScreen() { _bFullScreen = !_bFullScreen; }
     void OnResolutionChosen();
 
     CWindow* GetWindow() const { return _pWindow; }
@@ -113,13 +115,15 @@ private:
     CMemberButtonDelegate<CSettingsScreen> _ApplyDelegate, _BackDelegate, _MessageOkDelegate, _GameDelegate,
         _VideoDelegate, _AudioDelegate, _ControlsDelegate;
     CMemberCheckBoxDelegate<CSettingsScreen> _UseAvatarsDelegate, _AutoSaveDelegate, _AntiAliasDelegate,
-        _ShadowsDelegate, _DynamicLightsDelegate;
+        _ShadowsDelegate, _DynamicLightsDelegate, _FullScreenDelegate;
     CCheckBox* _pUseAvatars = nullptr;
     CCheckBox* _pAutoSave = nullptr;
     CCheckBox* _pAntiAlias = nullptr;
     CCheckBox* _pShadows = nullptr;
     CCheckBox* _pDynamicLights = nullptr;
-    bool _bUseAvatars = true, _bAutoSave = true, _bAntiAlias = false, _bShadows = true, _bDynamicLights = false;
+    CCheckBox* _pFullScreen = nullptr;
+    bool _bUseAvatars = true, _bAutoSave = true, _bAntiAlias = false, _bShadows = true, _bDynamicLights = false,
+         _bFullScreen = false;
     CScrollBar* _pGamma = nullptr;
     CScrollBar* _pMasterVolume = nullptr;
     CScrollBar* _pSoundFxVolume = nullptr;

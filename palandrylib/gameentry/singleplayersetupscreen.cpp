@@ -219,7 +219,10 @@ CSinglePlayerSetupScreen::CSinglePlayerSetupScreen( CMainMenu& Menu )
         _pLoadWindow->Hide();
 
     if ( pListPosition )
-        _pNationList->SetPosition( CPoint16( int16_t( pListPosition->GetPosition().x ), int16_t( pListPosition->GetPosition().y ) ) );
+    {
+        const CPoint At = pListPosition->Place( pGraphics->GetScreenSize() );
+        _pNationList->SetPosition( CPoint16( int16_t( At.x ), int16_t( At.y ) ) );
+    }
 
     CLayout* pLoadLayout = pGui->GetTypeOf<CLayout>( CString( "LoadWindowLayout" ) );
     CPositionType* pFileListPosition = pLoadLayout ? pLoadLayout->GetPosition( CString( "FileList" ) ) : nullptr;

@@ -375,6 +375,12 @@ void CMapController::SetStatusText( const CString& Text )
     _pStatusBar->Show();
 }
 
+void CMapController::ShowNotice( const CString& Text )
+{
+    SetStatusText( Text );
+    _fNoticeUntil = ( _pClock ? _pClock->GetTime() : 0.0 ) + NOTICE_SECONDS;
+}
+
 void CMapController::Update()
 {
     // On the way back to the menu the players this game named are gone:
@@ -445,7 +451,18 @@ void CMapController::Update()
     if ( _pLightRig && _pDisplayWindows[0] )
         _pLightRig->SelectForSeason( _pDisplayWindows[0]->GetCamera() );
     if ( _pMouse && _pKeyboard )
+    {
         _pGui->Update( *_pMouse, *_pKeyboard, CKeyEvent() );
+        // Esc that no dialog took: the order menu closes, or else the
+        // game menu opens (or closes).
+        if ( _pGui->WasEscapeUnused() )
+        {
+            if ( _pMarkers && _pMarkers->IsCommandMenuOpen() )
+                _pMarkers->CloseCommandMenu();
+            else
+                ToggleMenuWindow();
+        }
+    }
 
     if ( !IsNetworkKind( _nKind ) && _LastKeyEvent.IsKeyDown() && _LastKeyEvent.GetKey() == PAUSE_KEY_CODE )
     {
@@ -491,6 +508,11 @@ void CMapController::Update()
     }
     UpdateChangedParticipants();
     UpdateChatExpiry();
+    if ( _fNoticeUntil > 0.0 && t >= _fNoticeUntil )
+    {
+        _fNoticeUntil = 0.0;
+        SetStatusText( CString() );
+    }
 }
 
 CString CMapController::LocaliseName( const char* pKey, const CString& Name ) const

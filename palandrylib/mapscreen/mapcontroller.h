@@ -261,6 +261,8 @@ public:
     void ToggleEndOfYearDialog();
     CMapCamera& GetMapCamera() { return _MapCamera; }
     void SetStatusText( const CString& Text );
+    // A notice on the status line that goes by itself after a few seconds.
+    void ShowNotice( const CString& Text );
     CFixedWindow* GetWindow( const CString& TypeName ) const;
     bool HasLeft() const { return _bLeft; }
     // Whether a window of the screen is up, by its type name.
@@ -343,6 +345,9 @@ public:
     int GetAfterTurnCount() const { return _nAfterTurnCount; }
 
 private:
+    // The layout that places what the screen puts up itself (banners, the
+    // flag, the negotiation panels).
+    static constexpr const char* INGAME_LAYOUT = "IngameLayout";
     // The context of the screen's texts.
     static constexpr const char* CONTEXT = "mapscreen\\mapcontroller.cpp";
     // Interface sounds of the screen, by their number in the sound bank.
@@ -363,6 +368,7 @@ private:
         SOUND_WINDOW_OPEN = 82
     };
     static constexpr uint32_t PAUSE_KEY_CODE = 19;
+    static constexpr double NOTICE_SECONDS = 4.0;
     static bool IsNetworkKind( int nKind ) { return nKind == GAME_KIND_NETWORK || nKind == GAME_KIND_LOBBY; }
 
     // The chat edit box's Enter.
@@ -484,6 +490,8 @@ private:
     int _nPreviousRemaining = 0;
     int _nAfterTurnCount = 0;
     double _fPhaseStart = 0.0;
+    // When the notice on the status line goes; 0 without one.
+    double _fNoticeUntil = 0.0;
     CString _PhaseTimerText;
     CString _LastTrack;
     TPalandryTime _LastPlaybackTime;

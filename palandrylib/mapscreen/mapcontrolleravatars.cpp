@@ -3,6 +3,8 @@
 
 #include "mapscreen/mapcontroller.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -50,6 +52,7 @@
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
 #include "gui/layout.h"
+#include "gui/screencorner.h"
 #include "gui/listbox.h"
 #include "gui/listboxtype.h"
 #include "gui/textbox.h"
@@ -70,12 +73,51 @@
 #include "network/session.h"
 #include "network/sessioninfo.h"
 #include "panels/ingamepanels.h"
+#include "panels/nationpanel.h"
 #include "panels/tutorial.h"
 #include "system/clock.h"
 #include "system/inputdevice.h"
 #include "system/music.h"
 #include "system/sound.h"
 #include "system/systemconfig.h"
+
+namespace
+{
+// How tall an avatar stands beside its panel, in pixels of a 768-high
+// screen (the avatars' camera shows 3 units of height whatever the size).
+constexpr float AVATAR_HEIGHT_768 = 120.0f;
+// The icon scale at which an avatar stands the full 3 units high.
+constexpr float AVATAR_FULL_SCALE = 1.5f;
+// The room between a panel and the avatar under it, for its speak-to box.
+constexpr float AVATAR_PANEL_GAP = 36.0f;
+
+// Puts each avatar under the panel of the nation it speaks for, small, so
+// that none stands over the map's middle: its feet below the panel's
+// speak-to box, its middle under the panel's.
+void PlaceAvatarsUnderPanels( const std::vector<CAvatarOption*>& Rows, const std::function<TNation*( CAvatarOption* )>& NationOf,
+                              CInGamePanels* pPanels, const CPoint& Screen )
+{
+    if ( !pPanels || Screen.x <= 0 || Screen.y <= 0 )
+        return;
+    const float fHeightUnits = 3.0f * AVATAR_HEIGHT_768 / 768.0f;
+    const float fScale = AVATAR_FULL_SCALE * fHeightUnits / 3.0f;
+    for ( CAvatarOption* pRow : Rows )
+    {
+        const CNationPanel* pPanel = pPanels->FindNationPanel( NationOf( pRow ) );
+        if ( !pPanel || !pPanel->GetBackground() )
+            continue;
+        const CShortPair Corner = ScreenCorner( pPanel->GetBackground() );
+        const float fCentre = float( Corner.GetFirst() ) + float( pPanel->GetBackgroundWidth() ) / 2.0f;
+        const float fTop = float( Corner.GetSecond() + pPanel->GetBackground()->GetSize().nHeight ) + AVATAR_PANEL_GAP;
+        // Pixels to the camera's units: 3 down and as many across as keep
+        // the figures' shape, the middle at 0.
+        const float x = ( fCentre / float( Screen.x ) - 0.5f ) * 3.0f * float( Screen.x ) / float( Screen.y );
+        const float fFeet = 1.5f - fTop / float( Screen.y ) * 3.0f - fHeightUnits;
+        pRow->SetScale( fScale );
+        pRow->Place3D( CVector3( x, fFeet, 0.0f ) );
+    }
+}
+} // namespace
 
 void CMapController::HideAvatars()
 {
@@ -105,9 +147,14 @@ void CMapController::BuildSpeakToRow()
             if ( CPositionType* pPoint = pLayout->GetPosition( CString( "SpeakTo" ) ) )
                 Position = pPoint->GetPosition();
         const CPoint Screen = _pGraphics->GetScreenSize();
-        _pSpeakToList = new CSpreadListBox<CSpeakToOption>( _pGui, float( Position.x ), float( Position.y ),
-                                                            CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ), true,
-                                                            false, true, false );
+        // The row puts its n-th box n steps from its origin: one step
+        // before the first panel.
+        const int nNations = int( _pGameWorld->GetParticipants().size() );
+        int nStep = 0;
+        const CPoint First = CInGamePanels::NationPanelOrigin( _pGui, Screen, nNations, nStep );
+        _pSpeakToList = new CSpreadListBox<CSpeakToOption>( _pGui, float( First.x - nStep + Position.x ), float( Position.y ),
+                                                            CPoint16( int16_t( nStep * ( nNations + 1 ) ), int16_t( Screen.y ) ),
+                                                            true, false, true, false );
         _pSpeakToList->AddListener( this );
         _pGui->AddObject( _pSpeakToList );
     }
@@ -228,6 +275,8 @@ void CMapController::ShowAvatars( std::vector<TNation*> Nations )
         if ( !Wanted( GetAvatarNation( pRow ) ) )
             DeleteAvatar( pRow );
     _pAvatarRow->Layout();
+    PlaceAvatarsUnderPanels( _pAvatarRow->GetItems(), [this]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ); },
+                             _pPanels.get(), _pGraphics->GetScreenSize() );
     _pAvatarRow->Show();
 }
 
@@ -283,6 +332,8 @@ void CMapController::ShowReactions( std::vector<std::pair<TNation*, CReaction>> 
     }
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Removed " << nRemoved << " finaly" << std::endl;
     _pAvatarRow->Layout();
+    PlaceAvatarsUnderPanels( _pAvatarRow->GetItems(), [this]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ); },
+                             _pPanels.get(), _pGraphics->GetScreenSize() );
     _pAvatarRow->Show();
 }
 

@@ -115,8 +115,10 @@ void CMapController::Enter()
         const float fAspect = Screen.y ? float( Screen.x ) / float( Screen.y ) : 1.0f;
         _pDisplayWindows[0] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 20, -2 ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
                                                                false, 0.785f, fAspect, 1.0f, 50.0f, true );
+        // The avatars' view is as wide as the screen's shape asks, so that
+        // a figure keeps its own.
         _pDisplayWindows[1] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
-                                                               true, 4.0f, 3.0f, 10.0f, -10.0f, false );
+                                                               true, 3.0f * fAspect, 3.0f, 10.0f, -10.0f, false );
         _pDisplayWindows[2] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
                                                                true, 4.0f, 3.0f, 10.0f, -10.0f, false );
         _pDisplayWindows[1]->AddScene( &_Scenes[3] );
@@ -125,15 +127,34 @@ void CMapController::Enter()
         _pDisplayWindows[2]->GetCamera()->Show();
     }
 
+    // The loading picture stands while the map and its meshes load.
+    CGraphicalObject* pLoading = nullptr;
+    if ( _pDisplayWindows[2] && _pGraphics->FindObjectType( CString( "LoadingScreen" ) ) )
+    {
+        pLoading = _pGraphics->Create3dObject( CString( "LoadingScreen" ), &_Scenes[4] );
+        if ( pLoading )
+        {
+            pLoading->Show();
+            _Scenes[4].Update();
+            _pGraphics->RenderAndPresent( _pDisplayWindows[2] );
+        }
+    }
+
     // Banners of the phases.
     _pResolveBanner = MakeSprite( CString( "ResolveBanner" ) );
     _pRetreatBar = MakeSprite( CString( "RetreatBar" ) );
     _pBuildBar = MakeSprite( CString( "BuildBar" ) );
+    // Where the banners stand comes from the layout of the screen.
+    CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) );
+    MORVANE_ASSERT( pLayout );
+    auto Place = [&]( const char* pPoint, CPoint Fallback ) {
+        return pLayout ? pLayout->Place( CString( pPoint ), Screen, Fallback ) : Fallback;
+    };
     if ( _pResolveBanner )
-        _pResolveBanner->SetPosition( CPoint( Screen.x / 2 - 300, 8 ) );
+        _pResolveBanner->SetPosition( Place( "ResolveBanner", CPoint( Screen.x / 2 - 300, 8 ) ) );
     for ( CGraphicalObject* pBar : { _pRetreatBar, _pBuildBar } )
         if ( pBar )
-            pBar->SetPosition( CPoint( 0, Screen.y - 70 ) );
+            pBar->SetPosition( Place( "PhaseBar", CPoint( 0, Screen.y - 70 ) ) );
     HidePhaseBanners();
 
     BuildMap();
@@ -188,22 +209,23 @@ void CMapController::Enter()
     if ( _pAcceptDrawBox )
         _pAcceptDrawBox->AddListener( &_AcceptDrawListener );
     ShowWindow( _pButtomWindow, true );
+    // The date stands on the bar.
+    if ( _pHeadUpWindow )
+        _pHeadUpWindow->BringToFront();
 
     _pResolveText = MakeTextBox( CString( "ResolveText" ) );
     _pResolveText->SetText( Localise( "Resolving" ) );
-    _pResolveText->SetPosition( CShortPair( int16_t( Screen.x / 2 - _pResolveText->GetSize().GetFirst() / 2 ), 8 ) );
     _pBuildText = MakeTextBox( CString( "BuildText" ) );
     _pBuildText->SetText( Localise( "Build Phase" ) );
     _pRetreatText = MakeTextBox( CString( "RetreatText" ) );
     _pRetreatText->SetText( Localise( "Retreat Phase" ) );
-    for ( CTextBox* pText : { _pBuildText, _pRetreatText } )
-        pText->SetPosition( CShortPair( 10, int16_t( Screen.y - 60 ) ) );
 
     // The flag of the local nation.
     if ( TNation* pNation = _pGameWorld->GetFirstLocalNation(); pNation && pNation != TNation::Null() )
     {
         CButton* pFlag = _pGui->CreateButton( CString( "Flag" ) + pNation->GetName() );
-        pFlag->SetPosition( CShortPair( 8, int16_t( Screen.y - 33 ) ) );
+        const CPoint At = Place( "Flag", CPoint( 8, Screen.y - 33 ) );
+        pFlag->SetPosition( CShortPair( int16_t( At.x ), int16_t( At.y ) ) );
         pFlag->Show();
     }
 
@@ -256,4 +278,6 @@ void CMapController::Enter()
                                                 _pMarkers.get() );
     Wire( _pButtomWindow, "openeyr", &CMapController::ToggleEndOfYearDialog );
     _pPanels->Start();
+    if ( pLoading )
+        _pGraphics->DeleteSceneObject( pLoading, &_Scenes[4] );
 }

@@ -150,6 +150,10 @@ void CMapController::BuildMap()
                     pScene->AddLight( _pMapLight );
     }
 
+    // The avatars' own lights, in their scene.
+    for ( const char* pName : { "AvatarLight1", "AvatarLight2", "AvatarLight3", "AvatarLight4" } )
+        _pGraphics->CreateLight( CString( pName ), &_Scenes[3] )->Show();
+
     _MapCamera.Attach( _pDisplayWindows[0], _pGraphics->GetScreenSize() );
     if ( _pGraphicalMap )
     {
@@ -159,6 +163,7 @@ void CMapController::BuildMap()
         _pMarkers = std::make_unique<CMarkerController>(
             _pGraphics, _pGui, _pGameWorld.get(), _pGraphicalMap.get(), &_Scenes[0], &_Scenes[NO_OF_SCENES - 1],
             _pDisplayWindows[0], _pMouse, [this]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } );
+        _pMarkers->SetRefusalTeller( [this]( const CString& Why ) { ShowNotice( Why ); } );
     }
 }
 

@@ -167,6 +167,9 @@ void CMapController::BuildNetworkWindows()
 
     // The chat.
     _pChatWindow = MakeWindow( CString( "InGameChatWindow" ), 4 );
+    if ( _pChatWindow )
+        if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "InGameChatWindowPosition" ) ) )
+            _pChatWindow->PlaceAt( pLayout->Place( CString( "Position" ), _pGraphics->GetScreenSize(), _pChatWindow->GetTopLeft() ) );
     if ( CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
     {
         pEdit->CTextBuffer::AddListener( static_cast<CTextBufferListener*>( this ) );

@@ -210,9 +210,9 @@ void CMapController::UpdatePhaseBanners()
             _pResolveBanner->Show();
         if ( _pResolveText )
             _pResolveText->Show();
-        for ( CFixedWindow* pWindow : { _pHeadUpWindow, _pButtomWindow } )
-            if ( pWindow && IsShown( pWindow ) )
-                ShowWindow( pWindow, false );
+        // The bar's buttons rest while the phase plays; the date stays.
+        if ( _pButtomWindow && IsShown( _pButtomWindow ) )
+            ShowWindow( _pButtomWindow, false );
     }
     else if ( nPhase == 2 || nPhase == 6 )
     {
@@ -363,6 +363,8 @@ void CMapController::ResolveStep()
     _bAfterTurnDone = false;
     NotifyAIControllers();
     HideAvatars();
+    // Every nation is ready: nobody is waited for any more.
+    ShowWindow( _pWaitingDialog, false );
     // With the immediate turn resolver (never in a tutorial) every order
     // shows at once and the player dismisses them.
     const bool bImmediate = _nKind != GAME_KIND_TUTORIAL && _pApplication &&

@@ -7,6 +7,7 @@
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
 #include "gui/gui.h"
+#include "gui/layout.h"
 #include "gui/textbox.h"
 #include "negotiation/expressions.h"
 
@@ -159,6 +160,10 @@ void CCurrentOrderOption::Fill( CGraphics* pGraphics, TNation* pNation )
     if ( pLocation )
         _pUnitIcon = _pGraphics->CreateObject( CString( pLocation->IsFleetLocation() ? "NavyIcon" : "ArmyIcon" ), nullptr,
                                                false );
+    // A row is as high as its tallest part, so that rows never overlap.
+    for ( CGraphicalObject* pPart : { _pFlag, _pUnitIcon } )
+        if ( pPart && pPart->GetSize().nHeight > _Size.y )
+            _Size = CPoint16( _Size.x, pPart->GetSize().nHeight );
     const CString Icon = GetOrderIconType();
     if ( !Icon.IsEmpty() )
     {
@@ -184,23 +189,33 @@ void CCurrentOrderOption::Fill( CGraphics* pGraphics, TNation* pNation )
 void CCurrentOrderOption::SetPosition( CPoint16 Position )
 {
     _Position = Position;
+    // The parts' offsets in the row come from the layout of the rows.
+    const CLayout* pLayout = _pGui ? _pGui->GetTypeOf<CLayout>( CString( "CurrentOrderListLayout" ) ) : nullptr;
+    auto Offset = [&]( const char* pName, int nDefault ) {
+        const CPositionType* pPoint = pLayout ? pLayout->GetPosition( CString( pName ) ) : nullptr;
+        return pPoint ? pPoint->GetPosition() : CPoint( nDefault, 0 );
+    };
+    const CPoint Icon = Offset( "UnitIconOffset", UNIT_ICON_X );
+    const CPoint Flag = Offset( "FlagOffset", FLAG_X );
+    const CPoint Location = Offset( "LocationOffset", LOCATION_X );
     if ( _pUnitIcon )
-        _pUnitIcon->SetPosition( CPoint( Position.x + UNIT_ICON_X, Position.y ) );
+        _pUnitIcon->SetPosition( CPoint( Position.x + Icon.x, Position.y + Icon.y ) );
     if ( _pFlag )
-        _pFlag->SetPosition( CPoint( Position.x + FLAG_X, Position.y ) );
-    int x = Position.x + LOCATION_X;
+        _pFlag->SetPosition( CPoint( Position.x + Flag.x, Position.y + Flag.y ) );
+    int x = Position.x + Location.x;
+    const int y = Position.y + Location.y;
     if ( _pLocation )
     {
-        _pLocation->SetPosition( CShortPair( int16_t( x ), Position.y ) );
+        _pLocation->SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
         x += _pLocation->GetSize().GetFirst();
     }
     if ( _pOrderIcon )
     {
-        _pOrderIcon->SetPosition( CPoint( x, Position.y ) );
+        _pOrderIcon->SetPosition( CPoint( x, y ) );
         x += _pOrderIcon->GetSize().nWidth;
     }
     if ( _pDestination )
-        _pDestination->SetPosition( CShortPair( int16_t( x ), Position.y ) );
+        _pDestination->SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
 }
 
 void CCurrentOrderOption::SetPriority( float fPriority )

@@ -1,5 +1,7 @@
 #include "markers/draggableitem.h"
 
+#include "foundation/internationalizedtext.h"
+#include "gamemodel/gamemodeltext.h"
 #include "gamecommands/commands.h"
 #include "gamemodel/map.h"
 #include "gamemodel/orderset.h"
@@ -147,6 +149,11 @@ void CDraggableItem::OnDrop( TProvince* pProvince, TNation* )
     TCommandList Commands = GetDropCommands( pProvince );
     if ( Commands.empty() )
     {
+        // Nothing happens, and the player is told why.
+        if ( _pController )
+            _pController->RefuseDrop( CString( "markers\\draggableitem.cpp" )
+                                          .Localise( CString( pProvince ? "No order can take it there." : "Drop it on a province." ) )
+                                          .GetText( GetScreenLanguage() ) );
         EndDrag();
         if ( _pGraphicalMap )
             _pGraphicalMap->ClearHighlights();

@@ -56,6 +56,8 @@ public:
     // Hands a nation-flag marker's picture to the panel of its nation,
     // which places it; false when the nation has no panel on the screen.
     virtual bool PlaceNationMarker( TNation*, CGraphicalObject* ) { return false; }
+    // Tells the player why a drop did nothing.
+    virtual void RefuseDrop( const CString& ) {}
 
 protected:
     ~CDragController() = default;

@@ -31,6 +31,12 @@ CMarkerController::CMarkerController( CGraphics* pGraphics, CGui* pGui, CGameWor
 
 void CMarkerController::Update()
 {
+    // A press beside the open menu closes it, as its cancel button does.
+    const bool bPressed = _pMouse && _pMouse->IsLeftButtonDown();
+    if ( CUnitCommandMenu* pMenu = _Menu.Get(); pMenu && bPressed && !_bPressedBefore &&
+                                                !pMenu->Contains( _pMouse->GetPosition() ) )
+        CloseCommandMenu();
+    _bPressedBefore = bPressed;
     if ( !_bBoardChanged || IsCommandMenuOpen() || _pDragged || IsPlaying() )
         return;
     _bBoardChanged = false;
@@ -99,6 +105,14 @@ void CMarkerController::OpenCommandMenu( TCommandList Commands )
     const int h = pMenu->GetInfoBoxHeight();
     if ( x + w / 2 + 25 > Screen.x )
         x = Screen.x - w / 2 - 25;
+    // The cancel button stands right of the rows: it stays on the screen too.
+    if ( CButtonStandard* pCancel = pMenu->GetCancelButton() )
+    {
+        pMenu->CenterAt( CPoint16( int16_t( x ), int16_t( y ) ) );
+        const int nRight = pCancel->GetPosition().GetFirst() + pCancel->GetSpriteSize().GetFirst();
+        if ( nRight + 5 > Screen.x )
+            x -= nRight + 5 - Screen.x;
+    }
     if ( x - w / 2 < 5 )
         x = w / 2 + 5;
     if ( y + s / 2 + h + 2 > Screen.y )

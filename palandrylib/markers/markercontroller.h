@@ -57,6 +57,14 @@ public:
     // nation bar); without one the pictures stay out of sight.
     using TPlacer = std::function<bool( TNation*, CGraphicalObject* )>;
     void SetNationMarkerPlacer( TPlacer Placer ) { _Placer = std::move( Placer ); }
+    // Who tells the player why a drop did nothing (the screen's notice).
+    using TTeller = std::function<void( const CString& )>;
+    void SetRefusalTeller( TTeller Teller ) { _Teller = std::move( Teller ); }
+    void RefuseDrop( const CString& Why ) override
+    {
+        if ( _Teller )
+            _Teller( Why );
+    }
 
     // The chosen row's command is posted, the menu closed, the drag ended.
     void OnChoiceChanged( CChoiceInterface<CArmyCommandOption>* pChoice ) override;
@@ -126,6 +134,9 @@ private:
     CInputDevice* _pMouse;
     TPoster _Poster;
     TPlacer _Placer;
+    TTeller _Teller;
+    // Whether the left button was down at the last update.
+    bool _bPressedBefore = false;
     CDraggableItem* _pDragged = nullptr;
     CWidgetRef<CUnitCommandMenu> _Menu;
     CNationSet _SpokenTo;

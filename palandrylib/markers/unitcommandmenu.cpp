@@ -179,6 +179,21 @@ int CUnitCommandMenu::GetRowsHeight() const
     return nHeight;
 }
 
+bool CUnitCommandMenu::Contains( const CPoint& Point ) const
+{
+    int nWidth = 0;
+    for ( CListOptionInterface* pRow : _Rows )
+        nWidth = std::max<int>( nWidth, pRow->GetSize().x );
+    int nRight = _Position.x + nWidth, nTop = _Position.y;
+    if ( _pCancel )
+    {
+        nRight = std::max( nRight, _pCancel->GetPosition().GetFirst() + _pCancel->GetSpriteSize().GetFirst() );
+        nTop = std::min<int>( nTop, _pCancel->GetPosition().GetSecond() );
+    }
+    const int nBottom = _Position.y + GetRowsHeight() + 5 + GetInfoBoxHeight();
+    return Point.x >= _Position.x && Point.x < nRight && Point.y >= nTop && Point.y < nBottom;
+}
+
 void CUnitCommandMenu::SetPosition( CPoint16 Position )
 {
     int x = std::max<int>( Position.x, 0 );

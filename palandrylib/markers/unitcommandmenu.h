@@ -75,6 +75,9 @@ public:
     CTextBox* GetInfoBox() const { return _pInfo; }
     // The sum over the rows of the step and the row height.
     int GetRowsHeight() const;
+    // Whether a point of the screen lies on the menu: its rows, its
+    // information box or its cancel button.
+    bool Contains( const CPoint& Point ) const;
 
 private:
     CButtonStandard* _pCancel = nullptr;

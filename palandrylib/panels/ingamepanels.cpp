@@ -157,14 +157,16 @@ void CInGamePanels::Rebuild()
     if ( !pMap || !_pGraphics )
         return;
     const std::vector<TNation*>& Nations = pMap->GetNations();
-    const int nWidth = _pGraphics->GetScreenSize().x > 0 ? _pGraphics->GetScreenSize().x : 1024;
-    const int nStep = nWidth / int( Nations.size() + 1 );
+    const CPoint Screen = _pGraphics->GetScreenSize();
+    CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "IngameLayout" ) );
+    int nStep = 0;
+    const CPoint First = NationPanelOrigin( _pGui, Screen, int( Nations.size() ), nStep );
     const CDimension Context( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet() );
     int nIndex = 1;
     for ( TNation* pNation : Nations )
     {
         const CColor Color = _pMap ? _pMap->GetNationColor( pNation ) : CColor();
-        auto* pPanel = new CNationPanel( int16_t( nStep * nIndex++ ), NATION_PANEL_Y, _pGui, pNation, Color, this );
+        auto* pPanel = new CNationPanel( int16_t( First.x + nStep * ( nIndex++ - 1 ) ), int16_t( First.y ), _pGui, pNation, Color, this );
         pPanel->Attach( _pGraphics, _pWorld, _pMap, _pMarkers, CDimension( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ),
                                                                           CNationSet( pNation ) ) );
         pPanel->Show();
@@ -178,10 +180,8 @@ void CInGamePanels::Rebuild()
     TNation* pLocal = _pWorld->GetFirstLocalNation();
     if ( !pLocal || pLocal == TNation::Null() )
         return;
-    CPoint Start( 16, _pGraphics->GetScreenSize().y - 160 );
-    if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "NegotiationPanelLayout" ) ) )
-        if ( CPositionType* pPosition = pLayout->GetPosition( CString( "FirstPanel" ) ) )
-            Start = pPosition->GetPosition();
+    const CPoint Start = pLayout ? pLayout->Place( CString( "NegotiationPanelStart" ), Screen, CPoint( 16, Screen.y - 160 ) )
+                                 : CPoint( 16, Screen.y - 160 );
     int nRow = 0;
     const int nAll = int( Nations.size() );
     for ( CConversation* pConversation : pMatch->GetConversationsOf( pLocal ) )
@@ -204,6 +204,18 @@ void CInGamePanels::Rebuild()
         _ConversationPanels.emplace_back( pPanel );
         AddFlagMarkers( *pConversation );
     }
+}
+
+CPoint CInGamePanels::NationPanelOrigin( CGui* pGui, const CPoint& Screen, int nNations, int& nStep )
+{
+    const int nWidth = Screen.x > 0 ? Screen.x : 1024;
+    // Without the layout's point: one share of the width left free before
+    // the first panel.
+    const CPoint Alone( nWidth / ( nNations + 1 ), NATION_PANEL_Y );
+    CLayout* pLayout = pGui ? pGui->GetTypeOf<CLayout>( CString( "IngameLayout" ) ) : nullptr;
+    const CPoint First = pLayout ? pLayout->Place( CString( "NationPanels" ), Screen, Alone ) : Alone;
+    nStep = nNations > 0 ? ( nWidth - First.x ) / nNations : nWidth;
+    return First;
 }
 
 void CInGamePanels::AddFlagMarkers( CConversation& Conversation )

@@ -87,6 +87,10 @@ public:
     // panels of the nations concerned.
     std::vector<CNationFlagMarker*> GetFlagMarkers() const;
     CBriefingWindows* GetBriefingWindows() const { return _pBriefings.get(); }
+    // Where the first of n nation panels stands on a screen of the size
+    // ("NationPanels" of the layout "IngameLayout"), and the step from one
+    // panel to the next: they share the width from there to the edge.
+    static CPoint NationPanelOrigin( CGui* pGui, const CPoint& Screen, int nNations, int& nStep );
     CTutorialChapter* GetTutorial() const;
 
 private:

@@ -28,10 +28,30 @@ struct TPlatformWindow
     // moved there since the last take.
     int nPointerX = 0, nPointerY = 0;
     bool bPointerMoved = false;
+    // The size of the picture the window shows; 0 while it is the window's.
+    int nPictureWidth = 0, nPictureHeight = 0;
 };
 
 namespace
 {
+
+// A point of the window in the pixels of the picture it shows.
+void ToPicture( const TPlatformWindow* pWindow, int x, int y, int& px, int& py )
+{
+    px = x;
+    py = y;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize( pWindow->pWindow, &ww, &wh );
+    if ( pWindow->nPictureWidth <= 0 || pWindow->nPictureHeight <= 0 || ww <= 0 || wh <= 0 ||
+         ( ww == pWindow->nPictureWidth && wh == pWindow->nPictureHeight ) )
+        return;
+    int fx = 0, fy = 0, fw = 0, fh = 0;
+    PlatformFitPicture( pWindow->nPictureWidth, pWindow->nPictureHeight, ww, wh, fx, fy, fw, fh );
+    if ( fw <= 0 || fh <= 0 )
+        return;
+    px = std::clamp( ( x - fx ) * pWindow->nPictureWidth / fw, 0, pWindow->nPictureWidth - 1 );
+    py = std::clamp( ( y - fy ) * pWindow->nPictureHeight / fh, 0, pWindow->nPictureHeight - 1 );
+}
 
 // The mouse id of the events the tests inject: they move the game's
 // cursor by their movement alone, as a captured mouse does.
@@ -213,8 +233,7 @@ void Translate( const SDL_Event& Event )
             // carries no movement and moves nothing.
             if ( Event.motion.which != INJECTED_MOUSE && ( Event.motion.xrel || Event.motion.yrel ) )
             {
-                pWindow->nPointerX = Event.motion.x;
-                pWindow->nPointerY = Event.motion.y;
+                ToPicture( pWindow, Event.motion.x, Event.motion.y, pWindow->nPointerX, pWindow->nPointerY );
                 pWindow->bPointerMoved = true;
             }
             Post( pWindow, WM_MOUSEMOVE, 0, PackPoint( Event.motion.x, Event.motion.y ) );
@@ -405,6 +424,43 @@ void PlatformGetWindowPosition( TWindowHandle hWnd, int& x, int& y )
     x = y = 0;
     if ( PlatformIsWindow( hWnd ) )
         SDL_GetWindowPosition( hWnd->pWindow, &x, &y );
+}
+
+void PlatformSetPictureSize( TWindowHandle hWnd, int nWidth, int nHeight )
+{
+    if ( !PlatformIsWindow( hWnd ) )
+        return;
+    hWnd->nPictureWidth = nWidth;
+    hWnd->nPictureHeight = nHeight;
+}
+
+void PlatformFitPicture( int pw, int ph, int ww, int wh, int& x, int& y, int& w, int& h )
+{
+    x = y = 0;
+    w = ww;
+    h = wh;
+    if ( pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0 )
+        return;
+    // As wide as the window, unless that makes it too high.
+    if ( int64_t( ww ) * ph <= int64_t( wh ) * pw )
+        h = int( int64_t( ww ) * ph / pw );
+    else
+        w = int( int64_t( wh ) * pw / ph );
+    x = ( ww - w ) / 2;
+    y = ( wh - h ) / 2;
+}
+
+bool PlatformSetFullScreen( TWindowHandle hWnd, bool bFullScreen )
+{
+    if ( !PlatformIsWindow( hWnd ) )
+        return false;
+    return SDL_SetWindowFullscreen( hWnd->pWindow, bFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0 ) == 0;
+}
+
+bool PlatformIsFullScreen( TWindowHandle hWnd )
+{
+    return PlatformIsWindow( hWnd ) &&
+           ( SDL_GetWindowFlags( hWnd->pWindow ) & ( SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP ) ) != 0;
 }
 
 bool PlatformIsOpenGLWindow( TWindowHandle hWnd )

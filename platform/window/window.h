@@ -111,6 +111,19 @@ struct TDisplayModeInfo
     int nRefreshRate;
 };
 std::vector<TDisplayModeInfo> PlatformListDisplayModes();
+// The picture a window shows (the back buffer) may differ in size from the
+// window (a window resized, or made full screen): it is shown whole, as
+// large as fits, centred, its shape kept, black around it. The window's
+// pointer positions are given in the picture's pixels. Without a picture
+// size the picture is the window.
+void PlatformSetPictureSize( TWindowHandle hWnd, int nWidth, int nHeight );
+// Where a picture of pw x ph pixels goes in a window of ww x wh: the
+// largest rectangle of its shape that fits, centred.
+void PlatformFitPicture( int pw, int ph, int ww, int wh, int& x, int& y, int& w, int& h );
+// Switches a window between full screen (the whole desktop, no mode
+// change) and a window of its own; false when the system refuses.
+bool PlatformSetFullScreen( TWindowHandle hWnd, bool bFullScreen );
+bool PlatformIsFullScreen( TWindowHandle hWnd );
 // Hides or shows the system mouse cursor over the game's windows.
 void PlatformShowCursor( bool bShow );
 

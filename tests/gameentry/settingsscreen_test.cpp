@@ -24,10 +24,15 @@ TEST( SettingsTextsTest, RowTextsReadBackAndNonsenseGivesNothing )
     EXPECT_EQ( nWidth, 1280 );
     EXPECT_EQ( nHeight, 1024 );
     EXPECT_FALSE( CSettingsScreen::ParseResolution( CString( "  wide" ), nWidth, nHeight ) );
-    EXPECT_TRUE( CSettingsScreen::RefreshText( 75 ) == CString( "  \\@75Hz" ) );
+    EXPECT_TRUE( CSettingsScreen::RefreshText( 75 ) == CString( "  @75Hz" ) );
     EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CSettingsScreen::RefreshText( 75 ) ), 75 );
-    EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CString( "  \\@fastHz" ) ), 0 );
+    EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CString( "  @fastHz" ) ), 0 );
     EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CString( "75" ) ), 0 );
+    // A display that does not tell its rate shows no number, and reads as 0.
+    const std::string Own = CSettingsScreen::RefreshText( 0 ).GetCharPtr();
+    EXPECT_EQ( Own.find( '\\' ), std::string::npos ) << Own;
+    EXPECT_EQ( Own.find( '0' ), std::string::npos ) << Own;
+    EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CSettingsScreen::RefreshText( 0 ) ), 0 );
 }
 
 std::string FileText( const char* pName )
@@ -133,7 +138,7 @@ TEST_F( SettingsScreenTest, ChosenModeAndBoxesAreWrittenAndReadBack )
                    EXPECT_TRUE( pResolutions->IsCollapsed() );
                    EXPECT_TRUE( pResolutions->GetHeadingText() == CSettingsScreen::ResolutionText( 1600, 1200 ) );
                    std::vector<CGameEntryOption*> Rates = pScreen->GetRefreshDropDown()->GetItems();
-                   EXPECT_EQ( Texts( Rates ), ( std::vector<std::string>{ "  \\@60Hz", "  \\@75Hz" } ) );
+                   EXPECT_EQ( Texts( Rates ), ( std::vector<std::string>{ "  @60Hz", "  @75Hz" } ) );
                    Choose( pScreen->GetRefreshDropDown(), CSettingsScreen::RefreshText( 75 ) );
                    EXPECT_TRUE( pScreen->GetRefreshDropDown()->GetHeadingText() == CSettingsScreen::RefreshText( 75 ) );
 

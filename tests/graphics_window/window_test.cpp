@@ -64,3 +64,29 @@ TEST( WindowDevice, KeepsDrawingAfterItsWindowIsDestroyed )
     pDevice->Release();
     PlatformShutdownVideo();
 }
+
+// A picture shown in a window of another size keeps its shape: as large as
+// fits, centred, with bars on the two sides or above and below.
+TEST( WindowPicture, FitsWholeAndCentredKeepingItsShape )
+{
+    struct
+    {
+        int pw, ph, ww, wh;
+        int x, y, w, h;
+    } const Cases[] = {
+        { 1024, 768, 1024, 768, 0, 0, 1024, 768 },   // the same size
+        { 1024, 768, 1920, 1080, 240, 0, 1440, 1080 }, // wider: bars at the sides
+        { 1024, 768, 1024, 1000, 0, 116, 1024, 768 },  // higher: bars above and below
+        { 1920, 1080, 1024, 768, 0, 96, 1024, 576 },   // smaller and wider
+        { 0, 0, 800, 600, 0, 0, 800, 600 },            // no picture size: the window
+    };
+    for ( const auto& Case : Cases )
+    {
+        int x = -1, y = -1, w = -1, h = -1;
+        PlatformFitPicture( Case.pw, Case.ph, Case.ww, Case.wh, x, y, w, h );
+        EXPECT_EQ( x, Case.x ) << Case.ww << "x" << Case.wh;
+        EXPECT_EQ( y, Case.y ) << Case.ww << "x" << Case.wh;
+        EXPECT_EQ( w, Case.w ) << Case.ww << "x" << Case.wh;
+        EXPECT_EQ( h, Case.h ) << Case.ww << "x" << Case.wh;
+    }
+}

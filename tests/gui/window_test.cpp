@@ -363,3 +363,41 @@ guitypes = {
     Frame();
     EXPECT_EQ( _pGui->GetObjectCount(), 0 );
 }
+
+TEST_F( WindowTest, EscAndEnterPressTheButtonsOfTheWindowOnTop )
+{
+    CExpectAssertions Expected; // the 3D button's missing mesh
+    CFixedWindow* pLower = Open( "Dialog" );
+    CFixedWindow* pUpper = Open( "Dialog" );
+    CCountingListener LowerCancel, UpperCancel, UpperOK;
+    pLower->GetButton( CString( "CancelButton" ) )->AddListener( &LowerCancel );
+    pUpper->GetButton( CString( "CancelButton" ) )->AddListener( &UpperCancel );
+    pUpper->GetButton( CString( "OKButton" ) )->AddListener( &UpperOK );
+    const CKeyEvent Escape = CKeyEvent::KeyDown( CKeyEvent::KEY_ESCAPE );
+    const CKeyEvent Enter = CKeyEvent::KeyDown( CKeyEvent::KEY_RETURN );
+
+    // The window made (or shown, or raised) last answers, and only it.
+    Frame( Escape );
+    EXPECT_EQ( UpperCancel.nClicks, 1 );
+    EXPECT_EQ( LowerCancel.nClicks, 0 );
+    EXPECT_FALSE( _pGui->WasEscapeUnused() );
+    Frame( Enter );
+    EXPECT_EQ( UpperOK.nClicks, 1 );
+    pLower->BringToFront();
+    Frame( Escape );
+    EXPECT_EQ( LowerCancel.nClicks, 1 );
+    // A hidden window answers nothing, nor does a disabled button.
+    pLower->Hide();
+    pUpper->GetButton( CString( "CancelButton" ) )->Disable();
+    Frame( Escape );
+    EXPECT_EQ( LowerCancel.nClicks, 1 );
+    EXPECT_EQ( UpperCancel.nClicks, 1 );
+    // With no window to take it, Esc is left to the screen; other keys are
+    // never anybody's.
+    EXPECT_TRUE( _pGui->WasEscapeUnused() );
+    Frame( CKeyEvent::KeyDown( 'A' ) );
+    EXPECT_FALSE( _pGui->WasEscapeUnused() );
+    pLower->GetButton( CString( "CancelButton" ) )->RemoveListener( &LowerCancel );
+    pUpper->GetButton( CString( "CancelButton" ) )->RemoveListener( &UpperCancel );
+    pUpper->GetButton( CString( "OKButton" ) )->RemoveListener( &UpperOK );
+}

@@ -18,6 +18,9 @@
 #include "gameworld/interfacesettings.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
+#include "markers/mapmarker.h"
+#include "markers/markercontroller.h"
+#include "gameworld/gameworld.h"
 #include "adjudication/match.h"
 #include "gamemodel/map.h"
 #include "negotiation/expressions.h"
@@ -592,4 +595,66 @@ TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
                                                                 CString( "EndOfYearFlagEngland" ) } ) );
     EXPECT_TRUE( pGermany->GetAttacks().empty() ) << "supports attack nobody";
     EXPECT_FALSE( pGermany->IsHighlighted() );
+}
+
+// Esc closes what is open on top, and with nothing open it opens the game
+// menu; the waiting window goes once every nation is ready and the
+// playback starts.
+TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlayback )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    CloseOpeningBriefing();
+    auto Escape = [&] {
+        _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_ESCAPE );
+        Frame();
+        Frame();
+    };
+    Escape();
+    EXPECT_TRUE( _pScreen->IsMenuWindowOpen() );
+    Escape();
+    EXPECT_FALSE( _pScreen->IsMenuWindowOpen() );
+    _pScreen->ShowQuitDialog();
+    Escape();
+    EXPECT_FALSE( _pScreen->IsWindowShown( CString( "QuitGameConfirmDialog" ) ) );
+    EXPECT_FALSE( _pScreen->IsMenuWindowOpen() ) << "the quit dialog took the key";
+
+    Click( "ButtomWindow", "ResolveButton" );
+    if ( _pScreen->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ) )
+    {
+        // Enter confirms the dialog's default button.
+        _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_RETURN );
+        Frame();
+        Frame();
+    }
+    EXPECT_TRUE( _pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) );
+    EXPECT_TRUE( _pScreen->IsWindowShown( CString( "WaitingForNationsDialog" ) ) );
+    OthersReady();
+    for ( int i = 0; i < 20 && !_pScreen->GetMatch()->GetTurn().IsResolutionPhase(); ++i )
+        Frame();
+    ASSERT_TRUE( _pScreen->GetMatch()->GetTurn().IsResolutionPhase() );
+    Frame();
+    EXPECT_FALSE( _pScreen->IsWindowShown( CString( "WaitingForNationsDialog" ) ) );
+    // The date stays up through the playback; the bar's buttons rest.
+    EXPECT_TRUE( _pScreen->IsWindowShown( CString( "HeadUpWindow" ) ) );
+    EXPECT_FALSE( _pScreen->IsWindowShown( CString( "ButtomWindow" ) ) );
+}
+
+// A unit dropped where no order takes it says why, and no menu opens.
+TEST_F( GameScreenDialogsTest, AnImpossibleDropSaysWhy )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    CloseOpeningBriefing();
+    std::vector<std::string> Told;
+    _pScreen->GetMarkers()->SetRefusalTeller( [&]( const CString& Why ) { Told.push_back( Why.GetCharPtr() ); } );
+    CMapMarker* pUnit = nullptr;
+    for ( CMapMarker* pMarker : _pScreen->GetMarkers()->GetLiveMarkers() )
+        if ( !pUnit && pMarker->IsDraggable() )
+            pUnit = pMarker;
+    ASSERT_NE( pUnit, nullptr );
+    TProvince* pFar = _pScreen->GetGameWorld()->GetMap()->GetProvince( CString( "mos" ) );
+    ASSERT_NE( pFar, nullptr );
+    pUnit->OnDrop( pFar, nullptr );
+    pUnit->OnDrop( nullptr, nullptr );
+    EXPECT_EQ( Told, ( std::vector<std::string>{ "No order can take it there.", "Drop it on a province." } ) );
+    EXPECT_FALSE( _pScreen->GetMarkers()->IsCommandMenuOpen() );
 }

@@ -44,7 +44,7 @@ inline std::string StartXvfb( pid_t& nPid )
     if ( pipe( Pipe ) != 0 )
         return std::string();
     const std::string Fd = std::to_string( Pipe[1] );
-    const char* Argv[] = { "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    const char* Argv[] = { "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "2560x1440x24", "-nolisten", "tcp",
                            "-noreset", nullptr };
     const pid_t nParent = getpid();
     nPid = fork();

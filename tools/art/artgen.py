@@ -445,7 +445,7 @@ def build(data):
         w.sprite(name, I + "agreements/%s.png" % name.lower(), S(body))
     # Panels of the game screen and the set-up rows.
     w.sprite("panelNation", I + "panels/panelnation.png",
-             svg(160, 48, panel_rect(160, 48, "#ffffff", INK, True, 8)))
+             svg(140, 48, panel_rect(140, 48, "#ffffff", INK, True, 8)))
     w.sprite("PlayerControlled", I + "panels/playercontrolled.png", svg(24, 24, crown(), 32, 32))
     w.sprite("DeadNation", I + "panels/deadnation.png",
              S('<path d="M5,5 L27,27 M27,5 L5,27" stroke="#111" stroke-width="5" stroke-linecap="round"/>'

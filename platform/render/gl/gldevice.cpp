@@ -1,5 +1,7 @@
 #include "platform/render/gl/gldevice.h"
 
+#include "platform/window/window.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -788,9 +790,18 @@ EResult CGLDevice::Present()
         _pContext->GetDrawableSize( nWindowWidth, nWindowHeight );
         glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nPresentedFramebuffer );
         glBindFramebuffer( GL_DRAW_FRAMEBUFFER, 0 );
+        // A window of another size shows the picture whole, its shape kept,
+        // black around it.
+        int x = 0, y = 0, w = nWindowWidth, h = nWindowHeight;
+        if ( nWindowWidth != nWidth || nWindowHeight != nHeight )
+        {
+            PlatformFitPicture( nWidth, nHeight, nWindowWidth, nWindowHeight, x, y, w, h );
+            glClearColor( 0.0f, 0.0f, 0.0f, 1.0f );
+            glClear( GL_COLOR_BUFFER_BIT );
+        }
         // A window shows its bottom row first: the copy turns the picture.
-        glBlitFramebuffer( 0, 0, nWidth, nHeight, 0, nWindowHeight, nWindowWidth, 0, GL_COLOR_BUFFER_BIT,
-                           nWindowWidth == nWidth && nWindowHeight == nHeight ? GL_NEAREST : GL_LINEAR );
+        glBlitFramebuffer( 0, 0, nWidth, nHeight, x, nWindowHeight - y, x + w, nWindowHeight - y - h, GL_COLOR_BUFFER_BIT,
+                           w == nWidth && h == nHeight ? GL_NEAREST : GL_LINEAR );
         _pContext->SwapBuffers();
     }
     Impl.bTargetsChanged = true;

@@ -1,0 +1,199 @@
+// Anchoring: a widget's position from a corner, an edge's middle or the
+// centre of its area, and a window's from the same point of the screen, at
+// screens of other sizes than the one the definitions were drawn for.
+
+#include <gtest/gtest.h>
+#include "assertionguard.h"
+
+#include "gui/buttondrag.h"
+#include "gui/buttonstandard.h"
+#include "gui/fixedwindow.h"
+#include "gui/layout.h"
+#include "gui/listbox.h"
+#include "gui/orientation.h"
+#include "gui/windowtype.h"
+#include "tests/gui/windowfixture.h"
+
+using windowtest::CWidgetTest;
+using windowtest::ScreenPoint;
+
+namespace
+{
+const char* const ANCHOR_GRAPHICS = R"(
+spriteTypes = {
+    spriteType = { name = "Back" textureFile = "gfx/white.tga" }
+}
+)";
+
+// Each window is 400 x 300; the white picture is 8 x 8.
+const char* const ANCHOR_TYPES = R"(
+guitypes = {
+    windowType = { name = "Free" position = { x = 30 y = 40 } size = { x = 400 y = 300 } }
+    windowType = { name = "Centre" orientation = "CENTER" position = { x = -200 y = -150 } size = { x = 400 y = 300 } }
+    windowType = { name = "Corner" orientation = "LOWER_RIGHT" position = { x = -410 y = -320 } size = { x = 400 y = 300 } }
+    windowType = { name = "Top" orientation = "UPPER_CENTER" position = { x = -200 y = 8 } size = { x = 400 y = 300 } }
+    windowType = { name = "Bottom" orientation = "LOWER_CENTER" position = { x = -200 y = -300 } size = { x = 400 y = 300 }
+        guiButtonType = { name = "Back" quadTextureSprite = "Back" }
+        background = "Back"
+        guiButtonType = { name = "Right" quadTextureSprite = "Back" orientation = "UPPER_RIGHT" position = { x = -8 y = 4 } }
+    }
+    windowType = { name = "Left" orientation = "CENTER_LEFT" position = { x = 2 y = -150 } size = { x = 400 y = 300 } }
+    windowType = { name = "Right" orientation = "CENTER_RIGHT" position = { x = -402 y = -150 } size = { x = 400 y = 300 } }
+    windowType = { name = "Child" parent = "Corner" size = { x = 200 y = 100 } }
+    windowType = { name = "OwnAnchor" parent = "Corner" orientation = "UPPER_LEFT" }
+}
+)";
+
+CPoint Moved( CPoint Point, int dx, int dy )
+{
+    return CPoint( Point.x + dx, Point.y + dy );
+}
+
+class AnchoringTest : public CWidgetTest
+{
+protected:
+    // The screen of the given size, with the types read for it.
+    void UseScreen( int W, int H )
+    {
+        _pGui.reset();
+        _Settings.SetSize( CPoint( W, H ) );
+        _pGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( uint32_t( W ), uint32_t( H ) ), &_Settings );
+        _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
+        ReadGraphics( windowtest::BASIC_GRAPHICS );
+        ReadGraphics( ANCHOR_GRAPHICS );
+        ASSERT_TRUE( ReadGui( ANCHOR_TYPES ) );
+        _W = W;
+        _H = H;
+    }
+    CFixedWindow* Open( const char* pName ) { return _pGui->CreateFixedWindow( CString( pName ), &_Scene ); }
+
+    CGraphicsSettings _Settings;
+    CScene _Scene;
+    int _W = 0, _H = 0;
+};
+} // namespace
+
+TEST( Orientation, NamesAndPointsOfCornersEdgesAndCentre )
+{
+    struct
+    {
+        const char* pName;
+        int nCode;
+        CPoint Point; // of (1, 2) in a 100 x 50 area
+        CPoint Box;   // top-left of a 10 x 6 box anchored at (1, 2)
+    } const Cases[] = {
+        { "UPPER_LEFT", ORIENTATION_UPPER_LEFT, CPoint( 1, 2 ), CPoint( 1, 2 ) },
+        { "UPPER_RIGHT", ORIENTATION_UPPER_RIGHT, CPoint( 101, 2 ), CPoint( 91, 2 ) },
+        { "LOWER_LEFT", ORIENTATION_LOWER_LEFT, CPoint( 1, 52 ), CPoint( 1, 46 ) },
+        { "LOWER_RIGHT", ORIENTATION_LOWER_RIGHT, CPoint( 101, 52 ), CPoint( 91, 46 ) },
+        { "CENTER", ORIENTATION_CENTER, CPoint( 51, 27 ), CPoint( 46, 24 ) },
+        { "UPPER_CENTER", ORIENTATION_UPPER_CENTER, CPoint( 51, 2 ), CPoint( 46, 2 ) },
+        { "LOWER_CENTER", ORIENTATION_LOWER_CENTER, CPoint( 51, 52 ), CPoint( 46, 46 ) },
+        { "CENTER_LEFT", ORIENTATION_CENTER_LEFT, CPoint( 1, 27 ), CPoint( 1, 24 ) },
+        { "CENTER_RIGHT", ORIENTATION_CENTER_RIGHT, CPoint( 101, 27 ), CPoint( 91, 24 ) },
+        // Names are exact: anything else is the upper left.
+        { "center", ORIENTATION_UPPER_LEFT, CPoint( 1, 2 ), CPoint( 1, 2 ) },
+        { "", ORIENTATION_UPPER_LEFT, CPoint( 1, 2 ), CPoint( 1, 2 ) },
+    };
+    for ( const auto& Case : Cases )
+    {
+        const int nCode = GetOrientationCode( CString( Case.pName ) );
+        EXPECT_EQ( nCode, Case.nCode ) << Case.pName;
+        EXPECT_EQ( PlaceByOrientation( nCode, 1, 2, 100, 50 ), Case.Point ) << Case.pName;
+        EXPECT_EQ( AnchorBox( nCode, 1, 2, 10, 6, 100, 50 ), Case.Box ) << Case.pName;
+        // List boxes anchor their position the same way.
+        const CPoint16 List = AnchorListBoxPosition( CPoint16( 1, 2 ), nCode, 100, 50 );
+        EXPECT_EQ( CPoint( List.x, List.y ), Case.Point ) << Case.pName;
+    }
+}
+
+TEST_F( AnchoringTest, WindowsKeepTheirAnchorAtEverySize )
+{
+    struct
+    {
+        const char* pName;
+        // The top-left corner on a W x H screen.
+        CPoint ( *TopLeft )( int W, int H );
+    } const Cases[] = {
+        { "Free", []( int, int ) { return CPoint( 30, 40 ); } },
+        { "Centre", []( int W, int H ) { return CPoint( W / 2 - 200, H / 2 - 150 ); } },
+        { "Corner", []( int W, int H ) { return CPoint( W - 400 - 10, H - 300 - 20 ); } },
+        { "Top", []( int W, int ) { return CPoint( W / 2 - 200, 8 ); } },
+        { "Bottom", []( int W, int H ) { return CPoint( W / 2 - 200, H - 300 ); } },
+        { "Left", []( int, int H ) { return CPoint( 2, H / 2 - 150 ); } },
+        { "Right", []( int W, int H ) { return CPoint( W - 402, H / 2 - 150 ); } },
+        // The orientation comes with an inherited position, whatever the
+        // window's size; a window of its own orientation keeps it.
+        { "Child", []( int W, int H ) { return CPoint( W - 410, H - 320 ); } },
+        { "OwnAnchor", []( int, int ) { return CPoint( -410, -320 ); } },
+    };
+    for ( CPoint Screen : { CPoint( 1024, 768 ), CPoint( 1920, 1080 ), CPoint( 1280, 720 ) } )
+    {
+        UseScreen( Screen.x, Screen.y );
+        for ( const auto& Case : Cases )
+        {
+            CFixedWindow* pWindow = Open( Case.pName );
+            ASSERT_NE( pWindow, nullptr );
+            EXPECT_EQ( pWindow->GetTopLeft(), Case.TopLeft( Screen.x, Screen.y ) ) << Case.pName << " " << Screen.x;
+            // Its position, as others read it, is where it stands.
+            const CPoint TopLeft = Case.TopLeft( Screen.x, Screen.y );
+            EXPECT_EQ( pWindow->GetPosition(), CShortPair( int16_t( TopLeft.x ), int16_t( TopLeft.y ) ) ) << Case.pName;
+        }
+        // The widgets follow the window, and keep their own anchors in it.
+        CFixedWindow* pBottom = Open( "Bottom" );
+        auto* pRight = dynamic_cast<CButtonStandard*>( pBottom->GetButton( CString( "Right" ) ) );
+        ASSERT_NE( pRight, nullptr );
+        EXPECT_EQ( ScreenPoint( pRight->GetSprite(), Screen.x, Screen.y ),
+                   CPoint( Screen.x / 2 - 200 + 400 - 8, Screen.y - 300 + 4 ) );
+    }
+}
+
+TEST_F( AnchoringTest, DraggingAnAnchoredWindowKeepsItOnTheScreen )
+{
+    UseScreen( 1920, 1080 );
+    CFixedWindow* pWindow = Open( "Bottom" );
+    CButtonDrag* pHandle = pWindow->GetHandle();
+    ASSERT_NE( pHandle, nullptr );
+    auto Drag = [&]( CPoint To ) {
+        _Mouse._Position = To;
+        pHandle->Activate();
+        Frame();
+    };
+    const CPoint Start = pWindow->GetTopLeft();
+    _Mouse._Position = Moved( Start, 2, 2 );
+    pHandle->Activate();
+    Frame();
+    _Mouse._bLeft = true;
+    Drag( Moved( Start, 2, 2 ) );
+    Drag( Moved( Start, 32, -18 ) );
+    EXPECT_EQ( pWindow->GetTopLeft(), Moved( Start, 30, -20 ) );
+    // Far down and right: the handle stays on the screen.
+    Drag( CPoint( 9000, 9000 ) );
+    EXPECT_EQ( pWindow->GetTopLeft(), CPoint( 1920 - 8, 1080 - 8 ) );
+    Drag( CPoint( -9000, -9000 ) );
+    EXPECT_EQ( pWindow->GetTopLeft(), CPoint( 0, 0 ) );
+}
+
+TEST_F( AnchoringTest, LayoutPointsArePlacedFromTheirAnchor )
+{
+    UseScreen( 1920, 1080 );
+    ASSERT_TRUE( ReadGui( R"(
+guitypes = {
+    layout = {
+        name = "Places"
+        positionType = { name = "Plain" position = { x = 16 y = 96 } }
+        positionType = { name = "Bottom" orientation = "LOWER_LEFT" position = { x = 8 y = -33 } }
+        positionType = { name = "Top" orientation = "UPPER_CENTER" position = { x = -300 y = 8 } }
+    }
+}
+)" ) );
+    CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "Places" ) );
+    ASSERT_NE( pLayout, nullptr );
+    const CPoint Screen( 1920, 1080 );
+    EXPECT_EQ( pLayout->Place( CString( "plain" ), Screen, CPoint() ), CPoint( 16, 96 ) );
+    EXPECT_EQ( pLayout->Place( CString( "Bottom" ), Screen, CPoint() ), CPoint( 8, 1080 - 33 ) );
+    EXPECT_EQ( pLayout->Place( CString( "Top" ), Screen, CPoint() ), CPoint( 960 - 300, 8 ) );
+    // The raw position stays as written; a missing point gives the fallback.
+    EXPECT_EQ( pLayout->GetPosition( CString( "Bottom" ) )->GetPosition(), CPoint( 8, -33 ) );
+    EXPECT_EQ( pLayout->Place( CString( "Nowhere" ), Screen, CPoint( 1, 2 ) ), CPoint( 1, 2 ) );
+}
