@@ -24,6 +24,10 @@ namespace
 {
     constexpr double CONNECT_WAIT = 3.0;
     constexpr double ADMISSION_WAIT = 30.0;
+    // How long one call of a connection made between frames services the
+    // handshake, and how many calls it gets at least before it is given up.
+    constexpr double CONNECT_POLL_SECONDS = 0.01;
+    constexpr int MIN_CONNECT_POLLS = 20;
     constexpr int DISCONNECT_WAIT_MS = 3000;
 
     void Pause( int nMilliseconds )
@@ -111,6 +115,7 @@ bool CClientServer::BeginConnect( bool bRejoin )
         return false;
     }
     _pConnectClock = StartClock();
+    _nConnectPolls = 0;
     _eConnectPhase = CONNECT_PHASE_TRANSPORT;
     return true;
 }
@@ -119,6 +124,7 @@ void CClientServer::AskForAdmission()
 {
     MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Found server...";
     _pConnectClock = StartClock();
+    _nConnectPolls = 0;
     _bAdmissionAsked = true;
     _eConnectPhase = CONNECT_PHASE_ADMISSION;
     if ( _bRejoin )
@@ -152,11 +158,18 @@ int CClientServer::PollConnect()
     {
     case CONNECT_PHASE_TRANSPORT:
     {
+        // A few milliseconds of the network's handshake per call: on
+        // loopback or a local network it is done within one.
+        ++_nConnectPolls;
+        const std::unique_ptr<CClock> pPoll = StartClock();
         TNetEvent Event;
-        while ( _eConnectPhase == CONNECT_PHASE_TRANSPORT && _Endpoint.Service( Event, 0 ) )
-            if ( Event._eKind == TNetEvent::CONNECT && Event._pPeer == _pPeer )
+        while ( _eConnectPhase == CONNECT_PHASE_TRANSPORT && pPoll->GetTime() < CONNECT_POLL_SECONDS )
+            if ( _Endpoint.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT && Event._pPeer == _pPeer )
                 AskForAdmission();
-        if ( _eConnectPhase == CONNECT_PHASE_TRANSPORT && _pConnectClock->GetTime() >= CONNECT_WAIT )
+        // Slow frames do not starve the handshake: it is given up only
+        // after its time and a number of calls both.
+        if ( _eConnectPhase == CONNECT_PHASE_TRANSPORT && _pConnectClock->GetTime() >= CONNECT_WAIT &&
+             _nConnectPolls >= MIN_CONNECT_POLLS )
         {
             if ( _Endpoint.HasFailed() )
                 MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Service Failed";
@@ -169,13 +182,14 @@ int CClientServer::PollConnect()
     }
     case CONNECT_PHASE_ADMISSION:
     {
+        ++_nConnectPolls;
         _pSession->Update();
         const int nState = _pSession->GetState();
         const bool bAnswered = _bRejoin ? nState != SESSION_CONNECTING
                                         : nState == SESSION_CONNECTED || nState == SESSION_SYNCHRONISING ||
                                               nState == SESSION_BANNED || nState == SESSION_WRONG_VERSION ||
                                               nState == SESSION_REFUSED;
-        if ( !bAnswered && _pConnectClock->GetTime() < ADMISSION_WAIT && _pPeer )
+        if ( !bAnswered && ( _pConnectClock->GetTime() < ADMISSION_WAIT || _nConnectPolls < MIN_CONNECT_POLLS ) && _pPeer )
             return CONNECT_PENDING;
         // A rejoin counts as made once asked for, as before: the new host
         // says the rest.

@@ -114,6 +114,7 @@ private:
     static constexpr int CONNECT_PHASE_ADMISSION = 11;
     int _eConnectPhase = CONNECT_FAILED;
     bool _bRejoin = false;
+    int _nConnectPolls = 0;
     std::unique_ptr<CClock> _pConnectClock;
     std::vector<std::uint32_t> _BrowseAddresses;
     double _fBrowseTime = 1.0;

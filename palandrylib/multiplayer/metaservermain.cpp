@@ -607,6 +607,7 @@ void CMetaserverMainScreen::JoinGame( const CHostedGameRecord& Game )
     if ( !CanSend() )
         return;
     _pAwaitingPassword = std::make_unique<CHostedGameRecord>( Game );
+    _JoinPassword = CString();
     if ( !Game.HasPassword() )
     {
         const TPlayerInfo Identity = GetIdentity();

@@ -210,6 +210,108 @@ TEST_F( THostileFixture, ACommandInPiecesIsJoinedUpToItsLimitOnly )
     EXPECT_EQ( Feed( Pieces, 3 * MAX_COMMAND_PACKET_SIZE ), size_t( 3 * MAX_COMMAND_PACKET_SIZE ) );
 }
 
+TEST_F( THostileFixture, AClientsChatFloodIsCutAndTheCatchUpKeepsOnlyTheLatestLines )
+{
+    const int nPort = TestPort();
+    TMachine Host( "Host", HostDescription( "Host", nPort ) );
+    TMachine Ann( "Ann", ClientDescription( "Ann", nPort ) );
+    ASSERT_TRUE( JoinHost( Host._Session, Ann._Session ) );
+
+    // Far more lines at once than anyone types: the host takes a burst.
+    for ( int i = 0; i < 60; ++i )
+        Ann._Session.PostOrder( Chat( "flood", Ann ) );
+    Ann._Session.PostOrder( new TRecordedOrder( 1 ) );
+    ASSERT_TRUE( PumpUntil( { &Host._Session, &Ann._Session }, [] { return TRecordedOrder::NumbersIn( "Host" ).size() == 1; } ) );
+    EXPECT_LE( Host._Buffer.GetMessages().size(), size_t( CServer::DEFAULT_CHAT_BURST ) + 1 );
+    EXPECT_GE( Host._Buffer.GetMessages().size(), 1u );
+
+    // However much is said, a late joiner gets the latest lines only.
+    for ( int i = 0; i < 3 * CSession::MAX_LOGGED_CHAT; ++i )
+        Host._Session.PostOrder( Chat( "host talk", Host ) );
+    Host._Session.Update();
+    int nChat = 0;
+    for ( const std::unique_ptr<COrder>& pOrder : Host._Session.GetExecutedOrders() )
+        nChat += pOrder->IsChat() ? 1 : 0;
+    EXPECT_EQ( nChat, CSession::MAX_LOGGED_CHAT );
+    TMachine Late( "Late", ClientDescription( "Late", nPort ) );
+    ASSERT_TRUE( JoinHost( Host._Session, Late._Session ) );
+    EXPECT_EQ( Late._Buffer.GetMessages().size(), size_t( CSession::MAX_LOGGED_CHAT ) );
+    EXPECT_EQ( TRecordedOrder::NumbersIn( "Late" ), std::vector<int>{ 1 } );
+}
+
+TEST_F( THostileFixture, ALateJoinerCatchesUpOnAStateFarLargerThanOnePacket )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    constexpr int COMMANDS = 10000;
+    for ( int i = 0; i < COMMANDS; ++i )
+        Host.PostOrder( new TRecordedOrder( i ) );
+    Host.Update();
+    ASSERT_GT( Host.WriteGameState().GetSize(), 4 * MAX_PIECE_SIZE );
+    CSession Late( ClientDescription( "Late", nPort ) );
+    ASSERT_TRUE( JoinHost( Host, Late ) );
+    const std::vector<int> Replayed = TRecordedOrder::NumbersIn( "Late" );
+    ASSERT_EQ( Replayed.size(), size_t( COMMANDS ) );
+    EXPECT_EQ( Replayed.back(), COMMANDS - 1 );
+}
+
+TEST_F( THostileFixture, ApplicationMessagesAndCommandPacketsStopAt64KiB )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    TRecordingListener Heard;
+    CSession Ann( ClientDescription( "Ann", nPort ) );
+    Ann.AddListener( &Heard );
+    ASSERT_TRUE( JoinHost( Host, Ann ) );
+    for ( int nSize : { MAX_APPLICATION_MESSAGE_SIZE + 1, MAX_APPLICATION_MESSAGE_SIZE } )
+    {
+        CBlob Message;
+        Message.Append( std::string( size_t( nSize ), 'm' ).data(), nSize );
+        Host.SendApplicationMessage( Message, Ann.GetClientId() );
+    }
+    ASSERT_TRUE( PumpUntil( { &Host, &Ann }, [&] { return Heard._nApplicationMessages == 1; } ) );
+    PumpUntil( { &Host, &Ann }, [] { return false; }, 0.1 );
+    ASSERT_EQ( Ann.GetApplicationMessages().size(), 1u );
+    EXPECT_EQ( Ann.GetApplicationMessages()[0].GetSize(), MAX_APPLICATION_MESSAGE_SIZE );
+
+    // A command packet of exactly the limit is read; one byte more is not.
+    CBlob Command = WriteCommandToBlob( TRecordedOrder( 7 ) );
+    const char* pReason = nullptr;
+    std::vector<std::uint8_t> Bytes( Command.GetData(), Command.GetData() + Command.GetSize() );
+    Bytes.resize( MAX_COMMAND_PACKET_SIZE + 1, 0 );
+    EXPECT_EQ( ReadCommandFromBytes( Bytes.data(), MAX_COMMAND_PACKET_SIZE + 1, "Host", nullptr, &pReason ), nullptr );
+    EXPECT_STREQ( pReason, "command packet too large" );
+    std::unique_ptr<COrder> pAtLimit( ReadCommandFromBytes( Bytes.data(), MAX_COMMAND_PACKET_SIZE, "Host", nullptr, &pReason ) );
+    EXPECT_STRNE( pReason, "command packet too large" );
+}
+
+TEST_F( THostileFixture, TheHostsOwnCommandsLongerThanAPacketReachEveryClientWhole )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    CSession Ann( ClientDescription( "Ann", nPort ) ), Bob( ClientDescription( "Bob", nPort ) );
+    ASSERT_TRUE( JoinHost( Host, Ann ) );
+    ASSERT_TRUE( JoinHost( Host, Bob ) );
+    constexpr int LONG = 3 * MAX_COMMAND_PACKET_SIZE;
+    TRecordedOrder* pLong = new TRecordedOrder( 1 );
+    pLong->Pad( LONG );
+    Host.PostOrder( pLong );
+    Host.PostOrder( new TRecordedOrder( 2 ) );
+    auto Arrived = [] {
+        return TRecordedOrder::NumbersIn( "Ann" ).size() == 2 && TRecordedOrder::NumbersIn( "Bob" ).size() == 2;
+    };
+    ASSERT_TRUE( PumpUntil( { &Host, &Ann, &Bob }, Arrived ) );
+    for ( const char* pClient : { "Ann", "Bob" } )
+    {
+        EXPECT_EQ( TRecordedOrder::NumbersIn( pClient ), ( std::vector<int>{ 1, 2 } ) ) << pClient;
+        for ( const TRecordedOrder::TExecution& Execution : TRecordedOrder::Executions() )
+            if ( Execution._Session == pClient && Execution._nNumber == 1 )
+            {
+                EXPECT_EQ( Execution._nPaddingSize, LONG ) << pClient;
+            }
+    }
+}
+
 TEST_F( THostileFixture, AGameAdmitsTheClientsOfItsSetUpEachByItsOwnSecretAsItsOwnPlayers )
 {
     // The set-up: its host gives each client a secret of its own.
