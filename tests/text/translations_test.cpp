@@ -146,7 +146,7 @@ std::multiset<std::string> Placeholders( const std::string& Text )
     return Names;
 }
 
-const char* const LANGUAGES[] = { "English", "German", "French", "Swedish" };
+const char* const LANGUAGE_NAMES[] = { "English", "German", "French", "Swedish" };
 // Columns of the table: context, key, then the languages in that order.
 const size_t FIRST_LANGUAGE = 2;
 
@@ -172,8 +172,8 @@ TEST( Translations, EveryRowHasEveryLanguageAndTheEnglishPlaceholders )
         for ( size_t i = 0; i < 4; ++i )
         {
             const std::string& Cell = Row[FIRST_LANGUAGE + i];
-            EXPECT_FALSE( Cell.empty() ) << LANGUAGES[i] << " missing for " << Utf8( Row[1] );
-            EXPECT_EQ( Placeholders( Cell ), English ) << LANGUAGES[i] << ": " << Utf8( Cell );
+            EXPECT_FALSE( Cell.empty() ) << LANGUAGE_NAMES[i] << " missing for " << Utf8( Row[1] );
+            EXPECT_EQ( Placeholders( Cell ), English ) << LANGUAGE_NAMES[i] << ": " << Utf8( Cell );
         }
     }
 }
@@ -216,12 +216,12 @@ TEST( Translations, EachLanguageNamesTheGameTermsAsTheGlossaryDoes )
                 const std::string Found = FindWord( Term[1 + i], Words( Cell ) );
                 if ( bRuledOut )
                 {
-                    EXPECT_TRUE( Found.empty() ) << LANGUAGES[i] << " says \"" << Utf8( Found ) << "\" ("
+                    EXPECT_TRUE( Found.empty() ) << LANGUAGE_NAMES[i] << " says \"" << Utf8( Found ) << "\" ("
                                                  << Utf8( Term[0] ) << "): " << Utf8( Cell );
                 }
                 else
                 {
-                    EXPECT_FALSE( Found.empty() ) << LANGUAGES[i] << " names \"" << Utf8( Term[0] )
+                    EXPECT_FALSE( Found.empty() ) << LANGUAGE_NAMES[i] << " names \"" << Utf8( Term[0] )
                                                   << "\" otherwise: " << Utf8( Cell );
                 }
             }
