@@ -4,6 +4,7 @@
 // load window, and back to the main menu. Screenshots of each step go to the build folder.
 
 #include "tests/gameentry/frontendfixture.h"
+#include "adjudication/match.h"
 
 #include "client/gamesettings.h"
 #include "gameentry/avatarselectionoption.h"
