@@ -78,7 +78,6 @@ set(PALANDRY_UNITY_LIBRARY_ALONE
   palandrylib/gameentry/gameentryoption.cpp
   palandrylib/gameentry/settingsscreen.cpp
   palandrylib/gameentry/singleplayersetupscreen.cpp
-  palandrylib/mapscreen/mapcontrollerevents.cpp
   palandrylib/multiplayer/channelhandler.cpp
   palandrylib/multiplayer/metaserveradmin.cpp
   palandrylib/multiplayer/metaservermain.cpp

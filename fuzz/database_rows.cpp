@@ -5,7 +5,7 @@
 // past the server's own checks, and then every question the server asks of
 // those tables is asked. A question may fail with the database's exception;
 // nothing may crash.
-#include "fuzzsupport.h"
+#include "fuzzlobbystore.h"
 #include "foundation/blob.h"
 #include "lobby/lobbystore.h"
 #include "lobbydatabase/sqlitedatabase.h"
@@ -68,18 +68,6 @@ const TTable TABLES[] = {
       7 },
 };
 
-// Runs one question; the database's own exception is an answer too.
-template <class TQuestion>
-void Ask( TQuestion Question )
-{
-    try
-    {
-        Question();
-    }
-    catch ( const CDatabaseException& )
-    {
-    }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
@@ -94,35 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
         TSqlValues Values;
         for ( int i = 0; i < Table.nValues; ++i )
             Values.push_back( Bytes.Value() );
-        Ask( [&] { Database.Query( Table.szInsert, Values ); } );
+        AskStore( [&] { Database.Query( Table.szInsert, Values ); } );
     }
 
     CLobbyStore Store( Database );
-    std::vector<CString> Names;
-    Ask( [&] {
-        for ( const CUserRecord& User : Store.GetAllUsers() )
-            Names.push_back( User.GetName() );
-    } );
-    Ask( [&] { Store.GetLadder(); } );
-    Names.push_back( CString() );
-    for ( const CString& Name : Names )
-    {
-        Ask( [&] { Store.FindUser( Name, true ); } );
-        Ask( [&] { Store.FindUser( Name, false ); } );
-        Ask( [&] { Store.FindLogin( Name ); } );
-        Ask( [&] {
-            const int nId = Store.GetUserId( Name );
-            Store.GetLoginType( nId );
-            Store.GetScore( nId );
-            Store.GetCreatorsOfGamesOf( nId );
-        } );
-        Ask( [&] {
-            for ( const auto& pGame : Store.GetSavedGames( Name ) )
-                if ( pGame && pGame->GetGame() )
-                    pGame->GetGame()->GetSize();
-        } );
-    }
+    AskEveryUserQuestion( Store, {} );
     for ( int nGame = -1; nGame < 4; ++nGame )
-        Ask( [&] { Store.GetGameCreator( nGame ); } );
+        AskStore( [&] { Store.GetGameCreator( nGame ); } );
     return 0;
 }

@@ -46,10 +46,20 @@ using TFuzzGuiSteps = std::function<void(CGraphics& Graphics, CGui& Gui)>;
 inline const bool g_bMissingGraphicsReported =
     (ReportedAssertions().insert("pType@graphics"), ReportedAssertions().insert("Result@graphics"), true);
 
+// The graphics settings of the GUI targets: no shadows, or every input's
+// graphics object would make a 2048x2048 shadow map that no widget uses.
+inline CGraphicsSettings& FuzzGuiSettings()
+{
+    static CGraphicsSettings s_Settings;
+    static const bool s_bQuiet = (s_Settings.SetShadows(false), true);
+    (void)s_bQuiet;
+    return s_Settings;
+}
+
 inline void FuzzGuiFile(CFuzzFolder& Folder, const uint8_t* pData, size_t nSize, int nWidth, int nHeight,
                         size_t nMaxTypes, const TFuzzGuiMaker& Make, const TFuzzGuiSteps& Steps)
 {
-    static CGraphicsSettings Settings;
+    CGraphicsSettings& Settings = FuzzGuiSettings();
     const std::string Path = Folder.Write("guitypes.txt", pData, nSize);
     CGraphics Graphics(new render::CRecordingDevice(nWidth, nHeight), &Settings);
     CScene Scene;

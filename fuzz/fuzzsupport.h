@@ -24,6 +24,15 @@ extern "C" const char* __ubsan_default_options()
     return "halt_on_error=1:print_stacktrace=1";
 }
 
+// The mesh library leaves what it had built of a broken ".x" file behind
+// when its parser gives up (an exception inside the library, past any code
+// of ours): leaks allocated inside it are not ours to free. Any other leak
+// ends the run.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libassimp.so\n";
+}
+
 // The reports the code makes on purpose about malformed input it then
 // handles (a mesh file that cannot be read, say): a target names them with
 // ReportedAssertions, by the expression alone or as "expression@file" for

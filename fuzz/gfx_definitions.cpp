@@ -108,7 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
         std::abort();
     const std::string Path = Folder.Write( "graphics.txt", pData, nSize );
     const std::vector<std::string> Names = NamesIn( pData, nSize );
+    // Without shadows: each input's two graphics objects would make a
+    // 2048x2048 shadow map first, a hundred times the work of the input.
     static CGraphicsSettings Settings;
+    static const bool s_bNoShadows = ( Settings.SetShadows( false ), true );
+    (void)s_bNoShadows;
     {
         CGraphics Graphics( new render::CRecordingDevice( 160, 120 ), &Settings );
         CParser Parser = Open( Path );

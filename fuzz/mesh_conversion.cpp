@@ -52,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
 
     CAnimationHandler::Load( "input.x" );
 
+    // No shadows: a 2048x2048 shadow map for every input is not what is
+    // fuzzed here.
     static CGraphicsSettings Settings;
+    static const bool s_bNoShadows = ( Settings.SetShadows( false ), true );
+    (void)s_bNoShadows;
     CGraphics Graphics( new render::CRecordingDevice( 160, 120 ), &Settings );
     CParser Parser( new CTextLexer( new CDiscFile( CString( "types.txt" ), FILE_MODE_TEXT, false ) ),
                     CString( "UNNAMED_SESSION" ) );

@@ -17,17 +17,20 @@
 //   strong  makes a few dozen candidate order sets (towards the nearest
 //           centre not owned, supports for contested moves, threatened own
 //           centres covered, stranded armies convoyed), resolves each
-//           against the greedy guess of every other nation's orders and
-//           plays the best; retreats and builds as the greedy bot does.
+//           against two guesses of every other nation's orders (greedy,
+//           and the plain set of the same rules), improves the best one
+//           unit at a time by the same resolution and plays it; retreats
+//           and builds as the greedy bot does.
 // A game ends after the given number of years or when a nation has won.
 //
 // Prints one line per game and, per kind of seat, the games, the final
 // centres (mean and standard deviation), the wins and the eliminations,
 // then pairs of seats compared by seed with a one-sided Wilcoxon
 // signed-rank test, and the computer players' conduct over all games:
-// confirmed deals with orders and those a computer member broke, nations
-// left without orders, open retreats left unused, and the CPU time per game
-// year of the games among computer players. Exits with 1 when a game fails
+// confirmed deals with orders and those a computer member broke, units
+// left without orders, open retreats left unused, home centres left open
+// in the fall and lost, moves against treaty partners, and the CPU time per
+// game year of the games among computer players. Exits with 1 when a game fails
 // (a phase outlasting its limit, a command the session refused, a crash).
 //
 //   aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J]
@@ -55,11 +58,13 @@
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/province.h"
+#include "adjudication/adjudicator.h"
 #include "adjudication/resolver.h"
 #include "ai/advanceplans.h"
 #include "ai/planevaluator.h"
 #include "negotiation/expressiongenerator.h"
 #include "adjudication/agreementconflictfinder.h"
+#include "ai/treaties.h"
 
 using namespace aiplay;
 
@@ -131,13 +136,24 @@ struct CGameResult
     std::string Winner;
     std::string Failure;
     // Over the computer players of the game: confirmed deals with orders,
-    // those a computer member broke, movement phases in which a computer
-    // nation with units ordered none, and dislodged units with an open
-    // retreat left without a retreat or a disband.
+    // those a computer member broke, units left without an order in a
+    // movement phase, and dislodged units with an open retreat left without
+    // a retreat or a disband.
     int nDeals = 0;
     int nBrokenDeals = 0;
-    int nUnorderedNations = 0;
+    int nUnorderedUnits = 0;
     int nUnusedRetreats = 0;
+    // Over the computer players of the game: home centres left open in the
+    // fall (no unit of the nation stays in or moves into a home centre it
+    // owns while a unit of a nation that is not its treaty partner stands
+    // next to it), those of them the nation no longer owns at the end of
+    // that year, and moves into a province where a treaty partner's unit
+    // stands or into a centre a treaty partner owns, and those of them
+    // against a partner that had broken a deal with the nation before.
+    int nHomeOpen = 0;
+    int nHomeOpenLost = 0;
+    int nPartnerMoves = 0;
+    int nPartnerMovesAfterBreach = 0;
     // CPU seconds of the game and the years played.
     double fCpu = 0.0;
 };
@@ -298,19 +314,49 @@ private:
     // The strong bot: a few dozen candidate order sets made by heuristics
     // (towards the nearest centre not owned, supports for contested moves,
     // threatened own centres covered, stranded armies convoyed), each
-    // resolved against the greedy guess of every other nation's orders; the
-    // best board after the phase (centres at the end of the year in the
-    // fall) wins.
+    // resolved against two guesses of every other nation's orders (the
+    // greedy guess, and the plain advance set of the same heuristics); the
+    // best board after the phase on average (centres at the end of the year
+    // in the fall) wins. The winner is then improved one unit at a time:
+    // every other move, hold and support of the unit is resolved against
+    // the same guesses and a better set is kept.
     void StrongMovements( const CExpressionSet& World, CExpressionSet& Orders )
     {
         const TProvinceRefs Own = OwnCentres( World );
         CAdvancePlanner Planner( _Turn, World, _pNation );
         if ( !Planner.HasUnits() )
             return;
-        CExpressionSet Guess;
+        std::vector<CExpressionSet> Guesses( 3 );
+        TNationArray<CExpressionSet> Plain;
         for ( TNation* pOther : Map()->GetNations() )
-            if ( pOther != _pNation )
-                AddGreedyMovements( _Turn, World, pOther, Guess );
+        {
+            Plain[ pOther ] = GuessMovements( _Turn, World, pOther );
+            if ( pOther == _pNation )
+                continue;
+            AddGreedyMovements( _Turn, World, pOther, Guesses[ 0 ] );
+            Guesses[ 1 ].AddSet( Plain[ pOther ] );
+        }
+        // Each other nation's best reply to the plain sets of the rest.
+        for ( TNation* pOther : Map()->GetNations() )
+            if ( pOther != _pNation && World.GetNoOfUnits( pOther ) > 0 )
+            {
+                CExpressionSet Rest;
+                for ( TNation* pNation : Map()->GetNations() )
+                    if ( pNation != pOther )
+                        Rest.AddSet( Plain[ pNation ] );
+                Guesses[ 2 ].AddSet( GuessReply( Map(), _Turn, World, pOther, Rest, 6 ) );
+            }
+        auto Score = [ & ]( const CExpressionSet& Candidate ) {
+            float fScore = 0.0f;
+            for ( const CExpressionSet& Guess : Guesses )
+            {
+                CExpressionSet Board( World );
+                Board.AddSet( Candidate );
+                Board.AddSet( Guess );
+                fScore += ScoreBoard( Board, Own );
+            }
+            return fScore;
+        };
 
         const int NO_OF_CANDIDATES = 30;
         float fBest = -1.0e30f;
@@ -318,15 +364,49 @@ private:
         for ( int k = 0; k < NO_OF_CANDIDATES; ++k )
         {
             CExpressionSet Candidate = Planner.MakeCandidate( k, _Random );
-            CExpressionSet Board( World );
-            Board.AddSet( Candidate );
-            Board.AddSet( Guess );
-            const float fScore = ScoreBoard( Board, Own );
+            const float fScore = Score( Candidate );
             if ( fScore > fBest )
             {
                 fBest = fScore;
                 Best = Candidate;
             }
+        }
+        const int TRIALS = 120;
+        int nTrials = 0;
+        for ( int nPass = 0; nPass < 2 && nTrials < TRIALS; ++nPass )
+        {
+            bool bChanged = false;
+            for ( const CUnitExpression& Unit : World.GetUnits() )
+            {
+                if ( Unit.GetNation() != _pNation || nTrials >= TRIALS )
+                    continue;
+                for ( const std::unique_ptr<CExpression>& pOption : RefineOptions( _Turn, Unit, World, Best ) )
+                {
+                    if ( ++nTrials > TRIALS )
+                        break;
+                    CExpressionSet Trial;
+                    for ( const CExpression* pOrder : Best.GetAll() )
+                        if ( !dynamic_cast<const COrderExpression*>( pOrder ) ||
+                             static_cast<const COrderExpression*>( pOrder )->GetUnit().GetLocation() !=
+                                 Unit.GetLocation() )
+                        {
+                            CExpressionInserter Inserter( &Trial );
+                            pOrder->Accept( Inserter );
+                        }
+                    CExpressionInserter Inserter( &Trial );
+                    pOption->Accept( Inserter );
+                    const float fScore = Score( Trial );
+                    if ( fScore > fBest )
+                    {
+                        fBest = fScore;
+                        Best = Trial;
+                        bChanged = true;
+                        break;
+                    }
+                }
+            }
+            if ( !bChanged )
+                break;
         }
         Orders.AddSet( Best );
     }
@@ -458,7 +538,109 @@ bool IsComputer( Match& Game, TNation* pNation )
     return pParticipant && pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() == PLAYERTYPE_COMPUTER;
 }
 
-void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet& Before, CGameResult& Result )
+// A home centre left open in the fall, waiting for the end of its year to
+// tell whether it was lost.
+struct COpening
+{
+    TNation* pNation;
+    const TProvince* pProvince;
+    int nYear;
+};
+
+// Whether a unit of the nation is in the province once the orders are
+// carried out as given: one that stays there, or one that moves in.
+bool KeepsProvince( const CExpressionSet& Before, const CExpressionSet& Orders, const TNation* pNation,
+                    const TProvince* pProvince )
+{
+    for ( const CMoveExpression& Move : Orders.GetMoves() )
+        if ( Move.GetDestination()->GetProvince() == pProvince )
+            return true;
+    for ( const CUnitExpression& Unit : Before.GetUnits() )
+    {
+        if ( Unit.GetNation() != pNation || Unit.GetLocation()->GetProvince() != pProvince )
+            continue;
+        for ( const CMoveExpression& Move : Orders.GetMoves() )
+            if ( Move.GetUnit().GetLocation() == Unit.GetLocation() )
+                return false;
+        return true;
+    }
+    return false;
+}
+
+// Whether a unit of a nation other than the nation and its treaty partners
+// stands next to the province.
+bool IsReachedByOthers( const CExpressionSet& Before, const TNation* pNation, const TNationArray<bool>& Partners,
+                        const TProvince* pProvince )
+{
+    for ( const CUnitExpression& Unit : Before.GetUnits() )
+        if ( Unit.GetNation() != pNation && !Partners[ Unit.GetNation() ] )
+            for ( const TLocation* pNeighbour : Unit.GetLocation()->GetNeighbours() )
+                if ( pNeighbour->GetProvince() == pProvince )
+                    return true;
+    return false;
+}
+
+// The home centres the computer nations leave open in the fall, and their
+// moves against treaty partners in every movement phase.
+// Who broke a deal with whom: (breaker, other member) for every member whose
+// orders went against a confirmed deal.
+typedef std::set<std::pair<const TNation*, const TNation*>> TBreaches;
+
+void CountMovementConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet& Before,
+                           const TBreaches& Breaches, std::vector<COpening>& Openings, CGameResult& Result )
+{
+    for ( TParticipant* pParticipant : Game.GetParticipants() )
+    {
+        TNation* pNation = pParticipant->GetNation();
+        if ( !IsComputer( Game, pNation ) )
+            continue;
+        const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
+        const TNationArray<bool> Partners = FindTreatyPartners( Game, pNation, Turn );
+        for ( const CMoveExpression& Move : Orders.GetMoves() )
+        {
+            if ( !IsMoveAgainst( Move, Before, Partners ) )
+                continue;
+            ++Result.nPartnerMoves;
+            TNationArray<bool> Trusted( Partners );
+            for ( TNation* pOther : Game.GetMap()->GetNations() )
+                if ( Breaches.count( { pOther, pNation } ) )
+                    Trusted[ pOther ] = false;
+            Result.nPartnerMovesAfterBreach += IsMoveAgainst( Move, Before, Trusted ) ? 0 : 1;
+        }
+        // The fall's moves decide who owns the centres at the end of the year.
+        if ( Turn.GetPhase() != 4 )
+            continue;
+        for ( const TProvince* pHome : pNation->GetHomeProvinces() )
+        {
+            if ( !pHome->IsSupplyCenter() || !OwnedCentres( Before, pNation ).count( pHome ) ||
+                 KeepsProvince( Before, Orders, pNation, pHome ) || !IsReachedByOthers( Before, pNation, Partners, pHome ) )
+                continue;
+            ++Result.nHomeOpen;
+            Openings.push_back( COpening{ pNation, pHome, Turn.GetYear() } );
+        }
+    }
+}
+
+// The openings whose year has ended: lost when the nation no longer owns
+// the centre.
+void SettleOpenings( const TPalandryTime& Turn, const CExpressionSet& World, std::vector<COpening>& Openings,
+                     CGameResult& Result, bool bFinal )
+{
+    std::vector<COpening> Open;
+    for ( const COpening& Opening : Openings )
+    {
+        const bool bSettled =
+            bFinal || Opening.nYear < Turn.GetYear() || Turn.GetPhaseKind() == TPalandryTime::BUILD_KIND;
+        if ( !bSettled )
+            Open.push_back( Opening );
+        else if ( !OwnedCentres( World, Opening.pNation ).count( Opening.pProvince ) )
+            ++Result.nHomeOpenLost;
+    }
+    Openings.swap( Open );
+}
+
+void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet& Before, TBreaches& Breaches,
+                   CGameResult& Result )
 {
     const int nKind = Turn.GetPhaseKind();
     for ( TParticipant* pParticipant : Game.GetParticipants() )
@@ -467,8 +649,10 @@ void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet&
         if ( !IsComputer( Game, pNation ) )
             continue;
         const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
-        if ( nKind == TPalandryTime::MOVEMENT_KIND && Before.GetNoOfUnits( pNation ) > 0 && !HoldsOrders( Orders ) )
-            ++Result.nUnorderedNations;
+        if ( nKind == TPalandryTime::MOVEMENT_KIND )
+            for ( const CUnitExpression& Unit : Before.GetUnits() )
+                if ( Unit.GetNation() == pNation && !Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) )
+                    ++Result.nUnorderedUnits;
         if ( nKind != TPalandryTime::RETREAT_KIND )
             continue;
         const CExpressionGenerator Generator( nullptr, CDimension( Turn, CStage(), CNationSet( pNation ) ) );
@@ -503,11 +687,14 @@ void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet&
         bool bBroken = false;
         for ( const CNationRef& Member : Members.GetNations() )
         {
-            if ( !IsComputer( Game, Member.Get() ) )
-                continue;
             const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( Member.Get() ) );
             CAgreementConflictFinder Finder( &Agreed, &Orders, &Before, Member.Get(), &Members, true );
-            bBroken = bBroken || Finder.Find().GetCount() > 0;
+            if ( Finder.Find().GetCount() == 0 )
+                continue;
+            for ( const CNationRef& Other : Members.GetNations() )
+                if ( Other.Get() != Member.Get() )
+                    Breaches.insert( { Member.Get(), Other.Get() } );
+            bBroken = bBroken || IsComputer( Game, Member.Get() );
         }
         Result.nBrokenDeals += bBroken ? 1 : 0;
     }
@@ -557,6 +744,8 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
                 uint32_t( Spec.nSeed ) * 2654435761u + 1u + uint32_t( Bots.size() ) ) );
     }
 
+    std::vector<COpening> Openings;
+    TBreaches Breaches;
     const int nEndYear = Game.GetTurn().GetYear() + Options.nYears;
     const int nFirstYear = Game.GetTurn().GetYear();
     while ( Game.GetTurn().GetYear() < nEndYear && !Game.GetWinner() )
@@ -581,9 +770,18 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
                 return Result;
             }
         }
-        if ( Turn.GetPhaseKind() != TPalandryTime::RESOLUTION_KIND && Turn.GetPhaseKind() != TPalandryTime::INVALID_KIND )
-            CountConduct( Game, Turn, Before, Result );
+        if ( Turn.GetPhaseKind() == TPalandryTime::RESOLUTION_KIND || Turn.GetPhaseKind() == TPalandryTime::INVALID_KIND )
+            continue;
+        SettleOpenings( Turn, Before, Openings, Result, false );
+        // The moves first: a deal broken in this phase was not known yet.
+        if ( Turn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND )
+            CountMovementConduct( Game, Turn, Before, Breaches, Openings, Result );
+        CountConduct( Game, Turn, Before, Breaches, Result );
     }
+    // The last year's openings by the board the game ends with (its fall
+    // centres are counted once the fall's retreats are done).
+    SettleOpenings( Game.GetTurn(), CAdjudicator::UpdateSupplyCenterOwnership( Game.GetTruth() ), Openings, Result,
+                    true );
     const size_t nPosted = Host.Posted.size();
     const size_t nExecuted = Host.GetSession().GetExecutedOrders().size();
     if ( nPosted != nExecuted )
@@ -608,11 +806,13 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
 std::string Encode( const CGameResult& Result )
 {
     char Line[ 512 ];
-    std::snprintf( Line, sizeof( Line ), "%d %d %d %d %d %d %d %d %s %s %s %d %d %d %d %.3f\n", Result.bOk ? 1 : 0,
+    std::snprintf( Line, sizeof( Line ), "%d %d %d %d %d %d %d %d %s %s %s %d %d %d %d %d %d %d %d %.3f\n",
+                   Result.bOk ? 1 : 0,
                    Result.Spec.nSeed, Result.Spec.nKind, Result.Spec.nSeat, Result.nCentres, Result.nUnits,
                    Result.bWon ? 1 : 0, Result.nYearsPlayed, Result.Nation.empty() ? "-" : Result.Nation.c_str(),
                    Result.Winner.empty() ? "-" : Result.Winner.c_str(), Result.Failure.empty() ? "-" : "failed",
-                   Result.nDeals, Result.nBrokenDeals, Result.nUnorderedNations, Result.nUnusedRetreats, Result.fCpu );
+                   Result.nDeals, Result.nBrokenDeals, Result.nUnorderedUnits, Result.nUnusedRetreats, Result.nHomeOpen,
+                   Result.nHomeOpenLost, Result.nPartnerMoves, Result.nPartnerMovesAfterBreach, Result.fCpu );
     std::string Text( Line );
     if ( !Result.Failure.empty() )
         Text += "#" + Result.Failure + "\n";
@@ -623,10 +823,11 @@ bool Decode( const std::string& Text, CGameResult& Result )
 {
     int nOk = 0, nWon = 0;
     char Nation[ 64 ] = {}, Winner[ 64 ] = {}, Status[ 64 ] = {};
-    if ( std::sscanf( Text.c_str(), "%d %d %d %d %d %d %d %d %63s %63s %63s %d %d %d %d %lf", &nOk, &Result.Spec.nSeed,
+    if ( std::sscanf( Text.c_str(), "%d %d %d %d %d %d %d %d %63s %63s %63s %d %d %d %d %d %d %d %d %lf", &nOk, &Result.Spec.nSeed,
                       &Result.Spec.nKind, &Result.Spec.nSeat, &Result.nCentres, &Result.nUnits, &nWon,
                       &Result.nYearsPlayed, Nation, Winner, Status, &Result.nDeals, &Result.nBrokenDeals,
-                      &Result.nUnorderedNations, &Result.nUnusedRetreats, &Result.fCpu ) != 16 )
+                      &Result.nUnorderedUnits, &Result.nUnusedRetreats, &Result.nHomeOpen, &Result.nHomeOpenLost,
+                      &Result.nPartnerMoves, &Result.nPartnerMovesAfterBreach, &Result.fCpu ) != 20 )
         return false;
     Result.bOk = nOk == 1;
     Result.bWon = nWon == 1;
@@ -838,15 +1039,20 @@ void PrintTable( const std::vector<CGameResult>& Results )
         const std::string Name = std::string( SEAT_NAMES[ Pair[ 0 ] ] ) + " > " + SEAT_NAMES[ Pair[ 1 ] ];
         std::printf( "%-20s %6zu %10.2f %8d %8.2f %10.2g\n", Name.c_str(), Differences.size(), fMean, nUsed, fZ, fP );
     }
-    int nDeals = 0, nBroken = 0, nUnordered = 0, nUnused = 0, nYears = 0;
+    int nDeals = 0, nBroken = 0, nUnordered = 0, nUnused = 0, nYears = 0, nOpen = 0, nLost = 0, nAgainst = 0,
+        nAfterBreach = 0;
     double fCpu = 0.0;
     for ( const CGameResult& Result : Results )
         if ( Result.bOk )
         {
             nDeals += Result.nDeals;
             nBroken += Result.nBrokenDeals;
-            nUnordered += Result.nUnorderedNations;
+            nUnordered += Result.nUnorderedUnits;
             nUnused += Result.nUnusedRetreats;
+            nOpen += Result.nHomeOpen;
+            nLost += Result.nHomeOpenLost;
+            nAgainst += Result.nPartnerMoves;
+            nAfterBreach += Result.nPartnerMovesAfterBreach;
             if ( Result.Spec.nKind == SEAT_AI )
             {
                 fCpu += Result.fCpu;
@@ -854,8 +1060,11 @@ void PrintTable( const std::vector<CGameResult>& Results )
             }
         }
     std::printf( "\ncomputer players over all games: %d confirmed deals with orders, %d broken by a computer member;\n"
-                 "%d movement phases of a nation with units left without orders; %d open retreats left unused\n",
+                 "%d units left without orders in a movement phase; %d open retreats left unused\n",
                  nDeals, nBroken, nUnordered, nUnused );
+    std::printf( "%d home centres left open in the fall, %d of them lost that year; %d moves against a treaty "
+                 "partner, %d of them after the partner broke a deal\n",
+                 nOpen, nLost, nAgainst, nAfterBreach );
     if ( nYears > 0 )
         std::printf( "games of seven computer players: %.3f s of CPU per game year (whole game, all players)\n",
                      fCpu / double( nYears ) );

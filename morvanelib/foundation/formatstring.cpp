@@ -3,6 +3,7 @@
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
 #include "foundation/localisation.h"
+#include "foundation/log.h"
 
 namespace
 {
@@ -173,10 +174,11 @@ std::unique_ptr<CFormatPart> CNestedTextPart::Clone() const
 
 CString CNestedTextPart::Render( const CTextArgumentTable& Arguments, const CGrammar& Grammar ) const
 {
+    // A placeholder that nothing binds (a name or a table row holding one
+    // the code does not know) shows itself.
     const CTextArgument* pPart = Arguments.Find( _Name );
-    MORVANE_ASSERT( pPart );
     if ( !pPart )
-        return ToText();   // an unbound placeholder shows itself
+        return ToText();
     return pPart->GetText().GetText( Grammar );
 }
 
@@ -194,8 +196,8 @@ std::vector<CString> CNestedTextPart::GetVariableNames() const
 CPrintfPart::CPrintfPart( const CString& Name, const CString& Format )
     : _Name( Name ), _Format( Format )
 {
+    // A specifier without its conversion ("%") renders as an unknown format.
     MORVANE_ASSERT( _Format.GetLength() >= 1 && _Format[0] == u'%' );
-    MORVANE_ASSERT( _Format.GetLength() >= 2 );
 }
 
 std::unique_ptr<CFormatPart> CPrintfPart::Clone() const
@@ -206,7 +208,6 @@ std::unique_ptr<CFormatPart> CPrintfPart::Clone() const
 CString CPrintfPart::Render( const CTextArgumentTable& Arguments, const CGrammar& ) const
 {
     const CTextArgument* pPart = Arguments.Find( _Name );
-    MORVANE_ASSERT( pPart );
     if ( !pPart )
         return ToText();   // an unbound placeholder shows itself
 
@@ -265,7 +266,6 @@ CString CAgreementPart::Render( const CTextArgumentTable& Arguments, const CGram
 {
     const CTextEntry& Entry = _pDb->Lookup( _Key, _Context );
     const CTextArgument* pTextPart = Arguments.Find( _Name );
-    MORVANE_ASSERT( pTextPart );
     // Without the argument the other text is shown in its basic form
     // (singular, subject, masculine).
     const CGrammar ArgumentGrammar = pTextPart ? pTextPart->GetGrammar( Grammar ) : CGrammar();
@@ -396,16 +396,16 @@ void CTextFormat::Parse( const CString& Text, const CString& Context )
             break;
 
         case PLACEHOLDER_NAME:
+            // An empty name is a placeholder that nothing binds: it shows
+            // itself.
             if ( Unit == SPECIFIER && !bAfterHash )
             {
-                MORVANE_ASSERT( nPartStart != nPartEnd );
                 Name = Text.SubString( nPartStart, nPartEnd );
                 State = PLACEHOLDER_FORMAT;
                 nPartStart = i + 1;
             }
             else if ( Unit == AGREEMENT )
             {
-                MORVANE_ASSERT( nPartStart != nPartEnd );
                 Name = Text.SubString( nPartStart, nPartEnd );
                 bAfterHash = true;
                 nPartStart = i + 1;
@@ -427,9 +427,10 @@ void CTextFormat::Parse( const CString& Text, const CString& Context )
             break;
 
         case PLACEHOLDER_FORMAT:
+            // A "#" after the specifier's first unit drops what came before
+            // it.
             if ( Unit == AGREEMENT )
             {
-                MORVANE_ASSERT( i == nPartStart );
                 bAfterHash = true;
                 nPartStart = i + 1;
             }
@@ -453,12 +454,11 @@ void CTextFormat::Parse( const CString& Text, const CString& Context )
         }
     }
 
-    // An unterminated placeholder or tag leaves the units after its last
-    // delimiter as static text.
+    // An unterminated placeholder or tag (a lone "$" or "@" in a name or a
+    // table row) leaves the units after its last delimiter as static text.
     if ( nPartStart < nLength )
         _Parts.push_back(
             std::make_unique<CStaticTextPart>( RemoveEscapes( Text.SubString( nPartStart, nLength ) ) ) );
-    MORVANE_ASSERT( State == STATIC_TEXT );
 }
 
 CString CTextFormat::Render( const CTextArgumentTable& Arguments, const CGrammar& Grammar ) const
@@ -466,12 +466,13 @@ CString CTextFormat::Render( const CTextArgumentTable& Arguments, const CGrammar
     CRenderScope Scope;
     if ( RenderState.nDepth > MAX_TEXT_NESTING_DEPTH )
     {
-        // Texts nested this deep refer to each other in a circle; the
-        // innermost renders nothing. Reported once per rendering.
+        // Texts nested this deep refer to each other in a circle (a fault
+        // of the table); the innermost renders nothing. Logged once per
+        // rendering.
         if ( !RenderState.bExhausted )
         {
             RenderState.bExhausted = true;
-            MORVANE_ASSERT( RenderState.nDepth <= MAX_TEXT_NESTING_DEPTH );
+            MORVANE_LOG( LOG_KERNEL_FINE ) << "Texts of the table refer to each other in a circle" << std::endl;
         }
         return CString();
     }
@@ -485,7 +486,7 @@ CString CTextFormat::Render( const CTextArgumentTable& Arguments, const CGrammar
             if ( !RenderState.bExhausted )
             {
                 RenderState.bExhausted = true;
-                MORVANE_ASSERT( RenderState.nPartsLeft > 0 );
+                MORVANE_LOG( LOG_KERNEL_FINE ) << "A text of the table grows beyond any sensible size" << std::endl;
             }
             break;
         }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "foundation/exception.h"
 #include "foundation/file.h"
+#include "foundation/filepath.h"
 
 // ---------------------------------------------------------------------------
 // Categories
@@ -213,6 +216,25 @@ CString FormatLogLine( uint32_t nCategory, const CString& SourceFile, int nLine,
     Line += std::to_string( nLine );
     Line += "]: ";
     return CString( Line.data(), static_cast<int>( Line.size() ) ) + Text;
+}
+
+void RotateLogFiles( const CString& FileName, int nKeep )
+{
+    if ( nKeep < 1 )
+        return;
+    const std::string Path = ResolvePath( FileName );
+    std::error_code Error;
+    auto Numbered = [&Path]( int n ) { return n == 0 ? Path : Path + "." + std::to_string( n ); };
+    std::filesystem::remove( Numbered( nKeep ), Error );
+    for ( int n = nKeep - 1; n >= 0; --n )
+        if ( std::filesystem::exists( Numbered( n ), Error ) )
+            std::filesystem::rename( Numbered( n ), Numbered( n + 1 ), Error );
+}
+
+bool IsDebugOutputRequested()
+{
+    const char* pValue = std::getenv( "PALANDRY_DEBUG" );
+    return pValue && *pValue && std::string( pValue ) != "0";
 }
 
 void CDebugLogger::Log( uint32_t nCategory, const CString& SourceFile, int nLine, const CString& Text )

@@ -125,6 +125,18 @@ private:
     bool _bOwnsFile;
 };
 
+// Keeps the last logs of a program: before a new log is written under the
+// name (game-style path), the old one moves to "<name>.1", that one to
+// "<name>.2" and so on; the one that would pass nKeep goes. Files that are
+// missing are skipped; failures are ignored (a log is never worth a
+// failed start).
+void RotateLogFiles( const CString& FileName, int nKeep );
+
+// Whether the debug lines (the categories no file logger takes) were asked
+// for: the environment variable PALANDRY_DEBUG set to anything but "" or
+// "0".
+bool IsDebugOutputRequested();
+
 // The line that the debug and file loggers write, without a line break:
 // "<name>[<file>:<line>]: <text>", or for a number without a category
 // "UNKNOWN CATEGORY: <number>  [<file>:<line>]: <text>". The file is the

@@ -25,8 +25,8 @@ const unsigned int DT_WORDBREAK = platform::TEXT_WORDBREAK;
 const unsigned int DT_NOCLIP = platform::TEXT_NOCLIP;
 const unsigned int DT_CALCRECT = platform::TEXT_CALCRECT;
 
-// The colour the text texture is cleared to: pale yellow, transparent, so
-// that anti-aliased edges blend towards it.
+// The colour the text texture is cleared to: pale yellow, transparent. The
+// glyphs keep their own colour over it and carry their coverage as alpha.
 const std::uint32_t TEXT_CLEAR_COLOR = 0x00FFFF99;
 // The height up to which wrapped rows are kept.
 const int WRAP_HEIGHT_LIMIT = 2000;

@@ -37,9 +37,15 @@ bool BuildFrameQuad( int W, int H, unsigned int F, unsigned int k, const TSprite
         return false;
     if ( bStrictFrame ? !( nFrameWidth - R > 0 && nFrameWidth - L > 0 ) : !( nFrameWidth - R >= 0 && nFrameWidth != L ) )
         return false;
-    const float uL = L / P2W, uR = ( W - R ) / P2W, vT = T / P2H, vB = ( H - B ) / P2H;
-    const float du = ( uR - uL ) / static_cast<float>( F ), dv = vB - vT;
-    const float uS = uL + du * static_cast<float>( k ), vS = vT;
+    // Crops that cross leave nothing (a quad turned inside out would
+    // show the picture mirrored).
+    if ( nFrameWidth - L - R < 0 || H - T - B < 0 )
+        return false;
+    // The window is the frame's own texels less the crops, one texel to a
+    // pixel: a frame of w x h texels covers w x h pixels and each pixel's
+    // centre samples the centre of its texel.
+    const float uS = static_cast<float>( static_cast<int>( k ) * nFrameWidth + L ) / P2W, vS = T / P2H;
+    const float du = static_cast<float>( nFrameWidth - L - R ) / P2W, dv = static_cast<float>( H - T - B ) / P2H;
     const float TL[2] = { uS, vS }, TR[2] = { uS + du, vS }, BL[2] = { uS, vS + dv }, BR[2] = { uS + du, vS + dv };
     const float* Corners[4] = { BL, TL, TR, BR };
     if ( fRotation == 1.0f )
@@ -54,8 +60,8 @@ bool BuildFrameQuad( int W, int H, unsigned int F, unsigned int k, const TSprite
     {
         Corners[0] = BR; Corners[1] = BL; Corners[2] = TL; Corners[3] = TR;
     }
-    const float xLeft = static_cast<float>( L ), xRight = static_cast<float>( nFrameWidth - R - 1 );
-    const float yBottom = static_cast<float>( B ), yTop = static_cast<float>( H - T - 1 );
+    const float xLeft = static_cast<float>( L ), xRight = static_cast<float>( nFrameWidth - R );
+    const float yBottom = static_cast<float>( B ), yTop = static_cast<float>( H - T );
     const float Positions[4][2] = { { xLeft, yBottom }, { xLeft, yTop }, { xRight, yTop }, { xRight, yBottom } };
     for ( int i = 0; i < 4; ++i )
         Quad[i] = { Positions[i][0], Positions[i][1], 1.0f, Corners[i][0], Corners[i][1] };
@@ -236,6 +242,9 @@ void CSprite::Render( CGraphics* pGraphics, IRenderDevice* pDevice, const CMatri
     Update();
     if ( !_pType )
         return;
+    // The type is shared: each sprite draws with its own rotation, crops and
+    // colour, whatever another sprite of the type set last.
+    ApplyToType();
     _pType->SetColor( GetColor() );
     _pType->Render( pGraphics, pDevice, pWorld, fTime, nFrame, nArgument );
 }

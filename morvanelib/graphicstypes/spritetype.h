@@ -26,8 +26,11 @@ struct TSpriteCrop
 // The quad of frame index k (from 0) of a picture W x H pixels in F frames,
 // as a fan bottom-left, top-left, top-right, bottom-right, with the texture
 // corners turned by the rotation (quarter turns 1, 2 or 3; any other value
-// is upright). False, and no quad, when the crops leave nothing to draw. A
-// frame index beyond the picture is taken as its last frame.
+// is upright). The quad covers the frame less its crops one pixel to a
+// texel: from (L, B) to (W / F - R, H - T), its corners on pixel edges,
+// showing the texels of the same extent. False, and no quad, when the crops
+// leave nothing to draw. A frame index beyond the picture is taken as its
+// last frame.
 bool BuildSpriteQuad( int W, int H, unsigned int F, unsigned int k, const TSpriteCrop& Crop, float fRotation,
                       CSpriteVertex Quad[4] );
 

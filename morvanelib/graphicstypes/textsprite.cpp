@@ -102,6 +102,7 @@ void CTextSprite::SetTextWithFont( CGraphics* pGraphics, const STextArguments& A
     _nMarginX = Arguments.nMarginX;
     _nMarginY = Arguments.nMarginY;
     _nAlignment = Arguments.nAlignment;
+    _bFixed = Arguments.bFixed;
     _nFrames = _pType ? _pType->GetNoOfFrames() : 1u;
 
     // 2. and 3.
@@ -140,10 +141,10 @@ void CTextSprite::SetTextWithFont( CGraphics* pGraphics, const STextArguments& A
     }
 }
 
-void CTextSprite::SetText( const CString& Text )
+STextArguments CTextSprite::GetArguments() const
 {
     STextArguments Arguments;
-    Arguments.Text = Text;
+    Arguments.Text = _Text;
     Arguments.FontName = _FontName;
     Arguments.Background = _Background;
     Arguments.nWidth = _nBoxWidth;
@@ -151,21 +152,23 @@ void CTextSprite::SetText( const CString& Text )
     Arguments.nMarginX = _nMarginX;
     Arguments.nMarginY = _nMarginY;
     Arguments.nAlignment = _nAlignment;
+    Arguments.bFixed = _bFixed;
+    return Arguments;
+}
+
+void CTextSprite::SetText( const CString& Text )
+{
+    STextArguments Arguments = GetArguments();
+    Arguments.Text = Text;
     Arguments.bFixed = true;
     SetTextWithFont( _pGraphics, Arguments );
 }
 
 void CTextSprite::SetTextFormatted( const CString& Text, int )
 {
-    STextArguments Arguments;
+    STextArguments Arguments = GetArguments();
     Arguments.Text = Text;
-    Arguments.FontName = _FontName;
-    Arguments.Background = _Background;
-    Arguments.nWidth = _nBoxWidth;
-    Arguments.nHeight = _nBoxHeight;
-    Arguments.nMarginX = _nMarginX;
-    Arguments.nMarginY = _nMarginY;
-    Arguments.nAlignment = _nAlignment;
+    Arguments.bFixed = false;
     SetTextWithFont( _pGraphics, Arguments );
 }
 

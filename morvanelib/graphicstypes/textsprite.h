@@ -71,6 +71,9 @@ public:
     CPoint GetTextSize() const { return _TextSize; }
     CPoint GetTextureSize() const { return _TextureSize; }
     const CString& GetText() const { return _Text; }
+    // What the text was last set with: rendering these again gives the same
+    // picture.
+    STextArguments GetArguments() const;
 
 private:
     CTextSpriteType* _pType;
@@ -92,6 +95,7 @@ private:
     // The font was missing when the text was set: drawing does not try again
     // until a new text or font is set.
     bool _bFontMissing = false;
+    bool _bFixed = false;
 };
 
 #endif

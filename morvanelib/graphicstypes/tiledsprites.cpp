@@ -140,13 +140,13 @@ std::vector<CSpriteVertex> BuildResizeableTiles( int tx, int ty, unsigned int F,
     for ( int c = 0; c < nColumns; ++c )
     {
         const bool bCutColumn = c == n;
-        const float x0 = float( c * w ), x1 = bCutColumn ? x0 + p : x0 + w + 1;
+        const float x0 = float( c * w ), x1 = bCutColumn ? x0 + p : x0 + w;
         const float u1 = bCutColumn ? u + fu * p / w : u + fu;
         for ( int j = 0; j < nRows; ++j )
         {
             const bool bCutRow = j == m;
-            const float yTop = float( h + 1 - j * h );
-            const float yBottom = bCutRow ? yTop - q : yTop - ( h + 1 );
+            const float yTop = float( sy - j * h );
+            const float yBottom = bCutRow ? yTop - q : yTop - h;
             const float v1 = bCutRow ? fv * q / h : fv;
             const CSpriteVertex a { x0, yBottom, 1.0f, u, v1 }, b { x0, yTop, 1.0f, u, 0 }, d { x1, yTop, 1.0f, u1, 0 },
                 e { x1, yBottom, 1.0f, u1, v1 };
@@ -337,6 +337,27 @@ void CTiledSprite::Render( CGraphics* pGraphics, IRenderDevice* pDevice, const C
     Update();
     if ( _pType )
         _pType->Render( pGraphics, pDevice, pWorld, _bCornered ? 0.0f : fTime, nFrame, nArgument );
+}
+
+void CTiledSprite::SetPosition( const CPoint& p )
+{
+    if ( !_bCornered )
+    {
+        CSpriteBase::SetPosition( p );
+        return;
+    }
+    // The pieces hang down from the sprite's top-left corner.
+    _Local.SetIdentity();
+    _Local.m[3][0] = float( p.x ) - float( _nWidth ) / 2.0f;
+    _Local.m[3][1] = float( _nHeight ) / 2.0f - float( p.y );
+    _Local.m[3][2] = -1.0f;
+}
+
+SPosition CTiledSprite::GetPosition() const
+{
+    if ( !_bCornered )
+        return CSpriteBase::GetPosition();
+    return { float( _nWidth ) / 2.0f + _World.m[3][0], float( _nHeight ) / 2.0f - _World.m[3][1] };
 }
 
 void CTiledSprite::SetTextAlignment( int32_t nPacked )

@@ -19,7 +19,9 @@ std::vector<CSpriteVertex> BuildCorneredTiles( int tx, int ty, unsigned int F, u
                                                bool* pMiddleMissing = nullptr );
 
 // The triangle list of a resizeable layout: picture (tx, ty) in F frames,
-// frame index k, covered size (sx, sy).
+// frame index k, covered size (sx, sy) from the sprite's bottom-left corner
+// up. Whole tiles are one pixel to a texel, edge to edge, in rows from the
+// top; the last row and column are cut to fit.
 std::vector<CSpriteVertex> BuildResizeableTiles( int tx, int ty, unsigned int F, unsigned int k, int sx, int sy );
 
 // Both types load their picture and hand out sprites of their size.
@@ -96,6 +98,9 @@ public:
     uint16_t GetFrame() const override { return _nFrame; }
     void SetTextAlignment( int32_t nPacked ) override;
     SSize16 GetSize() const override { return _Size; }
+    // The position is the top-left corner, as for every sprite.
+    void SetPosition( const CPoint& p ) override;
+    SPosition GetPosition() const override;
     CGfxType* GetType() const override { return _pType; }
 
 private:

@@ -120,16 +120,20 @@ CQueryResult CPostgresDatabase::Query( const CString& Statement, const TSqlValue
     if ( !pResult || !Succeeded( pResult.get() ) )
         Fail( pResult ? PQresultErrorMessage( pResult.get() ) : PQerrorMessage( _pConnection ), Text );
 
+    return ReadResultRows( pResult.get() );
+}
+
+CQueryResult ReadResultRows( const pg_result* pResult )
+{
     CQueryResult Result;
-    const int nRows = PQntuples( pResult.get() );
-    const int nColumns = PQnfields( pResult.get() );
+    const int nRows = PQntuples( pResult );
+    const int nColumns = PQnfields( pResult );
     Result.Reserve( nRows, nColumns, 0 );
     for ( int nRow = 0; nRow < nRows; ++nRow )
     {
         // NULL reads as the empty text.
         for ( int nColumn = 0; nColumn < nColumns; ++nColumn )
-            Result.AddField( PQgetvalue( pResult.get(), nRow, nColumn ),
-                             size_t( PQgetlength( pResult.get(), nRow, nColumn ) ) );
+            Result.AddField( PQgetvalue( pResult, nRow, nColumn ), size_t( PQgetlength( pResult, nRow, nColumn ) ) );
         Result.EndRow();
     }
     return Result;

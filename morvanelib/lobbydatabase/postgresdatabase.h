@@ -12,6 +12,7 @@
 #include "lobbydatabase/sqldatabase.h"
 
 struct pg_conn;
+struct pg_result;
 
 class CPostgresDatabase : public CSqlDatabase
 {
@@ -46,5 +47,9 @@ private:
     std::string _ConnectError;
     std::unordered_map<std::string, std::string> _Statements;
 };
+
+// The rows of a statement's result, every field as the server's text (NULL
+// as the empty text).
+CQueryResult ReadResultRows( const pg_result* pResult );
 
 #endif

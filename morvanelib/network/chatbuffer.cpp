@@ -2,6 +2,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
+#include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/session.h"
 #include "foundation/writer.h"
@@ -198,7 +199,9 @@ CChatMessage::~CChatMessage() {}
 void CChatMessage::Write( CWriter& Writer ) const
 {
     COrder::Write( Writer );
-    if ( FindObjectByID( _ChatBuffer.GetID(), _ChatBuffer.GetSessionName() ) )
+    // The buffer is named whether or not it is on this machine now; only a
+    // message made for no buffer is a mistake (the reader refuses one).
+    if ( _ChatBuffer.GetID() != NOID )
     {
         Writer.WriteKey( KW_chatbuffer );
         Writer.BeginBlock();
@@ -210,6 +213,13 @@ void CChatMessage::Write( CWriter& Writer ) const
         OnAssertionFailed( "result", __FILE__, __LINE__ );
     if ( _pContent )
         Writer.WriteObject( _pContent->GetType(), *_pContent );
+}
+
+void CChatMessage::Read( CParser& Parser )
+{
+    COrder::Read( Parser );
+    if ( _ChatBuffer.GetID() == NOID )
+        Parser.AddError( CString( "A chat message for no chat buffer" ), CString() );
 }
 
 void CChatMessage::ReadToken( CParser& Parser, int nKey )
@@ -234,7 +244,7 @@ void CChatMessage::Execute()
     CChatBuffer* pBuffer = dynamic_cast<CChatBuffer*>( FindObjectByID( _ChatBuffer.GetID(), _SessionName ) );
     if ( !pBuffer )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a chat message: its chat buffer is not here" << std::endl;
         return;
     }
     if ( _pContent )

@@ -175,6 +175,9 @@ public:
     ~CChatMessage() override;
 
     void Write( CWriter& Writer ) const override;
+    // A message without its buffer is recorded as an error of the parser:
+    // readers refuse it.
+    void Read( CParser& Parser ) override;
     void ReadToken( CParser& Parser, int nKey ) override;
     void Execute() override;
     int GetType() const override;

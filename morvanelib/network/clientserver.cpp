@@ -83,25 +83,21 @@ void CClientServer::SendControl( std::uint32_t nType, std::uint32_t nValue )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
 }
 
-bool CClientServer::WaitForConnection( double fSeconds )
-{
-    std::unique_ptr<CClock> pClock = StartClock();
-    TNetEvent Event;
-    while ( pClock->GetTime() < fSeconds )
-    {
-        if ( !_Endpoint.Service( Event, 5 ) )
-            continue;
-        if ( Event._eKind == TNetEvent::CONNECT && Event._pPeer == _pPeer )
-            return true;
-    }
-    if ( _Endpoint.HasFailed() )
-        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Service Failed";
-    return false;
-}
-
 bool CClientServer::Connect( bool bRejoin )
 {
+    if ( !BeginConnect( bRejoin ) )
+        return false;
+    int nResult = CONNECT_PENDING;
+    while ( ( nResult = PollConnect() ) == CONNECT_PENDING )
+        Pause( 1 );
+    return nResult == CONNECT_DONE;
+}
+
+bool CClientServer::BeginConnect( bool bRejoin )
+{
     _pUpdateClock = StartClock();
+    _bRejoin = bRejoin;
+    _eConnectPhase = CONNECT_FAILED;
     if ( !_Endpoint.IsOpen() || _nServerAddress == 0 )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Failed";
@@ -109,18 +105,23 @@ bool CClientServer::Connect( bool bRejoin )
     }
     _pPeer = _Endpoint.Connect( _nServerAddress, _nPort );
     _Endpoint.Flush();
-    if ( !_pPeer || !WaitForConnection( CONNECT_WAIT ) )
+    if ( !_pPeer )
     {
-        if ( _pPeer )
-            _Endpoint.Reset( _pPeer );
-        _pPeer = nullptr;
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Failed";
         return false;
     }
+    _pConnectClock = StartClock();
+    _eConnectPhase = CONNECT_PHASE_TRANSPORT;
+    return true;
+}
+
+void CClientServer::AskForAdmission()
+{
     MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Found server...";
-    std::unique_ptr<CClock> pWait = StartClock();
+    _pConnectClock = StartClock();
     _bAdmissionAsked = true;
-    if ( bRejoin )
+    _eConnectPhase = CONNECT_PHASE_ADMISSION;
+    if ( _bRejoin )
     {
         // The request, then the secret the old host gave this machine.
         CBlob Request = MakeControlMessage( CONTROL_REJOIN_REQUEST, std::uint32_t( _pSession->GetClientId() ) );
@@ -130,45 +131,62 @@ bool CClientServer::Connect( bool bRejoin )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
         _Endpoint.Flush();
         _pSession->SetState( SESSION_CONNECTING );
-        while ( _pSession->GetState() == SESSION_CONNECTING && pWait->GetTime() < ADMISSION_WAIT && _pPeer )
-        {
-            _pSession->Update();
-            Pause( 1 );
-        }
-        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Succeeded";
-        return true;
+        return;
     }
-    {
-        // The request, with what admits this machine to the game, if anything.
-        const TAdmission& Admission = _pSession->GetSessionInfo().GetAdmission();
-        const std::uint32_t nSecretSize = Admission._SeatSecret ? std::uint32_t( SEAT_SECRET_SIZE ) : 0;
-        CBlob Request = MakeControlMessage( CONTROL_CONNECT_REQUEST, nSecretSize );
-        if ( Admission._SeatSecret )
-            Request.Append( Admission._SeatSecret->data(), SEAT_SECRET_SIZE );
-        const std::string Password = ToUtf8( Admission._Password );
-        Request.Append( Password.data(), int( std::min( Password.size(), std::size_t( MAX_JOIN_PASSWORD ) ) ) );
-        if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) ) )
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
-        sodium_memzero( Request.GetData(), std::size_t( Request.GetSize() ) );
-    }
+    // The request, with the set-up's secret that admits this machine to
+    // the game, if any; a password is proven when the host asks.
+    const TAdmission& Admission = _pSession->GetSessionInfo().GetAdmission();
+    const std::uint32_t nSecretSize = Admission._SeatSecret ? std::uint32_t( SEAT_SECRET_SIZE ) : 0;
+    CBlob Request = MakeControlMessage( CONTROL_CONNECT_REQUEST, nSecretSize );
+    if ( Admission._SeatSecret )
+        Request.Append( Admission._SeatSecret->data(), SEAT_SECRET_SIZE );
+    if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+    sodium_memzero( Request.GetData(), std::size_t( Request.GetSize() ) );
     _Endpoint.Flush();
-    auto Admitted = [this] {
-        const int nState = _pSession->GetState();
-        return nState == SESSION_CONNECTED || nState == SESSION_SYNCHRONISING || nState == SESSION_BANNED ||
-               nState == SESSION_WRONG_VERSION || nState == SESSION_REFUSED;
-    };
-    while ( !Admitted() && pWait->GetTime() < ADMISSION_WAIT && _pPeer )
+}
+
+int CClientServer::PollConnect()
+{
+    switch ( _eConnectPhase )
+    {
+    case CONNECT_PHASE_TRANSPORT:
+    {
+        TNetEvent Event;
+        while ( _eConnectPhase == CONNECT_PHASE_TRANSPORT && _Endpoint.Service( Event, 0 ) )
+            if ( Event._eKind == TNetEvent::CONNECT && Event._pPeer == _pPeer )
+                AskForAdmission();
+        if ( _eConnectPhase == CONNECT_PHASE_TRANSPORT && _pConnectClock->GetTime() >= CONNECT_WAIT )
+        {
+            if ( _Endpoint.HasFailed() )
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Service Failed";
+            _Endpoint.Reset( _pPeer );
+            _pPeer = nullptr;
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Failed";
+            _eConnectPhase = CONNECT_FAILED;
+        }
+        return _eConnectPhase == CONNECT_FAILED ? CONNECT_FAILED : CONNECT_PENDING;
+    }
+    case CONNECT_PHASE_ADMISSION:
     {
         _pSession->Update();
-        Pause( 1 );
+        const int nState = _pSession->GetState();
+        const bool bAnswered = _bRejoin ? nState != SESSION_CONNECTING
+                                        : nState == SESSION_CONNECTED || nState == SESSION_SYNCHRONISING ||
+                                              nState == SESSION_BANNED || nState == SESSION_WRONG_VERSION ||
+                                              nState == SESSION_REFUSED;
+        if ( !bAnswered && _pConnectClock->GetTime() < ADMISSION_WAIT && _pPeer )
+            return CONNECT_PENDING;
+        // A rejoin counts as made once asked for, as before: the new host
+        // says the rest.
+        const bool bDone = _bRejoin || ( bAnswered && nState != SESSION_REFUSED );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << ( bDone ? "Connection Succeeded" : "Connection Failed" );
+        _eConnectPhase = bDone ? CONNECT_DONE : CONNECT_FAILED;
+        return _eConnectPhase;
     }
-    if ( Admitted() && _pSession->GetState() != SESSION_REFUSED )
-    {
-        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Succeeded";
-        return true;
+    default:
+        return _eConnectPhase;
     }
-    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Failed";
-    return false;
 }
 
 void CClientServer::Disconnect()
@@ -344,6 +362,7 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
         }
         break;
     case CONTROL_TAKEOVER_HOST:
+        _pSession->SetDesignatedClient( nValue );
         if ( nValue == _pSession->GetClientId() )
             _pSession->SetDesignatedHost();
         break;
@@ -353,6 +372,22 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
     case CONTROL_REJOIN_SECRET:
         _pSession->SetRejoinSecret( Message._nValue );
         break;
+    case CONTROL_PASSWORD_CHALLENGE:
+    {
+        // The game's password proven without sending it.
+        if ( Data.size() != std::size_t( CONTROL_MESSAGE_SIZE + JOIN_SALT_SIZE + JOIN_CHALLENGE_SIZE ) || !_pPeer )
+            break;
+        const std::uint8_t* pSalt = Data.data() + CONTROL_MESSAGE_SIZE;
+        std::string Password = ToUtf8( _pSession->GetSessionInfo().GetAdmission()._Password );
+        const TJoinResponse Response = JoinPasswordResponse( Password, pSalt, pSalt + JOIN_SALT_SIZE );
+        sodium_memzero( Password.data(), Password.size() );
+        CBlob Answer = MakeControlMessage( CONTROL_PASSWORD_RESPONSE, 0 );
+        Answer.Append( Response.data(), JOIN_RESPONSE_SIZE );
+        if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Answer.GetData(), size_t( Answer.GetSize() ) ) )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+        _Endpoint.Flush();
+        break;
+    }
     case CONTROL_SEAT_SECRET:
         if ( Data.size() == std::size_t( CONTROL_MESSAGE_SIZE + SEAT_SECRET_SIZE ) )
         {
@@ -405,7 +440,13 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
             _pSession->RemovePeer( nValue );
         break;
     case CONTROL_BANNED:
-        _pSession->SetState( SESSION_BANNED );
+        // Refused at the door, or removed with a ban once in (the host's
+        // removal follows).
+        if ( _pSession->GetState() == SESSION_CONNECTED || _pSession->GetState() == SESSION_SYNCHRONISING ||
+             _pSession->GetState() == SESSION_ASYNCHRONOUSLY_CONNECTED )
+            _pSession->SetBannedByHost();
+        else
+            _pSession->SetState( SESSION_BANNED );
         break;
     case CONTROL_APPLICATION:
     {

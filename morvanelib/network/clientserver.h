@@ -57,9 +57,13 @@ public:
     CClientServer( CSession* pSession, std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing );
     ~CClientServer() override;
 
-    // Waits for the connection (up to 3 s) and for admission (up to 30 s):
-    // the handshake is the one place where the client waits.
+    // Waits for the connection (up to 3 s) and for admission (up to 30 s).
     bool Connect( bool bRejoin ) override;
+    // The same between frames: BeginConnect starts it and each PollConnect
+    // goes on with it without waiting (it updates the session while
+    // admission is awaited).
+    bool BeginConnect( bool bRejoin ) override;
+    int PollConnect() override;
     void Disconnect() override;
     void PostOrder( COrder* pOrder ) override;
     void Update( bool bAcceptingRejoins ) override;
@@ -88,8 +92,8 @@ private:
     void HandleControl( const std::vector<std::uint8_t>& Data );
     void HandleCommand( const std::vector<std::uint8_t>& Data );
     void SendQueuedOrders();
-    // Services until the server's connection is made or the time is up.
-    bool WaitForConnection( double fSeconds );
+    // Sends the request for admission once the connection is made.
+    void AskForAdmission();
 
     CNetEndpoint _Endpoint;
     int _nLastTick = 0;
@@ -104,6 +108,13 @@ private:
     // Set once admission was asked for: commands may then overtake the
     // admission on the other channel and are held until the replay.
     bool _bAdmissionAsked = false;
+    // The connection under way: waiting for the transport, then for
+    // admission (or CONNECT_DONE, CONNECT_FAILED).
+    static constexpr int CONNECT_PHASE_TRANSPORT = 10;
+    static constexpr int CONNECT_PHASE_ADMISSION = 11;
+    int _eConnectPhase = CONNECT_FAILED;
+    bool _bRejoin = false;
+    std::unique_ptr<CClock> _pConnectClock;
     std::vector<std::uint32_t> _BrowseAddresses;
     double _fBrowseTime = 1.0;
     // A long game state or application message arriving in pieces.

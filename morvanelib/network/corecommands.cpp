@@ -2,6 +2,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
+#include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/session.h"
 #include "foundation/writer.h"
@@ -31,16 +32,27 @@ CTargetedOrder::CTargetedOrder( int nType, int nReferenceKey, CRefObject* pTarge
 void CTargetedOrder::Write( CWriter& Writer ) const
 {
     COrder::Write( Writer );
-    if ( FindObjectByID( _Target.GetID(), _Target.GetSessionName() ) )
+    // The reference is written as it stands, whether or not its object is
+    // on this machine now (a chat window closed meanwhile, a command
+    // replayed before its screen exists): only a command made without a
+    // target is a mistake, and the reader refuses one that arrives so.
+    if ( _Target.GetID() == NOID )
     {
-        Writer.WriteKey( _nReferenceKey );
-        Writer.BeginBlock();
-        Writer.WriteIDFields( _Target.GetID() );
-        Writer.EndBlock();
-        Writer.WriteKind( TOKEN_NEWLINE );
-    }
-    else
         OnAssertionFailed( "result", __FILE__, __LINE__ );
+        return;
+    }
+    Writer.WriteKey( _nReferenceKey );
+    Writer.BeginBlock();
+    Writer.WriteIDFields( _Target.GetID() );
+    Writer.EndBlock();
+    Writer.WriteKind( TOKEN_NEWLINE );
+}
+
+void CTargetedOrder::Read( CParser& Parser )
+{
+    COrder::Read( Parser );
+    if ( _Target.GetID() == NOID )
+        Parser.AddError( CString( "A command without its target" ), CString() );
 }
 
 void CTargetedOrder::ReadToken( CParser& Parser, int nKey )
@@ -105,7 +117,8 @@ void CWriteToChatBuffer::Execute()
     CChatBuffer* pBuffer = dynamic_cast<CChatBuffer*>( FindTarget() );
     if ( !pBuffer )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        // A replayed or relayed line for a chat this machine does not have.
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a chat line: its chat buffer is not here" << std::endl;
         return;
     }
     pBuffer->AppendLine( _User + CString( "> " ) + _ChatText );
@@ -162,7 +175,7 @@ void CAddPlayer::Execute()
     CPlayerList* pList = dynamic_cast<CPlayerList*>( FindTarget() );
     if ( !pList )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped an added player: the player list is not here" << std::endl;
         return;
     }
     const int nOwnId = pSession ? pSession->GetClientId() : NO_CLIENT_ID;
@@ -209,7 +222,7 @@ void CRemovePlayer::Execute()
     CPlayerList* pList = dynamic_cast<CPlayerList*>( FindTarget() );
     if ( !pList )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a removed player: the player list is not here" << std::endl;
         return;
     }
     pList->RemovePlayer( _nPlayerNumber );

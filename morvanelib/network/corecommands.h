@@ -30,9 +30,12 @@ public:
     CTargetedOrder( int nType, int nReferenceKey, CRefObject* pTarget, const CString& SessionName );
     CTargetedOrder( const CTargetedOrder& Other ) = default;
 
-    // Base keys, then the reference block (left out, with an assertion,
-    // when the target cannot be found).
+    // Base keys, then the reference block, whether or not its object is
+    // here now.
     void Write( CWriter& Writer ) const override;
+    // A command without its reference block is recorded as an error of the
+    // parser: readers refuse it.
+    void Read( CParser& Parser ) override;
     void ReadToken( CParser& Parser, int nKey ) override;
     bool IsValid() const override;
     bool IsHostOnly() const override { return true; }

@@ -17,17 +17,6 @@ namespace
     // long; each further one doubles the wait, up to the longest.
     constexpr double FIRST_PASSWORD_PAUSE = 0.5;
     constexpr double LONGEST_PASSWORD_PAUSE = 60.0;
-
-    // Equal texts in a time that does not tell how much of them matched.
-    bool SameSecretText( const std::string& Given, const std::string& Wanted )
-    {
-        unsigned char GivenDigest[crypto_generichash_BYTES], WantedDigest[crypto_generichash_BYTES];
-        crypto_generichash( GivenDigest, sizeof( GivenDigest ), reinterpret_cast<const unsigned char*>( Given.data() ),
-                            Given.size(), nullptr, 0 );
-        crypto_generichash( WantedDigest, sizeof( WantedDigest ), reinterpret_cast<const unsigned char*>( Wanted.data() ),
-                            Wanted.size(), nullptr, 0 );
-        return sodium_memcmp( GivenDigest, WantedDigest, sizeof( GivenDigest ) ) == 0;
-    }
 }
 
 CHostServer::CHostServer( CSession* pSession, const CString& HostName, int nPort, int nMaxPeers, int nIncoming,
@@ -58,6 +47,9 @@ CHostServer::~CHostServer() {}
 
 void CHostServer::CreateHost( std::uint32_t nAddress, int nMaxPeers, int nIncoming, int nOutgoing )
 {
+    if ( sodium_init() < 0 )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "libsodium cannot start";
+    randombytes_buf( _Salt.data(), _Salt.size() );
     if ( !_Endpoint.Listen( nAddress, _nPort, nMaxPeers, nIncoming, nOutgoing ) )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: could not host on " << AddressToText( nAddress ) << ":" << _nPort;
 }
@@ -99,6 +91,7 @@ void CHostServer::PostOrder( COrder* pOrder )
 
 void CHostServer::Update( bool bAcceptingRejoins )
 {
+    ForgetCheckedCommands();
     bool bClientLost = false;
     if ( _Endpoint.IsOpen() )
     {
@@ -111,6 +104,7 @@ void CHostServer::Update( bool bAcceptingRejoins )
                 MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "CONNECTION DETECTED";
                 break;
             case TNetEvent::DISCONNECT:
+                _Challenges.erase( Event._pPeer );
                 if ( CNetEndpoint::GetClientId( Event._pPeer ) != 0 )
                 {
                     HandleDisconnect( Event._pPeer );
@@ -142,14 +136,10 @@ void CHostServer::Update( bool bAcceptingRejoins )
     for ( std::unique_ptr<COrder>& pOrder : _HeldOrders )
         _OrderList.push_back( std::move( pOrder ) );
     _HeldOrders.clear();
+    // The clients' commands go out as each passes its second check, right
+    // before it is carried out (OnClientCommandConfirmed).
     for ( std::unique_ptr<COrder>& pOrder : _ClientOrders )
-    {
-        if ( !pOrder->IsAsynchronous() )
-        {
-            BroadcastCommand( WriteCommandToBlob( *pOrder ) );
-        }
         _OrderList.push_back( std::move( pOrder ) );
-    }
     _ClientOrders.clear();
     _Endpoint.Flush();
 
@@ -167,17 +157,11 @@ void CHostServer::Update( bool bAcceptingRejoins )
 void CHostServer::HandleDisconnect( TPeerHandle pPeer )
 {
     const int nId = CNetEndpoint::GetClientId( pPeer );
-    const int nNext = _pSession->RemovePeer( nId );
-    auto Found = _Clients.find( nId );
-    if ( Found == _Clients.end() )
+    _pSession->RemovePeer( nId );
+    // What the host kept of the client goes with its connection.
+    ForgetClient( nId );
+    if ( _Clients.erase( nId ) == 0 )
         return;
-    CSession::TConnection Old;
-    _pSession->TakeLostConnection( nId, Old );
-    _pSession->AddLostConnection( nId, Found->second._nAddress, Found->second._nPort );
-    (void)nNext;
-    _Participants.erase( nId );
-    _SecretOfClient.erase( nId );
-    _Clients.erase( Found );
     if ( nId == _nDesignatedClient )
     {
         // The next participant still here, in the order they joined.
@@ -185,9 +169,9 @@ void CHostServer::HandleDisconnect( TPeerHandle pPeer )
         for ( int nPeer : _pSession->GetPeerList() )
         {
             auto Next = _Clients.find( nPeer );
-            if ( Next != _Clients.end() && _Participants.count( nPeer ) )
+            if ( Next != _Clients.end() && Next->second._bParticipant )
             {
-                DesignateTakeOverHost( nPeer, Next->second._nAddress );
+                DesignateTakeOverHost( nPeer, Next->second._Address._nAddress );
                 break;
             }
         }
@@ -219,32 +203,82 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
         else
         {
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection request received";
-            std::optional<TSeatSecret> Secret;
-            if ( !ProvesAdmission( pPeer, Data, Secret ) )
+            std::optional<TSeatSecret> Brought;
+            if ( !ReadSeatSecret( Data, Brought ) )
             {
-                SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
-                _Endpoint.DisconnectLater( pPeer );
+                RefuseJoin( pPeer );
                 break;
             }
-            AcceptClient( pPeer );
-            const int nId = CNetEndpoint::GetClientId( pPeer );
-            if ( nId != 0 && Secret )
+            if ( _pSession->GetSessionInfo().GetAdmission()._Password.IsEmpty() )
             {
-                _SecretOfClient[nId] = *Secret;
-                _pSession->SetSeatsOfClient( nId, _pSession->GetSessionInfo().GetAdmission()._Seats.at( *Secret ) );
+                Admit( pPeer, Brought );
+                break;
             }
+            // The joiner proves the password with its answer to a fresh
+            // challenge.
+            TChallenge& Challenge = _Challenges[pPeer];
+            randombytes_buf( Challenge._Bytes.data(), Challenge._Bytes.size() );
+            Challenge._SeatSecret = Brought;
+            CBlob Payload( JOIN_SALT_SIZE + JOIN_CHALLENGE_SIZE );
+            Payload.Append( _Salt.data(), JOIN_SALT_SIZE );
+            Payload.Append( Challenge._Bytes.data(), JOIN_CHALLENGE_SIZE );
+            CBlob Packet = MakeControlMessage( CONTROL_PASSWORD_CHALLENGE, 0 );
+            Packet.Append( Payload.GetData(), Payload.GetSize() );
+            if ( !_Endpoint.Send( pPeer, CHANNEL_CONTROL, Packet.GetData(), std::size_t( Packet.GetSize() ) ) )
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+            _Endpoint.Flush();
         }
         break;
+    case CONTROL_PASSWORD_RESPONSE:
+    {
+        auto Challenge = _Challenges.find( pPeer );
+        if ( bAccepted || Challenge == _Challenges.end() )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped an answer to no challenge";
+            break;
+        }
+        // One answer per challenge.
+        const TChallenge Asked = Challenge->second;
+        _Challenges.erase( Challenge );
+        const std::uint32_t nAddress = CNetEndpoint::GetPeerAddress( pPeer );
+        if ( !MayGuess( nAddress ) )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join from " << AddressToText( nAddress )
+                                               << ": too soon after a wrong password";
+            RefuseJoin( pPeer );
+            break;
+        }
+        const TJoinResponse Expected = JoinPasswordResponse( ToUtf8( _pSession->GetSessionInfo().GetAdmission()._Password ),
+                                                             _Salt.data(), Asked._Bytes.data() );
+        if ( Data.size() != std::size_t( CONTROL_MESSAGE_SIZE + JOIN_RESPONSE_SIZE ) ||
+             sodium_memcmp( Expected.data(), Data.data() + CONTROL_MESSAGE_SIZE, JOIN_RESPONSE_SIZE ) != 0 )
+        {
+            NoteWrongGuess( nAddress );
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join from " << AddressToText( nAddress )
+                                               << ": not the game's password";
+            RefuseJoin( pPeer );
+            break;
+        }
+        _Guesses.erase( nAddress );
+        Admit( pPeer, Asked._SeatSecret );
+        break;
+    }
     case CONTROL_REJOIN_REQUEST:
     {
         const int nOldId = int( Message._nValue );
         if ( bAccepted )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Repeated rejoin request ignored";
         else if ( bAcceptingRejoins && nOldId > HOST_CLIENT_ID && !_pSession->HasPeer( nOldId ) &&
-                  !_pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) && ProvesRejoin( nOldId, Data ) )
+                  !_pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) && ProvesRejoin( pPeer, nOldId, Data ) )
             AcceptRejoin( pPeer, nOldId );
         else
+        {
             SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
+            // During a take-over, one question per connection: another
+            // guess needs a new one.
+            if ( bAcceptingRejoins )
+                _Endpoint.DisconnectLater( pPeer );
+        }
         break;
     }
     case CONTROL_TYPE_QUERY:
@@ -273,51 +307,33 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
     }
 }
 
-bool CHostServer::ProvesAdmission( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data,
-                                    std::optional<TSeatSecret>& Secret )
+bool CHostServer::ReadSeatSecret( const std::vector<std::uint8_t>& Data, std::optional<TSeatSecret>& Secret ) const
 {
-    const TAdmission& Admission = _pSession->GetSessionInfo().GetAdmission();
-    if ( Admission._Password.IsEmpty() && !Admission._bBySeat )
-        return true;
     TControlMessage Header;
     DecodeControlMessage( Data.data(), Data.size(), Header );
     const std::size_t nSecretSize = Header._nValue;
     if ( ( nSecretSize != 0 && nSecretSize != std::size_t( SEAT_SECRET_SIZE ) ) ||
-         Data.size() < CONTROL_MESSAGE_SIZE + nSecretSize ||
-         Data.size() - CONTROL_MESSAGE_SIZE - nSecretSize > std::size_t( MAX_JOIN_PASSWORD ) )
+         Data.size() < CONTROL_MESSAGE_SIZE + nSecretSize )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a malformed connection request";
         return false;
     }
-    const std::uint8_t* pSecret = Data.data() + CONTROL_MESSAGE_SIZE;
-    if ( !Admission._Password.IsEmpty() )
+    if ( nSecretSize == std::size_t( SEAT_SECRET_SIZE ) )
     {
-        const std::uint32_t nAddress = CNetEndpoint::GetPeerAddress( pPeer );
-        TPasswordTries& Tries = _PasswordTries[nAddress];
-        const auto Now = std::chrono::steady_clock::now();
-        if ( Tries._nFailures > 0 && Now < Tries._Next )
-        {
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join from " << AddressToText( nAddress )
-                                               << ": too soon after a wrong password";
-            return false;
-        }
-        const std::string Given( reinterpret_cast<const char*>( pSecret + nSecretSize ),
-                                 Data.size() - CONTROL_MESSAGE_SIZE - nSecretSize );
-        if ( !SameSecretText( Given, ToUtf8( Admission._Password ) ) )
-        {
-            const double fPause = std::min( LONGEST_PASSWORD_PAUSE, FIRST_PASSWORD_PAUSE * double( 1 << std::min( Tries._nFailures, 10 ) ) );
-            ++Tries._nFailures;
-            Tries._Next = Now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    std::chrono::duration<double>( fPause ) );
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join from " << AddressToText( nAddress )
-                                               << ": not the game's password";
-            return false;
-        }
-        _PasswordTries.erase( nAddress );
+        TSeatSecret Read;
+        std::copy( Data.begin() + CONTROL_MESSAGE_SIZE, Data.begin() + CONTROL_MESSAGE_SIZE + SEAT_SECRET_SIZE,
+                   Read.begin() );
+        Secret = Read;
     }
+    return true;
+}
+
+bool CHostServer::ProvesSeat( const std::optional<TSeatSecret>& Brought, std::optional<TSeatSecret>& Secret ) const
+{
+    const TAdmission& Admission = _pSession->GetSessionInfo().GetAdmission();
     if ( !Admission._bBySeat )
         return true;
-    if ( nSecretSize != std::size_t( SEAT_SECRET_SIZE ) )
+    if ( !Brought )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join without a secret of the set-up";
         return false;
@@ -325,21 +341,46 @@ bool CHostServer::ProvesAdmission( TPeerHandle pPeer, const std::vector<std::uin
     // Every known secret is compared, in constant time each.
     const TSeatSecret* pFound = nullptr;
     for ( const auto& Entry : Admission._Seats )
-        if ( sodium_memcmp( Entry.first.data(), pSecret, SEAT_SECRET_SIZE ) == 0 )
+        if ( sodium_memcmp( Entry.first.data(), Brought->data(), SEAT_SECRET_SIZE ) == 0 )
             pFound = &Entry.first;
     if ( !pFound )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join whose secret is none of the set-up's";
         return false;
     }
-    for ( const auto& [nId, Held] : _SecretOfClient )
-        if ( Held == *pFound )
+    for ( const auto& [nId, Client] : _Clients )
+        if ( Client._SeatSecret == *pFound )
         {
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join with the secret client " << nId << " holds";
             return false;
         }
     Secret = *pFound;
     return true;
+}
+
+void CHostServer::Admit( TPeerHandle pPeer, const std::optional<TSeatSecret>& Brought )
+{
+    std::optional<TSeatSecret> Secret;
+    if ( !ProvesSeat( Brought, Secret ) )
+    {
+        RefuseJoin( pPeer );
+        return;
+    }
+    AcceptClient( pPeer );
+    const int nId = CNetEndpoint::GetClientId( pPeer );
+    auto Client = _Clients.find( nId );
+    if ( nId != 0 && Secret && Client != _Clients.end() )
+    {
+        Client->second._SeatSecret = *Secret;
+        _pSession->SetSeatsOfClient( nId, _pSession->GetSessionInfo().GetAdmission()._Seats.at( *Secret ) );
+    }
+}
+
+void CHostServer::RefuseJoin( TPeerHandle pPeer )
+{
+    _Challenges.erase( pPeer );
+    SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
+    _Endpoint.DisconnectLater( pPeer );
 }
 
 bool CHostServer::SendSeatSecret( int nClientId, const TSeatSecret& Secret )
@@ -351,7 +392,7 @@ bool CHostServer::SendSeatSecret( int nClientId, const TSeatSecret& Secret )
     return bSent;
 }
 
-bool CHostServer::ProvesRejoin( int nOldId, const std::vector<std::uint8_t>& Data ) const
+bool CHostServer::ProvesRejoin( TPeerHandle pPeer, int nOldId, const std::vector<std::uint8_t>& Data )
 {
     // The secret follows the request's header as a second control message's
     // type word.
@@ -359,18 +400,80 @@ bool CHostServer::ProvesRejoin( int nOldId, const std::vector<std::uint8_t>& Dat
     if ( Data.size() < std::size_t( 2 * CONTROL_MESSAGE_SIZE ) ||
          !DecodeControlMessage( Data.data() + CONTROL_MESSAGE_SIZE, Data.size() - CONTROL_MESSAGE_SIZE, Secret ) )
         return false;
+    const std::uint32_t nAddress = CNetEndpoint::GetPeerAddress( pPeer );
+    if ( !MayGuess( nAddress ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a rejoin from " << AddressToText( nAddress )
+                                           << ": too soon after a wrong secret";
+        return false;
+    }
     if ( !_pSession->IsPeerSecret( nOldId, Secret._nType ) )
     {
+        NoteWrongGuess( nAddress );
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a rejoin as client " << nOldId << ": not its secret";
         return false;
     }
     return true;
 }
 
+bool CHostServer::MayGuess( std::uint32_t nAddress )
+{
+    auto Found = _Guesses.find( nAddress );
+    return Found == _Guesses.end() || Found->second._nFailures == 0 ||
+           std::chrono::steady_clock::now() >= Found->second._Next;
+}
+
+void CHostServer::NoteWrongGuess( std::uint32_t nAddress )
+{
+    TGuesses& Tries = _Guesses[nAddress];
+    const double fPause =
+        std::min( LONGEST_PASSWORD_PAUSE, FIRST_PASSWORD_PAUSE * double( 1 << std::min( Tries._nFailures, 10 ) ) );
+    ++Tries._nFailures;
+    Tries._Next = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>( std::chrono::duration<double>( fPause ) );
+}
+
+bool CHostServer::TBucket::Take( double fAmount, double fBurst, double fPerSecond )
+{
+    const auto Now = std::chrono::steady_clock::now();
+    const double fElapsed = std::chrono::duration<double>( Now - _Last ).count();
+    _fTokens = std::min( fBurst, _fTokens + fElapsed * fPerSecond );
+    _Last = Now;
+    if ( _fTokens < fAmount )
+        return false;
+    _fTokens -= fAmount;
+    return true;
+}
+
+bool CHostServer::TakeCommandAllowance( int nClientId, TClient& Client, std::size_t nBytes )
+{
+    const char* szReason = nullptr;
+    if ( !Client._Commands.Take( 1.0, _Limits._fBurst, _Limits._fPerSecond ) )
+        szReason = "too many commands at once";
+    else if ( !Client._Bytes.Take( double( nBytes ), _Limits._fByteBurst, _Limits._fBytesPerSecond ) )
+        szReason = "too many bytes at once";
+    else if ( GetLogBytesOfAddress( Client._Address._nAddress ) + nBytes > _Limits._nLogBytesPerAddress )
+        szReason = "its address has added all the session's log takes from it";
+    if ( !szReason )
+        return true;
+    // One line for the first drop and one for each thousand after it.
+    if ( Client._nDropped++ % 1000 == 0 )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command of client " << nClientId << ": " << szReason << " ("
+                                           << Client._nDropped << " so far)";
+    return false;
+}
+
+std::size_t CHostServer::GetLogBytesOfAddress( std::uint32_t nAddress ) const
+{
+    auto Found = _LogBytesOfAddress.find( nAddress );
+    return Found == _LogBytesOfAddress.end() ? 0 : Found->second;
+}
+
 void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data )
 {
     const int nId = CNetEndpoint::GetClientId( pPeer );
-    if ( nId == 0 || !_pSession->HasPeer( nId ) )
+    auto Client = _Clients.find( nId );
+    if ( nId == 0 || !_pSession->HasPeer( nId ) || Client == _Clients.end() )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command from a peer that is not in the session";
         return;
@@ -386,14 +489,20 @@ void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8
     }
     pOrder->SetRecipientAdress( CNetEndpoint::GetPeerAddress( pPeer ) );
     pOrder->SetRecipientPort( CNetEndpoint::GetPeerPort( pPeer ) );
-    if ( !AdmitClientCommand( *pOrder, nId ) )
+    if ( !pOrder->IsChat() && !TakeCommandAllowance( nId, Client->second, Data.size() ) )
         return;
+    if ( !TakeInClientCommand( *pOrder, nId ) )
+        return;
+    // What the command adds to the log counts against its address (chat
+    // leaves the log by itself).
+    if ( !pOrder->IsChat() )
+        _LogBytesOfAddress[Client->second._Address._nAddress] += Data.size();
     // A client that takes part may take over hosting; the first one does.
-    if ( _Participants.insert( nId ).second && _nDesignatedClient == 0 )
+    if ( !Client->second._bParticipant )
     {
-        auto Client = _Clients.find( nId );
-        if ( Client != _Clients.end() )
-            DesignateTakeOverHost( nId, Client->second._nAddress );
+        Client->second._bParticipant = true;
+        if ( _nDesignatedClient == 0 )
+            DesignateTakeOverHost( nId, Client->second._Address._nAddress );
     }
     if ( !pOrder->IsAsynchronous() )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "New Command to all";
@@ -410,12 +519,16 @@ TOrderList& CHostServer::GetReceivedOrders()
 
 void CHostServer::KickClient( int nClientId )
 {
+    // A banned client hears so first: it is not to come back.
+    TPeerHandle pPeer = _Endpoint.FindClient( nClientId );
+    if ( pPeer && _pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) )
+        SendControl( pPeer, CONTROL_BANNED, 0 );
     BroadcastControl( CONTROL_KICKED, std::uint32_t( nClientId ) );
     _Endpoint.Flush();
     _pSession->RemovePeer( nClientId );
     // The client leaves by itself; one that does not is let go once the
     // message is out.
-    _Endpoint.DisconnectLater( _Endpoint.FindClient( nClientId ) );
+    _Endpoint.DisconnectLater( pPeer );
 }
 
 std::int64_t CHostServer::GetClientAddress( int nClientId )
@@ -429,8 +542,16 @@ bool CHostServer::GetClientRecord( int nClientId, CClientAddress& Record ) const
     auto Found = _Clients.find( nClientId );
     if ( Found == _Clients.end() )
         return false;
-    Record = Found->second;
+    Record = Found->second._Address;
     return true;
+}
+
+void CHostServer::OnClientCommandConfirmed( COrder& Order )
+{
+    if ( Order.IsAsynchronous() )
+        return;
+    BroadcastCommand( WriteCommandToBlob( Order ) );
+    _Endpoint.Flush();
 }
 
 std::uint32_t CHostServer::GetAddress()
@@ -444,17 +565,37 @@ void CHostServer::DesignateTakeOverHost( int nClientId, std::uint32_t nAddress )
     _nDesignatedClient = nClientId;
     _pSession->SetTakeOverValue( nAddress );
     BroadcastControl( CONTROL_TAKEOVER_ADDRESS, nAddress );
-    // The one to take over learns every client's secret, to know them when
-    // they come back.
+    // The one to take over learns the secret of every client here, to know
+    // them when they come back; later joiners' follow one by one.
+    std::vector<int> Present;
+    for ( const auto& Entry : _Clients )
+        Present.push_back( Entry.first );
+    SendSecretsToDesignated( Present );
+}
+
+void CHostServer::SendSecretsToDesignated( const std::vector<int>& Clients )
+{
+    if ( _nDesignatedClient == 0 )
+        return;
     CBlob Secrets;
-    for ( const auto& [nId, nSecret] : _pSession->GetPeerSecrets() )
-    {
-        std::uint8_t Pair[CONTROL_MESSAGE_SIZE];
-        EncodeControlMessage( std::uint32_t( nId ), nSecret, Pair );
-        Secrets.Append( Pair, CONTROL_MESSAGE_SIZE );
-    }
-    if ( !_Endpoint.SendControlToClient( nClientId, CONTROL_PEER_SECRETS, Secrets ) )
+    for ( int nId : Clients )
+        if ( const std::uint32_t nSecret = _pSession->GetPeerSecret( nId ) )
+        {
+            std::uint8_t Pair[CONTROL_MESSAGE_SIZE];
+            EncodeControlMessage( std::uint32_t( nId ), nSecret, Pair );
+            Secrets.Append( Pair, CONTROL_MESSAGE_SIZE );
+        }
+    if ( !_Endpoint.SendControlToClient( _nDesignatedClient, CONTROL_PEER_SECRETS, Secrets ) )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+}
+
+void CHostServer::AddClient( int nId, TPeerHandle pPeer )
+{
+    TClient& Client = _Clients[nId];
+    Client._Address = CClientAddress{ CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ), nId };
+    const auto Now = std::chrono::steady_clock::now();
+    Client._Commands = TBucket{ _Limits._fBurst, Now };
+    Client._Bytes = TBucket{ _Limits._fByteBurst, Now };
 }
 
 std::uint32_t CHostServer::NewSecret()
@@ -471,9 +612,22 @@ void CHostServer::AcceptClient( TPeerHandle pPeer )
     // A state the client cannot take is a join refused, before the client
     // counts as one.
     CBlob State = _pSession->WriteGameState();
-    if ( State.GetSize() > MAX_GAME_STATE_SIZE )
+    if ( std::size_t( State.GetSize() ) > _nGameStateLimit )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a client: the game state has " << State.GetSize() << " bytes";
+        SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
+        _Endpoint.DisconnectLater( pPeer );
+        return;
+    }
+    // One address holds the players of a full game at most.
+    const std::uint32_t nAddress = CNetEndpoint::GetPeerAddress( pPeer );
+    const auto nSameAddress = std::count_if( _Clients.begin(), _Clients.end(), [nAddress]( const auto& Entry ) {
+        return Entry.second._Address._nAddress == nAddress;
+    } );
+    if ( nSameAddress >= MAX_CLIENTS_PER_ADDRESS )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a client: " << AddressToText( nAddress ) << " holds "
+                                           << nSameAddress << " already";
         SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
         _Endpoint.DisconnectLater( pPeer );
         return;
@@ -484,18 +638,21 @@ void CHostServer::AcceptClient( TPeerHandle pPeer )
     _pSession->GetPeers( Peers );
     for ( int nPeer : Peers )
         SendControl( pPeer, CONTROL_PEER_ADDED, std::uint32_t( nPeer ) );
-    const std::uint32_t nAddress = CNetEndpoint::GetPeerAddress( pPeer );
-    _Clients[nId] = CClientAddress{ nAddress, CNetEndpoint::GetPeerPort( pPeer ), nId };
+    AddClient( nId, pPeer );
     _pSession->AddPeer( nId );
     CNetEndpoint::SetClientId( pPeer, nId );
     const std::uint32_t nSecret = NewSecret();
     _pSession->SetPeerSecret( nId, nSecret );
     SendControl( pPeer, CONTROL_REJOIN_SECRET, nSecret );
     BroadcastControl( CONTROL_PEER_ADDED, std::uint32_t( nId ) );
-    // The newcomer learns who takes over; it becomes that machine itself
-    // only once it takes part in the game.
+    // The newcomer learns who takes over (it becomes that machine itself
+    // only once it takes part in the game); that machine learns its secret.
     if ( _nDesignatedClient != 0 )
-        DesignateTakeOverHost( _nDesignatedClient, _pSession->GetTakeOverValue() );
+    {
+        SendControl( pPeer, CONTROL_TAKEOVER_HOST, std::uint32_t( std::uint16_t( _nDesignatedClient ) ) );
+        SendControl( pPeer, CONTROL_TAKEOVER_ADDRESS, _pSession->GetTakeOverValue() );
+        SendSecretsToDesignated( { nId } );
+    }
     SendControl( pPeer, CONTROL_TICK_RESET, std::uint32_t( _pSession->GetTick() ) );
     _Endpoint.Flush();
     if ( !_Endpoint.SendControlToClient( nId, CONTROL_GAME_STATE, State ) )
@@ -520,12 +677,12 @@ void CHostServer::AcceptRejoin( TPeerHandle pPeer, int nOldId )
         if ( nPeer != _pSession->GetClientId() )
             SendControl( pPeer, CONTROL_PEER_ADDED, std::uint32_t( nPeer ) );
     const std::uint32_t nAddress = CNetEndpoint::GetPeerAddress( pPeer );
-    _Clients[nOldId] = CClientAddress{ nAddress, CNetEndpoint::GetPeerPort( pPeer ), nOldId };
+    AddClient( nOldId, pPeer );
     _pSession->AddPeer( nOldId );
     CNetEndpoint::SetClientId( pPeer, nOldId );
     BroadcastControl( CONTROL_PEER_ADDED, std::uint32_t( nOldId ) );
     // A machine that comes back took part before the take-over.
-    _Participants.insert( nOldId );
+    _Clients[nOldId]._bParticipant = true;
     if ( _nDesignatedClient != 0 )
         DesignateTakeOverHost( _nDesignatedClient, _pSession->GetTakeOverValue() );
     else

@@ -14,14 +14,24 @@
 // own first, then the clients' in arrival order.
 //
 // Admission is the host's own check (its session's TAdmission): a game with
-// a password admits only a connection request that brings it (wrong tries
-// from one address come at a slowing pace), and a game its set-up's clients
-// arrive in admits only requests that bring a set-up client's secret, one
-// machine per secret; the client then speaks only as the players that
-// secret names. Commands longer than a packet go to the clients in pieces.
+// a password admits only a joiner that proves it, answering a challenge
+// (wrong answers from one address come at a slowing pace), and a game its
+// set-up's clients arrive in admits only requests that bring a set-up
+// client's secret, one machine per secret; the client then speaks only as
+// the players that secret names. One address holds at most the clients of
+// a full game. Commands longer than a packet go to the clients in pieces.
+//
+// Everything the host keeps of a client (its address, secret, allowances)
+// is one record that goes with its connection. A client's commands other
+// than chat are limited in rate and bytes, and what the clients of one
+// address add to the session's log is bounded; a client's command is
+// checked again right before it is carried out and sent on.
 
 #include "network/netendpoint.h"
 #include "network/server.h"
+#include "network/wireformat.h"
+
+#include <array>
 
 #include <chrono>
 #include <map>
@@ -63,7 +73,70 @@ public:
     // Most events handled in one update; the rest wait for the next.
     static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
 
+    // What one client may send: commands other than chat at most
+    // COMMAND_BURST at once and COMMANDS_PER_SECOND after, their bytes at
+    // most BYTE_BURST at once and BYTES_PER_SECOND after; what the clients
+    // of one address add to the session's log at most LOG_BYTES_PER_ADDRESS
+    // in all. The host drops what is beyond.
+    static constexpr double COMMAND_BURST = 200.0;
+    static constexpr double COMMANDS_PER_SECOND = 50.0;
+    static constexpr double BYTE_BURST = 1024.0 * 1024.0;
+    static constexpr double BYTES_PER_SECOND = 256.0 * 1024.0;
+    static constexpr std::size_t LOG_BYTES_PER_ADDRESS = 8 * 1024 * 1024;
+    // Most clients one address holds at once: the players of a full game.
+    static constexpr int MAX_CLIENTS_PER_ADDRESS = 7;
+    struct TCommandLimits
+    {
+        double _fBurst = COMMAND_BURST;
+        double _fPerSecond = COMMANDS_PER_SECOND;
+        double _fByteBurst = BYTE_BURST;
+        double _fBytesPerSecond = BYTES_PER_SECOND;
+        std::size_t _nLogBytesPerAddress = LOG_BYTES_PER_ADDRESS;
+    };
+    // Other limits than the defaults (for a test).
+    void SetCommandLimits( const TCommandLimits& Limits ) { _Limits = Limits; }
+    // The largest game state a joiner is sent (a larger one refuses the
+    // join): what a client takes, MAX_GAME_STATE_SIZE, unless set lower.
+    void SetGameStateLimit( std::size_t nBytes ) { _nGameStateLimit = nBytes; }
+    // The client's record: whether it is there, what it may still send.
+    bool HasClient( int nClientId ) const { return _Clients.count( nClientId ) != 0; }
+    // What the clients of the address have added to the log so far.
+    std::size_t GetLogBytesOfAddress( std::uint32_t nAddress ) const;
+
+protected:
+    void OnClientCommandConfirmed( COrder& Order ) override;
+
 private:
+    // A rate: tokens that come back over time up to a burst.
+    struct TBucket
+    {
+        double _fTokens;
+        std::chrono::steady_clock::time_point _Last;
+        bool Take( double fAmount, double fBurst, double fPerSecond );
+    };
+    // Everything the host keeps of one admitted client; it goes when the
+    // client's connection ends.
+    struct TClient
+    {
+        CClientAddress _Address;
+        // The set-up secret it was admitted with: one machine at a time
+        // holds a set-up client's seats.
+        std::optional<TSeatSecret> _SeatSecret;
+        // Whether the host has carried out a command of it: only such a
+        // client takes over hosting.
+        bool _bParticipant = false;
+        TBucket _Commands;
+        TBucket _Bytes;
+        long _nDropped = 0;
+    };
+    // Wrong passwords and wrong rejoin secrets of an address slow its next
+    // tries.
+    struct TGuesses
+    {
+        int _nFailures = 0;
+        std::chrono::steady_clock::time_point _Next;
+    };
+
     void CreateHost( std::uint32_t nAddress, int nMaxPeers, int nIncoming, int nOutgoing );
     void HandleControl( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data, bool bAcceptingRejoins );
     void HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data );
@@ -71,32 +144,50 @@ private:
     void AcceptClient( TPeerHandle pPeer );
     void AcceptRejoin( TPeerHandle pPeer, int nOldId );
     void DesignateTakeOverHost( int nClientId, std::uint32_t nAddress );
-    // Whether a connection request brings what this game asks of a joiner
-    // (its password, a set-up client's secret); Secret: the seat secret
-    // that admitted it, if any.
-    bool ProvesAdmission( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data, std::optional<TSeatSecret>& Secret );
-    // Whether a rejoin request carries the secret of the client it names.
-    bool ProvesRejoin( int nOldId, const std::vector<std::uint8_t>& Data ) const;
+    // The seat secret a connection request brings, if any; false for a
+    // malformed request.
+    bool ReadSeatSecret( const std::vector<std::uint8_t>& Data, std::optional<TSeatSecret>& Secret ) const;
+    // Whether what the joiner brought admits it to a game that admits by
+    // set-up secrets (any joiner to one that does not); Secret: the
+    // secret that admitted it.
+    bool ProvesSeat( const std::optional<TSeatSecret>& Brought, std::optional<TSeatSecret>& Secret ) const;
+    // Admits the peer when its seat secret does, else refuses it.
+    void Admit( TPeerHandle pPeer, const std::optional<TSeatSecret>& Brought );
+    void RefuseJoin( TPeerHandle pPeer );
+    // Whether a rejoin request carries the secret of the client it names
+    // (a wrong one slows the address's next tries).
+    bool ProvesRejoin( TPeerHandle pPeer, int nOldId, const std::vector<std::uint8_t>& Data );
+    // Whether the address may try a password or secret now; a failed try
+    // makes its next one wait, doubling up to a minute.
+    bool MayGuess( std::uint32_t nAddress );
+    void NoteWrongGuess( std::uint32_t nAddress );
+    // Whether the client may send this non-chat command now (and counts it).
+    bool TakeCommandAllowance( int nClientId, TClient& Client, std::size_t nBytes );
+    // Sends the pairs (client id, rejoin secret) to the designated client.
+    void SendSecretsToDesignated( const std::vector<int>& Clients );
+    // The client's record, with its full allowances.
+    void AddClient( int nId, TPeerHandle pPeer );
     static std::uint32_t NewSecret();
     void SendControl( TPeerHandle pPeer, std::uint32_t nType, std::uint32_t nValue );
     void BroadcastControl( std::uint32_t nType, std::uint32_t nValue );
     void BroadcastCommand( const CBlob& Command );
 
     CNetEndpoint _Endpoint;
-    std::map<int, CClientAddress> _Clients;
-    int _nDesignatedClient = 0;
-    // Clients whose commands the host has carried out: only they take over.
-    std::set<int> _Participants;
-    // The seat secret each present client was admitted with: one machine
-    // at a time holds a set-up client's seats.
-    std::map<int, TSeatSecret> _SecretOfClient;
-    // Wrong passwords per address slow that address's next tries.
-    struct TPasswordTries
+    std::map<int, TClient> _Clients;
+    // The challenge each joining peer is to answer with the password.
+    struct TChallenge
     {
-        int _nFailures = 0;
-        std::chrono::steady_clock::time_point _Next;
+        std::array<std::uint8_t, JOIN_CHALLENGE_SIZE> _Bytes;
+        std::optional<TSeatSecret> _SeatSecret;
     };
-    std::map<std::uint32_t, TPasswordTries> _PasswordTries;
+    std::map<TPeerHandle, TChallenge> _Challenges;
+    // What the key of this game's password is derived with.
+    std::array<std::uint8_t, JOIN_SALT_SIZE> _Salt{};
+    int _nDesignatedClient = 0;
+    std::map<std::uint32_t, TGuesses> _Guesses;
+    std::map<std::uint32_t, std::size_t> _LogBytesOfAddress;
+    TCommandLimits _Limits;
+    std::size_t _nGameStateLimit = MAX_GAME_STATE_SIZE;
     int _nRejoinCount = 0;
     int _nTickPeriod = 10;
     int _nUpdateCounter = 0;

@@ -23,6 +23,47 @@ void CServer::TakeReceivedMessages( std::vector<std::unique_ptr<CCommandPacket>>
 
 bool CServer::AdmitClientCommand( COrder& Order, int nClientId )
 {
+    if ( !TakeInClientCommand( Order, nClientId ) )
+        return false;
+    _AwaitingCheck.pop_back();
+    Order.OnAcceptedByHost( *_pSession );
+    return true;
+}
+
+void CServer::ForgetCheckedCommands()
+{
+    std::erase_if( _AwaitingCheck, [this]( const COrder* pAwaiting ) {
+        return std::none_of( _OrderList.begin(), _OrderList.end(),
+                             [pAwaiting]( const std::unique_ptr<COrder>& pOrder ) { return pOrder.get() == pAwaiting; } );
+    } );
+}
+
+bool CServer::ConfirmOrder( COrder& Order )
+{
+    auto Awaiting = std::find( _AwaitingCheck.begin(), _AwaitingCheck.end(), &Order );
+    if ( Awaiting == _AwaitingCheck.end() )
+        return true;
+    _AwaitingCheck.erase( Awaiting );
+    const int nClientId = Order.GetSenderId();
+    if ( !_pSession->HasPeer( nClientId ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped command " << Order.GetType() << " of client " << nClientId
+                                           << ": it left the session";
+        return false;
+    }
+    if ( !Order.IsValid() || !Order.IsAllowedBy( *_pSession ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused command " << Order.GetType() << " of client " << nClientId
+                                           << ": the commands before it changed what it may do";
+        return false;
+    }
+    Order.OnAcceptedByHost( *_pSession );
+    OnClientCommandConfirmed( Order );
+    return true;
+}
+
+bool CServer::TakeInClientCommand( COrder& Order, int nClientId )
+{
     if ( Order.GetSenderId() != NO_CLIENT_ID && Order.GetSenderId() != nClientId )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command of client " << nClientId << " that claims client "
@@ -59,7 +100,7 @@ bool CServer::AdmitClientCommand( COrder& Order, int nClientId )
                                            << ": not its to give";
         return false;
     }
-    Order.OnAcceptedByHost( *_pSession );
+    _AwaitingCheck.push_back( &Order );
     return true;
 }
 

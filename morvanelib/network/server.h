@@ -47,6 +47,22 @@ public:
     CServer& operator=( const CServer& ) = delete;
 
     virtual bool Connect( bool bRejoin );
+    // A connection made between frames: BeginConnect starts it (false when
+    // it cannot start), PollConnect goes on with it without waiting and
+    // says where it stands. A transport that connects at once is done (or
+    // failed) after BeginConnect.
+    enum EConnectResult
+    {
+        CONNECT_PENDING = 0,
+        CONNECT_DONE = 1,
+        CONNECT_FAILED = 2
+    };
+    virtual bool BeginConnect( bool bRejoin )
+    {
+        _nConnectResult = Connect( bRejoin ) ? CONNECT_DONE : CONNECT_FAILED;
+        return _nConnectResult == CONNECT_DONE;
+    }
+    virtual int PollConnect() { return _nConnectResult; }
     virtual void Disconnect() {}
     // Takes ownership of the command.
     virtual void PostOrder( COrder* pOrder ) = 0;
@@ -108,18 +124,38 @@ public:
 
     CSession* GetSession() const { return _pSession; }
 
+    // Called by the session right before it carries out a command this
+    // transport released; false drops the command. A client's command the
+    // host took in (TakeInClientCommand) is checked again here, against
+    // the state the commands before it left: two clients cannot both take
+    // what only one may have in one update.
+    virtual bool ConfirmOrder( COrder& Order );
+
 protected:
     // The host's checks of a command read from an accepted client: a
     // command claiming another sender, a host-only command and an invalid
     // one are refused (false, logged); an admitted one is stamped with the
     // client's id and has seen OnAcceptedByHost.
     bool AdmitClientCommand( COrder& Order, int nClientId );
+    // The same checks without OnAcceptedByHost: the command is to be
+    // checked again and accepted when it is carried out (ConfirmOrder).
+    bool TakeInClientCommand( COrder& Order, int nClientId );
+    // Forgets the commands awaiting their second check that the session
+    // has taken (they are carried out or dropped by now): called at the
+    // start of an update, while the released list holds those it has not.
+    void ForgetCheckedCommands();
+    // What the host does with a client's command that passed its second
+    // check, before it is carried out (the game host sends it on).
+    virtual void OnClientCommandConfirmed( COrder& Order ) { (void)Order; }
+    // A departed client's allowances go with it.
+    void ForgetClient( int nClientId ) { _ChatAllowances.erase( nClientId ); }
 
     // Whether the client may send one more chat line now (and counts it).
     bool TakeChatAllowance( int nClientId );
 
     CSession* _pSession;
     int _nPort;
+    int _nConnectResult = CONNECT_FAILED;
     double _fChatBurst = DEFAULT_CHAT_BURST;
     double _fChatPerSecond = DEFAULT_CHAT_PER_SECOND;
     struct TAllowance
@@ -128,6 +164,8 @@ protected:
         std::chrono::steady_clock::time_point _Last;
     };
     std::map<int, TAllowance> _ChatAllowances;
+    // Clients' commands taken in and not yet checked a second time.
+    std::vector<const COrder*> _AwaitingCheck;
     TOrderList _AsynchronousOrders;
     TOrderList _EarlyOrders;
     std::vector<std::unique_ptr<CCommandPacket>> _ReceivedMessages;

@@ -27,6 +27,8 @@
 namespace
 {
     // Reads the commands of a game state: `commandlist` = { keyword = { ... } ... }.
+    // A command read with errors is dropped, as a single command read with
+    // errors is.
     class CCommandListReader : public CPersistent
     {
     public:
@@ -37,7 +39,17 @@ namespace
             std::unique_ptr<CPersistent> pObject( Factory.Create( Parser, nKey ) );
             if ( !pObject )
                 return;
+            const int nErrorsBefore = Parser.GetNoOfErrors() + Parser.GetNoOfSuppressedErrors();
             Parser.ReadObject( *pObject );
+            if ( Parser.GetNoOfErrors() + Parser.GetNoOfSuppressedErrors() != nErrorsBefore )
+            {
+                MORVANE_LOG( LOG_MESSAGING_DEBUG )
+                    << "Dropped a command of the game state that did not read: "
+                    << ( Parser.GetNoOfErrors() > 0 ? Parser.GetError( Parser.GetNoOfErrors() - 1 )._Message
+                                                    : CString( "too many errors" ) )
+                    << std::endl;
+                return;
+            }
             if ( COrder* pOrder = dynamic_cast<COrder*>( pObject.get() ) )
             {
                 pObject.release();
@@ -298,7 +310,8 @@ bool CSession::Update()
         TOrderList Received = std::move( _pServer->GetReceivedOrders() );
         _pServer->ClearOrders();
         for ( std::unique_ptr<COrder>& pOrder : Received )
-            ExecuteAndLog( std::move( pOrder ) );
+            if ( _pServer->ConfirmOrder( *pOrder ) )
+                ExecuteAndLog( std::move( pOrder ) );
         return true;
     }
     _pServer->Update( false );
@@ -382,6 +395,16 @@ bool CSession::Connect()
     return _pServer->Connect( false );
 }
 
+bool CSession::BeginConnect()
+{
+    return _pServer->BeginConnect( false );
+}
+
+int CSession::PollConnect()
+{
+    return _pServer->PollConnect();
+}
+
 void CSession::Disconnect()
 {
     _pServer->Disconnect();
@@ -401,8 +424,14 @@ void CSession::TakeOverHosting()
         // that was lost.
         std::vector<int> Expected;
         for ( int nId : _Peers )
-            if ( nId != _nClientId && nId != HOST_CLIENT_ID )
+            if ( nId != _nClientId && nId != _nHostId )
                 Expected.push_back( nId );
+        const int nLostHost = _nHostId;
+        _nHostId = _nClientId;
+        // What this machine noted as lost while a client was the old
+        // host's to handle: from here on the list is this host's own.
+        _nLostDropped += long( _LostClients.size() );
+        _LostClients.clear();
         _Peers.assign( 1, _nClientId );
         _pServer.reset();
         _pServer = std::make_unique<CHostServer>( this, _nTakeOverAddress, _nPort, _nMaxPeers, _nIncomingBandwidth,
@@ -429,19 +458,25 @@ void CSession::TakeOverHosting()
                 _pServer->Update( true );
                 std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
             }
-            if ( CountReturned() < std::ptrdiff_t( Expected.size() ) )
-            {
-                for ( int nId : Expected )
-                    if ( !HasPeer( nId ) )
-                        _LostClients.push_back( nId );
-                NotifyListeners( NOTIFY_CLIENTS_LOST );
-            }
+            for ( int nId : Expected )
+                if ( !HasPeer( nId ) )
+                {
+                    _PeerStates.erase( nId );
+                    NoteLost( nId );
+                }
         }
+        // The host that was lost is lost like any machine that leaves: its
+        // players are handed over as theirs are.
+        _PeerStates.erase( nLostHost );
+        NoteLost( nLostHost );
         _nState = SESSION_CONNECTED;
+        NotifyListeners( NOTIFY_CLIENTS_LOST );
         return;
     }
     _nState = SESSION_DISCONNECTED;
     _Peers.clear();
+    if ( _nDesignatedClient != 0 )
+        _nHostId = _nDesignatedClient;
     _pServer.reset();
     _pServer = std::make_unique<CClientServer>( this, _nTakeOverAddress, _nPort, _nMaxPeers, _nIncomingBandwidth,
                                                 _nOutgoingBandwidth );
@@ -504,8 +539,14 @@ std::map<TSeatSecret, std::vector<CString>> CSession::HandOutSeatSecrets(
 
 const std::vector<CString>* CSession::GetSeatsOfClient( int nId ) const
 {
-    auto Found = _SeatsOfClient.find( nId );
-    return Found != _SeatsOfClient.end() ? &Found->second : nullptr;
+    auto Found = _PeerStates.find( nId );
+    return Found != _PeerStates.end() && Found->second._Seats ? &*Found->second._Seats : nullptr;
+}
+
+std::uint32_t CSession::GetPeerSecret( int nId ) const
+{
+    auto Found = _PeerStates.find( nId );
+    return Found != _PeerStates.end() ? Found->second._nSecret : 0;
 }
 
 bool CSession::HasPeer( int nId ) const
@@ -516,11 +557,12 @@ bool CSession::HasPeer( int nId ) const
 int CSession::RemovePeer( int nId )
 {
     int nFirst = 0;
+    _PeerStates.erase( nId );
     for ( auto It = _Peers.begin(); It != _Peers.end(); )
     {
         if ( *It == nId )
         {
-            _LostClients.push_back( nId );
+            NoteLost( nId );
             It = _Peers.erase( It );
         }
         else
@@ -531,6 +573,16 @@ int CSession::RemovePeer( int nId )
         }
     }
     return nFirst;
+}
+
+void CSession::NoteLost( int nId )
+{
+    _LostClients.push_back( nId );
+    if ( _LostClients.size() > MAX_LOST_RECORDS )
+    {
+        _LostClients.erase( _LostClients.begin() );
+        ++_nLostDropped;
+    }
 }
 
 void CSession::AddLostConnection( int nId, std::uint32_t nAddress, std::uint16_t nPort )
@@ -577,13 +629,14 @@ bool CSession::IsBanned( std::uint32_t nAddress ) const
 
 void CSession::SetPeerName( int nId, const CString& Name )
 {
-    _PeerNames[nId] = Name;
+    if ( HasPeer( nId ) )
+        _PeerStates[nId]._Name = Name;
 }
 
 CString CSession::GetPeerName( int nId ) const
 {
-    auto Found = _PeerNames.find( nId );
-    return Found != _PeerNames.end() ? Found->second : CString( nId );
+    auto Found = _PeerStates.find( nId );
+    return Found != _PeerStates.end() && !Found->second._Name.IsEmpty() ? Found->second._Name : CString( nId );
 }
 
 std::uint32_t CSession::GetAddress() const

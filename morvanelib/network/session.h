@@ -96,6 +96,12 @@ public:
     // it, in arrival order.
     void Synchronize();
     bool Connect();
+    // The same between frames: BeginConnect starts the connection, each
+    // PollConnect goes on with it without waiting and gives
+    // CServer::CONNECT_PENDING, CONNECT_DONE or CONNECT_FAILED (as Connect's
+    // result; the state says why).
+    bool BeginConnect();
+    int PollConnect();
     void Disconnect();
     void TakeOverHosting();
 
@@ -141,6 +147,12 @@ public:
     void ResetTakeOverValue() { _nTakeOverAddress = 0; }
     void SetDesignatedHost() { _bDesignatedHost = true; }
     bool IsDesignatedHost() const { return _bDesignatedHost; }
+    // The client id of the machine designated to take over hosting, as
+    // the host last named it (0: none).
+    void SetDesignatedClient( int nId ) { _nDesignatedClient = nId; }
+    int GetDesignatedClient() const { return _nDesignatedClient; }
+    // The client id of the machine that hosts the session now.
+    int GetHostId() const { return _nHostId; }
     void SetServerLost() { _bServerLost = true; }
     // Lobby sessions call it before connecting; a client session also calls
     // it itself once the lobby server checks its version.
@@ -152,13 +164,10 @@ public:
     // secret of every client.
     void SetRejoinSecret( std::uint32_t nSecret ) { _nRejoinSecret = nSecret; }
     std::uint32_t GetRejoinSecret() const { return _nRejoinSecret; }
-    void SetPeerSecret( int nId, std::uint32_t nSecret ) { _PeerSecrets[nId] = nSecret; }
-    bool IsPeerSecret( int nId, std::uint32_t nSecret ) const
-    {
-        auto Found = _PeerSecrets.find( nId );
-        return Found != _PeerSecrets.end() && Found->second == nSecret;
-    }
-    const std::map<int, std::uint32_t>& GetPeerSecrets() const { return _PeerSecrets; }
+    void SetPeerSecret( int nId, std::uint32_t nSecret ) { _PeerStates[nId]._nSecret = nSecret; }
+    bool IsPeerSecret( int nId, std::uint32_t nSecret ) const { return nSecret != 0 && GetPeerSecret( nId ) == nSecret; }
+    // The secret known for the client, 0 when none.
+    std::uint32_t GetPeerSecret( int nId ) const;
 
     // From a set-up to its game. On the set-up's host: gives each client a
     // new secret of its own (to that client only) for the players it holds;
@@ -172,7 +181,7 @@ public:
     // On a game's host that admits by seat secrets: the players the client
     // was admitted as; null for a client admitted otherwise (or unknown).
     const std::vector<CString>* GetSeatsOfClient( int nId ) const;
-    void SetSeatsOfClient( int nId, const std::vector<CString>& Players ) { _SeatsOfClient[nId] = Players; }
+    void SetSeatsOfClient( int nId, const std::vector<CString>& Players ) { _PeerStates[nId]._Seats = Players; }
     bool AdmitsBySeat() const { return _Info.GetAdmission()._bBySeat; }
 
     // Peers, kicks and bans.
@@ -180,10 +189,17 @@ public:
     void GetPeers( std::vector<int>& Out ) const { Out.insert( Out.end(), _Peers.begin(), _Peers.end() ); }
     const std::vector<int>& GetPeerList() const { return _Peers; }
     bool HasPeer( int nId ) const;
-    // Removes every entry of the id (each one is noted as lost); returns the
-    // first remaining peer id, 0 when none.
+    // Removes every entry of the id (each one is noted as lost) and what
+    // the session kept of that peer (its name, secret and seats); returns
+    // the first remaining peer id, 0 when none.
     int RemovePeer( int nId );
+    // The latest lost peers, oldest first: at most MAX_LOST_RECORDS.
     std::vector<int>& GetLostClients() { return _LostClients; }
+    static constexpr std::size_t MAX_LOST_RECORDS = 64;
+    // How many peers were ever noted as lost (the list keeps the latest):
+    // the ones since an earlier count are the list's last
+    // GetLostClientCount() - nEarlier entries.
+    long GetLostClientCount() const { return _nLostDropped + long( _LostClients.size() ); }
     struct TConnection
     {
         std::uint32_t _nAddress;
@@ -195,11 +211,16 @@ public:
     // listener); false when the client is unknown.
     bool GetPeerAddress( int nId, TConnection& Connection ) const;
     void KickClient( int nId );
+    // Records the client's address as banned; the host's KickClient then
+    // tells that client it was banned, not only removed.
     void BanClient( int nId );
     bool IsBanned( std::uint32_t nAddress ) const;
+    // On a client: the host removed this machine with a ban.
+    void SetBannedByHost() { _bBannedByHost = true; }
+    bool WasBannedByHost() const { return _bBannedByHost; }
     // The name a client plays under (learnt from the player list); the
-    // host writes it into that client's chat messages. Unknown ids give
-    // the id in digits.
+    // host writes it into that client's chat messages. Only a peer of the
+    // session has one; unknown ids give the id in digits.
     void SetPeerName( int nId, const CString& Name );
     CString GetPeerName( int nId ) const;
 
@@ -264,9 +285,11 @@ private:
     void CreateTransport( int nMode, std::uint32_t nAddress );
     void ExecuteAndLog( std::unique_ptr<COrder> pOrder );
     void HandleServerLost();
+    void NoteLost( int nId );
     void PostAttachedCommands();
 
     bool _bServerLost = false;
+    bool _bBannedByHost = false;
     CSymbolTable _ReaderObjects;
     int _nState = SESSION_DISCONNECTED;
     int _nSessionType = SESSION_TYPE_LOCAL;
@@ -277,13 +300,24 @@ private:
     std::vector<int> _Peers;
     int _nNextClientId = 2;
     int _nClientId = HOST_CLIENT_ID;
+    // The client id of the machine that hosts: the first host's, then the
+    // machine's that took over.
+    int _nHostId = HOST_CLIENT_ID;
+    int _nDesignatedClient = 0;
     std::vector<int> _LostClients;
+    long _nLostDropped = 0;
     std::map<int, TConnection> _LostConnections;
-    std::map<int, CString> _PeerNames;
+    // What the session keeps of one peer; it goes when the peer leaves
+    // (after a take-over, once the peer has not come back).
+    struct TPeerState
+    {
+        CString _Name;
+        std::uint32_t _nSecret = 0;
+        std::optional<std::vector<CString>> _Seats;
+    };
+    std::map<int, TPeerState> _PeerStates;
     std::uint32_t _nRejoinSecret = 0;
-    std::map<int, std::uint32_t> _PeerSecrets;
     std::optional<TSeatSecret> _SeatSecret;
-    std::map<int, std::vector<CString>> _SeatsOfClient;
     CString _HostName;
     int _nPort = 0;
     int _nMode = SESSION_MODE_LOCAL;

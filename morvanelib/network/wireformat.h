@@ -8,7 +8,9 @@
 
 #include "foundation/blob.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 constexpr int CHANNEL_COMMANDS = 0;
 constexpr int CHANNEL_CONTROL = 1;
@@ -53,16 +55,27 @@ enum EControlMessage : std::uint32_t
     CONTROL_PIECE = 22,             // server -> client: header, then the next piece of a long payload
     CONTROL_REJOIN_SECRET = 23,     // host -> joining client: what proves it is the same after a take-over
     CONTROL_PEER_SECRETS = 24,      // host -> designated client: header, then (client id, secret) pairs
-    CONTROL_SEAT_SECRET = 25        // set-up host -> one client: header, then the secret that admits it to the game
+    CONTROL_SEAT_SECRET = 25,       // set-up host -> one client: header, then the secret that admits it to the game
+    CONTROL_PASSWORD_CHALLENGE = 26,// host -> joining peer: header, then the game's salt and a fresh challenge
+    CONTROL_PASSWORD_RESPONSE = 27  // joining peer -> host: header, then its answer to the challenge
 };
 
 // A connection request ({8, n}) may carry what admits the client: n bytes
-// of its seat secret (0 or SEAT_SECRET_SIZE), then the game's password in
-// UTF-8 (the rest of the packet, at most MAX_JOIN_PASSWORD bytes). A host
-// without a password or seat secrets admits a bare request as before; a host
-// with them refuses a request without the right ones (CONTROL_REJOIN_REFUSED)
-// and compares them in constant time. Neither is ever sent on to others.
-constexpr int MAX_JOIN_PASSWORD = 256;
+// of its seat secret (0 or SEAT_SECRET_SIZE); anything after it is ignored.
+// A host without a password or seat secrets admits a bare request; a host
+// with seat secrets refuses a request without one of them
+// (CONTROL_REJOIN_REFUSED), compared in constant time. A host with a
+// password answers the request with a challenge: the joiner proves the
+// password with a keyed hash of the challenge under a key derived from the
+// password and the game's salt (JoinPasswordResponse); the password itself
+// never crosses the network. Wrong answers from one address come at a
+// slowing pace. Neither secret is ever sent on to others.
+constexpr int JOIN_SALT_SIZE = 16;
+constexpr int JOIN_CHALLENGE_SIZE = 32;
+constexpr int JOIN_RESPONSE_SIZE = 32;
+typedef std::array<std::uint8_t, JOIN_RESPONSE_SIZE> TJoinResponse;
+// The answer to a challenge for the password (UTF-8).
+TJoinResponse JoinPasswordResponse( const std::string& Password, const std::uint8_t* pSalt, const std::uint8_t* pChallenge );
 
 struct TControlMessage
 {

@@ -163,11 +163,72 @@ float PlainBoardScore( const CExpressionSet& After, const TNation* pNation, cons
     return fScore;
 }
 
+int CountOccupiedCentres( const CExpressionSet& Board, const TNation* pNation, const TProvinceRefs& Centres )
+{
+    int nCount = 0;
+    for ( const CUnitExpression& Unit : Board.GetUnits() )
+        if ( Unit.GetNation() != pNation && Centres.count( Unit.GetLocation()->GetProvince() ) )
+            ++nCount;
+    return nCount;
+}
+
+CExpressionSet RaidGuess( const CExpressionSet& World, const CExpressionSet& Own, const CExpressionSet& Others,
+                          const TNation* pNation, const TNationArray<bool>& Spared )
+{
+    // The centres the orders leave empty: none of the nation's units stays
+    // in them or moves in, and no unit of the guess moves in either.
+    TProvinceRefs Open = OwnedCentres( World, pNation );
+    for ( const CUnitExpression& Unit : World.GetUnits() )
+        if ( Unit.GetNation() == pNation )
+            Open.erase( Unit.GetLocation()->GetProvince() );
+    const TProvinceRefs Owned = OwnedCentres( World, pNation );
+    for ( const CMoveExpression& Move : Own.GetMoves() )
+        if ( Move.GetUnit().GetNation() == pNation && Owned.count( Move.GetUnit().GetLocation()->GetProvince() ) )
+            Open.insert( Move.GetUnit().GetLocation()->GetProvince() );
+    for ( const CMoveExpression& Move : Own.GetMoves() )
+        if ( Move.GetUnit().GetNation() == pNation )
+            Open.erase( Move.GetDestination()->GetProvince() );
+    for ( const CMoveExpression& Move : Others.GetMoves() )
+        Open.erase( Move.GetDestination()->GetProvince() );
+    if ( Open.empty() )
+        return CExpressionSet();
+    std::vector<CMoveExpression> Raids;
+    for ( const CUnitExpression& Unit : World.GetUnits() )
+    {
+        if ( Unit.GetNation() == pNation || !Unit.GetNation() || Spared[ Unit.GetNation() ] )
+            continue;
+        for ( TLocation* pNeighbour : Unit.GetLocation()->GetNeighbours() )
+            if ( Open.count( pNeighbour->GetProvince() ) )
+            {
+                Open.erase( pNeighbour->GetProvince() );
+                Raids.emplace_back( Unit, pNeighbour, false );
+                break;
+            }
+    }
+    if ( Raids.empty() )
+        return CExpressionSet();
+    CExpressionSet Result;
+    for ( const CExpression* pOrder : Others.GetAll() )
+    {
+        auto* pUnitOrder = dynamic_cast<const COrderExpression*>( pOrder );
+        bool bRaider = false;
+        for ( const CMoveExpression& Raid : Raids )
+            bRaider = bRaider || ( pUnitOrder && pUnitOrder->GetUnit().GetLocation() == Raid.GetUnit().GetLocation() );
+        if ( bRaider )
+            continue;
+        CExpressionInserter Inserter( &Result );
+        pOrder->Accept( Inserter );
+    }
+    for ( const CMoveExpression& Raid : Raids )
+        Result.AddMove( Raid );
+    return Result;
+}
+
 // ---------------------------------------------------------------------------
 // CAdvancePlanner
 
 CAdvancePlanner::CAdvancePlanner( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
-                                  const TProvinceRefs& Spared )
+                                  const TProvinceRefs& Spared, const TProvinceRefs& Barred )
     : _bFall( Turn.GetPhase() == 4 ), _Own( OwnedCentres( World, pNation ) )
 {
     _NotTargets = _Own;
@@ -191,7 +252,8 @@ CAdvancePlanner::CAdvancePlanner( const TPalandryTime& Turn, const CExpressionSe
             CUnitPlan Plan{ Unit, {}, false };
             const CExpressionSet Offered = OfferedOrders( Turn, Unit, World );
             for ( const CMoveExpression& Move : Offered.GetMoves() )
-                Plan.Moves.push_back( Move );
+                if ( !Barred.count( Move.GetDestination()->GetProvince() ) )
+                    Plan.Moves.push_back( Move );
             Plan.bCanHold = !Offered.GetHolds().IsEmpty();
             _Plans.push_back( Plan );
         }

@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "gamemodel/mapset.h"
 #include "gamemodel/palandrytime.h"
 #include "negotiation/expressionset.h"
 
@@ -61,13 +62,26 @@ CExpressionSet GuessReply( TMap* pMap, const TPalandryTime& Turn, const CExpress
 // dislodged unit.
 float PlainBoardScore( const CExpressionSet& After, const TNation* pNation, const TProvinceRefs& Own );
 
+// The centres of the set on which a unit of another nation stands on the
+// board.
+int CountOccupiedCentres( const CExpressionSet& Board, const TNation* pNation, const TProvinceRefs& Centres );
+
+// The others' guessed orders (Others) with raids on the nation's centres that
+// its own orders (Own) leave empty: each such centre that no unit of the
+// guess enters is entered by the first unit next to it, of a nation that is
+// not spared, that has no raid yet, in place of its guessed order. Empty
+// when the orders leave no centre open to a raid.
+CExpressionSet RaidGuess( const CExpressionSet& World, const CExpressionSet& Own, const CExpressionSet& Others,
+                          const TNation* pNation, const TNationArray<bool>& Spared );
+
 class CAdvancePlanner
 {
 public:
     // The board of the movement phase of the turn, for the nation. Centres
-    // in the spared set (besides the nation's own) are not targets.
+    // in the spared set (besides the nation's own) are not targets; no unit
+    // moves into a province of the barred set.
     CAdvancePlanner( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
-                     const TProvinceRefs& Spared = TProvinceRefs() );
+                     const TProvinceRefs& Spared = TProvinceRefs(), const TProvinceRefs& Barred = TProvinceRefs() );
 
     bool HasUnits() const { return !_Plans.empty(); }
     // The k-th order set: without noise for k = 0, drawn for the others.

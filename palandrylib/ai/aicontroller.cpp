@@ -1,9 +1,13 @@
 #include "ai/aicontroller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "adjudication/match.h"
+#include "adjudication/agreementconflictfinder.h"
 #include "ai/boardanalysis.h"
+#include "ai/treaties.h"
+#include "negotiation/conversation.h"
 #include "gamemodel/map.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
@@ -155,14 +159,55 @@ bool CAIController::AreHumansReady() const
 bool CAIController::WantsDraw() const
 {
     const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    const int nOwn = _WorldState.GetNoOfSupplyCenters( _pNation );
     int nBest = 0;
+    int nLeader = 0;
     for ( TNation* pOther : GetMap()->GetNations() )
     {
+        if ( pOther == _pNation )
+            continue;
         const int n = _WorldState.GetNoOfSupplyCenters( pOther );
+        nLeader = std::max( nLeader, n );
         if ( n > nBest && !( pAnalysis && pAnalysis->IsPartner( pOther ) ) )
             nBest = n;
     }
-    return 3 * _WorldState.GetNoOfSupplyCenters( _pNation ) <= nBest;
+    if ( nOwn < 1 || 3 * nOwn <= nBest )
+        return true;
+    if ( nOwn > nLeader )
+        return false;
+    return HasStalled( STALLED_YEARS );
+}
+
+bool CAIController::HasStalled( int nYears ) const
+{
+    CNationSet All;
+    for ( TNation* pNation : GetMap()->GetNations() )
+        All.Add( pNation );
+    CConversation* pAll = GetMatch().FindConversation( All );
+    if ( !pAll )
+        return false;
+    // The owner of every centre at the start of a year, or nothing when the
+    // match has no board of that spring.
+    auto Owners = [ & ]( int nYear ) {
+        std::vector<std::pair<int, int>> Result;
+        const TPalandryTime Spring( nYear, 0 );
+        if ( !pAll->HasStatement( Spring, CStage() ) )
+            return Result;
+        for ( const CSupplyCenterOwnershipExpression& Ownership :
+              pAll->GetExpressionSet( Spring, CStage() ).GetSupplyCenterOwnerships() )
+            Result.emplace_back( Ownership.GetProvince()->GetId(),
+                                 Ownership.GetNation() ? GetNationIndex( Ownership.GetNation() ) : -1 );
+        std::sort( Result.begin(), Result.end() );
+        return Result;
+    };
+    const int nYear = GetMatch().GetTurn().GetYear();
+    const std::vector<std::pair<int, int>> Now = Owners( nYear );
+    if ( Now.empty() )
+        return false;
+    for ( int n = 1; n <= nYears; ++n )
+        if ( Owners( nYear - n ) != Now )
+            return false;
+    return true;
 }
 
 void CAIController::ClearPredictions()
@@ -363,6 +408,8 @@ void CAIController::HandlePhaseChange()
         return;
     ClearPredictions();
     _PostedOrders.Clear();
+    if ( _LastTurn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND && !_WorldState.IsEmpty() )
+        NoteBrokenDeals( _LastTurn, _WorldState );
     _LastTurn = Turn;
     _bReadinessPosted = false;
     _bOrdersPosted = false;
@@ -408,9 +455,66 @@ void CAIController::ResetPlanning()
     _bPlanningFinished = false;
     _bReplan = false;
     RebuildConfirmedDeals();
+    UpdateTreaties();
     _ResultPool.clear();
     _CurrentPlanSet.Empty();
     _CurrentPlanSet.SetAnalysis(
         std::make_unique<CBoardAnalysis>( _pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState ) );
     RestartPlanSet( _CurrentPlanSet );
+}
+
+// ---------------------------------------------------------------------------
+// Treaties
+
+void CAIController::UpdateTreaties()
+{
+    _Treaty = FindTreatyPartners( GetMatch(), _pNation, GetMatch().GetTurn() );
+    for ( TNation* pOther : GetMap()->GetNations() )
+        if ( _Breakers[ pOther ] )
+            _Treaty[ pOther ] = false;
+}
+
+void CAIController::NoteBrokenDeals( const TPalandryTime& Turn, const CExpressionSet& World )
+{
+    const CStage Confirmed( CStage::CONFIRMED, nullptr );
+    for ( CConversation* pConversation : GetMatch().GetConversationsOf( _pNation ) )
+    {
+        if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Confirmed ) )
+            continue;
+        const CExpressionSet& Agreed = pConversation->GetExpressionSet( Turn, Confirmed );
+        if ( Agreed.IsEmpty() )
+            continue;
+        const CNationSet Members = pConversation->GetNations();
+        for ( const CNationRef& Member : Members.GetNations() )
+        {
+            TNation* pMember = Member.Get();
+            if ( !pMember || pMember == _pNation )
+                continue;
+            const CExpressionSet& Orders = GetMatch().GetExpressionSet( Turn, CStage(), CNationSet( pMember ) );
+            CAgreementConflictFinder Finder( &Agreed, &Orders, &World, pMember, &Members, true );
+            if ( Finder.Find().GetCount() > 0 )
+                _Breakers[ pMember ] = true;
+        }
+    }
+}
+
+bool CAIController::IsAgainstPartner( const CExpression& Order ) const
+{
+    if ( auto* pMove = dynamic_cast<const CMoveExpression*>( &Order ) )
+        return IsMoveAgainst( *pMove, _WorldState, _Treaty );
+    if ( auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( &Order ) )
+        return IsMoveAgainst( pSupport->GetMove(), _WorldState, _Treaty );
+    return false;
+}
+
+TProvinceRefs CAIController::GetBarredProvinces() const
+{
+    TProvinceRefs Barred;
+    for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+        if ( Unit.GetNation() && _Treaty[ Unit.GetNation() ] )
+            Barred.insert( Unit.GetLocation()->GetProvince() );
+    for ( const CSupplyCenterOwnershipExpression& Ownership : _WorldState.GetSupplyCenterOwnerships() )
+        if ( Ownership.GetNation() && _Treaty[ Ownership.GetNation() ] )
+            Barred.insert( Ownership.GetProvince() );
+    return Barred;
 }

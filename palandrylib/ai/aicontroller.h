@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/advanceplans.h"
 #include "ai/aihost.h"
 #include "ai/planrecords.h"
 #include "ai/tactic.h"
@@ -40,6 +41,8 @@ public:
     // Bounds applied to the plan counts of a player file.
     static constexpr int MAX_COMPLETE_PLAN_SETS = 6;
     static constexpr int MAX_PLANS_PER_SET = 200;
+    // Years without a centre changing hands after which a draw is welcome.
+    static constexpr int STALLED_YEARS = 3;
 
     CAIController( CAIHost& Host, TParticipant* pParticipant );
     virtual ~CAIController();
@@ -54,7 +57,16 @@ public:
 
     bool AreOthersReady() const;
     bool AreHumansReady() const;
+    // The answer to a draw offer, by the nation's prospects: yes when it has
+    // no centre left, or when a nation that is not its partner owns at least
+    // three times as many centres, or when no centre has changed hands for
+    // STALLED_YEARS years; but no while the nation owns more centres than
+    // any other.
     bool WantsDraw() const;
+    // Whether every supply centre had the same owner at the start of this
+    // year as at the start of each of the nYears years before, as far as
+    // the match has kept those boards; false when it has not.
+    bool HasStalled( int nYears ) const;
     void ResetPlanning();
     // Withdraws the posted orders and plans the phase again from the start.
     void Replan();
@@ -95,7 +107,15 @@ public:
     // bound by a deal keep their orders; a set proposing deals is left as
     // it is.
     void RefineSelection();
-    // Selection, then refinement.
+    // A home centre next to a unit of a nation that is not a partner is
+    // guarded by a free unit: in the fall one stays in it or moves in, in
+    // the spring one ends in it or next to it. A unit that may stay goes
+    // first (the one in the centre before all), then one that holds or
+    // supports, one that moves elsewhere, and last one that would take a
+    // centre. Units bound by a deal keep their orders; a set proposing
+    // deals is left as it is.
+    void GuardHomeCentres();
+    // Selection, refinement, then the guard of the home centres.
     void ChoosePlanSet();
     // Adds the candidate's score against this selection's draws and guess.
     void ScoreCandidate( CPlanSet& Candidate );
@@ -144,6 +164,18 @@ public:
     // a pending acceptance or a proposal of its own), or two orders at once.
     bool ConflictsWithCommitments( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
 
+    // Treaties. The nation does not move against a treaty partner (into a
+    // province where the partner's unit stands or a centre it owns, nor
+    // supports such a move) unless the partner has broken a deal with it;
+    // once the treaty has ended the nation is no longer a partner. Every
+    // shipped personality keeps its treaties this way.
+    const TNationArray<bool>& GetTreatyPartners() const { return _Treaty; }
+    bool HasBrokenDeal( const TNation* pNation ) const { return _Breakers[ pNation ]; }
+    bool IsAgainstPartner( const CExpression& Order ) const;
+    // The provinces no unit of the nation moves into: where a unit of a
+    // treaty partner stands and the centres the partners own.
+    TProvinceRefs GetBarredProvinces() const;
+
     // State, for the game screen and for tests.
     TNation* GetNation() const { return _pNation; }
     TParticipant* GetParticipant() const { return _pParticipant; }
@@ -188,6 +220,11 @@ private:
     // wait for them any longer go out.
     void WithdrawPendingAcceptances();
     void HandlePhaseChange();
+    // The treaty partners of the current turn that have broken no deal.
+    void UpdateTreaties();
+    // Marks the members of the nation's deals of that order phase whose
+    // orders went against the terms.
+    void NoteBrokenDeals( const TPalandryTime& Turn, const CExpressionSet& World );
     void ClearPredictions();
     // One deal per conversation of the nation with more than one member and
     // a confirmed set this turn, in conversation order.
@@ -261,6 +298,10 @@ private:
     std::vector<CNationSet> _ProposedDeals;
     // Conversations answered after readiness, so each is answered once.
     std::vector<CNationSet> _AnsweredWhileReady;
+    // The partners not to move against, and the nations that broke a deal
+    // with this one during the game.
+    TNationArray<bool> _Treaty;
+    TNationArray<bool> _Breakers;
 };
 
 // Adds the orders of the source that the nation's units are to carry out.

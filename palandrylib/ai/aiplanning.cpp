@@ -36,6 +36,13 @@ const float GUESS_WEIGHT = 3.0f;
 // and supports), and the most times the units are gone through.
 const int REFINE_TRIALS = 100;
 const int REFINE_PASSES = 2;
+// How much a raid on the centres a set leaves empty weighs against the set
+// (in the plain score's units, where a centre is 100), what an own centre
+// with another nation's unit in it costs after the spring, and what a home
+// centre lost costs besides.
+const float RAID_WEIGHT = 2.0f;
+const float OCCUPIED_CENTRE_COST = 60.0f;
+const float HOME_CENTRE_COST = 200.0f;
 // Advance sets of a neighbour tried for its reply to the plain guess of
 // the rest, the guess of its movements in a movement phase.
 const int GUESSED_REPLIES = 8;
@@ -239,6 +246,9 @@ bool CAIController::ImprovePlanSets()
         for ( const CPlan& Plan : pResult->GetDealPlans() )
             if ( AsksReadyNation( Plan ) )
                 return false;
+        for ( const CExpression* pOrder : pResult->GetOrders().GetAll() )
+            if ( IsAgainstPartner( *pOrder ) )
+                return false;
         if ( _ResultPool.empty() )
             StartPoolRound();
         const float fScore = ScoreStep( *pResult );
@@ -431,7 +441,7 @@ void CAIController::AddAdvanceCandidates()
     for ( const CSupplyCenterOwnershipExpression& Ownership : _WorldState.GetSupplyCenterOwnerships() )
         if ( Ownership.GetNation() != _pNation && pAnalysis->IsPartner( Ownership.GetNation() ) )
             Spared.insert( Ownership.GetProvince() );
-    CAdvancePlanner Planner( _LastTurn, _WorldState, _pNation, Spared );
+    CAdvancePlanner Planner( _LastTurn, _WorldState, _pNation, Spared, GetBarredProvinces() );
     if ( !Planner.HasUnits() )
         return;
     // Units bound by a deal keep their orders; the others advance. Sets
@@ -499,6 +509,150 @@ void CAIController::ChoosePlanSet()
 {
     SelectPlanSet();
     RefineSelection();
+    GuardHomeCentres();
+}
+
+namespace
+{
+// The same orders with the unit's order replaced; the supports of its old
+// move become holds.
+CExpressionSet ReplaceOrder( const CExpressionSet& Orders, const CUnitExpression& Unit, const CExpression& Order )
+{
+    const CExpression* pOld = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+    const auto* pOldMove = dynamic_cast<const CMoveExpression*>( pOld );
+    CExpressionSet Result;
+    CExpressionInserter Inserter( &Result );
+    for ( const CExpression* pOrder : Orders.GetAll() )
+    {
+        if ( pOrder == pOld )
+            continue;
+        const auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( pOrder );
+        if ( pSupport && pOldMove && pSupport->GetMove().Equals( *pOldMove ) )
+            Result.AddHold( CHoldExpression( pSupport->GetUnit() ) );
+        else
+            pOrder->Accept( Inserter );
+    }
+    Order.Accept( Inserter );
+    return Result;
+}
+}
+
+void CAIController::GuardHomeCentres()
+{
+    // The movement orders of the nation's own units, without deals they
+    // propose: a home centre that a unit of a nation that is not a partner
+    // stands next to is guarded by one of the nation's free units. In the
+    // fall the guard stays in the centre or moves in; in the spring it ends
+    // in the centre or next to it, so that it can still come back.
+    const bool bFall = _nPhase == 4;
+    if ( !_pSelected || _nPhaseKind != TPalandryTime::MOVEMENT_KIND || !_pSelected->GetDeals().empty() )
+        return;
+    const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
+    const TLocationSet Bound = CollectCommitments( nullptr )->GetUnitLocations();
+    const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
+    CExpressionSet Orders = _pSelected->GetOrdersFor( _pNation );
+    auto IsNextTo = []( const TLocation* pLocation, const TProvince* pProvince ) {
+        for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
+            if ( pNeighbour->GetProvince() == pProvince )
+                return true;
+        return false;
+    };
+    auto IsThreatened = [ & ]( const TProvince* pHome ) {
+        for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+        {
+            const TNation* pOther = Unit.GetNation();
+            if ( !pOther || pOther == _pNation || _Treaty[ pOther ] || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) )
+                continue;
+            if ( IsNextTo( Unit.GetLocation(), pHome ) )
+                return true;
+        }
+        return false;
+    };
+    // Whether a unit ending its move at the location guards the centre.
+    auto Guards = [ & ]( const TLocation* pAt, const TProvince* pHome ) {
+        return pAt->GetProvince() == pHome || ( !bFall && IsNextTo( pAt, pHome ) );
+    };
+    auto IsGuarded = [ & ]( const TProvince* pHome ) {
+        for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+        {
+            if ( Unit.GetNation() != _pNation )
+                continue;
+            const auto* pMove =
+                dynamic_cast<const CMoveExpression*>( Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) );
+            if ( Guards( pMove ? pMove->GetDestination() : Unit.GetLocation(), pHome ) )
+                return true;
+        }
+        return false;
+    };
+    // Whether the order takes a centre the nation does not own: moves into
+    // one or stays on one.
+    auto Takes = [ & ]( const CUnitExpression& Unit, const CExpression* pOrder ) {
+        const TProvince* pAt = Unit.GetLocation()->GetProvince();
+        if ( const auto* pMove = dynamic_cast<const CMoveExpression*>( pOrder ) )
+            pAt = pMove->GetDestination()->GetProvince();
+        return pAt->IsSupplyCenter() && !Centres.count( pAt );
+    };
+    TLocationSet Chosen;
+    bool bChanged = false;
+    for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+    {
+        if ( !Centres.count( pHome ) || IsGuarded( pHome ) || !IsThreatened( pHome ) )
+            continue;
+        // A unit that may stay where it is holds, the one in the centre
+        // first; otherwise a unit moves in (in the spring: next to it).
+        // One that holds or supports goes before one that moves elsewhere,
+        // and that before one that would take a centre.
+        int nBest = 4;
+        const CUnitExpression* pGuard = nullptr;
+        std::unique_ptr<CExpression> pGuardOrder;
+        for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+        {
+            if ( Unit.GetNation() != _pNation || Bound.Contains( Unit.GetLocation() ) ||
+                 Chosen.Contains( Unit.GetLocation() ) )
+                continue;
+            const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+            if ( Unit.GetLocation()->GetProvince() == pHome )
+            {
+                nBest = 0;
+                pGuard = &Unit;
+                pGuardOrder = std::make_unique<CHoldExpression>( Unit );
+                break;
+            }
+            const int nRank = Takes( Unit, pOrder ) ? 3 : ( dynamic_cast<const CMoveExpression*>( pOrder ) ? 2 : 1 );
+            if ( nRank >= nBest )
+                continue;
+            if ( Guards( Unit.GetLocation(), pHome ) && !Takes( Unit, pOrder ) )
+            {
+                // Next to the centre in the spring, and not off to take one:
+                // it stays.
+                nBest = nRank;
+                pGuard = &Unit;
+                pGuardOrder = std::make_unique<CHoldExpression>( Unit );
+                continue;
+            }
+            const CExpressionSet Offered = OfferedOrders( _LastTurn, Unit, _WorldState );
+            for ( const CMoveExpression& Move : Offered.GetMoves() )
+                if ( !Move.GetMayMoveByConvoy() && Guards( Move.GetDestination(), pHome ) &&
+                     !IsAgainstPartner( Move ) )
+                {
+                    nBest = nRank;
+                    pGuard = &Unit;
+                    pGuardOrder = std::make_unique<CMoveExpression>( Move );
+                    break;
+                }
+        }
+        if ( !pGuard )
+            continue;
+        Orders = ReplaceOrder( Orders, *pGuard, *pGuardOrder );
+        Chosen.Add( pGuard->GetLocation() );
+        bChanged = true;
+    }
+    if ( !bChanged )
+        return;
+    std::unique_ptr<CPlanSet> pGuarded = MakeCandidate( Orders );
+    ScoreCandidate( *pGuarded );
+    _pSelected = pGuarded.get();
+    _Candidates.push_back( std::move( pGuarded ) );
 }
 
 void CAIController::ScoreCandidate( CPlanSet& Candidate )
@@ -530,21 +684,57 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     // weights, counted as much as the draws together, and plainly by
     // the centres and units it leaves.
     const TNationArray<CExpressionSet>& Guesses = GuessOthers();
-    CExpressionSet Board( _WorldState );
-    Board.AddSet( Candidate.GetOrdersFor( _pNation ) );
+    const CExpressionSet Own = Candidate.GetOrdersFor( _pNation );
+    CExpressionSet Others;
     for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
     {
         TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
         if ( pOther && pOther != _pNation && !Covered[ pOther ] )
-            Board.AddSet( Guesses[ pOther ] );
+            Others.AddSet( Guesses[ pOther ] );
     }
+    const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
+    TProvinceRefs Homes;
+    for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+        if ( Centres.count( pHome ) )
+            Homes.insert( pHome );
+    // The plain score of the board a phase leaves; after the spring, an own
+    // centre with another nation's unit in it is as good as lost, and a home
+    // centre lost costs the builds it would give as well.
+    auto PlainScore = [ & ]( const CExpressionSet& After ) {
+        float fScore = PlainBoardScore( After, _pNation, Centres );
+        if ( _nPhase == 0 )
+            fScore -= OCCUPIED_CENTRE_COST * static_cast<float>( CountOccupiedCentres( After, _pNation, Centres ) ) +
+                      HOME_CENTRE_COST * static_cast<float>( CountOccupiedCentres( After, _pNation, Homes ) );
+        else
+        {
+            const TProvinceRefs Kept = OwnedCentres( After, _pNation );
+            for ( const TProvince* pHome : Homes )
+                fScore -= Kept.count( pHome ) ? 0.0f : HOME_CENTRE_COST;
+        }
+        return fScore;
+    };
+    CExpressionSet Board( _WorldState );
+    Board.AddSet( Own );
+    Board.AddSet( Others );
     CResolver Resolver( GetMap(), _LastTurn, &Board, &_ConfirmedDeals );
     Resolver.Resolve();
     const CExpressionSet After = LookAheadWorld( Resolver, _LastTurn );
     CPlanEvaluator Evaluator( &_Parameters, _pNation, _pMemories, &Resolver.GetResultTable(),
                               Resolver.GetResultTime(), &After );
-    const float fGuess = GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) +
-                         PlainBoardScore( After, _pNation, OwnedCentres( _WorldState, _pNation ) );
+    const float fPlain = PlainScore( After );
+    float fGuess = GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + fPlain;
+    // Centres left empty are tried against neighbours that walk in: what
+    // that would cost counts as well.
+    const CExpressionSet Raids = RaidGuess( _WorldState, Own, Others, _pNation, Covered );
+    if ( !Raids.IsEmpty() )
+    {
+        CExpressionSet Raided( _WorldState );
+        Raided.AddSet( Own );
+        Raided.AddSet( Raids );
+        CResolver RaidResolver( GetMap(), _LastTurn, &Raided, &_ConfirmedDeals );
+        RaidResolver.Resolve();
+        fGuess += RAID_WEIGHT * std::min( 0.0f, PlainScore( LookAheadWorld( RaidResolver, _LastTurn ) ) - fPlain );
+    }
     Candidate.SetScore( Candidate.GetScore() + fGuess );
 }
 
@@ -590,6 +780,8 @@ void CAIController::RefineSelection()
             {
                 if ( nTrials >= REFINE_TRIALS )
                     break;
+                if ( IsAgainstPartner( *pOption ) )
+                    continue;
                 ++nTrials;
                 CExpressionSet Trial;
                 AddUnitOrders( Trial, Orders, [ & ]( const CUnitExpression& Other ) {

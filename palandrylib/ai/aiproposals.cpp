@@ -10,6 +10,7 @@
 #include "ai/aicontroller.h"
 #include "ai/boardanalysis.h"
 #include "ai/planevaluator.h"
+#include "ai/treaties.h"
 #include "gamemodel/map.h"
 #include "gamemodel/participant.h"
 
@@ -562,6 +563,16 @@ void CAIController::OfferTreaty()
     TNation* pOther = Nations[ Random().Below( static_cast<int>( Nations.size() ) ) ];
     if ( pOther == _pNation || Allied[ pOther ] || ( !bAlliance && Pact[ pOther ] ) )
         return;
+    // Peace is not offered to a nation the orders of this phase move against.
+    if ( _pSelected )
+    {
+        TNationArray<bool> Offered;
+        Offered[ pOther ] = true;
+        const CExpressionSet Orders = _pSelected->GetOrdersFor( _pNation );
+        for ( const CMoveExpression& Move : Orders.GetMoves() )
+            if ( Move.GetUnit().GetNation() == _pNation && IsMoveAgainst( Move, _WorldState, Offered ) )
+                return;
+    }
     const CNationSet Pair( _pNation, pOther );
     const CExpressionSet* pSuggestion = FindStageSet( Pair, CStage::SUGGESTION );
     const bool bPending = pSuggestion && !pSuggestion->IsEmpty();

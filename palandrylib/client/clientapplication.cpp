@@ -9,6 +9,7 @@
 #include "gameentry/mainmenu.h"
 #include "mapscreen/mapcontroller.h"
 #include "foundation/file.h"
+#include "gamemodel/gamemodeltext.h"
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
@@ -103,7 +104,11 @@ void CClientApplication::Init()
         // The file's top level is the graphics object's block.
         _pGraphics->Read( Parser );
     }
-    _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
+    // Every text the interface and the game model show is in the language
+    // of the game settings.
+    const CGrammar* pLanguage = _pGameSettings ? &_pGameSettings->GetGuiSettings().GetGrammar() : nullptr;
+    SetScreenLanguage( pLanguage ? pLanguage->GetLanguage() : LANGUAGE_ENGLISH );
+    _pGui = std::make_unique<CGui>( _pGraphics.get(), pLanguage );
     for ( const char* pFile : GUI_DEFINITIONS )
         if ( !_pGui->ReadFile( CString( pFile ) ) )
             MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Errors in " << pFile << std::endl;

@@ -50,14 +50,25 @@ void LoadLocalisation()
     }
 }
 
+// The client's log, and how many earlier ones are kept beside it.
+const char* const CLIENT_LOG = "logs\\palandryclient.log";
+constexpr int KEPT_CLIENT_LOGS = 4;
+
 void SetUpLogging()
 {
     CDefaultLogger* pLogger = new CDefaultLogger;
-    SetDebugSink( new CDebugLogger );
+    // The debug lines (computer players, expressions, the network) reach
+    // standard error only when asked for.
+    if ( IsDebugOutputRequested() )
+        SetDebugSink( new CDebugLogger );
+    else
+        SetDebugSink( new CNullLogger );
     try
     {
         static std::unique_ptr<CFileLogger> s_pFileLogger;
-        s_pFileLogger.reset( new CFileLogger( new CDiscFile( "logs\\palandryclient.log", FILE_MODE_TEXT, true ) ) );
+        s_pFileLogger.reset();
+        RotateLogFiles( CLIENT_LOG, KEPT_CLIENT_LOGS );
+        s_pFileLogger.reset( new CFileLogger( new CDiscFile( CLIENT_LOG, FILE_MODE_TEXT, true ) ) );
         RegisterLogger( LOG_MAIN_RELEASE, s_pFileLogger.get() );
         RegisterLogger( LOG_KERNEL_RELEASE, s_pFileLogger.get() );
     }

@@ -126,14 +126,17 @@ CGameRef::CGameRef( CGameWorld* pWorld ) : _Ref( pWorld ) {}
 
 void CGameRef::Write( CWriter& Writer ) const
 {
-    if ( !FindObjectByID( _Ref.GetID(), _Ref.GetSessionName() ) )
+    // A reference names the game world of its session, whether or not that
+    // world is on this machine now; a command read without one means that
+    // world too.
+    if ( _Ref.GetID() != GAME_WORLD_ID && _Ref.GetID() != NOID )
     {
         OnAssertionFailed( "false", __FILE__, __LINE__ );
         return;
     }
     Writer.WriteKey( KW_game );
     Writer.BeginBlock();
-    Writer.WriteIDFields( _Ref.GetID() );
+    Writer.WriteIDFields( GAME_WORLD_ID );
     Writer.EndBlock();
     Writer.WriteKind( TOKEN_NEWLINE );
 }
@@ -141,6 +144,13 @@ void CGameRef::Write( CWriter& Writer ) const
 void CGameRef::Read( CParser& Parser )
 {
     Parser.ReadRef( _Ref );
+    // Only the game world is a game: a reference to anything else is
+    // refused with the command.
+    if ( _Ref.GetID() != GAME_WORLD_ID )
+    {
+        Parser.AddError( CString( "A game reference to no game world" ), CString() );
+        _Ref = CRef( _Ref.GetSessionName() );
+    }
 }
 
 CGameWorld* CGameRef::Get( const CString& SessionName ) const
@@ -225,7 +235,7 @@ void CMoveImmediatly::Execute()
     TLocation* pTo = LocationOfIndex( pWorld, _nTo );
     if ( !pFrom || !pTo )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Dropped a move: its places are not on this board" << std::endl;
         return;
     }
     CExpressionSet& Truth = CurrentTruth( *pWorld );
@@ -322,7 +332,7 @@ void CAddUnitCommand::Execute()
     TNation* pNation = NationOfIndex( pWorld, _nNation );
     if ( !pAt || !pNation )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Dropped a new unit: its place or nation is not on this board" << std::endl;
         return;
     }
     pWorld->GetMatch()->AddExpression( CUnitExpression( pAt, pNation ), pWorld->GetTurn(), TruthStage(),
@@ -448,6 +458,13 @@ void CExpressionCommand::Write( CWriter& Writer ) const
     Writer.WriteObject( KW_recipient, _Recipients );
     if ( _pExpression )
         Writer.WriteObject( _pExpression->GetTypeKeyword(), *_pExpression );
+}
+
+void CExpressionCommand::Read( CParser& Parser )
+{
+    CCommand::Read( Parser );
+    if ( !_pExpression )
+        Parser.AddError( CString( "A statement command without its statement" ), CString() );
 }
 
 void CExpressionCommand::ReadToken( CParser& Parser, int nKey )
@@ -630,7 +647,8 @@ void CCreateExpressionCommand::Execute()
     CGameWorld* pWorld = World();
     if ( !pWorld || !_pExpression )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        // A replayed command of a game this machine does not have.
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Dropped a statement: there is no game world here" << std::endl;
         return;
     }
     pWorld->AddExpression( _Turn, _Stage, _Recipients, *_pExpression );
@@ -661,7 +679,8 @@ void CRemoveExpressionCommand::Execute()
     CGameWorld* pWorld = World();
     if ( !pWorld || !_pExpression )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        // A replayed command of a game this machine does not have.
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Dropped a statement: there is no game world here" << std::endl;
         return;
     }
     pWorld->RemoveExpression( _Turn, _Stage, _Recipients, *_pExpression );

@@ -143,6 +143,9 @@ public:
     ~CExpressionCommand() override;
 
     void Write( CWriter& Writer ) const override;
+    // A command without its statement is recorded as an error of the
+    // parser: readers refuse it.
+    void Read( CParser& Parser ) override;
     void ReadToken( CParser& Parser, int nKey ) override;
     int GetType() const override { return _nType; }
     bool IsValid() const override;

@@ -6,6 +6,7 @@
 #include "adjudication/match.h"
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
+#include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
 #include "gamemodel/nation.h"
@@ -135,7 +136,7 @@ void CNationStepCommand::Execute()
     CGameWorld* pWorld = World();
     if ( !pWorld )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Dropped a negotiation step: there is no game world here" << std::endl;
         return;
     }
     Match& Game = *pWorld->GetMatch();

@@ -95,7 +95,7 @@ CMultiplayerConfiguration* CConfigurationCommand::TargetForExecute() const
 {
     CMultiplayerConfiguration* pTarget = Target();
     if ( !pTarget )
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a set-up command: the configuration is not here" << std::endl;
     return pTarget;
 }
 
@@ -283,7 +283,7 @@ void CPlayerArrived::Execute()
     CIngameMultiplayerList* pTarget = _Target.Get<CIngameMultiplayerList>();
     if ( !pTarget )
     {
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped an arrival: the game's player list is not here" << std::endl;
         return;
     }
     pTarget->NotifyPlayerArrived( _nParticipant, _nClientId );
@@ -317,6 +317,9 @@ bool CPlayerArrived::IsValid() const
         return true;
     TParticipant* pRow = WaitingParticipant( *pWorld, _nParticipant );
     if ( !pRow )
+        return false;
+    // The host's own person is played here, never by a client.
+    if ( pRow->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN )
         return false;
     // The set-up says whose person the row's player is: nobody else's
     // machine may arrive as it.

@@ -30,7 +30,7 @@ void CPlayerLostHandler::NotifyPlayerTakenOver( const CString& PlayerName )
 
 void CPlayerLostHandler::NotifyGameSavedByHost()
 {
-    _Listeners.Notify( []( CPlayerLostListener* pListener ) { pListener->OnGameSavedByHost(); } );
+    _Listeners.Notify( []( CPlayerLostListener* pListener ) { pListener->OnHostSavedGame(); } );
 }
 
 namespace
@@ -39,7 +39,7 @@ CPlayerLostHandler* HandlerForExecute( const CSessionObjectRef& Target )
 {
     CPlayerLostHandler* pHandler = Target.Get<CPlayerLostHandler>();
     if ( !pHandler )
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a lost-player command: its handler is not here" << std::endl;
     return pHandler;
 }
 }

@@ -35,7 +35,7 @@ class CPlayerLostListener
 {
 public:
     virtual ~CPlayerLostListener() {}
-    virtual void OnGameSavedByHost() = 0;
+    virtual void OnHostSavedGame() = 0;
     virtual void OnPlayerTakenOver( const CString& PlayerName ) = 0;
     virtual void OnPlayerLost( const CString& PlayerName ) = 0;
 };

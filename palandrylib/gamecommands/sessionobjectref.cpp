@@ -14,11 +14,10 @@ CSessionObjectRef::CSessionObjectRef( const CRefObject* pObject, const CString& 
 
 bool CSessionObjectRef::Write( CWriter& Writer, int nKey ) const
 {
-    if ( !Find() )
-    {
-        OnAssertionFailed( "false", __FILE__, __LINE__ );
+    // The object is named whether or not it is on this machine now; a
+    // reference to no object (a command read without one) writes nothing.
+    if ( _Id == NOID )
         return false;
-    }
     Writer.WriteKey( nKey );
     Writer.BeginBlock();
     Writer.WriteIDFields( _Id );

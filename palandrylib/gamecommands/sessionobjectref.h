@@ -24,9 +24,9 @@ public:
     // The object's identifier in the named session (NOID for no object).
     CSessionObjectRef( const CRefObject* pObject, const CString& SessionName );
 
-    // key = { id idtype machineid }. When the object does not resolve on
-    // this machine the assertion "false" is reported and nothing is
-    // written; returns whether the key was written.
+    // key = { id idtype machineid }, whether or not the object is on this
+    // machine now; a reference to no object writes nothing. Returns whether
+    // the key was written.
     bool Write( CWriter& Writer, int nKey ) const;
     // A CID block; the session is the parser's.
     void Read( CParser& Parser );

@@ -145,6 +145,14 @@ int CSetupUserList::GetOwnerClientId( const CString& PlayerName ) const
     return Found == _OwnerOfPlayer.end() ? NO_CLIENT_ID : Found->second;
 }
 
+bool CSetupUserList::HasPersonOf( int nClientId ) const
+{
+    for ( const auto& Entry : _OwnerOfPlayer )
+        if ( Entry.second == nClientId )
+            return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // The commands' common part
 
@@ -190,7 +198,7 @@ CSetupUserList* CSetupUserListCommand::TargetForExecute() const
 {
     CSetupUserList* pTarget = Target();
     if ( !pTarget )
-        OnAssertionFailed( "result", __FILE__, __LINE__ );
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a set-up command: the user list is not here" << std::endl;
     return pTarget;
 }
 
@@ -290,9 +298,16 @@ bool CAddHumanPlayerToGameCommand::IsValid() const
     const int nSender = GetSenderId();
     if ( nSender == NO_CLIENT_ID || nSender == HOST_CLIENT_ID )
         return true;
-    // A client adds its own user only, under a name that is free.
+    // A client adds its own user only, one person per machine, under a name
+    // that is free.
     if ( _pPlayer == TPlayer::Null() || _pPlayer->GetName().IsEmpty() || _nOwnerClientId != nSender )
         return false;
+    if ( pTarget->HasPersonOf( nSender ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused the player " << _pPlayer->GetName() << " of client " << nSender
+                                           << ": its machine has a person in the game";
+        return false;
+    }
     TPlayerRepository* pRepository = pTarget->GetPlayerRepository();
     if ( pRepository && pRepository->FindPlayer( _pPlayer->GetName() ) != TPlayer::Null() )
     {
@@ -407,7 +422,7 @@ bool CSelectPlayerCommand::IsValid() const
         return false;
     if ( pTarget->GetOwnerClientId( _pPlayer->GetName() ) != nSender )
         return IsReleaseBy( *pTarget, nSender );
-    // A person plays one nation: a client's player that holds another
+    // A machine plays one nation: a client whose person holds another
     // nation takes no second one (the start counts one nation per user).
     for ( int nNation : pTarget->GetSelectedNations() )
     {
@@ -415,7 +430,9 @@ bool CSelectPlayerCommand::IsValid() const
             continue;
         const CList<TPlayer*>* pOther = pTarget->GetSelection( TNumericId( nNation ) );
         for ( CList<TPlayer*>::CNode* pNode = pOther ? pOther->GetHead() : nullptr; pNode; pNode = pNode->_pNext )
-            if ( pNode->_Value && pNode->_Value != TPlayer::Null() && pNode->_Value->GetName() == _pPlayer->GetName() )
+            if ( pNode->_Value && pNode->_Value != TPlayer::Null() &&
+                 ( pNode->_Value->GetName() == _pPlayer->GetName() ||
+                   pTarget->GetOwnerClientId( pNode->_Value->GetName() ) == nSender ) )
                 return false;
     }
     if ( const CList<TPlayer*>* pHeld = pTarget->GetSelection( _Nation ) )

@@ -13,11 +13,11 @@
 // machine compares it with its own. Only a command without one (made
 // outside a network session) falls back to comparing the profile's name.
 //
-// On the host a client may add only its own user, under a name nobody has
-// yet, and may choose only its own player for a nation that no other
-// client's player holds, and for one nation only; it may give the nation
-// its own player holds to a computer player (to take another one after);
-// removing players is the host's alone.
+// On the host a client may add only its own user, one person per machine,
+// under a name nobody has yet, and may choose only its own player for a
+// nation that no other client's player holds, and for one nation only; it
+// may give the nation its own player holds to a computer player (to take
+// another one after); removing players is the host's alone.
 
 #include <map>
 #include <memory>
@@ -80,6 +80,8 @@ public:
     std::vector<int> GetSelectedNations() const;
     // The client whose user the named player is; NO_CLIENT_ID when unknown.
     int GetOwnerClientId( const CString& PlayerName ) const;
+    // Whether a person of the client is in the game.
+    bool HasPersonOf( int nClientId ) const;
 
 private:
     CListenerList<CSetupUserListListener> _Listeners;

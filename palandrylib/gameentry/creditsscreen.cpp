@@ -5,7 +5,9 @@
 
 #include "gameentry/mainmenu.h"
 #include "graphics/graphics.h"
+#include "graphics/graphicalobject.h"
 #include "gui/3dbutton.h"
+#include "gui/buttonstandard.h"
 #include "gui/gui.h"
 #include "gui/textbox.h"
 #include "gui/fixedwindow.h"
@@ -74,6 +76,9 @@ CCreditsScreen::CCreditsScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGr
         _pCreditsBar->SetPosition( CShortPair( int16_t( Screen.x / 2 - 412 ), int16_t( Screen.y / 2 - 382 ) ) );
         _pCreditsBar->Show();
     }
+    _pWindow = _pGui->CreateFixedWindow( CString( "CreditsWindow" ), pBackgroundScene );
+    _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "BackButton" ) ), &_BackDelegate );
+    _pWindow->Show();
     // A file of fewer lines than rows fills only as many rows as it has.
     const int nRows = std::min<int>( ROW_COUNT, int( _Lines.size() ) );
     for ( int i = 0; i < nRows; ++i )
@@ -86,9 +91,6 @@ CCreditsScreen::CCreditsScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGr
                                                      int16_t( _RowPositions[size_t( i )].second ) ) );
     }
     _nNextLine = nRows;
-    _pWindow = _pGui->CreateFixedWindow( CString( "CreditsWindow" ), pBackgroundScene );
-    _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "BackButton" ) ), &_BackDelegate );
-    _pWindow->Show();
 }
 
 CCreditsScreen::~CCreditsScreen()
@@ -110,10 +112,23 @@ CTextBox* CCreditsScreen::MakeRow( const CCreditsLine& Line )
     return pRow;
 }
 
+int CCreditsScreen::GetVisibleBottom() const
+{
+    // The rows scroll inside the bar's frame and stop short of the Back
+    // button, which stands inside the frame at its foot wherever the
+    // window's layout puts it.
+    if ( _pWindow )
+        if ( auto* pBack = dynamic_cast<CButtonStandard*>( _pWindow->GetButton( CString( "BackButton" ) ) ) )
+            if ( CGraphicalObject* pSprite = pBack->GetSprite() )
+                return std::min( _nBottom, int( pSprite->GetPosition().y ) - BACK_CLEARANCE );
+    return _nBottom;
+}
+
 void CCreditsScreen::Update()
 {
     if ( _Lines.empty() )
         return;
+    const int nVisibleBottom = GetVisibleBottom();
     const float fNow = float( _pClock->GetTime() );
     const float fElapsed = fNow - _fLastTime;
     _fLastTime = fNow;
@@ -127,8 +142,10 @@ void CCreditsScreen::Update()
         pRow->SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
         if ( y < float( _nTop ) )
             pRow->Hide();
-        else if ( y < float( _nBottom ) )
+        else if ( y < float( nVisibleBottom ) )
             pRow->Show();
+        else
+            pRow->Hide();
         if ( y < float( _nTop ) && _nNextLine < int( _Lines.size() ) )
         {
             y += float( ROW_COUNT * ROW_SPACING );

@@ -2,8 +2,9 @@
 #define PALANDRY_GAMEENTRY_CREDITSSCREEN_H
 
 // CCreditsScreen: the credits of "credits.txt" scroll up over the credits
-// background, 30 pixels a second, on 35 recycled text rows. A line whose
-// first byte is 0xA7 is bold.
+// background, 30 pixels a second, on 35 recycled text rows, shown only
+// inside the credits bar's frame above the Back button. A line whose first
+// byte is 0xA7 is bold.
 
 #include <array>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     static constexpr float SPEED = 30.0f;
     // The longest line taken; the rest of a longer line is dropped.
     static constexpr size_t MAX_LINE_LENGTH = 126;
+    // A row shows only while its foot (a bold row is 24 pixels high) stays
+    // this far above the top of the Back button.
+    static constexpr int BACK_CLEARANCE = 32;
 
     CCreditsScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGraphics, CScene* pBackgroundScene );
     ~CCreditsScreen() override;
@@ -52,9 +56,14 @@ public:
     int GetNextLine() const { return _nNextLine; }
     CTextBox* GetRow( int i ) const { return _Rows[size_t( i )]; }
     float GetRowY( int i ) const { return _RowPositions[size_t( i )].second; }
+    // Where the rows stand across the screen (their left edge).
+    int GetRowX() const { return int( _RowPositions[0].first ); }
     int GetTop() const { return _nTop; }
     CWindow* GetWindow() const { return _pWindow; }
     int GetBottom() const { return _nBottom; }
+    // The lowest a row may stand and be shown: the bottom, or higher where
+    // the Back button would be covered.
+    int GetVisibleBottom() const;
 
 private:
     CTextBox* MakeRow( const CCreditsLine& Line );

@@ -187,6 +187,9 @@ CHostGameScreen::CHostGameScreen( CHostGameScreenOwner* pOwner, const THostGameC
         _pUserList->SetRowListener( this );
         if ( IsHost() )
             _pUserList->ShowModeration( _pSession->GetClientId() );
+        // Who comes and goes, and why, is a line of the chat on every
+        // machine.
+        _pUserList->SetUserEventHandler( [this]( const CString& Name, int nDeparture ) { OnUserEvent( Name, nDeparture ); } );
     }
     _pConfiguration = std::make_unique<CMultiplayerConfiguration>( _SessionName );
     _pConfiguration->GetListeners().AddListener( this );
@@ -415,7 +418,7 @@ void CHostGameScreen::OnNetworkNotification( int nCode )
     case NOTIFY_SERVER_LOST:
     case NOTIFY_TAKE_OVER_FAILED:
         PlaySound( SOUND_LOST );
-        ShowInfo( "Server Lost!" );
+        ShowInfo( "The host has left the game." );
         break;
     case NOTIFY_TAKING_OVER:
         break;
@@ -426,7 +429,7 @@ void CHostGameScreen::OnNetworkNotification( int nCode )
         const std::vector<int> Lost = _pSession->GetLostClients();
         for ( int nId : Lost )
             if ( FindRow( nId ) )
-                RemoveUser( nId, false );
+                RemoveUser( nId, USER_LEFT );
         break;
     }
     case NOTIFY_REMOVED:
@@ -434,6 +437,10 @@ void CHostGameScreen::OnNetworkNotification( int nCode )
         PlaySound( SOUND_LOST );
         if ( _pKickedWindow )
         {
+            // A kick lets the user come back; a ban does not.
+            if ( CTextBox* pText = _pKickedWindow->GetTextBox( CString( "KickedText" ) ) )
+                pText->SetText( Localise( _pSession->WasBannedByHost() ? "The host has banned you from this game."
+                                                                        : "The host has removed you from the game. You may join it again." ) );
             _pKickedWindow->Show();
             _pKickedWindow->BringToFront();
         }
@@ -459,16 +466,17 @@ std::vector<CHostGameUserOption*> CHostGameScreen::GetUserRows() const
 
 void CHostGameScreen::OnKickUser( int nPlayerNumber )
 {
-    RemoveUser( nPlayerNumber, false );
+    RemoveUser( nPlayerNumber, USER_KICKED );
 }
 
 void CHostGameScreen::OnBanUser( int nPlayerNumber )
 {
-    RemoveUser( nPlayerNumber, true );
+    RemoveUser( nPlayerNumber, USER_BANNED );
 }
 
-void CHostGameScreen::RemoveUser( int nPlayerNumber, bool bBan )
+void CHostGameScreen::RemoveUser( int nPlayerNumber, int nDeparture )
 {
+    const bool bBan = nDeparture == USER_BANNED;
     // Only the host removes users, and never itself.
     if ( !IsHost() || nPlayerNumber == _pSession->GetClientId() )
         return;
@@ -479,11 +487,13 @@ void CHostGameScreen::RemoveUser( int nPlayerNumber, bool bBan )
     if ( !pRow )
         return;
     const CString Name = pRow->GetName();
-    // The user stays out: coming back under the name is sent away again.
-    _RemovedNames.push_back( Name );
+    // A banned user stays out: coming back under the name is sent away
+    // again. A kicked one may join again.
+    if ( bBan )
+        _RemovedNames.push_back( Name );
     ReplaceLeavingPlayer( Name );
     if ( _pUserList )
-        _pSession->PostOrder( new CRemovePlayerCommand( _pUserList, _SessionName, nPlayerNumber ) );
+        _pSession->PostOrder( new CRemovePlayerCommand( _pUserList, _SessionName, nPlayerNumber, nDeparture ) );
     TPlayer* pPlayer = _Context.pPlayers->FindPlayer( Name );
     if ( pPlayer != TPlayer::Null() )
         _pSession->PostOrder( new CRemoveHumanPlayerFromGameCommand( _pSetupUserList.get(), pPlayer, _SessionName ) );
@@ -985,10 +995,26 @@ void CHostGameScreen::OnSendChat()
 void CHostGameScreen::OnChatMessage( const CStandardChatMessage& Message )
 {
     PlaySound( SOUND_CHAT );
+    AddChatRow( Message.GetUser() + CString( ": " ) + Message.GetMessage() );
+}
+
+void CHostGameScreen::OnUserEvent( const CString& Name, int nDeparture )
+{
+    const char* pKey = nDeparture == USER_KICKED   ? "$Name:%s$ was removed by the host."
+                       : nDeparture == USER_BANNED ? "$Name:%s$ was banned by the host."
+                       : nDeparture == USER_LEFT   ? "$Name:%s$ has left."
+                                                   : "$Name:%s$ has joined.";
+    CInternationalizedText Text = CString( CONTEXT ).Localise( CString( pKey ) );
+    Text.SetStringArgument( CString( "Name" ), Name );
+    AddChatRow( Text.GetText( GetScreenLanguage() ) );
+}
+
+void CHostGameScreen::AddChatRow( const CString& Line )
+{
     if ( !_pGui )
         return;
     CTextBox* pRow = _pGui->CreateTextBox( CString( "ChatMemberText" ) );
-    pRow->SetText( Message.GetUser() + CString( ": " ) + Message.GetMessage() );
+    pRow->SetText( Line );
     _ChatRows.push_back( pRow );
     // The list keeps its newest lines only.
     while ( int( _ChatRows.size() ) > MAX_CHAT_ROWS )

@@ -190,6 +190,9 @@ private:
     // CChatBufferListener, CChatTextListener
     void OnChatMessage( const CStandardChatMessage& Message ) override;
     void OnChatTextChanged() override;
+    // A person came (nDeparture -1) or went: a line of the chat says so.
+    void OnUserEvent( const CString& Name, int nDeparture );
+    void AddChatRow( const CString& Line );
 
     CWindow* MakeWindow( const char* pName );
     void Hook( CWindow* pWindow, const char* pButton, CMemberButtonDelegate<CHostGameScreen>* pDelegate );
@@ -216,7 +219,8 @@ private:
     void TakeNation( CAvatarSelectionOption& Row );
     TPlayer* OwnPlayer() const;
     void ReplaceLeavingPlayer( const CString& Name );
-    void RemoveUser( int nPlayerNumber, bool bBan );
+    // Takes the user out everywhere; nDeparture (EUserDeparture) says why.
+    void RemoveUser( int nPlayerNumber, int nDeparture );
     // The player shown for the nation of the row: the set-up user list's
     // choice, else the row's own.
     TPlayer* PlayerOfNation( size_t nIndex ) const;
@@ -274,7 +278,7 @@ private:
     CSelectNationList* _pNationList = nullptr;
     std::unique_ptr<CSelectPlayerWindow> _pSelectPlayerWindow;
     CString _ShownMatchName;
-    // The users the host kicked or banned.
+    // The users the host banned.
     std::vector<CString> _RemovedNames;
     std::vector<CString> _Scenarios;
     int _nScenario = 0;

@@ -8,6 +8,7 @@
 #include "gui/gui.h"
 #include "gui/listboxtype.h"
 #include "gui/textbox.h"
+#include "network/session.h"
 
 namespace
 {
@@ -212,15 +213,20 @@ void CHostGameUserList::AddPlayer( const CString& Name, int nPlayerNumber )
         pRow->ShowModeration( GetSessionClientId( GetSessionName() ) );
     if ( _pRowListener )
         pRow->AddRowListener( _pRowListener );
+    if ( _OnUserEvent )
+        _OnUserEvent( Name, -1 );
 }
 
-void CHostGameUserList::RemovePlayer( int nPlayerNumber )
+void CHostGameUserList::RemovePlayer( int nPlayerNumber, int nDeparture )
 {
     if ( CHostGameUserOption* pRow = FindRow( nPlayerNumber ) )
     {
+        const CString Name = pRow->GetName();
         RemoveItem( pRow );
         pRow->Close();
         delete pRow;
+        if ( _OnUserEvent )
+            _OnUserEvent( Name, nDeparture );
     }
 }
 
@@ -278,6 +284,10 @@ void CAddPlayerCommand::ReadToken( CParser& Parser, int nKey )
 
 void CAddPlayerCommand::Execute()
 {
+    // The session names the client by its person from now on (the host
+    // writes the name into the client's chat lines).
+    if ( CSession* pSession = dynamic_cast<CSession*>( GetSession( _SessionName ) ) )
+        pSession->SetPeerName( _nPlayerNumber, _Name );
     if ( CHostGameUserList* pList = _Target.Get<CHostGameUserList>() )
         pList->AddPlayer( _Name, _nPlayerNumber );
 }
@@ -296,8 +306,10 @@ bool CAddPlayerCommand::IsValid() const
 
 CRemovePlayerCommand::CRemovePlayerCommand() : COrder( KW_removeplayer, false, MORVANE_HOST, 0 ) {}
 
-CRemovePlayerCommand::CRemovePlayerCommand( CHostGameUserList* pList, const CString& SessionName, int nPlayerNumber )
-    : COrder( KW_removeplayer, false, MORVANE_HOST, 0 ), _Target( pList, SessionName ), _nPlayerNumber( nPlayerNumber )
+CRemovePlayerCommand::CRemovePlayerCommand( CHostGameUserList* pList, const CString& SessionName, int nPlayerNumber,
+                                            int nDeparture )
+    : COrder( KW_removeplayer, false, MORVANE_HOST, 0 ), _Target( pList, SessionName ), _nPlayerNumber( nPlayerNumber ),
+      _nDeparture( nDeparture )
 {
     _SessionName = SessionName;
 }
@@ -307,6 +319,8 @@ void CRemovePlayerCommand::Write( CWriter& Writer ) const
     COrder::Write( Writer );
     _Target.Write( Writer, KW_target );
     Writer.WriteInt( KW_playernumber, _nPlayerNumber );
+    if ( _nDeparture != USER_LEFT )
+        Writer.WriteInt( KW_type, _nDeparture );
 }
 
 void CRemovePlayerCommand::ReadToken( CParser& Parser, int nKey )
@@ -315,6 +329,12 @@ void CRemovePlayerCommand::ReadToken( CParser& Parser, int nKey )
         _Target.Read( Parser );
     else if ( nKey == KW_playernumber )
         Parser.ReadInt( _nPlayerNumber );
+    else if ( nKey == KW_type )
+    {
+        Parser.ReadInt( _nDeparture );
+        if ( _nDeparture != USER_KICKED && _nDeparture != USER_BANNED )
+            _nDeparture = USER_LEFT;
+    }
     else
         COrder::ReadToken( Parser, nKey );
 }
@@ -322,7 +342,7 @@ void CRemovePlayerCommand::ReadToken( CParser& Parser, int nKey )
 void CRemovePlayerCommand::Execute()
 {
     if ( CHostGameUserList* pList = _Target.Get<CHostGameUserList>() )
-        pList->RemovePlayer( _nPlayerNumber );
+        pList->RemovePlayer( _nPlayerNumber, _nDeparture );
 }
 
 COrder* CRemovePlayerCommand::Clone( const CString& SessionName ) const

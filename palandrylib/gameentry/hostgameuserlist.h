@@ -1,6 +1,8 @@
 #ifndef PALANDRY_GAMEENTRY_HOSTGAMEUSERLIST_H
 #define PALANDRY_GAMEENTRY_HOSTGAMEUSERLIST_H
 
+#include <functional>
+
 // The list of people on the host game screen of a networked game: one row
 // per person with the name and, on the host only, kick and ban buttons that
 // tell the row's listener (the screen). The list is an identified object of
@@ -92,6 +94,15 @@ private:
     CListenerList<CUserRowListener> _RowListeners;
 };
 
+// Why a person's row goes (`removeplayer`'s `type`; an old host's command
+// without one says the person left).
+enum EUserDeparture
+{
+    USER_LEFT = 0,
+    USER_KICKED = 1,
+    USER_BANNED = 2
+};
+
 class CHostGameUserList : public CListBox<CHostGameUserOption>, public CRefObject
 {
 public:
@@ -115,11 +126,18 @@ public:
 
     // What the addplayer and removeplayer commands do on each machine.
     void AddPlayer( const CString& Name, int nPlayerNumber );
-    void RemovePlayer( int nPlayerNumber );
+    void RemovePlayer( int nPlayerNumber, int nDeparture = USER_LEFT );
+
+    // Told of every person who comes (nDeparture -1) or goes (with why).
+    void SetUserEventHandler( std::function<void( const CString& Name, int nDeparture )> Handler )
+    {
+        _OnUserEvent = std::move( Handler );
+    }
 
 private:
     bool _bModeration = false;
     CUserRowListener* _pRowListener = nullptr;
+    std::function<void( const CString&, int )> _OnUserEvent;
 };
 
 // The list as the host game screen builds it from "HostingUserList", hidden;
@@ -155,7 +173,8 @@ class CRemovePlayerCommand : public COrder
 {
 public:
     CRemovePlayerCommand();
-    CRemovePlayerCommand( CHostGameUserList* pList, const CString& SessionName, int nPlayerNumber );
+    CRemovePlayerCommand( CHostGameUserList* pList, const CString& SessionName, int nPlayerNumber,
+                          int nDeparture = USER_LEFT );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
@@ -166,10 +185,12 @@ public:
     bool IsHostOnly() const override { return true; }
 
     int GetPlayerNumber() const { return _nPlayerNumber; }
+    int GetDeparture() const { return _nDeparture; }
 
 private:
     CSessionObjectRef _Target;
     int _nPlayerNumber = 0;
+    int _nDeparture = USER_LEFT;
 };
 
 // Registers the front end's own commands with the command factory.

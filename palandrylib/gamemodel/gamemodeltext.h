@@ -15,6 +15,9 @@
 // The grammar that screen texts are rendered for: the language of the game
 // settings (english until settings say otherwise).
 CGrammar GetScreenLanguage();
+// The client sets it from the game settings when it starts; a number that is
+// no language of the table (1 to 4) gives English.
+void SetScreenLanguage( int nLanguage );
 // English, the language the rules name provinces in.
 CGrammar GetEnglishLanguage();
 

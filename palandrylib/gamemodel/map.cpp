@@ -21,6 +21,16 @@ CInternationalizedText LocaliseInMap( const CString& Key )
     throw CException( nLine, CString( __FILE__ ), CString( pWhat ) + Name );
 }
 
+// What a map file names, found or refused with the "Unknown ...: " exception
+// (a file is no program: nothing is asserted).
+template <class T>
+T* NamedInFile( T* pFound, const char* pWhat, const CString& Name, int nLine )
+{
+    if ( !pFound )
+        ThrowUnknown( pWhat, Name, nLine );
+    return pFound;
+}
+
 bool IsListed( const TProvinceNameList& List, const CString& Name )
 {
     return std::find( List.begin(), List.end(), Name ) != List.end();
@@ -61,10 +71,10 @@ CInternationalizedText TStandardLocation::GetScreenName() const
 
 void TStandardLocation::Link( TMap* pMap, const TProvinceNameList* pRestriction )
 {
-    _pProvince = pMap->GetProvince( _ProvinceName );
+    _pProvince = NamedInFile( pMap->FindProvinceByName( _ProvinceName ), "Unknown province: ", _ProvinceName, __LINE__ );
     for ( const CString& Name : _NeighbourNames )
     {
-        TLocation* pNeighbour = pMap->GetLocation( Name );
+        TLocation* pNeighbour = NamedInFile( pMap->FindLocationByName( Name ), "Unknown location: ", Name, __LINE__ );
         // A restricted map keeps the neighbours whose province it keeps.
         if ( pRestriction )
         {
@@ -545,7 +555,8 @@ void TStandardMap::OnEnd()
     {
         if ( _bRestricted && !IsListed( _Restriction, Name ) )
             continue;
-        _SupplyCenters.push_back( new TStandardSupplyCenter( nCounter, GetProvince( Name ) ) );
+        _SupplyCenters.push_back(
+            new TStandardSupplyCenter( nCounter, NamedInFile( FindProvinceByName( Name ), "Unknown province: ", Name, __LINE__ ) ) );
         ++nCounter;
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/exception.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "gamemodel/map.h"
@@ -140,8 +141,15 @@ void TMapSetup::OnEnd()
     {
         if ( !_pRestriction )
         {
-            TNation* pNation = _pMap->GetNation( pPresence->GetNationName() );
-            TLocation* pLocation = _pMap->GetLocation( pPresence->GetLocationName() );
+            // A unit of a nation or at a place the map does not know
+            // refuses the set-up.
+            TNation* pNation = _pMap->FindNationByName( pPresence->GetNationName() );
+            if ( !pNation )
+                throw CException( __LINE__, CString( __FILE__ ), CString( "Unknown nation: " ) + pPresence->GetNationName() );
+            TLocation* pLocation = _pMap->FindLocationByName( pPresence->GetLocationName() );
+            if ( !pLocation )
+                throw CException( __LINE__, CString( __FILE__ ),
+                                  CString( "Unknown location: " ) + pPresence->GetLocationName() );
             _OrderSet.SetUnit( TUnit( pNation, pLocation ) );
             continue;
         }

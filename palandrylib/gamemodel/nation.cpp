@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
@@ -80,7 +81,13 @@ void TStandardNation::LinkToMap( TMap* pMap )
 {
     _pMap = pMap;
     for ( const CString& Name : _ProvinceNames )
-        _HomeProvinces.push_back( pMap->GetProvince( Name ) );
+    {
+        // A home the map file names but does not have refuses the map.
+        TProvince* pProvince = pMap->FindProvinceByName( Name );
+        if ( !pProvince )
+            throw CException( __LINE__, CString( __FILE__ ), CString( "Unknown province: " ) + Name );
+        _HomeProvinces.push_back( pProvince );
+    }
 }
 
 void TStandardNation::ComputeDistances()

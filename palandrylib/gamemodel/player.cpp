@@ -202,8 +202,11 @@ void TNationText::ReadToken( CParser& Parser, int nKey )
             Parser.Malformed();
             return;
         }
-        // An unknown name raises the map's "Unknown nation: " exception.
-        _pNation = pMap->GetNation( Name );
+        // An unknown name refuses the file with an "Unknown nation: "
+        // exception.
+        _pNation = pMap->FindNationByName( Name );
+        if ( !_pNation )
+            throw CException( __LINE__, CString( __FILE__ ), CString( "Unknown nation: " ) + Name );
         Parser.GetSymbols().Set( CString( "LastNation" ), _pNation );
         break;
     }

@@ -311,6 +311,13 @@ void CGraphicalMap::CreateSupplyCenterMarkers()
 
 void CGraphicalMap::ReadColors( const CString& FileName )
 {
+    ReadColorFile( FileName, *_pMap, _NationColors, _ExtraColors );
+}
+
+void CGraphicalMap::ReadColorFile( const CString& FileName, const TMap& Map,
+                                   std::vector<std::pair<TNation*, CColor*>>& NationColors,
+                                   std::vector<CColor*>& ExtraColors )
+{
     // Whatever is wrong with the file is logged, and the map shows with the
     // colours read before the fault.
     try
@@ -331,12 +338,18 @@ void CGraphicalMap::ReadColors( const CString& FileName )
                     Parser.GetKeyToken().GetString( Name );
                     std::unique_ptr<CColor> pColor( new CColor );
                     Parser.ReadObject( *pColor );
-                    TNation* pNation = _pMap->GetNation( Name );
-                    const bool bKnown = std::any_of( _NationColors.begin(), _NationColors.end(),
+                    // A nation the map does not have ends the reading; one
+                    // given again is an error of the file (the first colour
+                    // stays).
+                    TNation* pNation = Map.FindNationByName( Name );
+                    if ( !pNation )
+                        throw CException( __LINE__, CString( __FILE__ ), CString( "Unknown nation: " ) + Name );
+                    const bool bKnown = std::any_of( NationColors.begin(), NationColors.end(),
                                                      [pNation]( const auto& Entry ) { return Entry.first == pNation; } );
                     if ( bKnown )
-                        OnAssertionFailed( "!Contains( Key )", __FILE__, __LINE__ );
-                    _NationColors.emplace_back( pNation, pColor.release() );
+                        Parser.AddError( CString( "A nation given twice" ), Name );
+                    else
+                        NationColors.emplace_back( pNation, pColor.release() );
                 }
                 Parser.NextToken();
                 Parser.LeaveBlock();
@@ -356,7 +369,7 @@ void CGraphicalMap::ReadColors( const CString& FileName )
                         continue;
                     std::unique_ptr<CColor> pColor( new CColor );
                     Parser.ReadObject( *pColor );
-                    _ExtraColors.push_back( pColor.release() );
+                    ExtraColors.push_back( pColor.release() );
                 }
                 Parser.NextToken();
                 Parser.LeaveBlock();

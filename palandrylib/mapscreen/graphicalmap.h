@@ -96,6 +96,14 @@ public:
     // name of N.
     static CString GetArrowKey( const TLocation* pLocation, const TLocation* pNeighbour );
 
+    // Reads a colours file for the nations of the map: the colour of every
+    // nation it names and its extra colours, in file order, each a new
+    // colour the caller owns. A nation the map lacks, one named twice and
+    // any other fault is logged; what was read before a fault is kept.
+    static void ReadColorFile( const CString& FileName, const TMap& Map,
+                               std::vector<std::pair<TNation*, CColor*>>& NationColors,
+                               std::vector<CColor*>& ExtraColors );
+
 private:
     class CFrameTable : public CTernaryTree<CMatrix*>
     {

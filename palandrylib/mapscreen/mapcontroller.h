@@ -105,6 +105,8 @@ public:
     static constexpr int NO_OF_SCENES = 8;
     // Where the saves go, beside the working directory.
     static constexpr const char* SAVE_FOLDER = "saves";
+    // The player type of a computer player.
+    static constexpr int PLAYER_TYPE_COMPUTER = 3;
 
     // Owns the match from now on (in the sandbox a clone of it, and the
     // given match stays its maker's). The session is made from the
@@ -154,7 +156,7 @@ public:
     static constexpr int MAX_CHAT_ROWS = 10;
 
     // Lost players (network games): what the lost-player handler tells.
-    void OnGameSavedByHost() override;
+    void OnHostSavedGame() override;
     void OnPlayerTakenOver( const CString& PlayerName ) override;
     void OnPlayerLost( const CString& PlayerName ) override;
     void CloseDecisionWindow();
@@ -170,6 +172,8 @@ public:
     void OnNetworkNotification( int nCode ) override;
     // The host: a client's connection is gone during the game.
     void OnClientLost( std::uint32_t nClientId );
+    // The text, after a line saying the host left when it did.
+    CString AfterHostLeft( const CString& Text ) const;
     // The host's choice: computer players take the lost players' nations.
     void UseAIForLostPlayers();
     const std::vector<CString>& GetLostPlayers() const { return _LostPlayers; }
@@ -296,6 +300,12 @@ public:
     void OnServerLostConfirmed();
     // The lobby's news in the server window: the game goes on.
     void ShowLobbyMessage( const char* pKey );
+    // A lobby game logs in to the lobby once the screen is entered.
+    void ConnectToLobby();
+    // The lobby session's notifications, as its connection reports them.
+    void OnLobbyNotification( int nCode );
+    // A new resolution's playback starts.
+    void ResolveStep();
     void CancelGame();
     void SkipPlayback();
     void BuildPreferencesDialog();
@@ -312,6 +322,9 @@ public:
     // The map camera's two views.
     void SetTopDownView();
     void SetPerspectiveView();
+    // The camera swings to the provinces (the map's centre for none), as a
+    // resolution's playback shows its steps.
+    void PlaceCameraOn( const std::vector<TProvince*>& Provinces );
     void SaveMultiplayerGameButton();
 
     // Saving. A save name is a plain name: no folder separator, no "..",
@@ -330,6 +343,28 @@ public:
     int GetAfterTurnCount() const { return _nAfterTurnCount; }
 
 private:
+    // The context of the screen's texts.
+    static constexpr const char* CONTEXT = "mapscreen\\mapcontroller.cpp";
+    // Interface sounds of the screen, by their number in the sound bank.
+    enum EMapSound
+    {
+        SOUND_RESOLVE_BUTTON = 14,
+        SOUND_CHAT = 15,
+        SOUND_PLAYER_EVENT = 16,
+        SOUND_ELIMINATION = 50,
+        SOUND_PHASE_BUILD = 51,
+        SOUND_PHASE_RETREAT = 52,
+        SOUND_PHASE_RESOLVE = 53,
+        SOUND_PHASE_FALL = 54,
+        SOUND_PHASE_SPRING = 55,
+        SOUND_OWN_ELIMINATION = 56,
+        SOUND_TIMER_WARNING = 80,
+        SOUND_WINDOW_CLOSE = 81,
+        SOUND_WINDOW_OPEN = 82
+    };
+    static constexpr uint32_t PAUSE_KEY_CODE = 19;
+    static bool IsNetworkKind( int nKind ) { return nKind == GAME_KIND_NETWORK || nKind == GAME_KIND_LOBBY; }
+
     // The chat edit box's Enter.
     void OnReturn() override { OnChatEnter(); }
     void BuildNetworkWindows();
@@ -381,6 +416,8 @@ private:
     bool _bLobbyTried = false;
     // The server window shows the lobby's news, not the game server's loss.
     bool _bLobbyMessage = false;
+    // The host of the game was lost (this machine or another took over).
+    bool _bHostLeft = false;
     CString _ServerLostText;
     std::unique_ptr<CAISessionHost> _pAIHost;
     std::list<std::unique_ptr<CAIController>> _AIControllers;

@@ -3,6 +3,7 @@
 #include "gamemodel/location.h"
 #include "graphics/graphicalobject.h"
 #include "gamemodel/nation.h"
+#include "gamemodel/province.h"
 #include "mapscreen/graphicalmap.h"
 #include "mapscreen/playbackreaction.h"
 #include "mapscreen/resolutiondirector.h"
@@ -48,10 +49,33 @@ TNation* CPlaybackStep::GetNation() const
     return Nations.GetSize() == 1 ? Nations[0].Get() : nullptr;
 }
 
+std::vector<TProvince*> CPlaybackStep::GetInvolvedProvinces() const
+{
+    std::vector<TProvince*> Provinces;
+    if ( !_pOrder )
+        return Provinces;
+    // Agreements and dislodged units stand nowhere the camera would go.
+    if ( dynamic_cast<const CDislodgedUnitExpression*>( _pOrder.get() ) || dynamic_cast<const CNonAggressionPactExpression*>( _pOrder.get() ) ||
+         dynamic_cast<const CAllianceExpression*>( _pOrder.get() ) || dynamic_cast<const COffensiveAllianceExpression*>( _pOrder.get() ) ||
+         dynamic_cast<const CInDebtExpression*>( _pOrder.get() ) )
+        return Provinces;
+    if ( const auto* pMove = dynamic_cast<const CMoveExpression*>( _pOrder.get() ) )
+    {
+        for ( const TLocation* pLocation : { pMove->GetUnit().GetLocation(), pMove->GetDestination() } )
+            if ( pLocation && pLocation->GetProvince() )
+                Provinces.push_back( pLocation->GetProvince() );
+        return Provinces;
+    }
+    if ( TProvince* pProvince = _pOrder->GetUnitProvince() )
+        Provinces.push_back( pProvince );
+    return Provinces;
+}
+
 void CPlaybackStep::React( CResolutionDirector& Director, TNation* pNation ) const
 {
-    if ( !Director.ShowsReactions() )
+    if ( !Director.ShowsReactions() || Director.IsFixedLength() )
         return;
+    Director.PlaceCamera( GetInvolvedProvinces() );
     Match* pGame = Director.GetMatch();
     if ( !_pOrder || !pGame )
         Director.ShowReactions( {} );
@@ -61,14 +85,17 @@ void CPlaybackStep::React( CResolutionDirector& Director, TNation* pNation ) con
 
 void CShowOrder::Start( CResolutionDirector& Director )
 {
-    Director.AddOrderMarker( *_pOrder, _Context );
+    Director.CreateOrderMarker( *_pOrder, _Context );
     React( Director, GetNation() );
 }
 
 void CNationReaction::Start( CResolutionDirector& Director )
 {
-    if ( Director.ShowsReactions() )
-        Director.ShowReactions( StrongAttackReaction( GetNation() ) );
+    if ( !Director.ShowsReactions() || Director.IsFixedLength() )
+        return;
+    // The whole map: the camera swings to its centre.
+    Director.PlaceCamera( {} );
+    Director.ShowReactions( StrongAttackReaction( GetNation() ) );
 }
 
 void CAnimateMove::Start( CResolutionDirector& Director )
@@ -97,7 +124,7 @@ void CRemoveOrder::Start( CResolutionDirector& Director )
 {
     // A failure: whatever the avatars showed is over.
     React( Director, nullptr );
-    Director.RemoveOrderMarker( *_pOrder );
+    Director.RemoveMarker( *_pOrder );
     // A failed move takes its unit back where it stood.
     const TLocation* pFrom = nullptr;
     const TLocation* pTo = nullptr;
@@ -117,6 +144,29 @@ void CRemoveOrder::Start( CResolutionDirector& Director )
 void CAnimateSupport::Start( CResolutionDirector& Director )
 {
     React( Director, GetNation() );
+    // The supported unit grows where it stands, more with every support
+    // into its province.
+    const CUnitExpression* pSupported = nullptr;
+    if ( const auto* pAttack = dynamic_cast<const COffensiveSupportExpression*>( _pOrder.get() ) )
+        pSupported = &pAttack->GetMove().GetUnit();
+    else if ( const auto* pDefence = dynamic_cast<const CDefensiveSupportExpression*>( _pOrder.get() ) )
+        pSupported = &pDefence->GetSupported();
+    if ( pSupported && pSupported->GetLocation() )
+        if ( CUnitMarker* pUnit = Director.FindUnitMarker( pSupported->GetLocation()->GetProvince() ) )
+            if ( CGraphicalObject* pObject = pUnit->GetSceneObject() )
+            {
+                const float fScale = Director.TakeSupportScale( pSupported->GetLocation()->GetProvince()->GetName() );
+                SMotion Motion;
+                Motion.End = pObject->GetLocalMatrix();
+                if ( CGraphicalMap* pMap = pUnit->GetMap() )
+                    Motion.End = pMap->GetObjectMatrix( pSupported->GetLocation() );
+                for ( int nRow = 0; nRow < 3; ++nRow )
+                    for ( int nColumn = 0; nColumn < 3; ++nColumn )
+                        Motion.End.m[nRow][nColumn] *= fScale;
+                Motion.fDuration = CAnimateMove::SLIDE_SECONDS;
+                Motion.bFromCurrent = true;
+                pUnit->StartMotion( Motion );
+            }
     Director.PlaySound( dynamic_cast<const CConvoyExpression*>( _pOrder.get() ) ? SOUND_PLAYBACK_CONVOY
                                                                                   : SOUND_PLAYBACK_SUPPORT );
 }

@@ -7,12 +7,14 @@
 // plays its sound and lets the powers' avatars react.
 
 #include <memory>
+#include <vector>
 
 #include "negotiation/language.h"
 
 class CExpression;
 class CResolutionDirector;
 class TNation;
+class TProvince;
 
 // Sounds of the playback.
 enum EPlaybackSound
@@ -44,10 +46,15 @@ public:
     const CDimension& GetContext() const { return _Context; }
     // The nation whose order or reaction it is: the one of the context.
     TNation* GetNation() const;
+    // The provinces the camera swings to when the step starts: a move's
+    // two, the province of any other order's unit, none without an order.
+    virtual std::vector<TProvince*> GetInvolvedProvinces() const;
 
 protected:
-    // The avatars react to the step's order given by the nation; the null
-    // nation clears their reactions.
+    // The camera swings to the step's provinces, and the avatars react to
+    // the step's order given by the nation; the null nation clears their
+    // reactions. A playback that stands whole (fixed length) or is being
+    // skipped does neither.
     void React( CResolutionDirector& Director, TNation* pNation ) const;
 
     std::unique_ptr<CExpression> _pOrder;
@@ -71,6 +78,8 @@ public:
     static constexpr float SLIDE_SECONDS = 0.8f;
     CAnimateMove( const CExpression& Order, const CDimension& Context ) : CPlaybackStep( Order, Context, 0.9f ) {}
     void Start( CResolutionDirector& Director ) override;
+    // The slide itself never moves the camera.
+    std::vector<TProvince*> GetInvolvedProvinces() const override { return {}; }
     const char* GetKind() const override { return "move"; }
 };
 

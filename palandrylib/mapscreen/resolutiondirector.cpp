@@ -54,7 +54,7 @@ CUnitMarker* CResolutionDirector::FindUnitMarker( const TProvince* pProvince ) c
     return nullptr;
 }
 
-void CResolutionDirector::AddOrderMarker( const CExpression& Order, const CDimension& Context )
+void CResolutionDirector::CreateOrderMarker( const CExpression& Order, const CDimension& Context )
 {
     if ( !_pMarkers )
         return;
@@ -62,7 +62,7 @@ void CResolutionDirector::AddOrderMarker( const CExpression& Order, const CDimen
     _OrderMarkers.emplace_back( std::unique_ptr<CExpression>( Order.Clone() ), CWidgetRef<CMapMarker>( pMarker ) );
 }
 
-CMapMarker* CResolutionDirector::FindOrderMarker( const CExpression& Order ) const
+CMapMarker* CResolutionDirector::FindMarker( const CExpression& Order ) const
 {
     for ( const auto& Entry : _OrderMarkers )
         if ( Entry.first->Equals( Order ) )
@@ -70,9 +70,9 @@ CMapMarker* CResolutionDirector::FindOrderMarker( const CExpression& Order ) con
     return nullptr;
 }
 
-void CResolutionDirector::RemoveOrderMarker( const CExpression& Order )
+void CResolutionDirector::RemoveMarker( const CExpression& Order )
 {
-    if ( CMapMarker* pMarker = FindOrderMarker( Order ) )
+    if ( CMapMarker* pMarker = FindMarker( Order ) )
         pMarker->Close();
 }
 
@@ -91,6 +91,27 @@ void CResolutionDirector::PlaySound( int nSound )
     _Sounds.push_back( nSound );
     if ( CSound* pSound = GetSound() )
         pSound->Play( nSound );
+}
+
+float CResolutionDirector::TakeSupportScale( const CString& Province )
+{
+    for ( auto It = _SupportOffsets.begin(); It != _SupportOffsets.end(); ++It )
+        if ( It->first == Province )
+        {
+            const float fScale = It->second;
+            _SupportOffsets.erase( It );
+            _SupportOffsets.emplace_back( Province, fScale + 0.3f );
+            return fScale;
+        }
+    _SupportOffsets.emplace_back( Province, 1.6f );
+    return 1.3f;
+}
+
+void CResolutionDirector::PlaceCamera( const std::vector<TProvince*>& Provinces )
+{
+    _CameraPlacements.push_back( Provinces );
+    if ( _CameraSink )
+        _CameraSink( Provinces );
 }
 
 void CResolutionDirector::ShowReactions( const TReactionTable& Reactions )

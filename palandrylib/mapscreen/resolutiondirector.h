@@ -35,6 +35,9 @@ public:
     using TDone = std::function<void()>;
     // Told each time a step shows the powers' reactions.
     using TReactionSink = std::function<void( const TReactionTable& )>;
+    // Told each time a step swings the camera to its provinces (none: the
+    // map's centre).
+    using TCameraSink = std::function<void( const std::vector<TProvince*>& )>;
 
     // How long a fixed-length playback stands.
     static constexpr float FIXED_LENGTH_SECONDS = 60.0f;
@@ -50,9 +53,9 @@ public:
     void AddUnitMarker( const CExpression& Unit, const CDimension& Context );
     CUnitMarker* FindUnitMarker( const TProvince* pProvince ) const;
     // The order markers shown by the steps.
-    void AddOrderMarker( const CExpression& Order, const CDimension& Context );
-    CMapMarker* FindOrderMarker( const CExpression& Order ) const;
-    void RemoveOrderMarker( const CExpression& Order );
+    void CreateOrderMarker( const CExpression& Order, const CDimension& Context );
+    CMapMarker* FindMarker( const CExpression& Order ) const;
+    void RemoveMarker( const CExpression& Order );
 
     // Runs the playback up to the given second; ends it after the last step.
     void SetTime( float fSeconds );
@@ -71,11 +74,21 @@ public:
 
     void PlaySound( int nSound );
 
+    // How much a supported unit grows with the next support into its
+    // province in this playback: 1.3 for the first, then 0.3 more for each.
+    float TakeSupportScale( const CString& Province );
+    // The scale the next support into each province gives.
+    const std::vector<std::pair<CString, float>>& GetSupportOffsets() const { return _SupportOffsets; }
+
     // The truth of the resolved phase, against which the reactions are
     // found.
     void SetStandingSet( const CExpressionSet& Standing ) { _Standing = Standing; }
     const CExpressionSet& GetStandingSet() const { return _Standing; }
     void SetReactionSink( TReactionSink Sink ) { _ReactionSink = std::move( Sink ); }
+    void SetCameraSink( TCameraSink Sink ) { _CameraSink = std::move( Sink ); }
+    void PlaceCamera( const std::vector<TProvince*>& Provinces );
+    // Every camera placement asked for, in order.
+    const std::vector<std::vector<TProvince*>>& GetCameraPlacements() const { return _CameraPlacements; }
     // False while a skipped playback runs its remaining steps at once: they
     // show their outcome but nobody reacts to them.
     bool ShowsReactions() const { return !_bFinishing && !_bEnded; }
@@ -109,6 +122,9 @@ private:
     std::vector<int> _Sounds;
     CExpressionSet _Standing;
     TReactionSink _ReactionSink;
+    TCameraSink _CameraSink;
+    std::vector<std::pair<CString, float>> _SupportOffsets;
+    std::vector<std::vector<TProvince*>> _CameraPlacements;
     std::vector<TReactionTable> _ShownReactions;
     bool _bSkipRequested = false;
     bool _bFinishing = false;

@@ -24,6 +24,7 @@
 #include "lobby/logincommands.h"
 #include "lobby/usercommands.h"
 #include "mapscreen/ingamelobbyconnection.h"
+#include "network/server.h"
 #include "multiplayer/channelhandler.h"
 #include "multiplayer/gamelisthandler.h"
 #include "multiplayer/ladder.h"
@@ -522,6 +523,8 @@ void CMetaserverMainScreen::OnStartGame()
         pPassword->SetText( CString() );
         pPassword->RefreshText();
     }
+    // The game's host admits only joiners who prove it.
+    _NewGamePassword = Password;
     const TPlayerInfo Identity = GetIdentity();
     // The server takes the address the announcement comes from; the port
     // is the one the game is set up on.
@@ -579,6 +582,8 @@ void CMetaserverMainScreen::OnJoinPassword()
     const CString Typed = pPassword->GetUnwrappedText();
     pPassword->SetText( CString() );
     pPassword->RefreshText();
+    // Kept until the game's host asks for it.
+    _JoinPassword = Typed;
     const TPlayerInfo Identity = GetIdentity();
     _pSession->PostOrder( new CJoinGame( _pAwaitingPassword->GetCreator(), Identity.GetName(), true, Typed ) );
 }
@@ -645,6 +650,7 @@ void CMetaserverMainScreen::DropGameSession()
     // A join still asking its host is given up.
     _pTypeQuery.reset();
     _pPendingJoin.reset();
+    _pConnectingTo.reset();
     // The screen first: it leaves the session it listens to.
     _pHostGameScreen.reset();
     if ( !_pGameSession )
@@ -699,6 +705,8 @@ void CMetaserverMainScreen::OpenGame( const CHostedGameRecord& Game )
     const CString Name = pName ? pName->GetUnwrappedText() : Game.GetName();
     CSessionInfo Info( CString( "LobbySession" ), CString( "localhost" ), Settings().GetLobbyGamePort(), Name, 0, SESSION_TYPE_HOST,
                        SESSION_MODE_HOST, OPEN_GAME_STATUS, _Version );
+    Info.GetAdmission()._Password = _NewGamePassword;
+    _NewGamePassword = CString();
     auto pSession = std::make_unique<CSession>( Info );
     pSession->DisableHostTakeOver();
     // A port that cannot be opened (another program holds it) is said here:
@@ -738,6 +746,11 @@ void CMetaserverMainScreen::PollJoin()
 {
     if ( _pClosingQuery && _pClosingQuery->PollClosed() )
         _pClosingQuery.reset();
+    if ( _pConnectingTo )
+    {
+        PollGameConnection();
+        return;
+    }
     if ( !_pTypeQuery || !_pTypeQuery->Poll() )
         return;
     const int nType = _pTypeQuery->GetType();
@@ -752,9 +765,27 @@ void CMetaserverMainScreen::PollJoin()
     const CHostedGameRecord& Game = *pGame;
     CSessionInfo Info( CString( "LobbySession" ), CString(), Game.GetPort(), Game.GetName(), Game.GetAddress(),
                        SESSION_TYPE_CLIENT, SESSION_MODE_CLIENT, OPEN_GAME_STATUS, _Version );
+    // The game's password, typed in the join window, is proven to its host.
+    Info.GetAdmission()._Password = _JoinPassword;
+    _JoinPassword = CString();
     _pGameSession = new CSession( Info );
     _pGameSession->DisableHostTakeOver();
-    const bool bConnected = _pGameSession->Connect();
+    // The handshake goes on between frames: the lobby stays served.
+    _pConnectingTo = std::make_unique<CHostedGameRecord>( Game );
+    if ( !_pGameSession->BeginConnect() )
+        FinishGameConnection( false );
+}
+
+void CMetaserverMainScreen::PollGameConnection()
+{
+    const int nResult = _pGameSession ? _pGameSession->PollConnect() : CServer::CONNECT_FAILED;
+    if ( nResult != CServer::CONNECT_PENDING )
+        FinishGameConnection( nResult == CServer::CONNECT_DONE );
+}
+
+void CMetaserverMainScreen::FinishGameConnection( bool bConnected )
+{
+    const std::unique_ptr<CHostedGameRecord> pGame = std::move( _pConnectingTo );
     const int nState = _pGameSession->GetState();
     if ( !bConnected || nState == SESSION_BANNED || nState == SESSION_WRONG_VERSION )
     {
@@ -762,6 +793,7 @@ void CMetaserverMainScreen::PollJoin()
         _pGameSession->Disconnect();
         return;
     }
+    const CHostedGameRecord& Game = *pGame;
     _pGameRecord = std::make_unique<CHostedGameRecord>( Game );
     _bGameSessionGiven = true;
     _pMainMenu->SetGameSession( _pGameSession );

@@ -95,7 +95,7 @@ public:
     static std::unique_ptr<Match> RebuildStoredMatch( const CBlob& Data, TMapRepository* pMaps,
                                                       TPlayerRepository* pPlayers, const CString& SessionName );
     // A join is waiting for its host's answer.
-    bool IsJoining() const { return _pTypeQuery != nullptr; }
+    bool IsJoining() const { return _pTypeQuery != nullptr || _pConnectingTo != nullptr; }
     CSession* GetGameSession() const { return _pGameSession; }
     // The port the game being set up is played on once it starts.
     int GetPlayPort() const;
@@ -188,6 +188,9 @@ private:
     void DropGameSession();
     // Carries a join on once its host has said what it is.
     void PollJoin();
+    // The joining game session's handshake, between frames.
+    void PollGameConnection();
+    void FinishGameConnection( bool bConnected );
     // What the host game screen works with; its game starts as a lobby game.
     THostGameContext HostContext();
     void StartLobbyGame( Match* pMatch, CSessionInfo* pInfo, int nMode );
@@ -230,6 +233,11 @@ private:
     // question says goodbye in the frames after.
     std::unique_ptr<CHostedGameRecord> _pPendingJoin;
     std::unique_ptr<CServerTypeQuery> _pTypeQuery, _pClosingQuery;
+    // The game whose host the game session is connecting to.
+    std::unique_ptr<CHostedGameRecord> _pConnectingTo;
+    // The password of the game being created or joined, until its game
+    // session is made (then it lives in the session's admission only).
+    CString _NewGamePassword, _JoinPassword;
     std::unique_ptr<CClock> _pClock;
     // The game session: given to the main menu while a host game screen
     // is open, this screen's after a failed join.

@@ -12,6 +12,7 @@
 #include "gui/gui.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
+#include "network/server.h"
 #include "network/session.h"
 #include "network/wireformat.h"
 #include "system/sound.h"
@@ -251,6 +252,7 @@ void CMultiplayerMenu::FillRows()
 
 void CMultiplayerMenu::DiscardSession()
 {
+    _bJoining = false;
     if ( !_pSession )
         return;
     // A session given to the main menu that it no longer holds went with
@@ -310,6 +312,15 @@ void CMultiplayerMenu::Update()
         _FoundGames = _Finder.GetGames();
         FillRows();
     }
+    if ( _bJoining && _pSession )
+    {
+        const int nResult = _pSession->PollConnect();
+        if ( nResult != CServer::CONNECT_PENDING )
+        {
+            _bJoining = false;
+            FinishJoin( nResult == CServer::CONNECT_DONE );
+        }
+    }
 }
 
 void CMultiplayerMenu::OnJoinGame()
@@ -325,7 +336,7 @@ void CMultiplayerMenu::OnJoinGame()
 
 void CMultiplayerMenu::JoinGame( const CSessionInfo& Game )
 {
-    if ( _pHostGameScreen )
+    if ( _pHostGameScreen || _bJoining )
         return;
     _Finder.Stop();
     DiscardSession();
@@ -334,7 +345,18 @@ void CMultiplayerMenu::JoinGame( const CSessionInfo& Game )
                        SESSION_MODE_CLIENT, OPEN_GAME_STATUS, CVersion() );
     _pSession = new CSession( Info );
     _pSession->DisableHostTakeOver();
-    const bool bConnected = _pSession->Connect();
+    // The handshake goes on between frames (Update): the window never
+    // freezes while a host takes its time.
+    if ( _pSession->BeginConnect() )
+    {
+        _bJoining = true;
+        return;
+    }
+    FinishJoin( false );
+}
+
+void CMultiplayerMenu::FinishJoin( bool bConnected )
+{
     const int nState = _pSession->GetState();
     if ( bConnected && nState != SESSION_BANNED )
     {

@@ -78,7 +78,9 @@ public:
     // The buttons.
     void OnRefresh();
     void OnJoinGame();
+    // Starts joining the game; the join ends in a later frame (IsJoining).
     void JoinGame( const CSessionInfo& Game );
+    bool IsJoining() const { return _bJoining; }
     void OnCreateGame();
     void OnCloseCreateGame();
     void OnStartGame();
@@ -124,6 +126,8 @@ private:
     void AddRow( const CSessionInfo& Info, const CString& Text );
     void FillRows();
     void DiscardSession();
+    // The join's handshake has ended: the set-up screen, or why not.
+    void FinishJoin( bool bConnected );
     CString GameName() const;
     void OpenHostGameScreen();
     void GiveSession();
@@ -145,6 +149,8 @@ private:
     CWindow* _pJoinGameWindow = nullptr;
     CSession* _pSession = nullptr;
     bool _bSessionGiven = false;
+    // A join whose handshake goes on between frames.
+    bool _bJoining = false;
     std::unique_ptr<CHostGameScreen> _pHostGameScreen;
     bool _bCloseScreen = false;
     CLanGameFinder _Finder;

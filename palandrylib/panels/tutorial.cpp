@@ -304,8 +304,10 @@ bool CTutorialPage::IsDone()
         {
             CDimension Context( _Context.pMatch->GetTurn(), pStatement->GetDimension().GetStage(),
                                 pStatement->GetDimension().GetRecipients() );
-            // The match's set must hold every expression of the statement.
-            if ( !_Context.pMatch->GetExpressionSet( Context ).IsSubset( pStatement->GetExpressionSet() ) )
+            // The match's set must hold every expression of the statement,
+            // its agreements too: a page that waits for a deal goes on only
+            // once the deal is there.
+            if ( !_Context.pMatch->GetExpressionSet( Context ).Includes( pStatement->GetExpressionSet() ) )
                 return false;
         }
     _bHelpBoxesFinished = false;

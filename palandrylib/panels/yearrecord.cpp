@@ -96,65 +96,86 @@ CYearRecord* FindYearRecord( const TYearRecords& Records, int nYear )
     return nullptr;
 }
 
-std::unique_ptr<CNationYearRecord> BuildNationYearRecord( CGameWorld& World, TNation* pNation, int nYear,
-                                                          const CYearRecord* pPrevious )
+void CollectAttackedNations( std::vector<CString>& Attacked, const CExpressionSet& Orders, const CExpressionSet& World,
+                             TNation* pNation, const TMap& Map )
 {
-    Match* pMatch = World.GetMatch();
-    TMap* pMap = pMatch->GetMap();
-    std::vector<CString> Attacks, Supports;
-    const CStage Truth( CStage::TRUTH, nullptr );
-    for ( int nPhase : { 0, 2, 4, 6 } )
+    // A move, a supported move or a convoyed move into a province where
+    // another power had a unit or owned a supply centre attacks it: what a
+    // pact of non-aggression with that power forbids.
+    std::vector<const TProvince*> Targets;
+    for ( int i = 0; i < Orders.GetMoves().GetSize(); ++i )
+        Targets.push_back( ProvinceOf( Orders.GetMoves()[i].GetDestination() ) );
+    for ( int i = 0; i < Orders.GetOffensiveSupports().GetSize(); ++i )
+        Targets.push_back( ProvinceOf( Orders.GetOffensiveSupports()[i].GetMove().GetDestination() ) );
+    for ( int i = 0; i < Orders.GetConvoys().GetSize(); ++i )
+        Targets.push_back( ProvinceOf( Orders.GetConvoys()[i].GetMove().GetDestination() ) );
+    for ( TNation* pOther : Map.GetNations() )
     {
-        const TPalandryTime Phase( nYear, nPhase );
-        const CExpressionSet& Orders = pMatch->GetExpressionSet( Phase, Truth, CNationSet( pNation ) );
-        const CExpressionSet& WorldState = pMatch->GetExpressionSet( Phase, Truth, CNationSet( *pMap ) );
-        // A move, a supported move or a convoyed move into a province where
-        // another power had a unit or owned a supply centre attacks it.
-        std::vector<const TProvince*> Targets;
-        for ( int i = 0; i < Orders.GetMoves().GetSize(); ++i )
-            Targets.push_back( ProvinceOf( Orders.GetMoves()[i].GetDestination() ) );
-        for ( int i = 0; i < Orders.GetOffensiveSupports().GetSize(); ++i )
-            Targets.push_back( ProvinceOf( Orders.GetOffensiveSupports()[i].GetMove().GetDestination() ) );
-        for ( int i = 0; i < Orders.GetConvoys().GetSize(); ++i )
-            Targets.push_back( ProvinceOf( Orders.GetConvoys()[i].GetMove().GetDestination() ) );
-        for ( TNation* pOther : pMap->GetNations() )
-        {
-            if ( pOther == pNation )
-                continue;
-            const bool bAttacked = std::any_of( Targets.begin(), Targets.end(), [ & ]( const TProvince* pProvince ) {
-                return pProvince && ( WorldState.HasUnitInProvince( pProvince, pOther ) || OwnsCentre( WorldState, pProvince, pOther ) );
-            } );
-            if ( bAttacked )
-                Attacks.push_back( GetEndOfYearFlagName( pOther ) );
-        }
-        for ( int i = 0; i < Orders.GetOffensiveSupports().GetSize(); ++i )
-        {
-            const CUnitExpression& Unit = Orders.GetOffensiveSupports()[i].GetMove().GetUnit();
-            if ( IsOther( Unit, pNation ) )
-                Supports.push_back( GetEndOfYearFlagName( Unit.GetNation() ) );
-        }
-        for ( int i = 0; i < Orders.GetDefensiveSupports().GetSize(); ++i )
-        {
-            const CUnitExpression& Unit = Orders.GetDefensiveSupports()[i].GetSupported();
-            if ( IsOther( Unit, pNation ) )
-                Supports.push_back( GetEndOfYearFlagName( Unit.GetNation() ) );
-        }
-        for ( int i = 0; i < Orders.GetConvoys().GetSize(); ++i )
-        {
-            const CUnitExpression& Unit = Orders.GetConvoys()[i].GetMove().GetUnit();
-            if ( IsOther( Unit, pNation ) )
-                Supports.push_back( GetEndOfYearFlagName( Unit.GetNation() ) );
-        }
+        if ( pOther == pNation )
+            continue;
+        const bool bAttacked = std::any_of( Targets.begin(), Targets.end(), [&]( const TProvince* pProvince ) {
+            return pProvince && ( World.HasUnitInProvince( pProvince, pOther ) || OwnsCentre( World, pProvince, pOther ) );
+        } );
+        // A power attacked in several phases of the year is named once.
+        const CString Flag = GetEndOfYearFlagName( pOther );
+        if ( bAttacked && std::find( Attacked.begin(), Attacked.end(), Flag ) == Attacked.end() )
+            Attacked.push_back( Flag );
     }
+}
+
+void CollectHelpedNations( std::vector<CString>& Helped, const CExpressionSet& Orders, TNation* pNation )
+{
+    for ( int i = 0; i < Orders.GetOffensiveSupports().GetSize(); ++i )
+    {
+        const CUnitExpression& Unit = Orders.GetOffensiveSupports()[i].GetMove().GetUnit();
+        if ( IsOther( Unit, pNation ) )
+            Helped.push_back( GetEndOfYearFlagName( Unit.GetNation() ) );
+    }
+    for ( int i = 0; i < Orders.GetDefensiveSupports().GetSize(); ++i )
+    {
+        const CUnitExpression& Unit = Orders.GetDefensiveSupports()[i].GetSupported();
+        if ( IsOther( Unit, pNation ) )
+            Helped.push_back( GetEndOfYearFlagName( Unit.GetNation() ) );
+    }
+    for ( int i = 0; i < Orders.GetConvoys().GetSize(); ++i )
+    {
+        const CUnitExpression& Unit = Orders.GetConvoys()[i].GetMove().GetUnit();
+        if ( IsOther( Unit, pNation ) )
+            Helped.push_back( GetEndOfYearFlagName( Unit.GetNation() ) );
+    }
+}
+
+void CollectYearRelations( std::vector<CString>& Attacked, std::vector<CString>& Helped, TNation* pNation,
+                           const TPalandryTime& Time, Match& Game )
+{
+    const CStage Truth( CStage::TRUTH, nullptr );
+    const CExpressionSet World = Game.GetExpressionSet( Time, Truth, CNationSet( *Game.GetMap() ) );
+    const CExpressionSet Orders = Game.GetExpressionSet( Time, Truth, CNationSet( pNation ) );
+    CollectAttackedNations( Attacked, Orders, World, pNation, *Game.GetMap() );
+    CollectHelpedNations( Helped, Orders, pNation );
+}
+
+std::unique_ptr<CNationYearRecord> MakeNationYearRecord( CGameWorld& World, TNation* pNation, int nYear,
+                                                         const CYearRecord* pPrevious )
+{
+    std::vector<CString> Attacked, Helped;
+    for ( int nPhase : { 0, 2, 4, 6 } )
+        CollectYearRelations( Attacked, Helped, pNation, TPalandryTime( nYear, nPhase ), *World.GetMatch() );
     const TPalandryTime NextYear( nYear + 1, 0 );
     const int nArmies = World.GetNoOfArmies( pNation, NextYear );
     const int nFleets = World.GetNoOfFleets( pNation, NextYear );
     const int nCenters = World.GetNoOfSupplyCenters( pNation, NextYear );
+    // The change of a year is against the year before, and the first year's
+    // against the position the game started from.
     const CNationYearRecord* pBefore = pPrevious ? pPrevious->FindNation( pNation ) : nullptr;
-    return std::make_unique<CNationYearRecord>(
-        pNation, GetNationFlagName( pNation ), nArmies, pBefore ? nArmies - pBefore->GetArmies() : 0, nFleets,
-        pBefore ? nFleets - pBefore->GetFleets() : 0, nCenters, pBefore ? nCenters - pBefore->GetSupplyCenters() : 0,
-        std::move( Attacks ), std::move( Supports ), pNation == World.GetFirstLocalNation() );
+    const TPalandryTime ThisYear( nYear, 0 );
+    const int nArmiesBefore = pBefore ? pBefore->GetArmies() : World.GetNoOfArmies( pNation, ThisYear );
+    const int nFleetsBefore = pBefore ? pBefore->GetFleets() : World.GetNoOfFleets( pNation, ThisYear );
+    const int nCentersBefore = pBefore ? pBefore->GetSupplyCenters() : World.GetNoOfSupplyCenters( pNation, ThisYear );
+    return std::make_unique<CNationYearRecord>( pNation, GetNationFlagName( pNation ), nArmies, nArmies - nArmiesBefore,
+                                                nFleets, nFleets - nFleetsBefore, nCenters, nCenters - nCentersBefore,
+                                                std::move( Attacked ), std::move( Helped ),
+                                                pNation == World.GetFirstLocalNation() );
 }
 
 void BuildMissingYearRecords( TYearRecords& Records, CGameWorld& World )
@@ -166,7 +187,7 @@ void BuildMissingYearRecords( TYearRecords& Records, CGameWorld& World )
             continue;
         auto pYear = std::make_unique<CYearRecord>( nYear );
         for ( TNation* pNation : World.GetMatch()->GetMap()->GetNations() )
-            pYear->AddNation( BuildNationYearRecord( World, pNation, nYear, FindYearRecord( Records, nYear - 1 ) ) );
+            pYear->AddNation( MakeNationYearRecord( World, pNation, nYear, FindYearRecord( Records, nYear - 1 ) ) );
         pYear->SortByRank();
         Records.push_back( std::move( pYear ) );
     }

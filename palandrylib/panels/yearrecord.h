@@ -11,8 +11,12 @@
 
 #include "foundation/string.h"
 
+class CExpressionSet;
 class CGameWorld;
+class Match;
+class TMap;
 class TNation;
+class TPalandryTime;
 
 // The GUI button types of a nation's flag in the dialog and its rows.
 CString GetNationFlagName( const TNation* pNation );
@@ -68,9 +72,21 @@ private:
 typedef std::vector<std::unique_ptr<CYearRecord>> TYearRecords;
 
 CYearRecord* FindYearRecord( const TYearRecords& Records, int nYear );
-// The record of one nation for a completed year index.
-std::unique_ptr<CNationYearRecord> BuildNationYearRecord( CGameWorld& World, TNation* pNation, int nYear,
-                                                          const CYearRecord* pPrevious );
+// The powers a nation's orders of one phase attacked (each named once in the
+// list, however often) and helped (once per support or convoy of another
+// power's unit), as the flag names of the end-of-year dialog.
+void CollectAttackedNations( std::vector<CString>& Attacked, const CExpressionSet& Orders, const CExpressionSet& World,
+                             TNation* pNation, const TMap& Map );
+void CollectHelpedNations( std::vector<CString>& Helped, const CExpressionSet& Orders, TNation* pNation );
+// Both, for the nation's orders and the world state of one phase.
+void CollectYearRelations( std::vector<CString>& Attacked, std::vector<CString>& Helped, TNation* pNation,
+                           const TPalandryTime& Time, Match& Game );
+// The record of one nation for a completed year index: its relations over
+// the year's four order phases, its units and centres at the next spring
+// and their change against the previous record (the first year's against
+// the spring it started in).
+std::unique_ptr<CNationYearRecord> MakeNationYearRecord( CGameWorld& World, TNation* pNation, int nYear,
+                                                         const CYearRecord* pPrevious );
 // Adds the records of every completed year that has none, oldest first.
 void BuildMissingYearRecords( TYearRecords& Records, CGameWorld& World );
 

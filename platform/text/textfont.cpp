@@ -73,18 +73,24 @@ std::uint8_t Channel( std::uint32_t nColor, int nShift )
     return static_cast<std::uint8_t>( ( nColor >> nShift ) & 0xFF );
 }
 
-// Blends the colour over the pixel with the given coverage (0 to 255).
+// Blends the colour over the pixel with the given coverage (0 to 255), the
+// colours straight (not multiplied by their alpha): where the picture is
+// transparent the glyph keeps its own colour and the coverage becomes the
+// alpha, so that drawing the picture over anything gives the glyph's
+// anti-aliased edges in the text's colour, as FreeType rendered them.
 std::uint32_t BlendOver( std::uint32_t nDestination, std::uint32_t nColor, unsigned int nCoverage )
 {
     const unsigned int a = nCoverage * Channel( nColor, 24 ) / 255;
     if ( a == 0 )
         return nDestination;
-    const unsigned int Rest = 255 - a;
-    const unsigned int OutA = a + Channel( nDestination, 24 ) * Rest / 255;
-    std::uint32_t Result = OutA << 24;
+    // The destination's share: its alpha times what the glyph leaves.
+    const unsigned int Below = Channel( nDestination, 24 ) * ( 255 - a );
+    const unsigned int OutA255 = a * 255 + Below;
+    std::uint32_t Result = ( ( OutA255 + 127 ) / 255 ) << 24;
     for ( int nShift = 0; nShift <= 16; nShift += 8 )
     {
-        const unsigned int Mixed = ( Channel( nColor, nShift ) * a + Channel( nDestination, nShift ) * Rest + 127 ) / 255;
+        const unsigned int Mixed =
+            ( Channel( nColor, nShift ) * a * 255 + Channel( nDestination, nShift ) * Below + OutA255 / 2 ) / OutA255;
         Result |= Mixed << nShift;
     }
     return Result;

@@ -224,6 +224,51 @@ TEST( AIControllerTest, ANationWithoutCentresOrdersNothingAndWishesADraw )
     EXPECT_FALSE( France.IsOutOfGame() );
 }
 
+// A draw offer is answered by the nation's prospects: yes far behind or
+// after three springs with the same owners of every centre, no while it
+// owns the most centres, and no otherwise.
+TEST( AIControllerTest, ADrawOfferIsAnsweredByTheNationsProspects )
+{
+    struct CCase
+    {
+        const char* pName;
+        // Neutral centres given to Turkey at the start.
+        std::vector<const char*> TurkishCentres;
+        // Earlier springs whose board the match keeps, all like this one.
+        int nSameSprings;
+        std::vector<std::pair<const char*, bool>> Answers;
+    };
+    const std::vector<CCase> Cases = {
+        { "a nation with three times the centres", { "bul", "gre", "ser", "rum", "tun", "nwy" }, 0,
+          { { "Italy", true }, { "Turkey", false }, { "Russia", false } } },
+        { "the opening, nothing kept", {}, 0, { { "France", false }, { "Russia", false } } },
+        { "two springs alike", {}, 2, { { "France", false } } },
+        { "three springs alike", {}, 3, { { "France", true }, { "Italy", true }, { "Russia", false } } },
+        { "stalled with a leader", { "bul", "gre" }, 3, { { "Turkey", false }, { "France", true } } },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.pName );
+        CTestHost Host( 3, { "England" } );
+        Match& Game = *Host.GetMatch();
+        CExpressionSet& Truth = Game.GetTruth();
+        for ( const char* pCentre : Case.TurkishCentres )
+            Truth.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Turkey" ) ) );
+        CNationSet All;
+        for ( TNation* pNation : Game.GetMap()->GetNations() )
+            All.Add( pNation );
+        const TPalandryTime Turn = Game.GetTurn();
+        for ( int n = 1; n <= Case.nSameSprings; ++n )
+            Game.GetExpressionSet( TPalandryTime( Turn.GetYear() - n, 0 ), CStage(), All ) = CExpressionSet( Truth );
+        // England, played by a person, offers the draw.
+        Game.SetAcceptDraw( Host.Participant( "England" )->GetPlayer()->GetName(), true );
+        auto Controllers = MakeControllers( Host );
+        PlayFrame( Host, Controllers, FRAME );
+        for ( const auto& Answer : Case.Answers )
+            EXPECT_EQ( Host.Participant( Answer.first )->AcceptsDraw(), Answer.second ) << Answer.first;
+    }
+}
+
 TEST( AIControllerTest, OrdersGoOutByTheDeadlineEvenWhileDealAnswersAreAwaited )
 {
     CCooperative2StrAttackTactic Cooperation;
@@ -365,6 +410,9 @@ TEST( AIControllerTest, AdvancePlanSetsJoinTheCandidatesAndKeepTheDeals )
 // Turkish fleet in Ankara into the Black Sea) looks as good as a move into
 // an open province, or better; against the guess it bounces. Counted once
 // against six draws, the guess let the Venetian army walk into a bounce.
+// Venice is the exception the selection makes: the army that walks to
+// Piedmont leaves Venice to the Austrian fleet, while its bounce in Trieste
+// keeps the fleet out, so the selection takes the bounce.
 namespace
 {
 // A nation with one unit that may go where a neighbour's unit heads or
@@ -377,11 +425,13 @@ struct CContestCase
     const char* pUnit;
     const char* pContested;
     const char* pOpen;
+    // Where the selection sends the unit.
+    const char* pSelected;
 };
 const CContestCase CONTEST_CASES[] = {
-    { 2, "France", { "bre_c", "par", "mar" }, "bre_c", "eng", "mao" },
-    { 4, "Italy", { "ven", "rom", "nap_c" }, "ven", "tri", "pie" },
-    { 5, "Russia", { "mos", "sev_c", "stp_sc", "war" }, "sev_c", "bla", "rum_c" },
+    { 2, "France", { "bre_c", "par", "mar" }, "bre_c", "eng", "mao", "mao" },
+    { 4, "Italy", { "ven", "rom", "nap_c" }, "ven", "tri", "pie", "tri" },
+    { 5, "Russia", { "mos", "sev_c", "stp_sc", "war" }, "sev_c", "bla", "rum_c", "rum_c" },
 };
 
 // The case's player after its first frame, with predictions of every nation
@@ -435,8 +485,8 @@ TEST( AIControllerTest, SelectionPlaysTheCandidatesAgainstTheNeighboursPlainMove
         Player.SelectPlanSet();
         ASSERT_NE( Player.GetSelectedPlanSet(), nullptr );
         EXPECT_TRUE( Player.GetSelectedPlanSet()->GetOrdersFor( Nation( Case.pNation ) ).Contains(
-            Move( Case.pNation, Case.pUnit, Case.pOpen ) ) )
-            << Case.pNation << " " << Case.pUnit << " to " << Case.pOpen;
+            Move( Case.pNation, Case.pUnit, Case.pSelected ) ) )
+            << Case.pNation << " " << Case.pUnit << " to " << Case.pSelected;
     }
 }
 
@@ -582,5 +632,88 @@ TEST( AIControllerTest, TheGuessOfANeighbourIsItsReplyToThePlainGuessOfTheOthers
         CAIController& France = PlayerWithoutPredictions( Host, Controllers, CONTEST_CASES[ 0 ] );
         const CExpressionSet& Guess = France.GuessOthers()[ pNation ];
         EXPECT_TRUE( Guess.Includes( Reply ) && Reply.Includes( Guess ) );
+    }
+}
+
+// A home centre next to a unit of a nation that is not a partner is
+// guarded: in the fall the unit in it stays or a free neighbour moves in; in
+// the spring a unit ends in it or next to it. An Italian army in Bohemia
+// stands next to Vienna.
+TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
+{
+    struct CCase
+    {
+        const char* pName;
+        bool bFall;
+        std::vector<const char*> Units;
+        // The chosen set: moves as pairs, every other unit holds.
+        std::vector<std::pair<const char*, const char*>> Moves;
+        bool bAllied;
+        // The guard's order: a hold where the unit stands, or a move.
+        const char* pFrom;
+        const char* pTo;
+    };
+    const std::vector<CCase> Cases = {
+        { "the unit in the centre stays", true, { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, false, "vie", nullptr },
+        { "a holding neighbour moves in", true, { "gal", "tri_c" }, {}, false, "gal", "vie" },
+        { "an ally is no threat", true, { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, true, "vie", "gal" },
+        { "in the spring a neighbour stays", false, { "gal", "gre" }, { { "gal", "ukr" } }, false, "gal", nullptr },
+        { "in the spring next to it is enough", false, { "vie", "gre" }, { { "vie", "gal" } }, false, "vie", "gal" },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.pName );
+        CTestHost Host( 3 );
+        Match& Game = *Host.GetMatch();
+        auto Controllers = MakeControllers( Host );
+        while ( Case.bFall && Game.GetTurn().GetPhase() != 4 )
+            ASSERT_GT( PlayUntilTurnChanges( Host, Controllers, 5000 ), 0 );
+        CExpressionSet& Truth = Game.GetTruth();
+        const CExpressionSet Before( Truth );
+        for ( const CUnitExpression& Unit : Before.GetUnits() )
+            Truth.RemoveUnit( Unit );
+        for ( const char* pCentre : { "vie", "bud", "tri" } )
+            Truth.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Austria" ) ) );
+        Truth.AddUnit( Unit( "Italy", "boh" ) );
+        for ( const char* pUnit : Case.Units )
+            Truth.AddUnit( Unit( "Austria", pUnit ) );
+        if ( Case.bAllied )
+        {
+            const CNationSet Pair( Nation( "Austria" ), Nation( "Italy" ) );
+            CExpressionSet Terms;
+            Terms.AddAlliance( CAllianceExpression( false, false ) );
+            Game.Suggest( Pair, Terms, Nation( "Italy" ) );
+            Game.AcceptSuggestion( Pair, Nation( "Austria" ), true );
+        }
+        CAIController& Austria = *Controllers[ 0 ];
+        ASSERT_EQ( Austria.GetNation(), Nation( "Austria" ) );
+        const CContestCase Austrian{ 0, "Austria", {}, nullptr, nullptr, nullptr, nullptr };
+        PlayerWithoutPredictions( Host, Controllers, Austrian );
+        // The case's set is the only candidate.
+        Austria.Replan();
+        Host.Drop();
+        auto pResult = std::make_unique<CTacticResult>();
+        for ( const char* pUnit : Case.Units )
+        {
+            const char* pTo = nullptr;
+            for ( const auto& Move : Case.Moves )
+                pTo = std::string( Move.first ) == pUnit ? Move.second : pTo;
+            if ( pTo )
+                pResult->GetOrders().AddMove( Move( "Austria", pUnit, pTo ) );
+            else
+                pResult->GetOrders().AddHold( CHoldExpression( Unit( "Austria", pUnit ) ) );
+        }
+        pResult->ComputeKey();
+        CPlanSet Candidate;
+        Candidate.AddResult( std::move( pResult ) );
+        Austria.StoreCandidate( Candidate );
+        Austria.SelectPlanSet();
+        Austria.GuardHomeCentres();
+        const CExpressionSet Orders = Austria.GetSelectedPlanSet()->GetOrdersFor( Nation( "Austria" ) );
+        if ( Case.pTo )
+            EXPECT_TRUE( Orders.Contains( Move( "Austria", Case.pFrom, Case.pTo ) ) );
+        else
+            EXPECT_TRUE( Orders.Contains( CHoldExpression( Unit( "Austria", Case.pFrom ) ) ) );
+        EXPECT_EQ( Orders.GetMoves().GetSize() + Orders.GetHolds().GetSize(), int( Case.Units.size() ) );
     }
 }

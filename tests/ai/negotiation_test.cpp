@@ -7,6 +7,7 @@
 #include "adjudication/match.h"
 #include "ai/boardanalysis.h"
 #include "ai/tactic.h"
+#include "ai/treaties.h"
 #include "aitestsupport.h"
 #include "gamemodel/participant.h"
 
@@ -427,4 +428,60 @@ TEST( DealKeepingTest, AnAcceptanceIsWithdrawnWhenTheSuggestionGrowsAfterIt )
     France.ReceiveProposals();
     ASSERT_EQ( Answers( Host, nBefore ), 1 );
     EXPECT_EQ( Host.Posted.back().Kind, CAICommand::REJECT_SUGGESTION );
+}
+
+// A treaty holds the computer player back from its partner's units and
+// centres until the partner breaks a deal with it. France and Germany are
+// allied; a deal of the two with Italy has the German army in Berlin hold.
+// A French army in Burgundy stands next to an empty Munich.
+TEST( TreatyTest, NoMoveAgainstAPartnerUntilThePartnerBreaksADeal )
+{
+    CTestHost Host( 5, { "Germany" } );
+    Match& Game = *Host.GetMatch();
+    CExpressionSet& Truth = Game.GetTruth();
+    ASSERT_TRUE( Truth.RemoveUnit( Unit( "Germany", "mun" ) ) );
+    Truth.AddUnit( Unit( "France", "bur" ) );
+    const CNationSet Pair( Nation( "France" ), Nation( "Germany" ) );
+    Game.Suggest( Pair, Alliance(), Nation( "France" ) );
+    Game.AcceptSuggestion( Pair, Nation( "Germany" ), true );
+    CNationSet Three( Pair );
+    Three.Add( Nation( "Italy" ) );
+    CExpressionSet BerlinHolds;
+    BerlinHolds.AddHold( CHoldExpression( Unit( "Germany", "ber" ) ) );
+    Game.Suggest( Three, BerlinHolds, Nation( "Germany" ) );
+    Game.AcceptSuggestion( Three, Nation( "France" ), true );
+    Game.AcceptSuggestion( Three, Nation( "Italy" ), true );
+    const TPalandryTime Spring = Game.GetTurn();
+    // Germany, a person, moves the army instead.
+    Game.GetExpressionSet( Spring, CStage(), CNationSet( Nation( "Germany" ) ) ).AddMove( Move( "Germany", "ber", "sil" ) );
+    Host.PersonEndsTurn( "Germany" );
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = ControllerOf( Controllers, "France" );
+    TNationArray<bool> Germany;
+    Germany[ Nation( "Germany" ) ] = true;
+
+    PlayFrame( Host, Controllers, 0.1 );
+    EXPECT_TRUE( France.IsAgainstPartner( Move( "France", "bur", "mun" ) ) );
+    EXPECT_TRUE( France.IsAgainstPartner( COffensiveSupportExpression( Unit( "France", "par" ), Move( "France", "bur", "mun" ) ) ) );
+    EXPECT_FALSE( France.IsAgainstPartner( Move( "France", "mar", "pie" ) ) );
+    EXPECT_EQ( France.GetBarredProvinces(),
+               TProvinceRefs( { Province( "ber" ), Province( "kie" ), Province( "mun" ) } ) );
+    for ( int i = 0; i < 2000 && Game.GetTurn() == Spring; ++i )
+        PlayFrame( Host, Controllers, 0.1 );
+    ASSERT_NE( Game.GetTurn(), Spring );
+    EXPECT_TRUE( France.GetTreatyPartners()[ Nation( "Germany" ) ] || France.HasBrokenDeal( Nation( "Germany" ) ) );
+    const CExpressionSet& Orders = Game.GetExpressionSet( Spring, CStage(), CNationSet( Nation( "France" ) ) );
+    ASSERT_FALSE( Orders.GetMoves().IsEmpty() );
+    for ( const CMoveExpression& Order : Orders.GetMoves() )
+        EXPECT_FALSE( IsMoveAgainst( Order, Truth, Germany ) ) << Order.ToText().GetCharPtr();
+
+    // In the next order phase the alliance stands, but Germany broke the
+    // deal of the three.
+    for ( int i = 0; i < 2000 && Game.GetTurn().GetPhaseKind() == TPalandryTime::RESOLUTION_KIND; ++i )
+        PlayFrame( Host, Controllers, 0.1 );
+    PlayFrame( Host, Controllers, 0.1 );
+    EXPECT_TRUE( FindTreatyPartners( Game, Nation( "France" ), Game.GetTurn() )[ Nation( "Germany" ) ] );
+    EXPECT_TRUE( France.HasBrokenDeal( Nation( "Germany" ) ) );
+    EXPECT_FALSE( France.GetTreatyPartners()[ Nation( "Germany" ) ] );
+    EXPECT_FALSE( France.HasBrokenDeal( Nation( "Italy" ) ) );
 }

@@ -14,6 +14,7 @@
 #include "client/entrypoint.h"
 #include "client/soundtable.h"
 #include "foundation/exception.h"
+#include "foundation/log.h"
 #include "platform/render/image.h"
 #include "platform/render/gl/gldevice.h"
 #include "platform/sound/audiodevice.h"
@@ -188,6 +189,11 @@ TEST_F( EntryPointTest, WithoutTheGraphicsDefinitionsTheProcessEndsAtOnce )
 TEST_F( EntryPointTest, TooLittleVideoMemoryStopsWithOneAndWritesNothing )
 {
     SetHardwareProbe( new CMemoryProbe( 27999999 ) );
+    // The last run's log is kept beside the new one; debug lines were not
+    // asked for and go nowhere.
+    std::filesystem::create_directories( "logs" );
+    std::ofstream( "logs/palandryclient.log" ) << "the last run";
+    unsetenv( "PALANDRY_DEBUG" );
     const std::string Before = ReadText( "settings.txt" );
     EXPECT_EQ( RunClient(), CLIENT_EXIT_VIDEO_MEMORY );
     ASSERT_EQ( Boxes.size(), 1u );
@@ -195,6 +201,8 @@ TEST_F( EntryPointTest, TooLittleVideoMemoryStopsWithOneAndWritesNothing )
     EXPECT_EQ( ReadText( "settings.txt" ), Before );
     EXPECT_NE( ReadText( "logs/palandryclient.log" ).find( "ERROR, 32MB of memory is required, you have 27." ),
                std::string::npos );
+    EXPECT_EQ( ReadText( "logs/palandryclient.log.1" ), "the last run" );
+    EXPECT_NE( dynamic_cast<CNullLogger*>( GetDebugSink() ), nullptr );
 }
 
 TEST_F( EntryPointTest, ExactlyTheMinimumStarts )

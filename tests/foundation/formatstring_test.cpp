@@ -109,9 +109,41 @@ TEST( FormatStringTest, RendersPartsAndDelimiters )
         Text.SetStringArgument( CString( "s" ), CString( "txt" ) );
         EXPECT_EQ( Text.GetText( CGrammar() ), CString( Case.pExpected ) );
     }
-    EXPECT_TRUE( Provoked.Saw( "State == STATIC_TEXT" ) );
-    EXPECT_TRUE( Provoked.Saw( "_Format.GetLength() >= 2" ) );
-    EXPECT_TRUE( Provoked.Saw( "pPart" ) );
+    // Nothing is reported: what the text holds is input, and every case is
+    // handled.
+    EXPECT_EQ( Provoked.GetCount(), 0 );
+}
+
+TEST( FormatStringTest, DelimitersWithoutTheirPartnerAreTextWithoutAReport )
+{
+    // A screen name or a table row may hold a single "$" or "@", or a
+    // placeholder without a name: the text reads as far as it goes, and
+    // nothing is reported (an unexpected assertion fails the test).
+    struct SCase
+    {
+        const char* pFormat;
+        const char* pText;   // the format written back
+    };
+    const SCase Cases[] = {
+        { "Anna$", "Anna" },
+        { "$", "" },
+        { "@", "" },
+        { "Bob@home", "Bobhome" },
+        { "@tag|", "" },
+        { "x $n:%d", "x %d" },
+        { "$:%d$", "$:%d$" },
+        { "$#n$", "$#n$" },
+        { "$n:%d#m$", "$n#m$" },
+        { "$n:%$", "$n:%$" },
+    };
+    CTextDatabase Db;
+    for ( const SCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.pFormat );
+        const CTextFormat Format( Db, CString( Case.pFormat ), CONTEXT );
+        EXPECT_EQ( Format.ToText(), CString( Case.pText ) );
+    }
+    EXPECT_EQ( Db.GetText( CONTEXT, CString( "Anna$" ) ).GetText( CGrammar() ), CString( "Anna" ) );
 }
 
 TEST( FormatStringTest, PrintfOutputIsBounded )
@@ -179,5 +211,5 @@ TEST( FormatStringTest, AgreementPicksTheVariantOfTheArgument )
     }
     // Without the argument the other text is shown in the singular.
     EXPECT_EQ( Text.GetText( CGrammar( 0, 0, 0, LANGUAGE_ENGLISH ) ), CString( "I see apple." ) );
-    EXPECT_TRUE( Provoked.Saw( "pTextPart" ) );
+    EXPECT_EQ( Provoked.GetCount(), 0 );
 }

@@ -144,7 +144,8 @@ TEST_F( InternationalizedTextTest, LocaliseWithValues )
     EXPECT_EQ( Pair.GetText( CGrammar() ), CString( "one before two" ) );
     EXPECT_EQ( Pair.GetText( ENGLISH ), CString( "two after one" ) );
     EXPECT_TRUE( Provoked.Saw( "Names.size() == nExpected" ) );
-    EXPECT_TRUE( Provoked.Saw( "pPart" ) );
+    // An unbound placeholder shows itself without a report.
+    EXPECT_FALSE( Provoked.Saw( "pPart" ) );
 }
 
 TEST_F( InternationalizedTextTest, TextsReferringToThemselvesEnd )
@@ -166,7 +167,6 @@ TEST_F( InternationalizedTextTest, TextsReferringToThemselvesEnd )
     }
     CInternationalizedText Loop = Localise( "loop" );
     EXPECT_EQ( Loop.GetText( ENGLISH ), CString( std::string( MAX_TEXT_NESTING_DEPTH, 'x' ).c_str() ) );
-    EXPECT_TRUE( Provoked.Saw( "RenderState.nDepth <= MAX_TEXT_NESTING_DEPTH" ) );
-    EXPECT_TRUE( Provoked.Saw( "pPart" ) );
-    EXPECT_TRUE( Provoked.Saw( "pTextPart" ) );
+    // The table is input: a circle in it is logged, not asserted.
+    EXPECT_EQ( Provoked.GetCount(), 0 );
 }

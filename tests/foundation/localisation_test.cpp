@@ -96,9 +96,8 @@ TEST_F( LocalisationTest, OddTablesLoadWithoutFailing )
     }
     CTextDatabase Narrow( ( CTable( CString( "only one column\n" ) ) ) );
     EXPECT_EQ( Narrow.GetNoOfEntries(), 0 );
-    EXPECT_TRUE( Provoked.Saw( "State == STATIC_TEXT" ) );
-    EXPECT_TRUE( Provoked.Saw( "nPartStart != nPartEnd" ) );
-    EXPECT_TRUE( Provoked.Saw( "pPart" ) );
+    // A table is input: its broken rows are handled, never asserted.
+    EXPECT_EQ( Provoked.GetCount(), 0 );
 }
 
 TEST_F( LocalisationTest, ContextsReduceToFolderAndFile )
@@ -155,7 +154,8 @@ TEST_F( LocalisationTest, VariantSelection )
     EXPECT_EQ( Db.Lookup( CString( "x$a~b$y" ), CString( "c" ) ).GetNoOfVariants(), 2 );
     EXPECT_EQ( Db.Lookup( CString( "esc" ), CString( "c" ) ).GetNoOfVariants(), 2 );
     EXPECT_EQ( Render( Db, "c", "esc", ENGLISH ), CString( "$a~b" ) );
-    EXPECT_TRUE( Provoked.Saw( "State == STATIC_TEXT" ) );
+    // The unterminated placeholder of "esc" is text, not a report.
+    EXPECT_EQ( Provoked.GetCount(), 0 );
 }
 
 TEST_F( LocalisationTest, ExportWritesHeaderCommentsAndSortedRows )

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,60 @@ TEST_F( FileLoggerTest, WriteErrorsNeverLeaveALogStatement )
     EXPECT_TRUE( Provoked.Saw( "AccessCategories()->Find( nCategory )" ) );
     EXPECT_TRUE( Provoked.Saw( "_bWriteMode" ) );
     EXPECT_TRUE( Provoked.Saw( "_pFile && _pFile->IsValid()" ) );
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F( FileLoggerTest, RotationKeepsTheLastLogsAndDropsTheOldest )
+{
+    const std::string Base = _Root + "/logs/client.log";
+    std::filesystem::create_directories( _Root + "/logs" );
+    auto Write = []( const std::string& Path, const char* pText ) { std::ofstream( Path ) << pText; };
+    auto Read = []( const std::string& Path ) {
+        std::ifstream In( Path );
+        return std::string( ( std::istreambuf_iterator<char>( In ) ), std::istreambuf_iterator<char>() );
+    };
+    // A gap in the numbers (no .2) is skipped; the oldest kept one goes.
+    Write( Base, "run 5" );
+    Write( Base + ".1", "run 4" );
+    Write( Base + ".3", "run 2" );
+    Write( Base + ".4", "run 1" );
+    RotateLogFiles( ( _Root + "\\logs\\client.log" ).c_str(), 4 );
+    EXPECT_FALSE( std::filesystem::exists( Base ) );
+    EXPECT_EQ( Read( Base + ".1" ), "run 5" );
+    EXPECT_EQ( Read( Base + ".2" ), "run 4" );
+    EXPECT_FALSE( std::filesystem::exists( Base + ".3" ) );
+    EXPECT_EQ( Read( Base + ".4" ), "run 2" );
+    EXPECT_FALSE( std::filesystem::exists( Base + ".5" ) );
+    // Nothing there yet: nothing happens.
+    RotateLogFiles( ( _Root + "/none/client.log" ).c_str(), 4 );
+    EXPECT_FALSE( std::filesystem::exists( _Root + "/none" ) );
+}
+
+TEST( DebugOutputTest, AskedForByTheEnvironmentOnly )
+{
+    const char* pOld = std::getenv( "PALANDRY_DEBUG" );
+    const std::optional<std::string> Old = pOld ? std::optional<std::string>( pOld ) : std::nullopt;
+    struct
+    {
+        const char* pValue;
+        bool bAsked;
+    } Cases[] = { { nullptr, false }, { "", false }, { "0", false }, { "1", true }, { "yes", true } };
+    for ( const auto& Case : Cases )
+    {
+        if ( Case.pValue )
+            setenv( "PALANDRY_DEBUG", Case.pValue, 1 );
+        else
+            unsetenv( "PALANDRY_DEBUG" );
+        EXPECT_EQ( IsDebugOutputRequested(), Case.bAsked ) << ( Case.pValue ? Case.pValue : "(unset)" );
+    }
+    if ( Old )
+        setenv( "PALANDRY_DEBUG", Old->c_str(), 1 );
+    else
+        unsetenv( "PALANDRY_DEBUG" );
 }
 
 } // namespace

@@ -166,11 +166,52 @@ TEST_F( TGameCommands, ACommandBodyKeepsItsLastExpressionAndNeedsOne )
     ASSERT_TRUE( As<CCreateExpressionCommand>( pRead ) );
     EXPECT_EQ( As<CCreateExpressionCommand>( pRead )->GetExpression()->GetTypeKeyword(), KW_hold );
 
+    // A body without a statement is refused where it is read: no machine
+    // carries it out (a late joiner's replay does not ask IsValid).
     std::unique_ptr<CCreateExpressionCommand> pEmpty(
         new CCreateExpressionCommand( &World(), World().GetTurn(), TRUTH_STAGE, CNationSet( Nation( "Austria" ) ), nullptr ) );
-    std::unique_ptr<COrder> pEmptyRead = Transmit( *pEmpty );
-    ASSERT_TRUE( pEmptyRead );
-    EXPECT_FALSE( pEmptyRead->IsValid() );
+    EXPECT_FALSE( pEmpty->IsValid() );
+    EXPECT_FALSE( Transmit( *pEmpty ) );
+    EXPECT_EQ( Why( *pEmpty ), "damaged command" );
+}
+
+TEST_F( TGameCommands, OnlyTheGameWorldIsACommandsGame )
+{
+    std::unique_ptr<CCreateExpressionCommand> pOrder( Order( "Austria", Move( "Austria", "vie", "gal" ) ) );
+    const std::string Text = WriteCommandText( *pOrder );
+    const size_t nGame = Text.find( "game={" );
+    ASSERT_NE( nGame, std::string::npos ) << Text;
+    const std::string Block = Text.substr( nGame, Text.find( '}', nGame ) + 1 - nGame );
+    // Another object of the session, no object and an empty block are
+    // refused by the reader; a command without the block means the game of
+    // its session and writes that game's reference.
+    const std::string Other = "game={ id=36 idtype=0 machineid=0 }";
+    struct SCase
+    {
+        const char* pName;
+        std::string Replacement;
+        bool bRead;
+    };
+    const SCase Cases[] = {
+        { "another object", Other, false },
+        { "empty block", "game={ }", false },
+        { "no block", "", true },
+    };
+    for ( const SCase& Case : Cases )
+    {
+        std::string Changed = Text;
+        Changed.replace( nGame, Block.size(), Case.Replacement );
+        CBlob Buffer;
+        Buffer.Append( Changed.data(), static_cast<int>( Changed.size() ) );
+        CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), CString( "commands" ) );
+        ASSERT_TRUE( Parser.Advance() );
+        std::unique_ptr<CPersistent> pRead( COrderFactory().Create( Parser, Parser.GetKey() ) );
+        ASSERT_TRUE( pRead );
+        Parser.ReadObject( *pRead );
+        EXPECT_EQ( Parser.HasNoErrors(), Case.bRead ) << Case.pName << "\n" << Changed;
+        if ( Parser.HasNoErrors() )
+            EXPECT_EQ( WriteCommandText( *dynamic_cast<COrder*>( pRead.get() ) ), Text ) << Case.pName;
+    }
 }
 
 TEST_F( TGameCommands, ADraftIsSuggestedAcceptedAndTurnedIntoOrders )

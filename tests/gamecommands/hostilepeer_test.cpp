@@ -124,7 +124,15 @@ TEST( HostilePeer, ADealTurnsIntoOrdersOnlyOfTheDealsOwnUnitsOnTheBoardAtTheirPh
     ARetreat.AddRetreat( Retreat( "England", "lvp", "yor" ) );
     CExpressionSet ABuild;
     ABuild.AddBuild( Build( "England", "lvp" ) );
-    for ( const CExpressionSet* pDeal : { &OnTheGermanArmy, &OnAnEmptyProvince, &ARetreat, &ABuild } )
+    // A deal with a good order beside a bad one is refused whole: the
+    // good one is not given either.
+    CExpressionSet OwnAndForeign;
+    OwnAndForeign.AddMove( Move( "England", "edi_c", "nwg" ) );
+    OwnAndForeign.AddMove( Move( "England", "mun", "tyr" ) );
+    CExpressionSet OwnAndRetreat;
+    OwnAndRetreat.AddMove( Move( "England", "lon_c", "nth" ) );
+    OwnAndRetreat.AddRetreat( Retreat( "England", "lvp", "yor" ) );
+    for ( const CExpressionSet* pDeal : { &OnTheGermanArmy, &OnAnEmptyProvince, &ARetreat, &ABuild, &OwnAndForeign, &OwnAndRetreat } )
         Client.Post( new CDealToOrder( &World, *pDeal, Nation( "England" ) ) );
     // Stored directly as orders, a retreat and a build are refused too.
     Client.Post( OrderCommand( Client, "England", Retreat( "England", "lvp", "yor" ) ) );
@@ -137,6 +145,8 @@ TEST( HostilePeer, ADealTurnsIntoOrdersOnlyOfTheDealsOwnUnitsOnTheBoardAtTheirPh
     Client.Post( new CDealToOrder( &World, Honest, Nation( "England" ) ) );
     ASSERT_TRUE( Game.AdvanceUntil( [&] { return HasMoveOrder( Host.World(), "lvp" ); } ) );
     EXPECT_NE( Host.World().GetOrderSet().GetUnit( Province( "mun" ) ).GetOrder().GetType(), TPalandryOrder::MOVE );
+    EXPECT_FALSE( HasMoveOrder( Host.World(), "edi" ) );
+    EXPECT_FALSE( HasMoveOrder( Host.World(), "lon" ) );
     Host.Post( new CRemoveExpressionCommand( &Host.World(), Host.World().GetTurn(), TRUTH_STAGE,
                                              CNationSet( Nation( "England" ) ), Move( "England", "lvp", "yor" ).Clone() ) );
     ASSERT_TRUE( Game.AdvanceUntil( [&] { return !HasMoveOrder( Host.World(), "lvp" ); } ) );

@@ -107,9 +107,10 @@ protected:
     TSetupMachine& Anna() { return *_Machines[ 1 ]; }
     TSetupMachine& Bert() { return *_Machines[ 2 ]; }
 
-    bool Pump( const std::function<bool()>& Done )
+    bool Pump( const std::function<bool()>& Done, double fSeconds = 5.0 )
     {
-        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
+        const auto End = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                std::chrono::duration<double>( fSeconds ) );
         while ( std::chrono::steady_clock::now() < End )
         {
             for ( auto& pMachine : _Machines )
@@ -176,10 +177,36 @@ TEST_F( TNetworkSetup, JoinPickNationsAndStartWithTheSameMatchEverywhere )
     } ) );
 }
 
+TEST_F( TNetworkSetup, AMachineAddsOnePersonAndTwoMachinesNeverTakeOneNationInOneUpdate )
+{
+    Anna().Arrive();
+    Bert().Arrive();
+    ASSERT_TRUE( Pump( [&] { return Everywhere( []( TSetupMachine& M ) { return M.nAdded == 3; } ); } ) );
+
+    // A second person of Anna's machine, under a free name: refused.
+    TStandardPlayer Second( CString( "annette" ), CString( "Owl3D" ), TNumericId( 1 ), CString(), nullptr, PLAYERTYPE_NEW );
+    Anna().Post( new CAddHumanPlayerToGameCommand( Anna().pUsers.get(), &Second, Anna().pSession->GetName() ) );
+    // Both clients choose one free nation; the host takes both choices in
+    // one update.
+    Anna().Choose( "anna", 3 );
+    Bert().Choose( "bert", 3 );
+    Anna().pSession->Update();
+    Bert().pSession->Update();
+    std::this_thread::sleep_for( std::chrono::milliseconds( 100 ) );
+    Host().pSession->Update();
+    ASSERT_TRUE( Pump( [&] { return Everywhere( []( TSetupMachine& M ) { return M.nSelected >= 1; } ); } ) );
+    Pump( [] { return false; }, 0.3 );
+    const std::string Holder = Host().ChosenFor( 3 );
+    EXPECT_TRUE( Holder == "anna" || Holder == "bert" ) << Holder;
+    EXPECT_TRUE( Everywhere( [&]( TSetupMachine& M ) {
+        return M.nSelected == 1 && M.ChosenFor( 3 ) == Holder && M.nAdded == 3 && M.Find( "annette" ) == TPlayer::Null();
+    } ) );
+}
+
 // Counts what the lost-player handler and the in-game list tell.
 struct TGameEvents : CPlayerLostListener, CIngameMultiplayerListListener
 {
-    void OnGameSavedByHost() override { ++nHeard; }
+    void OnHostSavedGame() override { ++nHeard; }
     void OnPlayerTakenOver( const CString& ) override { ++nHeard; }
     void OnPlayerLost( const CString& ) override { ++nHeard; }
     void OnPlayerArrived( int, std::uint32_t ) override { ++nHeard; }

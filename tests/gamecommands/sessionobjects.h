@@ -100,7 +100,7 @@ struct TUserListEvents : CSetupUserListListener
 // Records what a lost-player handler tells its listeners.
 struct TLostEvents : CPlayerLostListener
 {
-    void OnGameSavedByHost() override { Events.push_back( "saved" ); }
+    void OnHostSavedGame() override { Events.push_back( "saved" ); }
     void OnPlayerTakenOver( const CString& Name ) override { Events.push_back( "taken over " + std::string( Name.GetCharPtr() ) ); }
     void OnPlayerLost( const CString& Name ) override { Events.push_back( "lost " + std::string( Name.GetCharPtr() ) ); }
     std::vector<std::string> Events;

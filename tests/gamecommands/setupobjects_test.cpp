@@ -162,7 +162,7 @@ TEST_F( TSetupObjects, ANationHoldsOnlyItsLastChoiceAndNationsSortUnsigned )
     EXPECT_EQ( CSelectPlayerCommand().GetNation().GetId(), 255 );
 }
 
-TEST_F( TSetupObjects, ACommandWhoseListIsGoneIsInvalidAndWritesNoReference )
+TEST_F( TSetupObjects, ACommandWhoseListIsGoneIsInvalidAndStillNamesIt )
 {
     CExpectAssertions Expected;
     auto pAnna = Person( "anna", &_Anna );
@@ -172,12 +172,15 @@ TEST_F( TSetupObjects, ACommandWhoseListIsGoneIsInvalidAndWritesNoReference )
     _pList1.reset();
     EXPECT_FALSE( Add.IsValid() );
     EXPECT_FALSE( Select.IsValid() );
+    // A log kept for late joiners holds commands of screens long closed:
+    // they are written as they stand and carried out as nothing, without an
+    // assertion.
     const std::string Text = gamedriver::WriteCommandText( Select );
-    EXPECT_TRUE( Expected.Saw( "false" ) );
-    EXPECT_EQ( Text.find( "setupuserlist" ), std::string::npos );
+    EXPECT_NE( Text.find( "setupuserlist" ), std::string::npos );
     EXPECT_NE( Text.find( "nation" ), std::string::npos );
     Add.Execute();
-    EXPECT_TRUE( Expected.Saw( "result" ) );
+    EXPECT_FALSE( Expected.Saw( "false" ) );
+    EXPECT_FALSE( Expected.Saw( "result" ) );
 
     // A reference to an object of another class resolves to nothing.
     CMultiplayerConfiguration Configuration( CString( "M2" ) );
@@ -278,10 +281,10 @@ TEST_F( TConfiguration, CommandsOfAConfigurationThatIsGone )
     _pConfiguration1.reset();
     EXPECT_FALSE( Start.IsValid() );
     const std::string StartText = gamedriver::WriteCommandText( Start );
-    EXPECT_EQ( StartText.find( "multiplayerconfiguration" ), std::string::npos );
-    EXPECT_EQ( StartText.find( "player" ), std::string::npos );
+    // The configuration is named as it stands, for a machine that has it.
+    EXPECT_NE( StartText.find( "multiplayerconfiguration" ), std::string::npos );
     EXPECT_NE( gamedriver::WriteCommandText( Difficulty ).find( "difficulty" ), std::string::npos );
-    EXPECT_TRUE( Expected.Saw( "false" ) );
+    EXPECT_FALSE( Expected.Saw( "false" ) );
 
     // A scenario read where no repositories are named is refused.
     std::unique_ptr<Match> pMatch = matchtest::LoadStandard();

@@ -1,9 +1,11 @@
 // The credits: how the file's lines are read, a file shorter than the
-// screen's rows, and the whole file scrolled to its end on the real screen.
+// screen's rows, and the whole file scrolled to its end on the real screen,
+// inside the credits bar and clear of the Back button.
 
 #include "tests/gameentry/frontendfixture.h"
 
 #include "gameentry/creditsscreen.h"
+#include "gui/textbox.h"
 #include "handclock.h"
 #include "system/mswindxsysconfig.h"
 
@@ -53,6 +55,30 @@ protected:
                        auto* pCredits = dynamic_cast<CCreditsScreen*>( pMenu->GetCurrentScreen() );
                        ASSERT_NE( pCredits, nullptr );
                        EXPECT_EQ( int( pCredits->GetLines().size() ), nExpectedLines );
+                       // The strip over the Back button before any row
+                       // has risen to it: the rows never draw there.
+                       Frames( 2 );
+                       auto* pBack = dynamic_cast<CButtonStandard*>( pCredits->GetWindow()->GetButton( CString( "BackButton" ) ) );
+                       ASSERT_NE( pBack, nullptr );
+                       const int nBackTop = int( pBack->GetSprite()->GetPosition().y );
+                       const int nBackBottom = nBackTop + pBack->GetSprite()->GetSize().nHeight;
+                       const int nCentre = pCredits->GetRowX() + 250;
+                       const xpixels::SShot Clear = Shot( "frontend_04_credits_start" );
+                       const auto StripChanged = [&]( const xpixels::SShot& Now ) {
+                           int nChanged = 0;
+                           for ( int y = nBackTop - 6; y < nBackBottom; ++y )
+                               for ( int x = nCentre - 250; x < nCentre + 250; ++x )
+                               {
+                                   const uint32_t a = Clear.At( x, y ), b = Now.At( x, y );
+                                   for ( int nShift = 0; nShift < 24; nShift += 8 )
+                                       if ( std::abs( int( ( a >> nShift ) & 0xFF ) - int( ( b >> nShift ) & 0xFF ) ) > 40 )
+                                       {
+                                           ++nChanged;
+                                           break;
+                                       }
+                               }
+                           return nChanged;
+                       };
                        Hand._fNow += 5.0;
                        // The menu draws before the screen moves its rows: the
                        // second frame shows where the first put them.
@@ -63,6 +89,20 @@ protected:
                        {
                            Hand._fNow += 1.0;
                            Frames( 1 );
+                           // A shown row lies inside the bar, above the Back button.
+                           for ( int r = 0; r < CCreditsScreen::ROW_COUNT; ++r )
+                           {
+                               CTextBox* pRow = pCredits->GetRow( r );
+                               if ( !pRow || !pRow->IsTextShown() )
+                                   continue;
+                               EXPECT_GE( pCredits->GetRowY( r ), float( pCredits->GetTop() ) ) << r;
+                               EXPECT_LE( pCredits->GetRowY( r ) + 24.0f, float( nBackTop - 8 ) ) << r;
+                           }
+                           // The rows passing the foot of the frame, as drawn.
+                           if ( i < 8 )
+                           {
+                               EXPECT_LT( StripChanged( Shot( "frontend_04_credits_scrolling" ) ), 20 ) << "frame " << i;
+                           }
                        }
                        EXPECT_TRUE( pCredits->IsFinished() );
                        EXPECT_EQ( pCredits->GetNextLine(), nExpectedLines );

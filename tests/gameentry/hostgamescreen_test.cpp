@@ -4,8 +4,8 @@
 // load window, and back to the main menu. Screenshots of each step go to the build folder.
 
 #include "tests/gameentry/frontendfixture.h"
-#include "adjudication/match.h"
 
+#include "adjudication/match.h"
 #include "client/gamesettings.h"
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/hostgamescreen.h"
@@ -290,6 +290,11 @@ TEST_F( HostGameScreenTest, TheGamesChatBoxIsEmptyOnceALineIsSent )
                    CHostGameScreen* pScreen = HostAGame( pLan, 4 );
                    ASSERT_NE( pScreen, nullptr );
                    Frames( 2 );
+                   // The set-up's chat says who joined.
+                   ASSERT_TRUE( RunUntil( [&] { return pScreen->GetChatRowCount() == 1; } ) );
+                   EXPECT_TRUE( pScreen->GetChatRowText( 0 ) == CString( "Hanna has joined." ) );
+                   Frames( 2 );
+                   Shot( "hostsetup_01_joined_line" );
                    CAvatarSelectionOption* pFrance = pScreen->GetNationRows()[2];
                    const CPoint Chest = ChestOf( pFrance->GetUniform() );
                    ClickAt( Chest.x, Chest.y );

@@ -173,7 +173,8 @@ TEST( MapTest, NeighboursMustBeMutual )
 
 TEST( MapTest, UnknownNamesRaiseWhileFinishing )
 {
-    CExpectAssertions Provoked;
+    // A map file is input: what it names and lacks is refused with the
+    // exception alone (the guard fails the test on any assertion).
     struct SCase
     {
         std::string _Text;
@@ -207,7 +208,6 @@ TEST( MapTest, UnknownNamesRaiseWhileFinishing )
             EXPECT_TRUE( DescriptionEndsWith( Exception, Case.pExpected ) ) << Narrow( Exception.GetDescription() );
         }
     }
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( MapTest, ReadingErrorsLeaveTheMapUnfinished )

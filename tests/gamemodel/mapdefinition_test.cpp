@@ -120,7 +120,7 @@ TEST_F( MapDefinitionTest, FoldersThatCannotBePlayedGiveNoDefinition )
             std::ofstream( Path + "/setup.txt", std::ios::binary ) << "";
         EXPECT_EQ( Load( Path ), nullptr );
     }
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
+    EXPECT_FALSE( Provoked.Saw( "NULL" ) ) << "a file is input: nothing is asserted";
 }
 
 TEST_F( MapDefinitionTest, VariantsThatCannotBeReadAreLeftOut )
@@ -133,7 +133,7 @@ TEST_F( MapDefinitionTest, VariantsThatCannotBeReadAreLeftOut )
     std::unique_ptr<TMapDefinition> pDefinition = Load( Path );
     ASSERT_NE( pDefinition, nullptr );
     EXPECT_EQ( VariantNames( *pDefinition ), std::vector<std::string>{ "good" } );
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
+    EXPECT_FALSE( Provoked.Saw( "NULL" ) ) << "a file is input: nothing is asserted";
 }
 
 TEST_F( MapDefinitionTest, GeneratedGraphicsDefinitions )

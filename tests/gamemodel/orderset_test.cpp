@@ -314,7 +314,7 @@ TEST_F( OrderSetTest, SetupErrors )
                                         "colour = 3\n" ) );
         EXPECT_TRUE( Setup.GetOrderSet().GetUnit( P( "Lon" ) ).IsEmpty() );
     }
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
+    EXPECT_FALSE( Provoked.Saw( "NULL" ) ) << "a set-up file is input: nothing is asserted";
 }
 
 TEST_F( OrderSetTest, RestrictedSetupSkipsWhatTheMapLacks )

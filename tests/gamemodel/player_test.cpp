@@ -143,7 +143,8 @@ TEST( PlayerTest, BuildPreferencesAreStoredByNumericId )
 
 TEST( PlayerTest, BuildPreferencesRejectForeignKeysAndUnknownNations )
 {
-    CExpectAssertions Provoked;
+    // A player file is input: an unknown nation refuses it with an
+    // exception, never with an assertion (the guard fails the test on one).
     std::unique_ptr<TStandardMap> pMap = playertest::MakeSmallMap();
     const char* BadTexts[] = {
         "ai_build_preferences = { choice = { nation = \"Austria\" value = \"A\" } }\n",
@@ -167,7 +168,6 @@ TEST( PlayerTest, BuildPreferencesRejectForeignKeysAndUnknownNations )
         EXPECT_NE( std::string( Exception.GetDescription().GetCharPtr() ).find( "Unknown nation: Narnia" ),
                    std::string::npos );
     }
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
 }
 
 TEST( PlayerTest, WrittenPlayerReadsBackWithOwnedProfileAndNoPassword )

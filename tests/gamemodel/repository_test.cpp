@@ -92,7 +92,7 @@ TEST_F( PlayerRepositoryTest, BadPlayerFilesAreSkipped )
     Repository.Load( PathText( _Folder ), _pMap.get() );
     EXPECT_EQ( NamesOf( Repository ), ( std::vector<std::string>{ "Good", "Last" } ) );
     EXPECT_EQ( Repository.FindPlayer( CString( "Good" ) )->GetAiParameters().GetBuildPreferences()[ 2 ], CString( "F" ) );
-    EXPECT_TRUE( Provoked.Saw( "NULL" ) );
+    EXPECT_FALSE( Provoked.Saw( "NULL" ) ) << "a file is input: nothing is asserted";
 }
 
 // Player files travel between players: each file that asks what no player

@@ -28,13 +28,16 @@ struct TQuadCase
 TEST( SpriteQuad, FramesPaddingRotationAndCrops )
 {
     const TQuadCase Cases[] = {
-        { "frame 2 of 4", 128, 32, 4, 1, {}, 0, { 32 / 128.f, 1 }, { 64 / 128.f, 0 }, { 31, 31 } },
-        { "padded texture", 100, 50, 1, 0, {}, 0, { 0, 50 / 64.f }, { 100 / 128.f, 0 }, { 99, 49 } },
-        { "upside down", 128, 32, 4, 0, {}, 2.0f, { 32 / 128.f, 0 }, { 0, 1 }, { 31, 31 } },
-        { "quarter turn", 128, 32, 4, 0, {}, 1.0f, { 0, 0 }, { 32 / 128.f, 1 }, { 31, 31 } },
-        { "half a turn is upright", 128, 32, 4, 0, {}, 0.5f, { 0, 1 }, { 32 / 128.f, 0 }, { 31, 31 } },
-        { "frame beyond the picture is its last", 128, 32, 4, 9, {}, 0, { 96 / 128.f, 1 }, { 1, 0 }, { 31, 31 } },
-        { "cropped", 64, 64, 1, 0, { 4, 8, 2, 16 }, 0, { 2 / 64.f, 56 / 64.f }, { 60 / 64.f, 16 / 64.f }, { 59, 47 } },
+        { "frame 2 of 4", 128, 32, 4, 1, {}, 0, { 32 / 128.f, 1 }, { 64 / 128.f, 0 }, { 32, 32 } },
+        { "padded texture", 100, 50, 1, 0, {}, 0, { 0, 50 / 64.f }, { 100 / 128.f, 0 }, { 100, 50 } },
+        { "upside down", 128, 32, 4, 0, {}, 2.0f, { 32 / 128.f, 0 }, { 0, 1 }, { 32, 32 } },
+        { "quarter turn", 128, 32, 4, 0, {}, 1.0f, { 0, 0 }, { 32 / 128.f, 1 }, { 32, 32 } },
+        { "half a turn is upright", 128, 32, 4, 0, {}, 0.5f, { 0, 1 }, { 32 / 128.f, 0 }, { 32, 32 } },
+        { "frame beyond the picture is its last", 128, 32, 4, 9, {}, 0, { 96 / 128.f, 1 }, { 1, 0 }, { 32, 32 } },
+        { "cropped", 64, 64, 1, 0, { 4, 8, 2, 16 }, 0, { 2 / 64.f, 56 / 64.f }, { 60 / 64.f, 16 / 64.f }, { 60, 48 } },
+        // A crop cuts the frame's own texels: nothing of the next frame
+        // shows, and nothing is stretched.
+        { "frame 2 of 4 cropped", 128, 32, 4, 1, { 4, 0, 8, 0 }, 0, { 40 / 128.f, 1 }, { 60 / 128.f, 0 }, { 28, 32 } },
     };
     for ( const TQuadCase& Case : Cases )
     {

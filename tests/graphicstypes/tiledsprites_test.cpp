@@ -80,7 +80,7 @@ TEST( ResizeableTiles, WholeFramesThenTheCutOnes )
     const std::vector<CSpriteVertex> Tiles = BuildResizeableTiles( 32, 32, 1, 0, 48, 32 );
     ASSERT_EQ( Tiles.size(), 12u );
     EXPECT_FLOAT_EQ( Tiles[0].x, 0 );
-    EXPECT_FLOAT_EQ( Tiles[2].x, 33 );   // whole tiles overlap their neighbour by a pixel
+    EXPECT_FLOAT_EQ( Tiles[2].x, 32 );   // one pixel to a texel, edge to edge
     EXPECT_FLOAT_EQ( Tiles[6].x, 32 );
     EXPECT_FLOAT_EQ( Tiles[8].x, 48 );
     EXPECT_FLOAT_EQ( Tiles[8].u, 0.5f );

@@ -587,7 +587,7 @@ TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
         Unit( "ber", "Germany" ), CMoveExpression( Unit( "kie", "Germany" ), Map.GetLocation( CString( "den" ) ), false ) ) );
     Orders( 4 ).AddDefensiveSupport( CDefensiveSupportExpression( Unit( "mun", "Germany" ), Unit( "lon", "England" ) ) );
     const std::unique_ptr<CNationYearRecord> pGermany =
-        BuildNationYearRecord( *_pScreen->GetGameWorld(), Nation( "Germany" ), 0, nullptr );
+        MakeNationYearRecord( *_pScreen->GetGameWorld(), Nation( "Germany" ), 0, nullptr );
     EXPECT_EQ( pGermany->GetSupports(), ( std::vector<CString>{ CString( "EndOfYearFlagFrance" ), CString( "EndOfYearFlagItaly" ),
                                                                 CString( "EndOfYearFlagEngland" ) } ) );
     EXPECT_TRUE( pGermany->GetAttacks().empty() ) << "supports attack nobody";

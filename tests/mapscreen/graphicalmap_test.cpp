@@ -495,6 +495,40 @@ TEST( GraphicalMapFiles, FaultyColourFilesLeaveAMapThatShows )
     }
 }
 
+TEST( GraphicalMapFiles, AColourFileNamingANationItLacksOrTwiceIsLoggedNotAsserted )
+{
+    // No assertion may be reported (the guard fails the test on one): a
+    // colour file is input.
+    struct SCase
+    {
+        const char* pName;
+        const char* pText;
+        size_t nNations, nExtras;
+        float fAustriaRed;
+    };
+    const SCase Cases[] = {
+        { "unknown nation", "nationcolors = { Austria = { 1 0 0 } Atlantis = { 0 1 0 } England = { 0 0 1 } }\nextracolors = { a = { 1 1 1 } }\n", 1, 0, 1.0f },
+        { "twice", "nationcolors = { Austria = { 1 0 0 } Austria = { 0 1 0 } England = { 0 0 1 } }\nextracolors = { a = { 1 1 1 } }\n", 2, 1, 1.0f },
+    };
+    for ( const SCase& Case : Cases )
+    {
+        CTestFolder Folder;
+        Folder.Write( "colors.txt", Case.pText );
+        std::vector<std::pair<TNation*, CColor*>> Nations;
+        std::vector<CColor*> Extras;
+        CGraphicalMap::ReadColorFile( Folder.Path() + CString( "/colors.txt" ), *World().GameMap(), Nations, Extras );
+        EXPECT_EQ( Nations.size(), Case.nNations ) << Case.pName;
+        EXPECT_EQ( Extras.size(), Case.nExtras ) << Case.pName;
+        ASSERT_FALSE( Nations.empty() ) << Case.pName;
+        EXPECT_EQ( Nations[0].first, World().GameMap()->FindNationByName( CString( "Austria" ) ) ) << Case.pName;
+        EXPECT_FLOAT_EQ( Nations[0].second->r, Case.fAustriaRed ) << Case.pName;
+        for ( auto& Entry : Nations )
+            delete Entry.second;
+        for ( CColor* pColor : Extras )
+            delete pColor;
+    }
+}
+
 TEST( GraphicalMapFiles, ColoursOfNationsAndContexts )
 {
     CTestFolder Folder;

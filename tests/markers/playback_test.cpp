@@ -110,6 +110,18 @@ TEST_F( PlaybackTest, TheStepsOfAResolvedTurnPlayInOrderWithTheirSounds )
     const auto FirstFailure = std::find( Sounds.begin(), Sounds.end(), int( SOUND_PLAYBACK_FAILED ) );
     const auto LastMove = std::find( Sounds.rbegin(), Sounds.rend(), int( SOUND_PLAYBACK_ARMY_MOVE ) );
     EXPECT_LT( std::distance( Sounds.begin(), LastMove.base() ), std::distance( Sounds.begin(), FirstFailure ) + 1 );
+    // The camera swings to the provinces of every step but a slide, a
+    // move's two of them.
+    const size_t nSlides = size_t( std::count( Started.begin(), Started.end(), std::string( "move" ) ) );
+    EXPECT_EQ( pDirector->GetCameraPlacements().size(), Started.size() - nSlides );
+    ASSERT_FALSE( pDirector->GetCameraPlacements().empty() );
+    EXPECT_EQ( pDirector->GetCameraPlacements().front().size(), 2u ) << "the first order shown is a move";
+    // Budapest's support made Vienna's army grow: the next support into
+    // Vienna would make it grow more.
+    const auto& Offsets = pDirector->GetSupportOffsets();
+    ASSERT_EQ( Offsets.size(), 1u );
+    EXPECT_TRUE( Offsets[0].first == CString( "vie" ) );
+    EXPECT_FLOAT_EQ( Offsets[0].second, 1.6f );
     Frame();
     EXPECT_TRUE( _pMarkers->GetLiveMarkers().empty() ) << "the playback's markers are gone";
 }
@@ -120,10 +132,12 @@ TEST_F( PlaybackTest, ASkippedPlaybackRunsEveryStepAtOnceAndEnds )
     std::unique_ptr<CResolutionDirector> pDirector = Build();
     pDirector->SetTime( 0.5f );
     const size_t nEarly = pDirector->GetStarted().size();
+    const size_t nSwings = pDirector->GetCameraPlacements().size();
     pDirector->RequestSkip( true );
     pDirector->SetTime( 0.6f );
     EXPECT_TRUE( pDirector->IsEnded() );
     EXPECT_GT( pDirector->GetStarted().size(), nEarly );
+    EXPECT_EQ( pDirector->GetCameraPlacements().size(), nSwings ) << "the steps run at once move no camera";
     EXPECT_EQ( _nDone, 1 );
     pDirector->SetTime( 100.0f );
     pDirector->Finish();

@@ -97,8 +97,14 @@ protected:
         ASSERT_TRUE( FramesUntil( [&] { return !Machine.pMenu->IsSearching(); } ) );
         ASSERT_FALSE( Machine.pMenu->GetFoundGames().empty() );
         Machine.pMenu->SelectRow( 0 );
-        WhileOthersRun( Machine, [&] { Machine.pMenu->OnJoinGame(); } );
+        Join( Machine );
         ASSERT_NE( Machine.Screen(), nullptr );
+    }
+    // Joins the chosen game; the handshake goes on over the frames.
+    void Join( TLanMachine& Machine )
+    {
+        Machine.pMenu->OnJoinGame();
+        ASSERT_TRUE( FramesUntil( [&] { return !Machine.pMenu->IsJoining(); } ) );
     }
 
     // Every machine leaves the set-up for its game screen, the host first;

@@ -13,6 +13,7 @@
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
 #include "gameworld/gameworld.h"
+#include "network/netendpoint.h"
 #include "foundation/writer.h"
 #include "gamemodel/palandrytime.h"
 #include "scratchpath.h"
@@ -76,13 +77,19 @@ TEST_F( LanGameTest, FriendsFindJoinChatPickNationsSetTheRulesAndAllStartTheSame
     EXPECT_FALSE( Anna.Screen()->GetUserRows()[0]->IsModerated() );
     EXPECT_FALSE( Anna.Screen()->GetUserRows()[1]->IsModerated() );
 
-    // Chat: the line typed and sent reaches both lists.
+    // Chat: who joined, then the line typed and sent, under its sender's
+    // name, reaches both lists.
+    const std::vector<std::string> Joined = { "Hanna has joined.", "Anna has joined." };
+    ASSERT_TRUE( FramesUntil( [&] { return ChatOf( *Anna.Screen() ) == Joined && ChatOf( *Hanna.Screen() ) == Joined; } ) );
     Anna.Type( "Hello Hanna" );
     Anna.Screen()->OnSendChat();
     Hanna.Type( "Welcome" );
     Hanna.Screen()->OnSendChat();
-    ASSERT_TRUE( FramesUntil( [&] { return Anna.Screen()->GetChatRowCount() == 2 && Hanna.Screen()->GetChatRowCount() == 2; } ) );
+    ASSERT_TRUE( FramesUntil( [&] { return Anna.Screen()->GetChatRowCount() == 4 && Hanna.Screen()->GetChatRowCount() == 4; } ) );
     EXPECT_EQ( ChatOf( *Anna.Screen() ), ChatOf( *Hanna.Screen() ) );
+    const std::vector<std::string> Lines = ChatOf( *Hanna.Screen() );
+    EXPECT_NE( std::find( Lines.begin(), Lines.end(), "Anna: Hello Hanna" ), Lines.end() );
+    EXPECT_NE( std::find( Lines.begin(), Lines.end(), "Hanna: Welcome" ), Lines.end() );
     EXPECT_EQ( Text( Anna.Screen()->GetChatEdit()->GetUnwrappedText() ), "" );
 
     // Nations: each claims one; a second claim frees the first nation.
@@ -180,25 +187,35 @@ TEST_F( LanGameTest, APlayerWhoLeavesIsTakenOverAndTheGameOutlivesItsHost )
     CButton* pUseAI = pLost->GetButton( CString( "UseAI" ) );
     ASSERT_NE( pUseAI, nullptr );
     Hanna.Click( pLost, pUseAI->GetPosition(), [&] { Frames(); } );
-    auto PlayerTypeOfLeaversNation = [&]( TLanMachine& Machine ) {
+    auto PlayerTypeOf = [&]( TLanMachine& Machine, const CString& NationName ) {
         for ( const TParticipant* pParticipant : Machine.pGameScreen->GetMatch()->GetParticipants() )
-            if ( pParticipant->GetNation()->GetName() == LeaversNation )
+            if ( pParticipant->GetNation()->GetName() == NationName )
                 return pParticipant->GetPlayer()->GetType();
         return int( PLAYERTYPE_NONE );
     };
+    auto PlayerTypeOfLeaversNation = [&]( TLanMachine& Machine ) { return PlayerTypeOf( Machine, LeaversNation ); };
     ASSERT_TRUE( FramesUntil( [&] {
         return PlayerTypeOfLeaversNation( Hanna ) == PLAYERTYPE_COMPUTER && PlayerTypeOfLeaversNation( Heir ) == PLAYERTYPE_COMPUTER;
     } ) );
     EXPECT_TRUE( Hanna.pGameScreen->GetLostPlayers().empty() );
 
     // The host leaves: the heir's machine hosts the game from then on and
-    // is not told the server is lost.
+    // is not told the server is lost, but that the host left; the host's
+    // nation is decided on as any other that loses its player.
+    const CString HostsNation = Hanna.pGameScreen->GetMatch()->GetParticipants()[0]->GetNation()->GetName();
     _Machines.erase( _Machines.begin() );
     ASSERT_TRUE( FramesUntil( [&] { return Heir.Session()->IsHost() && Heir.Session()->IsConnected(); } ) );
-    for ( int i = 0; i < 20; ++i )
-        Frames();
+    ASSERT_TRUE( FramesUntil( [&] { return Heir.pGameScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ); } ) );
     EXPECT_FALSE( Heir.pGameScreen->IsWindowShown( CString( "ServerLost" ) ) );
     EXPECT_TRUE( Heir.pGameScreen->AreAllPlayersHere() );
+    EXPECT_EQ( Heir.pGameScreen->GetLostPlayers(), std::vector<CString>{ CString( "Hanna" ) } );
+    CFixedWindow* pHeirsChoice = Heir.pGameScreen->GetWindow( CString( "PlayerLostwindowHost" ) );
+    const std::string Told = Text( pHeirsChoice->GetTextBox( CString( "Infotext" ) )->GetText() );
+    EXPECT_EQ( Told.rfind( "The host has left the game. This machine hosts it from now on.", 0 ), 0u ) << Told;
+    EXPECT_NE( Told.find( "Hanna" ), std::string::npos ) << Told;
+    Heir.Click( pHeirsChoice, pHeirsChoice->GetButton( CString( "UseAI" ) )->GetPosition(), [&] { Frames(); } );
+    ASSERT_TRUE( FramesUntil( [&] { return PlayerTypeOf( Heir, HostsNation ) == PLAYERTYPE_COMPUTER; } ) );
+    EXPECT_TRUE( Heir.pGameScreen->GetLostPlayers().empty() );
 }
 
 TEST_F( LanGameTest, TheHostLoadsASavedGameThatReachesEveryMachineWithItsNations )
@@ -369,24 +386,26 @@ TEST_F( LanGameTest, AClientCannotDoWhatOnlyTheHostDoesAndKickedOrBannedUsersSta
         EXPECT_EQ( pMachine->Screen()->GetNationPlayerName( 4 ), pThirdsComputer->GetName() );
     }
 
-    // Kicked: Anna sees why, her nation goes to a computer player, and
-    // when she comes back the host sends her away again.
+    // Kicked: Anna sees why, her nation goes to a computer player, the
+    // chat says so, and she may come back: only a ban keeps her out.
     const int nAnna = Anna.pGameSession->GetClientId();
     Hanna.Screen()->OnKickUser( nAnna );
     ASSERT_TRUE( FramesUntil( [&] { return Anna.IsShown( Anna.ScreenWindow( "KickedWindow" ) ); } ) );
+    EXPECT_EQ( Text( Anna.ScreenWindow( "KickedWindow" )->GetTextBox( CString( "KickedText" ) )->GetText() ),
+               "The host has removed you from the game. You may join it again." );
     ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetUserRows().size() == 1; } ) );
     EXPECT_NE( Text( Hanna.Screen()->GetNationPlayerName( 3 ) ), "Anna" );
     EXPECT_EQ( Hanna.Players.FindPlayer( CString( "Anna" ) ), TPlayer::Null() );
+    EXPECT_EQ( ChatOf( *Hanna.Screen() ).back(), "Anna was removed by the host." );
     Anna.Screen()->OnBack();
     Frames();
     EXPECT_EQ( Anna.Screen(), nullptr );
     EXPECT_EQ( Anna.pGameSession, nullptr );
     FindAndJoin( Anna );
-    ASSERT_TRUE( FramesUntil( [&] { return Anna.IsShown( Anna.ScreenWindow( "KickedWindow" ) ); } ) );
-    for ( int i = 0; i < 50; ++i )
-        Frames();
-    EXPECT_EQ( Hanna.Screen()->GetUserRows().size(), 1u );
-    EXPECT_EQ( Hanna.Players.FindPlayer( CString( "Anna" ) ), TPlayer::Null() );
+    ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetUserRows().size() == 2 && Anna.Screen()->GetUserRows().size() == 2; } ) );
+    EXPECT_FALSE( Anna.IsShown( Anna.ScreenWindow( "KickedWindow" ) ) );
+    EXPECT_NE( Hanna.Players.FindPlayer( CString( "Anna" ) ), TPlayer::Null() );
+    EXPECT_EQ( ChatOf( *Hanna.Screen() ).back(), "Anna has joined." );
 }
 
 TEST_F( LanGameTest, ABannedUserIsRefusedWhenComingBack )
@@ -398,12 +417,15 @@ TEST_F( LanGameTest, ABannedUserIsRefusedWhenComingBack )
     ASSERT_TRUE( FramesUntil( [&] { return Hanna.Screen()->GetUserRows().size() == 2; } ) );
     Hanna.Screen()->OnBanUser( Anna.pGameSession->GetClientId() );
     ASSERT_TRUE( FramesUntil( [&] { return Anna.IsShown( Anna.ScreenWindow( "KickedWindow" ) ); } ) );
+    EXPECT_EQ( Text( Anna.ScreenWindow( "KickedWindow" )->GetTextBox( CString( "KickedText" ) )->GetText() ),
+               "The host has banned you from this game." );
+    ASSERT_TRUE( FramesUntil( [&] { return ChatOf( *Hanna.Screen() ).back() == "Anna was banned by the host."; } ) );
     Anna.Screen()->OnBack();
     Frames();
     Anna.pMenu->OnRefresh();
     ASSERT_TRUE( FramesUntil( [&] { return !Anna.pMenu->IsSearching(); } ) );
     Anna.pMenu->SelectRow( 0 );
-    WhileOthersRun( Anna, [&] { Anna.pMenu->OnJoinGame(); } );
+    Join( Anna );
     EXPECT_EQ( Anna.Screen(), nullptr );
     EXPECT_TRUE( Anna.IsShown( Anna.pMenu->GetWindow( "BannedWindow" ) ) );
     EXPECT_EQ( Anna.pGameSession, nullptr );
@@ -418,7 +440,7 @@ TEST_F( LanGameTest, WhenTheHostLeavesTheClientsSeeTheServerLost )
     ASSERT_TRUE( FramesUntil( [&] { return Anna.Screen()->GetUserRows().size() == 2; } ) );
     Hanna.Screen()->OnBack();
     ASSERT_TRUE( FramesUntil( [&] { return Anna.IsShown( Anna.ScreenWindow( "NetworkInfoWindow" ) ); } ) );
-    EXPECT_EQ( Text( Anna.Screen()->GetInfoText() ), "Server Lost!" );
+    EXPECT_EQ( Text( Anna.Screen()->GetInfoText() ), "The host has left the game." );
     EXPECT_EQ( Hanna.Screen(), nullptr );
     EXPECT_EQ( Hanna.pGameSession, nullptr );
     // Back on the local network window, with the hint row only.
@@ -454,4 +476,40 @@ TEST_F( LanGameTest, TheChatListKeepsItsNewestRowsOnly )
                                            CString( ( "Hanna: line " + std::to_string( nLines - 1 ) ).c_str() ); } ) );
     EXPECT_EQ( Hanna.Screen()->GetChatRowCount(), CHostGameScreen::MAX_CHAT_ROWS );
     EXPECT_EQ( Text( Hanna.Screen()->GetChatRowText( 0 ) ), "Hanna: line 5" );
+}
+
+TEST_F( LanGameTest, AJoinToAHostThatNeverAdmitsGoesOnBetweenFramesAndCanBeGivenUp )
+{
+    TLanMachine& Anna = Add( "Anna" );
+    // A host that takes the connection and never says a word.
+    CNetEndpoint Silent;
+    ASSERT_TRUE( Silent.Listen( 0, _nPort, 4, 0, 0 ) );
+    auto Serve = [&] {
+        TNetEvent Event;
+        while ( Silent.Service( Event, 0 ) )
+        {
+        }
+    };
+    CSessionInfo Game( CString( "Found" ), CString( "127.0.0.1" ), _nPort, CString( "Silent game" ),
+                       AddressFromText( CString( "127.0.0.1" ) ), CMultiplayerMenu::HOSTED_GAME_TYPE, SESSION_MODE_CLIENT, 1, CVersion() );
+    const auto Asked = std::chrono::steady_clock::now();
+    Anna.pMenu->JoinGame( Game );
+    EXPECT_LT( std::chrono::duration<double>( std::chrono::steady_clock::now() - Asked ).count(), 1.0 );
+    ASSERT_TRUE( Anna.pMenu->IsJoining() );
+    // The frames go on while the host keeps the joiner waiting.
+    const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds( 500 );
+    int nFrames = 0;
+    while ( std::chrono::steady_clock::now() < End )
+    {
+        Serve();
+        Frames();
+        ++nFrames;
+    }
+    EXPECT_GT( nFrames, 2 );
+    EXPECT_TRUE( Anna.pMenu->IsJoining() );
+    EXPECT_EQ( Anna.Screen(), nullptr );
+    // Refreshing the list gives the join up.
+    Anna.pMenu->OnRefresh();
+    EXPECT_FALSE( Anna.pMenu->IsJoining() );
+    EXPECT_EQ( Anna.pMenu->GetSession(), nullptr );
 }

@@ -133,6 +133,15 @@ TEST_F( TNetworkFixture, OnlyExactlyOneKnownUndamagedCommandIsRead )
     }
     // A 1 MB text where the message should be.
     CBlob Megabyte = Bytes( std::string( 1 << 20, 'a' ) );
+    // A chat line that names no chat buffer.
+    CBlob Untargeted;
+    {
+        CWriter Writer( new CMemoryFile( &Untargeted, true, FILE_MODE_BINARY ) );
+        Writer.WriteKey( KW_writetochatbuffer );
+        Writer.BeginBlock();
+        Writer.WriteString( KW_chattext, "x" );
+        Writer.EndBlock();
+    }
 
     struct TCase
     {
@@ -146,6 +155,7 @@ TEST_F( TNetworkFixture, OnlyExactlyOneKnownUndamagedCommandIsRead )
         { "unknown keyword", Unknown },
         { "key without value", Huge },
         { "one megabyte", Megabyte },
+        { "no target", Untargeted },
     };
     for ( const TCase& Case : Cases )
     {

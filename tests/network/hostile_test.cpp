@@ -5,10 +5,12 @@
 #include "joinhost.h"
 #include "rawpeer.h"
 
+#include "foundation/utf8.h"
 #include "network/hostserver.h"
 #include "network/netendpoint.h"
 #include "network/wireformat.h"
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -53,7 +55,10 @@ TEST_F( THostileFixture, ConnectionsThatDoNotAskForAdmissionGoAndOneAddressHolds
     Admitted.Wait( Pump, [] { return false; }, 0.3 );
     EXPECT_FALSE( Admitted._bDropped );
 
-    // The address holds three connections at most: the fourth is refused.
+    // The address holds three connections at most: the fourth is refused
+    // at once (connections now wait long for admission: only the limit
+    // can drop it).
+    Host.GetServer()->SetPeerLimits( 3, 30.0 );
     TRawPeer Second, Third, Fourth;
     ASSERT_TRUE( Second.Join( nPort, Pump ) );
     ASSERT_TRUE( Third.Join( nPort, Pump ) );
@@ -62,106 +67,147 @@ TEST_F( THostileFixture, ConnectionsThatDoNotAskForAdmissionGoAndOneAddressHolds
     EXPECT_EQ( Host.GetPeerList().size(), 4u );
 }
 
-TEST_F( THostileFixture, AClientsChatFloodIsCutAndTheCatchUpKeepsOnlyTheLatestLines )
-{
-    const int nPort = TestPort();
-    TMachine Host( "Host", HostDescription( "Host", nPort ) );
-    TMachine Ann( "Ann", ClientDescription( "Ann", nPort ) );
-    ASSERT_TRUE( JoinHost( Host._Session, Ann._Session ) );
-
-    // Far more lines at once than anyone types: the host takes a burst.
-    for ( int i = 0; i < 60; ++i )
-        Ann._Session.PostOrder( Chat( "flood", Ann ) );
-    Ann._Session.PostOrder( new TRecordedOrder( 1 ) );
-    ASSERT_TRUE( PumpUntil( { &Host._Session, &Ann._Session }, [] { return TRecordedOrder::NumbersIn( "Host" ).size() == 1; } ) );
-    EXPECT_LE( Host._Buffer.GetMessages().size(), size_t( CServer::DEFAULT_CHAT_BURST ) + 1 );
-    EXPECT_GE( Host._Buffer.GetMessages().size(), 1u );
-
-    // However much is said, a late joiner gets the latest lines only.
-    for ( int i = 0; i < 3 * CSession::MAX_LOGGED_CHAT; ++i )
-        Host._Session.PostOrder( Chat( "host talk", Host ) );
-    Host._Session.Update();
-    int nChat = 0;
-    for ( const std::unique_ptr<COrder>& pOrder : Host._Session.GetExecutedOrders() )
-        nChat += pOrder->IsChat() ? 1 : 0;
-    EXPECT_EQ( nChat, CSession::MAX_LOGGED_CHAT );
-    TMachine Late( "Late", ClientDescription( "Late", nPort ) );
-    ASSERT_TRUE( JoinHost( Host._Session, Late._Session ) );
-    EXPECT_EQ( Late._Buffer.GetMessages().size(), size_t( CSession::MAX_LOGGED_CHAT ) );
-    EXPECT_EQ( TRecordedOrder::NumbersIn( "Late" ), std::vector<int>{ 1 } );
-}
-
-TEST_F( THostileFixture, ALateJoinerCatchesUpOnAStateFarLargerThanOnePacket )
+TEST_F( THostileFixture, OneAddressHoldsTheClientsOfAFullGameAtMost )
 {
     const int nPort = TestPort();
     CSession Host( HostDescription( "Host", nPort ) );
-    constexpr int COMMANDS = 10000;
-    for ( int i = 0; i < COMMANDS; ++i )
-        Host.PostOrder( new TRecordedOrder( i ) );
-    Host.Update();
-    ASSERT_GT( Host.WriteGameState().GetSize(), 4 * MAX_PIECE_SIZE );
-    CSession Late( ClientDescription( "Late", nPort ) );
-    ASSERT_TRUE( JoinHost( Host, Late ) );
-    const std::vector<int> Replayed = TRecordedOrder::NumbersIn( "Late" );
-    ASSERT_EQ( Replayed.size(), size_t( COMMANDS ) );
-    EXPECT_EQ( Replayed.back(), COMMANDS - 1 );
-}
-
-TEST_F( THostileFixture, ApplicationMessagesAndCommandPacketsStopAt64KiB )
-{
-    const int nPort = TestPort();
-    CSession Host( HostDescription( "Host", nPort ) );
-    TRecordingListener Heard;
-    CSession Ann( ClientDescription( "Ann", nPort ) );
-    Ann.AddListener( &Heard );
-    ASSERT_TRUE( JoinHost( Host, Ann ) );
-    for ( int nSize : { MAX_APPLICATION_MESSAGE_SIZE + 1, MAX_APPLICATION_MESSAGE_SIZE } )
+    auto Pump = [&] { Host.Update(); };
+    std::vector<std::unique_ptr<TRawPeer>> Peers;
+    for ( int i = 0; i < CHostServer::MAX_CLIENTS_PER_ADDRESS; ++i )
     {
-        CBlob Message;
-        Message.Append( std::string( size_t( nSize ), 'm' ).data(), nSize );
-        Host.SendApplicationMessage( Message, Ann.GetClientId() );
+        Peers.push_back( std::make_unique<TRawPeer>() );
+        ASSERT_TRUE( Peers.back()->Join( nPort, Pump ) ) << i;
     }
-    ASSERT_TRUE( PumpUntil( { &Host, &Ann }, [&] { return Heard._nApplicationMessages == 1; } ) );
-    PumpUntil( { &Host, &Ann }, [] { return false; }, 0.1 );
-    ASSERT_EQ( Ann.GetApplicationMessages().size(), 1u );
-    EXPECT_EQ( Ann.GetApplicationMessages()[0].GetSize(), MAX_APPLICATION_MESSAGE_SIZE );
-
-    // A command packet of exactly the limit is read; one byte more is not.
-    CBlob Command = WriteCommandToBlob( TRecordedOrder( 7 ) );
-    const char* pReason = nullptr;
-    std::vector<std::uint8_t> Bytes( Command.GetData(), Command.GetData() + Command.GetSize() );
-    Bytes.resize( MAX_COMMAND_PACKET_SIZE + 1, 0 );
-    EXPECT_EQ( ReadCommandFromBytes( Bytes.data(), MAX_COMMAND_PACKET_SIZE + 1, "Host", nullptr, &pReason ), nullptr );
-    EXPECT_STREQ( pReason, "command packet too large" );
-    std::unique_ptr<COrder> pAtLimit( ReadCommandFromBytes( Bytes.data(), MAX_COMMAND_PACKET_SIZE, "Host", nullptr, &pReason ) );
-    EXPECT_STRNE( pReason, "command packet too large" );
+    TRawPeer OneMore;
+    EXPECT_FALSE( OneMore.Join( nPort, Pump ) );
+    EXPECT_TRUE( OneMore.HasControl( CONTROL_REJOIN_REFUSED ) );
+    EXPECT_EQ( Host.GetPeerList().size(), size_t( CHostServer::MAX_CLIENTS_PER_ADDRESS ) + 1 );
+    // A place that comes free is taken again.
+    Peers.pop_back();
+    ASSERT_TRUE( PumpUntil( { &Host }, [&] { return Host.GetPeerList().size() == size_t( CHostServer::MAX_CLIENTS_PER_ADDRESS ); } ) );
+    TRawPeer Later;
+    EXPECT_TRUE( Later.Join( nPort, Pump ) );
 }
 
-TEST_F( THostileFixture, TheHostsOwnCommandsLongerThanAPacketReachEveryClientWhole )
+TEST_F( THostileFixture, AClientsCommandsAreLimitedInNumberBytesAndShareOfTheLog )
 {
     const int nPort = TestPort();
     CSession Host( HostDescription( "Host", nPort ) );
-    CSession Ann( ClientDescription( "Ann", nPort ) ), Bob( ClientDescription( "Bob", nPort ) );
-    ASSERT_TRUE( JoinHost( Host, Ann ) );
-    ASSERT_TRUE( JoinHost( Host, Bob ) );
-    constexpr int LONG = 3 * MAX_COMMAND_PACKET_SIZE;
-    TRecordedOrder* pLong = new TRecordedOrder( 1 );
-    pLong->Pad( LONG );
-    Host.PostOrder( pLong );
-    Host.PostOrder( new TRecordedOrder( 2 ) );
-    auto Arrived = [] {
-        return TRecordedOrder::NumbersIn( "Ann" ).size() == 2 && TRecordedOrder::NumbersIn( "Bob" ).size() == 2;
+    CHostServer* pServer = static_cast<CHostServer*>( Host.GetServer() );
+    // The size of a padded command on the wire.
+    TRecordedOrder Padded( 1 );
+    Padded.Pad( 4096 );
+    const double fSize = double( WriteCommandToBlob( Padded ).GetSize() );
+    struct TCase
+    {
+        const char* _pWhat;
+        CHostServer::TCommandLimits _Limits;
+        int _nPadding;
+        size_t _nExpected;
+    } Cases[] = {
+        // Twenty at once, then hardly any.
+        { "number", { 20.0, 0.01, 1e9, 1e9, std::size_t( 1 ) << 30 }, 0, 20 },
+        // Three commands' bytes at once, then a few bytes a second.
+        { "bytes", { 1e9, 1e9, 3.5 * fSize, 16.0, std::size_t( 1 ) << 30 }, 4096, 3 },
+        // What one address may add to the log in all: five more commands.
+        { "log", { 1e9, 1e9, 1e9, 1e9, std::size_t( 5.5 * fSize ) }, 4096, 5 },
     };
-    ASSERT_TRUE( PumpUntil( { &Host, &Ann, &Bob }, Arrived ) );
-    for ( const char* pClient : { "Ann", "Bob" } )
+    int nNumber = 0;
+    for ( const TCase& Case : Cases )
     {
-        EXPECT_EQ( TRecordedOrder::NumbersIn( pClient ), ( std::vector<int>{ 1, 2 } ) ) << pClient;
-        for ( const TRecordedOrder::TExecution& Execution : TRecordedOrder::Executions() )
-            if ( Execution._Session == pClient && Execution._nNumber == 1 )
-            {
-                EXPECT_EQ( Execution._nPaddingSize, LONG ) << pClient;
-            }
+        CHostServer::TCommandLimits Limits = Case._Limits;
+        if ( std::string( Case._pWhat ) == "log" )
+            Limits._nLogBytesPerAddress += pServer->GetLogBytesOfAddress( AddressFromText( CString( "127.0.0.1" ) ) );
+        pServer->SetCommandLimits( Limits );
+        CSession Client( ClientDescription( "Client", nPort ) );
+        ASSERT_TRUE( JoinHost( Host, Client ) ) << Case._pWhat;
+        TRecordedOrder::Executions().clear();
+        for ( int i = 0; i < 60; ++i )
+        {
+            TRecordedOrder* pOrder = new TRecordedOrder( ++nNumber );
+            if ( Case._nPadding > 0 )
+                pOrder->Pad( Case._nPadding );
+            Client.PostOrder( pOrder );
+        }
+        PumpUntil( { &Host, &Client }, [] { return false; }, 0.5 );
+        EXPECT_EQ( TRecordedOrder::NumbersIn( "Host" ).size(), Case._nExpected ) << Case._pWhat;
+        EXPECT_EQ( TRecordedOrder::NumbersIn( "Client" ).size(), Case._nExpected ) << Case._pWhat;
     }
+    // The log's share stays with the address: a new client of it adds
+    // nothing more.
+    CSession Another( ClientDescription( "Another", nPort ) );
+    ASSERT_TRUE( JoinHost( Host, Another ) );
+    TRecordedOrder::Executions().clear();
+    TRecordedOrder* pOrder = new TRecordedOrder( ++nNumber );
+    pOrder->Pad( 4096 );
+    Another.PostOrder( pOrder );
+    PumpUntil( { &Host, &Another }, [] { return false; }, 0.3 );
+    EXPECT_TRUE( TRecordedOrder::NumbersIn( "Host" ).empty() );
+}
+
+TEST_F( THostileFixture, AKickedClientsCommandsAreNotCarriedOut )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    auto Pump = [&] { Host.Update(); };
+    TRawPeer Kicked, Staying;
+    ASSERT_TRUE( Kicked.Join( nPort, Pump ) );
+    ASSERT_TRUE( Staying.Join( nPort, Pump ) );
+    auto Command = [&]( TRawPeer& Peer, int nNumber ) {
+        TRecordedOrder Order( nNumber );
+        Order.SetSenderId( Peer._nClientId );
+        Peer.SendCommand( WriteCommandToBlob( Order ) );
+    };
+    // The host lets the client go and the client speaks on before its
+    // connection ends.
+    Host.KickClient( Kicked._nClientId );
+    Command( Kicked, 1 );
+    Command( Staying, 2 );
+    ASSERT_TRUE( Staying.Wait( Pump, [] { return !TRecordedOrder::NumbersIn( "Host" ).empty(); } ) );
+    Staying.Wait( Pump, [] { return false; }, 0.2 );
+    EXPECT_EQ( TRecordedOrder::NumbersIn( "Host" ), std::vector<int>{ 2 } );
+}
+
+TEST_F( THostileFixture, NobodyJoinsAGameWhoseStateIsLargerThanAJoinerTakes )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    // A lower limit than a client's, for a state written quickly.
+    constexpr int LIMIT = 256 * 1024;
+    static_cast<CHostServer*>( Host.GetServer() )->SetGameStateLimit( LIMIT );
+    TRecordedOrder* pHuge = new TRecordedOrder( 1 );
+    pHuge->Pad( LIMIT );
+    Host.PostOrder( pHuge );
+    Host.Update();
+    ASSERT_GT( Host.WriteGameState().GetSize(), LIMIT );
+    CSession Late( ClientDescription( "Late", nPort ) );
+    EXPECT_FALSE( JoinHost( Host, Late ) );
+    EXPECT_EQ( Late.GetState(), SESSION_REFUSED );
+    EXPECT_EQ( Host.GetPeerList().size(), 1u );
+}
+
+TEST_F( THostileFixture, ACommandInPiecesIsJoinedUpToItsLimitOnly )
+{
+    // Pieces of 60 KiB as the host sends them, the last marked so, up to
+    // the given total.
+    auto Feed = []( CCommandPieces& Pieces, std::size_t nTotal ) {
+        constexpr std::size_t PIECE = 60 * 1024;
+        std::vector<std::uint8_t> Piece( 3 + PIECE, 'c' );
+        Piece[0] = Piece[1] = 0xFF;
+        std::vector<std::uint8_t> Whole;
+        for ( std::size_t nAt = 0; nAt < nTotal; nAt += PIECE )
+        {
+            const std::size_t nLength = std::min( PIECE, nTotal - nAt );
+            Piece[2] = nAt + nLength < nTotal ? 1 : 0;
+            if ( Pieces.Add( Piece.data(), 3 + nLength, Whole ) )
+                return Whole.size();
+        }
+        return std::size_t( 0 );
+    };
+    CCommandPieces Pieces;
+    EXPECT_EQ( Feed( Pieces, MAX_PIECED_COMMAND_SIZE + 1 ), 0u );
+    // The next long one is joined whole.
+    EXPECT_EQ( Feed( Pieces, 3 * MAX_COMMAND_PACKET_SIZE ), size_t( 3 * MAX_COMMAND_PACKET_SIZE ) );
 }
 
 TEST_F( THostileFixture, AGameAdmitsTheClientsOfItsSetUpEachByItsOwnSecretAsItsOwnPlayers )
@@ -242,6 +288,95 @@ TEST_F( THostileFixture, AGameWithAPasswordAdmitsOnlyJoinsThatBringItAtASlowingP
     EXPECT_EQ( Game.GetPeerList().size(), 2u );
 }
 
+TEST_F( THostileFixture, AJoinerProvesTheGamesPasswordWithoutSendingIt )
+{
+    // A host of our own records what the joiner sends.
+    const int nPort = TestPort();
+    CNetEndpoint FakeHost;
+    ASSERT_TRUE( FakeHost.Listen( AddressFromText( CString( "127.0.0.1" ) ), nPort, 4, 0, 0 ) );
+    CSessionInfo Info = ClientDescription( "Joiner", nPort );
+    Info.GetAdmission()._Password = CString( "s\u00e9same ouvre-toi" );
+    CSession Joiner( Info );
+    ASSERT_TRUE( Joiner.BeginConnect() );
+    std::vector<std::vector<std::uint8_t>> Received;
+    TPeerHandle pJoiner = nullptr;
+    std::array<std::uint8_t, JOIN_SALT_SIZE + JOIN_CHALLENGE_SIZE> Asked;
+    for ( int i = 0; i < JOIN_SALT_SIZE + JOIN_CHALLENGE_SIZE; ++i )
+        Asked[size_t( i )] = std::uint8_t( 3 * i + 1 );
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
+    while ( std::chrono::steady_clock::now() < End && Received.size() < 2 )
+    {
+        Joiner.PollConnect();
+        TNetEvent Event;
+        while ( FakeHost.Service( Event, 1 ) )
+        {
+            if ( Event._eKind != TNetEvent::RECEIVE )
+                continue;
+            pJoiner = Event._pPeer;
+            Received.push_back( Event._Data );
+            // The request is answered with a challenge.
+            if ( Received.size() == 1 )
+            {
+                CBlob Challenge = MakeControlMessage( CONTROL_PASSWORD_CHALLENGE, 0 );
+                Challenge.Append( Asked.data(), int( Asked.size() ) );
+                FakeHost.Send( pJoiner, CHANNEL_CONTROL, Challenge.GetData(), size_t( Challenge.GetSize() ) );
+                FakeHost.Flush();
+            }
+        }
+    }
+    ASSERT_EQ( Received.size(), 2u );
+    const std::string Password = ToUtf8( Info.GetAdmission()._Password );
+    for ( const std::vector<std::uint8_t>& Packet : Received )
+        EXPECT_EQ( std::string( Packet.begin(), Packet.end() ).find( "same" ), std::string::npos );
+    TControlMessage Answer;
+    ASSERT_TRUE( DecodeControlMessage( Received[1].data(), Received[1].size(), Answer ) );
+    EXPECT_EQ( Answer._nType, std::uint32_t( CONTROL_PASSWORD_RESPONSE ) );
+    const TJoinResponse Expected = JoinPasswordResponse( Password, Asked.data(), Asked.data() + JOIN_SALT_SIZE );
+    ASSERT_EQ( Received[1].size(), size_t( CONTROL_MESSAGE_SIZE + JOIN_RESPONSE_SIZE ) );
+    EXPECT_TRUE( std::equal( Expected.begin(), Expected.end(), Received[1].begin() + CONTROL_MESSAGE_SIZE ) );
+    // Another password, another salt or another challenge: another answer.
+    std::array<std::uint8_t, JOIN_SALT_SIZE + JOIN_CHALLENGE_SIZE> Other = Asked;
+    Other[0] ^= 1;
+    EXPECT_NE( JoinPasswordResponse( "sesame", Asked.data(), Asked.data() + JOIN_SALT_SIZE ), Expected );
+    EXPECT_NE( JoinPasswordResponse( Password, Other.data(), Other.data() + JOIN_SALT_SIZE ), Expected );
+    Other = Asked;
+    Other[JOIN_SALT_SIZE] ^= 1;
+    EXPECT_NE( JoinPasswordResponse( Password, Other.data(), Other.data() + JOIN_SALT_SIZE ), Expected );
+}
+
+TEST_F( THostileFixture, APasswordSentInTheRequestOrAnAnswerNeverAskedForAdmitsNobody )
+{
+    const int nPort = TestPort();
+    CSessionInfo GameInfo = HostDescription( "Game", nPort );
+    GameInfo.GetAdmission()._Password = CString( "sesame" );
+    CSession Game( GameInfo );
+    auto Pump = [&] { Game.Update(); };
+    // The password in clear after the request, as an old joiner sent it:
+    // the host asks its question all the same.
+    TRawPeer Clear;
+    ASSERT_TRUE( Clear.Connect( nPort, Pump ) );
+    CBlob Request = MakeControlMessage( CONTROL_CONNECT_REQUEST, 0 );
+    Request.Append( "sesame", 6 );
+    Clear.Send( CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) );
+    EXPECT_TRUE( Clear.Wait( Pump, [&] { return Clear.HasControl( CONTROL_PASSWORD_CHALLENGE ); } ) );
+    EXPECT_EQ( Clear._nClientId, 0 );
+    // An answer to no challenge, and a wrong one.
+    TRawPeer Unasked, Wrong;
+    ASSERT_TRUE( Unasked.Connect( nPort, Pump ) );
+    CBlob Answer = MakeControlMessage( CONTROL_PASSWORD_RESPONSE, 0 );
+    Answer.Append( std::string( JOIN_RESPONSE_SIZE, 'a' ).data(), JOIN_RESPONSE_SIZE );
+    Unasked.Send( CHANNEL_CONTROL, Answer.GetData(), size_t( Answer.GetSize() ) );
+    ASSERT_TRUE( Wrong.Connect( nPort, Pump ) );
+    Wrong.SendControl( CONTROL_CONNECT_REQUEST, 0 );
+    ASSERT_TRUE( Wrong.Wait( Pump, [&] { return Wrong.HasControl( CONTROL_PASSWORD_CHALLENGE ); } ) );
+    Wrong.Send( CHANNEL_CONTROL, Answer.GetData(), size_t( Answer.GetSize() ) );
+    EXPECT_TRUE( Wrong.Wait( Pump, [&] { return Wrong.HasControl( CONTROL_REJOIN_REFUSED ); } ) );
+    Unasked.Wait( Pump, [] { return false; }, 0.2 );
+    EXPECT_EQ( Unasked._nClientId, 0 );
+    EXPECT_EQ( Wrong._nClientId, 0 );
+    EXPECT_EQ( Game.GetPeerList().size(), 1u );
+}
+
 TEST_F( THostileFixture, OnlyAClientThatTookPartIsToTakeOverAndAFailedTakeOverSaysSo )
 {
     const int nPort = TestPort();
@@ -290,8 +425,8 @@ TEST_F( THostileFixture, AClientComesBackAfterATakeOverOnlyWithTheSecretItWasGiv
     };
     const std::vector<std::uint32_t> Cases[] = {
         { CONTROL_REJOIN_REQUEST, 7 },                              // no secret
-        { CONTROL_REJOIN_REQUEST, 7, 0x1234u, 0 },                  // a guess
         { CONTROL_REJOIN_REQUEST, 7, 0x5EC12E7u },                  // cut short
+        { CONTROL_REJOIN_REQUEST, 7, 0x1234u, 0 },                  // a guess
     };
     for ( const std::vector<std::uint32_t>& Words : Cases )
     {
@@ -300,9 +435,59 @@ TEST_F( THostileFixture, AClientComesBackAfterATakeOverOnlyWithTheSecretItWasGiv
         EXPECT_TRUE( Rejoin( Peer, Words ) );
         EXPECT_TRUE( Peer.HasControl( CONTROL_REJOIN_REFUSED ) );
         EXPECT_FALSE( Host.HasPeer( 7 ) );
+        // A refused connection asks nothing more: it is let go.
+        EXPECT_TRUE( Peer.Wait( Pump, [&] { return Peer._bDropped; } ) );
     }
+    // Right after a wrong guess, even the right secret is too soon: the
+    // address's guesses come at a slowing pace.
+    TRawPeer Hasty;
+    ASSERT_TRUE( Hasty.Connect( nPort, Pump ) );
+    EXPECT_TRUE( Rejoin( Hasty, { CONTROL_REJOIN_REQUEST, 7, 0x5EC12E7u, 0 } ) );
+    EXPECT_FALSE( Host.HasPeer( 7 ) );
+    std::this_thread::sleep_for( std::chrono::milliseconds( 600 ) );
     TRawPeer Returning;
     ASSERT_TRUE( Returning.Connect( nPort, Pump ) );
     EXPECT_TRUE( Rejoin( Returning, { CONTROL_REJOIN_REQUEST, 7, 0x5EC12E7u, 0 } ) );
     EXPECT_TRUE( Host.HasPeer( 7 ) );
+}
+
+TEST_F( THostileFixture, APeersStateGoesWithItAndWhatDepartedPeersLeaveIsBounded )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    // Ann takes part and is the one to take over: she learns the secrets
+    // of those who come, and forgets them when they go.
+    CSession Ann( ClientDescription( "Ann", nPort ) );
+    ASSERT_TRUE( JoinHost( Host, Ann ) );
+    Ann.PostOrder( new TRecordedOrder( 1 ) );
+    ASSERT_TRUE( PumpUntil( { &Host, &Ann }, [&] { return Ann.IsDesignatedHost(); } ) );
+    auto Pump = [&] {
+        Host.Update();
+        Ann.Update();
+    };
+    constexpr int COMERS = 70;
+    std::vector<int> Departed;
+    for ( int i = 0; i < COMERS; ++i )
+    {
+        auto pPeer = std::make_unique<TRawPeer>();
+        ASSERT_TRUE( pPeer->Join( nPort, Pump ) ) << i;
+        const int nId = pPeer->_nClientId;
+        ASSERT_TRUE( pPeer->Wait( Pump, [&] { return Ann.GetPeerSecret( nId ) != 0; } ) ) << i;
+        EXPECT_EQ( Ann.GetPeerSecret( nId ), Host.GetPeerSecret( nId ) );
+        Host.SetPeerName( nId, CString( "Comer" ) );
+        pPeer.reset();
+        ASSERT_TRUE( PumpUntil( { &Host, &Ann }, [&] { return !Host.HasPeer( nId ) && !Ann.HasPeer( nId ); } ) ) << i;
+        Departed.push_back( nId );
+    }
+    for ( int nId : Departed )
+    {
+        EXPECT_EQ( Host.GetPeerSecret( nId ), 0u ) << nId;
+        EXPECT_EQ( Ann.GetPeerSecret( nId ), 0u ) << nId;
+        EXPECT_EQ( Host.GetPeerName( nId ), CString( nId ) ) << nId;
+    }
+    // The latest departures are kept, and how many there were.
+    EXPECT_EQ( Host.GetLostClients().size(), CSession::MAX_LOST_RECORDS );
+    EXPECT_EQ( Host.GetLostClientCount(), long( COMERS ) );
+    EXPECT_EQ( Host.GetLostClients().back(), Departed.back() );
+    EXPECT_NE( Ann.GetPeerSecret( Ann.GetClientId() ), 0u );
 }

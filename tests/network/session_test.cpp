@@ -163,6 +163,49 @@ TEST_F( TNetworkFixture, ReplayRunsTheSnapshotThenLaterCommandsAndServesTheSessi
     EXPECT_EQ( JoinerBuffer.GetMessages()[12]->GetMessage(), CString( "later" ) );
 }
 
+TEST_F( TNetworkFixture, ReplayDropsCommandsThatDoNotReadAndKeepsThoseForObjectsItLacks )
+{
+    CSession Joiner( ClientDescription( "Joiner", TestPort() ) );
+    CChatBuffer JoinerBuffer( new CChatLines, "Joiner" );
+    CBlob State;
+    {
+        CWriter Writer( new CMemoryFile( &State, true, FILE_MODE_BINARY ) );
+        Writer.WriteKey( KW_commandlist );
+        Writer.BeginBlock();
+        // A line for a chat this machine does not have (yet).
+        Writer.WriteKey( KW_writetochatbuffer );
+        Writer.BeginBlock();
+        Writer.WriteKey( KW_chatbuffer );
+        Writer.BeginBlock();
+        Writer.WriteIDFields( CID( 7, 999 ) );
+        Writer.EndBlock();
+        Writer.WriteString( KW_chattext, "elsewhere" );
+        Writer.EndBlock();
+        // A line for no chat at all.
+        Writer.WriteKey( KW_writetochatbuffer );
+        Writer.BeginBlock();
+        Writer.WriteString( KW_chattext, "nowhere" );
+        Writer.EndBlock();
+        Writer.WriteObject( KW_writetochatbuffer, CWriteToChatBuffer( &JoinerBuffer, "here", "Ann", "Joiner" ) );
+        Writer.EndBlock();
+    }
+    // Nothing asserts (the guard fails the test on an assertion): the state
+    // came from another machine.
+    Joiner.SetGameState( std::move( State ) );
+    Joiner.SetState( SESSION_SYNCHRONISING );
+    Joiner.Synchronize();
+    EXPECT_EQ( JoinerBuffer.GetVisibleText(), CString( "Ann> here" ) );
+    // The line for the missing chat is kept for the next joiner, as it came.
+    EXPECT_EQ( Joiner.GetExecutedOrders().size(), 2u );
+    CSession Next( ClientDescription( "Next", TestPort() ) );
+    CChatBuffer NextBuffer( new CChatLines, "Next" );
+    Next.SetGameState( Joiner.WriteGameState() );
+    Next.SetState( SESSION_SYNCHRONISING );
+    Next.Synchronize();
+    EXPECT_EQ( NextBuffer.GetVisibleText(), CString( "Ann> here" ) );
+    EXPECT_EQ( Next.GetExecutedOrders().size(), 2u );
+}
+
 TEST_F( TNetworkFixture, AnEmptyLogGivesAnEmptyGameState )
 {
     std::unique_ptr<CSession> pSession( MakeLocal( "L" ) );
@@ -194,6 +237,10 @@ TEST_F( TNetworkFixture, ADesignatedHostWithoutPeersHostsAtOnce )
     Session.Update();
     EXPECT_TRUE( Session.IsHost() );
     EXPECT_EQ( Session.GetState(), SESSION_CONNECTED );
-    EXPECT_EQ( Listener._Codes, ( std::vector<int>{ NOTIFY_SERVER_LOST, NOTIFY_TAKING_OVER } ) );
+    // The host that was lost is noted as lost, like any machine that
+    // leaves, once the take-over is done.
+    EXPECT_EQ( Listener._Codes, ( std::vector<int>{ NOTIFY_SERVER_LOST, NOTIFY_TAKING_OVER, NOTIFY_CLIENTS_LOST } ) );
     EXPECT_EQ( Session.GetPeerList(), std::vector<int>{ 2 } );
+    EXPECT_EQ( Session.GetLostClients(), std::vector<int>{ HOST_CLIENT_ID } );
+    EXPECT_EQ( Session.GetHostId(), 2 );
 }

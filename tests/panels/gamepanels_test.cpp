@@ -303,8 +303,9 @@ TEST_F( PanelsTest, OrdersAgainstADealRaiseTheWarningNamingItsNations )
 }
 
 // A year's record: a move into a province where another power stands is an
-// attack on it, a support of another power's move a support of it, and the
-// first year grows from nothing.
+// attack on it, named once however often the year repeats it, a support of
+// another power's move a support of it, and the first year's changes count
+// from the position the game started in.
 TEST_F( PanelsTest, AYearsRecordCountsAttacksAndSupports )
 {
     StartScreen( GAME_KIND_LOCAL );
@@ -312,20 +313,35 @@ TEST_F( PanelsTest, AYearsRecordCountsAttacksAndSupports )
     TMap* pMap = pMatch->GetMap();
     TNation* pFrance = NationOf( pMatch, "France" );
     TNation* pGermany = NationOf( pMatch, "Germany" );
-    const TPalandryTime Spring( 0, 0 );
+    const CStage Truth( CStage::TRUTH, nullptr );
     const CUnitExpression French( pMap->GetLocation( CString( "bur" ) ), pFrance );
     const CUnitExpression German( pMap->GetLocation( CString( "mun" ) ), pGermany );
     CExpressionSet Orders;
     Orders.AddMove( CMoveExpression( French, pMap->GetLocation( CString( "mun" ) ), false ) );
     Orders.AddOffensiveSupport(
         COffensiveSupportExpression( French, CMoveExpression( German, pMap->GetLocation( CString( "ruh" ) ), false ) ) );
-    pMatch->StoreExpressionSet( Orders, Spring, CStage( CStage::TRUTH, nullptr ), CNationSet( pFrance ) );
-    std::unique_ptr<CNationYearRecord> pRecord = BuildNationYearRecord( *_pScreen->GetGameWorld(), pFrance, 0, nullptr );
-    ASSERT_EQ( pRecord->GetAttacks().size(), 1u );
+    pMatch->StoreExpressionSet( Orders, TPalandryTime( 0, 0 ), Truth, CNationSet( pFrance ) );
+    // The fall attacks Germany again.
+    CExpressionSet Fall;
+    Fall.AddMove( CMoveExpression( French, pMap->GetLocation( CString( "mun" ) ), false ) );
+    pMatch->StoreExpressionSet( Fall, TPalandryTime( 0, 4 ), Truth, CNationSet( pFrance ) );
+    pMatch->StoreExpressionSet( pMatch->GetTruth(), TPalandryTime( 0, 4 ), Truth, CNationSet( *pMap ) );
+    // The next spring France has an army and a centre more than it began with.
+    CExpressionSet NextSpring( pMatch->GetTruth() );
+    NextSpring.AddUnit( CUnitExpression( pMap->GetLocation( CString( "gas" ) ), pFrance ) );
+    NextSpring.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( pMap->GetProvince( CString( "spa" ) ), pFrance ) );
+    pMatch->StoreExpressionSet( NextSpring, TPalandryTime( 1, 0 ), Truth, CNationSet( *pMap ) );
+
+    std::unique_ptr<CNationYearRecord> pRecord = MakeNationYearRecord( *_pScreen->GetGameWorld(), pFrance, 0, nullptr );
+    ASSERT_EQ( pRecord->GetAttacks().size(), 1u ) << "attacked twice, named once";
     EXPECT_EQ( std::string( pRecord->GetAttacks()[0].GetCharPtr() ), "EndOfYearFlagGermany" );
     ASSERT_EQ( pRecord->GetSupports().size(), 1u );
     EXPECT_EQ( std::string( pRecord->GetSupports()[0].GetCharPtr() ), "EndOfYearFlagGermany" );
-    EXPECT_EQ( pRecord->GetArmyGrowth(), 0 );
+    EXPECT_EQ( pRecord->GetArmies(), 3 );
+    EXPECT_EQ( pRecord->GetArmyGrowth(), 1 );
+    EXPECT_EQ( pRecord->GetFleetGrowth(), 0 );
+    EXPECT_EQ( pRecord->GetSupplyCenters(), 4 );
+    EXPECT_EQ( pRecord->GetSupplyCenterGrowth(), 1 );
     EXPECT_TRUE( pRecord->IsHighlighted() );
 }
 

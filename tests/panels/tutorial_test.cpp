@@ -7,6 +7,14 @@
 #include "panels/chapterlist.h"
 #include "panels/floatinghelpbox.h"
 #include "panels/nationpanel.h"
+#include "panels/graphicalconversation.h"
+#include "mapscreen/speaktooption.h"
+#include "markers/dealmarker.h"
+#include "gui/checkbox.h"
+#include "gui/listbox.h"
+#include <functional>
+#include <map>
+#include <set>
 #include "gamemodel/player.h"
 #include "graphics/graphicalobject.h"
 
@@ -203,30 +211,115 @@ TEST_F( PanelsTest, TheShippedLessonsAndTheCampaignRead )
 }
 
 // Each lesson the game ships, played to its end as a player meets it: its
-// boxes closed with the mouse, its orders given by dragging the units and
-// choosing in the menu, the turn ended with the resolve button while the
-// other nations' computer players play theirs; at the end the screen leaves
-// the lesson.
-TEST_F( PanelsTest, EveryShippedLessonIsPlayedToItsEnd )
+// boxes closed with the mouse and each page done as its words say (units
+// dragged and the order chosen in the menu, a build from the nation's flag,
+// a deal drafted on the panels and suggested), the turn ended with the End
+// turn button while the other nations' computer players play theirs; at the
+// end the screen leaves the lesson.
+class LessonPlayThrough : public PanelsTest
 {
-    struct SOrder
+protected:
+    // The screen kept as a picture in the build folder.
+    void Keep( const char* pName )
     {
-        const char* pFrom;
-        const char* pTo;
-        const char* pTitle;
-    };
-    const struct
+        Frame();
+        const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / pName;
+        EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
+    }
+    TNation* Nation( const char* pName ) { return _pScreen->GetMatch()->GetMap()->FindNationByName( CString( pName ) ); }
+    CPoint Middle( CGraphicalObject* pSprite )
+    {
+        const SPosition At = pSprite->GetPosition();
+        return CPoint( int( At.x ) + 8, int( At.y ) + 8 );
+    }
+    // A unit dragged to a place; a dislodged unit stands beside its place.
+    void Order( const char* pFrom, const char* pTo, const char* pTitle, bool bDislodged = false )
+    {
+        CPoint From = markertest::ScreenPointOn( *_pScreen, pFrom );
+        if ( bDislodged )
+        {
+            TLocation* pAt = _pScreen->GetGameWorld()->GetMap()->GetLocation( CString( pFrom ) );
+            CMatrix Beside;
+            Beside.m[3][0] = -0.33f;
+            Beside.m[3][1] = 0.25f;
+            Beside.m[3][2] = -0.33f;
+            const CMatrix Frame = _pScreen->GetGraphicalMap()->GetObjectMatrix( pAt ) * Beside;
+            CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
+            CVector4 p( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2], 1.0f );
+            p.Transform( pCamera->GetViewMatrix() );
+            p.Transform( pCamera->GetProjectionMatrix() );
+            From = CPoint( int( ( p.x / p.w * 0.5f + 0.5f ) * 1024.0f ), int( ( 0.5f - p.y / p.w * 0.5f ) * 768.0f ) );
+            Keep( "lesson_retreat.png" );
+        }
+        DragBetween( From, markertest::ScreenPointOn( *_pScreen, pTo ) );
+        const std::vector<std::string> Offered = MenuTitles();
+        ASSERT_TRUE( Choose( pTitle ) ) << pFrom << " to " << pTo << ": " << pTitle << "; offered " << Offered.size() << ": " << ( Offered.empty() ? "nothing" : Offered.front() ) << " turn " << _pScreen->GetMatch()->GetTurn().GetDebugText().GetCharPtr() << " dislodged " << _pScreen->GetMatch()->GetTruth().GetDislodgedUnits().GetSize();
+    }
+    // The flag of the player's panel dropped on a province.
+    void Build( const char* pNation, const char* pProvince, const char* pTitle )
+    {
+        CNationPanel* pPanel = _pScreen->GetPanels()->FindNationPanel( Nation( pNation ) );
+        ASSERT_NE( pPanel, nullptr );
+        Keep( "lesson_build.png" );
+        DragBetween( Middle( pPanel->GetFlag() ), markertest::ScreenPointOn( *_pScreen, pProvince ) );
+        ASSERT_TRUE( Choose( pTitle ) ) << "offered: " << ( MenuTitles().empty() ? "nothing" : MenuTitles().front() );
+    }
+    // The box under the other nation's panel ticked, the own flag dropped
+    // on that panel and the pact chosen, and the draft dropped on the
+    // suggestion beside it.
+    void SuggestAPact( const char* pOwn, const char* pOther )
+    {
+        CSpeakToOption* pRow = nullptr;
+        for ( CSpeakToOption* pCandidate : _pScreen->GetSpeakToList()->GetItems() )
+            if ( pCandidate->GetNation() == Nation( pOther ) )
+                pRow = pCandidate;
+        ASSERT_NE( pRow, nullptr );
+        const CShortPair Box = pRow->GetCheckBox()->GetPosition();
+        ClickAt( CPoint( Box.GetFirst() + 4, Box.GetSecond() + 4 ) );
+        ASSERT_TRUE( _pScreen->GetSpeakToNations().Contains( Nation( pOther ) ) );
+        CInGamePanels* pPanels = _pScreen->GetPanels();
+        DragBetween( Middle( pPanels->FindNationPanel( Nation( pOwn ) )->GetFlag() ),
+                     Middle( pPanels->FindNationPanel( Nation( pOther ) )->GetFlag() ) );
+        ASSERT_TRUE( Choose( "NON-AGRESSION PACT" ) ) << "offered: " << ( MenuTitles().empty() ? "nothing" : MenuTitles().front() );
+        Frame();
+        CGraphicalConversation* pTalk = nullptr;
+        for ( CGraphicalConversation* pCandidate : pPanels->GetConversationPanels() )
+            if ( pCandidate->GetNations().Equals( CNationSet( Nation( pOwn ), Nation( pOther ) ) ) )
+                pTalk = pCandidate;
+        ASSERT_NE( pTalk, nullptr );
+        ASSERT_NE( pTalk->GetDraftMarker(), nullptr ) << "the draft shows in the talks";
+        Keep( "lesson_negotiating_draft.png" );
+        DragBetween( Middle( pTalk->GetDraftMarker()->GetSprite() ), Middle( pTalk->GetSuggestionMarker()->GetSprite() ) );
+        ASSERT_TRUE( Choose( "SUGGEST" ) ) << "offered: " << ( MenuTitles().empty() ? "nothing" : MenuTitles().front() );
+    }
+};
+
+TEST_F( LessonPlayThrough, EveryShippedLessonIsPlayedToItsEndByItsWords )
+{
+    struct SLesson
     {
         const char* pCfg;
-        std::vector<SOrder> Orders;
-    } Lessons[] = {
-        { "1_moving.cfg", { { "par", "bur", "MOVE" } } },
-        { "2_supporting.cfg", { { "par", "bur", "MOVE" }, { "mar", "bur", "SUPPORT MOVE" } } },
-        { "3_convoying.cfg", { { "yor", "nwy", "MOVE (by convoy)" }, { "nth", "nwy", "CONVOY" } } },
-        { "4_retreatsandbuilds.cfg", {} },
-        { "5_negotiating.cfg", {} },
+        // What the player does on a page, once its boxes are read.
+        std::map<std::string, std::function<void()>> Pages;
     };
-    for ( const auto& Lesson : Lessons )
+    const SLesson Lessons[] = {
+        { "1_moving.cfg", { { "Welcome", [&] { Order( "par", "bur", "MOVE" ); } } } },
+        { "2_supporting.cfg",
+          { { "Support", [&] {
+                 Order( "par", "bur", "MOVE" );
+                 Order( "mar", "bur", "SUPPORT MOVE" );
+             } } } },
+        { "3_convoying.cfg",
+          { { "Convoy", [&] {
+                 Order( "yor", "nwy", "MOVE (by convoy)" );
+                 Order( "nth", "nwy", "CONVOY" );
+             } } } },
+        { "4_retreatsandbuilds.cfg",
+          { { "Retreats", [&] { Order( "bur", "gas", "RETREAT", true ); } },
+            { "Builds", [&] { Build( "France", "par", "BUILD ARMY" ); } } } },
+        { "5_negotiating.cfg", { { "Suggest", [&] { SuggestAPact( "France", "Germany" ); } } } },
+    };
+    for ( const SLesson& Lesson : Lessons )
     {
         SCOPED_TRACE( Lesson.pCfg );
         std::filesystem::current_path( _OldFolder );
@@ -256,10 +349,13 @@ TEST_F( PanelsTest, EveryShippedLessonIsPlayedToItsEnd )
         EXPECT_GT( _pScreen->GetNoOfAIControllers(), 0u ) << "the other nations play";
         Frame();
 
-        TPalandryTime Ordered, Settling;
-        bool bOrdered = false, bSettling = false;
+        // Each page's deed is done once a turn while the page waits.
+        std::map<std::string, TPalandryTime> Done;
+        TPalandryTime Settling;
+        bool bSettling = false;
         int nSettled = 0;
-        for ( int nStep = 0; nStep < 400 && !pLesson->IsOver(); ++nStep )
+        std::set<std::string> Pages;
+        for ( int nStep = 0; nStep < 400 && !pLesson->IsOver() && !HasFailure(); ++nStep )
         {
             // An open box is read and closed.
             CBriefing* pOpen = nullptr;
@@ -276,11 +372,8 @@ TEST_F( PanelsTest, EveryShippedLessonIsPlayedToItsEnd )
                 CloseByMouse( *pOpen );
                 continue;
             }
-            // A page that waits for orders gets them once a turn, and the
-            // turn is ended.
             CTutorialPage* pPage = pLesson->GetCurrentPage();
             Match* pGame = _pScreen->GetMatch();
-            const bool bOrderPhase = !pGame->GetTurn().IsResolutionPhase();
             // The screen first settles into a new turn: the page may be
             // done with the turn just played.
             if ( !bSettling || Settling != pGame->GetTurn() )
@@ -290,25 +383,27 @@ TEST_F( PanelsTest, EveryShippedLessonIsPlayedToItsEnd )
                 nSettled = 0;
             }
             ++nSettled;
-            if ( pPage && pPage->AllowsResolve() && bOrderPhase && ( !bOrdered || Ordered != pGame->GetTurn() ) &&
-                 !Lesson.Orders.empty() && nSettled > 5 )
+            const std::string Name = pPage ? pPage->GetName().GetCharPtr() : "";
+            const auto Deed = Lesson.Pages.find( Name );
+            const bool bDoneThisTurn = Done.count( Name ) && Done[Name] == pGame->GetTurn();
+            if ( Deed != Lesson.Pages.end() && pPage->AreHelpBoxesFinished() && !pGame->GetTurn().IsResolutionPhase() &&
+                 !bDoneThisTurn && nSettled > 5 )
             {
-                for ( const SOrder& Order : Lesson.Orders )
+                Pages.insert( Name );
+                Deed->second();
+                Done[Name] = pGame->GetTurn();
+                if ( pPage->AllowsResolve() )
                 {
-                    DragBetween( markertest::ScreenPointOn( *_pScreen, Order.pFrom ),
-                                 markertest::ScreenPointOn( *_pScreen, Order.pTo ) );
-                    ASSERT_TRUE( Choose( Order.pTitle ) ) << Order.pFrom << " to " << Order.pTo << ": " << Order.pTitle;
+                    Click( "ButtomWindow", "ResolveButton" );
+                    if ( _pScreen->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ) )
+                        Click( "EndOfTurnConfirmDialog", "OKButton" );
                 }
-                Ordered = pGame->GetTurn();
-                bOrdered = true;
-                Click( "ButtomWindow", "ResolveButton" );
-                if ( _pScreen->GetWindow( CString( "EndOfTurnConfirmDialog" ) ) )
-                    Click( "EndOfTurnConfirmDialog", "OKButton" );
                 continue;
             }
             Frame( 1.0 );
         }
         EXPECT_TRUE( pLesson->IsOver() ) << "page " << pLesson->GetPageIndex();
+        EXPECT_EQ( Pages.size(), Lesson.Pages.size() ) << "every page asked for its deed";
         // The chapter is done: every page was passed and its last one, the
         // final page, closed; the game then goes back to the lessons.
         ASSERT_FALSE( pLesson->GetPages().empty() );

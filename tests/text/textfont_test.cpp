@@ -210,8 +210,10 @@ TEST( TextFont, DrawingAlignsTheLinesInTheBox )
     EXPECT_NEAR( ( Middle.top + Middle.bottom ) / 2.0, ( Box.top + Box.bottom ) / 2.0, 4.0 );
     EXPECT_GT( Middle.bottom - Middle.top, 20 + 10 );
 
-    // Greyscale anti-aliasing: edges carry partial coverage, blended towards
-    // the background's colour.
+    // Greyscale anti-aliasing: over a transparent picture the edges keep the
+    // text's own colour and carry their coverage as alpha (drawn over
+    // anything they blend as FreeType rendered them); over an opaque one
+    // they blend with its colour.
     const CTextImage Image = Draw( u"Wo", TEXT_LEFT ).second;
     bool bPartial = false;
     for ( int y = 0; y < Image.GetHeight(); ++y )
@@ -221,10 +223,22 @@ TEST( TextFont, DrawingAlignsTheLinesInTheBox )
             if ( ( p >> 24 ) > 0 && ( p >> 24 ) < 255 )
             {
                 bPartial = true;
-                EXPECT_GT( p & 0xFF, 0u );
+                EXPECT_EQ( p & 0xFFFFFF, 0u );
             }
         }
     EXPECT_TRUE( bPartial );
+    CTextImage Opaque( 60, 30, 0xFFFFFFFF );
+    TTextRect Rect { 0, 0, 60, 30 };
+    pFont->DrawText( &Opaque, u"Wo", Rect, TEXT_LEFT, 0xFF000000 );
+    bool bGrey = false;
+    for ( int y = 0; y < Opaque.GetHeight(); ++y )
+        for ( int x = 0; x < Opaque.GetWidth(); ++x )
+        {
+            const std::uint32_t p = Opaque.GetPixel( x, y );
+            EXPECT_EQ( p >> 24, 255u );
+            bGrey = bGrey || ( ( p & 0xFF ) > 0 && ( p & 0xFF ) < 255 );
+        }
+    EXPECT_TRUE( bGrey );
 }
 
 TEST( TextFont, OnlyTheNoClipFlagDrawsOutsideTheBox )

@@ -71,16 +71,16 @@ def flag_body(nation):
     if nation == "France":       # the tricolour
         return ('<rect width="20" height="40" fill="#1f3a8a"/><rect x="20" width="20" height="40" fill="#fff"/>'
                 '<rect x="40" width="20" height="40" fill="#c61f2b"/>')
-    if nation == "Germany":      # the Prussian black and white, with the eagle's disc
-        return ('<rect width="60" height="40" fill="#fff"/><rect width="60" height="13" fill="#111"/>'
-                '<rect y="27" width="60" height="13" fill="#111"/>'
-                '<circle cx="30" cy="20" r="7" fill="#fff" stroke="#111" stroke-width="1.5"/>'
-                '<path d="M30,15 L33,20 L30,25 L27,20 Z" fill="#111"/>')
-    if nation == "Italy":        # the Kingdom of Italy: red, white lozenge, green
-        return ('<rect width="60" height="40" fill="#c8102e"/>'
-                '<path d="M30,2 L58,20 L30,38 L2,20 Z" fill="#fff"/>'
-                '<rect x="20" y="13" width="20" height="14" fill="#1e7a3a"/>'
-                '<circle cx="30" cy="20" r="3" fill="#e2b526"/>')
+    if nation == "Germany":      # the Empire's black, white and red
+        return ('<rect width="60" height="14" fill="#111"/><rect y="13" width="60" height="14" fill="#fff"/>'
+                '<rect y="27" width="60" height="13" fill="#d01c1f"/>')
+    if nation == "Italy":        # the Kingdom's green, white and red with the crowned arms of Savoy
+        return ('<rect width="20" height="40" fill="#1e7a3a"/><rect x="20" width="20" height="40" fill="#fff"/>'
+                '<rect x="40" width="20" height="40" fill="#c8102e"/>'
+                '<path d="M24.5,13 H35.5 V22 C35.5,26 32.5,28.5 30,30 C27.5,28.5 24.5,26 24.5,22 Z" fill="#c8102e" '
+                'stroke="#1f3a8a" stroke-width="1.6"/>'
+                '<path d="M28.6,15 H31.4 V19.2 H34 V22 H31.4 V27.5 H28.6 V22 H26 V19.2 H28.6 Z" fill="#fff"/>'
+                '<path d="M25.5,12 V8.5 L27.5,10 L30,7 L32.5,10 L34.5,8.5 V12 Z" fill="#e2b526"/>')
     if nation == "Russia":       # white, blue and red
         return ('<rect width="60" height="14" fill="#fff"/><rect y="13" width="60" height="14" fill="#1c3f94"/>'
                 '<rect y="27" width="60" height="13" fill="#d52b1e"/>')
@@ -102,17 +102,47 @@ def flag(nation, w, h, border=True):
 
 
 # The coat of arms of a nation on a shield, for the nation panel.
+def double_eagle(charge, breast, crowns):
+    """The double-headed eagle of the two empires: its breast shield and
+    its crowns tell them apart."""
+    wing = 'M15,13 L5,7 L6.5,11 L4.5,12.5 L6.5,15 L5.5,18 L9.5,17.5 L15,17.5 Z'
+    head = 'M15,12.5 L12.5,9.5 L11,8.2 A1.9,1.9 0 1 1 13.4,8.6 L16,11.5 Z M10,7.6 L8.6,8.4 L10.3,8.8 Z'
+    return ('<path d="%s" fill="%s"/><path d="%s" fill="%s" transform="translate(32 0) scale(-1 1)"/>'
+            '<path d="%s" fill="%s"/><path d="%s" fill="%s" transform="translate(32 0) scale(-1 1)"/>'
+            '<ellipse cx="16" cy="16" rx="3.4" ry="5.5" fill="%s"/>'
+            '<path d="M13.5,20 H18.5 L19.5,25.5 L16,23.8 L12.5,25.5 Z" fill="%s"/>%s%s'
+            % (wing, charge, wing, charge, head, charge, head, charge, charge, charge, breast, crowns))
+
+
+def closed_crown(x, y, size, fill):
+    """A closed crown whose base is centred on (x, y)."""
+    s = size
+    return ('<path d="M%g,%g h%g l%g,%g l%g,%g l%g,%g l%g,%g l%g,%g l%g,%g Z" fill="%s" stroke="%s" stroke-width="0.4"/>'
+            % (x - s, y, 2 * s, 0.2 * s, -1.4 * s, -0.6 * s, 0.6 * s, -0.6 * s, -0.9 * s, -0.6 * s, 0.9 * s,
+               -0.6 * s, -0.6 * s, 0.2 * s, 1.4 * s, fill, INK))
+
+
 def arms(nation):
     colours = {"Austria": ("#e2b526", "#141414"), "England": ("#c8102e", "#e2b526"), "France": ("#1f3a8a", "#e2b526"),
-               "Germany": ("#f6f6f6", "#141414"), "Italy": ("#1e7a3a", "#f6f1e4"), "Russia": ("#e2b526", "#141414"),
+               "Germany": ("#f6f6f6", "#141414"), "Italy": ("#c8102e", "#f6f1e4"), "Russia": ("#e2b526", "#141414"),
                "Turkey": ("#1e7a3a", "#f6f1e4")}
     field, charge = colours[nation]
     shield = 'M4,3 H28 V15 C28,23 22,27 16,30 C10,27 4,23 4,15 Z'
-    if nation in ("Austria", "Germany", "Russia"):      # the eagle
+    breast = 'M12.2,11.6 H19.8 V17.2 C19.8,19.8 17.9,21.2 16,22.2 C14.1,21.2 12.2,19.8 12.2,17.2 Z'
+    if nation == "Austria":                             # the eagle with the red-white-red of Austria
+        device = double_eagle(charge, '<path d="%s" fill="#c8102e" stroke="%s" stroke-width="0.4"/>'
+                              '<rect x="12.2" y="14.6" width="7.6" height="3" fill="#f6f1e4"/>' % (breast, GOLD_LIGHT),
+                              closed_crown(16, 7.2, 2.0, GOLD_LIGHT))
+    elif nation == "Russia":                            # the eagle with Saint George on red, under three crowns
+        device = double_eagle(charge, '<path d="%s" fill="#c8102e" stroke="%s" stroke-width="0.4"/>'
+                              '<path d="M13.6,19 L14.8,15.4 L16,13.4 L17.6,14.6 L16.8,16.4 L18.4,19.2 Z M13.2,14 L17.4,18.6" fill="#f6f1e4" '
+                              'stroke="#f6f1e4" stroke-width="0.6"/>'
+                              % (breast, GOLD_LIGHT),
+                              closed_crown(16, 6.6, 2.8, GOLD_LIGHT) + closed_crown(10.8, 6.2, 1.2, GOLD_LIGHT)
+                              + closed_crown(21.2, 6.2, 1.2, GOLD_LIGHT))
+    elif nation == "Germany":                           # the Prussian eagle
         device = ('<path d="M16,8 L18,11 L24,8 L22,14 L26,14 L21,18 L18,17 L17,23 L16,25 L15,23 L14,17 L11,18 L6,14 '
                   'L10,14 L8,8 L14,11 Z" fill="%s"/>' % charge)
-        if nation != "Germany":
-            device += '<circle cx="14.5" cy="9" r="1.4" fill="%s"/><circle cx="17.5" cy="9" r="1.4" fill="%s"/>' % (charge, charge)
     elif nation == "England":                           # three lions, reduced to one passant
         device = ('<path d="M8,17 C9,13 13,12 16,13 L20,11 L22,12 L21,14 L24,15 L22,16 L20,15 L19,19 L17,19 L17,17 '
                   'L12,17 L11,20 L9,20 Z" fill="%s"/>' % charge)
@@ -120,9 +150,8 @@ def arms(nation):
         lily = ('<path d="M0,-4 C1.5,-2 1.5,0 0,2 C-1.5,0 -1.5,-2 0,-4 Z M-3,-1 C-1,-1 -0.5,1 0,2 C-2,2 -3,1 -3,-1 Z '
                 'M3,-1 C1,-1 0.5,1 0,2 C2,2 3,1 3,-1 Z M-2.5,2.5 H2.5 V3.3 H-2.5 Z" fill="%s"/>' % charge)
         device = "".join('<g transform="translate(%g,%g)">%s</g>' % (x, y, lily) for x, y in ((11, 11), (21, 11), (16, 20)))
-    elif nation == "Italy":                             # the iron crown
-        device = ('<path d="M9,19 V13 L12,15 L14,11 L16,14 L18,11 L20,15 L23,13 V19 Z" fill="%s" stroke="%s" '
-                  'stroke-width="0.6"/><rect x="9" y="19" width="14" height="2.5" fill="%s"/>' % (charge, INK, charge))
+    elif nation == "Italy":                             # the white cross of Savoy
+        device = '<path d="M13.5,3.7 H18.5 V12 H27.3 V17 H18.5 V27.6 L16,28.9 L13.5,27.6 V17 H4.7 V12 H13.5 Z" fill="%s"/>' % charge
     else:                                               # Turkey: crescent and star
         device = ('<circle cx="15" cy="16" r="6" fill="%s"/><circle cx="17" cy="16" r="5" fill="%s"/>'
                   '<circle cx="22" cy="16" r="1.6" fill="%s"/>' % (charge, field, charge))

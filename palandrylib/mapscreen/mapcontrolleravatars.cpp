@@ -1,0 +1,357 @@
+// The game screen's speak-to row and avatar row: whom the player
+// addresses, the participants' moods and their reactions to a playback.
+
+#include "mapscreen/mapcontroller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "adjudication/agreementconflictfinder.h"
+#include "adjudication/endofturnwarning.h"
+#include "adjudication/match.h"
+#include "ai/aicontroller.h"
+#include "ai/aisessionhost.h"
+#include "client/clientapplication.h"
+#include "client/gamesettings.h"
+#include "foundation/blob.h"
+#include "foundation/exception.h"
+#include "foundation/internationalizedtext.h"
+#include "foundation/keywords.h"
+#include "foundation/log.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "foundation/writer.h"
+#include "gamecommands/commands.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gameentry/settingsscreen.h"
+#include "gamemodel/gamemodeltext.h"
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/mapdefinition.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
+#include "gamemodel/province.h"
+#include "gameworld/gameworld.h"
+#include "gameworld/interfacesettings.h"
+#include "graphics/camera.h"
+#include "graphics/graphicalobject.h"
+#include "graphics/graphics.h"
+#include "graphics/light.h"
+#include "gui/button.h"
+#include "gui/buttonstandard.h"
+#include "gui/editbox.h"
+#include "gui/fixedwindow.h"
+#include "gui/gui.h"
+#include "gui/layout.h"
+#include "gui/listbox.h"
+#include "gui/listboxtype.h"
+#include "gui/textbox.h"
+#include "mapscreen/avatarrow.h"
+#include "mapscreen/chatmemberoption.h"
+#include "mapscreen/graphicalmap.h"
+#include "mapscreen/ingamelobbyconnection.h"
+#include "mapscreen/maplightrig.h"
+#include "mapscreen/preferencesdialog.h"
+#include "mapscreen/resolutiondirector.h"
+#include "mapscreen/savefileoption.h"
+#include "mapscreen/speaktooption.h"
+#include "markers/currentorderrow.h"
+#include "markers/markercontroller.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
+#include "negotiation/language.h"
+#include "network/session.h"
+#include "network/sessioninfo.h"
+#include "panels/ingamepanels.h"
+#include "panels/tutorial.h"
+#include "system/clock.h"
+#include "system/inputdevice.h"
+#include "system/music.h"
+#include "system/sound.h"
+#include "system/systemconfig.h"
+
+void CMapController::HideAvatars()
+{
+    if ( !_pAvatarRow )
+        return;
+    _pAvatarRow->Hide();
+    _bAvatarsReacting = true;
+}
+
+void CMapController::RestAvatars()
+{
+    if ( !_bAvatarsReacting )
+        return;
+    _bAvatarsReacting = false;
+    ClearAvatars();
+    ShowAvatars( _AddressedNations );
+}
+
+void CMapController::BuildSpeakToRow()
+{
+    if ( !_pSpeakToList )
+    {
+        // Spread over the screen's width as the nation panels are, each box
+        // stands under its nation's panel.
+        CPoint Position( 4, 57 );
+        if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "SpeakToLayout" ) ) )
+            if ( CPositionType* pPoint = pLayout->GetPosition( CString( "SpeakTo" ) ) )
+                Position = pPoint->GetPosition();
+        const CPoint Screen = _pGraphics->GetScreenSize();
+        _pSpeakToList = new CSpreadListBox<CSpeakToOption>( _pGui, float( Position.x ), float( Position.y ),
+                                                            CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ), true,
+                                                            false, true, false );
+        _pSpeakToList->AddListener( this );
+        _pGui->AddObject( _pSpeakToList );
+    }
+    _pSpeakToList->DeleteAll();
+    Match& TheMatch = *GetMatch();
+    const CExpressionSet& World =
+        TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
+    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+    {
+        TNation* pNation = pParticipant->GetNation();
+        const bool bExcluded = pNation == pLocal || World.GetNoOfSupplyCenters( pNation ) == 0;
+        _pSpeakToList->AddItem( new CSpeakToOption( pNation, _pGui, bExcluded ) );
+    }
+    _pSpeakToList->Layout();
+    _pSpeakToList->Show();
+}
+
+void CMapController::UpdateSpeakToRow()
+{
+    if ( !_pSpeakToList )
+        return;
+    Match& TheMatch = *GetMatch();
+    const CExpressionSet& World =
+        TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
+    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
+    const std::vector<TParticipant*>& Participants = _pGameWorld->GetParticipants();
+    const std::vector<CSpeakToOption*> Rows = _pSpeakToList->GetItems();
+    for ( size_t i = 0; i < Participants.size() && i < Rows.size(); ++i )
+    {
+        TNation* pNation = Participants[i]->GetNation();
+        const bool bEliminated = World.GetNoOfSupplyCenters( pNation ) == 0;
+        Rows[i]->SetHidden( pNation == pLocal || bEliminated );
+        // A power that has lost its last centre is announced once.
+        if ( i < _StillInGame.size() && _StillInGame[i] && bEliminated )
+        {
+            _StillInGame[i] = false;
+            PlaySound( pNation == pLocal ? SOUND_OWN_ELIMINATION : SOUND_ELIMINATION );
+        }
+    }
+    if ( TheMatch.GetTurn().IsResolutionPhase() )
+        _pSpeakToList->Hide();
+    else
+        _pSpeakToList->Show();
+}
+
+TNation* CMapController::GetActivePanelNation() const
+{
+    return _pPanels ? _pPanels->FindActiveNationPanel() : nullptr;
+}
+
+CNationPanel* CMapController::FindNationPanel( const TNation* pNation ) const
+{
+    CNationPanel* pPanel = _pPanels ? _pPanels->FindNationPanel( pNation ) : nullptr;
+    if ( !pPanel )
+        MORVANE_ASSERT( false ); // callers skip a nation without a panel
+    return pPanel;
+}
+
+void CMapController::UpdateMoods( bool bAgainstLastYear )
+{
+    const TPalandryTime Now = _pGameWorld->GetTurn();
+    TPalandryTime Before = Now.GetPreviousOrderPhase();
+    if ( bAgainstLastYear )
+        for ( int i = 0; i < 4 && ( Before.GetYear() == Now.GetYear() || !Before.IsMovementPhase() ); ++i )
+            Before = Before.GetPreviousOrderPhase();
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+        pParticipant->SetMood( _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), Now ),
+                               _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), Before ) );
+}
+
+CAvatarOption* CMapController::MakeAvatar( TParticipant* pParticipant, CReaction* pReaction )
+{
+    static const TAvatarRepository s_NoAvatars;
+    const TAvatarRepository& Avatars = _pApplication ? _pApplication->GetAvatarRepository() : s_NoAvatars;
+    CAvatarOption* pRow = new CAvatarOption( pParticipant->GetPlayer(), pParticipant->GetNation(), _pGui, &_Scenes[3],
+                                             pReaction, Avatars, GetInterfaceSettings().GetUseAvatars() );
+    _AvatarNations[pRow] = pParticipant->GetNation();
+    _pAvatarRow->AddItem( pRow );
+    return pRow;
+}
+
+void CMapController::DeleteAvatar( CAvatarOption* pRow )
+{
+    _pAvatarRow->RemoveItem( pRow );
+    _AvatarNations.erase( pRow );
+    delete pRow;
+}
+
+TNation* CMapController::GetAvatarNation( CAvatarOption* pRow ) const
+{
+    const auto Found = _AvatarNations.find( pRow );
+    return Found == _AvatarNations.end() ? nullptr : Found->second;
+}
+
+void CMapController::ShowAvatars( std::vector<TNation*> Nations )
+{
+    if ( !_pAvatarRow )
+        return;
+    // Moods: the centres now against the last movement phase of a year
+    // before this one.
+    UpdateMoods( true );
+    _pAvatarRow->SetAvatarDepth( false );
+
+    auto Wanted = [&Nations]( const TNation* pNation ) {
+        return std::find( Nations.begin(), Nations.end(), pNation ) != Nations.end();
+    };
+    const std::vector<CAvatarOption*> Earlier = _pAvatarRow->GetItems();
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+    {
+        TNation* pNation = pParticipant->GetNation();
+        if ( !Wanted( pNation ) || std::any_of( Earlier.begin(), Earlier.end(),
+                                                [&]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ) == pNation; } ) )
+            continue;
+        MakeAvatar( pParticipant, new CReaction( true, pParticipant->GetMoodKey(), -1 ) );
+    }
+    for ( CAvatarOption* pRow : Earlier )
+        if ( !Wanted( GetAvatarNation( pRow ) ) )
+            DeleteAvatar( pRow );
+    _pAvatarRow->Layout();
+    _pAvatarRow->Show();
+}
+
+void CMapController::ShowReactions( std::vector<std::pair<TNation*, CReaction>> Reactions )
+{
+    if ( !_pAvatarRow )
+        return;
+    // Moods: the centres now against the phase just played.
+    UpdateMoods( false );
+    _pAvatarRow->SetAvatarDepth( true );
+    // Reactions still playing make way for the new ones.
+    int nRemoved = 0;
+    for ( CAvatarOption* pRow : _pAvatarRow->GetItems() )
+        if ( !pRow->IsReactionDone() )
+        {
+            DeleteAvatar( pRow );
+            ++nRemoved;
+        }
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Removed " << nRemoved << " Actors " << std::endl;
+    const std::vector<CAvatarOption*> Left = _pAvatarRow->GetItems();
+    auto FirstPairOf = [&Reactions]( const TNation* pNation ) -> const CReaction* {
+        for ( const auto& Pair : Reactions )
+            if ( Pair.first == pNation )
+                return &Pair.second;
+        return nullptr;
+    };
+    int nAdded = 0;
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+    {
+        TNation* pNation = pParticipant->GetNation();
+        const CReaction* pReaction = FirstPairOf( pNation );
+        if ( !pReaction )
+            continue;
+        // A nation's mood is shown once; a reaction always plays anew.
+        if ( pReaction->IsSet() && std::any_of( Left.begin(), Left.end(), [&]( CAvatarOption* pRow ) {
+                 return GetAvatarNation( pRow ) == pNation;
+             } ) )
+            continue;
+        MakeAvatar( pParticipant, new CReaction( *pReaction ) );
+        ++nAdded;
+    }
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Added " << nAdded << " skipped " << 0 << std::endl;
+    // The rows left from before stay only where their nation reacts the
+    // same way now.
+    nRemoved = 0;
+    for ( CAvatarOption* pRow : Left )
+    {
+        const CReaction* pReaction = FirstPairOf( GetAvatarNation( pRow ) );
+        if ( pReaction && pReaction->IsSet() == pRow->IsReactionDone() )
+            continue;
+        DeleteAvatar( pRow );
+        ++nRemoved;
+    }
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Removed " << nRemoved << " finaly" << std::endl;
+    _pAvatarRow->Layout();
+    _pAvatarRow->Show();
+}
+
+std::vector<TNation*> CMapController::GetAvatarNations() const
+{
+    std::vector<TNation*> Nations;
+    if ( _pAvatarRow )
+        for ( CAvatarOption* pRow : _pAvatarRow->GetItems() )
+        {
+            const auto Found = _AvatarNations.find( pRow );
+            Nations.push_back( Found == _AvatarNations.end() ? nullptr : Found->second );
+        }
+    return Nations;
+}
+
+void CMapController::ClearAvatars()
+{
+    if ( _pAvatarRow )
+        _pAvatarRow->DeleteAll();
+    _AvatarNations.clear();
+}
+
+CNationSet CMapController::GetSpeakToNations() const
+{
+    CNationSet Nations;
+    if ( !_pSpeakToList )
+        return Nations;
+    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
+    if ( pLocal && pLocal != TNation::Null() )
+        Nations.Add( pLocal );
+    for ( CSpeakToOption* pRow : _pSpeakToList->GetSelected() )
+        if ( !Nations.Contains( pRow->GetNation() ) )
+            Nations.Add( pRow->GetNation() );
+    return Nations;
+}
+
+void CMapController::SetSpeakToNations( const CNationSet& Nations )
+{
+    if ( !_pSpeakToList )
+        return;
+    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
+    const bool bOnlyLocal = Nations.GetSize() == 1 && Nations.Contains( pLocal );
+    for ( CSpeakToOption* pRow : _pSpeakToList->GetItems() )
+    {
+        if ( !bOnlyLocal && Nations.Contains( pRow->GetNation() ) && pRow->GetNation() != pLocal )
+        {
+            if ( !pRow->IsSelected() )
+                pRow->Select();
+        }
+        else if ( pRow->IsSelected() )
+            pRow->Deselect();
+    }
+}
+
+void CMapController::OnChoiceChanged( CChoiceInterface<CSpeakToOption>* )
+{
+    _AddressedNations.clear();
+    if ( _pSpeakToList )
+        for ( CSpeakToOption* pRow : _pSpeakToList->GetSelected() )
+            _AddressedNations.push_back( pRow->GetNation() );
+    ShowAvatars( _AddressedNations );
+    // The markers and the nation panels offer what is said to these nations.
+    if ( _pPanels )
+        _pPanels->SetSpeakToNations( GetSpeakToNations() );
+    _bRefreshRequested = true;
+}
+
+const TYearRecords& CMapController::GetYearRecords() const
+{
+    static const TYearRecords s_None;
+    return _pPanels ? _pPanels->GetYearRecords() : s_None;
+}

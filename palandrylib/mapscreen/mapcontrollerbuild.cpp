@@ -1,0 +1,259 @@
+// The game screen's interface: the windows, banners, texts and rows it
+// makes on entering, and the buttons they are wired to.
+
+#include "mapscreen/mapcontroller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "adjudication/agreementconflictfinder.h"
+#include "adjudication/endofturnwarning.h"
+#include "adjudication/match.h"
+#include "ai/aicontroller.h"
+#include "ai/aisessionhost.h"
+#include "client/clientapplication.h"
+#include "client/gamesettings.h"
+#include "foundation/blob.h"
+#include "foundation/exception.h"
+#include "foundation/internationalizedtext.h"
+#include "foundation/keywords.h"
+#include "foundation/log.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "foundation/writer.h"
+#include "gamecommands/commands.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gameentry/settingsscreen.h"
+#include "gamemodel/gamemodeltext.h"
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/mapdefinition.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
+#include "gamemodel/province.h"
+#include "gameworld/gameworld.h"
+#include "gameworld/interfacesettings.h"
+#include "graphics/camera.h"
+#include "graphics/graphicalobject.h"
+#include "graphics/graphics.h"
+#include "graphics/light.h"
+#include "gui/button.h"
+#include "gui/buttonstandard.h"
+#include "gui/editbox.h"
+#include "gui/fixedwindow.h"
+#include "gui/gui.h"
+#include "gui/layout.h"
+#include "gui/listbox.h"
+#include "gui/listboxtype.h"
+#include "gui/textbox.h"
+#include "mapscreen/avatarrow.h"
+#include "mapscreen/chatmemberoption.h"
+#include "mapscreen/graphicalmap.h"
+#include "mapscreen/ingamelobbyconnection.h"
+#include "mapscreen/maplightrig.h"
+#include "mapscreen/preferencesdialog.h"
+#include "mapscreen/resolutiondirector.h"
+#include "mapscreen/savefileoption.h"
+#include "mapscreen/speaktooption.h"
+#include "markers/currentorderrow.h"
+#include "markers/markercontroller.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
+#include "negotiation/language.h"
+#include "network/session.h"
+#include "network/sessioninfo.h"
+#include "panels/ingamepanels.h"
+#include "panels/tutorial.h"
+#include "system/clock.h"
+#include "system/inputdevice.h"
+#include "system/music.h"
+#include "system/sound.h"
+#include "system/systemconfig.h"
+
+void CMapController::Enter()
+{
+    if ( _bEntered )
+        return;
+    _bEntered = true;
+    const CPoint Screen = _pGraphics->GetScreenSize();
+
+    // Dialogs of the whole game.
+    const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
+    _pPlayerLostWindow = MakeWindow( CString( bHost ? "PlayerLostwindowHost" : "PlayerLostwindowClient" ), 0 );
+    if ( bHost )
+    {
+        Wire( _pPlayerLostWindow, "SaveAndQuit", &CMapController::SaveMultiplayerGameButton );
+        Wire( _pPlayerLostWindow, "UseAI", &CMapController::UseAIForLostPlayers );
+    }
+    _pAcceptDrawDialog = MakeWindow( CString( "AcceptDrawConfirmDialog" ), 0 );
+    Wire( _pAcceptDrawDialog, "OKButton", &CMapController::ConfirmAcceptDraw );
+    Wire( _pAcceptDrawDialog, "CancelButton", &CMapController::CancelAcceptDraw );
+    ShowWindow( _pAcceptDrawDialog, false );
+    _pQuitDialog = MakeWindow( CString( "QuitGameConfirmDialog" ), 0 );
+    ShowWindow( _pQuitDialog, false );
+    Wire( _pQuitDialog, "OKButton", &CMapController::ConfirmQuit );
+    Wire( _pQuitDialog, "CancelButton", &CMapController::CancelQuit );
+    _pDecisionWindow = MakeWindow( CString( "PlayerLostwindowClientDone" ), 0 );
+    Wire( _pDecisionWindow, "OKButton", &CMapController::CloseDecisionWindow );
+    ShowWindow( _pPlayerLostWindow, false );
+    ShowWindow( _pDecisionWindow, false );
+    _pServerLost = MakeWindow( CString( "ServerLost" ), 0 );
+    ShowWindow( _pServerLost, false );
+    Wire( _pServerLost, "OKButton", &CMapController::OnServerLostConfirmed );
+
+    // Display windows: the map view, the avatars and the interface.
+    if ( !_pDisplayWindows[0] )
+    {
+        const CRect16 Rect( CPoint16( 0, 0 ), CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ) );
+        const float fAspect = Screen.y ? float( Screen.x ) / float( Screen.y ) : 1.0f;
+        _pDisplayWindows[0] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 20, -2 ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
+                                                               false, 0.785f, fAspect, 1.0f, 50.0f, true );
+        _pDisplayWindows[1] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
+                                                               true, 4.0f, 3.0f, 10.0f, -10.0f, false );
+        _pDisplayWindows[2] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
+                                                               true, 4.0f, 3.0f, 10.0f, -10.0f, false );
+        _pDisplayWindows[1]->AddScene( &_Scenes[3] );
+        _pDisplayWindows[2]->AddScene( &_Scenes[4] );
+        _pDisplayWindows[0]->GetCamera()->Show();
+        _pDisplayWindows[2]->GetCamera()->Show();
+    }
+
+    // Banners of the phases.
+    _pResolveBanner = MakeSprite( CString( "ResolveBanner" ) );
+    _pRetreatBar = MakeSprite( CString( "RetreatBar" ) );
+    _pBuildBar = MakeSprite( CString( "BuildBar" ) );
+    if ( _pResolveBanner )
+        _pResolveBanner->SetPosition( CPoint( Screen.x / 2 - 300, 8 ) );
+    for ( CGraphicalObject* pBar : { _pRetreatBar, _pBuildBar } )
+        if ( pBar )
+            pBar->SetPosition( CPoint( 0, Screen.y - 70 ) );
+    HidePhaseBanners();
+
+    BuildMap();
+
+    // Game menus and the save window.
+    _pSandboxFloater = MakeWindow( CString( "SandboxFloater" ), 0 );
+    Wire( _pSandboxFloater, "QuitButton", &CMapController::ShowQuitDialog );
+    Wire( _pSandboxFloater, "QuitButton", &CMapController::ToggleMenuWindow );
+    Wire( _pSandboxFloater, "CloseButton", &CMapController::ToggleMenuWindow );
+    Wire( _pSandboxFloater, "SaveButton", &CMapController::OpenSaveWindow );
+    Wire( _pSandboxFloater, "SaveButton", &CMapController::ToggleMenuWindow );
+    ShowWindow( _pSandboxFloater, false );
+    _pSaveWindow = MakeWindow( CString( "SaveWindow" ), 0 );
+    Wire( _pSaveWindow, "CancelButton", &CMapController::CloseSaveWindow );
+    Wire( _pSaveWindow, "CloseButton", &CMapController::CloseSaveWindow );
+    Wire( _pSaveWindow, "SaveButton", &CMapController::SaveGame );
+    ShowWindow( _pSaveWindow, false );
+    BuildSaveList();
+    BuildPreferencesDialog();
+    Wire( _pSandboxFloater, "PreferencesButton", &CMapController::ShowPreferences );
+    Wire( _pSandboxFloater, "SettingsButton", &CMapController::OpenSettingsWindow );
+    BuildOrdersWindow();
+    _pEndOfTurnDialog = MakeWindow( CString( "EndOfTurnConfirmDialog" ), 4 );
+    Wire( _pEndOfTurnDialog, "OKButton", &CMapController::ConfirmEndOfTurn );
+    Wire( _pEndOfTurnDialog, "CancelButton", &CMapController::CancelEndOfTurn );
+    ShowWindow( _pEndOfTurnDialog, false );
+    _pSinglePlayerFloater = MakeWindow( CString( "SinglePlayerFloater" ), 4 );
+    Wire( _pSinglePlayerFloater, "QuitButton", &CMapController::ShowQuitDialog );
+    Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::OpenSaveWindow );
+    // The save window replaces the menu: the menu button works again.
+    Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::ToggleMenuWindow );
+    Wire( _pSinglePlayerFloater, "PreferencesButton", &CMapController::ShowPreferences );
+    Wire( _pSinglePlayerFloater, "SettingsButton", &CMapController::OpenSettingsWindow );
+    for ( const char* pClose : { "CloseButton", "WinCloseButton", "QuitButton" } )
+        Wire( _pSinglePlayerFloater, pClose, &CMapController::ToggleMenuWindow );
+    ShowWindow( _pSinglePlayerFloater, false );
+    _pHeadUpWindow = MakeWindow( CString( "HeadUpWindow" ), 4 );
+    ShowWindow( _pHeadUpWindow, true );
+    _pMultiPlayerFloater = MakeWindow( CString( "MultiPlayerFloater" ), 4 );
+    Wire( _pMultiPlayerFloater, "QuitButton", &CMapController::ShowQuitDialog );
+    ShowWindow( _pMultiPlayerFloater, false );
+    _pPointer = MakeSprite( CString( "SmallSquarePointer" ) );
+    if ( _pPointer )
+        _pPointer->Show();
+
+    // The bottom bar.
+    _pButtomWindow = MakeWindow( CString( "ButtomWindow" ), 4 );
+    Wire( _pButtomWindow, "ResolveButton", &CMapController::OnResolveButton );
+    Wire( _pButtomWindow, "sandboxwindowtogglebutton", &CMapController::ToggleMenuWindow );
+    Wire( _pButtomWindow, "orderwindowtogglebutton", &CMapController::ToggleOrdersWindow );
+    _pAcceptDrawBox = _pButtomWindow ? _pButtomWindow->GetCheckBox( CString( "acceptdraw" ) ) : nullptr;
+    if ( _pAcceptDrawBox )
+        _pAcceptDrawBox->AddListener( &_AcceptDrawListener );
+    ShowWindow( _pButtomWindow, true );
+
+    _pResolveText = MakeTextBox( CString( "ResolveText" ) );
+    _pResolveText->SetText( Localise( "Resolving" ) );
+    _pResolveText->SetPosition( CShortPair( int16_t( Screen.x / 2 - _pResolveText->GetSize().GetFirst() / 2 ), 8 ) );
+    _pBuildText = MakeTextBox( CString( "BuildText" ) );
+    _pBuildText->SetText( Localise( "Build Phase" ) );
+    _pRetreatText = MakeTextBox( CString( "RetreatText" ) );
+    _pRetreatText->SetText( Localise( "Retreat Phase" ) );
+    for ( CTextBox* pText : { _pBuildText, _pRetreatText } )
+        pText->SetPosition( CShortPair( 10, int16_t( Screen.y - 60 ) ) );
+
+    // The flag of the local nation.
+    if ( TNation* pNation = _pGameWorld->GetFirstLocalNation(); pNation && pNation != TNation::Null() )
+    {
+        CButton* pFlag = _pGui->CreateButton( CString( "Flag" ) + pNation->GetName() );
+        pFlag->SetPosition( CShortPair( 8, int16_t( Screen.y - 33 ) ) );
+        pFlag->Show();
+    }
+
+    _pPauseText = MakeTextBox( CString( "PauseText" ) );
+    _pPauseText->SetText( Localise( "Paused" ) );
+    _pPauseText->Hide();
+    _pPhaseTimer = MakeTextBox( CString( "PhaseTimer" ) );
+    _pPhaseTimer->SetText( CString( "xx:yy" ) );
+    _pPhaseTimer->Show();
+
+    // The menus draw above the rest.
+    for ( CFixedWindow* pMenu : { _pSandboxFloater, _pSinglePlayerFloater } )
+        if ( pMenu )
+            _pGraphics->SetParent( pMenu->GetRoot(), nullptr );
+
+    _pWaitingDialog = MakeWindow( CString( "WaitingForNationsDialog" ), 4 );
+    ShowWindow( _pWaitingDialog, false );
+    _pStatusBar = MakeTextBox( CString( "StatusBar" ) );
+    _pStatusBar->Show();
+    SetStatusText( CString() );
+    _pDoneWithResolveDialog = MakeWindow( CString( "DoneWithResolveDialog" ), 4 );
+    Wire( _pDoneWithResolveDialog, "OKButton", &CMapController::SkipPlayback );
+    ShowWindow( _pDoneWithResolveDialog, false );
+
+    if ( IsNetworkKind( _nKind ) )
+        BuildNetworkWindows();
+    {
+        const CPoint Screen = _pGraphics->GetScreenSize();
+        _pAvatarRow = new CAvatarRow( _pGui, 10.0f, 10.0f, CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ), false,
+                                      true, false, true );
+        _pGui->AddObject( _pAvatarRow );
+    }
+    if ( _bAllPlayersHere )
+    {
+        ShowAvatars( {} );
+        BuildSpeakToRow();
+    }
+
+    if ( _pClock )
+        _pClock->Start();
+    _bMenuWindowOpen = false;
+    _bOrdersWindowOpen = false;
+    UpdatePhaseDisplay();
+    if ( !_bHomeViewPlaced )
+    {
+        _bHomeViewPlaced = true;
+        PlaceHomeView();
+    }
+    _pPanels = std::make_unique<CInGamePanels>( _pGraphics, _pGui, &_Scenes[4], _pGameWorld.get(), _pGraphicalMap.get(),
+                                                _pMarkers.get() );
+    Wire( _pButtomWindow, "openeyr", &CMapController::ToggleEndOfYearDialog );
+    _pPanels->Start();
+}

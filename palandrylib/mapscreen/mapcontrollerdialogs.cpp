@@ -1,0 +1,344 @@
+// The game screen's dialogs and menus: the game menu, quit, the lost
+// server, preferences and settings, the end-of-year review and the orders
+// window.
+
+#include "mapscreen/mapcontroller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "adjudication/agreementconflictfinder.h"
+#include "adjudication/endofturnwarning.h"
+#include "adjudication/match.h"
+#include "ai/aicontroller.h"
+#include "ai/aisessionhost.h"
+#include "client/clientapplication.h"
+#include "client/gamesettings.h"
+#include "foundation/blob.h"
+#include "foundation/exception.h"
+#include "foundation/internationalizedtext.h"
+#include "foundation/keywords.h"
+#include "foundation/log.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "foundation/writer.h"
+#include "gamecommands/commands.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gameentry/settingsscreen.h"
+#include "gamemodel/gamemodeltext.h"
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/mapdefinition.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
+#include "gamemodel/province.h"
+#include "gameworld/gameworld.h"
+#include "gameworld/interfacesettings.h"
+#include "graphics/camera.h"
+#include "graphics/graphicalobject.h"
+#include "graphics/graphics.h"
+#include "graphics/light.h"
+#include "gui/button.h"
+#include "gui/buttonstandard.h"
+#include "gui/editbox.h"
+#include "gui/fixedwindow.h"
+#include "gui/gui.h"
+#include "gui/layout.h"
+#include "gui/listbox.h"
+#include "gui/listboxtype.h"
+#include "gui/textbox.h"
+#include "mapscreen/avatarrow.h"
+#include "mapscreen/chatmemberoption.h"
+#include "mapscreen/graphicalmap.h"
+#include "mapscreen/ingamelobbyconnection.h"
+#include "mapscreen/maplightrig.h"
+#include "mapscreen/preferencesdialog.h"
+#include "mapscreen/resolutiondirector.h"
+#include "mapscreen/savefileoption.h"
+#include "mapscreen/speaktooption.h"
+#include "markers/currentorderrow.h"
+#include "markers/markercontroller.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
+#include "negotiation/language.h"
+#include "network/session.h"
+#include "network/sessioninfo.h"
+#include "panels/ingamepanels.h"
+#include "panels/tutorial.h"
+#include "system/clock.h"
+#include "system/inputdevice.h"
+#include "system/music.h"
+#include "system/sound.h"
+#include "system/systemconfig.h"
+
+void CMapController::ToggleEndOfYearDialog()
+{
+    if ( _pPanels )
+        _pPanels->ToggleEndOfYearDialog();
+}
+
+void CMapController::BuildPreferencesDialog()
+{
+    CFixedWindow* pPreferences = MakeWindow( CString( "PreferencesDialog" ), 4 );
+    _pPreferences = std::make_unique<CPreferencesDialog>( _pGui );
+    if ( pPreferences )
+        _pPreferences->Show( pPreferences, this );
+    Wire( pPreferences, "OKPreferencesButton", &CMapController::ClosePreferences );
+    Wire( pPreferences, "CloseButton", &CMapController::ClosePreferences );
+    ShowWindow( pPreferences, false );
+}
+
+void CMapController::ShowPreferences()
+{
+    if ( CFixedWindow* pWindow = GetWindow( CString( "PreferencesDialog" ) ) )
+    {
+        ShowWindow( pWindow, true );
+        pWindow->BringToFront();
+    }
+}
+
+void CMapController::ClosePreferences()
+{
+    ShowWindow( GetWindow( CString( "PreferencesDialog" ) ), false );
+}
+
+void CMapController::OpenSettingsWindow()
+{
+    _pSettingsWindow.reset();
+    _pSettingsWindow = std::make_unique<CSettingsScreen>( this, _pGui, _pGraphics, &_Scenes[4] );
+}
+
+void CMapController::ShowQuitDialog()
+{
+    if ( !_pQuitDialog )
+        return;
+    // Through the screen, which then knows it stands open.
+    ShowWindow( _pQuitDialog, true );
+    _pQuitDialog->BringToFront();
+}
+
+// The host ends the game for everybody; anyone else leaves alone.
+void CMapController::ConfirmQuit()
+{
+    ShowWindow( _pQuitDialog, false );
+    if ( IsNetworkKind( _nKind ) && _pSession->IsHost() )
+    {
+        _pSession->PostOrder( new CEndGame );
+        return;
+    }
+    ExitToMainMenu( 0 );
+}
+
+void CMapController::CancelQuit()
+{
+    ShowWindow( _pQuitDialog, false );
+}
+
+void CMapController::ShowLobbyMessage( const char* pKey )
+{
+    // The game server's loss has the window already and says more.
+    if ( !_pServerLost || ( IsShown( _pServerLost ) && !_bLobbyMessage ) )
+        return;
+    CTextBox* pText = _pServerLost->GetTextBox( CString( "Infotext" ) );
+    if ( pText && !_bLobbyMessage )
+        _ServerLostText = pText->GetText();
+    SetWindowText( _pServerLost, "Infotext", Localise( pKey ) );
+    _bLobbyMessage = true;
+    ShowWindow( _pServerLost, true );
+    _pServerLost->BringToFront();
+}
+
+void CMapController::OnServerLostConfirmed()
+{
+    if ( _bLobbyMessage )
+    {
+        _bLobbyMessage = false;
+        SetWindowText( _pServerLost, "Infotext", _ServerLostText );
+        ShowWindow( _pServerLost, false );
+        return;
+    }
+    QuickSave();
+    CancelGame();
+}
+
+void CMapController::CancelGame()
+{
+    _pSession->Disconnect();
+    ExitToMainMenu( 0 );
+}
+
+void CMapController::ToggleMenuWindow()
+{
+    CButton* pToggle = _pButtomWindow ? _pButtomWindow->GetButton( CString( "sandboxwindowtogglebutton" ) ) : nullptr;
+    CFixedWindow* pMenu = _pGameWorld->GetState() == GAME_KIND_SANDBOX ? _pSandboxFloater : _pSinglePlayerFloater;
+    if ( !_bMenuWindowOpen )
+    {
+        if ( pToggle )
+            pToggle->Disable();
+        PlaySound( SOUND_WINDOW_OPEN );
+        ShowWindow( pMenu, true );
+        _bMenuWindowOpen = true;
+    }
+    else
+    {
+        if ( pToggle )
+            pToggle->Enable();
+        PlaySound( SOUND_WINDOW_CLOSE );
+        ShowWindow( pMenu, false );
+        _bMenuWindowOpen = false;
+    }
+}
+
+void CMapController::ToggleOrdersWindow()
+{
+    CButton* pToggle = _pButtomWindow ? _pButtomWindow->GetButton( CString( "orderwindowtogglebutton" ) ) : nullptr;
+    _bOrdersWindowOpen = !_bOrdersWindowOpen;
+    if ( pToggle )
+    {
+        if ( _bOrdersWindowOpen )
+            pToggle->Disable();
+        else
+            pToggle->Enable();
+    }
+    PlaySound( _bOrdersWindowOpen ? SOUND_WINDOW_OPEN : SOUND_WINDOW_CLOSE );
+    ShowOrdersWindow( _bOrdersWindowOpen );
+}
+
+void CMapController::BuildOrdersWindow()
+{
+    _pOrdersWindow = MakeWindow( CString( "OrderMoveWindow" ), 4 );
+    Wire( _pOrdersWindow, "CloseButton", &CMapController::ToggleOrdersWindow );
+    Wire( _pOrdersWindow, "nextturn", &CMapController::ShowNextOrdersTurn );
+    Wire( _pOrdersWindow, "prevturn", &CMapController::ShowPreviousOrdersTurn );
+    CListBoxType* pType = _pGui->GetTypeOf<CListBoxType>( CString( "CurrentOrdersList" ) );
+    MORVANE_ASSERT( pType );
+    if ( pType && _pOrdersWindow )
+    {
+        // The rows stand inside the window (at screen positions, as the
+        // window's own widgets do): drawn with it and brought to the front
+        // with it.
+        _pOrdersList = new CScrollingListBox<CCurrentOrderOption>(
+            _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(), 94.0f,
+            CString( "OrderMoveWindow" ), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation(),
+            CString( "CurrentOrdersListScrollbar" ) );
+        _pGui->AddObject( _pOrdersList );
+        _pOrdersWindow->AddObject( CString( "OrderMoveWindow" ), _pOrdersList );
+    }
+    _OrdersTime = GetMatch()->GetTurn();
+    ShowWindow( _pOrdersWindow, false );
+    if ( _pOrdersList )
+        _pOrdersList->Hide();
+}
+
+void CMapController::ShowOrdersWindow( bool bShow )
+{
+    if ( bShow )
+    {
+        _OrdersTime = GetMatch()->GetTurn();
+        PlaySound( SOUND_WINDOW_OPEN );
+        ShowWindow( _pOrdersWindow, true );
+        FillOrdersWindow();
+        if ( _pOrdersWindow )
+            _pOrdersWindow->BringToFront();
+        if ( _pOrdersList )
+        {
+            _pOrdersList->Show();
+            _pOrdersList->AttachToLayer();
+        }
+        return;
+    }
+    PlaySound( SOUND_WINDOW_CLOSE );
+    ShowWindow( _pOrdersWindow, false );
+    ClearOrdersList();
+    if ( _pOrdersList )
+        _pOrdersList->Hide();
+}
+
+void CMapController::ClearOrdersList()
+{
+    if ( _pOrdersList )
+        _pOrdersList->DeleteAll();
+}
+
+void CMapController::FillOrdersWindow()
+{
+    ClearOrdersList();
+    Match& TheMatch = *GetMatch();
+    const TPalandryTime Shown = _OrdersTime;
+    SetWindowText( _pOrdersWindow, "CurrentOrders",
+                   Shown.GetSeasonName() + CString( " " ) + CString( Shown.GetYear() + TheMatch.GetVisualStartYear() ) );
+    if ( !_pOrdersList )
+        return;
+    const CStage Truth( TRUTH, nullptr );
+    const CExpressionSet World = TheMatch.GetExpressionSet( Shown, Truth, CNationSet( *TheMatch.GetMap() ) );
+    const bool bCurrent = Shown == _pGameWorld->GetTurn();
+    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
+    std::vector<TNation*> Nations;
+    if ( bCurrent )
+    {
+        if ( pLocal && pLocal != TNation::Null() )
+            Nations.push_back( pLocal );
+    }
+    else
+        for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+            Nations.push_back( pParticipant->GetNation() );
+    const CArray<CUnitExpression>& Units = World.GetUnits();
+    for ( TNation* pNation : Nations )
+    {
+        const CExpressionSet Orders = TheMatch.GetExpressionSet( Shown, Truth, CNationSet( pNation ) );
+        for ( int i = 0; i < Units.GetSize(); ++i )
+        {
+            const CUnitExpression& Unit = Units[i];
+            if ( Unit.GetNation() != pNation || !Unit.GetLocation() )
+                continue;
+            COrderItemFactory Factory( _pGui );
+            const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+            ( pOrder ? *pOrder : static_cast<const CExpression&>( Unit ) ).Accept( Factory );
+            CCurrentOrderOption* pRow = Factory.GetItem();
+            if ( !pRow )
+                continue;
+            if ( pOrder )
+                pRow->SetOrder2( _pGui, _pGraphics, *pOrder, pNation );
+            else
+                pRow->SetOrder( _pGui, _pGraphics, &Unit );
+            _pOrdersList->AddItem( pRow );
+        }
+    }
+    if ( IsShown( _pOrdersWindow ) )
+    {
+        _pOrdersList->Show();
+        _pOrdersList->AttachToLayer();
+    }
+}
+
+void CMapController::ShowNextOrdersTurn()
+{
+    const TPalandryTime Now = _pGameWorld->GetTurn();
+    if ( _OrdersTime < Now )
+    {
+        _OrdersTime = _OrdersTime.GetNext();
+        while ( !_OrdersTime.IsMovementPhase() )
+            _OrdersTime = _OrdersTime.GetNext();
+    }
+    if ( _OrdersTime > Now )
+        _OrdersTime = Now;
+    FillOrdersWindow();
+}
+
+void CMapController::ShowPreviousOrdersTurn()
+{
+    if ( _OrdersTime > TPalandryTime() )
+    {
+        _OrdersTime = _OrdersTime.GetPrevious();
+        while ( !_OrdersTime.IsMovementPhase() && _OrdersTime > TPalandryTime() )
+            _OrdersTime = _OrdersTime.GetPrevious();
+    }
+    FillOrdersWindow();
+}

@@ -1,0 +1,499 @@
+// The game screen's multiplayer glue: connecting the session, the waiting
+// room and arrivals, network notifications, lost players and their
+// takeover, and draw offers.
+
+#include "mapscreen/mapcontroller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "adjudication/agreementconflictfinder.h"
+#include "adjudication/endofturnwarning.h"
+#include "adjudication/match.h"
+#include "ai/aicontroller.h"
+#include "ai/aisessionhost.h"
+#include "client/clientapplication.h"
+#include "client/gamesettings.h"
+#include "foundation/blob.h"
+#include "foundation/exception.h"
+#include "foundation/internationalizedtext.h"
+#include "foundation/keywords.h"
+#include "foundation/log.h"
+#include "foundation/memoryfile.h"
+#include "foundation/parser.h"
+#include "foundation/textlexer.h"
+#include "foundation/writer.h"
+#include "gamecommands/commands.h"
+#include "gamecommands/multiplayerconfiguration.h"
+#include "gameentry/settingsscreen.h"
+#include "gamemodel/gamemodeltext.h"
+#include "gamemodel/location.h"
+#include "gamemodel/map.h"
+#include "gamemodel/mapdefinition.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gamemodel/playerrepository.h"
+#include "gamemodel/province.h"
+#include "gameworld/gameworld.h"
+#include "gameworld/interfacesettings.h"
+#include "graphics/camera.h"
+#include "graphics/graphicalobject.h"
+#include "graphics/graphics.h"
+#include "graphics/light.h"
+#include "gui/button.h"
+#include "gui/buttonstandard.h"
+#include "gui/editbox.h"
+#include "gui/fixedwindow.h"
+#include "gui/gui.h"
+#include "gui/layout.h"
+#include "gui/listbox.h"
+#include "gui/listboxtype.h"
+#include "gui/textbox.h"
+#include "mapscreen/avatarrow.h"
+#include "mapscreen/chatmemberoption.h"
+#include "mapscreen/graphicalmap.h"
+#include "mapscreen/ingamelobbyconnection.h"
+#include "mapscreen/maplightrig.h"
+#include "mapscreen/preferencesdialog.h"
+#include "mapscreen/resolutiondirector.h"
+#include "mapscreen/savefileoption.h"
+#include "mapscreen/speaktooption.h"
+#include "markers/currentorderrow.h"
+#include "markers/markercontroller.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
+#include "negotiation/language.h"
+#include "network/session.h"
+#include "network/sessioninfo.h"
+#include "panels/ingamepanels.h"
+#include "panels/tutorial.h"
+#include "system/clock.h"
+#include "system/inputdevice.h"
+#include "system/music.h"
+#include "system/sound.h"
+#include "system/systemconfig.h"
+
+void CMapController::OnEntered()
+{
+    // One attempt per frame at most: a session that is not connected now
+    // sends the player back to the main menu instead of holding the frame.
+    if ( !_bGameStarted && !_pSession->IsConnected() )
+        _pSession->Connect();
+    // A client replays what the host has done so far.
+    if ( !_bGameStarted && _pSession->GetState() == SESSION_SYNCHRONISING )
+        _pSession->Synchronize();
+    if ( !_pSession->IsConnected() )
+    {
+        // A host still making its own game screen may not answer yet: a
+        // client of a network game tries again on the next frames, for a
+        // while, unless the host has turned it away.
+        const auto Now = std::chrono::steady_clock::now();
+        if ( !_bConnectPending )
+            _ConnectSince = Now;
+        const int nState = _pSession->GetState();
+        const bool bTurnedAway = nState == SESSION_BANNED || nState == SESSION_WRONG_VERSION || nState == SESSION_REFUSED;
+        _bConnectPending = IsNetworkKind( _nKind ) && !_pSession->IsHost() && !bTurnedAway && !_bGameStarted &&
+                           Now - _ConnectSince < std::chrono::seconds( CONNECT_PATIENCE_SECONDS );
+        if ( !_bConnectPending )
+            ExitToMainMenu( 0 );
+        return;
+    }
+    _bConnectPending = false;
+    if ( IsNetworkKind( _nKind ) && !_bGameStarted )
+    {
+        if ( !_pChatBuffer )
+        {
+            _pChatBuffer = std::make_unique<CChatBuffer>( new CChatLines, _pSession->GetName() );
+            _pChatBuffer->AddTextListener( this );
+            _pChatBuffer->GetListeners().AddListener( this );
+            _pChatBuffer->SetTimeBase( float( _pClock ? _pClock->GetTime() : 0.0 ) );
+        }
+        // This machine's player announces itself to every machine.
+        int nIndex = 0, nLocal = -1;
+        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+        {
+            if ( pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
+                continue;
+            if ( pParticipant->IsLocalPlayer() && nLocal < 0 )
+                nLocal = nIndex;
+            ++nIndex;
+        }
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Letting all know Im here..." << std::endl;
+        if ( nLocal >= 0 )
+            _pSession->PostOrder( new CPlayerArrived( _pArrivals.get(), nLocal, uint32_t( _pSession->GetClientId() ), _pSession->GetName() ) );
+    }
+    ConnectToLobby();
+    if ( !_bGameStarted && ( _pSession->IsHost() || !IsNetworkKind( _nKind ) ) )
+        CreateAIControllers();
+    NotifyAIControllers();
+}
+
+void CMapController::BuildNetworkWindows()
+{
+    // The waiting room, while players are missing.
+    _WaitingPlayers.clear();
+    for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+        if ( pParticipant->GetPlayer()->GetType() != PLAYER_TYPE_COMPUTER )
+            _WaitingPlayers.push_back( SWaitingPlayer{ pParticipant->GetPlayer()->GetName(), false } );
+    _bWaitingListBuilt = true;
+    if ( !_bAllPlayersHere )
+    {
+        _pUserListWindow = MakeWindow( CString( "MultiPlayerUserList" ), 0 );
+        Wire( _pUserListWindow, "CancelGameButton", &CMapController::CancelGame );
+        ShowWindow( _pUserListWindow, true );
+    }
+    std::vector<std::pair<int, std::uint32_t>> Pending;
+    Pending.swap( _PendingArrivals );
+    for ( const auto& [nRow, nClientId] : Pending )
+        ProcessPlayerArrival( nRow, nClientId );
+
+    // The chat.
+    _pChatWindow = MakeWindow( CString( "InGameChatWindow" ), 4 );
+    if ( CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
+    {
+        pEdit->CTextBuffer::AddListener( static_cast<CTextBufferListener*>( this ) );
+        pEdit->SetFocusedFlag();
+    }
+    ShowWindow( _pChatWindow, true );
+    if ( CListBoxType* pType = _pGui->GetTypeOf<CListBoxType>( CString( "LobbyChat" ) ) )
+    {
+        _pChatList = new CChatListBox( _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(),
+                                       94.0f, CString(), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation() );
+        _pGui->AddObject( _pChatList );
+        _pChatList->Show();
+    }
+}
+
+void CMapController::OnPlayerArrived( int nParticipant, std::uint32_t nClientId )
+{
+    if ( _bWaitingListBuilt )
+        ProcessPlayerArrival( nParticipant, nClientId );
+    else
+        _PendingArrivals.emplace_back( nParticipant, nClientId );
+}
+
+bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
+{
+    const bool bInList = nRow >= 0 && size_t( nRow ) < _WaitingPlayers.size();
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Player  " << ( bInList ? _WaitingPlayers[size_t( nRow )].Name : CString() )
+                                         << " with id " << nClientId << std::endl;
+    if ( _ClientNames.count( nClientId ) )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Two!?" << nClientId << std::endl;
+        return false;
+    }
+    // A row nobody waits for is no arrival at all, let alone the last one.
+    if ( !bInList )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Refused an arrival for row " << nRow << std::endl;
+        return false;
+    }
+    if ( _WaitingPlayers[size_t( nRow )].bReady )
+    {
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Refused a second arrival for row " << nRow << std::endl;
+        return false;
+    }
+    const CString& Name = _WaitingPlayers[size_t( nRow )].Name;
+    _ClientNames[nClientId] = Name;
+    _WaitingPlayers[size_t( nRow )].bReady = true;
+    // Every machine now knows which machine plays the player: the chat
+    // names it by that player, and its commands may speak for that player
+    // alone (on whichever machine hosts, a take-over's too).
+    if ( int( nClientId ) != _pSession->GetClientId() )
+    {
+        _pSession->SetPeerName( int( nClientId ), Name );
+        _pGameWorld->BindClient( int( nClientId ), Name );
+    }
+    for ( const SWaitingPlayer& Player : _WaitingPlayers )
+        if ( !Player.bReady )
+            return true;
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "All players are here. GO!" << std::endl;
+    _bGameStarted = true;
+    _bAllPlayersHere = true;
+    if ( _bEntered && !_bLeft )
+    {
+        ShowAvatars( {} );
+        BuildSpeakToRow();
+    }
+    ShowWindow( _pUserListWindow, false );
+    return true;
+}
+
+// Players that left and were taken over by the computer: on the host a
+// computer player starts for each of their nations and every machine is
+// told.
+void CMapController::UpdateChangedParticipants()
+{
+    if ( _nKind == GAME_KIND_SANDBOX || _nKind == GAME_KIND_TUTORIAL )
+        return;
+    if ( !_pGameWorld->HasChangedParticipants() || !_pGameWorld->HasChangedParticipants() )
+        return;
+    CList<TParticipant*> Changed = _pGameWorld->TakeChangedParticipants();
+    if ( !_pSession->IsHost() )
+        return;
+    for ( CList<TParticipant*>::CNode* pNode = Changed.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        TParticipant* pFound = nullptr;
+        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+            if ( pParticipant->GetNation() == pNode->_Value->GetNation() )
+            {
+                pFound = pParticipant;
+                break;
+            }
+        MORVANE_ASSERT( pFound );
+        if ( !pFound )
+            continue;
+        _AIControllers.push_back( std::make_unique<CAIController>( *_pAIHost, pFound ) );
+        _pSession->PostOrder( new CPlayerLostHandled( _pLostHandler.get(), PLAYER_LOST_TAKEN_OVER,
+                                                      pFound->GetPlayer()->GetName(), _pSession->GetName() ) );
+    }
+}
+
+void CMapController::OnPlayerLost( const CString& PlayerName )
+{
+    const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
+    // The host names every player still waiting for its decision.
+    CString Names = PlayerName;
+    if ( bHost )
+    {
+        Names = CString();
+        for ( const CString& Lost : _LostPlayers )
+            Names = Names.IsEmpty() ? Lost : Names + CString( " " ) + Lost;
+    }
+    SetWindowText( _pPlayerLostWindow, "Infotext",
+                   AfterHostLeft( LocaliseName( bHost ? "Player $Name:%s$ dropped. Select Action!"
+                                                      : "Player $Name:%s$ lost. Waiting for host to take action.",
+                                                Names ) ) );
+    ShowWindow( _pPlayerLostWindow, true );
+}
+
+void CMapController::OnPlayerTakenOver( const CString& PlayerName )
+{
+    ShowWindow( _pPlayerLostWindow, false );
+    SetWindowText( _pDecisionWindow, "Infotext", LocaliseName( "$Name:%s$ has taken over", PlayerName ) );
+    ShowWindow( _pDecisionWindow, true );
+}
+
+void CMapController::OnHostSavedGame()
+{
+    ShowWindow( _pPlayerLostWindow, false );
+    SetWindowText( _pDecisionWindow, "Infotext", Localise( "Host has saved game. Game will end..." ) );
+    // The host's OK leads on to the quit confirmation.
+    if ( _pSession->IsHost() && _pDecisionWindow )
+        Wire( _pDecisionWindow, "OKButton", &CMapController::ShowQuitDialog );
+    ShowWindow( _pDecisionWindow, true );
+}
+
+void CMapController::CloseDecisionWindow()
+{
+    ShowWindow( _pDecisionWindow, false );
+}
+
+void CMapController::ConfirmAcceptDraw()
+{
+    ShowWindow( _pAcceptDrawDialog, false );
+    TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
+    if ( pLocal && pLocal != TPlayer::Null() )
+        _pSession->PostOrder( new CAcceptDraw( pLocal->GetName(), true ) );
+}
+
+void CMapController::CancelAcceptDraw()
+{
+    // Cleared without a word: nothing was offered, so nothing is withdrawn.
+    if ( _pAcceptDrawBox )
+        _pAcceptDrawBox->SetUnchecked();
+    ShowWindow( _pAcceptDrawDialog, false );
+}
+
+void CMapController::OnNetworkNotification( int nCode )
+{
+    switch ( nCode )
+    {
+    case NOTIFY_CLIENTS_LOST:
+    {
+        // The clients lost since the last notification (a take-over loses
+        // the old host and whoever did not come back at once) are the
+        // latest entries of the session's list.
+        const std::vector<int>& All = _pSession->GetLostClients();
+        const long nTotal = _pSession->GetLostClientCount();
+        const size_t nNew = size_t( std::clamp( nTotal - long( _nLostClientsHandled ), 0L, long( All.size() ) ) );
+        const std::vector<int> Lost( All.end() - std::ptrdiff_t( nNew ), All.end() );
+        _nLostClientsHandled = size_t( nTotal );
+        // A machine that took over hosting runs the computer players from
+        // now on.
+        if ( _bHostLeft && _pSession->IsHost() && _bGameStarted && _AIControllers.empty() )
+        {
+            CreateAIControllers();
+            NotifyAIControllers();
+        }
+        for ( int nId : Lost )
+            OnClientLost( std::uint32_t( nId ) );
+        PlayInterfaceSound( SOUND_PLAYER_EVENT );
+        break;
+    }
+    case NOTIFY_CLIENT_JOINED:
+    {
+        if ( !_pSession->IsHost() )
+            break;
+        const int nPeer = _pSession->GetNewPeerIndex();
+        // Who plays: the people of the match, for the newcomer's lists.
+        std::vector<TPlayer*> People;
+        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
+            if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() != PLAYER_TYPE_COMPUTER )
+                People.push_back( pParticipant->GetPlayer() );
+        try
+        {
+            if ( !People.empty() )
+            {
+                CBlob Players;
+                {
+                    CWriter Writer( new CMemoryFile( &Players, true, FILE_MODE_BINARY ) );
+                    Writer.WriteKey( KW_playerlist );
+                    Writer.BeginBlock();
+                    for ( TPlayer* pPlayer : People )
+                        Writer.WriteObject( KW_player, *pPlayer );
+                    Writer.EndBlock();
+                }
+                _pSession->SendApplicationMessage( Players, nPeer );
+            }
+            CBlob Configuration;
+            {
+                CWriter Writer( new CMemoryFile( &Configuration, true, FILE_MODE_BINARY ) );
+                Writer.WriteObject( KW_session_configuration, _pSession->GetSessionInfo() );
+            }
+            _pSession->SendApplicationMessage( Configuration, nPeer );
+        }
+        catch ( const CException& Error )
+        {
+            MORVANE_LOG( LOG_APPLICATION_DEBUG ) << Error.GetDescription() << std::endl;
+        }
+        break;
+    }
+    case NOTIFY_SERVER_LOST:
+        // The host is gone: a machine takes over and the players of the
+        // host are handed over like any that leave; the windows that say
+        // so say first that the host left.
+        _bHostLeft = true;
+        break;
+    case NOTIFY_TAKING_OVER:
+        // This machine hosts from now on: its lost-player window offers the
+        // host's choices.
+        _bHostLeft = true;
+        if ( _bEntered && IsNetworkKind( _nKind ) && !GetWindow( CString( "PlayerLostwindowHost" ) ) )
+        {
+            ShowWindow( _pPlayerLostWindow, false );
+            _pPlayerLostWindow = MakeWindow( CString( "PlayerLostwindowHost" ), 0 );
+            Wire( _pPlayerLostWindow, "SaveAndQuit", &CMapController::SaveMultiplayerGameButton );
+            Wire( _pPlayerLostWindow, "UseAI", &CMapController::UseAIForLostPlayers );
+            ShowWindow( _pPlayerLostWindow, false );
+        }
+        break;
+    case NOTIFY_TAKE_OVER_FAILED:
+        if ( _bLobbyMessage )
+            OnServerLostConfirmed();
+        if ( _bHostLeft )
+            SetWindowText( _pServerLost, "Infotext", Localise( "The host has left the game and no machine could take it over." ) );
+        ShowWindow( _pServerLost, true );
+        if ( _pServerLost )
+            _pServerLost->BringToFront();
+        PlayInterfaceSound( SOUND_PLAYER_EVENT );
+        break;
+    default: break;
+    }
+}
+
+CString CMapController::AfterHostLeft( const CString& Text ) const
+{
+    if ( !_bHostLeft )
+        return Text;
+    return Localise( _pSession->IsHost() ? "The host has left the game. This machine hosts it from now on."
+                                         : "The host has left the game. Another machine hosts it from now on." ) +
+           CString( "\n" ) + Text;
+}
+
+void CMapController::OnClientLost( std::uint32_t nClientId )
+{
+    if ( !_pSession->IsHost() || !_bAllPlayersHere || !IsNetworkKind( _nKind ) )
+        return;
+    const CString Name = _ClientNames[nClientId];
+    SetWindowText( _pPlayerLostWindow, "Infotext", AfterHostLeft( LocaliseName( "Player $Name:%s$ dropped. Select Action!", Name ) ) );
+    ShowWindow( _pPlayerLostWindow, true );
+    _LostPlayers.push_back( Name );
+    _pSession->PostOrder( new CPlayerLost( _pLostHandler.get(), Name, _pSession->GetName() ) );
+}
+
+void CMapController::UseAIForLostPlayers()
+{
+    if ( !_pSession->IsHost() )
+        return;
+    TPlayerRepository* pPlayers = GetMatch()->GetPlayerRepository();
+    std::set<std::string> Taken;
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+        if ( pParticipant->GetPlayer() )
+            Taken.insert( pParticipant->GetPlayer()->GetName().GetCharPtr() );
+    std::vector<CString> Left;
+    for ( const CString& Lost : _LostPlayers )
+    {
+        TPlayer* pChosen = nullptr;
+        if ( pPlayers )
+            for ( const CList<TPlayer*>::CNode* pNode = pPlayers->GetPlayers().GetHead(); pNode && !pChosen;
+                  pNode = pNode->_pNext )
+                if ( pNode->_Value->GetType() == PLAYER_TYPE_COMPUTER && !Taken.count( pNode->_Value->GetName().GetCharPtr() ) )
+                    pChosen = pNode->_Value;
+        // No free computer player: the name waits for the next choice.
+        if ( !pChosen )
+        {
+            Left.push_back( Lost );
+            continue;
+        }
+        Taken.insert( pChosen->GetName().GetCharPtr() );
+        _pSession->PostOrder( new CChangePlayer( Lost, pChosen->GetName() ) );
+    }
+    _LostPlayers = Left;
+    if ( _LostPlayers.empty() )
+        ShowWindow( _pPlayerLostWindow, false );
+}
+
+CCheckBox* CMapController::GetAcceptDrawBox() const
+{
+    return _pAcceptDrawBox;
+}
+
+void CMapController::OnAcceptDrawChanged()
+{
+    if ( !_pAcceptDrawBox )
+        return;
+    if ( _pAcceptDrawBox->IsChecked() )
+    {
+        ShowWindow( _pAcceptDrawDialog, true );
+        if ( _pAcceptDrawDialog )
+            _pAcceptDrawDialog->BringToFront();
+        return;
+    }
+    TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
+    if ( pLocal && pLocal != TPlayer::Null() )
+        _pSession->PostOrder( new CAcceptDraw( pLocal->GetName(), false ) );
+}
+
+void CMapController::ConnectToLobby()
+{
+    // A lobby game logs in to the lobby once, when the screen is entered;
+    // the game goes on without it when the lobby cannot be reached.
+    if ( !_pLobby || _bLobbyTried )
+        return;
+    _bLobbyTried = true;
+    if ( !_pLobby->Connect( _pClock ? _pClock->GetTime() : 0.0 ) )
+        ShowLobbyMessage( "Connection to metaserver failed" );
+}
+
+void CMapController::OnLobbyNotification( int nCode )
+{
+    // The lobby lost for good: the player is told, and the game goes on.
+    if ( nCode == NOTIFY_SERVER_LOST || nCode == NOTIFY_TAKE_OVER_FAILED )
+        ShowLobbyMessage( "The lobby is lost. The game goes on." );
+}
