@@ -2,8 +2,10 @@
 // to the main menu shown in its window (read from the X server), warm (the
 // files in the page cache after a first start; needs the game built beside
 // the benchmark); from the main menu to the first frame of a single-player
-// game; and the main menu's frames per second at 1024 x 768 on the software
-// renderer, the client running in this process. Runs under its own Xvfb
+// game; the main menu's frames per second at 1024 x 768 on the software
+// renderer, the client running in this process; and the game's process
+// left idle on its main menu (the share of a core it uses, its memory).
+// Runs under its own Xvfb
 // when no display is set. Every figure carries the machine's load average
 // at its end (load1), as other work on the machine slows it; the start's
 // figure also the processor time the game's process used (cpu_s, all its
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -82,12 +85,20 @@ double LoadAverage()
     return fLoad;
 }
 
-// Seconds from the start of the process to the menu in its window; the
-// processor seconds the process used by its end in fCpuSeconds.
-double StartToMenu( const std::filesystem::path& Program, const std::filesystem::path& Folder, double& fCpuSeconds )
+// The game built beside the benchmark, with a display to show it; false
+// (the benchmark skipped) without either.
+bool FindGame( benchmark::State& State, std::filesystem::path& Program )
 {
-    xpixels::CXDisplay X;
-    const Clock::time_point Start = Clock::now();
+    Program = std::filesystem::read_symlink( "/proc/self/exe" ).parent_path() / "Palandry";
+    if ( testsupport::RequireDisplay() && std::filesystem::exists( Program ) )
+        return true;
+    State.SkipWithError( "needs a display and the game built beside the benchmark" );
+    return false;
+}
+
+// The game's process started in the folder, its output dropped.
+pid_t StartGame( const std::filesystem::path& Program, const std::filesystem::path& Folder )
+{
     const pid_t nGame = fork();
     if ( nGame == 0 )
     {
@@ -99,6 +110,16 @@ double StartToMenu( const std::filesystem::path& Program, const std::filesystem:
         execl( Program.c_str(), Program.c_str(), static_cast<char*>( nullptr ) );
         _exit( 127 );
     }
+    return nGame;
+}
+
+// Seconds from the start of the process to the menu in its window; the
+// processor seconds the process used by its end in fCpuSeconds.
+double StartToMenu( const std::filesystem::path& Program, const std::filesystem::path& Folder, double& fCpuSeconds )
+{
+    xpixels::CXDisplay X;
+    const Clock::time_point Start = Clock::now();
+    const pid_t nGame = StartGame( Program, Folder );
     double fSeconds = -1;
     xpixels::SShot Shot;
     while ( fSeconds < 0 && Clock::now() - Start < std::chrono::seconds( 60 ) )
@@ -118,13 +139,9 @@ double StartToMenu( const std::filesystem::path& Program, const std::filesystem:
 
 void BM_ProcessStartToMainMenu( benchmark::State& State )
 {
-    const std::filesystem::path Program =
-        std::filesystem::read_symlink( "/proc/self/exe" ).parent_path() / "Palandry";
-    if ( !testsupport::RequireDisplay() || !std::filesystem::exists( Program ) )
-    {
-        State.SkipWithError( "needs a display and the game built beside the benchmark" );
+    std::filesystem::path Program;
+    if ( !FindGame( State, Program ) )
         return;
-    }
     const std::filesystem::path Folder = MakeFolder();
     double fCpu = 0, fCpuTotal = 0;
     StartToMenu( Program, Folder, fCpu ); // warm the caches
@@ -144,6 +161,74 @@ void BM_ProcessStartToMainMenu( benchmark::State& State )
     std::filesystem::remove_all( Folder );
 }
 BENCHMARK( BM_ProcessStartToMainMenu )->UseManualTime()->Unit( benchmark::kMillisecond )->Iterations( 3 );
+
+// The processor seconds the process has used so far (all its threads).
+double ProcessCpuSeconds( pid_t nProcess )
+{
+    std::ifstream Stat( "/proc/" + std::to_string( nProcess ) + "/stat" );
+    std::string Text( ( std::istreambuf_iterator<char>( Stat ) ), std::istreambuf_iterator<char>() );
+    // The fields after the program's name in parentheses: the 14th and 15th
+    // of the line are the user and system time in clock ticks.
+    const size_t nEnd = Text.rfind( ')' );
+    std::istringstream Fields( nEnd == std::string::npos ? std::string() : Text.substr( nEnd + 2 ) );
+    std::string Field;
+    double fTicks = 0;
+    for ( int i = 3; i <= 15 && Fields >> Field; ++i )
+        if ( i >= 14 )
+            fTicks += std::stod( Field );
+    return fTicks / double( sysconf( _SC_CLK_TCK ) );
+}
+
+// The game's own process left alone on its main menu: the share of one core
+// it uses (cores; goal: 0.1 or less) and its resident memory (MB), measured
+// over five seconds once the menu has shown for two.
+void BM_IdleMainMenu( benchmark::State& State )
+{
+    std::filesystem::path Program;
+    if ( !FindGame( State, Program ) )
+        return;
+    const std::filesystem::path Folder = MakeFolder();
+    double fCores = 0, fResident = 0;
+    for ( auto _ : State )
+    {
+        xpixels::CXDisplay X;
+        const pid_t nGame = StartGame( Program, Folder );
+        const Clock::time_point Start = Clock::now();
+        xpixels::SShot Shot;
+        bool bMenu = false;
+        while ( !bMenu && Clock::now() - Start < std::chrono::seconds( 60 ) )
+        {
+            bMenu = X.Grab( X.FindWindow( "Palandry Client" ), Shot ) && IsMainMenu( Shot );
+            if ( !bMenu )
+                std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
+        }
+        if ( bMenu )
+        {
+            std::this_thread::sleep_for( std::chrono::seconds( 2 ) );
+            const double fCpu = ProcessCpuSeconds( nGame );
+            const Clock::time_point From = Clock::now();
+            std::this_thread::sleep_for( std::chrono::seconds( 5 ) );
+            fCores += ( ProcessCpuSeconds( nGame ) - fCpu ) / std::chrono::duration<double>( Clock::now() - From ).count();
+            std::ifstream Statm( "/proc/" + std::to_string( nGame ) + "/statm" );
+            double fPages = 0, fResidentPages = 0;
+            Statm >> fPages >> fResidentPages;
+            fResident += fResidentPages * double( sysconf( _SC_PAGESIZE ) ) / ( 1024.0 * 1024.0 );
+        }
+        kill( nGame, SIGTERM );
+        waitpid( nGame, nullptr, 0 );
+        if ( !bMenu )
+        {
+            State.SkipWithError( "the main menu never showed" );
+            break;
+        }
+    }
+    const double fRuns = double( std::max<int64_t>( 1, State.iterations() ) );
+    State.counters["cores"] = fCores / fRuns;
+    State.counters["resident_MB"] = fResident / fRuns;
+    State.counters["load1"] = LoadAverage();
+    std::filesystem::remove_all( Folder );
+}
+BENCHMARK( BM_IdleMainMenu )->Unit( benchmark::kSecond )->Iterations( 1 )->UseRealTime();
 
 // The client run in this process works in a fresh folder of its own, with
 // the loopback sound device; both undone when this goes.

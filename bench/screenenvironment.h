@@ -1,10 +1,12 @@
 // Everything a benchmark of the game screen needs around it, made once per
 // program: the standard scenario's maps, a headless OpenGL device on Mesa's
-// software renderer at 1024 x 768, the graphics and GUI definitions and a
-// client application. A benchmark defines BENCH_PROGRAM (its name in error
-// lines) and BENCH_SESSION (the screen's session name) before including it.
+// software renderer at 1024 x 768 (or the size PALANDRY_BENCH_SIZE gives,
+// such as 1920x1080), the graphics and GUI definitions and a client
+// application. A benchmark defines BENCH_PROGRAM (its name in error lines)
+// and BENCH_SESSION (the screen's session name) before including it.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -69,10 +71,13 @@ struct SScreenEnvironment
         Maps.Load( CString( "gfx/map" ), nullptr, nullptr );
         InstallGfxTypeFactory();
         std::string Error;
-        render::CGLDevice* pDevice = render::CGLDevice::CreateHeadless( 1024, 768, Error );
+        if ( const char* pSize = std::getenv( "PALANDRY_BENCH_SIZE" ) )
+            if ( std::sscanf( pSize, "%dx%d", &Size.x, &Size.y ) != 2 || Size.x < 640 || Size.y < 480 )
+                Fail( std::string( "PALANDRY_BENCH_SIZE is no size: " ) + pSize );
+        pDevice = render::CGLDevice::CreateHeadless( uint32_t( Size.x ), uint32_t( Size.y ), Error );
         if ( !pDevice )
             Fail( Error );
-        GraphicsSettings.SetSize( CPoint( 1024, 768 ) );
+        GraphicsSettings.SetSize( Size );
         pGraphics = std::make_unique<CGraphics>( pDevice, &GraphicsSettings );
         {
             CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
@@ -128,6 +133,8 @@ struct SScreenEnvironment
         return pPlayer;
     }
 
+    CPoint Size = CPoint( 1024, 768 );
+    render::CGLDevice* pDevice = nullptr; // the graphics object's
     CMsWinDxSysConfig Config;
     TMapRepository Maps;
     TPlayerRepository Players;

@@ -5,7 +5,7 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev lib
  libsdl2-dev libopenal-dev libmpg123-dev libenet-dev
  libpng-dev libjpeg-dev zlib1g-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei libassimp-dev
- libsqlite3-dev sqlite3 postgresql libpq-dev libsodium-dev lld
+ libgeos-dev libsqlite3-dev sqlite3 postgresql libpq-dev libsodium-dev lld
  espeak-ng sox lame librsvg2-bin"
 MISSING=""
 for p in $PACKAGES; do

@@ -4,14 +4,17 @@
 //     map3dgen [--check] [facts folder] [data folder]
 //
 // The facts folder (default tools/facts) holds:
-//     europe-land.txt       land and water of the map's extent (GSHHG through
+//     europe-shore.txt      the shorelines of the map's extent (GSHHG through
 //                           GMT, written once by tools/extract_coasts.sh)
 //     europe-provinces.txt  where the provinces lie: seeds and hand-set fixes
 //     europe-map.txt        the board: provinces, locations, neighbours,
 //                           nations and their homes
+// and it reads the province names of the game's four languages from
+// interface/text.csv of the data folder (or of the game's own).
 // It writes, below the data folder (default "data"):
 //     gfx/map/default/province_<code>.x   one mesh per province
-//     gfx/map/default/province_Misc.x     land and lakes of no province
+//     gfx/map/default/province_Misc.x     land and lakes of no province and
+//                                         the frame around the map
 //     gfx/map/default/positions.x         a frame per location, "_center"
 //                                         and "_label" per province
 //     gfx/map/default/arrow_positions_land.x  "<location>_<neighbour>"
@@ -22,17 +25,26 @@
 //     Scenario/standard.png               the standard game's picture for
 //                                         the setup screens
 //
-// The cells of the land grid are shared out among the provinces: each land
-// cell goes to the nearest land seed, each sea cell to the nearest sea seed,
-// the distance measured through cells of the same kind (around coasts, not
-// across them). Before anything is written the borders are checked against
-// the board: every pair of neighbours must share a border and no other pair
-// may. With --check nothing is written.
+// The shorelines enclose the land. A grid of 0.1 degree cells over it is
+// shared out among the provinces: each land cell goes to the nearest land
+// seed, each sea cell to the nearest sea seed, the distance measured through
+// cells of the same kind (around coasts, not across them). The borders
+// between the cells' owners are traced, smoothed and closed into regions;
+// a land province is the land of its region, a sea province the water of
+// its. Each province's shape is triangulated, with a strip along its
+// borders in a colour of its own and walls down to the sea along its coasts.
+// Before anything is written the borders are checked against the board
+// (every pair of neighbours must share a border and no other pair may), the
+// province names against each other (no two may overlap, in any language)
+// and the nations' colours against each other. With --check nothing is
+// written.
 //
-// GMT is not needed: the coasts come from the fact file.
+// GMT is not needed: the coasts come from the fact file. The shapes are
+// cut, joined and triangulated by GEOS.
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -40,13 +52,20 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <queue>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <geos_c.h>
+
+#include "foundation/string.h"
+#include "graphicstypes/maptext.h"
 #include "platform/render/image.h"
+#include "platform/text/textimage.h"
 
 namespace
 {
@@ -242,45 +261,9 @@ struct SGrid
     size_t Index( int c, int r ) const { return size_t( r ) * size_t( nColumns ) + size_t( c ); }
 };
 
-bool ReadGrid( const std::filesystem::path& Path, SGrid& Grid )
-{
-    std::vector<std::string> Lines;
-    if ( !ReadLines( Path, Lines ) || Lines.empty() )
-        return false;
-    const std::vector<std::string> Head = Fields( Lines[0] );
-    if ( Head.size() != 7 || Head[0] != "grid" )
-    {
-        std::cerr << "map3dgen: " << Path << " does not start with its grid line\n";
-        return false;
-    }
-    Grid.fWest = std::stod( Head[1] );
-    Grid.fEast = std::stod( Head[2] );
-    Grid.fSouth = std::stod( Head[3] );
-    Grid.fNorth = std::stod( Head[4] );
-    Grid.fStep = std::stod( Head[5] );
-    Grid.nColumns = std::stoi( Head[6] );
-    Grid.nRows = int( Lines.size() ) - 1;
-    for ( size_t l = 1; l < Lines.size(); ++l )
-    {
-        int nValue = 0, nCount = 0;
-        for ( const std::string& Run : Fields( Lines[l] ) )
-        {
-            const int n = std::stoi( Run );
-            for ( int i = 0; i < n; ++i )
-                Grid.Land.push_back( static_cast<unsigned char>( nValue ) );
-            nCount += n;
-            nValue = 1 - nValue;
-        }
-        if ( nCount != Grid.nColumns )
-        {
-            std::cerr << "map3dgen: row " << l << " of " << Path << " has " << nCount << " cells\n";
-            return false;
-        }
-    }
-    return true;
-}
-
-void ApplyFixes( const SFacts& Facts, SGrid& Grid )
+// The fixes on the grid too, so that a strip narrower than a cell still
+// joins the cells on either side.
+void MarkFixes( const SFacts& Facts, SGrid& Grid )
 {
     for ( const SFix& Fix : Facts.Fixes )
     {
@@ -294,6 +277,21 @@ void ApplyFixes( const SFacts& Facts, SGrid& Grid )
             if ( Grid.Inside( c, r ) )
                 Grid.Land[Grid.Index( c, r )] = Fix.bLand ? 1 : 0;
         }
+    }
+}
+
+// Breadth first from the cells in the queue to their four neighbours: Step
+// (from, to) takes a neighbour in (true) or passes it by (false).
+void Flood( const SGrid& Grid, std::queue<size_t>& Queue, const std::function<bool( size_t, size_t )>& Step )
+{
+    while ( !Queue.empty() )
+    {
+        const size_t i = Queue.front();
+        Queue.pop();
+        const int c = int( i % size_t( Grid.nColumns ) ), r = int( i / size_t( Grid.nColumns ) );
+        for ( const auto& [dc, dr] : { std::pair( 1, 0 ), std::pair( -1, 0 ), std::pair( 0, 1 ), std::pair( 0, -1 ) } )
+            if ( Grid.Inside( c + dc, r + dr ) && Step( i, Grid.Index( c + dc, r + dr ) ) )
+                Queue.push( Grid.Index( c + dc, r + dr ) );
     }
 }
 
@@ -371,26 +369,6 @@ std::vector<int> ShareCells( const SFacts& Facts, const SGrid& Grid, bool& bGood
     return Owner;
 }
 
-// The pairs of provinces whose cells touch along an edge.
-std::set<std::pair<int, int>> TouchingPairs( const SGrid& Grid, const std::vector<int>& Owner )
-{
-    std::set<std::pair<int, int>> Pairs;
-    for ( int r = 0; r < Grid.nRows; ++r )
-        for ( int c = 0; c < Grid.nColumns; ++c )
-        {
-            const int a = Owner[Grid.Index( c, r )];
-            for ( const auto& [dc, dr] : { std::pair( 1, 0 ), std::pair( 0, 1 ) } )
-            {
-                if ( !Grid.Inside( c + dc, r + dr ) )
-                    continue;
-                const int b = Owner[Grid.Index( c + dc, r + dr )];
-                if ( a >= 0 && b >= 0 && a != b )
-                    Pairs.insert( { std::min( a, b ), std::max( a, b ) } );
-            }
-        }
-    return Pairs;
-}
-
 std::set<std::pair<int, int>> BoardPairs( const SFacts& Facts )
 {
     std::set<std::pair<int, int>> Pairs;
@@ -403,9 +381,10 @@ std::set<std::pair<int, int>> BoardPairs( const SFacts& Facts )
     return Pairs;
 }
 
-bool CheckBorders( const SFacts& Facts, const SGrid& Grid, const std::vector<int>& Owner )
+// Every pair of neighbours on the board must share a border on the map, and
+// no other pair may; every province must have cells.
+bool CheckBorders( const SFacts& Facts, const std::set<std::pair<int, int>>& Geometry, const std::vector<int>& Owner )
 {
-    const auto Geometry = TouchingPairs( Grid, Owner );
     const auto Board = BoardPairs( Facts );
     bool bGood = true;
     for ( const auto& Pair : Board )
@@ -478,6 +457,11 @@ const double SCALE = 0.48;
 const double CENTRE_LON = 12.5, CENTRE_LAT = 50.5, MEAN_LAT = 52.0;
 const float LAND_HEIGHT = 0.08f;
 const float SEA_HEIGHT = 0.0f;
+// Half the width of the line between two provinces.
+const double BORDER_WIDTH = 0.012;
+// The frame around the map: its width and height.
+const double FRAME_WIDTH = 0.25;
+const float FRAME_HEIGHT = 0.14f;
 
 double MapX( double fLon )
 {
@@ -607,114 +591,6 @@ void WriteMesh( std::ostream& Out, const std::string& Name, const SMesh& Mesh, c
     Out << "  }\n }\n}\n";
 }
 
-// The mesh of the cells whose owner passes the test: flat tops merged along
-// rows (border cells in material 1), and for land, walls down to the sea
-// along every edge towards water.
-SMesh CellMesh( const SGrid& Grid, const std::vector<int>& Owner, const std::function<bool( int )>& Mine, bool bLand,
-                float fHeight )
-{
-    SMesh Mesh;
-    auto OwnerAt = [&]( int c, int r ) { return Grid.Inside( c, r ) ? Owner[Grid.Index( c, r )] : NO_WATER - 1; };
-    auto IsLandAt = [&]( int c, int r ) { return Grid.Inside( c, r ) && Grid.Land[Grid.Index( c, r )]; };
-    auto Border = [&]( int c, int r ) {
-        const int o = OwnerAt( c, r );
-        for ( int dr = -1; dr <= 1; ++dr )
-            for ( int dc = -1; dc <= 1; ++dc )
-            {
-                if ( !Grid.Inside( c + dc, r + dr ) )
-                    continue;
-                const int p = OwnerAt( c + dc, r + dr );
-                // Borders between provinces of the same kind; the coast
-                // shows by the land's walls.
-                if ( p != o && IsLandAt( c + dc, r + dr ) == IsLandAt( c, r ) )
-                    return true;
-            }
-        return false;
-    };
-    for ( int r = 0; r < Grid.nRows; ++r )
-    {
-        const float z1 = float( MapZ( Grid.Lat( r ) ) ), z0 = float( MapZ( Grid.Lat( r + 1 ) ) );
-        int c = 0, nJoin = -1;
-        while ( c < Grid.nColumns )
-        {
-            if ( !Mine( OwnerAt( c, r ) ) )
-            {
-                ++c;
-                continue;
-            }
-            const bool bBorder = Border( c, r );
-            int e = c + 1;
-            while ( e < Grid.nColumns && Mine( OwnerAt( e, r ) ) && Border( e, r ) == bBorder )
-                ++e;
-            Mesh.Top( float( MapX( Grid.Lon( c ) ) ), z0, float( MapX( Grid.Lon( e ) ) ), z1, fHeight, bBorder ? 1 : 0,
-                      c == nJoin );
-            nJoin = e;
-            c = e;
-        }
-    }
-    if ( !bLand )
-        return Mesh;
-    // Walls: north and south faces merged along rows, east and west faces
-    // along columns.
-    for ( int r = 0; r < Grid.nRows; ++r )
-    {
-        const float zTop = float( MapZ( Grid.Lat( r ) ) ), zBottom = float( MapZ( Grid.Lat( r + 1 ) ) );
-        for ( int nSide : { -1, 1 } ) // -1 north face, +1 south face
-        {
-            int c = 0;
-            while ( c < Grid.nColumns )
-            {
-                auto Wall = [&]( int x ) { return Mine( OwnerAt( x, r ) ) && !IsLandAt( x, r + nSide ); };
-                if ( !Wall( c ) )
-                {
-                    ++c;
-                    continue;
-                }
-                int e = c + 1;
-                while ( e < Grid.nColumns && Wall( e ) )
-                    ++e;
-                const float x0 = float( MapX( Grid.Lon( c ) ) ), x1 = float( MapX( Grid.Lon( e ) ) );
-                if ( nSide < 0 )
-                    Mesh.Quad( { x1, SEA_HEIGHT, zTop }, { x1, fHeight, zTop }, { x0, fHeight, zTop },
-                               { x0, SEA_HEIGHT, zTop }, { 0, 0, 1 }, 1 );
-                else
-                    Mesh.Quad( { x0, SEA_HEIGHT, zBottom }, { x0, fHeight, zBottom }, { x1, fHeight, zBottom },
-                               { x1, SEA_HEIGHT, zBottom }, { 0, 0, -1 }, 1 );
-                c = e;
-            }
-        }
-    }
-    for ( int c = 0; c < Grid.nColumns; ++c )
-    {
-        const float xWest = float( MapX( Grid.Lon( c ) ) ), xEast = float( MapX( Grid.Lon( c + 1 ) ) );
-        for ( int nSide : { -1, 1 } ) // -1 west face, +1 east face
-        {
-            int r = 0;
-            while ( r < Grid.nRows )
-            {
-                auto Wall = [&]( int y ) { return Mine( OwnerAt( c, y ) ) && !IsLandAt( c + nSide, y ); };
-                if ( !Wall( r ) )
-                {
-                    ++r;
-                    continue;
-                }
-                int e = r + 1;
-                while ( e < Grid.nRows && Wall( e ) )
-                    ++e;
-                const float zTop = float( MapZ( Grid.Lat( r ) ) ), zBottom = float( MapZ( Grid.Lat( e ) ) );
-                if ( nSide < 0 )
-                    Mesh.Quad( { xWest, SEA_HEIGHT, zTop }, { xWest, fHeight, zTop }, { xWest, fHeight, zBottom },
-                               { xWest, SEA_HEIGHT, zBottom }, { -1, 0, 0 }, 1 );
-                else
-                    Mesh.Quad( { xEast, SEA_HEIGHT, zBottom }, { xEast, fHeight, zBottom }, { xEast, fHeight, zTop },
-                               { xEast, SEA_HEIGHT, zTop }, { 1, 0, 0 }, 1 );
-                r = e;
-            }
-        }
-    }
-    return Mesh;
-}
-
 // ---------------------------------------------------------------------------
 // Places of a province
 
@@ -753,23 +629,12 @@ SPlaces FindPlaces( const SFacts& Facts, const SGrid& Grid, const std::vector<in
                 Queue.push( i );
             }
         }
-    while ( !Queue.empty() )
-    {
-        const size_t i = Queue.front();
-        Queue.pop();
-        const int c = int( i % size_t( Grid.nColumns ) ), r = int( i / size_t( Grid.nColumns ) );
-        for ( const auto& [dc, dr] : { std::pair( 1, 0 ), std::pair( -1, 0 ), std::pair( 0, 1 ), std::pair( 0, -1 ) } )
-        {
-            if ( !Grid.Inside( c + dc, r + dr ) )
-                continue;
-            const size_t j = Grid.Index( c + dc, r + dr );
-            if ( Depth[j] < 0 )
-            {
-                Depth[j] = Depth[i] + 1;
-                Queue.push( j );
-            }
-        }
-    }
+    Flood( Grid, Queue, [&]( size_t i, size_t j ) {
+        if ( Depth[j] >= 0 )
+            return false;
+        Depth[j] = Depth[i] + 1;
+        return true;
+    } );
     for ( int r = 0; r < Grid.nRows; ++r )
         for ( int c = 0; c < Grid.nColumns; ++c )
         {
@@ -817,7 +682,895 @@ SCell NearestCell( const SGrid& Grid, const SPlaces& Places, int nProvince, SPoi
         if ( pBest )
             return *pBest;
     }
-    return Cells.front();
+    // No cell well inside: the nearest of all.
+    double fBest = 1e30;
+    const SCell* pBest = &Cells.front();
+    for ( const SCell& Cell : Cells )
+    {
+        const SPoint p = CellCentre( Grid, Cell );
+        const double f = ( p.x - Target.x ) * ( p.x - Target.x ) + ( p.z - Target.z ) * ( p.z - Target.z );
+        if ( f < fBest )
+        {
+            fBest = f;
+            pBest = &Cell;
+        }
+    }
+    return *pBest;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry: GEOS's C interface, in map space (x, z) as GEOS's (x, y)
+
+void GeosMessage( const char* pFormat, ... )
+{
+    va_list Arguments;
+    va_start( Arguments, pFormat );
+    std::fprintf( stderr, "map3dgen: geometry: " );
+    std::vfprintf( stderr, pFormat, Arguments );
+    std::fprintf( stderr, "\n" );
+    va_end( Arguments );
+}
+
+struct SGeomDeleter
+{
+    void operator()( GEOSGeometry* p ) const
+    {
+        if ( p )
+            GEOSGeom_destroy( p );
+    }
+};
+typedef std::unique_ptr<GEOSGeometry, SGeomDeleter> TGeom;
+
+struct SPreparedDeleter
+{
+    void operator()( const GEOSPreparedGeometry* p ) const
+    {
+        if ( p )
+            GEOSPreparedGeom_destroy( p );
+    }
+};
+typedef std::unique_ptr<const GEOSPreparedGeometry, SPreparedDeleter> TPrepared;
+
+TGeom LineOf( const std::vector<SPoint>& Points )
+{
+    GEOSCoordSequence* pSequence = GEOSCoordSeq_create( unsigned( Points.size() ), 2 );
+    for ( size_t i = 0; i < Points.size(); ++i )
+        GEOSCoordSeq_setXY( pSequence, unsigned( i ), Points[i].x, Points[i].z );
+    return TGeom( GEOSGeom_createLineString( pSequence ) );
+}
+
+TGeom PointOf( double x, double z )
+{
+    return TGeom( GEOSGeom_createPointFromXY( x, z ) );
+}
+
+// A collection of the geometries, which it takes.
+TGeom CollectionOf( std::vector<TGeom>& Parts, int nType = GEOS_GEOMETRYCOLLECTION )
+{
+    std::vector<GEOSGeometry*> Raw;
+    for ( TGeom& Part : Parts )
+        Raw.push_back( Part.release() );
+    Parts.clear();
+    return TGeom( GEOSGeom_createCollection( nType, Raw.data(), unsigned( Raw.size() ) ) );
+}
+
+TGeom UnionOf( std::vector<TGeom>& Parts )
+{
+    if ( Parts.empty() )
+        return TGeom( GEOSGeom_createEmptyPolygon() );
+    TGeom All = CollectionOf( Parts );
+    return TGeom( GEOSUnaryUnion( All.get() ) );
+}
+
+TGeom Clone( const GEOSGeometry* p )
+{
+    return TGeom( GEOSGeom_clone( p ) );
+}
+
+// The polygons of a polygon or a collection of them.
+std::vector<const GEOSGeometry*> PolygonsOf( const GEOSGeometry* p )
+{
+    std::vector<const GEOSGeometry*> Result;
+    if ( !p || GEOSisEmpty( p ) )
+        return Result;
+    if ( GEOSGeomTypeId( p ) == GEOS_POLYGON )
+        Result.push_back( p );
+    else if ( GEOSGeomTypeId( p ) == GEOS_MULTIPOLYGON || GEOSGeomTypeId( p ) == GEOS_GEOMETRYCOLLECTION )
+        for ( int i = 0; i < GEOSGetNumGeometries( p ); ++i )
+            for ( const GEOSGeometry* q : PolygonsOf( GEOSGetGeometryN( p, i ) ) )
+                Result.push_back( q );
+    return Result;
+}
+
+// Only the polygons of a result (an intersection may add lines and points
+// where shapes touch).
+TGeom AreaOnly( TGeom Geometry )
+{
+    if ( Geometry && GEOSGeomTypeId( Geometry.get() ) == GEOS_POLYGON )
+        return Geometry;
+    std::vector<TGeom> Parts;
+    for ( const GEOSGeometry* p : PolygonsOf( Geometry.get() ) )
+        Parts.push_back( Clone( p ) );
+    return CollectionOf( Parts, GEOS_MULTIPOLYGON );
+}
+
+std::vector<SPoint> PointsOf( const GEOSGeometry* pLine )
+{
+    const GEOSCoordSequence* pSequence = GEOSGeom_getCoordSeq( pLine );
+    unsigned n = 0;
+    GEOSCoordSeq_getSize( pSequence, &n );
+    std::vector<SPoint> Points( n );
+    for ( unsigned i = 0; i < n; ++i )
+        GEOSCoordSeq_getXY( pSequence, i, &Points[i].x, &Points[i].z );
+    return Points;
+}
+
+// ---------------------------------------------------------------------------
+// The shorelines and the land they enclose
+
+struct SShore
+{
+    double fWest = 0, fEast = 0, fSouth = 0, fNorth = 0;
+    std::vector<std::vector<SPoint>> Pieces; // longitude, latitude
+};
+
+bool ReadShore( const std::filesystem::path& Path, SShore& Shore )
+{
+    std::vector<std::string> Lines;
+    if ( !ReadLines( Path, Lines ) || Lines.empty() )
+        return false;
+    const std::vector<std::string> Head = Fields( Lines[0] );
+    if ( Head.size() != 5 || Head[0] != "region" )
+    {
+        std::cerr << "map3dgen: " << Path << " does not start with its region line\n";
+        return false;
+    }
+    Shore.fWest = std::stod( Head[1] );
+    Shore.fEast = std::stod( Head[2] );
+    Shore.fSouth = std::stod( Head[3] );
+    Shore.fNorth = std::stod( Head[4] );
+    for ( size_t l = 1; l < Lines.size(); ++l )
+    {
+        const std::vector<std::string> f = Fields( Lines[l] );
+        if ( !f.empty() && f[0] == ">" )
+            Shore.Pieces.emplace_back();
+        else if ( f.size() == 2 && !Shore.Pieces.empty() )
+            Shore.Pieces.back().push_back( { std::stod( f[0] ), std::stod( f[1] ) } );
+        else
+        {
+            std::cerr << "map3dgen: cannot read the line \"" << Lines[l] << "\" of " << Path << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The extent's edge in map space, closed.
+std::vector<SPoint> ExtentRing( double fWest, double fEast, double fSouth, double fNorth )
+{
+    const SPoint a = { MapX( fWest ), MapZ( fSouth ) }, b = { MapX( fWest ), MapZ( fNorth ) },
+                 c = { MapX( fEast ), MapZ( fNorth ) }, d = { MapX( fEast ), MapZ( fSouth ) };
+    return { a, b, c, d, a };
+}
+
+// The land: the shorelines and the extent's edge cut the extent into faces;
+// land and water alternate across every shoreline, and the face at the
+// extent's western edge in the middle of the Atlantic is water.
+TGeom MakeLand( const SShore& Shore )
+{
+    std::vector<TGeom> Lines;
+    for ( const std::vector<SPoint>& Piece : Shore.Pieces )
+    {
+        if ( Piece.size() < 2 )
+            continue;
+        std::vector<SPoint> Points;
+        for ( const SPoint& p : Piece )
+            Points.push_back( { MapX( p.x ), MapZ( p.z ) } );
+        Lines.push_back( LineOf( Points ) );
+    }
+    Lines.push_back( LineOf( ExtentRing( Shore.fWest, Shore.fEast, Shore.fSouth, Shore.fNorth ) ) );
+    const TGeom Noded = UnionOf( Lines );
+    const GEOSGeometry* pNoded = Noded.get();
+    const TGeom Faces( GEOSPolygonize( &pNoded, 1 ) );
+    const std::vector<const GEOSGeometry*> Polygons = PolygonsOf( Faces.get() );
+    // The faces on either side of every edge.
+    std::map<std::array<double, 4>, std::vector<int>> EdgeFaces;
+    for ( size_t f = 0; f < Polygons.size(); ++f )
+    {
+        std::vector<const GEOSGeometry*> Rings = { GEOSGetExteriorRing( Polygons[f] ) };
+        for ( int i = 0; i < GEOSGetNumInteriorRings( Polygons[f] ); ++i )
+            Rings.push_back( GEOSGetInteriorRingN( Polygons[f], i ) );
+        for ( const GEOSGeometry* pRing : Rings )
+        {
+            const std::vector<SPoint> Points = PointsOf( pRing );
+            for ( size_t k = 0; k + 1 < Points.size(); ++k )
+            {
+                std::array<double, 4> Key = { Points[k].x, Points[k].z, Points[k + 1].x, Points[k + 1].z };
+                if ( std::make_pair( Key[2], Key[3] ) < std::make_pair( Key[0], Key[1] ) )
+                    Key = { Key[2], Key[3], Key[0], Key[1] };
+                EdgeFaces[Key].push_back( int( f ) );
+            }
+        }
+    }
+    std::vector<std::set<int>> Across( Polygons.size() );
+    for ( const auto& [Key, Sides] : EdgeFaces )
+        if ( Sides.size() == 2 && Sides[0] != Sides[1] )
+        {
+            Across[size_t( Sides[0] )].insert( Sides[1] );
+            Across[size_t( Sides[1] )].insert( Sides[0] );
+        }
+    std::vector<int> Kind( Polygons.size(), -1 ); // 0 water, 1 land
+    const TGeom Atlantic = PointOf( MapX( Shore.fWest + 0.05 ), MapZ( ( Shore.fSouth + Shore.fNorth ) / 2 ) );
+    std::queue<int> Queue;
+    for ( size_t f = 0; f < Polygons.size(); ++f )
+        if ( GEOSContains( Polygons[f], Atlantic.get() ) == 1 )
+        {
+            Kind[f] = 0;
+            Queue.push( int( f ) );
+        }
+    while ( !Queue.empty() )
+    {
+        const int f = Queue.front();
+        Queue.pop();
+        for ( int g : Across[size_t( f )] )
+            if ( Kind[size_t( g )] < 0 )
+            {
+                Kind[size_t( g )] = 1 - Kind[size_t( f )];
+                Queue.push( g );
+            }
+            else if ( Kind[size_t( g )] == Kind[size_t( f )] )
+                std::cerr << "map3dgen: a shoreline with the same kind on both sides\n";
+    }
+    std::vector<TGeom> Land;
+    for ( size_t f = 0; f < Polygons.size(); ++f )
+        if ( Kind[f] == 1 )
+            Land.push_back( Clone( Polygons[f] ) );
+        else if ( Kind[f] < 0 )
+            std::cerr << "map3dgen: a face of the shorelines that no shoreline reaches\n";
+    return UnionOf( Land );
+}
+
+// The hand-set fixes: a strip along each line becomes land or water.
+TGeom ApplyFixes( const SFacts& Facts, TGeom Land )
+{
+    for ( const SFix& Fix : Facts.Fixes )
+    {
+        const TGeom Line = LineOf( { { MapX( Fix.fLon1 ), MapZ( Fix.fLat1 ) }, { MapX( Fix.fLon2 ), MapZ( Fix.fLat2 ) } } );
+        const TGeom Strip( GEOSBufferWithStyle( Line.get(), 0.025, 4, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_ROUND, 5.0 ) );
+        Land = TGeom( Fix.bLand ? GEOSUnion( Land.get(), Strip.get() ) : GEOSDifference( Land.get(), Strip.get() ) );
+    }
+    return AreaOnly( std::move( Land ) );
+}
+
+// The grid's cells whose centres lie on land.
+void RasterizeLand( const SShore& Shore, const GEOSGeometry* pLand, SGrid& Grid )
+{
+    Grid.fWest = Shore.fWest;
+    Grid.fEast = Shore.fEast;
+    Grid.fSouth = Shore.fSouth;
+    Grid.fNorth = Shore.fNorth;
+    Grid.fStep = 0.1;
+    Grid.nColumns = int( std::lround( ( Grid.fEast - Grid.fWest ) / Grid.fStep ) );
+    Grid.nRows = int( std::lround( ( Grid.fNorth - Grid.fSouth ) / Grid.fStep ) );
+    Grid.Land.assign( size_t( Grid.nColumns ) * size_t( Grid.nRows ), 0 );
+    const TPrepared Prepared( GEOSPrepare( pLand ) );
+    for ( int r = 0; r < Grid.nRows; ++r )
+        for ( int c = 0; c < Grid.nColumns; ++c )
+        {
+            const TGeom Point = PointOf( MapX( Grid.Lon( c + 0.5 ) ), MapZ( Grid.Lat( r + 0.5 ) ) );
+            Grid.Land[Grid.Index( c, r )] = GEOSPreparedContains( Prepared.get(), Point.get() ) == 1 ? 1 : 0;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Smooth regions from the shared-out cells
+
+SPoint Mix( const SPoint& a, const SPoint& b, double t )
+{
+    return { a.x + ( b.x - a.x ) * t, a.z + ( b.z - a.z ) * t };
+}
+
+// A line through the corners of grid cells made smooth: through the middles
+// of its steps, then averaged with its neighbours a few times and its
+// corners cut once. The ends of an open line stay where they are, so that
+// the lines meeting there still meet.
+std::vector<SPoint> SmoothLine( const std::vector<SPoint>& Corners, bool bClosed )
+{
+    std::vector<SPoint> p;
+    if ( !bClosed )
+        p.push_back( Corners.front() );
+    for ( size_t k = 0; k + 1 < Corners.size(); ++k )
+        p.push_back( Mix( Corners[k], Corners[k + 1], 0.5 ) );
+    if ( !bClosed )
+        p.push_back( Corners.back() );
+    const size_t n = p.size();
+    if ( n < 3 )
+        return p;
+    for ( int nPass = 0; nPass < 3; ++nPass )
+    {
+        std::vector<SPoint> q = p;
+        for ( size_t k = 0; k < n; ++k )
+        {
+            if ( !bClosed && ( k == 0 || k + 1 == n ) )
+                continue;
+            const SPoint& a = p[( k + n - 1 ) % n];
+            const SPoint& b = p[( k + 1 ) % n];
+            q[k] = { ( a.x + 2 * p[k].x + b.x ) / 4, ( a.z + 2 * p[k].z + b.z ) / 4 };
+        }
+        p = q;
+    }
+    std::vector<SPoint> Cut;
+    if ( !bClosed )
+        Cut.push_back( p.front() );
+    for ( size_t k = 0; k < ( bClosed ? n : n - 1 ); ++k )
+    {
+        const SPoint& a = p[k];
+        const SPoint& b = p[( k + 1 ) % n];
+        Cut.push_back( Mix( a, b, 0.25 ) );
+        Cut.push_back( Mix( a, b, 0.75 ) );
+    }
+    if ( !bClosed )
+        Cut.push_back( p.back() );
+    else
+        Cut.push_back( Cut.front() );
+    return Cut;
+}
+
+// The regions of a partition of the grid's cells (each cell's value), as
+// smooth polygons that cover the extent without gaps or overlaps: the
+// borders between values are traced from corner to corner of the cells,
+// cut into lines where three regions meet, each line smoothed once for both
+// its sides, and the faces the lines enclose given to the value of the
+// cell under them.
+std::map<int, TGeom> SmoothRegions( const SGrid& Grid, const std::vector<int>& Value )
+{
+    const int C = Grid.nColumns, R = Grid.nRows;
+    auto At = [&]( int c, int r ) { return Value[Grid.Index( c, r )]; };
+    // Edges of the lattice of corners: vertical edge (i, r) from corner
+    // (i, r) to (i, r + 1); horizontal edge (c, j) from (c, j) to (c + 1, j).
+    auto VerticalBorder = [&]( int i, int r ) { return i == 0 || i == C || At( i - 1, r ) != At( i, r ); };
+    auto HorizontalBorder = [&]( int c, int j ) { return j == 0 || j == R || At( c, j - 1 ) != At( c, j ); };
+    const size_t nVertical = size_t( C + 1 ) * size_t( R ), nHorizontal = size_t( C ) * size_t( R + 1 );
+    std::vector<char> Used( nVertical + nHorizontal, 0 );
+    auto VerticalId = [&]( int i, int r ) { return size_t( i ) * size_t( R ) + size_t( r ); };
+    auto HorizontalId = [&]( int c, int j ) { return nVertical + size_t( j ) * size_t( C ) + size_t( c ); };
+    struct SStep
+    {
+        size_t nEdge;
+        int i, j; // the corner at the other end
+    };
+    auto Steps = [&]( int i, int j ) {
+        std::vector<SStep> Result;
+        if ( j > 0 && VerticalBorder( i, j - 1 ) )
+            Result.push_back( { VerticalId( i, j - 1 ), i, j - 1 } );
+        if ( j < R && VerticalBorder( i, j ) )
+            Result.push_back( { VerticalId( i, j ), i, j + 1 } );
+        if ( i > 0 && HorizontalBorder( i - 1, j ) )
+            Result.push_back( { HorizontalId( i - 1, j ), i - 1, j } );
+        if ( i < C && HorizontalBorder( i, j ) )
+            Result.push_back( { HorizontalId( i, j ), i + 1, j } );
+        return Result;
+    };
+    auto IsJoint = [&]( int i, int j ) {
+        const bool bCorner = ( i == 0 || i == C ) && ( j == 0 || j == R );
+        return bCorner || Steps( i, j ).size() != 2;
+    };
+    auto Corner = [&]( int i, int j ) { return SPoint{ MapX( Grid.Lon( i ) ), MapZ( Grid.Lat( j ) ) }; };
+    std::vector<TGeom> Lines;
+    auto Trace = [&]( int i0, int j0, const SStep& First ) {
+        std::vector<SPoint> Points = { Corner( i0, j0 ) };
+        SStep Step = First;
+        for ( ;; )
+        {
+            Used[Step.nEdge] = 1;
+            Points.push_back( Corner( Step.i, Step.j ) );
+            if ( ( Step.i == i0 && Step.j == j0 ) || IsJoint( Step.i, Step.j ) )
+                break;
+            bool bFound = false;
+            for ( const SStep& Next : Steps( Step.i, Step.j ) )
+                if ( !Used[Next.nEdge] )
+                {
+                    Step = Next;
+                    bFound = true;
+                    break;
+                }
+            if ( !bFound )
+                break;
+        }
+        const bool bClosed = Points.front().x == Points.back().x && Points.front().z == Points.back().z &&
+                             !IsJoint( i0, j0 );
+        std::vector<SPoint> Smooth = SmoothLine( Points, bClosed );
+        TGeom Line = LineOf( Smooth );
+        TGeom Simple( GEOSSimplify( Line.get(), 0.003 ) );
+        Lines.push_back( bClosed && GEOSGeomGetNumPoints( Simple.get() ) < 5 ? std::move( Line ) : std::move( Simple ) );
+    };
+    for ( int j = 0; j <= R; ++j )
+        for ( int i = 0; i <= C; ++i )
+            if ( IsJoint( i, j ) )
+                for ( const SStep& Step : Steps( i, j ) )
+                    if ( !Used[Step.nEdge] )
+                        Trace( i, j, Step );
+    // Closed borders that meet no other: islands of one value in another.
+    for ( int j = 0; j <= R; ++j )
+        for ( int i = 0; i <= C; ++i )
+            for ( const SStep& Step : Steps( i, j ) )
+                if ( !Used[Step.nEdge] )
+                    Trace( i, j, Step );
+    const TGeom Noded = UnionOf( Lines );
+    const GEOSGeometry* pNoded = Noded.get();
+    const TGeom Faces( GEOSPolygonize( &pNoded, 1 ) );
+    std::map<int, std::vector<TGeom>> Parts;
+    for ( const GEOSGeometry* pFace : PolygonsOf( Faces.get() ) )
+    {
+        const TGeom Inside( GEOSPointOnSurface( pFace ) );
+        double x = 0, z = 0;
+        GEOSGeomGetX( Inside.get(), &x );
+        GEOSGeomGetY( Inside.get(), &z );
+        const double fLon = CENTRE_LON + x / ( std::cos( MEAN_LAT * M_PI / 180.0 ) * SCALE );
+        const double fLat = CENTRE_LAT + z / SCALE;
+        const int c = std::clamp( Grid.Column( fLon ), 0, C - 1 ), r = std::clamp( Grid.Row( fLat ), 0, R - 1 );
+        Parts[At( c, r )].push_back( Clone( pFace ) );
+    }
+    std::map<int, TGeom> Regions;
+    for ( auto& [Owner, Pieces] : Parts )
+        Regions[Owner] = AreaOnly( UnionOf( Pieces ) );
+    return Regions;
+}
+
+// ---------------------------------------------------------------------------
+// The provinces' areas
+
+struct SAreas
+{
+    std::vector<TGeom> Province; // by province
+    TGeom Wasteland;             // land of no province
+    TGeom Lakes;                 // water of no province
+    std::map<int, TGeom> LandRegions, SeaRegions;
+};
+
+// Each cell's value spread over the cells of the other kind, to the
+// nearest cell of the kind that has one: a partition of the whole extent.
+std::vector<int> Spread( const SGrid& Grid, const std::vector<int>& Owner, bool bLand )
+{
+    std::vector<int> Value( Owner.size(), NO_WATER - 1 );
+    std::queue<size_t> Queue;
+    for ( size_t i = 0; i < Owner.size(); ++i )
+        if ( bool( Grid.Land[i] ) == bLand )
+        {
+            Value[i] = Owner[i];
+            Queue.push( i );
+        }
+    Flood( Grid, Queue, [&]( size_t i, size_t j ) {
+        if ( Value[j] != NO_WATER - 1 )
+            return false;
+        Value[j] = Value[i];
+        return true;
+    } );
+    return Value;
+}
+
+// Whether the centre of one of the cells lies inside the area.
+bool HoldsACell( const GEOSGeometry* pArea, const SGrid& Grid, const std::vector<SCell>& Cells )
+{
+    const TPrepared Prepared( GEOSPrepare( pArea ) );
+    double x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    GEOSGeom_getXMin( pArea, &x0 );
+    GEOSGeom_getYMin( pArea, &z0 );
+    GEOSGeom_getXMax( pArea, &x1 );
+    GEOSGeom_getYMax( pArea, &z1 );
+    for ( const SCell& Cell : Cells )
+    {
+        const SPoint p = CellCentre( Grid, Cell );
+        if ( p.x < x0 || p.x > x1 || p.z < z0 || p.z > z1 )
+            continue;
+        const TGeom Point = PointOf( p.x, p.z );
+        if ( GEOSPreparedContains( Prepared.get(), Point.get() ) == 1 )
+            return true;
+    }
+    return false;
+}
+
+// The provinces: the land of each land province's smooth region, the water
+// of each sea province's. A piece that holds none of the province's cells
+// (an islet beside its coast, a bay too small for the grid) belongs to no
+// province.
+SAreas MakeAreas( const SFacts& Facts, const SGrid& Grid, const std::vector<int>& Owner, const SPlaces& Places,
+                  const GEOSGeometry* pLand )
+{
+    SAreas Areas;
+    Areas.LandRegions = SmoothRegions( Grid, Spread( Grid, Owner, true ) );
+    Areas.SeaRegions = SmoothRegions( Grid, Spread( Grid, Owner, false ) );
+    std::vector<TGeom> Wasteland, Lakes;
+    Areas.Province.resize( Facts.Provinces.size() );
+    for ( auto* pRegions : { &Areas.LandRegions, &Areas.SeaRegions } )
+        for ( const auto& [nOwner, Region] : *pRegions )
+        {
+            const bool bLand = pRegions == &Areas.LandRegions;
+            TGeom Area = AreaOnly( TGeom( bLand ? GEOSIntersection( Region.get(), pLand )
+                                                : GEOSDifference( Region.get(), pLand ) ) );
+            std::vector<TGeom>& Nobody = bLand ? Wasteland : Lakes;
+            if ( nOwner < 0 )
+            {
+                Nobody.push_back( std::move( Area ) );
+                continue;
+            }
+            std::vector<TGeom> Kept;
+            for ( const GEOSGeometry* pPiece : PolygonsOf( Area.get() ) )
+                ( HoldsACell( pPiece, Grid, Places.Cells[size_t( nOwner )] ) ? Kept : Nobody ).push_back( Clone( pPiece ) );
+            Areas.Province[size_t( nOwner )] = UnionOf( Kept );
+        }
+    for ( TGeom& Area : Areas.Province )
+        if ( !Area )
+            Area = TGeom( GEOSGeom_createEmptyPolygon() );
+    Areas.Wasteland = UnionOf( Wasteland );
+    Areas.Lakes = UnionOf( Lakes );
+    return Areas;
+}
+
+// Cells whose centres lie outside their province's area, or close to its
+// edge, are no place for its name or its markers.
+void KeepInside( SPlaces& Places, const SGrid& Grid, const SAreas& Areas )
+{
+    for ( size_t p = 0; p < Areas.Province.size(); ++p )
+    {
+        TGeom Shrunk( GEOSBuffer( Areas.Province[p].get(), -0.03, 2 ) );
+        if ( GEOSisEmpty( Shrunk.get() ) == 1 )
+            Shrunk = Clone( Areas.Province[p].get() );
+        const TPrepared Prepared( GEOSPrepare( Shrunk.get() ) );
+        for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
+        {
+            const SPoint c = CellCentre( Grid, Places.Cells[p][i] );
+            const TGeom Point = PointOf( c.x, c.z );
+            if ( GEOSPreparedContains( Prepared.get(), Point.get() ) != 1 )
+                Places.Depth[p][i] = -1;
+        }
+    }
+}
+
+// The pairs of provinces whose areas share a border of some length (a
+// touch at a point is no border).
+std::set<std::pair<int, int>> BorderingPairs( const SAreas& Areas )
+{
+    const double fTolerance = 1e-6, fMinLength = 0.01;
+    std::vector<TGeom> Boundaries, Widened;
+    for ( const TGeom& Area : Areas.Province )
+    {
+        Boundaries.push_back( TGeom( GEOSBoundary( Area.get() ) ) );
+        Widened.push_back( TGeom( GEOSBuffer( Boundaries.back().get(), fTolerance, 2 ) ) );
+    }
+    std::set<std::pair<int, int>> Pairs;
+    for ( size_t a = 0; a < Areas.Province.size(); ++a )
+        for ( size_t b = a + 1; b < Areas.Province.size(); ++b )
+        {
+            if ( GEOSIntersects( Widened[a].get(), Widened[b].get() ) != 1 )
+                continue;
+            const TGeom Shared( GEOSIntersection( Boundaries[a].get(), Widened[b].get() ) );
+            double fLength = 0;
+            GEOSLength( Shared.get(), &fLength );
+            if ( fLength > fMinLength )
+                Pairs.insert( { int( a ), int( b ) } );
+        }
+    return Pairs;
+}
+
+// ---------------------------------------------------------------------------
+// Meshes of the areas
+
+// A mesh whose corners are shared by the faces that meet there with the
+// same normal.
+class CMeshBuilder
+{
+public:
+    SMesh Mesh;
+
+    unsigned Corner( const SVec& p, const SVec& n )
+    {
+        const auto Key = std::make_tuple( p.x, p.y, p.z, n.x, n.y, n.z );
+        const auto Found = _Index.find( Key );
+        if ( Found != _Index.end() )
+            return Found->second;
+        const unsigned i = unsigned( Mesh.Positions.size() );
+        Mesh.Positions.push_back( p );
+        Mesh.Normals.push_back( n );
+        _Index.emplace( Key, i );
+        return i;
+    }
+    // Corners in clockwise order seen from the side the normal points to.
+    void Triangle( const SVec& a, const SVec& b, const SVec& c, const SVec& n, unsigned nMaterial )
+    {
+        for ( const SVec& p : { a, b, c } )
+            Mesh.Indices.push_back( Corner( p, n ) );
+        Mesh.FaceMaterials.push_back( nMaterial );
+    }
+
+private:
+    std::map<std::tuple<float, float, float, float, float, float>, unsigned> _Index;
+};
+
+// The area's upper face at height y, in triangles that follow its outline.
+void AddTop( CMeshBuilder& Builder, const GEOSGeometry* pArea, float y, unsigned nMaterial )
+{
+    for ( const GEOSGeometry* pPolygon : PolygonsOf( pArea ) )
+    {
+        const TGeom Triangles( GEOSConstrainedDelaunayTriangulation( pPolygon ) );
+        for ( const GEOSGeometry* pTriangle : PolygonsOf( Triangles.get() ) )
+        {
+            const std::vector<SPoint> p = PointsOf( GEOSGetExteriorRing( pTriangle ) );
+            if ( p.size() < 4 )
+                continue;
+            const double fArea = ( p[1].x - p[0].x ) * ( p[2].z - p[0].z ) - ( p[2].x - p[0].x ) * ( p[1].z - p[0].z );
+            if ( std::abs( fArea ) < 1e-12 )
+                continue;
+            const SVec a = { float( p[0].x ), y, float( p[0].z ) };
+            SVec b = { float( p[1].x ), y, float( p[1].z ) }, c = { float( p[2].x ), y, float( p[2].z ) };
+            if ( fArea > 0 ) // counter-clockwise seen from above
+                std::swap( b, c );
+            Builder.Triangle( a, b, c, { 0, 1, 0 }, nMaterial );
+        }
+    }
+}
+
+// Walls from the area's outline down to the sea, facing out, along the
+// stretches of the outline that lie on the edge (every stretch without one).
+void AddWalls( CMeshBuilder& Builder, const GEOSGeometry* pArea, const GEOSPreparedGeometry* pEdge, float fHeight,
+               unsigned nMaterial )
+{
+    TGeom Normal = Clone( pArea );
+    GEOSNormalize( Normal.get() ); // outer rings clockwise, holes counter-clockwise
+    for ( const GEOSGeometry* pPolygon : PolygonsOf( Normal.get() ) )
+    {
+        std::vector<const GEOSGeometry*> Rings = { GEOSGetExteriorRing( pPolygon ) };
+        for ( int i = 0; i < GEOSGetNumInteriorRings( pPolygon ); ++i )
+            Rings.push_back( GEOSGetInteriorRingN( pPolygon, i ) );
+        for ( const GEOSGeometry* pRing : Rings )
+        {
+            const std::vector<SPoint> p = PointsOf( pRing );
+            for ( size_t k = 0; k + 1 < p.size(); ++k )
+            {
+                const SPoint& a = p[k];
+                const SPoint& b = p[k + 1];
+                const double dx = b.x - a.x, dz = b.z - a.z, fLength = std::hypot( dx, dz );
+                if ( fLength < 1e-9 )
+                    continue;
+                if ( pEdge )
+                {
+                    const TGeom Middle = PointOf( ( a.x + b.x ) / 2, ( a.z + b.z ) / 2 );
+                    if ( GEOSPreparedIntersects( pEdge, Middle.get() ) != 1 )
+                        continue;
+                }
+                // Walking a clockwise ring, the outside is on the left.
+                const SVec n = { float( -dz / fLength ), 0, float( dx / fLength ) };
+                const SVec a0 = { float( a.x ), SEA_HEIGHT, float( a.z ) }, a1 = { float( a.x ), fHeight, float( a.z ) };
+                const SVec b0 = { float( b.x ), SEA_HEIGHT, float( b.z ) }, b1 = { float( b.x ), fHeight, float( b.z ) };
+                Builder.Triangle( b0, b1, a1, n, nMaterial );
+                Builder.Triangle( b0, a1, a0, n, nMaterial );
+            }
+        }
+    }
+}
+
+// The strip of the area along the region's outline: its borders, drawn in
+// their own colour.
+TGeom BorderStrip( const GEOSGeometry* pArea, const GEOSGeometry* pRegion, double fWidth )
+{
+    const TGeom Outline( GEOSBoundary( pRegion ) );
+    const TGeom Wide( GEOSBufferWithStyle( Outline.get(), fWidth, 2, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_ROUND, 5.0 ) );
+    return AreaOnly( TGeom( GEOSIntersection( pArea, Wide.get() ) ) );
+}
+
+// A province's mesh: its area in the plain material (0) but for the strip
+// along its borders (1), and for land the walls of its coasts (1).
+SMesh ProvinceMesh( const GEOSGeometry* pArea, const GEOSGeometry* pRegion, const GEOSPreparedGeometry* pCoast,
+                    bool bLand )
+{
+    CMeshBuilder Builder;
+    const TGeom Strip = BorderStrip( pArea, pRegion, BORDER_WIDTH );
+    const TGeom Inner = AreaOnly( TGeom( GEOSDifference( pArea, Strip.get() ) ) );
+    const float fHeight = bLand ? LAND_HEIGHT : SEA_HEIGHT;
+    AddTop( Builder, Inner.get(), fHeight, 0 );
+    AddTop( Builder, Strip.get(), fHeight, 1 );
+    if ( bLand )
+        AddWalls( Builder, pArea, pCoast, fHeight, 1 );
+    return Builder.Mesh;
+}
+
+// ---------------------------------------------------------------------------
+// Names, markers and their places
+
+// A unit's marker as the default camera sees it: a figure about 0.9 wide
+// standing on its place, leaning away from the camera (north) on the screen.
+const double UNIT_RADIUS = 0.42, UNIT_LEAN = 0.3;
+// The supply centre's marker.
+const double CENTRE_RADIUS = 0.1;
+
+struct SRect
+{
+    double x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+
+    SRect Moved( const SPoint& p ) const { return { x0 + p.x, z0 + p.z, x1 + p.x, z1 + p.z }; }
+    bool Overlaps( const SRect& o ) const { return x0 < o.x1 && o.x0 < x1 && z0 < o.z1 && o.z0 < z1; }
+    bool HitsDisc( const SPoint& c, double r ) const
+    {
+        const double x = std::clamp( c.x, x0, x1 ), z = std::clamp( c.z, z0, z1 );
+        return ( x - c.x ) * ( x - c.x ) + ( z - c.z ) * ( z - c.z ) < r * r;
+    }
+};
+
+// The province names in every language of the game, from the localisation
+// table (8-bit text, one row a line: file;code;English;German;French;Swedish).
+std::vector<std::vector<CString>> ReadNames( const std::filesystem::path& Path, const SFacts& Facts )
+{
+    std::vector<std::vector<CString>> Names( Facts.Provinces.size() );
+    std::ifstream In( Path, std::ios::binary );
+    std::string Line;
+    while ( std::getline( In, Line ) )
+    {
+        if ( !Line.empty() && Line.back() == '\r' )
+            Line.pop_back();
+        std::vector<std::string> Cells;
+        std::istringstream Stream( Line );
+        std::string Cell;
+        while ( std::getline( Stream, Cell, ';' ) )
+            Cells.push_back( Cell );
+        if ( Cells.size() < 6 || Cells[0] != "gamemodel\\map.cpp" )
+            continue;
+        const int p = Facts.FindProvince( Cells[1] );
+        if ( p >= 0 && Names[size_t( p )].empty() )
+            for ( size_t c = 2; c < 6; ++c )
+                Names[size_t( p )].push_back( CString( Cells[c].c_str() ) );
+    }
+    for ( size_t p = 0; p < Names.size(); ++p )
+        if ( Names[p].empty() )
+            Names[p].push_back( CString( Facts.Provinces[p].Code.c_str() ) );
+    return Names;
+}
+
+// Where the ink of a name lies as the map draws it (a picture of 128 x 64
+// laid on 1.2 x 0.6 units), around the name's place.
+SRect InkOf( const CString& Text )
+{
+    const platform::CTextImage Image = RenderMapText( Text, 128, 64 );
+    int x0 = Image.GetWidth(), y0 = Image.GetHeight(), x1 = -1, y1 = -1;
+    for ( int y = 0; y < Image.GetHeight(); ++y )
+        for ( int x = 0; x < Image.GetWidth(); ++x )
+            if ( Image.GetPixel( x, y ) >> 24 )
+            {
+                x0 = std::min( x0, x );
+                y0 = std::min( y0, y );
+                x1 = std::max( x1, x );
+                y1 = std::max( y1, y );
+            }
+    if ( x1 < 0 )
+        return {};
+    return { -0.6 + 1.2 * x0 / 128.0, 0.3 - 0.6 * ( y1 + 1 ) / 64.0, -0.6 + 1.2 * ( x1 + 1 ) / 128.0, 0.3 - 0.6 * y0 / 64.0 };
+}
+
+struct SMarks
+{
+    std::vector<std::pair<SPoint, double>> Discs; // the markers, as discs on the map
+    bool Hit( const SRect& r ) const
+    {
+        return std::any_of( Discs.begin(), Discs.end(), [&]( const auto& d ) { return r.HitsDisc( d.first, d.second ); } );
+    }
+    void AddUnit( const SPoint& p )
+    {
+        for ( double t : { 0.0, 0.5, 1.0 } )
+            Discs.push_back( { { p.x, p.z + UNIT_LEAN * t }, UNIT_RADIUS } );
+    }
+};
+
+// Each supply centre's marker beside the units of its province, south-east
+// of its anchor where there is room.
+void PlaceCentres( const SFacts& Facts, const SGrid& Grid, const SPlaces& Places, const std::vector<SPoint>& Anchor,
+                   const std::map<std::string, SPoint>& Units, std::vector<SPoint>& Centre )
+{
+    for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
+    {
+        SMarks Own;
+        for ( const SLocation& Location : Facts.Locations )
+            if ( Location.nProvince == int( p ) )
+                Own.AddUnit( Units.at( Location.Name ) );
+        double fBest = 1e30;
+        Centre[p] = CellCentre( Grid, NearestCell( Grid, Places, int( p ), Anchor[p], 1 ) );
+        const SPoint Wish = { Anchor[p].x + UNIT_RADIUS, Anchor[p].z - UNIT_RADIUS };
+        for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
+        {
+            if ( Places.Depth[p][i] < 1 )
+                continue;
+            const SPoint c = CellCentre( Grid, Places.Cells[p][i] );
+            const SRect Mark = { c.x - CENTRE_RADIUS, c.z - CENTRE_RADIUS, c.x + CENTRE_RADIUS, c.z + CENTRE_RADIUS };
+            const double f = std::hypot( c.x - Wish.x, c.z - Wish.z ) + ( Own.Hit( Mark ) ? 100 : 0 );
+            if ( f < fBest )
+            {
+                fBest = f;
+                Centre[p] = c;
+            }
+        }
+    }
+}
+
+// The names' places: each as near its province's anchor as it can be,
+// inside its province, off every marker and off every name placed before,
+// the provinces with the least room first. The room a name takes is its
+// widest form in the four languages.
+std::vector<SPoint> PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<int>& Owner,
+                                 const SPlaces& Places, const std::vector<SPoint>& Anchor, const SMarks& Marks,
+                                 const std::vector<SRect>& Room )
+{
+    const size_t n = Facts.Provinces.size();
+    std::vector<SPoint> Label( n );
+    std::vector<size_t> Order( n );
+    for ( size_t p = 0; p < n; ++p )
+        Order[p] = p;
+    std::stable_sort( Order.begin(), Order.end(),
+                      [&]( size_t a, size_t b ) { return Places.Cells[a].size() < Places.Cells[b].size(); } );
+    std::vector<SRect> Placed;
+    auto OwnerAt = [&]( double x, double z ) {
+        const double fLon = CENTRE_LON + x / ( std::cos( MEAN_LAT * M_PI / 180.0 ) * SCALE );
+        const double fLat = CENTRE_LAT + z / SCALE;
+        const int c = Grid.Column( fLon ), r = Grid.Row( fLat );
+        return Grid.Inside( c, r ) ? Owner[Grid.Index( c, r )] : NO_WATER - 1;
+    };
+    for ( size_t p : Order )
+    {
+        double fBest = 1e30;
+        Label[p] = Anchor[p];
+        for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
+        {
+            if ( Places.Depth[p][i] < 0 )
+                continue;
+            const SPoint c = CellCentre( Grid, Places.Cells[p][i] );
+            const double fDistance = std::hypot( c.x - Anchor[p].x, c.z - Anchor[p].z );
+            if ( fDistance > 1.6 )
+                continue;
+            const SRect r = Room[p].Moved( c );
+            int nOutside = 0;
+            for ( int u = 0; u <= 4; ++u )
+                for ( int v = 0; v <= 2; ++v )
+                    if ( OwnerAt( r.x0 + ( r.x1 - r.x0 ) * u / 4, r.z0 + ( r.z1 - r.z0 ) * v / 2 ) != int( p ) )
+                        ++nOutside;
+            double f = fDistance + 0.1 * nOutside + ( Marks.Hit( r ) ? 10 : 0 );
+            for ( const SRect& Other : Placed )
+                if ( r.Overlaps( Other ) )
+                    f += 1000;
+            if ( f < fBest )
+            {
+                fBest = f;
+                Label[p] = c;
+            }
+        }
+        Placed.push_back( Room[p].Moved( Label[p] ) );
+    }
+    return Label;
+}
+
+// Names are flat on the map: two that overlap on the map overlap on the
+// screen in every view (the default camera and the closest zoom alike), and
+// two that do not never do.
+bool CheckLabels( const SFacts& Facts, const std::vector<std::vector<CString>>& Names, const std::vector<SPoint>& Label,
+                  const SMarks& Marks )
+{
+    bool bGood = true;
+    int nOnMarkers = 0;
+    for ( size_t l = 0; l < 4; ++l )
+    {
+        std::vector<SRect> Ink;
+        for ( size_t p = 0; p < Names.size(); ++p )
+            Ink.push_back( InkOf( Names[p][std::min( l, Names[p].size() - 1 )] ).Moved( Label[p] ) );
+        for ( size_t a = 0; a < Ink.size(); ++a )
+        {
+            nOnMarkers += Marks.Hit( Ink[a] ) ? 1 : 0;
+            for ( size_t b = a + 1; b < Ink.size(); ++b )
+                if ( Ink[a].Overlaps( Ink[b] ) )
+                {
+                    std::cerr << "map3dgen: the names of " << Facts.Provinces[a].Code << " and " << Facts.Provinces[b].Code
+                              << " overlap in language " << l << "\n";
+                    bGood = false;
+                }
+        }
+    }
+    std::cout << "names over a marker (in four languages): " << nOnMarkers << "\n";
+    return bGood;
 }
 
 // ---------------------------------------------------------------------------
@@ -844,11 +1597,12 @@ struct SColor
     float r, g, b;
 };
 
-// The nations' colours, in the order of the board's nations.
-const SColor NATION_COLORS[] = { { "Austria", 0.78f, 0.22f, 0.20f }, { "England", 0.20f, 0.28f, 0.72f },
-                                 { "France", 0.38f, 0.66f, 0.92f },  { "Germany", 0.36f, 0.36f, 0.34f },
-                                 { "Italy", 0.24f, 0.62f, 0.26f },   { "Russia", 0.58f, 0.36f, 0.70f },
-                                 { "Turkey", 0.90f, 0.78f, 0.18f } };
+// The nations' colours, in the order of the board's nations: hues far
+// apart, and the two dark ones (England, Germany) far apart in hue.
+const SColor NATION_COLORS[] = { { "Austria", 0.82f, 0.16f, 0.14f }, { "England", 0.10f, 0.22f, 0.80f },
+                                 { "France", 0.40f, 0.78f, 0.98f },  { "Germany", 0.30f, 0.30f, 0.30f },
+                                 { "Italy", 0.18f, 0.62f, 0.18f },   { "Russia", 0.85f, 0.45f, 0.90f },
+                                 { "Turkey", 0.96f, 0.80f, 0.12f } };
 // Colours of negotiations among three nations or more.
 const SColor EXTRA_COLORS[] = { { "e0", 0.95f, 0.55f, 0.15f }, { "e1", 0.15f, 0.70f, 0.70f },
                                 { "e2", 0.85f, 0.35f, 0.65f }, { "e3", 0.55f, 0.75f, 0.20f },
@@ -860,6 +1614,39 @@ std::string Color3( float r, float g, float b )
     char Buffer[64];
     std::snprintf( Buffer, sizeof( Buffer ), "{ %.2f %.2f %.2f }", r, g, b );
     return Buffer;
+}
+
+// A colour as CIE L*a*b* (sRGB, D65).
+std::array<double, 3> Lab( const SColor& Color )
+{
+    auto Linear = []( double c ) { return c <= 0.04045 ? c / 12.92 : std::pow( ( c + 0.055 ) / 1.055, 2.4 ); };
+    const double r = Linear( Color.r ), g = Linear( Color.g ), b = Linear( Color.b );
+    const double x = ( 0.4124 * r + 0.3576 * g + 0.1805 * b ) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                 z = ( 0.0193 * r + 0.1192 * g + 0.9505 * b ) / 1.08883;
+    auto f = []( double t ) { return t > 0.008856 ? std::cbrt( t ) : 7.787 * t + 16.0 / 116.0; };
+    return { 116 * f( y ) - 16, 500 * ( f( x ) - f( y ) ), 200 * ( f( y ) - f( z ) ) };
+}
+
+// No two nations' colours may look alike: every pair at least 40 apart in
+// L*a*b* (a just noticeable difference is about 2.3).
+bool CheckColors()
+{
+    bool bGood = true;
+    for ( const SColor& a : NATION_COLORS )
+        for ( const SColor& b : NATION_COLORS )
+        {
+            if ( &b <= &a )
+                continue;
+            const std::array<double, 3> p = Lab( a ), q = Lab( b );
+            const double fDistance = std::hypot( p[0] - q[0], p[1] - q[1], p[2] - q[2] );
+            if ( fDistance < 40.0 )
+            {
+                std::cerr << "map3dgen: the colours of " << a.pName << " and " << b.pName << " are only " << fDistance
+                          << " apart\n";
+                bGood = false;
+            }
+        }
+    return bGood;
 }
 
 void WriteColors( std::ostream& Out, const SFacts& Facts )
@@ -986,33 +1773,47 @@ void WriteTga( const std::filesystem::path& Path, unsigned char r, unsigned char
     }
 }
 
-// The supply centre's marker: a flat eight-sided disc with a rim.
+// The supply centre's marker: a flat five-pointed star with a dark rim.
+// Its face is white, so that the holder's colour the game lays over it
+// shows as it is.
 void WriteSupplyCenter( const std::filesystem::path& Path )
 {
-    SMesh Mesh;
-    const int nSides = 8;
-    const float fRadius = 0.07f, fHeight = 0.025f;
-    for ( int i = 0; i < nSides; ++i )
-    {
-        const double a0 = 2 * M_PI * i / nSides, a1 = 2 * M_PI * ( i + 1 ) / nSides;
-        const SVec p0 = { float( fRadius * std::cos( a0 ) ), fHeight, float( fRadius * std::sin( a0 ) ) };
-        const SVec p1 = { float( fRadius * std::cos( a1 ) ), fHeight, float( fRadius * std::sin( a1 ) ) };
-        // Top: the centre and two rim corners, clockwise from above.
-        const unsigned n = unsigned( Mesh.Positions.size() );
-        for ( const SVec& p : { SVec{ 0, fHeight, 0 }, p1, p0 } )
+    CMeshBuilder Builder;
+    const int nPoints = 5;
+    const double fOuter = 0.13, fInner = 0.055, fRim = 0.022;
+    const float fHeight = 0.03f;
+    // The outline, clockwise seen from above (x east, z north), from the
+    // point at the north.
+    auto Outline = [&]( double fGrow ) {
+        std::vector<SPoint> Points;
+        for ( int i = 0; i < nPoints * 2; ++i )
         {
-            Mesh.Positions.push_back( p );
-            Mesh.Normals.push_back( { 0, 1, 0 } );
+            const double a = M_PI / 2 - M_PI * i / nPoints;
+            const double r = ( i % 2 ? fInner : fOuter ) + fGrow;
+            Points.push_back( { r * std::cos( a ), r * std::sin( a ) } );
         }
-        for ( unsigned k : { n, n + 1, n + 2 } )
-            Mesh.Indices.push_back( k );
-        Mesh.FaceMaterials.push_back( 0 );
-        // Rim.
-        const float am = float( ( a0 + a1 ) / 2 );
-        Mesh.Quad( { p0.x, 0, p0.z }, p0, p1, { p1.x, 0, p1.z }, { std::cos( am ), 0, std::sin( am ) }, 1 );
+        return Points;
+    };
+    const std::vector<SPoint> Face = Outline( 0 ), Rim = Outline( fRim );
+    const SVec Up = { 0, 1, 0 };
+    for ( size_t i = 0; i < Face.size(); ++i )
+    {
+        const size_t j = ( i + 1 ) % Face.size();
+        const SVec a = { float( Face[i].x ), fHeight, float( Face[i].z ) }, b = { float( Face[j].x ), fHeight, float( Face[j].z ) };
+        Builder.Triangle( { 0, fHeight, 0 }, a, b, Up, 0 );
+        // The rim around the face, a little lower, and its side down to the
+        // map.
+        const SVec c = { float( Rim[i].x ), fHeight * 0.8f, float( Rim[i].z ) }, d = { float( Rim[j].x ), fHeight * 0.8f, float( Rim[j].z ) };
+        Builder.Triangle( a, c, d, Up, 1 );
+        Builder.Triangle( a, d, b, Up, 1 );
+        const double dx = Rim[j].x - Rim[i].x, dz = Rim[j].z - Rim[i].z, f = std::hypot( dx, dz );
+        const SVec n = { float( -dz / f ), 0, float( dx / f ) };
+        const SVec c0 = { c.x, 0, c.z }, d0 = { d.x, 0, d.z };
+        Builder.Triangle( d0, d, c, n, 1 );
+        Builder.Triangle( d0, c, c0, n, 1 );
     }
     std::ofstream Out( Path, std::ios::binary );
-    WriteMesh( Out, "SupplyCenter", Mesh, { { "CentreTop", 0.95f, 0.85f, 0.45f }, { "CentreRim", 0.45f, 0.35f, 0.15f } },
+    WriteMesh( Out, "SupplyCenter", Builder.Mesh, { { "CentreTop", 1.0f, 1.0f, 1.0f }, { "CentreRim", 0.16f, 0.12f, 0.08f } },
                1.0, 1.0 );
 }
 
@@ -1051,68 +1852,27 @@ int main( int argc, char** argv )
     const std::filesystem::path Data = Arguments.size() > 1 ? Arguments[1] : PALANDRY_DATA_DIR;
 
     SFacts Facts;
-    SGrid Grid;
+    SShore Shore;
     if ( !ReadBoard( FactsFolder / "europe-map.txt", Facts ) || !ReadPlaces( FactsFolder / "europe-provinces.txt", Facts ) ||
-         !ReadGrid( FactsFolder / "europe-land.txt", Grid ) )
+         !ReadShore( FactsFolder / "europe-shore.txt", Shore ) )
         return 1;
-    ApplyFixes( Facts, Grid );
+    initGEOS( GeosMessage, GeosMessage );
+    const TGeom Land = ApplyFixes( Facts, MakeLand( Shore ) );
+    SGrid Grid;
+    RasterizeLand( Shore, Land.get(), Grid );
+    MarkFixes( Facts, Grid );
     bool bGood = true;
     const std::vector<int> Owner = ShareCells( Facts, Grid, bGood );
     if ( !Picture.empty() )
         WritePicture( Picture, Facts, Grid, Owner );
-    bGood = CheckBorders( Facts, Grid, Owner ) && bGood;
+    SPlaces Places = FindPlaces( Facts, Grid, Owner );
+    const SAreas Areas = MakeAreas( Facts, Grid, Owner, Places, Land.get() );
+    bGood = CheckBorders( Facts, BorderingPairs( Areas ), Owner ) && CheckColors() && bGood;
     if ( !bGood )
         return 1;
-    if ( bCheckOnly )
-    {
-        std::cout << "the borders of " << Facts.Provinces.size() << " provinces match the board\n";
-        return 0;
-    }
-
-    const std::filesystem::path MapFolder = Data / "gfx" / "map";
-    const std::filesystem::path Folder = MapFolder / "default";
-    std::filesystem::create_directories( Folder );
-    std::filesystem::create_directories( Data / "interface" );
-    const double fWidth = MapX( Grid.fEast ) - MapX( Grid.fWest ), fDepth = MapZ( Grid.fNorth ) - MapZ( Grid.fSouth );
-
-    // Every land province is drawn in the same plain colour: the game lays
-    // its holder's colour over it, so a change of hands shows on the map.
-    for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
-    {
-        const SProvince& Province = Facts.Provinces[p];
-        const bool bSea = Province.IsSea();
-        std::vector<SMaterial> Materials;
-        if ( bSea )
-            Materials = { { "Sea", 0.20f, 0.36f, 0.52f }, { "SeaBorder", 0.34f, 0.50f, 0.64f } };
-        else
-            Materials = { { "Land", 0.51f, 0.50f, 0.46f }, { "Border", 0.12f, 0.10f, 0.08f } };
-        const SMesh Mesh = CellMesh( Grid, Owner, [p]( int o ) { return o == int( p ); }, !bSea,
-                                     bSea ? SEA_HEIGHT : LAND_HEIGHT );
-        std::ofstream Out( Folder / ( "province_" + Province.Code + ".x" ), std::ios::binary );
-        WriteMesh( Out, Province.Code, Mesh, Materials, fWidth, fDepth );
-    }
-    {
-        // Land and lakes of no province.
-        SMesh Land = CellMesh( Grid, Owner, []( int o ) { return o == NO_LAND; }, true, LAND_HEIGHT );
-        const SMesh Lakes = CellMesh( Grid, Owner, []( int o ) { return o == NO_WATER; }, false, SEA_HEIGHT );
-        const unsigned nBase = unsigned( Land.Positions.size() );
-        Land.Positions.insert( Land.Positions.end(), Lakes.Positions.begin(), Lakes.Positions.end() );
-        Land.Normals.insert( Land.Normals.end(), Lakes.Normals.begin(), Lakes.Normals.end() );
-        for ( unsigned i : Lakes.Indices )
-            Land.Indices.push_back( i + nBase );
-        for ( size_t f = 0; f < Lakes.FaceMaterials.size(); ++f )
-            Land.FaceMaterials.push_back( 2 );
-        std::ofstream Out( Folder / "province_Misc.x", std::ios::binary );
-        WriteMesh( Out, "Misc", Land,
-                   { { "Wasteland", 0.36f, 0.35f, 0.30f }, { "WastelandEdge", 0.12f, 0.10f, 0.08f },
-                     { "Lake", 0.24f, 0.38f, 0.52f } },
-                   fWidth, fDepth );
-    }
-
-    // Frames.
-    const SPlaces Places = FindPlaces( Facts, Grid, Owner );
-    std::vector<SPoint> Anchor( Facts.Provinces.size() ), Centre( Facts.Provinces.size() ),
-        Label( Facts.Provinces.size() );
+    // Places: on cells well inside their province's area.
+    KeepInside( Places, Grid, Areas );
+    std::vector<SPoint> Anchor( Facts.Provinces.size() ), Centre( Facts.Provinces.size() );
     for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
     {
         SPoint Seed;
@@ -1123,8 +1883,6 @@ int main( int argc, char** argv )
                 break;
             }
         Anchor[p] = CellCentre( Grid, NearestCell( Grid, Places, int( p ), Seed, 4 ) );
-        Centre[p] = CellCentre( Grid, NearestCell( Grid, Places, int( p ), { Anchor[p].x + 0.22, Anchor[p].z + 0.1 }, 2 ) );
-        Label[p] = CellCentre( Grid, NearestCell( Grid, Places, int( p ), { Anchor[p].x, Anchor[p].z - 0.22 }, 2 ) );
     }
     auto Height = [&]( int p ) { return Facts.Provinces[size_t( p )].IsSea() ? SEA_HEIGHT : LAND_HEIGHT; };
     // Where a location's marker stands: armies and seas at the anchor, a
@@ -1160,6 +1918,86 @@ int main( int argc, char** argv )
         const SPoint Middle = nCount ? SPoint{ Sum.x / nCount, Sum.z / nCount } : Anchor[size_t( p )];
         LocationPoint[Location.Name] = CellCentre( Grid, NearestCell( Grid, Places, p, Middle, 1 ) );
     }
+    // The supply centres beside the units, the names beside both.
+    PlaceCentres( Facts, Grid, Places, Anchor, LocationPoint, Centre );
+    SMarks Marks;
+    for ( const SLocation& Location : Facts.Locations )
+        Marks.AddUnit( LocationPoint[Location.Name] );
+    for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
+        if ( Facts.Provinces[p].bSupplyCenter )
+            Marks.Discs.push_back( { Centre[p], CENTRE_RADIUS } );
+    const std::filesystem::path Table = std::filesystem::exists( Data / "interface" / "text.csv" )
+                                            ? Data / "interface" / "text.csv"
+                                            : std::filesystem::path( PALANDRY_DATA_DIR ) / "interface" / "text.csv";
+    const std::vector<std::vector<CString>> Names = ReadNames( Table, Facts );
+    std::vector<SRect> Room;
+    for ( const std::vector<CString>& Forms : Names )
+    {
+        SRect r = InkOf( Forms.front() );
+        for ( const CString& Form : Forms )
+        {
+            const SRect f = InkOf( Form );
+            r = { std::min( r.x0, f.x0 ), std::min( r.z0, f.z0 ), std::max( r.x1, f.x1 ), std::max( r.z1, f.z1 ) };
+        }
+        Room.push_back( r );
+    }
+    const std::vector<SPoint> Label = PlaceLabels( Facts, Grid, Owner, Places, Anchor, Marks, Room );
+    if ( !CheckLabels( Facts, Names, Label, Marks ) )
+        return 1;
+    if ( bCheckOnly )
+    {
+        std::cout << "the borders of " << Facts.Provinces.size() << " provinces match the board\n";
+        return 0;
+    }
+
+    const std::filesystem::path MapFolder = Data / "gfx" / "map";
+    const std::filesystem::path Folder = MapFolder / "default";
+    std::filesystem::create_directories( Folder );
+    std::filesystem::create_directories( Data / "interface" );
+    const double fWidth = MapX( Grid.fEast ) - MapX( Grid.fWest ), fDepth = MapZ( Grid.fNorth ) - MapZ( Grid.fSouth );
+
+    // Every land province is drawn in the same plain colour: the game lays
+    // its holder's colour over it, so a change of hands shows on the map.
+    const TGeom Shoreline( GEOSBoundary( Land.get() ) );
+    const TGeom OnShore( GEOSBuffer( Shoreline.get(), 1e-6, 2 ) );
+    const TPrepared Coast( GEOSPrepare( OnShore.get() ) );
+    size_t nTriangles = 0;
+    for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
+    {
+        const SProvince& Province = Facts.Provinces[p];
+        const bool bSea = Province.IsSea();
+        std::vector<SMaterial> Materials;
+        if ( bSea )
+            Materials = { { "Sea", 0.20f, 0.36f, 0.52f }, { "SeaBorder", 0.34f, 0.50f, 0.64f } };
+        else
+            Materials = { { "Land", 0.51f, 0.50f, 0.46f }, { "Border", 0.12f, 0.10f, 0.08f } };
+        const auto& Regions = bSea ? Areas.SeaRegions : Areas.LandRegions;
+        const SMesh Mesh = ProvinceMesh( Areas.Province[p].get(), Regions.at( int( p ) ).get(), Coast.get(), !bSea );
+        nTriangles += Mesh.Indices.size() / 3;
+        std::ofstream Out( Folder / ( "province_" + Province.Code + ".x" ), std::ios::binary );
+        WriteMesh( Out, Province.Code, Mesh, Materials, fWidth, fDepth );
+    }
+    {
+        // Land and lakes of no province, and the frame around the map.
+        CMeshBuilder Builder;
+        AddTop( Builder, Areas.Wasteland.get(), LAND_HEIGHT, 0 );
+        AddWalls( Builder, Areas.Wasteland.get(), Coast.get(), LAND_HEIGHT, 1 );
+        AddTop( Builder, Areas.Lakes.get(), SEA_HEIGHT, 2 );
+        const std::vector<SPoint> Inner = ExtentRing( Grid.fWest, Grid.fEast, Grid.fSouth, Grid.fNorth );
+        const TGeom InnerLine = LineOf( Inner );
+        const TGeom InnerArea( GEOSBuildArea( InnerLine.get() ) );
+        const TGeom OuterArea( GEOSBufferWithStyle( InnerArea.get(), FRAME_WIDTH, 1, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 5.0 ) );
+        const TGeom Frame( GEOSDifference( OuterArea.get(), InnerArea.get() ) );
+        AddTop( Builder, Frame.get(), FRAME_HEIGHT, 3 );
+        AddWalls( Builder, Frame.get(), nullptr, FRAME_HEIGHT, 3 );
+        nTriangles += Builder.Mesh.Indices.size() / 3;
+        std::ofstream Out( Folder / "province_Misc.x", std::ios::binary );
+        WriteMesh( Out, "Misc", Builder.Mesh,
+                   { { "Wasteland", 0.36f, 0.35f, 0.30f }, { "WastelandEdge", 0.12f, 0.10f, 0.08f },
+                     { "Lake", 0.24f, 0.38f, 0.52f }, { "Frame", 0.32f, 0.24f, 0.15f } },
+                   fWidth, fDepth );
+    }
+
     {
         std::ofstream Out( Folder / "positions.x", std::ios::binary );
         Out << "xof 0303txt 0032\n";
@@ -1213,13 +2051,13 @@ int main( int argc, char** argv )
         std::ofstream Out( Data / "interface" / "lights.txt", std::ios::binary );
         WriteLights( Out );
     }
-    // Water around the map, open water beyond it and the backdrop towards
-    // the horizon, each a frame around the one before.
+    // Around the map's frame the table it lies on, darker further out, and
+    // the backdrop towards the horizon, each a ring around the one before.
     const float fHalfX = float( fWidth / 2 ), fHalfZ = float( fDepth / 2 );
     WriteRing( MapFolder / "water.x", "WaterPlane", fHalfX, fHalfZ, fHalfX * 2, fHalfZ * 2, SEA_HEIGHT,
-               { "Water", 0.20f, 0.36f, 0.52f }, fWidth, fDepth );
+               { "Table", 0.17f, 0.15f, 0.13f }, fWidth, fDepth );
     WriteRing( MapFolder / "water2.x", "WaterPlane2", fHalfX * 2, fHalfZ * 2, fHalfX * 6, fHalfZ * 6, SEA_HEIGHT,
-               { "OpenWater", 0.16f, 0.30f, 0.45f }, fWidth, fDepth );
+               { "FarTable", 0.13f, 0.12f, 0.11f }, fWidth, fDepth );
     WriteRing( MapFolder / "backdrop.x", "Backdrop", fHalfX * 6, fHalfZ * 6, fHalfX * 40, fHalfZ * 40, SEA_HEIGHT,
                { "Backdrop", 0.10f, 0.14f, 0.20f }, fWidth, fDepth );
     WriteSupplyCenter( MapFolder / "supplycenter.x" );
@@ -1228,7 +2066,8 @@ int main( int argc, char** argv )
     if ( !WritePreview( Data / "Scenario" / "standard.png", Facts, Grid, Owner ) )
         return 1;
 
-    std::cout << "wrote " << Facts.Provinces.size() << " province meshes, " << Facts.Locations.size()
+    finishGEOS();
+    std::cout << "wrote " << Facts.Provinces.size() << " province meshes (" << nTriangles << " triangles), " << Facts.Locations.size()
               << " locations and their arrows to " << Folder << "\n";
     return 0;
 }

@@ -692,7 +692,9 @@ void AddHat( TMesh& m, THat Hat, TVec Base, float s, int nHat, int nTrim, int nP
 std::vector<TMaterial> PieceMaterials( const std::string& Nation )
 {
     return {
-        { "PieceBody", { 1, 1, 1, 1 }, 8, "" },
+        // The body takes the nation's colour: it glows a little, so that the colour
+        // shows as itself in the dimmest light of the year.
+        { "PieceBody", { 1, 1, 1, 1 }, 8, "", 0.55f },
         { "PieceTrim", { 0.75f, 0.62f, 0.3f, 1 }, 30, "" },
         { "PieceDark", { 0.12f, 0.1f, 0.09f, 1 }, 12, "" },
         { "PieceWood", { 0.45f, 0.3f, 0.16f, 1 }, 6, "" },
@@ -706,8 +708,10 @@ enum { P_BODY, P_TRIM, P_DARK, P_WOOD, P_FLAG, P_SAIL };
 TMesh ArmyPiece( const std::string& Nation )
 {
     TMesh m( "ArmyPiece" );
-    m.AddPrism( { 0, 0, 0 }, 0.45f, 0.16f, 16, P_BODY );
-    m.AddPrism( { 0, 0.16f, 0 }, 0.47f, 0.04f, 16, P_TRIM );
+    // The drum's top is of the body, which takes the nation's colour; the
+    // trim rings it a little below.
+    m.AddPrism( { 0, 0, 0 }, 0.45f, 0.2f, 16, P_BODY );
+    m.AddPrism( { 0, 0.12f, 0 }, 0.47f, 0.04f, 16, P_TRIM );
     AddTube( m, { -0.06f, 0.2f, 0 }, { -0.06f, 0.5f, 0 }, 0.05f, 0.05f, P_BODY );
     AddTube( m, { 0.06f, 0.2f, 0 }, { 0.06f, 0.5f, 0 }, 0.05f, 0.05f, P_BODY );
     AddTube( m, { 0, 0.46f, 0 }, { 0, 0.82f, 0 }, 0.13f, 0.15f, P_BODY, {}, 10 );

@@ -1,6 +1,8 @@
 #include "application/application.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
@@ -223,11 +225,26 @@ bool CApplication::RunFrames( int nFrames )
         _Mouse->SetArea( GetScreenSize() );
         OnRun();
     }
+    // The program's own loop (no count of frames) draws at most at the
+    // display's refresh (60 a second when the display does not say): a
+    // frame done sooner waits for the rest of its time.
+    typedef std::chrono::steady_clock TClock;
+    const int nRate = GetGraphicsSettings().GetRefreshRate() > 0 ? GetGraphicsSettings().GetRefreshRate() : 60;
+    const TClock::duration Period = std::chrono::microseconds( 1000000 / nRate );
+    TClock::time_point Next = TClock::now();
     for ( int nFrame = 0; !_bQuit && ( nFrames < 0 || nFrame < nFrames ); ++nFrame )
     {
         if ( !PumpMessages() )
             break;
         RunFrame();
+        if ( nFrames >= 0 )
+            continue;
+        Next += Period;
+        const TClock::time_point Now = TClock::now();
+        if ( Next > Now )
+            std::this_thread::sleep_until( Next );
+        else
+            Next = Now;
     }
     if ( _bQuit && !_bEnded )
     {

@@ -108,11 +108,12 @@ float CMeshObject::HitTest( float, float, const CMatrix* pView, CVector3 d, CVec
     }
     else
     {
+        // The picked point on the view plane, and the camera's own forward
+        // axis: every orthographic camera looks along it, whichever way the
+        // camera is turned (the top-down view looks straight down).
         const CVector4 p = Inv.Transform( d.x, d.y, d.z, 1.0f );
         Start = { p.x, p.y, p.z };
-        const CMatrix& V = *pView;
-        const float fY = V.m[3][0] * V.m[0][1] + V.m[3][1] * V.m[1][1] + V.m[3][2] * V.m[2][1];
-        Direction = fY < -0.01f ? CVector3( 0, -1, 0 ) : CVector3( 0, 1, 0 );
+        Direction = d3dx::TransformNormal( CVector3( 0, 0, 1 ), Inv );
     }
     return _pType->Intersect( Start, Direction, pResult, bOrthographic );
 }

@@ -25,6 +25,8 @@
 #include "graphics/scene.h"
 #include "graphicstypes/gfxtypebase.h"
 #include "mapscreen/xdataobjects.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
 #include "negotiation/language.h"
 #include "system/systemconfig.h"
 
@@ -32,6 +34,8 @@ namespace
 {
 const float CORNER_START = 10000.0f;
 const float GROUP_CORNER_START = 99999.0f;
+// A supply centre that no nation holds.
+const CColor UNHELD_CENTRE( 0.93f, 0.90f, 0.80f, 1.0f );
 
 // The corners of the mesh's type (zero when it has none).
 void GetMeshBox( const CGraphicalObject* pMesh, CVector4& Min, CVector4& Max )
@@ -184,6 +188,7 @@ CGraphicalMap::~CGraphicalMap()
     _Labels.clear();
     _Provinces.clear();
     _SupplyCenterMarkers.clear();
+    _SupplyCenterProvinces.clear();
 }
 
 void CGraphicalMap::SetSpeakToNationsQuery( std::function<CNationSet()> Query )
@@ -298,7 +303,9 @@ void CGraphicalMap::CreateSupplyCenterMarkers()
             continue;
         pMarker->Show();
         pMarker->SetLocalMatrix( Placement );
+        pMarker->SetColor( UNHELD_CENTRE, true );
         _SupplyCenterMarkers.push_back( pMarker );
+        _SupplyCenterProvinces.push_back( pCenter->GetProvince() );
     }
 }
 
@@ -464,6 +471,19 @@ void CGraphicalMap::ShowTerritorialColors( Match& TheMatch )
             if ( std::find( Homes.begin(), Homes.end(), pProvince ) != Homes.end() )
                 ColorMesh( _Meshes[m], pNation );
         }
+    }
+}
+
+void CGraphicalMap::ShowSupplyCenterOwners( Match& TheMatch )
+{
+    const CArray<CSupplyCenterOwnershipExpression>& Owners = TheMatch.GetTruth().GetSupplyCenterOwnerships();
+    for ( size_t i = 0; i < _SupplyCenterMarkers.size(); ++i )
+    {
+        CColor Color = UNHELD_CENTRE;
+        for ( const CSupplyCenterOwnershipExpression& Owner : Owners )
+            if ( Owner.GetProvince() == _SupplyCenterProvinces[i] && Owner.GetNation() )
+                Color = GetNationColor( Owner.GetNation() );
+        _SupplyCenterMarkers[i]->SetColor( Color, true );
     }
 }
 

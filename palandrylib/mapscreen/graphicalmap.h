@@ -64,6 +64,9 @@ public:
     void HighlightProvince( const TProvince* pProvince, uint32_t nColor );
     void ClearHighlights();
     void ShowTerritorialColors( Match& TheMatch );
+    // Gives every supply centre's marker the colour of the nation that holds
+    // the centre (a pale neutral colour while nobody does).
+    void ShowSupplyCenterOwners( Match& TheMatch );
     void ResetProvinceColors();
 
     CColor GetNationColor( const TNation* pNation ) const;
@@ -133,6 +136,7 @@ private:
     CScene* _pLabelScene;
     CScene* _pMarkerScene;
     std::vector<CGraphicalObject*> _SupplyCenterMarkers;
+    std::vector<const TProvince*> _SupplyCenterProvinces; // parallel to the markers
     TNation* _pLocalNation;
     CMapController* _pController;
     std::function<CNationSet()> _SpeakToNations;

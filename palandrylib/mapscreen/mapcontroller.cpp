@@ -544,6 +544,8 @@ void CMapController::Refresh()
     if ( _pGraphicalMap && _pApplication &&
          _pApplication->GetGameSettings()->GetInterfaceSettings().GetShowTerritorialColorsOnMap() )
         _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
+    if ( _pGraphicalMap )
+        _pGraphicalMap->ShowSupplyCenterOwners( *GetMatch() );
     UpdatePhaseDisplay();
     UpdateSpeakToRow();
     if ( _bOrdersWindowOpen )

@@ -160,6 +160,7 @@ void CMapController::BuildMap()
         _MapCamera.FitToMap( *_pGraphicalMap );
         _pGraphicalMap->ResetProvinceColors();
         _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
+        _pGraphicalMap->ShowSupplyCenterOwners( *GetMatch() );
         _pMarkers = std::make_unique<CMarkerController>(
             _pGraphics, _pGui, _pGameWorld.get(), _pGraphicalMap.get(), &_Scenes[0], &_Scenes[NO_OF_SCENES - 1],
             _pDisplayWindows[0], _pMouse, [this]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } );

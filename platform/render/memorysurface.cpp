@@ -1,11 +1,46 @@
 #include "platform/render/memorysurface.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace render
 {
+namespace
+{
+const size_t PAGE_BLOCK = 64 * 1024;
+}
+
+template <class T> T* SPageAllocator<T>::allocate( size_t n )
+{
+    const size_t nBytes = n * sizeof( T );
+    if ( nBytes < PAGE_BLOCK )
+    {
+        if ( void* p = std::malloc( nBytes ) )
+            return static_cast<T*>( p );
+        throw std::bad_alloc();
+    }
+    void* p = mmap( nullptr, nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0 );
+    if ( p == MAP_FAILED )
+        throw std::bad_alloc();
+    return static_cast<T*>( p );
+}
+
+template <class T> void SPageAllocator<T>::deallocate( T* p, size_t n )
+{
+    const size_t nBytes = n * sizeof( T );
+    if ( nBytes < PAGE_BLOCK )
+        std::free( p );
+    else
+        munmap( p, nBytes );
+}
+
+template struct SPageAllocator<uint32_t>;
+
 CMemorySurface::CMemorySurface( uint32_t nWidth, uint32_t nHeight, EFormat Format )
-    : _nWidth( nWidth ), _nHeight( nHeight ), _Format( Format ), _Pixels( size_t( nWidth ) * nHeight, 0 )
+    : _nWidth( nWidth ), _nHeight( nHeight ), _Format( Format )
 {
 }
 
@@ -27,7 +62,7 @@ EResult CMemorySurface::LockRect( SLockedRect& Locked, const SRect* pRect, bool 
     _bLocked = true;
     _bWriting = !bReadOnly;
     Locked.nPitch = int( _nWidth * 4 );
-    Locked.pBits = _Pixels.data() + size_t( y ) * _nWidth + x;
+    Locked.pBits = Pixels() + size_t( y ) * _nWidth + x;
     return OK;
 }
 
@@ -43,6 +78,7 @@ EResult CMemorySurface::UnlockRect()
 
 void CMemorySurface::Fill( const SRect& Rect, uint32_t nColor )
 {
+    Allocate();
     const int32_t x0 = std::max( 0, Rect.left ), y0 = std::max( 0, Rect.top );
     const int32_t x1 = std::min( int32_t( _nWidth ), Rect.right ), y1 = std::min( int32_t( _nHeight ), Rect.bottom );
     for ( int32_t y = y0; y < y1; ++y )

@@ -14,6 +14,21 @@
 
 namespace render
 {
+// Large pictures straight from the system's pages: they come zeroed without
+// being written, and a freed one goes back to the system at once instead of
+// leaving a hole in the heap (nor does it teach the heap to keep the next
+// large block).
+template <class T> struct SPageAllocator
+{
+    typedef T value_type;
+    SPageAllocator() = default;
+    template <class U> SPageAllocator( const SPageAllocator<U>& ) {}
+    T* allocate( size_t n );
+    void deallocate( T* p, size_t n );
+    bool operator==( const SPageAllocator& ) const { return true; }
+    bool operator!=( const SPageAllocator& ) const { return false; }
+};
+
 class CMemorySurface : public ISurface
 {
 public:
@@ -25,10 +40,24 @@ public:
     EResult LockRect( SLockedRect& Locked, const SRect* pRect, bool bReadOnly ) override;
     EResult UnlockRect() override;
 
-    uint32_t* Pixels() { return _Pixels.data(); }
-    const uint32_t* Pixels() const { return _Pixels.data(); }
-    uint32_t GetPixel( uint32_t x, uint32_t y ) const { return _Pixels[y * _nWidth + x]; }
+    // The pixels, made (transparent black) when first asked for: a surface
+    // that a device draws into and nobody locks never holds a copy.
+    uint32_t* Pixels()
+    {
+        Allocate();
+        return _Pixels.data();
+    }
+    const uint32_t* Pixels() const
+    {
+        Allocate();
+        return _Pixels.data();
+    }
+    uint32_t GetPixel( uint32_t x, uint32_t y ) const { return _Pixels.empty() ? 0 : _Pixels[y * _nWidth + x]; }
     void Fill( const SRect& Rect, uint32_t nColor );
+    bool HasPixels() const { return !_Pixels.empty(); }
+    // Lets the copy go (a device that keeps the pixels itself fetches them
+    // again at the next lock).
+    void DropPixels() { decltype( _Pixels )().swap( _Pixels ); }
 
     // Called before a lock (to fetch what a device drew) and after an unlock
     // that may have written (to send the pixels back).
@@ -36,9 +65,15 @@ public:
     std::function<void()> _AfterWrite;
 
 private:
+    void Allocate() const
+    {
+        if ( _Pixels.empty() )
+            _Pixels.assign( size_t( _nWidth ) * _nHeight, 0 );
+    }
+
     uint32_t _nWidth, _nHeight;
     EFormat _Format;
-    std::vector<uint32_t> _Pixels;
+    mutable std::vector<uint32_t, SPageAllocator<uint32_t>> _Pixels;
     bool _bLocked = false;
     bool _bWriting = false;
 };

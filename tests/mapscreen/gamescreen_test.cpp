@@ -2,8 +2,17 @@
 // its buttons; the same screen drawn on Mesa through EGL.
 
 #include "gamescreenfixture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
 #include "graphics/graphicalobject.h"
 #include "markers/mapmarker.h"
+#include "markers/unitmarker.h"
+#include "mapscreen/graphicalmap.h"
+#include "graphics/camera.h"
 #include "markers/markercontroller.h"
 #include "mapscreen/preferencesdialog.h"
 #include "testports.h"
@@ -174,6 +183,72 @@ TEST_F( GameScreenTest, DrawsTheScreenAndKeepsAScreenshot )
     EXPECT_GT( nBar, 100 );
     EXPECT_GT( nHeadUp, 40 );
     EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
+}
+
+// A colour as CIE L*a*b* (sRGB, D65).
+std::array<double, 3> Lab( uint32_t nPixel )
+{
+    auto Linear = []( uint32_t n ) {
+        const double c = double( n & 0xFF ) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow( ( c + 0.055 ) / 1.055, 2.4 );
+    };
+    const double r = Linear( nPixel >> 16 ), g = Linear( nPixel >> 8 ), b = Linear( nPixel );
+    const double x = ( 0.4124 * r + 0.3576 * g + 0.1805 * b ) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                 z = ( 0.0193 * r + 0.1192 * g + 0.9505 * b ) / 1.08883;
+    auto f = []( double t ) { return t > 0.008856 ? std::cbrt( t ) : 7.787 * t + 16.0 / 116.0; };
+    return { 116 * f( y ) - 16, 500 * ( f( x ) - f( y ) ), 200 * ( f( y ) - f( z ) ) };
+}
+
+// The map as a player first sees it and at the closest zoom, kept in the
+// build folder; at the first, every nation's units in a colour far from
+// every other nation's (their middles, as drawn).
+TEST_F( GameScreenTest, EveryNationsUnitsShowInAColourOfTheirOwn )
+{
+    ASSERT_NE( _pDevice, nullptr );
+    StartScreen( GAME_KIND_LOCAL );
+    CloseOpeningBriefing();
+    Frame();
+    Frame();
+    const std::filesystem::path Folder = std::filesystem::canonical( "/proc/self/exe" ).parent_path();
+    EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( ( Folder / "gamescreen_map_default.png" ).string().c_str() ) ) );
+    const std::vector<uint32_t> Pixels = glpixels::BackBuffer( _pDevice, 1024, 768 );
+    std::map<std::string, uint32_t> Seen; // a middle pixel of an army of each nation
+    for ( CMapMarker* pMarker : _pScreen->GetMarkers()->GetLiveMarkers() )
+    {
+        const CUnitMarker* pUnit = dynamic_cast<const CUnitMarker*>( pMarker );
+        if ( !pUnit || pUnit->GetLocation()->IsFleetLocation() )
+            continue;
+        const CMatrix Frame = _pScreen->GetGraphicalMap()->GetObjectMatrix( pUnit->GetLocation() );
+        CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
+        // The near side of the drum's top: the figure stands on its middle.
+        CVector4 p( Frame.m[3][0], Frame.m[3][1] + 0.2f, Frame.m[3][2] - 0.3f, 1.0f );
+        p.Transform( pCamera->GetViewMatrix() );
+        p.Transform( pCamera->GetProjectionMatrix() );
+        const CPoint At( int( ( p.x / p.w * 0.5f + 0.5f ) * 1024.0f ), int( ( 0.5f - p.y / p.w * 0.5f ) * 768.0f ) );
+        if ( At.x < 8 || At.y < 8 || At.x >= 1016 || At.y >= 760 )
+            continue;
+        // The median of a few pixels there.
+        std::vector<uint32_t> Box;
+        for ( int dy = -2; dy <= 2; ++dy )
+            for ( int dx = -2; dx <= 2; ++dx )
+                Box.push_back( Pixels[size_t( At.y + dy ) * 1024 + size_t( At.x + dx )] & 0xFFFFFF );
+        std::sort( Box.begin(), Box.end(), []( uint32_t a, uint32_t b ) { return Lab( a )[0] < Lab( b )[0]; } );
+        Seen.emplace( pUnit->GetNation()->GetName().GetCharPtr(), Box[Box.size() / 2] );
+    }
+    ASSERT_EQ( Seen.size(), 7u ) << "an army of every nation in sight";
+    for ( auto a = Seen.begin(); a != Seen.end(); ++a )
+        for ( auto b = std::next( a ); b != Seen.end(); ++b )
+        {
+            const auto p = Lab( a->second ), q = Lab( b->second );
+            const double fDistance = std::hypot( p[0] - q[0], p[1] - q[1], p[2] - q[2] );
+            EXPECT_GT( fDistance, 25.0 ) << a->first << " and " << b->first << ": " << std::hex << a->second << " "
+                                         << b->second;
+        }
+    // The closest zoom, over central Europe.
+    const CVector3 LookAt( 1.0f, 0.0f, 0.5f ), Eye( 1.0f, 3.0f, -0.4f );
+    _pScreen->GetMapCamera().PlaceCamera( LookAt, Eye );
+    Frame();
+    EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( ( Folder / "gamescreen_map_closest.png" ).string().c_str() ) ) );
 }
 
 // The markers' reflections lie under the map and never over the markers:

@@ -21,9 +21,11 @@
 #include "platform/mesh/xfile.h"
 #include "system/systemconfig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -176,6 +178,30 @@ TEST( GraphicalMapPicking, ThePerspectiveViewPicksTheProvinceUnderTheMouse )
     World().LookAtWholeMap();
 }
 
+TEST( GraphicalMapPicking, TheTopDownViewPicksEveryProvinceWhereItsNameSits )
+{
+    // The game screen's top-down view: orthographic, straight down, z up on
+    // the screen. Picked where each name sits, and beside the map nothing.
+    CMapCamera Camera;
+    Camera.Attach( World().Window(), CPoint( 1024, 768 ) );
+    World().Window()->SetProjection( true, 20, 15 );
+    Camera.PlaceCamera( CVector3( 0, 0, 0 ), CVector3( 0, 3, 0 ) );
+    const CVector3 Up( 0, 0, 1 );
+    World().Window()->GetCamera()->SetUp( &Up );
+    CGraphicalMapWorld::SavePicture( World().Draw(), "map_europe_topdown.png" );
+    for ( TProvince* pProvince : World().GameMap()->GetProvinces() )
+    {
+        const CVector4 p = World().ScreenPoint( World().Map().GetFrameMatrix( pProvince->GetName() + CString( "_label" ) ) );
+        EXPECT_EQ( World().Map().PickProvince( p.x, p.y, World().Window() ), pProvince )
+            << pProvince->GetName().GetCharPtr() << " at " << p.x << ", " << p.y;
+    }
+    // Zoomed out, the corner of the screen lies beside the map.
+    World().Window()->SetProjection( true, 40, 30 );
+    EXPECT_EQ( World().Map().PickProvince( 1, 1, World().Window() ), TMap::GetNullProvince() );
+    World().Window()->SetProjection( false, 20, 15 );
+    World().LookAtWholeMap();
+}
+
 TEST( GraphicalMapPicking, ArrowFramesEndInsideTheirDestinationsBox )
 {
     for ( TProvince* pProvince : World().GameMap()->GetProvinces() )
@@ -197,83 +223,89 @@ TEST( GraphicalMapPicking, ArrowFramesEndInsideTheirDestinationsBox )
 // ---------------------------------------------------------------------------
 // The meshes' borders against the board
 
-// The edges of the upward faces of a province mesh, per line: horizontal
-// edges by their z, vertical ones by their x, each a span along the line.
-struct SEdges
+// The outline of a province mesh: the edges of its upward faces that no
+// other upward face of the mesh shares.
+struct SEdge
 {
-    std::map<long, std::vector<std::pair<long, long>>> AlongX; // z -> [x0, x1)
-    std::map<long, std::vector<std::pair<long, long>>> AlongZ; // x -> [z0, z1)
+    float x0, z0, x1, z1;
 };
 
-long Snap( float f )
-{
-    return std::lround( f * 10000.0f );
-}
-
-SEdges TopEdges( const std::string& Path )
+std::vector<SEdge> Outline( const std::string& Path )
 {
     platform::TXFile File;
     std::string Error;
     EXPECT_TRUE( platform::ReadXFile( Path, File, Error ) ) << Path << ": " << Error;
-    SEdges Edges;
+    std::vector<SEdge> Result;
     std::function<void( const platform::TXFrame& )> Visit = [&]( const platform::TXFrame& Frame ) {
         for ( const platform::TXMesh& Mesh : Frame.Meshes )
-            for ( size_t t = 0; t + 1 < Mesh.GetTriangleCount(); t += 2 )
+        {
+            auto Key = [&]( uint32_t i ) { return std::make_pair( Mesh.Positions[i * 3], Mesh.Positions[i * 3 + 2] ); };
+            std::map<std::pair<std::pair<float, float>, std::pair<float, float>>, int> Count;
+            for ( size_t t = 0; t < Mesh.GetTriangleCount(); ++t )
             {
-                // The generator writes a face as two triangles of one quad.
-                const float* n = &Mesh.Normals[Mesh.Indices[t * 3] * 3];
-                if ( n[1] < 0.9f )
+                if ( Mesh.Normals[Mesh.Indices[t * 3] * 3 + 1] < 0.9f )
                     continue;
-                float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
-                for ( int k = 0; k < 6; ++k )
+                for ( int k = 0; k < 3; ++k )
                 {
-                    const float* p = &Mesh.Positions[Mesh.Indices[t * 3 + size_t( k )] * 3];
-                    x0 = std::min( x0, p[0] );
-                    x1 = std::max( x1, p[0] );
-                    z0 = std::min( z0, p[2] );
-                    z1 = std::max( z1, p[2] );
+                    auto a = Key( Mesh.Indices[t * 3 + size_t( k )] ), b = Key( Mesh.Indices[t * 3 + size_t( k + 1 ) % 3] );
+                    ++Count[{ std::min( a, b ), std::max( a, b ) }];
                 }
-                Edges.AlongX[Snap( z0 )].push_back( { Snap( x0 ), Snap( x1 ) } );
-                Edges.AlongX[Snap( z1 )].push_back( { Snap( x0 ), Snap( x1 ) } );
-                Edges.AlongZ[Snap( x0 )].push_back( { Snap( z0 ), Snap( z1 ) } );
-                Edges.AlongZ[Snap( x1 )].push_back( { Snap( z0 ), Snap( z1 ) } );
             }
+            for ( const auto& [Edge, n] : Count )
+                if ( n == 1 )
+                    Result.push_back( { Edge.first.first, Edge.first.second, Edge.second.first, Edge.second.second } );
+        }
         for ( const platform::TXFrame& Child : Frame.Children )
             Visit( Child );
     };
     Visit( File.Root );
-    return Edges;
+    return Result;
+}
+
+// How far the point lies from the edge.
+float Distance( float x, float z, const SEdge& e )
+{
+    const float dx = e.x1 - e.x0, dz = e.z1 - e.z0, f = dx * dx + dz * dz;
+    const float t = f > 0 ? std::clamp( ( ( x - e.x0 ) * dx + ( z - e.z0 ) * dz ) / f, 0.0f, 1.0f ) : 0.0f;
+    return std::hypot( x - ( e.x0 + t * dx ), z - ( e.z0 + t * dz ) );
 }
 
 TEST( GraphicalMapContent, NeighboursAndOnlyNeighboursShareABorder )
 {
     const std::vector<TProvince*>& Provinces = World().GameMap()->GetProvinces();
-    // Every span of every line, tagged with its province.
-    std::map<long, std::vector<std::tuple<long, long, int>>> AlongX, AlongZ;
+    // Every outline edge in the squares of a coarse grid that it crosses.
+    const float fSquare = 0.1f;
+    std::vector<std::vector<SEdge>> Outlines;
+    std::map<std::pair<int, int>, std::vector<std::pair<int, size_t>>> Squares;
     for ( size_t p = 0; p < Provinces.size(); ++p )
     {
-        const SEdges Edges = TopEdges( "gfx/map/default/province_" + std::string( Provinces[p]->GetName().GetCharPtr() ) + ".x" );
-        for ( const auto& [Line, Spans] : Edges.AlongX )
-            for ( const auto& Span : Spans )
-                AlongX[Line].push_back( { Span.first, Span.second, int( p ) } );
-        for ( const auto& [Line, Spans] : Edges.AlongZ )
-            for ( const auto& Span : Spans )
-                AlongZ[Line].push_back( { Span.first, Span.second, int( p ) } );
-    }
-    // Two provinces share a border where spans of theirs on one line overlap.
-    std::set<std::pair<int, int>> Touching;
-    for ( auto* pLines : { &AlongX, &AlongZ } )
-        for ( auto& [Line, Spans] : *pLines )
+        Outlines.push_back( Outline( "gfx/map/default/province_" + std::string( Provinces[p]->GetName().GetCharPtr() ) + ".x" ) );
+        for ( size_t e = 0; e < Outlines[p].size(); ++e )
         {
-            std::sort( Spans.begin(), Spans.end() );
-            for ( size_t i = 0; i < Spans.size(); ++i )
-                for ( size_t j = i + 1; j < Spans.size() && std::get<0>( Spans[j] ) < std::get<1>( Spans[i] ); ++j )
-                {
-                    const int a = std::get<2>( Spans[i] ), b = std::get<2>( Spans[j] );
-                    if ( a != b && std::min( std::get<1>( Spans[i] ), std::get<1>( Spans[j] ) ) > std::get<0>( Spans[j] ) )
-                        Touching.insert( { std::min( a, b ), std::max( a, b ) } );
-                }
+            const SEdge& Edge = Outlines[p][e];
+            for ( int i = int( std::floor( std::min( Edge.x0, Edge.x1 ) / fSquare ) ); i <= int( std::floor( std::max( Edge.x0, Edge.x1 ) / fSquare ) ); ++i )
+                for ( int j = int( std::floor( std::min( Edge.z0, Edge.z1 ) / fSquare ) ); j <= int( std::floor( std::max( Edge.z0, Edge.z1 ) / fSquare ) ); ++j )
+                    Squares[{ i, j }].push_back( { int( p ), e } );
         }
+    }
+    // Two provinces share a border where edges of one lie on edges of the
+    // other, for more than a touch.
+    std::map<std::pair<int, int>, float> Shared;
+    for ( size_t p = 0; p < Provinces.size(); ++p )
+        for ( const SEdge& Edge : Outlines[p] )
+        {
+            const float x = ( Edge.x0 + Edge.x1 ) / 2, z = ( Edge.z0 + Edge.z1 ) / 2;
+            std::set<int> Others;
+            for ( const auto& [q, e] : Squares[{ int( std::floor( x / fSquare ) ), int( std::floor( z / fSquare ) ) }] )
+                if ( q != int( p ) && Distance( x, z, Outlines[size_t( q )][e] ) < 2e-5f )
+                    Others.insert( q );
+            for ( int q : Others )
+                Shared[{ std::min( int( p ), q ), std::max( int( p ), q ) }] += std::hypot( Edge.x1 - Edge.x0, Edge.z1 - Edge.z0 );
+        }
+    std::set<std::pair<int, int>> Touching;
+    for ( const auto& [Pair, fLength] : Shared )
+        if ( fLength > 0.02f )
+            Touching.insert( Pair );
     std::set<std::pair<int, int>> Board;
     for ( size_t p = 0; p < Provinces.size(); ++p )
         for ( const TLocation* pLocation : Provinces[p]->GetLocations() )

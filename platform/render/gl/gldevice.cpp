@@ -45,6 +45,13 @@ public:
     // never drew into the picture.
     void CheckUniform()
     {
+        if ( !HasPixels() )
+        {
+            // Never written: transparent black.
+            _nUniform = 0;
+            _bUniform = !_bDrawnInto;
+            return;
+        }
         const uint32_t* p = Pixels();
         const size_t n = size_t( GetWidth() ) * GetHeight();
         _nUniform = n ? p[0] : 0;
@@ -61,6 +68,11 @@ public:
     GLuint _nRenderbuffer = 0; // depth
     bool _bUniform = false, _bDrawnInto = false;
     uint32_t _nUniform = 0;
+    // GL's storage holds the picture (it was sent or drawn); until then the
+    // picture is transparent black, and GL is given it only when a draw
+    // reads the texture.
+    bool _bDefined = false;
+    int _nWrites = 0;
 };
 
 class CGLTexture : public ITexture
@@ -352,12 +364,28 @@ void FixedSources( const SFixedKey& Key, std::string& Vertex, std::string& Fragm
 struct CGLDevice::SImpl
 {
     GLuint nVertexArray = 0, nStream = 0, nFramebuffer = 0, nReadFramebuffer = 0;
-    GLuint nPresentProgram = 0, nCopyProgram = 0, nRampTexture = 0;
+    GLuint nPresentProgram = 0, nRampTexture = 0;
     // Nearest sampling from the base level, for textures of one colour
     // (llvmpipe samples them far faster so than through filters and mips).
     GLuint nConstantSampler = 0;
     std::unordered_map<SFixedKey, SFixedProgram, SFixedKeyHash> FixedPrograms;
     GLuint nPresented = 0, nPresentedFramebuffer = 0;
+    // Counting for measurements (StartCounting).
+    bool bCounting = false;
+    CGLDevice::SCounts Counts;
+    GLuint nLastProgram = 0;
+    GLuint LastTextures[8] = {};
+    GLuint nShadedQuery = 0, nPassedQuery = 0;
+    void UseProgram( GLuint nProgram )
+    {
+        if ( nProgram != nLastProgram )
+            ++Counts.nProgramChanges;
+        nLastProgram = nProgram;
+        glUseProgram( nProgram );
+    }
+    // The last presented picture is the back buffer itself (the ramp
+    // changed nothing, so no gamma pass drew it elsewhere).
+    bool bPresentedIsBackBuffer = false;
     GLuint nEffectProgram = 0; // the program of the effect pass begun, or 0
     GLuint nBlackTexture = 0;  // what a sampler without a texture reads
     CGLSurface* pBackBuffer = nullptr;
@@ -458,6 +486,7 @@ struct CGLDevice::SImpl
 
     void Upload( CGLSurface* pSurface )
     {
+        pSurface->_bDefined = true;
         glBindTexture( GL_TEXTURE_2D, pSurface->_nTexture );
         glPixelStorei( GL_UNPACK_ALIGNMENT, 4 );
         glTexSubImage2D( GL_TEXTURE_2D, pSurface->_nLevel, 0, 0, GLsizei( pSurface->GetWidth() ),
@@ -469,6 +498,19 @@ struct CGLDevice::SImpl
     // it: the texture's own filters, or nearest for a texture of one colour.
     void BindTexture( GLuint nUnit, const CGLTexture* pTexture, GLuint nName )
     {
+        if ( pTexture )
+            for ( CGLSurface* pLevel : pTexture->_Levels )
+                if ( !pLevel->_bDefined )
+                {
+                    Upload( pLevel );
+                    pLevel->DropPixels();
+                }
+        if ( nUnit < 8 )
+        {
+            if ( LastTextures[nUnit] != nName )
+                ++Counts.nTextureChanges;
+            LastTextures[nUnit] = nName;
+        }
         glActiveTexture( GL_TEXTURE0 + nUnit );
         glBindTexture( GL_TEXTURE_2D, nName );
         glBindSampler( nUnit, pTexture && pTexture->IsConstant() ? nConstantSampler : 0 );
@@ -480,9 +522,22 @@ struct CGLDevice::SImpl
         CGLSurface* pSurface = new CGLSurface( w, h, FMT_A8R8G8B8 );
         pSurface->_nTexture = nTexture;
         pSurface->_nLevel = nLevel;
+        // A render target is read back at every lock. A texture's memory
+        // copy goes once GL has it the first time (a picture is mostly
+        // written once): a later lock fetches it again, and a texture written
+        // more than once keeps its copy.
         if ( bReadBack )
             pSurface->_BeforeLock = [this, pSurface] { ReadBack( pSurface ); };
-        pSurface->_AfterWrite = [this, pSurface] { Upload( pSurface ); };
+        else
+            pSurface->_BeforeLock = [this, pSurface] {
+                if ( !pSurface->HasPixels() && pSurface->_bDefined )
+                    ReadBack( pSurface );
+            };
+        pSurface->_AfterWrite = [this, pSurface, bReadBack] {
+            Upload( pSurface );
+            if ( !bReadBack && ++pSurface->_nWrites == 1 )
+                pSurface->DropPixels();
+        };
         return pSurface;
     }
 
@@ -645,10 +700,9 @@ bool CGLDevice::Initialise( std::string& Error )
         return false;
     }
     Impl.nPresentProgram = Link( PRESENT_VERTEX, PRESENT_FRAGMENT, Error );
-    Impl.nCopyProgram = Impl.nPresentProgram ? Link( PRESENT_VERTEX, COPY_FRAGMENT, Error ) : 0;
     // The plainest version of the fixed-function program shows whether it
     // builds here at all.
-    if ( !Impl.nPresentProgram || !Impl.nCopyProgram || !Impl.FixedProgram( SFixedKey() ) )
+    if ( !Impl.nPresentProgram || !Impl.FixedProgram( SFixedKey() ) )
     {
         if ( Error.empty() )
             Error = "the fixed-function program does not build";
@@ -704,13 +758,15 @@ CGLDevice::~CGLDevice()
             p->Release();
     Impl.ReleasePrograms();
     glDeleteProgram( Impl.nPresentProgram );
-    glDeleteProgram( Impl.nCopyProgram );
     glDeleteSamplers( 1, &Impl.nConstantSampler );
     glDeleteBuffers( 1, &Impl.nStream );
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
     glDeleteFramebuffers( 1, &Impl.nFramebuffer );
     glDeleteFramebuffers( 1, &Impl.nReadFramebuffer );
     glDeleteFramebuffers( 1, &Impl.nPresentedFramebuffer );
+    for ( GLuint nQuery : { Impl.nShadedQuery, Impl.nPassedQuery } )
+        if ( nQuery )
+            glDeleteQueries( 1, &nQuery );
     glDeleteTextures( 1, &Impl.nRampTexture );
     glDeleteTextures( 1, &Impl.nBlackTexture );
     glDeleteTextures( 1, &Impl.nPresented );
@@ -757,15 +813,33 @@ EResult CGLDevice::Present()
     bool bIdentity = true;
     for ( int i = 0; i < 256 && bIdentity; ++i )
         bIdentity = ( uint32_t( _Gamma.red[i] ) * 255 + 32767 ) / 65535 == uint32_t( i );
-    const GLuint nProgram = bIdentity ? Impl.nCopyProgram : Impl.nPresentProgram;
-    if ( !bIdentity )
+    const int nWidth = int( _Parameters.BackBufferWidth ), nHeight = int( _Parameters.BackBufferHeight );
+    Impl.bPresentedIsBackBuffer = bIdentity;
+    if ( bIdentity )
+    {
+        // Nothing to change: the window is given the back buffer itself.
+        // Without a window the frame is finished here, as a window's swap
+        // waits for it: a renderer that draws late must not gather frame
+        // after frame in memory.
+        if ( _pContext->BindWindow() )
+        {
+            glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nReadFramebuffer );
+            glFramebufferTexture2D( GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                    Impl.pBackBuffer->_nTexture, 0 );
+            ShowInWindow( nWidth, nHeight );
+        }
+        else
+            glFinish();
+        Impl.bTargetsChanged = true;
+        return OK;
+    }
+    const GLuint nProgram = Impl.nPresentProgram;
     {
         glBindTexture( GL_TEXTURE_2D, Impl.nRampTexture );
         glPixelStorei( GL_UNPACK_ALIGNMENT, 2 );
         glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RED, GL_UNSIGNED_SHORT, _Gamma.red );
     }
     // The gamma pass draws the presented image; a window then shows it.
-    const int nWidth = int( _Parameters.BackBufferWidth ), nHeight = int( _Parameters.BackBufferHeight );
     glBindFramebuffer( GL_FRAMEBUFFER, Impl.nPresentedFramebuffer );
     glViewport( 0, 0, nWidth, nHeight );
     glDisable( GL_SCISSOR_TEST );
@@ -778,39 +852,81 @@ EResult CGLDevice::Present()
     Impl.BindTexture( 1, nullptr, Impl.nRampTexture );
     Impl.BindTexture( 0, nullptr, Impl.pBackBuffer->_nTexture );
     glUniform1i( glGetUniformLocation( nProgram, "uImage" ), 0 );
-    if ( !bIdentity )
-        glUniform1i( glGetUniformLocation( nProgram, "uRamp" ), 1 );
+    glUniform1i( glGetUniformLocation( nProgram, "uRamp" ), 1 );
     glBindVertexArray( Impl.nVertexArray );
     for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
         glDisableVertexAttribArray( i );
     glDrawArrays( GL_TRIANGLES, 0, 3 );
     if ( _pContext->BindWindow() )
     {
-        int nWindowWidth = 0, nWindowHeight = 0;
-        _pContext->GetDrawableSize( nWindowWidth, nWindowHeight );
         glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nPresentedFramebuffer );
-        glBindFramebuffer( GL_DRAW_FRAMEBUFFER, 0 );
-        // A window of another size shows the picture whole, its shape kept,
-        // black around it.
-        int x = 0, y = 0, w = nWindowWidth, h = nWindowHeight;
-        if ( nWindowWidth != nWidth || nWindowHeight != nHeight )
-        {
-            PlatformFitPicture( nWidth, nHeight, nWindowWidth, nWindowHeight, x, y, w, h );
-            glClearColor( 0.0f, 0.0f, 0.0f, 1.0f );
-            glClear( GL_COLOR_BUFFER_BIT );
-        }
-        // A window shows its bottom row first: the copy turns the picture.
-        glBlitFramebuffer( 0, 0, nWidth, nHeight, x, nWindowHeight - y, x + w, nWindowHeight - y - h, GL_COLOR_BUFFER_BIT,
-                           w == nWidth && h == nHeight ? GL_NEAREST : GL_LINEAR );
-        _pContext->SwapBuffers();
+        ShowInWindow( nWidth, nHeight );
     }
     Impl.bTargetsChanged = true;
     return OK;
 }
 
+void CGLDevice::ShowInWindow( int nWidth, int nHeight )
+{
+    int nWindowWidth = 0, nWindowHeight = 0;
+    _pContext->GetDrawableSize( nWindowWidth, nWindowHeight );
+    glBindFramebuffer( GL_DRAW_FRAMEBUFFER, 0 );
+    glDisable( GL_SCISSOR_TEST );
+    // A window of another size shows the picture whole, its shape kept,
+    // black around it.
+    int x = 0, y = 0, w = nWindowWidth, h = nWindowHeight;
+    if ( nWindowWidth != nWidth || nWindowHeight != nHeight )
+    {
+        PlatformFitPicture( nWidth, nHeight, nWindowWidth, nWindowHeight, x, y, w, h );
+        glClearColor( 0.0f, 0.0f, 0.0f, 1.0f );
+        glClear( GL_COLOR_BUFFER_BIT );
+    }
+    // A window shows its bottom row first: the copy turns the picture.
+    glBlitFramebuffer( 0, 0, nWidth, nHeight, x, nWindowHeight - y, x + w, nWindowHeight - y - h, GL_COLOR_BUFFER_BIT,
+                       w == nWidth && h == nHeight ? GL_NEAREST : GL_LINEAR );
+    glBindFramebuffer( GL_READ_FRAMEBUFFER, 0 );
+    _pContext->SwapBuffers();
+}
+
 void CGLDevice::Finish()
 {
     glFinish();
+}
+
+void CGLDevice::StartCounting()
+{
+    SImpl& Impl = *_pImpl;
+    Impl.Counts = SCounts();
+    Impl.bCounting = true;
+    if ( epoxy_has_gl_extension( "GL_ARB_pipeline_statistics_query" ) )
+    {
+        if ( !Impl.nShadedQuery )
+            glGenQueries( 1, &Impl.nShadedQuery );
+        glBeginQuery( GL_FRAGMENT_SHADER_INVOCATIONS_ARB, Impl.nShadedQuery );
+    }
+    if ( !Impl.nPassedQuery )
+        glGenQueries( 1, &Impl.nPassedQuery );
+    glBeginQuery( GL_SAMPLES_PASSED, Impl.nPassedQuery );
+}
+
+CGLDevice::SCounts CGLDevice::StopCounting()
+{
+    SImpl& Impl = *_pImpl;
+    if ( !Impl.bCounting )
+        return SCounts();
+    Impl.bCounting = false;
+    SCounts Counts = Impl.Counts;
+    GLuint64 nValue = 0;
+    glEndQuery( GL_SAMPLES_PASSED );
+    glGetQueryObjectui64v( Impl.nPassedQuery, GL_QUERY_RESULT, &nValue );
+    Counts.nSamplesPassed = int64_t( nValue );
+    if ( Impl.nShadedQuery )
+    {
+        glEndQuery( GL_FRAGMENT_SHADER_INVOCATIONS_ARB );
+        glGetQueryObjectui64v( Impl.nShadedQuery, GL_QUERY_RESULT, &nValue );
+        Counts.nFragmentsShaded = int64_t( nValue );
+    }
+    return Counts;
 }
 
 bool CGLDevice::ReadPresented( SImage& Image )
@@ -819,11 +935,21 @@ bool CGLDevice::ReadPresented( SImage& Image )
     Image.nWidth = _Parameters.BackBufferWidth;
     Image.nHeight = _Parameters.BackBufferHeight;
     Image.Pixels.assign( size_t( Image.nWidth ) * Image.nHeight, 0 );
-    glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nPresentedFramebuffer );
+    if ( Impl.bPresentedIsBackBuffer )
+    {
+        glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nReadFramebuffer );
+        glFramebufferTexture2D( GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Impl.pBackBuffer->_nTexture, 0 );
+    }
+    else
+        glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nPresentedFramebuffer );
     glPixelStorei( GL_PACK_ALIGNMENT, 4 );
     glReadPixels( 0, 0, GLsizei( Image.nWidth ), GLsizei( Image.nHeight ), GL_BGRA, GL_UNSIGNED_BYTE,
                   Image.Pixels.data() );
     glBindFramebuffer( GL_READ_FRAMEBUFFER, 0 );
+    // The presented picture is opaque, whatever the back buffer's alpha.
+    if ( Impl.bPresentedIsBackBuffer )
+        for ( uint32_t& nPixel : Image.Pixels )
+            nPixel |= 0xFF000000u;
     Impl.bTargetsChanged = true;
     return glGetError() == GL_NO_ERROR;
 }
@@ -887,9 +1013,9 @@ EResult CGLDevice::CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nL
         for ( uint32_t w = nWidth, h = nHeight; w > 1 || h > 1; w = std::max( 1u, w / 2 ), h = std::max( 1u, h / 2 ) )
             ++nLevels;
     }
-    // New textures read as transparent black until written (their memory
-    // copies start so, and GL's storage is made from them in one step); a
-    // render target is drawn before it is read.
+    // New textures read as transparent black until written (GL's storage
+    // is given that picture only if a draw reads it first); a render target
+    // is drawn before it is read.
     const bool bTarget = ( nUsage & USAGE_RENDERTARGET ) != 0;
     glPixelStorei( GL_UNPACK_ALIGNMENT, 4 );
     uint32_t w = nWidth, h = nHeight;
@@ -898,11 +1024,14 @@ EResult CGLDevice::CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nL
         CGLSurface* pLevel = _pImpl->MakeColourSurface( pTexture->_nTexture, GLint( i ), w, h, bTarget );
         pTexture->_Levels.push_back( pLevel );
         if ( bTarget )
+        {
             pLevel->MarkDrawnInto();
+            pLevel->_bDefined = true;
+        }
         else
             pLevel->CheckUniform();
         glTexImage2D( GL_TEXTURE_2D, GLint( i ), GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                      bTarget ? nullptr : pLevel->Pixels() );
+                      nullptr );
         w = std::max( 1u, w / 2 );
         h = std::max( 1u, h / 2 );
     }
@@ -1015,6 +1144,9 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     if ( nVertices == 0 )
         return OK;
     SImpl& Impl = *_pImpl;
+    ++Impl.Counts.nDraws;
+    if ( Type == PT_TRIANGLELIST || Type == PT_TRIANGLESTRIP || Type == PT_TRIANGLEFAN )
+        Impl.Counts.nTriangles += nPrimitives;
     Impl.BindTargets();
 
     // Pipeline state.
@@ -1092,7 +1224,7 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     if ( Impl.nEffectProgram )
     {
         // The device's transforms, for the programs that ask for them.
-        glUseProgram( Impl.nEffectProgram );
+        Impl.UseProgram( Impl.nEffectProgram );
         const CMatrix WorldView = _Transforms[TS_WORLD] * _Transforms[TS_VIEW];
         const std::pair<const char*, const CMatrix*> Transforms[] = { { "d3d_World", &_Transforms[TS_WORLD] },
                                                                       { "d3d_View", &_Transforms[TS_VIEW] },
@@ -1149,7 +1281,7 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
         if ( !pProgram )
             return ERR_INVALIDCALL;
         SFixedProgram& P = *pProgram;
-        glUseProgram( P.nProgram );
+        Impl.UseProgram( P.nProgram );
         const CMatrix WorldView = _Transforms[TS_WORLD] * _Transforms[TS_VIEW];
         glUniformMatrix4fv( P.Uniform( "uWorldView" ), 1, GL_FALSE, WorldView.Data() );
         if ( bBlend )

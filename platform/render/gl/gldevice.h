@@ -32,6 +32,17 @@ public:
     bool ReadPresented( SImage& Image );
     // Waits until everything drawn so far is done (for measurements).
     void Finish();
+    // What the device did between StartCounting and StopCounting: draw
+    // calls, triangles, changes of program and of bound texture, and, where
+    // the driver counts them, fragments shaded and samples that passed the
+    // depth test (the pixels kept); -1 where it does not.
+    struct SCounts
+    {
+        int64_t nDraws = 0, nTriangles = 0, nProgramChanges = 0, nTextureChanges = 0;
+        int64_t nFragmentsShaded = -1, nSamplesPassed = -1;
+    };
+    void StartCounting();
+    SCounts StopCounting();
     // Makes the device's context the thread's current one again, for a
     // thread that draws with several devices in turn.
     bool MakeCurrent() { return _pContext->MakeCurrent(); }
@@ -62,6 +73,9 @@ public:
     struct SImpl;
 
 private:
+    // Copies the picture of the bound read framebuffer into the window.
+    void ShowInWindow( int nWidth, int nHeight );
+
     CGLDevice( std::unique_ptr<IGLContext> pContext, uint32_t nWidth, uint32_t nHeight );
     bool Initialise( std::string& Error );
     // From memory (pData), from a GL buffer from its vertex nStartVertex on,

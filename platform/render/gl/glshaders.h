@@ -232,15 +232,6 @@ void main()
 }
 )";
 
-// The present pass when the ramp gives every value back: a copy.
-inline const char* const COPY_FRAGMENT = R"(#version 330 core
-uniform sampler2D uImage;
-out vec4 Colour;
-void main()
-{
-    Colour = vec4( texelFetch( uImage, ivec2( gl_FragCoord.xy ), 0 ).rgb, 1.0 );
-}
-)";
 } // namespace render
 
 #endif
