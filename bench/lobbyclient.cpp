@@ -177,7 +177,7 @@ void BM_LadderScrollOf10000Players( benchmark::State& State )
         User.SetStatistics( 40, 38, i % 20, i % 17, i % 3, 20000 - i, i + 1 );
         Users.push_back( User );
     }
-    Screen.SetUsers( Users );
+    Screen.OnUserList( Users );
     CScrollBar* pBar = Screen.GetList() ? Screen.GetList()->GetScrollBar() : nullptr;
     if ( !pBar )
     {
@@ -213,7 +213,7 @@ void BM_LadderFillOf10000Players( benchmark::State& State )
         Users.emplace_back( i + 1, CString( ( "player" + std::to_string( i ) ).c_str() ), 0, false, 0 );
     for ( auto _ : State )
     {
-        Screen.SetUsers( Users );
+        Screen.OnUserList( Users );
         Lobby.pGui->Update( Lobby.Mouse, Lobby.Keyboard, CKeyEvent() );
     }
 }

@@ -210,7 +210,9 @@ TEST_F( TGameCommands, OnlyTheGameWorldIsACommandsGame )
         Parser.ReadObject( *pRead );
         EXPECT_EQ( Parser.HasNoErrors(), Case.bRead ) << Case.pName << "\n" << Changed;
         if ( Parser.HasNoErrors() )
+        {
             EXPECT_EQ( WriteCommandText( *dynamic_cast<COrder*>( pRead.get() ) ), Text ) << Case.pName;
+        }
     }
 }
 

@@ -168,7 +168,9 @@ protected:
         EXPECT_EQ( CPoint( w, h ), CPoint( Size.W, Size.H ) ) << Label;
         EXPECT_TRUE( x >= 0 && y >= 0 && x + w <= 2560 && y + h <= 1440 ) << Label << ": window at " << x << "," << y;
         if ( Size.W < 2560 )
+        {
             EXPECT_EQ( x, ( 2560 - Size.W ) / 2 ) << Label;
+        }
         static const std::set<std::pair<std::string, std::string>> s_Intended = IntendedOverlaps();
         const std::vector<SBox> Boxes = DrawnBoxes( *pGraphics );
         for ( size_t i = 0; i < Boxes.size(); ++i )
