@@ -261,8 +261,8 @@ void BoxesInWindows( const TBlock& Block, const std::string& Window, std::vector
 }
 
 // The texts the screens set into boxes of the interface, by the box ("window/box", or the box in any window): the
-// seasons, the scenarios, the nations, the lessons' names and pages, the lobby's login answers, the end-of-turn
-// warning and the notes on a lost player.
+// seasons, the scenarios, the nations, the order rows' places, the lessons' names and pages, the lobby's login
+// answers, the end-of-turn warning and the notes on a lost player.
 TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
 {
     const TBlock Graphics = CReader( ReadFile( Interface() / "graphics.txt" ) ).ReadAll();
@@ -299,6 +299,24 @@ TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
     ShowContext( "MapNameText", "adjudication\\match.cpp", []( const std::string& Key ) { return Key.find( '.' ) == std::string::npos; } );
     ShowContext( "MapDescriptionText", "adjudication\\match.cpp", Any );
     ShowContext( "SpeakToButtonLabel", "gamemodel\\nation.cpp", Any );
+    // The order rows: where the unit stands, and where its order goes.
+    ShowContext( "CurrentOrderLocationText", "gamemodel\\map.cpp", Any );
+    // Destinations name each language's longest place (by letters) for every place they name.
+    TTranslations Longest( 4 );
+    for ( const auto& [Row, Texts] : Table )
+        if ( Row.first == "gamemodel\\map.cpp" )
+            for ( size_t n = 0; n < 4; ++n )
+                if ( Texts[n].size() > Longest[n].size() )
+                    Longest[n] = Texts[n];
+    for ( const auto& [Row, Texts] : Table )
+        if ( Row.first == "markers\\currentorderrow.cpp" && Row.second != "$location$" )
+        {
+            TTranslations Far = Texts;
+            for ( size_t n = 0; n < 4; ++n )
+                for ( size_t nOpen = Far[n].find( u'$' ); nOpen != std::u16string::npos; nOpen = Far[n].find( u'$' ) )
+                    Far[n].replace( nOpen, Far[n].find( u'$', nOpen + 1 ) - nOpen + 1, Longest[n] );
+            Shown["CurrentOrderDestinationText"].push_back( Far );
+        }
     // The lessons: each lesson's name on its button, each page in the window its file names.
     for ( const auto& Entry : std::filesystem::directory_iterator( std::filesystem::path( PALANDRY_DATA_DIR ) / "Tutorial" ) )
     {
