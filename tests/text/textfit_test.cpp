@@ -339,6 +339,20 @@ TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
           { "Connection Failed.", "Wrong version. Please download the latest patch.", "Wrong name or password!",
             "You have been banned!", "Login Successfull", "Connection Lost.", "An administrator banned you.",
             "The lobby is full.", "You logged in elsewhere." } );
+    const char* const LOBBY = "multiplayer\\metaservermain.cpp";
+    Show( "ConnectionFailedWindow/defalutTextBox", LOBBY,
+          { "The game's port cannot be opened.", "Server Not Found", "You are banned by the game creator!", "Connection failed!" } );
+    Show( "NetworkInfoWindow/Infotext", LOBBY, { "The lobby is lost." } );
+    Show( "NetworkInfoWindow/Infotext", "hostgamescreen", { "Your name is taken. Please pick another.", "The host has left the game." } );
+    Show( "Infowindow/InfoText", LOBBY, { "BAD PASSWORD" } );
+    // A lobby game's note names the game (a name of a usual length).
+    for ( const char* pKey : { "Your game is open:", "You have joined:" } )
+    {
+        TTranslations Note = RowOf( Table, LOBBY, pKey );
+        for ( std::u16string& Text : Note )
+            Text += u" Sunday evening in Europe";
+        Shown["Infowindow/InfoText"].push_back( Note );
+    }
     // Each sentence of the end-of-turn warning (the units it names follow on rows of their own).
     ShowContext( "EndOfTurnConfirmDialog/Text", "endofturnwarning", Any );
     // A lost player, after the note that the host left when it did.
