@@ -41,10 +41,8 @@ CMetaserverChatHandler::CMetaserverChatHandler( CSession* pSession, CGraphics* p
             _Hookups.Hook<CTextBufferListener>( pEdit, this );
         if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "Measerver_MainLayout" ) ) )
             if ( CPositionType* pPlace = pLayout->GetPosition( CString( "InfoWindow" ) ) )
-            {
-                const CPoint At = pPlace->GetPosition();
-                _pWindow->SetPosition( CShortPair( int16_t( At.x ), int16_t( At.y ) ) );
-            }
+                if ( auto* pFixed = dynamic_cast<CFixedWindow*>( _pWindow ); pFixed && pGraphics )
+                    pFixed->PlaceAt( pPlace->Place( pGraphics->GetScreenSize() ) );
     }
     if ( _pSession )
     {
