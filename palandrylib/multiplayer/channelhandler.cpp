@@ -39,12 +39,7 @@ CMetaserverChatHandler::CMetaserverChatHandler( CSession* pSession, CGraphics* p
         _pWindow->Hide();
         if ( CEditBox* pEdit = _pWindow->GetEditBox( CString( EDIT_BOX ) ) )
             _Hookups.Hook<CTextBufferListener>( pEdit, this );
-        if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "Measerver_MainLayout" ) ) )
-            if ( CPositionType* pPlace = pLayout->GetPosition( CString( "InfoWindow" ) ) )
-            {
-                const CPoint At = pPlace->GetPosition();
-                _pWindow->SetPosition( CShortPair( int16_t( At.x ), int16_t( At.y ) ) );
-            }
+        PlaceAtLobbyLayout( _pGui, _pWindow, "InfoWindow" );
     }
     if ( _pSession )
     {
