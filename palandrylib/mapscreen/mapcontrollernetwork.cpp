@@ -164,13 +164,13 @@ void CMapController::BuildNetworkWindows()
         MORVANE_ASSERT( pType );
         if ( pType && _pUserListWindow )
         {
-            // One row per player waited for, inside the window: shown,
-            // hidden and closed with it.
+            // One row per player waited for, over the window at the screen
+            // position its type anchors (a window's own layer would move
+            // the rows by the window's corner a second time).
             _pWaitingList = new CListBox<CIngameConnectionListOption>(
-                _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(), 100.0f, CString(),
-                pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation() );
+                _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(), 100.0f,
+                CString( "WaitingForUsersListbox" ), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation() );
             _pGui->AddObject( _pWaitingList );
-            _pUserListWindow->AddObject( CString( "WaitingForUsersListbox" ), _pWaitingList );
             for ( size_t i = 0; i < _WaitingPlayers.size(); ++i )
                 _pWaitingList->AddItem( new CIngameConnectionListOption(
                     CString( "WaitingForUsersRowText" ), _WaitingPlayers[i].Name, int( i ), _pGui, _pGraphics ) );
@@ -257,6 +257,8 @@ bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
         BuildSpeakToRow();
     }
     ShowWindow( _pUserListWindow, false );
+    if ( _pWaitingList )
+        _pWaitingList->Hide();
     return true;
 }
 

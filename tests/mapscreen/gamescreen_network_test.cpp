@@ -2,6 +2,7 @@
 // 127.0.0.1: the waiting room, the arrival of the players and the chat.
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -128,6 +129,11 @@ TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
     EXPECT_EQ( Row( 0 ), First + " is awaited" );
     EXPECT_TRUE( _pScreen->ProcessPlayerArrival( 0, 7 ) );
     EXPECT_EQ( Row( 0 ), First + " is here" );
+    // The room as the player sees it, kept beside the test program.
+    CloseOpeningBriefing();
+    Frame();
+    const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / "gamescreen_waiting_room.png";
+    EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
     EXPECT_TRUE( pRows->GetItems()[0]->IsReady() );
     EXPECT_FALSE( pRows->GetItems()[1]->IsReady() );
     EXPECT_FALSE( _pScreen->ProcessPlayerArrival( 2, 8 ) ) << "a row past the list";
