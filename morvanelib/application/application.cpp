@@ -239,8 +239,9 @@ bool CApplication::RunFrames( int nFrames )
     // display's refresh (60 a second when the display does not say): a
     // frame done sooner waits for the rest of its time. Once nobody has
     // touched the window for a second, the pictures presented are watched:
-    // while they stay the same, the next frame waits for a message, or half
-    // a second for a change of the screen's own.
+    // while they stay the same, the next frame waits for a message, or a
+    // fifth of a second for a change of the screen's own (the network is
+    // still served five times a second).
     typedef std::chrono::steady_clock TClock;
     const int nRate = GetGraphicsSettings().GetRefreshRate() > 0 ? GetGraphicsSettings().GetRefreshRate() : 60;
     const TClock::duration Period = std::chrono::microseconds( 1000000 / nRate );
@@ -259,7 +260,7 @@ bool CApplication::RunFrames( int nFrames )
         render::WatchUnchangedPresents( Now - LastMessage > std::chrono::seconds( 1 ) );
         if ( render::GetUnchangedPresents() >= 3 )
         {
-            const TClock::time_point Until = Now + std::chrono::milliseconds( 500 );
+            const TClock::time_point Until = Now + std::chrono::milliseconds( 200 );
             for ( _bMessageSeen = false; !_bMessageSeen && !_bQuit && TClock::now() < Until; )
             {
                 std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
