@@ -514,10 +514,9 @@ void CMapController::Update()
     if ( _pLobby )
     {
         _pLobby->Update( t );
-        // A lost lobby leaves the game as it is.
-        // What happened to the lobby, once.
+        // What happened to the lobby, once; the game goes on in any case.
         if ( const CIngameLobbyConnection::EMessage eMessage = _pLobby->TakeMessage() )
-            ShowLobbyMessage( CIngameLobbyConnection::GetMessageKey( eMessage ) );
+            OnLobbyNotification( eMessage );
     }
     UpdateChangedParticipants();
     UpdateChatExpiry();

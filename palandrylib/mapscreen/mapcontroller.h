@@ -318,7 +318,8 @@ public:
     void CreateSessions( int nKind, const CSessionInfo& Info );
     // A lobby game logs in to the lobby once the screen is entered.
     void ConnectToLobby();
-    // The lobby session's notifications, as its connection reports them.
+    // What the lobby connection reports (a CIngameLobbyConnection::EMessage),
+    // taken once per frame: the player is told, and the game goes on.
     void OnLobbyNotification( int nCode );
     // A new resolution's playback starts.
     void ResolveStep();

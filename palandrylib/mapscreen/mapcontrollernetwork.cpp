@@ -531,7 +531,8 @@ void CMapController::ConnectToLobby()
 
 void CMapController::OnLobbyNotification( int nCode )
 {
-    // The lobby lost for good: the player is told, and the game goes on.
-    if ( nCode == NOTIFY_SERVER_LOST || nCode == NOTIFY_TAKE_OVER_FAILED )
-        ShowLobbyMessage( "The lobby is lost. The game goes on." );
+    // What the lobby connection has to tell (lost, the login ended, refused):
+    // the player reads which, and the game goes on.
+    if ( const char* pKey = CIngameLobbyConnection::GetMessageKey( CIngameLobbyConnection::EMessage( nCode ) ); *pKey )
+        ShowLobbyMessage( pKey );
 }

@@ -138,6 +138,22 @@ TPlace PositionOf( const TBlock& Block )
     return pPosition ? TPlace { pPosition->GetInt( "x" ), pPosition->GetInt( "y" ) } : TPlace {};
 }
 
+// Where a window stands on a screen of the backdrop's size (1024 x 768):
+// its position counts from the corner, edge middle or centre its
+// orientation names.
+TPlace ScreenPositionOf( const TBlock& Window )
+{
+    const std::string Orientation = Window.Get( "orientation" );
+    TPlace At = PositionOf( Window );
+    const bool bCentreX = Orientation == "CENTER" || Orientation == "UPPER_CENTER" || Orientation == "LOWER_CENTER";
+    const bool bRight = Orientation.size() >= 5 && Orientation.compare( Orientation.size() - 5, 5, "RIGHT" ) == 0;
+    const bool bCentreY = Orientation == "CENTER" || Orientation == "CENTER_LEFT" || Orientation == "CENTER_RIGHT";
+    const bool bLower = Orientation.rfind( "LOWER", 0 ) == 0;
+    At.x += bCentreX ? 512 : bRight ? 1024 : 0;
+    At.y += bCentreY ? 384 : bLower ? 768 : 0;
+    return At;
+}
+
 // The texts that the screens place by code, and the picture under them.
 struct TPlaced
 {
@@ -198,7 +214,7 @@ TEST( Contrast, EveryTextReadsOnWhatLiesUnderIt )
                 if ( const TPicture* pBackdrop = Files.Picture( WindowName == "GameEntryMainWindow" ? "gfx/frontend/menubackground.jpg"
                                                                                                     : "gfx/frontend/screenbackground.jpg" ) )
                 {
-                    const TPlace Window = PositionOf( *pWindow );
+                    const TPlace Window = ScreenPositionOf( *pWindow );
                     Layers.push_back( { TPlace { -Window.x, -Window.y }, pBackdrop } );
                 }
             for ( const TBlock& Child : pWindow->Children )

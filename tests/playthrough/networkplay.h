@@ -11,6 +11,7 @@
 // The game's headers come before Xlib's, whose macros would clash with them.
 #include "client/clientapplication.h"
 #include "display.h"
+#include "gui/orientation.h"
 #include "platform/render/image.h"
 
 #include <X11/Xlib.h>
@@ -231,6 +232,9 @@ private:
 class CLayout
 {
 public:
+    static constexpr int SCREEN_WIDTH = 1024;
+    static constexpr int SCREEN_HEIGHT = 768;
+
     explicit CLayout( const std::vector<fs::path>& Files )
     {
         for ( const fs::path& File : Files )
@@ -291,8 +295,17 @@ private:
                     WindowName = Match[1];
                 else if ( std::regex_search( Line, Match, Position ) )
                 {
-                    nWindowX = std::stoi( Match[1] );
-                    nWindowY = std::stoi( Match[2] );
+                    // A window's position is measured from the corner, edge
+                    // middle or centre of the screen its orientation names.
+                    static const std::regex Orientation( R"re(orientation\s*=\s*"([A-Z_]*)")re" );
+                    std::smatch Anchor;
+                    const int nCode = std::regex_search( Line, Anchor, Orientation )
+                                          ? GetOrientationCode( CString( Anchor[1].str().c_str() ) )
+                                          : ORIENTATION_UPPER_LEFT;
+                    const CPoint At = PlaceByOrientation( nCode, std::stoi( Match[1] ), std::stoi( Match[2] ), SCREEN_WIDTH,
+                                                          SCREEN_HEIGHT );
+                    nWindowX = At.x;
+                    nWindowY = At.y;
                 }
                 continue;
             }
