@@ -183,6 +183,29 @@ TEST_F( LobbyListsWideTest, EachListStandsInsideItsWindow )
 {
     CGameListHandler Games( *_pLobby );
     ExpectInside( Games.GetList(), Games.GetWindow(), "GameListActionWindow" );
+    // More games than the list holds: its scroll bar stands at its right
+    // edge, inside the window too. The picture is kept beside the program.
+    Games.Show();
+    std::vector<CHostedGameRecord> Records;
+    for ( int i = 0; i < 30; ++i )
+        Records.push_back( Game( i + 1, ( "Game " + std::to_string( i ) ).c_str() ) );
+    std::vector<CHostedGameRecord*> Reply;
+    for ( CHostedGameRecord& Record : Records )
+        Reply.push_back( &Record );
+    Games.SetGames( Reply );
+    CScrollBar* pBar = Games.GetList()->GetScrollBar();
+    ASSERT_TRUE( pBar && pBar->GetRightButton() );
+    const SPosition Bar = pBar->GetRightButton()->GetSprite()->GetPosition();
+    const CPoint16 List = Games.GetList()->GetAnchoredPosition();
+    EXPECT_GE( int( Bar.x ), List.x );
+    EXPECT_LE( int( Bar.x ), List.x + Games.GetList()->GetListSize().x );
+    _pGraphics->Clear();
+    _pGraphics->RenderSpriteLayer();
+    _pGraphics->RenderOverlayLayer();
+    _pGraphics->Present();
+    const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / "lobby_open_games_1920.png";
+    EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
+    Games.Hide();
     CMyGamesHandler Mine( *_pLobby );
     ExpectInside( Mine.GetList(), Mine.GetWindow(), "MyGamesActionWindow" );
     // The chat window goes to the layout's point, which is where its type
