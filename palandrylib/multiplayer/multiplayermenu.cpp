@@ -10,6 +10,7 @@
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
+#include "gui/layout.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
 #include "network/server.h"
@@ -19,9 +20,9 @@
 
 namespace
 {
-// Where the games list lies on a 1024 x 768 screen.
-constexpr int ROWS_X = 300, ROWS_Y = 230, ROW_STEP = 30;
-constexpr int ROW_TEXT_X = 160, ROW_TEXT_Y = 4;
+// The games list's layout: its first row from the local network window's
+// upper left corner, a row's text from its box, and one row from the next.
+const char* const ROWS_LAYOUT = "LocalNetworkGamesLayout";
 } // namespace
 
 TLanMenuContext TLanMenuContext::FromMainMenu( CMainMenu& Menu )
@@ -193,13 +194,22 @@ void CMultiplayerMenu::AddRow( const CSessionInfo& Info, const CString& Text )
     if ( !_pGui )
         return;
     const int nIndex = int( _Rows.size() );
-    const CShortPair Position( int16_t( ROWS_X ), int16_t( ROWS_Y + nIndex * ROW_STEP ) );
+    CPoint Corner;
+    if ( const auto* pWindow = dynamic_cast<const CFixedWindow*>( _pLocalNetworkWindow ) )
+        Corner = pWindow->GetTopLeft();
+    const CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( ROWS_LAYOUT ) );
+    const auto Point = [&]( const char* pName ) {
+        return pLayout ? pLayout->Place( CString( pName ), CPoint(), CPoint() ) : CPoint();
+    };
+    const CPoint First = Point( "list" ), TextAt = Point( "text" ), Step = Point( "spacing" );
+    const CShortPair Position( int16_t( Corner.x + First.x + nIndex * Step.x ),
+                               int16_t( Corner.y + First.y + nIndex * Step.y ) );
     Row.pBox = _pGui->CreateCheckBox( CString( "AvailableGamesListMember" ) );
     Row.pBox->SetPosition( Position );
     Row.pText = _pGui->CreateTextBox( CString( "AvailableGamesListText" ) );
     Row.pText->SetText( Text );
     Row.pText->SetPosition(
-        CShortPair( int16_t( Position.GetFirst() + ROW_TEXT_X ), int16_t( Position.GetSecond() + ROW_TEXT_Y ) ) );
+        CShortPair( int16_t( Position.GetFirst() + TextAt.x ), int16_t( Position.GetSecond() + TextAt.y ) ) );
     auto pDelegate = std::make_unique<TRowDelegate>();
     pDelegate->pMenu = this;
     pDelegate->nRow = nIndex;
