@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/orientation.h"
 #include "platform/render/image.h"
 #include "tests/text/guifiles.h"
 
@@ -138,6 +139,16 @@ TPlace PositionOf( const TBlock& Block )
     return pPosition ? TPlace { pPosition->GetInt( "x" ), pPosition->GetInt( "y" ) } : TPlace {};
 }
 
+// A window's upper left corner on the 1024 x 768 screen, from the corner,
+// edge middle or centre of the screen its orientation names.
+TPlace WindowCorner( const TBlock& Window )
+{
+    const TPlace At = PositionOf( Window );
+    const CPoint Corner =
+        PlaceByOrientation( GetOrientationCode( CString( Window.Get( "orientation" ).c_str() ) ), At.x, At.y, 1024, 768 );
+    return TPlace { Corner.x, Corner.y };
+}
+
 // The texts that the screens place by code, and the picture under them.
 struct TPlaced
 {
@@ -198,7 +209,7 @@ TEST( Contrast, EveryTextReadsOnWhatLiesUnderIt )
                 if ( const TPicture* pBackdrop = Files.Picture( WindowName == "GameEntryMainWindow" ? "gfx/frontend/menubackground.jpg"
                                                                                                     : "gfx/frontend/screenbackground.jpg" ) )
                 {
-                    const TPlace Window = PositionOf( *pWindow );
+                    const TPlace Window = WindowCorner( *pWindow );
                     Layers.push_back( { TPlace { -Window.x, -Window.y }, pBackdrop } );
                 }
             for ( const TBlock& Child : pWindow->Children )
