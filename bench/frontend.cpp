@@ -4,7 +4,8 @@
 // the benchmark); from the main menu to the first frame of a single-player
 // game; the main menu's frames per second at 1024 x 768 on the software
 // renderer, the client running in this process; and the game's process
-// left idle on its main menu (the share of a core it uses, its memory).
+// left idle on its main menu (the share of a core it uses, its memory);
+// the client's memory on the main menu fresh and after three games.
 // Runs under its own Xvfb
 // when no display is set. Every figure carries the machine's load average
 // at its end (load1), as other work on the machine slows it; the start's
@@ -19,10 +20,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // The game's headers before Xlib's, whose macros (None, Status) would
 // rewrite them.
@@ -283,6 +286,65 @@ bool RunUntil( CClientApplication& Application, F Condition, int nMaxFrames = 60
     return Condition();
 }
 
+// From the main menu (its buttons enabled) to the first frame of a
+// single-player game with France taken, as a person clicks through it: the
+// seconds from the Single player button's click to the set-up screen with
+// the person in it, and from Start's click to the game screen's first
+// frame. False with the reason in Error when a screen never shows.
+bool MainMenuToGame( CClientApplication& Application, double& fSetup, double& fGame, std::string& Error )
+{
+    auto* pMenu = dynamic_cast<CMainMenu*>( Application.GetCurrentState() );
+    CPoint Single, Start;
+    auto* pSetup = static_cast<CSinglePlayerSetupScreen*>( nullptr );
+    const bool bMenu = RunUntil( Application, [&] {
+        pMenu = dynamic_cast<CMainMenu*>( Application.GetCurrentState() );
+        return pMenu && pMenu->AreButtonsEnabled();
+    } );
+    if ( bMenu )
+        Application.RunFrames( 10 ); // the buttons in their places, as a person sees them
+    if ( !bMenu || !ButtonMiddle( pMenu->GetMainWindow(), "MainMenuSingleGameButton", Single ) )
+    {
+        Error = "the main menu never showed";
+        return false;
+    }
+    PressAt( Application, Single );
+    Clock::time_point Clicked = Clock::now();
+    PlatformInjectMouseButton( Application.GetWindow(), 0, false );
+    const bool bSetup = RunUntil( Application, [&] {
+        pSetup = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
+        return pSetup && pSetup->GetNationList()->GetUsers().GetSize() == 1;
+    } );
+    fSetup = std::chrono::duration<double>( Clock::now() - Clicked ).count();
+    CAvatarSelectionOption* pFrance = nullptr;
+    if ( bSetup )
+        for ( CAvatarSelectionOption* pRow : pSetup->GetNationList()->GetAvatarRows() )
+            if ( pRow->GetNation()->GetName() == CString( "France" ) )
+                pFrance = pRow;
+    if ( pFrance )
+    {
+        // The figure's click, as its icon reports it.
+        pFrance->OnPortraitClicked();
+        RunUntil( Application, [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } );
+        Application.RunFrames( 2 );
+    }
+    if ( !pFrance || !ButtonMiddle( pSetup->GetWindow(), "StartButton", Start ) )
+    {
+        Error = "the single-player set-up never showed";
+        return false;
+    }
+    PressAt( Application, Start );
+    Clicked = Clock::now();
+    PlatformInjectMouseButton( Application.GetWindow(), 0, false );
+    if ( !RunUntil( Application, [&] { return dynamic_cast<CMapController*>( Application.GetCurrentState() ) != nullptr; } ) )
+    {
+        Error = "the game screen never showed";
+        return false;
+    }
+    Application.RunFrames( 1 ); // the game screen's first frame
+    fGame = std::chrono::duration<double>( Clock::now() - Clicked ).count();
+    return true;
+}
+
 // From the main menu of a fresh start to the first frame of a single-player
 // game, as the person waits for it: the Single player button's click until
 // the set-up screen is up with the person in it, and Start's click (France
@@ -303,57 +365,7 @@ void BM_MainMenuToFirstGameFrame( benchmark::State& State )
         double fSetup = 0, fGame = 0;
         TClientOptions Options;
         Options.OnStarted = [&]( CClientApplication& Application ) {
-            auto* pMenu = dynamic_cast<CMainMenu*>( Application.GetCurrentState() );
-            CPoint Single, Start;
-            auto* pSetup = static_cast<CSinglePlayerSetupScreen*>( nullptr );
-            const bool bMenu = RunUntil( Application, [&] {
-                pMenu = dynamic_cast<CMainMenu*>( Application.GetCurrentState() );
-                return pMenu && pMenu->AreButtonsEnabled();
-            } );
-            if ( bMenu )
-                Application.RunFrames( 10 ); // the buttons in their places, as a person sees them
-            if ( !bMenu || !ButtonMiddle( pMenu->GetMainWindow(), "MainMenuSingleGameButton", Single ) )
-                Error = "the main menu never showed";
-            else
-            {
-                PressAt( Application, Single );
-                Clock::time_point Clicked = Clock::now();
-                PlatformInjectMouseButton( Application.GetWindow(), 0, false );
-                const bool bSetup = RunUntil( Application, [&] {
-                    pSetup = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
-                    return pSetup && pSetup->GetNationList()->GetUsers().GetSize() == 1;
-                } );
-                fSetup = std::chrono::duration<double>( Clock::now() - Clicked ).count();
-                CAvatarSelectionOption* pFrance = nullptr;
-                if ( bSetup )
-                    for ( CAvatarSelectionOption* pRow : pSetup->GetNationList()->GetAvatarRows() )
-                        if ( pRow->GetNation()->GetName() == CString( "France" ) )
-                            pFrance = pRow;
-                if ( pFrance )
-                {
-                    // The figure's click, as its icon reports it.
-                    pFrance->OnPortraitClicked();
-                    RunUntil( Application, [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } );
-                    Application.RunFrames( 2 );
-                }
-                if ( !pFrance || !ButtonMiddle( pSetup->GetWindow(), "StartButton", Start ) )
-                    Error = "the single-player set-up never showed";
-                else
-                {
-                    PressAt( Application, Start );
-                    Clicked = Clock::now();
-                    PlatformInjectMouseButton( Application.GetWindow(), 0, false );
-                    if ( !RunUntil( Application, [&] {
-                             return dynamic_cast<CMapController*>( Application.GetCurrentState() ) != nullptr;
-                         } ) )
-                        Error = "the game screen never showed";
-                    else
-                    {
-                        Application.RunFrames( 1 ); // the game screen's first frame
-                        fGame = std::chrono::duration<double>( Clock::now() - Clicked ).count();
-                    }
-                }
-            }
+            MainMenuToGame( Application, fSetup, fGame, Error );
             PlatformInjectClose( Application.GetWindow() );
             Application.RunFrames( 1 );
         };
@@ -373,6 +385,74 @@ void BM_MainMenuToFirstGameFrame( benchmark::State& State )
     State.counters["load1"] = LoadAverage();
 }
 BENCHMARK( BM_MainMenuToFirstGameFrame )->UseManualTime()->Unit( benchmark::kMillisecond )->Iterations( 3 );
+
+// Resident memory of this process, in MB.
+double ResidentMegabytes()
+{
+    std::ifstream Statm( "/proc/self/statm" );
+    double fPages = 0, fResidentPages = 0;
+    Statm >> fPages >> fResidentPages;
+    return fResidentPages * double( sysconf( _SC_PAGESIZE ) ) / ( 1024.0 * 1024.0 );
+}
+
+// Memory given back after games: the client's resident memory on a fresh
+// main menu, then after each of three single-player games (a hundred
+// frames of the game screen, then left through the quit dialog's answer)
+// back on the main menu. after_games_percent is the last against the first
+// (goal: 110 or less).
+void BM_MemoryAfterGames( benchmark::State& State )
+{
+    if ( !testsupport::RequireDisplay() )
+    {
+        State.SkipWithError( "needs a display" );
+        return;
+    }
+    const SClientFolder ClientFolder;
+    std::string Error;
+    std::vector<double> Resident;
+    TClientOptions Options;
+    Options.OnStarted = [&]( CClientApplication& Application ) {
+        auto MenuShown = [&] {
+            auto* pMenu = dynamic_cast<CMainMenu*>( Application.GetCurrentState() );
+            return pMenu && pMenu->AreButtonsEnabled();
+        };
+        if ( !RunUntil( Application, MenuShown ) )
+            Error = "the main menu never showed";
+        Application.RunFrames( 30 );
+        Resident.push_back( ResidentMegabytes() );
+        for ( auto _ : State )
+        {
+            double fSetup = 0, fGame = 0;
+            if ( !Error.empty() || !MainMenuToGame( Application, fSetup, fGame, Error ) )
+                break;
+            Application.RunFrames( 100 );
+            if ( auto* pScreen = dynamic_cast<CMapController*>( Application.GetCurrentState() ) )
+                pScreen->ConfirmQuit();
+            if ( !RunUntil( Application, MenuShown ) )
+            {
+                Error = "the game never led back to the main menu";
+                break;
+            }
+            Application.RunFrames( 30 );
+            Resident.push_back( ResidentMegabytes() );
+        }
+        PlatformInjectClose( Application.GetWindow() );
+        Application.RunFrames( 1 );
+    };
+    RunClient( Options );
+    if ( !Error.empty() || Resident.size() < 2 )
+    {
+        State.SkipWithError( Error.empty() ? "no game was played" : Error.c_str() );
+        return;
+    }
+    State.counters["menu_MB"] = Resident.front();
+    State.counters["after_games_MB"] = Resident.back();
+    State.counters["after_games_percent"] = 100.0 * Resident.back() / Resident.front();
+    for ( size_t i = 1; i + 1 < Resident.size(); ++i )
+        State.counters["after_game" + std::to_string( i ) + "_MB"] = Resident[i];
+    State.counters["load1"] = LoadAverage();
+}
+BENCHMARK( BM_MemoryAfterGames )->Unit( benchmark::kSecond )->Iterations( 3 )->UseRealTime();
 
 // One frame of the main menu: backdrop, logo, lights and buttons drawn and
 // shown. frames_per_second is the figure (goal: 30 or more).

@@ -34,6 +34,7 @@
 #include "client/clientapplication.h"
 #include "client/gamesettings.h"
 #include "foundation/file.h"
+#include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
 #include "gamecommands/commands.h"
@@ -46,6 +47,7 @@
 #include "markers/markercontroller.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
+#include "network/order.h"
 #include "network/session.h"
 #include "network/sessioninfo.h"
 #include "platform/render/gl/gldevice.h"
@@ -140,6 +142,11 @@ BENCHMARK( BM_GameScreenFrame )->Arg( 1 )->Arg( 0 )->Unit( benchmark::kMilliseco
 // follows (sixty of them, well inside its length).
 void BM_GameScreenPlayback( benchmark::State& State )
 {
+    // The session reads the orders it is handed through their prototypes.
+    if ( !FindCommandPrototype( KW_chatmessage ) )
+        RegisterCommandPrototypes();
+    if ( !FindCommandPrototype( KW_createexpressioncommand ) )
+        RegisterGameCommandPrototypes();
     std::unique_ptr<CMapController> pScreen = Environment().StartScreen();
     if ( !pScreen->GetSession()->Connect() )
         Fail( "the screen's session does not connect" );

@@ -186,6 +186,7 @@ void BM_LobbyLoginsOnPostgres( benchmark::State& State )
     pApp->SetPasswordStrength( CPasswordStrength::Minimum() );
     pApp->GetSettings().nMaxConnectionsPerAddress = PLAYERS + 10;
     pApp->GetSettings().nMaxPendingLoginsPerAddress = PLAYERS;
+    pApp->GetSettings().nFreeAddressFailures = PLAYERS;
     pApp->GetSettings().fLoginGraceSeconds = 1e9;
     pApp->SetWriterDatabase( std::make_unique<CPostgresDatabase>() );
     pApp->Start();
@@ -281,6 +282,10 @@ void BM_LobbyLoginsOnPostgres( benchmark::State& State )
         State.counters[ "chat_p99_ms" ] = At( 0.99 ) * 1000.0;
         State.counters[ "chat_max_ms" ] = At( 1.0 ) * 1000.0;
         State.counters[ "write_batches" ] = double( pApp->GetWriter().GetBatches() );
+        std::printf( "logged in %d of %d in %.1f s (%.0f per second); chat: %d lines, %zu deliveries, p50 %.1f ms, "
+                     "p99 %.1f ms, max %.1f ms; %ld write batches\n",
+                     nLoggedIn, PLAYERS, fLogins, nLoggedIn / fLogins, nSent.load(), Delays.size(), At( 0.5 ) * 1000.0,
+                     At( 0.99 ) * 1000.0, At( 1.0 ) * 1000.0, pApp->GetWriter().GetBatches() );
         if ( nLoggedIn != PLAYERS )
             State.SkipWithError( ( std::to_string( PLAYERS - nLoggedIn ) + " players were not logged in" ).c_str() );
     }

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined( __GLIBC__ )
+#include <malloc.h>
+#endif
 #include <thread>
 
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
 #include "foundation/log.h"
 #include "foundation/parser.h"
+#include "platform/render/renderdevice.h"
 #include "system/inputdevice.h"
 #include "system/music.h"
 #include "system/sound.h"
@@ -176,6 +180,11 @@ void CApplication::SwitchState()
     _CurrentState->SetInputDevices( _Mouse.Get(), _Keyboard.Get() );
     _CurrentState->Enter();
     _CurrentState->OnEntered();
+#if defined( __GLIBC__ )
+    // What the screen left freed goes back to the system: the C library
+    // would keep it for later allocations.
+    malloc_trim( 0 );
+#endif
 }
 
 void CApplication::RunFrame()
@@ -208,6 +217,7 @@ bool CApplication::PumpMessages()
             return false;
         }
         PlatformDispatchMessage( Message );
+        _bMessageSeen = true;
     }
     return true;
 }
@@ -227,25 +237,49 @@ bool CApplication::RunFrames( int nFrames )
     }
     // The program's own loop (no count of frames) draws at most at the
     // display's refresh (60 a second when the display does not say): a
-    // frame done sooner waits for the rest of its time.
+    // frame done sooner waits for the rest of its time. Once nobody has
+    // touched the window for a second, the pictures presented are watched:
+    // while they stay the same, the next frame waits for a message, or half
+    // a second for a change of the screen's own.
     typedef std::chrono::steady_clock TClock;
     const int nRate = GetGraphicsSettings().GetRefreshRate() > 0 ? GetGraphicsSettings().GetRefreshRate() : 60;
     const TClock::duration Period = std::chrono::microseconds( 1000000 / nRate );
-    TClock::time_point Next = TClock::now();
+    TClock::time_point Next = TClock::now(), LastMessage = Next;
     for ( int nFrame = 0; !_bQuit && ( nFrames < 0 || nFrame < nFrames ); ++nFrame )
     {
+        _bMessageSeen = false;
         if ( !PumpMessages() )
             break;
         RunFrame();
         if ( nFrames >= 0 )
             continue;
+        TClock::time_point Now = TClock::now();
+        if ( _bMessageSeen )
+            LastMessage = Now;
+        render::WatchUnchangedPresents( Now - LastMessage > std::chrono::seconds( 1 ) );
+        if ( render::GetUnchangedPresents() >= 3 )
+        {
+            const TClock::time_point Until = Now + std::chrono::milliseconds( 500 );
+            for ( _bMessageSeen = false; !_bMessageSeen && !_bQuit && TClock::now() < Until; )
+            {
+                std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
+                if ( !PumpMessages() )
+                    break;
+            }
+            if ( _bMessageSeen )
+                render::WatchUnchangedPresents( false );
+            Next = TClock::now();
+            LastMessage = _bMessageSeen ? Next : LastMessage;
+            continue;
+        }
         Next += Period;
-        const TClock::time_point Now = TClock::now();
+        Now = TClock::now();
         if ( Next > Now )
             std::this_thread::sleep_until( Next );
         else
             Next = Now;
     }
+    render::WatchUnchangedPresents( false );
     if ( _bQuit && !_bEnded )
     {
         _bEnded = true;

@@ -107,6 +107,7 @@ private:
     bool _bQuit;
     bool _bEnded;    // the state has been left after the loop
     bool _bDestroying = false;    // the destructor is taking the window down
+    bool _bMessageSeen = false;   // PumpMessages has dispatched a message
     int _nExitCode;
 };
 

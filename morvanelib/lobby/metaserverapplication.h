@@ -62,7 +62,7 @@ struct CMetaserverSettings
     // The checks take turns connection by connection, so that a flood from
     // one connection delays another's login by a check or two. No cap
     // counts by name: a flood for one name must not refuse its owner.
-    int nMaxPendingLogins = 1024;
+    int nMaxPendingLogins = 8192;
     int nMaxPendingLoginsPerConnection = 4;
     int nMaxPendingLoginsPerAddress = 16;
     // Wrong logins (a wrong password or an unknown name) a connection and an

@@ -177,7 +177,7 @@ void CAIController::ReceiveProposals()
             ++nDeals;
             bool bKnown = false;
             for ( const CPlan& Known : _ConfirmedDeals )
-                bKnown = bKnown || Known.GetExpressionSet().Includes( Deal );
+                bKnown = bKnown || ( Known.GetNations().Equals( Nations ) && Known.GetExpressionSet().Includes( Deal ) );
             // A deal the plan was not built on is planned for, also one we
             // accepted: the orders must carry it out.
             if ( !bKnown && !IsPlannedWith( Nations, Deal ) )

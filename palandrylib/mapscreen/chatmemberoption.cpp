@@ -48,6 +48,12 @@ void CChatMemberOption::Close()
         pText->Close();
 }
 
+void CChatMemberOption::SetText( const CString& Text )
+{
+    if ( CTextBox* pText = _pText.Get() )
+        pText->SetText( Text );
+}
+
 CPoint16 CChatMemberOption::GetSize() const
 {
     CTextBox* pText = _pText.Get();

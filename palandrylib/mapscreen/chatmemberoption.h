@@ -35,6 +35,10 @@ public:
     CPoint16 GetPosition() const override;
     void SetLayer( CGraphicalObjectInterface* pLayer ) override;
 
+protected:
+    // Replaces the line shown.
+    void SetText( const CString& Text );
+
 private:
     CWidgetRef<CTextBox> _pText;
 };

@@ -412,10 +412,20 @@ CMatrix CGraphicalMap::GetObjectMatrix( const TLocation* pLocation ) const
 
 TProvince* CGraphicalMap::PickProvince( float x, float y, CDisplayWindow* pWindow ) const
 {
+    // The nearest province the ray meets: a turned camera looks over land
+    // onto the sea or the land behind it, which the ray meets too.
+    TProvince* pNearest = TMap::GetNullProvince();
+    float fNearest = -1.0f;
     for ( size_t i = 0; i < _Meshes.size(); ++i )
-        if ( _pGraphics->IntersectObject( _Meshes[i], x, y, pWindow ) > 0.0f )
-            return _Provinces[i];
-    return TMap::GetNullProvince();
+    {
+        const float fDistance = _pGraphics->IntersectObject( _Meshes[i], x, y, pWindow );
+        if ( fDistance > 0.0f && ( fNearest < 0.0f || fDistance < fNearest ) )
+        {
+            pNearest = _Provinces[i];
+            fNearest = fDistance;
+        }
+    }
+    return pNearest;
 }
 
 void CGraphicalMap::HighlightProvince( const TProvince* pProvince, uint32_t nColor )

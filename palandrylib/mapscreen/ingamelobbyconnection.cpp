@@ -364,11 +364,6 @@ CIngameLobbyConnection::EMessage CIngameLobbyConnection::TakeMessage()
     return eMessage;
 }
 
-bool CIngameLobbyConnection::TakeLost()
-{
-    return TakeMessage() != MESSAGE_NONE;
-}
-
 void CIngameLobbyConnection::OnNetworkNotification( int nCode )
 {
     if ( ( nCode != NOTIFY_SERVER_LOST && nCode != NOTIFY_TAKE_OVER_FAILED ) || !_bLoggedIn )

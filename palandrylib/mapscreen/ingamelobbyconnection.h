@@ -77,8 +77,6 @@ public:
     EMessage TakeMessage();
     // The localisation key of a message.
     static const char* GetMessageKey( EMessage eMessage );
-    // Whether the lobby was lost since the last call; true once per loss.
-    bool TakeLost();
     // Logged in, or the login sent and not refused.
     bool IsLoggedIn() const { return _bLoggedIn; }
     // The lobby answered the login.

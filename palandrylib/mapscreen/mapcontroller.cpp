@@ -53,6 +53,7 @@
 #include "mapscreen/avatarrow.h"
 #include "mapscreen/chatmemberoption.h"
 #include "mapscreen/graphicalmap.h"
+#include "mapscreen/ingameconnectionlistoption.h"
 #include "mapscreen/ingamelobbyconnection.h"
 #include "mapscreen/maplightrig.h"
 #include "mapscreen/preferencesdialog.h"
@@ -78,8 +79,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
                                 const CSessionInfo* pSessionInfo, int nKind, int )
     : _pGraphics( pGraphics ), _pGui( pGui ), _pApplication( pApplication ), _nKind( nKind )
 {
-    _bAllPlayersHere = !IsNetworkKind( nKind );
-    _pSession = std::make_unique<CSession>( *pSessionInfo );
+    CreateSessions( nKind, *pSessionInfo );
     CSystemConfig* pConfig = _pApplication ? _pApplication->GetSystemConfig() : nullptr;
     if ( pConfig )
         pConfig->SetThreadString( CString( "SessionName" ), _pSession->GetName() );
@@ -113,6 +113,13 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
                                                             Identity.GetName(), Identity.GetPassword() );
         _pLobby->SetGameSession( _pSession.get() );
     }
+}
+
+void CMapController::CreateSessions( int nKind, const CSessionInfo& Info )
+{
+    // A network game waits for its players; the others have them all.
+    _bAllPlayersHere = !IsNetworkKind( nKind );
+    _pSession = std::make_unique<CSession>( Info );
 }
 
 CMapController::~CMapController()
@@ -321,6 +328,12 @@ void CMapController::Leave()
     }
     _pSaveList = nullptr;
     _pUserListWindow = nullptr;
+    if ( _pWaitingList )
+    {
+        _pWaitingList->DeleteAll();
+        _pWaitingList->Close();
+    }
+    _pWaitingList = nullptr;
     for ( CFixedWindow* pWindow : _Windows )
         if ( pWindow )
             pWindow->Hide();
@@ -501,10 +514,9 @@ void CMapController::Update()
     if ( _pLobby )
     {
         _pLobby->Update( t );
-        // A lost lobby leaves the game as it is.
-        // What happened to the lobby, once.
+        // What happened to the lobby, once; the game goes on in any case.
         if ( const CIngameLobbyConnection::EMessage eMessage = _pLobby->TakeMessage() )
-            ShowLobbyMessage( CIngameLobbyConnection::GetMessageKey( eMessage ) );
+            OnLobbyNotification( eMessage );
     }
     UpdateChangedParticipants();
     UpdateChatExpiry();

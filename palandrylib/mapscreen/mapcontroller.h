@@ -77,6 +77,7 @@ enum EGameKind
 };
 
 class CChatMemberOption;
+class CIngameConnectionListOption;
 class CCurrentOrderOption;
 class CNationSet;
 class CSaveFileOption;
@@ -140,6 +141,8 @@ public:
         bool bReady = false;
     };
     const std::vector<SWaitingPlayer>& GetWaitingPlayers() const { return _WaitingPlayers; }
+    // The rows of the waiting room: each expected player, here or awaited.
+    CListBox<CIngameConnectionListOption>* GetWaitingList() const { return _pWaitingList; }
     // One expected player has arrived. A row outside the waiting list or a
     // client id seen before is refused (false) and counts for nothing.
     bool ProcessPlayerArrival( int nRow, std::uint32_t nClientId );
@@ -258,7 +261,16 @@ public:
     // The panels around the map: nations, conversations, briefings, the
     // end-of-year review and the tutorial.
     CInGamePanels* GetPanels() const { return _pPanels.get(); }
+    // The "openeyr" button: the review of the last year opens, or closes
+    // when it is up.
     void ToggleEndOfYearDialog();
+    // Shows the review of the last year (none before the first year has
+    // ended), or hides it.
+    void ShowEndOfYearDialog( bool bShow );
+    // Closes the nation and conversation panels and makes them anew from
+    // the match; a panel being dragged is let go first when bCloseDragged
+    // is set, and otherwise stays until its drag ends.
+    void LayoutNegotiationPanels( bool bCloseDragged );
     CMapCamera& GetMapCamera() { return _MapCamera; }
     void SetStatusText( const CString& Text );
     // A notice on the status line that goes by itself after a few seconds.
@@ -302,15 +314,21 @@ public:
     void OnServerLostConfirmed();
     // The lobby's news in the server window: the game goes on.
     void ShowLobbyMessage( const char* pKey );
+    // The game's session from its description, before the game world.
+    void CreateSessions( int nKind, const CSessionInfo& Info );
     // A lobby game logs in to the lobby once the screen is entered.
     void ConnectToLobby();
-    // The lobby session's notifications, as its connection reports them.
+    // What the lobby connection reports (a CIngameLobbyConnection::EMessage),
+    // taken once per frame: the player is told, and the game goes on.
     void OnLobbyNotification( int nCode );
     // A new resolution's playback starts.
     void ResolveStep();
     void CancelGame();
     void SkipPlayback();
     void BuildPreferencesDialog();
+    // The end-of-turn confirmation, hidden until the turn ends with
+    // warnings.
+    void BuildEndOfTurnDialog();
     void ShowPreferences();
     void ClosePreferences();
     CPreferencesDialog* GetPreferences() const { return _pPreferences.get(); }
@@ -527,6 +545,9 @@ private:
     std::unique_ptr<CChatBuffer> _pChatBuffer;
     CFixedWindow* _pChatWindow = nullptr;
     CFixedWindow* _pUserListWindow = nullptr;
+    // The list "WaitingForUsersListbox" of the waiting room, of the list-box
+    // type "WaitingForplayersList".
+    CListBox<CIngameConnectionListOption>* _pWaitingList = nullptr;
     CListBox<CChatMemberOption>* _pChatList = nullptr;
     std::vector<CString> _LostPlayers;
     // How many entries of the session's lost-client list are handled.

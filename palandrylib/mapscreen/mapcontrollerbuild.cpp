@@ -177,10 +177,7 @@ void CMapController::Enter()
     Wire( _pSandboxFloater, "PreferencesButton", &CMapController::ShowPreferences );
     Wire( _pSandboxFloater, "SettingsButton", &CMapController::OpenSettingsWindow );
     BuildOrdersWindow();
-    _pEndOfTurnDialog = MakeWindow( CString( "EndOfTurnConfirmDialog" ), 4 );
-    Wire( _pEndOfTurnDialog, "OKButton", &CMapController::ConfirmEndOfTurn );
-    Wire( _pEndOfTurnDialog, "CancelButton", &CMapController::CancelEndOfTurn );
-    ShowWindow( _pEndOfTurnDialog, false );
+    BuildEndOfTurnDialog();
     _pSinglePlayerFloater = MakeWindow( CString( "SinglePlayerFloater" ), 4 );
     Wire( _pSinglePlayerFloater, "QuitButton", &CMapController::ShowQuitDialog );
     Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::OpenSaveWindow );

@@ -70,6 +70,7 @@
 #include "negotiation/language.h"
 #include "network/session.h"
 #include "network/sessioninfo.h"
+#include "panels/endofyeardialog.h"
 #include "panels/ingamepanels.h"
 #include "panels/tutorial.h"
 #include "system/clock.h"
@@ -80,8 +81,39 @@
 
 void CMapController::ToggleEndOfYearDialog()
 {
-    if ( _pPanels )
-        _pPanels->ToggleEndOfYearDialog();
+    const CEndOfYearDialog* pDialog = _pPanels ? _pPanels->GetEndOfYearDialog() : nullptr;
+    ShowEndOfYearDialog( !pDialog || !pDialog->IsShown() );
+}
+
+void CMapController::ShowEndOfYearDialog( bool bShow )
+{
+    if ( !_pPanels )
+        return;
+    CEndOfYearDialog* pDialog = _pPanels->GetEndOfYearDialog();
+    if ( bShow )
+    {
+        if ( !pDialog || !pDialog->IsShown() )
+            _pPanels->ToggleEndOfYearDialog();
+    }
+    else if ( pDialog && pDialog->IsShown() )
+        pDialog->Hide();
+}
+
+void CMapController::LayoutNegotiationPanels( bool bCloseDragged )
+{
+    if ( !_pPanels )
+        return;
+    if ( bCloseDragged && _pMarkers )
+        _pMarkers->SetDraggedItem( nullptr );
+    _pPanels->Rebuild();
+}
+
+void CMapController::BuildEndOfTurnDialog()
+{
+    _pEndOfTurnDialog = MakeWindow( CString( "EndOfTurnConfirmDialog" ), 4 );
+    Wire( _pEndOfTurnDialog, "OKButton", &CMapController::ConfirmEndOfTurn );
+    Wire( _pEndOfTurnDialog, "CancelButton", &CMapController::CancelEndOfTurn );
+    ShowWindow( _pEndOfTurnDialog, false );
 }
 
 void CMapController::BuildPreferencesDialog()

@@ -57,6 +57,7 @@
 #include "mapscreen/avatarrow.h"
 #include "mapscreen/chatmemberoption.h"
 #include "mapscreen/graphicalmap.h"
+#include "mapscreen/ingameconnectionlistoption.h"
 #include "mapscreen/ingamelobbyconnection.h"
 #include "mapscreen/maplightrig.h"
 #include "mapscreen/preferencesdialog.h"
@@ -159,6 +160,22 @@ void CMapController::BuildNetworkWindows()
         _pUserListWindow = MakeWindow( CString( "MultiPlayerUserList" ), 0 );
         Wire( _pUserListWindow, "CancelGameButton", &CMapController::CancelGame );
         ShowWindow( _pUserListWindow, true );
+        CListBoxType* pType = _pGui->GetTypeOf<CListBoxType>( CString( "WaitingForplayersList" ) );
+        MORVANE_ASSERT( pType );
+        if ( pType && _pUserListWindow )
+        {
+            // One row per player waited for, over the window at the screen
+            // position its type anchors (a window's own layer would move
+            // the rows by the window's corner a second time).
+            _pWaitingList = new CListBox<CIngameConnectionListOption>(
+                _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(), 100.0f,
+                CString( "WaitingForUsersListbox" ), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation() );
+            _pGui->AddObject( _pWaitingList );
+            for ( size_t i = 0; i < _WaitingPlayers.size(); ++i )
+                _pWaitingList->AddItem( new CIngameConnectionListOption(
+                    CString( "WaitingForUsersRowText" ), _WaitingPlayers[i].Name, int( i ), _pGui, _pGraphics ) );
+            _pWaitingList->Show();
+        }
     }
     std::vector<std::pair<int, std::uint32_t>> Pending;
     Pending.swap( _PendingArrivals );
@@ -217,6 +234,8 @@ bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
     const CString& Name = _WaitingPlayers[size_t( nRow )].Name;
     _ClientNames[nClientId] = Name;
     _WaitingPlayers[size_t( nRow )].bReady = true;
+    if ( _pWaitingList && size_t( nRow ) < _pWaitingList->GetItems().size() )
+        _pWaitingList->GetItems()[size_t( nRow )]->SetReady( true );
     // Every machine now knows which machine plays the player: the chat
     // names it by that player, and its commands may speak for that player
     // alone (on whichever machine hosts, a take-over's too).
@@ -233,10 +252,13 @@ bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
     _bAllPlayersHere = true;
     if ( _bEntered && !_bLeft )
     {
+        LayoutNegotiationPanels( false );
         ShowAvatars( {} );
         BuildSpeakToRow();
     }
     ShowWindow( _pUserListWindow, false );
+    if ( _pWaitingList )
+        _pWaitingList->Hide();
     return true;
 }
 
@@ -509,7 +531,8 @@ void CMapController::ConnectToLobby()
 
 void CMapController::OnLobbyNotification( int nCode )
 {
-    // The lobby lost for good: the player is told, and the game goes on.
-    if ( nCode == NOTIFY_SERVER_LOST || nCode == NOTIFY_TAKE_OVER_FAILED )
-        ShowLobbyMessage( "The lobby is lost. The game goes on." );
+    // What the lobby connection has to tell (lost, the login ended, refused):
+    // the player reads which, and the game goes on.
+    if ( const char* pKey = CIngameLobbyConnection::GetMessageKey( CIngameLobbyConnection::EMessage( nCode ) ); *pKey )
+        ShowLobbyMessage( pKey );
 }

@@ -99,7 +99,7 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
 
     struct SLater
     {
-        std::unique_ptr<CPlaybackStep> pStep;
+        std::unique_ptr<CResolutionStep> pStep;
     };
     std::vector<SLater> Later;
     float a = 0.0f;

@@ -32,24 +32,24 @@ bool GetJourney( const CExpression& Order, const TLocation*& pFrom, const TLocat
 }
 }
 
-CPlaybackStep::CPlaybackStep( const CExpression& Order, const CDimension& Context, float fDuration )
+CResolutionStep::CResolutionStep( const CExpression& Order, const CDimension& Context, float fDuration )
     : _pOrder( Order.Clone() ), _Context( Context ), _fDuration( fDuration )
 {
 }
 
-CPlaybackStep::CPlaybackStep( const CDimension& Context, float fDuration ) : _Context( Context ), _fDuration( fDuration )
+CResolutionStep::CResolutionStep( const CDimension& Context, float fDuration ) : _Context( Context ), _fDuration( fDuration )
 {
 }
 
-CPlaybackStep::~CPlaybackStep() = default;
+CResolutionStep::~CResolutionStep() = default;
 
-TNation* CPlaybackStep::GetNation() const
+TNation* CResolutionStep::GetNation() const
 {
     const auto& Nations = _Context.GetRecipients().GetNations();
     return Nations.GetSize() == 1 ? Nations[0].Get() : nullptr;
 }
 
-std::vector<TProvince*> CPlaybackStep::GetInvolvedProvinces() const
+std::vector<TProvince*> CResolutionStep::GetInvolvedProvinces() const
 {
     std::vector<TProvince*> Provinces;
     if ( !_pOrder )
@@ -71,7 +71,7 @@ std::vector<TProvince*> CPlaybackStep::GetInvolvedProvinces() const
     return Provinces;
 }
 
-void CPlaybackStep::React( CResolutionDirector& Director, TNation* pNation ) const
+void CResolutionStep::React( CResolutionDirector& Director, TNation* pNation ) const
 {
     if ( !Director.ShowsReactions() || Director.IsFixedLength() )
         return;

@@ -27,28 +27,41 @@ enum EPlaybackSound
     SOUND_PLAYBACK_RETREAT = 71
 };
 
-class CPlaybackStep
+// What the playback's timeline runs: started once when its time comes, it
+// lasts its duration and stands for its expression (an order, or none).
+class CResolutionItem
 {
 public:
-    CPlaybackStep( const CExpression& Order, const CDimension& Context, float fDuration );
-    // A step without an order of its own.
-    CPlaybackStep( const CDimension& Context, float fDuration );
-    virtual ~CPlaybackStep();
-    CPlaybackStep( const CPlaybackStep& ) = delete;
-    CPlaybackStep& operator=( const CPlaybackStep& ) = delete;
-
+    virtual ~CResolutionItem() = default;
     virtual void Start( CResolutionDirector& Director ) = 0;
+    virtual float GetDuration() const = 0;
+    virtual const CExpression* GetExpression() const = 0;
+    // The provinces the camera swings to when the item starts.
+    virtual std::vector<TProvince*> GetInvolvedProvinces() const = 0;
     // The kind, for the order of the timeline and the tests.
     virtual const char* GetKind() const = 0;
-    float GetDuration() const { return _fDuration; }
+};
+
+// A step of the resolved phase, with its own copy of its order.
+class CResolutionStep : public CResolutionItem
+{
+public:
+    CResolutionStep( const CExpression& Order, const CDimension& Context, float fDuration );
+    // A step without an order of its own.
+    CResolutionStep( const CDimension& Context, float fDuration );
+    virtual ~CResolutionStep();
+    CResolutionStep( const CResolutionStep& ) = delete;
+    CResolutionStep& operator=( const CResolutionStep& ) = delete;
+
+    float GetDuration() const override { return _fDuration; }
     // The order shown, or null.
-    const CExpression* GetOrder() const { return _pOrder.get(); }
+    const CExpression* GetExpression() const override { return _pOrder.get(); }
     const CDimension& GetContext() const { return _Context; }
     // The nation whose order or reaction it is: the one of the context.
     TNation* GetNation() const;
     // The provinces the camera swings to when the step starts: a move's
     // two, the province of any other order's unit, none without an order.
-    virtual std::vector<TProvince*> GetInvolvedProvinces() const;
+    std::vector<TProvince*> GetInvolvedProvinces() const override;
 
 protected:
     // The camera swings to the step's provinces, and the avatars react to
@@ -63,20 +76,20 @@ protected:
 };
 
 // The order appears on the map.
-class CShowOrder : public CPlaybackStep
+class CShowOrder : public CResolutionStep
 {
 public:
-    CShowOrder( const CExpression& Order, const CDimension& Context ) : CPlaybackStep( Order, Context, 1.0f ) {}
+    CShowOrder( const CExpression& Order, const CDimension& Context ) : CResolutionStep( Order, Context, 1.0f ) {}
     void Start( CResolutionDirector& Director ) override;
     const char* GetKind() const override { return "show"; }
 };
 
 // A moving or retreating unit slides to its destination.
-class CAnimateMove : public CPlaybackStep
+class CAnimateMove : public CResolutionStep
 {
 public:
     static constexpr float SLIDE_SECONDS = 0.8f;
-    CAnimateMove( const CExpression& Order, const CDimension& Context ) : CPlaybackStep( Order, Context, 0.9f ) {}
+    CAnimateMove( const CExpression& Order, const CDimension& Context ) : CResolutionStep( Order, Context, 0.9f ) {}
     void Start( CResolutionDirector& Director ) override;
     // The slide itself never moves the camera.
     std::vector<TProvince*> GetInvolvedProvinces() const override { return {}; }
@@ -85,28 +98,28 @@ public:
 
 // A failed order leaves the map (a bounce, a cut support, a dislodged
 // convoy); the unit of a failed move goes back.
-class CRemoveOrder : public CPlaybackStep
+class CRemoveOrder : public CResolutionStep
 {
 public:
-    CRemoveOrder( const CExpression& Order, const CDimension& Context ) : CPlaybackStep( Order, Context, 1.0f ) {}
+    CRemoveOrder( const CExpression& Order, const CDimension& Context ) : CResolutionStep( Order, Context, 1.0f ) {}
     void Start( CResolutionDirector& Director ) override;
     const char* GetKind() const override { return "remove"; }
 };
 
 // A successful support or a build is marked.
-class CAnimateSupport : public CPlaybackStep
+class CAnimateSupport : public CResolutionStep
 {
 public:
-    CAnimateSupport( const CExpression& Order, const CDimension& Context ) : CPlaybackStep( Order, Context, 1.0f ) {}
+    CAnimateSupport( const CExpression& Order, const CDimension& Context ) : CResolutionStep( Order, Context, 1.0f ) {}
     void Start( CResolutionDirector& Director ) override;
     const char* GetKind() const override { return "support"; }
 };
 
 // A strongly supported attack: its nation's avatar rejoices.
-class CNationReaction : public CPlaybackStep
+class CNationReaction : public CResolutionStep
 {
 public:
-    explicit CNationReaction( const CDimension& Context ) : CPlaybackStep( Context, 1.0f ) {}
+    explicit CNationReaction( const CDimension& Context ) : CResolutionStep( Context, 1.0f ) {}
     void Start( CResolutionDirector& Director ) override;
     const char* GetKind() const override { return "reaction"; }
 };

@@ -24,9 +24,9 @@ CResolutionDirector::~CResolutionDirector()
             pMarker->Close();
 }
 
-void CResolutionDirector::AddStep( float fStart, std::unique_ptr<CPlaybackStep> pStep )
+void CResolutionDirector::AddStep( float fStart, std::unique_ptr<CResolutionItem> pStep )
 {
-    STimedStep Step;
+    CTimedStep Step;
     Step.fStart = fStart;
     Step.pStep = std::move( pStep );
     _Steps.push_back( std::move( Step ) );
@@ -81,7 +81,7 @@ float CResolutionDirector::GetLength() const
     if ( _bFixedLength )
         return FIXED_LENGTH_SECONDS;
     float fLength = 0.0f;
-    for ( const STimedStep& Step : _Steps )
+    for ( const CTimedStep& Step : _Steps )
         fLength = std::max( fLength, Step.fStart + Step.pStep->GetDuration() );
     return fLength;
 }
@@ -121,7 +121,7 @@ void CResolutionDirector::ShowReactions( const TReactionTable& Reactions )
         _ReactionSink( Reactions );
 }
 
-void CResolutionDirector::StartStep( STimedStep& Step )
+void CResolutionDirector::StartStep( CTimedStep& Step )
 {
     Step.bStarted = true;
     _Started.push_back( Step.pStep->GetKind() );
@@ -147,12 +147,12 @@ void CResolutionDirector::SetTime( float fSeconds )
     }
     // In order of their starts; steps with the same start keep the order
     // in which they were laid out.
-    std::vector<STimedStep*> Due;
-    for ( STimedStep& Step : _Steps )
+    std::vector<CTimedStep*> Due;
+    for ( CTimedStep& Step : _Steps )
         if ( !Step.bStarted && Step.fStart <= fSeconds )
             Due.push_back( &Step );
-    std::stable_sort( Due.begin(), Due.end(), []( const STimedStep* a, const STimedStep* b ) { return a->fStart < b->fStart; } );
-    for ( STimedStep* pStep : Due )
+    std::stable_sort( Due.begin(), Due.end(), []( const CTimedStep* a, const CTimedStep* b ) { return a->fStart < b->fStart; } );
+    for ( CTimedStep* pStep : Due )
         StartStep( *pStep );
     if ( fSeconds > GetLength() )
         End();
@@ -167,7 +167,7 @@ void CResolutionDirector::Finish()
     }
     if ( _bEnded )
         return;
-    for ( STimedStep& Step : _Steps )
+    for ( CTimedStep& Step : _Steps )
         if ( !Step.bStarted )
             StartStep( Step );
 }
@@ -178,13 +178,13 @@ void CResolutionDirector::EndPlayback()
         return;
     {
         _bFinishing = true;
-        std::vector<STimedStep*> Left;
-        for ( STimedStep& Step : _Steps )
+        std::vector<CTimedStep*> Left;
+        for ( CTimedStep& Step : _Steps )
             if ( !Step.bStarted )
                 Left.push_back( &Step );
         std::stable_sort( Left.begin(), Left.end(),
-                          []( const STimedStep* a, const STimedStep* b ) { return a->fStart < b->fStart; } );
-        for ( STimedStep* pStep : Left )
+                          []( const CTimedStep* a, const CTimedStep* b ) { return a->fStart < b->fStart; } );
+        for ( CTimedStep* pStep : Left )
             StartStep( *pStep );
     }
     End();

@@ -48,7 +48,7 @@ public:
     CResolutionDirector& operator=( const CResolutionDirector& ) = delete;
 
     // A step of the timeline, started at the given second.
-    void AddStep( float fStart, std::unique_ptr<CPlaybackStep> pStep );
+    void AddStep( float fStart, std::unique_ptr<CResolutionItem> pStep );
     // The unit markers of the phase, by the province the unit stood in.
     void AddUnitMarker( const CExpression& Unit, const CDimension& Context );
     CUnitMarker* FindUnitMarker( const TProvince* pProvince ) const;
@@ -103,19 +103,20 @@ public:
     Match* GetMatch() const { return _pMatch; }
 
 private:
-    struct STimedStep
+    // One entry of the timeline: an item and the second it starts.
+    struct CTimedStep
     {
         float fStart;
-        std::unique_ptr<CPlaybackStep> pStep;
+        std::unique_ptr<CResolutionItem> pStep;
         bool bStarted = false;
     };
-    void StartStep( STimedStep& Step );
+    void StartStep( CTimedStep& Step );
     void End();
 
     Match* _pMatch;
     CMarkerController* _pMarkers;
     TDone _Done;
-    std::vector<STimedStep> _Steps;
+    std::vector<CTimedStep> _Steps;
     std::vector<std::pair<const TProvince*, CWidgetRef<CUnitMarker>>> _UnitMarkers;
     std::vector<std::pair<std::unique_ptr<CExpression>, CWidgetRef<CMapMarker>>> _OrderMarkers;
     std::vector<std::string> _Started;

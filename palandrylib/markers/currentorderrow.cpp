@@ -11,6 +11,8 @@
 #include "gui/textbox.h"
 #include "negotiation/expressions.h"
 
+#include <algorithm>
+
 namespace
 {
 const CString& Context()
@@ -150,39 +152,44 @@ void CCurrentOrderOption::Fill( CGraphics* pGraphics, TNation* pNation )
     _pLocation = _pGui->CreateTextBox( CString( "CurrentOrderLocationText" ) );
     _LocationRef.Reset( _pLocation );
     if ( _pLocation )
-    {
-        const CShortPair Size = _pLocation->GetSize();
-        _Size = CPoint16( Size.GetFirst(), Size.GetSecond() );
-    }
+        _pLocation->SetText( GetLocationText().GetText( GetScreenLanguage() ) );
     if ( pNation )
         _pFlag = _pGraphics->CreateObject( CString( "SmallFlag" ) + pNation->GetName(), nullptr, false );
     const TLocation* pLocation = GetUnitLocation();
     if ( pLocation )
         _pUnitIcon = _pGraphics->CreateObject( CString( pLocation->IsFleetLocation() ? "NavyIcon" : "ArmyIcon" ), nullptr,
                                                false );
-    // A row is as high as its tallest part, so that rows never overlap.
-    for ( CGraphicalObject* pPart : { _pFlag, _pUnitIcon } )
-        if ( pPart && pPart->GetSize().nHeight > _Size.y )
-            _Size = CPoint16( _Size.x, pPart->GetSize().nHeight );
     const CString Icon = GetOrderIconType();
     if ( !Icon.IsEmpty() )
-    {
         _pOrderIcon = _pGraphics->CreateObject( Icon, nullptr, false );
-        if ( _pOrderIcon )
-            _Size = CPoint16( int16_t( _Size.x + _pOrderIcon->GetSize().nWidth ), _Size.y );
-    }
     if ( HasDestination() )
     {
         _pDestination = _pGui->CreateTextBox( CString( "CurrentOrderDestinationText" ) );
         _DestinationRef.Reset( _pDestination );
         if ( _pDestination )
-        {
             _pDestination->SetText( GetDestinationText().GetText( GetScreenLanguage() ) );
-            _Size = CPoint16( int16_t( _Size.x + _pDestination->GetSize().GetFirst() ), _Size.y );
-        }
     }
-    if ( _pLocation )
-        _pLocation->SetText( GetLocationText().GetText( GetScreenLanguage() ) );
+    // The first line holds the unit's icon, flag and place, and the order's
+    // icon when the order goes nowhere; an order that goes somewhere shows
+    // its icon and destination on a second line under the place, so that
+    // long names of both stay whole. A row is as high as its parts, so that
+    // rows never overlap.
+    const CShortPair Place = _pLocation ? _pLocation->GetSize() : CShortPair();
+    int nWidth = Place.GetFirst(), nFirstLine = Place.GetSecond();
+    for ( CGraphicalObject* pPart : { _pFlag, _pUnitIcon } )
+        if ( pPart )
+            nFirstLine = std::max<int>( nFirstLine, pPart->GetSize().nHeight );
+    const int nIconWidth = _pOrderIcon ? _pOrderIcon->GetSize().nWidth : 0;
+    _nFirstLine = nFirstLine;
+    if ( _pDestination )
+    {
+        const CShortPair Goes = _pDestination->GetSize();
+        nWidth = std::max( nWidth, nIconWidth + Goes.GetFirst() );
+        const int nSecondLine = std::max<int>( Goes.GetSecond(), _pOrderIcon ? _pOrderIcon->GetSize().nHeight : 0 );
+        _Size = CPoint16( int16_t( nWidth ), int16_t( nFirstLine + nSecondLine ) );
+    }
+    else
+        _Size = CPoint16( int16_t( nWidth + nIconWidth ), int16_t( nFirstLine ) );
     Hide();
 }
 
@@ -203,19 +210,24 @@ void CCurrentOrderOption::SetPosition( CPoint16 Position )
     if ( _pFlag )
         _pFlag->SetPosition( CPoint( Position.x + Flag.x, Position.y + Flag.y ) );
     int x = Position.x + Location.x;
-    const int y = Position.y + Location.y;
+    int y = Position.y + Location.y;
     if ( _pLocation )
     {
         _pLocation->SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
         x += _pLocation->GetSize().GetFirst();
     }
+    if ( _pDestination )
+    {
+        x = Position.x + Location.x;
+        y = Position.y + _nFirstLine;
+    }
     if ( _pOrderIcon )
     {
-        _pOrderIcon->SetPosition( CPoint( x, y ) );
+        _pOrderIcon->SetPosition( CPoint( x, _pDestination ? y : Position.y + Location.y ) );
         x += _pOrderIcon->GetSize().nWidth;
     }
     if ( _pDestination )
-        _pDestination->SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
+        _pDestination->SetPosition( CShortPair( int16_t( x ), int16_t( y + Location.y ) ) );
 }
 
 void CCurrentOrderOption::SetPriority( float fPriority )

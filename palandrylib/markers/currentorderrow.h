@@ -80,6 +80,8 @@ protected:
     CGraphicalObject* _pFlag = nullptr;
     CGraphicalObject* _pOrderIcon = nullptr;
     CPoint16 _Size;
+    // The height of the row's first line, over its destination.
+    int _nFirstLine = 0;
     CPoint16 _Position;
     const CUnitExpression* _pUnit = nullptr;
 };

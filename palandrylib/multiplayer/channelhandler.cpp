@@ -39,10 +39,7 @@ CMetaserverChatHandler::CMetaserverChatHandler( CSession* pSession, CGraphics* p
         _pWindow->Hide();
         if ( CEditBox* pEdit = _pWindow->GetEditBox( CString( EDIT_BOX ) ) )
             _Hookups.Hook<CTextBufferListener>( pEdit, this );
-        if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "Measerver_MainLayout" ) ) )
-            if ( CPositionType* pPlace = pLayout->GetPosition( CString( "InfoWindow" ) ) )
-                if ( auto* pFixed = dynamic_cast<CFixedWindow*>( _pWindow ); pFixed && pGraphics )
-                    pFixed->PlaceAt( pPlace->Place( pGraphics->GetScreenSize() ) );
+        PlaceAtLobbyLayout( _pGui, _pWindow, "InfoWindow" );
     }
     if ( _pSession )
     {

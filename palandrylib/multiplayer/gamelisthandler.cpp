@@ -25,6 +25,7 @@ CGameListHandler::CGameListHandler( CMetaserverMainScreen& Screen )
 {
     CGui* pGui = _Screen.GetGui();
     _pWindow = pGui->CreateFixedWindow( CString( "GameListActionWindow" ), _Screen.GetScene() );
+    PlaceAtLobbyLayout( pGui, _pWindow, "AdditionalInfoWindow" );
     if ( _pWindow )
     {
         _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "RefreshButton" ) ), &_RefreshDelegate );

@@ -4,7 +4,9 @@
 #include "foundation/log.h"
 #include "gamemodel/gamemodeltext.h"
 #include "gui/editbox.h"
+#include "graphics/graphics.h"
 #include "gui/fixedwindow.h"
+#include "gui/layout.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
 #include "lobby/listcommands.h"
@@ -12,6 +14,16 @@
 #include "multiplayer/channelhandler.h"
 #include "multiplayer/metaservermain.h"
 #include "network/session.h"
+
+void PlaceAtLobbyLayout( CGui* pGui, CWindow* pWindow, const char* pPoint )
+{
+    CLayout* pLayout = pGui ? pGui->GetTypeOf<CLayout>( CString( "Measerver_MainLayout" ) ) : nullptr;
+    CPositionType* pPlace = pLayout ? pLayout->GetPosition( CString( pPoint ) ) : nullptr;
+    if ( !pPlace || !pWindow || !pGui->GetGraphics() )
+        return;
+    if ( auto* pFixed = dynamic_cast<CFixedWindow*>( pWindow ) )
+        pFixed->PlaceAt( pPlace->Place( pGui->GetGraphics()->GetScreenSize() ) );
+}
 
 CString GameInfoText( const char* pContext, const CString& Creator, const CString& Date )
 {
@@ -33,6 +45,7 @@ CLobbyUserScreen::CLobbyUserScreen( CMetaserverMainScreen& Screen, const SNames&
 {
     CGui* pGui = _Screen.GetGui();
     _pWindow = pGui->CreateFixedWindow( CString( Names.pActionWindow ), _Screen.GetScene() );
+    PlaceAtLobbyLayout( pGui, _pWindow, "AdditionalInfoWindow" );
     _pInfoWindow = pGui->CreateFixedWindow( CString( Names.pInfoWindow ), _Screen.GetScene() );
     if ( _pWindow )
     {

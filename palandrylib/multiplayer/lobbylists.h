@@ -76,6 +76,11 @@ CBatchLayoutList<CScrollingListBox<T>>* MakeScrollingLobbyList( CGui* pGui, CGra
     return pList;
 }
 
+// Moves the window to the named point of the lobby's layout
+// "Measerver_MainLayout", placed on the screen; a window or a point that is
+// missing leaves the window where its type put it.
+void PlaceAtLobbyLayout( CGui* pGui, CWindow* pWindow, const char* pPoint );
+
 // The information on a game of the lobby's lists: its creator, and its
 // date below, in the texts of the screen's context.
 CString GameInfoText( const char* pContext, const CString& Creator, const CString& Date );

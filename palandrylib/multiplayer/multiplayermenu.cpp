@@ -1,29 +1,25 @@
 #include "multiplayer/multiplayermenu.h"
 
 #include "client/clientapplication.h"
+#include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
 #include "foundation/log.h"
 #include "gameentry/mainmenu.h"
 #include "gamemodel/gamemodeltext.h"
+#include "graphics/graphics.h"
 #include "gui/buttonstandard.h"
 #include "gui/checkbox.h"
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
-#include "gui/layout.h"
+#include "gui/listbox.h"
+#include "gui/listboxtype.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
 #include "network/server.h"
 #include "network/session.h"
 #include "network/wireformat.h"
 #include "system/sound.h"
-
-namespace
-{
-// The games list's layout: its first row from the local network window's
-// upper left corner, a row's text from its box, and one row from the next.
-const char* const ROWS_LAYOUT = "LocalNetworkGamesLayout";
-} // namespace
 
 TLanMenuContext TLanMenuContext::FromMainMenu( CMainMenu& Menu )
 {
@@ -193,23 +189,25 @@ void CMultiplayerMenu::AddRow( const CSessionInfo& Info, const CString& Text )
     Row.Info = Info;
     if ( !_pGui )
         return;
+    // The list's type places the first row on the screen and steps down
+    // from there; each row's name stands at its text type's offset from
+    // the box.
+    CListBoxType* pListType = _pGui->GetTypeOf<CListBoxType>( CString( "AvailableGamesList" ) );
+    MORVANE_ASSERT( pListType );
+    CTextBoxType* pTextType = _pGui->GetTypeOf<CTextBoxType>( CString( "AvailableGamesListText" ) );
+    if ( !pListType || !pTextType )
+        return;
     const int nIndex = int( _Rows.size() );
-    CPoint Corner;
-    if ( const auto* pWindow = dynamic_cast<const CFixedWindow*>( _pLocalNetworkWindow ) )
-        Corner = pWindow->GetTopLeft();
-    const CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( ROWS_LAYOUT ) );
-    const auto Point = [&]( const char* pName ) {
-        return pLayout ? pLayout->Place( CString( pName ), CPoint(), CPoint() ) : CPoint();
-    };
-    const CPoint First = Point( "list" ), TextAt = Point( "text" ), Step = Point( "spacing" );
-    const CShortPair Position( int16_t( Corner.x + First.x + nIndex * Step.x ),
-                               int16_t( Corner.y + First.y + nIndex * Step.y ) );
+    const CPoint Screen = _pGui->GetGraphics() ? _pGui->GetGraphics()->GetScreenSize() : CPoint( 1024, 768 );
+    const CPoint16 First = AnchorListBoxPosition( pListType->GetPosition(), pListType->GetOrientation(), Screen.x, Screen.y );
+    const CShortPair Position( First.x, int16_t( First.y + nIndex * pListType->GetStep() ) );
     Row.pBox = _pGui->CreateCheckBox( CString( "AvailableGamesListMember" ) );
     Row.pBox->SetPosition( Position );
     Row.pText = _pGui->CreateTextBox( CString( "AvailableGamesListText" ) );
     Row.pText->SetText( Text );
+    const CPoint Offset = pTextType->GetPosition();
     Row.pText->SetPosition(
-        CShortPair( int16_t( Position.GetFirst() + TextAt.x ), int16_t( Position.GetSecond() + TextAt.y ) ) );
+        CShortPair( int16_t( Position.GetFirst() + Offset.x ), int16_t( Position.GetSecond() + Offset.y ) ) );
     auto pDelegate = std::make_unique<TRowDelegate>();
     pDelegate->pMenu = this;
     pDelegate->nRow = nIndex;
@@ -230,6 +228,13 @@ std::vector<CString> CMultiplayerMenu::GetRowTexts() const
     for ( const TRow& Row : _Rows )
         Texts.push_back( Row.pText->GetText() );
     return Texts;
+}
+
+std::pair<CCheckBox*, CTextBox*> CMultiplayerMenu::GetRowWidgets( int nRow ) const
+{
+    if ( nRow < 0 || nRow >= int( _Rows.size() ) )
+        return { nullptr, nullptr };
+    return { _Rows[size_t( nRow )].pBox, _Rows[size_t( nRow )].pText };
 }
 
 void CMultiplayerMenu::OnRowChecked( int nRow )

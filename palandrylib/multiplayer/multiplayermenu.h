@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/string.h"
@@ -97,6 +98,8 @@ public:
     const std::vector<CSessionInfo>& GetFoundGames() const { return _FoundGames; }
     // The texts of the rows, in order (the hint row's too).
     std::vector<CString> GetRowTexts() const;
+    // The box and the name of a row, or nulls past the rows.
+    std::pair<CCheckBox*, CTextBox*> GetRowWidgets( int nRow ) const;
     void SelectRow( int nRow );
     CHostGameScreen* GetHostGameScreen() const { return _pHostGameScreen.get(); }
     CSession* GetSession() const { return _pSession; }

@@ -30,6 +30,7 @@ CMyGamesHandler::CMyGamesHandler( CMetaserverMainScreen& Screen )
         _pList->AddListener( this );
     }
     _pWindow = pGui->CreateFixedWindow( CString( "MyGamesActionWindow" ), _Screen.GetScene() );
+    PlaceAtLobbyLayout( pGui, _pWindow, "AdditionalInfoWindow" );
     if ( _pWindow )
     {
         _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "RefreshOwnButton" ) ), &_StartedDelegate );

@@ -127,4 +127,35 @@ uint32_t DefaultTextureStageState( uint32_t nStage, ETextureStageState State )
     }
     return 0;
 }
+namespace
+{
+std::atomic<bool> s_bWatchUnchanged{ false };
+std::atomic<int> s_nUnchanged{ 0 };
+} // namespace
+
+void WatchUnchangedPresents( bool bOn )
+{
+    s_bWatchUnchanged = bOn;
+    if ( !bOn )
+        s_nUnchanged = 0;
+}
+
+bool IsWatchingUnchangedPresents()
+{
+    return s_bWatchUnchanged;
+}
+
+int GetUnchangedPresents()
+{
+    return s_nUnchanged;
+}
+
+void CountPresent( bool bUnchanged )
+{
+    if ( !bUnchanged )
+        s_nUnchanged = 0;
+    else if ( s_nUnchanged < 1000000 )
+        ++s_nUnchanged;
+}
+
 } // namespace render

@@ -362,6 +362,17 @@ uint32_t DefaultRenderState( ERenderState State );
 // The name of a render state without its "RS_" (empty for none).
 const char* RenderStateName( ERenderState State );
 uint32_t DefaultTextureStageState( uint32_t nStage, ETextureStageState State );
+// Presents that showed nothing new. While watching is on (the program's
+// own loop turns it on once nobody has touched its window for a moment), a
+// device that can compares each picture it presents with the one before,
+// reading it back, and counts the presents in a row that showed the same
+// picture; any other picture, and turning watching off, set the count to 0.
+void WatchUnchangedPresents( bool bOn );
+bool IsWatchingUnchangedPresents();
+int GetUnchangedPresents();
+// For devices: one present counted, the same picture as the last or not.
+void CountPresent( bool bUnchanged );
+
 } // namespace render
 
 #endif

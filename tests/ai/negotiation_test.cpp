@@ -485,3 +485,29 @@ TEST( TreatyTest, NoMoveAgainstAPartnerUntilThePartnerBreaksADeal )
     EXPECT_FALSE( France.GetTreatyPartners()[ Nation( "Germany" ) ] );
     EXPECT_FALSE( France.HasBrokenDeal( Nation( "Italy" ) ) );
 }
+
+// A treaty confirmed while the orders are being made is planned for like
+// any new deal, also when an earlier treaty of the phase has the same terms:
+// France, allied with England, is then allied with Germany too.
+TEST( TreatyTest, ASecondTreatyOfThePhaseIsPlannedFor )
+{
+    CTestHost Host( 5 );
+    Match& Game = *Host.GetMatch();
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = ControllerOf( Controllers, "France" );
+    France.Think();
+    Host.Drop();
+    for ( const char* pOther : { "England", "Germany" } )
+    {
+        SCOPED_TRACE( pOther );
+        const CNationSet Pair( Nation( "France" ), Nation( pOther ) );
+        Game.Suggest( Pair, Alliance(), Nation( pOther ) );
+        Game.AcceptSuggestion( Pair, Nation( "France" ), true );
+        ASSERT_TRUE( FindTreatyPartners( Game, Nation( "France" ), Game.GetTurn() )[ Nation( pOther ) ] );
+        France.ReceiveProposals();
+        EXPECT_TRUE( France.IsReplanPending() );
+        France.Think();
+        Host.Drop();
+        EXPECT_TRUE( France.GetTreatyPartners()[ Nation( pOther ) ] );
+    }
+}

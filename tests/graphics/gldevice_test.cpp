@@ -309,3 +309,33 @@ TEST( GLHardwareProbe, TheRendererPassesTheDetectionWithHardwareVertexProcessing
     EXPECT_EQ( Settings.GetPixelShaderVersion(), 0x300 );
     EXPECT_FALSE( Settings.IsFirstRun() );
 }
+
+// While presents are watched, the device counts those that showed the
+// picture of the one before, and a single pixel changed starts the count
+// again; unwatched, nothing is counted.
+TEST( GLDeviceWatch, CountsPresentsThatShowTheSamePicture )
+{
+    std::string Error;
+    render::CGLDevice* pDevice = render::CGLDevice::CreateHeadless( 32, 24, Error );
+    ASSERT_TRUE( pDevice ) << Error;
+    auto PresentRed = [&]( bool bDot ) {
+        pDevice->Clear( 0, nullptr, render::CLEAR_TARGET, 0xFFFF0000, 1.0f, 0 );
+        const render::SRect Dot = { 31, 23, 32, 24 };
+        if ( bDot )
+            pDevice->Clear( 1, &Dot, render::CLEAR_TARGET, 0xFFFF0001, 1.0f, 0 );
+        EXPECT_EQ( pDevice->Present(), render::OK );
+        return render::GetUnchangedPresents();
+    };
+    PresentRed( false );
+    EXPECT_EQ( PresentRed( false ), 0 ) << "unwatched";
+    render::WatchUnchangedPresents( true );
+    EXPECT_EQ( PresentRed( false ), 0 ) << "the first watched picture has nothing to be compared with";
+    EXPECT_EQ( PresentRed( false ), 1 );
+    EXPECT_EQ( PresentRed( false ), 2 );
+    EXPECT_EQ( PresentRed( true ), 0 );
+    EXPECT_EQ( PresentRed( true ), 1 );
+    render::WatchUnchangedPresents( false );
+    EXPECT_EQ( render::GetUnchangedPresents(), 0 );
+    EXPECT_EQ( PresentRed( true ), 0 );
+    pDevice->Release();
+}

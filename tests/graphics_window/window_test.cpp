@@ -5,6 +5,10 @@
 #include "platform/render/gl/gldevice.h"
 #include "platform/render/gl/windowhandledevice.h"
 #include "platform/window/window.h"
+#include "tests/client/xwindowpixels.h"
+
+#include <chrono>
+#include <thread>
 
 TEST( WindowDevice, PresentsTheBackBufferUprightWithGamma )
 {
@@ -89,4 +93,59 @@ TEST( WindowPicture, FitsWholeAndCentredKeepingItsShape )
         EXPECT_EQ( w, Case.w ) << Case.ww << "x" << Case.wh;
         EXPECT_EQ( h, Case.h ) << Case.ww << "x" << Case.wh;
     }
+}
+
+// A back buffer of another shape than its window is shown whole in the
+// window, upright and centred, black beside it: with the plain gamma ramp
+// (the back buffer itself is shown) and with a ramp (its corrected copy).
+// Read from the X server, as a player sees the window.
+TEST( WindowDevice, ShowsAPictureOfAnotherShapeCentredWithBlackBeside )
+{
+    ASSERT_TRUE( PlatformInitVideo() );
+    TWindowDesc Desc;
+    Desc.Title = "Palandry fitted picture";
+    Desc.nWidth = 96;
+    Desc.nHeight = 64;
+    Desc.bOpenGL = true;
+    Desc.bHidden = false;
+    TWindowHandle hWnd = PlatformCreateWindow( Desc, []( TWindowHandle, uint32_t, uintptr_t, intptr_t ) { return intptr_t( 0 ); } );
+    ASSERT_NE( hWnd, nullptr );
+    std::string Error;
+    // Half as wide as the window: bars of 24 pixels on either side.
+    render::IRenderDevice* pDevice = render::CreateWindowDevice( hWnd, 48, 64, Error );
+    ASSERT_NE( pDevice, nullptr ) << Error;
+    xpixels::CXDisplay X;
+    ASSERT_TRUE( X.IsOpen() );
+    for ( const bool bRamp : { false, true } )
+    {
+        render::SGammaRamp Ramp;
+        for ( int i = 0; i < 256; ++i )
+            Ramp.red[i] = Ramp.green[i] = Ramp.blue[i] = uint16_t( bRamp ? i * 257 / 2 : i * 257 );
+        pDevice->SetGammaRamp( Ramp );
+        const render::SRect Top = { 0, 0, 48, 32 }, Bottom = { 0, 32, 48, 64 };
+        xpixels::SShot Shot;
+        // The server may show the window a little after the first swaps.
+        for ( int nTry = 0; nTry < 50; ++nTry )
+        {
+            pDevice->Clear( 1, &Top, render::CLEAR_TARGET, 0xFFFF0000, 1.0f, 0 );
+            pDevice->Clear( 1, &Bottom, render::CLEAR_TARGET, 0xFF0000FF, 1.0f, 0 );
+            ASSERT_EQ( pDevice->Present(), render::OK );
+            if ( X.Grab( X.FindWindow( Desc.Title ), Shot ) && Shot.nWidth == 96 &&
+                 ( Shot.At( 48, 8 ) & 0xFF0000 ) != 0 )
+                break;
+            std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
+        }
+        ASSERT_EQ( Shot.nWidth, 96 ) << "the window never showed";
+        ASSERT_EQ( Shot.nHeight, 64 );
+        const int nBright = bRamp ? 127 : 255;
+        SCOPED_TRACE( bRamp ? "with a ramp" : "plain ramp" );
+        for ( int y : { 4, 60 } )
+            for ( int x : { 2, 21, 74, 93 } )
+                EXPECT_EQ( Shot.At( x, y ), 0u ) << x << ", " << y;
+        EXPECT_TRUE( xpixels::Near( Shot.Mean( 26, 4, 70, 28 ), uint32_t( nBright ) << 16, 3 ) ) << std::hex << Shot.At( 48, 8 );
+        EXPECT_TRUE( xpixels::Near( Shot.Mean( 26, 36, 70, 60 ), uint32_t( nBright ), 3 ) ) << std::hex << Shot.At( 48, 56 );
+    }
+    pDevice->Release();
+    PlatformDestroyWindow( hWnd );
+    PlatformShutdownVideo();
 }

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/orientation.h"
 #include "platform/render/image.h"
 #include "tests/text/guifiles.h"
 
@@ -139,14 +138,20 @@ TPlace PositionOf( const TBlock& Block )
     return pPosition ? TPlace { pPosition->GetInt( "x" ), pPosition->GetInt( "y" ) } : TPlace {};
 }
 
-// A window's upper left corner on the 1024 x 768 screen, from the corner,
-// edge middle or centre of the screen its orientation names.
-TPlace WindowCorner( const TBlock& Window )
+// Where a window stands on a screen of the backdrop's size (1024 x 768):
+// its position counts from the corner, edge middle or centre its
+// orientation names.
+TPlace ScreenPositionOf( const TBlock& Window )
 {
-    const TPlace At = PositionOf( Window );
-    const CPoint Corner =
-        PlaceByOrientation( GetOrientationCode( CString( Window.Get( "orientation" ).c_str() ) ), At.x, At.y, 1024, 768 );
-    return TPlace { Corner.x, Corner.y };
+    const std::string Orientation = Window.Get( "orientation" );
+    TPlace At = PositionOf( Window );
+    const bool bCentreX = Orientation == "CENTER" || Orientation == "UPPER_CENTER" || Orientation == "LOWER_CENTER";
+    const bool bRight = Orientation.size() >= 5 && Orientation.compare( Orientation.size() - 5, 5, "RIGHT" ) == 0;
+    const bool bCentreY = Orientation == "CENTER" || Orientation == "CENTER_LEFT" || Orientation == "CENTER_RIGHT";
+    const bool bLower = Orientation.rfind( "LOWER", 0 ) == 0;
+    At.x += bCentreX ? 512 : bRight ? 1024 : 0;
+    At.y += bCentreY ? 384 : bLower ? 768 : 0;
+    return At;
 }
 
 // The texts that the screens place by code, and the picture under them.
@@ -209,7 +214,7 @@ TEST( Contrast, EveryTextReadsOnWhatLiesUnderIt )
                 if ( const TPicture* pBackdrop = Files.Picture( WindowName == "GameEntryMainWindow" ? "gfx/frontend/menubackground.jpg"
                                                                                                     : "gfx/frontend/screenbackground.jpg" ) )
                 {
-                    const TPlace Window = WindowCorner( *pWindow );
+                    const TPlace Window = ScreenPositionOf( *pWindow );
                     Layers.push_back( { TPlace { -Window.x, -Window.y }, pBackdrop } );
                 }
             for ( const TBlock& Child : pWindow->Children )

@@ -22,6 +22,9 @@
 #include "tests/graphicstypes/readblock.h"
 
 #include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <functional>
 #include <optional>
 #include <filesystem>
@@ -46,6 +49,23 @@ std::filesystem::path DataFolder()
     return std::filesystem::path( PALANDRY_DATA_DIR );
 }
 
+// The window system's GL driver stays loaded once a window has used it: the
+// leak checker names the few bytes it keeps by its module, which it cannot
+// do once the module is gone (and then cannot leave them to the list of the
+// system libraries' leaks).
+void KeepGLDriversLoaded()
+{
+    dl_iterate_phdr(
+        []( dl_phdr_info* pInfo, size_t, void* ) {
+            const char* pName = pInfo->dlpi_name;
+            const size_t nLength = pName ? std::strlen( pName ) : 0;
+            if ( nLength > 7 && std::strcmp( pName + nLength - 7, "_dri.so" ) == 0 )
+                dlopen( pName, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE );
+            return 0;
+        },
+        nullptr );
+}
+
 // The picture of the window as the server shows it, drawn by the sprite
 // layer over the background.
 class WindowPixelsTest : public ::testing::Test
@@ -60,6 +80,7 @@ protected:
         std::string Error;
         _pDevice = render::CreateDeviceWithWindow( WINDOW_TITLE, WINDOW_WIDTH, WINDOW_HEIGHT, Error );
         ASSERT_TRUE( _pDevice ) << Error;
+        KeepGLDriversLoaded();
         _Settings.SetSize( CPoint( WINDOW_WIDTH, WINDOW_HEIGHT ) );
         _Settings.SetShadows( false );
         // The graphics object owns the device (and its window) from here.

@@ -359,7 +359,7 @@ TEST_P( LobbyServer, ATicketBelongsToOneConnectionDiesWithItsLoginAndIsNoPasswor
     CTestClient& Game = Connect();
     Game.TicketLogin( Lobby.Name, Ticket );
     EXPECT_EQ( Answer( Game ), TLines{ OK } );
-    App().GetSettings().nMaxPendingLogins = 1024;
+    App().GetSettings().nMaxPendingLogins = 8192;
     // The user moved: the lobby connection is told and closed.
     EXPECT_TRUE( Pump( [ & ] { return Lobby.Has( "login ended " + std::to_string( NOTCONNECTED_ELSEWHERE ) ); } ) );
     // A second connection with the ticket takes the login over; the user

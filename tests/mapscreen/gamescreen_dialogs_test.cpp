@@ -568,6 +568,16 @@ TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChan
     _pScreen->ToggleEndOfYearDialog();
     EXPECT_TRUE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
     EXPECT_EQ( _pScreen->GetYearRecords().size(), 1u );
+    // Showing a shown review keeps it; hiding is the same once or twice.
+    const CEndOfYearDialog* pShown = _pScreen->GetPanels()->GetEndOfYearDialog();
+    _pScreen->ShowEndOfYearDialog( true );
+    EXPECT_EQ( _pScreen->GetPanels()->GetEndOfYearDialog(), pShown );
+    EXPECT_TRUE( pShown->IsShown() );
+    for ( int i = 0; i < 2; ++i )
+    {
+        _pScreen->ShowEndOfYearDialog( false );
+        EXPECT_FALSE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
+    }
 }
 
 TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )

@@ -2,9 +2,12 @@
 // 127.0.0.1: the waiting room, the arrival of the players and the chat.
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "gui/listbox.h"
+#include "mapscreen/ingameconnectionlistoption.h"
 #include "twoscreensfixture.h"
 #include "gui/editbox.h"
 #include "assertionguard.h"
@@ -105,7 +108,34 @@ TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
     ASSERT_EQ( _pScreen->GetWaitingPlayers().size(), 2u );
+    // The waiting room shows a row for each player, awaited until here,
+    // inside its window.
+    CListBox<CIngameConnectionListOption>* pRows = _pScreen->GetWaitingList();
+    ASSERT_NE( pRows, nullptr );
+    ASSERT_EQ( pRows->GetItems().size(), 2u );
+    CFixedWindow* pWindow = _pScreen->GetWindow( CString( "MultiPlayerUserList" ) );
+    ASSERT_NE( pWindow, nullptr );
+    const CPoint Corner = pWindow->GetTopLeft();
+    const CPoint16 At = pRows->GetAnchoredPosition();
+    const CPoint16 Size = pRows->GetListSize();
+    CShortPair WindowSize;
+    pWindow->GetHandleSize( WindowSize );
+    EXPECT_GE( At.x, Corner.x );
+    EXPECT_GE( At.y, Corner.y );
+    EXPECT_LE( At.x + Size.x, Corner.x + WindowSize.GetFirst() );
+    EXPECT_LE( At.y + Size.y, Corner.y + WindowSize.GetSecond() );
+    const std::string First = _pScreen->GetWaitingPlayers()[0].Name.GetCharPtr();
+    const auto Row = [&]( size_t i ) { return std::string( pRows->GetItems()[i]->GetText().GetCharPtr() ); };
+    EXPECT_EQ( Row( 0 ), First + " is awaited" );
     EXPECT_TRUE( _pScreen->ProcessPlayerArrival( 0, 7 ) );
+    EXPECT_EQ( Row( 0 ), First + " is here" );
+    // The room as the player sees it, kept beside the test program.
+    CloseOpeningBriefing();
+    Frame();
+    const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / "gamescreen_waiting_room.png";
+    EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
+    EXPECT_TRUE( pRows->GetItems()[0]->IsReady() );
+    EXPECT_FALSE( pRows->GetItems()[1]->IsReady() );
     EXPECT_FALSE( _pScreen->ProcessPlayerArrival( 2, 8 ) ) << "a row past the list";
     EXPECT_FALSE( _pScreen->ProcessPlayerArrival( -1, 9 ) ) << "a row before the list";
     EXPECT_FALSE( _pScreen->ProcessPlayerArrival( 1, 7 ) ) << "a client seen before";

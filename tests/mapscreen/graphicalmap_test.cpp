@@ -202,6 +202,63 @@ TEST( GraphicalMapPicking, TheTopDownViewPicksEveryProvinceWhereItsNameSits )
     World().LookAtWholeMap();
 }
 
+// Every camera the game screen gives: the perspective view as it opens, at
+// its closest zoom and turned to look from the east and from the north; the
+// top-down view whole, zoomed in and scrolled. Wherever a province's name
+// shows, a click there picks that province.
+TEST( GraphicalMapPicking, EveryCameraPicksTheProvinceWhereItsNameShows )
+{
+    struct SView
+    {
+        const char* pName;
+        bool bTopDown;
+        float fWidth, fHeight; // of the top-down view
+        CVector3 LookAt, Eye, Up;
+    };
+    const SView Views[] = {
+        { "perspective, closest zoom", false, 0, 0, { 1.0f, 0.0f, 0.5f }, { 1.0f, 3.0f, -0.4f }, { 0, 1, 0 } },
+        { "perspective, from the east", false, 0, 0, { 0.0f, 0.0f, 0.0f }, { 7.0f, 6.0f, 0.0f }, { 0, 1, 0 } },
+        { "perspective, from the north", false, 0, 0, { 0.0f, 0.0f, 1.0f }, { 0.5f, 6.0f, 7.0f }, { 0, 1, 0 } },
+        { "top-down, whole", true, 27.6f, 20.7f, { 0, 0, 0 }, { 0, 3, 0 }, { 0, 0, 1 } },
+        { "top-down, zoomed and scrolled", true, 8.0f, 6.0f, { 3.0f, 0.0f, -2.0f }, { 3.0f, 3.0f, -2.0f }, { 0, 0, 1 } },
+    };
+    auto PickEveryName = [&]( const char* pView, int nAtLeast ) {
+        int nShown = 0;
+        for ( TProvince* pProvince : World().GameMap()->GetProvinces() )
+        {
+            const CVector4 p = World().ScreenPoint( World().Map().GetFrameMatrix( pProvince->GetName() + CString( "_label" ) ) );
+            if ( p.x < 2 || p.y < 2 || p.x > float( CGraphicalMapWorld::WIDTH - 2 ) || p.y > float( CGraphicalMapWorld::HEIGHT - 2 ) )
+                continue;
+            ++nShown;
+            const TProvince* pPicked = World().Map().PickProvince( p.x, p.y, World().Window() );
+            EXPECT_EQ( pPicked, pProvince ) << pView << ": " << pProvince->GetName().GetCharPtr() << " at " << p.x << ", "
+                                            << p.y << " picks " << ( pPicked ? pPicked->GetName().GetCharPtr() : "nothing" );
+        }
+        EXPECT_GE( nShown, nAtLeast ) << pView;
+    };
+    // The perspective view as the game screen opens it.
+    {
+        CMapCamera Camera;
+        Camera.Attach( World().Window(), CPoint( 1024, 768 ) );
+        Camera.SetTopDownView();
+        Camera.FitToMap( World().Map() );
+        Camera.SetPerspectiveView( World().Map() );
+        PickEveryName( "perspective, as it opens", 20 );
+    }
+    for ( const SView& View : Views )
+    {
+        CMapCamera Camera;
+        Camera.Attach( World().Window(), CPoint( 1024, 768 ) );
+        World().Window()->SetProjection( View.bTopDown, View.bTopDown ? View.fWidth : 20.0f,
+                                         View.bTopDown ? View.fHeight : 15.0f );
+        Camera.PlaceCamera( View.LookAt, View.Eye );
+        World().Window()->GetCamera()->SetUp( &View.Up );
+        PickEveryName( View.pName, 4 );
+    }
+    World().Window()->SetProjection( false, 20, 15 );
+    World().LookAtWholeMap();
+}
+
 TEST( GraphicalMapPicking, ArrowFramesEndInsideTheirDestinationsBox )
 {
     for ( TProvince* pProvince : World().GameMap()->GetProvinces() )

@@ -24,6 +24,9 @@
 #include <fstream>
 #include "gui/button.h"
 #include "gui/buttonstandard.h"
+#include "gui/checkbox.h"
+#include "gui/fixedwindow.h"
+#include "gui/textbox.h"
 
 using namespace lantest;
 
@@ -159,6 +162,28 @@ TEST_F( LanGameTest, FriendsFindJoinChatPickNationsSetTheRulesAndAllStartTheSame
                    pMachine->pGameScreen->GetMatch()->GetParticipants()[size_t( nNation )]->GetNation() );
         EXPECT_EQ( pMachine->pGameScreen->GetSession()->IsHost(), pMachine == &Hanna );
     }
+}
+
+TEST_F( LanGameTest, TheGamesListStandsInsideItsWindowOnALargeScreen )
+{
+    // The window is centred on the screen; its rows must follow it.
+    TLanMachine Wide( "Wide", "LanWide", _nPort, "saves", CPoint( 1920, 1080 ) );
+    ASSERT_TRUE( Wide.bDefinitions );
+    auto* pWindow = dynamic_cast<CFixedWindow*>( Wide.pMenu->GetWindow( "LocalNetworkWindow" ) );
+    ASSERT_NE( pWindow, nullptr );
+    const CPoint Corner = pWindow->GetTopLeft();
+    CShortPair Size;
+    pWindow->GetHandleSize( Size );
+    const auto [pBox, pText] = Wide.pMenu->GetRowWidgets( 0 );
+    ASSERT_TRUE( pBox && pText );
+    const auto Inside = [&]( CShortPair At, CShortPair Extent, const char* pWhat ) {
+        EXPECT_GE( At.GetFirst(), Corner.x ) << pWhat;
+        EXPECT_GE( At.GetSecond(), Corner.y ) << pWhat;
+        EXPECT_LE( At.GetFirst() + Extent.GetFirst(), Corner.x + Size.GetFirst() ) << pWhat;
+        EXPECT_LE( At.GetSecond() + Extent.GetSecond(), Corner.y + Size.GetSecond() ) << pWhat;
+    };
+    Inside( pBox->GetPosition(), pBox->GetSize(), "the row's box" );
+    Inside( pText->GetPosition(), pText->GetSize(), "the row's name" );
 }
 
 TEST_F( LanGameTest, APlayerWhoLeavesIsTakenOverAndTheGameOutlivesItsHost )

@@ -68,18 +68,19 @@ inline void PrepareLanProcess()
 
 struct TLanMachine
 {
-    TLanMachine( const char* pUser, const char* pSessionName, int nPort, const std::string& SavesFolder = "saves" )
+    TLanMachine( const char* pUser, const char* pSessionName, int nPort, const std::string& SavesFolder = "saves",
+                 CPoint Screen = CPoint( 1024, 768 ) )
         : Profile( CString( pUser ), CString( "Owl3D" ) )
     {
-        Settings.SetSize( CPoint( 1024, 768 ) );
-        pGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( 1024, 768 ), &Settings );
+        Settings.SetSize( Screen );
+        pGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( uint32_t( Screen.x ), uint32_t( Screen.y ) ), &Settings );
         {
             CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
                             CString( "UNNAMED_SESSION" ) );
             pGraphics->Read( Parser );
         }
         // The view the main menu makes: the mouse picks through it.
-        pView = pGraphics->CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 1024, 768 ) ), CVector3( 0, 0, -3.6f ),
+        pView = pGraphics->CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ) ), CVector3( 0, 0, -3.6f ),
                                                 CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ), true, 4.0f, 3.0f, 10.0f, -10.0f, true );
         pView->GetCamera()->Show();
         pGui = std::make_unique<CGui>( pGraphics.get(), nullptr );

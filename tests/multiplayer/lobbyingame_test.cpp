@@ -12,6 +12,7 @@
 #include "lobbydatabase/sqlitedatabase.h"
 #include "gui/textbox.h"
 #include "lobby/metaservercommand.h"
+#include "lobby/usercommands.h"
 #include "mapscreen/ingamelobbyconnection.h"
 
 namespace
@@ -40,10 +41,13 @@ protected:
         std::filesystem::remove_all( _ServerFolder );
         GameScreenTest::TearDown();
     }
-    void StartServer()
+    // Anna's account, and an administrator's when asked for.
+    void StartServer( bool bAdministrator = false )
     {
-        _pServer = std::make_unique<CLobbyServer>( _ServerFolder, TestPortOf( TEST_PORTS_LOBBY, 1 ),
-                                                   std::vector<CLobbyServer::SAccount>{ { "anna", "anna secret", "normal" } } );
+        std::vector<CLobbyServer::SAccount> Accounts{ { "anna", "anna secret", "normal" } };
+        if ( bAdministrator )
+            Accounts.push_back( { "root", "root secret", "admin" } );
+        _pServer = std::make_unique<CLobbyServer>( _ServerFolder, TestPortOf( TEST_PORTS_LOBBY, 1 ), Accounts );
     }
     // The player as the lobby screen leaves her: the profile holds her name
     // and the ticket of her login.
@@ -331,6 +335,35 @@ TEST_F( LobbyGameScreenTest, AGameLongerThanAPacketReachesTheLobbyInPiecesAndIts
         << StoredGame( nGame ).first << _pServer->Process().Output();
     EXPECT_TRUE( pLobby->IsLoggedIn() );
     EXPECT_FALSE( ServerWindowShown() );
+}
+
+// An administrator bans the player while she plays: the game's login ends,
+// the screen says why (not that the lobby was lost), and the game goes on
+// without the lobby.
+TEST_F( LobbyGameScreenTest, ABanDuringTheGameIsNamedAndTheGameGoesOn )
+{
+    StartServer( true );
+    ASSERT_NO_FATAL_FAILURE( LogIn() );
+    ASSERT_NO_FATAL_FAILURE( StartGame() );
+    CIngameLobbyConnection* pLobby = _pScreen->GetLobbyConnection();
+    ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsLoginConfirmed(); } ) ) << _pServer->Process().Output();
+    CRawLobbyClient Root( "RootLobbySession", _pServer->GetPort() );
+    ASSERT_TRUE( Root.Connect() );
+    Root.Login( "root", "root secret" );
+    ASSERT_TRUE( FramesUntil( [ & ] {
+        Root.Update();
+        return Root.Has( "login 1" );
+    } ) );
+    Root.Post( new CBanUser( CString( "anna" ), true, CString( "root" ) ) );
+    ASSERT_TRUE( FramesUntil( [ & ] {
+        Root.Update();
+        return ServerWindowShown();
+    } ) ) << _pServer->Process().Output();
+    EXPECT_EQ( ServerWindowText(), "An administrator banned you from the lobby. The game goes on." );
+    Click( "ServerLost", "OKButton" );
+    EXPECT_FALSE( ServerWindowShown() );
+    ExpectTheGameGoesOn();
+    EXPECT_FALSE( pLobby->IsLoggedIn() );
 }
 
 TEST_F( LobbyGameScreenTest, AnUnreachableLobbyIsToldAndTheGameIsPlayed )

@@ -22,8 +22,13 @@
 #include "gui/scrollbar.h"
 #include "gui/guitypeclasses.h"
 #include "lobby/hostedgamerecord.h"
+#include "gui/fixedwindow.h"
+#include "gui/listboxtype.h"
+#include "gui/orientation.h"
+#include "gui/windowtype.h"
 #include "multiplayer/gamelisthandler.h"
 #include "multiplayer/metaservermain.h"
+#include "multiplayer/mygameshandler.h"
 #include "platform/render/gl/gldevice.h"
 
 namespace
@@ -37,9 +42,10 @@ protected:
         std::filesystem::current_path( PALANDRY_DATA_DIR );
         InstallGfxTypeFactory();
         std::string Error;
-        render::CGLDevice* pDevice = render::CGLDevice::CreateHeadless( 1024, 768, Error );
+        const CPoint Screen = ScreenSize();
+        render::CGLDevice* pDevice = render::CGLDevice::CreateHeadless( Screen.x, Screen.y, Error );
         ASSERT_NE( pDevice, nullptr ) << Error;
-        _Settings.SetSize( CPoint( 1024, 768 ) );
+        _Settings.SetSize( Screen );
         _pGraphics = std::make_unique<CGraphics>( pDevice, &_Settings );
         CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\graphics.txt" ), FILE_MODE_TEXT, false ) ),
                         CString( "UNNAMED_SESSION" ) );
@@ -49,6 +55,7 @@ protected:
         ASSERT_TRUE( _pGui->ReadFile( CString( "interface\\gameentryguitypes.txt" ) ) );
         _pLobby = std::make_unique<CMetaserverMainScreen>( nullptr, _pGui.get(), _pGraphics.get(), nullptr, nullptr );
     }
+    virtual CPoint ScreenSize() const { return CPoint( 1024, 768 ); }
     void TearDown() override
     {
         _pLobby.reset();
@@ -147,3 +154,69 @@ TEST_F( LobbyListsTest, TheOpenGamesScrollWhenTheyOutgrowTheList )
     EXPECT_LE( Screen.GetRows()[59]->GetPosition().y + Screen.GetRows()[59]->GetSize().y, nBottom );
 }
 } // namespace
+
+// On a screen larger than the one the lobby was drawn for, its windows are
+// centred: each list must stand inside the window it belongs to.
+class LobbyListsWideTest : public LobbyListsTest
+{
+protected:
+    CPoint ScreenSize() const override { return CPoint( 1920, 1080 ); }
+    template <class TList>
+    void ExpectInside( const TList* pList, CWindow* pWindow, const char* pType )
+    {
+        SCOPED_TRACE( pType );
+        auto* pFixed = dynamic_cast<CFixedWindow*>( pWindow );
+        CWindowType* pWindowType = _pGui->GetTypeOf<CWindowType>( CString( pType ) );
+        ASSERT_TRUE( pList && pFixed && pWindowType );
+        const CPoint Corner = pFixed->GetTopLeft();
+        const CPoint16 Size = pWindowType->GetSize();
+        const CPoint16 At = pList->GetAnchoredPosition();
+        const CPoint16 Extent = pList->GetListSize();
+        EXPECT_GE( At.x, Corner.x );
+        EXPECT_GE( At.y, Corner.y );
+        EXPECT_LE( At.x + Extent.x, Corner.x + Size.x );
+        EXPECT_LE( At.y + Extent.y, Corner.y + Size.y );
+    }
+};
+
+TEST_F( LobbyListsWideTest, EachListStandsInsideItsWindow )
+{
+    CGameListHandler Games( *_pLobby );
+    ExpectInside( Games.GetList(), Games.GetWindow(), "GameListActionWindow" );
+    CMyGamesHandler Mine( *_pLobby );
+    ExpectInside( Mine.GetList(), Mine.GetWindow(), "MyGamesActionWindow" );
+    // The chat window goes to the layout's point, which is where its type
+    // anchors it.
+    auto* pChat = dynamic_cast<CFixedWindow*>( _pGui->CreateFixedWindow( CString( "MetaserverChatWindow" ), _pLobby->GetScene() ) );
+    ASSERT_NE( pChat, nullptr );
+    const CPoint Anchored = pChat->GetTopLeft();
+    PlaceAtLobbyLayout( _pGui.get(), pChat, "InfoWindow" );
+    EXPECT_EQ( pChat->GetTopLeft().x, Anchored.x );
+    EXPECT_EQ( pChat->GetTopLeft().y, Anchored.y );
+    pChat->Close();
+    // The lists that need a lobby session to be made, by their types.
+    const struct
+    {
+        const char* pList;
+        const char* pWindow;
+    } Types[] = { { "MetaChat", "MetaserverChatWindow" },
+                  { "ChannelListing", "MetaserverChatWindow" },
+                  { "ChannelUserListing", "MetaserverChatWindow" },
+                  { "ChannelUserListing", "AdminActionwindow" },
+                  { "ChannelUserListing", "LadderActionwindow" } };
+    const CPoint Screen = ScreenSize();
+    for ( const auto& Case : Types )
+    {
+        SCOPED_TRACE( std::string( Case.pList ) + " in " + Case.pWindow );
+        CListBoxType* pList = _pGui->GetTypeOf<CListBoxType>( CString( Case.pList ) );
+        CWindowType* pWindow = _pGui->GetTypeOf<CWindowType>( CString( Case.pWindow ) );
+        ASSERT_TRUE( pList && pWindow );
+        const CPoint16 At = AnchorListBoxPosition( pList->GetPosition(), pList->GetOrientation(), Screen.x, Screen.y );
+        const CPoint Corner = PlaceByOrientation( pWindow->GetOrientation(), pWindow->GetPosition().x,
+                                                  pWindow->GetPosition().y, Screen.x, Screen.y );
+        EXPECT_GE( At.x, Corner.x );
+        EXPECT_GE( At.y, Corner.y );
+        EXPECT_LE( At.x + pList->GetSize().x, Corner.x + pWindow->GetSize().x );
+        EXPECT_LE( At.y + pList->GetSize().y, Corner.y + pWindow->GetSize().y );
+    }
+}

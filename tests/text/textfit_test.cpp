@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,18 +102,69 @@ bool IsTitle( const std::string& Key )
     return First.size() > 2 && std::all_of( First.begin(), First.end(), []( char c ) { return ( c >= 'A' && c <= 'Z' ) || c == '-'; } );
 }
 
-TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
+using TTable = std::map<std::pair<std::string, std::string>, TTranslations>;
+
+// The interface's fonts by name, with their faces and line heights.
+std::map<std::string, std::unique_ptr<platform::CTextFont>> InterfaceFonts( const TBlock& Graphics )
 {
-    // The fonts by name: face and line height.
     std::map<std::string, std::unique_ptr<platform::CTextFont>> Fonts;
     std::vector<const TBlock*> FontBlocks;
-    const TBlock Graphics = CReader( ReadFile( Interface() / "graphics.txt" ) ).ReadAll();
     Collect( Graphics, "font", FontBlocks );
     for ( const TBlock* pFont : FontBlocks )
     {
         Fonts[pFont->Get( "name" )] = platform::CTextFont::Open( pFont->Get( "fontName" ), pFont->GetInt( "height" ) );
-        ASSERT_TRUE( Fonts[pFont->Get( "name" )] ) << pFont->Get( "name" );
+        EXPECT_TRUE( Fonts[pFont->Get( "name" )] ) << pFont->Get( "name" );
     }
+    return Fonts;
+}
+
+// A row of the table, or the key itself in every language where it has none.
+TTranslations RowOf( const TTable& Table, const std::string& Context, const std::string& Key )
+{
+    const auto Found = Table.find( { Context, Key } );
+    return Found != Table.end() ? Found->second : TTranslations( 4, std::u16string( Key.begin(), Key.end() ) );
+}
+
+// Each text in each language laid out in the box as its text sprite lays it
+// out; a text that needs more rows than the box holds, or a word wider than
+// it, is noted.
+void FitInBox( const TBlock& Box, const std::string& Label, const std::vector<TTranslations>& Texts, const TTable& Table,
+               std::map<std::string, std::unique_ptr<platform::CTextFont>>& Fonts, int& nChecked,
+               std::vector<std::string>& Overflows )
+{
+    const int w = Box.GetInt( "maxWidth" ), h = Box.GetInt( "maxHeight" );
+    if ( Texts.empty() || w == 0 || h == 0 )
+        return;
+    const TBlock* pBorder = Box.Find( "borderSize" );
+    const int mx = pBorder ? pBorder->GetInt( "x" ) : 0, my = pBorder ? pBorder->GetInt( "y" ) : 0;
+    const std::string FontName = Box.Get( "font" ).empty() ? "fps" : Box.Get( "font" );
+    if ( !Fonts.count( FontName ) || !Fonts[FontName] )
+    {
+        ADD_FAILURE() << Label << ": no font " << FontName;
+        return;
+    }
+    platform::CTextFont& Font = *Fonts[FontName];
+    const int nWidth = w - 3 * mx, nRows = ( h - 2 * my ) / Font.GetCellHeight();
+    for ( const TTranslations& Text : Texts )
+        for ( int nLanguage = 0; nLanguage < 4; ++nLanguage )
+        {
+            const std::u16string Line = Filled( Text[size_t( nLanguage )], nLanguage, Table );
+            const std::vector<platform::TTextLine> Lines = Font.Layout( Line, platform::TEXT_WORDBREAK, nWidth );
+            int nWidest = 0;
+            for ( const platform::TTextLine& Row : Lines )
+                nWidest = std::max( nWidest, Row.nWidth );
+            ++nChecked;
+            if ( int( Lines.size() ) > nRows || nWidest > nWidth )
+                Overflows.push_back( Label + " (" + std::to_string( w ) + " x " + std::to_string( h ) + ", " + FontName + ") " +
+                                     LANGUAGES[nLanguage] + ": \"" + Utf8( Line ) + "\" needs " + std::to_string( Lines.size() ) +
+                                     " rows (one row: " + std::to_string( Font.MeasureRun( Line ) ) + " px)" );
+        }
+}
+
+TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
+{
+    const TBlock Graphics = CReader( ReadFile( Interface() / "graphics.txt" ) ).ReadAll();
+    auto Fonts = InterfaceFonts( Graphics );
 
     const auto Table = ReadTable();
     // The rows that boxes filled by the screens show.
@@ -148,10 +200,8 @@ TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
         for ( const char* pKey : { "tooltipText", "delayedTooltipText" } )
         {
             const std::string Key = pButton->Get( pKey );
-            const auto Found = Table.find( { "buttontype", Key } );
             if ( !Key.empty() )
-                Shown["TooltipTextBox"].push_back( Found != Table.end() ? Found->second
-                                                                        : TTranslations( 4, std::u16string( Key.begin(), Key.end() ) ) );
+                Shown["TooltipTextBox"].push_back( RowOf( Table, "buttontype", Key ) );
         }
     ASSERT_GT( Boxes.size(), 200u );
 
@@ -163,34 +213,8 @@ TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
         std::vector<TTranslations> Texts = Shown[Name];
         const std::string Key = pBox->Get( "text" );
         if ( !Key.empty() )
-        {
-            const auto Found = Table.find( { "textboxtype", Key } );
-            Texts.push_back( Found != Table.end() ? Found->second
-                                                  : TTranslations( 4, std::u16string( Key.begin(), Key.end() ) ) );
-        }
-        const int w = pBox->GetInt( "maxWidth" ), h = pBox->GetInt( "maxHeight" );
-        if ( Texts.empty() || w == 0 || h == 0 )
-            continue;
-        const TBlock* pBorder = pBox->Find( "borderSize" );
-        const int mx = pBorder ? pBorder->GetInt( "x" ) : 0, my = pBorder ? pBorder->GetInt( "y" ) : 0;
-        const std::string FontName = pBox->Get( "font" ).empty() ? "fps" : pBox->Get( "font" );
-        ASSERT_TRUE( Fonts.count( FontName ) ) << Name << ": " << FontName;
-        platform::CTextFont& Font = *Fonts[FontName];
-        const int nWidth = w - 3 * mx, nRows = ( h - 2 * my ) / Font.GetCellHeight();
-        for ( const TTranslations& Text : Texts )
-            for ( int nLanguage = 0; nLanguage < 4; ++nLanguage )
-            {
-                const std::u16string Line = Filled( Text[size_t( nLanguage )], nLanguage, Table );
-                const std::vector<platform::TTextLine> Lines = Font.Layout( Line, platform::TEXT_WORDBREAK, nWidth );
-                int nWidest = 0;
-                for ( const platform::TTextLine& Row : Lines )
-                    nWidest = std::max( nWidest, Row.nWidth );
-                ++nChecked;
-                if ( int( Lines.size() ) > nRows || nWidest > nWidth )
-                    Overflows.push_back( Name + " (" + std::to_string( w ) + " x " + std::to_string( h ) + ", " + FontName +
-                                         ") " + LANGUAGES[nLanguage] + ": \"" + Utf8( Line ) + "\" needs " +
-                                         std::to_string( Lines.size() ) + " rows (one row: " + std::to_string( Font.MeasureRun( Line ) ) + " px)" );
-            }
+            Texts.push_back( RowOf( Table, "textboxtype", Key ) );
+        FitInBox( *pBox, Name, Texts, Table, Fonts, nChecked, Overflows );
     }
     // Buttons' own captions: one line as wide as the button's face.
     std::map<std::string, std::pair<std::string, int>> Sprites;
@@ -207,8 +231,7 @@ TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
         const int nFaceWidth = PngWidth( std::filesystem::path( PALANDRY_DATA_DIR ) / Sprite->second.first ) / Sprite->second.second;
         if ( nFaceWidth <= 0 )
             continue;
-        const auto Found = Table.find( { "buttontype", Key } );
-        const TTranslations Texts = Found != Table.end() ? Found->second : TTranslations( 4, std::u16string( Key.begin(), Key.end() ) );
+        const TTranslations Texts = RowOf( Table, "buttontype", Key );
         for ( int nLanguage = 0; nLanguage < 4; ++nLanguage )
         {
             ++nChecked;
@@ -220,6 +243,157 @@ TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
         }
     }
     EXPECT_GT( nChecked, 1000 );
+    for ( const std::string& Overflow : Overflows )
+        ADD_FAILURE() << Overflow;
+}
+
+// Every text box of the interface files with the window it stands in (empty
+// for a box defined on its own).
+void BoxesInWindows( const TBlock& Block, const std::string& Window, std::vector<std::pair<std::string, const TBlock*>>& Found )
+{
+    for ( const TBlock& Child : Block.Children )
+    {
+        if ( Child.Key == "textBoxType" )
+            Found.emplace_back( Window, &Child );
+        else
+            BoxesInWindows( Child, Child.Key == "windowType" ? Child.Get( "name" ) : Window, Found );
+    }
+}
+
+// The texts the screens set into boxes of the interface, by the box ("window/box", or the box in any window): the
+// seasons, the scenarios, the nations, the order rows' places, the lessons' names and pages, the lobby's login
+// answers, the end-of-turn warning and the notes on a lost player.
+TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
+{
+    const TBlock Graphics = CReader( ReadFile( Interface() / "graphics.txt" ) ).ReadAll();
+    auto Fonts = InterfaceFonts( Graphics );
+    const TTable Table = ReadTable();
+    std::map<std::string, std::vector<TTranslations>> Shown;
+    auto Show = [&]( const std::string& Box, const char* pContext, std::initializer_list<const char*> Keys ) {
+        for ( const char* pKey : Keys )
+        {
+            EXPECT_TRUE( Table.count( { pContext, pKey } ) ) << pContext << ";" << pKey;
+            Shown[Box].push_back( RowOf( Table, pContext, pKey ) );
+        }
+    };
+    auto ShowContext = [&]( const std::string& Box, const std::string& Context, const std::function<bool( const std::string& )>& Wanted ) {
+        for ( const auto& [Row, Texts] : Table )
+            if ( Row.first == Context && Wanted( Row.second ) )
+                Shown[Box].push_back( Texts );
+    };
+    auto Any = []( const std::string& ) { return true; };
+
+    const char* const TIME = "gamemodel\\palandrytime.cpp";
+    Show( "HeadUpWindow/SeasonDisplay", TIME, { "Spring", "S Retreat", "Fall", "F Retreat", "Build" } );
+    for ( const char* pBox : { "SinglePlayerWindow/MapTurnText", "HostGameWindow/MapTurnText" } )
+        Show( pBox, TIME, { "Spring", "Spring Retreat", "Fall", "Fall Retreat", "Build" } );
+    // The order list's heading: the season and the year.
+    for ( const char* pSeason : { "Spring", "Spring Retreat", "Fall", "Fall Retreat", "Build" } )
+    {
+        TTranslations Heading = RowOf( Table, TIME, pSeason );
+        for ( std::u16string& Text : Heading )
+            Text += u" 1901";
+        Shown["OrderMoveWindow/CurrentOrders"].push_back( Heading );
+    }
+    // The scenarios: names (no sentence) and descriptions.
+    ShowContext( "MapNameText", "adjudication\\match.cpp", []( const std::string& Key ) { return Key.find( '.' ) == std::string::npos; } );
+    ShowContext( "MapDescriptionText", "adjudication\\match.cpp", Any );
+    ShowContext( "SpeakToButtonLabel", "gamemodel\\nation.cpp", Any );
+    // The order rows: where the unit stands, and where its order goes.
+    ShowContext( "CurrentOrderLocationText", "gamemodel\\map.cpp", Any );
+    // Destinations name each language's longest place (by letters) for every place they name.
+    TTranslations Longest( 4 );
+    for ( const auto& [Row, Texts] : Table )
+        if ( Row.first == "gamemodel\\map.cpp" )
+            for ( size_t n = 0; n < 4; ++n )
+                if ( Texts[n].size() > Longest[n].size() )
+                    Longest[n] = Texts[n];
+    for ( const auto& [Row, Texts] : Table )
+        if ( Row.first == "markers\\currentorderrow.cpp" && Row.second != "$location$" )
+        {
+            TTranslations Far = Texts;
+            for ( size_t n = 0; n < 4; ++n )
+                for ( size_t nOpen = Far[n].find( u'$' ); nOpen != std::u16string::npos; nOpen = Far[n].find( u'$' ) )
+                    Far[n].replace( nOpen, Far[n].find( u'$', nOpen + 1 ) - nOpen + 1, Longest[n] );
+            Shown["CurrentOrderDestinationText"].push_back( Far );
+        }
+    // The lessons: each lesson's name on its button, each page in the window its file names.
+    for ( const auto& Entry : std::filesystem::directory_iterator( std::filesystem::path( PALANDRY_DATA_DIR ) / "Tutorial" ) )
+    {
+        const TBlock File = CReader( ReadFile( Entry.path() ) ).ReadAll();
+        if ( Entry.path().extension() == ".cfg" )
+        {
+            for ( int n = 1; n <= 5; ++n )
+                Shown["TutorialWindow/TutorialChapter" + std::to_string( n ) + "Label"].push_back(
+                    RowOf( Table, "textboxtype", File.Get( "name" ) ) );
+        }
+        std::vector<const TBlock*> Pages;
+        for ( const char* pKind : { "helpBox", "postHelpBox", "briefing" } )
+            Collect( File, pKind, Pages );
+        for ( const TBlock* pPage : Pages )
+            if ( !pPage->Get( "text" ).empty() && !pPage->Get( "windowType" ).empty() )
+                Shown[pPage->Get( "windowType" ) + "/Text"].push_back( RowOf( Table, "briefing", pPage->Get( "text" ) ) );
+    }
+    ASSERT_GE( Shown["HelpBoxWindow/Text"].size(), 20u );
+    Show( "MetaserverLoginWindow/LoginResultText", "multiplayer\\metaservermain.cpp",
+          { "Connection Failed.", "Wrong version. Please download the latest patch.", "Wrong name or password!",
+            "You have been banned!", "Login Successfull", "Connection Lost.", "An administrator banned you.",
+            "The lobby is full.", "You logged in elsewhere." } );
+    const char* const LOBBY = "multiplayer\\metaservermain.cpp";
+    Show( "ConnectionFailedWindow/defalutTextBox", LOBBY,
+          { "The game's port cannot be opened.", "Server Not Found", "You are banned by the game creator!", "Connection failed!" } );
+    Show( "NetworkInfoWindow/Infotext", LOBBY, { "The lobby is lost." } );
+    Show( "NetworkInfoWindow/Infotext", "hostgamescreen", { "Your name is taken. Please pick another.", "The host has left the game." } );
+    Show( "Infowindow/InfoText", LOBBY, { "BAD PASSWORD" } );
+    // A lobby game's note names the game (a name of a usual length).
+    for ( const char* pKey : { "Your game is open:", "You have joined:" } )
+    {
+        TTranslations Note = RowOf( Table, LOBBY, pKey );
+        for ( std::u16string& Text : Note )
+            Text += u" Sunday evening in Europe";
+        Shown["Infowindow/InfoText"].push_back( Note );
+    }
+    // Each sentence of the end-of-turn warning (the units it names follow on rows of their own).
+    ShowContext( "EndOfTurnConfirmDialog/Text", "endofturnwarning", Any );
+    // A lost player, after the note that the host left when it did.
+    const char* const GAME = "mapscreen\\mapcontroller.cpp";
+    for ( const char* pLost : { "Player $Name:%s$ dropped. Select Action!", "Player $Name:%s$ lost. Waiting for host to take action." } )
+        for ( const char* pBefore : { "", "The host has left the game. This machine hosts it from now on.",
+                                      "The host has left the game. Another machine hosts it from now on." } )
+        {
+            TTranslations Text = RowOf( Table, GAME, pLost );
+            if ( *pBefore )
+                for ( size_t n = 0; n < Text.size(); ++n )
+                    Text[n] = RowOf( Table, GAME, pBefore )[n] + u"\n" + Text[n];
+            for ( const char* pBox : { "PlayerLostwindowHost/Infotext", "PlayerLostwindowClient/Infotext" } )
+                Shown[pBox].push_back( Text );
+        }
+    Show( "PlayerLostwindowClientDone/Infotext", GAME, { "$Name:%s$ has taken over" } );
+    Show( "ServerLost/Infotext", GAME, { "The host has left the game and no machine could take it over." } );
+    Show( "StatusBar", GAME, { "SaveFailed", "BadSaveName" } );
+
+    const TBlock Files[] = { CReader( ReadFile( Interface() / "gameentryguitypes.txt" ) ).ReadAll(),
+                             CReader( ReadFile( Interface() / "mapguitypes.txt" ) ).ReadAll() };
+    std::vector<std::pair<std::string, const TBlock*>> Boxes;
+    for ( const TBlock& File : Files )
+        BoxesInWindows( File, std::string(), Boxes );
+    int nChecked = 0;
+    std::vector<std::string> Overflows;
+    std::set<std::string> Used;
+    for ( const auto& [Window, pBox] : Boxes )
+    {
+        const std::string Name = pBox->Get( "name" ), Qualified = Window + "/" + Name;
+        std::vector<TTranslations> Texts = Shown[Name];
+        Texts.insert( Texts.end(), Shown[Qualified].begin(), Shown[Qualified].end() );
+        Used.insert( Name );
+        Used.insert( Qualified );
+        FitInBox( *pBox, Qualified, Texts, Table, Fonts, nChecked, Overflows );
+    }
+    // A box named here that the files lost would pass unseen.
+    for ( const auto& [Box, Texts] : Shown )
+    {
+        EXPECT_TRUE( Used.count( Box ) ) << "no text box " << Box;
+    }
     for ( const std::string& Overflow : Overflows )
         ADD_FAILURE() << Overflow;
 }

@@ -386,6 +386,9 @@ struct CGLDevice::SImpl
     // The last presented picture is the back buffer itself (the ramp
     // changed nothing, so no gamma pass drew it elsewhere).
     bool bPresentedIsBackBuffer = false;
+    // The last picture presented while presents were watched, and the one
+    // read now (kept to save an allocation a frame).
+    std::vector<uint32_t> LastPicture, Picture;
     GLuint nEffectProgram = 0; // the program of the effect pass begun, or 0
     GLuint nBlackTexture = 0;  // what a sampler without a texture reads
     CGLSurface* pBackBuffer = nullptr;
@@ -815,6 +818,10 @@ EResult CGLDevice::Present()
         bIdentity = ( uint32_t( _Gamma.red[i] ) * 255 + 32767 ) / 65535 == uint32_t( i );
     const int nWidth = int( _Parameters.BackBufferWidth ), nHeight = int( _Parameters.BackBufferHeight );
     Impl.bPresentedIsBackBuffer = bIdentity;
+    if ( IsWatchingUnchangedPresents() )
+        CountPresent( SameAsLastPresented( nWidth, nHeight ) );
+    else
+        Impl.LastPicture.clear();
     if ( bIdentity )
     {
         // Nothing to change: the window is given the back buffer itself.
@@ -864,6 +871,20 @@ EResult CGLDevice::Present()
     }
     Impl.bTargetsChanged = true;
     return OK;
+}
+
+bool CGLDevice::SameAsLastPresented( int nWidth, int nHeight )
+{
+    SImpl& Impl = *_pImpl;
+    Impl.Picture.resize( size_t( nWidth ) * size_t( nHeight ) );
+    glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nReadFramebuffer );
+    glFramebufferTexture2D( GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Impl.pBackBuffer->_nTexture, 0 );
+    glPixelStorei( GL_PACK_ALIGNMENT, 4 );
+    glReadPixels( 0, 0, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_BYTE, Impl.Picture.data() );
+    glBindFramebuffer( GL_READ_FRAMEBUFFER, 0 );
+    const bool bSame = Impl.Picture == Impl.LastPicture;
+    Impl.LastPicture.swap( Impl.Picture );
+    return bSame;
 }
 
 void CGLDevice::ShowInWindow( int nWidth, int nHeight )

@@ -75,6 +75,9 @@ public:
 private:
     // Copies the picture of the bound read framebuffer into the window.
     void ShowInWindow( int nWidth, int nHeight );
+    // Whether the back buffer holds the picture presented last time this
+    // was asked.
+    bool SameAsLastPresented( int nWidth, int nHeight );
 
     CGLDevice( std::unique_ptr<IGLContext> pContext, uint32_t nWidth, uint32_t nHeight );
     bool Initialise( std::string& Error );
