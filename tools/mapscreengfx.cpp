@@ -57,7 +57,7 @@ const SPicture PICTURES[] = {
     { "window400x120", 400, 120, SPicture::WINDOW }, { "window200x60", 200, 60, SPicture::WINDOW },
     { "window420x140", 420, 140, SPicture::WINDOW }, { "window400x360", 400, 360, SPicture::WINDOW },
     { "button150x24", 150, 24, SPicture::BUTTON },   { "button20x20", 20, 20, SPicture::BUTTON },
-    { "banner1024x40", 1024, 40, SPicture::BANNER },
+    { "banner1024x40", 1024, 40, SPicture::BANNER }, { "banner600x40", 600, 40, SPicture::BANNER },
 };
 
 SImage Draw( const SPicture& Picture )
@@ -91,7 +91,8 @@ SImage Draw( const SPicture& Picture )
         return Face( Picture.nWidth, Picture.nHeight, Argb( 70, 70, 70 ), Argb( 30, 30, 30 ), Argb( 120, 120, 120 ), 2 );
     case SPicture::BANNER:
     default:
-        return Face( Picture.nWidth, Picture.nHeight, Argb( 60, 40, 24, 230 ), Argb( 180, 140, 60 ), Argb( 230, 200, 120 ), 2 );
+        // Light, as the windows are: the phases' titles are dark.
+        return Face( Picture.nWidth, Picture.nHeight, Argb( 232, 220, 192, 240 ), Argb( 92, 64, 36 ), Argb( 250, 244, 226 ), 2 );
     }
 }
 } // namespace

@@ -101,6 +101,9 @@ public:
     void SetPosition( CShortPair Position );
     CShortPair GetBasePosition() const { return _BasePosition; }
     CShortPair GetSize() const;
+    // The largest size its text is laid out in.
+    uint16_t GetMaxWidth() const { return _nMaxWidth; }
+    uint16_t GetMaxHeight() const { return _nMaxHeight; }
     // The area the box's position is measured in: the screen, or its window.
     CPoint GetAnchorSize() const { return CPoint( _nAnchorWidth, _nAnchorHeight ); }
     void GetBorderSize( int& x, int& y ) const

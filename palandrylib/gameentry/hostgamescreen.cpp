@@ -44,8 +44,9 @@ const char* const DIFFICULTY_BUTTONS[] = { "RulesAIDifficultyEasyButton", "Rules
 // The nation list is anchored at the screen's centre; the layout of the
 // set-up's figures says where it starts from there.
 constexpr int NATION_LIST_CENTRE = 4;
-// The chat's lines, under the scenario (on a 1024 x 768 screen).
-constexpr int CHAT_ROWS_X = 372, CHAT_ROWS_Y = 526, CHAT_ROW_STEP = 18, CHAT_ROWS_SHOWN = 4;
+// The chat's newest lines, under the scenario: above the chat's window,
+// from its upper left corner.
+constexpr int CHAT_ROWS_X = 308, CHAT_ROWS_Y = -74, CHAT_ROW_STEP = 18, CHAT_ROWS_SHOWN = 4;
 constexpr int GAME_STATUS_RUNNING = 2;
 
 int IndexOfSelected( CRadioButtonGroup* pGroup, const char* const ( &Names )[3] )
@@ -1023,6 +1024,8 @@ void CHostGameScreen::AddChatRow( const CString& Line )
         _ChatRows.pop_front();
     }
     const int nFirstShown = std::max( 0, int( _ChatRows.size() ) - CHAT_ROWS_SHOWN );
+    const auto* pChatWindow = dynamic_cast<const CFixedWindow*>( _pChatWindow );
+    const CPoint Corner = pChatWindow ? pChatWindow->GetTopLeft() : CPoint();
     for ( int i = 0; i < int( _ChatRows.size() ); ++i )
     {
         CTextBox* pShown = _ChatRows[size_t( i )];
@@ -1031,7 +1034,8 @@ void CHostGameScreen::AddChatRow( const CString& Line )
             pShown->Hide();
             continue;
         }
-        pShown->SetPosition( CShortPair( int16_t( CHAT_ROWS_X ), int16_t( CHAT_ROWS_Y + ( i - nFirstShown ) * CHAT_ROW_STEP ) ) );
+        pShown->SetPosition( CShortPair( int16_t( Corner.x + CHAT_ROWS_X ),
+                                         int16_t( Corner.y + CHAT_ROWS_Y + ( i - nFirstShown ) * CHAT_ROW_STEP ) ) );
         pShown->Show();
     }
 }

@@ -11,6 +11,7 @@
 #include "graphics/graphics.h"
 #include "gui/buttonstandard.h"
 #include "gui/gui.h"
+#include "gui/textbox.h"
 #include "markers/mapmarker.h"
 #include "markers/markerfactory.h"
 #include "markers/nationflagmarker.h"
@@ -102,7 +103,10 @@ void CMarkerController::OpenCommandMenu( TCommandList Commands )
     int y = Cursor.y;
     const int w = pMenu->GetRows().front()->GetSize().x;
     const int s = pMenu->GetRowsHeight();
-    const int h = pMenu->GetInfoBoxHeight();
+    // The information box below the rows, as high as its longest text.
+    int h = pMenu->GetInfoBoxHeight();
+    if ( const CTextBox* pInfo = pMenu->GetInfoBox() )
+        h = std::max( h, int( pInfo->GetMaxHeight() ) );
     if ( x + w / 2 + 25 > Screen.x )
         x = Screen.x - w / 2 - 25;
     // The cancel button stands right of the rows: it stays on the screen too.
@@ -115,8 +119,8 @@ void CMarkerController::OpenCommandMenu( TCommandList Commands )
     }
     if ( x - w / 2 < 5 )
         x = w / 2 + 5;
-    if ( y + s / 2 + h + 2 > Screen.y )
-        y = Screen.y - s / 2 - h - 2;
+    if ( y + s / 2 + CUnitCommandMenu::INFO_GAP + h + 2 > Screen.y )
+        y = Screen.y - s / 2 - CUnitCommandMenu::INFO_GAP - h - 2;
     if ( y - s / 2 < 15 )
         y = s / 2 + 15;
     pMenu->CenterAt( CPoint16( int16_t( x ), int16_t( y ) ) );

@@ -190,7 +190,7 @@ bool CUnitCommandMenu::Contains( const CPoint& Point ) const
         nRight = std::max( nRight, _pCancel->GetPosition().GetFirst() + _pCancel->GetSpriteSize().GetFirst() );
         nTop = std::min<int>( nTop, _pCancel->GetPosition().GetSecond() );
     }
-    const int nBottom = _Position.y + GetRowsHeight() + 5 + GetInfoBoxHeight();
+    const int nBottom = _Position.y + GetRowsHeight() + INFO_GAP + GetInfoBoxHeight();
     return Point.x >= _Position.x && Point.x < nRight && Point.y >= nTop && Point.y < nBottom;
 }
 
@@ -211,7 +211,7 @@ void CUnitCommandMenu::SetPosition( CPoint16 Position )
     }
     _Position = CPoint16( int16_t( x ), int16_t( y ) );
     if ( _pInfo )
-        _pInfo->SetPosition( CShortPair( int16_t( x ), int16_t( y + GetRowsHeight() + 5 ) ) );
+        _pInfo->SetPosition( CShortPair( int16_t( x ), int16_t( y + GetRowsHeight() + INFO_GAP ) ) );
 }
 
 void CUnitCommandMenu::Show()

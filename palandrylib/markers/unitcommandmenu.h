@@ -60,6 +60,8 @@ class CUnitCommandMenu : public CListBox<CArmyCommandOption>
 public:
     static constexpr int BORDER = 10;
     static constexpr int STEP = 5;
+    // Between the rows and the information box below them.
+    static constexpr int INFO_GAP = 5;
 
     CUnitCommandMenu( CGraphics* pGraphics, CGui* pGui, CShortPair Position );
     ~CUnitCommandMenu() override;

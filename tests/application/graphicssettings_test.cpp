@@ -133,6 +133,6 @@ TEST( DisplayModesTest, TheVirtualDisplayOffersItsModes )
     Settings.EnumerateDisplayModes();
     bool bFound = false;
     for ( const CDisplayMode& Mode : Settings.GetDisplayModes() )
-        bFound = bFound || ( Mode.nWidth == 1280 && Mode.nHeight == 1024 );
+        bFound = bFound || ( Mode.nWidth == 2560 && Mode.nHeight == 1440 );
     EXPECT_TRUE( bFound );
 }

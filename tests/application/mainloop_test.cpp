@@ -236,15 +236,16 @@ TEST_F( MainLoopTest, AnApplicationGoneLeavesNothingToEndTheNext )
     EXPECT_NE( pApplication->GetWindow(), nullptr );
 }
 
-TEST_F( MainLoopTest, ClientAreaHasTheConfiguredSizeAtThirtyThirty )
+// The test display is 2560 x 1440: the window stands in its middle.
+TEST_F( MainLoopTest, ClientAreaHasTheConfiguredSizeCentredOnTheDisplay )
 {
     int nWidth = 0, nHeight = 0, x = 0, y = 0;
     PlatformGetClientRect( pApplication->GetWindow(), nWidth, nHeight );
     PlatformGetWindowPosition( pApplication->GetWindow(), x, y );
     EXPECT_EQ( nWidth, 640 );
     EXPECT_EQ( nHeight, 480 );
-    EXPECT_EQ( x, 30 );
-    EXPECT_EQ( y, 30 );
+    EXPECT_EQ( x, ( 2560 - 640 ) / 2 );
+    EXPECT_EQ( y, ( 1440 - 480 ) / 2 );
     EXPECT_TRUE( PlatformIsOpenGLWindow( pApplication->GetWindow() ) );
 }
 

@@ -28,6 +28,10 @@
 #include "panels/briefingwindows.h"
 #include "panels/ingamepanels.h"
 #include "gui/fixedwindow.h"
+#include "client/gamesettings.h"
+#include "gameentry/hostgamescreen.h"
+#include "multiplayer/multiplayermenu.h"
+#include "testports.h"
 
 namespace
 {
@@ -214,6 +218,34 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                        PlatformInjectKey( Window(), ESCAPE_KEY_OFFSET, false );
                        EXPECT_TRUE( RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr; }, 20 ) ) << pName;
                    }
+
+                   // The lobby's login, before any connection.
+                   Click( pMenu->GetMainWindow(), "MainMenuMetaserverButton" );
+                   ASSERT_NE( pMenu->GetCurrentScreen(), nullptr );
+                   CheckScreen( "lobby_login" );
+                   PlatformInjectKey( Window(), ESCAPE_KEY_OFFSET, true );
+                   PlatformInjectKey( Window(), ESCAPE_KEY_OFFSET, false );
+                   EXPECT_TRUE( RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr; }, 20 ) ) << "lobby";
+
+                   // The local network's games, a game's creation and the
+                   // host's set-up with its chat's first line.
+                   pMenu->GetApplication()->GetGameSettings()->SetLanGamePort( TestPortOf( TEST_PORTS_GAME, 0 ) );
+                   pMenu->GetApplication()->GetGameSettings()->SetLanProbeAddresses( { CString( "127.0.0.1" ) } );
+                   Click( pMenu->GetMainWindow(), "MainMenuMultiplayerGameButton" );
+                   auto* pLan = dynamic_cast<CMultiplayerMenu*>( pMenu->GetCurrentScreen() );
+                   ASSERT_NE( pLan, nullptr );
+                   CheckScreen( "lan" );
+                   Click( pLan->GetWindow( "LocalNetworkWindow" ), "CreateGame" );
+                   CheckScreen( "lan_create" );
+                   Click( pLan->GetWindow( "CreateGameWindow" ), "StartGameButton" );
+                   CHostGameScreen* pHost = pLan->GetHostGameScreen();
+                   ASSERT_NE( pHost, nullptr );
+                   ASSERT_TRUE( RunUntil( [&] { return pHost->GetUserRows().size() == 1 && pHost->GetChatRowCount() == 1; } ) );
+                   CheckScreen( "hostgame" );
+                   Click( pHost->GetWindow( "HostGameWindow" ), "BackButton" );
+                   ASSERT_TRUE( RunUntil( [&] { return pLan->GetHostGameScreen() == nullptr; } ) );
+                   Click( pLan->GetWindow( "LocalNetworkWindow" ), "BackButton" );
+                   ASSERT_TRUE( RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr; }, 20 ) );
 
                    CSinglePlayerSetupScreen* pSetup = OpenSinglePlayerSetup();
                    ASSERT_NE( pSetup, nullptr );
