@@ -71,6 +71,9 @@ protected:
 TEST_F( NegotiationOverTheNetwork, ASuggestionMadeOnTheHostIsAcceptedOnTheClientAndHoldsOnBoth )
 {
     StartBoth( 0 );
+    // Once the last player is here both screens lay their panels out again;
+    // the talk begins after that, as it does for a person.
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
     CloseOpeningBriefing();
     TNation* pFrance = _pScreen->GetMatch()->GetMap()->FindNationByName( CString( "France" ) );
     _pScreen->GetPanels()->SetSpeakToNations( Pair( *_pScreen ) );
