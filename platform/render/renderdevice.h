@@ -351,6 +351,18 @@ public:
     virtual void SetGammaRamp( const SGammaRamp& Ramp ) = 0;
     virtual void GetGammaRamp( SGammaRamp& Ramp ) = 0;
 
+    // Kept pictures. While marking is on, every draw marks the pixels it
+    // writes in the current depth surface; turning it on clears the marks.
+    // DrawKeptPicture lays a picture drawn before (a render target of the
+    // current target's size and the depth surface drawn with it, marked)
+    // over the current target, within the viewport, on the pixels marked;
+    // elsewhere the target keeps what it shows. The current depth buffer
+    // holds the picture's depth afterwards, within the viewport. A device
+    // that cannot says ERR_NOTAVAILABLE, and the caller draws the picture's
+    // contents again instead.
+    virtual EResult MarkDrawnPixels( bool /*bOn*/ ) { return ERR_NOTAVAILABLE; }
+    virtual EResult DrawKeptPicture( ISurface* /*pColour*/, ISurface* /*pDepth*/ ) { return ERR_NOTAVAILABLE; }
+
 private:
     static uint64_t NextIdentity();
     const uint64_t _nIdentity = NextIdentity();
