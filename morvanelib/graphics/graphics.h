@@ -354,7 +354,8 @@ private:
     int _nKeptPicturesMade = 0;
     uint64_t KeptScenesSignature( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
                                   size_t nEnd, uint32_t nWidth, uint32_t nHeight );
-    bool DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd );
+    bool DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                         bool bWhole );
     void ReleaseKeptPicture( SKeptPicture& Picture );
     void ReleaseKeptPictures( CDisplayWindow* pWindow = nullptr );
 

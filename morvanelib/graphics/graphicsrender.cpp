@@ -400,8 +400,11 @@ void CGraphics::ReleaseKeptPictures( CDisplayWindow* pWindow )
 
 // Draws the scenes [nFirst, nEnd) of the window, which follow one another
 // in its list, from their kept picture, making it first when what shows in
-// it changed. False when the device keeps no pictures: nothing was drawn.
-bool CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd )
+// it changed: over the frame where the picture has pixels, or whole, as the
+// frame's clear colour where it has none. False when the device keeps no
+// pictures: nothing was drawn.
+bool CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                                bool bWhole )
 {
     if ( !_bKeptPicturesAvailable )
         return false;
@@ -435,13 +438,13 @@ bool CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScen
     if ( !Picture.bMade || Picture.nSignature != nSignature )
     {
         // The scenes over one another, as the frame would draw them, on
-        // transparent black with a clear depth.
+        // the frame's clear colour with a clear depth.
         ISurface* pDepth = nullptr;
         _pDevice->GetDepthStencilSurface( &pDepth );
         _pDevice->SetRenderTarget( 0, Picture.pColour );
         _pDevice->SetDepthStencilSurface( Picture.pDepth );
         _pDevice->SetViewport( pWindow->GetViewport() );
-        _pDevice->Clear( 0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0, 1.0f, 0 );
+        _pDevice->Clear( 0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0 );
         const bool bMarking = _pDevice->MarkDrawnPixels( true ) == OK;
         bool bDepthWritten = false;
         for ( size_t i = nFirst; i < nEnd; ++i )
@@ -466,7 +469,8 @@ bool CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScen
     }
     pTarget->Release();
     _pDevice->SetViewport( pWindow->GetViewport() );
-    const EResult r = Picture.bMade ? _pDevice->DrawKeptPicture( Picture.pColour, Picture.pDepth ) : ERR_NOTAVAILABLE;
+    const EResult r = Picture.bMade ? _pDevice->DrawKeptPicture( Picture.pColour, Picture.pDepth, bWhole )
+                                  : ERR_NOTAVAILABLE;
     if ( r == OK )
         return true;
     ReleaseKeptPictures();
@@ -487,7 +491,43 @@ void CGraphics::RenderAllDisplayWindows()
         CDisplayWindow* pWindow = pNode->_Value;
         const std::vector<CScene*>& Scenes = pWindow->GetScenes();
         bool bKeptRunSeen = false;
-        for ( size_t i = 0; i < Scenes.size(); )
+        size_t i = 0;
+        // When nothing drew yet, the first kept run comes whole, as the
+        // window's ground, and the scenes before it are drawn after it,
+        // the nearest first, each only where neither the picture nor a
+        // nearer one drew: what the picture covers is never shaded.
+        const auto Kept = std::find_if( Scenes.begin(), Scenes.end(),
+                                        []( CScene* pScene ) { return pScene->IsPictureKept(); } );
+        if ( !bDepthWritten && Kept != Scenes.end() )
+        {
+            const size_t nFirst = size_t( Kept - Scenes.begin() );
+            size_t nEnd = nFirst;
+            bool bDraws = false;
+            for ( ; nEnd < Scenes.size() && Scenes[nEnd]->IsPictureKept(); ++nEnd )
+                bDraws = bDraws || HasVisibleObjects( Scenes[nEnd] );
+            if ( bDraws )
+            {
+                BeginScene( false );
+                const bool bKept = DrawKeptScenes( pWindow, Scenes, nFirst, nEnd, true );
+                EndScene();
+                if ( bKept )
+                {
+                    int nLayer = 0;
+                    for ( size_t k = nFirst; k-- > 0; )
+                    {
+                        BeginScene( false );
+                        _pDevice->DrawUnder( ++nLayer );
+                        RenderScene( pWindow, Scenes[k] );
+                        _pDevice->DrawUnder( 0 );
+                        EndScene();
+                    }
+                    bDepthWritten = true;
+                    bKeptRunSeen = true;
+                    i = nEnd;
+                }
+            }
+        }
+        while ( i < Scenes.size() )
         {
             // The window's first run of kept scenes comes from its picture.
             size_t nEnd = i;
@@ -507,7 +547,7 @@ void CGraphics::RenderAllDisplayWindows()
                         _pDevice->SetViewport( pWindow->GetViewport() );
                         ClearZBuffer();
                     }
-                    const bool bKept = DrawKeptScenes( pWindow, Scenes, i, nEnd );
+                    const bool bKept = DrawKeptScenes( pWindow, Scenes, i, nEnd, false );
                     EndScene();
                     if ( bKept )
                     {

@@ -375,6 +375,7 @@ struct CGLDevice::SImpl
     // Counting for measurements (StartCounting).
     bool bCounting = false;
     bool bMarking = false; // draws mark their pixels (MarkDrawnPixels)
+    int nUnderLayer = 0;   // draws go under what is marked (DrawUnder)
     CGLDevice::SCounts Counts;
     GLuint nLastProgram = 0;
     GLuint LastTextures[8] = {};
@@ -881,7 +882,7 @@ EResult CGLDevice::Present()
     return OK;
 }
 
-EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth )
+EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bWhole )
 {
     SImpl& Impl = *_pImpl;
     CGLSurface* pPicture = dynamic_cast<CGLSurface*>( pColour );
@@ -920,16 +921,19 @@ EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth )
     glDisable( GL_SCISSOR_TEST );
     glDepthMask( GL_TRUE );
     glStencilMask( 0xFF );
-    glBlitFramebuffer( x0, y0, x1, y1, x0, y0, x1, y1, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST );
+    glBlitFramebuffer( x0, y0, x1, y1, x0, y0, x1, y1,
+                       GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | ( bWhole ? GL_COLOR_BUFFER_BIT : 0 ), GL_NEAREST );
     glFramebufferRenderbuffer( GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0 );
     glBindFramebuffer( GL_READ_FRAMEBUFFER, 0 );
+    if ( bWhole )
+        return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
     // Then its colour on the marked pixels.
     glBindFramebuffer( GL_DRAW_FRAMEBUFFER, Impl.nFramebuffer );
     glViewport( x0, y0, x1 - x0, y1 - y0 );
     glDisable( GL_DEPTH_TEST );
     glDepthMask( GL_FALSE );
     glEnable( GL_STENCIL_TEST );
-    glStencilFunc( GL_EQUAL, 1, 0xFF );
+    glStencilFunc( GL_EQUAL, 255, 0xFF );
     glStencilOp( GL_KEEP, GL_KEEP, GL_KEEP );
     glStencilMask( 0 );
     glDisable( GL_BLEND );
@@ -947,6 +951,14 @@ EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth )
     glDisable( GL_STENCIL_TEST );
     glStencilMask( 0xFF );
     return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+}
+
+EResult CGLDevice::DrawUnder( int nLayer )
+{
+    if ( nLayer > 0 && !_pImpl->pDepth )
+        return ERR_INVALIDCALL;
+    _pImpl->nUnderLayer = std::max( nLayer, 0 );
+    return OK;
 }
 
 EResult CGLDevice::MarkDrawnPixels( bool bOn )
@@ -1283,10 +1295,19 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     else
         glDisable( GL_DEPTH_TEST );
     glDepthMask( rs[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE );
+    // A kept picture marks its pixels 255; the layers under it 254, 253, ...,
+    // each drawing where nothing or only itself drew.
     if ( Impl.bMarking && Impl.pDepth )
     {
         glEnable( GL_STENCIL_TEST );
-        glStencilFunc( GL_ALWAYS, 1, 0xFF );
+        glStencilFunc( GL_ALWAYS, 255, 0xFF );
+        glStencilOp( GL_KEEP, GL_KEEP, GL_REPLACE );
+        glStencilMask( 0xFF );
+    }
+    else if ( Impl.nUnderLayer > 0 && Impl.pDepth )
+    {
+        glEnable( GL_STENCIL_TEST );
+        glStencilFunc( GL_GEQUAL, 255 - std::min( Impl.nUnderLayer, 254 ), 0xFF );
         glStencilOp( GL_KEEP, GL_KEEP, GL_REPLACE );
         glStencilMask( 0xFF );
     }
