@@ -290,7 +290,7 @@ private:
 // A light in steps of 1/256: the sun of the map wanders a little every
 // frame, and a picture whose light is less than a step away shows at most
 // one level of colour apart.
-void AddLight( CSignature& Signature, const SLight& Light )
+void AddLightToSignature( CSignature& Signature, const SLight& Light )
 {
     Signature.Add( Light.Type );
     const auto Step = [&Signature]( float f ) {
@@ -331,7 +331,7 @@ uint64_t CGraphics::KeptScenesSignature( CDisplayWindow* pWindow, const std::vec
         Signature.Add( f );
     Signature.Add( _bWireframe );
     if ( !_Lights.IsEmpty() )
-        AddLight( Signature, _Lights.GetHead()->_Value->GetLight() );
+        AddLightToSignature( Signature, _Lights.GetHead()->_Value->GetLight() );
     for ( size_t i = nFirst; i < nEnd; ++i )
     {
         CScene* pScene = Scenes[i];
@@ -340,7 +340,7 @@ uint64_t CGraphics::KeptScenesSignature( CDisplayWindow* pWindow, const std::vec
         {
             Signature.Add( pNode->_Value );
             Signature.Add( pNode->_Value->IsVisible() );
-            AddLight( Signature, pNode->_Value->GetLight() );
+            AddLightToSignature( Signature, pNode->_Value->GetLight() );
         }
         for ( TObjectList::CNode* pNode = pScene->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
         {
