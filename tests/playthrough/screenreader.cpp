@@ -475,10 +475,12 @@ CVocabulary::CVocabulary( const std::string& TextTable, int nLanguage )
         if ( size_t( 1 + nLanguage ) < Columns.size() )
             Split( Columns[size_t( 1 + nLanguage )], Own );
     }
-    std::sort( English.begin(), English.end() );
-    std::sort( Own.begin(), Own.end() );
+    for ( std::vector<std::string>* pWords : { &English, &Own } )
+    {
+        std::sort( pWords->begin(), pWords->end() );
+        pWords->erase( std::unique( pWords->begin(), pWords->end() ), pWords->end() );
+    }
     std::set_difference( English.begin(), English.end(), Own.begin(), Own.end(), std::back_inserter( _EnglishOnly ) );
-    _EnglishOnly.erase( std::unique( _EnglishOnly.begin(), _EnglishOnly.end() ), _EnglishOnly.end() );
 }
 
 bool CVocabulary::IsEnglishOnly( const std::string& Word ) const
