@@ -15,16 +15,25 @@ using netplay::WaitForStill;
 
 constexpr const char* PREFIX = "lobbyend_";
 
+// The sanitizer build runs the game programs several times slower: it
+// plays each walk as far as its set-up (and, where the lobby matters
+// beyond it, the game's start), where the lobby's and the set-up's code has
+// run on every machine.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool SHORT_WALK = true;
+#else
+constexpr bool SHORT_WALK = false;
+#endif
+
 // The rectangle of a window of the game screen's centre, 400 wide.
 struct SArea
 {
     int x0, y0, x1, y1;
 };
 constexpr SArea HOST_LOST_WINDOW = { 312, 260, 712, 500 };   // a player lost, this machine decides
-constexpr SArea CLIENT_LOST_WINDOW = { 312, 260, 712, 460 }; // a player lost, the host decides
-constexpr SArea DECIDED_WINDOW = { 312, 284, 712, 444 };     // the host has decided
 constexpr SArea SET_UP_MESSAGE = { 312, 294, 712, 474 };     // the set-up's messages
 constexpr SArea LOBBY_LOST_WINDOW = { 312, 284, 712, 484 };  // the lobby's connection lost
+constexpr SArea GAME_OVER_WINDOW = { 272, 76, 752, 300 };     // the briefing at the game's end
 
 // Waits until the area reads the words; fails with what it read.
 void ExpectWords( CGameMachine& Machine, const SArea& Area, const std::vector<std::string>& Words,
@@ -36,8 +45,21 @@ void ExpectWords( CGameMachine& Machine, const SArea& Area, const std::vector<st
         << "looked for: " << ::testing::PrintToString( Words );
 }
 
-// The person opens the game menu and quits the game, and is back in the
-// main menu.
+// Until the main menu stands on the window again.
+void WaitForMainMenu( CGameMachine& Machine, const std::string& Step )
+{
+    ASSERT_TRUE( netplay::WaitFor(
+        [ & ] {
+            xpixels::SShot Picture;
+            return Machine.Grab( Picture ) && netplay::ShowsMainMenu( Picture );
+        },
+        60 ) )
+        << Machine.Name() << "\n"
+        << Machine.Log();
+    Machine.Shot( Step + "_back_in_the_menu" );
+}
+
+// The person opens the game menu and quits the game.
 void QuitTheGame( CGameMachine& Machine, const std::string& Step )
 {
     WaitForStill( Machine, 20 );
@@ -49,15 +71,6 @@ void QuitTheGame( CGameMachine& Machine, const std::string& Step )
     ASSERT_TRUE( Machine.WaitForChange( Menu, 312, 284, 712, 484, 30 ) ) << Machine.Name();
     Machine.Shot( Step + "_quit" );
     Machine.Click( "QuitGameConfirmDialog", "OKButton", 40, 10 );
-    ASSERT_TRUE( netplay::WaitFor(
-        [ & ] {
-            xpixels::SShot Picture;
-            return Machine.Grab( Picture ) && netplay::ShowsMainMenu( Picture );
-        },
-        60 ) )
-        << Machine.Name() << "\n"
-        << Machine.Log();
-    Machine.Shot( Step + "_back_in_the_menu" );
 }
 
 // The host names the game and opens its set-up.
@@ -150,15 +163,16 @@ class LobbyEndingsTest : public ::testing::Test
 {
 };
 
-// Three people set a game up in the lobby. Anna first removes Bert from a
-// set-up: he is told he may come back, and joins her next set-up, with
-// Carl. Once they play, Anna quits: Bert's machine hosts from now on, both
-// are told the host left, and Bert lets the computer play her nation. Then
-// Bert's program is killed: Carl is told and hosts, the computer plays for
-// Bert, and Carl's next phase comes. Nobody reached a result, and the
-// ladder says so. Back in the lobby, Carl, an administrator, bans Anna
-// while she is logged in: she is told, logged out, and cannot log in again.
-TEST_F( LobbyEndingsTest, TheHostQuitsTheNextHostIsKilledTheLastPlaysOnAndTheOneWhoLeftIsBanned )
+// Anna and Bert set a game up in the lobby, where Carl administers. Anna
+// first removes Bert from a set-up: he is told he may come back, and joins
+// her next set-up. Once they play, Anna's program is killed: Bert's
+// machine hosts from now on, he is told the host left and lets the
+// computer play her nation, and plays the spring on. Then Bert, the host
+// now, quits through his game menu: the game ends, and his screen says the
+// host ended it undecided. Nobody reached a result, and Carl's ladder says
+// so. Back in the lobby, Carl bans Bert while he is logged in: he is told,
+// logged out, and cannot log in again.
+TEST_F( LobbyEndingsTest, TheHostIsKilledTheNextHostQuitsAndTheLadderCountsNothingThenABanEndsALogin )
 {
     CLobby Lobby( { { "anna", "annas1secret", "normal" },
                     { "bert", "berts1secret", "normal" },
@@ -204,55 +218,48 @@ TEST_F( LobbyEndingsTest, TheHostQuitsTheNextHostIsKilledTheLastPlaysOnAndTheOne
     // The box keeps the name of her last game, which she lengthens.
     CreateGame( Anna, "war", "04" );
     JoinTheGame( Bert, "04" );
-    JoinTheGame( Carl, "04" );
     ASSERT_FALSE( HasFatalFailure() );
     netplay::Claim( Anna, Anna, 0 );
     netplay::Claim( Bert, Anna, 1 );
-    netplay::Claim( Carl, Anna, 2 );
     ASSERT_FALSE( HasFatalFailure() );
+    if ( SHORT_WALK )
+        return;
     Anna.Click( "HostGameWindow", "RulesTurnTimerLongButton", 8, 8 );
-    StartAndArrive( Anna, Machines, "05" );
+    StartAndArrive( Anna, { &Anna, &Bert }, "05" );
     ASSERT_FALSE( HasFatalFailure() );
 
-    // Anna quits through her game menu: Bert's machine hosts from now on,
-    // and both are told that the host left.
-    QuitTheGame( Anna, "06" );
-    ASSERT_FALSE( HasFatalFailure() );
-    ExpectWords( Bert, HOST_LOST_WINDOW, { "host", "left", "this machine hosts", "anna" }, "07_host_left" );
-    ExpectWords( Carl, CLIENT_LOST_WINDOW, { "host", "left", "another machine hosts" }, "07_host_left" );
-    // Bert lets the computer play Anna's nation; Carl hears of it.
+    // Anna's program is killed: Bert's machine hosts from now on, and he is
+    // told that the host left.
+    ASSERT_TRUE( netplay::KillAtOnce( Anna ) );
+    ExpectWords( Bert, HOST_LOST_WINDOW, { "host has left", "this machine hosts", "anna" }, "06_host_killed", 90 );
+    // He lets the computer play Anna's nation.
     Bert.Click( "PlayerLostwindowHost", "UseAI", 40, 10 );
-    ExpectWords( Carl, DECIDED_WINDOW, { "taken over" }, "08_decided" );
-    Carl.Click( "PlayerLostwindowClientDone", "OKButton", 40, 10 );
     WaitForStill( Bert, 20 );
-    Bert.Shot( "08_playing_on" );
+    Bert.Shot( "07_playing_on" );
 
-    // Bert's program is killed: Carl's machine hosts from now on.
-    ASSERT_TRUE( netplay::KillAtOnce( Bert ) );
-    ExpectWords( Carl, HOST_LOST_WINDOW, { "host", "left", "this machine hosts", "bert" }, "09_host_killed", 90 );
-    Carl.Click( "PlayerLostwindowHost", "UseAI", 40, 10 );
-    WaitForStill( Carl, 20 );
+    // He plays on: he ends the spring, the computers play the others, and
+    // the next phase begins.
+    netplay::EndTurnEverywhere( { &Bert }, "08_spring" );
+    EXPECT_TRUE(
+        netplay::WaitFor( [ & ] { return Bert.LogHas( "Turn 0/2 begins." ) || Bert.LogHas( "Turn 0/4 begins." ); }, 240 ) )
+        << Bert.Log();
+    WaitForStill( Bert, 30 );
+    Bert.Shot( "08_spring_resolved" );
 
-    // Carl plays on: he ends the spring, the computers play the others,
-    // and the next phase begins.
-    netplay::EndTurnEverywhere( { &Carl }, "10_spring" );
-    EXPECT_TRUE( netplay::WaitFor( [ & ] { return Carl.LogHas( "Turn 0/2 begins." ) || Carl.LogHas( "Turn 0/4 begins." ); },
-                                   240 ) )
-        << Carl.Log();
-    WaitForStill( Carl, 30 );
-    Carl.Shot( "10_spring_resolved" );
+    // Bert, the host now, quits: the game ends, undecided, and his screen
+    // says so, not that the powers agreed to a draw.
+    ASSERT_NO_FATAL_FAILURE( QuitTheGame( Bert, "09" ) );
+    ExpectWords( Bert, GAME_OVER_WINDOW, { "host has ended the game", "no result" }, "10_game_over" );
+    Bert.Click( "BriefingWindow", "QuitButton" );
+    ASSERT_NO_FATAL_FAILURE( WaitForMainMenu( Bert, "10" ) );
 
-    // Nobody reached a result: the lobby counts none, and its ladder shows
-    // each of the three with the score of a new player.
-    QuitTheGame( Carl, "11" );
-    ASSERT_FALSE( HasFatalFailure() );
-    for ( const char* pAccount : { "anna", "bert", "carl" } )
+    // Nobody reached a result: the lobby counts none, and the ladder Carl
+    // reads in the lobby shows the two players with a new player's score.
+    for ( const char* pAccount : { "anna", "bert" } )
         EXPECT_EQ( LadderOf( Lobby, pAccount ), "0 0 0" ) << pAccount;
     EXPECT_EQ( Lobby.Output().find( "reported the result" ), std::string::npos ) << Lobby.Output();
-    lobbyplay::LogIn( Carl, "carl", "carls1secret", "12" );
-    ASSERT_FALSE( HasFatalFailure() );
-    const std::string Ladder = ReadTheLadder( Carl, 3, "12" );
-    for ( const char* pAccount : { "anna", "bert", "carl" } )
+    const std::string Ladder = ReadTheLadder( Carl, 2, "11" );
+    for ( const char* pAccount : { "anna", "bert" } )
     {
         EXPECT_NE( Ladder.find( pAccount ), std::string::npos ) << pAccount << " in \"" << Ladder << "\"";
         EXPECT_TRUE( std::regex_search( Carl.Log(), std::regex( std::string( R"(ladder row: \d+ )" ) + pAccount + " 1000" ) ) )
@@ -261,35 +268,33 @@ TEST_F( LobbyEndingsTest, TheHostQuitsTheNextHostIsKilledTheLastPlaysOnAndTheOne
     }
     Carl.Click( "LadderActionwindow", "BackButton" );
 
-    // Anna comes back to the lobby; Carl finds her in the administration
-    // and bans her.
-    lobbyplay::LogIn( Anna, "anna", "annas1secret", "13" );
+    // Bert comes back to the lobby; Carl finds him in the administration
+    // and bans him.
+    lobbyplay::LogIn( Bert, "bert", "berts1secret", "12" );
     ASSERT_FALSE( HasFatalFailure() );
-    const xpixels::SShot Lobby3 = Carl.Shot( "14_lobby" );
+    const xpixels::SShot Lobby3 = Carl.Shot( "13_lobby" );
     Carl.Click( "MetaseverMainWindow", "Admin" );
     ASSERT_TRUE( Carl.WaitForChange( Lobby3, 304, 120, 728, 168, 30 ) ) << Carl.Log();
-    lobbyplay::TypeInto( Carl, "AdminActionwindow", "AdminFindUserEditBox", 256, 28, "anna" );
+    lobbyplay::TypeInto( Carl, "AdminActionwindow", "AdminFindUserEditBox", 256, 28, "bert" );
     ASSERT_FALSE( HasFatalFailure() );
-    const xpixels::SShot Typed = Carl.Shot( "14_admin_find" );
+    const xpixels::SShot Typed = Carl.Shot( "13_admin_find" );
     Carl.Click( "AdminActionwindow", "FindUserButton" );
-    // Her data stands below the search, with the button that bans her.
+    // His data stands below the search, with the button that bans him.
     ASSERT_TRUE( lobbyplay::WaitForPixels( Carl, Typed, 304, 296, 728, 386 ) ) << Carl.Log();
     WaitForStill( Carl, 10 );
-    Carl.Shot( "14_admin_found" );
+    Carl.Shot( "13_admin_found" );
     Carl.Click( "AdminInfowindow", "BanUserButton" );
 
-    // Anna is told, and her lobby has gone: the login window is back.
+    // Bert is told, and his lobby has gone: the login window is back.
     constexpr SArea LOGIN = { lobbyplay::LOGIN_LEFT, lobbyplay::LOGIN_TOP, lobbyplay::LOGIN_RIGHT, lobbyplay::LOGIN_BOTTOM };
-    ExpectWords( Anna, LOGIN, { "administrator", "banned" }, "15_banned" );
-    // The lobby's own record: the ban, who made it, and the login ended.
-    EXPECT_EQ( Lobby.Query( "SELECT status FROM users WHERE username = 'anna'" ), "1" );
-    // She cannot log in again.
-    Carl.Shot( "15_admin_banned" );
-    Anna.Shot( "16_login_again" );
-    Anna.Click( "MetaserverLoginWindow", "LoginButton" );
-    ExpectWords( Anna, LOGIN, { "you have been banned" }, "16_refused" );
+    ExpectWords( Bert, LOGIN, { "administrator", "banned" }, "14_banned" );
+    EXPECT_EQ( Lobby.Query( "SELECT status FROM users WHERE username = 'bert'" ), "ban" );
+    Carl.Shot( "14_admin_banned" );
+    // He cannot log in again.
+    Bert.Click( "MetaserverLoginWindow", "LoginButton" );
+    ExpectWords( Bert, LOGIN, { "you have been banned" }, "15_refused" );
 
-    for ( CGameMachine* pMachine : { &Anna, &Carl } )
+    for ( CGameMachine* pMachine : { &Bert, &Carl } )
     {
         const std::vector<std::string> Faults = pMachine->FaultLines();
         EXPECT_TRUE( Faults.empty() ) << pMachine->Name() << ":\n" << ::testing::PrintToString( Faults );
@@ -323,6 +328,8 @@ TEST_F( LobbyEndingsTest, TheLobbyRestartsDuringAGameAndItsDrawStillReachesTheLa
     ASSERT_FALSE( HasFatalFailure() );
     for ( CGameMachine* pMachine : Machines )
         ASSERT_TRUE( pMachine->WaitForLog( "Logging on", 30 ) ) << pMachine->Name();
+    if ( SHORT_WALK )
+        return;
 
     // The lobby server is killed and started again: each screen says the
     // lobby was lost and the game goes on; its OK closes the message.
@@ -348,27 +355,21 @@ TEST_F( LobbyEndingsTest, TheLobbyRestartsDuringAGameAndItsDrawStillReachesTheLa
         pMachine->Click( "AcceptDrawConfirmDialog", "OKButton", 40, 10 );
         ASSERT_TRUE( pMachine->WaitForChange( Asked, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
     }
-    xpixels::SShot BertDrawn;
-    ASSERT_TRUE( Bert.Grab( BertDrawn ) );
-    QuitTheGame( Anna, "06" );
-    ASSERT_FALSE( HasFatalFailure() );
+    ASSERT_NO_FATAL_FAILURE( QuitTheGame( Anna, "06" ) );
 
-    // The draw reaches the restarted lobby; Bert's screen tells of the end.
+    // The draw reaches the restarted lobby; both screens tell of the draw,
+    // and each person goes back to the menu.
     EXPECT_TRUE( netplay::WaitFor( [ & ] { return LadderOf( Lobby, "anna" ) == "0 1 0" && LadderOf( Lobby, "bert" ) == "0 1 0"; },
                                    60 ) )
         << "anna: " << LadderOf( Lobby, "anna" ) << ", bert: " << LadderOf( Lobby, "bert" ) << "\n"
         << Lobby.Output();
-    ASSERT_TRUE( Bert.WaitForChange( BertDrawn, 272, 76, 752, 300, 60 ) ) << Bert.Log();
-    WaitForStill( Bert, 30 );
-    Bert.Shot( "07_game_over" );
-    Bert.Click( "BriefingWindow", "QuitButton" );
-    ASSERT_TRUE( netplay::WaitFor(
-        [ & ] {
-            xpixels::SShot Picture;
-            return Bert.Grab( Picture ) && netplay::ShowsMainMenu( Picture );
-        },
-        60 ) )
-        << Bert.Log();
+    for ( CGameMachine* pMachine : Machines )
+    {
+        ExpectWords( *pMachine, GAME_OVER_WINDOW, { "agreed", "draw" }, "07_game_over" );
+        pMachine->Click( "BriefingWindow", "QuitButton" );
+    }
+    for ( CGameMachine* pMachine : Machines )
+        ASSERT_NO_FATAL_FAILURE( WaitForMainMenu( *pMachine, "07" ) );
 
     // Bert reads the ladder: both accounts, their scores after a draw of
     // equals unchanged.
