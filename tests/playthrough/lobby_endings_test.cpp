@@ -285,14 +285,17 @@ TEST_F( LobbyEndingsTest, TheHostIsKilledTheNextHostQuitsAndTheLadderCountsNothi
     Carl.Shot( "13_admin_found" );
     Carl.Click( "AdminInfowindow", "BanUserButton" );
 
-    // Bert is told, and his lobby has gone: the login window is back.
-    constexpr SArea LOGIN = { lobbyplay::LOGIN_LEFT, lobbyplay::LOGIN_TOP, lobbyplay::LOGIN_RIGHT, lobbyplay::LOGIN_BOTTOM };
-    ExpectWords( Bert, LOGIN, { "administrator", "banned" }, "14_banned" );
+    // Bert is told, and his lobby has gone: the login window is back, its
+    // line of results saying why.
+    constexpr SArea LOGIN_RESULT = { lobbyplay::LOGIN_LEFT, 340, lobbyplay::LOGIN_RIGHT, 376 };
+    ExpectWords( Bert, LOGIN_RESULT, { "administrator banned you" }, "14_banned" );
     EXPECT_EQ( Lobby.Query( "SELECT status FROM users WHERE username = 'bert'" ), "ban" );
     Carl.Shot( "14_admin_banned" );
-    // He cannot log in again.
+    // He cannot log in again with his password.
+    lobbyplay::TypeInto( Bert, "MetaserverLoginWindow", "LoginPassEditbox", 432, 28, "berts1secret" );
+    ASSERT_FALSE( HasFatalFailure() );
     Bert.Click( "MetaserverLoginWindow", "LoginButton" );
-    ExpectWords( Bert, LOGIN, { "you have been banned" }, "15_refused" );
+    ExpectWords( Bert, LOGIN_RESULT, { "you have been banned" }, "15_refused" );
 
     for ( CGameMachine* pMachine : { &Bert, &Carl } )
     {
