@@ -257,7 +257,8 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                    // The screens the main menu opens; Esc leads back from each.
                    for ( const auto& [pButton, pName] : { std::pair{ "MainMenuSettingsButton", "settings" },
                                                           std::pair{ "MainMenuTutorialButton", "tutorial" },
-                                                          std::pair{ "MainMenuSandboxButton", "sandbox" } } )
+                                                          std::pair{ "MainMenuSandboxButton", "sandbox" },
+                                                          std::pair{ "MainMenuCreditsButton", "credits" } } )
                    {
                        Click( pMenu->GetMainWindow(), pButton );
                        ASSERT_NE( pMenu->GetCurrentScreen(), nullptr ) << pName;
