@@ -19,6 +19,7 @@
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/selectnationlist.h"
 #include "gameentry/settingsscreen.h"
+#include "gameentry/settingsdropdownmenu.h"
 #include "gameentry/singleplayersetupscreen.h"
 #include "graphics/graphics.h"
 #include "graphics/placement.h"
@@ -32,6 +33,7 @@
 #include "panels/briefingwindows.h"
 #include "panels/ingamepanels.h"
 #include "gui/fixedwindow.h"
+#include "gui/textbox.h"
 #include "gui/3dbutton.h"
 #include "mapscreen/avatarrow.h"
 #include "client/gamesettings.h"
@@ -263,6 +265,23 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                        Click( pMenu->GetMainWindow(), pButton );
                        ASSERT_NE( pMenu->GetCurrentScreen(), nullptr ) << pName;
                        CheckScreen( pName );
+                       // The settings' drop-downs stand in the settings'
+                       // window, whatever the window's size.
+                       if ( auto* pSettings = dynamic_cast<CSettingsScreen*>( pMenu->GetCurrentScreen() ) )
+                       {
+                           SBox Window{ "window", 0, 0, 0, 0 };
+                           ASSERT_TRUE( DrawnBox( pSettings->GetWindow()->GetRoot(), Window ) );
+                           for ( CTextBox* pHeading : { pSettings->GetResolutionDropDown()->GetHeading(),
+                                                        pSettings->GetRefreshDropDown()->GetHeading() } )
+                           {
+                               const CShortPair At = pHeading->GetPosition(), Size = pHeading->GetSize();
+                               const SBox Heading{ "heading", At.GetFirst(), At.GetSecond(), At.GetFirst() + Size.GetFirst(),
+                                                   At.GetSecond() + Size.GetSecond() };
+                               EXPECT_TRUE( Window.Contains( Heading ) )
+                                   << "a drop-down's heading at (" << Heading.x0 << "," << Heading.y0 << ") outside the window ("
+                                   << Window.x0 << "," << Window.y0 << ")-(" << Window.x1 << "," << Window.y1 << ")";
+                           }
+                       }
                        PlatformInjectKey( Window(), ESCAPE_KEY_OFFSET, true );
                        PlatformInjectKey( Window(), ESCAPE_KEY_OFFSET, false );
                        EXPECT_TRUE( RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr; }, 20 ) ) << pName;
