@@ -13,8 +13,9 @@
 // Besides the time, each frame benchmark counts what one frame asks of the
 // renderer (averaged over a few frames after the timed ones): draw calls,
 // triangles, changes of program and of texture, fragments shaded and
-// samples kept (that passed the depth test), and the fragments shaded per
-// sample kept.
+// samples kept (that passed the depth test), the fragments shaded per
+// sample kept, and how often the picture kept of the map's sea and land was
+// made again.
 //
 // Run with --benchmark_repetitions=N to get the median of N runs.
 
@@ -97,6 +98,7 @@ void CountFrames( benchmark::State& State, CMapController& Screen )
     render::CGLDevice::SCounts Sum;
     Sum.nFragmentsShaded = Sum.nSamplesPassed = 0;
     bool bShadedCounted = true;
+    const int nPicturesBefore = Environment().pGraphics->GetKeptPicturesMade();
     for ( int i = 0; i < nFrames; ++i )
     {
         Environment().pDevice->StartCounting();
@@ -111,6 +113,9 @@ void CountFrames( benchmark::State& State, CMapController& Screen )
         bShadedCounted = bShadedCounted && Counts.nFragmentsShaded >= 0;
     }
     State.counters["cores"] = s_nCores;
+    // How often the still part of the map was drawn again.
+    State.counters["kept_pictures_made"] =
+        double( Environment().pGraphics->GetKeptPicturesMade() - nPicturesBefore ) / nFrames;
     State.counters["draws"] = double( Sum.nDraws ) / nFrames;
     State.counters["triangles"] = double( Sum.nTriangles ) / nFrames;
     State.counters["program_changes"] = double( Sum.nProgramChanges ) / nFrames;

@@ -6,7 +6,8 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev lib
  libpng-dev libjpeg-dev zlib1g-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei libassimp-dev
  libgeos-dev libsqlite3-dev sqlite3 postgresql libpq-dev libsodium-dev lld
- espeak-ng sox lame librsvg2-bin"
+ espeak-ng sox lame librsvg2-bin
+ tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu tesseract-ocr-fra tesseract-ocr-swe libtesseract-dev"
 MISSING=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || MISSING="$MISSING $p"

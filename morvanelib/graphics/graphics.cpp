@@ -91,6 +91,7 @@ CGraphics::~CGraphics()
     _TextureHandler.Clear();
     _RenderBlocks.clear();
     ReleaseShadowResources();
+    ReleaseKeptPictures();
     if ( _pEffectPool )
         _pEffectPool->Release();
     _Widgets.RemoveAll();

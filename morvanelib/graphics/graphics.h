@@ -141,6 +141,12 @@ public:
     size_t GetUnloadedTypeCount() const { return _Unloaded.size(); }
     // Loads every type still waiting.
     void LoadAllTypes();
+    // A mark of the types loaded so far; UnloadTypesSince gives back what
+    // the sprite and object types loaded after the mark hold, so that a
+    // screen's pictures go when it is left. They wait for their next
+    // lookup again.
+    size_t MarkLoadedTypes() const { return _LoadOrder.size(); }
+    void UnloadTypesSince( size_t nMark );
     CPersistent* Create( CParser& Parser, int nKey ) override;
     CGfxType* CreateChild( CParser& Parser, int nKey );
     void WriteBlock( CWriter& Writer ) const override;
@@ -194,7 +200,13 @@ public:
     void Present();
     void RenderDisplayWindow( CDisplayWindow* pWindow, CScene* pScene );
     void RenderAndPresent( CDisplayWindow* pWindow );
+    // Every display window's scenes over one another, then the sprite
+    // layer, and presents. The first run of kept scenes of a window
+    // (CScene::KeepPicture) is drawn from a picture kept between frames,
+    // made again only when what shows in it changed.
     void RenderAllDisplayWindows();
+    // How often a kept picture was made (for measurements and tests).
+    int GetKeptPicturesMade() const { return _nKeptPicturesMade; }
     void RenderSpriteLayer() { RenderLayer( _SpriteLayer ); }
     void RenderOverlayLayer() { RenderLayer( _OverlayLayer ); }
     void Render2dTree( const CMatrix& Parent, CGraphicalObjectInterface* pFirst, float fDepth, float fStep );
@@ -295,6 +307,7 @@ private:
     int _nRedBits = 8, _nGreenBits = 8, _nBlueBits = 8, _nAlphaBits = 8, _nBytesPerPixel = 4;
     float _FramesPerSecond = 0.0f;
     TRegistry _Fonts;
+    std::vector<std::pair<CGfxType*, bool>> _LoadOrder; // types loaded on first use, and whether object types
     TRegistry _SpriteTypes;
     TRegistry _LightTypes;
     std::vector<CGraphicalObject*> _RenderList;
@@ -332,6 +345,26 @@ private:
     TRenderBlocks _RenderBlocks;
     float _fGamma = 1.0f;
     std::vector<std::pair<int, std::unique_ptr<CTriangleStripPrimitive>>> _LineBuffers;
+
+    // The kept picture of a display window's still scenes.
+    struct SKeptPicture
+    {
+        CDisplayWindow* pWindow = nullptr;
+        render::ITexture* pTexture = nullptr;
+        render::ISurface* pColour = nullptr;
+        render::ISurface* pDepth = nullptr;
+        uint64_t nSignature = 0;
+        bool bMade = false;
+    };
+    std::vector<SKeptPicture> _KeptPictures;
+    bool _bKeptPicturesAvailable = true;
+    int _nKeptPicturesMade = 0;
+    uint64_t KeptScenesSignature( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                  size_t nEnd, uint32_t nWidth, uint32_t nHeight );
+    bool DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                         bool bWhole );
+    void ReleaseKeptPicture( SKeptPicture& Picture );
+    void ReleaseKeptPictures( CDisplayWindow* pWindow = nullptr );
 
     // Per-render scratch kept between frames so drawing allocates nothing.
     CRenderQueue _Queue;

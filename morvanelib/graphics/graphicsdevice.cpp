@@ -37,6 +37,7 @@ bool CGraphics::CheckDevice()
         _pShadowEffect->OnLostDevice();
     if ( _bShadowsAvailable )
         ReleaseShadowResources();
+    ReleaseKeptPictures();
     SPresentParameters Parameters;
     _pDevice->GetPresentParameters( Parameters );
     if ( _pDevice->Reset( Parameters ) != OK )
@@ -513,6 +514,7 @@ void CGraphics::DeleteDisplayWindow( CDisplayWindow* pWindow )
     if ( bFound )
         _DisplayWindows.RemoveNode( pNode );
     _DisplayWindows.Unlock();
+    ReleaseKeptPictures( pWindow );
     if ( bFound )
         delete pWindow;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "foundation/exception.h"
 #include "platform/render/d3dxmath.h"
@@ -268,6 +269,215 @@ static bool HasVisibleObjects( CScene* pScene )
     return false;
 }
 
+namespace
+{
+// FNV-1a over plain values.
+class CSignature
+{
+public:
+    template <class T> void Add( const T& Value )
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>( &Value );
+        for ( size_t i = 0; i < sizeof( T ); ++i )
+            _nHash = ( _nHash ^ p[i] ) * 1099511628211ull;
+    }
+    uint64_t Get() const { return _nHash; }
+
+private:
+    uint64_t _nHash = 14695981039346656037ull;
+};
+
+// A light in steps of 1/256: the sun of the map wanders a little every
+// frame, and a picture whose light is less than a step away shows at most
+// one level of colour apart.
+void AddLightToSignature( CSignature& Signature, const SLight& Light )
+{
+    Signature.Add( Light.Type );
+    const auto Step = [&Signature]( float f ) {
+        if ( std::isfinite( f ) && std::fabs( f ) < 1e6f )
+            Signature.Add( int64_t( std::lround( f * 256.0f ) ) );
+        else
+            Signature.Add( f );
+    };
+    for ( const SColorValue* pColour : { &Light.Diffuse, &Light.Specular, &Light.Ambient } )
+        for ( float f : { pColour->r, pColour->g, pColour->b, pColour->a } )
+            Step( f );
+    for ( const CVector3* pVector : { &Light.Position, &Light.Direction } )
+        for ( float f : { pVector->x, pVector->y, pVector->z } )
+            Step( f );
+    for ( float f : { Light.Range, Light.Falloff, Light.Attenuation0, Light.Attenuation1, Light.Attenuation2, Light.Theta,
+                      Light.Phi } )
+        Step( f );
+}
+} // namespace
+
+// Everything the scenes' drawing reads that may change between frames: the
+// window's place and camera, the lights, and each object's visibility,
+// placement, colours and render blocks.
+uint64_t CGraphics::KeptScenesSignature( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                         size_t nEnd, uint32_t nWidth, uint32_t nHeight )
+{
+    CSignature Signature;
+    Signature.Add( nWidth );
+    Signature.Add( nHeight );
+    const SViewport Viewport = pWindow->GetViewport();
+    for ( uint32_t n : { Viewport.X, Viewport.Y, Viewport.Width, Viewport.Height } )
+        Signature.Add( n );
+    Signature.Add( Viewport.MinZ );
+    Signature.Add( Viewport.MaxZ );
+    Signature.Add( pWindow->GetCamera()->GetViewMatrix() );
+    Signature.Add( pWindow->GetCamera()->GetProjectionMatrix() );
+    for ( float f : _AmbientColor )
+        Signature.Add( f );
+    Signature.Add( _bWireframe );
+    if ( !_Lights.IsEmpty() )
+        AddLightToSignature( Signature, _Lights.GetHead()->_Value->GetLight() );
+    for ( size_t i = nFirst; i < nEnd; ++i )
+    {
+        CScene* pScene = Scenes[i];
+        Signature.Add( pScene );
+        for ( const CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
+        {
+            Signature.Add( pNode->_Value );
+            Signature.Add( pNode->_Value->IsVisible() );
+            AddLightToSignature( Signature, pNode->_Value->GetLight() );
+        }
+        for ( TObjectList::CNode* pNode = pScene->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
+        {
+            CGraphicalObject* pObject = pNode->_Value;
+            const bool bShown = !pNode->_IsDeleted && pObject->IsVisible();
+            Signature.Add( pObject );
+            Signature.Add( bShown );
+            if ( !bShown )
+                continue;
+            Signature.Add( pObject->GetWorldMatrix() );
+            Signature.Add( pObject->GetColor() );
+            Signature.Add( pObject->GetColorMode() );
+            Signature.Add( pObject->GetHighlightColor() );
+            Signature.Add( pObject->IsTransparent() );
+            Signature.Add( pObject->IsOnTop() );
+            Signature.Add( pObject->GetAnimationTime() );
+            Signature.Add( pObject->GetFrame() );
+            if ( const TRenderBlocks* pBlocks = pObject->GetRenderBlocks() )
+                for ( const CRenderBlock* pBlock : *pBlocks )
+                {
+                    Signature.Add( pBlock );
+                    if ( pBlock )
+                    {
+                        Signature.Add( pBlock->GetIndex() );
+                        Signature.Add( pBlock->GetTextureIndex() );
+                        Signature.Add( pBlock->GetEffectIndex() );
+                    }
+                }
+        }
+    }
+    return Signature.Get();
+}
+
+void CGraphics::ReleaseKeptPicture( SKeptPicture& Picture )
+{
+    if ( Picture.pColour )
+        Picture.pColour->Release();
+    if ( Picture.pDepth )
+        Picture.pDepth->Release();
+    if ( Picture.pTexture )
+        Picture.pTexture->Release();
+    Picture.pColour = nullptr;
+    Picture.pDepth = nullptr;
+    Picture.pTexture = nullptr;
+    Picture.bMade = false;
+}
+
+void CGraphics::ReleaseKeptPictures( CDisplayWindow* pWindow )
+{
+    for ( SKeptPicture& Picture : _KeptPictures )
+        if ( !pWindow || Picture.pWindow == pWindow )
+            ReleaseKeptPicture( Picture );
+    _KeptPictures.erase( std::remove_if( _KeptPictures.begin(), _KeptPictures.end(),
+                                         []( const SKeptPicture& Picture ) { return !Picture.pTexture; } ),
+                         _KeptPictures.end() );
+}
+
+// Draws the scenes [nFirst, nEnd) of the window, which follow one another
+// in its list, from their kept picture, making it first when what shows in
+// it changed: over the frame where the picture has pixels, or whole, as the
+// frame's clear colour where it has none. False when the device keeps no
+// pictures: nothing was drawn.
+bool CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                                bool bWhole )
+{
+    if ( !_bKeptPicturesAvailable )
+        return false;
+    ISurface* pTarget = nullptr;
+    if ( _pDevice->GetRenderTarget( 0, &pTarget ) != OK )
+        return false;
+    const uint32_t nWidth = pTarget->GetWidth(), nHeight = pTarget->GetHeight();
+    auto Found = std::find_if( _KeptPictures.begin(), _KeptPictures.end(),
+                               [pWindow]( const SKeptPicture& Picture ) { return Picture.pWindow == pWindow; } );
+    if ( Found == _KeptPictures.end() )
+    {
+        _KeptPictures.emplace_back();
+        _KeptPictures.back().pWindow = pWindow;
+        Found = _KeptPictures.end() - 1;
+    }
+    SKeptPicture& Picture = *Found;
+    if ( Picture.pColour && ( Picture.pColour->GetWidth() != nWidth || Picture.pColour->GetHeight() != nHeight ) )
+        ReleaseKeptPicture( Picture );
+    if ( !Picture.pTexture &&
+         ( _pDevice->CreateTexture( nWidth, nHeight, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                    &Picture.pTexture ) != OK ||
+           Picture.pTexture->GetSurfaceLevel( 0, &Picture.pColour ) != OK ||
+           _pDevice->CreateDepthStencilSurface( nWidth, nHeight, FMT_D16, &Picture.pDepth ) != OK ) )
+    {
+        ReleaseKeptPicture( Picture );
+        pTarget->Release();
+        _bKeptPicturesAvailable = false;
+        return false;
+    }
+    const uint64_t nSignature = KeptScenesSignature( pWindow, Scenes, nFirst, nEnd, nWidth, nHeight );
+    if ( !Picture.bMade || Picture.nSignature != nSignature )
+    {
+        // The scenes over one another, as the frame would draw them, on
+        // the frame's clear colour with a clear depth.
+        ISurface* pDepth = nullptr;
+        _pDevice->GetDepthStencilSurface( &pDepth );
+        _pDevice->SetRenderTarget( 0, Picture.pColour );
+        _pDevice->SetDepthStencilSurface( Picture.pDepth );
+        _pDevice->SetViewport( pWindow->GetViewport() );
+        _pDevice->Clear( 0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0 );
+        const bool bMarking = _pDevice->MarkDrawnPixels( true ) == OK;
+        bool bDepthWritten = false;
+        for ( size_t i = nFirst; i < nEnd; ++i )
+        {
+            const bool bDraws = HasVisibleObjects( Scenes[i] );
+            if ( bDraws && bDepthWritten )
+            {
+                _pDevice->SetViewport( pWindow->GetViewport() );
+                ClearZBuffer();
+            }
+            RenderScene( pWindow, Scenes[i] );
+            bDepthWritten = bDepthWritten || bDraws;
+        }
+        _pDevice->MarkDrawnPixels( false );
+        _pDevice->SetRenderTarget( 0, pTarget );
+        _pDevice->SetDepthStencilSurface( pDepth );
+        if ( pDepth )
+            pDepth->Release();
+        Picture.bMade = bMarking;
+        Picture.nSignature = nSignature;
+        ++_nKeptPicturesMade;
+    }
+    pTarget->Release();
+    _pDevice->SetViewport( pWindow->GetViewport() );
+    const EResult r = Picture.bMade ? _pDevice->DrawKeptPicture( Picture.pColour, Picture.pDepth, bWhole )
+                                  : ERR_NOTAVAILABLE;
+    if ( r == OK )
+        return true;
+    ReleaseKeptPictures();
+    _bKeptPicturesAvailable = false;
+    return false;
+}
+
 void CGraphics::RenderAllDisplayWindows()
 {
     static uint32_t nCounter = 0, nStamp = 0;
@@ -277,19 +487,89 @@ void CGraphics::RenderAllDisplayWindows()
     Clear();
     bool bDepthWritten = false;
     for ( CList<CDisplayWindow*>::CNode* pNode = _DisplayWindows.GetHead(); pNode; pNode = pNode->_pNext )
-        for ( CScene* pScene : pNode->_Value->GetScenes() )
+    {
+        CDisplayWindow* pWindow = pNode->_Value;
+        const std::vector<CScene*>& Scenes = pWindow->GetScenes();
+        bool bKeptRunSeen = false;
+        size_t i = 0;
+        // When nothing drew yet, the first kept run comes whole, as the
+        // window's ground, and the scenes before it are drawn after it,
+        // the nearest first, each only where neither the picture nor a
+        // nearer one drew: what the picture covers is never shaded.
+        const auto Kept = std::find_if( Scenes.begin(), Scenes.end(),
+                                        []( CScene* pScene ) { return pScene->IsPictureKept(); } );
+        if ( !bDepthWritten && Kept != Scenes.end() )
         {
+            const size_t nFirst = size_t( Kept - Scenes.begin() );
+            size_t nEnd = nFirst;
+            bool bDraws = false;
+            for ( ; nEnd < Scenes.size() && Scenes[nEnd]->IsPictureKept(); ++nEnd )
+                bDraws = bDraws || HasVisibleObjects( Scenes[nEnd] );
+            if ( bDraws )
+            {
+                BeginScene( false );
+                const bool bKept = DrawKeptScenes( pWindow, Scenes, nFirst, nEnd, true );
+                EndScene();
+                if ( bKept )
+                {
+                    int nLayer = 0;
+                    for ( size_t k = nFirst; k-- > 0; )
+                    {
+                        BeginScene( false );
+                        _pDevice->DrawUnder( ++nLayer );
+                        RenderScene( pWindow, Scenes[k] );
+                        _pDevice->DrawUnder( 0 );
+                        EndScene();
+                    }
+                    bDepthWritten = true;
+                    bKeptRunSeen = true;
+                    i = nEnd;
+                }
+            }
+        }
+        while ( i < Scenes.size() )
+        {
+            // The window's first run of kept scenes comes from its picture.
+            size_t nEnd = i;
+            while ( !bKeptRunSeen && nEnd < Scenes.size() && Scenes[nEnd]->IsPictureKept() )
+                ++nEnd;
+            if ( nEnd > i )
+            {
+                bKeptRunSeen = true;
+                bool bDraws = false;
+                for ( size_t k = i; k < nEnd; ++k )
+                    bDraws = bDraws || HasVisibleObjects( Scenes[k] );
+                if ( bDraws )
+                {
+                    BeginScene( false );
+                    if ( bDepthWritten )
+                    {
+                        _pDevice->SetViewport( pWindow->GetViewport() );
+                        ClearZBuffer();
+                    }
+                    const bool bKept = DrawKeptScenes( pWindow, Scenes, i, nEnd, false );
+                    EndScene();
+                    if ( bKept )
+                    {
+                        bDepthWritten = true;
+                        i = nEnd;
+                        continue;
+                    }
+                }
+            }
+            CScene* pScene = Scenes[i++];
             const bool bDraws = HasVisibleObjects( pScene );
             BeginScene( false );
             if ( bDraws && bDepthWritten )
             {
-                _pDevice->SetViewport( pNode->_Value->GetViewport() );
+                _pDevice->SetViewport( pWindow->GetViewport() );
                 ClearZBuffer();
             }
-            RenderScene( pNode->_Value, pScene );
+            RenderScene( pWindow, pScene );
             EndScene();
             bDepthWritten = bDepthWritten || bDraws;
         }
+    }
     RenderSpriteLayer();
     CountFrame( nCounter, nStamp );
     Present();

@@ -34,6 +34,12 @@ public:
     virtual void AddLight( CLight* pLight );
     virtual void Invalidate() {}
 
+    // A still scene: the graphics object keeps its picture between frames
+    // and draws it again only when something that shows in it changed (see
+    // CGraphics::RenderAllDisplayWindows).
+    void KeepPicture( bool bKeep ) { _bKeepPicture = bKeep; }
+    bool IsPictureKept() const { return _bKeepPicture; }
+
     void RemoveLight( CLight* pLight );
     const CList<CLight*>& GetLights() const { return _Lights; }
     C3dObject& GetRoot() { return _Root; }
@@ -46,6 +52,7 @@ protected:
     TObjectList _Objects;
     C3dObject _Root;
     CList<CLight*> _Lights;
+    bool _bKeepPicture = false;
 };
 
 // A scene of a plain list: nothing is attached, and the owners set the

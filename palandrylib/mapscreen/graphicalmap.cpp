@@ -278,6 +278,10 @@ void CGraphicalMap::CheckArrows( bool bCoordinates ) const
 
 void CGraphicalMap::BuildScenes()
 {
+    // The sea and the land change only with the camera, an owner or a
+    // highlight: their picture is kept between frames.
+    _pSeaScene->KeepPicture( true );
+    _pLandScene->KeepPicture( true );
     for ( size_t i = 0; i < _Meshes.size(); ++i )
     {
         const bool bLast = i + 1 == _Meshes.size();

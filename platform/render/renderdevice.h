@@ -351,6 +351,26 @@ public:
     virtual void SetGammaRamp( const SGammaRamp& Ramp ) = 0;
     virtual void GetGammaRamp( SGammaRamp& Ramp ) = 0;
 
+    // Kept pictures. While marking is on, every draw marks the pixels it
+    // writes in the current depth surface; turning it on clears the marks.
+    // DrawKeptPicture lays a picture drawn before (a render target of the
+    // current target's size and the depth surface drawn with it, marked)
+    // over the current target, within the viewport: on the pixels marked,
+    // or, whole, every pixel with its marks. The current depth buffer holds
+    // the picture's depth afterwards, within the viewport. After a whole
+    // picture, DrawUnder( n ) with n = 1, 2, ... lets the following draws
+    // write only pixels that neither the picture nor the draws of a smaller
+    // n wrote (their own earlier pixels they may write again), so that what
+    // lay under the picture is drawn after it, nearest first; 0 ends that. A
+    // device that cannot says ERR_NOTAVAILABLE, and the caller draws the
+    // picture's contents again instead.
+    virtual EResult MarkDrawnPixels( bool /*bOn*/ ) { return ERR_NOTAVAILABLE; }
+    virtual EResult DrawKeptPicture( ISurface* /*pColour*/, ISurface* /*pDepth*/, bool /*bWhole*/ )
+    {
+        return ERR_NOTAVAILABLE;
+    }
+    virtual EResult DrawUnder( int /*nLayer*/ ) { return ERR_NOTAVAILABLE; }
+
 private:
     static uint64_t NextIdentity();
     const uint64_t _nIdentity = NextIdentity();

@@ -175,6 +175,109 @@ TEST_F( GLGraphicsTest, SpritesPickAndDrawTheirOpaquePixels )
     Graphics.DeleteDisplayWindow( pWindow );
 }
 
+// A scene kept as a picture shows as if it were drawn every frame, over the
+// scene before it and under the one after it, and is drawn again only when
+// something of it or the camera changed: as the first thing the frame draws
+// (the picture whole, the scene before it drawn after it where the picture
+// has no pixels) and after another window drew.
+TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
+{
+    for ( bool bAfterAnother : { false, true } )
+    {
+        SCOPED_TRACE( bAfterAnother ? "after another window" : "first" );
+        CGraphics& Graphics = Make( 160, 120, false );
+        // A small window drawn first, with a box of its own.
+        CBoxType OtherType( CVector3( -1, -1, -1 ), CVector3( 1, 1, 1 ), CColor( 0.1f, 1, 0.1f, 1 ) );
+        OtherType.AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+        CScene Other;
+        CDisplayWindow* pOther = nullptr;
+        if ( bAfterAnother )
+        {
+            pOther = Graphics.CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 40, 30 ) ), CVector3( 0, 5, -0.001f ),
+                                                   CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ), false, 0.8f, 4.0f / 3.0f, 1,
+                                                   100, false );
+            pOther->GetCamera()->Show();
+            CMeshObject* pBox = new CMeshObject( &OtherType );
+            pBox->Show();
+            Other.AddObject( pBox );
+            Other.Update();
+            pOther->AddScene( &Other );
+        }
+        STopView View( Graphics, 160, 120 );
+        // Under the ground a wide red floor that shows beside it; the cube
+        // stands over it.
+        CBoxType FloorType( CVector3( -40, -2, -40 ), CVector3( 40, -1.5f, 40 ), CColor( 1, 0.1f, 0.1f, 1 ) );
+        FloorType.AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+        CScene Floor;
+        CMeshObject* pFloor = new CMeshObject( &FloorType );
+        pFloor->Show();
+        Floor.AddObject( pFloor );
+        Floor.AddLight( View.pLight );
+        Floor.Update();
+        for ( CScene* pScene : { &Floor, &View.Ground, &View.Casters } )
+            View.pWindow->AddScene( pScene );
+        CGraphicalObject* pGround = View.Ground.GetObjects().GetHead()->_Value;
+        const CBoxBlock& GroundBlock = *View.PlaneType.GetBlock();
+
+        const auto Frame = [&] {
+            Graphics.RenderAllDisplayWindows();
+            SImage Image;
+            EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
+            return Image;
+        };
+        // The pixels further apart than a level or two.
+        const auto Differing = []( const SImage& a, const SImage& b ) {
+            int n = 0;
+            for ( size_t i = 0; i < a.Pixels.size() && i < b.Pixels.size(); ++i )
+                n += Near( a.Pixels[i], b.Pixels[i], 2 ) ? 0 : 1;
+            return n;
+        };
+        // Each step: the picture drawn scene by scene, then three frames
+        // from the kept picture, made once (never while the scene shows
+        // nothing).
+        const auto Compare = [&]( const char* pStep, int nToMake = 1 ) {
+            View.Ground.KeepPicture( false );
+            const SImage Drawn = Frame();
+            View.Ground.KeepPicture( true );
+            const int nMade = Graphics.GetKeptPicturesMade(), nRenders = GroundBlock._nRenders;
+            for ( int i = 0; i < 3; ++i )
+                EXPECT_EQ( Differing( Drawn, Frame() ), 0 ) << pStep << ", frame " << i;
+            EXPECT_EQ( Graphics.GetKeptPicturesMade(), nMade + nToMake ) << pStep;
+            EXPECT_EQ( GroundBlock._nRenders, nRenders + nToMake ) << pStep;
+            return Drawn;
+        };
+        const SImage First = Compare( "first" );
+        // Floor beside the ground, the ground, the cube over it.
+        const uint32_t nFloor = First.At( 3, 60 ), nGround = First.At( 40, 60 ), nCube = First.At( 80, 60 );
+        EXPECT_GT( Channel( nFloor, 2 ), 150u );
+        EXPECT_LT( Channel( nFloor, 1 ), 80u );
+        EXPECT_GT( Channel( nGround, 1 ), 150u );
+        EXPECT_GT( Channel( nCube, 0 ), 150u );
+        EXPECT_LT( Channel( nCube, 2 ), 120u );
+
+        // The ground moves; the ground hides and shows; the camera moves.
+        pGround->Translate( CVector3( 3, 0, 0 ) );
+        View.Ground.Update();
+        const SImage Moved = Compare( "moved" );
+        EXPECT_GT( Differing( First, Moved ), 100 );
+        pGround->Hide();
+        Compare( "hidden", 0 );
+        pGround->Show();
+        const CVector3 Eye( 2, 18, -0.001f );
+        View.pWindow->GetCamera()->SetEye( &Eye );
+        Compare( "camera" );
+        // Drawn without writing depth, the ground still covers the floor.
+        _pDevice->SetRenderState( render::RS_ZWRITEENABLE, 0 );
+        pGround->Translate( CVector3( -3, 0, 0 ) );
+        View.Ground.Update();
+        EXPECT_GT( Channel( Compare( "no depth written" ).At( 40, 60 ), 1 ), 150u );
+        Graphics.DeleteDisplayWindow( View.pWindow );
+        if ( pOther )
+            Graphics.DeleteDisplayWindow( pOther );
+        _pGraphics.reset();
+    }
+}
+
 TEST_F( GLGraphicsTest, ACubeOverAPlaneLeavesADarkSquareOnlyWithShadows )
 {
     for ( bool bShadows : { true, false } )

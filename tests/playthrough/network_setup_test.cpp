@@ -79,7 +79,8 @@ class NetworkPlayTest : public ::testing::Test
 TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLate )
 {
     CGameMachine Host( "hanna", LanSettings() );
-    CGameMachine First( "otto", LanSettings() );
+    // Otto plays in German: his screens are read for English words.
+    CGameMachine First( "otto", LanSettings() + "gui = { language = german }\n" );
     for ( CGameMachine* pMachine : { &Host, &First } )
         WaitForMenu( *pMachine );
     ASSERT_FALSE( HasFatalFailure() );

@@ -11,11 +11,13 @@
 // The game's headers come before Xlib's, whose macros would clash with them.
 #include "client/clientapplication.h"
 #include "display.h"
+#include "foundation/grammar.h"
 #include "gui/orientation.h"
 #include "platform/render/image.h"
 
 #include <X11/Xlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "screenreader.h"
 #include "tests/client/xwindowpixels.h"
 
 namespace netplay
@@ -345,6 +348,12 @@ public:
     CGameMachine( const std::string& Name, const std::string& ExtraSettings, const std::string& ShotPrefix = "net_" )
         : _Name( Name ), _ShotPrefix( ShotPrefix )
     {
+        // The language the settings choose, for reading the screens.
+        static const std::regex Language( R"(language\s*=\s*(\w+))" );
+        std::smatch Chosen;
+        if ( std::regex_search( ExtraSettings, Chosen, Language ) )
+            _nLanguage = Chosen[1] == "german" ? LANGUAGE_GERMAN : Chosen[1] == "french" ? LANGUAGE_FRENCH
+                                                              : Chosen[1] == "swedish" ? LANGUAGE_SWEDISH : LANGUAGE_ENGLISH;
         // Beside the build's other outputs, so the data can be hard links.
         fs::create_directories( ShotFolder() );
         std::string Template = ( ShotFolder() / "machine-XXXXXX" ).string();
@@ -486,7 +495,31 @@ public:
         xpixels::SShot Picture;
         EXPECT_TRUE( Grab( Picture ) ) << _Name << " " << Step;
         xpixels::SaveShot( Picture, ShotFolder() / ( _ShotPrefix + Step + "_" + _Name + ".png" ) );
+        ExpectNoEnglishWords( Picture, Step );
         return Picture;
+    }
+    // In another language than English, no word the window shows may be
+    // one that only the English texts use (words read with confidence,
+    // four letters or more).
+    void ExpectNoEnglishWords( const xpixels::SShot& Picture, const std::string& Step )
+    {
+        if ( _nLanguage == LANGUAGE_ENGLISH || Picture.nWidth <= 0 )
+            return;
+        static std::map<int, screenreader::CVocabulary> s_Vocabularies;
+        if ( !s_Vocabularies.count( _nLanguage ) )
+            s_Vocabularies.emplace( _nLanguage, screenreader::CVocabulary( "interface/text.csv", _nLanguage ) );
+        std::ofstream Report( ShotFolder() / ( _ShotPrefix + Step + "_" + _Name + ".ocr.txt" ) );
+        for ( const auto& [Read, fConfidence] : screenreader::ReaderFor( _nLanguage ).Words( Picture ) )
+        {
+            std::string Word = Read;
+            while ( !Word.empty() && !std::isalpha( static_cast<unsigned char>( Word.back() ) ) && static_cast<unsigned char>( Word.back() ) < 0x80 )
+                Word.pop_back();
+            while ( !Word.empty() && !std::isalpha( static_cast<unsigned char>( Word.front() ) ) && static_cast<unsigned char>( Word.front() ) < 0x80 )
+                Word.erase( Word.begin() );
+            const bool bEnglish = fConfidence >= 80 && Word.size() >= 4 && s_Vocabularies.at( _nLanguage ).IsEnglishOnly( Word );
+            Report << int( fConfidence ) << " " << Read << ( bEnglish ? "  <- English" : "" ) << "\n";
+            EXPECT_FALSE( bEnglish ) << _Name << " " << Step << ": the window shows the English word \"" << Word << "\"";
+        }
     }
     // Waits until a twentieth of the window's rectangle differs from the
     // picture: the screen has answered a click (a button lit under the
@@ -549,6 +582,7 @@ private:
 
     std::string _Name;
     std::string _ShotPrefix;
+    int _nLanguage = LANGUAGE_ENGLISH;
     fs::path _Folder;
     CXServer _X;
     std::unique_ptr<CXInput> _pInput;

@@ -28,6 +28,7 @@
 #include "markers/markercontroller.h"
 #include "platform/render/image.h"
 #include "tests/markers/screenpoints.h"
+#include "screentexts.h"
 
 namespace personplay
 {
@@ -188,15 +189,22 @@ protected:
         Frames( 2 );
     }
     // Where a place of the map shows on the game screen.
-    CPoint On( const char* pLocation ) { return markertest::ScreenPointOn( *Screen(), pLocation ); }
+    CPoint On( const char* pLocation )
+    {
+        // The markers' helper places the point on a screen of 1024 by 768.
+        const CPoint At = markertest::ScreenPointOn( *Screen(), pLocation );
+        const CPoint Size = _pApplication->GetScreenSize();
+        return CPoint( At.x * Size.x / 1024, At.y * Size.y / 768 );
+    }
     // A unit dragged from one place to another, and the menu's row chosen.
     void Order( const char* pFrom, const char* pTo, const char* pTitle )
     {
         SCOPED_TRACE( std::string( pFrom ) + " to " + pTo + ": " + pTitle );
         const CPoint From = On( pFrom );
         const CPoint To = On( pTo );
-        ASSERT_TRUE( From.x > 0 && From.x < 1024 && From.y > 0 && From.y < 768 ) << "on the screen";
-        ASSERT_TRUE( To.x > 0 && To.x < 1024 && To.y > 0 && To.y < 768 ) << "on the screen";
+        const CPoint Size = _pApplication->GetScreenSize();
+        ASSERT_TRUE( From.x > 0 && From.x < Size.x && From.y > 0 && From.y < Size.y ) << "on the screen";
+        ASSERT_TRUE( To.x > 0 && To.x < Size.x && To.y > 0 && To.y < Size.y ) << "on the screen";
         DragBetween( From, To );
         ASSERT_TRUE( Choose( pTitle ) );
     }
@@ -234,9 +242,20 @@ protected:
         ClickAt( CPoint( Origin.GetFirst() + At.GetFirst() + 6, Origin.GetSecond() + At.GetSecond() + 6 ) );
     }
 
+    // The settings of a person who plays in a window of the size, in the
+    // language (english, german, french, swedish), with the lines added.
+    static void WriteSettingsFor( int nWidth, int nHeight, const char* pLanguage, const std::string& Extra )
+    {
+        std::ofstream( "settings.txt" ) << "graphics = { fullScreen = no size = { x = " << nWidth << " y = " << nHeight
+                                        << " } }\ngui = { language = " << pLanguage << " }\n"
+                                        << Extra;
+    }
+
     // The X window kept as a picture of the name; with a reference of the
-    // name committed, the picture must match it cell by cell. Setting
-    // PALANDRY_UPDATE_REFERENCES writes the references anew.
+    // name committed, the picture must match it cell by cell (the
+    // references are of the English screens at 1024 by 768; at another
+    // size or in another language the texts are read back instead).
+    // Setting PALANDRY_UPDATE_REFERENCES writes the references anew.
     xpixels::SShot Keep( const std::string& Name, bool bCompare = false )
     {
         Frames( 2 );
@@ -244,8 +263,15 @@ protected:
         xpixels::SShot Picture;
         EXPECT_TRUE( X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Picture ) ) << Name;
         xpixels::SaveShot( Picture, OutputFolder() / ( Name + ".png" ) );
-        if ( bCompare && Picture.nWidth > 0 )
+        const bool bReferenceScreen = Picture.nWidth == 1024 && Picture.nHeight == 768 &&
+                                      _pApplication->GetSettings()->GetLanguage().GetLanguage() == LANGUAGE_ENGLISH;
+        if ( bCompare && bReferenceScreen )
             CompareWithReference( Picture, Name );
+        // Every text shown is read back, but for what the pointer covers.
+        const CPoint Pointer = _pApplication->GetMouse()->GetPosition();
+        screentexts::ExpectTextsRead( *_pApplication->GetGraphics(), _pApplication->GetSettings()->GetLanguage().GetLanguage(),
+                                      Picture, OutputFolder() / ( Name + ".png" ),
+                                      { { Pointer.x - 2, Pointer.y - 2, Pointer.x + 22, Pointer.y + 30 } } );
         return Picture;
     }
     static void CompareWithReference( const xpixels::SShot& Picture, const std::string& Name )

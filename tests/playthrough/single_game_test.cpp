@@ -380,7 +380,8 @@ TEST_F( SinglePlayThrough, FranceAgainstSixComputersFromAFirstStartThroughTheFir
 
 // 1902 and 1903 from a save of spring 1902 that the first year's play
 // leaves: loaded through the set-up, every phase ended by the person's End
-// turn with the orders left as they stand, until the review of 1903.
+// turn with the orders left as they stand, until the review of 1903. This
+// person plays in German in a window of 1920 by 1080.
 TEST_F( SinglePlayThrough, FromASaveOfSpring1902ToTheEndOf1903 )
 {
     // The sanitizer build runs several times slower and every playback
@@ -390,7 +391,7 @@ TEST_F( SinglePlayThrough, FromASaveOfSpring1902ToTheEndOf1903 )
 #else
     constexpr int LAST_YEAR = 2;
 #endif
-    WriteSettings( "last_playername = \"Ada\"\navatar = 0\n" );
+    WriteSettingsFor( 1920, 1080, "german", "last_playername = \"Ada\"\navatar = 0\n" );
     std::filesystem::create_directories( "saves" );
     std::filesystem::copy_file( std::filesystem::path( PALANDRY_TEST_DIR ) / "reference" / "single_spring_1902.txt",
                                 "saves/spring1902.txt" );

@@ -38,84 +38,95 @@ protected:
         }
         return pOpen;
     }
+
+    // The lesson from the menu to its end, the steps kept as pictures whose
+    // names begin with the prefix.
+    void PlayTheMovingLesson( const std::string& Prefix )
+    {
+        CMainMenu* pMenu = Menu();
+        ASSERT_NE( pMenu, nullptr );
+        ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
+        Click( pMenu->GetMainWindow(), "MainMenuTutorialButton" );
+        auto* pLessons = dynamic_cast<CTutorialSetupScreen*>( pMenu->GetCurrentScreen() );
+        ASSERT_NE( pLessons, nullptr );
+        ASSERT_FALSE( pLessons->GetChapterFiles().empty() );
+        Keep( Prefix + "01_lessons", true );
+        Click( pLessons->GetWindow(), "TutorialChapter1" );
+        ASSERT_TRUE( RunUntil( [&] { return Screen() != nullptr; } ) );
+        auto* pLesson = dynamic_cast<CTutorialChapter*>( Screen()->GetMatch()->GetAttachedObject() );
+        ASSERT_NE( pLesson, nullptr );
+        ASSERT_TRUE( RunUntil( [&] { return OpenBox( *pLesson ) != nullptr; } ) ) << "the first box comes up";
+        Keep( Prefix + "02_first_box" );
+
+        // Each box is read and closed; the page that waits for
+        // the turn gets the lesson's order once.
+        bool bOrdered = false;
+        int nBoxes = 0;
+        int nStep = 0;
+        for ( ; nStep < 1000 && Screen() && !HasFailure(); ++nStep )
+        {
+            if ( CBriefing* pOpen = OpenBox( *pLesson ) )
+            {
+                CFixedWindow* pBox = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( *pOpen );
+                ASSERT_NE( pBox, nullptr ) << "the box is drawn";
+                if ( nBoxes++ == 3 )
+                    Keep( Prefix + "05_well_done" );
+                PressIn( pBox, "QuitButton" );
+                continue;
+            }
+            CTutorialPage* pPage = pLesson->GetCurrentPage();
+            if ( !bOrdered && pPage && pPage->AllowsResolve() )
+            {
+                // The move the lesson teaches: Paris to Burgundy.
+                Order( "par", "bur", "MOVE" );
+                Keep( Prefix + "03_order" );
+                bOrdered = true;
+                // The turn ends once the warning about the
+                // units left without orders is confirmed; the
+                // button acts a frame after the click, so the
+                // warning is awaited.
+                Press( "ButtomWindow", "ResolveButton" );
+                const auto Ready = [&] {
+                    return Screen()->GetMatch()->IsReadyToResolve( Screen()->GetGameWorld()->GetFirstLocalPlayer() );
+                };
+                ASSERT_TRUE( RunUntil( [&] { return Ready() || Screen()->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ); }, 50 ) )
+                    << "the resolve button answers";
+                if ( !Ready() )
+                {
+                    Keep( Prefix + "04_end_turn_warning" );
+                    Press( "EndOfTurnConfirmDialog", "OKButton" );
+                    ASSERT_TRUE( RunUntil( [&] { return Screen() && ( Ready() || Screen()->GetMatch()->GetTurn().IsResolutionPhase() ); }, 50 ) )
+                        << "the turn is ended";
+                }
+                continue;
+            }
+            Frames( 1 );
+        }
+        ASSERT_FALSE( HasFailure() );
+        ASSERT_TRUE( bOrdered ) << "the lesson asked for its order";
+        // The lesson's end takes the game back to the lessons.
+        ASSERT_TRUE( RunUntil( [&] { return Menu() != nullptr; }, 100 ) )
+            << "after " << nStep << " steps, page " << ( Screen() ? pLesson->GetPageIndex() : -1 ) << ", turn "
+            << ( Screen() ? Screen()->GetMatch()->GetTurn().GetDebugText().GetCharPtr() : "-" );
+        pMenu = Menu();
+        ASSERT_TRUE( RunUntil( [&] { return dynamic_cast<CTutorialSetupScreen*>( pMenu->GetCurrentScreen() ) != nullptr; } ) )
+            << "the list of lessons is open again";
+        Keep( Prefix + "06_lessons_again" );
+        PlatformInjectClose( Window() );
+        Frames( 1 );
+    }
 };
 
 TEST_F( TutorialPlayThrough, TheMovingLessonFromTheMenuToItsEnd )
 {
-    EXPECT_EQ( Play( [&] {
-                   CMainMenu* pMenu = Menu();
-                   ASSERT_NE( pMenu, nullptr );
-                   ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
-                   Click( pMenu->GetMainWindow(), "MainMenuTutorialButton" );
-                   auto* pLessons = dynamic_cast<CTutorialSetupScreen*>( pMenu->GetCurrentScreen() );
-                   ASSERT_NE( pLessons, nullptr );
-                   ASSERT_FALSE( pLessons->GetChapterFiles().empty() );
-                   Keep( "tutorial_01_lessons", true );
-                   Click( pLessons->GetWindow(), "TutorialChapter1" );
-                   ASSERT_TRUE( RunUntil( [&] { return Screen() != nullptr; } ) );
-                   auto* pLesson = dynamic_cast<CTutorialChapter*>( Screen()->GetMatch()->GetAttachedObject() );
-                   ASSERT_NE( pLesson, nullptr );
-                   ASSERT_TRUE( RunUntil( [&] { return OpenBox( *pLesson ) != nullptr; } ) ) << "the first box comes up";
-                   Keep( "tutorial_02_first_box" );
+    EXPECT_EQ( Play( [&] { PlayTheMovingLesson( "tutorial_" ); } ), CLIENT_EXIT_OK );
+}
 
-                   // Each box is read and closed; the page that waits for
-                   // the turn gets the lesson's order once.
-                   bool bOrdered = false;
-                   int nBoxes = 0;
-                   int nStep = 0;
-                   for ( ; nStep < 1000 && Screen() && !HasFailure(); ++nStep )
-                   {
-                       if ( CBriefing* pOpen = OpenBox( *pLesson ) )
-                       {
-                           CFixedWindow* pBox = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( *pOpen );
-                           ASSERT_NE( pBox, nullptr ) << "the box is drawn";
-                           if ( nBoxes++ == 3 )
-                               Keep( "tutorial_05_well_done" );
-                           PressIn( pBox, "QuitButton" );
-                           continue;
-                       }
-                       CTutorialPage* pPage = pLesson->GetCurrentPage();
-                       if ( !bOrdered && pPage && pPage->AllowsResolve() )
-                       {
-                           // The move the lesson teaches: Paris to Burgundy.
-                           Order( "par", "bur", "MOVE" );
-                           Keep( "tutorial_03_order" );
-                           bOrdered = true;
-                           // The turn ends once the warning about the
-                           // units left without orders is confirmed; the
-                           // button acts a frame after the click, so the
-                           // warning is awaited.
-                           Press( "ButtomWindow", "ResolveButton" );
-                           const auto Ready = [&] {
-                               return Screen()->GetMatch()->IsReadyToResolve( Screen()->GetGameWorld()->GetFirstLocalPlayer() );
-                           };
-                           ASSERT_TRUE( RunUntil( [&] { return Ready() || Screen()->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ); }, 50 ) )
-                               << "the resolve button answers";
-                           if ( !Ready() )
-                           {
-                               Keep( "tutorial_04_end_turn_warning" );
-                               Press( "EndOfTurnConfirmDialog", "OKButton" );
-                               ASSERT_TRUE( RunUntil( [&] { return Screen() && ( Ready() || Screen()->GetMatch()->GetTurn().IsResolutionPhase() ); }, 50 ) )
-                                   << "the turn is ended";
-                           }
-                           continue;
-                       }
-                       Frames( 1 );
-                   }
-                   ASSERT_FALSE( HasFailure() );
-                   ASSERT_TRUE( bOrdered ) << "the lesson asked for its order";
-                   // The lesson's end takes the game back to the lessons.
-                   ASSERT_TRUE( RunUntil( [&] { return Menu() != nullptr; }, 100 ) )
-                       << "after " << nStep << " steps, page " << ( Screen() ? pLesson->GetPageIndex() : -1 ) << ", turn "
-                       << ( Screen() ? Screen()->GetMatch()->GetTurn().GetDebugText().GetCharPtr() : "-" );
-                   pMenu = Menu();
-                   ASSERT_TRUE( RunUntil( [&] { return dynamic_cast<CTutorialSetupScreen*>( pMenu->GetCurrentScreen() ) != nullptr; } ) )
-                       << "the list of lessons is open again";
-                   Keep( "tutorial_06_lessons_again" );
-                   PlatformInjectClose( Window() );
-                   Frames( 1 );
-               } ),
-               CLIENT_EXIT_OK );
+// The same lesson in German, in a window of 1920 by 1080.
+TEST_F( TutorialPlayThrough, TheMovingLessonInGermanInALargeWindow )
+{
+    WriteSettingsFor( 1920, 1080, "german", "last_playername = \"Bea\"\navatar = 0\n" );
+    EXPECT_EQ( Play( [&] { PlayTheMovingLesson( "tutorial_german_1920_" ); } ), CLIENT_EXIT_OK );
 }
 
 } // namespace

@@ -66,6 +66,7 @@ public:
     GLint _nLevel = 0;
     bool _bOwnsTexture = false;
     GLuint _nRenderbuffer = 0; // depth
+    uint32_t _nDepthWidth = 0, _nDepthHeight = 0;
     bool _bUniform = false, _bDrawnInto = false;
     uint32_t _nUniform = 0;
     // GL's storage holds the picture (it was sent or drawn); until then the
@@ -365,6 +366,7 @@ struct CGLDevice::SImpl
 {
     GLuint nVertexArray = 0, nStream = 0, nFramebuffer = 0, nReadFramebuffer = 0;
     GLuint nPresentProgram = 0, nRampTexture = 0;
+    GLuint nKeptPictureProgram = 0; // made the first time a kept picture is drawn
     // Nearest sampling from the base level, for textures of one colour
     // (llvmpipe samples them far faster so than through filters and mips).
     GLuint nConstantSampler = 0;
@@ -372,6 +374,8 @@ struct CGLDevice::SImpl
     GLuint nPresented = 0, nPresentedFramebuffer = 0;
     // Counting for measurements (StartCounting).
     bool bCounting = false;
+    bool bMarking = false; // draws mark their pixels (MarkDrawnPixels)
+    int nUnderLayer = 0;   // draws go under what is marked (DrawUnder)
     CGLDevice::SCounts Counts;
     GLuint nLastProgram = 0;
     GLuint LastTextures[8] = {};
@@ -549,7 +553,10 @@ struct CGLDevice::SImpl
         CGLSurface* pSurface = new CGLSurface( 1, 1, FMT_D16 );
         glGenRenderbuffers( 1, &pSurface->_nRenderbuffer );
         glBindRenderbuffer( GL_RENDERBUFFER, pSurface->_nRenderbuffer );
-        glRenderbufferStorage( GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, GLsizei( w ), GLsizei( h ) );
+        // With a stencil, in which kept pictures mark their pixels.
+        glRenderbufferStorage( GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei( w ), GLsizei( h ) );
+        pSurface->_nDepthWidth = w;
+        pSurface->_nDepthHeight = h;
         return pSurface;
     }
 
@@ -560,7 +567,7 @@ struct CGLDevice::SImpl
             return;
         glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pTarget->_nTexture,
                                 pTarget->_nLevel );
-        glFramebufferRenderbuffer( GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+        glFramebufferRenderbuffer( GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                    pDepth ? pDepth->_nRenderbuffer : 0 );
         bTargetsChanged = false;
     }
@@ -761,6 +768,8 @@ CGLDevice::~CGLDevice()
             p->Release();
     Impl.ReleasePrograms();
     glDeleteProgram( Impl.nPresentProgram );
+    if ( Impl.nKeptPictureProgram )
+        glDeleteProgram( Impl.nKeptPictureProgram );
     glDeleteSamplers( 1, &Impl.nConstantSampler );
     glDeleteBuffers( 1, &Impl.nStream );
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
@@ -870,6 +879,102 @@ EResult CGLDevice::Present()
         ShowInWindow( nWidth, nHeight );
     }
     Impl.bTargetsChanged = true;
+    return OK;
+}
+
+EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bWhole )
+{
+    SImpl& Impl = *_pImpl;
+    CGLSurface* pPicture = dynamic_cast<CGLSurface*>( pColour );
+    CGLSurface* pPictureDepth = dynamic_cast<CGLSurface*>( pDepth );
+    CGLSurface* pTarget = Impl.pTarget;
+    if ( !_bInScene || !pPicture || !pPicture->_nTexture || !pPictureDepth || !pPictureDepth->_nRenderbuffer ||
+         !Impl.pDepth || pPicture == pTarget || pPictureDepth == Impl.pDepth ||
+         pPicture->GetWidth() != pTarget->GetWidth() || pPicture->GetHeight() != pTarget->GetHeight() ||
+         pPictureDepth->_nDepthWidth != Impl.pDepth->_nDepthWidth ||
+         pPictureDepth->_nDepthHeight != Impl.pDepth->_nDepthHeight ||
+         pPictureDepth->_nDepthWidth < pTarget->GetWidth() || pPictureDepth->_nDepthHeight < pTarget->GetHeight() )
+        return ERR_INVALIDCALL;
+    if ( !Impl.nKeptPictureProgram )
+    {
+        std::string Error;
+        Impl.nKeptPictureProgram = Link( KEPT_PICTURE_VERTEX, KEPT_PICTURE_FRAGMENT, Error );
+        if ( !Impl.nKeptPictureProgram )
+            return ERR_NOTAVAILABLE;
+    }
+    // The viewport, within the target.
+    const GLint x0 = GLint( std::min( _Viewport.X, pTarget->GetWidth() ) );
+    const GLint y0 = GLint( std::min( _Viewport.Y, pTarget->GetHeight() ) );
+    const GLint x1 = GLint( std::min( _Viewport.X + _Viewport.Width, pTarget->GetWidth() ) );
+    const GLint y1 = GLint( std::min( _Viewport.Y + _Viewport.Height, pTarget->GetHeight() ) );
+    if ( x1 <= x0 || y1 <= y0 )
+        return OK;
+    ++Impl.Counts.nDraws;
+    ++Impl.Counts.nTriangles;
+    // The picture's depth and marks first: a plain copy.
+    Impl.BindTargets();
+    glBindFramebuffer( GL_READ_FRAMEBUFFER, Impl.nReadFramebuffer );
+    glFramebufferTexture2D( GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pPicture->_nTexture,
+                            pPicture->_nLevel );
+    glFramebufferRenderbuffer( GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                               pPictureDepth->_nRenderbuffer );
+    glDisable( GL_SCISSOR_TEST );
+    glDepthMask( GL_TRUE );
+    glStencilMask( 0xFF );
+    glBlitFramebuffer( x0, y0, x1, y1, x0, y0, x1, y1,
+                       GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | ( bWhole ? GL_COLOR_BUFFER_BIT : 0 ), GL_NEAREST );
+    glFramebufferRenderbuffer( GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0 );
+    glBindFramebuffer( GL_READ_FRAMEBUFFER, 0 );
+    if ( bWhole )
+        return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+    // Then its colour on the marked pixels.
+    glBindFramebuffer( GL_DRAW_FRAMEBUFFER, Impl.nFramebuffer );
+    glViewport( x0, y0, x1 - x0, y1 - y0 );
+    glDisable( GL_DEPTH_TEST );
+    glDepthMask( GL_FALSE );
+    glEnable( GL_STENCIL_TEST );
+    glStencilFunc( GL_EQUAL, 255, 0xFF );
+    glStencilOp( GL_KEEP, GL_KEEP, GL_KEEP );
+    glStencilMask( 0 );
+    glDisable( GL_BLEND );
+    glDisable( GL_CULL_FACE );
+    glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
+    glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+    Impl.UseProgram( Impl.nKeptPictureProgram );
+    Impl.BindTexture( 0, nullptr, pPicture->_nTexture );
+    glBindSampler( 0, 0 );
+    glUniform1i( glGetUniformLocation( Impl.nKeptPictureProgram, "uImage" ), 0 );
+    glBindVertexArray( Impl.nVertexArray );
+    for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
+        glDisableVertexAttribArray( i );
+    glDrawArrays( GL_TRIANGLES, 0, 3 );
+    glDisable( GL_STENCIL_TEST );
+    glStencilMask( 0xFF );
+    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+}
+
+EResult CGLDevice::DrawUnder( int nLayer )
+{
+    if ( nLayer > 0 && !_pImpl->pDepth )
+        return ERR_INVALIDCALL;
+    _pImpl->nUnderLayer = std::max( nLayer, 0 );
+    return OK;
+}
+
+EResult CGLDevice::MarkDrawnPixels( bool bOn )
+{
+    SImpl& Impl = *_pImpl;
+    if ( bOn && !Impl.pDepth )
+        return ERR_INVALIDCALL;
+    if ( bOn )
+    {
+        Impl.BindTargets();
+        glDisable( GL_SCISSOR_TEST );
+        glStencilMask( 0xFF );
+        glClearStencil( 0 );
+        glClear( GL_STENCIL_BUFFER_BIT );
+    }
+    Impl.bMarking = bOn;
     return OK;
 }
 
@@ -1190,6 +1295,24 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     else
         glDisable( GL_DEPTH_TEST );
     glDepthMask( rs[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE );
+    // A kept picture marks its pixels 255; the layers under it 254, 253, ...,
+    // each drawing where nothing or only itself drew.
+    if ( Impl.bMarking && Impl.pDepth )
+    {
+        glEnable( GL_STENCIL_TEST );
+        glStencilFunc( GL_ALWAYS, 255, 0xFF );
+        glStencilOp( GL_KEEP, GL_KEEP, GL_REPLACE );
+        glStencilMask( 0xFF );
+    }
+    else if ( Impl.nUnderLayer > 0 && Impl.pDepth )
+    {
+        glEnable( GL_STENCIL_TEST );
+        glStencilFunc( GL_GEQUAL, 255 - std::min( Impl.nUnderLayer, 254 ), 0xFF );
+        glStencilOp( GL_KEEP, GL_KEEP, GL_REPLACE );
+        glStencilMask( 0xFF );
+    }
+    else
+        glDisable( GL_STENCIL_TEST );
     glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
     if ( rs[RS_ALPHABLENDENABLE] )
     {

@@ -52,6 +52,9 @@ public:
     EResult BeginScene() override;
     EResult EndScene() override;
     EResult Present() override;
+    EResult MarkDrawnPixels( bool bOn ) override;
+    EResult DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bWhole ) override;
+    EResult DrawUnder( int nLayer ) override;
     EResult Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags, uint32_t nColor, float fZ,
                    uint32_t nStencil ) override;
     EResult CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nLevels, uint32_t nUsage, EFormat Format,

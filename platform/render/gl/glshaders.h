@@ -232,6 +232,26 @@ void main()
 }
 )";
 
+// A kept picture laid over the target, on the pixels its marks (copied in
+// with its depth before) name: the others fail the stencil test and are
+// never shaded.
+inline const char* const KEPT_PICTURE_VERTEX = R"(#version 330 core
+void main()
+{
+    vec2 p = vec2( ( gl_VertexID & 1 ) * 4.0 - 1.0, ( gl_VertexID >> 1 ) * 4.0 - 1.0 );
+    gl_Position = vec4( p, 0.0, 1.0 );
+}
+)";
+
+inline const char* const KEPT_PICTURE_FRAGMENT = R"(#version 330 core
+uniform sampler2D uImage;
+out vec4 Colour;
+void main()
+{
+    Colour = texelFetch( uImage, ivec2( gl_FragCoord.xy ), 0 );
+}
+)";
+
 } // namespace render
 
 #endif
