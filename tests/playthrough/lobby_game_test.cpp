@@ -151,7 +151,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // machine's camera shows it: Budapest to Serbia, the fleet of London to
     // the North Sea.
     GiveOrder( Anna, 549, 370, 567, 450, "08" );
-    GiveOrder( Bert, 540, 445, 583, 370, "08" );
+    GiveOrder( Bert, 545, 428, 583, 370, "08" );
     ASSERT_FALSE( HasFatalFailure() );
     // The spring, the fall and the winter's builds, each ended by both; the
     // host waits for all before it resolves, and each machine plays the

@@ -152,7 +152,7 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
         // each machine's camera shows it): Budapest to Serbia, the fleet of
         // London to the North Sea, Marseilles to Spain.
         GiveOrder( Host, 549, 370, 567, 450, "07" );
-        GiveOrder( First, 540, 445, 583, 370, "07" );
+        GiveOrder( First, 545, 428, 583, 370, "07" );
         GiveOrder( Late, 562, 446, 443, 525, "07" );
         // The spring, the fall and the winter's builds, each ended by every
         // person; the game waits for all before it resolves, and each machine

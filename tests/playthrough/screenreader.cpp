@@ -481,6 +481,13 @@ CVocabulary::CVocabulary( const std::string& TextTable, int nLanguage )
         pWords->erase( std::unique( pWords->begin(), pWords->end() ), pWords->end() );
     }
     std::set_difference( English.begin(), English.end(), Own.begin(), Own.end(), std::back_inserter( _EnglishOnly ) );
+    // A word partly hidden on the screen reads as a piece of itself: the
+    // end of "Griechenland" under a fleet reads "land". An English word
+    // that is a piece of one of the language's own words says nothing.
+    std::erase_if( _EnglishOnly, [&Own]( const std::string& Word ) {
+        return std::any_of( Own.begin(), Own.end(),
+                            [&Word]( const std::string& Whole ) { return Whole.find( Word ) != std::string::npos; } );
+    } );
 }
 
 bool CVocabulary::IsEnglishOnly( const std::string& Word ) const

@@ -113,4 +113,21 @@ TEST( ScreenReader, ExceptionsNameFontsAndWholeTexts )
     EXPECT_FALSE( Exceptions.Excepts( "Anything", "Body" ) );
 }
 
+
+// The words that tell an English text on a German screen: words of the
+// English column only, and not a piece of a German word (a name half hidden
+// under a unit reads as its end).
+TEST( ScreenReader, EnglishOnlyWordsAreNoPieceOfTheLanguagesOwn )
+{
+    const std::string File = testing::TempDir() + "vocabulary_test.csv";
+    // Context, key, English, German.
+    std::ofstream( File ) << "ctx;Greece;Greece land army;Griechenland Armee\n"
+                             "ctx;Moscow;Moscow;Moskau\n";
+    const CVocabulary German( File, 2 /* German */ );
+    EXPECT_TRUE( German.IsEnglishOnly( "army" ) );
+    EXPECT_TRUE( German.IsEnglishOnly( "Moscow" ) );
+    EXPECT_FALSE( German.IsEnglishOnly( "land" ) ) << "the end of Griechenland";
+    EXPECT_FALSE( German.IsEnglishOnly( "Armee" ) );
+}
+
 } // namespace
