@@ -191,9 +191,9 @@ int CClientServer::PollConnect()
                                               nState == SESSION_REFUSED;
         if ( !bAnswered && ( _pConnectClock->GetTime() < ADMISSION_WAIT || _nConnectPolls < MIN_CONNECT_POLLS ) && _pPeer )
             return CONNECT_PENDING;
-        // A rejoin counts as made once asked for, as before: the new host
-        // says the rest.
-        const bool bDone = _bRejoin || ( bAnswered && nState != SESSION_REFUSED );
+        // A rejoin counts as made once asked for, unless the new host
+        // refused it: a refused player is told, not left waiting.
+        const bool bDone = nState != SESSION_REFUSED && ( _bRejoin || bAnswered );
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << ( bDone ? "Connection Succeeded" : "Connection Failed" );
         _eConnectPhase = bDone ? CONNECT_DONE : CONNECT_FAILED;
         return _eConnectPhase;

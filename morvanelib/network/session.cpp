@@ -99,10 +99,12 @@ namespace
         return false;
     }
 
-    // How long a new host waits for the old clients to come back.
-    constexpr double TAKE_OVER_WAIT = 1.0;
-    // How long a client tries to reach the new host.
-    constexpr double REJOIN_WAIT = 2.0;
+    // How long a new host waits for the old clients to come back, and how
+    // long a client tries to reach the new host. Each machine notices a
+    // host that vanished without a goodbye by its own time-out, seconds
+    // apart: both waits cover that spread.
+    constexpr double TAKE_OVER_WAIT = 5.0;
+    constexpr double REJOIN_WAIT = 5.0;
 }
 
 CSession::CSession( const CString& SessionName, const CString& HostName, int nMode, int nPort, int nMaxPeers,
@@ -485,7 +487,7 @@ void CSession::TakeOverHosting()
     std::unique_ptr<CClock> pClock = std::make_unique<CWinClock>();
     pClock->Start();
     bool bConnected = false;
-    while ( !bConnected && pClock->GetTime() <= REJOIN_WAIT )
+    while ( !bConnected && _nState != SESSION_REFUSED && pClock->GetTime() <= REJOIN_WAIT )
         bConnected = _pServer->Connect( true );
     if ( !bConnected )
     {

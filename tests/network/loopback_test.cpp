@@ -466,6 +466,42 @@ TEST_F( TNetworkFixture, WhenTheHostLeavesTheDesignatedClientHostsAndTheOtherRej
     EXPECT_EQ( Ann._Buffer.GetMessages()[2]->GetMessage(), CString( "still here" ) );
 }
 
+// A machine that notices the host's loss only after the new host stopped
+// waiting for it is refused; it must hear that its take-over failed rather
+// than wait on a game that no longer answers.
+TEST_F( TNetworkFixture, AClientThatComesBackAfterTheNewHostStoppedWaitingIsToldItsRejoinFailed )
+{
+    const int nPort = TestPort( 2 );
+    auto pHost = std::make_unique<THost>( nPort );
+    TClient Ann( "Ann", nPort ), Bob( "Bob", nPort );
+    ASSERT_TRUE( Ann.Join( pHost->_Session ) );
+    ASSERT_TRUE( Bob.Join( pHost->_Session ) );
+    ASSERT_TRUE( PumpUntil( { &pHost->_Session, &Ann._Session, &Bob._Session }, [&] { return Ann._Session.HasPeer( 3 ); } ) );
+    Ann._Session.PostOrder( Chat( "hello", "Ann", Ann._Buffer, "Ann" ) );
+    ASSERT_TRUE( PumpUntil( { &pHost->_Session, &Ann._Session, &Bob._Session },
+                            [&] { return Ann._Session.IsDesignatedHost() && Bob._Buffer.GetMessages().size() == 1; } ) );
+    TRecordingListener AnnListener, BobListener;
+    Ann._Session.AddListener( &AnnListener );
+    Bob._Session.AddListener( &BobListener );
+
+    pHost.reset();
+    // Ann takes over while Bob has not yet noticed: her wait for him ends.
+    PumpUntil( { &Ann._Session }, [&] { return Ann._Session.IsHost() && AnnListener.Heard( NOTIFY_CLIENTS_LOST ); }, 10.0 );
+    ASSERT_TRUE( Ann._Session.IsHost() );
+    EXPECT_FALSE( Ann._Session.HasPeer( 3 ) );
+    {
+        std::atomic<bool> bBobDone = false;
+        std::thread AnnThread( [&] { PumpUntil( { &Ann._Session }, [&] { return bBobDone.load(); }, 15.0 ); } );
+        PumpUntil( { &Bob._Session }, [&] { return BobListener.Heard( NOTIFY_TAKE_OVER_FAILED ); }, 10.0 );
+        bBobDone = true;
+        AnnThread.join();
+    }
+    EXPECT_TRUE( BobListener.Heard( NOTIFY_SERVER_LOST ) );
+    EXPECT_TRUE( BobListener.Heard( NOTIFY_TAKE_OVER_FAILED ) );
+    EXPECT_NE( Bob._Session.GetState(), SESSION_CONNECTED );
+    EXPECT_FALSE( Ann._Session.HasPeer( 3 ) );
+}
+
 TEST_F( TNetworkFixture, AComputerPlayersCommandsLeaveTheHostAsTheHostsOwn )
 {
     TRecordedOrder::Register();
