@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -395,11 +396,19 @@ double ResidentMegabytes()
     return fResidentPages * double( sysconf( _SC_PAGESIZE ) ) / ( 1024.0 * 1024.0 );
 }
 
+// Memory the allocator has handed out and not had back, in MB.
+double HeapInUseMegabytes()
+{
+    const struct mallinfo2 Info = mallinfo2();
+    return double( Info.uordblks + Info.hblkhd ) / ( 1024.0 * 1024.0 );
+}
+
 // Memory given back after games: the client's resident memory on a fresh
 // main menu, then after each of three single-player games (a hundred
 // frames of the game screen, then left through the quit dialog's answer)
 // back on the main menu. after_games_percent is the last against the first
-// (goal: 110 or less).
+// (goal: 110 or less; goal_met and the label say whether it is met). The
+// heap figures are what the allocator has handed out and not had back.
 void BM_MemoryAfterGames( benchmark::State& State )
 {
     if ( !testsupport::RequireDisplay() )
@@ -409,7 +418,7 @@ void BM_MemoryAfterGames( benchmark::State& State )
     }
     const SClientFolder ClientFolder;
     std::string Error;
-    std::vector<double> Resident;
+    std::vector<double> Resident, Heap;
     TClientOptions Options;
     Options.OnStarted = [&]( CClientApplication& Application ) {
         auto MenuShown = [&] {
@@ -420,6 +429,7 @@ void BM_MemoryAfterGames( benchmark::State& State )
             Error = "the main menu never showed";
         Application.RunFrames( 30 );
         Resident.push_back( ResidentMegabytes() );
+        Heap.push_back( HeapInUseMegabytes() );
         for ( auto _ : State )
         {
             double fSetup = 0, fGame = 0;
@@ -435,6 +445,7 @@ void BM_MemoryAfterGames( benchmark::State& State )
             }
             Application.RunFrames( 30 );
             Resident.push_back( ResidentMegabytes() );
+            Heap.push_back( HeapInUseMegabytes() );
         }
         PlatformInjectClose( Application.GetWindow() );
         Application.RunFrames( 1 );
@@ -447,7 +458,13 @@ void BM_MemoryAfterGames( benchmark::State& State )
     }
     State.counters["menu_MB"] = Resident.front();
     State.counters["after_games_MB"] = Resident.back();
-    State.counters["after_games_percent"] = 100.0 * Resident.back() / Resident.front();
+    const double fPercent = 100.0 * Resident.back() / Resident.front();
+    State.counters["after_games_percent"] = fPercent;
+    State.counters["menu_heap_MB"] = Heap.front();
+    State.counters["after_games_heap_MB"] = Heap.back();
+    // The goal: back on the menu within 10 % of a fresh one's memory.
+    State.counters["goal_met"] = fPercent <= 110.0 ? 1 : 0;
+    State.SetLabel( fPercent <= 110.0 ? "within 110 % of a fresh menu" : "GOAL MISSED: more than 110 % of a fresh menu" );
     for ( size_t i = 1; i + 1 < Resident.size(); ++i )
         State.counters["after_game" + std::to_string( i ) + "_MB"] = Resident[i];
     State.counters["load1"] = LoadAverage();

@@ -287,9 +287,10 @@ SImage FiguresPanelMask( int W, int H, int x0, int y0, int x1, int y1 )
 // The frame the credits scroll in: 824 x 764, open in the middle.
 SImage CreditsBar()
 {
-    SImage Image = Blank( 824, 764, 0 );
-    Frame( Image, 0, 0, 824, 764, 10, Argb( 150, 110, 60 ) );
-    Frame( Image, 14, 14, 810, 750, 2, Argb( 212, 176, 92 ) );
+    // Low enough for a window 720 pixels high.
+    SImage Image = Blank( 824, 704, 0 );
+    Frame( Image, 0, 0, 824, 704, 10, Argb( 150, 110, 60 ) );
+    Frame( Image, 14, 14, 810, 690, 2, Argb( 212, 176, 92 ) );
     return Image;
 }
 

@@ -1380,8 +1380,9 @@ SMesh ProvinceMesh( const GEOSGeometry* pArea, const GEOSGeometry* pRegion, cons
 // A unit's marker as the default camera sees it: a figure about 0.9 wide
 // standing on its place, leaning away from the camera (north) on the screen.
 const double UNIT_RADIUS = 0.42, UNIT_LEAN = 0.3;
-// The supply centre's marker.
-const double CENTRE_RADIUS = 0.1;
+// The supply centre's marker: a star whose points and rim reach 0.15 from
+// its middle.
+const double CENTRE_RADIUS = 0.15;
 
 struct SRect
 {
@@ -1445,60 +1446,108 @@ SRect InkOf( const CString& Text )
     return { -0.6 + 1.2 * x0 / 128.0, 0.3 - 0.6 * ( y1 + 1 ) / 64.0, -0.6 + 1.2 * ( x1 + 1 ) / 128.0, 0.3 - 0.6 * y0 / 64.0 };
 }
 
+// The markers on the map as discs, each with the province whose names and
+// markers are placed together with it (-1: a marker that stays, a fleet's
+// place on a coast).
 struct SMarks
 {
-    std::vector<std::pair<SPoint, double>> Discs; // the markers, as discs on the map
-    bool Hit( const SRect& r ) const
+    struct SDisc
     {
-        return std::any_of( Discs.begin(), Discs.end(), [&]( const auto& d ) { return r.HitsDisc( d.first, d.second ); } );
+        SPoint c;
+        double r = 0;
+        int nProvince = -1;
+        int nCoastOf = -1; // the province of a fleet's place on a coast
+    };
+    std::vector<SDisc> Discs;
+
+    // Whether the rectangle touches a marker (not those of nSkip).
+    bool Hit( const SRect& r, int nSkip = -2 ) const
+    {
+        return std::any_of( Discs.begin(), Discs.end(),
+                            [&]( const SDisc& d ) { return d.nProvince != nSkip && r.HitsDisc( d.c, d.r ); } );
     }
-    void AddUnit( const SPoint& p )
+    // A unit's marker drawn at the scale (smaller in a province too small
+    // for its name beside a marker of the full size).
+    void AddUnit( const SPoint& p, int nProvince = -1, double fScale = 1.0 )
     {
         for ( double t : { 0.0, 0.5, 1.0 } )
-            Discs.push_back( { { p.x, p.z + UNIT_LEAN * t }, UNIT_RADIUS } );
+            Discs.push_back( { { p.x, p.z + UNIT_LEAN * t * fScale }, UNIT_RADIUS * fScale, nProvince } );
+    }
+    void AddCentre( const SPoint& p, int nProvince = -1 ) { Discs.push_back( { p, CENTRE_RADIUS, nProvince } ); }
+    // The markers near a point (within fReach of their edge), those of
+    // nSkip left out.
+    SMarks Near( const SPoint& p, double fReach, int nSkip ) const
+    {
+        SMarks Result;
+        for ( const SDisc& d : Discs )
+            if ( d.nProvince != nSkip && ( nSkip < 0 || d.nCoastOf != nSkip ) && std::hypot( d.c.x - p.x, d.c.z - p.z ) < fReach + d.r )
+                Result.Discs.push_back( d );
+        return Result;
     }
 };
 
-// Each supply centre's marker beside the units of its province, south-east
-// of its anchor where there is room.
-void PlaceCentres( const SFacts& Facts, const SGrid& Grid, const SPlaces& Places, const std::vector<SPoint>& Anchor,
-                   const std::map<std::string, SPoint>& Units, std::vector<SPoint>& Centre )
+// Whether a unit's marker at the point would touch one of the rectangles.
+bool UnitHits( const SPoint& p, const std::vector<SRect>& Rects, double fScale = 1.0 )
 {
-    for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
-    {
-        SMarks Own;
-        for ( const SLocation& Location : Facts.Locations )
-            if ( Location.nProvince == int( p ) )
-                Own.AddUnit( Units.at( Location.Name ) );
-        double fBest = 1e30;
-        Centre[p] = CellCentre( Grid, NearestCell( Grid, Places, int( p ), Anchor[p], 1 ) );
-        const SPoint Wish = { Anchor[p].x + UNIT_RADIUS, Anchor[p].z - UNIT_RADIUS };
-        for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
-        {
-            if ( Places.Depth[p][i] < 1 )
-                continue;
-            const SPoint c = CellCentre( Grid, Places.Cells[p][i] );
-            const SRect Mark = { c.x - CENTRE_RADIUS, c.z - CENTRE_RADIUS, c.x + CENTRE_RADIUS, c.z + CENTRE_RADIUS };
-            const double f = std::hypot( c.x - Wish.x, c.z - Wish.z ) + ( Own.Hit( Mark ) ? 100 : 0 );
-            if ( f < fBest )
-            {
-                fBest = f;
-                Centre[p] = c;
-            }
-        }
-    }
+    SMarks Unit;
+    Unit.AddUnit( p, -1, fScale );
+    return std::any_of( Rects.begin(), Rects.end(), [&]( const SRect& r ) { return Unit.Hit( r ); } );
 }
 
-// The names' places: each as near its province's anchor as it can be,
-// inside its province, off every marker and off every name placed before,
-// the provinces with the least room first. The room a name takes is its
-// widest form in the four languages.
-std::vector<SPoint> PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<int>& Owner,
-                                 const SPlaces& Places, const std::vector<SPoint>& Anchor, const SMarks& Marks,
-                                 const std::vector<SRect>& Room )
+// The supply centre's marker of a province beside its units: the cell
+// nearest south-east of the army's place where the star touches no unit of
+// the province and none of the rectangles (names already placed).
+SPoint CentreBeside( const SGrid& Grid, const SPlaces& Places, size_t p, const SPoint& Army, const SMarks& Own,
+                     const std::vector<SRect>& Rects )
+{
+    double fBest = 1e30;
+    SPoint Best = CellCentre( Grid, NearestCell( Grid, Places, int( p ), Army, 1 ) );
+    const SPoint Wish = { Army.x + UNIT_RADIUS, Army.z - UNIT_RADIUS };
+    for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
+    {
+        if ( Places.Depth[p][i] < 1 )
+            continue;
+        const SPoint c = CellCentre( Grid, Places.Cells[p][i] );
+        const SRect Mark = { c.x - CENTRE_RADIUS, c.z - CENTRE_RADIUS, c.x + CENTRE_RADIUS, c.z + CENTRE_RADIUS };
+        double f = std::hypot( c.x - Wish.x, c.z - Wish.z ) + ( Own.Hit( Mark ) ? 100 : 0 );
+        for ( const SRect& r : Rects )
+            if ( r.HitsDisc( c, CENTRE_RADIUS ) )
+                f += 100;
+        if ( f < fBest )
+        {
+            fBest = f;
+            Best = c;
+        }
+    }
+    return Best;
+}
+
+// Where the names and the markers that move with them go. A province's
+// army (or a sea's fleet) stands at Unit, its supply centre at Centre; a
+// fleet on a coast stays where it is.
+struct SLayout
+{
+    std::vector<SPoint> Label, Unit, Centre;
+    std::vector<double> Scale; // of the unit's marker at Unit
+};
+
+// The names' places: each as near its province's anchor as it can be, with
+// its middle inside its province (the ink may run beyond a small one's
+// outline), off every marker and off every name placed before, the
+// provinces with the least room first. The room a name takes is its widest
+// form in the four languages. Where no place near the anchor is free of
+// markers, the province's own army and supply centre move aside so that
+// the name and both fit.
+SLayout PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<int>& Owner, const SPlaces& Places,
+                     const std::vector<SPoint>& Anchor, const std::vector<SPoint>& Centre,
+                     const std::vector<std::vector<SPoint>>& Coasts, SMarks& Marks, const std::vector<SRect>& Room )
 {
     const size_t n = Facts.Provinces.size();
-    std::vector<SPoint> Label( n );
+    SLayout Layout;
+    Layout.Label.resize( n );
+    Layout.Unit = Anchor;
+    Layout.Centre = Centre;
+    Layout.Scale.assign( n, 1.0 );
     std::vector<size_t> Order( n );
     for ( size_t p = 0; p < n; ++p )
         Order[p] = p;
@@ -1511,47 +1560,208 @@ std::vector<SPoint> PlaceLabels( const SFacts& Facts, const SGrid& Grid, const s
         const int c = Grid.Column( fLon ), r = Grid.Row( fLat );
         return Grid.Inside( c, r ) ? Owner[Grid.Index( c, r )] : NO_WATER - 1;
     };
-    for ( size_t p : Order )
-    {
-        double fBest = 1e30;
-        Label[p] = Anchor[p];
+    const double fReach = 3.0;
+    // The best place for p's name among the markers; its cost comes back
+    // (1000 or more: it touches a marker or a name).
+    auto BestLabel = [&]( size_t p, const SMarks& Near, double& fCost ) {
+        fCost = 1e30;
+        SPoint Best = Anchor[p];
         for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
         {
             if ( Places.Depth[p][i] < 0 )
                 continue;
             const SPoint c = CellCentre( Grid, Places.Cells[p][i] );
             const double fDistance = std::hypot( c.x - Anchor[p].x, c.z - Anchor[p].z );
-            if ( fDistance > 1.6 )
+            if ( fDistance > 2.0 )
                 continue;
             const SRect r = Room[p].Moved( c );
+            double f = fDistance + ( Near.Hit( r ) ? 1000 : 0 );
+            for ( const SRect& Other : Placed )
+                if ( r.Overlaps( Other ) )
+                    f += 1000;
+            if ( f >= fCost )
+                continue;
             int nOutside = 0;
             for ( int u = 0; u <= 4; ++u )
                 for ( int v = 0; v <= 2; ++v )
                     if ( OwnerAt( r.x0 + ( r.x1 - r.x0 ) * u / 4, r.z0 + ( r.z1 - r.z0 ) * v / 2 ) != int( p ) )
                         ++nOutside;
-            double f = fDistance + 0.1 * nOutside + ( Marks.Hit( r ) ? 10 : 0 );
-            for ( const SRect& Other : Placed )
-                if ( r.Overlaps( Other ) )
-                    f += 1000;
-            if ( f < fBest )
+            f += 0.1 * nOutside;
+            if ( f < fCost )
             {
-                fBest = f;
-                Label[p] = c;
+                fCost = f;
+                Best = c;
             }
         }
-        Placed.push_back( Room[p].Moved( Label[p] ) );
+        return Best;
+    };
+    for ( size_t p : Order )
+    {
+        const SMarks Near = Marks.Near( Anchor[p], fReach, -2 );
+        double fCost = 0;
+        Layout.Label[p] = BestLabel( p, Near, fCost );
+        // The province's own army or fleet at the anchor, and its centre.
+        std::vector<size_t> Movable;
+        for ( size_t d = 0; d < Marks.Discs.size(); ++d )
+            if ( Marks.Discs[d].nProvince == int( p ) )
+                Movable.push_back( d );
+        if ( fCost >= 1000 && !Movable.empty() )
+        {
+            const bool bUnit = std::any_of( Movable.begin(), Movable.end(), [&]( size_t d ) { return Marks.Discs[d].r == UNIT_RADIUS; } );
+            const bool bCentre = Facts.Provinces[p].bSupplyCenter;
+            const SMarks Others = Marks.Near( Anchor[p], fReach, int( p ) );
+            double fBest = fCost;
+            for ( const double fScale : { 1.0, 0.85, 0.7, 0.55, 0.4 } )
+            {
+                for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
+                {
+                    const SCell& Cell = Places.Cells[p][i];
+                    if ( Places.Depth[p][i] < 1 || Cell.c % 2 != 0 || Cell.r % 2 != 0 )
+                        continue;
+                    const SPoint u = bUnit ? CellCentre( Grid, Cell ) : Anchor[p];
+                    const double fMove = std::hypot( u.x - Anchor[p].x, u.z - Anchor[p].z );
+                    if ( fMove > 2.0 || fMove >= fBest || ( bUnit && UnitHits( u, Placed, fScale ) ) )
+                        continue;
+                    SMarks Own;
+                    if ( bUnit )
+                        Own.AddUnit( u, -1, fScale );
+                    SMarks Both = Others;
+                    Both.Discs.insert( Both.Discs.end(), Own.Discs.begin(), Own.Discs.end() );
+                    for ( const SPoint& q : Coasts[p] )
+                    {
+                        Own.AddUnit( q, -1, fScale );
+                        Both.AddUnit( q, -1, fScale );
+                    }
+                    const SPoint c = bCentre ? CentreBeside( Grid, Places, p, u, Own, Placed ) : SPoint{};
+                    if ( bCentre )
+                        Both.AddCentre( c );
+                    double fLabel = 0;
+                    const SPoint l = BestLabel( p, Both, fLabel );
+                    if ( fMove + fLabel < fBest )
+                    {
+                        fBest = fMove + fLabel;
+                        Layout.Label[p] = l;
+                        Layout.Unit[p] = u;
+                        Layout.Scale[p] = fScale;
+                        if ( bCentre )
+                            Layout.Centre[p] = c;
+                    }
+                    if ( !bUnit )
+                        break; // only the centre moves: one try
+                }
+                if ( fBest < 1000 || !bUnit )
+                    break;
+            }
+            // The province's markers where they now stand.
+            Marks.Discs.erase( std::remove_if( Marks.Discs.begin(), Marks.Discs.end(),
+                                               [&]( const SMarks::SDisc& d ) {
+                                                   return d.nProvince == int( p ) || d.nCoastOf == int( p );
+                                               } ),
+                               Marks.Discs.end() );
+            if ( bUnit )
+                Marks.AddUnit( Layout.Unit[p], int( p ), Layout.Scale[p] );
+            for ( const SPoint& q : Coasts[p] )
+            {
+                Marks.AddUnit( q, -1, Layout.Scale[p] );
+                for ( size_t d = Marks.Discs.size() - 3; d < Marks.Discs.size(); ++d )
+                    Marks.Discs[d].nCoastOf = int( p );
+            }
+            if ( bCentre )
+                Marks.AddCentre( Layout.Centre[p], int( p ) );
+        }
+        Placed.push_back( Room[p].Moved( Layout.Label[p] ) );
     }
-    return Label;
+    return Layout;
+}
+
+// Markers that still touch a name move to the nearest place of their
+// province where they touch none: a fleet on a coast stays by its shore
+// (Shore: the province's cells on the seas of each coast), a supply centre
+// off its province's units. Where a province has no such place for a unit
+// of the full size, its marker there is drawn smaller (Scale).
+void ClearNames( const SFacts& Facts, const SGrid& Grid, const SPlaces& Places, const std::vector<SRect>& Names,
+                 const std::map<std::string, std::vector<SPoint>>& Shore, std::map<std::string, SPoint>& LocationPoint,
+                 std::map<std::string, double>& Scale, std::vector<SPoint>& Centre )
+{
+    const double fShoreReach = 0.15;
+    for ( const SLocation& Location : Facts.Locations )
+    {
+        SPoint& q = LocationPoint[Location.Name];
+        const double fNow = Scale.count( Location.Name ) ? Scale.at( Location.Name ) : 1.0;
+        if ( !UnitHits( q, Names, fNow ) )
+            continue;
+        const size_t p = size_t( Location.nProvince );
+        const auto Coast = Shore.find( Location.Name );
+        double fBest = 1e30;
+        SPoint Best = q;
+        for ( const auto& [fScale, nDepth] : { std::pair( 1.0, 1 ), std::pair( 0.85, 1 ), std::pair( 0.7, 1 ),
+                                              std::pair( 0.55, 1 ), std::pair( 0.55, 0 ), std::pair( 0.4, 0 ) } )
+        {
+            if ( fScale > fNow )
+                continue;
+            for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
+            {
+                if ( Places.Depth[p][i] < nDepth )
+                    continue;
+                const SPoint c = CellCentre( Grid, Places.Cells[p][i] );
+                const double f = std::hypot( c.x - q.x, c.z - q.z );
+                if ( f >= fBest || UnitHits( c, Names, fScale ) )
+                    continue;
+                if ( Coast != Shore.end() &&
+                     std::none_of( Coast->second.begin(), Coast->second.end(),
+                                   [&]( const SPoint& s ) { return std::hypot( s.x - c.x, s.z - c.z ) <= fShoreReach; } ) )
+                    continue;
+                fBest = f;
+                Best = c;
+            }
+            if ( fBest < 1e29 )
+            {
+                if ( fScale < 1.0 )
+                    Scale[Location.Name] = fScale;
+                break;
+            }
+        }
+        q = Best;
+    }
+    for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
+    {
+        auto Touches = [&]( const SPoint& c ) {
+            return std::any_of( Names.begin(), Names.end(), [&]( const SRect& r ) { return r.HitsDisc( c, CENTRE_RADIUS ); } );
+        };
+        if ( !Facts.Provinces[p].bSupplyCenter || !Touches( Centre[p] ) )
+            continue;
+        SMarks Own;
+        for ( const SLocation& Location : Facts.Locations )
+            if ( Location.nProvince == int( p ) )
+                Own.AddUnit( LocationPoint[Location.Name], -1, Scale.count( Location.Name ) ? Scale.at( Location.Name ) : 1.0 );
+        double fBest = 1e30;
+        SPoint Best = Centre[p];
+        for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
+        {
+            if ( Places.Depth[p][i] < 1 )
+                continue;
+            const SPoint c = CellCentre( Grid, Places.Cells[p][i] );
+            const SRect Mark = { c.x - CENTRE_RADIUS, c.z - CENTRE_RADIUS, c.x + CENTRE_RADIUS, c.z + CENTRE_RADIUS };
+            const double f = std::hypot( c.x - Centre[p].x, c.z - Centre[p].z ) + ( Own.Hit( Mark ) ? 10 : 0 );
+            if ( f < fBest && !Touches( c ) )
+            {
+                fBest = f;
+                Best = c;
+            }
+        }
+        Centre[p] = Best;
+    }
 }
 
 // Names are flat on the map: two that overlap on the map overlap on the
 // screen in every view (the default camera and the closest zoom alike), and
-// two that do not never do.
+// two that do not never do. A marker stands up from the map; its disc is
+// what it covers at the default camera. No name may touch another name or
+// a marker, in any language.
 bool CheckLabels( const SFacts& Facts, const std::vector<std::vector<CString>>& Names, const std::vector<SPoint>& Label,
                   const SMarks& Marks )
 {
     bool bGood = true;
-    int nOnMarkers = 0;
     for ( size_t l = 0; l < 4; ++l )
     {
         std::vector<SRect> Ink;
@@ -1559,7 +1769,12 @@ bool CheckLabels( const SFacts& Facts, const std::vector<std::vector<CString>>& 
             Ink.push_back( InkOf( Names[p][std::min( l, Names[p].size() - 1 )] ).Moved( Label[p] ) );
         for ( size_t a = 0; a < Ink.size(); ++a )
         {
-            nOnMarkers += Marks.Hit( Ink[a] ) ? 1 : 0;
+            if ( Marks.Hit( Ink[a] ) )
+            {
+                std::cerr << "map3dgen: the name of " << Facts.Provinces[a].Code << " touches a marker in language " << l
+                          << "\n";
+                bGood = false;
+            }
             for ( size_t b = a + 1; b < Ink.size(); ++b )
                 if ( Ink[a].Overlaps( Ink[b] ) )
                 {
@@ -1569,23 +1784,23 @@ bool CheckLabels( const SFacts& Facts, const std::vector<std::vector<CString>>& 
                 }
         }
     }
-    std::cout << "names over a marker (in four languages): " << nOnMarkers << "\n";
     return bGood;
 }
 
 // ---------------------------------------------------------------------------
 // Frames
 
-std::string TranslationMatrix( double x, double y, double z )
+// A frame at the point, the marker placed there drawn at the scale.
+std::string FrameMatrix( double x, double y, double z, double fScale )
 {
-    return "1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
-           "0.000000,0.000000,1.000000,0.000000," +
-           F( float( x ) ) + "," + F( float( y ) ) + "," + F( float( z ) ) + ",1.000000";
+    const std::string s = F( float( fScale ) ), o = "0.000000";
+    return s + "," + o + "," + o + "," + o + "," + o + "," + s + "," + o + "," + o + "," + o + "," + o + "," + s + "," + o +
+           "," + F( float( x ) ) + "," + F( float( y ) ) + "," + F( float( z ) ) + ",1.000000";
 }
 
-void WriteFrame( std::ostream& Out, const std::string& Name, double x, double y, double z )
+void WriteFrame( std::ostream& Out, const std::string& Name, double x, double y, double z, double fScale = 1.0 )
 {
-    Out << "Frame " << Name << " {\n FrameTransformMatrix {\n  " << TranslationMatrix( x, y, z ) << ";;\n }\n}\n";
+    Out << "Frame " << Name << " {\n FrameTransformMatrix {\n  " << FrameMatrix( x, y, z, fScale ) << ";;\n }\n}\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -1888,6 +2103,7 @@ int main( int argc, char** argv )
     // Where a location's marker stands: armies and seas at the anchor, a
     // coast on the province's cells by the seas it borders.
     std::map<std::string, SPoint> LocationPoint;
+    std::map<std::string, std::vector<SPoint>> ShoreCells;
     for ( const SLocation& Location : Facts.Locations )
     {
         const int p = Location.nProvince;
@@ -1913,19 +2129,39 @@ int main( int argc, char** argv )
                     Sum.x += q.x;
                     Sum.z += q.z;
                     ++nCount;
+                    ShoreCells[Location.Name].push_back( q );
                     break;
                 }
         const SPoint Middle = nCount ? SPoint{ Sum.x / nCount, Sum.z / nCount } : Anchor[size_t( p )];
         LocationPoint[Location.Name] = CellCentre( Grid, NearestCell( Grid, Places, p, Middle, 1 ) );
     }
-    // The supply centres beside the units, the names beside both.
-    PlaceCentres( Facts, Grid, Places, Anchor, LocationPoint, Centre );
+    // The supply centres beside the units, the names beside both; where
+    // there is no room for a name, the markers move aside.
+    std::vector<std::vector<SPoint>> Coasts( Facts.Provinces.size() );
     SMarks Marks;
     for ( const SLocation& Location : Facts.Locations )
-        Marks.AddUnit( LocationPoint[Location.Name] );
+    {
+        const size_t p = size_t( Location.nProvince );
+        if ( Location.bFleet && !Facts.Provinces[p].IsSea() )
+        {
+            Coasts[p].push_back( LocationPoint[Location.Name] );
+            Marks.AddUnit( LocationPoint[Location.Name] );
+            for ( size_t d = Marks.Discs.size() - 3; d < Marks.Discs.size(); ++d )
+                Marks.Discs[d].nCoastOf = int( p );
+        }
+        else
+            Marks.AddUnit( LocationPoint[Location.Name], int( p ) );
+    }
     for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
+    {
+        SMarks Own;
+        for ( const SLocation& Location : Facts.Locations )
+            if ( Location.nProvince == int( p ) )
+                Own.AddUnit( LocationPoint[Location.Name] );
+        Centre[p] = CentreBeside( Grid, Places, p, Anchor[p], Own, {} );
         if ( Facts.Provinces[p].bSupplyCenter )
-            Marks.Discs.push_back( { Centre[p], CENTRE_RADIUS } );
+            Marks.AddCentre( Centre[p], int( p ) );
+    }
     const std::filesystem::path Table = std::filesystem::exists( Data / "interface" / "text.csv" )
                                             ? Data / "interface" / "text.csv"
                                             : std::filesystem::path( PALANDRY_DATA_DIR ) / "interface" / "text.csv";
@@ -1941,8 +2177,29 @@ int main( int argc, char** argv )
         }
         Room.push_back( r );
     }
-    const std::vector<SPoint> Label = PlaceLabels( Facts, Grid, Owner, Places, Anchor, Marks, Room );
-    if ( !CheckLabels( Facts, Names, Label, Marks ) )
+    const SLayout Layout = PlaceLabels( Facts, Grid, Owner, Places, Anchor, Centre, Coasts, Marks, Room );
+    const std::vector<SPoint>& Label = Layout.Label;
+    Centre = Layout.Centre;
+    std::map<std::string, double> Scale; // of the markers drawn smaller
+    for ( const SLocation& Location : Facts.Locations )
+        if ( !Location.bFleet || Facts.Provinces[size_t( Location.nProvince )].IsSea() )
+        {
+            LocationPoint[Location.Name] = Layout.Unit[size_t( Location.nProvince )];
+        }
+    for ( const SLocation& Location : Facts.Locations )
+        if ( Layout.Scale[size_t( Location.nProvince )] < 1.0 )
+            Scale[Location.Name] = Layout.Scale[size_t( Location.nProvince )];
+    std::vector<SRect> Placed;
+    for ( size_t p = 0; p < Label.size(); ++p )
+        Placed.push_back( Room[p].Moved( Label[p] ) );
+    ClearNames( Facts, Grid, Places, Placed, ShoreCells, LocationPoint, Scale, Centre );
+    SMarks Final;
+    for ( const SLocation& Location : Facts.Locations )
+        Final.AddUnit( LocationPoint[Location.Name], -1, Scale.count( Location.Name ) ? Scale.at( Location.Name ) : 1.0 );
+    for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
+        if ( Facts.Provinces[p].bSupplyCenter )
+            Final.AddCentre( Centre[p] );
+    if ( !CheckLabels( Facts, Names, Label, Final ) )
         return 1;
     if ( bCheckOnly )
     {
@@ -2006,7 +2263,8 @@ int main( int argc, char** argv )
         for ( const SLocation& Location : Facts.Locations )
         {
             const SPoint& q = LocationPoint[Location.Name];
-            WriteFrame( Out, Location.Name, q.x, Height( Location.nProvince ), q.z );
+            WriteFrame( Out, Location.Name, q.x, Height( Location.nProvince ), q.z,
+                        Scale.count( Location.Name ) ? Scale.at( Location.Name ) : 1.0 );
         }
         for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
         {

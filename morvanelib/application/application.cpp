@@ -177,6 +177,7 @@ void CApplication::SwitchState()
     if ( pNext )
         _CurrentState.Set( pNext, bOwned );
     _bSwitchPending = false;
+    OnStateLeft();
     _CurrentState->SetInputDevices( _Mouse.Get(), _Keyboard.Get() );
     _CurrentState->Enter();
     _CurrentState->OnEntered();

@@ -49,6 +49,9 @@ public:
     virtual void Init();
     // Called by Run just before the loop.
     virtual void OnRun();
+    // Called when a state has been left (and deleted when owned), before
+    // the next one enters.
+    virtual void OnStateLeft() {}
 
     // The state replaces the current one after the current frame. A state
     // already pending is deleted (when owned); storing the same state again

@@ -44,6 +44,9 @@ public:
         _Name = Name;
     }
     virtual void Load( render::IRenderDevice*, CTextureHandler& ) {}
+    // Gives back what Load made (a type without a cheap way back keeps it);
+    // the next Load makes it again. True when something was given back.
+    virtual bool Unload() { return false; }
 
     // Sprite family: a new screen-space object made for the screen size.
     virtual CGraphicalObject* CreateSpriteInstance( int16_t nScreenWidth, int16_t nScreenHeight )

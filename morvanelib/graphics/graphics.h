@@ -141,6 +141,12 @@ public:
     size_t GetUnloadedTypeCount() const { return _Unloaded.size(); }
     // Loads every type still waiting.
     void LoadAllTypes();
+    // A mark of the types loaded so far; UnloadTypesSince gives back what
+    // the sprite and object types loaded after the mark hold, so that a
+    // screen's pictures go when it is left. They wait for their next
+    // lookup again.
+    size_t MarkLoadedTypes() const { return _LoadOrder.size(); }
+    void UnloadTypesSince( size_t nMark );
     CPersistent* Create( CParser& Parser, int nKey ) override;
     CGfxType* CreateChild( CParser& Parser, int nKey );
     void WriteBlock( CWriter& Writer ) const override;
@@ -301,6 +307,7 @@ private:
     int _nRedBits = 8, _nGreenBits = 8, _nBlueBits = 8, _nAlphaBits = 8, _nBytesPerPixel = 4;
     float _FramesPerSecond = 0.0f;
     TRegistry _Fonts;
+    std::vector<std::pair<CGfxType*, bool>> _LoadOrder; // types loaded on first use, and whether object types
     TRegistry _SpriteTypes;
     TRegistry _LightTypes;
     std::vector<CGraphicalObject*> _RenderList;

@@ -84,8 +84,25 @@ CGfxType* CGraphics::Ready( CGfxType* pType, bool bObjectType )
         pType->Load( _pDevice, _TextureHandler );
         if ( bObjectType )
             AddTypeRenderBlocks( pType );
+        _LoadOrder.emplace_back( pType, bObjectType );
     }
     return pType;
+}
+
+void CGraphics::UnloadTypesSince( size_t nMark )
+{
+    for ( size_t i = nMark; i < _LoadOrder.size(); ++i )
+    {
+        const auto [pType, bObjectType] = _LoadOrder[i];
+        // Only the types still registered and loaded; an object type keeps
+        // its render blocks (numbered in the device's list).
+        if ( bObjectType || _Unloaded.count( pType ) )
+            continue;
+        if ( pType->Unload() )
+            _Unloaded.insert( pType );
+    }
+    if ( nMark < _LoadOrder.size() )
+        _LoadOrder.resize( nMark );
 }
 
 void CGraphics::LoadAllTypes()
@@ -99,6 +116,9 @@ void CGraphics::LoadAllTypes()
 void CGraphics::DeleteType( CGfxType* pType )
 {
     _Unloaded.erase( pType );
+    _LoadOrder.erase( std::remove_if( _LoadOrder.begin(), _LoadOrder.end(),
+                                      [&]( const auto& Entry ) { return Entry.first == pType; } ),
+                      _LoadOrder.end() );
     delete pType;
 }
 

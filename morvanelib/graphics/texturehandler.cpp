@@ -137,6 +137,18 @@ uint16_t CTextureHandler::GetIndex( const CString& FileName )
 
 uint16_t CTextureHandler::AddTexture( const CString& Name, render::ITexture* pTexture, STextureSize Size )
 {
+    const auto Known = _NameMap.find( Name );
+    if ( Known != _NameMap.end() && Known->second != 0 && Known->second <= _Textures.size() )
+    {
+        render::ITexture*& pSlot = _Textures[Known->second - 1];
+        if ( pTexture )
+            pTexture->AddRef();
+        if ( pSlot )
+            pSlot->Release();
+        pSlot = pTexture;
+        _Sizes[Known->second - 1] = Size;
+        return Known->second;
+    }
     if ( _nCount == 0xFFFF )
     {
         OnAssertionFailed( "_nCount < 0xFFFF", "texturehandler", __LINE__ );
@@ -150,6 +162,17 @@ uint16_t CTextureHandler::AddTexture( const CString& Name, render::ITexture* pTe
     _NameMap[Name] = _nCount;
     _Names.push_back( Name );
     return _nCount;
+}
+
+void CTextureHandler::ReleaseTexture( const CString& Name )
+{
+    const auto Found = _NameMap.find( Name );
+    if ( Found == _NameMap.end() || Found->second == 0 || Found->second > _Textures.size() )
+        return;
+    render::ITexture*& pSlot = _Textures[Found->second - 1];
+    if ( pSlot )
+        pSlot->Release();
+    pSlot = nullptr;
 }
 
 render::ITexture* CTextureHandler::GetTexture( uint16_t nIndex ) const

@@ -42,7 +42,11 @@ public:
 
     void SetDevice( render::IRenderDevice* pDevice ) { _pDevice = pDevice; }
     uint16_t GetIndex( const CString& FileName );
+    // A name already known keeps its index and takes the new texture.
     uint16_t AddTexture( const CString& Name, render::ITexture* pTexture, STextureSize Size );
+    // Lets the named texture go; its name keeps its index (no texture, so
+    // FindTexture answers null) until AddTexture gives it one again.
+    void ReleaseTexture( const CString& Name );
     // Null for 0 and for an index beyond the count.
     render::ITexture* GetTexture( uint16_t nIndex ) const;
     render::ITexture* FindTexture( const CString& Name ) const;

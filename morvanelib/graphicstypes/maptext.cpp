@@ -86,9 +86,23 @@ CMapTextObject* CMapTextType::CreateMapText( const CMatrix* pPlacement, const CS
 
 CMapTextObject::CMapTextObject( CMapTextType* pType, CGraphics* pGraphics, IRenderDevice* pDevice, CTextureHandler* pTextures,
                                 const CMatrix& Placement, const CString& Text )
-    : CMeshObject( pType ), _pTextureHandler( pTextures ), _TextureName( Text + CString( "_MapText" ) )
+    : CMeshObject( pType ), _pTextureHandler( pTextures ), _Text( Text ), _TextureName( Text + CString( "_MapText" ) )
 {
     SetWorldMatrix( Placement );
+    MakeTexture( pDevice );
+    if ( pGraphics )
+    {
+        const std::vector<CVector3> Positions = { { -0.6f, 0, -0.3f }, { -0.6f, 0, 0.3f }, { 0.6f, 0, -0.3f },
+                                                  { 0.6f, 0, -0.3f },  { -0.6f, 0, 0.3f }, { 0.6f, 0, 0.3f } };
+        const std::vector<CVector3> Normals( 6, CVector3( 0, 1, 0 ) );
+        const std::vector<std::vector<STexCoord>> TexCoords = { { { 0, 1 }, { 0, 1 } }, { { 0, 0 }, { 0, 0 } }, { { 1, 1 }, { 1, 1 } },
+                                                                { { 1, 1 }, { 1, 1 } }, { { 0, 0 }, { 0, 0 } }, { { 1, 0 }, { 1, 0 } } };
+        _pPrimitive = pGraphics->CreateVertexBuffer( Positions, Normals, Placement, 0xFFFFFFFF, _TextureName, CString(), TexCoords );
+    }
+}
+
+void CMapTextObject::MakeTexture( IRenderDevice* pDevice )
+{
     // One texture per text: a map text of a text drawn before uses its
     // texture again instead of making another that nothing would free.
     if ( _pTextureHandler && pDevice && !_pTextureHandler->FindTexture( _TextureName ) )
@@ -98,7 +112,7 @@ CMapTextObject::CMapTextObject( CMapTextType* pType, CGraphics* pGraphics, IRend
             OnAssertionFailed( "NULL", __FILE__, __LINE__ );
         else
         {
-            const platform::CTextImage Image = RenderMapText( Text, MAP_TEXT_WIDTH, MAP_TEXT_HEIGHT );
+            const platform::CTextImage Image = RenderMapText( _Text, MAP_TEXT_WIDTH, MAP_TEXT_HEIGHT );
             SLockedRect Locked;
             if ( pTexture->LockRect( 0, Locked, false ) == OK )
             {
@@ -114,26 +128,20 @@ CMapTextObject::CMapTextObject( CMapTextType* pType, CGraphics* pGraphics, IRend
             pTexture->Release();
         }
     }
-    if ( pGraphics )
-    {
-        const std::vector<CVector3> Positions = { { -0.6f, 0, -0.3f }, { -0.6f, 0, 0.3f }, { 0.6f, 0, -0.3f },
-                                                  { 0.6f, 0, -0.3f },  { -0.6f, 0, 0.3f }, { 0.6f, 0, 0.3f } };
-        const std::vector<CVector3> Normals( 6, CVector3( 0, 1, 0 ) );
-        const std::vector<std::vector<STexCoord>> TexCoords = { { { 0, 1 }, { 0, 1 } }, { { 0, 0 }, { 0, 0 } }, { { 1, 1 }, { 1, 1 } },
-                                                                { { 1, 1 }, { 1, 1 } }, { { 0, 0 }, { 0, 0 } }, { { 1, 0 }, { 1, 0 } } };
-        _pPrimitive = pGraphics->CreateVertexBuffer( Positions, Normals, Placement, 0xFFFFFFFF, _TextureName, CString(), TexCoords );
-    }
 }
 
 CMapTextObject::~CMapTextObject()
 {
     delete _pPrimitive;
+    if ( _pTextureHandler )
+        _pTextureHandler->ReleaseTexture( _TextureName );
 }
 
 void CMapTextObject::Render( CGraphics*, IRenderDevice* pDevice, const CMatrix*, float, uint16_t, int )
 {
     if ( !pDevice || !_pPrimitive || !_pTextureHandler )
         return;
+    MakeTexture( pDevice );
     uint32_t nZ = 1, nZWrite = 1;
     pDevice->GetRenderState( RS_ZENABLE, nZ );
     pDevice->GetRenderState( RS_ZWRITEENABLE, nZWrite );

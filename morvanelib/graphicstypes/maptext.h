@@ -23,7 +23,9 @@ class CMapTextObject : public CMeshObject
 {
 public:
     // The texture is kept by the texture handler under the text followed by
-    // "_MapText"; a second map text of the same text uses it again.
+    // "_MapText"; a second map text of the same text uses it again. It goes
+    // with the object (a map text of the same text still drawn makes it
+    // again).
     CMapTextObject( CMapTextType* pType, CGraphics* pGraphics, render::IRenderDevice* pDevice, CTextureHandler* pTextures,
                     const CMatrix& Placement, const CString& Text );
     ~CMapTextObject() override;
@@ -35,8 +37,12 @@ public:
     CTexturedStripPrimitive* GetPrimitive() const { return _pPrimitive; }
 
 private:
+    // Makes the text's texture unless the texture handler has it.
+    void MakeTexture( render::IRenderDevice* pDevice );
+
     CTextureHandler* _pTextureHandler;
     CTexturedStripPrimitive* _pPrimitive = nullptr;
+    CString _Text;
     CString _TextureName;
 };
 

@@ -111,6 +111,19 @@ void CSpriteType::SetPicture( const CString& Name, const CString& TextureFile )
 
 void CSpriteType::Load( IRenderDevice* pDevice, CTextureHandler& )
 {
+    LoadTexture( pDevice );
+}
+
+void CSpriteType::Reload() const
+{
+    if ( _bUnloaded && _pDevice )
+        const_cast<CSpriteType*>( this )->LoadTexture( _pDevice );
+}
+
+void CSpriteType::LoadTexture( IRenderDevice* pDevice )
+{
+    _bUnloaded = false;
+    _pDevice = pDevice;
     if ( _pTexture )
     {
         _pTexture->Release();
@@ -129,6 +142,16 @@ void CSpriteType::Load( IRenderDevice* pDevice, CTextureHandler& )
         return;
     }
     _Size = CPoint( static_cast<int>( Info.nWidth ), static_cast<int>( Info.nHeight ) );
+}
+
+bool CSpriteType::Unload()
+{
+    if ( !_pTexture )
+        return false;
+    _pTexture->Release();
+    _pTexture = nullptr;
+    _bUnloaded = true;
+    return true;
 }
 
 void CSpriteType::SetCropRightBottom( uint16_t nRight, uint16_t nBottom )
@@ -164,6 +187,8 @@ void CSpriteType::Draw( CGraphics* pGraphics, IRenderDevice* pDevice, float fTim
 {
     if ( !pDevice )
         return;
+    if ( _bUnloaded )
+        LoadTexture( pDevice );
     const bool bTinted = !_Color.IsFullWhite() && pGraphics;
     if ( bTinted )
         pGraphics->SetupTextureStages( _Color.PackARGB(), true, true );
@@ -209,6 +234,7 @@ bool CSpriteType::IsInside( CPoint16 Point, CPoint16 Position ) const
 
 bool CSpriteType::IsTransparent( CPoint16 Offset, uint16_t nFrame ) const
 {
+    Reload();
     if ( !_pTexture )
         return true;
     const unsigned int F = GetNoOfFrames();

@@ -51,6 +51,9 @@ public:
     void ReadToken( CParser& Parser, int nKey ) override;
     void SetPicture( const CString& Name, const CString& TextureFile ) override;
     void Load( render::IRenderDevice* pDevice, CTextureHandler& Textures ) override;
+    // Lets the texture go (the size stays known); a sprite of the type drawn
+    // after that loads it again.
+    bool Unload() override;
     // Draws one sprite with the state the sprite pushed in.
     void Render( CGraphics* pGraphics, render::IRenderDevice* pDevice, const CMatrix* pUnused, float fTime,
                  uint16_t nFrame, int nUnused ) override;
@@ -72,7 +75,11 @@ public:
     unsigned int GetNoOfFrames() const { return _nFrames > 0 ? _nFrames : 1u; }
     // The frame index drawn for a frame argument and a time.
     unsigned int ChooseFrameIndex( uint16_t nFrame, float fTime ) const;
-    render::ITexture* GetTexture() const { return _pTexture; }
+    render::ITexture* GetTexture() const
+    {
+        Reload();
+        return _pTexture;
+    }
     const CString& GetTextureFile() const { return _TextureFile; }
 
 private:
@@ -83,7 +90,14 @@ private:
     CPoint _Size;
     TSpriteCrop _Crop;
     CColor _Color;
-    render::ITexture* _pTexture = nullptr;
+    void LoadTexture( render::IRenderDevice* pDevice );
+    // Loads the texture again after Unload (on the device of the last load).
+    void Reload() const;
+
+    // Mutable so that a hit test after Unload can load the picture again.
+    mutable render::ITexture* _pTexture = nullptr;
+    mutable bool _bUnloaded = false;
+    render::IRenderDevice* _pDevice = nullptr;
 };
 
 class CSprite : public CSpriteBase

@@ -27,7 +27,9 @@ public:
     CQueryResult Query( const CString& Statement, const TSqlValues& Values = {} ) override;
 
 protected:
-    const char* GetIdColumnType() const override { return "INTEGER PRIMARY KEY"; }
+    // A row's number is never given again once the row is gone (SQLite
+    // would otherwise reuse the highest), as PostgreSQL's identity does.
+    const char* GetIdColumnType() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
     const char* GetDateTimeColumnType() const override { return "TEXT"; }
 
 private:

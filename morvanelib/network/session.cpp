@@ -306,12 +306,14 @@ bool CSession::Update()
     {
         PostAttachedCommands();
         _pServer->Update( false );
-        HandleServerLost();
+        // What the server sent before it went is carried out before its
+        // loss is told: its last word (why it ended a login) comes first.
         TOrderList Received = std::move( _pServer->GetReceivedOrders() );
         _pServer->ClearOrders();
         for ( std::unique_ptr<COrder>& pOrder : Received )
             if ( _pServer->ConfirmOrder( *pOrder ) )
                 ExecuteAndLog( std::move( pOrder ) );
+        HandleServerLost();
         return true;
     }
     _pServer->Update( false );

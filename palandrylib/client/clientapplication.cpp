@@ -127,6 +127,14 @@ void CClientApplication::OnRun()
     GetMouse()->SetSensitivity( 4 );
 }
 
+void CClientApplication::OnStateLeft()
+{
+    if ( !_pGraphics )
+        return;
+    _pGraphics->UnloadTypesSince( _nTypesLoadedBefore );
+    _nTypesLoadedBefore = _pGraphics->MarkLoadedTypes();
+}
+
 void CClientApplication::LoadSounds()
 {
     const TSoundEntry* pTable = GetSoundTable();

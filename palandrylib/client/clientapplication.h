@@ -48,6 +48,9 @@ public:
     void Init() override;
     // The mouse starts at sensitivity 4 (the first frame sets the player's).
     void OnRun() override;
+    // The pictures first loaded while the state that was left was current
+    // go with it (a screen still drawing one loads it again).
+    void OnStateLeft() override;
     // Registers the 83 sound files with the sound bank, all polyphonic.
     void LoadSounds();
     // The main menu as the next state.
@@ -81,6 +84,7 @@ private:
     CCurrentPlayer _CurrentPlayer;
     CGameSettings* _pGameSettings;
     std::unique_ptr<CGraphics> _pGraphics;
+    size_t _nTypesLoadedBefore = 0; // when the current state entered
     // The GUI manager of the screens, made at start-up.
     std::unique_ptr<CGui> _pGui;
     // A GUI manager that a test gives the game screen instead (none: the

@@ -9,6 +9,7 @@
 #include "gui/3dbutton.h"
 #include "gui/buttonstandard.h"
 #include "gui/gui.h"
+#include "gui/layout.h"
 #include "gui/textbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/window.h"
@@ -58,9 +59,15 @@ CCreditsScreen::CCreditsScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGr
     _pClock.reset( GetSystemConfig()->CreateClock() );
     _pClock->Start();
     _fLastTime = float( _pClock->GetTime() );
+    // Where the rows rise and vanish comes from the screen's layout: the
+    // rows' left edge and the top at "Rows", the foot at "RowsBottom".
     const CPoint Screen = _pGraphics->GetScreenSize();
-    _nTop = Screen.y / 2 - 320;
-    _nBottom = Screen.y / 2 + 320;
+    const CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "CreditsLayout" ) );
+    MORVANE_ASSERT( pLayout );
+    const CPoint Rows = pLayout ? pLayout->Place( CString( "Rows" ), Screen, CPoint() ) : CPoint();
+    const CPoint RowsBottom = pLayout ? pLayout->Place( CString( "RowsBottom" ), Screen, Rows ) : Rows;
+    _nTop = Rows.y;
+    _nBottom = RowsBottom.y;
     {
         std::ifstream File( "credits.txt", std::ios::binary );
         if ( File )
@@ -72,10 +79,7 @@ CCreditsScreen::CCreditsScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGr
     }
     _pCreditsBar = _pGui->CreateIcon( CString( "CreditsBar" ), pBackgroundScene );
     if ( _pCreditsBar )
-    {
-        _pCreditsBar->SetPosition( CShortPair( int16_t( Screen.x / 2 - 412 ), int16_t( Screen.y / 2 - 382 ) ) );
         _pCreditsBar->Show();
-    }
     _pWindow = _pGui->CreateFixedWindow( CString( "CreditsWindow" ), pBackgroundScene );
     _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "BackButton" ) ), &_BackDelegate );
     _pWindow->Show();
@@ -83,7 +87,7 @@ CCreditsScreen::CCreditsScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGr
     const int nRows = std::min<int>( ROW_COUNT, int( _Lines.size() ) );
     for ( int i = 0; i < nRows; ++i )
     {
-        _RowPositions[size_t( i )] = { float( Screen.x / 2 - 250 ), float( _nBottom + 40 + ROW_SPACING * i ) };
+        _RowPositions[size_t( i )] = { float( Rows.x ), float( _nBottom + 40 + ROW_SPACING * i ) };
         _Rows[size_t( i )] = MakeRow( _Lines[size_t( i )] );
         // Rows show once they rise above the bottom.
         _Rows[size_t( i )]->Hide();

@@ -10,6 +10,7 @@
 #include "graphics/graphics.h"
 #include "gui/3dbutton.h"
 #include "gui/gui.h"
+#include "gui/layout.h"
 #include "gui/textbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/window.h"
@@ -24,7 +25,13 @@ CSelectPlayerWindow::CSelectPlayerWindow( CGui* pGui, CGraphics* pGraphics, TPla
       _pNation( pNation ), _pGraphics( pGraphics )
 {
     if ( pGui )
+    {
         _pWindow = pGui->CreateFixedWindow( CString( "SelectPlayerWindow" ), pWindowScene );
+        const CLayout* pLayout = pGui->GetTypeOf<CLayout>( CString( "SelectPlayerLayout" ) );
+        MORVANE_ASSERT( pLayout );
+        if ( pLayout && _pGraphics )
+            _FigureAt = pLayout->Place( CString( "Figure" ), _pGraphics->GetScreenSize(), CPoint() );
+    }
     if ( _pWindow )
     {
         _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "QuitButton" ) ), &_AcceptDelegate );
@@ -128,9 +135,10 @@ CGraphicalObject* CSelectPlayerWindow::RemakePreview( CGraphicalObject* pOld, co
     const float fHeight = Screen.y > 0 ? static_cast<float>( Screen.y ) : 768.0f;
     // About twice the figures of the rows.
     const float fScale = 0.28f * 1024.0f / fWidth;
+    // The screen's point in the figures' view, 4 by 3 units about the middle.
     pNew->SetTransform( 0, 0, 0,
-                        CVector3( ( ( fWidth * 0.5f - 128.0f ) / fWidth ) * 4.0f - 2.0f,
-                                  -( ( ( fHeight * 0.5f + 240.0f ) / fHeight ) * 3.0f - 1.5f ), 0.0f ) );
+                        CVector3( ( float( _FigureAt.x ) / fWidth ) * 4.0f - 2.0f,
+                                  -( ( float( _FigureAt.y ) / fHeight ) * 3.0f - 1.5f ), 0.0f ) );
     pNew->Scale( fScale );
     pNew->Show();
     return pNew;

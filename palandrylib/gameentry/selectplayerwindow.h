@@ -9,6 +9,7 @@
 // closes the window. The shown player is kept between openings.
 
 #include "foundation/list.h"
+#include "foundation/point.h"
 #include "foundation/listenerlist.h"
 #include "gameentry/delegates.h"
 
@@ -77,6 +78,8 @@ private:
     CGraphicalObject* _pAvatarPreview = nullptr;
     CGraphicalObject* _pClothesPreview = nullptr;
     CGraphics* _pGraphics;
+    // Where the previewed figure stands on the screen, from the GUI data.
+    CPoint _FigureAt;
 };
 
 #endif

@@ -255,6 +255,8 @@ public:
     CScene* GetOverlayLayer() { return &_Scenes[NO_OF_SCENES - 1]; }
     CScene* GetScene( int nIndex ) { return &_Scenes[nIndex]; }
     CDisplayWindow* GetCamera() const { return _pDisplayWindows[0]; }
+    // The view the avatars are drawn through.
+    CDisplayWindow* GetAvatarView() const { return _pDisplayWindows[1]; }
     CGraphicalMap* GetGraphicalMap() const { return _pGraphicalMap.get(); }
     // The markers on the map, their command menu and the current orders.
     CMarkerController* GetMarkers() const { return _pMarkers.get(); }

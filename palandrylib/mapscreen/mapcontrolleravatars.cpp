@@ -83,23 +83,27 @@
 
 namespace
 {
-// How tall an avatar stands beside its panel, in pixels of a 768-high
-// screen (the avatars' camera shows 3 units of height whatever the size).
-constexpr float AVATAR_HEIGHT_768 = 120.0f;
-// The icon scale at which an avatar stands the full 3 units high.
+// The icon scale at which an avatar stands the full 3 units high (the
+// avatars' camera shows 3 units of height whatever the window's size).
 constexpr float AVATAR_FULL_SCALE = 1.5f;
-// The room between a panel and the avatar under it, for its speak-to box.
-constexpr float AVATAR_PANEL_GAP = 36.0f;
 
 // Puts each avatar under the panel of the nation it speaks for, small, so
-// that none stands over the map's middle: its feet below the panel's
-// speak-to box, its middle under the panel's.
+// that none stands over the map's middle: its head and feet at the points
+// "AvatarHead" and "AvatarFeet" of the screen's layout, taken from the
+// middle of the panel's lower edge (in pixels, the same at every size).
 void PlaceAvatarsUnderPanels( const std::vector<CAvatarOption*>& Rows, const std::function<TNation*( CAvatarOption* )>& NationOf,
-                              CInGamePanels* pPanels, const CPoint& Screen )
+                              CInGamePanels* pPanels, const CLayout* pLayout, const CPoint& Screen )
 {
     if ( !pPanels || Screen.x <= 0 || Screen.y <= 0 )
         return;
-    const float fHeightUnits = 3.0f * AVATAR_HEIGHT_768 / 768.0f;
+    MORVANE_ASSERT( pLayout );
+    auto Point = [&]( const char* pName, const CPoint& Fallback ) {
+        const CPositionType* pPoint = pLayout ? pLayout->GetPosition( CString( pName ) ) : nullptr;
+        return pPoint ? pPoint->GetPosition() : Fallback;
+    };
+    const CPoint Head = Point( "AvatarHead", CPoint( 0, 44 ) );
+    const CPoint Feet = Point( "AvatarFeet", CPoint( 0, 164 ) );
+    const float fHeightUnits = 3.0f * float( std::max( 1, Feet.y - Head.y ) ) / float( Screen.y );
     const float fScale = AVATAR_FULL_SCALE * fHeightUnits / 3.0f;
     for ( CAvatarOption* pRow : Rows )
     {
@@ -107,8 +111,8 @@ void PlaceAvatarsUnderPanels( const std::vector<CAvatarOption*>& Rows, const std
         if ( !pPanel || !pPanel->GetBackground() )
             continue;
         const CShortPair Corner = ScreenCorner( pPanel->GetBackground() );
-        const float fCentre = float( Corner.GetFirst() ) + float( pPanel->GetBackgroundWidth() ) / 2.0f;
-        const float fTop = float( Corner.GetSecond() + pPanel->GetBackground()->GetSize().nHeight ) + AVATAR_PANEL_GAP;
+        const float fCentre = float( Corner.GetFirst() ) + float( pPanel->GetBackgroundWidth() ) / 2.0f + float( Head.x );
+        const float fTop = float( Corner.GetSecond() + pPanel->GetBackground()->GetSize().nHeight + Head.y );
         // Pixels to the camera's units: 3 down and as many across as keep
         // the figures' shape, the middle at 0.
         const float x = ( fCentre / float( Screen.x ) - 0.5f ) * 3.0f * float( Screen.x ) / float( Screen.y );
@@ -276,7 +280,8 @@ void CMapController::ShowAvatars( std::vector<TNation*> Nations )
             DeleteAvatar( pRow );
     _pAvatarRow->Layout();
     PlaceAvatarsUnderPanels( _pAvatarRow->GetItems(), [this]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ); },
-                             _pPanels.get(), _pGraphics->GetScreenSize() );
+                             _pPanels.get(), _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) ),
+                             _pGraphics->GetScreenSize() );
     _pAvatarRow->Show();
 }
 
@@ -333,7 +338,8 @@ void CMapController::ShowReactions( std::vector<std::pair<TNation*, CReaction>> 
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Removed " << nRemoved << " finaly" << std::endl;
     _pAvatarRow->Layout();
     PlaceAvatarsUnderPanels( _pAvatarRow->GetItems(), [this]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ); },
-                             _pPanels.get(), _pGraphics->GetScreenSize() );
+                             _pPanels.get(), _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) ),
+                             _pGraphics->GetScreenSize() );
     _pAvatarRow->Show();
 }
 

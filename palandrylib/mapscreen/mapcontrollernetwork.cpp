@@ -350,6 +350,11 @@ void CMapController::CancelAcceptDraw()
 
 void CMapController::OnNetworkNotification( int nCode )
 {
+    // A game that has ended is only left: whoever goes now changes
+    // nothing, and the briefing of its end stays in front (a host that
+    // leaves first would otherwise be taken over and its player asked for).
+    if ( _pGameWorld && _pGameWorld->HasGameEnded() )
+        return;
     switch ( nCode )
     {
     case NOTIFY_CLIENTS_LOST:

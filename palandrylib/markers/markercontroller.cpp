@@ -11,6 +11,7 @@
 #include "graphics/graphics.h"
 #include "gui/buttonstandard.h"
 #include "gui/gui.h"
+#include "gui/listboxtype.h"
 #include "gui/textbox.h"
 #include "markers/mapmarker.h"
 #include "markers/markerfactory.h"
@@ -278,8 +279,15 @@ void CMarkerController::RebuildOrderRows()
     _OrderList.Reset( nullptr );
     if ( !_pWorld )
         return;
-    auto* pList = new CListBox<CCurrentOrderOption>( _pGraphics, _pGui, CString(), CPoint16( 12, 120 ), CPoint16( 300, 400 ),
-                                                     94.0f, CString( "CurrentOrdersList" ), 2, 4, LISTBOX_UPPER_LEFT );
+    // Where the rows stand comes from the GUI data: under the first nation
+    // panel's avatar and the phase's banner.
+    const CListBoxType* pType = _pGui ? _pGui->GetTypeOf<CListBoxType>( CString( "CurrentOrderRows" ) ) : nullptr;
+    MORVANE_ASSERT( pType );
+    auto* pList = pType ? new CListBox<CCurrentOrderOption>( _pGraphics, _pGui, CString(), pType->GetPosition(), pType->GetSize(),
+                                                             94.0f, CString( "CurrentOrderRows" ), pType->GetStep(),
+                                                             pType->GetBorderSize().x, pType->GetOrientation() )
+                        : new CListBox<CCurrentOrderOption>( _pGraphics, _pGui, CString(), CPoint16( 12, 120 ), CPoint16( 300, 400 ),
+                                                             94.0f, CString( "CurrentOrderRows" ), 2, 4, LISTBOX_UPPER_LEFT );
     _pGui->AddObject( pList );
     _OrderList.Reset( pList );
     Match& TheMatch = *_pWorld->GetMatch();

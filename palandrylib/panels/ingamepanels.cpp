@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "adjudication/match.h"
+#include "foundation/internationalizedtext.h"
+#include "gamemodel/gamemodeltext.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
 #include "gameworld/gameworld.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
@@ -348,6 +352,35 @@ void CInGamePanels::ToggleEndOfYearDialog()
         OpenEndOfYearDialog();
 }
 
+namespace
+{
+// The briefing of a game its host ended before it was decided: the draw's
+// window, with its own words.
+class CHostEndedBriefing : public CBriefing
+{
+public:
+    explicit CHostEndedBriefing( const CBriefing& Draw ) : CBriefing( Draw ) {}
+    CString GetLocalisedText() const override
+    {
+        return CString( "briefing" )
+            .Localise( CString( "The host has ended the game before it was decided. No result is counted." ) )
+            .GetText( GetScreenLanguage() );
+    }
+};
+
+// Whether every person of the game has agreed to a draw.
+bool EveryPersonAcceptsDraw( Match& Game )
+{
+    for ( TParticipant* pParticipant : Game.GetParticipants() )
+    {
+        const TPlayer* pPlayer = pParticipant->GetPlayer();
+        if ( pPlayer && pPlayer != TPlayer::Null() && pPlayer->GetType() != PLAYERTYPE_COMPUTER && !pParticipant->AcceptsDraw() )
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool CInGamePanels::MayLeaveAfterGameEnd()
 {
     if ( !_pEndBriefing )
@@ -358,6 +391,13 @@ bool CInGamePanels::MayLeaveAfterGameEnd()
         CBriefing* pBriefing = &pMatch->GetDrawBriefing();
         if ( pWinner && pWinner != TNation::Null() )
             pBriefing = pWinner == pLocal ? &pMatch->GetWinBriefing() : &pMatch->GetLoseBriefing();
+        else if ( !EveryPersonAcceptsDraw( *pMatch ) )
+        {
+            // Nobody won and not everybody agreed to a draw: the host ended
+            // the game, and every screen says so.
+            _pHostEndedBriefing = std::make_unique<CHostEndedBriefing>( pMatch->GetDrawBriefing() );
+            pBriefing = _pHostEndedBriefing.get();
+        }
         _pEndBriefing = pBriefing;
         pBriefing->AddListener( this );
         pBriefing->Show( _pGui, _pBriefings.get() );

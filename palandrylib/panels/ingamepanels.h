@@ -118,6 +118,8 @@ private:
     TYearRecords _YearRecords;
     std::unique_ptr<CEndOfYearDialog> _pEndOfYearDialog;
     CBriefing* _pEndBriefing = nullptr;
+    // The end of a game that its host ended undecided, when it did.
+    std::unique_ptr<CBriefing> _pHostEndedBriefing;
     bool _bEndBriefingClosed = false;
     bool _bChanged = true;
 };

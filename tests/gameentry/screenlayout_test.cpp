@@ -4,7 +4,9 @@
 // a text, a banner, a list row's part), and none may reach beyond the
 // window, nor lie partly over another unless the list of intended overlaps
 // names the pair (tests/gameentry/data/intendedoverlaps.txt); one lying
-// wholly on another is placed there on purpose. One client runs
+// wholly on another is placed there on purpose. The game screen's avatars,
+// drawn in a 3D view of their own, are each drawn alone and their boxes read
+// from the window's pixels, to be checked with the rest. One client runs
 // through the screens at each size; the pictures go to the build folder.
 
 #include "tests/gameentry/frontendfixture.h"
@@ -17,17 +19,23 @@
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/selectnationlist.h"
 #include "gameentry/settingsscreen.h"
+#include "gameentry/settingsdropdownmenu.h"
 #include "gameentry/singleplayersetupscreen.h"
 #include "graphics/graphics.h"
 #include "graphics/placement.h"
 #include "graphics/gfxtype.h"
 #include "graphicstypes/textsprite.h"
+#include "gamemodel/participant.h"
 #include "gamemodel/player.h"
+#include "gameworld/gameworld.h"
 #include "mapscreen/mapcontroller.h"
 #include "adjudication/match.h"
 #include "panels/briefingwindows.h"
 #include "panels/ingamepanels.h"
 #include "gui/fixedwindow.h"
+#include "gui/textbox.h"
+#include "gui/3dbutton.h"
+#include "mapscreen/avatarrow.h"
 #include "client/gamesettings.h"
 #include "gameentry/hostgamescreen.h"
 #include "multiplayer/multiplayermenu.h"
@@ -149,6 +157,47 @@ protected:
         std::ofstream( "settings.txt" ) << "graphics = { fullScreen = no size = { x = " << Size.W << " y = " << Size.H
                                         << " } }\nlast_playername = \"Bea\"\navatar = 0\n";
     }
+    // The box of each avatar the game screen shows: the avatar drawn alone
+    // through the avatars' view, the box of what it put on the black of the
+    // cleared window. The screen is drawn whole again after.
+    void AddAvatarBoxes( CGraphics& Graphics, std::vector<SBox>& Boxes )
+    {
+        auto* pGame = dynamic_cast<CMapController*>( _pApplication->GetCurrentState() );
+        if ( !pGame || !pGame->GetAvatarRow() || !pGame->GetAvatarView() )
+            return;
+        std::vector<CAvatarOption*> Shown;
+        for ( CAvatarOption* pRow : pGame->GetAvatarRow()->GetItems() )
+            for ( C3dIcon* pIcon : { pRow->GetAvatarIcon(), pRow->GetUniformIcon() } )
+                if ( pIcon && pIcon->GetObject() && pIcon->GetObject()->IsVisible() )
+                {
+                    Shown.push_back( pRow );
+                    break;
+                }
+        for ( CAvatarOption* pRow : Shown )
+            pRow->Hide();
+        for ( CAvatarOption* pRow : Shown )
+        {
+            pRow->Show();
+            Graphics.RenderAndPresent( pGame->GetAvatarView() );
+            xpixels::CXDisplay X;
+            xpixels::SShot Picture;
+            ASSERT_TRUE( X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Picture ) );
+            pRow->Hide();
+            SBox Box{ "avatar", Picture.nWidth, Picture.nHeight, 0, 0 };
+            for ( int y = 0; y < Picture.nHeight; ++y )
+                for ( int x = 0; x < Picture.nWidth; ++x )
+                    if ( Picture.At( x, y ) != 0 )
+                        Box = { Box.Name, std::min( Box.x0, x ), std::min( Box.y0, y ), std::max( Box.x1, x + 1 ),
+                                std::max( Box.y1, y + 1 ) };
+            EXPECT_LT( Box.x0, Box.x1 ) << "an avatar shown draws nothing";
+            if ( Box.x0 < Box.x1 )
+                Boxes.push_back( Box );
+        }
+        for ( CAvatarOption* pRow : Shown )
+            pRow->Show();
+        Frames( 1 );
+    }
+
     // Checks the screen as it stands and keeps its picture.
     void CheckScreen( const std::string& Screen )
     {
@@ -176,7 +225,8 @@ protected:
             EXPECT_EQ( x, ( 2560 - Size.W ) / 2 ) << Label;
         }
         static const std::set<std::pair<std::string, std::string>> s_Intended = IntendedOverlaps();
-        const std::vector<SBox> Boxes = DrawnBoxes( *pGraphics );
+        std::vector<SBox> Boxes = DrawnBoxes( *pGraphics );
+        AddAvatarBoxes( *pGraphics, Boxes );
         for ( size_t i = 0; i < Boxes.size(); ++i )
         {
             const SBox& a = Boxes[i];
@@ -209,11 +259,29 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                    // The screens the main menu opens; Esc leads back from each.
                    for ( const auto& [pButton, pName] : { std::pair{ "MainMenuSettingsButton", "settings" },
                                                           std::pair{ "MainMenuTutorialButton", "tutorial" },
-                                                          std::pair{ "MainMenuSandboxButton", "sandbox" } } )
+                                                          std::pair{ "MainMenuSandboxButton", "sandbox" },
+                                                          std::pair{ "MainMenuCreditsButton", "credits" } } )
                    {
                        Click( pMenu->GetMainWindow(), pButton );
                        ASSERT_NE( pMenu->GetCurrentScreen(), nullptr ) << pName;
                        CheckScreen( pName );
+                       // The settings' drop-downs stand in the settings'
+                       // window, whatever the window's size.
+                       if ( auto* pSettings = dynamic_cast<CSettingsScreen*>( pMenu->GetCurrentScreen() ) )
+                       {
+                           SBox Window{ "window", 0, 0, 0, 0 };
+                           ASSERT_TRUE( DrawnBox( pSettings->GetWindow()->GetRoot(), Window ) );
+                           for ( CTextBox* pHeading : { pSettings->GetResolutionDropDown()->GetHeading(),
+                                                        pSettings->GetRefreshDropDown()->GetHeading() } )
+                           {
+                               const CShortPair At = pHeading->GetPosition(), Size = pHeading->GetSize();
+                               const SBox Heading{ "heading", At.GetFirst(), At.GetSecond(), At.GetFirst() + Size.GetFirst(),
+                                                   At.GetSecond() + Size.GetSecond() };
+                               EXPECT_TRUE( Window.Contains( Heading ) )
+                                   << "a drop-down's heading at (" << Heading.x0 << "," << Heading.y0 << ") outside the window ("
+                                   << Window.x0 << "," << Window.y0 << ")-(" << Window.x1 << "," << Window.y1 << ")";
+                           }
+                       }
                        PlatformInjectKey( Window(), ESCAPE_KEY_OFFSET, true );
                        PlatformInjectKey( Window(), ESCAPE_KEY_OFFSET, false );
                        EXPECT_TRUE( RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr; }, 20 ) ) << pName;
@@ -271,6 +339,17 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                        Click( pGame->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetMatch()->GetBriefing() ),
                               "QuitButton" );
                        Frames( 2 );
+                   }
+                   // Every nation's avatar at once, as when the player
+                   // speaks to them all: each under its own panel.
+                   {
+                       std::vector<TNation*> All;
+                       for ( TParticipant* pParticipant : pGame->GetGameWorld()->GetParticipants() )
+                           All.push_back( pParticipant->GetNation() );
+                       pGame->ShowAvatars( All );
+                       Frames( 2 );
+                       CheckScreen( "game_avatars" );
+                       pGame->ShowAvatars( {} );
                    }
                    pGame->ToggleMenuWindow();
                    CheckScreen( "game_menu" );

@@ -196,6 +196,9 @@ TEST_P( LobbyStore, GamesOfACreatorThroughTheirLife )
 
     Store().DeleteCreatedGames( CString( "bo" ) );
     EXPECT_FALSE( Store().GetGameCreator( nOther ) );
+    // The number of a game that is gone is never given to a later one: a
+    // list still showing the old game would take the new one for it.
+    EXPECT_NE( Game( "bo" ), nOther );
 }
 
 TEST_P( LobbyStore, LaunchCountsEachPlayerOnce )

@@ -15,6 +15,7 @@
 #include "gamemodel/province.h"
 #include "gameworld/gameworld.h"
 #include "graphics/light.h"
+#include "graphicstypes/maptext.h"
 #include "mapscreen/maplightrig.h"
 #include "mapscreen/xdataobjects.h"
 #include "negotiation/language.h"
@@ -379,6 +380,76 @@ TEST( GraphicalMapContent, NeighboursAndOnlyNeighboursShareABorder )
         EXPECT_TRUE( Touching.count( Pair ) ) << "neighbours without a border: " << Name( Pair );
     for ( const auto& Pair : Touching )
         EXPECT_TRUE( Board.count( Pair ) ) << "a border between provinces that are no neighbours: " << Name( Pair );
+}
+
+// Every province's name, in each of the four languages, lies clear of
+// every unit's place and supply centre as the default camera shows them: a
+// unit's figure covers a disc of 0.42 (times its frame's scale) at its foot
+// and leaning 0.3 north on the screen, a centre's star a disc of 0.15. The
+// name's ink is measured on its picture (128 x 64 laid on 1.2 x 0.6).
+TEST( GraphicalMapContent, NoNameTouchesAUnitOrASupplyCentre )
+{
+    struct SDisc
+    {
+        float x, z, r;
+        std::string Name;
+    };
+    std::vector<SDisc> Discs;
+    for ( TProvince* pProvince : World().GameMap()->GetProvinces() )
+    {
+        for ( const TLocation* pLocation : pProvince->GetLocations() )
+        {
+            const CMatrix m = World().Map().GetObjectMatrix( pLocation );
+            const float fScale = std::hypot( m.m[0][0], m.m[0][1], m.m[0][2] );
+            for ( float t : { 0.0f, 0.5f, 1.0f } )
+                Discs.push_back( { m.m[3][0], m.m[3][2] + 0.3f * t * fScale, 0.42f * fScale, pLocation->GetName().GetCharPtr() } );
+        }
+        if ( pProvince->IsSupplyCenter() )
+        {
+            const CMatrix m = World().Map().GetFrameMatrix( pProvince->GetName() + CString( "_center" ) );
+            Discs.push_back( { m.m[3][0], m.m[3][2], 0.15f, std::string( pProvince->GetName().GetCharPtr() ) + " centre" } );
+        }
+    }
+    ASSERT_GT( Discs.size(), 120u * 3 );
+    // The names as the table of texts gives them (8-bit text, one row a
+    // line: file;code;English;German;French;Swedish).
+    std::map<std::string, std::vector<std::string>> Names;
+    std::ifstream Table( std::filesystem::path( PALANDRY_DATA_DIR ) / "interface" / "text.csv", std::ios::binary );
+    for ( std::string Line; std::getline( Table, Line ); )
+    {
+        std::vector<std::string> Cells;
+        std::istringstream Row( Line );
+        for ( std::string Cell; std::getline( Row, Cell, ';' ); )
+            Cells.push_back( Cell );
+        if ( Cells.size() >= 6 && Cells[0] == "gamemodel\\map.cpp" )
+            Names[Cells[1]].assign( Cells.begin() + 2, Cells.begin() + 6 );
+    }
+    for ( int nLanguage = 0; nLanguage < 4; ++nLanguage )
+        for ( TProvince* pProvince : World().GameMap()->GetProvinces() )
+        {
+            const auto Forms = Names.find( pProvince->GetName().GetCharPtr() );
+            ASSERT_TRUE( Forms != Names.end() ) << pProvince->GetName().GetCharPtr();
+            const CString Text( Forms->second[size_t( nLanguage )].c_str() );
+            const platform::CTextImage Image = RenderMapText( Text, 128, 64 );
+            int x0 = Image.GetWidth(), y0 = Image.GetHeight(), x1 = -1, y1 = -1;
+            for ( int y = 0; y < Image.GetHeight(); ++y )
+                for ( int x = 0; x < Image.GetWidth(); ++x )
+                    if ( Image.GetPixel( x, y ) >> 24 )
+                        x0 = std::min( x0, x ), y0 = std::min( y0, y ), x1 = std::max( x1, x ), y1 = std::max( y1, y );
+            ASSERT_GE( x1, 0 ) << pProvince->GetName().GetCharPtr() << " has no ink in language " << nLanguage;
+            const CMatrix Label = World().Map().GetFrameMatrix( pProvince->GetName() + CString( "_label" ) );
+            const float fLeft = Label.m[3][0] - 0.6f + 1.2f * float( x0 ) / 128.0f;
+            const float fRight = Label.m[3][0] - 0.6f + 1.2f * float( x1 + 1 ) / 128.0f;
+            const float fBottom = Label.m[3][2] + 0.3f - 0.6f * float( y1 + 1 ) / 64.0f;
+            const float fTop = Label.m[3][2] + 0.3f - 0.6f * float( y0 ) / 64.0f;
+            for ( const SDisc& Disc : Discs )
+            {
+                const float x = std::clamp( Disc.x, fLeft, fRight ), z = std::clamp( Disc.z, fBottom, fTop );
+                EXPECT_GE( std::hypot( x - Disc.x, z - Disc.z ), Disc.r - 1e-4f )
+                    << "the name of " << pProvince->GetName().GetCharPtr() << " (" << Text.GetCharPtr() << ", language "
+                    << nLanguage << ") touches " << Disc.Name;
+            }
+        }
 }
 
 TEST( GraphicalMapContent, TheGeneratorWritesTheCommittedFiles )

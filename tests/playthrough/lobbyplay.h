@@ -60,6 +60,8 @@ public:
     CLobby& operator=( const CLobby& ) = delete;
 
     std::string Output() { return _pServer->Process().Output(); }
+    // The server stopped and started again on its database.
+    void Restart() { _pServer->Restart(); }
     // The first row of a query of the lobby's database, its fields joined by
     // spaces; empty when there is none.
     std::string Query( const char* pQuery )
@@ -126,6 +128,36 @@ inline void TypeInto( CGameMachine& Machine, const std::string& WindowName, cons
             20 ) )
             << Machine.Name() << " typing " << Text << " into " << Box;
     }
+}
+
+// The lobby's login window, where the main menu's lobby button opens it.
+constexpr int LOGIN_LEFT = 296, LOGIN_TOP = 220, LOGIN_RIGHT = 728, LOGIN_BOTTOM = 440;
+
+// From the main menu to the lobby's login window, the name and password
+// typed and the login asked for; the shots' names begin with the step's,
+// and the login window's, before the click, is kept.
+inline void AskToLogIn( CGameMachine& Machine, const std::string& Account, const std::string& Password,
+                        const std::string& Step, xpixels::SShot& Login )
+{
+    const xpixels::SShot Menu = Machine.Shot( Step + "_main_menu" );
+    Machine.Click( "GameEntryMainWindow", "MainMenuMetaserverButton" );
+    ASSERT_TRUE( Machine.WaitForChange( Menu, 256, 128, 768, 640, 30 ) ) << Machine.Name();
+    TypeInto( Machine, "MetaserverLoginWindow", "LoginNameEditbox", 432, 28, Account );
+    TypeInto( Machine, "MetaserverLoginWindow", "LoginPassEditbox", 432, 28, Password );
+    ASSERT_FALSE( ::testing::Test::HasFatalFailure() );
+    Login = Machine.Shot( Step + "_login" );
+    Machine.Click( "MetaserverLoginWindow", "LoginButton" );
+}
+
+// Logs in and waits for the lobby's buttons down the left side.
+inline void LogIn( CGameMachine& Machine, const std::string& Account, const std::string& Password,
+                   const std::string& Step )
+{
+    xpixels::SShot Login;
+    ASSERT_NO_FATAL_FAILURE( AskToLogIn( Machine, Account, Password, Step, Login ) );
+    ASSERT_TRUE( Machine.WaitForChange( Login, 16, 120, 272, 520, 30 ) ) << Machine.Name() << "\n" << Machine.Log();
+    netplay::WaitForStill( Machine, 10 );
+    Machine.Shot( Step + "_lobby" );
 }
 
 } // namespace lobbyplay

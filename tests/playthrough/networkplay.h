@@ -766,6 +766,108 @@ inline std::vector<std::string> UnitsSaved( const CGameMachine& Machine )
     return Units;
 }
 
+// The words read from a rectangle of a shot, as a person reads them: the
+// rectangle, made twice as large, goes to tesseract with its dictionaries
+// off (a damaged letter stays damaged); lower case, one space between
+// words. The rectangle is kept beside the shots under the name.
+inline std::string ReadTextIn( const xpixels::SShot& Shot, int x0, int y0, int x1, int y1, const std::string& Name )
+{
+    xpixels::SShot Crop;
+    Crop.nWidth = 2 * ( x1 - x0 );
+    Crop.nHeight = 2 * ( y1 - y0 );
+    for ( int y = 0; y < Crop.nHeight; ++y )
+        for ( int x = 0; x < Crop.nWidth; ++x )
+            Crop.Pixels.push_back( Shot.At( x0 + x / 2, y0 + y / 2 ) );
+    const fs::path File = ShotFolder() / "read" / ( Name + ".png" );
+    fs::create_directories( File.parent_path() );
+    if ( !xpixels::SaveShot( Crop, File ) )
+        return "<not saved>";
+    // One thread, and a bound: a picture with no text in it takes long.
+    const std::string Command = "OMP_THREAD_LIMIT=1 timeout 20 tesseract '" + File.string() +
+                                "' stdout --psm 6 -c load_system_dawg=0 -c load_freq_dawg=0 2>/dev/null";
+    std::string Text;
+    if ( FILE* pOut = popen( Command.c_str(), "r" ) )
+    {
+        char Buffer[ 256 ];
+        size_t nRead = 0;
+        while ( ( nRead = fread( Buffer, 1, sizeof( Buffer ), pOut ) ) > 0 )
+            Text.append( Buffer, nRead );
+        pclose( pOut );
+    }
+    std::string Words;
+    for ( char c : Text )
+    {
+        const bool bSpace = std::isspace( static_cast<unsigned char>( c ) ) != 0;
+        if ( bSpace && ( Words.empty() || Words.back() == ' ' ) )
+            continue;
+        Words += bSpace ? ' ' : char( std::tolower( static_cast<unsigned char>( c ) ) );
+    }
+    while ( !Words.empty() && Words.back() == ' ' )
+        Words.pop_back();
+    return Words;
+}
+
+// Waits until the rectangle of the machine's window reads the words (each
+// somewhere in it); the shot of that moment is kept under the step's name.
+// The rectangle is read once it stands still (a busy picture takes the
+// reader long); what was read last is left for the failure's message.
+inline bool WaitForWords( CGameMachine& Machine, int x0, int y0, int x1, int y1,
+                          const std::vector<std::string>& Words, const std::string& Step, double fSeconds,
+                          std::string& Read )
+{
+    xpixels::SShot Last;
+    return WaitFor(
+        [ & ] {
+            xpixels::SShot Now;
+            if ( !Machine.Grab( Now ) || Now.nWidth < x1 || Now.nHeight < y1 )
+                return false;
+            bool bStill = Last.nWidth == Now.nWidth && Last.nHeight == Now.nHeight;
+            for ( int y = y0; bStill && y < y1; ++y )
+                for ( int x = x0; bStill && x < x1; ++x )
+                    bStill = xpixels::Near( Now.At( x, y ), Last.At( x, y ), 24 );
+            Last = Now;
+            if ( !bStill )
+            {
+                std::this_thread::sleep_for( std::chrono::milliseconds( 300 ) );
+                return false;
+            }
+            Read = ReadTextIn( Now, x0, y0, x1, y1, Step + "_" + Machine.Name() );
+            for ( const std::string& Word : Words )
+                if ( Read.find( Word ) == std::string::npos )
+                    return false;
+            Machine.Shot( Step );
+            return true;
+        },
+        fSeconds );
+}
+
+// Kills the machine's game program at once, as a crash or a power cut
+// would (nothing is written, nobody is told): the process of this test
+// whose working folder is the machine's. False when none is found.
+inline bool KillAtOnce( const CGameMachine& Machine )
+{
+    std::error_code Code;
+    for ( const auto& Entry : fs::directory_iterator( "/proc", Code ) )
+    {
+        const std::string Leaf = Entry.path().filename().string();
+        if ( Leaf.empty() || Leaf.find_first_not_of( "0123456789" ) != std::string::npos )
+            continue;
+        std::error_code Ignored;
+        if ( fs::read_symlink( Entry.path() / "cwd", Ignored ) != Machine.Folder() )
+            continue;
+        // The machine's own program, a child of this test.
+        std::ifstream ProcessStatus( Entry.path() / "status" );
+        std::string Line;
+        int nParent = -1;
+        while ( std::getline( ProcessStatus, Line ) )
+            if ( Line.rfind( "PPid:", 0 ) == 0 )
+                nParent = std::stoi( Line.substr( 5 ) );
+        if ( nParent == getpid() && kill( pid_t( std::stoi( Leaf ) ), SIGKILL ) == 0 )
+            return true;
+    }
+    return false;
+}
+
 } // namespace netplay
 
 #endif

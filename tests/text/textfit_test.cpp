@@ -262,7 +262,7 @@ void BoxesInWindows( const TBlock& Block, const std::string& Window, std::vector
 
 // The texts the screens set into boxes of the interface, by the box ("window/box", or the box in any window): the
 // seasons, the scenarios, the nations, the order rows' places, the lessons' names and pages, the lobby's login
-// answers, the end-of-turn warning and the notes on a lost player.
+// answers, the end-of-turn warning, the notes on a lost player and the drop-downs' headings.
 TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
 {
     const TBlock Graphics = CReader( ReadFile( Interface() / "graphics.txt" ) ).ReadAll();
@@ -374,6 +374,48 @@ TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
 
     const TBlock Files[] = { CReader( ReadFile( Interface() / "gameentryguitypes.txt" ) ).ReadAll(),
                              CReader( ReadFile( Interface() / "mapguitypes.txt" ) ).ReadAll() };
+    // A drop-down's heading shows the row chosen in its list: each row it
+    // can offer, as the screens make them (two spaces, then the text): the
+    // display's modes and rates, and the chapters of every campaign.
+    std::map<std::string, std::vector<TTranslations>> Offered;
+    auto Spaced = []( const std::string& Text ) { return TTranslations( 4, u"  " + std::u16string( Text.begin(), Text.end() ) ); };
+    for ( const char* pMode : { "640x480", "1024x768", "1280x1024", "1366x768", "1920x1080", "2560x1440", "3840x2160", "7680x4320" } )
+        Offered["SettingsResolutionDropDown"].push_back( Spaced( pMode ) );
+    for ( const char* pRate : { "@50Hz", "@60Hz", "@75Hz", "@144Hz", "@240Hz", "@360Hz" } )
+        Offered["SettingsRefreshDropDown"].push_back( Spaced( pRate ) );
+    {
+        TTranslations Own = RowOf( Table, "gameentry\\settingsscreen.cpp", "Display's own rate" );
+        EXPECT_TRUE( Table.count( { "gameentry\\settingsscreen.cpp", "Display's own rate" } ) );
+        for ( std::u16string& Text : Own )
+            Text = u"  " + Text;
+        Offered["SettingsRefreshDropDown"].push_back( Own );
+    }
+    for ( const auto& Entry : std::filesystem::directory_iterator( std::filesystem::path( PALANDRY_DATA_DIR ) / "Campaign" ) )
+    {
+        const TBlock File = CReader( ReadFile( Entry.path() ) ).ReadAll();
+        std::vector<const TBlock*> Campaigns;
+        Collect( File, "campaign", Campaigns );
+        for ( const TBlock* pCampaign : Campaigns )
+            for ( const TBlock& Chapter : pCampaign->Children )
+                if ( Chapter.Key == "scenario" )
+                    Offered["CampaignChapterDropDown"].push_back( RowOf( Table, "textboxtype", Chapter.Get( "name" ) ) );
+    }
+    EXPECT_FALSE( Offered["CampaignChapterDropDown"].empty() );
+    for ( const TBlock& File : Files )
+    {
+        std::vector<const TBlock*> DropDowns;
+        Collect( File, "dropDownMenuType", DropDowns );
+        for ( const TBlock* pDropDown : DropDowns )
+        {
+            const std::string Name = pDropDown->Get( "name" );
+            // A drop-down added to the files is added here with its rows.
+            EXPECT_TRUE( Offered.count( Name ) ) << "the rows of drop-down " << Name << " are not known here";
+            const std::vector<TTranslations>& Rows = Offered[Name];
+            std::vector<TTranslations>& Heading = Shown[pDropDown->Get( "heading" )];
+            Heading.insert( Heading.end(), Rows.begin(), Rows.end() );
+        }
+    }
+
     std::vector<std::pair<std::string, const TBlock*>> Boxes;
     for ( const TBlock& File : Files )
         BoxesInWindows( File, std::string(), Boxes );
