@@ -378,6 +378,34 @@ TEST_F( GLGraphicsTest, OurEffectsCompileAndDrawWithTheDeviceTransforms )
     Graphics.EndScene();
     EXPECT_TRUE( Near( BackPixel( _pDevice, 32, 32 ), 0xFF0040, 2 ) );
     EXPECT_TRUE( Near( BackPixel( _pDevice, 2, 2 ), 0x000000 ) );
+
+    // Values changed inside a pass reach the next draw, and a value set back
+    // to an earlier one is given again: a smaller green square nearer the
+    // eye over the red one, then the red one alone.
+    auto Frame = [&]( bool bBoth ) {
+        Graphics.Clear();
+        Graphics.BeginScene( false );
+        pBump->Begin( &nPasses, 0 );
+        pBump->BeginPass( 0 );
+        pBump->SetVector( "Diffuse", CVector4( 1, 0, 0, 1 ) );
+        _pDevice->SetTransform( render::TS_WORLD, CMatrix() );
+        _pDevice->DrawPrimitiveUP( render::PT_TRIANGLESTRIP, 2, Square, 32 );
+        if ( bBoth )
+        {
+            pBump->SetVector( "Diffuse", CVector4( 0, 1, 0, 1 ) );
+            pBump->CommitChanges();
+            _pDevice->SetTransform( render::TS_WORLD, d3dx::Scaling( 0.5f, 0.5f, 0.5f ) * d3dx::Translation( 0, 1, 0 ) );
+            _pDevice->DrawPrimitiveUP( render::PT_TRIANGLESTRIP, 2, Square, 32 );
+        }
+        pBump->EndPass();
+        pBump->End();
+        Graphics.EndScene();
+    };
+    Frame( true );
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 32, 32 ), 0x00FF40, 2 ) );
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 44, 32 ), 0xFF0040, 2 ) );
+    Frame( false );
+    EXPECT_TRUE( Near( BackPixel( _pDevice, 32, 32 ), 0xFF0040, 2 ) );
 }
 
 TEST( GLHardwareProbe, TheRendererPassesTheDetectionWithHardwareVertexProcessing )

@@ -165,6 +165,81 @@ struct SParameter
 };
 typedef std::map<std::string, SParameter> TParameters;
 
+// One linked pass of an effect, with its uniforms' places found once when
+// it is linked: a draw then sets what changed without asking GL for names.
+struct SEffectProgram
+{
+    // A uniform the program uses, the pool parameter that feeds it (found
+    // when first set; the pool never drops a parameter) and the value last
+    // given to GL, so that an unchanged value is not given again.
+    struct SUniform
+    {
+        std::string Name;
+        GLint nLocation = -1;
+        GLint nUnit = -1; // the texture unit of a sampler, else -1
+        const SParameter* pParameter = nullptr;
+        bool bSet = false;
+        SParameter::EKind Kind = SParameter::FLOAT;
+        float Last[16] = {};
+    };
+    // The device's transforms and tint, for the programs that ask for them.
+    struct STransform
+    {
+        GLint nLocation = -1;
+        bool bSet = false;
+        float Last[16] = {};
+        void Set( const float* pValues )
+        {
+            if ( nLocation < 0 || ( bSet && std::memcmp( Last, pValues, sizeof( Last ) ) == 0 ) )
+                return;
+            std::memcpy( Last, pValues, sizeof( Last ) );
+            bSet = true;
+            glUniformMatrix4fv( nLocation, 1, GL_FALSE, pValues );
+        }
+    };
+
+    explicit SEffectProgram( GLuint n ) : nProgram( n )
+    {
+        if ( !nProgram )
+            return;
+        glUseProgram( nProgram );
+        GLint nUniforms = 0, nUnits = 0;
+        glGetProgramiv( nProgram, GL_ACTIVE_UNIFORMS, &nUniforms );
+        for ( GLint i = 0; i < nUniforms; ++i )
+        {
+            char Name[128] = {};
+            GLint nSize = 0;
+            GLenum Type = 0;
+            glGetActiveUniform( nProgram, GLuint( i ), sizeof( Name ), nullptr, &nSize, &Type, Name );
+            SUniform u;
+            u.Name = Name;
+            // An array is fed by the parameter of its own name.
+            if ( u.Name.size() > 3 && u.Name.compare( u.Name.size() - 3, 3, "[0]" ) == 0 )
+                u.Name.resize( u.Name.size() - 3 );
+            u.nLocation = glGetUniformLocation( nProgram, Name );
+            if ( u.nLocation < 0 || u.Name.compare( 0, 4, "d3d_" ) == 0 )
+                continue;
+            if ( Type == GL_SAMPLER_2D )
+            {
+                u.nUnit = nUnits++;
+                glUniform1i( u.nLocation, u.nUnit );
+            }
+            Uniforms.push_back( std::move( u ) );
+        }
+        World.nLocation = glGetUniformLocation( nProgram, "d3d_World" );
+        View.nLocation = glGetUniformLocation( nProgram, "d3d_View" );
+        Projection.nLocation = glGetUniformLocation( nProgram, "d3d_Projection" );
+        WorldView.nLocation = glGetUniformLocation( nProgram, "d3d_WorldView" );
+        nTintMode = glGetUniformLocation( nProgram, "d3d_TintMode" );
+        nTextureFactor = glGetUniformLocation( nProgram, "d3d_TextureFactor" );
+    }
+
+    GLuint nProgram = 0;
+    std::vector<SUniform> Uniforms;
+    STransform World, View, Projection, WorldView;
+    GLint nTintMode = -1, nTextureFactor = -1;
+};
+
 class CGLEffectPool : public IEffectPool
 {
 public:
@@ -394,6 +469,7 @@ struct CGLDevice::SImpl
     // read now (kept to save an allocation a frame).
     std::vector<uint32_t> LastPicture, Picture;
     GLuint nEffectProgram = 0; // the program of the effect pass begun, or 0
+    SEffectProgram* pEffectProgram = nullptr; // and its uniforms' places
     GLuint nBlackTexture = 0;  // what a sampler without a texture reads
     CGLSurface* pBackBuffer = nullptr;
     CGLSurface* pAutoDepth = nullptr;
@@ -1369,30 +1445,24 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     {
         // The device's transforms, for the programs that ask for them.
         Impl.UseProgram( Impl.nEffectProgram );
-        const CMatrix WorldView = _Transforms[TS_WORLD] * _Transforms[TS_VIEW];
-        const std::pair<const char*, const CMatrix*> Transforms[] = { { "d3d_World", &_Transforms[TS_WORLD] },
-                                                                      { "d3d_View", &_Transforms[TS_VIEW] },
-                                                                      { "d3d_Projection", &_Transforms[TS_PROJECTION] },
-                                                                      { "d3d_WorldView", &WorldView } };
-        for ( const auto& Transform : Transforms )
-        {
-            const GLint n = glGetUniformLocation( Impl.nEffectProgram, Transform.first );
-            if ( n >= 0 )
-                glUniformMatrix4fv( n, 1, GL_FALSE, Transform.second->Data() );
-        }
+        SEffectProgram& P = *Impl.pEffectProgram;
+        P.World.Set( _Transforms[TS_WORLD].Data() );
+        P.View.Set( _Transforms[TS_VIEW].Data() );
+        P.Projection.Set( _Transforms[TS_PROJECTION].Data() );
+        if ( P.WorldView.nLocation >= 0 )
+            P.WorldView.Set( ( _Transforms[TS_WORLD] * _Transforms[TS_VIEW] ).Data() );
         // The tint the texture stages give the colour (the texture factor
         // laid over what stage 0 made), for the programs that honour it:
         // 0 none, 1 modulated, 2 added.
-        const GLint nTintMode = glGetUniformLocation( Impl.nEffectProgram, "d3d_TintMode" );
-        if ( nTintMode >= 0 )
+        if ( P.nTintMode >= 0 )
         {
             const auto& Stage = _StageStates[1];
             const bool bFactor = Stage[TSS_COLORARG1] == TA_TFACTOR || Stage[TSS_COLORARG2] == TA_TFACTOR;
             const GLint nMode = !bFactor ? 0 : Stage[TSS_COLOROP] == TOP_MODULATE ? 1 : Stage[TSS_COLOROP] == TOP_ADD ? 2 : 0;
-            glUniform1i( nTintMode, nMode );
+            glUniform1i( P.nTintMode, nMode );
             float Factor[4];
             ToRgba( rs[RS_TEXTUREFACTOR], Factor );
-            glUniform4fv( glGetUniformLocation( Impl.nEffectProgram, "d3d_TextureFactor" ), 1, Factor );
+            glUniform4fv( P.nTextureFactor, 1, Factor );
         }
     }
     else
@@ -1522,8 +1592,8 @@ public:
     ~CGLEffect() override
     {
         for ( auto& Entry : _Programs )
-            if ( Entry.second )
-                glDeleteProgram( Entry.second );
+            if ( Entry.second.nProgram )
+                glDeleteProgram( Entry.second.nProgram );
     }
 
     EResult SetTechnique( const char* pName ) override
@@ -1541,7 +1611,7 @@ public:
         if ( !pTechnique )
             return ERR_INVALIDCALL;
         for ( size_t i = 0; i < pTechnique->Passes.size(); ++i )
-            if ( !Program( *pTechnique, i ) )
+            if ( !Program( *pTechnique, i ).nProgram )
                 return ERR_NOTAVAILABLE;
         return OK;
     }
@@ -1603,20 +1673,22 @@ public:
     {
         if ( !_pTechnique || nPass >= _pTechnique->Passes.size() )
             return ERR_INVALIDCALL;
-        const GLuint nProgram = Program( *_pTechnique, nPass );
-        if ( !nProgram )
+        SEffectProgram& P = Program( *_pTechnique, nPass );
+        if ( !P.nProgram )
             return ERR_INVALIDCALL;
         for ( const auto& State : _pTechnique->Passes[nPass].States )
             _pDevice->SetRenderState( State.first, State.second );
-        _pDevice->_pImpl->nEffectProgram = nProgram;
-        _nActiveProgram = nProgram;
+        _pDevice->_pImpl->nEffectProgram = P.nProgram;
+        _pDevice->_pImpl->pEffectProgram = &P;
+        _pActive = &P;
         return Commit();
     }
     EResult CommitChanges() override { return Commit(); }
     EResult EndPass() override
     {
         _pDevice->_pImpl->nEffectProgram = 0;
-        _nActiveProgram = 0;
+        _pDevice->_pImpl->pEffectProgram = nullptr;
+        _pActive = nullptr;
         return OK;
     }
     EResult End() override
@@ -1628,7 +1700,7 @@ public:
     EResult OnResetDevice() override { return OK; }
 
 private:
-    GLuint Program( const SEffectTechnique& Technique, size_t nPass )
+    SEffectProgram& Program( const SEffectTechnique& Technique, size_t nPass )
     {
         const std::string Key = Technique.Name + "/" + std::to_string( nPass );
         auto It = _Programs.find( Key );
@@ -1637,55 +1709,58 @@ private:
         std::string Error;
         const SEffectPass& Pass = Technique.Passes[nPass];
         const GLuint n = Link( WithDefinitions( Pass.VertexProgram ), Pass.FragmentProgram, Error );
-        _Programs[Key] = n;
-        return n;
+        return _Programs.try_emplace( Key, n ).first->second;
     }
+    // Gives the pass's program the parameters that changed since it last
+    // drew, and binds its textures (a sampler that no parameter feeds reads
+    // transparent black, not whatever its unit holds).
     EResult Commit()
     {
-        if ( !_nActiveProgram )
+        if ( !_pActive )
             return OK;
-        glUseProgram( _nActiveProgram );
-        GLint nUnit = 0;
-        for ( const auto& Entry : *_pParameters )
+        glUseProgram( _pActive->nProgram );
+        for ( SEffectProgram::SUniform& u : _pActive->Uniforms )
         {
-            const GLint n = glGetUniformLocation( _nActiveProgram, Entry.first.c_str() );
-            if ( n < 0 )
+            if ( !u.pParameter )
+            {
+                auto Found = _pParameters->find( u.Name );
+                if ( Found == _pParameters->end() )
+                {
+                    if ( u.nUnit >= 0 )
+                        BindTexture( u.nUnit, nullptr );
+                    continue;
+                }
+                u.pParameter = &Found->second;
+            }
+            const SParameter& p = *u.pParameter;
+            if ( p.Kind == SParameter::TEXTURE || u.nUnit >= 0 )
+            {
+                if ( u.nUnit >= 0 )
+                    BindTexture( u.nUnit, p.Kind == SParameter::TEXTURE ? p.pTexture : nullptr );
                 continue;
-            const SParameter& p = Entry.second;
+            }
+            const size_t nCount = p.Kind == SParameter::MATRIX ? 16 : p.Kind == SParameter::VECTOR ? 4 : 1;
+            if ( u.bSet && u.Kind == p.Kind && std::memcmp( u.Last, p.Values, nCount * sizeof( float ) ) == 0 )
+                continue;
+            u.bSet = true;
+            u.Kind = p.Kind;
+            std::memcpy( u.Last, p.Values, nCount * sizeof( float ) );
             switch ( p.Kind )
             {
-            case SParameter::MATRIX: glUniformMatrix4fv( n, 1, GL_FALSE, p.Values ); break;
-            case SParameter::VECTOR: glUniform4fv( n, 1, p.Values ); break;
-            case SParameter::FLOAT: glUniform1f( n, p.Values[0] ); break;
-            case SParameter::TEXTURE:
-            {
-                CGLTexture* pTexture = dynamic_cast<CGLTexture*>( p.pTexture );
-                _pDevice->_pImpl->BindTexture( GLuint( nUnit ), pTexture, pTexture ? pTexture->_nTexture : 0 );
-                glUniform1i( n, nUnit++ );
-                glActiveTexture( GL_TEXTURE0 );
-                break;
+            case SParameter::MATRIX: glUniformMatrix4fv( u.nLocation, 1, GL_FALSE, p.Values ); break;
+            case SParameter::VECTOR: glUniform4fv( u.nLocation, 1, p.Values ); break;
+            case SParameter::FLOAT: glUniform1f( u.nLocation, p.Values[0] ); break;
+            case SParameter::TEXTURE: break;
             }
-            }
-        }
-        // Samplers that no parameter feeds read transparent black, not
-        // whatever texture unit 0 holds.
-        GLint nUniforms = 0;
-        glGetProgramiv( _nActiveProgram, GL_ACTIVE_UNIFORMS, &nUniforms );
-        for ( GLint i = 0; i < nUniforms; ++i )
-        {
-            char Name[128];
-            GLint nSize = 0;
-            GLenum Kind = 0;
-            glGetActiveUniform( _nActiveProgram, GLuint( i ), sizeof( Name ), nullptr, &nSize, &Kind, Name );
-            auto Found = _pParameters->find( Name );
-            if ( Kind != GL_SAMPLER_2D || ( Found != _pParameters->end() && Found->second.Kind == SParameter::TEXTURE &&
-                                            Found->second.pTexture ) )
-                continue;
-            _pDevice->_pImpl->BindTexture( GLuint( nUnit ), nullptr, _pDevice->_pImpl->nBlackTexture );
-            glUniform1i( glGetUniformLocation( _nActiveProgram, Name ), nUnit++ );
-            glActiveTexture( GL_TEXTURE0 );
         }
         return OK;
+    }
+    void BindTexture( GLint nUnit, ITexture* p )
+    {
+        CGLTexture* pTexture = dynamic_cast<CGLTexture*>( p );
+        auto& Impl = *_pDevice->_pImpl;
+        Impl.BindTexture( GLuint( nUnit ), pTexture, pTexture ? pTexture->_nTexture : Impl.nBlackTexture );
+        glActiveTexture( GL_TEXTURE0 );
     }
 
     CGLDevice* _pDevice;
@@ -1693,8 +1768,8 @@ private:
     std::shared_ptr<TParameters> _pParameters;
     std::string _Current;
     const SEffectTechnique* _pTechnique = nullptr;
-    GLuint _nActiveProgram = 0;
-    std::map<std::string, GLuint> _Programs;
+    SEffectProgram* _pActive = nullptr;
+    std::map<std::string, SEffectProgram> _Programs;
 };
 
 EResult CGLDevice::CreateEffectPool( IEffectPool** ppPool )
