@@ -45,7 +45,8 @@ CArmyCommandOption::CArmyCommandOption( CGraphicalMap* pMap, CGraphics* pGraphic
                                     true );
             _pStripe->Detach();
             _pStripe->AttachTo( _pButton->GetSprite() );
-            _pStripe->SetPosition( CPoint( 256, 0 ) );
+            // The stripe stands just right of the row's face.
+            _pStripe->SetPosition( CPoint( _pButton->GetSprite()->GetSize().nWidth, 0 ) );
         }
     }
 }

@@ -242,6 +242,33 @@ TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
                                      std::to_string( nWidth ) + " px" );
         }
     }
+    // A command menu's row: its title and subtitle start 40 px into the row's
+    // face and end on it.
+    {
+        const TBlock* pRow = nullptr;
+        for ( const TBlock* pButton : Buttons )
+            if ( pButton->Get( "name" ) == "UnitCommandButton" )
+                pRow = pButton;
+        ASSERT_TRUE( pRow );
+        const auto Sprite = Sprites.find( pRow->Get( "quadTextureSprite" ) );
+        ASSERT_NE( Sprite, Sprites.end() );
+        const int nFaceWidth = PngWidth( std::filesystem::path( PALANDRY_DATA_DIR ) / Sprite->second.first ) / Sprite->second.second;
+        for ( const TBlock* pBox : Boxes )
+            for ( const char* pName : { "CommandNameTextBox", "CommandExplenationTextBox" } )
+                if ( pBox->Get( "name" ) == pName )
+                {
+                    platform::CTextFont& Font = *Fonts[pBox->Get( "font" )];
+                    for ( const TTranslations& Text : Shown[pName] )
+                        for ( int nLanguage = 0; nLanguage < 4; ++nLanguage )
+                        {
+                            const std::u16string Line = Filled( Text[size_t( nLanguage )], nLanguage, Table );
+                            if ( 40 + Font.MeasureRun( Line ) > nFaceWidth )
+                                Overflows.push_back( std::string( pName ) + " (row face " + std::to_string( nFaceWidth ) + " px) " +
+                                                     LANGUAGES[nLanguage] + ": \"" + Utf8( Line ) + "\" needs 40 + " +
+                                                     std::to_string( Font.MeasureRun( Line ) ) + " px" );
+                        }
+                }
+    }
     EXPECT_GT( nChecked, 1000 );
     for ( const std::string& Overflow : Overflows )
         ADD_FAILURE() << Overflow;

@@ -494,6 +494,8 @@ def build(data):
         w.sprite(name, I + "frames/%s.png" % name.lower(), cornered(64, fill, gold, seed),
                  kind="corneredTileSpriteType", extra="size = { x = 64 y = 64 } borderSize = { x = 16 y = 16 }")
     w.sprite("ButtonFace", I + "buttons/button.png", button_face(160, 32), 4)
+    # The command menu's rows: wide enough for the longest order name beside the row's icon.
+    w.sprite("CommandRowFace", I + "buttons/command_row.png", button_face(336, 32), 4)
     w.sprite("ButtonFaceSmall", I + "buttons/button_small.png", button_face(96, 24), 4)
     w.sprite("ButtonArrowLeft", I + "buttons/arrow_left.png", arrow_button("left"), 4)
     w.sprite("ButtonArrowRight", I + "buttons/arrow_right.png", arrow_button("right"), 4)
