@@ -1,5 +1,7 @@
 #include "screenreader.h"
 
+#include "foundation/utf8.h"
+
 #include <gtest/gtest.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -410,19 +412,7 @@ std::string LowerCase( const std::string& Word )
     {
         if ( ( c >= U'A' && c <= U'Z' ) || ( c >= 0xC0 && c <= 0xDE && c != 0xD7 ) )
             c += 0x20;
-        if ( c < 0x80 )
-            Out += char( c );
-        else if ( c < 0x800 )
-        {
-            Out += char( 0xC0 | ( c >> 6 ) );
-            Out += char( 0x80 | ( c & 0x3F ) );
-        }
-        else
-        {
-            Out += char( 0xE0 | ( ( c >> 12 ) & 0x0F ) );
-            Out += char( 0x80 | ( ( c >> 6 ) & 0x3F ) );
-            Out += char( 0x80 | ( c & 0x3F ) );
-        }
+        AppendUtf8( Out, c );
     }
     return Out;
 }
@@ -439,13 +429,7 @@ CVocabulary::CVocabulary( const std::string& TextTable, int nLanguage )
             if ( std::isalpha( u ) || u >= 0xC0 )
             {
                 // Latin-1 to UTF-8.
-                if ( u >= 0x80 )
-                {
-                    Word += char( 0xC0 | ( u >> 6 ) );
-                    Word += char( 0x80 | ( u & 0x3F ) );
-                }
-                else
-                    Word += c;
+                AppendUtf8( Word, u );
             }
             else if ( !Word.empty() )
             {

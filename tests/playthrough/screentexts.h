@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/utf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -31,25 +33,7 @@ namespace screentexts
 // A text of the game in UTF-8.
 inline std::string Utf8( const CString& Text )
 {
-    std::string Out;
-    for ( const TCHAR* p = Text.GetTCharPtr(); *p; ++p )
-    {
-        const unsigned c = *p;
-        if ( c < 0x80 )
-            Out += char( c );
-        else if ( c < 0x800 )
-        {
-            Out += char( 0xC0 | ( c >> 6 ) );
-            Out += char( 0x80 | ( c & 0x3F ) );
-        }
-        else
-        {
-            Out += char( 0xE0 | ( c >> 12 ) );
-            Out += char( 0x80 | ( ( c >> 6 ) & 0x3F ) );
-            Out += char( 0x80 | ( c & 0x3F ) );
-        }
-    }
-    return Out;
+    return ToUtf8( Text );
 }
 
 // Every object of the sprite layer that is drawn, in drawing order (a
