@@ -78,17 +78,26 @@ class NetworkPlayTest : public ::testing::Test
 {
 };
 
+// The host's window: 1920 by 1080, but in the sanitizer's build, whose
+// frames are several times slower, 1024 by 768 (a large window there holds
+// up the host's answers to the joining machines).
+#if defined( __SANITIZE_ADDRESS__ )
+constexpr int HOST_WIDTH = 1024, HOST_HEIGHT = 768;
+#else
+constexpr int HOST_WIDTH = 1920, HOST_HEIGHT = 1080;
+#endif
+
 TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLate )
 {
     // Hanna plays in a window of 1920 by 1080: every click and drag finds
     // its place on her screen as on the others'.
-    CGameMachine Host( "hanna", LanSettings() + netplay::WindowOfSize( 1920, 1080 ) );
+    CGameMachine Host( "hanna", LanSettings() + netplay::WindowOfSize( HOST_WIDTH, HOST_HEIGHT ) );
     // Otto plays in German: his screens are read for English words.
     CGameMachine First( "otto", LanSettings() + "gui = { language = german }\n" );
     for ( CGameMachine* pMachine : { &Host, &First } )
         WaitForMenu( *pMachine );
     ASSERT_FALSE( HasFatalFailure() );
-    netplay::ExpectLikeReference( Host.Shot( "01_main_menu" ), "net_main_menu_1920", 10 );
+    netplay::ExpectLikeReference( Host.Shot( "01_main_menu" ), HOST_WIDTH == 1920 ? "net_main_menu_1920" : "net_main_menu", 10 );
 
     // The host opens a game named as typed.
     OpenLocalNetwork( Host );
