@@ -888,6 +888,9 @@ EResult CGLDevice::EndScene()
     if ( !_bInScene )
         return ERR_INVALIDCALL;
     _bInScene = false;
+    // What the scene asked for goes to the renderer now, not at the frame's
+    // end: a software renderer draws it while the next scene is given.
+    glFlush();
     return OK;
 }
 
