@@ -260,7 +260,8 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                    for ( const auto& [pButton, pName] : { std::pair{ "MainMenuSettingsButton", "settings" },
                                                           std::pair{ "MainMenuTutorialButton", "tutorial" },
                                                           std::pair{ "MainMenuSandboxButton", "sandbox" },
-                                                          std::pair{ "MainMenuCreditsButton", "credits" } } )
+                                                          std::pair{ "MainMenuCreditsButton", "credits" },
+                                                          std::pair{ "GameEntryAvatarButton", "player" } } )
                    {
                        Click( pMenu->GetMainWindow(), pButton );
                        ASSERT_NE( pMenu->GetCurrentScreen(), nullptr ) << pName;
