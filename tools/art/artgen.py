@@ -497,6 +497,10 @@ def build(data):
                                    ("FramePanel", "#f3ead0", False, 13), ("FrameList", "#e4d4a6", False, 14)):
         w.sprite(name, I + "frames/%s.png" % name.lower(), cornered(64, fill, gold, seed),
                  kind="corneredTileSpriteType", extra="size = { x = 64 y = 64 } borderSize = { x = 16 y = 16 }")
+    # The ground of the current-orders list over the map: as wide as the list
+    # and as high as its rows, so its dark letters read over any province.
+    w.sprite("CurrentOrderRowsGround", I + "frames/currentorderrows.png", cornered(64, "#f3ead0", False, 15),
+             kind="corneredTileSpriteType", extra="size = { x = 260 y = 64 } borderSize = { x = 16 y = 16 }")
     w.sprite("ButtonFace", I + "buttons/button.png", button_face(160, 32), 4)
     # The command menu's rows: wide enough for the longest order name beside the row's icon.
     w.sprite("CommandRowFace", I + "buttons/command_row.png", button_face(336, 32), 4)
