@@ -104,6 +104,9 @@ void CApplication::ReadToken( CParser& Parser, int nKey )
 
 bool CApplication::CreateMainWindow()
 {
+    const std::vector<TDisplayModeInfo> Modes = PlatformListDisplayModes();
+    if ( !Modes.empty() )
+        GetGraphicsSettings().FitToDesktop( Modes.front().nWidth, Modes.front().nHeight );
     const CPoint Size = GetGraphicsSettings().GetSize();
     TWindowDesc Desc;
     Desc.Title = _Name.GetCharPtr();
@@ -111,7 +114,7 @@ bool CApplication::CreateMainWindow()
     Desc.nHeight = Size.y;
     Desc.bFullScreen = GetGraphicsSettings().IsFullScreen();
     Desc.bFramed = !Desc.bFullScreen;
-    PlaceWindow( Desc, PlatformListDisplayModes() );
+    PlaceWindow( Desc, Modes );
     Desc.bOpenGL = true;
     // Shown at once: the loading screen is drawn into it while Init runs.
     Desc.bHidden = false;

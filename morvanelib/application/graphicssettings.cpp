@@ -179,6 +179,7 @@ void CGraphicsSettings::ReadToken( CParser& Parser, int nKey )
     {
     case KW_size:
         Parser.ReadObject( _Size );
+        _bSizeGiven = true;
         break;
     case KW_refreshRate:
         Parser.ReadInt( _nRefreshRate );
@@ -214,6 +215,15 @@ void CGraphicsSettings::ReadToken( CParser& Parser, int nKey )
 void CGraphicsSettings::OnEnd()
 {
     ClampValues();
+}
+
+void CGraphicsSettings::FitToDesktop( int nWidth, int nHeight )
+{
+    if ( nWidth < MIN_WIDTH || nHeight < MIN_HEIGHT )
+        return;
+    if ( !_bSizeGiven || _Size.x > nWidth || _Size.y > nHeight )
+        _Size = CPoint( nWidth, nHeight );
+    _bSizeGiven = true;
 }
 
 void CGraphicsSettings::ClampValues()

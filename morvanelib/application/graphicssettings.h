@@ -96,6 +96,11 @@ public:
 
     const CPoint& GetSize() const { return _Size; }
     void SetSize( const CPoint& Size ) { _Size = Size; }
+    // Fits the picture's size to the desktop the window opens on: a first
+    // start, whose settings name no size, takes the desktop's own size, and
+    // a size larger than the desktop in either direction becomes the
+    // desktop's, so that no part of the window is cut off.
+    void FitToDesktop( int nWidth, int nHeight );
     int GetRefreshRate() const { return _nRefreshRate; }
     void SetRefreshRate( int nRate ) { _nRefreshRate = nRate; }
     bool IsFullScreen() const { return _bFullScreen; }
@@ -132,6 +137,8 @@ private:
     int _nVertexShaderVersion;
     int _nPixelShaderVersion;
     CPoint _Size;
+    // Whether the settings file named a size.
+    bool _bSizeGiven = false;
     int _nRefreshRate;
     bool _bFullScreen;
     bool _bFirstRun;

@@ -249,6 +249,40 @@ TEST_F( MainLoopTest, ClientAreaHasTheConfiguredSizeCentredOnTheDisplay )
     EXPECT_TRUE( PlatformIsOpenGLWindow( pApplication->GetWindow() ) );
 }
 
+// A first start, whose settings name no size, opens on the whole display; a
+// size larger than the display in either direction becomes the display's, so
+// that nothing of the window is cut off; a smaller size is kept.
+TEST_F( MainLoopTest, TheWindowNeverExceedsTheDisplay )
+{
+    struct TCase { const char* pSettings; int nWidth, nHeight; };
+    const TCase Cases[] = { { "graphics = { fullScreen = no }", 2560, 1440 },
+                            { "graphics = { fullScreen = no size = { x = 3000 y = 1000 } }", 2560, 1440 },
+                            { "graphics = { fullScreen = no size = { x = 2000 y = 1600 } }", 2560, 1440 },
+                            { "graphics = { fullScreen = no size = { x = 1280 y = 720 } }", 1280, 720 } };
+    for ( const TCase& Case : Cases )
+    {
+        pApplication.reset();
+        std::ofstream( SettingsFile ) << Case.pSettings << "\n";
+        CSettings Fresh;
+        Fresh.Load( SettingsFile.c_str() );
+        pApplication.reset( new CApplication( &Config, &Fresh, "Test", "Test v1" ) );
+        ASSERT_NE( pApplication->GetWindow(), nullptr ) << Case.pSettings;
+        int nWidth = 0, nHeight = 0, x = -1, y = -1;
+        PlatformGetClientRect( pApplication->GetWindow(), nWidth, nHeight );
+        PlatformGetWindowPosition( pApplication->GetWindow(), x, y );
+        EXPECT_EQ( nWidth, Case.nWidth ) << Case.pSettings;
+        EXPECT_EQ( nHeight, Case.nHeight ) << Case.pSettings;
+        EXPECT_GE( x, 0 ) << Case.pSettings;
+        EXPECT_GE( y, 0 ) << Case.pSettings;
+        EXPECT_LE( x + nWidth, 2560 ) << Case.pSettings;
+        EXPECT_LE( y + nHeight, 1440 ) << Case.pSettings;
+        // The size chosen is the one the settings keep and the screens lay out for.
+        EXPECT_EQ( Fresh.GetGraphicsSettings().GetSize().x, Case.nWidth ) << Case.pSettings;
+        EXPECT_EQ( Fresh.GetGraphicsSettings().GetSize().y, Case.nHeight ) << Case.pSettings;
+        pApplication.reset();
+    }
+}
+
 TEST( MouseSpeedTest, SpeedsMapToSensitivities )
 {
     struct TCase { float fSpeed; int nSensitivity; };
