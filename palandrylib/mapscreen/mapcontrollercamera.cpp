@@ -219,7 +219,8 @@ void CMapController::PlaceCameraOn( const std::vector<TProvince*>& Provinces )
         LookAt = Centre;
         Eye = CVector3( Centre.x, 10.0f, Centre.z );
     }
-    _MapCamera.SetView( Eye, LookAt );
+    // Only the camera moves: when the playback is over the player's own
+    // view comes back.
     _MapCamera.PlaceCamera( LookAt, Eye );
 }
 
