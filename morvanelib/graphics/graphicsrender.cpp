@@ -484,12 +484,29 @@ void CGraphics::RenderAllDisplayWindows()
     // Each scene is drawn over the ones before it: its depth starts clear.
     // The frame's clear serves the first scene that draws; a later one
     // clears only its window, and only after another scene wrote depth.
-    Clear();
+    // A kept picture copied whole over the whole frame as its first drawing
+    // replaces the clear.
+    uint32_t nTargetWidth = 0, nTargetHeight = 0;
+    if ( ISurface* pTarget = nullptr; _pDevice->GetRenderTarget( 0, &pTarget ) == OK && pTarget )
+    {
+        nTargetWidth = pTarget->GetWidth();
+        nTargetHeight = pTarget->GetHeight();
+        pTarget->Release();
+    }
+    bool bCleared = false;
+    const auto EnsureCleared = [&] {
+        if ( !bCleared )
+            Clear();
+        bCleared = true;
+    };
     bool bDepthWritten = false;
     for ( CList<CDisplayWindow*>::CNode* pNode = _DisplayWindows.GetHead(); pNode; pNode = pNode->_pNext )
     {
         CDisplayWindow* pWindow = pNode->_Value;
         const std::vector<CScene*>& Scenes = pWindow->GetScenes();
+        const SViewport Viewport = pWindow->GetViewport();
+        const bool bWholeFrame = Viewport.X == 0 && Viewport.Y == 0 && nTargetWidth > 0 &&
+                                 Viewport.Width >= nTargetWidth && Viewport.Height >= nTargetHeight;
         bool bKeptRunSeen = false;
         size_t i = 0;
         // When nothing drew yet, the first kept run comes whole, as the
@@ -507,9 +524,12 @@ void CGraphics::RenderAllDisplayWindows()
                 bDraws = bDraws || HasVisibleObjects( Scenes[nEnd] );
             if ( bDraws )
             {
+                if ( !bWholeFrame )
+                    EnsureCleared();
                 BeginScene( false );
                 const bool bKept = DrawKeptScenes( pWindow, Scenes, nFirst, nEnd, true );
                 EndScene();
+                bCleared = bCleared || bKept;
                 if ( bKept )
                 {
                     int nLayer = 0;
@@ -527,6 +547,8 @@ void CGraphics::RenderAllDisplayWindows()
                 }
             }
         }
+        if ( i < Scenes.size() )
+            EnsureCleared();
         while ( i < Scenes.size() )
         {
             // The window's first run of kept scenes comes from its picture.
@@ -570,6 +592,7 @@ void CGraphics::RenderAllDisplayWindows()
             bDepthWritten = bDepthWritten || bDraws;
         }
     }
+    EnsureCleared();
     RenderSpriteLayer();
     CountFrame( nCounter, nStamp );
     Present();

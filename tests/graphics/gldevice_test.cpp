@@ -271,6 +271,16 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
         pGround->Translate( CVector3( -3, 0, 0 ) );
         View.Ground.Update();
         EXPECT_GT( Channel( Compare( "no depth written" ).At( 40, 60 ), 1 ), 150u );
+        // The ground and the cube kept as one picture: the depth cleared
+        // between them keeps the ground's marks, so the floor stays under it.
+        _pDevice->SetRenderState( render::RS_ZWRITEENABLE, 1 );
+        View.Ground.KeepPicture( false );
+        const SImage Apart = Frame();
+        View.Ground.KeepPicture( true );
+        View.Casters.KeepPicture( true );
+        for ( int i = 0; i < 2; ++i )
+            EXPECT_EQ( Differing( Apart, Frame() ), 0 ) << "two kept scenes, frame " << i;
+        View.Casters.KeepPicture( false );
         Graphics.DeleteDisplayWindow( View.pWindow );
         if ( pOther )
             Graphics.DeleteDisplayWindow( pOther );

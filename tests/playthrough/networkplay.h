@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <chrono>
@@ -304,7 +305,17 @@ private:
         std::string Line, WindowName;
         int nWindowX = 0, nWindowY = 0, nWindowWidth = 0, nWindowHeight = 0;
         static const std::regex Size( R"(^\s*size\s*=\s*\{\s*x\s*=\s*(\d+)\s*y\s*=\s*(\d+))" );
-        std::vector<std::pair<std::string, std::pair<int, int>>> Widgets;
+        // A widget's position is measured from its orientation's point of the
+        // window; a window anchored to an edge spans the screen's width.
+        static const std::regex Orientation( R"re(orientation\s*=\s*"([A-Z_]*)")re" );
+        const auto OrientationOf = [&]( const std::string& Text ) {
+            std::smatch Anchor;
+            return std::regex_search( Text, Anchor, Orientation ) ? GetOrientationCode( CString( Anchor[1].str().c_str() ) )
+                                                                  : int( ORIENTATION_UPPER_LEFT );
+        };
+        bool bSpansEdge = false;
+        int nWindowMargin = 0;
+        std::vector<std::pair<std::string, std::array<int, 3>>> Widgets;
         std::smatch Match;
         while ( std::getline( Lines, Line ) )
         {
@@ -322,11 +333,9 @@ private:
                 {
                     // A window's position is measured from the corner, edge
                     // middle or centre of the screen its orientation names.
-                    static const std::regex Orientation( R"re(orientation\s*=\s*"([A-Z_]*)")re" );
-                    std::smatch Anchor;
-                    const int nCode = std::regex_search( Line, Anchor, Orientation )
-                                          ? GetOrientationCode( CString( Anchor[1].str().c_str() ) )
-                                          : ORIENTATION_UPPER_LEFT;
+                    const int nCode = OrientationOf( Line );
+                    bSpansEdge = Line.find( "_EDGE\"" ) != std::string::npos;
+                    nWindowMargin = std::stoi( Match[1] );
                     const CPoint At = PlaceByOrientation( nCode, std::stoi( Match[1] ), std::stoi( Match[2] ), _nWidth,
                                                           _nHeight );
                     nWindowX = At.x;
@@ -344,11 +353,16 @@ private:
                     x = std::stoi( At[1] );
                     y = std::stoi( At[2] );
                 }
-                Widgets.push_back( { WidgetName, { x, y } } );
+                Widgets.push_back( { WidgetName, { x, y, OrientationOf( Line ) } } );
             }
         }
+        if ( bSpansEdge )
+            nWindowWidth = _nWidth - 2 * nWindowMargin;
         for ( const auto& [WidgetName, At] : Widgets )
-            _Points[WindowName + "/" + WidgetName] = { nWindowX + At.first, nWindowY + At.second };
+        {
+            const CPoint Placed = PlaceByOrientation( At[2], At[0], At[1], nWindowWidth, nWindowHeight );
+            _Points[WindowName + "/" + WidgetName] = { nWindowX + Placed.x, nWindowY + Placed.y };
+        }
         if ( !WindowName.empty() && !_Windows.count( WindowName ) )
             _Windows[WindowName] = { nWindowX, nWindowY, nWindowX + nWindowWidth, nWindowY + nWindowHeight };
     }

@@ -888,6 +888,9 @@ EResult CGLDevice::EndScene()
     if ( !_bInScene )
         return ERR_INVALIDCALL;
     _bInScene = false;
+    // What the scene asked for goes to the renderer now, not at the frame's
+    // end: a software renderer draws it while the next scene is given.
+    glFlush();
     return OK;
 }
 
@@ -1156,7 +1159,7 @@ bool CGLDevice::ReadPresented( SImage& Image )
     return glGetError() == GL_NO_ERROR;
 }
 
-EResult CGLDevice::Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags, uint32_t nColor, float fZ, uint32_t )
+EResult CGLDevice::Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags, uint32_t nColor, float fZ, uint32_t nStencil )
 {
     SImpl& Impl = *_pImpl;
     Impl.BindTargets();
@@ -1181,6 +1184,18 @@ EResult CGLDevice::Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags,
         glClearDepth( fZ );
         glDepthMask( GL_TRUE );
         nMask |= GL_DEPTH_BUFFER_BIT;
+    }
+    // The stencil holds only the marks of kept pictures, which are made and
+    // used between two depth clears, save while a picture is being made or
+    // drawn under. Clearing it with the depth costs nothing, where clearing
+    // the depth alone has the renderer mask every pixel of the pair.
+    if ( ( ( nFlags & CLEAR_STENCIL ) ||
+           ( ( nFlags & CLEAR_ZBUFFER ) && !Impl.bMarking && Impl.nUnderLayer == 0 ) ) &&
+         Impl.pDepth )
+    {
+        glClearStencil( GLint( nStencil & 0xFF ) );
+        glStencilMask( 0xFF );
+        nMask |= GL_STENCIL_BUFFER_BIT;
     }
     if ( !nMask )
         return OK;
