@@ -598,6 +598,13 @@ public:
     // pointer is less).
     bool WaitForChange( const xpixels::SShot& Before, int x0, int y0, int x1, int y1, double fSeconds )
     {
+        // Within the picture.
+        x0 = std::clamp( x0, 0, Before.nWidth );
+        x1 = std::clamp( x1, 0, Before.nWidth );
+        y0 = std::clamp( y0, 0, Before.nHeight );
+        y1 = std::clamp( y1, 0, Before.nHeight );
+        if ( x1 <= x0 || y1 <= y0 )
+            return false;
         return WaitFor(
             [&] {
                 xpixels::SShot Now;
