@@ -126,6 +126,13 @@ void CButtonStandard::SetLayer( CGraphicalObjectInterface* pLayer )
     _pSprite->AttachTo( pLayer );
 }
 
+CShortPair CButtonStandard::GetPosition() const
+{
+    const CPoint At = PlaceByOrientation( _nOrientation, _Position.GetFirst(), _Position.GetSecond(), _nReferenceWidth,
+                                          _nReferenceHeight );
+    return CShortPair( int16_t( At.x ), int16_t( At.y ) );
+}
+
 void CButtonStandard::SetPosition( CShortPair Position )
 {
     _Position = Position;

@@ -29,7 +29,9 @@ public:
     void Close() override;
     void Show() override;
     void Hide() override;
-    CShortPair GetPosition() const override { return _Position; }
+    // Where it stands in its reference area (its window, or the screen):
+    // the position as set, its orientation applied.
+    CShortPair GetPosition() const override;
     void SetLayer( CGraphicalObjectInterface* pLayer ) override;
     // Places the sprite by the orientation in the reference area.
     void SetPosition( CShortPair Position ) override;

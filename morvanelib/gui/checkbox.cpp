@@ -156,6 +156,13 @@ void CCheckBox::SetLayer( CGraphicalObjectInterface* pLayer )
     _pSprite->AttachTo( pLayer );
 }
 
+CShortPair CCheckBox::GetPosition() const
+{
+    const CPoint At = PlaceByOrientation( _nOrientation, _Position.GetFirst(), _Position.GetSecond(), _nReferenceWidth,
+                                          _nReferenceHeight );
+    return CShortPair( int16_t( At.x ), int16_t( At.y ) );
+}
+
 void CCheckBox::SetPosition( CShortPair Position )
 {
     _Position = Position;

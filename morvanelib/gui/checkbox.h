@@ -53,7 +53,8 @@ public:
     void Close() override;
     void Show() override;
     void Hide() override;
-    CShortPair GetPosition() const override { return _Position; }
+    // Where it stands in its reference area, its orientation applied.
+    CShortPair GetPosition() const override;
     void SetLayer( CGraphicalObjectInterface* pLayer ) override;
 
     // Placed by the orientation in the reference area.

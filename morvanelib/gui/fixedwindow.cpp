@@ -6,6 +6,7 @@
 #include "foundation/exception.h"
 #include "foundation/log.h"
 #include "graphics/graphics.h"
+#include "graphicstypes/tiledsprites.h"
 #include "gui/3dbutton.h"
 #include "gui/buttondrag.h"
 #include "gui/buttonstandard.h"
@@ -55,6 +56,11 @@ CFixedWindow::CFixedWindow( CGraphics* pGraphics, CGui* pOwner, CWindowType* pTy
 
     if ( !pType->GetBackground().IsEmpty() )
         _Handle.Reset( pType->CreateDragButtonChild( pType->GetBackground(), &_Root ) );
+    // A background of tiles covers the whole window, however wide it is:
+    // its corners stay as drawn, its edges and middle repeat.
+    if ( CButtonDrag* pHandle = _Handle.Get() )
+        if ( auto* pTiles = dynamic_cast<CTiledSprite*>( pHandle->GetSprite() ) )
+            pTiles->SetTextAlignment( int32_t( CShortPair( pType->GetSize().x, pType->GetSize().y ).GetPacked() ) );
 
     for ( const CString& Name : pType->GetIconNames() )
         if ( C3dIcon* pIcon = pType->CreateIconChild( Name, &_Root, pScene ) )

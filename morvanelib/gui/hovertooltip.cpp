@@ -94,6 +94,11 @@ void CHoverTooltip::HideText()
 
 void CHoverTooltip::ShowText()
 {
+    // Only a hover of half a second shows the text, and places the box
+    // first: a widget shown under a resting pointer (a dialog opening
+    // there) shows no stale box at the place it was made.
+    if ( _pClock->GetTime() <= SHOW_AFTER )
+        return;
     if ( CTextBox* pBox = _Box.Get() )
         pBox->ShowText();
 }

@@ -48,6 +48,7 @@ public:
     // it was given, between the two delays.
     void HoverShowOnly();
     void HideText();
+    // Shows the text when the widget has been hovered past the first delay.
     void ShowText();
     // Hides the text and closes the box.
     void CloseBox();

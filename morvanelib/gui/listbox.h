@@ -263,6 +263,8 @@ public:
             _pBackground->Hide();
     }
 
+    // The ground stands behind the rows: as wide as the list and as high as
+    // its rows with the border above and below; an empty list has none.
     void Layout() override
     {
         int nX = 0;
@@ -270,6 +272,10 @@ public:
         StartLayout( nX, nY );
         for ( CListOptionInterface* pRow : this->_Rows )
             PlaceRow( pRow, nX, nY );
+        if ( this->_Rows.empty() )
+            SetBackgroundSize( 0, 0 );
+        else
+            SetBackgroundSize( _Size.x, nY + _nBorder - GetAnchoredPosition().y );
     }
 
     virtual void AttachToLayer()
@@ -308,6 +314,12 @@ protected:
         nY += _nStep;
         pRow->SetPosition( CPoint16( static_cast<int16_t>( nX ), static_cast<int16_t>( nY ) ) );
         nY += pRow->GetSize().y;
+    }
+    void SetBackgroundSize( int nWidth, int nHeight )
+    {
+        if ( _pBackground )
+            _pBackground->SetTextAlignment( static_cast<int32_t>(
+                CShortPair( static_cast<int16_t>( nWidth ), static_cast<int16_t>( nHeight ) ).GetPacked() ) );
     }
     void AttachRowsToLayer()
     {
@@ -401,9 +413,11 @@ public:
             pBar->SetLayer( pLayer );
     }
 
+    // A scrolling list's ground covers the whole list, scrolled or not.
     void Layout() override
     {
         CListBox<T>::Layout();
+        this->SetBackgroundSize( this->_Size.x, this->_Size.y );
         CScrollBar* pBar = _pScrollBar.Get();
         if ( this->_pLayer && pBar )
             pBar->SetLayer( this->_pLayer );

@@ -33,6 +33,12 @@ int GetOrientationCode( const CString& Name )
     for ( int i = 0; i < int( sizeof( s_Names ) / sizeof( s_Names[0] ) ); ++i )
         if ( Name == CString( s_Names[i] ) )
             return i;
+    // Anchored to both ends of an edge: placed from the edge's left end (a
+    // window so anchored also spans the edge, see CWindowType::Resolve).
+    if ( Name == CString( "LOWER_EDGE" ) )
+        return ORIENTATION_LOWER_LEFT;
+    if ( Name == CString( "UPPER_EDGE" ) )
+        return ORIENTATION_UPPER_LEFT;
     return ORIENTATION_UPPER_LEFT;
 }
 

@@ -165,6 +165,12 @@ void CWindowType::Resolve( const TGuiTypeRegistry& Registry )
         const CPoint Screen = _pGraphics->GetScreenSize();
         _Size = CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) );
     }
+    // A window anchored to both ends of the lower or upper edge (orientation
+    // "LOWER_EDGE" or "UPPER_EDGE") spans the edge, its position's x the
+    // margin at either end: a bar along the screen at every size, whose
+    // widgets anchor to its ends and middle as in any window.
+    else if ( ( _Orientation == CString( "LOWER_EDGE" ) || _Orientation == CString( "UPPER_EDGE" ) ) && _pGraphics )
+        _Size.x = int16_t( std::max( 0, _pGraphics->GetScreenSize().x - 2 * _Position.x ) );
 }
 
 template <class T>

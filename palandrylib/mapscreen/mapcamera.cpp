@@ -11,6 +11,7 @@
 #include "graphics/graphicalobject.h"
 #include "graphics/scene.h"
 #include "mapscreen/graphicalmap.h"
+#include "platform/render/d3dxmath.h"
 #include "system/inputdevice.h"
 
 namespace
@@ -231,7 +232,7 @@ SCameraSpeeds::SCameraSpeeds( float fScrollSetting, float fRotationSetting, floa
 
 CMapCamera::CMapCamera()
     : _pWindow( nullptr ), _LookAt( 0.0f, 0.0f, 2.0f ), _Eye( -3.0f, 3.0f, -2.9f ),
-      _LookAtMin( -400.0f, -400.0f, -400.0f ), _LookAtMax( 400.0f, 400.0f, 400.0f ), _nLeft( 0 ), _nTop( 0 ),
+      _LookAtMin( -400.0f, -400.0f, -400.0f ), _LookAtMax( 400.0f, 400.0f, 400.0f ), _bHasMap( false ), _nLeft( 0 ), _nTop( 0 ),
       _nRight( 0 ), _nBottom( 0 ), _nMargin( EDGE_MARGIN ), _fOrthoWidth( 8.0f ), _fOrthoHeight( 6.0f ),
       _bTopDown( false ), _bRotating( false ), _fLastUpdate( 0.0f ), _bHasLastUpdate( false ),
       _bMovePlaying( false )
@@ -245,6 +246,12 @@ void CMapCamera::Attach( CDisplayWindow* pWindow, CPoint ScreenSize )
     _nTop = 0;
     _nRight = ScreenSize.x;
     _nBottom = ScreenSize.y;
+    // The top-down view keeps the screen's shape.
+    if ( ScreenSize.x > 0 && ScreenSize.y > 0 )
+        _fOrthoHeight = _fOrthoWidth * float( ScreenSize.y ) / float( ScreenSize.x );
+    // A window of another shape sees another part of the map.
+    if ( _bHasMap )
+        GiveCamera();
 }
 
 void CMapCamera::FitToMap( const CGraphicalMap& Map )
@@ -257,25 +264,108 @@ void CMapCamera::FitToMap( const CGraphicalMap& Map )
     _LookAtMax.z = Max.z;
     _Eye.x = ( Min.x + Max.x ) / 2.0f;
     _Eye.z = ( Min.z + Max.z ) / 2.0f;
-    if ( _pWindow )
-    {
-        _pWindow->GetCamera()->SetEye( &_Eye );
-        _pWindow->GetCamera()->SetLookAt( &_LookAt );
-    }
+    // The map's sheet lies flat: its plane is the top of its box.
+    _MapMin = CVector3( Min.x, Max.y, Min.z );
+    _MapMax = CVector3( Max.x, Max.y, Max.z );
+    _bHasMap = Min.x < Max.x && Min.z < Max.z;
+    GiveCamera();
 }
 
 void CMapCamera::SetView( const CVector3& Eye, const CVector3& LookAt )
 {
     _Eye = Eye;
     _LookAt = LookAt;
+    KeepViewOnMap( _Eye, _LookAt, CameraUp() );
+}
+
+CVector3 CMapCamera::CameraUp() const
+{
+    return _pWindow ? _pWindow->GetCamera()->GetUp() : CVector3( 0.0f, 1.0f, 0.0f );
 }
 
 void CMapCamera::GiveCamera()
 {
     if ( !_pWindow )
         return;
+    KeepViewOnMap( _Eye, _LookAt, CameraUp() );
     _pWindow->GetCamera()->SetLookAt( &_LookAt );
     _pWindow->GetCamera()->SetEye( &_Eye );
+}
+
+bool CMapCamera::GetViewCorners( const CVector3& Eye, const CVector3& LookAt, const CVector3& Up, CVector3 Corners[4] ) const
+{
+    if ( !_pWindow )
+        return false;
+    CMatrix ScreenToWorld;
+    if ( !d3dx::Inverse( ScreenToWorld, d3dx::LookAtLH( Eye, LookAt, Up ) * _pWindow->GetCamera()->GetProjectionMatrix() ) )
+        return false;
+    const bool bOrthographic = _pWindow->IsOrthographic();
+    const float fPlane = _bHasMap ? _MapMax.y : 0.0f;
+    static constexpr float Sides[4][2] = { { -1.0f, 1.0f }, { 1.0f, 1.0f }, { 1.0f, -1.0f }, { -1.0f, -1.0f } };
+    for ( int i = 0; i < 4; ++i )
+    {
+        // Two points of the corner's ray: on the near and on the far plane.
+        const CVector3 Near = d3dx::TransformCoord( CVector3( Sides[i][0], Sides[i][1], 0.0f ), ScreenToWorld );
+        const CVector3 Far = d3dx::TransformCoord( CVector3( Sides[i][0], Sides[i][1], 1.0f ), ScreenToWorld );
+        const CVector3 Direction = Far - Near;
+        // A perspective ray must go down to meet the map; a parallel one
+        // meets the plane either way unless it runs along it.
+        if ( bOrthographic ? std::fabs( Direction.y ) < 1e-6f : !( Direction.y < -1e-6f ) )
+            return false;
+        Corners[i] = Near + Direction * ( ( fPlane - Near.y ) / Direction.y );
+    }
+    return true;
+}
+
+bool CMapCamera::KeepViewOnMap( CVector3& Eye, CVector3& LookAt, const CVector3& Up )
+{
+    if ( !_bHasMap || !_pWindow )
+        return true;
+    CVector3 E = Eye, L = LookAt;
+    CVector3 Corners[4];
+    float x0 = 0.0f, x1 = 0.0f, z0 = 0.0f, z1 = 0.0f;
+    auto Measure = [&]() {
+        if ( !GetViewCorners( E, L, Up, Corners ) )
+            return false;
+        x0 = x1 = Corners[0].x;
+        z0 = z1 = Corners[0].z;
+        for ( const CVector3& c : Corners )
+        {
+            x0 = std::min( x0, c.x );
+            x1 = std::max( x1, c.x );
+            z0 = std::min( z0, c.z );
+            z1 = std::max( z1, c.z );
+        }
+        return true;
+    };
+    if ( !Measure() )
+        return false;
+    // Wider or deeper than the map: bring the eye nearer the look-at point
+    // (which shrinks the view about it), or narrow the top-down view. The
+    // look-at point may stand off the map's plane, so measure again.
+    const float fWidth = _MapMax.x - _MapMin.x;
+    const float fDepth = _MapMax.z - _MapMin.z;
+    for ( int nTry = 0; nTry < 8 && ( x1 - x0 > fWidth || z1 - z0 > fDepth ); ++nTry )
+    {
+        const float f = std::min( fWidth / ( x1 - x0 ), fDepth / ( z1 - z0 ) ) * 0.999f;
+        if ( _pWindow->IsOrthographic() )
+        {
+            const CMatrix& Projection = _pWindow->GetCamera()->GetProjectionMatrix();
+            _fOrthoWidth = 2.0f / std::fabs( Projection.m[0][0] ) * f;
+            _fOrthoHeight = 2.0f / std::fabs( Projection.m[1][1] ) * f;
+            _pWindow->SetProjection( true, _fOrthoWidth, _fOrthoHeight );
+        }
+        else
+            E = L + ( E - L ) * f;
+        if ( !Measure() )
+            return false;
+    }
+    // Then slide the view back over the map.
+    const CVector3 Slide( x0 < _MapMin.x ? _MapMin.x - x0 : ( x1 > _MapMax.x ? _MapMax.x - x1 : 0.0f ), 0.0f,
+                          z0 < _MapMin.z ? _MapMin.z - z0 : ( z1 > _MapMax.z ? _MapMax.z - z1 : 0.0f ) );
+    Eye = E + Slide;
+    LookAt = L + Slide;
+    return true;
 }
 
 void CMapCamera::ApplyBoundsAndCamera()
@@ -332,8 +422,15 @@ void CMapCamera::Update( float fNow, const SCameraSpeeds& Speeds, CKeyboard* pKe
                 fTheta += dTheta;
             fTheta = std::clamp( fTheta, 0.1f, 1.4f );
             fPhi += dPhi;
-            _Eye = _LookAt + CVector3( r * std::sin( fTheta ) * std::cos( fPhi ), r * std::cos( fTheta ),
-                                       r * std::sin( fTheta ) * std::sin( fPhi ) );
+            CVector3 Eye = _LookAt + CVector3( r * std::sin( fTheta ) * std::cos( fPhi ), r * std::cos( fTheta ),
+                                               r * std::sin( fTheta ) * std::sin( fPhi ) );
+            // The turn stops where the view would reach above the horizon.
+            CVector3 LookAt = _LookAt;
+            if ( KeepViewOnMap( Eye, LookAt, CameraUp() ) )
+            {
+                _Eye = Eye;
+                _LookAt = LookAt;
+            }
         }
         GiveCamera();
         return;
@@ -403,6 +500,8 @@ void CMapCamera::Update( float fNow, const SCameraSpeeds& Speeds, CKeyboard* pKe
     }
 
     const float fAspect = _nRight > _nLeft ? float( _nBottom - _nTop ) / float( _nRight - _nLeft ) : 0.75f;
+    // A top-down zoom moves no point but can widen the view beyond the map.
+    bool bZoomed = false;
     // Zoom out.
     if ( nWheel < 0 || Key( KEY_END ) )
     {
@@ -418,6 +517,7 @@ void CMapCamera::Update( float fNow, const SCameraSpeeds& Speeds, CKeyboard* pKe
             _fOrthoHeight += Speeds.fOrthoStep * fAspect;
             if ( _pWindow )
                 _pWindow->SetProjection( true, _fOrthoWidth, _fOrthoHeight );
+            bZoomed = true;
         }
     }
     // Zoom in.
@@ -438,7 +538,7 @@ void CMapCamera::Update( float fNow, const SCameraSpeeds& Speeds, CKeyboard* pKe
         }
     }
 
-    if ( bMoved )
+    if ( bMoved || ( bZoomed && _bHasMap ) )
         ApplyBoundsAndCamera();
 }
 
@@ -464,6 +564,7 @@ void CMapCamera::SetPerspectiveView( const CGraphicalMap& Map )
         _pWindow->SetProjection( false, 20.0f, 15.0f );
     }
     _bTopDown = false;
+    GiveCamera();
 }
 
 void CMapCamera::SetTopDownView()
@@ -475,12 +576,16 @@ void CMapCamera::SetTopDownView()
     _LookAt = CVector3( 0.0f, 0.0f, 0.0f );
     if ( _pWindow )
     {
-        _pWindow->SetProjection( true, 20.0f, 15.0f );
+        // 20 units across, as tall as the screen's shape makes it.
+        const float fWidth = 20.0f;
+        const float fHeight = _nRight > _nLeft ? fWidth * float( _nBottom - _nTop ) / float( _nRight - _nLeft ) : 15.0f;
+        _pWindow->SetProjection( true, fWidth, fHeight );
         CCamera* pCamera = _pWindow->GetCamera();
         pCamera->SetLookAt( &_LookAt );
         pCamera->SetEye( &_Eye );
         const CVector3 Up( 0.0f, 0.0f, 1.0f );
         pCamera->SetUp( &Up );
+        GiveCamera();
     }
 }
 
@@ -488,8 +593,10 @@ void CMapCamera::PlaceCamera( const CVector3& LookAt, const CVector3& Eye )
 {
     if ( !_pWindow )
         return;
-    _pWindow->GetCamera()->SetLookAt( &LookAt );
-    _pWindow->GetCamera()->SetEye( &Eye );
+    CVector3 KeptLookAt = LookAt, KeptEye = Eye;
+    KeepViewOnMap( KeptEye, KeptLookAt, CameraUp() );
+    _pWindow->GetCamera()->SetLookAt( &KeptLookAt );
+    _pWindow->GetCamera()->SetEye( &KeptEye );
 }
 
 void CMapCamera::StartCameraMove( const CCameraMove& Move )
@@ -505,7 +612,9 @@ void CMapCamera::UpdateCameraMove( float fTime, CCamera* pCamera, const CGraphic
         _bMovePlaying = false;
         return;
     }
-    const SCameraRecord Record = _Move.Update( Map, pCamera, fTime );
+    SCameraRecord Record = _Move.Update( Map, pCamera, fTime );
+    if ( _pWindow && pCamera == _pWindow->GetCamera() )
+        KeepViewOnMap( Record.Eye, Record.LookAt, Record.Up );
     if ( pCamera )
     {
         pCamera->SetEye( &Record.Eye );

@@ -105,8 +105,22 @@ public:
     void SetTopDownView();
     bool IsTopDownView() const { return _bTopDown; }
 
-    // Gives the camera the look-at point and the eye; the stored state stays.
+    // Gives the camera the look-at point and the eye, kept on the map; the
+    // stored state stays.
     void PlaceCamera( const CVector3& LookAt, const CVector3& Eye );
+
+    // The points of the map's plane that the four corners of the view show
+    // (top left, top right, bottom right, bottom left) for the eye, look-at
+    // point and up vector given, through the display window's projection;
+    // false when a corner looks above the horizon or there is no window.
+    bool GetViewCorners( const CVector3& Eye, const CVector3& LookAt, const CVector3& Up, CVector3 Corners[4] ) const;
+    // Once the map is known: moves the eye and the look-at point together,
+    // and brings the eye nearer (or narrows the top-down view) where the
+    // view is wider than the map, so that every corner of the view shows
+    // the map. False, with nothing changed, when no view of that direction
+    // can (a corner above the horizon).
+    bool KeepViewOnMap( CVector3& Eye, CVector3& LookAt, const CVector3& Up );
+    bool HasMapExtent() const { return _bHasMap; }
 
     void StartCameraMove( const CCameraMove& Move );
     bool IsCameraMovePlaying() const { return _bMovePlaying; }
@@ -125,12 +139,18 @@ public:
 private:
     void ApplyBoundsAndCamera();
     void GiveCamera();
+    CVector3 CameraUp() const;
 
     CDisplayWindow* _pWindow;
     CVector3 _LookAt;
     CVector3 _Eye;
     CVector3 _LookAtMin;
     CVector3 _LookAtMax;
+    // The map's extent: its box across x and z, and the height of its
+    // plane.
+    bool _bHasMap;
+    CVector3 _MapMin;
+    CVector3 _MapMax;
     int _nLeft, _nTop, _nRight, _nBottom;
     int _nMargin;
     float _fOrthoWidth;

@@ -52,6 +52,7 @@
 #include "gui/layout.h"
 #include "gui/listbox.h"
 #include "gui/listboxtype.h"
+#include "gui/screencorner.h"
 #include "gui/textbox.h"
 #include "mapscreen/avatarrow.h"
 #include "mapscreen/chatmemberoption.h"
@@ -274,6 +275,18 @@ void CMapController::Enter()
     _pPanels = std::make_unique<CInGamePanels>( _pGraphics, _pGui, &_Scenes[4], _pGameWorld.get(), _pGraphicalMap.get(),
                                                 _pMarkers.get() );
     Wire( _pButtomWindow, "openeyr", &CMapController::ToggleEndOfYearDialog );
+    // A tutorial's marker points at a button where its window put it.
+    _pPanels->SetButtonFinder( [this]( const CString& Window, const CString& Button, CPoint& Corner, CPoint& Size ) {
+        CFixedWindow* pWindow = GetWindow( Window );
+        auto* pButton = pWindow && IsShown( pWindow ) ? dynamic_cast<CButtonStandard*>( pWindow->GetButton( Button ) ) : nullptr;
+        if ( !pButton || !pButton->GetSprite() )
+            return false;
+        const CShortPair At = ScreenCorner( pButton->GetSprite() );
+        const SSize16 Extent = pButton->GetSprite()->GetSize();
+        Corner = CPoint( At.GetFirst(), At.GetSecond() );
+        Size = CPoint( Extent.nWidth, Extent.nHeight );
+        return true;
+    } );
     _pPanels->Start();
     if ( pLoading )
         _pGraphics->DeleteSceneObject( pLoading, &_Scenes[4] );

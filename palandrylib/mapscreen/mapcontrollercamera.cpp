@@ -169,7 +169,8 @@ void CMapController::BuildMap()
 }
 
 // The look-at point over the home provinces of the player's nation, the eye
-// 20 above and 2 behind it.
+// 20 above and 2 behind it (nearer where the window is wider than the map).
+// The camera state follows, so that scrolling starts from there.
 void CMapController::PlaceHomeView()
 {
     if ( !_pGraphicalMap )
@@ -194,7 +195,8 @@ void CMapController::PlaceHomeView()
         if ( nCount )
             LookAt = CVector3( Sum.x / float( nCount ), Sum.y / float( nCount ), Sum.z / float( nCount ) );
     }
-    _MapCamera.PlaceCamera( LookAt, CVector3( LookAt.x, LookAt.y + 20.0f, LookAt.z - 2.0f ) );
+    _MapCamera.SetView( CVector3( LookAt.x, LookAt.y + 20.0f, LookAt.z - 2.0f ), LookAt );
+    _MapCamera.PlaceCamera( _MapCamera.GetLookAt(), _MapCamera.GetEye() );
 }
 
 void CMapController::PlaceCameraOn( const std::vector<TProvince*>& Provinces )
@@ -217,7 +219,8 @@ void CMapController::PlaceCameraOn( const std::vector<TProvince*>& Provinces )
         LookAt = Centre;
         Eye = CVector3( Centre.x, 10.0f, Centre.z );
     }
-    _MapCamera.SetView( Eye, LookAt );
+    // Only the camera moves: when the playback is over the player's own
+    // view comes back.
     _MapCamera.PlaceCamera( LookAt, Eye );
 }
 

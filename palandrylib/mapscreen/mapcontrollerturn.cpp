@@ -331,7 +331,11 @@ void CMapController::UpdatePlayback()
         // The game went on before this playback ran out: it ends now, and
         // the board's markers come back.
         if ( _pMarkers && _pMarkers->IsPlaying() )
+        {
             ShowWindow( _pDoneWithResolveDialog, false );
+            // The playback moved only the camera: the player's view returns.
+            _MapCamera.PlaceCamera( _MapCamera.GetLookAt(), _MapCamera.GetEye() );
+        }
         if ( _pMarkers )
             _pMarkers->UpdatePlayback( fNow, true );
         RestAvatars();
@@ -351,6 +355,7 @@ void CMapController::UpdatePlayback()
     if ( !_bResolveDonePosted )
     {
         _bResolveDonePosted = true;
+        _MapCamera.PlaceCamera( _MapCamera.GetLookAt(), _MapCamera.GetEye() );
         PostResolveDone();
     }
 }

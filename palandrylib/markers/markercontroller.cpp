@@ -283,7 +283,7 @@ void CMarkerController::RebuildOrderRows()
     // panel's avatar and the phase's banner.
     const CListBoxType* pType = _pGui ? _pGui->GetTypeOf<CListBoxType>( CString( "CurrentOrderRows" ) ) : nullptr;
     MORVANE_ASSERT( pType );
-    auto* pList = pType ? new CListBox<CCurrentOrderOption>( _pGraphics, _pGui, CString(), pType->GetPosition(), pType->GetSize(),
+    auto* pList = pType ? new CListBox<CCurrentOrderOption>( _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(),
                                                              94.0f, CString( "CurrentOrderRows" ), pType->GetStep(),
                                                              pType->GetBorderSize().x, pType->GetOrientation() )
                         : new CListBox<CCurrentOrderOption>( _pGraphics, _pGui, CString(), CPoint16( 12, 120 ), CPoint16( 300, 400 ),

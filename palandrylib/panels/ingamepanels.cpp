@@ -76,6 +76,7 @@ void CInGamePanels::Start()
         Context.pGraphics = _pGraphics;
         Context.pBriefings = _pBriefings.get();
         Context.pScene = _pScene;
+        Context.FindButton = _FindButton;
         pChapter->SetContext( Context );
         pChapter->Activate();
         return;

@@ -48,6 +48,12 @@ public:
     // The game starts: a tutorial match's chapter begins, any other match
     // shows its opening briefing.
     void Start();
+    // How the tutorial finds the buttons its markers point at; given
+    // before Start.
+    void SetButtonFinder( std::function<bool( const CString&, const CString&, CPoint&, CPoint& )> Finder )
+    {
+        _FindButton = std::move( Finder );
+    }
     // Closes the panels and makes them again from the match.
     void Rebuild();
     // Once a frame: after the board changed the panels are made again
@@ -107,6 +113,7 @@ private:
     CGraphics* _pGraphics;
     CGui* _pGui;
     CScene* _pScene;
+    std::function<bool( const CString&, const CString&, CPoint&, CPoint& )> _FindButton;
     CGameWorld* _pWorld;
     CGraphicalMap* _pMap;
     CMarkerController* _pMarkers;

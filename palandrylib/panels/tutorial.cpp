@@ -38,10 +38,33 @@ void CTutorialMarker::ReadToken( CParser& Parser, int nKey )
     case KW_marker:
         Parser.ReadString( _Marker );
         break;
+    case KW_parent:
+        Parser.ReadString( _Window );
+        break;
+    case KW_button:
+        Parser.ReadString( _Button );
+        break;
     default:
         CPersistent::ReadToken( Parser, nKey );
         break;
     }
+}
+
+void CTutorialMarker::Place( const STutorialContext& Context )
+{
+    if ( !_pSprite || !_pGraphics )
+        return;
+    CPoint Corner, Size;
+    if ( _Button.IsEmpty() || !Context.FindButton || !Context.FindButton( _Window, _Button, Corner, Size ) )
+    {
+        _pSprite->SetPosition( ScreenPosition( _Position, _pGraphics->GetScreenSize() ) );
+        return;
+    }
+    const SSize16 Own = _pSprite->GetSize();
+    int y = Corner.y - int( Own.nHeight );
+    if ( y < 0 )
+        y = Corner.y + Size.y;
+    _pSprite->SetPosition( CPoint( Corner.x + ( Size.x - int( Own.nWidth ) ) / 2, y ) );
 }
 
 CPoint CTutorialMarker::ScreenPosition( CPoint Reference, CPoint ScreenSize )
@@ -269,7 +292,10 @@ void CTutorialPage::Activate()
     else
         _bHelpBoxesFinished = true;
     if ( _pMarker )
+    {
+        _pMarker->Place( _Context );
         _pMarker->Show();
+    }
 }
 
 void CTutorialPage::OnHelpBoxClosed()

@@ -41,6 +41,10 @@ struct STutorialContext
     CBriefingScene* pBriefings = nullptr;
     // The scene of the floating help boxes.
     CScene* pScene = nullptr;
+    // Where a button of one of the screen's windows stands: its window's
+    // type name and its own name give its corner and size on the screen;
+    // false when the window is not up or has no such button.
+    std::function<bool( const CString& Window, const CString& Button, CPoint& Corner, CPoint& Size )> FindButton;
 };
 
 // The screen's side of a page change: its local player and how it posts.
@@ -73,16 +77,26 @@ public:
     void OnEnd() override;
     virtual void Show();
     virtual void Hide();
+    // A marker that names a button (its window under "parent", itself
+    // under "button") stands on it, centred above it, wherever the
+    // button's window put it at this screen's size (under it where the
+    // screen's top edge leaves no room); one that names none stands at its
+    // position.
+    void Place( const STutorialContext& Context );
 
     // Where a point of the 1024 x 768 reference screen lies on a screen.
     static CPoint ScreenPosition( CPoint Reference, CPoint ScreenSize );
     CPoint GetPosition() const { return _Position; }
     const CString& GetMarker() const { return _Marker; }
+    const CString& GetWindow() const { return _Window; }
+    const CString& GetButton() const { return _Button; }
     CGraphicalObject* GetSprite() const { return _pSprite; }
 
 private:
     CPoint _Position;
     CString _Marker;
+    CString _Window;
+    CString _Button;
     CGraphicalObject* _pSprite = nullptr;
     CGraphics* _pGraphics;
 };

@@ -334,6 +334,20 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                    } ) );
                    Frames( 5 );
                    CheckScreen( "game" );
+                   // The map fills the window to its left and right edges:
+                   // neither the table under the map (dark brown) nor the
+                   // map's wooden frame shows beside it.
+                   {
+                       const SSize Size = GetParam();
+                       xpixels::CXDisplay X;
+                       xpixels::SShot Picture;
+                       ASSERT_TRUE( X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Picture ) );
+                       for ( int x : { 2, Size.W - 3 } )
+                           for ( int y : { Size.H * 3 / 10, Size.H * 7 / 10, Size.H * 8 / 10 } )
+                               for ( uint32_t Wood : { 0x4A3E34u, 0x8B623Cu } )
+                                   EXPECT_FALSE( xpixels::Near( Picture.At( x, y ), Wood, 20 ) )
+                                       << "the table beside the map at (" << x << "," << y << "): " << std::hex << Picture.At( x, y );
+                   }
                    // The scenario's briefing opens the game; the player closes it.
                    if ( pGame->GetMatch()->GetBriefing().IsShown() )
                    {

@@ -22,6 +22,7 @@ namespace
 const char* const ANCHOR_GRAPHICS = R"(
 spriteTypes = {
     spriteType = { name = "Back" textureFile = "gfx/white.tga" }
+    corneredTileSpriteType = { name = "Tiles" textureFile = "gfx/white.tga" size = { x = 64 y = 64 } borderSize = { x = 2 y = 2 } }
 }
 )";
 
@@ -41,6 +42,13 @@ guitypes = {
     windowType = { name = "Right" orientation = "CENTER_RIGHT" position = { x = -402 y = -150 } size = { x = 400 y = 300 } }
     windowType = { name = "Child" parent = "Corner" size = { x = 200 y = 100 } }
     windowType = { name = "OwnAnchor" parent = "Corner" orientation = "UPPER_LEFT" }
+    windowType = { name = "Bar" orientation = "LOWER_EDGE" position = { x = 0 y = -48 } size = { x = 400 y = 48 }
+        guiButtonType = { name = "BarBack" quadTextureSprite = "Tiles" }
+        background = "BarBack"
+        guiButtonType = { name = "First" quadTextureSprite = "Back" position = { x = 60 y = 12 } }
+        guiButtonType = { name = "Middle" quadTextureSprite = "Back" orientation = "UPPER_CENTER" position = { x = -4 y = 12 } }
+        guiButtonType = { name = "Last" quadTextureSprite = "Back" orientation = "UPPER_RIGHT" position = { x = -40 y = 12 } }
+    }
 }
 )";
 
@@ -92,6 +100,9 @@ TEST( Orientation, NamesAndPointsOfCornersEdgesAndCentre )
         { "CENTER_LEFT", ORIENTATION_CENTER_LEFT, CPoint( 1, 27 ), CPoint( 1, 24 ) },
         { "CENTER_RIGHT", ORIENTATION_CENTER_RIGHT, CPoint( 101, 27 ), CPoint( 91, 24 ) },
         // Names are exact: anything else is the upper left.
+        // The edges' names place from their left end.
+        { "LOWER_EDGE", ORIENTATION_LOWER_LEFT, CPoint( 1, 52 ), CPoint( 1, 46 ) },
+        { "UPPER_EDGE", ORIENTATION_UPPER_LEFT, CPoint( 1, 2 ), CPoint( 1, 2 ) },
         { "center", ORIENTATION_UPPER_LEFT, CPoint( 1, 2 ), CPoint( 1, 2 ) },
         { "", ORIENTATION_UPPER_LEFT, CPoint( 1, 2 ), CPoint( 1, 2 ) },
     };
@@ -145,6 +156,34 @@ TEST_F( AnchoringTest, WindowsKeepTheirAnchorAtEverySize )
         ASSERT_NE( pRight, nullptr );
         EXPECT_EQ( ScreenPoint( pRight->GetSprite(), Screen.x, Screen.y ),
                    CPoint( Screen.x / 2 - 200 + 400 - 8, Screen.y - 300 + 4 ) );
+    }
+}
+
+TEST_F( AnchoringTest, AWindowAnchoredToAnEdgeSpansItWithItsWidgetsAtItsEndsAndMiddle )
+{
+    for ( CPoint Screen : { CPoint( 1024, 768 ), CPoint( 1366, 768 ), CPoint( 2560, 1440 ) } )
+    {
+        UseScreen( Screen.x, Screen.y );
+        CFixedWindow* pBar = Open( "Bar" );
+        ASSERT_NE( pBar, nullptr );
+        EXPECT_EQ( pBar->GetTopLeft(), CPoint( 0, Screen.y - 48 ) ) << Screen.x;
+        // Its tiled ground covers it edge to edge, at its own height.
+        ASSERT_NE( pBar->GetHandle(), nullptr );
+        EXPECT_EQ( pBar->GetHandle()->GetSpriteSize(), CShortPair( int16_t( Screen.x ), 48 ) ) << Screen.x;
+        const struct
+        {
+            const char* pName;
+            int x;
+        } Cases[] = { { "First", 60 }, { "Middle", Screen.x / 2 - 4 }, { "Last", Screen.x - 40 } };
+        for ( const auto& Case : Cases )
+        {
+            auto* pButton = dynamic_cast<CButtonStandard*>( pBar->GetButton( CString( Case.pName ) ) );
+            ASSERT_NE( pButton, nullptr ) << Case.pName;
+            EXPECT_EQ( ScreenPoint( pButton->GetSprite(), Screen.x, Screen.y ), CPoint( Case.x, Screen.y - 48 + 12 ) )
+                << Case.pName << " at " << Screen.x;
+            // Its position, as others read it, is where it stands in the bar.
+            EXPECT_EQ( pButton->GetPosition(), CShortPair( int16_t( Case.x ), 12 ) ) << Case.pName << " at " << Screen.x;
+        }
     }
 }
 

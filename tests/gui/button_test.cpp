@@ -170,6 +170,31 @@ TEST_F( ButtonTest, TooltipAfterHalfASecondDelayedTextAfterTwo )
     EXPECT_FALSE( pTip->IsTextShown() );
 }
 
+// A button shown where the pointer rests (a dialog opening under it) shows
+// no tooltip at once, neither where the box was made nor anywhere: only a
+// hover of half a second does, beside the button; hidden and shown again
+// after that, the tooltip comes back where it was placed.
+TEST_F( ButtonTest, AButtonShownUnderThePointerWaitsForTheHoverBeforeItsTooltip )
+{
+    CButtonStandard* pButton = Make( "Ok" );
+    CTextBox* pTip = pButton->GetTooltipBox();
+    ASSERT_NE( pTip, nullptr );
+    pButton->Hide();
+    Step( true, false );
+    pButton->Show();
+    EXPECT_FALSE( pTip->IsTextShown() );
+    Step( true, false );
+    EXPECT_FALSE( pTip->IsTextShown() );
+    Advance( 0.7 );
+    Step( true, false );
+    EXPECT_TRUE( pTip->IsTextShown() );
+    EXPECT_EQ( pTip->GetPosition(), CShortPair( 130, 110 ) );
+    pButton->Hide();
+    EXPECT_FALSE( pTip->IsTextShown() );
+    pButton->Show();
+    EXPECT_TRUE( pTip->IsTextShown() );
+}
+
 TEST_F( ButtonTest, NoTooltipTypeMakesNoBoxButStillHovers )
 {
     CButtonStandard* pButton = Make( "Plain" );

@@ -13,10 +13,14 @@
 #include "foundation/textlexer.h"
 #include "graphics/scene.h"
 #include "mapscreen/mapcamera.h"
+#include "platform/render/d3dxmath.h"
 #include "system/inputdevice.h"
 
 #include <cmath>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -196,6 +200,148 @@ TEST_F( MapCameraTest, TopDownViewMovesByWholeUnitsAndZoomsWithinItsRange )
     Run( 2.0f );
     EXPECT_LE( _Camera.GetOrthoWidth(), 8.0f );
     EXPECT_GT( _Camera.GetOrthoWidth(), 8.0f - 2.0f );
+}
+
+// ---------------------------------------------------------------------------
+// The view stays on the map
+
+// Where the corners of the window show on the map's plane, through the
+// matrices the camera draws with.
+std::vector<CVector3> ViewCorners( CDisplayWindow& Window, float fPlane )
+{
+    CCamera* pCamera = Window.GetCamera();
+    CMatrix ScreenToWorld;
+    EXPECT_TRUE( d3dx::Inverse( ScreenToWorld, pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix() ) );
+    std::vector<CVector3> Corners;
+    for ( const auto& [x, y] : { std::pair( -1.0f, 1.0f ), std::pair( 1.0f, 1.0f ), std::pair( 1.0f, -1.0f ), std::pair( -1.0f, -1.0f ) } )
+    {
+        const CVector3 a = d3dx::TransformCoord( CVector3( x, y, 0.0f ), ScreenToWorld );
+        const CVector3 b = d3dx::TransformCoord( CVector3( x, y, 1.0f ), ScreenToWorld );
+        EXPECT_GT( std::fabs( b.y - a.y ), 1e-6f );
+        Corners.push_back( a + ( b - a ) * ( ( fPlane - a.y ) / ( b.y - a.y ) ) );
+    }
+    return Corners;
+}
+
+// The game screen's map view at 4:3 and 16:9, and a window of 4:3 that
+// becomes 16:9: the view of a nation's home (20 above, 2 behind), scrolled
+// into each corner of the map, zoomed out as far as it goes, tilted by
+// the right mouse button, and the top-down view zoomed out and scrolled,
+// each shows nothing but map in the window's four corners.
+TEST( MapCameraOnTheMap, EveryCornerOfTheViewShowsTheMap )
+{
+    CGraphicalMapWorld& World = CGraphicalMapWorld::Get();
+    const CVector4 Min = World.Map().GetMinCorner(), Max = World.Map().GetMaxCorner();
+    CTestKeyboard Keyboard;
+    CTestMouse Mouse;
+    const SCameraSpeeds Speeds( 50, 50, 50 );
+    float fNow = 10.0f;
+
+    for ( const CPoint& Size : { CPoint( 1024, 768 ), CPoint( 1920, 1080 ), CPoint( 0, 0 ) } )
+    {
+        const bool bResized = Size.x == 0;
+        const CPoint First = bResized ? CPoint( 1024, 768 ) : Size;
+        const CPoint Last = bResized ? CPoint( 1920, 1080 ) : Size;
+        CVector3 Eye( 0, 20, -2 ), LookAt( 0, 0, 0 ), Up( 0, 1, 0 );
+        auto MakeWindow = [&]( CPoint s ) {
+            return std::make_unique<CDisplayWindow>( CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( s.x ), int16_t( s.y ) ) ),
+                                                     &Eye, &LookAt, &Up, false, 0.785f, float( s.x ) / float( s.y ), 1.0f,
+                                                     50.0f, true );
+        };
+        auto pWindow = MakeWindow( First );
+        CMapCamera Camera;
+        Camera.Attach( pWindow.get(), First );
+        Camera.FitToMap( World.Map() );
+        Mouse._Position = CPoint( First.x / 2, First.y / 2 );
+        auto Run = [&]( std::set<int> Keys, float fSeconds ) {
+            Keyboard._Held = std::move( Keys );
+            for ( int i = 0; i < int( fSeconds * 50 ); ++i )
+                Camera.Update( fNow += 0.02f, Speeds, &Keyboard, &Mouse, nullptr );
+            Keyboard._Held.clear();
+            Mouse._Movement = CPoint();
+            Mouse._bRight = false;
+            Camera.Update( fNow += 0.02f, Speeds, &Keyboard, &Mouse, nullptr );
+        };
+        auto ExpectOnMap = [&]( const std::string& What ) {
+            const std::string Where = std::to_string( Last.x ) + "x" + std::to_string( Last.y ) + ( bResized ? " resized, " : ", " ) + What;
+            for ( const CVector3& c : ViewCorners( *pWindow, Max.y ) )
+            {
+                EXPECT_GE( c.x, Min.x - 1e-3f ) << Where;
+                EXPECT_LE( c.x, Max.x + 1e-3f ) << Where;
+                EXPECT_GE( c.z, Min.z - 1e-3f ) << Where;
+                EXPECT_LE( c.z, Max.z + 1e-3f ) << Where;
+            }
+        };
+
+        for ( const char* pHome : { "lon", "mos", "smy", "por" } )
+        {
+            const CMatrix Frame = World.Map().GetFrameMatrix( CString( pHome ) );
+            const CVector3 Home( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2] );
+            Camera.SetView( Home + CVector3( 0, 20, -2 ), Home );
+            Camera.PlaceCamera( Camera.GetLookAt(), Camera.GetEye() );
+            if ( bResized )
+            {
+                // The same camera in the window of the new shape.
+                pWindow = MakeWindow( Last );
+                Camera.Attach( pWindow.get(), Last );
+                pWindow->GetCamera()->SetLookAt( &Camera.GetLookAt() );
+                pWindow->GetCamera()->SetEye( &Camera.GetEye() );
+            }
+            ExpectOnMap( std::string( "home view over " ) + pHome );
+            // The home view still shows a good part of the map.
+            EXPECT_GT( Camera.GetEye().y - Camera.GetLookAt().y, 10.0f ) << pHome;
+            if ( bResized )
+            {
+                pWindow = MakeWindow( First );
+                Camera.Attach( pWindow.get(), First );
+            }
+        }
+        if ( bResized )
+        {
+            pWindow = MakeWindow( Last );
+            Camera.Attach( pWindow.get(), Last );
+        }
+        Run( {}, 0.02f );
+        for ( const auto& [Keys, What] : { std::pair( std::set<int>{ KEY_LEFT, KEY_UP }, "scrolled north-west" ),
+                                           std::pair( std::set<int>{ KEY_RIGHT, KEY_DOWN }, "scrolled south-east" ),
+                                           std::pair( std::set<int>{ KEY_END }, "zoomed out" ),
+                                           std::pair( std::set<int>{ KEY_LEFT, KEY_DOWN }, "zoomed out, scrolled south-west" ),
+                                           std::pair( std::set<int>{ KEY_RIGHT, KEY_UP }, "zoomed out, scrolled north-east" ) } )
+        {
+            Run( Keys, 8.0f );
+            ExpectOnMap( What );
+        }
+        // Zoomed out as far as it goes, the view takes in the map's whole
+        // width or depth.
+        {
+            const std::vector<CVector3> c = ViewCorners( *pWindow, Max.y );
+            EXPECT_TRUE( c[1].x - c[0].x > 0.95f * ( Max.x - Min.x ) || c[0].z - c[3].z > 0.9f * ( Max.z - Min.z ) );
+        }
+        // Tilted towards the horizon and turned, from a nearer eye.
+        Run( { KEY_HOME }, 1.0f );
+        Mouse._bRight = true;
+        Mouse._Movement = CPoint( 40, -40 );
+        Keyboard._Held.clear();
+        for ( int i = 0; i < 100; ++i )
+            Camera.Update( fNow += 0.02f, Speeds, &Keyboard, &Mouse, nullptr );
+        ExpectOnMap( "tilted" );
+        Mouse._bRight = false;
+        Run( { KEY_LEFT }, 8.0f );
+        ExpectOnMap( "tilted, scrolled west" );
+
+        Camera.SetTopDownView();
+        ExpectOnMap( "top-down" );
+        for ( const auto& [Keys, What] : { std::pair( std::set<int>{ KEY_END }, "top-down, zoomed out" ),
+                                           std::pair( std::set<int>{ KEY_LEFT, KEY_UP }, "top-down, scrolled north-west" ),
+                                           std::pair( std::set<int>{ KEY_RIGHT, KEY_DOWN }, "top-down, scrolled south-east" ) } )
+        {
+            Run( Keys, 1.0f );
+            ExpectOnMap( What );
+        }
+        Camera.SetPerspectiveView( World.Map() );
+        ExpectOnMap( "back from top-down" );
+    }
+    World.LookAtWholeMap();
 }
 
 // ---------------------------------------------------------------------------

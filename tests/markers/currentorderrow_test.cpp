@@ -40,7 +40,35 @@ TEST_F( MarkerTest, TheOrderChosenOnTheMapGetsItsRowInTheCurrentOrders )
     EXPECT_NE( pParis->GetOrderIcon(), nullptr ) << "the move's small icon";
     ASSERT_NE( pParis->GetDestinationBox(), nullptr );
     EXPECT_NE( std::string( pParis->GetDestinationBox()->GetText().GetCharPtr() ).find( "Bur" ), std::string::npos );
-    CGraphicalMapWorld::SavePicture( Frame(), "markers_current_orders.png" );
+
+    // The rows stand on a ground of their own, as wide as the list and no
+    // higher than its rows with the border: dark letters read over any
+    // province, and the ground hides no more of the map than it must.
+    CListBox<CCurrentOrderOption>& List = *_pMarkers->GetOrderList();
+    const auto Picture = Frame(); // a drawn frame places the sprites
+    CGraphicalObject* pGround = List.GetBackground();
+    ASSERT_NE( pGround, nullptr ) << "the list type names its ground";
+    const SPosition At = pGround->GetPosition();
+    const SSize16 Ground = pGround->GetSize();
+    EXPECT_EQ( int( At.x ), List.GetAnchoredPosition().x );
+    EXPECT_EQ( int( At.y ), List.GetAnchoredPosition().y );
+    EXPECT_EQ( Ground.nWidth, List.GetListSize().x );
+    int nBottom = 0;
+    for ( CCurrentOrderOption* pRow : List.GetItems() )
+    {
+        const CPoint16 Row = pRow->GetPosition();
+        EXPECT_GE( Row.y, At.y );
+        for ( const CTextBox* pText : { pRow->GetLocationBox(), pRow->GetDestinationBox() } )
+        {
+            if ( !pText )
+                continue;
+            EXPECT_LE( pText->GetPosition().GetFirst() + pText->GetSize().GetFirst(), At.x + Ground.nWidth )
+                << "a text wider than the ground";
+        }
+        nBottom = std::max( nBottom, Row.y + pRow->GetSize().y );
+    }
+    EXPECT_EQ( At.y + Ground.nHeight, nBottom + 4 ) << "the ground ends a border below the last row";
+    CGraphicalMapWorld::SavePicture( Picture, "markers_current_orders.png" );
 }
 
 TEST_F( MarkerTest, ARowWithAnOrderIconClosedAndDestroyedDeletesTheIconOnce )

@@ -34,14 +34,29 @@ void LogIn( CGameMachine& Machine, const std::string& Account, const std::string
 {
     const xpixels::SShot Menu = Machine.Shot( Step + "1_main_menu" );
     Machine.Click( "GameEntryMainWindow", "MainMenuMetaserverButton" );
-    ASSERT_TRUE( Machine.WaitForChange( Menu, 256, 128, 768, 640, 30 ) ) << Machine.Name();
+    ASSERT_TRUE( Machine.WaitForChange( Menu, Machine.Rect( "LocalNetworkWindow" ), 30 ) ) << Machine.Name();
     lobbyplay::TypeInto( Machine, "MetaserverLoginWindow", "LoginNameEditbox", 432, 28, Account );
     lobbyplay::TypeInto( Machine, "MetaserverLoginWindow", "LoginPassEditbox", 432, 28, Password );
     ASSERT_FALSE( ::testing::Test::HasFatalFailure() );
     const xpixels::SShot Login = Machine.Shot( Step + "2_login" );
     Machine.Click( "MetaserverLoginWindow", "LoginButton" );
     // The lobby's buttons stand down the left side once the login is taken.
-    ASSERT_TRUE( Machine.WaitForChange( Login, 16, 120, 272, 520, 30 ) ) << Machine.Name() << "\n" << Machine.Log();
+    ASSERT_TRUE( Machine.WaitForChange( Login, Machine.Rect( "MetaseverMainWindow" ), 30 ) ) << Machine.Name() << "\n" << Machine.Log();
+}
+
+// Where the lobby's news show the server's message of the day: its
+// operator's words, in one language for everyone.
+netplay::SRect News( const CGameMachine& Machine )
+{
+    return Machine.Rect( "MetaserverWelcomeWindow", 0, 48, 700, 188 );
+}
+
+// Where the chat shows the channels' names (the server's own), what was
+// said in the channel and who is in it: others' words.
+std::vector<netplay::SRect> ChatWords( const CGameMachine& Machine )
+{
+    return { Machine.Rect( "MetaserverChatWindow", 0, 48, 256, 184 ), Machine.Rect( "MetaserverChatWindow", 288, 0, 724, 520 ),
+             Machine.Rect( "MetaserverChatWindow", 736, 50, 992, 520 ) };
 }
 
 // No machine's log tells of a fault.
@@ -72,7 +87,9 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // Bert administers the lobby as well.
     CLobby Lobby( { { "anna", "annas1secret", "normal" }, { "bert", "berts1secret", "admin" } } );
     ASSERT_FALSE( HasFailure() ) << Lobby.Output();
-    CGameMachine Anna( "annette", lobbyplay::LobbySettings( 0 ), "lobby_" ), Bert( "bertram", lobbyplay::LobbySettings( 1 ), "lobby_" );
+    // Bert plays in German: his screens are read for English words.
+    CGameMachine Anna( "annette", lobbyplay::LobbySettings( 0 ), "lobby_" ),
+        Bert( "bertram", lobbyplay::LobbySettings( 1 ) + "gui = { language = german }\n", "lobby_" );
     for ( CGameMachine* pMachine : { &Anna, &Bert } )
         WaitForMenu( *pMachine );
     ASSERT_FALSE( HasFatalFailure() );
@@ -85,25 +102,27 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // Anna creates a game named as typed: her set-up opens.
     const xpixels::SShot AnnasLobby = Anna.Shot( "03_lobby" );
     Anna.Click( "MetaseverMainWindow", "CreateGame" );
-    ASSERT_TRUE( Anna.WaitForChange( AnnasLobby, 304, 340, 816, 640, 30 ) );
+    ASSERT_TRUE( Anna.WaitForChange( AnnasLobby, Anna.Rect( "CreateMetaGameWindow" ), 30 ) );
     lobbyplay::TypeInto( Anna, "CreateMetaGameWindow", "HostEditBox", 432, 28, "annaswar" );
     ASSERT_FALSE( HasFatalFailure() );
     const xpixels::SShot Named = Anna.Shot( "04_name_of_the_game" );
     Anna.Click( "CreateMetaGameWindow", "StartGameButton" );
-    ASSERT_TRUE( Anna.WaitForChange( Named, 32, 64, 992, 704, 30 ) ) << Lobby.Output();
+    ASSERT_TRUE( Anna.WaitForChange( Named, Anna.Rect( "HostGameWindow" ), 30 ) ) << Lobby.Output();
     EXPECT_EQ( Lobby.Query( "SELECT name, status FROM created_palandry_games" ), "annaswar created" );
 
     // Bert finds it among the open games and joins it.
-    const xpixels::SShot BertsLobby = Bert.Shot( "03_lobby" );
+    const xpixels::SShot BertsLobby = Bert.Shot( "03_lobby", { News( Bert ) } );
     Bert.Click( "MetaseverMainWindow", "ListGames" );
-    ASSERT_TRUE( Bert.WaitForChange( BertsLobby, 304, 168, 1004, 200, 30 ) ) << "no row of a game";
+    ASSERT_TRUE( Bert.WaitForChange( BertsLobby, Bert.Rect( "GameListActionWindow", 0, 48, 700, 80 ), 30 ) ) << "no row of a game";
     const xpixels::SShot Listed = Bert.Shot( "04_games_listed" );
-    Bert.ClickAt( 304 + 40, 168 + 14 );
+    Bert.ClickIn( "GameListActionWindow", 40, 62 );
     // The chosen game's creator and date stand below the list.
-    ASSERT_TRUE( lobbyplay::WaitForPixels( Bert, Listed, 304, 536, 1004, 600 ) ) << "no information on the game";
+    const netplay::SRect Information = Bert.Rect( "GameListActionWindow", 0, 416, 700, 480 );
+    ASSERT_TRUE( lobbyplay::WaitForPixels( Bert, Listed, Information.x0, Information.y0, Information.x1, Information.y1 ) )
+        << "no information on the game";
     const xpixels::SShot Found = Bert.Shot( "04_game_found" );
     Bert.Click( "GameListActionWindow", "JoinButton" );
-    ASSERT_TRUE( Bert.WaitForChange( Found, 32, 64, 992, 704, 30 ) ) << Bert.Log();
+    ASSERT_TRUE( Bert.WaitForChange( Found, Bert.Rect( "HostGameWindow" ), 30 ) ) << Bert.Log();
 
     netplay::Claim( Anna, Anna, 0 );
     netplay::Claim( Bert, Anna, 1 );
@@ -116,8 +135,8 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // Anna starts: the lobby stores the launch, and both leave the set-up
     // for the map, whose bar of buttons stands along the bottom.
     Anna.Click( "HostGameWindow", "StartButton" );
-    EXPECT_TRUE( Anna.WaitForChange( SetUps[ 0 ], 0, 720, 1024, 768, 120 ) ) << Anna.Log();
-    EXPECT_TRUE( Bert.WaitForChange( SetUps[ 1 ], 0, 720, 1024, 768, 120 ) ) << Bert.Log();
+    EXPECT_TRUE( Anna.WaitForChange( SetUps[ 0 ], Anna.Rect( "ButtomWindow" ), 120 ) ) << Anna.Log();
+    EXPECT_TRUE( Bert.WaitForChange( SetUps[ 1 ], Bert.Rect( "ButtomWindow" ), 120 ) ) << Bert.Log();
     for ( CGameMachine* pMachine : { &Anna, &Bert } )
         pMachine->Shot( "06_game_screen" );
     // Running (outside the lobby's own sessions once the lobby screens
@@ -150,8 +169,8 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // Spring 1901: each orders a unit of their own nation where the
     // machine's camera shows it: Budapest to Serbia, the fleet of London to
     // the North Sea.
-    GiveOrder( Anna, 549, 370, 567, 450, "08" );
-    GiveOrder( Bert, 545, 428, 583, 370, "08" );
+    GiveOrder( Anna, "bud", "ser", "08" );
+    GiveOrder( Bert, "lon", "nth", "08" );
     ASSERT_FALSE( HasFatalFailure() );
     // The spring, the fall and the winter's builds, each ended by both; the
     // host waits for all before it resolves, and each machine plays the
@@ -193,7 +212,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     {
         const xpixels::SShot Review = pMachine->Shot( "12_year_in_review" );
         pMachine->Click( "EndOfYearDialog", "OkEndOfYearDialogButton", 40, 10 );
-        EXPECT_TRUE( pMachine->WaitForChange( Review, 232, 164, 792, 604, 30 ) ) << pMachine->Name();
+        EXPECT_TRUE( pMachine->WaitForChange( Review, pMachine->Rect( "EndOfYearDialog" ), 30 ) ) << pMachine->Name();
         WaitForStill( *pMachine, 30 );
     }
 
@@ -203,21 +222,21 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     {
         const xpixels::SShot Playing = pMachine->Shot( "13_map" );
         pMachine->Click( "ButtomWindow", "acceptdraw", 10, 10 );
-        ASSERT_TRUE( pMachine->WaitForChange( Playing, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
+        ASSERT_TRUE( pMachine->WaitForChange( Playing, pMachine->Rect( "AcceptDrawConfirmDialog" ), 30 ) ) << pMachine->Name();
         const xpixels::SShot Asked = pMachine->Shot( "14_accept_a_draw" );
         pMachine->Click( "AcceptDrawConfirmDialog", "OKButton", 40, 10 );
-        ASSERT_TRUE( pMachine->WaitForChange( Asked, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
+        ASSERT_TRUE( pMachine->WaitForChange( Asked, pMachine->Rect( "AcceptDrawConfirmDialog" ), 30 ) ) << pMachine->Name();
     }
     xpixels::SShot BertDrawn;
     ASSERT_TRUE( Bert.Grab( BertDrawn ) );
     // Anna ends the game for both through her game menu.
     const xpixels::SShot Drawn = Anna.Shot( "15_draw_accepted" );
     Anna.Click( "ButtomWindow", "sandboxwindowtogglebutton", 40, 10 );
-    ASSERT_TRUE( Anna.WaitForChange( Drawn, 362, 200, 662, 320, 30 ) );
+    ASSERT_TRUE( Anna.WaitForChange( Drawn, Anna.Rect( "SinglePlayerFloater", 0, 0, 300, 120 ), 30 ) );
     const xpixels::SShot Menu = Anna.Shot( "16_game_menu" );
     // The host's menu is the one that can save the game.
     Anna.Click( "SinglePlayerFloater", "QuitButton", 40, 10 );
-    ASSERT_TRUE( Anna.WaitForChange( Menu, 312, 284, 712, 484, 30 ) );
+    ASSERT_TRUE( Anna.WaitForChange( Menu, Anna.Rect( "QuitGameConfirmDialog" ), 30 ) );
     Anna.Shot( "17_quit" );
     Anna.Click( "QuitGameConfirmDialog", "OKButton", 40, 10 );
 
@@ -231,7 +250,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
         << "anna: " << LadderOf( "anna" ) << ", bert: " << LadderOf( "bert" ) << "\n"
         << Lobby.Output();
     // Bert's screen tells of the end of the game in its briefing.
-    ASSERT_TRUE( Bert.WaitForChange( BertDrawn, 272, 76, 752, 300, 60 ) ) << Bert.Log();
+    ASSERT_TRUE( Bert.WaitForChange( BertDrawn, Bert.Rect( "BriefingWindow" ), 60 ) ) << Bert.Log();
     WaitForStill( Bert, 30 );
     Anna.Shot( "18_game_over" );
     Bert.Shot( "18_game_over" );
@@ -249,11 +268,12 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     ASSERT_TRUE( bBackInMenu ) << Bert.Log();
     LogIn( Bert, "bert", "berts1secret", "2" );
     ASSERT_FALSE( HasFatalFailure() );
-    const xpixels::SShot BackInLobby = Bert.Shot( "23_lobby_again" );
+    const xpixels::SShot BackInLobby = Bert.Shot( "23_lobby_again", { News( Bert ) } );
     Bert.Click( "MetaseverMainWindow", "Ladders" );
     // The ladder's rows are buttons in the list on the right: a few hundred
     // pixels of the rows' place change once they are drawn.
-    constexpr int ROWS_LEFT = 752, ROWS_TOP = 168, ROWS_RIGHT = 1008, ROWS_BOTTOM = 260;
+    const netplay::SRect Rows = Bert.Rect( "LadderActionwindow", 448, 48, 704, 140 );
+    const int ROWS_LEFT = Rows.x0, ROWS_TOP = Rows.y0, ROWS_RIGHT = Rows.x1, ROWS_BOTTOM = Rows.y1;
     xpixels::SShot Ladder;
     EXPECT_TRUE( netplay::WaitFor(
         [ & ] {
@@ -272,16 +292,19 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
             << Bert.Log();
     // A row chosen shows that player's ladder games beside the list.
     Bert.ClickAt( ROWS_LEFT + 40, ROWS_TOP + 14 );
-    EXPECT_TRUE( lobbyplay::WaitForPixels( Bert, Ladder, 304, 296, 728, 416 ) ) << "no player's ladder games";
+    const netplay::SRect Games = Bert.Rect( "LadderActionwindow", 0, 176, 424, 296 );
+    EXPECT_TRUE( lobbyplay::WaitForPixels( Bert, Ladder, Games.x0, Games.y0, Games.x1, Games.y1 ) ) << "no player's ladder games";
     const xpixels::SShot Player = Bert.Shot( "25_ladder_player" );
     // The chat channel's users take the list's place.
     Bert.Click( "LadderActionwindow", "ListChannelUsersButton" );
-    EXPECT_TRUE( lobbyplay::WaitForPixels( Bert, Player, 752, 136, 1008, 164 ) ) << "no heading of the channel's users";
+    const netplay::SRect Heading = Bert.Rect( "LadderActionwindow", 448, 16, 704, 44 );
+    EXPECT_TRUE( lobbyplay::WaitForPixels( Bert, Player, Heading.x0, Heading.y0, Heading.x1, Heading.y1 ) )
+        << "no heading of the channel's users";
     Bert.Shot( "26_ladder_channel_users" );
     Bert.Click( "LadderActionwindow", "BackButton" );
 
     // The administration lists the registered users.
-    const xpixels::SShot Lobby3 = Bert.Shot( "27_lobby" );
+    const xpixels::SShot Lobby3 = Bert.Shot( "27_lobby", { News( Bert ) } );
     Bert.Click( "MetaseverMainWindow", "Admin" );
     EXPECT_TRUE( netplay::WaitFor( [ & ] { return Bert.LogCount( "metaserveradmin row: " ) >= 2; }, 30 ) ) << Bert.Log();
     EXPECT_TRUE( Bert.WaitForChange( Lobby3, ROWS_LEFT, ROWS_TOP, ROWS_RIGHT, ROWS_BOTTOM, 30 ) );
@@ -290,11 +313,11 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     Bert.Click( "AdminActionwindow", "BackButton" );
 
     // The chat: its channels, asked for again.
-    const xpixels::SShot Lobby4 = Bert.Shot( "29_lobby" );
+    const xpixels::SShot Lobby4 = Bert.Shot( "29_lobby", { News( Bert ) } );
     Bert.Click( "MetaseverMainWindow", "ChannelsButton" );
-    EXPECT_TRUE( Bert.WaitForChange( Lobby4, 16, 168, 272, 220, 30 ) ) << "no channel rows";
+    EXPECT_TRUE( Bert.WaitForChange( Lobby4, Bert.Rect( "MetaseverMainWindow", 0, 48, 256, 100 ), 30 ) ) << "no channel rows";
     Bert.Click( "ChannelListActionWindow", "RefreshButton" );
-    Bert.Shot( "30_chat" );
+    Bert.Shot( "30_chat", ChatWords( Bert ) );
     Bert.Click( "MetaserverChatWindow", "BackButton" );
 
     // Anna comes back to the lobby: her own games are the stored ones she
@@ -313,7 +336,9 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     const xpixels::SShot MyGames = Anna.Shot( "31_my_games" );
     Anna.Click( "MyGamesActionWindow", "RefreshOwnButton" );
     EXPECT_TRUE( Anna.WaitForLog( "My games: 0 listed", 30 ) ) << Anna.Log();
-    EXPECT_TRUE( lobbyplay::WaitForPixels( Anna, MyGames, 304, 120, 1004, 160 ) ) << "no heading of her started games";
+    const netplay::SRect Started = Anna.Rect( "MyGamesActionWindow", 0, 0, 700, 40 );
+    EXPECT_TRUE( lobbyplay::WaitForPixels( Anna, MyGames, Started.x0, Started.y0, Started.x1, Started.y1 ) )
+        << "no heading of her started games";
     Anna.Shot( "32_my_games_listed" );
 
     ExpectNoFaults( { &Anna, &Bert } );

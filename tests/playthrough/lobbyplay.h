@@ -113,7 +113,7 @@ inline void TypeInto( CGameMachine& Machine, const std::string& WindowName, cons
                       int nHeight, const std::string& Text )
 {
     int x = 0, y = 0;
-    ASSERT_TRUE( netplay::Layout().Find( WindowName, Box, x, y ) ) << WindowName << "/" << Box;
+    ASSERT_TRUE( Machine.ScreenLayout().Find( WindowName, Box, x, y ) ) << WindowName << "/" << Box;
     Machine.Click( WindowName, Box, 12, 10 );
     for ( char c : Text )
     {
@@ -141,7 +141,7 @@ inline void AskToLogIn( CGameMachine& Machine, const std::string& Account, const
 {
     const xpixels::SShot Menu = Machine.Shot( Step + "_main_menu" );
     Machine.Click( "GameEntryMainWindow", "MainMenuMetaserverButton" );
-    ASSERT_TRUE( Machine.WaitForChange( Menu, 256, 128, 768, 640, 30 ) ) << Machine.Name();
+    ASSERT_TRUE( Machine.WaitForChange( Menu, Machine.Rect( "LocalNetworkWindow" ), 30 ) ) << Machine.Name();
     TypeInto( Machine, "MetaserverLoginWindow", "LoginNameEditbox", 432, 28, Account );
     TypeInto( Machine, "MetaserverLoginWindow", "LoginPassEditbox", 432, 28, Password );
     ASSERT_FALSE( ::testing::Test::HasFatalFailure() );
@@ -155,7 +155,7 @@ inline void LogIn( CGameMachine& Machine, const std::string& Account, const std:
 {
     xpixels::SShot Login;
     ASSERT_NO_FATAL_FAILURE( AskToLogIn( Machine, Account, Password, Step, Login ) );
-    ASSERT_TRUE( Machine.WaitForChange( Login, 16, 120, 272, 520, 30 ) ) << Machine.Name() << "\n" << Machine.Log();
+    ASSERT_TRUE( Machine.WaitForChange( Login, Machine.Rect( "MetaseverMainWindow" ), 30 ) ) << Machine.Name() << "\n" << Machine.Log();
     netplay::WaitForStill( Machine, 10 );
     Machine.Shot( Step + "_lobby" );
 }

@@ -32,7 +32,7 @@ void OpenLocalNetwork( CGameMachine& Machine )
 {
     const xpixels::SShot Before = Machine.Shot( "01_main_menu" );
     Machine.Click( "GameEntryMainWindow", "MainMenuMultiplayerGameButton" );
-    ASSERT_TRUE( Machine.WaitForChange( Before, 256, 128, 768, 640, 30 ) ) << Machine.Name();
+    ASSERT_TRUE( Machine.WaitForChange( Before, Machine.Rect( "LocalNetworkWindow" ), 30 ) ) << Machine.Name();
 }
 
 // Finds the host's game in the list and joins it. The list shows "Refresh
@@ -42,8 +42,10 @@ void FindAndJoin( CGameMachine& Machine )
 {
     OpenLocalNetwork( Machine );
     // The first row: a check box, and its text to the right.
-    constexpr int BOX_X = 320, BOX_Y = 242, TEXT_LEFT = 460, TEXT_TOP = 234, TEXT_RIGHT = 700, TEXT_BOTTOM = 252;
-    auto RowShown = []( const xpixels::SShot& Shot ) {
+    const auto [ BOX_X, BOX_Y ] = Machine.Point( "LocalNetworkWindow", 64, 114 );
+    const netplay::SRect Text = Machine.Rect( "LocalNetworkWindow", 204, 106, 444, 124 );
+    const int TEXT_LEFT = Text.x0, TEXT_TOP = Text.y0, TEXT_RIGHT = Text.x1, TEXT_BOTTOM = Text.y1;
+    auto RowShown = [ & ]( const xpixels::SShot& Shot ) {
         const uint32_t Box = Shot.At( BOX_X, BOX_Y );
         return ( ( Box >> 16 ) & 0xFF ) + ( ( Box >> 8 ) & 0xFF ) + ( Box & 0xFF ) < 400;
     };
@@ -66,7 +68,7 @@ void FindAndJoin( CGameMachine& Machine )
         Machine.ClickAt( BOX_X, BOX_Y );
         const xpixels::SShot Found = Machine.Shot( "03_game_found" );
         Machine.Click( "LocalNetworkWindow", "JoinGame" );
-        if ( Machine.WaitForChange( Found, 32, 64, 992, 704, 10 ) )
+        if ( Machine.WaitForChange( Found, Machine.Rect( "HostGameWindow" ), 10 ) )
             return;
     }
     FAIL() << Machine.Name() << " found no game to join";
@@ -78,24 +80,26 @@ class NetworkPlayTest : public ::testing::Test
 
 TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLate )
 {
-    CGameMachine Host( "hanna", LanSettings() );
+    // Hanna plays in a window of 1920 by 1080: every click and drag finds
+    // its place on her screen as on the others'.
+    CGameMachine Host( "hanna", LanSettings() + netplay::WindowOfSize( 1920, 1080 ) );
     // Otto plays in German: his screens are read for English words.
     CGameMachine First( "otto", LanSettings() + "gui = { language = german }\n" );
     for ( CGameMachine* pMachine : { &Host, &First } )
         WaitForMenu( *pMachine );
     ASSERT_FALSE( HasFatalFailure() );
-    netplay::ExpectLikeReference( Host.Shot( "01_main_menu" ), "net_main_menu", 10 );
+    netplay::ExpectLikeReference( Host.Shot( "01_main_menu" ), "net_main_menu_1920", 10 );
 
     // The host opens a game named as typed.
     OpenLocalNetwork( Host );
     const xpixels::SShot Menu = Host.Shot( "02_local_network" );
     Host.Click( "LocalNetworkWindow", "CreateGame" );
-    ASSERT_TRUE( Host.WaitForChange( Menu, 256, 128, 768, 640, 30 ) );
+    ASSERT_TRUE( Host.WaitForChange( Menu, Host.Rect( "LocalNetworkWindow" ), 30 ) );
     Host.Click( "CreateGameWindow", "HostEditBox" );
     Host.Type( "table" );
     const xpixels::SShot Named = Host.Shot( "03_name_of_the_game" );
     Host.Click( "CreateGameWindow", "StartGameButton" );
-    ASSERT_TRUE( Host.WaitForChange( Named, 32, 64, 992, 704, 30 ) );
+    ASSERT_TRUE( Host.WaitForChange( Named, Host.Rect( "HostGameWindow" ), 30 ) );
 
     FindAndJoin( First );
     ASSERT_FALSE( HasFatalFailure() );
@@ -108,6 +112,7 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
     // The third comes late, when the others have chosen their nations.
     CGameMachine Late( "lotte", LanSettings() );
     WaitForMenu( Late );
+    netplay::ExpectLikeReference( Late.Shot( "01_main_menu" ), "net_main_menu", 10 );
     FindAndJoin( Late );
     ASSERT_FALSE( HasFatalFailure() );
     netplay::Claim( Late, Host, 2 );
@@ -121,7 +126,7 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
     // host's set-up closes.
     std::vector<CGameMachine*> Machines = { &Host, &First, &Late };
     for ( size_t i = 0; i < Machines.size(); ++i )
-        EXPECT_TRUE( Machines[ i ]->WaitForChange( SetUps[ i ], 0, 720, 1024, 768, 120 ) ) << Machines[ i ]->Name();
+        EXPECT_TRUE( Machines[ i ]->WaitForChange( SetUps[ i ], Machines[ i ]->Rect( "ButtomWindow" ), 120 ) ) << Machines[ i ]->Name();
     for ( CGameMachine* pMachine : Machines )
         pMachine->Shot( "05_game_screen" );
 
@@ -151,9 +156,9 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
         // Spring 1901: each person orders a unit of their own nation (where
         // each machine's camera shows it): Budapest to Serbia, the fleet of
         // London to the North Sea, Marseilles to Spain.
-        GiveOrder( Host, 549, 370, 567, 450, "07" );
-        GiveOrder( First, 545, 428, 583, 370, "07" );
-        GiveOrder( Late, 562, 446, 443, 525, "07" );
+        GiveOrder( Host, "bud", "ser", "07" );
+        GiveOrder( First, "lon", "nth", "07" );
+        GiveOrder( Late, "mar", "spa", "07" );
         // The spring, the fall and the winter's builds, each ended by every
         // person; the game waits for all before it resolves, and each machine
         // plays the resolution back before the next phase begins.

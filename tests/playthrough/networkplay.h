@@ -17,7 +17,10 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -229,19 +232,33 @@ private:
     int ( *_Key )( Display*, unsigned int, Bool, unsigned long ) = nullptr;
 };
 
-// Where the screens' windows and their widgets stand, read from the
-// interface definitions the game itself loads (positions on the 1024 by 768
-// screen; a widget's position is within its window).
+// A rectangle of a window, the right and lower edges outside.
+struct SRect
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Where the screens' windows and their widgets stand on a screen of the
+// size, read from the interface definitions the game itself loads (a
+// window placed by its orientation; a widget's position is within its
+// window).
 class CLayout
 {
 public:
-    static constexpr int SCREEN_WIDTH = 1024;
-    static constexpr int SCREEN_HEIGHT = 768;
-
-    explicit CLayout( const std::vector<fs::path>& Files )
+    CLayout( const std::vector<fs::path>& Files, int nWidth, int nHeight ) : _nWidth( nWidth ), _nHeight( nHeight )
     {
         for ( const fs::path& File : Files )
             Read( ReadWhole( File ) );
+    }
+    // The rectangle of a window on the screen; false when the definitions
+    // hold none of the name.
+    bool FindWindow( const std::string& WindowName, SRect& Rect ) const
+    {
+        const auto Found = _Windows.find( WindowName );
+        if ( Found == _Windows.end() )
+            return false;
+        Rect = Found->second;
+        return true;
     }
     // The screen point of a widget of a window, moved by the offset; false
     // when the definitions hold no such pair.
@@ -286,8 +303,19 @@ private:
         // lines of their own; each widget is one line.
         std::istringstream Lines( Block );
         std::string Line, WindowName;
-        int nWindowX = 0, nWindowY = 0;
-        std::vector<std::pair<std::string, std::pair<int, int>>> Widgets;
+        int nWindowX = 0, nWindowY = 0, nWindowWidth = 0, nWindowHeight = 0;
+        static const std::regex Size( R"(^\s*size\s*=\s*\{\s*x\s*=\s*(\d+)\s*y\s*=\s*(\d+))" );
+        // A widget's position is measured from its orientation's point of the
+        // window; a window anchored to an edge spans the screen's width.
+        static const std::regex Orientation( R"re(orientation\s*=\s*"([A-Z_]*)")re" );
+        const auto OrientationOf = [&]( const std::string& Text ) {
+            std::smatch Anchor;
+            return std::regex_search( Text, Anchor, Orientation ) ? GetOrientationCode( CString( Anchor[1].str().c_str() ) )
+                                                                  : int( ORIENTATION_UPPER_LEFT );
+        };
+        bool bSpansEdge = false;
+        int nWindowMargin = 0;
+        std::vector<std::pair<std::string, std::array<int, 3>>> Widgets;
         std::smatch Match;
         while ( std::getline( Lines, Line ) )
         {
@@ -296,17 +324,20 @@ private:
             {
                 if ( WindowName.empty() && std::regex_search( Line, Match, Name ) )
                     WindowName = Match[1];
+                else if ( nWindowWidth == 0 && std::regex_search( Line, Match, Size ) )
+                {
+                    nWindowWidth = std::stoi( Match[1] );
+                    nWindowHeight = std::stoi( Match[2] );
+                }
                 else if ( std::regex_search( Line, Match, Position ) )
                 {
                     // A window's position is measured from the corner, edge
                     // middle or centre of the screen its orientation names.
-                    static const std::regex Orientation( R"re(orientation\s*=\s*"([A-Z_]*)")re" );
-                    std::smatch Anchor;
-                    const int nCode = std::regex_search( Line, Anchor, Orientation )
-                                          ? GetOrientationCode( CString( Anchor[1].str().c_str() ) )
-                                          : ORIENTATION_UPPER_LEFT;
-                    const CPoint At = PlaceByOrientation( nCode, std::stoi( Match[1] ), std::stoi( Match[2] ), SCREEN_WIDTH,
-                                                          SCREEN_HEIGHT );
+                    const int nCode = OrientationOf( Line );
+                    bSpansEdge = Line.find( "_EDGE\"" ) != std::string::npos;
+                    nWindowMargin = std::stoi( Match[1] );
+                    const CPoint At = PlaceByOrientation( nCode, std::stoi( Match[1] ), std::stoi( Match[2] ), _nWidth,
+                                                          _nHeight );
                     nWindowX = At.x;
                     nWindowY = At.y;
                 }
@@ -322,20 +353,42 @@ private:
                     x = std::stoi( At[1] );
                     y = std::stoi( At[2] );
                 }
-                Widgets.push_back( { WidgetName, { x, y } } );
+                Widgets.push_back( { WidgetName, { x, y, OrientationOf( Line ) } } );
             }
         }
+        if ( bSpansEdge )
+            nWindowWidth = _nWidth - 2 * nWindowMargin;
         for ( const auto& [WidgetName, At] : Widgets )
-            _Points[WindowName + "/" + WidgetName] = { nWindowX + At.first, nWindowY + At.second };
+        {
+            const CPoint Placed = PlaceByOrientation( At[2], At[0], At[1], nWindowWidth, nWindowHeight );
+            _Points[WindowName + "/" + WidgetName] = { nWindowX + Placed.x, nWindowY + Placed.y };
+        }
+        if ( !WindowName.empty() && !_Windows.count( WindowName ) )
+            _Windows[WindowName] = { nWindowX, nWindowY, nWindowX + nWindowWidth, nWindowY + nWindowHeight };
     }
 
+    int _nWidth;
+    int _nHeight;
     std::map<std::string, std::pair<int, int>> _Points;
+    std::map<std::string, SRect> _Windows;
 };
 
-inline const CLayout& Layout()
+// The layout of a screen of the size (the game's menus and game screen).
+inline const CLayout& Layout( int nWidth = 1024, int nHeight = 768 )
 {
-    static const CLayout s_Layout( { "interface/gameentryguitypes.txt", "interface/mapguitypes.txt" } );
-    return s_Layout;
+    static std::map<std::pair<int, int>, std::unique_ptr<CLayout>> s_Layouts;
+    std::unique_ptr<CLayout>& pLayout = s_Layouts[{ nWidth, nHeight }];
+    if ( !pLayout )
+        pLayout = std::make_unique<CLayout>(
+            std::vector<fs::path>{ "interface/gameentryguitypes.txt", "interface/mapguitypes.txt" }, nWidth, nHeight );
+    return *pLayout;
+}
+
+// The settings' line of a window of the size.
+inline std::string WindowOfSize( int nWidth, int nHeight )
+{
+    return "graphics = { fullScreen = no size = { x = " + std::to_string( nWidth ) + " y = " + std::to_string( nHeight ) +
+           " } }\n";
 }
 
 // One machine: the game program, its X server, its working folder.
@@ -348,9 +401,17 @@ public:
     CGameMachine( const std::string& Name, const std::string& ExtraSettings, const std::string& ShotPrefix = "net_" )
         : _Name( Name ), _ShotPrefix( ShotPrefix )
     {
-        // The language the settings choose, for reading the screens.
+        // The language the settings choose, for reading the screens, and the
+        // size of the window (1024 by 768 unless they name one).
         static const std::regex Language( R"(language\s*=\s*(\w+))" );
+        static const std::regex WindowSize( R"(graphics\s*=\s*\{[^\n]*size\s*=\s*\{\s*x\s*=\s*(\d+)\s*y\s*=\s*(\d+))" );
         std::smatch Chosen;
+        const bool bSized = std::regex_search( ExtraSettings, Chosen, WindowSize );
+        if ( bSized )
+        {
+            _nWidth = std::stoi( Chosen[1] );
+            _nHeight = std::stoi( Chosen[2] );
+        }
         if ( std::regex_search( ExtraSettings, Chosen, Language ) )
             _nLanguage = Chosen[1] == "german" ? LANGUAGE_GERMAN : Chosen[1] == "french" ? LANGUAGE_FRENCH
                                                               : Chosen[1] == "swedish" ? LANGUAGE_SWEDISH : LANGUAGE_ENGLISH;
@@ -378,8 +439,7 @@ public:
         std::ofstream( _Folder / "settings.txt" )
             << "last_playername = \"" << Name << "\"\n"
             << "avatar = 0\n"
-            << "graphics = { fullScreen = no size = { x = 1024 y = 768 } }\n"
-            << ExtraSettings;
+            << ( bSized ? std::string() : WindowOfSize( _nWidth, _nHeight ) ) << ExtraSettings;
         if ( _X.Display().empty() )
             return;
         const pid_t nParent = getpid();
@@ -417,6 +477,7 @@ public:
 
     const std::string& Name() const { return _Name; }
     const fs::path& Folder() const { return _Folder; }
+    int Language() const { return _nLanguage; }
     bool IsRunning()
     {
         if ( _nPid <= 0 )
@@ -490,21 +551,32 @@ public:
         return X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Shot );
     }
     // Keeps the window's picture in the build folder; the picture itself.
-    xpixels::SShot Shot( const std::string& Step )
+    // The rectangles named hold others' words (a lobby's message of the day,
+    // written by its operator in one language for all): they are not read.
+    xpixels::SShot Shot( const std::string& Step, const std::vector<SRect>& OthersWords = {} )
     {
         xpixels::SShot Picture;
         EXPECT_TRUE( Grab( Picture ) ) << _Name << " " << Step;
         xpixels::SaveShot( Picture, ShotFolder() / ( _ShotPrefix + Step + "_" + _Name + ".png" ) );
-        ExpectNoEnglishWords( Picture, Step );
+        ExpectNoEnglishWords( Picture, Step, OthersWords );
         return Picture;
     }
     // In another language than English, no word the window shows may be
     // one that only the English texts use (words read with confidence,
     // four letters or more).
-    void ExpectNoEnglishWords( const xpixels::SShot& Picture, const std::string& Step )
+    void ExpectNoEnglishWords( xpixels::SShot Picture, const std::string& Step, const std::vector<SRect>& OthersWords = {} )
     {
         if ( _nLanguage == LANGUAGE_ENGLISH || Picture.nWidth <= 0 )
             return;
+        // Painted over in the colour of their corner.
+        for ( const SRect& Area : OthersWords )
+        {
+            const int x0 = std::clamp( Area.x0, 0, Picture.nWidth - 1 ), y0 = std::clamp( Area.y0, 0, Picture.nHeight - 1 );
+            const uint32_t Ground = Picture.At( x0, y0 );
+            for ( int y = y0; y < std::min( Area.y1, Picture.nHeight ); ++y )
+                for ( int x = x0; x < std::min( Area.x1, Picture.nWidth ); ++x )
+                    Picture.Pixels[ size_t( y ) * size_t( Picture.nWidth ) + size_t( x ) ] = Ground;
+        }
         static std::map<int, screenreader::CVocabulary> s_Vocabularies;
         if ( !s_Vocabularies.count( _nLanguage ) )
             s_Vocabularies.emplace( _nLanguage, screenreader::CVocabulary( "interface/text.csv", _nLanguage ) );
@@ -540,13 +612,49 @@ public:
             fSeconds );
     }
 
+    bool WaitForChange( const xpixels::SShot& Before, const SRect& Area, double fSeconds )
+    {
+        return WaitForChange( Before, Area.x0, Area.y0, Area.x1, Area.y1, fSeconds );
+    }
+
+    // The size of the game's window, as its settings ask.
+    int Width() const { return _nWidth; }
+    int Height() const { return _nHeight; }
+    const CLayout& ScreenLayout() const { return Layout( _nWidth, _nHeight ); }
+    // Where a window stands on this machine's screen, as the definitions
+    // place it; an unknown window fails and gives the whole screen.
+    SRect Rect( const std::string& WindowName ) const
+    {
+        SRect Found{ 0, 0, _nWidth, _nHeight };
+        EXPECT_TRUE( ScreenLayout().FindWindow( WindowName, Found ) ) << WindowName;
+        return Found;
+    }
+    // A rectangle within a window, measured from its upper left corner.
+    SRect Rect( const std::string& WindowName, int x0, int y0, int x1, int y1 ) const
+    {
+        const SRect Window = Rect( WindowName );
+        return { Window.x0 + x0, Window.y0 + y0, Window.x0 + x1, Window.y0 + y1 };
+    }
+    // A point within a window, measured from its upper left corner.
+    std::pair<int, int> Point( const std::string& WindowName, int dx, int dy ) const
+    {
+        const SRect Window = Rect( WindowName );
+        return { Window.x0 + dx, Window.y0 + dy };
+    }
+
     // Clicks a widget of a window where the definitions place it, a little
     // inside its upper left corner.
     void Click( const std::string& WindowName, const std::string& Widget, int dx = 24, int dy = 14 )
     {
         int x = 0, y = 0;
-        ASSERT_TRUE( Layout().Find( WindowName, Widget, x, y ) ) << WindowName << "/" << Widget;
+        ASSERT_TRUE( ScreenLayout().Find( WindowName, Widget, x, y ) ) << WindowName << "/" << Widget;
         ClickAt( x + dx, y + dy );
+    }
+    // Clicks a point of a window, measured from its upper left corner.
+    void ClickIn( const std::string& WindowName, int dx, int dy )
+    {
+        const auto [x, y] = Point( WindowName, dx, dy );
+        ClickAt( x, y );
     }
     // Clicks a point of the game's window.
     void ClickAt( int x, int y )
@@ -554,6 +662,13 @@ public:
         int nLeft = 0, nTop = 0;
         ASSERT_NO_FATAL_FAILURE( WindowOrigin( nLeft, nTop ) );
         _pInput->Click( nLeft + x, nTop + y );
+    }
+    // The pointer to a point of the game's window.
+    void MoveTo( int x, int y )
+    {
+        int nLeft = 0, nTop = 0;
+        ASSERT_NO_FATAL_FAILURE( WindowOrigin( nLeft, nTop ) );
+        _pInput->Move( nLeft + x, nTop + y );
     }
     // Drags from one point of the game's window to another.
     void DragBetween( int x0, int y0, int x1, int y1 )
@@ -583,6 +698,8 @@ private:
     std::string _Name;
     std::string _ShotPrefix;
     int _nLanguage = LANGUAGE_ENGLISH;
+    int _nWidth = 1024;
+    int _nHeight = 768;
     fs::path _Folder;
     CXServer _X;
     std::unique_ptr<CXInput> _pInput;
@@ -620,17 +737,18 @@ inline double MeanDifference( const xpixels::SShot& a, const SImage& b )
 // Claims the nation of a row of the set-up's nation list with a click on
 // the row's figure, until the host's row names the player (a screen that
 // has just opened may not have its rows yet). The rows stand 60 apart from
-// (56, 172), each point under its figure (40 to its right, some 45 above
-// its feet) and left of its player's button (150 to the right, 40 above).
+// (24, 108) in the set-up's window, each point under its figure (40 to its
+// right, some 45 above its feet) and left of its player's button (150 to
+// the right, 40 above).
 inline void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
 {
-    const int x = 56, y = 172 + nRow * 60;
+    const int x = 24, y = 108 + nRow * 60;
     for ( int nTry = 0; nTry < 5; ++nTry )
     {
         xpixels::SShot Before;
         ASSERT_TRUE( Host.Grab( Before ) );
-        Machine.ClickAt( x + 40, y - 45 );
-        if ( Host.WaitForChange( Before, x + 156, y - 36, x + 294, y - 20, 10 ) )
+        Machine.ClickIn( "HostGameWindow", x + 40, y - 45 );
+        if ( Host.WaitForChange( Before, Host.Rect( "HostGameWindow", x + 156, y - 36, x + 294, y - 20 ), 10 ) )
             return;
     }
     FAIL() << Machine.Name() << " could not claim row " << nRow;
@@ -643,12 +761,15 @@ inline void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
 // window.)
 inline bool ShowsMainMenu( const xpixels::SShot& Shot )
 {
-    if ( Shot.nWidth != 1024 || Shot.nHeight != 768 || Shot.Mean( 400, 240, 620, 700 ) == 0 )
+    // The points of a screen of 1024 by 768, moved to the shot's size.
+    const auto X = [ & ]( int x ) { return x * Shot.nWidth / 1024; };
+    const auto Y = [ & ]( int y ) { return y * Shot.nHeight / 768; };
+    if ( Shot.nWidth < 1024 || Shot.nHeight < 768 || Shot.Mean( X( 400 ), Y( 240 ), X( 620 ), Y( 700 ) ) == 0 )
         return false;
-    const uint32_t Bar = Shot.At( 512, 697 );
+    const uint32_t Bar = Shot.At( X( 512 ), Y( 697 ) );
     const bool bLoadingBar = ( ( Bar >> 16 ) & 0xFF ) > 200 && ( ( Bar >> 8 ) & 0xFF ) < 100;
     const auto NightSky = [ & ]( int x, int y ) {
-        const uint32_t Sky = Shot.At( x, y );
+        const uint32_t Sky = Shot.At( X( x ), Y( y ) );
         const int r = int( ( Sky >> 16 ) & 0xFF ), g = int( ( Sky >> 8 ) & 0xFF ), b = int( Sky & 0xFF );
         return r < 60 && g < 60 && b < 110 && b > r + 20 && b > g + 20;
     };
@@ -711,17 +832,349 @@ inline bool WaitForStill( CGameMachine& Machine, double fSeconds )
         fSeconds );
 }
 
-// A person's order: a unit dragged from where it stands to a neighbouring
-// place, and the row of the command menu that opens there chosen; the shots'
+// What the tesseract program reads in a picture file, with its
+// dictionaries off (a damaged letter stays damaged): the options before
+// them, the output's configuration after. One thread, and a bound in
+// seconds: a picture with no text in it takes long.
+inline std::string Tesseract( const fs::path& File, const std::string& Options, const std::string& Output, int nSeconds )
+{
+    const std::string Command = "OMP_THREAD_LIMIT=1 timeout " + std::to_string( nSeconds ) + " tesseract '" + File.string() +
+                                "' stdout " + Options + " -c load_system_dawg=0 -c load_freq_dawg=0" + Output + " 2>/dev/null";
+    std::string Text;
+    if ( FILE* pOut = popen( Command.c_str(), "r" ) )
+    {
+        char Buffer[ 4096 ];
+        size_t nRead = 0;
+        while ( ( nRead = fread( Buffer, 1, sizeof( Buffer ), pOut ) ) > 0 )
+            Text.append( Buffer, nRead );
+        pclose( pOut );
+    }
+    return Text;
+}
+
+// The words tesseract reads in a shot made larger by the factor, each
+// with the middle of its box on the shot, lower case (dictionaries off).
+struct SWordSeen
+{
+    std::string Word;
+    double x = 0, y = 0;
+};
+inline std::vector<SWordSeen> WordsSeen( const xpixels::SShot& Shot, int nFactor, const std::string& Name )
+{
+    xpixels::SShot Large;
+    Large.nWidth = nFactor * Shot.nWidth;
+    Large.nHeight = nFactor * Shot.nHeight;
+    Large.Pixels.reserve( size_t( Large.nWidth ) * size_t( Large.nHeight ) );
+    for ( int y = 0; y < Large.nHeight; ++y )
+        for ( int x = 0; x < Large.nWidth; ++x )
+            Large.Pixels.push_back( Shot.At( x / nFactor, y / nFactor ) );
+    const fs::path File = ShotFolder() / "read" / ( Name + ".png" );
+    fs::create_directories( File.parent_path() );
+    std::vector<SWordSeen> Words;
+    if ( !xpixels::SaveShot( Large, File ) )
+        return Words;
+    // Sparse text: the map's names stand scattered over it.
+    const std::string Text = Tesseract( File, "--psm 11", " tsv", 60 );
+    // level page block paragraph line word left top width height confidence text
+    std::istringstream Lines( Text );
+    std::string Line;
+    std::getline( Lines, Line );
+    while ( std::getline( Lines, Line ) )
+    {
+        std::vector<std::string> Fields;
+        std::istringstream Columns( Line );
+        for ( std::string Field; std::getline( Columns, Field, '\t' ); )
+            Fields.push_back( Field );
+        if ( Fields.size() < 12 )
+            continue;
+        std::string Word;
+        for ( char c : Fields[ 11 ] )
+            if ( std::isalpha( static_cast<unsigned char>( c ) ) || static_cast<unsigned char>( c ) >= 0x80 )
+                Word += char( std::tolower( static_cast<unsigned char>( c ) ) );
+        if ( Word.size() < 4 )
+            continue;
+        const double fLeft = std::stod( Fields[ 6 ] ), fTop = std::stod( Fields[ 7 ] );
+        const double fWidth = std::stod( Fields[ 8 ] ), fHeight = std::stod( Fields[ 9 ] );
+        Words.push_back( { Word, ( fLeft + fWidth / 2 ) / nFactor, ( fTop + fHeight / 2 ) / nFactor } );
+    }
+    return Words;
+}
+
+// The letters one word must change to become the other.
+inline size_t EditDistance( const std::string& a, const std::string& b )
+{
+    std::vector<size_t> Row( b.size() + 1 );
+    for ( size_t j = 0; j <= b.size(); ++j )
+        Row[ j ] = j;
+    for ( size_t i = 0; i < a.size(); ++i )
+    {
+        size_t nDiagonal = Row[ 0 ];
+        Row[ 0 ] = i + 1;
+        for ( size_t j = 0; j < b.size(); ++j )
+        {
+            const size_t nAbove = Row[ j + 1 ];
+            Row[ j + 1 ] = std::min( { Row[ j + 1 ] + 1, Row[ j ] + 1, nDiagonal + ( a[ i ] == b[ j ] ? 0 : 1 ) } );
+            nDiagonal = nAbove;
+        }
+    }
+    return Row[ b.size() ];
+}
+
+// The map's places as the game draws them: where each location's unit and
+// each province's name stand on the ground (the map's frames, across and
+// along), and the provinces' names in each language. Where the camera
+// shows them is learnt from a machine's screen: the names read there fix
+// the map's projection, as a person finds a place by the names around it.
+class CMapPlaces
+{
+public:
+    CMapPlaces()
+    {
+        static const std::regex Frame( R"(Frame (\w+) \{\s*FrameTransformMatrix \{\s*([^;]*);;)" );
+        const std::string Text = ReadWhole( "gfx/map/default/positions.x" );
+        for ( auto It = std::sregex_iterator( Text.begin(), Text.end(), Frame ); It != std::sregex_iterator(); ++It )
+        {
+            std::vector<double> Matrix;
+            std::istringstream Numbers( ( *It )[ 2 ].str() );
+            for ( std::string Number; std::getline( Numbers, Number, ',' ); )
+                Matrix.push_back( std::stod( Number ) );
+            if ( Matrix.size() == 16 )
+                _Frames[ ( *It )[ 1 ].str() ] = { Matrix[ 12 ], Matrix[ 14 ] };
+        }
+        // The provinces' names: "gamemodel\map.cpp;key;English;German;French;Swedish",
+        // in Latin-1.
+        std::ifstream Table( "interface/text.csv", std::ios::binary );
+        for ( std::string Line; std::getline( Table, Line ); )
+        {
+            if ( Line.rfind( "gamemodel\\map.cpp;", 0 ) != 0 )
+                continue;
+            std::vector<std::string> Columns;
+            std::istringstream Fields( Line );
+            for ( std::string Field; std::getline( Fields, Field, ';' ); )
+                Columns.push_back( Field );
+            for ( size_t nLanguage = 1; nLanguage <= 4 && nLanguage + 1 < Columns.size(); ++nLanguage )
+            {
+                std::string Name;
+                for ( char c : Columns[ nLanguage + 1 ] )
+                {
+                    const unsigned char u = static_cast<unsigned char>( std::tolower( static_cast<unsigned char>( c ) ) );
+                    if ( u < 0x80 )
+                        Name += char( u );
+                    else
+                    {
+                        const unsigned char l = u >= 0xC0 && u <= 0xDE && u != 0xD7 ? u + 0x20 : u;
+                        Name += char( 0xC0 | ( l >> 6 ) );
+                        Name += char( 0x80 | ( l & 0x3F ) );
+                    }
+                }
+                // One word to a name: a name of two words is read as two.
+                if ( Name.find( ' ' ) == std::string::npos && _Frames.count( Columns[ 1 ] + "_label" ) )
+                    _Names[ int( nLanguage ) ].push_back( { Name, Columns[ 1 ] } );
+            }
+        }
+    }
+
+    static const CMapPlaces& Get()
+    {
+        static const CMapPlaces s_Places;
+        return s_Places;
+    }
+
+    // Where the camera of the shot shows the locations: false, and the
+    // names read, when too few of the map's names could be read there.
+    bool Find( const xpixels::SShot& Shot, int nLanguage, const std::vector<std::string>& Locations,
+               std::vector<std::pair<int, int>>& Points, const std::string& Name, std::string& Read ) const
+    {
+        // Names read where the map's frames place them: ground and screen.
+        struct SMatch
+        {
+            double u, v, x, y;
+        };
+        std::vector<SMatch> Matches;
+        // Larger, where too few names read (a camera far away).
+        for ( int nFactor : { 2, 3 } )
+        {
+            Matches.clear();
+            Read.clear();
+            for ( const SWordSeen& Seen : WordsSeen( Shot, nFactor, Name ) )
+            {
+                Read += Seen.Word + " ";
+                const std::pair<std::string, std::string>* pBest = nullptr;
+                size_t nBest = 0;
+                for ( const auto& Province : _Names.at( nLanguage ) )
+                {
+                    const size_t nLength = Province.first.size();
+                    const size_t nAllowed = nLength < 5 ? 0 : nLength < 8 ? 1 : 2;
+                    const size_t nDistance = EditDistance( Seen.Word, Province.first );
+                    if ( nDistance <= nAllowed && ( !pBest || nDistance < nBest ) )
+                    {
+                        pBest = &Province;
+                        nBest = nDistance;
+                    }
+                }
+                if ( pBest )
+                {
+                    const auto& [ u, v ] = _Frames.at( pBest->second + "_label" );
+                    Matches.push_back( { u, v, Seen.x, Seen.y } );
+                }
+            }
+            if ( Fit( Matches, Shot.nWidth ) )
+                break;
+        }
+        if ( !Fit( Matches, Shot.nWidth ) )
+            return false;
+        Points.clear();
+        for ( const std::string& Location : Locations )
+        {
+            const auto Found = _Frames.find( Location );
+            if ( Found == _Frames.end() )
+                return false;
+            const auto& [ u, v ] = Found->second;
+            Points.push_back( { int( std::lround( _X[ 0 ] * u + _X[ 1 ] * v + _X[ 2 ] ) ),
+                                int( std::lround( _Y[ 0 ] * u + _Y[ 1 ] * v + _Y[ 2 ] ) ) } );
+        }
+        return true;
+    }
+
+private:
+    // The affine map from the ground to the screen that most names agree
+    // with (a word read elsewhere, in a list of units or a window, agrees
+    // with none): fitted to every three names, kept with those that fall
+    // near it, and fitted again to all of them. At least four agree.
+    template <class SMatch>
+    bool Fit( const std::vector<SMatch>& Matches, int nScreenWidth ) const
+    {
+        const double fNear = 12.0 * nScreenWidth / 1024.0;
+        std::vector<size_t> Best;
+        double X[ 3 ] = {}, Y[ 3 ] = {};
+        const size_t n = Matches.size();
+        for ( size_t a = 0; a < n; ++a )
+            for ( size_t b = a + 1; b < n; ++b )
+                for ( size_t c = b + 1; c < n; ++c )
+                {
+                    if ( !Solve( Matches, { a, b, c }, X, Y ) )
+                        continue;
+                    std::vector<size_t> Agree;
+                    for ( size_t i = 0; i < n; ++i )
+                        if ( std::hypot( X[ 0 ] * Matches[ i ].u + X[ 1 ] * Matches[ i ].v + X[ 2 ] - Matches[ i ].x,
+                                         Y[ 0 ] * Matches[ i ].u + Y[ 1 ] * Matches[ i ].v + Y[ 2 ] - Matches[ i ].y ) < fNear )
+                            Agree.push_back( i );
+                    if ( Agree.size() > Best.size() )
+                        Best = Agree;
+                }
+        return Best.size() >= 4 && Solve( Matches, Best, _X, _Y );
+    }
+    // The least squares' affine map through the matches chosen.
+    template <class SMatch>
+    static bool Solve( const std::vector<SMatch>& Matches, const std::vector<size_t>& Chosen, double* X, double* Y )
+    {
+        double M[ 3 ][ 3 ] = {}, Bx[ 3 ] = {}, By[ 3 ] = {};
+        for ( size_t i : Chosen )
+        {
+            const double Row[ 3 ] = { Matches[ i ].u, Matches[ i ].v, 1.0 };
+            for ( int r = 0; r < 3; ++r )
+            {
+                for ( int c = 0; c < 3; ++c )
+                    M[ r ][ c ] += Row[ r ] * Row[ c ];
+                Bx[ r ] += Row[ r ] * Matches[ i ].x;
+                By[ r ] += Row[ r ] * Matches[ i ].y;
+            }
+        }
+        // Cramer's rule.
+        const auto Det = []( const double A[ 3 ][ 3 ] ) {
+            return A[ 0 ][ 0 ] * ( A[ 1 ][ 1 ] * A[ 2 ][ 2 ] - A[ 1 ][ 2 ] * A[ 2 ][ 1 ] ) -
+                   A[ 0 ][ 1 ] * ( A[ 1 ][ 0 ] * A[ 2 ][ 2 ] - A[ 1 ][ 2 ] * A[ 2 ][ 0 ] ) +
+                   A[ 0 ][ 2 ] * ( A[ 1 ][ 0 ] * A[ 2 ][ 1 ] - A[ 1 ][ 1 ] * A[ 2 ][ 0 ] );
+        };
+        const double fDet = Det( M );
+        if ( std::abs( fDet ) < 1e-9 )
+            return false;
+        for ( int k = 0; k < 3; ++k )
+        {
+            double Mx[ 3 ][ 3 ], My[ 3 ][ 3 ];
+            for ( int r = 0; r < 3; ++r )
+                for ( int c = 0; c < 3; ++c )
+                {
+                    Mx[ r ][ c ] = c == k ? Bx[ r ] : M[ r ][ c ];
+                    My[ r ][ c ] = c == k ? By[ r ] : M[ r ][ c ];
+                }
+            X[ k ] = Det( Mx ) / fDet;
+            Y[ k ] = Det( My ) / fDet;
+        }
+        return true;
+    }
+
+    std::map<std::string, std::pair<double, double>> _Frames;
+    std::map<int, std::vector<std::pair<std::string, std::string>>> _Names;
+    mutable double _X[ 3 ] = {}, _Y[ 3 ] = {};
+};
+
+// Where near the point the pointer lights a unit up (a unit under the
+// pointer is drawn brighter), looking from the point outwards as a person
+// who aims at a small ship does; false when no unit lights up. The map
+// stands still meanwhile.
+inline bool FindUnitNear( CGameMachine& Machine, int& x, int& y )
+{
+    // The pointer away in the middle of the bottom bar first (not at the
+    // screen's edge, which scrolls the map): nothing lit.
+    const SRect Bar = Machine.Rect( "ButtomWindow" );
+    Machine.MoveTo( ( Bar.x0 + Bar.x1 ) / 2, ( Bar.y0 + Bar.y1 ) / 2 );
+    std::this_thread::sleep_for( std::chrono::milliseconds( 300 ) );
+    xpixels::SShot Unlit;
+    if ( !Machine.Grab( Unlit ) )
+        return false;
+    const int nStep = std::max( 4, 5 * Machine.Width() / 1024 ), nReach = 4 * nStep;
+    std::vector<std::pair<int, int>> Tries = { { 0, 0 } };
+    for ( int nRing = 1; nRing <= 3; ++nRing )
+        for ( const auto& [ dx, dy ] : std::vector<std::pair<int, int>>{ { 0, -1 }, { 1, 0 }, { -1, 0 }, { 0, 1 }, { 1, -1 }, { -1, -1 }, { 1, 1 }, { -1, 1 } } )
+            Tries.push_back( { dx * nRing * nStep, dy * nRing * nStep } );
+    for ( const auto& [ dx, dy ] : Tries )
+    {
+        const int px = x + dx, py = y + dy;
+        Machine.MoveTo( px, py );
+        std::this_thread::sleep_for( std::chrono::milliseconds( 250 ) );
+        xpixels::SShot Now;
+        if ( !Machine.Grab( Now ) || Now.nWidth != Unlit.nWidth || Now.nHeight != Unlit.nHeight )
+            continue;
+        // Around the point, but for the pointer's own picture.
+        int nLit = 0;
+        for ( int ay = std::max( 0, py - nReach ); ay < std::min( Now.nHeight, py + nReach ); ++ay )
+            for ( int ax = std::max( 0, px - nReach ); ax < std::min( Now.nWidth, px + nReach ); ++ax )
+                if ( ( ax < px - 2 || ax > px + 24 || ay < py - 2 || ay > py + 32 ) && !xpixels::Near( Now.At( ax, ay ), Unlit.At( ax, ay ), 24 ) )
+                    ++nLit;
+        if ( nLit > 20 )
+        {
+            x = px;
+            y = py;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A person's order: a unit dragged from the location where it stands to a
+// neighbouring one (each found on the screen, by the map's names around
+// it), and the row of the command menu that opens there chosen; the shots'
 // names begin with the step's. A drag in a slow frame may go unseen (the
 // host's computer players think at the start of the phase): the person
 // tries again.
-inline void GiveOrder( CGameMachine& Machine, int x0, int y0, int x1, int y1, const std::string& Step )
+inline void GiveOrder( CGameMachine& Machine, const std::string& From, const std::string& To, const std::string& Step )
 {
     for ( int nTry = 0; nTry < 3; ++nTry )
     {
         WaitForStill( Machine, 20 );
         const xpixels::SShot Before = Machine.Shot( Step + "_before_order" );
+        std::vector<std::pair<int, int>> Points;
+        std::string Read;
+        ASSERT_TRUE( CMapPlaces::Get().Find( Before, Machine.Language(), { From, To }, Points,
+                                             Step + "_map_" + Machine.Name(), Read ) )
+            << Machine.Name() << ": too few of the map's names read: " << Read;
+        for ( const auto& [ x, y ] : Points )
+            ASSERT_TRUE( x > 0 && x < Machine.Width() && y > 0 && y < Machine.Height() )
+                << Machine.Name() << ": " << From << " to " << To << " off the screen at " << x << "," << y;
+        auto [ x0, y0 ] = Points[ 0 ];
+        const auto [ x1, y1 ] = Points[ 1 ];
+        ASSERT_TRUE( FindUnitNear( Machine, x0, y0 ) ) << Machine.Name() << ": no unit lights up near " << x0 << "," << y0;
         Machine.DragBetween( x0, y0, x1, y1 );
         if ( !Machine.WaitForChange( Before, x1 - 80, y1 - 20, x1 + 80, y1 + 20, 10 ) )
             continue;
@@ -747,7 +1200,7 @@ inline void EndTurnEverywhere( const std::vector<CGameMachine*>& Machines, const
     }
     for ( size_t i = 0; i < Machines.size(); ++i )
         // The warning's lower half, below where the waiting window stands.
-        if ( Machines[ i ]->WaitForChange( Before[ i ], 312, 400, 712, 484, 5 ) )
+        if ( Machines[ i ]->WaitForChange( Before[ i ], Machines[ i ]->Rect( "EndOfTurnConfirmDialog", 0, 116, 400, 200 ), 5 ) )
         {
             Machines[ i ]->Shot( Step + "_warning" );
             Machines[ i ]->Click( "EndOfTurnConfirmDialog", "OKButton" );
@@ -782,18 +1235,7 @@ inline std::string ReadTextIn( const xpixels::SShot& Shot, int x0, int y0, int x
     fs::create_directories( File.parent_path() );
     if ( !xpixels::SaveShot( Crop, File ) )
         return "<not saved>";
-    // One thread, and a bound: a picture with no text in it takes long.
-    const std::string Command = "OMP_THREAD_LIMIT=1 timeout 20 tesseract '" + File.string() +
-                                "' stdout --psm 6 -c load_system_dawg=0 -c load_freq_dawg=0 2>/dev/null";
-    std::string Text;
-    if ( FILE* pOut = popen( Command.c_str(), "r" ) )
-    {
-        char Buffer[ 256 ];
-        size_t nRead = 0;
-        while ( ( nRead = fread( Buffer, 1, sizeof( Buffer ), pOut ) ) > 0 )
-            Text.append( Buffer, nRead );
-        pclose( pOut );
-    }
+    const std::string Text = Tesseract( File, "--psm 6", "", 20 );
     std::string Words;
     for ( char c : Text )
     {

@@ -6,6 +6,9 @@
 #include "personplay.h"
 
 #include "gameentry/tutorialsetupscreen.h"
+#include "gui/buttonstandard.h"
+#include "gui/screencorner.h"
+#include "gui/textbox.h"
 #include "panels/briefingwindows.h"
 #include "panels/ingamepanels.h"
 #include "panels/tutorial.h"
@@ -39,6 +42,48 @@ protected:
         return pOpen;
     }
 
+    // Where a sprite stands on the screen.
+    static screenreader::SBox BoxOf( CGraphicalObject* pSprite )
+    {
+        const CShortPair At = ScreenCorner( pSprite );
+        const SSize16 Size = pSprite->GetSize();
+        return { At.GetFirst(), At.GetSecond(), At.GetFirst() + Size.nWidth, At.GetSecond() + Size.nHeight };
+    }
+
+    // The first help box has just come up where the pointer rests (at 1024
+    // by 768 the lesson's button in the list stood there): its button shows
+    // no tooltip yet, and none where the button stood when it was made.
+    static void ExpectNoStaleTooltip( CFixedWindow* pBox )
+    {
+        auto* pContinue = dynamic_cast<CButtonStandard*>( pBox->GetButton( CString( "QuitButton" ) ) );
+        ASSERT_NE( pContinue, nullptr );
+        CTextBox* pTip = pContinue->GetTooltipBox();
+        if ( !pTip || !pTip->IsTextShown() )
+            return;
+        const CShortPair At = ScreenCorner( pContinue->GetSprite() );
+        EXPECT_EQ( pTip->GetPosition(), CShortPair( int16_t( At.GetFirst() + 30 ), int16_t( At.GetSecond() + 10 ) ) )
+            << "a tooltip stands where its button was made, over the help box";
+    }
+
+    // The lesson's arrow stands on the End turn button, wherever the bar
+    // put it, and shows in the window's pixels.
+    void ExpectMarkerOnTheEndTurnButton( CTutorialChapter& Lesson, const xpixels::SShot& Picture )
+    {
+        CTutorialMarker* pMarker = Lesson.GetCurrentPage() ? Lesson.GetCurrentPage()->GetMarker() : nullptr;
+        ASSERT_TRUE( pMarker && pMarker->GetSprite() ) << "the first page points at the End turn button";
+        auto* pEnd = dynamic_cast<CButtonStandard*>( Screen()->GetWindow( CString( "ButtomWindow" ) )->GetButton( CString( "ResolveButton" ) ) );
+        ASSERT_NE( pEnd, nullptr );
+        const screenreader::SBox Arrow = BoxOf( pMarker->GetSprite() );
+        const screenreader::SBox Button = BoxOf( pEnd->GetSprite() );
+        EXPECT_TRUE( Arrow.x0 < Button.x1 && Arrow.x1 > Button.x0 && Arrow.y0 <= Button.y1 && Arrow.y1 >= Button.y0 )
+            << "the arrow (" << Arrow.x0 << "," << Arrow.y0 << ")-(" << Arrow.x1 << "," << Arrow.y1 << ") misses the button ("
+            << Button.x0 << "," << Button.y0 << ")-(" << Button.x1 << "," << Button.y1 << ")";
+        // The arrow's red shaft, in the middle of its upper half.
+        const int x = ( Arrow.x0 + Arrow.x1 ) / 2, y = Arrow.y0 + ( Arrow.y1 - Arrow.y0 ) / 4;
+        ASSERT_TRUE( x >= 0 && y >= 0 && x < Picture.nWidth && y < Picture.nHeight );
+        EXPECT_TRUE( xpixels::Near( Picture.At( x, y ), 0x9E1C1C, 48 ) ) << std::hex << Picture.At( x, y );
+    }
+
     // The lesson from the menu to its end, the steps kept as pictures whose
     // names begin with the prefix.
     void PlayTheMovingLesson( const std::string& Prefix )
@@ -56,7 +101,8 @@ protected:
         auto* pLesson = dynamic_cast<CTutorialChapter*>( Screen()->GetMatch()->GetAttachedObject() );
         ASSERT_NE( pLesson, nullptr );
         ASSERT_TRUE( RunUntil( [&] { return OpenBox( *pLesson ) != nullptr; } ) ) << "the first box comes up";
-        Keep( Prefix + "02_first_box" );
+        ExpectNoStaleTooltip( Screen()->GetPanels()->GetBriefingWindows()->GetWindow( *OpenBox( *pLesson ) ) );
+        ExpectMarkerOnTheEndTurnButton( *pLesson, Keep( Prefix + "02_first_box" ) );
 
         // Each box is read and closed; the page that waits for
         // the turn gets the lesson's order once.

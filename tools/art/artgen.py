@@ -488,11 +488,19 @@ def build(data):
         if not os.path.exists(os.path.join(data, "gfx/avatars/portraits/uniform_%s.png" % n.lower())):
             w.png("gfx/avatars/portraits/uniform_%s.png" % n.lower(), portrait_card(n))
     w.sprite("SmallSquarePointer", I + "pointer.png", svg(32, 32, quill_pointer()))
+    # The tutorial's marker: an arrow that points down, at the button a lesson names.
+    w.sprite("TutorialMarkerArrow", I + "icons/tutorial_arrow.png",
+             svg(40, 64, '<path d="M13,3 V38 H3 L20,61 L37,38 H27 V3 Z" fill="%s" stroke="%s" stroke-width="2.5" '
+                 'stroke-linejoin="round"/>' % (RED, INK)))
     # Frames and faces for the GUI types of every screen.
     for name, fill, gold, seed in (("FrameWindow", PARCHMENT, True, 11), ("FrameDialog", "#f1e5c0", True, 12),
                                    ("FramePanel", "#f3ead0", False, 13), ("FrameList", "#e4d4a6", False, 14)):
         w.sprite(name, I + "frames/%s.png" % name.lower(), cornered(64, fill, gold, seed),
                  kind="corneredTileSpriteType", extra="size = { x = 64 y = 64 } borderSize = { x = 16 y = 16 }")
+    # The ground of the current-orders list over the map: as wide as the list
+    # and as high as its rows, so its dark letters read over any province.
+    w.sprite("CurrentOrderRowsGround", I + "frames/currentorderrows.png", cornered(64, "#f3ead0", False, 15),
+             kind="corneredTileSpriteType", extra="size = { x = 260 y = 64 } borderSize = { x = 16 y = 16 }")
     w.sprite("ButtonFace", I + "buttons/button.png", button_face(160, 32), 4)
     # The command menu's rows: wide enough for the longest order name beside the row's icon.
     w.sprite("CommandRowFace", I + "buttons/command_row.png", button_face(336, 32), 4)
