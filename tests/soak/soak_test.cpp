@@ -370,9 +370,14 @@ TEST_F( SoakTestFullHd, MemoryAndFrameTimeStayLevelOverTheYears )
         return;
     // Memory: as on the small screen, growth after the first years no more
     // than the history explains; a picture of the screen kept per phase
-    // (8 MB at this size) fails here at once.
+    // (8 MB at this size, 40 MB a year) fails here at once. At this size the
+    // software renderer's pools of scene bins grow in steps of 4 to 8 MB,
+    // in whichever year its queue first runs deeper, and stay level between
+    // (measured over fourteen years: level at 350 to 365 MB from the third
+    // year, with steps in the fourth, eighth and fourteenth): one such step
+    // is allowed.
     constexpr double HISTORY_FACTOR = 10.0;
-    constexpr double ALLOWANCE = 256.0 * 1024.0;
+    constexpr double ALLOWANCE = 8.0 * 1024.0 * 1024.0;
     const std::vector<SSample> Settled( Samples.begin() + 3, Samples.end() );
     const double fGrowth = Slope( Settled, &SSample::fResident );
     const double fHistoryGrowth = Slope( Settled, &SSample::fHistory );

@@ -888,9 +888,17 @@ EResult CGLDevice::EndScene()
     if ( !_bInScene )
         return ERR_INVALIDCALL;
     _bInScene = false;
-    // What the scene asked for goes to the renderer now, not at the frame's
-    // end: a software renderer draws it while the next scene is given.
-    glFlush();
+    // The frame's first scene (the largest: the game screen's map) goes to
+    // the renderer now, not at the frame's end, so that a software renderer
+    // draws it while the rest of the frame is given. The others wait for the
+    // present: each scene handed over early can leave the renderer holding
+    // the bins of one more scene, and with every scene handed over it kept
+    // about 20 MB more at 1920x1080 for a frame rate only a little higher.
+    if ( !_bFlushedEarly )
+    {
+        _bFlushedEarly = true;
+        glFlush();
+    }
     return OK;
 }
 
@@ -898,6 +906,7 @@ EResult CGLDevice::Present()
 {
     if ( _bInScene )
         return ERR_INVALIDCALL;
+    _bFlushedEarly = false;
     SImpl& Impl = *_pImpl;
     // A ramp that gives every value back (the default gamma) needs no
     // lookup: the pass only copies.

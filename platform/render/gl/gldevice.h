@@ -91,6 +91,9 @@ private:
 
     std::unique_ptr<IGLContext> _pContext;
     std::unique_ptr<SImpl> _pImpl;
+    // Whether this frame has handed a scene to the renderer before the
+    // present.
+    bool _bFlushedEarly = false;
     friend class CGLEffect;
 };
 
