@@ -116,7 +116,9 @@ void CHoverTooltip::Hover( CShortPair Position, const CString& Text, const CStri
     }
     else if ( fTime > DELAYED_AFTER )
     {
-        SetText( DelayedText );
+        // A widget without a later text keeps its first one: an empty box
+        // would stand over the screen for as long as the pointer rests.
+        SetText( DelayedText.IsEmpty() ? Text : DelayedText );
         Place( Position );
     }
 }

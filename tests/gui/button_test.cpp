@@ -37,6 +37,8 @@ const char* const BUTTON_TYPES =
     "textBoxType = { name = \"Tip\" font = \"caption\" }\n"
     "guiButtonType = { name = \"Ok\" quadTextureSprite = \"ButtonSprite\" position = { x = 100 y = 100 }\n"
     "  tooltip = \"Tip\" tooltipText = \"Soon\" delayedTooltipText = \"Later\" }\n"
+    "guiButtonType = { name = \"Once\" quadTextureSprite = \"ButtonSprite\" position = { x = 100 y = 100 }\n"
+    "  tooltip = \"Tip\" tooltipText = \"Soon\" }\n"
     "guiButtonType = { name = \"Plain\" quadTextureSprite = \"ButtonSprite\" tooltip = \"NOTOOLTIP\"\n"
     "  position = { x = 100 y = 100 } buttonText = \"Label\" }\n"
     "guiButtonType = { name = \"Right\" quadTextureSprite = \"ButtonSprite\" orientation = \"UPPER_RIGHT\"\n"
@@ -168,6 +170,23 @@ TEST_F( ButtonTest, TooltipAfterHalfASecondDelayedTextAfterTwo )
     Advance( 0.3 );
     Step( true, false );
     EXPECT_FALSE( pTip->IsTextShown() );
+}
+
+// A button without a later text keeps its tooltip's text after two seconds,
+// rather than an empty box over the screen.
+TEST_F( ButtonTest, WithoutADelayedTextTheTooltipKeepsItsText )
+{
+    CButtonStandard* pButton = Make( "Once" );
+    CTextBox* pTip = pButton->GetTooltipBox();
+    ASSERT_NE( pTip, nullptr );
+    Step( true, false );
+    Advance( 1.0 );
+    Step( true, false );
+    EXPECT_TRUE( pTip->GetText() == CString( "Soon" ) );
+    Advance( 2.0 );
+    Step( true, false );
+    EXPECT_TRUE( pTip->IsTextShown() );
+    EXPECT_TRUE( pTip->GetText() == CString( "Soon" ) ) << "[" << pTip->GetText().GetCharPtr() << "]";
 }
 
 // A button shown where the pointer rests (a dialog opening under it) shows
