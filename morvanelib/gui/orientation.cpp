@@ -33,13 +33,16 @@ int GetOrientationCode( const CString& Name )
     for ( int i = 0; i < int( sizeof( s_Names ) / sizeof( s_Names[0] ) ); ++i )
         if ( Name == CString( s_Names[i] ) )
             return i;
-    // Anchored to both ends of an edge: placed from the edge's left end (a
-    // window so anchored also spans the edge, see CWindowType::Resolve).
+    // Anchored to both ends of an edge: placed from the edge's left end
+    // ("UPPER_EDGE" is the default's UPPER_LEFT).
     if ( Name == CString( "LOWER_EDGE" ) )
         return ORIENTATION_LOWER_LEFT;
-    if ( Name == CString( "UPPER_EDGE" ) )
-        return ORIENTATION_UPPER_LEFT;
     return ORIENTATION_UPPER_LEFT;
+}
+
+bool SpansEdge( const CString& Name )
+{
+    return Name == CString( "LOWER_EDGE" ) || Name == CString( "UPPER_EDGE" );
 }
 
 CPoint PlaceByOrientation( int nOrientation, int x, int y, int W, int H )

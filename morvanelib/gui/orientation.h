@@ -27,6 +27,10 @@ enum EOrientation
 // any other text is UPPER_LEFT.
 int GetOrientationCode( const CString& Name );
 
+// Whether the name anchors a window to both ends of an edge ("LOWER_EDGE",
+// "UPPER_EDGE"): it spans the edge and is placed from the edge's left end.
+bool SpansEdge( const CString& Name );
+
 // The point a position (x, y) stands for in an anchor area of W x H pixels;
 // halves are truncated toward zero and unknown codes count as UPPER_LEFT.
 CPoint PlaceByOrientation( int nOrientation, int x, int y, int W, int H );

@@ -169,7 +169,7 @@ void CWindowType::Resolve( const TGuiTypeRegistry& Registry )
     // "LOWER_EDGE" or "UPPER_EDGE") spans the edge, its position's x the
     // margin at either end: a bar along the screen at every size, whose
     // widgets anchor to its ends and middle as in any window.
-    else if ( ( _Orientation == CString( "LOWER_EDGE" ) || _Orientation == CString( "UPPER_EDGE" ) ) && _pGraphics )
+    else if ( SpansEdge( _Orientation ) && _pGraphics )
         _Size.x = int16_t( std::max( 0, _pGraphics->GetScreenSize().x - 2 * _Position.x ) );
 }
 

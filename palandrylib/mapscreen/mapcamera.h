@@ -135,10 +135,12 @@ public:
     bool IsRotating() const { return _bRotating; }
     // Sets the stored view (eye and look-at) without touching the camera.
     void SetView( const CVector3& Eye, const CVector3& LookAt );
+    // Gives the camera the stored view, kept on the map (after a view that
+    // moved only the camera, such as a turn's playback).
+    void GiveCamera();
 
 private:
     void ApplyBoundsAndCamera();
-    void GiveCamera();
     CVector3 CameraUp() const;
 
     CDisplayWindow* _pWindow;

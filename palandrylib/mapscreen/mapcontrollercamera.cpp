@@ -196,7 +196,7 @@ void CMapController::PlaceHomeView()
             LookAt = CVector3( Sum.x / float( nCount ), Sum.y / float( nCount ), Sum.z / float( nCount ) );
     }
     _MapCamera.SetView( CVector3( LookAt.x, LookAt.y + 20.0f, LookAt.z - 2.0f ), LookAt );
-    _MapCamera.PlaceCamera( _MapCamera.GetLookAt(), _MapCamera.GetEye() );
+    _MapCamera.GiveCamera();
 }
 
 void CMapController::PlaceCameraOn( const std::vector<TProvince*>& Provinces )

@@ -334,7 +334,7 @@ void CMapController::UpdatePlayback()
         {
             ShowWindow( _pDoneWithResolveDialog, false );
             // The playback moved only the camera: the player's view returns.
-            _MapCamera.PlaceCamera( _MapCamera.GetLookAt(), _MapCamera.GetEye() );
+            _MapCamera.GiveCamera();
         }
         if ( _pMarkers )
             _pMarkers->UpdatePlayback( fNow, true );
@@ -355,7 +355,7 @@ void CMapController::UpdatePlayback()
     if ( !_bResolveDonePosted )
     {
         _bResolveDonePosted = true;
-        _MapCamera.PlaceCamera( _MapCamera.GetLookAt(), _MapCamera.GetEye() );
+        _MapCamera.GiveCamera();
         PostResolveDone();
     }
 }
