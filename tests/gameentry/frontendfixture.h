@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -131,10 +132,15 @@ protected:
     }
 
     void Frames( int n ) { _pApplication->RunFrames( n ); }
+    // Runs frames until the condition holds, giving up after the frames
+    // given and, where a wait is for what runs in real time (a turn's
+    // playback), not before the time given either: on a fast machine the
+    // frames alone pass before the playback ends.
     template <class F>
-    bool RunUntil( F Condition, int nMaxFrames = 300 )
+    bool RunUntil( F Condition, int nMaxFrames = 300, std::chrono::seconds MinWait = std::chrono::seconds( 0 ) )
     {
-        for ( int i = 0; i < nMaxFrames && !Condition(); ++i )
+        const auto Until = std::chrono::steady_clock::now() + MinWait;
+        for ( int i = 0; ( i < nMaxFrames || std::chrono::steady_clock::now() < Until ) && !Condition(); ++i )
             _pApplication->RunFrames( 1 );
         return Condition();
     }

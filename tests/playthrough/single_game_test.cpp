@@ -74,6 +74,9 @@ protected:
                 PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
     }
 
+    // How long a turn's playback, which runs in real time, may take.
+    static constexpr std::chrono::seconds PLAYBACK_WAIT{ 120 };
+
     // The resolve button pressed, and the game played on until the next
     // phase the person can order in. The playback of the phase is kept as
     // a picture when asked.
@@ -109,7 +112,7 @@ protected:
                 }
                 return Game()->GetTurn() != Before && !Game()->GetTurn().IsResolutionPhase();
             },
-            1500 ) )
+            1500, PLAYBACK_WAIT ) )
             << ( Keep( "single_stuck" ), "" ) << "the phase after " << Before.GetYear() << "/" << Before.GetPhase() << " comes";
         if ( bExpectPlayback )
         {
@@ -117,7 +120,7 @@ protected:
         }
         Frames( 3 );
         // A phase with nothing for the person to order resolves of itself.
-        RunUntil( [&] { return !Game()->GetTurn().IsResolutionPhase(); }, 600 );
+        RunUntil( [&] { return !Game()->GetTurn().IsResolutionPhase(); }, 600, PLAYBACK_WAIT );
         CloseWhatIsOpen();
         Frames( 2 );
     }
