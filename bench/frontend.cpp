@@ -5,7 +5,8 @@
 // game; the main menu's frames per second at 1024 x 768 on the software
 // renderer, the client running in this process; and the game's process
 // left idle on its main menu (the share of a core it uses, its memory);
-// the client's memory on the main menu fresh and after three games.
+// the client's memory on the main menu fresh and after three games of two
+// years each.
 // Runs under its own Xvfb
 // when no display is set. Every figure carries the machine's load average
 // at its end (load1), as other work on the machine slows it; the start's
@@ -48,45 +49,18 @@
 
 #include "../tests/client/xwindowpixels.h"
 #include "../tests/support/display.h"
+#include "clientdriving.h"
 
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchclient;
 
 // The main menu: the logo's dark band at the top, a menu button below it.
 bool IsMainMenu( const xpixels::SShot& Shot )
 {
     return Shot.nWidth >= 1024 && xpixels::Near( Shot.Mean( 316, 150, 326, 160 ), 0x1E160E, 20 ) &&
            !xpixels::Near( Shot.Mean( 400, 240, 420, 250 ), Shot.Mean( 20, 240, 40, 250 ), 10 );
-}
-
-// A working folder that sees the game's data and keeps its own settings.
-std::filesystem::path MakeFolder()
-{
-    char Template[] = "/tmp/palandry_benchXXXXXX";
-    const std::filesystem::path Folder = mkdtemp( Template );
-    for ( const auto& Entry : std::filesystem::directory_iterator( PALANDRY_DATA_DIR ) )
-        if ( Entry.path().filename() != "settings.txt" && Entry.path().filename() != "logs" )
-        {
-            if ( Entry.is_directory() && ( Entry.path().filename() == "gfx" || Entry.path().filename() == "interface" ||
-                                         Entry.path().filename() == "Scenario" ) )
-                std::filesystem::copy( Entry.path(), Folder / Entry.path().filename(),
-                                       std::filesystem::copy_options::recursive );
-            else
-                std::filesystem::create_symlink( Entry.path(), Folder / Entry.path().filename() );
-        }
-    std::ofstream( Folder / "settings.txt" ) << "graphics = { fullScreen = no size = { x = 1024 y = 768 } }\n"
-                                             << "last_playername = \"Bench\"\navatar = 0\n";
-    return Folder;
-}
-
-// The load average of the last minute.
-double LoadAverage()
-{
-    double fLoad = -1;
-    std::ifstream( "/proc/loadavg" ) >> fLoad;
-    return fLoad;
 }
 
 // The game built beside the benchmark, with a display to show it; false
@@ -234,118 +208,6 @@ void BM_IdleMainMenu( benchmark::State& State )
 }
 BENCHMARK( BM_IdleMainMenu )->Unit( benchmark::kSecond )->Iterations( 1 )->UseRealTime();
 
-// The client run in this process works in a fresh folder of its own, with
-// the loopback sound device; both undone when this goes.
-struct SClientFolder
-{
-    SClientFolder() : Folder( MakeFolder() ), OldFolder( std::filesystem::current_path() )
-    {
-        std::filesystem::current_path( Folder );
-        CAudioDevice::UseLoopback( 44100 );
-    }
-    ~SClientFolder()
-    {
-        CAudioDevice::UseLoopback( 0 );
-        std::filesystem::current_path( OldFolder );
-        std::filesystem::remove_all( Folder );
-    }
-    SClientFolder( const SClientFolder& ) = delete;
-    SClientFolder& operator=( const SClientFolder& ) = delete;
-
-    const std::filesystem::path Folder, OldFolder;
-};
-
-// The middle of a button of a window, where the screen shows it; false
-// without one.
-bool ButtonMiddle( CWindow* pWindow, const char* pButton, CPoint& Middle )
-{
-    auto* pFound = pWindow ? dynamic_cast<CButtonStandard*>( pWindow->GetButton( CString( pButton ) ) ) : nullptr;
-    if ( !pFound )
-        return false;
-    const SPosition Corner = pFound->GetSprite()->GetPosition();
-    const SSize16 Size = pFound->GetSprite()->GetSize();
-    Middle = CPoint( int( Corner.x ) + Size.nWidth / 2, int( Corner.y ) + Size.nHeight / 2 );
-    return true;
-}
-
-// The pointer moved onto the point and pressed there (released by the
-// caller).
-void PressAt( CClientApplication& Application, const CPoint& Point )
-{
-    const CPoint Now = Application.GetMouse()->GetPosition();
-    PlatformInjectMouseMotion( Application.GetWindow(), Point.x - Now.x, Point.y - Now.y );
-    Application.RunFrames( 2 );
-    PlatformInjectMouseButton( Application.GetWindow(), 0, true );
-    Application.RunFrames( 2 );
-}
-
-template <class F>
-bool RunUntil( CClientApplication& Application, F Condition, int nMaxFrames = 600 )
-{
-    for ( int i = 0; i < nMaxFrames && !Condition(); ++i )
-        Application.RunFrames( 1 );
-    return Condition();
-}
-
-// From the main menu (its buttons enabled) to the first frame of a
-// single-player game with France taken, as a person clicks through it: the
-// seconds from the Single player button's click to the set-up screen with
-// the person in it, and from Start's click to the game screen's first
-// frame. False with the reason in Error when a screen never shows.
-bool MainMenuToGame( CClientApplication& Application, double& fSetup, double& fGame, std::string& Error )
-{
-    auto* pMenu = dynamic_cast<CMainMenu*>( Application.GetCurrentState() );
-    CPoint Single, Start;
-    auto* pSetup = static_cast<CSinglePlayerSetupScreen*>( nullptr );
-    const bool bMenu = RunUntil( Application, [&] {
-        pMenu = dynamic_cast<CMainMenu*>( Application.GetCurrentState() );
-        return pMenu && pMenu->AreButtonsEnabled();
-    } );
-    if ( bMenu )
-        Application.RunFrames( 10 ); // the buttons in their places, as a person sees them
-    if ( !bMenu || !ButtonMiddle( pMenu->GetMainWindow(), "MainMenuSingleGameButton", Single ) )
-    {
-        Error = "the main menu never showed";
-        return false;
-    }
-    PressAt( Application, Single );
-    Clock::time_point Clicked = Clock::now();
-    PlatformInjectMouseButton( Application.GetWindow(), 0, false );
-    const bool bSetup = RunUntil( Application, [&] {
-        pSetup = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
-        return pSetup && pSetup->GetNationList()->GetUsers().GetSize() == 1;
-    } );
-    fSetup = std::chrono::duration<double>( Clock::now() - Clicked ).count();
-    CAvatarSelectionOption* pFrance = nullptr;
-    if ( bSetup )
-        for ( CAvatarSelectionOption* pRow : pSetup->GetNationList()->GetAvatarRows() )
-            if ( pRow->GetNation()->GetName() == CString( "France" ) )
-                pFrance = pRow;
-    if ( pFrance )
-    {
-        // The figure's click, as its icon reports it.
-        pFrance->OnPortraitClicked();
-        RunUntil( Application, [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } );
-        Application.RunFrames( 2 );
-    }
-    if ( !pFrance || !ButtonMiddle( pSetup->GetWindow(), "StartButton", Start ) )
-    {
-        Error = "the single-player set-up never showed";
-        return false;
-    }
-    PressAt( Application, Start );
-    Clicked = Clock::now();
-    PlatformInjectMouseButton( Application.GetWindow(), 0, false );
-    if ( !RunUntil( Application, [&] { return dynamic_cast<CMapController*>( Application.GetCurrentState() ) != nullptr; } ) )
-    {
-        Error = "the game screen never showed";
-        return false;
-    }
-    Application.RunFrames( 1 ); // the game screen's first frame
-    fGame = std::chrono::duration<double>( Clock::now() - Clicked ).count();
-    return true;
-}
-
 // From the main menu of a fresh start to the first frame of a single-player
 // game, as the person waits for it: the Single player button's click until
 // the set-up screen is up with the person in it, and Start's click (France
@@ -404,11 +266,12 @@ double HeapInUseMegabytes()
 }
 
 // Memory given back after games: the client's resident memory on a fresh
-// main menu, then after each of three single-player games (a hundred
-// frames of the game screen, then left through the quit dialog's answer)
-// back on the main menu. after_games_percent is the last against the first
-// (goal: 110 or less; goal_met and the label say whether it is met). The
-// heap figures are what the allocator has handed out and not had back.
+// main menu, then after each of three single-player games (two years each,
+// every phase ended with the Resolve button and played back, then left
+// through the quit dialog's answer) back on the main menu.
+// after_games_percent is the last against the first (goal: 110 or less;
+// goal_met and the label say whether it is met). The heap figures are what
+// the allocator has handed out and not had back.
 void BM_MemoryAfterGames( benchmark::State& State )
 {
     if ( !testsupport::RequireDisplay() )
@@ -435,7 +298,10 @@ void BM_MemoryAfterGames( benchmark::State& State )
             double fSetup = 0, fGame = 0;
             if ( !Error.empty() || !MainMenuToGame( Application, fSetup, fGame, Error ) )
                 break;
-            Application.RunFrames( 100 );
+            // Two years played as a player plays them, every turn played
+            // back.
+            if ( !PlayYears( Application, 2, Error ) )
+                break;
             if ( auto* pScreen = dynamic_cast<CMapController*>( Application.GetCurrentState() ) )
                 pScreen->ConfirmQuit();
             if ( !RunUntil( Application, MenuShown ) )

@@ -4,7 +4,9 @@
 // - one frame of the running screen (turn flow, GUI, drawing every display
 //   window and the sprite layer), with and without the map's shadows;
 // - one frame while a turn plays back, every unit of the map moving;
-//   target for both: 30 frames a second or more on two cores;
+//   target for both on two cores: 45 frames a second or more at 1024 x 768,
+//   30 at 1920 x 1080 (what the game window's benchmark asks of the
+//   player's window);
 // - starting the screen from the chosen scenario (the controller with its
 //   session and game world, then building every window); target: 2 s or
 //   less.
@@ -20,6 +22,8 @@
 // Run with --benchmark_repetitions=N to get the median of N runs.
 
 #include <benchmark/benchmark.h>
+
+#include "twocores.h"
 
 #include <sched.h>
 
@@ -69,27 +73,7 @@
 
 namespace
 {
-// The first cores the program may run on, two unless PALANDRY_BENCH_CORES
-// says otherwise; set before anything starts a thread, so that every thread
-// (Mesa's too) keeps to them.
-const int s_nCores = [] {
-    const char* pCores = std::getenv( "PALANDRY_BENCH_CORES" );
-    const int nWanted = pCores ? std::max( 1, std::atoi( pCores ) ) : 2;
-    cpu_set_t Allowed, Chosen;
-    CPU_ZERO( &Chosen );
-    int nChosen = 0;
-    if ( sched_getaffinity( 0, sizeof( Allowed ), &Allowed ) == 0 )
-        for ( int c = 0; c < CPU_SETSIZE && nChosen < nWanted; ++c )
-            if ( CPU_ISSET( c, &Allowed ) )
-            {
-                CPU_SET( c, &Chosen );
-                ++nChosen;
-            }
-    if ( nChosen > 0 )
-        sched_setaffinity( 0, sizeof( Chosen ), &Chosen );
-    setenv( "LP_NUM_THREADS", std::to_string( nChosen > 0 ? nChosen : nWanted ).c_str(), 0 );
-    return nChosen;
-}();
+const int s_nCores = benchcores::s_nCores;
 
 // What a few more frames ask of the renderer, per frame, as counters.
 void CountFrames( benchmark::State& State, CMapController& Screen )

@@ -17,7 +17,18 @@
 //   4. half the users fall silent and must be logged out on time (the
 //      server's clock runs ten times fast, so the 30 s of idleness take 3 s).
 // It reports the server's idle CPU (its thread, over one idle second) and the
-// process's memory before and after.
+// process's memory before and after, and the logins' answer times (p50, p99,
+// max). All 1,000 come from one address, as behind one router: the
+// benchmark raises the server's per-address limits for them as its own
+// set-up.
+//
+// Goals; the benchmark fails, loudly, when it cannot measure them:
+//   - every one of the 1,000 users logs in, and every join notice arrives;
+//   - every chat line reaches every member exactly once, p99 within 50 ms;
+//   - every game is announced, launched and finished;
+//   - the silent half is logged out within 40 s of the server's clock (30 s
+//     of idleness counted in whole seconds, after a keepalive sent up to 5 s
+//     of that clock before the silence) and none of the other half is.
 //
 // A second benchmark floods the server the ways a hostile peer would, one
 // flood at a time, and measures, during each, how long a legitimate user's
@@ -56,6 +67,7 @@
 #include "foundation/session.h"
 #include "lobby/chatcommands.h"
 #include "lobby/gamecommands.h"
+#include "lobby/gameresults.h"
 #include "lobby/lobbyids.h"
 #include "lobby/lobbyreceivers.h"
 #include "lobby/logincommands.h"
@@ -63,6 +75,7 @@
 #include "lobby/usercommands.h"
 #include "lobbydatabase/sqlitedatabase.h"
 #include "network/netendpoint.h"
+#include "network/server.h"
 #include "network/session.h"
 
 namespace
@@ -134,6 +147,8 @@ struct CTally
 };
 
 TClock::time_point s_Epoch = TClock::now();
+// Chat lines sent so far: the chat ends once all were sent.
+std::atomic<long> s_nLinesSent{ 0 };
 
 long long MicrosecondsSinceEpoch()
 {
@@ -207,6 +222,7 @@ struct CClient
     {
         // A lobby client never takes the server's place.
         Session.DisableHostTakeOver();
+        Session.GetServer()->RequireServerKey( []( const TServerKey& ) { return true; } );
     }
 
     void KeepAlive() { Session.PostOrder( new CKeepAlive( Name ) ); }
@@ -233,6 +249,9 @@ struct CClient
     CSession Session;
     int nLoginResult = -1;
     unsigned int nUserId = 0;
+    // When the login was sent, and how long its answer took.
+    TClock::time_point LoginSent;
+    double fLoginSeconds = -1.0;
     bool bInChannel = false;
     // The game being hosted: 0 none, -1 announced, > 0 its identity.
     int nIdentity = 0;
@@ -251,6 +270,7 @@ void CReceivers::CLogin::OnLoginResult( int nResult, unsigned int nUserId, int )
 {
     if ( _Client.nLoginResult < 0 )
     {
+        _Client.fLoginSeconds = Seconds( _Client.LoginSent );
         ++_Client.Tally.nLoginAnswers;
         if ( nResult == 1 )
             ++_Client.Tally.nLoggedIn;
@@ -473,7 +493,11 @@ struct CServer
         } );
         pApp->SetConsole( nullptr );
         pApp->SetPasswordStrength( CPasswordStrength::Minimum() );
+        // Every client comes from 127.0.0.1: the per-address limits let all
+        // of them in.
         pApp->GetSettings().nMaxConnectionsPerAddress = USERS + 10;
+        pApp->GetSettings().nMaxPendingLoginsPerAddress = USERS + 10;
+        pApp->GetSettings().nFreeAddressFailures = USERS + 10;
         pApp->GetSettings().fLoginGraceSeconds = 1e9;
         pApp->Start();
         pApp->AttachSession( Session );
@@ -567,6 +591,7 @@ public:
             CClient& Chatter = *Thread.GetClients()[ nChatter / CLIENT_THREADS ];
             const std::string Line = std::to_string( _nNextLine ) + " " + std::to_string( MicrosecondsSinceEpoch() );
             Chatter.Session.PostOrder( new CMessage( CString( Line.c_str() ), Chatter.nUserId, Chatter.Name ) );
+            ++s_nLinesSent;
         }
         for ( int nCreator = 0; nCreator < CREATORS; ++nCreator )
             if ( ( FIRST_CREATOR + nCreator ) % CLIENT_THREADS == Thread.GetClients().front()->Index % CLIENT_THREADS )
@@ -606,7 +631,16 @@ private:
         else if ( Host.bLaunched && Host.nIdentity < -1 )
         {
             const int nIdentity = -Host.nIdentity - 1;
-            Host.Session.PostOrder( new CUpdateGameStatus( nIdentity, 2, Host.Name, Host.Name, {} ) );
+            // A phase, then each player's machine reports the host's win.
+            Host.Session.PostOrder( new CUpdateGame( nIdentity, new CBlob(), Host.Name ) );
+            Host.Session.PostOrder( new CGameResult( nIdentity, 19053, CString( "England" ), {}, { CString( "England" ) },
+                                                     Host.Name ) );
+            for ( int nPlayer = 0; nPlayer < 2; ++nPlayer )
+            {
+                CClient& Player = Client( Thread, PlayerOf( nCreator, nPlayer ) );
+                Player.Session.PostOrder( new CGameResult( nIdentity, 19053, CString( "England" ), {},
+                                                           { CString( nPlayer == 0 ? "France" : "Russia" ) }, Player.Name ) );
+            }
             ++Host.Tally.nGamesFinished;
             Host.nIdentity = 0;
             Host.bLaunched = false;
@@ -673,10 +707,33 @@ void BM_LobbyLoad( benchmark::State& State )
         }
         const auto LoginStart = TClock::now();
         Threads.ForEachClient( []( CClient& Client ) {
+            Client.LoginSent = TClock::now();
             Client.Session.PostOrder( new CRequestLogin( Client.Name, Client.Password, CRef( &Client.Login ) ) );
         } );
         const bool bLoggedIn = WaitUntil( [ & ] { return Tally.nLoginAnswers == USERS; }, 120.0 );
         const double fLoginSeconds = Seconds( LoginStart );
+        std::vector<double> LoginTimes;
+        Threads.ForEachClient( [ & ]( CClient& Client ) {
+            static std::mutex Lock;
+            std::lock_guard<std::mutex> Guard( Lock );
+            if ( Client.fLoginSeconds >= 0.0 )
+                LoginTimes.push_back( Client.fLoginSeconds );
+        } );
+        std::sort( LoginTimes.begin(), LoginTimes.end() );
+        auto LoginPercentile = [ & ]( double fShare ) {
+            return LoginTimes.empty() ? 0.0
+                                      : LoginTimes[ std::min( LoginTimes.size() - 1, size_t( fShare * LoginTimes.size() ) ) ];
+        };
+        if ( Tally.nLoggedIn != USERS )
+        {
+            const std::string Error = "only " + std::to_string( Tally.nLoggedIn.load() ) + " of " +
+                                      std::to_string( USERS ) + " users logged in";
+            std::fprintf( stderr, "%s\n", Error.c_str() );
+            State.SkipWithError( Error.c_str() );
+            pThreads.reset();
+            Clients.clear();
+            return;
+        }
 
         // 2. Keepalives as fast as the server takes them: each pass of a
         // thread sends one per client, as long as no more than
@@ -716,17 +773,20 @@ void BM_LobbyLoad( benchmark::State& State )
         } );
         // Each join is announced to every member so far, the joiner
         // included: the chat starts once all those notices are delivered.
-        WaitUntil( [ & ] { return Tally.nInChannel == MEMBERS && Tally.nUsersChanges == MEMBERS * ( MEMBERS + 1 ) / 2; },
-                   60.0 );
+        const bool bJoined = WaitUntil(
+            [ & ] { return Tally.nInChannel == MEMBERS && Tally.nUsersChanges == MEMBERS * ( MEMBERS + 1 ) / 2; }, 60.0 );
         const double fJoinSeconds = Seconds( JoinStart );
         WaitUntil( [ & ] { return Seconds( s_Epoch ) - Server.fLastLongStep.load() >= SETTLED_SECONDS; }, 60.0 );
         const double fSettleSeconds = Seconds( JoinStart ) - fJoinSeconds;
+        s_nLinesSent = 0;
         const auto ChatStart = TClock::now();
         Threads.Run( [ ChatStart ]( CClientThread& Thread ) {
             // Each thread plays its own part of the phase.
             Thread.SetEveryPass( CChatPhase( ChatStart ) );
         } );
         WaitUntil( [] { return false; }, CHAT_SECONDS );
+        // A busy machine may hold a client thread back: every line is sent.
+        WaitUntil( [] { return s_nLinesSent.load() >= CHAT_LINES; }, 30.0 );
         Threads.SetEveryPass( nullptr );
         WaitUntil( [] { return false; }, 1.0 );
         std::vector<double> Delays;
@@ -780,6 +840,9 @@ void BM_LobbyLoad( benchmark::State& State )
 
         State.counters[ "users_logged_in" ] = Tally.nLoggedIn.load();
         State.counters[ "logins_per_s" ] = bLoggedIn ? USERS / fLoginSeconds : 0.0;
+        State.counters[ "login_p50_ms" ] = LoginPercentile( 0.5 ) * 1000.0;
+        State.counters[ "login_p99_ms" ] = LoginPercentile( 0.99 ) * 1000.0;
+        State.counters[ "login_max_ms" ] = LoginTimes.empty() ? 0.0 : LoginTimes.back() * 1000.0;
         State.counters[ "keepalives_per_s" ] = nKeepalivesHandled / fKeepaliveSeconds;
         State.counters[ "keepalives_refused" ] = Tally.nNotConnected.load();
         State.counters[ "channel_join_s" ] = fJoinSeconds;
@@ -798,9 +861,29 @@ void BM_LobbyLoad( benchmark::State& State )
         State.counters[ "rss_start_MB" ] = nMemoryStart / 1024.0;
         State.counters[ "rss_server_MB" ] = nMemoryServer / 1024.0;
         State.counters[ "rss_end_MB" ] = nMemoryEnd / 1024.0;
+        std::printf( "logins: %d of %d, p50 %.1f ms, p99 %.1f ms, max %.1f ms; chat to %d members: p50 %.1f ms, "
+                     "p99 %.1f ms, max %.1f ms, %ld missing, %ld twice\n",
+                     Tally.nLoggedIn.load(), USERS, LoginPercentile( 0.5 ) * 1000.0, LoginPercentile( 0.99 ) * 1000.0,
+                     LoginTimes.empty() ? 0.0 : LoginTimes.back() * 1000.0, MEMBERS, Percentile( 0.5 ) * 1000.0,
+                     Percentile( 0.99 ) * 1000.0, Delays.empty() ? 0.0 : Delays.back() * 1000.0, nMissing, nDuplicates );
+        // What the benchmark could not measure fails it.
+        std::string Error;
+        if ( !bJoined )
+            Error = "the channel's join notices did not all arrive";
+        else if ( Delays.empty() || nMissing > 0 || nDuplicates > 0 )
+            Error = std::to_string( nMissing ) + " chat deliveries missing, " + std::to_string( nDuplicates ) + " twice";
+        else if ( Tally.nGamesFinished == 0 )
+            Error = "no game finished";
+        else if ( fAllGone < 0 || fAllGone * SERVER_CLOCK_SPEED > 40.0 || nWronglyGone != 0 )
+            Error = "the silent users were not logged out as due";
         // The threads stop before the clients they service go.
         pThreads.reset();
         Clients.clear();
+        if ( !Error.empty() )
+        {
+            std::fprintf( stderr, "%s\n", Error.c_str() );
+            State.SkipWithError( Error.c_str() );
+        }
     }
 }
 BENCHMARK( BM_LobbyLoad )->Iterations( 1 )->Unit( benchmark::kSecond );
@@ -819,6 +902,7 @@ struct CProbe
           Channels( *this )
     {
         Session.DisableHostTakeOver();
+        Session.GetServer()->RequireServerKey( []( const TServerKey& ) { return true; } );
     }
     struct CLogin : CLoginReceiver
     {

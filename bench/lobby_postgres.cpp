@@ -40,6 +40,7 @@
 #include "lobby/usercommands.h"
 #include "lobbydatabase/postgresdatabase.h"
 #include "network/netendpoint.h"
+#include "network/server.h"
 #include "network/session.h"
 
 namespace
@@ -72,6 +73,7 @@ struct CPlayer
           Channels( *this )
     {
         Session.DisableHostTakeOver();
+        Session.GetServer()->RequireServerKey( []( const TServerKey& ) { return true; } );
     }
     struct CLogin : CLoginReceiver
     {
@@ -165,7 +167,7 @@ void BM_LobbyLoginsOnPostgres( benchmark::State& State )
         return;
     }
     Database.Query( "DROP TABLE IF EXISTS users, created_palandry_games, palandry_stored_games,"
-                    " users_in_palandrygames, palandry_ladder, lobby_tickets" );
+                    " users_in_palandrygames, palandry_ladder, lobby_tickets, lobby_presence, lobby_login_failures" );
     Database.CreateSchema();
     {
         CLobbyStore Store( Database );
@@ -197,15 +199,25 @@ void BM_LobbyLoginsOnPostgres( benchmark::State& State )
     std::vector<std::unique_ptr<CPlayer>> Players;
     for ( int n = 0; n < PLAYERS; ++n )
         Players.push_back( std::make_unique<CPlayer>( n ) );
-    // Connections first (the admission handshake), a few threads at once.
+    // Connections first (the admission handshake with its key exchange), a
+    // few threads at once. Each thread keeps servicing the connections it
+    // made: on a busy machine the 4,000 handshakes take longer than the
+    // network waits for a connection nobody reads.
     {
         std::atomic<int> nNext{ 0 };
         std::vector<std::thread> Threads;
         for ( int nThread = 0; nThread < CLIENT_THREADS; ++nThread )
             Threads.emplace_back( [ & ] {
+                std::vector<CPlayer*> Made;
                 for ( int n = nNext++; n < PLAYERS; n = nNext++ )
+                {
                     if ( Players[ n ]->Session.Connect() && Players[ n ]->Session.GetState() == SESSION_SYNCHRONISING )
                         Players[ n ]->Session.Synchronize();
+                    Made.push_back( Players[ n ].get() );
+                    if ( Made.size() % 10 == 0 )
+                        for ( CPlayer* pMade : Made )
+                            pMade->Session.Update();
+                }
             } );
         for ( std::thread& Thread : Threads )
             Thread.join();
@@ -286,8 +298,17 @@ void BM_LobbyLoginsOnPostgres( benchmark::State& State )
                      "p99 %.1f ms, max %.1f ms; %ld write batches\n",
                      nLoggedIn, PLAYERS, fLogins, nLoggedIn / fLogins, nSent.load(), Delays.size(), At( 0.5 ) * 1000.0,
                      At( 0.99 ) * 1000.0, At( 1.0 ) * 1000.0, pApp->GetWriter().GetBatches() );
+        // Every line said reaches each member of the channel: a run in which
+        // deliveries are missing (a machine too slow for its 4,000 clients
+        // and the server at once) measured nothing and says so.
+        const size_t nExpected = size_t( nSent.load() ) * size_t( MEMBERS );
         if ( nLoggedIn != PLAYERS )
             State.SkipWithError( ( std::to_string( PLAYERS - nLoggedIn ) + " players were not logged in" ).c_str() );
+        else if ( nSent < LINES || Delays.size() < nExpected )
+            State.SkipWithError( ( std::to_string( nSent.load() ) + " of " + std::to_string( LINES ) + " chat lines said, " +
+                                   std::to_string( Delays.size() ) + " of " + std::to_string( nExpected ) +
+                                   " deliveries arrived" )
+                                     .c_str() );
     }
     Players.clear();
     bStop = true;

@@ -1,11 +1,12 @@
 // The three-dimensional map of Europe on Mesa's software renderer: one frame
 // of the whole map at 1024 x 768 (sea, land, supply centres, names, water),
-// and loading the map's meshes and frames as a game screen does.
-//
-// Run from the data folder: build/release/bench_map3d
+// and loading the map's meshes and frames as a game screen does. It reads
+// the game's data folder wherever it is started; a screen that cannot be
+// made stops the benchmark with its reason.
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,8 @@ struct SMapScreen
 {
     SMapScreen()
     {
+        // The types' files name their pictures from the data folder.
+        std::filesystem::current_path( PALANDRY_DATA_DIR );
         static CMsWinDxSysConfig Config;
         SetSystemConfig( &Config );
         Config.SetThreadString( CString( "SessionName" ), CString( "UNNAMED_SESSION" ) );
@@ -54,7 +57,7 @@ struct SMapScreen
         pGraphics->Read( Parser );
         pDefinition.reset( LoadMapDefinition( CString( "gfx/map/default" ), nullptr ) );
         if ( !pDefinition )
-            throw std::runtime_error( "the default map does not load (run from the data folder)" );
+            throw std::runtime_error( "the default map does not load from " PALANDRY_DATA_DIR "/gfx/map/default" );
         pWindow = pGraphics->CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( WIDTH ), int16_t( HEIGHT ) ) ),
                                                   CVector3( 0, 3, 0 ), CVector3( 0, 0, 0 ), CVector3( 0, 0, 1 ), false,
                                                   0.8f, 4.0f / 3.0f, 0.1f, 100.0f, true );
@@ -130,15 +133,33 @@ struct SMapScreen
     std::unique_ptr<CGraphicalMap> pMap;
 };
 
-SMapScreen& Screen()
+// The screen, made once; null, with the benchmark stopped and the reason
+// given, when it cannot be.
+SMapScreen* Screen( benchmark::State& State )
 {
-    static SMapScreen s_Screen;
-    return s_Screen;
+    static std::string s_Error;
+    static std::unique_ptr<SMapScreen> s_pScreen = []() -> std::unique_ptr<SMapScreen> {
+        try
+        {
+            return std::make_unique<SMapScreen>();
+        }
+        catch ( const std::exception& Error )
+        {
+            s_Error = Error.what();
+            return nullptr;
+        }
+    }();
+    if ( !s_pScreen )
+        State.SkipWithError( ( "no map screen: " + s_Error ).c_str() );
+    return s_pScreen.get();
 }
 
 void BM_DrawWholeMap( benchmark::State& State )
 {
-    SMapScreen& S = Screen();
+    SMapScreen* pScreen = Screen( State );
+    if ( !pScreen )
+        return;
+    SMapScreen& S = *pScreen;
     S.Load();
     // The whole of Europe in the perspective view.
     CMapCamera Camera;
@@ -159,7 +180,10 @@ BENCHMARK( BM_DrawWholeMap )->Unit( benchmark::kMillisecond )->UseRealTime()->Mi
 
 void BM_LoadMap( benchmark::State& State )
 {
-    SMapScreen& S = Screen();
+    SMapScreen* pScreen = Screen( State );
+    if ( !pScreen )
+        return;
+    SMapScreen& S = *pScreen;
     for ( auto _ : State )
     {
         S.Load();

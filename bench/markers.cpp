@@ -5,12 +5,19 @@
 //   target: 2 ms or less;
 // - opening the command menu for a unit dropped on a province (its drop
 //   commands, the menu and its rows); target: 5 ms or less;
-// - one frame of the map with every marker drawn; target: 30 frames a
-//   second or more.
+// - one frame of the map with every marker, drawn as the game screen draws
+//   it (the sea and the land from their kept picture), the markers moving
+//   (/0: drawn every frame, as in a turn's playback) or still (/1: kept in
+//   the picture with the sea and the land); target: 45 frames a second or
+//   more on two cores, as the game screen's at 1024 x 768.
 //
-// Run with --benchmark_repetitions=N to get the median of N runs.
+// It runs on two cores (the first two it may use; PALANDRY_BENCH_CORES
+// says another number). Run with --benchmark_repetitions=N to get the
+// median of N runs.
 
 #include <benchmark/benchmark.h>
+
+#include "twocores.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -228,21 +235,26 @@ static void BM_FrameWithEveryMarker( benchmark::State& State )
 {
     SMarkerEnvironment& Env = Environment();
     Env.Rebuild();
-    const auto Draw = [&Env] {
-        Env.pGraphics->Clear();
+    // The map view as the game screen builds it, drawn as the game draws a
+    // frame: the sea and the land from their kept picture; the markers and
+    // names over it (moving, argument 0) or in the picture with them (still,
+    // argument 1).
+    if ( Env.pWindow->GetScenes().empty() )
         for ( CScene* pScene : { &Env.MirrorScene, Env.pGraphicalMap->GetSeaScene(), Env.pGraphicalMap->GetLandScene(),
                                  &Env.MarkerScene, Env.pGraphicalMap->GetLabelScene() } )
-        {
+            Env.pWindow->AddScene( pScene );
+    Env.MarkerScene.KeepPictureWhenStill( State.range( 0 ) != 0 );
+    const auto Draw = [&Env] {
+        for ( CScene* pScene : Env.pWindow->GetScenes() )
             pScene->Update();
-            Env.pGraphics->RenderDisplayWindow( Env.pWindow, pScene );
-        }
-        Env.pGraphics->RenderSpriteLayer();
-        Env.pGraphics->Present();
+        Env.pGraphics->RenderAllDisplayWindows();
     };
-    // The first frame loads the textures.
-    Draw();
+    // The first frames load the textures and make the pictures.
+    for ( int i = 0; i < 3; ++i )
+        Draw();
     for ( auto _ : State )
         Draw();
     State.counters["fps"] = benchmark::Counter( double( State.iterations() ), benchmark::Counter::kIsRate );
+    State.counters["cores"] = benchcores::s_nCores;
 }
-BENCHMARK( BM_FrameWithEveryMarker )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( BM_FrameWithEveryMarker )->Arg( 0 )->Arg( 1 )->Unit( benchmark::kMillisecond )->UseRealTime();

@@ -39,7 +39,9 @@ set(PALANDRY_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one uni
 # Test sources that compile on their own: those whose file-scope helpers
 # share a name (or an overload set) with another source of the same test
 # program, and those that replace the global allocation operators (inlined
-# into the other sources' code, GCC takes them for mismatched pairs).
+# into the other sources' code, GCC takes them for mismatched pairs), and
+# those that include Xlib, whose macros (None, Bool, Status) break the
+# game's headers that follow them in a batch.
 # A new test source that clashes in a batch goes here (or renames its
 # helper).
 set(PALANDRY_UNITY_ALONE
@@ -59,7 +61,9 @@ set(PALANDRY_UNITY_ALONE
   tests/mapscreen/gamescreen_asplayed_test.cpp
   tests/mapscreen/territorialcolours_test.cpp
   tests/markers/unitmarker_test.cpp
-  tests/platform/streammusic_test.cpp)
+  tests/platform/streammusic_test.cpp
+  tests/playthrough/screenreader_test.cpp
+  tests/playthrough/interfacescale_test.cpp)
 
 # The libraries' unity batches, and the library sources that compile on
 # their own: those whose file-scope helpers share a name with another source

@@ -12,6 +12,14 @@
 #include <memory>
 #include <unistd.h>
 
+// The target changes folder on its first input: the corpus paths it was
+// given become absolute first.
+extern "C" int LLVMFuzzerInitialize( int* pArgc, char*** pArgv )
+{
+    MakeCorpusPathsAbsolute( pArgc, pArgv );
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
 {
     static CFuzzFolder Folder( "campaign" );

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 #include "foundation/exception.h"
@@ -72,6 +73,31 @@ inline void StopOnFuzzAssertion(const char* szExpression, const char* szFile, in
     std::abort();
 }
 inline const bool g_bFuzzAssertionsStop = (SetAssertionHandler(&StopOnFuzzAssertion), true);
+
+// For targets that change the working folder on their first input: the
+// folders and files named on the command line (anything not a flag), made
+// absolute before the fuzzer or the replay reads them, so that a corpus
+// given as a relative path is still found afterwards. Call it from
+// LLVMFuzzerInitialize, which both run before they read their arguments.
+inline void MakeCorpusPathsAbsolute(int* pArgc, char*** pArgv)
+{
+    static std::vector<std::string> s_Paths;
+    static std::vector<char*> s_Arguments;
+    s_Paths.reserve(size_t(*pArgc));
+    for (int nArg = 0; nArg < *pArgc; ++nArg)
+    {
+        const std::string Argument = (*pArgv)[nArg];
+        std::error_code Error;
+        if (nArg > 0 && !Argument.empty() && Argument[0] != '-')
+            s_Paths.push_back(std::filesystem::absolute(Argument, Error).string());
+        else
+            s_Paths.push_back(Argument);
+    }
+    for (std::string& Path : s_Paths)
+        s_Arguments.push_back(Path.data());
+    s_Arguments.push_back(nullptr);
+    *pArgv = s_Arguments.data();
+}
 
 // A folder of this process's own, emptied for every input and removed at
 // the end.

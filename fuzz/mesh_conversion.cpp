@@ -41,6 +41,14 @@ const bool g_bLoadFailuresReported = [] {
 }();
 } // namespace
 
+// The target changes folder on its first input: the corpus paths it was
+// given become absolute first.
+extern "C" int LLVMFuzzerInitialize( int* pArgc, char*** pArgv )
+{
+    MakeCorpusPathsAbsolute( pArgc, pArgv );
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
 {
     static CFuzzFolder Folder( "mesh_conversion" );

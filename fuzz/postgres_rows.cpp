@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
     AskStore( [&] { Store.GetGameCreator( 1 ); } );
     AskStore( [&] { Store.StoreGameData( 1, CBlob() ); } );
     AskStore( [&] { Store.SetGameStatus( 1, 0 ); } );
-    AskStore( [&] { Store.CountResult( 1, CString( "anna" ), { CString( "bo" ), CString( "anna" ) } ); } );
+    AskStore( [&] { Store.GetResultReports( 1 ); } );
+    AskStore( [&] { Store.CountReports( 1, { { 1, REPORT_WON }, { 2, REPORT_LOST } } ); } );
     return 0;
 }

@@ -6,21 +6,33 @@
 // computer player and by each test bot, against computer players on the six
 // other seats; everything else of the game (the seed, the players on the
 // other seats) stays the same, so the games of a seed differ only in who
-// plays the seat. Two more games put the same seat among six strong bots:
-// once played by the computer player, once by a strong bot. The test bots
-// post the same commands a person's screen posts:
+// plays the seat. More games put the same seat among six bots of one
+// style: once played by the computer player, once by one more bot of that
+// style. The test bots post the same commands a person's screen posts:
 //   hold    holds every unit;
 //   random  gives every unit an order drawn among those the expression
 //           generator offers, retreats and builds the same way;
 //   greedy  sends every unit towards the nearest supply centre its nation
 //           does not own, retreats towards one and builds all it may;
-//   strong  makes a few dozen candidate order sets (towards the nearest
-//           centre not owned, supports for contested moves, threatened own
-//           centres covered, stranded armies convoyed), resolves each
-//           against two guesses of every other nation's orders (greedy,
-//           and the plain set of the same rules), improves the best one
-//           unit at a time by the same resolution and plays it; retreats
-//           and builds as the greedy bot does.
+//   strong  makes 24 candidate order sets (towards the nearest centre not
+//           owned, supports for contested moves, threatened own centres
+//           covered, stranded armies convoyed), resolves each against 12
+//           guesses of every other nation's orders (greedy, the plain set
+//           of the same rules, its reply to the plain sets of the rest and
+//           nine drawn sets), counts a lost home centre heavily, improves
+//           the best set unit by unit by the same resolution and plays it;
+//           retreats to its own centres first and builds where a home is
+//           threatened, then the unit nearest a centre to take;
+//   attack  searches as the strong bot, but every other candidate goes for
+//           the centres of great powers only, a centre taken from one
+//           counts more, and its homes count less; never negotiates;
+//   turtle  searches as the strong bot but never enters a province of
+//           another great power and counts every centre lost heavily;
+//   stab    offers a non-aggression pact to every neighbour and takes every
+//           treaty offered, waits for answers before it orders, keeps out
+//           of its partners' provinces, and searches as the strong bot
+//           without that restraint once a partner's centre stands empty
+//           next to one of its units.
 // A game ends after the given number of years or when a nation has won.
 //
 // Prints one line per game and, per kind of seat, the games, the final
@@ -34,8 +46,12 @@
 // (a phase outlasting its limit, a command the session refused, a crash).
 //
 //   aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J]
-//                [--frame SECONDS] [--timer MODE] [--kinds K1,K2,...] [--quiet]
+//                [--frame SECONDS] [--timer MODE] [--kinds K1,K2,...] [--quiet] [--trace]
 //                [--players FOLDER]   (computer players' files; default the data's)
+//                [--results FILE]...  (game lines of earlier runs: those games
+//                                      join the table and are not played again)
+//   kinds: ai hold random greedy strong ai/6s strong/6s ai/6attack attack/6attack
+//          ai/6turtle turtle/6turtle ai/6stab stab/6stab
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -65,39 +81,60 @@
 #include "negotiation/expressiongenerator.h"
 #include "adjudication/agreementconflictfinder.h"
 #include "ai/treaties.h"
+#include "ai/airandom.h"
+#include "negotiation/conversation.h"
 
 using namespace aiplay;
 
 namespace
 {
-enum ESeatKind
+// Who plays: the computer player or one of the test bots.
+enum EBotKind
 {
-    SEAT_AI,
-    SEAT_HOLD,
-    SEAT_RANDOM,
-    SEAT_GREEDY,
-    SEAT_STRONG,
-    // The same seat among six strong bots: the computer player, and a
-    // strong bot like its neighbours.
-    SEAT_AI_AMONG_STRONG,
-    SEAT_STRONG_AMONG_STRONG,
-    NO_OF_SEAT_KINDS
+    BOT_AI,
+    BOT_HOLD,
+    BOT_RANDOM,
+    BOT_GREEDY,
+    BOT_STRONG,
+    BOT_ATTACK,
+    BOT_TURTLE,
+    BOT_STAB
 };
 
-const char* const SEAT_NAMES[ NO_OF_SEAT_KINDS ] = { "ai", "hold", "random", "greedy", "strong", "ai/6s", "strong/6s" };
-
-bool AmongStrong( int nKind )
+// The kinds of game of a seed: who plays the seat, and who the six other
+// seats.
+struct CSeatKind
 {
-    return nKind == SEAT_AI_AMONG_STRONG || nKind == SEAT_STRONG_AMONG_STRONG;
-}
+    const char* pName;
+    int nSeatBot;
+    int nOthersBot;
+};
 
-// The bot that plays a seat of a game of that kind: the seat's own kind,
-// or a strong bot on the other seats of a game among strong bots.
+const CSeatKind SEAT_KINDS[] = {
+    { "ai", BOT_AI, BOT_AI },
+    { "hold", BOT_HOLD, BOT_AI },
+    { "random", BOT_RANDOM, BOT_AI },
+    { "greedy", BOT_GREEDY, BOT_AI },
+    { "strong", BOT_STRONG, BOT_AI },
+    { "ai/6s", BOT_AI, BOT_STRONG },
+    { "strong/6s", BOT_STRONG, BOT_STRONG },
+    { "ai/6attack", BOT_AI, BOT_ATTACK },
+    { "attack/6attack", BOT_ATTACK, BOT_ATTACK },
+    { "ai/6turtle", BOT_AI, BOT_TURTLE },
+    { "turtle/6turtle", BOT_TURTLE, BOT_TURTLE },
+    { "ai/6stab", BOT_AI, BOT_STAB },
+    { "stab/6stab", BOT_STAB, BOT_STAB },
+};
+
+const int NO_OF_SEAT_KINDS = int( sizeof( SEAT_KINDS ) / sizeof( SEAT_KINDS[ 0 ] ) );
+const int SEAT_AI = 0;
+
+const char* const BOT_NAMES[] = { "ai", "hold", "random", "greedy", "strong", "attack", "turtle", "stab" };
+
+// The bot that plays a seat of a game of that kind.
 int BotKindOf( int nKind, bool bSeat )
 {
-    if ( AmongStrong( nKind ) )
-        return bSeat && nKind == SEAT_AI_AMONG_STRONG ? SEAT_AI : SEAT_STRONG;
-    return bSeat ? nKind : SEAT_AI;
+    return bSeat ? SEAT_KINDS[ nKind ].nSeatBot : SEAT_KINDS[ nKind ].nOthersBot;
 }
 
 struct COptions
@@ -109,10 +146,15 @@ struct COptions
     double fFrame = 0.25;
     int nTimerMode = -1;
     bool bQuiet = false;
+    // Whether each game tells how its seat lost its home centres.
+    bool bTrace = false;
     // The kinds of game played for every seed; all when empty.
     std::set<int> Kinds;
     // The folder of the computer players' files, for trying other weights.
     std::string PlayersDir = PALANDRY_DATA_DIR "/players";
+    // Files with the game lines of earlier runs: their games join the table
+    // and are not played again.
+    std::vector<std::string> ResultFiles;
 };
 
 struct CGameSpec
@@ -181,10 +223,10 @@ Match* NewGame( CPlayEnvironment& Env, const COptions& Options, const CGameSpec&
     {
         TPlayer* pPlayer = nullptr;
         const int nBot = BotKindOf( Spec.nKind, int( i ) == Spec.nSeat );
-        if ( nBot != SEAT_AI )
+        if ( nBot != BOT_AI )
             pPlayer = FindOrAddPlayer(
                 Env.Players,
-                CString( ( std::string( "Bot " ) + SEAT_NAMES[ nBot ] + " " + std::to_string( i ) ).c_str() ),
+                CString( ( std::string( "Bot " ) + BOT_NAMES[ nBot ] + " " + std::to_string( i ) ).c_str() ),
                 PLAYERTYPE_LOCAL_HUMAN );
         else if ( !Computers.empty() )
             pPlayer = Computers[ ( size_t( Spec.nSeed ) + i ) % Computers.size() ];
@@ -199,6 +241,81 @@ Match* NewGame( CPlayEnvironment& Env, const COptions& Options, const CGameSpec&
 // ---------------------------------------------------------------------------
 // The test bots
 
+// Whether the games tell how their seats lost home centres and how a
+// computer player moved against a treaty partner (--trace).
+bool g_bTrace = false;
+
+// The guesses of every nation's movements in the movement phase of a turn,
+// made once for every bot of the process: the greedy set, the planner's
+// plain set, its reply to the plain sets of the rest, and drawn sets of the
+// planner with noise.
+const int NO_OF_GUESSES = 12;
+
+struct CGuessCache
+{
+    TPalandryTime Turn;
+    bool bValid = false;
+    std::vector<TNationArray<CExpressionSet>> Guesses;
+};
+
+const std::vector<TNationArray<CExpressionSet>>& GuessesOfTurn( TMap* pMap, const TPalandryTime& Turn,
+                                                                 const CExpressionSet& World )
+{
+    static CGuessCache s_Cache;
+    if ( s_Cache.bValid && s_Cache.Turn == Turn )
+        return s_Cache.Guesses;
+    s_Cache.Turn = Turn;
+    s_Cache.bValid = true;
+    s_Cache.Guesses.assign( size_t( NO_OF_GUESSES ), TNationArray<CExpressionSet>() );
+    std::vector<TNationArray<CExpressionSet>>& Guesses = s_Cache.Guesses;
+    for ( TNation* pNation : pMap->GetNations() )
+    {
+        AddGreedyMovements( Turn, World, pNation, Guesses[ 0 ][ pNation ] );
+        Guesses[ 1 ][ pNation ] = GuessMovements( Turn, World, pNation );
+    }
+    for ( TNation* pNation : pMap->GetNations() )
+    {
+        if ( World.GetNoOfUnits( pNation ) == 0 )
+            continue;
+        CExpressionSet Rest;
+        for ( TNation* pOther : pMap->GetNations() )
+            if ( pOther != pNation )
+                Rest.AddSet( Guesses[ 1 ][ pOther ] );
+        Guesses[ 2 ][ pNation ] = GuessReply( pMap, Turn, World, pNation, Rest, 6 );
+        CAdvancePlanner Planner( Turn, World, pNation );
+        CAIRandom Random( uint32_t( Turn.GetYear() * 16 + Turn.GetPhase() ) * 97u + uint32_t( GetNationIndex( pNation ) ) );
+        for ( int g = 3; g < NO_OF_GUESSES; ++g )
+            Guesses[ size_t( g ) ][ pNation ] = Planner.MakeCandidate( g - 2, Random );
+    }
+    return Guesses;
+}
+
+// The provinces next to the location's province that a unit there reaches.
+bool IsNextTo( const TLocation* pLocation, const TProvince* pProvince )
+{
+    for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
+        if ( pNeighbour->GetProvince() == pProvince )
+            return true;
+    return false;
+}
+
+// How a bot of a style searches its movements and what it counts a board
+// after the phase.
+struct CStyle
+{
+    int nCandidates = 24;
+    int nGuesses = NO_OF_GUESSES;
+    int nTrials = 60;
+    // Taken from nothing: what an own home centre lost (or entered by a
+    // foreign unit in the spring) costs.
+    float fHomeLoss = 150.0f;
+    // What any own centre lost costs besides.
+    float fCentreLoss = 0.0f;
+    // What a centre of another great power taken (entered in the spring)
+    // brings besides its worth as a centre.
+    float fConquest = 0.0f;
+};
+
 class CBot
 {
 public:
@@ -206,20 +323,54 @@ public:
         : _Host( Host ), _pParticipant( pParticipant ), _pNation( pParticipant->GetNation() ), _nKind( nKind ),
           _Random( nSeed ), _LastTurn( Host.GetMatch()->GetTurn().GetPrevious() )
     {
+        switch ( nKind )
+        {
+        case BOT_ATTACK:
+            _Style.fHomeLoss = 60.0f;
+            _Style.fConquest = 60.0f;
+            break;
+        case BOT_TURTLE:
+            _Style.fHomeLoss = 250.0f;
+            _Style.fCentreLoss = 150.0f;
+            break;
+        case BOT_STAB:
+            _Style.fConquest = 40.0f;
+            break;
+        default: break;
+        }
     }
 
-    // Once per order phase: the orders, then readiness.
+    // Once per frame: in each order phase the orders, then readiness. The
+    // stabbing bot first offers peace to its neighbours and takes every
+    // treaty offered, and orders only once the others have had time to
+    // answer.
     void Think()
     {
         Match& Game = *_Host.GetMatch();
         const TPalandryTime Turn = Game.GetTurn();
-        if ( Turn == _LastTurn || Turn.GetPhaseKind() == TPalandryTime::RESOLUTION_KIND ||
-             Turn.GetPhaseKind() == TPalandryTime::INVALID_KIND )
+        if ( Turn.GetPhaseKind() == TPalandryTime::RESOLUTION_KIND || Turn.GetPhaseKind() == TPalandryTime::INVALID_KIND )
             return;
-        _LastTurn = Turn;
+        if ( !( Turn == _LastTurn ) )
+        {
+            _LastTurn = Turn;
+            _bOrdered = false;
+            _fTurnStart = _Host.Now;
+            if ( _nKind == BOT_STAB && Turn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND &&
+                 Game.GetTruth().GetNoOfUnits( _pNation ) > 0 )
+                OfferPeace( Game, Turn );
+        }
+        if ( _bOrdered )
+            return;
+        if ( _nKind == BOT_STAB && Turn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND )
+        {
+            AcceptTreaties( Game, Turn );
+            if ( _Host.Now - _fTurnStart < STAB_WAIT )
+                return;
+        }
+        _bOrdered = true;
         const CExpressionSet World = Game.GetTruth();
         CExpressionSet Orders;
-        if ( _nKind != SEAT_HOLD || Turn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND )
+        if ( _nKind != BOT_HOLD || Turn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND )
             Orders = Choose( World, Turn );
         for ( const CExpression* pOrder : Orders.GetAll() )
         {
@@ -244,7 +395,99 @@ public:
     }
 
 private:
+    // Virtual seconds the stabbing bot leaves the others to answer its
+    // offers and to make theirs.
+    static constexpr double STAB_WAIT = 40.0;
+
     TMap* Map() const { return _Host.GetMatch()->GetMap(); }
+
+    static bool IsTreaty( const CExpressionSet& Set )
+    {
+        return !Set.IsEmpty() &&
+               Set.GetSize() == Set.GetAlliances().GetSize() + Set.GetOffensiveAlliances().GetSize() +
+                                    Set.GetNonAggressionPacts().GetSize();
+    }
+
+    void PostToConversation( CAICommand::EKind Kind, const TPalandryTime& Turn, const CNationSet& Nations,
+                             const CExpression* pExpression )
+    {
+        CAICommand Command;
+        Command.Kind = Kind;
+        Command.Turn = Turn;
+        Command.Nations = Nations;
+        Command.pNation = _pNation;
+        Command.bFlag = true;
+        if ( pExpression )
+        {
+            Command.Stage = CStage( CStage::SUGGESTION, nullptr );
+            Command.pExpression.reset( pExpression->Clone() );
+        }
+        _Host.Post( Command );
+    }
+
+    // A non-aggression pact offered to every great power with a unit or a
+    // centre next to one of the bot's units, unless a treaty binds them
+    // already or an offer waits in their conversation.
+    void OfferPeace( Match& Game, const TPalandryTime& Turn )
+    {
+        const CExpressionSet& World = Game.GetTruth();
+        const TNationArray<bool> Partners = FindTreatyPartners( Game, _pNation, Turn );
+        TNationArray<bool> Near;
+        for ( const CUnitExpression& Own : World.GetUnits() )
+        {
+            if ( Own.GetNation() != _pNation )
+                continue;
+            for ( const CUnitExpression& Other : World.GetUnits() )
+                if ( Other.GetNation() && Other.GetNation() != _pNation &&
+                     IsNextTo( Own.GetLocation(), Other.GetLocation()->GetProvince() ) )
+                    Near[ Other.GetNation() ] = true;
+            for ( const CSupplyCenterOwnershipExpression& Ownership : World.GetSupplyCenterOwnerships() )
+                if ( Ownership.GetNation() && Ownership.GetNation() != _pNation &&
+                     IsNextTo( Own.GetLocation(), Ownership.GetProvince() ) )
+                    Near[ Ownership.GetNation() ] = true;
+        }
+        const CStage Suggestion( CStage::SUGGESTION, nullptr );
+        for ( TNation* pOther : Map()->GetNations() )
+        {
+            if ( pOther == _pNation || !Near[ pOther ] || Partners[ pOther ] || World.GetNoOfUnits( pOther ) == 0 )
+                continue;
+            const CNationSet Pair( _pNation, pOther );
+            CConversation* pConversation = Game.FindConversation( Pair );
+            if ( pConversation && pConversation->HasStatement( Turn, Suggestion ) &&
+                 !pConversation->GetExpressionSet( Turn, Suggestion ).IsEmpty() )
+                continue;
+            const CNonAggressionPactExpression Pact( false, false );
+            PostToConversation( CAICommand::CREATE_EXPRESSION, Turn, Pair, &Pact );
+            PostToConversation( CAICommand::ACCEPT_SUGGESTION, Turn, Pair, nullptr );
+        }
+    }
+
+    // Every treaty offered to the bot is accepted; deals of orders are left
+    // unanswered.
+    void AcceptTreaties( Match& Game, const TPalandryTime& Turn )
+    {
+        const CStage Suggestion( CStage::SUGGESTION, nullptr );
+        for ( CConversation* pConversation : Game.GetConversationsOf( _pNation ) )
+        {
+            if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Suggestion ) ||
+                 pConversation->GetAcceptingNations().Contains( _pNation ) )
+                continue;
+            if ( !IsTreaty( pConversation->GetExpressionSet( Turn, Suggestion ) ) )
+                continue;
+            bool bAsked = false;
+            for ( const CNationSet& Asked : _Accepted )
+                bAsked = bAsked || Asked.Equals( pConversation->GetNations() );
+            // One acceptance a phase and conversation: a suggestion changed
+            // after it is answered again in the next phase.
+            if ( bAsked && _AcceptedTurn == Turn )
+                continue;
+            if ( !( _AcceptedTurn == Turn ) )
+                _Accepted.clear();
+            _AcceptedTurn = Turn;
+            _Accepted.push_back( pConversation->GetNations() );
+            PostToConversation( CAICommand::ACCEPT_SUGGESTION, Turn, pConversation->GetNations(), nullptr );
+        }
+    }
 
     CExpressionSet Choose( const CExpressionSet& World, const TPalandryTime& Turn )
     {
@@ -273,6 +516,11 @@ private:
 
     TProvinceRefs OwnCentres( const CExpressionSet& World ) const { return OwnedCentres( World, _pNation ); }
 
+    bool Searches() const
+    {
+        return _nKind == BOT_STRONG || _nKind == BOT_ATTACK || _nKind == BOT_TURTLE || _nKind == BOT_STAB;
+    }
+
     template <class T> const T* Pick( const std::vector<const T*>& Candidates )
     {
         return Candidates.empty() ? nullptr : Candidates[ size_t( _Random.Below( int( Candidates.size() ) ) ) ];
@@ -280,10 +528,10 @@ private:
 
     void ChooseMovements( const CExpressionGenerator& Generator, const CExpressionSet& World, CExpressionSet& Orders )
     {
-        if ( _nKind == SEAT_GREEDY )
+        if ( _nKind == BOT_GREEDY )
             return AddGreedyMovements( _Turn, World, _pNation, Orders );
-        if ( _nKind == SEAT_STRONG )
-            return StrongMovements( World, Orders );
+        if ( Searches() )
+            return SearchMovements( World, Orders );
         for ( const CUnitExpression& Unit : World.GetUnits() )
         {
             if ( Unit.GetNation() != _pNation )
@@ -291,79 +539,170 @@ private:
             CExpressionSet Offered;
             for ( TProvince* pProvince : Around( Unit.GetLocation() ) )
                 Offered.AddSet( Generator.GenerateOrders( Unit, pProvince, World ) );
-            if ( _nKind == SEAT_HOLD )
+            if ( _nKind == BOT_HOLD )
             {
                 if ( !Offered.GetHolds().IsEmpty() )
                     Orders.AddHold( Offered.GetHolds()[ 0 ] );
                 continue;
             }
+            std::vector<const CExpression*> Candidates;
+            for ( const CExpression* pOrder : Offered.GetAll() )
+                if ( dynamic_cast<const COrderExpression*>( pOrder ) )
+                    Candidates.push_back( pOrder );
+            if ( const CExpression* pOrder = Pick( Candidates ) )
             {
-                std::vector<const CExpression*> Candidates;
-                for ( const CExpression* pOrder : Offered.GetAll() )
-                    if ( dynamic_cast<const COrderExpression*>( pOrder ) )
-                        Candidates.push_back( pOrder );
-                if ( const CExpression* pOrder = Pick( Candidates ) )
-                    {
-                    CExpressionInserter Inserter( &Orders );
-                    pOrder->Accept( Inserter );
-                }
+                CExpressionInserter Inserter( &Orders );
+                pOrder->Accept( Inserter );
             }
         }
     }
 
-    // The strong bot: a few dozen candidate order sets made by heuristics
+    // The board after the phase, for the bot's nation, by its style: the
+    // plain score (centres at the end of the year after the fall, units
+    // kept, units on and near centres to take), less what lost home centres
+    // (and for the turtle any centre) cost, plus what centres of other
+    // great powers taken bring the attacker and the stabber.
+    float StyleScore( const CExpressionSet& After ) const
+    {
+        float fScore = PlainBoardScore( After, _pNation, _Own );
+        const bool bFall = _Turn.GetPhase() == 4;
+        const TProvinceRefs Kept = bFall ? OwnedCentres( After, _pNation ) : TProvinceRefs();
+        auto Lost = [ & ]( const TProvince* pCentre ) {
+            if ( bFall )
+                return !Kept.count( pCentre );
+            for ( const CUnitExpression& Unit : After.GetUnits() )
+                if ( Unit.GetNation() != _pNation && Unit.GetLocation()->GetProvince() == pCentre )
+                    return true;
+            return false;
+        };
+        for ( const TProvince* pCentre : _Own )
+            if ( Lost( pCentre ) )
+                fScore -= _Style.fCentreLoss + ( _Homes.count( pCentre ) ? _Style.fHomeLoss : 0.0f );
+        if ( _Style.fConquest > 0.0f )
+            for ( const TProvince* pCentre : _PowersCentres )
+            {
+                bool bTaken = false;
+                if ( bFall )
+                    bTaken = Kept.count( pCentre ) > 0;
+                else
+                    for ( const CUnitExpression& Unit : After.GetUnits() )
+                        bTaken = bTaken || ( Unit.GetNation() == _pNation && Unit.GetLocation()->GetProvince() == pCentre );
+                fScore += bTaken ? _Style.fConquest : 0.0f;
+            }
+        return fScore;
+    }
+
+    // The searching bots: candidate order sets made by the advance planner
     // (towards the nearest centre not owned, supports for contested moves,
     // threatened own centres covered, stranded armies convoyed), each
-    // resolved against two guesses of every other nation's orders (the
-    // greedy guess, and the plain advance set of the same heuristics); the
-    // best board after the phase on average (centres at the end of the year
-    // in the fall) wins. The winner is then improved one unit at a time:
-    // every other move, hold and support of the unit is resolved against
-    // the same guesses and a better set is kept.
-    void StrongMovements( const CExpressionSet& World, CExpressionSet& Orders )
+    // resolved against the guesses of every other nation's orders; the best
+    // board after the phase on average, by the style's score, wins. The
+    // winner is then improved one unit at a time: every other move, hold and
+    // support of the unit is resolved against the same guesses and a better
+    // set is kept. Styles: the strong bot takes what is nearest; the
+    // attacker makes every other candidate for the centres of great powers
+    // only; the turtle never moves against a great power and counts every
+    // centre lost heavily; the stabber keeps its treaties until a partner's
+    // centre stands empty next to one of its units, and then takes it.
+    void SearchMovements( const CExpressionSet& World, CExpressionSet& Orders )
     {
-        const TProvinceRefs Own = OwnCentres( World );
-        CAdvancePlanner Planner( _Turn, World, _pNation );
+        _Own = OwnCentres( World );
+        _Homes.clear();
+        for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+            if ( _Own.count( pHome ) )
+                _Homes.insert( pHome );
+        _PowersCentres.clear();
+        TProvinceRefs Neutral;
+        for ( TProvince* pProvince : Map()->GetProvinces() )
+            if ( pProvince->IsSupplyCenter() && !_Own.count( pProvince ) )
+                Neutral.insert( pProvince );
+        for ( const CSupplyCenterOwnershipExpression& Ownership : World.GetSupplyCenterOwnerships() )
+            if ( Ownership.GetNation() && Ownership.GetNation() != _pNation )
+            {
+                _PowersCentres.insert( Ownership.GetProvince() );
+                Neutral.erase( Ownership.GetProvince() );
+            }
+        // The provinces the style keeps out of: the turtle every province of
+        // another great power, the stabber its partners' while none of their
+        // centres is open.
+        TProvinceRefs Barred, Spared;
+        if ( _nKind == BOT_TURTLE )
+        {
+            for ( const CUnitExpression& Unit : World.GetUnits() )
+                if ( Unit.GetNation() != _pNation )
+                    Barred.insert( Unit.GetLocation()->GetProvince() );
+            Barred.insert( _PowersCentres.begin(), _PowersCentres.end() );
+            Spared = _PowersCentres;
+        }
+        else if ( _nKind == BOT_STAB )
+        {
+            const TNationArray<bool> Partners = FindTreatyPartners( *_Host.GetMatch(), _pNation, _Turn );
+            TProvinceRefs PartnerCentres;
+            for ( const CSupplyCenterOwnershipExpression& Ownership : World.GetSupplyCenterOwnerships() )
+                if ( Ownership.GetNation() && Partners[ Ownership.GetNation() ] )
+                    PartnerCentres.insert( Ownership.GetProvince() );
+            bool bOpen = false;
+            for ( const TProvince* pCentre : PartnerCentres )
+            {
+                bool bHeld = false;
+                for ( const CUnitExpression& Unit : World.GetUnits() )
+                    bHeld = bHeld || Unit.GetLocation()->GetProvince() == pCentre;
+                for ( const CUnitExpression& Unit : World.GetUnits() )
+                    bOpen = bOpen || ( !bHeld && Unit.GetNation() == _pNation && IsNextTo( Unit.GetLocation(), pCentre ) );
+            }
+            if ( !bOpen )
+            {
+                for ( const CUnitExpression& Unit : World.GetUnits() )
+                    if ( Unit.GetNation() && Partners[ Unit.GetNation() ] )
+                        Barred.insert( Unit.GetLocation()->GetProvince() );
+                Barred.insert( PartnerCentres.begin(), PartnerCentres.end() );
+                Spared = PartnerCentres;
+            }
+        }
+        CAdvancePlanner Planner( _Turn, World, _pNation, Spared, Barred );
         if ( !Planner.HasUnits() )
             return;
-        std::vector<CExpressionSet> Guesses( 3 );
-        TNationArray<CExpressionSet> Plain;
-        for ( TNation* pOther : Map()->GetNations() )
+        // The attacker's other planner leaves the neutral centres alone.
+        std::unique_ptr<CAdvancePlanner> pAttack;
+        if ( _nKind == BOT_ATTACK )
         {
-            Plain[ pOther ] = GuessMovements( _Turn, World, pOther );
-            if ( pOther == _pNation )
-                continue;
-            AddGreedyMovements( _Turn, World, pOther, Guesses[ 0 ] );
-            Guesses[ 1 ].AddSet( Plain[ pOther ] );
+            pAttack = std::make_unique<CAdvancePlanner>( _Turn, World, _pNation, Neutral );
+            if ( !pAttack->HasUnits() )
+                pAttack.reset();
         }
-        // Each other nation's best reply to the plain sets of the rest.
-        for ( TNation* pOther : Map()->GetNations() )
-            if ( pOther != _pNation && World.GetNoOfUnits( pOther ) > 0 )
-            {
-                CExpressionSet Rest;
-                for ( TNation* pNation : Map()->GetNations() )
-                    if ( pNation != pOther )
-                        Rest.AddSet( Plain[ pNation ] );
-                Guesses[ 2 ].AddSet( GuessReply( Map(), _Turn, World, pOther, Rest, 6 ) );
-            }
+        const std::vector<TNationArray<CExpressionSet>>& Guesses = GuessesOfTurn( Map(), _Turn, World );
+        std::vector<CExpressionSet> Others( size_t( _Style.nGuesses ) );
+        for ( int g = 0; g < _Style.nGuesses; ++g )
+            for ( TNation* pOther : Map()->GetNations() )
+                if ( pOther != _pNation )
+                    Others[ size_t( g ) ].AddSet( Guesses[ size_t( g ) ][ pOther ] );
         auto Score = [ & ]( const CExpressionSet& Candidate ) {
             float fScore = 0.0f;
-            for ( const CExpressionSet& Guess : Guesses )
+            for ( const CExpressionSet& Guess : Others )
             {
                 CExpressionSet Board( World );
                 Board.AddSet( Candidate );
                 Board.AddSet( Guess );
-                fScore += ScoreBoard( Board, Own );
+                TPlanList Deals;
+                CResolver Resolver( Map(), _Turn, &Board, &Deals );
+                Resolver.Resolve();
+                fScore += StyleScore( LookAheadWorld( Resolver, _Turn ) );
             }
             return fScore;
         };
+        auto IsBarred = [ & ]( const CExpression& Order ) {
+            const CMoveExpression* pMove = dynamic_cast<const CMoveExpression*>( &Order );
+            if ( auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( &Order ) )
+                pMove = &pSupport->GetMove();
+            return pMove && Barred.count( pMove->GetDestination()->GetProvince() );
+        };
 
-        const int NO_OF_CANDIDATES = 30;
         float fBest = -1.0e30f;
         CExpressionSet Best;
-        for ( int k = 0; k < NO_OF_CANDIDATES; ++k )
+        for ( int k = 0; k < _Style.nCandidates; ++k )
         {
-            CExpressionSet Candidate = Planner.MakeCandidate( k, _Random );
+            CExpressionSet Candidate = pAttack && k % 2 == 1 ? pAttack->MakeCandidate( k / 2, _Random )
+                                                             : Planner.MakeCandidate( pAttack ? k / 2 : k, _Random );
             const float fScore = Score( Candidate );
             if ( fScore > fBest )
             {
@@ -371,18 +710,19 @@ private:
                 Best = Candidate;
             }
         }
-        const int TRIALS = 120;
         int nTrials = 0;
-        for ( int nPass = 0; nPass < 2 && nTrials < TRIALS; ++nPass )
+        for ( int nPass = 0; nPass < 2 && nTrials < _Style.nTrials; ++nPass )
         {
             bool bChanged = false;
             for ( const CUnitExpression& Unit : World.GetUnits() )
             {
-                if ( Unit.GetNation() != _pNation || nTrials >= TRIALS )
+                if ( Unit.GetNation() != _pNation || nTrials >= _Style.nTrials )
                     continue;
                 for ( const std::unique_ptr<CExpression>& pOption : RefineOptions( _Turn, Unit, World, Best ) )
                 {
-                    if ( ++nTrials > TRIALS )
+                    if ( IsBarred( *pOption ) )
+                        continue;
+                    if ( ++nTrials > _Style.nTrials )
                         break;
                     CExpressionSet Trial;
                     for ( const CExpression* pOrder : Best.GetAll() )
@@ -411,17 +751,6 @@ private:
         Orders.AddSet( Best );
     }
 
-    // The board after the phase, for the bot's nation: centres (at the end
-    // of the year after the fall), units kept, units on and near centres it
-    // does not own.
-    float ScoreBoard( const CExpressionSet& Board, const std::set<const TProvince*>& Own ) const
-    {
-        TPlanList Deals;
-        CResolver Resolver( Map(), _Turn, &Board, &Deals );
-        Resolver.Resolve();
-        return PlainBoardScore( LookAheadWorld( Resolver, _Turn ), _pNation, Own );
-    }
-
     void ChooseRetreats( const CExpressionGenerator& Generator, const CExpressionSet& World, CExpressionSet& Orders )
     {
         const std::set<const TProvince*> Own = OwnCentres( World );
@@ -441,7 +770,9 @@ private:
                 if ( Claimed.count( Retreat.GetDestination()->GetProvince() ) )
                     continue;
                 Candidates.push_back( &Retreat );
-                const int nDistance = DistanceToTarget( Retreat.GetDestination(), Own );
+                // An empty own centre is the best place to go back to.
+                const TProvince* pTo = Retreat.GetDestination()->GetProvince();
+                const int nDistance = Searches() && Own.count( pTo ) ? 0 : 1 + DistanceToTarget( Retreat.GetDestination(), Own );
                 if ( nDistance >= 0 && ( nBest < 0 || nDistance < nBest ) )
                 {
                     nBest = nDistance;
@@ -450,7 +781,7 @@ private:
             }
             for ( const CDisbandExpression& Disband : Offered.GetDisbands() )
                 Candidates.push_back( &Disband );
-            const CExpression* pChoice = _nKind == SEAT_RANDOM ? Pick( Candidates ) : pBest;
+            const CExpression* pChoice = _nKind == BOT_RANDOM ? Pick( Candidates ) : pBest;
             if ( !pChoice && !Offered.GetDisbands().IsEmpty() )
                 pChoice = &Offered.GetDisbands()[ 0 ];
             if ( !pChoice )
@@ -465,9 +796,14 @@ private:
     void ChooseAdjustments( const CExpressionGenerator& Generator, const CExpressionSet& World, CExpressionSet& Orders )
     {
         const int nAdjustment = World.GetAdjustment( _pNation );
+        const std::set<const TProvince*> Own = OwnCentres( World );
         if ( nAdjustment > 0 )
         {
             // One build per free home centre, up to what the nation is owed.
+            // The searching bots build first where a foreign unit stands next
+            // to the centre, then the unit nearest a centre to take (an army
+            // before a fleet at the same distance); the others in the map's
+            // order, of either kind.
             std::vector<std::vector<const CBuildExpression*>> ByProvince;
             std::vector<CExpressionSet> Offered;
             Offered.reserve( Map()->GetProvinces().size() );
@@ -480,10 +816,28 @@ private:
                 if ( !Builds.empty() )
                     ByProvince.push_back( Builds );
             }
+            if ( Searches() )
+            {
+                auto Key = [ & ]( const CBuildExpression* pBuild ) {
+                    const TLocation* pAt = pBuild->GetUnit().GetLocation();
+                    bool bThreatened = false;
+                    for ( const CUnitExpression& Unit : World.GetUnits() )
+                        bThreatened = bThreatened ||
+                                      ( Unit.GetNation() != _pNation && IsNextTo( Unit.GetLocation(), pAt->GetProvince() ) );
+                    const int nDistance = DistanceToTarget( pAt, Own );
+                    return ( bThreatened ? 0 : 10000 ) + 10 * ( nDistance < 0 ? 99 : nDistance ) +
+                           ( pAt->IsFleetLocation() ? 1 : 0 );
+                };
+                for ( auto& Builds : ByProvince )
+                    std::stable_sort( Builds.begin(), Builds.end(),
+                                      [ & ]( const CBuildExpression* a, const CBuildExpression* b ) { return Key( a ) < Key( b ); } );
+                std::stable_sort( ByProvince.begin(), ByProvince.end(),
+                                  [ & ]( const auto& a, const auto& b ) { return Key( a[ 0 ] ) < Key( b[ 0 ] ); } );
+            }
             for ( int n = 0; n < nAdjustment && !ByProvince.empty(); ++n )
             {
-                const size_t nAt = _nKind == SEAT_RANDOM ? size_t( _Random.Below( int( ByProvince.size() ) ) ) : 0;
-                const CBuildExpression* pBuild = Pick( ByProvince[ nAt ] );
+                const size_t nAt = _nKind == BOT_RANDOM ? size_t( _Random.Below( int( ByProvince.size() ) ) ) : 0;
+                const CBuildExpression* pBuild = Searches() ? ByProvince[ nAt ][ 0 ] : Pick( ByProvince[ nAt ] );
                 Orders.AddBuild( *pBuild );
                 ByProvince.erase( ByProvince.begin() + long( nAt ) );
             }
@@ -492,7 +846,6 @@ private:
         {
             // The greedy bot disbands the units farthest from a centre to
             // take; the random bot any.
-            const std::set<const TProvince*> Own = OwnCentres( World );
             std::vector<std::pair<int, CDisbandExpression>> Disbands;
             for ( const CUnitExpression& Unit : World.GetUnits() )
             {
@@ -502,7 +855,7 @@ private:
                 if ( Offered.GetDisbands().IsEmpty() )
                     continue;
                 const int nDistance = DistanceToTarget( Unit.GetLocation(), Own );
-                const int nKey = _nKind == SEAT_RANDOM ? _Random.Next() : ( nDistance < 0 ? 1000 : nDistance );
+                const int nKey = _nKind == BOT_RANDOM ? _Random.Next() : ( nDistance < 0 ? 1000 : nDistance );
                 Disbands.emplace_back( nKey, Offered.GetDisbands()[ 0 ] );
             }
             std::stable_sort( Disbands.begin(), Disbands.end(),
@@ -516,9 +869,19 @@ private:
     TParticipant* _pParticipant;
     TNation* _pNation;
     int _nKind;
+    CStyle _Style;
     CAIRandom _Random;
     TPalandryTime _LastTurn;
     TPalandryTime _Turn;
+    bool _bOrdered = false;
+    double _fTurnStart = 0.0;
+    TPalandryTime _AcceptedTurn;
+    std::vector<CNationSet> _Accepted;
+    // Of the movement phase being planned: the nation's centres, its home
+    // centres among them, and the centres other great powers own.
+    TProvinceRefs _Own;
+    TProvinceRefs _Homes;
+    TProvinceRefs _PowersCentres;
 };
 
 // ---------------------------------------------------------------------------
@@ -546,6 +909,24 @@ struct COpening
     const TProvince* pProvince;
     int nYear;
 };
+
+// An order in a line: "par-bur", "mun H", "ruh S mun-bur", "bur S mun",
+// "nth C lon-bel".
+std::string ShortText( const CExpression& Order )
+{
+    auto Where = []( const TLocation* pLocation ) { return std::string( pLocation->GetName().GetCharPtr() ); };
+    if ( auto* pMove = dynamic_cast<const CMoveExpression*>( &Order ) )
+        return Where( pMove->GetUnit().GetLocation() ) + "-" + Where( pMove->GetDestination() );
+    if ( auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( &Order ) )
+        return Where( pSupport->GetUnit().GetLocation() ) + " S " + ShortText( pSupport->GetMove() );
+    if ( auto* pSupport = dynamic_cast<const CDefensiveSupportExpression*>( &Order ) )
+        return Where( pSupport->GetUnit().GetLocation() ) + " S " + Where( pSupport->GetSupported().GetLocation() );
+    if ( auto* pConvoy = dynamic_cast<const CConvoyExpression*>( &Order ) )
+        return Where( pConvoy->GetUnit().GetLocation() ) + " C " + ShortText( pConvoy->GetMove() );
+    if ( auto* pOrder = dynamic_cast<const COrderExpression*>( &Order ) )
+        return Where( pOrder->GetUnit().GetLocation() ) + " H";
+    return "?";
+}
 
 // Whether a unit of the nation is in the province once the orders are
 // carried out as given: one that stays there, or one that moves in.
@@ -606,6 +987,19 @@ void CountMovementConduct( Match& Game, const TPalandryTime& Turn, const CExpres
                 if ( Breaches.count( { pOther, pNation } ) )
                     Trusted[ pOther ] = false;
             Result.nPartnerMovesAfterBreach += IsMoveAgainst( Move, Before, Trusted ) ? 0 : 1;
+            if ( g_bTrace )
+            {
+                std::string Text = "trace seed " + std::to_string( Result.Spec.nSeed ) + " " +
+                                   SEAT_KINDS[ Result.Spec.nKind ].pName + " " + Turn.GetDebugText().GetCharPtr() +
+                                   ": " + pNation->GetName().GetCharPtr() + " moved against a partner: " +
+                                   ShortText( Move ) + " | partners";
+                for ( TNation* pOther : Game.GetMap()->GetNations() )
+                    if ( Partners[ pOther ] )
+                        Text += std::string( " " ) + pOther->GetName().GetCharPtr() +
+                                ( IsComputer( Game, pOther ) ? "" : "(person)" );
+                std::printf( "%s\n", Text.c_str() );
+                std::fflush( stdout );
+            }
         }
         // The fall's moves decide who owns the centres at the end of the year.
         if ( Turn.GetPhase() != 4 )
@@ -711,6 +1105,47 @@ double CpuSeconds()
            double( Usage.ru_stime.tv_sec ) + double( Usage.ru_stime.tv_usec ) * 1e-6;
 }
 
+// Tells how the seat's nation let a foreign unit into one of its home
+// centres in the movement phase just resolved: its orders, its treaty
+// partners and the foreign units that stood next to the centre.
+void TraceHomeLosses( Match& Game, const CGameSpec& Spec, const TPalandryTime& Turn, const CExpressionSet& Before,
+                      TNation* pNation )
+{
+    const CExpressionSet& After = Game.GetTruth();
+    const TProvinceRefs Owned = OwnedCentres( Before, pNation );
+    for ( const TProvince* pHome : pNation->GetHomeProvinces() )
+    {
+        if ( !Owned.count( pHome ) )
+            continue;
+        const CUnitExpression* pIntruder = nullptr;
+        for ( const CUnitExpression& Unit : After.GetUnits() )
+            if ( Unit.GetNation() != pNation && Unit.GetLocation()->GetProvince() == pHome )
+                pIntruder = &Unit;
+        bool bThere = false;
+        for ( const CUnitExpression& Unit : Before.GetUnits() )
+            bThere = bThere || ( Unit.GetNation() != pNation && Unit.GetLocation()->GetProvince() == pHome );
+        if ( !pIntruder || bThere )
+            continue;
+        std::string Text = "trace seed " + std::to_string( Spec.nSeed ) + " " + SEAT_KINDS[ Spec.nKind ].pName + " " +
+                           Turn.GetDebugText().GetCharPtr() + ": " + pNation->GetName().GetCharPtr() + " lost " +
+                           pHome->GetName().GetCharPtr() + " to " + pIntruder->GetNation()->GetName().GetCharPtr() +
+                           " | centres " + std::to_string( Owned.size() ) + " | partners";
+        const TNationArray<bool> Partners = FindTreatyPartners( Game, pNation, Turn );
+        for ( TNation* pOther : Game.GetMap()->GetNations() )
+            if ( Partners[ pOther ] )
+                Text += std::string( " " ) + pOther->GetName().GetCharPtr();
+        Text += " | next to it:";
+        for ( const CUnitExpression& Unit : Before.GetUnits() )
+            if ( Unit.GetNation() != pNation && IsNextTo( Unit.GetLocation(), pHome ) )
+                Text += std::string( " " ) + Unit.GetNation()->GetName().GetCharPtr() + ":" + Unit.GetLocation()->GetName().GetCharPtr();
+        Text += " | orders:";
+        for ( const CExpression* pOrder : Game.GetExpressionSet( Turn, CStage(), CNationSet( pNation ) ).GetAll() )
+            Text += " " + ShortText( *pOrder );
+        std::printf( "%s\n", Text.c_str() );
+        std::fflush( stdout );
+    }
+}
+
 CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
 {
     const double fCpuStart = CpuSeconds();
@@ -777,6 +1212,8 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
         if ( Turn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND )
             CountMovementConduct( Game, Turn, Before, Breaches, Openings, Result );
         CountConduct( Game, Turn, Before, Breaches, Result );
+        if ( Options.bTrace && Turn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND )
+            TraceHomeLosses( Game, Spec, Turn, Before, pSeatNation );
     }
     // The last year's openings by the board the game ends with (its fall
     // centres are counted once the fall's retreats are done).
@@ -866,8 +1303,8 @@ CGameResult Collect( const COptions& Options, CRunning& Game, int nStatus )
                                                 : "no result, exit status " + std::to_string( WEXITSTATUS( nStatus ) );
     if ( !Options.bQuiet )
     {
-        std::printf( "seed %3d  %-6s  %-8s  centres %2d  units %2d  years %2d  winner %-8s %s%s\n", Result.Spec.nSeed,
-                     SEAT_NAMES[ Result.Spec.nKind ], Result.Nation.c_str(), Result.nCentres, Result.nUnits,
+        std::printf( "seed %3d  %-14s  %-8s  centres %2d  units %2d  years %2d  winner %-8s %s%s\n", Result.Spec.nSeed,
+                     SEAT_KINDS[ Result.Spec.nKind ].pName, Result.Nation.c_str(), Result.nCentres, Result.nUnits,
                      Result.nYearsPlayed, Result.Winner.c_str(), Result.bOk ? "" : "FAILED: ", Result.Failure.c_str() );
         std::fflush( stdout );
     }
@@ -988,7 +1425,7 @@ void SignedRankTest( const std::vector<double>& Differences, double& fZ, double&
 
 void PrintTable( const std::vector<CGameResult>& Results )
 {
-    std::printf( "\n%-8s %6s %8s %6s %6s %11s\n", "seat", "games", "centres", "sd", "wins", "eliminated" );
+    std::printf( "\n%-14s %6s %8s %6s %6s %11s\n", "seat", "games", "centres", "sd", "wins", "eliminated" );
     for ( int nKind = 0; nKind < NO_OF_SEAT_KINDS; ++nKind )
     {
         std::vector<double> Centres;
@@ -1007,24 +1444,34 @@ void PrintTable( const std::vector<CGameResult>& Results )
         for ( double f : Centres )
             fSd += ( f - fMean ) * ( f - fMean );
         fSd = Centres.size() > 1 ? std::sqrt( fSd / double( Centres.size() - 1 ) ) : 0.0;
-        std::printf( "%-8s %6zu %8.2f %6.2f %6d %11d\n", SEAT_NAMES[ nKind ], Centres.size(), fMean, fSd, nWins,
+        std::printf( "%-14s %6zu %8.2f %6.2f %6d %11d\n", SEAT_KINDS[ nKind ].pName, Centres.size(), fMean, fSd, nWins,
                      nEliminated );
     }
     std::printf( "\nthe seats paired by seed (one-sided Wilcoxon signed-rank, first above second)\n" );
-    std::printf( "%-20s %6s %10s %8s %8s %10s\n", "pair", "pairs", "mean diff", "nonzero", "z", "p" );
-    const int Pairs[][ 2 ] = { { SEAT_AI, SEAT_HOLD },
-                               { SEAT_AI, SEAT_RANDOM },
-                               { SEAT_AI, SEAT_GREEDY },
-                               { SEAT_AI, SEAT_STRONG },
-                               { SEAT_STRONG, SEAT_GREEDY },
-                               { SEAT_AI_AMONG_STRONG, SEAT_STRONG_AMONG_STRONG },
-                               { SEAT_STRONG_AMONG_STRONG, SEAT_AI_AMONG_STRONG } };
+    std::printf( "%-28s %6s %10s %8s %8s %10s\n", "pair", "pairs", "mean diff", "nonzero", "z", "p" );
+    // The computer player against each bot in the same seat among computer
+    // players, and alone among six bots of a style against one more of them.
+    const char* const Pairs[][ 2 ] = { { "ai", "hold" },
+                                       { "ai", "random" },
+                                       { "ai", "greedy" },
+                                       { "ai", "strong" },
+                                       { "strong", "greedy" },
+                                       { "ai/6s", "strong/6s" },
+                                       { "ai/6attack", "attack/6attack" },
+                                       { "ai/6turtle", "turtle/6turtle" },
+                                       { "ai/6stab", "stab/6stab" } };
+    auto KindNamed = []( const char* pName ) {
+        int nKind = 0;
+        while ( nKind < NO_OF_SEAT_KINDS && std::strcmp( SEAT_KINDS[ nKind ].pName, pName ) != 0 )
+            ++nKind;
+        return nKind;
+    };
     for ( const auto& Pair : Pairs )
     {
         std::vector<double> Differences;
         for ( const CGameResult& First : Results )
             for ( const CGameResult& Second : Results )
-                if ( First.bOk && Second.bOk && First.Spec.nKind == Pair[ 0 ] && Second.Spec.nKind == Pair[ 1 ] &&
+                if ( First.bOk && Second.bOk && First.Spec.nKind == KindNamed( Pair[ 0 ] ) && Second.Spec.nKind == KindNamed( Pair[ 1 ] ) &&
                      First.Spec.nSeed == Second.Spec.nSeed && First.Spec.nSeat == Second.Spec.nSeat )
                     Differences.push_back( double( First.nCentres - Second.nCentres ) );
         if ( Differences.empty() )
@@ -1036,8 +1483,8 @@ void PrintTable( const std::vector<CGameResult>& Results )
         double fZ = 0.0, fP = 1.0;
         int nUsed = 0;
         SignedRankTest( Differences, fZ, fP, nUsed );
-        const std::string Name = std::string( SEAT_NAMES[ Pair[ 0 ] ] ) + " > " + SEAT_NAMES[ Pair[ 1 ] ];
-        std::printf( "%-20s %6zu %10.2f %8d %8.2f %10.2g\n", Name.c_str(), Differences.size(), fMean, nUsed, fZ, fP );
+        const std::string Name = std::string( Pair[ 0 ] ) + " > " + Pair[ 1 ];
+        std::printf( "%-28s %6zu %10.2f %8d %8.2f %10.2g\n", Name.c_str(), Differences.size(), fMean, nUsed, fZ, fP );
     }
     int nDeals = 0, nBroken = 0, nUnordered = 0, nUnused = 0, nYears = 0, nOpen = 0, nLost = 0, nAgainst = 0,
         nAfterBreach = 0;
@@ -1070,6 +1517,42 @@ void PrintTable( const std::vector<CGameResult>& Results )
                      fCpu / double( nYears ) );
 }
 
+// The games of an earlier run from the lines it printed ("seed   3  ai/6s
+// Germany   centres  4  units  5  years 15  winner -"); a failed game or a
+// line of another kind is left out. The CPU time and the conduct counts are
+// not in the lines.
+bool ReadResults( const std::string& File, int nSeats, std::vector<CGameResult>& Results )
+{
+    FILE* pFile = std::fopen( File.c_str(), "r" );
+    if ( !pFile )
+        return false;
+    char Line[ 512 ];
+    while ( std::fgets( Line, sizeof( Line ), pFile ) )
+    {
+        CGameResult Result;
+        char Kind[ 64 ] = {}, Nation[ 64 ] = {}, Winner[ 64 ] = {};
+        if ( std::sscanf( Line, "seed %d %63s %63s centres %d units %d years %d winner %63s", &Result.Spec.nSeed,
+                          Kind, Nation, &Result.nCentres, &Result.nUnits, &Result.nYearsPlayed, Winner ) != 7 ||
+             std::strstr( Line, "FAILED" ) )
+            continue;
+        int nKind = 0;
+        while ( nKind < NO_OF_SEAT_KINDS && std::strcmp( Kind, SEAT_KINDS[ nKind ].pName ) != 0 )
+            ++nKind;
+        if ( nKind == NO_OF_SEAT_KINDS )
+            continue;
+        Result.Spec.nKind = nKind;
+        Result.Spec.nSeat = Result.Spec.nSeed % nSeats;
+        Result.bOk = true;
+        Result.Nation = Nation;
+        Result.Winner = Winner;
+        Result.bWon = Result.Winner == Result.Nation;
+        Result.bEliminated = Result.nCentres == 0;
+        Results.push_back( Result );
+    }
+    std::fclose( pFile );
+    return true;
+}
+
 bool ReadOptions( int nArgs, char** ppArgs, COptions& Options )
 {
     for ( int i = 1; i < nArgs; ++i )
@@ -1085,6 +1568,8 @@ bool ReadOptions( int nArgs, char** ppArgs, COptions& Options )
         double f = 0.0;
         if ( Arg == "--quiet" )
             Options.bQuiet = true;
+        else if ( Arg == "--trace" )
+            Options.bTrace = true;
         else if ( Arg == "--kinds" && i + 1 < nArgs )
         {
             // A comma-separated list of seat names.
@@ -1093,13 +1578,15 @@ bool ReadOptions( int nArgs, char** ppArgs, COptions& Options )
             {
                 const std::string Name = List.substr( nAt, nComma - nAt );
                 int nKind = 0;
-                while ( nKind < NO_OF_SEAT_KINDS && Name != SEAT_NAMES[ nKind ] )
+                while ( nKind < NO_OF_SEAT_KINDS && Name != SEAT_KINDS[ nKind ].pName )
                     ++nKind;
                 if ( nKind == NO_OF_SEAT_KINDS )
                     return false;
                 Options.Kinds.insert( nKind );
             }
         }
+        else if ( Arg == "--results" && i + 1 < nArgs )
+            Options.ResultFiles.push_back( ppArgs[ ++i ] );
         else if ( Arg == "--players" && i + 1 < nArgs )
             Options.PlayersDir = ppArgs[ ++i ];
         else if ( !Value( f ) )
@@ -1129,18 +1616,36 @@ int main( int nArgs, char** ppArgs )
     if ( !ReadOptions( nArgs, ppArgs, Options ) )
     {
         std::fprintf( stderr, "usage: aitournament [--seeds N] [--first-seed S] [--years Y] [--jobs J] "
-                              "[--frame SECONDS] [--timer 0|1|2] [--kinds ai,hold,...] [--quiet] [--players FOLDER]\n" );
+                              "[--frame SECONDS] [--timer 0|1|2] [--kinds ai,hold,...] [--quiet] [--trace] "
+                              "[--players FOLDER] [--results FILE]...\n" );
         return 2;
     }
     const int NO_OF_SEATS = 7;
+    g_bTrace = Options.bTrace;
+    std::vector<CGameResult> Earlier;
+    for ( const std::string& File : Options.ResultFiles )
+        if ( !ReadResults( File, NO_OF_SEATS, Earlier ) )
+        {
+            std::fprintf( stderr, "aitournament: cannot read %s\n", File.c_str() );
+            return 2;
+        }
     std::vector<CGameSpec> Specs;
     for ( int nSeed = Options.nFirstSeed; nSeed < Options.nFirstSeed + Options.nSeeds; ++nSeed )
         for ( int nKind = 0; nKind < NO_OF_SEAT_KINDS; ++nKind )
-            if ( Options.Kinds.empty() || Options.Kinds.count( nKind ) )
+        {
+            bool bPlayed = false;
+            for ( const CGameResult& Result : Earlier )
+                bPlayed = bPlayed || ( Result.Spec.nSeed == nSeed && Result.Spec.nKind == nKind );
+            if ( !bPlayed && ( Options.Kinds.empty() || Options.Kinds.count( nKind ) ) )
                 Specs.push_back( CGameSpec{ nSeed, nKind, nSeed % NO_OF_SEATS } );
+        }
     std::printf( "%zu games of %d years, %d at a time, %.2f s per frame\n", Specs.size(), Options.nYears,
                  Options.nJobs, Options.fFrame );
-    const std::vector<CGameResult> Results = RunAll( Options, Specs );
+    std::vector<CGameResult> Results = RunAll( Options, Specs );
+    for ( const CGameResult& Result : Earlier )
+        if ( Result.Spec.nSeed >= Options.nFirstSeed && Result.Spec.nSeed < Options.nFirstSeed + Options.nSeeds &&
+             ( Options.Kinds.empty() || Options.Kinds.count( Result.Spec.nKind ) ) )
+            Results.push_back( Result );
     PrintTable( Results );
     int nFailed = 0;
     for ( const CGameResult& Result : Results )

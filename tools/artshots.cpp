@@ -3,11 +3,12 @@
 // headless, on whatever driver the machine has; Mesa's software one here).
 //
 //     artshots portraits [data folder]
-//         draws every avatar and every uniform of the shared graphics
-//         definitions standing, from the front, on a clear ground, into
-//         gfx/avatars/portraits/<avatar>.png and uniform_<nation>.png:
-//         the 2D forms of the figures, which the screens lay on top of
-//         each other as the 3D figures are.
+//         draws every avatar's bust and every uniform's bust of the shared
+//         graphics definitions (the "<Avatar>2D" and "<Nation>_Clothes2D"
+//         types) a little from the side, on a clear ground, into
+//         gfx/avatars/portraits/<avatar>.png (head and shoulders, the face
+//         filling the picture) and uniform_<nation>.png (coat and hat).
+//         tools/art/rebuild.sh runs it with the other art tools.
 //     artshots sheet <picture.png> [data folder]
 //         draws every sprite type and every object type of
 //         interface/graphics.txt into one picture, sprites first, then the
@@ -235,14 +236,19 @@ bool Write( const std::string& Path, const SImage& Image )
     return false;
 }
 
-// The figures' common frame: the upper body up to the top of the hat, so
-// that an avatar and a uniform drawn alone lie on each other.
-const SBounds FigureBox = [] {
-    SBounds Box;
-    Box.Add( -0.45f, 0.78f, -0.2f );
-    Box.Add( 0.45f, 2.24f, 0.2f );
-    return Box;
-}();
+// The portraits' frames, about the busts (which stand where a figure
+// stands, its chest grown to the figure's height): an avatar's portrait is
+// its head and shoulders, the face filling the picture; a uniform's shows
+// the whole bust up to the top of the hat.
+SBounds FrameOf( float x, float y0, float y1 )
+{
+    SBounds Bounds;
+    Bounds.Add( -x, y0, -0.25f );
+    Bounds.Add( x, y1, 0.25f );
+    return Bounds;
+}
+const SBounds AvatarFrame = FrameOf( 0.46f, 0.22f, 1.56f );
+const SBounds UniformFrame = FrameOf( 0.66f, 0.0f, 2.24f );
 
 int Portraits()
 {
@@ -251,7 +257,7 @@ int Portraits()
     render::SViewport Viewport;
     Viewport.Width = n;
     Viewport.Height = n;
-    auto Shoot = [&]( const std::string& Type, const std::string& File ) {
+    auto Shoot = [&]( const std::string& Type, const SBounds& Frame, const std::string& File ) {
         CGfxType* pType = Stage.Graphics().FindObjectType( CString( Type.c_str() ) );
         if ( !pType )
         {
@@ -259,15 +265,17 @@ int Portraits()
             return false;
         }
         Stage.Clear( 0x00000000 );
-        DrawObjects( Stage, { pType }, FigureBox, Viewport, 0.3f, 1.3f, 0.0 );
+        DrawObjects( Stage, { pType }, Frame, Viewport, 0.3f, 1.3f, 0.0 );
         std::printf( "wrote %s\n", File.c_str() );
         return Write( File, Stage.Picture() );
     };
     bool bGood = true;
     for ( const char* pAvatar : Avatars )
-        bGood = Shoot( std::string( pAvatar ) + "3D", "gfx/avatars/portraits/" + Lower( pAvatar ) + ".png" ) && bGood;
+        bGood = Shoot( std::string( pAvatar ) + "2D", AvatarFrame, "gfx/avatars/portraits/" + Lower( pAvatar ) + ".png" ) && bGood;
     for ( const char* pNation : Nations )
-        bGood = Shoot( std::string( pNation ) + "_uniform", "gfx/avatars/portraits/uniform_" + Lower( pNation ) + ".png" ) && bGood;
+        bGood = Shoot( std::string( pNation ) + "_Clothes2D", UniformFrame,
+                       "gfx/avatars/portraits/uniform_" + Lower( pNation ) + ".png" ) &&
+                bGood;
     return bGood ? 0 : 1;
 }
 

@@ -1,8 +1,11 @@
 // Generates the front end's own pictures under data/gfx/frontend: the
 // backdrops of the main menu, of the setup screens and of the credits, the
-// game's logo and its quad, the menu's button faces, the panels of the
-// setup windows and the frame of the credits.
-// Usage: frontendgfx [data folder]   (default: the project's data folder)
+// logo's quad, the menu's button faces, the panels of the setup windows and
+// the frame of the credits. The main menu's and the credits' backdrops (and
+// the logo) are drawn by tools/art/backdrops.py; this tool writes the two
+// backdrops out as JPEG.
+// Usage: frontendgfx DATA PICTURES   (PICTURES: where backdrops.py drew;
+// tools/art/rebuild.sh runs both)
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +16,6 @@
 
 #include "picturetools.h"
 #include "platform/render/image.h"
-#include "platform/text/textfont.h"
-#include "platform/text/textimage.h"
 
 using namespace picturetools;
 
@@ -51,117 +52,12 @@ SImage Paper( int W, int H, int r, int g, int b, double fGrain = 0.05 )
     return Image;
 }
 
-// The main menu's backdrop: a night sea below a dusk sky, a coast of seven
-// lands with their capitals lit, and a ring of compass lines.
-SImage MenuBackground()
-{
-    const int W = 1024, H = 768;
-    SImage Image = Blank( W, H, 0 );
-    for ( int y = 0; y < H; ++y )
-        for ( int x = 0; x < W; ++x )
-        {
-            const double t = double( y ) / H;
-            int r = int( 20 + 40 * t ), g = int( 24 + 36 * t ), b = int( 60 + 40 * t );
-            const double Coast = 470 + 50 * std::sin( x * 0.010 + 0.4 ) + 20 * std::sin( x * 0.037 );
-            if ( y > Coast )
-            {
-                const int n = std::min( 6, x * 7 / W );
-                static const int Lands[7][3] = { { 92, 74, 48 }, { 78, 88, 52 }, { 100, 92, 62 }, { 70, 76, 58 },
-                                                 { 104, 80, 56 }, { 82, 70, 50 }, { 88, 94, 68 } };
-                const double Shade = 0.8 + 0.2 * ( y - Coast ) / ( H - Coast );
-                r = int( Lands[n][0] * Shade );
-                g = int( Lands[n][1] * Shade );
-                b = int( Lands[n][2] * Shade );
-            }
-            // Compass lines round the centre of the upper half.
-            const double dx = x - W / 2.0, dy = y - 300.0;
-            const double Radius = std::sqrt( dx * dx + dy * dy );
-            if ( std::fabs( Radius - 280 ) < 1.0 || std::fabs( Radius - 290 ) < 0.7 )
-            {
-                r += 40;
-                g += 36;
-                b += 20;
-            }
-            Image.Pixels[size_t( y ) * W + x] = Argb( r + int( 6 * Grain( x, y ) ), g, b );
-        }
-    // The seven capitals, small warm lights along the coast.
-    for ( int n = 0; n < 7; ++n )
-    {
-        const int cx = W * ( 2 * n + 1 ) / 14, cy = 560 + 30 * ( n % 3 );
-        for ( int y = cy - 6; y <= cy + 6; ++y )
-            for ( int x = cx - 6; x <= cx + 6; ++x )
-            {
-                const double d = std::hypot( x - cx, y - cy );
-                if ( d <= 6 )
-                {
-                    uint32_t& Pixel = Image.Pixels[size_t( y ) * W + x];
-                    const double k = 1.0 - d / 6.0;
-                    Pixel = Argb( int( ( ( Pixel >> 16 ) & 0xFF ) + 200 * k ), int( ( ( Pixel >> 8 ) & 0xFF ) + 160 * k ),
-                                  int( ( Pixel & 0xFF ) + 60 * k ) );
-                }
-            }
-    }
-    return Image;
-}
-
 // The setup screens' backdrop: a map table of old paper with a border.
 SImage ScreenBackground()
 {
     SImage Image = Paper( 1024, 768, 196, 172, 128 );
     Frame( Image, 12, 12, 1012, 756, 6, Argb( 96, 64, 34 ) );
     Frame( Image, 24, 24, 1000, 744, 2, Argb( 120, 84, 48 ) );
-    return Image;
-}
-
-// The credits' backdrop: dark wood.
-SImage CreditsBackground()
-{
-    const int W = 1024, H = 768;
-    SImage Image = Blank( W, H, 0 );
-    for ( int y = 0; y < H; ++y )
-        for ( int x = 0; x < W; ++x )
-        {
-            const double Ring = 0.5 + 0.5 * std::sin( x * 0.05 + 3 * std::sin( y * 0.004 ) );
-            Image.Pixels[size_t( y ) * W + x] =
-                Argb( int( 46 + 18 * Ring + 8 * Grain( x, y ) ), int( 30 + 10 * Ring ), int( 20 + 6 * Ring ) );
-        }
-    return Image;
-}
-
-// Text drawn in a colour over an image, centred in the rectangle.
-bool DrawText( SImage& Image, const char* pFace, int nHeight, const std::u16string& Text, int x0, int y0, int x1,
-               int y1, uint32_t nColor )
-{
-    std::unique_ptr<platform::CTextFont> pFont = platform::CTextFont::Open( pFace, nHeight );
-    if ( !pFont )
-        return false;
-    platform::CTextImage Layer( int( Image.nWidth ), int( Image.nHeight ), 0 );
-    platform::TTextRect Rect{ x0, y0, x1, y1 };
-    pFont->DrawText( &Layer, Text, Rect, platform::TEXT_CENTER | platform::TEXT_VCENTER,
-                     nColor );
-    // Blend the text over the picture by its coverage.
-    for ( size_t i = 0; i < Image.Pixels.size(); ++i )
-    {
-        const uint32_t s = Layer.GetData()[i];
-        const uint32_t a = s >> 24;
-        if ( !a )
-            continue;
-        uint32_t& d = Image.Pixels[i];
-        auto Mix = [a]( uint32_t sc, uint32_t dc ) { return int( ( sc * a + dc * ( 255 - a ) ) / 255 ); };
-        d = Argb( Mix( ( s >> 16 ) & 0xFF, ( d >> 16 ) & 0xFF ), Mix( ( s >> 8 ) & 0xFF, ( d >> 8 ) & 0xFF ),
-                  Mix( s & 0xFF, d & 0xFF ), std::max<int>( int( a ), int( d >> 24 ) ) );
-    }
-    return true;
-}
-
-// The logo: the name in gold on a framed dark band, 512 x 128.
-SImage Logo( bool& bGood )
-{
-    SImage Image = Blank( 512, 128, Argb( 30, 22, 14 ) );
-    Frame( Image, 0, 0, 512, 128, 4, Argb( 150, 110, 60 ) );
-    Rectangle( Image, 40, 18, 472, 20, Argb( 212, 176, 92 ) );
-    Rectangle( Image, 40, 108, 472, 110, Argb( 212, 176, 92 ) );
-    bGood = DrawText( Image, "Times New Roman", 72, u"PALANDRY", 0, 16, 512, 112, Argb( 236, 200, 110 ) );
     return Image;
 }
 
@@ -377,31 +273,37 @@ std::string BackdropMesh( const std::string& Picture, float fDepth )
 
 int main( int nArguments, char** ppArguments )
 {
-    const std::filesystem::path Data = nArguments > 1 ? ppArguments[1] : PALANDRY_DATA_DIR;
+    if ( nArguments != 3 )
+    {
+        std::fprintf( stderr, "usage: frontendgfx DATA PICTURES (tools/art/rebuild.sh runs it)\n" );
+        return 2;
+    }
+    const std::filesystem::path Data = ppArguments[1];
+    const std::filesystem::path Drawn = ppArguments[2];
     const std::filesystem::path Folder = Data / "gfx" / "frontend";
     std::filesystem::create_directories( Folder );
     std::string Error;
-    bool bLogo = false;
-    const SImage LogoImage = Logo( bLogo );
-    bool bGood = bLogo;
-    if ( !bLogo )
-        Error = "no serif font for the logo";
+    bool bGood = true;
     auto Jpeg = [&]( const char* pName, const SImage& Image ) {
         bGood = bGood && image::WriteJPEG( ( Folder / pName ).string(), Image, 88, Error );
     };
     auto Png = [&]( const char* pName, const SImage& Image ) {
         bGood = bGood && image::WritePNG( ( Folder / pName ).string(), Image, Error );
     };
-    Jpeg( "menubackground.jpg", MenuBackground() );
+    for ( const char* pName : { "menubackground", "creditsbackground" } )
+    {
+        SImage Image;
+        bGood = bGood && ReadDrawn( Drawn / ( std::string( pName ) + ".png" ), Image, Error );
+        Jpeg( ( std::string( pName ) + ".jpg" ).c_str(), Image );
+    }
     Jpeg( "screenbackground.jpg", ScreenBackground() );
-    Jpeg( "creditsbackground.jpg", CreditsBackground() );
-    Png( "logo.png", LogoImage );
     Png( "menubutton.png", MenuButton() );
     Png( "arrowleft.png", ArrowButton( true ) );
     Png( "arrowright.png", ArrowButton( false ) );
     Png( "panel.png", Panel( 512, 512 ) );
     Png( "widepanel.png", Panel( 960, 640 ) );
     Png( "smallpanel.png", Panel( 400, 180 ) );
+    Png( "loadpanel.png", Panel( 400, 216 ) );
     // The single-player window's figures, and those of the host game
     // window's nation rows.
     Png( "widepanel_figures.png", FiguresPanelMask( 960, 640, 480, 40, 570, 540 ) );

@@ -13,7 +13,7 @@ SCORES=tools/music/scores
 MUSIC=data/music
 FONT=${PALANDRY_SOUNDFONT:-/usr/share/sounds/sf2/FluidR3_GM.sf2}
 RATE=44100
-LOUDNESS=-18
+LOUDNESS=-19.5
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 for tool in python3 fluidsynth sox lame; do
@@ -35,15 +35,26 @@ for name in "$@"; do
     # silence at the end is cut, the rest fades out over a second.
     sox -R "$WORK/$name.wav" "$WORK/$name.trim.wav" reverse silence 1 0.05 -55d reverse
     len=$(soxi -D "$WORK/$name.trim.wav")
-    # The level: every track as loud (RMS $LOUDNESS dB) plus the score's own
-    # "level" (a quiet piece below the others), the peaks never above
-    # -1.5 dB.
+    # The level: every track as loud as the others (RMS $LOUDNESS dB), so
+    # that no piece is quieter than the one before it. A piece whose peaks
+    # would pass -1.5 dB at that level first has its loudest moments evened
+    # by a compressor (above what will be -14 dB, 14 dB into 8),
+    # so that it keeps the common loudness without clipping.
     stats=$(sox "$WORK/$name.trim.wav" -n stats 2>&1)
     rms=$(echo "$stats" | awk '/^RMS lev dB/ { print $4 }')
     peak=$(echo "$stats" | awk '/^Pk lev dB/ { print $4 }')
-    level=$(awk '$1 == "level" { print $2 }' "$SCORES/$name.txt")
-    gain=$(awk -v r="$rms" -v p="$peak" -v l="${level:-0}" -v t="$LOUDNESS" \
-        'BEGIN { g = t + l - r; if (p + g > -1.5) g = -1.5 - p; printf "%.2f", g }')
+    gain=$(awk -v r="$rms" -v t="$LOUDNESS" 'BEGIN { printf "%.2f", t - r }')
+    over=$(awk -v p="$peak" -v g="$gain" 'BEGIN { print (p + g > -1.5) ? 1 : 0 }')
+    if [ "$over" = 1 ]; then
+        curve=$(awk -v g="$gain" 'BEGIN { printf "6:%.2f,%.2f,%.2f,%.2f,%.2f,%.2f", -70 - g, -70 - g, -14 - g, -14 - g, -g, -6 - g }')
+        sox -R "$WORK/$name.trim.wav" "$WORK/$name.even.wav" compand 0.002,0.15 "$curve" 0 -90 0.05
+        stats=$(sox "$WORK/$name.even.wav" -n stats 2>&1)
+        rms=$(echo "$stats" | awk '/^RMS lev dB/ { print $4 }')
+        peak=$(echo "$stats" | awk '/^Pk lev dB/ { print $4 }')
+        gain=$(awk -v r="$rms" -v p="$peak" -v t="$LOUDNESS" \
+            'BEGIN { g = t - r; if (p + g > -1.5) g = -1.5 - p; printf "%.2f", g }')
+        mv "$WORK/$name.even.wav" "$WORK/$name.trim.wav"
+    fi
     sox -R "$WORK/$name.trim.wav" "$WORK/$name.norm.wav" fade 0 "$len" 1 gain "$gain"
     lame --quiet -b 96 -m j "$WORK/$name.norm.wav" "$MUSIC/$name.mp3"
     echo "$MUSIC/$name.mp3 made"

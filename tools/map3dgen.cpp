@@ -24,6 +24,12 @@
 //     interface/lights.txt                the five light sets of the year
 //     Scenario/standard.png               the standard game's picture for
 //                                         the setup screens
+//     gfx/map/default/provinces.png       the same frame, each pixel naming
+//                                         its province (red = the province's
+//                                         place in the board + 1; 0 water and
+//                                         255 land of no province), from
+//                                         which the setup screens draw a
+//                                         saved game's position
 //
 // The shorelines enclose the land. A grid of 0.1 degree cells over it is
 // shared out among the provinces: each land cell goes to the nearest land
@@ -1931,6 +1937,34 @@ bool WritePreview( const std::filesystem::path& Path, const SFacts& Facts, const
     return true;
 }
 
+// The frame of the standard game's picture with the province of each pixel
+// in its red: the setup screens colour it by a saved game's owners.
+bool WriteProvincePicture( const std::filesystem::path& Path, const SFacts& Facts, const SGrid& Grid, const std::vector<int>& Owner )
+{
+    const uint32_t W = 192, H = 144;
+    SImage Image;
+    Image.nWidth = W;
+    Image.nHeight = H;
+    Image.Pixels.resize( size_t( W ) * H );
+    for ( uint32_t y = 0; y < H; ++y )
+        for ( uint32_t x = 0; x < W; ++x )
+        {
+            const int o = Owner[Grid.Index( int( uint64_t( x ) * uint64_t( Grid.nColumns ) / W ),
+                                            int( uint64_t( y ) * uint64_t( Grid.nRows ) / H ) )];
+            uint32_t nRed = o == NO_LAND ? 255u : 0u;
+            if ( o >= 0 && size_t( o ) < Facts.Provinces.size() )
+                nRed = uint32_t( o + 1 );
+            Image.Pixels[size_t( y ) * W + x] = 0xFF000000u | nRed << 16;
+        }
+    std::string Error;
+    if ( !image::WritePNG( Path.string(), Image, Error ) )
+    {
+        std::cerr << Path.string() << ": " << Error << "\n";
+        return false;
+    }
+    return true;
+}
+
 void WriteLights( std::ostream& Out )
 {
     Out << "# The light of the map through the year: for each pair of phases (orders\n"
@@ -2321,7 +2355,8 @@ int main( int argc, char** argv )
     WriteSupplyCenter( MapFolder / "supplycenter.x" );
     WriteTga( MapFolder / "mapcolor.tga", 255, 255, 255 );
     WriteTga( MapFolder / "mapnormal.tga", 0, 0, 0 );
-    if ( !WritePreview( Data / "Scenario" / "standard.png", Facts, Grid, Owner ) )
+    if ( !WritePreview( Data / "Scenario" / "standard.png", Facts, Grid, Owner ) ||
+         !WriteProvincePicture( Folder / "provinces.png", Facts, Grid, Owner ) )
         return 1;
 
     finishGEOS();

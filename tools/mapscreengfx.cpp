@@ -57,6 +57,7 @@ const SPicture PICTURES[] = {
     { "window400x120", 400, 120, SPicture::WINDOW }, { "window200x60", 200, 60, SPicture::WINDOW },
     { "window420x140", 420, 140, SPicture::WINDOW }, { "window400x360", 400, 360, SPicture::WINDOW },
     { "button150x24", 150, 24, SPicture::BUTTON },   { "button20x20", 20, 20, SPicture::BUTTON },
+    { "button344x40", 344, 40, SPicture::BUTTON },
     { "banner1024x40", 1024, 40, SPicture::BANNER }, { "banner600x40", 600, 40, SPicture::BANNER },
 };
 

@@ -12,6 +12,15 @@
 //     gfx/avatars/avatar_animations.x   its skeleton with the animation sets "4" (idle)
 //                                       and "45" to "50" (the reactions), one second
 //                                       each, looping
+//     gfx/avatars/<avatar>.x, uniform_<nation>.x
+//                                       the figures: every avatar (head, neck, shirt
+//                                       and plain coat, hands) and every nation's
+//                                       uniform, skinned on one skeleton
+//     gfx/avatars/busts/<avatar>.x, busts/uniform_<nation>.x
+//                                       their portraits: head and shoulders, grown to
+//                                       the figure's height, holding still
+//
+// Rerun with tools/art/rebuild.sh (which runs every art tool in order).
 //
 // Coordinates are left-handed with y up, front faces wound clockwise, and
 // matrices written for row vectors, as the engine reads them. The
@@ -704,57 +713,161 @@ std::vector<TMaterial> PieceMaterials( const std::string& Nation )
 }
 enum { P_BODY, P_TRIM, P_DARK, P_WOOD, P_FLAG, P_SAIL };
 
-// An army: a drum-shaped base with a soldier of the nation and its colours.
+// The pieces on the board. The map is seen almost from straight above, so
+// each piece leans back towards the camera like a figure on a stand, its
+// head to the north: the camera sees a soldier or a ship as a picture
+// would show it. Every piece is drawn twice: once a little grown, dark and
+// behind, so that a dark rim parts it from land of its own colour, and once
+// itself. Everything tinted takes the nation's colour; the dark parts stay
+// dark. The piece fits the place map3dgen keeps free of names (a round of
+// 0.42 about its place and the same 0.15 and 0.3 north of it), so that a
+// name beside it stays clear.
+const float PIECE_LEAN = 1.13f;     // radians back from upright (65 degrees)
+const float PIECE_RIM = 0.028f;     // the dark rim's width
+const float PIECE_SOUTH = -0.38f;   // where its foot stands, south of its place
+
+// Appends a copy of the piece's grown form in the dark material, pushed
+// behind it (the piece's front faces -z while it stands).
+void AddRim( TMesh& m, const std::function<void( TMesh&, float, int )>& Draw )
+{
+    TMesh Rim( "Rim" );
+    Draw( Rim, PIECE_RIM, P_DARK );
+    const int nFirst = static_cast<int>( m.Positions.size() );
+    for ( std::size_t i = 0; i < Rim.Positions.size(); ++i )
+    {
+        m.Positions.push_back( Rim.Positions[i] + TVec { 0, 0, 0.06f } );
+        m.Normals.push_back( Rim.Normals[i] );
+        m.TexCoords.push_back( Rim.TexCoords[i] );
+        m.Influences.push_back( Rim.Influences[i] );
+    }
+    for ( int Index : Rim.Indices )
+        m.Indices.push_back( Index + nFirst );
+    m.FaceMaterials.insert( m.FaceMaterials.end(), Rim.FaceMaterials.begin(), Rim.FaceMaterials.end() );
+    Draw( m, 0.0f, -1 );
+}
+
+// Leans a standing piece back, brings it to its size on the board and sets
+// it on its place, its foot the given way south of it.
+void LeanBack( TMesh& m, float South = PIECE_SOUTH )
+{
+    const float Size = 0.85f;
+    TurnMesh( m, { PIECE_LEAN, 0, 0 }, { 0, 0, 0 } );
+    float Lowest = 1e9f;
+    for ( TVec& p : m.Positions )
+    {
+        p = Scale( p, Size );
+        Lowest = std::min( Lowest, p.z );
+    }
+    for ( TVec& p : m.Positions )
+        p.z += South - Lowest;
+}
+
+// An army: a foot soldier of the nation standing at attention, musket on
+// his shoulder, in his nation's hat.
 TMesh ArmyPiece( const std::string& Nation )
 {
     TMesh m( "ArmyPiece" );
-    // The drum's top is of the body, which takes the nation's colour; the
-    // trim rings it a little below.
-    m.AddPrism( { 0, 0, 0 }, 0.45f, 0.2f, 16, P_BODY );
-    m.AddPrism( { 0, 0.12f, 0 }, 0.47f, 0.04f, 16, P_TRIM );
-    AddTube( m, { -0.06f, 0.2f, 0 }, { -0.06f, 0.5f, 0 }, 0.05f, 0.05f, P_BODY );
-    AddTube( m, { 0.06f, 0.2f, 0 }, { 0.06f, 0.5f, 0 }, 0.05f, 0.05f, P_BODY );
-    AddTube( m, { 0, 0.46f, 0 }, { 0, 0.82f, 0 }, 0.13f, 0.15f, P_BODY, {}, 10 );
-    AddTube( m, { -0.16f, 0.8f, 0 }, { -0.19f, 0.54f, -0.02f }, 0.04f, 0.035f, P_BODY );
-    AddTube( m, { 0.16f, 0.8f, 0 }, { 0.2f, 0.56f, -0.05f }, 0.04f, 0.035f, P_BODY );
-    AddTube( m, { -0.14f, 0.78f, -0.145f }, { 0.14f, 0.5f, -0.145f }, 0.015f, 0.015f, P_TRIM, {}, 4 );
-    AddEllipsoid( m, { 0, 0.93f, 0 }, { 0.09f, 0.1f, 0.09f }, P_BODY );
-    AddHat( m, HatOf( Nation ), { 0, 0.99f, 0 }, 0.85f, P_DARK, P_TRIM, P_BODY );
-    AddTube( m, { 0.22f, 0.5f, -0.06f }, { 0.24f, 1.12f, -0.06f }, 0.015f, 0.012f, P_DARK, {}, 5 );
-    AddTube( m, { -0.32f, 0.18f, 0.1f }, { -0.32f, 1.38f, 0.1f }, 0.018f, 0.018f, P_WOOD, {}, 6 );
-    AddEllipsoid( m, { -0.32f, 1.4f, 0.1f }, { 0.03f, 0.03f, 0.03f }, P_TRIM );
-    AddCard( m, { -0.31f, 1.06f, 0.1f }, { 0.42f, 0, 0 }, { 0, 0.28f, 0 }, P_FLAG );
+    const THat Hat = HatOf( Nation );
+    AddRim( m, [Hat]( TMesh& t, float g, int nOnly ) {
+        auto M = [nOnly]( int n ) { return nOnly >= 0 ? nOnly : n; };
+        for ( float Side : { -1.0f, 1.0f } )
+        {
+            AddTube( t, { Side * 0.06f, 0.0f - g, -0.02f }, { Side * 0.06f, 0.15f, 0 }, 0.05f + g, 0.045f + g, M( P_DARK ) );
+            AddTube( t, { Side * 0.055f, 0.13f, 0 }, { Side * 0.05f, 0.47f, 0 }, 0.055f + g, 0.062f + g, M( P_BODY ) );
+        }
+        // The coat, its skirts and its collar.
+        AddTube( t, { 0, 0.42f, 0 }, { 0, 0.76f, 0 }, 0.125f + g, 0.145f + g, M( P_BODY ), {}, 10 );
+        AddEllipsoid( t, { 0, 0.45f, 0.01f }, { 0.145f + g, 0.09f + g, 0.1f + g }, M( P_BODY ) );
+        AddTube( t, { 0, 0.75f, 0 }, { 0, 0.79f, 0 }, 0.07f + g, 0.065f + g, M( P_DARK ), {}, 8 );
+        // Arms at the sides; the right hand holds the musket's butt.
+        AddTube( t, { -0.165f, 0.74f, 0 }, { -0.19f, 0.46f, 0 }, 0.042f + g, 0.036f + g, M( P_BODY ) );
+        AddTube( t, { 0.165f, 0.74f, 0 }, { 0.2f, 0.5f, -0.03f }, 0.042f + g, 0.036f + g, M( P_BODY ) );
+        AddEllipsoid( t, { -0.19f, 0.44f, 0 }, { 0.03f + g, 0.035f + g, 0.03f + g }, M( P_TRIM ) );
+        AddEllipsoid( t, { 0.2f, 0.48f, -0.03f }, { 0.03f + g, 0.035f + g, 0.03f + g }, M( P_TRIM ) );
+        // The musket on the right shoulder, its bayonet up.
+        AddTube( t, { 0.21f, 0.42f - g, -0.06f }, { 0.23f, 1.0f, -0.06f }, 0.02f + g, 0.016f + g, M( P_DARK ), {}, 5 );
+        AddTube( t, { 0.23f, 1.0f, -0.06f }, { 0.232f, 1.12f + g, -0.06f }, 0.008f + g, 0.002f + g, M( P_TRIM ), {}, 4 );
+        // The head.
+        AddEllipsoid( t, { 0, 0.86f, 0 }, { 0.075f + g, 0.085f + g, 0.075f + g }, M( P_TRIM ) );
+        // The hat.
+        if ( Hat == SHAKO )
+        {
+            AddTube( t, { 0, 0.9f, 0 }, { 0, 1.04f + g, 0 }, 0.085f + g, 0.098f + g, M( P_DARK ), {}, 10 );
+            AddTube( t, { 0, 0.91f, -0.075f }, { 0, 0.9f, -0.13f - g }, 0.03f + g, 0.01f + g, M( P_DARK ), {}, 6 );
+            AddEllipsoid( t, { 0, 0.96f, -0.098f }, { 0.035f + g, 0.04f + g, 0.01f + g }, M( P_TRIM ) );
+            AddEllipsoid( t, { 0, 1.09f, -0.03f }, { 0.03f + g, 0.06f + g, 0.03f + g }, M( P_BODY ) );
+        }
+        else if ( Hat == BICORNE )
+        {
+            AddEllipsoid( t, { 0, 0.97f, 0 }, { 0.2f + g, 0.07f + g, 0.06f + g }, M( P_DARK ) );
+            AddEllipsoid( t, { 0.0f, 1.0f, -0.055f }, { 0.03f + g, 0.03f + g, 0.01f + g }, M( P_BODY ) );
+        }
+        else
+        {
+            AddTube( t, { 0, 0.9f, 0 }, { 0, 1.01f + g, 0 }, 0.08f + g, 0.065f + g, M( P_DARK ), {}, 10 );
+            AddTube( t, { 0, 1.0f, 0 }, { 0.06f + g, 1.05f + g, 0 }, 0.008f + g, 0.008f + g, M( P_TRIM ), {}, 4 );
+        }
+    } );
+    LeanBack( m );
     return m;
 }
 
-// A fleet: a ship of the line with three masts and the nation's ensign.
+// A fleet: a ship of the line seen from the side, three masts under sail,
+// a row of gun ports along her hull.
 TMesh NavyPiece( const std::string& )
 {
     TMesh m( "NavyPiece" );
-    // The hull: a keel outline in x and y given width.
-    const std::vector<std::pair<float, float>> Hull = { { -0.5f, 0.3f }, { -0.45f, 0.05f }, { 0.35f, 0.05f },
-                                                        { 0.6f, 0.3f }, { 0.2f, 0.26f }, { -0.3f, 0.34f } };
-    AddSlab( m, { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, Hull, 0.28f, P_BODY );
-    AddSlab( m, { 0, 0.17f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.47f, 0 }, { 0.45f, 0 }, { 0.45f, 0.035f }, { -0.47f, 0.035f } },
-             0.3f, P_TRIM );
-    AddSlab( m, { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { { -0.48f, -0.13f }, { 0.2f, -0.13f }, { 0.5f, 0 }, { 0.2f, 0.13f }, { -0.48f, 0.13f } },
-             0.02f, P_WOOD );
-    const float Masts[3][2] = { { -0.3f, 0.75f }, { 0.02f, 0.95f }, { 0.3f, 0.8f } };
-    for ( const auto& Mast : Masts )
-    {
-        AddTube( m, { Mast[0], 0.2f, 0 }, { Mast[0], Mast[1], 0 }, 0.018f, 0.012f, P_WOOD, {}, 6 );
-        for ( int k = 0; k < 2; ++k )
+    AddRim( m, []( TMesh& t, float g, int nOnly ) {
+        auto M = [nOnly]( int n ) { return nOnly >= 0 ? nOnly : n; };
+        const auto Grown = [g]( std::vector<std::pair<float, float>> Outline ) {
+            float cx = 0, cy = 0;
+            for ( const auto& [x, y] : Outline )
+                cx += x, cy += y;
+            cx /= float( Outline.size() ), cy /= float( Outline.size() );
+            for ( auto& [x, y] : Outline )
+            {
+                const float dx = x - cx, dy = y - cy, l = std::max( 1e-4f, std::sqrt( dx * dx + dy * dy ) );
+                x += g * dx / l;
+                y += g * dy / l;
+            }
+            return Outline;
+        };
+        // The hull, stern to the west, bow to the east.
+        AddSlab( t, { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 },
+                 Grown( { { -0.36f, 0.22f }, { -0.33f, 0.03f }, { 0.24f, 0.02f }, { 0.38f, 0.17f }, { 0.16f, 0.16f }, { -0.24f, 0.2f } } ),
+                 0.18f + 2 * g, M( P_BODY ) );
+        // The gun deck's dark band with its ports.
+        AddSlab( t, { 0, 0.09f, -0.005f }, { 1, 0, 0 }, { 0, 1, 0 },
+                 Grown( { { -0.32f, 0 }, { 0.3f, 0 }, { 0.3f, 0.035f }, { -0.32f, 0.035f } } ), 0.185f + 2 * g, M( P_DARK ) );
+        if ( g == 0.0f )
+            for ( int i = 0; i < 7; ++i )
+                AddSlab( t, { -0.27f + 0.085f * i, 0.1f, -0.1f }, { 1, 0, 0 }, { 0, 1, 0 },
+                         { { 0, 0 }, { 0.03f, 0 }, { 0.03f, 0.015f }, { 0, 0.015f } }, 0.01f, M( P_TRIM ) );
+        // The bowsprit.
+        AddTube( t, { 0.32f, 0.17f, 0 }, { 0.43f + g, 0.25f + g, 0 }, 0.012f + g, 0.007f + g, M( P_DARK ), {}, 4 );
+        // Masts and their sails, square sails set one over another.
+        const float Masts[3][2] = { { -0.2f, 0.7f }, { 0.02f, 0.8f }, { 0.22f, 0.72f } };
+        for ( const auto& Mast : Masts )
         {
-            const float Bottom = 0.35f + k * ( Mast[1] - 0.4f ) * 0.5f, Height = ( Mast[1] - 0.45f ) * 0.45f;
-            const float Width = 0.13f - k * 0.03f;
-            AddTube( m, { Mast[0], Bottom + Height, -Width - 0.02f }, { Mast[0], Bottom + Height, Width + 0.02f }, 0.008f,
-                     0.008f, P_WOOD, {}, 4 );
-            AddCard( m, { Mast[0] + 0.01f, Bottom, -Width }, { 0, 0, 2 * Width }, { 0, Height, 0 }, P_SAIL );
+            AddTube( t, { Mast[0], 0.15f, 0 }, { Mast[0], Mast[1] + g, 0 }, 0.012f + g, 0.008f + g, M( P_DARK ), {}, 5 );
+            const float Span = ( Mast[1] - 0.3f ) / 2.0f;
+            for ( int k = 0; k < 2; ++k )
+            {
+                const float Bottom = 0.27f + k * Span, Top = Bottom + Span * 0.86f;
+                const float Half = 0.085f - k * 0.018f;
+                AddSlab( t, { Mast[0], 0, -0.03f }, { 1, 0, 0 }, { 0, 1, 0 },
+                         Grown( { { -Half - 0.01f, Bottom }, { Half + 0.01f, Bottom }, { Half, Top }, { -Half, Top } } ),
+                         0.012f + 2 * g, M( P_BODY ) );
+            }
         }
-    }
-    AddTube( m, { -0.5f, 0.3f, 0 }, { -0.5f, 0.62f, 0 }, 0.01f, 0.01f, P_WOOD, {}, 4 );
-    AddCard( m, { -0.74f, 0.44f, 0 }, { 0.24f, 0, 0 }, { 0, 0.16f, 0 }, P_FLAG );
-    AddTube( m, { 0.55f, 0.28f, 0 }, { 0.85f, 0.45f, 0 }, 0.012f, 0.006f, P_WOOD, {}, 4 );
+        // The ensign at the stern.
+        AddTube( t, { -0.34f, 0.2f, 0 }, { -0.36f, 0.42f + g, 0 }, 0.007f + g, 0.006f + g, M( P_DARK ), {}, 4 );
+        AddSlab( t, { -0.36f, 0.33f, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, Grown( { { -0.1f, 0 }, { 0, 0 }, { 0, 0.08f }, { -0.1f, 0.08f } } ),
+                 0.01f + 2 * g, M( P_BODY ) );
+    } );
+    // Lower than a soldier, the ship stands further north, its broad hull
+    // inside the place's round.
+    LeanBack( m, -0.22f );
     return m;
 }
 
@@ -768,9 +881,10 @@ bool WritePieces( const std::filesystem::path& Folder )
         if ( !WriteMesh( Folder / ( "gfx/units/army_" + Name + ".x" ), Army, Materials ) ||
              !WriteMesh( Folder / ( "gfx/units/navy_" + Name + ".x" ), Navy, Materials ) )
             return false;
-        // Dislodged: knocked over on its side, and the ship keeled over.
-        TurnMesh( Army, { 0.3f, 0, 1.25f }, { 0, 0, 0 } );
-        TurnMesh( Navy, { 1.0f, 0, 0.15f }, { 0, 0, 0 } );
+        // Dislodged: the soldier reeling and the ship heeled over, each
+        // turned a fifth of a right angle on the board.
+        TurnMesh( Army, { 0, 0.35f, 0 }, { 0, 0, 0 } );
+        TurnMesh( Navy, { 0, 0.35f, 0 }, { 0, 0, 0 } );
         if ( !WriteMesh( Folder / ( "gfx/units/army_" + Name + "_dislodged.x" ), Army, Materials ) ||
              !WriteMesh( Folder / ( "gfx/units/navy_" + Name + "_dislodged.x" ), Navy, Materials ) )
             return false;
@@ -902,6 +1016,22 @@ bool WriteOrderObjects( const std::filesystem::path& Folder )
         if ( !WriteMesh( Orders / "demilitarized.x", m, Materials ) )
             return false;
     }
+    {
+        // The mark of a dislodged unit, in the size of a piece: a red ring
+        // on the ground round the upright piece and a red warning post
+        // beside it.
+        TMesh m( "DislodgedMark" );
+        for ( int i = 0; i < 16; ++i )
+        {
+            const float a = 6.2831853f * i / 16, b = 6.2831853f * ( i + 1 ) / 16;
+            AddTube( m, { 0.6f * std::cos( a ), 0.03f, 0.6f * std::sin( a ) }, { 0.6f * std::cos( b ), 0.03f, 0.6f * std::sin( b ) },
+                     0.05f, 0.05f, RED, {}, 6 );
+        }
+        AddTube( m, { 0.6f, 0.45f, -0.45f }, { 0.6f, 1.0f, -0.45f }, 0.07f, 0.1f, RED, {}, 8 );
+        AddTube( m, { 0.6f, 0.28f, -0.45f }, { 0.6f, 0.38f, -0.45f }, 0.07f, 0.07f, RED, {}, 8 );
+        if ( !WriteMesh( Orders / "dislodgedmark.x", m, Materials ) )
+            return false;
+    }
     // The owner marks: a pennant of the nation's flag on a gilt pole.
     for ( const char* pNation : Nations )
     {
@@ -938,6 +1068,9 @@ const TVec FigureJoint[BONES] = { { 0, 0.95f, 0 }, { 0, 1.22f, 0 }, { 0, 1.52f, 
                                   { -0.22f, 1.45f, 0 }, { -0.24f, 1.17f, 0 }, { 0.1f, 0.93f, 0 }, { 0.1f, 0.5f, 0 },
                                   { -0.1f, 0.93f, 0 }, { -0.1f, 0.5f, 0 } };
 const TVec HeadCentre { 0, 1.67f, 0 };
+// Where a bust is cut (a little below the epaulettes), and how much it is
+// grown to stand as tall as the figure (2.24, the top of the plume).
+const float BUST_FOOT = 1.2f, BUST_GROWTH = 2.24f / ( 2.24f - BUST_FOOT );
 
 TVec FigureLocal( int b ) { return FigureParent[b] < 0 ? FigureJoint[b] : FigureJoint[b] - FigureJoint[FigureParent[b]]; }
 
@@ -990,8 +1123,25 @@ const TAvatarLook Avatars[] = {
     { "Tiger", { 0.82f, 0.48f, 0.16f }, { 0.95f, 0.93f, 0.88f }, { 0.12f, 0.1f, 0.08f } },
 };
 
-// The head (and hands, and a tail for some) of one avatar.
-TMesh AvatarMesh( const TAvatarLook& Look, std::vector<TMaterial>& Materials )
+// Where an avatar's mouth is, from the head's centre (its middle, its
+// depth, its half width): none for the beaks and the shark's own teeth.
+struct TMouth
+{
+    const char* pName;
+    float y, z, w;
+};
+const TMouth Mouths[] = {
+    { "Bear", -0.085f, -0.168f, 0.03f },    { "Bull", -0.125f, -0.162f, 0.045f }, { "Dog", -0.085f, -0.215f, 0.025f },
+    { "Dragon", -0.095f, -0.27f, 0.035f },  { "Elephant", -0.11f, -0.125f, 0.03f }, { "Jackal", -0.085f, -0.2f, 0.02f },
+    { "Lion", -0.092f, -0.165f, 0.035f },   { "Monkey", -0.09f, -0.163f, 0.035f }, { "Snake", -0.06f, -0.232f, 0.06f },
+    { "Sphinx", -0.078f, -0.108f, 0.03f },  { "Tiger", -0.09f, -0.165f, 0.035f },
+};
+
+// The head of one avatar, with a neck, a shirt and a plain dark coat over
+// the shoulders (all of it hidden under a uniform); the whole figure adds
+// hands, and a tail for some. A bust stops at the chest: it is the
+// portrait the set-up screens show.
+TMesh AvatarMesh( const TAvatarLook& Look, std::vector<TMaterial>& Materials, bool bBust )
 {
     Materials = {
         { "Fur", { Look.Fur[0], Look.Fur[1], Look.Fur[2], 1 }, 6, "" },
@@ -999,8 +1149,11 @@ TMesh AvatarMesh( const TAvatarLook& Look, std::vector<TMaterial>& Materials )
         { "Extra", { Look.Extra[0], Look.Extra[1], Look.Extra[2], 1 }, 20, "" },
         { "Eye", { 0.05f, 0.04f, 0.04f, 1 }, 60, "" },
         { "EyeWhite", { 0.96f, 0.94f, 0.86f, 1 }, 30, "" },
+        { "Mouth", { 0.32f, 0.08f, 0.08f, 1 }, 30, "" },
+        { "Shirt", { 0.95f, 0.94f, 0.9f, 1 }, 10, "" },
+        { "Frock", { 0.16f, 0.15f, 0.17f, 1 }, 12, "" },
     };
-    enum { FUR, LIGHT, EXTRA, EYE, EYEWHITE };
+    enum { FUR, LIGHT, EXTRA, EYE, EYEWHITE, MOUTH, SHIRT, FROCK };
     const std::string Name = Look.pName;
     TMesh m( "AvatarSkin" );
     const auto H = On( HEAD );
@@ -1125,14 +1278,14 @@ TMesh AvatarMesh( const TAvatarLook& Look, std::vector<TMaterial>& Materials )
     }
     else if ( Name == "Snake" )
     {
-        AddEllipsoid( m, C + TVec { 0, -0.02f, -0.04f }, { 0.12f, 0.09f, 0.18f }, FUR, H );
-        AddEllipsoid( m, C + TVec { 0, -0.06f, -0.05f }, { 0.1f, 0.05f, 0.16f }, LIGHT, H );
-        AddTube( m, C + TVec { 0, -0.07f, -0.2f }, C + TVec { 0, -0.07f, -0.27f }, 0.008f, 0.008f, EXTRA, H, 4 );
-        PairTube( { 0, -0.07f, -0.27f }, { 0.025f, -0.08f, -0.31f }, 0.007f, 0.003f, EXTRA );
-        Pair( { 0.08f, 0.045f, -0.09f }, { 0.028f, 0.028f, 0.02f }, LIGHT );
-        Pair( { 0.085f, 0.05f, -0.1f }, { 0.008f, 0.022f, 0.01f }, EYE );
+        AddEllipsoid( m, C + TVec { 0, 0, -0.04f }, { 0.15f, 0.115f, 0.2f }, FUR, H );
+        AddEllipsoid( m, C + TVec { 0, -0.07f, -0.05f }, { 0.13f, 0.06f, 0.18f }, LIGHT, H );
+        AddTube( m, C + TVec { 0, -0.07f, -0.23f }, C + TVec { 0, -0.07f, -0.3f }, 0.008f, 0.008f, EXTRA, H, 4 );
+        PairTube( { 0, -0.07f, -0.3f }, { 0.025f, -0.08f, -0.34f }, 0.007f, 0.003f, EXTRA );
+        Pair( { 0.095f, 0.065f, -0.1f }, { 0.034f, 0.034f, 0.024f }, LIGHT );
+        Pair( { 0.1f, 0.07f, -0.113f }, { 0.01f, 0.026f, 0.012f }, EYE );
         for ( int i = 0; i < 4; ++i )
-            AddEllipsoid( m, C + TVec { 0, 0.06f, 0.05f - i * 0.06f }, { 0.03f, 0.012f, 0.02f }, EXTRA, H, {}, 3, 6 );
+            AddEllipsoid( m, C + TVec { 0, 0.1f, 0.05f - i * 0.06f }, { 0.035f, 0.014f, 0.022f }, EXTRA, H, {}, 3, 6 );
     }
     else if ( Name == "Sphinx" )
     {
@@ -1161,6 +1314,33 @@ TMesh AvatarMesh( const TAvatarLook& Look, std::vector<TMaterial>& Materials )
                          0.006f, EXTRA, H, 4 );
         Eyes( 0.06f, 0.04f, -0.125f, 0.018f, true );
     }
+    for ( const TMouth& Mouth : Mouths )
+        if ( Name == Mouth.pName )
+            for ( float s : { -1.0f, 1.0f } )
+                AddTube( m, C + TVec { 0, Mouth.y, Mouth.z }, C + TVec { s * Mouth.w, Mouth.y + 0.012f, Mouth.z + 0.012f }, 0.009f,
+                         0.006f, MOUTH, H, 5 );
+    // A forelock for the furred heads (the hat hides it on the figure).
+    if ( Name == "Bear" || Name == "Bull" || Name == "Dog" || Name == "Monkey" || Name == "Tiger" || Name == "Elephant" ||
+         Name == "Lion" || Name == "Jackal" )
+        for ( int i = -1; i <= 1; ++i )
+            AddTube( m, C + TVec { i * 0.035f, 0.125f, -0.02f }, C + TVec { i * 0.05f, 0.13f, -0.12f }, 0.028f, 0.006f,
+                     Name == "Tiger" || Name == "Lion" ? EXTRA : FUR, H, 6 );
+    // The neck, the shirt's collar and cravat, and a plain coat on the
+    // shoulders: what a portrait shows below the head, a size smaller than
+    // any uniform so that a uniform covers it.
+    AddTube( m, { 0, 1.4f, 0.01f }, { 0, 1.62f, 0.0f }, 0.068f, 0.062f, FUR, On( CHEST ), 10 );
+    AddTube( m, { 0, 1.43f, 0.005f }, { 0, 1.53f, 0.005f }, 0.078f, 0.074f, SHIRT, On( CHEST ), 12 );
+    AddTube( m, { 0, 1.12f, 0 }, { 0, 1.45f, 0 }, 0.16f, 0.17f, FROCK, On( CHEST ), 12 );
+    AddEllipsoid( m, { 0, 1.44f, 0 }, { 0.185f, 0.055f, 0.115f }, FROCK, On( CHEST ) );
+    AddSlab( m, { 0, 1.27f, -0.172f }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.075f, 0.18f }, { 0.075f, 0.18f }, { 0, 0 } }, 0.008f,
+             SHIRT, On( CHEST ) );
+    for ( float s : { -1.0f, 1.0f } )
+        AddEllipsoid( m, { s * 0.028f, 1.435f, -0.088f }, { 0.03f, 0.018f, 0.012f }, FROCK, On( CHEST ), { 0, 0, s * 0.3f }, 4, 8 );
+    AddEllipsoid( m, { 0, 1.435f, -0.092f }, { 0.014f, 0.014f, 0.01f }, FROCK, On( CHEST ), {}, 3, 6 );
+    for ( float s : { -1.0f, 1.0f } )
+        AddTube( m, { 0.2f * s, 1.45f, 0 }, { 0.232f * s, 1.14f, 0 }, 0.058f, 0.054f, FROCK, On( s > 0 ? ARM_UP_L : ARM_UP_R ), 8 );
+    if ( bBust )
+        return m;
     // Hands, and a tail for the animals that have one.
     for ( int Side : { ARM_LOW_L, ARM_LOW_R } )
     {
@@ -1191,7 +1371,10 @@ const TUniform Uniforms[] = {
     { "Turkey", { 0.45f, 0.1f, 0.16f }, { 0.8f, 0.63f, 0.22f }, { 0.92f, 0.9f, 0.84f }, { 0.75f, 0.12f, 0.12f }, false },
 };
 
-TMesh UniformMesh( const TUniform& U, std::vector<TMaterial>& Materials )
+// One nation's uniform: coat with its facings, stand collar, epaulettes,
+// buttons and belts, and the hat, held on the head by a chin strap that
+// runs down the cheeks to the collar. A bust stops at the chest.
+TMesh UniformMesh( const TUniform& U, std::vector<TMaterial>& Materials, bool bBust )
 {
     Materials = {
         { "Coat", { U.Coat[0], U.Coat[1], U.Coat[2], 1 }, 8, "" },
@@ -1207,43 +1390,62 @@ TMesh UniformMesh( const TUniform& U, std::vector<TMaterial>& Materials )
     TMesh m( "UniformSkin" );
     for ( int s : { 1, -1 } )
     {
+        const int ArmUp = s > 0 ? ARM_UP_L : ARM_UP_R, ArmLow = s > 0 ? ARM_LOW_L : ARM_LOW_R;
+        AddTube( m, { 0.215f * s, 1.47f, 0 }, { 0.24f * s, 1.16f, 0 }, 0.068f, 0.06f, COAT, On( ArmUp ), 8 );
+        AddEllipsoid( m, { 0.2f * s, 1.49f, 0 }, { 0.085f, 0.028f, 0.075f }, GOLD, On( CHEST ) );
+        AddTube( m, { 0.2f * s, 1.47f, 0 }, { 0.21f * s, 1.42f, 0 }, 0.08f, 0.085f, GOLD, On( CHEST ), 8, false );
+        // The chin strap, from the hat's band down the cheek to the collar.
+        AddTube( m, { 0.148f * s, 1.79f, 0.0f }, { 0.152f * s, 1.66f, -0.035f }, 0.011f, 0.011f, GOLD, On( HEAD ), 5 );
+        AddTube( m, { 0.152f * s, 1.66f, -0.035f }, { 0.085f * s, 1.56f, -0.06f }, 0.011f, 0.011f, GOLD, On( HEAD ), 5 );
+        if ( bBust )
+            continue;
+        AddTube( m, { 0.24f * s, 1.19f, 0 }, { 0.25f * s, 0.94f, 0 }, 0.06f, 0.055f, COAT, On( ArmLow ), 8 );
+        AddTube( m, { 0.25f * s, 0.99f, 0 }, { 0.252f * s, 0.93f, 0 }, 0.066f, 0.066f, FACING, On( ArmLow ), 8 );
         const int Up = s > 0 ? LEG_UP_L : LEG_UP_R, Low = s > 0 ? LEG_LOW_L : LEG_LOW_R;
         const float x = 0.1f * s;
         AddTube( m, { x, 0.95f, 0 }, { x, 0.5f, 0 }, Nation == "Turkey" ? 0.1f : 0.078f, 0.066f, TROUSERS, On( Up ), 8 );
         AddTube( m, { x, 0.52f, 0 }, { x, 0.3f, 0 }, 0.064f, 0.056f, TROUSERS, On( Low ), 8 );
         AddTube( m, { x, 0.34f, 0 }, { x, 0.02f, 0 }, 0.066f, 0.06f, LEATHER, On( Low ), 8 );
         AddEllipsoid( m, { x, 0.045f, -0.06f }, { 0.06f, 0.045f, 0.11f }, LEATHER, On( Low ), {}, 4, 8 );
-        const int ArmUp = s > 0 ? ARM_UP_L : ARM_UP_R, ArmLow = s > 0 ? ARM_LOW_L : ARM_LOW_R;
-        AddTube( m, { 0.215f * s, 1.47f, 0 }, { 0.24f * s, 1.16f, 0 }, 0.068f, 0.06f, COAT, On( ArmUp ), 8 );
-        AddTube( m, { 0.24f * s, 1.19f, 0 }, { 0.25f * s, 0.94f, 0 }, 0.06f, 0.055f, COAT, On( ArmLow ), 8 );
-        AddTube( m, { 0.25f * s, 0.99f, 0 }, { 0.252f * s, 0.93f, 0 }, 0.066f, 0.066f, FACING, On( ArmLow ), 8 );
-        AddEllipsoid( m, { 0.2f * s, 1.49f, 0 }, { 0.085f, 0.028f, 0.075f }, GOLD, On( CHEST ) );
-        AddTube( m, { 0.2f * s, 1.47f, 0 }, { 0.21f * s, 1.42f, 0 }, 0.08f, 0.085f, GOLD, On( CHEST ), 8, false );
     }
-    AddEllipsoid( m, { 0, 0.95f, 0 }, { 0.18f, 0.09f, 0.12f }, TROUSERS, On( HIPS ) );
-    AddTube( m, { 0, 0.88f, 0 }, { 0, 1.49f, 0 }, 0.175f, 0.195f, COAT, On( CHEST ), 12 );
+    if ( !bBust )
+    {
+        AddEllipsoid( m, { 0, 0.95f, 0 }, { 0.18f, 0.09f, 0.12f }, TROUSERS, On( HIPS ) );
+        AddSlab( m, { 0, 0.6f, 0.11f }, { 1, 0, 0 }, { 0, 1, 0 },
+                 { { -0.16f, 0.38f }, { 0.16f, 0.38f }, { 0.12f, 0 }, { 0, 0.05f }, { -0.12f, 0 } }, 0.03f, COAT, On( HIPS ) );
+    }
+    AddTube( m, { 0, bBust ? 1.1f : 0.88f, 0 }, { 0, 1.49f, 0 }, bBust ? 0.182f : 0.175f, 0.195f, COAT, On( CHEST ), 12 );
     AddEllipsoid( m, { 0, 1.47f, 0 }, { 0.2f, 0.06f, 0.13f }, COAT, On( CHEST ) );
-    AddTube( m, { 0, 1.46f, 0 }, { 0, 1.57f, 0 }, 0.09f, 0.085f, FACING, On( CHEST ), 10 );
-    AddSlab( m, { 0, 0.6f, 0.11f }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.16f, 0.38f }, { 0.16f, 0.38f }, { 0.12f, 0 }, { 0, 0.05f }, { -0.12f, 0 } },
-             0.03f, COAT, On( HIPS ) );
+    AddTube( m, { 0, 1.44f, 0 }, { 0, 1.58f, 0 }, 0.105f, 0.098f, FACING, On( CHEST ), 12 );
+    // The bust's coat is cut at its foot: nothing of the figure hangs below it.
+    const float fFoot = bBust ? BUST_FOOT : 0.0f;
     if ( Nation == "Turkey" )
     {
-        AddSlab( m, { 0, 1.0f, -0.19f }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.13f, 0.45f }, { 0.13f, 0.45f }, { 0.1f, 0 }, { -0.1f, 0 } }, 0.012f,
-                 FACING, On( CHEST ) );
-        AddTube( m, { 0, 0.9f, 0 }, { 0, 1.02f, 0 }, 0.19f, 0.19f, PLUME, On( CHEST ), 12 );
+        const float fLow = std::max( 1.0f, fFoot );
+        AddSlab( m, { 0, fLow, -0.19f }, { 1, 0, 0 }, { 0, 1, 0 },
+                 { { -0.13f, 1.45f - fLow }, { 0.13f, 1.45f - fLow }, { 0.1f, 0 }, { -0.1f, 0 } }, 0.012f, FACING, On( CHEST ) );
+        if ( !bBust )
+            AddTube( m, { 0, 0.9f, 0 }, { 0, 1.02f, 0 }, 0.19f, 0.19f, PLUME, On( CHEST ), 12 );
     }
     else
     {
-        AddSlab( m, { 0, 1.02f, -0.188f }, { 1, 0, 0 }, { 0, 1, 0 }, { { -0.12f, 0.44f }, { 0.12f, 0.44f }, { 0.09f, 0 }, { -0.09f, 0 } }, 0.012f,
-                 FACING, On( CHEST ) );
+        const float fLow = std::max( 1.02f, fFoot );
+        AddSlab( m, { 0, fLow, -0.188f }, { 1, 0, 0 }, { 0, 1, 0 },
+                 { { -0.12f, 1.46f - fLow }, { 0.12f, 1.46f - fLow }, { 0.09f, 0 }, { -0.09f, 0 } }, 0.012f, FACING, On( CHEST ) );
         for ( int i = 0; i < 5; ++i )
             for ( float x : { -0.055f, 0.055f } )
-                AddEllipsoid( m, { x, 1.08f + i * 0.08f, -0.197f }, { 0.013f, 0.013f, 0.008f }, GOLD, On( CHEST ), {}, 3, 6 );
-        AddTube( m, { 0, 0.88f, 0 }, { 0, 0.94f, 0 }, 0.182f, 0.182f, BELT, On( CHEST ), 12 );
+                if ( 1.08f + i * 0.08f > fFoot + 0.02f )
+                    AddEllipsoid( m, { x, 1.08f + i * 0.08f, -0.197f }, { 0.013f, 0.013f, 0.008f }, GOLD, On( CHEST ), {}, 3, 6 );
+        if ( !bBust )
+            AddTube( m, { 0, 0.88f, 0 }, { 0, 0.94f, 0 }, 0.182f, 0.182f, BELT, On( CHEST ), 12 );
     }
     if ( U.bCrossBelts )
         for ( float s : { -1.0f, 1.0f } )
-            AddTube( m, { s * 0.15f, 1.46f, -0.196f }, { -s * 0.14f, 0.96f, -0.19f }, 0.02f, 0.02f, BELT, On( CHEST ), 4 );
+        {
+            const TVec Top { s * 0.15f, 1.46f, -0.196f }, Bottom { -s * 0.14f, 0.96f, -0.19f };
+            const float t = std::min( 1.0f, ( Top.y - std::max( fFoot + 0.02f, Bottom.y ) ) / ( Top.y - Bottom.y ) );
+            AddTube( m, Top, Top + Scale( Bottom - Top, t ), 0.02f, 0.02f, BELT, On( CHEST ), 4 );
+        }
     AddHat( m, HatOf( Nation ), HeadCentre + TVec { 0, 0.1f, 0.0f }, 1.25f, Nation == "Turkey" ? BELT : LEATHER, GOLD, PLUME,
             On( HEAD ) );
     return m;
@@ -1364,6 +1566,17 @@ void Glowing( std::vector<TMaterial>& Materials )
         Material.Glow = 0.3f;
 }
 
+// A bust stands where the whole figure stands and is as tall: its chest
+// from the foot up, grown to the figure's height, so that a portrait
+// takes the figure's place on a screen; whatever reaches below the foot
+// is cut there. It holds still: its mesh hangs from the root, on no bone.
+TMesh AsBust( TMesh m )
+{
+    for ( TVec& p : m.Positions )
+        p = Scale( TVec { p.x, std::max( p.y, BUST_FOOT ) - BUST_FOOT, p.z }, BUST_GROWTH );
+    return m;
+}
+
 bool WriteFigures( const std::filesystem::path& Folder )
 {
     const std::filesystem::path Folders = Folder / "gfx/avatars";
@@ -1375,11 +1588,16 @@ bool WriteFigures( const std::filesystem::path& Folder )
     for ( const TAvatarLook& Look : figure::Avatars )
     {
         std::vector<TMaterial> Materials;
-        const TMesh Mesh = AvatarMesh( Look, Materials );
+        const TMesh Mesh = AvatarMesh( Look, Materials, false );
         Glowing( Materials );
         const TFrame Root = FigureFrames( &Mesh, &Materials, &Bones );
         const std::string Name = Lower( Look.pName );
         if ( !WriteFile( Folders / ( Name + ".x" ), Materials, &Root, {} ) )
+            return false;
+        const TMesh Bust = AsBust( AvatarMesh( Look, Materials, true ) );
+        Glowing( Materials );
+        const TFrame BustRoot = FigureFrames( &Bust, &Materials, nullptr );
+        if ( !WriteFile( Folders / "busts" / ( Name + ".x" ), Materials, &BustRoot, {} ) )
             return false;
         for ( const TAnimationSet& Set : Sets )
             if ( !WriteFile( Folders / "avatars_animation" / ( "a_" + std::string( Look.pName ) + "_" + Set.Name + ".x" ), {},
@@ -1389,11 +1607,16 @@ bool WriteFigures( const std::filesystem::path& Folder )
     for ( const TUniform& Uniform : Uniforms )
     {
         std::vector<TMaterial> Materials;
-        const TMesh Mesh = UniformMesh( Uniform, Materials );
+        const TMesh Mesh = UniformMesh( Uniform, Materials, false );
         Glowing( Materials );
         const TFrame Root = FigureFrames( &Mesh, &Materials, &Bones );
         const std::string Name = Lower( Uniform.pNation );
         if ( !WriteFile( Folders / ( "uniform_" + Name + ".x" ), Materials, &Root, {} ) )
+            return false;
+        const TMesh Bust = AsBust( UniformMesh( Uniform, Materials, true ) );
+        Glowing( Materials );
+        const TFrame BustRoot = FigureFrames( &Bust, &Materials, nullptr );
+        if ( !WriteFile( Folders / "busts" / ( "uniform_" + Name + ".x" ), Materials, &BustRoot, {} ) )
             return false;
     }
     for ( const TAnimationSet& Set : Sets )

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/render/image.h"
 
@@ -33,5 +38,24 @@ inline void Rectangle( SImage& Image, int x0, int y0, int x1, int y1, uint32_t n
     for ( int y = std::max( 0, y0 ); y < std::min( int( Image.nHeight ), y1 ); ++y )
         for ( int x = std::max( 0, x0 ); x < std::min( int( Image.nWidth ), x1 ); ++x )
             Image.Pixels[size_t( y ) * Image.nWidth + x] = nColor;
+}
+
+// A picture that tools/art/backdrops.py drew (a PNG in the folder it drew
+// into); false, with the reason, when it is missing or unreadable.
+inline bool ReadDrawn( const std::filesystem::path& Path, SImage& Image, std::string& Error )
+{
+    std::ifstream File( Path, std::ios::binary );
+    if ( !File )
+    {
+        Error = Path.string() + " is missing (tools/art/rebuild.sh draws it)";
+        return false;
+    }
+    const std::vector<unsigned char> Bytes( ( std::istreambuf_iterator<char>( File ) ), std::istreambuf_iterator<char>() );
+    if ( !image::DecodePNG( Bytes.data(), Bytes.size(), Image, Error ) )
+    {
+        Error = Path.string() + ": " + Error;
+        return false;
+    }
+    return true;
 }
 } // namespace picturetools

@@ -5,11 +5,19 @@
 //
 //   palandry_lobby [--database sqlite:FILE | --database postgresql]
 //                  [--bind ADDRESS] [--port N] [--max-peers N]
-//                  [--max-per-address N] [--channels FILE] [--motd FILE]
+//                  [--key FILE] [--channels FILE] [--motd FILE]
 //                  [--password-strength interactive|moderate|minimum]
+//                  [--password-checks N]
 //                  [--version NAME] [--create-schema] [--log FILE]
-//                  [--log-size MEGABYTES]
+//                  [--log-size MEGABYTES] [LIMITS]
 //   palandry_lobby [--database ...] --add-account NAME [--type TYPE]
+//
+// Without --bind the server listens on every address of the machine (so
+// that a friend's game reaches it); --bind 127.0.0.1 keeps it to this
+// machine. Its long-term key pair (the one its clients remember) is kept in
+// --key (lobby.key unless given), made at the first start, readable by its
+// owner only. The limits of what one address or connection may take are
+// options too (the usage text lists them with their defaults).
 //
 // PostgreSQL is reached through libpq's own environment (PGHOST, PGUSER,
 // PGDATABASE, PGSERVICE, ~/.pgpass) and service files; no password is ever
@@ -18,10 +26,12 @@
 //
 // The server's log lines go to its standard output and to the log file
 // (metaserver.log unless --log names another), each line flushed and
-// stamped with the time. The file is bounded: past --log-size megabytes it
-// moves to FILE.1 (the older ones to .2 and .3) and a new one starts. A line
-// repeated many times within a minute (a flood's refusals) is written a few
-// times, and then its count once the minute is over.
+// stamped with the time; what is not printable in them is escaped. The file
+// is bounded: past --log-size megabytes it moves to FILE.1 (the older ones
+// to .2 and .3) and a new one starts. Lines of one kind (from one place of
+// the server, whatever names they carry) repeated many times within a
+// minute (a flood's refusals) are written a few times, and then their count
+// once the minute is over.
 
 #include <atomic>
 #include <cctype>
@@ -40,6 +50,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "foundation/exception.h"
 #include "foundation/log.h"
 #include "foundation/utf8.h"
@@ -49,12 +61,15 @@
 #include "lobby/lobbyids.h"
 #include "lobby/lobbylimits.h"
 #include "lobby/lobbystore.h"
+#include "lobby/logtext.h"
 #include "lobby/metaserverapplication.h"
 #include "lobby/metaservercommand.h"
 #include "lobby/passwordhash.h"
 #include "lobbydatabase/postgresdatabase.h"
 #include "lobbydatabase/sqlitedatabase.h"
+#include "network/metaserver.h"
 #include "network/netendpoint.h"
+#include "network/securechannel.h"
 #include "network/session.h"
 #include "network/wireformat.h"
 
@@ -67,13 +82,46 @@ void OnSignal( int )
     s_bStop = true;
 }
 
+// The limits that are options: the flag, what it bounds, and the setting.
+struct CLimitOption
+{
+    const char* pFlag;
+    const char* pMeaning;
+    int CMetaserverSettings::*pInt;
+    double CMetaserverSettings::*pDouble;
+};
+const CLimitOption LIMIT_OPTIONS[] = {
+    { "--max-per-address", "connections from one address", &CMetaserverSettings::nMaxConnectionsPerAddress, nullptr },
+    { "--admission-seconds", "seconds a connection may take to ask for admission", nullptr,
+      &CMetaserverSettings::fAdmissionSeconds },
+    { "--login-seconds", "seconds a connection may stay without logging in", nullptr,
+      &CMetaserverSettings::fLoginGraceSeconds },
+    { "--logins-per-address", "password checks waiting for one address", &CMetaserverSettings::nMaxPendingLoginsPerAddress,
+      nullptr },
+    { "--logins-per-connection", "password checks waiting for one connection",
+      &CMetaserverSettings::nMaxPendingLoginsPerConnection, nullptr },
+    { "--free-failures-per-address", "wrong logins from one address before each next waits",
+      &CMetaserverSettings::nFreeAddressFailures, nullptr },
+    { "--free-failures-per-connection", "wrong logins on one connection before each next waits",
+      &CMetaserverSettings::nFreeLoginFailures, nullptr },
+    { "--requests-per-connection", "requests of one connection that may wait",
+      &CMetaserverSettings::nMaxWaitingPerConnection, nullptr },
+    { "--chat-burst", "chat lines a user may send at once", nullptr, &CMetaserverSettings::fChatBurst },
+    { "--chat-per-second", "chat lines a user may send per second after that", nullptr,
+      &CMetaserverSettings::fChatPerSecond },
+};
+
 struct COptions
 {
     std::string Database = "sqlite:metaserver.db";
     std::string Bind;
     int nPort = LOBBY_SERVER_PORT;
     int nMaxPeers = MAX_NETWORK_PEERS;
-    int nMaxPerAddress = 16;
+    std::string Key = "lobby.key";
+    // Of the processes that share a database (0: made of the machine's
+    // name and the port).
+    long long nServerNumber = 0;
+    CMetaserverSettings Limits;
     std::string Channels = "channels.txt";
     std::string Motd = "motd.txt";
     std::string Strength = "interactive";
@@ -89,10 +137,15 @@ int Usage( const char* pProgram )
 {
     std::cerr << "usage: " << pProgram
               << " [--database sqlite:FILE|postgresql] [--bind ADDRESS] [--port N] [--max-peers N]\n"
-                 "       [--max-per-address N] [--channels FILE] [--motd FILE]\n"
-                 "       [--password-strength interactive|moderate|minimum] [--version NAME]\n"
-                 "       [--create-schema] [--log FILE] [--log-size MEGABYTES]\n"
-                 "       [--add-account NAME [--type normal|admin|ostrell]]\n";
+                 "       [--key FILE] [--server-number N] [--channels FILE] [--motd FILE]\n"
+                 "       [--password-strength interactive|moderate|minimum] [--password-checks N]\n"
+                 "       [--version NAME] [--create-schema] [--log FILE] [--log-size MEGABYTES]\n"
+                 "       [--add-account NAME [--type normal|admin|ostrell]]\n"
+                 "limits (default):\n";
+    const CMetaserverSettings Defaults;
+    for ( const CLimitOption& Option : LIMIT_OPTIONS )
+        std::cerr << "       " << Option.pFlag << " N: " << Option.pMeaning << " ("
+                  << ( Option.pInt ? double( Defaults.*Option.pInt ) : Defaults.*Option.pDouble ) << ")\n";
     return 2;
 }
 
@@ -104,6 +157,33 @@ bool ParseNumber( const char* pText, int nLow, int nHigh, int& nValue )
         return false;
     nValue = int( nRead );
     return true;
+}
+
+bool ParseDecimal( const char* pText, double fLow, double fHigh, double& fValue )
+{
+    char* pEnd = nullptr;
+    const double fRead = std::strtod( pText, &pEnd );
+    if ( !pEnd || *pEnd || !( fRead >= fLow && fRead <= fHigh ) )
+        return false;
+    fValue = fRead;
+    return true;
+}
+
+// A limit option; false when the flag is none, or the value is not a number
+// in its range.
+bool ParseLimit( const std::string& Flag, const char* pValue, CMetaserverSettings& Limits, bool& bKnown )
+{
+    for ( const CLimitOption& Option : LIMIT_OPTIONS )
+    {
+        if ( Flag != Option.pFlag )
+            continue;
+        bKnown = true;
+        if ( Option.pInt )
+            return ParseNumber( pValue, 1, 1000000, Limits.*Option.pInt );
+        return ParseDecimal( pValue, 0.001, 1000000.0, Limits.*Option.pDouble );
+    }
+    bKnown = false;
+    return false;
 }
 
 std::optional<COptions> ParseOptions( int nArgs, char** ppArgs )
@@ -132,9 +212,18 @@ std::optional<COptions> ParseOptions( int nArgs, char** ppArgs )
             if ( !ParseNumber( pValue, 1, 1000000, Options.nMaxPeers ) )
                 return std::nullopt;
         }
-        else if ( Name == "--max-per-address" )
+        else if ( Name == "--key" )
+            Options.Key = pValue;
+        else if ( Name == "--server-number" )
         {
-            if ( !ParseNumber( pValue, 1, 1000000, Options.nMaxPerAddress ) )
+            int nNumber = 0;
+            if ( !ParseNumber( pValue, 1, 2000000000, nNumber ) )
+                return std::nullopt;
+            Options.nServerNumber = nNumber;
+        }
+        else if ( Name == "--password-checks" )
+        {
+            if ( !ParseNumber( pValue, 1, 256, Options.Limits.nParallelLoginChecks ) )
                 return std::nullopt;
         }
         else if ( Name == "--channels" )
@@ -157,7 +246,11 @@ std::optional<COptions> ParseOptions( int nArgs, char** ppArgs )
                 return std::nullopt;
         }
         else
-            return std::nullopt;
+        {
+            bool bKnown = false;
+            if ( !ParseLimit( Name, pValue, Options.Limits, bKnown ) )
+                return std::nullopt;
+        }
     }
     return Options;
 }
@@ -168,8 +261,9 @@ std::optional<COptions> ParseOptions( int nArgs, char** ppArgs )
 class CServerLogger : public CLogger
 {
 public:
-    CServerLogger( const std::string& FileName, long long nMaxBytes )
-        : _FileName( FileName ), _nMaxBytes( nMaxBytes ), _File( FileName, std::ios::app )
+    // bConsole: the lines go to standard output too.
+    CServerLogger( const std::string& FileName, long long nMaxBytes, bool bConsole = true )
+        : _FileName( FileName ), _nMaxBytes( nMaxBytes ), _bConsole( bConsole ), _File( FileName, std::ios::app )
     {
         std::error_code Error;
         _nBytes = _File.is_open() ? static_cast<long long>( std::filesystem::file_size( FileName, Error ) ) : 0;
@@ -192,10 +286,15 @@ public:
         std::string Line = ToUtf8( FormatLogLine( nCategory, SourceFile, nLine, Text ) );
         while ( !Line.empty() && ( Line.back() == '\n' || Line.back() == '\r' ) )
             Line.pop_back();
+        // Names and commands from outside are in the line: nothing of them
+        // may end it or forge another.
+        Line = PrintableText( Line );
         const std::time_t Now = std::time( nullptr );
         std::lock_guard<std::mutex> Lock( _Mutex );
         Summarise( Now, false );
-        CRepeats& Repeats = _Repeats[ KindOf( ToUtf8( Text ) ) ];
+        // Lines of one kind come from one place of the code, whatever names
+        // and addresses they carry.
+        CRepeats& Repeats = _Repeats[ ToUtf8( SourceFile ) + ":" + std::to_string( nLine ) ];
         if ( ++Repeats.nCount > LINES_OF_A_KIND )
         {
             if ( Repeats.nCount == LINES_OF_A_KIND + 1 )
@@ -219,21 +318,6 @@ private:
         const std::string Line = ToUtf8( Text );
         return Line.rfind( "Refused", 0 ) == 0 || Line.rfind( "Dropped a connection", 0 ) == 0;
     }
-    // Lines of one kind: the text up to its first colon or semicolon (or
-    // 32 characters), without digits, so that addresses and counts do not
-    // make a flood's lines differ.
-    static std::string KindOf( const std::string& Text )
-    {
-        std::string Kind;
-        for ( char c : Text )
-        {
-            if ( c == ':' || c == ';' || Kind.size() >= 32 )
-                break;
-            if ( !std::isdigit( static_cast<unsigned char>( c ) ) )
-                Kind += c;
-        }
-        return Kind;
-    }
     // Once a minute: how many lines of each flooded kind were left out.
     void Summarise( std::time_t Now, bool bAll )
     {
@@ -252,7 +336,8 @@ private:
         gmtime_r( &Now, &Utc );
         char Stamp[ 32 ];
         std::strftime( Stamp, sizeof( Stamp ), "%Y-%m-%d %H:%M:%S ", &Utc );
-        std::cout << Stamp << Line << std::endl;
+        if ( _bConsole )
+            std::cout << Stamp << Line << std::endl;
         _File << Stamp << Line << std::endl;
         _nBytes += static_cast<long long>( std::strlen( Stamp ) + Line.size() + 1 );
         if ( _nBytes > _nMaxBytes )
@@ -273,11 +358,27 @@ private:
     std::mutex _Mutex;
     std::string _FileName;
     long long _nMaxBytes;
+    bool _bConsole;
     long long _nBytes = 0;
     std::ofstream _File;
     std::map<std::string, CRepeats> _Repeats;
     std::time_t _Window = std::time( nullptr );
 };
+
+// The process's number among those of its database: given, or made of the
+// machine's name and the port, which differ between the processes.
+std::int64_t ServerNumber( const COptions& Options )
+{
+    if ( Options.nServerNumber > 0 )
+        return Options.nServerNumber;
+    char Host[ 256 ] = {};
+    ::gethostname( Host, sizeof( Host ) - 1 );
+    const std::string Text = std::string( Host ) + ":" + std::to_string( Options.nPort );
+    std::uint64_t nHash = 1469598103934665603ull;
+    for ( unsigned char c : Text )
+        nHash = ( nHash ^ c ) * 1099511628211ull;
+    return static_cast<std::int64_t>( nHash & 0x3fffffffffffull ) + 1;
+}
 
 std::unique_ptr<CSqlDatabase> MakeDatabase( const std::string& Setting )
 {
@@ -333,6 +434,7 @@ int AddAccount( CSqlDatabase& Database, const COptions& Options, const CPassword
                       CString( Type.c_str() ) );
     std::fill( Password.begin(), Password.end(), '\0' );
     std::cout << "Account " << *Options.AddAccount << " added." << std::endl;
+    MORVANE_LOG( LOG_METASERVER ) << "Added the account " << Name << " (" << Type << ")" << std::endl;
     return 0;
 }
 
@@ -376,28 +478,47 @@ int Serve( CSqlDatabase& Database, const COptions& Options, const CPasswordStren
         std::cerr << Options.Channels << ": " << nChannelErrors << " reading errors" << std::endl;
     const CString Motd = CMetaserverApplication::ReadMotd( CString( Options.Motd.c_str() ) );
 
+    // The key its clients remember: made at the first start.
+    std::string KeyError;
+    const std::optional<CServerIdentity> Identity = CServerIdentity::LoadOrCreate( Options.Key, KeyError );
+    if ( !Identity )
+    {
+        std::cerr << "Cannot use the key file: " << KeyError << "." << std::endl;
+        return 1;
+    }
+    MORVANE_LOG( LOG_METASERVER ) << "The lobby's key (" << Options.Key
+                                  << "): " << ServerKeyToText( Identity->GetPublicKey() ) << std::endl;
+
     // One connection more than served: through it a connection past the
     // limit is told that the lobby is full.
     const int nPeers = std::min( Options.nMaxPeers, MAX_NETWORK_PEERS - 1 );
     MORVANE_LOG( LOG_METASERVER ) << "Serving at most " << nPeers << " connections (ENet serves no more than "
                                   << MAX_NETWORK_PEERS << ", one of them kept to refuse the next), "
-                                  << Options.nMaxPerAddress << " from one address" << std::endl;
-    CSession Session( CString( METASERVER_SESSION_NAME ),
-                      CString( Options.Bind.empty() ? "localhost" : Options.Bind.c_str() ), SESSION_MODE_LOBBY_LISTENER,
-                      Options.nPort, nPeers + 1, 0, 0, CVersion( CString( Options.Version.c_str() ) ) );
+                                  << Options.Limits.nMaxConnectionsPerAddress << " from one address" << std::endl;
+    // The listener binds every address for "localhost"; an operator who
+    // names localhost means this machine only.
+    const std::string Bind = Options.Bind == "localhost" ? "127.0.0.1" : Options.Bind;
+    const std::string Where = Bind.empty() ? "every address (0.0.0.0)" : Bind;
+    CSession Session( CString( METASERVER_SESSION_NAME ), CString( Bind.empty() ? "localhost" : Bind.c_str() ),
+                      SESSION_MODE_LOBBY_LISTENER, Options.nPort, nPeers + 1, 0, 0,
+                      CVersion( CString( Options.Version.c_str() ) ) );
     if ( Session.GetState() == SESSION_FAILED )
     {
-        std::cerr << "Cannot listen on " << ( Options.Bind.empty() ? "every address" : Options.Bind ) << " port "
-                  << Options.nPort << std::endl;
+        std::cerr << "Cannot listen on " << Where << " port " << Options.nPort << std::endl;
         return 1;
     }
+    if ( auto* pListener = dynamic_cast<CMetaServer*>( Session.GetServer() ) )
+        pListener->SetIdentity( *Identity );
 
     CSessionOutbox Outbox{ CString( METASERVER_SESSION_NAME ) };
     CMetaserverApplication Application( Channels, Database, Outbox, Motd );
     // Everything goes through the logger, which writes the console too.
     Application.SetConsole( nullptr );
     Application.SetPasswordStrength( Strength );
-    Application.GetSettings().nMaxConnectionsPerAddress = Options.nMaxPerAddress;
+    Application.GetSettings() = Options.Limits;
+    Application.SetServerNumber( ServerNumber( Options ) );
+    MORVANE_LOG( LOG_METASERVER ) << "Server number " << Application.GetServerNumber()
+                                  << " among the processes of its database" << std::endl;
     Application.GetSettings().nMaxConnections = nPeers;
     // The frequent small writes go over a connection of their own.
     Application.SetWriterDatabase( MakeDatabase( Options.Database ) );
@@ -409,8 +530,7 @@ int Serve( CSqlDatabase& Database, const COptions& Options, const CPasswordStren
         return 1;
     }
     Application.AttachSession( Session );
-    MORVANE_LOG( LOG_METASERVER ) << "Listening on " << ( Options.Bind.empty() ? "every address" : Options.Bind )
-                                  << " port " << Options.nPort << std::endl;
+    MORVANE_LOG( LOG_METASERVER ) << "Listening on " << Where << " port " << Options.nPort << std::endl;
     Application.Run( s_bStop );
     MORVANE_LOG( LOG_METASERVER ) << "Stopping: logging everyone out" << std::endl;
     Application.LogoutAll();
@@ -432,15 +552,18 @@ int main( int nArgs, char** ppArgs )
 
     std::signal( SIGINT, OnSignal );
     std::signal( SIGTERM, OnSignal );
-    if ( !Options->AddAccount )
     {
-        auto pLogger = std::make_unique<CServerLogger>( Options->Log, static_cast<long long>( Options->nLogMegabytes ) << 20 );
-        if ( !pLogger->IsOpen() )
+        // Adding an account answers on the console alone; its log line goes
+        // to the file.
+        auto pLogger = std::make_unique<CServerLogger>(
+            Options->Log, static_cast<long long>( Options->nLogMegabytes ) << 20, !Options->AddAccount );
+        if ( !pLogger->IsOpen() && !Options->AddAccount )
         {
             std::cerr << "Cannot write the log file " << Options->Log << "." << std::endl;
             return 1;
         }
-        SetLogger( pLogger.release() );
+        if ( pLogger->IsOpen() )
+            SetLogger( pLogger.release() );
     }
     InitIDSessions();
     CNetEndpoint::InitializeNetwork();
@@ -460,8 +583,12 @@ int main( int nArgs, char** ppArgs )
             }
             if ( Options->bCreateSchema )
             {
+                std::string Missing;
+                for ( const std::string& Table : pDatabase->MissingTables() )
+                    Missing += ( Missing.empty() ? "" : ", " ) + Table;
                 pDatabase->CreateSchema();
-                MORVANE_LOG( LOG_METASERVER ) << "Created the tables that were missing" << std::endl;
+                if ( !Missing.empty() )
+                    MORVANE_LOG( LOG_METASERVER ) << "Created the tables that were missing: " << Missing << std::endl;
             }
             if ( Options->AddAccount )
                 nResult = AddAccount( *pDatabase, *Options, *Strength );

@@ -12,6 +12,8 @@
 #include "foundation/exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Run first, as libFuzzer does, by the targets that define it.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace
 {
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
         return 2;
     }
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     // A target's own handler (the shared fuzz support's) stays in charge.
     const TAssertionHandler pTargetHandler = SetAssertionHandler(&StopOnAssertion);
     if (pTargetHandler != &ReportAssertionToStandardError)
@@ -41,6 +45,11 @@ int main(int argc, char** argv)
     for (const auto& path : files) {
         std::fprintf(stderr, "%s\n", path.c_str());
         std::ifstream in(path, std::ios::binary);
+        // An input that cannot be read is a replay that checks nothing.
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            return 1;
+        }
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }

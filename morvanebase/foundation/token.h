@@ -38,7 +38,7 @@ enum ETokenKind : int
     TOKEN_EOF = 19,
     TOKEN_UNSIGNED = 20,
     TOKEN_FIRST_KEYWORD = 21,
-    TOKEN_LAST_KEYWORD = 533
+    TOKEN_LAST_KEYWORD = 538
 };
 
 class CToken

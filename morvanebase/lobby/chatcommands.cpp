@@ -7,6 +7,8 @@
 #include "lobby/lobbyids.h"
 #include "lobby/lobbyreceivers.h"
 #include "lobby/metaserverapplication.h"
+#include "network/metaserver.h"
+#include "network/session.h"
 
 // joinchannel
 
@@ -268,4 +270,35 @@ void CSessionOutbox::SendUsersChange( const CMetaserverUser& To, const CString& 
 void CSessionOutbox::SendChat( const CMetaserverUser& To, const CString& Text, bool bNotice )
 {
     PostLobbyReply( _SessionName, new CDistributeChat( Text, 0, 0, bNotice ), To.GetAddress(), To.GetPort() );
+}
+
+void CSessionOutbox::SendUsersChangeToAll( const std::vector<CMetaserverUser*>& To, const CString& UserName,
+                                           const CString& Channel, bool bJoined )
+{
+    PostToAll( To, [ & ] { return new CChatUsersChange( bJoined, UserName, Channel, 0, 0 ); } );
+}
+
+void CSessionOutbox::SendChatToAll( const std::vector<CMetaserverUser*>& To, const CString& Text, bool bNotice )
+{
+    PostToAll( To, [ & ] { return new CDistributeChat( Text, 0, 0, bNotice ); } );
+}
+
+void CSessionOutbox::PostToAll( const std::vector<CMetaserverUser*>& To, const std::function<COrder*()>& MakeOrder )
+{
+    auto* pSession = dynamic_cast<CSession*>( GetSession( _SessionName ) );
+    if ( !pSession || To.empty() )
+        return;
+    if ( auto* pServer = dynamic_cast<CMetaServer*>( pSession->GetServer() ) )
+    {
+        std::vector<std::pair<std::uint32_t, std::uint16_t>> Recipients;
+        Recipients.reserve( To.size() );
+        for ( const CMetaserverUser* pUser : To )
+            Recipients.emplace_back( pUser->GetAddress(), pUser->GetPort() );
+        std::unique_ptr<COrder> pOrder( MakeOrder() );
+        pOrder->SetSessionName( _SessionName );
+        pServer->PostOrderTo( *pOrder, Recipients );
+        return;
+    }
+    for ( const CMetaserverUser* pUser : To )
+        PostLobbyReply( _SessionName, MakeOrder(), pUser->GetAddress(), pUser->GetPort() );
 }

@@ -4,6 +4,7 @@
 // Lobby chat: `joinchannel` and `message` from a client; `channeluserlist`,
 // `distributechat` and `chatuserschange` back to it.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -114,8 +115,17 @@ public:
     void SendUsersChange( const CMetaserverUser& To, const CString& UserName, const CString& Channel,
                           bool bJoined ) override;
     void SendChat( const CMetaserverUser& To, const CString& Text, bool bNotice ) override;
+    // Written once and sealed for each member: a line to a channel of
+    // hundreds costs the server one command's writing, not hundreds.
+    void SendUsersChangeToAll( const std::vector<CMetaserverUser*>& To, const CString& UserName, const CString& Channel,
+                               bool bJoined ) override;
+    void SendChatToAll( const std::vector<CMetaserverUser*>& To, const CString& Text, bool bNotice ) override;
 
 private:
+    // The reply to each user; one made by MakeOrder for each when the
+    // session's server cannot send one to many.
+    void PostToAll( const std::vector<CMetaserverUser*>& To, const std::function<COrder*()>& MakeOrder );
+
     CString _SessionName;
 };
 

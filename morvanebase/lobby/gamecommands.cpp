@@ -1,5 +1,7 @@
 #include "lobby/gamecommands.h"
 
+#include <algorithm>
+
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
@@ -28,6 +30,34 @@ bool IsCreatorOf( CMetaserverApplication& App, const CMetaserverUser& User, int 
     if ( Creator && *Creator == User.GetName() )
         return true;
     MORVANE_LOG( LOG_METASERVER ) << User.GetName() << " is not the creator of game " << nIdentity << std::endl;
+    return false;
+}
+
+// The machine that hosts the game reports it: its creator's, or, once the
+// creator has left the lobby (its machine died and another took the game
+// over), the machine of one of the game's players: the first to report,
+// whom the lobby holds to while it stays.
+bool IsHostOf( CMetaserverApplication& App, const CMetaserverUser& User, int nIdentity )
+{
+    const std::optional<CString> Creator = App.GetStore().GetGameCreator( nIdentity );
+    if ( Creator && *Creator == User.GetName() )
+        return true;
+    const CString* pHost = App.FindTakeOverHost( nIdentity );
+    if ( pHost && *pHost == User.GetName() )
+        return true;
+    if ( Creator && !App.FindUser( *Creator ) && ( !pHost || !App.FindUser( *pHost ) ) )
+    {
+        const std::vector<CString> Players = App.GetStore().GetPlayersOf( nIdentity );
+        if ( std::find( Players.begin(), Players.end(), User.GetName() ) != Players.end() )
+        {
+            App.SetTakeOverHost( nIdentity, User.GetName() );
+            MORVANE_LOG( LOG_METASERVER ) << User.GetName() << CMetaserverApplication::From( User ) << " took game "
+                                          << nIdentity << " over from " << ( pHost ? *pHost : *Creator )
+                                          << ", who left the lobby" << std::endl;
+            return true;
+        }
+    }
+    MORVANE_LOG( LOG_METASERVER ) << User.GetName() << " does not host game " << nIdentity << std::endl;
     return false;
 }
 }
@@ -84,6 +114,13 @@ void CAnnounce::Execute()
         MORVANE_LOG( LOG_METASERVER ) << "Refused a game announced by " << pUser->GetName() << std::endl;
         return;
     }
+    // Announcements come at a bounded pace per account.
+    if ( !pApp->TakeAnnounceAllowance( *pUser ) )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Refused a game announced by " << pUser->GetName()
+                                      << CMetaserverApplication::From( *pUser ) << ": too many announcements" << std::endl;
+        return;
+    }
     // What the server keeps of the game: no players yet, no data, and of its
     // password only a hash. The game is hosted where its creator is: the
     // address the server sees the request come from, whatever the
@@ -129,7 +166,25 @@ void CAnnounce::FinishAnnounce( CMetaserverApplication& App, std::unique_ptr<CHo
         {
             pGame->SetPassword( CString( PasswordHash.c_str() ) );
             pGame->SetDateTime( CMetaserverApplication::GetCurrentDateTime() );
-            pGame->SetIdentity( App.GetStore().CreateGame( *pGame ) );
+            // The row is written off the network thread, in place of the
+            // creator's earlier game that was never launched; the game is
+            // listed once it is there.
+            auto pIdentity = std::make_shared<int>( 0 );
+            auto pWritten = std::make_shared<CHostedGameRecord>( *pGame );
+            CMetaserverApplication* pApp = &App;
+            App.GetWriter().Post(
+                [ pWritten, pIdentity ]( CLobbyStore& Store ) { *pIdentity = Store.ReplaceCreatedGame( *pWritten ); },
+                [ pApp, pWritten, pIdentity, SessionName, nAddress, nPort ] {
+                    if ( *pIdentity == 0 )
+                        return;
+                    CMetaserverUser* pCreator = pApp->FindUserByConnection( nAddress, nPort );
+                    if ( !pCreator || pCreator->GetName() != pWritten->GetCreator() )
+                        return;
+                    auto pGame = std::make_unique<CHostedGameRecord>( *pWritten );
+                    pGame->SetIdentity( *pIdentity );
+                    PublishGame( *pApp, *pCreator, std::move( pGame ), SessionName, nAddress, nPort, true );
+                } );
+            return;
         }
         else
         {
@@ -157,6 +212,14 @@ void CAnnounce::FinishAnnounce( CMetaserverApplication& App, std::unique_ptr<CHo
         MORVANE_LOG( LOG_METASERVER ) << "Failed to announce a game: " << Exception.GetDescription() << std::endl;
         return;
     }
+    PublishGame( App, *pUser, std::move( pGame ), SessionName, nAddress, nPort, bNew );
+}
+
+void CAnnounce::PublishGame( CMetaserverApplication& App, CMetaserverUser& Creator,
+                             std::unique_ptr<CHostedGameRecord> pGame, const CString& SessionName,
+                             std::uint32_t nAddress, std::uint16_t nPort, bool bNew )
+{
+    CMetaserverUser* pUser = &Creator;
     CHostedGameRecord* pHosted = App.AddGame( std::move( pGame ) );
     pUser->JoinGame( *pHosted, App.GetOutbox() );
     if ( bNew )
@@ -165,8 +228,9 @@ void CAnnounce::FinishAnnounce( CMetaserverApplication& App, std::unique_ptr<CHo
         auto pAnswer = std::make_unique<CAnnounceDone>( *pHosted->GetPublicCopy(), 0, 0 );
         PostLobbyReply( SessionName, pAnswer.release(), nAddress, nPort );
     }
-    MORVANE_LOG( LOG_METASERVER ) << pHosted->GetCreator() << " creates game \"" << pHosted->GetName() << "\" with id "
-                                  << pHosted->GetIdentity() << ( pHosted->HasPassword() ? ", locked" : "" ) << std::endl;
+    MORVANE_LOG( LOG_METASERVER ) << pHosted->GetCreator() << CMetaserverApplication::From( *pUser ) << " creates game \""
+                                  << pHosted->GetName() << "\" with id " << pHosted->GetIdentity()
+                                  << ( pHosted->HasPassword() ? ", locked" : "" ) << std::endl;
 }
 
 // announcedone
@@ -312,6 +376,8 @@ void CJoinGame::Execute()
     }
     if ( !_bJoin )
     {
+        MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << CMetaserverApplication::From( *pUser )
+                                      << " left the game of " << pGame->GetCreator() << std::endl;
         pUser->LeaveGame( *pGame );
         return;
     }
@@ -323,7 +389,11 @@ void CJoinGame::Execute()
     if ( bListed || pGame->GetCreator() == pUser->GetName() || pGame->GetPassword().IsEmpty() )
     {
         if ( !bListed )
+        {
+            MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << CMetaserverApplication::From( *pUser )
+                                          << " joined the game of " << pGame->GetCreator() << std::endl;
             pUser->JoinGame( *pGame, pApp->GetOutbox() );
+        }
         Reply( MakeAnswer( pGame->GetCreator(), true, pGame->GetSeatKey( pUser->GetName() ) ) );
         return;
     }
@@ -347,7 +417,11 @@ void CJoinGame::Execute()
                 return;
             pApp->CountPasswordTry( *pJoiner, bRight );
             if ( bRight )
+            {
+                MORVANE_LOG( LOG_METASERVER ) << Name << CMetaserverApplication::From( *pJoiner )
+                                              << " joined the game of " << Creator << std::endl;
                 pJoiner->JoinGame( *pJoined, pApp->GetOutbox() );
+            }
             PostLobbyReply( SessionName, MakeAnswer( Creator, bRight, bRight ? pJoined->GetSeatKey( Name ) : CString() ),
                             nAddress, nPort );
         } );
@@ -424,6 +498,8 @@ void CLaunch::Execute()
             Players.push_back( pPlayer->GetId() );
     try
     {
+        // A launch starts a game for the ladder's players.
+        pApp->ForgetLadder();
         if ( !pApp->GetStore().LaunchGame( _nIdentity, _pData ? *_pData : CBlob(), Players, pGame->IsLadder() ) )
         {
             MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " cannot launch game " << _nIdentity
@@ -440,8 +516,8 @@ void CLaunch::Execute()
     std::string Names;
     for ( const CString& Name : pGame->GetUsers() )
         Names += ( Names.empty() ? "" : ", " ) + std::string( Name.GetCharPtr() );
-    MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " launched game " << _nIdentity << " \"" << pGame->GetName()
-                                  << "\" with " << Names << std::endl;
+    MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << CMetaserverApplication::From( *pUser ) << " launched game "
+                                  << _nIdentity << " \"" << pGame->GetName() << "\" with " << Names << std::endl;
     std::vector<CString> Keys;
     for ( const CString& Name : pGame->GetUsers() )
         Keys.push_back( pGame->GetSeatKey( Name ) );
@@ -505,7 +581,7 @@ void CUpdateGame::Execute()
         return;
     try
     {
-        if ( IsCreatorOf( *pApp, *pUser, _nIdentity ) )
+        if ( IsHostOf( *pApp, *pUser, _nIdentity ) )
             pApp->GetStore().StoreGameData( _nIdentity, _pData ? *_pData : CBlob() );
     }
     catch ( const CDatabaseException& Exception )
@@ -574,7 +650,7 @@ void CUpdateGameStatus::Execute()
         return;
     try
     {
-        if ( !IsCreatorOf( *pApp, *pUser, _nIdentity ) )
+        if ( !IsHostOf( *pApp, *pUser, _nIdentity ) )
             return;
         const CHostedGameRecord* pGame = pApp->FindGameByIdentity( _nIdentity );
         const std::string Game = std::to_string( _nIdentity ) +
@@ -587,18 +663,11 @@ void CUpdateGameStatus::Execute()
                                               << ( pStatus ? pStatus : "?" ) << std::endl;
             return;
         }
-        std::optional<CCountedResult> Counted = pApp->GetStore().CountResult( _nIdentity, _Winner, _Drawers );
-        std::string Drawers;
-        for ( const CString& Name : _Drawers )
-            Drawers += ( Drawers.empty() ? "" : ", " ) + std::string( Name.GetCharPtr() );
-        MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " reported the result of game " << Game << ": "
-                                      << ( !_Winner.IsEmpty() ? "won by " + std::string( _Winner.GetCharPtr() )
-                                                              : Drawers.empty() ? std::string( "no result" )
-                                                                                : "a draw of " + Drawers )
-                                      << ( Counted ? "" : " (not counted: already finished)" ) << std::endl;
-        if ( Counted )
-            pApp->AddResult( std::make_unique<CLadderCalculator>( Counted->nWinner, std::move( Counted->Eliminated ),
-                                                                  std::move( Counted->Drawers ) ) );
+        // A finished game's result counts from its players' own reports
+        // (`gameresult`), never from one machine's word for everyone.
+        MORVANE_LOG( LOG_METASERVER ) << "Refused the result of game " << Game << " reported by " << pUser->GetName()
+                                      << CMetaserverApplication::From( *pUser )
+                                      << ": a result counts from each player's own report" << std::endl;
     }
     catch ( const CDatabaseException& Exception )
     {

@@ -34,6 +34,10 @@ private:
     static void FinishAnnounce( CMetaserverApplication& App, std::unique_ptr<CHostedGameRecord> pGame,
                                 const std::string& PasswordHash, const CString& SessionName, std::uint32_t nAddress,
                                 std::uint16_t nPort, bool bNew );
+    // Lists the game (the creator's only one) and answers its creator.
+    static void PublishGame( CMetaserverApplication& App, CMetaserverUser& Creator,
+                             std::unique_ptr<CHostedGameRecord> pGame, const CString& SessionName,
+                             std::uint32_t nAddress, std::uint16_t nPort, bool bNew );
 
     std::unique_ptr<CHostedGameRecord> _pGame;
     bool _bNew;
@@ -171,7 +175,8 @@ public:
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
-    // A finished game's result is counted once and its rating work queued.
+    // Sets the game's status; a finished game's result (status 2) is not
+    // taken from it: each player's machine reports that (`gameresult`).
     void Execute() override;
 
 private:

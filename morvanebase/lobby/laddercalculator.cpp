@@ -1,9 +1,11 @@
 #include "lobby/laddercalculator.h"
 
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "foundation/log.h"
+#include "lobby/database.h"
 #include "lobby/lobbystore.h"
 
 CLadderCalculator::CLadderCalculator( int nWinner, std::vector<int> Eliminated, std::vector<int> Drawers )
@@ -22,49 +24,57 @@ double CLadderCalculator::Expectation( double fDifference, double fScale )
 
 void CLadderCalculator::ProcessResult( CLobbyStore& Store )
 {
+    struct CPair
+    {
+        int nA, nB;
+        double fScore;
+    };
+    std::vector<CPair> Pairs;
     if ( _nWinner != -1 )
-    {
         for ( int nLoser : _Eliminated )
-            UpdatePair( Store, _nWinner, nLoser, 1.0 );
+            Pairs.push_back( { _nWinner, nLoser, 1.0 } );
+    else
+        for ( size_t nFirst = 0; nFirst < _Drawers.size(); ++nFirst )
+        {
+            for ( size_t nSecond = nFirst + 1; nSecond < _Drawers.size(); ++nSecond )
+                Pairs.push_back( { _Drawers[ nFirst ], _Drawers[ nSecond ], 0.5 } );
+            for ( int nLoser : _Eliminated )
+                Pairs.push_back( { _Drawers[ nFirst ], nLoser, 1.0 } );
+        }
+    if ( Pairs.empty() )
         return;
-    }
-    for ( size_t nFirst = 0; nFirst < _Drawers.size(); ++nFirst )
-    {
-        for ( size_t nSecond = nFirst + 1; nSecond < _Drawers.size(); ++nSecond )
-            UpdatePair( Store, _Drawers[ nFirst ], _Drawers[ nSecond ], 0.5 );
-        for ( int nLoser : _Eliminated )
-            UpdatePair( Store, _Drawers[ nFirst ], nLoser, 1.0 );
-    }
-}
-
-void CLadderCalculator::UpdatePair( CLobbyStore& Store, int nA, int nB, double fScore )
-{
-    int nScoreA = 0;
-    int nScoreB = 0;
-    try
-    {
-        nScoreA = Store.GetScore( nA );
-        nScoreB = Store.GetScore( nB );
-    }
-    catch ( const CDatabaseException& Exception )
-    {
-        MORVANE_LOG( LOG_METASERVER ) << "Failed to get userrating for " << nA << " or " << nB << ": "
-                                      << Exception.GetDescription() << std::endl;
-        return;
-    }
-    const double fRatingA = nScoreA * 0.0001;
-    const double fRatingB = nScoreB * 0.0001;
-    const double fChange = ( fScore - Expectation( fRatingA - fRatingB, _fScale ) ) * _fChangeFactor;
+    std::map<int, int> Scores;
+    for ( const CPair& Pair : Pairs )
+        Scores[ Pair.nA ] = Scores[ Pair.nB ] = 0;
     try
     {
         CDatabaseTransaction Transaction( Store.GetDatabase() );
-        Store.SetScore( nA, static_cast<int>( ( fRatingA + fChange ) * 10000.0 ) );
-        Store.SetScore( nB, static_cast<int>( ( fRatingB - fChange ) * 10000.0 ) );
+        // In id order, so that two results never wait for each other.
+        for ( auto& [ nUser, nScore ] : Scores )
+            nScore = Store.LockScore( nUser );
+        const std::map<int, int> Before = Scores;
+        for ( const CPair& Pair : Pairs )
+        {
+            const int nChange = PairChange( Scores[ Pair.nA ], Scores[ Pair.nB ], Pair.fScore );
+            Scores[ Pair.nA ] += nChange;
+            Scores[ Pair.nB ] -= nChange;
+        }
+        for ( const auto& [ nUser, nScore ] : Scores )
+            if ( nScore != Before.at( nUser ) )
+                Store.SetScore( nUser, nScore );
         Transaction.Commit();
     }
     catch ( const CDatabaseException& Exception )
     {
-        MORVANE_LOG( LOG_METASERVER ) << "Failed to store userrating for " << nA << " and " << nB << ": "
-                                      << Exception.GetDescription() << std::endl;
+        MORVANE_LOG( LOG_METASERVER ) << "Failed to store the ratings of a result: " << Exception.GetDescription()
+                                      << std::endl;
     }
+}
+
+int CLadderCalculator::PairChange( int nScoreA, int nScoreB, double fScore ) const
+{
+    const double fRatingA = nScoreA * 0.0001;
+    const double fRatingB = nScoreB * 0.0001;
+    const double fChange = ( fScore - Expectation( fRatingA - fRatingB, _fScale ) ) * _fChangeFactor;
+    return static_cast<int>( fChange * 10000.0 );
 }

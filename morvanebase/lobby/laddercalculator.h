@@ -17,11 +17,16 @@ class CLadderCalculator
 public:
     CLadderCalculator( int nWinner, std::vector<int> Eliminated, std::vector<int> Drawers );
 
-    // Applies the result pair by pair. A pair whose scores cannot be read
-    // or written is logged and skipped.
+    // Applies the result pair by pair in one transaction, the players'
+    // rows locked in id order for it: server processes that share the
+    // database and count results with a player in common lose no change.
+    // A result whose scores cannot be read or written is logged and left.
     void ProcessResult( CLobbyStore& Store );
-    // One pair: a scored S (1 a win, 0.5 a draw) against b.
-    void UpdatePair( CLobbyStore& Store, int nA, int nB, double fScore );
+    // The change of a scored S (1 a win, 0.5 a draw) against b, in
+    // ladder-score units.
+    int PairChange( int nScoreA, int nScoreB, double fScore ) const;
+    // How far one game moves the ratings (0 unless set).
+    void SetChangeFactor( double fFactor ) { _fChangeFactor = fFactor; }
     // The expected score of the first player, 1 / (1 + e^(-difference / scale)).
     static double Expectation( double fDifference, double fScale );
 

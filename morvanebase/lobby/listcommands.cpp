@@ -1,10 +1,13 @@
 #include "lobby/listcommands.h"
 
+#include <algorithm>
+
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
 #include "lobby/lists.h"
 #include "lobby/lobbyids.h"
+#include "lobby/lobbylimits.h"
 #include "lobby/lobbyreceivers.h"
 #include "lobby/metaserverapplication.h"
 #include "lobby/usercommands.h"
@@ -13,8 +16,8 @@
 
 CRequest::CRequest() : TLobbyCommand( KW_request, CString() ), _nType( REQUEST_NOT_INITIALIZED ) {}
 
-CRequest::CRequest( int nType, const CString& UserName )
-    : TLobbyCommand( KW_request, UserName ), _nType( nType )
+CRequest::CRequest( int nType, const CString& UserName, int nPage )
+    : TLobbyCommand( KW_request, UserName ), _nType( nType ), _nPage( nPage )
 {
 }
 
@@ -22,12 +25,16 @@ void CRequest::Write( CWriter& Writer ) const
 {
     CMetaserverCommand::Write( Writer );
     Writer.WriteInt( KW_type, _nType );
+    if ( _nPage != 0 )
+        Writer.WriteInt( KW_page, _nPage );
 }
 
 void CRequest::ReadToken( CParser& Parser, int nKey )
 {
     if ( nKey == KW_type )
         Parser.ReadInt( _nType );
+    else if ( nKey == KW_page )
+        Parser.ReadInt( _nPage );
     else
         CMetaserverCommand::ReadToken( Parser, nKey );
 }
@@ -77,8 +84,18 @@ void CRequest::Execute()
             break;
         }
         case REQUEST_LADDER:
-            Reply( new CAllUserList( 0, 0, Store.GetLadder(), USERLIST_LADDER ) );
+        {
+            // One page at a time: a reply stays small however long the
+            // ladder grows.
+            const std::vector<CUserRecord>& Ladder = pApp->GetLadder();
+            const int nTotal = static_cast<int>( Ladder.size() );
+            const int nPage = std::max( 0, _nPage );
+            const long long nFirst = std::min<long long>( nTotal, static_cast<long long>( nPage ) * LOBBY_LADDER_PAGE_ROWS );
+            const long long nEnd = std::min<long long>( nTotal, nFirst + LOBBY_LADDER_PAGE_ROWS );
+            Reply( new CAllUserList( 0, 0, std::vector<CUserRecord>( Ladder.begin() + nFirst, Ladder.begin() + nEnd ),
+                                     USERLIST_LADDER, nPage, nTotal ) );
             break;
+        }
         default:
             MORVANE_LOG( LOG_METASERVER ) << "Unknown request type " << _nType << std::endl;
             break;

@@ -27,7 +27,10 @@ class CRequest : public TLobbyCommand<CRequest, CMetaserverCommand, KW_request>
 {
 public:
     CRequest();
-    CRequest( int nType, const CString& UserName );
+    // nPage: the page of the ladder asked for (from 0; `page`, written
+    // only when not 0). The ladder comes in pages of
+    // LOBBY_LADDER_PAGE_ROWS rows.
+    CRequest( int nType, const CString& UserName, int nPage = 0 );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
@@ -35,9 +38,11 @@ public:
     void Execute() override;
 
     int GetRequestType() const { return _nType; }
+    int GetPage() const { return _nPage; }
 
 private:
     int _nType;
+    int _nPage = 0;
 };
 
 // The channels as clients see them (without their passwords). The reply

@@ -15,6 +15,8 @@ constexpr int LOBBY_MAX_CHAT_LENGTH = 1000;
 constexpr int LOBBY_MAX_MOTD_LENGTH = 4000;
 // Channels that users may make beside the channels of the definition file.
 constexpr int LOBBY_MAX_USER_CHANNELS = 1000;
+// Rows of one page of the ladder: a client asks for the page it shows.
+constexpr int LOBBY_LADDER_PAGE_ROWS = 100;
 // Seconds without an authenticated request after which a user is logged out.
 constexpr int LOBBY_IDLE_LOGOUT_SECONDS = 30;
 

@@ -61,6 +61,13 @@ class CUserListReceiver : public CRefObject
 public:
     using CRefObject::CRefObject;
     virtual void OnUserList( const std::vector<CUserRecord>& Users ) = 0;
+    // One page (nPage, from 0) of a list of nTotal users.
+    virtual void OnUserListPage( const std::vector<CUserRecord>& Users, int nPage, int nTotal )
+    {
+        (void)nPage;
+        (void)nTotal;
+        OnUserList( Users );
+    }
     // A record with an empty name: nobody of that name.
     virtual void OnFindUserResponce( const CUserRecord& User ) = 0;
 };

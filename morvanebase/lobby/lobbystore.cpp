@@ -1,8 +1,10 @@
 #include "lobby/lobbystore.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "foundation/blob.h"
+#include "foundation/utf8.h"
 
 const char* const USER_TYPE_ADMIN = "admin";
 const char* const USER_TYPE_ADMINISTRATOR = "administrator";
@@ -74,11 +76,36 @@ std::optional<CLoginRow> CLobbyStore::FindLogin( const CString& Name )
     return Row;
 }
 
-void CLobbyStore::SetTicket( const CString& Name, const std::string& Digest )
+namespace
 {
+// "DIGEST EXPIRES" in the ticket's column.
+CLobbyStore::CStoredTicket ReadTicket( const CString& Column )
+{
+    CLobbyStore::CStoredTicket Ticket;
+    const std::string Text( Column.GetCharPtr() );
+    const std::size_t nBlank = Text.find( ' ' );
+    Ticket.Digest = Text.substr( 0, nBlank );
+    if ( nBlank != std::string::npos )
+        Ticket.nExpires = std::strtoll( Text.c_str() + nBlank + 1, nullptr, 10 );
+    return Ticket;
+}
+}
+
+std::vector<std::string> CLobbyStore::GetNewestPasswordHashes( int nMost )
+{
+    CQueryResult Result = _Database.Query( "SELECT password FROM users ORDER BY id DESC LIMIT $1", { nMost } );
+    std::vector<std::string> Hashes;
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+        Hashes.emplace_back( Result.GetField( nRow, 0 ).GetCharPtr() );
+    return Hashes;
+}
+
+void CLobbyStore::SetTicket( const CString& Name, const std::string& Digest, std::int64_t nExpires )
+{
+    const std::string Column = Digest + " " + std::to_string( nExpires );
     _Database.Query( "INSERT INTO lobby_tickets (username, ticket) VALUES ($1, $2)"
                      " ON CONFLICT (username) DO UPDATE SET ticket = excluded.ticket",
-                     { Name, CString( Digest.c_str() ) } );
+                     { Name, CString( Column.c_str() ) } );
 }
 
 void CLobbyStore::DeleteTicket( const CString& Name )
@@ -86,12 +113,25 @@ void CLobbyStore::DeleteTicket( const CString& Name )
     _Database.Query( "DELETE FROM lobby_tickets WHERE username = $1", { Name } );
 }
 
-std::optional<std::string> CLobbyStore::GetTicket( const CString& Name )
+std::optional<CLobbyStore::CStoredTicket> CLobbyStore::GetTicket( const CString& Name )
 {
     CQueryResult Result = _Database.Query( "SELECT ticket FROM lobby_tickets WHERE username = $1", { Name } );
     if ( Result.IsEmpty() )
         return std::nullopt;
-    return std::string( Result.GetField( 0, 0 ).GetCharPtr() );
+    return ReadTicket( Result.GetField( 0, 0 ) );
+}
+
+int CLobbyStore::DeleteExpiredTickets( std::int64_t nNow )
+{
+    CQueryResult Result = _Database.Query( "SELECT username, ticket FROM lobby_tickets" );
+    int nDeleted = 0;
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+        if ( ReadTicket( Result.GetField( nRow, 1 ) ).nExpires <= nNow )
+        {
+            DeleteTicket( Result.GetField( nRow, 0 ) );
+            ++nDeleted;
+        }
+    return nDeleted;
 }
 
 std::vector<std::pair<int, CString>> CLobbyStore::GetClearGamePasswords()
@@ -124,14 +164,84 @@ int CLobbyStore::GetLoginType( int nUserId )
     return 0;
 }
 
-void CLobbyStore::SetPresent( const CString& Name, bool bPresent )
+void CLobbyStore::SetPresent( const CString& Name, bool bPresent, std::int64_t nServer, double fSince )
 {
-    _Database.Query( "UPDATE users SET idletime = $1 WHERE username = $2", { bPresent ? 1 : 0, Name } );
+    // Run by the writer inside its batch's transaction: no transaction of
+    // its own.
+    if ( bPresent )
+    {
+        // The newest login's process: another process's user notices that
+        // it logged in elsewhere.
+        _Database.Query( "INSERT INTO lobby_presence (\"user\", server, since)"
+                         " SELECT id, CAST($1 AS BIGINT), $2 / 1000.0 FROM users WHERE username = $3"
+                         " ON CONFLICT (\"user\") DO UPDATE SET server = excluded.server, since = excluded.since",
+                         { CSqlValue( nServer ), CSqlValue( static_cast<std::int64_t>( fSince * 1000.0 ) ), Name } );
+        _Database.Query( "UPDATE users SET idletime = 1 WHERE username = $1", { Name } );
+    }
+    else
+    {
+        _Database.Query( "DELETE FROM lobby_presence WHERE server = $1 AND \"user\" IN"
+                         " (SELECT id FROM users WHERE username = $2)",
+                         { CSqlValue( nServer ), Name } );
+        _Database.Query( "UPDATE users SET idletime = 0 WHERE username = $1 AND NOT EXISTS"
+                         " (SELECT 1 FROM lobby_presence p WHERE p.\"user\" = users.id)",
+                         { Name } );
+    }
 }
 
-void CLobbyStore::ClearPresence()
+void CLobbyStore::ClearPresence( std::int64_t nServer )
 {
-    _Database.Query( "UPDATE users SET idletime = 0 WHERE idletime <> 0" );
+    CDatabaseTransaction Transaction( _Database );
+    _Database.Query( "DELETE FROM lobby_presence WHERE server = $1", { CSqlValue( nServer ) } );
+    _Database.Query( "UPDATE users SET idletime = 0 WHERE idletime <> 0 AND NOT EXISTS"
+                     " (SELECT 1 FROM lobby_presence p WHERE p.\"user\" = users.id)" );
+    Transaction.Commit();
+}
+
+std::vector<std::pair<int, double>> CLobbyStore::GetLoginsElsewhere( std::int64_t nServer, double fSince )
+{
+    CQueryResult Result = _Database.Query( "SELECT \"user\", since FROM lobby_presence WHERE since >= $2 / 1000.0"
+                                           " AND server <> $1",
+                                           { CSqlValue( nServer ), CSqlValue( static_cast<std::int64_t>( fSince * 1000.0 ) ) } );
+    std::vector<std::pair<int, double>> Logins;
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+        Logins.emplace_back( Result.GetInt( nRow, 0 ), std::strtod( ToUtf8( Result.GetField( nRow, 1 ) ).c_str(), nullptr ) );
+    return Logins;
+}
+
+void CLobbyStore::CountLoginFailure( std::uint32_t nAddress, double fNow, int nFree )
+{
+    // Whole milliseconds: the values travel as numbers.
+    const std::int64_t nNow = static_cast<std::int64_t>( fNow * 1000.0 );
+    // Run by the writer inside its batch's transaction.
+    const int nFailures =
+        _Database
+            .Query( "INSERT INTO lobby_login_failures (address, failures, last_at) VALUES ($1, 1, $2 / 1000.0)"
+                    " ON CONFLICT (address) DO UPDATE SET failures = lobby_login_failures.failures + 1,"
+                    " last_at = excluded.last_at RETURNING failures",
+                    { CSqlValue( std::int64_t( nAddress ) ), CSqlValue( nNow ) } )
+            .GetField( 0, 0 )
+            .ToInt();
+    if ( nFailures > nFree )
+    {
+        const double fWait = std::min( 60.0, 0.5 * double( 1 << std::min( nFailures - nFree - 1, 7 ) ) );
+        _Database.Query( "UPDATE lobby_login_failures SET next_at = $1 / 1000.0 WHERE address = $2 AND next_at < $1 / 1000.0",
+                         { CSqlValue( nNow + static_cast<std::int64_t>( fWait * 1000.0 ) ),
+                           CSqlValue( std::int64_t( nAddress ) ) } );
+    }
+}
+
+double CLobbyStore::GetNextLoginTime( std::uint32_t nAddress )
+{
+    CQueryResult Result = _Database.Query( "SELECT next_at FROM lobby_login_failures WHERE address = $1",
+                                           { CSqlValue( std::int64_t( nAddress ) ) } );
+    return Result.IsEmpty() ? 0.0 : std::strtod( ToUtf8( Result.GetField( 0, 0 ) ).c_str(), nullptr );
+}
+
+void CLobbyStore::ForgetLoginFailures( double fBefore )
+{
+    _Database.Query( "DELETE FROM lobby_login_failures WHERE last_at < $1 / 1000.0",
+                     { CSqlValue( static_cast<std::int64_t>( fBefore * 1000.0 ) ) } );
 }
 
 int CLobbyStore::GetUserId( const CString& Name )
@@ -167,11 +277,16 @@ std::vector<CUserRecord> CLobbyStore::GetLadder()
     std::vector<CUserRecord> Users;
     Users.reserve( Result.GetRowCount() );
     const int C = USER_COLUMN_COUNT;
+    // Equal scores share a rank, the rank of the first of them, as a
+    // lookup of one player gives it.
+    int nRank = 0;
     for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
     {
         CUserRecord User = ReadUser( Result, nRow );
         auto Field = [ & ]( int nColumn ) { return Result.GetInt( nRow, C + nColumn ); };
-        User.SetStatistics( Field( 0 ), Field( 1 ), Field( 3 ), Field( 2 ), Field( 4 ), Field( 5 ), nRow + 1 );
+        if ( nRow == 0 || Field( 5 ) != Result.GetInt( nRow - 1, C + 5 ) )
+            nRank = nRow + 1;
+        User.SetStatistics( Field( 0 ), Field( 1 ), Field( 3 ), Field( 2 ), Field( 4 ), Field( 5 ), nRank );
         Users.push_back( std::move( User ) );
     }
     return Users;
@@ -217,6 +332,16 @@ int CLobbyStore::CreateGame( const CHostedGameRecord& Game )
     return Result.GetField( 0, 0 ).ToInt();
 }
 
+int CLobbyStore::ReplaceCreatedGame( const CHostedGameRecord& Game )
+{
+    _Database.Query( "DELETE FROM palandry_stored_games WHERE id IN"
+                     " (SELECT id FROM created_palandry_games WHERE creator = $1 AND status = 'created')",
+                     { Game.GetCreator() } );
+    _Database.Query( "DELETE FROM created_palandry_games WHERE creator = $1 AND status = 'created'",
+                     { Game.GetCreator() } );
+    return CreateGame( Game );
+}
+
 void CLobbyStore::DeleteCreatedGames( const CString& Creator )
 {
     CDatabaseTransaction Transaction( _Database );
@@ -227,9 +352,14 @@ void CLobbyStore::DeleteCreatedGames( const CString& Creator )
     Transaction.Commit();
 }
 
-void CLobbyStore::CleanupGames( const CString& Creator )
+std::vector<int> CLobbyStore::CleanupGames( const CString& Creator )
 {
     CDatabaseTransaction Transaction( _Database );
+    CQueryResult Running =
+        _Database.Query( "SELECT id FROM created_palandry_games WHERE creator = $1 AND status = 'RUNNING'", { Creator } );
+    std::vector<int> Saved;
+    for ( int nRow = 0; nRow < Running.GetRowCount(); ++nRow )
+        Saved.push_back( Running.GetInt( nRow, 0 ) );
     _Database.Query( "DELETE FROM palandry_stored_games WHERE id IN"
                      " (SELECT id FROM created_palandry_games WHERE creator = $1 AND status = 'created')",
                      { Creator } );
@@ -242,6 +372,7 @@ void CLobbyStore::CleanupGames( const CString& Creator )
         "UPDATE created_palandry_games SET status = 'RUNNING' WHERE creator = $1 AND status = 'RUNNING_LOBBY'",
         { Creator } );
     Transaction.Commit();
+    return Saved;
 }
 
 std::vector<std::unique_ptr<CHostedGameRecord>> CLobbyStore::GetSavedGames( const CString& Creator )
@@ -323,10 +454,34 @@ bool CLobbyStore::IsGameFinished( int nIdentity )
 
 bool CLobbyStore::StoreGameData( int nIdentity, const CBlob& Data )
 {
-    return !_Database
-                .Query( "UPDATE palandry_stored_games SET games = $1 WHERE id = $2 RETURNING id",
-                        { Data.ToBase64(), nIdentity } )
-                .IsEmpty();
+    CDatabaseTransaction Transaction( _Database );
+    if ( _Database
+             .Query( "UPDATE palandry_stored_games SET games = $1 WHERE id = $2 RETURNING id",
+                     { Data.ToBase64(), nIdentity } )
+             .IsEmpty() )
+        return false;
+    _Database.Query( "INSERT INTO lobby_game_turns (game, turns) VALUES ($1, 1)"
+                     " ON CONFLICT (game) DO UPDATE SET turns = lobby_game_turns.turns + 1",
+                     { nIdentity } );
+    Transaction.Commit();
+    return true;
+}
+
+int CLobbyStore::GetTurnsReported( int nIdentity )
+{
+    return _Database.Query( "SELECT turns FROM lobby_game_turns WHERE game = $1", { nIdentity } ).GetInt( 0, 0 );
+}
+
+std::vector<CString> CLobbyStore::GetPlayersOf( int nIdentity )
+{
+    CQueryResult Result = _Database.Query( "SELECT users.username FROM users"
+                                           " JOIN users_in_palandrygames u ON u.\"user\" = users.id"
+                                           " WHERE u.game = $1 ORDER BY users.id",
+                                           { nIdentity } );
+    std::vector<CString> Players;
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+        Players.push_back( Result.GetField( nRow, 0 ) );
+    return Players;
 }
 
 bool CLobbyStore::SetGameStatus( int nIdentity, int nStatusCode )
@@ -349,45 +504,99 @@ std::optional<CString> CLobbyStore::GetGameCreator( int nIdentity )
     return Result.GetField( 0, 0 );
 }
 
-std::optional<CCountedResult> CLobbyStore::CountResult( int nIdentity, const CString& Winner,
-                                                        const std::vector<CString>& Drawers )
+bool CLobbyStore::AddResultReport( int nIdentity, int nUserId, const std::string& Result, const std::string& Nations )
+{
+    return !_Database
+                .Query( "INSERT INTO lobby_game_reports (game, \"user\", result, nations, counted)"
+                        " VALUES ($1, $2, $3, $4, 0) ON CONFLICT (game, \"user\") DO NOTHING RETURNING game",
+                        { nIdentity, nUserId, CString( Result.c_str() ), CString( Nations.c_str() ) } )
+                .IsEmpty();
+}
+
+std::vector<CResultReport> CLobbyStore::GetResultReports( int nIdentity )
+{
+    CQueryResult Result = _Database.Query( "SELECT r.\"user\", users.username, r.result, r.nations, r.counted"
+                                           " FROM lobby_game_reports r JOIN users ON users.id = r.\"user\""
+                                           " WHERE r.game = $1 ORDER BY r.\"user\"",
+                                           { nIdentity } );
+    std::vector<CResultReport> Reports;
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+    {
+        CResultReport Report;
+        Report.nUserId = Result.GetInt( nRow, 0 );
+        Report.Name = Result.GetField( nRow, 1 );
+        Report.Result = std::string( Result.GetBytes( nRow, 2 ) );
+        Report.Nations = std::string( Result.GetBytes( nRow, 3 ) );
+        Report.bCounted = Result.GetInt( nRow, 4 ) != 0;
+        Reports.push_back( std::move( Report ) );
+    }
+    return Reports;
+}
+
+std::vector<int> CLobbyStore::GetGamesAwaitingResultsOf( int nUserId )
+{
+    CQueryResult Result = _Database.Query( "SELECT DISTINCT r.game FROM lobby_game_reports r"
+                                           " JOIN users_in_palandrygames u ON u.game = r.game"
+                                           " WHERE u.\"user\" = $1 AND r.counted = 0 ORDER BY r.game",
+                                           { nUserId } );
+    std::vector<int> Games;
+    for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
+        Games.push_back( Result.GetInt( nRow, 0 ) );
+    return Games;
+}
+
+CCountedResult CLobbyStore::CountReports( int nIdentity, const std::vector<std::pair<int, EReportOutcome>>& Outcomes )
 {
     const char* pFinished = GetGameStatusText( GAME_STATUS_FINISHED );
     CDatabaseTransaction Transaction( _Database );
-    CQueryResult Game = _Database.Query( "SELECT status FROM created_palandry_games WHERE id = $1", { nIdentity } );
-    if ( Game.IsEmpty() || Game.GetField( 0, 0 ) == CString( pFinished ) )
-        return std::nullopt;
-    _Database.Query( "UPDATE created_palandry_games SET status = $1 WHERE id = $2", { pFinished, nIdentity } );
-
-    CQueryResult Players = _Database.Query( "SELECT users.id, users.username FROM users"
-                                            " JOIN users_in_palandrygames u ON u.\"user\" = users.id"
-                                            " WHERE u.game = $1 ORDER BY users.id",
-                                            { nIdentity } );
+    _Database.Query( "UPDATE created_palandry_games SET status = $1 WHERE id = $2 AND status <> $1",
+                     { pFinished, nIdentity } );
     CCountedResult Counted;
-    for ( int nRow = 0; nRow < Players.GetRowCount(); ++nRow )
+    for ( const auto& [ nUserId, eOutcome ] : Outcomes )
     {
-        const int nUserId = Players.GetField( nRow, 0 ).ToInt();
-        const CString Name = Players.GetField( nRow, 1 );
-        const bool bWon = !Winner.IsEmpty() && Name == Winner;
-        const bool bDrew = std::find( Drawers.begin(), Drawers.end(), Name ) != Drawers.end();
-        if ( bWon )
+        // Claimed and changed in one step: a report counts once, whichever
+        // process counts it.
+        if ( _Database
+                 .Query( "UPDATE lobby_game_reports SET counted = 1"
+                         " WHERE game = $1 AND \"user\" = $2 AND counted = 0 RETURNING game",
+                         { nIdentity, nUserId } )
+                 .IsEmpty() )
+            continue;
+        if ( eOutcome == REPORT_WON )
             Counted.nWinner = nUserId;
-        if ( bDrew )
+        else if ( eOutcome == REPORT_DRAWN )
             Counted.Drawers.push_back( nUserId );
-        if ( !bWon && !bDrew )
+        else
             Counted.Eliminated.push_back( nUserId );
         // A player without a ladder row changes no row.
         _Database.Query( "UPDATE palandry_ladder SET finnished = finnished + 1, won = won + $1,"
                          " draw = draw + $2, lost = lost + $3 WHERE \"user\" = $4",
-                         { bWon ? 1 : 0, bDrew ? 1 : 0, !bWon && !bDrew ? 1 : 0, nUserId } );
+                         { eOutcome == REPORT_WON ? 1 : 0, eOutcome == REPORT_DRAWN ? 1 : 0,
+                           eOutcome == REPORT_LOST ? 1 : 0, nUserId } );
     }
     Transaction.Commit();
     return Counted;
 }
 
+bool CLobbyStore::IsPresentElsewhere( int nUserId, std::int64_t nServer )
+{
+    return !_Database
+                .Query( "SELECT 1 FROM lobby_presence WHERE \"user\" = $1 AND server <> $2",
+                        { nUserId, CSqlValue( nServer ) } )
+                .IsEmpty();
+}
+
 int CLobbyStore::GetScore( int nUserId )
 {
     return _Database.Query( "SELECT score FROM palandry_ladder WHERE \"user\" = $1", { nUserId } ).GetField( 0, 0 ).ToInt();
+}
+
+int CLobbyStore::LockScore( int nUserId )
+{
+    return _Database
+        .Query( "UPDATE palandry_ladder SET score = score WHERE \"user\" = $1 RETURNING score", { nUserId } )
+        .GetField( 0, 0 )
+        .ToInt();
 }
 
 void CLobbyStore::SetScore( int nUserId, int nScore )

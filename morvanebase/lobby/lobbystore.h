@@ -6,6 +6,7 @@
 // commands call these; every failure is a CDatabaseException. Operations
 // that change several rows run in one transaction: all or nothing.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,11 +52,25 @@ struct CLoginRow
     bool bAdministrator = false;
 };
 
-// One participant of a finished game whose result was counted.
-struct CCountedPlayer
+// A player's report of a finished game, sent by the player's own machine.
+struct CResultReport
 {
     int nUserId = 0;
     CString Name;
+    // The result as that machine saw it, in the form the reports are
+    // compared in.
+    std::string Result;
+    // The nations the player played, as that machine names them.
+    std::string Nations;
+    bool bCounted = false;
+};
+
+// How a counted report ends for its player.
+enum EReportOutcome
+{
+    REPORT_LOST = 0,
+    REPORT_WON = 1,
+    REPORT_DRAWN = 2
 };
 
 // The outcome of a counted result: who won, who shared a draw, who lost.
@@ -81,17 +96,43 @@ public:
     std::optional<CLoginRow> FindLogin( const CString& Name );
     // The rights a login reports: 2 for "admin", 1 for "ostrell", else 0.
     int GetLoginType( int nUserId );
-    // Marks a user present (logged in) or absent.
-    void SetPresent( const CString& Name, bool bPresent );
-    // At server start nobody is logged in.
-    void ClearPresence();
+    // Marks a user present (logged in on the server process nServer) or
+    // absent. Several processes may share the database: a user is present
+    // on one of them, the one of its newest login; an absence from another
+    // process than that changes nothing.
+    void SetPresent( const CString& Name, bool bPresent, std::int64_t nServer = 0, double fSince = 0.0 );
+    // At a process's start nobody is logged in on it; those logged in on
+    // the others stay.
+    void ClearPresence( std::int64_t nServer = 0 );
+    // The users who logged in on another process than nServer since fSince
+    // (seconds of the wall clock), with the time of that login.
+    std::vector<std::pair<int, double>> GetLoginsElsewhere( std::int64_t nServer, double fSince );
+    // Wrong logins counted by address across the processes, in seconds of
+    // the wall clock: one more now, after nFree of which each next waits
+    // (half a second, doubling up to a minute); when the address may try
+    // next (0: at once); the counts of addresses quiet since fBefore go.
+    void CountLoginFailure( std::uint32_t nAddress, double fNow, int nFree );
+    double GetNextLoginTime( std::uint32_t nAddress );
+    void ForgetLoginFailures( double fBefore );
     // The user's id, 0 when no row has that name.
     int GetUserId( const CString& Name );
 
-    // Login tickets, kept as digests by account name.
-    void SetTicket( const CString& Name, const std::string& Digest );
+    // The password hashes of the newest accounts, at most nMost.
+    std::vector<std::string> GetNewestPasswordHashes( int nMost );
+
+    // Login tickets, kept as digests by account name, each with the time
+    // it expires (seconds of the epoch). A ticket stored without one (by an
+    // older server) has expired.
+    struct CStoredTicket
+    {
+        std::string Digest;
+        std::int64_t nExpires = 0;
+    };
+    void SetTicket( const CString& Name, const std::string& Digest, std::int64_t nExpires );
     void DeleteTicket( const CString& Name );
-    std::optional<std::string> GetTicket( const CString& Name );
+    std::optional<CStoredTicket> GetTicket( const CString& Name );
+    // Deletes the tickets expired at nNow; gives how many.
+    int DeleteExpiredTickets( std::int64_t nNow );
 
     // Game passwords kept in the clear by an older server: each game's id
     // and password, to be hashed.
@@ -115,17 +156,28 @@ public:
     // A new game, "created", stamped with its record's date-time; gives its
     // id.
     int CreateGame( const CHostedGameRecord& Game );
+    // A new game of its creator in place of the creator's announced games
+    // that were never launched (one each at most); the caller's transaction
+    // holds the statements together. Gives the new game's id.
+    int ReplaceCreatedGame( const CHostedGameRecord& Game );
     // Deletes the creator's games that were announced and never launched,
     // with their stored data.
     void DeleteCreatedGames( const CString& Creator );
     // A creator's logout: unlaunched games go, games launched in the lobby
     // become "RUNNING" and running ones "SAVED".
-    void CleanupGames( const CString& Creator );
+    // Gives the ids of the running games that became saved (abandoned by
+    // their host).
+    std::vector<int> CleanupGames( const CString& Creator );
     // The creator's saved games, with their game data; of a password only
     // the mark that there is one.
     std::vector<std::unique_ptr<CHostedGameRecord>> GetSavedGames( const CString& Creator );
     // The creators of the games the user takes part in, one per game.
     std::vector<CString> GetCreatorsOfGamesOf( int nUserId );
+    // The account names of a game's players.
+    std::vector<CString> GetPlayersOf( int nIdentity );
+    // How many times the game's host sent the game after a phase since it
+    // was launched.
+    int GetTurnsReported( int nIdentity );
 
     // A launch: stores the game's data, sets "RUNNING_LOBBY", records the
     // players and, for a ladder game, counts a start for each player who
@@ -143,15 +195,28 @@ public:
     bool IsGameFinished( int nIdentity );
     // The creator of the game, or nothing.
     std::optional<CString> GetGameCreator( int nIdentity );
-    // A finished game: sets "FINNISHED" and counts the result in the
-    // participants' ladder rows, once per game: a report for a game that is
-    // already finished changes nothing and gives nothing. A name listed
-    // twice counts once.
-    std::optional<CCountedResult> CountResult( int nIdentity, const CString& Winner,
-                                               const std::vector<CString>& Drawers );
+
+    // The players' own reports of a game's result. Keeps the player's
+    // report; false, keeping the first, when the player had reported.
+    bool AddResultReport( int nIdentity, int nUserId, const std::string& Result, const std::string& Nations );
+    // The game's reports, in user id order.
+    std::vector<CResultReport> GetResultReports( int nIdentity );
+    // The games in which the user plays and whose reports are not all
+    // counted.
+    std::vector<int> GetGamesAwaitingResultsOf( int nUserId );
+    // Counts reports that agree: the game becomes finished (if it was not)
+    // and each report of the list not counted before is counted once in its
+    // player's ladder row, all in one transaction. Gives the players it
+    // counted now.
+    CCountedResult CountReports( int nIdentity, const std::vector<std::pair<int, EReportOutcome>>& Outcomes );
+    // Whether the user is logged in on another server process than nServer.
+    bool IsPresentElsewhere( int nUserId, std::int64_t nServer );
 
     // Ladder scores (rating x 10000); 0 for a user without a ladder row.
     int GetScore( int nUserId );
+    // The score, its row locked until the transaction ends (a change
+    // that changes nothing takes the lock on every engine).
+    int LockScore( int nUserId );
     void SetScore( int nUserId, int nScore );
 
     CDatabase& GetDatabase() { return _Database; }

@@ -62,16 +62,38 @@ void CLobbyWriter::RunAlone( const TWrite& Write, CLobbyStore& Store )
 
 void CLobbyWriter::Post( TWrite Write )
 {
+    Post( std::move( Write ), nullptr );
+}
+
+void CLobbyWriter::Post( TWrite Write, std::function<void()> Then )
+{
     if ( !_Thread.joinable() )
     {
         RunAlone( Write, *_pSharedStore );
+        if ( Then )
+        {
+            std::lock_guard<std::mutex> Lock( _Mutex );
+            _Finished.push_back( std::move( Then ) );
+        }
         return;
     }
     {
         std::lock_guard<std::mutex> Lock( _Mutex );
-        _Waiting.push_back( std::move( Write ) );
+        _Waiting.push_back( CWaiting{ std::move( Write ), std::move( Then ) } );
     }
     _Wake.notify_one();
+}
+
+int CLobbyWriter::TakeFinished()
+{
+    std::deque<std::function<void()>> Finished;
+    {
+        std::lock_guard<std::mutex> Lock( _Mutex );
+        Finished.swap( _Finished );
+    }
+    for ( const auto& Then : Finished )
+        Then();
+    return int( Finished.size() );
 }
 
 void CLobbyWriter::Flush()
@@ -94,7 +116,7 @@ void CLobbyWriter::Loop()
         _Wake.wait( Lock, [ this ] { return _bStop || !_Waiting.empty(); } );
         if ( _Waiting.empty() )
             return;
-        std::vector<TWrite> Batch;
+        std::vector<CWaiting> Batch;
         while ( !_Waiting.empty() && int( Batch.size() ) < _nBatch )
         {
             Batch.push_back( std::move( _Waiting.front() ) );
@@ -108,8 +130,8 @@ void CLobbyWriter::Loop()
         try
         {
             CDatabaseTransaction Transaction( *_pOwn );
-            for ( const TWrite& Write : Batch )
-                Write( *_pOwnStore );
+            for ( const CWaiting& Waiting : Batch )
+                Waiting.Write( *_pOwnStore );
             Transaction.Commit();
             bCommitted = true;
         }
@@ -117,10 +139,13 @@ void CLobbyWriter::Loop()
         {
         }
         if ( !bCommitted )
-            for ( const TWrite& Write : Batch )
-                RunAlone( Write, *_pOwnStore );
+            for ( const CWaiting& Waiting : Batch )
+                RunAlone( Waiting.Write, *_pOwnStore );
         _nBatches.fetch_add( 1 );
         Lock.lock();
+        for ( CWaiting& Waiting : Batch )
+            if ( Waiting.Then )
+                _Finished.push_back( std::move( Waiting.Then ) );
         _nRunning = 0;
         _Done.notify_all();
     }

@@ -39,6 +39,11 @@ public:
     bool Start( const char* pDatabaseName );
     // Queues a write; a failure is logged, never thrown.
     void Post( TWrite Write );
+    // Queues a write whose answer, Then, runs on the caller's thread in
+    // TakeFinished once the write is committed (or failed).
+    void Post( TWrite Write, std::function<void()> Then );
+    // Runs the answers of the writes done so far; gives how many ran.
+    int TakeFinished();
     // Blocks until every write given so far has run.
     void Flush();
     // Writes given and not yet run.
@@ -59,7 +64,13 @@ private:
     mutable std::mutex _Mutex;
     std::condition_variable _Wake;
     std::condition_variable _Done;
-    std::deque<TWrite> _Waiting;
+    struct CWaiting
+    {
+        TWrite Write;
+        std::function<void()> Then;
+    };
+    std::deque<CWaiting> _Waiting;
+    std::deque<std::function<void()>> _Finished;
     int _nRunning = 0;
     bool _bStop = false;
     std::atomic<long> _nBatches{ 0 };

@@ -15,12 +15,15 @@
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
 #include "lobby/database.h"
+#include "lobby/gameresults.h"
 #include "lobby/lobbylimits.h"
 #include "lobby/lobbyids.h"
 #include "lobby/lobbyoutbox.h"
+#include "lobby/logtext.h"
 #include "lobby/metaservercommand.h"
 #include "lobby/usercommands.h"
 #include "foundation/utf8.h"
+#include "network/metaserver.h"
 #include "network/netendpoint.h"
 #include "network/server.h"
 
@@ -69,6 +72,7 @@ const char* ReasonText( ELogoutReason eReason )
     case LOGOUT_BANNED: return "logged out: banned";
     case LOGOUT_OTHER_USER: return "logged out: another user logged in on the connection";
     case LOGOUT_SHUTDOWN: return "logged out: the server stops";
+    case LOGOUT_OTHER_PROCESS: return "logged out: logged in on another server";
     }
     return "logged out";
 }
@@ -91,6 +95,8 @@ CMetaserverApplication::CMetaserverApplication( CChannelList& Channels, CDatabas
     SetDatabase( &_Database );
     _pWriter = std::make_unique<CLobbyWriter>( nullptr, _Database );
     _fLastTick = _Clock();
+    _fLastForget = _fLastTicketSweep = _fLastTick - 3600.0;
+    _fWallOffset = std::chrono::duration<double>( std::chrono::system_clock::now().time_since_epoch() ).count() - _fLastTick;
     for ( CMetaserverChannel* pChannel : Channels.GetChannels() )
     {
         if ( FindChannel( pChannel->GetName() ) )
@@ -137,7 +143,7 @@ bool CMetaserverApplication::Start( const CString& DatabaseName )
     }
     try
     {
-        _Store.ClearPresence();
+        _Store.ClearPresence( _nServer );
     }
     catch ( const CDatabaseException& Exception )
     {
@@ -149,8 +155,7 @@ bool CMetaserverApplication::Start( const CString& DatabaseName )
     }
     if ( _pConsole )
         *_pConsole << "Database connection established" << std::endl;
-    if ( _DecoyHash.empty() )
-        _DecoyHash = HashPassword( CString( "decoy" ), _PasswordStrength );
+    MakeDecoy();
     // Game passwords that an older server kept in the clear are hashed.
     try
     {
@@ -175,11 +180,44 @@ void CMetaserverApplication::SetPasswordStrength( const CPasswordStrength& Stren
     _DecoyHash = HashPassword( CString( "decoy" ), _PasswordStrength );
 }
 
+void CMetaserverApplication::MakeDecoy()
+{
+    // An unknown name is checked at the strength most accounts' hashes
+    // have, whatever strength the server hashes new passwords at, so that
+    // it takes as long as a wrong password of an existing name.
+    CPasswordStrength Strength = _PasswordStrength;
+    try
+    {
+        std::map<std::pair<unsigned long long, size_t>, int> Counts;
+        int nMost = 0;
+        for ( const std::string& Hash : _Store.GetNewestPasswordHashes( 100 ) )
+            if ( std::optional<CPasswordStrength> Of = StrengthOf( Hash ) )
+            {
+                const int nCount = ++Counts[ { Of->nOperations, Of->nMemoryBytes } ];
+                if ( nCount > nMost )
+                {
+                    nMost = nCount;
+                    Strength = *Of;
+                }
+            }
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failed to read the accounts' password strength: "
+                                      << Exception.GetDescription() << std::endl;
+    }
+    _DecoyHash = HashPassword( CString( "decoy" ), Strength );
+}
+
 void CMetaserverApplication::AttachSession( CSession& Session )
 {
     _pSession = &Session;
     SetID( METASERVER_APPLICATION_ID, Session.GetName() );
     Session.AddListener( this );
+    // Only a logged-in connection may send a command long enough to come
+    // in pieces (a lobby game's stored copy).
+    if ( auto* pServer = dynamic_cast<CMetaServer*>( Session.GetServer() ) )
+        pServer->SetPieceFilter( [ this ]( int nClientId ) { return IsLoggedIn( nClientId ); } );
 }
 
 void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Password, uint32_t nAddress,
@@ -191,15 +229,22 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
         OnResult( *this, LOGIN_BAD_PASSWORD, 0 );
         return;
     }
-    if ( !MayTryLogin( nClientId, nAddress, _Clock() ) )
+    if ( !MayTryLogin( nClientId, nAddress, _Clock() ) || !MayTryLoginFromAddress( nAddress ) )
     {
         MORVANE_LOG( LOG_METASERVER ) << "Too many wrong logins; refused a login of " << Name << " from "
                                       << Peer( nAddress, nPort ) << std::endl;
         OnResult( *this, LOGIN_ERROR, 0 );
         return;
     }
+    CConnection* pConnection = FindConnection( nClientId, nAddress, nPort );
+    if ( !pConnection )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped the login of " << Name << " from " << Peer( nAddress, nPort )
+                                      << ": its connection closed" << std::endl;
+        return;
+    }
     if ( _nPendingLogins >= _Settings.nMaxPendingLogins ||
-         _PendingByConnection[ nClientId ] >= _Settings.nMaxPendingLoginsPerConnection ||
+         pConnection->nPendingLogins >= _Settings.nMaxPendingLoginsPerConnection ||
          _PendingByAddress[ nAddress ] >= _Settings.nMaxPendingLoginsPerAddress )
     {
         MORVANE_LOG( LOG_METASERVER ) << "Too many logins at once; refused " << Name << " from "
@@ -219,12 +264,12 @@ void CMetaserverApplication::CheckLogin( const CString& Name, const CString& Pas
         return;
     }
     ++_nPendingLogins;
-    ++_PendingByConnection[ nClientId ];
+    ++pConnection->nPendingLogins;
     ++_PendingByAddress[ nAddress ];
     // A connection with a check under way takes its next turn when that one
     // is answered.
-    std::deque<CPendingLogin>& Queue = _LoginQueues[ nClientId ];
-    if ( Queue.empty() && !_CheckingConnections.count( nClientId ) )
+    std::deque<CPendingLogin>& Queue = pConnection->Logins;
+    if ( Queue.empty() && !pConnection->bChecking )
         _LoginTurns.push_back( nClientId );
     Queue.push_back( CPendingLogin{ Name, Password, nAddress, nPort, nClientId, std::move( OnResult ), Row } );
     StartLoginChecks();
@@ -237,6 +282,14 @@ void CMetaserverApplication::CheckTicketLogin( const CString& Name, const CStrin
          Ticket.GetLength() > LOBBY_MAX_PASSWORD_LENGTH )
     {
         OnResult( *this, LOGIN_BAD_PASSWORD, 0 );
+        return;
+    }
+    // Wrong tickets slow a connection and an address as wrong passwords do.
+    if ( !MayTryLogin( nClientId, nAddress, _Clock() ) )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Too many wrong logins; refused a ticket login of " << Name << " from "
+                                      << Peer( nAddress, nPort ) << std::endl;
+        OnResult( *this, LOGIN_ERROR, 0 );
         return;
     }
     std::optional<CLoginRow> Row;
@@ -271,33 +324,42 @@ CString CMetaserverApplication::IssueTicket( const CString& Name, int nClientId 
     const CString Ticket( Text.c_str() );
     sodium_memzero( Text.data(), Text.size() );
     const std::string Digest = TicketDigest( Ticket );
-    _Tickets[ Name ] = CTicket{ Digest, nClientId };
-    _pWriter->Post( [ Name, Digest ]( CLobbyStore& Store ) { Store.SetTicket( Name, Digest ); } );
+    CTicket& Issued = _Tickets[ Name ];
+    Issued = CTicket{ Digest, nClientId };
+    Issued.bUnwritten = true;
+    const std::int64_t nExpires = WallSeconds() + std::int64_t( _Settings.fTicketLifetimeSeconds );
+    // Until the database has it, this server knows it from memory; from
+    // then on the database is where every check looks.
+    _pWriter->Post( [ Name, Digest, nExpires ]( CLobbyStore& Store ) { Store.SetTicket( Name, Digest, nExpires ); },
+                    [ this, Name, Digest ] {
+                        auto Found = _Tickets.find( Name );
+                        if ( Found != _Tickets.end() && Found->second.Digest == Digest )
+                            Found->second.bUnwritten = false;
+                    } );
     return Ticket;
 }
 
 bool CMetaserverApplication::MatchesTicket( const CString& Name, const CString& Ticket )
 {
-    std::string Wanted;
+    // A ticket that died here and whose deletion is still on its way.
     auto Found = _Tickets.find( Name );
     if ( Found != _Tickets.end() && Found->second.fExpires > 0.0 && _Clock() >= Found->second.fExpires )
         EndTicket( Name );
-    else if ( Found != _Tickets.end() )
-        Wanted = Found->second.Digest;
-    else
-    {
-        // Issued before this server started, or by another server of the
-        // same database. A ticket that died here is known here (its
-        // deletion may not have reached the database yet).
-        std::optional<std::string> Stored = _Store.GetTicket( Name );
-        if ( !Stored )
-            return false;
-        Wanted = *Stored;
-    }
-    if ( Wanted.empty() )
+    if ( Found != _Tickets.end() && Found->second.Digest.empty() )
         return false;
     const std::string Given = TicketDigest( Ticket );
-    return Given.size() == Wanted.size() && sodium_memcmp( Given.data(), Wanted.data(), Given.size() ) == 0;
+    auto Same = []( const std::string& A, const std::string& B ) {
+        return A.size() == B.size() && sodium_memcmp( A.data(), B.data(), A.size() ) == 0;
+    };
+    if ( Found != _Tickets.end() && Found->second.bUnwritten )
+        return Same( Given, Found->second.Digest );
+    // The database has the truth: a ticket ended by another server of the
+    // same database is gone from it, and one issued before this start is
+    // there.
+    std::optional<CLobbyStore::CStoredTicket> Stored = _Store.GetTicket( Name );
+    if ( !Stored || Stored->Digest.empty() || Stored->nExpires <= WallSeconds() )
+        return false;
+    return Same( Given, Stored->Digest );
 }
 
 void CMetaserverApplication::ExpireTickets( double fNow )
@@ -310,11 +372,18 @@ void CMetaserverApplication::ExpireTickets( double fNow )
         EndTicket( Name );
 }
 
-void CMetaserverApplication::EndTicket( const CString& Name )
+void CMetaserverApplication::EndTicket( const CString& Name, bool bNow )
 {
     // Kept as dead: the database's copy goes a moment later.
     _Tickets[ Name ] = CTicket{};
     _pWriter->Post( [ Name ]( CLobbyStore& Store ) { Store.DeleteTicket( Name ); } );
+    if ( bNow )
+        _pWriter->Flush();
+}
+
+std::int64_t CMetaserverApplication::WallSeconds() const
+{
+    return std::int64_t( _Clock() + _fWallOffset );
 }
 
 void CMetaserverApplication::CountFailure( CFailures& Failures, int nFree, double fNow )
@@ -333,16 +402,76 @@ bool CMetaserverApplication::IsDue( const std::map<uint32_t, CFailures>& Map, ui
 
 bool CMetaserverApplication::MayTryLogin( int nClientId, uint32_t nAddress, double fNow ) const
 {
-    auto Found = _LoginFailuresByConnection.find( nClientId );
-    if ( Found != _LoginFailuresByConnection.end() && fNow < Found->second.fNext )
+    const CConnection* pConnection = FindConnection( nClientId );
+    if ( pConnection && fNow < pConnection->LoginFailures.fNext )
         return false;
     return IsDue( _LoginFailuresByAddress, nAddress, fNow );
 }
 
 void CMetaserverApplication::CountLoginFailure( int nClientId, uint32_t nAddress, double fNow )
 {
-    CountFailure( _LoginFailuresByConnection[ nClientId ], _Settings.nFreeLoginFailures, fNow );
+    if ( CConnection* pConnection = FindConnection( nClientId, 0, 0 ) )
+        CountFailure( pConnection->LoginFailures, _Settings.nFreeLoginFailures, fNow );
     CountFailure( _LoginFailuresByAddress[ nAddress ], _Settings.nFreeAddressFailures, fNow );
+    // Counted for the other processes of the database too.
+    const double fWall = WallNow();
+    const int nFree = _Settings.nFreeAddressFailures;
+    _pWriter->Post( [ nAddress, fWall, nFree ]( CLobbyStore& Store ) { Store.CountLoginFailure( nAddress, fWall, nFree ); } );
+}
+
+bool CMetaserverApplication::MayTryLoginFromAddress( uint32_t nAddress )
+{
+    // The address's wrong logins on every process of the database: N
+    // processes do not give N times the guesses.
+    try
+    {
+        return WallNow() >= _Store.GetNextLoginTime( nAddress );
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failed to read the wrong logins of an address: "
+                                      << Exception.GetDescription() << std::endl;
+        return true;
+    }
+}
+
+void CMetaserverApplication::CheckPresence()
+{
+    const double fNow = _Clock();
+    if ( fNow - _fLastPresenceCheck < PRESENCE_CHECK_SECONDS || _LoginTimes.empty() )
+        return;
+    // Logins a little older than the last look too: another process's
+    // writes may come late.
+    const double fSince = ( _fLastPresenceCheck > 0.0 ? _fLastPresenceCheck : fNow ) + _fWallOffset - 60.0;
+    _fLastPresenceCheck = fNow;
+    std::vector<std::pair<int, double>> Elsewhere;
+    try
+    {
+        Elsewhere = _Store.GetLoginsElsewhere( _nServer, fSince );
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failed to read the logins of the other servers: " << Exception.GetDescription()
+                                      << std::endl;
+        return;
+    }
+    for ( const auto& [ nId, fThere ] : Elsewhere )
+    {
+        // Only a login there newer than the one here moves the user.
+        auto Here = _LoginTimes.find( nId );
+        if ( Here == _LoginTimes.end() || Here->second >= fThere )
+            continue;
+        CMetaserverUser* pUser = FindUserById( nId );
+        if ( !pUser )
+            continue;
+        if ( _pSession )
+        {
+            PostLobbyReply( _pSession->GetName(), new CNotConnected( 0, 0, NOTCONNECTED_ELSEWHERE ), pUser->GetAddress(),
+                            pUser->GetPort() );
+            DropConnectionSoon( pUser->GetClientId() );
+        }
+        Logout( pUser, LOGOUT_OTHER_PROCESS );
+    }
 }
 
 bool CMetaserverApplication::MayTryPassword( const CMetaserverUser& User )
@@ -376,7 +505,6 @@ void CMetaserverApplication::ForgetOldFailures( double fNow )
             It = It->second.fLast < fBefore ? Map.erase( It ) : std::next( It );
     };
     const double fBefore = fNow - FAILURES_KEPT_SECONDS;
-    Forget( _LoginFailuresByConnection, fBefore );
     Forget( _LoginFailuresByAddress, fBefore );
     Forget( _PasswordTriesByAccount, fBefore );
     Forget( _PasswordTriesByAddress, fBefore );
@@ -387,52 +515,124 @@ void CMetaserverApplication::StartLoginChecks()
     // A few checks at a time, one per connection: a login that comes in
     // waits for a check under way at most, and the rest wait their
     // connection's turn.
-    while ( _nChecking < std::max( 1, _Settings.nParallelLoginChecks ) && !_LoginTurns.empty() )
+    const int nParallel = std::max( 1, _Settings.nParallelLoginChecks );
+    _PasswordWorker.EnsureThreads( nParallel );
+    while ( _nChecking < nParallel && !_LoginTurns.empty() )
     {
         const int nClientId = _LoginTurns.front();
         _LoginTurns.pop_front();
-        std::deque<CPendingLogin>& Queue = _LoginQueues[ nClientId ];
-        CPendingLogin Login = std::move( Queue.front() );
-        Queue.pop_front();
+        auto Found = _Connections.find( nClientId );
+        if ( Found == _Connections.end() || Found->second.Logins.empty() )
+            continue;
+        CConnection& Connection = Found->second;
         // The connection's next login takes its turn once this one is
         // answered, behind whoever came meanwhile.
-        if ( Queue.empty() )
-            _LoginQueues.erase( nClientId );
+        CPendingLogin Login = std::move( Connection.Logins.front() );
+        Connection.Logins.pop_front();
         if ( !Login.Account && _DecoyHash.empty() )
             _DecoyHash = HashPassword( CString( "decoy" ), _PasswordStrength );
         const std::string Hash = Login.Account ? Login.Account->PasswordHash : _DecoyHash;
         ++_nChecking;
-        _CheckingConnections.insert( nClientId );
+        Connection.bChecking = true;
         auto pLogin = std::make_shared<CPendingLogin>( std::move( Login ) );
         _PasswordWorker.Verify( Hash, pLogin->Password, [ this, pLogin ]( bool bMatch ) {
             --_nChecking;
             --_nPendingLogins;
-            if ( --_PendingByConnection[ pLogin->nClientId ] <= 0 )
-                _PendingByConnection.erase( pLogin->nClientId );
             if ( --_PendingByAddress[ pLogin->nAddress ] <= 0 )
                 _PendingByAddress.erase( pLogin->nAddress );
-            _CheckingConnections.erase( pLogin->nClientId );
-            if ( _LoginQueues.count( pLogin->nClientId ) )
-                _LoginTurns.push_back( pLogin->nClientId );
+            // A connection that went meanwhile took its other logins with
+            // it; this one is dropped unanswered.
+            auto Found = _Connections.find( pLogin->nClientId );
+            if ( Found != _Connections.end() )
+            {
+                CConnection& Connection = Found->second;
+                --Connection.nPendingLogins;
+                Connection.bChecking = false;
+                if ( !Connection.Logins.empty() )
+                    _LoginTurns.push_back( pLogin->nClientId );
+            }
             FinishLogin( *pLogin, bMatch );
             StartLoginChecks();
         } );
     }
 }
 
-bool CMetaserverApplication::IsConnectionOpen( int nClientId, uint32_t nAddress, uint16_t nPort ) const
+CMetaserverApplication::CConnection* CMetaserverApplication::FindConnection( int nClientId, uint32_t nAddress,
+                                                                               uint16_t nPort )
 {
-    if ( !_pSession || !_pSession->GetServer() || _pSession->GetSessionType() != SESSION_TYPE_LOBBY_SERVER )
-        return true;
-    CClientAddress Record{};
-    return _pSession->GetServer()->GetClientRecord( nClientId, Record ) && Record._nAddress == nAddress &&
-           Record._nPort == nPort;
+    auto Found = _Connections.find( nClientId );
+    if ( Found != _Connections.end() )
+        return &Found->second;
+    if ( _pSession && _pSession->GetSessionType() == SESSION_TYPE_LOBBY_SERVER )
+        return nullptr;
+    CConnection& Made = _Connections[ nClientId ];
+    Made.nAddress = nAddress;
+    Made.nPort = nPort;
+    Made.fJoined = _Clock();
+    return &Made;
+}
+
+const CMetaserverApplication::CConnection* CMetaserverApplication::FindConnection( int nClientId ) const
+{
+    auto Found = _Connections.find( nClientId );
+    return Found == _Connections.end() ? nullptr : &Found->second;
+}
+
+void CMetaserverApplication::ForgetConnection( int nClientId )
+{
+    auto Found = _Connections.find( nClientId );
+    if ( Found == _Connections.end() )
+        return;
+    CConnection& Connection = Found->second;
+    _nWaiting -= static_cast<int>( Connection.Waiting.size() );
+    // Its logins that wait for a check go unchecked; one being checked is
+    // dropped when its check ends.
+    const int nQueued = static_cast<int>( Connection.Logins.size() );
+    _nPendingLogins -= nQueued;
+    if ( nQueued > 0 && ( _PendingByAddress[ Connection.nAddress ] -= nQueued ) <= 0 )
+        _PendingByAddress.erase( Connection.nAddress );
+    const uint32_t nAddress = Connection.nAddress;
+    const uint16_t nPort = Connection.nPort;
+    _Connections.erase( Found );
+    CMetaserverUser* pUser = FindUserByConnection( nAddress, nPort );
+    if ( pUser )
+        Logout( pUser, LOGOUT_CONNECTION_LOST );
+    else
+        // A connection that had moved its user on (a game took its login
+        // over) or never logged in.
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection of " << Peer( nAddress, nPort ) << " closed" << std::endl;
+}
+
+bool CMetaserverApplication::IsLoggedIn( int nClientId ) const
+{
+    const CConnection* pConnection = FindConnection( nClientId );
+    if ( !pConnection )
+        return false;
+    const CMetaserverUser* pUser = FindUserByConnection( pConnection->nAddress, pConnection->nPort );
+    return pUser && pUser->GetClientId() == nClientId;
+}
+
+void CMetaserverApplication::ForgetLostConnections()
+{
+    CServer* pServer = _pSession ? _pSession->GetServer() : nullptr;
+    if ( !pServer )
+        return;
+    std::vector<int> Lost;
+    for ( const auto& [ nId, Connection ] : _Connections )
+    {
+        CClientAddress Record{};
+        if ( !pServer->GetClientRecord( nId, Record ) || Record._nAddress != Connection.nAddress ||
+             Record._nPort != Connection.nPort )
+            Lost.push_back( nId );
+    }
+    for ( int nId : Lost )
+        ForgetConnection( nId );
 }
 
 void CMetaserverApplication::FinishLogin( const CPendingLogin& Login, bool bMatch )
 {
     const std::string From = Peer( Login.nAddress, Login.nPort );
-    if ( !IsConnectionOpen( Login.nClientId, Login.nAddress, Login.nPort ) )
+    if ( !FindConnection( Login.nClientId, Login.nAddress, Login.nPort ) )
     {
         MORVANE_LOG( LOG_METASERVER ) << "Dropped the login of " << Login.Name << " from " << From
                                       << ": its connection closed" << std::endl;
@@ -442,8 +642,7 @@ void CMetaserverApplication::FinishLogin( const CPendingLogin& Login, bool bMatc
     // told only to who knows the password.
     if ( !Login.Account || !bMatch )
     {
-        if ( !Login.bTicket )
-            CountLoginFailure( Login.nClientId, Login.nAddress, _Clock() );
+        CountLoginFailure( Login.nClientId, Login.nAddress, _Clock() );
         MORVANE_LOG( LOG_METASERVER ) << "Failed login of " << Login.Name << " from " << From
                                       << ( Login.bTicket ? ": wrong ticket" : ": wrong name or password" )
                                       << std::endl;
@@ -458,45 +657,64 @@ void CMetaserverApplication::FinishLogin( const CPendingLogin& Login, bool bMatc
         Login.OnResult( *this, LOGIN_BANNED, 0 );
         return;
     }
-    _LoginFailuresByConnection.erase( Login.nClientId );
+    if ( CConnection* pConnection = FindConnection( Login.nClientId, Login.nAddress, Login.nPort ) )
+        pConnection->LoginFailures = CFailures{};
     const CString Name = Account.Name;
-    _pWriter->Post( [ Name ]( CLobbyStore& Store ) { Store.SetPresent( Name, true ); } );
+    const std::int64_t nServer = _nServer;
+    const double fSince = WallNow();
+    _pWriter->Post( [ Name, nServer, fSince ]( CLobbyStore& Store ) { Store.SetPresent( Name, true, nServer, fSince ); } );
+    _LoginTimes[ Account.nId ] = fSince;
     auto pUser = std::make_unique<CMetaserverUser>( Name, Account.nId, Login.nAddress, Login.nPort );
     pUser->SetAdministrator( Account.bAdministrator );
     pUser->SetClientId( Login.nClientId );
-    AddUser( std::move( pUser ) );
+    AddUser( std::move( pUser ), Login.bTicket );
     if ( Login.bTicket )
     {
         auto Found = _Tickets.find( Name );
+        const std::string Digest = TicketDigest( Login.Password );
         if ( Found != _Tickets.end() )
         {
             Found->second.nClientId = Login.nClientId;
             Found->second.fExpires = 0.0;
         }
         else
-            _Tickets[ Name ] = CTicket{ TicketDigest( Login.Password ), Login.nClientId };
+            _Tickets[ Name ] = CTicket{ Digest, Login.nClientId };
+        // Its life starts again with each use.
+        const std::int64_t nExpires = WallSeconds() + std::int64_t( _Settings.fTicketLifetimeSeconds );
+        _pWriter->Post(
+            [ Name, Digest, nExpires ]( CLobbyStore& Store ) { Store.SetTicket( Name, Digest, nExpires ); } );
     }
     MORVANE_LOG( LOG_METASERVER ) << "User " << Name << " logged in from " << From
                                   << ( Login.bTicket ? " with a ticket" : "" ) << std::endl;
     if ( _pConsole )
-        *_pConsole << "User " << Name << " logged in." << std::endl;
+        *_pConsole << "User " << PrintableText( Name ) << " logged in." << std::endl;
     Login.OnResult( *this, LOGIN_OK, Account.nId );
 }
 
-bool CMetaserverApplication::TakeChatAllowance( CMetaserverUser& User )
+bool CMetaserverApplication::TakeAllowance( std::map<CString, CAllowance>& Allowances, const CString& Name,
+                                            double fBurst, double fPerSecond )
 {
     const double fNow = _Clock();
-    auto Found = _ChatAllowances.find( User.GetName() );
-    if ( Found == _ChatAllowances.end() )
-        Found = _ChatAllowances.emplace( User.GetName(), CAllowance{ _Settings.fChatBurst, fNow } ).first;
+    auto Found = Allowances.find( Name );
+    if ( Found == Allowances.end() )
+        Found = Allowances.emplace( Name, CAllowance{ fBurst, fNow } ).first;
     CAllowance& Allowance = Found->second;
-    Allowance.fTokens =
-        std::min( _Settings.fChatBurst, Allowance.fTokens + std::max( 0.0, fNow - Allowance.fLast ) * _Settings.fChatPerSecond );
+    Allowance.fTokens = std::min( fBurst, Allowance.fTokens + std::max( 0.0, fNow - Allowance.fLast ) * fPerSecond );
     Allowance.fLast = fNow;
     if ( Allowance.fTokens < 1.0 )
         return false;
     Allowance.fTokens -= 1.0;
     return true;
+}
+
+bool CMetaserverApplication::TakeChatAllowance( CMetaserverUser& User )
+{
+    return TakeAllowance( _ChatAllowances, User.GetName(), _Settings.fChatBurst, _Settings.fChatPerSecond );
+}
+
+bool CMetaserverApplication::TakeAnnounceAllowance( const CMetaserverUser& User )
+{
+    return TakeAllowance( _AnnounceAllowances, User.GetName(), _Settings.fAnnounceBurst, _Settings.fAnnouncePerSecond );
 }
 
 void CMetaserverApplication::QueueRequest( std::unique_ptr<CCommandPacket> pPacket )
@@ -508,7 +726,12 @@ void CMetaserverApplication::QueueRequest( std::unique_ptr<CCommandPacket> pPack
                                       << Peer( pPacket->GetSenderAddress(), pPacket->GetSenderPort() ) << std::endl;
         return;
     }
-    std::deque<std::unique_ptr<CCommandPacket>>& Queue = _Waiting[ nClientId ];
+    // A packet of a connection that went in the same update is not run.
+    CConnection* pConnection =
+        FindConnection( nClientId, pPacket->GetSenderAddress(), pPacket->GetSenderPort() );
+    if ( !pConnection )
+        return;
+    std::deque<std::unique_ptr<CCommandPacket>>& Queue = pConnection->Waiting;
     if ( static_cast<int>( Queue.size() ) >= _Settings.nMaxWaitingPerConnection )
     {
         MORVANE_LOG( LOG_METASERVER ) << "Too many waiting requests of one connection; dropped one from "
@@ -523,19 +746,22 @@ void CMetaserverApplication::QueueRequest( std::unique_ptr<CCommandPacket> pPack
 
 std::unique_ptr<CCommandPacket> CMetaserverApplication::NextRequest()
 {
-    if ( _WaitingTurns.empty() )
-        return nullptr;
-    const int nClientId = _WaitingTurns.front();
-    _WaitingTurns.pop_front();
-    auto Found = _Waiting.find( nClientId );
-    std::unique_ptr<CCommandPacket> pPacket = std::move( Found->second.front() );
-    Found->second.pop_front();
-    if ( Found->second.empty() )
-        _Waiting.erase( Found );
-    else
-        _WaitingTurns.push_back( nClientId );
-    --_nWaiting;
-    return pPacket;
+    while ( !_WaitingTurns.empty() )
+    {
+        const int nClientId = _WaitingTurns.front();
+        _WaitingTurns.pop_front();
+        auto Found = _Connections.find( nClientId );
+        if ( Found == _Connections.end() || Found->second.Waiting.empty() )
+            continue;
+        std::deque<std::unique_ptr<CCommandPacket>>& Queue = Found->second.Waiting;
+        std::unique_ptr<CCommandPacket> pPacket = std::move( Queue.front() );
+        Queue.pop_front();
+        if ( !Queue.empty() )
+            _WaitingTurns.push_back( nClientId );
+        --_nWaiting;
+        return pPacket;
+    }
+    return nullptr;
 }
 
 void CMetaserverApplication::ExecuteRequest( const CCommandPacket& Packet )
@@ -587,7 +813,11 @@ int CMetaserverApplication::Step()
         _pSession->Update();
         RunDroppedConnections();
         if ( CServer* pServer = _pSession->GetServer() )
+        {
             pServer->SetPeerLimits( _Settings.nMaxConnectionsPerAddress, _Settings.fAdmissionSeconds );
+            if ( auto* pMetaServer = dynamic_cast<CMetaServer*>( pServer ) )
+                pMetaServer->SetMaxQueuedBytes( _Settings.nMaxQueuedReplyBytes );
+        }
         if ( _pSession->HasIncomingCommands() )
             for ( auto& pPacket : _pSession->TakeIncomingCommands() )
                 QueueRequest( std::move( pPacket ) );
@@ -598,6 +828,7 @@ int CMetaserverApplication::Step()
     // A bounded number of answers per step, so that a crowd of logins
     // finishing together does not keep the network unserviced.
     nWork += _PasswordWorker.TakeFinished( _Settings.nRequestsPerStep );
+    nWork += _pWriter->TakeFinished();
     try
     {
         Idle();
@@ -607,6 +838,7 @@ int CMetaserverApplication::Step()
         MORVANE_LOG( LOG_METASERVER ) << "Failure in the idle step: " << Exception.what() << std::endl;
     }
     DropStrangers();
+    CheckPresence();
     return nWork;
 }
 
@@ -614,7 +846,7 @@ void CMetaserverApplication::Run( const std::atomic<bool>& bStop )
 {
     while ( !bStop.load() )
         if ( Step() == 0 )
-            Rest( _nPendingLogins > 0 || _nWaiting > 0 ? 1 : 50 );
+            Rest( _nPendingLogins > 0 || _nWaiting > 0 || _pWriter->GetWaiting() > 0 ? 1 : 50 );
 }
 
 void CMetaserverApplication::Rest( int nMaxMs )
@@ -652,25 +884,10 @@ void CMetaserverApplication::OnNetworkNotification( int nCode )
     }
     if ( nCode != NOTIFY_CLIENTS_LOST )
         return;
-    std::vector<int> Lost;
-    Lost.swap( _pSession->GetLostClients() );
-    for ( int nId : Lost )
-    {
-        _Connections.erase( nId );
-        CSession::TConnection Connection{};
-        if ( !_pSession->TakeLostConnection( nId, Connection ) )
-            continue;
-        CMetaserverUser* pUser = FindUserByConnection( Connection._nAddress, Connection._nPort );
-        if ( !pUser )
-        {
-            // A connection that had moved its user on (a game took its
-            // login over) or never logged in.
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection of " << Peer( Connection._nAddress, Connection._nPort )
-                                                << " closed" << std::endl;
-            continue;
-        }
-        Logout( pUser, LOGOUT_CONNECTION_LOST );
-    }
+    // However many went in one update: the session's own list of lost
+    // peers keeps only the latest.
+    _pSession->GetLostClients().clear();
+    ForgetLostConnections();
 }
 
 void CMetaserverApplication::OnClientJoined( int nClientId )
@@ -700,7 +917,10 @@ void CMetaserverApplication::OnClientJoined( int nClientId )
         _pSession->KickClient( nClientId );
         return;
     }
-    _Connections[ nClientId ] = CConnection{ uint32_t( nAddress ), _Clock() };
+    CConnection& Connection = _Connections[ nClientId ];
+    Connection.nAddress = Record._nAddress;
+    Connection.nPort = Record._nPort;
+    Connection.fJoined = _Clock();
 }
 
 void CMetaserverApplication::DropStrangers()
@@ -719,12 +939,6 @@ void CMetaserverApplication::DropStrangers()
     for ( const auto& Entry : _Connections )
         if ( fNow - Entry.second.fJoined >= _Settings.fLoginGraceSeconds && !LoggedIn.count( Entry.first ) )
             Strangers.push_back( Entry.first );
-    if ( fNow - _fLastForget > 10.0 )
-    {
-        _fLastForget = fNow;
-        ForgetOldFailures( fNow );
-        ExpireTickets( fNow );
-    }
     for ( int nId : Strangers )
     {
         CClientAddress Record{};
@@ -732,7 +946,7 @@ void CMetaserverApplication::DropStrangers()
             _pSession->GetServer()->GetClientRecord( nId, Record );
         MORVANE_LOG( LOG_METASERVER ) << "Dropped " << Peer( Record._nAddress, Record._nPort )
                                       << ": it never logged in" << std::endl;
-        _Connections.erase( nId );
+        ForgetConnection( nId );
         _pSession->KickClient( nId );
     }
 }
@@ -755,7 +969,12 @@ std::uint64_t ConnectionKey( uint32_t nAddress, uint16_t nPort )
 }
 }
 
-CMetaserverUser* CMetaserverApplication::AddUser( std::unique_ptr<CMetaserverUser> pUser )
+std::string CMetaserverApplication::From( const CMetaserverUser& User )
+{
+    return " from " + Peer( User.GetAddress(), User.GetPort() );
+}
+
+CMetaserverUser* CMetaserverApplication::AddUser( std::unique_ptr<CMetaserverUser> pUser, bool bHandOver )
 {
     // One connection speaks for one user: a login of somebody else on it
     // logs the user it had out.
@@ -771,8 +990,13 @@ CMetaserverUser* CMetaserverApplication::AddUser( std::unique_ptr<CMetaserverUse
         // told why and closed, unless it is the same one.
         if ( !pExisting->IsConnection( pUser->GetAddress(), pUser->GetPort() ) && _pSession )
         {
-            MORVANE_LOG( LOG_METASERVER ) << "User " << pExisting->GetName() << " logged in elsewhere; closed "
-                                          << Peer( pExisting->GetAddress(), pExisting->GetPort() ) << std::endl;
+            if ( bHandOver )
+                MORVANE_LOG( LOG_METASERVER ) << "User " << pExisting->GetName() << " moved its login to its game at "
+                                              << Peer( pUser->GetAddress(), pUser->GetPort() ) << "; closed "
+                                              << Peer( pExisting->GetAddress(), pExisting->GetPort() ) << std::endl;
+            else
+                MORVANE_LOG( LOG_METASERVER ) << "User " << pExisting->GetName() << " logged in elsewhere; closed "
+                                              << Peer( pExisting->GetAddress(), pExisting->GetPort() ) << std::endl;
             PostLobbyReply( _pSession->GetName(), new CNotConnected( 0, 0, NOTCONNECTED_ELSEWHERE ),
                             pExisting->GetAddress(), pExisting->GetPort() );
             DropConnectionSoon( pExisting->GetClientId() );
@@ -817,23 +1041,43 @@ void CMetaserverApplication::Logout( CMetaserverUser* pUser, ELogoutReason eReas
     if ( Found == _Users.end() )
         return;
     const CString Name = pUser->GetName();
-    _pWriter->Post( [ Name ]( CLobbyStore& Store ) { Store.SetPresent( Name, false ); } );
-    if ( eReason == LOGOUT_CONNECTION_LOST )
+    const std::int64_t nServer = _nServer;
+    _pWriter->Post( [ Name, nServer ]( CLobbyStore& Store ) { Store.SetPresent( Name, false, nServer ); } );
+    _LoginTimes.erase( pUser->GetId() );
+    if ( eReason == LOGOUT_OTHER_PROCESS )
     {
+        // The user goes on elsewhere, with its ticket and its games.
+    }
+    else if ( eReason == LOGOUT_CONNECTION_LOST )
+    {
+        // The game that takes the login over may still be loading: the
+        // ticket lives a short while, here and for any server of the
+        // database.
         auto Ticket = _Tickets.find( Name );
         if ( Ticket != _Tickets.end() && !Ticket->second.Digest.empty() )
+        {
             Ticket->second.fExpires = _Clock() + _Settings.fTicketGraceSeconds;
+            const std::string Digest = Ticket->second.Digest;
+            const std::int64_t nExpires = WallSeconds() + std::int64_t( _Settings.fTicketGraceSeconds );
+            _pWriter->Post(
+                [ Name, Digest, nExpires ]( CLobbyStore& Store ) { Store.SetTicket( Name, Digest, nExpires ); } );
+        }
     }
     else if ( eReason != LOGOUT_SHUTDOWN )
-        EndTicket( Name );
+        // A logout or a ban is written before anything answers it: a server
+        // killed a moment later does not bring the ticket back.
+        EndTicket( Name, eReason == LOGOUT_ASKED || eReason == LOGOUT_BANNED );
     MORVANE_LOG( LOG_METASERVER ) << "User " << Name << " " << ReasonText( eReason ) << " ("
                                   << Peer( pUser->GetAddress(), pUser->GetPort() ) << ")" << std::endl;
     if ( _pConsole )
-        *_pConsole << "User " << Name << " logged out." << std::endl;
+        *_pConsole << "User " << PrintableText( Name ) << " logged out." << std::endl;
     pUser->LeaveChannel( _Outbox );
     try
     {
-        _Store.CleanupGames( Name );
+        if ( eReason != LOGOUT_OTHER_PROCESS )
+            for ( int nIdentity : _Store.CleanupGames( Name ) )
+                MORVANE_LOG( LOG_METASERVER ) << "Game " << nIdentity << " of " << Name
+                                              << " is saved unfinished: its host left the lobby" << std::endl;
     }
     catch ( const CDatabaseException& Exception )
     {
@@ -849,7 +1093,21 @@ void CMetaserverApplication::Logout( CMetaserverUser* pUser, ELogoutReason eReas
     auto OnConnection = _UsersByConnection.find( ConnectionKey( pUser->GetAddress(), pUser->GetPort() ) );
     if ( OnConnection != _UsersByConnection.end() && OnConnection->second == pUser )
         _UsersByConnection.erase( OnConnection );
+    const int nUserId = pUser->GetId();
     _Users.erase( Found );
+    // A player who left holds no result of a game up any longer.
+    if ( eReason != LOGOUT_OTHER_PROCESS && eReason != LOGOUT_SHUTDOWN )
+    {
+        try
+        {
+            SettleGameResultsOf( *this, nUserId );
+        }
+        catch ( const CDatabaseException& Exception )
+        {
+            MORVANE_LOG( LOG_METASERVER ) << "Failed to count the results awaiting " << Name << ": "
+                                          << Exception.GetDescription() << std::endl;
+        }
+    }
 }
 
 void CMetaserverApplication::LogoutById( int nId )
@@ -866,6 +1124,12 @@ void CMetaserverApplication::LogoutAll()
 
 void CMetaserverApplication::OnConnectionLost( uint32_t nAddress, uint16_t nPort )
 {
+    for ( const auto& [ nId, Connection ] : _Connections )
+        if ( Connection.nAddress == nAddress && Connection.nPort == nPort )
+        {
+            ForgetConnection( nId );
+            return;
+        }
     Logout( FindUserByConnection( nAddress, nPort ), LOGOUT_CONNECTION_LOST );
 }
 
@@ -975,6 +1239,19 @@ void CMetaserverApplication::DeleteCreatedGames( const CString& Creator )
 void CMetaserverApplication::AddResult( std::unique_ptr<CLadderCalculator> pResult )
 {
     _Results.push_back( std::move( pResult ) );
+    ForgetLadder();
+}
+
+const std::vector<CUserRecord>& CMetaserverApplication::GetLadder()
+{
+    const double fNow = _Clock();
+    if ( !_bLadderRead || fNow - _fLadderRead > 5.0 || fNow < _fLadderRead )
+    {
+        _Ladder = _Store.GetLadder();
+        _bLadderRead = true;
+        _fLadderRead = fNow;
+    }
+    return _Ladder;
 }
 
 void CMetaserverApplication::Idle()
@@ -1013,6 +1290,22 @@ void CMetaserverApplication::Idle()
         _bIdleBacklog = static_cast<int>( Idle.size() ) >= _Settings.nIdleLogoutsPerStep;
         for ( CMetaserverUser* pUser : Idle )
             Logout( pUser, LOGOUT_IDLE );
+    }
+
+    // Whether anyone is connected or not.
+    if ( fNow - _fLastForget > 10.0 )
+    {
+        _fLastForget = fNow;
+        ForgetOldFailures( fNow );
+        ExpireTickets( fNow );
+        const double fForget = WallNow() - FAILURES_KEPT_SECONDS;
+        _pWriter->Post( [ fForget ]( CLobbyStore& Store ) { Store.ForgetLoginFailures( fForget ); } );
+    }
+    if ( fNow - _fLastTicketSweep > 3600.0 )
+    {
+        _fLastTicketSweep = fNow;
+        const std::int64_t nWall = WallSeconds();
+        _pWriter->Post( [ nWall ]( CLobbyStore& Store ) { Store.DeleteExpiredTickets( nWall ); } );
     }
 
     if ( bTick )

@@ -43,14 +43,18 @@ enum ELogoutReason
     LOGOUT_CONNECTION_LOST,
     LOGOUT_BANNED,
     LOGOUT_OTHER_USER,
-    LOGOUT_SHUTDOWN
+    LOGOUT_SHUTDOWN,
+    // The user logged in on another server process of the same database.
+    LOGOUT_OTHER_PROCESS
 };
 
 // Limits of the server's work; settings of its host program.
 struct CMetaserverSettings
 {
-    // Connections from one address; more are dropped.
-    int nMaxConnectionsPerAddress = 16;
+    // Connections from one address; more are dropped. A household, a LAN
+    // party or a school shares one address: 30 people behind it log in
+    // within a minute with the defaults.
+    int nMaxConnectionsPerAddress = 64;
     // Seconds a connection may stay without logging in.
     double fLoginGraceSeconds = 60.0;
     // Requests executed in one step of the loop; the rest wait.
@@ -64,21 +68,21 @@ struct CMetaserverSettings
     // counts by name: a flood for one name must not refuse its owner.
     int nMaxPendingLogins = 8192;
     int nMaxPendingLoginsPerConnection = 4;
-    int nMaxPendingLoginsPerAddress = 16;
+    int nMaxPendingLoginsPerAddress = 64;
     // Wrong logins (a wrong password or an unknown name) a connection and an
     // address (many players may share one) may make before each next one
     // waits: half a second, doubling up to a minute. A login that comes too
     // soon is refused unchecked.
     int nFreeLoginFailures = 5;
-    int nFreeAddressFailures = 50;
+    int nFreeAddressFailures = 100;
     // Connections served at once (0: as many as the session takes); the
     // session keeps one more, through which a connection past the limit is
     // told that the lobby is full before it is dropped.
     int nMaxConnections = 0;
     // Checks under way at once (each on a thread of its own, at most one
     // per connection), so that a flood's check under way does not hold up
-    // another connection's login.
-    int nParallelLoginChecks = 2;
+    // another connection's login: one per core by default.
+    int nParallelLoginChecks = DefaultPasswordChecks();
     // Requests of one connection that may wait; the connections' waiting
     // requests are executed in turns, one connection after the other.
     int nMaxWaitingPerConnection = 1000;
@@ -87,10 +91,19 @@ struct CMetaserverSettings
     // Chat lines a user may send in a burst, and per second after it.
     double fChatBurst = 10.0;
     double fChatPerSecond = 2.0;
+    // Games an account may announce in a burst, and per second after it.
+    double fAnnounceBurst = 5.0;
+    double fAnnouncePerSecond = 0.1;
     // Idle users logged out in one step; the others go in the next steps.
     int nIdleLogoutsPerStep = 32;
     // Seconds a ticket outlives the connection it belonged to.
     double fTicketGraceSeconds = 60.0;
+    // Seconds a ticket lives after it was issued or last used, however
+    // long its login stays.
+    double fTicketLifetimeSeconds = 24.0 * 3600.0;
+    // Bytes of replies that may wait towards one connection; a connection
+    // that lets more pile up (it does not read) is dropped.
+    std::size_t nMaxQueuedReplyBytes = 8 * 1024 * 1024;
 };
 
 class CMetaserverApplication : public CRefObject, public CSessionListener
@@ -126,6 +139,9 @@ public:
     double Now() const { return _Clock(); }
     // Whether the user may send one more chat line now (and counts it).
     bool TakeChatAllowance( CMetaserverUser& User );
+    // Whether the user's account may announce one more game now (and
+    // counts it).
+    bool TakeAnnounceAllowance( const CMetaserverUser& User );
     // Requests executed so far (readable from any thread).
     long GetExecutedCount() const { return _nExecuted.load( std::memory_order_relaxed ); }
 
@@ -145,15 +161,22 @@ public:
     // A login ticket: the secret a client's own game gives in `ingamelogin`
     // in place of the password, so that the password leaves the client only
     // in its first login. Each password login issues a new one (the old one
-    // goes); the server keeps only its digest, in memory and in the
-    // database, so that a game reconnects after the server restarted. A
-    // ticket belongs to the connection that logged in last with it, and dies
-    // with the login: at logout, at a ban, and a short while after its
-    // connection was lost (fTicketGraceSeconds: the game that takes a
-    // lobby login over may load for a while, a connection may drop for a
-    // moment). Tickets are never taken as passwords.
+    // goes); the server keeps only its digest, in the database, where every
+    // check looks once it is written (until then this server knows it), so
+    // that a
+    // game reconnects after the server restarted and a ticket ended by
+    // another server of the database is ended here too. A ticket belongs to
+    // the connection that logged in last with it, and dies with the login:
+    // at logout and at a ban (both written before anything answers them),
+    // after idleness, and a short while after its connection was lost
+    // (fTicketGraceSeconds: the game that takes a lobby login over may load
+    // for a while, a connection may drop for a moment). It expires in any
+    // case fTicketLifetimeSeconds after it was issued or last used. Tickets
+    // are never taken as passwords.
     CString IssueTicket( const CString& Name, int nClientId );
     bool MatchesTicket( const CString& Name, const CString& Ticket );
+    // Ends the account's ticket at once, logged in or not (a ban).
+    void EndTicketNow( const CString& Name ) { EndTicket( Name, true ); }
     // A login with a ticket (`ingamelogin`): checked at once, before any cap
     // of waiting logins. The user moves to this connection; a connection it
     // had is told that the user logged in elsewhere.
@@ -162,6 +185,8 @@ public:
     // The account name of the user a good login registered (the account's own
     // spelling; logins ignore the case of letters).
     static CString CanonicalName( CMetaserverApplication& App, int nUserId );
+    // " from 1.2.3.4:5678": where a user's requests come from, for the log.
+    static std::string From( const CMetaserverUser& User );
 
     // Channel and game passwords take tries at a slowing pace, counted by
     // account and by address across logins: after each wrong one the next
@@ -182,9 +207,19 @@ public:
     void Rest( int nMaxMs );
 
     // Connects the database (named "metaserver" by the protocol) and marks
-    // every account absent, since nobody is logged in yet. False, after the
-    // message "Database connection Failed! Exiting.", when that fails.
+    // every account of this process absent, since nobody is logged in on it
+    // yet. False, after the message "Database connection Failed! Exiting.",
+    // when that fails.
     bool Start( const CString& DatabaseName = CString( "metaserver" ) );
+
+    // Several server processes may share one database, each with a number
+    // of its own: who is logged in where, and wrong logins by address, are
+    // shared through it. A user logged in on two processes stays on the one
+    // of the newest login; the other notices within PRESENCE_CHECK_SECONDS
+    // and tells its connection that the user logged in elsewhere.
+    void SetServerNumber( std::int64_t nServer ) { _nServer = nServer; }
+    std::int64_t GetServerNumber() const { return _nServer; }
+    static constexpr double PRESENCE_CHECK_SECONDS = 2.0;
 
     // Reads the message of the day: the value of the first entry of the
     // file. A missing file raises CFileException.
@@ -194,7 +229,9 @@ public:
     // new connection; the new object is dropped. A connection speaks for one
     // user: a login of another name on it logs its user out first. Gives
     // the logged-in user.
-    CMetaserverUser* AddUser( std::unique_ptr<CMetaserverUser> pUser );
+    // bHandOver: the login of a game taking the user's login over (a
+    // ticket login), not a login elsewhere.
+    CMetaserverUser* AddUser( std::unique_ptr<CMetaserverUser> pUser, bool bHandOver = false );
     CMetaserverUser* FindUser( const CString& Name ) const;
     CMetaserverUser* FindUserById( int nId ) const;
     CMetaserverUser* FindUserByConnection( uint32_t nAddress, uint16_t nPort ) const;
@@ -229,6 +266,20 @@ public:
     // launched rows. Database failures are logged.
     void DeleteCreatedGames( const CString& Creator );
 
+    // The ladder, best first: read again once it is a few seconds old or a
+    // result or a launch changed it, so that a flood of ladder requests
+    // costs one read of the database.
+    const std::vector<CUserRecord>& GetLadder();
+    void ForgetLadder() { _bLadderRead = false; }
+
+    // The player who took a game over after its creator left (null: none).
+    const CString* FindTakeOverHost( int nIdentity ) const
+    {
+        auto Found = _TakeOverHosts.find( nIdentity );
+        return Found == _TakeOverHosts.end() ? nullptr : &Found->second;
+    }
+    void SetTakeOverHost( int nIdentity, const CString& Name ) { _TakeOverHosts[ nIdentity ] = Name; }
+
     // A finished game's rating work, run by the next idle step.
     void AddResult( std::unique_ptr<CLadderCalculator> pResult );
     int GetResultCount() const { return static_cast<int>( _Results.size() ); }
@@ -250,6 +301,8 @@ public:
     // Also makes the decoy hash an unknown name is checked against (a check's
     // time at that strength): a setting of the start.
     void SetPasswordStrength( const CPasswordStrength& Strength );
+    // The hash an unknown name's password is checked against.
+    const std::string& GetDecoyHash() const { return _DecoyHash; }
     // Executes one received request; anything that is not a lobby request
     // is dropped and logged. Failures of the database are logged.
     void ExecuteRequest( const CCommandPacket& Packet );
@@ -261,6 +314,7 @@ public:
 
 private:
     void OnClientJoined( int nClientId );
+    void MakeDecoy();
     void DropStrangers();
     // Wrong logins of a connection or an address: how many, and when the
     // next may come.
@@ -275,7 +329,16 @@ private:
     static void CountFailure( CFailures& Failures, int nFree, double fNow );
     static bool IsDue( const std::map<uint32_t, CFailures>& Map, uint32_t nKey, double fNow );
     void ForgetOldFailures( double fNow );
-    void EndTicket( const CString& Name );
+    // bNow: the deletion is written before this returns.
+    void EndTicket( const CString& Name, bool bNow = false );
+    // Seconds of the epoch, by the server's clock.
+    std::int64_t WallSeconds() const;
+    // Seconds of the wall clock, shared by the processes of one database
+    // (the server's clock moved to it).
+    double WallNow() const { return _Clock() + _fWallOffset; }
+    bool MayTryLoginFromAddress( uint32_t nAddress );
+    // Logs out the users whose newest login is on another process.
+    void CheckPresence();
     void RunDroppedConnections();
     // One login waiting for its check.
     struct CPendingLogin
@@ -292,15 +355,37 @@ private:
     // Hands the next logins, connection by connection, to the worker.
     void StartLoginChecks();
     void FinishLogin( const CPendingLogin& Login, bool bMatch );
-    bool IsConnectionOpen( int nClientId, uint32_t nAddress, uint16_t nPort ) const;
     void QueueRequest( std::unique_ptr<CCommandPacket> pPacket );
     std::unique_ptr<CCommandPacket> NextRequest();
 
+    // Everything the server keeps of one connection, from its arrival to its
+    // loss, when ForgetConnection frees it: what waits of it dies with it.
     struct CConnection
     {
         uint32_t nAddress = 0;
+        uint16_t nPort = 0;
         double fJoined = 0.0;
+        // Requests waiting for their turn.
+        std::deque<std::unique_ptr<CCommandPacket>> Waiting;
+        // Logins waiting for their check; one at most is being checked.
+        std::deque<CPendingLogin> Logins;
+        bool bChecking = false;
+        // Logins waiting or being checked.
+        int nPendingLogins = 0;
+        // Its wrong logins.
+        CFailures LoginFailures;
     };
+    // The connection's record; null for one that is gone (or never came).
+    // Without a listener session (the application driven directly) a
+    // record is made for any connection named.
+    CConnection* FindConnection( int nClientId, uint32_t nAddress, uint16_t nPort );
+    const CConnection* FindConnection( int nClientId ) const;
+    // Frees everything of a connection that went away.
+    void ForgetConnection( int nClientId );
+    // The connections the transport no longer knows.
+    void ForgetLostConnections();
+    // Whether a user logged in on the connection.
+    bool IsLoggedIn( int nClientId ) const;
 
     std::vector<std::unique_ptr<CMetaserverUser>> _Users;
     std::unordered_map<CString, CMetaserverUser*> _UsersByName;
@@ -309,6 +394,10 @@ private:
     std::vector<std::unique_ptr<CMetaserverChannel>> _Channels;
     std::vector<std::unique_ptr<CHostedGameRecord>> _Games;
     std::vector<std::unique_ptr<CLadderCalculator>> _Results;
+    std::map<int, CString> _TakeOverHosts;
+    std::vector<CUserRecord> _Ladder;
+    bool _bLadderRead = false;
+    double _fLadderRead = 0.0;
     CDatabase& _Database;
     CLobbyStore _Store;
     CLobbyOutbox& _Outbox;
@@ -318,20 +407,19 @@ private:
     // the next step looks again.
     bool _bIdleBacklog = false;
     CString _Motd;
-    CPasswordWorker _PasswordWorker{ 2 };
+    CPasswordWorker _PasswordWorker{ 1 };
     CPasswordStrength _PasswordStrength;
     std::ostream* _pConsole;
     int _nUserChannels;
     CSession* _pSession;
     CMetaserverSettings _Settings;
-    // Waiting requests by connection, and the connections in turn.
-    std::map<int, std::deque<std::unique_ptr<CCommandPacket>>> _Waiting;
+    // The connections by client id; those with waiting requests, and
+    // those with waiting logins, in turn (a connection gone since is
+    // passed over).
+    std::map<int, CConnection> _Connections;
     std::deque<int> _WaitingTurns;
     int _nWaiting = 0;
-    std::map<int, std::deque<CPendingLogin>> _LoginQueues;
     std::deque<int> _LoginTurns;
-    std::set<int> _CheckingConnections;
-    std::map<int, int> _PendingByConnection;
     std::map<uint32_t, int> _PendingByAddress;
     int _nChecking = 0;
     // What an unknown name is checked against, so that it takes as long.
@@ -342,28 +430,40 @@ private:
         double fLast;
     };
     std::map<CString, CAllowance> _ChatAllowances;
+    std::map<CString, CAllowance> _AnnounceAllowances;
+    bool TakeAllowance( std::map<CString, CAllowance>& Allowances, const CString& Name, double fBurst,
+                        double fPerSecond );
     struct CTicket
     {
         std::string Digest;
         int nClientId = 0;
         // When it dies (0: with its login).
         double fExpires = 0.0;
+        // Issued here and not yet in the database: it is good meanwhile.
+        bool bUnwritten = false;
     };
     void ExpireTickets( double fNow );
     std::unordered_map<CString, CTicket> _Tickets;
-    std::map<int, CFailures> _LoginFailuresByConnection;
     std::map<uint32_t, CFailures> _LoginFailuresByAddress;
     std::map<int, CFailures> _PasswordTriesByAccount;
     std::map<uint32_t, CFailures> _PasswordTriesByAddress;
     double _fLastForget = 0.0;
+    double _fLastTicketSweep = 0.0;
+    // The epoch's seconds less the server's clock.
+    double _fWallOffset = 0.0;
     std::unique_ptr<CLobbyWriter> _pWriter;
     std::unique_ptr<CDatabase> _pWriterDatabase;
+    // Connections to close after the next update, and after this one.
     std::vector<int> _DropNext;
     std::vector<int> _DropNow;
-    std::map<int, CConnection> _Connections;
     double _fLastStrangerCheck = 0.0;
     int _nPendingLogins;
     std::atomic<long> _nExecuted{ 0 };
+    // Sharing the database with other processes.
+    std::int64_t _nServer = 0;
+    double _fLastPresenceCheck = 0.0;
+    // When each user (by id) logged in here, on the wall clock.
+    std::unordered_map<int, double> _LoginTimes;
 };
 
 #endif

@@ -26,8 +26,7 @@ bool CMetaserverChannel::Join( CMetaserverUser& User, const CString& Password, C
     if ( !CheckPassword( Password ) )
         return false;
     _Members.push_back( &User );
-    for ( CMetaserverUser* pMember : _Members )
-        Outbox.SendUsersChange( *pMember, User.GetName(), _Name, true );
+    Outbox.SendUsersChangeToAll( _Members, User.GetName(), _Name, true );
     MORVANE_LOG( LOG_METASERVER ) << "User " << User.GetName() << " joined channel " << _Name << std::endl;
     return true;
 }
@@ -35,8 +34,7 @@ bool CMetaserverChannel::Join( CMetaserverUser& User, const CString& Password, C
 bool CMetaserverChannel::Leave( CMetaserverUser& User, CLobbyOutbox& Outbox )
 {
     MORVANE_LOG( LOG_METASERVER ) << "User " << User.GetName() << " left channel " << _Name << std::endl;
-    for ( CMetaserverUser* pMember : _Members )
-        Outbox.SendUsersChange( *pMember, User.GetName(), _Name, false );
+    Outbox.SendUsersChangeToAll( _Members, User.GetName(), _Name, false );
     auto Found = std::find( _Members.begin(), _Members.end(), &User );
     if ( Found == _Members.end() )
         return false;
@@ -52,8 +50,7 @@ void CMetaserverChannel::HandleText( const CString& Text, CMetaserverUser& Sende
         return;
     }
     const CString Line = Sender.GetName() + CString( "> " ) + Text;
-    for ( CMetaserverUser* pMember : _Members )
-        Outbox.SendChat( *pMember, Line, false );
+    Outbox.SendChatToAll( _Members, Line, false );
 }
 
 void CMetaserverChannel::Write( CWriter& Writer ) const

@@ -9,6 +9,7 @@
 #include "foundation/writer.h"
 #include "lobby/chatcommands.h"
 #include "lobby/gamecommands.h"
+#include "lobby/gameresults.h"
 #include "lobby/lobbyids.h"
 #include "lobby/listcommands.h"
 #include "lobby/logincommands.h"
@@ -135,7 +136,7 @@ namespace
 const int LOBBY_REQUESTS[] = { KW_requestlogin, KW_ingamelogin,  KW_logout,      KW_request,
                                KW_joinchannel,  KW_message,      KW_announce,    KW_removegame,
                                KW_joingame,     KW_launch,       KW_keepalive,   KW_updategame,
-                               KW_finduser,     KW_banuser,      KW_updategamestatus };
+                               KW_finduser,     KW_banuser,      KW_updategamestatus, KW_gameresult };
 }
 
 bool IsLobbyRequest( int nType )
@@ -175,4 +176,5 @@ void RegisterLobbyCommandPrototypes()
     RegisterCommandPrototype( new CNotConnected() );
     RegisterCommandPrototype( new CMotd() );
     RegisterCommandPrototype( new CUpdateGameStatus() );
+    RegisterCommandPrototype( new CGameResult() );
 }

@@ -1,5 +1,7 @@
 #include "lobby/passwordhash.h"
 
+#include <cstdlib>
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -76,6 +78,22 @@ bool VerifyPassword( const std::string& Hash, const CString& Password )
     return crypto_pwhash_argon2id_str_verify( Hash.c_str(), Clear.Text.data(), Clear.Text.size() ) == 0;
 }
 
+std::optional<CPasswordStrength> StrengthOf( const std::string& Hash )
+{
+    // "$argon2id$v=19$m=65536,t=2,p=1$salt$hash", memory in KiB.
+    if ( Hash.compare( 0, sizeof( crypto_pwhash_argon2id_STRPREFIX ) - 1, crypto_pwhash_argon2id_STRPREFIX ) != 0 )
+        return std::nullopt;
+    const std::size_t nMemory = Hash.find( "$m=" );
+    const std::size_t nTime = Hash.find( ",t=" );
+    if ( nMemory == std::string::npos || nTime == std::string::npos || nTime < nMemory )
+        return std::nullopt;
+    const unsigned long long nKiB = std::strtoull( Hash.c_str() + nMemory + 3, nullptr, 10 );
+    const unsigned long long nOperations = std::strtoull( Hash.c_str() + nTime + 3, nullptr, 10 );
+    if ( nKiB == 0 || nOperations == 0 || nKiB > ( 1ull << 32 ) )
+        return std::nullopt;
+    return CPasswordStrength{ nOperations, size_t( nKiB * 1024 ) };
+}
+
 bool NeedsRehash( const std::string& Hash, const CPasswordStrength& Strength )
 {
     StartSodium();
@@ -85,6 +103,17 @@ bool NeedsRehash( const std::string& Hash, const CPasswordStrength& Strength )
 CPasswordWorker::CPasswordWorker( int nThreads )
 {
     for ( int i = 0; i < std::max( 1, nThreads ); ++i )
+        _Threads.emplace_back( [ this ] { Loop(); } );
+}
+
+int DefaultPasswordChecks()
+{
+    return std::clamp( static_cast<int>( std::thread::hardware_concurrency() ), 1, 16 );
+}
+
+void CPasswordWorker::EnsureThreads( int nThreads )
+{
+    while ( static_cast<int>( _Threads.size() ) < nThreads )
         _Threads.emplace_back( [ this ] { Loop(); } );
 }
 

@@ -39,8 +39,15 @@ std::string HashPassword( const CString& Password, const CPasswordStrength& Stre
 // True when the password is the one the hash was made from. A text that is
 // no Argon2id hash matches nothing.
 bool VerifyPassword( const std::string& Hash, const CString& Password );
+// The strength a hash was made at; nothing for a text that is no Argon2id
+// hash.
+std::optional<CPasswordStrength> StrengthOf( const std::string& Hash );
 // True when the hash was made at another strength than the one asked for.
 bool NeedsRehash( const std::string& Hash, const CPasswordStrength& Strength );
+
+// The password checks a server runs at once by default: one per core,
+// at most 16 (each check at the interactive strength holds 64 MiB).
+int DefaultPasswordChecks();
 
 // Worker threads that verify and hash. Jobs start in the order given (with
 // one thread they also finish in it); their answers wait until the owner's
@@ -63,6 +70,9 @@ public:
     // Runs any work on the worker; OnAnswer runs inside TakeFinished.
     void Run( std::function<void()> Work, TAnswer OnAnswer );
 
+    // Adds threads until there are nThreads.
+    void EnsureThreads( int nThreads );
+    int GetThreadCount() const { return static_cast<int>( _Threads.size() ); }
     // Runs the answers of the finished jobs, at most nMost of them; returns
     // how many ran.
     int TakeFinished( int nMost = 1 << 30 );

@@ -43,11 +43,26 @@ CAllUserList::CAllUserList( std::uint32_t nAddress, std::uint16_t nPort, std::ve
 {
 }
 
+CAllUserList::CAllUserList( std::uint32_t nAddress, std::uint16_t nPort, std::vector<CUserRecord> Users, int nListType,
+                            int nPage, int nTotal )
+    : TLobbyCommand( KW_alluserlist, nAddress, nPort ),
+      _Users( std::move( Users ) ),
+      _nListType( nListType ),
+      _nPage( nPage ),
+      _nTotal( nTotal )
+{
+}
+
 void CAllUserList::Write( CWriter& Writer ) const
 {
     COrder::Write( Writer );
     WriteUserRecordList( Writer, KW_userslist, _Users );
     Writer.WriteInt( KW_type, _nListType );
+    if ( _nTotal >= 0 )
+    {
+        Writer.WriteInt( KW_page, _nPage );
+        Writer.WriteInt( KW_size, _nTotal );
+    }
 }
 
 void CAllUserList::ReadToken( CParser& Parser, int nKey )
@@ -60,6 +75,12 @@ void CAllUserList::ReadToken( CParser& Parser, int nKey )
     case KW_userslist:
         ReadUserRecordList( Parser, _Users );
         break;
+    case KW_page:
+        Parser.ReadInt( _nPage );
+        break;
+    case KW_size:
+        Parser.ReadInt( _nTotal );
+        break;
     default:
         COrder::ReadToken( Parser, nKey );
         break;
@@ -68,9 +89,15 @@ void CAllUserList::ReadToken( CParser& Parser, int nKey )
 
 void CAllUserList::Execute()
 {
-    if ( const CID* pId = UserListReceiverId( _nListType ) )
-        if ( auto* pReceiver = FindReceiver<CUserListReceiver>( *pId ) )
-            pReceiver->OnUserList( _Users );
+    const CID* pId = UserListReceiverId( _nListType );
+    auto* pReceiver = pId ? FindReceiver<CUserListReceiver>( *pId ) : nullptr;
+    if ( !pReceiver )
+        return;
+    // A page that makes no sense is no page.
+    if ( _nTotal >= 0 && _nPage >= 0 && int( _Users.size() ) <= _nTotal )
+        pReceiver->OnUserListPage( _Users, _nPage, _nTotal );
+    else
+        pReceiver->OnUserList( _Users );
 }
 
 // finduser
@@ -218,8 +245,12 @@ void CBanUser::Execute()
         const CString Name = Account ? Account->Name : _User;
         if ( pApp->GetStore().SetBanned( Name, _bBan ) )
         {
-            MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << ( _bBan ? " banned " : " lifted the ban of " )
-                                          << Name << std::endl;
+            MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << CMetaserverApplication::From( *pUser )
+                                          << ( _bBan ? " banned " : " lifted the ban of " ) << Name << std::endl;
+            // A ban ends the account's ticket whether it is logged in or
+            // not: lifting the ban does not bring it back.
+            if ( _bBan )
+                pApp->EndTicketNow( Name );
             CMetaserverUser* pBanned = _bBan ? pApp->FindUser( Name ) : nullptr;
             if ( pBanned )
             {

@@ -31,6 +31,10 @@ class CAllUserList : public TLobbyCommand<CAllUserList, CMetaserverReply, KW_all
 public:
     CAllUserList();
     CAllUserList( std::uint32_t nAddress, std::uint16_t nPort, std::vector<CUserRecord> Users, int nListType );
+    // One page of a longer list: its number (from 0) under `page` and the
+    // whole list's length under `size`.
+    CAllUserList( std::uint32_t nAddress, std::uint16_t nPort, std::vector<CUserRecord> Users, int nListType,
+                  int nPage, int nTotal );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
@@ -38,10 +42,15 @@ public:
 
     const std::vector<CUserRecord>& GetUsers() const { return _Users; }
     int GetListType() const { return _nListType; }
+    int GetPage() const { return _nPage; }
+    // The whole list's length; -1 for a list sent whole.
+    int GetTotal() const { return _nTotal; }
 
 private:
     std::vector<CUserRecord> _Users;
     int _nListType;
+    int _nPage = 0;
+    int _nTotal = -1;
 };
 
 class CFindUser : public TLobbyCommand<CFindUser, CMetaserverCommand, KW_finduser>

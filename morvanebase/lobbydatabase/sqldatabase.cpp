@@ -53,6 +53,37 @@ const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS lobby_tickets ("
     " username TEXT PRIMARY KEY,"
     " ticket TEXT NOT NULL)",
+
+    // How many times each launched game's host sent the game after a
+    // phase: a result counts only for a game that was played.
+    "CREATE TABLE IF NOT EXISTS lobby_game_turns ("
+    " game INTEGER PRIMARY KEY,"
+    " turns INTEGER NOT NULL DEFAULT 0)",
+    // Each player's machine reports a finished game's result for its own
+    // account: the result as it saw it (the turn it ended in, the winning
+    // nation or the nations of a draw), the nations it played, and whether
+    // the report has been counted in that player's ladder row.
+    "CREATE TABLE IF NOT EXISTS lobby_game_reports ("
+    " game INTEGER NOT NULL,"
+    " \"user\" INTEGER NOT NULL,"
+    " result TEXT NOT NULL,"
+    " nations TEXT NOT NULL,"
+    " counted INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (game, \"user\"))",
+    // Several server processes may share the database: which one each
+    // logged-in user is on (a user is on one at a time), and the wrong
+    // logins counted by address across all of them.
+    "CREATE TABLE IF NOT EXISTS lobby_presence ("
+    " \"user\" INTEGER PRIMARY KEY,"
+    " server BIGINT NOT NULL,"
+    " since DOUBLE PRECISION NOT NULL DEFAULT 0)",
+    "CREATE INDEX IF NOT EXISTS lobby_presence_since ON lobby_presence (since)",
+    "CREATE INDEX IF NOT EXISTS lobby_presence_server ON lobby_presence (server)",
+    "CREATE TABLE IF NOT EXISTS lobby_login_failures ("
+    " address BIGINT PRIMARY KEY,"
+    " failures INTEGER NOT NULL,"
+    " last_at DOUBLE PRECISION NOT NULL,"
+    " next_at DOUBLE PRECISION NOT NULL DEFAULT 0)",
 };
 
 void ReplaceAll( std::string& Text, const std::string& From, const std::string& To )
@@ -73,6 +104,28 @@ void CSqlDatabase::CreateSchema()
         Query( CString( Statement.c_str() ) );
     }
     Transaction.Commit();
+}
+
+std::vector<std::string> CSqlDatabase::MissingTables()
+{
+    static const std::string CREATE = "CREATE TABLE IF NOT EXISTS ";
+    std::vector<std::string> Missing;
+    for ( const char* pStatement : SCHEMA )
+    {
+        const std::string Statement( pStatement );
+        if ( Statement.rfind( CREATE, 0 ) != 0 )
+            continue;
+        const std::string Table = Statement.substr( CREATE.size(), Statement.find( ' ', CREATE.size() ) - CREATE.size() );
+        try
+        {
+            Query( CString( ( "SELECT 1 FROM " + Table + " WHERE 1 = 0" ).c_str() ) );
+        }
+        catch ( const CDatabaseException& )
+        {
+            Missing.push_back( Table );
+        }
+    }
+    return Missing;
 }
 
 bool CSqlDatabase::HasSchema()

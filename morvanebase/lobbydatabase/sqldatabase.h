@@ -4,6 +4,9 @@
 // What the lobby's SQL databases share beyond CDatabase: the schema, written
 // once with the few column types in which the engines differ.
 
+#include <string>
+#include <vector>
+
 #include "lobby/database.h"
 
 class CSqlDatabase : public CDatabase
@@ -14,6 +17,8 @@ public:
     void CreateSchema();
     // Whether the lobby's tables exist (the users table answers).
     bool HasSchema();
+    // The lobby's tables that do not exist (outside a transaction).
+    std::vector<std::string> MissingTables();
 
 protected:
     // An integer key that the database assigns when an insert leaves it out.

@@ -123,15 +123,34 @@ bool CClientServer::BeginConnect( bool bRejoin )
 void CClientServer::AskForAdmission()
 {
     MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Found server...";
+    // A game's host that vanishes is noticed within seconds, for the
+    // take-over; the lobby's connection keeps ENet's own patience.
+    if ( _pSession->IsTakeOverAllowed() )
+        _Endpoint.BoundTimeout( _pPeer, GAME_PEER_TIMEOUT_MIN_MS, GAME_PEER_TIMEOUT_MAX_MS );
     _pConnectClock = StartClock();
     _nConnectPolls = 0;
     _bAdmissionAsked = true;
     _eConnectPhase = CONNECT_PHASE_ADMISSION;
+    if ( _KeyCheck )
+    {
+        // The key exchange goes first: the server answers it before it
+        // admits anybody.
+        _pKeyExchange = std::make_unique<CKeyExchange>();
+        _Channel = CSecureChannel();
+        _EarlySealed.clear();
+        CBlob Offer = MakeControlMessage( CONTROL_KEY_OFFER, std::uint32_t( KEY_OFFER_SIZE ) );
+        Offer.Append( _pKeyExchange->GetOffer().data(), KEY_OFFER_SIZE );
+        if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Offer.GetData(), size_t( Offer.GetSize() ) ) )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+    }
     if ( _bRejoin )
     {
-        // The request, then the secret the old host gave this machine.
+        // The request, then the secret the old host gave this machine with
+        // the number of commands it carried out: the new host sends it
+        // those it carried out since.
         CBlob Request = MakeControlMessage( CONTROL_REJOIN_REQUEST, std::uint32_t( _pSession->GetClientId() ) );
-        const CBlob Secret = MakeControlMessage( _pSession->GetRejoinSecret(), 0 );
+        const CBlob Secret = MakeControlMessage( _pSession->GetRejoinSecret(),
+                                                 std::uint32_t( _pSession->GetExecutedCount() ) );
         Request.Append( Secret.GetData(), Secret.GetSize() );
         if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) ) )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
@@ -146,6 +165,9 @@ void CClientServer::AskForAdmission()
     CBlob Request = MakeControlMessage( CONTROL_CONNECT_REQUEST, nSecretSize );
     if ( Admission._SeatSecret )
         Request.Append( Admission._SeatSecret->data(), SEAT_SECRET_SIZE );
+    // The key of the seat this host gave the machine before, if any.
+    if ( Admission._SeatKey )
+        Request.Append( Admission._SeatKey->data(), SEAT_SECRET_SIZE );
     if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) ) )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
     sodium_memzero( Request.GetData(), std::size_t( Request.GetSize() ) );
@@ -241,8 +263,7 @@ void CClientServer::PostOrder( COrder* pOrder )
         // in pieces.
         const CBlob Data = WriteCommandToBlob( *pPosted );
         for ( const std::vector<std::uint8_t>& Packet : CommandPackets( Data ) )
-            if ( !_Endpoint.Send( _pPeer, CHANNEL_COMMANDS, Packet.data(), Packet.size() ) )
-                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Failed to send.";
+            SendCommandPacket( Packet.data(), Packet.size() );
     }
     else
         _SendQueue.push_back( std::move( pPosted ) );
@@ -299,8 +320,86 @@ void CClientServer::Update( bool )
         _pUpdateClock->Start();
 }
 
-void CClientServer::HandleCommand( const std::vector<std::uint8_t>& Data )
+void CClientServer::SendCommandPacket( const std::uint8_t* pData, std::size_t nSize )
 {
+    if ( !_KeyCheck )
+    {
+        if ( !_Endpoint.Send( _pPeer, CHANNEL_COMMANDS, pData, nSize ) )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Failed to send.";
+        return;
+    }
+    // Nothing leaves in the clear towards a lobby.
+    std::vector<std::uint8_t> Sealed;
+    if ( !_Channel.Seal( pData, nSize, Sealed ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command before the lobby's key exchange";
+        return;
+    }
+    if ( !_Endpoint.Send( _pPeer, CHANNEL_COMMANDS, Sealed.data(), Sealed.size() ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Failed to send.";
+}
+
+void CClientServer::RefuseLobby()
+{
+    // Nothing more is read from it or sent to it.
+    _Channel = CSecureChannel();
+    _pKeyExchange.reset();
+    _EarlySealed.clear();
+    _pSession->SetState( SESSION_REFUSED );
+    if ( _pPeer )
+    {
+        _Endpoint.DisconnectGracefully( _pPeer );
+        _Endpoint.Flush();
+        _pPeer = nullptr;
+    }
+}
+
+void CClientServer::FinishKeyExchange( const std::vector<std::uint8_t>& Data )
+{
+    // One answer per exchange, and only to an exchange this machine began.
+    if ( !_pKeyExchange || _Channel.IsOpen() )
+        return;
+    std::unique_ptr<CKeyExchange> pExchange = std::move( _pKeyExchange );
+    TServerKey Key{};
+    if ( Data.size() < std::size_t( CONTROL_MESSAGE_SIZE ) ||
+         !pExchange->Finish( Data.data() + CONTROL_MESSAGE_SIZE, Data.size() - CONTROL_MESSAGE_SIZE, Key, _Channel ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused the lobby: its key exchange was not signed by its key";
+        RefuseLobby();
+        return;
+    }
+    if ( !_KeyCheck( Key ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused the lobby: its key is not the one expected";
+        RefuseLobby();
+        return;
+    }
+    std::vector<std::vector<std::uint8_t>> Early;
+    Early.swap( _EarlySealed );
+    for ( const std::vector<std::uint8_t>& Packet : Early )
+        HandleCommand( Packet );
+}
+
+void CClientServer::HandleCommand( const std::vector<std::uint8_t>& Sealed )
+{
+    // Towards a lobby every packet is sealed; one that overtook the key's
+    // reply waits for it.
+    std::vector<std::uint8_t> Opened;
+    if ( _KeyCheck )
+    {
+        if ( !_Channel.IsOpen() )
+        {
+            if ( _pKeyExchange && _EarlySealed.size() < 256 )
+                _EarlySealed.push_back( Sealed );
+            return;
+        }
+        if ( !_Channel.Open( Sealed.data(), Sealed.size(), Opened ) )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command from the lobby that failed its check";
+            return;
+        }
+    }
+    const std::vector<std::uint8_t>& Data = _KeyCheck ? Opened : Sealed;
     const int nState = _pSession->GetState();
     const bool bHolding = nState == SESSION_ASYNCHRONOUSLY_CONNECTED || nState == SESSION_SYNCHRONISING ||
                           ( nState == SESSION_DISCONNECTED && _bAdmissionAsked );
@@ -345,7 +444,17 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
     const int nValue = int( Message._nValue );
     switch ( Message._nType )
     {
+    case CONTROL_KEY_REPLY:
+        FinishKeyExchange( Data );
+        break;
     case CONTROL_CLIENT_ID:
+        // A lobby admits only over the channel it opened.
+        if ( _KeyCheck && !_Channel.IsOpen() )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused the lobby: it admitted without a key exchange";
+            RefuseLobby();
+            break;
+        }
         _pSession->SetClientId( nValue );
         _pSession->SetNextClientId( nValue + 1 );
         _pSession->SetState( SESSION_ASYNCHRONOUSLY_CONNECTED );
@@ -384,6 +493,9 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
             _pSession->SetDesignatedHost();
         break;
     case CONTROL_REJOIN_REFUSED:
+        // Why, when the host says: a machine ahead of its new host is told.
+        if ( Message._nValue == REJOIN_REFUSED_AHEAD )
+            _pSession->SetRejoinRefusedAhead();
         _pSession->SetState( SESSION_REFUSED );
         break;
     case CONTROL_REJOIN_SECRET:
@@ -395,9 +507,25 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
         if ( Data.size() != std::size_t( CONTROL_MESSAGE_SIZE + JOIN_SALT_SIZE + JOIN_CHALLENGE_SIZE ) || !_pPeer )
             break;
         const std::uint8_t* pSalt = Data.data() + CONTROL_MESSAGE_SIZE;
+        // The answer holds for this connection only: its ends go into it.
+        TJoinEnds Ends;
+        Ends._nHostPort = std::uint16_t( _nPort );
+        if ( !_Endpoint.GetOwnEnd( _pPeer, Ends._nJoinerAddress, Ends._nJoinerPort ) )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "This end of the connection is unknown: no answer to the password";
+            break;
+        }
         std::string Password = ToUtf8( _pSession->GetSessionInfo().GetAdmission()._Password );
-        const TJoinResponse Response = JoinPasswordResponse( Password, pSalt, pSalt + JOIN_SALT_SIZE );
+        TJoinKey Key;
+        const bool bDerived = DeriveJoinKey( Password, pSalt, Key );
         sodium_memzero( Password.data(), Password.size() );
+        if ( !bDerived )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "The key of the game's password could not be derived";
+            break;
+        }
+        const TJoinResponse Response = JoinPasswordResponse( Key, pSalt + JOIN_SALT_SIZE, Ends );
+        sodium_memzero( Key.data(), Key.size() );
         CBlob Answer = MakeControlMessage( CONTROL_PASSWORD_RESPONSE, 0 );
         Answer.Append( Response.data(), JOIN_RESPONSE_SIZE );
         if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Answer.GetData(), size_t( Answer.GetSize() ) ) )
@@ -411,6 +539,14 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
             TSeatSecret Secret;
             std::copy( Data.begin() + CONTROL_MESSAGE_SIZE, Data.end(), Secret.begin() );
             _pSession->SetSeatSecret( Secret );
+        }
+        break;
+    case CONTROL_SEAT_KEY:
+        if ( Data.size() == std::size_t( CONTROL_MESSAGE_SIZE + SEAT_SECRET_SIZE ) )
+        {
+            TSeatSecret Key;
+            std::copy( Data.begin() + CONTROL_MESSAGE_SIZE, Data.end(), Key.begin() );
+            _pSession->SetSeatKey( Key );
         }
         break;
     case CONTROL_PEER_SECRETS:
@@ -509,11 +645,15 @@ void CClientServer::SendQueuedOrders()
         _bSentSincePost = true;
         _nLastSentTick = _pSession->GetTick();
         const CBlob Data = WriteCommandToBlob( *pOrder );
-        if ( !_Endpoint.Send( _pPeer, CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) ) )
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Error while sending.";
+        SendCommandPacket( Data.GetData(), size_t( Data.GetSize() ) );
     }
     _SendQueue.clear();
     _Endpoint.Flush();
+}
+
+double CClientServer::GetServerSilence() const
+{
+    return _pPeer ? CNetEndpoint::GetSilenceMs( _pPeer ) / 1000.0 : 0.0;
 }
 
 bool CClientServer::IsTickDue( std::uint16_t nTickStamp )
@@ -601,6 +741,37 @@ int CClientServer::GetServerType()
     return Query.GetType();
 }
 
+void CBrowseAnswers::Take( std::uint32_t nSender, const std::vector<std::uint8_t>& Packet, const CString& SessionName,
+                           int nPort, const CString& HostText, std::vector<CSessionInfo>& Games )
+{
+    TAnswer& Answer = _Answers[nSender];
+    if ( Answer._bListed )
+        return;
+    TControlMessage Message;
+    const bool bControl = DecodeControlMessage( Packet.data(), Packet.size(), Message );
+    if ( bControl && Message._nType == CONTROL_TYPE_REPLY )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Got gametype...";
+        Answer._nType = int( Message._nValue );
+    }
+    else if ( bControl && Message._nType == CONTROL_STATUS_REPLY )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Got gamestatus...";
+        Answer._nStatus = int( Message._nValue );
+    }
+    else if ( Answer._nStatus != 0 )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Added game...";
+        CString Name;
+        for ( std::size_t i = 0; i < Packet.size() && i < std::size_t( MAX_DISPLAY_NAME ); ++i )
+            Name += CString( char16_t( Packet[i] ) );
+        Games.emplace_back( SessionName, HostText, nPort, Name, nSender, Answer._nType, SESSION_MODE_CLIENT,
+                            Answer._nStatus, CVersion() );
+        Answer._nStatus = 0;
+        Answer._bListed = true;
+    }
+}
+
 std::vector<CSessionInfo> CClientServer::FindGames()
 {
     std::vector<CSessionInfo> Games;
@@ -626,13 +797,7 @@ std::vector<CSessionInfo> CClientServer::FindGames()
         Browser.Connect( nCandidate, _nPort );
     Browser.Flush();
 
-    // What each host has said so far.
-    struct TAnswer
-    {
-        int _nType = 0;
-        int _nStatus = 0;
-    };
-    std::map<TPeerHandle, TAnswer> Answers;
+    CBrowseAnswers Answers;
     std::unique_ptr<CClock> pClock = StartClock();
     TNetEvent Event;
     while ( pClock->GetTime() < _fBrowseTime )
@@ -650,31 +815,10 @@ std::vector<CSessionInfo> CClientServer::FindGames()
         }
         if ( Event._eKind != TNetEvent::RECEIVE || Event._nChannel != CHANNEL_CONTROL )
             continue;
-        TAnswer& Answer = Answers[Event._pPeer];
-        TControlMessage Message;
-        const bool bControl = DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message );
-        if ( bControl && Message._nType == CONTROL_TYPE_REPLY )
-        {
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Got gametype...";
-            Answer._nType = int( Message._nValue );
-        }
-        else if ( bControl && Message._nType == CONTROL_STATUS_REPLY )
-        {
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Got gamestatus...";
-            Answer._nStatus = int( Message._nValue );
-        }
-        else if ( Answer._nStatus != 0 )
-        {
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Added game...";
-            const std::uint32_t nSender = CNetEndpoint::GetPeerAddress( Event._pPeer );
-            CString Name;
-            for ( size_t i = 0; i < Event._Data.size() && i < size_t( MAX_DISPLAY_NAME ); ++i )
-                Name += CString( char16_t( Event._Data[i] ) );
-            auto Text = Texts.find( nSender );
-            Games.emplace_back( _pSession->GetName(), Text != Texts.end() ? Text->second : CString(), _nPort, Name,
-                                nSender, Answer._nType, SESSION_MODE_CLIENT, Answer._nStatus, CVersion() );
-            Answer._nStatus = 0;
-        }
+        const std::uint32_t nSender = CNetEndpoint::GetPeerAddress( Event._pPeer );
+        auto Text = Texts.find( nSender );
+        Answers.Take( nSender, Event._Data, _pSession->GetName(), _nPort, Text != Texts.end() ? Text->second : CString(),
+                      Games );
     }
     Browser.DisconnectAll();
     Browser.Flush();

@@ -16,7 +16,9 @@
 #include "network/wireformat.h"
 #include "system/clock.h"
 
+#include <map>
 #include <memory>
+#include <vector>
 
 // Asks a server for its type without holding up its caller: each Poll
 // services the question for at most the time given. A server that does not
@@ -49,6 +51,30 @@ private:
     bool _bClosed = false;
 };
 
+// What the LAN browse makes of the packets the hosts it asked send back:
+// each host tells its session type and status, then its game's display
+// name; a name that follows a status other than 0 lists the game, once per
+// host. Each host's answers are its own (keyed by its address).
+class CBrowseAnswers
+{
+public:
+    // One packet of the control channel from the host at that address; a
+    // game it completes is appended to Games (session name, port and host
+    // text as given).
+    void Take( std::uint32_t nSender, const std::vector<std::uint8_t>& Packet, const CString& SessionName, int nPort,
+               const CString& HostText, std::vector<CSessionInfo>& Games );
+
+private:
+    struct TAnswer
+    {
+        int _nType = 0;
+        int _nStatus = 0;
+        // A host offers one game: what it sends after it is not read.
+        bool _bListed = false;
+    };
+    std::map<std::uint32_t, TAnswer> _Answers;
+};
+
 class CClientServer : public CServer
 {
 public:
@@ -71,7 +97,11 @@ public:
     std::vector<CSessionInfo> FindGames() override;
     bool IsTickDue( std::uint16_t nTickStamp ) override;
     std::uint32_t GetAddress() override { return _nServerAddress; }
+    double GetServerSilence() const override;
     bool IsReady() const override { return _Endpoint.IsOpen(); }
+    void RequireServerKey( TServerKeyCheck Check ) override { _KeyCheck = std::move( Check ); }
+    // Whether the commands travel encrypted.
+    bool IsEncrypted() const { return _Channel.IsOpen(); }
 
     // What the LAN browse searches: the /24 networks of these addresses
     // (default: this machine's interface addresses), for this long.
@@ -83,6 +113,8 @@ public:
     // A control message as if it came from the server (its fuzz target's
     // door).
     void ReceiveControl( const std::vector<std::uint8_t>& Data ) { HandleControl( Data ); }
+    // How much of a payload in pieces this client holds now.
+    std::size_t GetPiecesSize() const { return _Pieces.GetSize(); }
     // A packet of the commands channel, as if from the server.
     void ReceiveCommand( const std::vector<std::uint8_t>& Data ) { HandleCommand( Data ); }
 
@@ -94,6 +126,12 @@ private:
     void SendQueuedOrders();
     // Sends the request for admission once the connection is made.
     void AskForAdmission();
+    // Sends one packet of the commands channel, sealed when the lobby's
+    // channel is required.
+    void SendCommandPacket( const std::uint8_t* pData, std::size_t nSize );
+    void FinishKeyExchange( const std::vector<std::uint8_t>& Data );
+    // Ends the connection to a lobby that did not prove the key expected.
+    void RefuseLobby();
 
     CNetEndpoint _Endpoint;
     int _nLastTick = 0;
@@ -122,6 +160,13 @@ private:
     CControlPieces _Pieces{ std::size_t( MAX_GAME_STATE_SIZE ) };
     // A long command arriving in pieces.
     CCommandPieces _CommandPieces;
+    // The lobby's encrypted channel: the check of the server's key, the
+    // exchange under way, the open channel, and sealed packets that overtook
+    // the server's reply on the other channel.
+    TServerKeyCheck _KeyCheck;
+    std::unique_ptr<CKeyExchange> _pKeyExchange;
+    CSecureChannel _Channel;
+    std::vector<std::vector<std::uint8_t>> _EarlySealed;
 };
 
 #endif

@@ -102,6 +102,8 @@ void CHostServer::Update( bool bAcceptingRejoins )
             {
             case TNetEvent::CONNECT:
                 MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "CONNECTION DETECTED";
+                // A client that vanishes is noticed within seconds.
+                _Endpoint.BoundTimeout( Event._pPeer, GAME_PEER_TIMEOUT_MIN_MS, GAME_PEER_TIMEOUT_MAX_MS );
                 break;
             case TNetEvent::DISCONNECT:
                 _Challenges.erase( Event._pPeer );
@@ -158,10 +160,13 @@ void CHostServer::HandleDisconnect( TPeerHandle pPeer )
 {
     const int nId = CNetEndpoint::GetClientId( pPeer );
     _pSession->RemovePeer( nId );
-    // What the host kept of the client goes with its connection.
-    ForgetClient( nId );
-    if ( _Clients.erase( nId ) == 0 )
+    // What the host kept of the client goes with its connection, but for
+    // what it had left of its allowances.
+    auto Departed = _Clients.find( nId );
+    if ( Departed == _Clients.end() )
         return;
+    ParkAllowances( Departed->second );
+    _Clients.erase( Departed );
     if ( nId == _nDesignatedClient )
     {
         // The next participant still here, in the order they joined.
@@ -194,7 +199,8 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
     case CONTROL_CONNECT_REQUEST:
         if ( bAccepted )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Repeated connection request ignored";
-        else if ( _pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) )
+        else if ( _pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) ||
+                  ( ReadSeatKey( Data ) && _pSession->IsSeatKeyBanned( *ReadSeatKey( Data ) ) ) )
         {
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Banned client attempt";
             SendControl( pPeer, CONTROL_BANNED, 0 );
@@ -211,7 +217,17 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
             }
             if ( _pSession->GetSessionInfo().GetAdmission()._Password.IsEmpty() )
             {
-                Admit( pPeer, Brought );
+                Admit( pPeer, Brought, ReadSeatKey( Data ) );
+                break;
+            }
+            // An address that guessed wrong waits before it is asked again
+            // (and before it spends the slow hash on an answer).
+            if ( !MayGuess( CNetEndpoint::GetPeerAddress( pPeer ) ) )
+            {
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join from "
+                                                   << AddressToText( CNetEndpoint::GetPeerAddress( pPeer ) )
+                                                   << ": too soon after a wrong password";
+                RefuseJoin( pPeer );
                 break;
             }
             // The joiner proves the password with its answer to a fresh
@@ -219,6 +235,7 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
             TChallenge& Challenge = _Challenges[pPeer];
             randombytes_buf( Challenge._Bytes.data(), Challenge._Bytes.size() );
             Challenge._SeatSecret = Brought;
+            Challenge._SeatKey = ReadSeatKey( Data );
             CBlob Payload( JOIN_SALT_SIZE + JOIN_CHALLENGE_SIZE );
             Payload.Append( _Salt.data(), JOIN_SALT_SIZE );
             Payload.Append( Challenge._Bytes.data(), JOIN_CHALLENGE_SIZE );
@@ -248,9 +265,11 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
             RefuseJoin( pPeer );
             break;
         }
-        const TJoinResponse Expected = JoinPasswordResponse( ToUtf8( _pSession->GetSessionInfo().GetAdmission()._Password ),
-                                                             _Salt.data(), Asked._Bytes.data() );
-        if ( Data.size() != std::size_t( CONTROL_MESSAGE_SIZE + JOIN_RESPONSE_SIZE ) ||
+        // The answer counts only on the connection it was made for.
+        const TJoinEnds Ends{ nAddress, CNetEndpoint::GetPeerPort( pPeer ), std::uint16_t( _nPort ) };
+        const TJoinKey* pKey = GetJoinKey();
+        const TJoinResponse Expected = pKey ? JoinPasswordResponse( *pKey, Asked._Bytes.data(), Ends ) : TJoinResponse{};
+        if ( !pKey || Data.size() != std::size_t( CONTROL_MESSAGE_SIZE + JOIN_RESPONSE_SIZE ) ||
              sodium_memcmp( Expected.data(), Data.data() + CONTROL_MESSAGE_SIZE, JOIN_RESPONSE_SIZE ) != 0 )
         {
             NoteWrongGuess( nAddress );
@@ -260,7 +279,7 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
             break;
         }
         _Guesses.erase( nAddress );
-        Admit( pPeer, Asked._SeatSecret );
+        Admit( pPeer, Asked._SeatSecret, Asked._SeatKey );
         break;
     }
     case CONTROL_REJOIN_REQUEST:
@@ -268,9 +287,36 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
         const int nOldId = int( Message._nValue );
         if ( bAccepted )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Repeated rejoin request ignored";
-        else if ( bAcceptingRejoins && nOldId > HOST_CLIENT_ID && !_pSession->HasPeer( nOldId ) &&
-                  !_pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) && ProvesRejoin( pPeer, nOldId, Data ) )
+        else if ( nOldId > HOST_CLIENT_ID && !_pSession->HasPeer( nOldId ) &&
+                  !_pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) &&
+                  ProvesRejoin( pPeer, nOldId, Data, bAcceptingRejoins ) )
+        {
+            // A machine that carried out commands of the lost host that
+            // never reached this machine has a game that nothing sent from
+            // here makes the others' again: it is told why and stays out.
+            if ( ReadRejoinCount( Data ) > _pSession->GetExecutedAtTakeOver() )
+            {
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused the rejoin of client " << nOldId << ": it carried out "
+                                                   << ReadRejoinCount( Data ) << " commands, this host "
+                                                   << _pSession->GetExecutedAtTakeOver() << " when it took over";
+                SendControl( pPeer, CONTROL_REJOIN_REFUSED, REJOIN_REFUSED_AHEAD );
+                _Endpoint.DisconnectLater( pPeer );
+                break;
+            }
+            // A machine lost in the take-over that comes back after its
+            // wait gets back what the session kept of it.
+            const bool bLate = !bAcceptingRejoins;
+            if ( bLate )
+                _pSession->RestoreLatePeer( nOldId );
             AcceptRejoin( pPeer, nOldId );
+            SendMissedCommands( pPeer, ReadRejoinCount( Data ) );
+            if ( bLate )
+            {
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Client " << nOldId << " came back after the take-over";
+                _pSession->SetRejoinedClient( nOldId );
+                _pSession->NotifyListeners( NOTIFY_CLIENT_REJOINED );
+            }
+        }
         else
         {
             SendControl( pPeer, CONTROL_REJOIN_REFUSED, 0 );
@@ -328,6 +374,19 @@ bool CHostServer::ReadSeatSecret( const std::vector<std::uint8_t>& Data, std::op
     return true;
 }
 
+std::optional<TSeatSecret> CHostServer::ReadSeatKey( const std::vector<std::uint8_t>& Data )
+{
+    TControlMessage Header;
+    if ( !DecodeControlMessage( Data.data(), Data.size(), Header ) || Header._nValue > std::uint32_t( SEAT_SECRET_SIZE ) )
+        return std::nullopt;
+    const std::size_t nAt = CONTROL_MESSAGE_SIZE + Header._nValue;
+    if ( Data.size() < nAt + SEAT_SECRET_SIZE )
+        return std::nullopt;
+    TSeatSecret Key;
+    std::copy( Data.begin() + std::ptrdiff_t( nAt ), Data.begin() + std::ptrdiff_t( nAt + SEAT_SECRET_SIZE ), Key.begin() );
+    return Key;
+}
+
 bool CHostServer::ProvesSeat( const std::optional<TSeatSecret>& Brought, std::optional<TSeatSecret>& Secret ) const
 {
     const TAdmission& Admission = _pSession->GetSessionInfo().GetAdmission();
@@ -358,7 +417,8 @@ bool CHostServer::ProvesSeat( const std::optional<TSeatSecret>& Brought, std::op
     return true;
 }
 
-void CHostServer::Admit( TPeerHandle pPeer, const std::optional<TSeatSecret>& Brought )
+void CHostServer::Admit( TPeerHandle pPeer, const std::optional<TSeatSecret>& Brought,
+                         const std::optional<TSeatSecret>& Key )
 {
     std::optional<TSeatSecret> Secret;
     if ( !ProvesSeat( Brought, Secret ) )
@@ -366,7 +426,7 @@ void CHostServer::Admit( TPeerHandle pPeer, const std::optional<TSeatSecret>& Br
         RefuseJoin( pPeer );
         return;
     }
-    AcceptClient( pPeer );
+    AcceptClient( pPeer, Key );
     const int nId = CNetEndpoint::GetClientId( pPeer );
     auto Client = _Clients.find( nId );
     if ( nId != 0 && Secret && Client != _Clients.end() )
@@ -383,6 +443,24 @@ void CHostServer::RefuseJoin( TPeerHandle pPeer )
     _Endpoint.DisconnectLater( pPeer );
 }
 
+const TJoinKey* CHostServer::GetJoinKey()
+{
+    const std::string Password = ToUtf8( _pSession->GetSessionInfo().GetAdmission()._Password );
+    if ( !_JoinKey || _JoinKeyPassword != Password )
+    {
+        // The slow hash runs once per password, not once per joiner.
+        _JoinKey.emplace();
+        if ( !DeriveJoinKey( Password, _Salt.data(), *_JoinKey ) )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "The key of the game's password could not be derived";
+            _JoinKey.reset();
+            return nullptr;
+        }
+        _JoinKeyPassword = Password;
+    }
+    return &*_JoinKey;
+}
+
 bool CHostServer::SendSeatSecret( int nClientId, const TSeatSecret& Secret )
 {
     CBlob Payload( SEAT_SECRET_SIZE );
@@ -392,7 +470,37 @@ bool CHostServer::SendSeatSecret( int nClientId, const TSeatSecret& Secret )
     return bSent;
 }
 
-bool CHostServer::ProvesRejoin( TPeerHandle pPeer, int nOldId, const std::vector<std::uint8_t>& Data )
+long CHostServer::ReadRejoinCount( const std::vector<std::uint8_t>& Data )
+{
+    // The value word of the secret's message: how many commands the
+    // machine carried out before it lost its host.
+    TControlMessage Secret;
+    if ( Data.size() < std::size_t( 2 * CONTROL_MESSAGE_SIZE ) ||
+         !DecodeControlMessage( Data.data() + CONTROL_MESSAGE_SIZE, Data.size() - CONTROL_MESSAGE_SIZE, Secret ) )
+        return 0;
+    return long( Secret._nValue );
+}
+
+void CHostServer::SendMissedCommands( TPeerHandle pPeer, long nExecuted )
+{
+    // The commands carried out here since the machine's last one go to it
+    // alone, on the commands' channel ahead of every later one, so it
+    // carries them out in the order everyone did.
+    const std::vector<const COrder*> Missed = _pSession->GetCommandsAfter( nExecuted );
+    for ( const COrder* pOrder : Missed )
+    {
+        const CBlob Data = WriteCommandToBlob( *pOrder );
+        for ( const std::vector<std::uint8_t>& Packet : CommandPackets( Data ) )
+            if ( !_Endpoint.Send( pPeer, CHANNEL_COMMANDS, Packet.data(), Packet.size() ) )
+                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: a missed command was not sent";
+    }
+    if ( !Missed.empty() )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Sent " << Missed.size() << " missed commands to a returning client";
+    _Endpoint.Flush();
+}
+
+bool CHostServer::ProvesRejoin( TPeerHandle pPeer, int nOldId, const std::vector<std::uint8_t>& Data,
+                                bool bAcceptingRejoins )
 {
     // The secret follows the request's header as a second control message's
     // type word.
@@ -407,7 +515,10 @@ bool CHostServer::ProvesRejoin( TPeerHandle pPeer, int nOldId, const std::vector
                                            << ": too soon after a wrong secret";
         return false;
     }
-    if ( !_pSession->IsPeerSecret( nOldId, Secret._nType ) )
+    // During the take-over's wait every peer of the old host may come back;
+    // after it, only one that was lost in the take-over.
+    if ( bAcceptingRejoins ? !_pSession->IsPeerSecret( nOldId, Secret._nType )
+                           : !_pSession->IsLateRejoinSecret( nOldId, Secret._nType ) )
     {
         NoteWrongGuess( nAddress );
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a rejoin as client " << nOldId << ": not its secret";
@@ -445,12 +556,50 @@ bool CHostServer::TBucket::Take( double fAmount, double fBurst, double fPerSecon
     return true;
 }
 
+bool CHostServer::TakeChatAllowance( int nClientId )
+{
+    auto Client = _Clients.find( nClientId );
+    return Client != _Clients.end() && Client->second._Allowances._Chat.Take( 1.0, _fChatBurst, _fChatPerSecond );
+}
+
+bool CHostServer::IsFull( const TAllowances& Allowances ) const
+{
+    // A bucket that takes its whole burst now has filled up.
+    TAllowances Probe = Allowances;
+    return Probe._Commands.Take( _Limits._fBurst, _Limits._fBurst, _Limits._fPerSecond ) &&
+           Probe._Bytes.Take( _Limits._fByteBurst, _Limits._fByteBurst, _Limits._fBytesPerSecond ) &&
+           Probe._Chat.Take( _fChatBurst, _fChatBurst, _fChatPerSecond );
+}
+
+void CHostServer::ParkAllowances( const TClient& Client )
+{
+    for ( auto It = _ParkedAllowances.begin(); It != _ParkedAllowances.end(); )
+    {
+        std::erase_if( It->second, [this]( const TAllowances& Parked ) { return IsFull( Parked ); } );
+        It = It->second.empty() ? _ParkedAllowances.erase( It ) : std::next( It );
+    }
+    if ( IsFull( Client._Allowances ) )
+        return;
+    std::vector<TAllowances>& Parked = _ParkedAllowances[Client._Address._nAddress];
+    Parked.push_back( Client._Allowances );
+    // An address holds MAX_CLIENTS_PER_ADDRESS clients at once: it leaves
+    // no more than that many behind; the oldest has refilled the most.
+    if ( Parked.size() > std::size_t( MAX_CLIENTS_PER_ADDRESS ) )
+        Parked.erase( Parked.begin() );
+}
+
+int CHostServer::GetParkedAllowanceCount( std::uint32_t nAddress ) const
+{
+    auto Found = _ParkedAllowances.find( nAddress );
+    return Found == _ParkedAllowances.end() ? 0 : int( Found->second.size() );
+}
+
 bool CHostServer::TakeCommandAllowance( int nClientId, TClient& Client, std::size_t nBytes )
 {
     const char* szReason = nullptr;
-    if ( !Client._Commands.Take( 1.0, _Limits._fBurst, _Limits._fPerSecond ) )
+    if ( !Client._Allowances._Commands.Take( 1.0, _Limits._fBurst, _Limits._fPerSecond ) )
         szReason = "too many commands at once";
-    else if ( !Client._Bytes.Take( double( nBytes ), _Limits._fByteBurst, _Limits._fBytesPerSecond ) )
+    else if ( !Client._Allowances._Bytes.Take( double( nBytes ), _Limits._fByteBurst, _Limits._fBytesPerSecond ) )
         szReason = "too many bytes at once";
     else if ( GetLogBytesOfAddress( Client._Address._nAddress ) + nBytes > _Limits._nLogBytesPerAddress )
         szReason = "its address has added all the session's log takes from it";
@@ -469,9 +618,30 @@ std::size_t CHostServer::GetLogBytesOfAddress( std::uint32_t nAddress ) const
     return Found == _LogBytesOfAddress.end() ? 0 : Found->second;
 }
 
+int CHostServer::AddClientWithoutConnection( std::uint32_t nAddress, std::uint16_t nPort )
+{
+    const int nId = _pSession->NextCounter();
+    AddClient( nId, nAddress, nPort );
+    _pSession->AddPeer( nId );
+    return nId;
+}
+
+void CHostServer::ReceiveCommand( int nClientId, const std::vector<std::uint8_t>& Data )
+{
+    auto Client = _Clients.find( nClientId );
+    if ( Client != _Clients.end() )
+        HandleCommandOf( nClientId, Client->second._Address._nAddress, Client->second._Address._nPort, Data );
+}
+
 void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data )
 {
-    const int nId = CNetEndpoint::GetClientId( pPeer );
+    HandleCommandOf( CNetEndpoint::GetClientId( pPeer ), CNetEndpoint::GetPeerAddress( pPeer ),
+                     CNetEndpoint::GetPeerPort( pPeer ), Data );
+}
+
+void CHostServer::HandleCommandOf( int nId, std::uint32_t nAddress, std::uint16_t nPort,
+                                   const std::vector<std::uint8_t>& Data )
+{
     auto Client = _Clients.find( nId );
     if ( nId == 0 || !_pSession->HasPeer( nId ) || Client == _Clients.end() )
     {
@@ -487,8 +657,8 @@ void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command of client " << nId << ": " << szReason;
         return;
     }
-    pOrder->SetRecipientAdress( CNetEndpoint::GetPeerAddress( pPeer ) );
-    pOrder->SetRecipientPort( CNetEndpoint::GetPeerPort( pPeer ) );
+    pOrder->SetRecipientAdress( nAddress );
+    pOrder->SetRecipientPort( nPort );
     if ( !pOrder->IsChat() && !TakeCommandAllowance( nId, Client->second, Data.size() ) )
         return;
     if ( !TakeInClientCommand( *pOrder, nId ) )
@@ -521,7 +691,7 @@ void CHostServer::KickClient( int nClientId )
 {
     // A banned client hears so first: it is not to come back.
     TPeerHandle pPeer = _Endpoint.FindClient( nClientId );
-    if ( pPeer && _pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) )
+    if ( pPeer && _pSession->IsClientBanned( nClientId ) )
         SendControl( pPeer, CONTROL_BANNED, 0 );
     BroadcastControl( CONTROL_KICKED, std::uint32_t( nClientId ) );
     _Endpoint.Flush();
@@ -535,6 +705,15 @@ std::int64_t CHostServer::GetClientAddress( int nClientId )
 {
     CClientAddress Record;
     return GetClientRecord( nClientId, Record ) ? std::int64_t( Record._nAddress ) : -1;
+}
+
+bool CHostServer::GetClientSeatKey( int nClientId, TSeatSecret& Key ) const
+{
+    auto Found = _Clients.find( nClientId );
+    if ( Found == _Clients.end() )
+        return false;
+    Key = Found->second._SeatKey;
+    return true;
 }
 
 bool CHostServer::GetClientRecord( int nClientId, CClientAddress& Record ) const
@@ -589,13 +768,24 @@ void CHostServer::SendSecretsToDesignated( const std::vector<int>& Clients )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
 }
 
-void CHostServer::AddClient( int nId, TPeerHandle pPeer )
+void CHostServer::AddClient( int nId, std::uint32_t nAddress, std::uint16_t nPort )
 {
     TClient& Client = _Clients[nId];
-    Client._Address = CClientAddress{ CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ), nId };
+    Client._Address = CClientAddress{ nAddress, nPort, nId };
+    // A client of an address that others left goes on with what the one
+    // that left most recently had; the rest start full.
+    auto Parked = _ParkedAllowances.find( Client._Address._nAddress );
+    if ( Parked != _ParkedAllowances.end() )
+    {
+        Client._Allowances = Parked->second.back();
+        Parked->second.pop_back();
+        if ( Parked->second.empty() )
+            _ParkedAllowances.erase( Parked );
+        return;
+    }
     const auto Now = std::chrono::steady_clock::now();
-    Client._Commands = TBucket{ _Limits._fBurst, Now };
-    Client._Bytes = TBucket{ _Limits._fByteBurst, Now };
+    Client._Allowances = TAllowances{ TBucket{ _Limits._fBurst, Now }, TBucket{ _Limits._fByteBurst, Now },
+                                      TBucket{ _fChatBurst, Now } };
 }
 
 std::uint32_t CHostServer::NewSecret()
@@ -607,7 +797,7 @@ std::uint32_t CHostServer::NewSecret()
     return nSecret;
 }
 
-void CHostServer::AcceptClient( TPeerHandle pPeer )
+void CHostServer::AcceptClient( TPeerHandle pPeer, const std::optional<TSeatSecret>& Key )
 {
     // A state the client cannot take is a join refused, before the client
     // counts as one.
@@ -638,12 +828,22 @@ void CHostServer::AcceptClient( TPeerHandle pPeer )
     _pSession->GetPeers( Peers );
     for ( int nPeer : Peers )
         SendControl( pPeer, CONTROL_PEER_ADDED, std::uint32_t( nPeer ) );
-    AddClient( nId, pPeer );
+    AddClient( nId, CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) );
     _pSession->AddPeer( nId );
     CNetEndpoint::SetClientId( pPeer, nId );
     const std::uint32_t nSecret = NewSecret();
     _pSession->SetPeerSecret( nId, nSecret );
     SendControl( pPeer, CONTROL_REJOIN_SECRET, nSecret );
+    // The key of its seat here: the one it brought back, or a new one.
+    TClient& Client = _Clients[nId];
+    if ( Key )
+        Client._SeatKey = *Key;
+    else
+        randombytes_buf( Client._SeatKey.data(), Client._SeatKey.size() );
+    CBlob KeyMessage = MakeControlMessage( CONTROL_SEAT_KEY, 0 );
+    KeyMessage.Append( Client._SeatKey.data(), SEAT_SECRET_SIZE );
+    if ( !_Endpoint.Send( pPeer, CHANNEL_CONTROL, KeyMessage.GetData(), std::size_t( KeyMessage.GetSize() ) ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
     BroadcastControl( CONTROL_PEER_ADDED, std::uint32_t( nId ) );
     // The newcomer learns who takes over (it becomes that machine itself
     // only once it takes part in the game); that machine learns its secret.
@@ -677,7 +877,7 @@ void CHostServer::AcceptRejoin( TPeerHandle pPeer, int nOldId )
         if ( nPeer != _pSession->GetClientId() )
             SendControl( pPeer, CONTROL_PEER_ADDED, std::uint32_t( nPeer ) );
     const std::uint32_t nAddress = CNetEndpoint::GetPeerAddress( pPeer );
-    AddClient( nOldId, pPeer );
+    AddClient( nOldId, CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) );
     _pSession->AddPeer( nOldId );
     CNetEndpoint::SetClientId( pPeer, nOldId );
     BroadcastControl( CONTROL_PEER_ADDED, std::uint32_t( nOldId ) );

@@ -23,9 +23,12 @@
 //
 // Everything the host keeps of a client (its address, secret, allowances)
 // is one record that goes with its connection. A client's commands other
-// than chat are limited in rate and bytes, and what the clients of one
-// address add to the session's log is bounded; a client's command is
-// checked again right before it is carried out and sent on.
+// than chat are limited in rate and bytes, its chat lines in rate, and what
+// the clients of one address add to the session's log is bounded; a
+// client's command is checked again right before it is carried out and
+// sent on. What a departed client had left of its allowances stays with its
+// address: a machine that comes back, or another of that address, goes on
+// from there instead of with full allowances.
 
 #include "network/netendpoint.h"
 #include "network/server.h"
@@ -55,6 +58,7 @@ public:
     void KickClient( int nClientId ) override;
     std::int64_t GetClientAddress( int nClientId ) override;
     bool GetClientRecord( int nClientId, CClientAddress& Record ) const override;
+    bool GetClientSeatKey( int nClientId, TSeatSecret& Key ) const override;
     std::uint32_t GetAddress() override;
     void SendGameState( int nClientId ) override;
     void SendApplicationMessage( const CBlob& Message, int nClientId ) override;
@@ -69,6 +73,10 @@ public:
     int GetDesignatedClient() const { return _nDesignatedClient; }
     // A control message as if it came from the peer (its fuzz target's door).
     void ReceiveControl( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data ) { HandleControl( pPeer, Data, false ); }
+    // A client admitted without a connection, and a packet of the commands
+    // channel as if it came from that client (their fuzz target's doors).
+    int AddClientWithoutConnection( std::uint32_t nAddress, std::uint16_t nPort );
+    void ReceiveCommand( int nClientId, const std::vector<std::uint8_t>& Data );
     int GetPeerLimit() const { return _Endpoint.GetPeerLimit(); }
     // Most events handled in one update; the rest wait for the next.
     static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
@@ -100,6 +108,8 @@ public:
     void SetGameStateLimit( std::size_t nBytes ) { _nGameStateLimit = nBytes; }
     // The client's record: whether it is there, what it may still send.
     bool HasClient( int nClientId ) const { return _Clients.count( nClientId ) != 0; }
+    // The allowances left behind by departed clients of the address.
+    int GetParkedAllowanceCount( std::uint32_t nAddress ) const;
     // What the clients of the address have added to the log so far.
     std::size_t GetLogBytesOfAddress( std::uint32_t nAddress ) const;
 
@@ -114,19 +124,27 @@ private:
         std::chrono::steady_clock::time_point _Last;
         bool Take( double fAmount, double fBurst, double fPerSecond );
     };
+    // What a client may still send: commands, their bytes, chat lines.
+    struct TAllowances
+    {
+        TBucket _Commands;
+        TBucket _Bytes;
+        TBucket _Chat;
+    };
     // Everything the host keeps of one admitted client; it goes when the
-    // client's connection ends.
+    // client's connection ends (its allowances stay with its address).
     struct TClient
     {
         CClientAddress _Address;
         // The set-up secret it was admitted with: one machine at a time
         // holds a set-up client's seats.
         std::optional<TSeatSecret> _SeatSecret;
+        // The key of its seat here: a ban keeps this key out.
+        TSeatSecret _SeatKey{};
         // Whether the host has carried out a command of it: only such a
         // client takes over hosting.
         bool _bParticipant = false;
-        TBucket _Commands;
-        TBucket _Bytes;
+        TAllowances _Allowances;
         long _nDropped = 0;
     };
     // Wrong passwords and wrong rejoin secrets of an address slow its next
@@ -140,33 +158,46 @@ private:
     void CreateHost( std::uint32_t nAddress, int nMaxPeers, int nIncoming, int nOutgoing );
     void HandleControl( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data, bool bAcceptingRejoins );
     void HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data );
+    void HandleCommandOf( int nId, std::uint32_t nAddress, std::uint16_t nPort, const std::vector<std::uint8_t>& Data );
     void HandleDisconnect( TPeerHandle pPeer );
-    void AcceptClient( TPeerHandle pPeer );
+    void AcceptClient( TPeerHandle pPeer, const std::optional<TSeatSecret>& Key );
     void AcceptRejoin( TPeerHandle pPeer, int nOldId );
     void DesignateTakeOverHost( int nClientId, std::uint32_t nAddress );
     // The seat secret a connection request brings, if any; false for a
     // malformed request.
     bool ReadSeatSecret( const std::vector<std::uint8_t>& Data, std::optional<TSeatSecret>& Secret ) const;
+    // The seat key a (well-formed) connection request brings, if any.
+    static std::optional<TSeatSecret> ReadSeatKey( const std::vector<std::uint8_t>& Data );
     // Whether what the joiner brought admits it to a game that admits by
     // set-up secrets (any joiner to one that does not); Secret: the
     // secret that admitted it.
     bool ProvesSeat( const std::optional<TSeatSecret>& Brought, std::optional<TSeatSecret>& Secret ) const;
     // Admits the peer when its seat secret does, else refuses it.
-    void Admit( TPeerHandle pPeer, const std::optional<TSeatSecret>& Brought );
+    void Admit( TPeerHandle pPeer, const std::optional<TSeatSecret>& Brought, const std::optional<TSeatSecret>& Key );
     void RefuseJoin( TPeerHandle pPeer );
     // Whether a rejoin request carries the secret of the client it names
     // (a wrong one slows the address's next tries).
-    bool ProvesRejoin( TPeerHandle pPeer, int nOldId, const std::vector<std::uint8_t>& Data );
+    bool ProvesRejoin( TPeerHandle pPeer, int nOldId, const std::vector<std::uint8_t>& Data, bool bAcceptingRejoins );
+    // How many commands a rejoining machine says it carried out.
+    static long ReadRejoinCount( const std::vector<std::uint8_t>& Data );
+    // Sends a returning machine the logged commands it has not carried out.
+    void SendMissedCommands( TPeerHandle pPeer, long nExecuted );
     // Whether the address may try a password or secret now; a failed try
     // makes its next one wait, doubling up to a minute.
     bool MayGuess( std::uint32_t nAddress );
     void NoteWrongGuess( std::uint32_t nAddress );
     // Whether the client may send this non-chat command now (and counts it).
     bool TakeCommandAllowance( int nClientId, TClient& Client, std::size_t nBytes );
+    bool TakeChatAllowance( int nClientId ) override;
+    // Keeps what a departed client had left for the next client of its
+    // address; forgets what has filled up again since.
+    void ParkAllowances( const TClient& Client );
+    // Whether the allowances have filled up again by now.
+    bool IsFull( const TAllowances& Allowances ) const;
     // Sends the pairs (client id, rejoin secret) to the designated client.
     void SendSecretsToDesignated( const std::vector<int>& Clients );
     // The client's record, with its full allowances.
-    void AddClient( int nId, TPeerHandle pPeer );
+    void AddClient( int nId, std::uint32_t nAddress, std::uint16_t nPort );
     static std::uint32_t NewSecret();
     void SendControl( TPeerHandle pPeer, std::uint32_t nType, std::uint32_t nValue );
     void BroadcastControl( std::uint32_t nType, std::uint32_t nValue );
@@ -179,13 +210,21 @@ private:
     {
         std::array<std::uint8_t, JOIN_CHALLENGE_SIZE> _Bytes;
         std::optional<TSeatSecret> _SeatSecret;
+        std::optional<TSeatSecret> _SeatKey;
     };
     std::map<TPeerHandle, TChallenge> _Challenges;
-    // What the key of this game's password is derived with.
+    // What the key of this game's password is derived with, and the key
+    // with the password it was derived from.
     std::array<std::uint8_t, JOIN_SALT_SIZE> _Salt{};
+    std::optional<TJoinKey> _JoinKey;
+    std::string _JoinKeyPassword;
+    // The key of the game's password; null when it cannot be derived.
+    const TJoinKey* GetJoinKey();
     int _nDesignatedClient = 0;
     std::map<std::uint32_t, TGuesses> _Guesses;
     std::map<std::uint32_t, std::size_t> _LogBytesOfAddress;
+    // Departed clients' allowances by address, oldest first.
+    std::map<std::uint32_t, std::vector<TAllowances>> _ParkedAllowances;
     TCommandLimits _Limits;
     std::size_t _nGameStateLimit = MAX_GAME_STATE_SIZE;
     int _nRejoinCount = 0;

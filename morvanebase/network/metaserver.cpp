@@ -14,7 +14,7 @@ CMetaServer::CMetaServer( CSession* pSession, const CString& HostName, int nPort
     std::uint32_t nAddress = 0;
     if ( HostName != CString( "localhost" ) )
         nAddress = ResolveHostName( HostName );
-    if ( ( nAddress != 0 || HostName == CString( "localhost" ) ) && _Endpoint.Listen( nAddress, nPort, nMaxPeers, 0, 0 ) )
+    if ( ( nAddress != 0 || HostName == CString( "localhost" ) ) && _Endpoint.Listen( nAddress, nPort, nMaxPeers, 0, 0, MAX_SERVER_PACKET_SIZE + SEALED_PACKET_OVERHEAD ) )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "META SERVER STARTED";
     else
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: could not listen on " << HostName << ":" << nPort;
@@ -48,12 +48,7 @@ void CMetaServer::PostOrder( COrder* pOrder )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a reply of " << Data.GetSize() << " bytes";
             return;
         }
-        for ( const std::vector<std::uint8_t>& Packet : CommandPackets( Data ) )
-            if ( !_Endpoint.Send( pPeer, CHANNEL_COMMANDS, Packet.data(), Packet.size() ) )
-            {
-                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
-                break;
-            }
+        SendReply( pPeer, CommandPackets( Data ) );
         return;
     }
     pPosted->SetSessionName( _pSession->GetName() );
@@ -72,9 +67,14 @@ void CMetaServer::Update( bool )
         switch ( Event._eKind )
         {
         case TNetEvent::CONNECT:
+            // A slot the network reset quietly starts afresh.
+            _Channels.erase( pPeer );
+            _QueuedBytes.erase( pPeer );
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "CONNECTION DETECTED";
             break;
         case TNetEvent::DISCONNECT:
+            _Channels.erase( pPeer );
+            _QueuedBytes.erase( pPeer );
             if ( nId != 0 )
             {
                 bClientLost = true;
@@ -85,9 +85,6 @@ void CMetaServer::Update( bool )
                     auto Peer = _PeersByAddress.find( AddressKey( Found->second._nAddress, Found->second._nPort ) );
                     if ( Peer != _PeersByAddress.end() && Peer->second == pPeer )
                         _PeersByAddress.erase( Peer );
-                    CSession::TConnection Old;
-                    _pSession->TakeLostConnection( nId, Old );
-                    _pSession->AddLostConnection( nId, Found->second._nAddress, Found->second._nPort );
                     _Clients.erase( Found );
                     _Pieces.erase( nId );
                 }
@@ -101,9 +98,18 @@ void CMetaServer::Update( bool )
                 TControlMessage Message;
                 if ( !DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message ) )
                     break;
-                if ( Message._nType == CONTROL_CONNECT_REQUEST && nId == 0 )
+                if ( Message._nType == CONTROL_KEY_OFFER && nId == 0 )
+                    AnswerKeyOffer( pPeer, Event._Data );
+                else if ( Message._nType == CONTROL_CONNECT_REQUEST && nId == 0 )
                 {
-                    if ( _pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) )
+                    if ( !_Channels.count( pPeer ) )
+                    {
+                        MORVANE_LOG( LOG_MESSAGING_DEBUG )
+                            << "Refused " << AddressToText( CNetEndpoint::GetPeerAddress( pPeer ) ) << ":"
+                            << CNetEndpoint::GetPeerPort( pPeer ) << ": it asked for admission without a key exchange";
+                        _Endpoint.DisconnectLater( pPeer );
+                    }
+                    else if ( _pSession->IsBanned( CNetEndpoint::GetPeerAddress( pPeer ) ) )
                     {
                         SendControl( pPeer, CONTROL_BANNED, 0 );
                         _Endpoint.DisconnectLater( pPeer );
@@ -121,29 +127,20 @@ void CMetaServer::Update( bool )
                     MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command from a peer that is not logged in";
                     break;
                 }
-                if ( Event._Data.empty() || Event._Data.size() > size_t( MAX_COMMAND_PACKET_SIZE ) )
+                // Every packet is sealed with the connection's keys; one that
+                // is not is an attack on the connection, which ends.
+                auto Channel = _Channels.find( pPeer );
+                std::vector<std::uint8_t> Opened;
+                if ( Channel == _Channels.end() ||
+                     !Channel->second.Open( Event._Data.data(), Event._Data.size(), Opened ) )
                 {
-                    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command packet of " << Event._Data.size() << " bytes";
+                    MORVANE_LOG( LOG_MESSAGING_DEBUG )
+                        << "Dropped a connection of " << AddressToText( CNetEndpoint::GetPeerAddress( pPeer ) ) << ":"
+                        << CNetEndpoint::GetPeerPort( pPeer ) << ": a command failed its check";
+                    _Endpoint.DisconnectLater( pPeer );
                     break;
                 }
-                // A long command (a lobby game's stored copy) comes in pieces,
-                // joined per client up to what a lobby takes.
-                std::vector<std::uint8_t> Whole;
-                if ( IsCommandPiece( Event._Data.data(), Event._Data.size() ) )
-                {
-                    auto Pieces = _Pieces.try_emplace( nId, std::size_t( MAX_LOBBY_PIECED_COMMAND_SIZE ) ).first;
-                    if ( !Pieces->second.Add( Event._Data.data(), Event._Data.size(), Whole ) )
-                        break;
-                    _Pieces.erase( Pieces );
-                }
-                const std::vector<std::uint8_t>& Command = Whole.empty() ? Event._Data : Whole;
-                MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "COMMAND RECEIVED";
-                CBlob* pData = new CBlob( int( Command.size() ) );
-                pData->Append( Command.data(), int( Command.size() ) );
-                auto pPacket = std::make_unique<CCommandPacket>( pData, _pSession->GetName() );
-                pPacket->SetSender( CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) );
-                pPacket->SetSenderId( nId );
-                _ReceivedMessages.push_back( std::move( pPacket ) );
+                ReceiveCommand( nId, CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ), Opened );
             }
             break;
         default:
@@ -155,11 +152,130 @@ void CMetaServer::Update( bool )
     if ( !_SendQueue.empty() )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Sending " << _SendQueue.size() << " commands";
     for ( const CBlob& Data : _SendQueue )
-        _Endpoint.SendToClients( CHANNEL_COMMANDS, Data.GetData(), size_t( Data.GetSize() ) );
+        for ( const auto& [ nKey, pPeer ] : _PeersByAddress )
+            if ( _Endpoint.IsConnected( pPeer ) && CNetEndpoint::GetClientId( pPeer ) != 0 )
+                SendSealed( pPeer, Data.GetData(), size_t( Data.GetSize() ) );
     _SendQueue.clear();
     _Endpoint.Flush();
     if ( bClientLost )
         _pSession->NotifyListeners( NOTIFY_CLIENTS_LOST );
+}
+
+void CMetaServer::ReceiveCommand( int nId, std::uint32_t nAddress, std::uint16_t nPort,
+                                  const std::vector<std::uint8_t>& Data )
+{
+    if ( Data.empty() || Data.size() > size_t( MAX_COMMAND_PACKET_SIZE ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command packet of " << Data.size() << " bytes";
+        return;
+    }
+    // A long command (a lobby game's stored copy) comes in pieces,
+    // joined per client up to what a lobby takes.
+    std::vector<std::uint8_t> Whole;
+    if ( IsCommandPiece( Data.data(), Data.size() ) )
+    {
+        if ( _MayJoinPieces && !_MayJoinPieces( nId ) )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a piece of a client that is not logged in";
+            _Pieces.erase( nId );
+            return;
+        }
+        auto Pieces = _Pieces.try_emplace( nId, std::size_t( MAX_LOBBY_PIECED_COMMAND_SIZE ) ).first;
+        if ( !Pieces->second.Add( Data.data(), Data.size(), Whole ) )
+            return;
+        _Pieces.erase( Pieces );
+    }
+    const std::vector<std::uint8_t>& Command = Whole.empty() ? Data : Whole;
+    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "COMMAND RECEIVED";
+    CBlob* pData = new CBlob( int( Command.size() ) );
+    pData->Append( Command.data(), int( Command.size() ) );
+    auto pPacket = std::make_unique<CCommandPacket>( pData, _pSession->GetName() );
+    pPacket->SetSender( nAddress, nPort );
+    pPacket->SetSenderId( nId );
+    _ReceivedMessages.push_back( std::move( pPacket ) );
+}
+
+std::size_t CMetaServer::GetHeldPieceBytes() const
+{
+    std::size_t nBytes = 0;
+    for ( const auto& Entry : _Pieces )
+        nBytes += Entry.second.GetSize();
+    return nBytes;
+}
+
+void CMetaServer::PostOrderTo( COrder& Order, const std::vector<std::pair<std::uint32_t, std::uint16_t>>& Recipients )
+{
+    Order.SetTickStamp( std::uint16_t( _pSession->GetTick() ) );
+    MORVANE_ASSERT( Order.IsAsynchronous() );
+    const CBlob Data = WriteCommandToBlob( Order );
+    if ( Data.GetSize() > MAX_PIECED_COMMAND_SIZE )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a reply of " << Data.GetSize() << " bytes";
+        return;
+    }
+    const std::vector<std::vector<std::uint8_t>> Packets = CommandPackets( Data );
+    for ( const auto& [ nAddress, nPort ] : Recipients )
+        if ( TPeerHandle pPeer = FindClientPeer( nAddress, nPort ) )
+            SendReply( pPeer, Packets );
+}
+
+void CMetaServer::SendReply( TPeerHandle pPeer, const std::vector<std::vector<std::uint8_t>>& Packets )
+{
+    // A client that does not take its replies gets no more: its
+    // connection goes, and what waited for it with it.
+    const auto Now = std::chrono::steady_clock::now();
+    CQueuedBytes& Queued = _QueuedBytes[ pPeer ];
+    if ( Queued.Counted.time_since_epoch().count() == 0 ||
+         std::chrono::duration<double>( Now - Queued.Counted ).count() >= QUEUE_COUNT_SECONDS )
+        Queued = CQueuedBytes{ _Endpoint.GetQueuedBytes( pPeer ), Now };
+    if ( Queued.nBytes > _nMaxQueuedBytes )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Dropped " << AddressToText( CNetEndpoint::GetPeerAddress( pPeer ) ) << ":"
+                                      << CNetEndpoint::GetPeerPort( pPeer ) << ": it leaves its replies unread"
+                                      << std::endl;
+        _Endpoint.DisconnectGracefully( pPeer );
+        _QueuedBytes.erase( pPeer );
+        return;
+    }
+    for ( const std::vector<std::uint8_t>& Packet : Packets )
+    {
+        if ( !SendSealed( pPeer, Packet.data(), Packet.size() ) )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
+            break;
+        }
+        Queued.nBytes += Packet.size() + SEALED_PACKET_OVERHEAD;
+    }
+}
+
+bool CMetaServer::SendSealed( TPeerHandle pPeer, const std::uint8_t* pData, std::size_t nSize )
+{
+    auto Channel = _Channels.find( pPeer );
+    std::vector<std::uint8_t> Sealed;
+    if ( Channel == _Channels.end() || !Channel->second.Seal( pData, nSize, Sealed ) )
+        return false;
+    return _Endpoint.Send( pPeer, CHANNEL_COMMANDS, Sealed.data(), Sealed.size() );
+}
+
+void CMetaServer::AnswerKeyOffer( TPeerHandle pPeer, const std::vector<std::uint8_t>& Offer )
+{
+    // One exchange per connection.
+    std::vector<std::uint8_t> Reply;
+    CSecureChannel Channel;
+    if ( _Channels.count( pPeer ) ||
+         !CSecureChannel::Answer( _Identity, Offer.data() + CONTROL_MESSAGE_SIZE, Offer.size() - CONTROL_MESSAGE_SIZE,
+                                  Reply, Channel ) )
+    {
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused " << AddressToText( CNetEndpoint::GetPeerAddress( pPeer ) )
+                                           << ":" << CNetEndpoint::GetPeerPort( pPeer ) << ": a malformed key exchange";
+        _Endpoint.DisconnectLater( pPeer );
+        return;
+    }
+    _Channels.emplace( pPeer, std::move( Channel ) );
+    CBlob Message = MakeControlMessage( CONTROL_KEY_REPLY, std::uint32_t( Reply.size() ) );
+    Message.Append( Reply.data(), int( Reply.size() ) );
+    if ( !_Endpoint.Send( pPeer, CHANNEL_CONTROL, Message.GetData(), size_t( Message.GetSize() ) ) )
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
 }
 
 TPeerHandle CMetaServer::FindClientPeer( std::uint32_t nAddress, std::uint16_t nPort ) const
@@ -204,6 +320,10 @@ void CMetaServer::AcceptClient( TPeerHandle pPeer )
     _PeersByAddress[AddressKey( CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) )] = pPeer;
     _pSession->AddPeer( nId );
     CNetEndpoint::SetClientId( pPeer, nId );
+    // A lobby sends each client a stream of small replies and chat lines;
+    // a client slow to acknowledge for a moment must not throttle its
+    // stream to a datagram per round trip.
+    _Endpoint.KeepFullWindow( pPeer );
     CBlob Version;
     try
     {

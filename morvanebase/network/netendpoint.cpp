@@ -6,6 +6,7 @@
 #include "network/wireformat.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -106,6 +108,7 @@ void CNetEndpoint::Close()
     _pHost = nullptr;
     _nPort = 0;
     _Unadmitted.clear();
+    _Handshakes.clear();
     _nConnectionsPerAddress = 0;
     _fAdmissionSeconds = 0.0;
 }
@@ -161,6 +164,50 @@ void CNetEndpoint::DropUnadmitted()
     }
 }
 
+void CNetEndpoint::DropHalfOpen()
+{
+    if ( _nPort == 0 || ( _nConnectionsPerAddress <= 0 && _fAdmissionSeconds <= 0.0 ) )
+        return;
+    const auto Now = std::chrono::steady_clock::now();
+    if ( Now - _LastHandshakeSweep < std::chrono::milliseconds( 10 ) )
+        return;
+    _LastHandshakeSweep = Now;
+    auto InHandshake = []( const ENetPeer* pPeer ) {
+        return pPeer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+               pPeer->state == ENET_PEER_STATE_CONNECTION_PENDING ||
+               pPeer->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+    };
+    for ( auto It = _Handshakes.begin(); It != _Handshakes.end(); )
+        It = InHandshake( It->first ) ? std::next( It ) : _Handshakes.erase( It );
+    std::unordered_map<std::uint32_t, int> Counts;
+    for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+        if ( pPeer->state != ENET_PEER_STATE_DISCONNECTED && pPeer->state != ENET_PEER_STATE_ZOMBIE )
+            ++Counts[ pPeer->address.host ];
+    const auto Limit = std::chrono::duration<double>( _fAdmissionSeconds );
+    for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+    {
+        if ( !InHandshake( pPeer ) )
+            continue;
+        const auto Seen = _Handshakes.try_emplace( pPeer, Now ).first;
+        int& nCount = Counts[ pPeer->address.host ];
+        const bool bCrowd = _nConnectionsPerAddress > 0 && nCount > _nConnectionsPerAddress;
+        const bool bLate = _fAdmissionSeconds > 0.0 && Now - Seen->second > Limit;
+        if ( !bCrowd && !bLate )
+            continue;
+        if ( bCrowd )
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a connection from " << AddressToText( pPeer->address.host )
+                                               << ": the address holds " << _nConnectionsPerAddress << " already";
+        else
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a connection from " << AddressToText( pPeer->address.host )
+                                               << " that did not finish its handshake in time";
+        --nCount;
+        _Handshakes.erase( Seen );
+        // The peer is told at once, so that a client that is refused does
+        // not wait out its connection attempt.
+        enet_peer_disconnect_now( pPeer, 0 );
+    }
+}
+
 void CNetEndpoint::WaitForTraffic( int nMaxMs )
 {
     if ( !_pHost )
@@ -189,6 +236,7 @@ bool CNetEndpoint::Service( TNetEvent& Event, int nTimeoutMs )
     if ( !_pHost )
         return false;
     DropUnadmitted();
+    DropHalfOpen();
     ENetEvent Raw;
     int nResult = enet_host_service( _pHost, &Raw, enet_uint32( std::max( 0, nTimeoutMs ) ) );
     // A connection refused at once is no event of the caller's.
@@ -270,6 +318,37 @@ bool CNetEndpoint::SendToClients( int nChannel, const void* pData, std::size_t n
     return bAllSent;
 }
 
+std::size_t CNetEndpoint::GetQueuedBytes( TPeerHandle pPeer ) const
+{
+    if ( !pPeer )
+        return 0;
+    std::size_t nBytes = 0;
+    for ( ENetList* pList : { &pPeer->outgoingCommands, &pPeer->sentReliableCommands } )
+        for ( ENetListIterator It = enet_list_begin( pList ); It != enet_list_end( pList ); It = enet_list_next( It ) )
+            nBytes += reinterpret_cast<const ENetOutgoingCommand*>( It )->fragmentLength;
+    return nBytes;
+}
+
+void CNetEndpoint::BoundTimeout( TPeerHandle pPeer, int nMinimumMs, int nMaximumMs )
+{
+    if ( pPeer )
+        enet_peer_timeout( pPeer, 0, enet_uint32( std::max( 1, nMinimumMs ) ), enet_uint32( std::max( 1, nMaximumMs ) ) );
+}
+
+void CNetEndpoint::KeepFullWindow( TPeerHandle pPeer )
+{
+    // Back to the full window at the next acknowledgement, never smaller.
+    if ( pPeer )
+        enet_peer_throttle_configure( pPeer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0 );
+}
+
+int CNetEndpoint::GetSilenceMs( TPeerHandle pPeer )
+{
+    if ( !pPeer || pPeer->state != ENET_PEER_STATE_CONNECTED )
+        return 0;
+    return int( ENET_TIME_DIFFERENCE( enet_time_get(), pPeer->lastReceiveTime ) );
+}
+
 void CNetEndpoint::DisconnectGracefully( TPeerHandle pPeer )
 {
     if ( pPeer )
@@ -321,6 +400,39 @@ std::uint32_t CNetEndpoint::GetPeerAddress( TPeerHandle pPeer )
 std::uint16_t CNetEndpoint::GetPeerPort( TPeerHandle pPeer )
 {
     return pPeer ? pPeer->address.port : 0;
+}
+
+bool CNetEndpoint::GetOwnEnd( TPeerHandle pPeer, std::uint32_t& nAddress, std::uint16_t& nPort ) const
+{
+    if ( !_pHost || !pPeer )
+        return false;
+    ENetAddress Own;
+    if ( enet_socket_get_address( _pHost->socket, &Own ) != 0 || Own.port == 0 )
+        return false;
+    nPort = Own.port;
+    if ( Own.host != ENET_HOST_ANY )
+    {
+        nAddress = Own.host;
+        return true;
+    }
+    // An endpoint bound to every address sends from the one its route to
+    // the peer names: a datagram socket connected there says which.
+    const int nProbe = socket( AF_INET, SOCK_DGRAM, 0 );
+    if ( nProbe < 0 )
+        return false;
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_addr.s_addr = pPeer->address.host;
+    To.sin_port = htons( pPeer->address.port );
+    sockaddr_in From{};
+    socklen_t nLength = sizeof( From );
+    const bool bKnown = connect( nProbe, reinterpret_cast<const sockaddr*>( &To ), sizeof( To ) ) == 0 &&
+                        getsockname( nProbe, reinterpret_cast<sockaddr*>( &From ), &nLength ) == 0;
+    close( nProbe );
+    if ( !bKnown )
+        return false;
+    nAddress = From.sin_addr.s_addr;
+    return true;
 }
 
 TPeerHandle CNetEndpoint::FindClient( int nClientId ) const

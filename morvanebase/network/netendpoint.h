@@ -30,6 +30,14 @@ constexpr std::size_t MAX_SERVER_PACKET_SIZE = 64 * 1024 + 8;
 // may hold at once.
 constexpr double DEFAULT_ADMISSION_SECONDS = 5.0;
 constexpr int DEFAULT_CONNECTIONS_PER_ADDRESS = 32;
+// How long a game's connection may go unanswered before it counts as lost:
+// after the shortest time once ENet's resends have run out, after the
+// longest in any case (ENet's own default waits up to 30 s, and a loaded
+// machine's long round trips kept its resends going that long). The
+// shortest is ENet's own: a machine busy for a few seconds in one frame (a
+// playback being built on a loaded machine) is not lost for it.
+constexpr int GAME_PEER_TIMEOUT_MIN_MS = 5000;
+constexpr int GAME_PEER_TIMEOUT_MAX_MS = 10000;
 
 struct TNetEvent
 {
@@ -94,6 +102,9 @@ public:
         _fAdmissionSeconds = fAdmissionSeconds;
     }
     int GetConnectionsPerAddress() const { return _nConnectionsPerAddress; }
+    // Peer slots that connections from the address hold, in any state but
+    // gone (connections still in their handshake too).
+    int CountConnections( std::uint32_t nAddress ) const;
 
     // Reliable packets. False when the send failed. A packet larger than
     // the endpoint takes is not sent (use SendControlToClient, which sends
@@ -108,6 +119,23 @@ public:
     // that the receiver puts back together (CControlPieces).
     bool SendControlToClient( int nClientId, std::uint32_t nType, const CBlob& Payload );
 
+    // Bytes of the packets queued for the peer or sent and not yet
+    // acknowledged.
+    std::size_t GetQueuedBytes( TPeerHandle pPeer ) const;
+    // Bounds how long the peer may leave this end's packets unanswered
+    // before its connection ends (a DISCONNECT event).
+    void BoundTimeout( TPeerHandle pPeer, int nMinimumMs, int nMaximumMs );
+    // Lets the reliable packets towards the peer fill ENet's whole window
+    // however its round trips vary. ENet's packet throttle otherwise shrinks
+    // the data in flight, down to one datagram per round trip, each time a
+    // round trip comes back longer than the last: a peer that answers late
+    // for a moment (a busy machine) then gets a steady stream of small
+    // packets (a lobby's chat) at a fraction of its pace, and they pile up.
+    void KeepFullWindow( TPeerHandle pPeer );
+    // Milliseconds since anything (a packet, an acknowledgement, ENet's own
+    // ping) last came from the peer, as of the last service.
+    static int GetSilenceMs( TPeerHandle pPeer );
+
     void DisconnectGracefully( TPeerHandle pPeer );
     // Disconnects once the packets queued for the peer have been sent.
     void DisconnectLater( TPeerHandle pPeer );
@@ -119,6 +147,10 @@ public:
     static void SetClientId( TPeerHandle pPeer, int nClientId );
     static std::uint32_t GetPeerAddress( TPeerHandle pPeer );
     static std::uint16_t GetPeerPort( TPeerHandle pPeer );
+    // This end of the connection to the peer as the peer sees it: the
+    // address the system sends to the peer from and this endpoint's port.
+    // False when either is unknown.
+    bool GetOwnEnd( TPeerHandle pPeer, std::uint32_t& nAddress, std::uint16_t& nPort ) const;
     // The connected peer with that client id, or null.
     TPeerHandle FindClient( int nClientId ) const;
     bool IsConnected( TPeerHandle pPeer ) const;
@@ -129,7 +161,10 @@ private:
     // refused.
     bool AdmitConnection( TPeerHandle pPeer );
     void DropUnadmitted();
-    int CountConnections( std::uint32_t nAddress ) const;
+    // Connections that never finish their handshake hold a slot until ENet
+    // gives them up: on a listening endpoint they count to their address's
+    // limit and go after the admission time.
+    void DropHalfOpen();
 
     _ENetHost* _pHost = nullptr;
     // The port a listening endpoint is bound to (0: none).
@@ -140,6 +175,8 @@ private:
     // Connections that have no client id yet, with the time they came.
     std::unordered_map<TPeerHandle, std::chrono::steady_clock::time_point> _Unadmitted;
     std::chrono::steady_clock::time_point _LastSweep;
+    std::unordered_map<TPeerHandle, std::chrono::steady_clock::time_point> _Handshakes;
+    std::chrono::steady_clock::time_point _LastHandshakeSweep;
 };
 
 // The receiving end of a payload sent in pieces: collects CONTROL_PIECE

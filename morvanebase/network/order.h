@@ -200,6 +200,8 @@ public:
     // then in Whole. Pieces past MAX_PIECED_COMMAND_SIZE are dropped with
     // the command they belong to (false, and nothing whole).
     bool Add( const std::uint8_t* pData, std::size_t nSize, std::vector<std::uint8_t>& Whole );
+    // Bytes held of the command being joined.
+    std::size_t GetSize() const { return _Data.size(); }
 
 private:
     std::vector<std::uint8_t> _Data;

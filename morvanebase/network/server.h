@@ -13,6 +13,7 @@
 // the command with the session tick and sends, queues or delivers it.
 
 #include "network/order.h"
+#include "network/securechannel.h"
 #include "network/sessioninfo.h"
 
 #include <chrono>
@@ -75,6 +76,13 @@ public:
     virtual void KickClient( int nClientId ) { (void)nClientId; }
     // The client's IPv4 address, -1 when unknown.
     virtual std::int64_t GetClientAddress( int nClientId ) { (void)nClientId; return -1; }
+    // The seat key a host gave the client; false when it gave none.
+    virtual bool GetClientSeatKey( int nClientId, TSeatSecret& Key ) const
+    {
+        (void)nClientId;
+        (void)Key;
+        return false;
+    }
     // The record of an accepted client; false when there is none.
     virtual bool GetClientRecord( int nClientId, CClientAddress& Record ) const { (void)nClientId; (void)Record; return false; }
     virtual bool IsTickDue( std::uint16_t nTickStamp ) { (void)nTickStamp; return true; }
@@ -92,6 +100,9 @@ public:
         (void)Secret;
         return false;
     }
+    // Seconds since anything came from the server this client is connected
+    // to (0 for a transport that has none).
+    virtual double GetServerSilence() const { return 0.0; }
     // Clients re-admitted during a take-over.
     virtual int GetRejoinCount() const { return 0; }
     // False when the transport could not open its network endpoint.
@@ -105,6 +116,10 @@ public:
         (void)nConnectionsPerAddress;
         (void)fAdmissionSeconds;
     }
+    // A client of the lobby: the connection is encrypted, and admitted only
+    // once the server proved the long-term key that Check accepts. Set it
+    // before connecting; transports that never reach a lobby ignore it.
+    virtual void RequireServerKey( TServerKeyCheck Check ) { (void)Check; }
     // How many chat lines a client may send in a burst, and how many per
     // second after it; the host drops the lines beyond.
     void SetChatRate( double fBurst, double fPerSecond )
@@ -150,11 +165,9 @@ protected:
     // What the host does with a client's command that passed its second
     // check, before it is carried out (the game host sends it on).
     virtual void OnClientCommandConfirmed( COrder& Order ) { (void)Order; }
-    // A departed client's allowances go with it.
-    void ForgetClient( int nClientId ) { _ChatAllowances.erase( nClientId ); }
 
     // Whether the client may send one more chat line now (and counts it).
-    bool TakeChatAllowance( int nClientId );
+    virtual bool TakeChatAllowance( int nClientId );
 
     CSession* _pSession;
     int _nPort;

@@ -220,11 +220,13 @@ void CSession::ExecuteAndLog( std::unique_ptr<COrder> pOrder )
                                     []( const std::unique_ptr<COrder>& pLogged ) { return pLogged->IsChat(); } );
         if ( Oldest != _ExecutedOrders.end() )
         {
+            _ExecutedNumbers.erase( _ExecutedNumbers.begin() + ( Oldest - _ExecutedOrders.begin() ) );
             _ExecutedOrders.erase( Oldest );
             --_nLoggedChat;
         }
     }
     _ExecutedOrders.push_back( std::move( pOrder ) );
+    _ExecutedNumbers.push_back( _nExecutedCount );
 }
 
 void CSession::HandleServerLost()
@@ -423,6 +425,7 @@ void CSession::TakeOverHosting()
     }
     if ( _bDesignatedHost )
     {
+        _nExecutedAtTakeOver = _nExecutedCount;
         NotifyListeners( NOTIFY_TAKING_OVER );
         // The machines expected back: every peer but this one and the host
         // that was lost.
@@ -465,6 +468,10 @@ void CSession::TakeOverHosting()
             for ( int nId : Expected )
                 if ( !HasPeer( nId ) )
                 {
+                    // It may still come back, proven by its secret.
+                    auto State = _PeerStates.find( nId );
+                    if ( State != _PeerStates.end() && State->second._nSecret != 0 )
+                        _AwaitedLate[nId] = State->second;
                     _PeerStates.erase( nId );
                     NoteLost( nId );
                 }
@@ -547,6 +554,30 @@ const std::vector<CString>* CSession::GetSeatsOfClient( int nId ) const
     return Found != _PeerStates.end() && Found->second._Seats ? &*Found->second._Seats : nullptr;
 }
 
+bool CSession::IsLateRejoinSecret( int nId, std::uint32_t nSecret ) const
+{
+    auto Found = _AwaitedLate.find( nId );
+    return nSecret != 0 && Found != _AwaitedLate.end() && Found->second._nSecret == nSecret;
+}
+
+void CSession::RestoreLatePeer( int nId )
+{
+    auto Found = _AwaitedLate.find( nId );
+    if ( Found == _AwaitedLate.end() )
+        return;
+    _PeerStates[nId] = Found->second;
+    _AwaitedLate.erase( Found );
+}
+
+std::vector<const COrder*> CSession::GetCommandsAfter( long nExecuted ) const
+{
+    std::vector<const COrder*> Missed;
+    auto First = std::upper_bound( _ExecutedNumbers.begin(), _ExecutedNumbers.end(), nExecuted );
+    for ( auto It = First; It != _ExecutedNumbers.end(); ++It )
+        Missed.push_back( _ExecutedOrders[std::size_t( It - _ExecutedNumbers.begin() )].get() );
+    return Missed;
+}
+
 std::uint32_t CSession::GetPeerSecret( int nId ) const
 {
     auto Found = _PeerStates.find( nId );
@@ -621,9 +652,29 @@ void CSession::KickClient( int nId )
 
 void CSession::BanClient( int nId )
 {
+    TSeatSecret Key;
+    if ( _pServer->GetClientSeatKey( nId, Key ) )
+    {
+        _BannedKeys.push_back( Key );
+        return;
+    }
     const std::int64_t nAddress = _pServer->GetClientAddress( nId );
     if ( nAddress != -1 )
         _BannedAddresses.push_back( std::uint32_t( nAddress ) );
+}
+
+bool CSession::IsSeatKeyBanned( const TSeatSecret& Key ) const
+{
+    return std::find( _BannedKeys.begin(), _BannedKeys.end(), Key ) != _BannedKeys.end();
+}
+
+bool CSession::IsClientBanned( int nId ) const
+{
+    TSeatSecret Key;
+    if ( _pServer->GetClientSeatKey( nId, Key ) && IsSeatKeyBanned( Key ) )
+        return true;
+    const std::int64_t nAddress = _pServer->GetClientAddress( nId );
+    return nAddress != -1 && IsBanned( std::uint32_t( nAddress ) );
 }
 
 bool CSession::IsBanned( std::uint32_t nAddress ) const
@@ -641,6 +692,11 @@ CString CSession::GetPeerName( int nId ) const
 {
     auto Found = _PeerStates.find( nId );
     return Found != _PeerStates.end() && !Found->second._Name.IsEmpty() ? Found->second._Name : CString( nId );
+}
+
+double CSession::GetHostSilence() const
+{
+    return _pServer && _nState == SESSION_CONNECTED ? _pServer->GetServerSilence() : 0.0;
 }
 
 std::uint32_t CSession::GetAddress() const

@@ -54,7 +54,10 @@ enum ENetworkNotification
     NOTIFY_CONNECTION_FAILED = 7,
     NOTIFY_SYNCHRONISING = 8,
     NOTIFY_REMOVED = 9,
-    NOTIFY_TAKE_OVER_FAILED = 11
+    NOTIFY_TAKE_OVER_FAILED = 11,
+    // A machine lost in a take-over came back later, proven by its secret
+    // (GetRejoinedClient names it).
+    NOTIFY_CLIENT_REJOINED = 12
 };
 
 // Session types.
@@ -140,6 +143,10 @@ public:
     const CString& GetHostName() const { return _HostName; }
     int GetMaxPeers() const { return _nMaxPeers; }
     CServer* GetServer() const { return _pServer.get(); }
+    // On a client: seconds since anything came from the host (0 when this
+    // machine hosts or is not connected). A host that stops answering is
+    // told by this well before its connection counts as lost.
+    double GetHostSilence() const;
 
     // Host take-over.
     void SetTakeOverValue( std::uint32_t nAddress ) { _nTakeOverAddress = nAddress; }
@@ -168,6 +175,30 @@ public:
     bool IsPeerSecret( int nId, std::uint32_t nSecret ) const { return nSecret != 0 && GetPeerSecret( nId ) == nSecret; }
     // The secret known for the client, 0 when none.
     std::uint32_t GetPeerSecret( int nId ) const;
+    // On a host that took over: the machines that did not come back within
+    // the take-over's wait may still come back later, each with the secret
+    // it had. IsLateRejoinSecret tells whether the id awaits so and the
+    // secret is its own; RestoreLatePeer gives the peer back what the
+    // session kept of it (its secret, name and seats) and makes it no
+    // longer awaited.
+    bool IsLateRejoinSecret( int nId, std::uint32_t nSecret ) const;
+    void RestoreLatePeer( int nId );
+    // The client that came back last (notification 12).
+    int GetRejoinedClient() const { return _nRejoinedClient; }
+    void SetRejoinedClient( int nId ) { _nRejoinedClient = nId; }
+    // The logged commands carried out after the first nExecuted commands
+    // of the session, oldest first: what a machine that carried out
+    // nExecuted commands before it lost its host has missed since (chat
+    // lines that left the log excepted).
+    std::vector<const COrder*> GetCommandsAfter( long nExecuted ) const;
+    // On a host that took over: how many commands it had carried out then.
+    // A machine that carried out more came back from commands this one
+    // never received, and is refused.
+    long GetExecutedAtTakeOver() const { return _nExecutedAtTakeOver; }
+    // On a client: its rejoin was refused because it had carried out more
+    // of the lost host's commands than the machine that took over.
+    void SetRejoinRefusedAhead() { _bRejoinRefusedAhead = true; }
+    bool WasRejoinRefusedAhead() const { return _bRejoinRefusedAhead; }
 
     // From a set-up to its game. On the set-up's host: gives each client a
     // new secret of its own (to that client only) for the players it holds;
@@ -211,10 +242,18 @@ public:
     // listener); false when the client is unknown.
     bool GetPeerAddress( int nId, TConnection& Connection ) const;
     void KickClient( int nId );
-    // Records the client's address as banned; the host's KickClient then
-    // tells that client it was banned, not only removed.
+    // Bans the client's person: the seat key the host gave its machine, or
+    // its address when the host has no key of it. The host's KickClient
+    // then tells that client it was banned, not only removed.
     void BanClient( int nId );
     bool IsBanned( std::uint32_t nAddress ) const;
+    bool IsSeatKeyBanned( const TSeatSecret& Key ) const;
+    // Whether that client of this host is banned (by key or address).
+    bool IsClientBanned( int nId ) const;
+    // On a client: the seat key its host gave it, which it brings back
+    // when it joins that host again.
+    void SetSeatKey( const TSeatSecret& Key ) { _SeatKey = Key; }
+    const std::optional<TSeatSecret>& GetSeatKey() const { return _SeatKey; }
     // On a client: the host removed this machine with a ban.
     void SetBannedByHost() { _bBannedByHost = true; }
     bool WasBannedByHost() const { return _bBannedByHost; }
@@ -316,6 +355,9 @@ private:
         std::optional<std::vector<CString>> _Seats;
     };
     std::map<int, TPeerState> _PeerStates;
+    // After a take-over: what was kept of the machines that may come back.
+    std::map<int, TPeerState> _AwaitedLate;
+    int _nRejoinedClient = 0;
     std::uint32_t _nRejoinSecret = 0;
     std::optional<TSeatSecret> _SeatSecret;
     CString _HostName;
@@ -325,9 +367,16 @@ private:
     int _nIncomingBandwidth = 0;
     int _nOutgoingBandwidth = 0;
     std::vector<std::unique_ptr<COrder>> _ExecutedOrders;
+    // The number of each logged command in the order carried out (1 for
+    // the first), side by side with the log.
+    std::vector<long> _ExecutedNumbers;
     int _nLoggedChat = 0;
     long _nExecutedCount = 0;
+    long _nExecutedAtTakeOver = 0;
+    bool _bRejoinRefusedAhead = false;
     std::vector<std::uint32_t> _BannedAddresses;
+    std::vector<TSeatSecret> _BannedKeys;
+    std::optional<TSeatSecret> _SeatKey;
     std::vector<CBlob> _ApplicationMessages;
     std::unique_ptr<CBlob> _pGameState;
     CSessionInfo _Info;

@@ -37,6 +37,9 @@ struct TAdmission
     CString _Password;
     // A client's secret from the set-up, which it brings.
     std::optional<TSeatSecret> _SeatSecret;
+    // The seat key the host gave this client when it was there before,
+    // which it brings back.
+    std::optional<TSeatSecret> _SeatKey;
     // On a host, the players (by name) each set-up client's secret admits
     // it as.
     std::map<TSeatSecret, std::vector<CString>> _Seats;

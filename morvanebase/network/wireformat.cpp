@@ -43,20 +43,32 @@ bool DecodeControlMessage( const std::uint8_t* pData, std::size_t nSize, TContro
     return true;
 }
 
-TJoinResponse JoinPasswordResponse( const std::string& Password, const std::uint8_t* pSalt, const std::uint8_t* pChallenge )
+bool DeriveJoinKey( const std::string& Password, const std::uint8_t* pSalt, TJoinKey& Key )
 {
-    // The key: a hash of the salt and the password; the answer: the
-    // challenge's hash under that key.
-    static const char KEY_CONTEXT[] = "Palandry game password";
-    unsigned char Key[crypto_generichash_KEYBYTES];
+    static_assert( JOIN_SALT_SIZE == crypto_pwhash_argon2id_SALTBYTES );
+    if ( sodium_init() < 0 )
+        return false;
+    return crypto_pwhash_argon2id( Key.data(), Key.size(), Password.data(), Password.size(), pSalt,
+                                   crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE,
+                                   crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13 ) == 0;
+}
+
+TJoinResponse JoinPasswordResponse( const TJoinKey& Key, const std::uint8_t* pChallenge, const TJoinEnds& Ends )
+{
+    // The challenge, then the ends in a fixed byte order.
+    static const char CONTEXT[] = "Palandry game join";
+    std::uint8_t EndBytes[8];
+    PutWord( Ends._nJoinerAddress, EndBytes );
+    EndBytes[4] = std::uint8_t( Ends._nJoinerPort );
+    EndBytes[5] = std::uint8_t( Ends._nJoinerPort >> 8 );
+    EndBytes[6] = std::uint8_t( Ends._nHostPort );
+    EndBytes[7] = std::uint8_t( Ends._nHostPort >> 8 );
     crypto_generichash_state State;
-    crypto_generichash_init( &State, nullptr, 0, sizeof( Key ) );
-    crypto_generichash_update( &State, reinterpret_cast<const unsigned char*>( KEY_CONTEXT ), sizeof( KEY_CONTEXT ) );
-    crypto_generichash_update( &State, pSalt, JOIN_SALT_SIZE );
-    crypto_generichash_update( &State, reinterpret_cast<const unsigned char*>( Password.data() ), Password.size() );
-    crypto_generichash_final( &State, Key, sizeof( Key ) );
+    crypto_generichash_init( &State, Key.data(), Key.size(), JOIN_RESPONSE_SIZE );
+    crypto_generichash_update( &State, reinterpret_cast<const unsigned char*>( CONTEXT ), sizeof( CONTEXT ) );
+    crypto_generichash_update( &State, pChallenge, JOIN_CHALLENGE_SIZE );
+    crypto_generichash_update( &State, EndBytes, sizeof( EndBytes ) );
     TJoinResponse Response;
-    crypto_generichash( Response.data(), Response.size(), pChallenge, JOIN_CHALLENGE_SIZE, Key, sizeof( Key ) );
-    sodium_memzero( Key, sizeof( Key ) );
+    crypto_generichash_final( &State, Response.data(), Response.size() );
     return Response;
 }

@@ -57,25 +57,60 @@ enum EControlMessage : std::uint32_t
     CONTROL_PEER_SECRETS = 24,      // host -> designated client: header, then (client id, secret) pairs
     CONTROL_SEAT_SECRET = 25,       // set-up host -> one client: header, then the secret that admits it to the game
     CONTROL_PASSWORD_CHALLENGE = 26,// host -> joining peer: header, then the game's salt and a fresh challenge
-    CONTROL_PASSWORD_RESPONSE = 27  // joining peer -> host: header, then its answer to the challenge
+    CONTROL_PASSWORD_RESPONSE = 27, // joining peer -> host: header, then its answer to the challenge
+    CONTROL_SEAT_KEY = 28,          // host -> admitted client: header, then the key of its seat at this host
+    CONTROL_KEY_OFFER = 29,         // lobby client -> lobby: header, then its fresh key-exchange key
+    CONTROL_KEY_REPLY = 30          // lobby -> client: header, then its long-term key, its fresh key, the signature
+};
+
+// Why a rejoin is refused: the value word of CONTROL_REJOIN_REFUSED.
+enum ERejoinRefusal : std::uint32_t
+{
+    REJOIN_REFUSED_NOT_NOW = 0,
+    // The machine carried out more of the lost host's commands than the new
+    // host received: its game has gone where the others' never will.
+    REJOIN_REFUSED_AHEAD = 1
 };
 
 // A connection request ({8, n}) may carry what admits the client: n bytes
-// of its seat secret (0 or SEAT_SECRET_SIZE); anything after it is ignored.
+// of its seat secret (0 or SEAT_SECRET_SIZE), then the seat key this host
+// gave the machine when it was here before (SEAT_SECRET_SIZE bytes, or
+// nothing); anything after that is ignored. The host gives every client it
+// admits a seat key (CONTROL_SEAT_KEY): the one it brought, or a new one.
+// A ban keeps out the banned client's seat key; only a client the host has
+// no key of is banned by its address.
 // A host without a password or seat secrets admits a bare request; a host
 // with seat secrets refuses a request without one of them
 // (CONTROL_REJOIN_REFUSED), compared in constant time. A host with a
-// password answers the request with a challenge: the joiner proves the
-// password with a keyed hash of the challenge under a key derived from the
-// password and the game's salt (JoinPasswordResponse); the password itself
-// never crosses the network. Wrong answers from one address come at a
-// slowing pace. Neither secret is ever sent on to others.
+// password answers each request with a fresh random challenge: the joiner
+// proves the password with a keyed hash of the challenge and of the
+// connection's ends (its own address and port, the host's port) under a key
+// that a slow password hash (Argon2id) derives from the password and the
+// game's salt. The password itself never crosses the network; an answer
+// relayed from another connection or replayed later proves nothing; one
+// exchange seen on the wire costs a guesser the slow hash per guess. Wrong
+// answers from one address come at a slowing pace. Neither secret is ever
+// sent on to others.
 constexpr int JOIN_SALT_SIZE = 16;
 constexpr int JOIN_CHALLENGE_SIZE = 32;
 constexpr int JOIN_RESPONSE_SIZE = 32;
+constexpr int JOIN_KEY_SIZE = 32;
 typedef std::array<std::uint8_t, JOIN_RESPONSE_SIZE> TJoinResponse;
-// The answer to a challenge for the password (UTF-8).
-TJoinResponse JoinPasswordResponse( const std::string& Password, const std::uint8_t* pSalt, const std::uint8_t* pChallenge );
+typedef std::array<std::uint8_t, JOIN_KEY_SIZE> TJoinKey;
+// The ends of the connection a joiner answers on, as the host sees them
+// (addresses in network byte order, ports in host byte order).
+struct TJoinEnds
+{
+    std::uint32_t _nJoinerAddress = 0;
+    std::uint16_t _nJoinerPort = 0;
+    std::uint16_t _nHostPort = 0;
+};
+// The key of the password (UTF-8) for the salt: Argon2id at the strength
+// of an interactive login. False when the hash could not run (out of
+// memory).
+bool DeriveJoinKey( const std::string& Password, const std::uint8_t* pSalt, TJoinKey& Key );
+// The answer to a challenge on a connection with these ends.
+TJoinResponse JoinPasswordResponse( const TJoinKey& Key, const std::uint8_t* pChallenge, const TJoinEnds& Ends );
 
 struct TControlMessage
 {

@@ -208,6 +208,10 @@ public:
     virtual void SetPosition( const CPoint& Position );
     // The largest x and y the position may take (inclusive).
     virtual void SetArea( const CPoint& Area );
+    // How many of the window's pixels one unit of the position is: the
+    // pointer's place in the window is divided by it.
+    void SetPixelsPerUnit( float fPixels ) { _fPixelsPerUnit = fPixels > 0.0f ? fPixels : 1.0f; }
+    float GetPixelsPerUnit() const { return _fPixelsPerUnit; }
     virtual CPoint GetMovement();
     CPoint GetPosition() override;
     // Wheel scale times the sum of all wheel movements.
@@ -234,6 +238,7 @@ protected:
     int _nMaxX, _nMaxY;
     double _fDoubleClickTime;
     int _nRemainderX, _nRemainderY;
+    float _fPixelsPerUnit = 1.0f;
 };
 
 // No mouse: nothing moves, nothing is pressed, no message is consumed.

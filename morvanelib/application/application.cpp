@@ -1,11 +1,15 @@
 #include "application/application.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 #include <chrono>
 #if defined( __GLIBC__ )
 #include <malloc.h>
 #endif
 #include <thread>
+#include <time.h>
 
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
@@ -78,6 +82,8 @@ CApplication::~CApplication()
 {
     // The window goes with the application; that asks no loop to end.
     _bDestroying = true;
+    if ( _nPresentListener )
+        render::RemovePresentListener( _nPresentListener );
     if ( _hWnd && PlatformIsWindow( _hWnd ) )
         PlatformDestroyWindow( _hWnd );
     _hWnd = nullptr;
@@ -172,8 +178,30 @@ void CApplication::ReplaceCurrentState( CApplicationState* pState, bool bOwned )
     _CurrentState.Set( pState, bOwned );
 }
 
+void CApplication::LogScreenFrames()
+{
+    if ( IsDebugOutputRequested() && !_FrameMilliseconds.empty() )
+    {
+        std::vector<float> Sorted = _FrameMilliseconds;
+        std::sort( Sorted.begin(), Sorted.end() );
+        const size_t n = Sorted.size();
+        const char* pName = typeid( *_CurrentState.Get() ).name();
+        int nStatus = -1;
+        char* pReadable = abi::__cxa_demangle( pName, nullptr, nullptr, &nStatus );
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "frames of " << ( nStatus == 0 && pReadable ? pReadable : pName ) << ": "
+                                          << n << " made, " << _nShownFrames << " shown; median "
+                                          << Sorted[n / 2] << " ms, 95th percentile "
+                                          << Sorted[std::min( n - 1, ( n * 95 + 99 ) / 100 - 1 )] << " ms" << std::endl;
+        std::free( pReadable );
+    }
+    // A long screen's times go with it (a game's can be a million frames).
+    std::vector<float>().swap( _FrameMilliseconds );
+    _nShownFrames = 0;
+}
+
 void CApplication::SwitchState()
 {
+    LogScreenFrames();
     _CurrentState->Leave();
     bool bOwned = false;
     CApplicationState* pNext = _PendingState.Release( bOwned );
@@ -189,6 +217,7 @@ void CApplication::SwitchState()
     // would keep it for later allocations.
     malloc_trim( 0 );
 #endif
+    _nFramesSinceSwitch = 0;
 }
 
 void CApplication::RunFrame()
@@ -207,6 +236,17 @@ void CApplication::RunFrame()
     _CurrentState->Update();
     if ( _bSwitchPending )
         SwitchState();
+    else if ( _nFramesSinceSwitch >= 0 && ++_nFramesSinceSwitch >= STATE_SETTLING_FRAMES )
+    {
+        // The new screen has loaded and drawn what it draws: what the
+        // freeing after the switch left (the renderer's, the threads' that
+        // ended since) goes back to the system too.
+        _nFramesSinceSwitch = -1;
+        OnStateSettled();
+#if defined( __GLIBC__ )
+        malloc_trim( 0 );
+#endif
+    }
 }
 
 bool CApplication::PumpMessages()
@@ -226,15 +266,40 @@ bool CApplication::PumpMessages()
     return true;
 }
 
+namespace
+{
+// The processor time of the whole process so far (all its threads: the
+// renderer's too), in seconds.
+double ProcessCpuSeconds()
+{
+    timespec Time{};
+    clock_gettime( CLOCK_PROCESS_CPUTIME_ID, &Time );
+    return double( Time.tv_sec ) + double( Time.tv_nsec ) * 1e-9;
+}
+} // namespace
+
 bool CApplication::RunFrames( int nFrames )
+{
+    return RunLoop( std::max( nFrames, 0 ), std::chrono::steady_clock::time_point::max() );
+}
+
+bool CApplication::RunFor( std::chrono::steady_clock::duration Time )
+{
+    return RunLoop( -1, std::chrono::steady_clock::now() + Time );
+}
+
+bool CApplication::RunLoop( int nFrames, std::chrono::steady_clock::time_point Until )
 {
     if ( !_bStarted )
     {
         _bStarted = true;
+        _nPresentListener = render::AddPresentListener( [this]( render::TPresentClock::time_point ) { ++_nShownFrames; } );
         if ( _hWnd )
             PlatformShowWindow( _hWnd );
         _Keyboard.Set( _pSystemConfig->CreateKeyboard(), true );
         _Mouse.Set( _pSystemConfig->CreateMouse( _hWnd ), true );
+        // The pointer is read in units of the interface.
+        _Mouse->SetPixelsPerUnit( GetGraphicsSettings().GetInterfaceScale() );
         _Mouse->SetPosition( CPoint( 0, 0 ) );
         _Mouse->SetArea( GetScreenSize() );
         OnRun();
@@ -242,32 +307,65 @@ bool CApplication::RunFrames( int nFrames )
     // The program's own loop (no count of frames) draws at most at the
     // display's refresh (60 a second when the display does not say): a
     // frame done sooner waits for the rest of its time. Once nobody has
-    // touched the window for a second, the pictures presented are watched:
-    // while they stay the same, the next frame waits for a message, or a
-    // fifth of a second for a change of the screen's own (the network is
-    // still served five times a second).
+    // touched the window for a second, a screen that knows the rate its
+    // own animations need is drawn at that rate, and never so often that
+    // the program takes more than a twelfth of a core (what it took from
+    // one frame's end to the next one's is measured; at most two seconds
+    // between frames); other screens' pictures are watched: while they
+    // stay the same, the next frame waits for a message, or a fifth of a
+    // second for a change of the screen's own (the network is still served
+    // five times a second). A message ends every wait.
     typedef std::chrono::steady_clock TClock;
     const int nRate = GetGraphicsSettings().GetRefreshRate() > 0 ? GetGraphicsSettings().GetRefreshRate() : 60;
     const TClock::duration Period = std::chrono::microseconds( 1000000 / nRate );
-    TClock::time_point Next = TClock::now(), LastMessage = Next;
-    for ( int nFrame = 0; !_bQuit && ( nFrames < 0 || nFrame < nFrames ); ++nFrame )
+    // The last message is kept from one run of the loop to the next (a
+    // benchmark runs it in slices).
+    TClock::time_point Next = TClock::now();
+    TClock::time_point& LastMessage = _LastMessage;
+    if ( LastMessage == TClock::time_point() )
+        LastMessage = Next;
+    double fCycleStartCpu = -1.0; // the processor time at the last frame's end
+    for ( int nFrame = 0; !_bQuit && ( nFrames < 0 ? TClock::now() < Until : nFrame < nFrames ); ++nFrame )
     {
         _bMessageSeen = false;
         if ( !PumpMessages() )
             break;
+        const TClock::time_point FrameStart = TClock::now();
+        const double fCpuBefore = ProcessCpuSeconds();
+        const double fCycleCpuStart = fCycleStartCpu >= 0.0 ? fCycleStartCpu : fCpuBefore;
         RunFrame();
+        if ( _FrameMilliseconds.size() < 1000000 )
+            _FrameMilliseconds.push_back(
+                std::chrono::duration<float, std::milli>( TClock::now() - FrameStart ).count() );
         if ( nFrames >= 0 )
             continue;
+        // What the program took since the last frame ended: the wait
+        // after it and this frame.
+        fCycleStartCpu = ProcessCpuSeconds();
+        const double fCycleCpu = fCycleStartCpu - fCycleCpuStart;
         TClock::time_point Now = TClock::now();
         if ( _bMessageSeen )
             LastMessage = Now;
-        render::WatchUnchangedPresents( Now - LastMessage > std::chrono::seconds( 1 ) );
-        if ( render::GetUnchangedPresents() >= 3 )
+        const bool bUntouched = Now - LastMessage > std::chrono::seconds( 1 );
+        const std::chrono::milliseconds Interval =
+            bUntouched ? _CurrentState->GetIdleFrameInterval() : std::chrono::milliseconds( 0 );
+        // A screen that knows its rate needs no comparing of its pictures.
+        render::WatchUnchangedPresents( bUntouched && Interval.count() <= 0 );
+        TClock::time_point WaitUntil = Now;
+        if ( Interval.count() > 0 )
         {
-            const TClock::time_point Until = Now + std::chrono::milliseconds( 200 );
-            for ( _bMessageSeen = false; !_bMessageSeen && !_bQuit && TClock::now() < Until; )
+            const TClock::duration Budget = std::chrono::duration_cast<TClock::duration>(
+                std::chrono::duration<double>( std::min( fCycleCpu * 12.0, 2.0 ) ) );
+            WaitUntil = FrameStart + std::max<TClock::duration>( Interval, Budget );
+        }
+        if ( render::GetUnchangedPresents() >= 3 )
+            WaitUntil = std::max( WaitUntil, Now + std::chrono::milliseconds( 200 ) );
+        if ( WaitUntil > Now )
+        {
+            for ( _bMessageSeen = false; !_bMessageSeen && !_bQuit && TClock::now() < WaitUntil; )
             {
-                std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
+                std::this_thread::sleep_for( std::min<TClock::duration>( std::chrono::milliseconds( 10 ),
+                                                                         WaitUntil - TClock::now() ) );
                 if ( !PumpMessages() )
                     break;
             }
@@ -288,6 +386,7 @@ bool CApplication::RunFrames( int nFrames )
     if ( _bQuit && !_bEnded )
     {
         _bEnded = true;
+        LogScreenFrames();
         _CurrentState->Leave();
         Notify( []( CApplicationListener* pListener ) { pListener->OnApplicationEnd(); } );
     }
@@ -296,6 +395,6 @@ bool CApplication::RunFrames( int nFrames )
 
 int CApplication::Run()
 {
-    RunFrames( -1 );
+    RunLoop( -1, std::chrono::steady_clock::time_point::max() );
     return _nExitCode;
 }

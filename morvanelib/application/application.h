@@ -12,7 +12,9 @@
 // player, the mouse sensitivity to the mouse, updates the current state and
 // then carries out a pending state change.
 
+#include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "application/applicationstate.h"
 #include "application/settings.h"
@@ -52,6 +54,11 @@ public:
     // Called when a state has been left (and deleted when owned), before
     // the next one enters.
     virtual void OnStateLeft() {}
+    // Called once when the state that entered last has run
+    // STATE_SETTLING_FRAMES frames: what only the states before it needed
+    // can go (the C library's freed memory goes back to the system after).
+    virtual void OnStateSettled() {}
+    static const int STATE_SETTLING_FRAMES = 20;
 
     // The state replaces the current one after the current frame. A state
     // already pending is deleted (when owned); storing the same state again
@@ -60,8 +67,12 @@ public:
     // The main loop; returns the quit message's exit code.
     int Run();
     // Runs the main loop for at most nFrames frames (or until the quit
-    // message); true when the quit message ended it.
+    // message), each frame at once; true when the quit message ended it.
     bool RunFrames( int nFrames );
+    // Runs the program's own loop, paced as Run paces it, for the time
+    // given (or until the quit message); true when the quit message ended
+    // it. Benchmarks measure the screens through it.
+    bool RunFor( std::chrono::steady_clock::duration Time );
     // Handles every waiting message; false when the quit message came.
     bool PumpMessages();
     // One frame: volumes, sensitivity, the state's update, the switch.
@@ -73,7 +84,8 @@ public:
     CSettings* GetSettings() const { return _pSettings; }
     CGraphicsSettings& GetGraphicsSettings() const { return _pSettings->GetGraphicsSettings(); }
     CGuiSettings& GetGuiSettings() const { return _pSettings->GetGuiSettings(); }
-    CPoint GetScreenSize() const { return GetGraphicsSettings().GetSize(); }
+    // The picture's size in units of the interface (see the graphics).
+    CPoint GetScreenSize() const { return GetGraphicsSettings().GetInterfaceSize(); }
     bool IsFullScreen() const { return GetGraphicsSettings().IsFullScreen(); }
     CApplicationState* GetCurrentState() const { return _CurrentState.Get(); }
     const CVersion& GetVersion() const { return _Version; }
@@ -96,6 +108,13 @@ protected:
 
 private:
     void SwitchState();
+    // The loop: nFrames frames unpaced, or (nFrames < 0) paced until the
+    // time given.
+    bool RunLoop( int nFrames, std::chrono::steady_clock::time_point Until );
+    // With debug output asked for: the current screen's frames shown, and
+    // the median and 95th-percentile time its frames took, to the log; the
+    // count starts again.
+    void LogScreenFrames();
 
     TOwnedPtr<CApplicationState> _CurrentState;
     bool _bSwitchPending;
@@ -112,6 +131,11 @@ private:
     bool _bDestroying = false;    // the destructor is taking the window down
     bool _bMessageSeen = false;   // PumpMessages has dispatched a message
     int _nExitCode;
+    std::vector<float> _FrameMilliseconds; // the current screen's frames, for the log
+    int _nShownFrames = 0;                 // frames of the current screen shown in the window
+    int _nFramesSinceSwitch = 0;           // -1 once the current state has settled
+    int _nPresentListener = 0;
+    std::chrono::steady_clock::time_point _LastMessage; // when the loop last saw a message
 };
 
 // The mouse sensitivity for a mouse speed: speed x 0.04 (single precision)

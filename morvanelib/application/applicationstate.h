@@ -7,6 +7,7 @@
 // sees every key-down and character message, and is left before it is
 // deleted (and once more when the main loop ends).
 
+#include <chrono>
 #include <cstdint>
 
 class CMouse;
@@ -28,6 +29,12 @@ public:
     // A key-down (0x100) or character (0x102) message and its key code or
     // character.
     virtual void OnKeyMessage( uint32_t nMessage, uintptr_t wParam );
+    // While nobody touches the window: how long the screen may go without
+    // a frame. Zero (the default) when it cannot tell, and the program's
+    // loop waits only once the pictures shown stop changing; a screen whose
+    // only changes are its own slow animations answers the time between
+    // frames they need (and zero while anything else moves).
+    virtual std::chrono::milliseconds GetIdleFrameInterval() const { return std::chrono::milliseconds( 0 ); }
 };
 
 // Does nothing; stands in while no real screen is current.

@@ -171,6 +171,8 @@ void CGraphicsSettings::Write( CWriter& Writer ) const
     Writer.WriteBool( KW_anti_alias_geometry, _bAntiAliasGeometry );
     Writer.WriteBool( KW_dynamic_lights, _bDynamicLights );
     Writer.WriteFloat( KW_gamma, _fGamma );
+    if ( _nInterfaceScale != 0 )
+        Writer.WriteInt( KW_interface_scale, _nInterfaceScale );
 }
 
 void CGraphicsSettings::ReadToken( CParser& Parser, int nKey )
@@ -205,6 +207,9 @@ void CGraphicsSettings::ReadToken( CParser& Parser, int nKey )
     case KW_gamma:
         Parser.ReadFloat( _fGamma );
         break;
+    case KW_interface_scale:
+        Parser.ReadInt( _nInterfaceScale );
+        break;
     default:
         CPersistent::ReadToken( Parser, nKey );
         break;
@@ -234,4 +239,22 @@ void CGraphicsSettings::ClampValues()
     _nRefreshRate = std::clamp( _nRefreshRate, 0, MAX_REFRESH_RATE );
     _nUserAnisotropy = std::clamp( _nUserAnisotropy, 0, MAX_ANISOTROPY );
     _fGamma = std::isfinite( _fGamma ) ? std::clamp( _fGamma, 0.0f, 100.0f ) : 50.0f;
+    // 0 follows the window; a scale asked for is at least 100 %.
+    _nInterfaceScale = _nInterfaceScale <= 0 ? 0 : std::clamp( _nInterfaceScale, 100, MAX_INTERFACE_SCALE );
+}
+
+float CGraphicsSettings::GetInterfaceScale( int nWidth, int nHeight ) const
+{
+    if ( nWidth <= 0 || nHeight <= 0 )
+        return 1.0f;
+    const float fMost = std::min( { float( nWidth ) / 1024.0f, float( nHeight ) / 768.0f,
+                                    float( MAX_INTERFACE_SCALE ) / 100.0f } );
+    const float fWanted = _nInterfaceScale > 0 ? float( _nInterfaceScale ) / 100.0f : float( nHeight ) / 768.0f;
+    return std::max( 1.0f, std::min( fWanted, fMost ) );
+}
+
+CPoint CGraphicsSettings::GetInterfaceSize() const
+{
+    const float fScale = GetInterfaceScale();
+    return CPoint( int( std::lround( float( _Size.x ) / fScale ) ), int( std::lround( float( _Size.y ) / fScale ) ) );
 }

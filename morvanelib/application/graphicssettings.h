@@ -73,6 +73,7 @@ public:
     static constexpr int MIN_WIDTH = 640, MIN_HEIGHT = 480, MAX_SIZE = 16384;
     static constexpr int MAX_REFRESH_RATE = 1000;
     static constexpr int MAX_ANISOTROPY = 16;
+    static constexpr int MAX_INTERFACE_SCALE = 300;
 
     CGraphicsSettings();
 
@@ -115,6 +116,18 @@ public:
     bool GetDynamicLights() const { return _bDynamicLights; }
     void SetDynamicLights( bool b ) { _bDynamicLights = b; }
     float GetGamma() const { return _fGamma; }
+    // The interface scale asked for, in percent; 0 follows the window.
+    int GetInterfaceScalePercent() const { return _nInterfaceScale; }
+    void SetInterfaceScalePercent( int nPercent ) { _nInterfaceScale = nPercent; ClampValues(); }
+    // How many pixels of a picture of the height and width one unit of the
+    // interface takes. The interface is laid out for 1024x768: it grows
+    // with the height (1 up to 768 lines, 1.875 at 1440), at most 3, and
+    // never so far that less than 1024x768 units remain (a narrow window
+    // grows it less). A scale asked for is held to the same bounds.
+    float GetInterfaceScale( int nWidth, int nHeight ) const;
+    float GetInterfaceScale() const { return GetInterfaceScale( _Size.x, _Size.y ); }
+    // The picture's size in units of the interface scale.
+    CPoint GetInterfaceSize() const;
     void SetGamma( float f ) { _fGamma = f; }
     int GetVertexProcessing() const { return _nVertexProcessing; }
     bool HasTransformAndLighting() const { return _bTransformAndLighting; }
@@ -147,6 +160,7 @@ private:
     bool _bAntiAliasGeometry;
     bool _bDynamicLights;
     float _fGamma;
+    int _nInterfaceScale = 0;
 };
 
 #endif

@@ -47,6 +47,9 @@ public:
     // Gives back what Load made (a type without a cheap way back keeps it);
     // the next Load makes it again. True when something was given back.
     virtual bool Unload() { return false; }
+    // Lets go what drawing derived from the loaded data and would derive
+    // again on its next draw.
+    virtual void ReleaseDrawingCaches() {}
 
     // Sprite family: a new screen-space object made for the screen size.
     virtual CGraphicalObject* CreateSpriteInstance( int16_t nScreenWidth, int16_t nScreenHeight )

@@ -11,7 +11,9 @@
 TGfxTypeFactory CGraphics::_pTypeFactory = nullptr;
 
 CGraphics::CGraphics( render::IRenderDevice* pDevice, CGraphicsSettings* pSettings )
-    : _pDevice( pDevice ), _ScreenSize( pSettings ? pSettings->GetSize() : CPoint( 0, 0 ) ),
+    : _pDevice( pDevice ), _PixelSize( pSettings ? pSettings->GetSize() : CPoint( 0, 0 ) ),
+      _fInterfaceScale( pSettings ? pSettings->GetInterfaceScale() : 1.0f ),
+      _ScreenSize( pSettings ? pSettings->GetInterfaceSize() : CPoint( 0, 0 ) ),
       _bFullScreen( pSettings && pSettings->IsFullScreen() ),
       _SpriteLayer( uint16_t( _ScreenSize.x ), uint16_t( _ScreenSize.y ) ),
       _OverlayLayer( uint16_t( _ScreenSize.x ), uint16_t( _ScreenSize.y ) ), _pSettings( pSettings )
@@ -128,6 +130,9 @@ void CGraphics::SetupTextureStages( uint32_t nColor, bool bModulate, bool bTextu
     }
     else
     {
+        // The colour is laid on once, in the first stage: the second stage
+        // would lay it on again with the arguments a textured draw left.
+        _pDevice->SetTextureStageState( 1, TSS_COLOROP, TOP_DISABLE );
         _pDevice->SetTextureStageState( 0, TSS_COLORARG1, TA_CURRENT );
         _pDevice->SetTextureStageState( 0, TSS_COLORARG2, TA_TFACTOR );
         _pDevice->SetTextureStageState( 0, TSS_ALPHAARG1, TA_CURRENT );

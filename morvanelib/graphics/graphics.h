@@ -10,6 +10,7 @@
 #include <memory>
 #include <unordered_set>
 #include <utility>
+#include <deque>
 #include <vector>
 
 #include "foundation/list.h"
@@ -119,7 +120,14 @@ public:
     // Device and lifetime.
     void ShowLoadingScreen( const CString& FileName, int nMargin, int nBottom, int nHeight, uint32_t nBarColor );
     CGraphicsSettings* GetGraphicsSettings() const { return _pSettings; }
+    // The size the interface is laid out in: the picture's size in units
+    // of the interface scale. Widgets, layouts, display windows' rectangles
+    // and pointer positions are in these units.
     CPoint GetScreenSize() const { return _ScreenSize; }
+    // The picture's own size in pixels.
+    CPoint GetPixelSize() const { return _PixelSize; }
+    // Pixels per unit of the interface (1 at 768 lines and below).
+    float GetInterfaceScale() const { return _fInterfaceScale; }
     uint16_t GetMaxActiveLights() const { return uint16_t( _Caps.nMaxActiveLights ); }
     void SetupTextureStages( uint32_t nColor, bool bModulate, bool bTextured );
     void ResetTextureStages();
@@ -144,9 +152,13 @@ public:
     // A mark of the types loaded so far; UnloadTypesSince gives back what
     // the sprite and object types loaded after the mark hold, so that a
     // screen's pictures go when it is left. They wait for their next
-    // lookup again.
+    // lookup again; an object type's render blocks leave the list. Every
+    // object type lets go of what its draws derived.
     size_t MarkLoadedTypes() const { return _LoadOrder.size(); }
     void UnloadTypesSince( size_t nMark );
+    // The device's programs for drawing states that no draw of the last
+    // nPresents presents used go (made again when drawn); how many went.
+    size_t ReleaseUnusedPrograms( uint32_t nPresents );
     CPersistent* Create( CParser& Parser, int nKey ) override;
     CGfxType* CreateChild( CParser& Parser, int nKey );
     void WriteBlock( CWriter& Writer ) const override;
@@ -318,6 +330,8 @@ private:
     CTextureHandler _TextureHandler;
     CAnimationHandler _AnimationHandler;
     render::SCaps _Caps;
+    CPoint _PixelSize;
+    float _fInterfaceScale;
     CPoint _ScreenSize;
     bool _bFullScreen;
     render::IEffectPool* _pEffectPool = nullptr;
@@ -355,14 +369,52 @@ private:
         render::ISurface* pDepth = nullptr;
         uint64_t nSignature = 0;
         bool bMade = false;
+        // What the scenes showed at the last frame that drew them, that
+        // frame's number, and the frames of their last two changes.
+        uint64_t nLastSeen = 0;
+        uint64_t nLastSeenFrame = 0;
+        uint64_t nChanged = 0, nChangedBefore = 0;
+        size_t nFirstScene = 0, nEndScene = 0; // the scenes it keeps
+        bool bChanged = false; // since the frame before (the still pictures)
+        int nKind = 0; // a KEPT_* kind
+        bool bWithUnder = false; // a moving picture with the scene under it
     };
-    std::vector<SKeptPicture> _KeptPictures;
+    // The pictures of a window: of its kept scenes, of those with the still
+    // ones after them, and of its kept scenes at half the size while they
+    // move.
+    enum
+    {
+        KEPT_SCENES,
+        KEPT_WITH_STILL,
+        KEPT_MOVING
+    };
+    std::deque<SKeptPicture> _KeptPictures; // a deque: adding one keeps the others in place
     bool _bKeptPicturesAvailable = true;
     int _nKeptPicturesMade = 0;
+    uint64_t _nFramesRendered = 0; // frames of RenderAllDisplayWindows
     uint64_t KeptScenesSignature( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
                                   size_t nEnd, uint32_t nWidth, uint32_t nHeight );
-    bool DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
-                         bool bWhole );
+    // Draws the kept scenes [nFirst, nEnd) from their picture, and the
+    // scenes [nEnd, nStillEnd) with them while they hold still; answers the
+    // end of what it drew (nFirst: nothing).
+    size_t DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                           size_t nStillEnd, bool bWhole );
+    // The window's picture of the kind and size, made ready to draw into;
+    // null when the device has none.
+    SKeptPicture* GetKeptPicture( CDisplayWindow* pWindow, int nKind, uint32_t nWidth, uint32_t nHeight );
+    // Draws the scenes [nFirst, nEnd) into the picture (its colour and
+    // depth cleared first), marking the pixels drawn; false when the device
+    // cannot mark them. The picture stays the render target.
+    bool DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                         size_t nEnd );
+    // The kept scenes [nFirst, nEnd) drawn at half the size into their
+    // moving picture and laid whole over the frame (to nWidth by nHeight);
+    // false when the device cannot.
+    bool DrawMovingScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                           uint64_t nSignature, uint32_t nWidth, uint32_t nHeight );
+    // Changes this many frames apart or nearer are a move.
+    static constexpr uint64_t MOVING_FRAMES = 3;
+    bool _bUnderDrawn = false; // the last moving picture held the scene under its scenes
     void ReleaseKeptPicture( SKeptPicture& Picture );
     void ReleaseKeptPictures( CDisplayWindow* pWindow = nullptr );
 

@@ -264,7 +264,9 @@ void CGraphics::ApplyShadowMap( CDisplayWindow* pWindow, CScene* pScene )
 
 static CVector3 PickDirection( float x, float y, const CDisplayWindow* pWindow, const CMatrix& P )
 {
-    const float fWidth = float( pWindow->GetViewport().Width ), fHeight = float( pWindow->GetViewport().Height );
+    // The point in units of the interface, the viewport in pixels.
+    const float fWidth = float( pWindow->GetViewport().Width ) / pWindow->GetScale();
+    const float fHeight = float( pWindow->GetViewport().Height ) / pWindow->GetScale();
     return { ( 2.0f * x / fWidth - 1.0f ) / P.m[0][0], -( 2.0f * y / fHeight - 1.0f ) / P.m[1][1], 1.0f };
 }
 

@@ -94,15 +94,38 @@ void CGraphics::UnloadTypesSince( size_t nMark )
     for ( size_t i = nMark; i < _LoadOrder.size(); ++i )
     {
         const auto [pType, bObjectType] = _LoadOrder[i];
-        // Only the types still registered and loaded; an object type keeps
-        // its render blocks (numbered in the device's list).
-        if ( bObjectType || _Unloaded.count( pType ) )
+        // Only the types still registered and loaded.
+        if ( _Unloaded.count( pType ) )
             continue;
+        // An object type's blocks leave the list before the type lets them
+        // go, and are listed again at their places if it keeps them.
+        const TRenderBlocks* pBlocks = bObjectType ? pType->GetRenderBlocks() : nullptr;
+        const TRenderBlocks Blocks = pBlocks ? *pBlocks : TRenderBlocks();
+        if ( bObjectType )
+            ForgetRenderBlocks( pType );
         if ( pType->Unload() )
             _Unloaded.insert( pType );
+        else
+            for ( CRenderBlock* pBlock : Blocks )
+                if ( pBlock && pBlock->GetIndex() < _RenderBlocks.size() )
+                    _RenderBlocks[pBlock->GetIndex()] = pBlock;
     }
     if ( nMark < _LoadOrder.size() )
         _LoadOrder.resize( nMark );
+    // The places left empty at the end of the list are taken again by the
+    // next types loaded, so that the list does not grow screen by screen.
+    while ( !_RenderBlocks.empty() && !_RenderBlocks.back() )
+        _RenderBlocks.pop_back();
+    // What the draws of every object type derived goes (whichever screen
+    // loaded the type, the next draw derives it again).
+    for ( auto& Entry : _3dObjectTypes )
+        if ( !_Unloaded.count( Entry.second ) )
+            Entry.second->ReleaseDrawingCaches();
+}
+
+size_t CGraphics::ReleaseUnusedPrograms( uint32_t nPresents )
+{
+    return _pDevice ? _pDevice->ReleaseProgramsUnusedFor( nPresents ) : 0;
 }
 
 void CGraphics::LoadAllTypes()
@@ -136,7 +159,8 @@ void CGraphics::ReadToken( CParser& Parser, int nKey )
 
 void CGraphics::DrawProgress( bool bScene, int nLoaded, int nTotal )
 {
-    const CPoint Size = GetScreenSize();
+    // The bar is cut out of the picture's own pixels.
+    const CPoint Size = GetPixelSize();
     const int W = Size.x, H = Size.y;
     const int L = W * _nBarMargin / 1024, G = H * _nBarBottom / 768, B = H * _nBarHeight / 768;
     const int nRight = L + int( double( nLoaded ) / double( nTotal ) * double( W - 2 * L ) );
@@ -431,7 +455,8 @@ CDisplayWindow* CGraphics::CreateDisplayWindow( const CRect16& Rect, const CVect
                                                 const CVector3& Up, bool bOrthographic, float a, float b, float fNear,
                                                 float fFar, bool bPickable )
 {
-    CDisplayWindow* pWindow = new CDisplayWindow( Rect, &Eye, &LookAt, &Up, bOrthographic, a, b, fNear, fFar, bPickable );
+    CDisplayWindow* pWindow = new CDisplayWindow( Rect, &Eye, &LookAt, &Up, bOrthographic, a, b, fNear, fFar, bPickable,
+                                                  _fInterfaceScale );
     _DisplayWindows.AddTail( pWindow );
     return pWindow;
 }

@@ -398,26 +398,17 @@ void CGraphics::ReleaseKeptPictures( CDisplayWindow* pWindow )
                          _KeptPictures.end() );
 }
 
-// Draws the scenes [nFirst, nEnd) of the window, which follow one another
-// in its list, from their kept picture, making it first when what shows in
-// it changed: over the frame where the picture has pixels, or whole, as the
-// frame's clear colour where it has none. False when the device keeps no
-// pictures: nothing was drawn.
-bool CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
-                                bool bWhole )
+CGraphics::SKeptPicture* CGraphics::GetKeptPicture( CDisplayWindow* pWindow, int nKind, uint32_t nWidth,
+                                                    uint32_t nHeight )
 {
-    if ( !_bKeptPicturesAvailable )
-        return false;
-    ISurface* pTarget = nullptr;
-    if ( _pDevice->GetRenderTarget( 0, &pTarget ) != OK )
-        return false;
-    const uint32_t nWidth = pTarget->GetWidth(), nHeight = pTarget->GetHeight();
-    auto Found = std::find_if( _KeptPictures.begin(), _KeptPictures.end(),
-                               [pWindow]( const SKeptPicture& Picture ) { return Picture.pWindow == pWindow; } );
+    auto Found = std::find_if( _KeptPictures.begin(), _KeptPictures.end(), [pWindow, nKind]( const SKeptPicture& Picture ) {
+        return Picture.pWindow == pWindow && Picture.nKind == nKind;
+    } );
     if ( Found == _KeptPictures.end() )
     {
         _KeptPictures.emplace_back();
         _KeptPictures.back().pWindow = pWindow;
+        _KeptPictures.back().nKind = nKind;
         Found = _KeptPictures.end() - 1;
     }
     SKeptPicture& Picture = *Found;
@@ -430,57 +421,222 @@ bool CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScen
            _pDevice->CreateDepthStencilSurface( nWidth, nHeight, FMT_D16, &Picture.pDepth ) != OK ) )
     {
         ReleaseKeptPicture( Picture );
-        pTarget->Release();
         _bKeptPicturesAvailable = false;
-        return false;
+        return nullptr;
     }
+    return &Picture;
+}
+
+// Draws the scenes [nFirst, nEnd) of the window, which follow one another
+// in its list, from their kept picture, making it first when what shows in
+// it changed: over the frame where the picture has pixels, or whole, as the
+// frame's clear colour where it has none. The scenes [nEnd, nStillEnd)
+// after them come from a second picture, the first with them drawn over
+// it, while they held still since the last frame; a frame where they
+// changed leaves them to the caller. Answers the end of the scenes drawn
+// (nFirst when the device keeps no pictures or the first ones are moving:
+// nothing was drawn).
+size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                  size_t nEnd, size_t nStillEnd, bool bWhole )
+{
+    if ( !_bKeptPicturesAvailable )
+        return nFirst;
+    ISurface* pTarget = nullptr;
+    if ( _pDevice->GetRenderTarget( 0, &pTarget ) != OK )
+        return nFirst;
+    const uint32_t nWidth = pTarget->GetWidth(), nHeight = pTarget->GetHeight();
+    SKeptPicture* pPicture = GetKeptPicture( pWindow, KEPT_SCENES, nWidth, nHeight );
+    if ( !pPicture )
+    {
+        pTarget->Release();
+        return nFirst;
+    }
+    SKeptPicture& Picture = *pPicture;
     const uint64_t nSignature = KeptScenesSignature( pWindow, Scenes, nFirst, nEnd, nWidth, nHeight );
+    // While what the picture shows keeps changing (the camera moves: a
+    // change within a few frames of the one before), making it anew at
+    // every change and copying it costs more than drawing its scenes: they
+    // are drawn at half the size and laid over the frame (or, where the
+    // picture is not the frame's ground, drawn as they are), and the
+    // picture is made again once they held still for two frames. A change
+    // on its own (a province's colour) makes it at once.
+    if ( Picture.nFirstScene != nFirst || Picture.nEndScene != nEnd )
+    {
+        // Other scenes kept: no move of theirs.
+        Picture.nFirstScene = nFirst;
+        Picture.nEndScene = nEnd;
+        Picture.nChanged = Picture.nChangedBefore = 0;
+    }
+    if ( Picture.nLastSeenFrame != _nFramesRendered )
+    {
+        if ( Picture.nLastSeen != nSignature )
+        {
+            Picture.nChangedBefore = Picture.nChanged;
+            Picture.nChanged = _nFramesRendered;
+        }
+        Picture.nLastSeen = nSignature;
+        Picture.nLastSeenFrame = _nFramesRendered;
+    }
+    const bool bMoving = Picture.nChanged > 0 && _nFramesRendered - Picture.nChanged < MOVING_FRAMES &&
+                         Picture.nChangedBefore > 0 && Picture.nChanged - Picture.nChangedBefore < MOVING_FRAMES;
+    if ( bMoving && ( !Picture.bMade || Picture.nSignature != nSignature ) )
+    {
+        pTarget->Release();
+        return bWhole && DrawMovingScenes( pWindow, Scenes, nFirst, nEnd, nSignature, nWidth, nHeight ) ? nEnd : nFirst;
+    }
+    ISurface* pDepth = nullptr;
+    _pDevice->GetDepthStencilSurface( &pDepth );
     if ( !Picture.bMade || Picture.nSignature != nSignature )
     {
-        // The scenes over one another, as the frame would draw them, on
-        // the frame's clear colour with a clear depth.
-        ISurface* pDepth = nullptr;
-        _pDevice->GetDepthStencilSurface( &pDepth );
-        _pDevice->SetRenderTarget( 0, Picture.pColour );
-        _pDevice->SetDepthStencilSurface( Picture.pDepth );
-        _pDevice->SetViewport( pWindow->GetViewport() );
-        _pDevice->Clear( 0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0 );
-        const bool bMarking = _pDevice->MarkDrawnPixels( true ) == OK;
-        bool bDepthWritten = false;
-        for ( size_t i = nFirst; i < nEnd; ++i )
-        {
-            const bool bDraws = HasVisibleObjects( Scenes[i] );
-            if ( bDraws && bDepthWritten )
-            {
-                _pDevice->SetViewport( pWindow->GetViewport() );
-                ClearZBuffer();
-            }
-            RenderScene( pWindow, Scenes[i] );
-            bDepthWritten = bDepthWritten || bDraws;
-        }
-        _pDevice->MarkDrawnPixels( false );
+        const bool bMarking = DrawScenesInto( Picture, pWindow, Scenes, nFirst, nEnd );
         _pDevice->SetRenderTarget( 0, pTarget );
         _pDevice->SetDepthStencilSurface( pDepth );
-        if ( pDepth )
-            pDepth->Release();
         Picture.bMade = bMarking;
         Picture.nSignature = nSignature;
         ++_nKeptPicturesMade;
     }
+    // The still scenes after it: their picture is the first one with them
+    // drawn over it (each on a clear depth, the marks kept), made once they
+    // held still for a frame.
+    SKeptPicture* pShown = &Picture;
+    size_t nDrawnEnd = nEnd;
+    if ( nStillEnd > nEnd && Picture.bMade )
+        if ( SKeptPicture* pStill = GetKeptPicture( pWindow, KEPT_WITH_STILL, nWidth, nHeight ) )
+        {
+            CSignature Still;
+            Still.Add( nSignature );
+            Still.Add( KeptScenesSignature( pWindow, Scenes, nEnd, nStillEnd, nWidth, nHeight ) );
+            if ( pStill->nLastSeenFrame != _nFramesRendered )
+            {
+                pStill->bChanged = pStill->nLastSeen != Still.Get() || pStill->nLastSeenFrame + 1 != _nFramesRendered;
+                pStill->nLastSeen = Still.Get();
+                pStill->nLastSeenFrame = _nFramesRendered;
+            }
+            if ( !pStill->bChanged && ( !pStill->bMade || pStill->nSignature != Still.Get() ) )
+            {
+                _pDevice->SetRenderTarget( 0, pStill->pColour );
+                _pDevice->SetDepthStencilSurface( pStill->pDepth );
+                _pDevice->SetViewport( pWindow->GetViewport() );
+                // Marking first: it starts from clear marks, which the
+                // copy then replaces with the first picture's.
+                bool bMade = _pDevice->MarkDrawnPixels( true ) == OK;
+                bMade = bMade && _pDevice->DrawKeptPicture( Picture.pColour, Picture.pDepth, true ) == OK;
+                for ( size_t i = nEnd; i < nStillEnd && bMade; ++i )
+                {
+                    if ( HasVisibleObjects( Scenes[i] ) )
+                    {
+                        _pDevice->SetViewport( pWindow->GetViewport() );
+                        ClearZBuffer();
+                    }
+                    RenderScene( pWindow, Scenes[i] );
+                }
+                _pDevice->MarkDrawnPixels( false );
+                _pDevice->SetRenderTarget( 0, pTarget );
+                _pDevice->SetDepthStencilSurface( pDepth );
+                pStill->bMade = bMade;
+                pStill->nSignature = Still.Get();
+                ++_nKeptPicturesMade;
+            }
+            if ( !pStill->bChanged && pStill->bMade && pStill->nSignature == Still.Get() )
+            {
+                pShown = pStill;
+                nDrawnEnd = nStillEnd;
+            }
+        }
+    if ( pDepth )
+        pDepth->Release();
     pTarget->Release();
     _pDevice->SetViewport( pWindow->GetViewport() );
-    const EResult r = Picture.bMade ? _pDevice->DrawKeptPicture( Picture.pColour, Picture.pDepth, bWhole )
-                                  : ERR_NOTAVAILABLE;
+    const EResult r = pShown->bMade ? _pDevice->DrawKeptPicture( pShown->pColour, pShown->pDepth, bWhole )
+                                    : ERR_NOTAVAILABLE;
     if ( r == OK )
-        return true;
+        return nDrawnEnd;
     ReleaseKeptPictures();
     _bKeptPicturesAvailable = false;
-    return false;
+    return nFirst;
+}
+
+bool CGraphics::DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,
+                                size_t nFirst, size_t nEnd )
+{
+    // The scenes over one another, as the frame would draw them, on the
+    // frame's clear colour with a clear depth.
+    _pDevice->SetRenderTarget( 0, Picture.pColour );
+    _pDevice->SetDepthStencilSurface( Picture.pDepth );
+    _pDevice->SetViewport( pWindow->GetViewport() );
+    _pDevice->Clear( 0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0 );
+    const bool bMarking = _pDevice->MarkDrawnPixels( true ) == OK;
+    bool bDepthWritten = false;
+    for ( size_t i = nFirst; i < nEnd; ++i )
+    {
+        const bool bDraws = HasVisibleObjects( Scenes[i] );
+        if ( bDraws && bDepthWritten )
+        {
+            _pDevice->SetViewport( pWindow->GetViewport() );
+            ClearZBuffer();
+        }
+        RenderScene( pWindow, Scenes[i] );
+        bDepthWritten = bDepthWritten || bDraws;
+    }
+    _pDevice->MarkDrawnPixels( false );
+    return bMarking;
+}
+
+bool CGraphics::DrawMovingScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                  size_t nEnd, uint64_t nSignature, uint32_t nWidth, uint32_t nHeight )
+{
+    SKeptPicture* pPicture = GetKeptPicture( pWindow, KEPT_MOVING, ( nWidth + 1 ) / 2, ( nHeight + 1 ) / 2 );
+    if ( !pPicture )
+        return false;
+    // Where the scene under them (the water) shows only along the seams,
+    // it is drawn into the picture too, under what they drew, and only the
+    // colour is laid over the frame: nothing after needs the picture's
+    // depth or marks, and the caller draws nothing under it.
+    const SViewport Viewport = pWindow->GetViewport();
+    const int64_t nFree = _pDevice->GetPixelsUnderLastPicture();
+    const bool bWithUnder =
+        nFirst > 0 && nFree >= 0 && nFree * 50 < int64_t( Viewport.Width ) * int64_t( Viewport.Height );
+    // A frame where the view paused shows the last one again.
+    if ( pPicture->bMade && pPicture->nSignature == nSignature && pPicture->bWithUnder == bWithUnder )
+    {
+        _bUnderDrawn = bWithUnder;
+        return _pDevice->DrawKeptPicture( pPicture->pColour, bWithUnder ? nullptr : pPicture->pDepth, true ) == OK;
+    }
+    ISurface* pTarget = nullptr;
+    ISurface* pDepth = nullptr;
+    if ( _pDevice->GetRenderTarget( 0, &pTarget ) != OK )
+        return false;
+    _pDevice->GetDepthStencilSurface( &pDepth );
+    // The window's view at half the size: the same camera on half the
+    // pixels.
+    pWindow->SetViewport( Viewport.X / 2, Viewport.Y / 2, ( Viewport.Width + 1 ) / 2, ( Viewport.Height + 1 ) / 2,
+                          Viewport.MinZ, Viewport.MaxZ );
+    const bool bMarking = DrawScenesInto( *pPicture, pWindow, Scenes, nFirst, nEnd );
+    if ( bWithUnder && bMarking )
+    {
+        _pDevice->DrawUnder( 1 );
+        RenderScene( pWindow, Scenes[nFirst - 1] );
+        _pDevice->DrawUnder( 0 );
+    }
+    pWindow->SetViewport( Viewport.X, Viewport.Y, Viewport.Width, Viewport.Height, Viewport.MinZ, Viewport.MaxZ );
+    _pDevice->SetRenderTarget( 0, pTarget );
+    _pDevice->SetDepthStencilSurface( pDepth );
+    if ( pDepth )
+        pDepth->Release();
+    pTarget->Release();
+    _pDevice->SetViewport( Viewport );
+    pPicture->bMade = bMarking;
+    pPicture->nSignature = nSignature;
+    pPicture->bWithUnder = bWithUnder;
+    _bUnderDrawn = bWithUnder && bMarking;
+    return bMarking &&
+           _pDevice->DrawKeptPicture( pPicture->pColour, bWithUnder ? nullptr : pPicture->pDepth, true ) == OK;
 }
 
 void CGraphics::RenderAllDisplayWindows()
 {
     static uint32_t nCounter = 0, nStamp = 0;
+    ++_nFramesRendered;
     // Each scene is drawn over the ones before it: its depth starts clear.
     // The frame's clear serves the first scene that draws; a later one
     // clears only its window, and only after another scene wrote depth.
@@ -515,9 +671,23 @@ void CGraphics::RenderAllDisplayWindows()
         // nearer one drew: what the picture covers is never shaded.
         const auto Kept = std::find_if( Scenes.begin(), Scenes.end(),
                                         []( CScene* pScene ) { return pScene->IsPictureKept(); } );
+        const size_t nFirstKept = size_t( Kept - Scenes.begin() );
+        // The scenes under the kept ones show only on the pixels these
+        // leave free. Where the nearest found almost none last time (seams
+        // along the coasts), the deeper ones (the markers' reflections under
+        // the water) would show nowhere: they are left out.
+        const int64_t nFree = _pDevice->GetPixelsUnderLastPicture();
+        const bool bOnlyNearest = nFree >= 0 && nFree * 50 < int64_t( Viewport.Width ) * int64_t( Viewport.Height );
+        // The scenes after the kept ones that join their picture while
+        // they hold still.
+        const auto StillEnd = [&Scenes]( size_t nEnd ) {
+            while ( nEnd < Scenes.size() && Scenes[nEnd]->IsPictureKeptWhenStill() )
+                ++nEnd;
+            return nEnd;
+        };
         if ( !bDepthWritten && Kept != Scenes.end() )
         {
-            const size_t nFirst = size_t( Kept - Scenes.begin() );
+            const size_t nFirst = nFirstKept;
             size_t nEnd = nFirst;
             bool bDraws = false;
             for ( ; nEnd < Scenes.size() && Scenes[nEnd]->IsPictureKept(); ++nEnd )
@@ -527,13 +697,16 @@ void CGraphics::RenderAllDisplayWindows()
                 if ( !bWholeFrame )
                     EnsureCleared();
                 BeginScene( false );
-                const bool bKept = DrawKeptScenes( pWindow, Scenes, nFirst, nEnd, true );
+                _bUnderDrawn = false;
+                const size_t nDrawn = DrawKeptScenes( pWindow, Scenes, nFirst, nEnd, StillEnd( nEnd ), true );
+                const bool bKept = nDrawn > nFirst;
                 EndScene();
                 bCleared = bCleared || bKept;
                 if ( bKept )
                 {
+                    nEnd = nDrawn;
                     int nLayer = 0;
-                    for ( size_t k = nFirst; k-- > 0; )
+                    for ( size_t k = nFirst; k-- > 0 && !_bUnderDrawn && !( bOnlyNearest && nLayer >= 1 ); )
                     {
                         BeginScene( false );
                         _pDevice->DrawUnder( ++nLayer );
@@ -569,15 +742,21 @@ void CGraphics::RenderAllDisplayWindows()
                         _pDevice->SetViewport( pWindow->GetViewport() );
                         ClearZBuffer();
                     }
-                    const bool bKept = DrawKeptScenes( pWindow, Scenes, i, nEnd, false );
+                    const size_t nDrawn = DrawKeptScenes( pWindow, Scenes, i, nEnd, StillEnd( nEnd ), false );
                     EndScene();
-                    if ( bKept )
+                    if ( nDrawn > i )
                     {
                         bDepthWritten = true;
-                        i = nEnd;
+                        i = nDrawn;
                         continue;
                     }
                 }
+            }
+            // Drawn over by the kept scenes but for their seams.
+            if ( !bKeptRunSeen && bOnlyNearest && Kept != Scenes.end() && i + 1 < nFirstKept )
+            {
+                ++i;
+                continue;
             }
             CScene* pScene = Scenes[i++];
             const bool bDraws = HasVisibleObjects( pScene );
@@ -594,6 +773,9 @@ void CGraphics::RenderAllDisplayWindows()
     }
     EnsureCleared();
     RenderSpriteLayer();
+    // What must lie above every window (the tooltips) hangs in the overlay.
+    if ( _OverlayLayer.GetFirstChild() )
+        RenderOverlayLayer();
     CountFrame( nCounter, nStamp );
     Present();
 }
@@ -605,10 +787,13 @@ void CGraphics::RenderLayer( C2dObject& Layer )
                           _pDevice->SetRenderState( RS_ALPHABLENDENABLE, 0 ) );
     _pDevice->SetRenderState( RS_LIGHTING, 0 );
     _pDevice->SetRenderState( RS_ZENABLE, 0 );
-    _pDevice->SetSamplerState( 0, SAMP_MINFILTER, TEXF_POINT );
-    _pDevice->SetSamplerState( 0, SAMP_MAGFILTER, TEXF_POINT );
-    // The whole screen: a window that drew before may have narrowed it.
-    _pDevice->SetViewport( { 0, 0, uint32_t( _ScreenSize.x ), uint32_t( _ScreenSize.y ), 0.0f, 1.0f } );
+    // Pixel for pixel at scale 1; a grown interface is sampled smoothly.
+    const ETextureFilter Filter = _fInterfaceScale == 1.0f ? TEXF_POINT : TEXF_LINEAR;
+    _pDevice->SetSamplerState( 0, SAMP_MINFILTER, Filter );
+    _pDevice->SetSamplerState( 0, SAMP_MAGFILTER, Filter );
+    // The whole screen: a window that drew before may have narrowed it. The
+    // layer's units cover it edge to edge at the interface scale.
+    _pDevice->SetViewport( { 0, 0, uint32_t( _PixelSize.x ), uint32_t( _PixelSize.y ), 0.0f, 1.0f } );
     MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_VIEW, &MatView )", _pDevice->SetTransform( TS_VIEW, CMatrix() ) );
     MORVANE_CHECK_DEVICE( "_pDevice->SetTransform( D3DTS_PROJECTION, &MatProj )",
                           _pDevice->SetTransform( TS_PROJECTION,

@@ -1,5 +1,6 @@
 #include "graphics/scene.h"
 
+#include <cmath>
 #include <algorithm>
 
 CScene::CScene() = default;
@@ -111,13 +112,15 @@ CLight::~CLight()
 
 CDisplayWindow::CDisplayWindow( const CRect16& Rect, const CVector3* pEye, const CVector3* pLookAt,
                                 const CVector3* pUp, bool bOrthographic, float a, float b, float fNear, float fFar,
-                                bool bPickable )
-    : _bPickable( bPickable ), _Camera( bOrthographic, a, b, fNear, fFar ), _bOrthographic( bOrthographic )
+                                bool bPickable, float fScale )
+    : _bPickable( bPickable ), _Camera( bOrthographic, a, b, fNear, fFar ), _bOrthographic( bOrthographic ),
+      _fScale( fScale > 0.0f ? fScale : 1.0f )
 {
-    _Viewport.X = uint32_t( uint16_t( Rect._Position.x ) );
-    _Viewport.Y = uint32_t( uint16_t( Rect._Position.y ) );
-    _Viewport.Width = uint32_t( uint16_t( Rect._Size.x ) );
-    _Viewport.Height = uint32_t( uint16_t( Rect._Size.y ) );
+    const auto Pixels = [this]( int16_t n ) { return uint32_t( std::lround( float( uint16_t( n ) ) * _fScale ) ); };
+    _Viewport.X = Pixels( Rect._Position.x );
+    _Viewport.Y = Pixels( Rect._Position.y );
+    _Viewport.Width = Pixels( Rect._Size.x );
+    _Viewport.Height = Pixels( Rect._Size.y );
     _Camera.SetLookAt( pLookAt );
     _Camera.SetEye( pEye );
     _Camera.SetUp( pUp );
@@ -136,12 +139,14 @@ void CDisplayWindow::SetProjection( bool bOrthographic, float a, float b )
 
 CVector3 CDisplayWindow::ScreenToPlane( CPoint16 p ) const
 {
-    return { float( p.x ) / float( _Viewport.Width ) * 4.0f - 2.0f,
-             -( float( p.y ) / float( _Viewport.Height ) * 3.0f - 1.5f ), 0.0f };
+    return { float( p.x ) * _fScale / float( _Viewport.Width ) * 4.0f - 2.0f,
+             -( float( p.y ) * _fScale / float( _Viewport.Height ) * 3.0f - 1.5f ), 0.0f };
 }
 
 bool CDisplayWindow::Contains( float x, float y ) const
 {
+    x *= _fScale;
+    y *= _fScale;
     return float( _Viewport.X ) <= x && x <= float( _Viewport.X + _Viewport.Width ) && float( _Viewport.Y ) <= y &&
            y <= float( _Viewport.Y + _Viewport.Height );
 }

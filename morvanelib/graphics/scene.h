@@ -39,6 +39,11 @@ public:
     // CGraphics::RenderAllDisplayWindows).
     void KeepPicture( bool bKeep ) { _bKeepPicture = bKeep; }
     bool IsPictureKept() const { return _bKeepPicture; }
+    // A scene that often changes (markers, labels) right after kept ones:
+    // while it and they hold still it joins their picture; a frame where it
+    // changed draws it over the picture of the kept ones.
+    void KeepPictureWhenStill( bool bKeep ) { _bKeepPictureWhenStill = bKeep; }
+    bool IsPictureKeptWhenStill() const { return _bKeepPictureWhenStill; }
 
     void RemoveLight( CLight* pLight );
     const CList<CLight*>& GetLights() const { return _Lights; }
@@ -53,6 +58,7 @@ protected:
     C3dObject _Root;
     CList<CLight*> _Lights;
     bool _bKeepPicture = false;
+    bool _bKeepPictureWhenStill = false;
 };
 
 // A scene of a plain list: nothing is attached, and the owners set the
@@ -76,8 +82,11 @@ private:
 class CDisplayWindow
 {
 public:
+    // The rectangle is in units of the interface, fScale pixels each; the
+    // viewport is in pixels.
     CDisplayWindow( const CRect16& Rect, const CVector3* pEye, const CVector3* pLookAt, const CVector3* pUp,
-                    bool bOrthographic, float a, float b, float fNear, float fFar, bool bPickable );
+                    bool bOrthographic, float a, float b, float fNear, float fFar, bool bPickable,
+                    float fScale = 1.0f );
     CDisplayWindow( const CDisplayWindow& ) = delete;
     CDisplayWindow& operator=( const CDisplayWindow& ) = delete;
 
@@ -93,9 +102,13 @@ public:
     CCamera* GetCamera() { return &_Camera; }
     bool IsOrthographic() const { return _bOrthographic; }
     void SetProjection( bool bOrthographic, float a, float b );
-    // The window onto the plane from (-2, 1.5) to (2, -1.5).
+    // Pixels per unit of the interface.
+    float GetScale() const { return _fScale; }
+    // The window onto the plane from (-2, 1.5) to (2, -1.5); the point in
+    // units of the interface.
     CVector3 ScreenToPlane( CPoint16 p ) const;
-    // Whether the point lies in the viewport, edges included.
+    // Whether the point (in units of the interface) lies in the viewport,
+    // edges included.
     bool Contains( float x, float y ) const;
     void AddScene( CScene* pScene ) { _Scenes.push_back( pScene ); }
     const std::vector<CScene*>& GetScenes() const { return _Scenes; }
@@ -106,6 +119,7 @@ private:
     CCamera _Camera;
     bool _bOrthographic;
     std::vector<CScene*> _Scenes;
+    float _fScale;
 };
 
 #endif

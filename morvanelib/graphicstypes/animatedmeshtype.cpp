@@ -459,6 +459,18 @@ void CAnimatedMeshType::BindMaterial( IRenderDevice* pDevice, const SMeshContain
     pDevice->SetTexture( 0, pTexture );
 }
 
+void CAnimatedMeshType::ReleaseDrawingCaches()
+{
+    const auto Release = [&]( auto& Self, SFrame& Frame ) -> void {
+        for ( auto& pMesh : Frame.Meshes )
+            std::vector<std::vector<float>>().swap( pMesh->BlendedByMaterial );
+        for ( auto& pChild : Frame.Children )
+            Self( Self, *pChild );
+    };
+    if ( _pRoot )
+        Release( Release, *_pRoot );
+}
+
 void CAnimatedMeshType::DrawBlended( IRenderDevice* pDevice, SMeshContainer& Mesh, const std::vector<TMatrix4>& Palette )
 {
     if ( Mesh.BlendedByMaterial.empty() )

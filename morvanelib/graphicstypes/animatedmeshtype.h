@@ -70,6 +70,8 @@ public:
     // `name`, `xFile`, `effect`, `effectFile`, `xAnimationFile`.
     void ReadToken( CParser& Parser, int nKey ) override;
     void Load( render::IRenderDevice* pDevice, CTextureHandler& Textures ) override;
+    // The skins' blended vertices go (built again on their next draw).
+    void ReleaseDrawingCaches() override;
     // Draws the hierarchy as last posed.
     void Render( CGraphics* pGraphics, render::IRenderDevice* pDevice, const CMatrix* pWorld, float, uint16_t, int ) override;
     void ComputeBoundingSphere() override;

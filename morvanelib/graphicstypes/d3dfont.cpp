@@ -137,6 +137,15 @@ void CD3DFont::OnEnd()
     _pFont = platform::CTextFont::Open( Face.GetCharPtr(), nHeight, GetCharSet() );
     if ( !_pFont )
         OnAssertionFailed( "D3DXCreateFontIndirect( _pDevice, &FontDesc, &_pFont )", __FILE__, __LINE__ );
+    const int nScaledHeight = std::min( static_cast<int>( std::lround( static_cast<float>( nHeight ) * _fRasterScale ) ),
+                                        MAX_TEXT_TEXTURE_SIZE );
+    _pScaledFont.reset();
+    _pNarrowerFont.reset();
+    if ( _pFont && nScaledHeight != nHeight )
+    {
+        _pScaledFont = platform::CTextFont::Open( Face.GetCharPtr(), nScaledHeight, GetCharSet() );
+        _pNarrowerFont = platform::CTextFont::Open( Face.GetCharPtr(), nScaledHeight - 1, GetCharSet() );
+    }
 }
 
 int CD3DFont::Measure( const CString& Text, int Rect[4], unsigned int nFormat )
@@ -300,10 +309,14 @@ render::ITexture* CD3DFont::RenderToTexture( CPoint* pRealTextureSize, CPoint* p
                     std::min( Pow2Ceiling( pSize->y ), MAX_TEXT_TEXTURE_SIZE ) );
     *pRealTextureSize = P;
 
+    // The picture holds as many pixels a unit as the raster scale asks;
+    // everything drawn into it is measured in units.
+    const float fScale = _pScaledFont ? _fRasterScale : 1.0f;
+    const auto Pixels = [fScale]( int n ) { return static_cast<int>( std::lround( static_cast<float>( n ) * fScale ) ); };
     platform::CTextImage Image;
     unsigned int nCopies = 1;
     if ( !pBackground )
-        Image = platform::CTextImage( P.x, P.y, TEXT_CLEAR_COLOR );
+        Image = platform::CTextImage( Pixels( P.x ), Pixels( P.y ), TEXT_CLEAR_COLOR );
     else
     {
         // 9. Over a background: nine cells for boxed text, else the picture
@@ -318,6 +331,8 @@ render::ITexture* CD3DFont::RenderToTexture( CPoint* pRealTextureSize, CPoint* p
             nTextureHeight = P.y;
             pRealTextureSize->x = nTextureWidth;
         }
+        nTextureWidth = Pixels( nTextureWidth );
+        nTextureHeight = Pixels( nTextureHeight );
         Image = platform::CTextImage( nTextureWidth, nTextureHeight, 0x00000000 );
         // The drawing space is P units wide and high across the whole
         // texture, y up, the origin in the middle.
@@ -350,13 +365,28 @@ render::ITexture* CD3DFont::RenderToTexture( CPoint* pRealTextureSize, CPoint* p
     // The text, once or once per frame, each copy w pixels further right.
     if ( _pFont && !Output.IsEmpty() )
     {
-        platform::TTextRect Box { Rect[0], Rect[1], Rect[2], Rect[3] };
+        // At a larger size the rows are those laid out in units: they break
+        // where the lines already do, never again.
+        platform::CTextFont* pDrawing = _pScaledFont ? _pScaledFont.get() : _pFont.get();
+        const unsigned int nDrawFormat = _pScaledFont ? ( nFormat & ~DT_WORDBREAK ) : nFormat;
+        // Whole-pixel advances make a line at the larger size a little
+        // wider or narrower than the scale's times its width in units; one
+        // wider would be cut at its box's edge.
+        if ( _pScaledFont && _pNarrowerFont )
+        {
+            platform::TTextRect Units { 0, 0, 1, 1 }, Drawn { 0, 0, 1, 1 };
+            _pFont->DrawText( nullptr, View( Output ), Units, nDrawFormat | DT_CALCRECT, 0xFF000000 );
+            _pScaledFont->DrawText( nullptr, View( Output ), Drawn, nDrawFormat | DT_CALCRECT, 0xFF000000 );
+            if ( Drawn.right - Drawn.left > Pixels( Units.right - Units.left ) )
+                pDrawing = _pNarrowerFont.get();
+        }
+        platform::TTextRect Box { Pixels( Rect[0] ), Pixels( Rect[1] ), Pixels( Rect[2] ), Pixels( Rect[3] ) };
         for ( unsigned int nCopy = 0; nCopy < nCopies && Box.left < Image.GetWidth(); ++nCopy )
         {
             platform::TTextRect Drawn = Box;
-            _pFont->DrawText( &Image, View( Output ), Drawn, nFormat, static_cast<std::uint32_t>( _nColor ) );
-            Box.left += w;
-            Box.right += w;
+            pDrawing->DrawText( &Image, View( Output ), Drawn, nDrawFormat, static_cast<std::uint32_t>( _nColor ) );
+            Box.left += Pixels( w );
+            Box.right += Pixels( w );
         }
     }
 

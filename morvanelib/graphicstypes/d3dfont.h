@@ -66,6 +66,13 @@ public:
                                                int nMarginY, int nAlignment, bool bFixed, unsigned int nFrames,
                                                bool bBoxed );
 
+    // Texts are measured and laid out in units of the interface, and drawn
+    // into their textures at this many pixels a unit, from the face opened
+    // at that size, so that a grown interface shows sharp text. Set before
+    // the entry is read (1 draws unit for pixel).
+    void SetRasterScale( float fScale ) { _fRasterScale = fScale > 0.0f ? fScale : 1.0f; }
+    float GetRasterScale() const { return _fRasterScale; }
+
     void OnLostDevice() override {}
     void OnResetDevice() override {}
 
@@ -81,16 +88,23 @@ public:
     static unsigned int ChooseFormat( int& nWidth, int& nHeight, int nMarginX, int nMarginY, int nAlignment,
                                       bool& bFixed, bool bBoxed );
 
-private:
-    // The format's measurement of the text in the rectangle (left and top
-    // kept, right and bottom set); answers the height.
-    int Measure( const CString& Text, int Rect[4], unsigned int nFormat );
     // The text broken into rows no wider than the width, a "\n" between rows,
     // and as many rows as fit 2000 pixels.
     CString WrapRows( const CString& Text, int nWidth );
 
+private:
+    // The format's measurement of the text in the rectangle (left and top
+    // kept, right and bottom set); answers the height.
+    int Measure( const CString& Text, int Rect[4], unsigned int nFormat );
+
     render::IRenderDevice* _pDevice;
     std::unique_ptr<platform::CTextFont> _pFont;
+    // The face at the raster scale's size (null at scale 1), and a pixel
+    // smaller for texts whose lines it would draw wider than they were laid
+    // out.
+    std::unique_ptr<platform::CTextFont> _pScaledFont;
+    std::unique_ptr<platform::CTextFont> _pNarrowerFont;
+    float _fRasterScale = 1.0f;
     CString _FaceName;
     unsigned int _nHeight;
     CString _CharSetName;

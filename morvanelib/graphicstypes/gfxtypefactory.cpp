@@ -19,7 +19,11 @@ CGfxType* CreateGfxType( CGraphics& Graphics, int nKeyword )
     switch ( nKeyword )
     {
     case KW_font:
-        return new CD3DFont( Graphics.GetDevice() );
+    {
+        CD3DFont* pFont = new CD3DFont( Graphics.GetDevice() );
+        pFont->SetRasterScale( Graphics.GetInterfaceScale() );
+        return pFont;
+    }
     case KW_spriteType:
         return new CSpriteType;
     case KW_textSpriteType:

@@ -5,6 +5,7 @@
 #include "graphicstypes/triangleprimitives.h"
 #include "platform/text/textfont.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,24 @@ CMapTextObject::CMapTextObject( CMapTextType* pType, CGraphics* pGraphics, IRend
     : CMeshObject( pType ), _pTextureHandler( pTextures ), _Text( Text ), _TextureName( Text + CString( "_MapText" ) )
 {
     SetWorldMatrix( Placement );
+    // The box of the letters: the picture's columns run from x = -0.6 to
+    // 0.6, its rows from z = 0.3 down to -0.3.
+    const platform::CTextImage Image = RenderMapText( _Text, MAP_TEXT_WIDTH, MAP_TEXT_HEIGHT );
+    int x0 = MAP_TEXT_WIDTH, y0 = MAP_TEXT_HEIGHT, x1 = -1, y1 = -1;
+    for ( int y = 0; y < Image.GetHeight(); ++y )
+        for ( int x = 0; x < Image.GetWidth(); ++x )
+            if ( Image.GetPixel( x, y ) >> 24 )
+            {
+                x0 = std::min( x0, x );
+                x1 = std::max( x1, x );
+                y0 = std::min( y0, y );
+                y1 = std::max( y1, y );
+            }
+    if ( x1 >= 0 )
+    {
+        _InkMin = CVector3( -0.6f + 1.2f * float( x0 ) / MAP_TEXT_WIDTH, 0.0f, 0.3f - 0.6f * float( y1 + 1 ) / MAP_TEXT_HEIGHT );
+        _InkMax = CVector3( -0.6f + 1.2f * float( x1 + 1 ) / MAP_TEXT_WIDTH, 0.0f, 0.3f - 0.6f * float( y0 ) / MAP_TEXT_HEIGHT );
+    }
     MakeTexture( pDevice );
     if ( pGraphics )
     {
@@ -128,6 +147,18 @@ void CMapTextObject::MakeTexture( IRenderDevice* pDevice )
             pTexture->Release();
         }
     }
+}
+
+void CMapTextObject::SetText( const CString& Text )
+{
+    if ( Text == _Text )
+        return;
+    if ( _pTextureHandler )
+        _pTextureHandler->ReleaseTexture( _TextureName );
+    _Text = Text;
+    _TextureName = Text + CString( "_MapText" );
+    if ( _pPrimitive )
+        _pPrimitive->_Texture1 = _TextureName;
 }
 
 CMapTextObject::~CMapTextObject()

@@ -33,8 +33,21 @@ public:
     void Render( CGraphics* pGraphics, render::IRenderDevice* pDevice, const CMatrix* pWorld, float, uint16_t, int ) override;
     const TRenderBlocks* GetRenderBlocks() override { return nullptr; }
 
+    const CString& GetText() const { return _Text; }
+    // Another text (a name in another language): its picture is made when
+    // it is next drawn, and the old text's goes.
+    void SetText( const CString& Text );
     const CString& GetTextureName() const { return _TextureName; }
     CTexturedStripPrimitive* GetPrimitive() const { return _pPrimitive; }
+
+    // Where the letters lie on the quad, in the object's own plane (x from
+    // -0.6 to 0.6, z from -0.3 to 0.3, before the placement): the box of
+    // the picture's pixels that show. An empty text keeps the whole quad.
+    void GetInkBox( CVector3& Min, CVector3& Max ) const
+    {
+        Min = _InkMin;
+        Max = _InkMax;
+    }
 
 private:
     // Makes the text's texture unless the texture handler has it.
@@ -44,6 +57,8 @@ private:
     CTexturedStripPrimitive* _pPrimitive = nullptr;
     CString _Text;
     CString _TextureName;
+    CVector3 _InkMin{ -0.6f, 0.0f, -0.3f };
+    CVector3 _InkMax{ 0.6f, 0.0f, 0.3f };
 };
 
 class CMapTextType : public C3dObjectType

@@ -235,6 +235,18 @@ void CMeshType::Load( IRenderDevice* pDevice, CTextureHandler& Textures )
     LoadTextureFiles( Textures );
 }
 
+bool CMeshType::Unload()
+{
+    if ( !_pDevice )
+        return false;
+    _Blocks.clear();
+    _OwnedBlocks.clear();
+    _pMesh.reset();
+    _pDevice = nullptr;
+    _bBlocksAdded = false;
+    return true;
+}
+
 void CMeshType::ComputeBoundingBox()
 {
     CVector3 Min, Max;

@@ -64,6 +64,9 @@ public:
     void ReadToken( CParser& Parser, int nKey ) override;
     // Loads the mesh, its blocks and the texture list; once.
     void Load( render::IRenderDevice* pDevice, CTextureHandler& Textures ) override;
+    // Lets the mesh, its device buffers and its blocks go (whoever listed
+    // the blocks forgets them first); the next Load reads it again.
+    bool Unload() override;
     // Draws every block with its material, unless outside the current view.
     void Render( CGraphics* pGraphics, render::IRenderDevice* pDevice, const CMatrix* pWorld, float, uint16_t, int ) override;
     void ComputeBoundingBox() override;

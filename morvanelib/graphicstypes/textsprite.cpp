@@ -8,6 +8,7 @@
 #include "graphicstypes/d3dfont.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace render;
 
@@ -111,6 +112,7 @@ void CTextSprite::SetTextWithFont( CGraphics* pGraphics, const STextArguments& A
     _bFontMissing = pFont == nullptr;
     if ( !pFont )
         return;
+    _fRasterScale = pFont->HasFace() ? pFont->GetRasterScale() : 1.0f;
 
     ITexture* pBackground = nullptr;
     if ( !_Background.IsEmpty() )
@@ -223,8 +225,10 @@ float CTextSprite::HitTest( float x, float y, const CMatrix*, CVector3, CVector3
     if ( !_pTexture )
         return 0.0f;
     const unsigned int f = std::clamp<unsigned int>( _nFrame == 0 ? 1u : _nFrame, 1u, F );
-    const long long Column = ( qx - px ) + static_cast<long long>( f - 1 ) * _TextSize.x / F;
-    const long long Row = qy - py;
+    // The texture holds the raster scale's pixels a unit.
+    const long long Column = std::llround(
+        static_cast<double>( ( qx - px ) + static_cast<long long>( f - 1 ) * _TextSize.x / F ) * _fRasterScale );
+    const long long Row = std::llround( static_cast<double>( qy - py ) * _fRasterScale );
     if ( Column >= _pTexture->GetWidth() || Row >= _pTexture->GetHeight() )
         return 0.0f;
     SLockedRect Locked;

@@ -70,6 +70,8 @@ public:
     render::ITexture* GetTexture() const { return _pTexture; }
     CPoint GetTextSize() const { return _TextSize; }
     CPoint GetTextureSize() const { return _TextureSize; }
+    // Pixels of the texture a unit of the text.
+    float GetRasterScale() const { return _fRasterScale; }
     const CString& GetText() const { return _Text; }
     // What the text was last set with: rendering these again gives the same
     // picture.
@@ -95,6 +97,8 @@ private:
     // The font was missing when the text was set: drawing does not try again
     // until a new text or font is set.
     bool _bFontMissing = false;
+    // Pixels of the texture a unit of the text (the font's raster scale).
+    float _fRasterScale = 1.0f;
     bool _bFixed = false;
 };
 

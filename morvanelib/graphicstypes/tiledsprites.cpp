@@ -239,8 +239,10 @@ void CTiledSpriteTypeBase::DrawList( CGraphics* pGraphics, IRenderDevice* pDevic
     }
     if ( bFiltered )
     {
-        pDevice->SetSamplerState( 0, SAMP_MAGFILTER, TEXF_POINT );
-        pDevice->SetSamplerState( 0, SAMP_MINFILTER, TEXF_POINT );
+        // Back to the interface layer's own sampling.
+        const ETextureFilter Layer = pGraphics && pGraphics->GetInterfaceScale() != 1.0f ? TEXF_LINEAR : TEXF_POINT;
+        pDevice->SetSamplerState( 0, SAMP_MAGFILTER, Layer );
+        pDevice->SetSamplerState( 0, SAMP_MINFILTER, Layer );
         pDevice->SetSamplerState( 0, SAMP_MIPFILTER, TEXF_POINT );
         pDevice->SetRenderState( RS_ALPHATESTENABLE, 0 );
     }

@@ -148,7 +148,7 @@ void CIconType::ReadToken( CParser& Parser, int nKey )
         Parser.ReadFloat( _fScale );
         break;
     case KW_orientation:
-        Parser.ReadString( _Orientation );
+        ReadOrientation( Parser, _Orientation );
         break;
     default:
         CGuiType::ReadToken( Parser, nKey );
@@ -274,8 +274,9 @@ C3dIcon::C3dIcon( CGraphics* pGraphics, CGui* pOwner, const CString& Mesh, CScen
                   bool b2d, CGraphicalObjectInterface* pLayer, float fScale, int nOrientation, int nAreaWidth,
                   int nAreaHeight )
     : CButton( pOwner ), _pGraphics( pGraphics ), _pScene( pScene ), _Position3d( Position ), _bIs2d( b2d ),
-      _fScale( fScale ), _nOrientation( nOrientation ), _nAreaWidth( nAreaWidth ), _nAreaHeight( nAreaHeight )
+      _fScale( fScale )
 {
+    SetAnchor( CAnchor( nOrientation, nAreaWidth, nAreaHeight ) );
     SetModel( Mesh, pLayer );
     _pAnimationClock.reset( GetSystemConfig()->CreateClock() );
 }
@@ -309,8 +310,7 @@ void C3dIcon::SetModel( const CString& Name, CGraphicalObjectInterface* pLayer )
     if ( _bIs2d )
     {
         _pObject = _pGraphics->CreateObject( Name, pLayer, false );
-        const CPoint Point = PlaceByOrientation( _nOrientation, int( _Position3d.x ), int( _Position3d.y ),
-                                                 _nAreaWidth, _nAreaHeight );
+        const CPoint Point = GetAnchor().Place( int( _Position3d.x ), int( _Position3d.y ) );
         SetPosition( CShortPair( int16_t( Point.x ), int16_t( Point.y ) ) );
     }
     else

@@ -199,7 +199,6 @@ private:
     CShortPair _BasePosition;
     bool _bIs2d;
     float _fScale;
-    int _nOrientation, _nAreaWidth, _nAreaHeight;
     bool _bUnusedFlag = true;
     bool _bTinted = false;
     CColor _Tint = CColor( 1, 1, 1, 1 );

@@ -99,6 +99,11 @@ void CButtonType::ReadToken( CParser& Parser, int nKey )
         Parser.ReadObject( _Position );
         return;
     }
+    if ( nKey == KW_orientation )
+    {
+        ReadOrientation( Parser, _Orientation );
+        return;
+    }
     CString* pText = nullptr;
     switch ( nKey )
     {
@@ -108,7 +113,6 @@ void CButtonType::ReadToken( CParser& Parser, int nKey )
     case KW_origo: pText = &_ButtonFont; break;
     case KW_overSprite: pText = &_OverSprite; break;
     case KW_dissableSprite: pText = &_DissableSprite; break;
-    case KW_orientation: pText = &_Orientation; break;
     default: pText = AccessText( nKey );
     }
     if ( pText )
@@ -170,14 +174,31 @@ void CButtonType::Resolve( const TGuiTypeRegistry& Registry )
 
 CButtonType::SLocalised CButtonType::Localise( CGui* pGui ) const
 {
+    return Localise( pGui, SButtonTextKeys{ _TooltipText, _DelayedTooltipText, _ButtonText } );
+}
+
+CButtonType::SLocalised CButtonType::Localise( CGui* pGui, const SButtonTextKeys& Keys )
+{
     SLocalised Texts;
     if ( !pGui )
         return Texts;
     auto Text = [pGui]( const CString& Key ) { return Key.IsEmpty() ? CString() : pGui->Localise( "buttontype", Key ); };
-    Texts.TooltipText = Text( _TooltipText );
-    Texts.DelayedTooltipText = Text( _DelayedTooltipText );
-    Texts.ButtonText = Text( _ButtonText );
+    Texts.TooltipText = Text( Keys.Tooltip );
+    Texts.DelayedTooltipText = Text( Keys.DelayedTooltip );
+    Texts.ButtonText = Text( Keys.Label );
     return Texts;
+}
+
+bool CButtonType::Relocalise( CGui* pGui, const SButtonTextKeys& Keys, CString& TooltipText, CString& DelayedTooltipText,
+                              CString& Label )
+{
+    const SLocalised Texts = Localise( pGui, Keys );
+    if ( !Keys.Tooltip.IsEmpty() )
+        TooltipText = Texts.TooltipText;
+    if ( !Keys.DelayedTooltip.IsEmpty() )
+        DelayedTooltipText = Texts.DelayedTooltipText;
+    Label = Texts.ButtonText;
+    return !Keys.Label.IsEmpty();
 }
 
 // What the standard button, the check box, the track and the resizeable
@@ -195,6 +216,10 @@ static SButtonSettings MakeSettings( const CButtonType& Type, const CString& Too
     Settings.DelayedTooltipText = DelayedTooltipText;
     Settings.pLayer = pLayer;
     Settings.LabelText = ButtonText;
+    if ( !ButtonText.IsEmpty() )
+        Settings.Keys.Label = Type.GetButtonText();
+    Settings.Keys.Tooltip = Type.GetTooltipText();
+    Settings.Keys.DelayedTooltip = Type.GetDelayedTooltipText();
     Settings.FontName = Type.GetButtonFont();
     Settings.nOrientation = Type.GetOrientation();
     Settings.nReferenceWidth = W;

@@ -17,6 +17,14 @@ class CCheckBox;
 class CD3DFont;
 class CTrack;
 
+// The GUI file's keys of a button's texts, under "buttontype": looked up
+// again when the language changes. A text the screen sets itself drops its
+// key.
+struct SButtonTextKeys
+{
+    CString Tooltip, DelayedTooltip, Label;
+};
+
 // What a button type hands the widgets it makes.
 struct SButtonSettings
 {
@@ -27,6 +35,7 @@ struct SButtonSettings
     CString TooltipText, DelayedTooltipText; // localised
     CGraphicalObjectInterface* pLayer = nullptr;
     CString LabelText; // localised
+    SButtonTextKeys Keys;
     CString FontName;
     int nOrientation = 0;
     int nReferenceWidth = 0, nReferenceHeight = 0;
@@ -127,16 +136,38 @@ public:
     CButtonDragResizeable* CreateResizeableDragButton( CGraphics* pGraphics, CGui* pGui,
                                                        CGraphicalObjectInterface* pLayer, int W, int H );
 
+    struct SLocalised
+    {
+        CString TooltipText, DelayedTooltipText, ButtonText;
+    };
+    // The texts of the keys in the manager's language; an empty key gives
+    // an empty text.
+    static SLocalised Localise( CGui* pGui, const SButtonTextKeys& Keys );
+    // A widget's texts after a change of language: the tooltips that have
+    // keys are looked up again; true, with the label's new text, when the
+    // label has a key.
+    static bool Relocalise( CGui* pGui, const SButtonTextKeys& Keys, CString& TooltipText, CString& DelayedTooltipText,
+                            CString& Label );
+    // The same, with the label's new text handed to SetLabel; setting a
+    // text forgets its key, so the label's key is kept across it.
+    template <class TSetLabel>
+    static void RelocaliseLabel( CGui* pGui, SButtonTextKeys& Keys, CString& TooltipText, CString& DelayedTooltipText,
+                                 TSetLabel SetLabel )
+    {
+        CString Label;
+        if ( !Relocalise( pGui, Keys, TooltipText, DelayedTooltipText, Label ) )
+            return;
+        const CString Key = Keys.Label;
+        SetLabel( Label );
+        Keys.Label = Key;
+    }
+
 protected:
     const std::vector<int>& GetInheritableProperties() const override;
     bool IsPropertySet( int nKey ) const override;
     void CopyProperty( int nKey, const CGuiType& Parent ) override;
 
 private:
-    struct SLocalised
-    {
-        CString TooltipText, DelayedTooltipText, ButtonText;
-    };
     SLocalised Localise( CGui* pGui ) const;
     CString* AccessText( int nKey );
 

@@ -6,20 +6,19 @@
 #include "graphicstypes/d3dfont.h"
 #include "graphicstypes/textsprite.h"
 #include "gui/gui.h"
-#include "gui/orientation.h"
 #include "gui/screencorner.h"
 #include "gui/property.h"
 #include "gui/textbox.h"
+#include "system/inputdevice.h"
 
 #include <algorithm>
 
 CButtonStandard::CButtonStandard( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings )
     : CButton( pOwner ), _pGraphics( pGraphics ), _Position( Settings.Position ), _BasePosition( Settings.Position ),
       _TooltipType( Settings.TooltipType ), _TooltipText( Settings.TooltipText ),
-      _DelayedTooltipText( Settings.DelayedTooltipText ), _LabelText( Settings.LabelText ),
-      _nOrientation( Settings.nOrientation ), _nReferenceWidth( Settings.nReferenceWidth ),
-      _nReferenceHeight( Settings.nReferenceHeight )
+      _DelayedTooltipText( Settings.DelayedTooltipText ), _LabelText( Settings.LabelText ), _Keys( Settings.Keys )
 {
+    SetAnchor( CAnchor( Settings.nOrientation, Settings.nReferenceWidth, Settings.nReferenceHeight ) );
     if ( !Settings.LabelText.IsEmpty() && !Settings.FontName.IsEmpty() )
     {
         STextArguments Arguments;
@@ -128,22 +127,26 @@ void CButtonStandard::SetLayer( CGraphicalObjectInterface* pLayer )
 
 CShortPair CButtonStandard::GetPosition() const
 {
-    const CPoint At = PlaceByOrientation( _nOrientation, _Position.GetFirst(), _Position.GetSecond(), _nReferenceWidth,
-                                          _nReferenceHeight );
-    return CShortPair( int16_t( At.x ), int16_t( At.y ) );
+    return Anchored( _Position );
 }
 
 void CButtonStandard::SetPosition( CShortPair Position )
 {
     _Position = Position;
-    _pSprite->SetPosition( PlaceByOrientation( _nOrientation, Position.GetFirst(), Position.GetSecond(),
-                                               _nReferenceWidth, _nReferenceHeight ) );
+    _pSprite->SetPosition( GetAnchor().Place( Position ) );
+}
+
+void CButtonStandard::OnLanguageChanged()
+{
+    CButtonType::RelocaliseLabel( _pOwner, _Keys, _TooltipText, _DelayedTooltipText,
+                                  [this]( const CString& Label ) { SetText( Label, nullptr ); } );
 }
 
 void CButtonStandard::SetText( const CString& Text, CD3DFont* pFont )
 {
     CD3DFont* pUsed = pFont ? pFont : _pLabelFont;
     _LabelText = Text;
+    _Keys.Label = CString();
     if ( !pUsed )
         return;
     // A plain face gets its text drawn over it, also when the button was
@@ -158,8 +161,9 @@ void CButtonStandard::SetText( const CString& Text, CD3DFont* pFont )
     _pSprite->SetTextWithFont( _pGraphics, Arguments );
 }
 
-void CButtonStandard::UpdateVisual( CInputDevice& )
+void CButtonStandard::UpdateVisual( CInputDevice& Mouse )
 {
+    _Pointer = Mouse.GetPosition();
     switch ( _nState )
     {
     case STATE_NORMAL: ShowNormal(); break;
@@ -172,7 +176,7 @@ void CButtonStandard::UpdateVisual( CInputDevice& )
 
 void CButtonStandard::ShowNormal()
 {
-    _pSprite->SetFrame( FRAME_NORMAL );
+    _pSprite->SetFrame( _bLatched ? FRAME_PRESSED : FRAME_NORMAL );
     _Tooltip.Rest();
 }
 
@@ -185,17 +189,21 @@ void CButtonStandard::ShowPressed()
 void CButtonStandard::ShowDisabled()
 {
     _pSprite->SetFrame( FRAME_DISABLED );
-    _Tooltip.Rest();
+    // A greyed button under the pointer says why it is greyed.
+    if ( IsActivated() && !_DisabledTooltipText.IsEmpty() )
+        _Tooltip.Hover( ScreenCorner( _pSprite ), GetSpriteSize(), _Pointer, _DisabledTooltipText, CString() );
+    else
+        _Tooltip.Rest();
 }
 
 void CButtonStandard::ShowOver()
 {
     if ( _pSprite->GetFrame() != FRAME_OVER )
         NotifyOver();
-    _pSprite->SetFrame( FRAME_OVER );
+    _pSprite->SetFrame( _bLatched ? FRAME_PRESSED : FRAME_OVER );
     // The tooltip goes by where the button stands on the screen (a
     // window's button has its position inside the window).
-    _Tooltip.Hover( ScreenCorner( _pSprite ), _TooltipText, _DelayedTooltipText );
+    _Tooltip.Hover( ScreenCorner( _pSprite ), GetSpriteSize(), _Pointer, _TooltipText, _DelayedTooltipText );
 }
 
 CShortPair CButtonStandard::GetSpriteSize() const

@@ -35,7 +35,9 @@ public:
     void SetLayer( CGraphicalObjectInterface* pLayer ) override;
     // Places the sprite by the orientation in the reference area.
     void SetPosition( CShortPair Position ) override;
+    // A label set here is kept as it stands when the language changes.
     void SetText( const CString& Text, CD3DFont* pFont ) override;
+    void OnLanguageChanged() override;
     void UpdateVisual( CInputDevice& Mouse ) override;
     virtual void ShowNormal();
     virtual void ShowPressed();
@@ -53,6 +55,22 @@ public:
     void AttachToLayer();
     const CString& GetLabelText() const { return _LabelText; }
     CTextBox* GetTooltipBox() const { return _Tooltip.GetBox(); }
+    // The tooltip's texts, for a button whose explanation is known only
+    // when the screen fills it (a nation's row, a saved game).
+    void SetTooltipText( const CString& Text, const CString& DelayedText = CString() )
+    {
+        _TooltipText = Text;
+        _DelayedTooltipText = DelayedText;
+        _Keys.Tooltip = _Keys.DelayedTooltip = CString();
+    }
+    const CString& GetTooltipText() const { return _TooltipText; }
+    // What a greyed button says when hovered: why it is greyed and what
+    // opens it. None by default: a greyed button without one shows nothing.
+    void SetDisabledTooltipText( const CString& Text ) { _DisabledTooltipText = Text; }
+    // A latched button keeps its pressed look while it is not pressed: the
+    // tab whose page is on show.
+    void SetLatched( bool bLatched ) { _bLatched = bLatched; }
+    bool IsLatched() const { return _bLatched; }
     // The text drawn over a face that is a plain picture; none until the
     // button has a label and a font.
     CGraphicalObject* GetLabelSprite() const { return _pLabel; }
@@ -69,11 +87,13 @@ protected:
     CGraphicalObject* _pSprite = nullptr;
     CGraphicalObject* _pLabel = nullptr;
     CHoverTooltip _Tooltip;
-    CString _TooltipType, _TooltipText, _DelayedTooltipText, _LabelText;
+    CString _TooltipType, _TooltipText, _DelayedTooltipText, _LabelText, _DisabledTooltipText;
+    SButtonTextKeys _Keys;
+    // Where the pointer was at the last update, for the tooltip.
+    CPoint _Pointer;
+    bool _bLatched = false;
     CD3DFont* _pLabelFont = nullptr;
     CGraphicalObjectInterface* _pLayer = nullptr;
-    int _nOrientation;
-    int _nReferenceWidth, _nReferenceHeight;
 };
 
 class CButtonMultiSprite : public CButtonStandard

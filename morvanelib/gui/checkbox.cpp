@@ -5,7 +5,6 @@
 #include "graphics/graphics.h"
 #include "graphicstypes/d3dfont.h"
 #include "gui/gui.h"
-#include "gui/orientation.h"
 #include "gui/screencorner.h"
 #include "gui/textbox.h"
 #include "system/inputdevice.h"
@@ -20,10 +19,9 @@ enum
 CCheckBox::CCheckBox( CGraphics* pGraphics, CGui* pOwner, const SButtonSettings& Settings )
     : CGuiObject( pOwner ), _pGraphics( pGraphics ), _Position( Settings.Position ),
       _BasePosition( Settings.Position ), _TooltipType( Settings.TooltipType ), _TooltipText( Settings.TooltipText ),
-      _DelayedTooltipText( Settings.DelayedTooltipText ), _LabelText( Settings.LabelText ),
-      _nOrientation( Settings.nOrientation ), _nReferenceWidth( Settings.nReferenceWidth ),
-      _nReferenceHeight( Settings.nReferenceHeight )
+      _DelayedTooltipText( Settings.DelayedTooltipText ), _LabelText( Settings.LabelText ), _Keys( Settings.Keys )
 {
+    SetAnchor( CAnchor( Settings.nOrientation, Settings.nReferenceWidth, Settings.nReferenceHeight ) );
     if ( !Settings.LabelText.IsEmpty() && !Settings.FontName.IsEmpty() )
     {
         STextArguments Arguments;
@@ -91,7 +89,7 @@ void CCheckBox::Update( CInputDevice& Mouse )
     UpdateVisual( Mouse );
 }
 
-void CCheckBox::UpdateVisual( CInputDevice& )
+void CCheckBox::UpdateVisual( CInputDevice& Mouse )
 {
     switch ( _nState )
     {
@@ -106,7 +104,9 @@ void CCheckBox::UpdateVisual( CInputDevice& )
     case STATE_HOVERED:
     {
         // By where the box stands on the screen, as for buttons.
-        _Tooltip.Hover( ScreenCorner( _pSprite ), _TooltipText, _DelayedTooltipText );
+        const SSize16 Size = _pSprite->GetSize();
+        _Tooltip.Hover( ScreenCorner( _pSprite ), CShortPair( Size.nWidth, Size.nHeight ), Mouse.GetPosition(),
+                        _TooltipText, _DelayedTooltipText );
         break;
     }
     case STATE_DISABLED:
@@ -158,16 +158,13 @@ void CCheckBox::SetLayer( CGraphicalObjectInterface* pLayer )
 
 CShortPair CCheckBox::GetPosition() const
 {
-    const CPoint At = PlaceByOrientation( _nOrientation, _Position.GetFirst(), _Position.GetSecond(), _nReferenceWidth,
-                                          _nReferenceHeight );
-    return CShortPair( int16_t( At.x ), int16_t( At.y ) );
+    return Anchored( _Position );
 }
 
 void CCheckBox::SetPosition( CShortPair Position )
 {
     _Position = Position;
-    _pSprite->SetPosition( PlaceByOrientation( _nOrientation, Position.GetFirst(), Position.GetSecond(),
-                                               _nReferenceWidth, _nReferenceHeight ) );
+    _pSprite->SetPosition( GetAnchor().Place( Position ) );
 }
 
 CShortPair CCheckBox::GetSize() const
@@ -217,9 +214,16 @@ bool CCheckBox::TakeClicked()
     return bClicked;
 }
 
+void CCheckBox::OnLanguageChanged()
+{
+    CButtonType::RelocaliseLabel( _pOwner, _Keys, _TooltipText, _DelayedTooltipText,
+                                  [this]( const CString& Label ) { SetText( Label, nullptr ); } );
+}
+
 void CCheckBox::SetText( const CString& Text, CD3DFont* pFont )
 {
     _LabelText = Text;
+    _Keys.Label = CString();
     CD3DFont* pUsed = pFont ? pFont : _pLabelFont;
     if ( !pUsed )
         return;

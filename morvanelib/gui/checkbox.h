@@ -72,7 +72,9 @@ public:
     bool IsChecked() const { return _nValue == STATE_CHECKED; }
     // The just-clicked flag, cleared by reading it.
     bool TakeClicked();
+    // A label set here is kept as it stands when the language changes.
     void SetText( const CString& Text, CD3DFont* pFont );
+    void OnLanguageChanged() override;
     CShortPair GetBasePosition() const { return _BasePosition; }
     void SetBasePosition( CShortPair Position ) { _BasePosition = Position; }
     void AttachToLayer();
@@ -101,9 +103,8 @@ private:
     bool _bClicked = false;
     int _nValue = STATE_UNCHECKED;
     CString _LabelText;
+    SButtonTextKeys _Keys;
     CD3DFont* _pLabelFont = nullptr;
-    int _nOrientation;
-    int _nReferenceWidth, _nReferenceHeight;
     CGraphicalObjectInterface* _pLayer = nullptr;
 };
 

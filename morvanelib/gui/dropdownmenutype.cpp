@@ -15,7 +15,7 @@ void CDropDownMenuType::ReadToken( CParser& Parser, int nKey )
         Parser.ReadObject( _Position );
         break;
     case KW_orientation:
-        Parser.ReadString( _Orientation );
+        ReadOrientation( Parser, _Orientation );
         break;
     case KW_heading:
         Parser.ReadString( _Heading );

@@ -27,7 +27,7 @@ void CEditBoxType::ReadToken( CParser& Parser, int nKey )
         Parser.ReadString( _Text );
         break;
     case KW_orientation:
-        Parser.ReadString( _Orientation );
+        ReadOrientation( Parser, _Orientation );
         break;
     case KW_size:
         Parser.ReadObject( _Size );
@@ -77,9 +77,9 @@ CEditBox::CEditBox( CGraphics* pGraphics, CGui* pOwner, const CEditBoxType& Type
       _pGraphics( pGraphics ), _FontName( Type.GetFont() ), _TextureFile( Type.GetTextureFile() ),
       _nBorderX( uint16_t( Type.GetBorderSize().x ) ), _nBorderY( uint16_t( Type.GetBorderSize().y ) ),
       _BasePosition( Type.GetPosition().x, Type.GetPosition().y ), _Position( _BasePosition ),
-      _Size( Type.GetSize().x, Type.GetSize().y ), _nOrientation( Type.GetOrientation() ),
-      _nAreaWidth( nAreaWidth ), _nAreaHeight( nAreaHeight )
+      _Size( Type.GetSize().x, Type.GetSize().y )
 {
+    SetAnchor( CAnchor( Type.GetOrientation(), nAreaWidth, nAreaHeight ) );
     SetLengthUnlimited( false );
     SetMaxLength( DEFAULT_MAX_LENGTH );
     SetText( Type.GetText() );
@@ -109,16 +109,10 @@ CEditBox::~CEditBox()
     _pGraphics->DeleteObject( _pTextSprite );
 }
 
-CPoint CEditBox::AnchoredPosition() const
-{
-    return PlaceByOrientation( _nOrientation, _Position.GetFirst(), _Position.GetSecond(), _nAreaWidth,
-                               _nAreaHeight );
-}
-
 void CEditBox::SetPosition( CShortPair Position )
 {
     _Position = Position;
-    _pTextSprite->SetPosition( AnchoredPosition() );
+    _pTextSprite->SetPosition( GetAnchor().Place( _Position ) );
 }
 
 CString CEditBox::ShownText() const
@@ -214,7 +208,7 @@ void CEditBox::Update( CInputDevice& Mouse )
                 ++nStars;
         Cursor = CShortPair( int16_t( std::min( nStar * nStars, 32767 ) ), Cursor.GetSecond() );
     }
-    const CPoint Base = AnchoredPosition();
+    const CPoint Base = GetAnchor().Place( _Position );
     _pCursor->SetPosition( CPoint( Cursor.GetFirst() + _nBorderX + Base.x, Cursor.GetSecond() + _nBorderY + Base.y ) );
 }
 
@@ -238,6 +232,16 @@ void CEditBox::Hide()
     _pTextSprite->Hide();
     _pCursor->Hide();
     _bVisible = false;
+}
+
+bool CEditBox::TakesReturn() const
+{
+    if ( !_bVisible || !_bFocused )
+        return false;
+    for ( auto* pNode = CTextBuffer::GetHead(); pNode; pNode = pNode->_pNext )
+        if ( !pNode->_IsDeleted && pNode->_Value->TakesReturn() )
+            return true;
+    return false;
 }
 
 void CEditBox::OnFocus()

@@ -90,12 +90,14 @@ public:
     void SetMasked( bool bOn );
 
     bool IsFocused() const { return _bFocused; }
+    // Whether Enter now is this box's: it is shown and focused, and a
+    // listener of its text sends the text on Enter.
+    bool TakesReturn() const;
     bool IsVisible() const { return _bVisible; }
     CGraphicalObject* GetTextSprite() const { return _pTextSprite; }
     CGraphicalObject* GetCursorSprite() const { return _pCursor; }
 
 private:
-    CPoint AnchoredPosition() const;
     CString ShownText() const;
     // The box's text sprite arguments, showing Text.
     STextArguments TextArguments( const CString& Text ) const;
@@ -114,8 +116,6 @@ private:
     int _nPrevBlinkPhase = 1;
     std::unique_ptr<CClock> _pBlinkClock;
     bool _bVisible = true;
-    int _nOrientation;
-    int _nAreaWidth, _nAreaHeight;
 };
 
 #endif

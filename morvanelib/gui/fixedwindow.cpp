@@ -13,7 +13,6 @@
 #include "gui/checkbox.h"
 #include "gui/editbox.h"
 #include "gui/gui.h"
-#include "gui/orientation.h"
 #include "gui/textbox.h"
 #include "gui/windowtype.h"
 #include "system/inputdevice.h"
@@ -49,6 +48,7 @@ CFixedWindow::CFixedWindow( CGraphics* pGraphics, CGui* pOwner, CWindowType* pTy
     : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pType( pType ), _nMoveable( pType->GetMoveable() ),
       _Root( uint16_t( pGraphics->GetScreenSize().x ), uint16_t( pGraphics->GetScreenSize().y ) )
 {
+    SetAnchor( CAnchor( pType->GetOrientation(), ScreenSize().x, ScreenSize().y ) );
     // Named after its type, so that a look at the layer tells what it is.
     _Root.SetName( pType->GetName() );
     _pGraphics->AttachToSpriteLayer( &_Root );
@@ -154,8 +154,13 @@ CPoint CFixedWindow::ScreenSize() const
 
 CPoint CFixedWindow::GetTopLeft() const
 {
+    // The window's own point that its orientation names stands at that point
+    // of the screen as it is now: a window anchored CENTER at (0, 0) is
+    // centred, one anchored LOWER_RIGHT at (0, 0) fills the lower right corner.
     const CPoint Screen = ScreenSize();
-    return PlaceByOrientation( _pType->GetOrientation(), _Position.GetFirst(), _Position.GetSecond(), Screen.x, Screen.y );
+    const CPoint16 Size = _pType->GetSize();
+    return CAnchor( GetOrientation(), Screen.x, Screen.y )
+        .PlaceBox( _Position.GetFirst(), _Position.GetSecond(), Size.x, Size.y );
 }
 
 void CFixedWindow::PlaceAt( const CPoint& TopLeft )
@@ -227,6 +232,13 @@ CButton* CFixedWindow::GetDefaultButton()
     return nullptr;
 }
 
+bool CFixedWindow::HasEditBoxTakingReturn() const
+{
+    bool bTaking = false;
+    _EditBoxes.ForEach( [&bTaking]( CEditBox* pBox ) { bTaking |= pBox->TakesReturn(); } );
+    return bTaking;
+}
+
 void CFixedWindow::Show()
 {
     _bShown = true;
@@ -258,6 +270,12 @@ void CFixedWindow::BringToFront()
     _nRaised = ++s_nLastRaise;
     _Root.Detach();
     _pGraphics->AttachToSpriteLayer( &_Root );
+}
+
+bool CFixedWindow::HasChild( const CString& Name ) const
+{
+    return _Buttons.Get( Name ) || _MultiSpriteButtons.Get( Name ) || _3dButtons.Get( Name ) || _TextBoxes.Get( Name ) ||
+           _EditBoxes.Get( Name ) || _Objects.Get( Name );
 }
 
 CGuiObject* CFixedWindow::GetObject( const CString& Name )
@@ -336,6 +354,12 @@ void CFixedWindow::AddObject( const CString& Name, CGuiObject* pObject )
         return;
     _Objects.Add( Name, pObject );
     pObject->SetLayer( &_Root );
+}
+
+void CFixedWindow::AddCoveredRects( std::vector<CRect16>& Rects ) const
+{
+    if ( const CButtonDrag* pHandle = _Handle.Get(); pHandle && _bShown )
+        AddShownSpriteRect( pHandle->GetSprite(), Rects );
 }
 
 CShortPair& CFixedWindow::GetHandleSize( CShortPair& Size )

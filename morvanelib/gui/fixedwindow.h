@@ -38,6 +38,9 @@ public:
     void SetMoveable( bool bOn ) override { _nMoveable = bOn ? 1 : 0; }
     void BringToFront() override;
     CGuiObject* GetObject( const CString& Name ) override;
+    // Whether the window has a child of the name, without the report a
+    // missing one gives.
+    bool HasChild( const CString& Name ) const;
     CButton* GetButton( const CString& Name ) override;
     CTextBox* GetTextBox( const CString& Name ) override;
     CEditBox* GetEditBox( const CString& Name ) override;
@@ -47,9 +50,12 @@ public:
     void AddObject( const CString& Name, CGuiObject* pObject ) override;
     CShortPair& GetHandleSize( CShortPair& Size ) override;
     CShortPair& GetPosition( CShortPair& Position ) override;
+    // Where the background is drawn, while the window is up.
+    void AddCoveredRects( std::vector<CRect16>& Rects ) const override;
 
-    // The window's top-left corner on the screen: its position taken from
-    // the anchor its type names.
+    // The window's top-left corner on the screen: the window's point that
+    // its type's orientation names, at that point of the screen moved by the
+    // position.
     CPoint GetTopLeft() const;
     // Puts the window's top-left corner at the point of the screen, keeping
     // its anchor.
@@ -70,6 +76,8 @@ public:
     // start), when it is up and enabled; null otherwise.
     CButton* GetEscapeButton();
     CButton* GetDefaultButton();
+    // Whether an edit box of the window takes Enter now (CEditBox::TakesReturn).
+    bool HasEditBoxTakingReturn() const;
 
 private:
     // An inert button, made from the manager's stand-in type, for a lookup that found nothing.

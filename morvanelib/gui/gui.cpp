@@ -102,13 +102,19 @@ void CGui::Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEve
     // Esc and Enter belong to the window on top before any widget.
     _bEscapeUnused = false;
     const bool bEscape = KeyEvent.IsKeyDown() && KeyEvent.GetKey() == CKeyEvent::KEY_ESCAPE;
+    if ( bEscape )
+        for ( size_t i = _EscapeHandlers.size(); i-- > 0; )
+            if ( _EscapeHandlers[i].second() )
+                return;
     if ( bEscape || ( KeyEvent.IsKeyDown() && KeyEvent.GetKey() == CKeyEvent::KEY_RETURN ) )
     {
         if ( CButton* pButton = FindKeyButton( bEscape ) )
         {
             // The key's work is done for this frame: what the button
             // started (a closed window, a new screen) shows at the next.
-            pButton->NotifyClick();
+            // A greyed button is not pressed by its key either.
+            if ( pButton->GetState() != CButton::STATE_DISABLED )
+                pButton->NotifyClick();
             return;
         }
         _bEscapeUnused = bEscape;
@@ -157,6 +163,39 @@ void CGui::ReportMissingType( const CString& Name )
     OnAssertionFailed( "pType", "gui", __LINE__ );
 }
 
+void CGui::RemoveEscapeHandlers( const void* pOwner )
+{
+    std::erase_if( _EscapeHandlers, [pOwner]( const auto& Entry ) { return Entry.first == pOwner; } );
+}
+
+void CGui::ChangeLanguage()
+{
+    // Usually called from a widget's input step (a chosen row of a list):
+    // the widgets are gathered first, so that no step of theirs changes
+    // the list being walked.
+    std::vector<CGuiObject*> Widgets;
+    for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+        if ( !pNode->_IsDeleted && !pNode->_Value->IsClosed() )
+            Widgets.push_back( pNode->_Value );
+    for ( CGuiObject* pObject : Widgets )
+        pObject->OnLanguageChanged();
+    // A handler may add or remove handlers: each one there at the start is
+    // called once if it is still there.
+    const auto Handlers = _LanguageHandlers;
+    for ( const auto& [pOwner, Handler] : Handlers )
+    {
+        const bool bStill = std::any_of( _LanguageHandlers.begin(), _LanguageHandlers.end(),
+                                         [pOwner]( const auto& Entry ) { return Entry.first == pOwner; } );
+        if ( bStill )
+            Handler();
+    }
+}
+
+void CGui::RemoveLanguageHandlers( const void* pOwner )
+{
+    std::erase_if( _LanguageHandlers, [pOwner]( const auto& Entry ) { return Entry.first == pOwner; } );
+}
+
 CButton* CGui::FindKeyButton( bool bEscape ) const
 {
     CFixedWindow* pTop = nullptr;
@@ -173,6 +212,23 @@ CButton* CGui::FindKeyButton( bool bEscape ) const
             pTop = pWindow;
             pFound = pButton;
         }
+    }
+    if ( bEscape || !pFound )
+        return pFound;
+    // Enter in a text box that sends its text is the box's: a box of the
+    // window with the button, or of a window above it (raised later, or
+    // as late and made later).
+    bool bPastTop = false;
+    for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        auto* pWindow = pNode->_IsDeleted ? nullptr : dynamic_cast<CFixedWindow*>( pNode->_Value );
+        if ( !pWindow || pWindow->IsClosed() || !pWindow->IsShown() )
+            continue;
+        bPastTop |= pWindow == pTop;
+        const bool bAbove = pWindow->GetRaiseOrder() > pTop->GetRaiseOrder() ||
+                            ( pWindow->GetRaiseOrder() == pTop->GetRaiseOrder() && bPastTop );
+        if ( bAbove && pWindow->HasEditBoxTakingReturn() )
+            return nullptr;
     }
     return pFound;
 }
@@ -274,6 +330,15 @@ float CGui::GetHighestPriority() const
     return fHighest;
 }
 
+std::vector<CRect16> CGui::GetCoveredRects() const
+{
+    std::vector<CRect16> Rects;
+    for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+        if ( !pNode->_IsDeleted && !pNode->_Value->IsClosed() )
+            pNode->_Value->AddCoveredRects( Rects );
+    return Rects;
+}
+
 CTextBuffer* CGui::CreateTextBuffer( const CString& )
 {
     CD3DFont* pFont = _pGraphics ? dynamic_cast<CD3DFont*>( _pGraphics->GetFont( CString( "fps" ) ) ) : nullptr;
@@ -327,7 +392,12 @@ bool CGui::ReadFile( const CString& FileName )
         CParser Parser( new CTextLexer( new CDiscFile( FileName, FILE_MODE_TEXT, false ) ),
                         CString( "UNNAMED_SESSION" ) );
         Read( Parser );
-        return Parser.HasNoErrors();
+        if ( Parser.HasNoErrors() )
+            return true;
+        // What is wrong and where, for the log and for whoever asks.
+        _ReadErrors += FileName + CString( ": " ) + Parser.GetErrorText();
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << FileName << ": " << Parser.GetErrorText();
+        return false;
     }
     catch ( const CFileException& Exception )
     {

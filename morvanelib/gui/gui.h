@@ -32,6 +32,7 @@ class CScene;
 class C3dButton;
 class C3dIcon;
 class CGrammar;
+class CInternationalizedText;
 class CGraphics;
 class CRadioButtonGroup;
 class CRadioScrollbarGroupInterface;
@@ -63,6 +64,25 @@ public:
     // window took is left to the screen: this answers whether the last
     // update had one.
     bool WasEscapeUnused() const { return _bEscapeUnused; }
+    // What is open over a window (a drop-down's list) takes Esc first: the
+    // newest handler is asked first, and one that closed something answers
+    // true, so that Esc closes only the topmost open thing.
+    void AddEscapeHandler( const void* pOwner, std::function<bool()> Handler )
+    {
+        _EscapeHandlers.emplace_back( pOwner, std::move( Handler ) );
+    }
+    void RemoveEscapeHandlers( const void* pOwner );
+    // The grammar the manager was given now speaks another language: every
+    // widget looks up again the texts it took from keys, and then each
+    // screen's handler redoes the texts it formats itself (a date, a
+    // caption), oldest handler first. What the screen holds (its state, its
+    // open windows) stays as it is.
+    void ChangeLanguage();
+    void AddLanguageHandler( const void* pOwner, std::function<void()> Handler )
+    {
+        _LanguageHandlers.emplace_back( pOwner, std::move( Handler ) );
+    }
+    void RemoveLanguageHandlers( const void* pOwner );
     // Queues a keyboard message for the coming updates (a screen posts
     // every message the window procedure gives it).
     void PostKeyEvent( CKeyEvent KeyEvent );
@@ -128,6 +148,8 @@ public:
     // The localised text of a key of a GUI file under the context, in the
     // grammar the manager was given.
     CString Localise( const char* pContext, const CString& Key ) const;
+    // A localised text with its arguments, in that grammar.
+    CString Localise( const CInternationalizedText& Text ) const;
 
     // Takes ownership of a widget made elsewhere; AddObject also reports a
     // widget that is already there.
@@ -152,6 +174,9 @@ public:
     // Called by a widget's destructor: it is neither active nor focused any more.
     void OnObjectDeleted( CGuiObject* pObject );
     int GetObjectCount() const { return _guiObject.GetSize(); }
+    // The rectangles of the screen that the widgets up now cover with their
+    // backgrounds (CGuiObject::AddCoveredRects), in the interface's units.
+    std::vector<CRect16> GetCoveredRects() const;
     CGraphics* GetGraphics() const { return _pGraphics; }
     // The back buffer's size; (0, 0) without a graphics object.
     CPoint GetScreenSize() const;
@@ -164,6 +189,9 @@ public:
     // Reads one GUI definition file ("interface\\gameentryguitypes.txt").
     // Errors are logged; the types that were read are resolved all the same.
     bool ReadFile( const CString& FileName );
+    // The errors of the files read so far, each after its file's name ("an
+    // unknown orientation"...); empty when every file read cleanly.
+    const CString& GetReadErrors() const { return _ReadErrors; }
 
     // Reading: "guitypes" blocks only; other top-level keys are ignored.
     void Read( CParser& Parser ) override;
@@ -176,7 +204,8 @@ public:
 private:
     static void ReportMissingType( const CString& Name );
     // The window on top that answers Esc (or Enter), and its button; null
-    // when no window that is up has one.
+    // when no window that is up has one, or when Enter is a text box's
+    // (CEditBox::TakesReturn) in that window or one above it.
     CButton* FindKeyButton( bool bEscape ) const;
     void ResolveTypes();
     void DeleteWidgets();
@@ -190,8 +219,11 @@ private:
     bool _bInputConsumed = false;
     CGuiObject* _pFocus = nullptr;
     bool _bEscapeUnused = false;
+    CString _ReadErrors;
     std::vector<CGuiObject*> _ClearedDuringPass; // removed by a Clear inside the input pass
     std::deque<CKeyEvent> _KeyQueue;
+    std::vector<std::pair<const void*, std::function<bool()>>> _EscapeHandlers;
+    std::vector<std::pair<const void*, std::function<void()>>> _LanguageHandlers;
     const CGrammar* _pGrammar;
     std::map<int, TTypeMaker> _TypeMakers;
     std::map<std::type_index, std::unique_ptr<CGuiType>> _StandInTypes;

@@ -1,6 +1,7 @@
 #include "gui/guiobject.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
@@ -38,12 +39,32 @@ void CGuiObject::SetColor( CColor )
 {
 }
 
+void CGuiObject::AddShownSpriteRect( const CGraphicalObjectInterface* pSprite, std::vector<CRect16>& Rects, int nWidth )
+{
+    if ( !pSprite || !pSprite->IsVisible() )
+        return;
+    const SPosition At = pSprite->GetPosition();
+    const SSize16 Size = pSprite->GetSize();
+    const int nShown = nWidth >= 0 ? std::min( nWidth, int( Size.nWidth ) ) : int( Size.nWidth );
+    if ( nShown <= 0 || Size.nHeight <= 0 )
+        return;
+    Rects.emplace_back( CPoint16( int16_t( std::lround( At.x ) ), int16_t( std::lround( At.y ) ) ),
+                        CPoint16( int16_t( nShown ), Size.nHeight ) );
+}
+
 void CGuiObject::HandleInput( CInputDevice& Mouse, CInputDevice&, CKeyEvent KeyEvent )
 {
     Update( Mouse );
     _bPreviouslyActivated = _bActivated;
     _LastKeyEvent = KeyEvent;
     _bActivated = false;
+}
+
+void CGuiType::ReadOrientation( CParser& Parser, CString& Name, bool bEdges )
+{
+    Parser.ReadString( Name );
+    if ( !IsOrientationName( Name, bEdges ) )
+        Parser.AddError( CString( "Unknown orientation" ), Name );
 }
 
 void CGuiType::ReadToken( CParser& Parser, int nKey )

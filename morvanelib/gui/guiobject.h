@@ -23,6 +23,7 @@
 #include "graphics/graphics.h"
 #include "platform/render/graphicstypes.h"
 #include "gui/keyevent.h"
+#include "gui/orientation.h"
 
 class CGui;
 class CInputDevice;
@@ -46,6 +47,37 @@ public:
 private:
     int16_t _nFirst = 0;
     int16_t _nSecond = 0;
+};
+
+// Where a widget's position is measured from: the point that its
+// orientation names (a corner, an edge's middle or the centre) of its anchor
+// area, the screen for widgets the manager makes and the window for a
+// window's children. Every widget places itself through one.
+class CAnchor
+{
+public:
+    CAnchor() = default;
+    CAnchor( int nOrientation, int nWidth, int nHeight )
+        : _nOrientation( nOrientation ), _nWidth( nWidth ), _nHeight( nHeight )
+    {
+    }
+    int GetOrientation() const { return _nOrientation; }
+    int GetWidth() const { return _nWidth; }
+    int GetHeight() const { return _nHeight; }
+    // The point of the area that a position stands for.
+    CPoint Place( int x, int y ) const { return PlaceByOrientation( _nOrientation, x, y, _nWidth, _nHeight ); }
+    CPoint Place( CShortPair Position ) const { return Place( Position.GetFirst(), Position.GetSecond() ); }
+    // The top-left corner of a w x h box whose own point of the orientation
+    // stands at the area's point, moved by (x, y): a box anchored CENTER at
+    // (0, 0) is centred.
+    CPoint PlaceBox( int x, int y, int w, int h ) const
+    {
+        return AnchorBox( _nOrientation, x, y, w, h, _nWidth, _nHeight );
+    }
+
+private:
+    int _nOrientation = ORIENTATION_UPPER_LEFT;
+    int _nWidth = 0, _nHeight = 0;
 };
 
 // The listener list of a widget over one listener interface.
@@ -85,6 +117,17 @@ public:
     // Re-parents the widget's graphical objects; widgets that cannot say so.
     virtual void SetLayer( CGraphicalObjectInterface* pLayer );
     virtual void SetColor( CColor Color );
+    // Adds the rectangles of the screen that the widget's own background
+    // covers while it is up (a window, a panel), in the interface's units;
+    // none by default. What the screens keep clear of the map's names.
+    virtual void AddCoveredRects( std::vector<CRect16>& ) const {}
+    // Adds the rectangle a shown sprite is drawn in, its width cut to
+    // nWidth when that is given; nothing for a missing or hidden sprite.
+    static void AddShownSpriteRect( const CGraphicalObjectInterface* pSprite, std::vector<CRect16>& Rects, int nWidth = -1 );
+    // The manager's language changed: the texts the widget took from keys
+    // (its GUI file's, or a localised text it was given) are looked up
+    // again. Texts the screen set as they stand are left as they are.
+    virtual void OnLanguageChanged() {}
 
     // The manager's per-frame call: the widget's step, then one frame of
     // history for the activated flag and the key event of this frame, which
@@ -107,13 +150,25 @@ public:
     // Expires when the widget is deleted: what CWidgetRef watches.
     std::weak_ptr<const void> GetLifeToken() const { return _pLife; }
 
+    // Where the widget's positions are measured from.
+    const CAnchor& GetAnchor() const { return _Anchor; }
+    int GetOrientation() const { return _Anchor.GetOrientation(); }
+
 protected:
     // Picked in this frame, without becoming the manager's active widget.
     void MarkActivated() { _bActivated = true; }
+    void SetAnchor( const CAnchor& Anchor ) { _Anchor = Anchor; }
+    // The point of the anchor area that a position stands for, as a pair.
+    CShortPair Anchored( CShortPair Position ) const
+    {
+        const CPoint At = _Anchor.Place( Position );
+        return CShortPair( int16_t( At.x ), int16_t( At.y ) );
+    }
 
     CGui* _pOwner;
 
 private:
+    CAnchor _Anchor;
     std::shared_ptr<const int> _pLife = std::make_shared<const int>( 0 );
     bool _bActivated = false;
     bool _bPreviouslyActivated = false;
@@ -173,6 +228,10 @@ protected:
     virtual const std::vector<int>& GetInheritableProperties() const;
     virtual bool IsPropertySet( int nKey ) const;
     virtual void CopyProperty( int nKey, const CGuiType& Parent );
+
+    // Reads an `orientation` value; a name that is not an orientation (nor,
+    // where bEdges allows, an edge) is an error of the file, which names it.
+    static void ReadOrientation( CParser& Parser, CString& Name, bool bEdges = false );
 
     // The inheritance walk: each unset property is taken from the nearest
     // type up the parent chain; a missing parent or a chain that comes back

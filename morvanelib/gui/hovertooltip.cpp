@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/log.h"
+#include "graphics/graphics.h"
 #include "gui/gui.h"
 #include "gui/textbox.h"
 #include "system/systemconfig.h"
@@ -46,29 +47,53 @@ void CHoverTooltip::CreateBox( CGui* pGui, const CString& TypeName, CShortPair P
     if ( !pBox )
         return;
     pBox->HideText();
+    // Above everything: the overlay layer is drawn after the windows, the
+    // figures of the menus and the game's menus, and is never picked, so
+    // the box takes no click and no hover from what lies under it.
+    if ( CGraphics* pGraphics = pGui->GetGraphics() )
+        pBox->SetLayer( &pGraphics->GetOverlayLayer() );
     // Where the widget was made; a hover places it again where the widget
     // stands on the screen.
     pBox->SetPosition( CShortPair( int16_t( Position.GetFirst() + 30 ), int16_t( Position.GetSecond() + 10 ) ) );
     if ( Priority )
         pBox->SetPriority( *Priority );
     if ( pText )
-        pBox->SetText( *pText );
+        pBox->SetTextFitted( *pText );
 }
 
-void CHoverTooltip::Place( CShortPair Position )
+void CHoverTooltip::Place( CShortPair Control, CShortPair ControlSize, CPoint Pointer )
 {
     CTextBox* pBox = _Box.Get();
     if ( !pBox )
         return;
-    // Right of and below the widget under the pointer, but never beyond the
-    // screen: near the right edge it goes left, near the bottom above.
-    int x = Position.GetFirst() + 30, y = Position.GetSecond() + 10;
     const CPoint Area = pBox->GetAnchorSize();
-    const CShortPair Size = pBox->GetSize();
-    if ( Area.x > 0 && x + Size.GetFirst() > Area.x )
-        x = std::max( 0, Area.x - Size.GetFirst() );
-    if ( Area.y > 0 && y + Size.GetSecond() > Area.y )
-        y = std::max( 0, Position.GetSecond() - Size.GetSecond() - 4 );
+    const int w = pBox->GetSize().GetFirst(), h = pBox->GetSize().GetSecond();
+    const int nLeft = Control.GetFirst(), nTop = Control.GetSecond();
+    const int nRight = nLeft + ControlSize.GetFirst(), nBottom = nTop + ControlSize.GetSecond();
+    int x = 0, y = 0;
+    if ( ControlSize.GetSecond() > TALL_CONTROL )
+    {
+        // Beside a tall control (a portrait, a list), at the pointer's
+        // height: right of it, or left of it without room there.
+        x = nRight + GAP;
+        if ( Area.x > 0 && x + w > Area.x )
+            x = nLeft - GAP - w;
+        y = Pointer.y;
+    }
+    else
+    {
+        // Below the control from the pointer's column, or above it.
+        x = Pointer.x + POINTER_WIDTH;
+        y = nBottom + GAP;
+        if ( Area.y > 0 && y + h > Area.y )
+            y = nTop - GAP - h;
+    }
+    if ( Area.x > 0 && x + w > Area.x )
+        x = Area.x - w;
+    if ( Area.y > 0 && y + h > Area.y )
+        y = Area.y - h;
+    x = std::max( 0, x );
+    y = std::max( 0, y );
     pBox->SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
 }
 
@@ -77,7 +102,7 @@ void CHoverTooltip::SetText( const CString& Text )
     // The text sprite renders on every change: only a new text is set.
     CTextBox* pBox = _Box.Get();
     if ( pBox && !( pBox->GetText() == Text ) )
-        pBox->SetText( Text );
+        pBox->SetTextFitted( Text );
 }
 
 void CHoverTooltip::Rest()
@@ -99,27 +124,30 @@ void CHoverTooltip::ShowText()
     // there) shows no stale box at the place it was made.
     if ( _pClock->GetTime() <= SHOW_AFTER )
         return;
-    if ( CTextBox* pBox = _Box.Get() )
+    // An empty box explains nothing: it is never shown.
+    if ( CTextBox* pBox = _Box.Get(); pBox && !pBox->GetText().IsEmpty() )
         pBox->ShowText();
 }
 
-void CHoverTooltip::Hover( CShortPair Position, const CString& Text, const CString& DelayedText )
+void CHoverTooltip::Hover( CShortPair Control, CShortPair ControlSize, CPoint Pointer, const CString& Text,
+                           const CString& DelayedText )
 {
     const double fTime = _pClock->GetTime();
     if ( fTime == 0.0 )
         _pClock->Start();
-    if ( fTime > SHOW_AFTER && fTime < DELAYED_AFTER )
+    // A widget without a later text keeps its first one: an empty box
+    // would stand over the screen for as long as the pointer rests.
+    const CString& Shown = fTime > DELAYED_AFTER && !DelayedText.IsEmpty() ? DelayedText : Text;
+    if ( Shown.IsEmpty() )
     {
-        SetText( Text );
-        Place( Position );
-        ShowText();
+        HideText();
+        return;
     }
-    else if ( fTime > DELAYED_AFTER )
+    if ( fTime > SHOW_AFTER )
     {
-        // A widget without a later text keeps its first one: an empty box
-        // would stand over the screen for as long as the pointer rests.
-        SetText( DelayedText.IsEmpty() ? Text : DelayedText );
-        Place( Position );
+        SetText( Shown );
+        Place( Control, ControlSize, Pointer );
+        ShowText();
     }
 }
 

@@ -2,22 +2,34 @@
 
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
+#include "foundation/log.h"
 #include "foundation/parser.h"
-#include "gui/orientation.h"
 
 void CPositionType::ReadToken( CParser& Parser, int nKey )
 {
     if ( nKey == KW_position )
         Parser.ReadObject( _Position );
     else if ( nKey == KW_orientation )
-        Parser.ReadString( _Orientation );
+        ReadOrientation( Parser, _Orientation );
     else
         CGuiType::ReadToken( Parser, nKey );
 }
 
 CPoint CPositionType::Place( int W, int H ) const
 {
-    return PlaceByOrientation( GetOrientationCode( _Orientation ), _Position.x, _Position.y, W, H );
+    return CAnchor( GetOrientationCode( _Orientation ), W, H ).Place( _Position.x, _Position.y );
+}
+
+CPoint CLayout::Place( const CString& Name, const CPoint& Area ) const
+{
+    const CPositionType* pPoint = GetPosition( Name );
+    if ( !pPoint )
+    {
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "The layout " << GetName() << " has no point " << Name << std::endl;
+        MORVANE_ASSERT( pPoint );
+        return CPoint();
+    }
+    return pPoint->Place( Area );
 }
 
 CPoint CLayout::Place( const CString& Name, const CPoint& Area, const CPoint& Fallback ) const

@@ -47,6 +47,10 @@ public:
     // The point of that name placed on a W x H area, or the fallback when
     // the layout lacks it.
     CPoint Place( const CString& Name, const CPoint& Area, const CPoint& Fallback ) const;
+    // The point of that name placed on a W x H area; a layout that lacks it
+    // is a fault of the GUI files, reported (logged and asserted), and gives
+    // the area's upper left corner.
+    CPoint Place( const CString& Name, const CPoint& Area ) const;
 
 private:
     CTernaryTree<CPositionType*> _Points;

@@ -46,6 +46,8 @@ public:
     virtual void SetLayer( CGraphicalObjectInterface* ) {}
     virtual void DetachFromLayer() {}
     virtual void AttachToLayer() {}
+    // What the row's own background covers (CGuiObject::AddCoveredRects).
+    virtual void AddCoveredRects( std::vector<CRect16>& ) const {}
 };
 
 // Anchor codes of a list box's position (the edge middles of
@@ -61,10 +63,14 @@ enum EListBoxOrientation
 
 // The anchored point of a position for a screen of the given size; 16-bit
 // arithmetic, halves truncated.
+inline CPoint16 AnchorListBoxPosition( CPoint16 Position, const CAnchor& Anchor )
+{
+    const CPoint Point = Anchor.Place( Position.x, Position.y );
+    return CPoint16( static_cast<int16_t>( Point.x ), static_cast<int16_t>( Point.y ) );
+}
 inline CPoint16 AnchorListBoxPosition( CPoint16 Position, int nOrientation, int nScreenWidth, int nScreenHeight )
 {
-    const CPoint Point = PlaceByOrientation( nOrientation, Position.x, Position.y, nScreenWidth, nScreenHeight );
-    return CPoint16( static_cast<int16_t>( Point.x ), static_cast<int16_t>( Point.y ) );
+    return AnchorListBoxPosition( Position, CAnchor( nOrientation, nScreenWidth, nScreenHeight ) );
 }
 
 template <class T>
@@ -165,16 +171,12 @@ public:
     CListBox( CGraphics* pGraphics, CGui* pGui, const CString& Background, CPoint16 Position, CPoint16 Size,
               float fPriority, const CString& Name, int nStep, int nBorder, int nOrientation, int = 0, int = 0 )
         : CListBoxBase<T>( pGui ), _pGui( pGui ), _pGraphics( pGraphics ), _Position( Position ), _Size( Size ),
-          _nStep( nStep ), _nBorder( nBorder ), _nOrientation( nOrientation )
+          _nStep( nStep ), _nBorder( nBorder )
     {
         (void)fPriority;
         (void)Name;
-        if ( _pGraphics )
-        {
-            const CPoint Screen = _pGraphics->GetScreenSize();
-            _nScreenWidth = Screen.x;
-            _nScreenHeight = Screen.y;
-        }
+        const CPoint Screen = _pGraphics ? _pGraphics->GetScreenSize() : CPoint();
+        this->SetAnchor( CAnchor( nOrientation, Screen.x, Screen.y ) );
         if ( !Background.IsEmpty() && _pGraphics )
         {
             _pBackground = _pGraphics->CreateObject( Background, nullptr, false );
@@ -197,11 +199,13 @@ public:
 
     CPoint16 GetAnchoredPosition() const
     {
-        return AnchorListBoxPosition( _Position, _nOrientation, _nScreenWidth, _nScreenHeight );
+        return AnchorListBoxPosition( _Position, this->GetAnchor() );
     }
     float GetListPriority() const { return _fPriority; }
     CPoint16 GetListSize() const { return _Size; }
     CGraphicalObject* GetBackground() const { return _pBackground; }
+    // A list drawn on a background of its own covers it while it is shown.
+    void AddCoveredRects( std::vector<CRect16>& Rects ) const override { CGuiObject::AddShownSpriteRect( _pBackground, Rects ); }
 
     void SetPriority( float fPriority ) override
     {
@@ -213,11 +217,12 @@ public:
     // Rows move with the list; a later layout places them from the anchor.
     void SetPosition( CPoint16 Position ) override
     {
-        const CPoint16 Anchor = AnchorListBoxPosition( Position, _nOrientation, _nScreenWidth, _nScreenHeight );
+        const CPoint16 Anchor = AnchorListBoxPosition( Position, this->GetAnchor() );
         if ( _pBackground )
             _pBackground->SetPosition( CPoint( Anchor.x, Anchor.y ) );
-        const int nDx = ( Position.x - _Position.x ) + ( _nOrientation ? Position.x - Anchor.x : 0 );
-        const int nDy = ( Position.y - _Position.y ) + ( _nOrientation ? Position.y - Anchor.y : 0 );
+        const bool bAnchored = this->GetOrientation() != ORIENTATION_UPPER_LEFT;
+        const int nDx = ( Position.x - _Position.x ) + ( bAnchored ? Position.x - Anchor.x : 0 );
+        const int nDy = ( Position.y - _Position.y ) + ( bAnchored ? Position.y - Anchor.y : 0 );
         for ( CListOptionInterface* pRow : this->_Rows )
         {
             const CPoint16 Old = pRow->GetPosition();
@@ -342,9 +347,6 @@ protected:
     CPoint16 _Size;
     int _nStep;
     int _nBorder;
-    int _nOrientation;
-    int _nScreenWidth = 0;
-    int _nScreenHeight = 0;
     CInputDevice* _pMouse = nullptr;
 };
 
@@ -380,7 +382,7 @@ public:
 
     void SetPosition( CPoint16 Position ) override
     {
-        const CPoint16 Anchor = AnchorListBoxPosition( Position, this->_nOrientation, this->_nScreenWidth, this->_nScreenHeight );
+        const CPoint16 Anchor = AnchorListBoxPosition( Position, this->GetAnchor() );
         if ( CScrollBar* pBar = _pScrollBar.Get() )
             pBar->SetPosition( CShortPair( static_cast<int16_t>( Anchor.x + this->_Size.x ), Anchor.y ) );
         CListBox<T>::SetPosition( Position );
@@ -522,6 +524,12 @@ public:
     {
         for ( CListOptionInterface* pRow : this->_Rows )
             pRow->Hide();
+    }
+    // The rows stand loose on the screen: each covers what it covers.
+    void AddCoveredRects( std::vector<CRect16>& Rects ) const override
+    {
+        for ( const CListOptionInterface* pRow : this->_Rows )
+            pRow->AddCoveredRects( Rects );
     }
     void Update( CInputDevice& Mouse ) override
     {

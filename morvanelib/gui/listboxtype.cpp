@@ -27,7 +27,7 @@ void CListBoxType::ReadToken( CParser& Parser, int nKey )
         Parser.ReadInt( _nStep );
         break;
     case KW_orientation:
-        Parser.ReadString( _Orientation );
+        ReadOrientation( Parser, _Orientation );
         break;
     case KW_priority:
         Parser.ReadFloat( _fPriority );

@@ -24,13 +24,16 @@ int AlongAxis( int nThird, int nLength )
 {
     return nThird == 2 ? nLength : nThird == 1 ? nLength / 2 : 0;
 }
+
+
+const char* const s_Names[] = { "UPPER_LEFT",   "UPPER_RIGHT",  "LOWER_LEFT",  "LOWER_RIGHT", "CENTER",
+                                "UPPER_CENTER", "LOWER_CENTER", "CENTER_LEFT", "CENTER_RIGHT" };
+const int NO_OF_NAMES = int( sizeof( s_Names ) / sizeof( s_Names[0] ) );
 } // namespace
 
 int GetOrientationCode( const CString& Name )
 {
-    static const char* const s_Names[] = { "UPPER_LEFT",   "UPPER_RIGHT",  "LOWER_LEFT",  "LOWER_RIGHT", "CENTER",
-                                           "UPPER_CENTER", "LOWER_CENTER", "CENTER_LEFT", "CENTER_RIGHT" };
-    for ( int i = 0; i < int( sizeof( s_Names ) / sizeof( s_Names[0] ) ); ++i )
+    for ( int i = 0; i < NO_OF_NAMES; ++i )
         if ( Name == CString( s_Names[i] ) )
             return i;
     // Anchored to both ends of an edge: placed from the edge's left end
@@ -38,6 +41,14 @@ int GetOrientationCode( const CString& Name )
     if ( Name == CString( "LOWER_EDGE" ) )
         return ORIENTATION_LOWER_LEFT;
     return ORIENTATION_UPPER_LEFT;
+}
+
+bool IsOrientationName( const CString& Name, bool bEdges )
+{
+    for ( int i = 0; i < NO_OF_NAMES; ++i )
+        if ( Name == CString( s_Names[i] ) )
+            return true;
+    return bEdges && SpansEdge( Name );
 }
 
 bool SpansEdge( const CString& Name )

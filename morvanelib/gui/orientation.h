@@ -24,8 +24,13 @@ enum EOrientation
 
 // The code of an orientation name, compared exactly ("UPPER_LEFT" ...
 // "CENTER", "UPPER_CENTER", "LOWER_CENTER", "CENTER_LEFT", "CENTER_RIGHT");
-// any other text is UPPER_LEFT.
+// any other text is UPPER_LEFT (the GUI files refuse other names when they
+// are read: IsOrientationName).
 int GetOrientationCode( const CString& Name );
+
+// Whether the name is one of the nine orientations, or, where edges are
+// allowed (windows), one of the two edges "LOWER_EDGE" and "UPPER_EDGE".
+bool IsOrientationName( const CString& Name, bool bEdges );
 
 // Whether the name anchors a window to both ends of an edge ("LOWER_EDGE",
 // "UPPER_EDGE"): it spans the edge and is placed from the edge's left end.

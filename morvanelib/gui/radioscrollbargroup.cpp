@@ -48,6 +48,30 @@ void CRadioScrollbarGroupType::Resolve( const TGuiTypeRegistry& Registry )
         if ( pType )
             pType->Resolve( _Nested );
     } );
+    // The group moves values between its bars in whole steps of one size:
+    // a bar of another step than the first's is left out, and said so.
+    const auto* pParentGroup = dynamic_cast<const CRadioScrollbarGroupType*>( _Parent.IsEmpty() ? nullptr : Registry.Find( _Parent ) );
+    auto BarType = [&]( const CString& Name ) -> const CScrollbarType* {
+        if ( const auto* pType = dynamic_cast<const CScrollbarType*>( _Nested.Find( Name ) ) )
+            return pType;
+        return pParentGroup ? dynamic_cast<const CScrollbarType*>( pParentGroup->GetNestedTypes().Find( Name ) ) : nullptr;
+    };
+    const CScrollbarType* pFirst = nullptr;
+    std::vector<CString> Kept;
+    for ( const CString& Name : _Bars )
+    {
+        const CScrollbarType* pType = BarType( Name );
+        if ( pType && pFirst && !( pType->MakeRange().GetStep() == pFirst->MakeRange().GetStep() ) )
+        {
+            MORVANE_LOG( LOG_SYSTEM_INTERFACE ) << "The scroll bar group " << GetName() << " leaves out " << Name
+                                                << ": its step differs from its first bar's" << std::endl;
+            continue;
+        }
+        if ( pType && !pFirst )
+            pFirst = pType;
+        Kept.push_back( Name );
+    }
+    _Bars.swap( Kept );
     if ( _nPriority != 0 || _Parent.IsEmpty() )
         return;
     CGuiType* pParent = Registry.Find( _Parent );

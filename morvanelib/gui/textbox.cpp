@@ -1,6 +1,7 @@
 #include "gui/textbox.h"
 
 #include "foundation/exception.h"
+#include "foundation/internationalizedtext.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "graphics/graphics.h"
@@ -54,7 +55,7 @@ void CTextBoxType::ReadToken( CParser& Parser, int nKey )
         break;
     }
     case KW_orientation:
-        Parser.ReadString( _Orientation );
+        ReadOrientation( Parser, _Orientation );
         break;
     default:
         CGuiType::ReadToken( Parser, nKey );
@@ -86,7 +87,10 @@ CTextBox* CTextBoxType::CreateInstance( CGraphics* pGraphics, CGui* pGui, CGraph
     Settings.nBorderY = _BorderSize.y;
     Settings.BasePosition = CShortPair( int16_t( _Position.x ), int16_t( _Position.y ) );
     if ( !_Text.IsEmpty() && pGui )
+    {
         Settings.Text = pGui->Localise( "textboxtype", _Text );
+        Settings.TextKey = _Text;
+    }
     Settings.pLayer = pLayer;
     Settings.nFormat = _nFormat;
     Settings.bFixedSize = _bFixedSize;
@@ -101,9 +105,11 @@ CTextBox::CTextBox( CGraphics* pGraphics, CGui* pOwner, const STextBoxSettings& 
       _FontName( Settings.FontName ), _TextureFile( Settings.TextureFile ), _nMaxWidth( Settings.nMaxWidth ),
       _nMaxHeight( Settings.nMaxHeight ), _nBorderX( Settings.nBorderX ), _nBorderY( Settings.nBorderY ),
       _BasePosition( Settings.BasePosition ), _nFormat( Settings.nFormat ), _bFixedSize( Settings.bFixedSize ),
-      _nOrientation( Settings.nOrientation ), _nAnchorWidth( Settings.nAnchorWidth ),
-      _nAnchorHeight( Settings.nAnchorHeight ), _Text( Settings.Text )
+      _Text( Settings.Text ), _nShownFormat( Settings.nFormat )
 {
+    if ( !Settings.TextKey.IsEmpty() )
+        _pSource = std::make_unique<CInternationalizedText>( CString( "textboxtype" ).Localise( Settings.TextKey ) );
+    SetAnchor( CAnchor( Settings.nOrientation, Settings.nAnchorWidth, Settings.nAnchorHeight ) );
     if ( _pGraphics )
         _pTextSprite = _pGraphics->CreateTextObject( _TypeName, _pLayer, MakeArguments( _Text, _nFormat, false ) );
     SetPosition( _BasePosition );
@@ -176,16 +182,44 @@ void CTextBox::HideText()
 
 void CTextBox::SetText( const CString& Text )
 {
-    _Text = Text;
-    if ( _pTextSprite )
-        _pTextSprite->SetTextWithFont( _pGraphics, MakeArguments( Text, _nFormat, false ) );
+    SetTextEx( Text, _nFormat, false );
+}
+
+void CTextBox::SetText( const CInternationalizedText& Text )
+{
+    auto pSource = std::make_unique<CInternationalizedText>( Text );
+    SetText( _pOwner ? _pOwner->Localise( *pSource ) : pSource->GetText( LANGUAGE_ENGLISH ) );
+    _pSource = std::move( pSource );
+}
+
+void CTextBox::OnLanguageChanged()
+{
+    if ( !_pSource || !_pOwner )
+        return;
+    std::unique_ptr<CInternationalizedText> pSource = std::move( _pSource );
+    SetTextEx( _pOwner->Localise( *pSource ), _nShownFormat, _bShownSizedToText );
+    _pSource = std::move( pSource );
 }
 
 void CTextBox::SetTextEx( const CString& Text, int nFormat, bool bSizeToText )
 {
     _Text = Text;
+    _pSource.reset();
+    _nShownFormat = nFormat;
+    _bShownSizedToText = bSizeToText;
     if ( _pTextSprite )
         _pTextSprite->SetTextWithFont( _pGraphics, MakeArguments( Text, nFormat, bSizeToText ) );
+}
+
+void CTextBox::SetTextFitted( const CString& Text )
+{
+    CD3DFont* pFont = _pGraphics && !_FontName.IsEmpty() ? dynamic_cast<CD3DFont*>( _pGraphics->GetFont( _FontName ) )
+                                                         : nullptr;
+    CString Rows = Text;
+    if ( pFont && _nMaxWidth > 0 && pFont->GetTextWidth( Text ) > int( _nMaxWidth ) - 2 * _nBorderX )
+        Rows = pFont->WrapRows( Text, int( _nMaxWidth ) - 2 * _nBorderX );
+    SetTextEx( Rows, _nFormat, true );
+    _Text = Text;
 }
 
 void CTextBox::ClearText()
@@ -197,12 +231,11 @@ void CTextBox::ClearText()
 void CTextBox::SetPosition( CShortPair Position )
 {
     _Position = Position;
-    const int x = Position.GetFirst(), y = Position.GetSecond();
-    CPoint Point;
-    if ( _nOrientation == ORIENTATION_CENTER && _nFormat == CTextBoxType::FORMAT_CENTRE )
-        Point = CPoint( _nAnchorWidth / 2 - int( _nMaxWidth >> 1 ) + x, _nAnchorHeight / 2 + y );
-    else
-        Point = PlaceByOrientation( _nOrientation, x, y, _nAnchorWidth, _nAnchorHeight );
+    // A centred text in a centred box: the box's middle is moved by the
+    // position from the area's, its top from the area's middle.
+    const CPoint Point = GetOrientation() == ORIENTATION_CENTER && _nFormat == CTextBoxType::FORMAT_CENTRE
+                             ? GetAnchor().PlaceBox( Position.GetFirst(), Position.GetSecond(), _nMaxWidth, 0 )
+                             : GetAnchor().Place( Position );
     if ( _pTextSprite )
         _pTextSprite->SetPosition( Point );
 }

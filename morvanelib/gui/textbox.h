@@ -5,10 +5,13 @@
 // tooltips), drawn by a text sprite that the graphics object makes for it.
 // It takes no input. Its looks come from a `textBoxType`.
 
+#include <memory>
+
 #include "foundation/point.h"
 #include "platform/render/graphicstypes.h"
 #include "gui/guiobject.h"
 
+class CInternationalizedText;
 class CTextBox;
 
 class CTextBoxType : public CGuiType
@@ -65,6 +68,7 @@ struct STextBoxSettings
     int nBorderX = 0, nBorderY = 0;
     CShortPair BasePosition;
     CString Text;
+    CString TextKey; // the GUI file's key of the text, under "textboxtype"
     CGraphicalObjectInterface* pLayer = nullptr;
     int nFormat = CTextBoxType::FORMAT_LEFT;
     bool bFixedSize = false;
@@ -89,12 +93,20 @@ public:
     void SetLayer( CGraphicalObjectInterface* pLayer ) override;
     virtual void ShowText();
 
+    // A text as it stands: kept when the language changes.
     void SetText( const CString& Text );
+    // A localised text, shown in the manager's language and shown again
+    // in the new one when the language changes.
+    void SetText( const CInternationalizedText& Text );
+    void OnLanguageChanged() override;
     // The text in another format for this once; with bSizeToText the sprite
     // takes the size of the text instead of the box's.
     void SetTextEx( const CString& Text, int nFormat, bool bSizeToText );
     // Shows nothing; the stored text stays.
     void ClearText();
+    // The text wrapped at the box's largest width and the box shrunk to
+    // the rows (a tooltip: no taller or wider than its words).
+    void SetTextFitted( const CString& Text );
     // A text sprite renders its text when the text is set: nothing to do.
     void RefreshText() {}
     // Places the text sprite by the box's orientation in its anchor area.
@@ -105,7 +117,7 @@ public:
     uint16_t GetMaxWidth() const { return _nMaxWidth; }
     uint16_t GetMaxHeight() const { return _nMaxHeight; }
     // The area the box's position is measured in: the screen, or its window.
-    CPoint GetAnchorSize() const { return CPoint( _nAnchorWidth, _nAnchorHeight ); }
+    CPoint GetAnchorSize() const { return CPoint( GetAnchor().GetWidth(), GetAnchor().GetHeight() ); }
     void GetBorderSize( int& x, int& y ) const
     {
         x = _nBorderX;
@@ -140,9 +152,12 @@ private:
     bool _bTextShown = false;
     int _nFormat;
     bool _bFixedSize;
-    int _nOrientation;
-    int _nAnchorWidth, _nAnchorHeight;
     CString _Text;
+    // Where the text came from when it came from a key, and how it was
+    // last laid out: looked up and laid out again in a new language.
+    std::unique_ptr<CInternationalizedText> _pSource;
+    int _nShownFormat;
+    bool _bShownSizedToText = false;
 };
 
 #endif

@@ -74,6 +74,9 @@ public:
     virtual void OnUnused() {}
     virtual void OnTextChanged() {}
     virtual void OnReturn() {}
+    // Whether Enter in the buffer is this listener's to take (it sends the
+    // text): the default button of the buffer's window leaves it alone.
+    virtual bool TakesReturn() const { return false; }
 };
 
 class CTextBuffer : public CSubject<CTextBufferListener>

@@ -1,4 +1,5 @@
 #include "gui/track.h"
+#include "system/inputdevice.h"
 
 #include "foundation/exception.h"
 #include "graphics/graphics.h"
@@ -57,7 +58,7 @@ void CTrack::SetPosition( CShortPair Position )
     _Tooltip.Place( Position );
 }
 
-void CTrack::UpdateVisual( CInputDevice& )
+void CTrack::UpdateVisual( CInputDevice& Mouse )
 {
     switch ( _nState )
     {
@@ -65,10 +66,14 @@ void CTrack::UpdateVisual( CInputDevice& )
     case STATE_PRESSED: _pSprite->SetFrame( FRAME_PRESSED ); break;
     case STATE_DISABLED: _pSprite->SetFrame( FRAME_DISABLED ); break;
     case STATE_OVER:
+    {
         // The over look of a standard button, without OnOver.
         _pSprite->SetFrame( FRAME_OVER );
-        _Tooltip.Hover( _Position, _TooltipText, _DelayedTooltipText );
+        const SSize16 Size = _pSprite->GetSize();
+        _Tooltip.Hover( _Position, CShortPair( Size.nWidth, Size.nHeight ), Mouse.GetPosition(), _TooltipText,
+                        _DelayedTooltipText );
         return;
+    }
     default: return;
     }
     _Tooltip.Rest();

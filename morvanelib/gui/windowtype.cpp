@@ -30,7 +30,7 @@ void CWindowType::ReadToken( CParser& Parser, int nKey )
     {
     case KW_parent: Parser.ReadString( _Parent ); break;
     case KW_position: Parser.ReadObject( _Position ); break;
-    case KW_orientation: Parser.ReadString( _Orientation ); break;
+    case KW_orientation: ReadOrientation( Parser, _Orientation, true ); break;
     case KW_size: Parser.ReadObject( _Size ); break;
     case KW_fullScreen: Parser.ReadBool( _bFullScreen ); break;
     case KW_background: Parser.ReadString( _Background ); break;

@@ -420,6 +420,7 @@ CAdjudicator& CAdjudicator::operator=( const CAdjudicator& Other )
     _Time = Other._Time;
     _bResolved = false;
     Build( Units );
+    _Given = Other._Given;
     return *this;
 }
 
@@ -436,6 +437,7 @@ void CAdjudicator::DeleteStates()
         std::allocator<CAdjudicatorState>().deallocate( _pBlock, _States.size() );
     _pBlock = nullptr;
     _States.clear();
+    _Given.clear();
 }
 
 bool CAdjudicator::IsOwnProvince( const TProvince* pProvince ) const
@@ -544,15 +546,15 @@ void CAdjudicator::Build( const std::vector<TUnit>& Units )
     if ( nCount == 0 )
         return;
     _States.reserve( nCount );
+    _Given.reserve( nCount );
     _pBlock = std::allocator<CAdjudicatorState>().allocate( nCount );
     for ( size_t i = 0; i < nCount; ++i )
     {
         TProvince* pProvince = Provinces[ i ];
         CAdjudicatorState* pState = _pBlock + i;
-        if ( i < Units.size() )
-            new ( pState ) CAdjudicatorState( this, Sanitise( Units[ i ], pProvince ) );
-        else
-            new ( pState ) CAdjudicatorState( this, Sanitise( TUnit( TNation::Null(), TMap::GetNullLocation() ), pProvince ) );
+        const TUnit Unit = i < Units.size() ? Units[ i ] : TUnit( TNation::Null(), TMap::GetNullLocation() );
+        _Given.push_back( Unit.GetOrder() );
+        new ( pState ) CAdjudicatorState( this, Sanitise( Unit, pProvince ) );
         _States.push_back( pState );
         // An empty province whose map gives it no location still belongs here.
         _States.back()->_pProvince = pProvince;

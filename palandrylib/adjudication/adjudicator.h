@@ -25,6 +25,7 @@
 #include "gamemodel/unit.h"
 
 class CAdjudicator;
+class CDislodgedUnitExpression;
 class CExpressionSet;
 class CMoveExpression;
 class TLocation;
@@ -242,6 +243,10 @@ public:
     // ends there.
     TProvinceSet GetStandoffProvinces() const;
 
+    // The order given to the unit of a province, before an order the rules
+    // do not allow became a hold (index as GetState).
+    const TPalandryOrder& GetGivenOrder( int nProvinceIndex ) const { return _Given[ nProvinceIndex ]; }
+
     CAdjudicatorState* GetState( int nProvinceIndex ) const;
     CAdjudicatorState* GetStateOf( const TProvince* pProvince ) const;
     // By province name; none for a name the map does not hold.
@@ -262,6 +267,12 @@ public:
     // unit without a successful retreat is disbanded. The result holds only
     // units and supply-centre ownerships.
     static CExpressionSet ResolveRetreats( const CExpressionSet& WorldState );
+    // The locations the rules let a dislodged unit of the world state
+    // retreat to: next to it, in no province that holds a unit or was left
+    // empty by a standoff, and not where its attacker came from (unless the
+    // attacker came by convoy).
+    static std::vector<TLocation*> GetRetreatOptions( const CExpressionSet& WorldState,
+                                                      const CDislodgedUnitExpression& Unit, const TMap& Map );
     // Build phase: valid builds are added, disbands remove their units, and
     // a nation that still has more units than centres loses its units
     // farthest from home (civil disorder).
@@ -287,6 +298,8 @@ private:
     // Entry i belongs to the province whose index is i; the states live in
     // one block.
     std::vector<CAdjudicatorState*> _States;
+    // The orders as given, index as _States.
+    std::vector<TPalandryOrder> _Given;
     CAdjudicatorState* _pBlock;
     // While resolving: the states that still have undecided decisions, in
     // province-index order.

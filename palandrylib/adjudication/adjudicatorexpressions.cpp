@@ -129,18 +129,57 @@ void CAdjudicator::Apply( CExpressionSet& WorldState ) const
 // ---------------------------------------------------------------------------
 // Retreats
 
+namespace
+{
+
+// Where the dislodged units of a world state may go: the rules close to a
+// retreat every province that holds a unit or was left empty by a standoff,
+// and the province its attacker came from (unless it came by convoy).
+class CRetreatRoom
+{
+public:
+    explicit CRetreatRoom( const CExpressionSet& WorldState )
+    {
+        for ( const CUnitExpression& Unit : WorldState.GetUnits() )
+            _Blocked.push_back( ProvinceOf( Unit.GetLocation() ) );
+        for ( const CBounceExpression& Bounce : WorldState.GetBounces() )
+            _Blocked.push_back( Bounce.GetProvince() );
+    }
+
+    bool Allows( const CDislodgedUnitExpression& Dislodged, const TLocation* pDestination ) const
+    {
+        if ( !IsRealNation( Dislodged.GetNation() ) || !pDestination || !Dislodged.GetLocation() )
+            return false;
+        const TProvince* pTarget = pDestination->GetProvince();
+        if ( !pTarget || !Dislodged.GetLocation()->IsNeighbour( pDestination ) ||
+             std::find( _Blocked.begin(), _Blocked.end(), pTarget ) != _Blocked.end() )
+            return false;
+        return !Dislodged.IsClosedByAttacker( pTarget );
+    }
+
+private:
+    std::vector<const TProvince*> _Blocked;
+};
+
+} // namespace
+
+std::vector<TLocation*> CAdjudicator::GetRetreatOptions( const CExpressionSet& WorldState,
+                                                         const CDislodgedUnitExpression& Unit, const TMap& Map )
+{
+    std::vector<TLocation*> Options;
+    const TLocation* pFrom = Unit.GetLocation();
+    if ( !pFrom )
+        return Options;
+    const CRetreatRoom Room( WorldState );
+    for ( TLocation* pDestination : pFrom->GetNeighbourLocations().GetLocations( Map ) )
+        if ( Room.Allows( Unit, pDestination ) )
+            Options.push_back( pDestination );
+    return Options;
+}
+
 CExpressionSet CAdjudicator::ResolveRetreats( const CExpressionSet& WorldState )
 {
-    // Provinces a retreat may not enter: those holding a unit and those left
-    // empty by a standoff.
-    std::vector<const TProvince*> Blocked;
-    for ( const CUnitExpression& Unit : WorldState.GetUnits() )
-        Blocked.push_back( ProvinceOf( Unit.GetLocation() ) );
-    for ( const CBounceExpression& Bounce : WorldState.GetBounces() )
-        Blocked.push_back( Bounce.GetProvince() );
-    auto IsBlocked = [ & ]( const TProvince* pProvince ) {
-        return std::find( Blocked.begin(), Blocked.end(), pProvince ) != Blocked.end();
-    };
+    const CRetreatRoom Room( WorldState );
 
     // The dislodged unit of the world state that a retreat names.
     auto FindDislodged = [ & ]( const CDislodgedUnitExpression& Named ) -> const CDislodgedUnitExpression* {
@@ -152,15 +191,6 @@ CExpressionSet CAdjudicator::ResolveRetreats( const CExpressionSet& WorldState )
 
     // A dislodged unit's order is the last retreat given for it; it counts
     // only where the rules allow it.
-    auto IsAllowed = [ & ]( const CRetreatExpression& Retreat, const CDislodgedUnitExpression& Dislodged ) {
-        TLocation* pDestination = Retreat.GetDestination();
-        if ( !IsRealNation( Dislodged.GetNation() ) || !pDestination || !Dislodged.GetLocation() )
-            return false;
-        const TProvince* pTarget = pDestination->GetProvince();
-        if ( !pTarget || !Dislodged.GetLocation()->IsNeighbour( pDestination ) || IsBlocked( pTarget ) )
-            return false;
-        return !Dislodged.IsClosedByAttacker( pTarget );
-    };
     std::vector<const CRetreatExpression*> Retreats;
     for ( const CDislodgedUnitExpression& Dislodged : WorldState.GetDislodgedUnits() )
     {
@@ -170,7 +200,7 @@ CExpressionSet CAdjudicator::ResolveRetreats( const CExpressionSet& WorldState )
         for ( const CRetreatExpression& Retreat : WorldState.GetRetreats() )
             if ( FindDislodged( Retreat.GetDislodgedUnit() ) == &Dislodged )
                 pLast = &Retreat;
-        if ( pLast && IsAllowed( *pLast, Dislodged ) )
+        if ( pLast && Room.Allows( Dislodged, pLast->GetDestination() ) )
             Retreats.push_back( pLast );
     }
 

@@ -23,8 +23,6 @@ class CBriefingListener
 public:
     virtual void OnShown( CBriefing* pBriefing ) = 0;
     virtual void OnClosed( CBriefing* pBriefing ) = 0;
-    // Never sent.
-    virtual void OnBriefingEvent( CBriefing* pBriefing ) = 0;
     virtual ~CBriefingListener() {}
 };
 

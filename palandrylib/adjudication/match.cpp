@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "adjudication/matchvalidation.h"
-#include "lobby/hostedgamerecord.h"
 #include "adjudication/standardvictorycondition.h"
 #include "foundation/blob.h"
 #include "foundation/exception.h"
@@ -71,6 +70,68 @@ bool HoldsOrders( const CExpressionSet& Set )
            !Set.GetDefensiveSupports().IsEmpty() || !Set.GetConvoys().IsEmpty() || !Set.GetHolds().IsEmpty();
 }
 
+// The map's names resolve while an entry is read: the symbol is added for
+// the read unless the caller has one, and taken away again however the read
+// ends.
+class CMapSymbolScope
+{
+public:
+    CMapSymbolScope( CParser& Parser, TMap* pMap ) : _Symbols( Parser.GetSymbols() )
+    {
+        if ( !_Symbols.Contains( CString( MAP_SYMBOL ) ) )
+        {
+            _Symbols.Add( CString( MAP_SYMBOL ), pMap );
+            _bAdded = true;
+        }
+    }
+    ~CMapSymbolScope()
+    {
+        if ( _bAdded )
+            _Symbols.Remove( CString( MAP_SYMBOL ) );
+    }
+    CMapSymbolScope( const CMapSymbolScope& ) = delete;
+    CMapSymbolScope& operator=( const CMapSymbolScope& ) = delete;
+
+private:
+    CSymbolTable& _Symbols;
+    bool _bAdded = false;
+};
+
+// suggestion_seen = { recipient = { nations = {...} } turn = {...}
+// nation = "<reader>" ... }: the members of a conversation that have read
+// the terms on its table at that turn.
+class CReadersNote : public CPersistent
+{
+public:
+    void Write( CWriter& Writer ) const override
+    {
+        Writer.WriteObject( KW_recipient, _Members );
+        Writer.WriteObject( KW_turn, _Turn );
+        for ( const CNationRef& Reader : _Readers.GetNations() )
+            Writer.WriteObject( KW_nation, Reader );
+    }
+    void ReadToken( CParser& Parser, int nKey ) override
+    {
+        if ( nKey == KW_recipient )
+            ReadBlockValue( Parser, _Members );
+        else if ( nKey == KW_turn )
+            ReadBlockValue( Parser, _Turn );
+        else if ( nKey == KW_nation )
+        {
+            CNationRef Reader;
+            Reader.Read( Parser );
+            if ( Reader.Get() )
+                _Readers.Add( Reader.Get() );
+        }
+        else
+            CPersistent::ReadToken( Parser, nKey );
+    }
+
+    CNationSet _Members;
+    TPalandryTime _Turn;
+    CNationSet _Readers;
+};
+
 TNation* OrNull( TNation* pNation )
 {
     return pNation ? pNation : TNation::Null();
@@ -86,10 +147,20 @@ CString SessionName()
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
+namespace
+{
+CCreator* s_pGameRecordCreator = nullptr;
+}
+
+void Match::SetGameRecordCreator( CCreator* pCreator )
+{
+    s_pGameRecordCreator = pCreator;
+}
+
 Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository )
     : _OrderSet( ::GetMap() ), _pMapRepository( pMapRepository ), _pPlayerRepository( pPlayerRepository ),
       _pMap( ::GetMap() ), _pParticipantSet( nullptr ), _pVictoryCondition( new TStandardVictoryCondition() ),
-      _Adjudicator( _OrderSet ), _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
+      _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
       _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _nSecondsInPhase( 0 ),
       _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ), _pMapDefinition( nullptr ), _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ),
       _nPhaseTimerMode( 1 ), _nDifficulty( 0 )
@@ -99,7 +170,7 @@ Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerReposito
 
 Match::Match()
     : _OrderSet( ::GetMap() ), _pMapRepository( nullptr ), _pPlayerRepository( nullptr ), _pMap( ::GetMap() ),
-      _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ), _Adjudicator( _OrderSet ),
+      _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ),
       _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
       _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _nSecondsInPhase( 0 ),
       _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ), _pMapDefinition( nullptr ), _pAttachedObject( nullptr ),
@@ -184,6 +255,19 @@ void Match::WriteBlock( CWriter& Writer ) const
     Writer.WriteObject( KW_ai_memories, Memories );
     for ( const CConversation& Conversation : _Conversations )
         Conversation.Write( Writer );
+    // Who has read the terms on the table, after the terms themselves.
+    for ( const CConversation& Conversation : _Conversations )
+    {
+        const CNationSet Readers = Conversation.GetReaders( Conversation.GetReadTurn() );
+        if ( Readers.GetSize() > 0 )
+        {
+            CReadersNote Note;
+            Note._Members = Conversation.GetNations();
+            Note._Turn = Conversation.GetReadTurn();
+            Note._Readers = Readers;
+            Writer.WriteObject( KW_suggestion_seen, Note );
+        }
+    }
     Writer.EndBlock();
 }
 
@@ -239,9 +323,17 @@ void Match::ReadToken( CParser& Parser, int nKey )
         ReadBlockValue( Parser, *_pVictoryCondition );
         break;
     case KW_game:
-        delete _pGameRecord;
-        _pGameRecord = new CHostedGameRecord();
-        ReadBlockValue( Parser, *_pGameRecord );
+        if ( !s_pGameRecordCreator )
+        {
+            Parser.SkipValue();
+            break;
+        }
+        if ( CPersistent* pRecord = s_pGameRecordCreator->Create( Parser, nKey ) )
+        {
+            delete _pGameRecord;
+            _pGameRecord = pRecord;
+            ReadBlockValue( Parser, *_pGameRecord );
+        }
         break;
     case KW_participant_set:
         ReadParticipantSet( Parser );
@@ -260,6 +352,9 @@ void Match::ReadToken( CParser& Parser, int nKey )
         break;
     case KW_expression:
         ReadStatement( Parser );
+        break;
+    case KW_suggestion_seen:
+        ReadReaders( Parser );
         break;
     case KW_scenario:
         // The entries of the inner block belong to this match; the board is
@@ -344,13 +439,7 @@ void Match::ReadMap( CParser& Parser )
 
 void Match::ReadStatement( CParser& Parser )
 {
-    CSymbolTable& Symbols = Parser.GetSymbols();
-    bool bAdded = false;
-    if ( !Symbols.Contains( CString( MAP_SYMBOL ) ) )
-    {
-        Symbols.Add( CString( MAP_SYMBOL ), _pMap );
-        bAdded = true;
-    }
+    const CMapSymbolScope MapNames( Parser, _pMap );
     CStatement Statement;
     if ( ReadBlockValue( Parser, Statement ) )
     {
@@ -358,8 +447,27 @@ void Match::ReadStatement( CParser& Parser )
         GetConversation( Dimension.GetRecipients() ).GetExpressionSet( Dimension.GetTurn(), Dimension.GetStage() ) =
             std::move( Statement.GetExpressionSet() );
     }
-    if ( bAdded )
-        Symbols.Remove( CString( MAP_SYMBOL ) );
+}
+
+void Match::ReadReaders( CParser& Parser )
+{
+    const CMapSymbolScope MapNames( Parser, _pMap );
+    CReadersNote Note;
+    if ( ReadBlockValue( Parser, Note ) )
+    {
+        // Noted only for terms that are on the table of that turn: the note
+        // of a game whose talks were left out notes nothing.
+        CConversation* pConversation = Note._Members.GetSize() > 0 ? FindConversation( Note._Members ) : nullptr;
+        const CExpressionSet* pOpen = pConversation ? pConversation->FindOpenSuggestion( Note._Turn ) : nullptr;
+        if ( pOpen )
+        {
+            const CExpressionSet Terms( *pOpen );
+            for ( const CNationRef& Reader : Note._Readers.GetNations() )
+                pConversation->NoteReader( Note._Turn, Terms, Reader.Get() );
+        }
+        else
+            MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "A note of readers without terms on the table is left out" << std::endl;
+    }
 }
 
 void Match::ReadParticipantSet( CParser& Parser )
@@ -407,8 +515,15 @@ void Match::ReadjudicateOrderPhase()
     }
     TOrderSet Orders = Board.MakeOrderSet( pMap );
     Orders.SetTime( OrderPhase );
-    _Adjudicator = CAdjudicator( Orders );
-    _Adjudicator.Resolve();
+    if ( OrderPhase.IsMovementPhase() )
+        Adjudicate( Orders );
+}
+
+void Match::Adjudicate( const TOrderSet& Board )
+{
+    CAdjudicator Adjudicator( Board );
+    Adjudicator.Resolve();
+    _Resolution = CResolution( Adjudicator );
 }
 
 bool Match::ReadDocument( CParser& Parser, CString* pErrors )
@@ -924,8 +1039,8 @@ void Match::Resolve()
 {
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::Resolve " << _Time.GetDebugText();
     _OrderSet.SetTime( _Time );
-    _Adjudicator = CAdjudicator( _OrderSet );
-    _Adjudicator.Resolve();
+    if ( _Time.IsMovementPhase() )
+        Adjudicate( _OrderSet );
     CExpressionSet World( GetTruth() );
     Step();
     GetTruth() = World;
@@ -943,7 +1058,7 @@ void Match::ApplyResolve()
         CExpressionSet& World = GetTruth();
         for ( const CSupplyCenterOwnershipExpression& Ownership : Before.GetSupplyCenterOwnerships() )
             World.AddSupplyCenterOwnership( Ownership );
-        _Adjudicator.Apply( World );
+        _Resolution.Apply( World );
         SettleDeals();
         RebuildBoard();
     }
@@ -955,7 +1070,7 @@ void Match::ApplyResolve()
         Step();
         GetTruth() = World;
         AddBuildsAndDisbands( World, BuildPhase );
-        World = _Adjudicator.ResolveAdjustments( World );
+        World = CAdjudicator::ResolveAdjustments( World );
         GetTruth() = World;
         SettleDeals();
         RebuildBoard( World );
@@ -967,7 +1082,7 @@ void Match::ApplyResolve()
         CExpressionSet World( GetTruth() );
         Step();
         AddOrdersOfPhase( World, RetreatPhase );
-        World = _Adjudicator.ResolveRetreats( World );
+        World = CAdjudicator::ResolveRetreats( World );
         GetTruth() = World;
         SettleDeals();
         RebuildBoard();
@@ -998,7 +1113,7 @@ void Match::ResolveRetreat()
                                          << RetreatPhase.GetNext().GetNext().GetDebugText();
     Step();
     AddOrdersOfPhase( World, RetreatPhase );
-    World = _Adjudicator.ResolveRetreats( World );
+    World = CAdjudicator::ResolveRetreats( World );
     GetTruth() = World;
     SettleDeals();
     ClearAcceptances();
@@ -1017,7 +1132,7 @@ void Match::ResolveBuild()
     Step();
     GetTruth() = World;
     AddBuildsAndDisbands( World, BuildPhase );
-    World = _Adjudicator.ResolveAdjustments( World );
+    World = CAdjudicator::ResolveAdjustments( World );
     GetTruth() = World;
     SettleDeals();
     ClearAcceptances();
@@ -1028,7 +1143,7 @@ void Match::UpdateSupplyCenterOwnership()
 {
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match::ResolveBuild " << _Time.GetDebugText();
     CExpressionSet& World = GetTruth();
-    World = _Adjudicator.UpdateSupplyCenterOwnership( CExpressionSet( World ) );
+    World = CAdjudicator::UpdateSupplyCenterOwnership( CExpressionSet( World ) );
     RebuildBoard();
 }
 

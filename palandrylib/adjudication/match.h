@@ -23,6 +23,7 @@
 
 #include "adjudication/adjudicator.h"
 #include "adjudication/airelations.h"
+#include "adjudication/resolution.h"
 #include "foundation/list.h"
 #include "foundation/persistent.h"
 #include "foundation/string.h"
@@ -36,10 +37,10 @@
 class CBriefing;
 class CBriefingListener;
 class CBriefingScene;
+class CCreator;
 class CEndOfTurnWarning;
 class CExpression;
 class CGui;
-class CHostedGameRecord;
 class TLocation;
 class TMap;
 class TMapDefinition;
@@ -225,9 +226,18 @@ public:
     virtual CString GetPicture() const { return _Picture; }
     virtual CString GetLocalisedDescription() const;
     virtual int GetVisualStartYear() const { return _nVisualStartYear; }
-    // The match owns the record; the setter does not delete one set before.
-    virtual void SetGameRecord( CHostedGameRecord* pRecord ) { _pGameRecord = pRecord; }
-    virtual CHostedGameRecord* GetGameRecord() const { return _pGameRecord; }
+    // The lobby's record of the game this match belongs to, or null. The
+    // rules do not know the lobby: the record is a persistent object that
+    // the lobby's side makes (see SetGameRecordCreator) and reads as its own
+    // type (GetGameRecordAs). The match owns the record; the setter does not
+    // delete one set before.
+    virtual void SetGameRecord( CPersistent* pRecord ) { _pGameRecord = pRecord; }
+    virtual CPersistent* GetGameRecord() const { return _pGameRecord; }
+    template <class TRecord> TRecord* GetGameRecordAs() const { return dynamic_cast<TRecord*>( _pGameRecord ); }
+    // What makes the record of a `game` block when a match is read, for
+    // every match of the process; not owned. Without one the block is
+    // skipped and the match read has no record.
+    static void SetGameRecordCreator( CCreator* pCreator );
     virtual CConversation* FindConversation( const CNationSet& Nations );
     virtual void SetAcceptDraw( const CString& PlayerName, bool bAccept );
     virtual CList<TParticipant*> GetDrawParticipants();
@@ -250,7 +260,10 @@ public:
     bool IsDealBroken( const TPalandryTime& Turn, CConversation& Conversation );
 
     TStandardVictoryCondition* GetVictoryCondition() const { return _pVictoryCondition; }
-    const CAdjudicator& GetAdjudicator() const { return _Adjudicator; }
+    // What the last movement phase resolved decided; kept from its Resolve
+    // until the next movement phase is resolved (retreat and build phases
+    // decide nothing of that kind and leave it in place).
+    const CResolution& GetResolution() const { return _Resolution; }
     const CString& GetMapName() const { return _MapName; }
     const CString& GetRules() const { return _Rules; }
     const CString& GetDescription() const { return _Description; }
@@ -278,10 +291,14 @@ private:
     TParticipant* FindParticipantOfPlayer( const TPlayer* pPlayer ) const;
     void ReadMap( CParser& Parser );
     void ReadStatement( CParser& Parser );
+    // A note of the members that have read the terms on a conversation's table.
+    void ReadReaders( CParser& Parser );
     void ReadParticipantSet( CParser& Parser );
     // After reading a game that stands in a resolution phase: the
-    // adjudication of the phase before it, as Resolve made it.
+    // resolution of the phase before it, as Resolve made it.
     void ReadjudicateOrderPhase();
+    // Adjudicates the board's movement orders into _Resolution.
+    void Adjudicate( const TOrderSet& Board );
     // The set of all nations of the map (of the board's map while the match
     // has none).
     CNationSet GetAllNations() const;
@@ -303,7 +320,7 @@ private:
     std::vector<TParticipant*> _Participants;
     TParticipantSet* _pParticipantSet;
     TStandardVictoryCondition* _pVictoryCondition;
-    CAdjudicator _Adjudicator;
+    CResolution _Resolution;
     TPalandryTime _Time;
     // A deque keeps every conversation in place while others are added.
     std::deque<CConversation> _Conversations;
@@ -326,7 +343,7 @@ private:
     TProvinceArray<TNation*> _ProvinceOwners;
     int _nVisualStartYear;
     CString _Picture;
-    CHostedGameRecord* _pGameRecord;
+    CPersistent* _pGameRecord;
     int _nPhaseTimerMode;
     int _nDifficulty;
     TNationArray<TAiRelations> _AiMemories;

@@ -172,6 +172,35 @@ int CountOccupiedCentres( const CExpressionSet& Board, const TNation* pNation, c
     return nCount;
 }
 
+int CountExposedCentres( const CExpressionSet& Board, const TNation* pNation, const TProvinceRefs& Centres,
+                         const TNationArray<bool>& Spared )
+{
+    auto IsNextTo = []( const TLocation* pLocation, const TProvince* pProvince ) {
+        for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
+            if ( pNeighbour->GetProvince() == pProvince )
+                return true;
+        return false;
+    };
+    int nCount = 0;
+    for ( const TProvince* pCentre : Centres )
+    {
+        bool bThreat = false, bGuard = false;
+        for ( const CUnitExpression& Unit : Board.GetUnits() )
+        {
+            const TLocation* pAt = Unit.GetLocation();
+            const bool bNear = pAt->GetProvince() == pCentre || IsNextTo( pAt, pCentre );
+            if ( !bNear )
+                continue;
+            if ( Unit.GetNation() == pNation )
+                bGuard = true;
+            else if ( Unit.GetNation() && !Spared[ Unit.GetNation() ] )
+                bThreat = true;
+        }
+        nCount += bThreat && !bGuard ? 1 : 0;
+    }
+    return nCount;
+}
+
 CExpressionSet RaidGuess( const CExpressionSet& World, const CExpressionSet& Own, const CExpressionSet& Others,
                           const TNation* pNation, const TNationArray<bool>& Spared )
 {
@@ -229,7 +258,7 @@ CExpressionSet RaidGuess( const CExpressionSet& World, const CExpressionSet& Own
 
 CAdvancePlanner::CAdvancePlanner( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
                                   const TProvinceRefs& Spared, const TProvinceRefs& Barred )
-    : _bFall( Turn.GetPhase() == 4 ), _Own( OwnedCentres( World, pNation ) )
+    : _bFall( Turn.GetPhase() == TPalandryTime::FALL ), _Own( OwnedCentres( World, pNation ) )
 {
     _NotTargets = _Own;
     _NotTargets.insert( Spared.begin(), Spared.end() );

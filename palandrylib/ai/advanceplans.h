@@ -66,6 +66,12 @@ float PlainBoardScore( const CExpressionSet& After, const TNation* pNation, cons
 // board.
 int CountOccupiedCentres( const CExpressionSet& Board, const TNation* pNation, const TProvinceRefs& Centres );
 
+// The centres of the set that a unit of a nation neither the nation nor
+// spared stands in or next to, while no unit of the nation does: open to
+// the next phase.
+int CountExposedCentres( const CExpressionSet& Board, const TNation* pNation, const TProvinceRefs& Centres,
+                         const TNationArray<bool>& Spared );
+
 // The others' guessed orders (Others) with raids on the nation's centres that
 // its own orders (Own) leave empty: each such centre that no unit of the
 // guess enters is entered by the first unit next to it, of a nation that is

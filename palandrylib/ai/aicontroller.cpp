@@ -410,7 +410,11 @@ void CAIController::HandlePhaseChange()
     _PostedOrders.Clear();
     // The order phase last handled: who kept its deals there.
     if ( !_WorldState.IsEmpty() )
+    {
         NoteBrokenDeals( _LastTurn, _WorldState );
+        if ( _LastTurn.GetPhaseKind() == TPalandryTime::MOVEMENT_KIND )
+            NoteAttacks( _LastTurn, _WorldState );
+    }
     _LastTurn = Turn;
     _bReadinessPosted = false;
     _bOrdersPosted = false;
@@ -460,9 +464,17 @@ void CAIController::ResetPlanning()
     UpdateTreaties();
     _ResultPool.clear();
     _CurrentPlanSet.Empty();
-    _CurrentPlanSet.SetAnalysis(
-        std::make_unique<CBoardAnalysis>( _pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState ) );
+    _pFreshAnalysis =
+        std::make_unique<CBoardAnalysis>( _pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState );
+    _CurrentPlanSet.SetAnalysis( NewAnalysis() );
     RestartPlanSet( _CurrentPlanSet );
+}
+
+std::unique_ptr<CBoardAnalysis> CAIController::NewAnalysis() const
+{
+    if ( _pFreshAnalysis )
+        return std::make_unique<CBoardAnalysis>( *_pFreshAnalysis );
+    return std::make_unique<CBoardAnalysis>( _pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState );
 }
 
 // ---------------------------------------------------------------------------
@@ -520,6 +532,60 @@ void CAIController::NoteBrokenDeals( const TPalandryTime& Turn, const CExpressio
                 _Breakers[ pMember ] = true;
         }
     }
+}
+
+void CAIController::NoteAttacks( const TPalandryTime& Turn, const CExpressionSet& World )
+{
+    const std::vector<TNation*>& Nations = GetMap()->GetNations();
+    TNationArray<TNationArray<bool>> Against;
+    for ( TNation* pAttacker : Nations )
+    {
+        if ( !GetMatch().FindParticipant( pAttacker ) )
+            continue;
+        const CExpressionSet& Orders = GetMatch().GetExpressionSet( Turn, CStage(), CNationSet( pAttacker ) );
+        for ( TNation* pTarget : Nations )
+        {
+            if ( pTarget == pAttacker )
+                continue;
+            TNationArray<bool> Target;
+            Target[ pTarget ] = true;
+            bool bAgainst = false;
+            for ( const CMoveExpression& Move : Orders.GetMoves() )
+                bAgainst = bAgainst || ( Move.GetUnit().GetNation() == pAttacker && IsMoveAgainst( Move, World, Target ) );
+            for ( const COffensiveSupportExpression& Support : Orders.GetOffensiveSupports() )
+                bAgainst = bAgainst || ( Support.GetUnit().GetNation() == pAttacker &&
+                                         IsMoveAgainst( Support.GetMove(), World, Target ) );
+            Against[ pAttacker ][ pTarget ] = bAgainst;
+        }
+    }
+    _Attacks.insert( _Attacks.begin(), Against );
+    if ( static_cast<int>( _Attacks.size() ) > TRUST_PHASES )
+        _Attacks.resize( TRUST_PHASES );
+    ++_nMovementPhases;
+    if ( _bGangSeen )
+        return;
+    std::vector<TNation*> Attackers;
+    for ( TNation* pOther : Nations )
+        if ( pOther != _pNation && GetMatch().FindParticipant( pOther ) && !IsComputerNation( pOther ) &&
+             Moved( pOther, _pNation, GANG_PHASES ) )
+            Attackers.push_back( pOther );
+    for ( size_t i = 0; i < Attackers.size() && !_bGangSeen; ++i )
+        for ( size_t j = i + 1; j < Attackers.size() && !_bGangSeen; ++j )
+            _bGangSeen = !Moved( Attackers[ i ], Attackers[ j ], GANG_PHASES ) &&
+                         !Moved( Attackers[ j ], Attackers[ i ], GANG_PHASES );
+}
+
+bool CAIController::Moved( const TNation* pFrom, const TNation* pTo, int nPhases ) const
+{
+    for ( int p = 0; p < nPhases && p < static_cast<int>( _Attacks.size() ); ++p )
+        if ( _Attacks[ size_t( p ) ][ pFrom ][ pTo ] )
+            return true;
+    return false;
+}
+
+bool CAIController::IsPersonAtPeace( const TNation* pPerson ) const
+{
+    return !_bGangSeen && _nMovementPhases >= TRUST_PHASES && !Moved( pPerson, _pNation, TRUST_PHASES );
 }
 
 bool CAIController::IsAgainstPartner( const CExpression& Order ) const

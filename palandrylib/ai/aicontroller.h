@@ -43,6 +43,15 @@ public:
     static constexpr int MAX_PLANS_PER_SET = 200;
     // Years without a centre changing hands after which a draw is welcome.
     static constexpr int STALLED_YEARS = 3;
+    // Treaty partners played by people the nation takes at most.
+    static constexpr int MAX_PERSON_PARTNERS = 1;
+    // The movement phases within which the members of a gang all moved
+    // against the nation, and those a person must have seen the nation
+    // through without moving against it before a treaty is taken with it.
+    static constexpr int GANG_PHASES = 2;
+    static constexpr int TRUST_PHASES = 4;
+    // The varied guesses each candidate of a movement phase meets.
+    static constexpr int NO_OF_VARIED_GUESSES = 4;
 
     CAIController( CAIHost& Host, TParticipant* pParticipant );
     virtual ~CAIController();
@@ -100,6 +109,13 @@ public:
     // sets in the others): each one's best reply to the plain guess of the
     // rest, made once a phase for every computer player of the host.
     const TNationArray<CExpressionSet>& GuessOthers();
+    // Other guesses of every nation's movements in a movement phase, to try
+    // each candidate against ways of moving the main guess leaves out (a
+    // neighbour that heads for one of the nation's centres rather than the
+    // nearest free one): the greedy set and drawn sets of the advance
+    // planner, NO_OF_VARIED_GUESSES in all, made once a phase for every
+    // computer player of the host.
+    const std::vector<TNationArray<CExpressionSet>>& VariedGuesses();
     // Tries the selected set's free units one at a time on their other
     // moves, holds and supports of the set's orders, scored as the
     // candidates were, going through the units again while that finds
@@ -107,9 +123,9 @@ public:
     // bound by a deal keep their orders; a set proposing deals is left as
     // it is.
     void RefineSelection();
-    // A home centre next to a unit of a nation that is not a partner is
-    // guarded by a free unit: in the fall one stays in it or moves in, in
-    // the spring one ends in it or next to it. A unit that may stay goes
+    // A home centre next to a unit of a nation that is not a trusted partner
+    // is guarded by a free unit: one stays in it or moves in; in the spring,
+    // when none can, one ends next to it. A unit that may stay goes
     // first (the one in the centre before all), then one that holds or
     // supports, one that moves elsewhere, and last one that would take a
     // centre. Units bound by a deal keep their orders; a set proposing
@@ -163,6 +179,38 @@ public:
     // units an order other than the one it is already bound to (by a deal,
     // a pending acceptance or a proposal of its own), or two orders at once.
     bool ConflictsWithCommitments( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
+    // Whether the suggestion of those nations holds a treaty that would give
+    // the nation more than MAX_PERSON_PARTNERS partners played by people, or
+    // one with a person that has broken a deal with it. A treaty keeps the
+    // nation out of its partners' provinces, so a treaty with every
+    // neighbour leaves it nothing to take while people may still break
+    // theirs.
+    bool BindsTooManyPeople( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
+    // Whether the suggestion holds a treaty with a nation that a deal of the
+    // nation (confirmed, or accepted and awaited) has one of its units move
+    // against, or support a move against: a treaty taken then would be
+    // broken by the deal's own orders.
+    bool TreatyCrossesDeals( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
+    // Whether such a deal has one of the nation's units move against the
+    // other nation, or support a move against it.
+    bool IsCommittedAgainst( const TNation* pOther ) const;
+    // The treaty partners of the nation that people play.
+    int CountPersonPartners() const;
+    // Whether a gang has been seen: at least two nations played by people,
+    // at peace with each other (neither moved against the other), that both
+    // moved against the nation within the last GANG_PHASES movement phases.
+    // From then on no treaty with a person is offered or taken: a gang keeps
+    // its own peace and breaks the nation's, and a treaty only keeps the
+    // nation from striking back.
+    bool HasSeenGang() const { return _bGangSeen; }
+    // Whether a treaty may be taken with the person: no gang seen, and the
+    // nation has seen TRUST_PHASES movement phases in none of which the
+    // person moved (or supported a move) against it.
+    bool IsPersonAtPeace( const TNation* pPerson ) const;
+    // Takes in who moved (or supported a move) against whom in that
+    // movement phase, on the board before it, and whether a gang is seen.
+    // Called at the start of the next order phase.
+    void NoteAttacks( const TPalandryTime& Turn, const CExpressionSet& World );
     // Whether the suggestion of those nations asks a unit of the nation to
     // move, or support a move, against a treaty partner outside them.
     bool AsksAgainstPartner( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
@@ -174,6 +222,12 @@ public:
     // shipped personality keeps its treaties this way.
     const TNationArray<bool>& GetTreatyPartners() const { return _Treaty; }
     bool HasBrokenDeal( const TNation* pNation ) const { return _Breakers[ pNation ]; }
+    // Whether a treaty with the nation lets the nation's home centres go
+    // unguarded and its centres unwatched: only a computer player that has
+    // broken no deal keeps its word by rule. A person's partnership is kept
+    // to (no move against it) but its units next to a home centre are
+    // guarded against as any other nation's.
+    bool IsTrusted( const TNation* pNation ) const { return IsComputerNation( pNation ) && !_Breakers[ pNation ]; }
     bool IsAgainstPartner( const CExpression& Order ) const;
     // The provinces no unit of the nation moves into: where a unit of a
     // treaty partner stands and the centres the partners own.
@@ -202,6 +256,9 @@ public:
 private:
     Match& GetMatch() const;
     TMap* GetMap() const;
+    // The analysis of the board of this planning pass for a new plan set: a
+    // copy of the one made when the pass began.
+    std::unique_ptr<CBoardAnalysis> NewAnalysis() const;
     CAIRandom& Random() const;
     double Now() const;
     void Post( const CAICommand& Command );
@@ -230,6 +287,9 @@ private:
     // Marks the members of the nation's deals of that order phase whose
     // orders went against the terms.
     void NoteBrokenDeals( const TPalandryTime& Turn, const CExpressionSet& World );
+    // Whether the first nation moved against the second in one of the last
+    // nPhases movement phases.
+    bool Moved( const TNation* pFrom, const TNation* pTo, int nPhases ) const;
     void ClearPredictions();
     // One deal per conversation of the nation with more than one member and
     // a confirmed set this turn, in conversation order.
@@ -274,6 +334,7 @@ private:
     CExpressionSet _PoolBoard;
     float _fPoolBaseline = 0.0f;
     CPlanSet _CurrentPlanSet;
+    std::unique_ptr<CBoardAnalysis> _pFreshAnalysis;
     std::vector<std::unique_ptr<CPlanSet>> _Candidates;
     CTacticSet _TacticSet;
     int _nCompletePlanSetsRequired;
@@ -309,6 +370,12 @@ private:
     TNationArray<bool> _Breakers;
     // The nations the nation offered a treaty to in this phase.
     TNationArray<bool> _TreatyOffers;
+    // The movement phases seen, and for each of the last TRUST_PHASES of them
+    // (latest first) which nations moved against which: [p][a][b] when a
+    // moved against b; the nation's own row and column included.
+    int _nMovementPhases = 0;
+    std::vector<TNationArray<TNationArray<bool>>> _Attacks;
+    bool _bGangSeen = false;
 };
 
 // Adds the orders of the source that the nation's units are to carry out.

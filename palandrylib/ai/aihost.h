@@ -30,7 +30,9 @@ class Match;
 //   reject_suggestion): Nations (the conversation), Nation (who answers) and,
 //   for an acceptance, Flag;
 // - SET_RESOLVE_READINESS, SET_RESOLVE_DONE, ACCEPT_DRAW (setresolvereadiness,
-//   setresolvedone, acceptdraw): PlayerName and Flag.
+//   setresolvedone, acceptdraw): PlayerName and Flag;
+// - SUGGESTION_SEEN (suggestion_seen): Nations (the conversation) and Nation
+//   (who read the terms now on its table).
 struct CAICommand
 {
     enum EKind
@@ -41,7 +43,8 @@ struct CAICommand
         REJECT_SUGGESTION,
         SET_RESOLVE_READINESS,
         SET_RESOLVE_DONE,
-        ACCEPT_DRAW
+        ACCEPT_DRAW,
+        SUGGESTION_SEEN
     };
 
     EKind Kind = CREATE_EXPRESSION;
@@ -68,6 +71,11 @@ struct CAISharedState
     TPalandryTime GuessTurn;
     TNationArray<CExpressionSet> GuessedMovements;
     TNationArray<bool> Guessed;
+    // Per guess and nation: other ways the nations may move in the movement
+    // phase of the turn (the greedy set, then drawn sets of the advance
+    // planner), made once for every computer player that asks.
+    TPalandryTime VariedTurn;
+    std::vector<TNationArray<CExpressionSet>> VariedMovements;
 };
 
 class CAIHost

@@ -43,6 +43,11 @@ const int REFINE_PASSES = 2;
 const float RAID_WEIGHT = 2.0f;
 const float OCCUPIED_CENTRE_COST = 60.0f;
 const float HOME_CENTRE_COST = 200.0f;
+// How much the plain score against the varied guesses of the others weighs
+// on average, against the plain score against the main guess (1).
+const float VARIED_WEIGHT = 2.0f;
+// What a home centre open to the fall costs after the spring.
+const float EXPOSED_HOME_COST = 100.0f;
 // Advance sets of a neighbour tried for its reply to the plain guess of
 // the rest, the guess of its movements in a movement phase.
 const int GUESSED_REPLIES = 8;
@@ -315,7 +320,7 @@ void CAIController::StartPoolRound()
     for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
     {
         TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
-        if ( !pOther || pOther == _pNation || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) )
+        if ( !pOther || pOther == _pNation || ( pAnalysis && pAnalysis->IsPartner( pOther ) && IsTrusted( pOther ) ) )
             continue;
         const auto& Predicted = Shared.PredictedPlanSets[ pOther ];
         if ( bGuess )
@@ -374,6 +379,31 @@ const TNationArray<CExpressionSet>& CAIController::GuessOthers()
         _Guesses[ pOther ] = Shared.GuessedMovements[ pOther ];
     }
     return _Guesses;
+}
+
+const std::vector<TNationArray<CExpressionSet>>& CAIController::VariedGuesses()
+{
+    CAISharedState& Shared = _Host.GetSharedState();
+    if ( Shared.VariedTurn == _LastTurn && !Shared.VariedMovements.empty() )
+        return Shared.VariedMovements;
+    Shared.VariedTurn = _LastTurn;
+    Shared.VariedMovements.assign( static_cast<size_t>( NO_OF_VARIED_GUESSES ), TNationArray<CExpressionSet>() );
+    if ( _nPhaseKind != TPalandryTime::MOVEMENT_KIND )
+        return Shared.VariedMovements;
+    for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+    {
+        TNation* pNation = pParticipant ? pParticipant->GetNation() : nullptr;
+        if ( !pNation || _WorldState.GetNoOfUnits( pNation ) == 0 )
+            continue;
+        AddGreedyMovements( _LastTurn, _WorldState, pNation, Shared.VariedMovements[ 0 ][ pNation ] );
+        CAdvancePlanner Planner( _LastTurn, _WorldState, pNation );
+        // A generator of their own keeps the game's draws untouched.
+        CAIRandom Local( static_cast<uint32_t>( _LastTurn.GetYear() * 8 + _LastTurn.GetPhase() ) * 131u +
+                         static_cast<uint32_t>( GetNationIndex( pNation ) ) );
+        for ( int g = 1; g < NO_OF_VARIED_GUESSES; ++g )
+            Shared.VariedMovements[ static_cast<size_t>( g ) ][ pNation ] = Planner.MakeCandidate( g, Local );
+    }
+    return Shared.VariedMovements;
 }
 
 bool CAIController::AsksReadyNation( const CPlan& Plan ) const
@@ -466,8 +496,7 @@ void CAIController::AddAdvanceCandidates()
     for ( auto& Entry : Drawn )
     {
         auto pCandidate = std::make_unique<CPlanSet>();
-        pCandidate->SetAnalysis(
-            std::make_unique<CBoardAnalysis>( _pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState ) );
+        pCandidate->SetAnalysis( NewAnalysis() );
         pCandidate->AddResult( CollectCommitments( nullptr ) );
         auto pAdvance = std::make_unique<CTacticResult>();
         pAdvance->GetOrders() = std::move( Entry );
@@ -545,11 +574,11 @@ CExpressionSet ReplaceOrder( const CExpressionSet& Orders, const CUnitExpression
 void CAIController::GuardHomeCentres()
 {
     // The movement orders of the nation's own units, without deals they
-    // propose: a home centre that a unit of a nation that is not a partner
-    // stands next to is guarded by one of the nation's free units. In the
-    // fall the guard stays in the centre or moves in; in the spring it ends
-    // in the centre or next to it, so that it can still come back.
-    const bool bFall = _nPhase == 4;
+    // propose: a home centre that a unit of a nation that is not a trusted
+    // partner stands next to is guarded by one of the nation's free units:
+    // the guard stays in the centre or moves in; in the spring, when no free
+    // unit can, one ends next to it, so that it can still come back.
+    const bool bFall = _nPhase == TPalandryTime::FALL;
     if ( !_pSelected || _nPhaseKind != TPalandryTime::MOVEMENT_KIND || !_pSelected->GetDeals().empty() )
         return;
     const CBoardAnalysis* pAnalysis = _CurrentPlanSet.GetAnalysis();
@@ -566,16 +595,19 @@ void CAIController::GuardHomeCentres()
         for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
         {
             const TNation* pOther = Unit.GetNation();
-            if ( !pOther || pOther == _pNation || _Treaty[ pOther ] || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) )
+            if ( !pOther || pOther == _pNation ||
+                 ( ( _Treaty[ pOther ] || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) ) && IsTrusted( pOther ) ) )
                 continue;
             if ( IsNextTo( Unit.GetLocation(), pHome ) )
                 return true;
         }
         return false;
     };
-    // Whether a unit ending its move at the location guards the centre.
+    // Whether a unit ending its move at the location guards the centre: one
+    // in it, or in the spring when none can get in, one next to it.
+    bool bNear = false;
     auto Guards = [ & ]( const TLocation* pAt, const TProvince* pHome ) {
-        return pAt->GetProvince() == pHome || ( !bFall && IsNextTo( pAt, pHome ) );
+        return pAt->GetProvince() == pHome || ( bNear && IsNextTo( pAt, pHome ) );
     };
     auto IsGuarded = [ & ]( const TProvince* pHome ) {
         for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
@@ -601,56 +633,62 @@ void CAIController::GuardHomeCentres()
     bool bChanged = false;
     for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
     {
-        if ( !Centres.count( pHome ) || IsGuarded( pHome ) || !IsThreatened( pHome ) )
-            continue;
-        // A unit that may stay where it is holds, the one in the centre
-        // first; otherwise a unit moves in (in the spring: next to it).
-        // One that holds or supports goes before one that moves elsewhere,
-        // and that before one that would take a centre.
-        int nBest = 4;
-        const CUnitExpression* pGuard = nullptr;
-        std::unique_ptr<CExpression> pGuardOrder;
-        for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+        for ( int nPass = 0; nPass < ( bFall ? 1 : 2 ); ++nPass )
         {
-            if ( Unit.GetNation() != _pNation || Bound.Contains( Unit.GetLocation() ) ||
-                 Chosen.Contains( Unit.GetLocation() ) )
-                continue;
-            const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
-            if ( Unit.GetLocation()->GetProvince() == pHome )
-            {
-                nBest = 0;
-                pGuard = &Unit;
-                pGuardOrder = std::make_unique<CHoldExpression>( Unit );
+            bNear = nPass == 1;
+            if ( !Centres.count( pHome ) || IsGuarded( pHome ) || !IsThreatened( pHome ) )
                 break;
-            }
-            const int nRank = Takes( Unit, pOrder ) ? 3 : ( dynamic_cast<const CMoveExpression*>( pOrder ) ? 2 : 1 );
-            if ( nRank >= nBest )
-                continue;
-            if ( Guards( Unit.GetLocation(), pHome ) && !Takes( Unit, pOrder ) )
+            // A unit that may stay where it is holds, the one in the centre
+            // first; otherwise a unit moves in (in the spring: next to it).
+            // One that holds or supports goes before one that moves elsewhere,
+            // and that before one that would take a centre.
+            int nBest = 4;
+            const CUnitExpression* pGuard = nullptr;
+            std::unique_ptr<CExpression> pGuardOrder;
+            for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
             {
-                // Next to the centre in the spring, and not off to take one:
-                // it stays.
-                nBest = nRank;
-                pGuard = &Unit;
-                pGuardOrder = std::make_unique<CHoldExpression>( Unit );
-                continue;
-            }
-            const CExpressionSet Offered = OfferedOrders( _LastTurn, Unit, _WorldState );
-            for ( const CMoveExpression& Move : Offered.GetMoves() )
-                if ( !Move.GetMayMoveByConvoy() && Guards( Move.GetDestination(), pHome ) &&
-                     !IsAgainstPartner( Move ) )
+                if ( Unit.GetNation() != _pNation || Bound.Contains( Unit.GetLocation() ) ||
+                     Chosen.Contains( Unit.GetLocation() ) )
+                    continue;
+                const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+                if ( Unit.GetLocation()->GetProvince() == pHome )
                 {
-                    nBest = nRank;
+                    nBest = 0;
                     pGuard = &Unit;
-                    pGuardOrder = std::make_unique<CMoveExpression>( Move );
+                    pGuardOrder = std::make_unique<CHoldExpression>( Unit );
                     break;
                 }
+                const int nRank =
+                    Takes( Unit, pOrder ) ? 3 : ( dynamic_cast<const CMoveExpression*>( pOrder ) ? 2 : 1 );
+                if ( nRank >= nBest )
+                    continue;
+                if ( Guards( Unit.GetLocation(), pHome ) && !Takes( Unit, pOrder ) )
+                {
+                    // Next to the centre in the spring, and not off to take one:
+                    // it stays.
+                    nBest = nRank;
+                    pGuard = &Unit;
+                    pGuardOrder = std::make_unique<CHoldExpression>( Unit );
+                    continue;
+                }
+                const CExpressionSet Offered = OfferedOrders( _LastTurn, Unit, _WorldState );
+                for ( const CMoveExpression& Move : Offered.GetMoves() )
+                    if ( !Move.GetMayMoveByConvoy() && Guards( Move.GetDestination(), pHome ) &&
+                         !IsAgainstPartner( Move ) )
+                    {
+                        nBest = nRank;
+                        pGuard = &Unit;
+                        pGuardOrder = std::make_unique<CMoveExpression>( Move );
+                        break;
+                    }
+            }
+            if ( !pGuard )
+                continue;
+            Orders = ReplaceOrder( Orders, *pGuard, *pGuardOrder );
+            Chosen.Add( pGuard->GetLocation() );
+            bChanged = true;
+            break;
         }
-        if ( !pGuard )
-            continue;
-        Orders = ReplaceOrder( Orders, *pGuard, *pGuardOrder );
-        Chosen.Add( pGuard->GetLocation() );
-        bChanged = true;
     }
     if ( !bChanged )
         return;
@@ -694,7 +732,7 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
     {
         TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
-        if ( pOther && pOther != _pNation && !Covered[ pOther ] )
+        if ( pOther && pOther != _pNation && !( Covered[ pOther ] && IsTrusted( pOther ) ) )
             Others.AddSet( Guesses[ pOther ] );
     }
     const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
@@ -702,14 +740,20 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
         if ( Centres.count( pHome ) )
             Homes.insert( pHome );
+    TNationArray<bool> Spared;
+    for ( TNation* pOther : GetMap()->GetNations() )
+        Spared[ pOther ] = Covered[ pOther ] && IsTrusted( pOther );
     // The plain score of the board a phase leaves; after the spring, an own
-    // centre with another nation's unit in it is as good as lost, and a home
-    // centre lost costs the builds it would give as well.
+    // centre with another nation's unit in it is as good as lost, a home
+    // centre with such a unit next to it and none of the nation's own in or
+    // next to it is open to the fall, and a home centre lost costs the builds
+    // it would give as well.
     auto PlainScore = [ & ]( const CExpressionSet& After ) {
         float fScore = PlainBoardScore( After, _pNation, Centres );
-        if ( _nPhase == 0 )
+        if ( _nPhase == TPalandryTime::SPRING )
             fScore -= OCCUPIED_CENTRE_COST * static_cast<float>( CountOccupiedCentres( After, _pNation, Centres ) ) +
-                      HOME_CENTRE_COST * static_cast<float>( CountOccupiedCentres( After, _pNation, Homes ) );
+                      HOME_CENTRE_COST * static_cast<float>( CountOccupiedCentres( After, _pNation, Homes ) ) +
+                      EXPOSED_HOME_COST * static_cast<float>( CountExposedCentres( After, _pNation, Homes, Spared ) );
         else
         {
             const TProvinceRefs Kept = OwnedCentres( After, _pNation );
@@ -730,7 +774,7 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     float fGuess = GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + fPlain;
     // Centres left empty are tried against neighbours that walk in: what
     // that would cost counts as well.
-    const CExpressionSet Raids = RaidGuess( _WorldState, Own, Others, _pNation, Covered );
+    const CExpressionSet Raids = RaidGuess( _WorldState, Own, Others, _pNation, Spared );
     if ( !Raids.IsEmpty() )
     {
         CExpressionSet Raided( _WorldState );
@@ -740,14 +784,32 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
         RaidResolver.Resolve();
         fGuess += RAID_WEIGHT * std::min( 0.0f, PlainScore( LookAheadWorld( RaidResolver, _LastTurn ) ) - fPlain );
     }
+    // The same plain score against the varied guesses, on average.
+    const std::vector<TNationArray<CExpressionSet>>& Varied = VariedGuesses();
+    float fVaried = 0.0f;
+    for ( const TNationArray<CExpressionSet>& Guess : Varied )
+    {
+        CExpressionSet VariedBoard( _WorldState );
+        VariedBoard.AddSet( Own );
+        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        {
+            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+            if ( pOther && pOther != _pNation && !Spared[ pOther ] )
+                VariedBoard.AddSet( Guess[ pOther ] );
+        }
+        CResolver VariedResolver( GetMap(), _LastTurn, &VariedBoard, &_ConfirmedDeals );
+        VariedResolver.Resolve();
+        fVaried += PlainScore( LookAheadWorld( VariedResolver, _LastTurn ) );
+    }
+    if ( !Varied.empty() )
+        fGuess += VARIED_WEIGHT * fVaried / static_cast<float>( Varied.size() );
     Candidate.SetScore( Candidate.GetScore() + fGuess );
 }
 
 std::unique_ptr<CPlanSet> CAIController::MakeCandidate( const CExpressionSet& Orders ) const
 {
     auto pCandidate = std::make_unique<CPlanSet>();
-    pCandidate->SetAnalysis(
-        std::make_unique<CBoardAnalysis>( _pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState ) );
+    pCandidate->SetAnalysis( NewAnalysis() );
     auto pResult = std::make_unique<CTacticResult>();
     pResult->GetOrders() = Orders;
     for ( const CExpression* pOrder : pResult->GetOrders().GetAll() )

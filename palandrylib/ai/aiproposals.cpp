@@ -166,6 +166,9 @@ void CAIController::ReceiveProposals()
                     AddSuggestion( std::make_unique<CSuggestionRecord>(
                         Nations, Suggested, pConversation->GetAcceptingNations().Contains( _pNation ), Turn,
                         Game.GetSecondsInPhase() ) );
+                    // The suggester is told that the terms were read.
+                    if ( !pConversation->GetAcceptingNations().Contains( _pNation ) )
+                        PostAnswer( CAICommand::SUGGESTION_SEEN, Nations, false );
                 }
             }
         }
@@ -263,7 +266,11 @@ void CAIController::ReactToSuggestions()
         // A suggestion that would make a unit break an order it is bound to,
         // or move against a treaty partner that is not one of its members,
         // is refused whatever it gains.
-        const int nChance = ConflictsWithCommitments( Nations, Suggested ) || AsksAgainstPartner( Nations, Suggested )
+        // So is a treaty that would bind the nation to more people than it
+        // can watch, or one with a nation its deals move against.
+        const int nChance = ConflictsWithCommitments( Nations, Suggested ) ||
+                                    AsksAgainstPartner( Nations, Suggested ) ||
+                                    BindsTooManyPeople( Nations, Suggested ) || TreatyCrossesDeals( Nations, Suggested )
                                 ? -1
                                 : GetAcceptanceChance( *pRecord );
         if ( Random().Below( 100 ) < nChance )
@@ -488,6 +495,62 @@ bool CAIController::ConflictsWithCommitments( const CNationSet& Nations, const C
     return false;
 }
 
+bool CAIController::BindsTooManyPeople( const CNationSet& Nations, const CExpressionSet& Suggested ) const
+{
+    if ( Suggested.GetAlliances().IsEmpty() && Suggested.GetOffensiveAlliances().IsEmpty() &&
+         Suggested.GetNonAggressionPacts().IsEmpty() )
+        return false;
+    int nNew = 0;
+    for ( const CNationRef& Member : Nations.GetNations() )
+    {
+        const TNation* pMember = Member.Get();
+        if ( !pMember || pMember == _pNation || !GetMatch().FindParticipant( pMember ) || IsComputerNation( pMember ) )
+            continue;
+        if ( _Breakers[ pMember ] || !IsPersonAtPeace( pMember ) )
+            return true;
+        nNew += _Treaty[ pMember ] ? 0 : 1;
+    }
+    return nNew > 0 && CountPersonPartners() + nNew > MAX_PERSON_PARTNERS;
+}
+
+bool CAIController::TreatyCrossesDeals( const CNationSet& Nations, const CExpressionSet& Suggested ) const
+{
+    if ( Suggested.GetAlliances().IsEmpty() && Suggested.GetOffensiveAlliances().IsEmpty() &&
+         Suggested.GetNonAggressionPacts().IsEmpty() )
+        return false;
+    for ( const CNationRef& Member : Nations.GetNations() )
+        if ( Member.Get() && Member.Get() != _pNation && IsCommittedAgainst( Member.Get() ) )
+            return true;
+    return false;
+}
+
+bool CAIController::IsCommittedAgainst( const TNation* pOther ) const
+{
+    CExpressionSet Committed;
+    for ( const CPlan& Deal : CollectConfirmedDeals() )
+        AddOrdersOfNation( Committed, Deal.GetExpressionSet(), _pNation );
+    for ( const CPlan& Terms : _AcceptedTerms )
+        AddOrdersOfNation( Committed, Terms.GetExpressionSet(), _pNation );
+    TNationArray<bool> Target;
+    Target[ pOther ] = true;
+    for ( const CMoveExpression& Move : Committed.GetMoves() )
+        if ( IsMoveAgainst( Move, _WorldState, Target ) )
+            return true;
+    for ( const COffensiveSupportExpression& Support : Committed.GetOffensiveSupports() )
+        if ( IsMoveAgainst( Support.GetMove(), _WorldState, Target ) )
+            return true;
+    return false;
+}
+
+int CAIController::CountPersonPartners() const
+{
+    int nCount = 0;
+    for ( TNation* pOther : GetMap()->GetNations() )
+        if ( pOther != _pNation && _Treaty[ pOther ] && GetMatch().FindParticipant( pOther ) && !IsComputerNation( pOther ) )
+            ++nCount;
+    return nCount;
+}
+
 bool CAIController::AsksAgainstPartner( const CNationSet& Nations, const CExpressionSet& Suggested ) const
 {
     CExpressionSet Asked;
@@ -583,7 +646,17 @@ void CAIController::OfferTreaty()
     TNation* pOther = Nations[ Random().Below( static_cast<int>( Nations.size() ) ) ];
     if ( pOther == _pNation || Allied[ pOther ] || ( !bAlliance && Pact[ pOther ] ) )
         return;
-    // Peace is not offered to a nation the orders of this phase move against.
+    // A person is offered peace only while the nation has room for one more
+    // person to watch, once the person has kept the peace with it for a
+    // while and no gang has been seen, and never again once it has broken a
+    // deal.
+    if ( GetMatch().FindParticipant( pOther ) && !IsComputerNation( pOther ) &&
+         ( _Breakers[ pOther ] || !IsPersonAtPeace( pOther ) || CountPersonPartners() >= MAX_PERSON_PARTNERS ) )
+        return;
+    // Peace is not offered to a nation the orders of this phase or a deal
+    // move against.
+    if ( IsCommittedAgainst( pOther ) )
+        return;
     if ( _pSelected )
     {
         TNationArray<bool> Offered;

@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "gamecommands/commands.h"
 #include "gamecommands/dealcommands.h"
+#include "gamecommands/suggestionseen.h"
 #include "gameworld/gameworld.h"
 #include "network/session.h"
 
@@ -42,6 +43,10 @@ COrder* MakeGameCommand( CGameWorld* pWorld, const CAICommand& Command )
         if ( Command.PlayerName.IsEmpty() )
             return nullptr;
         return new CAcceptDraw( Command.PlayerName, Command.bFlag );
+    case CAICommand::SUGGESTION_SEEN:
+        if ( !Command.pNation )
+            return nullptr;
+        return new CSuggestionSeen( pWorld, Command.Nations, Command.pNation );
     }
     return nullptr;
 }

@@ -25,9 +25,9 @@ float CPlanEvaluator::Evaluate( const CNationSet& Excluded )
     if ( !pNation )
         return 0.0f;
     const int nPhase = A.GetTurn().GetPreviousOrderPhase().GetPhase();
-    const bool bSpring = nPhase == 0 || nPhase == 2;
-    const bool bFall = nPhase == 4 || nPhase == 6;
-    const bool bBuild = nPhase == 8;
+    const bool bSpring = nPhase == TPalandryTime::SPRING || nPhase == TPalandryTime::SPRING_RETREAT;
+    const bool bFall = nPhase == TPalandryTime::FALL || nPhase == TPalandryTime::FALL_RETREAT;
+    const bool bBuild = nPhase == TPalandryTime::BUILD;
     A.ExcludePartners( Excluded );
 
     const TProvinceSet& Fleets = A.GetFleetProvinces( pNation );
@@ -111,7 +111,7 @@ CExpressionSet LookAheadWorld( const CResolver& Resolver, const TPalandryTime& T
     // moves or retreats has to see that, or leaving a home centre to an
     // enemy unit would cost nothing.
     const int nPhase = Turn.GetPhase();
-    if ( nPhase == 4 || nPhase == 6 )
+    if ( nPhase == TPalandryTime::FALL || nPhase == TPalandryTime::FALL_RETREAT )
         return CAdjudicator::UpdateSupplyCenterOwnership( Resolver.GetWorldState() );
     return Resolver.GetWorldState();
 }

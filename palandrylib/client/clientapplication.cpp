@@ -135,6 +135,13 @@ void CClientApplication::OnStateLeft()
     _nTypesLoadedBefore = _pGraphics->MarkLoadedTypes();
 }
 
+void CClientApplication::OnStateSettled()
+{
+    // The programs only the screens before drew.
+    if ( _pGraphics )
+        _pGraphics->ReleaseUnusedPrograms( STATE_SETTLING_FRAMES );
+}
+
 void CClientApplication::LoadSounds()
 {
     const TSoundEntry* pTable = GetSoundTable();
@@ -154,20 +161,20 @@ void CClientApplication::StartGame( Match* pMatch, const CSessionInfo* pSessionI
 {
     if ( _pGraphics )
         _pGraphics->HideAllSprites();
-    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, nMode, 0 ), true );
+    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, nMode ), true );
 }
 
 void CClientApplication::StartLocalGame( Match* pMatch, const CSessionInfo* pSessionInfo )
 {
-    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_LOCAL, 0 ), true );
+    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_LOCAL ), true );
 }
 
 void CClientApplication::StartSandboxGame( Match* pMatch, const CSessionInfo* pSessionInfo )
 {
-    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_SANDBOX, 0 ), true );
+    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_SANDBOX ), true );
 }
 
 void CClientApplication::StartTutorialGame( Match* pMatch, const CSessionInfo* pSessionInfo )
 {
-    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_TUTORIAL, 0 ), true );
+    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_TUTORIAL ), true );
 }

@@ -51,6 +51,7 @@ public:
     // The pictures first loaded while the state that was left was current
     // go with it (a screen still drawing one loads it again).
     void OnStateLeft() override;
+    void OnStateSettled() override;
     // Registers the 83 sound files with the sound bank, all polyphonic.
     void LoadSounds();
     // The main menu as the next state.

@@ -19,6 +19,8 @@ void CGameSettings::Write( CWriter& Writer ) const
     Writer.WriteObject( KW_palandry_interface_settings, _InterfaceSettings );
     if ( _nLanGamePort != DEFAULT_LAN_GAME_PORT )
         Writer.WriteInt( KW_lan_game_port, _nLanGamePort );
+    if ( _MetaserverHost != CString( DEFAULT_METASERVER_HOST ) )
+        Writer.WriteString( KW_lobby_host, _MetaserverHost );
     if ( _nLobbyPort != DEFAULT_LOBBY_PORT )
         Writer.WriteInt( KW_lobby_port, _nLobbyPort );
     if ( _nLobbyGamePort != DEFAULT_LOBBY_GAME_PORT )
@@ -29,6 +31,14 @@ void CGameSettings::Write( CWriter& Writer ) const
         Writer.BeginBlock();
         for ( const CString& Address : _LanProbeAddresses )
             Writer.WriteStringValue( Address );
+        Writer.EndBlock();
+    }
+    if ( !_FinishedLessons.empty() )
+    {
+        Writer.WriteKey( KW_finished_lessons );
+        Writer.BeginBlock();
+        for ( const CString& Name : _FinishedLessons )
+            Writer.WriteStringValue( Name );
         Writer.EndBlock();
     }
     WriteEngineKeys( Writer );
@@ -50,6 +60,13 @@ void CGameSettings::ReadToken( CParser& Parser, int nKey )
         if ( Parser.ReadInt( _nLanGamePort ) )
             _nLanGamePort = std::clamp( _nLanGamePort, 1, 65534 );
         break;
+    case KW_lobby_host:
+    {
+        CString Host;
+        if ( Parser.ReadString( Host ) )
+            SetMetaserverHost( Host.Trim() );
+        break;
+    }
     case KW_lobby_port:
         if ( Parser.ReadInt( _nLobbyPort ) )
             _nLobbyPort = std::clamp( _nLobbyPort, 1, 65535 );
@@ -68,6 +85,15 @@ void CGameSettings::ReadToken( CParser& Parser, int nKey )
         _LanProbeAddresses = std::move( Addresses );
         break;
     }
+    case KW_finished_lessons:
+    {
+        std::vector<CString> Names;
+        Parser.ReadStringList( Names );
+        if ( Names.size() > MAX_FINISHED_LESSONS )
+            Names.resize( MAX_FINISHED_LESSONS );
+        _FinishedLessons = std::move( Names );
+        break;
+    }
     case KW_palandry_interface_settings:
         Parser.ReadObject( _InterfaceSettings );
         break;
@@ -75,6 +101,39 @@ void CGameSettings::ReadToken( CParser& Parser, int nKey )
         CSettings::ReadToken( Parser, nKey );
         break;
     }
+}
+
+bool CGameSettings::IsHostName( const CString& Host )
+{
+    // Letters, digits, dots and hyphens: a name or a dotted address.
+    if ( Host.IsEmpty() || Host.GetLength() > 253 )
+        return false;
+    for ( int i = 0; i < Host.GetLength(); ++i )
+    {
+        const auto c = Host[ i ];
+        if ( !( ( c >= 'a' && c <= 'z' ) || ( c >= 'A' && c <= 'Z' ) || ( c >= '0' && c <= '9' ) || c == '.' || c == '-' ) )
+            return false;
+    }
+    return true;
+}
+
+bool CGameSettings::SetMetaserverHost( const CString& Host )
+{
+    if ( !IsHostName( Host ) )
+        return false;
+    _MetaserverHost = Host;
+    return true;
+}
+
+bool CGameSettings::IsLessonFinished( const CString& Name ) const
+{
+    return std::find( _FinishedLessons.begin(), _FinishedLessons.end(), Name ) != _FinishedLessons.end();
+}
+
+void CGameSettings::SetLessonFinished( const CString& Name )
+{
+    if ( !Name.IsEmpty() && !IsLessonFinished( Name ) && _FinishedLessons.size() < MAX_FINISHED_LESSONS )
+        _FinishedLessons.push_back( Name );
 }
 
 CGameSettings* GetSettings()

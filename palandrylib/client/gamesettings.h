@@ -23,6 +23,8 @@ public:
     static constexpr int MAX_AVATAR = 255;
     static constexpr int DEFAULT_LAN_GAME_PORT = 1632;
     static constexpr size_t MAX_LAN_PROBE_ADDRESSES = 64;
+    // Lessons a file may name as finished.
+    static constexpr size_t MAX_FINISHED_LESSONS = 64;
 
     CGameSettings();
 
@@ -30,9 +32,13 @@ public:
     void SetLastPlayerName( const CString& Name ) { _LastPlayerName = Name; }
     int GetAvatar() const { return _nAvatar; }
     void SetAvatar( int nAvatar ) { _nAvatar = nAvatar; }
-    // Where the lobby server is reached: the built-in host, which no file
-    // changes, and the port, kept to 1..65535.
+    // Where the lobby server is reached: a host name or IPv4 address (this
+    // machine unless the file names another; a name that cannot be one
+    // keeps the default), and the port, kept to 1..65535.
     const CString& GetMetaserverHost() const { return _MetaserverHost; }
+    // False, keeping the host, for text that is no host name or address.
+    bool SetMetaserverHost( const CString& Host );
+    static bool IsHostName( const CString& Host );
     int GetLobbyPort() const { return _nLobbyPort; }
     void SetLobbyPort( int nPort ) { _nLobbyPort = nPort; }
     // The port a game hosted through the lobby is set up on; it is played
@@ -49,10 +55,14 @@ public:
     // played on the next one). The file's value is kept to 1..65534.
     int GetLanGamePort() const { return _nLanGamePort; }
     void SetLanGamePort( int nPort ) { _nLanGamePort = nPort; }
+    // The tutorial's lessons played to their end, by name, for the list of
+    // lessons to mark.
+    bool IsLessonFinished( const CString& Name ) const;
+    void SetLessonFinished( const CString& Name );
 
     // last_playername, avatar, the interface settings, the local-network
-    // and lobby keys where they differ from the defaults, then the engine's
-    // keys.
+    // and lobby keys where they differ from the defaults, the finished
+    // lessons, then the engine's keys.
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
 
@@ -61,6 +71,7 @@ private:
     CString _MetaserverHost;
     int _nAvatar;
     std::vector<CString> _LanProbeAddresses;
+    std::vector<CString> _FinishedLessons;
     int _nLanGamePort = DEFAULT_LAN_GAME_PORT;
     int _nLobbyPort = DEFAULT_LOBBY_PORT;
     int _nLobbyGamePort = DEFAULT_LOBBY_GAME_PORT;

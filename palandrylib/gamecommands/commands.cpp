@@ -1,5 +1,6 @@
 #include "gamecommands/commands.h"
 #include "gamecommands/lobbyaccounts.h"
+#include "gamecommands/lobbygamerecord.h"
 
 #include "gamecommands/dealcommands.h"
 #include "gamecommands/multiplayerconfiguration.h"
@@ -881,6 +882,8 @@ bool IsOrderOfNationNow( CGameWorld& World, const CExpression& Expression, const
 
 void RegisterGameCommandPrototypes()
 {
+    // The start command and the saves carry a lobby game's record.
+    InstallLobbyGameRecords();
     RegisterCommandPrototype( new CMoveImmediatly() );
     RegisterCommandPrototype( new CAddUnitCommand() );
     RegisterCommandPrototype( new CReadyToResolveOrder( KW_readytoresolveorder ) );

@@ -12,6 +12,7 @@
 #include "gamemodel/nation.h"
 #include "gamecommands/commands.h"
 #include "gamecommands/sounds.h"
+#include "gamecommands/suggestionseen.h"
 #include "gameworld/gameworld.h"
 #include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
@@ -861,4 +862,5 @@ void RegisterDealCommandPrototypes()
     RegisterCommandPrototype( new CNationStepCommand( KW_end_alliance_notice, KW_breaker ) );
     RegisterCommandPrototype( new CDealToOrder() );
     RegisterCommandPrototype( new CBundledCommand() );
+    RegisterCommandPrototype( new CSuggestionSeen() );
 }

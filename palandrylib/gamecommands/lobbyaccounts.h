@@ -10,9 +10,9 @@
 // joined the game whose key the lobby gave the host too (so that no machine
 // claims another's account), not the host's own, not one another machine
 // holds, and one per machine, for the players that machine holds in the
-// game. The
-// result the host reports to the lobby names these accounts; a player whose
-// account is not known is named by no account.
+// game. A player whose account is not known is named by no account. The
+// lobby takes a game's result from each player's own machine, never from
+// the host's word about these accounts.
 
 #include <map>
 #include <vector>

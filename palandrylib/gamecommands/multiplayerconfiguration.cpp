@@ -330,7 +330,17 @@ bool CPlayerArrived::IsValid() const
             return false;
     }
     const int nBound = pWorld->GetClientOfPlayer( pRow->GetPlayer()->GetName() );
-    return nBound == NO_CLIENT_ID || nBound == nSender;
+    if ( nBound != NO_CLIENT_ID && nBound != nSender )
+        return false;
+    // A machine plays one person: a client that is another row's player
+    // (the host's after a take-over, or a row it arrived at before) does
+    // not arrive as this one too.
+    for ( TParticipant* pOther : pWorld->GetParticipants() )
+        if ( pOther != pRow && pOther->GetPlayer() && pOther->GetPlayer() != TPlayer::Null() &&
+             pOther->GetPlayer()->GetName() != pRow->GetPlayer()->GetName() &&
+             pWorld->GetClientOfPlayer( pOther->GetPlayer()->GetName() ) == nSender )
+            return false;
+    return true;
 }
 
 bool CPlayerArrived::IsAllowedBy( const CSession& Session ) const

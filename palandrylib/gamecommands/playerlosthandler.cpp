@@ -28,6 +28,26 @@ void CPlayerLostHandler::NotifyPlayerTakenOver( const CString& PlayerName )
     _Listeners.Notify( [&]( CPlayerLostListener* pListener ) { pListener->OnPlayerTakenOver( PlayerName ); } );
 }
 
+void CPlayerLostHandler::NotifyPlayerHandedBack( const CString& PlayerName )
+{
+    _Listeners.Notify( [&]( CPlayerLostListener* pListener ) { pListener->OnPlayerHandedBack( PlayerName ); } );
+}
+
+void CPlayerLostHandler::NoteTakenOver( const CString& PlayerName, const CString& ComputerName )
+{
+    _ComputerOfPlayer[PlayerName.GetCharPtr()] = ComputerName;
+}
+
+CString CPlayerLostHandler::TakeComputerOf( const CString& PlayerName )
+{
+    auto Found = _ComputerOfPlayer.find( PlayerName.GetCharPtr() );
+    if ( Found == _ComputerOfPlayer.end() )
+        return CString();
+    const CString Computer = Found->second;
+    _ComputerOfPlayer.erase( Found );
+    return Computer;
+}
+
 void CPlayerLostHandler::NotifyGameSavedByHost()
 {
     _Listeners.Notify( []( CPlayerLostListener* pListener ) { pListener->OnHostSavedGame(); } );
@@ -74,6 +94,8 @@ void CPlayerLost::Execute()
 {
     if ( CPlayerLostHandler* pHandler = HandlerForExecute( _Target ) )
         pHandler->NotifyPlayerLost( _PlayerName );
+    if ( CGameWorld* pWorld = GetGameWorld( _SessionName ) )
+        pWorld->AnnouncePlayerLost( _PlayerName );
 }
 
 int CPlayerLost::GetType() const
@@ -135,6 +157,8 @@ void CPlayerLostHandled::Execute()
         return;
     if ( _nLostType == PLAYER_LOST_TAKEN_OVER )
         pHandler->NotifyPlayerTakenOver( _PlayerName );
+    else if ( _nLostType == PLAYER_LOST_HANDED_BACK )
+        pHandler->NotifyPlayerHandedBack( _PlayerName );
     else
         pHandler->NotifyGameSavedByHost();
 }

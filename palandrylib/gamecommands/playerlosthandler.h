@@ -14,6 +14,8 @@
 // "multiplayersave.txt" and announces the end.
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "foundation/listenerlist.h"
 #include "foundation/refobject.h"
@@ -28,7 +30,9 @@ class TParticipant;
 enum EPlayerLostType
 {
     PLAYER_LOST_TAKEN_OVER = 1,
-    PLAYER_LOST_GAME_SAVED = 2
+    PLAYER_LOST_GAME_SAVED = 2,
+    // The player's machine came back and plays the nation again.
+    PLAYER_LOST_HANDED_BACK = 3
 };
 
 class CPlayerLostListener
@@ -38,6 +42,7 @@ public:
     virtual void OnHostSavedGame() = 0;
     virtual void OnPlayerTakenOver( const CString& PlayerName ) = 0;
     virtual void OnPlayerLost( const CString& PlayerName ) = 0;
+    virtual void OnPlayerHandedBack( const CString& ) {}
 };
 
 class CPlayerLostHandler : public CRefObject
@@ -55,9 +60,18 @@ public:
     void NotifyPlayerLost( const CString& PlayerName );
     void NotifyPlayerTakenOver( const CString& PlayerName );
     void NotifyGameSavedByHost();
+    void NotifyPlayerHandedBack( const CString& PlayerName );
+
+    // On the host: which computer player took a lost player's nation
+    // over, to give it back when the player's machine returns.
+    void NoteTakenOver( const CString& PlayerName, const CString& ComputerName );
+    // The computer player that plays the lost player's nation (forgotten
+    // with the call); empty when none does.
+    CString TakeComputerOf( const CString& PlayerName );
 
 private:
     CListenerList<CPlayerLostListener> _Listeners;
+    std::map<std::string, CString> _ComputerOfPlayer;
 };
 
 // `playerlost`: the host announces a lost player.
@@ -82,7 +96,8 @@ private:
 };
 
 // `playerlosthandled`: the host's decision; type 1 a computer player took
-// the nation over, any other type the game was saved and ends.
+// the nation over, type 3 the player's machine came back and plays it
+// again, any other type the game was saved and ends.
 class CPlayerLostHandled : public COrder
 {
 public:

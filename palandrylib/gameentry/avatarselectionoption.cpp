@@ -15,12 +15,15 @@
 #include "gui/buttonstandard.h"
 #include "gui/gui.h"
 #include "gui/layout.h"
+#include "gui/textbox.h"
 #include "network/session.h"
 
 namespace
 {
 const CColor ICON_TINT( 0.8f, 0.8f, 0.8f, 1.0f );
-constexpr float AVATAR_ROW_SCALE = 0.14f;
+// Small enough that a figure's hat stays clear of the boots of the row
+// above.
+constexpr float AVATAR_ROW_SCALE = 0.11f;
 // How far the highlight of the chosen row reaches past the row's button.
 constexpr int HIGHLIGHT_MARGIN = 10;
 
@@ -74,6 +77,13 @@ CAvatarSelectionOption::CAvatarSelectionOption( CLayout* pLayout, TNation* pNati
             _pFlag->SetPosition( pPosition->GetPosition() );
         _pFlag->Show();
     }
+    // A flag alone is no name: the nation's name stands over its row.
+    _pName.Reset( _pGui->CreateTextBox( CString( "SelectNationName" ) ) );
+    if ( CTextBox* pName = _pName.Get() )
+    {
+        pName->SetText( _pGui->Localise( "gamemodel\\nation.cpp", NationName ) );
+        pName->Show();
+    }
     _pButton.Reset( _pGui->CreateButton( CString( "SelectNation" ) ) );
     if ( CButtonStandard* pButton = _pButton.Get() )
     {
@@ -105,6 +115,8 @@ CAvatarSelectionOption::~CAvatarSelectionOption()
         pButton->Hide();
         pButton->Close();
     }
+    if ( CTextBox* pName = _pName.Get() )
+        pName->Close();
     if ( _pGraphics )
     {
         if ( _pFlag )
@@ -172,6 +184,13 @@ void CAvatarSelectionOption::SetPosition( CPoint16 Position )
             pButton->SetPosition( CShortPair( static_cast<int16_t>( Position.x + Offset.x ),
                                               static_cast<int16_t>( Position.y + Offset.y ) ) );
         }
+    if ( CPositionType* pNamePoint = FindPoint( _pLayout, "name" ) )
+        if ( CTextBox* pName = _pName.Get() )
+        {
+            const CPoint Offset = pNamePoint->GetPosition();
+            pName->SetPosition( CShortPair( static_cast<int16_t>( Position.x + Offset.x ),
+                                            static_cast<int16_t>( Position.y + Offset.y ) ) );
+        }
     const CPoint Screen = _pGraphics ? _pGraphics->GetScreenSize() : CPoint( 1024, 768 );
     // The figures are modelled large: at this scale one stands about a row
     // (56 pixels at 768) tall above its point.
@@ -225,6 +244,8 @@ void CAvatarSelectionOption::Close()
             pIcon->Hide();
     if ( CButtonStandard* pButton = _pButton.Get() )
         pButton->Hide();
+    if ( CTextBox* pName = _pName.Get() )
+        pName->Hide();
     if ( _pSelectPlayerWindow )
         _pSelectPlayerWindow->Hide();
 }
@@ -250,6 +271,8 @@ void CAvatarSelectionOption::Show()
 {
     if ( CButtonStandard* pButton = _pButton.Get() )
         pButton->Show();
+    if ( CTextBox* pName = _pName.Get() )
+        pName->Show();
     if ( _pFlag )
         _pFlag->Show();
     for ( C3dIcon* pIcon : { _pPortrait.Get(), _pUniform.Get() } )
@@ -275,6 +298,8 @@ void CAvatarSelectionOption::Hide()
             pIcon->Hide();
     if ( CButtonStandard* pButton = _pButton.Get() )
         pButton->Hide();
+    if ( CTextBox* pName = _pName.Get() )
+        pName->Hide();
     _bHidden = true;
 }
 

@@ -16,6 +16,7 @@
 #include "gamemodel/participant.h"
 #include "gui/listbox.h"
 
+class CTextBox;
 class C3dIcon;
 class CButtonStandard;
 class CDisplayWindow;
@@ -71,6 +72,7 @@ public:
     CButtonStandard* GetButton() const { return _pButton.Get(); }
     C3dIcon* GetPortrait() const { return _pPortrait.Get(); }
     C3dIcon* GetUniform() const { return _pUniform.Get(); }
+    CTextBox* GetNameBox() const { return _pName.Get(); }
     CGraphicalObject* GetFlag() const { return _pFlag; }
     CGraphicalObject* GetBackground() const { return _pBackground; }
     CPoint16 GetStoredPosition() const { return _StoredPosition; }
@@ -99,6 +101,8 @@ private:
     TNation* _pNation;
     CWidgetRef<CButtonStandard> _pButton;
     CGraphicalObject* _pFlag = nullptr;
+    // The nation's name, over the button that names its player.
+    CWidgetRef<CTextBox> _pName;
     CGraphicalObject* _pBackground = nullptr;
     CWidgetRef<C3dIcon> _pPortrait;
     CWidgetRef<C3dIcon> _pUniform;

@@ -1,8 +1,11 @@
 #include "gameentry/creditsscreen.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "client/gamesettings.h"
+#include "foundation/grammar.h"
 #include "gameentry/mainmenu.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicalobject.h"
@@ -53,6 +56,16 @@ std::vector<CCreditsLine> CCreditsScreen::ParseLines( const std::string& Bytes )
     return Lines;
 }
 
+std::string CCreditsScreen::FileName( int nLanguage )
+{
+    const char* pName = nLanguage == LANGUAGE_GERMAN    ? "credits_german.txt"
+                        : nLanguage == LANGUAGE_FRENCH  ? "credits_french.txt"
+                        : nLanguage == LANGUAGE_SWEDISH ? "credits_swedish.txt"
+                                                        : "credits.txt";
+    std::error_code Error;
+    return std::filesystem::is_regular_file( pName, Error ) ? pName : "credits.txt";
+}
+
 CCreditsScreen::CCreditsScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGraphics, CScene* pBackgroundScene )
     : _pMainMenu( pMainMenu ), _pGraphics( pGraphics ), _pGui( pGui ), _BackDelegate( this, &CCreditsScreen::OnBack )
 {
@@ -69,7 +82,7 @@ CCreditsScreen::CCreditsScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGr
     _nTop = Rows.y;
     _nBottom = RowsBottom.y;
     {
-        std::ifstream File( "credits.txt", std::ios::binary );
+        std::ifstream File( FileName( GetSettings()->GetLanguage().GetLanguage() ), std::ios::binary );
         if ( File )
         {
             std::stringstream Bytes;

@@ -50,6 +50,10 @@ public:
 
     // The lines of a credits file's bytes.
     static std::vector<CCreditsLine> ParseLines( const std::string& Bytes );
+    // The credits' file in the language (a number of ELanguage):
+    // credits_german.txt and so on, credits.txt for English and for a
+    // language that has no file of its own.
+    static std::string FileName( int nLanguage );
     // Every line has been given to a row and every row has left the top.
     bool IsFinished() const;
     const std::vector<CCreditsLine>& GetLines() const { return _Lines; }

@@ -216,6 +216,14 @@ CGameEntryCheckboxOption::CGameEntryCheckboxOption( const CString& Text, const C
         _pList->AddListener( this );
 }
 
+CGameEntryCheckboxOption::CGameEntryCheckboxOption( const CString& Text, const CString& Label, const CString& TypeName,
+                                                    CGui* pGui, CGameEntryCheckboxList* pList )
+    : CCheckboxRow( TypeName, Label, pGui ), _Text( Text ), _pList( pList )
+{
+    if ( _pList )
+        _pList->AddListener( this );
+}
+
 CGameEntryCheckboxOption::~CGameEntryCheckboxOption()
 {
     if ( _pList )

@@ -105,6 +105,11 @@ public:
     // The box follows the row's selected flag.
     void OnChoiceChanged( CChoiceInterface<CGameEntryCheckboxOption>* pChoice ) override;
 
+protected:
+    // A row whose box shows the label as it is given.
+    CGameEntryCheckboxOption( const CString& Text, const CString& Label, const CString& TypeName, CGui* pGui,
+                              CGameEntryCheckboxList* pList );
+
 private:
     CString _Text;
     CGameEntryCheckboxList* _pList;

@@ -1,4 +1,5 @@
 #include "gameentry/hostgamescreen.h"
+#include "gameentry/savedgameoption.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -876,7 +877,13 @@ void CHostGameScreen::OnLoadButton()
     std::sort( Names.begin(), Names.end(),
                []( const CString& a, const CString& b ) { return std::string( a.GetCharPtr() ) < b.GetCharPtr(); } );
     for ( const CString& Name : Names )
-        _pFileList->AddItem( new CGameEntryCheckboxOption( Name, CString( "LoadDropdownMember" ), _pGui, _pFileList ) );
+    {
+        // The row names the game, the season it stands at and when it was saved.
+        const std::string Path = _Context.SavesFolder + "/" + Name.GetCharPtr();
+        std::unique_ptr<Match> pSaved( Match::LoadDocument( CString( Path.c_str() ), _Context.pMaps, _Context.pPlayers ) );
+        _pFileList->AddItem( new CSavedGameOption( Name, SavedGameName( Name ), SavedGameDetail( pSaved.get(), CString(), Path ), _pGui,
+                                                   _pFileList ) );
+    }
     _pFileList->Show();
 }
 

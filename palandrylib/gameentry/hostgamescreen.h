@@ -249,6 +249,7 @@ private:
     {
         CHostGameScreen* _pScreen = nullptr;
         void OnReturn() override { _pScreen->OnSendChat(); }
+        bool TakesReturn() const override { return true; }
     } _ChatEditDelegate;
     struct TRadioDelegate : CRadioButtonGroupListener
     {

@@ -23,6 +23,7 @@
 #include "graphics/graphicalobject.h"
 #include "graphics/light.h"
 #include "gui/button.h"
+#include "gui/buttonstandard.h"
 #include "gui/gui.h"
 #include "gui/textbox.h"
 #include "gui/fixedwindow.h"
@@ -124,22 +125,12 @@ void CMainMenu::SetInputDevices( CMouse* pMouse, CKeyboard* pKeyboard )
     _pKeyboard = pKeyboard;
 }
 
-void CMainMenu::Enter()
+void CMainMenu::BuildWindows()
 {
-    if ( !_pDisplayWindow )
-    {
-        const CPoint Size = _pGraphics->GetScreenSize();
-        _pDisplayWindow = _pGraphics->CreateDisplayWindow(
-            CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( Size.x ), int16_t( Size.y ) ) ), CVector3( 0, 0, -3.6f ),
-            CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ), true, 4.0f, 3.0f, 10.0f, -10.0f, true );
-        _pDisplayWindow->GetCamera()->Show();
-        _pDisplayWindow->AddScene( &_BackgroundScene );
-        _pDisplayWindow->AddScene( &_AvatarScene );
-    }
     _pNotDoneWindow = _pGui->CreateFixedWindow( CString( "NotDoneWindow" ), &_BackgroundScene );
     _pMainWindow = _pGui->CreateFixedWindow( CString( "GameEntryMainWindow" ), &_BackgroundScene );
     if ( CTextBox* pVersion = _pMainWindow->GetTextBox( CString( "VersionText" ) ) )
-        pVersion->SetText( _pApplication->GetVersion().GetText() );
+        pVersion->SetText( _pApplication->GetVersion().GetName() );
 
     struct
     {
@@ -159,10 +150,59 @@ void CMainMenu::Enter()
     else
         for ( const char* pName : { "MainMenuSingleGameButton", "MainMenuSandboxButton", "MainMenuMultiplayerGameButton" } )
             if ( CButton* pButton = _pMainWindow->GetButton( CString( pName ) ) )
+            {
                 pButton->SetState( CButton::STATE_DISABLED );
+                // Greyed until the player has a name: the tooltip says so.
+                if ( auto* pStandard = dynamic_cast<CButtonStandard*>( pButton ) )
+                    pStandard->SetDisabledTooltipText(
+                        _pGui->Localise( "mainmenu", CString( "First choose your name and avatar under Player and avatar." ) ) );
+            }
     _Hookups.Hook<CButtonListener>( _pMainWindow->GetButton( CString( "MainMenuQuitButton" ) ), &_QuitDelegate );
     _Hookups.Hook<CButtonListener>( _pMainWindow->GetButton( CString( "GameEntryAvatarButton" ) ), &_AvatarDelegate );
     _pMainWindow->Show();
+
+    _Hookups.Hook<CButtonListener>( _pNotDoneWindow->GetButton( CString( "OK_Button" ) ), &_NotDoneOKDelegate );
+    _pNotDoneWindow->Hide();
+}
+
+void CMainMenu::ChangeLanguage()
+{
+    // Asked by the settings screen, which goes at the end of this frame:
+    // the menu's windows are made again in the new language, and the
+    // settings open again over them.
+    _bRelocalise = true;
+    OnRequest( false );
+}
+
+void CMainMenu::Relocalise()
+{
+    _bRelocalise = false;
+    _Hookups.Unhook();
+    if ( _pMainWindow )
+        _pMainWindow->Close();
+    if ( _pNotDoneWindow )
+        _pNotDoneWindow->Close();
+    _bButtonsEnabled = false;
+    BuildWindows();
+    OnSettingsButton();
+    // Back on the page the language was chosen on.
+    if ( auto* pSettings = dynamic_cast<CSettingsScreen*>( _pCurrentScreen ) )
+        pSettings->OnGamePane();
+}
+
+void CMainMenu::Enter()
+{
+    if ( !_pDisplayWindow )
+    {
+        const CPoint Size = _pGraphics->GetScreenSize();
+        _pDisplayWindow = _pGraphics->CreateDisplayWindow(
+            CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( Size.x ), int16_t( Size.y ) ) ), CVector3( 0, 0, -3.6f ),
+            CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ), true, 4.0f, 3.0f, 10.0f, -10.0f, true );
+        _pDisplayWindow->GetCamera()->Show();
+        _pDisplayWindow->AddScene( &_BackgroundScene );
+        _pDisplayWindow->AddScene( &_AvatarScene );
+    }
+    BuildWindows();
 
     _pMainDefaultBackground = _pGraphics->Create3dObject( CString( "MainDefaultBackground" ), &_BackgroundScene );
     _pMainDefaultBackground->Show();
@@ -181,9 +221,6 @@ void CMainMenu::Enter()
     _pLogo->Show();
     _pDefaultBackground->Show();
 
-    _Hookups.Hook<CButtonListener>( _pNotDoneWindow->GetButton( CString( "OK_Button" ) ), &_NotDoneOKDelegate );
-    _pNotDoneWindow->Hide();
-
     _pGraphics->CreateLight( CString( "EnterLight" ), &_BackgroundScene )->Show();
     for ( const char* pLight : { "EnterAvatarLight1", "EnterAvatarLight2", "EnterAvatarLight3" } )
         _pGraphics->CreateLight( CString( pLight ), &_AvatarScene )->Show();
@@ -192,6 +229,10 @@ void CMainMenu::Enter()
         OnTutorialButton();
     if ( _bOpenCampaign )
         OnCampaignButton();
+    // A first start asks for the player's name and avatar before anything
+    // else: every game needs them.
+    if ( !_pApplication->GetCurrentPlayer().Get() && !_bOpenTutorial && !_bOpenCampaign )
+        OnAvatarButton();
 }
 
 void CMainMenu::Leave()
@@ -302,6 +343,8 @@ void CMainMenu::Update()
             GetPlayerRepository().RemoveTransientPlayers();
     }
     _bRemoveTransientPlayers = false;
+    if ( _bRelocalise && !_pCurrentScreen )
+        Relocalise();
     if ( _bGameStarted )
     {
         delete _pGameSession;

@@ -108,6 +108,10 @@ public:
     void OnMultiplayerButton();
     void OnMetaserverButton();
     void OnSettingsButton();
+    // The language of the settings changed: the menu is made again in it
+    // once the settings screen that asked has gone, and the settings open
+    // again.
+    void ChangeLanguage();
     void OnCreditsButton();
     void OnQuitButton();
     void OnNotDone();
@@ -122,6 +126,9 @@ private:
     // Hides the menu, shows the screen's background and makes the screen
     // current.
     void OpenScreen( bool bClickSound, EBackground Background, CFrontEndScreen* ( *Make )( CMainMenu& ) );
+    // The main window and the not-done window with their buttons wired.
+    void BuildWindows();
+    void Relocalise();
     void Render();
 
     CGraphics* _pGraphics;
@@ -135,6 +142,7 @@ private:
     CGraphicalObject* _pPointer = nullptr;
     CKeyEvent _LastKeyEvent;
     bool _bButtonsEnabled = false;
+    bool _bRelocalise = false;
     CMemberButtonDelegate<CMainMenu> _AvatarDelegate, _TutorialDelegate, _SettingsDelegate, _SingleGameDelegate,
         _SandboxDelegate, _MultiplayerDelegate, _QuitDelegate, _MetaserverDelegate, _CreditsDelegate, _NotDoneDelegate,
         _NotDoneOKDelegate;

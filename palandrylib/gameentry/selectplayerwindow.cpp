@@ -75,6 +75,13 @@ bool CSelectPlayerWindow::IsPlaced( TPlayer* pPlayer ) const
 
 void CSelectPlayerWindow::Open()
 {
+    // The rows' figures are drawn over the interface: while the chooser is
+    // open they would stand over it and take its clicks.
+    if ( _pNationList && !_bRowsHidden )
+    {
+        _pNationList->Hide();
+        _bRowsHidden = true;
+    }
     if ( _pWindow )
     {
         _pWindow->Show();
@@ -180,6 +187,9 @@ void CSelectPlayerWindow::Close()
 {
     if ( _pWindow )
         _pWindow->Hide();
+    if ( _pNationList && _bRowsHidden )
+        _pNationList->Show();
+    _bRowsHidden = false;
     Notify( []( CSelectPlayerWindowListener* pListener ) { pListener->OnSelectPlayerWindowClosed(); } );
     HidePreviews();
 }

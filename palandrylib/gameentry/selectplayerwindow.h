@@ -80,6 +80,8 @@ private:
     CGraphics* _pGraphics;
     // Where the previewed figure stands on the screen, from the GUI data.
     CPoint _FigureAt;
+    // Whether Open hid the nation rows, which Close shows again.
+    bool _bRowsHidden = false;
 };
 
 #endif

@@ -30,9 +30,19 @@ public:
         _Hookups.Hook<CCheckBoxListener>( _pToggle, &_OpenDelegate );
         this->_Choice.AddListener( this );
         SetPosition( Type.GetPosition() );
+        // Esc folds an open list and leaves the screen alone.
+        _pEscapeGui = pGui;
+        pGui->AddEscapeHandler( this, [this] {
+            if ( _bCollapsed )
+                return false;
+            Fold();
+            return true;
+        } );
     }
     ~CDropDownMenu() override
     {
+        if ( _pEscapeGui )
+            _pEscapeGui->RemoveEscapeHandlers( this );
         this->_Choice.RemoveListener( this );
         _Hookups.Unhook();
     }
@@ -148,10 +158,17 @@ public:
 private:
     void OnChoiceChanged( CChoiceInterface<T>* ) override
     {
+        Fold();
+        Layout();
+    }
+    // Hides the rows and turns the toggle's arrow down again.
+    void Fold()
+    {
         for ( CListOptionInterface* pRow : this->_Rows )
             pRow->Hide();
         _bCollapsed = true;
-        Layout();
+        if ( _pToggle )
+            _pToggle->SetUnchecked();
     }
     CShortPair HeadingSize() const { return _pHeading ? _pHeading->GetSize() : CShortPair( 0, 0 ); }
 
@@ -161,6 +178,7 @@ private:
     CPoint16 _Position;
     CTextBox* _pHeading = nullptr;
     CCheckBox* _pToggle = nullptr;
+    CGui* _pEscapeGui = nullptr;
     CString _HeadingText;
     int _nScreenWidth, _nScreenHeight, _nOrientation;
     float _fPriority = 0;

@@ -1,23 +1,30 @@
 #include "gameentry/settingsscreen.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "application/application.h"
 #include "application/applicationstate.h"
 #include "client/gamesettings.h"
 #include "foundation/exception.h"
+#include "foundation/internationalizedtext.h"
+#include "foundation/localisation.h"
+#include "gameentry/mainmenu.h"
+#include "gamemodel/gamemodeltext.h"
 #include "graphics/graphics.h"
 #include "gui/button.h"
+#include "gui/buttonstandard.h"
 #include "gui/checkbox.h"
 #include "gui/dropdownmenutype.h"
+#include "gui/editbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
 #include "gui/layout.h"
+#include "gui/screencorner.h"
 #include "gui/scrollbar.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
-#include "foundation/internationalizedtext.h"
-#include "gamemodel/gamemodeltext.h"
 
 namespace
 {
@@ -72,6 +79,63 @@ void CResolutionOption::Choose()
         _pScreen->OnResolutionChosen();
 }
 
+CLanguageOption::CLanguageOption( const CString& TypeName, uint16_t nValue, const CString& Text, CGui* pGui,
+                                  CSettingsScreen* pScreen )
+    : CGameEntryOption( TypeName, nValue, Text, pGui ), _pScreen( pScreen )
+{
+}
+
+void CLanguageOption::Choose()
+{
+    CGameEntryOption::Choose();
+    if ( _pScreen )
+        _pScreen->OnLanguageChosen();
+}
+
+void CSettingsScreen::OnLanguageChosen()
+{
+    const CLanguageOption* pChosen = _pLanguages ? _pLanguages->GetFirstSelected() : nullptr;
+    if ( !pChosen )
+        return;
+    const int nLanguage = pChosen->GetValue();
+    CGuiSettings& Gui = GetSettings()->GetGuiSettings();
+    if ( nLanguage == Gui.GetLanguage() )
+        return;
+    Gui.SetLanguage( nLanguage );
+    SetScreenLanguage( nLanguage );
+    // The main menu makes its windows again; over a running game every
+    // widget and the game screen take the new language where they stand.
+    if ( auto* pMenu = dynamic_cast<CMainMenu*>( _pOwner ) )
+        pMenu->ChangeLanguage();
+    else
+        _pGui->ChangeLanguage();
+}
+
+void CSettingsScreen::SetMapDisplayHandler( std::function<void()> Handler )
+{
+    _MapDisplayHandler = std::move( Handler );
+    CButton* pButton = _pWindow ? _pWindow->GetButton( CString( "MapDisplayButton" ) ) : nullptr;
+    CTextBox* pLabel = _pWindow ? _pWindow->GetTextBox( CString( "MapDisplayButtonLabel" ) ) : nullptr;
+    if ( !pButton || !pLabel )
+        return;
+    _Hookups.Hook<CButtonListener>( pButton, &_MapDisplayDelegate );
+    AddPaneObject( _GamePane, pButton );
+    AddPaneObject( _GamePane, pLabel );
+    if ( _pCurrentPane == &_GamePane )
+    {
+        pButton->Show();
+        pLabel->Show();
+    }
+}
+
+void CSettingsScreen::OnMapDisplay()
+{
+    std::function<void()> Handler = _MapDisplayHandler;
+    OnBack();
+    if ( Handler )
+        Handler();
+}
+
 CString CSettingsScreen::ResolutionText( int nWidth, int nHeight )
 {
     return CString( ( "  " + std::to_string( nWidth ) + "x" + std::to_string( nHeight ) ).c_str() );
@@ -83,6 +147,19 @@ CString CSettingsScreen::RefreshText( int nRate )
     if ( nRate <= 0 )
         return CString( "  " ) + CString( "gameentry\\settingsscreen.cpp" ).Localise( CString( "Display's own rate" ) ).GetText( GetScreenLanguage() );
     return CString( ( "  @" + std::to_string( nRate ) + "Hz" ).c_str() );
+}
+
+CString CSettingsScreen::InterfaceScaleText( int nPercent )
+{
+    if ( nPercent <= 0 )
+        return CString( "  " ) + CString( "gameentry\\settingsscreen.cpp" ).Localise( CString( "Automatic" ) ).GetText( GetScreenLanguage() );
+    return CString( ( "  " + std::to_string( nPercent ) + " %" ).c_str() );
+}
+
+const std::vector<int>& CSettingsScreen::InterfaceScales()
+{
+    static const std::vector<int> s_Scales = { 0, 100, 125, 150, 175, 200, 250, 300 };
+    return s_Scales;
 }
 
 bool CSettingsScreen::ParseResolution( const CString& Text, int& nWidth, int& nHeight )
@@ -166,13 +243,52 @@ CSettingsScreen::CSettingsScreen( CApplicationState* pOwner, CGui* pGui, CGraphi
         FillRefreshRates( nCurrent );
     }
 
+    // The interface's sizes; the list opens on the one asked for.
+    if ( auto* pScaleType = _pGui->GetTypeOf<CDropDownMenuType>( CString( "SettingsInterfaceScaleDropDown" ) ) )
+    {
+        _pInterfaceScales = std::make_unique<CDropDownMenu<CGameEntryOption>>( _pGui, *pScaleType, Screen.x, Screen.y );
+        const int nAsked = GetSettings()->GetGraphicsSettings().GetInterfaceScalePercent();
+        size_t nCurrent = 0;
+        for ( size_t i = 0; i < InterfaceScales().size(); ++i )
+        {
+            const int nPercent = InterfaceScales()[i];
+            _pInterfaceScales->AddItem(
+                new CGameEntryOption( CString( ROW_TYPE ), uint16_t( nPercent ), InterfaceScaleText( nPercent ), _pGui ) );
+            if ( nPercent == nAsked )
+                nCurrent = i;
+        }
+        SelectOnly( *_pInterfaceScales, nCurrent );
+    }
+
+    // The languages, each named in itself; the list opens on the one in use.
+    if ( auto* pLanguageType = _pGui->GetTypeOf<CDropDownMenuType>( CString( "SettingsLanguageDropDown" ) ) )
+    {
+        _pLanguages = std::make_unique<CDropDownMenu<CLanguageOption>>( _pGui, *pLanguageType, Screen.x, Screen.y );
+        const wchar_t* const Names[] = { L"English", L"Deutsch", L"Fran\u00e7ais", L"Svenska" };
+        for ( int i = 0; i < 4; ++i )
+            _pLanguages->AddItem( new CLanguageOption( CString( ROW_TYPE ), uint16_t( LANGUAGE_ENGLISH + i ), CString( Names[i] ),
+                                                       _pGui, this ) );
+        const int nInUse = GetSettings()->GetGuiSettings().GetLanguage();
+        SelectOnly( *_pLanguages, size_t( std::clamp( nInUse, int( LANGUAGE_ENGLISH ), int( LANGUAGE_SWEDISH ) ) - LANGUAGE_ENGLISH ) );
+    }
+
     BuildPanes();
     _pCurrentPane = &_VideoPane;
     if ( _pWindow )
         _pWindow->Show();
     HideAllPanes();
+    // Only a game has a map to set: the button waits for its handler.
+    if ( _pWindow )
+    {
+        if ( CButton* pButton = _pWindow->GetButton( CString( "MapDisplayButton" ) ) )
+            pButton->Hide();
+        if ( CTextBox* pLabel = _pWindow->GetTextBox( CString( "MapDisplayButtonLabel" ) ) )
+            pLabel->Hide();
+    }
     ShowPane( *_pCurrentPane );
+    LatchTab();
     LoadSettings();
+    ShowSliderValues();
 }
 
 CSettingsScreen::~CSettingsScreen()
@@ -188,6 +304,18 @@ CSettingsScreen::~CSettingsScreen()
         _pRefreshRates->CloseWidgets();
         _pRefreshRates->DeleteAll();
     }
+    if ( _pLanguages )
+    {
+        _pLanguages->CloseWidgets();
+        _pLanguages->DeleteAll();
+    }
+    if ( _pInterfaceScales )
+    {
+        _pInterfaceScales->CloseWidgets();
+        _pInterfaceScales->DeleteAll();
+    }
+    for ( SSliderValue& Slider : _SliderValues )
+        Slider.pBox->Close();
     for ( CScrollBar* pBar : { _pGamma, _pMasterVolume, _pSoundFxVolume, _pMusicVolume, _pScrollSpeed,
                                _pCameraRotationSpeed, _pZoomSpeed, _pMouseSpeed } )
         if ( pBar )
@@ -197,6 +325,8 @@ CSettingsScreen::~CSettingsScreen()
             pWindow->Close();
     _pResolutions.reset();
     _pRefreshRates.reset();
+    _pLanguages.reset();
+    _pInterfaceScales.reset();
 }
 
 void CSettingsScreen::FillRefreshRates( size_t nMode )
@@ -250,7 +380,37 @@ CScrollBar* CSettingsScreen::AddSlider( TPane& Pane, const CString& LayoutName, 
         pBar->SetPosition( CShortPair( int16_t( At.x + Screen.x / 2 ), int16_t( At.y + Screen.y / 2 ) ) );
     }
     AddPaneObject( Pane, pBar );
+    // The value stands right of the bar's plus button, as a number.
+    if ( CTextBox* pValue = _pGui->CreateTextBox( CString( "SettingsSliderValue" ) ) )
+    {
+        if ( CButtonStandard* pPlus = pBar->GetRightButton() )
+        {
+            const CShortPair Plus = ScreenCorner( pPlus->GetSprite() );
+            const CShortPair Size = pPlus->GetSpriteSize();
+            pValue->SetPosition( CShortPair( int16_t( Plus.GetFirst() + Size.GetFirst() + 12 ),
+                                             int16_t( Plus.GetSecond() + Size.GetSecond() / 2 - pValue->GetMaxHeight() / 2 ) ) );
+        }
+        AddPaneObject( Pane, pValue );
+        _SliderValues.push_back( { pBar, pValue, -1 } );
+    }
     return pBar;
+}
+
+void CSettingsScreen::ShowSliderValues()
+{
+    for ( SSliderValue& Slider : _SliderValues )
+    {
+        const int nValue = int( std::lround( Slider.pBar->GetValue() ) );
+        if ( nValue == Slider.nShown )
+            continue;
+        Slider.nShown = nValue;
+        Slider.pBox->SetText( CString( nValue ) );
+    }
+}
+
+void CSettingsScreen::Update()
+{
+    ShowSliderValues();
 }
 
 void CSettingsScreen::BuildPanes()
@@ -272,12 +432,21 @@ void CSettingsScreen::BuildPanes()
         AddPaneObject( _VideoPane, _pResolutions.get() );
     if ( _pRefreshRates )
         AddPaneObject( _VideoPane, _pRefreshRates.get() );
+    if ( _pInterfaceScales )
+        AddPaneObject( _VideoPane, _pInterfaceScales.get() );
 
-    AddWindowTexts( _GamePane, { "UseAvatarsTextBox", "AutoSaveTextBox", "settingsGameTextBox" } );
+    if ( _pLanguages )
+        AddPaneObject( _GamePane, _pLanguages.get() );
+    AddWindowTexts( _GamePane, { "UseAvatarsTextBox", "AutoSaveTextBox", "settingsGameTextBox", "languageTextbox" } );
+    // The lobby server's host.
+    AddWindowTexts( _GamePane, { "LobbyHostTextBox" } );
+    _pLobbyHost = _pWindow ? _pWindow->GetEditBox( CString( "LobbyHostEditBox" ) ) : nullptr;
+    AddPaneObject( _GamePane, _pLobbyHost );
     HidePane( _GamePane );
 
     AddWindowTexts( _VideoPane, { "antiAliasTextbox", "shadowsTextbox", "dynamicLightsTextbox", "screenResolutionTextbox",
-                                  "gammaTextbox", "screenRefreshRatesTextbox", "settingsVideoTextbox", "fullScreenTextbox" } );
+                                  "gammaTextbox", "screenRefreshRatesTextbox", "settingsVideoTextbox", "fullScreenTextbox",
+                                  "interfaceScaleTextbox" } );
     _pGamma = AddSlider( _VideoPane, CString( "VideoGammaSlidersLayout" ), "VideoGammaSlider" );
     HidePane( _VideoPane );
 
@@ -324,6 +493,19 @@ void CSettingsScreen::SwitchPane( TPane& Pane )
         HidePane( *_pCurrentPane );
     _pCurrentPane = &Pane;
     ShowPane( Pane );
+    LatchTab();
+}
+
+void CSettingsScreen::LatchTab()
+{
+    // The tab of the page on show looks pressed in.
+    if ( !_pWindow )
+        return;
+    const std::pair<const char*, TPane*> Tabs[] = {
+        { "GameButton", &_GamePane }, { "VideoButton", &_VideoPane }, { "AudioButton", &_AudioPane }, { "ControlsButton", &_ControlsPane } };
+    for ( const auto& [pName, pPane] : Tabs )
+        if ( auto* pTab = dynamic_cast<CButtonStandard*>( _pWindow->GetButton( CString( pName ) ) ) )
+            pTab->SetLatched( pPane == _pCurrentPane );
 }
 
 namespace
@@ -377,6 +559,11 @@ void CSettingsScreen::LoadSettings()
     SetSlider( _pCameraRotationSpeed, pSettings->camera_rotation_speed );
     SetSlider( _pZoomSpeed, pSettings->zoom_speed );
     SetSlider( _pMouseSpeed, pSettings->mouse_speed );
+    if ( _pLobbyHost )
+    {
+        _pLobbyHost->SetText( pSettings->GetMetaserverHost() );
+        _pLobbyHost->RefreshText();
+    }
 }
 
 void CSettingsScreen::StoreSettings()
@@ -408,6 +595,13 @@ void CSettingsScreen::StoreSettings()
     pSettings->camera_rotation_speed = SliderValue( _pCameraRotationSpeed, pSettings->camera_rotation_speed );
     pSettings->zoom_speed = SliderValue( _pZoomSpeed, pSettings->zoom_speed );
     pSettings->mouse_speed = SliderValue( _pMouseSpeed, pSettings->mouse_speed );
+    // An empty box means this machine; text that is no host name keeps the
+    // host there was.
+    if ( _pLobbyHost )
+    {
+        const CString Host = _pLobbyHost->GetUnwrappedText().Trim();
+        pSettings->SetMetaserverHost( Host.IsEmpty() ? CString( CGameSettings::DEFAULT_METASERVER_HOST ) : Host );
+    }
 }
 
 void CSettingsScreen::ShowMessage( CWindow* pWindow )
@@ -446,9 +640,14 @@ void CSettingsScreen::OnApply()
     }
     if ( pRefresh )
         nRate = ParseRefreshRate( pRefresh->GetText() );
-    const bool bRestart = nRate != Graphics.GetRefreshRate() || nWidth != OldSize.x || nHeight != OldSize.y;
+    // The interface's size, like the screen mode, from the next start.
+    const CGameEntryOption* pScale = _pInterfaceScales ? _pInterfaceScales->GetFirstSelected() : nullptr;
+    const int nScale = pScale ? int( pScale->GetValue() ) : Graphics.GetInterfaceScalePercent();
+    const bool bRestart = nRate != Graphics.GetRefreshRate() || nWidth != OldSize.x || nHeight != OldSize.y ||
+                          nScale != Graphics.GetInterfaceScalePercent();
     Graphics.SetSize( CPoint( nWidth, nHeight ) );
     Graphics.SetRefreshRate( nRate );
+    Graphics.SetInterfaceScalePercent( nScale );
 
     bool bFailed = false;
     try
@@ -494,6 +693,8 @@ void CSettingsScreen::OnBack()
         _pResolutions->Hide();
     if ( _pRefreshRates )
         _pRefreshRates->Hide();
+    if ( _pInterfaceScales )
+        _pInterfaceScales->Hide();
     HideAllPanes();
     if ( _pOwner )
         _pOwner->OnRequest( 0 );

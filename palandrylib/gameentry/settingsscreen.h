@@ -10,6 +10,7 @@
 // CResolutionOption: a row of the resolution drop-down; choosing it
 // rebuilds the refresh-rate list for its mode.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,11 +21,13 @@
 #include "gameentry/settingsdropdownmenu.h"
 
 class CApplicationState;
+class CEditBox;
 class CGraphics;
 class CGraphicalObjectInterface;
 class CGui;
 class CGuiObject;
 class CScrollBar;
+class CTextBox;
 class CSettingsScreen;
 class CWindow;
 
@@ -32,6 +35,17 @@ class CResolutionOption : public CGameEntryOption
 {
 public:
     CResolutionOption( const CString& TypeName, uint16_t nValue, const CString& Text, CGui* pGui, CSettingsScreen* pScreen );
+    void Choose() override;
+
+private:
+    CSettingsScreen* _pScreen;
+};
+
+// A row of the language list: the language's number as its value.
+class CLanguageOption : public CGameEntryOption
+{
+public:
+    CLanguageOption( const CString& TypeName, uint16_t nValue, const CString& Text, CGui* pGui, CSettingsScreen* pScreen );
     void Choose() override;
 
 private:
@@ -49,6 +63,10 @@ public:
     // The texts of the drop-down rows.
     static CString ResolutionText( int nWidth, int nHeight );
     static CString RefreshText( int nRate );
+    // An interface scale's row: "Automatic" for 0, else the percentage.
+    static CString InterfaceScaleText( int nPercent );
+    // The interface scales offered (0 follows the window).
+    static const std::vector<int>& InterfaceScales();
     // Reads a resolution text back; false when either number is missing.
     static bool ParseResolution( const CString& Text, int& nWidth, int& nHeight );
     // Reads a refresh text back; text that is no number gives 0.
@@ -56,6 +74,8 @@ public:
 
     CSettingsScreen( CApplicationState* pOwner, CGui* pGui, CGraphics* pGraphics, CScene* pLayer );
     ~CSettingsScreen() override;
+    // Writes the sliders' values beside them as they move.
+    void Update() override;
     CSettingsScreen( const CSettingsScreen& ) = delete;
     CSettingsScreen& operator=( const CSettingsScreen& ) = delete;
 
@@ -80,10 +100,22 @@ public:
     CWindow* GetWriteFailedWindow() const { return _pWriteFailedWindow; }
     CDropDownMenu<CResolutionOption>* GetResolutionDropDown() const { return _pResolutions.get(); }
     CDropDownMenu<CGameEntryOption>* GetRefreshDropDown() const { return _pRefreshRates.get(); }
+    CDropDownMenu<CLanguageOption>* GetLanguageDropDown() const { return _pLanguages.get(); }
+    CDropDownMenu<CGameEntryOption>* GetInterfaceScaleDropDown() const { return _pInterfaceScales.get(); }
+    // A language chosen in the list is the settings' language at once: the
+    // screens shown from now on are in it, and the main menu and this
+    // screen are made again in it.
+    void OnLanguageChosen();
+    // Over a game: the Game page offers the game screen's own options
+    // (its preferences dialog), which the handler opens after the screen
+    // has closed.
+    void SetMapDisplayHandler( std::function<void()> Handler );
+    void OnMapDisplay();
     const TPane* GetCurrentPane() const { return _pCurrentPane; }
     const TPane& GetVideoPane() const { return _VideoPane; }
     CScrollBar* GetGammaSlider() const { return _pGamma; }
     CScrollBar* GetMusicSlider() const { return _pMusicVolume; }
+    CEditBox* GetLobbyHostBox() const { return _pLobbyHost; }
 
 private:
     struct TCheck
@@ -97,6 +129,17 @@ private:
     void BuildPanes();
     void AddWindowTexts( TPane& Pane, std::initializer_list<const char*> Names );
     CScrollBar* AddSlider( TPane& Pane, const CString& Layout, const char* pPosition );
+    // Each slider's value, written beside it whenever it changed.
+    void ShowSliderValues();
+    // Gives the tab of the page on show its pressed look.
+    void LatchTab();
+    struct SSliderValue
+    {
+        CScrollBar* pBar;
+        CTextBox* pBox;
+        int nShown;
+    };
+    std::vector<SSliderValue> _SliderValues;
     void FillRefreshRates( size_t nMode );
     void LoadSettings();
     void StoreSettings();
@@ -122,6 +165,8 @@ private:
     CCheckBox* _pShadows = nullptr;
     CCheckBox* _pDynamicLights = nullptr;
     CCheckBox* _pFullScreen = nullptr;
+    // The lobby server's host name or address.
+    CEditBox* _pLobbyHost = nullptr;
     bool _bUseAvatars = true, _bAutoSave = true, _bAntiAlias = false, _bShadows = true, _bDynamicLights = false,
          _bFullScreen = false;
     CScrollBar* _pGamma = nullptr;
@@ -136,6 +181,11 @@ private:
     TPane* _pCurrentPane = nullptr;
     std::unique_ptr<CDropDownMenu<CResolutionOption>> _pResolutions;
     std::unique_ptr<CDropDownMenu<CGameEntryOption>> _pRefreshRates;
+    std::unique_ptr<CDropDownMenu<CLanguageOption>> _pLanguages;
+    // The interface's size, used from the next start like the screen mode.
+    std::unique_ptr<CDropDownMenu<CGameEntryOption>> _pInterfaceScales;
+    std::function<void()> _MapDisplayHandler;
+    CMemberButtonDelegate<CSettingsScreen> _MapDisplayDelegate{ this, &CSettingsScreen::OnMapDisplay };
     CWindow* _pWindow = nullptr;
     CWindow* _pMustRestartWindow = nullptr;
     CWindow* _pWriteFailedWindow = nullptr;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "gamemodel/participant.h"
+
 #include "adjudication/match.h"
 #include "client/clientapplication.h"
 #include "client/gamesettings.h"
@@ -13,6 +15,8 @@
 #include "platform/render/image.h"
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/mainmenu.h"
+#include "gameentry/positionpicture.h"
+#include "gameentry/savedgameoption.h"
 #include "gameentry/selectnationlist.h"
 #include "gameentry/selectplayerwindow.h"
 #include "gamemodel/avatarrepository.h"
@@ -23,6 +27,7 @@
 #include "gamemodel/playerprofile.h"
 #include "gamemodel/playerrepository.h"
 #include "graphics/graphics.h"
+#include "gui/buttonstandard.h"
 #include "gui/3dbutton.h"
 #include "gui/checkbox.h"
 #include "gui/fixedwindow.h"
@@ -61,13 +66,21 @@ void SetText( CWindow* pWindow, const char* pName, const CString& Text )
             pBox->SetText( Text );
 }
 
-// A match read from the file; an empty one when the file does not read.
-std::unique_ptr<Match> ReadMatch( CMainMenu& Menu, const CString& FileName )
+// The match of the file; null when the file does not read.
+std::unique_ptr<Match> TryReadMatch( CMainMenu& Menu, const CString& FileName )
 {
     // What the reader makes is named in the reading session of the front end.
     if ( CSystemConfig* pConfig = GetSystemConfig() )
         pConfig->SetThreadString( CString( "SessionName" ), CString( "UNNAMED_SESSION" ) );
-    std::unique_ptr<Match> pMatch( Match::LoadDocument( FileName, &Menu.GetMapRepository(), &Menu.GetPlayerRepository() ) );
+    return std::unique_ptr<Match>( Match::LoadDocument( FileName, &Menu.GetMapRepository(), &Menu.GetPlayerRepository() ) );
+}
+
+// A match read from the file; an empty one when the file does not read.
+std::unique_ptr<Match> ReadMatch( CMainMenu& Menu, const CString& FileName, bool* pRead = nullptr )
+{
+    std::unique_ptr<Match> pMatch = TryReadMatch( Menu, FileName );
+    if ( pRead )
+        *pRead = pMatch != nullptr;
     if ( !pMatch )
         pMatch = std::make_unique<Match>( &Menu.GetMapRepository(), &Menu.GetPlayerRepository() );
     return pMatch;
@@ -104,11 +117,16 @@ bool IsPreviewPicture( const CString& Picture )
 
 void ShowMatchPreview( CGraphics* pGraphics, CWindow* pWindow, const char* pIcon, const CString& SpriteType, Match* pMatch )
 {
-    if ( !pGraphics || !pWindow || !pMatch )
+    if ( pMatch )
+        ShowPreviewPicture( pGraphics, pWindow, pIcon, SpriteType, pMatch->GetPicture() );
+}
+
+void ShowPreviewPicture( CGraphics* pGraphics, CWindow* pWindow, const char* pIcon, const CString& SpriteType, const CString& Picture )
+{
+    if ( !pGraphics || !pWindow )
         return;
     // Any picture the texture loader reads becomes a sprite type; a match
     // whose picture is missing keeps the icon as it is.
-    const CString Picture = pMatch->GetPicture();
     const bool bThere = IsPreviewPicture( Picture );
     if ( !pGraphics->HasSpriteType( SpriteType ) && bThere )
         pGraphics->CreateSpriteType( SpriteType, Picture );
@@ -116,6 +134,23 @@ void ShowMatchPreview( CGraphics* pGraphics, CWindow* pWindow, const char* pIcon
         return;
     if ( C3dIcon* pPreview = pWindow->GetIcon( CString( pIcon ) ) )
         pPreview->SetModel( SpriteType, pWindow->GetRoot() );
+}
+
+CString WriteSavePreview( Match& Saved, const CString& FileName )
+{
+    // The picture is the save's own: saves/previews/<name>.png, drawn anew
+    // at each load, so that it shows the position the file holds now.
+    std::string Stem = FileName.GetCharPtr();
+    if ( Stem.size() > 4 && Stem.compare( Stem.size() - 4, 4, ".txt" ) == 0 )
+        Stem.resize( Stem.size() - 4 );
+    if ( Stem.empty() || Stem.find_first_of( "/\\" ) != std::string::npos || Stem == "." || Stem == ".." )
+        return CString();
+    std::error_code Error;
+    std::filesystem::create_directories( "saves/previews", Error );
+    const std::string Picture = "saves/previews/" + Stem + ".png";
+    if ( Error || !WritePositionPicture( Saved, Picture ) )
+        return CString();
+    return CString( Picture.c_str() );
 }
 
 CSinglePlayerSetupScreen::CSinglePlayerSetupScreen( CMainMenu& Menu )
@@ -155,6 +190,15 @@ CSinglePlayerSetupScreen::CSinglePlayerSetupScreen( CMainMenu& Menu )
     }
 
     _ScenarioFiles = ListScenarioFiles( CString( "Scenario" ) );
+    // With one scenario the arrows have nothing to turn to: greyed, and
+    // their tooltips say so.
+    if ( _pWindow && _ScenarioFiles.size() < 2 )
+        for ( const char* pArrow : { "MapLeftArrow", "MapRightArrow" } )
+            if ( auto* pButton = dynamic_cast<CButtonStandard*>( _pWindow->GetButton( CString( pArrow ) ) ) )
+            {
+                pButton->Disable();
+                pButton->SetDisabledTooltipText( pGui->Localise( "singleplayersetupscreen", CString( "There is only this one scenario." ) ) );
+            }
 
     CListBoxType* pListType = pGui->GetTypeOf<CListBoxType>( CString( "SelectAvatarDropDown" ) );
     CLayout* pRowLayout = pGui->GetTypeOf<CLayout>( CString( "SinglePlayer_Avatar_Layout" ) );
@@ -385,7 +429,17 @@ void CSinglePlayerSetupScreen::OnOpenLoadWindow()
     _pFileList->Show();
     if ( CSystemConfig* pConfig = GetSystemConfig() )
         for ( const CString& Name : pConfig->FindFiles( CString( "saves" ) ) )
-            _pFileList->AddItem( new CGameEntryCheckboxOption( Name, CString( "LoadDropdownMember" ), _Menu.GetGui(), _pFileList ) );
+            _pFileList->AddItem( new CSavedGameOption( Name, SavedGameName( Name ), SaveDetail( Name ), _Menu.GetGui(), _pFileList ) );
+}
+
+CString CSinglePlayerSetupScreen::SaveDetail( const CString& FileName ) const
+{
+    // The nation played, the season and year, and when the file was written
+    // (a file that does not read as a game has the time alone).
+    std::unique_ptr<Match> pSaved = TryReadMatch( _Menu, CString( "saves/" ) + FileName );
+    const TNation* pNation = pSaved ? SavedNation( *pSaved ) : nullptr;
+    return SavedGameDetail( pSaved.get(), pNation ? _Menu.GetGui()->Localise( "gamemodel\\nation.cpp", pNation->GetName() ) : CString(),
+                            std::string( "saves/" ) + FileName.GetCharPtr() );
 }
 
 void CSinglePlayerSetupScreen::OnLoadSavedGame()
@@ -399,11 +453,62 @@ void CSinglePlayerSetupScreen::OnLoadSavedGame()
     }
     Play( SOUND_LOAD );
     const CString Name = Chosen.front()->GetText();
-    _pMatch = ReadMatch( _Menu, CString( "saves/" ) + Name );
+    bool bRead = false;
+    _pMatch = ReadMatch( _Menu, CString( "saves/" ) + Name, &bRead );
     ShowMapInfo();
-    ShowMatchPreview( _Menu.GetGraphics(), _pWindow, "SinglePlayerMapPreview", CString( "Match" ) + CString( "saves/" ) + Name, _pMatch.get() );
+    // The preview shows the saved position, not the scenario's start; each
+    // load draws it anew under a name of its own (a save of the same name
+    // may hold another position by now).
+    static int s_nPreviews = 0;
+    const CString Position = bRead ? WriteSavePreview( *_pMatch, Name ) : CString();
+    if ( !Position.IsEmpty() )
+        ShowPreviewPicture( _Menu.GetGraphics(), _pWindow, "SinglePlayerMapPreview",
+                            CString( "Position" ) + CString( ++s_nPreviews ) + CString( "saves/" ) + Name, Position );
+    else
+        ShowMatchPreview( _Menu.GetGraphics(), _pWindow, "SinglePlayerMapPreview", CString( "Match" ) + CString( "saves/" ) + Name, _pMatch.get() );
     ClearFileList();
     HideLoadWindow();
+    TakeSavedNation();
+}
+
+void CSinglePlayerSetupScreen::TakeSavedNation()
+{
+    if ( !_pMatch || !_pNationList )
+        return;
+    const TNation* pNation = SavedNation( *_pMatch );
+    if ( !pNation )
+        return;
+    for ( CAvatarSelectionOption* pRow : _pNationList->GetAvatarRows() )
+        if ( pRow->GetNation() && pRow->GetNation()->GetName() == pNation->GetName() )
+            pRow->OnPortraitClicked();
+}
+
+const TNation* CSinglePlayerSetupScreen::SavedNation( const Match& Saved ) const
+{
+    // The nation the save was played with: the one its participant under
+    // the person's name held, or else the one no computer player of the
+    // players folder held.
+    const CString Me = _pSetupUsers && _pSetupUsers->GetLocalProfile() ? _pSetupUsers->GetLocalProfile()->GetName() : CString();
+    auto IsComputer = [this]( const CString& Name ) {
+        const CList<TPlayer*>& Players = _Menu.GetPlayerRepository().GetPlayers();
+        for ( CList<TPlayer*>::CNode* pNode = Players.GetHead(); pNode; pNode = pNode->_pNext )
+            if ( pNode->_Value && pNode->_Value->GetType() == PLAYERTYPE_COMPUTER && pNode->_Value->GetName() == Name )
+                return true;
+        return false;
+    };
+    const TNation* pMine = nullptr;
+    const TNation* pUnknown = nullptr;
+    for ( const TParticipant* pParticipant : Saved.GetParticipants() )
+    {
+        const TPlayer* pPlayer = pParticipant ? pParticipant->GetPlayer() : nullptr;
+        if ( !pPlayer || !pParticipant->GetNation() )
+            continue;
+        if ( !Me.IsEmpty() && pPlayer->GetName() == Me )
+            pMine = pParticipant->GetNation();
+        else if ( !pUnknown && !IsComputer( pPlayer->GetName() ) )
+            pUnknown = pParticipant->GetNation();
+    }
+    return pMine ? pMine : pUnknown;
 }
 
 void CSinglePlayerSetupScreen::OnCancelLoad()
@@ -450,6 +555,8 @@ void CSinglePlayerSetupScreen::Start()
     {
         if ( _pNotSelectedWindow )
         {
+            // The figures would stand over the message and take its clicks.
+            _pNationList->Hide();
             _pNotSelectedWindow->Show();
             _pNotSelectedWindow->BringToFront();
         }
@@ -473,6 +580,8 @@ void CSinglePlayerSetupScreen::OnPlayerNotSelectedOk()
 {
     if ( _pNotSelectedWindow )
         _pNotSelectedWindow->Hide();
+    if ( _pNationList )
+        _pNationList->Show();
 }
 
 void CSinglePlayerSetupScreen::OnUserAdded( TPlayer* pPlayer )

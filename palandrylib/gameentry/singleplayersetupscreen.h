@@ -17,6 +17,7 @@
 #include "gameentry/gameentryoption.h"
 #include "gui/radiobuttongroup.h"
 
+class TNation;
 class CGraphics;
 class CMainMenu;
 class CSelectNationList;
@@ -35,6 +36,12 @@ bool IsPreviewPicture( const CString& Picture );
 // Shows the match's picture on the icon of the window, under the sprite
 // type of the name (registered from the picture the first time).
 void ShowMatchPreview( CGraphics* pGraphics, CWindow* pWindow, const char* pIcon, const CString& SpriteType, Match* pMatch );
+// The same with a picture of the caller's.
+void ShowPreviewPicture( CGraphics* pGraphics, CWindow* pWindow, const char* pIcon, const CString& SpriteType, const CString& Picture );
+// Draws the position a saved game holds (saves/<file>) as
+// saves/previews/<name>.png and gives that picture's name; empty when it
+// cannot be drawn.
+CString WriteSavePreview( Match& Saved, const CString& FileName );
 
 class CSinglePlayerSetupScreen : public CFrontEndScreen
 {
@@ -53,6 +60,17 @@ public:
     void OnCancelLoad();
     void OnLoadSavedGame();
     void OnPlayerNotSelectedOk();
+    // After a load: the person takes the nation the save was played with.
+    void TakeSavedNation();
+
+    // The second line of a saved game's row: the nation played, the season
+    // and year and when it was saved.
+    CString SaveDetail( const CString& FileName ) const;
+
+private:
+    const TNation* SavedNation( const Match& Saved ) const;
+
+public:
     void ApplyTurnTimer();
     void ApplyDifficulty();
     void OnUserAdded( TPlayer* pPlayer );

@@ -2,6 +2,7 @@
 
 #include "adjudication/match.h"
 #include "client/clientapplication.h"
+#include "client/gamesettings.h"
 #include "foundation/log.h"
 #include "foundation/version.h"
 #include "gameentry/mainmenu.h"
@@ -43,12 +44,23 @@ CTutorialSetupScreen::CTutorialSetupScreen( CMainMenu& Menu )
             pButton->Hide();
             if ( pLabel )
                 pLabel->Hide();
+            if ( CTextBox* pDone = _pWindow->GetTextBox( ChapterButtonName( i ) + CString( "Done" ) ) )
+                pDone->HideText();
             continue;
         }
         CTutorialChapterFile* pFile = _pChapterSetup->GetChapters()[i].get();
         _ChapterFiles.push_back( pFile );
         if ( pLabel )
             pLabel->SetText( pGui->Localise( "textboxtype", pFile->GetName() ) );
+        // A lesson played to its end is marked done beside its button.
+        if ( CTextBox* pDone = _pWindow->GetTextBox( ChapterButtonName( i ) + CString( "Done" ) ) )
+        {
+            const CGameSettings* pSettings = GetSettings();
+            if ( pSettings && pSettings->IsLessonFinished( pFile->GetName() ) )
+                pDone->ShowText();
+            else
+                pDone->HideText();
+        }
         _ChapterDelegates.push_back( std::make_unique<CChapterDelegate>( this, i ) );
         _Hookups.Hook<CButtonListener>( pButton, _ChapterDelegates.back().get() );
     }

@@ -5,6 +5,7 @@
 #include "gamemodel/avatarrepository.h"
 #include "graphics/graphics.h"
 #include "gui/3dbutton.h"
+#include "gui/buttonstandard.h"
 #include "gui/editbox.h"
 #include "gui/gui.h"
 #include "gui/fixedwindow.h"
@@ -28,8 +29,26 @@ CUserSetupScreen::CUserSetupScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics*
         pEdit->RefreshText();
         _pGui->SetFocus( pEdit );
     }
+    if ( auto* pStart = dynamic_cast<CButtonStandard*>( _pWindow->GetButton( CString( "StartButton" ) ) ) )
+        pStart->SetDisabledTooltipText( _pGui->Localise( "usersetupscreen", CString( "Type your name first." ) ) );
     _pWindow->Show();
     SelectAvatar( _pMainMenu->GetApplication()->GetGameSettings()->GetAvatar() );
+    Update();
+}
+
+void CUserSetupScreen::Update()
+{
+    // Without a name there is no player: the start button stays greyed and
+    // its tooltip says why.
+    CEditBox* pEdit = _pWindow->GetEditBox( CString( "UserEditBox" ) );
+    CButton* pStart = _pWindow->GetButton( CString( "StartButton" ) );
+    if ( !pEdit || !pStart )
+        return;
+    const bool bNamed = !pEdit->GetUnwrappedText().Trim().IsEmpty();
+    if ( !bNamed && pStart->GetState() != CButton::STATE_DISABLED )
+        pStart->Disable();
+    else if ( bNamed )
+        pStart->Enable();
 }
 
 CUserSetupScreen::~CUserSetupScreen()

@@ -21,6 +21,8 @@ public:
     CUserSetupScreen( CMainMenu* pMainMenu, CGui* pGui, CGraphics* pGraphics, TAvatarRepository* pAvatars,
                       CPlayerProfile* pProfile, CScene* pBackgroundScene, CScene* pAvatarScene );
     ~CUserSetupScreen() override;
+    // Greys the start button while the name is empty.
+    void Update() override;
 
     void OnStart();
     void OnBack();

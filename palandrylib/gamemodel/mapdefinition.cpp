@@ -199,8 +199,28 @@ TMapDefinition* LoadMapDefinition( const CString& Path, const TProvinceNameList*
 // ---------------------------------------------------------------------------
 // Generated graphics definitions
 
+namespace
+{
+    // Whether the text may stand between quotes in a definition: the
+    // format knows no escapes, so a quote or a line break in a name would
+    // end the text early and the rest would be read as definitions.
+    bool IsQuotable( const CString& Text )
+    {
+        for ( int i = 0; i < Text.GetLength(); ++i )
+            if ( Text[i] == u'"' || Text[i] < 0x20 || Text[i] == 0x7F )
+                return false;
+        return true;
+    }
+}
+
 CString MakeMapPreviewSpriteType( const TMapDefinition& Definition, const CString& Name )
 {
+    if ( !IsQuotable( Name ) || !IsQuotable( Definition.GetPath() ) )
+    {
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "No preview for the map folder " << Definition.GetPath()
+                                          << ": its name holds a quote or a control character" << std::endl;
+        return CString();
+    }
     CString Text( "spriteType = {\n" );
     Text += CString( "\tname = \"" ) + Name + CString( "MapPreview" ) + CString( "\"\n" );
     Text += CString( "\ttexturefile = \"" ) + Definition.GetPath() + CString( "/preview.tga\"\n" );
@@ -212,8 +232,20 @@ CString MakeProvinceMeshTypes( const TMapDefinition& Definition )
 {
     CString Text;
     const CString Prefix( "province_" );
+    if ( !IsQuotable( Definition.GetPath() ) )
+    {
+        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "No province meshes for the map folder " << Definition.GetPath()
+                                          << ": its name holds a quote or a control character" << std::endl;
+        return Text;
+    }
     for ( const CString& File : GetSystemConfig()->FindFiles( Definition.GetPath() ) )
     {
+        if ( !IsQuotable( File ) )
+        {
+            MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Left out the province mesh file " << Definition.GetPath() << "/"
+                                              << File << ": its name holds a quote or a control character" << std::endl;
+            continue;
+        }
         if ( File.GetLength() < Prefix.GetLength() || File.SubString( 0, Prefix.GetLength() ) != Prefix )
             continue;
         int nDot = File.ReverseFind( u'.' );

@@ -74,15 +74,15 @@ bool TPalandryTime::operator<=( const TPalandryTime& Other ) const
 
 TPalandryTime TPalandryTime::GetNext() const
 {
-    if ( _nPhase >= 9 )
-        return TPalandryTime( _nYear + 1, 0 );
+    if ( _nPhase >= BUILD_RESOLVE )
+        return TPalandryTime( _nYear + 1, SPRING );
     return TPalandryTime( _nYear, _nPhase + 1 );
 }
 
 TPalandryTime TPalandryTime::GetPrevious() const
 {
-    if ( _nPhase <= 0 )
-        return TPalandryTime( _nYear - 1, 9 );
+    if ( _nPhase <= SPRING )
+        return TPalandryTime( _nYear - 1, BUILD_RESOLVE );
     return TPalandryTime( _nYear, _nPhase - 1 );
 }
 

@@ -140,9 +140,9 @@ TPlayer* CGameWorld::GetFirstLocalPlayerOf( const CGameWorld* pWorld ) const
     return ( pWorld ? pWorld : this )->GetFirstLocalPlayer();
 }
 
-const CAdjudicator& CGameWorld::GetAdjudicator() const
+const CResolution& CGameWorld::GetResolution() const
 {
-    return _pMatch->GetAdjudicator();
+    return _pMatch->GetResolution();
 }
 
 CList<TParticipant*> CGameWorld::GetDrawParticipants()
@@ -203,7 +203,7 @@ void CGameWorld::SetPlayerReadyToResolve( const CString& PlayerName, bool bValue
     if ( !pPlayer )
         return;
     TPlayer* pLocal = GetFirstLocalPlayer();
-    if ( pLocal && pLocal != TPlayer::Null() && pLocal->GetType() == 1 )
+    if ( pLocal && pLocal != TPlayer::Null() && pLocal->GetType() == PLAYERTYPE_LOCAL_HUMAN )
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Player " << pLocal->GetName() << " see that " << PlayerName
                                       << " is ready to resolved.";
     SetResolveReadiness( pPlayer, bValue );
@@ -215,7 +215,7 @@ void CGameWorld::SetPlayerResolved( const CString& PlayerName, bool bValue )
     if ( pPlayer )
         _pMatch->SetResolveReady( pPlayer, bValue );
     TPlayer* pLocal = GetFirstLocalPlayer();
-    if ( pLocal && pLocal != TPlayer::Null() && pLocal->GetType() == 1 )
+    if ( pLocal && pLocal != TPlayer::Null() && pLocal->GetType() == PLAYERTYPE_LOCAL_HUMAN )
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Player " << pLocal->GetName() << " see that " << PlayerName << " has resolved.";
     SetResolveDone( nullptr, bValue );
 }
@@ -247,6 +247,7 @@ void CGameWorld::SetResolveDone( const TPlayer* pPlayer, bool bDone )
     if ( _pMatch->AreAllResolveReady() && _bResolutionPending )
     {
         _bResolutionPending = false;
+        _Listeners.Notify( []( CGameWorldListener* pListener ) { pListener->OnEveryoneResolved(); } );
         ApplyResolution();
         _pMatch->ClearResolveReady();
     }
@@ -254,18 +255,45 @@ void CGameWorld::SetResolveDone( const TPlayer* pPlayer, bool bDone )
 
 void CGameWorld::ResolvePhase()
 {
+    const TPalandryTime Before = GetTurn();
     _pMatch->Resolve();
     _bResolutionPending = true;
     _bNewResolution = true;
+    AnnouncePhaseChange( Before );
+    const TPalandryTime Resolved = GetTurn();
+    _Listeners.Notify( [ & ]( CGameWorldListener* pListener ) { pListener->OnResolutionReady( Resolved ); } );
 }
 
 void CGameWorld::ApplyResolution()
 {
     ClearNewResolution();
+    const TPalandryTime Before = GetTurn();
     const auto Start = std::chrono::steady_clock::now();
     _pMatch->ApplyResolveAndPassOver();
     const std::chrono::duration<double> Taken = std::chrono::steady_clock::now() - Start;
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Apply resolve took " << Taken.count();
+    AnnouncePhaseChange( Before );
+}
+
+void CGameWorld::AnnouncePhaseChange( const TPalandryTime& Before )
+{
+    const TPalandryTime Now = GetTurn();
+    if ( Now == Before )
+        return;
+    _Listeners.Notify( [ & ]( CGameWorldListener* pListener ) { pListener->OnPhaseStarted( Now ); } );
+}
+
+void CGameWorld::AnnouncePlayerLost( const CString& PlayerName )
+{
+    _Listeners.Notify( [ & ]( CGameWorldListener* pListener ) { pListener->OnPlayerLost( PlayerName ); } );
+}
+
+void CGameWorld::EndGame()
+{
+    const bool bWasEnded = _bGameEnded;
+    _bGameEnded = true;
+    if ( !bWasEnded )
+        _Listeners.Notify( []( CGameWorldListener* pListener ) { pListener->OnGameEnded(); } );
 }
 
 void CGameWorld::AddExpression( const TPalandryTime& Turn, const CStage& Stage, const CNationSet& Recipients,
@@ -358,6 +386,7 @@ int CGameWorld::GetNoOfFleets( const TNation* pNation, const TPalandryTime& Turn
 void CGameWorld::BindClient( int nClientId, const CString& PlayerName )
 {
     _ClientOfPlayer[ PlayerName ] = nClientId;
+    _Listeners.Notify( [ & ]( CGameWorldListener* pListener ) { pListener->OnPlayerArrived( PlayerName ); } );
 }
 
 void CGameWorld::UnbindPlayer( const CString& PlayerName )

@@ -21,11 +21,12 @@
 
 #include "foundation/id.h"
 #include "foundation/list.h"
+#include "foundation/listenerlist.h"
 #include "foundation/refobject.h"
 #include "foundation/string.h"
 #include "gamemodel/orderset.h"
 
-class CAdjudicator;
+class CResolution;
 class CConversation;
 class CExpression;
 class CNationSet;
@@ -49,6 +50,28 @@ enum EGameWorldState
     GAME_WORLD_SANDBOX = 2,
     GAME_WORLD_TUTORIAL = 3,
     GAME_WORLD_LOBBY = 4
+};
+
+// What the world announces as a game goes on, on the machine where it
+// happens, while the command that caused it runs: a watcher that must not act
+// inside a command notes the news and acts on it in its own update.
+class CGameWorldListener
+{
+public:
+    // The game entered a new phase: a resolution phase when every player was
+    // ready, an order phase when everyone had watched it.
+    virtual void OnPhaseStarted( const TPalandryTime& ) {}
+    // The phase was resolved: the resolution waits to be watched.
+    virtual void OnResolutionReady( const TPalandryTime& ) {}
+    // Every player has watched the resolution; it is applied next.
+    virtual void OnEveryoneResolved() {}
+    // A player's machine is known to play the player now, or it was lost.
+    virtual void OnPlayerArrived( const CString& ) {}
+    virtual void OnPlayerLost( const CString& ) {}
+    virtual void OnGameEnded() {}
+
+protected:
+    ~CGameWorldListener() = default;
 };
 
 class CGameWorld : public CRefObject, public TOrderSetListener
@@ -104,9 +127,17 @@ public:
                            const CExpression& Expression );
     std::vector<CConversation*> GetConversationsOf( const TNation* pNation ) const;
 
+    // The watchers of the game's course; not owned. Each is told in the
+    // order it was added and may leave while it is told.
+    void AddListener( CGameWorldListener* pListener ) { _Listeners.AddListener( pListener ); }
+    void RemoveListener( CGameWorldListener* pListener ) { _Listeners.RemoveListener( pListener ); }
+    // A player's machine is lost (the world's own binding is the host's
+    // business): the watchers are told.
+    void AnnouncePlayerLost( const CString& PlayerName );
+
     // End of the game.
     bool HasGameEnded() const { return _bGameEnded; }
-    void EndGame() { _bGameEnded = true; }
+    void EndGame();
     void ChangePlayer( const CString& From, const CString& To );
     void SetAcceptDraw( const CString& PlayerName, bool bDraw );
     bool TestVictoryCondition();
@@ -120,7 +151,7 @@ public:
     int GetState() const { return _nState; }
 
     // Forwarders to the match, for the screens.
-    const CAdjudicator& GetAdjudicator() const;
+    const CResolution& GetResolution() const;
     CList<TParticipant*> GetDrawParticipants();
     bool HasChangedParticipants() const;
     CList<TParticipant*> TakeChangedParticipants();
@@ -149,6 +180,8 @@ private:
     TPlayer* FindPlayer( const CString& Name ) const;
     void ResolvePhase();
     void ApplyResolution();
+    // Tells the watchers of a phase that started since the turn Before.
+    void AnnouncePhaseChange( const TPalandryTime& Before );
     int CountUnits( const TNation* pNation, const TPalandryTime& Turn, bool bFleets ) const;
 
     CString _SessionName;
@@ -159,6 +192,7 @@ private:
     bool _bGameEnded;
     bool _bResolving;
     std::map<CString, int> _ClientOfPlayer;
+    CListenerList<CGameWorldListener> _Listeners;
 };
 
 // The game world of a session, by session name; none when there is none.

@@ -1,6 +1,7 @@
 #include "mapscreen/graphicalmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "adjudication/match.h"
@@ -24,6 +25,7 @@
 #include "graphics/placement.h"
 #include "graphics/scene.h"
 #include "graphicstypes/gfxtypebase.h"
+#include "graphicstypes/maptext.h"
 #include "mapscreen/xdataobjects.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
@@ -191,6 +193,13 @@ CGraphicalMap::~CGraphicalMap()
     _SupplyCenterProvinces.clear();
 }
 
+void CGraphicalMap::RenameLabels( const CGrammar& Language )
+{
+    for ( size_t i = 0; i < _Labels.size() && i < _Provinces.size(); ++i )
+        if ( auto* pLabel = dynamic_cast<CMapTextObject*>( _Labels[i] ) )
+            pLabel->SetText( _Provinces[i]->GetLocalisedText().GetText( Language ) );
+}
+
 void CGraphicalMap::SetSpeakToNationsQuery( std::function<CNationSet()> Query )
 {
     _SpeakToNations = std::move( Query );
@@ -282,6 +291,8 @@ void CGraphicalMap::BuildScenes()
     // highlight: their picture is kept between frames.
     _pSeaScene->KeepPicture( true );
     _pLandScene->KeepPicture( true );
+    // The names join that picture while they and the markers hold still.
+    _pLabelScene->KeepPictureWhenStill( true );
     for ( size_t i = 0; i < _Meshes.size(); ++i )
     {
         const bool bLast = i + 1 == _Meshes.size();
@@ -293,6 +304,59 @@ void CGraphicalMap::BuildScenes()
     for ( CGraphicalObject* pLabel : _Labels )
         if ( pLabel != GetNullGraphicalObject() )
             _pLabelScene->AddObject( pLabel );
+}
+
+bool CGraphicalMap::GetLabelScreenRect( CGraphicalObject* pLabel, CDisplayWindow* pView, CRect16& Rect )
+{
+    const auto* pText = dynamic_cast<const CMapTextObject*>( pLabel );
+    if ( !pText || !pView )
+        return false;
+    CVector3 Min, Max;
+    pText->GetInkBox( Min, Max );
+    CCamera* pCamera = pView->GetCamera();
+    const CMatrix ToScreen = pLabel->GetWorldMatrix() * pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
+    // The view draws in the window's pixels; the rectangle is given in the
+    // interface's units, as the windows that may cover it are.
+    const render::SViewport Viewport = pView->GetViewport();
+    const float fScale = pView->GetScale();
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for ( int i = 0; i < 4; ++i )
+    {
+        const CVector4 p = ToScreen.Transform( i & 1 ? Max.x : Min.x, 0.0f, i & 2 ? Max.z : Min.z, 1.0f );
+        if ( p.w <= 1e-6f )
+            return false;
+        const float x = ( float( Viewport.X ) + ( p.x / p.w + 1.0f ) * 0.5f * float( Viewport.Width ) ) / fScale;
+        const float y = ( float( Viewport.Y ) + ( 1.0f - p.y / p.w ) * 0.5f * float( Viewport.Height ) ) / fScale;
+        x0 = i ? std::min( x0, x ) : x;
+        x1 = i ? std::max( x1, x ) : x;
+        y0 = i ? std::min( y0, y ) : y;
+        y1 = i ? std::max( y1, y ) : y;
+    }
+    // Kept within what 16 bits hold: a name far off the screen meets nothing.
+    const auto Clamp = []( float f ) { return int16_t( std::clamp( std::floor( f ), -16000.0f, 16000.0f ) ); };
+    Rect = CRect16( CPoint16( Clamp( x0 ), Clamp( y0 ) ),
+                    CPoint16( int16_t( Clamp( std::ceil( x1 ) ) - Clamp( x0 ) ), int16_t( Clamp( std::ceil( y1 ) ) - Clamp( y0 ) ) ) );
+    return true;
+}
+
+void CGraphicalMap::HideLabelsUnder( const std::vector<CRect16>& Covered, CDisplayWindow* pView )
+{
+    for ( CGraphicalObject* pLabel : _Labels )
+    {
+        CRect16 Rect;
+        if ( pLabel == GetNullGraphicalObject() || !GetLabelScreenRect( pLabel, pView, Rect ) )
+            continue;
+        const bool bUnder = std::any_of( Covered.begin(), Covered.end(), [&]( const CRect16& Cover ) {
+            return Rect._Position.x < Cover._Position.x + Cover._Size.x && Cover._Position.x < Rect._Position.x + Rect._Size.x &&
+                   Rect._Position.y < Cover._Position.y + Cover._Size.y && Cover._Position.y < Rect._Position.y + Rect._Size.y;
+        } );
+        // Only a change is passed on: the kept picture of the map is made
+        // again when a name comes or goes, not at every frame.
+        if ( bUnder && pLabel->IsVisible() )
+            pLabel->Hide();
+        else if ( !bUnder && !pLabel->IsVisible() )
+            pLabel->Show();
+    }
 }
 
 void CGraphicalMap::CreateSupplyCenterMarkers()

@@ -21,6 +21,7 @@
 class CDimension;
 class CDisplayWindow;
 class CGraphicalObject;
+class CGrammar;
 class CGraphics;
 class CMapController;
 class CNationSet;
@@ -61,6 +62,17 @@ public:
     // else the null province.
     TProvince* PickProvince( float x, float y, CDisplayWindow* pWindow ) const;
 
+    // Where the letters of a label are drawn through the view's camera: the
+    // screen rectangle (in the interface's units) about the four corners of
+    // their box; false when a corner lies behind the eye or the label has
+    // no letters.
+    static bool GetLabelScreenRect( CGraphicalObject* pLabel, CDisplayWindow* pView, CRect16& Rect );
+    // Hides each name whose letters would be drawn under one of the
+    // rectangles (what the screen's windows and panels cover) and shows the
+    // others again; a name cut by a panel's edge reads wrongly. Called once
+    // a frame, before the map is drawn.
+    void HideLabelsUnder( const std::vector<CRect16>& Covered, CDisplayWindow* pView );
+
     void HighlightProvince( const TProvince* pProvince, uint32_t nColor );
     void ClearHighlights();
     void ShowTerritorialColors( Match& TheMatch );
@@ -87,6 +99,8 @@ public:
     const std::vector<TProvince*>& GetProvinces() const { return _Provinces; }
     const std::vector<CGraphicalObject*>& GetMeshes() const { return _Meshes; }
     const std::vector<CGraphicalObject*>& GetLabels() const { return _Labels; }
+    // The provinces' names written again in the language.
+    void RenameLabels( const CGrammar& Language );
     const std::vector<CGraphicalObject*>& GetSupplyCenterMarkers() const { return _SupplyCenterMarkers; }
     int GetFrameCount() const { return _Frames.GetCount(); }
     size_t GetExtraColorCount() const { return _ExtraColors.size(); }

@@ -1,4 +1,6 @@
 #include "mapscreen/ingamelobbyconnection.h"
+#include "multiplayer/knownlobbies.h"
+#include "network/server.h"
 
 #include "adjudication/match.h"
 #include "client/clientapplication.h"
@@ -9,11 +11,13 @@
 #include "foundation/version.h"
 #include "foundation/writer.h"
 #include "gamecommands/lobbyaccounts.h"
+#include "gamecommands/lobbygamerecord.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
 #include "gameworld/gameworld.h"
 #include "lobby/gamecommands.h"
+#include "lobby/gameresults.h"
 #include "lobby/hostedgamerecord.h"
 #include "lobby/lobbyids.h"
 #include "lobby/lobbystore.h"
@@ -62,7 +66,12 @@ private:
 
 CIngameLobbyConnection::CIngameLobbyConnection( const CString& Host, int nPort, const CString& Name,
                                                 const CString& Ticket )
-    : _Host( Host ), _nPort( nPort ), _pHandedOver( std::move( s_pHandedOver ) ), _Name( Name ), _Ticket( Ticket )
+    : _Host( Host ),
+      _nPort( nPort ),
+      _pHandedOver( std::move( s_pHandedOver ) ),
+      _WorldSessionName( s_GameSessionName ),
+      _Name( Name ),
+      _Ticket( Ticket )
 {
 }
 
@@ -112,6 +121,10 @@ bool CIngameLobbyConnection::Open( double fNow, bool bAsk )
     _pSession = std::make_unique<CSession>( Info );
     _pSession->DisableHostTakeOver();
     _pSession->AddListener( this );
+    // The ticket travels only over the encrypted channel of the lobby the
+    // player logged in to.
+    if ( _pSession->GetServer() )
+        _pSession->GetServer()->RequireServerKey( CKnownLobbies::MakeCheck( _Host, _nPort, nullptr ) );
     if ( bAsk && _pSession->GetServerType() != SESSION_TYPE_LOBBY_SERVER )
         return false;
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Establishing metaserver connection..." << std::endl;
@@ -256,24 +269,30 @@ void CIngameLobbyConnection::ReportProgress()
 {
     if ( _bResultSent || _pWaitingResult )
         return;
-    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, s_GameSessionName ) );
+    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, _WorldSessionName ) );
     Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
-    const CHostedGameRecord* pRecord = pGame ? pGame->GetGameRecord() : nullptr;
-    // Only the game's creator hosts it and reports it.
-    if ( !pRecord || !SameUserName( pRecord->GetCreator(), _Name ) )
+    const CHostedGameRecord* pRecord = pGame ? LobbyGameRecordOf( *pGame ) : nullptr;
+    if ( !pRecord )
         return;
-    if ( !_pAccounts )
-        _pAccounts = std::make_unique<CLobbyAccounts>( s_GameSessionName, _Name, pRecord->GetUsers(), s_SeatKeys );
-    if ( !_bTurnSeen )
+    // Every player's machine reports the result for its own account; the
+    // machine that hosts the game (its creator's, or after a take-over the
+    // one that hosts it now) also sends the game after each phase.
+    const bool bHosting = _pGameSession ? _pGameSession->IsHost() : SameUserName( pRecord->GetCreator(), _Name );
+    if ( bHosting )
     {
-        // The lobby has the game as it started (sent with the launch).
-        _bTurnSeen = true;
-        _LastTurn = pGame->GetTurn();
-    }
-    else if ( pGame->GetTurn() != _LastTurn && _bLoggedIn )
-    {
-        _LastTurn = pGame->GetTurn();
-        SendGame( pRecord->GetIdentity(), *pGame );
+        if ( !_pAccounts )
+            _pAccounts = std::make_unique<CLobbyAccounts>( _WorldSessionName, _Name, pRecord->GetUsers(), s_SeatKeys );
+        if ( !_bTurnSeen )
+        {
+            // The lobby has the game as it started (sent with the launch).
+            _bTurnSeen = true;
+            _LastTurn = pGame->GetTurn();
+        }
+        else if ( pGame->GetTurn() != _LastTurn && _bLoggedIn )
+        {
+            _LastTurn = pGame->GetTurn();
+            SendGame( pRecord->GetIdentity(), *pGame );
+        }
     }
     if ( pWorld->HasGameEnded() )
         SendResult( pRecord->GetIdentity(), *pGame );
@@ -303,14 +322,56 @@ void CIngameLobbyConnection::SendGame( int nIdentity, const Match& Game )
     ++_nUpdates;
 }
 
-void CIngameLobbyConnection::SendResult( int nIdentity, Match& Game )
+COrder* CIngameLobbyConnection::MakeResult( int nIdentity, Match& Game, const CString& Account )
 {
-    // The lobby counts the result by account, never by the players' names.
+    // The result as every machine sees it, in nations, and the nations this
+    // machine's own people played: the lobby counts it for this account
+    // only, once the players' reports agree.
     CString Winner;
     std::vector<CString> Drawers;
-    if ( _pAccounts )
-        _pAccounts->AccountsOfResult( Game, Winner, Drawers );
-    auto pResult = std::make_unique<CUpdateGameStatus>( nIdentity, GAME_STATUS_FINISHED, _Name, Winner, Drawers );
+    std::vector<CString> Nations;
+    if ( TNation* pWinner = Game.GetWinner() )
+        Winner = pWinner->GetName();
+    else
+    {
+        // A draw is reached when every person in the game accepts it; a
+        // game that merely ended has no result.
+        for ( TParticipant* pParticipant : Game.GetParticipants() )
+        {
+            const TPlayer* pPlayer = pParticipant->GetPlayer();
+            const bool bPerson = pPlayer && pPlayer != TPlayer::Null() && pPlayer->GetType() != PLAYERTYPE_COMPUTER;
+            if ( bPerson && !pParticipant->AcceptsDraw() )
+                return nullptr;
+        }
+        CList<TParticipant*> Draw = Game.GetDrawParticipants();
+        for ( CList<TParticipant*>::CNode* pNode = Draw.GetHead(); pNode; pNode = pNode->_pNext )
+            if ( pNode->_Value && pNode->_Value->GetNation() &&
+                 std::find( Drawers.begin(), Drawers.end(), pNode->_Value->GetNation()->GetName() ) == Drawers.end() )
+                Drawers.push_back( pNode->_Value->GetNation()->GetName() );
+    }
+    for ( TParticipant* pParticipant : Game.GetParticipants() )
+    {
+        const TPlayer* pPlayer = pParticipant->GetPlayer();
+        const bool bPerson = pPlayer && pPlayer != TPlayer::Null() && pPlayer->GetType() != PLAYERTYPE_COMPUTER;
+        if ( bPerson && pParticipant->IsLocalPlayer() && pParticipant->GetNation() )
+            Nations.push_back( pParticipant->GetNation()->GetName() );
+    }
+    if ( ( Winner.IsEmpty() && Drawers.empty() ) || Nations.empty() )
+        return nullptr;
+    const TPalandryTime& Turn = Game.GetTurn();
+    return new CGameResult( nIdentity, Turn.GetYear() * TPalandryTime::NO_OF_PHASES + Turn.GetPhase(), Winner,
+                            Drawers, Nations, Account );
+}
+
+void CIngameLobbyConnection::SendResult( int nIdentity, Match& Game )
+{
+    std::unique_ptr<COrder> pResult( MakeResult( nIdentity, Game, _Name ) );
+    if ( !pResult )
+    {
+        // Nobody reached a result, or none of this machine's people played.
+        _bResultSent = true;
+        return;
+    }
     // A lobby that is away gets it once the game is logged in again.
     if ( !_bConfirmed )
     {
@@ -323,9 +384,10 @@ void CIngameLobbyConnection::SendResult( int nIdentity, Match& Game )
 
 void CIngameLobbyConnection::OnHostQuits()
 {
-    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, s_GameSessionName ) );
+    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, _WorldSessionName ) );
     Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
-    if ( !pGame || pWorld->HasGameEnded() )
+    // A game that a nation has won keeps its result.
+    if ( !pGame || pWorld->HasGameEnded() || pGame->GetWinner() )
         return;
     for ( TParticipant* pParticipant : pGame->GetParticipants() )
     {
@@ -343,7 +405,7 @@ void CIngameLobbyConnection::TellAccount( double fNow )
 {
     if ( !_pGameSession || _pGameSession->IsHost() || !_pGameSession->IsConnected() )
         return;
-    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, s_GameSessionName ) );
+    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, _WorldSessionName ) );
     Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
     if ( !pGame || pWorld->HasGameEnded() )
         return;

@@ -12,16 +12,19 @@
 // waited. A login the lobby ended (logged in elsewhere, banned) is not
 // tried again.
 //
-// On the machine that hosts the game (its lobby creator), the connection
-// reports the game's progress to the lobby: after every phase the game as
-// it stands (`updategame`, in pieces once it outgrows a packet), and once
-// the game has ended its result (`updategamestatus`: the winner, or the
-// players of a draw), which waits for the lobby if it is away. A host that
-// quits its game reports no result (nobody reached one; a ladder player who
-// stayed loses nothing), unless every person agreed to a draw. It finds the game through the game
-// world of the game's session. The players of the result are named by their
-// lobby accounts: each joining machine tells the host its account in the
-// game's session, and the host believes only what its lobby accounts
+// On the machine that hosts the game (its lobby creator's, or after a
+// take-over the machine that took the game over), the connection reports
+// the game's progress to the lobby: after every phase the game as it
+// stands (`updategame`, in pieces once it outgrows a packet). On every
+// player's machine, once the game has ended, it reports the result for the
+// player's own account (`gameresult`: the turn, the winning nation or the
+// nations of a draw, and the nations this machine's people played), which
+// waits for the lobby if it is away; the lobby counts it once the players'
+// reports agree. A host that quits its game reports no result (nobody
+// reached one; a ladder player who stayed loses nothing), unless every
+// person agreed to a draw. It finds the game through the game world of the
+// game's session. Each joining machine tells the host its lobby account in
+// the game's session, and the host believes only what its lobby accounts
 // (CLobbyAccounts) allow.
 
 #include <map>
@@ -96,13 +99,15 @@ public:
     CLobbyAccounts* GetAccounts() const { return _pAccounts.get(); }
     int GetAccountClaimsSent() const { return _nClaims; }
     // The host quits its game: a departure, and the lobby gets no result of
-    // it, unless every person in the game accepts the draw it ends in.
+    // it, unless a nation has won it or every person in the game accepts
+    // the draw it ends in.
     void OnHostQuits();
 
     void OnNetworkNotification( int nCode ) override;
 
     // The session the lobby game is played in (the lobby screen names it
-    // when the game starts).
+    // when the game starts); a connection made afterwards reports that
+    // session's game.
     static void SetGameSessionName( const CString& Name ) { s_GameSessionName = Name; }
     static const CString& GetGameSessionName() { return s_GameSessionName; }
     // The seat keys of the game, as the lobby gave them: on the host every
@@ -136,6 +141,14 @@ private:
     void SendGame( int nIdentity, const Match& Game );
     void SendResult( int nIdentity, Match& Game );
 
+public:
+    // The report of an ended game's result for the account: the result in
+    // nations and the nations this machine's people played; null when the
+    // game ended without a winner or a draw, or no person played here.
+    static COrder* MakeResult( int nIdentity, Match& Game, const CString& Account );
+
+private:
+
     CString _Host;
     int _nPort;
     std::unique_ptr<CSession> _pSession;
@@ -143,6 +156,9 @@ private:
     std::unique_ptr<CSession> _pHandedOver;
     std::unique_ptr<CServerTypeQuery> _pQuery;
     CSession* _pGameSession = nullptr;
+    // The session the game is played in, as named when the connection was
+    // made.
+    CString _WorldSessionName;
     std::unique_ptr<CLobbyAccounts> _pAccounts;
     TPalandryTime _ClaimTurn;
     double _fLastClaim = 0.0;

@@ -449,6 +449,12 @@ void CMapCamera::Update( float fNow, const SCameraSpeeds& Speeds, CKeyboard* pKe
     }
 
     auto Key = [pKeyboard]( int nKey ) { return pKeyboard && pKeyboard->IsKeyDown( nKey ); };
+    // The moves made in steps (a zoom while its key is held, the top-down
+    // view's whole units) come STEPS_PER_SECOND times a second by the
+    // clock, whatever the frame rate; a turn of the wheel is one step.
+    _fStepsDue = std::min( _fStepsDue + dt * STEPS_PER_SECOND, 4.0f * STEPS_PER_SECOND );
+    const int nSteps = int( _fStepsDue + 1e-3f );
+    _fStepsDue -= float( nSteps );
     const CPoint Mouse = pMouse ? pMouse->GetPosition() : CPoint( ( _nLeft + _nRight ) / 2, ( _nTop + _nBottom ) / 2 );
     const int nWheel = pMouse ? pMouse->GetWheelDelta() : 0;
     bool bMoved = false;
@@ -468,12 +474,14 @@ void CMapCamera::Update( float fNow, const SCameraSpeeds& Speeds, CKeyboard* pKe
             _LookAt += d;
             bMoved = true;
         }
-        else if ( nDirection < 0 ? _LookAtMin.z < _Eye.z - 1.0f : _LookAtMax.z > _Eye.z + 1.0f )
-        {
-            _Eye.z += float( nDirection );
-            _LookAt.z += float( nDirection );
-            bMoved = true;
-        }
+        else
+            for ( int i = 0; i < nSteps && ( nDirection < 0 ? _LookAtMin.z < _Eye.z - 1.0f : _LookAtMax.z > _Eye.z + 1.0f );
+                  ++i )
+            {
+                _Eye.z += float( nDirection );
+                _LookAt.z += float( nDirection );
+                bMoved = true;
+            }
     }
     // Left and right.
     for ( int nDirection : { -1, 1 } )
@@ -491,50 +499,58 @@ void CMapCamera::Update( float fNow, const SCameraSpeeds& Speeds, CKeyboard* pKe
             _LookAt += s;
             bMoved = true;
         }
-        else if ( nDirection < 0 ? _LookAtMin.x < _Eye.x - 1.0f : _LookAtMax.x > _Eye.x + 1.0f )
-        {
-            _Eye.x += float( nDirection );
-            _LookAt.x += float( nDirection );
-            bMoved = true;
-        }
+        else
+            for ( int i = 0; i < nSteps && ( nDirection < 0 ? _LookAtMin.x < _Eye.x - 1.0f : _LookAtMax.x > _Eye.x + 1.0f );
+                  ++i )
+            {
+                _Eye.x += float( nDirection );
+                _LookAt.x += float( nDirection );
+                bMoved = true;
+            }
     }
 
     const float fAspect = _nRight > _nLeft ? float( _nBottom - _nTop ) / float( _nRight - _nLeft ) : 0.75f;
     // A top-down zoom moves no point but can widen the view beyond the map.
     bool bZoomed = false;
-    // Zoom out.
-    if ( nWheel < 0 || Key( KEY_END ) )
+    // Zoom out, then in: a held key zooms by the steps of its time, a turn
+    // of the wheel by one.
+    for ( int nDirection : { 1, -1 } )
     {
+        const bool bWheel = nDirection > 0 ? nWheel < 0 : nWheel > 0;
+        const bool bKey = Key( nDirection > 0 ? KEY_END : KEY_HOME );
+        if ( !bWheel && !bKey )
+            continue;
+        const float fSteps = ( bWheel ? 1.0f : 0.0f ) + ( bKey ? dt * STEPS_PER_SECOND : 0.0f );
         if ( !_bTopDown )
         {
-            if ( _Eye.y < 20.0f )
-                _Eye += ( _Eye - _LookAt ) * ( 5.0f * Speeds.fZoomRate );
+            // Each step scales the eye's distance from the look-at point; the
+            // zoom stops at the eye heights 20 and 3, whatever its steps.
+            const float fScale = std::pow( std::max( 1.0f + float( nDirection ) * 5.0f * Speeds.fZoomRate, 0.01f ), fSteps );
+            const float fStop = nDirection > 0 ? 20.0f : 3.0f;
+            if ( nDirection > 0 ? _Eye.y < fStop : _Eye.y > fStop )
+            {
+                CVector3 Eye = _LookAt + ( _Eye - _LookAt ) * fScale;
+                // Past the stop: only as far as it, where the eye's line
+                // reaches that height.
+                const float fToStop =
+                    std::fabs( _Eye.y - _LookAt.y ) > 1e-6f ? ( fStop - _LookAt.y ) / ( _Eye.y - _LookAt.y ) : 0.0f;
+                if ( ( nDirection > 0 ? Eye.y > fStop : Eye.y < fStop ) && fToStop > 0.0f )
+                {
+                    Eye = _LookAt + ( _Eye - _LookAt ) * fToStop;
+                    Eye.y = fStop;
+                }
+                _Eye = Eye;
+            }
             bMoved = true;
         }
-        else if ( _fOrthoWidth < 29.0f )
+        else if ( nDirection > 0 ? _fOrthoWidth < 29.0f : _fOrthoWidth > 8.0f )
         {
-            _fOrthoWidth += Speeds.fOrthoStep;
-            _fOrthoHeight += Speeds.fOrthoStep * fAspect;
+            const float fStep = Speeds.fOrthoStep * fSteps * float( nDirection );
+            _fOrthoWidth += fStep;
+            _fOrthoHeight += fStep * fAspect;
             if ( _pWindow )
                 _pWindow->SetProjection( true, _fOrthoWidth, _fOrthoHeight );
-            bZoomed = true;
-        }
-    }
-    // Zoom in.
-    if ( nWheel > 0 || Key( KEY_HOME ) )
-    {
-        if ( !_bTopDown )
-        {
-            if ( _Eye.y > 3.0f )
-                _Eye = _Eye - ( _Eye - _LookAt ) * ( 5.0f * Speeds.fZoomRate );
-            bMoved = true;
-        }
-        else if ( _fOrthoWidth > 8.0f )
-        {
-            _fOrthoWidth -= Speeds.fOrthoStep;
-            _fOrthoHeight -= Speeds.fOrthoStep * fAspect;
-            if ( _pWindow )
-                _pWindow->SetProjection( true, _fOrthoWidth, _fOrthoHeight );
+            bZoomed = bZoomed || nDirection > 0;
         }
     }
 

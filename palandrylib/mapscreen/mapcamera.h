@@ -78,14 +78,16 @@ struct SCameraSpeeds
     SCameraSpeeds( float fScroll, float fRotation, float fZoom );
     float fScroll;       // map units per second
     float fRotation;     // radians per second
-    float fZoomRate;     // perspective zoom, per update
-    float fOrthoStep;    // top-down zoom, units per update
+    float fZoomRate;     // perspective zoom, per step
+    float fOrthoStep;    // top-down zoom, units per step
 };
 
 class CMapCamera
 {
 public:
     static constexpr int EDGE_MARGIN = 10;
+    // The stepped moves (zoom, the top-down view's moves) a second.
+    static constexpr float STEPS_PER_SECOND = 50.0f;
 
     CMapCamera();
 
@@ -162,6 +164,7 @@ private:
     CPoint _SavedCursor;
     float _fLastUpdate;
     bool _bHasLastUpdate;
+    float _fStepsDue = 0.0f; // steps of the stepped moves not yet made
     CCameraMove _Move;
     bool _bMovePlaying;
 };

@@ -46,12 +46,14 @@
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
+#include "gui/hovertooltip.h"
 #include "gui/layout.h"
 #include "gui/listbox.h"
 #include "gui/listboxtype.h"
 #include "gui/textbox.h"
 #include "mapscreen/avatarrow.h"
 #include "mapscreen/chatmemberoption.h"
+#include "mapscreen/gamechatview.h"
 #include "mapscreen/graphicalmap.h"
 #include "mapscreen/ingameconnectionlistoption.h"
 #include "mapscreen/ingamelobbyconnection.h"
@@ -59,6 +61,9 @@
 #include "mapscreen/preferencesdialog.h"
 #include "mapscreen/resolutiondirector.h"
 #include "mapscreen/savefileoption.h"
+#include "mapscreen/objecttooltipview.h"
+#include "mapscreen/orderswindowview.h"
+#include "mapscreen/savingview.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
 #include "markers/markercontroller.h"
@@ -74,9 +79,10 @@
 #include "system/music.h"
 #include "system/sound.h"
 #include "system/systemconfig.h"
+#include "turnflow/turnflow.h"
 
 CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplication* pApplication, Match* pMatch,
-                                const CSessionInfo* pSessionInfo, int nKind, int )
+                                const CSessionInfo* pSessionInfo, int nKind )
     : _pGraphics( pGraphics ), _pGui( pGui ), _pApplication( pApplication ), _nKind( nKind )
 {
     CreateSessions( nKind, *pSessionInfo );
@@ -87,10 +93,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     if ( nKind == GAME_KIND_SANDBOX )
         pMatch = pMatch->Clone();
     _pGameWorld = std::make_unique<CGameWorld>( pMatch, _pSession->GetName(), nKind );
-    _LastPlaybackTime = pMatch->GetTurn();
-    _LastPhaseChange = TPalandryTime( -1, 0 );
-    _LastAfterTurn = pMatch->GetTurn();
-    _bAfterTurnDone = true;
+    _pTurnFlow = std::make_unique<CTurnFlow>( *_pGameWorld, nKind );
     _pAIHost = std::make_unique<CAISessionHost>( *_pSession, *_pGameWorld, 1 );
     pMatch->GetOrderSetObservable().AddListener( &_OrderSetChanges );
     _pLostHandler = std::make_unique<CPlayerLostHandler>( _pSession->GetName() );
@@ -104,6 +107,10 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
         _pArrivals->GetListeners().AddListener( this );
     }
     _pClock.reset( pConfig ? pConfig->CreateClock() : nullptr );
+    _pChat = std::make_unique<CGameChatView>( _ViewHost );
+    _pSaving = std::make_unique<CSavingView>( _ViewHost );
+    _pTooltips = std::make_unique<CObjectTooltipView>( _ViewHost );
+    _pOrders = std::make_unique<COrdersWindowView>( _ViewHost );
     // A lobby game logs in to the lobby with the ticket of the player's login.
     if ( nKind == GAME_KIND_LOBBY && _pApplication && _pApplication->GetCurrentPlayer().Get() )
     {
@@ -135,12 +142,11 @@ CMapController::~CMapController()
         _pArrivals->GetListeners().RemoveListener( this );
     if ( _pLostHandler )
         _pLostHandler->GetListeners().RemoveListener( this );
-    if ( _pChatBuffer )
-    {
-        _pChatBuffer->RemoveTextListener( this );
-        _pChatBuffer->GetListeners().RemoveListener( this );
-    }
-    _pChatBuffer.reset();
+    // The views let go of what they hold before the session and the world go.
+    _pChat.reset();
+    _pSaving.reset();
+    _pTooltips.reset();
+    _pOrders.reset();
     _pArrivals.reset();
     _pLostHandler.reset();
     _pLightRig.reset();
@@ -154,6 +160,7 @@ CMapController::~CMapController()
         _pGraphics->RemoveObjectTypes( _MeshTypeNames );
     _AIControllers.clear();
     _pAIHost.reset();
+    _pTurnFlow.reset();
     _pGameWorld.reset();
     _pSession.reset();
 }
@@ -181,6 +188,11 @@ CString CMapController::Localise( const char* pKey ) const
     return CString( CONTEXT ).Localise( CString( pKey ) ).GetText( GetScreenLanguage() );
 }
 
+CInternationalizedText CMapController::LocaliseKey( const char* pKey ) const
+{
+    return CString( CONTEXT ).Localise( CString( pKey ) );
+}
+
 void CMapController::PlaySound( int nSound )
 {
     if ( CSound* pSound = GetSound() )
@@ -205,16 +217,12 @@ CFixedWindow* CMapController::GetWindow( const CString& TypeName ) const
 
 void CMapController::Wire( CFixedWindow* pWindow, const char* pButton, void ( CMapController::*pMethod )() )
 {
-    if ( !pWindow )
-        return;
-    CButton* pWidget = pWindow->GetButton( CString( pButton ) );
-    if ( !pWidget )
-    {
-        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "No button " << pButton << std::endl;
-        return;
-    }
-    _Callbacks.push_back( std::make_unique<CButtonCallback<CMapController>>( this, pMethod ) );
-    pWidget->AddListener( static_cast<CButtonCallback<CMapController>*>( _Callbacks.back().get() ) );
+    Wire( pWindow, pButton, this, pMethod );
+}
+
+void CMapController::SaveMultiplayerGameButton()
+{
+    _pSaving->SaveMultiplayerGame();
 }
 
 CTextBox* CMapController::MakeTextBox( const CString& TypeName )
@@ -232,6 +240,11 @@ CGraphicalObject* CMapController::MakeSprite( const CString& TypeName )
     if ( pSprite )
         _Sprites.push_back( pSprite );
     return pSprite;
+}
+
+bool CMapController::IsCommandMenuOpen() const
+{
+    return _pMarkers && _pMarkers->IsCommandMenuOpen();
 }
 
 void CMapController::ShowWindow( CFixedWindow* pWindow, bool bShow )
@@ -292,14 +305,9 @@ void CMapController::Leave()
     if ( !_bEntered )
         return;
     HidePhaseBanners();
+    _pGui->RemoveLanguageHandlers( this );
     _pSettingsWindow.reset();
-    if ( _pChatWindow )
-        if ( CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
-            pEdit->CTextBuffer::RemoveListener( static_cast<CTextBufferListener*>( this ) );
-    if ( _pChatList )
-        _pChatList->Close();
-    _pChatList = nullptr;
-    _pChatWindow = nullptr;
+    _pChat->Close();
     _pPlayerLostWindow = _pDecisionWindow = _pAcceptDrawDialog = nullptr;
     if ( _pAcceptDrawBox )
         _pAcceptDrawBox->RemoveListener( &_AcceptDrawListener );
@@ -317,16 +325,8 @@ void CMapController::Leave()
         _pAvatarRow->Close();
     }
     _pAvatarRow = nullptr;
-    ClearOrdersList();
-    if ( _pOrdersList )
-        _pOrdersList->Close();
-    _pOrdersList = nullptr;
-    if ( _pSaveList )
-    {
-        _pSaveList->DeleteAll();
-        _pSaveList->Close();
-    }
-    _pSaveList = nullptr;
+    _pOrders->Close();
+    _pSaving->Close();
     _pUserListWindow = nullptr;
     if ( _pWaitingList )
     {
@@ -375,6 +375,11 @@ void CMapController::ExitToMainMenu( int nArgument )
     }
 }
 
+CString CMapController::GetStatusText() const
+{
+    return _pStatusBar && _pStatusBar->GetSprite() && _pStatusBar->GetSprite()->IsVisible() ? _pStatusBar->GetText() : CString();
+}
+
 void CMapController::SetStatusText( const CString& Text )
 {
     if ( !_pStatusBar )
@@ -385,13 +390,48 @@ void CMapController::SetStatusText( const CString& Text )
         return;
     }
     _pStatusBar->SetTextEx( Text, 0, true );
+    // Back where the screen's messages stand.
+    _pStatusBar->SetPosition( _pStatusBar->GetBasePosition() );
     _pStatusBar->Show();
+}
+
+// A message for a while on the screen's message line; messages of the same
+// moment stand together.
+void CMapController::ShowMessage( const CString& Text )
+{
+    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
+    CString Shown = Text;
+    if ( _pStatusBar && _fNoticeUntil > fNow && _fMessageAt == fNow && !_pStatusBar->GetText().IsEmpty() )
+        Shown = _pStatusBar->GetText() + CString( "\n" ) + Text;
+    SetStatusText( Shown );
+    _fMessageAt = fNow;
+    _fNoticeUntil = fNow + MESSAGE_SECONDS;
 }
 
 void CMapController::ShowNotice( const CString& Text )
 {
     SetStatusText( Text );
     _fNoticeUntil = ( _pClock ? _pClock->GetTime() : 0.0 ) + NOTICE_SECONDS;
+    // A word about what the pointer just did stands beside the pointer,
+    // kept whole on the screen.
+    CGraphicalObject* pSprite = _pStatusBar ? _pStatusBar->GetSprite() : nullptr;
+    if ( !pSprite || !_pMouse || Text.IsEmpty() )
+        return;
+    const CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) );
+    const CPositionType* pOffset = pLayout ? pLayout->GetPosition( CString( "NoticeBesidePointer" ) ) : nullptr;
+    const CPoint Offset = pOffset ? pOffset->GetPosition() : CPoint( 18, 18 );
+    const CPoint Screen = _pGraphics->GetScreenSize();
+    const CPoint Mouse = _pMouse->GetPosition();
+    const SSize16 Size = pSprite->GetSize();
+    CPoint At( Mouse.x + Offset.x, Mouse.y + Offset.y );
+    // Past the right or lower edge it goes to the pointer's other side.
+    if ( At.x + Size.nWidth > Screen.x )
+        At.x = Mouse.x - Offset.x - Size.nWidth;
+    if ( At.y + Size.nHeight > Screen.y )
+        At.y = Mouse.y - Offset.y - Size.nHeight;
+    At.x = std::clamp( At.x, 0, std::max( 0, Screen.x - Size.nWidth ) );
+    At.y = std::clamp( At.y, 0, std::max( 0, Screen.y - Size.nHeight ) );
+    pSprite->SetPosition( At );
 }
 
 void CMapController::Update()
@@ -423,18 +463,29 @@ void CMapController::Update()
     if ( !( _bAllPlayersHere && !GetMatch()->GetTurn().IsResolutionPhase() ) )
         ResetPhaseTimer();
     UpdatePhaseTimer();
-    const TPalandryTime Before = _LastPhaseChange;
-    UpdatePhaseChange();
+    const bool bPhaseChanged = UpdatePhaseChange();
     UpdatePlayback();
     if ( _pMarkers )
+    {
+        // The turn's order rows are made anew when the board changes, and a
+        // new list stands over every window: the menus and dialogs open now
+        // are raised over it again.
+        const auto* pRowsBefore = _pMarkers->GetOrderList();
         _pMarkers->Update();
+        if ( _pMarkers->GetOrderList() != pRowsBefore )
+            RaiseOpenDialogs();
+    }
     if ( _pPanels )
     {
         const STutorialHost Host{ _pGameWorld->GetFirstLocalPlayer(), _pGameWorld.get(),
                                   [ this ]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } };
         if ( _pPanels->Update( Host ) )
         {
-            // The lesson is over: back to the lessons.
+            // The lesson is over: the list of lessons marks it, and the
+            // game goes back there.
+            if ( CTutorialChapter* pLesson = _pPanels->GetTutorial() )
+                if ( _pApplication && _pApplication->GetGameSettings() )
+                    _pApplication->GetGameSettings()->SetLessonFinished( pLesson->GetName() );
             ExitToMainMenu( 1 );
             return;
         }
@@ -445,7 +496,7 @@ void CMapController::Update()
         _pMouse->Update();
     if ( _pKeyboard )
         _pKeyboard->Update();
-    UpdateMusic( Before != _LastPhaseChange && !GetMatch()->GetTurn().IsResolutionPhase() );
+    UpdateMusic( bPhaseChanged && !GetMatch()->GetTurn().IsResolutionPhase() );
 
     if ( _pMouse && _pPointer )
     {
@@ -458,14 +509,32 @@ void CMapController::Update()
         if ( _MapCamera.IsCameraMovePlaying() )
             _MapCamera.UpdateCameraMove( fNow, _pDisplayWindows[0]->GetCamera(), *_pGraphicalMap );
         else
-            _MapCamera.Update( fNow, SCameraSpeeds( 50.0f, 50.0f, 50.0f ), dynamic_cast<CKeyboard*>( _pKeyboard ),
-                               dynamic_cast<CMouse*>( _pMouse ), _pPointer );
+        {
+            // The speeds the player set on the settings screen.
+            const CGameSettings* pSettings =
+                _pApplication && _pApplication->GetGameSettings() ? _pApplication->GetGameSettings() : GetSettings();
+            _MapCamera.Update( fNow,
+                               SCameraSpeeds( pSettings->scroll_speed, pSettings->camera_rotation_speed, pSettings->zoom_speed ),
+                               dynamic_cast<CKeyboard*>( _pKeyboard ), dynamic_cast<CMouse*>( _pMouse ), _pPointer );
+        }
+    }
+    if ( _pDisplayWindows[0] )
+    {
+        // Whether the view moved this frame, for the pace of the frames.
+        const CCamera* pCamera = _pDisplayWindows[0]->GetCamera();
+        _bViewMoved = !( pCamera->GetEye() == _LastEye ) || !( pCamera->GetLookAt() == _LastLookAt ) ||
+                      _MapCamera.GetOrthoWidth() != _fLastOrthoWidth || _MapCamera.IsRotating() ||
+                      _MapCamera.IsCameraMovePlaying();
+        _LastEye = pCamera->GetEye();
+        _LastLookAt = pCamera->GetLookAt();
+        _fLastOrthoWidth = _MapCamera.GetOrthoWidth();
     }
     if ( _pLightRig && _pDisplayWindows[0] )
         _pLightRig->SelectForSeason( _pDisplayWindows[0]->GetCamera() );
     if ( _pMouse && _pKeyboard )
     {
         _pGui->Update( *_pMouse, *_pKeyboard, CKeyEvent() );
+        _pTooltips->UpdateObjectTooltip();
         // Esc that no dialog took: the order menu closes, or else the
         // game menu opens (or closes).
         if ( _pGui->WasEscapeUnused() )
@@ -509,8 +578,12 @@ void CMapController::Update()
                                         CVector3( float( 0.5 * std::sin( t / 3.0 ) ), 0.0f, float( 0.3 * std::cos( 0.25 * t ) + 0.25 ) ) );
     _Scenes[1].Invalidate();
 
+    // No name of the map is drawn cut by a window or panel over it.
+    if ( _pGraphicalMap && _pDisplayWindows[0] )
+        _pGraphicalMap->HideLabelsUnder( _pGui->GetCoveredRects(), _pDisplayWindows[0] );
     RenderFrame();
     _pSession->Update();
+    UpdateHostSilence();
     if ( _pLobby )
     {
         _pLobby->Update( t );
@@ -519,12 +592,21 @@ void CMapController::Update()
             OnLobbyNotification( eMessage );
     }
     UpdateChangedParticipants();
-    UpdateChatExpiry();
+    _pChat->UpdateChatExpiry();
     if ( _fNoticeUntil > 0.0 && t >= _fNoticeUntil )
     {
         _fNoticeUntil = 0.0;
-        SetStatusText( CString() );
+        // A word that stands while its cause lasts comes back after it.
+        SetStatusText( _bHostSilent ? Localise( "The host is not answering." ) : CString() );
     }
+}
+
+std::chrono::milliseconds CMapController::GetIdleFrameInterval() const
+{
+    const bool bPlayback = _pMarkers && _pMarkers->GetPlayback() && !_pMarkers->GetPlayback()->IsEnded();
+    if ( _bLeaving || _bConnectPending || bPlayback || _bViewMoved || _pDraggedItem )
+        return std::chrono::milliseconds( 0 );
+    return IDLE_FRAME_INTERVAL;
 }
 
 CString CMapController::LocaliseName( const char* pKey, const CString& Name ) const
@@ -550,6 +632,29 @@ void CMapController::RenderFrame()
     _pGraphics->RenderAllDisplayWindows();
 }
 
+void CMapController::OnLanguageChanged()
+{
+    // The windows' own texts were looked up again by the manager; the date,
+    // the orders window and the panels are made again at the next update.
+    _bRefreshRequested = true;
+    if ( _pPanels )
+        _pPanels->OnLanguageChanged();
+    if ( _pGraphicalMap )
+        _pGraphicalMap->RenameLabels( GetScreenLanguage() );
+}
+
+void CMapController::RaiseOpenDialogs()
+{
+    for ( CFixedWindow* pMenu : { _pSandboxFloater, _pSinglePlayerFloater } )
+        if ( pMenu && IsShown( pMenu ) )
+            pMenu->BringToFront();
+    if ( _pSettingsWindow )
+        if ( CWindow* pWindow = _pSettingsWindow->GetWindow() )
+            pWindow->BringToFront();
+    if ( _pQuitDialog && IsShown( _pQuitDialog ) )
+        _pQuitDialog->BringToFront();
+}
+
 void CMapController::Refresh()
 {
     _bRefreshRequested = false;
@@ -560,6 +665,6 @@ void CMapController::Refresh()
         _pGraphicalMap->ShowSupplyCenterOwners( *GetMatch() );
     UpdatePhaseDisplay();
     UpdateSpeakToRow();
-    if ( _bOrdersWindowOpen )
-        FillOrdersWindow();
+    if ( _pOrders->IsOrdersWindowOpen() )
+        _pOrders->FillOrdersWindow();
 }

@@ -20,8 +20,6 @@
 #include "application/applicationstate.h"
 #include "gamecommands/multiplayerconfiguration.h"
 #include "gamecommands/playerlosthandler.h"
-#include "gui/textbuffer.h"
-#include "network/chatbuffer.h"
 #include "foundation/string.h"
 #include "gamemodel/orderset.h"
 #include "gamemodel/palandrytime.h"
@@ -30,8 +28,11 @@
 #include "gui/keyevent.h"
 #include "foundation/choice.h"
 #include "network/session.h"
+#include "mapscreen/gamescreenhost.h"
+#include "mapscreen/gamescreenview.h"
 #include "mapscreen/mapcamera.h"
 #include "mapscreen/membercallback.h"
+#include "mapscreen/viewwindow.h"
 #include "panels/avataroption.h"
 #include "panels/yearrecord.h"
 
@@ -48,6 +49,7 @@ class CGraphicalMap;
 class CInGamePanels;
 class CInterfaceSettings;
 class CPreferencesDialog;
+class CHoverTooltip;
 class CSettingsScreen;
 class CMarkerController;
 class CLight;
@@ -66,21 +68,13 @@ class Match;
 class TParticipant;
 class TPlayer;
 
-// Game kinds, as the client application gives them.
-enum EGameKind
-{
-    GAME_KIND_LOCAL = 0,
-    GAME_KIND_NETWORK = 1,
-    GAME_KIND_SANDBOX = 2,
-    GAME_KIND_TUTORIAL = 3,
-    GAME_KIND_LOBBY = 4
-};
-
-class CChatMemberOption;
+class CGameChatView;
+class CSavingView;
+class CObjectTooltipView;
+class COrdersWindowView;
+class CTurnFlow;
 class CIngameConnectionListOption;
-class CCurrentOrderOption;
 class CNationSet;
-class CSaveFileOption;
 class CSpeakToOption;
 class CAvatarOption;
 class CNationPanel;
@@ -88,38 +82,34 @@ class TNation;
 template <class T>
 class CListBox;
 template <class T>
-class CScrollingListBox;
-template <class T>
 class CSpreadListBox;
 
 class CMapController : public CApplicationState,
                        public CApplicationListener,
                        public CIngameMultiplayerListListener,
-                       public CChatBufferListener,
-                       public CChatTextListener,
                        public CPlayerLostListener,
                        public CSessionListener,
-                       public CChoiceListener<CSpeakToOption>,
-                       private CTextBufferListener
+                       public CChoiceListener<CSpeakToOption>
 {
 public:
     static constexpr int NO_OF_SCENES = 8;
-    // Where the saves go, beside the working directory.
-    static constexpr const char* SAVE_FOLDER = "saves";
-    // The player type of a computer player.
-    static constexpr int PLAYER_TYPE_COMPUTER = 3;
 
     // Owns the match from now on (in the sandbox a clone of it, and the
     // given match stays its maker's). The session is made from the
     // description, which is not kept.
     CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplication* pApplication, Match* pMatch,
-                    const CSessionInfo* pSessionInfo, int nKind, int nReserved );
+                    const CSessionInfo* pSessionInfo, int nKind );
     ~CMapController() override;
     CMapController( const CMapController& ) = delete;
     CMapController& operator=( const CMapController& ) = delete;
 
     // CApplicationState
     void Update() override;
+    // With nothing moving but the water and the figures, a frame every
+    // IDLE_FRAME_INTERVAL; none of that wait while a playback, a camera move
+    // or a drag goes on.
+    std::chrono::milliseconds GetIdleFrameInterval() const override;
+    static constexpr std::chrono::milliseconds IDLE_FRAME_INTERVAL{ 250 };
     void SetInputDevices( CMouse* pMouse, CKeyboard* pKeyboard ) override;
     void Enter() override;
     void Leave() override;
@@ -148,20 +138,17 @@ public:
     bool ProcessPlayerArrival( int nRow, std::uint32_t nClientId );
     bool AreAllPlayersHere() const { return _bAllPlayersHere; }
 
-    // Chat (network games only).
-    void OnChatEnter();
-    bool RunChatCommand( const CString& Command );
-    void OnChatMessage( const CStandardChatMessage& Message ) override;
-    void OnChatTextChanged() override;
-    CChatBuffer* GetChatBuffer() const { return _pChatBuffer.get(); }
-    // The lines of the chat list, oldest first.
-    std::vector<CString> GetChatLines() const;
-    static constexpr int MAX_CHAT_ROWS = 10;
+    // The views the screen is made of.
+    // The chat (network games only).
+    CGameChatView* GetChat() const { return _pChat.get(); }
+    // Saving: the save window and the save files.
+    CSavingView* GetSaving() const { return _pSaving.get(); }
 
     // Lost players (network games): what the lost-player handler tells.
     void OnHostSavedGame() override;
     void OnPlayerTakenOver( const CString& PlayerName ) override;
     void OnPlayerLost( const CString& PlayerName ) override;
+    void OnPlayerHandedBack( const CString& PlayerName ) override;
     void CloseDecisionWindow();
     // Draws: the accept-draw confirmation.
     void ConfirmAcceptDraw();
@@ -175,24 +162,27 @@ public:
     void OnNetworkNotification( int nCode ) override;
     // The host: a client's connection is gone during the game.
     void OnClientLost( std::uint32_t nClientId );
-    // The text, after a line saying the host left when it did.
-    CString AfterHostLeft( const CString& Text ) const;
+    // The text, after a line saying the host left when the lost players
+    // include the player of the host that left.
+    CString AfterHostLeft( const CString& Text, const std::vector<CString>& Lost ) const;
+    // On a client: says at once, in the status bar, that the host has not
+    // answered for HOST_SILENCE_SECONDS, and clears it once it answers.
+    void UpdateHostSilence();
+    static constexpr double HOST_SILENCE_SECONDS = 2.0;
+    bool IsHostSilent() const { return _bHostSilent; }
+    CTextBox* GetStatusBar() const { return _pStatusBar; }
     // The host's choice: computer players take the lost players' nations.
     void UseAIForLostPlayers();
     const std::vector<CString>& GetLostPlayers() const { return _LostPlayers; }
+    // On the host: a machine lost in a take-over came back; its player
+    // plays the nation again, taken back from the computer player.
+    void HandBackRejoinedClient( int nClientId );
     // The "acceptdraw" box of the bottom bar was checked or cleared.
     void OnAcceptDrawChanged();
     CCheckBox* GetAcceptDrawBox() const;
 
     // The orders window: the rows of the shown movement phase.
-    void BuildOrdersWindow();
-    void ShowOrdersWindow( bool bShow );
-    void FillOrdersWindow();
-    void ShowNextOrdersTurn();
-    void ShowPreviousOrdersTurn();
-    void ClearOrdersList();
-    const TPalandryTime& GetOrdersTime() const { return _OrdersTime; }
-    CScrollingListBox<CCurrentOrderOption>* GetOrdersList() const { return _pOrdersList; }
+    COrdersWindowView* GetOrders() const { return _pOrders.get(); }
 
     // Whom the player speaks to: the local nation and the checked nations.
     CNationSet GetSpeakToNations() const;
@@ -228,14 +218,6 @@ public:
     // them: the panels keep them and build each year once.
     const TYearRecords& GetYearRecords() const;
 
-    // The saved games the save window lists, by name without ".txt".
-    void BuildSaveList();
-    void FillSaveList();
-    std::vector<CString> GetSaveListNames() const;
-    CScrollingListBox<CSaveFileOption>* GetSaveList() const { return _pSaveList; }
-    // A row of the list was chosen: its name goes into the edit box.
-    void ChooseSaveFile( const CString& Name );
-
     // The end-of-turn check behind the resolve button: shows the
     // confirmation when needed; true when the turn waits for the player.
     bool PrepareEndOfTurn();
@@ -250,7 +232,8 @@ public:
     void RequestRefresh() { _bRefreshRequested = true; }
     void SetDraggedItem( CGuiObject* pItem ) { _pDraggedItem = pItem; }
     CGuiObject* GetDraggedItem() const { return _pDraggedItem; }
-    bool IsCommandMenuOpen() const { return false; }
+    // While the markers' order menu is open.
+    bool IsCommandMenuOpen() const;
     CScene* GetSceneLayer() { return &_Scenes[0]; }
     CScene* GetOverlayLayer() { return &_Scenes[NO_OF_SCENES - 1]; }
     CScene* GetScene( int nIndex ) { return &_Scenes[nIndex]; }
@@ -277,11 +260,19 @@ public:
     void SetStatusText( const CString& Text );
     // A notice on the status line that goes by itself after a few seconds.
     void ShowNotice( const CString& Text );
+    void ShowMessage( const CString& Text );
+    CString GetStatusText() const;
+    // The tooltips of what is no button (units, flags, talks, portraits).
+    CObjectTooltipView* GetTooltips() const { return _pTooltips.get(); }
     CFixedWindow* GetWindow( const CString& TypeName ) const;
     bool HasLeft() const { return _bLeft; }
     // Whether a window of the screen is up, by its type name.
     bool IsWindowShown( const CString& TypeName ) const { return IsShown( GetWindow( TypeName ) ); }
     bool IsPaused() const { return _bPaused; }
+    bool IsPhaseClockStopped() const;
+    // The caption of the phase shown now ("OrdersText", "RetreatText",
+    // "BuildText", "ResolveText"), or null.
+    CTextBox* GetShownPhaseCaption() const;
     // The text the phase timer shows.
     const CString& GetPhaseTimerText() const { return _PhaseTimerText; }
     bool IsMenuWindowOpen() const { return _bMenuWindowOpen; }
@@ -296,6 +287,11 @@ public:
     void OnNewYear();
     void HidePhaseBanners();
     void Refresh();
+    // Raises the game menu, the settings and the quit question, where open.
+    void RaiseOpenDialogs();
+    // The settings chose another language over the game: the texts the
+    // screen formats itself follow at once; the game's state stays.
+    void OnLanguageChanged();
     void NotifyAIControllers();
     void CreateAIControllers();
     // The text of the phase timer for a number of seconds left ("5:05").
@@ -308,11 +304,7 @@ public:
     void CancelQuit();
     void ConfirmEndOfTurn();
     void CancelEndOfTurn();
-    void OpenSaveWindow();
-    void CloseSaveWindow();
-    void SaveGame();
     void ToggleMenuWindow();
-    void ToggleOrdersWindow();
     void OnServerLostConfirmed();
     // The lobby's news in the server window: the game goes on.
     void ShowLobbyMessage( const char* pKey );
@@ -347,18 +339,6 @@ public:
     // The camera swings to the provinces (the map's centre for none), as a
     // resolution's playback shows its steps.
     void PlaceCameraOn( const std::vector<TProvince*>& Provinces );
-    void SaveMultiplayerGameButton();
-
-    // Saving. A save name is a plain name: no folder separator, no "..",
-    // no control character; the whole file is replaced at once, the save
-    // folder is made when missing, and a failure is told to the player
-    // (false) instead of leaving the frame.
-    static bool IsValidSaveName( const CString& Name );
-    bool SaveNamed( const CString& Name );
-    bool AutoSave();
-    bool QuickSave();
-    bool SaveMultiplayerGame();
-    bool WriteMatch( const CString& FileName );
     void ExitToMainMenu( int nArgument );
 
     // How often the after-turn block has run (once per played turn).
@@ -371,36 +351,32 @@ private:
     // The context of the screen's texts.
     static constexpr const char* CONTEXT = "mapscreen\\mapcontroller.cpp";
     // Interface sounds of the screen, by their number in the sound bank.
-    enum EMapSound
-    {
-        SOUND_RESOLVE_BUTTON = 14,
-        SOUND_CHAT = 15,
-        SOUND_PLAYER_EVENT = 16,
-        SOUND_ELIMINATION = 50,
-        SOUND_PHASE_BUILD = 51,
-        SOUND_PHASE_RETREAT = 52,
-        SOUND_PHASE_RESOLVE = 53,
-        SOUND_PHASE_FALL = 54,
-        SOUND_PHASE_SPRING = 55,
-        SOUND_OWN_ELIMINATION = 56,
-        SOUND_TIMER_WARNING = 80,
-        SOUND_WINDOW_CLOSE = 81,
-        SOUND_WINDOW_OPEN = 82
-    };
+    using enum CGameScreenView::EMapSound;
     static constexpr uint32_t PAUSE_KEY_CODE = 19;
     static constexpr double NOTICE_SECONDS = 4.0;
-    static bool IsNetworkKind( int nKind ) { return nKind == GAME_KIND_NETWORK || nKind == GAME_KIND_LOBBY; }
+    static constexpr double PHASE_CAPTION_SECONDS = 5.0;
+    static constexpr double MESSAGE_SECONDS = 8.0;
+    static bool IsNetworkKind( int nKind ) { return IsNetworkGameKind( nKind ); }
 
-    // The chat edit box's Enter.
-    void OnReturn() override { OnChatEnter(); }
+    // The host's button of the lost-player window.
+    void SaveMultiplayerGameButton();
     void BuildNetworkWindows();
     void BuildMap();
     void PlaceHomeView();
-    void UpdateChatExpiry();
     void UpdateChangedParticipants();
     CString LocaliseName( const char* pKey, const CString& Name ) const;
     CFixedWindow* MakeWindow( const CString& TypeName, int nScene );
     void Wire( CFixedWindow* pWindow, const char* pButton, void ( CMapController::*pMethod )() );
+    // A button of a window of the screen calls a method of one of its views.
+    template <class TView>
+    void Wire( CFixedWindow* pWindow, const char* pButton, TView* pView, void ( TView::*pMethod )() )
+    {
+        if ( CButton* pWidget = FindWindowButton( pWindow, pButton ) )
+        {
+            _Callbacks.push_back( std::make_unique<CButtonCallback<TView>>( pView, pMethod ) );
+            pWidget->AddListener( static_cast<CButtonCallback<TView>*>( _Callbacks.back().get() ) );
+        }
+    }
     CTextBox* MakeTextBox( const CString& TypeName );
     CGraphicalObject* MakeSprite( const CString& TypeName );
     void SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text );
@@ -409,12 +385,16 @@ private:
     bool IsShown( CFixedWindow* pWindow ) const;
     void PlaySound( int nSound );
     CString Localise( const char* pKey ) const;
+    // The key as a localised text, which a text box shows again in a new
+    // language.
+    CInternationalizedText LocaliseKey( const char* pKey ) const;
 
     void UpdateResolveButton();
     void UpdateYearButton();
     void UpdatePhaseBanners();
     void UpdatePhaseTimer();
-    void UpdatePhaseChange();
+    // True when a new phase began since the last frame.
+    bool UpdatePhaseChange();
     void UpdatePlayback();
     // The avatar row around a playback: hidden when it starts, and back to
     // the nations the player speaks to, in their moods, when it is over.
@@ -438,13 +418,20 @@ private:
     CScene _Scenes[NO_OF_SCENES];
     std::unique_ptr<CSession> _pSession;
     std::unique_ptr<CGameWorld> _pGameWorld;
+    // Who ends the turn, the phase clock and the world's news; goes before
+    // the world.
+    std::unique_ptr<CTurnFlow> _pTurnFlow;
     std::unique_ptr<CIngameLobbyConnection> _pLobby;
     bool _bLobbyTried = false;
     // The server window shows the lobby's news, not the game server's loss.
     bool _bLobbyMessage = false;
     // The host of the game was lost (this machine or another took over).
     bool _bHostLeft = false;
+    bool _bHostSilent = false;
+    // The player of the host that left, if known.
+    CString _HostLeftName;
     CString _ServerLostText;
+    CString _ServerLostTitle;
     std::unique_ptr<CAISessionHost> _pAIHost;
     std::list<std::unique_ptr<CAIController>> _AIControllers;
     std::vector<std::unique_ptr<CMemberCallback>> _Callbacks;
@@ -466,22 +453,29 @@ private:
     CFixedWindow* _pSandboxFloater = nullptr;
     CFixedWindow* _pSinglePlayerFloater = nullptr;
     CFixedWindow* _pMultiPlayerFloater = nullptr;
-    CFixedWindow* _pSaveWindow = nullptr;
     CFixedWindow* _pQuitDialog = nullptr;
     CFixedWindow* _pEndOfTurnDialog = nullptr;
     CFixedWindow* _pWaitingDialog = nullptr;
     CFixedWindow* _pDoneWithResolveDialog = nullptr;
     CFixedWindow* _pServerLost = nullptr;
-    CFixedWindow* _pOrdersWindow = nullptr;
     CTextBox* _pResolveText = nullptr;
     CTextBox* _pRetreatText = nullptr;
     CTextBox* _pBuildText = nullptr;
+    CTextBox* _pOrdersText = nullptr;
     CTextBox* _pPauseText = nullptr;
     CTextBox* _pPhaseTimer = nullptr;
     CTextBox* _pStatusBar = nullptr;
     CGraphicalObject* _pResolveBanner = nullptr;
     CGraphicalObject* _pRetreatBar = nullptr;
     CGraphicalObject* _pBuildBar = nullptr;
+    CGraphicalObject* _pOrdersBar = nullptr;
+    // The caption naming an order phase stands for a while after the phase
+    // began (the season display names it all along): the phase it names and
+    // until when.
+    TPalandryTime _CaptionTurn;
+    double _fCaptionUntil = -1.0;
+    // When the last message came (messages of one moment stand together).
+    double _fMessageAt = -1.0;
     CGraphicalObject* _pPointer = nullptr;
     CGraphicalObject* _pWaterPlanes[2] = { nullptr, nullptr };
     CGuiObject* _pDraggedItem = nullptr;
@@ -500,26 +494,19 @@ private:
     bool _bConnecting = false;
     std::chrono::steady_clock::time_point _ConnectSince;
     bool _bPaused = false;
+    // The view of the last frame, and whether that frame moved it.
+    CVector3 _LastEye, _LastLookAt;
+    float _fLastOrthoWidth = 0.0f;
+    bool _bViewMoved = false;
     bool _bLeft = false;
     bool _bEntered = false;
     bool _bMenuWindowOpen = false;
-    bool _bOrdersWindowOpen = false;
-    bool _bEndTurnGuard = true;
-    bool _bResolveDonePosted = false;
     bool _bSkipRequested = false;
-    int _nPreviousRemaining = 0;
     int _nAfterTurnCount = 0;
-    double _fPhaseStart = 0.0;
     // When the notice on the status line goes; 0 without one.
     double _fNoticeUntil = 0.0;
     CString _PhaseTimerText;
     CString _LastTrack;
-    TPalandryTime _LastPlaybackTime;
-    TPalandryTime _LastPhaseChange;
-    // The time whose after-turn work has been done, so that it runs once
-    // per played turn.
-    TPalandryTime _LastAfterTurn;
-    bool _bAfterTurnDone = false;
 
     // The map, its light and the camera over it.
     std::unique_ptr<CGraphicalMap> _pGraphicalMap;
@@ -544,13 +531,10 @@ private:
     std::vector<std::pair<int, std::uint32_t>> _PendingArrivals;
     std::map<std::uint32_t, CString> _ClientNames;
     bool _bWaitingListBuilt = false;
-    std::unique_ptr<CChatBuffer> _pChatBuffer;
-    CFixedWindow* _pChatWindow = nullptr;
     CFixedWindow* _pUserListWindow = nullptr;
     // The list "WaitingForUsersListbox" of the waiting room, of the list-box
     // type "WaitingForplayersList".
     CListBox<CIngameConnectionListOption>* _pWaitingList = nullptr;
-    CListBox<CChatMemberOption>* _pChatList = nullptr;
     std::vector<CString> _LostPlayers;
     // How many entries of the session's lost-client list are handled.
     size_t _nLostClientsHandled = 0;
@@ -584,9 +568,6 @@ private:
     };
     COrderSetChanges _OrderSetChanges;
 
-    // The orders window's list and the phase it shows.
-    CScrollingListBox<CCurrentOrderOption>* _pOrdersList = nullptr;
-    TPalandryTime _OrdersTime;
 
     // The speak-to row.
     CSpreadListBox<CSpeakToOption>* _pSpeakToList = nullptr;
@@ -597,12 +578,46 @@ private:
     bool _bAvatarsReacting = false;
     std::vector<TNation*> _AddressedNations;
 
-
-    // The save window's list of saved games.
-    CScrollingListBox<CSaveFileOption>* _pSaveList = nullptr;
-
     std::unique_ptr<CPreferencesDialog> _pPreferences;
     std::unique_ptr<CSettingsScreen> _pSettingsWindow;
+
+    // What the screen gives its views.
+    class CViewHost : public CGameScreenHost
+    {
+    public:
+        explicit CViewHost( CMapController& Screen ) : _Screen( Screen ) {}
+        CGraphics* GetGraphics() const override { return _Screen._pGraphics; }
+        CGui* GetGui() const override { return _Screen._pGui; }
+        CSession* GetSession() const override { return _Screen._pSession.get(); }
+        CGameWorld* GetGameWorld() const override { return _Screen._pGameWorld.get(); }
+        CClock* GetClock() const override { return _Screen._pClock.get(); }
+        int GetKind() const override { return _Screen._nKind; }
+        CFixedWindow* MakeWindow( const CString& TypeName, int nScene ) override { return _Screen.MakeWindow( TypeName, nScene ); }
+        CFixedWindow* GetWindow( const CString& TypeName ) const override { return _Screen.GetWindow( TypeName ); }
+        void ShowWindow( CFixedWindow* pWindow, bool bShow ) override { _Screen.ShowWindow( pWindow, bShow ); }
+        bool IsShown( CFixedWindow* pWindow ) const override { return _Screen.IsShown( pWindow ); }
+        void SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text ) override
+        {
+            _Screen.SetWindowText( pWindow, pBox, Text );
+        }
+        void PlaySound( int nSound ) override { _Screen.PlaySound( nSound ); }
+        void SetStatusText( const CString& Text ) override { _Screen.SetStatusText( Text ); }
+        CInputDevice* GetMouse() const override { return _Screen._pMouse; }
+        CSpreadListBox<CAvatarOption>* GetAvatarRow() const override { return _Screen._pAvatarRow; }
+        TNation* GetAvatarNation( CAvatarOption* pRow ) const override { return _Screen.GetAvatarNation( pRow ); }
+        CPlayerLostHandler* GetLostHandler() const override { return _Screen._pLostHandler.get(); }
+        CMarkerController* GetMarkers() const override { return _Screen._pMarkers.get(); }
+        CInGamePanels* GetPanels() const override { return _Screen._pPanels.get(); }
+
+    private:
+        CMapController& _Screen;
+    };
+    CViewHost _ViewHost{ *this };
+    // The views, made with the screen and gone before it.
+    std::unique_ptr<CGameChatView> _pChat;
+    std::unique_ptr<CSavingView> _pSaving;
+    std::unique_ptr<CObjectTooltipView> _pTooltips;
+    std::unique_ptr<COrdersWindowView> _pOrders;
 };
 
 #endif

@@ -62,6 +62,8 @@
 #include "mapscreen/preferencesdialog.h"
 #include "mapscreen/resolutiondirector.h"
 #include "mapscreen/savefileoption.h"
+#include "mapscreen/orderswindowview.h"
+#include "mapscreen/savingview.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
 #include "markers/markercontroller.h"
@@ -84,6 +86,7 @@ void CMapController::Enter()
         return;
     _bEntered = true;
     const CPoint Screen = _pGraphics->GetScreenSize();
+    _pGui->AddLanguageHandler( this, [this] { OnLanguageChanged(); } );
 
     // Dialogs of the whole game.
     const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
@@ -145,46 +148,48 @@ void CMapController::Enter()
     _pResolveBanner = MakeSprite( CString( "ResolveBanner" ) );
     _pRetreatBar = MakeSprite( CString( "RetreatBar" ) );
     _pBuildBar = MakeSprite( CString( "BuildBar" ) );
-    // Where the banners stand comes from the layout of the screen.
+    _pOrdersBar = MakeSprite( CString( "OrdersBar" ) );
+    // Where the banners and the flag stand comes from the layout of the
+    // screen alone: a missing point is a fault of the GUI files.
     CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) );
     MORVANE_ASSERT( pLayout );
-    auto Place = [&]( const char* pPoint, CPoint Fallback ) {
-        return pLayout ? pLayout->Place( CString( pPoint ), Screen, Fallback ) : Fallback;
-    };
+    auto Place = [&]( const char* pPoint ) { return pLayout ? pLayout->Place( CString( pPoint ), Screen ) : CPoint(); };
     if ( _pResolveBanner )
-        _pResolveBanner->SetPosition( Place( "ResolveBanner", CPoint( Screen.x / 2 - 300, 8 ) ) );
-    for ( CGraphicalObject* pBar : { _pRetreatBar, _pBuildBar } )
+        _pResolveBanner->SetPosition( Place( "ResolveBanner" ) );
+    for ( CGraphicalObject* pBar : { _pRetreatBar, _pBuildBar, _pOrdersBar } )
         if ( pBar )
-            pBar->SetPosition( Place( "PhaseBar", CPoint( 0, Screen.y - 70 ) ) );
+            pBar->SetPosition( Place( "PhaseBar" ) );
     HidePhaseBanners();
 
     BuildMap();
+    // A flag dropped on the panel of a nation not spoken to yet ticks that
+    // nation in the speak-to list.
+    if ( _pMarkers )
+        _pMarkers->SetSpeaker( [this]( TNation* pNation ) {
+            CNationSet Nations = GetSpeakToNations();
+            if ( !Nations.Contains( pNation ) )
+                Nations.Add( pNation );
+            SetSpeakToNations( Nations );
+        } );
 
     // Game menus and the save window.
     _pSandboxFloater = MakeWindow( CString( "SandboxFloater" ), 0 );
     Wire( _pSandboxFloater, "QuitButton", &CMapController::ShowQuitDialog );
     Wire( _pSandboxFloater, "QuitButton", &CMapController::ToggleMenuWindow );
     Wire( _pSandboxFloater, "CloseButton", &CMapController::ToggleMenuWindow );
-    Wire( _pSandboxFloater, "SaveButton", &CMapController::OpenSaveWindow );
+    Wire( _pSandboxFloater, "SaveButton", _pSaving.get(), &CSavingView::OpenSaveWindow );
     Wire( _pSandboxFloater, "SaveButton", &CMapController::ToggleMenuWindow );
     ShowWindow( _pSandboxFloater, false );
-    _pSaveWindow = MakeWindow( CString( "SaveWindow" ), 0 );
-    Wire( _pSaveWindow, "CancelButton", &CMapController::CloseSaveWindow );
-    Wire( _pSaveWindow, "CloseButton", &CMapController::CloseSaveWindow );
-    Wire( _pSaveWindow, "SaveButton", &CMapController::SaveGame );
-    ShowWindow( _pSaveWindow, false );
-    BuildSaveList();
+    _pSaving->Build();
     BuildPreferencesDialog();
-    Wire( _pSandboxFloater, "PreferencesButton", &CMapController::ShowPreferences );
     Wire( _pSandboxFloater, "SettingsButton", &CMapController::OpenSettingsWindow );
-    BuildOrdersWindow();
+    _pOrders->BuildOrdersWindow();
     BuildEndOfTurnDialog();
     _pSinglePlayerFloater = MakeWindow( CString( "SinglePlayerFloater" ), 4 );
     Wire( _pSinglePlayerFloater, "QuitButton", &CMapController::ShowQuitDialog );
-    Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::OpenSaveWindow );
+    Wire( _pSinglePlayerFloater, "SaveButton", _pSaving.get(), &CSavingView::OpenSaveWindow );
     // The save window replaces the menu: the menu button works again.
     Wire( _pSinglePlayerFloater, "SaveButton", &CMapController::ToggleMenuWindow );
-    Wire( _pSinglePlayerFloater, "PreferencesButton", &CMapController::ShowPreferences );
     Wire( _pSinglePlayerFloater, "SettingsButton", &CMapController::OpenSettingsWindow );
     for ( const char* pClose : { "CloseButton", "WinCloseButton", "QuitButton" } )
         Wire( _pSinglePlayerFloater, pClose, &CMapController::ToggleMenuWindow );
@@ -202,7 +207,7 @@ void CMapController::Enter()
     _pButtomWindow = MakeWindow( CString( "ButtomWindow" ), 4 );
     Wire( _pButtomWindow, "ResolveButton", &CMapController::OnResolveButton );
     Wire( _pButtomWindow, "sandboxwindowtogglebutton", &CMapController::ToggleMenuWindow );
-    Wire( _pButtomWindow, "orderwindowtogglebutton", &CMapController::ToggleOrdersWindow );
+    Wire( _pButtomWindow, "orderwindowtogglebutton", _pOrders.get(), &COrdersWindowView::ToggleOrdersWindow );
     _pAcceptDrawBox = _pButtomWindow ? _pButtomWindow->GetCheckBox( CString( "acceptdraw" ) ) : nullptr;
     if ( _pAcceptDrawBox )
         _pAcceptDrawBox->AddListener( &_AcceptDrawListener );
@@ -212,38 +217,39 @@ void CMapController::Enter()
         _pHeadUpWindow->BringToFront();
 
     _pResolveText = MakeTextBox( CString( "ResolveText" ) );
-    _pResolveText->SetText( Localise( "Resolving" ) );
+    _pResolveText->SetText( LocaliseKey( "Resolving" ) );
     _pBuildText = MakeTextBox( CString( "BuildText" ) );
-    _pBuildText->SetText( Localise( "Build Phase" ) );
+    _pBuildText->SetText( LocaliseKey( "Build Phase" ) );
     _pRetreatText = MakeTextBox( CString( "RetreatText" ) );
-    _pRetreatText->SetText( Localise( "Retreat Phase" ) );
+    _pRetreatText->SetText( LocaliseKey( "Retreat Phase" ) );
+    _pOrdersText = MakeTextBox( CString( "OrdersText" ) );
+    _pOrdersText->SetText( LocaliseKey( "Orders Phase" ) );
 
     // The flag of the local nation.
     if ( TNation* pNation = _pGameWorld->GetFirstLocalNation(); pNation && pNation != TNation::Null() )
     {
         CButton* pFlag = _pGui->CreateButton( CString( "Flag" ) + pNation->GetName() );
-        const CPoint At = Place( "Flag", CPoint( 8, Screen.y - 33 ) );
+        const CPoint At = Place( "Flag" );
         pFlag->SetPosition( CShortPair( int16_t( At.x ), int16_t( At.y ) ) );
         pFlag->Show();
     }
 
     _pPauseText = MakeTextBox( CString( "PauseText" ) );
-    _pPauseText->SetText( Localise( "Paused" ) );
+    _pPauseText->SetText( LocaliseKey( "Paused" ) );
     _pPauseText->Hide();
     _pPhaseTimer = MakeTextBox( CString( "PhaseTimer" ) );
     _pPhaseTimer->SetText( CString( "xx:yy" ) );
     _pPhaseTimer->Show();
-
-    // The menus draw above the rest.
-    for ( CFixedWindow* pMenu : { _pSandboxFloater, _pSinglePlayerFloater } )
-        if ( pMenu )
-            _pGraphics->SetParent( pMenu->GetRoot(), nullptr );
 
     _pWaitingDialog = MakeWindow( CString( "WaitingForNationsDialog" ), 4 );
     ShowWindow( _pWaitingDialog, false );
     _pStatusBar = MakeTextBox( CString( "StatusBar" ) );
     _pStatusBar->Show();
     SetStatusText( CString() );
+    // The menus draw above the rest, the message line included.
+    for ( CFixedWindow* pMenu : { _pSandboxFloater, _pSinglePlayerFloater } )
+        if ( pMenu )
+            _pGraphics->SetParent( pMenu->GetRoot(), nullptr );
     _pDoneWithResolveDialog = MakeWindow( CString( "DoneWithResolveDialog" ), 4 );
     Wire( _pDoneWithResolveDialog, "OKButton", &CMapController::SkipPlayback );
     ShowWindow( _pDoneWithResolveDialog, false );
@@ -265,7 +271,6 @@ void CMapController::Enter()
     if ( _pClock )
         _pClock->Start();
     _bMenuWindowOpen = false;
-    _bOrdersWindowOpen = false;
     UpdatePhaseDisplay();
     if ( !_bHomeViewPlaced )
     {
@@ -275,6 +280,8 @@ void CMapController::Enter()
     _pPanels = std::make_unique<CInGamePanels>( _pGraphics, _pGui, &_Scenes[4], _pGameWorld.get(), _pGraphicalMap.get(),
                                                 _pMarkers.get() );
     Wire( _pButtomWindow, "openeyr", &CMapController::ToggleEndOfYearDialog );
+    // Every step of the player's talks is told on the message line.
+    _pPanels->SetNewsTeller( [this]( const CString& Text ) { ShowMessage( Text ); } );
     // A tutorial's marker points at a button where its window put it.
     _pPanels->SetButtonFinder( [this]( const CString& Window, const CString& Button, CPoint& Corner, CPoint& Size ) {
         CFixedWindow* pWindow = GetWindow( Window );

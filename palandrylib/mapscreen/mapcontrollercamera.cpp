@@ -125,6 +125,10 @@ void CMapController::BuildMap()
         pView->AddScene( &_Scenes[0] );
         if ( _pGraphicalMap )
             pView->AddScene( _pGraphicalMap->GetLabelScene() );
+        // The markers and the names join the kept picture of the sea and
+        // the land while they hold still: a frame with nothing moving on
+        // the map then copies one picture.
+        _Scenes[0].KeepPictureWhenStill( true );
     }
 
     _pGraphics->DeleteLights();

@@ -62,6 +62,7 @@
 #include "mapscreen/preferencesdialog.h"
 #include "mapscreen/resolutiondirector.h"
 #include "mapscreen/savefileoption.h"
+#include "mapscreen/savingview.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
 #include "markers/markercontroller.h"
@@ -145,6 +146,8 @@ void CMapController::OpenSettingsWindow()
 {
     _pSettingsWindow.reset();
     _pSettingsWindow = std::make_unique<CSettingsScreen>( this, _pGui, _pGraphics, &_Scenes[4] );
+    // The game screen's own options open from the settings' Game page.
+    _pSettingsWindow->SetMapDisplayHandler( [this] { ShowPreferences(); } );
 }
 
 void CMapController::ShowQuitDialog()
@@ -185,6 +188,11 @@ void CMapController::ShowLobbyMessage( const char* pKey )
     CTextBox* pText = _pServerLost->GetTextBox( CString( "Infotext" ) );
     if ( pText && !_bLobbyMessage )
         _ServerLostText = pText->GetText();
+    // The window's title speaks of the lobby, not of the game's host.
+    CTextBox* pTitle = _pServerLost->GetTextBox( CString( "Title" ) );
+    if ( pTitle && !_bLobbyMessage )
+        _ServerLostTitle = pTitle->GetText();
+    SetWindowText( _pServerLost, "Title", Localise( "News of the lobby" ) );
     SetWindowText( _pServerLost, "Infotext", Localise( pKey ) );
     _bLobbyMessage = true;
     ShowWindow( _pServerLost, true );
@@ -196,11 +204,12 @@ void CMapController::OnServerLostConfirmed()
     if ( _bLobbyMessage )
     {
         _bLobbyMessage = false;
+        SetWindowText( _pServerLost, "Title", _ServerLostTitle );
         SetWindowText( _pServerLost, "Infotext", _ServerLostText );
         ShowWindow( _pServerLost, false );
         return;
     }
-    QuickSave();
+    _pSaving->QuickSave();
     CancelGame();
 }
 
@@ -220,6 +229,9 @@ void CMapController::ToggleMenuWindow()
             pToggle->Disable();
         PlaySound( SOUND_WINDOW_OPEN );
         ShowWindow( pMenu, true );
+        // The menu the player opens stands over any notice raised before.
+        if ( pMenu )
+            pMenu->BringToFront();
         _bMenuWindowOpen = true;
     }
     else
@@ -230,151 +242,4 @@ void CMapController::ToggleMenuWindow()
         ShowWindow( pMenu, false );
         _bMenuWindowOpen = false;
     }
-}
-
-void CMapController::ToggleOrdersWindow()
-{
-    CButton* pToggle = _pButtomWindow ? _pButtomWindow->GetButton( CString( "orderwindowtogglebutton" ) ) : nullptr;
-    _bOrdersWindowOpen = !_bOrdersWindowOpen;
-    if ( pToggle )
-    {
-        if ( _bOrdersWindowOpen )
-            pToggle->Disable();
-        else
-            pToggle->Enable();
-    }
-    PlaySound( _bOrdersWindowOpen ? SOUND_WINDOW_OPEN : SOUND_WINDOW_CLOSE );
-    ShowOrdersWindow( _bOrdersWindowOpen );
-}
-
-void CMapController::BuildOrdersWindow()
-{
-    _pOrdersWindow = MakeWindow( CString( "OrderMoveWindow" ), 4 );
-    Wire( _pOrdersWindow, "CloseButton", &CMapController::ToggleOrdersWindow );
-    Wire( _pOrdersWindow, "nextturn", &CMapController::ShowNextOrdersTurn );
-    Wire( _pOrdersWindow, "prevturn", &CMapController::ShowPreviousOrdersTurn );
-    CListBoxType* pType = _pGui->GetTypeOf<CListBoxType>( CString( "CurrentOrdersList" ) );
-    MORVANE_ASSERT( pType );
-    if ( pType && _pOrdersWindow )
-    {
-        // The rows stand inside the window (at screen positions, as the
-        // window's own widgets do): drawn with it and brought to the front
-        // with it.
-        _pOrdersList = new CScrollingListBox<CCurrentOrderOption>(
-            _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(), 94.0f,
-            CString( "OrderMoveWindow" ), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation(),
-            CString( "CurrentOrdersListScrollbar" ) );
-        _pGui->AddObject( _pOrdersList );
-        _pOrdersWindow->AddObject( CString( "OrderMoveWindow" ), _pOrdersList );
-    }
-    _OrdersTime = GetMatch()->GetTurn();
-    ShowWindow( _pOrdersWindow, false );
-    if ( _pOrdersList )
-        _pOrdersList->Hide();
-}
-
-void CMapController::ShowOrdersWindow( bool bShow )
-{
-    if ( bShow )
-    {
-        _OrdersTime = GetMatch()->GetTurn();
-        PlaySound( SOUND_WINDOW_OPEN );
-        ShowWindow( _pOrdersWindow, true );
-        FillOrdersWindow();
-        if ( _pOrdersWindow )
-            _pOrdersWindow->BringToFront();
-        if ( _pOrdersList )
-        {
-            _pOrdersList->Show();
-            _pOrdersList->AttachToLayer();
-        }
-        return;
-    }
-    PlaySound( SOUND_WINDOW_CLOSE );
-    ShowWindow( _pOrdersWindow, false );
-    ClearOrdersList();
-    if ( _pOrdersList )
-        _pOrdersList->Hide();
-}
-
-void CMapController::ClearOrdersList()
-{
-    if ( _pOrdersList )
-        _pOrdersList->DeleteAll();
-}
-
-void CMapController::FillOrdersWindow()
-{
-    ClearOrdersList();
-    Match& TheMatch = *GetMatch();
-    const TPalandryTime Shown = _OrdersTime;
-    SetWindowText( _pOrdersWindow, "CurrentOrders",
-                   Shown.GetSeasonName() + CString( " " ) + CString( Shown.GetYear() + TheMatch.GetVisualStartYear() ) );
-    if ( !_pOrdersList )
-        return;
-    const CStage Truth( TRUTH, nullptr );
-    const CExpressionSet World = TheMatch.GetExpressionSet( Shown, Truth, CNationSet( *TheMatch.GetMap() ) );
-    const bool bCurrent = Shown == _pGameWorld->GetTurn();
-    TNation* pLocal = _pGameWorld->GetFirstLocalNation();
-    std::vector<TNation*> Nations;
-    if ( bCurrent )
-    {
-        if ( pLocal && pLocal != TNation::Null() )
-            Nations.push_back( pLocal );
-    }
-    else
-        for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
-            Nations.push_back( pParticipant->GetNation() );
-    const CArray<CUnitExpression>& Units = World.GetUnits();
-    for ( TNation* pNation : Nations )
-    {
-        const CExpressionSet Orders = TheMatch.GetExpressionSet( Shown, Truth, CNationSet( pNation ) );
-        for ( int i = 0; i < Units.GetSize(); ++i )
-        {
-            const CUnitExpression& Unit = Units[i];
-            if ( Unit.GetNation() != pNation || !Unit.GetLocation() )
-                continue;
-            COrderItemFactory Factory( _pGui );
-            const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
-            ( pOrder ? *pOrder : static_cast<const CExpression&>( Unit ) ).Accept( Factory );
-            CCurrentOrderOption* pRow = Factory.GetItem();
-            if ( !pRow )
-                continue;
-            if ( pOrder )
-                pRow->SetOrder2( _pGui, _pGraphics, *pOrder, pNation );
-            else
-                pRow->SetOrder( _pGui, _pGraphics, &Unit );
-            _pOrdersList->AddItem( pRow );
-        }
-    }
-    if ( IsShown( _pOrdersWindow ) )
-    {
-        _pOrdersList->Show();
-        _pOrdersList->AttachToLayer();
-    }
-}
-
-void CMapController::ShowNextOrdersTurn()
-{
-    const TPalandryTime Now = _pGameWorld->GetTurn();
-    if ( _OrdersTime < Now )
-    {
-        _OrdersTime = _OrdersTime.GetNext();
-        while ( !_OrdersTime.IsMovementPhase() )
-            _OrdersTime = _OrdersTime.GetNext();
-    }
-    if ( _OrdersTime > Now )
-        _OrdersTime = Now;
-    FillOrdersWindow();
-}
-
-void CMapController::ShowPreviousOrdersTurn()
-{
-    if ( _OrdersTime > TPalandryTime() )
-    {
-        _OrdersTime = _OrdersTime.GetPrevious();
-        while ( !_OrdersTime.IsMovementPhase() && _OrdersTime > TPalandryTime() )
-            _OrdersTime = _OrdersTime.GetPrevious();
-    }
-    FillOrdersWindow();
 }

@@ -56,6 +56,7 @@
 #include "gui/textbox.h"
 #include "mapscreen/avatarrow.h"
 #include "mapscreen/chatmemberoption.h"
+#include "mapscreen/gamechatview.h"
 #include "mapscreen/graphicalmap.h"
 #include "mapscreen/ingameconnectionlistoption.h"
 #include "mapscreen/ingamelobbyconnection.h"
@@ -120,18 +121,12 @@ void CMapController::OnEntered()
     _bConnectPending = false;
     if ( IsNetworkKind( _nKind ) && !_bGameStarted )
     {
-        if ( !_pChatBuffer )
-        {
-            _pChatBuffer = std::make_unique<CChatBuffer>( new CChatLines, _pSession->GetName() );
-            _pChatBuffer->AddTextListener( this );
-            _pChatBuffer->GetListeners().AddListener( this );
-            _pChatBuffer->SetTimeBase( float( _pClock ? _pClock->GetTime() : 0.0 ) );
-        }
+        _pChat->StartBuffer();
         // This machine's player announces itself to every machine.
         int nIndex = 0, nLocal = -1;
         for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
         {
-            if ( pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
+            if ( pParticipant->GetPlayer()->GetType() == PLAYERTYPE_COMPUTER )
                 continue;
             if ( pParticipant->IsLocalPlayer() && nLocal < 0 )
                 nLocal = nIndex;
@@ -152,7 +147,7 @@ void CMapController::BuildNetworkWindows()
     // The waiting room, while players are missing.
     _WaitingPlayers.clear();
     for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
-        if ( pParticipant->GetPlayer()->GetType() != PLAYER_TYPE_COMPUTER )
+        if ( pParticipant->GetPlayer()->GetType() != PLAYERTYPE_COMPUTER )
             _WaitingPlayers.push_back( SWaitingPlayer{ pParticipant->GetPlayer()->GetName(), false } );
     _bWaitingListBuilt = true;
     if ( !_bAllPlayersHere )
@@ -183,23 +178,7 @@ void CMapController::BuildNetworkWindows()
         ProcessPlayerArrival( nRow, nClientId );
 
     // The chat.
-    _pChatWindow = MakeWindow( CString( "InGameChatWindow" ), 4 );
-    if ( _pChatWindow )
-        if ( CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "InGameChatWindowPosition" ) ) )
-            _pChatWindow->PlaceAt( pLayout->Place( CString( "Position" ), _pGraphics->GetScreenSize(), _pChatWindow->GetTopLeft() ) );
-    if ( CEditBox* pEdit = _pChatWindow->GetEditBox( CString( "ChatWindowEditBox" ) ) )
-    {
-        pEdit->CTextBuffer::AddListener( static_cast<CTextBufferListener*>( this ) );
-        pEdit->SetFocusedFlag();
-    }
-    ShowWindow( _pChatWindow, true );
-    if ( CListBoxType* pType = _pGui->GetTypeOf<CListBoxType>( CString( "LobbyChat" ) ) )
-    {
-        _pChatList = new CChatListBox( _pGraphics, _pGui, pType->GetBackground(), pType->GetPosition(), pType->GetSize(),
-                                       94.0f, CString(), pType->GetStep(), pType->GetBorderSize().x, pType->GetOrientation() );
-        _pGui->AddObject( _pChatList );
-        _pChatList->Show();
-    }
+    _pChat->Build();
 }
 
 void CMapController::OnPlayerArrived( int nParticipant, std::uint32_t nClientId )
@@ -286,6 +265,17 @@ void CMapController::UpdateChangedParticipants()
         MORVANE_ASSERT( pFound );
         if ( !pFound )
             continue;
+        // A nation handed back to its player: its computer player stops,
+        // whatever it ended of the phase stands.
+        if ( pFound->GetPlayer()->GetType() != PLAYERTYPE_COMPUTER )
+        {
+            _AIControllers.remove_if( [&]( const std::unique_ptr<CAIController>& pAI ) {
+                return pAI->GetParticipant() == pFound;
+            } );
+            _pSession->PostOrder( new CPlayerLostHandled( _pLostHandler.get(), PLAYER_LOST_HANDED_BACK,
+                                                          pFound->GetPlayer()->GetName(), _pSession->GetName() ) );
+            continue;
+        }
         _AIControllers.push_back( std::make_unique<CAIController>( *_pAIHost, pFound ) );
         _pSession->PostOrder( new CPlayerLostHandled( _pLostHandler.get(), PLAYER_LOST_TAKEN_OVER,
                                                       pFound->GetPlayer()->GetName(), _pSession->GetName() ) );
@@ -297,17 +287,23 @@ void CMapController::OnPlayerLost( const CString& PlayerName )
     const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
     // The host names every player still waiting for its decision.
     CString Names = PlayerName;
+    std::vector<CString> Lost{ PlayerName };
     if ( bHost )
     {
         Names = CString();
-        for ( const CString& Lost : _LostPlayers )
-            Names = Names.IsEmpty() ? Lost : Names + CString( " " ) + Lost;
+        Lost = _LostPlayers;
+        for ( const CString& Name : _LostPlayers )
+            Names = Names.IsEmpty() ? Name : Names + CString( " " ) + Name;
     }
     SetWindowText( _pPlayerLostWindow, "Infotext",
                    AfterHostLeft( LocaliseName( bHost ? "Player $Name:%s$ dropped. Select Action!"
                                                       : "Player $Name:%s$ lost. Waiting for host to take action.",
-                                                Names ) ) );
+                                                Names ),
+                                  Lost ) );
+    // Made with the screen, before the turn's windows: raised over them.
     ShowWindow( _pPlayerLostWindow, true );
+    if ( _pPlayerLostWindow )
+        _pPlayerLostWindow->BringToFront();
 }
 
 void CMapController::OnPlayerTakenOver( const CString& PlayerName )
@@ -315,6 +311,36 @@ void CMapController::OnPlayerTakenOver( const CString& PlayerName )
     ShowWindow( _pPlayerLostWindow, false );
     SetWindowText( _pDecisionWindow, "Infotext", LocaliseName( "$Name:%s$ has taken over", PlayerName ) );
     ShowWindow( _pDecisionWindow, true );
+    if ( _pDecisionWindow )
+        _pDecisionWindow->BringToFront();
+}
+
+void CMapController::OnPlayerHandedBack( const CString& PlayerName )
+{
+    _LostPlayers.erase( std::remove( _LostPlayers.begin(), _LostPlayers.end(), PlayerName ), _LostPlayers.end() );
+    if ( _LostPlayers.empty() )
+        ShowWindow( _pPlayerLostWindow, false );
+    ShowWindow( _pDecisionWindow, false );
+}
+
+void CMapController::HandBackRejoinedClient( int nClientId )
+{
+    if ( !_pSession->IsHost() || !IsNetworkKind( _nKind ) )
+        return;
+    auto Found = _ClientNames.find( std::uint32_t( nClientId ) );
+    if ( Found == _ClientNames.end() )
+        return;
+    const CString Name = Found->second;
+    // Still awaiting the host's choice: nobody took the nation over.
+    if ( std::find( _LostPlayers.begin(), _LostPlayers.end(), Name ) != _LostPlayers.end() )
+    {
+        _pSession->PostOrder(
+            new CPlayerLostHandled( _pLostHandler.get(), PLAYER_LOST_HANDED_BACK, Name, _pSession->GetName() ) );
+        return;
+    }
+    const CString Computer = _pLostHandler ? _pLostHandler->TakeComputerOf( Name ) : CString();
+    if ( !Computer.IsEmpty() )
+        _pSession->PostOrder( new CChangePlayer( Computer, Name ) );
 }
 
 void CMapController::OnHostSavedGame()
@@ -325,6 +351,8 @@ void CMapController::OnHostSavedGame()
     if ( _pSession->IsHost() && _pDecisionWindow )
         Wire( _pDecisionWindow, "OKButton", &CMapController::ShowQuitDialog );
     ShowWindow( _pDecisionWindow, true );
+    if ( _pDecisionWindow )
+        _pDecisionWindow->BringToFront();
 }
 
 void CMapController::CloseDecisionWindow()
@@ -387,7 +415,7 @@ void CMapController::OnNetworkNotification( int nCode )
         // Who plays: the people of the match, for the newcomer's lists.
         std::vector<TPlayer*> People;
         for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
-            if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() != PLAYER_TYPE_COMPUTER )
+            if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() != PLAYERTYPE_COMPUTER )
                 People.push_back( pParticipant->GetPlayer() );
         try
         {
@@ -417,11 +445,16 @@ void CMapController::OnNetworkNotification( int nCode )
         }
         break;
     }
+    case NOTIFY_CLIENT_REJOINED:
+        HandBackRejoinedClient( _pSession->GetRejoinedClient() );
+        break;
     case NOTIFY_SERVER_LOST:
         // The host is gone: a machine takes over and the players of the
         // host are handed over like any that leave; the windows that say
-        // so say first that the host left.
+        // so of the host's player say first that the host left.
         _bHostLeft = true;
+        if ( auto Host = _ClientNames.find( std::uint32_t( _pSession->GetHostId() ) ); Host != _ClientNames.end() )
+            _HostLeftName = Host->second;
         break;
     case NOTIFY_TAKING_OVER:
         // This machine hosts from now on: its lost-player window offers the
@@ -430,7 +463,8 @@ void CMapController::OnNetworkNotification( int nCode )
         if ( _bEntered && IsNetworkKind( _nKind ) && !GetWindow( CString( "PlayerLostwindowHost" ) ) )
         {
             ShowWindow( _pPlayerLostWindow, false );
-            _pPlayerLostWindow = MakeWindow( CString( "PlayerLostwindowHost" ), 0 );
+            // Over the turn's windows (the wait for the other nations).
+            _pPlayerLostWindow = MakeWindow( CString( "PlayerLostwindowHost" ), 4 );
             Wire( _pPlayerLostWindow, "SaveAndQuit", &CMapController::SaveMultiplayerGameButton );
             Wire( _pPlayerLostWindow, "UseAI", &CMapController::UseAIForLostPlayers );
             ShowWindow( _pPlayerLostWindow, false );
@@ -439,7 +473,11 @@ void CMapController::OnNetworkNotification( int nCode )
     case NOTIFY_TAKE_OVER_FAILED:
         if ( _bLobbyMessage )
             OnServerLostConfirmed();
-        if ( _bHostLeft )
+        if ( _pSession->WasRejoinRefusedAhead() )
+            SetWindowText( _pServerLost, "Infotext",
+                           Localise( "The host has left the game. This machine received messages from it that the new "
+                                     "host never got, so it cannot rejoin. The others play on without it." ) );
+        else if ( _bHostLeft )
             SetWindowText( _pServerLost, "Infotext", Localise( "The host has left the game and no machine could take it over." ) );
         ShowWindow( _pServerLost, true );
         if ( _pServerLost )
@@ -450,13 +488,25 @@ void CMapController::OnNetworkNotification( int nCode )
     }
 }
 
-CString CMapController::AfterHostLeft( const CString& Text ) const
+CString CMapController::AfterHostLeft( const CString& Text, const std::vector<CString>& Lost ) const
 {
-    if ( !_bHostLeft )
+    // Only the loss of the player of the host that left says so: a client
+    // that leaves later has only left.
+    if ( !_bHostLeft || _HostLeftName.IsEmpty() || std::find( Lost.begin(), Lost.end(), _HostLeftName ) == Lost.end() )
         return Text;
     return Localise( _pSession->IsHost() ? "The host has left the game. This machine hosts it from now on."
                                          : "The host has left the game. Another machine hosts it from now on." ) +
            CString( "\n" ) + Text;
+}
+
+void CMapController::UpdateHostSilence()
+{
+    const bool bSilent = IsNetworkKind( _nKind ) && _bGameStarted && !_pSession->IsHost() &&
+                         _pSession->GetHostSilence() >= HOST_SILENCE_SECONDS;
+    if ( bSilent == _bHostSilent )
+        return;
+    _bHostSilent = bSilent;
+    SetStatusText( bSilent ? Localise( "The host is not answering." ) : CString() );
 }
 
 void CMapController::OnClientLost( std::uint32_t nClientId )
@@ -464,8 +514,11 @@ void CMapController::OnClientLost( std::uint32_t nClientId )
     if ( !_pSession->IsHost() || !_bAllPlayersHere || !IsNetworkKind( _nKind ) )
         return;
     const CString Name = _ClientNames[nClientId];
-    SetWindowText( _pPlayerLostWindow, "Infotext", AfterHostLeft( LocaliseName( "Player $Name:%s$ dropped. Select Action!", Name ) ) );
+    SetWindowText( _pPlayerLostWindow, "Infotext",
+                   AfterHostLeft( LocaliseName( "Player $Name:%s$ dropped. Select Action!", Name ), { Name } ) );
     ShowWindow( _pPlayerLostWindow, true );
+    if ( _pPlayerLostWindow )
+        _pPlayerLostWindow->BringToFront();
     _LostPlayers.push_back( Name );
     _pSession->PostOrder( new CPlayerLost( _pLostHandler.get(), Name, _pSession->GetName() ) );
 }
@@ -486,7 +539,7 @@ void CMapController::UseAIForLostPlayers()
         if ( pPlayers )
             for ( const CList<TPlayer*>::CNode* pNode = pPlayers->GetPlayers().GetHead(); pNode && !pChosen;
                   pNode = pNode->_pNext )
-                if ( pNode->_Value->GetType() == PLAYER_TYPE_COMPUTER && !Taken.count( pNode->_Value->GetName().GetCharPtr() ) )
+                if ( pNode->_Value->GetType() == PLAYERTYPE_COMPUTER && !Taken.count( pNode->_Value->GetName().GetCharPtr() ) )
                     pChosen = pNode->_Value;
         // No free computer player: the name waits for the next choice.
         if ( !pChosen )
@@ -495,6 +548,8 @@ void CMapController::UseAIForLostPlayers()
             continue;
         }
         Taken.insert( pChosen->GetName().GetCharPtr() );
+        if ( _pLostHandler )
+            _pLostHandler->NoteTakenOver( Lost, pChosen->GetName() );
         _pSession->PostOrder( new CChangePlayer( Lost, pChosen->GetName() ) );
     }
     _LostPlayers = Left;

@@ -5,14 +5,12 @@
 #include "mapscreen/mapcontroller.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
 #include "adjudication/agreementconflictfinder.h"
-#include "adjudication/endofturnwarning.h"
 #include "adjudication/match.h"
 #include "ai/aicontroller.h"
 #include "ai/aisessionhost.h"
@@ -62,6 +60,7 @@
 #include "mapscreen/preferencesdialog.h"
 #include "mapscreen/resolutiondirector.h"
 #include "mapscreen/savefileoption.h"
+#include "mapscreen/savingview.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
 #include "markers/markercontroller.h"
@@ -77,6 +76,7 @@
 #include "system/music.h"
 #include "system/sound.h"
 #include "system/systemconfig.h"
+#include "turnflow/turnflow.h"
 
 namespace
 {
@@ -91,39 +91,27 @@ const std::vector<const char*>& SeasonTracksOfPhase( int nPhase )
     static const std::vector<const char*> Fall = { "fall_autumnsagapt1.mp3", "fall_autumnsagapt2.mp3",
                                                    "fall_autumnsagapt3.mp3", "fall_intro_darkertimes.mp3" };
     static const std::vector<const char*> Winter = { "winter_northwind.mp3", "winter_silence.mp3" };
-    switch ( nPhase / 2 )
+    switch ( nPhase )
     {
-    case 0: return Spring;
-    case 1: return Summer;
-    case 2: return Finale;
-    case 3: return Fall;
+    case TPalandryTime::SPRING:
+    case TPalandryTime::SPRING_RESOLVE: return Spring;
+    case TPalandryTime::SPRING_RETREAT:
+    case TPalandryTime::SPRING_RETREAT_RESOLVE: return Summer;
+    case TPalandryTime::FALL:
+    case TPalandryTime::FALL_RESOLVE: return Finale;
+    case TPalandryTime::FALL_RETREAT:
+    case TPalandryTime::FALL_RETREAT_RESOLVE: return Fall;
     default: return Winter;
     }
-}
-
-// Whether this machine runs the computer players: the host of a network
-// game, or the one machine of a local game or a lesson (whose other nations
-// play too).
-bool RunsComputerPlayers( const CSession& Session, int nKind )
-{
-    return Session.IsHost() || nKind == GAME_KIND_LOCAL || nKind == GAME_KIND_TUTORIAL;
-}
-
-// In the sandbox and in a lesson this machine ends the turn for the
-// computer players; in a lesson also for its player, whose turn it is.
-bool EndsTurnAlone( const TParticipant& Participant, int nKind )
-{
-    return Participant.GetPlayer()->GetType() == CMapController::PLAYER_TYPE_COMPUTER ||
-           ( nKind == GAME_KIND_TUTORIAL && Participant.IsLocalPlayer() );
 }
 } // namespace
 
 void CMapController::CreateAIControllers()
 {
-    if ( !RunsComputerPlayers( *_pSession, _nKind ) || ( _nKind == GAME_KIND_TUTORIAL && !_AIControllers.empty() ) )
+    if ( !_pTurnFlow->RunsComputerPlayers( _pSession->IsHost() ) || ( _nKind == GAME_KIND_TUTORIAL && !_AIControllers.empty() ) )
         return;
     for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
-        if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() == PLAYER_TYPE_COMPUTER )
+        if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() == PLAYERTYPE_COMPUTER )
             _AIControllers.push_back( std::make_unique<CAIController>( *_pAIHost, pParticipant ) );
     if ( _nKind == GAME_KIND_LOCAL )
         _bGameStarted = true;
@@ -189,95 +177,112 @@ void CMapController::UpdateYearButton()
 
 void CMapController::HidePhaseBanners()
 {
-    for ( CGraphicalObject* pBanner : { _pResolveBanner, _pRetreatBar, _pBuildBar } )
+    for ( CGraphicalObject* pBanner : { _pResolveBanner, _pRetreatBar, _pBuildBar, _pOrdersBar } )
         if ( pBanner )
             pBanner->Hide();
 }
 
+CTextBox* CMapController::GetShownPhaseCaption() const
+{
+    for ( CTextBox* pText : { _pOrdersText, _pResolveText, _pBuildText, _pRetreatText } )
+        if ( pText && pText->GetSprite() && pText->GetSprite()->IsVisible() )
+            return pText;
+    return nullptr;
+}
+
+// The banner of a resolving phase stands while it plays back; an order
+// phase is named by a caption over the bottom of the map for its first
+// seconds only, so that the map stays free while the player gives orders.
 void CMapController::UpdatePhaseBanners()
 {
     for ( CFixedWindow* pWindow : { _pHeadUpWindow, _pButtomWindow } )
         if ( pWindow && !IsShown( pWindow ) )
             ShowWindow( pWindow, true );
-    for ( CTextBox* pText : { _pResolveText, _pBuildText, _pRetreatText } )
+    for ( CTextBox* pText : { _pResolveText, _pBuildText, _pRetreatText, _pOrdersText } )
         if ( pText )
             pText->Hide();
     HidePhaseBanners();
-    const int nPhase = GetMatch()->GetTurn().GetPhase();
-    if ( nPhase % 2 == 1 )
+    const TPalandryTime& Turn = GetMatch()->GetTurn();
+    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
+    if ( Turn != _CaptionTurn || _fCaptionUntil < 0.0 )
     {
-        if ( _pResolveBanner )
-            _pResolveBanner->Show();
-        if ( _pResolveText )
-            _pResolveText->Show();
+        _CaptionTurn = Turn;
+        _fCaptionUntil = fNow + PHASE_CAPTION_SECONDS;
+    }
+    const bool bCaption = fNow < _fCaptionUntil;
+    auto ShowCaption = []( CGraphicalObject* pBar, CTextBox* pText ) {
+        if ( pBar )
+            pBar->Show();
+        if ( pText )
+            pText->Show();
+    };
+    if ( Turn.IsResolutionPhase() )
+    {
+        ShowCaption( _pResolveBanner, _pResolveText );
         // The bar's buttons rest while the phase plays; the date stays.
         if ( _pButtomWindow && IsShown( _pButtomWindow ) )
             ShowWindow( _pButtomWindow, false );
     }
-    else if ( nPhase == 2 || nPhase == 6 )
+    else if ( !bCaption )
+        return;
+    else if ( Turn.IsRetreatPhase() )
+        ShowCaption( _pRetreatBar, _pRetreatText );
+    else if ( Turn.IsBuildPhase() )
+        ShowCaption( _pBuildBar, _pBuildText );
+    else if ( _nKind != GAME_KIND_TUTORIAL )
     {
-        if ( _pRetreatBar )
-            _pRetreatBar->Show();
-        if ( _pRetreatText )
-            _pRetreatText->Show();
+        // A lesson names its phases in its own pages, and its marks point
+        // at the bottom bar from where the caption would stand.
+        ShowCaption( _pOrdersBar, _pOrdersText );
     }
-    else if ( nPhase == 8 )
-    {
-        if ( _pBuildBar )
-            _pBuildBar->Show();
-        if ( _pBuildText )
-            _pBuildText->Show();
-    }
+}
+
+// The Pause key stops the clock; in single player so does every menu the
+// player opens over the map (the game menu and what it leads to), since
+// nobody else's time runs on.
+bool CMapController::IsPhaseClockStopped() const
+{
+    if ( _bPaused )
+        return true;
+    if ( _nKind != GAME_KIND_LOCAL )
+        return false;
+    for ( CFixedWindow* pWindow : { _pSaving->GetSaveWindow(), _pQuitDialog, GetWindow( CString( "PreferencesDialog" ) ) } )
+        if ( pWindow && pWindow->IsShown() )
+            return true;
+    return _bMenuWindowOpen || _pSettingsWindow;
 }
 
 void CMapController::ResetPhaseTimer()
 {
-    _fPhaseStart = _pClock ? _pClock->GetTime() : 0.0;
-    GetMatch()->SetSecondsInPhase( 0 );
+    _pTurnFlow->ResetPhaseClock( _pClock ? _pClock->GetTime() : 0.0 );
 }
 
 CString CMapController::FormatPhaseTime( int nSeconds )
 {
-    if ( nSeconds < 0 )
-        nSeconds = 0;
-    const int nMinutes = nSeconds / 60;
-    const int nRest = nSeconds % 60;
-    return CString( nMinutes ) + CString( nRest < 10 ? ":0" : ":" ) + CString( nRest );
+    return CTurnFlow::FormatTime( nSeconds );
 }
 
 void CMapController::UpdatePhaseTimer()
 {
     if ( !_pPhaseTimer )
         return;
-    if ( _nKind != GAME_KIND_LOCAL && _nKind != GAME_KIND_NETWORK )
+    if ( !_pTurnFlow->HasPhaseClock() )
     {
         _pPhaseTimer->Hide();
         return;
     }
     const double fNow = _pClock ? _pClock->GetTime() : 0.0;
-    const double fElapsed = fNow - _fPhaseStart;
-    if ( _bPaused )
-        _fPhaseStart = fNow - GetMatch()->GetSecondsInPhase();
-    else
-        GetMatch()->SetSecondsInPhase( int( std::lround( fElapsed ) ) );
-    const double fShownElapsed = _bPaused ? GetMatch()->GetSecondsInPhase() : fElapsed;
-    int nRemaining = int( GetMatch()->GetPhaseTimeLimit() - fShownElapsed );
-    if ( nRemaining < 0 )
-        nRemaining = 0;
-    if ( nRemaining < _nPreviousRemaining &&
-         ( ( nRemaining < 61 && _nPreviousRemaining >= 61 ) || ( nRemaining < 31 && _nPreviousRemaining >= 31 ) || nRemaining < 11 ) )
+    const CTurnFlow::STick Tick =
+        _pTurnFlow->Tick( fNow, _bPaused, !_bPaused && IsPhaseClockStopped(), _bAllPlayersHere,
+                          GetMatch()->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) );
+    if ( Tick.bWarn )
         PlaySound( SOUND_TIMER_WARNING );
-    if ( _nPreviousRemaining >= 0 && nRemaining == 0 && _bEndTurnGuard && _bAllPlayersHere &&
-         !GetMatch()->GetTurn().IsResolutionPhase() && !GetMatch()->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) )
+    if ( Tick.bEndTurn )
     {
         ShowWindow( _pEndOfTurnDialog, false );
         EndTurn();
-        _bEndTurnGuard = false;
     }
-    else
-        _bEndTurnGuard = true;
-    _nPreviousRemaining = nRemaining;
-    const CString Text = FormatPhaseTime( nRemaining );
+    const CString Text = FormatPhaseTime( Tick.nRemaining );
     if ( Text != _PhaseTimerText )
     {
         _PhaseTimerText = Text;
@@ -285,38 +290,37 @@ void CMapController::UpdatePhaseTimer()
     }
 }
 
-void CMapController::UpdatePhaseChange()
+bool CMapController::UpdatePhaseChange()
 {
+    if ( !_pTurnFlow->TakePhaseStarted() )
+        return false;
     const TPalandryTime& Turn = GetMatch()->GetTurn();
-    if ( Turn == _LastPhaseChange )
-        return;
     switch ( Turn.GetPhase() )
     {
-    case 0:
+    case TPalandryTime::SPRING:
         OnNewYear();
         PlaySound( SOUND_PHASE_SPRING );
         break;
-    case 2:
-    case 6: PlaySound( SOUND_PHASE_RETREAT ); break;
-    case 4: PlaySound( SOUND_PHASE_FALL ); break;
-    case 8: PlaySound( SOUND_PHASE_BUILD ); break;
+    case TPalandryTime::SPRING_RETREAT:
+    case TPalandryTime::FALL_RETREAT: PlaySound( SOUND_PHASE_RETREAT ); break;
+    case TPalandryTime::FALL: PlaySound( SOUND_PHASE_FALL ); break;
+    case TPalandryTime::BUILD: PlaySound( SOUND_PHASE_BUILD ); break;
     default: PlaySound( SOUND_PHASE_RESOLVE ); break;
     }
     ResetPhaseTimer();
-    _LastPhaseChange = Turn;
     UpdatePhaseDisplay();
     // The row stands aside while a phase resolves and comes back after it.
     UpdateSpeakToRow();
+    return true;
 }
 
 void CMapController::OnNewYear()
 {
     if ( _pPanels )
         _pPanels->OnNewYear();
-    if ( _nKind == GAME_KIND_TUTORIAL )
-        return;
-    if ( _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetAutoSave() )
-        AutoSave();
+    if ( _pTurnFlow->SavesAtPhase( GetMatch()->GetTurn(), _pApplication &&
+                                       _pApplication->GetGameSettings()->GetInterfaceSettings().GetAutoSave() ) )
+        _pSaving->AutoSave();
 }
 
 // The playback of a resolved phase: a new resolution builds its playback,
@@ -341,10 +345,9 @@ void CMapController::UpdatePlayback()
         RestAvatars();
         return;
     }
-    if ( _LastPlaybackTime != Turn )
+    if ( _pTurnFlow->TakeResolutionReady() )
     {
         // A new resolution: its playback starts.
-        _LastPlaybackTime = Turn;
         ResolveStep();
     }
     // Without a clock the playback could never run out: it ends at once.
@@ -352,9 +355,8 @@ void CMapController::UpdatePlayback()
         return;
     ShowWindow( _pDoneWithResolveDialog, false );
     RestAvatars();
-    if ( !_bResolveDonePosted )
+    if ( _pTurnFlow->TakeResolutionWatched() )
     {
-        _bResolveDonePosted = true;
         _MapCamera.GiveCamera();
         PostResolveDone();
     }
@@ -363,9 +365,8 @@ void CMapController::UpdatePlayback()
 void CMapController::ResolveStep()
 {
     const double fNow = _pClock ? _pClock->GetTime() : 0.0;
-    _bResolveDonePosted = false;
+    _pTurnFlow->OnPlaybackStarted();
     _bSkipRequested = false;
-    _bAfterTurnDone = false;
     NotifyAIControllers();
     HideAvatars();
     // Every nation is ready: nobody is waited for any more.
@@ -407,41 +408,35 @@ TPlayer* CMapController::GetTurnPlayer() const
 void CMapController::EndTurn()
 {
     SetSpeakToNations( CNationSet() );
+    TPlayer* pPlayer = nullptr;
     if ( _nKind != GAME_KIND_SANDBOX && _nKind != GAME_KIND_TUTORIAL )
     {
-        TPlayer* pPlayer = GetTurnPlayer();
+        pPlayer = GetTurnPlayer();
         MORVANE_ASSERT( pPlayer );
         if ( !pPlayer )
             return;
-        int nReady = 0;
-        for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
-            if ( GetMatch()->IsReadyToResolve( pParticipant->GetPlayer() ) )
-                ++nReady;
-        if ( nReady < 6 )
+        // The last participant to end its turn does not wait: the turn
+        // resolves at once.
+        if ( !_pTurnFlow->AreAllOtherParticipantsReady( pPlayer ) )
             ShowWindow( _pWaitingDialog, true );
-        _pSession->PostOrder( new CSetResolveReadiness( pPlayer->GetName(), true ) );
-        return;
     }
-    for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
-        if ( EndsTurnAlone( *pParticipant, _nKind ) )
-            _pSession->PostOrder( new CSetResolveReadiness( pParticipant->GetPlayer()->GetName(), true ) );
+    for ( TPlayer* pEnding : _pTurnFlow->PlayersEndingTurnHere( pPlayer ) )
+        _pSession->PostOrder( new CSetResolveReadiness( pEnding->GetName(), true ) );
 }
 
 void CMapController::PostResolveDone()
 {
+    TPlayer* pPlayer = nullptr;
     if ( _nKind != GAME_KIND_SANDBOX && _nKind != GAME_KIND_TUTORIAL )
     {
-        TPlayer* pPlayer = GetTurnPlayer();
+        pPlayer = GetTurnPlayer();
         MORVANE_ASSERT( pPlayer );
         if ( !pPlayer )
             return;
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Posting resolve done." << std::endl;
-        _pSession->PostOrder( new CSetResolveDone( pPlayer->GetName(), true ) );
-        return;
     }
-    for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
-        if ( EndsTurnAlone( *pParticipant, _nKind ) )
-            _pSession->PostOrder( new CSetResolveDone( pParticipant->GetPlayer()->GetName(), true ) );
+    for ( TPlayer* pDone : _pTurnFlow->PlayersEndingTurnHere( pPlayer ) )
+        _pSession->PostOrder( new CSetResolveDone( pDone->GetName(), true ) );
 }
 
 // Runs once per played turn: when the game has left the resolution phase
@@ -449,14 +444,11 @@ void CMapController::PostResolveDone()
 void CMapController::UpdateAfterTurn()
 {
     const TPalandryTime& Turn = GetMatch()->GetTurn();
-    if ( _bAfterTurnDone || Turn.IsResolutionPhase() || Turn == _LastAfterTurn )
+    if ( !_pTurnFlow->TakeTurnBegun( Turn ) )
         return;
-    _bAfterTurnDone = true;
-    _LastAfterTurn = Turn;
     ++_nAfterTurnCount;
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Turn " << Turn.GetYear() << "/" << Turn.GetPhase() << " begins." << std::endl;
     ShowWindow( _pWaitingDialog, false );
-    _LastPlaybackTime = Turn;
     if ( GetMatch()->TestVictoryCondition() )
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The game is decided." << std::endl;
 }
@@ -497,52 +489,20 @@ void CMapController::OnResolveButton()
 bool CMapController::PrepareEndOfTurn()
 {
     const bool bConfirm = _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetConfirmEndOfTurnDialog();
-    TNation* pNation = _pGameWorld->GetFirstLocalNation();
-    CEndOfTurnWarning Warning;
-    if ( pNation && pNation != TNation::Null() )
-        GetMatch()->CollectNationOrders( Warning, pNation );
-    const bool bWarnings = !Warning.IsEmpty() || Warning.HasUnusedBuilds() || !Warning.GetAgreementConflicts().empty() ||
-                           !Warning.GetAutomaticDisbands().IsEmpty();
-    if ( bConfirm || bWarnings )
+    const CTurnFlow::SEndOfTurnCheck Check = _pTurnFlow->CheckEndOfTurn( _pGameWorld->GetFirstLocalNation(), bConfirm );
+    if ( Check.bShow )
     {
-        // The warning names the broken agreements' nations and the units
-        // left without orders.
-        const CString Text = Warning.ComposeText();
         CTextBox* pText = _pEndOfTurnDialog ? _pEndOfTurnDialog->GetTextBox( CString( "Text" ) ) : nullptr;
         MORVANE_ASSERT( pText );
         if ( pText )
-            pText->SetText( Text );
+            pText->SetText( Check.Text );
         if ( _pEndOfTurnDialog )
         {
             ShowWindow( _pEndOfTurnDialog, true );
             _pEndOfTurnDialog->BringToFront();
         }
     }
-    const TPalandryTime& Turn = GetMatch()->GetTurn();
-    switch ( Turn.GetPhase() )
-    {
-    case 2:
-    case 3:
-    case 6:
-    case 7: return !Warning.GetAutomaticDisbands().IsEmpty() || !Warning.GetDislodgedUnits().IsEmpty();
-    case 8:
-    case 9: return Warning.HasUnusedBuilds() || !Warning.GetAutomaticDisbands().IsEmpty();
-    default: break;
-    }
-    if ( !pNation || pNation == TNation::Null() )
-        return bConfirm;
-    const CNationSet All( *GetMatch()->GetMap() );
-    const CExpressionSet& World = GetMatch()->GetExpressionSet( Turn, CStage(), All );
-    const CExpressionSet& Orders = GetMatch()->GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
-    const CArray<CUnitExpression>& Units = World.GetUnits();
-    for ( int i = 0; i < Units.GetSize(); ++i )
-    {
-        const CUnitExpression& Unit = Units[i];
-        if ( Unit.GetNation() && Unit.GetNation()->GetName() == pNation->GetName() && Unit.GetLocation() &&
-             !Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) )
-            return true;
-    }
-    return bConfirm;
+    return Check.bHold;
 }
 
 void CMapController::ConfirmEndOfTurn()

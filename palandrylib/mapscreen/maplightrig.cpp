@@ -124,8 +124,9 @@ bool CMapLightRig::ReadFile( const CString& FileName )
 
 bool CMapLightRig::GetSetOfPhase( int nPhase, int& nSet, float& fHeight )
 {
-    if ( nPhase < 0 || nPhase > 9 )
+    if ( nPhase < 0 || nPhase >= TPalandryTime::NO_OF_PHASES )
         return false;
+    // One set for a phase and its resolution.
     nSet = nPhase / 2;
     fHeight = HEIGHTS[nSet];
     return true;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "adjudication/adjudicator.h"
 #include "adjudication/match.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
@@ -18,17 +17,12 @@ constexpr float LAST = -1.0f;
 // The time a strongly supported attacker's joy is given.
 constexpr float STRONG_ATTACK_SECONDS = 3.0f;
 
-// Whether the adjudicator kept the order as given: an order the rules do
+// Whether the order achieved what it was given for: an order the rules do
 // not allow (a move or support to a province the unit cannot reach) was
 // adjudicated as a hold, so it achieved nothing.
-bool IsAdjudicatedAs( const CAdjudicatorState* pState, std::initializer_list<int> Types )
+bool Succeeded( const CResolution::SOrder* pOutcome )
 {
-    if ( !pState )
-        return false;
-    for ( int nType : Types )
-        if ( pState->GetOrderType() == nType )
-            return true;
-    return false;
+    return pOutcome && pOutcome->Succeeded();
 }
 }
 
@@ -52,8 +46,8 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::Walk( CResoluti
     const std::vector<TNation*>& Nations = pMap->GetNationsWithNull();
     for ( TNation* pNation : Nations )
         Standing.AddSet( _pMatch->GetExpressionSet( Resolved, Truth, CNationSet( pNation ) ) );
-    CAdjudicator Adjudicator( Standing, pMap, Resolved );
-    Adjudicator.Resolve();
+    const CResolution& Resolution = _pMatch->GetResolution();
+    const bool bResolved = Resolution.Resolves( Resolved );
     pDirector->SetStandingSet( Standing );
     for ( TNation* pNation : Nations )
     {
@@ -63,7 +57,7 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::Walk( CResoluti
         const CDimension Context( Resolved, Truth, CNationSet( pNation ) );
         for ( TProvince* pProvince : pMap->GetProvinces() )
             if ( const CExpression* pOrder = Own.FindOrderInProvince( pProvince ) )
-                OnOrder( SOrder{ *pDirector, *pOrder, Adjudicator.GetStateOf( pProvince ), Context } );
+                OnOrder( SOrder{ *pDirector, *pOrder, bResolved ? Resolution.FindOrder( pProvince ) : nullptr, Context } );
     }
     return pDirector;
 }
@@ -112,13 +106,13 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
     auto OnOrder = [&]( const SOrder& Visit ) {
         CResolutionDirector* pDirector = &Visit.Director;
         const CExpression* pOrder = &Visit.Order;
-        CAdjudicatorState* pState = Visit.pState;
+        const CResolution::SOrder* pOutcome = Visit.pOutcome;
         const CDimension& Context = Visit.Context;
         if ( dynamic_cast<const CMoveExpression*>( pOrder ) )
         {
             pDirector->AddStep( o, std::make_unique<CShowOrder>( *pOrder, Context ) );
             pDirector->AddStep( o + 0.1f, std::make_unique<CAnimateMove>( *pOrder, Context ) );
-            if ( !IsAdjudicatedAs( pState, { TPalandryOrder::MOVE } ) || pState->GetMoveDecision().Fails() )
+            if ( !Succeeded( pOutcome ) )
                 Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
             o += 1.0f;
         }
@@ -126,7 +120,7 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
         {
             pDirector->AddStep( o, std::make_unique<CShowOrder>( *pOrder, Context ) );
             o += 1.0f;
-            if ( !IsAdjudicatedAs( pState, { TPalandryOrder::CONVOY } ) || pState->GetSustainDecision().Fails() )
+            if ( !Succeeded( pOutcome ) )
                 Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
         }
         else if ( dynamic_cast<const CBuildExpression*>( pOrder ) )
@@ -144,8 +138,7 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::BuildPlayback( 
         {
             pDirector->AddStep( a, std::make_unique<CShowOrder>( *pOrder, Context ) );
             a += 1.0f;
-            if ( !IsAdjudicatedAs( pState, { TPalandryOrder::OFFENSIVE_SUPPORT, TPalandryOrder::DEFENSIVE_SUPPORT } ) ||
-                 pState->GetSupportDecision().Fails() )
+            if ( !Succeeded( pOutcome ) )
                 Later.push_back( { std::make_unique<CRemoveOrder>( *pOrder, Context ) } );
             else
             {

@@ -32,8 +32,7 @@ CSpeakToOption::CSpeakToOption( TNation* pNation, CGui* pGui, bool bHidden ) : _
     if ( CTextBox* pLabel = _pLabel.Get() )
     {
         if ( pNation )
-            pLabel->SetText(
-                CString( "gamemodel\\nation.cpp" ).Localise( pNation->GetName() ).GetText( GetScreenLanguage() ) );
+            pLabel->SetText( CString( "gamemodel\\nation.cpp" ).Localise( pNation->GetName() ) );
         pLabel->Hide();
     }
     _pBox.Reset( pGui->CreateCheckBox( CString( "SpeakToButton" ) ) );

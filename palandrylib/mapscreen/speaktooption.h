@@ -31,6 +31,7 @@ public:
     CCheckBox* GetCheckBox() const { return _pBox.Get(); }
     CTextBox* GetLabel() const { return _pLabel.Get(); }
     CGraphicalObject* GetTab() const { return _pTab; }
+    void AddCoveredRects( std::vector<CRect16>& Rects ) const override { CGuiObject::AddShownSpriteRect( _pTab, Rects ); }
     // A hidden row never shows its box or its name: the player's own
     // nation and a nation without supply centres.
     void SetHidden( bool bHidden );

@@ -10,6 +10,7 @@
 #include "gui/layout.h"
 #include "gui/textbox.h"
 #include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
 
 #include <algorithm>
 
@@ -152,7 +153,7 @@ void CCurrentOrderOption::Fill( CGraphics* pGraphics, TNation* pNation )
     _pLocation = _pGui->CreateTextBox( CString( "CurrentOrderLocationText" ) );
     _LocationRef.Reset( _pLocation );
     if ( _pLocation )
-        _pLocation->SetText( GetLocationText().GetText( GetScreenLanguage() ) );
+        _pLocation->SetText( GetLocationText() );
     if ( pNation )
         _pFlag = _pGraphics->CreateObject( CString( "SmallFlag" ) + pNation->GetName(), nullptr, false );
     const TLocation* pLocation = GetUnitLocation();
@@ -167,7 +168,7 @@ void CCurrentOrderOption::Fill( CGraphics* pGraphics, TNation* pNation )
         _pDestination = _pGui->CreateTextBox( CString( "CurrentOrderDestinationText" ) );
         _DestinationRef.Reset( _pDestination );
         if ( _pDestination )
-            _pDestination->SetText( GetDestinationText().GetText( GetScreenLanguage() ) );
+            _pDestination->SetText( GetDestinationText() );
     }
     // The first line holds the unit's icon, flag and place, and the order's
     // icon when the order goes nowhere; an order that goes somewhere shows
@@ -297,3 +298,30 @@ void COrderItemFactory::Visit( const COffensiveSupportExpression& e )
 }
 void COrderItemFactory::Visit( const CMoveExpression& e ) { _pItem = new COrderRow<CMoveExpression>( _pGui, e, "SmallMoveIcon" ); }
 void COrderItemFactory::Visit( const CUnitExpression& e ) { _pItem = new CUnitPresenceRow( _pGui, e ); }
+
+std::vector<CCurrentOrderOption*> MakeUnitlessOrderRows( CGui* pGui, CGraphics* pGraphics, const CExpressionSet& Board,
+                                                         const CExpressionSet& Orders, TNation* pNation )
+{
+    std::vector<CCurrentOrderOption*> Rows;
+    const CArray<CUnitExpression> Units = Board.GetUnits();
+    for ( const CExpression* pOrder : Orders.GetAll() )
+    {
+        TProvince* pProvince = pOrder->GetUnitProvince();
+        if ( !pProvince )
+            continue;
+        bool bOnBoard = false;
+        for ( int i = 0; i < Units.GetSize() && !bOnBoard; ++i )
+            bOnBoard = Units[i].GetNation() == pNation && Units[i].GetLocation() &&
+                       Units[i].GetLocation()->GetProvince() == pProvince;
+        if ( bOnBoard )
+            continue;
+        COrderItemFactory Factory( pGui );
+        pOrder->Accept( Factory );
+        if ( CCurrentOrderOption* pRow = Factory.GetItem() )
+        {
+            pRow->SetOrder2( pGui, pGraphics, *pOrder, pNation );
+            Rows.push_back( pRow );
+        }
+    }
+    return Rows;
+}

@@ -8,6 +8,7 @@
 // kind (or the plain row of a unit without an order).
 
 #include <memory>
+#include <vector>
 
 #include "foundation/internationalizedtext.h"
 #include "gui/listbox.h"
@@ -116,5 +117,13 @@ private:
     CGui* _pGui;
     CCurrentOrderOption* _pItem = nullptr;
 };
+
+class CExpressionSet;
+
+// The rows of a nation's orders that name no unit of the nation on the
+// board: the builds, and the retreats and disbands of dislodged units, in
+// the order they were given (the caller owns the rows).
+std::vector<CCurrentOrderOption*> MakeUnitlessOrderRows( CGui* pGui, CGraphics* pGraphics, const CExpressionSet& Board,
+                                                         const CExpressionSet& Orders, TNation* pNation );
 
 #endif

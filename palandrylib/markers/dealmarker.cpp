@@ -1,5 +1,8 @@
 #include "markers/dealmarker.h"
 
+#include "foundation/internationalizedtext.h"
+#include "gamemodel/gamemodeltext.h"
+
 #include <algorithm>
 
 #include "client/gamesettings.h"
@@ -257,6 +260,23 @@ TCommandList CDealMarkerBase::GetCommandsFor( ETarget Target )
         break;
     }
     return Commands;
+}
+
+CString CDealMarkerBase::GetTooltipText() const
+{
+    const char* pKey = nullptr;
+    switch ( _Kind )
+    {
+    case DRAFT_MARKER:
+        pKey = "Your draft in these talks. Drop it on the suggestion to suggest it, or click it to clear it or make it "
+                "orders.";
+        break;
+    case SUGGESTION_MARKER:
+        pKey = "The suggestion on the table in these talks. Click it to accept or reject it. The ticks show who accepts.";
+        break;
+    case DEAL_MARKER: pKey = "The deal made in these talks. Click it to see what you may do with it."; break;
+    }
+    return pKey ? CString( "markers\\dealmarker.cpp" ).Localise( CString( pKey ) ).GetText( GetScreenLanguage() ) : CString();
 }
 
 void CDealMarkerBase::DropAt( CPoint, CDisplayWindow* )

@@ -62,6 +62,8 @@ public:
     void DropAt( CPoint Point, CDisplayWindow* pCamera ) override;
     void HighlightTargets( CGraphicalMap* ) override {}
     CGraphicalObject* CreateDragIcon() override;
+    // What the marker holds and what a click or a drop on it does.
+    CString GetTooltipText() const override;
     void Close() override;
     void Show() override;
     void Hide() override;

@@ -133,11 +133,16 @@ void CDraggableItem::Update( CInputDevice& Mouse )
 
 void CDraggableItem::DropAt( CPoint Point, CDisplayWindow* pCamera )
 {
-    if ( !_pGraphicalMap )
-        return;
-    TProvince* pProvince = _pGraphicalMap->PickProvince( float( Point.x ), float( Point.y ), pCamera );
+    TProvince* pProvince =
+        _pGraphicalMap ? _pGraphicalMap->PickProvince( float( Point.x ), float( Point.y ), pCamera ) : nullptr;
     if ( !pProvince || pProvince == TMap::GetNullProvince() )
+    {
+        // Let go beside the map (past its edge, over the window's border):
+        // the drag ends there all the same, and the player is told why
+        // nothing happened.
+        RefuseDrop( "Drop it on a province." );
         return;
+    }
     TNation* pNation = nullptr;
     if ( _pGameWorld )
         pNation = _pGameWorld->GetOrderSet().GetUnit( pProvince ).GetNation();
@@ -149,20 +154,24 @@ void CDraggableItem::OnDrop( TProvince* pProvince, TNation* )
     TCommandList Commands = GetDropCommands( pProvince );
     if ( Commands.empty() )
     {
-        // Nothing happens, and the player is told why.
-        if ( _pController )
-            _pController->RefuseDrop( CString( "markers\\draggableitem.cpp" )
-                                          .Localise( CString( pProvince ? "No order can take it there." : "Drop it on a province." ) )
-                                          .GetText( GetScreenLanguage() ) );
-        EndDrag();
-        if ( _pGraphicalMap )
-            _pGraphicalMap->ClearHighlights();
+        RefuseDrop( pProvince ? "No order can take it there." : "Drop it on a province." );
         return;
     }
     PlayInterfaceSound( SOUND_DRILL_DOWN );
     if ( _pGraphicalMap )
         _pGraphicalMap->ClearHighlights();
     _pController->OpenCommandMenu( std::move( Commands ) );
+}
+
+// Nothing happens, the player is told why, and the drag ends.
+void CDraggableItem::RefuseDrop( const char* pWhy )
+{
+    if ( _pController )
+        _pController->RefuseDrop(
+            CString( "markers\\draggableitem.cpp" ).Localise( CString( pWhy ) ).GetText( GetScreenLanguage() ) );
+    EndDrag();
+    if ( _pGraphicalMap )
+        _pGraphicalMap->ClearHighlights();
 }
 
 void CDraggableItem::EndDrag()

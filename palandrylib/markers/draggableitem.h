@@ -58,6 +58,9 @@ public:
     virtual bool PlaceNationMarker( TNation*, CGraphicalObject* ) { return false; }
     // Tells the player why a drop did nothing.
     virtual void RefuseDrop( const CString& ) {}
+    // Takes the nation into the conversation the player speaks in (as a
+    // tick in the speak-to list does).
+    virtual void SpeakTo( TNation* ) {}
 
 protected:
     ~CDragController() = default;
@@ -97,6 +100,9 @@ public:
     virtual void StartMotion( SMotion ) {}
     virtual void HighlightTargets( CGraphicalMap* pMap ) = 0;
     virtual CGraphicalObject* CreateDragIcon() = 0;
+    // What the item is and what it does, for the tooltip over it (in the
+    // screen's language); empty for none.
+    virtual CString GetTooltipText() const { return CString(); }
 
     // The icon under the cursor, made on first use (hidden at first).
     CGraphicalObject* GetDragIcon();
@@ -110,6 +116,9 @@ public:
 protected:
     // Shows the item again, hides the icon, frees the controller.
     void EndDrag();
+    // A drop that does nothing: the player is told why (a text of this
+    // file's context) and the drag ends.
+    void RefuseDrop( const char* pWhy );
     // The end of a drop that does not depend on a province: the menu opens
     // with the commands, or without any the drag ends quietly.
     void OpenMenuOrEndDrag( TCommandList Commands );

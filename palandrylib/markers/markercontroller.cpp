@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "adjudication/match.h"
+#include "foundation/keywords.h"
 #include "gamecommands/commands.h"
+#include "gamecommands/dealcommands.h"
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
@@ -83,6 +85,17 @@ CNationSet CMarkerController::GetSpeakToNations() const
     return Nations;
 }
 
+void CMarkerController::SpeakTo( TNation* pNation )
+{
+    if ( !pNation || pNation == TNation::Null() )
+        return;
+    if ( _Speaker )
+        _Speaker( pNation );
+    TNation* pLocal = _pWorld ? _pWorld->GetFirstLocalNation() : nullptr;
+    if ( pNation != pLocal && !_SpokenTo.Contains( pNation ) )
+        _SpokenTo.Add( pNation );
+}
+
 void CMarkerController::OpenCommandMenu( TCommandList Commands )
 {
     // Nothing to choose: no menu, and nothing read from the empty list.
@@ -155,6 +168,10 @@ void CMarkerController::OnChoiceChanged( CChoiceInterface<CArmyCommandOption>* )
         }
     if ( !pChosen )
         return;
+    // The player's own nation turning a suggestion down takes it back when
+    // it was his.
+    if ( auto* pStep = dynamic_cast<CConversationCommand*>( pChosen.get() ); pStep && pStep->GetType() == KW_reject_suggestion )
+        _Withdrawals.push_back( pStep->GetNations() );
     CloseMenuWidget();
     if ( _Poster )
         _Poster( std::move( pChosen ) );
@@ -322,6 +339,9 @@ void CMarkerController::RebuildOrderRows()
                 pRow->SetOrder( _pGui, _pGraphics, &Unit );
             pList->AddItem( pRow );
         }
+        // Builds and retreats stand in the list as soon as they are given.
+        for ( CCurrentOrderOption* pRow : MakeUnitlessOrderRows( _pGui, _pGraphics, Truth, Orders, pNation ) )
+            pList->AddItem( pRow );
     }
     pList->Show();
 }

@@ -8,6 +8,7 @@
 // whose unit, place or nation is gone is dropped, never shown or used).
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,14 @@ public:
         if ( _Teller )
             _Teller( Why );
     }
+    // Who takes a nation into the player's conversation (the screen's
+    // speak-to list); the nation is spoken to from now on in any case.
+    using TSpeaker = std::function<void( TNation* )>;
+    void SetSpeaker( TSpeaker Speaker ) { _Speaker = std::move( Speaker ); }
+    void SpeakTo( TNation* pNation ) override;
+    // The conversations whose suggestion the player chose to take back
+    // since the last call.
+    std::vector<CNationSet> TakeWithdrawals() { return std::exchange( _Withdrawals, {} ); }
 
     // The chosen row's command is posted, the menu closed, the drag ended.
     void OnChoiceChanged( CChoiceInterface<CArmyCommandOption>* pChoice ) override;
@@ -135,6 +144,8 @@ private:
     TPoster _Poster;
     TPlacer _Placer;
     TTeller _Teller;
+    TSpeaker _Speaker;
+    std::vector<CNationSet> _Withdrawals;
     // Whether the left button was down at the last update.
     bool _bPressedBefore = false;
     CDraggableItem* _pDragged = nullptr;

@@ -1,5 +1,8 @@
 #include "markers/nationflagmarker.h"
 
+#include "foundation/internationalizedtext.h"
+#include "gamemodel/gamemodeltext.h"
+
 #include "gamecommands/commands.h"
 #include "gamecommands/dealcommands.h"
 #include "gamemodel/nation.h"
@@ -129,6 +132,18 @@ TCommandList CNationFlagMarker::GetDealCommands()
             Commands.emplace_back( MakeEndAllianceNotice( _pGameWorld, _Context.GetRecipients(), pActing ) );
     }
     return Commands;
+}
+
+CString CNationFlagMarker::GetTooltipText() const
+{
+    CNationSet Nations;
+    for ( TNation* pNation : GetNations() )
+        if ( pNation )
+            Nations.Add( pNation );
+    CInternationalizedText Text = CString( "markers\\nationflagmarker.cpp" ).Localise( CString( "$agreement$ of $nations$." ) );
+    Text.SetTextArgument( CString( "agreement" ), _pExpression->GetTitle( GetContext() ) );
+    Text.SetTextArgument( CString( "nations" ), Nations.GetPhrase() );
+    return Text.GetText( GetScreenLanguage() );
 }
 
 void CNationFlagMarker::DropAt( CPoint, CDisplayWindow* )

@@ -34,6 +34,8 @@ public:
 
     // The commands of the agreement in menu order (the caller owns them).
     virtual TCommandList GetDealCommands();
+    // The agreement's name and its nations.
+    CString GetTooltipText() const override;
     CColor GetColor() const;
     // The nations whose panels carry the marker.
     virtual std::vector<TNation*> GetNations() const;

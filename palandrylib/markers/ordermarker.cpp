@@ -42,7 +42,11 @@ COrderMarker::COrderMarker( CGui* pOwner, const CExpression& Expression )
 {
 }
 
-COrderMarker::~COrderMarker() = default;
+COrderMarker::~COrderMarker()
+{
+    if ( _pEdge && _pGraphics )
+        _pGraphics->DeleteSceneObject( _pEdge, _pEdgeScene );
+}
 
 CMatrix COrderMarker::FrameOf( const TLocation* pLocation ) const
 {
@@ -115,8 +119,24 @@ CString COrderMarker::GetObjectTypeName() const
     return CString();
 }
 
-CGraphicalObject* COrderMarker::MakeArrow( CScene* pScene, const CMatrix& Start, const CMatrix& End ) const
+CGraphicalObject* COrderMarker::MakeArrow( CScene* pScene, const CMatrix& Start, const CMatrix& End )
 {
+    // On the map (not in its reflection) a dark edge runs just under the
+    // arrow: the arrow reads on sea and land of its own colour.
+    if ( !_pEdge && _pController && pScene == _pController->GetSceneLayer() &&
+         _pGraphics->FindObjectType( GetObjectTypeName() + CString( "Edge" ) ) )
+    {
+        CMatrix Low = Start, LowEnd = End;
+        Low.m[3][1] -= EDGE_DROP;
+        LowEnd.m[3][1] -= EDGE_DROP;
+        _pEdge = _pGraphics->CreateArrow( GetObjectTypeName() + CString( "Edge" ), pScene, Low, LowEnd );
+        if ( _pEdge )
+        {
+            _pEdgeScene = pScene;
+            _pEdge->SetLocalMatrix( Low );
+            _pEdge->Show();
+        }
+    }
     CGraphicalObject* pArrow = _pGraphics->CreateArrow( GetObjectTypeName(), pScene, Start, End );
     if ( pArrow )
     {
@@ -228,4 +248,44 @@ CGraphicalObject* COrderMarker::CreateDragIcon()
     if ( !IsWithdrawable() )
         return nullptr;
     return _pGraphics->CreateObject( CString( "DragIconPanelExpression" ), nullptr, false );
+}
+
+void COrderMarker::SetHighlight( bool bOn )
+{
+    CMapMarker::SetHighlight( bOn );
+    if ( _pEdge )
+    {
+        CColor Edge = EdgeColor();
+        Edge.SetAlpha( GetShownColor().a );
+        _pEdge->SetColor( Edge, true );
+    }
+}
+
+void COrderMarker::Show()
+{
+    CMapMarker::Show();
+    if ( _pEdge )
+        _pEdge->Show();
+}
+
+void COrderMarker::Hide()
+{
+    CMapMarker::Hide();
+    if ( _pEdge )
+        _pEdge->Hide();
+}
+
+void COrderMarker::Close()
+{
+    if ( _pEdge )
+        _pEdge->Hide();
+    CMapMarker::Close();
+}
+
+CColor COrderMarker::GetColor() const
+{
+    CColor Color = CMapMarker::GetColor();
+    if ( _Context.GetStage().IsStage( CStage::TRUTH ) )
+        Color.SetAlpha( 1.0f );
+    return Color;
 }

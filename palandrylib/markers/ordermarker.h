@@ -26,6 +26,20 @@ public:
     CGraphicalObject* CreateDragIcon() override;
     CGraphicalObject* CreateObject( CScene* pScene ) override;
     bool IsValid() const override;
+    void SetHighlight( bool bOn ) override;
+    // A statement of the board (an order given) is never see-through,
+    // whoever the player speaks to.
+    CColor GetColor() const override;
+    void Show() override;
+    void Hide() override;
+    void Close() override;
+    // The dark edge under an arrow on the map (not in the reflection), or
+    // null for a marker that is no arrow.
+    CGraphicalObject* GetEdge() const { return _pEdge; }
+    // The edge's colour (ink) is as see-through as the arrow.
+    static CColor EdgeColor() { return CColor( 0.12f, 0.08f, 0.03f, 1.0f ); }
+    // How far below the arrow its edge runs.
+    static constexpr float EDGE_DROP = 0.015f;
 
     const CExpression& GetExpression() const { return *_pExpression; }
     // The type of the object shown ("moveArrow", "holdOrder", ...).
@@ -38,10 +52,12 @@ private:
     CMatrix FrameOf( const TLocation* pLocation ) const;
     CMatrix CentreOf( const TProvince* pProvince ) const;
     CMatrix AttackFrame( const TProvince* pFrom, const TLocation* pTo, bool bCentreFallback ) const;
-    CGraphicalObject* MakeArrow( CScene* pScene, const CMatrix& Start, const CMatrix& End ) const;
+    CGraphicalObject* MakeArrow( CScene* pScene, const CMatrix& Start, const CMatrix& End );
     CGraphicalObject* MakeMesh( CScene* pScene, const CString& Type, const CMatrix& Frame, float fRise ) const;
 
     std::unique_ptr<CExpression> _pExpression;
+    CGraphicalObject* _pEdge = nullptr;
+    CScene* _pEdgeScene = nullptr;
 };
 
 #endif

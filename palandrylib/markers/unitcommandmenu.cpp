@@ -7,6 +7,7 @@
 #include "graphics/graphics.h"
 #include "gui/buttonstandard.h"
 #include "gui/gui.h"
+#include "gui/layout.h"
 #include "gui/textbox.h"
 #include "mapscreen/graphicalmap.h"
 
@@ -21,16 +22,24 @@ CArmyCommandOption::CArmyCommandOption( CGraphicalMap* pMap, CGraphics* pGraphic
         _pButton->AddListener( this );
         _pButton->Hide();
     }
+    // Where the title and the subtitle stand on the row's face.
+    if ( const CLayout* pLayout = pGui->GetTypeOf<CLayout>( CString( "CommandRowLayout" ) ) )
+    {
+        if ( const CPositionType* pTitle = pLayout->GetPosition( CString( "Title" ) ) )
+            _TitleOffset = pTitle->GetPosition();
+        if ( const CPositionType* pSubtitle = pLayout->GetPosition( CString( "Subtitle" ) ) )
+            _SubtitleOffset = pSubtitle->GetPosition();
+    }
     _pTitle = pGui->CreateTextBox( CString( "CommandNameTextBox" ) );
     if ( _pTitle )
     {
-        _pTitle->SetText( _pCommand->GetTitle().GetText( GetScreenLanguage() ) );
+        _pTitle->SetText( _pCommand->GetTitle() );
         _pTitle->Hide();
     }
     _pExplanation = pGui->CreateTextBox( CString( "CommandExplenationTextBox" ) );
     if ( _pExplanation )
     {
-        _pExplanation->SetText( _pCommand->GetSubtitle().GetText( GetScreenLanguage() ) );
+        _pExplanation->SetText( _pCommand->GetSubtitle() );
         _pExplanation->Hide();
     }
     if ( _pCommand->IsStab() && _pButton && _pButton->GetSprite() )
@@ -66,9 +75,10 @@ void CArmyCommandOption::SetPosition( CPoint16 Position )
     if ( _pButton )
         _pButton->SetPosition( At );
     if ( _pTitle )
-        _pTitle->SetPosition( CShortPair( int16_t( Position.x + 40 ), int16_t( Position.y + 2 ) ) );
+        _pTitle->SetPosition( CShortPair( int16_t( Position.x + _TitleOffset.x ), int16_t( Position.y + _TitleOffset.y ) ) );
     if ( _pExplanation )
-        _pExplanation->SetPosition( CShortPair( int16_t( Position.x + 40 ), int16_t( Position.y + 18 ) ) );
+        _pExplanation->SetPosition(
+            CShortPair( int16_t( Position.x + _SubtitleOffset.x ), int16_t( Position.y + _SubtitleOffset.y ) ) );
 }
 
 CPoint16 CArmyCommandOption::GetPosition() const
@@ -165,8 +175,8 @@ void CUnitCommandMenu::SetInfoText( CString Text )
     if ( !_pInfo )
         return;
     _pInfo->SetText( Text );
-    // An empty box is not shown.
-    if ( Text.IsEmpty() )
+    // An empty box (or one of blanks only) is not shown.
+    if ( Text.Trim().IsEmpty() )
         _pInfo->Hide();
     else
         _pInfo->Show();
@@ -199,8 +209,8 @@ void CUnitCommandMenu::SetPosition( CPoint16 Position )
 {
     int x = std::max<int>( Position.x, 0 );
     int y = std::max<int>( Position.y, 0 );
-    x = std::min( x, _nScreenWidth );
-    y = std::min( y, _nScreenHeight );
+    x = std::min( x, GetAnchor().GetWidth() );
+    y = std::min( y, GetAnchor().GetHeight() );
     if ( _pCancel )
         _pCancel->SetPosition( CShortPair( int16_t( x + 300 ), int16_t( y - 15 ) ) );
     const int nDx = x - _Position.x;
@@ -218,7 +228,7 @@ void CUnitCommandMenu::SetPosition( CPoint16 Position )
 void CUnitCommandMenu::Show()
 {
     CListBox<CArmyCommandOption>::Show();
-    if ( _pInfo && !_pInfo->GetText().IsEmpty() )
+    if ( _pInfo && !_pInfo->GetText().Trim().IsEmpty() )
         _pInfo->Show();
     if ( _pCancel )
         _pCancel->Show();

@@ -50,6 +50,8 @@ private:
     CWidgetRef<CButtonStandard> _ButtonRef;
     CTextBox* _pTitle = nullptr;
     CTextBox* _pExplanation = nullptr;
+    CPoint _TitleOffset{ 40, 3 };
+    CPoint _SubtitleOffset{ 40, 21 };
     CGraphicalObject* _pStripe = nullptr;
     std::unique_ptr<CCommand> _pCommand;
     CUnitCommandMenu* _pMenu;

@@ -1,7 +1,9 @@
 #include "markers/unitmarker.h"
 
 #include "adjudication/match.h"
+#include "foundation/internationalizedtext.h"
 #include "gamecommands/commands.h"
+#include "gamemodel/gamemodeltext.h"
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
@@ -194,6 +196,28 @@ CGraphicalObject* CUnitMarker::CreateDragIcon()
     return _pGraphics->CreateObject( CString( bFleet ? "DragIconNavy" : "DragIconArmy" ), nullptr, false );
 }
 
+// "Army of France in Paris", with what the player may do with it.
+CString CUnitMarker::GetTooltipText() const
+{
+    const bool bFleet = GetLocation() && GetLocation()->IsFleetLocation();
+    const bool bDislodged = dynamic_cast<const CDislodgedUnitMarker*>( this ) != nullptr;
+    const char* pKey = bDislodged ? ( bFleet ? "Dislodged fleet of $nation$ in $place$." : "Dislodged army of $nation$ in $place$." )
+                                  : ( bFleet ? "Fleet of $nation$ in $place$." : "Army of $nation$ in $place$." );
+    CInternationalizedText Text = CString( "markers\\unitmarker.cpp" ).Localise( CString( pKey ) );
+    if ( GetNation() )
+        Text.SetTextArgument( CString( "nation" ), GetNation()->GetScreenName() );
+    if ( GetLocation() && GetLocation()->GetProvince() )
+        Text.SetTextArgument( CString( "place" ), GetLocation()->GetProvince()->GetScreenName() );
+    CString Shown = Text.GetText( GetScreenLanguage() );
+    if ( const_cast<CUnitMarker*>( this )->IsDraggable() )
+        Shown = Shown + CString( " " ) +
+                CString( "markers\\unitmarker.cpp" )
+                    .Localise( CString( bDislodged ? "Drag it to a free neighbour to retreat, or onto its place to disband it."
+                                                   : "Drag it onto a province to give it an order." ) )
+                    .GetText( GetScreenLanguage() );
+    return Shown;
+}
+
 CString CUnitMarker::GetObjectTypeName() const
 {
     const bool bFleet = GetLocation() && GetLocation()->IsFleetLocation();
@@ -223,6 +247,33 @@ CDislodgedUnitMarker::CDislodgedUnitMarker( CGui* pOwner, const CDislodgedUnitEx
 {
 }
 
+CDislodgedUnitMarker::~CDislodgedUnitMarker()
+{
+    if ( _pMark && _pGraphics )
+        _pGraphics->DeleteSceneObject( _pMark, _pMarkScene );
+}
+
+void CDislodgedUnitMarker::Show()
+{
+    CUnitMarker::Show();
+    if ( _pMark )
+        _pMark->Show();
+}
+
+void CDislodgedUnitMarker::Hide()
+{
+    CUnitMarker::Hide();
+    if ( _pMark )
+        _pMark->Hide();
+}
+
+void CDislodgedUnitMarker::Close()
+{
+    if ( _pMark )
+        _pMark->Hide();
+    CUnitMarker::Close();
+}
+
 bool CDislodgedUnitMarker::IsDraggable()
 {
     if ( !_pGameWorld || !IsValid() || _pGameWorld->GetTurn().IsResolutionPhase() )
@@ -247,21 +298,42 @@ TCommandList CDislodgedUnitMarker::GetDropCommands( TProvince* pProvince )
     return Commands;
 }
 
+CMatrix CDislodgedUnitMarker::GetBesideMatrix()
+{
+    // A piece reaches 0.4 east and west of its place: 0.8 apart, the two
+    // stand side by side.
+    CMatrix Beside;
+    Beside.m[3][0] = -0.8f;
+    Beside.m[3][1] = 0.02f;
+    Beside.m[3][2] = -0.05f;
+    return Beside;
+}
+
 CGraphicalObject* CDislodgedUnitMarker::CreateObject( CScene* pScene )
 {
     if ( !IsValid() || !pScene )
         return nullptr;
-    CGraphicalObject* pObject = _pGraphics->Create3dObject( GetObjectTypeName() + CString( "Dislodged" ), pScene );
+    // The piece upright, as every unit stands, beside its place.
+    CGraphicalObject* pObject = _pGraphics->Create3dObject( GetObjectTypeName(), pScene );
     if ( !pObject )
         return nullptr;
+    CMatrix Placement;
     if ( _pGraphicalMap )
     {
-        CMatrix Beside;
-        Beside.m[3][0] = -0.33f;
-        Beside.m[3][1] = 0.25f;
-        Beside.m[3][2] = -0.33f;
-        pObject->SetLocalMatrix( _pGraphicalMap->GetObjectMatrix( GetLocation() ) * Beside );
+        Placement = _pGraphicalMap->GetObjectMatrix( GetLocation() ) * GetBesideMatrix();
+        pObject->SetLocalMatrix( Placement );
     }
     pObject->Show();
+    // Its mark on the map; the reflection shows the piece alone.
+    if ( !_pMark && _pController && pScene == _pController->GetSceneLayer() )
+    {
+        _pMark = _pGraphics->Create3dObject( CString( "DislodgedMark" ), pScene );
+        if ( _pMark )
+        {
+            _pMarkScene = pScene;
+            _pMark->SetLocalMatrix( Placement );
+            _pMark->Show();
+        }
+    }
     return pObject;
 }

@@ -24,6 +24,7 @@ public:
     void StartMotion( SMotion Motion ) override;
     void HighlightTargets( CGraphicalMap* pMap ) override;
     CGraphicalObject* CreateDragIcon() override;
+    CString GetTooltipText() const override;
     CGraphicalObject* CreateObject( CScene* pScene ) override;
     CColor GetColor() const override;
     bool IsValid() const override;
@@ -50,10 +51,17 @@ private:
     CUnitExpression _Unit;
 };
 
+// A dislodged unit stands upright beside its place, marked by a red ring
+// and post (on the map, not in its reflection).
 class CDislodgedUnitMarker : public CUnitMarker
 {
 public:
     CDislodgedUnitMarker( CGui* pOwner, const CDislodgedUnitExpression& Unit );
+    ~CDislodgedUnitMarker() override;
+    void Show() override;
+    void Hide() override;
+    void Close() override;
+    CGraphicalObject* GetMark() const { return _pMark; }
 
     bool IsDraggable() override;
     TCommandList GetDropCommands( TProvince* pProvince ) override;
@@ -62,9 +70,15 @@ public:
     TNation* GetNation() const override { return _Dislodged.GetNation(); }
     const CDislodgedUnitExpression& GetDislodgedUnit() const { return _Dislodged; }
     const CExpression& GetShownExpression() const override { return _Dislodged; }
+    // Where a dislodged unit stands against its place: west of the unit
+    // that took the province, far enough that neither piece covers the
+    // other, and a little above the map.
+    static CMatrix GetBesideMatrix();
 
 private:
     CDislodgedUnitExpression _Dislodged;
+    CGraphicalObject* _pMark = nullptr;
+    CScene* _pMarkScene = nullptr;
 };
 
 #endif

@@ -56,6 +56,7 @@ public:
     // stands (the server trims it and reads "/" commands); the box empties.
     void SendChatLine();
     void OnReturn() override { SendChatLine(); }
+    bool TakesReturn() const override { return true; }
 
     CWindow* GetWindow() const { return _pWindow; }
     std::vector<CString> GetChatLines() const;

@@ -107,31 +107,8 @@ bool CLanGameFinder::Update()
         }
         if ( Event._eKind != TNetEvent::RECEIVE || Event._nChannel != CHANNEL_CONTROL )
             continue;
-        TAnswer& Answer = _Answers[Event._pPeer];
-        if ( Answer._bDone )
-            continue;
-        // The host answers type, status, then the name, in this order on
-        // one reliable channel: once the status is in, the next packet is
-        // the name whatever its bytes.
-        TControlMessage Message;
-        if ( Answer._nStatus == 0 )
-        {
-            if ( !DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message ) )
-                continue;
-            if ( Message._nType == CONTROL_TYPE_REPLY )
-                Answer._nType = int( Message._nValue );
-            else if ( Message._nType == CONTROL_STATUS_REPLY )
-                Answer._nStatus = Message._nValue == 0 ? -1 : int( Message._nValue );
-            continue;
-        }
-        CString Name;
-        for ( size_t n = 0; n < Event._Data.size() && n < size_t( MAX_DISPLAY_NAME ); ++n )
-            Name += CString( char16_t( Event._Data[n] ) );
-        const std::uint32_t nSender = CNetEndpoint::GetPeerAddress( Event._pPeer );
-        _Games.emplace_back( CString( "LobbySession" ), AddressToText( nSender ), _nPort, Name, nSender, Answer._nType,
-                             SESSION_MODE_CLIENT, Answer._nStatus < 0 ? 0 : Answer._nStatus, CVersion() );
-        Answer._bDone = true;
-        _pEndpoint->DisconnectLater( Event._pPeer );
+        if ( TakeReply( CNetEndpoint::GetPeerAddress( Event._pPeer ), Event._Data ) )
+            _pEndpoint->DisconnectLater( Event._pPeer );
     }
     _pEndpoint->Flush();
     const bool bAllAnswered =
@@ -143,6 +120,34 @@ bool CLanGameFinder::Update()
         Stop();
         return false;
     }
+    return true;
+}
+
+bool CLanGameFinder::TakeReply( std::uint32_t nSender, const std::vector<std::uint8_t>& Packet )
+{
+    TAnswer& Answer = _Answers[nSender];
+    if ( Answer._bDone )
+        return false;
+    // The host answers type, status, then the name, in this order on one
+    // reliable channel: once the status is in, the next packet is the name
+    // whatever its bytes.
+    TControlMessage Message;
+    if ( Answer._nStatus == 0 )
+    {
+        if ( !DecodeControlMessage( Packet.data(), Packet.size(), Message ) )
+            return false;
+        if ( Message._nType == CONTROL_TYPE_REPLY )
+            Answer._nType = int( Message._nValue );
+        else if ( Message._nType == CONTROL_STATUS_REPLY )
+            Answer._nStatus = Message._nValue == 0 ? -1 : int( Message._nValue );
+        return false;
+    }
+    CString Name;
+    for ( size_t n = 0; n < Packet.size() && n < size_t( MAX_DISPLAY_NAME ); ++n )
+        Name += CString( char16_t( Packet[n] ) );
+    _Games.emplace_back( CString( "LobbySession" ), AddressToText( nSender ), _nPort, Name, nSender, Answer._nType,
+                         SESSION_MODE_CLIENT, Answer._nStatus < 0 ? 0 : Answer._nStatus, CVersion() );
+    Answer._bDone = true;
     return true;
 }
 

@@ -55,6 +55,10 @@ public:
     // reported them.
     const std::vector<CSessionInfo>& GetGames() const { return _Games; }
     int GetProbeCount() const { return int( _Probes.size() ); }
+    // One packet of the control channel from the host at that address
+    // (Update hands each over; its fuzz target's door): true once it
+    // completes that host's game.
+    bool TakeReply( std::uint32_t nSender, const std::vector<std::uint8_t>& Packet );
 
 private:
     struct TAnswer
@@ -68,7 +72,8 @@ private:
     std::chrono::steady_clock::time_point _End;
     int _nPort = 0;
     std::vector<std::uint32_t> _Probes;
-    std::map<TPeerHandle, TAnswer> _Answers;
+    // Each host's answers, by its address.
+    std::map<std::uint32_t, TAnswer> _Answers;
     std::vector<CSessionInfo> _Games;
 };
 

@@ -115,10 +115,10 @@ void CLobbyUserScreen::OnBack()
     _Screen.ShowMainWindows();
 }
 
-void CLobbyUserScreen::PostRequest( int nType )
+void CLobbyUserScreen::PostRequest( int nType, int nPage )
 {
     if ( CSession* pSession = _Screen.GetSession() )
-        pSession->PostOrder( new CRequest( nType, _Screen.GetIdentity().GetName() ) );
+        pSession->PostOrder( new CRequest( nType, _Screen.GetIdentity().GetName(), nPage ) );
 }
 
 void CLobbyUserScreen::SetHeading( const CString& Text )

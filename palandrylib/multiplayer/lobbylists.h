@@ -134,6 +134,13 @@ public:
 
     // A reply of the server: its list of users, or the user it found.
     virtual void OnUserList( const std::vector<CUserRecord>& Users ) = 0;
+    // One page (nPage, from 0) of a list of nTotal users.
+    virtual void OnUserListPage( const std::vector<CUserRecord>& Users, int nPage, int nTotal )
+    {
+        (void)nPage;
+        (void)nTotal;
+        OnUserList( Users );
+    }
     void OnFindUserResponce( const CUserRecord& User );
 
     const CUserRecord& GetShownUser() const { return _Shown; }
@@ -151,8 +158,10 @@ protected:
                     bool bChannelUsers = false );
     void SetHeading( const CString& Text );
     void SetInfo( const CString& Text );
-    // Posts a request of the type with the player's identity.
-    void PostRequest( int nType );
+    // Posts a request of the type (and page) with the player's identity.
+    void PostRequest( int nType, int nPage = 0 );
+    // The list holds the chat channel's users.
+    bool HasChannelUsers() const { return _bChannelUsers; }
     CString Text( const char* pKey ) const;
     // A label of the information window and the blank after it.
     CString Label( const char* pKey ) const { return Text( pKey ) + CString( " " ); }
@@ -170,6 +179,10 @@ private:
     {
         CReceiver( const CID& Id, const CString& SessionName, CLobbyUserScreen& Screen );
         void OnUserList( const std::vector<CUserRecord>& Users ) override { _Screen.OnUserList( Users ); }
+        void OnUserListPage( const std::vector<CUserRecord>& Users, int nPage, int nTotal ) override
+        {
+            _Screen.OnUserListPage( Users, nPage, nTotal );
+        }
         void OnFindUserResponce( const CUserRecord& User ) override { _Screen.OnFindUserResponce( User ); }
         CLobbyUserScreen& _Screen;
     };

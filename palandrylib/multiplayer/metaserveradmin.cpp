@@ -61,10 +61,13 @@ void CMetaserverAdmin::ShowUserInfo()
     else if ( _Shown.GetType() == 2 )
         Type = Text( "Administrator" );
     const bool bBanned = _Shown.GetStatus() == 1;
+    // A ban ends the user's login: the record the ban is answered with may
+    // still be the one from before its logout.
+    const bool bLoggedIn = _Shown.IsLoggedIn() && !bBanned;
     CInternationalizedText Name = CString( CONTEXT ).Localise( CString( "Name: $name:%s$" ) );
     Name.SetStringArgument( CString( "name" ), _Shown.GetName() );
     SetInfo( Name.GetText( GetScreenLanguage() ) + CString( "\n" ) + Label( "Type:" ) + Type + CString( "\n" ) +
-             Label( "Logged in:" ) + Text( _Shown.IsLoggedIn() ? "Yes" : "No" ) + CString( "\n" ) + Label( "Status:" ) +
+             Label( "Logged in:" ) + Text( bLoggedIn ? "Yes" : "No" ) + CString( "\n" ) + Label( "Status:" ) +
              Text( bBanned ? "Banned" : "Normal" ) );
     // The button names what it will do for the shown user.
     if ( CTextBox* pLabel = _pInfoWindow ? _pInfoWindow->GetTextBox( CString( "BanUserLabel" ) ) : nullptr )

@@ -1,4 +1,5 @@
 #include "multiplayer/metaservermain.h"
+#include "multiplayer/knownlobbies.h"
 
 #include "client/clientapplication.h"
 #include "adjudication/match.h"
@@ -6,6 +7,7 @@
 #include "foundation/blob.h"
 #include "foundation/lexer.h"
 #include "foundation/log.h"
+#include "gamecommands/lobbygamerecord.h"
 #include "foundation/memoryfile.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
@@ -281,12 +283,26 @@ void CMetaserverMainScreen::Login()
     _pNoticeHandler = std::make_unique<CNoticeHandler>( _pSession->GetName(), *this );
     _pSession->DisableHostTakeOver();
     _pSession->AddListener( this );
+    // The login and everything after it travel encrypted, to a lobby that
+    // proves the key it had at the player's first visit.
+    _bLobbyKeyChanged = false;
+    if ( _pSession->GetServer() )
+        _pSession->GetServer()->RequireServerKey(
+            CKnownLobbies::MakeCheck( Settings().GetMetaserverHost(), Settings().GetLobbyPort(), &_bLobbyKeyChanged ) );
     if ( _pSession->GetServerType() != 4 )
     {
         SetLoginText( Text( "Connection Failed." ) );
         return;
     }
     const bool bConnected = _pSession->Connect();
+    if ( _bLobbyKeyChanged )
+    {
+        // As SSH does: a changed key may be someone in between.
+        SetLoginText( Text( "Connection Failed." ) );
+        ShowConnectionFailed( "The lobby's key has changed! Someone may be listening in. Ask its owner: the old key is in known_lobbies.txt." );
+        _pMainMenu->SetMetaserverSession( nullptr );
+        return;
+    }
     if ( !bConnected || _pSession->GetState() == SESSION_WRONG_VERSION )
     {
         SetLoginText( Text( _pSession->GetState() == SESSION_WRONG_VERSION
@@ -905,7 +921,7 @@ void CMetaserverMainScreen::StartPendingGame()
     const std::unique_ptr<TPendingStart> pStart = std::move( _pPendingStart );
     // The game's players as the lobby has them: the accounts the joiners
     // may name themselves as.
-    if ( CHostedGameRecord* pRecord = pStart->pMatch ? pStart->pMatch->GetGameRecord() : nullptr )
+    if ( CHostedGameRecord* pRecord = pStart->pMatch ? LobbyGameRecordOf( *pStart->pMatch ) : nullptr )
         pRecord->SetUsers( _LaunchedUsers );
     CIngameLobbyConnection::SetGameSessionName( pStart->Info.GetSessionName() );
     HandSessionToGame();

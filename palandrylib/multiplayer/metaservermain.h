@@ -232,6 +232,8 @@ private:
     std::unique_ptr<CLoginHandler> _pLoginHandler;
     std::unique_ptr<CNoticeHandler> _pNoticeHandler;
     bool _bLoginEnded = false;
+    // The last login's lobby showed another key than at the first visit.
+    bool _bLobbyKeyChanged = false;
     std::unique_ptr<CAnnounceHandler> _pAnnounceHandler;
     std::unique_ptr<CChannelHandler> _pChannels;
     std::unique_ptr<CGameListHandler> _pGameList;

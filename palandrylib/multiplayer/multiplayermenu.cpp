@@ -19,7 +19,23 @@
 #include "network/server.h"
 #include "network/session.h"
 #include "network/wireformat.h"
+
+#include <map>
+#include <string>
+#include <tuple>
 #include "system/sound.h"
+
+namespace
+{
+    // The seat keys hosts gave this program's players, by player, host and
+    // port: a player who joins a host again brings its key back (and a
+    // player that host banned stays out).
+    std::map<std::tuple<std::string, std::string, int>, TSeatSecret>& SeatKeys()
+    {
+        static std::map<std::tuple<std::string, std::string, int>, TSeatSecret> Keys;
+        return Keys;
+    }
+}
 
 TLanMenuContext TLanMenuContext::FromMainMenu( CMainMenu& Menu )
 {
@@ -358,6 +374,10 @@ void CMultiplayerMenu::JoinGame( const CSessionInfo& Game )
     const CString SessionName = _Context.SessionName.IsEmpty() ? CString( "LobbySession" ) : _Context.SessionName;
     CSessionInfo Info( SessionName, Game.GetHostName(), _Context.nPort, GameName(), 0, SESSION_TYPE_CLIENT,
                        SESSION_MODE_CLIENT, OPEN_GAME_STATUS, CVersion() );
+    _JoinedHost = Game.GetHostName();
+    auto Key = SeatKeys().find( { _Context.PlayerName.GetCharPtr(), _JoinedHost.GetCharPtr(), _Context.nPort } );
+    if ( Key != SeatKeys().end() )
+        Info.GetAdmission()._SeatKey = Key->second;
     _pSession = new CSession( Info );
     _pSession->DisableHostTakeOver();
     // The handshake goes on between frames (Update): the window never
@@ -373,6 +393,8 @@ void CMultiplayerMenu::JoinGame( const CSessionInfo& Game )
 void CMultiplayerMenu::FinishJoin( bool bConnected )
 {
     const int nState = _pSession->GetState();
+    if ( const std::optional<TSeatSecret>& Key = _pSession->GetSeatKey() )
+        SeatKeys()[{ _Context.PlayerName.GetCharPtr(), _JoinedHost.GetCharPtr(), _Context.nPort }] = *Key;
     if ( bConnected && nState != SESSION_BANNED )
     {
         GiveSession();

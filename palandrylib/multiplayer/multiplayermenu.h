@@ -154,6 +154,8 @@ private:
     bool _bSessionGiven = false;
     // A join whose handshake goes on between frames.
     bool _bJoining = false;
+    // The host name of the game being joined.
+    CString _JoinedHost;
     std::unique_ptr<CHostGameScreen> _pHostGameScreen;
     bool _bCloseScreen = false;
     CLanGameFinder _Finder;

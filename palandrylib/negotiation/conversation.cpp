@@ -2,6 +2,7 @@
 
 #include "foundation/keywordids.h"
 #include "foundation/writer.h"
+#include "gamemodel/nation.h"
 #include "negotiation/statement.h"
 
 CExpressionSet& CTurnStatements::GetExpressionSet( const CStage& Stage )
@@ -34,6 +35,49 @@ void CConversation::SetAcceptingNations( const CNationSet& Nations )
     if ( &Nations == &_AcceptingNations )
         return;
     _AcceptingNations = CNationSet( Nations );
+}
+
+namespace
+{
+bool SameTerms( const CExpressionSet& A, const CExpressionSet& B )
+{
+    return A.GetSize() == B.GetSize() && A.Includes( B ) && B.Includes( A );
+}
+}
+
+const CExpressionSet* CConversation::FindOpenSuggestion( const TPalandryTime& Turn ) const
+{
+    const CTurnStatements* pEntry = FindTurn( Turn );
+    if ( !pEntry )
+        return nullptr;
+    for ( const int nStage : { int( CStage::SUGGESTION ), int( CStage::ULTIMATUM ) } )
+        for ( const CStageStatements& Statements : pEntry->GetStatements() )
+            if ( Statements._Stage.GetStage() == nStage && !Statements._Expressions.IsEmpty() )
+                return &Statements._Expressions;
+    return nullptr;
+}
+
+CNationSet CConversation::GetReaders( const TPalandryTime& Turn ) const
+{
+    const CExpressionSet* pOpen = FindOpenSuggestion( Turn );
+    if ( !pOpen || !( _ReadTurn == Turn ) || !SameTerms( *pOpen, _ReadTerms ) )
+        return CNationSet();
+    return _Readers;
+}
+
+bool CConversation::NoteReader( const TPalandryTime& Turn, const CExpressionSet& Terms, TNation* pReader )
+{
+    const CExpressionSet* pOpen = FindOpenSuggestion( Turn );
+    if ( !pOpen || !pReader || pReader == TNation::Null() || !Contains( pReader ) || !SameTerms( *pOpen, Terms ) )
+        return false;
+    if ( !( _ReadTurn == Turn ) || !SameTerms( _ReadTerms, Terms ) )
+    {
+        _ReadTurn = Turn;
+        _ReadTerms = Terms;
+        _Readers = CNationSet();
+    }
+    _Readers.Add( pReader );
+    return true;
 }
 
 CTurnStatements* CConversation::FindTurn( const TPalandryTime& Turn )

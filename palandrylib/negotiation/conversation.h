@@ -75,6 +75,19 @@ public:
     // a draft, or of the nation's own draft.
     bool HasExpressionsFor( const TPalandryTime& Turn, const TNation* pNation );
 
+    // The terms on the table at that turn: the suggestion, or the ultimatum
+    // it was raised to; null when neither holds anything.
+    const CExpressionSet* FindOpenSuggestion( const TPalandryTime& Turn ) const;
+    // The members that have read the terms on the table at that turn. A
+    // note belongs to the terms that were read: once other terms are on the
+    // table nobody has read them yet.
+    CNationSet GetReaders( const TPalandryTime& Turn ) const;
+    // Notes that the nation has read these terms at that turn; false, and
+    // nothing noted, unless they are the terms on the table.
+    bool NoteReader( const TPalandryTime& Turn, const CExpressionSet& Terms, TNation* pReader );
+    // The turn of the last note of a reader.
+    const TPalandryTime& GetReadTurn() const { return _ReadTurn; }
+
     // The continuing terms of the confirmed deal of the previous order phase
     // replace the confirmed set of the turn.
     void Merge( const TPalandryTime& Turn );
@@ -89,6 +102,11 @@ private:
 
     CNationSet _AcceptingNations;
     std::list<CTurnStatements> _Turns;
+    // Who read which terms at which turn (the match writes the readers of
+    // the terms still on the table).
+    TPalandryTime _ReadTurn;
+    CExpressionSet _ReadTerms;
+    CNationSet _Readers;
 };
 
 #endif

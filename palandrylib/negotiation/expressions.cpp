@@ -1185,7 +1185,8 @@ CString CInDebtExpression::GetIconName() const
 
 CInternationalizedText CInDebtExpression::GetExplanation( const CDimension& /*Context*/ ) const
 {
-    return Localise( " " );
+    return LocaliseWithValue( CString( __FILE__ ), CString( "This is a debt: $nation$ owes the other members a favour." ),
+                              NationText( _Nation.Get() ) );
 }
 
 // ---------------------------------------------------------------------------
@@ -1243,7 +1244,8 @@ CString CAllianceExpression::GetIconName() const
 
 CInternationalizedText CAllianceExpression::GetExplanation( const CDimension& /*Context*/ ) const
 {
-    return Localise( " " );
+    return Localise( "This is an alliance: no member attacks a province where another member has a unit or a supply centre, "
+                     "nor one next to another member's unit." );
 }
 
 // ---------------------------------------------------------------------------
@@ -1308,7 +1310,10 @@ CString COffensiveAllianceExpression::GetIconName() const
 
 CInternationalizedText COffensiveAllianceExpression::GetExplanation( const CDimension& /*Context*/ ) const
 {
-    return Localise( " " );
+    return LocaliseWithValue( CString( __FILE__ ),
+                              CString( "This is an offensive alliance against $enemy$: no member attacks another member's "
+                                       "provinces, nor where another member's unit faces $enemy$." ),
+                              NationText( _Target.Get() ) );
 }
 
 // ---------------------------------------------------------------------------
@@ -1367,5 +1372,6 @@ CString CNonAggressionPactExpression::GetIconName() const
 
 CInternationalizedText CNonAggressionPactExpression::GetExplanation( const CDimension& /*Context*/ ) const
 {
-    return Localise( " " );
+    return Localise( "This is a non-aggression pact: no member moves, supports an attack or convoys into a province where "
+                     "another member has a unit or a supply centre." );
 }

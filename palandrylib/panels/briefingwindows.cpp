@@ -56,8 +56,11 @@ bool CBriefingWindows::OpenBriefing( CBriefing& Briefing, CGui* pGui )
     // A labelled button shows its caption in the text box beside it.
     if ( !Briefing.GetButton().IsEmpty() )
         if ( CTextBox* pLabel = pWindow->GetTextBox( CString( "QuitButtonLabel" ) ) )
-            pLabel->SetText( CString( "briefing" ).Localise( Briefing.GetButton() ).GetText( GetScreenLanguage() ) );
+            pLabel->SetText( CString( "briefing" ).Localise( Briefing.GetButton() ) );
     pWindow->Show();
+    // The band at the top carries the briefing's name.
+    if ( CTextBox* pTitle = pWindow->GetTextBox( CString( "Title" ) ) )
+        pTitle->SetText( Briefing.GetLocalisedName() );
     if ( CTextBox* pText = pWindow->GetTextBox( CString( "Text" ) ) )
         pText->SetText( Briefing.GetLocalisedText() );
     _Open[ &Briefing ] = std::move( Entry );

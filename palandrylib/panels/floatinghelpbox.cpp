@@ -53,7 +53,7 @@ void CFloatingHelpBoxWindow::Show( CGui* pGui, CScene* pScene )
     pWindow->SetMoveable( !_bLocked );
     pWindow->Show();
     if ( CTextBox* pText = pWindow->GetTextBox( CString( "Text" ) ) )
-        pText->SetText( CString( "briefing" ).Localise( _Text ).GetText( GetScreenLanguage() ) );
+        pText->SetText( CString( "briefing" ).Localise( _Text ) );
 }
 
 void CFloatingHelpBoxWindow::Close()

@@ -1,5 +1,8 @@
 #include "panels/graphicalconversation.h"
 
+#include "foundation/internationalizedtext.h"
+#include "gamemodel/gamemodeltext.h"
+
 #include "gameworld/gameworld.h"
 #include "gamemodel/nation.h"
 #include "graphics/graphicalobject.h"
@@ -95,7 +98,7 @@ CGraphicalConversation::CGraphicalConversation( int16_t x, int16_t y, CConversat
                                                 CGraphics* pGraphics, CGameWorld* pWorld, CGraphicalMap* pMap,
                                                 TSelect Select, TIsDragging IsDragging, CDragController* pController,
                                                 TFirstPanelActive FirstPanelActive )
-    : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pConversation( pConversation ),
+    : CGuiObject( pOwner ), _pGraphics( pGraphics ), _pWorld( pWorld ), _pConversation( pConversation ),
       _Nations( pConversation->GetNations() ), _Flags( _Nations, pGraphics, pWorld ? pWorld->GetFirstLocalNation() : nullptr ),
       _Select( std::move( Select ) ), _IsDragging( std::move( IsDragging ) ), _pController( pController ),
       _FirstPanelActive( std::move( FirstPanelActive ) )
@@ -161,6 +164,22 @@ CGraphicalConversation::~CGraphicalConversation()
         _pGraphics->DeleteObject( _pOrderIcon );
     if ( _pBackground )
         _pGraphics->DeleteObject( _pBackground );
+}
+
+CString CGraphicalConversation::GetTooltipText() const
+{
+    const char* const CONTEXT = "panels\\graphicalconversation.cpp";
+    if ( _Nations.GetSize() < 2 )
+        return CString( CONTEXT ).Localise( CString( "Your own orders and statements." ) ).GetText( GetScreenLanguage() );
+    CNationSet Others;
+    TNation* pLocal = _pWorld ? _pWorld->GetFirstLocalNation() : nullptr;
+    for ( const CNationRef& Ref : _Nations.GetNations() )
+        if ( Ref.Get() && Ref.Get() != pLocal )
+            Others.Add( Ref.Get() );
+    CInternationalizedText Text =
+        CString( CONTEXT ).Localise( CString( "Your talks with $nations$. Click to speak to them." ) );
+    Text.SetTextArgument( CString( "nations" ), Others.GetPhrase() );
+    return Text.GetText( GetScreenLanguage() );
 }
 
 void CGraphicalConversation::Update( CInputDevice& Mouse )

@@ -80,11 +80,15 @@ public:
     const CNationSet& GetNations() const { return _Nations; }
     CGraphicalObject* GetBackground() const { return _pBackground; }
     CGraphicalObject* GetOrderIcon() const { return _pOrderIcon; }
+    void AddCoveredRects( std::vector<CRect16>& Rects ) const override { AddShownSpriteRect( _pBackground, Rects ); }
     const CConversationFlags& GetFlags() const { return _Flags; }
     int GetButtonState() const { return _nState; }
+    // Whose talks these are and what a click does.
+    CString GetTooltipText() const;
 
 private:
     CGraphics* _pGraphics;
+    CGameWorld* _pWorld;
     CConversation* _pConversation;
     CNationSet _Nations;
     int _nState = 0;

@@ -7,6 +7,7 @@
 #include "gamemodel/gamemodeltext.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
+#include "gamecommands/suggestionseen.h"
 #include "gameworld/gameworld.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
@@ -93,8 +94,33 @@ bool CInGamePanels::AdvanceTutorial( const STutorialHost& Host )
     return pChapter->IsOver();
 }
 
+// What became of the suggestions since the last change, told as it
+// happens (during a drag as well); the panels show the last step of each
+// conversation once they are made again. Terms put to the player are
+// shown to him now, so his suggesters learn that he has seen them.
+void CInGamePanels::TellNews( const STutorialHost& Host )
+{
+    if ( !_bNewsPending )
+        return;
+    _bNewsPending = false;
+    Match* pMatch = _pWorld->GetMatch();
+    if ( !pMatch )
+        return;
+    if ( _pMarkers )
+        for ( const CNationSet& Members : _pMarkers->TakeWithdrawals() )
+            _News.NoteWithdrawal( Members );
+    for ( const CNegotiationNews::SNews& News : _News.Look( *pMatch, _pWorld->GetFirstLocalNation() ) )
+        if ( _TellNews )
+            _TellNews( CNegotiationNews::Describe( News, GetScreenLanguage() ) );
+    TNation* pLocal = _pWorld->GetFirstLocalNation();
+    for ( const CNationSet& Members : _News.TakeUnread() )
+        if ( Host.Post )
+            Host.Post( std::make_unique<CSuggestionSeen>( _pWorld, Members, pLocal ) );
+}
+
 bool CInGamePanels::Update( const STutorialHost& Host )
 {
+    TellNews( Host );
     if ( !_bChanged )
         return false;
     if ( _pMarkers && ( _pMarkers->GetDraggedItem() || _pMarkers->IsCommandMenuOpen() ) )
@@ -361,6 +387,11 @@ class CHostEndedBriefing : public CBriefing
 {
 public:
     explicit CHostEndedBriefing( const CBriefing& Draw ) : CBriefing( Draw ) {}
+    // Not a draw: nothing was decided.
+    CString GetLocalisedName() const override
+    {
+        return CString( "briefing" ).Localise( CString( "Game ended" ) ).GetText( GetScreenLanguage() );
+    }
     CString GetLocalisedText() const override
     {
         return CString( "briefing" )

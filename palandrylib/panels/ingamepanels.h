@@ -17,6 +17,7 @@
 #include "gui/guiobject.h"
 #include "negotiation/language.h"
 #include "panels/nationpanel.h"
+#include "panels/negotiationnews.h"
 #include "panels/yearrecord.h"
 
 class CButton;
@@ -56,6 +57,8 @@ public:
     }
     // Closes the panels and makes them again from the match.
     void Rebuild();
+    // Another language: the panels are made again at the next update.
+    void OnLanguageChanged() { _bChanged = true; }
     // Once a frame: after the board changed the panels are made again
     // (not during a drag or while the command menu is open) and the
     // tutorial's page may advance; true when the lesson is over.
@@ -66,6 +69,11 @@ public:
     // or until its page allows resolving.
     void UpdateResolveButton( CButton* pResolve );
     void OnResolve();
+
+    // Who tells the player what became of a suggestion (the screen's
+    // message line); each step is told once, as it happens.
+    void SetNewsTeller( std::function<void( const CString& )> Teller ) { _TellNews = std::move( Teller ); }
+    const CNegotiationNews& GetNews() const { return _News; }
 
     // The nations the player speaks to (his own among them).
     void SetSpeakToNations( const CNationSet& Nations );
@@ -102,11 +110,15 @@ public:
 private:
     void OnShown( CBriefing* ) override {}
     void OnClosed( CBriefing* pBriefing ) override;
-    void OnBriefingEvent( CBriefing* ) override {}
     void CloseAll();
     void AddFlagMarkers( CConversation& Conversation );
     bool PlaceFlagMarker( TNation* pNation, CGraphicalObject* pPicture );
-    void OnChanged() override { _bChanged = true; }
+    void OnChanged() override
+    {
+        _bChanged = true;
+        _bNewsPending = true;
+    }
+    void TellNews( const STutorialHost& Host );
     void OnReadyToResolve() override {}
     void OnReadyToResolveRetreats() override {}
 
@@ -129,6 +141,9 @@ private:
     std::unique_ptr<CBriefing> _pHostEndedBriefing;
     bool _bEndBriefingClosed = false;
     bool _bChanged = true;
+    CNegotiationNews _News;
+    std::function<void( const CString& )> _TellNews;
+    bool _bNewsPending = true;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #include "panels/nationpanel.h"
 
 #include "adjudication/match.h"
+#include "foundation/internationalizedtext.h"
+#include "gamemodel/gamemodeltext.h"
 #include "foundation/log.h"
 #include "gamecommands/commands.h"
 #include "gameworld/gameworld.h"
@@ -202,6 +204,25 @@ bool CNationPanel::ShowsPlayerMark() const
     return _pPlayerMark && _pPlayerMark->IsVisible();
 }
 
+CString CNationPanel::GetTooltipText() const
+{
+    const char* const CONTEXT = "panels\\nationpanel.cpp";
+    CInternationalizedText Text = CString( CONTEXT ).Localise( CString( "$nation$: $count:%d$ supply centres." ) );
+    Text.SetTextArgument( CString( "nation" ), _pNation->GetScreenName() );
+    Text.SetIntArgument( CString( "count" ), _pGameWorld ? WorkingSet().GetNoOfSupplyCenters( _pNation ) : 0 );
+    CString Shown = Text.GetText( GetScreenLanguage() );
+    const char* pHow = nullptr;
+    if ( IsDead() )
+        pHow = nullptr;
+    else if ( IsFirstLocalNation() )
+        pHow = "Drag your flag onto another nation's panel to propose a deal, or onto a province.";
+    else
+        pHow = "Drop your flag here to propose a deal to this nation.";
+    if ( pHow )
+        Shown = Shown + CString( " " ) + CString( CONTEXT ).Localise( CString( pHow ) ).GetText( GetScreenLanguage() );
+    return Shown;
+}
+
 bool CNationPanel::IsDraggable()
 {
     return !IsDead();
@@ -261,6 +282,12 @@ void CNationPanel::DropAt( CPoint Point, CDisplayWindow* pCamera )
         CDraggableItem::DropAt( Point, pCamera );
         return;
     }
+    // The deals between two nations are made in a conversation of both:
+    // a nation not spoken to yet is taken in, as its tick would.
+    if ( _pController )
+        for ( TNation* pParty : { _pNation, pTarget } )
+            if ( !_pController->GetSpeakToNations().Contains( pParty ) )
+                _pController->SpeakTo( pParty );
     OpenMenuOrEndDrag( GetDealCommands( pTarget ) );
 }
 

@@ -38,6 +38,8 @@ public:
 
     CNationPanel( int16_t x, int16_t y, CGui* pOwner, TNation* pNation, CColor Color, CNationPanelOwner* pBar );
     ~CNationPanel() override;
+    // The nation, its supply centres, and what its flag does.
+    CString GetTooltipText() const override;
 
     // The supply-centre figure of a nation in a set: its centres, and in
     // the build phase the builds (+n) or disbands (-n) still open.
@@ -62,6 +64,11 @@ public:
     void FitWidth( int nRoom );
     // How wide the background is drawn.
     int GetBackgroundWidth() const;
+    // Where the background is drawn, as wide as it is drawn.
+    void AddCoveredRects( std::vector<CRect16>& Rects ) const override
+    {
+        AddShownSpriteRect( _pBackground, Rects, GetBackgroundWidth() );
+    }
     CGraphicalObject* GetBackground() const { return _pBackground; }
     // The commands a drop of this flag on a nation's panel offers.
     TCommandList GetDealCommands( TNation* pTarget );

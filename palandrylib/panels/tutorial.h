@@ -158,7 +158,6 @@ private:
         CCloseListener( CTutorialPage* pPage, void ( CTutorialPage::*pMethod )() ) : _pPage( pPage ), _pMethod( pMethod ) {}
         void OnShown( CBriefing* ) override {}
         void OnClosed( CBriefing* ) override { ( _pPage->*_pMethod )(); }
-        void OnBriefingEvent( CBriefing* ) override {}
 
     private:
         CTutorialPage* _pPage;

@@ -37,6 +37,6 @@ bool CWindowMouse::Update()
     // movements alone drifts away from it at the window's edges.
     int x = 0, y = 0;
     if ( PlatformTakePointerPosition( _hWnd, x, y ) )
-        SetPosition( CPoint( x, y ) );
+        SetPosition( CPoint( int( float( x ) / GetPixelsPerUnit() ), int( float( y ) / GetPixelsPerUnit() ) ) );
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/render/renderdevice.h"
 
 #include <atomic>
+#include <utility>
 
 namespace render
 {
@@ -148,6 +149,42 @@ bool IsWatchingUnchangedPresents()
 int GetUnchangedPresents()
 {
     return s_nUnchanged;
+}
+
+namespace
+{
+std::vector<std::pair<int, std::function<void( TPresentClock::time_point )>>>& PresentListeners()
+{
+    static std::vector<std::pair<int, std::function<void( TPresentClock::time_point )>>> s_Listeners;
+    return s_Listeners;
+}
+} // namespace
+
+int AddPresentListener( std::function<void( TPresentClock::time_point )> Listener )
+{
+    static int s_nNext = 0;
+    PresentListeners().emplace_back( ++s_nNext, std::move( Listener ) );
+    return s_nNext;
+}
+
+void RemovePresentListener( int nListener )
+{
+    auto& Listeners = PresentListeners();
+    for ( auto i = Listeners.begin(); i != Listeners.end(); ++i )
+        if ( i->first == nListener )
+        {
+            Listeners.erase( i );
+            return;
+        }
+}
+
+void NoteShownPresent()
+{
+    const TPresentClock::time_point Now = TPresentClock::now();
+    // A copy: a listener may remove itself.
+    const auto Listeners = PresentListeners();
+    for ( const auto& Listener : Listeners )
+        Listener.second( Now );
 }
 
 void CountPresent( bool bUnchanged )

@@ -10,7 +10,9 @@
 // implementations exist: OpenGL 3.3 core (gldevice.h) and a recording
 // stand-in for tests (recordingdevice.h). Nothing here names OpenGL.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,14 @@ public:
         return ERR_NOTAVAILABLE;
     }
     virtual EResult DrawUnder( int /*nLayer*/ ) { return ERR_NOTAVAILABLE; }
+    // The pixels the first layer drew under a kept picture, as last
+    // counted (a frame or two old), or -1 when not known.
+    virtual int64_t GetPixelsUnderLastPicture() const { return -1; }
+    // Programs the device made for drawing states lets go when no draw of
+    // the last nPresents presents used them (made again when a draw needs
+    // them), so that what only a screen left behind drew gives its memory
+    // back; answers how many went.
+    virtual size_t ReleaseProgramsUnusedFor( uint32_t /*nPresents*/ ) { return 0; }
 
 private:
     static uint64_t NextIdentity();
@@ -392,6 +402,14 @@ bool IsWatchingUnchangedPresents();
 int GetUnchangedPresents();
 // For devices: one present counted, the same picture as the last or not.
 void CountPresent( bool bUnchanged );
+// Frames shown in a window: a device calls NoteShownPresent right after the
+// window's swap returned, and every listener hears the time. Listeners are
+// added, called and removed on the thread that presents; Add answers the
+// number that removes it.
+typedef std::chrono::steady_clock TPresentClock;
+int AddPresentListener( std::function<void( TPresentClock::time_point )> Listener );
+void RemovePresentListener( int nListener );
+void NoteShownPresent();
 
 } // namespace render
 

@@ -56,6 +56,15 @@ CExpressionSet Deal()
     return Set;
 }
 
+// The lobby's side hands the rules its record type while it lives.
+class CScopedLobbyRecords : public CCreator
+{
+public:
+    CScopedLobbyRecords() { Match::SetGameRecordCreator( this ); }
+    ~CScopedLobbyRecords() override { Match::SetGameRecordCreator( nullptr ); }
+    CPersistent* Create( CParser&, int ) override { return new CHostedGameRecord(); }
+};
+
 class CLineCollector : public CLogger
 {
 public:
@@ -68,7 +77,6 @@ class CRecordingListener : public CBriefingListener
 public:
     void OnShown( CBriefing* ) override { ++_nShown; }
     void OnClosed( CBriefing* ) override {}
-    void OnBriefingEvent( CBriefing* ) override {}
     int _nShown = 0;
 };
 
@@ -126,6 +134,7 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
                            CStage( CStage::DRAFT, Nation( "Germany" ) ), Nations( { "France", "Germany" } ) );
     pMatch->AddExpression( CAllianceExpression( true, false ), TPalandryTime( 0, 4 ), CONFIRMED_STAGE,
                            Nations( { "Italy", "Austria" } ) );
+    CScopedLobbyRecords LobbyRecords;
     CHostedGameRecord* pRecord = new CHostedGameRecord();
     {
         std::string Errors;
@@ -133,8 +142,8 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
                                    "creator = \"anna\" datetime = \"2004-05-07 09:03\" }",
                                    &Errors );
         ASSERT_TRUE( pWithGame ) << Errors;
-        ASSERT_TRUE( pWithGame->GetGameRecord() );
-        *pRecord = *pWithGame->GetGameRecord();
+        ASSERT_TRUE( pWithGame->GetGameRecordAs<CHostedGameRecord>() );
+        *pRecord = *pWithGame->GetGameRecordAs<CHostedGameRecord>();
     }
     pMatch->SetGameRecord( pRecord );
 
@@ -152,6 +161,71 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
     std::unique_ptr<Match> pClone( pMatch->Clone() );
     ASSERT_TRUE( pClone );
     EXPECT_EQ( WriteText( *pClone ), Saved );
+}
+
+TEST( MatchDocument, WhoHasReadTheTermsOnTheTableIsSavedAndReadBack )
+{
+    auto pMatch = LoadStandard();
+    ASSERT_TRUE( pMatch );
+    const CNationSet Members = Nations( { "France", "Germany" } );
+    pMatch->Suggest( Members, Deal(), Nation( "France" ) );
+    CConversation& Talk = pMatch->GetConversation( Members );
+    const TPalandryTime Turn = pMatch->GetTurn();
+    ASSERT_TRUE( Talk.NoteReader( Turn, *Talk.FindOpenSuggestion( Turn ), Nation( "Germany" ) ) );
+
+    const std::string Saved = WriteText( *pMatch );
+    EXPECT_LT( Find( Saved, "expression=" ), Find( Saved, "suggestion_seen={" ) ) << "after the terms it belongs to";
+    std::string Errors;
+    auto pCopy = ReadText( Saved, &Errors );
+    ASSERT_TRUE( pCopy ) << Errors;
+    CConversation* pTalk = pCopy->FindConversation( Members );
+    ASSERT_NE( pTalk, nullptr );
+    EXPECT_TRUE( pTalk->GetReaders( Turn ).Equals( CNationSet( Nation( "Germany" ) ) ) );
+    EXPECT_EQ( WriteText( *pCopy ), Saved );
+
+    // New terms on the table: nobody has read them, and nothing is written.
+    CExpressionSet Other = Deal();
+    Other.AddAlliance( CAllianceExpression( true, false ) );
+    pMatch->Suggest( Members, Other, Nation( "Germany" ) );
+    EXPECT_EQ( Find( WriteText( *pMatch ), "suggestion_seen" ), std::string::npos );
+
+    // Notes that note nothing still load: a reader outside the talks, talks
+    // never held (nothing on their table), a note without members; and a
+    // save without any note (every older save) has no readers.
+    const std::string Start = "map = \"default\" ";
+    const std::string Note = "suggestion_seen = { recipient = { nations = { \"France\" \"Germany\" } } "
+                             "turn = { year = 0 season = spring } nation = \"Germany\" } ";
+    struct SCase
+    {
+        const char* pWhat;
+        std::string Text;
+    };
+    const std::string Terms = Saved.substr( 0, Find( Saved, "suggestion_seen" ) ) + "}";
+    for ( const SCase& Case :
+          { SCase{ "a reader outside the talks", Terms.substr( 0, Terms.size() - 1 ) +
+                                                      "suggestion_seen={recipient={nations={\"France\" \"Germany\"}} "
+                                                      "turn={year=0 season=spring} nation=\"Italy\"}}" },
+            SCase{ "talks never held", Start + Note },
+            SCase{ "no members", Start + "suggestion_seen = { turn = { year = 0 season = spring } }" },
+            SCase{ "an older save", Terms } } )
+    {
+        auto pRead = ReadText( Case.Text, &Errors );
+        ASSERT_TRUE( pRead ) << Case.pWhat << ": " << Errors;
+        CConversation* pRead2 = pRead->FindConversation( Members );
+        EXPECT_TRUE( !pRead2 || pRead2->GetReaders( Turn ).GetSize() == 0 ) << Case.pWhat;
+    }
+}
+
+TEST( MatchDocument, WithoutTheLobbysRecordTypeAGameBlockIsSkipped )
+{
+    // A program without the lobby reads a lobby game's match all the same.
+    std::string Errors;
+    auto pMatch = ReadText( "map = \"default\" game = { name = \"lobby game\" identity = 42 } "
+                            "long_phase_time = 1234",
+                            &Errors );
+    ASSERT_TRUE( pMatch ) << Errors;
+    EXPECT_EQ( pMatch->GetGameRecord(), nullptr );
+    EXPECT_NE( Find( WriteText( *pMatch ), "long_phase_time=1234" ), std::string::npos ) << "what follows is read";
 }
 
 TEST( MatchDocument, ReadingPlacesTheBoardAndTheStatements )

@@ -635,10 +635,11 @@ TEST( AIControllerTest, TheGuessOfANeighbourIsItsReplyToThePlainGuessOfTheOthers
     }
 }
 
-// A home centre next to a unit of a nation that is not a partner is
-// guarded: in the fall the unit in it stays or a free neighbour moves in; in
-// the spring a unit ends in it or next to it. An Italian army in Bohemia
-// stands next to Vienna.
+// A home centre next to a unit of a nation that is not a trusted partner is
+// guarded: the unit in it stays or a free neighbour moves in; in the spring,
+// when no unit can get in, one ends next to it. A computer ally is trusted,
+// a person allied with the nation is not. An Italian army in Bohemia stands
+// next to Vienna.
 TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
 {
     struct CCase
@@ -649,21 +650,31 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
         // The chosen set: moves as pairs, every other unit holds.
         std::vector<std::pair<const char*, const char*>> Moves;
         bool bAllied;
+        // Whether Italy is played by a person.
+        bool bPerson;
         // The guard's order: a hold where the unit stands, or a move.
         const char* pFrom;
         const char* pTo;
     };
     const std::vector<CCase> Cases = {
-        { "the unit in the centre stays", true, { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, false, "vie", nullptr },
-        { "a holding neighbour moves in", true, { "gal", "tri_c" }, {}, false, "gal", "vie" },
-        { "an ally is no threat", true, { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, true, "vie", "gal" },
-        { "in the spring a neighbour stays", false, { "gal", "gre" }, { { "gal", "ukr" } }, false, "gal", nullptr },
-        { "in the spring next to it is enough", false, { "vie", "gre" }, { { "vie", "gal" } }, false, "vie", "gal" },
+        { "the unit in the centre stays", true, { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, false, false, "vie",
+          nullptr },
+        { "a holding neighbour moves in", true, { "gal", "tri_c" }, {}, false, false, "gal", "vie" },
+        { "a computer ally is no threat", true, { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, true, false, "vie",
+          "gal" },
+        { "an ally who is a person is watched", false, { "vie", "gre" }, { { "vie", "gal" } }, true, true, "vie",
+          nullptr },
+        { "in the spring too the unit in the centre stays", false, { "vie", "gre" }, { { "vie", "gal" } }, false,
+          false, "vie", nullptr },
+        { "in the spring a neighbour moves in", false, { "gal", "gre" }, { { "gal", "ukr" } }, false, false, "gal",
+          "vie" },
+        { "in the spring next to it when none can get in", false, { "pie", "gre" }, { { "pie", "mar" } }, false, false,
+          "pie", "tyr" },
     };
     for ( const CCase& Case : Cases )
     {
         SCOPED_TRACE( Case.pName );
-        CTestHost Host( 3 );
+        CTestHost Host( 3, Case.bPerson ? std::vector<std::string>{ "Italy" } : std::vector<std::string>{} );
         Match& Game = *Host.GetMatch();
         auto Controllers = MakeControllers( Host );
         while ( Case.bFall && Game.GetTurn().GetPhase() != 4 )

@@ -486,6 +486,74 @@ TEST( TreatyTest, NoMoveAgainstAPartnerUntilThePartnerBreaksADeal )
     EXPECT_FALSE( France.HasBrokenDeal( Nation( "Italy" ) ) );
 }
 
+// Two people at peace with each other who both move against the computer
+// player are a gang: from then on it takes no treaty with a person. One
+// attacker alone is none, nor are two that also move against each other;
+// then only a person who has not moved against it for a while is trusted.
+// Germany and Italy are played by people. German armies stand in Burgundy
+// (next to Paris) and Tyrolia (next to Venice), an Italian one in Piedmont
+// (next to Marseilles).
+TEST( TreatyTest, PeopleAtPeaceWhoAllMoveAgainstTheNationAreAGang )
+{
+    struct CMoveOf
+    {
+        const char* pNation;
+        const char* pFrom;
+        const char* pTo;
+    };
+    struct CCase
+    {
+        const char* Name;
+        std::vector<CMoveOf> Moves;
+        bool bGang;
+    };
+    const CCase Cases[] = {
+        { "both attack France", { { "Germany", "bur", "par" }, { "Italy", "pie", "mar" } }, true },
+        { "one attacks France", { { "Germany", "bur", "par" }, { "Italy", "pie", "tus" } }, false },
+        { "both attack France and each other",
+          { { "Germany", "bur", "par" }, { "Italy", "pie", "mar" }, { "Germany", "tyr", "ven" } },
+          false },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.Name );
+        CTestHost Host( 5, { "Germany", "Italy" } );
+        Match& Game = *Host.GetMatch();
+        CExpressionSet& Truth = Game.GetTruth();
+        Truth.AddUnit( Unit( "Germany", "bur" ) );
+        Truth.AddUnit( Unit( "Germany", "tyr" ) );
+        Truth.AddUnit( Unit( "Italy", "pie" ) );
+        const TPalandryTime Spring = Game.GetTurn();
+        for ( const CMoveOf& Order : Case.Moves )
+            Game.GetExpressionSet( Spring, CStage(), CNationSet( Nation( Order.pNation ) ) )
+                .AddMove( Move( Order.pNation, Order.pFrom, Order.pTo ) );
+        Host.PersonEndsTurn( "Germany" );
+        Host.PersonEndsTurn( "Italy" );
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = ControllerOf( Controllers, "France" );
+        for ( int i = 0; i < 2000 && Game.GetTurn() == Spring; ++i )
+            PlayFrame( Host, Controllers, 0.1 );
+        for ( int i = 0; i < 2000 && Game.GetTurn().GetPhaseKind() == TPalandryTime::RESOLUTION_KIND; ++i )
+            PlayFrame( Host, Controllers, 0.1 );
+        PlayFrame( Host, Controllers, 0.1 );
+        ASSERT_NE( Game.GetTurn(), Spring );
+        EXPECT_EQ( France.HasSeenGang(), Case.bGang );
+        // Quiet phases after: only a person who moved against France within
+        // them stays untrusted.
+        for ( int i = 1; i < CAIController::TRUST_PHASES; ++i )
+            France.NoteAttacks( Game.GetTurn(), Game.GetTruth() );
+        EXPECT_FALSE( France.IsPersonAtPeace( Nation( "Germany" ) ) );
+        EXPECT_EQ( France.IsPersonAtPeace( Nation( "Italy" ) ), Case.Moves[ 1 ].pTo != std::string( "mar" ) );
+        if ( Case.bGang )
+        {
+            const CNationSet WithGermany( Nation( "France" ), Nation( "Germany" ) );
+            const CNationSet WithEngland( Nation( "France" ), Nation( "England" ) );
+            EXPECT_TRUE( France.BindsTooManyPeople( WithGermany, Alliance() ) );
+            EXPECT_FALSE( France.BindsTooManyPeople( WithEngland, Alliance() ) );
+        }
+    }
+}
+
 // A treaty confirmed while the orders are being made is planned for like
 // any new deal, also when an earlier treaty of the phase has the same terms:
 // France, allied with England, is then allied with Germany too.
@@ -509,5 +577,94 @@ TEST( TreatyTest, ASecondTreatyOfThePhaseIsPlannedFor )
         France.Think();
         Host.Drop();
         EXPECT_TRUE( France.GetTreatyPartners()[ Nation( pOther ) ] );
+    }
+}
+
+// A treaty keeps the computer player out of its partners' provinces while a
+// person may still break it, so France takes one person at a time as a
+// treaty partner, and only one it has seen keeping the peace. Computer
+// players and deals of orders are not limited.
+// Germany and Italy are played by people; Germany offers an alliance.
+TEST( TreatyTest, OnePersonAtATimeIsTakenAsTreatyPartner )
+{
+    CSuggestedAlliance Game( "Germany", "Germany", { "Germany", "Italy" } );
+    Match& Played = *Game.Host.GetMatch();
+    const CNationSet WithItaly( Nation( "France" ), Nation( "Italy" ) );
+    const CNationSet WithEngland( Nation( "France" ), Nation( "England" ) );
+    CExpressionSet Hold;
+    Hold.AddHold( CHoldExpression( Unit( "France", "par" ) ) );
+    // No treaty with a person before it has been seen keeping the peace.
+    EXPECT_TRUE( Game.France.BindsTooManyPeople( WithItaly, Alliance() ) );
+    for ( int i = 0; i < CAIController::TRUST_PHASES; ++i )
+        Game.France.NoteAttacks( Played.GetTurn(), Played.GetTruth() );
+    EXPECT_FALSE( Game.France.BindsTooManyPeople( WithItaly, Alliance() ) );
+
+    Played.AcceptSuggestion( Game.Members, Nation( "France" ), true );
+    ASSERT_TRUE( FindTreatyPartners( Played, Nation( "France" ), Played.GetTurn() )[ Nation( "Germany" ) ] );
+    Game.France.ReceiveProposals();
+    Game.France.Replan();
+    Game.Host.Drop();
+    EXPECT_EQ( Game.France.CountPersonPartners(), 1 );
+    EXPECT_TRUE( Game.France.BindsTooManyPeople( WithItaly, Alliance() ) );
+    EXPECT_FALSE( Game.France.BindsTooManyPeople( WithEngland, Alliance() ) );
+    EXPECT_FALSE( Game.France.BindsTooManyPeople( WithItaly, Hold ) );
+
+    // Italy's offer is refused once its time to be answered has come.
+    Played.Suggest( WithItaly, Alliance(), Nation( "Italy" ) );
+    Game.France.ReceiveProposals();
+    Game.Host.Drop();
+    Played.SetSecondsInPhase( 30 );
+    const size_t nBefore = Game.Host.Posted.size();
+    Game.France.ReactToSuggestions();
+    bool bRefused = false;
+    for ( size_t i = nBefore; i < Game.Host.Posted.size(); ++i )
+    {
+        EXPECT_FALSE( Game.Host.Posted[ i ].Kind == CAICommand::ACCEPT_SUGGESTION &&
+                      Game.Host.Posted[ i ].Nations.Equals( WithItaly ) );
+        bRefused = bRefused || ( Game.Host.Posted[ i ].Kind == CAICommand::REJECT_SUGGESTION &&
+                                 Game.Host.Posted[ i ].Nations.Equals( WithItaly ) );
+    }
+    EXPECT_TRUE( bRefused );
+}
+
+// A deal that has France's unit move into a German centre, or support such
+// a move, rules out a treaty with Germany in the same phase: the deal's
+// orders would break it. Treaties with others and deals of orders stay open.
+TEST( TreatyTest, NoTreatyWithANationTheDealsMoveAgainst )
+{
+    struct CCase
+    {
+        const char* pName;
+        bool bSupport;
+    };
+    for ( const CCase& Case : { CCase{ "a move", false }, CCase{ "a support", true } } )
+    {
+        SCOPED_TRACE( Case.pName );
+        CTestHost Host( 9 );
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = ControllerOf( Controllers, "France" );
+        Match& Played = *Host.GetMatch();
+        Played.GetTruth().AddUnit( Unit( "France", "bur" ) );
+        Played.GetTruth().AddUnit( Unit( "France", "ruh" ) );
+        France.Think();
+        Host.Drop();
+        const CNationSet WithEngland( Nation( "France" ), Nation( "England" ) );
+        const CNationSet WithGermany( Nation( "France" ), Nation( "Germany" ) );
+        const CNationSet WithItaly( Nation( "France" ), Nation( "Italy" ) );
+        CExpressionSet Terms;
+        if ( Case.bSupport )
+            Terms.AddOffensiveSupport( COffensiveSupportExpression( Unit( "France", "ruh" ), Move( "England", "hol", "kie" ) ) );
+        else
+            Terms.AddMove( Move( "France", "bur", "mun" ) );
+        EXPECT_FALSE( France.TreatyCrossesDeals( WithGermany, Alliance() ) );
+        Played.Suggest( WithEngland, Terms, Nation( "England" ) );
+        Played.AcceptSuggestion( WithEngland, Nation( "France" ), true );
+        France.ReceiveProposals();
+        EXPECT_TRUE( France.IsCommittedAgainst( Nation( "Germany" ) ) );
+        EXPECT_TRUE( France.TreatyCrossesDeals( WithGermany, Alliance() ) );
+        EXPECT_FALSE( France.TreatyCrossesDeals( WithItaly, Alliance() ) );
+        CExpressionSet Hold;
+        Hold.AddHold( CHoldExpression( Unit( "France", "par" ) ) );
+        EXPECT_FALSE( France.TreatyCrossesDeals( WithGermany, Hold ) );
     }
 }

@@ -45,6 +45,7 @@ TEST( AISessionHostTest, EachKindBecomesTheGameCommandOfThatStepWithItsValues )
         { CAICommand::SET_RESOLVE_READINESS, KW_setresolvereadiness },
         { CAICommand::SET_RESOLVE_DONE, KW_setresolvedone },
         { CAICommand::ACCEPT_DRAW, KW_acceptdraw },
+        { CAICommand::SUGGESTION_SEEN, KW_suggestion_seen },
     };
     for ( const CRow& Row : Rows )
     {

@@ -578,3 +578,33 @@ TEST( PlanEvaluatorTest, ShippedPlayersScoreADislodgedUnitBelowOneThatHolds )
         }
     } );
 }
+
+// A centre is open to the next phase when a unit of a nation that is not
+// spared stands in or next to it and none of the nation's own does.
+TEST( AdvancePlannerTest, ACentreWithAForeignUnitNextToItAndNoneOfItsOwnIsOpen )
+{
+    Env();
+    struct CCase
+    {
+        const char* Name;
+        std::vector<std::string> Units;
+        bool bGermanySpared;
+        int nOpen;
+    };
+    const CCase Cases[] = {
+        { "nobody near", { "France A gas" }, false, 0 },
+        { "a foreign unit next to it", { "Germany A bur" }, false, 1 },
+        { "a foreign unit in it", { "Germany A par" }, false, 1 },
+        { "an own unit next to it as well", { "Germany A bur", "France A pic" }, false, 0 },
+        { "a spared nation's unit", { "Germany A bur" }, true, 0 },
+        { "a fleet offshore cannot reach it", { "Germany F eng" }, false, 0 },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.Name );
+        const CBoard Board( "France", Case.Units, { "France par" } );
+        TNationArray<bool> Spared;
+        Spared[ Nation( "Germany" ) ] = Case.bGermanySpared;
+        EXPECT_EQ( CountExposedCentres( Board.World, Nation( "France" ), { Province( "par" ) }, Spared ), Case.nOpen );
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "application/application.h"
+#include "foundation/log.h"
 #include "platform/devices/devices.h"
 #include "platform/window/window.h"
 #include "system/devicefactory.h"
@@ -208,6 +211,105 @@ TEST_F( MainLoopTest, MouseReadsInjectedMovementWheelAndButtons )
     EXPECT_EQ( pMouse->GetPosition(), CPoint( 30, 20 ) );
     EXPECT_EQ( pMouse->GetWheelDelta(), -120 * 100 );
     EXPECT_TRUE( pMouse->IsRightButtonDown() );
+}
+
+// A screen whose only changes are slow animations of its own: once nobody
+// has touched the window for a second, the program's loop draws it at the
+// rate it asks for, and a message brings the full rate back at once. A
+// screen that cannot tell keeps the full rate while its pictures change.
+TEST_F( MainLoopTest, AnUntouchedScreenIsDrawnAtTheRateItAsksFor )
+{
+    using Clock = std::chrono::steady_clock;
+    struct CPacedState : CRecordingState
+    {
+        using CRecordingState::CRecordingState;
+        std::chrono::milliseconds GetIdleFrameInterval() const override { return Interval; }
+        std::chrono::milliseconds Interval{ 0 };
+    };
+    for ( const int nInterval : { 200, 0 } )
+    {
+        SCOPED_TRACE( nInterval );
+        CPacedState* pState = new CPacedState( "s", Log );
+        pState->Interval = std::chrono::milliseconds( nInterval );
+        std::vector<Clock::time_point> Updates;
+        pState->OnUpdate = [&Updates] { Updates.push_back( Clock::now() ); };
+        pApplication->SetNextState( pState );
+        pApplication->RunFrames( 1 );
+        Updates.clear();
+        const Clock::time_point Start = Clock::now();
+        pApplication->RunFor( std::chrono::milliseconds( 3000 ) );
+        auto Between = [&]( int nFrom, int nTo ) {
+            return std::count_if( Updates.begin(), Updates.end(), [&]( Clock::time_point At ) {
+                return At >= Start + std::chrono::milliseconds( nFrom ) && At < Start + std::chrono::milliseconds( nTo );
+            } );
+        };
+        const auto nTouched = Between( 0, 900 ), nUntouched = Between( 1300, 3000 );
+        // The full rate is many frames a second even in a sanitizer build on
+        // a loaded machine; the paced rate is at most five a second.
+        EXPECT_GT( nTouched, 12 ) << "the full rate while the window was touched lately";
+        if ( nInterval > 0 )
+        {
+            EXPECT_LE( nUntouched, 1700 / nInterval + 2 ) << "the rate asked for";
+            EXPECT_GE( nUntouched, 2 );
+            // A message: the next frame comes at once, and the full rate.
+            PlatformInjectMouseMotion( pApplication->GetWindow(), 5, 5 );
+            const Clock::time_point Moved = Clock::now();
+            Updates.clear();
+            pApplication->RunFor( std::chrono::milliseconds( 400 ) );
+            ASSERT_FALSE( Updates.empty() );
+            EXPECT_LT( Updates.front() - Moved, std::chrono::milliseconds( 100 ) );
+            EXPECT_GT( Updates.size(), 10u );
+        }
+        else
+            EXPECT_GT( nUntouched, 20 ) << "no rate asked for: no wait without the pictures' say";
+    }
+}
+
+// With debug output asked for, each screen left writes its frames to the
+// log: how many were made and shown, their median and 95th-percentile time.
+TEST_F( MainLoopTest, WithDebugOutputEachScreenLeftLogsItsFrames )
+{
+    struct CLines : CLogger
+    {
+        void Log( uint32_t, const CString&, int, const CString& Text ) override { Lines.push_back( Text.GetCharPtr() ); }
+        std::vector<std::string> Lines;
+    } Collector;
+    SetLogger( new CDefaultLogger() );
+    RegisterLogger( LOG_KERNEL_RELEASE, &Collector );
+    const char* pWas = std::getenv( "PALANDRY_DEBUG" );
+    const std::string Was = pWas ? pWas : "";
+    for ( const bool bDebug : { false, true } )
+    {
+        SCOPED_TRACE( bDebug ? "debug" : "no debug" );
+        if ( bDebug )
+            setenv( "PALANDRY_DEBUG", "1", 1 );
+        else
+            unsetenv( "PALANDRY_DEBUG" );
+        pApplication->SetNextState( new CRecordingState( "s", Log ) );
+        pApplication->RunFrames( 1 );
+        Collector.Lines.clear();
+        pApplication->RunFrames( 4 );
+        pApplication->SetNextState( new CRecordingState( "t", Log ) );
+        pApplication->RunFrames( 1 );
+        std::vector<std::string> Frames;
+        for ( const std::string& Line : Collector.Lines )
+            if ( Line.find( "frames of" ) != std::string::npos )
+                Frames.push_back( Line );
+        if ( !bDebug )
+        {
+            EXPECT_TRUE( Frames.empty() );
+            continue;
+        }
+        ASSERT_EQ( Frames.size(), 1u );
+        EXPECT_NE( Frames[0].find( "CRecordingState: 5 made, 0 shown; median " ), std::string::npos ) << Frames[0];
+        EXPECT_NE( Frames[0].find( " ms, 95th percentile " ), std::string::npos ) << Frames[0];
+    }
+    if ( pWas )
+        setenv( "PALANDRY_DEBUG", Was.c_str(), 1 );
+    else
+        unsetenv( "PALANDRY_DEBUG" );
+    UnregisterLogger( &Collector );
+    SetLogger( new CNullLogger() );
 }
 
 TEST_F( MainLoopTest, ClosingTheWindowLeavesTheStateAndEndsTheLoop )

@@ -136,7 +136,7 @@ TEST_F( EntryPointTest, ClosingTheWindowEndsWithZeroAndWritesTheSettings )
         } Expected[] = { { 400, 546, 0xFF3333 },    // the bar
                          { 40, 546, 0xFF3333 },     // its left end
                          { 760, 546, 0xFF3333 },    // and its right end
-                         { 400, 156, 0xDCC88C } };  // the compass rose above
+                         { 400, 414, 0x375E3B } };  // the conference table's baize above
         for ( const auto& Point : Expected )
             EXPECT_TRUE( NearColor( Shown.Pixels[size_t( Point.y ) * Shown.nWidth + size_t( Point.x )], Point.nColor ) )
                 << Point.x << "," << Point.y << ": " << std::hex << Shown.Pixels[size_t( Point.y ) * 800 + size_t( Point.x )];

@@ -185,6 +185,34 @@ TEST_F( GameSettingsTest, TheLocalNetworkKeysAreReadBoundedAndWrittenBack )
     EXPECT_EQ( Again.GetLanProbeAddresses(), Settings.GetLanProbeAddresses() );
 }
 
+// The lessons played to their end are kept by name for the next start,
+// each once; a file naming too many keeps the first ones.
+TEST_F( GameSettingsTest, FinishedLessonsAreKeptByNameForTheNextStart )
+{
+    CGameSettings Settings;
+    Settings.SetLessonFinished( CString( "Moving" ) );
+    Settings.SetLessonFinished( CString( "Convoying" ) );
+    Settings.SetLessonFinished( CString( "Moving" ) );
+    Settings.Save();
+    EXPECT_NE( ReadText( "settings.txt" ).find( "finished_lessons=" ), std::string::npos ) << ReadText( "settings.txt" );
+    CGameSettings Again;
+    Again.Load();
+    EXPECT_TRUE( Again.IsLessonFinished( CString( "Moving" ) ) );
+    EXPECT_TRUE( Again.IsLessonFinished( CString( "Convoying" ) ) );
+    EXPECT_FALSE( Again.IsLessonFinished( CString( "Supporting" ) ) );
+    {
+        std::ofstream File( "settings.txt" );
+        File << "finished_lessons = {";
+        for ( size_t i = 0; i < CGameSettings::MAX_FINISHED_LESSONS + 3; ++i )
+            File << " \"Lesson " << i << "\"";
+        File << " }\n";
+    }
+    CGameSettings Many;
+    Many.Load();
+    EXPECT_TRUE( Many.IsLessonFinished( CString( "Lesson 0" ) ) );
+    EXPECT_FALSE( Many.IsLessonFinished( CString( ( "Lesson " + std::to_string( CGameSettings::MAX_FINISHED_LESSONS ) ).c_str() ) ) );
+}
+
 TEST_F( GameSettingsTest, TheLobbysPortsAreReadBoundedAndWrittenOnlyWhereTheyDiffer )
 {
     // A file without the lobby's keys keeps the defaults and writes none.
@@ -198,12 +226,13 @@ TEST_F( GameSettingsTest, TheLobbysPortsAreReadBoundedAndWrittenOnlyWhereTheyDif
 
     // Each line read alone: the lobby's port is kept to 1..65535, the games'
     // set-up port to 1..65534 (they are played on the next one). The lobby's
-    // host is built in: no file changes it.
+    // host is a name or an address; anything else keeps this machine.
     const struct
     {
         const char* pLine;
         int nPort;
         int nGamePort;
+        const char* pHost = CGameSettings::DEFAULT_METASERVER_HOST;
     } Cases[] = {
         { "lobby_port = 2634", 2634, 1632 },
         { "lobby_port = 65535", 65535, 1632 },
@@ -214,7 +243,11 @@ TEST_F( GameSettingsTest, TheLobbysPortsAreReadBoundedAndWrittenOnlyWhereTheyDif
         { "lobby_game_port = 65535", 1634, 65534 },
         { "lobby_game_port = -1", 1634, 1 },
         { "lobby_game_port = \"x\"", 1634, 1632 },
-        { "lobby_host = \"lobby.example.org\"", 1634, 1632 },
+        { "lobby_host = \"lobby.example.org\"", 1634, 1632, "lobby.example.org" },
+        { "lobby_host = \" 192.0.2.7 \"", 1634, 1632, "192.0.2.7" },
+        { "lobby_host = \"\"", 1634, 1632 },
+        { "lobby_host = \"evil host;rm\"", 1634, 1632 },
+        { "lobby_host = \"lobby/1634\"", 1634, 1632 },
         { "metaserver_host = \"lobby.example.org\"", 1634, 1632 },
     };
     for ( const auto& Case : Cases )
@@ -222,7 +255,7 @@ TEST_F( GameSettingsTest, TheLobbysPortsAreReadBoundedAndWrittenOnlyWhereTheyDif
         std::ofstream( "settings.txt" ) << Case.pLine << "\n";
         CGameSettings Settings;
         Settings.Load();
-        EXPECT_EQ( Settings.GetMetaserverHost(), CString( CGameSettings::DEFAULT_METASERVER_HOST ) ) << Case.pLine;
+        EXPECT_EQ( Settings.GetMetaserverHost(), CString( Case.pHost ) ) << Case.pLine;
         EXPECT_EQ( Settings.GetLobbyPort(), Case.nPort ) << Case.pLine;
         EXPECT_EQ( Settings.GetLobbyGamePort(), Case.nGamePort ) << Case.pLine;
     }
@@ -232,13 +265,64 @@ TEST_F( GameSettingsTest, TheLobbysPortsAreReadBoundedAndWrittenOnlyWhereTheyDif
     Settings.SetLanGamePort( 2100 );
     Settings.SetLobbyPort( 2634 );
     Settings.SetLobbyGamePort( 2632 );
+    EXPECT_TRUE( Settings.SetMetaserverHost( CString( "friend.example.org" ) ) );
+    EXPECT_FALSE( Settings.SetMetaserverHost( CString( "no such host!" ) ) );
     Settings.Save();
     const std::vector<std::string> Keys = TopLevelKeys( ReadText( "settings.txt" ) );
-    ASSERT_GE( Keys.size(), 6u );
-    EXPECT_EQ( std::vector<std::string>( Keys.begin() + 2, Keys.begin() + 6 ),
-               ( std::vector<std::string>{ "palandry_interface_settings", "lan_game_port", "lobby_port", "lobby_game_port" } ) );
+    ASSERT_GE( Keys.size(), 7u );
+    EXPECT_EQ( std::vector<std::string>( Keys.begin() + 2, Keys.begin() + 7 ),
+               ( std::vector<std::string>{ "palandry_interface_settings", "lan_game_port", "lobby_host", "lobby_port",
+                                           "lobby_game_port" } ) );
     CGameSettings Again;
     Again.Load();
+    EXPECT_EQ( Again.GetMetaserverHost(), CString( "friend.example.org" ) );
     EXPECT_EQ( Again.GetLobbyPort(), 2634 );
     EXPECT_EQ( Again.GetLobbyGamePort(), 2632 );
+}
+
+// The interface grows with the window's height from 768 lines on, so that
+// at least 1024 by 768 of its units remain; a size asked for in the
+// settings is held to the same bounds, written back, and read again.
+TEST_F( GameSettingsTest, TheInterfaceScaleFollowsTheWindowUnlessTheSettingsAskForOne )
+{
+    const struct
+    {
+        const char* pGraphics;
+        float fScale;
+        CPoint Units;
+    } Cases[] = {
+        { "size = { x = 1024 y = 768 }", 1.0f, { 1024, 768 } },
+        { "size = { x = 1280 y = 720 }", 1.0f, { 1280, 720 } },
+        { "size = { x = 1366 y = 768 }", 1.0f, { 1366, 768 } },
+        { "size = { x = 1920 y = 1080 }", 1.40625f, { 1365, 768 } },
+        { "size = { x = 2560 y = 1440 }", 1.875f, { 1365, 768 } },
+        { "size = { x = 1280 y = 1024 }", 1.25f, { 1024, 819 } },
+        { "size = { x = 7680 y = 4320 }", 3.0f, { 2560, 1440 } },
+        { "size = { x = 2560 y = 1440 } interface_scale = 125", 1.25f, { 2048, 1152 } },
+        { "size = { x = 2560 y = 1440 } interface_scale = 300", 1.875f, { 1365, 768 } },
+        { "size = { x = 1024 y = 768 } interface_scale = 200", 1.0f, { 1024, 768 } },
+        { "size = { x = 2560 y = 1440 } interface_scale = 40", 1.0f, { 2560, 1440 } },
+        { "size = { x = 2560 y = 1440 } interface_scale = -5", 1.875f, { 1365, 768 } },
+    };
+    for ( const auto& Case : Cases )
+    {
+        std::ofstream( "settings.txt" ) << "graphics = { fullScreen = no " << Case.pGraphics << " }\n";
+        CGameSettings Settings;
+        Settings.Load();
+        const CGraphicsSettings& Graphics = Settings.GetGraphicsSettings();
+        EXPECT_FLOAT_EQ( Graphics.GetInterfaceScale(), Case.fScale ) << Case.pGraphics;
+        EXPECT_EQ( Graphics.GetInterfaceSize(), Case.Units ) << Case.pGraphics;
+    }
+    // Following the window writes nothing; a size asked for is kept.
+    std::ofstream( "settings.txt" ) << "graphics = { fullScreen = no size = { x = 2560 y = 1440 } }\n";
+    CGameSettings Plain;
+    Plain.Load();
+    Plain.Save();
+    EXPECT_EQ( ReadText( "settings.txt" ).find( "interface_scale" ), std::string::npos );
+    Plain.GetGraphicsSettings().SetInterfaceScalePercent( 150 );
+    Plain.Save();
+    CGameSettings Again;
+    Again.Load();
+    EXPECT_EQ( Again.GetGraphicsSettings().GetInterfaceScalePercent(), 150 );
+    EXPECT_FLOAT_EQ( Again.GetGraphicsSettings().GetInterfaceScale(), 1.5f );
 }

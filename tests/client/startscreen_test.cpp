@@ -32,16 +32,18 @@ void Keep( const xpixels::SShot& Shot, const std::string& Name )
     xpixels::SaveShot( Shot, BuildFolder() / "screenshots" / ( Name + ".png" ) );
 }
 
-// The loading screen's compass rose stands in the sky above the middle.
+// The loading screen: the green baize of the conference table below the
+// map laid on it.
 bool IsLoadingScreen( const xpixels::SShot& Shot )
 {
-    return xpixels::Near( Shot.Mean( 508, 196, 516, 204 ), 0xDCC88C, 30 );
+    return xpixels::Near( Shot.Mean( 508, 526, 516, 534 ), 0x375E3B, 30 );
 }
 
-// The main menu: the logo's dark band at the top, a menu button below it.
+// The main menu: the logo's dark plaque at the top right of the name, a
+// menu button below it.
 bool IsMainMenu( const xpixels::SShot& Shot )
 {
-    return xpixels::Near( Shot.Mean( 316, 150, 326, 160 ), 0x1E160E, 20 ) &&
+    return xpixels::Near( Shot.Mean( 690, 120, 700, 130 ), 0x1E160E, 20 ) &&
            !xpixels::Near( Shot.Mean( 400, 240, 420, 250 ), Shot.Mean( 20, 240, 40, 250 ), 10 );
 }
 
@@ -52,7 +54,10 @@ TEST_F( StartScreenTest, TheWindowShowsTheLoadingScreenAndThenTheMainMenu )
     ASSERT_TRUE( testsupport::RequireDisplay() );
     const std::filesystem::path Program = BuildFolder() / "Palandry";
     ASSERT_TRUE( std::filesystem::exists( Program ) ) << "build the game first: " << Program;
-    std::ofstream( "settings.txt" ) << "graphics = { fullScreen = no size = { x = 1024 y = 768 } }\n";
+    // A player who has started before: the menu, not the first start's
+    // question for a name, follows the loading screen.
+    std::ofstream( "settings.txt" ) << "graphics = { fullScreen = no size = { x = 1024 y = 768 } }\n"
+                                    << "last_playername = \"Ada\"\navatar = 0\n";
     std::filesystem::create_symlink( std::string( PALANDRY_DATA_DIR ) + "/credits.txt", "credits.txt" );
 
     xpixels::CXDisplay X;

@@ -12,11 +12,11 @@
 
 TEST(KeywordTable, HoldsTheFixedIdentifiers)
 {
-    ASSERT_EQ(GetNoOfKeywords(), 512);
+    ASSERT_EQ(GetNoOfKeywords(), 517);
     EXPECT_EQ(GetKeyword(0).GetKind(), 11);
     EXPECT_EQ(GetKeyword(0).GetString(), CString("id"));
     EXPECT_EQ(GetKeyword(1).GetKind(), 21);
-    EXPECT_EQ(GetKeyword(GetNoOfKeywords() - 1).GetKind(), 533);
+    EXPECT_EQ(GetKeyword(GetNoOfKeywords() - 1).GetKind(), 538);
 
     std::set<int> Identifiers;
     int nPrevious = 0;
@@ -38,6 +38,7 @@ TEST(KeywordTable, HoldsTheFixedIdentifiers)
         {KW_3dButtonType, "3dButtonType"}, {KW_immidiate_suggestion, "immidiate_suggestion"},
         {KW_requsteddraw, "requsteddraw"}, {KW_loginresponce, "loginresponce"},
         {KW_auto_save, "auto_save"},     {KW_army, "army"},
+        {KW_suggestion_seen, "suggestion_seen"},
     };
     EXPECT_EQ(KW_3dButtonType, 168);
     EXPECT_EQ(KW_army, 301);

@@ -270,7 +270,7 @@ TEST(BinaryLexer, FaultsStopTheReadingCleanly)
         {0x10, 0, 0x1A, 0},                               // line break kind
         {0xC2, 0, 0x1A, 0},                               // 194, the keyword without text
         {0xE5, 0, 0x1A, 0},                               // 229, no keyword
-        {0x16, 0x02, 0x1A, 0},                            // 534
+        {0x1B, 0x02, 0x1A, 0},                            // 539, past the last keyword
         {0x1A},                                           // a single stray byte
     };
     for (const auto& Input : Inputs) {

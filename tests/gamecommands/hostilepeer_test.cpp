@@ -265,6 +265,8 @@ void ExpectOnlyTheSecondClientArrivesAtRowOne( TGameDriver& Game, const std::fun
     CIngameMultiplayerList HostList( Host.Name() ), FirstList( Game.Client( 1 ).Name() ),
         SecondList( Game.Client( 2 ).Name() );
     HostList.GetListeners().AddListener( &Heard );
+    // The second client is nobody's player yet: a machine plays one person.
+    Host.World().UnbindPlayer( Game.PlayerOf( 2 ) );
     TieRowToSecond();
     const int nFirst = Game.Client( 1 )._pSession->GetClientId(), nSecond = Game.Client( 2 )._pSession->GetClientId();
     Game.Client( 1 ).Post( new CPlayerArrived( &FirstList, 1, std::uint32_t( nFirst ), Game.Client( 1 ).Name() ) );
@@ -277,6 +279,36 @@ void ExpectOnlyTheSecondClientArrivesAtRowOne( TGameDriver& Game, const std::fun
     EXPECT_FALSE( Host.World().MaySpeakForPlayer( nFirst, Game.PlayerOf( 1 ) ) );
     HostList.GetListeners().RemoveListener( &Heard );
 }
+}
+
+// A client arrives as its own person only: once it is one row's player it
+// never arrives at another row as well (which would give it a second
+// nation), even where the host has no set-up to tell whose the row is.
+TEST( HostilePeer, AClientThatArrivedAtOneRowArrivesAtNoOther )
+{
+    TGameDriver Game( true, 2 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TMachine& Host = Game.Host();
+    TWaitingRows Heard( Game );
+    // A third person's row, waited for like the second's.
+    Host.Game().GetParticipants()[2]->GetPlayer()->SetType( PLAYERTYPE_REMOTE_HUMAN );
+    CIngameMultiplayerList HostList( Host.Name() ), FirstList( Game.Client( 1 ).Name() ),
+        SecondList( Game.Client( 2 ).Name() );
+    HostList.GetListeners().AddListener( &Heard );
+    for ( int nRow : { 1, 2 } )
+        Host.World().UnbindPlayer( Game.PlayerOf( nRow ) );
+    const int nFirst = Game.Client( 1 )._pSession->GetClientId(), nSecond = Game.Client( 2 )._pSession->GetClientId();
+    Game.Client( 1 ).Post( new CPlayerArrived( &FirstList, 1, std::uint32_t( nFirst ), Game.Client( 1 ).Name() ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return Heard.Rows.size() == 1; } ) );
+    Game.Client( 1 ).Post( new CPlayerArrived( &FirstList, 2, std::uint32_t( nFirst ), Game.Client( 1 ).Name() ) );
+    Game.Advance( 10 );
+    EXPECT_FALSE( Host.World().MaySpeakForPlayer( nFirst, Game.PlayerOf( 2 ) ) );
+    Game.Client( 2 ).Post( new CPlayerArrived( &SecondList, 2, std::uint32_t( nSecond ), Game.Client( 2 ).Name() ) );
+    ASSERT_TRUE( Game.AdvanceUntil( [&] { return Heard.Rows.size() == 2; } ) );
+    Game.Advance( 10 );
+    EXPECT_EQ( Heard.Rows, ( std::vector<std::pair<int, int>>{ { 1, nFirst }, { 2, nSecond } } ) );
+    EXPECT_TRUE( Host.World().MaySpeakForPlayer( nSecond, Game.PlayerOf( 2 ) ) );
+    HostList.GetListeners().RemoveListener( &Heard );
 }
 
 TEST( HostilePeer, AnArrivalAsAPlayerOfTheSetUpIsOnlyItsOwnersMachines )

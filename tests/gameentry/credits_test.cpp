@@ -5,9 +5,12 @@
 #include "tests/gameentry/frontendfixture.h"
 
 #include "gameentry/creditsscreen.h"
+#include "foundation/grammar.h"
 #include "gui/textbox.h"
 #include "handclock.h"
 #include "system/mswindxsysconfig.h"
+
+#include <sstream>
 
 namespace
 {
@@ -51,6 +54,7 @@ protected:
                        CSystemConfig* pReal = GetSystemConfig();
                        CHandClockDxConfig Hand;
                        SetSystemConfig( &Hand );
+                       LeaveFirstStart();
                        Click( pMenu->GetMainWindow(), "MainMenuCreditsButton" );
                        auto* pCredits = dynamic_cast<CCreditsScreen*>( pMenu->GetCurrentScreen() );
                        ASSERT_NE( pCredits, nullptr );
@@ -122,6 +126,48 @@ protected:
                    CLIENT_EXIT_OK );
     }
 };
+
+// Every language has credits of its own: the screen opens the file of the
+// settings' language, which has the English file's headings and blank lines
+// in the same places (one translation, line for line), names the same
+// libraries, fonts and licences' numbers, and is not the English text.
+TEST( CreditsLinesTest, EachLanguageReadsItsOwnTranslationOfTheCredits )
+{
+    const std::filesystem::path Old = std::filesystem::current_path();
+    std::filesystem::current_path( PALANDRY_DATA_DIR );
+    const auto Read = []( const std::string& Name ) {
+        std::ifstream File( Name, std::ios::binary );
+        std::stringstream Bytes;
+        Bytes << File.rdbuf();
+        return CCreditsScreen::ParseLines( Bytes.str() );
+    };
+    EXPECT_EQ( CCreditsScreen::FileName( LANGUAGE_ENGLISH ), "credits.txt" );
+    const auto English = Read( "credits.txt" );
+    for ( const int nLanguage : { LANGUAGE_GERMAN, LANGUAGE_FRENCH, LANGUAGE_SWEDISH } )
+    {
+        const std::string Name = CCreditsScreen::FileName( nLanguage );
+        SCOPED_TRACE( Name );
+        EXPECT_NE( Name, "credits.txt" );
+        const auto Lines = Read( Name );
+        ASSERT_EQ( Lines.size(), English.size() );
+        int nSame = 0;
+        for ( size_t i = 0; i < Lines.size(); ++i )
+        {
+            EXPECT_EQ( Lines[i].bBold, English[i].bBold ) << "line " << i + 1;
+            EXPECT_EQ( Lines[i].Text.IsEmpty(), English[i].Text.IsEmpty() ) << "line " << i + 1;
+            // A line naming a library or its licence's number keeps them.
+            const std::string Was = English[i].Text.GetCharPtr(), Now = Lines[i].Text.GetCharPtr();
+            const std::string Named = Was.substr( 0, Was.find( " - " ) );
+            if ( Was.find( " - " ) != std::string::npos )
+            {
+                EXPECT_NE( Now.find( Named.substr( 0, Named.find( ' ' ) ) ), std::string::npos ) << Now;
+            }
+            nSame += Was == Now;
+        }
+        EXPECT_LT( nSame, int( Lines.size() ) * 2 / 3 ) << "mostly translated";
+    }
+    std::filesystem::current_path( Old );
+}
 
 TEST_F( CreditsScreenTest, TheGamesCreditsScrollToTheirEnd )
 {

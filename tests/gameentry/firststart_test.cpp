@@ -1,7 +1,7 @@
-// A first start as a new player meets it: the menu with its game buttons
-// off, the user setup with a typed name and another avatar, the menu again
-// with the buttons on, and at the next start the name and avatar back from
-// the settings.
+// A first start as a new player meets it: the user setup opened at once
+// over the menu with its game buttons off, a typed name and another avatar,
+// the menu again with the buttons on, and at the next start the name and
+// avatar back from the settings.
 
 #include "tests/gameentry/frontendfixture.h"
 
@@ -29,8 +29,8 @@ TEST_F( FirstStartTest, ANameTypedInTheUserSetupOpensTheGameAndComesBackAtTheNex
                    EXPECT_EQ( pMain->GetButton( CString( "MainMenuSingleGameButton" ) )->GetState(), CButton::STATE_DISABLED );
                    EXPECT_EQ( pMain->GetButton( CString( "MainMenuSandboxButton" ) )->GetState(), CButton::STATE_DISABLED );
                    EXPECT_EQ( pMain->GetButton( CString( "MainMenuCreditsButton" ) )->GetState(), CButton::STATE_NORMAL );
-                   Shot( "frontend_01_first_menu" );
-                   Click( pMain, "GameEntryAvatarButton" );
+                   // The first start opens the user setup by itself.
+                   Shot( "frontend_01_first_start" );
                    auto* pSetup = dynamic_cast<CUserSetupScreen*>( pMenu->GetCurrentScreen() );
                    ASSERT_NE( pSetup, nullptr );
                    nAvatarCount = int( pMenu->GetAvatarRepository().GetAvatars().size() );

@@ -19,6 +19,7 @@
 #include "gameentry/mainmenu.h"
 #include "gameentry/selectnationlist.h"
 #include "gameentry/singleplayersetupscreen.h"
+#include "gameentry/usersetupscreen.h"
 #include "gui/button.h"
 #include "gui/buttonstandard.h"
 #include "graphics/graphicalobject.h"
@@ -56,6 +57,17 @@ public:
         CFrontEndTest* pTest;
         ~SCloseAtEnd() { pTest->CloseClient(); }
     };
+
+    // A first start opens the user setup by itself: Back leads to the menu.
+    void LeaveFirstStart()
+    {
+        CMainMenu* pMenu = Menu();
+        auto* pSetup = pMenu ? dynamic_cast<CUserSetupScreen*>( pMenu->GetCurrentScreen() ) : nullptr;
+        if ( !pSetup )
+            return;
+        Click( pSetup->GetWindow(), "BackButton" );
+        RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr; } );
+    }
 
     // Opens the single-player set-up from the main menu once its buttons
     // are open and waits until the person has joined it; null when any step
@@ -150,9 +162,18 @@ protected:
     // Moves the pointer to the point and clicks there.
     void ClickAt( int x, int y )
     {
-        const CPoint Now = _pApplication->GetMouse()->GetPosition();
-        PlatformInjectMouseMotion( Window(), x - Now.x, y - Now.y );
-        Frames( 2 );
+        // The window's pixels are the interface's units times its scale, so
+        // a move by the difference in units may fall short: the pointer is
+        // moved until the game sees it there.
+        for ( int nStep = 0; nStep < 12; ++nStep )
+        {
+            const CPoint Now = _pApplication->GetMouse()->GetPosition();
+            if ( Now.x == x && Now.y == y )
+                break;
+            PlatformInjectMouseMotion( Window(), x - Now.x, y - Now.y );
+            Frames( 1 );
+        }
+        Frames( 1 );
         PlatformInjectMouseButton( Window(), 0, true );
         Frames( 2 );
         PlatformInjectMouseButton( Window(), 0, false );

@@ -17,6 +17,7 @@
 #include "gui/buttonstandard.h"
 #include "gui/editbox.h"
 #include "gui/fixedwindow.h"
+#include "mapscreen/gamechatview.h"
 #include "mapscreen/mapcontroller.h"
 #include "system/inputdevice.h"
 #include "gui/textbox.h"
@@ -323,7 +324,7 @@ TEST_F( HostGameScreenTest, TheGamesChatBoxIsEmptyOnceALineIsSent )
                    // The line is read as it arrives: the chat lets its oldest
                    // line go every ten seconds, which a slow frame reaches.
                    std::vector<CString> Lines;
-                   ASSERT_TRUE( RunUntil( [&] { return !( Lines = pGame->GetChatLines() ).empty(); }, 60 ) );
+                   ASSERT_TRUE( RunUntil( [&] { return !( Lines = pGame->GetChat()->GetChatLines() ).empty(); }, 60 ) );
                    Frames( 5 );
                    const xpixels::SShot Sent = Shot( "hostchat_03_sent" );
                    EXPECT_TRUE( Lines.front() == CString( "Hanna> Bonjour tout le monde" ) );

@@ -26,8 +26,8 @@ protected:
 
     // The screen pixel over a figure at a height of its own: its feet stand
     // at the icon's position on the menu's plane (4 x 3 units over the
-    // screen); the avatar shows its head at about 1.6 of its own units, the
-    // uniform its chest at about 1.15.
+    // screen); the rows show busts, the avatar's face at about 1.0 of their
+    // own units, the uniform's chest at about 0.4.
     CPoint FigurePoint( C3dIcon* pIcon, float fHeight ) const
     {
         const CMatrix& World = pIcon->GetObject()->GetWorldMatrix();
@@ -72,7 +72,7 @@ TEST_F( NationPickTest, ClickingAFigureTakesItsNation )
                        ASSERT_NE( pRow, nullptr ) << Pick.pNation;
                        C3dIcon* pIcon = Pick.bUniform ? pRow->GetUniform() : pRow->GetPortrait();
                        ASSERT_NE( pIcon, nullptr );
-                       const CPoint Middle = FigurePoint( pIcon, Pick.bUniform ? 1.15f : 1.6f );
+                       const CPoint Middle = FigurePoint( pIcon, Pick.bUniform ? 0.4f : 1.0f );
                        MoveTo( Middle );
                        // The figure under the pointer is lit (and lights its twin).
                        EXPECT_TRUE( pIcon->IsHighlighted() )

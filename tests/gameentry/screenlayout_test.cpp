@@ -10,8 +10,11 @@
 // through the screens at each size; the pictures go to the build folder.
 
 #include "tests/gameentry/frontendfixture.h"
+#include "mapscreen/orderswindowview.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -25,6 +28,7 @@
 #include "graphics/placement.h"
 #include "graphics/gfxtype.h"
 #include "graphicstypes/textsprite.h"
+#include "gui/textbox.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
 #include "gameworld/gameworld.h"
@@ -190,6 +194,10 @@ protected:
                         Box = { Box.Name, std::min( Box.x0, x ), std::min( Box.y0, y ), std::max( Box.x1, x + 1 ),
                                 std::max( Box.y1, y + 1 ) };
             EXPECT_LT( Box.x0, Box.x1 ) << "an avatar shown draws nothing";
+            // The pixels' box in units of the interface, as the rest.
+            const float s = Graphics.GetInterfaceScale();
+            Box = { Box.Name, int( std::floor( float( Box.x0 ) / s ) ), int( std::floor( float( Box.y0 ) / s ) ),
+                    int( std::ceil( float( Box.x1 ) / s ) ), int( std::ceil( float( Box.y1 ) / s ) ) };
             if ( Box.x0 < Box.x1 )
                 Boxes.push_back( Box );
         }
@@ -205,14 +213,21 @@ protected:
         // anything (and not so near that the map scrolls), so that no
         // tooltip stands over the picture.
         const SSize Size = GetParam();
+        CGraphics* pGraphics = _pApplication->GetGraphics();
+        ASSERT_NE( pGraphics, nullptr );
+        // The interface is laid out in its own units: 1024 by 768 of them
+        // at least, the window's height over 768 pixels each (up to the
+        // width's 1024).
+        const CPoint Units = pGraphics->GetScreenSize();
+        const float fScale = std::max( 1.0f, std::min( float( Size.H ) / 768.0f, float( Size.W ) / 1024.0f ) );
+        EXPECT_FLOAT_EQ( pGraphics->GetInterfaceScale(), fScale );
+        EXPECT_EQ( Units, CPoint( int( std::lround( float( Size.W ) / fScale ) ), int( std::lround( float( Size.H ) / fScale ) ) ) );
+        EXPECT_EQ( pGraphics->GetPixelSize(), CPoint( Size.W, Size.H ) );
         const CPoint Now = _pApplication->GetMouse()->GetPosition();
-        PlatformInjectMouseMotion( Window(), Size.W - 16 - Now.x, Size.H / 2 - Now.y );
+        PlatformInjectMouseMotion( Window(), Units.x - 16 - Now.x, Units.y / 2 - Now.y );
         Frames( 3 );
         const std::string Label = Screen + "_" + std::to_string( Size.W ) + "x" + std::to_string( Size.H );
         Shot( "layout_" + Label );
-        CGraphics* pGraphics = _pApplication->GetGraphics();
-        ASSERT_NE( pGraphics, nullptr );
-        EXPECT_EQ( pGraphics->GetScreenSize(), CPoint( Size.W, Size.H ) ) << Label;
         // The window itself stands whole on the display (the test's X server
         // is 2560 x 1440), centred when it is smaller.
         int x = 0, y = 0, w = 0, h = 0;
@@ -230,7 +245,7 @@ protected:
         for ( size_t i = 0; i < Boxes.size(); ++i )
         {
             const SBox& a = Boxes[i];
-            EXPECT_TRUE( a.x0 >= 0 && a.y0 >= 0 && a.x1 <= Size.W && a.y1 <= Size.H )
+            EXPECT_TRUE( a.x0 >= 0 && a.y0 >= 0 && a.x1 <= Units.x && a.y1 <= Units.y )
                 << Label << ": " << a.Name << " at (" << a.x0 << "," << a.y0 << ")-(" << a.x1 << "," << a.y1
                 << ") leaves the window";
             for ( size_t j = i + 1; j < Boxes.size(); ++j )
@@ -255,6 +270,12 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                    ASSERT_NE( pMenu, nullptr );
                    ASSERT_TRUE( RunUntil( [&] { return pMenu->AreButtonsEnabled(); } ) );
                    CheckScreen( "mainmenu" );
+                   // The version line names the release alone, the same in
+                   // every build (the letters of the build's checksum,
+                   // which change with each build, are not for players).
+                   CTextBox* pVersion = pMenu->GetMainWindow()->GetTextBox( CString( "VersionText" ) );
+                   ASSERT_NE( pVersion, nullptr );
+                   EXPECT_STREQ( pVersion->GetText().GetCharPtr(), CClientApplication::VERSION_NAME );
 
                    // The screens the main menu opens; Esc leads back from each.
                    for ( const auto& [pButton, pName] : { std::pair{ "MainMenuSettingsButton", "settings" },
@@ -316,9 +337,18 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                    Click( pLan->GetWindow( "LocalNetworkWindow" ), "BackButton" );
                    ASSERT_TRUE( RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr; }, 20 ) );
 
+                   // A saved game to list in the load window.
+                   std::filesystem::create_directories( "saves" );
+                   std::filesystem::copy_file( std::string( PALANDRY_TEST_DIR ) + "/../playthrough/reference/single_spring_1902.txt",
+                                               "saves/spring1902.txt", std::filesystem::copy_options::overwrite_existing );
                    CSinglePlayerSetupScreen* pSetup = OpenSinglePlayerSetup();
                    ASSERT_NE( pSetup, nullptr );
                    CheckScreen( "singleplayer" );
+                   Click( pSetup->GetWindow(), "LoadButton" );
+                   ASSERT_EQ( pSetup->GetFileList()->GetItems().size(), 1u );
+                   CheckScreen( "singleplayer_load" );
+                   Click( pSetup->GetLoadWindow(), "CancelButton" );
+                   Frames( 2 );
                    CAvatarSelectionOption* pFrance = nullptr;
                    for ( CAvatarSelectionOption* pRow : pSetup->GetNationList()->GetAvatarRows() )
                        if ( pRow->GetNation()->GetName() == CString( "France" ) )
@@ -369,9 +399,9 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                    pGame->ToggleMenuWindow();
                    CheckScreen( "game_menu" );
                    pGame->ToggleMenuWindow();
-                   pGame->ToggleOrdersWindow();
+                   pGame->GetOrders()->ToggleOrdersWindow();
                    CheckScreen( "game_orders" );
-                   pGame->ToggleOrdersWindow();
+                   pGame->GetOrders()->ToggleOrdersWindow();
 
                    // At two sizes a turn is played: the picture of its playback.
                    const SSize Size = GetParam();

@@ -8,6 +8,7 @@
 
 #include "client/gamesettings.h"
 #include "gameentry/settingsscreen.h"
+#include "gui/editbox.h"
 #include "gui/checkbox.h"
 #include "gui/scrollbar.h"
 #include "gui/textbox.h"
@@ -67,6 +68,7 @@ protected:
         EXPECT_NE( pMenu, nullptr );
         if ( !pMenu )
             return nullptr;
+        LeaveFirstStart();
         Click( pMenu->GetMainWindow(), "MainMenuSettingsButton" );
         return dynamic_cast<CSettingsScreen*>( pMenu->GetCurrentScreen() );
     }
@@ -150,6 +152,21 @@ TEST_F( SettingsScreenTest, ChosenModeAndBoxesAreWrittenAndReadBack )
                    Click( pScreen->GetWindow(), "GameButton" );
                    EXPECT_TRUE( !pResolutions->GetHeading()->GetSprite()->IsVisible() );
                    ClickBox( pScreen->GetWindow(), "UseAvatarsCheckBox" );
+                   // The lobby server: this machine until a friend's is
+                   // typed in.
+                   CEditBox* pLobbyHost = pScreen->GetLobbyHostBox();
+                   ASSERT_NE( pLobbyHost, nullptr );
+                   EXPECT_TRUE( pLobbyHost->GetUnwrappedText() == CString( "localhost" ) );
+                   ClickSprite( pLobbyHost->GetTextSprite() );
+                   for ( int i = 0; i < 9; ++i )
+                   {
+                       PlatformInjectKey( Window(), KEY_BACK, true );
+                       PlatformInjectKey( Window(), KEY_BACK, false );
+                       Frames( 1 );
+                   }
+                   Type( "lobby.example.org" );
+                   ASSERT_TRUE( RunUntil( [&] { return pLobbyHost->GetUnwrappedText() == CString( "lobby.example.org" ); } ) )
+                       << pLobbyHost->GetUnwrappedText().GetCharPtr();
                    Shot( "settings_02_game" );
                    Click( pScreen->GetWindow(), "ApplyButton" );
 
@@ -173,6 +190,8 @@ TEST_F( SettingsScreenTest, ChosenModeAndBoxesAreWrittenAndReadBack )
     EXPECT_FALSE( Read.GetGraphicsSettings().GetAntiAliasGeometry() );
     EXPECT_FALSE( Read.GetInterfaceSettings().GetUseAvatars() );
     EXPECT_TRUE( Read.GetInterfaceSettings().GetAutoSave() );
+    EXPECT_TRUE( Read.GetMetaserverHost() == CString( "lobby.example.org" ) );
+    GetSettings()->SetMetaserverHost( CString( CGameSettings::DEFAULT_METASERVER_HOST ) );
 }
 
 TEST_F( SettingsScreenTest, BackKeepsTheFileAndAFailedWriteIsShown )

@@ -21,6 +21,7 @@
 #include "gamecommands/setupuserlist.h"
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/gameentryoption.h"
+#include "gameentry/savedgameoption.h"
 #include "gameentry/hostgameuserlist.h"
 #include "gameentry/localgameoption.h"
 #include "gameentry/selectnationlist.h"
@@ -120,10 +121,14 @@ TEST_F( SetupWidgetsTest, TheSaveGameListScrollsWhenItsRowsDoNotFit )
                            CString( "LoadListScrollbar" ) ) );
     ASSERT_NE( pList, nullptr );
     for ( int i = 0; i < 10; ++i )
-        pList->AddItem( new CGameEntryCheckboxOption( CString( i ), CString( "LoadDropdownMember" ), _pGui.get(), pList.get() ) );
+        pList->AddItem( new CSavedGameOption( CString( i ), CString( i ), CString( "France, Spring 1902" ), _pGui.get(), pList.get() ) );
     pList->Show();
-    // 24-pixel rows in 120 - 4: four fit, six are scrolled out.
-    EXPECT_EQ( pList->GetHiddenRows().size(), 6u );
+    // 40-pixel rows in 128 - 4: three fit, seven are scrolled out, and
+    // their lines with them.
+    EXPECT_EQ( pList->GetHiddenRows().size(), 7u );
+    auto* pLast = dynamic_cast<CSavedGameOption*>( pList->GetItems().back() );
+    ASSERT_NE( pLast, nullptr );
+    EXPECT_FALSE( pLast->GetNameBox()->IsTextShown() );
     pList->GetScrollBar()->SetValue( 1.0f );
     EXPECT_EQ( pList->GetHiddenRows().front(), pList->GetItems().front() ) << "at the end the first rows are hidden";
     pList->Close();
@@ -266,8 +271,9 @@ TEST_F( NationListTest, RowsStackByTheirSpacingAndAreScaledForTheScreen )
     EXPECT_EQ( Row( 1 )->GetFlag()->GetPosition().y, 120 + 64 - 40 );
     // The button of the row at "box".
     EXPECT_EQ( Row( 0 )->GetButton()->GetSprite()->GetPosition().x, 512 + 150 );
-    // The figures keep to a row's height on a 768-high screen.
-    EXPECT_FLOAT_EQ( Row( 0 )->GetPortrait()->GetObject()->GetLocalMatrix()( 0, 0 ), 0.14f );
+    // The figures keep to a row's height on a 768-high screen, clear of
+    // the row above.
+    EXPECT_FLOAT_EQ( Row( 0 )->GetPortrait()->GetObject()->GetLocalMatrix()( 0, 0 ), 0.11f );
 }
 
 TEST_F( NationListTest, ChoicesReachTheRowOfTheirNationWhichBecomesTheSelectedOne )
@@ -398,6 +404,11 @@ TEST_F( SetupWidgetsTest, PeopleJoiningAfterModerationGetKickAndBanButExceptTheH
     pList->Show();
     EXPECT_FALSE( Rows[0]->GetBanButton()->GetSprite()->IsVisible() );
     EXPECT_TRUE( Rows[1]->GetBanButton()->GetSprite()->IsVisible() );
+    // Kick and ban are told apart by their pictures, not only by tooltips.
+    CButtonType* pKick = _pGui->GetTypeOf<CButtonType>( CString( "KickUserButton" ) );
+    CButtonType* pBan = _pGui->GetTypeOf<CButtonType>( CString( "BanUserButton" ) );
+    ASSERT_TRUE( pKick && pBan );
+    EXPECT_NE( std::string( pKick->GetQuadTextureSprite().GetCharPtr() ), std::string( pBan->GetQuadTextureSprite().GetCharPtr() ) );
 
     Rows[1]->OnKick();
     Rows[1]->OnBan();

@@ -12,6 +12,9 @@
 #include "gui/3dbutton.h"
 #include "mapscreen/mapcontroller.h"
 
+#include <map>
+#include <string>
+
 namespace
 {
 using frontendtest::CFrontEndTest;
@@ -72,6 +75,31 @@ TEST_F( SinglePlayerTest, FromTheMenuThroughTheSetupToTheGameScreen )
                    Shot( "singleplayer_03_game_screen" );
                    PlatformInjectClose( Window() );
                    Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// A fresh set-up seats each computer character, named after a diplomat of
+// 1814, on the nation he or she served.
+TEST_F( SinglePlayerTest, EachComputerCharacterPlaysTheNationItServed )
+{
+    const std::map<std::string, std::string> OWN_NATION = {
+        { "Austria", "Metternich" }, { "England", "Castlereagh" }, { "France", "Talleyrand" }, { "Germany", "Hardenberg" },
+        { "Italy", "Consalvi" },     { "Russia", "Nesselrode" },   { "Turkey", "Sophia" },
+    };
+    EXPECT_EQ( Run( [&] {
+                   SCloseAtEnd Closer{ this };
+                   CSinglePlayerSetupScreen* pSetup = OpenSinglePlayerSetup();
+                   ASSERT_NE( pSetup, nullptr );
+                   const std::vector<CAvatarSelectionOption*>& Rows = pSetup->GetNationList()->GetAvatarRows();
+                   ASSERT_EQ( Rows.size(), OWN_NATION.size() );
+                   for ( CAvatarSelectionOption* pRow : Rows )
+                   {
+                       const std::string Nation = pRow->GetNation()->GetName().GetCharPtr();
+                       ASSERT_TRUE( OWN_NATION.count( Nation ) ) << Nation;
+                       EXPECT_EQ( pRow->GetPlayer()->GetType(), PLAYERTYPE_COMPUTER ) << Nation;
+                       EXPECT_EQ( std::string( pRow->GetPlayer()->GetName().GetCharPtr() ), OWN_NATION.at( Nation ) ) << Nation;
+                   }
                } ),
                CLIENT_EXIT_OK );
 }

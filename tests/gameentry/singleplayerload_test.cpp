@@ -6,10 +6,12 @@
 
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/gameentryoption.h"
+#include "gameentry/savedgameoption.h"
 #include "gameentry/selectnationlist.h"
 #include "gameentry/singleplayersetupscreen.h"
 #include "gui/3dbutton.h"
 #include "gui/checkbox.h"
+#include "gui/textbox.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -102,17 +104,22 @@ TEST_F( SinglePlayerLoadTest, AClickOnTheRowChoosesTheSavedGameWhoseNameItShows 
                    EXPECT_EQ( pFiles->GetSelected().size(), 1u ) << "the clicked row is chosen";
                    EXPECT_TRUE( pBox->IsChecked() );
 
-                   // The name is written in light letters across the middle
+                   // The name is written in light letters on the upper line
                    // of the row's dark face.
                    // (the pointer moved off the row first, not to count its arrow).
                    PlatformInjectMouseMotion( Window(), 0, 200 );
                    Frames( 2 );
                    const xpixels::SShot Picture = Shot( "singleplayerload_02_row_chosen" );
-                   const SPosition At = pBox->GetSprite()->GetPosition();
-                   const SSize16 Size = pBox->GetSprite()->GetSize();
+                   auto* pRow = dynamic_cast<CSavedGameOption*>( pFiles->GetItems().front() );
+                   ASSERT_NE( pRow, nullptr );
+                   EXPECT_EQ( pRow->GetNameBox()->GetText(), CString( "quick" ) ) << "the name without \".txt\"";
+                   const SPosition Face = pBox->GetSprite()->GetPosition();
+                   const SPosition At = pRow->GetNameBox()->GetSprite()->GetPosition();
+                   const SSize16 Size = pRow->GetNameBox()->GetSprite()->GetSize();
+                   EXPECT_TRUE( At.x >= Face.x && At.y >= Face.y ) << "the name stands on the face";
                    int nLetters = 0;
-                   for ( int y = int( At.y ) + 4; y < int( At.y ) + Size.nHeight - 4; ++y )
-                       for ( int x = int( At.x ) + Size.nWidth / 4; x < int( At.x ) + Size.nWidth * 3 / 4; ++x )
+                   for ( int y = int( At.y ); y < int( At.y ) + Size.nHeight; ++y )
+                       for ( int x = int( At.x ); x < int( At.x ) + Size.nWidth; ++x )
                        {
                            const uint32_t p = Picture.At( x, y );
                            nLetters += ( ( p >> 16 ) & 0xFF ) > 200 && ( ( p >> 8 ) & 0xFF ) > 200 && ( p & 0xFF ) > 180;

@@ -162,6 +162,30 @@ TEST_F( MapDefinitionTest, GeneratedGraphicsDefinitions )
     EXPECT_NE( Text.find( "name = \"\"" ), std::string::npos );
 }
 
+// The definitions put names between quotes and know no escapes: a name
+// that would end the quotes early is left out, never read as definitions.
+TEST_F( MapDefinitionTest, NamesThatWouldBreakOutOfTheirQuotesAreLeftOut )
+{
+    std::string Path = MakeFolder( DEFINITION );
+    std::unique_ptr<TMapDefinition> pDefinition = Load( Path );
+    ASSERT_NE( pDefinition, nullptr );
+    Write( "province_7.x", "" );
+    for ( const char* pBad : { "province_a\"\nmeshType = { name = \"b.x", "province_c\nd.x", "province_e\"f.x" } )
+        Write( pBad, "" );
+    const std::string Text = Narrow( MakeProvinceMeshTypes( *pDefinition ) );
+    EXPECT_EQ( Text.find( "meshType" ), Text.rfind( "meshType" ) ) << Text;
+    EXPECT_NE( Text.find( "name = \"7\"" ), std::string::npos );
+    EXPECT_TRUE( MakeMapPreviewSpriteType( *pDefinition, CString( "no\"rth" ) ).IsEmpty() );
+
+    // A folder whose own name would break out gives nothing at all.
+    const std::string Odd = _Scratch.GetPath() + "/so\"uth";
+    std::filesystem::rename( Path, Odd );
+    std::unique_ptr<TMapDefinition> pOdd = Load( Odd );
+    ASSERT_NE( pOdd, nullptr );
+    EXPECT_TRUE( MakeProvinceMeshTypes( *pOdd ).IsEmpty() );
+    EXPECT_TRUE( MakeMapPreviewSpriteType( *pOdd, CString( "south" ) ).IsEmpty() );
+}
+
 TEST( MapFolderNameTest, OnlyPlainNamesBecomePaths )
 {
     for ( const char* pName : { "default", "north_sea", "map.v2" } )

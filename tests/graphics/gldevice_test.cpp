@@ -266,6 +266,29 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
         const CVector3 Eye( 2, 18, -0.001f );
         View.pWindow->GetCamera()->SetEye( &Eye );
         Compare( "camera" );
+        // The camera moving frame after frame: the picture is made at its
+        // first step only, the scenes drawn at half the size at the others
+        // (and at a frame where the camera paused), and it is made again
+        // once the camera held still for two frames.
+        {
+            const int nMade = Graphics.GetKeptPicturesMade();
+            for ( int i = 1; i <= 4; ++i )
+            {
+                const CVector3 Step( 2.0f + 0.05f * float( i ), 18, -0.001f );
+                View.pWindow->GetCamera()->SetEye( &Step );
+                // Drawn at half the size while it moves: the same things
+                // in the same places.
+                const SImage Moving = Frame();
+                EXPECT_GT( Channel( Moving.At( 3, 60 ), 2 ), 150u ) << "the floor beside the ground, step " << i;
+                EXPECT_GT( Channel( Moving.At( 40, 60 ), 1 ), 150u ) << "the ground, step " << i;
+                EXPECT_GT( Channel( Moving.At( 80, 60 ), 0 ), 150u ) << "the cube, step " << i;
+            }
+            Frame();
+            Frame();
+            EXPECT_EQ( Graphics.GetKeptPicturesMade(), nMade + 1 ) << "made while the camera moved or paused";
+            Compare( "the camera still again" );
+            View.pWindow->GetCamera()->SetEye( &Eye );
+        }
         // Drawn without writing depth, the ground still covers the floor.
         _pDevice->SetRenderState( render::RS_ZWRITEENABLE, 0 );
         pGround->Translate( CVector3( -3, 0, 0 ) );
@@ -281,6 +304,25 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
         for ( int i = 0; i < 2; ++i )
             EXPECT_EQ( Differing( Apart, Frame() ), 0 ) << "two kept scenes, frame " << i;
         View.Casters.KeepPicture( false );
+        // The cube kept with the ground while it holds still: the frames
+        // show the same, the picture with it is made once, and a frame
+        // where it moved draws it over the ground's picture.
+        View.Casters.KeepPictureWhenStill( true );
+        for ( int i = 0; i < 3; ++i )
+            EXPECT_EQ( Differing( Apart, Frame() ), 0 ) << "the cube still, frame " << i;
+        const int nStillMade = Graphics.GetKeptPicturesMade();
+        for ( int i = 0; i < 3; ++i )
+            Frame();
+        EXPECT_EQ( Graphics.GetKeptPicturesMade(), nStillMade ) << "made again while nothing moved";
+        CGraphicalObject* pCube = View.Casters.GetObjects().GetHead()->_Value;
+        pCube->Translate( CVector3( 0, 0, 2 ) );
+        View.Casters.Update();
+        View.Casters.KeepPictureWhenStill( false );
+        const SImage CubeMoved = Frame();
+        View.Casters.KeepPictureWhenStill( true );
+        EXPECT_EQ( Differing( CubeMoved, Frame() ), 0 ) << "the cube moved";
+        EXPECT_EQ( Differing( CubeMoved, Frame() ), 0 ) << "the cube still again";
+        View.Casters.KeepPictureWhenStill( false );
         Graphics.DeleteDisplayWindow( View.pWindow );
         if ( pOther )
             Graphics.DeleteDisplayWindow( pOther );
@@ -478,5 +520,61 @@ TEST( GLDeviceWatch, CountsPresentsThatShowTheSamePicture )
     render::WatchUnchangedPresents( false );
     EXPECT_EQ( render::GetUnchangedPresents(), 0 );
     EXPECT_EQ( PresentRed( true ), 0 );
+    pDevice->Release();
+}
+
+// The programs the device makes for drawing states go once no draw has
+// used them for the presents given, and come back, drawing as before,
+// when a draw needs them again: a screen's states do not stay with the
+// next screen.
+TEST( GLDevicePrograms, StatesNoLongerDrawnLetTheirProgramsGoAndGetThemBack )
+{
+    std::string Error;
+    render::CGLDevice* pDevice = render::CGLDevice::CreateHeadless( 16, 16, Error );
+    ASSERT_TRUE( pDevice ) << Error;
+    pDevice->SetRenderState( render::RS_LIGHTING, 0 );
+    pDevice->SetRenderState( render::RS_ZENABLE, 0 );
+    pDevice->SetRenderState( render::RS_CULLMODE, render::CULL_NONE );
+    pDevice->SetFVF( render::FVF_XYZ | render::FVF_DIFFUSE );
+    // A frame over the whole target in the colour, alpha-tested or not
+    // (two states, two programs).
+    auto Frame = [&]( uint32_t nColor, bool bAlphaTest ) {
+        struct SVertex
+        {
+            float x, y, z;
+            uint32_t nColor;
+        };
+        const SVertex Quad[4] = {
+            { -1, -1, 0.5f, nColor }, { 1, -1, 0.5f, nColor }, { -1, 1, 0.5f, nColor }, { 1, 1, 0.5f, nColor } };
+        pDevice->SetRenderState( render::RS_ALPHATESTENABLE, bAlphaTest ? 1 : 0 );
+        pDevice->SetRenderState( render::RS_ALPHAFUNC, render::CMP_ALWAYS );
+        pDevice->Clear( 0, nullptr, render::CLEAR_TARGET, 0xFF000000, 1.0f, 0 );
+        EXPECT_EQ( pDevice->BeginScene(), render::OK );
+        EXPECT_EQ( pDevice->DrawPrimitiveUP( render::PT_TRIANGLESTRIP, 2, Quad, sizeof( SVertex ) ), render::OK );
+        EXPECT_EQ( pDevice->EndScene(), render::OK );
+        const uint32_t nPixel = BackPixel( pDevice, 8, 8 ) & 0xFFFFFF;
+        EXPECT_EQ( pDevice->Present(), render::OK );
+        return nPixel;
+    };
+    EXPECT_EQ( Frame( 0xFFFF0000, false ), 0xFF0000u );
+    for ( int i = 0; i < 5; ++i )
+        Frame( 0xFFFF0000, false );
+    pDevice->ReleaseProgramsUnusedFor( 5 );
+    const size_t nOneState = pDevice->GetProgramCount();
+    EXPECT_EQ( Frame( 0xFF00FF00, true ), 0x00FF00u );
+    const size_t nTwoStates = pDevice->GetProgramCount();
+    EXPECT_GT( nTwoStates, nOneState );
+    // Four presents without the second state: kept when five are asked
+    // for, gone when four are.
+    for ( int i = 0; i < 4; ++i )
+        Frame( 0xFFFF0000, false );
+    EXPECT_EQ( pDevice->ReleaseProgramsUnusedFor( 5 ), 0u );
+    EXPECT_EQ( pDevice->GetProgramCount(), nTwoStates );
+    EXPECT_EQ( pDevice->ReleaseProgramsUnusedFor( 4 ), nTwoStates - nOneState );
+    EXPECT_EQ( pDevice->GetProgramCount(), nOneState );
+    // The state drawn again draws as before.
+    EXPECT_EQ( Frame( 0xFF0000FF, true ), 0x0000FFu );
+    EXPECT_EQ( pDevice->GetProgramCount(), nTwoStates );
+    EXPECT_EQ( Frame( 0xFFFF0000, false ), 0xFF0000u );
     pDevice->Release();
 }

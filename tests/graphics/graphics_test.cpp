@@ -104,7 +104,10 @@ TEST_F( GraphicsTest, CreationReadsTheGameSettingsAndRecordsTheAdapterModes )
     _Settings.SetShadows( false );
     CGraphics Graphics( _pDevice, &_Settings );
     EXPECT_EQ( Graphics.GetGraphicsSettings(), &_Settings );
-    EXPECT_EQ( Graphics.GetScreenSize(), CPoint( 1280, 960 ) );
+    // The interface is laid out in 1.25 times larger units at 960 lines.
+    EXPECT_EQ( Graphics.GetPixelSize(), CPoint( 1280, 960 ) );
+    EXPECT_FLOAT_EQ( Graphics.GetInterfaceScale(), 1.25f );
+    EXPECT_EQ( Graphics.GetScreenSize(), CPoint( 1024, 768 ) );
     EXPECT_FALSE( Graphics.AreShadowsAvailable() );
     render::SGammaRamp Ramp;
     _pDevice->GetGammaRamp( Ramp );

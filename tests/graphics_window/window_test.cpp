@@ -6,9 +6,25 @@
 #include "platform/render/gl/windowhandledevice.h"
 #include "platform/window/window.h"
 #include "tests/client/xwindowpixels.h"
+#include "display.h"
 
 #include <chrono>
 #include <thread>
+
+namespace
+{
+// Every test of this program draws on the X server it started (or the
+// display it was given).
+class CDisplayEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE( testsupport::RequireDisplay() ) << "no X server could be started";
+    }
+};
+const ::testing::Environment* const s_pDisplay = ::testing::AddGlobalTestEnvironment( new CDisplayEnvironment );
+} // namespace
 
 TEST( WindowDevice, PresentsTheBackBufferUprightWithGamma )
 {
@@ -124,8 +140,9 @@ TEST( WindowDevice, ShowsAPictureOfAnotherShapeCentredWithBlackBeside )
         pDevice->SetGammaRamp( Ramp );
         const render::SRect Top = { 0, 0, 48, 32 }, Bottom = { 0, 32, 48, 64 };
         xpixels::SShot Shot;
-        // The server may show the window a little after the first swaps.
-        for ( int nTry = 0; nTry < 50; ++nTry )
+        // The server may show the window a little after the first swaps, and
+        // much later on a machine loaded by other tests (a minute at most).
+        for ( int nTry = 0; nTry < 3000; ++nTry )
         {
             pDevice->Clear( 1, &Top, render::CLEAR_TARGET, 0xFFFF0000, 1.0f, 0 );
             pDevice->Clear( 1, &Bottom, render::CLEAR_TARGET, 0xFF0000FF, 1.0f, 0 );

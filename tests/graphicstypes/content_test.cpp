@@ -7,7 +7,9 @@
 #include "graphicstypes/skinning.h"
 #include "platform/mesh/xfile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <functional>
 #include <map>
 
@@ -139,3 +141,38 @@ TEST( Content, AvatarWavesItsRightArm )
 }
 
 } // namespace
+
+// Every nation's hat sits on every avatar's head: the crown of each head
+// (its highest point near the middle) reaches the hat's foot, so that no
+// hat floats above a head in the game. The figures stand at rest in their
+// files (their bones only carry them), so the files' points are where the
+// game draws them before any animation.
+TEST( Content, EveryHatSitsOnEveryAvatarsHead )
+{
+    // The highest, or lowest, y of a file's points above the given height
+    // within the given distance across the figure's middle line.
+    auto Extreme = []( const std::string& Path, float fAbove, float fAcross, bool bHighest ) {
+        platform::TXFile File = Read( Path.c_str() );
+        float fBest = bHighest ? -1e9f : 1e9f;
+        ForEachFrame( File.Root, [&]( platform::TXFrame& Frame ) {
+            for ( const platform::TXMesh& Mesh : Frame.Meshes )
+                for ( std::size_t v = 0; v < Mesh.GetVertexCount(); ++v )
+                {
+                    const float x = Mesh.Positions[v * 3], y = Mesh.Positions[v * 3 + 1], z = Mesh.Positions[v * 3 + 2];
+                    if ( std::fabs( x ) < fAcross && std::fabs( z ) < fAcross && y > fAbove )
+                        fBest = bHighest ? std::max( fBest, y ) : std::min( fBest, y );
+                }
+        } );
+        return fBest;
+    };
+    for ( const char* pNation : { "austria", "england", "france", "germany", "italy", "russia", "turkey" } )
+    {
+        // The hat's foot: the lowest of the uniform above the face (the
+        // chin strap runs down outside the hat's round).
+        const float fHatFoot = Extreme( std::string( "gfx/avatars/uniform_" ) + pNation + ".x", 1.7f, 0.14f, false );
+        for ( const char* pAvatar : { "bear", "bull", "dog", "dragon", "eagle", "elephant", "jackal", "lion", "monkey", "owl",
+                                      "shark", "snake", "sphinx", "tiger" } )
+            EXPECT_GE( Extreme( std::string( "gfx/avatars/" ) + pAvatar + ".x", 1.6f, 0.08f, true ), fHatFoot - 0.005f )
+                << pNation << "'s hat floats above the " << pAvatar << "'s head";
+    }
+}

@@ -139,18 +139,20 @@ TPlace PositionOf( const TBlock& Block )
 }
 
 // Where a window stands on a screen of the backdrop's size (1024 x 768):
-// its position counts from the corner, edge middle or centre its
-// orientation names.
+// its own corner, edge middle or centre that its orientation names stands at
+// that point of the screen, moved by its position.
 TPlace ScreenPositionOf( const TBlock& Window )
 {
     const std::string Orientation = Window.Get( "orientation" );
     TPlace At = PositionOf( Window );
+    const TBlock* pSize = Window.Find( "size" );
+    const int w = pSize ? pSize->GetInt( "x" ) : 0, h = pSize ? pSize->GetInt( "y" ) : 0;
     const bool bCentreX = Orientation == "CENTER" || Orientation == "UPPER_CENTER" || Orientation == "LOWER_CENTER";
     const bool bRight = Orientation.size() >= 5 && Orientation.compare( Orientation.size() - 5, 5, "RIGHT" ) == 0;
     const bool bCentreY = Orientation == "CENTER" || Orientation == "CENTER_LEFT" || Orientation == "CENTER_RIGHT";
     const bool bLower = Orientation.rfind( "LOWER", 0 ) == 0;
-    At.x += bCentreX ? 512 : bRight ? 1024 : 0;
-    At.y += bCentreY ? 384 : bLower ? 768 : 0;
+    At.x += bCentreX ? 512 - w / 2 : bRight ? 1024 - w : 0;
+    At.y += bCentreY ? 384 - h / 2 : bLower ? 768 - h : 0;
     return At;
 }
 

@@ -14,6 +14,7 @@
 #include "graphicstypes/animatedmeshtype.h"
 #include "graphicstypes/arrowtype.h"
 #include "graphicstypes/gfxtypefactory.h"
+#include "graphicstypes/meshtype.h"
 #include "graphicstypes/textsprite.h"
 #include "platform/render/gl/gldevice.h"
 #include "tests/graphics/graphicsfixture.h"
@@ -248,6 +249,86 @@ TEST_F( GLTypesTest, SkinnedBarIsPosedHalfWayThroughACrossFadeByTheDeviceAndByTh
     _pDevice->GetTransform( render::TS_WORLDMATRIX( 1 ), Upper );
     EXPECT_FLOAT_EQ( Upper( 3, 0 ), 0.0f );
     EXPECT_LE( glpixels::CountDifferent( ByDevice, glpixels::BackBuffer( _pDevice, 64, 64 ), 8 ), 4 );
+}
+
+// The floats of blended vertices a skinned type holds for the device.
+size_t BlendedFloats( const CAnimatedMeshType::SFrame& Frame )
+{
+    size_t n = 0;
+    for ( const auto& pMesh : Frame.Meshes )
+        for ( const std::vector<float>& Vertices : pMesh->BlendedByMaterial )
+            n += Vertices.size();
+    for ( const auto& pChild : Frame.Children )
+        n += BlendedFloats( *pChild );
+    return n;
+}
+
+// Leaving a screen lets every skinned type's blended vertices go, also a
+// type loaded before the screen came (a game's figures, left by the second
+// game as by the first), and the next draw builds them again the same.
+TEST_F( GLTypesTest, LeavingAScreenLetsTheBlendedVerticesGoAndTheNextDrawBuildsThem )
+{
+    twobonebar::WriteFiles( "bar.x", "shift.x" );
+    CGraphics& Graphics = Make( 64, 64 );
+    ReadBlock( Graphics, "objectTypes = { animatedMeshType = { name = \"Bar\" xFile = \"bar.x\" } }" );
+    CAnimatedMeshType* pType = dynamic_cast<CAnimatedMeshType*>( Graphics.FindObjectType( CString( "Bar" ) ) );
+    ASSERT_TRUE( pType && pType->GetRoot() );
+    std::unique_ptr<CGraphicalObject> pBar( pType->CreateInstance() );
+    for ( int nScreen = 0; nScreen < 2; ++nScreen )
+    {
+        const size_t nMark = Graphics.MarkLoadedTypes();
+        twobonebar::DrawFront( _pDevice, *pBar, Graphics );
+        twobonebar::ExpectPose( _pDevice, 0.0f );
+        const size_t nBuilt = BlendedFloats( *pType->GetRoot() );
+        EXPECT_GT( nBuilt, 0u ) << "drawn by the device's vertex program";
+        Graphics.UnloadTypesSince( nMark );
+        EXPECT_EQ( BlendedFloats( *pType->GetRoot() ), 0u ) << "screen " << nScreen;
+    }
+}
+
+// Leaving a screen lets the meshes of the object types it loaded go with
+// their blocks, and the types loaded before it keep theirs. The next
+// screen's lookup reads a mesh again into the same places of the list of
+// blocks, so that three games in a row leave the list as one did.
+TEST_F( GLTypesTest, LeavingAScreenLetsItsMeshesGoAndTheNextLookupReadsThemAgain )
+{
+    const std::filesystem::path Data( PALANDRY_DATA_DIR );
+    std::filesystem::create_directories( "gfx/units" );
+    for ( const char* pFile : { "army_france.x", "navy_france.x" } )
+        std::filesystem::copy_file( Data / "gfx" / "units" / pFile, std::filesystem::path( "gfx/units" ) / pFile );
+    CGraphics& Graphics = Make( 64, 64 );
+    Graphics.SetLoadOnFirstUse( true );
+    ReadBlock( Graphics, "objectTypes = { meshType = { name = \"Menu\" xFile = \"gfx/units/navy_france.x\" } "
+                         "meshType = { name = \"Game\" xFile = \"gfx/units/army_france.x\" } }" );
+    auto* pMenu = dynamic_cast<CMeshType*>( Graphics.FindObjectType( CString( "Menu" ) ) );
+    ASSERT_TRUE( pMenu && pMenu->GetMesh() );
+    const size_t nMenuBlocks = Graphics.GetRenderBlocks().size();
+    ASSERT_GT( nMenuBlocks, 0u );
+    size_t nFirstGameBlocks = 0;
+    for ( int nGame = 0; nGame < 3; ++nGame )
+    {
+        const size_t nMark = Graphics.MarkLoadedTypes();
+        auto* pGame = dynamic_cast<CMeshType*>( Graphics.FindObjectType( CString( "Game" ) ) );
+        ASSERT_TRUE( pGame && pGame->GetMesh() && pGame->GetMesh()->GetVertexCount() > 0 ) << "game " << nGame;
+        const TRenderBlocks& Blocks = *pGame->GetRenderBlocks();
+        ASSERT_FALSE( Blocks.empty() );
+        EXPECT_EQ( Graphics.GetRenderBlocks().size(), nMenuBlocks + Blocks.size() ) << "game " << nGame;
+        for ( CRenderBlock* pBlock : Blocks )
+        {
+            EXPECT_GE( pBlock->GetIndex(), nMenuBlocks );
+            EXPECT_EQ( Graphics.GetRenderBlocks()[pBlock->GetIndex()], pBlock );
+        }
+        if ( nGame == 0 )
+            nFirstGameBlocks = Blocks.size();
+        EXPECT_EQ( Blocks.size(), nFirstGameBlocks );
+
+        Graphics.UnloadTypesSince( nMark );
+        EXPECT_FALSE( pGame->GetMesh() ) << "game " << nGame;
+        EXPECT_TRUE( pGame->GetRenderBlocks()->empty() );
+        EXPECT_EQ( Graphics.GetRenderBlocks().size(), nMenuBlocks );
+        EXPECT_TRUE( pMenu->GetMesh() );
+        EXPECT_EQ( Graphics.GetUnloadedTypeCount(), 1u );
+    }
 }
 
 TEST_F( GLTypesTest, LitAvatarLooksTheSameSkinnedByTheDeviceOrTheProcessor )

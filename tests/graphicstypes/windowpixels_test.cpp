@@ -83,6 +83,9 @@ protected:
         KeepGLDriversLoaded();
         _Settings.SetSize( CPoint( WINDOW_WIDTH, WINDOW_HEIGHT ) );
         _Settings.SetShadows( false );
+        // Texts and pictures are compared pixel for pixel with their sources
+        // at the interface's own sizes, so the interface is not grown.
+        _Settings.SetInterfaceScalePercent( 100 );
         // The graphics object owns the device (and its window) from here.
         _pGraphics = std::make_unique<CGraphics>( _pDevice, &_Settings );
         _pGraphics->SetLoadOnFirstUse( true );

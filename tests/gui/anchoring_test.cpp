@@ -3,6 +3,10 @@
 // screens of other sizes than the one the definitions were drawn for.
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include "assertionguard.h"
 
 #include "gui/buttondrag.h"
@@ -26,23 +30,26 @@ spriteTypes = {
 }
 )";
 
-// Each window is 400 x 300; the white picture is 8 x 8.
+// Each window is 400 x 300 and places its own point that its orientation
+// names at that point of the screen; the white picture is 8 x 8.
 const char* const ANCHOR_TYPES = R"(
 guitypes = {
     windowType = { name = "Free" position = { x = 30 y = 40 } size = { x = 400 y = 300 } }
-    windowType = { name = "Centre" orientation = "CENTER" position = { x = -200 y = -150 } size = { x = 400 y = 300 } }
-    windowType = { name = "Corner" orientation = "LOWER_RIGHT" position = { x = -410 y = -320 } size = { x = 400 y = 300 } }
-    windowType = { name = "Top" orientation = "UPPER_CENTER" position = { x = -200 y = 8 } size = { x = 400 y = 300 } }
-    windowType = { name = "Bottom" orientation = "LOWER_CENTER" position = { x = -200 y = -300 } size = { x = 400 y = 300 }
+    windowType = { name = "Centre" orientation = "CENTER" size = { x = 400 y = 300 } }
+    windowType = { name = "Lifted" orientation = "CENTER" position = { x = 0 y = -24 } size = { x = 400 y = 300 } }
+    windowType = { name = "Corner" orientation = "LOWER_RIGHT" position = { x = -10 y = -20 } size = { x = 400 y = 300 } }
+    windowType = { name = "Top" orientation = "UPPER_CENTER" position = { x = 0 y = 8 } size = { x = 400 y = 300 } }
+    windowType = { name = "Bottom" orientation = "LOWER_CENTER" size = { x = 400 y = 300 }
         guiButtonType = { name = "Back" quadTextureSprite = "Back" }
         background = "Back"
         guiButtonType = { name = "Right" quadTextureSprite = "Back" orientation = "UPPER_RIGHT" position = { x = -8 y = 4 } }
     }
-    windowType = { name = "Left" orientation = "CENTER_LEFT" position = { x = 2 y = -150 } size = { x = 400 y = 300 } }
-    windowType = { name = "Right" orientation = "CENTER_RIGHT" position = { x = -402 y = -150 } size = { x = 400 y = 300 } }
+    windowType = { name = "Left" orientation = "CENTER_LEFT" position = { x = 2 y = 0 } size = { x = 400 y = 300 } }
+    windowType = { name = "Right" orientation = "CENTER_RIGHT" position = { x = -2 y = 0 } size = { x = 400 y = 300 } }
+    windowType = { name = "Odd" orientation = "CENTER" size = { x = 401 y = 301 } }
     windowType = { name = "Child" parent = "Corner" size = { x = 200 y = 100 } }
     windowType = { name = "OwnAnchor" parent = "Corner" orientation = "UPPER_LEFT" }
-    windowType = { name = "Bar" orientation = "LOWER_EDGE" position = { x = 0 y = -48 } size = { x = 400 y = 48 }
+    windowType = { name = "Bar" orientation = "LOWER_EDGE" size = { x = 400 y = 48 }
         guiButtonType = { name = "BarBack" quadTextureSprite = "Tiles" }
         background = "BarBack"
         guiButtonType = { name = "First" quadTextureSprite = "Back" position = { x = 60 y = 12 } }
@@ -65,6 +72,8 @@ protected:
     {
         _pGui.reset();
         _Settings.SetSize( CPoint( W, H ) );
+        // Anchoring is measured on a screen of the window's own units.
+        _Settings.SetInterfaceScalePercent( 100 );
         _pGraphics = std::make_unique<CGraphics>( new render::CRecordingDevice( uint32_t( W ), uint32_t( H ) ), &_Settings );
         _pGui = std::make_unique<CGui>( _pGraphics.get(), nullptr );
         ReadGraphics( windowtest::BASIC_GRAPHICS );
@@ -128,15 +137,17 @@ TEST_F( AnchoringTest, WindowsKeepTheirAnchorAtEverySize )
     } const Cases[] = {
         { "Free", []( int, int ) { return CPoint( 30, 40 ); } },
         { "Centre", []( int W, int H ) { return CPoint( W / 2 - 200, H / 2 - 150 ); } },
+        { "Lifted", []( int W, int H ) { return CPoint( W / 2 - 200, H / 2 - 150 - 24 ); } },
+        { "Odd", []( int W, int H ) { return CPoint( W / 2 - 200, H / 2 - 150 ); } },
         { "Corner", []( int W, int H ) { return CPoint( W - 400 - 10, H - 300 - 20 ); } },
         { "Top", []( int W, int ) { return CPoint( W / 2 - 200, 8 ); } },
         { "Bottom", []( int W, int H ) { return CPoint( W / 2 - 200, H - 300 ); } },
         { "Left", []( int, int H ) { return CPoint( 2, H / 2 - 150 ); } },
         { "Right", []( int W, int H ) { return CPoint( W - 402, H / 2 - 150 ); } },
-        // The orientation comes with an inherited position, whatever the
-        // window's size; a window of its own orientation keeps it.
-        { "Child", []( int W, int H ) { return CPoint( W - 410, H - 320 ); } },
-        { "OwnAnchor", []( int, int ) { return CPoint( -410, -320 ); } },
+        // The orientation comes with an inherited position and anchors the
+        // window's own size; a window of its own orientation keeps it.
+        { "Child", []( int W, int H ) { return CPoint( W - 200 - 10, H - 100 - 20 ); } },
+        { "OwnAnchor", []( int, int ) { return CPoint( -10, -20 ); } },
     };
     for ( CPoint Screen : { CPoint( 1024, 768 ), CPoint( 1920, 1080 ), CPoint( 1280, 720 ) } )
     {
@@ -235,4 +246,59 @@ guitypes = {
     // The raw position stays as written; a missing point gives the fallback.
     EXPECT_EQ( pLayout->GetPosition( CString( "Bottom" ) )->GetPosition(), CPoint( 8, -33 ) );
     EXPECT_EQ( pLayout->Place( CString( "Nowhere" ), Screen, CPoint( 1, 2 ) ), CPoint( 1, 2 ) );
+}
+
+TEST_F( AnchoringTest, AnUnknownOrientationIsAnErrorOfTheFileThatNamesIt )
+{
+    UseScreen( 1024, 768 );
+    // Every kind of type that reads an orientation refuses a name it does
+    // not know; the edges are names of windows only.
+    const struct
+    {
+        const char* pType;
+        const char* pName;
+    } Cases[] = {
+        { R"(windowType = { name = "W" orientation = "%s" size = { x = 10 y = 10 } })", "CENTRE" },
+        { R"(windowType = { name = "W" orientation = "%s" size = { x = 10 y = 10 } })", "center" },
+        { R"(guiButtonType = { name = "B" quadTextureSprite = "Back" orientation = "%s" })", "LOWER_EDGE" },
+        { R"(textBoxType = { name = "T" font = "standard" orientation = "%s" })", "MIDDLE" },
+        { R"(editBoxType = { name = "E" font = "standard" orientation = "%s" })", "UPPERLEFT" },
+        { R"(listBoxType = { name = "L" orientation = "%s" })", "Center" },
+        { R"(layout = { name = "P" positionType = { name = "A" orientation = "%s" } })", "BOTTOM" },
+    };
+    for ( const auto& Case : Cases )
+    {
+        const std::filesystem::path File = std::filesystem::temp_directory_path() / "anchoring_unknown_orientation.txt";
+        char Text[512];
+        std::snprintf( Text, sizeof( Text ), Case.pType, Case.pName );
+        std::ofstream( File ) << "guitypes = {\n    " << Text << "\n}\n";
+        CGui Gui( _pGraphics.get(), nullptr );
+        EXPECT_FALSE( Gui.ReadFile( CString( File.string().c_str() ) ) ) << Text;
+        const std::string Errors = Gui.GetReadErrors().GetCharPtr();
+        EXPECT_NE( Errors.find( File.string() ), std::string::npos ) << Errors;
+        EXPECT_NE( Errors.find( std::string( "Unknown orientation token: " ) + Case.pName ), std::string::npos ) << Errors;
+        std::filesystem::remove( File );
+    }
+    // The known names read cleanly.
+    CGui Gui( _pGraphics.get(), nullptr );
+    const std::filesystem::path File = std::filesystem::temp_directory_path() / "anchoring_known_orientation.txt";
+    std::ofstream( File ) << R"(guitypes = {
+    windowType = { name = "W" orientation = "UPPER_EDGE" size = { x = 10 y = 10 }
+        guiButtonType = { name = "B" quadTextureSprite = "Back" orientation = "CENTER_RIGHT" } }
+    textBoxType = { name = "T" font = "standard" orientation = "LOWER_CENTER" }
+})";
+    EXPECT_TRUE( Gui.ReadFile( CString( File.string().c_str() ) ) ) << Gui.GetReadErrors().GetCharPtr();
+    std::filesystem::remove( File );
+}
+
+TEST_F( AnchoringTest, APointMissingFromALayoutIsAFaultTheCallerSees )
+{
+    UseScreen( 1024, 768 );
+    ASSERT_TRUE( ReadGui( R"(guitypes = { layout = { name = "Places" positionType = { name = "Here" position = { x = 4 y = 5 } } } })" ) );
+    CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "Places" ) );
+    ASSERT_NE( pLayout, nullptr );
+    EXPECT_EQ( pLayout->Place( CString( "Here" ), CPoint( 1024, 768 ) ), CPoint( 4, 5 ) );
+    CExpectAssertions Expected;
+    EXPECT_EQ( pLayout->Place( CString( "Nowhere" ), CPoint( 1024, 768 ) ), CPoint() );
+    EXPECT_TRUE( Expected.Saw( "pPoint" ) );
 }

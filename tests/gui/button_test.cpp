@@ -2,8 +2,11 @@
 // hand-moved clock, placement by orientation, labels, the multi-sprite
 // layout and the button type's reading and inheritance.
 
+#include <algorithm>
+
 #include "assertionguard.h"
 #include "gui/buttonstandard.h"
+#include "gui/hovertooltip.h"
 #include "gui/property.h"
 #include "gui/textbox.h"
 #include "tests/gui/widgetfixture.h"
@@ -158,7 +161,8 @@ TEST_F( ButtonTest, TooltipAfterHalfASecondDelayedTextAfterTwo )
     Step( true, false );
     EXPECT_TRUE( pTip->IsTextShown() );
     EXPECT_TRUE( pTip->GetText() == CString( "Soon" ) );
-    EXPECT_EQ( pTip->GetPosition(), CShortPair( 130, 110 ) );
+    // Below the 32-pixel button, from the pointer's column (at 110, 110).
+    EXPECT_EQ( pTip->GetPosition(), CShortPair( 110 + CHoverTooltip::POINTER_WIDTH, 132 + CHoverTooltip::GAP ) );
     Advance( 2.0 );
     Step( true, false );
     EXPECT_TRUE( pTip->IsTextShown() );
@@ -189,6 +193,48 @@ TEST_F( ButtonTest, WithoutADelayedTextTheTooltipKeepsItsText )
     EXPECT_TRUE( pTip->GetText() == CString( "Soon" ) ) << "[" << pTip->GetText().GetCharPtr() << "]";
 }
 
+// A greyed button says why only when it has a reason, and a tooltip
+// without a text is never shown, whatever the state.
+TEST_F( ButtonTest, AGreyedButtonSaysWhyAndAnEmptyTooltipIsNeverShown )
+{
+    struct
+    {
+        bool bDisabled;
+        const char* pReason;
+        const char* pText;
+        const char* pShown; // null: nothing shown
+    } const Cases[] = { { true, "Choose a name first", "Soon", "Choose a name first" },
+                        { true, "", "Soon", nullptr },
+                        { false, "", "", nullptr },
+                        { false, "Choose a name first", "Soon", "Soon" } };
+    for ( const auto& Case : Cases )
+    {
+        CButtonStandard* pButton = Make( "Once" );
+        pButton->SetTooltipText( CString( Case.pText ) );
+        pButton->SetDisabledTooltipText( CString( Case.pReason ) );
+        if ( Case.bDisabled )
+            pButton->Disable();
+        CTextBox* pTip = pButton->GetTooltipBox();
+        ASSERT_NE( pTip, nullptr );
+        Step( true, false );
+        Advance( 0.7 );
+        Step( true, false );
+        EXPECT_EQ( pTip->IsTextShown(), Case.pShown != nullptr ) << Case.pReason << "/" << Case.pText;
+        if ( Case.pShown )
+        {
+            EXPECT_TRUE( pTip->GetText() == CString( Case.pShown ) ) << pTip->GetText().GetCharPtr();
+        }
+        // Clicked while greyed: nothing happens.
+        Step( true, true );
+        Step( true, false );
+        EXPECT_EQ( std::count( _Events.begin(), _Events.end(), "click" ), Case.bDisabled ? 0 : 1 );
+        Step( false, false );
+        EXPECT_FALSE( pTip->IsTextShown() );
+        pButton->Close();
+        Frame();
+    }
+}
+
 // A button shown where the pointer rests (a dialog opening under it) shows
 // no tooltip at once, neither where the box was made nor anywhere: only a
 // hover of half a second does, beside the button; hidden and shown again
@@ -207,7 +253,7 @@ TEST_F( ButtonTest, AButtonShownUnderThePointerWaitsForTheHoverBeforeItsTooltip 
     Advance( 0.7 );
     Step( true, false );
     EXPECT_TRUE( pTip->IsTextShown() );
-    EXPECT_EQ( pTip->GetPosition(), CShortPair( 130, 110 ) );
+    EXPECT_EQ( pTip->GetPosition(), CShortPair( 110 + CHoverTooltip::POINTER_WIDTH, 132 + CHoverTooltip::GAP ) );
     pButton->Hide();
     EXPECT_FALSE( pTip->IsTextShown() );
     pButton->Show();
@@ -302,8 +348,7 @@ TEST_F( ButtonTest, TypeInheritanceAndDefaults )
 {
     ASSERT_TRUE( ReadGui( "guiButtonType = { name = \"Grand\" quadTextureSprite = \"ButtonSprite\" tooltipText = \"G\" }\n"
                           "guiButtonType = { name = \"Parent\" parent = \"Grand\" }\n"
-                          "guiButtonType = { name = \"Child\" parent = \"Parent\" buttonFont = \"a\" origo = \"b\"\n"
-                          "  orientation = \"center\" }\n"
+                          "guiButtonType = { name = \"Child\" parent = \"Parent\" buttonFont = \"a\" origo = \"b\" }\n"
                           "guiButtonType = { name = \"Lonely\" parent = \"NoTooltips\" }\n"
                           "guiButtonType = { name = \"NoTooltips\" quadTextureSprite = \"ArrowSprite\" }\n"
                           "guiButtonType = { name = \"Alone\" }\n"

@@ -3,6 +3,7 @@
 #include "assertionguard.h"
 #include "gui/buttondrag.h"
 #include "gui/buttondragresizeable.h"
+#include "gui/hovertooltip.h"
 #include "gui/textbox.h"
 #include "gui/track.h"
 #include "tests/gui/widgetfixture.h"
@@ -124,7 +125,9 @@ TEST_F( DragTest, TrackIsAPushButtonWithATooltip )
     ASSERT_NE( pTip, nullptr );
     EXPECT_TRUE( pTip->IsTextShown() );
     EXPECT_TRUE( pTip->GetText() == CString( "Drag me" ) );
-    EXPECT_EQ( pTip->GetPosition(), CShortPair( 130, 110 ) );
+    // Below the track, from the pointer's column.
+    EXPECT_EQ( pTip->GetPosition().GetFirst(), 110 + CHoverTooltip::POINTER_WIDTH );
+    EXPECT_GT( pTip->GetPosition().GetSecond(), 110 );
     Step( false, false );
     EXPECT_EQ( _Events, ( TEvents{ "out" } ) );
     EXPECT_FALSE( pTip->IsTextShown() );

@@ -27,7 +27,7 @@ guitypes = {
         position = { x = 100 y = 50 } size = { x = 200 y = 24 } borderSize = { x = 5 y = 2 }
     }
     editBoxType = { name = "Centred" font = "Text" orientation = "CENTER" position = { x = -50 y = 10 } size = { x = 200 y = 40 } }
-    editBoxType = { name = "Lower" font = "Text" orientation = "center" position = { x = 7 y = 9 } size = { x = 200 y = 40 } }
+    editBoxType = { name = "Lower" font = "Text" position = { x = 7 y = 9 } size = { x = 200 y = 40 } }
     editBoxType = { name = "Wide" font = "Text" position = { x = 0 y = 300 } size = { x = 400 y = 400 } }
     editBoxType = { name = "NoFont" font = "Missing" size = { x = 100 y = 40 } }
 }
@@ -112,7 +112,7 @@ TEST_F( EditBoxTest, PlacedByOrientationInItsArea )
     EXPECT_EQ( ScreenPoint( pBox->GetTextSprite() ), CPoint( 400, 300 ) );
     EXPECT_EQ( pBox->GetBasePosition(), CShortPair( -50, 10 ) );
     EXPECT_EQ( pBox->GetPosition(), CShortPair( 0, 0 ) );
-    // Names compare exactly: "center" is the upper left corner.
+    // Without an orientation: from the upper left corner.
     CEditBox* pLower = Make( "Lower" );
     EXPECT_EQ( ScreenPoint( pLower->GetTextSprite() ), CPoint( 7, 9 ) );
 }

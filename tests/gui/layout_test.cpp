@@ -106,7 +106,6 @@ guitypes = {
     dropDownMenuType = { name = "Base" position = { x = 50 y = 60 } heading = "Head" dropDown = "List" }
     dropDownMenuType = { name = "Plain" parent = "Base" }
     dropDownMenuType = { name = "Centred" parent = "Base" orientation = "CENTER" position = { x = 1 y = 2 } }
-    dropDownMenuType = { name = "Mixed" orientation = "Center" }
 }
 )" ) );
     const CDropDownMenuType* pPlain = Type<CDropDownMenuType>( "Plain" );
@@ -118,7 +117,6 @@ guitypes = {
     const CDropDownMenuType* pCentred = Type<CDropDownMenuType>( "Centred" );
     EXPECT_EQ( pCentred->GetOrientation(), 4 );
     EXPECT_EQ( pCentred->GetPosition().x, 1 );
-    EXPECT_EQ( Type<CDropDownMenuType>( "Mixed" )->GetOrientation(), 0 );
     EXPECT_TRUE( Type<CDropDownMenuType>( "Base" )->GetDropDown() == CString( "List" ) );
 }
 

@@ -11,14 +11,15 @@ namespace
 {
 using namespace widgettest;
 
-// An inline bar type from 0 to a maximum in steps of 1, with its own parts.
-std::string Bar( const std::string& Name, int nMax )
+// An inline bar type from 0 to a maximum in steps of 1 (or those given), with
+// its own parts.
+std::string Bar( const std::string& Name, int nMax, int nStep = 1 )
 {
     return "scrollbarType = { name = \"" + Name +
            "\" leftButton = \"L\" rightButton = \"R\" track = \"T\" slider = \"S\"\n"
            "  size = { x = 200 y = 16 } borderSize = { x = 16 y = 16 } maxValue = " +
            std::to_string( nMax ) +
-           " stepSize = 1 horizontal = 1\n"
+           " stepSize = " + std::to_string( nStep ) + " horizontal = 1\n"
            "  guiButtonType = { name = \"L\" quadTextureSprite = \"SmallSprite\" tooltip = \"NOTOOLTIP\" }\n"
            "  guiButtonType = { name = \"R\" quadTextureSprite = \"SmallSprite\" tooltip = \"NOTOOLTIP\" }\n"
            "  guiButtonType = { name = \"T\" quadTextureSprite = \"TrackSprite\" tooltip = \"NOTOOLTIP\" }\n"
@@ -39,7 +40,10 @@ protected:
                               "  radioScrollbar = \"B\" radioScrollbar = \"Nowhere\"\n" +
                               Bar( "A", 100 ) + Bar( "B", 100 ) +
                               "}\n"
-                              "scrollbargroupType = { name = \"Child\" parent = \"Three\" radioScrollbar = \"C\" }\n" ) );
+                              "scrollbargroupType = { name = \"Child\" parent = \"Three\" radioScrollbar = \"C\" }\n"
+                              "scrollbargroupType = { name = \"Mixed\" radioScrollbar = \"A\" radioScrollbar = \"Coarse\"\n"
+                              "  radioScrollbar = \"B\"\n" +
+                              Bar( "A", 100 ) + Bar( "Coarse", 100, 5 ) + Bar( "B", 100 ) + "}\n" ) );
     }
     std::vector<float> Values( CRadioScrollbarGroupInterface* pGroup, const std::vector<const char*>& Names )
     {
@@ -98,6 +102,19 @@ TEST_F( RadioScrollbarGroupTest, TwoBarsStopWhenThePartnerHasNothingLeft )
     EXPECT_EQ( Values( pGroup, Names ), ( TValues{ 100, 0 } ) );
     Move( pGroup, "A", 95 );
     EXPECT_EQ( Values( pGroup, Names ), ( TValues{ 95, 5 } ) );
+}
+
+TEST_F( RadioScrollbarGroupTest, ABarOfAnotherStepIsLeftOutOfItsGroup )
+{
+    // Values move between the bars in whole steps of one size: the reader
+    // leaves out the bar whose step differs, and the others work as ever.
+    CRadioScrollbarGroupInterface* pGroup = _pGui->CreateRadioScrollbarGroup( CString( "Mixed" ) );
+    ASSERT_NE( pGroup, nullptr );
+    EXPECT_EQ( pGroup->GetScrollBar( CString( "Coarse" ) ), nullptr );
+    const std::vector<const char*> Names{ "A", "B" };
+    EXPECT_EQ( Values( pGroup, Names ), ( TValues{ 50, 50 } ) );
+    Move( pGroup, "A", 70 );
+    EXPECT_EQ( Values( pGroup, Names ), ( TValues{ 70, 30 } ) );
 }
 
 TEST_F( RadioScrollbarGroupTest, ClosingAndClearingInEitherOrder )

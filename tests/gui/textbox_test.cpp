@@ -21,7 +21,7 @@ protected:
                               "  position = { x = -100 y = -20 } }\n"
                               "textBoxType = { name = \"Middle\" font = \"caption\" orientation = \"CENTER\" "
                               "  format = centre maxWidth = 301 }\n"
-                              "textBoxType = { name = \"Lower\" font = \"caption\" orientation = \"center\" "
+                              "textBoxType = { name = \"Lower\" font = \"caption\" "
                               "  position = { x = 5 y = 6 } }\n"
                               "textBoxType = { name = \"Fixed\" font = \"caption\" fixedsize = yes maxHeight = 50 }\n" ) );
     }
@@ -39,7 +39,7 @@ TEST_F( TextBoxTest, PlacedByOrientationInTheScreen )
     EXPECT_EQ( Drawn( _pGui->CreateTextBox( CString( "Corner" ) ) ), CPoint( 924, 748 ) );
     // Centred text: the box is centred on the middle of the screen.
     EXPECT_EQ( Drawn( _pGui->CreateTextBox( CString( "Middle" ) ) ), CPoint( 512 - 150, 384 ) );
-    // Orientation names are compared exactly: "center" is the upper left.
+    // Without an orientation: from the upper left.
     CTextBox* pLower = _pGui->CreateTextBox( CString( "Lower" ) );
     EXPECT_EQ( Drawn( pLower ), CPoint( 5, 6 ) );
     pLower->SetPosition( CShortPair( -3, 40 ) );

@@ -364,6 +364,57 @@ guitypes = {
     EXPECT_EQ( _pGui->GetObjectCount(), 0 );
 }
 
+// Enter in a text box that sends its text (a chat line) is the box's: it
+// never presses the default button of the box's window or of a window
+// under it; a text box that sends nothing, or a window raised above the
+// box, leaves Enter to the default button.
+TEST_F( WindowTest, EnterInATextBoxThatSendsItsTextNeverPressesTheDefaultButton )
+{
+    CExpectAssertions Expected; // the 3D button's missing mesh
+    struct CChatLine : public CTextBufferListener
+    {
+        void OnReturn() override { ++nSent; }
+        bool TakesReturn() const override { return bSends; }
+        bool bSends = true;
+        int nSent = 0;
+    } Line;
+    CFixedWindow* pSetup = Open( "Dialog" );
+    CCountingListener Start;
+    pSetup->GetButton( CString( "OKButton" ) )->AddListener( &Start );
+    CEditBox* pChat = pSetup->GetEditBox( CString( "Entry" ) );
+    ASSERT_NE( pChat, nullptr );
+    pChat->CTextBuffer::AddListener( &Line );
+    pChat->OnFocus();
+    const CKeyEvent Enter = CKeyEvent::KeyDown( CKeyEvent::KEY_RETURN );
+    Frame( Enter );
+    Frame( CKeyEvent::Character( CKeyEvent::KEY_RETURN ) );
+    Frame();
+    EXPECT_EQ( Start.nClicks, 0 );
+    EXPECT_EQ( Line.nSent, 1 );
+    // Outside the box, Enter presses the button again.
+    pChat->OnLoseFocus();
+    Frame( Enter );
+    EXPECT_EQ( Start.nClicks, 1 );
+    // A box that only holds a text (a game's name) leaves Enter to the
+    // button.
+    pChat->OnFocus();
+    Line.bSends = false;
+    Frame( Enter );
+    EXPECT_EQ( Start.nClicks, 2 );
+    // A dialog over the chat answers Enter with its own button.
+    Line.bSends = true;
+    CFixedWindow* pQuestion = Open( "Dialog" );
+    CCountingListener Answer;
+    pQuestion->GetButton( CString( "OKButton" ) )->AddListener( &Answer );
+    Frame();
+    Frame( Enter );
+    EXPECT_EQ( Answer.nClicks, 1 );
+    EXPECT_EQ( Start.nClicks, 2 );
+    pQuestion->GetButton( CString( "OKButton" ) )->RemoveListener( &Answer );
+    pSetup->GetButton( CString( "OKButton" ) )->RemoveListener( &Start );
+    pChat->CTextBuffer::RemoveListener( &Line );
+}
+
 TEST_F( WindowTest, EscAndEnterPressTheButtonsOfTheWindowOnTop )
 {
     CExpectAssertions Expected; // the 3D button's missing mesh

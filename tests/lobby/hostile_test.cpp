@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "lobbyservertestsupport.h"
+#include "lobby/gameresults.h"
+#include "network/metaserver.h"
+#include "network/wireformat.h"
 
 namespace
 {
@@ -99,12 +102,15 @@ TEST_P( LobbyServer, AFloodOfWrongLoginsSlowsItsConnectionAndAddressNeverTheName
     ASSERT_TRUE( _pSession->GetPeerAddress( Flood._Session.GetClientId(), F ) );
     ASSERT_TRUE( _pSession->GetPeerAddress( Owner._Session.GetClientId(), O ) );
     const int nFree = App().GetSettings().nFreeLoginFailures;
+    // The connections stay while the clock moves past a pause.
+    App().GetSettings().fLoginGraceSeconds = 1000.0;
     TAnswers Answers;
     auto Try = [ & ]( CTestClient& Client, const CSession::TConnection& At, const char* pWho, const char* pPassword ) {
         const size_t nBefore = Answers.List.size();
         App().CheckLogin( CString( "anna" ), CString( pPassword ), At._nAddress, At._nPort, Client._Session.GetClientId(),
                           Answers.For( pWho ) );
-        EXPECT_TRUE( Pump( [ & ] { return Answers.List.size() > nBefore; } ) );
+        // Each answer comes: a check takes what a busy machine gives it.
+        EXPECT_TRUE( Pump( [ & ] { return Answers.List.size() > nBefore; }, 120.0 ) );
         return Answers.List.back();
     };
     // Each wrong login of the flood is checked until the connection has
@@ -199,12 +205,19 @@ TEST_P( LobbyServer, OnlyTheCreatorChangesAGameWhichIsListedWhereItsCreatorIsAnd
     Launched.Append( "anna's", 6 );
     EXPECT_EQ( _pTest->Get().Query( "SELECT games FROM palandry_stored_games WHERE id = $1", { nIdentity } ).GetField( 0, 0 ),
                Launched.ToBase64() );
+    // A phase is played: its host sends the game.
+    Anna.Post( new CUpdateGame( nIdentity, new CBlob( Launched ), Anna.Name ) );
 
-    // Finished, set running again and finished again: counted once.
-    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, CString( "bo" ), {} ) );
+    // Finished (both players' machines report Bo's win), set running
+    // again and reported again: counted once.
+    auto Reports = [ & ] {
+        Anna.Post( new CGameResult( nIdentity, 19053, CString( "England" ), {}, { CString( "France" ) }, Anna.Name ) );
+        Bo.Post( new CGameResult( nIdentity, 19053, CString( "England" ), {}, { CString( "England" ) }, Bo.Name ) );
+    };
+    Reports();
     Settle();
     Anna.Post( new CUpdateGameStatus( nIdentity, 1, Anna.Name, CString(), {} ) );
-    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, CString( "bo" ), {} ) );
+    Reports();
     Settle();
     EXPECT_EQ( App().GetStore().FindUser( CString( "bo" ), true ).GetWin(), 1 );
 
@@ -212,7 +225,7 @@ TEST_P( LobbyServer, OnlyTheCreatorChangesAGameWhichIsListedWhereItsCreatorIsAnd
     // win: the game stays finished and nothing counts again.
     Anna.Take();
     Anna.Post( new CLaunch( nIdentity, new CBlob(), Anna.Name ) );
-    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_FINISHED, Anna.Name, CString( "bo" ), {} ) );
+    Reports();
     Settle();
     EXPECT_FALSE( Anna.Has( "launched" ) );
     EXPECT_EQ( Text( _pTest->Get().Query( "SELECT status FROM created_palandry_games WHERE id = $1", { nIdentity } )
@@ -463,4 +476,338 @@ TEST_P( LobbyServer, AGameUpdateLongerThanAPacketArrivesInPiecesUpToALimit )
     Anna.Post( new CRequest( REQUEST_CHANNELLIST, Anna.Name ) );
     ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "channels Main Secret" ); }, 30.0 ) );
     EXPECT_TRUE( Stored() == pLong->ToBase64() );
+}
+
+TEST_P( LobbyServer, RequestsOfAConnectionThatWentDoNotRun )
+{
+    Account( "anna", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    App().GetSettings().nRequestsPerStep = 1;
+    for ( int i = 0; i < 500; ++i )
+        Anna.Post( new CRequest( REQUEST_CHANNELLIST, Anna.Name ) );
+    Anna._Session.Update();
+    ASSERT_TRUE( Pump( [ & ] { return App().GetWaitingRequestCount() > 50; } ) );
+    _Clients.clear();
+    ASSERT_TRUE( Pump( [ & ] { return !App().FindUser( CString( "anna" ) ); } ) );
+    const long nExecuted = App().GetExecutedCount();
+    EXPECT_EQ( App().GetWaitingRequestCount(), 0 );
+    Settle( 0.3 );
+    EXPECT_EQ( App().GetExecutedCount(), nExecuted );
+}
+
+// A listener with room for a crowd.
+class LobbyServerCrowd : public LobbyServer
+{
+protected:
+    void SetUp() override
+    {
+        _nMaxPeers = 160;
+        LobbyServer::SetUp();
+        App().GetSettings().nMaxConnectionsPerAddress = 200;
+    }
+};
+
+TEST_P( LobbyServerCrowd, EveryLoginOfACrowdLostInOneUpdateEnds )
+{
+    const int nCrowd = 100;
+    for ( int i = 0; i < nCrowd; ++i )
+    {
+        const std::string Name = "user" + std::to_string( i );
+        Account( Name.c_str(), "pw" );
+        LoggedIn( Name.c_str(), "pw" );
+    }
+    ASSERT_EQ( App().GetUserCount(), nCrowd );
+    // They all go while the server is not looking; it hears of them in one
+    // update.
+    _Clients.clear();
+    std::this_thread::sleep_for( std::chrono::milliseconds( 300 ) );
+    EXPECT_TRUE( Pump( [ & ] { return App().GetUserCount() == 0; } ) ) << App().GetUserCount() << " still logged in";
+    EXPECT_TRUE( Pump( [ & ] { return !App().GetStore().FindUser( CString( "user99" ), false ).IsLoggedIn(); } ) );
+}
+
+INSTANTIATE_TEST_SUITE_P( Engines, LobbyServerCrowd, ::testing::ValuesIn( ENGINES ),
+                          []( const ::testing::TestParamInfo<CEngine>& Info ) { return Info.param.pName; } );
+
+TEST_P( LobbyServer, AClientThatLeavesItsRepliesUnreadIsDroppedBeforeThemPileUp )
+{
+    // A ladder long enough that each answer is tens of kilobytes.
+    {
+        CDatabaseTransaction Transaction( _pTest->Get() );
+        for ( int i = 0; i < 400; ++i )
+        {
+            const int nId = App().GetStore().AddAccount( CString( ( "player" + std::to_string( i ) ).c_str() ), "hash",
+                                                         CString( USER_TYPE_NORMAL ) );
+            _pTest->Get().Query( "INSERT INTO palandry_ladder (\"user\", score) VALUES ($1, $2)", { nId, 1000 + i } );
+        }
+        Transaction.Commit();
+    }
+    Account( "anna", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    App().GetSettings().nMaxQueuedReplyBytes = 64 * 1024;
+    const int nAsked = 40;
+    for ( int i = 0; i < nAsked; ++i )
+        Anna.Post( new CRequest( REQUEST_LADDER, Anna.Name ) );
+    Anna._Session.Update();
+    // Anna reads nothing while the server answers.
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 60 );
+    while ( App().GetExecutedCount() < nAsked + 1 && std::chrono::steady_clock::now() < End )
+    {
+        App().Step();
+        std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+    }
+    ASSERT_GE( App().GetExecutedCount(), nAsked );
+    // Once she reads again she learns that she was dropped, with few of
+    // the answers she asked for.
+    EXPECT_TRUE( Pump( [ & ] { return Anna.IsLost() && !App().FindUser( CString( "anna" ) ); }, 60.0 ) );
+    const long nAnswers = std::count_if( Anna.Lines.begin(), Anna.Lines.end(),
+                                         []( const std::string& Line ) { return Line.rfind( "ladder users", 0 ) == 0; } );
+    EXPECT_LT( nAnswers, nAsked / 2 );
+}
+
+TEST_P( LobbyServer, OnlyALoggedInConnectionSendsALongCommandAndOnlyUpToALimit )
+{
+    auto* pServer = dynamic_cast<CMetaServer*>( _pSession->GetServer() );
+    ASSERT_TRUE( pServer );
+    size_t nMostHeld = 0;
+    auto Held = [ & ] {
+        nMostHeld = std::max( nMostHeld, pServer->GetHeldPieceBytes() );
+        return false;
+    };
+    auto Long = [ & ]( int nBytes ) {
+        auto* pData = new CBlob();
+        const std::string Bytes( size_t( nBytes ), 'a' );
+        pData->Append( Bytes.data(), nBytes );
+        return pData;
+    };
+    // A connection that never logged in: none of its pieces is kept.
+    CTestClient& Stranger = Connect();
+    Stranger.Post( new CUpdateGame( 1, Long( 1024 * 1024 ), CString( "nobody" ) ) );
+    Pump( Held, 1.5 );
+    EXPECT_EQ( nMostHeld, 0u );
+
+    // A logged-in one: the pieces of a command past the limit are not kept
+    // beyond it.
+    Account( "anna", "password" );
+    CTestClient& Anna = LoggedIn( "anna", "password" );
+    Anna.Post( new CUpdateGame( 1, Long( MAX_LOBBY_PIECED_COMMAND_SIZE + 2 * 1024 * 1024 ), Anna.Name ) );
+    Anna.Post( new CRequest( REQUEST_CHANNELLIST, Anna.Name ) );
+    EXPECT_TRUE( Pump( [ & ] { return Held() || Anna.Has( "channels Main Secret" ); }, 60.0 ) );
+    EXPECT_GT( nMostHeld, 0u );
+    EXPECT_LE( nMostHeld, size_t( MAX_LOBBY_PIECED_COMMAND_SIZE ) );
+}
+
+TEST_P( LobbyServer, ATicketEndsAtItsTimeAtABanAndWhereverItWasEnded )
+{
+    Account( "anna", "password" );
+    Account( "root", "password", USER_TYPE_ADMIN );
+    const std::string OK = "login 1 type 0 id", WRONG = "login 2 type 0 no id";
+    auto TicketLogin = [ & ]( const CString& Ticket ) {
+        CTestClient& Game = Connect();
+        Game.TicketLogin( CString( "anna" ), Ticket );
+        EXPECT_TRUE( Pump( [ & ] { return !Game.Lines.empty(); } ) );
+        Settle( 0.05 );
+        const std::string Answer = Game.Lines.empty() ? "" : Game.Lines.front();
+        Game._Session.Disconnect();
+        Pump( [ & ] { return !App().FindUser( CString( "anna" ) ); } );
+        return Answer;
+    };
+    auto Stored = [ & ] { return App().GetStore().GetTicket( CString( "anna" ) ).has_value(); };
+
+    // Ended by another server of the database (its row deleted there): no
+    // longer good here, though this server issued it.
+    CString Ticket = LoggedIn( "anna", "password" ).Ticket;
+    ASSERT_TRUE( Pump( [ & ] { return App().GetStore().GetTicket( CString( "anna" ) ).has_value(); } ) );
+    Settle( 0.05 );
+    App().GetStore().DeleteTicket( CString( "anna" ) );
+    EXPECT_EQ( TicketLogin( Ticket ), WRONG ) << "ended elsewhere";
+    _Clients.clear();
+    Settle();
+
+    // A logout's end is in the database by the time the logout ran.
+    CTestClient& Lobby = LoggedIn( "anna", "password" );
+    ASSERT_TRUE( Stored() );
+    Lobby.Post( new CLogout( Lobby.Name ) );
+    ASSERT_TRUE( Pump( [ & ] { return !App().FindUser( CString( "anna" ) ); } ) );
+    EXPECT_FALSE( Stored() ) << "a logout's end waited";
+    _Clients.clear();
+    Settle();
+
+    // A ban ends it though its user is not logged in, and lifting the ban
+    // does not bring it back.
+    Ticket = LoggedIn( "anna", "password" ).Ticket;
+    _Clients.clear();
+    ASSERT_TRUE( Pump( [ & ] { return !App().FindUser( CString( "anna" ) ); } ) );
+    CTestClient& Root = LoggedIn( "root", "password" );
+    Root.Post( new CBanUser( CString( "anna" ), true, Root.Name ) );
+    ASSERT_TRUE( Pump( [ & ] { return Root.Has( "admin found anna status 1 rank -1" ); } ) );
+    Root.Post( new CBanUser( CString( "anna" ), false, Root.Name ) );
+    ASSERT_TRUE( Pump( [ & ] { return Root.Has( "admin found anna status 0 rank -1" ); } ) );
+    EXPECT_EQ( TicketLogin( Ticket ), WRONG ) << "after a ban";
+    _Clients.clear();
+    Settle();
+
+    // Its grace after a lost connection ends while nobody is connected.
+    Ticket = LoggedIn( "anna", "password" ).Ticket;
+    _Clients.clear();
+    ASSERT_TRUE( Pump( [ & ] { return !App().FindUser( CString( "anna" ) ); } ) );
+    _fNow += App().GetSettings().fTicketGraceSeconds + 11.0;
+    EXPECT_TRUE( Pump( [ & ] { return !Stored(); } ) ) << "a grace that ended with nobody connected";
+
+    // And however it is used, it expires after its lifetime, also for the
+    // next start of the server.
+    Ticket = LoggedIn( "anna", "password" ).Ticket;
+    _Clients.clear();
+    RestartServer();
+    // (The clock the first server saw ran ahead of the real one by the
+    // minute this test moved it.)
+    _fNow += App().GetSettings().fTicketLifetimeSeconds + 120.0;
+    EXPECT_EQ( TicketLogin( Ticket ), WRONG ) << "past its lifetime";
+}
+
+TEST_P( LobbyServer, WrongTicketsSlowAConnectionAsWrongPasswordsDo )
+{
+    Account( "anna", "password" );
+    const CString Ticket = LoggedIn( "anna", "password" ).Ticket;
+    CTestClient& Flood = Connect();
+    CSession::TConnection F{};
+    ASSERT_TRUE( _pSession->GetPeerAddress( Flood._Session.GetClientId(), F ) );
+    TAnswers Answers;
+    for ( int i = 0; i <= App().GetSettings().nFreeLoginFailures + 3; ++i )
+        App().CheckTicketLogin( CString( ( "name" + std::to_string( i ) ).c_str() ), CString( "0123456789abcdef" ),
+                                F._nAddress, F._nPort, Flood._Session.GetClientId(), Answers.For( "F" ) );
+    // The right ticket comes too soon after them.
+    App().CheckTicketLogin( CString( "anna" ), Ticket, F._nAddress, F._nPort, Flood._Session.GetClientId(),
+                            Answers.For( "F" ) );
+    EXPECT_EQ( Answers.List.back(), "F " + std::to_string( LOGIN_ERROR ) );
+    EXPECT_EQ( std::count( Answers.List.begin(), Answers.List.end(), "F " + std::to_string( LOGIN_BAD_PASSWORD ) ),
+               App().GetSettings().nFreeLoginFailures + 1 );
+}
+
+TEST_P( LobbyServer, AnUnknownNameIsCheckedAtTheStrengthOfTheAccountsNotOfTheServer )
+{
+    // Accounts made at the interactive strength; the server hashes new
+    // passwords at the least one.
+    App().GetStore().AddAccount( CString( "anna" ), HashPassword( CString( "pw" ), CPasswordStrength::Interactive() ),
+                                 CString( USER_TYPE_NORMAL ) );
+    RestartServer();
+    const std::optional<CPasswordStrength> Decoy = StrengthOf( App().GetDecoyHash() );
+    ASSERT_TRUE( Decoy );
+    EXPECT_EQ( Decoy->nOperations, CPasswordStrength::Interactive().nOperations );
+    EXPECT_EQ( Decoy->nMemoryBytes, CPasswordStrength::Interactive().nMemoryBytes );
+}
+
+TEST_P( LobbyServer, AFloodOfAnnouncementsLeavesOneGameOfItsAccount )
+{
+    Account( "anna", "password" );
+    CTestClient& Anna = LoggedIn( "anna", "password" );
+    for ( int i = 0; i < 60; ++i )
+        Anna.Post( new CAnnounce( CHostedGameRecord( 1, 0, 1632, CString( ( "Game" + std::to_string( i ) ).c_str() ),
+                                                     CString( "anna" ), false, CString(), CDateTime() ),
+                                  Anna.Name, true ) );
+    ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "announced Game0" ); } ) );
+    Settle( 0.5 );
+    const long nAnnounced = std::count_if( Anna.Lines.begin(), Anna.Lines.end(),
+                                           []( const std::string& Line ) { return Line.rfind( "announced ", 0 ) == 0; } );
+    EXPECT_LE( nAnnounced, long( App().GetSettings().fAnnounceBurst ) + 1 );
+    const CString Rows =
+        _pTest->Get().Query( "SELECT COUNT(*) FROM created_palandry_games WHERE creator = 'anna'" ).GetField( 0, 0 );
+    EXPECT_EQ( Text( Rows ), "1" );
+    // The game listed is the one the database keeps.
+    ASSERT_NE( App().FindGame( CString( "anna" ) ), nullptr );
+    const CString Kept = _pTest->Get().Query( "SELECT id FROM created_palandry_games WHERE creator = 'anna'" ).GetField( 0, 0 );
+    EXPECT_EQ( Text( Kept ), std::to_string( App().FindGame( CString( "anna" ) )->GetIdentity() ) );
+}
+
+TEST_P( LobbyServer, PasswordGuessesAreSlowedByAccountAndByAddressEachOnItsOwn )
+{
+    Account( "anna", "pw" );
+    Account( "bo", "pw" );
+    const std::uint32_t A = 0x0A000001u, B = 0x0A000002u;
+    auto LogIn = [ & ]( const char* pName, std::uint32_t nAddress, std::uint16_t nPort ) {
+        const CString Name( pName );
+        return App().AddUser( std::make_unique<CMetaserverUser>( Name, App().GetStore().GetUserId( Name ), nAddress, nPort ) );
+    };
+    CMetaserverUser* pAnna = LogIn( "anna", A, 1 );
+    App().CountPasswordTry( *pAnna, false );
+    // The same account from another address waits.
+    pAnna = LogIn( "anna", B, 2 );
+    EXPECT_FALSE( App().MayTryPassword( *pAnna ) ) << "the account's pause";
+    // Another account from the first address waits too.
+    CMetaserverUser* pBo = LogIn( "bo", A, 3 );
+    EXPECT_FALSE( App().MayTryPassword( *pBo ) ) << "the address's pause";
+    _fNow += 1.0;
+    EXPECT_TRUE( App().MayTryPassword( *pBo ) );
+}
+
+TEST_P( LobbyServer, OneAddressHasSoManyPasswordChecksUnderWayAndNoMore )
+{
+    const int nPerAddress = App().GetSettings().nMaxPendingLoginsPerAddress;
+    const int nPerConnection = App().GetSettings().nMaxPendingLoginsPerConnection;
+    std::vector<std::pair<int, CSession::TConnection>> Connections;
+    for ( int i = 0; i * nPerConnection <= nPerAddress; ++i )
+    {
+        CTestClient& Client = Connect();
+        CSession::TConnection At{};
+        ASSERT_TRUE( _pSession->GetPeerAddress( Client._Session.GetClientId(), At ) );
+        Connections.emplace_back( Client._Session.GetClientId(), At );
+    }
+    TAnswers Answers;
+    for ( const auto& [ nId, At ] : Connections )
+        for ( int i = 0; i < nPerConnection; ++i )
+            App().CheckLogin( CString( "nobody" ), CString( "x" ), At._nAddress, At._nPort, nId, Answers.For( "A" ) );
+    // Nothing was checked yet: those past the address's limit were
+    // refused at once.
+    EXPECT_EQ( App().GetPendingLoginCount(), nPerAddress );
+    EXPECT_EQ( Answers.List, TLines( Connections.size() * nPerConnection - nPerAddress, "A " + std::to_string( LOGIN_ERROR ) ) );
+    EXPECT_TRUE( Pump( [ & ] { return App().GetPendingLoginCount() == 0; }, 60.0 ) );
+}
+
+TEST_P( LobbyServer, TheListenerTakesNoCommandFromAConnectionItDidNotAdmit )
+{
+    CNetEndpoint Stranger;
+    ASSERT_TRUE( Stranger.Open( 1, 0, 0 ) );
+    TPeerHandle pPeer = Stranger.Connect( AddressFromText( CString( "127.0.0.1" ) ), _nPort );
+    ASSERT_TRUE( pPeer );
+    TNetEvent Event;
+    bool bConnected = false;
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
+    while ( !bConnected && std::chrono::steady_clock::now() < End )
+    {
+        _pSession->Update();
+        while ( Stranger.Service( Event, 0 ) )
+            bConnected |= Event._eKind == TNetEvent::CONNECT;
+        std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+    }
+    ASSERT_TRUE( bConnected );
+    // A command without asking for admission first.
+    const CBlob Command = WriteCommandToBlob( CRequest( REQUEST_CHANNELLIST, CString( "anna" ) ) );
+    ASSERT_TRUE( Stranger.Send( pPeer, CHANNEL_COMMANDS, Command.GetData(), size_t( Command.GetSize() ) ) );
+    Stranger.Flush();
+    for ( int i = 0; i < 100; ++i )
+    {
+        _pSession->Update();
+        Stranger.Service( Event, 0 );
+        std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+    }
+    EXPECT_FALSE( _pSession->HasIncomingCommands() );
+}
+
+TEST_P( LobbyServer, ConnectionsThatNeverFinishTheirHandshakeCountToTheirAddress )
+{
+    auto* pServer = dynamic_cast<CMetaServer*>( _pSession->GetServer() );
+    ASSERT_TRUE( pServer );
+    const std::uint32_t nLoopback = AddressFromText( CString( "127.0.0.1" ) );
+    // A peer that asks for 40 connections and never answers the server's
+    // half of the handshake.
+    CNetEndpoint HalfOpen;
+    ASSERT_TRUE( HalfOpen.Open( 40, 0, 0 ) );
+    for ( int i = 0; i < 40; ++i )
+        ASSERT_TRUE( HalfOpen.Connect( nLoopback, _nPort ) );
+    HalfOpen.Flush();
+    // Within a moment the address holds no more than its limit.
+    Settle( 0.5 );
+    EXPECT_LE( pServer->CountConnectionsFrom( nLoopback ), App().GetSettings().nMaxConnectionsPerAddress );
+    // And they go after the admission time.
+    EXPECT_TRUE( Pump( [ & ] { return pServer->CountConnectionsFrom( nLoopback ) == 0; },
+                       App().GetSettings().fAdmissionSeconds + 10.0 ) );
 }

@@ -7,6 +7,7 @@
 
 #include "testports.h"
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "lobby/metaserverapplication.h"
 #include "lobby/usercommands.h"
 #include "network/netendpoint.h"
+#include "network/server.h"
 #include "network/session.h"
 #include "testdatabases.h"
 
@@ -60,8 +62,10 @@ public:
           _Announce( *this ),
           _Launch( *this )
     {
-        // A lobby client never takes the server's place.
+        // A lobby client never takes the server's place, and speaks to it
+        // encrypted (a fresh key per test server).
         _Session.DisableHostTakeOver();
+        _Session.GetServer()->RequireServerKey( []( const TServerKey& ) { return true; } );
         _Session.AddListener( &_Lost );
     }
     ~CTestClient() { _Session.RemoveListener( &_Lost ); }
@@ -211,6 +215,12 @@ private:
                 Line += " " + Text( User.GetName() );
             _Client.Lines.push_back( Line );
         }
+        void OnUserListPage( const std::vector<CUserRecord>& Users, int nPage, int nTotal ) override
+        {
+            _Client.Lines.push_back( std::string( _pKind ) + " page " + std::to_string( nPage ) + " of " +
+                                     std::to_string( nTotal ) );
+            OnUserList( Users );
+        }
         void OnFindUserResponce( const CUserRecord& User ) override
         {
             _Client.Users = { User };
@@ -282,7 +292,7 @@ protected:
         // block.
         _nPort = LobbyTestPort( s_nNextPort++ % 6 );
         _pSession = std::make_unique<CSession>( CString( "METASESSION" ), CString( "127.0.0.1" ),
-                                                SESSION_MODE_LOBBY_LISTENER, _nPort, 64, 0, 0,
+                                                SESSION_MODE_LOBBY_LISTENER, _nPort, _nMaxPeers, 0, 0,
                                                 CVersion( CString( "test" ) ) );
         ASSERT_NE( _pSession->GetState(), SESSION_FAILED );
         _pOutbox = std::make_unique<CSessionOutbox>( CString( "METASESSION" ) );
@@ -327,7 +337,7 @@ protected:
         _pApp.reset();
         _pSession.reset();
         _pSession = std::make_unique<CSession>( CString( "METASESSION" ), CString( "127.0.0.1" ),
-                                                SESSION_MODE_LOBBY_LISTENER, _nPort, 64, 0, 0,
+                                                SESSION_MODE_LOBBY_LISTENER, _nPort, _nMaxPeers, 0, 0,
                                                 CVersion( CString( "test" ) ) );
         ASSERT_NE( _pSession->GetState(), SESSION_FAILED );
         StartServer();
@@ -352,10 +362,12 @@ protected:
                                       CString( pType ) );
     }
 
-    CTestClient& Connect()
+    CTestClient& Connect() { return ConnectTo( "LobbyClient" + std::to_string( s_nNextClient++ ), _nPort ); }
+    // A client of the name connected to the port (the server's, or one that
+    // leads to it), the server stepped while the connection is made.
+    CTestClient& ConnectTo( const std::string& Name, int nPort )
     {
-        const std::string Name = "LobbyClient" + std::to_string( s_nNextClient++ );
-        _Clients.push_back( std::make_unique<CTestClient>( Name, _nPort ) );
+        _Clients.push_back( std::make_unique<CTestClient>( Name, nPort ) );
         CTestClient& Client = *_Clients.back();
         std::atomic<bool> bStop{ false };
         std::thread Server( [ & ] {
@@ -404,6 +416,9 @@ protected:
     }
     CMetaserverApplication& App() { return *_pApp; }
 
+    // Connections the listener takes; a test of crowds sets more before
+    // its set-up.
+    int _nMaxPeers = 64;
     static inline int s_nNextPort = 0;
     static inline int s_nNextClient = 0;
     std::unique_ptr<CTestDatabase> _pTest;

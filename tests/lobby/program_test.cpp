@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -103,10 +107,59 @@ TEST_F( LobbyProgram, AnUnreachablePostgreSqlEndsItAfterAWait )
     EXPECT_NE( Server.Output().find( "Database connection Failed! Exiting." ), std::string::npos ) << Server.Output();
 }
 
+TEST_F( LobbyProgram, ListensOnEveryAddressUnlessBoundAndSaysWhichWithItsKey )
+{
+    {
+        CServerProcess Add( _Folder, { "--create-schema", "--password-strength", "minimum", "--add-account", "anna" },
+                            "first secret\n" );
+        ASSERT_EQ( Add.Wait( 20 ), 0 ) << Add.Output();
+    }
+    const int nPort = LobbyTestPort( 7 );
+    // Whether another socket may still take the port on 127.0.0.2: not
+    // when the server holds it on every address.
+    auto FreeOn127002 = [ & ] {
+        const int nSocket = ::socket( AF_INET, SOCK_DGRAM, 0 );
+        sockaddr_in Address{};
+        Address.sin_family = AF_INET;
+        Address.sin_port = htons( std::uint16_t( nPort ) );
+        Address.sin_addr.s_addr = htonl( 0x7F000002 );
+        const bool bFree = ::bind( nSocket, reinterpret_cast<sockaddr*>( &Address ), sizeof( Address ) ) == 0;
+        ::close( nSocket );
+        return bFree;
+    };
+    std::string Key;
+    {
+        CServerProcess Server( _Folder, { "--port", std::to_string( nPort ), "--password-strength", "minimum" } );
+        ASSERT_TRUE( Server.WaitForOutput( "Listening on every address (0.0.0.0) port " + std::to_string( nPort ), 20 ) )
+            << Server.Output();
+        EXPECT_FALSE( FreeOn127002() );
+        // The key its clients will remember, made at the first start and
+        // kept for the owner alone.
+        const std::string Output = Server.Output();
+        const size_t nAt = Output.find( "The lobby's key (lobby.key): " );
+        ASSERT_NE( nAt, std::string::npos ) << Output;
+        Key = Output.substr( nAt + 29, 64 );
+        EXPECT_TRUE( ServerKeyFromText( Key ) ) << Key;
+        EXPECT_EQ( std::filesystem::status( _Folder / "lobby.key" ).permissions() & std::filesystem::perms::all,
+                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write );
+        Server.Stop();
+    }
+    {
+        CServerProcess Server( _Folder, { "--bind", "localhost", "--port", std::to_string( nPort ), "--password-strength",
+                                          "minimum" } );
+        ASSERT_TRUE( Server.WaitForOutput( "Listening on 127.0.0.1 port " + std::to_string( nPort ), 20 ) )
+            << Server.Output();
+        EXPECT_TRUE( FreeOn127002() );
+        EXPECT_NE( Server.Output().find( "The lobby's key (lobby.key): " + Key ), std::string::npos ) << "the same key";
+        Server.Stop();
+    }
+}
+
 TEST_F( LobbyProgram, RefusesUnknownOptions )
 {
     const char* const Wrong[][ 2 ] = { { "--port", "0" }, { "--database", "mysql:x" }, { "--password-strength", "weak" },
-                                       { "--colour", "red" } };
+                                       { "--colour", "red" }, { "--max-per-address", "0" }, { "--chat-per-second", "x" },
+                                       { "--admission-seconds", "-1" }, { "--server-number", "0" } };
     for ( const auto& Option : Wrong )
     {
         CServerProcess Server( _Folder, { Option[ 0 ], Option[ 1 ] } );
@@ -207,4 +260,107 @@ TEST_F( LobbyProgram, AnEmptyDatabaseIsToldPlainlyAndEveryStartLogsWithTheTime )
             << Line;
     }
     EXPECT_GE( nLines, 3 );
+}
+
+TEST_F( LobbyProgram, ItsLogSaysWhatHappenedOnceAndNoNameForgesALine )
+{
+    {
+        CServerProcess Add( _Folder, { "--create-schema", "--password-strength", "minimum", "--add-account", "anna" },
+                            "long enough\n" );
+        EXPECT_EQ( Add.Wait( 20 ), 0 ) << Add.Output();
+        EXPECT_EQ( Add.Output(), "Account anna added.\n" );
+    }
+    const int nPort = LobbyTestPort( 5 );
+    CServerProcess Server( _Folder, { "--create-schema", "--bind", "127.0.0.1", "--port", std::to_string( nPort ),
+                                      "--password-strength", "minimum", "--version", "test" } );
+    ASSERT_TRUE( Server.WaitForOutput( "Listening on 127.0.0.1", 20 ) ) << Server.Output();
+    InitIDSessions();
+    CNetEndpoint::InitializeNetwork();
+    if ( !FindCommandPrototype( KW_requestlogin ) )
+        RegisterLobbyCommandPrototypes();
+    {
+        // A name that would start a forged line, and a flood of ticket
+        // logins, each of a name of its own.
+        CTestClient Flood( "FloodClient", nPort );
+        ASSERT_TRUE( Flood._Session.Connect() );
+        Flood.Login( "x\r2099-01-01 00:00:01 Metaserver: User root logged in\x1b[2K", "guess" );
+        for ( int i = 0; i < 400; ++i )
+        {
+            const std::string Name = { 'q', char( 'a' + i / 26 % 26 ), char( 'a' + i % 26 ) };
+            Flood.TicketLogin( CString( Name.c_str() ), CString( "0123456789abcdef" ) );
+        }
+        CTestClient Anna( "AnnaClient", nPort );
+        ASSERT_TRUE( Anna._Session.Connect() );
+        Anna.Login( "anna", "long enough" );
+        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 60 );
+        while ( !Anna.Has( "login 1 type 0 id" ) && std::chrono::steady_clock::now() < End )
+        {
+            Flood._Session.Update();
+            Anna._Session.Update();
+            std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+        }
+        ASSERT_TRUE( Anna.Has( "login 1 type 0 id" ) );
+        // Her game takes the login over.
+        CTestClient Game( "GameClient", nPort );
+        ASSERT_TRUE( Game._Session.Connect() );
+        Game.TicketLogin( Anna.Name, Anna.Ticket );
+        const auto Moved = std::chrono::steady_clock::now() + std::chrono::seconds( 20 );
+        while ( !Game.Has( "login 1 type 0 id" ) && std::chrono::steady_clock::now() < Moved )
+        {
+            Game._Session.Update();
+            Anna._Session.Update();
+            std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+        }
+        EXPECT_TRUE( Server.WaitForOutput( "User anna moved its login to its game at 127.0.0.1:", 20 ) ) << Server.Output();
+    }
+    Server.Signal( SIGTERM );
+    EXPECT_EQ( Server.Wait( 20 ), 0 );
+
+    std::ifstream File( _Folder / "metaserver.log" );
+    std::string Line;
+    int nCreated = 0, nTickets = 0;
+    bool bAdded = false, bEscaped = false, bSummed = false;
+    while ( std::getline( File, Line ) )
+    {
+        EXPECT_EQ( Line.rfind( "2099", 0 ), std::string::npos ) << Line;
+        EXPECT_EQ( Line.find_first_of( "\r\x1b" ), std::string::npos ) << Line;
+        nCreated += Line.find( "Created the tables that were missing: users," ) != std::string::npos;
+        bAdded |= Line.find( "Added the account anna (normal)" ) != std::string::npos;
+        bEscaped |= Line.find( "x\\r2099-01-01 00:00:01 Metaserver: User root logged in\\x1b[2K" ) != std::string::npos;
+        nTickets += Line.find( "ticket" ) != std::string::npos;
+        bSummed |= Line.find( "more lines like this one" ) != std::string::npos;
+    }
+    EXPECT_EQ( nCreated, 1 ) << "the second start found every table";
+    EXPECT_TRUE( bAdded );
+    EXPECT_TRUE( bEscaped );
+    EXPECT_LT( nTickets, 100 ) << "a flood of ticket logins of many names is summed up";
+    EXPECT_TRUE( bSummed );
+    EXPECT_EQ( Server.Output().find_first_of( "\r\x1b" ), std::string::npos );
+}
+
+TEST_F( LobbyProgram, ItsLogFileStaysWithinItsSize )
+{
+    {
+        CServerProcess Add( _Folder, { "--create-schema", "--password-strength", "minimum", "--add-account", "anna" },
+                            "long enough\n" );
+        ASSERT_EQ( Add.Wait( 20 ), 0 ) << Add.Output();
+    }
+    // A log grown past the size given.
+    {
+        std::ofstream Old( _Folder / "metaserver.log", std::ios::app );
+        const std::string Line( 99, 'x' );
+        for ( int i = 0; i < 15000; ++i )
+            Old << Line << '\n';
+    }
+    CServerProcess Server( _Folder, { "--log-size", "1", "--bind", "127.0.0.1", "--port",
+                                      std::to_string( LobbyTestPort( 5 ) ), "--version", "test" } );
+    ASSERT_TRUE( Server.WaitForOutput( "Listening on 127.0.0.1", 20 ) ) << Server.Output();
+    Server.Signal( SIGTERM );
+    EXPECT_EQ( Server.Wait( 20 ), 0 );
+    EXPECT_TRUE( std::filesystem::exists( _Folder / "metaserver.log.1" ) );
+    EXPECT_LT( std::filesystem::file_size( _Folder / "metaserver.log" ), 1u << 20 );
+    std::ifstream File( _Folder / "metaserver.log" );
+    std::stringstream Log;
+    Log << File.rdbuf();
+    EXPECT_NE( Log.str().find( "Listening on 127.0.0.1" ), std::string::npos ) << Log.str().substr( 0, 400 );
 }

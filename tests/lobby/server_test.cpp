@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "lobbyservertestsupport.h"
+#include "lobby/gameresults.h"
+#include "lobby/lobbylimits.h"
+#include "network/order.h"
 
 TEST_P( LobbyServer, LoginResultsAndTheMessageOfTheDay )
 {
@@ -170,12 +173,16 @@ TEST_P( LobbyServer, GamesFromAnnouncementToTheLadder )
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "launched" ); } ) );
     Anna.Post( new CLaunch( nIdentity, new CBlob(), Anna.Name ) );
     Settle();
-
-    // Only the creator reports; the result counts once.
-    Bo.Post( new CUpdateGameStatus( nIdentity, 2, Bo.Name, Bo.Name, {} ) );
+    // A phase is played: the host sends the game.
+    Anna.Post( new CUpdateGame( nIdentity, new CBlob(), Anna.Name ) );
     Settle();
+
+    // Each player's machine reports Cy's win for its own account; the
+    // result counts once for each.
     for ( int nReport = 0; nReport < 2; ++nReport )
-        Anna.Post( new CUpdateGameStatus( nIdentity, 2, Anna.Name, CString( "cy" ), {} ) );
+        for ( auto [ pPlayer, pNation ] : { std::pair{ &Anna, "France" }, { &Bo, "Russia" }, { &Cy, "Italy" } } )
+            pPlayer->Post( new CGameResult( nIdentity, 19053, CString( "Italy" ), {}, { CString( pNation ) },
+                                            pPlayer->Name ) );
     Settle();
     Cy.Post( new CRequest( REQUEST_LADDER, Cy.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Cy.Has( "ladder users anna bo cy" ); } ) );
@@ -274,6 +281,51 @@ TEST_P( LobbyServer, ClientsCannotRunWhatIsNotARequest )
     Bo.Post( new CLogout( Bo.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return !App().FindUser( CString( "bo" ) ); } ) );
     (void)Anna;
+}
+
+TEST_P( LobbyServer, TheLadderIsServedPageByPage )
+{
+    // 250 rated players, best first: player0 leads.
+    const int nPlayers = 250;
+    {
+        CDatabaseTransaction Transaction( _pTest->Get() );
+        for ( int i = 0; i < nPlayers; ++i )
+        {
+            const int nId = App().GetStore().AddAccount( CString( ( "player" + std::to_string( i ) ).c_str() ), "hash",
+                                                         CString( USER_TYPE_NORMAL ) );
+            _pTest->Get().Query( "INSERT INTO palandry_ladder (\"user\", score) VALUES ($1, $2)",
+                                 { nId, 100000 - i } );
+        }
+        Transaction.Commit();
+    }
+    Account( "anna", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    // A request without a page is the first page; pages past the end are
+    // empty; each tells the ladder's length.
+    const struct
+    {
+        int nPage;
+        int nFirst;
+        int nRows;
+    } Pages[] = { { 0, 0, LOBBY_LADDER_PAGE_ROWS }, { 1, 100, 100 }, { 2, 200, 50 }, { 7, 0, 0 } };
+    for ( const auto& Page : Pages )
+    {
+        Anna.Take();
+        Anna.Post( Page.nPage == 0 ? new CRequest( REQUEST_LADDER, Anna.Name )
+                                   : new CRequest( REQUEST_LADDER, Anna.Name, Page.nPage ) );
+        ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "ladder page " + std::to_string( Page.nPage ) + " of 250" ); } ) )
+            << Page.nPage;
+        ASSERT_EQ( int( Anna.Users.size() ), Page.nRows ) << Page.nPage;
+        for ( int i = 0; i < Page.nRows; ++i )
+        {
+            EXPECT_EQ( Text( Anna.Users[ size_t( i ) ].GetName() ), "player" + std::to_string( Page.nFirst + i ) );
+            EXPECT_EQ( Anna.Users[ size_t( i ) ].GetRank(), Page.nFirst + i + 1 );
+        }
+    }
+    // A page stays small however long the ladder grows.
+    CAllUserList Reply( 0, 0, std::vector<CUserRecord>( App().GetLadder().begin(), App().GetLadder().begin() + 100 ),
+                        USERLIST_LADDER, 0, nPlayers );
+    EXPECT_LT( WriteCommandToBlob( Reply ).GetSize(), 32 * 1024 );
 }
 
 INSTANTIATE_TEST_SUITE_P( Engines, LobbyServer, ::testing::ValuesIn( ENGINES ),

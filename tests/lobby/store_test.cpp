@@ -143,7 +143,7 @@ TEST_P( LobbyStore, LadderOrderAndRanks )
     EXPECT_EQ( Narrow( Ladder[ 0 ].GetName() ), "bo" );
     EXPECT_EQ( Ladder[ 0 ].GetRank(), 1 );
     EXPECT_EQ( Ladder[ 1 ].GetRank(), 2 );
-    EXPECT_EQ( Ladder[ 2 ].GetRank(), 3 ) << "ties get consecutive ranks in the list";
+    EXPECT_EQ( Ladder[ 2 ].GetRank(), 2 ) << "ties share a rank in the list as in a lookup";
     EXPECT_EQ( Narrow( Ladder[ 1 ].GetName() ), "anna" ) << "ties in the order of the users' ids";
     EXPECT_EQ( Narrow( Ladder[ 2 ].GetName() ), "cy" );
     EXPECT_EQ( Ladder[ 1 ].GetStarted(), 3 );
@@ -229,7 +229,7 @@ TEST_P( LobbyStore, LaunchCountsEachPlayerOnce )
     EXPECT_TRUE( Store().GetCreatorsOfGamesOf( 9999 ).empty() );
 }
 
-TEST_P( LobbyStore, ResultsAreCountedOnce )
+TEST_P( LobbyStore, EachPlayersReportIsCountedOnce )
 {
     const int nAnna = Add( "anna" );
     const int nBo = Add( "bo" );
@@ -238,38 +238,47 @@ TEST_P( LobbyStore, ResultsAreCountedOnce )
     const int nWon = Game( "anna" );
     Store().LaunchGame( nWon, Data( "g" ), { nAnna, nBo, nCy }, true );
     Store().SetScore( nBo, 12000 );
+    for ( int nUser : { nAnna, nBo, nCy } )
+        EXPECT_TRUE( Store().AddResultReport( nWon, nUser, "19053|England|", nUser == nBo ? "England" : "France" ) );
+    // A second report of a player keeps the first.
+    EXPECT_FALSE( Store().AddResultReport( nWon, nBo, "19053||England,France", "England" ) );
+    ASSERT_EQ( Store().GetResultReports( nWon ).size(), 3u );
+    EXPECT_EQ( Store().GetResultReports( nWon )[ 1 ].Result, "19053|England|" );
+    EXPECT_EQ( Store().GetGamesAwaitingResultsOf( nCy ), std::vector<int>{ nWon } );
 
-    auto Counted = Store().CountResult( nWon, CString( "bo" ), {} );
-    ASSERT_TRUE( Counted );
-    EXPECT_EQ( Counted->nWinner, nBo );
-    EXPECT_EQ( Counted->Eliminated, ( std::vector<int>{ nAnna, nCy } ) );
+    // Bo's and Anna's reports count; Cy's waits.
+    CCountedResult Counted = Store().CountReports( nWon, { { nBo, REPORT_WON }, { nAnna, REPORT_LOST } } );
+    EXPECT_EQ( Counted.nWinner, nBo );
+    EXPECT_EQ( Counted.Eliminated, ( std::vector<int>{ nAnna } ) );
     EXPECT_EQ( Status( nWon ), "FINNISHED" );
     EXPECT_EQ( Ladder( nBo ), "1 1 1 0 0 12000" );
     EXPECT_EQ( Ladder( nAnna ), "1 1 0 1 0 1000" );
-    // A repeated report changes nothing.
-    EXPECT_FALSE( Store().CountResult( nWon, CString( "anna" ), {} ) );
-    EXPECT_EQ( Ladder( nAnna ), "1 1 0 1 0 1000" );
+    EXPECT_EQ( Ladder( nCy ), "1 0 0 0 0 1000" );
+    // Counted again, nothing changes; Cy's counts later, once.
+    Counted = Store().CountReports( nWon, { { nBo, REPORT_WON }, { nAnna, REPORT_LOST }, { nCy, REPORT_LOST } } );
+    EXPECT_EQ( Counted.nWinner, -1 );
+    EXPECT_EQ( Counted.Eliminated, ( std::vector<int>{ nCy } ) );
+    EXPECT_EQ( Ladder( nBo ), "1 1 1 0 0 12000" );
+    EXPECT_EQ( Ladder( nCy ), "1 1 0 1 0 1000" );
+    EXPECT_TRUE( Store().GetGamesAwaitingResultsOf( nCy ).empty() );
 
     // Ratings stay as stored.
-    CLadderCalculator( Counted->nWinner, Counted->Eliminated, Counted->Drawers ).ProcessResult( Store() );
+    CLadderCalculator( nBo, { nAnna, nCy }, {} ).ProcessResult( Store() );
     EXPECT_EQ( Store().GetScore( nBo ), 12000 );
     EXPECT_EQ( Store().GetScore( nAnna ), 1000 );
 
-    // A draw of three, one listed twice, and a loser who has no ladder row.
+    // A draw in a game off the ladder, and a player who has no ladder row.
     const int nDrawn = Game( "anna", false );
-    Store().LaunchGame( nDrawn, Data( "g" ), { nAnna, nBo, nCy, nDee }, false );
-    Counted = Store().CountResult( nDrawn, CString(), { CString( "anna" ), CString( "bo" ), CString( "cy" ), CString( "bo" ) } );
-    ASSERT_TRUE( Counted );
-    EXPECT_EQ( Counted->nWinner, -1 );
-    EXPECT_EQ( Counted->Drawers, ( std::vector<int>{ nAnna, nBo, nCy } ) );
-    EXPECT_EQ( Counted->Eliminated, ( std::vector<int>{ nDee } ) );
+    Store().LaunchGame( nDrawn, Data( "g" ), { nAnna, nBo, nDee }, false );
+    for ( int nUser : { nBo, nDee } )
+        Store().AddResultReport( nDrawn, nUser, "19060||England,Germany", nUser == nBo ? "England" : "Germany" );
+    Counted = Store().CountReports( nDrawn, { { nBo, REPORT_DRAWN }, { nDee, REPORT_DRAWN } } );
+    EXPECT_EQ( Counted.Drawers, ( std::vector<int>{ nBo, nDee } ) );
     EXPECT_EQ( Ladder( nBo ), "1 2 1 0 1 12000" ) << "counted in the ladder though created off it";
     EXPECT_EQ( Ladder( nDee ), "" );
-    CLadderCalculator( Counted->nWinner, Counted->Eliminated, Counted->Drawers ).ProcessResult( Store() );
-    EXPECT_EQ( Store().GetScore( nBo ), 12000 );
-    EXPECT_EQ( Store().GetScore( nCy ), 1000 );
-
-    EXPECT_FALSE( Store().CountResult( 9999, CString(), {} ) );
+    // A report that does not exist counts nothing.
+    EXPECT_TRUE( Store().CountReports( nDrawn, { { nAnna, REPORT_WON } } ).nWinner == -1 );
+    EXPECT_EQ( Ladder( nAnna ), "1 1 0 1 0 1000" );
 }
 
 INSTANTIATE_TEST_SUITE_P( Engines, LobbyStore, ::testing::ValuesIn( ENGINES ),

@@ -1,25 +1,36 @@
 // The game screen of a single-player game in the whole client, on its window
 // under the test's X server, as a player meets it: the speak-to boxes on
-// their tabs under the nation panels, and the quit confirmation opened,
-// put away and confirmed from the game menu. Pictures of the X window are
-// kept in the build folder's screenshots.
+// their tabs under the nation panels, the quit confirmation opened, put
+// away and confirmed from the game menu, and the map's names kept from under
+// the panels and windows. Pictures of the X window are kept in the build
+// folder's screenshots.
 
 #include "tests/gameentry/frontendfixture.h"
+
+#include <cmath>
 
 #include "adjudication/match.h"
 #include "gameentry/avatarselectionoption.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/player.h"
+#include "gamemodel/province.h"
+#include "gameworld/gameworld.h"
+#include "graphics/scene.h"
 #include "gui/checkbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/listbox.h"
 #include "gui/textbox.h"
+#include "mapscreen/graphicalmap.h"
+#include "mapscreen/mapcamera.h"
 #include "mapscreen/mapcontroller.h"
 #include "mapscreen/speaktooption.h"
+#include "markers/currentorderrow.h"
+#include "markers/markercontroller.h"
 #include "negotiation/language.h"
 #include "panels/briefingwindows.h"
 #include "panels/ingamepanels.h"
 #include "panels/nationpanel.h"
+#include "platform/render/d3dxmath.h"
 
 namespace
 {
@@ -63,6 +74,57 @@ protected:
         }
         return pMatch->GetBriefing().IsShown() ? nullptr : pGame;
     }
+    // Moves the view over the map (eye and look-at point together) so that
+    // the middle of the label's letters comes to the screen point; false
+    // when the view cannot go there.
+    bool PlaceLabelAt( CMapController* pGame, CGraphicalObject* pLabel, float x, float y )
+    {
+        CDisplayWindow* pView = pGame->GetCamera();
+        CMapCamera& Camera = pGame->GetMapCamera();
+        for ( int nTry = 0; nTry < 4; ++nTry )
+        {
+            CRect16 Rect;
+            if ( !CGraphicalMap::GetLabelScreenRect( pLabel, pView, Rect ) )
+                return false;
+            const float fNowX = Rect._Position.x + Rect._Size.x / 2.0f, fNowY = Rect._Position.y + Rect._Size.y / 2.0f;
+            if ( std::fabs( fNowX - x ) < 2.0f && std::fabs( fNowY - y ) < 2.0f )
+                break;
+            // The points of the label's plane under both screen points: the
+            // view moves by their difference.
+            CMatrix ToWorld;
+            if ( !d3dx::Inverse( ToWorld, pView->GetCamera()->GetViewMatrix() * pView->GetCamera()->GetProjectionMatrix() ) )
+                return false;
+            const float fPlane = pLabel->GetWorldMatrix().m[3][1];
+            const render::SViewport Viewport = pView->GetViewport();
+            auto OnPlane = [&]( float sx, float sy ) {
+                const float nx = ( sx - float( Viewport.X ) ) / float( Viewport.Width ) * 2.0f - 1.0f;
+                const float ny = 1.0f - ( sy - float( Viewport.Y ) ) / float( Viewport.Height ) * 2.0f;
+                CVector4 a = ToWorld.Transform( nx, ny, 0.0f, 1.0f ), b = ToWorld.Transform( nx, ny, 1.0f, 1.0f );
+                const CVector3 Near( a.x / a.w, a.y / a.w, a.z / a.w ), Far( b.x / b.w, b.y / b.w, b.z / b.w );
+                const float t = ( fPlane - Near.y ) / ( Far.y - Near.y );
+                return CVector3( Near.x + ( Far.x - Near.x ) * t, fPlane, Near.z + ( Far.z - Near.z ) * t );
+            };
+            const CVector3 From = OnPlane( fNowX, fNowY ), To = OnPlane( x, y );
+            const CVector3 Shift( From.x - To.x, 0.0f, From.z - To.z );
+            Camera.SetView( Camera.GetEye() + Shift, Camera.GetLookAt() + Shift );
+            Camera.GiveCamera();
+            Frames( 2 );
+        }
+        // The picture is sharp again a few frames after the view stopped.
+        Frames( 6 );
+        CRect16 Rect;
+        return CGraphicalMap::GetLabelScreenRect( pLabel, pView, Rect ) &&
+               std::fabs( Rect._Position.x + Rect._Size.x / 2.0f - x ) < 3.0f && std::fabs( Rect._Position.y + Rect._Size.y / 2.0f - y ) < 3.0f;
+    }
+    // The label of the province named.
+    static CGraphicalObject* LabelOf( CMapController* pGame, const char* pProvince )
+    {
+        const CGraphicalMap* pMap = pGame->GetGraphicalMap();
+        for ( size_t i = 0; i < pMap->GetProvinces().size(); ++i )
+            if ( pMap->GetProvinces()[i]->GetName() == CString( pProvince ) )
+                return pMap->GetLabels()[i];
+        return nullptr;
+    }
     // The pointer out of the way of what a picture checks.
     void PointerAside()
     {
@@ -78,6 +140,21 @@ int Distance( uint32_t a, uint32_t b )
     for ( int nShift : { 0, 8, 16 } )
         nMost = std::max( nMost, std::abs( int( ( a >> nShift ) & 0xFF ) - int( ( b >> nShift ) & 0xFF ) ) );
     return nMost;
+}
+
+// How many pixels of the rectangle, outside the one left out, differ
+// clearly between two pictures of the window.
+int ChangedPixels( const xpixels::SShot& A, const xpixels::SShot& B, const CRect16& Rect, const CRect16& Out )
+{
+    int nChanged = 0;
+    for ( int y = std::max( 0, int( Rect._Position.y ) ); y < std::min( A.nHeight, Rect._Position.y + Rect._Size.y ); ++y )
+        for ( int x = std::max( 0, int( Rect._Position.x ) ); x < std::min( A.nWidth, Rect._Position.x + Rect._Size.x ); ++x )
+        {
+            const bool bOut = x >= Out._Position.x && x < Out._Position.x + Out._Size.x && y >= Out._Position.y &&
+                              y < Out._Position.y + Out._Size.y;
+            nChanged += !bOut && Distance( A.At( x, y ), B.At( x, y ) ) > 40 ? 1 : 0;
+        }
+    return nChanged;
 }
 
 // Whom the player speaks to is chosen on a tab under each other nation's
@@ -192,6 +269,93 @@ TEST_F( GameScreenAsPlayedTest, TheQuitConfirmationIsShownAsOpenAndLeadsBackToTh
                    }
                    Click( pQuit, "OKButton" );
                    ASSERT_TRUE( RunUntil( [&] { return Menu() != nullptr; } ) ) << "OK leaves for the main menu";
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// A name of the map that would be cut by a panel or window over it is not
+// drawn at all, and is drawn again once the view moves it out: read from
+// the window's pixels, with and without the panels, and with the game menu
+// opened over the name's new place.
+TEST_F( GameScreenAsPlayedTest, AMapNameUnderAPanelIsNotDrawnAndShowsOnceTheViewMovesItOut )
+{
+    EXPECT_EQ( Run( [&] {
+                   SCloseAtEnd CloseAtEnd{ this };
+                   CMapController* pGame = StartAsFrance();
+                   ASSERT_NE( pGame, nullptr ) << "the game starts with France";
+                   PointerAside();
+                   CGraphicalObject* pLabel = LabelOf( pGame, "boh" );
+                   ASSERT_NE( pLabel, nullptr );
+                   // Nearer the map, as a player looks at a part of it.
+                   CMapCamera& Camera = pGame->GetMapCamera();
+                   Camera.SetView( Camera.GetLookAt() + ( Camera.GetEye() - Camera.GetLookAt() ) * 0.6f, Camera.GetLookAt() );
+                   Camera.GiveCamera();
+                   Frames( 4 );
+                   // France's own panel: no speak-to tab hangs under it.
+                   CNationPanel* pPanel = pGame->FindNationPanel( pGame->GetGameWorld()->GetFirstLocalNation() );
+                   ASSERT_NE( pPanel, nullptr );
+                   std::vector<CRect16> PanelRects;
+                   pPanel->AddCoveredRects( PanelRects );
+                   ASSERT_EQ( PanelRects.size(), 1u );
+                   const CRect16 Panel = PanelRects.front();
+
+                   // Bohemia's name half under the panel's lower edge.
+                   ASSERT_TRUE( PlaceLabelAt( pGame, pLabel, Panel._Position.x + Panel._Size.x / 2.0f,
+                                              float( Panel._Position.y + Panel._Size.y ) ) );
+                   CRect16 Name;
+                   ASSERT_TRUE( CGraphicalMap::GetLabelScreenRect( pLabel, pGame->GetCamera(), Name ) );
+                   const xpixels::SShot Under = Shot( "gamescreen_asplayed_06_name_under_panel" );
+                   const xpixels::SShot UnderAgain = Shot( "gamescreen_asplayed_06_name_under_panel_again" );
+                   EXPECT_LT( ChangedPixels( Under, UnderAgain, Name, Panel ), 5 ) << "the picture holds still";
+                   // Without the panels the name is drawn whole: below the
+                   // panel's edge its letters were missing.
+                   for ( CNationPanel* pEach : pGame->GetPanels()->GetNationPanels() )
+                       pEach->Hide();
+                   Frames( 4 );
+                   const xpixels::SShot Bare = Shot( "gamescreen_asplayed_07_name_without_panels" );
+                   EXPECT_GT( ChangedPixels( Under, Bare, Name, Panel ), 20 )
+                       << "letters of a name under the panel stand below its edge";
+                   pGame->LayoutNegotiationPanels( true );
+                   Frames( 4 );
+
+                   // The view moves the name beside the game menu's place: it is
+                   // drawn, and goes while the menu stands over part of it.
+                   CFixedWindow* pBar = pGame->GetWindow( CString( "ButtomWindow" ) );
+                   CFixedWindow* pMenu = pGame->GetWindow( CString( "SinglePlayerFloater" ) );
+                   ASSERT_NE( pMenu, nullptr );
+                   Click( pBar, "sandboxwindowtogglebutton" );
+                   std::vector<CRect16> MenuRects;
+                   pMenu->AddCoveredRects( MenuRects );
+                   ASSERT_EQ( MenuRects.size(), 1u ) << "the game menu is up";
+                   const CRect16 Menu = MenuRects.front();
+                   Click( pBar, "sandboxwindowtogglebutton" );
+                   ASSERT_TRUE( PlaceLabelAt( pGame, pLabel, float( Menu._Position.x + Menu._Size.x ), Menu._Position.y + Menu._Size.y / 2.0f ) );
+                   ASSERT_TRUE( CGraphicalMap::GetLabelScreenRect( pLabel, pGame->GetCamera(), Name ) );
+                   PointerAside();
+                   // A few more frames, so that a slow machine has shown the
+                   // sharp picture of the view that stopped.
+                   Frames( 6 );
+                   const xpixels::SShot Out = Shot( "gamescreen_asplayed_08_name_moved_out" );
+                   Click( pBar, "sandboxwindowtogglebutton" );
+                   PointerAside();
+                   Frames( 6 );
+                   const xpixels::SShot MenuUp = Shot( "gamescreen_asplayed_09_name_under_menu" );
+                   EXPECT_GT( ChangedPixels( Out, MenuUp, Name, Menu ), 20 ) << "the name shows once moved out, and goes under the menu";
+                   // Far from the menu the map looks the same with the menu up.
+                   const CRect16 Far( CPoint16( 860, 120 ), CPoint16( 140, 200 ) );
+                   EXPECT_LT( ChangedPixels( Out, MenuUp, Far, Menu ), 5 );
+                   Click( pBar, "sandboxwindowtogglebutton" );
+
+                   // The list of the turn's orders stands on a background of
+                   // its own, which keeps names clear as a window does.
+                   CListBox<CCurrentOrderOption>* pOrders = pGame->GetMarkers()->GetOrderList();
+                   ASSERT_NE( pOrders, nullptr );
+                   ASSERT_NE( pOrders->GetBackground(), nullptr );
+                   std::vector<CRect16> OrderRects;
+                   pOrders->AddCoveredRects( OrderRects );
+                   ASSERT_EQ( OrderRects.size(), 1u ) << "the orders list covers its background";
+                   const SPosition At = pOrders->GetBackground()->GetPosition();
+                   EXPECT_EQ( CPoint( OrderRects.front()._Position.x, OrderRects.front()._Position.y ), CPoint( int( At.x ), int( At.y ) ) );
                } ),
                CLIENT_EXIT_OK );
 }

@@ -4,12 +4,15 @@
 // and the figures of a finished year.
 
 #include "gamescreenfixture.h"
+#include "mapscreen/orderswindowview.h"
 #include "gamemodel/nation.h"
 #include "gui/checkbox.h"
 #include "gui/buttonstandard.h"
 #include "gui/editbox.h"
 #include "gui/listbox.h"
 #include "mapscreen/savefileoption.h"
+#include "mapscreen/gamechatview.h"
+#include "mapscreen/savingview.h"
 #include "mapscreen/preferencesdialog.h"
 #include "tests/support/assertionguard.h"
 #include "panels/endofyeardialog.h"
@@ -79,7 +82,7 @@ protected:
         CTextBox* pTitle = _pScreen->GetWindow( CString( "OrderMoveWindow" ) )->GetTextBox( CString( "CurrentOrders" ) );
         return pTitle ? std::string( pTitle->GetText().GetCharPtr() ) : std::string();
     }
-    int Rows() { return _pScreen->GetOrdersList()->GetNoOfItems(); }
+    int Rows() { return _pScreen->GetOrders()->GetOrdersList()->GetNoOfItems(); }
     // The avatars' animations, as the application loads them at its start.
     void LoadAvatarAnimations()
     {
@@ -135,16 +138,16 @@ TEST_F( GameScreenDialogsTest, TheOrdersWindowListsOwnUnitsNowAndEveryPowerBefor
     Frame();
     Click( "ButtomWindow", "orderwindowtogglebutton" );
     ASSERT_TRUE( _pScreen->IsWindowShown( CString( "OrderMoveWindow" ) ) );
-    ASSERT_NE( _pScreen->GetOrdersList(), nullptr );
+    ASSERT_NE( _pScreen->GetOrders()->GetOrdersList(), nullptr );
     EXPECT_EQ( OrdersTitle(), "Spring 1901" );
     EXPECT_EQ( Rows(), 3 ) << "the player's own three units, unordered";
     // At the first spring there is nothing before.
     Click( "OrderMoveWindow", "prevturn" );
-    EXPECT_EQ( _pScreen->GetOrdersTime(), TPalandryTime( 0, 0 ) );
-    EXPECT_EQ( _pScreen->GetOrdersList()->GetNoOfItems(), 3 );
+    EXPECT_EQ( _pScreen->GetOrders()->GetOrdersTime(), TPalandryTime( 0, 0 ) );
+    EXPECT_EQ( _pScreen->GetOrders()->GetOrdersList()->GetNoOfItems(), 3 );
     Click( "OrderMoveWindow", "CloseButton" );
     EXPECT_FALSE( _pScreen->IsWindowShown( CString( "OrderMoveWindow" ) ) );
-    EXPECT_EQ( _pScreen->GetOrdersList()->GetNoOfItems(), 0 ) << "closing deletes the rows";
+    EXPECT_EQ( _pScreen->GetOrders()->GetOrdersList()->GetNoOfItems(), 0 ) << "closing deletes the rows";
 
     PlayTurn();
     ASSERT_EQ( _pScreen->GetMatch()->GetTurn(), TPalandryTime( 0, 4 ) );
@@ -157,15 +160,15 @@ TEST_F( GameScreenDialogsTest, TheOrdersWindowListsOwnUnitsNowAndEveryPowerBefor
     EXPECT_GT( Shot( "gamescreen_orders.png", 700, 120, 1000, 520 ), 1000 ) << "the window and its rows are drawn";
     // Forward again, and no further than now.
     Click( "OrderMoveWindow", "nextturn" );
-    EXPECT_EQ( _pScreen->GetOrdersTime(), TPalandryTime( 0, 4 ) );
+    EXPECT_EQ( _pScreen->GetOrders()->GetOrdersTime(), TPalandryTime( 0, 4 ) );
     Click( "OrderMoveWindow", "nextturn" );
-    EXPECT_EQ( _pScreen->GetOrdersTime(), TPalandryTime( 0, 4 ) );
+    EXPECT_EQ( _pScreen->GetOrders()->GetOrdersTime(), TPalandryTime( 0, 4 ) );
     EXPECT_EQ( Rows(), 3 );
     // Opening again always shows the phase being played.
     Click( "OrderMoveWindow", "prevturn" );
     Click( "OrderMoveWindow", "CloseButton" );
     Click( "ButtomWindow", "orderwindowtogglebutton" );
-    EXPECT_EQ( _pScreen->GetOrdersTime(), TPalandryTime( 0, 4 ) );
+    EXPECT_EQ( _pScreen->GetOrders()->GetOrdersTime(), TPalandryTime( 0, 4 ) );
 }
 
 TEST_F( GameScreenDialogsTest, ADrawIsOfferedOnlyWhenConfirmedAndWithdrawnWhenCleared )
@@ -358,7 +361,7 @@ TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
         // A key the figures have no animation for is reported by them.
         CExpectAssertions MissingAnimations;
         for ( const auto& Line : Lines )
-            EXPECT_EQ( _pScreen->RunChatCommand( CString( Line.pLine ) ), Line.bResult ) << Line.pLine;
+            EXPECT_EQ( _pScreen->GetChat()->RunChatCommand( CString( Line.pLine ) ), Line.bResult ) << Line.pLine;
     }
     // The same nations again change nothing; none empties the row.
     _pScreen->ShowAvatars( { Nation( "Italy" ), Nation( "England" ) } );
@@ -372,11 +375,26 @@ TEST_F( GameScreenDialogsTest, ThePreferencesBoxesFlipTheirSettingsAtOnceAndLast
     StartScreen( GAME_KIND_LOCAL );
     CloseOpeningBriefing();
     CInterfaceSettings& Settings = _Settings.GetInterfaceSettings();
-    // Opened from the game menu.
+    // The game menu's one settings entry leads there: the settings' Game
+    // page opens the game screen's own options.
     Click( "ButtomWindow", "sandboxwindowtogglebutton" );
     ASSERT_TRUE( _pScreen->IsWindowShown( CString( "SinglePlayerFloater" ) ) );
-    Click( "SinglePlayerFloater", "PreferencesButton" );
+    EXPECT_FALSE( _pScreen->GetWindow( CString( "SinglePlayerFloater" ) )->HasChild( CString( "PreferencesButton" ) ) )
+        << "the game menu offers settings twice";
+    Click( "SinglePlayerFloater", "SettingsButton" );
     Click( "ButtomWindow", "sandboxwindowtogglebutton" );
+    ASSERT_NE( _pScreen->GetSettingsWindow(), nullptr );
+    for ( const char* pName : { "GameButton", "MapDisplayButton" } )
+    {
+        CFixedWindow* pSettings = dynamic_cast<CFixedWindow*>( _pScreen->GetSettingsWindow()->GetWindow() );
+        ASSERT_NE( pSettings, nullptr );
+        CGuiObject* pButton = pSettings->GetButton( CString( pName ) );
+        const CShortPair Origin = pSettings->CFixedWindow::GetPosition();
+        PressAt( CShortPair( int16_t( Origin.GetFirst() + pButton->GetPosition().GetFirst() ),
+                             int16_t( Origin.GetSecond() + pButton->GetPosition().GetSecond() ) ) );
+    }
+    Frame();
+    EXPECT_EQ( _pScreen->GetSettingsWindow(), nullptr ) << "the settings make way for the game screen's options";
     ASSERT_TRUE( _pScreen->IsWindowShown( CString( "PreferencesDialog" ) ) );
     CFixedWindow* pWindow = _pScreen->GetWindow( CString( "PreferencesDialog" ) );
     // Each box shows its setting.
@@ -473,21 +491,27 @@ TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAga
     CloseOpeningBriefing();
     Click( "ButtomWindow", "sandboxwindowtogglebutton" );
     Click( "SinglePlayerFloater", "SaveButton" );
-    ASSERT_NE( _pScreen->GetSaveList(), nullptr );
+    ASSERT_NE( _pScreen->GetSaving()->GetSaveList(), nullptr );
     Shot( "gamescreen_savewindow.png", 0, 0, 1, 1 );
-    const std::vector<CString> Names = _pScreen->GetSaveListNames();
+    const std::vector<CString> Names = _pScreen->GetSaving()->GetSaveListNames();
     ASSERT_EQ( Names.size(), 2u ) << "the plain files, not the folder";
     EXPECT_EQ( Names[0], CString( "another.txt" ) );
     EXPECT_EQ( Names[1], CString( "game1.txt" ) );
 
     // A click on a row puts its name into the edit box; saving replaces it.
-    CSaveFileOption* pRow = _pScreen->GetSaveList()->GetItems()[1];
+    CSaveFileOption* pRow = _pScreen->GetSaving()->GetSaveList()->GetItems()[1];
     ASSERT_NE( pRow->GetButton(), nullptr );
     PressAt( pRow->GetButton()->GetPosition() );
     CEditBox* pEdit = _pScreen->GetWindow( CString( "SaveWindow" ) )->GetEditBox( CString( "SaveWindowEditBox" ) );
     EXPECT_STREQ( static_cast<CTextBuffer*>( pEdit )->GetText().GetCharPtr(), "game1" );
+    ASSERT_NE( _pScreen->GetStatusBar(), nullptr );
+    EXPECT_FALSE( _pScreen->GetStatusBar()->GetSprite()->IsVisible() );
     Click( "SaveWindow", "SaveButton" );
     EXPECT_NE( ReadText( "saves/game1.txt" ), "old" );
+    // The player is told that the game is kept (the texts' table is not
+    // read here: the line shows its key).
+    EXPECT_TRUE( _pScreen->GetStatusBar()->GetSprite()->IsVisible() );
+    EXPECT_STREQ( _pScreen->GetStatusBar()->GetText().GetCharPtr(), "Saved" );
     EXPECT_EQ( ReadText( "saves/another.txt" ), "old" );
     EXPECT_FALSE( _pScreen->IsWindowShown( CString( "SaveWindow" ) ) );
 }

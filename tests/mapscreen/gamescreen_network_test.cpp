@@ -1,12 +1,15 @@
 // Two game screens of one network game, a host and a client over ENet on
 // 127.0.0.1: the waiting room, the arrival of the players and the chat.
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "gui/listbox.h"
+#include "mapscreen/gamechatview.h"
 #include "mapscreen/ingameconnectionlistoption.h"
 #include "twoscreensfixture.h"
 #include "gui/editbox.h"
@@ -58,14 +61,14 @@ TEST_F( NetworkGameScreenTest, TheClientsArrivalStartsTheGameAndChatReachesBothS
 
     TypeOnClient( "Bonjour" );
     const bool bArrived = FramesUntil( [&] {
-        return Contains( _pScreen->GetChatLines(), "Person England> Bonjour" ) &&
-               Contains( _pClient->GetChatLines(), "Person England> Bonjour" );
+        return Contains( _pScreen->GetChat()->GetChatLines(), "Person England> Bonjour" ) &&
+               Contains( _pClient->GetChat()->GetChatLines(), "Person England> Bonjour" );
     } );
     if ( !bArrived )
     {
-        for ( const CString& Line : _pScreen->GetChatLines() )
+        for ( const CString& Line : _pScreen->GetChat()->GetChatLines() )
             ADD_FAILURE() << "host line: " << Line.GetCharPtr();
-        for ( const CString& Line : _pClient->GetChatLines() )
+        for ( const CString& Line : _pClient->GetChat()->GetChatLines() )
             ADD_FAILURE() << "client line: " << Line.GetCharPtr();
         CEditBox* pTyped = _pClient->GetWindow( CString( "InGameChatWindow" ) )->GetEditBox( CString( "ChatWindowEditBox" ) );
         ADD_FAILURE() << "typed: " << static_cast<CTextBuffer*>( pTyped )->GetText().GetCharPtr();
@@ -76,7 +79,7 @@ TEST_F( NetworkGameScreenTest, TheClientsArrivalStartsTheGameAndChatReachesBothS
     TypeOnClient( "/gfx_" );
     CEditBox* pEdit = _pClient->GetWindow( CString( "InGameChatWindow" ) )->GetEditBox( CString( "ChatWindowEditBox" ) );
     EXPECT_STREQ( static_cast<CTextBuffer*>( pEdit )->GetText().GetCharPtr(), "Failed" );
-    EXPECT_EQ( _pScreen->GetChatLines().size(), 1u );
+    EXPECT_EQ( _pScreen->GetChat()->GetChatLines().size(), 1u );
 }
 
 TEST_F( NetworkGameScreenTest, ChatKeepsTheTenNewestLinesAndLetsThemExpire )
@@ -88,16 +91,16 @@ TEST_F( NetworkGameScreenTest, ChatKeepsTheTenNewestLinesAndLetsThemExpire )
         CStandardChatMessage Message;
         Message.SetUser( CString( "Person France" ) );
         Message.SetMessage( CString( std::to_string( i ).c_str() ) );
-        _pScreen->OnChatMessage( Message );
+        _pScreen->GetChat()->OnChatMessage( Message );
     }
-    std::vector<CString> Lines = _pScreen->GetChatLines();
+    std::vector<CString> Lines = _pScreen->GetChat()->GetChatLines();
     ASSERT_EQ( Lines.size(), 10u );
     EXPECT_STREQ( Lines.front().GetCharPtr(), "Person France> 2" );
     // Without new lines the oldest goes every ten seconds.
     _Config._fNow += 10.5;
     _pScreen->Update();
     _pScreen->Update();
-    EXPECT_EQ( _pScreen->GetChatLines().size(), 9u );
+    EXPECT_EQ( _pScreen->GetChat()->GetChatLines().size(), 9u );
 }
 
 TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
@@ -166,11 +169,21 @@ TEST_F( NetworkGameScreenTest, ANewcomerHearsWhoPlaysAndHowTheGameIsSetUp )
     EXPECT_GT( Messages[1].GetSize(), 0 );
 }
 
+// The host has ended its turn and waits for the client, whose machine then
+// goes: the host's choice, a window the screen made long before the waiting
+// one, is raised over it. The computer takes the nation on the host's word,
+// and gives it back when the machine returns.
 TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHostsWord )
 {
     StartBoth( 0 );
     ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
     const size_t nComputers = _pScreen->GetNoOfAIControllers();
+    CloseOpeningBriefing();
+    Click( "ButtomWindow", "ResolveButton" );
+    if ( !_pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) )
+        Click( "EndOfTurnConfirmDialog", "OKButton" );
+    Frame();
+    ASSERT_TRUE( _pScreen->IsWindowShown( CString( "WaitingForNationsDialog" ) ) );
     _pClient->GetSession()->Disconnect();
     auto HostFramesUntil = [&]( const std::function<bool()>& Done ) {
         for ( int i = 0; i < 2000; ++i )
@@ -185,6 +198,41 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
     };
     ASSERT_TRUE( HostFramesUntil( [&] { return _pScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ); } ) );
     EXPECT_EQ( InfoText( *_pScreen, "PlayerLostwindowHost" ), "Player Person England dropped. Select Action!" );
+    {
+        // Where the two windows overlap, the picture is the choice's as if
+        // the waiting window were not there.
+        CFixedWindow* pWaiting = _pScreen->GetWindow( CString( "WaitingForNationsDialog" ) );
+        CFixedWindow* pChoice = _pScreen->GetWindow( CString( "PlayerLostwindowHost" ) );
+        ASSERT_TRUE( pWaiting && pChoice && _pScreen->IsWindowShown( CString( "WaitingForNationsDialog" ) ) );
+        CShortPair WaitingSize, ChoiceSize;
+        pWaiting->GetHandleSize( WaitingSize );
+        pChoice->GetHandleSize( ChoiceSize );
+        const CPoint W = pWaiting->GetTopLeft(), C = pChoice->GetTopLeft();
+        const int x0 = std::max( W.x, C.x ), x1 = std::min( W.x + WaitingSize.GetFirst(), C.x + ChoiceSize.GetFirst() );
+        const int y0 = std::max( W.y, C.y ), y1 = std::min( W.y + WaitingSize.GetSecond(), C.y + ChoiceSize.GetSecond() );
+        ASSERT_TRUE( x0 < x1 && y0 + 20 < y1 ) << x0 << "," << y0 << " " << x1 << "," << y1;
+        const std::filesystem::path Folder = std::filesystem::canonical( "/proc/self/exe" ).parent_path();
+        auto Picture = [&]( const char* pName ) {
+            Frame();
+            EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( ( Folder / pName ).string().c_str() ) ) );
+            return glpixels::BackBuffer( _pDevice, 1024, 768 );
+        };
+        const std::vector<uint32_t> Both = Picture( "lost_client_choice_over_waiting.png" );
+        pWaiting->Hide();
+        const std::vector<uint32_t> Alone = Picture( "lost_client_choice_alone.png" );
+        pWaiting->Show();
+        auto Near = []( uint32_t a, uint32_t b ) {
+            for ( int nShift : { 0, 8, 16 } )
+                if ( std::abs( int( ( a >> nShift ) & 0xFF ) - int( ( b >> nShift ) & 0xFF ) ) > 24 )
+                    return false;
+            return true;
+        };
+        int nDiffering = 0;
+        for ( int y = y0; y < y1; ++y )
+            for ( int x = x0; x < x1; ++x )
+                nDiffering += !Near( Both[size_t( y ) * 1024 + size_t( x )], Alone[size_t( y ) * 1024 + size_t( x )] );
+        EXPECT_LT( nDiffering, ( x1 - x0 ) * ( y1 - y0 ) / 100 ) << "of " << ( x1 - x0 ) * ( y1 - y0 );
+    }
     ASSERT_EQ( _pScreen->GetLostPlayers().size(), 1u );
     EXPECT_EQ( _pScreen->GetLostPlayers()[0], CString( "Person England" ) );
 
@@ -200,6 +248,27 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
     EXPECT_EQ( InfoText( *_pScreen, "PlayerLostwindowClientDone" ), "Computer England has taken over" );
     EXPECT_EQ( _pScreen->GetNoOfAIControllers(), nComputers + 1 );
     EXPECT_FALSE( _pScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ) );
+
+    // The machine comes back (as after a take-over, proven by its secret):
+    // England is the person's again and the computer player stops.
+    CSession& HostSession = *_pScreen->GetSession();
+    HostSession.SetRejoinedClient( _pClient->GetSession()->GetClientId() );
+    HostSession.NotifyListeners( NOTIFY_CLIENT_REJOINED );
+    CGameWorld& World = *_pScreen->GetGameWorld();
+    ASSERT_TRUE( HostFramesUntil( [&] {
+        return World.FindParticipantOfPlayer( CString( "Person England" ) ) != nullptr &&
+               _pScreen->GetNoOfAIControllers() == nComputers;
+    } ) );
+    EXPECT_EQ( World.FindParticipantOfPlayer( CString( "Computer England" ) ), nullptr );
+    EXPECT_TRUE( World.MaySpeakForPlayer( _pClient->GetSession()->GetClientId(), CString( "Person England" ) ) );
+    ASSERT_TRUE( HostFramesUntil( [&] { return !_pScreen->IsWindowShown( CString( "PlayerLostwindowClientDone" ) ); } ) );
+    // Another machine's return changes nothing.
+    HostSession.SetRejoinedClient( 99 );
+    HostSession.NotifyListeners( NOTIFY_CLIENT_REJOINED );
+    for ( int i = 0; i < 50; ++i )
+        _pScreen->Update();
+    EXPECT_EQ( _pScreen->GetNoOfAIControllers(), nComputers );
+    EXPECT_NE( World.FindParticipantOfPlayer( CString( "Person England" ) ), nullptr );
 }
 
 TEST_F( NetworkGameScreenTest, AClientThatMayNotTakeOverIsToldTheHostIsLost )
@@ -246,4 +315,129 @@ TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
     EXPECT_EQ( std::string( pInfo->GetText().GetCharPtr() ),
                "Player " + std::string( Waiting[0].Name.GetCharPtr() ) + " " + Waiting[2].Name.GetCharPtr() +
                    " dropped. Select Action!" );
+}
+
+// A game with other people, in the lobby as on the local network, counts
+// its phase down and ends this machine's turn when the time is up: nobody
+// holds the others up for ever.
+TEST_F( GameScreenTest, TheTimerOfALobbyGameCountsDownAndEndsTheTurnAsOnTheLocalNetwork )
+{
+    for ( const int nKind : { GAME_KIND_NETWORK, GAME_KIND_LOBBY } )
+    {
+        std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
+        pMatch->SetPhaseTimerMode( 0 );
+        const int nLimit = pMatch->GetPhaseTimeLimit();
+        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), nKind, SESSION_MODE_LOCAL, 0,
+                               "France", nKind == GAME_KIND_LOBBY ? "TimedLobbyScreen" : "TimedLanScreen" );
+        _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+        _pScreen->Enter();
+        _pScreen->OnEntered();
+        Frame();
+        ASSERT_TRUE( _pScreen->AreAllPlayersHere() ) << nKind;
+        // The time left, within the second a frame may take.
+        auto Shows = [&]( int nSeconds ) {
+            const std::string Text = _pScreen->GetPhaseTimerText().GetCharPtr();
+            return Text == CMapController::FormatPhaseTime( nSeconds ).GetCharPtr() ||
+                   Text == CMapController::FormatPhaseTime( nSeconds - 1 ).GetCharPtr();
+        };
+        Frame();
+        EXPECT_TRUE( Shows( nLimit ) ) << nKind << " " << _pScreen->GetPhaseTimerText().GetCharPtr();
+        Frame( 10.0 );
+        EXPECT_TRUE( Shows( nLimit - 10 ) ) << nKind << " " << _pScreen->GetPhaseTimerText().GetCharPtr();
+        TPlayer* pFrance = _pScreen->GetGameWorld()->GetFirstLocalPlayer();
+        EXPECT_FALSE( _pScreen->GetMatch()->IsReadyToResolve( pFrance ) ) << nKind;
+        Frame( double( nLimit ) );
+        Frame();
+        Frame();
+        EXPECT_TRUE( _pScreen->GetMatch()->IsReadyToResolve( pFrance ) ) << nKind;
+        _pScreen.reset();
+    }
+}
+
+// After a take-over, the word on the lost players says that the host left
+// while the host's player is among them; a client that leaves once the
+// host's player has been handed over has only left.
+TEST_F( GameScreenTest, OnlyTheLossOfTheHostsPlayerIsToldAsTheHostLeaving )
+{
+    std::unique_ptr<Match> pMatch = StandardGame( { "France", "England", "Germany" } );
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_HOST,
+                           TestPortOf( TEST_PORTS_GAME, 4 ), "France", "TakenOverScreen" );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    _pScreen->Enter();
+    CSession& Session = *_pScreen->GetSession();
+    ASSERT_TRUE( Session.Connect() );
+    // The machine that hosted until now (this session's host id) and two
+    // others have arrived.
+    const std::uint32_t nHost = std::uint32_t( Session.GetHostId() );
+    const std::uint32_t Ids[] = { nHost, 8, 9 };
+    for ( int nRow = 0; nRow < 3; ++nRow )
+        ASSERT_TRUE( _pScreen->ProcessPlayerArrival( nRow, Ids[nRow] ) );
+    CloseOpeningBriefing();
+    Frame();
+    _pScreen->OnNetworkNotification( NOTIFY_SERVER_LOST );
+    _pScreen->OnNetworkNotification( NOTIFY_TAKING_OVER );
+    Session.GetLostClients().push_back( int( nHost ) );
+    Session.NotifyListeners( NOTIFY_CLIENTS_LOST );
+    Frame();
+    const std::string First = InfoText( *_pScreen, "PlayerLostwindowHost" );
+    EXPECT_NE( First.find( "The host has left the game." ), std::string::npos ) << First;
+    // The host's player is handed to the computer; client 9 leaves later.
+    FindOrAddPlayer( _Players, CString( "Computer Spare" ) );
+    _pScreen->UseAIForLostPlayers();
+    ASSERT_TRUE( _pScreen->GetLostPlayers().empty() );
+    Frame();
+    Session.GetLostClients().push_back( 9 );
+    Session.NotifyListeners( NOTIFY_CLIENTS_LOST );
+    Frame();
+    const std::string Later = InfoText( *_pScreen, "PlayerLostwindowHost" );
+    EXPECT_EQ( Later.find( "The host has left" ), std::string::npos ) << Later;
+    EXPECT_NE( Later.find( "dropped" ), std::string::npos ) << Later;
+}
+
+// A machine whose return the new host refused, because it had carried out
+// commands of the lost host that the new host never received, says so
+// instead of only that nobody could take the game over.
+TEST_F( GameScreenTest, AMachineAheadOfTheNewHostIsToldWhyItCannotRejoin )
+{
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
+                           SESSION_MODE_LOCAL, 0, "England", "AheadScreen" );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    _pScreen->Enter();
+    _pScreen->OnEntered();
+    Frame();
+    _pScreen->GetSession()->SetRejoinRefusedAhead();
+    _pScreen->OnNetworkNotification( NOTIFY_SERVER_LOST );
+    _pScreen->OnNetworkNotification( NOTIFY_TAKE_OVER_FAILED );
+    Frame();
+    EXPECT_TRUE( _pScreen->IsWindowShown( CString( "ServerLost" ) ) );
+    EXPECT_EQ( InfoText( *_pScreen, "ServerLost" ),
+               "The host has left the game. This machine received messages from it that the new host never got, so it "
+               "cannot rejoin. The others play on without it." );
+}
+
+// A host that stops answering is told on the client's screen at once, long
+// before its connection counts as lost, and the note goes when it answers.
+TEST_F( NetworkGameScreenTest, AHostThatStopsAnsweringIsToldAtOnce )
+{
+    StartBoth( 5 );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
+    auto StatusOfClient = [&] {
+        CTextBox* pBar = _pClient->GetStatusBar();
+        return pBar && _pClient->IsHostSilent() ? std::string( pBar->GetText().GetCharPtr() ) : std::string();
+    };
+    EXPECT_EQ( StatusOfClient(), "" );
+    // The host's frames stop (as a machine that hangs or died).
+    const auto Since = std::chrono::steady_clock::now();
+    while ( StatusOfClient().empty() &&
+            std::chrono::steady_clock::now() - Since < std::chrono::seconds( 10 ) )
+    {
+        _Config._fNow += 0.01;
+        _pClient->Update();
+        std::this_thread::sleep_for( std::chrono::milliseconds( 5 ) );
+    }
+    const double fTold = std::chrono::duration<double>( std::chrono::steady_clock::now() - Since ).count();
+    EXPECT_EQ( StatusOfClient(), "The host is not answering." );
+    EXPECT_LT( fTold, CMapController::HOST_SILENCE_SECONDS + 1.0 );
+    // It answers again.
+    ASSERT_TRUE( FramesUntil( [&] { return StatusOfClient().empty(); } ) );
 }

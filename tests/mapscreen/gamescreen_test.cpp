@@ -2,6 +2,7 @@
 // its buttons; the same screen drawn on Mesa through EGL.
 
 #include "gamescreenfixture.h"
+#include "mapscreen/orderswindowview.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,7 @@
 #include "testports.h"
 #include "gui/listbox.h"
 #include "mapscreen/savefileoption.h"
+#include "mapscreen/savingview.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
 
@@ -50,12 +52,12 @@ TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
     std::ofstream( "saves/game1.txt" ) << "a save";
     for ( const CString& Name : _pScreen->GetWindowNames() )
         _pScreen->GetWindow( Name )->Show();
-    _pScreen->ToggleOrdersWindow();
-    _pScreen->OpenSaveWindow();
+    _pScreen->GetOrders()->ToggleOrdersWindow();
+    _pScreen->GetSaving()->OpenSaveWindow();
     _pScreen->OpenSettingsWindow();
     ASSERT_NE( _pScreen->GetSettingsWindow(), nullptr );
-    EXPECT_EQ( _pScreen->GetSaveListNames().size(), 1u );
-    EXPECT_GT( _pScreen->GetOrdersList()->GetNoOfItems(), 0 );
+    EXPECT_EQ( _pScreen->GetSaving()->GetSaveListNames().size(), 1u );
+    EXPECT_GT( _pScreen->GetOrders()->GetOrdersList()->GetNoOfItems(), 0 );
     EXPECT_EQ( _pScreen->GetSpeakToList()->GetNoOfItems(), 7 );
     Frame();
     Frame();
@@ -111,13 +113,13 @@ TEST_F( GameScreenTest, SaveNamesAreNamesAndSavesReplaceTheirFileWhole )
     const SCase Cases[] = { { "game1", true },    { " spaced ", true }, { "../escape", false }, { "a/b", false },
                             { "a\\b", false },    { "..", false },      { "", false },          { "c:x", false } };
     for ( const SCase& Case : Cases )
-        EXPECT_EQ( _pScreen->SaveNamed( CString( Case.pName ) ), Case.bValid ) << Case.pName;
+        EXPECT_EQ( _pScreen->GetSaving()->SaveNamed( CString( Case.pName ) ), Case.bValid ) << Case.pName;
     EXPECT_TRUE( std::filesystem::exists( "saves/game1.txt" ) );
     EXPECT_TRUE( std::filesystem::exists( "saves/spaced.txt" ) );
     EXPECT_FALSE( std::filesystem::exists( "escape.txt" ) );
 
     // The quick save reads back as the same game.
-    ASSERT_TRUE( _pScreen->QuickSave() );
+    ASSERT_TRUE( _pScreen->GetSaving()->QuickSave() );
     const std::string Saved = ReadText( "quicksave.txt" );
     std::unique_ptr<Match> pLoaded = matchtest::ReadText( Saved );
     ASSERT_NE( pLoaded, nullptr );
@@ -131,7 +133,7 @@ TEST_F( GameScreenTest, ASaveThatCannotBeWrittenIsToldAndNeverThrows )
     // "saves" is a file here: the folder cannot be made.
     std::ofstream( "saves" ) << "not a folder";
     bool bSaved = true;
-    EXPECT_NO_THROW( bSaved = _pScreen->AutoSave() );
+    EXPECT_NO_THROW( bSaved = _pScreen->GetSaving()->AutoSave() );
     EXPECT_FALSE( bSaved );
     EXPECT_NO_THROW( Frame() );
 }
@@ -142,7 +144,7 @@ TEST_F( GameScreenTest, TheSandboxPlaysOnACloneAndLeavingTwiceIsHarmless )
     CSessionInfo Info( CString( "SandboxTest" ), CString( "127.0.0.1" ), 0, CString( "Sandbox" ), 0, SESSION_MODE_LOCAL,
                        CVersion( "test" ) );
     _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(), pMatch.get(), &Info,
-                                                 GAME_KIND_SANDBOX, 0 );
+                                                 GAME_KIND_SANDBOX );
     EXPECT_NE( _pScreen->GetMatch(), pMatch.get() );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
@@ -220,8 +222,9 @@ TEST_F( GameScreenTest, EveryNationsUnitsShowInAColourOfTheirOwn )
             continue;
         const CMatrix Frame = _pScreen->GetGraphicalMap()->GetObjectMatrix( pUnit->GetLocation() );
         CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
-        // The near side of the drum's top: the figure stands on its middle.
-        CVector4 p( Frame.m[3][0], Frame.m[3][1] + 0.2f, Frame.m[3][2] - 0.3f, 1.0f );
+        // The middle of the soldier's coat: the figure leans back from its
+        // feet, south of its place, to its hat north of it.
+        CVector4 p( Frame.m[3][0], Frame.m[3][1] + 0.22f, Frame.m[3][2] + 0.08f, 1.0f );
         p.Transform( pCamera->GetViewMatrix() );
         p.Transform( pCamera->GetProjectionMatrix() );
         const CPoint At( int( ( p.x / p.w * 0.5f + 0.5f ) * 1024.0f ), int( ( 0.5f - p.y / p.w * 0.5f ) * 768.0f ) );
@@ -305,6 +308,59 @@ TEST_F( GameScreenTest, APlayerTakenOverByTheComputerGetsAComputerPlayerAndIsAnn
     EXPECT_STREQ( pInfo->GetText().GetCharPtr(), "Computer Spare has taken over" );
     Frame();
     EXPECT_EQ( _pScreen->GetNoOfAIControllers(), 1u ) << "each change is taken once";
+}
+
+// An order phase is named over the bottom of the map when it begins, and
+// the map is free again a few seconds later.
+TEST_F( GameScreenTest, AnOrderPhaseIsNamedForItsFirstSecondsOnly )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    CTextBox* pCaption = _pScreen->GetShownPhaseCaption();
+    ASSERT_NE( pCaption, nullptr ) << "the spring's orders are named";
+    EXPECT_STREQ( pCaption->GetText().GetCharPtr(), "Orders Phase" );
+    Frame( 2.0 );
+    EXPECT_EQ( _pScreen->GetShownPhaseCaption(), pCaption );
+    Frame( 4.0 );
+    Frame();
+    EXPECT_EQ( _pScreen->GetShownPhaseCaption(), nullptr ) << "the caption goes after its seconds";
+}
+
+// Nobody else's time runs on in single player: every menu over the map
+// stops the phase clock, and closing it lets the clock go on from there.
+TEST_F( GameScreenTest, AMenuOverTheMapStopsTheSinglePlayerClock )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    Frame();
+    struct SMenu
+    {
+        const char* pName;
+        void ( *Open )( CMapController& );
+        void ( *Close )( CMapController& );
+    };
+    const SMenu Menus[] = {
+        { "game menu", []( CMapController& S ) { S.ToggleMenuWindow(); }, []( CMapController& S ) { S.ToggleMenuWindow(); } },
+        { "settings", []( CMapController& S ) { S.OpenSettingsWindow(); }, []( CMapController& S ) { S.OnRequest( 0 ); } },
+        { "preferences", []( CMapController& S ) { S.ShowPreferences(); }, []( CMapController& S ) { S.ClosePreferences(); } },
+        { "save window", []( CMapController& S ) { S.GetSaving()->OpenSaveWindow(); }, []( CMapController& S ) { S.GetSaving()->CloseSaveWindow(); } },
+        { "quit question", []( CMapController& S ) { S.ShowQuitDialog(); }, []( CMapController& S ) { S.CancelQuit(); } },
+    };
+    for ( const SMenu& Menu : Menus )
+    {
+        Menu.Open( *_pScreen );
+        Frame();
+        EXPECT_TRUE( _pScreen->IsPhaseClockStopped() ) << Menu.pName;
+        const std::string Before = _pScreen->GetPhaseTimerText().GetCharPtr();
+        Frame( 30.0 );
+        Frame( 30.0 );
+        EXPECT_EQ( std::string( _pScreen->GetPhaseTimerText().GetCharPtr() ), Before ) << "the time stands under the " << Menu.pName;
+        Menu.Close( *_pScreen );
+        Frame();
+        EXPECT_FALSE( _pScreen->IsPhaseClockStopped() ) << Menu.pName;
+        Frame( 2.0 );
+        EXPECT_NE( std::string( _pScreen->GetPhaseTimerText().GetCharPtr() ), Before ) << "and runs on after the " << Menu.pName;
+    }
 }
 
 TEST_F( GameScreenTest, ThePauseKeyStopsThePhaseTimerInLocalGamesOnly )

@@ -181,7 +181,7 @@ protected:
         CSessionInfo Info( CString( pSession ), CString( "127.0.0.1" ), nPort, CString( "Screen Game" ), 0, nMode,
                            CVersion( "test" ) );
         auto pScreen = std::make_unique<CMapController>( pGraphics ? pGraphics : _pGraphics.get(), pGui, pApplication,
-                                                         pMatch.release(), &Info, nKind, 0 );
+                                                         pMatch.release(), &Info, nKind );
         pScreen->GetGameWorld()->SetLocalNation( CString( pNation ) );
         return pScreen;
     }

@@ -387,6 +387,38 @@ TEST( GraphicalMapContent, NeighboursAndOnlyNeighboursShareABorder )
 // unit's figure covers a disc of 0.42 (times its frame's scale) at its foot
 // and leaning 0.3 north on the screen, a centre's star a disc of 0.15. The
 // name's ink is measured on its picture (128 x 64 laid on 1.2 x 0.6).
+// Every nation's army and fleet, as the board shows them, stands inside the
+// place the map keeps free of names (the discs of the test below: 0.42
+// around the place and the same 0.15 and 0.3 north of it), seen from the
+// camera's height: so a piece never covers the name beside it.
+TEST( GraphicalMapContent, EveryPieceStandsInsideThePlaceKeptFreeOfNames )
+{
+    for ( const char* pKind : { "army", "navy" } )
+        for ( const char* pNation : { "austria", "england", "france", "germany", "italy", "russia", "turkey" } )
+        {
+            const std::string Path = std::string( PALANDRY_DATA_DIR ) + "/gfx/units/" + pKind + "_" + pNation + ".x";
+            platform::TXFile File;
+            std::string Error;
+            ASSERT_TRUE( platform::ReadXFile( Path, File, Error ) ) << Path << ": " << Error;
+            float fFarthest = 0.0f;
+            std::function<void( const platform::TXFrame& )> Visit = [&]( const platform::TXFrame& Frame ) {
+                for ( const platform::TXMesh& Mesh : Frame.Meshes )
+                    for ( size_t i = 0; i < Mesh.GetVertexCount(); ++i )
+                    {
+                        const float x = Mesh.Positions[i * 3], z = Mesh.Positions[i * 3 + 2];
+                        float fNearest = 1e9f;
+                        for ( float t : { 0.0f, 0.5f, 1.0f } )
+                            fNearest = std::min( fNearest, std::hypot( x, z - 0.3f * t ) );
+                        fFarthest = std::max( fFarthest, fNearest );
+                    }
+                for ( const platform::TXFrame& Child : Frame.Children )
+                    Visit( Child );
+            };
+            Visit( File.Root );
+            EXPECT_LE( fFarthest, 0.42f ) << Path;
+        }
+}
+
 TEST( GraphicalMapContent, NoNameTouchesAUnitOrASupplyCentre )
 {
     struct SDisc

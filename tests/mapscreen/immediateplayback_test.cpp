@@ -39,7 +39,7 @@ protected:
         if ( nKind != GAME_KIND_SANDBOX )
             pMatch = _pSetup.release();
         _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(), pMatch, &Info,
-                                                     nKind, 0 );
+                                                     nKind );
         _pScreen->GetGameWorld()->SetLocalNation( CString( "France" ) );
         _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
         _pScreen->Enter();

@@ -182,6 +182,50 @@ TEST_F( MapCameraTest, PerspectiveZoomStopsAtItsHeights )
     EXPECT_FLOAT_EQ( _Camera.GetEye().y, fLow );
 }
 
+// A held zoom key and the top-down view's steps go by the clock: a slow
+// frame rate zooms and moves as far in the same time as a fast one.
+TEST( MapCameraTiming, SteppedMovesFollowTheClockNotTheFrameRate )
+{
+    struct SCase
+    {
+        const char* pWhat;
+        bool bTopDown;
+        int nKey;
+        float fZoomSetting; // slow enough for the perspective zoom to stop short of its ends
+    };
+    for ( const SCase& Case : { SCase{ "zoom in", false, KEY_HOME, 0 }, SCase{ "zoom out", false, KEY_END, 0 },
+                                SCase{ "top-down right", true, KEY_RIGHT, 50 }, SCase{ "top-down zoom out", true, KEY_END, 50 } } )
+    {
+        SCOPED_TRACE( Case.pWhat );
+        std::vector<CVector3> Eyes;
+        std::vector<float> Widths;
+        for ( int nFps : { 60, 12 } )
+        {
+            CVector3 Eye( 0, 8, -8 ), LookAt( 0, 0, 0 ), Up( 0, 1, 0 );
+            CDisplayWindow Window( CRect16( CPoint16( 0, 0 ), CPoint16( 1024, 768 ) ), &Eye, &LookAt, &Up, false, 0.8f,
+                                   4.0f / 3.0f, 0.1f, 100.0f, true );
+            CMapCamera Camera;
+            Camera.Attach( &Window, CPoint( 1024, 768 ) );
+            Camera.SetView( CVector3( 0, 8, -8 ), CVector3( 0, 0, 0 ) );
+            if ( Case.bTopDown )
+                Camera.SetTopDownView();
+            CTestKeyboard Keyboard;
+            CTestMouse Mouse;
+            const SCameraSpeeds Speeds( 50, 50, Case.fZoomSetting );
+            double fNow = 10.0;
+            Camera.Update( float( fNow ), Speeds, &Keyboard, &Mouse, nullptr );
+            Keyboard._Held = { Case.nKey };
+            for ( int i = 0; i < nFps / 12; ++i )
+                Camera.Update( float( fNow += 1.0 / nFps ), Speeds, &Keyboard, &Mouse, nullptr );
+            Eyes.push_back( Camera.GetEye() );
+            Widths.push_back( Camera.GetOrthoWidth() );
+        }
+        EXPECT_NEAR( Distance( Eyes[0], Eyes[1] ), 0.0f, 0.05f ) << Eyes[0].y << " against " << Eyes[1].y;
+        EXPECT_NEAR( Widths[0], Widths[1], 0.05f );
+        EXPECT_TRUE( Distance( Eyes[0], CVector3( 0, 8, -8 ) ) > 0.5f || Case.bTopDown ) << "it moved";
+    }
+}
+
 TEST_F( MapCameraTest, TopDownViewMovesByWholeUnitsAndZoomsWithinItsRange )
 {
     _Camera.SetTopDownView();

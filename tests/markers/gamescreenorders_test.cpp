@@ -52,6 +52,7 @@ TEST_F( GameScreenOrders, TheArmyInParisIsOrderedToBurgundyWithTheMouse )
     _Mouse._bLeft = false;
     Frame();
     ASSERT_TRUE( pMarkers->IsCommandMenuOpen() );
+    EXPECT_TRUE( _pScreen->IsCommandMenuOpen() ) << "the game screen knows its order menu is open";
     CArmyCommandOption* pMove = markertest::RowTitled( *pMarkers, "MOVE" );
     ASSERT_NE( pMove, nullptr );
     _Mouse._Position = markertest::MiddleOf( *pMove );
@@ -62,6 +63,7 @@ TEST_F( GameScreenOrders, TheArmyInParisIsOrderedToBurgundyWithTheMouse )
     for ( int i = 0; i < 20; ++i )
         Frame();
     EXPECT_FALSE( pMarkers->IsCommandMenuOpen() );
+    EXPECT_FALSE( _pScreen->IsCommandMenuOpen() );
 
     Match& Game = *_pScreen->GetGameWorld()->GetMatch();
     const CExpressionSet& Orders =

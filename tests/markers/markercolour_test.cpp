@@ -5,7 +5,13 @@
 
 #include "markerfixture.h"
 
+#include "gamecommands/commands.h"
 #include "graphics/graphicalobject.h"
+#include "markers/ordermarker.h"
+#include "negotiation/expressions.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace markertest;
 
@@ -62,3 +68,44 @@ TEST_F( MarkerTest, ATintedUnitMarkerShowsItsColour )
     }
 }
 
+
+// An order arrow reads on land or sea of its own colour: France's light
+// blue move from Brest into the Mid-Atlantic crosses water of nearly that
+// blue, and a dark edge along both its sides stands out of it.
+TEST_F( MarkerTest, AnArrowReadsOnWaterOfItsOwnColour )
+{
+    CCreateExpressionCommand( &World(), World().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( matchtest::Nation( "France" ) ),
+                              matchtest::Move( "France", "bre", "mao" ).Clone() )
+        .Execute();
+    _pMarkers->RebuildMarkers();
+    COrderMarker* pArrow = nullptr;
+    for ( CMapMarker* pMarker : _pMarkers->GetLiveMarkers() )
+        if ( auto* pOrder = dynamic_cast<COrderMarker*>( pMarker ) )
+            if ( pOrder->GetObjectTypeName() == CString( "moveArrow" ) )
+                pArrow = pOrder;
+    ASSERT_NE( pArrow, nullptr );
+    EXPECT_FLOAT_EQ( pArrow->GetShownColor().a, 1.0f ) << "an order is never see-through";
+    _Mouse._Position = CPoint( 2, 2 );
+
+    pArrow->Hide();
+    Frame();
+    const std::vector<uint32_t> Water = Frame();
+    pArrow->Show();
+    Frame();
+    const std::vector<uint32_t> Drawn = Frame();
+    auto Dark = []( uint32_t p ) { return glpixels::Channel( p, 0 ) + glpixels::Channel( p, 1 ) + glpixels::Channel( p, 2 ) < 240; };
+    // Counted between the arrow's ends only.
+    const CPoint From = ScreenPointOf( "bre" ), To = ScreenPointOf( "mao" );
+    int nCovered = 0, nEdge = 0;
+    for ( int y = std::min( From.y, To.y ) - 8; y <= std::max( From.y, To.y ) + 8; ++y )
+        for ( int x = std::min( From.x, To.x ) - 8; x <= std::max( From.x, To.x ) + 8; ++x )
+        {
+            const size_t i = size_t( y ) * CGraphicalMapWorld::WIDTH + size_t( x );
+            if ( Water[i] == Drawn[i] )
+                continue;
+            ++nCovered;
+            nEdge += Dark( Drawn[i] ) && !Dark( Water[i] ) ? 1 : 0;
+        }
+    ASSERT_GT( nCovered, 100 ) << "the arrow is drawn";
+    EXPECT_GT( nEdge, nCovered / 6 ) << "a dark edge runs along the arrow (" << nCovered << " pixels covered)";
+}

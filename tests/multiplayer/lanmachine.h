@@ -164,7 +164,7 @@ struct TLanMachine
                                  StartedInfo.GetPort(), StartedInfo.GetDisplayName(), StartedInfo.GetAddress(),
                                  StartedInfo.GetType(), StartedInfo.GetBasicType(), StartedInfo.GetStatus(), CVersion() );
         pGameScreen = std::make_unique<CMapController>( pGraphics.get(), pGui.get(), pApplication, pStarted.release(), &Info,
-                                                        nStartedMode, 0 );
+                                                        nStartedMode );
         pGameScreen->UseInputDevices( &Mouse, &Keyboard );
         // The map's meshes do not load on the recording device, which it
         // says.

@@ -14,12 +14,15 @@
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
 #include "lobby/gamecommands.h"
+#include "lobby/gameresults.h"
 #include "lobby/listcommands.h"
 #include "lobby/lobbyids.h"
 #include "lobby/lobbyreceivers.h"
 #include "lobby/metaservercommand.h"
+#include "lobby/usercommands.h"
 #include "lobbydatabase/sqlitedatabase.h"
 #include "mapscreen/ingamelobbyconnection.h"
+#include "multiplayer/knownlobbies.h"
 
 using gamedriver::TGameDriver;
 using gamedriver::TMachine;
@@ -31,13 +34,16 @@ namespace
 // were at the end.
 struct TPeopleAtTheTable
 {
-    TPeopleAtTheTable( TGameDriver& Game, size_t nPeople ) : _Participants( Game.Host().Game().GetParticipants() )
+    // As the world of machine nMachine (0: the host) sees them: the first
+    // nPeople participants are people, participant nMachine this machine's.
+    TPeopleAtTheTable( TGameDriver& Game, size_t nPeople, size_t nMachine = 0 )
+        : _Participants( Game.Client( nMachine ).Game().GetParticipants() )
     {
         for ( size_t i = 0; i < _Participants.size(); ++i )
         {
             _Types.push_back( _Participants[ i ]->GetPlayer()->GetType() );
             _Participants[ i ]->GetPlayer()->SetType( i < nPeople ? PLAYERTYPE_REMOTE_HUMAN : PLAYERTYPE_COMPUTER );
-            _Participants[ i ]->SetLocalPlayer( i == 0 );
+            _Participants[ i ]->SetLocalPlayer( i == nMachine );
             _Participants[ i ]->SetAcceptDraw( true );
         }
     }
@@ -171,9 +177,13 @@ protected:
             RegisterLobbyCommandPrototypes();
         _Folder = std::filesystem::temp_directory_path() / ( "palandry_lobbyaccount_" + std::to_string( getpid() ) );
         std::filesystem::create_directories( _Folder );
+        // Each test's lobby has a new key: the lobbies the game knows are
+        // the test's own.
+        CKnownLobbies::FileName = ( _Folder / "known_lobbies.txt" ).string();
     }
     void TearDown() override
     {
+        CKnownLobbies::FileName = CKnownLobbies::DEFAULT_FILE_NAME;
         CIngameLobbyConnection::SetGameSessionName( CString( "MapControllerSession" ) );
         CIngameLobbyConnection::SetSeatKeys( {} );
         std::filesystem::remove_all( _Folder );
@@ -277,7 +287,10 @@ TEST_F( LobbyAccountResultTest, TheLobbyCountsTheResultForTheAccountsTheMachines
                  { { CString( "bert" ), Bert.SeatKey } } );
     ASSERT_EQ( AccountOf( Game, *Connection.GetAccounts(), 1 ), "bert" );
 
-    // The game ends in a draw.
+    // A phase was played: the host sent the game as it stood.
+    Connection.GetSession()->PostOrder( new CUpdateGame( nGame, new CBlob(), CString( "anna" ) ) );
+    // The game ends in a draw. Anna's machine reports it for her account
+    // alone: the lobby waits for Bert's, who is still in the lobby.
     Game.Host().Post( new CEndGame() );
     ASSERT_TRUE( Until( [ & ] { return Connection.IsResultSent(); },
                         [ & ] {
@@ -285,6 +298,21 @@ TEST_F( LobbyAccountResultTest, TheLobbyCountsTheResultForTheAccountsTheMachines
                             Connection.Update( 0.0 );
                             Tick();
                         } ) );
+    for ( int i = 0; i < 200; ++i )
+    {
+        Connection.Update( 0.0 );
+        Tick();
+    }
+    EXPECT_EQ( LadderOf( "anna" ), "won 0 draw 0 lost 0" ) << Server.Process().Output();
+
+    // Bert's machine reports the draw as its world saw it, for his account:
+    // both count.
+    TPeopleAtTheTable BertsTable( Game, 2, 1 );
+    ASSERT_TRUE( Until( [ & ] { return Game.Client( 1 ).World().HasGameEnded(); }, [ & ] { Game.Advance(); } ) );
+    COrder* pBertsReport = CIngameLobbyConnection::MakeResult( nGame, Game.Client( 1 ).Game(), CString( "bert" ) );
+    ASSERT_NE( pBertsReport, nullptr );
+    EXPECT_EQ( dynamic_cast<CGameResult*>( pBertsReport )->GetNations(), std::vector<CString>{ Game.NationOf( 1 ) } );
+    Bert.Post( pBertsReport );
     ASSERT_TRUE( Until( [ & ] { return LadderOf( "bert" ) == "won 0 draw 1 lost 0"; },
                         [ & ] {
                             Connection.Update( 0.0 );
@@ -293,4 +321,77 @@ TEST_F( LobbyAccountResultTest, TheLobbyCountsTheResultForTheAccountsTheMachines
         << LadderOf( "bert" ) << "\n"
         << Server.Process().Output();
     EXPECT_EQ( LadderOf( "anna" ), "won 0 draw 1 lost 0" );
+}
+
+// Anna's machine, which hosted the game, dies; Bert's machine hosts it from
+// then on. The lobby takes the game's progress and result from Bert's
+// machine once Anna has left it, and the game's end reaches the ladder.
+TEST_F( LobbyAccountResultTest, TheMachineThatTookTheGameOverReportsItsResult )
+{
+    const int nPort = TestPortOf( TEST_PORTS_LOBBY, 2 );
+    lobbytest::CLobbyServer Server( _Folder, nPort,
+                                    { { "anna", "anna secret", "normal" }, { "bert", "bert secret", "normal" } } );
+    lobbytest::CRawLobbyClient Anna( "AnnaTakeOverSession", nPort ), Bert( "BertTakeOverSession", nPort );
+    for ( lobbytest::CRawLobbyClient* pClient : { &Anna, &Bert } )
+        ASSERT_TRUE( pClient->Connect() );
+    Anna.Login( "anna", "anna secret" );
+    Bert.Login( "bert", "bert secret" );
+    auto Tick = [ & ] {
+        Anna.Update();
+        Bert.Update();
+    };
+    ASSERT_TRUE( Until( [ & ] { return Anna.Has( "login 1" ) && Bert.Has( "login 1" ); }, Tick ) ) << Server.Process().Output();
+    Anna.Post( new CAnnounce( CHostedGameRecord( 1, 0, 0, CString( "Taken" ), CString( "anna" ), true, CString(),
+                                                 CDateTime() ),
+                              CString( "anna" ), true ) );
+    ASSERT_TRUE( Until( [ & ] { return Anna.nAnnounced != 0; }, Tick ) );
+    const int nGame = Anna.nAnnounced;
+    Bert.Post( new CJoinGame( CString( "anna" ), CString( "bert" ), true, CString() ) );
+    ASSERT_TRUE( Until( [ & ] { return !Bert.SeatKey.IsEmpty(); }, Tick ) );
+    CLaunchUsers Launched( Anna._SessionName );
+    Anna.Post( new CLaunch( nGame, new CBlob(), CString( "anna" ) ) );
+    ASSERT_TRUE( Until( [ & ] { return Launched._bLaunched; }, Tick ) );
+
+    // Anna's machine is gone; the lobby logs her out. Bert stays.
+    Anna._Session.Disconnect();
+    int nWaits = 0;
+    ASSERT_TRUE( Until( [ & ] { return Server.Process().Output().find( "User anna logged out" ) != std::string::npos; },
+                        [ & ] {
+                            if ( nWaits++ % 200 == 0 )
+                                Bert.Post( new CKeepAlive( CString( "bert" ) ) );
+                            Bert.Update();
+                        } ) )
+        << Server.Process().Output();
+
+    // Bert's machine hosts the game now and reports it.
+    TGameDriver Game( true, 1 );
+    ASSERT_TRUE( Game.IsJoined() );
+    TPeopleAtTheTable People( Game, 2 );
+    auto* pRecord = new CHostedGameRecord( 1, 0, 0, CString( "Taken" ), CString( "anna" ), true, CString(), CDateTime() );
+    pRecord->SetIdentity( nGame );
+    pRecord->SetUsers( Launched._Users );
+    Game.Host().Game().SetGameRecord( pRecord );
+    CIngameLobbyConnection::SetGameSessionName( Game.Host().Name() );
+    CIngameLobbyConnection::SetSeatKeys( { { CString( "bert" ), Bert.SeatKey } } );
+    CIngameLobbyConnection Connection( CString( "127.0.0.1" ), nPort, CString( "bert" ), Bert.Ticket );
+    Connection.SetGameSession( Game.Host()._pSession.get() );
+    ASSERT_TRUE( Connection.Connect( 0.0 ) );
+    ASSERT_TRUE( Until( [ & ] { return Connection.IsLoginConfirmed(); }, [ & ] { Connection.Update( 0.0 ); } ) );
+    ASSERT_TRUE( Connection.IsLoggedIn() ) << Server.Process().Output();
+    // A phase was played: the host sent the game as it stood.
+    Connection.GetSession()->PostOrder( new CUpdateGame( nGame, new CBlob(), CString( "bert" ) ) );
+    Game.Host().Post( new CEndGame() );
+    ASSERT_TRUE( Until( [ & ] { return Connection.IsResultSent(); },
+                        [ & ] {
+                            Game.Advance();
+                            Connection.Update( 0.0 );
+                        } ) )
+        << Server.Process().Output();
+    ASSERT_TRUE( Until( [ & ] { return LadderOf( "bert" ) == "won 0 draw 1 lost 0"; }, [ & ] { Connection.Update( 0.0 ); } ) )
+        << LadderOf( "bert" ) << "\n"
+        << Server.Process().Output();
+    EXPECT_NE( Server.Process().Output().find( "bert from 127.0.0.1:" ), std::string::npos );
+    EXPECT_NE( Server.Process().Output().find( " took game " + std::to_string( nGame ) + " over from anna" ),
+               std::string::npos )
+        << Server.Process().Output();
 }

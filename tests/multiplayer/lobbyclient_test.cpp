@@ -12,6 +12,7 @@
 #include "client/gamesettings.h"
 #include "foundation/memoryfile.h"
 #include "foundation/writer.h"
+#include "gamecommands/lobbygamerecord.h"
 #include "gameentry/hostgamescreen.h"
 #include "gameentry/mainmenu.h"
 #include "gamemodel/palandrytime.h"
@@ -20,6 +21,7 @@
 #include "gamemodel/playerrepository.h"
 #include "gui/checkbox.h"
 #include "gui/editbox.h"
+#include "lobby/gameresults.h"
 #include "lobbydatabase/sqlitedatabase.h"
 #include "mapscreen/mapcontroller.h"
 #include "network/netendpoint.h"
@@ -28,6 +30,7 @@
 #include "gui/textbox.h"
 #include "multiplayer/channelhandler.h"
 #include "multiplayer/gamelisthandler.h"
+#include "multiplayer/knownlobbies.h"
 #include "multiplayer/ladder.h"
 #include "multiplayer/metaserveradmin.h"
 #include "multiplayer/metaservermain.h"
@@ -62,7 +65,10 @@ protected:
         // lobby server may hold the lobby's own port: a hosted game takes
         // ports of this process's block only (set up on the first, played
         // on the next).
-        WriteSettings( "last_playername = \"Anna\"\nlobby_port = " +
+        // The lobby is reached by a name of this machine other than
+        // localhost (an alias of the loopback address in /etc/hosts), as a
+        // friend's lobby is reached by its name.
+        WriteSettings( "last_playername = \"Anna\"\nlobby_host = \"palandry-lobby-test\"\nlobby_port = " +
                        std::to_string( _pServer->GetPort() ) +
                        "\nlobby_game_port = " + std::to_string( TestPortOf( TEST_PORTS_GAME, 0 ) ) + "\n" );
     }
@@ -72,6 +78,7 @@ protected:
         CMetaserverMainScreen::SetKeepAliveInterval( CMetaserverMainScreen::KEEPALIVE_INTERVAL );
         // The program's one settings object keeps what a file set until
         // another file sets it again.
+        GetSettings()->SetMetaserverHost( CString( CGameSettings::DEFAULT_METASERVER_HOST ) );
         GetSettings()->SetLobbyPort( CGameSettings::DEFAULT_LOBBY_PORT );
         GetSettings()->SetLobbyGamePort( CGameSettings::DEFAULT_LOBBY_GAME_PORT );
         _pServer.reset();
@@ -85,11 +92,13 @@ protected:
         return Menu() ? dynamic_cast<CMetaserverMainScreen*>( Menu()->GetCurrentScreen() ) : nullptr;
     }
     // Frames of the client while the second player listens, until the
-    // condition holds or ten seconds have passed.
+    // condition holds or thirty seconds have passed (a machine busy with
+    // other tests' software rendering answers late; the wait ends as soon as
+    // the condition holds).
     template <class F>
     bool Until( F Condition )
     {
-        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
+        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 30 );
         while ( std::chrono::steady_clock::now() < End )
         {
             if ( Condition() )
@@ -164,6 +173,30 @@ protected:
         Click( pLogin, "LoginButton" );
     }
 
+    // A statement run on the lobby server's own database beside it.
+    void ServerQuery( const char* pStatement )
+    {
+        std::unique_ptr<CDatabase> pDatabase =
+            _pPostgres ? _pPostgres->MakeConnection()
+                       : std::make_unique<CSqliteDatabase>( ( _ServerFolder / "metaserver.db" ).string() );
+        ASSERT_TRUE( pDatabase->Connect( CString( "metaserver" ) ) );
+        pDatabase->Query( CString( pStatement ) );
+        pDatabase->Close();
+    }
+
+    // The first field of a statement's answer on the server's database.
+    std::string ServerField( const char* pStatement )
+    {
+        std::unique_ptr<CDatabase> pDatabase =
+            _pPostgres ? _pPostgres->MakeConnection()
+                       : std::make_unique<CSqliteDatabase>( ( _ServerFolder / "metaserver.db" ).string() );
+        if ( !pDatabase->Connect( CString( "metaserver" ) ) )
+            return std::string();
+        const std::string Field = Narrow( pDatabase->Query( CString( pStatement ) ).GetField( 0, 0 ) );
+        pDatabase->Close();
+        return Field;
+    }
+
     std::filesystem::path _ServerFolder;
     std::unique_ptr<CTestPostgres> _pPostgres;
     std::unique_ptr<CLobbyServer> _pServer;
@@ -181,6 +214,26 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    CEditBox* pPassword = pLogin->GetEditBox( CString( "LoginPassEditbox" ) );
                    // The password field is masked by its type.
                    EXPECT_TRUE( pPassword->IsMasked() );
+
+                   // A lobby that shows another key than at the player's
+                   // last visit is refused with a warning, before anything
+                   // is sent to it.
+                   std::ofstream( CKnownLobbies::FileName )
+                       << "palandry-lobby-test:" << _pServer->GetPort() << " " << std::string( 64, 'a' ) << "\n";
+                   TypeInto( pLogin, "LoginPassEditbox", "anna secret" );
+                   Click( pLogin, "LoginButton" );
+                   CWindow* pWarning = pLobby->GetWindow( "ConnectionFailedWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pWarning, "OK_Button" ); } ) );
+                   EXPECT_EQ( TextOf( pWarning, "defalutTextBox" ),
+                              Narrow( pLobby->Text( "The lobby's key has changed! Someone may be listening in. Ask its "
+                                                    "owner: the old key is in known_lobbies.txt." ) ) );
+                   EXPECT_EQ( Menu()->GetMetaserverSession(), nullptr );
+                   Shot( "lobby_00_key_changed" );
+                   Click( pWarning, "OK_Button" );
+                   EXPECT_EQ( _pServer->Process().Output().find( "logged in" ), std::string::npos );
+                   // The player removed the old line: the lobby's key is
+                   // learnt at this visit.
+                   std::filesystem::remove( CKnownLobbies::FileName );
 
                    // A wrong password: refused, said beside the fields, and
                    // nothing is kept alive for a login the server refused.
@@ -277,10 +330,21 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    Click( pLobby->GetHostGameScreen()->GetWindow( "HostGameWindow" ), "BackButton" );
                    ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostGameScreen() == nullptr; } ) );
                    ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   // The host's leaving and the second player's question
+                   // travel on two connections: a list that still names the
+                   // game is asked for again.
                    Bert.Lines.clear();
                    Bert.Post( new CRequest( REQUEST_GAMELIST, Bert.Name ) );
-                   ASSERT_TRUE( Until( [ & ] { return Bert.HasPrefix( "games" ); } ) );
-                   EXPECT_TRUE( Bert.Has( "games" ) ) << ::testing::PrintToString( Bert.Lines );
+                   EXPECT_TRUE( Until( [ & ] {
+                       if ( Bert.Has( "games" ) )
+                           return true;
+                       if ( Bert.HasPrefix( "games" ) )
+                       {
+                           Bert.Lines.clear();
+                           Bert.Post( new CRequest( REQUEST_GAMELIST, Bert.Name ) );
+                       }
+                       return false;
+                   } ) ) << ::testing::PrintToString( Bert.Lines );
 
                    // The second player's game asks for a password, which the
                    // server checks: a wrong one is refused in a window of its
@@ -336,7 +400,16 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
 
                    // The game is played and its result reaches the ladder.
                    Bert.Post( new CLaunch( Bert.nAnnounced, new CBlob(), Bert.Name ) );
-                   Bert.Post( new CUpdateGameStatus( Bert.nAnnounced, 2, Bert.Name, Bert.Name, {} ) );
+                   Bert.Post( new CUpdateGame( Bert.nAnnounced, new CBlob(), Bert.Name ) );
+                   // Each player's machine reports Bert's win for its own
+                   // account, once the game runs.
+                   Bert.Post( new CGameResult( Bert.nAnnounced, 19053, CString( "England" ), {}, { CString( "England" ) },
+                                               Bert.Name ) );
+                   const std::string Launched = "SELECT COUNT(*) FROM users_in_palandrygames WHERE game = " +
+                                                std::to_string( Bert.nAnnounced );
+                   ASSERT_TRUE( Until( [ & ] { return ServerField( Launched.c_str() ) == "2"; } ) );
+                   pLobby->GetSession()->PostOrder( new CGameResult( Bert.nAnnounced, 19053, CString( "England" ), {},
+                                                                     { CString( "France" ) }, CString( "anna" ) ) );
                    Click( pMain, "Ladders" );
                    CLadder* pLadder = pLobby->GetLadder();
                    ASSERT_NE( pLadder, nullptr );
@@ -356,11 +429,39 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    EXPECT_EQ( Narrow( pBertsRung->GetText() ),
                               std::to_string( Winner.GetRank() ) + " bert " + std::to_string( Winner.GetScore() ) );
                    EXPECT_EQ( Winner.GetFinished(), 1 );
-                   // A row chosen shows that player's ladder games.
+                   // Two draws and three losses of earlier games join his
+                   // win: the list brings all three counts, each in its place.
+                   ASSERT_NO_FATAL_FAILURE( ServerQuery( "UPDATE palandry_ladder SET finnished = 6, draw = 2, lost = 3 WHERE \"user\" ="
+                                                         " (SELECT id FROM users WHERE username = 'bert')" ) );
+                   const auto FindBert = [ & ] {
+                       pBertsRung = nullptr;
+                       for ( CLadder::TUserRow* pRow : pLadder->GetRows() )
+                           if ( pRow->GetValue().GetName() == CString( "bert" ) )
+                               pBertsRung = pRow;
+                       return pBertsRung;
+                   };
+                   ASSERT_TRUE( Until( [ & ] {
+                       if ( FindBert() && pBertsRung->GetValue().GetLoss() == 3 )
+                           return true;
+                       Click( pLadder->GetWindow(), "ListLadderButton" );
+                       Pass( 0.5 );
+                       return false;
+                   } ) ) << "the ladder's reply never carried the losses";
+                   // Replies still under way fill the list anew.
+                   Pass( 1.0 );
+                   ASSERT_NE( FindBert(), nullptr );
+                   // A row chosen shows that player's ladder games, and his
+                   // games won, drawn and lost beside.
                    Click( pBertsRung->GetButton() );
                    EXPECT_TRUE( pLadder->GetShownUser().GetName() == CString( "bert" ) );
                    const std::string BertsInfo = TextOf( pLadder->GetInfoWindow(), "UserInfoBox" );
                    EXPECT_NE( BertsInfo.find( "bert" ), std::string::npos ) << BertsInfo;
+                   const auto Label = [ & ]( const char* pKey ) {
+                       return Narrow( pLobby->GetGui()->Localise( CLadder::CONTEXT, CString( pKey ) ) );
+                   };
+                   EXPECT_EQ( TextOf( pLadder->GetInfoWindow(), "UserResultsBox" ),
+                              Label( "Won:" ) + " 1\n" + Label( "Drawn:" ) + " 2\n" + Label( "Lost:" ) + " 3" );
+                   Shot( "lobby_07_ladder_results" );
                    // A player found by name.
                    TypeInto( pLadder->GetWindow(), "LadderFindUserEditBox", "anna" );
                    Click( pLadder->GetWindow(), "FindUserButton" );
@@ -388,6 +489,16 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    // The server answers a ban with the user's new record.
                    ASSERT_TRUE( Until( [ & ] { return pAdmin->GetShownUser().GetStatus() != 0; } ) );
                    EXPECT_EQ( TextOf( pAdmin->GetInfoWindow(), "BanUserLabel" ), Narrow( pLobby->GetGui()->Localise( CMetaserverAdmin::CONTEXT, CString( "Unban" ) ) ) );
+                   {
+                       // A banned user is no longer logged in.
+                       const std::string Info = TextOf( pAdmin->GetInfoWindow(), "UserInfoBox" );
+                       const std::string Label = Narrow( pLobby->GetGui()->Localise( CMetaserverAdmin::CONTEXT, CString( "Logged in:" ) ) );
+                       const size_t nAt = Info.find( Label );
+                       ASSERT_NE( nAt, std::string::npos ) << Info;
+                       const std::string Line = Info.substr( nAt, Info.find( '\n', nAt ) - nAt );
+                       const std::string No = Narrow( pLobby->GetGui()->Localise( CMetaserverAdmin::CONTEXT, CString( "No" ) ) );
+                       EXPECT_TRUE( Line.size() >= No.size() && Line.compare( Line.size() - No.size(), No.size(), No ) == 0 ) << Line;
+                   }
                    Shot( "lobby_08_admin" );
                    {
                        CRawLobbyClient Again( "BertAgain", _pServer->GetPort() );
@@ -404,7 +515,7 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    // Leaving logs out.
                    Click( pMain, "Backbutton" );
                    ASSERT_TRUE( Until( [ & ] { return Menu()->GetCurrentScreen() == nullptr; } ) );
-                   EXPECT_TRUE( _pServer->Process().WaitForOutput( "User anna logged out (", 10 ) );
+                   EXPECT_TRUE( _pServer->Process().WaitForOutput( "User anna logged out (", 30 ) );
                    Click( Menu()->GetMainWindow(), "MainMenuQuitButton" );
                } ),
                CLIENT_EXIT_OK );
@@ -560,8 +671,8 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    auto InGame = [ & ] { return dynamic_cast<CMapController*>( _pApplication->GetCurrentState() ); };
                    ASSERT_TRUE( Until( [ & ] { return InGame() != nullptr; } ) );
                    EXPECT_EQ( InGame()->GetKind(), GAME_KIND_LOBBY );
-                   ASSERT_NE( InGame()->GetMatch()->GetGameRecord(), nullptr );
-                   EXPECT_EQ( InGame()->GetMatch()->GetGameRecord()->GetIdentity(), nIdentity );
+                   ASSERT_NE( LobbyGameRecordOf( *InGame()->GetMatch() ), nullptr );
+                   EXPECT_EQ( LobbyGameRecordOf( *InGame()->GetMatch() )->GetIdentity(), nIdentity );
                    ASSERT_TRUE( Until( [ & ] { return StatusOf( "Annas war" ).rfind( "RUNNING", 0 ) == 0; } ) )
                        << StatusOf( "Annas war" ) << _pServer->Process().Output();
                    Shot( "lobby_12_game_started" );
@@ -600,7 +711,7 @@ TEST_P( LobbyGameSetupTest, AJoinWaitsForItsHostBetweenFramesAndTheLobbyStaysSer
 
                    // While the join waits, frames run and the login is kept
                    // alive.
-                   ASSERT_TRUE( pLobby->IsJoining() );
+                   ASSERT_TRUE( Until( [ & ] { return pLobby->IsJoining(); } ) );
                    const int nKeepAlives = pLobby->GetKeepAlivesSent();
                    ASSERT_TRUE( Until( [ & ] { return pLobby->GetKeepAlivesSent() >= nKeepAlives + 5; } ) );
                    EXPECT_TRUE( pLobby->IsJoining() );

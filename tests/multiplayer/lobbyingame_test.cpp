@@ -3,11 +3,14 @@
 // lobby server is stopped or cannot be reached: the lobby server program on
 // loopback, the game screen hosting on loopback.
 
+#include "multiplayer/knownlobbies.h"
 #include "tests/mapscreen/gamescreenfixture.h"
 #include "tests/multiplayer/lobbytestsupport.h"
 
 #include "adjudication/match.h"
 #include "gamecommands/commands.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
 #include "gamemodel/playerprofile.h"
 #include "lobbydatabase/sqlitedatabase.h"
 #include "gui/textbox.h"
@@ -32,9 +35,13 @@ protected:
         _ServerFolder = std::filesystem::temp_directory_path() / ( "palandry_lobbygame_" + std::to_string( getpid() ) );
         std::filesystem::create_directories( _ServerFolder );
         _Settings.SetLobbyPort( TestPortOf( TEST_PORTS_LOBBY, 1 ) );
+        // Each test's lobby has a new key: the lobbies the game knows are
+        // the test's own.
+        CKnownLobbies::FileName = ( _ServerFolder / "known_lobbies.txt" ).string();
     }
     void TearDown() override
     {
+        CKnownLobbies::FileName = CKnownLobbies::DEFAULT_FILE_NAME;
         _pScreen.reset();
         _pAnna.reset();
         _pServer.reset();
@@ -139,6 +146,17 @@ protected:
             pRecord->SetUsers( Users );
         _pScreen->GetMatch()->SetGameRecord( pRecord );
     }
+    // Every person of the game accepts a draw, and the host ends it.
+    void EndInADraw()
+    {
+        for ( TParticipant* pParticipant : _pScreen->GetMatch()->GetParticipants() )
+        {
+            const TPlayer* pPlayer = pParticipant->GetPlayer();
+            if ( pPlayer && pPlayer != TPlayer::Null() && pPlayer->GetType() != PLAYERTYPE_COMPUTER )
+                pParticipant->SetAcceptDraw( true );
+        }
+        _pScreen->GetSession()->PostOrder( new CEndGame() );
+    }
     // France ends the phase, the computers too, and it is resolved.
     void PlayAPhase()
     {
@@ -232,6 +250,9 @@ TEST_F( LobbyGameScreenTest, AfterTheLobbyRestartsTheGameLogsInAgainAndItsResult
     ASSERT_NO_FATAL_FAILURE( StartLaunchedGame( nGame ) );
     CIngameLobbyConnection* pLobby = _pScreen->GetLobbyConnection();
     ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsLoginConfirmed(); } ) ) << _pServer->Process().Output();
+    // A phase is played and reaches the lobby: a result of the game counts.
+    ASSERT_NO_FATAL_FAILURE( PlayAPhase() );
+    ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).second > 0; }, 60.0 ) ) << _pServer->Process().Output();
 
     // Killed, as a crash would: the game is told, looks for the lobby
     // between frames (a frame never waits for it) and ends meanwhile.
@@ -240,7 +261,7 @@ TEST_F( LobbyGameScreenTest, AfterTheLobbyRestartsTheGameLogsInAgainAndItsResult
     ASSERT_TRUE( FramesUntil( [ & ] { return ServerWindowShown(); }, 40.0 ) );
     EXPECT_EQ( ServerWindowText(), "The lobby is lost. The game goes on." );
     Click( "ServerLost", "OKButton" );
-    _pScreen->GetSession()->PostOrder( new CEndGame() );
+    EndInADraw();
     FramesUntil( [] { return false; }, 0.5 );
     EXPECT_FALSE( pLobby->IsResultSent() );
 
@@ -304,7 +325,7 @@ TEST_F( LobbyGameScreenTest, TheHostReportsEachPhaseAndTheEndOfItsGameToTheLobby
     EXPECT_FALSE( pLobby->IsResultSent() );
 
     // The game ends: the lobby has it as finished.
-    _pScreen->GetSession()->PostOrder( new CEndGame() );
+    EndInADraw();
     ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsResultSent(); } ) );
     ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).first == "FINNISHED"; } ) )
         << StoredGame( nGame ).first << _pServer->Process().Output();
@@ -329,7 +350,7 @@ TEST_F( LobbyGameScreenTest, AGameLongerThanAPacketReachesTheLobbyInPiecesAndIts
     ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).second > 2 * MAX_COMMAND_PACKET_SIZE; }, 60.0 ) )
         << StoredGame( nGame ).second << _pServer->Process().Output();
 
-    _pScreen->GetSession()->PostOrder( new CEndGame() );
+    EndInADraw();
     ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsResultSent(); } ) );
     ASSERT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).first == "FINNISHED"; } ) )
         << StoredGame( nGame ).first << _pServer->Process().Output();
@@ -375,10 +396,18 @@ TEST_F( LobbyGameScreenTest, AnUnreachableLobbyIsToldAndTheGameIsPlayed )
     EXPECT_FALSE( _pScreen->GetLobbyConnection()->IsLoggedIn() );
     EXPECT_TRUE( ServerWindowShown() );
     EXPECT_EQ( ServerWindowText(), "Connection to metaserver failed" );
+    // On the host's own machine the window speaks of the lobby, not of a
+    // lost host; once closed it speaks of the host again.
+    auto Title = [&] {
+        CTextBox* pTitle = _pScreen->GetWindow( CString( "ServerLost" ) )->GetTextBox( CString( "Title" ) );
+        return pTitle ? std::string( pTitle->GetText().GetCharPtr() ) : std::string();
+    };
+    EXPECT_EQ( Title(), "News of the lobby" );
     Frame( 30.0 );
     EXPECT_EQ( _pScreen->GetLobbyConnection()->GetKeepAlivesSent(), 0 );
     Click( "ServerLost", "OKButton" );
     EXPECT_FALSE( ServerWindowShown() );
+    EXPECT_EQ( Title(), "The connection to the host is lost." );
     ExpectTheGameGoesOn();
 }
 
@@ -393,7 +422,7 @@ TEST_F( LobbyGameScreenTest, OtherKindsOfGameMakeNoLobbyConnection )
                            SESSION_MODE_LOCAL, CVersion( "test" ) );
         _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(),
                                                      nKind == GAME_KIND_SANDBOX ? pMatch.get() : pMatch.release(), &Info,
-                                                     nKind, 0 );
+                                                     nKind );
         EXPECT_EQ( _pScreen->GetLobbyConnection(), nullptr ) << nKind;
         _pScreen.reset();
     }

@@ -26,13 +26,20 @@
 #include "gui/listboxtype.h"
 #include "gui/orientation.h"
 #include "gui/windowtype.h"
+#include "gui/textbox.h"
 #include "multiplayer/gamelisthandler.h"
+#include "multiplayer/ladder.h"
 #include "multiplayer/metaservermain.h"
 #include "multiplayer/mygameshandler.h"
 #include "platform/render/gl/gldevice.h"
 
 namespace
 {
+std::string Text( const CString& Value )
+{
+    return Value.GetCharPtr();
+}
+
 class LobbyListsTest : public ::testing::Test
 {
 protected:
@@ -77,6 +84,51 @@ protected:
         return Found;
     }
 
+    // The ladder with a player chosen: his ladder and, in a column beside,
+    // his games won, drawn and lost, each box inside the information
+    // window, clear of the other and of the list; the picture is kept
+    // beside the program.
+    void ExpectTheLadderBesideItsList( const std::string& ShotName )
+    {
+        CLadder Ladder( *_pLobby );
+        Ladder.Show();
+        CUserRecord Bert( 2, CString( "bert" ), 0, true, 0 ), Anna( 1, CString( "anna" ), 0, false, 0 );
+        Bert.SetStatistics( 9, 6, 3, 1, 2, 1000, 1 );
+        Anna.SetStatistics( 4, 2, 0, 2, 0, 1000, 1 );
+        Ladder.OnUserList( { Bert, Anna } );
+        Ladder.OnFindUserResponce( Bert );
+        CWindow* pInfo = Ladder.GetInfoWindow();
+        ASSERT_NE( pInfo, nullptr );
+        CTextBox* pLadderBox = pInfo->GetTextBox( CString( "UserInfoBox" ) );
+        CTextBox* pResultsBox = pInfo->GetTextBox( CString( "UserResultsBox" ) );
+        ASSERT_TRUE( pLadderBox && pResultsBox );
+        EXPECT_EQ( std::string( pResultsBox->GetText().GetCharPtr() ), "Won: 1\nDrawn: 2\nLost: 3" );
+        auto* pFixed = dynamic_cast<CFixedWindow*>( pInfo );
+        CWindowType* pType = _pGui->GetTypeOf<CWindowType>( CString( "LadderInfowindow" ) );
+        ASSERT_TRUE( pFixed && pType );
+        // The boxes stand where the window puts them, measured from its
+        // corner.
+        const CPoint16 Size = pType->GetSize();
+        for ( CTextBox* pBox : { pLadderBox, pResultsBox } )
+        {
+            const CShortPair At = pBox->GetPosition();
+            EXPECT_GE( At.GetFirst(), 0 );
+            EXPECT_GE( At.GetSecond(), 0 );
+            EXPECT_LE( At.GetFirst() + pBox->GetMaxWidth(), Size.x );
+            EXPECT_LE( At.GetSecond() + pBox->GetMaxHeight(), Size.y );
+        }
+        EXPECT_LE( pLadderBox->GetPosition().GetFirst() + pLadderBox->GetMaxWidth(), pResultsBox->GetPosition().GetFirst() );
+        const int nRight = pFixed->GetTopLeft().x + Size.x;
+        ASSERT_NE( Ladder.GetList(), nullptr );
+        EXPECT_LE( nRight, Ladder.GetList()->GetAnchoredPosition().x );
+        _pGraphics->Clear();
+        _pGraphics->RenderSpriteLayer();
+        _pGraphics->RenderOverlayLayer();
+        _pGraphics->Present();
+        const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / ShotName;
+        EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
+    }
+
     std::filesystem::path _Folder;
     CGraphicsSettings _Settings;
     std::unique_ptr<CGraphics> _pGraphics;
@@ -109,6 +161,11 @@ TEST_F( LobbyListsTest, ARefreshKeepsTheRowsOfTheGamesThatStayAndFollowsTheReply
     // An empty reply empties the list.
     Screen.SetGames( {} );
     EXPECT_TRUE( Screen.GetRows().empty() );
+}
+
+TEST_F( LobbyListsTest, TheLadderShowsAPlayersWinsDrawsAndLossesBesideHisLadder )
+{
+    ExpectTheLadderBesideItsList( "lobby_ladder_1024.png" );
 }
 
 // More games than the list's height holds: the bar shows, the rows beyond
@@ -153,6 +210,70 @@ TEST_F( LobbyListsTest, TheOpenGamesScrollWhenTheyOutgrowTheList )
     EXPECT_FALSE( Hidden( 59 ) );
     EXPECT_LE( Screen.GetRows()[59]->GetPosition().y + Screen.GetRows()[59]->GetSize().y, nBottom );
 }
+TEST_F( LobbyListsTest, TheLadderScrollsThroughItsPages )
+{
+    CLadder Ladder( *_pLobby );
+    Ladder.Show();
+    // Pages as the server sends them: 250 players, 100 a page.
+    const int nTotal = 250;
+    auto Page = [ & ]( int nPage ) {
+        std::vector<CUserRecord> Rows;
+        for ( int i = nPage * 100; i < std::min( nTotal, nPage * 100 + 100 ); ++i )
+        {
+            CUserRecord User( i + 1, CString( ( "player" + std::to_string( i ) ).c_str() ), 0, false, 0 );
+            User.SetStatistics( 1, 1, 0, 1, 0, 100000 - i, i + 1 );
+            Rows.push_back( User );
+        }
+        Ladder.OnUserListPage( Rows, nPage, nTotal );
+    };
+    auto Shown = [ & ]( int nRow ) {
+        const auto Rows = Ladder.GetRows();
+        const auto& Hidden = Ladder.GetList()->GetHiddenRows();
+        return nRow < int( Rows.size() ) &&
+               std::find( Hidden.begin(), Hidden.end(), Rows[ size_t( nRow ) ] ) == Hidden.end();
+    };
+    Page( 0 );
+    ASSERT_EQ( Ladder.GetPageCount(), 3 );
+    CScrollBar* pBar = Ladder.GetList()->GetScrollBar();
+    ASSERT_NE( pBar, nullptr );
+    const std::vector<CString> First = Ladder.GetRowTexts();
+    ASSERT_EQ( First.size(), 100u );
+    EXPECT_EQ( Text( First.front() ), "1 player0 100000" );
+    EXPECT_EQ( Text( First.back() ), "100 player99 99901" );
+
+    // Scrolled to the page's end the last rows are read; pushed on past
+    // it, the next page is asked for and shown from its top.
+    pBar->SetValue( 1.0f );
+    EXPECT_TRUE( Shown( 99 ) );
+    EXPECT_EQ( Ladder.GetAskedPage(), -1 ) << "the last rows stay readable";
+    pBar->SetValue( 1.0f );
+    ASSERT_EQ( Ladder.GetAskedPage(), 1 );
+    Page( 1 );
+    EXPECT_EQ( Ladder.GetPage(), 1 );
+    EXPECT_EQ( Text( Ladder.GetRowTexts().front() ), "101 player100 99900" );
+    EXPECT_TRUE( Shown( 0 ) );
+    EXPECT_FALSE( Shown( 99 ) );
+    // The last page ends the ladder: pushing on asks for nothing.
+    pBar->SetValue( 1.0f );
+    pBar->SetValue( 1.0f );
+    Page( 2 );
+    ASSERT_EQ( Ladder.GetRowTexts().size(), 50u );
+    EXPECT_EQ( Text( Ladder.GetRowTexts().back() ), "250 player249 99751" );
+    pBar->SetValue( 1.0f );
+    pBar->SetValue( 1.0f );
+    EXPECT_EQ( Ladder.GetAskedPage(), -1 );
+    // Pushed back past the top, the page before is shown from its bottom.
+    pBar->SetValue( 0.0f );
+    pBar->SetValue( 0.0f );
+    ASSERT_EQ( Ladder.GetAskedPage(), 1 );
+    Page( 1 );
+    EXPECT_TRUE( Shown( 99 ) );
+    EXPECT_FALSE( Shown( 0 ) );
+    EXPECT_EQ( Text( Ladder.GetRowTexts().back() ), "200 player199 99801" );
+    // The refresh button asks for the page shown.
+    Ladder.RequestLadder();
+    EXPECT_EQ( Ladder.GetAskedPage(), 1 );
+}
 } // namespace
 
 // On a screen larger than the one the lobby was drawn for, its windows are
@@ -178,6 +299,11 @@ protected:
         EXPECT_LE( At.y + Extent.y, Corner.y + Size.y );
     }
 };
+
+TEST_F( LobbyListsWideTest, TheLadderShowsAPlayersWinsDrawsAndLossesBesideHisLadder )
+{
+    ExpectTheLadderBesideItsList( "lobby_ladder_1920.png" );
+}
 
 TEST_F( LobbyListsWideTest, EachListStandsInsideItsWindow )
 {
@@ -235,8 +361,8 @@ TEST_F( LobbyListsWideTest, EachListStandsInsideItsWindow )
         CWindowType* pWindow = _pGui->GetTypeOf<CWindowType>( CString( Case.pWindow ) );
         ASSERT_TRUE( pList && pWindow );
         const CPoint16 At = AnchorListBoxPosition( pList->GetPosition(), pList->GetOrientation(), Screen.x, Screen.y );
-        const CPoint Corner = PlaceByOrientation( pWindow->GetOrientation(), pWindow->GetPosition().x,
-                                                  pWindow->GetPosition().y, Screen.x, Screen.y );
+        const CPoint Corner = AnchorBox( pWindow->GetOrientation(), pWindow->GetPosition().x, pWindow->GetPosition().y,
+                                         pWindow->GetSize().x, pWindow->GetSize().y, Screen.x, Screen.y );
         EXPECT_GE( At.x, Corner.x );
         EXPECT_GE( At.y, Corner.y );
         EXPECT_LE( At.x + pList->GetSize().x, Corner.x + pWindow->GetSize().x );

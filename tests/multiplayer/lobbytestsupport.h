@@ -29,6 +29,7 @@
 #include "lobby/usercommands.h"
 #include "network/chatbuffer.h"
 #include "network/netendpoint.h"
+#include "network/server.h"
 #include "network/session.h"
 #include "network/sessioninfo.h"
 #include "lobbyserverprocess.h"
@@ -118,6 +119,7 @@ public:
           _Login( *this ), _Notices( *this ), _Channels( *this ), _Chat( *this ), _Games( *this ), _Announced( *this )
     {
         _Session.DisableHostTakeOver();
+        _Session.GetServer()->RequireServerKey( []( const TServerKey& ) { return true; } );
     }
     bool Connect()
     {

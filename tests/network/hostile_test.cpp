@@ -6,6 +6,7 @@
 #include "rawpeer.h"
 
 #include "foundation/utf8.h"
+#include "network/clientserver.h"
 #include "network/hostserver.h"
 #include "network/netendpoint.h"
 #include "network/wireformat.h"
@@ -166,6 +167,102 @@ TEST_F( THostileFixture, AKickedClientsCommandsAreNotCarriedOut )
     ASSERT_TRUE( Staying.Wait( Pump, [] { return !TRecordedOrder::NumbersIn( "Host" ).empty(); } ) );
     Staying.Wait( Pump, [] { return false; }, 0.2 );
     EXPECT_EQ( TRecordedOrder::NumbersIn( "Host" ), std::vector<int>{ 2 } );
+    // Nor does its command make it a machine that took part: it is never
+    // the one to take over, nor hears the others' secrets.
+    EXPECT_EQ( static_cast<CHostServer*>( Host.GetServer() )->GetDesignatedClient(), Staying._nClientId );
+    for ( const TControlMessage& Message : Staying._Controls )
+    {
+        if ( Message._nType == CONTROL_TAKEOVER_HOST )
+        {
+            EXPECT_NE( int( Message._nValue ), Kicked._nClientId );
+        }
+    }
+    EXPECT_FALSE( Kicked.HasControl( CONTROL_PEER_SECRETS ) );
+
+    // The same where the removed client's command reaches the host before
+    // its connection ends (ENet usually drops it with the connection).
+    TRecordedOrder::Executions().clear();
+    CSession Other( HostDescription( "Other", TestPort( 1 ) ) );
+    auto* pOther = static_cast<CHostServer*>( Other.GetServer() );
+    const std::uint32_t nLoopback = AddressFromText( CString( "127.0.0.1" ) );
+    const int nRemoved = pOther->AddClientWithoutConnection( nLoopback, 40000 );
+    const int nKept = pOther->AddClientWithoutConnection( nLoopback, 40001 );
+    Other.KickClient( nRemoved );
+    for ( const auto& [nClient, nNumber] : { std::pair{ nRemoved, 1 }, std::pair{ nKept, 2 } } )
+    {
+        TRecordedOrder Order( nNumber );
+        Order.SetSenderId( nClient );
+        const CBlob Bytes = WriteCommandToBlob( Order );
+        pOther->ReceiveCommand( nClient, std::vector<std::uint8_t>( Bytes.GetData(), Bytes.GetData() + Bytes.GetSize() ) );
+    }
+    Other.Update();
+    EXPECT_EQ( TRecordedOrder::NumbersIn( "Other" ), std::vector<int>{ 2 } );
+    EXPECT_EQ( pOther->GetDesignatedClient(), nKept );
+}
+
+// A ban keeps out the person: the seat key the host gave that machine,
+// which it brings back when it comes again. Another machine of the same
+// address (one address holds up to seven players) is welcome.
+TEST_F( THostileFixture, ABanKeepsOutTheBannedMachinesSeatKeyAndNotItsAddress )
+{
+    const int nPort = TestPort();
+    CSession Host( HostDescription( "Host", nPort ) );
+    CSession Ann( ClientDescription( "Ann", nPort ) );
+    ASSERT_TRUE( JoinHost( Host, Ann ) );
+    ASSERT_TRUE( Ann.GetSeatKey().has_value() );
+    const TSeatSecret AnnsKey = *Ann.GetSeatKey();
+    Host.BanClient( Ann.GetClientId() );
+    Host.KickClient( Ann.GetClientId() );
+    EXPECT_TRUE( PumpUntil( { &Host, &Ann }, [&] { return Ann.WasBannedByHost() && Host.GetPeerList().size() == 1; } ) );
+
+    // Ann's machine comes back with its key: banned.
+    CSessionInfo AgainInfo = ClientDescription( "AnnAgain", nPort );
+    AgainInfo.GetAdmission()._SeatKey = AnnsKey;
+    CSession AnnAgain( AgainInfo );
+    EXPECT_FALSE( JoinHost( Host, AnnAgain ) );
+    EXPECT_EQ( AnnAgain.GetState(), SESSION_BANNED );
+    // Bob at the same address, with no key or his own, is welcome, and a
+    // machine that comes back with its own key keeps it.
+    CSession Bob( ClientDescription( "Bob", nPort ) );
+    EXPECT_TRUE( JoinHost( Host, Bob ) );
+    ASSERT_TRUE( Bob.GetSeatKey().has_value() );
+    EXPECT_NE( *Bob.GetSeatKey(), AnnsKey );
+    CSessionInfo CarolInfo = ClientDescription( "Carol", nPort );
+    TSeatSecret CarolsKey;
+    CarolsKey.fill( 0xC0 );
+    CarolInfo.GetAdmission()._SeatKey = CarolsKey;
+    CSession Carol( CarolInfo );
+    EXPECT_TRUE( JoinHost( Host, Carol ) );
+    EXPECT_EQ( Carol.GetSeatKey(), std::optional<TSeatSecret>( CarolsKey ) );
+    EXPECT_EQ( Host.GetPeerList().size(), 3u );
+}
+
+TEST_F( THostileFixture, AClientThatComesBackGoesOnWithTheAllowancesItLeft )
+{
+    const int nPort = TestPort();
+    TMachine Host( "Host", HostDescription( "Host", nPort ) );
+    auto* pServer = static_cast<CHostServer*>( Host._Session.GetServer() );
+    // Twenty commands and four chat lines, then hardly any.
+    pServer->SetCommandLimits( { 20.0, 0.01, 1e9, 1e9, std::size_t( 1 ) << 30 } );
+    pServer->SetChatRate( 4.0, 0.01 );
+    int nNumber = 0;
+    for ( int nVisit = 0; nVisit < 5; ++nVisit )
+    {
+        const std::string Name = "Ann" + std::to_string( nVisit );
+        auto pAnn = std::make_unique<TMachine>( Name.c_str(), ClientDescription( Name.c_str(), nPort ) );
+        ASSERT_TRUE( JoinHost( Host._Session, pAnn->_Session ) ) << nVisit;
+        for ( int i = 0; i < 20; ++i )
+            pAnn->_Session.PostOrder( new TRecordedOrder( ++nNumber ) );
+        for ( int i = 0; i < 4; ++i )
+            pAnn->_Session.PostOrder( Chat( "again", *pAnn ) );
+        PumpUntil( { &Host._Session, &pAnn->_Session }, [] { return false; }, 0.3 );
+        pAnn.reset();
+        ASSERT_TRUE( PumpUntil( { &Host._Session }, [&] { return Host._Session.GetPeerList().size() == 1; } ) ) << nVisit;
+    }
+    EXPECT_EQ( TRecordedOrder::NumbersIn( "Host" ).size(), 20u );
+    EXPECT_EQ( Host._Buffer.GetMessages().size(), 4u );
+    // One machine left one record behind, however often it came.
+    EXPECT_EQ( pServer->GetParkedAllowanceCount( AddressFromText( CString( "127.0.0.1" ) ) ), 1 );
 }
 
 TEST_F( THostileFixture, NobodyJoinsAGameWhoseStateIsLargerThanAJoinerTakes )
@@ -184,6 +281,43 @@ TEST_F( THostileFixture, NobodyJoinsAGameWhoseStateIsLargerThanAJoinerTakes )
     EXPECT_FALSE( JoinHost( Host, Late ) );
     EXPECT_EQ( Late.GetState(), SESSION_REFUSED );
     EXPECT_EQ( Host.GetPeerList().size(), 1u );
+}
+
+TEST_F( THostileFixture, AMessageInPiecesHoldsNoMoreThanItsLimitAndTheNextOneIsWholeAgain )
+{
+    auto Piece = []( std::size_t nSize ) {
+        std::vector<std::uint8_t> Packet( CONTROL_MESSAGE_SIZE + nSize, 'p' );
+        EncodeControlMessage( CONTROL_PIECE, 0, Packet.data() );
+        return Packet;
+    };
+    const std::vector<std::uint8_t> Last = Piece( 10 );
+    std::vector<std::uint8_t> Payload;
+    CControlPieces Pieces( 100 );
+    EXPECT_TRUE( Pieces.AddPiece( Piece( 60 ) ) );
+    // Past the limit the pieces are let go at once, and so is the rest.
+    EXPECT_FALSE( Pieces.AddPiece( Piece( 60 ) ) );
+    EXPECT_EQ( Pieces.GetSize(), 0u );
+    EXPECT_FALSE( Pieces.AddPiece( Piece( 10 ) ) );
+    EXPECT_EQ( Pieces.GetSize(), 0u );
+    EXPECT_FALSE( Pieces.Complete( Last, Payload ) );
+    // The next message is joined whole.
+    EXPECT_TRUE( Pieces.AddPiece( Piece( 60 ) ) );
+    EXPECT_TRUE( Pieces.Complete( Last, Payload ) );
+    EXPECT_EQ( Payload.size(), 70u );
+
+    // A client sent a game state longer than it takes never holds more of
+    // it than it takes, and ends refused.
+    CSession Client( ClientDescription( "Client", TestPort() ) );
+    auto* pClient = static_cast<CClientServer*>( Client.GetServer() );
+    Client.SetState( SESSION_ASYNCHRONOUSLY_CONNECTED );
+    const std::vector<std::uint8_t> Full = Piece( MAX_PIECE_SIZE );
+    for ( int nAt = 0; nAt <= MAX_GAME_STATE_SIZE; nAt += MAX_PIECE_SIZE )
+        pClient->ReceiveControl( Full );
+    EXPECT_LE( pClient->GetPiecesSize(), std::size_t( MAX_GAME_STATE_SIZE ) );
+    std::vector<std::uint8_t> StateHeader( CONTROL_MESSAGE_SIZE );
+    EncodeControlMessage( CONTROL_GAME_STATE, 0, StateHeader.data() );
+    pClient->ReceiveControl( StateHeader );
+    EXPECT_EQ( Client.GetState(), SESSION_REFUSED );
 }
 
 TEST_F( THostileFixture, ACommandInPiecesIsJoinedUpToItsLimitOnly )
@@ -433,17 +567,152 @@ TEST_F( THostileFixture, AJoinerProvesTheGamesPasswordWithoutSendingIt )
     TControlMessage Answer;
     ASSERT_TRUE( DecodeControlMessage( Received[1].data(), Received[1].size(), Answer ) );
     EXPECT_EQ( Answer._nType, std::uint32_t( CONTROL_PASSWORD_RESPONSE ) );
-    const TJoinResponse Expected = JoinPasswordResponse( Password, Asked.data(), Asked.data() + JOIN_SALT_SIZE );
+    // The answer is bound to the connection's ends as the host sees them.
+    const TJoinEnds Ends{ CNetEndpoint::GetPeerAddress( pJoiner ), CNetEndpoint::GetPeerPort( pJoiner ),
+                          std::uint16_t( nPort ) };
+    TJoinKey Key;
+    ASSERT_TRUE( DeriveJoinKey( Password, Asked.data(), Key ) );
+    const TJoinResponse Expected = JoinPasswordResponse( Key, Asked.data() + JOIN_SALT_SIZE, Ends );
     ASSERT_EQ( Received[1].size(), size_t( CONTROL_MESSAGE_SIZE + JOIN_RESPONSE_SIZE ) );
     EXPECT_TRUE( std::equal( Expected.begin(), Expected.end(), Received[1].begin() + CONTROL_MESSAGE_SIZE ) );
-    // Another password, another salt or another challenge: another answer.
+    // Another password, salt, challenge or end of the connection: another
+    // answer.
+    TJoinKey OtherKey;
+    ASSERT_TRUE( DeriveJoinKey( "sesame", Asked.data(), OtherKey ) );
+    EXPECT_NE( JoinPasswordResponse( OtherKey, Asked.data() + JOIN_SALT_SIZE, Ends ), Expected );
     std::array<std::uint8_t, JOIN_SALT_SIZE + JOIN_CHALLENGE_SIZE> Other = Asked;
     Other[0] ^= 1;
-    EXPECT_NE( JoinPasswordResponse( "sesame", Asked.data(), Asked.data() + JOIN_SALT_SIZE ), Expected );
-    EXPECT_NE( JoinPasswordResponse( Password, Other.data(), Other.data() + JOIN_SALT_SIZE ), Expected );
+    ASSERT_TRUE( DeriveJoinKey( Password, Other.data(), OtherKey ) );
+    EXPECT_NE( JoinPasswordResponse( OtherKey, Asked.data() + JOIN_SALT_SIZE, Ends ), Expected );
     Other = Asked;
     Other[JOIN_SALT_SIZE] ^= 1;
-    EXPECT_NE( JoinPasswordResponse( Password, Other.data(), Other.data() + JOIN_SALT_SIZE ), Expected );
+    EXPECT_NE( JoinPasswordResponse( Key, Other.data() + JOIN_SALT_SIZE, Ends ), Expected );
+    for ( TJoinEnds Moved : { TJoinEnds{ Ends._nJoinerAddress ^ 1u, Ends._nJoinerPort, Ends._nHostPort },
+                              TJoinEnds{ Ends._nJoinerAddress, std::uint16_t( Ends._nJoinerPort + 1 ), Ends._nHostPort },
+                              TJoinEnds{ Ends._nJoinerAddress, Ends._nJoinerPort, std::uint16_t( Ends._nHostPort + 1 ) } } )
+        EXPECT_NE( JoinPasswordResponse( Key, Asked.data() + JOIN_SALT_SIZE, Moved ), Expected );
+}
+
+// A joiner's answer is good for its own connection only: a fake host that
+// hands the real host's challenge to a joiner and the joiner's answer back
+// gets nowhere, and neither does an answer seen earlier and sent again from
+// the same address and port, because each join gets a fresh challenge.
+TEST_F( THostileFixture, AnAnswerToThePasswordIsGoodOnlyForItsOwnConnectionAndChallenge )
+{
+    const int nPort = TestPort(), nFakePort = TestPort( 1 ), nOwnPort = TestPort( 2 );
+    const char* pPassword = "s\u00e9same";
+    CSessionInfo GameInfo = HostDescription( "Game", nPort );
+    GameInfo.GetAdmission()._Password = CString( pPassword );
+    CSession Game( GameInfo );
+    const std::uint32_t nLoopback = AddressFromText( CString( "127.0.0.1" ) );
+
+    // The relay: the joiner talks to the fake host, the fake host to the
+    // game.
+    CNetEndpoint Fake;
+    ASSERT_TRUE( Fake.Listen( nLoopback, nFakePort, 4, 0, 0 ) );
+    CSessionInfo JoinerInfo = ClientDescription( "Joiner", nFakePort );
+    JoinerInfo.GetAdmission()._Password = CString( pPassword );
+    CSession Joiner( JoinerInfo );
+    ASSERT_TRUE( Joiner.BeginConnect() );
+    TPeerHandle pToGame = Fake.Connect( nLoopback, nPort ), pJoiner = nullptr;
+    bool bRefused = false, bAnswered = false;
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
+    while ( std::chrono::steady_clock::now() < End && !bRefused && Game.GetPeerList().size() == 1 )
+    {
+        Game.Update();
+        Joiner.PollConnect();
+        TNetEvent Event;
+        while ( Fake.Service( Event, 1 ) )
+        {
+            if ( Event._eKind != TNetEvent::RECEIVE )
+                continue;
+            if ( Event._pPeer == pToGame )
+            {
+                TControlMessage Message;
+                DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message );
+                bRefused |= Message._nType == CONTROL_REJOIN_REFUSED;
+                if ( pJoiner )
+                    Fake.Send( pJoiner, Event._nChannel, Event._Data.data(), Event._Data.size() );
+            }
+            else
+            {
+                pJoiner = Event._pPeer;
+                TControlMessage Message;
+                DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message );
+                bAnswered |= Message._nType == CONTROL_PASSWORD_RESPONSE;
+                Fake.Send( pToGame, Event._nChannel, Event._Data.data(), Event._Data.size() );
+            }
+            Fake.Flush();
+        }
+    }
+    EXPECT_TRUE( bAnswered );
+    EXPECT_TRUE( bRefused );
+    EXPECT_EQ( Game.GetPeerList().size(), 1u );
+    // The relayed answer was a wrong one: the address waits before it
+    // tries again.
+    std::this_thread::sleep_for( std::chrono::milliseconds( 600 ) );
+
+    // The replay: a machine that knows the password joins from a port of
+    // its own; someone who saw that exchange sends the same answer from the
+    // same address and port later.
+    auto Exchange = [&]( const std::optional<TJoinResponse>& Replayed, std::vector<std::uint8_t>& Challenge ) {
+        CNetEndpoint Own;
+        EXPECT_TRUE( Own.Listen( nLoopback, nOwnPort, 1, 0, 0 ) );
+        TPeerHandle pPeer = Own.Connect( nLoopback, nPort );
+        std::optional<bool> Admitted;
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
+        TJoinResponse Sent{};
+        while ( std::chrono::steady_clock::now() < Until && !Admitted )
+        {
+            Game.Update();
+            TNetEvent Event;
+            while ( Own.Service( Event, 1 ) )
+            {
+                if ( Event._eKind == TNetEvent::CONNECT )
+                {
+                    const CBlob Request = MakeControlMessage( CONTROL_CONNECT_REQUEST, 0 );
+                    Own.Send( pPeer, CHANNEL_CONTROL, Request.GetData(), size_t( Request.GetSize() ) );
+                }
+                if ( Event._eKind != TNetEvent::RECEIVE || Event._nChannel != CHANNEL_CONTROL )
+                    continue;
+                TControlMessage Message;
+                DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message );
+                if ( Message._nType == CONTROL_PASSWORD_CHALLENGE )
+                {
+                    Challenge.assign( Event._Data.begin() + CONTROL_MESSAGE_SIZE, Event._Data.end() );
+                    TJoinKey Key;
+                    EXPECT_TRUE( DeriveJoinKey( ToUtf8( CString( pPassword ) ), Challenge.data(), Key ) );
+                    Sent = Replayed ? *Replayed
+                                    : JoinPasswordResponse( Key, Challenge.data() + JOIN_SALT_SIZE,
+                                                            { nLoopback, std::uint16_t( nOwnPort ), std::uint16_t( nPort ) } );
+                    CBlob Answer = MakeControlMessage( CONTROL_PASSWORD_RESPONSE, 0 );
+                    Answer.Append( Sent.data(), JOIN_RESPONSE_SIZE );
+                    Own.Send( pPeer, CHANNEL_CONTROL, Answer.GetData(), size_t( Answer.GetSize() ) );
+                }
+                else if ( Message._nType == CONTROL_CLIENT_ID )
+                    Admitted = true;
+                else if ( Message._nType == CONTROL_REJOIN_REFUSED )
+                    Admitted = false;
+            }
+            Own.Flush();
+        }
+        Own.DisconnectGracefully( pPeer );
+        Own.Flush();
+        EXPECT_TRUE( PumpUntil( { &Game }, [&] {
+            TNetEvent Event;
+            while ( Own.Service( Event, 0 ) )
+            {
+            }
+            return Game.GetPeerList().size() == 1;
+        } ) );
+        return std::make_pair( Admitted.value_or( false ), Sent );
+    };
+    std::vector<std::uint8_t> FirstChallenge, SecondChallenge;
+    const auto [bFirst, Seen] = Exchange( std::nullopt, FirstChallenge );
+    EXPECT_TRUE( bFirst );
+    const auto [bReplay, Again] = Exchange( Seen, SecondChallenge );
+    EXPECT_FALSE( bReplay );
+    EXPECT_NE( FirstChallenge, SecondChallenge );
 }
 
 TEST_F( THostileFixture, APasswordSentInTheRequestOrAnAnswerNeverAskedForAdmitsNobody )

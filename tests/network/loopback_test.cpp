@@ -7,12 +7,17 @@
 #include "network/clientserver.h"
 #include "network/hostserver.h"
 #include "network/messagehandler.h"
+#include "network/metaserver.h"
 #include "network/server.h"
 #include "network/netendpoint.h"
 #include "network/wireformat.h"
+#include "rawpeer.h"
 
 #include <atomic>
+#include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -57,6 +62,16 @@ namespace
                 TBackgroundPump Pump( { &Host } );
                 bConnected = _Session.Connect();
             }
+            if ( bConnected && _Session.GetState() == SESSION_SYNCHRONISING )
+                _Session.Synchronize();
+            return bConnected;
+        }
+        // Joins a host of another process: a few tries, then caught up.
+        bool JoinAcross()
+        {
+            bool bConnected = false;
+            for ( int nTry = 0; nTry < 5 && !bConnected; ++nTry )
+                bConnected = _Session.Connect();
             if ( bConnected && _Session.GetState() == SESSION_SYNCHRONISING )
                 _Session.Synchronize();
             return bConnected;
@@ -151,10 +166,14 @@ TEST_F( TNetworkFixture, HostAndTwoClientsAgreeOnChatAndALateJoinerEndsInTheHost
     EXPECT_TRUE( BobListener.Heard( NOTIFY_REMOVED ) );
     EXPECT_FALSE( Host._Session.HasPeer( 3 ) );
 
-    // Ban Ann's address: a later connection from it is refused as banned.
+    // Ban Ann: her machine, coming back with the seat key the host gave
+    // it, is refused as banned; her address is not banned for others.
     Host._Session.BanClient( 2 );
-    EXPECT_TRUE( Host._Session.IsBanned( AddressFromText( "127.0.0.1" ) ) );
+    EXPECT_TRUE( Host._Session.IsClientBanned( 2 ) );
+    EXPECT_FALSE( Host._Session.IsBanned( AddressFromText( "127.0.0.1" ) ) );
+    ASSERT_TRUE( Ann._Session.GetSeatKey().has_value() );
     TClient Dan( "Dan", nPort );
+    Dan._Session.GetSessionInfo().GetAdmission()._SeatKey = Ann._Session.GetSeatKey();
     EXPECT_TRUE( Dan.Join( Host._Session ) );
     EXPECT_EQ( Dan._Session.GetState(), SESSION_BANNED );
     EXPECT_FALSE( Host._Session.HasPeer( 5 ) );
@@ -276,7 +295,8 @@ TEST_F( TNetworkFixture, TheLanBrowseListsAnAdvertisingHostAndSkipsOneThatDoesNo
     auto* pClient = dynamic_cast<CClientServer*>( Browser.GetServer() );
     ASSERT_TRUE( pClient );
     pClient->SetBrowseAddresses( { AddressFromText( "127.0.0.1" ) } );
-    pClient->SetBrowseTime( 0.5 );
+    // Long enough for a host on a loaded machine to answer.
+    pClient->SetBrowseTime( 2.0 );
     std::vector<CSessionInfo> Games;
     {
         TBackgroundPump Pump( { &Open, &Closed } );
@@ -308,11 +328,7 @@ TEST_F( TNetworkFixture, AHostInAnotherProcessServesAClient )
         _exit( bServed ? 0 : 1 );
     }
     TClient Ann( "Ann", nPort );
-    bool bConnected = false;
-    for ( int nTry = 0; nTry < 5 && !bConnected; ++nTry )
-        bConnected = Ann._Session.Connect();
-    if ( bConnected && Ann._Session.GetState() == SESSION_SYNCHRONISING )
-        Ann._Session.Synchronize();
+    const bool bConnected = Ann.JoinAcross();
     EXPECT_TRUE( bConnected );
     EXPECT_EQ( Ann._Session.GetClientId(), 2 );
     Ann._Session.PostOrder( Chat( "across", "Ann", Ann._Buffer, "Ann" ) );
@@ -320,6 +336,52 @@ TEST_F( TNetworkFixture, AHostInAnotherProcessServesAClient )
     int nStatus = -1;
     waitpid( nChild, &nStatus, 0 );
     EXPECT_TRUE( WIFEXITED( nStatus ) && WEXITSTATUS( nStatus ) == 0 );
+}
+
+// A host whose process dies (SIGKILL: no goodbye) is noticed within
+// seconds: its silence at once, the loss of its connection after the
+// game's bounded time-out, not ENet's half minute.
+TEST_F( TNetworkFixture, AHostKilledWithoutAGoodbyeIsNoticedWithinSeconds )
+{
+    const int nPort = TestPort( 4 );
+    int Ready[2];
+    ASSERT_EQ( pipe( Ready ), 0 );
+    const pid_t nChild = fork();
+    ASSERT_GE( nChild, 0 );
+    if ( nChild == 0 )
+    {
+        close( Ready[0] );
+        THost Host( nPort );
+        PumpUntil( { &Host._Session }, [&] { return Host._Session.GetPeerList().size() == 2; }, 20.0 );
+        const char cReady = 'r';
+        if ( write( Ready[1], &cReady, 1 ) != 1 )
+            _exit( 1 );
+        // Serves until it is killed.
+        PumpUntil( { &Host._Session }, [] { return false; }, 60.0 );
+        _exit( 0 );
+    }
+    close( Ready[1] );
+    TClient Ann( "Ann", nPort );
+    TRecordingListener Heard;
+    Ann._Session.AddListener( &Heard );
+    const bool bConnected = Ann.JoinAcross();
+    ASSERT_TRUE( bConnected );
+    // The loss itself is what is heard here: no take-over follows it.
+    Ann._Session.DisableHostTakeOver();
+    char cReady = 0;
+    ASSERT_EQ( read( Ready[0], &cReady, 1 ), 1 );
+    close( Ready[0] );
+    PumpUntil( { &Ann._Session }, [] { return false; }, 0.5 );
+    EXPECT_LT( Ann._Session.GetHostSilence(), 1.0 );
+    kill( nChild, SIGKILL );
+    waitpid( nChild, nullptr, 0 );
+    const auto Killed = std::chrono::steady_clock::now();
+    auto Since = [&] { return std::chrono::duration<double>( std::chrono::steady_clock::now() - Killed ).count(); };
+    ASSERT_TRUE( PumpUntil( { &Ann._Session }, [&] { return Ann._Session.GetHostSilence() >= 2.0; }, 5.0 ) );
+    EXPECT_LT( Since(), 3.0 );
+    ASSERT_TRUE( PumpUntil( { &Ann._Session }, [&] { return Heard.Heard( NOTIFY_SERVER_LOST ); }, 30.0 ) );
+    EXPECT_LT( Since(), GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 1.5 );
+    Ann._Session.RemoveListener( &Heard );
 }
 
 namespace
@@ -376,6 +438,11 @@ TEST_F( TNetworkFixture, TheLobbyListenerChecksVersionsAndHandsCommandsWithTheir
     CSession Old( CSessionInfo( "Old", "127.0.0.1", nPort, "", 0, 0, SESSION_MODE_CLIENT, 0, CVersion( "v0" ) ) );
     CSession Player( CSessionInfo( "Player", "127.0.0.1", nPort, "", 0, 0, SESSION_MODE_CLIENT, 0, CVersion( "v1" ) ) );
     CChatBuffer PlayerChat( new CChatLines, "Player" );
+    // Both speak to the lobby over its encrypted channel, admitted once it
+    // proved its own key.
+    const TServerKey LobbyKey = dynamic_cast<CMetaServer&>( *Lobby.GetServer() ).GetServerKey();
+    for ( CSession* pClient : { &Old, &Player } )
+        pClient->GetServer()->RequireServerKey( [ & ]( const TServerKey& Key ) { return Key == LobbyKey; } );
     for ( CSession* pClient : { &Old, &Player } )
     {
         TBackgroundPump Pump( { &Lobby } );
@@ -466,40 +533,214 @@ TEST_F( TNetworkFixture, WhenTheHostLeavesTheDesignatedClientHostsAndTheOtherRej
     EXPECT_EQ( Ann._Buffer.GetMessages()[2]->GetMessage(), CString( "still here" ) );
 }
 
-// A machine that notices the host's loss only after the new host stopped
-// waiting for it is refused; it must hear that its take-over failed rather
-// than wait on a game that no longer answers.
-TEST_F( TNetworkFixture, AClientThatComesBackAfterTheNewHostStoppedWaitingIsToldItsRejoinFailed )
+namespace
 {
-    const int nPort = TestPort( 2 );
+    // Whether a byte waits on the pipe (without waiting for one).
+    bool ByteWaiting( int nFd )
+    {
+        pollfd Poll{ nFd, POLLIN, 0 };
+        return poll( &Poll, 1, 0 ) == 1;
+    }
+
+    std::vector<std::string> Lines( const CChatBuffer& Buffer )
+    {
+        std::vector<std::string> Texts;
+        for ( const auto& pMessage : Buffer.GetMessages() )
+            Texts.push_back( pMessage->GetMessage().GetCharPtr() );
+        return Texts;
+    }
+}
+
+// Three machines, each in its own process. The host is killed; Ann, who is
+// to take over, notices within seconds and hosts; Bob is stopped all that
+// time and for longer than Ann waits for him. When he runs again he comes
+// back, proven by the secret he was given, is sent what he missed and plays
+// on as the same client. A machine that claims to be him without his
+// secret is refused.
+TEST_F( TNetworkFixture, AMachineThatNoticesTheLostHostLateComesBackWithItsSecretAndCatchesUp )
+{
+    const int nPort = TestPort( 5 );
+    const pid_t nHost = fork();
+    ASSERT_GE( nHost, 0 );
+    if ( nHost == 0 )
+    {
+        THost Host( nPort );
+        PumpUntil( { &Host._Session }, [] { return false; }, 90.0 );
+        _exit( 0 );
+    }
+    int Go[2], Ready[2];
+    ASSERT_EQ( pipe( Go ), 0 );
+    ASSERT_EQ( pipe( Ready ), 0 );
+    const pid_t nBob = fork();
+    ASSERT_GE( nBob, 0 );
+    if ( nBob == 0 )
+    {
+        // Bob joins second, once Ann is in, and says when he has her line.
+        char cGo = 0;
+        if ( read( Go[0], &cGo, 1 ) != 1 )
+            _exit( 10 );
+        TClient Bob( "Bob", nPort );
+        TRecordingListener Heard;
+        Bob._Session.AddListener( &Heard );
+        const bool bConnected = Bob.JoinAcross();
+        if ( !bConnected || Bob._Session.GetClientId() != 3 )
+            _exit( 11 );
+        if ( !PumpUntil( { &Bob._Session }, [&] { return Bob._Buffer.GetMessages().size() == 1; }, 20.0 ) )
+            _exit( 12 );
+        const char cReady = 'r';
+        if ( write( Ready[1], &cReady, 1 ) != 1 )
+            _exit( 13 );
+        // Here Bob is stopped; he goes on where he was.
+        if ( !PumpUntil( { &Bob._Session },
+                         [&] {
+                             return Heard.Heard( NOTIFY_SERVER_LOST ) && Bob._Session.GetState() == SESSION_CONNECTED &&
+                                    Bob._Buffer.GetMessages().size() == 2;
+                         },
+                         60.0 ) )
+            _exit( 14 );
+        if ( Heard.Heard( NOTIFY_TAKE_OVER_FAILED ) || Bob._Session.GetClientId() != 3 ||
+             Lines( Bob._Buffer ) != std::vector<std::string>{ "hello", "while you were away" } )
+            _exit( 15 );
+        Bob._Session.PostOrder( Chat( "back", "Bob", Bob._Buffer, "Bob" ) );
+        if ( !PumpUntil( { &Bob._Session }, [&] { return Bob._Buffer.GetMessages().size() == 3; }, 10.0 ) )
+            _exit( 16 );
+        PumpUntil( { &Bob._Session }, [] { return false; }, 1.0 );
+        _exit( 0 );
+    }
+    close( Go[0] );
+    close( Ready[1] );
+    auto Finish = [&] {
+        kill( nHost, SIGKILL );
+        kill( nBob, SIGKILL );
+        waitpid( nHost, nullptr, 0 );
+        waitpid( nBob, nullptr, 0 );
+    };
+
+    TClient Ann( "Ann", nPort );
+    TRecordingListener Heard;
+    Ann._Session.AddListener( &Heard );
+    const bool bConnected = Ann.JoinAcross();
+    const char cGo = 'g';
+    if ( !bConnected || write( Go[1], &cGo, 1 ) != 1 )
+        Finish();
+    ASSERT_TRUE( bConnected );
+    // Ann takes part first: she is the one to take over.
+    Ann._Session.PostOrder( Chat( "hello", "Ann", Ann._Buffer, "Ann" ) );
+    const bool bSetUp = PumpUntil( { &Ann._Session }, [&] {
+        return Ann._Session.IsDesignatedHost() && Ann._Session.HasPeer( 3 ) && ByteWaiting( Ready[0] );
+    }, 30.0 );
+    if ( !bSetUp )
+        Finish();
+    ASSERT_TRUE( bSetUp );
+
+    kill( nBob, SIGSTOP );
+    kill( nHost, SIGKILL );
+    waitpid( nHost, nullptr, 0 );
+    const bool bHosting = PumpUntil( { &Ann._Session }, [&] {
+        return Ann._Session.IsHost() && Heard.Heard( NOTIFY_CLIENTS_LOST );
+    }, 30.0 );
+    if ( !bHosting )
+        Finish();
+    ASSERT_TRUE( bHosting );
+    EXPECT_FALSE( Ann._Session.HasPeer( 3 ) );
+
+    // Bob's id without his secret gets nothing.
+    {
+        TRawPeer Forger;
+        auto Pump = [&] { Ann._Session.Update(); };
+        ASSERT_TRUE( Forger.Connect( nPort, Pump ) );
+        CBlob Request = MakeControlMessage( CONTROL_REJOIN_REQUEST, 3 );
+        const CBlob Guess = MakeControlMessage( Ann._Session.GetPeerSecret( 2 ) ^ 0x5A5Au, 0 );
+        Request.Append( Guess.GetData(), Guess.GetSize() );
+        Forger.Send( CHANNEL_CONTROL, Request.GetData(), std::size_t( Request.GetSize() ) );
+        EXPECT_TRUE( Forger.Wait( Pump, [&] { return Forger.HasControl( CONTROL_REJOIN_REFUSED ); } ) );
+        EXPECT_FALSE( Ann._Session.HasPeer( 3 ) );
+        EXPECT_FALSE( Heard.Heard( NOTIFY_CLIENT_REJOINED ) );
+    }
+
+    // The game goes on without Bob, then he runs again.
+    Ann._Session.PostOrder( Chat( "while you were away", "Ann", Ann._Buffer, "Ann" ) );
+    PumpUntil( { &Ann._Session }, [] { return false; }, 1.0 );
+    kill( nBob, SIGCONT );
+    const bool bBack = PumpUntil( { &Ann._Session }, [&] { return Ann._Buffer.GetMessages().size() == 3; }, 45.0 );
+    int nStatus = -1;
+    if ( bBack )
+    {
+        PumpUntil( { &Ann._Session }, [&] { return waitpid( nBob, &nStatus, WNOHANG ) == nBob; }, 15.0 );
+        kill( nBob, SIGKILL );
+    }
+    else
+        Finish();
+    ASSERT_TRUE( bBack );
+    EXPECT_TRUE( WIFEXITED( nStatus ) && WEXITSTATUS( nStatus ) == 0 ) << "Bob's process ended with " << nStatus;
+    EXPECT_EQ( Lines( Ann._Buffer ), ( std::vector<std::string>{ "hello", "while you were away", "back" } ) );
+    EXPECT_TRUE( Heard.Heard( NOTIFY_CLIENT_REJOINED ) );
+    EXPECT_EQ( Ann._Session.GetRejoinedClient(), 3 );
+    close( Go[1] );
+    close( Ready[0] );
+}
+
+// The host goes right after its last line reached Bob and before Ann, who
+// is to take over, read it: Bob's game has gone where the others' never
+// will, and no catch-up mends that. Ann refuses his return, during her wait
+// and after it, however many commands she has carried out since, and Bob
+// hears why.
+TEST_F( TNetworkFixture, AMachineAheadOfTheOneThatTookOverIsRefusedAndToldWhy )
+{
+    const int nPort = TestPort( 6 );
     auto pHost = std::make_unique<THost>( nPort );
     TClient Ann( "Ann", nPort ), Bob( "Bob", nPort );
     ASSERT_TRUE( Ann.Join( pHost->_Session ) );
     ASSERT_TRUE( Bob.Join( pHost->_Session ) );
     ASSERT_TRUE( PumpUntil( { &pHost->_Session, &Ann._Session, &Bob._Session }, [&] { return Ann._Session.HasPeer( 3 ); } ) );
     Ann._Session.PostOrder( Chat( "hello", "Ann", Ann._Buffer, "Ann" ) );
-    ASSERT_TRUE( PumpUntil( { &pHost->_Session, &Ann._Session, &Bob._Session },
-                            [&] { return Ann._Session.IsDesignatedHost() && Bob._Buffer.GetMessages().size() == 1; } ) );
-    TRecordingListener AnnListener, BobListener;
-    Ann._Session.AddListener( &AnnListener );
-    Bob._Session.AddListener( &BobListener );
+    ASSERT_TRUE( PumpUntil( { &pHost->_Session, &Ann._Session, &Bob._Session }, [&] {
+        return Ann._Session.IsDesignatedHost() && Ann._Buffer.GetMessages().size() == 1 &&
+               Bob._Buffer.GetMessages().size() == 1 && Bob._Session.GetRejoinSecret() != 0;
+    } ) );
+    pHost->_Session.PostOrder( Chat( "last words", "Host", pHost->_Buffer, "Host" ) );
+    ASSERT_TRUE( PumpUntil( { &pHost->_Session, &Bob._Session }, [&] { return Bob._Buffer.GetMessages().size() == 2; } ) );
+    ASSERT_GT( Bob._Session.GetExecutedCount(), Ann._Session.GetExecutedCount() );
+    TRecordingListener AnnHeard, BobHeard;
+    Ann._Session.AddListener( &AnnHeard );
+    Bob._Session.AddListener( &BobHeard );
 
     pHost.reset();
-    // Ann takes over while Bob has not yet noticed: her wait for him ends.
-    PumpUntil( { &Ann._Session }, [&] { return Ann._Session.IsHost() && AnnListener.Heard( NOTIFY_CLIENTS_LOST ); }, 10.0 );
-    ASSERT_TRUE( Ann._Session.IsHost() );
-    EXPECT_FALSE( Ann._Session.HasPeer( 3 ) );
     {
-        std::atomic<bool> bBobDone = false;
-        std::thread AnnThread( [&] { PumpUntil( { &Ann._Session }, [&] { return bBobDone.load(); }, 15.0 ); } );
-        PumpUntil( { &Bob._Session }, [&] { return BobListener.Heard( NOTIFY_TAKE_OVER_FAILED ); }, 10.0 );
-        bBobDone = true;
+        // Ann takes over at once: what the old host still sent her goes
+        // unread with her old connection.
+        std::thread AnnThread( [&] { Ann._Session.TakeOverHosting(); } );
+        PumpUntil( { &Bob._Session }, [&] { return BobHeard.Heard( NOTIFY_TAKE_OVER_FAILED ); }, 30.0 );
         AnnThread.join();
     }
-    EXPECT_TRUE( BobListener.Heard( NOTIFY_SERVER_LOST ) );
-    EXPECT_TRUE( BobListener.Heard( NOTIFY_TAKE_OVER_FAILED ) );
-    EXPECT_NE( Bob._Session.GetState(), SESSION_CONNECTED );
+    EXPECT_TRUE( Ann._Session.IsHost() );
     EXPECT_FALSE( Ann._Session.HasPeer( 3 ) );
+    EXPECT_FALSE( AnnHeard.Heard( NOTIFY_CLIENT_REJOINED ) );
+    EXPECT_TRUE( BobHeard.Heard( NOTIFY_TAKE_OVER_FAILED ) );
+    EXPECT_TRUE( Bob._Session.WasRejoinRefusedAhead() );
+    EXPECT_EQ( Lines( Ann._Buffer ), std::vector<std::string>{ "hello" } );
+
+    // Later, once Ann has carried out more than Bob ever did, his secret
+    // and his count still get him nothing, and he is told why again.
+    for ( const char* pLine : { "one", "two", "three" } )
+        Ann._Session.PostOrder( Chat( pLine, "Ann", Ann._Buffer, "Ann" ) );
+    ASSERT_TRUE( PumpUntil( { &Ann._Session }, [&] { return Ann._Buffer.GetMessages().size() == 4; } ) );
+    ASSERT_GT( Ann._Session.GetExecutedCount(), Bob._Session.GetExecutedCount() );
+    TRawPeer Late;
+    auto Pump = [&] { Ann._Session.Update(); };
+    ASSERT_TRUE( Late.Connect( nPort, Pump ) );
+    CBlob Request = MakeControlMessage( CONTROL_REJOIN_REQUEST, 3 );
+    const CBlob Proof = MakeControlMessage( Bob._Session.GetRejoinSecret(), std::uint32_t( Bob._Session.GetExecutedCount() ) );
+    Request.Append( Proof.GetData(), Proof.GetSize() );
+    Late.Send( CHANNEL_CONTROL, Request.GetData(), std::size_t( Request.GetSize() ) );
+    ASSERT_TRUE( Late.Wait( Pump, [&] { return Late.HasControl( CONTROL_REJOIN_REFUSED ); } ) );
+    for ( const TControlMessage& Message : Late._Controls )
+        EXPECT_TRUE( Message._nType != CONTROL_REJOIN_REFUSED || Message._nValue == REJOIN_REFUSED_AHEAD )
+            << Message._nValue;
+    EXPECT_FALSE( Ann._Session.HasPeer( 3 ) );
+    EXPECT_FALSE( AnnHeard.Heard( NOTIFY_CLIENT_REJOINED ) );
+    Ann._Session.RemoveListener( &AnnHeard );
+    Bob._Session.RemoveListener( &BobHeard );
 }
 
 TEST_F( TNetworkFixture, AComputerPlayersCommandsLeaveTheHostAsTheHostsOwn )

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "gamemodel/map.h"
 #include "graphics/graphicalobject.h"
@@ -16,6 +17,7 @@
 #include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
 #include "panels/graphicalconversation.h"
+#include "panels/negotiationnews.h"
 
 using namespace panelstest;
 
@@ -131,6 +133,14 @@ TEST_F( DealMarkers, ADraftIsSuggestedOnTheSuggestionMarkerAndTheComputerAnswers
     const std::string Suggestion = pPanel->GetSuggestionMarker()->GetSpriteName().GetCharPtr();
     EXPECT_TRUE( Suggestion == "DealSuggestion" || Suggestion == "DealSuggestionHighlighted" ) << Suggestion;
     EXPECT_EQ( int( pPanel->GetSuggestionMarker()->GetConfirmations().size() ), Talk().GetAcceptingNations().GetSize() );
+    // The player is told that it reached Germany, whose computer player
+    // takes it in at once: that it has seen it follows.
+    const std::string Sent = _pScreen->GetStatusText().GetCharPtr();
+    EXPECT_TRUE( Sent == "Your suggestion has reached Germany." || Sent == "Germany has seen your suggestion." ) << Sent;
+    for ( int i = 0; i < 20 && _pScreen->GetPanels()->GetNews().GetLastStep( Pair() ) != CNegotiationNews::STEP_SEEN; ++i )
+        Frame( 0.1 );
+    EXPECT_EQ( _pScreen->GetPanels()->GetNews().GetLastStep( Pair() ), CNegotiationNews::STEP_SEEN );
+    EXPECT_STREQ( _pScreen->GetStatusText().GetCharPtr(), "Germany has seen your suggestion." );
 
     // Germany's computer player answers once France has ended the turn:
     // accepted (a deal) or rejected (the table is cleared).
@@ -153,6 +163,81 @@ TEST_F( DealMarkers, ADraftIsSuggestedOnTheSuggestionMarkerAndTheComputerAnswers
                              << Talk().GetAcceptingNations().GetSize() << " " << Held( CStage::SUGGESTION ) << " "
                              << ( Turn == _pScreen->GetMatch()->GetTurn() ) << " "
                              << _pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() );
+    // The answer is told as well.
+    Frame();
+    const std::string Told = _pScreen->GetStatusText().GetCharPtr();
+    EXPECT_TRUE( Told.find( "Germany accepts the suggestion." ) != std::string::npos ||
+                 Told.find( "Deal made with Germany." ) != std::string::npos ||
+                 Told.find( "The suggestion to Germany was turned down." ) != std::string::npos )
+        << Told;
+}
+
+// Every step of a suggestion between France and Germany, as France's
+// player is told it: one sentence per step, none for a look that finds
+// nothing new.
+TEST_F( DealMarkers, EachStepOfASuggestionIsToldOnce )
+{
+    Match& Game = *_pScreen->GetMatch();
+    CExpressionSet Pact;
+    Pact.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
+    CExpressionSet Larger = Pact;
+    Larger.AddNonAggressionPact( CNonAggressionPactExpression( true, false ) );
+    CNegotiationNews News;
+    EXPECT_TRUE( News.Look( Game, _pFrance ).empty() ) << "the first look only takes the state in";
+    const struct
+    {
+        const char* pStep;
+        std::function<void()> Do;
+        const char* pTold; // empty: nothing to tell
+    } Steps[] = {
+        { "France suggests", [&] { Game.Suggest( Pair(), Pact, _pFrance ); }, "Your suggestion has reached Germany." },
+        { "a look again", [] {}, "" },
+        { "Germany accepts", [&] { Game.AcceptSuggestion( Pair(), _pGermany, true ); }, "Deal made with Germany." },
+        { "Germany suggests", [&] { Game.Suggest( Pair(), Pact, _pGermany ); }, "Germany makes you a suggestion." },
+        { "it is turned down", [&] { Game.RejectSuggestion( Pair(), _pFrance ); }, "The suggestion to Germany was turned down." },
+        { "France suggests again", [&] { Game.Suggest( Pair(), Pact, _pFrance ); }, "Your suggestion has reached Germany." },
+        { "Germany reads it", [&] { Talk().NoteReader( Game.GetTurn(), Pact, _pGermany ); }, "Germany has seen your suggestion." },
+        { "France changes the terms", [&] { Game.Suggest( Pair(), Larger, _pFrance ); }, "" },
+        { "Germany reads them", [&] { Talk().NoteReader( Game.GetTurn(), Larger, _pGermany ); }, "Germany has seen your suggestion." },
+        { "and again", [&] { Talk().NoteReader( Game.GetTurn(), Larger, _pGermany ); }, "" },
+        { "France takes it back",
+          [&] {
+              News.NoteWithdrawal( Pair() );
+              Game.RejectSuggestion( Pair(), _pFrance );
+          },
+          "You took back your suggestion to Germany." },
+    };
+    for ( const auto& Step : Steps )
+    {
+        Step.Do();
+        std::string Told;
+        for ( const CNegotiationNews::SNews& Item : News.Look( Game, _pFrance ) )
+            Told += CNegotiationNews::Describe( Item, CGrammar() ).GetCharPtr();
+        EXPECT_EQ( Told, Step.pTold ) << Step.pStep;
+    }
+    EXPECT_EQ( News.GetLastStep( Pair() ), CNegotiationNews::STEP_WITHDRAWN );
+    // France is shown what Germany suggests, also terms with which Germany
+    // replaced France's own.
+    Game.Suggest( Pair(), Pact, _pFrance );
+    News.Look( Game, _pFrance );
+    Game.Suggest( Pair(), Larger, _pGermany );
+    News.Look( Game, _pFrance );
+    EXPECT_EQ( News.TakeUnread().size(), 2u );
+    EXPECT_TRUE( News.TakeUnread().empty() ) << "each terms once";
+}
+
+// A suggestion to the player is seen once his screen has looked at it:
+// his machine notes it for the suggester, once.
+TEST_F( DealMarkers, ASuggestionToThePlayerIsNotedAsSeen )
+{
+    Match& Game = *_pScreen->GetMatch();
+    CExpressionSet Pact;
+    Pact.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
+    Game.Suggest( Pair(), Pact, _pGermany );
+    for ( int i = 0; i < 5; ++i )
+        Frame();
+    EXPECT_TRUE( Talk().GetReaders( Game.GetTurn() ).Contains( _pFrance ) );
+    EXPECT_STREQ( _pScreen->GetStatusText().GetCharPtr(), "Germany makes you a suggestion." );
 }
 
 // A confirmed deal: each gesture of its marker offers its steps, in menu

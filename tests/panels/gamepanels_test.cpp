@@ -8,6 +8,8 @@
 #include "gamemodel/map.h"
 #include "gamemodel/player.h"
 #include "gui/3dbutton.h"
+#include "gui/fixedwindow.h"
+#include "gui/textbox.h"
 #include "markers/markercontroller.h"
 #include "panels/avataroption.h"
 #include "panels/endofyeardialog.h"
@@ -59,9 +61,10 @@ TEST_F( PanelsTest, TheNationBarShowsEveryNationAndMarksThePlayers )
     EXPECT_EQ( CConversationFlags::FlagOffset( 1, 5, 160, 64, 32, 32 ).y, 0 );
 }
 
-// France's flag dragged with the mouse onto Germany's panel while France
-// speaks to Germany opens the command menu with the deals between them;
-// choosing one drafts it in their conversation, whose panel then shows.
+// France's flag dragged with the mouse onto Germany's panel opens the
+// command menu with the deals between them, Germany ticked or not (the drop
+// takes Germany into the talks); choosing one drafts it in their
+// conversation, whose panel then shows.
 TEST_F( PanelsTest, AFlagDroppedOnAnotherNationsPanelOffersTheirDeals )
 {
     StartScreen( GAME_KIND_LOCAL );
@@ -70,7 +73,7 @@ TEST_F( PanelsTest, AFlagDroppedOnAnotherNationsPanelOffersTheirDeals )
     CInGamePanels* pPanels = _pScreen->GetPanels();
     TNation* pFrance = NationOf( pMatch, "France" );
     TNation* pGermany = NationOf( pMatch, "Germany" );
-    pPanels->SetSpeakToNations( CNationSet( pFrance, pGermany ) );
+    ASSERT_FALSE( _pScreen->GetSpeakToNations().Contains( pGermany ) );
     // The opening briefing is closed first, as a player would.
     if ( pMatch->GetBriefing().IsShown() )
         CloseByMouse( pMatch->GetBriefing() );
@@ -92,6 +95,7 @@ TEST_F( PanelsTest, AFlagDroppedOnAnotherNationsPanelOffersTheirDeals )
     _Mouse._bLeft = false;
     Frame();
     ASSERT_TRUE( _pScreen->GetMarkers()->IsCommandMenuOpen() ) << "the deals between France and Germany are offered";
+    EXPECT_TRUE( _pScreen->GetSpeakToNations().Contains( pGermany ) ) << "Germany is ticked in the speak-to list";
     // The first deal is chosen through the menu's choice.
     CUnitCommandMenu* pMenu = _pScreen->GetMarkers()->GetCommandMenu();
     ASSERT_NE( pMenu, nullptr );
@@ -181,14 +185,22 @@ TEST_F( PanelsTest, AfterAYearTheReviewListsTheSevenNations )
 }
 
 // A game won by the player's nation shows the win briefing and leaves the
-// map once it is closed; the other nations' players see the defeat.
+// map once it is closed; the other nations' players see the defeat; a game
+// ended with nobody winning and no draw agreed says so, not that it is a
+// draw. Each briefing's name stands in its title band.
 TEST_F( PanelsTest, AFinishedGameShowsItsBriefingAndLeavesWhenItIsClosed )
 {
-    // Russia alone holds four centres at the start.
-    const std::pair<const char*, bool> Players[] = { { "Russia", true }, { "France", false } };
-    for ( const auto& [ pNation, bWins ] : Players )
+    struct SCase
     {
-        Start( GameWithVictoryAt( 4, pNation ), GAME_KIND_LOCAL, pNation );
+        const char* pNation;
+        int nCentres;
+        const char* pTitle;
+    };
+    // Russia alone holds four centres at the start.
+    const SCase Cases[] = { { "Russia", 4, "Victory" }, { "France", 4, "Defeat" }, { "France", 18, "Game ended" } };
+    for ( const SCase& Case : Cases )
+    {
+        Start( GameWithVictoryAt( Case.nCentres, Case.pNation ), GAME_KIND_LOCAL, Case.pNation );
         Frame();
         Match* pMatch = _pScreen->GetMatch();
         if ( pMatch->GetBriefing().IsShown() )
@@ -197,8 +209,17 @@ TEST_F( PanelsTest, AFinishedGameShowsItsBriefingAndLeavesWhenItIsClosed )
         Frame();
         Frame();
         CBriefing* pShown = _pScreen->GetPanels()->GetEndBriefing();
-        ASSERT_EQ( pShown, bWins ? &pMatch->GetWinBriefing() : &pMatch->GetLoseBriefing() ) << pNation;
+        ASSERT_NE( pShown, nullptr ) << Case.pTitle;
+        if ( Case.nCentres == 4 )
+        {
+            EXPECT_EQ( pShown, Case.pNation == std::string( "Russia" ) ? &pMatch->GetWinBriefing() : &pMatch->GetLoseBriefing() )
+                << Case.pNation;
+        }
         EXPECT_TRUE( pShown->IsShown() ) << "the game waits for the player";
+        CFixedWindow* pWindow = _pScreen->GetPanels()->GetBriefingWindows()->GetWindow( *pShown );
+        ASSERT_NE( pWindow, nullptr );
+        ASSERT_NE( pWindow->GetTextBox( CString( "Title" ) ), nullptr );
+        EXPECT_STREQ( pWindow->GetTextBox( CString( "Title" ) )->GetText().GetCharPtr(), Case.pTitle ) << Case.pNation;
         CloseByMouse( *pShown );
         Frame();
         EXPECT_FALSE( pShown->IsShown() );

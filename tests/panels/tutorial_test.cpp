@@ -10,6 +10,7 @@
 #include "panels/graphicalconversation.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/dealmarker.h"
+#include "markers/unitmarker.h"
 #include "gui/checkbox.h"
 #include "gui/listbox.h"
 #include <functional>
@@ -239,11 +240,7 @@ protected:
         if ( bDislodged )
         {
             TLocation* pAt = _pScreen->GetGameWorld()->GetMap()->GetLocation( CString( pFrom ) );
-            CMatrix Beside;
-            Beside.m[3][0] = -0.33f;
-            Beside.m[3][1] = 0.25f;
-            Beside.m[3][2] = -0.33f;
-            const CMatrix Frame = _pScreen->GetGraphicalMap()->GetObjectMatrix( pAt ) * Beside;
+            const CMatrix Frame = _pScreen->GetGraphicalMap()->GetObjectMatrix( pAt ) * CDislodgedUnitMarker::GetBesideMatrix();
             CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
             CVector4 p( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2], 1.0f );
             p.Transform( pCamera->GetViewMatrix() );
@@ -303,9 +300,17 @@ TEST_F( LessonPlayThrough, EveryShippedLessonIsPlayedToItsEndByItsWords )
         std::map<std::string, std::function<void()>> Pages;
     };
     const SLesson Lessons[] = {
-        { "1_moving.cfg", { { "Welcome", [&] { Order( "par", "bur", "MOVE" ); } } } },
+        { "1_moving.cfg",
+          { { "Welcome", [&] {
+                 Order( "par", "bur", "MOVE" );
+                 Order( "mar", "mar", "HOLD" );
+             } } } },
         { "2_supporting.cfg",
-          { { "Support", [&] {
+          { { "Standoff", [&] {
+                 Order( "par", "bur", "MOVE" );
+                 Order( "bre_c", "mao", "MOVE" );
+             } },
+            { "Support", [&] {
                  Order( "par", "bur", "MOVE" );
                  Order( "mar", "bur", "SUPPORT MOVE" );
              } } } },

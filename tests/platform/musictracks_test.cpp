@@ -1,6 +1,6 @@
 // The music the game ships (data/music, made by tools/make_music.sh): every
 // track decodes through the player's own MP3 path, lasts at least a minute,
-// sounds from start to end and never clips.
+// sounds from start to end, is as loud as the others and never clips.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +80,10 @@ TEST_P( MusicTrackTest, DecodesToAMinuteOfSoundThatNeverClips )
     const double fLevel = LevelDb( Samples, 0, Samples.size() );
     EXPECT_GT( fLevel, -30.0 ) << Name;
     EXPECT_LT( fLevel, -10.0 ) << Name;
+    // Every track is as loud as the others (the tool levels them to one
+    // RMS, which the encoder lowers by half a decibel): a piece that came
+    // after another would not sound quieter or louder.
+    EXPECT_NEAR( fLevel, -20.0, 1.0 ) << Name;
 
     // The tracks are levelled to peaks 1.5 dB under full scale. Audio that
     // clipped before encoding comes back within half a decibel of it (the

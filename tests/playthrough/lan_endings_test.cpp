@@ -11,6 +11,7 @@
 namespace lanendings
 {
 using netplay::CGameMachine;
+using netplay::SRect;
 using netplay::WaitForStill;
 
 constexpr const char* PREFIX = "lanend_";
@@ -170,8 +171,42 @@ TEST_F( LanEndingsTest, APersonWhoAsksToJoinOnceTheGameHasStartedIsToldAndThePla
     for ( CGameMachine* pMachine : Players )
         EXPECT_FALSE( pMachine->LogHas( "dropped" ) ) << pMachine->Name();
 
+    // Otto ends his turn and waits for Hanna, whose program is killed: his
+    // machine hosts from now on, and its choice stands over the waiting
+    // window, where it is read and takes the click.
+    if ( !SHORT_WALK )
+    {
+        netplay::EndTurnEverywhere( { &First }, "09_autumn" );
+        const SRect Waiting = First.Rect( "WaitingForNationsDialog" );
+        const SRect Choice = First.Rect( "PlayerLostwindowHost" );
+        EXPECT_TRUE( netplay::WaitForWords( First, Waiting.x0, Waiting.y0, Waiting.x1, Waiting.y1, { "waiting" },
+                                            "09_waiting", 60, Read ) )
+            << "read: \"" << Read << "\"";
+        ASSERT_TRUE( netplay::KillAtOnce( Host ) );
+        // Where both windows stand, the choice's title is what shows.
+        const int nTop = std::max( Waiting.y0, Choice.y0 ), nBottom = std::min( Waiting.y1, Choice.y1 );
+        ASSERT_LT( nTop, nBottom );
+        EXPECT_TRUE( netplay::WaitForWords( First, Choice.x0, nTop, Choice.x1, nBottom, { "player has left" },
+                                            "10_choice_over_waiting", 90, Read ) )
+            << "read: \"" << Read << "\"\n" << First.Log();
+        EXPECT_EQ( Read.find( "waiting" ), std::string::npos ) << Read;
+        EXPECT_TRUE( netplay::WaitForWords( First, Choice.x0, Choice.y0, Choice.x1, Choice.y1,
+                                            { "this machine hosts", "hanna" }, "10_choice", 30, Read ) )
+            << "read: \"" << Read << "\"";
+        // The click is the choice's: the computer takes Hanna's nation and
+        // the host's decision shows below where the waiting window stood.
+        First.Click( "PlayerLostwindowHost", "UseAI", 40, 10 );
+        const SRect Decided = First.Rect( "PlayerLostwindowClientDone" );
+        EXPECT_TRUE( netplay::WaitForWords( First, Decided.x0, std::max( Decided.y0, Waiting.y1 ), Decided.x1, Decided.y1,
+                                            { "has taken over" }, "11_computer_plays_on", 60, Read ) )
+            << "read: \"" << Read << "\"";
+        EXPECT_EQ( Read.find( "player has left" ), std::string::npos ) << Read;
+    }
+
     for ( CGameMachine* pMachine : { &Host, &First, &Late } )
     {
+        if ( pMachine == &Host && !SHORT_WALK )
+            continue;
         const std::vector<std::string> Faults = pMachine->FaultLines();
         EXPECT_TRUE( Faults.empty() ) << pMachine->Name() << ":\n" << ::testing::PrintToString( Faults );
     }

@@ -15,6 +15,8 @@
 #include "lobbyplay.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 // A namespace of its own: the play-throughs are built together.
 namespace lobbygame
@@ -35,6 +37,11 @@ void LogIn( CGameMachine& Machine, const std::string& Account, const std::string
     const xpixels::SShot Menu = Machine.Shot( Step + "1_main_menu" );
     Machine.Click( "GameEntryMainWindow", "MainMenuMetaserverButton" );
     ASSERT_TRUE( Machine.WaitForChange( Menu, Machine.Rect( "LocalNetworkWindow" ), 30 ) ) << Machine.Name();
+    // The login window is there and drawn whole before its box is clicked: on
+    // a loaded machine the menu's button changes its look frames before the
+    // window opens, and a click then reaches no box.
+    ASSERT_TRUE( Machine.WaitForChange( Menu, Machine.Rect( "MetaserverLoginWindow" ), 30 ) ) << Machine.Name();
+    WaitForStill( Machine, 30 );
     lobbyplay::TypeInto( Machine, "MetaserverLoginWindow", "LoginNameEditbox", 432, 28, Account );
     lobbyplay::TypeInto( Machine, "MetaserverLoginWindow", "LoginPassEditbox", 432, 28, Password );
     ASSERT_FALSE( ::testing::Test::HasFatalFailure() );
@@ -217,8 +224,10 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     }
 
     // Both settle for a draw: the bottom bar's box ticked and its question
-    // answered.
-    for ( CGameMachine* pMachine : Machines )
+    // answered, the host last, so that the guest's answer has reached the
+    // host's machine before she ends the game (nothing on her screen shows
+    // it; on a loaded machine it travels for a while).
+    for ( CGameMachine* pMachine : { &Bert, &Anna } )
     {
         const xpixels::SShot Playing = pMachine->Shot( "13_map" );
         pMachine->Click( "ButtomWindow", "acceptdraw", 10, 10 );
@@ -229,6 +238,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     }
     xpixels::SShot BertDrawn;
     ASSERT_TRUE( Bert.Grab( BertDrawn ) );
+    std::this_thread::sleep_for( std::chrono::seconds( 2 ) );
     // Anna ends the game for both through her game menu.
     const xpixels::SShot Drawn = Anna.Shot( "15_draw_accepted" );
     Anna.Click( "ButtomWindow", "sandboxwindowtogglebutton", 40, 10 );

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 // The game's headers come before Xlib's, whose macros would clash with them.
+#include "application/graphicssettings.h"
 #include "client/clientapplication.h"
 #include "display.h"
 #include "foundation/grammar.h"
@@ -314,7 +317,7 @@ private:
                                                                   : int( ORIENTATION_UPPER_LEFT );
         };
         bool bSpansEdge = false;
-        int nWindowMargin = 0;
+        int nWindowMargin = 0, nWindowCode = ORIENTATION_UPPER_LEFT;
         std::vector<std::pair<std::string, std::array<int, 3>>> Widgets;
         std::smatch Match;
         while ( std::getline( Lines, Line ) )
@@ -329,17 +332,22 @@ private:
                     nWindowWidth = std::stoi( Match[1] );
                     nWindowHeight = std::stoi( Match[2] );
                 }
-                else if ( std::regex_search( Line, Match, Position ) )
+                else
                 {
-                    // A window's position is measured from the corner, edge
-                    // middle or centre of the screen its orientation names.
-                    const int nCode = OrientationOf( Line );
-                    bSpansEdge = Line.find( "_EDGE\"" ) != std::string::npos;
-                    nWindowMargin = std::stoi( Match[1] );
-                    const CPoint At = PlaceByOrientation( nCode, std::stoi( Match[1] ), std::stoi( Match[2] ), _nWidth,
-                                                          _nHeight );
-                    nWindowX = At.x;
-                    nWindowY = At.y;
+                    // A window's own corner, edge middle or centre that its
+                    // orientation names stands at that point of the screen,
+                    // moved by its position (placed once its size is known).
+                    if ( Line.find( "orientation" ) != std::string::npos )
+                    {
+                        nWindowCode = OrientationOf( Line );
+                        bSpansEdge = Line.find( "_EDGE\"" ) != std::string::npos;
+                    }
+                    if ( std::regex_search( Line, Match, Position ) )
+                    {
+                        nWindowX = std::stoi( Match[1] );
+                        nWindowY = std::stoi( Match[2] );
+                        nWindowMargin = nWindowX;
+                    }
                 }
                 continue;
             }
@@ -358,6 +366,9 @@ private:
         }
         if ( bSpansEdge )
             nWindowWidth = _nWidth - 2 * nWindowMargin;
+        const CPoint Corner = AnchorBox( nWindowCode, nWindowX, nWindowY, nWindowWidth, nWindowHeight, _nWidth, _nHeight );
+        nWindowX = Corner.x;
+        nWindowY = Corner.y;
         for ( const auto& [WidgetName, At] : Widgets )
         {
             const CPoint Placed = PlaceByOrientation( At[2], At[0], At[1], nWindowWidth, nWindowHeight );
@@ -411,6 +422,14 @@ public:
         {
             _nWidth = std::stoi( Chosen[1] );
             _nHeight = std::stoi( Chosen[2] );
+        }
+        // The interface is laid out in its own units, as many pixels each
+        // as the window's size makes it.
+        {
+            CGraphicsSettings Graphics;
+            Graphics.SetSize( CPoint( _nWidth, _nHeight ) );
+            _fScale = Graphics.GetInterfaceScale();
+            _InterfaceSize = Graphics.GetInterfaceSize();
         }
         if ( std::regex_search( ExtraSettings, Chosen, Language ) )
             _nLanguage = Chosen[1] == "german" ? LANGUAGE_GERMAN : Chosen[1] == "french" ? LANGUAGE_FRENCH
@@ -627,35 +646,44 @@ public:
     // The size of the game's window, as its settings ask.
     int Width() const { return _nWidth; }
     int Height() const { return _nHeight; }
-    const CLayout& ScreenLayout() const { return Layout( _nWidth, _nHeight ); }
-    // Where a window stands on this machine's screen, as the definitions
-    // place it; an unknown window fails and gives the whole screen.
+    // The layout in units of the interface (the definitions' own units).
+    const CLayout& ScreenLayout() const { return Layout( _InterfaceSize.x, _InterfaceSize.y ); }
+    // Pixels of the window a unit of the interface takes.
+    float Scale() const { return _fScale; }
+    // A place in units of the interface, in the window's pixels.
+    int Pixels( int n ) const { return int( std::lround( float( n ) * _fScale ) ); }
+    // Where a window stands on this machine's screen in pixels, as the
+    // definitions place it; an unknown window fails and gives the whole
+    // screen.
     SRect Rect( const std::string& WindowName ) const
     {
-        SRect Found{ 0, 0, _nWidth, _nHeight };
-        EXPECT_TRUE( ScreenLayout().FindWindow( WindowName, Found ) ) << WindowName;
-        return Found;
+        return Rect( WindowName, 0, 0, -1, -1 );
     }
-    // A rectangle within a window, measured from its upper left corner.
+    // A rectangle within a window, measured in units of the interface from
+    // its upper left corner (-1, -1 for its lower right), in pixels.
     SRect Rect( const std::string& WindowName, int x0, int y0, int x1, int y1 ) const
     {
-        const SRect Window = Rect( WindowName );
-        return { Window.x0 + x0, Window.y0 + y0, Window.x0 + x1, Window.y0 + y1 };
+        SRect Window{ 0, 0, _InterfaceSize.x, _InterfaceSize.y };
+        EXPECT_TRUE( ScreenLayout().FindWindow( WindowName, Window ) ) << WindowName;
+        if ( x1 < 0 && y1 < 0 )
+            return { Pixels( Window.x0 + x0 ), Pixels( Window.y0 + y0 ), Pixels( Window.x1 ), Pixels( Window.y1 ) };
+        return { Pixels( Window.x0 + x0 ), Pixels( Window.y0 + y0 ), Pixels( Window.x0 + x1 ), Pixels( Window.y0 + y1 ) };
     }
-    // A point within a window, measured from its upper left corner.
+    // A point within a window, measured in units of the interface from its
+    // upper left corner, in pixels.
     std::pair<int, int> Point( const std::string& WindowName, int dx, int dy ) const
     {
-        const SRect Window = Rect( WindowName );
-        return { Window.x0 + dx, Window.y0 + dy };
+        const SRect Window = Rect( WindowName, dx, dy, dx, dy );
+        return { Window.x0, Window.y0 };
     }
 
     // Clicks a widget of a window where the definitions place it, a little
-    // inside its upper left corner.
+    // inside its upper left corner (the offset in units of the interface).
     void Click( const std::string& WindowName, const std::string& Widget, int dx = 24, int dy = 14 )
     {
         int x = 0, y = 0;
         ASSERT_TRUE( ScreenLayout().Find( WindowName, Widget, x, y ) ) << WindowName << "/" << Widget;
-        ClickAt( x + dx, y + dy );
+        ClickAt( Pixels( x + dx ), Pixels( y + dy ) );
     }
     // Clicks a point of a window, measured from its upper left corner.
     void ClickIn( const std::string& WindowName, int dx, int dy )
@@ -707,6 +735,8 @@ private:
     int _nLanguage = LANGUAGE_ENGLISH;
     int _nWidth = 1024;
     int _nHeight = 768;
+    float _fScale = 1.0f;
+    CPoint _InterfaceSize{ 1024, 768 };
     fs::path _Folder;
     CXServer _X;
     std::unique_ptr<CXInput> _pInput;
@@ -762,10 +792,10 @@ inline void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
 }
 
 // Whether the shot shows the main menu: a whole window with the menu's
-// column drawn over its night sky, and no longer the loading screen, whose
-// red progress bar stays on screen until the menu's first frame replaces
-// it. (The sky tells the menu from a game screen, which also fills the
-// window.)
+// column drawn over its map on a desk, and no longer the loading screen,
+// whose red progress bar stays on screen until the menu's first frame
+// replaces it. (The desk and the map's margin tell the menu from a game
+// screen, which also fills the window.)
 inline bool ShowsMainMenu( const xpixels::SShot& Shot )
 {
     // The points of a screen of 1024 by 768, moved to the shot's size.
@@ -775,12 +805,21 @@ inline bool ShowsMainMenu( const xpixels::SShot& Shot )
         return false;
     const uint32_t Bar = Shot.At( X( 512 ), Y( 697 ) );
     const bool bLoadingBar = ( ( Bar >> 16 ) & 0xFF ) > 200 && ( ( Bar >> 8 ) & 0xFF ) < 100;
-    const auto NightSky = [ & ]( int x, int y ) {
-        const uint32_t Sky = Shot.At( X( x ), Y( y ) );
-        const int r = int( ( Sky >> 16 ) & 0xFF ), g = int( ( Sky >> 8 ) & 0xFF ), b = int( Sky & 0xFF );
-        return r < 60 && g < 60 && b < 110 && b > r + 20 && b > g + 20;
+    // The desk's dark wood at the sides, the map sheet's pale margin
+    // between them (the loading screen is dark wood there too).
+    const auto Channels = [ & ]( int x, int y ) {
+        const uint32_t Pixel = Shot.At( X( x ), Y( y ) );
+        return std::array<int, 3>{ int( ( Pixel >> 16 ) & 0xFF ), int( ( Pixel >> 8 ) & 0xFF ), int( Pixel & 0xFF ) };
     };
-    return !bLoadingBar && NightSky( 40, 40 ) && NightSky( 980, 200 ) && NightSky( 200, 150 );
+    const auto Wood = [ & ]( int x, int y ) {
+        const auto [r, g, b] = Channels( x, y );
+        return r < 90 && g < 70 && b < 50 && r > b + 10;
+    };
+    const auto Paper = [ & ]( int x, int y ) {
+        const auto [r, g, b] = Channels( x, y );
+        return r > 170 && g > 160 && b > 120 && r > b;
+    };
+    return !bLoadingBar && Wood( 40, 40 ) && Wood( 980, 200 ) && Paper( 197, 40 ) && Paper( 200, 150 );
 }
 
 // Compares a shot, made eight times smaller, with the committed reference

@@ -170,9 +170,15 @@ protected:
 
     void MoveTo( CPoint To )
     {
-        const CPoint Now = _pApplication->GetMouse()->GetPosition();
-        PlatformInjectMouseMotion( Window(), To.x - Now.x, To.y - Now.y );
-        Frames( 1 );
+        // As the fixture's click: moved until the game sees the pointer there.
+        for ( int nStep = 0; nStep < 12; ++nStep )
+        {
+            const CPoint Now = _pApplication->GetMouse()->GetPosition();
+            if ( Now.x == To.x && Now.y == To.y )
+                break;
+            PlatformInjectMouseMotion( Window(), To.x - Now.x, To.y - Now.y );
+            Frames( 1 );
+        }
     }
     void ClickAt( CPoint At ) { frontendtest::CFrontEndTest::ClickAt( At.x, At.y ); }
     // Presses the left button at one point, moves to another and lets go.

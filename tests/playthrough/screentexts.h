@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,6 +56,14 @@ inline screenreader::SBox BoxOf( CGraphicalObjectInterface& Object )
     return { int( At.x ), int( At.y ), int( At.x ) + Size.nWidth, int( At.y ) + Size.nHeight };
 }
 
+// A box in units of the interface, in the window's pixels.
+inline screenreader::SBox PixelBox( const CGraphics& Graphics, const screenreader::SBox& Box )
+{
+    const float fScale = Graphics.GetInterfaceScale();
+    return { int( std::floor( float( Box.x0 ) * fScale ) ), int( std::floor( float( Box.y0 ) * fScale ) ),
+             int( std::ceil( float( Box.x1 ) * fScale ) ), int( std::ceil( float( Box.y1 ) * fScale ) ) };
+}
+
 // Where the text's own picture has ink (its letters, or a ground drawn
 // with it), within its box on the screen; empty when nothing is drawn.
 // The ink's colour (0x00RRGGBB) is the commonest colour of its fully
@@ -73,11 +82,14 @@ inline screenreader::SBox InkBox( CTextSprite& Text, const screenreader::SBox& B
     const int nWidth = Box.x1 - Box.x0, nHeight = Box.y1 - Box.y0;
     const int nFrame = std::max( 1, int( Text.GetFrame() ) ) - 1;
     const int nFrames = nWidth > 0 ? std::max( 1, Text.GetTextSize().x / nWidth ) : 1;
-    const int nLeft = std::min( nFrame, nFrames - 1 ) * nWidth;
-    for ( int y = 0; y < nHeight && y < int( pTexture->GetHeight() ); ++y )
+    // The texture holds the text's raster scale's pixels a unit of the box.
+    const float fScale = Text.GetRasterScale();
+    const int nPixelWidth = int( std::lround( float( nWidth ) * fScale ) ), nPixelHeight = int( std::lround( float( nHeight ) * fScale ) );
+    const int nLeft = int( std::lround( float( std::min( nFrame, nFrames - 1 ) * nWidth ) * fScale ) );
+    for ( int y = 0; y < nPixelHeight && y < int( pTexture->GetHeight() ); ++y )
     {
         const uint32_t* pRow = reinterpret_cast<const uint32_t*>( static_cast<const unsigned char*>( Locked.pBits ) + size_t( y ) * Locked.nPitch );
-        for ( int x = 0; x < nWidth && nLeft + x < int( pTexture->GetWidth() ); ++x )
+        for ( int x = 0; x < nPixelWidth && nLeft + x < int( pTexture->GetWidth() ); ++x )
             if ( ( pRow[nLeft + x] >> 24 ) >= 8 )
             {
                 if ( ( pRow[nLeft + x] >> 24 ) >= 250 )
@@ -85,14 +97,15 @@ inline screenreader::SBox InkBox( CTextSprite& Text, const screenreader::SBox& B
                     ++nSolid;
                     ++Colours[pRow[nLeft + x] & 0xFFFFFF];
                 }
-                Ink.x0 = std::min( Ink.x0, Box.x0 + x );
-                Ink.y0 = std::min( Ink.y0, Box.y0 + y );
-                Ink.x1 = std::max( Ink.x1, Box.x0 + x + 1 );
-                Ink.y1 = std::max( Ink.y1, Box.y0 + y + 1 );
+                const int ux = int( float( x ) / fScale ), uy = int( float( y ) / fScale );
+                Ink.x0 = std::min( Ink.x0, Box.x0 + ux );
+                Ink.y0 = std::min( Ink.y0, Box.y0 + uy );
+                Ink.x1 = std::max( Ink.x1, Box.x0 + ux + 1 );
+                Ink.y1 = std::max( Ink.y1, Box.y0 + uy + 1 );
             }
     }
     pTexture->UnlockRect( 0 );
-    if ( !Colours.empty() && nSolid * 2 < nWidth * nHeight )
+    if ( !Colours.empty() && nSolid * 2 < nPixelWidth * nPixelHeight )
         nInkColour = std::max_element( Colours.begin(), Colours.end(), []( const auto& a, const auto& b ) {
                          return a.second < b.second;
                      } )->first;
@@ -174,6 +187,8 @@ inline void ExpectTextsRead( CGraphics& Graphics, int nLanguage, const xpixels::
 
     std::vector<CGraphicalObjectInterface*> Objects;
     Drawn( Graphics.GetSpriteLayer().GetFirstChild(), Objects );
+    // The overlay (the tooltips) is drawn over every window.
+    Drawn( Graphics.GetOverlayLayer().GetFirstChild(), Objects );
     std::ofstream Report( std::filesystem::path( Picture ).replace_extension( ".ocr.txt" ) );
     // Texts with a ground of their own (a tooltip's box) hide what they
     // overlap, wherever they come in the drawing order.
@@ -198,8 +213,11 @@ inline void ExpectTextsRead( CGraphics& Graphics, int nLanguage, const xpixels::
         const screenreader::SBox Box = BoxOf( *pText );
         if ( !HasLetters( Text, 2 ) || Box.x1 <= Box.x0 || Box.y1 <= Box.y0 )
             continue;
-        // Entirely off the window: not shown.
-        if ( Box.x1 <= 0 || Box.y1 <= 0 || Box.x0 >= Shot.nWidth || Box.y0 >= Shot.nHeight )
+        // Entirely off the window: not shown. Boxes are in units of the
+        // interface, the picture in pixels.
+        const float fScale = Graphics.GetInterfaceScale();
+        if ( Box.x1 <= 0 || Box.y1 <= 0 || float( Box.x0 ) * fScale >= float( Shot.nWidth ) ||
+             float( Box.y0 ) * fScale >= float( Shot.nHeight ) )
             continue;
         // The letters with a margin, inside the box: a text's box is often
         // wider than its letters, and what shows through beside them is no
@@ -208,8 +226,9 @@ inline void ExpectTextsRead( CGraphics& Graphics, int nLanguage, const xpixels::
         const screenreader::SBox Ink = InkBox( *pText, Box, nInkColour );
         if ( Ink.x1 <= Ink.x0 || Ink.y1 <= Ink.y0 )
             continue;
-        const screenreader::SBox Read{ std::max( Box.x0, Ink.x0 - 4 ), std::max( Box.y0, Ink.y0 - 4 ), std::min( Box.x1, Ink.x1 + 4 ),
-                                       std::min( Box.y1, Ink.y1 + 4 ) };
+        const screenreader::SBox Units{ std::max( Box.x0, Ink.x0 - 4 ), std::max( Box.y0, Ink.y0 - 4 ), std::min( Box.x1, Ink.x1 + 4 ),
+                                        std::min( Box.y1, Ink.y1 + 4 ) };
+        const screenreader::SBox Read = PixelBox( Graphics, Units );
         const std::string Font = Utf8( pText->GetArguments().FontName );
         const auto Where = [&] {
             return "(" + std::to_string( Box.x0 ) + ", " + std::to_string( Box.y0 ) + ")-(" + std::to_string( Box.x1 ) + ", " +

@@ -195,6 +195,8 @@ protected:
         Click( pSingle->GetWindow(), "StartButton" );
         ASSERT_TRUE( RunUntil( [&] { return Screen() != nullptr; } ) );
         Frames( 5 );
+        if ( Game()->GetBriefing().IsShown() )
+            Keep( std::string( pWindowShot ) + "_briefing" );
         CloseWhatIsOpen();
         Frames( 2 );
     }
@@ -251,13 +253,13 @@ protected:
 TEST_F( SinglePlayThrough, FranceAgainstSixComputersFromAFirstStartThroughTheFirstYearToASaveAndTheMenu )
 {
     EXPECT_EQ( Play( [&] {
-                   // The first start: the user setup, then the menu.
+                   // The first start: the user setup, opened by itself,
+                   // then the menu.
                    CMainMenu* pMenu = Menu();
                    ASSERT_NE( pMenu, nullptr );
                    CWindow* pMain = pMenu->GetMainWindow();
                    EXPECT_FALSE( pMenu->AreButtonsEnabled() ) << "no player yet";
-                   Keep( "single_01_first_menu", true );
-                   Click( pMain, "GameEntryAvatarButton" );
+                   Keep( "single_01_first_start", true );
                    auto* pSetup = dynamic_cast<CUserSetupScreen*>( pMenu->GetCurrentScreen() );
                    ASSERT_NE( pSetup, nullptr );
                    Type( "Ada" );
@@ -284,6 +286,7 @@ TEST_F( SinglePlayThrough, FranceAgainstSixComputersFromAFirstStartThroughTheFir
                        else
                            EXPECT_TRUE( pParticipant->GetNation() == Nation( "France" ) );
                    EXPECT_EQ( nComputers, 6 );
+                   Keep( "single_04_briefing" );
                    CloseWhatIsOpen();
                    Frames( 3 );
                    Keep( "single_04_game_screen", true );

@@ -78,10 +78,38 @@ protected:
         EXPECT_TRUE( Arrow.x0 < Button.x1 && Arrow.x1 > Button.x0 && Arrow.y0 <= Button.y1 && Arrow.y1 >= Button.y0 )
             << "the arrow (" << Arrow.x0 << "," << Arrow.y0 << ")-(" << Arrow.x1 << "," << Arrow.y1 << ") misses the button ("
             << Button.x0 << "," << Button.y0 << ")-(" << Button.x1 << "," << Button.y1 << ")";
-        // The arrow's red shaft, in the middle of its upper half.
-        const int x = ( Arrow.x0 + Arrow.x1 ) / 2, y = Arrow.y0 + ( Arrow.y1 - Arrow.y0 ) / 4;
+        // The arrow's red shaft, in the middle of its upper half (in the
+        // window's pixels).
+        const screenreader::SBox Shown = screentexts::PixelBox( *_pApplication->GetGraphics(), Arrow );
+        const int x = ( Shown.x0 + Shown.x1 ) / 2, y = Shown.y0 + ( Shown.y1 - Shown.y0 ) / 4;
         ASSERT_TRUE( x >= 0 && y >= 0 && x < Picture.nWidth && y < Picture.nHeight );
         EXPECT_TRUE( xpixels::Near( Picture.At( x, y ), 0x9E1C1C, 48 ) ) << std::hex << Picture.At( x, y );
+    }
+
+    // The help box's name stands in its title band, in the game's
+    // language, as the window's pixels read.
+    void ExpectTitleRead( const CBriefing& Box, const xpixels::SShot& Picture )
+    {
+        CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( Box );
+        ASSERT_NE( pWindow, nullptr );
+        CTextBox* pTitle = pWindow->GetTextBox( CString( "Title" ) );
+        ASSERT_NE( pTitle, nullptr ) << "the help box has a title";
+        auto* pSprite = dynamic_cast<CTextSprite*>( pTitle->GetSprite() );
+        ASSERT_NE( pSprite, nullptr );
+        // The letters with a margin, inside the box.
+        const screenreader::SBox Band = screentexts::BoxOf( *pSprite );
+        int64_t nInkColour = -1;
+        const screenreader::SBox Ink = screentexts::InkBox( *pSprite, Band, nInkColour );
+        const screenreader::SBox Letters{ std::max( Band.x0, Ink.x0 - 4 ), std::max( Band.y0, Ink.y0 - 4 ),
+                                          std::min( Band.x1, Ink.x1 + 4 ), std::min( Band.y1, Ink.y1 + 4 ) };
+        const int nLanguage = _pApplication->GetSettings()->GetLanguage().GetLanguage();
+        const std::string Expected = screentexts::Utf8( Box.GetLocalisedName() );
+        EXPECT_NE( Expected, "" );
+        const screenreader::SJudgement Judgement = screenreader::Check( screenreader::ReaderFor( nLanguage ), Picture,
+                                                                       screentexts::PixelBox( *_pApplication->GetGraphics(), Letters ),
+                                                                       Expected, screentexts::Utf8( Box.GetName() ), nInkColour );
+        EXPECT_EQ( Judgement.eVerdict, screenreader::EVerdict::WHOLE )
+            << "the title \"" << Expected << "\" reads \"" << Judgement.Read << "\": " << Judgement.Why;
     }
 
     // The lesson from the menu to its end, the steps kept as pictures whose
@@ -102,7 +130,9 @@ protected:
         ASSERT_NE( pLesson, nullptr );
         ASSERT_TRUE( RunUntil( [&] { return OpenBox( *pLesson ) != nullptr; } ) ) << "the first box comes up";
         ExpectNoStaleTooltip( Screen()->GetPanels()->GetBriefingWindows()->GetWindow( *OpenBox( *pLesson ) ) );
-        ExpectMarkerOnTheEndTurnButton( *pLesson, Keep( Prefix + "02_first_box" ) );
+        const xpixels::SShot FirstBox = Keep( Prefix + "02_first_box" );
+        ExpectMarkerOnTheEndTurnButton( *pLesson, FirstBox );
+        ExpectTitleRead( *OpenBox( *pLesson ), FirstBox );
 
         // Each box is read and closed; the page that waits for
         // the turn gets the lesson's order once.
@@ -115,7 +145,7 @@ protected:
             {
                 CFixedWindow* pBox = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( *pOpen );
                 ASSERT_NE( pBox, nullptr ) << "the box is drawn";
-                if ( nBoxes++ == 3 )
+                if ( nBoxes++ == 4 )
                     Keep( Prefix + "05_well_done" );
                 PressIn( pBox, "QuitButton" );
                 continue;
@@ -158,6 +188,12 @@ protected:
         ASSERT_TRUE( RunUntil( [&] { return dynamic_cast<CTutorialSetupScreen*>( pMenu->GetCurrentScreen() ) != nullptr; } ) )
             << "the list of lessons is open again";
         Keep( Prefix + "06_lessons_again" );
+        // The lesson just played is marked done in the list, the next one
+        // not.
+        CWindow* pList = dynamic_cast<CTutorialSetupScreen*>( pMenu->GetCurrentScreen() )->GetWindow();
+        ASSERT_NE( pList->GetTextBox( CString( "TutorialChapter1Done" ) ), nullptr );
+        EXPECT_TRUE( pList->GetTextBox( CString( "TutorialChapter1Done" ) )->IsTextShown() );
+        EXPECT_FALSE( pList->GetTextBox( CString( "TutorialChapter2Done" ) )->IsTextShown() );
         PlatformInjectClose( Window() );
         Frames( 1 );
     }

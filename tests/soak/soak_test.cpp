@@ -355,7 +355,7 @@ TEST_F( SoakTestFullHd, MemoryAndFrameTimeStayLevelOverTheYears )
     if ( const char* pYears = std::getenv( "PALANDRY_SOAK_YEARS" ) )
         nYears = std::max( 1, std::atoi( pYears ) );
     StartGame( { "France" } );
-    ASSERT_EQ( _pGraphics->GetScreenSize(), CPoint( 1920, 1080 ) );
+    ASSERT_EQ( _pGraphics->GetPixelSize(), CPoint( 1920, 1080 ) );
     const std::vector<SSample> Samples = PlayYears( nYears );
     ASSERT_EQ( int( Samples.size() ), nYears + 1 );
     const std::filesystem::path Curve = WriteCurve( Samples, "fullhd.csv" );
@@ -374,10 +374,12 @@ TEST_F( SoakTestFullHd, MemoryAndFrameTimeStayLevelOverTheYears )
     // software renderer's pools of scene bins grow in steps of 4 to 8 MB,
     // in whichever year its queue first runs deeper, and stay level between
     // (measured over fourteen years: level at 350 to 365 MB from the third
-    // year, with steps in the fourth, eighth and fourteenth): one such step
-    // is allowed.
+    // year, with steps in the fourth, eighth and fourteenth). CI's four
+    // years leave only two settled points, so a step there is the whole
+    // slope, and two steps can fall in one year (10.1 MB seen on CI): up to
+    // 20 MB a year is allowed, half of what a picture kept per phase costs.
     constexpr double HISTORY_FACTOR = 10.0;
-    constexpr double ALLOWANCE = 8.0 * 1024.0 * 1024.0;
+    constexpr double ALLOWANCE = 20.0 * 1024.0 * 1024.0;
     const std::vector<SSample> Settled( Samples.begin() + 3, Samples.end() );
     const double fGrowth = Slope( Settled, &SSample::fResident );
     const double fHistoryGrowth = Slope( Settled, &SSample::fHistory );

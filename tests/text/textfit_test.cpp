@@ -83,14 +83,15 @@ std::u16string Filled( std::u16string Text, int nLanguage,
     return Text;
 }
 
-// The width of a PNG picture, from its header; 0 for another kind of file.
-int PngWidth( const std::filesystem::path& File )
+// The width (or the height) of a PNG picture, from its header; 0 for
+// another kind of file.
+int PngWidth( const std::filesystem::path& File, bool bHeight = false )
 {
     const std::string Bytes = ReadFile( File ).substr( 0, 24 );
     if ( Bytes.size() < 24 || Bytes.compare( 1, 3, "PNG" ) != 0 )
         return 0;
     int nWidth = 0;
-    for ( int i = 16; i < 20; ++i )
+    for ( int i = bHeight ? 20 : 16; i < ( bHeight ? 24 : 20 ); ++i )
         nWidth = nWidth * 256 + static_cast<unsigned char>( Bytes[size_t( i )] );
     return nWidth;
 }
@@ -180,7 +181,8 @@ TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
         if ( Row.first == "gamecommands\\commands.cpp" && ( Key == "Instant MOVE" || Key == "Add Unit" ) )
             Shown["CommandNameTextBox"].push_back( Texts );
         if ( ( Row.first == "negotiation\\expressions.cpp" || Row.first == "gamecommands\\dealcommands.cpp" ) &&
-             ( Key.rfind( "This will", 0 ) == 0 || Key.rfind( "Replace", 0 ) == 0 || Key.rfind( "Unilaterally", 0 ) == 0 ) )
+             ( Key.rfind( "This will", 0 ) == 0 || Key.rfind( "This is", 0 ) == 0 || Key.rfind( "Replace", 0 ) == 0 ||
+               Key.rfind( "Unilaterally", 0 ) == 0 ) )
             Shown["CommandVerboseInfoTextBox"].push_back( Texts );
     }
     ASSERT_GE( Shown["CommandNameTextBox"].size(), 40u );
@@ -253,6 +255,30 @@ TEST( TextFit, EveryTextOfTheInterfaceFitsItsBoxInEveryLanguage )
         const auto Sprite = Sprites.find( pRow->Get( "quadTextureSprite" ) );
         ASSERT_NE( Sprite, Sprites.end() );
         const int nFaceWidth = PngWidth( std::filesystem::path( PALANDRY_DATA_DIR ) / Sprite->second.first ) / Sprite->second.second;
+        // One above the other, title and subtitle stand whole on the face,
+        // accents and descenders included (each line's full cell).
+        const int nFaceHeight = PngWidth( std::filesystem::path( PALANDRY_DATA_DIR ) / Sprite->second.first, true );
+        std::vector<const TBlock*> Layouts;
+        for ( const TBlock& File : Files )
+            Collect( File, "layout", Layouts );
+        std::map<std::string, int> Top;
+        for ( const TBlock* pLayout : Layouts )
+            if ( pLayout->Get( "name" ) == "CommandRowLayout" )
+                for ( const TBlock& Point : pLayout->Children )
+                    if ( Point.Key == "positionType" && Point.Find( "position" ) )
+                        Top[Point.Get( "name" )] = Point.Find( "position" )->GetInt( "y" );
+        ASSERT_EQ( Top.size(), 2u ) << "the row's layout places its title and subtitle";
+        std::map<std::string, int> Cell;
+        for ( const TBlock* pBox : Boxes )
+            for ( const char* pName : { "CommandNameTextBox", "CommandExplenationTextBox" } )
+                if ( pBox->Get( "name" ) == pName )
+                {
+                    Cell[pName] = Fonts[pBox->Get( "font" )]->GetCellHeight();
+                    EXPECT_GE( pBox->GetInt( "maxHeight" ), Cell[pName] ) << pName << ": a line's cell fits the box";
+                }
+        EXPECT_LE( Top["Title"] + Cell["CommandNameTextBox"], Top["Subtitle"] ) << "the title stands above the subtitle";
+        EXPECT_LE( Top["Subtitle"] + Cell["CommandExplenationTextBox"], nFaceHeight - 2 ) << "the subtitle ends on the face";
+        EXPECT_GE( Top["Title"], 2 ) << "the title's accents stay on the face";
         for ( const TBlock* pBox : Boxes )
             for ( const char* pName : { "CommandNameTextBox", "CommandExplenationTextBox" } )
                 if ( pBox->Get( "name" ) == pName )
@@ -362,6 +388,32 @@ TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
                 Shown[pPage->Get( "windowType" ) + "/Text"].push_back( RowOf( Table, "briefing", pPage->Get( "text" ) ) );
     }
     ASSERT_GE( Shown["HelpBoxWindow/Text"].size(), 20u );
+    // The briefings of the scenarios, the campaign and the lessons: each
+    // one's name in its window's title band (translated, never the bare
+    // key), and the scenarios' and the campaign's texts below it.
+    for ( const char* pFolder : { "Tutorial", "Scenario", "Campaign" } )
+        for ( const auto& Entry : std::filesystem::directory_iterator( std::filesystem::path( PALANDRY_DATA_DIR ) / pFolder ) )
+        {
+            if ( Entry.path().extension() != ".txt" )
+                continue;
+            const TBlock File = CReader( ReadFile( Entry.path() ) ).ReadAll();
+            std::vector<const TBlock*> Briefings;
+            for ( const char* pKind : { "helpBox", "postHelpBox", "briefing", "debriefing", "win", "lose", "draw" } )
+                Collect( File, pKind, Briefings );
+            for ( const TBlock* pBriefing : Briefings )
+            {
+                const std::string Window = pBriefing->Get( "windowType" );
+                if ( Window.empty() )
+                    continue;
+                EXPECT_TRUE( Table.count( { "briefing", pBriefing->Get( "name" ) } ) )
+                    << Entry.path().filename() << ": briefing;" << pBriefing->Get( "name" );
+                Shown[Window + "/Title"].push_back( RowOf( Table, "briefing", pBriefing->Get( "name" ) ) );
+                if ( std::string( pFolder ) != "Tutorial" )
+                    Shown[Window + "/Text"].push_back( RowOf( Table, "briefing", pBriefing->Get( "text" ) ) );
+            }
+        }
+    ASSERT_GE( Shown["HelpBoxWindow/Title"].size(), 20u );
+    Show( "BriefingWindow/Title", "briefing", { "Game ended" } );
     Show( "MetaserverLoginWindow/LoginResultText", "multiplayer\\metaservermain.cpp",
           { "Connection Failed.", "Wrong version. Please download the latest patch.", "Wrong name or password!",
             "You have been banned!", "Login Successfull", "Connection Lost.", "An administrator banned you.",
@@ -380,8 +432,41 @@ TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
             Text += u" Sunday evening in Europe";
         Shown["Infowindow/InfoText"].push_back( Note );
     }
+    // A player on the ladder as its information window shows him: his
+    // name (of a usual length) and counts of a seasoned player, the games
+    // won, drawn and lost in the column beside.
+    auto Lines = [&]( const char* pContext, std::initializer_list<std::pair<const char*, const char16_t*>> Rows ) {
+        TTranslations Text( 4 );
+        for ( const auto& [pKey, pValue] : Rows )
+        {
+            EXPECT_TRUE( Table.count( { pContext, pKey } ) ) << pContext << ";" << pKey;
+            for ( size_t n = 0; n < Text.size(); ++n )
+                Text[n] += ( Text[n].empty() ? u"" : u"\n" ) + RowOf( Table, pContext, pKey )[n] + u" " + pValue;
+        }
+        return Text;
+    };
+    Shown["LadderInfowindow/UserInfoBox"].push_back( Lines( "ladder", { { "Name:", u"Bartholomew" },
+                                                                         { "Games started:", u"1234" },
+                                                                         { "Games Finished:", u"1234" },
+                                                                         { "Score:", u"10000" },
+                                                                         { "Rank:", u"1234" } } ) );
+    Shown["LadderInfowindow/UserResultsBox"].push_back(
+        Lines( "ladder", { { "Won:", u"1234" }, { "Drawn:", u"1234" }, { "Lost:", u"1234" } } ) );
     // Each sentence of the end-of-turn warning (the units it names follow on rows of their own).
     ShowContext( "EndOfTurnConfirmDialog/Text", "endofturnwarning", Any );
+    // A whole warning as the dialog shows it: the sentence, a line for each
+    // of ten units, and the question after a blank line.
+    {
+        TTranslations Whole = RowOf( Table, "endofturnwarning", "The following units haven't received any orders:" );
+        const TTranslations Question = RowOf( Table, "endofturnwarning", "Are you sure that you want to end your turn?" );
+        for ( size_t n = 0; n < Whole.size(); ++n )
+        {
+            for ( int i = 0; i < 10; ++i )
+                Whole[n] += u"\nSaint Petersburg (South Coast)";
+            Whole[n] += u"\n\n" + Question[n];
+        }
+        Shown["EndOfTurnConfirmDialog/Text"].push_back( Whole );
+    }
     // A lost player, after the note that the host left when it did.
     const char* const GAME = "mapscreen\\mapcontroller.cpp";
     for ( const char* pLost : { "Player $Name:%s$ dropped. Select Action!", "Player $Name:%s$ lost. Waiting for host to take action." } )
@@ -396,8 +481,55 @@ TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
                 Shown[pBox].push_back( Text );
         }
     Show( "PlayerLostwindowClientDone/Infotext", GAME, { "$Name:%s$ has taken over" } );
-    Show( "ServerLost/Infotext", GAME, { "The host has left the game and no machine could take it over." } );
-    Show( "StatusBar", GAME, { "SaveFailed", "BadSaveName" } );
+    Show( "ServerLost/Infotext", GAME,
+          { "The host has left the game and no machine could take it over.",
+            "The host has left the game. This machine received messages from it that the new host never got, so it "
+            "cannot rejoin. The others play on without it." } );
+    Show( "ServerLost/Title", GAME, { "News of the lobby" } );
+    Show( "StatusBar", GAME, { "SaveFailed", "BadSaveName", "The host is not answering.", "Saved" } );
+    // The tooltips of what is on the map and around it.
+    for ( const char* pContext : { "markers\\unitmarker.cpp", "markers\\dealmarker.cpp", "markers\\nationflagmarker.cpp",
+                                   "panels\\nationpanel.cpp", "panels\\graphicalconversation.cpp" } )
+        ShowContext( "MapTooltipTextBox", pContext, Any );
+    // A unit's and a flag's tooltip: what it is, then what to do with it.
+    const auto Joined = [&]( const char* pContext, const char* pFirst, const char* pSecond ) {
+        TTranslations Text = RowOf( Table, pContext, pFirst );
+        const TTranslations Then = RowOf( Table, pContext, pSecond );
+        for ( size_t n = 0; n < Text.size(); ++n )
+            Text[n] += u" " + Then[n];
+        Shown["MapTooltipTextBox"].push_back( Text );
+    };
+    Joined( "markers\\unitmarker.cpp", "Dislodged fleet of $nation$ in $place$.",
+            "Drag it to a free neighbour to retreat, or onto its place to disband it." );
+    Joined( "markers\\unitmarker.cpp", "Fleet of $nation$ in $place$.", "Drag it onto a province to give it an order." );
+    Joined( "panels\\nationpanel.cpp", "$nation$: $count:%d$ supply centres.",
+            "Drag your flag onto another nation's panel to propose a deal, or onto a province." );
+    Show( "MapTooltipTextBox", GAME, { "The ruler of $nation$, who shows how the war goes for him." } );
+    // What became of a suggestion, and why a drop did nothing.
+    ShowContext( "StatusBar", "panels\\negotiationnews.cpp", []( const std::string& Key ) { return Key.find( '$' ) != std::string::npos; } );
+    ShowContext( "MapTooltipTextBox", "panels\\negotiationnews.cpp", []( const std::string& Key ) { return Key.find( '$' ) == std::string::npos; } );
+    ShowContext( "StatusBar", "markers\\draggableitem.cpp", Any );
+    // The set-up's nation rows name their nation.
+    Show( "SelectNationName", "gamemodel\\nation.cpp", { "Austria", "England", "France", "Germany", "Italy", "Russia", "Turkey" } );
+    // A saved game's row in the load window: a name of a usual length, and
+    // each language's longest nation and season with a year and the time
+    // it was saved.
+    Shown["SavedGameRowName"].push_back( TTranslations( 4, u"Autumn campaign of 1903" ) );
+    {
+        TTranslations Detail( 4 );
+        for ( size_t n = 0; n < Detail.size(); ++n )
+        {
+            std::u16string Nation, Season;
+            for ( const char* pNation : { "Austria", "England", "France", "Germany", "Italy", "Russia", "Turkey" } )
+                if ( RowOf( Table, "gamemodel\\nation.cpp", pNation )[n].size() > Nation.size() )
+                    Nation = RowOf( Table, "gamemodel\\nation.cpp", pNation )[n];
+            for ( const char* pSeason : { "Spring", "Spring Retreat", "Fall", "Fall Retreat", "Build" } )
+                if ( RowOf( Table, TIME, pSeason )[n].size() > Season.size() )
+                    Season = RowOf( Table, TIME, pSeason )[n];
+            Detail[n] = Nation + u", " + Season + u" 1902, 2026-12-16 03:40";
+        }
+        Shown["SavedGameRowDetail"].push_back( Detail );
+    }
 
     const TBlock Files[] = { CReader( ReadFile( Interface() / "gameentryguitypes.txt" ) ).ReadAll(),
                              CReader( ReadFile( Interface() / "mapguitypes.txt" ) ).ReadAll() };
@@ -417,6 +549,19 @@ TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
             Text = u"  " + Text;
         Offered["SettingsRefreshDropDown"].push_back( Own );
     }
+    // The interface's sizes: following the window, or a percentage.
+    {
+        TTranslations Automatic = RowOf( Table, "gameentry\\settingsscreen.cpp", "Automatic" );
+        EXPECT_TRUE( Table.count( { "gameentry\\settingsscreen.cpp", "Automatic" } ) );
+        for ( std::u16string& Text : Automatic )
+            Text = u"  " + Text;
+        Offered["SettingsInterfaceScaleDropDown"].push_back( Automatic );
+        Offered["SettingsInterfaceScaleDropDown"].push_back( Spaced( "300 %" ) );
+    }
+    // The languages, each named in itself whatever the language on show.
+    for ( const std::u16string& Name : { std::u16string( u"English" ), std::u16string( u"Deutsch" ),
+                                         std::u16string( u"Fran\u00e7ais" ), std::u16string( u"Svenska" ) } )
+        Offered["SettingsLanguageDropDown"].push_back( TTranslations( 4, Name ) );
     for ( const auto& Entry : std::filesystem::directory_iterator( std::filesystem::path( PALANDRY_DATA_DIR ) / "Campaign" ) )
     {
         const TBlock File = CReader( ReadFile( Entry.path() ) ).ReadAll();

@@ -123,41 +123,60 @@ def closed_crown(x, y, size, fill):
 
 
 def arms(nation):
-    colours = {"Austria": ("#e2b526", "#141414"), "England": ("#c8102e", "#e2b526"), "France": ("#1f3a8a", "#e2b526"),
+    """A nation's coat of arms on a shield, drawn to be told apart from the
+    other six at 32 x 32: each has a field colour, a charge shape and a
+    charge colour of its own."""
+    colours = {"Austria": ("#c8102e", "#f6f1e4"), "England": ("#b3121f", "#e8b923"), "France": ("#1f3a8a", "#e2b526"),
                "Germany": ("#f6f6f6", "#141414"), "Italy": ("#c8102e", "#f6f1e4"), "Russia": ("#e2b526", "#141414"),
                "Turkey": ("#1e7a3a", "#f6f1e4")}
     field, charge = colours[nation]
     shield = 'M4,3 H28 V15 C28,23 22,27 16,30 C10,27 4,23 4,15 Z'
-    breast = 'M12.2,11.6 H19.8 V17.2 C19.8,19.8 17.9,21.2 16,22.2 C14.1,21.2 12.2,19.8 12.2,17.2 Z'
-    if nation == "Austria":                             # the eagle with the red-white-red of Austria
-        device = double_eagle(charge, '<path d="%s" fill="#c8102e" stroke="%s" stroke-width="0.4"/>'
-                              '<rect x="12.2" y="14.6" width="7.6" height="3" fill="#f6f1e4"/>' % (breast, GOLD_LIGHT),
-                              closed_crown(16, 7.2, 2.0, GOLD_LIGHT))
-    elif nation == "Russia":                            # the eagle with Saint George on red, under three crowns
-        device = double_eagle(charge, '<path d="%s" fill="#c8102e" stroke="%s" stroke-width="0.4"/>'
-                              '<path d="M13.6,19 L14.8,15.4 L16,13.4 L17.6,14.6 L16.8,16.4 L18.4,19.2 Z M13.2,14 L17.4,18.6" fill="#f6f1e4" '
-                              'stroke="#f6f1e4" stroke-width="0.6"/>'
+    breast = 'M13.3,12.6 H18.7 V16.6 C18.7,18.6 17.4,19.6 16,20.4 C14.6,19.6 13.3,18.6 13.3,16.6 Z'
+    rim = GOLD
+    if nation == "Austria":                             # the red-white-red shield of Austria under the crown
+        device = ('<path d="M4,11.5 H28 V18.5 H4 Z" fill="%s"/>' % charge) + closed_crown(16, 9.4, 3.4, GOLD_LIGHT)
+    elif nation == "Russia":                            # the double eagle with Saint George on red, under the crown
+        device = double_eagle(charge, '<path d="%s" fill="#c8102e" stroke="%s" stroke-width="0.5"/>'
+                              '<path d="M14.6,18.6 L15.4,15.2 L17.4,14.2 M15,16 L17.6,18.4" fill="none" '
+                              'stroke="#f6f1e4" stroke-width="0.9" stroke-linecap="round"/>'
                               % (breast, GOLD_LIGHT),
-                              closed_crown(16, 6.6, 2.8, GOLD_LIGHT) + closed_crown(10.8, 6.2, 1.2, GOLD_LIGHT)
-                              + closed_crown(21.2, 6.2, 1.2, GOLD_LIGHT))
-    elif nation == "Germany":                           # the Prussian eagle
-        device = ('<path d="M16,8 L18,11 L24,8 L22,14 L26,14 L21,18 L18,17 L17,23 L16,25 L15,23 L14,17 L11,18 L6,14 '
-                  'L10,14 L8,8 L14,11 Z" fill="%s"/>' % charge)
-    elif nation == "England":                           # three lions, reduced to one passant
-        device = ('<path d="M8,17 C9,13 13,12 16,13 L20,11 L22,12 L21,14 L24,15 L22,16 L20,15 L19,19 L17,19 L17,17 '
-                  'L12,17 L11,20 L9,20 Z" fill="%s"/>' % charge)
+                              closed_crown(16, 6.8, 3.0, GOLD_LIGHT))
+    elif nation == "Germany":                           # the Prussian eagle, its wings spread
+        wing = ('M14.2,13.5 L4.5,6 L6.6,10.2 L4.4,10.8 L7.2,13.6 L5,14.4 L8.4,16.8 L6.8,18 L11,18.6 L14.2,17.8 Z')
+        device = ('<path d="%s" fill="%s"/><path d="%s" fill="%s" transform="translate(32 0) scale(-1 1)"/>'
+                  '<ellipse cx="16" cy="16.5" rx="3.3" ry="5.6" fill="%s"/>'
+                  '<circle cx="16" cy="9.6" r="2.4" fill="%s"/><path d="M14,9.4 L11.6,10.6 L14.2,11 Z" fill="#c8102e"/>'
+                  '<path d="M13,21 L16,27.4 L19,21 Z" fill="%s"/>'
+                  '<path d="M13.6,20.5 L11.8,23.2 M18.4,20.5 L20.2,23.2" stroke="#c8102e" stroke-width="1.1"/>'
+                  % (wing, charge, wing, charge, charge, charge, charge))
+    elif nation == "England":                           # a lion rampant, crowned
+        limb = 'fill="none" stroke="%s" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"' % charge
+        device = ('<path d="M12.6,13.6 L8.2,9.2 M12.8,15.6 L8,15.2" %s/>'
+                  '<path d="M14.6,19.4 L11.6,22.2 L10.2,25.6 M18.4,19.8 L20.4,23.6 L18.6,26.4" %s/>'
+                  '<path d="M19.2,19.6 C23.6,19.6 24.6,16 23.4,12.4 C23,10.8 24.2,9.6 25.4,10" fill="none" stroke="%s" '
+                  'stroke-width="1.3" stroke-linecap="round"/><circle cx="25.4" cy="9.6" r="1.5" fill="%s"/>'
+                  '<path d="M11.6,12.4 C12.8,10.4 15.6,10.4 17.8,12.6 C20.2,15 20.6,18.8 19,20.8 C17.2,22 14.4,21.6 13.2,19.4 '
+                  'C12.2,17.4 11,14.4 11.6,12.4 Z" fill="%s"/>'
+                  '<circle cx="13.2" cy="9.4" r="3.5" fill="%s"/><path d="M10,9.6 L8.4,10.4 L10.4,11.2 Z" fill="%s"/>'
+                  '<circle cx="12.2" cy="8.8" r="0.6" fill="%s"/>'
+                  % (limb, limb, charge, charge, charge, charge, charge, field)) + closed_crown(13.4, 6.2, 1.9, charge)
     elif nation == "France":                            # the lilies
-        lily = ('<path d="M0,-4 C1.5,-2 1.5,0 0,2 C-1.5,0 -1.5,-2 0,-4 Z M-3,-1 C-1,-1 -0.5,1 0,2 C-2,2 -3,1 -3,-1 Z '
-                'M3,-1 C1,-1 0.5,1 0,2 C2,2 3,1 3,-1 Z M-2.5,2.5 H2.5 V3.3 H-2.5 Z" fill="%s"/>' % charge)
-        device = "".join('<g transform="translate(%g,%g)">%s</g>' % (x, y, lily) for x, y in ((11, 11), (21, 11), (16, 20)))
-    elif nation == "Italy":                             # the white cross of Savoy
-        device = '<path d="M13.5,3.7 H18.5 V12 H27.3 V17 H18.5 V27.6 L16,28.9 L13.5,27.6 V17 H4.7 V12 H13.5 Z" fill="%s"/>' % charge
+        lily = ('<path d="M0,-4.4 C1.7,-2.2 1.7,0 0,2.2 C-1.7,0 -1.7,-2.2 0,-4.4 Z M-3.4,-1.2 C-1.2,-1.2 -0.6,1 0,2.2 '
+                'C-2.2,2.2 -3.4,1.2 -3.4,-1.2 Z M3.4,-1.2 C1.2,-1.2 0.6,1 0,2.2 C2.2,2.2 3.4,1.2 3.4,-1.2 Z '
+                'M-2.8,2.6 H2.8 V3.6 H-2.8 Z" fill="%s"/>' % charge)
+        device = "".join('<g transform="translate(%g,%g)">%s</g>' % (x, y, lily) for x, y in ((10.8, 10.6), (21.2, 10.6), (16, 20.4)))
+    elif nation == "Italy":                             # the white cross of Savoy within the blue border of the kingdom
+        device = ('<path d="M13.6,3.7 H18.4 V12.6 H27.3 V17.4 H18.4 V27.6 L16,28.9 L13.6,27.6 V17.4 H4.7 V12.6 H13.6 Z" fill="%s"/>'
+                  % charge)
+        rim = "#2a4fa8"
     else:                                               # Turkey: crescent and star
-        device = ('<circle cx="15" cy="16" r="6" fill="%s"/><circle cx="17" cy="16" r="5" fill="%s"/>'
-                  '<circle cx="22" cy="16" r="1.6" fill="%s"/>' % (charge, field, charge))
+        device = ('<circle cx="14.6" cy="16" r="7" fill="%s"/><circle cx="17" cy="16" r="5.8" fill="%s"/>'
+                  '<polygon points="22.6,12.6 23.5,15 26,15 24,16.5 24.8,19 22.6,17.5 20.4,19 21.2,16.5 19.2,15 21.7,15" fill="%s"/>'
+                  % (charge, field, charge))
+    width = "2.2" if nation == "Italy" else "0.7"
     body = ('<path d="%s" fill="%s" stroke="%s" stroke-width="1.4"/>%s'
-            '<path d="%s" fill="none" stroke="%s" stroke-width="0.7" transform="translate(16 16) scale(0.88) '
-            'translate(-16 -16)"/>' % (shield, field, INK, device, shield, GOLD))
+            '<path d="%s" fill="none" stroke="%s" stroke-width="%s" transform="translate(16 16) scale(0.88) '
+            'translate(-16 -16)"/>' % (shield, field, INK, device, shield, rim, width))
     return svg(32, 32, body)
 
 
@@ -237,7 +256,10 @@ def letter(seal=None, glow=False, dim=False, tick=False, quill=False):
     body += ('<path d="M5,8 H27 V25 H5 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
              '<path d="M5,8 L16,17 L27,8" fill="none" stroke="%s" stroke-width="1.1"/>' % (PARCHMENT, INK, INK))
     if tick:
-        body += '<path d="M9,19 H23 M9,22 H19" stroke="%s" stroke-width="0.9"/>' % INK
+        # A green tick over the letter's lower right: the suggestion.
+        body += ('<path d="M15,20 L20,25 L30,12" fill="none" stroke="%s" stroke-width="5" stroke-linecap="round" '
+                 'stroke-linejoin="round"/><path d="M15,20 L20,25 L30,12" fill="none" stroke="#3f9a36" '
+                 'stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>' % WHITE)
     if seal:
         body += '<circle cx="16" cy="21" r="4" fill="%s" stroke="%s" stroke-width="0.8"/>' % (seal, INK)
     if quill:
@@ -324,12 +346,48 @@ def close_button():
         RED if i != 3 else "#7a7468"))
 
 
+def kick_button():
+    """Removing a player from a game: an arrow out through a door."""
+    return button_face(24, 24, lambda i: (
+        '<path d="M10,5 L5,5 L5,19 L10,19" fill="none" stroke="{c}" stroke-width="2"/>'
+        '<path d="M9,12 L19,12 M15,8 L19,12 L15,16" fill="none" stroke="{c}" stroke-width="2.4" '
+        'stroke-linecap="round" stroke-linejoin="round"/>').format(c=INK if i != 3 else "#7a7468"))
+
+
+def ban_button():
+    """Banning a player: the red sign of no entry."""
+    return button_face(24, 24, lambda i: (
+        '<circle cx="12" cy="12" r="7" fill="none" stroke="{c}" stroke-width="2.4"/>'
+        '<path d="M7,17 L17,7" stroke="{c}" stroke-width="2.4"/>').format(c=RED if i != 3 else "#7a7468"))
+
+
 def check_box():
     def draw(i):
         body = panel_rect(24, 24, PARCHMENT if i != 3 else "#b9b2a0", INK if i != 3 else "#7a7468", gold=False, r=3)
         if i in (1, 2):
             body += '<path d="M5,12 L10,18 L19,5" fill="none" stroke="%s" stroke-width="3" stroke-linecap="round"/>' % RED
         return body
+    return frames(24, 24, 4, draw)
+
+
+def radio_button():
+    # A round face with a dot when chosen: one choice of several.
+    def draw(i):
+        fill, stroke = (PARCHMENT, INK) if i != 3 else ("#b9b2a0", "#7a7468")
+        body = '<circle cx="12" cy="12" r="10" fill="%s" stroke="%s" stroke-width="2"/>' % (fill, stroke)
+        if i in (1, 2):
+            body += '<circle cx="12" cy="12" r="5" fill="%s"/>' % RED
+        return body
+    return frames(24, 24, 4, draw)
+
+
+def drop_down_toggle():
+    # The toggle of a list that folds away: an arrow down while it is
+    # folded, up while it is open.
+    def draw(i):
+        body = panel_rect(24, 24, PARCHMENT if i != 3 else "#b9b2a0", INK if i != 3 else "#7a7468", gold=False, r=3)
+        arrow = "M6,9 L18,9 L12,17 Z" if i in (0, 3) else "M6,15 L18,15 L12,7 Z"
+        return body + '<path d="%s" fill="%s"/>' % (arrow, INK)
     return frames(24, 24, 4, draw)
 
 
@@ -503,12 +561,16 @@ def build(data):
              kind="corneredTileSpriteType", extra="size = { x = 260 y = 64 } borderSize = { x = 16 y = 16 }")
     w.sprite("ButtonFace", I + "buttons/button.png", button_face(160, 32), 4)
     # The command menu's rows: wide enough for the longest order name beside the row's icon.
-    w.sprite("CommandRowFace", I + "buttons/command_row.png", button_face(336, 32), 4)
+    w.sprite("CommandRowFace", I + "buttons/command_row.png", button_face(336, 40), 4)
     w.sprite("ButtonFaceSmall", I + "buttons/button_small.png", button_face(96, 24), 4)
     w.sprite("ButtonArrowLeft", I + "buttons/arrow_left.png", arrow_button("left"), 4)
     w.sprite("ButtonArrowRight", I + "buttons/arrow_right.png", arrow_button("right"), 4)
     w.sprite("ButtonClose", I + "buttons/close.png", close_button(), 4)
+    w.sprite("ButtonKick", I + "buttons/kick.png", kick_button(), 4)
+    w.sprite("ButtonBan", I + "buttons/ban.png", ban_button(), 4)
     w.sprite("CheckBoxFace", I + "buttons/checkbox.png", check_box(), 4)
+    w.sprite("RadioButtonFace", I + "buttons/radio.png", radio_button(), 4)
+    w.sprite("DropDownToggleFace", I + "buttons/dropdown.png", drop_down_toggle(), 4)
     w.sprite("ScrollTrackFace", I + "buttons/scrolltrack.png",
              svg(16, 16, '<rect x="0.5" y="0.5" width="15" height="15" fill="%s" stroke="%s"/>' % (PARCHMENT_DARK, INK)))
     w.sprite("ScrollSliderFace", I + "buttons/scrollslider.png", button_face(16, 16), 4)
@@ -554,27 +616,31 @@ def section_text(w):
             for d in ("", "Dislodged"):
                 lines.append('    meshType = { name = "%sUnit%s%s" xFile = "gfx/units/%s_%s%s.x" }'
                              % (k, n, d, k, n.lower(), "_dislodged" if d else ""))
-    for name in ("holdOrder", "buildArmyOrder", "buildNavyOrder", "disbandOrder", "Bounce", "demilitarized"):
+    for name in ("holdOrder", "buildArmyOrder", "buildNavyOrder", "disbandOrder", "Bounce", "demilitarized", "DislodgedMark"):
         lines.append('    meshType = { name = "%s" xFile = "gfx/orders/%s.x" }' % (name, name.lower()))
     for n in NATIONS:
         lines.append('    meshType = { name = "%s" xFile = "gfx/orders/owner_%s.x" }' % (n, n.lower()))
     # Arrow shapes: ribbon half-width, where the arc peaks (1: the middle),
     # its height, and the middle's widening (0 bulge, 1 constant, 2 diamond).
-    arrows = (("moveArrow", 0.06, 1.0, 0.3, 0), ("offensiveSupportArrow", 0.05, 1.0, 0.4, 2),
-              ("defensiveSupportArrow", 0.05, 1.0, 0.2, 1), ("convoyArrow", 0.04, 1.0, 0.15, 1))
+    # Each arrow has a dark edge: the same arc, wider, drawn just under it,
+    # so that an arrow reads on sea and land of its own colour.
+    arrows = (("moveArrow", 0.08, 1.0, 0.3, 0), ("offensiveSupportArrow", 0.07, 1.0, 0.4, 2),
+              ("defensiveSupportArrow", 0.07, 1.0, 0.2, 1), ("convoyArrow", 0.06, 1.0, 0.15, 1))
     for name, size, end_at, height, kind in arrows:
         lines.append('    arrowType = { name = "%s" size = %g endAt = %g height = %g type = %d color = -1 '
                      'textureFile = "gfx/white.tga" }' % (name, size, end_at, height, kind))
+        lines.append('    arrowType = { name = "%sEdge" size = %g endAt = %g height = %g type = %d color = -1 '
+                     'textureFile = "gfx/white.tga" }' % (name, size + 0.025, end_at, height, kind))
     for a in AVATARS:
         lines.append('    animatedMeshType = { name = "%s3D" xFile = "gfx/avatars/%s.x" }' % (a, a.lower()))
-        # The set-up screens' preview lays the avatar and the clothes on
-        # each other: the figures themselves, standing.
-        lines.append('    animatedMeshType = { name = "%s2D" xFile = "gfx/avatars/%s.x" }' % (a, a.lower()))
+        # The set-up screens' portraits lay the avatar and the clothes on
+        # each other: busts, head and shoulders, in the figure's place.
+        lines.append('    animatedMeshType = { name = "%s2D" xFile = "gfx/avatars/busts/%s.x" }' % (a, a.lower()))
     for n in NATIONS:
         for suffix in ("_uniform", "_Clothes"):
             lines.append('    animatedMeshType = { name = "%s%s" xFile = "gfx/avatars/uniform_%s.x" }'
                          % (n, suffix, n.lower()))
-        lines.append('    animatedMeshType = { name = "%s_Clothes2D" xFile = "gfx/avatars/uniform_%s.x" }'
+        lines.append('    animatedMeshType = { name = "%s_Clothes2D" xFile = "gfx/avatars/busts/uniform_%s.x" }'
                      % (n, n.lower()))
     lines.append("}")
     return "\n".join(lines) + "\n"

@@ -51,7 +51,7 @@ DRUMS = {
     "R": (59, 0.5),    # ride
 }
 
-KEYWORDS = ("title", "level", "tempo", "meter", "tail", "voice", "chords", "bass", "drums", "form", "section", "harmony")
+KEYWORDS = ("title", "tempo", "meter", "tail", "voice", "chords", "bass", "drums", "form", "section", "harmony")
 
 DURATIONS = {"1": 4.0, "2": 2.0, "4": 1.0, "8": 0.5, "16": 0.25, "32": 0.125}
 
@@ -214,7 +214,6 @@ class Score:
         self.sections = {}
         self.form = []
         self.tail = 2.5
-        self.level = 0.0
         self.read()
 
     def bar_length(self):
@@ -255,10 +254,6 @@ class Score:
                 self.meter = (int(num), int(den))
             elif head == "tail":
                 self.tail = float(rest)
-            elif head == "level":
-                # Read by tools/make_music.sh: the track's loudness in dB
-                # against the others.
-                self.level = float(rest)
             elif head in ("voice", "chords", "bass", "drums"):
                 if section is not None:
                     fail(where, "parts are named before the first section")

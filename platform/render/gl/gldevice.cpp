@@ -392,6 +392,7 @@ struct SFixedProgram
 {
     GLuint nProgram = 0;
     std::map<std::string, GLint, std::less<>> Locations; // looked up without building strings
+    uint64_t nLastUsed = 0; // the present during which a draw last used it
 
     GLint Uniform( std::string_view Name )
     {
@@ -446,6 +447,7 @@ struct CGLDevice::SImpl
     // (llvmpipe samples them far faster so than through filters and mips).
     GLuint nConstantSampler = 0;
     std::unordered_map<SFixedKey, SFixedProgram, SFixedKeyHash> FixedPrograms;
+    uint64_t nPresents = 0; // presents made so far
     GLuint nPresented = 0, nPresentedFramebuffer = 0;
     // Counting for measurements (StartCounting).
     bool bCounting = false;
@@ -455,6 +457,11 @@ struct CGLDevice::SImpl
     GLuint nLastProgram = 0;
     GLuint LastTextures[8] = {};
     GLuint nShadedQuery = 0, nPassedQuery = 0;
+    // The pixels the first layer under a kept picture drew: counted while
+    // it draws, read once the renderer has them (never waited for).
+    GLuint nUnderQuery = 0;
+    bool bUnderQueryActive = false, bUnderQueryPending = false;
+    int64_t nLastUnderPixels = -1;
     void UseProgram( GLuint nProgram )
     {
         if ( nProgram != nLastProgram )
@@ -543,7 +550,26 @@ struct CGLDevice::SImpl
             }
             It = FixedPrograms.emplace( Key, std::move( Program ) ).first;
         }
+        It->second.nLastUsed = nPresents;
         return It->second.nProgram ? &It->second : nullptr;
+    }
+
+    size_t ReleaseProgramsUnusedFor( uint32_t nCount )
+    {
+        size_t nReleased = 0;
+        for ( auto It = FixedPrograms.begin(); It != FixedPrograms.end(); )
+            if ( It->second.nLastUsed + nCount < nPresents )
+            {
+                if ( It->second.nProgram )
+                    glDeleteProgram( It->second.nProgram );
+                if ( nLastProgram == It->second.nProgram )
+                    nLastProgram = 0;
+                It = FixedPrograms.erase( It );
+                ++nReleased;
+            }
+            else
+                ++It;
+        return nReleased;
     }
 
     void ReleasePrograms()
@@ -852,7 +878,7 @@ CGLDevice::~CGLDevice()
     glDeleteFramebuffers( 1, &Impl.nFramebuffer );
     glDeleteFramebuffers( 1, &Impl.nReadFramebuffer );
     glDeleteFramebuffers( 1, &Impl.nPresentedFramebuffer );
-    for ( GLuint nQuery : { Impl.nShadedQuery, Impl.nPassedQuery } )
+    for ( GLuint nQuery : { Impl.nShadedQuery, Impl.nPassedQuery, Impl.nUnderQuery } )
         if ( nQuery )
             glDeleteQueries( 1, &nQuery );
     glDeleteTextures( 1, &Impl.nRampTexture );
@@ -902,12 +928,23 @@ EResult CGLDevice::EndScene()
     return OK;
 }
 
+size_t CGLDevice::ReleaseProgramsUnusedFor( uint32_t nPresents )
+{
+    return _pImpl->ReleaseProgramsUnusedFor( nPresents );
+}
+
+size_t CGLDevice::GetProgramCount() const
+{
+    return _pImpl->FixedPrograms.size();
+}
+
 EResult CGLDevice::Present()
 {
     if ( _bInScene )
         return ERR_INVALIDCALL;
     _bFlushedEarly = false;
     SImpl& Impl = *_pImpl;
+    ++Impl.nPresents;
     // A ramp that gives every value back (the default gamma) needs no
     // lookup: the pass only copies.
     bool bIdentity = true;
@@ -976,12 +1013,23 @@ EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bW
     CGLSurface* pPicture = dynamic_cast<CGLSurface*>( pColour );
     CGLSurface* pPictureDepth = dynamic_cast<CGLSurface*>( pDepth );
     CGLSurface* pTarget = Impl.pTarget;
-    if ( !_bInScene || !pPicture || !pPicture->_nTexture || !pPictureDepth || !pPictureDepth->_nRenderbuffer ||
-         !Impl.pDepth || pPicture == pTarget || pPictureDepth == Impl.pDepth ||
-         pPicture->GetWidth() != pTarget->GetWidth() || pPicture->GetHeight() != pTarget->GetHeight() ||
-         pPictureDepth->_nDepthWidth != Impl.pDepth->_nDepthWidth ||
-         pPictureDepth->_nDepthHeight != Impl.pDepth->_nDepthHeight ||
-         pPictureDepth->_nDepthWidth < pTarget->GetWidth() || pPictureDepth->_nDepthHeight < pTarget->GetHeight() )
+    // A picture of half the target's size (rounded up) is laid whole over
+    // it, its colour filtered.
+    const bool bHalf = pPicture && pTarget && bWhole && pPicture->GetWidth() != pTarget->GetWidth() &&
+                       pPicture->GetWidth() == ( pTarget->GetWidth() + 1 ) / 2 &&
+                       pPicture->GetHeight() == ( pTarget->GetHeight() + 1 ) / 2;
+    // A whole picture without its depth lays only its colour over the
+    // target.
+    const bool bColourOnly = bWhole && !pDepth;
+    if ( !_bInScene || !pPicture || !pPicture->_nTexture || pPicture == pTarget ||
+         ( !bHalf && ( pPicture->GetWidth() != pTarget->GetWidth() || pPicture->GetHeight() != pTarget->GetHeight() ) ) )
+        return ERR_INVALIDCALL;
+    if ( !bColourOnly &&
+         ( !pPictureDepth || !pPictureDepth->_nRenderbuffer || !Impl.pDepth || pPictureDepth == Impl.pDepth ||
+           ( !bHalf && ( pPictureDepth->_nDepthWidth != Impl.pDepth->_nDepthWidth ||
+                         pPictureDepth->_nDepthHeight != Impl.pDepth->_nDepthHeight ) ) ||
+           pPictureDepth->_nDepthWidth < pPicture->GetWidth() || pPictureDepth->_nDepthHeight < pPicture->GetHeight() ||
+           Impl.pDepth->_nDepthWidth < pTarget->GetWidth() || Impl.pDepth->_nDepthHeight < pTarget->GetHeight() ) )
         return ERR_INVALIDCALL;
     if ( !Impl.nKeptPictureProgram )
     {
@@ -1005,12 +1053,23 @@ EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bW
     glFramebufferTexture2D( GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pPicture->_nTexture,
                             pPicture->_nLevel );
     glFramebufferRenderbuffer( GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                               pPictureDepth->_nRenderbuffer );
+                               bColourOnly ? 0 : pPictureDepth->_nRenderbuffer );
     glDisable( GL_SCISSOR_TEST );
     glDepthMask( GL_TRUE );
     glStencilMask( 0xFF );
-    glBlitFramebuffer( x0, y0, x1, y1, x0, y0, x1, y1,
-                       GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | ( bWhole ? GL_COLOR_BUFFER_BIT : 0 ), GL_NEAREST );
+    if ( bHalf )
+    {
+        const GLint u0 = x0 / 2, v0 = y0 / 2, u1 = ( x1 + 1 ) / 2, v1 = ( y1 + 1 ) / 2;
+        if ( !bColourOnly )
+            glBlitFramebuffer( u0, v0, u1, v1, x0, y0, x1, y1, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST );
+        glBlitFramebuffer( u0, v0, u1, v1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_LINEAR );
+    }
+    else if ( bColourOnly )
+        glBlitFramebuffer( x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST );
+    else
+        glBlitFramebuffer( x0, y0, x1, y1, x0, y0, x1, y1,
+                           GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | ( bWhole ? GL_COLOR_BUFFER_BIT : 0 ),
+                           GL_NEAREST );
     glFramebufferRenderbuffer( GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0 );
     glBindFramebuffer( GL_READ_FRAMEBUFFER, 0 );
     if ( bWhole )
@@ -1043,10 +1102,42 @@ EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bW
 
 EResult CGLDevice::DrawUnder( int nLayer )
 {
-    if ( nLayer > 0 && !_pImpl->pDepth )
+    SImpl& Impl = *_pImpl;
+    if ( nLayer > 0 && !Impl.pDepth )
         return ERR_INVALIDCALL;
-    _pImpl->nUnderLayer = std::max( nLayer, 0 );
+    if ( Impl.bUnderQueryPending )
+    {
+        GLint nAvailable = 0;
+        glGetQueryObjectiv( Impl.nUnderQuery, GL_QUERY_RESULT_AVAILABLE, &nAvailable );
+        if ( nAvailable )
+        {
+            GLuint64 nValue = 0;
+            glGetQueryObjectui64v( Impl.nUnderQuery, GL_QUERY_RESULT, &nValue );
+            Impl.nLastUnderPixels = int64_t( nValue );
+            Impl.bUnderQueryPending = false;
+        }
+    }
+    if ( Impl.bUnderQueryActive && nLayer != 1 )
+    {
+        glEndQuery( GL_SAMPLES_PASSED );
+        Impl.bUnderQueryActive = false;
+        Impl.bUnderQueryPending = true;
+    }
+    // The measurements' own count of samples takes the same query.
+    if ( nLayer == 1 && !Impl.bUnderQueryActive && !Impl.bUnderQueryPending && !Impl.bCounting )
+    {
+        if ( !Impl.nUnderQuery )
+            glGenQueries( 1, &Impl.nUnderQuery );
+        glBeginQuery( GL_SAMPLES_PASSED, Impl.nUnderQuery );
+        Impl.bUnderQueryActive = true;
+    }
+    Impl.nUnderLayer = std::max( nLayer, 0 );
     return OK;
+}
+
+int64_t CGLDevice::GetPixelsUnderLastPicture() const
+{
+    return _pImpl->nLastUnderPixels;
 }
 
 EResult CGLDevice::MarkDrawnPixels( bool bOn )
@@ -1100,6 +1191,7 @@ void CGLDevice::ShowInWindow( int nWidth, int nHeight )
                        w == nWidth && h == nHeight ? GL_NEAREST : GL_LINEAR );
     glBindFramebuffer( GL_READ_FRAMEBUFFER, 0 );
     _pContext->SwapBuffers();
+    NoteShownPresent();
 }
 
 void CGLDevice::Finish()

@@ -55,6 +55,10 @@ public:
     EResult MarkDrawnPixels( bool bOn ) override;
     EResult DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bWhole ) override;
     EResult DrawUnder( int nLayer ) override;
+    int64_t GetPixelsUnderLastPicture() const override;
+    size_t ReleaseProgramsUnusedFor( uint32_t nPresents ) override;
+    // The fixed-function programs the device holds.
+    size_t GetProgramCount() const;
     EResult Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags, uint32_t nColor, float fZ,
                    uint32_t nStencil ) override;
     EResult CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nLevels, uint32_t nUsage, EFormat Format,

@@ -1,0 +1,83 @@
+#ifndef PALANDRY_MAPSCREEN_GAMESCREENHOST_H
+#define PALANDRY_MAPSCREEN_GAMESCREENHOST_H
+
+// CGameScreenHost: what the game screen gives each of its views. A view
+// reaches the game, the GUI and the screen's other windows only through
+// it: the windows are made and found through the screen, so that every
+// window of the game screen is known by its type name in one place.
+
+#include "foundation/string.h"
+
+class CAvatarOption;
+class CClock;
+class CFixedWindow;
+class CGameWorld;
+class CGraphics;
+class CGui;
+class CInGamePanels;
+class CInputDevice;
+class CMarkerController;
+class CPlayerLostHandler;
+class CSession;
+class TNation;
+template <class T>
+class CSpreadListBox;
+
+// Game kinds, as the client application gives them.
+enum EGameKind
+{
+    GAME_KIND_LOCAL = 0,
+    GAME_KIND_NETWORK = 1,
+    GAME_KIND_SANDBOX = 2,
+    GAME_KIND_TUTORIAL = 3,
+    GAME_KIND_LOBBY = 4
+};
+
+// Games with people on other machines.
+inline bool IsNetworkGameKind( int nKind )
+{
+    return nKind == GAME_KIND_NETWORK || nKind == GAME_KIND_LOBBY;
+}
+
+class CGameScreenHost
+{
+public:
+    virtual CGraphics* GetGraphics() const = 0;
+    virtual CGui* GetGui() const = 0;
+    virtual CSession* GetSession() const = 0;
+    virtual CGameWorld* GetGameWorld() const = 0;
+    // The screen's clock; null where the system gives none.
+    virtual CClock* GetClock() const = 0;
+    virtual int GetKind() const = 0;
+
+    // A window of the given type in the given scene of the screen, known to
+    // the screen by its type name from now on.
+    virtual CFixedWindow* MakeWindow( const CString& TypeName, int nScene ) = 0;
+    // The first window of the type the screen made, or null.
+    virtual CFixedWindow* GetWindow( const CString& TypeName ) const = 0;
+    // Shows or hides a window (null is ignored) and keeps what it did.
+    virtual void ShowWindow( CFixedWindow* pWindow, bool bShow ) = 0;
+    virtual bool IsShown( CFixedWindow* pWindow ) const = 0;
+    // The text of a text box of a window, set when it differs.
+    virtual void SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text ) = 0;
+    virtual void PlaySound( int nSound ) = 0;
+    // The message line at the foot of the screen; empty hides it.
+    virtual void SetStatusText( const CString& Text ) = 0;
+
+    // The pointer's device; null before the screen has one.
+    virtual CInputDevice* GetMouse() const = 0;
+
+    // Parts of the screen that stay the screen's own; null until the
+    // screen has made them.
+    virtual CSpreadListBox<CAvatarOption>* GetAvatarRow() const = 0;
+    // The nation a row of the avatar row shows, or null.
+    virtual TNation* GetAvatarNation( CAvatarOption* pRow ) const = 0;
+    virtual CPlayerLostHandler* GetLostHandler() const = 0;
+    virtual CMarkerController* GetMarkers() const = 0;
+    virtual CInGamePanels* GetPanels() const = 0;
+
+protected:
+    ~CGameScreenHost() = default;
+};
+
+#endif

@@ -1,0 +1,50 @@
+// Every control of the front end explains itself: each button and check
+// box of the menus' GUI file names a tooltip box and a text for it, but for
+// the parts that do nothing of their own (a window's background, a
+// resizeable window's frame and edges, the parts of a scroll bar) and the
+// rows of lists, whose text the screens give them.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/text/guifiles.h"
+
+namespace
+{
+// The parts of a block that only carry other controls: its background,
+// edges and scroll-bar parts, by name.
+void CollectParts( const TBlock& Block, std::set<std::string>& Parts )
+{
+    for ( const char* pKey : { "background", "horizontalBorder", "verticalBorder", "leftButton", "rightButton", "track",
+                               "slider", "upButton", "downButton" } )
+        for ( const TBlock& Child : Block.Children )
+            if ( Child.Key == pKey )
+                Parts.insert( Child.Value );
+    for ( const TBlock& Child : Block.Children )
+        CollectParts( Child, Parts );
+}
+
+TEST( Tooltips, EveryMenuControlThatDoesSomethingHasATooltip )
+{
+    const TBlock File = CReader( ReadFile( Interface() / "gameentryguitypes.txt" ) ).ReadAll();
+    std::set<std::string> Parts;
+    CollectParts( File, Parts );
+    std::vector<const TBlock*> Controls;
+    Collect( File, "guiButtonType", Controls );
+    Collect( File, "checkboxType", Controls );
+    ASSERT_GT( Controls.size(), 50u );
+    for ( const TBlock* pControl : Controls )
+    {
+        const std::string Name = pControl->Get( "name" );
+        const bool bRow = Name.find( "Member" ) != std::string::npos;
+        if ( Parts.count( Name ) || bRow )
+            continue;
+        EXPECT_EQ( pControl->Get( "tooltip" ), "TooltipTextBox" ) << Name << " has no tooltip";
+        EXPECT_FALSE( pControl->Get( "tooltipText" ).empty() ) << Name << "'s tooltip has no text";
+    }
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+// The course of the turns without a screen: the world's news, who ends the
+// turn for whom, the phase clock, saving and the end-of-turn check, in games
+// of three to seven participants.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../adjudication/matchtestsupport.h"
+#include "gameworld/gameworld.h"
+#include "turnflow/turnflow.h"
+
+using namespace matchtest;
+
+namespace
+{
+// A standard game of the first nParticipants nations, played by computer
+// players, the first of them by a person at this machine when bPerson.
+std::unique_ptr<CGameWorld> NewWorld( size_t nParticipants, int nKind, bool bPerson = false )
+{
+    std::unique_ptr<Match> pMatch = LoadStandard();
+    std::vector<TParticipantRecord> Records = ComputerRecords();
+    Records.resize( nParticipants, Records.front() );
+    if ( bPerson )
+        Records[ 0 ] = TParticipantRecord( FindOrAddPlayer( Env().Players, CString( "Person" ), PLAYERTYPE_LOCAL_HUMAN ),
+                                           Records[ 0 ].GetNation(), nullptr, DefaultMap(), &Env().Players );
+    pMatch->BuildParticipants( Records );
+    auto pWorld = std::make_unique<CGameWorld>( pMatch.release(), CString( "world" ), nKind );
+    if ( bPerson )
+        pWorld->GetParticipants()[ 0 ]->SetLocalPlayer( true );
+    return pWorld;
+}
+
+TPlayer* PlayerOf( CGameWorld& World, size_t i )
+{
+    return World.GetParticipants()[ i ]->GetPlayer();
+}
+
+void Ready( CGameWorld& World, size_t i )
+{
+    World.SetPlayerReadyToResolve( PlayerOf( World, i )->GetName(), true );
+}
+
+void AllDone( CGameWorld& World )
+{
+    for ( size_t i = 0; i < World.GetParticipants().size(); ++i )
+        World.SetPlayerResolved( PlayerOf( World, i )->GetName(), true );
+}
+
+// Records what the world announces.
+class CNewsLog : public CGameWorldListener
+{
+public:
+    void OnPhaseStarted( const TPalandryTime& Turn ) override { Add( "phase " + Text( Turn ) ); }
+    void OnResolutionReady( const TPalandryTime& Turn ) override { Add( "resolution " + Text( Turn ) ); }
+    void OnEveryoneResolved() override { Add( "resolved" ); }
+    void OnPlayerArrived( const CString& Name ) override { Add( std::string( "arrived " ) + Name.GetCharPtr() ); }
+    void OnPlayerLost( const CString& Name ) override { Add( std::string( "lost " ) + Name.GetCharPtr() ); }
+    void OnGameEnded() override { Add( "ended" ); }
+
+    std::string Take()
+    {
+        std::string Text = _Log;
+        _Log.clear();
+        return Text;
+    }
+
+private:
+    static std::string Text( const TPalandryTime& Turn )
+    {
+        return std::to_string( Turn.GetYear() ) + "/" + std::to_string( Turn.GetPhase() );
+    }
+    void Add( const std::string& Line ) { _Log += ( _Log.empty() ? "" : ", " ) + Line; }
+    std::string _Log;
+};
+} // namespace
+
+TEST( TurnFlowNews, TheWorldAnnouncesEachStepOfATurnOnce )
+{
+    for ( size_t nParticipants = 3; nParticipants <= 7; ++nParticipants )
+    {
+        SCOPED_TRACE( nParticipants );
+        auto pWorld = NewWorld( nParticipants, GAME_WORLD_NETWORK );
+        CNewsLog Log;
+        pWorld->AddListener( &Log );
+        for ( size_t i = 0; i + 1 < nParticipants; ++i )
+            Ready( *pWorld, i );
+        EXPECT_EQ( Log.Take(), "" ) << "nothing happens while one participant is not ready";
+        Ready( *pWorld, nParticipants - 1 );
+        EXPECT_EQ( Log.Take(), "phase 0/1, resolution 0/1" );
+        AllDone( *pWorld );
+        // Nobody was dislodged: the retreat phase is passed over.
+        EXPECT_EQ( Log.Take(), "resolved, phase 0/4" );
+
+        pWorld->BindClient( 5, PlayerOf( *pWorld, 1 )->GetName() );
+        pWorld->AnnouncePlayerLost( PlayerOf( *pWorld, 1 )->GetName() );
+        pWorld->EndGame();
+        pWorld->EndGame();
+        const std::string Name = PlayerOf( *pWorld, 1 )->GetName().GetCharPtr();
+        EXPECT_EQ( Log.Take(), "arrived " + Name + ", lost " + Name + ", ended" );
+        pWorld->RemoveListener( &Log );
+    }
+}
+
+TEST( TurnFlowNews, TheScreenTakesEachPieceOfNewsOnce )
+{
+    auto pWorld = NewWorld( 4, GAME_WORLD_LOCAL );
+    CTurnFlow Flow( *pWorld, GAME_WORLD_LOCAL );
+    // The first phase counts as started, and a game is not waiting for a
+    // playback to be watched unless one is pending.
+    EXPECT_TRUE( Flow.TakePhaseStarted() );
+    EXPECT_FALSE( Flow.TakePhaseStarted() );
+    EXPECT_FALSE( Flow.TakeResolutionReady() );
+    EXPECT_FALSE( Flow.TakeTurnBegun( pWorld->GetTurn() ) ) << "no playback began";
+
+    for ( size_t i = 0; i < 4; ++i )
+        Ready( *pWorld, i );
+    EXPECT_TRUE( Flow.TakePhaseStarted() );
+    EXPECT_TRUE( Flow.TakeResolutionReady() );
+    EXPECT_FALSE( Flow.TakeResolutionReady() );
+    Flow.OnPlaybackStarted();
+    EXPECT_FALSE( Flow.TakeTurnBegun( pWorld->GetTurn() ) ) << "still resolving";
+    EXPECT_TRUE( Flow.TakeResolutionWatched() );
+    EXPECT_FALSE( Flow.TakeResolutionWatched() ) << "the player's having watched is told once";
+    AllDone( *pWorld );
+    EXPECT_TRUE( Flow.TakePhaseStarted() );
+    EXPECT_TRUE( Flow.TakeTurnBegun( pWorld->GetTurn() ) );
+    EXPECT_FALSE( Flow.TakeTurnBegun( pWorld->GetTurn() ) );
+}
+
+TEST( TurnFlowNews, AGameLoadedDuringAResolutionTellsOnceThatItWasWatched )
+{
+    auto pWorld = NewWorld( 3, GAME_WORLD_LOCAL );
+    for ( size_t i = 0; i < 3; ++i )
+        Ready( *pWorld, i );
+    CTurnFlow Flow( *pWorld, GAME_WORLD_LOCAL );
+    EXPECT_TRUE( pWorld->IsResolutionPending() );
+    EXPECT_FALSE( Flow.TakeResolutionReady() ) << "the resolution came before the flow: it is not played back";
+    EXPECT_TRUE( Flow.TakeResolutionWatched() );
+    EXPECT_FALSE( Flow.TakeResolutionWatched() );
+}
+
+TEST( TurnFlowReadiness, AllOtherParticipantsReadyInGamesOfThreeToSeven )
+{
+    for ( size_t nParticipants = 3; nParticipants <= 7; ++nParticipants )
+    {
+        SCOPED_TRACE( nParticipants );
+        auto pWorld = NewWorld( nParticipants, GAME_WORLD_NETWORK );
+        CTurnFlow Flow( *pWorld, GAME_WORLD_NETWORK );
+        TPlayer* pLast = PlayerOf( *pWorld, nParticipants - 1 );
+        for ( size_t i = 0; i + 1 < nParticipants; ++i )
+        {
+            EXPECT_FALSE( Flow.AreAllOtherParticipantsReady( pLast ) ) << i << " ready";
+            Ready( *pWorld, i );
+        }
+        EXPECT_TRUE( Flow.AreAllOtherParticipantsReady( pLast ) );
+        EXPECT_FALSE( Flow.AreAllOtherParticipantsReady( PlayerOf( *pWorld, 0 ) ) ) << "the last one is not ready";
+        // The last one ends the turn: it resolves at once.
+        for ( TPlayer* pPlayer : Flow.PlayersEndingTurnHere( pLast ) )
+            pWorld->SetPlayerReadyToResolve( pPlayer->GetName(), true );
+        EXPECT_TRUE( pWorld->IsResolutionPending() );
+    }
+}
+
+TEST( TurnFlowReadiness, WhoEndsTheTurnForWhomByKindOfGame )
+{
+    struct SCase
+    {
+        int nKind;
+        bool bRunsComputersAsGuest;
+        size_t nEndedHere;  // of five participants, the first a person here
+    };
+    const SCase Cases[] = {
+        { GAME_WORLD_LOCAL, true, 1 },     { GAME_WORLD_NETWORK, false, 1 }, { GAME_WORLD_LOBBY, false, 1 },
+        { GAME_WORLD_SANDBOX, false, 4 },  { GAME_WORLD_TUTORIAL, true, 5 },
+    };
+    for ( const SCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.nKind );
+        auto pWorld = NewWorld( 5, Case.nKind, true );
+        CTurnFlow Flow( *pWorld, Case.nKind );
+        EXPECT_TRUE( Flow.RunsComputerPlayers( true ) ) << "a host always does";
+        EXPECT_EQ( Flow.RunsComputerPlayers( false ), Case.bRunsComputersAsGuest );
+        const std::vector<TPlayer*> Ending = Flow.PlayersEndingTurnHere( PlayerOf( *pWorld, 0 ) );
+        EXPECT_EQ( Ending.size(), Case.nEndedHere );
+        if ( Case.nEndedHere == 1 )
+        {
+            EXPECT_EQ( Ending.front(), PlayerOf( *pWorld, 0 ) );
+        }
+    }
+}
+
+TEST( TurnFlowClock, WarnsAtAMinuteHalfAMinuteAndEachOfTheLastTenSeconds )
+{
+    auto pWorld = NewWorld( 3, GAME_WORLD_NETWORK );
+    CTurnFlow Flow( *pWorld, GAME_WORLD_NETWORK );
+    ASSERT_TRUE( Flow.HasPhaseClock() );
+    const int nLimit = pWorld->GetMatch()->GetPhaseTimeLimit();
+    Flow.ResetPhaseClock( 100.0 );
+    std::vector<int> Warnings;
+    std::vector<int> Ends;
+    bool bReady = false;
+    for ( int nSecond = 0; nSecond <= nLimit + 5; ++nSecond )
+    {
+        const CTurnFlow::STick Tick = Flow.Tick( 100.0 + nSecond, false, false, true, bReady );
+        EXPECT_EQ( Tick.nRemaining, std::max( 0, nLimit - nSecond ) );
+        if ( Tick.bWarn )
+            Warnings.push_back( Tick.nRemaining );
+        if ( Tick.bEndTurn )
+            Ends.push_back( nSecond );
+        // Ending the turn makes the player ready.
+        bReady = bReady || Tick.bEndTurn;
+    }
+    EXPECT_EQ( Warnings, ( std::vector<int>{ 60, 30, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 } ) );
+    EXPECT_EQ( Ends, std::vector<int>{ nLimit } ) << "time up ends the turn once";
+    EXPECT_EQ( pWorld->GetMatch()->GetSecondsInPhase(), nLimit + 5 );
+}
+
+TEST( TurnFlowClock, TimeUpEndsNoTurnThatIsAlreadyEndedOrWaitsForPlayers )
+{
+    struct SCase
+    {
+        bool bAllHere;
+        bool bLocalReady;
+        bool bEnds;
+    };
+    for ( const SCase& Case : { SCase{ true, false, true }, SCase{ false, false, false }, SCase{ true, true, false } } )
+    {
+        auto pWorld = NewWorld( 6, GAME_WORLD_LOBBY );
+        CTurnFlow Flow( *pWorld, GAME_WORLD_LOBBY );
+        const int nLimit = pWorld->GetMatch()->GetPhaseTimeLimit();
+        Flow.ResetPhaseClock( 0.0 );
+        Flow.Tick( nLimit - 1.0, false, false, Case.bAllHere, Case.bLocalReady );
+        EXPECT_EQ( Flow.Tick( nLimit + 0.5, false, false, Case.bAllHere, Case.bLocalReady ).bEndTurn, Case.bEnds );
+    }
+}
+
+TEST( TurnFlowClock, AMenuHoldsTheClockAndAPauseKeepsTheMatchsSeconds )
+{
+    auto pWorld = NewWorld( 7, GAME_WORLD_LOCAL );
+    CTurnFlow Flow( *pWorld, GAME_WORLD_LOCAL );
+    const int nLimit = pWorld->GetMatch()->GetPhaseTimeLimit();
+    Flow.ResetPhaseClock( 10.0 );
+    EXPECT_EQ( Flow.Tick( 20.0, false, false, true, false ).nRemaining, nLimit - 10 );
+    // A menu opens at 20 s and stays open for a minute.
+    EXPECT_EQ( Flow.Tick( 20.0, false, true, true, false ).nRemaining, nLimit - 10 );
+    EXPECT_EQ( Flow.Tick( 80.0, false, true, true, false ).nRemaining, nLimit - 10 );
+    EXPECT_EQ( Flow.Tick( 85.0, false, false, true, false ).nRemaining, nLimit - 15 );
+    // Paused: the match's seconds stand.
+    EXPECT_EQ( Flow.Tick( 200.0, true, false, true, false ).nRemaining, nLimit - 15 );
+    EXPECT_EQ( pWorld->GetMatch()->GetSecondsInPhase(), 15 );
+    EXPECT_EQ( Flow.Tick( 201.0, false, false, true, false ).nRemaining, nLimit - 16 );
+    EXPECT_STREQ( CTurnFlow::FormatTime( 305 ).GetCharPtr(), "5:05" );
+    EXPECT_STREQ( CTurnFlow::FormatTime( -3 ).GetCharPtr(), "0:00" );
+}
+
+TEST( TurnFlowClock, OnlyGamesWithATimeLimitHaveAClock )
+{
+    for ( int nKind : { GAME_WORLD_LOCAL, GAME_WORLD_NETWORK, GAME_WORLD_SANDBOX, GAME_WORLD_TUTORIAL, GAME_WORLD_LOBBY } )
+    {
+        auto pWorld = NewWorld( 3, nKind );
+        EXPECT_EQ( CTurnFlow( *pWorld, nKind ).HasPhaseClock(),
+                   nKind != GAME_WORLD_SANDBOX && nKind != GAME_WORLD_TUTORIAL )
+            << nKind;
+    }
+}
+
+TEST( TurnFlowSaving, TheGameSavesItselfEachSpringWhenAskedButNotInALesson )
+{
+    auto pWorld = NewWorld( 3, GAME_WORLD_LOCAL );
+    CTurnFlow Local( *pWorld, GAME_WORLD_LOCAL );
+    CTurnFlow Lesson( *pWorld, GAME_WORLD_TUTORIAL );
+    for ( int nPhase = 0; nPhase < TPalandryTime::NO_OF_PHASES; ++nPhase )
+    {
+        const TPalandryTime Turn( 2, nPhase );
+        EXPECT_EQ( Local.SavesAtPhase( Turn, true ), nPhase == TPalandryTime::SPRING ) << nPhase;
+        EXPECT_FALSE( Local.SavesAtPhase( Turn, false ) );
+        EXPECT_FALSE( Lesson.SavesAtPhase( Turn, true ) );
+    }
+}
+
+TEST( TurnFlowEndOfTurn, UnitsWithoutOrdersHoldTheTurnAndTheDialogSaysSo )
+{
+    auto pWorld = NewWorld( 3, GAME_WORLD_LOCAL, true );
+    CTurnFlow Flow( *pWorld, GAME_WORLD_LOCAL );
+    TNation* pNation = pWorld->GetParticipants()[ 0 ]->GetNation();
+    const CTurnFlow::SEndOfTurnCheck Open = Flow.CheckEndOfTurn( pNation, false );
+    EXPECT_TRUE( Open.bShow );
+    EXPECT_TRUE( Open.bHold );
+    EXPECT_FALSE( Open.Text.IsEmpty() );
+
+    // Every unit of the nation holds: nothing holds the turn unless the
+    // player wants to confirm it.
+    const CNationSet All( *pWorld->GetMap() );
+    const CArray<CUnitExpression>& Units =
+        pWorld->GetMatch()->GetExpressionSet( pWorld->GetTurn(), CStage(), All ).GetUnits();
+    std::vector<CUnitExpression> Own;
+    for ( int i = 0; i < Units.GetSize(); ++i )
+        if ( Units[ i ].GetNation() == pNation )
+            Own.push_back( Units[ i ] );
+    ASSERT_FALSE( Own.empty() );
+    for ( const CUnitExpression& Unit : Own )
+        pWorld->AddExpression( pWorld->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( pNation ),
+                               CHoldExpression( Unit ) );
+    const CTurnFlow::SEndOfTurnCheck Given = Flow.CheckEndOfTurn( pNation, false );
+    EXPECT_FALSE( Given.bHold );
+    const CTurnFlow::SEndOfTurnCheck Confirmed = Flow.CheckEndOfTurn( pNation, true );
+    EXPECT_TRUE( Confirmed.bShow );
+    EXPECT_TRUE( Confirmed.bHold );
+}
