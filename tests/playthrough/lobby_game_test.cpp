@@ -34,13 +34,7 @@ using netplay::WaitForStill;
 void LogIn( CGameMachine& Machine, const std::string& Account, const std::string& Password,
             const std::string& Step = "0" )
 {
-    const xpixels::SShot Menu = Machine.Shot( Step + "1_main_menu" );
-    Machine.Click( "GameEntryMainWindow", "MainMenuMetaserverButton" );
-    ASSERT_TRUE( Machine.WaitForChange( Menu, Machine.Rect( "LocalNetworkWindow" ), 30 ) ) << Machine.Name();
-    // The login window is there and drawn whole before its box is clicked: on
-    // a loaded machine the menu's button changes its look frames before the
-    // window opens, and a click then reaches no box.
-    ASSERT_TRUE( Machine.WaitForChange( Menu, Machine.Rect( "MetaserverLoginWindow" ), 30 ) ) << Machine.Name();
+    ASSERT_NO_FATAL_FAILURE( lobbyplay::OpenTheLoginWindow( Machine, Step + "1_main_menu" ) );
     WaitForStill( Machine, 30 );
     lobbyplay::TypeInto( Machine, "MetaserverLoginWindow", "LoginNameEditbox", 432, 28, Account );
     lobbyplay::TypeInto( Machine, "MetaserverLoginWindow", "LoginPassEditbox", 432, 28, Password );

@@ -133,15 +133,45 @@ inline void TypeInto( CGameMachine& Machine, const std::string& WindowName, cons
 // The lobby's login window, where the main menu's lobby button opens it.
 constexpr int LOGIN_LEFT = 296, LOGIN_TOP = 220, LOGIN_RIGHT = 728, LOGIN_BOTTOM = 440;
 
+// From the main menu to the lobby's login window, the menu's shot kept
+// under the name given.
+inline void OpenTheLoginWindow( CGameMachine& Machine, const std::string& MenuShot )
+{
+    // The menu just shown may still be putting its buttons up: a click
+    // made before the lobby's button is there does nothing, and the
+    // buttons' arrival would pass for the screen's answer. So the menu is
+    // first let settle, and the click is made again until the login
+    // window's name box stands white where the menu was.
+    netplay::WaitForStill( Machine, 10 );
+    Machine.Shot( MenuShot );
+    int x = 0, y = 0;
+    ASSERT_TRUE( Machine.ScreenLayout().Find( "MetaserverLoginWindow", "LoginNameEditbox", x, y ) );
+    const auto LoginShows = [ & ] {
+        xpixels::SShot Now;
+        if ( !Machine.Grab( Now ) )
+            return false;
+        int nWhite = 0, nAll = 0;
+        for ( int yy = Machine.Pixels( y + 4 ); yy < Machine.Pixels( y + 24 ); ++yy )
+            for ( int xx = Machine.Pixels( x + 4 ); xx < Machine.Pixels( x + 428 ); ++xx, ++nAll )
+                nWhite += xpixels::Near( Now.At( xx, yy ), 0xFFFFFF, 24 );
+        return nAll > 0 && nWhite * 10 > nAll * 8;
+    };
+    bool bLoginShows = false;
+    for ( int nTry = 0; nTry < 3 && !bLoginShows; ++nTry )
+    {
+        Machine.Click( "GameEntryMainWindow", "MainMenuMetaserverButton" );
+        bLoginShows = netplay::WaitFor( LoginShows, 15 );
+    }
+    ASSERT_TRUE( bLoginShows ) << Machine.Name() << ": no login window";
+}
+
 // From the main menu to the lobby's login window, the name and password
 // typed and the login asked for; the shots' names begin with the step's,
 // and the login window's, before the click, is kept.
 inline void AskToLogIn( CGameMachine& Machine, const std::string& Account, const std::string& Password,
                         const std::string& Step, xpixels::SShot& Login )
 {
-    const xpixels::SShot Menu = Machine.Shot( Step + "_main_menu" );
-    Machine.Click( "GameEntryMainWindow", "MainMenuMetaserverButton" );
-    ASSERT_TRUE( Machine.WaitForChange( Menu, Machine.Rect( "LocalNetworkWindow" ), 30 ) ) << Machine.Name();
+    ASSERT_NO_FATAL_FAILURE( OpenTheLoginWindow( Machine, Step + "_main_menu" ) );
     TypeInto( Machine, "MetaserverLoginWindow", "LoginNameEditbox", 432, 28, Account );
     TypeInto( Machine, "MetaserverLoginWindow", "LoginPassEditbox", 432, 28, Password );
     ASSERT_FALSE( ::testing::Test::HasFatalFailure() );
