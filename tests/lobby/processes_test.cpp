@@ -141,9 +141,11 @@ TEST_F( LobbyProcesses, WrongLoginsFromOneAddressAreCountedOnEveryProcess )
     Start( 2, Limits );
     CTestClient& First = Connect( 1 );
     CTestClient& Second = Connect( 2 );
-    // Five wrong logins on the first, each once its wait is over: the next
-    // from the address waits two seconds.
-    for ( double fWait : { 0.0, 0.0, 0.0, 0.6, 1.1 } )
+    // Seven wrong logins on the first, each once its wait is over: the next
+    // from the address waits eight seconds, long enough that a loaded
+    // machine's delays cannot let the wait run out before the second
+    // process is asked.
+    for ( double fWait : { 0.0, 0.0, 0.0, 0.6, 1.1, 2.1, 4.1 } )
     {
         std::this_thread::sleep_for( std::chrono::duration<double>( fWait ) );
         First.Login( "anna", "wrong" );
