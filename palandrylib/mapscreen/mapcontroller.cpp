@@ -649,8 +649,7 @@ void CMapController::RaiseOpenDialogs()
         if ( pMenu && IsShown( pMenu ) )
             pMenu->BringToFront();
     if ( _pSettingsWindow )
-        if ( CWindow* pWindow = _pSettingsWindow->GetWindow() )
-            pWindow->BringToFront();
+        _pSettingsWindow->BringToFront();
     if ( _pQuitDialog && IsShown( _pQuitDialog ) )
         _pQuitDialog->BringToFront();
 }
