@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/exception.h"
 #include "system/mswindxsysconfig.h"
 #include "clientfixture.h"

@@ -12,7 +12,7 @@
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
 #include "graphics/scene.h"
-#include "mapscreen/mapcamera.h"
+#include "map3d/mapcamera.h"
 #include "platform/render/d3dxmath.h"
 #include "system/inputdevice.h"
 

@@ -15,7 +15,7 @@
 #include "foundation/textlexer.h"
 #include "gameworld/gameworld.h"
 #include "graphics/light.h"
-#include "mapscreen/maplightrig.h"
+#include "map3d/maplightrig.h"
 
 #include <cmath>
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include "adjudication/match.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
-#include "mapscreen/playbackreaction.h"
+#include "markers/playbackreaction.h"
 #include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"

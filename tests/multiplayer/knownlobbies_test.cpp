@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "multiplayer/knownlobbies.h"
+#include "clientbase/knownlobbies.h"
 #include "scratchpath.h"
 
 TEST( KnownLobbies, TheFirstVisitRemembersTheKeyAndAnotherKeyLaterIsRefused )

@@ -1,10 +1,11 @@
-#include "mapscreen/playbackreaction.h"
+#include "markers/playbackreaction.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "adjudication/agreementconflictfinder.h"
 #include "adjudication/match.h"
+#include "foundation/exception.h"
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
@@ -12,6 +13,11 @@
 #include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
+
+CReaction::CReaction( bool bSet, const CString& Key, int nSound ) : _bSet( bSet ), _Key( Key ), _nSound( nSound )
+{
+    MORVANE_ASSERT( !Key.IsEmpty() );
+}
 
 namespace
 {

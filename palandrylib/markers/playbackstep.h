@@ -1,5 +1,5 @@
-#ifndef PALANDRY_MAPSCREEN_PLAYBACKSTEP_H
-#define PALANDRY_MAPSCREEN_PLAYBACKSTEP_H
+#ifndef PALANDRY_MARKERS_PLAYBACKSTEP_H
+#define PALANDRY_MARKERS_PLAYBACKSTEP_H
 
 // The steps of a turn's playback. Each stands for one fact of the resolved
 // phase and does its whole visible work when started: it puts an order on

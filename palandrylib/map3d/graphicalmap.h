@@ -1,5 +1,5 @@
-#ifndef PALANDRY_MAPSCREEN_GRAPHICALMAP_H
-#define PALANDRY_MAPSCREEN_GRAPHICALMAP_H
+#ifndef PALANDRY_MAP3D_GRAPHICALMAP_H
+#define PALANDRY_MAP3D_GRAPHICALMAP_H
 
 // CGraphicalMap: the three-dimensional view of the game's map. Built once
 // from a map folder below "gfx/map" and the map definition: the named frames

@@ -1,5 +1,5 @@
-#ifndef PALANDRY_MAPSCREEN_RESOLUTIONDIRECTOR_H
-#define PALANDRY_MAPSCREEN_RESOLUTIONDIRECTOR_H
+#ifndef PALANDRY_MARKERS_RESOLUTIONDIRECTOR_H
+#define PALANDRY_MARKERS_RESOLUTIONDIRECTOR_H
 
 // CResolutionDirector: the playback of one resolved phase. It holds a
 // timeline of steps with their start times, starts each step when the
@@ -18,8 +18,8 @@
 #include <string>
 
 #include "gui/guiobject.h"
-#include "mapscreen/playbackreaction.h"
-#include "mapscreen/playbackstep.h"
+#include "markers/playbackreaction.h"
+#include "markers/playbackstep.h"
 #include "negotiation/expressionset.h"
 
 class CMapMarker;

@@ -1,17 +1,21 @@
-#ifndef PALANDRY_CLIENT_CLIENTAPPLICATION_H
-#define PALANDRY_CLIENT_CLIENTAPPLICATION_H
+#ifndef PALANDRY_CLIENTBASE_CLIENTAPPLICATION_H
+#define PALANDRY_CLIENTBASE_CLIENTAPPLICATION_H
 
-// CClientApplication: the game's application. Init shows the loading
-// screen, installs the sound bank and the music player, loads the sounds,
-// the graphics and GUI definitions and the map and player repositories and
-// asks for the main menu as the first state. Screens reach the shared
-// repositories and the current player's profile through it.
+// CClientApplication: the game's application as the screens see it. Init
+// shows the loading screen, installs the sound bank and the music player,
+// loads the sounds, the graphics and GUI definitions and the map and player
+// repositories and asks for the main menu as the first state. Screens reach
+// the shared repositories and the current player's profile through it.
+//
+// The screens stand on this class and the program's application stands on
+// the screens: it makes them (the main menu, the game screen) when a screen
+// asks to switch, so a screen never names another one above it.
 
 #include <memory>
 
 #include "application/application.h"
 #include "graphics/graphics.h"
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "gui/gui.h"
 #include "gamemodel/avatarrepository.h"
 #include "gamemodel/map.h"
@@ -55,16 +59,16 @@ public:
     // Registers the 83 sound files with the sound bank, all polyphonic.
     void LoadSounds();
     // The main menu as the next state.
-    void StartMainMenu( int nOpenTutorial, int nOpenCampaign );
+    virtual void StartMainMenu( int nOpenTutorial, int nOpenCampaign ) = 0;
 
     // Starting a game: the game screen becomes the next state in place of
     // the main menu. The screen owns the match; the session description is
     // only read. Modes: 0 single player, 1 local network, 2 sandbox, 3
     // tutorial, 4 lobby game.
-    void StartGame( Match* pMatch, const CSessionInfo* pSessionInfo, int nMode );
-    void StartLocalGame( Match* pMatch, const CSessionInfo* pSessionInfo );
-    void StartSandboxGame( Match* pMatch, const CSessionInfo* pSessionInfo );
-    void StartTutorialGame( Match* pMatch, const CSessionInfo* pSessionInfo );
+    virtual void StartGame( Match* pMatch, const CSessionInfo* pSessionInfo, int nMode ) = 0;
+    virtual void StartLocalGame( Match* pMatch, const CSessionInfo* pSessionInfo ) = 0;
+    virtual void StartSandboxGame( Match* pMatch, const CSessionInfo* pSessionInfo ) = 0;
+    virtual void StartTutorialGame( Match* pMatch, const CSessionInfo* pSessionInfo ) = 0;
     // The GUI manager the game screen builds its windows in (not owned).
     void SetGameGui( CGui* pGui ) { _pGameGui = pGui; }
     CGui* GetGameGui() const { return _pGameGui ? _pGameGui : _pGui.get(); }

@@ -1,4 +1,4 @@
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 
 #include <algorithm>
 

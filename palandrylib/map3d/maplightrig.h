@@ -1,5 +1,5 @@
-#ifndef PALANDRY_MAPSCREEN_MAPLIGHTRIG_H
-#define PALANDRY_MAPSCREEN_MAPLIGHTRIG_H
+#ifndef PALANDRY_MAP3D_MAPLIGHTRIG_H
+#define PALANDRY_MAP3D_MAPLIGHTRIG_H
 
 // CMapLightRig: the one directional light of the map, whose colour and
 // direction follow the calendar. Each pair of phases (an order phase and its

@@ -1,11 +1,11 @@
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "adjudication/match.h"
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/exception.h"
 #include "foundation/file.h"
 #include "foundation/filepath.h"
@@ -26,7 +26,7 @@
 #include "graphics/scene.h"
 #include "graphicstypes/gfxtypebase.h"
 #include "graphicstypes/maptext.h"
-#include "mapscreen/xdataobjects.h"
+#include "map3d/xdataobjects.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"

@@ -1,4 +1,4 @@
-#include "multiplayer/knownlobbies.h"
+#include "clientbase/knownlobbies.h"
 
 #include <algorithm>
 #include <cctype>

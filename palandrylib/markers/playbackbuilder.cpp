@@ -1,4 +1,4 @@
-#include "mapscreen/playbackbuilder.h"
+#include "markers/playbackbuilder.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#ifndef PALANDRY_CLIENT_SOUNDTABLE_H
-#define PALANDRY_CLIENT_SOUNDTABLE_H
+#ifndef PALANDRY_CLIENTBASE_SOUNDTABLE_H
+#define PALANDRY_CLIENTBASE_SOUNDTABLE_H
 
 // The game's sounds: 83 WAV files under "sound\", numbered 0 to 82, listed
 // in the order they are loaded.

@@ -1,5 +1,5 @@
-#ifndef PALANDRY_CLIENT_GAMESETTINGS_H
-#define PALANDRY_CLIENT_GAMESETTINGS_H
+#ifndef PALANDRY_CLIENTBASE_GAMESETTINGS_H
+#define PALANDRY_CLIENTBASE_GAMESETTINGS_H
 
 // CGameSettings: the whole of "settings.txt": the engine's settings plus
 // the last player name, the avatar, the interface preferences and where the

@@ -1,4 +1,4 @@
-#include "mapscreen/maplightrig.h"
+#include "map3d/maplightrig.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#ifndef PALANDRY_MAPSCREEN_CHATMEMBEROPTION_H
-#define PALANDRY_MAPSCREEN_CHATMEMBEROPTION_H
+#ifndef PALANDRY_GAMEENTRY_CHATMEMBEROPTION_H
+#define PALANDRY_GAMEENTRY_CHATMEMBEROPTION_H
 
 // One line of a chat list: the sender, "> " and the message, or the message
 // alone when no sender is given, in a text box of the row's GUI type. The

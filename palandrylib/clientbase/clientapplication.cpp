@@ -1,13 +1,11 @@
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
-#include "client/soundtable.h"
-#include "gameentry/mainmenu.h"
-#include "mapscreen/mapcontroller.h"
+#include "clientbase/soundtable.h"
 #include "foundation/file.h"
 #include "gamemodel/gamemodeltext.h"
 #include "foundation/log.h"
@@ -147,34 +145,4 @@ void CClientApplication::LoadSounds()
     const TSoundEntry* pTable = GetSoundTable();
     for ( int i = 0; i < SOUND_COUNT; ++i )
         GetSound()->Load( pTable[i].nNumber, pTable[i].pFileName, true );
-}
-
-void CClientApplication::StartMainMenu( int nOpenTutorial, int nOpenCampaign )
-{
-    SetNextState( new CMainMenu( _pGraphics.get(), _pGui.get(), this, nOpenTutorial != 0, nOpenCampaign != 0 ), true );
-}
-
-// ---------------------------------------------------------------------------
-// Starting a game: the game screen replaces the main menu between frames.
-
-void CClientApplication::StartGame( Match* pMatch, const CSessionInfo* pSessionInfo, int nMode )
-{
-    if ( _pGraphics )
-        _pGraphics->HideAllSprites();
-    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, nMode ), true );
-}
-
-void CClientApplication::StartLocalGame( Match* pMatch, const CSessionInfo* pSessionInfo )
-{
-    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_LOCAL ), true );
-}
-
-void CClientApplication::StartSandboxGame( Match* pMatch, const CSessionInfo* pSessionInfo )
-{
-    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_SANDBOX ), true );
-}
-
-void CClientApplication::StartTutorialGame( Match* pMatch, const CSessionInfo* pSessionInfo )
-{
-    SetNextState( new CMapController( _pGraphics.get(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_TUTORIAL ), true );
 }

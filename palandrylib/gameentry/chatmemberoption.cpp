@@ -1,4 +1,4 @@
-#include "mapscreen/chatmemberoption.h"
+#include "gameentry/chatmemberoption.h"
 
 #include "gui/gui.h"
 #include "gui/textbox.h"

@@ -1,4 +1,4 @@
-#include "mapscreen/mapcamera.h"
+#include "map3d/mapcamera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "graphics/camera.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/scene.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "platform/render/d3dxmath.h"
 #include "system/inputdevice.h"
 

@@ -1,5 +1,5 @@
-#ifndef PALANDRY_MAPSCREEN_PLAYBACKREACTION_H
-#define PALANDRY_MAPSCREEN_PLAYBACKREACTION_H
+#ifndef PALANDRY_MARKERS_PLAYBACKREACTION_H
+#define PALANDRY_MARKERS_PLAYBACKREACTION_H
 
 // How the powers react to one fact of a resolved turn shown in its
 // playback. The nation whose order it is answers with its own mood; the
@@ -12,12 +12,28 @@
 #include <vector>
 
 #include "gamemodel/palandrytime.h"
-#include "panels/avataroption.h"
+#include "foundation/string.h"
 
 class CExpression;
 class CExpressionSet;
 class Match;
 class TNation;
+
+// A reaction an avatar plays: the key of its animation and its voice.
+class CReaction
+{
+public:
+    CReaction( bool bSet, const CString& Key, int nSound );
+    virtual ~CReaction() {}
+    CString GetKey() const { return _Key; }
+    int GetSound() const { return _nSound; }
+    bool IsSet() const { return _bSet; }
+
+private:
+    bool _bSet;
+    CString _Key;
+    int _nSound;
+};
 
 // Reaction keys (the avatars' animations) and the voices that go with them.
 namespace reaction

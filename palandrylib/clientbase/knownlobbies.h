@@ -1,5 +1,5 @@
-#ifndef PALANDRY_MULTIPLAYER_KNOWNLOBBIES_H
-#define PALANDRY_MULTIPLAYER_KNOWNLOBBIES_H
+#ifndef PALANDRY_CLIENTBASE_KNOWNLOBBIES_H
+#define PALANDRY_CLIENTBASE_KNOWNLOBBIES_H
 
 // The lobbies this player has visited and the key each proved, as SSH keeps
 // its known hosts: the first visit to a host and port remembers its key, and

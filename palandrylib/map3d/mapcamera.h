@@ -1,5 +1,5 @@
-#ifndef PALANDRY_MAPSCREEN_MAPCAMERA_H
-#define PALANDRY_MAPSCREEN_MAPCAMERA_H
+#ifndef PALANDRY_MAP3D_MAPCAMERA_H
+#define PALANDRY_MAP3D_MAPCAMERA_H
 
 // The camera of the map view. CMapCamera is the camera state that the game
 // screen keeps and its control, run once a frame: arrow keys and screen

@@ -1,4 +1,4 @@
-#include "mapscreen/xdataobjects.h"
+#include "map3d/xdataobjects.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#ifndef PALANDRY_MAPSCREEN_XDATAOBJECTS_H
-#define PALANDRY_MAPSCREEN_XDATAOBJECTS_H
+#ifndef PALANDRY_MAP3D_XDATAOBJECTS_H
+#define PALANDRY_MAP3D_XDATAOBJECTS_H
 
 // The data objects of a text ".x" file ("xof 0303txt 0032"): each object's
 // template name, its own name (may be empty), its numbers in file order (the

@@ -1,4 +1,4 @@
-#include "client/soundtable.h"
+#include "clientbase/soundtable.h"
 
 namespace
 {

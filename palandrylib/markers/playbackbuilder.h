@@ -1,5 +1,5 @@
-#ifndef PALANDRY_MAPSCREEN_PLAYBACKBUILDER_H
-#define PALANDRY_MAPSCREEN_PLAYBACKBUILDER_H
+#ifndef PALANDRY_MARKERS_PLAYBACKBUILDER_H
+#define PALANDRY_MARKERS_PLAYBACKBUILDER_H
 
 // CResolutionDirectorFactory: builds the playback of the phase just
 // resolved. It reads that phase's truth and the match's resolution of it
@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "adjudication/resolution.h"
-#include "mapscreen/resolutiondirector.h"
+#include "markers/resolutiondirector.h"
 
 class CExpressionSet;
 class CMarkerController;

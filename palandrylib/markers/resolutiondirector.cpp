@@ -1,4 +1,4 @@
-#include "mapscreen/resolutiondirector.h"
+#include "markers/resolutiondirector.h"
 
 #include <algorithm>
 
