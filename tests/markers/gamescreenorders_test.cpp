@@ -3,7 +3,7 @@
 // move found among the match's orders and in the current-orders list.
 
 #include "../mapscreen/gamescreenfixture.h"
-#include "../mapscreen/graphicalmapworld.h"
+#include "../map3d/graphicalmapworld.h"
 #include "screenpoints.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#ifndef PALANDRY_TESTS_MAPSCREEN_GRAPHICALMAPWORLD_H
-#define PALANDRY_TESTS_MAPSCREEN_GRAPHICALMAPWORLD_H
+#ifndef PALANDRY_TESTS_MAP3D_GRAPHICALMAPWORLD_H
+#define PALANDRY_TESTS_MAP3D_GRAPHICALMAPWORLD_H
 
 // The default map of the data folder built into a graphical map, drawn by
 // the OpenGL device headless on Mesa's software renderer at 1024 x 768, as

@@ -6,7 +6,7 @@
 #include "clientbase/gamesettings.h"
 #include "foundation/exception.h"
 #include "system/mswindxsysconfig.h"
-#include "clientfixture.h"
+#include "../client/clientfixture.h"
 #include "filesizelimit.h"
 
 namespace
