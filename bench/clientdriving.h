@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/mainmenu.h"
 #include "gameentry/selectnationlist.h"
@@ -24,7 +24,7 @@
 #include "gui/button.h"
 #include "gui/fixedwindow.h"
 #include "mapscreen/mapcontroller.h"
-#include "mapscreen/resolutiondirector.h"
+#include "markers/resolutiondirector.h"
 #include "markers/markercontroller.h"
 #include "panels/briefingwindows.h"
 #include "panels/endofyeardialog.h"

@@ -31,7 +31,7 @@
 
 // The game's headers before Xlib's, whose macros (None, Status) would
 // rewrite them.
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "client/entrypoint.h"
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/mainmenu.h"

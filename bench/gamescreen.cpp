@@ -36,8 +36,8 @@
 
 #include "adjudication/match.h"
 #include "application/graphicssettings.h"
-#include "client/clientapplication.h"
-#include "client/gamesettings.h"
+#include "clientbase/clientapplication.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/file.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"

@@ -43,11 +43,11 @@
 
 #include "adjudication/match.h"
 #include "client/entrypoint.h"
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "gui/button.h"
 #include "gui/fixedwindow.h"
 #include "mapscreen/mapcontroller.h"
-#include "mapscreen/resolutiondirector.h"
+#include "markers/resolutiondirector.h"
 #include "gameworld/gameworld.h"
 #include "markers/markercontroller.h"
 #include "panels/briefingwindows.h"

@@ -86,7 +86,7 @@ void BM_LanStartToGameScreens( benchmark::State& State )
     CHandClockConfig Clock;
     CGameSettings Settings;
     Settings.GetInterfaceSettings().SetAutoSave( false );
-    CClientApplication Application( &Clock, &Settings );
+    CPalandryApplication Application( &Clock, &Settings );
     for ( auto _ : State )
     {
         std::vector<std::unique_ptr<TLanMachine>> Machines;

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "application/graphicssettings.h"
-#include "client/clientapplication.h"
-#include "client/gamesettings.h"
+#include "clientbase/clientapplication.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/file.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"

@@ -16,8 +16,8 @@
 
 #include "adjudication/match.h"
 #include "application/graphicssettings.h"
-#include "client/clientapplication.h"
-#include "client/gamesettings.h"
+#include "client/palandryapplication.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/file.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"
@@ -91,7 +91,7 @@ struct SScreenEnvironment
             Fail( "the GUI definitions do not read" );
         // Nothing is written into the data folder.
         Settings.GetInterfaceSettings().SetAutoSave( false );
-        pApplication = std::make_unique<CClientApplication>( &Config, &Settings );
+        pApplication = std::make_unique<CPalandryApplication>( &Config, &Settings );
         pApplication->SetGameGui( pGui.get() );
     }
 

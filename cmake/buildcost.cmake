@@ -58,8 +58,8 @@ set(PALANDRY_UNITY_ALONE
   tests/gamemodel/participant_test.cpp
   tests/gamemodel/player_test.cpp
   tests/graphics/glfixedfunction_test.cpp
+  tests/map3d/territorialcolours_test.cpp
   tests/mapscreen/gamescreen_asplayed_test.cpp
-  tests/mapscreen/territorialcolours_test.cpp
   tests/markers/unitmarker_test.cpp
   tests/platform/streammusic_test.cpp
   tests/playthrough/screenreader_test.cpp

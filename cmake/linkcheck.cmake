@@ -60,3 +60,17 @@ function(palandry_forbid_links_at_end target)
   cmake_language(EVAL CODE
     "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL palandry_forbid_links ${_names})")
 endfunction()
+
+# Libraries in layers, named from the bottom up: each may link those below
+# it but none above it, so no chain of links runs upwards and the layers
+# cannot reach each other both ways. Checked once every target has its
+# links.
+function(palandry_forbid_upward_links_at_end)
+  set(_above ${ARGN})
+  foreach(_library ${ARGN})
+    list(POP_FRONT _above)
+    if(_above)
+      palandry_forbid_links_at_end(${_library} ${_above})
+    endif()
+  endforeach()
+endfunction()

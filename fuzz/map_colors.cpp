@@ -2,7 +2,7 @@
 // the nations of the default map as the three-dimensional map reads them.
 #include "fuzzgame.h"
 
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "platform/render/graphicstypes.h"
 
 #include <cstdlib>

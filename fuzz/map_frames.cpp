@@ -1,7 +1,7 @@
 // Fuzz target: the reader of the map's position frames (the data objects of
 // a text ".x" file), over the whole file.
 #include "fuzzsupport.h"
-#include "mapscreen/xdataobjects.h"
+#include "map3d/xdataobjects.h"
 
 #include <cstdint>
 #include <string>

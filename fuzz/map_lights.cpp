@@ -6,7 +6,7 @@
 #include "adjudication/match.h"
 #include "gameworld/gameworld.h"
 #include "graphics/light.h"
-#include "mapscreen/maplightrig.h"
+#include "map3d/maplightrig.h"
 
 #include <cstdlib>
 #include <memory>

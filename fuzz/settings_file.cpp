@@ -5,7 +5,7 @@
 // "does not exist" and nothing is read.
 #include "fuzzsupport.h"
 
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/exception.h"
 #include "system/mswindxsysconfig.h"
 #include "system/systemconfig.h"

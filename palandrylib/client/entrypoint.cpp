@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "client/clientapplication.h"
+#include "client/palandryapplication.h"
 #include "client/commandprototypes.h"
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/exception.h"
 #include "foundation/file.h"
 #include "foundation/localisation.h"
@@ -205,7 +205,7 @@ int RunClient( const TClientOptions& Options )
     if ( !Guarded( [pSettings] { pSettings->Load(); } ) )
         return CLIENT_EXIT_FATAL;
 
-    std::unique_ptr<CClientApplication> pApplication( new CClientApplication( GetSystemConfig(), pSettings ) );
+    std::unique_ptr<CClientApplication> pApplication( new CPalandryApplication( GetSystemConfig(), pSettings ) );
     if ( !pApplication->GetWindow() )
     {
         const char* pText = "The game window could not be opened. Please check the display.";

@@ -1,8 +1,8 @@
 #include "gameentry/campaignsetupscreen.h"
 
 #include "adjudication/match.h"
-#include "client/clientapplication.h"
-#include "client/gamesettings.h"
+#include "clientbase/clientapplication.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/log.h"
 #include "foundation/version.h"
 #include "gamecommands/setupuserlist.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/grammar.h"
 #include "gameentry/mainmenu.h"
 #include "graphics/graphics.h"

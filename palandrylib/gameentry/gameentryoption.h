@@ -17,7 +17,7 @@
 #include "foundation/string.h"
 #include "gameentry/delegates.h"
 #include "gui/listbox.h"
-#include "mapscreen/chatmemberoption.h"
+#include "gameentry/chatmemberoption.h"
 
 class CButtonStandard;
 class CCheckBox;

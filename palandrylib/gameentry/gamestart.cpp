@@ -1,6 +1,6 @@
 #include "gameentry/gamestart.h"
 
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 
 void StartGameScreen( CClientApplication& Application, Match* pMatch, const CSessionInfo* pInfo, int nMode )
 {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "adjudication/match.h"
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "foundation/internationalizedtext.h"
 #include "foundation/log.h"
 #include "gameentry/avatarselectionoption.h"

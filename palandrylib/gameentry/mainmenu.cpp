@@ -1,10 +1,11 @@
 #include "gameentry/mainmenu.h"
+#include "gameentry/networkmenus.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <thread>
 
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "foundation/log.h"
 #include "gameentry/campaignsetupscreen.h"
 #include "gameentry/creditsscreen.h"
@@ -14,8 +15,6 @@
 #include "gameentry/singleplayersetupscreen.h"
 #include "gameentry/tutorialsetupscreen.h"
 #include "gameentry/usersetupscreen.h"
-#include "multiplayer/metaservermain.h"
-#include "multiplayer/multiplayermenu.h"
 #include "gamemodel/player.h"
 #include "gamemodel/playerprofile.h"
 #include "gamemodel/playerrepository.h"
@@ -54,15 +53,15 @@ void CPlayerProfile::SetName( const CString& Name )
     _Name = Name;
 }
 
-CMainMenu::CMainMenu( CGraphics* pGraphics, CGui* pGui, CClientApplication* pApplication, bool bOpenTutorial,
-                      bool bOpenCampaign )
+CMainMenu::CMainMenu( CGraphics* pGraphics, CGui* pGui, CClientApplication* pApplication,
+                      const INetworkMenus* pNetworkMenus, bool bOpenTutorial, bool bOpenCampaign )
     : _pGraphics( pGraphics ), _pGui( pGui ), _AvatarDelegate( this, &CMainMenu::OnAvatarButton ),
       _TutorialDelegate( this, &CMainMenu::OnTutorialButton ), _SettingsDelegate( this, &CMainMenu::OnSettingsButton ),
       _SingleGameDelegate( this, &CMainMenu::OnSingleGameButton ), _SandboxDelegate( this, &CMainMenu::OnSandboxButton ),
       _MultiplayerDelegate( this, &CMainMenu::OnMultiplayerButton ), _QuitDelegate( this, &CMainMenu::OnQuitButton ),
       _MetaserverDelegate( this, &CMainMenu::OnMetaserverButton ), _CreditsDelegate( this, &CMainMenu::OnCreditsButton ),
       _NotDoneDelegate( this, &CMainMenu::OnNotDone ), _NotDoneOKDelegate( this, &CMainMenu::OnNotDoneOK ),
-      _pApplication( pApplication ), _bOpenTutorial( bOpenTutorial ), _bOpenCampaign( bOpenCampaign )
+      _pApplication( pApplication ), _pNetworkMenus( pNetworkMenus ), _bOpenTutorial( bOpenTutorial ), _bOpenCampaign( bOpenCampaign )
 {
     std::srand( unsigned( std::time( nullptr ) ) );
     CGameSettings* pSettings = _pApplication->GetGameSettings();
@@ -429,16 +428,19 @@ void CMainMenu::OnSandboxButton()
 
 void CMainMenu::OnMultiplayerButton()
 {
+    if ( !_pNetworkMenus )
+        return;
     OpenScreen( true, BACKGROUND_DEFAULT, []( CMainMenu& Menu ) -> CFrontEndScreen* {
-        return new CMultiplayerMenu( TLanMenuContext::FromMainMenu( Menu ), &Menu );
+        return Menu._pNetworkMenus->MakeLocalNetworkMenu( Menu );
     } );
 }
 
 void CMainMenu::OnMetaserverButton()
 {
+    if ( !_pNetworkMenus )
+        return;
     OpenScreen( true, BACKGROUND_DEFAULT, []( CMainMenu& Menu ) -> CFrontEndScreen* {
-        return new CMetaserverMainScreen( &Menu, Menu._pGui, Menu._pGraphics, &Menu._AvatarScene,
-                                          &Menu._BackgroundScene );
+        return Menu._pNetworkMenus->MakeLobbyMenu( Menu );
     } );
 }
 

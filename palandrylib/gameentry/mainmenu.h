@@ -17,6 +17,7 @@
 #include "gui/keyevent.h"
 
 class CClientApplication;
+class INetworkMenus;
 class CDisplayWindow;
 class CGraphicalObject;
 class CGraphics;
@@ -52,8 +53,10 @@ private:
 class CMainMenu : public CApplicationState
 {
 public:
-    CMainMenu( CGraphics* pGraphics, CGui* pGui, CClientApplication* pApplication, bool bOpenTutorial,
-               bool bOpenCampaign );
+    // The network menus come from the maker given (not owned; none: their
+    // buttons open nothing).
+    CMainMenu( CGraphics* pGraphics, CGui* pGui, CClientApplication* pApplication, const INetworkMenus* pNetworkMenus,
+               bool bOpenTutorial, bool bOpenCampaign );
     ~CMainMenu() override;
 
     void Update() override;
@@ -154,6 +157,7 @@ private:
     CGraphicalObject* _pLogo = nullptr;
     bool _bLeft = false;
     CClientApplication* _pApplication;
+    const INetworkMenus* _pNetworkMenus;
     CWindow* _pNotDoneWindow = nullptr;
     CFrontEndScreen* _pCurrentScreen = nullptr;
     CFrontEndScreen* _pQueuedScreen = nullptr;

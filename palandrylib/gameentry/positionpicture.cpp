@@ -13,7 +13,7 @@
 #include "gamemodel/orderset.h"
 #include "gamemodel/province.h"
 #include "gamemodel/unit.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 
 namespace
 {

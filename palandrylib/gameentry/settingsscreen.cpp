@@ -6,7 +6,7 @@
 
 #include "application/application.h"
 #include "application/applicationstate.h"
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
 #include "foundation/localisation.h"

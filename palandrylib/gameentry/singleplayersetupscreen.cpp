@@ -8,8 +8,8 @@
 #include "gamemodel/participant.h"
 
 #include "adjudication/match.h"
-#include "client/clientapplication.h"
-#include "client/gamesettings.h"
+#include "clientbase/clientapplication.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/version.h"
 #include "gamecommands/setupuserlist.h"
 #include "platform/render/image.h"

@@ -1,8 +1,8 @@
 #include "gameentry/tutorialsetupscreen.h"
 
 #include "adjudication/match.h"
-#include "client/clientapplication.h"
-#include "client/gamesettings.h"
+#include "clientbase/clientapplication.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/log.h"
 #include "foundation/version.h"
 #include "gameentry/mainmenu.h"

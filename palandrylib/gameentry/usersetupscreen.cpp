@@ -1,6 +1,6 @@
 #include "gameentry/usersetupscreen.h"
 
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "gameentry/mainmenu.h"
 #include "gamemodel/avatarrepository.h"
 #include "graphics/graphics.h"

@@ -14,7 +14,7 @@
 #include "gui/listboxtype.h"
 #include "gui/textbox.h"
 #include "gamemodel/player.h"
-#include "mapscreen/chatmemberoption.h"
+#include "gameentry/chatmemberoption.h"
 #include "network/session.h"
 #include "panels/avataroption.h"
 

@@ -5,7 +5,7 @@
 // shown as awaited until the player's machine has announced the player and
 // as here after that, in the screen's language.
 
-#include "mapscreen/chatmemberoption.h"
+#include "gameentry/chatmemberoption.h"
 
 class CGraphics;
 

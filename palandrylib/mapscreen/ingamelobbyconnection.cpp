@@ -1,9 +1,9 @@
 #include "mapscreen/ingamelobbyconnection.h"
-#include "multiplayer/knownlobbies.h"
+#include "clientbase/knownlobbies.h"
 #include "network/server.h"
 
 #include "adjudication/match.h"
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "foundation/blob.h"
 #include "foundation/log.h"
 #include "foundation/memoryfile.h"

@@ -30,7 +30,7 @@
 #include "network/session.h"
 #include "mapscreen/gamescreenhost.h"
 #include "mapscreen/gamescreenview.h"
-#include "mapscreen/mapcamera.h"
+#include "map3d/mapcamera.h"
 #include "mapscreen/membercallback.h"
 #include "mapscreen/viewwindow.h"
 #include "panels/avataroption.h"

@@ -1,6 +1,6 @@
 #include "mapscreen/preferencesdialog.h"
 
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/exception.h"
 #include "gameworld/interfacesettings.h"
 #include "gui/checkbox.h"

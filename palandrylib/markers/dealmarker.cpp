@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/log.h"
 #include "gamecommands/dealcommands.h"
 #include "gamemodel/nation.h"
 #include "gameworld/gameworld.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "negotiation/conversation.h"
 
 namespace

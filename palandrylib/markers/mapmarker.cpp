@@ -5,7 +5,7 @@
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
 #include "graphics/scene.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "system/clock.h"
 #include "system/systemconfig.h"
 

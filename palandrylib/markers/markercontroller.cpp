@@ -18,7 +18,7 @@
 #include "markers/mapmarker.h"
 #include "markers/markerfactory.h"
 #include "markers/nationflagmarker.h"
-#include "mapscreen/playbackbuilder.h"
+#include "markers/playbackbuilder.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/expressions.h"
 #include "system/inputdevice.h"

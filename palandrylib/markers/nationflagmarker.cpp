@@ -10,7 +10,7 @@
 #include "gameworld/gameworld.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "markers/mapmarker.h"
 
 CNationFlagMarker::CNationFlagMarker( CGui* pOwner, const CExpression& Expression )

@@ -8,7 +8,7 @@
 #include "gameworld/gameworld.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "negotiation/expressions.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "gui/gui.h"
 #include "gui/layout.h"
 #include "gui/textbox.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 
 CArmyCommandOption::CArmyCommandOption( CGraphicalMap* pMap, CGraphics* pGraphics, CGui* pGui,
                                         std::unique_ptr<CCommand> pCommand, CScene*, CUnitCommandMenu* pMenu )

@@ -12,7 +12,7 @@
 #include "gameworld/gameworld.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "negotiation/expressiongenerator.h"
 #include "negotiation/expressionset.h"
 #include "system/clock.h"

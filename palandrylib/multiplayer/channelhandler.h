@@ -12,7 +12,7 @@
 #include "gameentry/delegates.h"
 #include "gui/textbuffer.h"
 #include "lobby/lobbyreceivers.h"
-#include "mapscreen/chatmemberoption.h"
+#include "gameentry/chatmemberoption.h"
 #include "multiplayer/channelselectionoption.h"
 
 class CChatBuffer;

@@ -1,9 +1,9 @@
 #include "multiplayer/metaservermain.h"
-#include "multiplayer/knownlobbies.h"
+#include "clientbase/knownlobbies.h"
 
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "adjudication/match.h"
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/blob.h"
 #include "foundation/lexer.h"
 #include "foundation/log.h"

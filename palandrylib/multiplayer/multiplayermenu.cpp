@@ -1,6 +1,6 @@
 #include "multiplayer/multiplayermenu.h"
 
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
 #include "foundation/log.h"

@@ -11,11 +11,6 @@
 #include "gui/gui.h"
 #include "markers/draggableitem.h"
 
-CReaction::CReaction( bool bSet, const CString& Key, int nSound ) : _bSet( bSet ), _Key( Key ), _nSound( nSound )
-{
-    MORVANE_ASSERT( !Key.IsEmpty() );
-}
-
 const TAvatar* CAvatarOption::FindAvatar( const TAvatarRepository& Avatars, const CString& Name )
 {
     for ( const TAvatar* pAvatar : Avatars.GetAvatars() )

@@ -15,6 +15,7 @@
 #include "gui/button.h"
 #include "gui/guiobject.h"
 #include "gui/listbox.h"
+#include "markers/playbackreaction.h"
 
 class C3dIcon;
 class CGui;
@@ -23,21 +24,6 @@ class TAvatar;
 class TAvatarRepository;
 class TNation;
 class TPlayer;
-
-class CReaction
-{
-public:
-    CReaction( bool bSet, const CString& Key, int nSound );
-    virtual ~CReaction() {}
-    CString GetKey() const { return _Key; }
-    int GetSound() const { return _nSound; }
-    bool IsSet() const { return _bSet; }
-
-private:
-    bool _bSet;
-    CString _Key;
-    int _nSound;
-};
 
 class CAvatarOption : public CListOption, public CListOptionInterface, private CButtonListener
 {

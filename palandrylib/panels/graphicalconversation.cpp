@@ -9,7 +9,7 @@
 #include "graphics/graphics.h"
 #include "gui/gui.h"
 #include "gui/layout.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "markers/draggableitem.h"
 #include "negotiation/conversation.h"
 #include "gamemodel/palandrytime.h"

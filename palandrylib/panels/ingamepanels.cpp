@@ -15,7 +15,7 @@
 #include "gui/button.h"
 #include "gui/gui.h"
 #include "gui/layout.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "markers/markercontroller.h"
 #include "markers/nationflagmarker.h"
 #include "negotiation/expressionset.h"

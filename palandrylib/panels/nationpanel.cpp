@@ -14,7 +14,7 @@
 #include "gui/gui.h"
 #include "gui/layout.h"
 #include "gui/textbox.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "negotiation/expressiongenerator.h"
 #include "negotiation/expressionset.h"
 

@@ -17,7 +17,7 @@
 #include "foundation/persistent.h"
 #include "foundation/point.h"
 #include "foundation/string.h"
-#include "mapscreen/mapcamera.h"
+#include "map3d/mapcamera.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/statement.h"
 

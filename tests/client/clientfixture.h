@@ -16,7 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 
 struct CWorkingFolderFixture : ::testing::Test
 {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "application/graphicssettings.h"
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "client/entrypoint.h"
-#include "client/soundtable.h"
+#include "clientbase/soundtable.h"
 #include "foundation/exception.h"
 #include "foundation/log.h"
 #include "platform/render/image.h"

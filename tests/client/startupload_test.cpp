@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "client/entrypoint.h"
 #include "gameentry/mainmenu.h"
 #include "platform/sound/audiodevice.h"

@@ -12,7 +12,7 @@
 
 #include "gamedriver.h"
 
-#include "client/soundtable.h"
+#include "clientbase/soundtable.h"
 #include "gamecommands/multiplayerconfiguration.h"
 #include "gamecommands/playerlosthandler.h"
 #include "gamecommands/setupuserlist.h"

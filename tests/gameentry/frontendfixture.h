@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "client/entrypoint.h"
 #include "gameentry/mainmenu.h"
 #include "gameentry/selectnationlist.h"

@@ -3,7 +3,7 @@
 
 #include "tests/gameentry/frontendfixture.h"
 
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "gameentry/gameentryoption.h"
 #include "gameentry/hostgamescreen.h"
 #include "gui/checkbox.h"

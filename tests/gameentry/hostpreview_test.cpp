@@ -4,7 +4,7 @@
 #include "tests/gameentry/frontendfixture.h"
 
 #include "adjudication/match.h"
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/hostgamescreen.h"
 #include "gameentry/singleplayersetupscreen.h"

@@ -40,7 +40,7 @@
 #include "gui/textbox.h"
 #include "gui/3dbutton.h"
 #include "mapscreen/avatarrow.h"
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "gameentry/hostgamescreen.h"
 #include "multiplayer/multiplayermenu.h"
 #include "testports.h"

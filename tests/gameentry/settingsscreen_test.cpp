@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "gameentry/settingsscreen.h"
 #include "gui/editbox.h"
 #include "gui/checkbox.h"

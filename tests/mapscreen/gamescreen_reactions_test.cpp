@@ -17,7 +17,7 @@
 #include "gamemodel/player.h"
 #include "gui/listbox.h"
 #include "mapscreen/avatarrow.h"
-#include "mapscreen/playbackreaction.h"
+#include "markers/playbackreaction.h"
 #include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
 #include "negotiation/language.h"

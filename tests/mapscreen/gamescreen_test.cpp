@@ -12,7 +12,7 @@
 #include "graphics/graphicalobject.h"
 #include "markers/mapmarker.h"
 #include "markers/unitmarker.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "graphics/camera.h"
 #include "markers/markercontroller.h"
 #include "mapscreen/preferencesdialog.h"

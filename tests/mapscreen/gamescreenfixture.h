@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "application/graphicssettings.h"
-#include "client/clientapplication.h"
-#include "client/gamesettings.h"
+#include "client/palandryapplication.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/file.h"
 #include "foundation/log.h"
 #include "foundation/parser.h"
@@ -107,7 +107,7 @@ protected:
         std::filesystem::current_path( _Folder );
         // The maps as the game loads them, inside its folder.
         _Maps.Load( CString( "gfx/map" ), nullptr, nullptr );
-        _pApplication = std::make_unique<CClientApplication>( &_Config, &_Settings );
+        _pApplication = std::make_unique<CPalandryApplication>( &_Config, &_Settings );
         _pApplication->SetGameGui( _pGui.get() );
     }
     void TearDown() override

@@ -14,7 +14,7 @@
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
-#include "mapscreen/resolutiondirector.h"
+#include "markers/resolutiondirector.h"
 #include "negotiation/expressions.h"
 #include "negotiation/language.h"
 #include "markers/markercontroller.h"

@@ -3,7 +3,7 @@
 // move found among the match's orders and in the current-orders list.
 
 #include "../mapscreen/gamescreenfixture.h"
-#include "../mapscreen/graphicalmapworld.h"
+#include "../map3d/graphicalmapworld.h"
 #include "screenpoints.h"
 
 #include <algorithm>
@@ -13,8 +13,8 @@
 #include "gamemodel/location.h"
 #include "graphics/camera.h"
 #include "gui/textbox.h"
-#include "mapscreen/graphicalmap.h"
-#include "mapscreen/resolutiondirector.h"
+#include "map3d/graphicalmap.h"
+#include "markers/resolutiondirector.h"
 #include "markers/markercontroller.h"
 #include "markers/unitmarker.h"
 #include "negotiation/expressions.h"

@@ -13,7 +13,7 @@
 
 #include "../gamecommands/gamedriver.h"
 #include "../gui/guitestsupport.h"
-#include "../mapscreen/graphicalmapworld.h"
+#include "../map3d/graphicalmapworld.h"
 
 #include "adjudication/match.h"
 #include "gamemodel/location.h"

@@ -14,7 +14,7 @@
 #include "assertionguard.h"
 #include "gamemodel/location.h"
 #include "graphics/camera.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "markers/markercontroller.h"
 #include "markers/unitmarker.h"
 #include "negotiation/expressions.h"

@@ -6,13 +6,13 @@
 
 #include <cmath>
 
-#include "client/soundtable.h"
+#include "clientbase/soundtable.h"
 #include "platform/devices/openalsound.h"
 #include "platform/sound/audiodevice.h"
 #include "system/sound.h"
 
 #include "gamecommands/commands.h"
-#include "mapscreen/playbackbuilder.h"
+#include "markers/playbackbuilder.h"
 #include "negotiation/expressions.h"
 
 using namespace markertest;

@@ -10,7 +10,7 @@
 #include "gamemodel/map.h"
 #include "gameworld/gameworld.h"
 #include "graphics/camera.h"
-#include "mapscreen/graphicalmap.h"
+#include "map3d/graphicalmap.h"
 #include "mapscreen/mapcontroller.h"
 #include "markers/markercontroller.h"
 

@@ -115,7 +115,7 @@ protected:
         {
             // The games of the tests leave no saves in the data folder.
             _Settings.GetInterfaceSettings().SetAutoSave( false );
-            _pApplication = std::make_unique<CClientApplication>( &_Clock, &_Settings );
+            _pApplication = std::make_unique<CPalandryApplication>( &_Clock, &_Settings );
         }
         CExpectAssertions MeshesDoNotLoad;
         for ( auto& pMachine : _Machines )

@@ -11,8 +11,8 @@
 
 #include "adjudication/match.h"
 #include "application/graphicssettings.h"
-#include "client/clientapplication.h"
-#include "client/gamesettings.h"
+#include "client/palandryapplication.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/file.h"
 #include "foundation/parser.h"
 #include "foundation/textlexer.h"

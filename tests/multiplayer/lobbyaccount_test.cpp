@@ -22,7 +22,7 @@
 #include "lobby/usercommands.h"
 #include "lobbydatabase/sqlitedatabase.h"
 #include "mapscreen/ingamelobbyconnection.h"
-#include "multiplayer/knownlobbies.h"
+#include "clientbase/knownlobbies.h"
 
 using gamedriver::TGameDriver;
 using gamedriver::TMachine;

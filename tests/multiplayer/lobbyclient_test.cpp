@@ -9,7 +9,7 @@
 #include "tests/multiplayer/lobbytestsupport.h"
 
 #include "adjudication/match.h"
-#include "client/gamesettings.h"
+#include "clientbase/gamesettings.h"
 #include "foundation/memoryfile.h"
 #include "foundation/writer.h"
 #include "gamecommands/lobbygamerecord.h"
@@ -30,7 +30,7 @@
 #include "gui/textbox.h"
 #include "multiplayer/channelhandler.h"
 #include "multiplayer/gamelisthandler.h"
-#include "multiplayer/knownlobbies.h"
+#include "clientbase/knownlobbies.h"
 #include "multiplayer/ladder.h"
 #include "multiplayer/metaserveradmin.h"
 #include "multiplayer/metaservermain.h"

@@ -3,7 +3,7 @@
 // lobby server is stopped or cannot be reached: the lobby server program on
 // loopback, the game screen hosting on loopback.
 
-#include "multiplayer/knownlobbies.h"
+#include "clientbase/knownlobbies.h"
 #include "tests/mapscreen/gamescreenfixture.h"
 #include "tests/multiplayer/lobbytestsupport.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "foundation/session.h"
 #include "lobby/chatcommands.h"
 #include "lobby/gamecommands.h"

@@ -12,7 +12,7 @@
 
 // The game's headers come before Xlib's, whose macros would clash with them.
 #include "application/graphicssettings.h"
-#include "client/clientapplication.h"
+#include "clientbase/clientapplication.h"
 #include "display.h"
 #include "foundation/grammar.h"
 #include "gui/orientation.h"

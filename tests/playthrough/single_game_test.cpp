@@ -25,7 +25,7 @@
 #include "gui/listbox.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/dealmarker.h"
-#include "mapscreen/resolutiondirector.h"
+#include "markers/resolutiondirector.h"
 #include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"

@@ -17,7 +17,7 @@
 
 #include "adjudication/standardvictorycondition.h"
 #include "foundation/blob.h"
-#include "mapscreen/resolutiondirector.h"
+#include "markers/resolutiondirector.h"
 #include "markers/markercontroller.h"
 #include "system/mswindxsysconfig.h"
 

@@ -1,0 +1,206 @@
+#include "markers/resolutiondirector.h"
+
+#include <algorithm>
+
+#include "gamemodel/location.h"
+#include "markers/mapmarker.h"
+#include "markers/markercontroller.h"
+#include "markers/unitmarker.h"
+#include "negotiation/expressions.h"
+#include "system/sound.h"
+
+CResolutionDirector::CResolutionDirector( Match* pMatch, CMarkerController* pMarkers, TDone Done, bool bFixedLength )
+    : _pMatch( pMatch ), _pMarkers( pMarkers ), _Done( std::move( Done ) ), _bFixedLength( bFixedLength )
+{
+}
+
+CResolutionDirector::~CResolutionDirector()
+{
+    for ( auto& Entry : _UnitMarkers )
+        if ( CUnitMarker* pMarker = Entry.second.Get() )
+            pMarker->Close();
+    for ( auto& Entry : _OrderMarkers )
+        if ( CMapMarker* pMarker = Entry.second.Get() )
+            pMarker->Close();
+}
+
+void CResolutionDirector::AddStep( float fStart, std::unique_ptr<CResolutionItem> pStep )
+{
+    CTimedStep Step;
+    Step.fStart = fStart;
+    Step.pStep = std::move( pStep );
+    _Steps.push_back( std::move( Step ) );
+}
+
+void CResolutionDirector::AddUnitMarker( const CExpression& Unit, const CDimension& Context )
+{
+    const TProvince* pProvince = Unit.GetUnitProvince();
+    if ( !pProvince && dynamic_cast<const CUnitExpression*>( &Unit ) )
+    {
+        const TLocation* pLocation = static_cast<const CUnitExpression&>( Unit ).GetLocation();
+        pProvince = pLocation ? pLocation->GetProvince() : nullptr;
+    }
+    if ( !pProvince || FindUnitMarker( pProvince ) || !_pMarkers )
+        return;
+    if ( auto* pMarker = dynamic_cast<CUnitMarker*>( _pMarkers->AddMarker( Unit, Context ) ) )
+        _UnitMarkers.emplace_back( pProvince, CWidgetRef<CUnitMarker>( pMarker ) );
+}
+
+CUnitMarker* CResolutionDirector::FindUnitMarker( const TProvince* pProvince ) const
+{
+    for ( const auto& Entry : _UnitMarkers )
+        if ( Entry.first == pProvince )
+            return Entry.second.Get();
+    return nullptr;
+}
+
+void CResolutionDirector::CreateOrderMarker( const CExpression& Order, const CDimension& Context )
+{
+    if ( !_pMarkers )
+        return;
+    CMapMarker* pMarker = _pMarkers->AddMarker( Order, Context );
+    _OrderMarkers.emplace_back( std::unique_ptr<CExpression>( Order.Clone() ), CWidgetRef<CMapMarker>( pMarker ) );
+}
+
+CMapMarker* CResolutionDirector::FindMarker( const CExpression& Order ) const
+{
+    for ( const auto& Entry : _OrderMarkers )
+        if ( Entry.first->Equals( Order ) )
+            return Entry.second.Get();
+    return nullptr;
+}
+
+void CResolutionDirector::RemoveMarker( const CExpression& Order )
+{
+    if ( CMapMarker* pMarker = FindMarker( Order ) )
+        pMarker->Close();
+}
+
+float CResolutionDirector::GetLength() const
+{
+    if ( _bFixedLength )
+        return FIXED_LENGTH_SECONDS;
+    float fLength = 0.0f;
+    for ( const CTimedStep& Step : _Steps )
+        fLength = std::max( fLength, Step.fStart + Step.pStep->GetDuration() );
+    return fLength;
+}
+
+void CResolutionDirector::PlaySound( int nSound )
+{
+    _Sounds.push_back( nSound );
+    if ( CSound* pSound = GetSound() )
+        pSound->Play( nSound );
+}
+
+float CResolutionDirector::TakeSupportScale( const CString& Province )
+{
+    for ( auto It = _SupportOffsets.begin(); It != _SupportOffsets.end(); ++It )
+        if ( It->first == Province )
+        {
+            const float fScale = It->second;
+            _SupportOffsets.erase( It );
+            _SupportOffsets.emplace_back( Province, fScale + 0.3f );
+            return fScale;
+        }
+    _SupportOffsets.emplace_back( Province, 1.6f );
+    return 1.3f;
+}
+
+void CResolutionDirector::PlaceCamera( const std::vector<TProvince*>& Provinces )
+{
+    _CameraPlacements.push_back( Provinces );
+    if ( _CameraSink )
+        _CameraSink( Provinces );
+}
+
+void CResolutionDirector::ShowReactions( const TReactionTable& Reactions )
+{
+    _ShownReactions.push_back( Reactions );
+    if ( _ReactionSink )
+        _ReactionSink( Reactions );
+}
+
+void CResolutionDirector::StartStep( CTimedStep& Step )
+{
+    Step.bStarted = true;
+    _Started.push_back( Step.pStep->GetKind() );
+    Step.pStep->Start( *this );
+}
+
+void CResolutionDirector::SetTime( float fSeconds )
+{
+    if ( _bEnded )
+        return;
+    if ( _bSkipRequested )
+    {
+        EndPlayback();
+        return;
+    }
+    // Everything of a fixed-length playback was shown when it was
+    // finished: only its time can run out.
+    if ( _bFixedLength )
+    {
+        if ( fSeconds > GetLength() )
+            End();
+        return;
+    }
+    // In order of their starts; steps with the same start keep the order
+    // in which they were laid out.
+    std::vector<CTimedStep*> Due;
+    for ( CTimedStep& Step : _Steps )
+        if ( !Step.bStarted && Step.fStart <= fSeconds )
+            Due.push_back( &Step );
+    std::stable_sort( Due.begin(), Due.end(), []( const CTimedStep* a, const CTimedStep* b ) { return a->fStart < b->fStart; } );
+    for ( CTimedStep* pStep : Due )
+        StartStep( *pStep );
+    if ( fSeconds > GetLength() )
+        End();
+}
+
+void CResolutionDirector::Finish()
+{
+    if ( !_bFixedLength )
+    {
+        EndPlayback();
+        return;
+    }
+    if ( _bEnded )
+        return;
+    for ( CTimedStep& Step : _Steps )
+        if ( !Step.bStarted )
+            StartStep( Step );
+}
+
+void CResolutionDirector::EndPlayback()
+{
+    if ( _bEnded )
+        return;
+    {
+        _bFinishing = true;
+        std::vector<CTimedStep*> Left;
+        for ( CTimedStep& Step : _Steps )
+            if ( !Step.bStarted )
+                Left.push_back( &Step );
+        std::stable_sort( Left.begin(), Left.end(),
+                          []( const CTimedStep* a, const CTimedStep* b ) { return a->fStart < b->fStart; } );
+        for ( CTimedStep* pStep : Left )
+            StartStep( *pStep );
+    }
+    End();
+}
+
+void CResolutionDirector::End()
+{
+    if ( _bEnded )
+        return;
+    _bEnded = true;
+    for ( auto& Entry : _UnitMarkers )
+        if ( CUnitMarker* pMarker = Entry.second.Get() )
+            pMarker->Close();
+    for ( auto& Entry : _OrderMarkers )
+        if ( CMapMarker* pMarker = Entry.second.Get() )
+            pMarker->Close();
+    if ( _Done )
+        _Done();
+}
