@@ -16,6 +16,12 @@
 // ready to run but found no free core (a machine busy with other work). A
 // run in which a login, a line or a delivery is missing fails.
 //
+// The server and each client process run in sessions of their own, as a
+// lobby service and players' machines do: where the system shares the cores
+// out by session (autogroup), a server in the benchmark's session shared
+// one share with the busy client processes and waited for a core most of
+// the time.
+//
 // The database comes from libpq's environment (PGHOST, PGUSER, PGDATABASE);
 // without PGHOST the benchmark says so and stops. Its lobby tables are made
 // anew. Where things run:
@@ -536,6 +542,11 @@ public:
         }
         if ( ServerPid == 0 )
         {
+            // The server runs as a service does, in a session of its own:
+            // where the system groups the processes of a session for its
+            // share of the cores (autogroup), it would otherwise share one
+            // share with the busy client processes.
+            setsid();
             if ( !PlaceOnCores( "LOBBY_CHAT_SERVER_CPUS" ) )
                 _exit( 3 );
             const int nOut = open( ( Folder + "/server.out" ).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644 );
@@ -598,6 +609,9 @@ public:
                         close( Other.nCommands );
                         close( Other.nReports );
                     }
+                // A client process stands for players on machines of their
+                // own: a session of its own, as the server has.
+                setsid();
                 if ( !PlaceOnCores( "LOBBY_CHAT_CLIENT_CPUS" ) )
                     _exit( 3 );
                 _exit( RunClientProcess( nProcess, nProcesses, Commands[ 0 ], Reports[ 1 ], Client.File ) );
