@@ -16,6 +16,12 @@
 // ready to run but found no free core (a machine busy with other work). A
 // run in which a login, a line or a delivery is missing fails.
 //
+// The server and each client process run in sessions of their own, as a
+// lobby service and players' machines do: where the system shares the cores
+// out by session (autogroup), a server in the benchmark's session shared
+// one share with the busy client processes and waited for a core most of
+// the time.
+//
 // The database comes from libpq's environment (PGHOST, PGUSER, PGDATABASE);
 // without PGHOST the benchmark says so and stops. Its lobby tables are made
 // anew. Where things run:
@@ -74,6 +80,8 @@
 #include "network/netendpoint.h"
 #include "network/server.h"
 #include "network/session.h"
+
+#include "lobbyplayer.h"
 
 namespace
 {
@@ -163,79 +171,41 @@ struct SProgress
     int nSent = 0;
 };
 
-struct CPlayer
+struct CPlayer : CLobbyBenchPlayer
 {
     explicit CPlayer( int nIndex )
-        : nIndex( nIndex ),
-          Name( ( "player" + std::to_string( nIndex ) ).c_str() ),
-          SessionName( ( "ChatPlayer" + std::to_string( nIndex ) ).c_str() ),
-          Session( CSessionInfo( SessionName, CString( "127.0.0.1" ), PORT, CString( "Lobby" ), 0, SESSION_MODE_CLIENT,
-                                 CVersion( CString( "bench" ) ) ) ),
-          Login( *this ),
-          Chat( *this ),
-          Channels( *this )
+        : CLobbyBenchPlayer( "ChatPlayer" + std::to_string( nIndex ), "player" + std::to_string( nIndex ), PORT, "bench" ),
+          nIndex( nIndex )
     {
-        Session.DisableHostTakeOver();
-        Session.GetServer()->RequireServerKey( []( const TServerKey& ) { return true; } );
     }
-    struct CLogin : CLoginReceiver
+    void OnLogin( int nAnswer ) override
     {
-        explicit CLogin( CPlayer& Player ) : CLoginReceiver( CID( 98, 1 ), Player.SessionName ), _Player( Player ) {}
-        void OnLoginResult( int nResult, unsigned int nUserId, int ) override
+        if ( nAnswer != LOGIN_OK )
+            std::fprintf( stderr, "%s: login answered %d\n", Name.GetCharPtr(), nAnswer );
+    }
+    void OnChat( const CStandardChatMessage& Message, bool bNotice ) override
+    {
+        const long long nNow = NowUs();
+        if ( bNotice )
+            return;
+        const std::string Text = Message.GetMessage().GetCharPtr();
+        const size_t nAt = Text.find( "> " );
+        long long nSent = 0;
+        int nLine = -1;
+        if ( nAt == std::string::npos || std::sscanf( Text.c_str() + nAt + 2, "%lld %d", &nSent, &nLine ) != 2 )
         {
-            _Player.nResult = nResult;
-            _Player.nUserId = nUserId;
-            if ( nResult != LOGIN_OK )
-                std::fprintf( stderr, "%s: login answered %d\n", _Player.Name.GetCharPtr(), nResult );
+            ++nOther;
+            return;
         }
-        CPlayer& _Player;
-    };
-    struct CChat : CChatReceiver
-    {
-        explicit CChat( CPlayer& Player ) : CChatReceiver( MESSAGE_HANDLER_ID, Player.SessionName ), _Player( Player ) {}
-        void OnChatMessage( const CStandardChatMessage& Message, bool bNotice ) override
-        {
-            const long long nNow = NowUs();
-            const std::string Text = Message.GetMessage().GetCharPtr();
-            const size_t nAt = Text.find( "> " );
-            long long nSent = 0;
-            int nLine = -1;
-            if ( bNotice )
-                return;
-            if ( nAt == std::string::npos ||
-                 std::sscanf( Text.c_str() + nAt + 2, "%lld %d", &nSent, &nLine ) != 2 )
-            {
-                ++_Player.nOther;
-                return;
-            }
-            _Player.pDeliveries->push_back( SDelivery{ nLine, float( ( nNow - nSent ) * 1e-3 ) } );
-        }
-        CPlayer& _Player;
-    };
-    struct CChannels : CChannelReceiver
-    {
-        explicit CChannels( CPlayer& Player ) : CChannelReceiver( CHANNEL_HANDLER_ID, Player.SessionName ), _Player( Player ) {}
-        void OnChannelList( const std::vector<CMetaserverChannel*>& ) override {}
-        void OnChannelUserList( const std::vector<CString>&, const CString& ) override { _Player.bInChannel = true; }
-        void OnChatUsersChange( const CString&, const CString&, bool ) override {}
-        CPlayer& _Player;
-    };
+        pDeliveries->push_back( SDelivery{ nLine, float( ( nNow - nSent ) * 1e-3 ) } );
+    }
 
     int nIndex;
-    CString Name;
-    CString SessionName;
-    CSession Session;
     int nSocket = -1;
-    int nResult = -1;
-    unsigned int nUserId = 0;
-    bool bInChannel = false;
     bool bJoinAsked = false;
     int nOther = 0;
     long long nNextKeepAlive = 0;
     std::vector<SDelivery>* pDeliveries = nullptr;
-    CLogin Login;
-    CChat Chat;
-    CChannels Channels;
 };
 
 // A client process: its share of the players (every nProcesses-th), driven
@@ -546,7 +516,10 @@ public:
                 << "channellist = {\n    channel = { name = \"Main\" type = 1 password = \"\" }\n}\n";
             std::ofstream( Folder + "/motd.txt" ) << "Welcome\n";
         }
-        const std::string Players = std::to_string( PLAYERS + 10 );
+        // Every player comes from 127.0.0.1. A connection tried again on a
+        // busy machine leaves its first handshake on the server until that
+        // times out, and such leftovers count against the address too.
+        const std::string Players = std::to_string( PLAYERS * 2 );
         std::vector<std::string> Args = { PALANDRY_LOBBY_SERVER,
                                           "--database", "postgresql",
                                           "--bind", "127.0.0.1",
@@ -569,6 +542,11 @@ public:
         }
         if ( ServerPid == 0 )
         {
+            // The server runs as a service does, in a session of its own:
+            // where the system groups the processes of a session for its
+            // share of the cores (autogroup), it would otherwise share one
+            // share with the busy client processes.
+            setsid();
             if ( !PlaceOnCores( "LOBBY_CHAT_SERVER_CPUS" ) )
                 _exit( 3 );
             const int nOut = open( ( Folder + "/server.out" ).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644 );
@@ -631,6 +609,9 @@ public:
                         close( Other.nCommands );
                         close( Other.nReports );
                     }
+                // A client process stands for players on machines of their
+                // own: a session of its own, as the server has.
+                setsid();
                 if ( !PlaceOnCores( "LOBBY_CHAT_CLIENT_CPUS" ) )
                     _exit( 3 );
                 _exit( RunClientProcess( nProcess, nProcesses, Commands[ 0 ], Reports[ 1 ], Client.File ) );
@@ -659,6 +640,7 @@ public:
         {
             if ( NowUs() > nEnd )
                 return false;
+            // An ended client's pipe is closed (-1): poll passes over it.
             std::vector<pollfd> Polled;
             for ( CClient& Client : Clients )
                 Polled.push_back( pollfd{ Client.nReports, POLLIN, 0 } );
@@ -678,6 +660,12 @@ public:
                     int nStatus = 0;
                     const pid_t Waited = waitpid( Client.Pid, &nStatus, 0 );
                     Client.Pid = -1;
+                    close( Client.nReports );
+                    Client.nReports = -1;
+                    // A client process ends once it has reported its figures,
+                    // perhaps while the others are still writing theirs.
+                    if ( Client.bDone && Waited > 0 && WIFEXITED( nStatus ) && WEXITSTATUS( nStatus ) == 0 )
+                        continue;
                     Error = "client process " + std::to_string( n ) + " went away (" +
                             ( Waited < 0                ? std::string( "not waited for" )
                               : WIFSIGNALED( nStatus ) ? "signal " + std::to_string( WTERMSIG( nStatus ) )

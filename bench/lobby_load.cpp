@@ -78,6 +78,8 @@
 #include "network/server.h"
 #include "network/session.h"
 
+#include "lobbyplayer.h"
+
 namespace
 {
 using TClock = std::chrono::steady_clock;
@@ -889,48 +891,13 @@ void BM_LobbyLoad( benchmark::State& State )
 BENCHMARK( BM_LobbyLoad )->Iterations( 1 )->Unit( benchmark::kSecond );
 
 // One legitimate user of the flood benchmark: its login and its chat.
-struct CProbe
+struct CProbe : CLobbyBenchPlayer
 {
     CProbe( const std::string& Name, int nPort )
-        : SessionName( ( "Probe" + Name ).c_str() ),
-          UserName( Name.c_str() ),
-          Password( ( "pw" + Name ).c_str() ),
-          Session( CSessionInfo( SessionName, CString( "127.0.0.1" ), nPort, CString( "Lobby" ), 0, SESSION_MODE_CLIENT,
-                                 CVersion( CString( "load" ) ) ) ),
-          Login( *this ),
-          Chat( *this ),
-          Channels( *this )
+        : CLobbyBenchPlayer( "Probe" + Name, Name, nPort, "load" ), Password( ( "pw" + Name ).c_str() )
     {
-        Session.DisableHostTakeOver();
-        Session.GetServer()->RequireServerKey( []( const TServerKey& ) { return true; } );
     }
-    struct CLogin : CLoginReceiver
-    {
-        explicit CLogin( CProbe& Probe ) : CLoginReceiver( CID( 99, 1 ), Probe.SessionName ), _Probe( Probe ) {}
-        void OnLoginResult( int nResult, unsigned int nUserId, int ) override
-        {
-            _Probe.nResult = nResult;
-            _Probe.nUserId = nUserId;
-        }
-        CProbe& _Probe;
-    };
-    struct CChat : CChatReceiver
-    {
-        explicit CChat( CProbe& Probe ) : CChatReceiver( MESSAGE_HANDLER_ID, Probe.SessionName ), _Probe( Probe ) {}
-        void OnChatMessage( const CStandardChatMessage& Message, bool ) override
-        {
-            _Probe.Lines.push_back( Message.GetMessage().GetCharPtr() );
-        }
-        CProbe& _Probe;
-    };
-    struct CChannels : CChannelReceiver
-    {
-        explicit CChannels( CProbe& Probe ) : CChannelReceiver( CHANNEL_HANDLER_ID, Probe.SessionName ), _Probe( Probe ) {}
-        void OnChannelList( const std::vector<CMetaserverChannel*>& ) override {}
-        void OnChannelUserList( const std::vector<CString>&, const CString& ) override { _Probe.bInChannel = true; }
-        void OnChatUsersChange( const CString&, const CString&, bool ) override {}
-        CProbe& _Probe;
-    };
+    void OnChat( const CStandardChatMessage& Message, bool ) override { Lines.push_back( Message.GetMessage().GetCharPtr() ); }
     bool Has( const std::string& Line ) const { return std::find( Lines.begin(), Lines.end(), Line ) != Lines.end(); }
     // Updates the probe until Done or the time is up; the seconds it took.
     template <class TDone>
@@ -945,16 +912,7 @@ struct CProbe
         return Seconds( Start );
     }
 
-    CString SessionName;
-    CString UserName;
     CString Password;
-    CSession Session;
-    CLogin Login;
-    CChat Chat;
-    CChannels Channels;
-    int nResult = -1;
-    unsigned int nUserId = 0;
-    bool bInChannel = false;
     std::vector<std::string> Lines;
 };
 
@@ -965,16 +923,16 @@ std::pair<double, double> ProbeLoginAndChat( const std::string& Name, int nPort 
     CProbe Probe( Name, nPort );
     if ( !Probe.Session.Connect() )
         return { -1.0, -1.0 };
-    Probe.Session.PostOrder( new CRequestLogin( Probe.UserName, Probe.Password, CRef( &Probe.Login ) ) );
+    Probe.Session.PostOrder( new CRequestLogin( Probe.Name, Probe.Password, CRef( &Probe.Login ) ) );
     const double fLogin = Probe.Until( [ & ] { return Probe.nResult >= 0; } );
     if ( Probe.nResult != LOGIN_OK )
         return { -1.0, -1.0 };
-    Probe.Session.PostOrder( new CJoinChannel( CString( "Main" ), Probe.nUserId, CString(), Probe.UserName,
+    Probe.Session.PostOrder( new CJoinChannel( CString( "Main" ), Probe.nUserId, CString(), Probe.Name,
                                                CRef( &Probe.Channels ) ) );
-    Probe.Until( [ & ] { return Probe.bInChannel; } );
+    Probe.Until( [ & ] { return Probe.bInChannel.load(); } );
     const std::string Line = "probe " + Name;
-    Probe.Session.PostOrder( new CMessage( CString( Line.c_str() ), Probe.nUserId, Probe.UserName ) );
-    const std::string Heard = std::string( Probe.UserName.GetCharPtr() ) + "> " + Line;
+    Probe.Session.PostOrder( new CMessage( CString( Line.c_str() ), Probe.nUserId, Probe.Name ) );
+    const std::string Heard = std::string( Probe.Name.GetCharPtr() ) + "> " + Line;
     const double fChat = Probe.Until( [ & ] { return Probe.Has( Heard ); } );
     return { fLogin, Probe.Has( Heard ) ? fChat : -1.0 };
 }
@@ -1025,12 +983,12 @@ void BM_LobbyFloods( benchmark::State& State )
         {
             CProbe Flooder( "flooder", nPort );
             Flooder.Session.Connect();
-            Flooder.Session.PostOrder( new CRequestLogin( Flooder.UserName, Flooder.Password, CRef( &Flooder.Login ) ) );
+            Flooder.Session.PostOrder( new CRequestLogin( Flooder.Name, Flooder.Password, CRef( &Flooder.Login ) ) );
             Flooder.Until( [ & ] { return Flooder.nResult >= 0; } );
-            Flooder.Session.PostOrder( new CJoinChannel( CString( "Main" ), Flooder.nUserId, CString(), Flooder.UserName, CRef( &Flooder.Channels ) ) );
-            Flooder.Until( [ & ] { return Flooder.bInChannel; } );
+            Flooder.Session.PostOrder( new CJoinChannel( CString( "Main" ), Flooder.nUserId, CString(), Flooder.Name, CRef( &Flooder.Channels ) ) );
+            Flooder.Until( [ & ] { return Flooder.bInChannel.load(); } );
             for ( int i = 0; i < 2000; ++i )
-                Flooder.Session.PostOrder( new CMessage( CString( "flood" ), Flooder.nUserId, Flooder.UserName ) );
+                Flooder.Session.PostOrder( new CMessage( CString( "flood" ), Flooder.nUserId, Flooder.Name ) );
             Flooder.Session.Update();
             const auto Times = ProbeLoginAndChat( Probes[ 2 ], nPort );
             State.counters[ "chat_flood_login_s" ] = Times.first;

@@ -43,6 +43,8 @@
 #include "network/server.h"
 #include "network/session.h"
 
+#include "lobbyplayer.h"
+
 namespace
 {
 using TClock = std::chrono::steady_clock;
@@ -61,65 +63,24 @@ double Seconds( TClock::time_point Since )
 
 const TClock::time_point s_Epoch = TClock::now();
 
-struct CPlayer
+struct CPlayer : CLobbyBenchPlayer
 {
     explicit CPlayer( int nIndex )
-        : Name( ( "player" + std::to_string( nIndex ) ).c_str() ),
-          SessionName( ( "BenchPlayer" + std::to_string( nIndex ) ).c_str() ),
-          Session( CSessionInfo( SessionName, CString( "127.0.0.1" ), PORT, CString( "Lobby" ), 0, SESSION_MODE_CLIENT,
-                                 CVersion( CString( "bench" ) ) ) ),
-          Login( *this ),
-          Chat( *this ),
-          Channels( *this )
+        : CLobbyBenchPlayer( "BenchPlayer" + std::to_string( nIndex ), "player" + std::to_string( nIndex ), PORT, "bench" )
     {
-        Session.DisableHostTakeOver();
-        Session.GetServer()->RequireServerKey( []( const TServerKey& ) { return true; } );
     }
-    struct CLogin : CLoginReceiver
+    void OnChat( const CStandardChatMessage& Message, bool bNotice ) override
     {
-        explicit CLogin( CPlayer& Player ) : CLoginReceiver( CID( 98, 1 ), Player.SessionName ), _Player( Player ) {}
-        void OnLoginResult( int nResult, unsigned int nUserId, int ) override
-        {
-            _Player.nResult = nResult;
-            _Player.nUserId = nUserId;
-        }
-        CPlayer& _Player;
-    };
-    struct CChat : CChatReceiver
-    {
-        explicit CChat( CPlayer& Player ) : CChatReceiver( MESSAGE_HANDLER_ID, Player.SessionName ), _Player( Player ) {}
-        void OnChatMessage( const CStandardChatMessage& Message, bool bNotice ) override
-        {
-            const std::string Text = Message.GetMessage().GetCharPtr();
-            const size_t nAt = Text.find( "> " );
-            long long nSent = 0;
-            if ( bNotice || nAt == std::string::npos || std::sscanf( Text.c_str() + nAt + 2, "%lld", &nSent ) != 1 )
-                return;
-            const long long nNow =
-                std::chrono::duration_cast<std::chrono::microseconds>( TClock::now() - s_Epoch ).count();
-            _Player.Delays.push_back( ( nNow - nSent ) * 1e-6 );
-        }
-        CPlayer& _Player;
-    };
-    struct CChannels : CChannelReceiver
-    {
-        explicit CChannels( CPlayer& Player ) : CChannelReceiver( CHANNEL_HANDLER_ID, Player.SessionName ), _Player( Player ) {}
-        void OnChannelList( const std::vector<CMetaserverChannel*>& ) override {}
-        void OnChannelUserList( const std::vector<CString>&, const CString& ) override { _Player.bInChannel = true; }
-        void OnChatUsersChange( const CString&, const CString&, bool ) override {}
-        CPlayer& _Player;
-    };
+        const std::string Text = Message.GetMessage().GetCharPtr();
+        const size_t nAt = Text.find( "> " );
+        long long nSent = 0;
+        if ( bNotice || nAt == std::string::npos || std::sscanf( Text.c_str() + nAt + 2, "%lld", &nSent ) != 1 )
+            return;
+        const long long nNow = std::chrono::duration_cast<std::chrono::microseconds>( TClock::now() - s_Epoch ).count();
+        Delays.push_back( ( nNow - nSent ) * 1e-6 );
+    }
 
-    CString Name;
-    CString SessionName;
-    CSession Session;
-    std::atomic<int> nResult{ -1 };
-    unsigned int nUserId = 0;
-    std::atomic<bool> bInChannel{ false };
     std::vector<double> Delays;
-    CLogin Login;
-    CChat Chat;
-    CChannels Channels;
 };
 
 // Runs Work for each player of the thread's share, and services their

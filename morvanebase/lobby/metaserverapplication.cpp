@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <iostream>
+#include <memory>
 
 #include <thread>
 #include <unordered_set>
@@ -438,23 +439,28 @@ bool CMetaserverApplication::MayTryLoginFromAddress( uint32_t nAddress )
 void CMetaserverApplication::CheckPresence()
 {
     const double fNow = _Clock();
-    if ( fNow - _fLastPresenceCheck < PRESENCE_CHECK_SECONDS || _LoginTimes.empty() )
+    if ( fNow - _fLastPresenceCheck < PRESENCE_CHECK_SECONDS || _LoginTimes.empty() || _bPresenceCheckPending )
         return;
     // Logins a little older than the last look too: another process's
     // writes may come late.
     const double fSince = ( _fLastPresenceCheck > 0.0 ? _fLastPresenceCheck : fNow ) + _fWallOffset - 60.0;
     _fLastPresenceCheck = fNow;
-    std::vector<std::pair<int, double>> Elsewhere;
-    try
-    {
-        Elsewhere = _Store.GetLoginsElsewhere( _nServer, fSince );
-    }
-    catch ( const CDatabaseException& Exception )
-    {
-        MORVANE_LOG( LOG_METASERVER ) << "Failed to read the logins of the other servers: " << Exception.GetDescription()
-                                      << std::endl;
-        return;
-    }
+    // The query goes to the writer's connection and thread: on the network
+    // thread a slow answer (a busy database machine) held every chat line
+    // and reply up for as long. The answer is acted on here once it came.
+    auto pElsewhere = std::make_shared<std::vector<std::pair<int, double>>>();
+    _bPresenceCheckPending = true;
+    _pWriter->Post( [ pElsewhere, nServer = _nServer, fSince ]( CLobbyStore& Store ) {
+                        *pElsewhere = Store.GetLoginsElsewhere( nServer, fSince );
+                    },
+                    [ this, pElsewhere ] {
+                        _bPresenceCheckPending = false;
+                        LogoutMovedUsers( *pElsewhere );
+                    } );
+}
+
+void CMetaserverApplication::LogoutMovedUsers( const std::vector<std::pair<int, double>>& Elsewhere )
+{
     for ( const auto& [ nId, fThere ] : Elsewhere )
     {
         // Only a login there newer than the one here moves the user.

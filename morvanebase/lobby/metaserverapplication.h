@@ -337,8 +337,10 @@ private:
     // (the server's clock moved to it).
     double WallNow() const { return _Clock() + _fWallOffset; }
     bool MayTryLoginFromAddress( uint32_t nAddress );
-    // Logs out the users whose newest login is on another process.
+    // Logs out the users whose newest login is on another process: asks
+    // the database on the writer's thread, then LogoutMovedUsers.
     void CheckPresence();
+    void LogoutMovedUsers( const std::vector<std::pair<int, double>>& Elsewhere );
     void RunDroppedConnections();
     // One login waiting for its check.
     struct CPendingLogin
@@ -462,6 +464,7 @@ private:
     // Sharing the database with other processes.
     std::int64_t _nServer = 0;
     double _fLastPresenceCheck = 0.0;
+    bool _bPresenceCheckPending = false;
     // When each user (by id) logged in here, on the wall clock.
     std::unordered_map<int, double> _LoginTimes;
 };

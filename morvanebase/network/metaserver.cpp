@@ -60,7 +60,8 @@ void CMetaServer::Update( bool )
 {
     bool bClientLost = false;
     TNetEvent Event;
-    for ( int nEvents = 0; _Endpoint.IsOpen() && nEvents < MAX_EVENTS_PER_UPDATE && _Endpoint.Service( Event, 0 ); ++nEvents )
+    int nEvents = 0;
+    for ( ; _Endpoint.IsOpen() && nEvents < MAX_EVENTS_PER_UPDATE && _Endpoint.Service( Event, 0 ); ++nEvents )
     {
         TPeerHandle pPeer = Event._pPeer;
         const int nId = CNetEndpoint::GetClientId( pPeer );
@@ -149,14 +150,21 @@ void CMetaServer::Update( bool )
     }
     if ( _Endpoint.HasFailed() )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Error while updating";
+    // What the events queued went out with the last service, unless the
+    // events ran out first; only that, and what is sent to everyone now,
+    // needs a flush of its own (a flush walks every peer of the host).
+    if ( nEvents >= MAX_EVENTS_PER_UPDATE )
+        _Endpoint.Flush();
     if ( !_SendQueue.empty() )
+    {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Sending " << _SendQueue.size() << " commands";
-    for ( const CBlob& Data : _SendQueue )
-        for ( const auto& [ nKey, pPeer ] : _PeersByAddress )
-            if ( _Endpoint.IsConnected( pPeer ) && CNetEndpoint::GetClientId( pPeer ) != 0 )
-                SendSealed( pPeer, Data.GetData(), size_t( Data.GetSize() ) );
-    _SendQueue.clear();
-    _Endpoint.Flush();
+        for ( const CBlob& Data : _SendQueue )
+            for ( const auto& [ nKey, pPeer ] : _PeersByAddress )
+                if ( _Endpoint.IsConnected( pPeer ) && CNetEndpoint::GetClientId( pPeer ) != 0 )
+                    SendSealed( pPeer, Data.GetData(), size_t( Data.GetSize() ) );
+        _SendQueue.clear();
+        _Endpoint.Flush();
+    }
     if ( bClientLost )
         _pSession->NotifyListeners( NOTIFY_CLIENTS_LOST );
 }
@@ -324,6 +332,10 @@ void CMetaServer::AcceptClient( TPeerHandle pPeer )
     // a client slow to acknowledge for a moment must not throttle its
     // stream to a datagram per round trip.
     _Endpoint.KeepFullWindow( pPeer );
+    // A lobby holds thousands of quiet connections, each of whose clients
+    // pings it twice a second anyway; the server's own pings to each would
+    // double that traffic. It pings a client that has fallen silent.
+    _Endpoint.SetPingInterval( pPeer, LOBBY_PING_INTERVAL_MS );
     CBlob Version;
     try
     {

@@ -53,6 +53,8 @@ public:
     }
 
     static constexpr int MAX_EVENTS_PER_UPDATE = 4096;
+    // Milliseconds of silence from a client before the server pings it.
+    static constexpr int LOBBY_PING_INTERVAL_MS = 2000;
     // Bytes that may wait towards one client (queued or unacknowledged)
     // before a reply is added; a client that lets more pile up, one that
     // does not read, is dropped.

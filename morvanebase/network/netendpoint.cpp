@@ -179,6 +179,10 @@ void CNetEndpoint::DropHalfOpen()
     };
     for ( auto It = _Handshakes.begin(); It != _Handshakes.end(); )
         It = InHandshake( It->first ) ? std::next( It ) : _Handshakes.erase( It );
+    // Usually nobody is in a handshake: then nothing is counted.
+    if ( std::none_of( _pHost->peers, _pHost->peers + _pHost->peerCount,
+                       [ & ]( const ENetPeer& Peer ) { return InHandshake( &Peer ); } ) )
+        return;
     std::unordered_map<std::uint32_t, int> Counts;
     for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
         if ( pPeer->state != ENET_PEER_STATE_DISCONNECTED && pPeer->state != ENET_PEER_STATE_ZOMBIE )
@@ -340,6 +344,12 @@ void CNetEndpoint::KeepFullWindow( TPeerHandle pPeer )
     // Back to the full window at the next acknowledgement, never smaller.
     if ( pPeer )
         enet_peer_throttle_configure( pPeer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0 );
+}
+
+void CNetEndpoint::SetPingInterval( TPeerHandle pPeer, int nMs )
+{
+    if ( pPeer )
+        enet_peer_ping_interval( pPeer, enet_uint32( std::max( 1, nMs ) ) );
 }
 
 int CNetEndpoint::GetSilenceMs( TPeerHandle pPeer )

@@ -132,6 +132,9 @@ public:
     // for a moment (a busy machine) then gets a steady stream of small
     // packets (a lobby's chat) at a fraction of its pace, and they pile up.
     void KeepFullWindow( TPeerHandle pPeer );
+    // Pings the peer only after nMs without anything from it (ENet pings
+    // after half a second); a peer that has gone is noticed that much later.
+    void SetPingInterval( TPeerHandle pPeer, int nMs );
     // Milliseconds since anything (a packet, an acknowledgement, ENet's own
     // ping) last came from the peer, as of the last service.
     static int GetSilenceMs( TPeerHandle pPeer );

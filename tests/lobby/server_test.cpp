@@ -359,3 +359,48 @@ TEST_P( LobbyServer, ConnectionsThatNeverLogInOrCrowdOneAddressAreDropped )
     EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 1u; } ) ) << "the one that never logged in goes";
     EXPECT_TRUE( App().FindUser( CString( "anna" ) ) );
 }
+
+// Against PostgreSQL alone: the lock that holds a query up is its own.
+class LobbyServerOnPostgres : public LobbyServer
+{
+};
+
+// Every few seconds the server asks the database which of its users logged
+// in on another process since; while the database is slow to answer (here a
+// table lock of another connection), the network thread still answers.
+TEST_P( LobbyServerOnPostgres, RequestsAreAnsweredWhileTheLookAtOtherProcessesLoginsWaits )
+{
+    Account( "anna", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    ASSERT_TRUE( Pump( [ & ] {
+        return _pTest->Get().Query( CString( "SELECT count(*) FROM lobby_presence" ) ).GetField( 0, 0 ).ToInt() == 1;
+    } ) );
+    CPostgresDatabase Locker;
+    ASSERT_TRUE( Locker.Connect( CString( "metaserver" ) ) ) << Locker.GetConnectError();
+    Locker.Query( CString( "BEGIN" ) );
+    Locker.Query( CString( "LOCK TABLE lobby_presence IN ACCESS EXCLUSIVE MODE" ) );
+    // The lock goes once the server has answered, or after ten seconds for
+    // a server that waits for it.
+    std::atomic<bool> bAnswered{ false }, bReleased{ false };
+    std::thread Release( [ & ] {
+        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
+        while ( !bAnswered && std::chrono::steady_clock::now() < End )
+            std::this_thread::sleep_for( std::chrono::milliseconds( 5 ) );
+        bReleased = true;
+        Locker.Query( CString( "ROLLBACK" ) );
+    } );
+    _fNow += 2.0 * CMetaserverApplication::PRESENCE_CHECK_SECONDS;
+    Anna.Post( new CRequest( REQUEST_CHANNELLIST, Anna.Name ) );
+    const bool bHeard = Pump( [ & ] { return bReleased || Anna.Has( "channels Main Secret" ); }, 15.0 ) &&
+                        Anna.Has( "channels Main Secret" );
+    const bool bBeforeRelease = bHeard && !bReleased;
+    bAnswered = true;
+    Release.join();
+    EXPECT_TRUE( bBeforeRelease ) << "the answer waited for the lock";
+    // The look, done once the lock went, moves nobody.
+    Settle();
+    EXPECT_TRUE( App().FindUser( CString( "anna" ) ) );
+}
+
+INSTANTIATE_TEST_SUITE_P( Engines, LobbyServerOnPostgres, ::testing::Values( ENGINES[ 1 ] ),
+                          []( const ::testing::TestParamInfo<CEngine>& Info ) { return Info.param.pName; } );
