@@ -677,11 +677,7 @@ void CSession::NoteLost( int nId, const CString& Name )
         _LostNames.erase( _LostNames.begin() );
 }
 
-CString CSession::GetLostClientName( int nId ) const
-{
-    auto Found = _LostNames.find( nId );
-    return Found != _LostNames.end() ? Found->second : CString();
-}
+
 
 void CSession::AddLostConnection( int nId, std::uint32_t nAddress, std::uint16_t nPort )
 {
@@ -754,14 +750,17 @@ void CSession::SetPeerName( int nId, const CString& Name )
 
 CString CSession::GetPeerName( int nId ) const
 {
-    const CString Name = GetClientName( nId );
-    return !Name.IsEmpty() ? Name : CString( nId );
+    const CClientRecord* pClient = FindClient( nId );
+    return pClient && !pClient->GetName().IsEmpty() ? pClient->GetName() : CString( nId );
 }
 
 CString CSession::GetClientName( int nId ) const
 {
     const CClientRecord* pClient = FindClient( nId );
-    return pClient ? pClient->GetName() : CString();
+    if ( pClient && !pClient->GetName().IsEmpty() )
+        return pClient->GetName();
+    auto Lost = _LostNames.find( nId );
+    return Lost != _LostNames.end() ? Lost->second : CString();
 }
 
 double CSession::GetHostSilence() const

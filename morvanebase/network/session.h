@@ -250,9 +250,6 @@ public:
     };
     void AddLostConnection( int nId, std::uint32_t nAddress, std::uint16_t nPort );
     bool TakeLostConnection( int nId, TConnection& Connection );
-    // The name a client played under when it was lost lately (the latest
-    // MAX_LOST_RECORDS); empty when unknown.
-    CString GetLostClientName( int nId ) const;
     // The address and port recorded for an accepted client (host and lobby
     // listener); false when the client is unknown.
     bool GetPeerAddress( int nId, TConnection& Connection ) const;
@@ -277,8 +274,8 @@ public:
     // session has one; unknown ids give the id in digits.
     void SetPeerName( int nId, const CString& Name );
     CString GetPeerName( int nId ) const;
-    // The name of a client of the session; empty when it has none or is
-    // not one.
+    // The name a client of the session plays under, or played under when
+    // it was lost lately (the latest MAX_LOST_RECORDS); empty when unknown.
     CString GetClientName( int nId ) const;
 
     // Forwarders to the transport.

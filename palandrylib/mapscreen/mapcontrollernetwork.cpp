@@ -511,7 +511,7 @@ void CMapController::OnClientLost( std::uint32_t nClientId )
 {
     if ( !_pSession->IsHost() || !_bAllPlayersHere || !IsNetworkKind( _nKind ) )
         return;
-    const CString Name = _pSession->GetLostClientName( int( nClientId ) );
+    const CString Name = _pSession->GetClientName( int( nClientId ) );
     SetWindowText( _pPlayerLostWindow, "Infotext",
                    AfterHostLeft( LocaliseName( "Player $Name:%s$ dropped. Select Action!", Name ), { Name } ) );
     ShowWindow( _pPlayerLostWindow, true );

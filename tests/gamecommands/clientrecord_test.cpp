@@ -130,12 +130,14 @@ TEST( HostClientRecord, AClientThatGoesLeavesNothingBehindAndWhatItQueuedDoesNot
             SCOPED_TRACE( Session.GetName().GetCharPtr() );
             EXPECT_EQ( Session.FindClient( nGone ), nullptr );
             EXPECT_EQ( Session.GetPeerSecret( nGone ), 0u );
-            EXPECT_EQ( Session.GetClientName( nGone ), CString() );
+            EXPECT_EQ( Session.GetPeerName( nGone ), CString( nGone ) );
             EXPECT_EQ( Session.GetSeatsOfClient( nGone ), nullptr );
             EXPECT_EQ( pMachine->World().GetClientOfPlayer( GonePlayer ), NO_CLIENT_ID );
             EXPECT_FALSE( pMachine->World().MaySpeakForPlayer( nGone, GonePlayer ) );
             if ( bRemoved )
+            {
                 EXPECT_FALSE( IsReady( *pMachine, GonePlayer ) );
+            }
             EXPECT_TRUE( IsReady( *pMachine, StayingPlayer ) );
         }
         EXPECT_FALSE( Server.HasClient( nGone ) );
@@ -143,9 +145,9 @@ TEST( HostClientRecord, AClientThatGoesLeavesNothingBehindAndWhatItQueuedDoesNot
         EXPECT_FALSE( Server.GetClientRecord( nGone, Address ) );
         TSeatSecret Key;
         EXPECT_FALSE( Server.GetClientSeatKey( nGone, Key ) );
-        // The host still names the player it lost, and the client that stays
-        // takes over should the host go.
-        EXPECT_EQ( Host.GetLostClientName( nGone ), GonePlayer );
+        // The host still names the player it lost (among its latest losses),
+        // and the client that stays takes over should the host go.
+        EXPECT_EQ( Host.GetClientName( nGone ), GonePlayer );
         EXPECT_EQ( Server.GetDesignatedClient(), nStaying );
         // The one that stays keeps all of its record.
         const CClientRecord* pStaying = Host.FindClient( nStaying );

@@ -252,9 +252,15 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
     // The machine comes back (as after a take-over, proven by its secret):
     // England is the person's again and the computer player stops.
     CSession& HostSession = *_pScreen->GetSession();
-    HostSession.SetRejoinedClient( _pClient->GetSession()->GetClientId() );
-    HostSession.NotifyListeners( NOTIFY_CLIENT_REJOINED );
     CGameWorld& World = *_pScreen->GetGameWorld();
+    // What the host's session gives back to a machine that returns so: its
+    // record, with the player it plays.
+    const int nReturning = _pClient->GetSession()->GetClientId();
+    EXPECT_FALSE( World.MaySpeakForPlayer( nReturning, CString( "Person England" ) ) );
+    HostSession.AddPeer( nReturning );
+    HostSession.FindClient( nReturning )->AddPlayer( CString( "Person England" ) );
+    HostSession.SetRejoinedClient( nReturning );
+    HostSession.NotifyListeners( NOTIFY_CLIENT_REJOINED );
     ASSERT_TRUE( HostFramesUntil( [&] {
         return World.FindParticipantOfPlayer( CString( "Person England" ) ) != nullptr &&
                _pScreen->GetNoOfAIControllers() == nComputers;
