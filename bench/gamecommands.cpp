@@ -20,6 +20,7 @@
 #include "gamemodel/player.h"
 #include "gamemodel/playerrepository.h"
 #include "gameworld/gameworld.h"
+#include "network/session.h"
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
 #include "system/mswindxsysconfig.h"
@@ -40,7 +41,11 @@ struct TBenchGame
         RegisterCommandPrototypes();
         RegisterGameCommandPrototypes();
         Maps.Load( CString( PALANDRY_DATA_DIR "/gfx/map" ), nullptr, nullptr );
-        pSession = std::make_unique<CIDSession>( CString( "bench" ) );
+        // Client 2 plays England: its record is the session's.
+        auto pNetworkSession =
+            std::make_unique<CSession>( CString( "bench" ), CString(), SESSION_MODE_LOCAL, 0, 1, 0, 0, CVersion() );
+        pNetworkSession->AddPeer( 2 );
+        pSession = std::move( pNetworkSession );
         CString Errors;
         Match* pMatch = Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Maps, &Players, &Errors );
         pMap = Maps.GetMap( CString( "default" ) );

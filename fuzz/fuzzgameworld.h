@@ -69,6 +69,9 @@ struct TFuzzGame
         Match* pMatch = Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Maps, &Players, &Errors );
         pMatch->BuildParticipants( Records );
         pWorld = std::make_unique<CGameWorld>( pMatch, CString( "fuzz" ), GAME_WORLD_NETWORK );
+        // Client 2 plays England: its record is the session's.
+        if ( !pSession->HasPeer( 2 ) )
+            pSession->AddPeer( 2 );
         pWorld->BindClient( 2, CString( "Player England" ) );
         _Records = Records;
         // The session objects, numbered alike for every input.

@@ -249,6 +249,14 @@ void CClientServer::Disconnect()
     _pPeer = nullptr;
 }
 
+void CClientServer::DropConnection()
+{
+    if ( !_pPeer )
+        return;
+    _Endpoint.Reset( _pPeer );
+    _pPeer = nullptr;
+}
+
 void CClientServer::PostOrder( COrder* pOrder )
 {
     std::unique_ptr<COrder> pPosted( pOrder );
@@ -558,7 +566,9 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
         {
             TControlMessage Pair;
             DecodeControlMessage( Payload.data() + nAt, CONTROL_MESSAGE_SIZE, Pair );
-            _pSession->SetPeerSecret( int( Pair._nType ), Pair._nValue );
+            // The secrets of the clients here: no record for any other.
+            if ( _pSession->HasPeer( int( Pair._nType ) ) )
+                _pSession->SetPeerSecret( int( Pair._nType ), Pair._nValue );
         }
         break;
     }

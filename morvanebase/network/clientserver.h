@@ -91,6 +91,9 @@ public:
     bool BeginConnect( bool bRejoin ) override;
     int PollConnect() override;
     void Disconnect() override;
+    // The connection ends here without a word to the host, as when the
+    // machine loses its network: the host notices by its time-out.
+    void DropConnection();
     void PostOrder( COrder* pOrder ) override;
     void Update( bool bAcceptingRejoins ) override;
     int GetServerType() override;

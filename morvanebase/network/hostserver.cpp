@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -159,30 +160,49 @@ void CHostServer::Update( bool bAcceptingRejoins )
 void CHostServer::HandleDisconnect( TPeerHandle pPeer )
 {
     const int nId = CNetEndpoint::GetClientId( pPeer );
+    // A client removed before (a kick) has gone already.
+    const bool bPresent = HasClient( nId );
+    // The session frees the client's record (OnClientGone).
     _pSession->RemovePeer( nId );
-    // What the host kept of the client goes with its connection, but for
-    // what it had left of its allowances.
-    auto Departed = _Clients.find( nId );
-    if ( Departed == _Clients.end() )
+    if ( !bPresent )
         return;
-    ParkAllowances( Departed->second );
-    _Clients.erase( Departed );
-    if ( nId == _nDesignatedClient )
+    BroadcastControl( CONTROL_PEER_LOST, std::uint32_t( nId ) );
+    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Client " << nId << " disconnected";
+}
+
+void CHostServer::OnClientGone( const CClientRecord& Client )
+{
+    const TClientConnection* pConnection = Client.GetConnection();
+    if ( !pConnection )
+        return;
+    // What the host kept of the client goes with it, but for what it had
+    // left of its allowances.
+    ParkAllowances( *pConnection );
+    if ( Client.GetId() != _nDesignatedClient )
+        return;
+    // The next participant still here, in the order they joined.
+    _nDesignatedClient = 0;
+    for ( int nPeer : _pSession->GetPeerList() )
     {
-        // The next participant still here, in the order they joined.
-        _nDesignatedClient = 0;
-        for ( int nPeer : _pSession->GetPeerList() )
+        const TClientConnection* pNext = nPeer != Client.GetId() ? FindConnection( nPeer ) : nullptr;
+        if ( pNext && pNext->_bParticipant )
         {
-            auto Next = _Clients.find( nPeer );
-            if ( Next != _Clients.end() && Next->second._bParticipant )
-            {
-                DesignateTakeOverHost( nPeer, Next->second._Address._nAddress );
-                break;
-            }
+            DesignateTakeOverHost( nPeer, pNext->_Address._nAddress );
+            break;
         }
     }
-    BroadcastControl( CONTROL_PEER_LOST, std::uint32_t( nId ) );
-    MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Client Dissconnneced";
+}
+
+TClientConnection* CHostServer::FindConnection( int nClientId )
+{
+    CClientRecord* pClient = _pSession->FindClient( nClientId );
+    return pClient ? pClient->GetConnection() : nullptr;
+}
+
+const TClientConnection* CHostServer::FindConnection( int nClientId ) const
+{
+    const CClientRecord* pClient = std::as_const( *_pSession ).FindClient( nClientId );
+    return pClient ? pClient->GetConnection() : nullptr;
 }
 
 void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data, bool bAcceptingRejoins )
@@ -407,8 +427,8 @@ bool CHostServer::ProvesSeat( const std::optional<TSeatSecret>& Brought, std::op
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join whose secret is none of the set-up's";
         return false;
     }
-    for ( const auto& [nId, Client] : _Clients )
-        if ( Client._SeatSecret == *pFound )
+    for ( const auto& [nId, Client] : _pSession->GetClients() )
+        if ( Client.GetConnection() && Client.GetConnection()->_SeatSecret == *pFound )
         {
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join with the secret client " << nId << " holds";
             return false;
@@ -428,10 +448,10 @@ void CHostServer::Admit( TPeerHandle pPeer, const std::optional<TSeatSecret>& Br
     }
     AcceptClient( pPeer, Key );
     const int nId = CNetEndpoint::GetClientId( pPeer );
-    auto Client = _Clients.find( nId );
-    if ( nId != 0 && Secret && Client != _Clients.end() )
+    TClientConnection* pClient = nId != 0 ? FindConnection( nId ) : nullptr;
+    if ( pClient && Secret )
     {
-        Client->second._SeatSecret = *Secret;
+        pClient->_SeatSecret = *Secret;
         _pSession->SetSeatsOfClient( nId, _pSession->GetSessionInfo().GetAdmission()._Seats.at( *Secret ) );
     }
 }
@@ -544,43 +564,31 @@ void CHostServer::NoteWrongGuess( std::uint32_t nAddress )
                   std::chrono::duration_cast<std::chrono::steady_clock::duration>( std::chrono::duration<double>( fPause ) );
 }
 
-bool CHostServer::TBucket::Take( double fAmount, double fBurst, double fPerSecond )
-{
-    const auto Now = std::chrono::steady_clock::now();
-    const double fElapsed = std::chrono::duration<double>( Now - _Last ).count();
-    _fTokens = std::min( fBurst, _fTokens + fElapsed * fPerSecond );
-    _Last = Now;
-    if ( _fTokens < fAmount )
-        return false;
-    _fTokens -= fAmount;
-    return true;
-}
-
 bool CHostServer::TakeChatAllowance( int nClientId )
 {
-    auto Client = _Clients.find( nClientId );
-    return Client != _Clients.end() && Client->second._Allowances._Chat.Take( 1.0, _fChatBurst, _fChatPerSecond );
+    TClientConnection* pClient = FindConnection( nClientId );
+    return pClient && pClient->_Allowances._Chat.Take( 1.0, _fChatBurst, _fChatPerSecond );
 }
 
-bool CHostServer::IsFull( const TAllowances& Allowances ) const
+bool CHostServer::IsFull( const TClientAllowances& Allowances ) const
 {
     // A bucket that takes its whole burst now has filled up.
-    TAllowances Probe = Allowances;
+    TClientAllowances Probe = Allowances;
     return Probe._Commands.Take( _Limits._fBurst, _Limits._fBurst, _Limits._fPerSecond ) &&
            Probe._Bytes.Take( _Limits._fByteBurst, _Limits._fByteBurst, _Limits._fBytesPerSecond ) &&
            Probe._Chat.Take( _fChatBurst, _fChatBurst, _fChatPerSecond );
 }
 
-void CHostServer::ParkAllowances( const TClient& Client )
+void CHostServer::ParkAllowances( const TClientConnection& Client )
 {
     for ( auto It = _ParkedAllowances.begin(); It != _ParkedAllowances.end(); )
     {
-        std::erase_if( It->second, [this]( const TAllowances& Parked ) { return IsFull( Parked ); } );
+        std::erase_if( It->second, [this]( const TClientAllowances& Parked ) { return IsFull( Parked ); } );
         It = It->second.empty() ? _ParkedAllowances.erase( It ) : std::next( It );
     }
     if ( IsFull( Client._Allowances ) )
         return;
-    std::vector<TAllowances>& Parked = _ParkedAllowances[Client._Address._nAddress];
+    std::vector<TClientAllowances>& Parked = _ParkedAllowances[Client._Address._nAddress];
     Parked.push_back( Client._Allowances );
     // An address holds MAX_CLIENTS_PER_ADDRESS clients at once: it leaves
     // no more than that many behind; the oldest has refilled the most.
@@ -594,7 +602,7 @@ int CHostServer::GetParkedAllowanceCount( std::uint32_t nAddress ) const
     return Found == _ParkedAllowances.end() ? 0 : int( Found->second.size() );
 }
 
-bool CHostServer::TakeCommandAllowance( int nClientId, TClient& Client, std::size_t nBytes )
+bool CHostServer::TakeCommandAllowance( int nClientId, TClientConnection& Client, std::size_t nBytes )
 {
     const char* szReason = nullptr;
     if ( !Client._Allowances._Commands.Take( 1.0, _Limits._fBurst, _Limits._fPerSecond ) )
@@ -622,15 +630,13 @@ int CHostServer::AddClientWithoutConnection( std::uint32_t nAddress, std::uint16
 {
     const int nId = _pSession->NextCounter();
     AddClient( nId, nAddress, nPort );
-    _pSession->AddPeer( nId );
     return nId;
 }
 
 void CHostServer::ReceiveCommand( int nClientId, const std::vector<std::uint8_t>& Data )
 {
-    auto Client = _Clients.find( nClientId );
-    if ( Client != _Clients.end() )
-        HandleCommandOf( nClientId, Client->second._Address._nAddress, Client->second._Address._nPort, Data );
+    if ( const TClientConnection* pClient = FindConnection( nClientId ) )
+        HandleCommandOf( nClientId, pClient->_Address._nAddress, pClient->_Address._nPort, Data );
 }
 
 void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8_t>& Data )
@@ -642,8 +648,8 @@ void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8
 void CHostServer::HandleCommandOf( int nId, std::uint32_t nAddress, std::uint16_t nPort,
                                    const std::vector<std::uint8_t>& Data )
 {
-    auto Client = _Clients.find( nId );
-    if ( nId == 0 || !_pSession->HasPeer( nId ) || Client == _Clients.end() )
+    TClientConnection* pClient = nId != 0 && _pSession->HasPeer( nId ) ? FindConnection( nId ) : nullptr;
+    if ( !pClient )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command from a peer that is not in the session";
         return;
@@ -659,20 +665,20 @@ void CHostServer::HandleCommandOf( int nId, std::uint32_t nAddress, std::uint16_
     }
     pOrder->SetRecipientAdress( nAddress );
     pOrder->SetRecipientPort( nPort );
-    if ( !pOrder->IsChat() && !TakeCommandAllowance( nId, Client->second, Data.size() ) )
+    if ( !pOrder->IsChat() && !TakeCommandAllowance( nId, *pClient, Data.size() ) )
         return;
     if ( !TakeInClientCommand( *pOrder, nId ) )
         return;
     // What the command adds to the log counts against its address (chat
     // leaves the log by itself).
     if ( !pOrder->IsChat() )
-        _LogBytesOfAddress[Client->second._Address._nAddress] += Data.size();
+        _LogBytesOfAddress[pClient->_Address._nAddress] += Data.size();
     // A client that takes part may take over hosting; the first one does.
-    if ( !Client->second._bParticipant )
+    if ( !pClient->_bParticipant )
     {
-        Client->second._bParticipant = true;
+        pClient->_bParticipant = true;
         if ( _nDesignatedClient == 0 )
-            DesignateTakeOverHost( nId, Client->second._Address._nAddress );
+            DesignateTakeOverHost( nId, pClient->_Address._nAddress );
     }
     if ( !pOrder->IsAsynchronous() )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "New Command to all";
@@ -709,19 +715,19 @@ std::int64_t CHostServer::GetClientAddress( int nClientId )
 
 bool CHostServer::GetClientSeatKey( int nClientId, TSeatSecret& Key ) const
 {
-    auto Found = _Clients.find( nClientId );
-    if ( Found == _Clients.end() )
+    const TClientConnection* pClient = FindConnection( nClientId );
+    if ( !pClient )
         return false;
-    Key = Found->second._SeatKey;
+    Key = pClient->_SeatKey;
     return true;
 }
 
 bool CHostServer::GetClientRecord( int nClientId, CClientAddress& Record ) const
 {
-    auto Found = _Clients.find( nClientId );
-    if ( Found == _Clients.end() )
+    const TClientConnection* pClient = FindConnection( nClientId );
+    if ( !pClient )
         return false;
-    Record = Found->second._Address;
+    Record = pClient->_Address;
     return true;
 }
 
@@ -747,8 +753,9 @@ void CHostServer::DesignateTakeOverHost( int nClientId, std::uint32_t nAddress )
     // The one to take over learns the secret of every client here, to know
     // them when they come back; later joiners' follow one by one.
     std::vector<int> Present;
-    for ( const auto& Entry : _Clients )
-        Present.push_back( Entry.first );
+    for ( const auto& [nId, Client] : _pSession->GetClients() )
+        if ( Client.GetConnection() )
+            Present.push_back( nId );
     SendSecretsToDesignated( Present );
 }
 
@@ -768,10 +775,11 @@ void CHostServer::SendSecretsToDesignated( const std::vector<int>& Clients )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
 }
 
-void CHostServer::AddClient( int nId, std::uint32_t nAddress, std::uint16_t nPort )
+TClientConnection& CHostServer::AddClient( int nId, std::uint32_t nAddress, std::uint16_t nPort )
 {
-    TClient& Client = _Clients[nId];
-    Client._Address = CClientAddress{ nAddress, nPort, nId };
+    if ( !_pSession->HasPeer( nId ) )
+        _pSession->AddPeer( nId );
+    TClientConnection& Client = _pSession->FindClient( nId )->Connect( CClientAddress{ nAddress, nPort, nId } );
     // A client of an address that others left goes on with what the one
     // that left most recently had; the rest start full.
     auto Parked = _ParkedAllowances.find( Client._Address._nAddress );
@@ -781,11 +789,12 @@ void CHostServer::AddClient( int nId, std::uint32_t nAddress, std::uint16_t nPor
         Parked->second.pop_back();
         if ( Parked->second.empty() )
             _ParkedAllowances.erase( Parked );
-        return;
+        return Client;
     }
     const auto Now = std::chrono::steady_clock::now();
-    Client._Allowances = TAllowances{ TBucket{ _Limits._fBurst, Now }, TBucket{ _Limits._fByteBurst, Now },
-                                      TBucket{ _fChatBurst, Now } };
+    Client._Allowances = TClientAllowances{ TRateBucket{ _Limits._fBurst, Now }, TRateBucket{ _Limits._fByteBurst, Now },
+                                            TRateBucket{ _fChatBurst, Now } };
+    return Client;
 }
 
 std::uint32_t CHostServer::NewSecret()
@@ -811,8 +820,9 @@ void CHostServer::AcceptClient( TPeerHandle pPeer, const std::optional<TSeatSecr
     }
     // One address holds the players of a full game at most.
     const std::uint32_t nAddress = CNetEndpoint::GetPeerAddress( pPeer );
-    const auto nSameAddress = std::count_if( _Clients.begin(), _Clients.end(), [nAddress]( const auto& Entry ) {
-        return Entry.second._Address._nAddress == nAddress;
+    const auto& Clients = _pSession->GetClients();
+    const auto nSameAddress = std::count_if( Clients.begin(), Clients.end(), [nAddress]( const auto& Entry ) {
+        return Entry.second.GetConnection() && Entry.second.GetConnection()->_Address._nAddress == nAddress;
     } );
     if ( nSameAddress >= MAX_CLIENTS_PER_ADDRESS )
     {
@@ -828,14 +838,12 @@ void CHostServer::AcceptClient( TPeerHandle pPeer, const std::optional<TSeatSecr
     _pSession->GetPeers( Peers );
     for ( int nPeer : Peers )
         SendControl( pPeer, CONTROL_PEER_ADDED, std::uint32_t( nPeer ) );
-    AddClient( nId, CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) );
-    _pSession->AddPeer( nId );
+    TClientConnection& Client = AddClient( nId, CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) );
     CNetEndpoint::SetClientId( pPeer, nId );
     const std::uint32_t nSecret = NewSecret();
     _pSession->SetPeerSecret( nId, nSecret );
     SendControl( pPeer, CONTROL_REJOIN_SECRET, nSecret );
     // The key of its seat here: the one it brought back, or a new one.
-    TClient& Client = _Clients[nId];
     if ( Key )
         Client._SeatKey = *Key;
     else
@@ -877,12 +885,11 @@ void CHostServer::AcceptRejoin( TPeerHandle pPeer, int nOldId )
         if ( nPeer != _pSession->GetClientId() )
             SendControl( pPeer, CONTROL_PEER_ADDED, std::uint32_t( nPeer ) );
     const std::uint32_t nAddress = CNetEndpoint::GetPeerAddress( pPeer );
-    AddClient( nOldId, CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) );
-    _pSession->AddPeer( nOldId );
+    TClientConnection& Client = AddClient( nOldId, CNetEndpoint::GetPeerAddress( pPeer ), CNetEndpoint::GetPeerPort( pPeer ) );
     CNetEndpoint::SetClientId( pPeer, nOldId );
     BroadcastControl( CONTROL_PEER_ADDED, std::uint32_t( nOldId ) );
     // A machine that comes back took part before the take-over.
-    _Clients[nOldId]._bParticipant = true;
+    Client._bParticipant = true;
     if ( _nDesignatedClient != 0 )
         DesignateTakeOverHost( _nDesignatedClient, _pSession->GetTakeOverValue() );
     else

@@ -22,7 +22,8 @@
 // a full game. Commands longer than a packet go to the clients in pieces.
 //
 // Everything the host keeps of a client (its address, secret, allowances)
-// is one record that goes with its connection. A client's commands other
+// is part of the client's one record in the session, which goes with its
+// connection. A client's commands other
 // than chat are limited in rate and bytes, its chat lines in rate, and what
 // the clients of one address add to the session's log is bounded; a
 // client's command is checked again right before it is carried out and
@@ -107,46 +108,22 @@ public:
     // join): what a client takes, MAX_GAME_STATE_SIZE, unless set lower.
     void SetGameStateLimit( std::size_t nBytes ) { _nGameStateLimit = nBytes; }
     // The client's record: whether it is there, what it may still send.
-    bool HasClient( int nClientId ) const { return _Clients.count( nClientId ) != 0; }
+    bool HasClient( int nClientId ) const { return FindConnection( nClientId ) != nullptr; }
     // The allowances left behind by departed clients of the address.
     int GetParkedAllowanceCount( std::uint32_t nAddress ) const;
     // What the clients of the address have added to the log so far.
     std::size_t GetLogBytesOfAddress( std::uint32_t nAddress ) const;
 
+    void OnClientGone( const CClientRecord& Client ) override;
+
 protected:
     void OnClientCommandConfirmed( COrder& Order ) override;
 
 private:
-    // A rate: tokens that come back over time up to a burst.
-    struct TBucket
-    {
-        double _fTokens;
-        std::chrono::steady_clock::time_point _Last;
-        bool Take( double fAmount, double fBurst, double fPerSecond );
-    };
-    // What a client may still send: commands, their bytes, chat lines.
-    struct TAllowances
-    {
-        TBucket _Commands;
-        TBucket _Bytes;
-        TBucket _Chat;
-    };
-    // Everything the host keeps of one admitted client; it goes when the
-    // client's connection ends (its allowances stay with its address).
-    struct TClient
-    {
-        CClientAddress _Address;
-        // The set-up secret it was admitted with: one machine at a time
-        // holds a set-up client's seats.
-        std::optional<TSeatSecret> _SeatSecret;
-        // The key of its seat here: a ban keeps this key out.
-        TSeatSecret _SeatKey{};
-        // Whether the host has carried out a command of it: only such a
-        // client takes over hosting.
-        bool _bParticipant = false;
-        TAllowances _Allowances;
-        long _nDropped = 0;
-    };
+    // What the host keeps of the connection of an admitted client (part of
+    // its record in the session); null when it has none.
+    TClientConnection* FindConnection( int nClientId );
+    const TClientConnection* FindConnection( int nClientId ) const;
     // Wrong passwords and wrong rejoin secrets of an address slow its next
     // tries.
     struct TGuesses
@@ -187,24 +164,23 @@ private:
     bool MayGuess( std::uint32_t nAddress );
     void NoteWrongGuess( std::uint32_t nAddress );
     // Whether the client may send this non-chat command now (and counts it).
-    bool TakeCommandAllowance( int nClientId, TClient& Client, std::size_t nBytes );
+    bool TakeCommandAllowance( int nClientId, TClientConnection& Client, std::size_t nBytes );
     bool TakeChatAllowance( int nClientId ) override;
     // Keeps what a departed client had left for the next client of its
     // address; forgets what has filled up again since.
-    void ParkAllowances( const TClient& Client );
+    void ParkAllowances( const TClientConnection& Client );
     // Whether the allowances have filled up again by now.
-    bool IsFull( const TAllowances& Allowances ) const;
+    bool IsFull( const TClientAllowances& Allowances ) const;
     // Sends the pairs (client id, rejoin secret) to the designated client.
     void SendSecretsToDesignated( const std::vector<int>& Clients );
-    // The client's record, with its full allowances.
-    void AddClient( int nId, std::uint32_t nAddress, std::uint16_t nPort );
+    // The peer and its record, with its connection and full allowances.
+    TClientConnection& AddClient( int nId, std::uint32_t nAddress, std::uint16_t nPort );
     static std::uint32_t NewSecret();
     void SendControl( TPeerHandle pPeer, std::uint32_t nType, std::uint32_t nValue );
     void BroadcastControl( std::uint32_t nType, std::uint32_t nValue );
     void BroadcastCommand( const CBlob& Command );
 
     CNetEndpoint _Endpoint;
-    std::map<int, TClient> _Clients;
     // The challenge each joining peer is to answer with the password.
     struct TChallenge
     {
@@ -224,7 +200,7 @@ private:
     std::map<std::uint32_t, TGuesses> _Guesses;
     std::map<std::uint32_t, std::size_t> _LogBytesOfAddress;
     // Departed clients' allowances by address, oldest first.
-    std::map<std::uint32_t, std::vector<TAllowances>> _ParkedAllowances;
+    std::map<std::uint32_t, std::vector<TClientAllowances>> _ParkedAllowances;
     TCommandLimits _Limits;
     std::size_t _nGameStateLimit = MAX_GAME_STATE_SIZE;
     int _nRejoinCount = 0;

@@ -48,7 +48,7 @@ bool CServer::ConfirmOrder( COrder& Order )
         return true;
     _AwaitingCheck.erase( Awaiting );
     const int nClientId = Order.GetSenderId();
-    if ( !_pSession->HasPeer( nClientId ) )
+    if ( !_pSession->HasPeer( nClientId ) || !_pSession->FindClient( nClientId ) )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped command " << Order.GetType() << " of client " << nClientId
                                            << ": it left the session";
@@ -109,18 +109,9 @@ bool CServer::TakeInClientCommand( COrder& Order, int nClientId )
 
 bool CServer::TakeChatAllowance( int nClientId )
 {
-    const auto Now = std::chrono::steady_clock::now();
-    auto Found = _ChatAllowances.find( nClientId );
-    if ( Found == _ChatAllowances.end() )
-        Found = _ChatAllowances.emplace( nClientId, TAllowance{ _fChatBurst, Now } ).first;
-    TAllowance& Allowance = Found->second;
-    const double fElapsed = std::chrono::duration<double>( Now - Allowance._Last ).count();
-    Allowance._fTokens = std::min( _fChatBurst, Allowance._fTokens + fElapsed * _fChatPerSecond );
-    Allowance._Last = Now;
-    if ( Allowance._fTokens < 1.0 )
-        return false;
-    Allowance._fTokens -= 1.0;
-    return true;
+    // A client the session keeps no record of has gone: it says no more.
+    CClientRecord* pClient = _pSession->FindClient( nClientId );
+    return pClient && pClient->GetChatAllowance( _fChatBurst ).Take( 1.0, _fChatBurst, _fChatPerSecond );
 }
 
 void CServer::WaitForTraffic( int nMaxMs )

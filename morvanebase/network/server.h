@@ -12,6 +12,7 @@
 // PostOrder may be called at any time between updates: the transport stamps
 // the command with the session tick and sends, queues or delivers it.
 
+#include "network/clientrecord.h"
 #include "network/order.h"
 #include "network/securechannel.h"
 #include "network/sessioninfo.h"
@@ -25,14 +26,6 @@
 class CSession;
 
 typedef std::vector<std::unique_ptr<COrder>> TOrderList;
-
-// One accepted client of a host or lobby listener.
-struct CClientAddress
-{
-    std::uint32_t _nAddress; // IPv4 address as the network reports it
-    std::uint16_t _nPort;
-    int _nClientId;
-};
 
 // Server types reported by GetServerType.
 constexpr int SERVER_TYPE_GAME = 3;
@@ -148,6 +141,10 @@ public:
     // the state the commands before it left: two clients cannot both take
     // what only one may have in one update.
     virtual bool ConfirmOrder( COrder& Order );
+    // The session is about to free the record of a client that went: the
+    // transport's last look at it (the host keeps what it had left of its
+    // allowances and names another machine to take over).
+    virtual void OnClientGone( const CClientRecord& Client ) { (void)Client; }
 
 protected:
     // The host's checks of a command read from an accepted client: a
@@ -174,12 +171,6 @@ protected:
     int _nConnectResult = CONNECT_FAILED;
     double _fChatBurst = DEFAULT_CHAT_BURST;
     double _fChatPerSecond = DEFAULT_CHAT_PER_SECOND;
-    struct TAllowance
-    {
-        double _fTokens;
-        std::chrono::steady_clock::time_point _Last;
-    };
-    std::map<int, TAllowance> _ChatAllowances;
     // Clients' commands taken in and not yet checked a second time.
     std::vector<const COrder*> _AwaitingCheck;
     TOrderList _AsynchronousOrders;

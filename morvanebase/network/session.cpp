@@ -167,7 +167,8 @@ void CSession::CreateTransport( int nMode, std::uint32_t nAddress )
         _pServer = _HostName.IsEmpty()
                        ? std::make_unique<CHostServer>( this, nAddress, _nPort, _nMaxPeers, _nIncomingBandwidth, _nOutgoingBandwidth )
                        : std::make_unique<CHostServer>( this, _HostName, _nPort, _nMaxPeers, _nIncomingBandwidth, _nOutgoingBandwidth );
-        _Peers.assign( 1, _nClientId );
+        _Peers.clear();
+        AddPeer( _nClientId );
         _nState = _pServer->IsReady() ? SESSION_CONNECTED : SESSION_FAILED;
         break;
     case SESSION_MODE_CLIENT:
@@ -263,7 +264,8 @@ void CSession::UseLinkedTransport( CAICommandList* pOwnList, CAICommandList* pPa
     if ( bHostSide )
     {
         _nClientId = HOST_CLIENT_ID;
-        _Peers.assign( 1, _nClientId );
+        _Peers.clear();
+        AddPeer( _nClientId );
         _pServer->Connect( false );
     }
     else
@@ -439,7 +441,8 @@ void CSession::TakeOverHosting()
         // host's to handle: from here on the list is this host's own.
         _nLostDropped += long( _LostClients.size() );
         _LostClients.clear();
-        _Peers.assign( 1, _nClientId );
+        _Peers.clear();
+        AddPeer( _nClientId );
         _pServer.reset();
         _pServer = std::make_unique<CHostServer>( this, _nTakeOverAddress, _nPort, _nMaxPeers, _nIncomingBandwidth,
                                                   _nOutgoingBandwidth );
@@ -469,23 +472,24 @@ void CSession::TakeOverHosting()
                 if ( !HasPeer( nId ) )
                 {
                     // It may still come back, proven by its secret.
-                    auto State = _PeerStates.find( nId );
-                    if ( State != _PeerStates.end() && State->second._nSecret != 0 )
-                        _AwaitedLate[nId] = State->second;
-                    _PeerStates.erase( nId );
-                    NoteLost( nId );
+                    const CClientRecord* pState = FindClient( nId );
+                    if ( pState && pState->GetSecret() != 0 )
+                        _AwaitedLate.insert_or_assign( nId, *pState );
+                    NoteLost( nId, ForgetClient( nId ) );
                 }
         }
         // The host that was lost is lost like any machine that leaves: its
         // players are handed over as theirs are.
-        _PeerStates.erase( nLostHost );
-        NoteLost( nLostHost );
+        NoteLost( nLostHost, ForgetClient( nLostHost ) );
         _nState = SESSION_CONNECTED;
         NotifyListeners( NOTIFY_CLIENTS_LOST );
         return;
     }
     _nState = SESSION_DISCONNECTED;
     _Peers.clear();
+    // The host that was lost does not come back; the new one tells who
+    // else is still there.
+    ForgetClient( _nHostId );
     if ( _nDesignatedClient != 0 )
         _nHostId = _nDesignatedClient;
     _pServer.reset();
@@ -550,14 +554,37 @@ std::map<TSeatSecret, std::vector<CString>> CSession::HandOutSeatSecrets(
 
 const std::vector<CString>* CSession::GetSeatsOfClient( int nId ) const
 {
-    auto Found = _PeerStates.find( nId );
-    return Found != _PeerStates.end() && Found->second._Seats ? &*Found->second._Seats : nullptr;
+    const CClientRecord* pClient = FindClient( nId );
+    return pClient ? pClient->GetSeats() : nullptr;
+}
+
+void CSession::SetSeatsOfClient( int nId, const std::vector<CString>& Players )
+{
+    if ( CClientRecord* pClient = FindClient( nId ) )
+        pClient->SetSeats( Players );
+}
+
+void CSession::SetPeerSecret( int nId, std::uint32_t nSecret )
+{
+    _Clients.try_emplace( nId, nId ).first->second.SetSecret( nSecret );
+}
+
+CClientRecord* CSession::FindClient( int nId )
+{
+    auto Found = _Clients.find( nId );
+    return Found != _Clients.end() ? &Found->second : nullptr;
+}
+
+const CClientRecord* CSession::FindClient( int nId ) const
+{
+    auto Found = _Clients.find( nId );
+    return Found != _Clients.end() ? &Found->second : nullptr;
 }
 
 bool CSession::IsLateRejoinSecret( int nId, std::uint32_t nSecret ) const
 {
     auto Found = _AwaitedLate.find( nId );
-    return nSecret != 0 && Found != _AwaitedLate.end() && Found->second._nSecret == nSecret;
+    return nSecret != 0 && Found != _AwaitedLate.end() && Found->second.GetSecret() == nSecret;
 }
 
 void CSession::RestoreLatePeer( int nId )
@@ -565,7 +592,7 @@ void CSession::RestoreLatePeer( int nId )
     auto Found = _AwaitedLate.find( nId );
     if ( Found == _AwaitedLate.end() )
         return;
-    _PeerStates[nId] = Found->second;
+    _Clients.insert_or_assign( nId, std::move( Found->second ) );
     _AwaitedLate.erase( Found );
 }
 
@@ -580,8 +607,8 @@ std::vector<const COrder*> CSession::GetCommandsAfter( long nExecuted ) const
 
 std::uint32_t CSession::GetPeerSecret( int nId ) const
 {
-    auto Found = _PeerStates.find( nId );
-    return Found != _PeerStates.end() ? Found->second._nSecret : 0;
+    const CClientRecord* pClient = FindClient( nId );
+    return pClient ? pClient->GetSecret() : 0;
 }
 
 bool CSession::HasPeer( int nId ) const
@@ -589,15 +616,28 @@ bool CSession::HasPeer( int nId ) const
     return std::find( _Peers.begin(), _Peers.end(), nId ) != _Peers.end();
 }
 
+void CSession::ReleasePlayer( const CString& PlayerName )
+{
+    for ( auto* pRecords : { &_Clients, &_AwaitedLate } )
+        for ( auto& [nId, Client] : *pRecords )
+            Client.RemovePlayer( PlayerName );
+}
+
+void CSession::AddPeer( int nId )
+{
+    _Peers.push_back( nId );
+    _Clients.try_emplace( nId, nId );
+}
+
 int CSession::RemovePeer( int nId )
 {
     int nFirst = 0;
-    _PeerStates.erase( nId );
+    const CString Name = ForgetClient( nId );
     for ( auto It = _Peers.begin(); It != _Peers.end(); )
     {
         if ( *It == nId )
         {
-            NoteLost( nId );
+            NoteLost( nId, Name );
             It = _Peers.erase( It );
         }
         else
@@ -610,15 +650,34 @@ int CSession::RemovePeer( int nId )
     return nFirst;
 }
 
-void CSession::NoteLost( int nId )
+CString CSession::ForgetClient( int nId )
+{
+    auto Found = _Clients.find( nId );
+    if ( Found == _Clients.end() )
+        return CString();
+    if ( _pServer )
+        _pServer->OnClientGone( Found->second );
+    const CString Name = Found->second.GetName();
+    _Clients.erase( Found );
+    return Name;
+}
+
+void CSession::NoteLost( int nId, const CString& Name )
 {
     _LostClients.push_back( nId );
+    if ( !Name.IsEmpty() )
+        _LostNames[nId] = Name;
     if ( _LostClients.size() > MAX_LOST_RECORDS )
     {
         _LostClients.erase( _LostClients.begin() );
         ++_nLostDropped;
     }
+    // Client ids grow: the smallest is the oldest.
+    while ( _LostNames.size() > MAX_LOST_RECORDS )
+        _LostNames.erase( _LostNames.begin() );
 }
+
+
 
 void CSession::AddLostConnection( int nId, std::uint32_t nAddress, std::uint16_t nPort )
 {
@@ -684,14 +743,24 @@ bool CSession::IsBanned( std::uint32_t nAddress ) const
 
 void CSession::SetPeerName( int nId, const CString& Name )
 {
-    if ( HasPeer( nId ) )
-        _PeerStates[nId]._Name = Name;
+    CClientRecord* pClient = FindClient( nId );
+    if ( pClient && HasPeer( nId ) )
+        pClient->SetName( Name );
 }
 
 CString CSession::GetPeerName( int nId ) const
 {
-    auto Found = _PeerStates.find( nId );
-    return Found != _PeerStates.end() && !Found->second._Name.IsEmpty() ? Found->second._Name : CString( nId );
+    const CClientRecord* pClient = FindClient( nId );
+    return pClient && !pClient->GetName().IsEmpty() ? pClient->GetName() : CString( nId );
+}
+
+CString CSession::GetClientName( int nId ) const
+{
+    const CClientRecord* pClient = FindClient( nId );
+    if ( pClient && !pClient->GetName().IsEmpty() )
+        return pClient->GetName();
+    auto Lost = _LostNames.find( nId );
+    return Lost != _LostNames.end() ? Lost->second : CString();
 }
 
 double CSession::GetHostSilence() const

@@ -14,6 +14,7 @@
 #include "foundation/session.h"
 #include "foundation/symboltable.h"
 #include "foundation/version.h"
+#include "network/clientrecord.h"
 #include "network/order.h"
 #include "network/sessioninfo.h"
 
@@ -171,7 +172,7 @@ public:
     // secret of every client.
     void SetRejoinSecret( std::uint32_t nSecret ) { _nRejoinSecret = nSecret; }
     std::uint32_t GetRejoinSecret() const { return _nRejoinSecret; }
-    void SetPeerSecret( int nId, std::uint32_t nSecret ) { _PeerStates[nId]._nSecret = nSecret; }
+    void SetPeerSecret( int nId, std::uint32_t nSecret );
     bool IsPeerSecret( int nId, std::uint32_t nSecret ) const { return nSecret != 0 && GetPeerSecret( nId ) == nSecret; }
     // The secret known for the client, 0 when none.
     std::uint32_t GetPeerSecret( int nId ) const;
@@ -212,18 +213,29 @@ public:
     // On a game's host that admits by seat secrets: the players the client
     // was admitted as; null for a client admitted otherwise (or unknown).
     const std::vector<CString>* GetSeatsOfClient( int nId ) const;
-    void SetSeatsOfClient( int nId, const std::vector<CString>& Players ) { _PeerStates[nId]._Seats = Players; }
+    void SetSeatsOfClient( int nId, const std::vector<CString>& Players );
     bool AdmitsBySeat() const { return _Info.GetAdmission()._bBySeat; }
 
-    // Peers, kicks and bans.
-    void AddPeer( int nId ) { _Peers.push_back( nId ); }
+    // Peers, kicks and bans. Adding a peer makes its record (or keeps the
+    // one kept for it across a take-over; a take-over's host learns the
+    // records of the machines it expects back with their secrets).
+    void AddPeer( int nId );
     void GetPeers( std::vector<int>& Out ) const { Out.insert( Out.end(), _Peers.begin(), _Peers.end() ); }
     const std::vector<int>& GetPeerList() const { return _Peers; }
     bool HasPeer( int nId ) const;
-    // Removes every entry of the id (each one is noted as lost) and what
-    // the session kept of that peer (its name, secret and seats); returns
-    // the first remaining peer id, 0 when none.
+    // Removes every entry of the id (each one is noted as lost) and frees
+    // the peer's record; returns the first remaining peer id, 0 when none.
     int RemovePeer( int nId );
+    // The record of a client of the session (this machine's own too);
+    // null when there is none: it never joined or it has gone.
+    CClientRecord* FindClient( int nId );
+    const CClientRecord* FindClient( int nId ) const;
+    // No client plays the player any more, nor does one that comes back
+    // after a take-over.
+    void ReleasePlayer( const CString& PlayerName );
+    // Every record, by client id.
+    const std::map<int, CClientRecord>& GetClients() const { return _Clients; }
+    std::map<int, CClientRecord>& GetClients() { return _Clients; }
     // The latest lost peers, oldest first: at most MAX_LOST_RECORDS.
     std::vector<int>& GetLostClients() { return _LostClients; }
     static constexpr std::size_t MAX_LOST_RECORDS = 64;
@@ -262,6 +274,9 @@ public:
     // session has one; unknown ids give the id in digits.
     void SetPeerName( int nId, const CString& Name );
     CString GetPeerName( int nId ) const;
+    // The name a client of the session plays under, or played under when
+    // it was lost lately (the latest MAX_LOST_RECORDS); empty when unknown.
+    CString GetClientName( int nId ) const;
 
     // Forwarders to the transport.
     std::uint32_t GetAddress() const;
@@ -324,7 +339,10 @@ private:
     void CreateTransport( int nMode, std::uint32_t nAddress );
     void ExecuteAndLog( std::unique_ptr<COrder> pOrder );
     void HandleServerLost();
-    void NoteLost( int nId );
+    void NoteLost( int nId, const CString& Name );
+    // The one place a client's record is freed: the transport takes its
+    // last look and the record goes. Gives the name it played under.
+    CString ForgetClient( int nId );
     void PostAttachedCommands();
 
     bool _bServerLost = false;
@@ -345,18 +363,15 @@ private:
     int _nDesignatedClient = 0;
     std::vector<int> _LostClients;
     long _nLostDropped = 0;
+    std::map<int, CString> _LostNames;
     std::map<int, TConnection> _LostConnections;
-    // What the session keeps of one peer; it goes when the peer leaves
-    // (after a take-over, once the peer has not come back).
-    struct TPeerState
-    {
-        CString _Name;
-        std::uint32_t _nSecret = 0;
-        std::optional<std::vector<CString>> _Seats;
-    };
-    std::map<int, TPeerState> _PeerStates;
-    // After a take-over: what was kept of the machines that may come back.
-    std::map<int, TPeerState> _AwaitedLate;
+    // One record per client, made when the peer is added (or its secret
+    // learnt) and freed when it goes (ForgetClient); kept across a
+    // take-over for the machines expected back.
+    std::map<int, CClientRecord> _Clients;
+    // After a take-over: what was kept of the machines that may come back
+    // later (their records went when they were lost).
+    std::map<int, CClientRecord> _AwaitedLate;
     int _nRejoinedClient = 0;
     std::uint32_t _nRejoinSecret = 0;
     std::optional<TSeatSecret> _SeatSecret;

@@ -19,6 +19,7 @@
 #include "negotiation/language.h"
 #include "negotiation/mapref.h"
 #include "network/order.h"
+#include "network/session.h"
 #include "system/systemconfig.h"
 
 namespace
@@ -383,15 +384,32 @@ int CGameWorld::GetNoOfFleets( const TNation* pNation, const TPalandryTime& Turn
     return CountUnits( pNation, Turn, true );
 }
 
+CSession* CGameWorld::FindNetworkSession() const
+{
+    return dynamic_cast<CSession*>( GetSession( _SessionName ) );
+}
+
 void CGameWorld::BindClient( int nClientId, const CString& PlayerName )
 {
-    _ClientOfPlayer[ PlayerName ] = nClientId;
+    // The binding is part of the client's record in the session: a client
+    // that has gone (or never came) plays nobody.
+    CSession* pSession = FindNetworkSession();
+    CClientRecord* pClient = pSession ? pSession->FindClient( nClientId ) : nullptr;
+    if ( pClient )
+    {
+        UnbindPlayer( PlayerName );
+        pClient->AddPlayer( PlayerName );
+    }
+    else
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Bound nobody to " << PlayerName << ": client " << nClientId
+                                             << " is not in the session";
     _Listeners.Notify( [ & ]( CGameWorldListener* pListener ) { pListener->OnPlayerArrived( PlayerName ); } );
 }
 
 void CGameWorld::UnbindPlayer( const CString& PlayerName )
 {
-    _ClientOfPlayer.erase( PlayerName );
+    if ( CSession* pSession = FindNetworkSession() )
+        pSession->ReleasePlayer( PlayerName );
 }
 
 bool CGameWorld::IsTrustedSender( int nSenderId )
@@ -403,14 +421,18 @@ bool CGameWorld::MaySpeakForPlayer( int nSenderId, const CString& PlayerName ) c
 {
     if ( IsTrustedSender( nSenderId ) )
         return true;
-    auto Found = _ClientOfPlayer.find( PlayerName );
-    return Found != _ClientOfPlayer.end() && Found->second == nSenderId;
+    const CSession* pSession = FindNetworkSession();
+    const CClientRecord* pClient = pSession ? pSession->FindClient( nSenderId ) : nullptr;
+    return pClient && pClient->PlaysPlayer( PlayerName );
 }
 
 int CGameWorld::GetClientOfPlayer( const CString& PlayerName ) const
 {
-    auto Found = _ClientOfPlayer.find( PlayerName );
-    return Found != _ClientOfPlayer.end() ? Found->second : 0;
+    if ( const CSession* pSession = FindNetworkSession() )
+        for ( const auto& [nId, Client] : pSession->GetClients() )
+            if ( Client.PlaysPlayer( PlayerName ) )
+                return nId;
+    return NO_CLIENT_ID;
 }
 
 bool CGameWorld::MaySpeakForNation( int nSenderId, const TNation* pNation ) const

@@ -12,8 +12,9 @@
 // configuration at game start, a test) hands the match over to the world,
 // which deletes it with itself.
 //
-// The world also knows which network client plays which player, so the
-// host can refuse a client's command that speaks for somebody else.
+// The world also tells which network client plays which player (the
+// client's record in the session keeps it), so the host can refuse a
+// client's command that speaks for somebody else.
 
 #include <map>
 #include <set>
@@ -27,6 +28,7 @@
 #include "gamemodel/orderset.h"
 
 class CResolution;
+class CSession;
 class CConversation;
 class CExpression;
 class CNationSet;
@@ -163,7 +165,9 @@ public:
 
     // Which network client plays which player. The host binds them at game
     // start; its own commands and commands replayed from the log carry the
-    // host's id or none and speak for every player.
+    // host's id or none and speak for every player. The binding lives in
+    // the client's record in the session of the same name and goes with
+    // it: a client the session has no record of is bound to nothing.
     void BindClient( int nClientId, const CString& PlayerName );
     void UnbindPlayer( const CString& PlayerName );
     bool MaySpeakForPlayer( int nSenderId, const CString& PlayerName ) const;
@@ -178,6 +182,8 @@ public:
 
 private:
     TPlayer* FindPlayer( const CString& Name ) const;
+    // The network session this world plays in; null when there is none.
+    CSession* FindNetworkSession() const;
     void ResolvePhase();
     void ApplyResolution();
     // Tells the watchers of a phase that started since the turn Before.
@@ -191,7 +197,6 @@ private:
     bool _bNewResolution;
     bool _bGameEnded;
     bool _bResolving;
-    std::map<CString, int> _ClientOfPlayer;
     CListenerList<CGameWorldListener> _Listeners;
 };
 

@@ -529,7 +529,6 @@ private:
     std::unique_ptr<CIngameMultiplayerList> _pArrivals;
     std::vector<SWaitingPlayer> _WaitingPlayers;
     std::vector<std::pair<int, std::uint32_t>> _PendingArrivals;
-    std::map<std::uint32_t, CString> _ClientNames;
     bool _bWaitingListBuilt = false;
     CFixedWindow* _pUserListWindow = nullptr;
     // The list "WaitingForUsersListbox" of the waiting room, of the list-box

@@ -194,7 +194,7 @@ bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
     const bool bInList = nRow >= 0 && size_t( nRow ) < _WaitingPlayers.size();
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Player  " << ( bInList ? _WaitingPlayers[size_t( nRow )].Name : CString() )
                                          << " with id " << nClientId << std::endl;
-    if ( _ClientNames.count( nClientId ) )
+    if ( !_pSession->GetClientName( int( nClientId ) ).IsEmpty() )
     {
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Two!?" << nClientId << std::endl;
         return false;
@@ -211,7 +211,7 @@ bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
         return false;
     }
     const CString& Name = _WaitingPlayers[size_t( nRow )].Name;
-    _ClientNames[nClientId] = Name;
+    _pSession->SetPeerName( int( nClientId ), Name );
     _WaitingPlayers[size_t( nRow )].bReady = true;
     if ( _pWaitingList && size_t( nRow ) < _pWaitingList->GetItems().size() )
         _pWaitingList->GetItems()[size_t( nRow )]->SetReady( true );
@@ -220,7 +220,6 @@ bool CMapController::ProcessPlayerArrival( int nRow, std::uint32_t nClientId )
     // alone (on whichever machine hosts, a take-over's too).
     if ( int( nClientId ) != _pSession->GetClientId() )
     {
-        _pSession->SetPeerName( int( nClientId ), Name );
         _pGameWorld->BindClient( int( nClientId ), Name );
     }
     for ( const SWaitingPlayer& Player : _WaitingPlayers )
@@ -327,10 +326,9 @@ void CMapController::HandBackRejoinedClient( int nClientId )
 {
     if ( !_pSession->IsHost() || !IsNetworkKind( _nKind ) )
         return;
-    auto Found = _ClientNames.find( std::uint32_t( nClientId ) );
-    if ( Found == _ClientNames.end() )
+    const CString Name = _pSession->GetClientName( nClientId );
+    if ( Name.IsEmpty() )
         return;
-    const CString Name = Found->second;
     // Still awaiting the host's choice: nobody took the nation over.
     if ( std::find( _LostPlayers.begin(), _LostPlayers.end(), Name ) != _LostPlayers.end() )
     {
@@ -453,8 +451,8 @@ void CMapController::OnNetworkNotification( int nCode )
         // host are handed over like any that leave; the windows that say
         // so of the host's player say first that the host left.
         _bHostLeft = true;
-        if ( auto Host = _ClientNames.find( std::uint32_t( _pSession->GetHostId() ) ); Host != _ClientNames.end() )
-            _HostLeftName = Host->second;
+        if ( const CString Host = _pSession->GetClientName( _pSession->GetHostId() ); !Host.IsEmpty() )
+            _HostLeftName = Host;
         break;
     case NOTIFY_TAKING_OVER:
         // This machine hosts from now on: its lost-player window offers the
@@ -513,7 +511,7 @@ void CMapController::OnClientLost( std::uint32_t nClientId )
 {
     if ( !_pSession->IsHost() || !_bAllPlayersHere || !IsNetworkKind( _nKind ) )
         return;
-    const CString Name = _ClientNames[nClientId];
+    const CString Name = _pSession->GetClientName( int( nClientId ) );
     SetWindowText( _pPlayerLostWindow, "Infotext",
                    AfterHostLeft( LocaliseName( "Player $Name:%s$ dropped. Select Action!", Name ), { Name } ) );
     ShowWindow( _pPlayerLostWindow, true );

@@ -111,6 +111,9 @@ TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
     ASSERT_EQ( _pScreen->GetWaitingPlayers().size(), 2u );
+    // The machines that arrive are the session's clients.
+    for ( int nClient : { 7, 8 } )
+        _pScreen->GetSession()->AddPeer( nClient );
     // The waiting room shows a row for each player, awaited until here,
     // inside its window.
     CListBox<CIngameConnectionListOption>* pRows = _pScreen->GetWaitingList();
@@ -252,9 +255,15 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
     // The machine comes back (as after a take-over, proven by its secret):
     // England is the person's again and the computer player stops.
     CSession& HostSession = *_pScreen->GetSession();
-    HostSession.SetRejoinedClient( _pClient->GetSession()->GetClientId() );
-    HostSession.NotifyListeners( NOTIFY_CLIENT_REJOINED );
     CGameWorld& World = *_pScreen->GetGameWorld();
+    // What the host's session gives back to a machine that returns so: its
+    // record, with the player it plays.
+    const int nReturning = _pClient->GetSession()->GetClientId();
+    EXPECT_FALSE( World.MaySpeakForPlayer( nReturning, CString( "Person England" ) ) );
+    HostSession.AddPeer( nReturning );
+    HostSession.FindClient( nReturning )->AddPlayer( CString( "Person England" ) );
+    HostSession.SetRejoinedClient( nReturning );
+    HostSession.NotifyListeners( NOTIFY_CLIENT_REJOINED );
     ASSERT_TRUE( HostFramesUntil( [&] {
         return World.FindParticipantOfPlayer( CString( "Person England" ) ) != nullptr &&
                _pScreen->GetNoOfAIControllers() == nComputers;
@@ -300,7 +309,10 @@ TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
     const std::vector<CMapController::SWaitingPlayer> Waiting = _pScreen->GetWaitingPlayers();
     ASSERT_EQ( Waiting.size(), 3u );
     for ( std::uint32_t nRow = 0; nRow < 3; ++nRow )
+    {
+        _pScreen->GetSession()->AddPeer( int( 7 + nRow ) );
         ASSERT_TRUE( _pScreen->ProcessPlayerArrival( int( nRow ), 7 + nRow ) );
+    }
     ASSERT_TRUE( _pScreen->AreAllPlayersHere() );
     // The session tells of each loss with its whole list of lost clients.
     _pScreen->GetSession()->GetLostClients().push_back( 7 );
