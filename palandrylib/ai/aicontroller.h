@@ -194,7 +194,11 @@ public:
     // Whether such a deal has one of the nation's units move against the
     // other nation, or support a move against it.
     bool IsCommittedAgainst( const TNation* pOther ) const;
-    // The treaty partners of the nation that people play.
+    // Whether a person plays the nation and it is a treaty partner, or a
+    // treaty with it has been accepted in this phase.
+    bool IsPersonPartner( const TNation* pOther ) const;
+    // The treaty partners of the nation that people play, those accepted in
+    // this phase included.
     int CountPersonPartners() const;
     // Whether a gang has been seen: at least two nations played by people,
     // at peace with each other (neither moved against the other), that both
