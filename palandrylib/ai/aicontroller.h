@@ -128,8 +128,9 @@ public:
     // when none can, one ends next to it. A unit that may stay goes
     // first (the one in the centre before all), then one that holds or
     // supports, one that moves elsewhere, and last one that would take a
-    // centre. Units bound by a deal keep their orders; a set proposing
-    // deals is left as it is.
+    // centre. A guard taken from another home it guarded leaves that home
+    // to be guarded again. Units bound by a deal keep their orders; a set
+    // proposing deals is left as it is.
     void GuardHomeCentres();
     // Selection, refinement, then the guard of the home centres.
     void ChoosePlanSet();
