@@ -1130,10 +1130,23 @@ void TraceHomeLosses( Match& Game, const CGameSpec& Spec, const TPalandryTime& T
                            Turn.GetDebugText().GetCharPtr() + ": " + pNation->GetName().GetCharPtr() + " lost " +
                            pHome->GetName().GetCharPtr() + " to " + pIntruder->GetNation()->GetName().GetCharPtr() +
                            " | centres " + std::to_string( Owned.size() ) + " | partners";
-        const TNationArray<bool> Partners = FindTreatyPartners( Game, pNation, Turn );
-        for ( TNation* pOther : Game.GetMap()->GetNations() )
-            if ( Partners[ pOther ] )
-                Text += std::string( " " ) + pOther->GetName().GetCharPtr();
+        // Each treaty by its members, "France+Germany" for one of three.
+        const CStage Confirmed( CStage::CONFIRMED, nullptr );
+        for ( CConversation* pConversation : Game.GetConversationsOf( pNation ) )
+        {
+            if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Confirmed ) )
+                continue;
+            const CExpressionSet& Deal = pConversation->GetExpressionSet( Turn, Confirmed );
+            if ( Deal.GetAlliances().IsEmpty() && Deal.GetOffensiveAlliances().IsEmpty() &&
+                 Deal.GetNonAggressionPacts().IsEmpty() )
+                continue;
+            std::string Members;
+            const CNationSet Nations = pConversation->GetNations();
+            for ( const CNationRef& Member : Nations.GetNations() )
+                if ( Member.Get() && Member.Get() != pNation )
+                    Members += ( Members.empty() ? "" : "+" ) + std::string( Member.Get()->GetName().GetCharPtr() );
+            Text += " " + Members;
+        }
         Text += " | next to it:";
         for ( const CUnitExpression& Unit : Before.GetUnits() )
             if ( Unit.GetNation() != pNation && IsNextTo( Unit.GetLocation(), pHome ) )

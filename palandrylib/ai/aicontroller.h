@@ -128,8 +128,9 @@ public:
     // when none can, one ends next to it. A unit that may stay goes
     // first (the one in the centre before all), then one that holds or
     // supports, one that moves elsewhere, and last one that would take a
-    // centre. Units bound by a deal keep their orders; a set proposing
-    // deals is left as it is.
+    // centre. A guard taken from another home it guarded leaves that home
+    // to be guarded again. Units bound by a deal keep their orders; a set
+    // proposing deals is left as it is.
     void GuardHomeCentres();
     // Selection, refinement, then the guard of the home centres.
     void ChoosePlanSet();
@@ -194,7 +195,11 @@ public:
     // Whether such a deal has one of the nation's units move against the
     // other nation, or support a move against it.
     bool IsCommittedAgainst( const TNation* pOther ) const;
-    // The treaty partners of the nation that people play.
+    // Whether a person plays the nation and it is a treaty partner, or a
+    // treaty with it has been accepted in this phase.
+    bool IsPersonPartner( const TNation* pOther ) const;
+    // The treaty partners of the nation that people play, those accepted in
+    // this phase included.
     int CountPersonPartners() const;
     // Whether a gang has been seen: at least two nations played by people,
     // at peace with each other (neither moved against the other), that both

@@ -631,63 +631,73 @@ void CAIController::GuardHomeCentres()
     };
     TLocationSet Chosen;
     bool bChanged = false;
-    for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+    // A guard taken from where it guarded another home leaves that home to
+    // the next round; every round that changes an order chooses one more
+    // guard, and a chosen guard is never taken again.
+    const int nHomes = static_cast<int>( _pNation->GetHomeProvinces().size() );
+    bool bRoundChanged = true;
+    for ( int nRound = 0; nRound < nHomes && bRoundChanged; ++nRound )
     {
-        for ( int nPass = 0; nPass < ( bFall ? 1 : 2 ); ++nPass )
+        bRoundChanged = false;
+        for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
         {
-            bNear = nPass == 1;
-            if ( !Centres.count( pHome ) || IsGuarded( pHome ) || !IsThreatened( pHome ) )
-                break;
-            // A unit that may stay where it is holds, the one in the centre
-            // first; otherwise a unit moves in (in the spring: next to it).
-            // One that holds or supports goes before one that moves elsewhere,
-            // and that before one that would take a centre.
-            int nBest = 4;
-            const CUnitExpression* pGuard = nullptr;
-            std::unique_ptr<CExpression> pGuardOrder;
-            for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+            for ( int nPass = 0; nPass < ( bFall ? 1 : 2 ); ++nPass )
             {
-                if ( Unit.GetNation() != _pNation || Bound.Contains( Unit.GetLocation() ) ||
-                     Chosen.Contains( Unit.GetLocation() ) )
-                    continue;
-                const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
-                if ( Unit.GetLocation()->GetProvince() == pHome )
-                {
-                    nBest = 0;
-                    pGuard = &Unit;
-                    pGuardOrder = std::make_unique<CHoldExpression>( Unit );
+                bNear = nPass == 1;
+                if ( !Centres.count( pHome ) || IsGuarded( pHome ) || !IsThreatened( pHome ) )
                     break;
-                }
-                const int nRank =
-                    Takes( Unit, pOrder ) ? 3 : ( dynamic_cast<const CMoveExpression*>( pOrder ) ? 2 : 1 );
-                if ( nRank >= nBest )
-                    continue;
-                if ( Guards( Unit.GetLocation(), pHome ) && !Takes( Unit, pOrder ) )
+                // A unit that may stay where it is holds, the one in the centre
+                // first; otherwise a unit moves in (in the spring: next to it).
+                // One that holds or supports goes before one that moves elsewhere,
+                // and that before one that would take a centre.
+                int nBest = 4;
+                const CUnitExpression* pGuard = nullptr;
+                std::unique_ptr<CExpression> pGuardOrder;
+                for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
                 {
-                    // Next to the centre in the spring, and not off to take one:
-                    // it stays.
-                    nBest = nRank;
-                    pGuard = &Unit;
-                    pGuardOrder = std::make_unique<CHoldExpression>( Unit );
-                    continue;
-                }
-                const CExpressionSet Offered = OfferedOrders( _LastTurn, Unit, _WorldState );
-                for ( const CMoveExpression& Move : Offered.GetMoves() )
-                    if ( !Move.GetMayMoveByConvoy() && Guards( Move.GetDestination(), pHome ) &&
-                         !IsAgainstPartner( Move ) )
+                    if ( Unit.GetNation() != _pNation || Bound.Contains( Unit.GetLocation() ) ||
+                         Chosen.Contains( Unit.GetLocation() ) )
+                        continue;
+                    const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+                    if ( Unit.GetLocation()->GetProvince() == pHome )
                     {
-                        nBest = nRank;
+                        nBest = 0;
                         pGuard = &Unit;
-                        pGuardOrder = std::make_unique<CMoveExpression>( Move );
+                        pGuardOrder = std::make_unique<CHoldExpression>( Unit );
                         break;
                     }
+                    const int nRank =
+                        Takes( Unit, pOrder ) ? 3 : ( dynamic_cast<const CMoveExpression*>( pOrder ) ? 2 : 1 );
+                    if ( nRank >= nBest )
+                        continue;
+                    if ( Guards( Unit.GetLocation(), pHome ) && !Takes( Unit, pOrder ) )
+                    {
+                        // Next to the centre in the spring, and not off to take one:
+                        // it stays.
+                        nBest = nRank;
+                        pGuard = &Unit;
+                        pGuardOrder = std::make_unique<CHoldExpression>( Unit );
+                        continue;
+                    }
+                    const CExpressionSet Offered = OfferedOrders( _LastTurn, Unit, _WorldState );
+                    for ( const CMoveExpression& Move : Offered.GetMoves() )
+                        if ( !Move.GetMayMoveByConvoy() && Guards( Move.GetDestination(), pHome ) &&
+                             !IsAgainstPartner( Move ) )
+                        {
+                            nBest = nRank;
+                            pGuard = &Unit;
+                            pGuardOrder = std::make_unique<CMoveExpression>( Move );
+                            break;
+                        }
+                }
+                if ( !pGuard )
+                    continue;
+                Orders = ReplaceOrder( Orders, *pGuard, *pGuardOrder );
+                Chosen.Add( pGuard->GetLocation() );
+                bChanged = true;
+                bRoundChanged = true;
+                break;
             }
-            if ( !pGuard )
-                continue;
-            Orders = ReplaceOrder( Orders, *pGuard, *pGuardOrder );
-            Chosen.Add( pGuard->GetLocation() );
-            bChanged = true;
-            break;
         }
     }
     if ( !bChanged )

@@ -508,7 +508,7 @@ bool CAIController::BindsTooManyPeople( const CNationSet& Nations, const CExpres
             continue;
         if ( _Breakers[ pMember ] || !IsPersonAtPeace( pMember ) )
             return true;
-        nNew += _Treaty[ pMember ] ? 0 : 1;
+        nNew += IsPersonPartner( pMember ) ? 0 : 1;
     }
     return nNew > 0 && CountPersonPartners() + nNew > MAX_PERSON_PARTNERS;
 }
@@ -542,12 +542,33 @@ bool CAIController::IsCommittedAgainst( const TNation* pOther ) const
     return false;
 }
 
+bool CAIController::IsPersonPartner( const TNation* pOther ) const
+{
+    if ( pOther == _pNation || !GetMatch().FindParticipant( pOther ) || IsComputerNation( pOther ) )
+        return false;
+    if ( _Treaty[ pOther ] )
+        return true;
+    // A treaty accepted in this phase counts from the acceptance on: two
+    // offers answered in the same pass would otherwise both find room.
+    for ( const CPlan& Terms : _AcceptedTerms )
+    {
+        const CExpressionSet& Set = Terms.GetExpressionSet();
+        if ( Set.GetAlliances().IsEmpty() && Set.GetOffensiveAlliances().IsEmpty() &&
+             Set.GetNonAggressionPacts().IsEmpty() )
+            continue;
+        const CNationSet Members = Terms.GetNations();
+        for ( const CNationRef& Member : Members.GetNations() )
+            if ( Member.Get() == pOther )
+                return true;
+    }
+    return false;
+}
+
 int CAIController::CountPersonPartners() const
 {
     int nCount = 0;
     for ( TNation* pOther : GetMap()->GetNations() )
-        if ( pOther != _pNation && _Treaty[ pOther ] && GetMatch().FindParticipant( pOther ) && !IsComputerNation( pOther ) )
-            ++nCount;
+        nCount += IsPersonPartner( pOther ) ? 1 : 0;
     return nCount;
 }
 

@@ -639,7 +639,8 @@ TEST( AIControllerTest, TheGuessOfANeighbourIsItsReplyToThePlainGuessOfTheOthers
 // guarded: the unit in it stays or a free neighbour moves in; in the spring,
 // when no unit can get in, one ends next to it. A computer ally is trusted,
 // a person allied with the nation is not. An Italian army in Bohemia stands
-// next to Vienna.
+// next to Vienna. A guard called back to its own centre leaves the one it
+// guarded to another unit.
 TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
 {
     struct CCase
@@ -655,6 +656,10 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
         // The guard's order: a hold where the unit stands, or a move.
         const char* pFrom;
         const char* pTo;
+        // Russian units on the board, and a second guard's order.
+        std::vector<const char*> Russians = {};
+        const char* pFrom2 = nullptr;
+        const char* pTo2 = nullptr;
     };
     const std::vector<CCase> Cases = {
         { "the unit in the centre stays", true, { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, false, false, "vie",
@@ -670,6 +675,10 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
           "vie" },
         { "in the spring next to it when none can get in", false, { "pie", "gre" }, { { "pie", "mar" } }, false, false,
           "pie", "tyr" },
+        // Vienna's unit goes to guard Budapest, is called back to its own
+        // threatened centre, and Budapest gets another guard.
+        { "a guard called home leaves its post to another", true, { "vie", "gal" }, { { "vie", "bud" } }, false, false,
+          "vie", nullptr, { "rum" }, "gal", "bud" },
     };
     for ( const CCase& Case : Cases )
     {
@@ -686,6 +695,8 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
         for ( const char* pCentre : { "vie", "bud", "tri" } )
             Truth.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Austria" ) ) );
         Truth.AddUnit( Unit( "Italy", "boh" ) );
+        for ( const char* pUnit : Case.Russians )
+            Truth.AddUnit( Unit( "Russia", pUnit ) );
         for ( const char* pUnit : Case.Units )
             Truth.AddUnit( Unit( "Austria", pUnit ) );
         if ( Case.bAllied )
@@ -725,6 +736,7 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
             EXPECT_TRUE( Orders.Contains( Move( "Austria", Case.pFrom, Case.pTo ) ) );
         else
             EXPECT_TRUE( Orders.Contains( CHoldExpression( Unit( "Austria", Case.pFrom ) ) ) );
+        EXPECT_TRUE( !Case.pFrom2 || Orders.Contains( Move( "Austria", Case.pFrom2, Case.pTo2 ) ) );
         EXPECT_EQ( Orders.GetMoves().GetSize() + Orders.GetHolds().GetSize(), int( Case.Units.size() ) );
     }
 }

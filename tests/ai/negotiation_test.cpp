@@ -627,6 +627,46 @@ TEST( TreatyTest, OnePersonAtATimeIsTakenAsTreatyPartner )
     EXPECT_TRUE( bRefused );
 }
 
+// Offers of peace from two people answered in the same pass: the first one
+// accepted already counts, so France never takes both (over several seeds,
+// of which some take one).
+TEST( TreatyTest, TwoPeoplesOffersInOnePassBindOnlyOne )
+{
+    int nTaken = 0;
+    for ( uint32_t nSeed = 1; nSeed <= 8; ++nSeed )
+    {
+        CTestHost Host( nSeed, { "Germany", "Italy" } );
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = ControllerOf( Controllers, "France" );
+        Match& Played = *Host.GetMatch();
+        France.Think();
+        Host.Drop();
+        for ( int i = 0; i < CAIController::TRUST_PHASES; ++i )
+            France.NoteAttacks( Played.GetTurn(), Played.GetTruth() );
+        CExpressionSet Pact;
+        Pact.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
+        const CNationSet WithGermany( Nation( "France" ), Nation( "Germany" ) );
+        const CNationSet WithItaly( Nation( "France" ), Nation( "Italy" ) );
+        Played.Suggest( WithGermany, Pact, Nation( "Germany" ) );
+        Played.Suggest( WithItaly, Pact, Nation( "Italy" ) );
+        France.ReceiveProposals();
+        Host.Drop();
+        Played.SetSecondsInPhase( 30 );
+        const size_t nBefore = Host.Posted.size();
+        France.ReactToSuggestions();
+        int nAccepted = 0;
+        for ( size_t i = nBefore; i < Host.Posted.size(); ++i )
+            nAccepted += Host.Posted[ i ].Kind == CAICommand::ACCEPT_SUGGESTION &&
+                                 ( Host.Posted[ i ].Nations.Equals( WithGermany ) ||
+                                   Host.Posted[ i ].Nations.Equals( WithItaly ) )
+                             ? 1
+                             : 0;
+        EXPECT_LE( nAccepted, 1 ) << "seed " << nSeed;
+        nTaken += nAccepted;
+    }
+    EXPECT_GT( nTaken, 0 );
+}
+
 // A deal that has France's unit move into a German centre, or support such
 // a move, rules out a treaty with Germany in the same phase: the deal's
 // orders would break it. Treaties with others and deals of orders stay open.
