@@ -375,6 +375,9 @@ private:
         uint64_t nLastSeen = 0;
         uint64_t nLastSeenFrame = 0;
         uint64_t nChanged = 0, nChangedBefore = 0;
+        // The camera as last seen, and whether it changed at those two.
+        uint64_t nLastCamera = 0;
+        bool bCameraChanged = false, bCameraChangedBefore = false;
         size_t nFirstScene = 0, nEndScene = 0; // the scenes it keeps
         bool bChanged = false; // since the frame before (the still pictures)
         int nKind = 0; // a KEPT_* kind
@@ -423,6 +426,8 @@ private:
                            uint64_t nSignature, uint32_t nWidth, uint32_t nHeight );
     // Changes this many frames apart or nearer are a move.
     static constexpr uint64_t MOVING_FRAMES = 3;
+    // Steps of the camera further apart than this are each one on its own.
+    static constexpr uint64_t MOVE_GAP_FRAMES = 6;
     // An object of the still scenes joins their picture once it held still
     // this many frames; those that settled later join it when it is made
     // again, at the soonest this many frames after it was made.

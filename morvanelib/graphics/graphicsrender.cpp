@@ -477,16 +477,28 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     }
     if ( Picture.nLastSeenFrame != _nFramesRendered )
     {
+        CSignature Camera;
+        Camera.Add( pWindow->GetCamera()->GetViewMatrix() );
+        Camera.Add( pWindow->GetCamera()->GetProjectionMatrix() );
         if ( Picture.nLastSeen != nSignature )
         {
             Picture.nChangedBefore = Picture.nChanged;
             Picture.nChanged = _nFramesRendered;
+            Picture.bCameraChangedBefore = Picture.bCameraChanged;
+            Picture.bCameraChanged = Picture.nLastCamera != Camera.Get();
         }
+        Picture.nLastCamera = Camera.Get();
         Picture.nLastSeen = nSignature;
         Picture.nLastSeenFrame = _nFramesRendered;
     }
-    const bool bMoving = Picture.nChanged > 0 && _nFramesRendered - Picture.nChanged < MOVING_FRAMES &&
-                         Picture.nChangedBefore > 0 && Picture.nChanged - Picture.nChangedBefore < MOVING_FRAMES;
+    // Steps of the camera a few frames apart (a wheel turned notch by
+    // notch) are a move too, taken to go on for as long as its steps were
+    // apart.
+    const uint64_t nGap = Picture.nChanged - Picture.nChangedBefore;
+    const bool bStepping = Picture.bCameraChanged && Picture.bCameraChangedBefore && nGap < MOVE_GAP_FRAMES;
+    const bool bMoving = Picture.nChanged > 0 && Picture.nChangedBefore > 0 &&
+                         ( nGap < MOVING_FRAMES || bStepping ) &&
+                         _nFramesRendered - Picture.nChanged < std::max( MOVING_FRAMES, bStepping ? nGap + 1 : 0 );
     if ( bMoving && ( !Picture.bMade || Picture.nSignature != nSignature ) )
     {
         pTarget->Release();

@@ -270,6 +270,8 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
         // first step only, the scenes drawn at half the size at the others
         // (and at a frame where the camera paused), and it is made again
         // once the camera held still for two frames.
+        for ( int i = 0; i < 6; ++i )
+            Frame(); // the camera's last change long enough ago to stand on its own
         {
             const int nMade = Graphics.GetKeptPicturesMade();
             for ( int i = 1; i <= 4; ++i )
@@ -287,6 +289,29 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
             Frame();
             EXPECT_EQ( Graphics.GetKeptPicturesMade(), nMade + 1 ) << "made while the camera moved or paused";
             Compare( "the camera still again" );
+            View.pWindow->GetCamera()->SetEye( &Eye );
+        }
+        // A camera stepping every fourth frame (a wheel turned notch by
+        // notch) moves too: made at its first step and once it stopped,
+        // not at every step.
+        for ( int i = 0; i < 8; ++i )
+            Frame();
+        {
+            const int nMade = Graphics.GetKeptPicturesMade();
+            for ( int i = 1; i <= 5; ++i )
+            {
+                const CVector3 Step( 2.0f, 18.0f - 0.3f * float( i ), -0.001f );
+                View.pWindow->GetCamera()->SetEye( &Step );
+                for ( int k = 0; k < 4; ++k )
+                {
+                    const SImage Moving = Frame();
+                    EXPECT_GT( Channel( Moving.At( 80, 60 ), 0 ), 150u ) << "the cube, step " << i << ", frame " << k;
+                }
+            }
+            for ( int k = 0; k < 6; ++k )
+                Frame();
+            EXPECT_EQ( Graphics.GetKeptPicturesMade(), nMade + 2 ) << "made at every step of the camera";
+            Compare( "the stepping camera still again", 0 );
             View.pWindow->GetCamera()->SetEye( &Eye );
         }
         // Drawn without writing depth, the ground still covers the floor.
