@@ -606,30 +606,19 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
     // The objects that may be held now: every settled one of the scenes up
     // to the first with an object that must be drawn at every frame, which
     // the picture holds in part; the scenes after that one it leaves out.
-    // A scene whose objects all settled is held whole, whatever they are.
     std::vector<const CGraphicalObject*> Settled;
     size_t nPartial = nStillEnd;
-    std::vector<CGraphicalObject*> SceneSettled;
     for ( size_t i = nEnd; i < nStillEnd && nPartial == nStillEnd; ++i )
-    {
-        SceneSettled.clear();
-        bool bWhole = true;
         for ( TObjectList::CNode* pNode = Scenes[i]->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
         {
             CGraphicalObject* pObject = pNode->_Value;
             if ( pNode->_IsDeleted || !pObject->IsVisible() )
                 continue;
-            if ( IsSettled( pObject ) )
-                SceneSettled.push_back( pObject );
-            else
-                bWhole = false;
-        }
-        if ( !bWhole )
-            nPartial = i;
-        for ( CGraphicalObject* pObject : SceneSettled )
-            if ( bWhole || MayJoinPicture( pObject ) )
+            if ( MayJoinPicture( pObject ) && IsSettled( pObject ) )
                 Settled.push_back( pObject );
-    }
+            else
+                nPartial = i;
+        }
     std::sort( Settled.begin(), Settled.end() );
     const uint64_t nHeldSignature = Signature( pStill->Still, pStill->nPartialScene );
     const bool bValid = pStill->bMade && pStill->nSignature == nHeldSignature;
