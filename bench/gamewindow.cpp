@@ -239,7 +239,8 @@ private:
     {
         xpixels::CXDisplay X;
         xpixels::SShot Shot;
-        const std::string Size = std::to_string( _App.GetScreenSize().x ) + "x" + std::to_string( _App.GetScreenSize().y );
+        const CPoint Pixels = _App.GetGraphicsSettings().GetSize();
+        const std::string Size = std::to_string( Pixels.x ) + "x" + std::to_string( Pixels.y );
         if ( X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Shot ) )
             xpixels::SaveShot( Shot, std::filesystem::read_symlink( "/proc/self/exe" ).parent_path() /
                                          ( "gamewindow_" + Size + "_" + pName + ".png" ) );
@@ -375,7 +376,10 @@ std::map<std::string, SFigures> RunOnce( int nWidth, int nHeight )
     Options.OnStarted = [&]( CClientApplication& Application ) {
         try
         {
-            if ( Application.GetScreenSize().x != nWidth || Application.GetScreenSize().y != nHeight )
+            // The window's pixels: a large window shows the interface
+            // scaled up, in fewer units.
+            const CPoint Pixels = Application.GetGraphicsSettings().GetSize();
+            if ( Pixels.x != nWidth || Pixels.y != nHeight )
                 throw SFailure{ "the window is not of the size asked for" };
             CGameWindowRun Run( Application, Frames );
             Run.Play();

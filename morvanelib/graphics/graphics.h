@@ -8,6 +8,7 @@
 // each frame through its operations; it has no frame loop of its own.
 
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <deque>
@@ -374,10 +375,21 @@ private:
         uint64_t nLastSeen = 0;
         uint64_t nLastSeenFrame = 0;
         uint64_t nChanged = 0, nChangedBefore = 0;
+        // The camera as last seen, and whether it changed at those two.
+        uint64_t nLastCamera = 0;
+        bool bCameraChanged = false, bCameraChangedBefore = false;
         size_t nFirstScene = 0, nEndScene = 0; // the scenes it keeps
         bool bChanged = false; // since the frame before (the still pictures)
         int nKind = 0; // a KEPT_* kind
         bool bWithUnder = false; // a moving picture with the scene under it
+        // A picture with the still scenes: the objects of theirs it holds
+        // (sorted), the scene it holds only in part (the end of the scenes
+        // when none), the frame it was made, and for every object of those
+        // scenes what it showed last and the frame it last changed.
+        std::vector<const CGraphicalObject*> Still;
+        size_t nPartialScene = 0;
+        uint64_t nMadeFrame = 0;
+        std::unordered_map<const CGraphicalObject*, std::pair<uint64_t, uint64_t>> Objects;
     };
     // The pictures of a window: of its kept scenes, of those with the still
     // ones after them, and of its kept scenes at half the size while they
@@ -414,6 +426,34 @@ private:
                            uint64_t nSignature, uint32_t nWidth, uint32_t nHeight );
     // Changes this many frames apart or nearer are a move.
     static constexpr uint64_t MOVING_FRAMES = 3;
+    // Steps of the camera further apart than this are each one on its own.
+    static constexpr uint64_t MOVE_GAP_FRAMES = 6;
+    // An object of the still scenes joins their picture once it held still
+    // this many frames; those that settled later join it when it is made
+    // again, at the soonest this many frames after it was made.
+    static constexpr uint64_t STILL_FRAMES = 2;
+    static constexpr uint64_t REJOIN_FRAMES = 12;
+    // Whether the object may join a picture of still objects: drawn through
+    // the queue (not see-through, not over everything, which are drawn in
+    // their own order after the others).
+    static bool MayJoinPicture( CGraphicalObject* pObject );
+    // The still scenes of the window [nFirst, nEnd) over the kept picture
+    // pBase: the picture of those of their objects that held still, made
+    // again when one of them changed. Answers the end of the scenes that
+    // picture holds whole; the scene it holds in part (if any) is left in
+    // _pPartialScene for the caller, who draws its other objects over the
+    // picture's depth.
+    SKeptPicture* DrawStillScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nEnd,
+                                   size_t nStillEnd, SKeptPicture& Base, uint32_t nWidth, uint32_t nHeight,
+                                   size_t& nDrawnEnd );
+    // While set, RenderScene draws only the objects of the sorted list
+    // (_bDrawListed) or only the others.
+    const std::vector<const CGraphicalObject*>* _pListed = nullptr;
+    bool _bDrawListed = true;
+    // The scene a still picture holds in part, and the objects of it that
+    // it holds, for this frame.
+    CScene* _pPartialScene = nullptr;
+    const std::vector<const CGraphicalObject*>* _pPartialStill = nullptr;
     bool _bUnderDrawn = false; // the last moving picture held the scene under its scenes
     void ReleaseKeptPicture( SKeptPicture& Picture );
     void ReleaseKeptPictures( CDisplayWindow* pWindow = nullptr );

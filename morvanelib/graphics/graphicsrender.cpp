@@ -54,6 +54,10 @@ void CGraphics::SortIntoQueue( CScene* pScene, CDisplayWindow* pWindow, bool bIn
         CGraphicalObject* pObject = pNode->_Value;
         if ( pNode->_IsDeleted || !pObject->IsVisible() || ( bInViewTest && !pObject->IsInView( pWindow ) ) )
             continue;
+        if ( _pListed &&
+             std::binary_search( _pListed->begin(), _pListed->end(), static_cast<const CGraphicalObject*>( pObject ) ) !=
+                 _bDrawListed )
+            continue;
         const TRenderBlocks* pBlocks = pObject->GetRenderBlocks();
         if ( !pBlocks || pBlocks->empty() )
         {
@@ -309,6 +313,36 @@ void AddLightToSignature( CSignature& Signature, const SLight& Light )
                       Light.Phi } )
         Step( f );
 }
+
+// What an object shows: its visibility, placement, colours and render
+// blocks.
+void AddObjectToSignature( CSignature& Signature, CGraphicalObject* pObject, bool bListed )
+{
+    const bool bShown = bListed && pObject->IsVisible();
+    Signature.Add( pObject );
+    Signature.Add( bShown );
+    if ( !bShown )
+        return;
+    Signature.Add( pObject->GetWorldMatrix() );
+    Signature.Add( pObject->GetColor() );
+    Signature.Add( pObject->GetColorMode() );
+    Signature.Add( pObject->GetHighlightColor() );
+    Signature.Add( pObject->IsTransparent() );
+    Signature.Add( pObject->IsOnTop() );
+    Signature.Add( pObject->GetAnimationTime() );
+    Signature.Add( pObject->GetFrame() );
+    if ( const TRenderBlocks* pBlocks = pObject->GetRenderBlocks() )
+        for ( const CRenderBlock* pBlock : *pBlocks )
+        {
+            Signature.Add( pBlock );
+            if ( pBlock )
+            {
+                Signature.Add( pBlock->GetIndex() );
+                Signature.Add( pBlock->GetTextureIndex() );
+                Signature.Add( pBlock->GetEffectIndex() );
+            }
+        }
+}
 } // namespace
 
 // Everything the scenes' drawing reads that may change between frames: the
@@ -343,33 +377,7 @@ uint64_t CGraphics::KeptScenesSignature( CDisplayWindow* pWindow, const std::vec
             AddLightToSignature( Signature, pNode->_Value->GetLight() );
         }
         for ( TObjectList::CNode* pNode = pScene->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
-        {
-            CGraphicalObject* pObject = pNode->_Value;
-            const bool bShown = !pNode->_IsDeleted && pObject->IsVisible();
-            Signature.Add( pObject );
-            Signature.Add( bShown );
-            if ( !bShown )
-                continue;
-            Signature.Add( pObject->GetWorldMatrix() );
-            Signature.Add( pObject->GetColor() );
-            Signature.Add( pObject->GetColorMode() );
-            Signature.Add( pObject->GetHighlightColor() );
-            Signature.Add( pObject->IsTransparent() );
-            Signature.Add( pObject->IsOnTop() );
-            Signature.Add( pObject->GetAnimationTime() );
-            Signature.Add( pObject->GetFrame() );
-            if ( const TRenderBlocks* pBlocks = pObject->GetRenderBlocks() )
-                for ( const CRenderBlock* pBlock : *pBlocks )
-                {
-                    Signature.Add( pBlock );
-                    if ( pBlock )
-                    {
-                        Signature.Add( pBlock->GetIndex() );
-                        Signature.Add( pBlock->GetTextureIndex() );
-                        Signature.Add( pBlock->GetEffectIndex() );
-                    }
-                }
-        }
+            AddObjectToSignature( Signature, pNode->_Value, !pNode->_IsDeleted );
     }
     return Signature.Get();
 }
@@ -469,16 +477,28 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     }
     if ( Picture.nLastSeenFrame != _nFramesRendered )
     {
+        CSignature Camera;
+        Camera.Add( pWindow->GetCamera()->GetViewMatrix() );
+        Camera.Add( pWindow->GetCamera()->GetProjectionMatrix() );
         if ( Picture.nLastSeen != nSignature )
         {
             Picture.nChangedBefore = Picture.nChanged;
             Picture.nChanged = _nFramesRendered;
+            Picture.bCameraChangedBefore = Picture.bCameraChanged;
+            Picture.bCameraChanged = Picture.nLastCamera != Camera.Get();
         }
+        Picture.nLastCamera = Camera.Get();
         Picture.nLastSeen = nSignature;
         Picture.nLastSeenFrame = _nFramesRendered;
     }
-    const bool bMoving = Picture.nChanged > 0 && _nFramesRendered - Picture.nChanged < MOVING_FRAMES &&
-                         Picture.nChangedBefore > 0 && Picture.nChanged - Picture.nChangedBefore < MOVING_FRAMES;
+    // Steps of the camera a few frames apart (a wheel turned notch by
+    // notch) are a move too, taken to go on for as long as its steps were
+    // apart.
+    const uint64_t nGap = Picture.nChanged - Picture.nChangedBefore;
+    const bool bStepping = Picture.bCameraChanged && Picture.bCameraChangedBefore && nGap < MOVE_GAP_FRAMES;
+    const bool bMoving = Picture.nChanged > 0 && Picture.nChangedBefore > 0 &&
+                         ( nGap < MOVING_FRAMES || bStepping ) &&
+                         _nFramesRendered - Picture.nChanged < std::max( MOVING_FRAMES, bStepping ? nGap + 1 : 0 );
     if ( bMoving && ( !Picture.bMade || Picture.nSignature != nSignature ) )
     {
         pTarget->Release();
@@ -495,54 +515,16 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
         Picture.nSignature = nSignature;
         ++_nKeptPicturesMade;
     }
-    // The still scenes after it: their picture is the first one with them
-    // drawn over it (each on a clear depth, the marks kept), made once they
-    // held still for a frame.
+    // The still scenes after it, from the picture of those of their
+    // objects that hold still.
     SKeptPicture* pShown = &Picture;
     size_t nDrawnEnd = nEnd;
     if ( nStillEnd > nEnd && Picture.bMade )
-        if ( SKeptPicture* pStill = GetKeptPicture( pWindow, KEPT_WITH_STILL, nWidth, nHeight ) )
-        {
-            CSignature Still;
-            Still.Add( nSignature );
-            Still.Add( KeptScenesSignature( pWindow, Scenes, nEnd, nStillEnd, nWidth, nHeight ) );
-            if ( pStill->nLastSeenFrame != _nFramesRendered )
-            {
-                pStill->bChanged = pStill->nLastSeen != Still.Get() || pStill->nLastSeenFrame + 1 != _nFramesRendered;
-                pStill->nLastSeen = Still.Get();
-                pStill->nLastSeenFrame = _nFramesRendered;
-            }
-            if ( !pStill->bChanged && ( !pStill->bMade || pStill->nSignature != Still.Get() ) )
-            {
-                _pDevice->SetRenderTarget( 0, pStill->pColour );
-                _pDevice->SetDepthStencilSurface( pStill->pDepth );
-                _pDevice->SetViewport( pWindow->GetViewport() );
-                // Marking first: it starts from clear marks, which the
-                // copy then replaces with the first picture's.
-                bool bMade = _pDevice->MarkDrawnPixels( true ) == OK;
-                bMade = bMade && _pDevice->DrawKeptPicture( Picture.pColour, Picture.pDepth, true ) == OK;
-                for ( size_t i = nEnd; i < nStillEnd && bMade; ++i )
-                {
-                    if ( HasVisibleObjects( Scenes[i] ) )
-                    {
-                        _pDevice->SetViewport( pWindow->GetViewport() );
-                        ClearZBuffer();
-                    }
-                    RenderScene( pWindow, Scenes[i] );
-                }
-                _pDevice->MarkDrawnPixels( false );
-                _pDevice->SetRenderTarget( 0, pTarget );
-                _pDevice->SetDepthStencilSurface( pDepth );
-                pStill->bMade = bMade;
-                pStill->nSignature = Still.Get();
-                ++_nKeptPicturesMade;
-            }
-            if ( !pStill->bChanged && pStill->bMade && pStill->nSignature == Still.Get() )
-            {
-                pShown = pStill;
-                nDrawnEnd = nStillEnd;
-            }
-        }
+        if ( SKeptPicture* pStill =
+                 DrawStillScenes( pWindow, Scenes, nEnd, nStillEnd, Picture, nWidth, nHeight, nDrawnEnd ) )
+            pShown = pStill;
+    _pDevice->SetRenderTarget( 0, pTarget );
+    _pDevice->SetDepthStencilSurface( pDepth );
     if ( pDepth )
         pDepth->Release();
     pTarget->Release();
@@ -551,9 +533,149 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
                                     : ERR_NOTAVAILABLE;
     if ( r == OK )
         return nDrawnEnd;
+    _pPartialScene = nullptr;
     ReleaseKeptPictures();
     _bKeptPicturesAvailable = false;
     return nFirst;
+}
+
+bool CGraphics::MayJoinPicture( CGraphicalObject* pObject )
+{
+    const TRenderBlocks* pBlocks = pObject->GetRenderBlocks();
+    return pBlocks && !pBlocks->empty() && !pObject->IsTransparent() && !pObject->IsOnTop();
+}
+
+CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,
+                                                     size_t nEnd, size_t nStillEnd, SKeptPicture& Base,
+                                                     uint32_t nWidth, uint32_t nHeight, size_t& nDrawnEnd )
+{
+    SKeptPicture* pStill = GetKeptPicture( pWindow, KEPT_WITH_STILL, nWidth, nHeight );
+    if ( !pStill )
+        return nullptr;
+    const uint64_t nFrame = _nFramesRendered;
+    // What each object shows, once a frame: an object whose drawing
+    // differs from the last frame's changed now.
+    if ( pStill->nLastSeenFrame != nFrame )
+    {
+        std::unordered_map<const CGraphicalObject*, std::pair<uint64_t, uint64_t>> Objects;
+        for ( size_t i = nEnd; i < nStillEnd; ++i )
+            for ( TObjectList::CNode* pNode = Scenes[i]->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
+            {
+                CSignature Object;
+                AddObjectToSignature( Object, pNode->_Value, !pNode->_IsDeleted );
+                const auto Last = pStill->Objects.find( pNode->_Value );
+                const bool bSame = Last != pStill->Objects.end() && Last->second.first == Object.Get();
+                Objects[pNode->_Value] = { Object.Get(), bSame ? Last->second.second : nFrame };
+            }
+        pStill->Objects.swap( Objects );
+        pStill->nLastSeenFrame = nFrame;
+    }
+    const auto IsSettled = [&]( CGraphicalObject* pObject ) {
+        const auto Found = pStill->Objects.find( pObject );
+        return Found != pStill->Objects.end() && nFrame - Found->second.second >= STILL_FRAMES;
+    };
+    // The picture's signature over the objects it holds: the kept scenes'
+    // picture, the still scenes and their lights, and each object held.
+    // Answers the end of the scenes held whole and the number of objects
+    // held that were found.
+    const auto Signature = [&]( const std::vector<const CGraphicalObject*>& Held, size_t nPartial ) {
+        CSignature Sum;
+        Sum.Add( Base.nSignature );
+        Sum.Add( nPartial );
+        size_t nFound = 0;
+        for ( size_t i = nEnd; i < nStillEnd && i <= nPartial; ++i )
+        {
+            CScene* pScene = Scenes[i];
+            Sum.Add( pScene );
+            for ( const CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
+            {
+                Sum.Add( pNode->_Value );
+                Sum.Add( pNode->_Value->IsVisible() );
+                AddLightToSignature( Sum, pNode->_Value->GetLight() );
+            }
+            for ( TObjectList::CNode* pNode = pScene->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
+                if ( std::binary_search( Held.begin(), Held.end(), static_cast<const CGraphicalObject*>( pNode->_Value ) ) )
+                {
+                    ++nFound;
+                    AddObjectToSignature( Sum, pNode->_Value, !pNode->_IsDeleted );
+                }
+        }
+        Sum.Add( nFound == Held.size() );
+        return Sum.Get();
+    };
+    // The objects that may be held now: every settled one of the scenes up
+    // to the first with an object that must be drawn at every frame, which
+    // the picture holds in part; the scenes after that one it leaves out.
+    std::vector<const CGraphicalObject*> Settled;
+    size_t nPartial = nStillEnd;
+    for ( size_t i = nEnd; i < nStillEnd && nPartial == nStillEnd; ++i )
+        for ( TObjectList::CNode* pNode = Scenes[i]->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
+        {
+            CGraphicalObject* pObject = pNode->_Value;
+            if ( pNode->_IsDeleted || !pObject->IsVisible() )
+                continue;
+            if ( MayJoinPicture( pObject ) && IsSettled( pObject ) )
+                Settled.push_back( pObject );
+            else
+                nPartial = i;
+        }
+    std::sort( Settled.begin(), Settled.end() );
+    const uint64_t nHeldSignature = Signature( pStill->Still, pStill->nPartialScene );
+    const bool bValid = pStill->bMade && pStill->nSignature == nHeldSignature;
+    // Made again when what it holds changed, or, a while after it was made,
+    // when more objects settled.
+    const bool bMore = Settled != pStill->Still &&
+                       std::includes( Settled.begin(), Settled.end(), pStill->Still.begin(), pStill->Still.end() ) &&
+                       nFrame - pStill->nMadeFrame >= REJOIN_FRAMES;
+    if ( !bValid || bMore || nPartial != pStill->nPartialScene )
+    {
+        pStill->bMade = false;
+        pStill->Still.swap( Settled );
+        pStill->nPartialScene = nPartial;
+        pStill->nMadeFrame = nFrame;
+        // Nothing held at all: the kept scenes' picture serves.
+        if ( !pStill->Still.empty() || nPartial > nEnd )
+        {
+            _pDevice->SetRenderTarget( 0, pStill->pColour );
+            _pDevice->SetDepthStencilSurface( pStill->pDepth );
+            _pDevice->SetViewport( pWindow->GetViewport() );
+            // Marking first: it starts from clear marks, which the copy
+            // then replaces with the first picture's.
+            bool bMade = _pDevice->MarkDrawnPixels( true ) == OK;
+            bMade = bMade && _pDevice->DrawKeptPicture( Base.pColour, Base.pDepth, true ) == OK;
+            for ( size_t i = nEnd; i < nStillEnd && i <= nPartial && bMade; ++i )
+            {
+                // Each scene on a clear depth (the marks kept), as the
+                // frame draws them; the scene held in part only with what
+                // settled.
+                if ( HasVisibleObjects( Scenes[i] ) )
+                {
+                    _pDevice->SetViewport( pWindow->GetViewport() );
+                    ClearZBuffer();
+                }
+                if ( i == nPartial )
+                {
+                    _pListed = &pStill->Still;
+                    _bDrawListed = true;
+                }
+                RenderScene( pWindow, Scenes[i] );
+                _pListed = nullptr;
+            }
+            _pDevice->MarkDrawnPixels( false );
+            pStill->bMade = bMade;
+            pStill->nSignature = Signature( pStill->Still, nPartial );
+            ++_nKeptPicturesMade;
+        }
+    }
+    if ( !pStill->bMade )
+        return nullptr;
+    nDrawnEnd = pStill->nPartialScene;
+    if ( pStill->nPartialScene < nStillEnd )
+    {
+        _pPartialScene = Scenes[pStill->nPartialScene];
+        _pPartialStill = &pStill->Still;
+    }
+    return pStill;
 }
 
 bool CGraphics::DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,
@@ -660,6 +782,7 @@ void CGraphics::RenderAllDisplayWindows()
     {
         CDisplayWindow* pWindow = pNode->_Value;
         const std::vector<CScene*>& Scenes = pWindow->GetScenes();
+        _pPartialScene = nullptr;
         const SViewport Viewport = pWindow->GetViewport();
         const bool bWholeFrame = Viewport.X == 0 && Viewport.Y == 0 && nTargetWidth > 0 &&
                                  Viewport.Width >= nTargetWidth && Viewport.Height >= nTargetHeight;
@@ -760,13 +883,23 @@ void CGraphics::RenderAllDisplayWindows()
             }
             CScene* pScene = Scenes[i++];
             const bool bDraws = HasVisibleObjects( pScene );
+            // The scene a still picture holds in part: the rest of it over
+            // the picture's depth of the part held.
+            const bool bPartial = pScene == _pPartialScene;
             BeginScene( false );
-            if ( bDraws && bDepthWritten )
+            if ( bDraws && bDepthWritten && !bPartial )
             {
                 _pDevice->SetViewport( pWindow->GetViewport() );
                 ClearZBuffer();
             }
+            if ( bPartial )
+            {
+                _pListed = _pPartialStill;
+                _bDrawListed = false;
+                _pPartialScene = nullptr;
+            }
             RenderScene( pWindow, pScene );
+            _pListed = nullptr;
             EndScene();
             bDepthWritten = bDepthWritten || bDraws;
         }

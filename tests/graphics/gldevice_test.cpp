@@ -270,6 +270,8 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
         // first step only, the scenes drawn at half the size at the others
         // (and at a frame where the camera paused), and it is made again
         // once the camera held still for two frames.
+        for ( int i = 0; i < 6; ++i )
+            Frame(); // the camera's last change long enough ago to stand on its own
         {
             const int nMade = Graphics.GetKeptPicturesMade();
             for ( int i = 1; i <= 4; ++i )
@@ -287,6 +289,29 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
             Frame();
             EXPECT_EQ( Graphics.GetKeptPicturesMade(), nMade + 1 ) << "made while the camera moved or paused";
             Compare( "the camera still again" );
+            View.pWindow->GetCamera()->SetEye( &Eye );
+        }
+        // A camera stepping every fourth frame (a wheel turned notch by
+        // notch) moves too: made at its first step and once it stopped,
+        // not at every step.
+        for ( int i = 0; i < 8; ++i )
+            Frame();
+        {
+            const int nMade = Graphics.GetKeptPicturesMade();
+            for ( int i = 1; i <= 5; ++i )
+            {
+                const CVector3 Step( 2.0f, 18.0f - 0.3f * float( i ), -0.001f );
+                View.pWindow->GetCamera()->SetEye( &Step );
+                for ( int k = 0; k < 4; ++k )
+                {
+                    const SImage Moving = Frame();
+                    EXPECT_GT( Channel( Moving.At( 80, 60 ), 0 ), 150u ) << "the cube, step " << i << ", frame " << k;
+                }
+            }
+            for ( int k = 0; k < 6; ++k )
+                Frame();
+            EXPECT_EQ( Graphics.GetKeptPicturesMade(), nMade + 2 ) << "made at every step of the camera";
+            Compare( "the stepping camera still again", 0 );
             View.pWindow->GetCamera()->SetEye( &Eye );
         }
         // Drawn without writing depth, the ground still covers the floor.
@@ -328,6 +353,104 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
             Graphics.DeleteDisplayWindow( pOther );
         _pGraphics.reset();
     }
+}
+
+// The objects of the scenes kept while still that hold still stay in the
+// picture while another of them moves: every frame shows what drawing all
+// of them shows (the moving one over and under the still ones, the scene
+// after them over it), the still ones are not drawn again frame after
+// frame, and the moving one joins them once it stops.
+TEST_F( GLGraphicsTest, StillObjectsStayInThePictureWhileAnotherMoves )
+{
+    CGraphics& Graphics = Make( 160, 120, false );
+    STopView View( Graphics, 160, 120 );
+    CBoxType StillType( CVector3( -0.8f, 0, -0.8f ), CVector3( 0.8f, 1.5f, 0.8f ), CColor( 0.9f, 0.2f, 0.2f, 1 ) );
+    CBoxType MovingType( CVector3( -0.7f, 0, -0.7f ), CVector3( 0.7f, 1.0f, 0.7f ), CColor( 0.2f, 0.9f, 0.2f, 1 ) );
+    CBoxType NameType( CVector3( -1.5f, 0, -0.2f ), CVector3( 1.5f, 0.1f, 0.2f ), CColor( 0.9f, 0.9f, 0.9f, 1 ) );
+    for ( CBoxType* pType : { &StillType, &MovingType, &NameType } )
+        pType->AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+    CScene Units, Names;
+    const auto Add = [&]( CScene& Scene, CBoxType& Type, float x, float z ) {
+        CMeshObject* pObject = new CMeshObject( &Type );
+        pObject->Translate( CVector3( x, 0, z ) );
+        pObject->Show();
+        Scene.AddObject( pObject );
+        return pObject;
+    };
+    for ( float x : { -3.0f, 0.0f, 3.0f } )
+        Add( Units, StillType, x, 0 );
+    // Lower than the still ones: it passes half under them.
+    CMeshObject* pMoving = Add( Units, MovingType, -4.5f, 0.6f );
+    Add( Names, NameType, 1.0f, 0.3f );
+    for ( CScene* pScene : { &Units, &Names } )
+    {
+        pScene->AddLight( View.pLight );
+        pScene->Update();
+    }
+    View.Ground.KeepPicture( true );
+    for ( CScene* pScene : { &View.Ground, &Units, &Names } )
+        View.pWindow->AddScene( pScene );
+
+    const auto Frame = [&] {
+        Graphics.RenderAllDisplayWindows();
+        SImage Image;
+        EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
+        return Image;
+    };
+    const auto Differing = []( const SImage& a, const SImage& b ) {
+        int n = 0;
+        for ( size_t i = 0; i < a.Pixels.size() && i < b.Pixels.size(); ++i )
+            n += Near( a.Pixels[i], b.Pixels[i], 2 ) ? 0 : 1;
+        return n;
+    };
+    const auto KeepWhenStill = [&]( bool bKeep ) {
+        Units.KeepPictureWhenStill( bKeep );
+        Names.KeepPictureWhenStill( bKeep );
+    };
+    // Each frame: drawn scene by scene, then from the pictures; the renders
+    // of each kind counted over the frames from the pictures.
+    int nStillRenders = 0, nMovingRenders = 0, nLateStillRenders = 0;
+    const auto Compare = [&]( const char* pStep, int nFrame ) {
+        KeepWhenStill( false );
+        const SImage Drawn = Frame();
+        KeepWhenStill( true );
+        const int nStill = StillType.GetBlock()->_nRenders, nMoving = MovingType.GetBlock()->_nRenders;
+        EXPECT_EQ( Differing( Drawn, Frame() ), 0 ) << pStep << ", frame " << nFrame;
+        nStillRenders += StillType.GetBlock()->_nRenders - nStill;
+        nMovingRenders += MovingType.GetBlock()->_nRenders - nMoving;
+        return StillType.GetBlock()->_nRenders - nStill;
+    };
+    const int nSteps = 12;
+    for ( int i = 0; i < nSteps; ++i )
+    {
+        pMoving->Translate( CVector3( 0.75f, 0, 0 ) );
+        Units.Update();
+        const int nStill = Compare( "moving", i );
+        if ( i >= 4 )
+            nLateStillRenders += nStill;
+    }
+    // The still ones drawn for their picture only; the moving one at
+    // every frame.
+    EXPECT_LE( nStillRenders, 2 * 3 );
+    EXPECT_EQ( nLateStillRenders, 0 ) << "still objects drawn again while another moved";
+    EXPECT_EQ( nMovingRenders, nSteps );
+    // Stopped, it joins the picture: then no frame draws any of them.
+    for ( int i = 0; i < 16; ++i )
+        Compare( "stopped", i );
+    const int nMoving = MovingType.GetBlock()->_nRenders, nStill = StillType.GetBlock()->_nRenders;
+    for ( int i = 0; i < 3; ++i )
+        Frame();
+    EXPECT_EQ( MovingType.GetBlock()->_nRenders, nMoving ) << "the stopped object drawn at every frame";
+    EXPECT_EQ( StillType.GetBlock()->_nRenders, nStill );
+    // One of the still ones moving takes it out of the picture at once.
+    CGraphicalObject* pFirst = Units.GetObjects().GetHead()->_Value;
+    for ( int i = 0; i < 3; ++i )
+    {
+        pFirst->Translate( CVector3( 0, 0, 0.5f ) );
+        Units.Update();
+        Compare( "a still one moving", i );
+    }
+    Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
 TEST_F( GLGraphicsTest, ACubeOverAPlaneLeavesADarkSquareOnlyWithShadows )
