@@ -24,7 +24,6 @@
 #include "graphics/graphics.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
-#include "gui/layout.h"
 #include "gui/listbox.h"
 #include "gui/textbox.h"
 #include "mapscreen/buttonbarview.h"
@@ -90,6 +89,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _pTurnDialogs = std::make_unique<CTurnDialogsView>( _ViewHost );
     _pCamera = std::make_unique<CCameraView>( _ViewHost );
     _pButtonBar = std::make_unique<CButtonBarView>( _ViewHost, *_pTurnDialogs, *_pGameMenu, *_pOrders );
+    _pStatusLine = std::make_unique<CStatusLineView>( _ViewHost );
     // A lobby game logs in to the lobby with the ticket of the player's login.
     if ( nKind == GAME_KIND_LOBBY && _pApplication && _pApplication->GetCurrentPlayer().Get() )
     {
@@ -122,6 +122,7 @@ CMapController::~CMapController()
     if ( _pLostHandler )
         _pLostHandler->GetListeners().RemoveListener( this );
     // The views let go of what they hold before the session and the world go.
+    _pStatusLine.reset();
     _pButtonBar.reset();
     _pCamera.reset();
     _pTurnDialogs.reset();
@@ -294,6 +295,7 @@ void CMapController::Leave()
     _pServerMessages->Close();
     _pTurnDialogs->Close();
     _pCamera->Close();
+    _pStatusLine->Close();
     _pChat->Close();
     _pPlayerLostWindow = _pDecisionWindow = _pAcceptDrawDialog = nullptr;
     if ( _pAcceptDrawBox )
@@ -360,65 +362,6 @@ void CMapController::ExitToMainMenu( int nArgument )
         _pApplication->GetPlayerRepository().RemoveTransientPlayers();
         _pApplication->StartMainMenu( nArgument, 0 );
     }
-}
-
-CString CMapController::GetStatusText() const
-{
-    return _pStatusBar && _pStatusBar->GetSprite() && _pStatusBar->GetSprite()->IsVisible() ? _pStatusBar->GetText() : CString();
-}
-
-void CMapController::SetStatusText( const CString& Text )
-{
-    if ( !_pStatusBar )
-        return;
-    if ( Text.IsEmpty() )
-    {
-        _pStatusBar->Hide();
-        return;
-    }
-    _pStatusBar->SetTextEx( Text, 0, true );
-    // Back where the screen's messages stand.
-    _pStatusBar->SetPosition( _pStatusBar->GetBasePosition() );
-    _pStatusBar->Show();
-}
-
-// A message for a while on the screen's message line; messages of the same
-// moment stand together.
-void CMapController::ShowMessage( const CString& Text )
-{
-    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
-    CString Shown = Text;
-    if ( _pStatusBar && _fNoticeUntil > fNow && _fMessageAt == fNow && !_pStatusBar->GetText().IsEmpty() )
-        Shown = _pStatusBar->GetText() + CString( "\n" ) + Text;
-    SetStatusText( Shown );
-    _fMessageAt = fNow;
-    _fNoticeUntil = fNow + MESSAGE_SECONDS;
-}
-
-void CMapController::ShowNotice( const CString& Text )
-{
-    SetStatusText( Text );
-    _fNoticeUntil = ( _pClock ? _pClock->GetTime() : 0.0 ) + NOTICE_SECONDS;
-    // A word about what the pointer just did stands beside the pointer,
-    // kept whole on the screen.
-    CGraphicalObject* pSprite = _pStatusBar ? _pStatusBar->GetSprite() : nullptr;
-    if ( !pSprite || !_pMouse || Text.IsEmpty() )
-        return;
-    const CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) );
-    const CPositionType* pOffset = pLayout ? pLayout->GetPosition( CString( "NoticeBesidePointer" ) ) : nullptr;
-    const CPoint Offset = pOffset ? pOffset->GetPosition() : CPoint( 18, 18 );
-    const CPoint Screen = _pGraphics->GetScreenSize();
-    const CPoint Mouse = _pMouse->GetPosition();
-    const SSize16 Size = pSprite->GetSize();
-    CPoint At( Mouse.x + Offset.x, Mouse.y + Offset.y );
-    // Past the right or lower edge it goes to the pointer's other side.
-    if ( At.x + Size.nWidth > Screen.x )
-        At.x = Mouse.x - Offset.x - Size.nWidth;
-    if ( At.y + Size.nHeight > Screen.y )
-        At.y = Mouse.y - Offset.y - Size.nHeight;
-    At.x = std::clamp( At.x, 0, std::max( 0, Screen.x - Size.nWidth ) );
-    At.y = std::clamp( At.y, 0, std::max( 0, Screen.y - Size.nHeight ) );
-    pSprite->SetPosition( At );
 }
 
 void CMapController::Update()
@@ -541,16 +484,11 @@ void CMapController::Update()
         _pGraphicalMap->HideLabelsUnder( _pGui->GetCoveredRects(), _pDisplayWindows[0] );
     RenderFrame();
     _pSession->Update();
-    UpdateHostSilence();
+    _pStatusLine->UpdateHostSilence( _bGameStarted );
     _pServerMessages->UpdateLobby( t );
     UpdateChangedParticipants();
     _pChat->UpdateChatExpiry();
-    if ( _fNoticeUntil > 0.0 && t >= _fNoticeUntil )
-    {
-        _fNoticeUntil = 0.0;
-        // A word that stands while its cause lasts comes back after it.
-        SetStatusText( _bHostSilent ? Localise( "The host is not answering." ) : CString() );
-    }
+    _pStatusLine->UpdateNotice( t );
 }
 
 std::chrono::milliseconds CMapController::GetIdleFrameInterval() const

@@ -33,6 +33,7 @@
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/cameraview.h"
 #include "mapscreen/membercallback.h"
+#include "mapscreen/statuslineview.h"
 #include "mapscreen/viewwindow.h"
 #include "panels/avataroption.h"
 #include "panels/yearrecord.h"
@@ -180,12 +181,11 @@ public:
     // The text, after a line saying the host left when the lost players
     // include the player of the host that left.
     CString AfterHostLeft( const CString& Text, const std::vector<CString>& Lost ) const;
-    // On a client: says at once, in the status bar, that the host has not
+    // On a client the message line says at once that the host has not
     // answered for HOST_SILENCE_SECONDS, and clears it once it answers.
-    void UpdateHostSilence();
-    static constexpr double HOST_SILENCE_SECONDS = 2.0;
-    bool IsHostSilent() const { return _bHostSilent; }
-    CTextBox* GetStatusBar() const { return _pStatusBar; }
+    static constexpr double HOST_SILENCE_SECONDS = CStatusLineView::HOST_SILENCE_SECONDS;
+    bool IsHostSilent() const { return _pStatusLine->IsHostSilent(); }
+    CTextBox* GetStatusBar() const { return _pStatusLine->GetStatusBar(); }
     // The host's choice: computer players take the lost players' nations.
     void UseAIForLostPlayers();
     const std::vector<CString>& GetLostPlayers() const { return _LostPlayers; }
@@ -264,11 +264,13 @@ public:
     CMapCamera& GetMapCamera() { return _pCamera->GetMapCamera(); }
     // The camera over the map.
     CCameraView* GetCameraView() const { return _pCamera.get(); }
-    void SetStatusText( const CString& Text );
+    // The message line at the foot of the screen.
+    CStatusLineView* GetStatusLine() const { return _pStatusLine.get(); }
+    void SetStatusText( const CString& Text ) { _pStatusLine->SetStatusText( Text ); }
     // A notice on the status line that goes by itself after a few seconds.
-    void ShowNotice( const CString& Text );
-    void ShowMessage( const CString& Text );
-    CString GetStatusText() const;
+    void ShowNotice( const CString& Text ) { _pStatusLine->ShowNotice( Text ); }
+    void ShowMessage( const CString& Text ) { _pStatusLine->ShowMessage( Text ); }
+    CString GetStatusText() const { return _pStatusLine->GetStatusText(); }
     // The tooltips of what is no button (units, flags, talks, portraits).
     CObjectTooltipView* GetTooltips() const { return _pTooltips.get(); }
     CFixedWindow* GetWindow( const CString& TypeName ) const;
@@ -317,8 +319,6 @@ private:
     // Interface sounds of the screen, by their number in the sound bank.
     using enum CGameScreenView::EMapSound;
     static constexpr uint32_t PAUSE_KEY_CODE = 19;
-    static constexpr double NOTICE_SECONDS = 4.0;
-    static constexpr double MESSAGE_SECONDS = 8.0;
     static bool IsNetworkKind( int nKind ) { return IsNetworkGameKind( nKind ); }
 
     // The host's button of the lost-player window.
@@ -379,7 +379,6 @@ private:
     std::unique_ptr<CIngameLobbyConnection> _pLobby;
     // The host of the game was lost (this machine or another took over).
     bool _bHostLeft = false;
-    bool _bHostSilent = false;
     // The player of the host that left, if known.
     CString _HostLeftName;
     std::unique_ptr<CAISessionHost> _pAIHost;
@@ -400,9 +399,6 @@ private:
     // Widgets the turn flow drives (owned by the GUI manager).
     CFixedWindow* _pWaitingDialog = nullptr;
     CFixedWindow* _pDoneWithResolveDialog = nullptr;
-    CTextBox* _pStatusBar = nullptr;
-    // When the last message came (messages of one moment stand together).
-    double _fMessageAt = -1.0;
     CGraphicalObject* _pPointer = nullptr;
     CGraphicalObject* _pWaterPlanes[2] = { nullptr, nullptr };
     CGuiObject* _pDraggedItem = nullptr;
@@ -424,8 +420,6 @@ private:
     bool _bEntered = false;
     bool _bSkipRequested = false;
     int _nAfterTurnCount = 0;
-    // When the notice on the status line goes; 0 without one.
-    double _fNoticeUntil = 0.0;
     CString _LastTrack;
 
     // The map, its light and the camera over it.
@@ -565,6 +559,7 @@ private:
     std::unique_ptr<CTurnDialogsView> _pTurnDialogs;
     std::unique_ptr<CCameraView> _pCamera;
     std::unique_ptr<CButtonBarView> _pButtonBar;
+    std::unique_ptr<CStatusLineView> _pStatusLine;
 };
 
 #endif

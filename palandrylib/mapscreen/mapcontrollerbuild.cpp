@@ -124,9 +124,7 @@ void CMapController::Enter()
 
     _pWaitingDialog = MakeWindow( CString( "WaitingForNationsDialog" ), 4 );
     ShowWindow( _pWaitingDialog, false );
-    _pStatusBar = MakeTextBox( CString( "StatusBar" ) );
-    _pStatusBar->Show();
-    SetStatusText( CString() );
+    _pStatusLine->Build();
     _pGameMenu->RaiseMenusOverStatusLine();
     _pDoneWithResolveDialog = MakeWindow( CString( "DoneWithResolveDialog" ), 4 );
     Wire( _pDoneWithResolveDialog, "OKButton", &CMapController::SkipPlayback );

@@ -443,16 +443,6 @@ CString CMapController::AfterHostLeft( const CString& Text, const std::vector<CS
            CString( "\n" ) + Text;
 }
 
-void CMapController::UpdateHostSilence()
-{
-    const bool bSilent = IsNetworkKind( _nKind ) && _bGameStarted && !_pSession->IsHost() &&
-                         _pSession->GetHostSilence() >= HOST_SILENCE_SECONDS;
-    if ( bSilent == _bHostSilent )
-        return;
-    _bHostSilent = bSilent;
-    SetStatusText( bSilent ? Localise( "The host is not answering." ) : CString() );
-}
-
 void CMapController::OnClientLost( std::uint32_t nClientId )
 {
     if ( !_pSession->IsHost() || !_bAllPlayersHere || !IsNetworkKind( _nKind ) )
