@@ -384,12 +384,22 @@ void CScrollBar::SetLayer( CGraphicalObjectInterface* pLayer )
 {
     if ( !pLayer )
         return;
+    _pRootLayer = pLayer;
     _pRoot->Detach();
     _pRoot->AttachTo( pLayer );
     for ( CGuiObject* pPart :
           std::initializer_list<CGuiObject*>{ GetTrack(), GetRightButton(), GetLeftButton(), GetSlider() } )
         if ( pPart )
             pPart->SetLayer( _pRoot );
+}
+
+void CScrollBar::Raise()
+{
+    _pRoot->Detach();
+    if ( _pRootLayer )
+        _pRoot->AttachTo( _pRootLayer );
+    else
+        _pGraphics->AttachToSpriteLayer( _pRoot );
 }
 
 void CScrollBar::SetRange( const CDiscreteRange& Range )

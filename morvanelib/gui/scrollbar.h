@@ -151,6 +151,8 @@ public:
     void Hide() override;
     CShortPair GetPosition() const override { return _Position; }
     void SetLayer( CGraphicalObjectInterface* pLayer ) override;
+    // Puts the bar over what was put on its layer since.
+    void Raise();
 
     float GetValue() const { return _fValue; }
     // The value becomes the new minimum; no listener is told.
@@ -220,6 +222,8 @@ private:
     bool _bDragging = false;
     int _nDragPixel = 0;
     C2dObject* _pRoot = nullptr;
+    // Where the root hangs when not on the sprite layer.
+    CGraphicalObjectInterface* _pRootLayer = nullptr;
 };
 
 #endif

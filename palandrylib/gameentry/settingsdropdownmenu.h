@@ -125,6 +125,18 @@ public:
         if ( _pToggle )
             _pToggle->Show();
     }
+    // Puts the heading, the box and the open rows back over what was
+    // raised since they were made (the window they stand on, say).
+    void Raise()
+    {
+        if ( _pHeading )
+            _pHeading->AttachToLayer();
+        if ( _pToggle )
+            _pToggle->AttachToLayer();
+        if ( !_bCollapsed )
+            for ( CListOptionInterface* pRow : this->_Rows )
+                pRow->Show();
+    }
     void Hide() override
     {
         for ( CListOptionInterface* pRow : this->_Rows )

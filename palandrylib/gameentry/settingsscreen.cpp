@@ -394,6 +394,27 @@ CScrollBar* CSettingsScreen::AddSlider( TPane& Pane, const CString& LayoutName, 
     return pBar;
 }
 
+void CSettingsScreen::BringToFront()
+{
+    if ( _pWindow )
+        _pWindow->BringToFront();
+    // The lists and sliders are widgets of their own beside the window:
+    // raised alone, the window would stand over them and take their clicks.
+    const auto RaiseList = []( auto& pList ) {
+        if ( pList )
+            pList->Raise();
+    };
+    RaiseList( _pResolutions );
+    RaiseList( _pRefreshRates );
+    RaiseList( _pInterfaceScales );
+    RaiseList( _pLanguages );
+    for ( SSliderValue& Slider : _SliderValues )
+    {
+        Slider.pBar->Raise();
+        Slider.pBox->AttachToLayer();
+    }
+}
+
 void CSettingsScreen::ShowSliderValues()
 {
     for ( SSliderValue& Slider : _SliderValues )

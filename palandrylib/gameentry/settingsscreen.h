@@ -96,6 +96,9 @@ public:
     void OnResolutionChosen();
 
     CWindow* GetWindow() const { return _pWindow; }
+    // Raises the window and, over it, the lists, sliders and values the
+    // screen placed on it.
+    void BringToFront();
     CWindow* GetMustRestartWindow() const { return _pMustRestartWindow; }
     CWindow* GetWriteFailedWindow() const { return _pWriteFailedWindow; }
     CDropDownMenu<CResolutionOption>* GetResolutionDropDown() const { return _pResolutions.get(); }

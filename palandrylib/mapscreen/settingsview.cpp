@@ -66,8 +66,7 @@ void CSettingsView::OpenSettingsWindow()
 void CSettingsView::RaiseSettingsWindow()
 {
     if ( _pSettingsWindow )
-        if ( CWindow* pWindow = _pSettingsWindow->GetWindow() )
-            pWindow->BringToFront();
+        _pSettingsWindow->BringToFront();
 }
 
 void CSettingsView::SetTopDownView( bool bTopDown )

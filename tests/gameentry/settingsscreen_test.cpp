@@ -232,4 +232,62 @@ TEST_F( SettingsScreenTest, BackKeepsTheFileAndAFailedWriteIsShown )
                CLIENT_EXIT_OK );
 }
 
+// A window raised over the settings (as the game screen raises its open
+// dialogs over a list made anew) must not bury the settings' own lists:
+// the language list opened before the raise still takes a click.
+TEST_F( SettingsScreenTest, RaisedAgainItsOpenListStillTakesAClick )
+{
+    EXPECT_EQ( Run( [&] {
+                   CSettingsScreen* pScreen = OpenSettings();
+                   ASSERT_NE( pScreen, nullptr );
+                   // The sliders stand over the window again: the gamma's
+                   // buttons take their clicks.
+                   Click( pScreen->GetWindow(), "VideoButton" );
+                   pScreen->BringToFront();
+                   Frames( 1 );
+                   CScrollBar* pGamma = pScreen->GetGammaSlider();
+                   const float fGamma = pGamma->GetValue();
+                   ClickSprite( pGamma->GetLeftButton()->GetSprite() );
+                   ClickSprite( pGamma->GetLeftButton()->GetSprite() );
+                   const float fLower = pGamma->GetValue();
+                   EXPECT_LT( fLower, fGamma );
+                   ClickSprite( pGamma->GetRightButton()->GetSprite() );
+                   EXPECT_GT( pGamma->GetValue(), fLower );
+
+                   // The language list opened before the raise.
+                   Click( pScreen->GetWindow(), "GameButton" );
+                   const int nBefore = GetSettings()->GetLanguage().GetLanguage();
+                   const int nOther = nBefore == LANGUAGE_GERMAN ? LANGUAGE_ENGLISH : LANGUAGE_GERMAN;
+                   const auto Choose = [&]( int nLanguage, bool bRaise ) {
+                       auto* pLanguages = pScreen->GetLanguageDropDown();
+                       ASSERT_NE( pLanguages, nullptr );
+                       ClickSprite( pLanguages->GetToggle()->GetSprite() );
+                       ASSERT_FALSE( pLanguages->IsCollapsed() );
+                       if ( bRaise )
+                           pScreen->BringToFront();
+                       Frames( 1 );
+                       for ( CLanguageOption* pRow : pLanguages->GetItems() )
+                           if ( pRow->GetValue() == nLanguage )
+                           {
+                               ClickSprite( pRow->GetButton()->GetSprite() );
+                               break;
+                           }
+                       Frames( 2 );
+                   };
+                   Choose( nOther, true );
+                   EXPECT_EQ( GetSettings()->GetLanguage().GetLanguage(), nOther );
+                   // Over the main menu a new language builds the screens
+                   // anew; the one the run began in, for the tests after.
+                   pScreen = dynamic_cast<CSettingsScreen*>( Menu()->GetCurrentScreen() );
+                   ASSERT_NE( pScreen, nullptr );
+                   Choose( nBefore, false );
+                   EXPECT_EQ( GetSettings()->GetLanguage().GetLanguage(), nBefore );
+                   pScreen = dynamic_cast<CSettingsScreen*>( Menu()->GetCurrentScreen() );
+                   ASSERT_NE( pScreen, nullptr );
+                   BackToMenu( pScreen );
+                   Quit();
+               } ),
+               CLIENT_EXIT_OK );
+}
+
 } // namespace
