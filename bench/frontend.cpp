@@ -42,6 +42,7 @@
 #include "graphics/graphicalobject.h"
 #include "gui/buttonstandard.h"
 #include "gui/window.h"
+#include "mapscreen/gamemenuview.h"
 #include "mapscreen/mapcontroller.h"
 #include "platform/sound/audiodevice.h"
 #include "platform/window/window.h"
@@ -303,7 +304,7 @@ void BM_MemoryAfterGames( benchmark::State& State )
             if ( !PlayYears( Application, 2, Error ) )
                 break;
             if ( auto* pScreen = dynamic_cast<CMapController*>( Application.GetCurrentState() ) )
-                pScreen->ConfirmQuit();
+                pScreen->GetGameMenu()->ConfirmQuit();
             if ( !RunUntil( Application, MenuShown ) )
             {
                 Error = "the game never led back to the main menu";

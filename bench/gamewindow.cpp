@@ -46,6 +46,7 @@
 #include "clientbase/gamesettings.h"
 #include "gui/button.h"
 #include "gui/fixedwindow.h"
+#include "mapscreen/gamemenuview.h"
 #include "mapscreen/mapcontroller.h"
 #include "markers/resolutiondirector.h"
 #include "gameworld/gameworld.h"
@@ -390,7 +391,7 @@ std::map<std::string, SFigures> RunOnce( int nWidth, int nHeight )
             Error = Failure.Why;
         }
         if ( auto* pScreen = dynamic_cast<CMapController*>( Application.GetCurrentState() ) )
-            pScreen->ConfirmQuit();
+            pScreen->GetGameMenu()->ConfirmQuit();
         Application.RunFrames( 5 );
         PlatformInjectClose( Application.GetWindow() );
         Application.RunFrames( 1 );

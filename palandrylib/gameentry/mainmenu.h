@@ -13,6 +13,7 @@
 #include "foundation/string.h"
 #include "gameentry/delegates.h"
 #include "gameentry/frontendscreen.h"
+#include "gameentry/settingsscreenowner.h"
 #include "graphics/scene.h"
 #include "gui/keyevent.h"
 
@@ -50,7 +51,7 @@ private:
     int _nEntriesMade = 0;
 };
 
-class CMainMenu : public CApplicationState
+class CMainMenu : public CApplicationState, public CSettingsScreenOwner
 {
 public:
     // The network menus come from the maker given (not owned; none: their
@@ -66,6 +67,9 @@ public:
     // Back to the menu: the current screen is deleted at the end of the
     // frame; with the flag the screen's transient players are dropped.
     void OnRequest( int nRemoveTransientPlayers ) override;
+    // CSettingsScreenOwner
+    void OnSettingsClosed() override { OnRequest( 0 ); }
+    void OnSettingsLanguageChosen() override { ChangeLanguage(); }
     void OnKeyMessage( uint32_t nMessage, uintptr_t nKey ) override;
 
     // The setup screens hand their game over (the game screen owns the

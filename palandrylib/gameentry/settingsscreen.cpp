@@ -5,12 +5,10 @@
 #include <string>
 
 #include "application/application.h"
-#include "application/applicationstate.h"
 #include "clientbase/gamesettings.h"
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
 #include "foundation/localisation.h"
-#include "gameentry/mainmenu.h"
 #include "gamemodel/gamemodeltext.h"
 #include "graphics/graphics.h"
 #include "gui/button.h"
@@ -105,8 +103,8 @@ void CSettingsScreen::OnLanguageChosen()
     SetScreenLanguage( nLanguage );
     // The main menu makes its windows again; over a running game every
     // widget and the game screen take the new language where they stand.
-    if ( auto* pMenu = dynamic_cast<CMainMenu*>( _pOwner ) )
-        pMenu->ChangeLanguage();
+    if ( _pOwner )
+        _pOwner->OnSettingsLanguageChosen();
     else
         _pGui->ChangeLanguage();
 }
@@ -184,7 +182,7 @@ int CSettingsScreen::ParseRefreshRate( const CString& Text )
     return NumberBetween( Narrow, nAt + 1, nH );
 }
 
-CSettingsScreen::CSettingsScreen( CApplicationState* pOwner, CGui* pGui, CGraphics* pGraphics, CScene* pLayer )
+CSettingsScreen::CSettingsScreen( CSettingsScreenOwner* pOwner, CGui* pGui, CGraphics* pGraphics, CScene* pLayer )
     : _pOwner( pOwner ), _pGraphics( pGraphics ), _pGui( pGui ), _pLayer( pLayer ),
       _ApplyDelegate( this, &CSettingsScreen::OnApply ), _BackDelegate( this, &CSettingsScreen::OnBack ),
       _MessageOkDelegate( this, &CSettingsScreen::OnMessageOk ), _GameDelegate( this, &CSettingsScreen::OnGamePane ),
@@ -718,7 +716,7 @@ void CSettingsScreen::OnBack()
         _pInterfaceScales->Hide();
     HideAllPanes();
     if ( _pOwner )
-        _pOwner->OnRequest( 0 );
+        _pOwner->OnSettingsClosed();
 }
 
 void CSettingsScreen::OnResolutionChosen()

@@ -19,8 +19,8 @@
 #include "gameentry/frontendscreen.h"
 #include "gameentry/gameentryoption.h"
 #include "gameentry/settingsdropdownmenu.h"
+#include "gameentry/settingsscreenowner.h"
 
-class CApplicationState;
 class CEditBox;
 class CGraphics;
 class CGraphicalObjectInterface;
@@ -72,7 +72,7 @@ public:
     // Reads a refresh text back; text that is no number gives 0.
     static int ParseRefreshRate( const CString& Text );
 
-    CSettingsScreen( CApplicationState* pOwner, CGui* pGui, CGraphics* pGraphics, CScene* pLayer );
+    CSettingsScreen( CSettingsScreenOwner* pOwner, CGui* pGui, CGraphics* pGraphics, CScene* pLayer );
     ~CSettingsScreen() override;
     // Writes the sliders' values beside them as they move.
     void Update() override;
@@ -154,7 +154,7 @@ private:
     void ShowMessage( CWindow* pWindow );
     void EnableBackAndApply( bool bEnable );
 
-    CApplicationState* _pOwner;
+    CSettingsScreenOwner* _pOwner;
     CGraphics* _pGraphics;
     CGui* _pGui;
     CScene* _pLayer;

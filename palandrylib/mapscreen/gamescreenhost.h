@@ -13,12 +13,17 @@ class CClock;
 class CFixedWindow;
 class CGameWorld;
 class CGraphics;
+class CGraphicalObject;
 class CGui;
+class CIngameLobbyConnection;
 class CInGamePanels;
+class CInterfaceSettings;
+class CScene;
 class CInputDevice;
 class CMarkerController;
 class CPlayerLostHandler;
 class CSession;
+class CTurnFlow;
 class TNation;
 template <class T>
 class CSpreadListBox;
@@ -55,6 +60,9 @@ public:
     virtual CFixedWindow* MakeWindow( const CString& TypeName, int nScene ) = 0;
     // The first window of the type the screen made, or null.
     virtual CFixedWindow* GetWindow( const CString& TypeName ) const = 0;
+    // A picture of the given sprite type, made only once its type is there
+    // (null without it); it goes with the screen's GUI.
+    virtual CGraphicalObject* MakeSprite( const CString& TypeName ) = 0;
     // Shows or hides a window (null is ignored) and keeps what it did.
     virtual void ShowWindow( CFixedWindow* pWindow, bool bShow ) = 0;
     virtual bool IsShown( CFixedWindow* pWindow ) const = 0;
@@ -75,6 +83,29 @@ public:
     virtual CPlayerLostHandler* GetLostHandler() const = 0;
     virtual CMarkerController* GetMarkers() const = 0;
     virtual CInGamePanels* GetPanels() const = 0;
+    // A lobby game's connection to the lobby; null in other kinds.
+    virtual CIngameLobbyConnection* GetLobbyConnection() const = 0;
+    // A scene of the screen by its number.
+    virtual CScene* GetScene( int nIndex ) = 0;
+    // The live interface settings (the application's, or the program's own).
+    virtual CInterfaceSettings& GetInterfaceSettings() const = 0;
+    // The application's interface settings; null without an application,
+    // where the screen asks nothing of the player's preferences.
+    virtual const CInterfaceSettings* GetPlayerPreferences() const = 0;
+    // Who ends the turn and the phase clock.
+    virtual CTurnFlow* GetTurnFlow() const = 0;
+
+    // The screen's own doings a view asks for.
+    // The game is left for the main menu (the argument says which page).
+    virtual void ExitToMainMenu( int nArgument ) = 0;
+    // The map, the date and the rows are made again at the next frame.
+    virtual void RequestRefresh() = 0;
+    // The map camera's two views.
+    virtual void SetTopDownView() = 0;
+    virtual void SetPerspectiveView() = 0;
+    // The local player ends the turn (the waiting room opens where others
+    // are still to end theirs).
+    virtual void EndTurn() = 0;
 
 protected:
     ~CGameScreenHost() = default;

@@ -42,6 +42,9 @@ public:
     };
     // The context of the game screen's texts.
     static constexpr const char* CONTEXT = "mapscreen\\mapcontroller.cpp";
+    // The layout that places what the screen puts up itself (banners, the
+    // flag, the negotiation panels).
+    static constexpr const char* INGAME_LAYOUT = "IngameLayout";
 
 protected:
     static bool IsNetworkKind( int nKind ) { return IsNetworkGameKind( nKind ); }

@@ -7,76 +7,46 @@
 #include <set>
 #include <system_error>
 
-#include "adjudication/agreementconflictfinder.h"
-#include "adjudication/endofturnwarning.h"
 #include "adjudication/match.h"
 #include "ai/aicontroller.h"
 #include "ai/aisessionhost.h"
 #include "clientbase/clientapplication.h"
 #include "clientbase/gamesettings.h"
-#include "foundation/blob.h"
-#include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
-#include "foundation/keywords.h"
-#include "foundation/log.h"
-#include "foundation/memoryfile.h"
 #include "foundation/parser.h"
-#include "foundation/textlexer.h"
-#include "foundation/writer.h"
 #include "gamecommands/commands.h"
 #include "gamecommands/multiplayerconfiguration.h"
-#include "gameentry/settingsscreen.h"
 #include "gamemodel/gamemodeltext.h"
-#include "gamemodel/location.h"
-#include "gamemodel/map.h"
-#include "gamemodel/mapdefinition.h"
-#include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
-#include "gamemodel/player.h"
-#include "gamemodel/playerrepository.h"
-#include "gamemodel/province.h"
 #include "gameworld/gameworld.h"
 #include "gameworld/interfacesettings.h"
-#include "graphics/camera.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
-#include "graphics/light.h"
-#include "gui/button.h"
-#include "gui/buttonstandard.h"
-#include "gui/editbox.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
-#include "gui/hovertooltip.h"
-#include "gui/layout.h"
 #include "gui/listbox.h"
-#include "gui/listboxtype.h"
 #include "gui/textbox.h"
-#include "mapscreen/avatarrow.h"
-#include "gameentry/chatmemberoption.h"
+#include "mapscreen/buttonbarview.h"
 #include "mapscreen/gamechatview.h"
+#include "mapscreen/gamemenuview.h"
 #include "map3d/graphicalmap.h"
 #include "mapscreen/ingameconnectionlistoption.h"
 #include "mapscreen/ingamelobbyconnection.h"
 #include "map3d/maplightrig.h"
-#include "mapscreen/preferencesdialog.h"
-#include "markers/resolutiondirector.h"
-#include "mapscreen/savefileoption.h"
 #include "mapscreen/objecttooltipview.h"
 #include "mapscreen/orderswindowview.h"
+#include "markers/resolutiondirector.h"
 #include "mapscreen/savingview.h"
+#include "mapscreen/servermessageview.h"
+#include "mapscreen/settingsview.h"
 #include "mapscreen/speaktooption.h"
-#include "markers/currentorderrow.h"
+#include "mapscreen/turndialogsview.h"
 #include "markers/markercontroller.h"
-#include "negotiation/expressions.h"
-#include "negotiation/expressionset.h"
-#include "negotiation/language.h"
 #include "network/session.h"
 #include "network/sessioninfo.h"
 #include "panels/ingamepanels.h"
 #include "panels/tutorial.h"
-#include "system/clock.h"
 #include "system/inputdevice.h"
-#include "system/music.h"
 #include "system/sound.h"
 #include "system/systemconfig.h"
 #include "turnflow/turnflow.h"
@@ -94,6 +64,8 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
         pMatch = pMatch->Clone();
     _pGameWorld = std::make_unique<CGameWorld>( pMatch, _pSession->GetName(), nKind );
     _pTurnFlow = std::make_unique<CTurnFlow>( *_pGameWorld, nKind );
+    _WorldNews.SetGameEnded( _pGameWorld->HasGameEnded() );
+    _pGameWorld->AddListener( &_WorldNews );
     _pAIHost = std::make_unique<CAISessionHost>( *_pSession, *_pGameWorld, 1 );
     pMatch->GetOrderSetObservable().AddListener( &_OrderSetChanges );
     _pLostHandler = std::make_unique<CPlayerLostHandler>( _pSession->GetName() );
@@ -111,6 +83,13 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _pSaving = std::make_unique<CSavingView>( _ViewHost );
     _pTooltips = std::make_unique<CObjectTooltipView>( _ViewHost );
     _pOrders = std::make_unique<COrdersWindowView>( _ViewHost );
+    _pSettingsView = std::make_unique<CSettingsView>( _ViewHost );
+    _pGameMenu = std::make_unique<CGameMenuView>( _ViewHost, *_pSaving, *_pSettingsView );
+    _pServerMessages = std::make_unique<CServerMessageView>( _ViewHost, *_pSaving );
+    _pTurnDialogs = std::make_unique<CTurnDialogsView>( _ViewHost );
+    _pCamera = std::make_unique<CCameraView>( _ViewHost );
+    _pButtonBar = std::make_unique<CButtonBarView>( _ViewHost, *_pTurnDialogs, *_pGameMenu, *_pOrders );
+    _pStatusLine = std::make_unique<CStatusLineView>( _ViewHost );
     // A lobby game logs in to the lobby with the ticket of the player's login.
     if ( nKind == GAME_KIND_LOBBY && _pApplication && _pApplication->GetCurrentPlayer().Get() )
     {
@@ -143,6 +122,13 @@ CMapController::~CMapController()
     if ( _pLostHandler )
         _pLostHandler->GetListeners().RemoveListener( this );
     // The views let go of what they hold before the session and the world go.
+    _pStatusLine.reset();
+    _pButtonBar.reset();
+    _pCamera.reset();
+    _pTurnDialogs.reset();
+    _pServerMessages.reset();
+    _pGameMenu.reset();
+    _pSettingsView.reset();
     _pChat.reset();
     _pSaving.reset();
     _pTooltips.reset();
@@ -161,6 +147,8 @@ CMapController::~CMapController()
     _AIControllers.clear();
     _pAIHost.reset();
     _pTurnFlow.reset();
+    if ( _pGameWorld )
+        _pGameWorld->RemoveListener( &_WorldNews );
     _pGameWorld.reset();
     _pSession.reset();
 }
@@ -186,11 +174,6 @@ void CMapController::UseInputDevices( CInputDevice* pMouse, CInputDevice* pKeybo
 CString CMapController::Localise( const char* pKey ) const
 {
     return CString( CONTEXT ).Localise( CString( pKey ) ).GetText( GetScreenLanguage() );
-}
-
-CInternationalizedText CMapController::LocaliseKey( const char* pKey ) const
-{
-    return CString( CONTEXT ).Localise( CString( pKey ) );
 }
 
 void CMapController::PlaySound( int nSound )
@@ -273,9 +256,10 @@ void CMapController::SetWindowText( CFixedWindow* pWindow, const char* pBox, con
             pText->SetText( Text );
 }
 
+// The settings screen over the game is done: it goes at the next frame.
 void CMapController::OnRequest( int )
 {
-    _bRequestPending = true;
+    _pSettingsView->OnSettingsClosed();
 }
 
 void CMapController::OnKeyMessage( uint32_t nMessage, uintptr_t wParam )
@@ -304,9 +288,14 @@ void CMapController::Leave()
     _bLeft = true;
     if ( !_bEntered )
         return;
-    HidePhaseBanners();
+    _pButtonBar->Close();
     _pGui->RemoveLanguageHandlers( this );
-    _pSettingsWindow.reset();
+    _pSettingsView->Close();
+    _pGameMenu->Close();
+    _pServerMessages->Close();
+    _pTurnDialogs->Close();
+    _pCamera->Close();
+    _pStatusLine->Close();
     _pChat->Close();
     _pPlayerLostWindow = _pDecisionWindow = _pAcceptDrawDialog = nullptr;
     if ( _pAcceptDrawBox )
@@ -355,7 +344,7 @@ void CMapController::Leave()
     if ( _pBackdrop )
         _pGraphics->DeleteSceneObject( _pBackdrop, &_Scenes[5] );
     _pBackdrop = nullptr;
-    _pResolveBanner = _pRetreatBar = _pBuildBar = _pPointer = nullptr;
+    _pPointer = nullptr;
     _pGui->Clear();
     _Windows.clear();
     _WindowNames.clear();
@@ -375,65 +364,6 @@ void CMapController::ExitToMainMenu( int nArgument )
     }
 }
 
-CString CMapController::GetStatusText() const
-{
-    return _pStatusBar && _pStatusBar->GetSprite() && _pStatusBar->GetSprite()->IsVisible() ? _pStatusBar->GetText() : CString();
-}
-
-void CMapController::SetStatusText( const CString& Text )
-{
-    if ( !_pStatusBar )
-        return;
-    if ( Text.IsEmpty() )
-    {
-        _pStatusBar->Hide();
-        return;
-    }
-    _pStatusBar->SetTextEx( Text, 0, true );
-    // Back where the screen's messages stand.
-    _pStatusBar->SetPosition( _pStatusBar->GetBasePosition() );
-    _pStatusBar->Show();
-}
-
-// A message for a while on the screen's message line; messages of the same
-// moment stand together.
-void CMapController::ShowMessage( const CString& Text )
-{
-    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
-    CString Shown = Text;
-    if ( _pStatusBar && _fNoticeUntil > fNow && _fMessageAt == fNow && !_pStatusBar->GetText().IsEmpty() )
-        Shown = _pStatusBar->GetText() + CString( "\n" ) + Text;
-    SetStatusText( Shown );
-    _fMessageAt = fNow;
-    _fNoticeUntil = fNow + MESSAGE_SECONDS;
-}
-
-void CMapController::ShowNotice( const CString& Text )
-{
-    SetStatusText( Text );
-    _fNoticeUntil = ( _pClock ? _pClock->GetTime() : 0.0 ) + NOTICE_SECONDS;
-    // A word about what the pointer just did stands beside the pointer,
-    // kept whole on the screen.
-    CGraphicalObject* pSprite = _pStatusBar ? _pStatusBar->GetSprite() : nullptr;
-    if ( !pSprite || !_pMouse || Text.IsEmpty() )
-        return;
-    const CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) );
-    const CPositionType* pOffset = pLayout ? pLayout->GetPosition( CString( "NoticeBesidePointer" ) ) : nullptr;
-    const CPoint Offset = pOffset ? pOffset->GetPosition() : CPoint( 18, 18 );
-    const CPoint Screen = _pGraphics->GetScreenSize();
-    const CPoint Mouse = _pMouse->GetPosition();
-    const SSize16 Size = pSprite->GetSize();
-    CPoint At( Mouse.x + Offset.x, Mouse.y + Offset.y );
-    // Past the right or lower edge it goes to the pointer's other side.
-    if ( At.x + Size.nWidth > Screen.x )
-        At.x = Mouse.x - Offset.x - Size.nWidth;
-    if ( At.y + Size.nHeight > Screen.y )
-        At.y = Mouse.y - Offset.y - Size.nHeight;
-    At.x = std::clamp( At.x, 0, std::max( 0, Screen.x - Size.nWidth ) );
-    At.y = std::clamp( At.y, 0, std::max( 0, Screen.y - Size.nHeight ) );
-    pSprite->SetPosition( At );
-}
-
 void CMapController::Update()
 {
     // On the way back to the menu the players this game named are gone:
@@ -445,11 +375,7 @@ void CMapController::Update()
         OnEntered();
         return;
     }
-    if ( _bRequestPending )
-    {
-        _bRequestPending = false;
-        _pSettingsWindow.reset();
-    }
+    _pSettingsView->Update();
     if ( _OrderSetChanges.Take() )
         NotifyAIControllers();
     for ( auto& pAI : _AIControllers )
@@ -457,12 +383,10 @@ void CMapController::Update()
     if ( _bRefreshRequested )
         Refresh();
 
-    UpdateResolveButton();
-    UpdatePhaseBanners();
-    UpdateYearButton();
+    _pButtonBar->Update();
     if ( !( _bAllPlayersHere && !GetMatch()->GetTurn().IsResolutionPhase() ) )
         ResetPhaseTimer();
-    UpdatePhaseTimer();
+    _pButtonBar->UpdatePhaseTimer( _bPaused, !_bPaused && IsPhaseClockStopped(), _bAllPlayersHere );
     const bool bPhaseChanged = UpdatePhaseChange();
     UpdatePlayback();
     if ( _pMarkers )
@@ -473,7 +397,7 @@ void CMapController::Update()
         const auto* pRowsBefore = _pMarkers->GetOrderList();
         _pMarkers->Update();
         if ( _pMarkers->GetOrderList() != pRowsBefore )
-            RaiseOpenDialogs();
+            _pGameMenu->RaiseOpenMenus();
     }
     if ( _pPanels )
     {
@@ -489,7 +413,8 @@ void CMapController::Update()
             ExitToMainMenu( 1 );
             return;
         }
-        _pPanels->UpdateResolveButton( _pButtomWindow ? _pButtomWindow->GetButton( CString( "ResolveButton" ) ) : nullptr );
+        CFixedWindow* pButtomWindow = _pButtonBar->GetButtomWindow();
+        _pPanels->UpdateResolveButton( pButtomWindow ? pButtomWindow->GetButton( CString( "ResolveButton" ) ) : nullptr );
     }
     UpdateAfterTurn();
     if ( _pMouse )
@@ -504,30 +429,12 @@ void CMapController::Update()
         _pPointer->SetPosition( Mouse );
     }
     const float fNow = float( _pClock ? _pClock->GetTime() : 0.0 );
-    if ( _pGraphicalMap )
     {
-        if ( _MapCamera.IsCameraMovePlaying() )
-            _MapCamera.UpdateCameraMove( fNow, _pDisplayWindows[0]->GetCamera(), *_pGraphicalMap );
-        else
-        {
-            // The speeds the player set on the settings screen.
-            const CGameSettings* pSettings =
-                _pApplication && _pApplication->GetGameSettings() ? _pApplication->GetGameSettings() : GetSettings();
-            _MapCamera.Update( fNow,
-                               SCameraSpeeds( pSettings->scroll_speed, pSettings->camera_rotation_speed, pSettings->zoom_speed ),
-                               dynamic_cast<CKeyboard*>( _pKeyboard ), dynamic_cast<CMouse*>( _pMouse ), _pPointer );
-        }
-    }
-    if ( _pDisplayWindows[0] )
-    {
-        // Whether the view moved this frame, for the pace of the frames.
-        const CCamera* pCamera = _pDisplayWindows[0]->GetCamera();
-        _bViewMoved = !( pCamera->GetEye() == _LastEye ) || !( pCamera->GetLookAt() == _LastLookAt ) ||
-                      _MapCamera.GetOrthoWidth() != _fLastOrthoWidth || _MapCamera.IsRotating() ||
-                      _MapCamera.IsCameraMovePlaying();
-        _LastEye = pCamera->GetEye();
-        _LastLookAt = pCamera->GetLookAt();
-        _fLastOrthoWidth = _MapCamera.GetOrthoWidth();
+        // The speeds the player set on the settings screen.
+        const CGameSettings* pSettings =
+            _pApplication && _pApplication->GetGameSettings() ? _pApplication->GetGameSettings() : GetSettings();
+        _pCamera->Update( fNow, SCameraSpeeds( pSettings->scroll_speed, pSettings->camera_rotation_speed, pSettings->zoom_speed ),
+                          _pKeyboard, _pMouse, _pPointer );
     }
     if ( _pLightRig && _pDisplayWindows[0] )
         _pLightRig->SelectForSeason( _pDisplayWindows[0]->GetCamera() );
@@ -542,27 +449,21 @@ void CMapController::Update()
             if ( _pMarkers && _pMarkers->IsCommandMenuOpen() )
                 _pMarkers->CloseCommandMenu();
             else
-                ToggleMenuWindow();
+                _pGameMenu->ToggleMenuWindow();
         }
     }
 
     if ( !IsNetworkKind( _nKind ) && _LastKeyEvent.IsKeyDown() && _LastKeyEvent.GetKey() == PAUSE_KEY_CODE )
     {
         _bPaused = !_bPaused;
-        if ( _pPauseText )
-        {
-            if ( _bPaused )
-                _pPauseText->Show();
-            else
-                _pPauseText->Hide();
-        }
+        _pButtonBar->ShowPaused( _bPaused );
     }
     _LastKeyEvent.Clear();
     if ( _pPointer )
         _pGraphics->SetParent( _pPointer, nullptr );
 
     // A finished game shows its briefing and leaves once it is closed.
-    if ( _pGameWorld->HasGameEnded() && ( !_pPanels || _pPanels->MayLeaveAfterGameEnd() ) )
+    if ( _WorldNews.HasGameEnded() && ( !_pPanels || _pPanels->MayLeaveAfterGameEnd() ) )
     {
         ExitToMainMenu( 0 );
         return;
@@ -583,28 +484,17 @@ void CMapController::Update()
         _pGraphicalMap->HideLabelsUnder( _pGui->GetCoveredRects(), _pDisplayWindows[0] );
     RenderFrame();
     _pSession->Update();
-    UpdateHostSilence();
-    if ( _pLobby )
-    {
-        _pLobby->Update( t );
-        // What happened to the lobby, once; the game goes on in any case.
-        if ( const CIngameLobbyConnection::EMessage eMessage = _pLobby->TakeMessage() )
-            OnLobbyNotification( eMessage );
-    }
+    _pStatusLine->UpdateHostSilence( _bGameStarted );
+    _pServerMessages->UpdateLobby( t );
     UpdateChangedParticipants();
     _pChat->UpdateChatExpiry();
-    if ( _fNoticeUntil > 0.0 && t >= _fNoticeUntil )
-    {
-        _fNoticeUntil = 0.0;
-        // A word that stands while its cause lasts comes back after it.
-        SetStatusText( _bHostSilent ? Localise( "The host is not answering." ) : CString() );
-    }
+    _pStatusLine->UpdateNotice( t );
 }
 
 std::chrono::milliseconds CMapController::GetIdleFrameInterval() const
 {
     const bool bPlayback = _pMarkers && _pMarkers->GetPlayback() && !_pMarkers->GetPlayback()->IsEnded();
-    if ( _bLeaving || _bConnectPending || bPlayback || _bViewMoved || _pDraggedItem )
+    if ( _bLeaving || _bConnectPending || bPlayback || _pCamera->HasViewMoved() || _pDraggedItem )
         return std::chrono::milliseconds( 0 );
     return IDLE_FRAME_INTERVAL;
 }
@@ -621,6 +511,11 @@ CInterfaceSettings& CMapController::GetInterfaceSettings() const
     if ( _pApplication && _pApplication->GetGameSettings() )
         return _pApplication->GetGameSettings()->GetInterfaceSettings();
     return GetSettings()->GetInterfaceSettings();
+}
+
+const CInterfaceSettings* CMapController::GetPlayerPreferences() const
+{
+    return _pApplication ? &_pApplication->GetGameSettings()->GetInterfaceSettings() : nullptr;
 }
 
 void CMapController::RenderFrame()
@@ -643,17 +538,6 @@ void CMapController::OnLanguageChanged()
         _pGraphicalMap->RenameLabels( GetScreenLanguage() );
 }
 
-void CMapController::RaiseOpenDialogs()
-{
-    for ( CFixedWindow* pMenu : { _pSandboxFloater, _pSinglePlayerFloater } )
-        if ( pMenu && IsShown( pMenu ) )
-            pMenu->BringToFront();
-    if ( _pSettingsWindow )
-        _pSettingsWindow->BringToFront();
-    if ( _pQuitDialog && IsShown( _pQuitDialog ) )
-        _pQuitDialog->BringToFront();
-}
-
 void CMapController::Refresh()
 {
     _bRefreshRequested = false;
@@ -662,7 +546,7 @@ void CMapController::Refresh()
         _pGraphicalMap->ShowTerritorialColors( *GetMatch() );
     if ( _pGraphicalMap )
         _pGraphicalMap->ShowSupplyCenterOwners( *GetMatch() );
-    UpdatePhaseDisplay();
+    _pButtonBar->UpdatePhaseDisplay();
     UpdateSpeakToRow();
     if ( _pOrders->IsOrdersWindowOpen() )
         _pOrders->FillOrdersWindow();

@@ -3,14 +3,15 @@
 
 // CMapController: the application state of a running game. It owns the
 // game's session, the game world over the match, the computer players of
-// this machine, the scenes and display windows and every window of the
-// in-game interface, and drives the turn each frame: the resolve button,
-// the phase banners and timer, the sounds of a phase change, the autosave
-// at the start of a year, the playback of a resolved phase and the season
-// music.
+// this machine, the scenes and display windows, and the views the screen is
+// made of (the button bar and banners, the game menu, the settings, the
+// dialogs of the turn, the server's messages, saving, chat, tooltips, the
+// orders window and the camera), which reach the screen only through the
+// host it gives them. Each frame it runs the views and drives the turn: the
+// phase change and its sounds, the autosave at the start of a year, the
+// playback of a resolved phase and the season music.
 
 #include <chrono>
-#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -20,9 +21,9 @@
 #include "application/applicationstate.h"
 #include "gamecommands/multiplayerconfiguration.h"
 #include "gamecommands/playerlosthandler.h"
+#include "gameworld/gameworld.h"
 #include "foundation/string.h"
 #include "gamemodel/orderset.h"
-#include "gamemodel/palandrytime.h"
 #include "graphics/scene.h"
 #include "gui/checkbox.h"
 #include "gui/keyevent.h"
@@ -30,8 +31,9 @@
 #include "network/session.h"
 #include "mapscreen/gamescreenhost.h"
 #include "mapscreen/gamescreenview.h"
-#include "map3d/mapcamera.h"
+#include "mapscreen/cameraview.h"
 #include "mapscreen/membercallback.h"
+#include "mapscreen/statuslineview.h"
 #include "mapscreen/viewwindow.h"
 #include "panels/avataroption.h"
 #include "panels/yearrecord.h"
@@ -48,9 +50,7 @@ class CGameWorld;
 class CGraphicalMap;
 class CInGamePanels;
 class CInterfaceSettings;
-class CPreferencesDialog;
 class CHoverTooltip;
-class CSettingsScreen;
 class CMarkerController;
 class CLight;
 class CMapLightRig;
@@ -69,6 +69,12 @@ class TParticipant;
 class TPlayer;
 
 class CGameChatView;
+class CGameMenuView;
+class CButtonBarView;
+class CCameraView;
+class CServerMessageView;
+class CTurnDialogsView;
+class CSettingsView;
 class CSavingView;
 class CObjectTooltipView;
 class COrdersWindowView;
@@ -143,6 +149,16 @@ public:
     CGameChatView* GetChat() const { return _pChat.get(); }
     // Saving: the save window and the save files.
     CSavingView* GetSaving() const { return _pSaving.get(); }
+    // The game menu and the quit question.
+    CGameMenuView* GetGameMenu() const { return _pGameMenu.get(); }
+    // The lost host and the lobby's news.
+    CServerMessageView* GetServerMessages() const { return _pServerMessages.get(); }
+    // The bars over and under the map, the banners and the phase timer.
+    CButtonBarView* GetButtonBar() const { return _pButtonBar.get(); }
+    // The end-of-turn confirmation and the review of the last year.
+    CTurnDialogsView* GetTurnDialogs() const { return _pTurnDialogs.get(); }
+    // The preferences and the settings screen over the game.
+    CSettingsView* GetSettingsView() const { return _pSettingsView.get(); }
 
     // Lost players (network games): what the lost-player handler tells.
     void OnHostSavedGame() override;
@@ -165,12 +181,11 @@ public:
     // The text, after a line saying the host left when the lost players
     // include the player of the host that left.
     CString AfterHostLeft( const CString& Text, const std::vector<CString>& Lost ) const;
-    // On a client: says at once, in the status bar, that the host has not
+    // On a client the message line says at once that the host has not
     // answered for HOST_SILENCE_SECONDS, and clears it once it answers.
-    void UpdateHostSilence();
-    static constexpr double HOST_SILENCE_SECONDS = 2.0;
-    bool IsHostSilent() const { return _bHostSilent; }
-    CTextBox* GetStatusBar() const { return _pStatusBar; }
+    static constexpr double HOST_SILENCE_SECONDS = CStatusLineView::HOST_SILENCE_SECONDS;
+    bool IsHostSilent() const { return _pStatusLine->IsHostSilent(); }
+    CTextBox* GetStatusBar() const { return _pStatusLine->GetStatusBar(); }
     // The host's choice: computer players take the lost players' nations.
     void UseAIForLostPlayers();
     const std::vector<CString>& GetLostPlayers() const { return _LostPlayers; }
@@ -218,10 +233,6 @@ public:
     // them: the panels keep them and build each year once.
     const TYearRecords& GetYearRecords() const;
 
-    // The end-of-turn check behind the resolve button: shows the
-    // confirmation when needed; true when the turn waits for the player.
-    bool PrepareEndOfTurn();
-
     // Accessors for the parts of the screen.
     CSession* GetSession() const { return _pSession.get(); }
     CGameWorld* GetGameWorld() const { return _pGameWorld.get(); }
@@ -246,123 +257,74 @@ public:
     // The panels around the map: nations, conversations, briefings, the
     // end-of-year review and the tutorial.
     CInGamePanels* GetPanels() const { return _pPanels.get(); }
-    // The "openeyr" button: the review of the last year opens, or closes
-    // when it is up.
-    void ToggleEndOfYearDialog();
-    // Shows the review of the last year (none before the first year has
-    // ended), or hides it.
-    void ShowEndOfYearDialog( bool bShow );
     // Closes the nation and conversation panels and makes them anew from
     // the match; a panel being dragged is let go first when bCloseDragged
     // is set, and otherwise stays until its drag ends.
     void LayoutNegotiationPanels( bool bCloseDragged );
-    CMapCamera& GetMapCamera() { return _MapCamera; }
-    void SetStatusText( const CString& Text );
+    CMapCamera& GetMapCamera() { return _pCamera->GetMapCamera(); }
+    // The camera over the map.
+    CCameraView* GetCameraView() const { return _pCamera.get(); }
+    // The message line at the foot of the screen.
+    CStatusLineView* GetStatusLine() const { return _pStatusLine.get(); }
+    void SetStatusText( const CString& Text ) { _pStatusLine->SetStatusText( Text ); }
     // A notice on the status line that goes by itself after a few seconds.
-    void ShowNotice( const CString& Text );
-    void ShowMessage( const CString& Text );
-    CString GetStatusText() const;
+    void ShowNotice( const CString& Text ) { _pStatusLine->ShowNotice( Text ); }
+    void ShowMessage( const CString& Text ) { _pStatusLine->ShowMessage( Text ); }
+    CString GetStatusText() const { return _pStatusLine->GetStatusText(); }
     // The tooltips of what is no button (units, flags, talks, portraits).
     CObjectTooltipView* GetTooltips() const { return _pTooltips.get(); }
     CFixedWindow* GetWindow( const CString& TypeName ) const;
     bool HasLeft() const { return _bLeft; }
+    // Whether the screen has asked for the main menu.
+    bool IsLeaving() const { return _bLeaving; }
     // Whether a window of the screen is up, by its type name.
     bool IsWindowShown( const CString& TypeName ) const { return IsShown( GetWindow( TypeName ) ); }
     bool IsPaused() const { return _bPaused; }
     bool IsPhaseClockStopped() const;
-    // The caption of the phase shown now ("OrdersText", "RetreatText",
-    // "BuildText", "ResolveText"), or null.
-    CTextBox* GetShownPhaseCaption() const;
-    // The text the phase timer shows.
-    const CString& GetPhaseTimerText() const { return _PhaseTimerText; }
-    bool IsMenuWindowOpen() const { return _bMenuWindowOpen; }
     // The windows the screen made, by their type names, in the order made.
     const std::vector<CString>& GetWindowNames() const { return _WindowNames; }
 
     // Turn flow.
-    void UpdatePhaseDisplay();
     void ResetPhaseTimer();
     void EndTurn();
     void PostResolveDone();
     void OnNewYear();
-    void HidePhaseBanners();
     void Refresh();
-    // Raises the game menu, the settings and the quit question, where open.
-    void RaiseOpenDialogs();
     // The settings chose another language over the game: the texts the
     // screen formats itself follow at once; the game's state stays.
     void OnLanguageChanged();
     void NotifyAIControllers();
     void CreateAIControllers();
-    // The text of the phase timer for a number of seconds left ("5:05").
-    static CString FormatPhaseTime( int nSeconds );
 
     // Buttons.
-    void OnResolveButton();
-    void ShowQuitDialog();
-    void ConfirmQuit();
-    void CancelQuit();
-    void ConfirmEndOfTurn();
-    void CancelEndOfTurn();
-    void ToggleMenuWindow();
-    void OnServerLostConfirmed();
-    // The lobby's news in the server window: the game goes on.
-    void ShowLobbyMessage( const char* pKey );
     // The game's session from its description, before the game world.
     void CreateSessions( int nKind, const CSessionInfo& Info );
-    // A lobby game logs in to the lobby once the screen is entered.
-    void ConnectToLobby();
-    // What the lobby connection reports (a CIngameLobbyConnection::EMessage),
-    // taken once per frame: the player is told, and the game goes on.
-    void OnLobbyNotification( int nCode );
     // A new resolution's playback starts.
     void ResolveStep();
-    void CancelGame();
     void SkipPlayback();
-    void BuildPreferencesDialog();
-    // The end-of-turn confirmation, hidden until the turn ends with
-    // warnings.
-    void BuildEndOfTurnDialog();
-    void ShowPreferences();
-    void ClosePreferences();
-    CPreferencesDialog* GetPreferences() const { return _pPreferences.get(); }
-    // The player's settings over the game: the settings window closes
-    // itself through OnRequest and goes at the next frame.
-    void OpenSettingsWindow();
-    CSettingsScreen* GetSettingsWindow() const { return _pSettingsWindow.get(); }
     // The live interface settings: the application's, or the program's own
     // without one.
     CInterfaceSettings& GetInterfaceSettings() const;
-    // The map camera's two views.
-    void SetTopDownView();
-    void SetPerspectiveView();
-    // The camera swings to the provinces (the map's centre for none), as a
-    // resolution's playback shows its steps.
-    void PlaceCameraOn( const std::vector<TProvince*>& Provinces );
+    // The application's interface settings; null without an application.
+    const CInterfaceSettings* GetPlayerPreferences() const;
     void ExitToMainMenu( int nArgument );
 
     // How often the after-turn block has run (once per played turn).
     int GetAfterTurnCount() const { return _nAfterTurnCount; }
 
 private:
-    // The layout that places what the screen puts up itself (banners, the
-    // flag, the negotiation panels).
-    static constexpr const char* INGAME_LAYOUT = "IngameLayout";
+    static constexpr const char* INGAME_LAYOUT = CGameScreenView::INGAME_LAYOUT;
     // The context of the screen's texts.
     static constexpr const char* CONTEXT = "mapscreen\\mapcontroller.cpp";
     // Interface sounds of the screen, by their number in the sound bank.
     using enum CGameScreenView::EMapSound;
     static constexpr uint32_t PAUSE_KEY_CODE = 19;
-    static constexpr double NOTICE_SECONDS = 4.0;
-    static constexpr double PHASE_CAPTION_SECONDS = 5.0;
-    static constexpr double MESSAGE_SECONDS = 8.0;
     static bool IsNetworkKind( int nKind ) { return IsNetworkGameKind( nKind ); }
 
     // The host's button of the lost-player window.
     void SaveMultiplayerGameButton();
     void BuildNetworkWindows();
     void BuildMap();
-    void PlaceHomeView();
     void UpdateChangedParticipants();
     CString LocaliseName( const char* pKey, const CString& Name ) const;
     CFixedWindow* MakeWindow( const CString& TypeName, int nScene );
@@ -385,14 +347,7 @@ private:
     bool IsShown( CFixedWindow* pWindow ) const;
     void PlaySound( int nSound );
     CString Localise( const char* pKey ) const;
-    // The key as a localised text, which a text box shows again in a new
-    // language.
-    CInternationalizedText LocaliseKey( const char* pKey ) const;
 
-    void UpdateResolveButton();
-    void UpdateYearButton();
-    void UpdatePhaseBanners();
-    void UpdatePhaseTimer();
     // True when a new phase began since the last frame.
     bool UpdatePhaseChange();
     void UpdatePlayback();
@@ -422,16 +377,10 @@ private:
     // the world.
     std::unique_ptr<CTurnFlow> _pTurnFlow;
     std::unique_ptr<CIngameLobbyConnection> _pLobby;
-    bool _bLobbyTried = false;
-    // The server window shows the lobby's news, not the game server's loss.
-    bool _bLobbyMessage = false;
     // The host of the game was lost (this machine or another took over).
     bool _bHostLeft = false;
-    bool _bHostSilent = false;
     // The player of the host that left, if known.
     CString _HostLeftName;
-    CString _ServerLostText;
-    CString _ServerLostTitle;
     std::unique_ptr<CAISessionHost> _pAIHost;
     std::list<std::unique_ptr<CAIController>> _AIControllers;
     std::vector<std::unique_ptr<CMemberCallback>> _Callbacks;
@@ -448,40 +397,13 @@ private:
     std::unique_ptr<CClock> _pClock;
 
     // Widgets the turn flow drives (owned by the GUI manager).
-    CFixedWindow* _pHeadUpWindow = nullptr;
-    CFixedWindow* _pButtomWindow = nullptr;
-    CFixedWindow* _pSandboxFloater = nullptr;
-    CFixedWindow* _pSinglePlayerFloater = nullptr;
-    CFixedWindow* _pMultiPlayerFloater = nullptr;
-    CFixedWindow* _pQuitDialog = nullptr;
-    CFixedWindow* _pEndOfTurnDialog = nullptr;
     CFixedWindow* _pWaitingDialog = nullptr;
     CFixedWindow* _pDoneWithResolveDialog = nullptr;
-    CFixedWindow* _pServerLost = nullptr;
-    CTextBox* _pResolveText = nullptr;
-    CTextBox* _pRetreatText = nullptr;
-    CTextBox* _pBuildText = nullptr;
-    CTextBox* _pOrdersText = nullptr;
-    CTextBox* _pPauseText = nullptr;
-    CTextBox* _pPhaseTimer = nullptr;
-    CTextBox* _pStatusBar = nullptr;
-    CGraphicalObject* _pResolveBanner = nullptr;
-    CGraphicalObject* _pRetreatBar = nullptr;
-    CGraphicalObject* _pBuildBar = nullptr;
-    CGraphicalObject* _pOrdersBar = nullptr;
-    // The caption naming an order phase stands for a while after the phase
-    // began (the season display names it all along): the phase it names and
-    // until when.
-    TPalandryTime _CaptionTurn;
-    double _fCaptionUntil = -1.0;
-    // When the last message came (messages of one moment stand together).
-    double _fMessageAt = -1.0;
     CGraphicalObject* _pPointer = nullptr;
     CGraphicalObject* _pWaterPlanes[2] = { nullptr, nullptr };
     CGuiObject* _pDraggedItem = nullptr;
 
     bool _bRefreshRequested = true;
-    bool _bRequestPending = false;
     bool _bAllPlayersHere = false;
     bool _bGameStarted = false;
     // Set when the screen has asked for the main menu.
@@ -494,18 +416,10 @@ private:
     bool _bConnecting = false;
     std::chrono::steady_clock::time_point _ConnectSince;
     bool _bPaused = false;
-    // The view of the last frame, and whether that frame moved it.
-    CVector3 _LastEye, _LastLookAt;
-    float _fLastOrthoWidth = 0.0f;
-    bool _bViewMoved = false;
     bool _bLeft = false;
     bool _bEntered = false;
-    bool _bMenuWindowOpen = false;
     bool _bSkipRequested = false;
     int _nAfterTurnCount = 0;
-    // When the notice on the status line goes; 0 without one.
-    double _fNoticeUntil = 0.0;
-    CString _PhaseTimerText;
     CString _LastTrack;
 
     // The map, its light and the camera over it.
@@ -516,8 +430,6 @@ private:
     std::unique_ptr<CMapLightRig> _pLightRig;
     CLight* _pMapLight = nullptr;
     CGraphicalObject* _pBackdrop = nullptr;
-    CMapCamera _MapCamera;
-    bool _bHomeViewPlaced = false;
 
     // Lost players.
     std::unique_ptr<CPlayerLostHandler> _pLostHandler;
@@ -567,6 +479,21 @@ private:
     };
     COrderSetChanges _OrderSetChanges;
 
+    // The world's news the screen waits for: the end of the game, told
+    // while the command that ended it runs and acted on at the next frame.
+    class CWorldNews : public CGameWorldListener
+    {
+    public:
+        void OnGameEnded() override { _bGameEnded = true; }
+        bool HasGameEnded() const { return _bGameEnded; }
+        // A game loaded after its end is ended from the start.
+        void SetGameEnded( bool bEnded ) { _bGameEnded = bEnded; }
+
+    private:
+        bool _bGameEnded = false;
+    };
+    CWorldNews _WorldNews;
+
 
     // The speak-to row.
     CSpreadListBox<CSpeakToOption>* _pSpeakToList = nullptr;
@@ -576,9 +503,6 @@ private:
     // The avatar row shows a playback's reactions.
     bool _bAvatarsReacting = false;
     std::vector<TNation*> _AddressedNations;
-
-    std::unique_ptr<CPreferencesDialog> _pPreferences;
-    std::unique_ptr<CSettingsScreen> _pSettingsWindow;
 
     // What the screen gives its views.
     class CViewHost : public CGameScreenHost
@@ -593,6 +517,7 @@ private:
         int GetKind() const override { return _Screen._nKind; }
         CFixedWindow* MakeWindow( const CString& TypeName, int nScene ) override { return _Screen.MakeWindow( TypeName, nScene ); }
         CFixedWindow* GetWindow( const CString& TypeName ) const override { return _Screen.GetWindow( TypeName ); }
+        CGraphicalObject* MakeSprite( const CString& TypeName ) override { return _Screen.MakeSprite( TypeName ); }
         void ShowWindow( CFixedWindow* pWindow, bool bShow ) override { _Screen.ShowWindow( pWindow, bShow ); }
         bool IsShown( CFixedWindow* pWindow ) const override { return _Screen.IsShown( pWindow ); }
         void SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text ) override
@@ -607,6 +532,16 @@ private:
         CPlayerLostHandler* GetLostHandler() const override { return _Screen._pLostHandler.get(); }
         CMarkerController* GetMarkers() const override { return _Screen._pMarkers.get(); }
         CInGamePanels* GetPanels() const override { return _Screen._pPanels.get(); }
+        CIngameLobbyConnection* GetLobbyConnection() const override { return _Screen._pLobby.get(); }
+        CScene* GetScene( int nIndex ) override { return &_Screen._Scenes[nIndex]; }
+        CInterfaceSettings& GetInterfaceSettings() const override { return _Screen.GetInterfaceSettings(); }
+        const CInterfaceSettings* GetPlayerPreferences() const override { return _Screen.GetPlayerPreferences(); }
+        CTurnFlow* GetTurnFlow() const override { return _Screen._pTurnFlow.get(); }
+        void EndTurn() override { _Screen.EndTurn(); }
+        void ExitToMainMenu( int nArgument ) override { _Screen.ExitToMainMenu( nArgument ); }
+        void RequestRefresh() override { _Screen.RequestRefresh(); }
+        void SetTopDownView() override { _Screen._pCamera->SetTopDownView(); }
+        void SetPerspectiveView() override { _Screen._pCamera->SetPerspectiveView(); }
 
     private:
         CMapController& _Screen;
@@ -617,6 +552,13 @@ private:
     std::unique_ptr<CSavingView> _pSaving;
     std::unique_ptr<CObjectTooltipView> _pTooltips;
     std::unique_ptr<COrdersWindowView> _pOrders;
+    std::unique_ptr<CSettingsView> _pSettingsView;
+    std::unique_ptr<CGameMenuView> _pGameMenu;
+    std::unique_ptr<CServerMessageView> _pServerMessages;
+    std::unique_ptr<CTurnDialogsView> _pTurnDialogs;
+    std::unique_ptr<CCameraView> _pCamera;
+    std::unique_ptr<CButtonBarView> _pButtonBar;
+    std::unique_ptr<CStatusLineView> _pStatusLine;
 };
 
 #endif

@@ -1,6 +1,8 @@
 // The game screen's speak-to row and avatar row: whom the player
-// addresses, the participants' moods and their reactions to a playback.
+// addresses, the participants' moods and their reactions to a playback,
+// and the negotiation panels laid out anew.
 
+#include "clientbase/clientapplication.h"
 #include "mapscreen/mapcontroller.h"
 
 #include <functional>
@@ -12,75 +14,22 @@
 #include <set>
 #include <system_error>
 
-#include "adjudication/agreementconflictfinder.h"
-#include "adjudication/endofturnwarning.h"
 #include "adjudication/match.h"
-#include "ai/aicontroller.h"
-#include "ai/aisessionhost.h"
-#include "clientbase/clientapplication.h"
-#include "clientbase/gamesettings.h"
-#include "foundation/blob.h"
 #include "foundation/exception.h"
-#include "foundation/internationalizedtext.h"
-#include "foundation/keywords.h"
 #include "foundation/log.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
-#include "foundation/writer.h"
-#include "gamecommands/commands.h"
-#include "gamecommands/multiplayerconfiguration.h"
 #include "gameentry/settingsscreen.h"
-#include "gamemodel/gamemodeltext.h"
-#include "gamemodel/location.h"
 #include "gamemodel/map.h"
-#include "gamemodel/mapdefinition.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
-#include "gamemodel/player.h"
-#include "gamemodel/playerrepository.h"
-#include "gamemodel/province.h"
-#include "gameworld/gameworld.h"
-#include "gameworld/interfacesettings.h"
-#include "graphics/camera.h"
-#include "graphics/graphicalobject.h"
-#include "graphics/graphics.h"
-#include "graphics/light.h"
-#include "gui/button.h"
-#include "gui/buttonstandard.h"
-#include "gui/editbox.h"
-#include "gui/fixedwindow.h"
-#include "gui/gui.h"
 #include "gui/layout.h"
 #include "gui/screencorner.h"
 #include "gui/listbox.h"
-#include "gui/listboxtype.h"
-#include "gui/textbox.h"
-#include "mapscreen/avatarrow.h"
-#include "gameentry/chatmemberoption.h"
-#include "map3d/graphicalmap.h"
-#include "mapscreen/ingamelobbyconnection.h"
-#include "map3d/maplightrig.h"
-#include "mapscreen/preferencesdialog.h"
-#include "markers/resolutiondirector.h"
-#include "mapscreen/savefileoption.h"
 #include "mapscreen/speaktooption.h"
-#include "markers/currentorderrow.h"
 #include "markers/markercontroller.h"
-#include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
-#include "network/session.h"
-#include "network/sessioninfo.h"
 #include "panels/ingamepanels.h"
 #include "panels/nationpanel.h"
-#include "panels/tutorial.h"
-#include "system/clock.h"
-#include "system/inputdevice.h"
-#include "system/music.h"
-#include "system/sound.h"
-#include "system/systemconfig.h"
-
 namespace
 {
 // The icon scale at which an avatar stands the full 3 units high (the
@@ -411,4 +360,13 @@ const TYearRecords& CMapController::GetYearRecords() const
 {
     static const TYearRecords s_None;
     return _pPanels ? _pPanels->GetYearRecords() : s_None;
+}
+
+void CMapController::LayoutNegotiationPanels( bool bCloseDragged )
+{
+    if ( !_pPanels )
+        return;
+    if ( bCloseDragged && _pMarkers )
+        _pMarkers->SetDraggedItem( nullptr );
+    _pPanels->Rebuild();
 }

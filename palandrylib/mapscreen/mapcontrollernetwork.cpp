@@ -2,6 +2,7 @@
 // room and arrivals, network notifications, lost players and their
 // takeover, and draw offers.
 
+#include "adjudication/match.h"
 #include "mapscreen/mapcontroller.h"
 
 #include <algorithm>
@@ -11,76 +12,30 @@
 #include <set>
 #include <system_error>
 
-#include "adjudication/agreementconflictfinder.h"
-#include "adjudication/endofturnwarning.h"
-#include "adjudication/match.h"
 #include "ai/aicontroller.h"
 #include "ai/aisessionhost.h"
-#include "clientbase/clientapplication.h"
-#include "clientbase/gamesettings.h"
 #include "foundation/blob.h"
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
-#include "foundation/keywords.h"
 #include "foundation/log.h"
 #include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
 #include "foundation/writer.h"
 #include "gamecommands/commands.h"
 #include "gamecommands/multiplayerconfiguration.h"
-#include "gameentry/settingsscreen.h"
-#include "gamemodel/gamemodeltext.h"
-#include "gamemodel/location.h"
-#include "gamemodel/map.h"
-#include "gamemodel/mapdefinition.h"
-#include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
 #include "gamemodel/playerrepository.h"
-#include "gamemodel/province.h"
-#include "gameworld/gameworld.h"
-#include "gameworld/interfacesettings.h"
-#include "graphics/camera.h"
 #include "graphics/graphicalobject.h"
-#include "graphics/graphics.h"
-#include "graphics/light.h"
-#include "gui/button.h"
-#include "gui/buttonstandard.h"
-#include "gui/editbox.h"
-#include "gui/fixedwindow.h"
-#include "gui/gui.h"
-#include "gui/layout.h"
 #include "gui/listbox.h"
 #include "gui/listboxtype.h"
 #include "gui/textbox.h"
-#include "mapscreen/avatarrow.h"
-#include "gameentry/chatmemberoption.h"
 #include "mapscreen/gamechatview.h"
-#include "map3d/graphicalmap.h"
+#include "mapscreen/gamemenuview.h"
 #include "mapscreen/ingameconnectionlistoption.h"
-#include "mapscreen/ingamelobbyconnection.h"
 #include "map3d/maplightrig.h"
-#include "mapscreen/preferencesdialog.h"
-#include "markers/resolutiondirector.h"
-#include "mapscreen/savefileoption.h"
-#include "mapscreen/speaktooption.h"
-#include "markers/currentorderrow.h"
-#include "markers/markercontroller.h"
-#include "negotiation/expressions.h"
-#include "negotiation/expressionset.h"
-#include "negotiation/language.h"
+#include "mapscreen/servermessageview.h"
 #include "network/server.h"
 #include "network/session.h"
-#include "network/sessioninfo.h"
-#include "panels/ingamepanels.h"
-#include "panels/tutorial.h"
-#include "system/clock.h"
-#include "system/inputdevice.h"
-#include "system/music.h"
-#include "system/sound.h"
-#include "system/systemconfig.h"
-
 void CMapController::OnEntered()
 {
     // The handshake goes on between frames (Update comes back here while
@@ -136,7 +91,7 @@ void CMapController::OnEntered()
         if ( nLocal >= 0 )
             _pSession->PostOrder( new CPlayerArrived( _pArrivals.get(), nLocal, uint32_t( _pSession->GetClientId() ), _pSession->GetName() ) );
     }
-    ConnectToLobby();
+    _pServerMessages->ConnectToLobby();
     if ( !_bGameStarted && ( _pSession->IsHost() || !IsNetworkKind( _nKind ) ) )
         CreateAIControllers();
     NotifyAIControllers();
@@ -153,7 +108,7 @@ void CMapController::BuildNetworkWindows()
     if ( !_bAllPlayersHere )
     {
         _pUserListWindow = MakeWindow( CString( "MultiPlayerUserList" ), 0 );
-        Wire( _pUserListWindow, "CancelGameButton", &CMapController::CancelGame );
+        Wire( _pUserListWindow, "CancelGameButton", _pServerMessages.get(), &CServerMessageView::CancelGame );
         ShowWindow( _pUserListWindow, true );
         CListBoxType* pType = _pGui->GetTypeOf<CListBoxType>( CString( "WaitingForplayersList" ) );
         MORVANE_ASSERT( pType );
@@ -347,7 +302,7 @@ void CMapController::OnHostSavedGame()
     SetWindowText( _pDecisionWindow, "Infotext", Localise( "Host has saved game. Game will end..." ) );
     // The host's OK leads on to the quit confirmation.
     if ( _pSession->IsHost() && _pDecisionWindow )
-        Wire( _pDecisionWindow, "OKButton", &CMapController::ShowQuitDialog );
+        Wire( _pDecisionWindow, "OKButton", _pGameMenu.get(), &CGameMenuView::ShowQuitDialog );
     ShowWindow( _pDecisionWindow, true );
     if ( _pDecisionWindow )
         _pDecisionWindow->BringToFront();
@@ -379,7 +334,7 @@ void CMapController::OnNetworkNotification( int nCode )
     // A game that has ended is only left: whoever goes now changes
     // nothing, and the briefing of its end stays in front (a host that
     // leaves first would otherwise be taken over and its player asked for).
-    if ( _pGameWorld && _pGameWorld->HasGameEnded() )
+    if ( _WorldNews.HasGameEnded() )
         return;
     switch ( nCode )
     {
@@ -402,7 +357,7 @@ void CMapController::OnNetworkNotification( int nCode )
         }
         for ( int nId : Lost )
             OnClientLost( std::uint32_t( nId ) );
-        PlayInterfaceSound( SOUND_PLAYER_EVENT );
+        PlaySound( SOUND_PLAYER_EVENT );
         break;
     }
     case NOTIFY_CLIENT_JOINED:
@@ -469,18 +424,7 @@ void CMapController::OnNetworkNotification( int nCode )
         }
         break;
     case NOTIFY_TAKE_OVER_FAILED:
-        if ( _bLobbyMessage )
-            OnServerLostConfirmed();
-        if ( _pSession->WasRejoinRefusedAhead() )
-            SetWindowText( _pServerLost, "Infotext",
-                           Localise( "The host has left the game. This machine received messages from it that the new "
-                                     "host never got, so it cannot rejoin. The others play on without it." ) );
-        else if ( _bHostLeft )
-            SetWindowText( _pServerLost, "Infotext", Localise( "The host has left the game and no machine could take it over." ) );
-        ShowWindow( _pServerLost, true );
-        if ( _pServerLost )
-            _pServerLost->BringToFront();
-        PlayInterfaceSound( SOUND_PLAYER_EVENT );
+        _pServerMessages->ShowHostLost( _bHostLeft );
         break;
     default: break;
     }
@@ -495,16 +439,6 @@ CString CMapController::AfterHostLeft( const CString& Text, const std::vector<CS
     return Localise( _pSession->IsHost() ? "The host has left the game. This machine hosts it from now on."
                                          : "The host has left the game. Another machine hosts it from now on." ) +
            CString( "\n" ) + Text;
-}
-
-void CMapController::UpdateHostSilence()
-{
-    const bool bSilent = IsNetworkKind( _nKind ) && _bGameStarted && !_pSession->IsHost() &&
-                         _pSession->GetHostSilence() >= HOST_SILENCE_SECONDS;
-    if ( bSilent == _bHostSilent )
-        return;
-    _bHostSilent = bSilent;
-    SetStatusText( bSilent ? Localise( "The host is not answering." ) : CString() );
 }
 
 void CMapController::OnClientLost( std::uint32_t nClientId )
@@ -574,23 +508,4 @@ void CMapController::OnAcceptDrawChanged()
     TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
     if ( pLocal && pLocal != TPlayer::Null() )
         _pSession->PostOrder( new CAcceptDraw( pLocal->GetName(), false ) );
-}
-
-void CMapController::ConnectToLobby()
-{
-    // A lobby game logs in to the lobby once, when the screen is entered;
-    // the game goes on without it when the lobby cannot be reached.
-    if ( !_pLobby || _bLobbyTried )
-        return;
-    _bLobbyTried = true;
-    if ( !_pLobby->Connect( _pClock ? _pClock->GetTime() : 0.0 ) )
-        ShowLobbyMessage( "Connection to metaserver failed" );
-}
-
-void CMapController::OnLobbyNotification( int nCode )
-{
-    // What the lobby connection has to tell (lost, the login ended, refused):
-    // the player reads which, and the game goes on.
-    if ( const char* pKey = CIngameLobbyConnection::GetMessageKey( CIngameLobbyConnection::EMessage( nCode ) ); *pKey )
-        ShowLobbyMessage( pKey );
 }

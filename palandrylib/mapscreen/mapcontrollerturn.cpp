@@ -1,7 +1,11 @@
-// The game screen's turn flow: the computer players, the phase display,
-// banners and timer, the resolve button and end-of-turn check, the playback
-// of a resolved phase and the season music.
+// The game screen's turn flow: the computer players, the phase clock, the
+// phase change and its sounds, the end of the turn, the playback of a
+// resolved phase and the season music.
 
+#include "adjudication/match.h"
+#include "clientbase/clientapplication.h"
+#include "mapscreen/buttonbarview.h"
+#include "mapscreen/gamemenuview.h"
 #include "mapscreen/mapcontroller.h"
 
 #include <algorithm>
@@ -10,72 +14,24 @@
 #include <set>
 #include <system_error>
 
-#include "adjudication/agreementconflictfinder.h"
-#include "adjudication/match.h"
 #include "ai/aicontroller.h"
 #include "ai/aisessionhost.h"
-#include "clientbase/clientapplication.h"
-#include "clientbase/gamesettings.h"
-#include "foundation/blob.h"
 #include "foundation/exception.h"
-#include "foundation/internationalizedtext.h"
-#include "foundation/keywords.h"
 #include "foundation/log.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
-#include "foundation/writer.h"
 #include "gamecommands/commands.h"
-#include "gamecommands/multiplayerconfiguration.h"
-#include "gameentry/settingsscreen.h"
-#include "gamemodel/gamemodeltext.h"
-#include "gamemodel/location.h"
-#include "gamemodel/map.h"
-#include "gamemodel/mapdefinition.h"
-#include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
-#include "gamemodel/playerrepository.h"
 #include "gamemodel/province.h"
-#include "gameworld/gameworld.h"
-#include "gameworld/interfacesettings.h"
-#include "graphics/camera.h"
-#include "graphics/graphicalobject.h"
-#include "graphics/graphics.h"
-#include "graphics/light.h"
-#include "gui/button.h"
-#include "gui/buttonstandard.h"
-#include "gui/editbox.h"
 #include "gui/fixedwindow.h"
-#include "gui/gui.h"
-#include "gui/layout.h"
-#include "gui/listbox.h"
-#include "gui/listboxtype.h"
-#include "gui/textbox.h"
-#include "mapscreen/avatarrow.h"
-#include "gameentry/chatmemberoption.h"
-#include "map3d/graphicalmap.h"
-#include "mapscreen/ingamelobbyconnection.h"
 #include "map3d/maplightrig.h"
-#include "mapscreen/preferencesdialog.h"
 #include "markers/resolutiondirector.h"
-#include "mapscreen/savefileoption.h"
 #include "mapscreen/savingview.h"
-#include "mapscreen/speaktooption.h"
-#include "markers/currentorderrow.h"
+#include "mapscreen/settingsview.h"
 #include "markers/markercontroller.h"
-#include "negotiation/expressions.h"
-#include "negotiation/expressionset.h"
 #include "negotiation/language.h"
-#include "network/session.h"
-#include "network/sessioninfo.h"
 #include "panels/ingamepanels.h"
-#include "panels/tutorial.h"
 #include "system/clock.h"
-#include "system/inputdevice.h"
 #include "system/music.h"
-#include "system/sound.h"
-#include "system/systemconfig.h"
 #include "turnflow/turnflow.h"
 
 namespace
@@ -124,119 +80,6 @@ void CMapController::NotifyAIControllers()
         pAI->ReceiveProposals();
 }
 
-void CMapController::UpdatePhaseDisplay()
-{
-    const TPalandryTime& Turn = GetMatch()->GetTurn();
-    SetWindowText( _pHeadUpWindow, "YearDisplay", CString( Turn.GetYear() + GetMatch()->GetVisualStartYear() ) );
-    SetWindowText( _pHeadUpWindow, "SeasonDisplay", Turn.GetShortSeasonName() );
-}
-
-void CMapController::UpdateResolveButton()
-{
-    CButton* pResolve = _pButtomWindow ? _pButtomWindow->GetButton( CString( "ResolveButton" ) ) : nullptr;
-    TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
-    if ( GetMatch()->IsReadyToResolve( pLocal ) )
-    {
-        if ( pResolve )
-            pResolve->Disable();
-        if ( _pWaitingDialog )
-            for ( TParticipant* pParticipant : GetMatch()->GetParticipants() )
-                if ( CButton* pFlag = _pWaitingDialog->GetButton( CString( "Flag" ) + pParticipant->GetNation()->GetName() ) )
-                {
-                    if ( GetMatch()->IsReadyToResolve( pParticipant->GetPlayer() ) )
-                        pFlag->Enable();
-                    else
-                        pFlag->Disable();
-                }
-    }
-    else if ( pResolve && pResolve->GetState() == CButton::STATE_DISABLED )
-        pResolve->Enable();
-}
-
-// The end-of-year button has nothing to show in the first year.
-void CMapController::UpdateYearButton()
-{
-    if ( !_pButtomWindow || !IsShown( _pButtomWindow ) )
-        return;
-    const bool bShow = GetMatch()->GetTurn().GetYear() != 0;
-    if ( CButton* pYear = _pButtomWindow->GetButton( CString( "openeyr" ) ) )
-    {
-        if ( bShow )
-            pYear->Show();
-        else
-            pYear->Hide();
-    }
-    if ( CTextBox* pLabel = _pButtomWindow->GetTextBox( CString( "openeyrLabel" ) ) )
-    {
-        if ( bShow )
-            pLabel->Show();
-        else
-            pLabel->Hide();
-    }
-}
-
-void CMapController::HidePhaseBanners()
-{
-    for ( CGraphicalObject* pBanner : { _pResolveBanner, _pRetreatBar, _pBuildBar, _pOrdersBar } )
-        if ( pBanner )
-            pBanner->Hide();
-}
-
-CTextBox* CMapController::GetShownPhaseCaption() const
-{
-    for ( CTextBox* pText : { _pOrdersText, _pResolveText, _pBuildText, _pRetreatText } )
-        if ( pText && pText->GetSprite() && pText->GetSprite()->IsVisible() )
-            return pText;
-    return nullptr;
-}
-
-// The banner of a resolving phase stands while it plays back; an order
-// phase is named by a caption over the bottom of the map for its first
-// seconds only, so that the map stays free while the player gives orders.
-void CMapController::UpdatePhaseBanners()
-{
-    for ( CFixedWindow* pWindow : { _pHeadUpWindow, _pButtomWindow } )
-        if ( pWindow && !IsShown( pWindow ) )
-            ShowWindow( pWindow, true );
-    for ( CTextBox* pText : { _pResolveText, _pBuildText, _pRetreatText, _pOrdersText } )
-        if ( pText )
-            pText->Hide();
-    HidePhaseBanners();
-    const TPalandryTime& Turn = GetMatch()->GetTurn();
-    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
-    if ( Turn != _CaptionTurn || _fCaptionUntil < 0.0 )
-    {
-        _CaptionTurn = Turn;
-        _fCaptionUntil = fNow + PHASE_CAPTION_SECONDS;
-    }
-    const bool bCaption = fNow < _fCaptionUntil;
-    auto ShowCaption = []( CGraphicalObject* pBar, CTextBox* pText ) {
-        if ( pBar )
-            pBar->Show();
-        if ( pText )
-            pText->Show();
-    };
-    if ( Turn.IsResolutionPhase() )
-    {
-        ShowCaption( _pResolveBanner, _pResolveText );
-        // The bar's buttons rest while the phase plays; the date stays.
-        if ( _pButtomWindow && IsShown( _pButtomWindow ) )
-            ShowWindow( _pButtomWindow, false );
-    }
-    else if ( !bCaption )
-        return;
-    else if ( Turn.IsRetreatPhase() )
-        ShowCaption( _pRetreatBar, _pRetreatText );
-    else if ( Turn.IsBuildPhase() )
-        ShowCaption( _pBuildBar, _pBuildText );
-    else if ( _nKind != GAME_KIND_TUTORIAL )
-    {
-        // A lesson names its phases in its own pages, and its marks point
-        // at the bottom bar from where the caption would stand.
-        ShowCaption( _pOrdersBar, _pOrdersText );
-    }
-}
-
 // The Pause key stops the clock; in single player so does every menu the
 // player opens over the map (the game menu and what it leads to), since
 // nobody else's time runs on.
@@ -246,48 +89,15 @@ bool CMapController::IsPhaseClockStopped() const
         return true;
     if ( _nKind != GAME_KIND_LOCAL )
         return false;
-    for ( CFixedWindow* pWindow : { _pSaving->GetSaveWindow(), _pQuitDialog, GetWindow( CString( "PreferencesDialog" ) ) } )
-        if ( pWindow && pWindow->IsShown() )
-            return true;
-    return _bMenuWindowOpen || _pSettingsWindow;
+    if ( CFixedWindow* pSave = _pSaving->GetSaveWindow(); pSave && pSave->IsShown() )
+        return true;
+    return _pGameMenu->IsQuitDialogShown() || _pSettingsView->IsPreferencesShown() || _pGameMenu->IsMenuWindowOpen() ||
+           _pSettingsView->GetSettingsWindow();
 }
 
 void CMapController::ResetPhaseTimer()
 {
     _pTurnFlow->ResetPhaseClock( _pClock ? _pClock->GetTime() : 0.0 );
-}
-
-CString CMapController::FormatPhaseTime( int nSeconds )
-{
-    return CTurnFlow::FormatTime( nSeconds );
-}
-
-void CMapController::UpdatePhaseTimer()
-{
-    if ( !_pPhaseTimer )
-        return;
-    if ( !_pTurnFlow->HasPhaseClock() )
-    {
-        _pPhaseTimer->Hide();
-        return;
-    }
-    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
-    const CTurnFlow::STick Tick =
-        _pTurnFlow->Tick( fNow, _bPaused, !_bPaused && IsPhaseClockStopped(), _bAllPlayersHere,
-                          GetMatch()->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) );
-    if ( Tick.bWarn )
-        PlaySound( SOUND_TIMER_WARNING );
-    if ( Tick.bEndTurn )
-    {
-        ShowWindow( _pEndOfTurnDialog, false );
-        EndTurn();
-    }
-    const CString Text = FormatPhaseTime( Tick.nRemaining );
-    if ( Text != _PhaseTimerText )
-    {
-        _PhaseTimerText = Text;
-        _pPhaseTimer->SetText( Text );
-    }
 }
 
 bool CMapController::UpdatePhaseChange()
@@ -308,7 +118,7 @@ bool CMapController::UpdatePhaseChange()
     default: PlaySound( SOUND_PHASE_RESOLVE ); break;
     }
     ResetPhaseTimer();
-    UpdatePhaseDisplay();
+    _pButtonBar->UpdatePhaseDisplay();
     // The row stands aside while a phase resolves and comes back after it.
     UpdateSpeakToRow();
     return true;
@@ -338,7 +148,7 @@ void CMapController::UpdatePlayback()
         {
             ShowWindow( _pDoneWithResolveDialog, false );
             // The playback moved only the camera: the player's view returns.
-            _MapCamera.GiveCamera();
+            _pCamera->GiveCamera();
         }
         if ( _pMarkers )
             _pMarkers->UpdatePlayback( fNow, true );
@@ -357,7 +167,7 @@ void CMapController::UpdatePlayback()
     RestAvatars();
     if ( _pTurnFlow->TakeResolutionWatched() )
     {
-        _MapCamera.GiveCamera();
+        _pCamera->GiveCamera();
         PostResolveDone();
     }
 }
@@ -383,7 +193,7 @@ void CMapController::ResolveStep()
         if ( CResolutionDirector* pPlayback = _pMarkers->GetPlayback() )
         {
             pPlayback->SetReactionSink( [this]( const TReactionTable& Reactions ) { ShowReactions( Reactions ); } );
-            pPlayback->SetCameraSink( [this]( const std::vector<TProvince*>& Provinces ) { PlaceCameraOn( Provinces ); } );
+            pPlayback->SetCameraSink( [this]( const std::vector<TProvince*>& Provinces ) { _pCamera->PlaceCameraOn( Provinces ); } );
         }
     }
 }
@@ -473,46 +283,3 @@ void CMapController::UpdateMusic( bool bPhaseChanged )
     pMusic->PlayFile( Name );
 }
 
-void CMapController::OnResolveButton()
-{
-    if ( GetMatch()->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) )
-        return;
-    PlaySound( SOUND_RESOLVE_BUTTON );
-    const bool bConfirm = _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetConfirmEndOfTurnDialog();
-    if ( !PrepareEndOfTurn() && !bConfirm )
-    {
-        ShowWindow( _pEndOfTurnDialog, false );
-        EndTurn();
-    }
-}
-
-bool CMapController::PrepareEndOfTurn()
-{
-    const bool bConfirm = _pApplication && _pApplication->GetGameSettings()->GetInterfaceSettings().GetConfirmEndOfTurnDialog();
-    const CTurnFlow::SEndOfTurnCheck Check = _pTurnFlow->CheckEndOfTurn( _pGameWorld->GetFirstLocalNation(), bConfirm );
-    if ( Check.bShow )
-    {
-        CTextBox* pText = _pEndOfTurnDialog ? _pEndOfTurnDialog->GetTextBox( CString( "Text" ) ) : nullptr;
-        MORVANE_ASSERT( pText );
-        if ( pText )
-            pText->SetText( Check.Text );
-        if ( _pEndOfTurnDialog )
-        {
-            ShowWindow( _pEndOfTurnDialog, true );
-            _pEndOfTurnDialog->BringToFront();
-        }
-    }
-    return Check.bHold;
-}
-
-void CMapController::ConfirmEndOfTurn()
-{
-    ShowWindow( _pEndOfTurnDialog, false );
-    EndTurn();
-}
-
-void CMapController::CancelEndOfTurn()
-{
-    PlaySound( SOUND_WINDOW_CLOSE );
-    ShowWindow( _pEndOfTurnDialog, false );
-}

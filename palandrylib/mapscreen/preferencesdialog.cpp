@@ -6,7 +6,6 @@
 #include "gui/checkbox.h"
 #include "gui/gui.h"
 #include "gui/window.h"
-#include "mapscreen/mapcontroller.h"
 
 const char* const CPreferencesDialog::BoxNames[NO_OF_BOXES] = {
     "ConfirmEndOfTurnPreferencesCheckBox",
@@ -42,7 +41,7 @@ CPreferencesDialog::~CPreferencesDialog()
 
 CInterfaceSettings& CPreferencesDialog::Settings() const
 {
-    return _pScreen ? _pScreen->GetInterfaceSettings() : GetSettings()->GetInterfaceSettings();
+    return _pHost ? _pHost->GetInterfaceSettings() : GetSettings()->GetInterfaceSettings();
 }
 
 bool CPreferencesDialog::GetSetting( int nIndex ) const
@@ -59,11 +58,11 @@ bool CPreferencesDialog::GetSetting( int nIndex ) const
     }
 }
 
-void CPreferencesDialog::Show( CWindow* pWindow, CMapController* pScreen )
+void CPreferencesDialog::Show( CWindow* pWindow, CPreferencesHost* pHost )
 {
     MORVANE_ASSERT( pWindow );
     _Window = pWindow;
-    _pScreen = pScreen;
+    _pHost = pHost;
     if ( !pWindow || !_pGui )
         return;
     for ( int i = 0; i < NO_OF_BOXES; ++i )
@@ -105,32 +104,29 @@ void CPreferencesDialog::ToggleOrthonormalTopDownView()
 {
     const bool bTopDown = !Settings().GetOrthonormalTopDownView();
     Settings().SetOrthonormalTopDownView( bTopDown );
-    if ( !_pScreen )
+    if ( !_pHost )
         return;
-    if ( bTopDown )
-        _pScreen->SetTopDownView();
-    else
-        _pScreen->SetPerspectiveView();
-    _pScreen->RequestRefresh();
+    _pHost->SetTopDownView( bTopDown );
+    _pHost->RequestRefresh();
 }
 
 void CPreferencesDialog::ToggleShowTerritorialColors()
 {
     Settings().SetShowTerritorialColorsOnMap( !Settings().GetShowTerritorialColorsOnMap() );
-    if ( _pScreen )
-        _pScreen->RequestRefresh();
+    if ( _pHost )
+        _pHost->RequestRefresh();
 }
 
 void CPreferencesDialog::ToggleShowInactiveTransparent()
 {
     Settings().SetShowInactiveNegotiationsTransparent( !Settings().GetShowInactiveNegotiationsTransparent() );
-    if ( _pScreen )
-        _pScreen->RequestRefresh();
+    if ( _pHost )
+        _pHost->RequestRefresh();
 }
 
 void CPreferencesDialog::ToggleHideInactiveNegotiations()
 {
     Settings().SetHideInactiveNegoations( !Settings().GetHideInactiveNegoations() );
-    if ( _pScreen )
-        _pScreen->RequestRefresh();
+    if ( _pHost )
+        _pHost->RequestRefresh();
 }

@@ -13,8 +13,22 @@
 
 class CGui;
 class CInterfaceSettings;
-class CMapController;
 class CWindow;
+
+// What the dialog changes beyond the settings: the screen it stands over.
+class CPreferencesHost
+{
+public:
+    // The live interface settings the boxes stand for.
+    virtual CInterfaceSettings& GetInterfaceSettings() const = 0;
+    // The map's camera takes the top-down or the perspective view.
+    virtual void SetTopDownView( bool bTopDown ) = 0;
+    // What the settings change on the screen is shown again.
+    virtual void RequestRefresh() = 0;
+
+protected:
+    ~CPreferencesHost() = default;
+};
 
 class CPreferencesDialog
 {
@@ -30,7 +44,7 @@ public:
 
     // Makes the boxes in the window and sets them from the settings; the
     // window stays as the screen left it.
-    void Show( CWindow* pWindow, CMapController* pScreen );
+    void Show( CWindow* pWindow, CPreferencesHost* pHost );
     // Sets each box from its setting without telling anyone.
     void LoadStates();
 
@@ -54,7 +68,7 @@ private:
     CWidgetRef<CCheckBox> _pBoxes[NO_OF_BOXES];
     CGui* _pGui;
     CWindow* _Window = nullptr;
-    CMapController* _pScreen = nullptr;
+    CPreferencesHost* _pHost = nullptr;
 };
 
 #endif

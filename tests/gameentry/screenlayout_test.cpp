@@ -32,6 +32,7 @@
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
 #include "gameworld/gameworld.h"
+#include "mapscreen/gamemenuview.h"
 #include "mapscreen/mapcontroller.h"
 #include "adjudication/match.h"
 #include "panels/briefingwindows.h"
@@ -396,9 +397,9 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                        CheckScreen( "game_avatars" );
                        pGame->ShowAvatars( {} );
                    }
-                   pGame->ToggleMenuWindow();
+                   pGame->GetGameMenu()->ToggleMenuWindow();
                    CheckScreen( "game_menu" );
-                   pGame->ToggleMenuWindow();
+                   pGame->GetGameMenu()->ToggleMenuWindow();
                    pGame->GetOrders()->ToggleOrdersWindow();
                    CheckScreen( "game_orders" );
                    pGame->GetOrders()->ToggleOrdersWindow();

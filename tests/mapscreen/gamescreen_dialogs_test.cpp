@@ -4,6 +4,9 @@
 // and the figures of a finished year.
 
 #include "gamescreenfixture.h"
+#include "mapscreen/settingsview.h"
+#include "mapscreen/turndialogsview.h"
+#include "mapscreen/gamemenuview.h"
 #include "mapscreen/orderswindowview.h"
 #include "gamemodel/nation.h"
 #include "gui/checkbox.h"
@@ -94,7 +97,7 @@ protected:
     {
         for ( int i = 0; i < CPreferencesDialog::NO_OF_BOXES; ++i )
             if ( CString( CPreferencesDialog::BoxNames[i] ) == CString( pName ) )
-                return _pScreen->GetPreferences()->GetBox( i );
+                return _pScreen->GetSettingsView()->GetPreferences()->GetBox( i );
         return nullptr;
     }
     void ClickPreference( const char* pName )
@@ -383,10 +386,10 @@ TEST_F( GameScreenDialogsTest, ThePreferencesBoxesFlipTheirSettingsAtOnceAndLast
         << "the game menu offers settings twice";
     Click( "SinglePlayerFloater", "SettingsButton" );
     Click( "ButtomWindow", "sandboxwindowtogglebutton" );
-    ASSERT_NE( _pScreen->GetSettingsWindow(), nullptr );
+    ASSERT_NE( _pScreen->GetSettingsView()->GetSettingsWindow(), nullptr );
     for ( const char* pName : { "GameButton", "MapDisplayButton" } )
     {
-        CFixedWindow* pSettings = dynamic_cast<CFixedWindow*>( _pScreen->GetSettingsWindow()->GetWindow() );
+        CFixedWindow* pSettings = dynamic_cast<CFixedWindow*>( _pScreen->GetSettingsView()->GetSettingsWindow()->GetWindow() );
         ASSERT_NE( pSettings, nullptr );
         CGuiObject* pButton = pSettings->GetButton( CString( pName ) );
         const CShortPair Origin = pSettings->CFixedWindow::GetPosition();
@@ -394,7 +397,7 @@ TEST_F( GameScreenDialogsTest, ThePreferencesBoxesFlipTheirSettingsAtOnceAndLast
                              int16_t( Origin.GetSecond() + pButton->GetPosition().GetSecond() ) ) );
     }
     Frame();
-    EXPECT_EQ( _pScreen->GetSettingsWindow(), nullptr ) << "the settings make way for the game screen's options";
+    EXPECT_EQ( _pScreen->GetSettingsView()->GetSettingsWindow(), nullptr ) << "the settings make way for the game screen's options";
     ASSERT_TRUE( _pScreen->IsWindowShown( CString( "PreferencesDialog" ) ) );
     CFixedWindow* pWindow = _pScreen->GetWindow( CString( "PreferencesDialog" ) );
     // Each box shows its setting.
@@ -449,10 +452,10 @@ TEST_F( GameScreenDialogsTest, TheSettingsWindowOverTheGameStoresOnApplyAndNotOn
         Click( "ButtomWindow", "sandboxwindowtogglebutton" );
         Click( "SinglePlayerFloater", "SettingsButton" );
         Click( "ButtomWindow", "sandboxwindowtogglebutton" );
-        ASSERT_NE( _pScreen->GetSettingsWindow(), nullptr );
+        ASSERT_NE( _pScreen->GetSettingsView()->GetSettingsWindow(), nullptr );
     };
     auto Press = [&]( const char* pName, bool bBox ) {
-        CFixedWindow* pWindow = dynamic_cast<CFixedWindow*>( _pScreen->GetSettingsWindow()->GetWindow() );
+        CFixedWindow* pWindow = dynamic_cast<CFixedWindow*>( _pScreen->GetSettingsView()->GetSettingsWindow()->GetWindow() );
         ASSERT_NE( pWindow, nullptr );
         CGuiObject* pWidget = bBox ? static_cast<CGuiObject*>( pWindow->GetCheckBox( CString( pName ) ) )
                                    : static_cast<CGuiObject*>( pWindow->GetButton( CString( pName ) ) );
@@ -467,7 +470,7 @@ TEST_F( GameScreenDialogsTest, TheSettingsWindowOverTheGameStoresOnApplyAndNotOn
     Press( "AutoSaveCheckBox", true );
     Press( "BackButton", false );
     Frame();
-    EXPECT_EQ( _pScreen->GetSettingsWindow(), nullptr ) << "the window goes when it is left";
+    EXPECT_EQ( _pScreen->GetSettingsView()->GetSettingsWindow(), nullptr ) << "the window goes when it is left";
     EXPECT_EQ( Live.GetAutoSave(), bAutoSave ) << "Back stores nothing";
 
     Open();
@@ -587,19 +590,19 @@ TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChan
     }
     // The year button puts the review away and brings it back, building
     // nothing new.
-    _pScreen->ToggleEndOfYearDialog();
+    _pScreen->GetTurnDialogs()->ToggleEndOfYearDialog();
     EXPECT_FALSE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
-    _pScreen->ToggleEndOfYearDialog();
+    _pScreen->GetTurnDialogs()->ToggleEndOfYearDialog();
     EXPECT_TRUE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
     EXPECT_EQ( _pScreen->GetYearRecords().size(), 1u );
     // Showing a shown review keeps it; hiding is the same once or twice.
     const CEndOfYearDialog* pShown = _pScreen->GetPanels()->GetEndOfYearDialog();
-    _pScreen->ShowEndOfYearDialog( true );
+    _pScreen->GetTurnDialogs()->ShowEndOfYearDialog( true );
     EXPECT_EQ( _pScreen->GetPanels()->GetEndOfYearDialog(), pShown );
     EXPECT_TRUE( pShown->IsShown() );
     for ( int i = 0; i < 2; ++i )
     {
-        _pScreen->ShowEndOfYearDialog( false );
+        _pScreen->GetTurnDialogs()->ShowEndOfYearDialog( false );
         EXPECT_FALSE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
     }
 }
@@ -644,13 +647,13 @@ TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlaybac
         Frame();
     };
     Escape();
-    EXPECT_TRUE( _pScreen->IsMenuWindowOpen() );
+    EXPECT_TRUE( _pScreen->GetGameMenu()->IsMenuWindowOpen() );
     Escape();
-    EXPECT_FALSE( _pScreen->IsMenuWindowOpen() );
-    _pScreen->ShowQuitDialog();
+    EXPECT_FALSE( _pScreen->GetGameMenu()->IsMenuWindowOpen() );
+    _pScreen->GetGameMenu()->ShowQuitDialog();
     Escape();
     EXPECT_FALSE( _pScreen->IsWindowShown( CString( "QuitGameConfirmDialog" ) ) );
-    EXPECT_FALSE( _pScreen->IsMenuWindowOpen() ) << "the quit dialog took the key";
+    EXPECT_FALSE( _pScreen->GetGameMenu()->IsMenuWindowOpen() ) << "the quit dialog took the key";
 
     Click( "ButtomWindow", "ResolveButton" );
     if ( _pScreen->IsWindowShown( CString( "EndOfTurnConfirmDialog" ) ) )

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "gui/listbox.h"
+#include "mapscreen/buttonbarview.h"
 #include "mapscreen/gamechatview.h"
 #include "mapscreen/ingameconnectionlistoption.h"
 #include "twoscreensfixture.h"
@@ -348,14 +349,14 @@ TEST_F( GameScreenTest, TheTimerOfALobbyGameCountsDownAndEndsTheTurnAsOnTheLocal
         ASSERT_TRUE( _pScreen->AreAllPlayersHere() ) << nKind;
         // The time left, within the second a frame may take.
         auto Shows = [&]( int nSeconds ) {
-            const std::string Text = _pScreen->GetPhaseTimerText().GetCharPtr();
-            return Text == CMapController::FormatPhaseTime( nSeconds ).GetCharPtr() ||
-                   Text == CMapController::FormatPhaseTime( nSeconds - 1 ).GetCharPtr();
+            const std::string Text = _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
+            return Text == CButtonBarView::FormatPhaseTime( nSeconds ).GetCharPtr() ||
+                   Text == CButtonBarView::FormatPhaseTime( nSeconds - 1 ).GetCharPtr();
         };
         Frame();
-        EXPECT_TRUE( Shows( nLimit ) ) << nKind << " " << _pScreen->GetPhaseTimerText().GetCharPtr();
+        EXPECT_TRUE( Shows( nLimit ) ) << nKind << " " << _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
         Frame( 10.0 );
-        EXPECT_TRUE( Shows( nLimit - 10 ) ) << nKind << " " << _pScreen->GetPhaseTimerText().GetCharPtr();
+        EXPECT_TRUE( Shows( nLimit - 10 ) ) << nKind << " " << _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
         TPlayer* pFrance = _pScreen->GetGameWorld()->GetFirstLocalPlayer();
         EXPECT_FALSE( _pScreen->GetMatch()->IsReadyToResolve( pFrance ) ) << nKind;
         Frame( double( nLimit ) );

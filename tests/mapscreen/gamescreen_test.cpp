@@ -2,6 +2,9 @@
 // its buttons; the same screen drawn on Mesa through EGL.
 
 #include "gamescreenfixture.h"
+#include "mapscreen/buttonbarview.h"
+#include "mapscreen/settingsview.h"
+#include "mapscreen/gamemenuview.h"
 #include "mapscreen/orderswindowview.h"
 
 #include <algorithm>
@@ -9,10 +12,12 @@
 #include <cmath>
 #include <map>
 
+#include "adjudication/briefing.h"
 #include "graphics/graphicalobject.h"
 #include "markers/mapmarker.h"
 #include "markers/unitmarker.h"
 #include "map3d/graphicalmap.h"
+#include "panels/ingamepanels.h"
 #include "graphics/camera.h"
 #include "markers/markercontroller.h"
 #include "mapscreen/preferencesdialog.h"
@@ -54,14 +59,33 @@ TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
         _pScreen->GetWindow( Name )->Show();
     _pScreen->GetOrders()->ToggleOrdersWindow();
     _pScreen->GetSaving()->OpenSaveWindow();
-    _pScreen->OpenSettingsWindow();
-    ASSERT_NE( _pScreen->GetSettingsWindow(), nullptr );
+    _pScreen->GetSettingsView()->OpenSettingsWindow();
+    ASSERT_NE( _pScreen->GetSettingsView()->GetSettingsWindow(), nullptr );
     EXPECT_EQ( _pScreen->GetSaving()->GetSaveListNames().size(), 1u );
     EXPECT_GT( _pScreen->GetOrders()->GetOrdersList()->GetNoOfItems(), 0 );
     EXPECT_EQ( _pScreen->GetSpeakToList()->GetNoOfItems(), 7 );
     Frame();
     Frame();
     EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
+}
+
+// However the game ends, the screen shows its briefing and leaves for the
+// main menu only once the player has closed it.
+TEST_F( GameScreenTest, AGameThatEndsLeavesOnceItsBriefingIsClosed )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    EXPECT_FALSE( _pScreen->IsLeaving() );
+    _pScreen->GetGameWorld()->EndGame();
+    Frame();
+    CBriefing* pShown = _pScreen->GetPanels()->GetEndBriefing();
+    ASSERT_NE( pShown, nullptr ) << "the end of the game is told";
+    ASSERT_TRUE( pShown->IsShown() );
+    Frame();
+    EXPECT_FALSE( _pScreen->IsLeaving() ) << "the game waits for the player";
+    pShown->Close();
+    Frame();
+    EXPECT_TRUE( _pScreen->IsLeaving() );
 }
 
 TEST_F( GameScreenTest, AYearThroughTheResolveButton )
@@ -148,8 +172,8 @@ TEST_F( GameScreenTest, TheSandboxPlaysOnACloneAndLeavingTwiceIsHarmless )
     EXPECT_NE( _pScreen->GetMatch(), pMatch.get() );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
-    _pScreen->ToggleMenuWindow();
-    EXPECT_TRUE( _pScreen->IsMenuWindowOpen() );
+    _pScreen->GetGameMenu()->ToggleMenuWindow();
+    EXPECT_TRUE( _pScreen->GetGameMenu()->IsMenuWindowOpen() );
     _pScreen->Leave();
     _pScreen->Leave();
     EXPECT_TRUE( _pScreen->HasLeft() );
@@ -159,7 +183,7 @@ TEST_F( GameScreenTest, PhaseTimerText )
 {
     const std::pair<int, const char*> Cases[] = { { 305, "5:05" }, { 60, "1:00" }, { 0, "0:00" }, { -4, "0:00" }, { 299, "4:59" } };
     for ( const auto& [nSeconds, pText] : Cases )
-        EXPECT_STREQ( CMapController::FormatPhaseTime( nSeconds ).GetCharPtr(), pText );
+        EXPECT_STREQ( CButtonBarView::FormatPhaseTime( nSeconds ).GetCharPtr(), pText );
 }
 
 // The picture is kept in the build folder.
@@ -316,14 +340,14 @@ TEST_F( GameScreenTest, AnOrderPhaseIsNamedForItsFirstSecondsOnly )
 {
     StartScreen( GAME_KIND_LOCAL );
     Frame();
-    CTextBox* pCaption = _pScreen->GetShownPhaseCaption();
+    CTextBox* pCaption = _pScreen->GetButtonBar()->GetShownPhaseCaption();
     ASSERT_NE( pCaption, nullptr ) << "the spring's orders are named";
     EXPECT_STREQ( pCaption->GetText().GetCharPtr(), "Orders Phase" );
     Frame( 2.0 );
-    EXPECT_EQ( _pScreen->GetShownPhaseCaption(), pCaption );
+    EXPECT_EQ( _pScreen->GetButtonBar()->GetShownPhaseCaption(), pCaption );
     Frame( 4.0 );
     Frame();
-    EXPECT_EQ( _pScreen->GetShownPhaseCaption(), nullptr ) << "the caption goes after its seconds";
+    EXPECT_EQ( _pScreen->GetButtonBar()->GetShownPhaseCaption(), nullptr ) << "the caption goes after its seconds";
 }
 
 // Nobody else's time runs on in single player: every menu over the map
@@ -340,26 +364,26 @@ TEST_F( GameScreenTest, AMenuOverTheMapStopsTheSinglePlayerClock )
         void ( *Close )( CMapController& );
     };
     const SMenu Menus[] = {
-        { "game menu", []( CMapController& S ) { S.ToggleMenuWindow(); }, []( CMapController& S ) { S.ToggleMenuWindow(); } },
-        { "settings", []( CMapController& S ) { S.OpenSettingsWindow(); }, []( CMapController& S ) { S.OnRequest( 0 ); } },
-        { "preferences", []( CMapController& S ) { S.ShowPreferences(); }, []( CMapController& S ) { S.ClosePreferences(); } },
+        { "game menu", []( CMapController& S ) { S.GetGameMenu()->ToggleMenuWindow(); }, []( CMapController& S ) { S.GetGameMenu()->ToggleMenuWindow(); } },
+        { "settings", []( CMapController& S ) { S.GetSettingsView()->OpenSettingsWindow(); }, []( CMapController& S ) { S.OnRequest( 0 ); } },
+        { "preferences", []( CMapController& S ) { S.GetSettingsView()->ShowPreferences(); }, []( CMapController& S ) { S.GetSettingsView()->ClosePreferences(); } },
         { "save window", []( CMapController& S ) { S.GetSaving()->OpenSaveWindow(); }, []( CMapController& S ) { S.GetSaving()->CloseSaveWindow(); } },
-        { "quit question", []( CMapController& S ) { S.ShowQuitDialog(); }, []( CMapController& S ) { S.CancelQuit(); } },
+        { "quit question", []( CMapController& S ) { S.GetGameMenu()->ShowQuitDialog(); }, []( CMapController& S ) { S.GetGameMenu()->CancelQuit(); } },
     };
     for ( const SMenu& Menu : Menus )
     {
         Menu.Open( *_pScreen );
         Frame();
         EXPECT_TRUE( _pScreen->IsPhaseClockStopped() ) << Menu.pName;
-        const std::string Before = _pScreen->GetPhaseTimerText().GetCharPtr();
+        const std::string Before = _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
         Frame( 30.0 );
         Frame( 30.0 );
-        EXPECT_EQ( std::string( _pScreen->GetPhaseTimerText().GetCharPtr() ), Before ) << "the time stands under the " << Menu.pName;
+        EXPECT_EQ( std::string( _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr() ), Before ) << "the time stands under the " << Menu.pName;
         Menu.Close( *_pScreen );
         Frame();
         EXPECT_FALSE( _pScreen->IsPhaseClockStopped() ) << Menu.pName;
         Frame( 2.0 );
-        EXPECT_NE( std::string( _pScreen->GetPhaseTimerText().GetCharPtr() ), Before ) << "and runs on after the " << Menu.pName;
+        EXPECT_NE( std::string( _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr() ), Before ) << "and runs on after the " << Menu.pName;
     }
 }
 
@@ -368,20 +392,20 @@ TEST_F( GameScreenTest, ThePauseKeyStopsThePhaseTimerInLocalGamesOnly )
     StartScreen( GAME_KIND_LOCAL );
     Frame();
     Frame();
-    const std::string Start = _pScreen->GetPhaseTimerText().GetCharPtr();
+    const std::string Start = _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
     Frame( 1.5 );
-    const std::string OneSecondLater = _pScreen->GetPhaseTimerText().GetCharPtr();
+    const std::string OneSecondLater = _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
     EXPECT_NE( OneSecondLater, Start );
     _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, 19 );
     Frame();
     EXPECT_TRUE( _pScreen->IsPaused() );
     Frame( 5.0 );
-    EXPECT_EQ( std::string( _pScreen->GetPhaseTimerText().GetCharPtr() ), OneSecondLater ) << "the time stands while paused";
+    EXPECT_EQ( std::string( _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr() ), OneSecondLater ) << "the time stands while paused";
     _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, 19 );
     Frame();
     EXPECT_FALSE( _pScreen->IsPaused() );
     Frame( 1.5 );
-    EXPECT_NE( std::string( _pScreen->GetPhaseTimerText().GetCharPtr() ), OneSecondLater ) << "and goes on after the pause";
+    EXPECT_NE( std::string( _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr() ), OneSecondLater ) << "and goes on after the pause";
 
     // The key is seen by one frame only, and a network game has no pause.
     _pScreen.reset();

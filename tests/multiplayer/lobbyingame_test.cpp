@@ -16,6 +16,7 @@
 #include "gui/textbox.h"
 #include "lobby/metaservercommand.h"
 #include "lobby/usercommands.h"
+#include "mapscreen/gamemenuview.h"
 #include "mapscreen/ingamelobbyconnection.h"
 
 namespace
@@ -296,7 +297,7 @@ TEST_F( LobbyGameScreenTest, AHostThatLeavesItsGameReportsNoResult )
     ASSERT_NO_FATAL_FAILURE( StartLaunchedGame( nGame ) );
     CIngameLobbyConnection* pLobby = _pScreen->GetLobbyConnection();
     ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsLoginConfirmed(); } ) );
-    _pScreen->ShowQuitDialog();
+    _pScreen->GetGameMenu()->ShowQuitDialog();
     Click( "QuitGameConfirmDialog", "OKButton" );
     FramesUntil( [] { return false; }, 1.0 );
     EXPECT_NE( StoredGame( nGame ).first, "FINNISHED" );

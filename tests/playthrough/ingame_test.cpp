@@ -9,6 +9,9 @@
 // whole.
 
 #include "personplay.h"
+#include "mapscreen/buttonbarview.h"
+#include "mapscreen/settingsview.h"
+#include "mapscreen/gamemenuview.h"
 #include "mapscreen/orderswindowview.h"
 
 #include "gameentry/avatarselectionoption.h"
@@ -306,12 +309,12 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
 
                    // The game menu stops the clock.
                    PressKey( ESCAPE_KEY );
-                   ASSERT_TRUE( Screen()->IsMenuWindowOpen() ) << "Esc opens the game menu";
-                   const std::string Before = Screen()->GetPhaseTimerText().GetCharPtr();
+                   ASSERT_TRUE( Screen()->GetGameMenu()->IsMenuWindowOpen() ) << "Esc opens the game menu";
+                   const std::string Before = Screen()->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
                    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 2500 );
                    while ( std::chrono::steady_clock::now() < Until )
                        Frames( 1 );
-                   EXPECT_EQ( std::string( Screen()->GetPhaseTimerText().GetCharPtr() ), Before ) << "the clock stands";
+                   EXPECT_EQ( std::string( Screen()->GetButtonBar()->GetPhaseTimerText().GetCharPtr() ), Before ) << "the clock stands";
                    Keep( Name( "07_game_menu" ) );
 
                    // Another language chosen in the settings over the game:
@@ -320,8 +323,8 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    const CVector3 Eye = Screen()->GetMapCamera().GetEye();
                    const TPalandryTime Turn = Screen()->GetMatch()->GetTurn();
                    PressIn( Screen()->GetWindow( CString( "SinglePlayerFloater" ) ), "SettingsButton" );
-                   ASSERT_TRUE( RunUntil( [&] { return Screen()->GetSettingsWindow() != nullptr; } ) );
-                   CSettingsScreen* pSettings = Screen()->GetSettingsWindow();
+                   ASSERT_TRUE( RunUntil( [&] { return Screen()->GetSettingsView()->GetSettingsWindow() != nullptr; } ) );
+                   CSettingsScreen* pSettings = Screen()->GetSettingsView()->GetSettingsWindow();
                    Click( pSettings->GetWindow(), "GameButton" );
                    auto* pLanguages = pSettings->GetLanguageDropDown();
                    ASSERT_NE( pLanguages, nullptr );
@@ -334,7 +337,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    ClickSprite( pNew->GetButton()->GetSprite() );
                    Frames( 2 );
                    ASSERT_EQ( _pApplication->GetSettings()->GetLanguage().GetLanguage(), Look.nNewLanguage );
-                   EXPECT_EQ( Screen()->GetSettingsWindow(), pSettings ) << "the settings stay open";
+                   EXPECT_EQ( Screen()->GetSettingsView()->GetSettingsWindow(), pSettings ) << "the settings stay open";
                    MoveTo( CPoint( 4, Look.nHeight - 4 ) );
                    const auto Said = [&]( const char* pContext, const char* pKey ) {
                        return CString( pContext ).Localise( CString( pKey ) ).GetText( Look.nNewLanguage );
@@ -367,16 +370,16 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        ReadIn( pSettings->GetWindow(), "languageTextbox", Said( "textboxtype", "Language" ), Picture );
                    }
                    Click( pSettings->GetWindow(), "BackButton" );
-                   ASSERT_TRUE( RunUntil( [&] { return Screen()->GetSettingsWindow() == nullptr; } ) );
+                   ASSERT_TRUE( RunUntil( [&] { return Screen()->GetSettingsView()->GetSettingsWindow() == nullptr; } ) );
                    Frames( 2 );
                    {
                        const xpixels::SShot Picture = Keep( Name( "09_game_menu_new_language" ) );
                        ReadIn( Screen()->GetWindow( CString( "SinglePlayerFloater" ) ), "CloseButtonLabel",
                                Said( "textboxtype", "Back to the game" ), Picture );
                    }
-                   EXPECT_EQ( std::string( Screen()->GetPhaseTimerText().GetCharPtr() ), Before ) << "the clock stood";
+                   EXPECT_EQ( std::string( Screen()->GetButtonBar()->GetPhaseTimerText().GetCharPtr() ), Before ) << "the clock stood";
                    PressKey( ESCAPE_KEY );
-                   EXPECT_FALSE( Screen()->IsMenuWindowOpen() );
+                   EXPECT_FALSE( Screen()->GetGameMenu()->IsMenuWindowOpen() );
                    {
                        const xpixels::SShot Picture = Keep( Name( "10_map_new_language" ) );
                        ReadIn( Screen()->GetWindow( CString( "ButtomWindow" ) ), "orderwindowtogglebuttonLabel",

@@ -1,0 +1,99 @@
+#ifndef PALANDRY_MAPSCREEN_BUTTONBARVIEW_H
+#define PALANDRY_MAPSCREEN_BUTTONBARVIEW_H
+
+// CButtonBarView: the bars over and under the map and the phase banners. The
+// head-up bar shows the date; the bottom bar holds the resolve button (which
+// ends the turn, after the end-of-turn check), the game menu's, the orders
+// window's and the last year's buttons; the banner of a resolving phase
+// stands while it plays back, and an order phase is named by a caption for
+// its first seconds; the phase timer counts the phase's time down and ends
+// the turn when it runs out.
+
+#include "foundation/point.h"
+#include "foundation/string.h"
+#include "gamemodel/palandrytime.h"
+#include "mapscreen/gamescreenview.h"
+#include "mapscreen/viewwindow.h"
+
+class CGameMenuView;
+class CGraphicalObject;
+class COrdersWindowView;
+class CTextBox;
+class CTurnDialogsView;
+
+class CButtonBarView : public CGameScreenView
+{
+public:
+    CButtonBarView( CGameScreenHost& Host, CTurnDialogsView& TurnDialogs, CGameMenuView& GameMenu, COrdersWindowView& Orders );
+
+    // Each part where the screen makes it among its other windows (the
+    // order of making is the order of drawing).
+    // The banners, hidden, where the screen's layout places them.
+    void BuildBanners();
+    void BuildHeadUpWindow();
+    // The bottom bar, shown, its buttons wired; the date stands on it.
+    void BuildButtomWindow();
+    // The captions of the phases, the flag of the local nation, the pause
+    // caption and the phase timer.
+    void BuildTexts();
+    // Before the screen's GUI goes.
+    void Close();
+
+    CFixedWindow* GetButtomWindow() const { return _ButtomWindow.Get(); }
+
+    // Each frame: the resolve button, the banners and the year button.
+    void Update();
+    // The date on the head-up bar.
+    void UpdatePhaseDisplay();
+    void HidePhaseBanners();
+    // The caption of the phase shown now ("OrdersText", "RetreatText",
+    // "BuildText", "ResolveText"), or null.
+    CTextBox* GetShownPhaseCaption() const;
+
+    // Each frame: the phase clock runs (held while bMenuStops) and the turn
+    // ends when its time is up.
+    void UpdatePhaseTimer( bool bPaused, bool bMenuStops, bool bAllPlayersHere );
+    // The text the phase timer shows.
+    const CString& GetPhaseTimerText() const { return _PhaseTimerText; }
+    // The text of the phase timer for a number of seconds left ("5:05").
+    static CString FormatPhaseTime( int nSeconds );
+    // The pause caption stands while the game is paused.
+    void ShowPaused( bool bPaused );
+
+    // The resolve button: the turn ends, after the end-of-turn check.
+    void OnResolveButton();
+
+private:
+    static constexpr double PHASE_CAPTION_SECONDS = 5.0;
+
+    void UpdateResolveButton();
+    void UpdateYearButton();
+    void UpdatePhaseBanners();
+    // A point of the screen's layout; a missing point is a fault of the GUI
+    // files.
+    CPoint Place( const char* pPoint ) const;
+
+    CTurnDialogsView& _TurnDialogs;
+    CGameMenuView& _GameMenu;
+    COrdersWindowView& _Orders;
+    CViewWindow _HeadUpWindow;
+    CViewWindow _ButtomWindow;
+    CTextBox* _pResolveText = nullptr;
+    CTextBox* _pRetreatText = nullptr;
+    CTextBox* _pBuildText = nullptr;
+    CTextBox* _pOrdersText = nullptr;
+    CTextBox* _pPauseText = nullptr;
+    CTextBox* _pPhaseTimer = nullptr;
+    CGraphicalObject* _pResolveBanner = nullptr;
+    CGraphicalObject* _pRetreatBar = nullptr;
+    CGraphicalObject* _pBuildBar = nullptr;
+    CGraphicalObject* _pOrdersBar = nullptr;
+    // The caption naming an order phase stands for a while after the phase
+    // began (the season display names it all along): the phase it names and
+    // until when.
+    TPalandryTime _CaptionTurn;
+    double _fCaptionUntil = -1.0;
+    CString _PhaseTimerText;
+};
+
+#endif

@@ -1,0 +1,115 @@
+// The camera over the game screen's map.
+
+#include "mapscreen/cameraview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/exception.h"
+#include "gamemodel/location.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/province.h"
+#include "gameworld/gameworld.h"
+#include "graphics/camera.h"
+#include "graphics/graphics.h"
+#include "map3d/graphicalmap.h"
+#include "system/inputdevice.h"
+
+void CCameraView::Attach( CDisplayWindow* pView, CGraphicalMap* pMap )
+{
+    _pView = pView;
+    _pMap = pMap;
+    _MapCamera.Attach( pView, _pGraphics->GetScreenSize() );
+    if ( pMap )
+        _MapCamera.FitToMap( *pMap );
+}
+
+// The camera state follows the home view, so that scrolling starts from
+// there (nearer where the window is wider than the map).
+void CCameraView::PlaceHomeView()
+{
+    if ( _bHomeViewPlaced )
+        return;
+    _bHomeViewPlaced = true;
+    if ( !_pMap )
+        return;
+    CVector3 LookAt = _MapCamera.GetLookAt();
+    TNation* pNation = _pGameWorld->GetFirstLocalNation();
+    if ( pNation && pNation != TNation::Null() && !pNation->GetHomeProvinces().empty() )
+    {
+        CVector3 Sum( 0, 0, 0 );
+        int nCount = 0;
+        for ( TProvince* pProvince : pNation->GetHomeProvinces() )
+        {
+            MORVANE_ASSERT( !pProvince->GetLocations().empty() );
+            if ( pProvince->GetLocations().empty() )
+                continue;
+            const CMatrix Frame = _pMap->GetFrameMatrix( pProvince->GetLocations()[0]->GetName() );
+            Sum.x += Frame.m[3][0];
+            Sum.y += Frame.m[3][1];
+            Sum.z += Frame.m[3][2];
+            ++nCount;
+        }
+        if ( nCount )
+            LookAt = CVector3( Sum.x / float( nCount ), Sum.y / float( nCount ), Sum.z / float( nCount ) );
+    }
+    _MapCamera.SetView( CVector3( LookAt.x, LookAt.y + 20.0f, LookAt.z - 2.0f ), LookAt );
+    _MapCamera.GiveCamera();
+}
+
+void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces )
+{
+    if ( !_pMap )
+        return;
+    // The middle of the provinces' box (the map's centre for none), seen
+    // from the south at a height drawn between a half and a full right
+    // angle, fifteen units away; the look-at point stays near the map.
+    const CVector4 Min = _pMap->GetProvincesMinCorner( Provinces );
+    const CVector4 Max = _pMap->GetProvincesMaxCorner( Provinces );
+    const CVector3 Centre( ( Min.x + Max.x ) * 0.5f, ( Min.y + Max.y ) * 0.5f, ( Min.z + Max.z ) * 0.5f );
+    const int r = std::max( 1, std::rand() % 32768 );
+    const float fElevation = ( float( r ) / 32767.0f + 1.0f ) * 0.785f;
+    CVector3 LookAt( std::clamp( Centre.x, -6.0f, 6.0f ), Centre.y, std::clamp( Centre.z, -6.0f, 6.0f ) );
+    CVector3 Eye( LookAt.x + 15.0f * std::cos( fElevation ) * std::cos( -1.57f ), 15.0f * std::sin( fElevation ),
+                  LookAt.z + 15.0f * std::cos( fElevation ) * std::sin( -1.57f ) );
+    if ( _MapCamera.IsTopDownView() )
+    {
+        LookAt = Centre;
+        Eye = CVector3( Centre.x, 10.0f, Centre.z );
+    }
+    // Only the camera moves: when the playback is over the player's own
+    // view comes back.
+    _MapCamera.PlaceCamera( LookAt, Eye );
+}
+
+void CCameraView::SetTopDownView()
+{
+    _MapCamera.SetTopDownView();
+}
+
+void CCameraView::SetPerspectiveView()
+{
+    if ( _pMap )
+        _MapCamera.SetPerspectiveView( *_pMap );
+}
+
+void CCameraView::Update( float fNow, const SCameraSpeeds& Speeds, CInputDevice* pKeyboard, CInputDevice* pMouse,
+                          CGraphicalObject* pPointer )
+{
+    if ( _pMap && _pView )
+    {
+        if ( _MapCamera.IsCameraMovePlaying() )
+            _MapCamera.UpdateCameraMove( fNow, _pView->GetCamera(), *_pMap );
+        else
+            _MapCamera.Update( fNow, Speeds, dynamic_cast<CKeyboard*>( pKeyboard ), dynamic_cast<CMouse*>( pMouse ), pPointer );
+    }
+    if ( !_pView )
+        return;
+    const CCamera* pCamera = _pView->GetCamera();
+    _bViewMoved = !( pCamera->GetEye() == _LastEye ) || !( pCamera->GetLookAt() == _LastLookAt ) ||
+                  _MapCamera.GetOrthoWidth() != _fLastOrthoWidth || _MapCamera.IsRotating() || _MapCamera.IsCameraMovePlaying();
+    _LastEye = pCamera->GetEye();
+    _LastLookAt = pCamera->GetLookAt();
+    _fLastOrthoWidth = _MapCamera.GetOrthoWidth();
+}
