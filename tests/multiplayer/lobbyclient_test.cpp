@@ -512,10 +512,14 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    }
                    Click( pAdmin->GetWindow(), "BackButton" );
 
-                   // Leaving logs out.
+                   // Leaving logs out. The logout is sent before the
+                   // connection closes, but a server that reads the close in
+                   // the pass that takes the logout in drops what the
+                   // connection had queued and logs the close instead: either
+                   // way the user is no longer logged in.
                    Click( pMain, "Backbutton" );
                    ASSERT_TRUE( Until( [ & ] { return Menu()->GetCurrentScreen() == nullptr; } ) );
-                   EXPECT_TRUE( _pServer->Process().WaitForOutput( "User anna logged out (", 30 ) );
+                   EXPECT_TRUE( _pServer->Process().WaitForOutput( "User anna logged out", 30 ) ) << _pServer->Process().Output();
                    Click( Menu()->GetMainWindow(), "MainMenuQuitButton" );
                } ),
                CLIENT_EXIT_OK );
