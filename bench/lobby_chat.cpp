@@ -44,7 +44,6 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -743,14 +742,7 @@ void BM_LobbyChatAcrossProcesses( benchmark::State& State )
         State.SkipWithError( "PGHOST names no PostgreSQL server" );
         return;
     }
-    rlimit Files{};
-    getrlimit( RLIMIT_NOFILE, &Files );
-    Files.rlim_cur = Files.rlim_max;
-    setrlimit( RLIMIT_NOFILE, &Files );
-    InitIDSessions();
-    CNetEndpoint::InitializeNetwork();
-    RegisterCommandPrototypes();
-    RegisterLobbyCommandPrototypes();
+    PrepareLobbyPlayers();
     const char* pProcesses = std::getenv( "LOBBY_CHAT_CLIENTS" );
     const int nProcesses = std::clamp( pProcesses ? std::atoi( pProcesses ) : 8, 1, 64 );
 

@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,14 +111,7 @@ void BM_LobbyLoginsOnPostgres( benchmark::State& State )
         State.SkipWithError( "PGHOST names no PostgreSQL server" );
         return;
     }
-    rlimit Files{};
-    getrlimit( RLIMIT_NOFILE, &Files );
-    Files.rlim_cur = Files.rlim_max;
-    setrlimit( RLIMIT_NOFILE, &Files );
-    InitIDSessions();
-    CNetEndpoint::InitializeNetwork();
-    RegisterCommandPrototypes();
-    RegisterLobbyCommandPrototypes();
+    PrepareLobbyPlayers();
 
     CPostgresDatabase Database;
     if ( !Database.Connect( CString( "metaserver" ) ) )

@@ -11,11 +11,31 @@
 #include <atomic>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "foundation/session.h"
 #include "lobby/lobbyids.h"
 #include "lobby/lobbyreceivers.h"
+#include "lobby/metaservercommand.h"
+#include "network/netendpoint.h"
+#include "network/order.h"
 #include "network/server.h"
 #include "network/session.h"
+
+// What a process of many lobby players needs first: a socket each (the
+// soft limit of open files raised to the hard one), the network, and the
+// commands they send and read.
+inline void PrepareLobbyPlayers()
+{
+    rlimit Files{};
+    getrlimit( RLIMIT_NOFILE, &Files );
+    Files.rlim_cur = Files.rlim_max;
+    setrlimit( RLIMIT_NOFILE, &Files );
+    InitIDSessions();
+    CNetEndpoint::InitializeNetwork();
+    RegisterCommandPrototypes();
+    RegisterLobbyCommandPrototypes();
+}
 
 class CLobbyBenchPlayer
 {
