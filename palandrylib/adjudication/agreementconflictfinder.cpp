@@ -49,13 +49,15 @@ void CAgreementConflictFinder::CompareOrdersByProvince( CConflictList& List ) co
         int nIndex = GetProvinceIndex( pProvince );
         if ( nIndex < 0 || nIndex >= MAX_NO_OF_PROVINCES )
             continue;
-        if ( !_pWorld->HasUnitInProvince( pProvince, _pNation ) )
-            continue;
+        // Only provinces with an agreed order can conflict; the world's units
+        // are looked up for those alone.
         const CExpression* pAgreed = Agreed[ nIndex ];
+        if ( !pAgreed || !_pWorld->HasUnitInProvince( pProvince, _pNation ) )
+            continue;
         const CExpression* pOwn = Own[ nIndex ];
-        if ( _bReportMissing && pAgreed && !pOwn )
+        if ( _bReportMissing && !pOwn )
             List.AddMissing( *pAgreed );
-        else if ( pAgreed && pOwn && !pAgreed->Equals( *pOwn ) )
+        else if ( pOwn && !pAgreed->Equals( *pOwn ) )
             List.AddPair( *pAgreed, *pOwn );
     }
 }
