@@ -625,7 +625,8 @@ TEST_P( LobbyServer, ATicketEndsAtItsTimeAtABanAndWhereverItWasEnded )
 
     // A logout's end is in the database by the time the logout ran.
     CTestClient& Lobby = LoggedIn( "anna", "password" );
-    ASSERT_TRUE( Stored() );
+    // The ticket is written by the database's own thread after the login.
+    ASSERT_TRUE( Pump( Stored ) );
     Lobby.Post( new CLogout( Lobby.Name ) );
     ASSERT_TRUE( Pump( [ & ] { return !App().FindUser( CString( "anna" ) ); } ) );
     EXPECT_FALSE( Stored() ) << "a logout's end waited";
