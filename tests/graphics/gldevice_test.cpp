@@ -510,6 +510,35 @@ TEST_F( GLGraphicsTest, LitMaterialAndWireframe )
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
+// Leaving a screen lets go of the effects only the cache still holds (with
+// their programs and the textures set on them), keeps those a type's block
+// or an object holds, and the next lookup of a name makes its effect again
+// under its index, ready to draw.
+TEST_F( GLGraphicsTest, LeavingAScreenLetsTheEffectsNothingHoldsGo )
+{
+    CGraphics& Graphics = Make( 64, 64, false );
+    const std::filesystem::path Data( PALANDRY_DATA_DIR );
+    for ( const char* pFile : { "dot.fx", "water.fx" } )
+        std::filesystem::copy_file( Data / "gfx" / "fx" / pFile, std::filesystem::path( "gfx" ) / "fx" / pFile );
+    CEffectHandler& Effects = Graphics.GetEffectHandler();
+    const uint16_t nBump = Effects.GetIndex( CString( "gfx/fx/dot.fx" ), CString( "mapBump" ), _pDevice );
+    const uint16_t nWater = Effects.GetIndex( CString( "gfx/fx/water.fx" ), CString( "water" ), _pDevice );
+    render::IEffect* pBump = Effects.GetEffect( nBump );
+    ASSERT_TRUE( pBump && Effects.GetEffect( nWater ) );
+    pBump->AddRef(); // as a block of a type still loaded holds it
+    std::string Technique;
+    ASSERT_EQ( Effects.GetEffect( nWater )->FindNextValidTechnique( nullptr, Technique ), render::OK );
+
+    Graphics.UnloadTypesSince( Graphics.MarkLoadedTypes() );
+    EXPECT_EQ( Effects.GetEffect( nWater ), nullptr );
+    EXPECT_EQ( Effects.GetEffect( nBump ), pBump );
+    EXPECT_EQ( Effects.GetIndex( CString( "gfx/fx/water.fx" ), CString( "water" ), _pDevice ), nWater );
+    ASSERT_NE( Effects.GetEffect( nWater ), nullptr );
+    EXPECT_EQ( Effects.GetEffect( nWater )->ValidateTechnique( "Water" ), render::OK );
+    EXPECT_EQ( Effects.GetCount(), 2 );
+    pBump->Release();
+}
+
 TEST_F( GLGraphicsTest, OurEffectsCompileAndDrawWithTheDeviceTransforms )
 {
     CGraphics& Graphics = Make( 64, 64, false );
