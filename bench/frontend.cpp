@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -266,10 +267,56 @@ double HeapInUseMegabytes()
     return double( Info.uordblks + Info.hblkhd ) / ( 1024.0 * 1024.0 );
 }
 
+// The loopback device mixed as a sound card mixes, in real time, while the
+// client plays: a sound then ends when it has played, and its voice is free
+// again for the next. Without it nothing ever finishes, and every sound
+// played takes another of the mixer's voices, which a player's machine
+// never does.
+class CSoundCard
+{
+public:
+    CSoundCard() : _pDevice( CAudioDevice::Acquire() )
+    {
+        if ( _pDevice && _pDevice->IsLoopback() )
+            _Mixer = std::thread( [this] { Mix(); } );
+    }
+    ~CSoundCard()
+    {
+        _bStop = true;
+        if ( _Mixer.joinable() )
+            _Mixer.join();
+    }
+    CSoundCard( const CSoundCard& ) = delete;
+    CSoundCard& operator=( const CSoundCard& ) = delete;
+    bool IsMixing() const { return _Mixer.joinable(); }
+
+private:
+    void Mix()
+    {
+        const int nRate = _pDevice->GetRate();
+        constexpr int FRAMES = 1024;
+        std::vector<short> Buffer( size_t( FRAMES ) * 2 );
+        const Clock::time_point Start = Clock::now();
+        int64_t nMixed = 0;
+        while ( !_bStop )
+        {
+            const int64_t nDue = int64_t( std::chrono::duration<double>( Clock::now() - Start ).count() * nRate );
+            for ( ; nMixed + FRAMES <= nDue; nMixed += FRAMES )
+                _pDevice->Render( Buffer.data(), FRAMES );
+            std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
+        }
+    }
+
+    std::shared_ptr<CAudioDevice> _pDevice;
+    std::thread _Mixer;
+    std::atomic<bool> _bStop{ false };
+};
+
 // Memory given back after games: the client's resident memory on a fresh
 // main menu, then after each of three single-player games (two years each,
 // every phase ended with the Resolve button and played back, then left
-// through the quit dialog's answer) back on the main menu.
+// through the quit dialog's answer) back on the main menu, its sounds
+// mixed in real time as a sound card mixes them.
 // after_games_percent is the last against the first (goal: 110 or less;
 // goal_met and the label say whether it is met). The heap figures are what
 // the allocator has handed out and not had back.
@@ -281,6 +328,12 @@ void BM_MemoryAfterGames( benchmark::State& State )
         return;
     }
     const SClientFolder ClientFolder;
+    const CSoundCard SoundCard;
+    if ( !SoundCard.IsMixing() )
+    {
+        State.SkipWithError( "no loopback sound device to mix" );
+        return;
+    }
     std::string Error;
     std::vector<double> Resident, Heap;
     TClientOptions Options;

@@ -34,6 +34,8 @@ void CEffectHandler::Clear()
         if ( pEffect )
             pEffect->Release();
     _Effects.clear();
+    _Files.clear();
+    _Released.clear();
     _Names.clear();
     _NameMap.clear();
     _nCount = 0;
@@ -43,7 +45,13 @@ uint16_t CEffectHandler::GetIndex( const CString& FileName, const CString& Name,
 {
     const auto Found = _NameMap.find( Name );
     if ( Found != _NameMap.end() && Found->second != 0 )
+    {
+        const size_t i = Found->second - 1u;
+        if ( !_Effects[i] && _Released[i] &&
+             effect::CreateFromFile( pDevice, _Files[i], nullptr, &_Effects[i] ) == render::OK )
+            _Released[i] = false;
         return Found->second;
+    }
     if ( _nCount == 0xFFFF )
     {
         OnAssertionFailed( "_nCount < 0xFFFF", "effecthandler", __LINE__ );
@@ -53,6 +61,8 @@ uint16_t CEffectHandler::GetIndex( const CString& FileName, const CString& Name,
     if ( effect::CreateFromFile( pDevice, FileName, nullptr, &pEffect ) != render::OK )
         OnAssertionFailed( "NULL", "effecthandler", __LINE__ );
     _Effects.push_back( pEffect );
+    _Files.push_back( FileName );
+    _Released.push_back( false );
     ++_nCount;
     _NameMap[Name] = _nCount;
     _Names.push_back( Name );
@@ -82,6 +92,20 @@ CString CEffectHandler::GetName( int nPosition ) const
     if ( nPosition < 0 || nPosition >= int( _nCount ) )
         return CString( "Effect dosn't exict" );
     return _Names[size_t( nPosition )];
+}
+
+size_t CEffectHandler::ReleaseUnused()
+{
+    size_t nReleased = 0;
+    for ( size_t i = 0; i < _Effects.size(); ++i )
+        if ( _Effects[i] && _Effects[i]->GetRefCount() == 1 )
+        {
+            _Effects[i]->Release();
+            _Effects[i] = nullptr;
+            _Released[i] = true;
+            ++nReleased;
+        }
+    return nReleased;
 }
 
 void CEffectHandler::OnLostDevice()

@@ -37,9 +37,17 @@ public:
     void OnResetDevice();
     // Releases every effect and forgets every name.
     void Clear();
+    // Lets go of the effects nothing but the cache holds (their programs,
+    // the textures set on them); their names keep their indices, and the
+    // next GetIndex of a name makes its effect again. How many went.
+    size_t ReleaseUnused();
 
 private:
     std::vector<render::IEffect*> _Effects;
+    std::vector<CString> _Files;
+    // Whether an index's effect was let go by ReleaseUnused (a file that
+    // failed stays without one).
+    std::vector<bool> _Released;
     std::vector<CString> _Names;
     std::map<CString, uint16_t> _NameMap;
     uint16_t _nCount = 0;

@@ -121,6 +121,8 @@ void CGraphics::UnloadTypesSince( size_t nMark )
     for ( auto& Entry : _3dObjectTypes )
         if ( !_Unloaded.count( Entry.second ) )
             Entry.second->ReleaseDrawingCaches();
+    // The effects only the blocks let go used.
+    _EffectHandler.ReleaseUnused();
 }
 
 size_t CGraphics::ReleaseUnusedPrograms( uint32_t nPresents )

@@ -213,6 +213,19 @@ void CAnimatedMeshType::Load( IRenderDevice* pDevice, CTextureHandler& Textures 
         SetAnimation( _AnimationFile );
 }
 
+bool CAnimatedMeshType::Unload()
+{
+    if ( !_bLoaded || _nObjects > 0 )
+        return false;
+    _pController.reset();
+    _pRoot.reset();
+    _pTextTexture = nullptr;
+    _nFilesAdded = 0;
+    _nCurrentTrack = 0;
+    _bLoaded = false;
+    return true;
+}
+
 void CAnimatedMeshType::ComputeBoundingSphere()
 {
     std::vector<CVector3> Points;
@@ -551,12 +564,21 @@ void CAnimatedMeshType::DrawContainer( IRenderDevice* pDevice, const SFrame& Fra
 CAnimatedObject::CAnimatedObject( CAnimatedMeshType* pType, CTextureHandler* pTextures )
     : CMeshObject( pType ), _pAnimatedType( pType ), _pTextureHandler( pTextures )
 {
+    if ( _pAnimatedType )
+        ++_pAnimatedType->_nObjects;
     // A type without a controller leaves the object without one: it then
     // shows the hierarchy as it stands.
     if ( _pAnimatedType )
         _pController = _pAnimatedType->CloneAnimationController();
     if ( _pController )
         _pController->AdvanceTime( 0 );
+}
+
+CAnimatedObject::~CAnimatedObject()
+{
+    _pController.reset();
+    if ( _pAnimatedType )
+        --_pAnimatedType->_nObjects;
 }
 
 void CAnimatedObject::SetAnimationTime( float fTime )

@@ -70,6 +70,11 @@ public:
     // `name`, `xFile`, `effect`, `effectFile`, `xAnimationFile`.
     void ReadToken( CParser& Parser, int nKey ) override;
     void Load( render::IRenderDevice* pDevice, CTextureHandler& Textures ) override;
+    // Lets the hierarchy, its meshes and its controller go; the next Load
+    // reads them again. Refused (false) while an object of the type lives:
+    // its controller poses the type's hierarchy.
+    bool Unload() override;
+    bool IsLoaded() const { return _bLoaded; }
     // The skins' blended vertices go (built again on their next draw).
     void ReleaseDrawingCaches() override;
     // Draws the hierarchy as last posed.
@@ -129,12 +134,18 @@ private:
     int _nFilesAdded = 0;
     int _nCurrentTrack = 0;
     bool _bLoaded = false;
+    // The objects of the type alive.
+    int _nObjects = 0;
+    friend class CAnimatedObject;
 };
 
 class CAnimatedObject : public CMeshObject
 {
 public:
     CAnimatedObject( CAnimatedMeshType* pType, CTextureHandler* pTextures );
+    ~CAnimatedObject() override;
+    CAnimatedObject( const CAnimatedObject& ) = delete;
+    CAnimatedObject& operator=( const CAnimatedObject& ) = delete;
 
     void Render( CGraphics* pGraphics, render::IRenderDevice* pDevice, const CMatrix* pWorld, float fTime,
                  uint16_t nFrame, int nArgument ) override;

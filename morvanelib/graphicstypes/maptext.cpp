@@ -18,17 +18,29 @@ const int MAP_TEXT_WIDTH = 128;
 const int MAP_TEXT_HEIGHT = 64;
 const std::uint32_t MAP_TEXT_COLOR = 0x99222222;
 
-// Map text faces by height, opened once.
+// Map text faces by height, opened when first drawn with.
+std::mutex s_FontLock;
+std::map<int, std::unique_ptr<platform::CTextFont>> s_Fonts;
+
 platform::CTextFont* MapTextFont( int nHeight )
 {
-    static std::mutex Lock;
-    static std::map<int, std::unique_ptr<platform::CTextFont>> Fonts;
-    std::lock_guard<std::mutex> Guard( Lock );
-    std::unique_ptr<platform::CTextFont>& pFont = Fonts[nHeight];
+    std::unique_ptr<platform::CTextFont>& pFont = s_Fonts[nHeight];
     if ( !pFont )
         pFont = platform::CTextFont::Open( "Times New Roman", nHeight );
     return pFont.get();
 }
+}
+
+void ReleaseMapTextFonts()
+{
+    std::lock_guard<std::mutex> Guard( s_FontLock );
+    s_Fonts.clear();
+}
+
+size_t GetMapTextFontCount()
+{
+    std::lock_guard<std::mutex> Guard( s_FontLock );
+    return s_Fonts.size();
 }
 
 int MapTextFontHeight( const CString& Text, int nWidth )
@@ -55,6 +67,7 @@ int MapTextFontHeight( const CString& Text, int nWidth )
 platform::CTextImage RenderMapText( const CString& Text, int nWidth, int nHeight )
 {
     platform::CTextImage Image( nWidth, nHeight, 0x00000000 );
+    std::lock_guard<std::mutex> Guard( s_FontLock );
     platform::CTextFont* pFont = MapTextFont( MapTextFontHeight( Text, nWidth ) );
     if ( !pFont )
     {
@@ -69,6 +82,11 @@ platform::CTextImage RenderMapText( const CString& Text, int nWidth, int nHeight
 
 CMapTextType::CMapTextType( CGraphics* pGraphics, CEffectHandler* pEffects ) : _pGraphics( pGraphics ), _pEffectHandler( pEffects )
 {
+}
+
+void CMapTextType::ReleaseDrawingCaches()
+{
+    ReleaseMapTextFonts();
 }
 
 void CMapTextType::Load( IRenderDevice* pDevice, CTextureHandler& Textures )

@@ -18,6 +18,11 @@ class CMapTextType;
 platform::CTextImage RenderMapText( const CString& Text, int nWidth, int nHeight );
 // The font height RenderMapText uses.
 int MapTextFontHeight( const CString& Text, int nWidth );
+// RenderMapText keeps the faces it opened (each with its font file's
+// bytes) for the next texts; this lets them go, and the next text opens
+// its face again.
+void ReleaseMapTextFonts();
+size_t GetMapTextFontCount();
 
 class CMapTextObject : public CMeshObject
 {
@@ -67,6 +72,9 @@ public:
     CMapTextType( CGraphics* pGraphics, CEffectHandler* pEffects );
 
     void Load( render::IRenderDevice* pDevice, CTextureHandler& Textures ) override;
+    // The faces of the map texts go (the map's names are written, and the
+    // next screen opens a face again for a name it writes).
+    void ReleaseDrawingCaches() override;
     // A new map text at the placement; the caller owns it.
     CMapTextObject* CreateMapText( const CMatrix* pPlacement, const CString* pText ) override;
 

@@ -75,10 +75,13 @@ CWaterPlane::CWaterPlane( CPrimitiveType* pType, CGraphics* pGraphics, IRenderDe
         CMatrix Zeros;
         std::fill( Zeros.Data(), Zeros.Data() + 16, 0.0f );
         _pPrimitive = _pGraphics->CreateVertexBuffer( Positions, Normals, Zeros, 0, _TextureFile, _TextureFile, TexCoords );
-        // The effect is kept by the graphics object's effect handler.
+        // The effect of the graphics object's effect handler, held while
+        // the plane lives (the handler lets go of effects nothing holds).
         CEffectHandler& Effects = _pGraphics->GetEffectHandler();
         const uint16_t nEffect = Effects.GetIndex( CString( WATER_EFFECT ), CString( "water" ), pDevice );
         _pEffect = nEffect ? Effects.GetEffect( nEffect ) : nullptr;
+        if ( _pEffect )
+            _pEffect->AddRef();
     }
     if ( !_pEffect )
         OnAssertionFailed( "NULL", __FILE__, __LINE__ );
@@ -96,6 +99,8 @@ CWaterPlane::CWaterPlane( CPrimitiveType* pType, CGraphics* pGraphics, IRenderDe
 CWaterPlane::~CWaterPlane()
 {
     delete _pPrimitive;
+    if ( _pEffect )
+        _pEffect->Release();
 }
 
 CPanelType::CPanelType( CGraphics* pGraphics ) : _pGraphics( pGraphics )

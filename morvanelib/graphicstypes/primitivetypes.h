@@ -42,6 +42,8 @@ public:
     CWaterPlane( CPrimitiveType* pType, CGraphics* pGraphics, render::IRenderDevice* pDevice, const CString& TextureFile,
                  CTextureHandler* pTextures, float fSizeX, float fSizeY, float x, float y, float z );
     ~CWaterPlane() override;
+    CWaterPlane( const CWaterPlane& ) = delete;
+    CWaterPlane& operator=( const CWaterPlane& ) = delete;
 
     float HitTest( float, float, const CMatrix*, CVector3, CVector3*, bool ) override { return -1.0f; }
     void SetAnimationTime( float ) override {}

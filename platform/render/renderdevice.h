@@ -375,10 +375,10 @@ public:
     // The pixels the first layer drew under a kept picture, as last
     // counted (a frame or two old), or -1 when not known.
     virtual int64_t GetPixelsUnderLastPicture() const { return -1; }
-    // Programs the device made for drawing states lets go when no draw of
-    // the last nPresents presents used them (made again when a draw needs
-    // them), so that what only a screen left behind drew gives its memory
-    // back; answers how many went.
+    // Programs the device made for drawing states (and the one that lays
+    // kept pictures) lets go when no draw of the last nPresents presents
+    // used them (made again when a draw needs them), so that what only a
+    // screen left behind drew gives its memory back; answers how many went.
     virtual size_t ReleaseProgramsUnusedFor( uint32_t /*nPresents*/ ) { return 0; }
 
 private:

@@ -510,6 +510,75 @@ TEST_F( GLGraphicsTest, LitMaterialAndWireframe )
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
+// The program that lays kept pictures goes with the others once no
+// picture was laid for the presents given (a game's map keeps pictures, the
+// menu after it does not), and comes back when one is laid again, showing
+// the same.
+TEST_F( GLGraphicsTest, TheKeptPicturesProgramGoesWhenNoneWasLaidAndComesBack )
+{
+    CGraphics& Graphics = Make( 160, 120, false );
+    STopView View( Graphics, 160, 120 );
+    for ( CScene* pScene : { &View.Ground, &View.Casters } )
+        View.pWindow->AddScene( pScene );
+    const auto Frame = [&] {
+        Graphics.RenderAllDisplayWindows();
+        SImage Image;
+        EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
+        return Image;
+    };
+    View.Ground.KeepPicture( true );
+    Frame();
+    const SImage Kept = Frame();
+    ASSERT_GE( Graphics.GetKeptPicturesMade(), 1 );
+    View.Ground.KeepPicture( false );
+    for ( int i = 0; i < 5; ++i )
+        Frame();
+    const size_t nBefore = _pDevice->GetProgramCount();
+    const size_t nReleased = _pDevice->ReleaseProgramsUnusedFor( 4 );
+    EXPECT_EQ( nReleased - ( nBefore - _pDevice->GetProgramCount() ), 1u ) << "the kept pictures' program";
+    View.Ground.KeepPicture( true );
+    Frame();
+    const SImage Again = Frame();
+    ASSERT_EQ( Again.Pixels.size(), Kept.Pixels.size() );
+    int nDiffering = 0;
+    for ( size_t i = 0; i < Kept.Pixels.size(); ++i )
+        nDiffering += Near( Kept.Pixels[i], Again.Pixels[i], 2 ) ? 0 : 1;
+    EXPECT_EQ( nDiffering, 0 );
+    const size_t nNow = _pDevice->GetProgramCount();
+    const size_t nReleasedNow = _pDevice->ReleaseProgramsUnusedFor( 4 );
+    EXPECT_EQ( nReleasedNow, nNow - _pDevice->GetProgramCount() ) << "laid in the last presents";
+    Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
+// Leaving a screen lets go of the effects only the cache still holds (with
+// their programs and the textures set on them), keeps those a type's block
+// or an object holds, and the next lookup of a name makes its effect again
+// under its index, ready to draw.
+TEST_F( GLGraphicsTest, LeavingAScreenLetsTheEffectsNothingHoldsGo )
+{
+    CGraphics& Graphics = Make( 64, 64, false );
+    const std::filesystem::path Data( PALANDRY_DATA_DIR );
+    for ( const char* pFile : { "dot.fx", "water.fx" } )
+        std::filesystem::copy_file( Data / "gfx" / "fx" / pFile, std::filesystem::path( "gfx" ) / "fx" / pFile );
+    CEffectHandler& Effects = Graphics.GetEffectHandler();
+    const uint16_t nBump = Effects.GetIndex( CString( "gfx/fx/dot.fx" ), CString( "mapBump" ), _pDevice );
+    const uint16_t nWater = Effects.GetIndex( CString( "gfx/fx/water.fx" ), CString( "water" ), _pDevice );
+    render::IEffect* pBump = Effects.GetEffect( nBump );
+    ASSERT_TRUE( pBump && Effects.GetEffect( nWater ) );
+    pBump->AddRef(); // as a block of a type still loaded holds it
+    std::string Technique;
+    ASSERT_EQ( Effects.GetEffect( nWater )->FindNextValidTechnique( nullptr, Technique ), render::OK );
+
+    Graphics.UnloadTypesSince( Graphics.MarkLoadedTypes() );
+    EXPECT_EQ( Effects.GetEffect( nWater ), nullptr );
+    EXPECT_EQ( Effects.GetEffect( nBump ), pBump );
+    EXPECT_EQ( Effects.GetIndex( CString( "gfx/fx/water.fx" ), CString( "water" ), _pDevice ), nWater );
+    ASSERT_NE( Effects.GetEffect( nWater ), nullptr );
+    EXPECT_EQ( Effects.GetEffect( nWater )->ValidateTechnique( "Water" ), render::OK );
+    EXPECT_EQ( Effects.GetCount(), 2 );
+    pBump->Release();
+}
+
 TEST_F( GLGraphicsTest, OurEffectsCompileAndDrawWithTheDeviceTransforms )
 {
     CGraphics& Graphics = Make( 64, 64, false );

@@ -331,6 +331,44 @@ TEST_F( GLTypesTest, LeavingAScreenLetsItsMeshesGoAndTheNextLookupReadsThemAgain
     }
 }
 
+// A game's figures go with the game as its other meshes do: leaving the
+// screen that first looked a skinned type up lets its hierarchy and
+// controller go once no object of it is left (while one is, the type keeps
+// them: the object poses them), and the next game's lookup reads the type
+// again, whose objects are posed and drawn as the first game's were.
+TEST_F( GLTypesTest, LeavingAScreenLetsItsFiguresGoOnceTheirObjectsAreGone )
+{
+    twobonebar::WriteFiles( "bar.x", "shift.x" );
+    CGraphics& Graphics = Make( 64, 64 );
+    Graphics.SetLoadOnFirstUse( true );
+    ReadBlock( Graphics, "objectTypes = { animatedMeshType = { name = \"Figure\" xFile = \"bar.x\" } }" );
+    for ( int nGame = 0; nGame < 2; ++nGame )
+    {
+        const size_t nMark = Graphics.MarkLoadedTypes();
+        auto* pType = dynamic_cast<CAnimatedMeshType*>( Graphics.FindObjectType( CString( "Figure" ) ) );
+        ASSERT_TRUE( pType && pType->GetRoot() && pType->GetAnimationController() ) << "game " << nGame;
+        std::unique_ptr<CGraphicalObject> pFigure( pType->CreateInstance() );
+        ASSERT_TRUE( pFigure->SetAnimation( CString( "shift.x" ), 0 ) );
+        // Past the fade from "Still" to "Shift".
+        pFigure->AdvanceTime( 0.25 );
+        pFigure->Update();
+        pFigure->AdvanceTime( 2.0 );
+        twobonebar::DrawFront( _pDevice, *pFigure, Graphics );
+        twobonebar::ExpectPose( _pDevice, 2.0f );
+
+        // An object still alive holds its type.
+        EXPECT_FALSE( pType->Unload() );
+        EXPECT_TRUE( pType->GetRoot() );
+
+        pFigure.reset();
+        Graphics.UnloadTypesSince( nMark );
+        EXPECT_FALSE( pType->IsLoaded() ) << "game " << nGame;
+        EXPECT_FALSE( pType->GetRoot() );
+        EXPECT_FALSE( pType->GetAnimationController() );
+        EXPECT_EQ( Graphics.GetUnloadedTypeCount(), 1u );
+    }
+}
+
 TEST_F( GLTypesTest, LitAvatarLooksTheSameSkinnedByTheDeviceOrTheProcessor )
 {
     const std::filesystem::path Data( PALANDRY_DATA_DIR );

@@ -60,6 +60,33 @@ TEST( MapText, TextIsCentredAndWrapsInItsPicture )
     EXPECT_NEAR( ( Two[1] + Two[3] ) / 2.0, 32.0, 4.0 );
 }
 
+// The faces the map's names were written in go when a screen is left (the
+// graphics object lets every object type's drawing caches go), and the next
+// name written opens its face again and looks the same.
+TEST( MapText, LeavingAScreenLetsTheFacesGoAndTheNextNameOpensItsFaceAgain )
+{
+    InstallGfxTypeFactory();
+    render::CRecordingDevice* pDevice = new render::CRecordingDevice( 64, 64 );
+    CGraphicsSettings Settings;
+    Settings.SetSize( CPoint( 64, 64 ) );
+    {
+        CGraphics Graphics( pDevice, &Settings );
+        ReadBlock( Graphics, "objectTypes = { mapTextType = { name = \"MapText\" } }" );
+        ASSERT_TRUE( Graphics.FindObjectType( CString( "MapText" ) ) );
+        const CString Text( "Vienna" );
+        const platform::CTextImage First = RenderMapText( Text, 128, 64 );
+        EXPECT_GE( GetMapTextFontCount(), 1u );
+        Graphics.UnloadTypesSince( Graphics.MarkLoadedTypes() );
+        EXPECT_EQ( GetMapTextFontCount(), 0u );
+        const platform::CTextImage Again = RenderMapText( Text, 128, 64 );
+        EXPECT_EQ( GetMapTextFontCount(), 1u );
+        for ( int y = 0; y < 64; ++y )
+            for ( int x = 0; x < 128; ++x )
+                ASSERT_EQ( Again.GetPixel( x, y ), First.GetPixel( x, y ) ) << x << ", " << y;
+    }
+    CGraphics::SetTypeFactory( nullptr );
+}
+
 TEST( MapText, ObjectsShareTheTextureOfTheirTextAndKeepTheDepthStates )
 {
     InstallGfxTypeFactory();

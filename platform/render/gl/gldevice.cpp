@@ -443,6 +443,7 @@ struct CGLDevice::SImpl
     GLuint nVertexArray = 0, nStream = 0, nFramebuffer = 0, nReadFramebuffer = 0;
     GLuint nPresentProgram = 0, nRampTexture = 0;
     GLuint nKeptPictureProgram = 0; // made the first time a kept picture is drawn
+    uint64_t nKeptPictureLastUsed = 0; // the present during which it last drew
     // Nearest sampling from the base level, for textures of one colour
     // (llvmpipe samples them far faster so than through filters and mips).
     GLuint nConstantSampler = 0;
@@ -569,6 +570,12 @@ struct CGLDevice::SImpl
             }
             else
                 ++It;
+        if ( nKeptPictureProgram && nKeptPictureLastUsed + nCount < nPresents )
+        {
+            glDeleteProgram( nKeptPictureProgram );
+            nKeptPictureProgram = 0;
+            ++nReleased;
+        }
         return nReleased;
     }
 
@@ -1038,6 +1045,7 @@ EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bW
         if ( !Impl.nKeptPictureProgram )
             return ERR_NOTAVAILABLE;
     }
+    Impl.nKeptPictureLastUsed = Impl.nPresents;
     // The viewport, within the target.
     const GLint x0 = GLint( std::min( _Viewport.X, pTarget->GetWidth() ) );
     const GLint y0 = GLint( std::min( _Viewport.Y, pTarget->GetHeight() ) );
