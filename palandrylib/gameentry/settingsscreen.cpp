@@ -27,75 +27,15 @@
 namespace
 {
 const char* const SLIDER_TYPE = "SettingsScrollbar";
-const char* const ROW_TYPE = "SettingsDropdownMember";
-
-// The decimal number of the characters from nFrom up to nTo; 0 when there
-// is none.
-int NumberBetween( const std::string& Text, size_t nFrom, size_t nTo )
-{
-    if ( nFrom >= Text.size() || nTo <= nFrom )
-        return 0;
-    try
-    {
-        return std::stoi( Text.substr( nFrom, nTo - nFrom ) );
-    }
-    catch ( const std::exception& )
-    {
-        return 0;
-    }
-}
-
-// Makes the entry of the index the list's one choice, as it shows in the
-// heading.
-template <class T>
-void SelectOnly( CDropDownMenu<T>& Menu, size_t nIndex )
-{
-    const std::vector<T*> Items = Menu.GetItems();
-    if ( nIndex >= Items.size() )
-        return;
-    for ( T* pItem : Items )
-        if ( pItem != Items[nIndex] && pItem->IsSelected() )
-            pItem->Deselect();
-    if ( !Items[nIndex]->IsSelected() )
-        Items[nIndex]->Select();
-    Menu.Layout();
-}
 } // namespace
 
 CString CSettingsScreen::FileName( CSettings::FILE_NAME );
 
-CResolutionOption::CResolutionOption( const CString& TypeName, uint16_t nValue, const CString& Text, CGui* pGui,
-                                      CSettingsScreen* pScreen )
-    : CGameEntryOption( TypeName, nValue, Text, pGui ), _pScreen( pScreen )
-{
-}
-
-void CResolutionOption::Choose()
-{
-    CGameEntryOption::Choose();
-    if ( _pScreen )
-        _pScreen->OnResolutionChosen();
-}
-
-CLanguageOption::CLanguageOption( const CString& TypeName, uint16_t nValue, const CString& Text, CGui* pGui,
-                                  CSettingsScreen* pScreen )
-    : CGameEntryOption( TypeName, nValue, Text, pGui ), _pScreen( pScreen )
-{
-}
-
-void CLanguageOption::Choose()
-{
-    CGameEntryOption::Choose();
-    if ( _pScreen )
-        _pScreen->OnLanguageChosen();
-}
-
 void CSettingsScreen::OnLanguageChosen()
 {
-    const CLanguageOption* pChosen = _pLanguages ? _pLanguages->GetFirstSelected() : nullptr;
-    if ( !pChosen )
+    const int nLanguage = _pLists->GetChosenLanguage();
+    if ( nLanguage < 0 )
         return;
-    const int nLanguage = pChosen->GetValue();
     CGuiSettings& Gui = GetSettings()->GetGuiSettings();
     if ( nLanguage == Gui.GetLanguage() )
         return;
@@ -134,54 +74,6 @@ void CSettingsScreen::OnMapDisplay()
         Handler();
 }
 
-CString CSettingsScreen::ResolutionText( int nWidth, int nHeight )
-{
-    return CString( ( "  " + std::to_string( nWidth ) + "x" + std::to_string( nHeight ) ).c_str() );
-}
-
-CString CSettingsScreen::RefreshText( int nRate )
-{
-    // A display that does not tell its rate (0) runs at its own.
-    if ( nRate <= 0 )
-        return CString( "  " ) + CString( "gameentry\\settingsscreen.cpp" ).Localise( CString( "Display's own rate" ) ).GetText( GetScreenLanguage() );
-    return CString( ( "  @" + std::to_string( nRate ) + "Hz" ).c_str() );
-}
-
-CString CSettingsScreen::InterfaceScaleText( int nPercent )
-{
-    if ( nPercent <= 0 )
-        return CString( "  " ) + CString( "gameentry\\settingsscreen.cpp" ).Localise( CString( "Automatic" ) ).GetText( GetScreenLanguage() );
-    return CString( ( "  " + std::to_string( nPercent ) + " %" ).c_str() );
-}
-
-const std::vector<int>& CSettingsScreen::InterfaceScales()
-{
-    static const std::vector<int> s_Scales = { 0, 100, 125, 150, 175, 200, 250, 300 };
-    return s_Scales;
-}
-
-bool CSettingsScreen::ParseResolution( const CString& Text, int& nWidth, int& nHeight )
-{
-    const std::string Narrow = Text.GetCharPtr();
-    const size_t nX = Narrow.rfind( 'x' );
-    if ( nX == std::string::npos )
-        return false;
-    const size_t nBlank = Narrow.rfind( ' ', nX );
-    nWidth = NumberBetween( Narrow, nBlank == std::string::npos ? 0 : nBlank + 1, nX );
-    nHeight = NumberBetween( Narrow, nX + 1, Narrow.size() );
-    return nWidth > 0 && nHeight > 0;
-}
-
-int CSettingsScreen::ParseRefreshRate( const CString& Text )
-{
-    const std::string Narrow = Text.GetCharPtr();
-    const size_t nAt = Narrow.rfind( '@' );
-    const size_t nH = Narrow.rfind( 'H' );
-    if ( nAt == std::string::npos || nH == std::string::npos )
-        return 0;
-    return NumberBetween( Narrow, nAt + 1, nH );
-}
-
 CSettingsScreen::CSettingsScreen( CSettingsScreenOwner* pOwner, CGui* pGui, CGraphics* pGraphics, CScene* pLayer )
     : _pOwner( pOwner ), _pGraphics( pGraphics ), _pGui( pGui ), _pLayer( pLayer ),
       _ApplyDelegate( this, &CSettingsScreen::OnApply ), _BackDelegate( this, &CSettingsScreen::OnBack ),
@@ -218,57 +110,7 @@ CSettingsScreen::CSettingsScreen( CSettingsScreenOwner* pOwner, CGui* pGui, CGra
         _pWriteFailedWindow->Hide();
     }
 
-    const CPoint Screen = _pGraphics->GetScreenSize();
-    auto* pResolutionType = _pGui->GetTypeOf<CDropDownMenuType>( CString( "SettingsResolutionDropDown" ) );
-    auto* pRefreshType = _pGui->GetTypeOf<CDropDownMenuType>( CString( "SettingsRefreshDropDown" ) );
-    MORVANE_ASSERT( pResolutionType != nullptr );
-    MORVANE_ASSERT( pRefreshType != nullptr );
-    if ( pResolutionType && pRefreshType )
-    {
-        _pResolutions = std::make_unique<CDropDownMenu<CResolutionOption>>( _pGui, *pResolutionType, Screen.x, Screen.y );
-        _pRefreshRates = std::make_unique<CDropDownMenu<CGameEntryOption>>( _pGui, *pRefreshType, Screen.x, Screen.y );
-        const std::vector<CDisplayMode>& Modes = GetSettings()->GetGraphicsSettings().GetDisplayModes();
-        for ( size_t i = 0; i < Modes.size(); ++i )
-            _pResolutions->AddItem( new CResolutionOption( CString( ROW_TYPE ), uint16_t( i ),
-                                                           ResolutionText( Modes[i].nWidth, Modes[i].nHeight ), _pGui, this ) );
-        // The lists open on the mode the game runs in.
-        const CGraphicsSettings& Graphics = GetSettings()->GetGraphicsSettings();
-        size_t nCurrent = 0;
-        for ( size_t i = 0; i < Modes.size(); ++i )
-            if ( Modes[i].nWidth == Graphics.GetSize().x && Modes[i].nHeight == Graphics.GetSize().y )
-                nCurrent = i;
-        SelectOnly( *_pResolutions, nCurrent );
-        FillRefreshRates( nCurrent );
-    }
-
-    // The interface's sizes; the list opens on the one asked for.
-    if ( auto* pScaleType = _pGui->GetTypeOf<CDropDownMenuType>( CString( "SettingsInterfaceScaleDropDown" ) ) )
-    {
-        _pInterfaceScales = std::make_unique<CDropDownMenu<CGameEntryOption>>( _pGui, *pScaleType, Screen.x, Screen.y );
-        const int nAsked = GetSettings()->GetGraphicsSettings().GetInterfaceScalePercent();
-        size_t nCurrent = 0;
-        for ( size_t i = 0; i < InterfaceScales().size(); ++i )
-        {
-            const int nPercent = InterfaceScales()[i];
-            _pInterfaceScales->AddItem(
-                new CGameEntryOption( CString( ROW_TYPE ), uint16_t( nPercent ), InterfaceScaleText( nPercent ), _pGui ) );
-            if ( nPercent == nAsked )
-                nCurrent = i;
-        }
-        SelectOnly( *_pInterfaceScales, nCurrent );
-    }
-
-    // The languages, each named in itself; the list opens on the one in use.
-    if ( auto* pLanguageType = _pGui->GetTypeOf<CDropDownMenuType>( CString( "SettingsLanguageDropDown" ) ) )
-    {
-        _pLanguages = std::make_unique<CDropDownMenu<CLanguageOption>>( _pGui, *pLanguageType, Screen.x, Screen.y );
-        const wchar_t* const Names[] = { L"English", L"Deutsch", L"Fran\u00e7ais", L"Svenska" };
-        for ( int i = 0; i < 4; ++i )
-            _pLanguages->AddItem( new CLanguageOption( CString( ROW_TYPE ), uint16_t( LANGUAGE_ENGLISH + i ), CString( Names[i] ),
-                                                       _pGui, this ) );
-        const int nInUse = GetSettings()->GetGuiSettings().GetLanguage();
-        SelectOnly( *_pLanguages, size_t( std::clamp( nInUse, int( LANGUAGE_ENGLISH ), int( LANGUAGE_SWEDISH ) ) - LANGUAGE_ENGLISH ) );
-    }
+    _pLists = std::make_unique<CSettingsLists>( _pGui, _pGraphics, [this] { OnLanguageChosen(); } );
 
     BuildPanes();
     _pCurrentPane = &_VideoPane;
@@ -292,26 +134,7 @@ CSettingsScreen::CSettingsScreen( CSettingsScreenOwner* pOwner, CGui* pGui, CGra
 CSettingsScreen::~CSettingsScreen()
 {
     _Hookups.Unhook();
-    if ( _pResolutions )
-    {
-        _pResolutions->CloseWidgets();
-        _pResolutions->DeleteAll();
-    }
-    if ( _pRefreshRates )
-    {
-        _pRefreshRates->CloseWidgets();
-        _pRefreshRates->DeleteAll();
-    }
-    if ( _pLanguages )
-    {
-        _pLanguages->CloseWidgets();
-        _pLanguages->DeleteAll();
-    }
-    if ( _pInterfaceScales )
-    {
-        _pInterfaceScales->CloseWidgets();
-        _pInterfaceScales->DeleteAll();
-    }
+    _pLists.reset();
     for ( SSliderValue& Slider : _SliderValues )
         Slider.pBox->Close();
     for ( CScrollBar* pBar : { _pGamma, _pMasterVolume, _pSoundFxVolume, _pMusicVolume, _pScrollSpeed,
@@ -321,29 +144,6 @@ CSettingsScreen::~CSettingsScreen()
     for ( CWindow* pWindow : { _pMustRestartWindow, _pWriteFailedWindow, _pWindow } )
         if ( pWindow )
             pWindow->Close();
-    _pResolutions.reset();
-    _pRefreshRates.reset();
-    _pLanguages.reset();
-    _pInterfaceScales.reset();
-}
-
-void CSettingsScreen::FillRefreshRates( size_t nMode )
-{
-    if ( !_pRefreshRates )
-        return;
-    _pRefreshRates->DeleteAll();
-    const std::vector<CDisplayMode>& Modes = GetSettings()->GetGraphicsSettings().GetDisplayModes();
-    if ( nMode >= Modes.size() )
-        return;
-    const std::vector<int>& Rates = Modes[nMode].RefreshRates;
-    size_t nCurrent = 0;
-    for ( size_t j = 0; j < Rates.size(); ++j )
-    {
-        _pRefreshRates->AddItem( new CGameEntryOption( CString( ROW_TYPE ), uint16_t( j ), RefreshText( Rates[j] ), _pGui ) );
-        if ( Rates[j] == GetSettings()->GetGraphicsSettings().GetRefreshRate() )
-            nCurrent = j;
-    }
-    SelectOnly( *_pRefreshRates, nCurrent );
 }
 
 void CSettingsScreen::AddPaneObject( TPane& Pane, CGuiObject* pObject )
@@ -400,14 +200,7 @@ void CSettingsScreen::BringToFront()
         _pWindow->BringToFront();
     // The lists and sliders are widgets of their own beside the window:
     // raised alone, the window would stand over them and take their clicks.
-    const auto RaiseList = []( auto& pList ) {
-        if ( pList )
-            pList->Raise();
-    };
-    RaiseList( _pResolutions );
-    RaiseList( _pRefreshRates );
-    RaiseList( _pInterfaceScales );
-    RaiseList( _pLanguages );
+    _pLists->Raise();
     for ( SSliderValue& Slider : _SliderValues )
     {
         Slider.pBar->Raise();
@@ -447,15 +240,10 @@ void CSettingsScreen::BuildPanes()
         _Hookups.Hook<CCheckBoxListener>( *Check.ppBox, Check.pDelegate );
         AddPaneObject( *Check.pPane, *Check.ppBox );
     }
-    if ( _pResolutions )
-        AddPaneObject( _VideoPane, _pResolutions.get() );
-    if ( _pRefreshRates )
-        AddPaneObject( _VideoPane, _pRefreshRates.get() );
-    if ( _pInterfaceScales )
-        AddPaneObject( _VideoPane, _pInterfaceScales.get() );
-
-    if ( _pLanguages )
-        AddPaneObject( _GamePane, _pLanguages.get() );
+    for ( CGuiObject* pList : _pLists->GetVideoLists() )
+        AddPaneObject( _VideoPane, pList );
+    for ( CGuiObject* pList : _pLists->GetGameLists() )
+        AddPaneObject( _GamePane, pList );
     AddWindowTexts( _GamePane, { "UseAvatarsTextBox", "AutoSaveTextBox", "settingsGameTextBox", "languageTextbox" } );
     // The lobby server's host.
     AddWindowTexts( _GamePane, { "LobbyHostTextBox" } );
@@ -648,25 +436,13 @@ void CSettingsScreen::OnApply()
     StoreSettings();
     CGraphicsSettings& Graphics = GetSettings()->GetGraphicsSettings();
     const CPoint OldSize = Graphics.GetSize();
-    int nWidth = OldSize.x, nHeight = OldSize.y, nRate = Graphics.GetRefreshRate();
-    // Without display modes the lists are empty: the stored mode stays.
-    CResolutionOption* pResolution = _pResolutions ? _pResolutions->GetFirstSelected() : nullptr;
-    CGameEntryOption* pRefresh = _pRefreshRates ? _pRefreshRates->GetFirstSelected() : nullptr;
-    if ( pResolution && !ParseResolution( pResolution->GetText(), nWidth, nHeight ) )
-    {
-        nWidth = OldSize.x;
-        nHeight = OldSize.y;
-    }
-    if ( pRefresh )
-        nRate = ParseRefreshRate( pRefresh->GetText() );
     // The interface's size, like the screen mode, from the next start.
-    const CGameEntryOption* pScale = _pInterfaceScales ? _pInterfaceScales->GetFirstSelected() : nullptr;
-    const int nScale = pScale ? int( pScale->GetValue() ) : Graphics.GetInterfaceScalePercent();
-    const bool bRestart = nRate != Graphics.GetRefreshRate() || nWidth != OldSize.x || nHeight != OldSize.y ||
-                          nScale != Graphics.GetInterfaceScalePercent();
-    Graphics.SetSize( CPoint( nWidth, nHeight ) );
-    Graphics.SetRefreshRate( nRate );
-    Graphics.SetInterfaceScalePercent( nScale );
+    const CSettingsLists::TDisplayChoice Chosen = _pLists->GetDisplayChoice( Graphics );
+    const bool bRestart = Chosen.nRate != Graphics.GetRefreshRate() || Chosen.nWidth != OldSize.x ||
+                          Chosen.nHeight != OldSize.y || Chosen.nScalePercent != Graphics.GetInterfaceScalePercent();
+    Graphics.SetSize( CPoint( Chosen.nWidth, Chosen.nHeight ) );
+    Graphics.SetRefreshRate( Chosen.nRate );
+    Graphics.SetInterfaceScalePercent( Chosen.nScalePercent );
 
     bool bFailed = false;
     try
@@ -708,21 +484,8 @@ void CSettingsScreen::OnMessageOk()
 
 void CSettingsScreen::OnBack()
 {
-    if ( _pResolutions )
-        _pResolutions->Hide();
-    if ( _pRefreshRates )
-        _pRefreshRates->Hide();
-    if ( _pInterfaceScales )
-        _pInterfaceScales->Hide();
+    _pLists->HideDisplayLists();
     HideAllPanes();
     if ( _pOwner )
         _pOwner->OnSettingsClosed();
-}
-
-void CSettingsScreen::OnResolutionChosen()
-{
-    CResolutionOption* pChosen = _pResolutions ? _pResolutions->GetFirstSelected() : nullptr;
-    if ( !pChosen )
-        return;
-    FillRefreshRates( size_t( int16_t( pChosen->GetValue() ) ) );
 }

@@ -5,10 +5,8 @@
 // Controls) of the window "SettingsWindow". Nothing reaches the live
 // settings until Apply; Apply writes "settings.txt" whole and tells the
 // player when the file could not be written or when the chosen display
-// mode needs a restart. Back leaves without storing.
-//
-// CResolutionOption: a row of the resolution drop-down; choosing it
-// rebuilds the refresh-rate list for its mode.
+// mode needs a restart. Back leaves without storing. Its drop-down lists
+// (display mode, interface size, language) are CSettingsLists.
 
 #include <functional>
 #include <memory>
@@ -17,8 +15,7 @@
 #include "foundation/string.h"
 #include "gameentry/delegates.h"
 #include "gameentry/frontendscreen.h"
-#include "gameentry/gameentryoption.h"
-#include "gameentry/settingsdropdownmenu.h"
+#include "gameentry/settingslists.h"
 #include "gameentry/settingsscreenowner.h"
 
 class CEditBox;
@@ -31,27 +28,6 @@ class CTextBox;
 class CSettingsScreen;
 class CWindow;
 
-class CResolutionOption : public CGameEntryOption
-{
-public:
-    CResolutionOption( const CString& TypeName, uint16_t nValue, const CString& Text, CGui* pGui, CSettingsScreen* pScreen );
-    void Choose() override;
-
-private:
-    CSettingsScreen* _pScreen;
-};
-
-// A row of the language list: the language's number as its value.
-class CLanguageOption : public CGameEntryOption
-{
-public:
-    CLanguageOption( const CString& TypeName, uint16_t nValue, const CString& Text, CGui* pGui, CSettingsScreen* pScreen );
-    void Choose() override;
-
-private:
-    CSettingsScreen* _pScreen;
-};
-
 class CSettingsScreen : public CFrontEndScreen
 {
 public:
@@ -59,18 +35,6 @@ public:
 
     // The settings file Apply writes.
     static CString FileName;
-
-    // The texts of the drop-down rows.
-    static CString ResolutionText( int nWidth, int nHeight );
-    static CString RefreshText( int nRate );
-    // An interface scale's row: "Automatic" for 0, else the percentage.
-    static CString InterfaceScaleText( int nPercent );
-    // The interface scales offered (0 follows the window).
-    static const std::vector<int>& InterfaceScales();
-    // Reads a resolution text back; false when either number is missing.
-    static bool ParseResolution( const CString& Text, int& nWidth, int& nHeight );
-    // Reads a refresh text back; text that is no number gives 0.
-    static int ParseRefreshRate( const CString& Text );
 
     CSettingsScreen( CSettingsScreenOwner* pOwner, CGui* pGui, CGraphics* pGraphics, CScene* pLayer );
     ~CSettingsScreen() override;
@@ -93,7 +57,6 @@ public:
     void ToggleDynamicLights() { _bDynamicLights = !_bDynamicLights; }
     // Full screen or a window: applied with Apply, without a restart.
     void ToggleFullScreen() { _bFullScreen = !_bFullScreen; }
-    void OnResolutionChosen();
 
     CWindow* GetWindow() const { return _pWindow; }
     // Raises the window and, over it, the lists, sliders and values the
@@ -101,10 +64,11 @@ public:
     void BringToFront();
     CWindow* GetMustRestartWindow() const { return _pMustRestartWindow; }
     CWindow* GetWriteFailedWindow() const { return _pWriteFailedWindow; }
-    CDropDownMenu<CResolutionOption>* GetResolutionDropDown() const { return _pResolutions.get(); }
-    CDropDownMenu<CGameEntryOption>* GetRefreshDropDown() const { return _pRefreshRates.get(); }
-    CDropDownMenu<CLanguageOption>* GetLanguageDropDown() const { return _pLanguages.get(); }
-    CDropDownMenu<CGameEntryOption>* GetInterfaceScaleDropDown() const { return _pInterfaceScales.get(); }
+    CSettingsLists* GetLists() const { return _pLists.get(); }
+    CDropDownMenu<CResolutionOption>* GetResolutionDropDown() const { return _pLists->GetResolutionDropDown(); }
+    CDropDownMenu<CGameEntryOption>* GetRefreshDropDown() const { return _pLists->GetRefreshDropDown(); }
+    CDropDownMenu<CLanguageOption>* GetLanguageDropDown() const { return _pLists->GetLanguageDropDown(); }
+    CDropDownMenu<CGameEntryOption>* GetInterfaceScaleDropDown() const { return _pLists->GetInterfaceScaleDropDown(); }
     // A language chosen in the list is the settings' language at once: the
     // screens shown from now on are in it, and the main menu and this
     // screen are made again in it.
@@ -143,7 +107,6 @@ private:
         int nShown;
     };
     std::vector<SSliderValue> _SliderValues;
-    void FillRefreshRates( size_t nMode );
     void LoadSettings();
     void StoreSettings();
     void AddPaneObject( TPane& Pane, CGuiObject* pObject );
@@ -182,11 +145,7 @@ private:
     CScrollBar* _pMouseSpeed = nullptr;
     TPane _GamePane, _VideoPane, _AudioPane, _ControlsPane;
     TPane* _pCurrentPane = nullptr;
-    std::unique_ptr<CDropDownMenu<CResolutionOption>> _pResolutions;
-    std::unique_ptr<CDropDownMenu<CGameEntryOption>> _pRefreshRates;
-    std::unique_ptr<CDropDownMenu<CLanguageOption>> _pLanguages;
-    // The interface's size, used from the next start like the screen mode.
-    std::unique_ptr<CDropDownMenu<CGameEntryOption>> _pInterfaceScales;
+    std::unique_ptr<CSettingsLists> _pLists;
     std::function<void()> _MapDisplayHandler;
     CMemberButtonDelegate<CSettingsScreen> _MapDisplayDelegate{ this, &CSettingsScreen::OnMapDisplay };
     CWindow* _pWindow = nullptr;

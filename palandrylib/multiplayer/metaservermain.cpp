@@ -1,17 +1,9 @@
 #include "multiplayer/metaservermain.h"
-#include "clientbase/knownlobbies.h"
 
-#include "clientbase/clientapplication.h"
 #include "adjudication/match.h"
+#include "clientbase/clientapplication.h"
 #include "clientbase/gamesettings.h"
-#include "foundation/blob.h"
-#include "foundation/lexer.h"
-#include "foundation/log.h"
-#include "gamecommands/lobbygamerecord.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/writer.h"
-#include "gameentry/gamestart.h"
+#include "clientbase/knownlobbies.h"
 #include "gameentry/mainmenu.h"
 #include "gamemodel/playerprofile.h"
 #include "gui/button.h"
@@ -21,13 +13,12 @@
 #include "gui/gui.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
-#include "lobby/gamecommands.h"
-#include "lobby/hostedgamerecord.h"
 #include "lobby/lobbyids.h"
 #include "lobby/logincommands.h"
 #include "lobby/usercommands.h"
 #include "mapscreen/ingamelobbyconnection.h"
 #include "network/server.h"
+#include "network/sessioninfo.h"
 #include "multiplayer/channelhandler.h"
 #include "multiplayer/gamelisthandler.h"
 #include "multiplayer/ladder.h"
@@ -49,30 +40,6 @@ CMetaserverMainScreen::CNoticeHandler::CNoticeHandler( const CString& SessionNam
 {
 }
 
-CMetaserverMainScreen::CAnnounceHandler::CAnnounceHandler( const CString& SessionName, CMetaserverMainScreen& Screen )
-    : CAnnounceReceiver( METASERVER_SCREEN_ID, SessionName ), _Screen( Screen )
-{
-}
-
-void CMetaserverMainScreen::CAnnounceHandler::OnSeatKey( const CString&, const CString& Key )
-{
-    CIngameLobbyConnection::SetSeatKeys( { { _Screen.GetIdentity().GetName(), Key } } );
-}
-
-void CMetaserverMainScreen::CLaunchHandler::OnSeatKeys( const std::vector<CString>& Users,
-                                                        const std::vector<CString>& Keys )
-{
-    std::map<CString, CString> ByUser;
-    for ( size_t n = 0; n < Users.size() && n < Keys.size(); ++n )
-        ByUser[ Users[ n ] ] = Keys[ n ];
-    CIngameLobbyConnection::SetSeatKeys( ByUser );
-}
-
-CMetaserverMainScreen::CLaunchHandler::CLaunchHandler( const CString& SessionName, CMetaserverMainScreen& Screen )
-    : CGameLaunchReceiver( HOSTGAME_SCREEN_ID, SessionName ), _Screen( Screen )
-{
-}
-
 CString CMetaserverMainScreen::Text( const char* pKey ) const
 {
     return _pGui->Localise( CONTEXT, CString( pKey ) );
@@ -89,23 +56,16 @@ CMetaserverMainScreen::CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, 
       _AdminDelegate( this, &CMetaserverMainScreen::OnAdmin ), _NewsDelegate( this, &CMetaserverMainScreen::OnNews ),
       _LadderDelegate( this, &CMetaserverMainScreen::OnLadder ),
       _MyGamesDelegate( this, &CMetaserverMainScreen::OnMyGames ),
-      _StartGameDelegate( this, &CMetaserverMainScreen::OnStartGame ),
-      _CloseGameDelegate( this, &CMetaserverMainScreen::OnCloseGameWindows ),
-      _JoinPasswordDelegate( this, &CMetaserverMainScreen::OnJoinPassword ),
       _ConnectionFailedDelegate( this, &CMetaserverMainScreen::OnConnectionFailedOk ),
       _NetworkInfoDelegate( this, &CMetaserverMainScreen::OnLogout ),
       // The lobby speaks one protocol per release: the version's name,
       // not the checksum of this machine's program file.
-      _Version( CString( CClientApplication::VERSION_NAME ) )
+      _Games( *this ), _Version( CString( CClientApplication::VERSION_NAME ) )
 {
     _pMainLoginWindow = MakeWindow( "MetaseverMainLoginWindow", true );
     _pLoginWindow = MakeWindow( "MetaserverLoginWindow", true );
     _pMainWindow = MakeWindow( "MetaseverMainWindow", false );
-    _pCreateGameWindow = MakeWindow( "CreateMetaGameWindow", false );
-    // A new game counts for the ladder unless its creator says otherwise.
-    if ( CCheckBox* pLadder = _pCreateGameWindow ? _pCreateGameWindow->GetCheckBox( CString( "UseLadderCheckBox" ) ) : nullptr )
-        pLadder->CheckSilently();
-    _pJoinPasswordWindow = MakeWindow( "JoinGamePassword", false );
+    _Games.OpenWindows();
     _pConnectionFailedWindow = MakeWindow( "ConnectionFailedWindow", false );
     _pInfoWindow = MakeWindow( "Infowindow", false );
     _pNetworkInfoWindow = MakeWindow( "NetworkInfoWindow", false );
@@ -134,10 +94,6 @@ CMetaserverMainScreen::CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, 
         { _pMainWindow, "NewsButton", &_NewsDelegate },
         { _pMainWindow, "Ladders", &_LadderDelegate },
         { _pMainWindow, "MyGames", &_MyGamesDelegate },
-        { _pCreateGameWindow, "StartGameButton", &_StartGameDelegate },
-        { _pCreateGameWindow, "BackButton", &_CloseGameDelegate },
-        { _pJoinPasswordWindow, "BackButton", &_CloseGameDelegate },
-        { _pJoinPasswordWindow, "JoinGameButton", &_JoinPasswordDelegate },
         { _pConnectionFailedWindow, "OK_Button", &_ConnectionFailedDelegate },
         { _pNetworkInfoWindow, "OK_Button", &_NetworkInfoDelegate },
     };
@@ -152,23 +108,12 @@ CMetaserverMainScreen::CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, 
 CMetaserverMainScreen::~CMetaserverMainScreen()
 {
     _Hookups.Unhook();
-    if ( _pPendingStart )
-        delete _pPendingStart->pMatch;
-    _pLaunchHandler.reset();
-    DropGameSession();
-    // The screens and handlers leave their sessions before the session goes.
-    _pMyGames.reset();
-    _pLadder.reset();
-    _pAdmin.reset();
-    _pGameList.reset();
-    _pChannels.reset();
-    _pAnnounceHandler.reset();
-    _pNoticeHandler.reset();
-    DropLoginHandler();
-    DropSession();
+    // The games and the screens and handlers leave their sessions before
+    // the session goes.
+    _Games.Close();
+    DropLogin();
     for ( CWindow* pWindow : { _pDefaultActionWindow, _pNetworkInfoWindow, _pWelcomeWindow, _pInfoWindow,
-                               _pConnectionFailedWindow, _pMainLoginWindow, _pLoginWindow, _pCreateGameWindow,
-                               _pJoinPasswordWindow, _pMainWindow } )
+                               _pConnectionFailedWindow, _pMainLoginWindow, _pLoginWindow, _pMainWindow } )
         if ( pWindow )
             pWindow->Close();
 }
@@ -192,8 +137,8 @@ CWindow* CMetaserverMainScreen::GetWindow( const char* pName ) const
         { "MetaseverMainLoginWindow", _pMainLoginWindow },
         { "MetaserverLoginWindow", _pLoginWindow },
         { "MetaseverMainWindow", _pMainWindow },
-        { "CreateMetaGameWindow", _pCreateGameWindow },
-        { "JoinGamePassword", _pJoinPasswordWindow },
+        { "CreateMetaGameWindow", _Games.GetCreateGameWindow() },
+        { "JoinGamePassword", _Games.GetJoinPasswordWindow() },
         { "ConnectionFailedWindow", _pConnectionFailedWindow },
         { "Infowindow", _pInfoWindow },
         { "NetworkInfoWindow", _pNetworkInfoWindow },
@@ -222,6 +167,19 @@ void CMetaserverMainScreen::SetLoginText( const CString& Text )
         return;
     if ( CTextBox* pText = _pLoginWindow->GetTextBox( CString( "LoginResultText" ) ) )
         pText->SetText( Text );
+}
+
+void CMetaserverMainScreen::DropLogin()
+{
+    _pMyGames.reset();
+    _pLadder.reset();
+    _pAdmin.reset();
+    _pGameList.reset();
+    _pChannels.reset();
+    _Games.OnLoggedOut();
+    _pNoticeHandler.reset();
+    DropLoginHandler();
+    DropSession();
 }
 
 void CMetaserverMainScreen::DropLoginHandler()
@@ -265,15 +223,7 @@ void CMetaserverMainScreen::Login()
     pPasswordBox->RefreshText();
 
     // The earlier attempt goes, with everything made for it.
-    _pMyGames.reset();
-    _pLadder.reset();
-    _pAdmin.reset();
-    _pGameList.reset();
-    _pChannels.reset();
-    _pAnnounceHandler.reset();
-    DropLoginHandler();
-    _pNoticeHandler.reset();
-    DropSession();
+    DropLogin();
 
     CSessionInfo Info( CString( SESSION_NAME ), Settings().GetMetaserverHost(), Settings().GetLobbyPort(), CString(), 0,
                        SESSION_MODE_CLIENT, _Version );
@@ -354,7 +304,7 @@ void CMetaserverMainScreen::OnLoginResult()
         const TPlayerInfo& Identity = _pLoginHandler->GetPlayerInfo();
         pProfile->SetFromPair( TPlayerInfo( Identity.GetName(), _pLoginHandler->GetTicket(), Identity.GetUserId() ) );
     }
-    _pAnnounceHandler = std::make_unique<CAnnounceHandler>( _pSession->GetName(), *this );
+    _Games.OnLoggedIn();
     if ( _pClock )
         _fLastKeepAlive = _pClock->GetTime();
     if ( _pMainWindow )
@@ -370,16 +320,7 @@ void CMetaserverMainScreen::OnLoginResult()
 
 void CMetaserverMainScreen::Update()
 {
-    PollJoin();
-    if ( _bCloseHostScreen )
-    {
-        _bCloseHostScreen = false;
-        // A host leaves the lobby's list with its screen.
-        if ( CanSend() && _pGameRecord && _pGameRecord->GetCreator() == GetIdentity().GetName() )
-            _pSession->PostOrder( new CRemoveGame( _pGameRecord->GetCreator(), GetIdentity().GetName() ) );
-        DropGameSession();
-        ShowMainWindows();
-    }
+    _Games.Update();
     // Only a login the server accepted is kept alive: after a refusal the
     // server has nobody to keep.
     if ( !CanSend() || !_pClock )
@@ -403,16 +344,8 @@ void CMetaserverMainScreen::OnLogout()
         // The logout leaves before the session goes.
         _pSession->Update();
     }
-    DropGameSession();
-    _pMyGames.reset();
-    _pLadder.reset();
-    _pAdmin.reset();
-    _pGameList.reset();
-    _pChannels.reset();
-    _pAnnounceHandler.reset();
-    _pNoticeHandler.reset();
-    DropLoginHandler();
-    DropSession();
+    _Games.DropGameSession();
+    DropLogin();
     _pMainMenu->OnRequest( false );
 }
 
@@ -431,7 +364,8 @@ void CMetaserverMainScreen::HideAll()
         _pChannels->Hide();
     if ( _pGameList )
         _pGameList->Hide();
-    for ( CWindow* pWindow : { _pCreateGameWindow, _pConnectionFailedWindow, _pJoinPasswordWindow, _pDefaultActionWindow } )
+    _Games.HideWindows();
+    for ( CWindow* pWindow : { _pConnectionFailedWindow, _pDefaultActionWindow } )
         if ( pWindow )
             pWindow->Hide();
 }
@@ -455,33 +389,27 @@ void CMetaserverMainScreen::ShowMotd( const CString& Motd )
 void CMetaserverMainScreen::OnNotConnected()
 {
     // A game waiting for the lobby is played without it.
-    if ( _pPendingStart )
-    {
-        StartPendingGame();
+    if ( _Games.StartPendingGame() )
         return;
-    }
+    ShowLogin( Text( "Connection Lost." ) );
+}
+
+void CMetaserverMainScreen::ShowLogin( const CString& Why )
+{
     HideAll();
     if ( _pLoginWindow )
         _pLoginWindow->Show();
     if ( _pMainLoginWindow )
         _pMainLoginWindow->Show();
-    SetLoginText( Text( "Connection Lost." ) );
+    SetLoginText( Why );
 }
 
 void CMetaserverMainScreen::OnLoginEnded( int nReason )
 {
-    if ( _pPendingStart )
-    {
-        StartPendingGame();
+    if ( _Games.StartPendingGame() )
         return;
-    }
-    HideAll();
-    DropGameSession();
-    if ( _pLoginWindow )
-        _pLoginWindow->Show();
-    if ( _pMainLoginWindow )
-        _pMainLoginWindow->Show();
-    SetLoginText( Text( nReason == NOTCONNECTED_BANNED       ? "An administrator banned you."
+    _Games.DropGameSession();
+    ShowLogin( Text( nReason == NOTCONNECTED_BANNED       ? "An administrator banned you."
                         : nReason == NOTCONNECTED_LOBBY_FULL ? "The lobby is full."
                                                              : "You logged in elsewhere." ) );
     // The server closes the connection: nothing more is sent on it.
@@ -492,11 +420,8 @@ void CMetaserverMainScreen::OnNetworkNotification( int nCode )
 {
     if ( nCode != NOTIFY_SERVER_LOST && nCode != NOTIFY_TAKE_OVER_FAILED )
         return;
-    if ( _pPendingStart )
-    {
-        StartPendingGame();
+    if ( _Games.StartPendingGame() )
         return;
-    }
     if ( CSound* pSound = GetSound() )
         pSound->Play( SOUND_SERVER_LOST );
     if ( !_pNetworkInfoWindow )
@@ -559,145 +484,10 @@ void CMetaserverMainScreen::OnNews()
     ShowMainWindows();
 }
 
-void CMetaserverMainScreen::OnCreateGame()
+std::unique_ptr<Match> CMetaserverMainScreen::RebuildStoredMatch( const CBlob& Data, TMapRepository* pMaps,
+                                                                   TPlayerRepository* pPlayers, const CString& SessionName )
 {
-    if ( !CanSend() || !_pCreateGameWindow )
-        return;
-    _pCreateGameWindow->Show();
-    _pCreateGameWindow->BringToFront();
-    if ( CEditBox* pName = _pCreateGameWindow->GetEditBox( CString( "HostEditBox" ) ) )
-        _pGui->SetFocus( pName );
-}
-
-void CMetaserverMainScreen::OnStartGame()
-{
-    if ( !CanSend() || !_pCreateGameWindow )
-    {
-        if ( _pCreateGameWindow )
-            _pCreateGameWindow->Hide();
-        return;
-    }
-    CEditBox* pName = _pCreateGameWindow->GetEditBox( CString( "HostEditBox" ) );
-    CEditBox* pPassword = _pCreateGameWindow->GetEditBox( CString( "HostPassEditBox" ) );
-    const CString Name = pName ? pName->GetUnwrappedText() : CString();
-    if ( Name.Trim().IsEmpty() )
-        return;
-    // The game has a password when its box is ticked (a password typed
-    // with the box clear is not used), and counts for the ladder when that
-    // box is.
-    CCheckBox* pUsePassword = _pCreateGameWindow->GetCheckBox( CString( "UsePasswordCheckBox" ) );
-    CCheckBox* pUseLadder = _pCreateGameWindow->GetCheckBox( CString( "UseLadderCheckBox" ) );
-    const bool bPassword = pPassword && ( !pUsePassword || pUsePassword->IsChecked() );
-    const CString Password = bPassword ? pPassword->GetUnwrappedText() : CString();
-    if ( pPassword )
-    {
-        pPassword->SetText( CString() );
-        pPassword->RefreshText();
-    }
-    // The game's host admits only joiners who prove it.
-    _NewGamePassword = Password;
-    const TPlayerInfo Identity = GetIdentity();
-    // The server takes the address the announcement comes from; the port
-    // is the one the game is set up on.
-    CHostedGameRecord Game( 1, _pSession->GetAddress(), uint16_t( Settings().GetLobbyGamePort() ), Name, Identity.GetName(),
-                            !pUseLadder || pUseLadder->IsChecked(), Password, CDateTime() );
-    _pSession->PostOrder( new CAnnounce( Game, Identity.GetName(), true ) );
-}
-
-void CMetaserverMainScreen::OnAnnounceDone( CHostedGameRecord* pGame )
-{
-    _pHostedGame.reset( pGame );
-    if ( _pCreateGameWindow )
-        _pCreateGameWindow->Hide();
-    if ( _pSession && pGame )
-        _pSession->SetGameRecord( new CHostedGameRecord( *pGame ) );
-    if ( _pInfoWindow )
-        if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "InfoText" ) ) )
-            pText->SetText( Text( "Your game is open:" ) + CString( " " ) + ( pGame ? pGame->GetName() : CString() ) );
-    if ( pGame )
-        OpenGame( *pGame );
-}
-
-void CMetaserverMainScreen::JoinGame( const CHostedGameRecord& Game )
-{
-    if ( !CanSend() )
-        return;
-    _pAwaitingPassword = std::make_unique<CHostedGameRecord>( Game );
-    _JoinPassword = CString();
-    if ( !Game.HasPassword() )
-    {
-        const TPlayerInfo Identity = GetIdentity();
-        _pSession->PostOrder(
-            new CJoinGame( Game.GetCreator(), Identity.GetName(), true, CString() ) );
-        return;
-    }
-    if ( !_pJoinPasswordWindow )
-        return;
-    if ( CEditBox* pPassword = _pJoinPasswordWindow->GetEditBox( CString( "HostEditBox" ) ) )
-    {
-        pPassword->SetText( CString() );
-        pPassword->RefreshText();
-        _pGui->SetFocus( pPassword );
-    }
-    _pJoinPasswordWindow->Show();
-    _pJoinPasswordWindow->BringToFront();
-}
-
-void CMetaserverMainScreen::OnJoinPassword()
-{
-    if ( !CanSend() || !_pAwaitingPassword || !_pJoinPasswordWindow )
-        return;
-    CEditBox* pPassword = _pJoinPasswordWindow->GetEditBox( CString( "HostEditBox" ) );
-    if ( !pPassword )
-        return;
-    // The server checks the password; the client never sees the game's.
-    const CString Typed = pPassword->GetUnwrappedText();
-    pPassword->SetText( CString() );
-    pPassword->RefreshText();
-    // Kept until the game's host asks for it.
-    _JoinPassword = Typed;
-    const TPlayerInfo Identity = GetIdentity();
-    _pSession->PostOrder( new CJoinGame( _pAwaitingPassword->GetCreator(), Identity.GetName(), true, Typed ) );
-}
-
-void CMetaserverMainScreen::OnJoinResult( const CString& Creator, bool bJoined )
-{
-    if ( !_pAwaitingPassword || _pAwaitingPassword->GetCreator() != Creator )
-        return;
-    if ( !bJoined )
-    {
-        // Said in a window of its own: the password box stays a password box.
-        if ( _pConnectionFailedWindow )
-        {
-            if ( CTextBox* pText = _pConnectionFailedWindow->GetTextBox( CString( "defalutTextBox" ) ) )
-                pText->SetText( Text( "BAD PASSWORD" ) );
-            _pConnectionFailedWindow->Show();
-            _pConnectionFailedWindow->BringToFront();
-        }
-        return;
-    }
-    _pJoinedGame = std::move( _pAwaitingPassword );
-    if ( _pSession )
-        _pSession->SetGameRecord( new CHostedGameRecord( *_pJoinedGame ) );
-    if ( _pJoinPasswordWindow )
-        _pJoinPasswordWindow->Hide();
-    if ( _pInfoWindow )
-        if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "InfoText" ) ) )
-            pText->SetText( Text( "You have joined:" ) + CString( " " ) + _pJoinedGame->GetName() );
-    ConnectToGame( *_pJoinedGame );
-}
-
-CClientApplication* CMetaserverMainScreen::GetApplication()
-{
-    return _pMainMenu ? _pMainMenu->GetApplication() : nullptr;
-}
-
-int CMetaserverMainScreen::GetPlayPort() const
-{
-    // The game is played on the port after its set-up's: the host's own
-    // setting on the host, the port of the host's set-up on a machine that
-    // joined (its own setting may differ).
-    return ( _pGameSession ? _pGameSession->GetPort() : Settings().GetLobbyGamePort() ) + 1;
+    return CLobbyGames::RebuildStoredMatch( Data, pMaps, pPlayers, SessionName );
 }
 
 const CGameSettings& CMetaserverMainScreen::Settings() const
@@ -717,224 +507,12 @@ void CMetaserverMainScreen::ShowConnectionFailed( const char* pKey )
     _pConnectionFailedWindow->BringToFront();
 }
 
-void CMetaserverMainScreen::DropGameSession()
+void CMetaserverMainScreen::SetInfoText( const CString& Line )
 {
-    // A join still asking its host is given up.
-    _pTypeQuery.reset();
-    _pPendingJoin.reset();
-    _pConnectingTo.reset();
-    // The screen first: it leaves the session it listens to.
-    _pHostGameScreen.reset();
-    if ( !_pGameSession )
+    if ( !_pInfoWindow )
         return;
-    if ( _pMainMenu && _pMainMenu->GetGameSession() == _pGameSession )
-        _pMainMenu->SetGameSession( nullptr );
-    else if ( _bGameSessionGiven )
-    {
-        // The main menu has let go of it already (a started game).
-        _pGameSession = nullptr;
-        _bGameSessionGiven = false;
-        return;
-    }
-    _pGameSession->Disconnect();
-    delete _pGameSession;
-    _pGameSession = nullptr;
-    _bGameSessionGiven = false;
-}
-
-THostGameContext CMetaserverMainScreen::HostContext()
-{
-    THostGameContext Context = THostGameContext::FromMainMenu( *_pMainMenu );
-    Context.nGamePort = GetPlayPort();
-    Context.StartGame = [ this ]( Match* pMatch, CSessionInfo* pInfo, int nMode ) { StartLobbyGame( pMatch, pInfo, nMode ); };
-    return Context;
-}
-
-std::unique_ptr<Match> CMetaserverMainScreen::RebuildStoredMatch( const CBlob& Data, TMapRepository* pMaps,
-                                                                   TPlayerRepository* pPlayers,
-                                                                   const CString& SessionName )
-{
-    if ( Data.GetSize() == 0 || !pMaps || !pPlayers )
-        return nullptr;
-    // The reader takes the bytes from a copy: the record stays as it is.
-    CBlob Copy( Data );
-    auto pMatch = std::make_unique<Match>( pMaps, pPlayers );
-    CString Errors;
-    CParser Parser( new CBinaryLexer( new CMemoryFile( &Copy, false, FILE_MODE_BINARY ) ), SessionName );
-    if ( !pMatch->ReadDocument( Parser, &Errors ) )
-    {
-        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The stored game does not read: " << Errors << std::endl;
-        return nullptr;
-    }
-    return pMatch;
-}
-
-void CMetaserverMainScreen::OpenGame( const CHostedGameRecord& Game )
-{
-    HideAll();
-    DropGameSession();
-    CEditBox* pName = _pCreateGameWindow ? _pCreateGameWindow->GetEditBox( CString( "HostEditBox" ) ) : nullptr;
-    const CString Name = pName ? pName->GetUnwrappedText() : Game.GetName();
-    CSessionInfo Info( CString( "LobbySession" ), CString( "localhost" ), Settings().GetLobbyGamePort(), Name, 0, SESSION_TYPE_HOST,
-                       SESSION_MODE_HOST, OPEN_GAME_STATUS, _Version );
-    Info.GetAdmission()._Password = _NewGamePassword;
-    _NewGamePassword = CString();
-    auto pSession = std::make_unique<CSession>( Info );
-    pSession->DisableHostTakeOver();
-    // A port that cannot be opened (another program holds it) is said here:
-    // the host game screen would wait for nobody. The lobby forgets the game.
-    if ( pSession->GetState() == SESSION_FAILED || !pSession->Connect() )
-    {
-        if ( CanSend() )
-            _pSession->PostOrder( new CRemoveGame( Game.GetCreator(), GetIdentity().GetName() ) );
-        ShowMainWindows();
-        ShowConnectionFailed( "The game's port cannot be opened." );
-        return;
-    }
-    _pGameRecord = std::make_unique<CHostedGameRecord>( Game );
-    if ( _pSession )
-        _pSession->SetGameRecord( new CHostedGameRecord( Game ) );
-    _pGameSession = pSession.release();
-    _bGameSessionGiven = true;
-    _pMainMenu->SetGameSession( _pGameSession );
-    // A stored game is set up again as it was stored.
-    const THostGameContext Context = HostContext();
-    std::unique_ptr<Match> pStored;
-    if ( const CBlob* pData = Game.GetGame() )
-        pStored = RebuildStoredMatch( *pData, Context.pMaps, Context.pPlayers, _pGameSession->GetName() );
-    _pHostGameScreen = std::make_unique<CHostGameScreen>( this, Context, _pGameSession, pStored.get() );
-}
-
-void CMetaserverMainScreen::ConnectToGame( const CHostedGameRecord& Game )
-{
-    DropGameSession();
-    // The host is first asked what it is; the answer is awaited between
-    // frames, so the lobby goes on being served meanwhile.
-    _pPendingJoin = std::make_unique<CHostedGameRecord>( Game );
-    _pTypeQuery = std::make_unique<CServerTypeQuery>( Game.GetAddress(), Game.GetPort() );
-}
-
-void CMetaserverMainScreen::PollJoin()
-{
-    if ( _pClosingQuery && _pClosingQuery->PollClosed() )
-        _pClosingQuery.reset();
-    if ( _pConnectingTo )
-    {
-        PollGameConnection();
-        return;
-    }
-    if ( !_pTypeQuery || !_pTypeQuery->Poll() )
-        return;
-    const int nType = _pTypeQuery->GetType();
-    _pTypeQuery->Close();
-    _pClosingQuery = std::move( _pTypeQuery );
-    const std::unique_ptr<CHostedGameRecord> pGame = std::move( _pPendingJoin );
-    if ( nType != HOSTED_GAME_TYPE || !pGame )
-    {
-        ShowConnectionFailed( "Server Not Found" );
-        return;
-    }
-    const CHostedGameRecord& Game = *pGame;
-    CSessionInfo Info( CString( "LobbySession" ), CString(), Game.GetPort(), Game.GetName(), Game.GetAddress(),
-                       SESSION_TYPE_CLIENT, SESSION_MODE_CLIENT, OPEN_GAME_STATUS, _Version );
-    // The game's password, typed in the join window, is proven to its host.
-    Info.GetAdmission()._Password = _JoinPassword;
-    _JoinPassword = CString();
-    _pGameSession = new CSession( Info );
-    _pGameSession->DisableHostTakeOver();
-    // The handshake goes on between frames: the lobby stays served.
-    _pConnectingTo = std::make_unique<CHostedGameRecord>( Game );
-    if ( !_pGameSession->BeginConnect() )
-        FinishGameConnection( false );
-}
-
-void CMetaserverMainScreen::PollGameConnection()
-{
-    const int nResult = _pGameSession ? _pGameSession->PollConnect() : CServer::CONNECT_FAILED;
-    if ( nResult != CServer::CONNECT_PENDING )
-        FinishGameConnection( nResult == CServer::CONNECT_DONE );
-}
-
-void CMetaserverMainScreen::FinishGameConnection( bool bConnected )
-{
-    const std::unique_ptr<CHostedGameRecord> pGame = std::move( _pConnectingTo );
-    const int nState = _pGameSession->GetState();
-    if ( !bConnected || nState == SESSION_BANNED || nState == SESSION_WRONG_VERSION )
-    {
-        ShowConnectionFailed( nState == SESSION_BANNED ? "You are banned by the game creator!" : "Connection failed!" );
-        _pGameSession->Disconnect();
-        return;
-    }
-    const CHostedGameRecord& Game = *pGame;
-    _pGameRecord = std::make_unique<CHostedGameRecord>( Game );
-    _bGameSessionGiven = true;
-    _pMainMenu->SetGameSession( _pGameSession );
-    HideAll();
-    _pHostGameScreen = std::make_unique<CHostGameScreen>( this, HostContext(), _pGameSession );
-}
-
-void CMetaserverMainScreen::StartLobbyGame( Match* pMatch, CSessionInfo* pInfo, int nMode )
-{
-    if ( nMode == GAME_SCREEN_NETWORK )
-        nMode = GAME_SCREEN_LOBBY;
-    if ( pMatch && _pGameRecord )
-    {
-        // The game carries its lobby record: the game screen reports the
-        // game's progress under its identity.
-        pMatch->SetGameRecord( new CHostedGameRecord( *_pGameRecord ) );
-        // The host tells the lobby that the game is under way, with the
-        // game as it starts, and starts it when the lobby has stored it:
-        // the lobby keeps no game whose host has gone before its launch.
-        if ( CanSend() && _pGameRecord->GetCreator() == GetIdentity().GetName() )
-        {
-            auto* pData = new CBlob();
-            {
-                CWriter Writer( new CMemoryFile( pData, true, FILE_MODE_BINARY ) );
-                pMatch->WriteDocument( Writer );
-            }
-            _pPendingStart = std::make_unique<TPendingStart>();
-            _LaunchedUsers.clear();
-            _pPendingStart->pMatch = pMatch;
-            if ( pInfo )
-                _pPendingStart->Info = *pInfo;
-            _pPendingStart->nMode = nMode;
-            if ( !_pLaunchHandler )
-                _pLaunchHandler = std::make_unique<CLaunchHandler>( _pSession->GetName(), *this );
-            _pSession->PostOrder( new CLaunch( _pGameRecord->GetIdentity(), pData, GetIdentity().GetName() ) );
-            return;
-        }
-    }
-    // The game screen's lobby connection finds the game in its session.
-    if ( pInfo )
-        CIngameLobbyConnection::SetGameSessionName( pInfo->GetSessionName() );
-    HandSessionToGame();
-    // The main menu deletes the set-up session once the game has started.
-    _pGameSession = nullptr;
-    _bGameSessionGiven = false;
-    _pMainMenu->StartGame( pMatch, pInfo, nMode );
-}
-
-void CMetaserverMainScreen::StartPendingGame()
-{
-    if ( !_pPendingStart )
-        return;
-    const std::unique_ptr<TPendingStart> pStart = std::move( _pPendingStart );
-    // The game's players as the lobby has them: the accounts the joiners
-    // may name themselves as.
-    if ( CHostedGameRecord* pRecord = pStart->pMatch ? LobbyGameRecordOf( *pStart->pMatch ) : nullptr )
-        pRecord->SetUsers( _LaunchedUsers );
-    CIngameLobbyConnection::SetGameSessionName( pStart->Info.GetSessionName() );
-    HandSessionToGame();
-    _pGameSession = nullptr;
-    _bGameSessionGiven = false;
-    _pMainMenu->StartGame( pStart->pMatch, &pStart->Info, pStart->nMode );
-}
-
-void CMetaserverMainScreen::OnCloseGameWindows()
-{
-    for ( CWindow* pWindow : { _pCreateGameWindow, _pJoinPasswordWindow } )
-        if ( pWindow )
-            pWindow->Hide();
+    if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "InfoText" ) ) )
+        pText->SetText( Line );
 }
 
 void CMetaserverMainScreen::OnConnectionFailedOk()

@@ -20,20 +20,20 @@ using frontendtest::CFrontEndTest;
 TEST( SettingsTextsTest, RowTextsReadBackAndNonsenseGivesNothing )
 {
     int nWidth = 0, nHeight = 0;
-    EXPECT_TRUE( CSettingsScreen::ResolutionText( 1280, 1024 ) == CString( "  1280x1024" ) );
-    EXPECT_TRUE( CSettingsScreen::ParseResolution( CSettingsScreen::ResolutionText( 1280, 1024 ), nWidth, nHeight ) );
+    EXPECT_TRUE( CSettingsLists::ResolutionText( 1280, 1024 ) == CString( "  1280x1024" ) );
+    EXPECT_TRUE( CSettingsLists::ParseResolution( CSettingsLists::ResolutionText( 1280, 1024 ), nWidth, nHeight ) );
     EXPECT_EQ( nWidth, 1280 );
     EXPECT_EQ( nHeight, 1024 );
-    EXPECT_FALSE( CSettingsScreen::ParseResolution( CString( "  wide" ), nWidth, nHeight ) );
-    EXPECT_TRUE( CSettingsScreen::RefreshText( 75 ) == CString( "  @75Hz" ) );
-    EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CSettingsScreen::RefreshText( 75 ) ), 75 );
-    EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CString( "  @fastHz" ) ), 0 );
-    EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CString( "75" ) ), 0 );
+    EXPECT_FALSE( CSettingsLists::ParseResolution( CString( "  wide" ), nWidth, nHeight ) );
+    EXPECT_TRUE( CSettingsLists::RefreshText( 75 ) == CString( "  @75Hz" ) );
+    EXPECT_EQ( CSettingsLists::ParseRefreshRate( CSettingsLists::RefreshText( 75 ) ), 75 );
+    EXPECT_EQ( CSettingsLists::ParseRefreshRate( CString( "  @fastHz" ) ), 0 );
+    EXPECT_EQ( CSettingsLists::ParseRefreshRate( CString( "75" ) ), 0 );
     // A display that does not tell its rate shows no number, and reads as 0.
-    const std::string Own = CSettingsScreen::RefreshText( 0 ).GetCharPtr();
+    const std::string Own = CSettingsLists::RefreshText( 0 ).GetCharPtr();
     EXPECT_EQ( Own.find( '\\' ), std::string::npos ) << Own;
     EXPECT_EQ( Own.find( '0' ), std::string::npos ) << Own;
-    EXPECT_EQ( CSettingsScreen::ParseRefreshRate( CSettingsScreen::RefreshText( 0 ) ), 0 );
+    EXPECT_EQ( CSettingsLists::ParseRefreshRate( CSettingsLists::RefreshText( 0 ) ), 0 );
 }
 
 std::string FileText( const char* pName )
@@ -133,16 +133,16 @@ TEST_F( SettingsScreenTest, ChosenModeAndBoxesAreWrittenAndReadBack )
                    ASSERT_EQ( pResolutions->GetNoOfItems(), int( Modes.size() ) );
                    EXPECT_LE( Modes.size(), nDisplayModes + 2 );
                    EXPECT_TRUE( pResolutions->GetHeadingText() ==
-                                CSettingsScreen::ResolutionText( Modes[0].nWidth, Modes[0].nHeight ) );
+                                CSettingsLists::ResolutionText( Modes[0].nWidth, Modes[0].nHeight ) );
                    EXPECT_TRUE( pResolutions->IsCollapsed() );
 
-                   Choose( pResolutions, CSettingsScreen::ResolutionText( 1600, 1200 ) );
+                   Choose( pResolutions, CSettingsLists::ResolutionText( 1600, 1200 ) );
                    EXPECT_TRUE( pResolutions->IsCollapsed() );
-                   EXPECT_TRUE( pResolutions->GetHeadingText() == CSettingsScreen::ResolutionText( 1600, 1200 ) );
+                   EXPECT_TRUE( pResolutions->GetHeadingText() == CSettingsLists::ResolutionText( 1600, 1200 ) );
                    std::vector<CGameEntryOption*> Rates = pScreen->GetRefreshDropDown()->GetItems();
                    EXPECT_EQ( Texts( Rates ), ( std::vector<std::string>{ "  @60Hz", "  @75Hz" } ) );
-                   Choose( pScreen->GetRefreshDropDown(), CSettingsScreen::RefreshText( 75 ) );
-                   EXPECT_TRUE( pScreen->GetRefreshDropDown()->GetHeadingText() == CSettingsScreen::RefreshText( 75 ) );
+                   Choose( pScreen->GetRefreshDropDown(), CSettingsLists::RefreshText( 75 ) );
+                   EXPECT_TRUE( pScreen->GetRefreshDropDown()->GetHeadingText() == CSettingsLists::RefreshText( 75 ) );
 
                    // Shadows off (on by default); anti-aliasing clicked twice
                    // stays off; avatars off on the Game pane.

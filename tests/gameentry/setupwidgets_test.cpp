@@ -22,6 +22,7 @@
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/gameentryoption.h"
 #include "gameentry/savedgameoption.h"
+#include "gameentry/screenwindow.h"
 #include "gameentry/hostgameuserlist.h"
 #include "gameentry/localgameoption.h"
 #include "gameentry/selectnationlist.h"
@@ -29,6 +30,7 @@
 #include "gamemodel/avatarrepository.h"
 #include "gamemodel/playerprofile.h"
 #include "graphics/scene.h"
+#include "gui/button.h"
 #include "graphicstypes/gfxtypefactory.h"
 #include "gui/3dbutton.h"
 #include "gui/buttonstandard.h"
@@ -132,6 +134,45 @@ TEST_F( SetupWidgetsTest, TheSaveGameListScrollsWhenItsRowsDoNotFit )
     pList->GetScrollBar()->SetValue( 1.0f );
     EXPECT_EQ( pList->GetHiddenRows().front(), pList->GetItems().front() ) << "at the end the first rows are hidden";
     pList->Close();
+}
+
+// A screen part's handle on a window: the buttons it wires call the part
+// until the handle unwires them, and a handle that goes takes its callbacks
+// off the buttons and closes its window, so no button calls a part that
+// has gone.
+TEST_F( SetupWidgetsTest, AScreenWindowsButtonsCallItsOwnerUntilTheHandleLetsGo )
+{
+    struct TOwner
+    {
+        int nClicks = 0;
+        void OnOk() { ++nClicks; }
+    } Owner;
+    auto Click = []( CButton* pButton ) { pButton->Notify( []( CButtonListener* p ) { p->OnClick(); } ); };
+    auto Listeners = []( CButton* pButton ) {
+        int n = 0;
+        pButton->Notify( [&n]( CButtonListener* ) { ++n; } );
+        return n;
+    };
+    CScene Scene;
+    CWindow* pWindow = nullptr;
+    CButton* pOk = nullptr;
+    {
+        CScreenWindow Window;
+        pWindow = Window.Open( *_pGui, CString( "KickedWindow" ), &Scene );
+        ASSERT_NE( pWindow, nullptr );
+        pOk = pWindow->GetButton( CString( "OK_Button" ) );
+        ASSERT_NE( pOk, nullptr );
+        Window.Wire( "OK_Button", &Owner, &TOwner::OnOk );
+        Click( pOk );
+        EXPECT_EQ( Owner.nClicks, 1 );
+        Window.Unwire();
+        Click( pOk );
+        EXPECT_EQ( Owner.nClicks, 1 ) << "unwired";
+        Window.Wire( "OK_Button", &Owner, &TOwner::OnOk );
+        EXPECT_EQ( Listeners( pOk ), 1 );
+    }
+    EXPECT_EQ( Listeners( pOk ), 0 ) << "the handle went";
+    EXPECT_TRUE( dynamic_cast<CGuiObject*>( pWindow )->IsClosed() );
 }
 
 TEST_F( SetupWidgetsTest, AMissingListTypeIsReportedAndGivesNoList )
