@@ -141,20 +141,20 @@ void CGameScreenViewHost::RequestRefresh()
 
 void CGameScreenViewHost::SetTopDownView()
 {
-    _Screen._pCamera->SetTopDownView();
+    _Screen._pViews->pCamera->SetTopDownView();
 }
 
 void CGameScreenViewHost::SetPerspectiveView()
 {
-    _Screen._pCamera->SetPerspectiveView();
+    _Screen._pViews->pCamera->SetPerspectiveView();
 }
 
 TNation* CGameScreenViewHost::GetAvatarNation( CAvatarOption* pRow ) const
 {
-    return _Screen._pAvatars ? _Screen._pAvatars->GetAvatarNation( pRow ) : nullptr;
+    return _Screen._pViews->pAvatars ? _Screen._pViews->pAvatars->GetAvatarNation( pRow ) : nullptr;
 }
 
 CPlayerLostHandler* CGameScreenViewHost::GetLostHandler() const
 {
-    return _Screen._pLostPlayers ? _Screen._pLostPlayers->GetLostHandler() : nullptr;
+    return _Screen._pViews->pLostPlayers ? _Screen._pViews->pLostPlayers->GetLostHandler() : nullptr;
 }

@@ -15,7 +15,7 @@
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
 #include "map3d/graphicalmap.h"
-#include "mapscreen/avatarsview.h"
+#include "mapscreen/gamescreenviews.h"
 #include "mapscreen/buttonbarview.h"
 #include "mapscreen/computerplayers.h"
 #include "mapscreen/drawofferview.h"
@@ -64,31 +64,18 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _pComputers = std::make_unique<CComputerPlayers>( *_pSession, *_pGameWorld, *_pTurnFlow, nKind );
     pMatch->GetOrderSetObservable().AddListener( &_OrderSetChanges );
     _pClock.reset( pConfig ? pConfig->CreateClock() : nullptr );
-    _pChat = std::make_unique<CGameChatView>( _ViewHost );
-    _pSaving = std::make_unique<CSavingView>( _ViewHost );
-    _pTooltips = std::make_unique<CObjectTooltipView>( _ViewHost );
-    _pOrders = std::make_unique<COrdersWindowView>( _ViewHost );
-    _pSettingsView = std::make_unique<CSettingsView>( _ViewHost );
-    _pGameMenu = std::make_unique<CGameMenuView>( _ViewHost, *_pSaving, *_pSettingsView );
-    _pServerMessages = std::make_unique<CServerMessageView>( _ViewHost, *_pSaving );
-    _pTurnDialogs = std::make_unique<CTurnDialogsView>( _ViewHost );
-    _pCamera = std::make_unique<CCameraView>( _ViewHost );
-    _pButtonBar = std::make_unique<CButtonBarView>( _ViewHost, *_pTurnDialogs, *_pGameMenu, *_pOrders );
-    _pStatusLine = std::make_unique<CStatusLineView>( _ViewHost );
-    _pAvatars = std::make_unique<CAvatarsView>( _ViewHost, _pApplication ? &_pApplication->GetAvatarRepository() : nullptr );
-    _pDrawOffer = std::make_unique<CDrawOfferView>( _ViewHost );
-    _pWaitingRoom = std::make_unique<CWaitingRoomView>( _ViewHost, *_pServerMessages, [this] { OnAllPlayersHere(); } );
-    _pPlayback = std::make_unique<CPlaybackView>( _ViewHost, *_pCamera, *_pAvatars, [this] { NotifyAIControllers(); },
-                                                  [this] { _pTurn->PostResolveDone(); } );
-    _pTurn = std::make_unique<CTurnView>( _ViewHost, *_pButtonBar, *_pAvatars, *_pSaving, *_pGameMenu, *_pSettingsView, *_pPlayback );
-    // A machine that took over hosting runs the computer players from now on.
-    _pLostPlayers = std::make_unique<CLostPlayersView>( _ViewHost, *_pSaving, *_pGameMenu, *_pServerMessages, *_pWaitingRoom, [this] {
-        if ( _bGameStarted && _pComputers->GetCount() == 0 )
-        {
-            CreateAIControllers();
-            NotifyAIControllers();
-        }
-    } );
+    const CGameScreenViews::SScreenDoings Doings{ [this] { OnAllPlayersHere(); }, [this] { NotifyAIControllers(); },
+                                                  // A machine that took over hosting runs the computer players
+                                                  // from now on.
+                                                  [this] {
+                                                      if ( _bGameStarted && _pComputers->GetCount() == 0 )
+                                                      {
+                                                          CreateAIControllers();
+                                                          NotifyAIControllers();
+                                                      }
+                                                  } };
+    _pViews = std::make_unique<CGameScreenViews>( _ViewHost, _pApplication ? &_pApplication->GetAvatarRepository() : nullptr,
+                                                  Doings );
     // A lobby game logs in to the lobby with the ticket of the player's login.
     if ( nKind == GAME_KIND_LOBBY && _pApplication && _pApplication->GetCurrentPlayer().Get() )
     {
@@ -107,23 +94,7 @@ CMapController::~CMapController()
         _pGameWorld->GetMatch()->GetOrderSetObservable().RemoveListener( &_OrderSetChanges );
     _pPanels.reset();
     // The views let go of what they hold before the session and the world go.
-    _pTurn.reset();
-    _pPlayback.reset();
-    _pLostPlayers.reset();
-    _pWaitingRoom.reset();
-    _pDrawOffer.reset();
-    _pAvatars.reset();
-    _pStatusLine.reset();
-    _pButtonBar.reset();
-    _pCamera.reset();
-    _pTurnDialogs.reset();
-    _pServerMessages.reset();
-    _pGameMenu.reset();
-    _pSettingsView.reset();
-    _pChat.reset();
-    _pSaving.reset();
-    _pTooltips.reset();
-    _pOrders.reset();
+    _pViews.reset();
     _pLobby.reset();
     _pMarkers.reset();
     if ( _pStage )
@@ -169,7 +140,7 @@ bool CMapController::IsCommandMenuOpen() const
 // The settings screen over the game is done: it goes at the next frame.
 void CMapController::OnRequest( int )
 {
-    _pSettingsView->OnSettingsClosed();
+    _pViews->pSettings->OnSettingsClosed();
 }
 
 void CMapController::OnKeyMessage( uint32_t nMessage, uintptr_t wParam )
@@ -198,22 +169,8 @@ void CMapController::Leave()
     _bLeft = true;
     if ( !_bEntered )
         return;
-    _pButtonBar->Close();
     _pGui->RemoveLanguageHandlers( this );
-    _pSettingsView->Close();
-    _pGameMenu->Close();
-    _pServerMessages->Close();
-    _pTurnDialogs->Close();
-    _pCamera->Close();
-    _pStatusLine->Close();
-    _pChat->Close();
-    _pLostPlayers->Close();
-    _pDrawOffer->Close();
-    _pAvatars->Close();
-    _pOrders->Close();
-    _pSaving->Close();
-    _pWaitingRoom->Close();
-    _pPlayback->Close();
+    _pViews->Close();
     _Windows.HideAll();
     _pStage->CloseViews();
     _Windows.DeleteSprites();
@@ -245,19 +202,19 @@ void CMapController::Update()
         OnEntered();
         return;
     }
-    _pSettingsView->Update();
+    _pViews->pSettings->Update();
     if ( _OrderSetChanges.Take() )
         NotifyAIControllers();
     _pComputers->Think();
     if ( _bRefreshRequested )
         Refresh();
 
-    _pButtonBar->Update();
+    _pViews->pButtonBar->Update();
     if ( !( AreAllPlayersHere() && !GetMatch()->GetTurn().IsResolutionPhase() ) )
-        _pTurn->ResetPhaseTimer();
-    _pButtonBar->UpdatePhaseTimer( _bPaused, !_bPaused && _pTurn->IsPhaseClockStopped( _bPaused ), AreAllPlayersHere() );
-    const bool bPhaseChanged = _pTurn->UpdatePhaseChange();
-    _pPlayback->Update();
+        _pViews->pTurn->ResetPhaseTimer();
+    _pViews->pButtonBar->UpdatePhaseTimer( _bPaused, !_bPaused && _pViews->pTurn->IsPhaseClockStopped( _bPaused ), AreAllPlayersHere() );
+    const bool bPhaseChanged = _pViews->pTurn->UpdatePhaseChange();
+    _pViews->pPlayback->Update();
     if ( _pMarkers )
     {
         // The turn's order rows are made anew when the board changes, and a
@@ -266,7 +223,7 @@ void CMapController::Update()
         const auto* pRowsBefore = _pMarkers->GetOrderList();
         _pMarkers->Update();
         if ( _pMarkers->GetOrderList() != pRowsBefore )
-            _pGameMenu->RaiseOpenMenus();
+            _pViews->pGameMenu->RaiseOpenMenus();
     }
     if ( _pPanels )
     {
@@ -282,10 +239,10 @@ void CMapController::Update()
             ExitToMainMenu( 1 );
             return;
         }
-        CFixedWindow* pButtomWindow = _pButtonBar->GetButtomWindow();
+        CFixedWindow* pButtomWindow = _pViews->pButtonBar->GetButtomWindow();
         _pPanels->UpdateResolveButton( pButtomWindow ? pButtomWindow->GetButton( CString( "ResolveButton" ) ) : nullptr );
     }
-    _pTurn->UpdateAfterTurn();
+    _pViews->pTurn->UpdateAfterTurn();
     if ( _pMouse )
         _pMouse->Update();
     if ( _pKeyboard )
@@ -302,14 +259,14 @@ void CMapController::Update()
         // The speeds the player set on the settings screen.
         const CGameSettings* pSettings =
             _pApplication && _pApplication->GetGameSettings() ? _pApplication->GetGameSettings() : GetSettings();
-        _pCamera->Update( fNow, SCameraSpeeds( pSettings->scroll_speed, pSettings->camera_rotation_speed, pSettings->zoom_speed ),
+        _pViews->pCamera->Update( fNow, SCameraSpeeds( pSettings->scroll_speed, pSettings->camera_rotation_speed, pSettings->zoom_speed ),
                           _pKeyboard, _pMouse, _pPointer );
     }
     _pStage->SelectSeasonLight();
     if ( _pMouse && _pKeyboard )
     {
         _pGui->Update( *_pMouse, *_pKeyboard, CKeyEvent() );
-        _pTooltips->UpdateObjectTooltip();
+        _pViews->pTooltips->UpdateObjectTooltip();
         // Esc that no dialog took: the order menu closes, or else the
         // game menu opens (or closes).
         if ( _pGui->WasEscapeUnused() )
@@ -317,14 +274,14 @@ void CMapController::Update()
             if ( _pMarkers && _pMarkers->IsCommandMenuOpen() )
                 _pMarkers->CloseCommandMenu();
             else
-                _pGameMenu->ToggleMenuWindow();
+                _pViews->pGameMenu->ToggleMenuWindow();
         }
     }
 
     if ( !IsNetworkKind( _nKind ) && _LastKeyEvent.IsKeyDown() && _LastKeyEvent.GetKey() == PAUSE_KEY_CODE )
     {
         _bPaused = !_bPaused;
-        _pButtonBar->ShowPaused( _bPaused );
+        _pViews->pButtonBar->ShowPaused( _bPaused );
     }
     _LastKeyEvent.Clear();
     if ( _pPointer )
@@ -345,17 +302,17 @@ void CMapController::Update()
         _pStage->HideLabelsUnder( _pGui->GetCoveredRects() );
     _pStage->Render();
     _pSession->Update();
-    _pStatusLine->UpdateHostSilence( _bGameStarted );
-    _pServerMessages->UpdateLobby( t );
-    _pComputers->Update( _pLostPlayers->GetLostHandler() );
-    _pChat->UpdateChatExpiry();
-    _pStatusLine->UpdateNotice( t );
+    _pViews->pStatusLine->UpdateHostSilence( _bGameStarted );
+    _pViews->pServerMessages->UpdateLobby( t );
+    _pComputers->Update( _pViews->pLostPlayers->GetLostHandler() );
+    _pViews->pChat->UpdateChatExpiry();
+    _pViews->pStatusLine->UpdateNotice( t );
 }
 
 std::chrono::milliseconds CMapController::GetIdleFrameInterval() const
 {
     const bool bPlayback = _pMarkers && _pMarkers->GetPlayback() && !_pMarkers->GetPlayback()->IsEnded();
-    if ( _bLeaving || _pHostConnection->IsPending() || bPlayback || _pCamera->HasViewMoved() || _pDraggedItem )
+    if ( _bLeaving || _pHostConnection->IsPending() || bPlayback || _pViews->pCamera->HasViewMoved() || _pDraggedItem )
         return std::chrono::milliseconds( 0 );
     return IDLE_FRAME_INTERVAL;
 }
@@ -391,10 +348,10 @@ void CMapController::Refresh()
         pMap->ShowTerritorialColors( *GetMatch() );
     if ( pMap )
         pMap->ShowSupplyCenterOwners( *GetMatch() );
-    _pButtonBar->UpdatePhaseDisplay();
-    _pAvatars->UpdateSpeakToRow();
-    if ( _pOrders->IsOrdersWindowOpen() )
-        _pOrders->FillOrdersWindow();
+    _pViews->pButtonBar->UpdatePhaseDisplay();
+    _pViews->pAvatars->UpdateSpeakToRow();
+    if ( _pViews->pOrders->IsOrdersWindowOpen() )
+        _pViews->pOrders->FillOrdersWindow();
 }
 
 void CMapController::OnAllPlayersHere()
@@ -403,8 +360,8 @@ void CMapController::OnAllPlayersHere()
     if ( _bEntered && !_bLeft )
     {
         LayoutNegotiationPanels( false );
-        _pAvatars->ShowAvatars( {} );
-        _pAvatars->BuildSpeakToRow();
+        _pViews->pAvatars->ShowAvatars( {} );
+        _pViews->pAvatars->BuildSpeakToRow();
     }
 }
 
@@ -417,44 +374,9 @@ void CMapController::LayoutNegotiationPanels( bool bCloseDragged )
     _pPanels->Rebuild();
 }
 
-bool CMapController::AreAllPlayersHere() const
-{
-    return _pWaitingRoom->AreAllPlayersHere();
-}
-
 size_t CMapController::GetNoOfAIControllers() const
 {
     return _pComputers->GetCount();
-}
-
-const std::vector<CString>& CMapController::GetLostPlayers() const
-{
-    return _pLostPlayers->GetLostPlayers();
-}
-
-CNationSet CMapController::GetSpeakToNations() const
-{
-    return _pAvatars->GetSpeakToNations();
-}
-
-void CMapController::SetSpeakToNations( const CNationSet& Nations )
-{
-    _pAvatars->SetSpeakToNations( Nations );
-}
-
-CSpreadListBox<CSpeakToOption>* CMapController::GetSpeakToList() const
-{
-    return _pAvatars->GetSpeakToList();
-}
-
-void CMapController::ShowAvatars( std::vector<TNation*> Nations )
-{
-    _pAvatars->ShowAvatars( std::move( Nations ) );
-}
-
-CSpreadListBox<CAvatarOption>* CMapController::GetAvatarRow() const
-{
-    return _pAvatars ? _pAvatars->GetAvatarRow() : nullptr;
 }
 
 TNation* CMapController::GetActivePanelNation() const
@@ -488,17 +410,3 @@ void CMapController::NotifyAIControllers()
     _pComputers->ReceiveProposals();
 }
 
-bool CMapController::IsPhaseClockStopped() const
-{
-    return _pTurn->IsPhaseClockStopped( _bPaused );
-}
-
-void CMapController::EndTurn()
-{
-    _pTurn->EndTurn();
-}
-
-int CMapController::GetAfterTurnCount() const
-{
-    return _pTurn->GetAfterTurnCount();
-}

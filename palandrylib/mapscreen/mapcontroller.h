@@ -27,6 +27,7 @@
 #include "graphics/scene.h"
 #include "gui/keyevent.h"
 #include "mapscreen/gamescreenhost.h"
+#include "mapscreen/gamescreenviews.h"
 #include "mapscreen/gamescreenviewhost.h"
 #include "mapscreen/mapstage.h"
 #include "mapscreen/screenwindows.h"
@@ -38,17 +39,11 @@
 #include "panels/yearrecord.h"
 
 class CAvatarOption;
-class CAvatarsView;
-class CButtonBarView;
-class CCameraView;
 class CClientApplication;
 class CClock;
 class CComputerPlayers;
 class CDisplayWindow;
-class CDrawOfferView;
 class CFixedWindow;
-class CGameChatView;
-class CGameMenuView;
 class CGraphicalMap;
 class CGraphicalObject;
 class CGraphics;
@@ -60,25 +55,15 @@ class CInGamePanels;
 class CInputDevice;
 class CInterfaceSettings;
 class CKeyboard;
-class CLostPlayersView;
 class CMarkerController;
 class CMouse;
 class CNationPanel;
 class CNationSet;
-class CObjectTooltipView;
-class COrdersWindowView;
-class CPlaybackView;
-class CSavingView;
-class CServerMessageView;
 class CSession;
 class CSessionInfo;
-class CSettingsView;
 class CSpeakToOption;
 class CTextBox;
-class CTurnDialogsView;
 class CTurnFlow;
-class CTurnView;
-class CWaitingRoomView;
 class Match;
 class TNation;
 class TPlayer;
@@ -117,50 +102,50 @@ public:
     // CApplicationListener
     void OnApplicationEnd() override;
     // Network games: whether every player waited for has arrived.
-    bool AreAllPlayersHere() const;
+    bool AreAllPlayersHere() const { return _pViews->pWaitingRoom->AreAllPlayersHere(); }
 
     // The views the screen is made of.
     // The chat (network games only).
-    CGameChatView* GetChat() const { return _pChat.get(); }
+    CGameChatView* GetChat() const { return _pViews->pChat.get(); }
     // Saving: the save window and the save files.
-    CSavingView* GetSaving() const { return _pSaving.get(); }
+    CSavingView* GetSaving() const { return _pViews->pSaving.get(); }
     // The game menu and the quit question.
-    CGameMenuView* GetGameMenu() const { return _pGameMenu.get(); }
+    CGameMenuView* GetGameMenu() const { return _pViews->pGameMenu.get(); }
     // The lost host and the lobby's news.
-    CServerMessageView* GetServerMessages() const { return _pServerMessages.get(); }
+    CServerMessageView* GetServerMessages() const { return _pViews->pServerMessages.get(); }
     // The bars over and under the map, the banners and the phase timer.
-    CButtonBarView* GetButtonBar() const { return _pButtonBar.get(); }
+    CButtonBarView* GetButtonBar() const { return _pViews->pButtonBar.get(); }
     // The end-of-turn confirmation and the review of the last year.
-    CTurnDialogsView* GetTurnDialogs() const { return _pTurnDialogs.get(); }
+    CTurnDialogsView* GetTurnDialogs() const { return _pViews->pTurnDialogs.get(); }
     // The preferences and the settings screen over the game.
-    CSettingsView* GetSettingsView() const { return _pSettingsView.get(); }
+    CSettingsView* GetSettingsView() const { return _pViews->pSettings.get(); }
     // Whom the player speaks to, and the avatars of those nations.
-    CAvatarsView* GetAvatars() const { return _pAvatars.get(); }
+    CAvatarsView* GetAvatars() const { return _pViews->pAvatars.get(); }
     // The waiting room of a network game.
-    CWaitingRoomView* GetWaitingRoom() const { return _pWaitingRoom.get(); }
+    CWaitingRoomView* GetWaitingRoom() const { return _pViews->pWaitingRoom.get(); }
     // The players of a network game whose machines were lost.
-    CLostPlayersView* GetLostPlayersView() const { return _pLostPlayers.get(); }
+    CLostPlayersView* GetLostPlayersView() const { return _pViews->pLostPlayers.get(); }
     // The acceptance of a draw.
-    CDrawOfferView* GetDrawOffer() const { return _pDrawOffer.get(); }
+    CDrawOfferView* GetDrawOffer() const { return _pViews->pDrawOffer.get(); }
 
     // The computer players of this machine.
     size_t GetNoOfAIControllers() const;
     // On a client the message line says at once that the host has not
     // answered for HOST_SILENCE_SECONDS, and clears it once it answers.
     static constexpr double HOST_SILENCE_SECONDS = CStatusLineView::HOST_SILENCE_SECONDS;
-    bool IsHostSilent() const { return _pStatusLine->IsHostSilent(); }
-    CTextBox* GetStatusBar() const { return _pStatusLine->GetStatusBar(); }
-    const std::vector<CString>& GetLostPlayers() const;
+    bool IsHostSilent() const { return _pViews->pStatusLine->IsHostSilent(); }
+    CTextBox* GetStatusBar() const { return _pViews->pStatusLine->GetStatusBar(); }
+    const std::vector<CString>& GetLostPlayers() const { return _pViews->pLostPlayers->GetLostPlayers(); }
 
     // The orders window: the rows of the shown movement phase.
-    COrdersWindowView* GetOrders() const { return _pOrders.get(); }
+    COrdersWindowView* GetOrders() const { return _pViews->pOrders.get(); }
 
     // Whom the player speaks to, and the avatar row (the avatars view's).
-    CNationSet GetSpeakToNations() const;
-    void SetSpeakToNations( const CNationSet& Nations );
-    CSpreadListBox<CSpeakToOption>* GetSpeakToList() const;
-    void ShowAvatars( std::vector<TNation*> Nations );
-    CSpreadListBox<CAvatarOption>* GetAvatarRow() const;
+    CNationSet GetSpeakToNations() const { return _pViews->pAvatars->GetSpeakToNations(); }
+    void SetSpeakToNations( const CNationSet& Nations ) { _pViews->pAvatars->SetSpeakToNations( Nations ); }
+    CSpreadListBox<CSpeakToOption>* GetSpeakToList() const { return _pViews->pAvatars->GetSpeakToList(); }
+    void ShowAvatars( std::vector<TNation*> Nations ) { _pViews->pAvatars->ShowAvatars( std::move( Nations ) ); }
+    CSpreadListBox<CAvatarOption>* GetAvatarRow() const { return _pViews ? _pViews->pAvatars->GetAvatarRow() : nullptr; }
     // The nation panel under the mouse, or null; the panel of a nation.
     TNation* GetActivePanelNation() const;
     CNationPanel* FindNationPanel( const TNation* pNation ) const;
@@ -196,18 +181,18 @@ public:
     // the match; a panel being dragged is let go first when bCloseDragged
     // is set, and otherwise stays until its drag ends.
     void LayoutNegotiationPanels( bool bCloseDragged );
-    CMapCamera& GetMapCamera() { return _pCamera->GetMapCamera(); }
+    CMapCamera& GetMapCamera() { return _pViews->pCamera->GetMapCamera(); }
     // The camera over the map.
-    CCameraView* GetCameraView() const { return _pCamera.get(); }
+    CCameraView* GetCameraView() const { return _pViews->pCamera.get(); }
     // The message line at the foot of the screen.
-    CStatusLineView* GetStatusLine() const { return _pStatusLine.get(); }
-    void SetStatusText( const CString& Text ) { _pStatusLine->SetStatusText( Text ); }
+    CStatusLineView* GetStatusLine() const { return _pViews->pStatusLine.get(); }
+    void SetStatusText( const CString& Text ) { _pViews->pStatusLine->SetStatusText( Text ); }
     // A notice on the status line that goes by itself after a few seconds.
-    void ShowNotice( const CString& Text ) { _pStatusLine->ShowNotice( Text ); }
-    void ShowMessage( const CString& Text ) { _pStatusLine->ShowMessage( Text ); }
-    CString GetStatusText() const { return _pStatusLine->GetStatusText(); }
+    void ShowNotice( const CString& Text ) { _pViews->pStatusLine->ShowNotice( Text ); }
+    void ShowMessage( const CString& Text ) { _pViews->pStatusLine->ShowMessage( Text ); }
+    CString GetStatusText() const { return _pViews->pStatusLine->GetStatusText(); }
     // The tooltips of what is no button (units, flags, talks, portraits).
-    CObjectTooltipView* GetTooltips() const { return _pTooltips.get(); }
+    CObjectTooltipView* GetTooltips() const { return _pViews->pTooltips.get(); }
     CFixedWindow* GetWindow( const CString& TypeName ) const { return _Windows.Get( TypeName ); }
     bool HasLeft() const { return _bLeft; }
     // Whether the screen has asked for the main menu.
@@ -215,14 +200,14 @@ public:
     // Whether a window of the screen is up, by its type name.
     bool IsWindowShown( const CString& TypeName ) const { return _Windows.IsShown( GetWindow( TypeName ) ); }
     bool IsPaused() const { return _bPaused; }
-    bool IsPhaseClockStopped() const;
+    bool IsPhaseClockStopped() const { return _pViews->pTurn->IsPhaseClockStopped( _bPaused ); }
     // The phase change, the end of the turn and the autosave.
-    CTurnView* GetTurn() const { return _pTurn.get(); }
+    CTurnView* GetTurn() const { return _pViews->pTurn.get(); }
     // The windows the screen made, by their type names, in the order made.
     const std::vector<CString>& GetWindowNames() const { return _Windows.GetNames(); }
 
     // Turn flow.
-    void EndTurn();
+    void EndTurn() { _pViews->pTurn->EndTurn(); }
     void Refresh();
     // The settings chose another language over the game: the texts the
     // screen formats itself follow at once; the game's state stays.
@@ -239,7 +224,7 @@ public:
     void ExitToMainMenu( int nArgument );
 
     // How often the after-turn block has run (once per played turn).
-    int GetAfterTurnCount() const;
+    int GetAfterTurnCount() const { return _pViews->pTurn->GetAfterTurnCount(); }
 
 private:
     // Interface sounds of the screen, by their number in the sound bank.
@@ -324,23 +309,7 @@ private:
     friend class CGameScreenViewHost;
     CGameScreenViewHost _ViewHost{ *this };
     // The views, made with the screen and gone before it.
-    std::unique_ptr<CGameChatView> _pChat;
-    std::unique_ptr<CSavingView> _pSaving;
-    std::unique_ptr<CObjectTooltipView> _pTooltips;
-    std::unique_ptr<COrdersWindowView> _pOrders;
-    std::unique_ptr<CSettingsView> _pSettingsView;
-    std::unique_ptr<CGameMenuView> _pGameMenu;
-    std::unique_ptr<CServerMessageView> _pServerMessages;
-    std::unique_ptr<CTurnDialogsView> _pTurnDialogs;
-    std::unique_ptr<CCameraView> _pCamera;
-    std::unique_ptr<CButtonBarView> _pButtonBar;
-    std::unique_ptr<CStatusLineView> _pStatusLine;
-    std::unique_ptr<CAvatarsView> _pAvatars;
-    std::unique_ptr<CDrawOfferView> _pDrawOffer;
-    std::unique_ptr<CWaitingRoomView> _pWaitingRoom;
-    std::unique_ptr<CLostPlayersView> _pLostPlayers;
-    std::unique_ptr<CPlaybackView> _pPlayback;
-    std::unique_ptr<CTurnView> _pTurn;
+    std::unique_ptr<CGameScreenViews> _pViews;
 };
 
 #endif

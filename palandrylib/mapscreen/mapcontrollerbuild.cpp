@@ -40,22 +40,22 @@ void CMapController::Enter()
     _pGui->AddLanguageHandler( this, [this] { OnLanguageChanged(); } );
 
     // Dialogs of the whole game.
-    _pLostPlayers->BuildLostWindow();
-    _pDrawOffer->Build();
-    _pGameMenu->BuildQuitDialog();
-    _pLostPlayers->BuildDecisionWindow();
-    _pServerMessages->Build();
+    _pViews->pLostPlayers->BuildLostWindow();
+    _pViews->pDrawOffer->Build();
+    _pViews->pGameMenu->BuildQuitDialog();
+    _pViews->pLostPlayers->BuildDecisionWindow();
+    _pViews->pServerMessages->Build();
 
     // Display windows: the map view, the avatars and the interface. The
     // loading picture stands while the map and its meshes load.
     _pStage->OpenViews( Screen );
     CGraphicalObject* pLoading = _pStage->ShowLoadingPicture();
 
-    _pButtonBar->BuildBanners();
+    _pViews->pButtonBar->BuildBanners();
 
     // The map, the camera over it and the markers on it.
     _pStage->BuildMap();
-    _pCamera->Attach( GetCamera(), GetGraphicalMap() );
+    _pViews->pCamera->Attach( GetCamera(), GetGraphicalMap() );
     if ( GetGraphicalMap() )
     {
         _pMarkers = std::make_unique<CMarkerController>(
@@ -67,53 +67,53 @@ void CMapController::Enter()
     // nation in the speak-to list.
     if ( _pMarkers )
         _pMarkers->SetSpeaker( [this]( TNation* pNation ) {
-            CNationSet Nations = _pAvatars->GetSpeakToNations();
+            CNationSet Nations = _pViews->pAvatars->GetSpeakToNations();
             if ( !Nations.Contains( pNation ) )
                 Nations.Add( pNation );
-            _pAvatars->SetSpeakToNations( Nations );
+            _pViews->pAvatars->SetSpeakToNations( Nations );
         } );
 
     // Game menus and the save window.
-    _pGameMenu->BuildSandboxMenu();
-    _pSaving->Build();
-    _pSettingsView->BuildPreferencesDialog();
-    _pOrders->BuildOrdersWindow();
-    _pTurnDialogs->BuildEndOfTurnDialog();
-    _pGameMenu->BuildSinglePlayerMenu();
-    _pButtonBar->BuildHeadUpWindow();
-    _pGameMenu->BuildMultiPlayerMenu();
+    _pViews->pGameMenu->BuildSandboxMenu();
+    _pViews->pSaving->Build();
+    _pViews->pSettings->BuildPreferencesDialog();
+    _pViews->pOrders->BuildOrdersWindow();
+    _pViews->pTurnDialogs->BuildEndOfTurnDialog();
+    _pViews->pGameMenu->BuildSinglePlayerMenu();
+    _pViews->pButtonBar->BuildHeadUpWindow();
+    _pViews->pGameMenu->BuildMultiPlayerMenu();
     _pPointer = _Windows.MakeSprite( CString( "SmallSquarePointer" ) );
     if ( _pPointer )
         _pPointer->Show();
 
     // The bottom bar.
-    _pButtonBar->BuildButtomWindow();
-    CFixedWindow* pButtomWindow = _pButtonBar->GetButtomWindow();
-    _pDrawOffer->Attach( pButtomWindow ? pButtomWindow->GetCheckBox( CString( "acceptdraw" ) ) : nullptr );
-    _pButtonBar->BuildTexts();
+    _pViews->pButtonBar->BuildButtomWindow();
+    CFixedWindow* pButtomWindow = _pViews->pButtonBar->GetButtomWindow();
+    _pViews->pDrawOffer->Attach( pButtomWindow ? pButtomWindow->GetCheckBox( CString( "acceptdraw" ) ) : nullptr );
+    _pViews->pButtonBar->BuildTexts();
 
-    _pPlayback->BuildWaitingDialog();
-    _pStatusLine->Build();
-    _pGameMenu->RaiseMenusOverStatusLine();
-    _pPlayback->BuildDoneDialog();
+    _pViews->pPlayback->BuildWaitingDialog();
+    _pViews->pStatusLine->Build();
+    _pViews->pGameMenu->RaiseMenusOverStatusLine();
+    _pViews->pPlayback->BuildDoneDialog();
 
     if ( IsNetworkKind( _nKind ) )
     {
         // The waiting room, while players are missing, and the chat.
-        _pWaitingRoom->Build();
-        _pChat->Build();
+        _pViews->pWaitingRoom->Build();
+        _pViews->pChat->Build();
     }
-    _pAvatars->BuildAvatarRow();
+    _pViews->pAvatars->BuildAvatarRow();
     if ( AreAllPlayersHere() )
     {
-        _pAvatars->ShowAvatars( {} );
-        _pAvatars->BuildSpeakToRow();
+        _pViews->pAvatars->ShowAvatars( {} );
+        _pViews->pAvatars->BuildSpeakToRow();
     }
 
     if ( _pClock )
         _pClock->Start();
-    _pButtonBar->UpdatePhaseDisplay();
-    _pCamera->PlaceHomeView();
+    _pViews->pButtonBar->UpdatePhaseDisplay();
+    _pViews->pCamera->PlaceHomeView();
     _pPanels = std::make_unique<CInGamePanels>( _pGraphics, _pGui, GetScene( CMapStage::SCENE_INTERFACE ), _pGameWorld.get(), GetGraphicalMap(),
                                                 _pMarkers.get() );
     // Every step of the player's talks is told on the message line.
@@ -146,11 +146,11 @@ void CMapController::OnEntered()
         return;
     if ( IsNetworkKind( _nKind ) && !_bGameStarted )
     {
-        _pChat->StartBuffer();
+        _pViews->pChat->StartBuffer();
         // This machine's player announces itself to every machine.
-        _pWaitingRoom->AnnounceLocalPlayer();
+        _pViews->pWaitingRoom->AnnounceLocalPlayer();
     }
-    _pServerMessages->ConnectToLobby();
+    _pViews->pServerMessages->ConnectToLobby();
     if ( !_bGameStarted && ( _pSession->IsHost() || !IsNetworkKind( _nKind ) ) )
         CreateAIControllers();
     NotifyAIControllers();
