@@ -1,7 +1,15 @@
 #include "mapscreen/gamescreenviews.h"
 
+#include <utility>
+
+#include "gamecommands/playerlosthandler.h"
+#include "network/session.h"
+
 CGameScreenViews::CGameScreenViews( CGameScreenHost& Host, const TAvatarRepository* pAvatarFigures, const SScreenDoings& Doings )
 {
+    // The machines of a game agree on the objects commands address by the
+    // order they are made in: the lost-player handler before the arrivals.
+    auto pLostHandler = std::make_unique<CPlayerLostHandler>( Host.GetSession()->GetName() );
     pChat = std::make_unique<CGameChatView>( Host );
     pSaving = std::make_unique<CSavingView>( Host );
     pTooltips = std::make_unique<CObjectTooltipView>( Host );
@@ -19,8 +27,8 @@ CGameScreenViews::CGameScreenViews( CGameScreenHost& Host, const TAvatarReposito
     pPlayback = std::make_unique<CPlaybackView>( Host, *pCamera, *pAvatars, Doings.OnPlaybackStarted,
                                                  [this] { pTurn->PostResolveDone(); } );
     pTurn = std::make_unique<CTurnView>( Host, *pButtonBar, *pAvatars, *pSaving, *pGameMenu, *pSettings, *pPlayback );
-    pLostPlayers = std::make_unique<CLostPlayersView>( Host, *pSaving, *pGameMenu, *pServerMessages, *pWaitingRoom,
-                                                       Doings.OnHostingTakenOver );
+    pLostPlayers = std::make_unique<CLostPlayersView>( Host, std::move( pLostHandler ), *pSaving, *pGameMenu, *pServerMessages,
+                                                       *pWaitingRoom, Doings.OnHostingTakenOver );
 }
 
 void CGameScreenViews::Close()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "adjudication/match.h"
 #include "foundation/internationalizedtext.h"
@@ -19,12 +20,11 @@
 #include "mapscreen/waitingroomview.h"
 #include "gamemodel/gamemodeltext.h"
 
-CLostPlayersView::CLostPlayersView( CGameScreenHost& Host, CSavingView& Saving, CGameMenuView& GameMenu,
-                                    CServerMessageView& ServerMessages, CWaitingRoomView& WaitingRoom,
+CLostPlayersView::CLostPlayersView( CGameScreenHost& Host, std::unique_ptr<CPlayerLostHandler> pLostHandler, CSavingView& Saving,
+                                    CGameMenuView& GameMenu, CServerMessageView& ServerMessages, CWaitingRoomView& WaitingRoom,
                                     std::function<void()> OnHostingTakenOver )
     : CGameScreenView( Host ), _Saving( Saving ), _GameMenu( GameMenu ), _ServerMessages( ServerMessages ),
-      _WaitingRoom( WaitingRoom ), _OnHostingTakenOver( std::move( OnHostingTakenOver ) ),
-      _pLostHandler( std::make_unique<CPlayerLostHandler>( _pSession->GetName() ) )
+      _WaitingRoom( WaitingRoom ), _OnHostingTakenOver( std::move( OnHostingTakenOver ) ), _pLostHandler( std::move( pLostHandler ) )
 {
     _pLostHandler->GetListeners().AddListener( this );
     _pSession->AddListener( this );

@@ -28,10 +28,12 @@ class CWaitingRoomView;
 class CLostPlayersView : public CGameScreenView, public CPlayerLostListener, public CSessionListener
 {
 public:
-    // OnHostingTakenOver runs when clients are lost after this machine took
-    // over hosting from a host that left.
-    CLostPlayersView( CGameScreenHost& Host, CSavingView& Saving, CGameMenuView& GameMenu, CServerMessageView& ServerMessages,
-                      CWaitingRoomView& WaitingRoom, std::function<void()> OnHostingTakenOver );
+    // The view tells through the handler; OnHostingTakenOver runs when
+    // clients are lost after this machine took over hosting from a host
+    // that left.
+    CLostPlayersView( CGameScreenHost& Host, std::unique_ptr<CPlayerLostHandler> pLostHandler, CSavingView& Saving,
+                      CGameMenuView& GameMenu, CServerMessageView& ServerMessages, CWaitingRoomView& WaitingRoom,
+                      std::function<void()> OnHostingTakenOver );
     ~CLostPlayersView() override;
 
     // The window of a lost player (the host's with its choices) and the

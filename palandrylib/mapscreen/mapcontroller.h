@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -35,7 +34,6 @@
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/cameraview.h"
 #include "mapscreen/statuslineview.h"
-#include "mapscreen/viewwindow.h"
 #include "panels/yearrecord.h"
 
 class CAvatarOption;
@@ -66,7 +64,6 @@ class CTextBox;
 class CTurnFlow;
 class Match;
 class TNation;
-class TPlayer;
 template <class T>
 class CSpreadListBox;
 
