@@ -86,7 +86,7 @@ struct SMapScreen
         CParser Parser( new CTextLexer( new CMemoryFile( &Blob, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
         MeshTypes = pGraphics->AddObjectTypes( Parser );
         pMap = std::make_unique<CGraphicalMap>( pGraphics.get(), &MapScene, &Markers, pDefinition->GetMap(),
-                                                pDefinition->GetPath(), MeshTypes, TNation::Null(), nullptr );
+                                                pDefinition->GetPath(), MeshTypes, TNation::Null() );
         pMap->GetSeaScene()->AddLight( pLight );
         pMap->GetLandScene()->AddLight( pLight );
     }

@@ -155,7 +155,7 @@ struct SMarkerEnvironment
         pWindow->GetCamera()->Show();
         pLight = pGraphics->CreateLight( CString( "MapLight" ), &MarkerScene );
         pGraphicalMap = std::make_unique<CGraphicalMap>( pGraphics.get(), &MapScene, &MarkerScene, pMap,
-                                                         CString( "gfx/map/default" ), MeshTypes, TNation::Null(), nullptr );
+                                                         CString( "gfx/map/default" ), MeshTypes, TNation::Null() );
         pGraphicalMap->GetLandScene()->AddLight( pLight );
         pGraphicalMap->GetSeaScene()->AddLight( pLight );
         pMarkers = std::make_unique<CMarkerController>( pGraphics.get(), pGui.get(), pWorld.get(), pGraphicalMap.get(),

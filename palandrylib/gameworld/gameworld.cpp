@@ -151,15 +151,6 @@ CList<TParticipant*> CGameWorld::GetDrawParticipants()
     return _pMatch->GetDrawParticipants();
 }
 
-bool CGameWorld::HasChangedParticipants() const
-{
-    return _pMatch->HasChangedParticipants();
-}
-
-CList<TParticipant*> CGameWorld::TakeChangedParticipants()
-{
-    return _pMatch->TakeChangedParticipants();
-}
 
 TNation* CGameWorld::GetFirstLocalNation() const
 {
@@ -339,6 +330,12 @@ std::vector<CConversation*> CGameWorld::GetConversationsOf( const TNation* pNati
 void CGameWorld::ChangePlayer( const CString& From, const CString& To )
 {
     _pMatch->ChangePlayer( FindPlayer( From ), FindPlayer( To ) );
+    CList<TParticipant*> Changed = _pMatch->TakeChangedParticipants();
+    for ( CList<TParticipant*>::CNode* pNode = Changed.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        TParticipant* pParticipant = pNode->_Value;
+        _Listeners.Notify( [ pParticipant ]( CGameWorldListener* pListener ) { pListener->OnParticipantChanged( pParticipant ); } );
+    }
 }
 
 void CGameWorld::SetAcceptDraw( const CString& PlayerName, bool bDraw )

@@ -70,6 +70,9 @@ public:
     // A player's machine is known to play the player now, or it was lost.
     virtual void OnPlayerArrived( const CString& ) {}
     virtual void OnPlayerLost( const CString& ) {}
+    // Another player plays the participant's nation now: a computer player
+    // took over a lost player's, or its player was given it back.
+    virtual void OnParticipantChanged( TParticipant* ) {}
     virtual void OnGameEnded() {}
 
 protected:
@@ -140,6 +143,8 @@ public:
     // End of the game.
     bool HasGameEnded() const { return _bGameEnded; }
     void EndGame();
+    // The player named To plays the nation of the player named From from
+    // now on; the watchers are told of the participant.
     void ChangePlayer( const CString& From, const CString& To );
     void SetAcceptDraw( const CString& PlayerName, bool bDraw );
     bool TestVictoryCondition();
@@ -155,8 +160,6 @@ public:
     // Forwarders to the match, for the screens.
     const CResolution& GetResolution() const;
     CList<TParticipant*> GetDrawParticipants();
-    bool HasChangedParticipants() const;
-    CList<TParticipant*> TakeChangedParticipants();
     // The first local player of the given world (this one when none is given).
     TPlayer* GetFirstLocalPlayerOf( const CGameWorld* pWorld ) const;
     // A sandbox world (2) becomes a local one (0); any other becomes 2.

@@ -87,12 +87,12 @@ CGraphicalMap::CFrameTable::~CFrameTable()
 
 CGraphicalMap::CGraphicalMap( CGraphics* pGraphics, CScene* pMapScene, CScene* pMarkerScene, TMap* pMap,
                               const CString& Folder, const std::vector<CString>& MeshTypeNames,
-                              TNation* pLocalNation, CMapController* pController )
+                              TNation* pLocalNation )
     : _pGraphics( pGraphics ), _pMap( pMap ), _MeshTypeNames( MeshTypeNames ),
       _MinCorner( CORNER_START, CORNER_START, CORNER_START, CORNER_START ),
       _MaxCorner( -CORNER_START, -CORNER_START, -CORNER_START, -CORNER_START ), _pSeaScene( new CScene ),
       _pLandScene( new CScene ), _pLabelScene( new CScene ), _pMarkerScene( pMarkerScene ),
-      _pLocalNation( pLocalNation ), _pController( pController )
+      _pLocalNation( pLocalNation )
 {
     std::vector<CString> LeftTypes = MeshTypeNames;
 

@@ -23,7 +23,6 @@ class CDisplayWindow;
 class CGraphicalObject;
 class CGrammar;
 class CGraphics;
-class CMapController;
 class CNationSet;
 class CScene;
 class Match;
@@ -41,8 +40,7 @@ public:
     // A missing or broken "colors.txt" is logged and leaves the colours
     // empty; the map still shows.
     CGraphicalMap( CGraphics* pGraphics, CScene* pMapScene, CScene* pMarkerScene, TMap* pMap,
-                   const CString& Folder, const std::vector<CString>& MeshTypeNames, TNation* pLocalNation,
-                   CMapController* pController );
+                   const CString& Folder, const std::vector<CString>& MeshTypeNames, TNation* pLocalNation );
     ~CGraphicalMap();
     CGraphicalMap( const CGraphicalMap& ) = delete;
     CGraphicalMap& operator=( const CGraphicalMap& ) = delete;
@@ -152,7 +150,6 @@ private:
     std::vector<CGraphicalObject*> _SupplyCenterMarkers;
     std::vector<const TProvince*> _SupplyCenterProvinces; // parallel to the markers
     TNation* _pLocalNation;
-    CMapController* _pController;
     std::function<CNationSet()> _SpeakToNations;
 };
 

@@ -77,6 +77,9 @@ CIngameLobbyConnection::CIngameLobbyConnection( const CString& Host, int nPort, 
 
 CIngameLobbyConnection::~CIngameLobbyConnection()
 {
+    // A world gone before the connection has no listeners left to leave.
+    if ( _pWatchedWorld && FindObjectByID( GAME_WORLD_ID, _WorldSessionName ) == _pWatchedWorld )
+        _pWatchedWorld->RemoveListener( this );
     _pReceivers.reset();
     if ( _pSession )
     {
@@ -265,11 +268,25 @@ void CIngameLobbyConnection::Update( double fNow )
     LookAgain( fNow );
 }
 
+CGameWorld* CIngameLobbyConnection::WatchWorld()
+{
+    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, _WorldSessionName ) );
+    if ( !pWorld )
+        _pWatchedWorld = nullptr;
+    else if ( pWorld != _pWatchedWorld )
+    {
+        _pWatchedWorld = pWorld;
+        _bGameEnded = pWorld->HasGameEnded();
+        pWorld->AddListener( this );
+    }
+    return pWorld;
+}
+
 void CIngameLobbyConnection::ReportProgress()
 {
     if ( _bResultSent || _pWaitingResult )
         return;
-    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, _WorldSessionName ) );
+    CGameWorld* pWorld = WatchWorld();
     Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
     const CHostedGameRecord* pRecord = pGame ? LobbyGameRecordOf( *pGame ) : nullptr;
     if ( !pRecord )
@@ -294,7 +311,7 @@ void CIngameLobbyConnection::ReportProgress()
             SendGame( pRecord->GetIdentity(), *pGame );
         }
     }
-    if ( pWorld->HasGameEnded() )
+    if ( _bGameEnded )
         SendResult( pRecord->GetIdentity(), *pGame );
 }
 
@@ -405,9 +422,9 @@ void CIngameLobbyConnection::TellAccount( double fNow )
 {
     if ( !_pGameSession || _pGameSession->IsHost() || !_pGameSession->IsConnected() )
         return;
-    auto* pWorld = dynamic_cast<CGameWorld*>( FindObjectByID( GAME_WORLD_ID, _WorldSessionName ) );
+    CGameWorld* pWorld = WatchWorld();
     Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
-    if ( !pGame || pWorld->HasGameEnded() )
+    if ( !pGame || _bGameEnded )
         return;
     if ( _nClaims > 0 && !( pGame->GetTurn() != _ClaimTurn ) && fNow - _fLastClaim < KEEPALIVE_INTERVAL )
         return;

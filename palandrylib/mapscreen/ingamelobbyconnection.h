@@ -32,15 +32,15 @@
 
 #include "foundation/string.h"
 #include "gamemodel/palandrytime.h"
+#include "gameworld/gameworld.h"
 #include "network/session.h"
 
-class CGameWorld;
 class CLobbyAccounts;
 class CServerTypeQuery;
 class COrder;
 class Match;
 
-class CIngameLobbyConnection : public CSessionListener
+class CIngameLobbyConnection : public CSessionListener, private CGameWorldListener
 {
 public:
     static constexpr const char* SESSION_NAME = "METASERVER_INGAME_CLIENTSESSION";
@@ -140,6 +140,10 @@ private:
     void TellAccount( double fNow );
     void SendGame( int nIdentity, const Match& Game );
     void SendResult( int nIdentity, Match& Game );
+    // The world of the game's session, which tells when the game ends;
+    // null when there is none.
+    CGameWorld* WatchWorld();
+    void OnGameEnded() override { _bGameEnded = true; }
 
 public:
     // The report of an ended game's result for the account: the result in
@@ -181,6 +185,10 @@ private:
     // The result, when the lobby was away as the game ended.
     std::unique_ptr<COrder> _pWaitingResult;
     TPalandryTime _LastTurn;
+    // The world this connection listens to, and whether it told the end of
+    // its game (a world loaded after its end is ended from the start).
+    CGameWorld* _pWatchedWorld = nullptr;
+    bool _bGameEnded = false;
     // The session is to be closed after this update.
     bool _bClose = false;
     double _fNow = 0.0;

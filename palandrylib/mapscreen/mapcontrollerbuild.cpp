@@ -1,34 +1,36 @@
-// The game screen's interface: the windows, banners, texts and rows it
-// makes on entering, and the buttons they are wired to.
+// The game screen's entering: the windows, banners, texts and rows it makes,
+// the map, and the connection to the game's host.
 
-#include "mapscreen/buttonbarview.h"
-#include "mapscreen/gamemenuview.h"
 #include "mapscreen/mapcontroller.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <set>
-#include <system_error>
+#include <memory>
 
-#include "gamemodel/nation.h"
 #include "graphics/graphicalobject.h"
 #include "gui/buttonstandard.h"
 #include "gui/fixedwindow.h"
-#include "gui/listbox.h"
+#include "gui/gui.h"
 #include "gui/screencorner.h"
-#include "gui/textbox.h"
-#include "mapscreen/avatarrow.h"
+#include "mapscreen/avatarsview.h"
+#include "mapscreen/buttonbarview.h"
+#include "mapscreen/drawofferview.h"
+#include "mapscreen/gamechatview.h"
+#include "mapscreen/gamemenuview.h"
+#include "mapscreen/hostconnection.h"
+#include "mapscreen/lostplayersview.h"
 #include "mapscreen/orderswindowview.h"
+#include "mapscreen/playbackview.h"
 #include "mapscreen/savingview.h"
 #include "mapscreen/servermessageview.h"
 #include "mapscreen/settingsview.h"
+#include "mapscreen/statuslineview.h"
 #include "mapscreen/turndialogsview.h"
+#include "mapscreen/waitingroomview.h"
 #include "markers/markercontroller.h"
 #include "negotiation/language.h"
+#include "network/session.h"
 #include "panels/ingamepanels.h"
 #include "system/clock.h"
+
 void CMapController::Enter()
 {
     if ( _bEntered )
@@ -38,124 +40,88 @@ void CMapController::Enter()
     _pGui->AddLanguageHandler( this, [this] { OnLanguageChanged(); } );
 
     // Dialogs of the whole game.
-    const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
-    _pPlayerLostWindow = MakeWindow( CString( bHost ? "PlayerLostwindowHost" : "PlayerLostwindowClient" ), 0 );
-    if ( bHost )
+    _pViews->pLostPlayers->BuildLostWindow();
+    _pViews->pDrawOffer->Build();
+    _pViews->pGameMenu->BuildQuitDialog();
+    _pViews->pLostPlayers->BuildDecisionWindow();
+    _pViews->pServerMessages->Build();
+
+    // Display windows: the map view, the avatars and the interface. The
+    // loading picture stands while the map and its meshes load.
+    _pStage->OpenViews( Screen );
+    CGraphicalObject* pLoading = _pStage->ShowLoadingPicture();
+
+    _pViews->pButtonBar->BuildBanners();
+
+    // The map, the camera over it and the markers on it.
+    _pStage->BuildMap();
+    _pViews->pCamera->Attach( GetCamera(), GetGraphicalMap() );
+    if ( GetGraphicalMap() )
     {
-        Wire( _pPlayerLostWindow, "SaveAndQuit", &CMapController::SaveMultiplayerGameButton );
-        Wire( _pPlayerLostWindow, "UseAI", &CMapController::UseAIForLostPlayers );
+        _pMarkers = std::make_unique<CMarkerController>(
+            _pGraphics, _pGui, _pGameWorld.get(), GetGraphicalMap(), GetSceneLayer(), GetOverlayLayer(), GetCamera(), _pMouse,
+            [this]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } );
+        _pMarkers->SetRefusalTeller( [this]( const CString& Why ) { ShowNotice( Why ); } );
     }
-    _pAcceptDrawDialog = MakeWindow( CString( "AcceptDrawConfirmDialog" ), 0 );
-    Wire( _pAcceptDrawDialog, "OKButton", &CMapController::ConfirmAcceptDraw );
-    Wire( _pAcceptDrawDialog, "CancelButton", &CMapController::CancelAcceptDraw );
-    ShowWindow( _pAcceptDrawDialog, false );
-    _pGameMenu->BuildQuitDialog();
-    _pDecisionWindow = MakeWindow( CString( "PlayerLostwindowClientDone" ), 0 );
-    Wire( _pDecisionWindow, "OKButton", &CMapController::CloseDecisionWindow );
-    ShowWindow( _pPlayerLostWindow, false );
-    ShowWindow( _pDecisionWindow, false );
-    _pServerMessages->Build();
-
-    // Display windows: the map view, the avatars and the interface.
-    if ( !_pDisplayWindows[0] )
-    {
-        const CRect16 Rect( CPoint16( 0, 0 ), CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ) );
-        const float fAspect = Screen.y ? float( Screen.x ) / float( Screen.y ) : 1.0f;
-        _pDisplayWindows[0] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 20, -2 ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
-                                                               false, 0.785f, fAspect, 1.0f, 50.0f, true );
-        // The avatars' view is as wide as the screen's shape asks, so that
-        // a figure keeps its own.
-        _pDisplayWindows[1] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
-                                                               true, 3.0f * fAspect, 3.0f, 10.0f, -10.0f, false );
-        _pDisplayWindows[2] = _pGraphics->CreateDisplayWindow( Rect, CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ),
-                                                               true, 4.0f, 3.0f, 10.0f, -10.0f, false );
-        _pDisplayWindows[1]->AddScene( &_Scenes[3] );
-        _pDisplayWindows[2]->AddScene( &_Scenes[4] );
-        _pDisplayWindows[0]->GetCamera()->Show();
-        _pDisplayWindows[2]->GetCamera()->Show();
-    }
-
-    // The loading picture stands while the map and its meshes load.
-    CGraphicalObject* pLoading = nullptr;
-    if ( _pDisplayWindows[2] && _pGraphics->FindObjectType( CString( "LoadingScreen" ) ) )
-    {
-        pLoading = _pGraphics->Create3dObject( CString( "LoadingScreen" ), &_Scenes[4] );
-        if ( pLoading )
-        {
-            pLoading->Show();
-            _Scenes[4].Update();
-            _pGraphics->RenderAndPresent( _pDisplayWindows[2] );
-        }
-    }
-
-    _pButtonBar->BuildBanners();
-
-    BuildMap();
     // A flag dropped on the panel of a nation not spoken to yet ticks that
     // nation in the speak-to list.
     if ( _pMarkers )
         _pMarkers->SetSpeaker( [this]( TNation* pNation ) {
-            CNationSet Nations = GetSpeakToNations();
+            CNationSet Nations = _pViews->pAvatars->GetSpeakToNations();
             if ( !Nations.Contains( pNation ) )
                 Nations.Add( pNation );
-            SetSpeakToNations( Nations );
+            _pViews->pAvatars->SetSpeakToNations( Nations );
         } );
 
     // Game menus and the save window.
-    _pGameMenu->BuildSandboxMenu();
-    _pSaving->Build();
-    _pSettingsView->BuildPreferencesDialog();
-    _pOrders->BuildOrdersWindow();
-    _pTurnDialogs->BuildEndOfTurnDialog();
-    _pGameMenu->BuildSinglePlayerMenu();
-    _pButtonBar->BuildHeadUpWindow();
-    _pGameMenu->BuildMultiPlayerMenu();
-    _pPointer = MakeSprite( CString( "SmallSquarePointer" ) );
+    _pViews->pGameMenu->BuildSandboxMenu();
+    _pViews->pSaving->Build();
+    _pViews->pSettings->BuildPreferencesDialog();
+    _pViews->pOrders->BuildOrdersWindow();
+    _pViews->pTurnDialogs->BuildEndOfTurnDialog();
+    _pViews->pGameMenu->BuildSinglePlayerMenu();
+    _pViews->pButtonBar->BuildHeadUpWindow();
+    _pViews->pGameMenu->BuildMultiPlayerMenu();
+    _pPointer = _Windows.MakeSprite( CString( "SmallSquarePointer" ) );
     if ( _pPointer )
         _pPointer->Show();
 
     // The bottom bar.
-    _pButtonBar->BuildButtomWindow();
-    CFixedWindow* pButtomWindow = _pButtonBar->GetButtomWindow();
-    _pAcceptDrawBox = pButtomWindow ? pButtomWindow->GetCheckBox( CString( "acceptdraw" ) ) : nullptr;
-    if ( _pAcceptDrawBox )
-        _pAcceptDrawBox->AddListener( &_AcceptDrawListener );
-    _pButtonBar->BuildTexts();
+    _pViews->pButtonBar->BuildButtomWindow();
+    CFixedWindow* pButtomWindow = _pViews->pButtonBar->GetButtomWindow();
+    _pViews->pDrawOffer->Attach( pButtomWindow ? pButtomWindow->GetCheckBox( CString( "acceptdraw" ) ) : nullptr );
+    _pViews->pButtonBar->BuildTexts();
 
-    _pWaitingDialog = MakeWindow( CString( "WaitingForNationsDialog" ), 4 );
-    ShowWindow( _pWaitingDialog, false );
-    _pStatusLine->Build();
-    _pGameMenu->RaiseMenusOverStatusLine();
-    _pDoneWithResolveDialog = MakeWindow( CString( "DoneWithResolveDialog" ), 4 );
-    Wire( _pDoneWithResolveDialog, "OKButton", &CMapController::SkipPlayback );
-    ShowWindow( _pDoneWithResolveDialog, false );
+    _pViews->pPlayback->BuildWaitingDialog();
+    _pViews->pStatusLine->Build();
+    _pViews->pGameMenu->RaiseMenusOverStatusLine();
+    _pViews->pPlayback->BuildDoneDialog();
 
     if ( IsNetworkKind( _nKind ) )
-        BuildNetworkWindows();
     {
-        const CPoint Screen = _pGraphics->GetScreenSize();
-        _pAvatarRow = new CAvatarRow( _pGui, 10.0f, 10.0f, CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ), false,
-                                      true, false, true );
-        _pGui->AddObject( _pAvatarRow );
+        // The waiting room, while players are missing, and the chat.
+        _pViews->pWaitingRoom->Build();
+        _pViews->pChat->Build();
     }
-    if ( _bAllPlayersHere )
+    _pViews->pAvatars->BuildAvatarRow();
+    if ( AreAllPlayersHere() )
     {
-        ShowAvatars( {} );
-        BuildSpeakToRow();
+        _pViews->pAvatars->ShowAvatars( {} );
+        _pViews->pAvatars->BuildSpeakToRow();
     }
 
     if ( _pClock )
         _pClock->Start();
-    _pButtonBar->UpdatePhaseDisplay();
-    _pCamera->PlaceHomeView();
-    _pPanels = std::make_unique<CInGamePanels>( _pGraphics, _pGui, &_Scenes[4], _pGameWorld.get(), _pGraphicalMap.get(),
+    _pViews->pButtonBar->UpdatePhaseDisplay();
+    _pViews->pCamera->PlaceHomeView();
+    _pPanels = std::make_unique<CInGamePanels>( _pGraphics, _pGui, GetScene( CMapStage::SCENE_INTERFACE ), _pGameWorld.get(), GetGraphicalMap(),
                                                 _pMarkers.get() );
     // Every step of the player's talks is told on the message line.
     _pPanels->SetNewsTeller( [this]( const CString& Text ) { ShowMessage( Text ); } );
     // A tutorial's marker points at a button where its window put it.
     _pPanels->SetButtonFinder( [this]( const CString& Window, const CString& Button, CPoint& Corner, CPoint& Size ) {
         CFixedWindow* pWindow = GetWindow( Window );
-        auto* pButton = pWindow && IsShown( pWindow ) ? dynamic_cast<CButtonStandard*>( pWindow->GetButton( Button ) ) : nullptr;
+        auto* pButton = pWindow && _Windows.IsShown( pWindow ) ? dynamic_cast<CButtonStandard*>( pWindow->GetButton( Button ) ) : nullptr;
         if ( !pButton || !pButton->GetSprite() )
             return false;
         const CShortPair At = ScreenCorner( pButton->GetSprite() );
@@ -165,6 +131,27 @@ void CMapController::Enter()
         return true;
     } );
     _pPanels->Start();
-    if ( pLoading )
-        _pGraphics->DeleteSceneObject( pLoading, &_Scenes[4] );
+    _pStage->RemoveLoadingPicture( pLoading );
+}
+
+void CMapController::OnEntered()
+{
+    // The handshake goes on between frames (Update comes back here while
+    // it does); a session that is not connected in the end sends the
+    // player back to the main menu.
+    const CHostConnection::EState eState = _pHostConnection->Poll( _bGameStarted );
+    if ( eState == CHostConnection::FAILED )
+        ExitToMainMenu( 0 );
+    if ( eState != CHostConnection::CONNECTED )
+        return;
+    if ( IsNetworkKind( _nKind ) && !_bGameStarted )
+    {
+        _pViews->pChat->StartBuffer();
+        // This machine's player announces itself to every machine.
+        _pViews->pWaitingRoom->AnnounceLocalPlayer();
+    }
+    _pViews->pServerMessages->ConnectToLobby();
+    if ( !_bGameStarted && ( _pSession->IsHost() || !IsNetworkKind( _nKind ) ) )
+        CreateAIControllers();
+    NotifyAIControllers();
 }

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "../adjudication/matchtestsupport.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
 #include "gameworld/gameworld.h"
 #include "negotiation/expressionset.h"
 
@@ -136,4 +139,35 @@ TEST( GameWorld, OneOrderPerUnitAndAWithdrawnOrderLeavesTheBoard )
     AllReady( *pWorld );
     AllDone( *pWorld );
     EXPECT_TRUE( pWorld->GetMatch()->GetTruth().HasUnitInProvince( Province( "vie" ), Nation( "Austria" ) ) );
+}
+
+// A take-over and a hand-back are each told once, with the participant whose
+// nation changed hands, while the change is made; a watcher that left hears
+// nothing more.
+TEST( GameWorld, AChangeOfPlayerIsAnnouncedWithItsParticipant )
+{
+    std::unique_ptr<CGameWorld> pWorld = NewWorld( 3 );
+    struct CChanges : CGameWorldListener
+    {
+        void OnParticipantChanged( TParticipant* pParticipant ) override { Told.push_back( pParticipant ); }
+        std::vector<TParticipant*> Told;
+    } Changes;
+    pWorld->AddListener( &Changes );
+    TParticipant* pTaken = pWorld->GetParticipants()[ 1 ];
+    const CString Person = PlayerName( *pWorld, 1 );
+    // A computer player of a nation nobody plays in this game.
+    const CString Spare = CString( "Computer " ) + DefaultMap()->GetNations().back()->GetName();
+
+    pWorld->ChangePlayer( Person, Spare );
+    ASSERT_EQ( Changes.Told, std::vector<TParticipant*>{ pTaken } );
+    EXPECT_EQ( pTaken->GetPlayer()->GetName(), Spare );
+
+    pWorld->ChangePlayer( Spare, Person );
+    EXPECT_EQ( Changes.Told, ( std::vector<TParticipant*>{ pTaken, pTaken } ) );
+    EXPECT_EQ( pTaken->GetPlayer()->GetName(), Person );
+    EXPECT_FALSE( pWorld->GetMatch()->HasChangedParticipants() ) << "the world has told every change";
+
+    pWorld->RemoveListener( &Changes );
+    pWorld->ChangePlayer( Person, Spare );
+    EXPECT_EQ( Changes.Told.size(), 2u );
 }

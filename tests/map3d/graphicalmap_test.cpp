@@ -528,7 +528,7 @@ public:
     std::unique_ptr<CGraphicalMap> Build( CScene& MapScene, CScene& MarkerScene, TNation* pLocal = TNation::Null() )
     {
         return std::make_unique<CGraphicalMap>( &World().Graphics(), &MapScene, &MarkerScene, World().GameMap(), Path(),
-                                                World().MeshTypes(), pLocal, nullptr );
+                                                World().MeshTypes(), pLocal );
     }
 
 private:

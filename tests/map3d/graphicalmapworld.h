@@ -182,7 +182,7 @@ private:
                                                     0.8f, 4.0f / 3.0f, 0.1f, 100.0f, true );
         _pLight = _pGraphics->CreateLight( CString( "MapLight" ), &_MarkerScene );
         _pMap = std::make_unique<CGraphicalMap>( _pGraphics.get(), &_MapScene, &_MarkerScene, _pDefinition->GetMap(),
-                                                 _pDefinition->GetPath(), _MeshTypes, TNation::Null(), nullptr );
+                                                 _pDefinition->GetPath(), _MeshTypes, TNation::Null() );
         // The water and the backdrop around the map, as the game screen
         // makes them.
         for ( const char* pType : { "Backdrop", "WaterPlane2", "WaterPlane" } )

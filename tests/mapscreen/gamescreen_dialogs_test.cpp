@@ -8,6 +8,8 @@
 #include "mapscreen/turndialogsview.h"
 #include "mapscreen/gamemenuview.h"
 #include "mapscreen/orderswindowview.h"
+#include "mapscreen/avatarsview.h"
+#include "mapscreen/drawofferview.h"
 #include "gamemodel/nation.h"
 #include "gui/checkbox.h"
 #include "gui/buttonstandard.h"
@@ -179,7 +181,7 @@ TEST_F( GameScreenDialogsTest, ADrawIsOfferedOnlyWhenConfirmedAndWithdrawnWhenCl
     StartScreen( GAME_KIND_LOCAL );
     Frame();
     auto Offers = [&] { return _pScreen->GetGameWorld()->GetDrawParticipants().GetSize(); };
-    CCheckBox* pBox = _pScreen->GetAcceptDrawBox();
+    CCheckBox* pBox = _pScreen->GetDrawOffer()->GetAcceptDrawBox();
     ASSERT_NE( pBox, nullptr );
 
     ClickBox( "ButtomWindow", "acceptdraw" );
@@ -223,9 +225,9 @@ TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
     ASSERT_NE( pEnglandRow->GetCheckBox(), nullptr );
     PressAt( pEnglandRow->GetCheckBox()->GetPosition() );
     EXPECT_TRUE( _pScreen->GetSpeakToNations().Equals( CNationSet( pFrance, pEngland ) ) );
-    EXPECT_EQ( _pScreen->GetAddressedNations(), std::vector<TNation*>{ pEngland } );
+    EXPECT_EQ( _pScreen->GetAvatars()->GetAddressedNations(), std::vector<TNation*>{ pEngland } );
     // The avatar row shows the addressed nations, and no more.
-    EXPECT_EQ( _pScreen->GetAvatarNations(), std::vector<TNation*>{ pEngland } );
+    EXPECT_EQ( _pScreen->GetAvatars()->GetAvatarNations(), std::vector<TNation*>{ pEngland } );
 
     // The screen sets the selection: the player's own nation alone clears it.
     CNationSet Three( pFrance, pItaly );
@@ -233,11 +235,11 @@ TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
     _pScreen->SetSpeakToNations( Three );
     EXPECT_TRUE( _pScreen->GetSpeakToNations().Equals( Three ) );
     EXPECT_TRUE( pEnglandRow->GetCheckBox()->IsChecked() );
-    EXPECT_EQ( _pScreen->GetAvatarNations().size(), 2u );
+    EXPECT_EQ( _pScreen->GetAvatars()->GetAvatarNations().size(), 2u );
     _pScreen->SetSpeakToNations( CNationSet( pFrance ) );
     EXPECT_TRUE( _pScreen->GetSpeakToNations().Equals( CNationSet( pFrance ) ) );
     EXPECT_FALSE( pEnglandRow->GetCheckBox()->IsChecked() );
-    EXPECT_TRUE( _pScreen->GetAvatarNations().empty() );
+    EXPECT_TRUE( _pScreen->GetAvatars()->GetAvatarNations().empty() );
     // Ending the turn forgets whom the player spoke to.
     _pScreen->SetSpeakToNations( Three );
     _pScreen->EndTurn();
@@ -268,8 +270,8 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
         }
     }
     // Every power holds centres at the start: nobody is announced out.
-    _pScreen->UpdateSpeakToRow();
-    EXPECT_EQ( _pScreen->GetStillInGame(), std::vector<bool>( 7, true ) );
+    _pScreen->GetAvatars()->UpdateSpeakToRow();
+    EXPECT_EQ( _pScreen->GetAvatars()->GetStillInGame(), std::vector<bool>( 7, true ) );
 
     // Turkey loses its last centre: its row goes and it is announced once.
     Match& TheMatch = *_pScreen->GetMatch();
@@ -279,7 +281,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
     for ( int i = 0; i < Owned.GetSize(); ++i )
         if ( Owned[i].GetNation() == Nation( "Turkey" ) )
             World.RemoveSupplyCenterOwnership( Owned[i] );
-    _pScreen->UpdateSpeakToRow();
+    _pScreen->GetAvatars()->UpdateSpeakToRow();
     CSpeakToOption* pTurkey = nullptr;
     size_t nTurkey = 0;
     const std::vector<CSpeakToOption*> Rows = _pScreen->GetSpeakToList()->GetItems();
@@ -294,7 +296,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
     EXPECT_FALSE( pTurkey->GetCheckBox()->GetSprite()->IsVisible() );
     std::vector<bool> Expected( 7, true );
     Expected[nTurkey] = false;
-    EXPECT_EQ( _pScreen->GetStillInGame(), Expected );
+    EXPECT_EQ( _pScreen->GetAvatars()->GetStillInGame(), Expected );
 
     // While a phase resolves the row stands aside; it is back afterwards.
     _Settings.GetInterfaceSettings().SetConfirmEndOfTurnDialog( false );
@@ -340,7 +342,7 @@ TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
         else if ( pParticipant->GetNation() == Nation( "England" ) )
             pParticipant->GetPlayer()->SetAvatarName( CString( "Nobody3D" ) );
     _pScreen->ShowAvatars( { Nation( "Italy" ), Nation( "England" ) } );
-    const std::vector<TNation*> Row = _pScreen->GetAvatarNations();
+    const std::vector<TNation*> Row = _pScreen->GetAvatars()->GetAvatarNations();
     ASSERT_EQ( Row.size(), 2u );
     const int nItaly = Row[0] == Nation( "Italy" ) ? 0 : 1;
     ASSERT_EQ( Row[size_t( nItaly )], Nation( "Italy" ) );
@@ -368,9 +370,9 @@ TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
     }
     // The same nations again change nothing; none empties the row.
     _pScreen->ShowAvatars( { Nation( "Italy" ), Nation( "England" ) } );
-    EXPECT_EQ( _pScreen->GetAvatarNations().size(), 2u );
+    EXPECT_EQ( _pScreen->GetAvatars()->GetAvatarNations().size(), 2u );
     _pScreen->ShowAvatars( {} );
-    EXPECT_TRUE( _pScreen->GetAvatarNations().empty() );
+    EXPECT_TRUE( _pScreen->GetAvatars()->GetAvatarNations().empty() );
 }
 
 TEST_F( GameScreenDialogsTest, ThePreferencesBoxesFlipTheirSettingsAtOnceAndLastIntoTheNextGame )

@@ -12,6 +12,8 @@
 #include "mapscreen/buttonbarview.h"
 #include "mapscreen/gamechatview.h"
 #include "mapscreen/ingameconnectionlistoption.h"
+#include "mapscreen/lostplayersview.h"
+#include "mapscreen/waitingroomview.h"
 #include "twoscreensfixture.h"
 #include "gui/editbox.h"
 #include "assertionguard.h"
@@ -111,13 +113,13 @@ TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
                            "France", "WaitingScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
-    ASSERT_EQ( _pScreen->GetWaitingPlayers().size(), 2u );
+    ASSERT_EQ( _pScreen->GetWaitingRoom()->GetWaitingPlayers().size(), 2u );
     // The machines that arrive are the session's clients.
     for ( int nClient : { 7, 8 } )
         _pScreen->GetSession()->AddPeer( nClient );
     // The waiting room shows a row for each player, awaited until here,
     // inside its window.
-    CListBox<CIngameConnectionListOption>* pRows = _pScreen->GetWaitingList();
+    CListBox<CIngameConnectionListOption>* pRows = _pScreen->GetWaitingRoom()->GetWaitingList();
     ASSERT_NE( pRows, nullptr );
     ASSERT_EQ( pRows->GetItems().size(), 2u );
     CFixedWindow* pWindow = _pScreen->GetWindow( CString( "MultiPlayerUserList" ) );
@@ -131,10 +133,10 @@ TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
     EXPECT_GE( At.y, Corner.y );
     EXPECT_LE( At.x + Size.x, Corner.x + WindowSize.GetFirst() );
     EXPECT_LE( At.y + Size.y, Corner.y + WindowSize.GetSecond() );
-    const std::string First = _pScreen->GetWaitingPlayers()[0].Name.GetCharPtr();
+    const std::string First = _pScreen->GetWaitingRoom()->GetWaitingPlayers()[0].Name.GetCharPtr();
     const auto Row = [&]( size_t i ) { return std::string( pRows->GetItems()[i]->GetText().GetCharPtr() ); };
     EXPECT_EQ( Row( 0 ), First + " is awaited" );
-    EXPECT_TRUE( _pScreen->ProcessPlayerArrival( 0, 7 ) );
+    EXPECT_TRUE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( 0, 7 ) );
     EXPECT_EQ( Row( 0 ), First + " is here" );
     // The room as the player sees it, kept beside the test program.
     CloseOpeningBriefing();
@@ -143,12 +145,40 @@ TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
     EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
     EXPECT_TRUE( pRows->GetItems()[0]->IsReady() );
     EXPECT_FALSE( pRows->GetItems()[1]->IsReady() );
-    EXPECT_FALSE( _pScreen->ProcessPlayerArrival( 2, 8 ) ) << "a row past the list";
-    EXPECT_FALSE( _pScreen->ProcessPlayerArrival( -1, 9 ) ) << "a row before the list";
-    EXPECT_FALSE( _pScreen->ProcessPlayerArrival( 1, 7 ) ) << "a client seen before";
-    EXPECT_FALSE( _pScreen->ProcessPlayerArrival( 0, 10 ) ) << "a row that has arrived";
+    EXPECT_FALSE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( 2, 8 ) ) << "a row past the list";
+    EXPECT_FALSE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( -1, 9 ) ) << "a row before the list";
+    EXPECT_FALSE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( 1, 7 ) ) << "a client seen before";
+    EXPECT_FALSE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( 0, 10 ) ) << "a row that has arrived";
     EXPECT_FALSE( _pScreen->AreAllPlayersHere() ) << "none of these counts as the last arrival";
-    EXPECT_TRUE( _pScreen->ProcessPlayerArrival( 1, 8 ) );
+    EXPECT_TRUE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( 1, 8 ) );
+    EXPECT_TRUE( _pScreen->AreAllPlayersHere() );
+}
+
+// Arrivals told before the waiting room was made wait for it; the arrival
+// of a machine that has left meanwhile marks no row ready, and its player is
+// still awaited.
+TEST_F( GameScreenTest, AnArrivalOfAMachineLostBeforeTheRoomWasMadeCountsForNothing )
+{
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
+                           SESSION_MODE_LOCAL, 0, "France", "LeftEarlyScreen" );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    CWaitingRoomView& Room = *_pScreen->GetWaitingRoom();
+    for ( int nClient : { 7, 8 } )
+        _pScreen->GetSession()->AddPeer( nClient );
+    Room.OnPlayerArrived( 0, 7 );
+    Room.OnPlayerArrived( 1, 8 );
+    _pScreen->GetSession()->GetLostClients().push_back( 7 );
+    _pScreen->GetSession()->NotifyListeners( NOTIFY_CLIENTS_LOST );
+    _pScreen->Enter();
+    ASSERT_EQ( Room.GetWaitingPlayers().size(), 2u );
+    EXPECT_FALSE( Room.GetWaitingPlayers()[0].bReady ) << "the machine that left";
+    EXPECT_TRUE( Room.GetWaitingPlayers()[1].bReady );
+    ASSERT_NE( Room.GetWaitingList(), nullptr );
+    EXPECT_FALSE( Room.GetWaitingList()->GetItems()[0]->IsReady() );
+    EXPECT_FALSE( _pScreen->AreAllPlayersHere() );
+    // The player comes with another machine: the game starts.
+    _pScreen->GetSession()->AddPeer( 10 );
+    EXPECT_TRUE( Room.ProcessPlayerArrival( 0, 10 ) );
     EXPECT_TRUE( _pScreen->AreAllPlayersHere() );
 }
 
@@ -307,12 +337,12 @@ TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
     _pScreen->Enter();
     ASSERT_TRUE( _pScreen->GetSession()->Connect() );
     // Three machines' players have arrived.
-    const std::vector<CMapController::SWaitingPlayer> Waiting = _pScreen->GetWaitingPlayers();
+    const std::vector<CWaitingRoomView::SWaitingPlayer> Waiting = _pScreen->GetWaitingRoom()->GetWaitingPlayers();
     ASSERT_EQ( Waiting.size(), 3u );
     for ( std::uint32_t nRow = 0; nRow < 3; ++nRow )
     {
         _pScreen->GetSession()->AddPeer( int( 7 + nRow ) );
-        ASSERT_TRUE( _pScreen->ProcessPlayerArrival( int( nRow ), 7 + nRow ) );
+        ASSERT_TRUE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( int( nRow ), 7 + nRow ) );
     }
     ASSERT_TRUE( _pScreen->AreAllPlayersHere() );
     // The session tells of each loss with its whole list of lost clients.
@@ -384,11 +414,11 @@ TEST_F( GameScreenTest, OnlyTheLossOfTheHostsPlayerIsToldAsTheHostLeaving )
     const std::uint32_t nHost = std::uint32_t( Session.GetHostId() );
     const std::uint32_t Ids[] = { nHost, 8, 9 };
     for ( int nRow = 0; nRow < 3; ++nRow )
-        ASSERT_TRUE( _pScreen->ProcessPlayerArrival( nRow, Ids[nRow] ) );
+        ASSERT_TRUE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( nRow, Ids[nRow] ) );
     CloseOpeningBriefing();
     Frame();
-    _pScreen->OnNetworkNotification( NOTIFY_SERVER_LOST );
-    _pScreen->OnNetworkNotification( NOTIFY_TAKING_OVER );
+    _pScreen->GetLostPlayersView()->OnNetworkNotification( NOTIFY_SERVER_LOST );
+    _pScreen->GetLostPlayersView()->OnNetworkNotification( NOTIFY_TAKING_OVER );
     Session.GetLostClients().push_back( int( nHost ) );
     Session.NotifyListeners( NOTIFY_CLIENTS_LOST );
     Frame();
@@ -396,7 +426,7 @@ TEST_F( GameScreenTest, OnlyTheLossOfTheHostsPlayerIsToldAsTheHostLeaving )
     EXPECT_NE( First.find( "The host has left the game." ), std::string::npos ) << First;
     // The host's player is handed to the computer; client 9 leaves later.
     FindOrAddPlayer( _Players, CString( "Computer Spare" ) );
-    _pScreen->UseAIForLostPlayers();
+    _pScreen->GetLostPlayersView()->UseAIForLostPlayers();
     ASSERT_TRUE( _pScreen->GetLostPlayers().empty() );
     Frame();
     Session.GetLostClients().push_back( 9 );
@@ -419,8 +449,8 @@ TEST_F( GameScreenTest, AMachineAheadOfTheNewHostIsToldWhyItCannotRejoin )
     _pScreen->OnEntered();
     Frame();
     _pScreen->GetSession()->SetRejoinRefusedAhead();
-    _pScreen->OnNetworkNotification( NOTIFY_SERVER_LOST );
-    _pScreen->OnNetworkNotification( NOTIFY_TAKE_OVER_FAILED );
+    _pScreen->GetLostPlayersView()->OnNetworkNotification( NOTIFY_SERVER_LOST );
+    _pScreen->GetLostPlayersView()->OnNetworkNotification( NOTIFY_TAKE_OVER_FAILED );
     Frame();
     EXPECT_TRUE( _pScreen->IsWindowShown( CString( "ServerLost" ) ) );
     EXPECT_EQ( InfoText( *_pScreen, "ServerLost" ),

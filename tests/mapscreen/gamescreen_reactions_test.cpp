@@ -17,6 +17,7 @@
 #include "gamemodel/player.h"
 #include "gui/listbox.h"
 #include "mapscreen/avatarrow.h"
+#include "mapscreen/avatarsview.h"
 #include "markers/playbackreaction.h"
 #include "negotiation/conversation.h"
 #include "negotiation/expressions.h"
@@ -108,7 +109,7 @@ protected:
         {
             Frame( 0.5 );
             const std::vector<CAvatarOption*> Rows = _pScreen->GetAvatarRow()->GetItems();
-            const std::vector<TNation*> Nations = _pScreen->GetAvatarNations();
+            const std::vector<TNation*> Nations = _pScreen->GetAvatars()->GetAvatarNations();
             for ( size_t n = 0; n < Rows.size(); ++n )
             {
                 const CAvatarOption* pRow = Rows[n];
@@ -142,7 +143,7 @@ protected:
     // The row at rest: the nations the player speaks to, in their moods.
     void ExpectAtRest()
     {
-        EXPECT_EQ( _pScreen->GetAvatarNations(), _pScreen->GetAddressedNations() );
+        EXPECT_EQ( _pScreen->GetAvatars()->GetAvatarNations(), _pScreen->GetAvatars()->GetAddressedNations() );
         EXPECT_FALSE( _pScreen->GetAvatarRow()->GetAvatarDepth() );
         for ( CAvatarOption* pRow : _pScreen->GetAvatarRow()->GetItems() )
             EXPECT_TRUE( pRow->IsReactionDone() );

@@ -6,6 +6,7 @@
 #include "mapscreen/settingsview.h"
 #include "mapscreen/gamemenuview.h"
 #include "mapscreen/orderswindowview.h"
+#include "mapscreen/drawofferview.h"
 
 #include <algorithm>
 #include <array>
@@ -48,7 +49,7 @@ TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
         EXPECT_NE( _pGui->GetType( CString( pType ) ), nullptr ) << pType;
     for ( const char* pBox : CPreferencesDialog::BoxNames )
         EXPECT_NE( _pGui->GetType( CString( pBox ) ), nullptr ) << pBox;
-    EXPECT_NE( _pScreen->GetAcceptDrawBox(), nullptr );
+    EXPECT_NE( _pScreen->GetDrawOffer()->GetAcceptDrawBox(), nullptr );
     for ( const char* pButton : { "prevturn", "nextturn", "CloseButton" } )
         EXPECT_NE( Button( "OrderMoveWindow", pButton ), nullptr ) << pButton;
     // Every window opened once, with its lists filled, and a few frames run
@@ -323,7 +324,7 @@ TEST_F( GameScreenTest, APlayerTakenOverByTheComputerGetsAComputerPlayerAndIsAnn
     ASSERT_EQ( _pScreen->GetNoOfAIControllers(), 0u );
     TPlayer* pPerson = _Players.FindPlayer( CString( "Person France" ) );
     // The host's change of player, as `changeplayer` makes it.
-    _pScreen->GetMatch()->ChangePlayer( pPerson, pSpare );
+    _pScreen->GetGameWorld()->ChangePlayer( pPerson->GetName(), pSpare->GetName() );
     Frame();
     Frame();
     EXPECT_EQ( _pScreen->GetNoOfAIControllers(), 1u );

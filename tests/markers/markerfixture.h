@@ -44,8 +44,7 @@ protected:
         // The graphical map over the game's own map, so that a picked
         // province is the match's province.
         _pMap = std::make_unique<CGraphicalMap>( &Map.Graphics(), &_MapScene, &_MarkerScene, matchtest::DefaultMap(),
-                                                 CString( "gfx/map/default" ), Map.MeshTypes(), TNation::Null(),
-                                                 nullptr );
+                                                 CString( "gfx/map/default" ), Map.MeshTypes(), TNation::Null() );
         // The sun of the map shines, as the screen's light rig has it.
         Map.Light()->Show();
         _MarkerScene.AddLight( Map.Light() );

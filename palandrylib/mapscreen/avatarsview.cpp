@@ -1,35 +1,31 @@
 // The game screen's speak-to row and avatar row: whom the player
-// addresses, the participants' moods and their reactions to a playback,
-// and the negotiation panels laid out anew.
+// addresses, the participants' moods and their reactions to a playback.
 
-#include "clientbase/clientapplication.h"
-#include "mapscreen/mapcontroller.h"
-
-#include <functional>
+#include "mapscreen/avatarsview.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <set>
-#include <system_error>
+#include <functional>
+#include <ostream>
 
 #include "adjudication/match.h"
-#include "foundation/exception.h"
+#include "gamemodel/avatarrepository.h"
 #include "foundation/log.h"
-#include "gameentry/settingsscreen.h"
+#include "gameworld/gameworld.h"
+#include "gameworld/interfacesettings.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
+#include "graphics/graphics.h"
+#include "gui/gui.h"
 #include "gui/layout.h"
-#include "gui/screencorner.h"
 #include "gui/listbox.h"
+#include "gui/screencorner.h"
+#include "mapscreen/avatarrow.h"
 #include "mapscreen/speaktooption.h"
-#include "markers/markercontroller.h"
 #include "negotiation/expressionset.h"
-#include "negotiation/language.h"
 #include "panels/ingamepanels.h"
 #include "panels/nationpanel.h"
+
 namespace
 {
 // The icon scale at which an avatar stands the full 3 units high (the
@@ -72,7 +68,53 @@ void PlaceAvatarsUnderPanels( const std::vector<CAvatarOption*>& Rows, const std
 }
 } // namespace
 
-void CMapController::HideAvatars()
+CAvatarsView::CAvatarsView( CGameScreenHost& Host, const TAvatarRepository* pAvatars )
+    : CGameScreenView( Host ), _pAvatars( pAvatars )
+{
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+        _StillInGame.push_back( _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), _pGameWorld->GetTurn() ) != 0 );
+}
+
+CAvatarsView::~CAvatarsView()
+{
+    Close();
+}
+
+void CAvatarsView::BuildAvatarRow()
+{
+    const CPoint Screen = _pGraphics->GetScreenSize();
+    _pAvatarRow = new CAvatarRow( _pGui, 10.0f, 10.0f, CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ), false, true,
+                                  false, true );
+    _pGui->AddObject( _pAvatarRow );
+}
+
+void CAvatarsView::Close()
+{
+    if ( _pSpeakToList )
+    {
+        _pSpeakToList->RemoveListener( this );
+        _pSpeakToList->DeleteAll();
+        _pSpeakToList->Close();
+    }
+    _pSpeakToList = nullptr;
+    if ( _pAvatarRow )
+    {
+        ClearAvatars();
+        _pAvatarRow->Close();
+    }
+    _pAvatarRow = nullptr;
+}
+
+void CAvatarsView::PlaceAvatars()
+{
+    _pAvatarRow->Layout();
+    PlaceAvatarsUnderPanels( _pAvatarRow->GetItems(), [this]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ); },
+                             _Host.GetPanels(), _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) ),
+                             _pGraphics->GetScreenSize() );
+    _pAvatarRow->Show();
+}
+
+void CAvatarsView::HideAvatars()
 {
     if ( !_pAvatarRow )
         return;
@@ -80,7 +122,7 @@ void CMapController::HideAvatars()
     _bAvatarsReacting = true;
 }
 
-void CMapController::RestAvatars()
+void CAvatarsView::RestAvatars()
 {
     if ( !_bAvatarsReacting )
         return;
@@ -89,7 +131,7 @@ void CMapController::RestAvatars()
     ShowAvatars( _AddressedNations );
 }
 
-void CMapController::BuildSpeakToRow()
+void CAvatarsView::BuildSpeakToRow()
 {
     if ( !_pSpeakToList )
     {
@@ -112,7 +154,7 @@ void CMapController::BuildSpeakToRow()
         _pGui->AddObject( _pSpeakToList );
     }
     _pSpeakToList->DeleteAll();
-    Match& TheMatch = *GetMatch();
+    Match& TheMatch = *_pGameWorld->GetMatch();
     const CExpressionSet& World =
         TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
     TNation* pLocal = _pGameWorld->GetFirstLocalNation();
@@ -126,11 +168,11 @@ void CMapController::BuildSpeakToRow()
     _pSpeakToList->Show();
 }
 
-void CMapController::UpdateSpeakToRow()
+void CAvatarsView::UpdateSpeakToRow()
 {
     if ( !_pSpeakToList )
         return;
-    Match& TheMatch = *GetMatch();
+    Match& TheMatch = *_pGameWorld->GetMatch();
     const CExpressionSet& World =
         TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
     TNation* pLocal = _pGameWorld->GetFirstLocalNation();
@@ -154,20 +196,7 @@ void CMapController::UpdateSpeakToRow()
         _pSpeakToList->Show();
 }
 
-TNation* CMapController::GetActivePanelNation() const
-{
-    return _pPanels ? _pPanels->FindActiveNationPanel() : nullptr;
-}
-
-CNationPanel* CMapController::FindNationPanel( const TNation* pNation ) const
-{
-    CNationPanel* pPanel = _pPanels ? _pPanels->FindNationPanel( pNation ) : nullptr;
-    if ( !pPanel )
-        MORVANE_ASSERT( false ); // callers skip a nation without a panel
-    return pPanel;
-}
-
-void CMapController::UpdateMoods( bool bAgainstLastYear )
+void CAvatarsView::UpdateMoods( bool bAgainstLastYear )
 {
     const TPalandryTime Now = _pGameWorld->GetTurn();
     TPalandryTime Before = Now.GetPreviousOrderPhase();
@@ -179,31 +208,31 @@ void CMapController::UpdateMoods( bool bAgainstLastYear )
                                _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), Before ) );
 }
 
-CAvatarOption* CMapController::MakeAvatar( TParticipant* pParticipant, CReaction* pReaction )
+CAvatarOption* CAvatarsView::MakeAvatar( TParticipant* pParticipant, CReaction* pReaction )
 {
     static const TAvatarRepository s_NoAvatars;
-    const TAvatarRepository& Avatars = _pApplication ? _pApplication->GetAvatarRepository() : s_NoAvatars;
-    CAvatarOption* pRow = new CAvatarOption( pParticipant->GetPlayer(), pParticipant->GetNation(), _pGui, &_Scenes[3],
-                                             pReaction, Avatars, GetInterfaceSettings().GetUseAvatars() );
+    const TAvatarRepository& Avatars = _pAvatars ? *_pAvatars : s_NoAvatars;
+    CAvatarOption* pRow = new CAvatarOption( pParticipant->GetPlayer(), pParticipant->GetNation(), _pGui, _Host.GetScene( 3 ),
+                                             pReaction, Avatars, _Host.GetInterfaceSettings().GetUseAvatars() );
     _AvatarNations[pRow] = pParticipant->GetNation();
     _pAvatarRow->AddItem( pRow );
     return pRow;
 }
 
-void CMapController::DeleteAvatar( CAvatarOption* pRow )
+void CAvatarsView::DeleteAvatar( CAvatarOption* pRow )
 {
     _pAvatarRow->RemoveItem( pRow );
     _AvatarNations.erase( pRow );
     delete pRow;
 }
 
-TNation* CMapController::GetAvatarNation( CAvatarOption* pRow ) const
+TNation* CAvatarsView::GetAvatarNation( CAvatarOption* pRow ) const
 {
     const auto Found = _AvatarNations.find( pRow );
     return Found == _AvatarNations.end() ? nullptr : Found->second;
 }
 
-void CMapController::ShowAvatars( std::vector<TNation*> Nations )
+void CAvatarsView::ShowAvatars( std::vector<TNation*> Nations )
 {
     if ( !_pAvatarRow )
         return;
@@ -227,14 +256,10 @@ void CMapController::ShowAvatars( std::vector<TNation*> Nations )
     for ( CAvatarOption* pRow : Earlier )
         if ( !Wanted( GetAvatarNation( pRow ) ) )
             DeleteAvatar( pRow );
-    _pAvatarRow->Layout();
-    PlaceAvatarsUnderPanels( _pAvatarRow->GetItems(), [this]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ); },
-                             _pPanels.get(), _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) ),
-                             _pGraphics->GetScreenSize() );
-    _pAvatarRow->Show();
+    PlaceAvatars();
 }
 
-void CMapController::ShowReactions( std::vector<std::pair<TNation*, CReaction>> Reactions )
+void CAvatarsView::ShowReactions( std::vector<std::pair<TNation*, CReaction>> Reactions )
 {
     if ( !_pAvatarRow )
         return;
@@ -285,14 +310,10 @@ void CMapController::ShowReactions( std::vector<std::pair<TNation*, CReaction>> 
         ++nRemoved;
     }
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Removed " << nRemoved << " finaly" << std::endl;
-    _pAvatarRow->Layout();
-    PlaceAvatarsUnderPanels( _pAvatarRow->GetItems(), [this]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ); },
-                             _pPanels.get(), _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) ),
-                             _pGraphics->GetScreenSize() );
-    _pAvatarRow->Show();
+    PlaceAvatars();
 }
 
-std::vector<TNation*> CMapController::GetAvatarNations() const
+std::vector<TNation*> CAvatarsView::GetAvatarNations() const
 {
     std::vector<TNation*> Nations;
     if ( _pAvatarRow )
@@ -304,14 +325,14 @@ std::vector<TNation*> CMapController::GetAvatarNations() const
     return Nations;
 }
 
-void CMapController::ClearAvatars()
+void CAvatarsView::ClearAvatars()
 {
     if ( _pAvatarRow )
         _pAvatarRow->DeleteAll();
     _AvatarNations.clear();
 }
 
-CNationSet CMapController::GetSpeakToNations() const
+CNationSet CAvatarsView::GetSpeakToNations() const
 {
     CNationSet Nations;
     if ( !_pSpeakToList )
@@ -325,7 +346,7 @@ CNationSet CMapController::GetSpeakToNations() const
     return Nations;
 }
 
-void CMapController::SetSpeakToNations( const CNationSet& Nations )
+void CAvatarsView::SetSpeakToNations( const CNationSet& Nations )
 {
     if ( !_pSpeakToList )
         return;
@@ -343,7 +364,7 @@ void CMapController::SetSpeakToNations( const CNationSet& Nations )
     }
 }
 
-void CMapController::OnChoiceChanged( CChoiceInterface<CSpeakToOption>* )
+void CAvatarsView::OnChoiceChanged( CChoiceInterface<CSpeakToOption>* )
 {
     _AddressedNations.clear();
     if ( _pSpeakToList )
@@ -351,22 +372,8 @@ void CMapController::OnChoiceChanged( CChoiceInterface<CSpeakToOption>* )
             _AddressedNations.push_back( pRow->GetNation() );
     ShowAvatars( _AddressedNations );
     // The markers and the nation panels offer what is said to these nations.
-    if ( _pPanels )
-        _pPanels->SetSpeakToNations( GetSpeakToNations() );
-    _bRefreshRequested = true;
+    if ( CInGamePanels* pPanels = _Host.GetPanels() )
+        pPanels->SetSpeakToNations( GetSpeakToNations() );
+    _Host.RequestRefresh();
 }
 
-const TYearRecords& CMapController::GetYearRecords() const
-{
-    static const TYearRecords s_None;
-    return _pPanels ? _pPanels->GetYearRecords() : s_None;
-}
-
-void CMapController::LayoutNegotiationPanels( bool bCloseDragged )
-{
-    if ( !_pPanels )
-        return;
-    if ( bCloseDragged && _pMarkers )
-        _pMarkers->SetDraggedItem( nullptr );
-    _pPanels->Rebuild();
-}

@@ -1,0 +1,144 @@
+#include "mapscreen/turnview.h"
+
+#include <ostream>
+
+#include "adjudication/match.h"
+#include "foundation/exception.h"
+#include "foundation/log.h"
+#include "gamecommands/commands.h"
+#include "gameworld/gameworld.h"
+#include "gameworld/interfacesettings.h"
+#include "gamemodel/palandrytime.h"
+#include "gamemodel/participant.h"
+#include "gamemodel/player.h"
+#include "gui/fixedwindow.h"
+#include "mapscreen/avatarsview.h"
+#include "mapscreen/buttonbarview.h"
+#include "mapscreen/gamemenuview.h"
+#include "mapscreen/playbackview.h"
+#include "mapscreen/savingview.h"
+#include "mapscreen/settingsview.h"
+#include "negotiation/language.h"
+#include "network/session.h"
+#include "panels/ingamepanels.h"
+#include "system/clock.h"
+#include "turnflow/turnflow.h"
+
+CTurnView::CTurnView( CGameScreenHost& Host, CButtonBarView& ButtonBar, CAvatarsView& Avatars, CSavingView& Saving,
+                      CGameMenuView& GameMenu, CSettingsView& Settings, CPlaybackView& Playback )
+    : CGameScreenView( Host ), _ButtonBar( ButtonBar ), _Avatars( Avatars ), _Saving( Saving ), _GameMenu( GameMenu ),
+      _Settings( Settings ), _Playback( Playback )
+{
+}
+
+// The Pause key stops the clock; in single player so does every menu the
+// player opens over the map (the game menu and what it leads to), since
+// nobody else's time runs on.
+bool CTurnView::IsPhaseClockStopped( bool bPaused ) const
+{
+    if ( bPaused )
+        return true;
+    if ( _nKind != GAME_KIND_LOCAL )
+        return false;
+    if ( CFixedWindow* pSave = _Saving.GetSaveWindow(); pSave && pSave->IsShown() )
+        return true;
+    return _GameMenu.IsQuitDialogShown() || _Settings.IsPreferencesShown() || _GameMenu.IsMenuWindowOpen() ||
+           _Settings.GetSettingsWindow();
+}
+
+void CTurnView::ResetPhaseTimer()
+{
+    _Host.GetTurnFlow()->ResetPhaseClock( _pClock ? _pClock->GetTime() : 0.0 );
+}
+
+bool CTurnView::UpdatePhaseChange()
+{
+    if ( !_Host.GetTurnFlow()->TakePhaseStarted() )
+        return false;
+    const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
+    switch ( Turn.GetPhase() )
+    {
+    case TPalandryTime::SPRING:
+        OnNewYear();
+        PlaySound( SOUND_PHASE_SPRING );
+        break;
+    case TPalandryTime::SPRING_RETREAT:
+    case TPalandryTime::FALL_RETREAT: PlaySound( SOUND_PHASE_RETREAT ); break;
+    case TPalandryTime::FALL: PlaySound( SOUND_PHASE_FALL ); break;
+    case TPalandryTime::BUILD: PlaySound( SOUND_PHASE_BUILD ); break;
+    default: PlaySound( SOUND_PHASE_RESOLVE ); break;
+    }
+    ResetPhaseTimer();
+    _ButtonBar.UpdatePhaseDisplay();
+    // The row stands aside while a phase resolves and comes back after it.
+    _Avatars.UpdateSpeakToRow();
+    return true;
+}
+
+void CTurnView::OnNewYear()
+{
+    if ( CInGamePanels* pPanels = _Host.GetPanels() )
+        pPanels->OnNewYear();
+    const CInterfaceSettings* pPreferences = _Host.GetPlayerPreferences();
+    if ( _Host.GetTurnFlow()->SavesAtPhase( _pGameWorld->GetMatch()->GetTurn(), pPreferences && pPreferences->GetAutoSave() ) )
+        _Saving.AutoSave();
+}
+
+TPlayer* CTurnView::GetTurnPlayer() const
+{
+    TPlayer* pPlayer = _pGameWorld->GetFirstLocalPlayer();
+    if ( pPlayer && pPlayer != TPlayer::Null() )
+        return pPlayer;
+    if ( _nKind == GAME_KIND_SANDBOX && !_pGameWorld->GetMatch()->GetParticipants().empty() )
+        return _pGameWorld->GetMatch()->GetParticipants().front()->GetPlayer();
+    MORVANE_ASSERT( false );
+    return nullptr;
+}
+
+void CTurnView::EndTurn()
+{
+    _Avatars.SetSpeakToNations( CNationSet() );
+    TPlayer* pPlayer = nullptr;
+    if ( _nKind != GAME_KIND_SANDBOX && _nKind != GAME_KIND_TUTORIAL )
+    {
+        pPlayer = GetTurnPlayer();
+        MORVANE_ASSERT( pPlayer );
+        if ( !pPlayer )
+            return;
+        // The last participant to end its turn does not wait: the turn
+        // resolves at once.
+        if ( !_Host.GetTurnFlow()->AreAllOtherParticipantsReady( pPlayer ) )
+            _Playback.ShowWaiting( true );
+    }
+    for ( TPlayer* pEnding : _Host.GetTurnFlow()->PlayersEndingTurnHere( pPlayer ) )
+        _pSession->PostOrder( new CSetResolveReadiness( pEnding->GetName(), true ) );
+}
+
+void CTurnView::PostResolveDone()
+{
+    TPlayer* pPlayer = nullptr;
+    if ( _nKind != GAME_KIND_SANDBOX && _nKind != GAME_KIND_TUTORIAL )
+    {
+        pPlayer = GetTurnPlayer();
+        MORVANE_ASSERT( pPlayer );
+        if ( !pPlayer )
+            return;
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Posting resolve done." << std::endl;
+    }
+    for ( TPlayer* pDone : _Host.GetTurnFlow()->PlayersEndingTurnHere( pPlayer ) )
+        _pSession->PostOrder( new CSetResolveDone( pDone->GetName(), true ) );
+}
+
+// Runs once per played turn: when the game has left the resolution phase
+// whose playback was shown.
+void CTurnView::UpdateAfterTurn()
+{
+    const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
+    if ( !_Host.GetTurnFlow()->TakeTurnBegun( Turn ) )
+        return;
+    ++_nAfterTurnCount;
+    MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Turn " << Turn.GetYear() << "/" << Turn.GetPhase() << " begins." << std::endl;
+    _Playback.ShowWaiting( false );
+    if ( _pGameWorld->GetMatch()->TestVictoryCondition() )
+        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The game is decided." << std::endl;
+}

@@ -1,0 +1,58 @@
+#ifndef PALANDRY_MAPSCREEN_TURNVIEW_H
+#define PALANDRY_MAPSCREEN_TURNVIEW_H
+
+// CTurnView: the turn as the game screen follows it. A new phase is
+// announced by its sound and shown in the bars, the speak-to row follows
+// it, and a new year autosaves where the player wants it; the phase clock
+// stops while the player pauses (in single player also while a menu is
+// open over the map); the local player ends the turn (waiting for the
+// others where they are still to end theirs) and tells when the playback
+// of a resolution has been seen.
+
+#include "mapscreen/gamescreenview.h"
+
+class CAvatarsView;
+class CButtonBarView;
+class CGameMenuView;
+class CPlaybackView;
+class CSavingView;
+class CSettingsView;
+class TPlayer;
+
+class CTurnView : public CGameScreenView
+{
+public:
+    CTurnView( CGameScreenHost& Host, CButtonBarView& ButtonBar, CAvatarsView& Avatars, CSavingView& Saving,
+               CGameMenuView& GameMenu, CSettingsView& Settings, CPlaybackView& Playback );
+
+    // Each frame: true when a new phase began since the last frame.
+    bool UpdatePhaseChange();
+    // Each frame: once per played turn, when the game has left the
+    // resolution phase whose playback was shown.
+    void UpdateAfterTurn();
+    // How often the after-turn block has run.
+    int GetAfterTurnCount() const { return _nAfterTurnCount; }
+
+    // The phase clock starts again from now.
+    void ResetPhaseTimer();
+    bool IsPhaseClockStopped( bool bPaused ) const;
+    void OnNewYear();
+    // The local player ends the turn; the playback has been seen.
+    void EndTurn();
+    void PostResolveDone();
+
+private:
+    // Who ends the turn on this machine: the local player, in the sandbox
+    // the first participant's.
+    TPlayer* GetTurnPlayer() const;
+
+    CButtonBarView& _ButtonBar;
+    CAvatarsView& _Avatars;
+    CSavingView& _Saving;
+    CGameMenuView& _GameMenu;
+    CSettingsView& _Settings;
+    CPlaybackView& _Playback;
+    int _nAfterTurnCount = 0;
+};
+
+#endif
