@@ -14,7 +14,9 @@
 // row gives the frames a second, the 95th-percentile gap between frames
 // and the longest gap, as minimum / median / maximum of three runs (or of
 // PALANDRY_BENCH_RUNS) of a fresh client, at 1024x768 and 1920x1080 (or the
-// one size of PALANDRY_BENCH_SIZE). Goals: 45 frames a second in every
+// one size of PALANDRY_BENCH_SIZE), every row or those PALANDRY_BENCH_ROWS
+// names ("still,scrolling,zooming,idle,playback", any of them, for a
+// profile of one). Goals: 45 frames a second in every
 // moving row at 1024x768 and 30 at 1920x1080, gaps of at most 50 ms at the
 // 95th percentile and none over 150 ms in playback, and at most a tenth of
 // a core when idle. A missed goal is marked in the table; a run that
@@ -32,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -190,11 +193,27 @@ public:
         PointerToMiddle();
         // The first pictures and the screen's own start settle.
         _App.RunFor( 3s );
-        MapStill();
-        Scrolling();
-        Zooming();
-        Idle();
-        Playback();
+        if ( Wanted( "still" ) )
+            MapStill();
+        if ( Wanted( "scrolling" ) )
+            Scrolling();
+        if ( Wanted( "zooming" ) )
+            Zooming();
+        if ( Wanted( "idle" ) )
+            Idle();
+        if ( Wanted( "playback" ) )
+            Playback();
+    }
+
+    // Whether PALANDRY_BENCH_ROWS (a list with commas) names the row, or
+    // is not set.
+    static bool Wanted( const std::string& Row )
+    {
+        const char* pRows = std::getenv( "PALANDRY_BENCH_ROWS" );
+        if ( !pRows )
+            return true;
+        const std::string Rows = "," + std::string( pRows ) + ",";
+        return Rows.find( "," + Row + "," ) != std::string::npos;
     }
 
 private:
@@ -436,6 +455,21 @@ int main()
         }
         Sizes = { { w, h } };
     }
+    if ( const char* pRows = std::getenv( "PALANDRY_BENCH_ROWS" ) )
+        for ( size_t nStart = 0; nStart <= std::strlen( pRows ); )
+        {
+            const std::string Rows( pRows );
+            const size_t nComma = std::min( Rows.find( ',', nStart ), Rows.size() );
+            const std::string Row = Rows.substr( nStart, nComma - nStart );
+            if ( Row != "still" && Row != "scrolling" && Row != "zooming" && Row != "idle" && Row != "playback" )
+            {
+                std::fprintf( stderr, "bench_gamewindow: PALANDRY_BENCH_ROWS names rows among "
+                                      "still,scrolling,zooming,idle,playback, not \"%s\"\n",
+                              Row.c_str() );
+                return 1;
+            }
+            nStart = nComma + 1;
+        }
     const char* pRuns = std::getenv( "PALANDRY_BENCH_RUNS" );
     const int nRuns = pRuns ? std::max( 1, std::atoi( pRuns ) ) : 3;
     if ( !testsupport::RequireDisplay() )
@@ -470,6 +504,8 @@ int main()
         for ( const char* pRow : { "map still", "scrolling", "zooming", "playback", "idle" } )
         {
             std::vector<double> Fps, Gap95, Longest, Cores;
+            if ( Runs[pRow].empty() )
+                continue;
             for ( const SFigures& f : Runs[pRow] )
             {
                 Fps.push_back( f.fFps );

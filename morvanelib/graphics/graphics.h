@@ -433,10 +433,11 @@ private:
     // again, at the soonest this many frames after it was made.
     static constexpr uint64_t STILL_FRAMES = 2;
     static constexpr uint64_t REJOIN_FRAMES = 12;
-    // Whether the object may join a picture of still objects: drawn through
-    // the queue (not see-through, not over everything, which are drawn in
-    // their own order after the others).
-    static bool MayJoinPicture( CGraphicalObject* pObject );
+    // Whether the object of the scene may join a picture of still objects:
+    // drawn through the queue (not see-through, not over everything, which
+    // are drawn in their own order after the others), or drawing itself in
+    // a scene that holds such objects when still.
+    static bool MayJoinPicture( CGraphicalObject* pObject, const CScene& Scene );
     // The still scenes of the window [nFirst, nEnd) over the kept picture
     // pBase: the picture of those of their objects that held still, made
     // again when one of them changed. Answers the end of the scenes that

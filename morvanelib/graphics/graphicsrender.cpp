@@ -370,6 +370,7 @@ uint64_t CGraphics::KeptScenesSignature( CDisplayWindow* pWindow, const std::vec
     {
         CScene* pScene = Scenes[i];
         Signature.Add( pScene );
+        Signature.Add( pScene->GetLookVersion() );
         for ( const CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
         {
             Signature.Add( pNode->_Value );
@@ -539,10 +540,11 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     return nFirst;
 }
 
-bool CGraphics::MayJoinPicture( CGraphicalObject* pObject )
+bool CGraphics::MayJoinPicture( CGraphicalObject* pObject, const CScene& Scene )
 {
     const TRenderBlocks* pBlocks = pObject->GetRenderBlocks();
-    return pBlocks && !pBlocks->empty() && !pObject->IsTransparent() && !pObject->IsOnTop();
+    const bool bSelfDrawn = !pBlocks || pBlocks->empty();
+    return ( !bSelfDrawn || Scene.HoldsSelfDrawnWhenStill() ) && !pObject->IsTransparent() && !pObject->IsOnTop();
 }
 
 CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,
@@ -587,6 +589,7 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
         {
             CScene* pScene = Scenes[i];
             Sum.Add( pScene );
+            Sum.Add( pScene->GetLookVersion() );
             for ( const CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
             {
                 Sum.Add( pNode->_Value );
@@ -614,7 +617,7 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
             CGraphicalObject* pObject = pNode->_Value;
             if ( pNode->_IsDeleted || !pObject->IsVisible() )
                 continue;
-            if ( MayJoinPicture( pObject ) && IsSettled( pObject ) )
+            if ( MayJoinPicture( pObject, *Scenes[i] ) && IsSettled( pObject ) )
                 Settled.push_back( pObject );
             else
                 nPartial = i;

@@ -44,6 +44,18 @@ public:
     // changed draws it over the picture of the kept ones.
     void KeepPictureWhenStill( bool bKeep ) { _bKeepPictureWhenStill = bKeep; }
     bool IsPictureKeptWhenStill() const { return _bKeepPictureWhenStill; }
+    // A scene kept while still whose objects that draw themselves (with no
+    // render blocks: the map's names) show what the kept picture's
+    // signature sees of them (visibility, placement, colours) and what
+    // NoteLookChanged announces: they join the picture too, and are not
+    // drawn again at every frame.
+    void HoldSelfDrawnWhenStill( bool bHold ) { _bHoldSelfDrawn = bHold; }
+    bool HoldsSelfDrawnWhenStill() const { return _bHoldSelfDrawn; }
+    // Something an object shows changed that its placement and colours do
+    // not tell (a name written again in another language): a kept picture
+    // of the scene is made again.
+    void NoteLookChanged() { ++_nLookVersion; }
+    uint64_t GetLookVersion() const { return _nLookVersion; }
 
     void RemoveLight( CLight* pLight );
     const CList<CLight*>& GetLights() const { return _Lights; }
@@ -59,6 +71,8 @@ protected:
     CList<CLight*> _Lights;
     bool _bKeepPicture = false;
     bool _bKeepPictureWhenStill = false;
+    bool _bHoldSelfDrawn = false;
+    uint64_t _nLookVersion = 0;
 };
 
 // A scene of a plain list: nothing is attached, and the owners set the

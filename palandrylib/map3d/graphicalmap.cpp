@@ -198,6 +198,8 @@ void CGraphicalMap::RenameLabels( const CGrammar& Language )
     for ( size_t i = 0; i < _Labels.size() && i < _Provinces.size(); ++i )
         if ( auto* pLabel = dynamic_cast<CMapTextObject*>( _Labels[i] ) )
             pLabel->SetText( _Provinces[i]->GetLocalisedText().GetText( Language ) );
+    if ( _pLabelScene )
+        _pLabelScene->NoteLookChanged();
 }
 
 void CGraphicalMap::SetSpeakToNationsQuery( std::function<CNationSet()> Query )
@@ -291,8 +293,11 @@ void CGraphicalMap::BuildScenes()
     // highlight: their picture is kept between frames.
     _pSeaScene->KeepPicture( true );
     _pLandScene->KeepPicture( true );
-    // The names join that picture while they and the markers hold still.
+    // The names join that picture while they and the markers hold still:
+    // they draw themselves, and change only with what the picture sees
+    // (their visibility) or a new language, which RenameLabels tells.
     _pLabelScene->KeepPictureWhenStill( true );
+    _pLabelScene->HoldSelfDrawnWhenStill( true );
     for ( size_t i = 0; i < _Meshes.size(); ++i )
     {
         const bool bLast = i + 1 == _Meshes.size();

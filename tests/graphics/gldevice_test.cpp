@@ -453,6 +453,87 @@ TEST_F( GLGraphicsTest, StillObjectsStayInThePictureWhileAnotherMoves )
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
+namespace
+{
+// An object that draws itself (no render blocks), as the map's names do: a
+// box in one of two colours, the colour a look the kept picture's
+// signature does not see.
+class CSelfDrawnBox : public CMeshObject
+{
+public:
+    explicit CSelfDrawnBox( CBoxType* pType ) : CMeshObject( pType ) {}
+    const TRenderBlocks* GetRenderBlocks() override { return nullptr; }
+    void Render( CGraphics* pGraphics, render::IRenderDevice* pDevice, const CMatrix*, float, uint16_t, int ) override
+    {
+        ( _bSecond ? _Second : _First ).Render( pGraphics, pDevice, pGraphics->GetTextureHandler(), nullptr, CColor(), false );
+        ++_nRenders;
+    }
+    bool _bSecond = false;
+    int _nRenders = 0;
+
+private:
+    CBoxBlock _First{ 0, CVector3( -1.5f, 0, -0.3f ), CVector3( 1.5f, 0.1f, 0.3f ), CColor( 0.9f, 0.9f, 0.2f, 1 ) };
+    CBoxBlock _Second{ 0, CVector3( -1.5f, 0, -0.3f ), CVector3( 1.5f, 0.1f, 0.3f ), CColor( 0.2f, 0.9f, 0.9f, 1 ) };
+};
+} // namespace
+
+// A scene kept while still that holds the objects drawing themselves:
+// once they settled no frame draws them, every frame shows what drawing
+// them shows, and a change of their look that the scene announces shows
+// at once. Without the scene's leave they are drawn at every frame.
+TEST_F( GLGraphicsTest, SelfDrawnObjectsJoinTheStillPictureWhereTheSceneHoldsThem )
+{
+    CGraphics& Graphics = Make( 160, 120, false );
+    STopView View( Graphics, 160, 120 );
+    CScene Names;
+    CSelfDrawnBox* pName = new CSelfDrawnBox( &View.CubeType );
+    pName->Translate( CVector3( 1.0f, 0.5f, 0.3f ) );
+    pName->Show();
+    Names.AddObject( pName );
+    Names.AddLight( View.pLight );
+    Names.Update();
+    View.Ground.KeepPicture( true );
+    View.pWindow->AddScene( &View.Ground );
+    View.pWindow->AddScene( &Names );
+    const auto Frame = [&] {
+        Graphics.RenderAllDisplayWindows();
+        SImage Image;
+        EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
+        return Image;
+    };
+    const auto Differing = []( const SImage& a, const SImage& b ) {
+        int n = 0;
+        for ( size_t i = 0; i < a.Pixels.size() && i < b.Pixels.size(); ++i )
+            n += Near( a.Pixels[i], b.Pixels[i], 2 ) ? 0 : 1;
+        return n;
+    };
+    // Drawn scene by scene, then from the pictures.
+    const auto Compare = [&]( const char* pStep ) {
+        Names.KeepPictureWhenStill( false );
+        const SImage Drawn = Frame();
+        Names.KeepPictureWhenStill( true );
+        EXPECT_EQ( Differing( Drawn, Frame() ), 0 ) << pStep;
+        return Drawn;
+    };
+    for ( bool bHold : { false, true } )
+    {
+        Names.HoldSelfDrawnWhenStill( bHold );
+        for ( int i = 0; i < 6; ++i )
+            Compare( "settling" );
+        const int nRenders = pName->_nRenders;
+        for ( int i = 0; i < 3; ++i )
+            Frame();
+        EXPECT_EQ( pName->_nRenders - nRenders, bHold ? 0 : 3 ) << ( bHold ? "held" : "not held" );
+    }
+    // Another look, announced: the next frame from the picture shows it.
+    pName->_bSecond = true;
+    Names.NoteLookChanged();
+    const SImage Drawn = Compare( "another look" );
+    EXPECT_EQ( Differing( Drawn, Frame() ), 0 ) << "another look, still";
+    Names.KeepPictureWhenStill( false );
+    Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
 TEST_F( GLGraphicsTest, ACubeOverAPlaneLeavesADarkSquareOnlyWithShadows )
 {
     for ( bool bShadows : { true, false } )

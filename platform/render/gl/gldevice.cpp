@@ -26,6 +26,13 @@ namespace
 // The vertex attributes a draw may switch on: position, normal, the two
 // colours, two texture coordinates, blend weights and blend indices.
 constexpr GLuint VERTEX_ATTRIBUTES = 8;
+// Every colour texture and target is stored as the window's pixels are (the
+// unsized format with the BGRA pixels given lets Mesa keep them in that
+// order): a copy between two of them, the kept pictures', the frame's to
+// the window and a read back, is then a plain copy of memory, where
+// storing them as RGBA made the software renderer swap the channels of
+// every pixel in a drawn pass (about 10 ms a frame at 1920x1080).
+constexpr GLint COLOUR_FORMAT = GL_RGBA;
 
 // A picture in GL: a texture level, a render target or a depth buffer, with
 // its memory copy for locks.
@@ -786,7 +793,7 @@ static void CreateBackBuffer( CGLDevice::SImpl& Impl, uint32_t w, uint32_t h )
     GLuint nTexture = 0;
     glGenTextures( 1, &nTexture );
     glBindTexture( GL_TEXTURE_2D, nTexture );
-    glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr );
+    glTexImage2D( GL_TEXTURE_2D, 0, COLOUR_FORMAT, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr );
     glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
     glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
     glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0 );
@@ -799,7 +806,7 @@ static void CreateBackBuffer( CGLDevice::SImpl& Impl, uint32_t w, uint32_t h )
         glDeleteTextures( 1, &Impl.nPresented );
     glGenTextures( 1, &Impl.nPresented );
     glBindTexture( GL_TEXTURE_2D, Impl.nPresented );
-    glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr );
+    glTexImage2D( GL_TEXTURE_2D, 0, COLOUR_FORMAT, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr );
     glBindFramebuffer( GL_FRAMEBUFFER, Impl.nPresentedFramebuffer );
     glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Impl.nPresented, 0 );
 
@@ -839,7 +846,7 @@ bool CGLDevice::Initialise( std::string& Error )
     glGenTextures( 1, &Impl.nBlackTexture );
     glBindTexture( GL_TEXTURE_2D, Impl.nBlackTexture );
     const uint32_t nBlack = 0;
-    glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &nBlack );
+    glTexImage2D( GL_TEXTURE_2D, 0, COLOUR_FORMAT, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &nBlack );
     glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
     glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
     glGenTextures( 1, &Impl.nRampTexture );
@@ -1356,7 +1363,7 @@ EResult CGLDevice::CreateTexture( uint32_t nWidth, uint32_t nHeight, uint32_t nL
         }
         else
             pLevel->CheckUniform();
-        glTexImage2D( GL_TEXTURE_2D, GLint( i ), GL_RGBA8, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+        glTexImage2D( GL_TEXTURE_2D, GLint( i ), COLOUR_FORMAT, GLsizei( w ), GLsizei( h ), 0, GL_BGRA, GL_UNSIGNED_BYTE,
                       nullptr );
         w = std::max( 1u, w / 2 );
         h = std::max( 1u, h / 2 );
