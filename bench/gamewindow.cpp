@@ -272,7 +272,7 @@ private:
         const TWindowHandle hWnd = _App.GetWindow();
         int nStep = 0;
         Clock::duration Next{};
-        const CVector3 Eye = Screen().GetMapCamera().GetEye();
+        const CVector3 Eye = Screen().GetCameraView()->GetMapCamera().GetEye();
         Rows["map still"] = Measure( 5s, [&, hWnd]( Clock::duration Since ) {
             if ( Since < Next )
                 return;
@@ -281,7 +281,7 @@ private:
             PlatformInjectMouseMotion( hWnd, STEPS[nStep % 8][0], STEPS[nStep % 8][1] );
             ++nStep;
         } );
-        if ( Apart( Screen().GetMapCamera().GetEye(), Eye ) > 1e-3f )
+        if ( Apart( Screen().GetCameraView()->GetMapCamera().GetEye(), Eye ) > 1e-3f )
             throw SFailure{ "the map moved while only the pointer did" };
         Keep( "still" );
     }
@@ -290,7 +290,7 @@ private:
     {
         const TWindowHandle hWnd = _App.GetWindow();
         int nHeld = 0; // 1 right, 2 left
-        std::vector<CVector3> Seen = { Screen().GetMapCamera().GetLookAt() };
+        std::vector<CVector3> Seen = { Screen().GetCameraView()->GetMapCamera().GetLookAt() };
         Rows["scrolling"] = Measure(
             5s,
             [&, hWnd]( Clock::duration Since ) {
@@ -302,7 +302,7 @@ private:
                 PlatformInjectKey( hWnd, nWant == 1 ? KEY_RIGHT : KEY_LEFT, true );
                 nHeld = nWant;
             },
-            [&] { Seen.push_back( Screen().GetMapCamera().GetLookAt() ); } );
+            [&] { Seen.push_back( Screen().GetCameraView()->GetMapCamera().GetLookAt() ); } );
         PlatformInjectKey( hWnd, nHeld == 1 ? KEY_RIGHT : KEY_LEFT, false );
         _App.RunFrames( 2 );
         int nMoves = 0;
@@ -317,7 +317,7 @@ private:
         const TWindowHandle hWnd = _App.GetWindow();
         Clock::duration Next{};
         int nNotch = 0;
-        std::vector<CVector3> Seen = { Screen().GetMapCamera().GetEye() };
+        std::vector<CVector3> Seen = { Screen().GetCameraView()->GetMapCamera().GetEye() };
         Rows["zooming"] = Measure(
             5s,
             [&, hWnd]( Clock::duration Since ) {
@@ -327,7 +327,7 @@ private:
                 // Two notches in, two out.
                 PlatformInjectWheel( hWnd, ( nNotch++ / 2 ) % 2 == 0 ? 1 : -1 );
             },
-            [&] { Seen.push_back( Screen().GetMapCamera().GetEye() ); } );
+            [&] { Seen.push_back( Screen().GetCameraView()->GetMapCamera().GetEye() ); } );
         _App.RunFrames( 2 );
         int nMoves = 0;
         for ( size_t i = 1; i < Seen.size(); ++i )

@@ -127,7 +127,7 @@ void BM_LanStartToGameScreens( benchmark::State& State )
             }
             bStarted = FramesUntil( Machines, [&] {
                 for ( auto& pMachine : Machines )
-                    if ( !pMachine->pGameScreen->AreAllPlayersHere() )
+                    if ( !pMachine->pGameScreen->GetWaitingRoom()->AreAllPlayersHere() )
                         return false;
                 return true;
             } );

@@ -76,7 +76,7 @@ void CGameScreenViewHost::PlaySound( int nSound )
 
 void CGameScreenViewHost::SetStatusText( const CString& Text )
 {
-    _Screen.SetStatusText( Text );
+    _Screen.GetStatusLine()->SetStatusText( Text );
 }
 
 CInputDevice* CGameScreenViewHost::GetMouse() const
@@ -126,7 +126,7 @@ CTurnFlow* CGameScreenViewHost::GetTurnFlow() const
 
 void CGameScreenViewHost::EndTurn()
 {
-    _Screen.EndTurn();
+    _Screen.GetTurn()->EndTurn();
 }
 
 void CGameScreenViewHost::ExitToMainMenu( int nArgument )

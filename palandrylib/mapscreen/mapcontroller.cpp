@@ -210,9 +210,9 @@ void CMapController::Update()
         Refresh();
 
     _pViews->pButtonBar->Update();
-    if ( !( AreAllPlayersHere() && !GetMatch()->GetTurn().IsResolutionPhase() ) )
+    if ( !( _pViews->pWaitingRoom->AreAllPlayersHere() && !GetMatch()->GetTurn().IsResolutionPhase() ) )
         _pViews->pTurn->ResetPhaseTimer();
-    _pViews->pButtonBar->UpdatePhaseTimer( _bPaused, !_bPaused && _pViews->pTurn->IsPhaseClockStopped( _bPaused ), AreAllPlayersHere() );
+    _pViews->pButtonBar->UpdatePhaseTimer( _bPaused, !_bPaused && _pViews->pTurn->IsPhaseClockStopped( _bPaused ), _pViews->pWaitingRoom->AreAllPlayersHere() );
     const bool bPhaseChanged = _pViews->pTurn->UpdatePhaseChange();
     _pViews->pPlayback->Update();
     if ( _pMarkers )
@@ -379,23 +379,12 @@ size_t CMapController::GetNoOfAIControllers() const
     return _pComputers->GetCount();
 }
 
-TNation* CMapController::GetActivePanelNation() const
-{
-    return _pPanels ? _pPanels->FindActiveNationPanel() : nullptr;
-}
-
 CNationPanel* CMapController::FindNationPanel( const TNation* pNation ) const
 {
     CNationPanel* pPanel = _pPanels ? _pPanels->FindNationPanel( pNation ) : nullptr;
     if ( !pPanel )
         MORVANE_ASSERT( false ); // callers skip a nation without a panel
     return pPanel;
-}
-
-const TYearRecords& CMapController::GetYearRecords() const
-{
-    static const TYearRecords s_None;
-    return _pPanels ? _pPanels->GetYearRecords() : s_None;
 }
 
 void CMapController::CreateAIControllers()

@@ -34,7 +34,6 @@
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/cameraview.h"
 #include "mapscreen/statuslineview.h"
-#include "panels/yearrecord.h"
 
 class CAvatarOption;
 class CClientApplication;
@@ -56,11 +55,8 @@ class CKeyboard;
 class CMarkerController;
 class CMouse;
 class CNationPanel;
-class CNationSet;
 class CSession;
 class CSessionInfo;
-class CSpeakToOption;
-class CTextBox;
 class CTurnFlow;
 class Match;
 class TNation;
@@ -98,8 +94,6 @@ public:
     void UseInputDevices( CInputDevice* pMouse, CInputDevice* pKeyboard );
     // CApplicationListener
     void OnApplicationEnd() override;
-    // Network games: whether every player waited for has arrived.
-    bool AreAllPlayersHere() const { return _pViews->pWaitingRoom->AreAllPlayersHere(); }
 
     // The views the screen is made of.
     // The chat (network games only).
@@ -127,28 +121,13 @@ public:
 
     // The computer players of this machine.
     size_t GetNoOfAIControllers() const;
-    // On a client the message line says at once that the host has not
-    // answered for HOST_SILENCE_SECONDS, and clears it once it answers.
-    static constexpr double HOST_SILENCE_SECONDS = CStatusLineView::HOST_SILENCE_SECONDS;
-    bool IsHostSilent() const { return _pViews->pStatusLine->IsHostSilent(); }
-    CTextBox* GetStatusBar() const { return _pViews->pStatusLine->GetStatusBar(); }
-    const std::vector<CString>& GetLostPlayers() const { return _pViews->pLostPlayers->GetLostPlayers(); }
 
     // The orders window: the rows of the shown movement phase.
     COrdersWindowView* GetOrders() const { return _pViews->pOrders.get(); }
 
-    // Whom the player speaks to, and the avatar row (the avatars view's).
-    CNationSet GetSpeakToNations() const { return _pViews->pAvatars->GetSpeakToNations(); }
-    void SetSpeakToNations( const CNationSet& Nations ) { _pViews->pAvatars->SetSpeakToNations( Nations ); }
-    CSpreadListBox<CSpeakToOption>* GetSpeakToList() const { return _pViews->pAvatars->GetSpeakToList(); }
-    void ShowAvatars( std::vector<TNation*> Nations ) { _pViews->pAvatars->ShowAvatars( std::move( Nations ) ); }
     CSpreadListBox<CAvatarOption>* GetAvatarRow() const { return _pViews ? _pViews->pAvatars->GetAvatarRow() : nullptr; }
-    // The nation panel under the mouse, or null; the panel of a nation.
-    TNation* GetActivePanelNation() const;
+    // The panel of a nation.
     CNationPanel* FindNationPanel( const TNation* pNation ) const;
-    // The records of the finished years, as the end-of-year review shows
-    // them: the panels keep them and build each year once.
-    const TYearRecords& GetYearRecords() const;
 
     // Accessors for the parts of the screen.
     CSession* GetSession() const { return _pSession.get(); }
@@ -178,16 +157,10 @@ public:
     // the match; a panel being dragged is let go first when bCloseDragged
     // is set, and otherwise stays until its drag ends.
     void LayoutNegotiationPanels( bool bCloseDragged );
-    CMapCamera& GetMapCamera() { return _pViews->pCamera->GetMapCamera(); }
     // The camera over the map.
     CCameraView* GetCameraView() const { return _pViews->pCamera.get(); }
     // The message line at the foot of the screen.
     CStatusLineView* GetStatusLine() const { return _pViews->pStatusLine.get(); }
-    void SetStatusText( const CString& Text ) { _pViews->pStatusLine->SetStatusText( Text ); }
-    // A notice on the status line that goes by itself after a few seconds.
-    void ShowNotice( const CString& Text ) { _pViews->pStatusLine->ShowNotice( Text ); }
-    void ShowMessage( const CString& Text ) { _pViews->pStatusLine->ShowMessage( Text ); }
-    CString GetStatusText() const { return _pViews->pStatusLine->GetStatusText(); }
     // The tooltips of what is no button (units, flags, talks, portraits).
     CObjectTooltipView* GetTooltips() const { return _pViews->pTooltips.get(); }
     CFixedWindow* GetWindow( const CString& TypeName ) const { return _Windows.Get( TypeName ); }
@@ -203,8 +176,6 @@ public:
     // The windows the screen made, by their type names, in the order made.
     const std::vector<CString>& GetWindowNames() const { return _Windows.GetNames(); }
 
-    // Turn flow.
-    void EndTurn() { _pViews->pTurn->EndTurn(); }
     void Refresh();
     // The settings chose another language over the game: the texts the
     // screen formats itself follow at once; the game's state stays.
@@ -220,8 +191,6 @@ public:
     const CInterfaceSettings* GetPlayerPreferences() const;
     void ExitToMainMenu( int nArgument );
 
-    // How often the after-turn block has run (once per played turn).
-    int GetAfterTurnCount() const { return _pViews->pTurn->GetAfterTurnCount(); }
 
 private:
     // Interface sounds of the screen, by their number in the sound bank.

@@ -61,7 +61,7 @@ void CMapController::Enter()
         _pMarkers = std::make_unique<CMarkerController>(
             _pGraphics, _pGui, _pGameWorld.get(), GetGraphicalMap(), GetSceneLayer(), GetOverlayLayer(), GetCamera(), _pMouse,
             [this]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } );
-        _pMarkers->SetRefusalTeller( [this]( const CString& Why ) { ShowNotice( Why ); } );
+        _pMarkers->SetRefusalTeller( [this]( const CString& Why ) { _pViews->pStatusLine->ShowNotice( Why ); } );
     }
     // A flag dropped on the panel of a nation not spoken to yet ticks that
     // nation in the speak-to list.
@@ -104,7 +104,7 @@ void CMapController::Enter()
         _pViews->pChat->Build();
     }
     _pViews->pAvatars->BuildAvatarRow();
-    if ( AreAllPlayersHere() )
+    if ( _pViews->pWaitingRoom->AreAllPlayersHere() )
     {
         _pViews->pAvatars->ShowAvatars( {} );
         _pViews->pAvatars->BuildSpeakToRow();
@@ -117,7 +117,7 @@ void CMapController::Enter()
     _pPanels = std::make_unique<CInGamePanels>( _pGraphics, _pGui, GetScene( CMapStage::SCENE_INTERFACE ), _pGameWorld.get(), GetGraphicalMap(),
                                                 _pMarkers.get() );
     // Every step of the player's talks is told on the message line.
-    _pPanels->SetNewsTeller( [this]( const CString& Text ) { ShowMessage( Text ); } );
+    _pPanels->SetNewsTeller( [this]( const CString& Text ) { _pViews->pStatusLine->ShowMessage( Text ); } );
     // A tutorial's marker points at a button where its window put it.
     _pPanels->SetButtonFinder( [this]( const CString& Window, const CString& Button, CPoint& Corner, CPoint& Size ) {
         CFixedWindow* pWindow = GetWindow( Window );

@@ -305,7 +305,7 @@ TEST_F( HostGameScreenTest, TheGamesChatBoxIsEmptyOnceALineIsSent )
                    Click( pScreen->GetWindow( "HostGameWindow" ), "StartButton" );
                    CMapController* pGame = nullptr;
                    ASSERT_TRUE( RunUntil( [&] { return ( pGame = dynamic_cast<CMapController*>( _pApplication->GetCurrentState() ) ) != nullptr; } ) );
-                   ASSERT_TRUE( RunUntil( [&] { return pGame->AreAllPlayersHere(); } ) );
+                   ASSERT_TRUE( RunUntil( [&] { return pGame->GetWaitingRoom()->AreAllPlayersHere(); } ) );
                    CFixedWindow* pChat = pGame->GetWindow( CString( "InGameChatWindow" ) );
                    ASSERT_NE( pChat, nullptr );
                    CEditBox* pEdit = pChat->GetEditBox( CString( "ChatWindowEditBox" ) );

@@ -392,10 +392,10 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                        std::vector<TNation*> All;
                        for ( TParticipant* pParticipant : pGame->GetGameWorld()->GetParticipants() )
                            All.push_back( pParticipant->GetNation() );
-                       pGame->ShowAvatars( All );
+                       pGame->GetAvatars()->ShowAvatars( All );
                        Frames( 2 );
                        CheckScreen( "game_avatars" );
-                       pGame->ShowAvatars( {} );
+                       pGame->GetAvatars()->ShowAvatars( {} );
                    }
                    pGame->GetGameMenu()->ToggleMenuWindow();
                    CheckScreen( "game_menu" );

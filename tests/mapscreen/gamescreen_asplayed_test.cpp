@@ -80,7 +80,7 @@ protected:
     bool PlaceLabelAt( CMapController* pGame, CGraphicalObject* pLabel, float x, float y )
     {
         CDisplayWindow* pView = pGame->GetCamera();
-        CMapCamera& Camera = pGame->GetMapCamera();
+        CMapCamera& Camera = pGame->GetCameraView()->GetMapCamera();
         for ( int nTry = 0; nTry < 4; ++nTry )
         {
             CRect16 Rect;
@@ -167,8 +167,8 @@ TEST_F( GameScreenAsPlayedTest, EachSpeakToBoxHangsOnATabUnderItsNationsPanel )
                    ASSERT_NE( pGame, nullptr ) << "the game starts with France";
                    PointerAside();
                    const xpixels::SShot Picture = Shot( "gamescreen_asplayed_01_speakto" );
-                   ASSERT_NE( pGame->GetSpeakToList(), nullptr );
-                   const std::vector<CSpeakToOption*> Rows = pGame->GetSpeakToList()->GetItems();
+                   ASSERT_NE( pGame->GetAvatars()->GetSpeakToList(), nullptr );
+                   const std::vector<CSpeakToOption*> Rows = pGame->GetAvatars()->GetSpeakToList()->GetItems();
                    ASSERT_EQ( Rows.size(), 7u );
                    CSpeakToOption* pEngland = nullptr;
                    for ( CSpeakToOption* pRow : Rows )
@@ -224,7 +224,7 @@ TEST_F( GameScreenAsPlayedTest, EachSpeakToBoxHangsOnATabUnderItsNationsPanel )
                    ASSERT_NE( pEngland, nullptr );
                    ClickSprite( pEngland->GetCheckBox()->GetSprite() );
                    EXPECT_TRUE( pEngland->GetCheckBox()->IsChecked() );
-                   EXPECT_TRUE( pGame->GetSpeakToNations().Contains( pEngland->GetNation() ) );
+                   EXPECT_TRUE( pGame->GetAvatars()->GetSpeakToNations().Contains( pEngland->GetNation() ) );
                    Shot( "gamescreen_asplayed_02_speakto_england" );
                } ),
                CLIENT_EXIT_OK );
@@ -287,7 +287,7 @@ TEST_F( GameScreenAsPlayedTest, AMapNameUnderAPanelIsNotDrawnAndShowsOnceTheView
                    CGraphicalObject* pLabel = LabelOf( pGame, "boh" );
                    ASSERT_NE( pLabel, nullptr );
                    // Nearer the map, as a player looks at a part of it.
-                   CMapCamera& Camera = pGame->GetMapCamera();
+                   CMapCamera& Camera = pGame->GetCameraView()->GetMapCamera();
                    Camera.SetView( Camera.GetLookAt() + ( Camera.GetEye() - Camera.GetLookAt() ) * 0.6f, Camera.GetLookAt() );
                    Camera.GiveCamera();
                    Frames( 4 );

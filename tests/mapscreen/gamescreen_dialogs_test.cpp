@@ -209,22 +209,22 @@ TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
     LoadAvatarAnimations();
     StartScreen( GAME_KIND_LOCAL );
     Frame();
-    ASSERT_NE( _pScreen->GetSpeakToList(), nullptr );
-    ASSERT_EQ( _pScreen->GetSpeakToList()->GetNoOfItems(), 7 );
+    ASSERT_NE( _pScreen->GetAvatars()->GetSpeakToList(), nullptr );
+    ASSERT_EQ( _pScreen->GetAvatars()->GetSpeakToList()->GetNoOfItems(), 7 );
     TNation* pFrance = Nation( "France" );
     TNation* pEngland = Nation( "England" );
     TNation* pItaly = Nation( "Italy" );
-    EXPECT_TRUE( _pScreen->GetSpeakToNations().Equals( CNationSet( pFrance ) ) ) << "nobody checked: the player alone";
+    EXPECT_TRUE( _pScreen->GetAvatars()->GetSpeakToNations().Equals( CNationSet( pFrance ) ) ) << "nobody checked: the player alone";
 
     // The player checks England's box.
     CSpeakToOption* pEnglandRow = nullptr;
-    for ( CSpeakToOption* pRow : _pScreen->GetSpeakToList()->GetItems() )
+    for ( CSpeakToOption* pRow : _pScreen->GetAvatars()->GetSpeakToList()->GetItems() )
         if ( pRow->GetNation() == pEngland )
             pEnglandRow = pRow;
     ASSERT_NE( pEnglandRow, nullptr );
     ASSERT_NE( pEnglandRow->GetCheckBox(), nullptr );
     PressAt( pEnglandRow->GetCheckBox()->GetPosition() );
-    EXPECT_TRUE( _pScreen->GetSpeakToNations().Equals( CNationSet( pFrance, pEngland ) ) );
+    EXPECT_TRUE( _pScreen->GetAvatars()->GetSpeakToNations().Equals( CNationSet( pFrance, pEngland ) ) );
     EXPECT_EQ( _pScreen->GetAvatars()->GetAddressedNations(), std::vector<TNation*>{ pEngland } );
     // The avatar row shows the addressed nations, and no more.
     EXPECT_EQ( _pScreen->GetAvatars()->GetAvatarNations(), std::vector<TNation*>{ pEngland } );
@@ -232,26 +232,26 @@ TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
     // The screen sets the selection: the player's own nation alone clears it.
     CNationSet Three( pFrance, pItaly );
     Three.Add( pEngland );
-    _pScreen->SetSpeakToNations( Three );
-    EXPECT_TRUE( _pScreen->GetSpeakToNations().Equals( Three ) );
+    _pScreen->GetAvatars()->SetSpeakToNations( Three );
+    EXPECT_TRUE( _pScreen->GetAvatars()->GetSpeakToNations().Equals( Three ) );
     EXPECT_TRUE( pEnglandRow->GetCheckBox()->IsChecked() );
     EXPECT_EQ( _pScreen->GetAvatars()->GetAvatarNations().size(), 2u );
-    _pScreen->SetSpeakToNations( CNationSet( pFrance ) );
-    EXPECT_TRUE( _pScreen->GetSpeakToNations().Equals( CNationSet( pFrance ) ) );
+    _pScreen->GetAvatars()->SetSpeakToNations( CNationSet( pFrance ) );
+    EXPECT_TRUE( _pScreen->GetAvatars()->GetSpeakToNations().Equals( CNationSet( pFrance ) ) );
     EXPECT_FALSE( pEnglandRow->GetCheckBox()->IsChecked() );
     EXPECT_TRUE( _pScreen->GetAvatars()->GetAvatarNations().empty() );
     // Ending the turn forgets whom the player spoke to.
-    _pScreen->SetSpeakToNations( Three );
-    _pScreen->EndTurn();
-    EXPECT_EQ( _pScreen->GetSpeakToNations().GetSize(), 1 );
+    _pScreen->GetAvatars()->SetSpeakToNations( Three );
+    _pScreen->GetTurn()->EndTurn();
+    EXPECT_EQ( _pScreen->GetAvatars()->GetSpeakToNations().GetSize(), 1 );
 }
 
 TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
 {
     StartScreen( GAME_KIND_LOCAL );
     Frame();
-    ASSERT_NE( _pScreen->GetSpeakToList(), nullptr );
-    for ( CSpeakToOption* pRow : _pScreen->GetSpeakToList()->GetItems() )
+    ASSERT_NE( _pScreen->GetAvatars()->GetSpeakToList(), nullptr );
+    for ( CSpeakToOption* pRow : _pScreen->GetAvatars()->GetSpeakToList()->GetItems() )
     {
         ASSERT_NE( pRow->GetLabel(), nullptr ) << "every box has its name";
         EXPECT_FALSE( pRow->GetLabel()->GetText().IsEmpty() );
@@ -261,8 +261,8 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
         EXPECT_EQ( pRow->GetCheckBox()->GetSprite()->IsVisible(), !bOwn ) << "the player's own nation is never offered";
     }
     // Showing the row again keeps the player's own box away.
-    _pScreen->GetSpeakToList()->Show();
-    for ( CSpeakToOption* pRow : _pScreen->GetSpeakToList()->GetItems() )
+    _pScreen->GetAvatars()->GetSpeakToList()->Show();
+    for ( CSpeakToOption* pRow : _pScreen->GetAvatars()->GetSpeakToList()->GetItems() )
     {
         if ( pRow->GetNation()->GetName() == CString( "France" ) )
         {
@@ -284,7 +284,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
     _pScreen->GetAvatars()->UpdateSpeakToRow();
     CSpeakToOption* pTurkey = nullptr;
     size_t nTurkey = 0;
-    const std::vector<CSpeakToOption*> Rows = _pScreen->GetSpeakToList()->GetItems();
+    const std::vector<CSpeakToOption*> Rows = _pScreen->GetAvatars()->GetSpeakToList()->GetItems();
     for ( size_t i = 0; i < Rows.size(); ++i )
         if ( Rows[i]->GetNation() == Nation( "Turkey" ) )
         {
@@ -322,7 +322,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
     EXPECT_TRUE( pEngland->GetCheckBox()->GetSprite()->IsVisible() );
     // The nation bar answers for every power; no panel is under the mouse.
     EXPECT_NE( _pScreen->FindNationPanel( Nation( "England" ) ), nullptr );
-    EXPECT_EQ( _pScreen->GetActivePanelNation(), nullptr );
+    EXPECT_EQ( _pScreen->GetPanels()->FindActiveNationPanel(), nullptr );
     {
         CExpectAssertions Expected;
         EXPECT_EQ( _pScreen->FindNationPanel( nullptr ), nullptr );
@@ -341,7 +341,7 @@ TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
             pParticipant->GetPlayer()->SetAvatarName( CString( "Bear3D" ) );
         else if ( pParticipant->GetNation() == Nation( "England" ) )
             pParticipant->GetPlayer()->SetAvatarName( CString( "Nobody3D" ) );
-    _pScreen->ShowAvatars( { Nation( "Italy" ), Nation( "England" ) } );
+    _pScreen->GetAvatars()->ShowAvatars( { Nation( "Italy" ), Nation( "England" ) } );
     const std::vector<TNation*> Row = _pScreen->GetAvatars()->GetAvatarNations();
     ASSERT_EQ( Row.size(), 2u );
     const int nItaly = Row[0] == Nation( "Italy" ) ? 0 : 1;
@@ -369,9 +369,9 @@ TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
             EXPECT_EQ( _pScreen->GetChat()->RunChatCommand( CString( Line.pLine ) ), Line.bResult ) << Line.pLine;
     }
     // The same nations again change nothing; none empties the row.
-    _pScreen->ShowAvatars( { Nation( "Italy" ), Nation( "England" ) } );
+    _pScreen->GetAvatars()->ShowAvatars( { Nation( "Italy" ), Nation( "England" ) } );
     EXPECT_EQ( _pScreen->GetAvatars()->GetAvatarNations().size(), 2u );
-    _pScreen->ShowAvatars( {} );
+    _pScreen->GetAvatars()->ShowAvatars( {} );
     EXPECT_TRUE( _pScreen->GetAvatars()->GetAvatarNations().empty() );
 }
 
@@ -424,10 +424,10 @@ TEST_F( GameScreenDialogsTest, ThePreferencesBoxesFlipTheirSettingsAtOnceAndLast
     // The top-down box turns the camera, and back.
     ClickPreference( "OrthonormalTopDownPreferencesCheckBox" );
     EXPECT_TRUE( Settings.GetOrthonormalTopDownView() );
-    EXPECT_TRUE( _pScreen->GetMapCamera().IsTopDownView() );
+    EXPECT_TRUE( _pScreen->GetCameraView()->GetMapCamera().IsTopDownView() );
     ClickPreference( "OrthonormalTopDownPreferencesCheckBox" );
     EXPECT_FALSE( Settings.GetOrthonormalTopDownView() );
-    EXPECT_FALSE( _pScreen->GetMapCamera().IsTopDownView() );
+    EXPECT_FALSE( _pScreen->GetCameraView()->GetMapCamera().IsTopDownView() );
     // The others flip their flag only.
     ClickPreference( "ConfirmEndOfTurnPreferencesCheckBox" );
     ClickPreference( "HideInactiveNegotiationsPreferencesCheckBox" );
@@ -509,14 +509,14 @@ TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAga
     PressAt( pRow->GetButton()->GetPosition() );
     CEditBox* pEdit = _pScreen->GetWindow( CString( "SaveWindow" ) )->GetEditBox( CString( "SaveWindowEditBox" ) );
     EXPECT_STREQ( static_cast<CTextBuffer*>( pEdit )->GetText().GetCharPtr(), "game1" );
-    ASSERT_NE( _pScreen->GetStatusBar(), nullptr );
-    EXPECT_FALSE( _pScreen->GetStatusBar()->GetSprite()->IsVisible() );
+    ASSERT_NE( _pScreen->GetStatusLine()->GetStatusBar(), nullptr );
+    EXPECT_FALSE( _pScreen->GetStatusLine()->GetStatusBar()->GetSprite()->IsVisible() );
     Click( "SaveWindow", "SaveButton" );
     EXPECT_NE( ReadText( "saves/game1.txt" ), "old" );
     // The player is told that the game is kept (the texts' table is not
     // read here: the line shows its key).
-    EXPECT_TRUE( _pScreen->GetStatusBar()->GetSprite()->IsVisible() );
-    EXPECT_STREQ( _pScreen->GetStatusBar()->GetText().GetCharPtr(), "Saved" );
+    EXPECT_TRUE( _pScreen->GetStatusLine()->GetStatusBar()->GetSprite()->IsVisible() );
+    EXPECT_STREQ( _pScreen->GetStatusLine()->GetStatusBar()->GetText().GetCharPtr(), "Saved" );
     EXPECT_EQ( ReadText( "saves/another.txt" ), "old" );
     EXPECT_FALSE( _pScreen->IsWindowShown( CString( "SaveWindow" ) ) );
 }
@@ -527,7 +527,7 @@ TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChan
     StartScreen( GAME_KIND_LOCAL );
     CloseOpeningBriefing();
     Click( "ButtomWindow", "openeyr" );
-    EXPECT_TRUE( _pScreen->GetYearRecords().empty() ) << "nothing in the first year";
+    EXPECT_TRUE( _pScreen->GetPanels()->GetYearRecords().empty() ) << "nothing in the first year";
     EXPECT_EQ( _pScreen->GetPanels()->GetEndOfYearDialog(), nullptr );
     PlayTurn();
     PlayTurn();
@@ -536,9 +536,8 @@ TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChan
     // screen answers.
     ASSERT_NE( _pScreen->GetPanels()->GetEndOfYearDialog(), nullptr );
     EXPECT_TRUE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
-    EXPECT_EQ( &_pScreen->GetYearRecords(), &_pScreen->GetPanels()->GetYearRecords() );
-    ASSERT_EQ( _pScreen->GetYearRecords().size(), 1u );
-    const CYearRecord& Year = *_pScreen->GetYearRecords()[0];
+    ASSERT_EQ( _pScreen->GetPanels()->GetYearRecords().size(), 1u );
+    const CYearRecord& Year = *_pScreen->GetPanels()->GetYearRecords()[0];
     ASSERT_EQ( Year.GetNations().size(), 7u );
     int nLocal = 0;
     for ( const CNationYearRecord* pNation : Year.GetNations() )
@@ -596,7 +595,7 @@ TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChan
     EXPECT_FALSE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
     _pScreen->GetTurnDialogs()->ToggleEndOfYearDialog();
     EXPECT_TRUE( _pScreen->GetPanels()->GetEndOfYearDialog()->IsShown() );
-    EXPECT_EQ( _pScreen->GetYearRecords().size(), 1u );
+    EXPECT_EQ( _pScreen->GetPanels()->GetYearRecords().size(), 1u );
     // Showing a shown review keeps it; hiding is the same once or twice.
     const CEndOfYearDialog* pShown = _pScreen->GetPanels()->GetEndOfYearDialog();
     _pScreen->GetTurnDialogs()->ShowEndOfYearDialog( true );

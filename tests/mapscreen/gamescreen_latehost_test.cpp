@@ -35,6 +35,6 @@ TEST_F( LateHostTest, AClientWhoseHostAnswersLateStillJoinsTheGame )
     bStop = true;
     Pump.join();
     ASSERT_TRUE( _pClient->GetSession()->IsConnected() ) << "the client gave up on the host";
-    EXPECT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) )
+    EXPECT_TRUE( FramesUntil( [&] { return _pScreen->GetWaitingRoom()->AreAllPlayersHere() && _pClient->GetWaitingRoom()->AreAllPlayersHere(); } ) )
         << "both players arrive";
 }

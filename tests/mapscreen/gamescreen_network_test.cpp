@@ -57,8 +57,8 @@ bool Contains( const std::vector<CString>& Lines, const char* pText )
 TEST_F( NetworkGameScreenTest, TheClientsArrivalStartsTheGameAndChatReachesBothScreens )
 {
     StartBoth( 0 );
-    EXPECT_FALSE( _pScreen->AreAllPlayersHere() );
-    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) )
+    EXPECT_FALSE( _pScreen->GetWaitingRoom()->AreAllPlayersHere() );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetWaitingRoom()->AreAllPlayersHere() && _pClient->GetWaitingRoom()->AreAllPlayersHere(); } ) )
         << "both screens see both players arrive";
     EXPECT_FALSE( _pScreen->GetWindow( CString( "MultiPlayerUserList" ) ) == nullptr );
 
@@ -88,7 +88,7 @@ TEST_F( NetworkGameScreenTest, TheClientsArrivalStartsTheGameAndChatReachesBothS
 TEST_F( NetworkGameScreenTest, ChatKeepsTheTenNewestLinesAndLetsThemExpire )
 {
     StartBoth( 0 );
-    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere(); } ) );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetWaitingRoom()->AreAllPlayersHere(); } ) );
     for ( int i = 1; i <= 11; ++i )
     {
         CStandardChatMessage Message;
@@ -149,9 +149,9 @@ TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
     EXPECT_FALSE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( -1, 9 ) ) << "a row before the list";
     EXPECT_FALSE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( 1, 7 ) ) << "a client seen before";
     EXPECT_FALSE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( 0, 10 ) ) << "a row that has arrived";
-    EXPECT_FALSE( _pScreen->AreAllPlayersHere() ) << "none of these counts as the last arrival";
+    EXPECT_FALSE( _pScreen->GetWaitingRoom()->AreAllPlayersHere() ) << "none of these counts as the last arrival";
     EXPECT_TRUE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( 1, 8 ) );
-    EXPECT_TRUE( _pScreen->AreAllPlayersHere() );
+    EXPECT_TRUE( _pScreen->GetWaitingRoom()->AreAllPlayersHere() );
 }
 
 // Arrivals told before the waiting room was made wait for it; the arrival
@@ -175,11 +175,11 @@ TEST_F( GameScreenTest, AnArrivalOfAMachineLostBeforeTheRoomWasMadeCountsForNoth
     EXPECT_TRUE( Room.GetWaitingPlayers()[1].bReady );
     ASSERT_NE( Room.GetWaitingList(), nullptr );
     EXPECT_FALSE( Room.GetWaitingList()->GetItems()[0]->IsReady() );
-    EXPECT_FALSE( _pScreen->AreAllPlayersHere() );
+    EXPECT_FALSE( _pScreen->GetWaitingRoom()->AreAllPlayersHere() );
     // The player comes with another machine: the game starts.
     _pScreen->GetSession()->AddPeer( 10 );
     EXPECT_TRUE( Room.ProcessPlayerArrival( 0, 10 ) );
-    EXPECT_TRUE( _pScreen->AreAllPlayersHere() );
+    EXPECT_TRUE( _pScreen->GetWaitingRoom()->AreAllPlayersHere() );
 }
 
 namespace
@@ -210,7 +210,7 @@ TEST_F( NetworkGameScreenTest, ANewcomerHearsWhoPlaysAndHowTheGameIsSetUp )
 TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHostsWord )
 {
     StartBoth( 0 );
-    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetWaitingRoom()->AreAllPlayersHere() && _pClient->GetWaitingRoom()->AreAllPlayersHere(); } ) );
     const size_t nComputers = _pScreen->GetNoOfAIControllers();
     CloseOpeningBriefing();
     Click( "ButtomWindow", "ResolveButton" );
@@ -267,17 +267,17 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
                 nDiffering += !Near( Both[size_t( y ) * 1024 + size_t( x )], Alone[size_t( y ) * 1024 + size_t( x )] );
         EXPECT_LT( nDiffering, ( x1 - x0 ) * ( y1 - y0 ) / 100 ) << "of " << ( x1 - x0 ) * ( y1 - y0 );
     }
-    ASSERT_EQ( _pScreen->GetLostPlayers().size(), 1u );
-    EXPECT_EQ( _pScreen->GetLostPlayers()[0], CString( "Person England" ) );
+    ASSERT_EQ( _pScreen->GetLostPlayersView()->GetLostPlayers().size(), 1u );
+    EXPECT_EQ( _pScreen->GetLostPlayersView()->GetLostPlayers()[0], CString( "Person England" ) );
 
     // Every computer player plays already: nobody is chosen, nothing posted.
     Click( "PlayerLostwindowHost", "UseAI" );
-    EXPECT_EQ( _pScreen->GetLostPlayers().size(), 1u );
+    EXPECT_EQ( _pScreen->GetLostPlayersView()->GetLostPlayers().size(), 1u );
     EXPECT_TRUE( _pScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ) );
     // With a free computer player it takes England.
     FindOrAddPlayer( _Players, CString( "Computer England" ), PLAYERTYPE_COMPUTER );
     Click( "PlayerLostwindowHost", "UseAI" );
-    EXPECT_TRUE( _pScreen->GetLostPlayers().empty() );
+    EXPECT_TRUE( _pScreen->GetLostPlayersView()->GetLostPlayers().empty() );
     ASSERT_TRUE( HostFramesUntil( [&] { return _pScreen->IsWindowShown( CString( "PlayerLostwindowClientDone" ) ); } ) );
     EXPECT_EQ( InfoText( *_pScreen, "PlayerLostwindowClientDone" ), "Computer England has taken over" );
     EXPECT_EQ( _pScreen->GetNoOfAIControllers(), nComputers + 1 );
@@ -314,7 +314,7 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
 TEST_F( NetworkGameScreenTest, AClientThatMayNotTakeOverIsToldTheHostIsLost )
 {
     StartBoth( 0 );
-    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetWaitingRoom()->AreAllPlayersHere() && _pClient->GetWaitingRoom()->AreAllPlayersHere(); } ) );
     _pClient->GetSession()->DisableHostTakeOver();
     _pScreen->GetSession()->Disconnect();
     bool bTold = false;
@@ -344,7 +344,7 @@ TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
         _pScreen->GetSession()->AddPeer( int( 7 + nRow ) );
         ASSERT_TRUE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( int( nRow ), 7 + nRow ) );
     }
-    ASSERT_TRUE( _pScreen->AreAllPlayersHere() );
+    ASSERT_TRUE( _pScreen->GetWaitingRoom()->AreAllPlayersHere() );
     // The session tells of each loss with its whole list of lost clients.
     _pScreen->GetSession()->GetLostClients().push_back( 7 );
     _pScreen->GetSession()->NotifyListeners( NOTIFY_CLIENTS_LOST );
@@ -352,7 +352,7 @@ TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
     _pScreen->GetSession()->GetLostClients().push_back( 9 );
     _pScreen->GetSession()->NotifyListeners( NOTIFY_CLIENTS_LOST );
     Frame();
-    EXPECT_EQ( _pScreen->GetLostPlayers(), ( std::vector<CString>{ Waiting[0].Name, Waiting[2].Name } ) );
+    EXPECT_EQ( _pScreen->GetLostPlayersView()->GetLostPlayers(), ( std::vector<CString>{ Waiting[0].Name, Waiting[2].Name } ) );
     CTextBox* pInfo = _pScreen->GetWindow( CString( "PlayerLostwindowHost" ) )->GetTextBox( CString( "Infotext" ) );
     ASSERT_NE( pInfo, nullptr );
     EXPECT_EQ( std::string( pInfo->GetText().GetCharPtr() ),
@@ -376,7 +376,7 @@ TEST_F( GameScreenTest, TheTimerOfALobbyGameCountsDownAndEndsTheTurnAsOnTheLocal
         _pScreen->Enter();
         _pScreen->OnEntered();
         Frame();
-        ASSERT_TRUE( _pScreen->AreAllPlayersHere() ) << nKind;
+        ASSERT_TRUE( _pScreen->GetWaitingRoom()->AreAllPlayersHere() ) << nKind;
         // The time left, within the second a frame may take.
         auto Shows = [&]( int nSeconds ) {
             const std::string Text = _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
@@ -427,7 +427,7 @@ TEST_F( GameScreenTest, OnlyTheLossOfTheHostsPlayerIsToldAsTheHostLeaving )
     // The host's player is handed to the computer; client 9 leaves later.
     FindOrAddPlayer( _Players, CString( "Computer Spare" ) );
     _pScreen->GetLostPlayersView()->UseAIForLostPlayers();
-    ASSERT_TRUE( _pScreen->GetLostPlayers().empty() );
+    ASSERT_TRUE( _pScreen->GetLostPlayersView()->GetLostPlayers().empty() );
     Frame();
     Session.GetLostClients().push_back( 9 );
     Session.NotifyListeners( NOTIFY_CLIENTS_LOST );
@@ -463,10 +463,10 @@ TEST_F( GameScreenTest, AMachineAheadOfTheNewHostIsToldWhyItCannotRejoin )
 TEST_F( NetworkGameScreenTest, AHostThatStopsAnsweringIsToldAtOnce )
 {
     StartBoth( 5 );
-    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetWaitingRoom()->AreAllPlayersHere() && _pClient->GetWaitingRoom()->AreAllPlayersHere(); } ) );
     auto StatusOfClient = [&] {
-        CTextBox* pBar = _pClient->GetStatusBar();
-        return pBar && _pClient->IsHostSilent() ? std::string( pBar->GetText().GetCharPtr() ) : std::string();
+        CTextBox* pBar = _pClient->GetStatusLine()->GetStatusBar();
+        return pBar && _pClient->GetStatusLine()->IsHostSilent() ? std::string( pBar->GetText().GetCharPtr() ) : std::string();
     };
     EXPECT_EQ( StatusOfClient(), "" );
     // The host's frames stop (as a machine that hangs or died).
@@ -480,7 +480,7 @@ TEST_F( NetworkGameScreenTest, AHostThatStopsAnsweringIsToldAtOnce )
     }
     const double fTold = std::chrono::duration<double>( std::chrono::steady_clock::now() - Since ).count();
     EXPECT_EQ( StatusOfClient(), "The host is not answering." );
-    EXPECT_LT( fTold, CMapController::HOST_SILENCE_SECONDS + 1.0 );
+    EXPECT_LT( fTold, CStatusLineView::HOST_SILENCE_SECONDS + 1.0 );
     // It answers again.
     ASSERT_TRUE( FramesUntil( [&] { return StatusOfClient().empty(); } ) );
 }

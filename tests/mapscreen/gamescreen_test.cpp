@@ -64,7 +64,7 @@ TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
     ASSERT_NE( _pScreen->GetSettingsView()->GetSettingsWindow(), nullptr );
     EXPECT_EQ( _pScreen->GetSaving()->GetSaveListNames().size(), 1u );
     EXPECT_GT( _pScreen->GetOrders()->GetOrdersList()->GetNoOfItems(), 0 );
-    EXPECT_EQ( _pScreen->GetSpeakToList()->GetNoOfItems(), 7 );
+    EXPECT_EQ( _pScreen->GetAvatars()->GetSpeakToList()->GetNoOfItems(), 7 );
     Frame();
     Frame();
     EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
@@ -102,7 +102,7 @@ TEST_F( GameScreenTest, AYearThroughTheResolveButton )
     const char* Seasons[] = { "Fall", "Spring" };
     for ( const char* pNext : Seasons )
     {
-        const int nAfterTurns = _pScreen->GetAfterTurnCount();
+        const int nAfterTurns = _pScreen->GetTurn()->GetAfterTurnCount();
         Click( "ButtomWindow", "ResolveButton" );
         // With the confirmation on, the dialog asks first.
         if ( !_pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() ) )
@@ -121,7 +121,7 @@ TEST_F( GameScreenTest, AYearThroughTheResolveButton )
         for ( int i = 0; i < 10; ++i )
             Frame();
         EXPECT_EQ( Display( "SeasonDisplay" ), pNext );
-        EXPECT_EQ( _pScreen->GetAfterTurnCount(), nAfterTurns + 1 ) << "the after-turn work runs once per played turn";
+        EXPECT_EQ( _pScreen->GetTurn()->GetAfterTurnCount(), nAfterTurns + 1 ) << "the after-turn work runs once per played turn";
     }
     EXPECT_EQ( Display( "YearDisplay" ), "1902" );
     EXPECT_TRUE( std::filesystem::exists( "saves/autosave.txt" ) );
@@ -274,7 +274,7 @@ TEST_F( GameScreenTest, EveryNationsUnitsShowInAColourOfTheirOwn )
         }
     // The closest zoom, over central Europe.
     const CVector3 LookAt( 1.0f, 0.0f, 0.5f ), Eye( 1.0f, 3.0f, -0.4f );
-    _pScreen->GetMapCamera().PlaceCamera( LookAt, Eye );
+    _pScreen->GetCameraView()->GetMapCamera().PlaceCamera( LookAt, Eye );
     Frame();
     EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( ( Folder / "gamescreen_map_closest.png" ).string().c_str() ) ) );
 }

@@ -65,7 +65,7 @@ protected:
 TEST_F( NetworkOrders, AnOrderDraggedOnTheHostIsPlayedOnBothMachines )
 {
     StartBoth( 1 );
-    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetWaitingRoom()->AreAllPlayersHere() && _pClient->GetWaitingRoom()->AreAllPlayersHere(); } ) );
     ASSERT_NE( _pScreen->GetMarkers(), nullptr );
     ASSERT_NE( _pClient->GetMarkers(), nullptr );
     Step();

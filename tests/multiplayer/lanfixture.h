@@ -150,7 +150,7 @@ protected:
         } ) );
         EnterGameScreens();
         ASSERT_TRUE( FramesUntil( [&] {
-            return std::all_of( _Machines.begin(), _Machines.end(), []( const auto& p ) { return p->pGameScreen->AreAllPlayersHere(); } );
+            return std::all_of( _Machines.begin(), _Machines.end(), []( const auto& p ) { return p->pGameScreen->GetWaitingRoom()->AreAllPlayersHere(); } );
         } ) );
     }
 

@@ -150,8 +150,8 @@ TEST_F( LanGameTest, FriendsFindJoinChatPickNationsSetTheRulesAndAllStartTheSame
     const std::vector<std::string> Started = PlayersOf( *Hanna.pStarted );
     EnterGameScreens();
     ASSERT_TRUE( FramesUntil( [&] {
-        return Hanna.pGameScreen->AreAllPlayersHere() && Anna.pGameScreen->AreAllPlayersHere() &&
-               Bert.pGameScreen->AreAllPlayersHere();
+        return Hanna.pGameScreen->GetWaitingRoom()->AreAllPlayersHere() && Anna.pGameScreen->GetWaitingRoom()->AreAllPlayersHere() &&
+               Bert.pGameScreen->GetWaitingRoom()->AreAllPlayersHere();
     } ) );
     const std::pair<TLanMachine*, int> Chosen[] = { { &Hanna, 2 }, { &Anna, 1 }, { &Bert, 5 } };
     for ( const auto& [pMachine, nNation] : Chosen )
@@ -206,7 +206,7 @@ TEST_F( LanGameTest, APlayerWhoLeavesIsTakenOverAndTheGameOutlivesItsHost )
     // takes the nation over on every machine left.
     _Machines.erase( _Machines.begin() + std::ptrdiff_t( 3 - nHeir ) );
     ASSERT_TRUE( FramesUntil( [&] { return Hanna.pGameScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ); } ) );
-    EXPECT_EQ( Hanna.pGameScreen->GetLostPlayers(), std::vector<CString>{ LeaversName } );
+    EXPECT_EQ( Hanna.pGameScreen->GetLostPlayersView()->GetLostPlayers(), std::vector<CString>{ LeaversName } );
     EXPECT_FALSE( Heir.pGameScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ) );
     CFixedWindow* pLost = Hanna.pGameScreen->GetWindow( CString( "PlayerLostwindowHost" ) );
     CButton* pUseAI = pLost->GetButton( CString( "UseAI" ) );
@@ -222,7 +222,7 @@ TEST_F( LanGameTest, APlayerWhoLeavesIsTakenOverAndTheGameOutlivesItsHost )
     ASSERT_TRUE( FramesUntil( [&] {
         return PlayerTypeOfLeaversNation( Hanna ) == PLAYERTYPE_COMPUTER && PlayerTypeOfLeaversNation( Heir ) == PLAYERTYPE_COMPUTER;
     } ) );
-    EXPECT_TRUE( Hanna.pGameScreen->GetLostPlayers().empty() );
+    EXPECT_TRUE( Hanna.pGameScreen->GetLostPlayersView()->GetLostPlayers().empty() );
 
     // The host leaves: the heir's machine hosts the game from then on and
     // is not told the server is lost, but that the host left; the host's
@@ -232,15 +232,15 @@ TEST_F( LanGameTest, APlayerWhoLeavesIsTakenOverAndTheGameOutlivesItsHost )
     ASSERT_TRUE( FramesUntil( [&] { return Heir.Session()->IsHost() && Heir.Session()->IsConnected(); } ) );
     ASSERT_TRUE( FramesUntil( [&] { return Heir.pGameScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ); } ) );
     EXPECT_FALSE( Heir.pGameScreen->IsWindowShown( CString( "ServerLost" ) ) );
-    EXPECT_TRUE( Heir.pGameScreen->AreAllPlayersHere() );
-    EXPECT_EQ( Heir.pGameScreen->GetLostPlayers(), std::vector<CString>{ CString( "Hanna" ) } );
+    EXPECT_TRUE( Heir.pGameScreen->GetWaitingRoom()->AreAllPlayersHere() );
+    EXPECT_EQ( Heir.pGameScreen->GetLostPlayersView()->GetLostPlayers(), std::vector<CString>{ CString( "Hanna" ) } );
     CFixedWindow* pHeirsChoice = Heir.pGameScreen->GetWindow( CString( "PlayerLostwindowHost" ) );
     const std::string Told = Text( pHeirsChoice->GetTextBox( CString( "Infotext" ) )->GetText() );
     EXPECT_EQ( Told.rfind( "The host has left the game. This machine hosts it from now on.", 0 ), 0u ) << Told;
     EXPECT_NE( Told.find( "Hanna" ), std::string::npos ) << Told;
     Heir.Click( pHeirsChoice, pHeirsChoice->GetButton( CString( "UseAI" ) )->GetPosition(), [&] { Frames(); } );
     ASSERT_TRUE( FramesUntil( [&] { return PlayerTypeOf( Heir, HostsNation ) == PLAYERTYPE_COMPUTER; } ) );
-    EXPECT_TRUE( Heir.pGameScreen->GetLostPlayers().empty() );
+    EXPECT_TRUE( Heir.pGameScreen->GetLostPlayersView()->GetLostPlayers().empty() );
 }
 
 TEST_F( LanGameTest, TheHostLoadsASavedGameThatReachesEveryMachineWithItsNations )

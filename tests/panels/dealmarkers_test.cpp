@@ -135,12 +135,12 @@ TEST_F( DealMarkers, ADraftIsSuggestedOnTheSuggestionMarkerAndTheComputerAnswers
     EXPECT_EQ( int( pPanel->GetSuggestionMarker()->GetConfirmations().size() ), Talk().GetAcceptingNations().GetSize() );
     // The player is told that it reached Germany, whose computer player
     // takes it in at once: that it has seen it follows.
-    const std::string Sent = _pScreen->GetStatusText().GetCharPtr();
+    const std::string Sent = _pScreen->GetStatusLine()->GetStatusText().GetCharPtr();
     EXPECT_TRUE( Sent == "Your suggestion has reached Germany." || Sent == "Germany has seen your suggestion." ) << Sent;
     for ( int i = 0; i < 20 && _pScreen->GetPanels()->GetNews().GetLastStep( Pair() ) != CNegotiationNews::STEP_SEEN; ++i )
         Frame( 0.1 );
     EXPECT_EQ( _pScreen->GetPanels()->GetNews().GetLastStep( Pair() ), CNegotiationNews::STEP_SEEN );
-    EXPECT_STREQ( _pScreen->GetStatusText().GetCharPtr(), "Germany has seen your suggestion." );
+    EXPECT_STREQ( _pScreen->GetStatusLine()->GetStatusText().GetCharPtr(), "Germany has seen your suggestion." );
 
     // Germany's computer player answers once France has ended the turn:
     // accepted (a deal) or rejected (the table is cleared).
@@ -165,7 +165,7 @@ TEST_F( DealMarkers, ADraftIsSuggestedOnTheSuggestionMarkerAndTheComputerAnswers
                              << _pScreen->GetMatch()->IsReadyToResolve( _pScreen->GetGameWorld()->GetFirstLocalPlayer() );
     // The answer is told as well.
     Frame();
-    const std::string Told = _pScreen->GetStatusText().GetCharPtr();
+    const std::string Told = _pScreen->GetStatusLine()->GetStatusText().GetCharPtr();
     EXPECT_TRUE( Told.find( "Germany accepts the suggestion." ) != std::string::npos ||
                  Told.find( "Deal made with Germany." ) != std::string::npos ||
                  Told.find( "The suggestion to Germany was turned down." ) != std::string::npos )
@@ -237,7 +237,7 @@ TEST_F( DealMarkers, ASuggestionToThePlayerIsNotedAsSeen )
     for ( int i = 0; i < 5; ++i )
         Frame();
     EXPECT_TRUE( Talk().GetReaders( Game.GetTurn() ).Contains( _pFrance ) );
-    EXPECT_STREQ( _pScreen->GetStatusText().GetCharPtr(), "Germany makes you a suggestion." );
+    EXPECT_STREQ( _pScreen->GetStatusLine()->GetStatusText().GetCharPtr(), "Germany makes you a suggestion." );
 }
 
 // A confirmed deal: each gesture of its marker offers its steps, in menu

@@ -73,7 +73,7 @@ TEST_F( PanelsTest, AFlagDroppedOnAnotherNationsPanelOffersTheirDeals )
     CInGamePanels* pPanels = _pScreen->GetPanels();
     TNation* pFrance = NationOf( pMatch, "France" );
     TNation* pGermany = NationOf( pMatch, "Germany" );
-    ASSERT_FALSE( _pScreen->GetSpeakToNations().Contains( pGermany ) );
+    ASSERT_FALSE( _pScreen->GetAvatars()->GetSpeakToNations().Contains( pGermany ) );
     // The opening briefing is closed first, as a player would.
     if ( pMatch->GetBriefing().IsShown() )
         CloseByMouse( pMatch->GetBriefing() );
@@ -95,7 +95,7 @@ TEST_F( PanelsTest, AFlagDroppedOnAnotherNationsPanelOffersTheirDeals )
     _Mouse._bLeft = false;
     Frame();
     ASSERT_TRUE( _pScreen->GetMarkers()->IsCommandMenuOpen() ) << "the deals between France and Germany are offered";
-    EXPECT_TRUE( _pScreen->GetSpeakToNations().Contains( pGermany ) ) << "Germany is ticked in the speak-to list";
+    EXPECT_TRUE( _pScreen->GetAvatars()->GetSpeakToNations().Contains( pGermany ) ) << "Germany is ticked in the speak-to list";
     // The first deal is chosen through the menu's choice.
     CUnitCommandMenu* pMenu = _pScreen->GetMarkers()->GetCommandMenu();
     ASSERT_NE( pMenu, nullptr );

@@ -73,7 +73,7 @@ TEST_F( NegotiationOverTheNetwork, ASuggestionMadeOnTheHostIsAcceptedOnTheClient
     StartBoth( 0 );
     // Once the last player is here both screens lay their panels out again;
     // the talk begins after that, as it does for a person.
-    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->AreAllPlayersHere() && _pClient->AreAllPlayersHere(); } ) );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetWaitingRoom()->AreAllPlayersHere() && _pClient->GetWaitingRoom()->AreAllPlayersHere(); } ) );
     CloseOpeningBriefing();
     TNation* pFrance = _pScreen->GetMatch()->GetMap()->FindNationByName( CString( "France" ) );
     _pScreen->GetPanels()->SetSpeakToNations( Pair( *_pScreen ) );

@@ -267,13 +267,13 @@ protected:
     void SuggestAPact( const char* pOwn, const char* pOther )
     {
         CSpeakToOption* pRow = nullptr;
-        for ( CSpeakToOption* pCandidate : _pScreen->GetSpeakToList()->GetItems() )
+        for ( CSpeakToOption* pCandidate : _pScreen->GetAvatars()->GetSpeakToList()->GetItems() )
             if ( pCandidate->GetNation() == Nation( pOther ) )
                 pRow = pCandidate;
         ASSERT_NE( pRow, nullptr );
         const CShortPair Box = pRow->GetCheckBox()->GetPosition();
         ClickAt( CPoint( Box.GetFirst() + 4, Box.GetSecond() + 4 ) );
-        ASSERT_TRUE( _pScreen->GetSpeakToNations().Contains( Nation( pOther ) ) );
+        ASSERT_TRUE( _pScreen->GetAvatars()->GetSpeakToNations().Contains( Nation( pOther ) ) );
         CInGamePanels* pPanels = _pScreen->GetPanels();
         DragBetween( Middle( pPanels->FindNationPanel( Nation( pOwn ) )->GetFlag() ),
                      Middle( pPanels->FindNationPanel( Nation( pOther ) )->GetFlag() ) );

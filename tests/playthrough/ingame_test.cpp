@@ -80,7 +80,7 @@ protected:
         return CPoint( int( At.x ) + Size.nWidth / 2, int( At.y ) + Size.nHeight / 2 );
     }
     // The message line's picture, where it stands now.
-    CGraphicalObject* Message() { return Screen()->GetStatusBar() ? Screen()->GetStatusBar()->GetSprite() : nullptr; }
+    CGraphicalObject* Message() { return Screen()->GetStatusLine()->GetStatusBar() ? Screen()->GetStatusLine()->GetStatusBar()->GetSprite() : nullptr; }
 
     // The pointer rests on the point for a second: the text of the tooltip
     // over what lies there (empty when none shows).
@@ -184,7 +184,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    const CPoint Far = On( "tyr" );
                    DragBetween( On( "spa" ), Far );
                    EXPECT_FALSE( Screen()->GetMarkers()->IsCommandMenuOpen() );
-                   EXPECT_FALSE( Screen()->GetStatusText().IsEmpty() ) << "the player is told why";
+                   EXPECT_FALSE( Screen()->GetStatusLine()->GetStatusText().IsEmpty() ) << "the player is told why";
                    if ( CGraphicalObject* pNote = Message() )
                    {
                        const CPoint Middle = Centre( pNote );
@@ -210,14 +210,14 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    // the deals are offered, each row read whole.
                    TNation* pFrance = Nation( "France" );
                    TNation* pGermany = Nation( "Germany" );
-                   Screen()->SetSpeakToNations( CNationSet( pFrance ) );
+                   Screen()->GetAvatars()->SetSpeakToNations( CNationSet( pFrance ) );
                    Frames( 3 );
                    CNationPanel* pOwn = Screen()->GetPanels()->FindNationPanel( pFrance );
                    CNationPanel* pTheirs = Screen()->GetPanels()->FindNationPanel( pGermany );
                    ASSERT_TRUE( pOwn && pTheirs );
                    DragBetween( Centre( pOwn->GetFlag() ), Centre( pTheirs->GetFlag() ) );
                    ASSERT_FALSE( MenuTitles().empty() ) << "the deals with Germany are offered without a tick";
-                   EXPECT_TRUE( Screen()->GetSpeakToNations().Contains( pGermany ) );
+                   EXPECT_TRUE( Screen()->GetAvatars()->GetSpeakToNations().Contains( pGermany ) );
                    MoveTo( CPoint( 4, Look.nHeight - 4 ) );
                    Keep( Name( "04_deal_menu" ) );
                    ASSERT_TRUE( Choose( MenuTitles().front() ) );
@@ -238,7 +238,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    DragBetween( Centre( pTalk->GetDraftMarker()->GetSprite() ), Centre( pTalk->GetSuggestionMarker()->GetSprite() ) );
                    ASSERT_TRUE( Choose( "SUGGEST" ) ) << ::testing::PrintToString( MenuTitles() );
                    Frames( 3 );
-                   const std::string Told = Screen()->GetStatusText().GetCharPtr();
+                   const std::string Told = Screen()->GetStatusLine()->GetStatusText().GetCharPtr();
                    CInternationalizedText Expected =
                        CString( "panels\\negotiationnews.cpp" ).Localise( CString( "Your suggestion has reached $nations$." ) );
                    Expected.SetTextArgument( CString( "nations" ), CNationSet( pGermany ).GetPhrase() );
@@ -252,8 +252,8 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    EXPECT_TRUE( Told == Reached || Told == Seen ) << Told;
                    MoveTo( CPoint( Look.nWidth / 2, Look.nHeight - 4 ) );
                    Keep( Name( "05_suggested" ) );
-                   EXPECT_TRUE( RunUntil( [&] { return Seen == Screen()->GetStatusText().GetCharPtr(); } ) )
-                       << Screen()->GetStatusText().GetCharPtr();
+                   EXPECT_TRUE( RunUntil( [&] { return Seen == Screen()->GetStatusLine()->GetStatusText().GetCharPtr(); } ) )
+                       << Screen()->GetStatusLine()->GetStatusText().GetCharPtr();
                    Keep( Name( "05_seen" ) );
 
                    // Whatever the pointer rests on says what it is: a unit,
@@ -320,7 +320,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    // Another language chosen in the settings over the game:
                    // the open game screen speaks it at once, where it
                    // stands, and the game goes on as it was.
-                   const CVector3 Eye = Screen()->GetMapCamera().GetEye();
+                   const CVector3 Eye = Screen()->GetCameraView()->GetMapCamera().GetEye();
                    const TPalandryTime Turn = Screen()->GetMatch()->GetTurn();
                    PressIn( Screen()->GetWindow( CString( "SinglePlayerFloater" ) ), "SettingsButton" );
                    ASSERT_TRUE( RunUntil( [&] { return Screen()->GetSettingsView()->GetSettingsWindow() != nullptr; } ) );
@@ -428,10 +428,10 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    EXPECT_EQ( Screen()->GetMatch()->GetTurn(), Turn );
                    // (The camera settles by a hair's breadth from frame to
                    // frame; made anew it would stand at the start.)
-                   EXPECT_NEAR( Screen()->GetMapCamera().GetEye().x, Eye.x, 0.01 );
-                   EXPECT_NEAR( Screen()->GetMapCamera().GetEye().y, Eye.y, 0.01 );
-                   EXPECT_NEAR( Screen()->GetMapCamera().GetEye().z, Eye.z, 0.01 );
-                   EXPECT_TRUE( Screen()->GetSpeakToNations().Contains( pGermany ) );
+                   EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().x, Eye.x, 0.01 );
+                   EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().y, Eye.y, 0.01 );
+                   EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().z, Eye.z, 0.01 );
+                   EXPECT_TRUE( Screen()->GetAvatars()->GetSpeakToNations().Contains( pGermany ) );
                    EXPECT_TRUE( RunUntil( [&] { return Talks() != nullptr; } ) ) << "the talks with Germany stay open";
 
                    PlatformInjectClose( Window() );

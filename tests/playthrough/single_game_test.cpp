@@ -208,13 +208,13 @@ protected:
         CMapController* pScreen = Screen();
         // Germany is spoken to: its box in the speak-to row is checked.
         CSpeakToOption* pGermanyRow = nullptr;
-        for ( CSpeakToOption* pRow : pScreen->GetSpeakToList()->GetItems() )
+        for ( CSpeakToOption* pRow : pScreen->GetAvatars()->GetSpeakToList()->GetItems() )
             if ( pRow->GetNation() == Nation( "Germany" ) )
                 pGermanyRow = pRow;
         ASSERT_NE( pGermanyRow, nullptr );
         const CShortPair Box = pGermanyRow->GetCheckBox()->GetPosition();
         ClickAt( CPoint( Box.GetFirst() + 4, Box.GetSecond() + 4 ) );
-        ASSERT_TRUE( pScreen->GetSpeakToNations().Contains( Nation( "Germany" ) ) );
+        ASSERT_TRUE( pScreen->GetAvatars()->GetSpeakToNations().Contains( Nation( "Germany" ) ) );
 
         CInGamePanels* pPanels = pScreen->GetPanels();
         const SPosition From = pPanels->FindNationPanel( Nation( "France" ) )->GetFlag()->GetPosition();

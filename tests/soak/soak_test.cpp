@@ -186,7 +186,7 @@ protected:
         while ( pGame->GetTurn() == Turn )
         {
             if ( bPerson && !Turn.IsResolutionPhase() && !pGame->IsReadyToResolve( pPerson ) )
-                _pScreen->EndTurn();
+                _pScreen->GetTurn()->EndTurn();
             const auto Before = std::chrono::steady_clock::now();
             const double fCpuBefore = ProcessCpuMs();
             Frame( FRAME_SECONDS );
