@@ -450,8 +450,8 @@ private:
     static constexpr float PLANE_UNCOVERED_SHARE = 0.02f;
     static constexpr uint64_t PLANE_REMAKE_FRAMES = 4;
     // The picture made while the view moves sees this share of the window's
-    // width and height more on every side.
-    static constexpr float PLANE_MARGIN = 0.2f;
+    // width and height more on every side, on as many pixels as the window.
+    static constexpr float PLANE_MARGIN = 0.3f;
     // The window's picture of its kept scenes [nFirst, nEnd) with the
     // camera as it is now, seeing PLANE_MARGIN more on every side; null
     // when the device cannot make it.

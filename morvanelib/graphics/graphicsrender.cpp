@@ -686,9 +686,10 @@ CGraphics::SKeptPicture* CGraphics::MakePlanePicture( CDisplayWindow* pWindow, c
                                                       size_t nFirst, size_t nEnd, uint64_t nSignature )
 {
     const SViewport Viewport = pWindow->GetViewport();
+    // As many pixels as the window's: it costs what a sharp picture costs,
+    // and serves only while the view moves.
     const float fWider = 1.0f + 2.0f * PLANE_MARGIN;
-    const uint32_t nWidth = uint32_t( std::ceil( float( Viewport.Width ) * fWider ) );
-    const uint32_t nHeight = uint32_t( std::ceil( float( Viewport.Height ) * fWider ) );
+    const uint32_t nWidth = Viewport.Width, nHeight = Viewport.Height;
     SKeptPicture* pPlane = GetKeptPicture( pWindow, KEPT_PLANE, nWidth, nHeight );
     if ( !pPlane )
         return nullptr;
