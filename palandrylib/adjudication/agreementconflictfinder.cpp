@@ -38,13 +38,14 @@ CConflictList CAgreementConflictFinder::Find() const
     return List;
 }
 
-void CAgreementConflictFinder::CompareOrdersByProvince( CConflictList& List ) const
+template <class F>
+void CAgreementConflictFinder::ForEachAgreedOrder( const TProvinceArray<const CExpression*>& Agreed,
+                                                   const TProvinceArray<const CExpression*>& Orders,
+                                                   const CExpressionSet& World, const TNation* pNation, F f )
 {
-    if ( !_pNation || _pNation == TNation::Null() || !_pNation->GetMap() )
+    if ( !pNation || pNation == TNation::Null() || !pNation->GetMap() )
         return;
-    TProvinceArray<const CExpression*> Agreed = _pAgreed->GetOrdersByProvince();
-    TProvinceArray<const CExpression*> Own = _pOrders->GetOrdersByProvince();
-    for ( TProvince* pProvince : _pNation->GetMap()->GetProvinces() )
+    for ( TProvince* pProvince : pNation->GetMap()->GetProvinces() )
     {
         int nIndex = GetProvinceIndex( pProvince );
         if ( nIndex < 0 || nIndex >= MAX_NO_OF_PROVINCES )
@@ -52,12 +53,34 @@ void CAgreementConflictFinder::CompareOrdersByProvince( CConflictList& List ) co
         // Only provinces with an agreed order can conflict; the world's units
         // are looked up for those alone.
         const CExpression* pAgreed = Agreed[ nIndex ];
-        if ( !pAgreed || !_pWorld->HasUnitInProvince( pProvince, _pNation ) )
+        if ( !pAgreed || !World.HasUnitInProvince( pProvince, pNation ) )
             continue;
-        const CExpression* pOwn = Own[ nIndex ];
-        if ( _bReportMissing && !pOwn )
-            List.AddMissing( *pAgreed );
-        else if ( pOwn && !pAgreed->Equals( *pOwn ) )
-            List.AddPair( *pAgreed, *pOwn );
+        if ( !f( *pAgreed, Orders[ nIndex ] ) )
+            return;
     }
+}
+
+void CAgreementConflictFinder::CompareOrdersByProvince( CConflictList& List ) const
+{
+    const TProvinceArray<const CExpression*> Agreed = _pAgreed->GetOrdersByProvince();
+    const TProvinceArray<const CExpression*> Own = _pOrders->GetOrdersByProvince();
+    ForEachAgreedOrder( Agreed, Own, *_pWorld, _pNation, [ & ]( const CExpression& AgreedOrder, const CExpression* pOwn ) {
+        if ( _bReportMissing && !pOwn )
+            List.AddMissing( AgreedOrder );
+        else if ( pOwn && !AgreedOrder.Equals( *pOwn ) )
+            List.AddPair( AgreedOrder, *pOwn );
+        return true;
+    } );
+}
+
+bool CAgreementConflictFinder::Honours( const TProvinceArray<const CExpression*>& Agreed,
+                                        const TProvinceArray<const CExpression*>& Orders, const CExpressionSet& World,
+                                        const TNation* pNation )
+{
+    bool bHonoured = true;
+    ForEachAgreedOrder( Agreed, Orders, World, pNation, [ & ]( const CExpression& AgreedOrder, const CExpression* pOwn ) {
+        bHonoured = pOwn && AgreedOrder.Equals( *pOwn );
+        return bHonoured;
+    } );
+    return bHonoured;
 }

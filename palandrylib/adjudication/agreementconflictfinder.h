@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "gamemodel/mapset.h"
 #include "negotiation/language.h"
 
 class CExpression;
@@ -75,11 +76,27 @@ public:
 
     CConflictList Find() const;
 
+    // Whether the nation's orders, given province by province (as
+    // CExpressionSet::GetOrdersByProvince files them), hold every agreed
+    // order for its units in the world: what Find with missing orders
+    // reported counts as no conflict, without copying anything. For a
+    // caller that checks many agreements against the same orders.
+    static bool Honours( const TProvinceArray<const CExpression*>& Agreed,
+                         const TProvinceArray<const CExpression*>& Orders, const CExpressionSet& World,
+                         const TNation* pNation );
+
 private:
     // Province by province over the nation's units in the world state: an
     // agreed order that differs from the nation's order is a pair; an agreed
     // order the nation did not give is missing (when reported).
     void CompareOrdersByProvince( CConflictList& List ) const;
+    // Calls f( agreed, own ) for every province where the agreement names an
+    // order for a unit of the nation in the world (own is null where the
+    // nation gave none), until f returns false.
+    template <class F>
+    static void ForEachAgreedOrder( const TProvinceArray<const CExpression*>& Agreed,
+                                    const TProvinceArray<const CExpression*>& Orders, const CExpressionSet& World,
+                                    const TNation* pNation, F f );
 
     const CExpressionSet* _pAgreed;
     const CExpressionSet* _pOrders;

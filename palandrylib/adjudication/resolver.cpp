@@ -1,12 +1,14 @@
 #include "adjudication/resolver.h"
 
 #include <array>
+#include <memory>
 
 #include "adjudication/adjudicator.h"
 #include "foundation/exception.h"
 #include "gamemodel/map.h"
 #include "gamemodel/mapset.h"
 #include "gamemodel/nation.h"
+#include "gamemodel/province.h"
 #include "adjudication/agreementconflictfinder.h"
 
 namespace
@@ -60,6 +62,45 @@ void SplitByNation( const CExpressionSet& Set, TNationSets& Sets )
     for ( const CDisbandExpression& Disband : Set.GetDisbands() )
         if ( CExpressionSet* pSet = Target( Disband.GetUnit().GetNation() ) )
             pSet->AddDisband( Disband );
+}
+
+typedef std::array<TProvinceArray<const CExpression*>, MAX_NO_OF_NATIONS> TNationOrders;
+
+// Per nation of the unit, the orders of a set by province, as the set of
+// that nation's orders alone would file them (GetOrdersByProvince): the
+// kinds in its search order, the first order of a province kept.
+void FileOrdersByNation( const CExpressionSet& Set, TNationOrders& Orders )
+{
+    for ( TProvinceArray<const CExpression*>& Table : Orders )
+        for ( int i = 0; i < MAX_NO_OF_PROVINCES; ++i )
+            Table[ i ] = nullptr;
+    auto File = [ & ]( const CExpression& Order, const TNation* pNation ) {
+        const int nIndex = GetTableIndex( pNation );
+        if ( nIndex < 0 )
+            return;
+        const TProvince* pProvince = Order.GetUnitProvince();
+        if ( !pProvince || pProvince == TMap::GetNullProvince() )
+            return;
+        const CExpression*& pEntry = Orders[ nIndex ][ pProvince->GetId() ];
+        if ( !pEntry )
+            pEntry = &Order;
+    };
+    for ( const CMoveExpression& Move : Set.GetMoves() )
+        File( Move, Move.GetUnit().GetNation() );
+    for ( const CDefensiveSupportExpression& Support : Set.GetDefensiveSupports() )
+        File( Support, Support.GetUnit().GetNation() );
+    for ( const COffensiveSupportExpression& Support : Set.GetOffensiveSupports() )
+        File( Support, Support.GetUnit().GetNation() );
+    for ( const CConvoyExpression& Convoy : Set.GetConvoys() )
+        File( Convoy, Convoy.GetUnit().GetNation() );
+    for ( const CHoldExpression& Hold : Set.GetHolds() )
+        File( Hold, Hold.GetUnit().GetNation() );
+    for ( const CBuildExpression& Build : Set.GetBuilds() )
+        File( Build, Build.GetUnit().GetNation() );
+    for ( const CDisbandExpression& Disband : Set.GetDisbands() )
+        File( Disband, Disband.GetUnit().GetNation() );
+    for ( const CRetreatExpression& Retreat : Set.GetRetreats() )
+        File( Retreat, Retreat.GetDislodgedUnit().GetNation() );
 }
 
 } // namespace
@@ -133,21 +174,25 @@ void CResolver::ResolveBuildPhase()
 
 void CResolver::CheckPlans()
 {
-    if ( !_pPlans )
+    if ( !_pPlans || _pPlans->empty() )
         return;
-    TNationSets Orders;
-    SplitByNation( *_pWorldState, Orders );
+    // Every nation's orders filed by province once, for all the plans.
+    const std::unique_ptr<TNationOrders> pOrders = std::make_unique<TNationOrders>();
+    FileOrdersByNation( *_pWorldState, *pOrders );
+    TProvinceArray<const CExpression*> Agreed;
     for ( const CPlan& Plan : *_pPlans )
     {
-        for ( const CNationRef& Member : Plan.GetNations().GetNations() )
+        const CArray<CNationRef>& Members = Plan.GetNations().GetNations();
+        if ( Members.GetSize() == 0 )
+            continue;
+        Plan.GetExpressionSet().GetOrdersByProvince( Agreed );
+        for ( const CNationRef& Member : Members )
         {
             TNation* pNation = Member.Get();
             const int nIndex = GetTableIndex( pNation );
             if ( nIndex < 0 )
                 continue;
-            const CAgreementConflictFinder Finder( &Plan.GetExpressionSet(), &Orders[ nIndex ], _pWorldState, pNation,
-                                                   &Plan.GetNations(), true );
-            if ( Finder.Find().GetCount() == 0 )
+            if ( CAgreementConflictFinder::Honours( Agreed, ( *pOrders )[ nIndex ], *_pWorldState, pNation ) )
                 _KeptPlans.push_back( CPlan( Plan.GetNations(), Plan.GetExpressionSet().GetContinuingTerms() ) );
         }
     }

@@ -66,10 +66,16 @@ void CBoardAnalysis::Refresh()
 
 void CBoardAnalysis::ExcludePartners( const CNationSet& Nations )
 {
-    _EffectivePartners = _BasePartners;
+    TNationArray<bool> Partners = _BasePartners;
     for ( const CNationRef& Member : Nations.GetNations() )
         if ( Member.Get() )
-            _EffectivePartners[ Member.Get() ] = false;
+            Partners[ Member.Get() ] = false;
+    bool bSame = true;
+    for ( int i = 0; i < MAX_NO_OF_NATIONS; ++i )
+        bSame = bSame && Partners[ i ] == _EffectivePartners[ i ];
+    if ( bSame )
+        return;
+    _EffectivePartners = Partners;
     Compute();
 }
 
@@ -114,8 +120,9 @@ void CBoardAnalysis::Compute()
         TProvince* pProvince = Ownership.GetProvince();
         if ( !pOwner || !pProvince )
             continue;
-        _OwnedCenters[ pOwner ].Add( pProvince );
-        _OwnedCenterLocations[ pOwner ].AddProvince( pProvince );
+        const int nOwner = GetNationIndex( pOwner );
+        _OwnedCenters[ nOwner ].AddIndex( pProvince->GetId() );
+        _OwnedCenterLocations[ nOwner ].AddProvince( pProvince );
     }
 
     _TargetCenters = _pMap->GetSupplyCenterProvinces();
@@ -135,43 +142,52 @@ void CBoardAnalysis::Compute()
         TNation* pOwner = Unit.GetNation();
         if ( !pLocation || !pOwner )
             continue;
+        // Each table is indexed once per unit: nation, province and location
+        // numbers are read through the map's virtual interface.
+        const int nOwner = GetNationIndex( pOwner );
         TProvince* pProvince = pLocation->GetProvince();
+        const int nProvince = pProvince->GetId();
+        const int nLocation = pLocation->GetId();
+        const std::vector<TLocation*>& ProvinceLocations = pProvince->GetLocations();
+        TProvinceSet& OwnerUnits = _UnitProvinces[ nOwner ];
         if ( pOwner == _pNation )
-            _nCohesion += ( pProvince->GetAdjacentProvinceSet() & _UnitProvinces[ pOwner ] ).Count();
-        else if ( _EffectivePartners[ pOwner ] )
+            _nCohesion += ( pProvince->GetAdjacentProvinceSet() & OwnerUnits ).Count();
+        else if ( _EffectivePartners[ nOwner ] )
         {
-            _PartnerUnitProvinces.Add( pProvince );
-            _PartnerUnitLocations.Add( pLocation );
+            _PartnerUnitProvinces.AddIndex( nProvince );
+            _PartnerUnitLocations.AddIndex( nLocation );
         }
         else
         {
-            _EnemyUnitProvinces.Add( pProvince );
-            _EnemyUnitLocations.Add( pLocation );
-            _EnemyProvinceLocations.AddProvince( pProvince );
-            _EnemyThreat[ pProvince->GetId() ] += 1;
-            for ( TProvince* pAdjacent : pProvince->GetAdjacentProvinces() )
+            _EnemyUnitProvinces.AddIndex( nProvince );
+            _EnemyUnitLocations.AddIndex( nLocation );
+            for ( const TLocation* pOther : ProvinceLocations )
+                _EnemyProvinceLocations.AddIndex( pOther->GetId() );
+            _EnemyThreat[ nProvince ] += 1;
+            for ( const TProvince* pAdjacent : pProvince->GetAdjacentProvinces() )
                 _EnemyThreat[ pAdjacent->GetId() ] += 1;
         }
         if ( pLocation->IsFleetLocation() )
         {
-            _FleetProvinces[ pOwner ].Add( pProvince );
-            _FleetUnitLocations.Add( pLocation );
+            _FleetProvinces[ nOwner ].AddIndex( nProvince );
+            _FleetUnitLocations.AddIndex( nLocation );
         }
         else
         {
-            _ArmyProvinces[ pOwner ].Add( pProvince );
-            _ArmyUnitLocations.Add( pLocation );
+            _ArmyProvinces[ nOwner ].AddIndex( nProvince );
+            _ArmyUnitLocations.AddIndex( nLocation );
         }
-        _UnitProvinces[ pOwner ].Add( pProvince );
-        _OccupiedProvinces.Add( pProvince );
-        _UnitLocations[ pOwner ].Add( pLocation );
-        _AllUnitLocations.Add( pLocation );
-        _OccupiedProvinceLocations.AddProvince( pProvince );
+        OwnerUnits.AddIndex( nProvince );
+        _OccupiedProvinces.AddIndex( nProvince );
+        _UnitLocations[ nOwner ].AddIndex( nLocation );
+        _AllUnitLocations.AddIndex( nLocation );
+        for ( const TLocation* pOther : ProvinceLocations )
+            _OccupiedProvinceLocations.AddIndex( pOther->GetId() );
 
-        TProvinceCounts& Reach = _Reach[ pOwner ];
-        Reach[ pProvince->GetId() ] += 1;
+        TProvinceCounts& Reach = _Reach[ nOwner ];
+        Reach[ nProvince ] += 1;
         pLocation->GetReachableProvinces().ForEachIndex( [ & ]( int p ) { Reach[ p ] += 1; } );
-        TProvinceCounts& SecondRing = _SecondRing[ pOwner ];
+        TProvinceCounts& SecondRing = _SecondRing[ nOwner ];
         pLocation->GetSecondRingProvinces().ForEachIndex( [ & ]( int p ) { SecondRing[ p ] += 1; } );
     }
 

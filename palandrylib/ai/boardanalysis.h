@@ -29,8 +29,10 @@ public:
 
     // Centre counts and partners from the inputs, then Compute.
     void Refresh();
-    // The base partners less the given nations, then Compute. An empty set
-    // restores the base partners.
+    // The base partners less the given nations, then Compute when that
+    // changes the partners (the tables stay those of the board as it was
+    // last computed; Refresh reads the inputs again). An empty set restores
+    // the base partners.
     void ExcludePartners( const CNationSet& Nations );
     void Compute();
 
