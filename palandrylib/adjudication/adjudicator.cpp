@@ -429,15 +429,83 @@ CAdjudicator::~CAdjudicator()
     DeleteStates();
 }
 
+namespace
+{
+
+// The storage of the last adjudicator this thread let go: the computer
+// player builds one adjudicator after another over the same map, and the
+// next one takes the block and the tables instead of allocating them anew.
+class CSpareStorage
+{
+public:
+    ~CSpareStorage() { Release(); }
+
+    // A block for nCount states, from the spare when it has that size.
+    CAdjudicatorState* TakeBlock( size_t nCount )
+    {
+        if ( _pBlock && _nCount == nCount )
+        {
+            CAdjudicatorState* pBlock = _pBlock;
+            _pBlock = nullptr;
+            return pBlock;
+        }
+        return std::allocator<CAdjudicatorState>().allocate( nCount );
+    }
+    // Keeps the block (its states already destroyed) unless one is kept.
+    void GiveBlock( CAdjudicatorState* pBlock, size_t nCount )
+    {
+        if ( _pBlock )
+            std::allocator<CAdjudicatorState>().deallocate( pBlock, nCount );
+        else
+        {
+            _pBlock = pBlock;
+            _nCount = nCount;
+        }
+    }
+    // Tables are swapped: the taker's empty ones for the kept capacity.
+    template <class T>
+    void Take( std::vector<T>& Table, std::vector<T>& Kept )
+    {
+        if ( Table.capacity() < Kept.capacity() )
+            Table.swap( Kept );
+        Table.clear();
+    }
+    template <class T>
+    void Give( std::vector<T>& Table, std::vector<T>& Kept )
+    {
+        Table.clear();
+        if ( Kept.capacity() < Table.capacity() )
+            Kept.swap( Table );
+    }
+
+    std::vector<CAdjudicatorState*> States;
+    std::vector<TPalandryOrder> Given;
+
+private:
+    void Release()
+    {
+        if ( _pBlock )
+            std::allocator<CAdjudicatorState>().deallocate( _pBlock, _nCount );
+        _pBlock = nullptr;
+    }
+
+    CAdjudicatorState* _pBlock = nullptr;
+    size_t _nCount = 0;
+};
+
+thread_local CSpareStorage g_Spare;
+
+} // namespace
+
 void CAdjudicator::DeleteStates()
 {
     for ( CAdjudicatorState* pState : _States )
         pState->~CAdjudicatorState();
     if ( _pBlock )
-        std::allocator<CAdjudicatorState>().deallocate( _pBlock, _States.size() );
+        g_Spare.GiveBlock( _pBlock, _States.size() );
     _pBlock = nullptr;
-    _States.clear();
-    _Given.clear();
+    g_Spare.Give( _States, g_Spare.States );
+    g_Spare.Give( _Given, g_Spare.Given );
 }
 
 bool CAdjudicator::IsOwnProvince( const TProvince* pProvince ) const
@@ -545,9 +613,11 @@ void CAdjudicator::Build( const std::vector<TUnit>& Units )
     const size_t nCount = std::min<size_t>( Provinces.size(), MAX_NO_OF_PROVINCES );
     if ( nCount == 0 )
         return;
+    g_Spare.Take( _States, g_Spare.States );
+    g_Spare.Take( _Given, g_Spare.Given );
     _States.reserve( nCount );
     _Given.reserve( nCount );
-    _pBlock = std::allocator<CAdjudicatorState>().allocate( nCount );
+    _pBlock = g_Spare.TakeBlock( nCount );
     for ( size_t i = 0; i < nCount; ++i )
     {
         TProvince* pProvince = Provinces[ i ];

@@ -40,11 +40,15 @@ CAdjudicator::CAdjudicator( const CExpressionSet& WorldState, TMap* pMap, const 
 {
     if ( !_pMap )
         return;
-    std::vector<TUnit> Units;
+    // The board is put together in a table this thread keeps from one
+    // adjudicator to the next (Build copies what it needs).
+    thread_local std::vector<TUnit> Units;
+    Units.clear();
+    Units.reserve( _pMap->GetProvinces().size() );
     for ( TProvince* pProvince : _pMap->GetProvinces() )
     {
         TLocation* pFirst = pProvince->GetLocations().empty() ? TMap::GetNullLocation() : pProvince->GetLocations()[ 0 ];
-        Units.push_back( TUnit( TNation::Null(), pFirst, TPalandryOrder::MakeNoOrder( pProvince ) ) );
+        Units.emplace_back( TNation::Null(), pFirst, TPalandryOrder::MakeNoOrder( pProvince ) );
     }
 
     // The unit of the province that an order names, when the world state

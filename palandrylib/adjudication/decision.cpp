@@ -12,52 +12,28 @@
 
 namespace
 {
-// One number per closure collection: a decision whose mark equals it is
-// already in the list being collected.
+// One number per collection: a decision whose mark equals it is already in
+// the list being collected.
 thread_local unsigned g_nClosureMark = 0;
-// Collection stops once a closure has this many members.
-thread_local size_t g_nClosureLimit = SIZE_MAX;
-// Set while only the direct dependencies are collected.
-thread_local bool g_bDirectOnly = false;
 } // namespace
 
 CDecision::CDecision() : _pState( nullptr ), _nClosureMark( 0 ), _nSearchIndex( -1 ), _nMin( 0 ), _nMax( MAX_BOUND )
 {
-    Reset();
-}
-
-void CDecision::CollectDependencies()
-{
-    CollectDependencies( SIZE_MAX );
-}
-
-void CDecision::CollectDependencies( size_t nLimit )
-{
-    g_nClosureLimit = nLimit;
-    ++g_nClosureMark;
-    for ( CDecision* pMember : _Dependencies )
-        pMember->_nClosureMark = g_nClosureMark;
-    AddToClosure( _Dependencies );
 }
 
 void CDecision::AddToClosure( std::vector<CDecision*>& List )
 {
-    if ( IsDecided() || _nClosureMark == g_nClosureMark || List.size() >= g_nClosureLimit )
+    if ( IsDecided() || _nClosureMark == g_nClosureMark )
         return;
     _nClosureMark = g_nClosureMark;
     List.push_back( this );
-    if ( !g_bDirectOnly )
-        RegisterDependencies( List );
 }
 
 void CDecision::CollectDirectDependencies( std::vector<CDecision*>& List )
 {
-    g_nClosureLimit = SIZE_MAX;
     ++g_nClosureMark;
     _nClosureMark = g_nClosureMark;
-    g_bDirectOnly = true;
     RegisterDependencies( List );
-    g_bDirectOnly = false;
 }
 
 int CDecision::GetOrderType() const

@@ -34,7 +34,7 @@ public:
     virtual void ForceSucceed() {}
     // Diagnostic text: the kind's tag, then the outcome or the bounds.
     virtual std::string Print() const = 0;
-    // Adds (through AddToClosure) every decision this one reads.
+    // Adds (through AddToClosure) every decision this one reads directly.
     virtual void RegisterDependencies( std::vector<CDecision*>& List ) = 0;
 
     void Reset()
@@ -73,22 +73,14 @@ public:
     // resolution).
     void Settle() { _nMax = _nMin; }
 
-    void ClearDependencies() { _Dependencies.clear(); }
-    // Fills the closure list: this decision first, then every undecided
-    // decision that it reads, transitively.
-    void CollectDependencies();
-    // The same, but gives up once the closure holds nLimit members (when
-    // only a closure smaller than that is of interest).
-    void CollectDependencies( size_t nLimit );
-    // Appends this decision and its own closure to the list being collected
-    // (nothing when it is decided or already there).
+    // Appends this decision to the list being collected (nothing when it is
+    // decided or already there).
     void AddToClosure( std::vector<CDecision*>& List );
     // The undecided decisions this one reads directly (not transitively).
     void CollectDirectDependencies( std::vector<CDecision*>& List );
     // Scratch number for the adjudicator's cycle search.
     int GetSearchIndex() const { return _nSearchIndex; }
     void SetSearchIndex( int nIndex ) { _nSearchIndex = nIndex; }
-    const std::vector<CDecision*>& GetDependencies() const { return _Dependencies; }
 
     int GetOrderType() const;
     CAdjudicatorState* GetState() const { return _pState; }
@@ -109,9 +101,8 @@ protected:
     void RaiseMinTo( int nValue );
     void LowerMaxTo( int nValue );
 
-    std::vector<CDecision*> _Dependencies;
     CAdjudicatorState* _pState;
-    // Marks membership of the closure being collected.
+    // Marks membership of the list being collected.
     unsigned _nClosureMark;
     int _nSearchIndex;
     int _nMin;

@@ -1,6 +1,7 @@
 #include "adjudication/resolver.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "adjudication/adjudicator.h"
@@ -179,6 +180,10 @@ void CResolver::CheckPlans()
     // Every nation's orders filed by province once, for all the plans.
     const std::unique_ptr<TNationOrders> pOrders = std::make_unique<TNationOrders>();
     FileOrdersByNation( *_pWorldState, *pOrders );
+    size_t nEntries = 0;
+    for ( const CPlan& Plan : *_pPlans )
+        nEntries += Plan.GetNations().GetNations().GetSize();
+    _KeptPlans.reserve( nEntries );
     TProvinceArray<const CExpression*> Agreed;
     for ( const CPlan& Plan : *_pPlans )
     {
@@ -186,14 +191,21 @@ void CResolver::CheckPlans()
         if ( Members.GetSize() == 0 )
             continue;
         Plan.GetExpressionSet().GetOrdersByProvince( Agreed );
+        // The entry is made once and copied for every further member.
+        size_t nFirst = SIZE_MAX;
         for ( const CNationRef& Member : Members )
         {
             TNation* pNation = Member.Get();
             const int nIndex = GetTableIndex( pNation );
-            if ( nIndex < 0 )
+            if ( nIndex < 0 || !CAgreementConflictFinder::Honours( Agreed, ( *pOrders )[ nIndex ], *_pWorldState, pNation ) )
                 continue;
-            if ( CAgreementConflictFinder::Honours( Agreed, ( *pOrders )[ nIndex ], *_pWorldState, pNation ) )
-                _KeptPlans.push_back( CPlan( Plan.GetNations(), Plan.GetExpressionSet().GetContinuingTerms() ) );
+            if ( nFirst == SIZE_MAX )
+            {
+                nFirst = _KeptPlans.size();
+                _KeptPlans.emplace_back( Plan.GetNations(), Plan.GetExpressionSet().GetContinuingTerms() );
+            }
+            else
+                _KeptPlans.push_back( _KeptPlans[ nFirst ] );
         }
     }
 }
