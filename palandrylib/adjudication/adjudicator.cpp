@@ -508,23 +508,33 @@ void CAdjudicator::DeleteStates()
     g_Spare.Give( _Given, g_Spare.Given );
 }
 
-bool CAdjudicator::IsOwnProvince( const TProvince* pProvince ) const
+bool CAdjudicator::IsProvinceOf( const TMap& Map, const TProvince* pProvince )
 {
-    if ( !_pMap || !pProvince )
+    if ( !pProvince )
         return false;
-    const std::vector<TProvince*>& Provinces = _pMap->GetProvinces();
+    const std::vector<TProvince*>& Provinces = Map.GetProvinces();
     const unsigned nIndex = pProvince->GetId();
     return nIndex < Provinces.size() && Provinces[ nIndex ] == pProvince;
 }
 
-bool CAdjudicator::IsOwnLocation( const TLocation* pLocation ) const
+bool CAdjudicator::IsLocationOf( const TMap& Map, const TLocation* pLocation )
 {
-    if ( !pLocation || !IsOwnProvince( pLocation->GetProvince() ) )
+    if ( !pLocation || !IsProvinceOf( Map, pLocation->GetProvince() ) )
         return false;
     for ( const TLocation* pOwn : pLocation->GetProvince()->GetLocations() )
         if ( pOwn == pLocation )
             return true;
     return false;
+}
+
+bool CAdjudicator::IsOwnProvince( const TProvince* pProvince ) const
+{
+    return _pMap && IsProvinceOf( *_pMap, pProvince );
+}
+
+bool CAdjudicator::IsOwnLocation( const TLocation* pLocation ) const
+{
+    return _pMap && IsLocationOf( *_pMap, pLocation );
 }
 
 TUnit CAdjudicator::Sanitise( const TUnit& Unit, TProvince* pProvince ) const

@@ -229,6 +229,31 @@ public:
     CAdjudicator& operator=( const CAdjudicator& Other );
     ~CAdjudicator();
 
+    // The movement results as plain records, in province order: where every
+    // unit ends up or, for a dislodged unit, the move that dislodged it; and
+    // the provinces left empty by a standoff.
+    struct SMovementResults
+    {
+        struct SUnit
+        {
+            TLocation* pLocation = nullptr;
+            TNation* pNation = nullptr;
+            bool bDislodged = false;
+            // The dislodging move (the last successful attack), when known.
+            bool bAttacked = false;
+            TLocation* pAttacker = nullptr;
+            TNation* pAttackerNation = nullptr;
+            TLocation* pAttackerDestination = nullptr;
+            bool bViaConvoy = false;
+        };
+
+        // Adds the results to a world state as Apply does.
+        void AddTo( CExpressionSet& WorldState ) const;
+
+        std::vector<SUnit> Units;
+        std::vector<TProvince*> Bounces;
+    };
+
     // Decides every applicable decision. Harmless when called again.
     void Resolve();
     // Adds the movement results to the world state: a unit expression for
@@ -236,6 +261,8 @@ public:
     // dislodged unit and a bounce for every province left empty by a
     // standoff.
     void Apply( CExpressionSet& WorldState ) const;
+    // After Resolve: the same results as records.
+    void GetMovementResults( SMovementResults& Results ) const;
 
     // After Resolve: the provinces left empty by a standoff: a move into
     // them failed with some strength to keep others out (so not a move
@@ -258,6 +285,18 @@ public:
     // True when the province is a province of this adjudicator's map.
     bool IsOwnProvince( const TProvince* pProvince ) const;
     bool IsOwnLocation( const TLocation* pLocation ) const;
+    // The same for any map.
+    static bool IsProvinceOf( const TMap& Map, const TProvince* pProvince );
+    static bool IsLocationOf( const TMap& Map, const TLocation* pLocation );
+
+    // The board of a world state as the constructor over a world state reads
+    // it: one entry per province of the map, in index order; units hold
+    // unless a move, support or convoy expression gives them an order.
+    static void ReadBoard( const CExpressionSet& WorldState, const TMap& Map, std::vector<TUnit>& Units );
+    // The two steps of it: the board with every province empty, and the
+    // world state's units and orders put on such a board.
+    static void MakeEmptyBoard( const TMap& Map, std::vector<TUnit>& Units );
+    static void PlaceUnits( const CExpressionSet& WorldState, const TMap& Map, std::vector<TUnit>& Units );
 
     // The retreat and build phases need no adjudicator object: these three
     // work on the world state alone.

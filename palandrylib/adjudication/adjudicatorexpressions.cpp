@@ -43,19 +43,35 @@ CAdjudicator::CAdjudicator( const CExpressionSet& WorldState, TMap* pMap, const 
     // The board is put together in a table this thread keeps from one
     // adjudicator to the next (Build copies what it needs).
     thread_local std::vector<TUnit> Units;
+    ReadBoard( WorldState, *_pMap, Units );
+    Build( Units );
+}
+
+void CAdjudicator::ReadBoard( const CExpressionSet& WorldState, const TMap& Map, std::vector<TUnit>& Units )
+{
+    MakeEmptyBoard( Map, Units );
+    PlaceUnits( WorldState, Map, Units );
+}
+
+void CAdjudicator::MakeEmptyBoard( const TMap& Map, std::vector<TUnit>& Units )
+{
     Units.clear();
-    Units.reserve( _pMap->GetProvinces().size() );
-    for ( TProvince* pProvince : _pMap->GetProvinces() )
+    Units.reserve( Map.GetProvinces().size() );
+    for ( TProvince* pProvince : Map.GetProvinces() )
     {
         TLocation* pFirst = pProvince->GetLocations().empty() ? TMap::GetNullLocation() : pProvince->GetLocations()[ 0 ];
         Units.emplace_back( TNation::Null(), pFirst, TPalandryOrder::MakeNoOrder( pProvince ) );
     }
+}
+
+void CAdjudicator::PlaceUnits( const CExpressionSet& WorldState, const TMap& Map, std::vector<TUnit>& Units )
+{
 
     // The unit of the province that an order names, when the world state
     // holds exactly that unit; an order for a unit that is not on the board
     // is not adjudicated.
     auto FindEntry = [ & ]( const CUnitExpression& Unit ) -> TUnit* {
-        if ( !IsOwnLocation( Unit.GetLocation() ) )
+        if ( !IsLocationOf( Map, Unit.GetLocation() ) )
             return nullptr;
         TUnit& Entry = Units[ Unit.GetLocation()->GetProvince()->GetId() ];
         return SameUnit( Entry, Unit ) && !Entry.IsEmpty() ? &Entry : nullptr;
@@ -63,7 +79,7 @@ CAdjudicator::CAdjudicator( const CExpressionSet& WorldState, TMap* pMap, const 
 
     for ( const CUnitExpression& Unit : WorldState.GetUnits() )
     {
-        if ( !IsOwnLocation( Unit.GetLocation() ) || !IsRealNation( Unit.GetNation() ) )
+        if ( !IsLocationOf( Map, Unit.GetLocation() ) || !IsRealNation( Unit.GetNation() ) )
             continue;
         TProvince* pProvince = Unit.GetLocation()->GetProvince();
         Units[ pProvince->GetId() ] = TUnit( Unit.GetNation(), Unit.GetLocation(), TPalandryOrder::MakeHold( pProvince ) );
@@ -86,7 +102,6 @@ CAdjudicator::CAdjudicator( const CExpressionSet& WorldState, TMap* pMap, const 
             pEntry->SetOrder( TPalandryOrder::MakeConvoy( pEntry->GetProvince(),
                                                           ProvinceOf( Convoy.GetMove().GetUnit().GetLocation() ),
                                                           ProvinceOf( Convoy.GetMove().GetDestination() ) ) );
-    Build( Units );
 }
 
 // ---------------------------------------------------------------------------
@@ -112,22 +127,62 @@ CExpressionSet CAdjudicatorState::GetMoveResults() const
 
 void CAdjudicator::Apply( CExpressionSet& WorldState ) const
 {
+    SMovementResults Results;
+    GetMovementResults( Results );
+    Results.AddTo( WorldState );
+}
+
+void CAdjudicator::GetMovementResults( SMovementResults& Results ) const
+{
+    Results.Units.clear();
+    Results.Bounces.clear();
     for ( const CAdjudicatorState* pState : _States )
     {
         if ( pState->IsEmpty() )
             continue;
+        SMovementResults::SUnit Unit;
+        Unit.pNation = pState->GetNation();
         if ( pState->GetOrderType() == TPalandryOrder::MOVE && pState->GetMoveDecision().Succeeds() )
-            WorldState.AddUnit( CUnitExpression( pState->GetOrder().GetDestination(), pState->GetNation() ) );
-        else if ( pState->GetSustainDecision().Fails() )
-            WorldState.AddDislodgedUnit(
-                CDislodgedUnitExpression( pState->GetLocation(), pState->GetNation(), pState->MakeDislodgingMove() ) );
+            Unit.pLocation = pState->GetOrder().GetDestination();
         else
-            WorldState.AddUnit( CUnitExpression( pState->GetLocation(), pState->GetNation() ) );
+        {
+            Unit.pLocation = pState->GetLocation();
+            Unit.bDislodged = pState->GetSustainDecision().Fails();
+            if ( Unit.bDislodged )
+                for ( const CAdjudicatorState* pAttacker : pState->GetAttackers() )
+                    if ( pAttacker->GetMoveDecision().Succeeds() )
+                    {
+                        Unit.bAttacked = true;
+                        Unit.pAttacker = pAttacker->GetLocation();
+                        Unit.pAttackerNation = pAttacker->GetNation();
+                        Unit.pAttackerDestination = pAttacker->GetOrder().GetDestination();
+                        Unit.bViaConvoy = pAttacker->GetOrder().IsViaConvoy();
+                    }
+        }
+        Results.Units.push_back( Unit );
     }
     const TProvinceSet Standoffs = GetStandoffProvinces();
     for ( const CAdjudicatorState* pState : _States )
         if ( Standoffs.Contains( pState->GetProvince() ) )
-            WorldState.AddBounce( CBounceExpression( pState->GetProvince() ) );
+            Results.Bounces.push_back( pState->GetProvince() );
+}
+
+void CAdjudicator::SMovementResults::AddTo( CExpressionSet& WorldState ) const
+{
+    for ( const SUnit& Unit : Units )
+    {
+        if ( !Unit.bDislodged )
+            WorldState.AddUnit( CUnitExpression( Unit.pLocation, Unit.pNation ) );
+        else if ( !Unit.bAttacked )
+            WorldState.AddDislodgedUnit( CDislodgedUnitExpression( Unit.pLocation, Unit.pNation, CMoveExpression() ) );
+        else
+            WorldState.AddDislodgedUnit( CDislodgedUnitExpression(
+                Unit.pLocation, Unit.pNation,
+                CMoveExpression( CUnitExpression( Unit.pAttacker, Unit.pAttackerNation ), Unit.pAttackerDestination,
+                                 Unit.bViaConvoy ) ) );
+    }
+    for ( TProvince* pProvince : Bounces )
+        WorldState.AddBounce( CBounceExpression( pProvince ) );
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "adjudication/matchvalidation.h"
+#include "adjudication/resolutioncache.h"
 #include "adjudication/standardvictorycondition.h"
 #include "foundation/blob.h"
 #include "foundation/exception.h"
@@ -180,6 +181,9 @@ Match::Match()
 
 Match::~Match()
 {
+    // The look-ahead of the computer players kept the boards of this
+    // match's map; they go with it.
+    CResolutionCache::ForThread().Clear();
     DeleteParticipants();
     delete _pVictoryCondition;
     delete _pGameRecord;

@@ -11,6 +11,7 @@
 #include "gamemodel/nation.h"
 #include "gamemodel/province.h"
 #include "adjudication/agreementconflictfinder.h"
+#include "adjudication/resolutioncache.h"
 
 namespace
 {
@@ -146,10 +147,30 @@ void CResolver::OnResolved()
 
 void CResolver::ResolveMovement()
 {
-    CAdjudicator Adjudicator( *_pWorldState, _pMap, _Time );
     _ResultWorldState = _pWorldState->GetContinuingTerms();
-    Adjudicator.Resolve();
-    Adjudicator.Apply( _ResultWorldState );
+    if ( _pMap )
+    {
+        // The board, its key and its results live in tables the thread
+        // keeps; a board resolved before takes its results from the cache.
+        thread_local std::vector<TUnit> Units;
+        thread_local CResolutionCache::CBoard Board;
+        thread_local CAdjudicator::SMovementResults Results;
+        CResolutionCache& Cache = CResolutionCache::ForThread();
+        Cache.UseMap( *_pMap );
+        Units = Cache.GetEmptyBoard();
+        CAdjudicator::PlaceUnits( *_pWorldState, *_pMap, Units );
+        Board.Assign( Units );
+        if ( const CAdjudicator::SMovementResults* pKept = Cache.Find( Board ) )
+            pKept->AddTo( _ResultWorldState );
+        else
+        {
+            CAdjudicator Adjudicator( _pMap, _Time, Units );
+            Adjudicator.Resolve();
+            Adjudicator.GetMovementResults( Results );
+            Results.AddTo( _ResultWorldState );
+            Cache.Add( Board, Results );
+        }
+    }
     _ResultTime = _Time.GetNext().GetNext();
     CheckPlans();
     OnResolved();
