@@ -18,7 +18,7 @@
 
 CAdjudicatorState::CAdjudicatorState( CAdjudicator* pAdjudicator, const TUnit& Unit )
     : _Unit( Unit ), _pAdjudicator( pAdjudicator ), _bVisited( false ), _pProvince( nullptr ),
-      _pTarget( nullptr ), _bEmpty( true ), _nNoOfApplicable( 0 ), _nNoOfPending( 0 )
+      _pTarget( nullptr ), _bEmpty( true ), _bHeadToHead( false ), _nNoOfApplicable( 0 ), _nNoOfPending( 0 )
 {
     _Move.SetState( this );
     _Support.SetState( this );
@@ -74,7 +74,7 @@ CDecision& CAdjudicatorState::GetDecision( int nKind )
     }
 }
 
-bool CAdjudicatorState::IsHeadToHead() const
+bool CAdjudicatorState::FindHeadToHead() const
 {
     if ( GetOrderType() != TPalandryOrder::MOVE )
         return false;
@@ -674,6 +674,8 @@ void CAdjudicator::Link()
             break;
         }
     }
+    for ( CAdjudicatorState* pState : _States )
+        pState->_bHeadToHead = pState->FindHeadToHead();
 }
 
 TProvinceSet CAdjudicator::GetStandoffProvinces() const

@@ -128,8 +128,8 @@ public:
     // The state of the province of the move's destination (moves only).
     CAdjudicatorState* GetTargetState() const { return _pTarget; }
     // This move and the target's move go into each other's province, and
-    // neither is carried by convoy.
-    bool IsHeadToHead() const;
+    // neither is carried by convoy (settled when the board is linked).
+    bool IsHeadToHead() const { return _bHeadToHead; }
 
     // Queries read by the decisions. "Prevent" values are those of the
     // attackers of this province other than the given state.
@@ -186,6 +186,7 @@ private:
     friend class CAdjudicator;
 
     bool SearchConvoyPath( bool bCertain ) const;
+    bool FindHeadToHead() const;
 
     TUnit _Unit;
     CAdjudicator* _pAdjudicator;
@@ -204,6 +205,7 @@ private:
     TProvince* _pProvince;
     CAdjudicatorState* _pTarget;
     bool _bEmpty;
+    bool _bHeadToHead;
     // The applicable decisions in kind order, and those of them that are
     // still undecided.
     CDecision* _Applicable[ NO_OF_KINDS ];

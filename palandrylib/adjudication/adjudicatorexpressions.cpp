@@ -369,6 +369,7 @@ CExpressionSet CAdjudicator::UpdateSupplyCenterOwnership( const CExpressionSet& 
 {
     CExpressionSet Result;
     std::vector<const TProvince*> Occupied;
+    Occupied.reserve( WorldState.GetUnits().GetSize() );
     for ( const CUnitExpression& Unit : WorldState.GetUnits() )
     {
         TProvince* pProvince = ProvinceOf( Unit.GetLocation() );

@@ -45,6 +45,11 @@ void CAgreementConflictFinder::ForEachAgreedOrder( const TProvinceArray<const CE
 {
     if ( !pNation || pNation == TNation::Null() || !pNation->GetMap() )
         return;
+    bool bAnyAgreed = false;
+    for ( int i = 0; i < MAX_NO_OF_PROVINCES && !bAnyAgreed; ++i )
+        bAnyAgreed = Agreed[ i ] != nullptr;
+    if ( !bAnyAgreed )
+        return; // terms without orders: nothing to compare
     for ( TProvince* pProvince : pNation->GetMap()->GetProvinces() )
     {
         int nIndex = GetProvinceIndex( pProvince );

@@ -7,10 +7,17 @@
 namespace
 {
 
+// One field into the running hash (multiply and fold); the whole is mixed
+// once more at the end (Finish).
 uint64_t Mix( uint64_t nHash, uint64_t nValue )
 {
-    // splitmix64 over the running hash and the value.
-    uint64_t z = nHash + 0x9E3779B97F4A7C15ull + nValue;
+    const uint64_t z = ( nHash ^ nValue ) * 0x9E3779B97F4A7C15ull;
+    return z ^ ( z >> 29 );
+}
+
+uint64_t Finish( uint64_t z )
+{
+    // splitmix64's finaliser.
     z = ( z ^ ( z >> 30 ) ) * 0xBF58476D1CE4E5B9ull;
     z = ( z ^ ( z >> 27 ) ) * 0x94D049BB133111EBull;
     return z ^ ( z >> 31 );
@@ -68,6 +75,7 @@ void CResolutionCache::CBoard::Assign( const std::vector<TUnit>& Units )
         _nHash = Mix( _nHash, Bits( Entry.pSecond ) );
         _Units.push_back( Entry );
     }
+    _nHash = Finish( _nHash );
 }
 
 CResolutionCache& CResolutionCache::ForThread()

@@ -107,12 +107,21 @@ float CPlanEvaluator::Evaluate( const CNationSet& Excluded )
 
 CExpressionSet LookAheadWorld( const CResolver& Resolver, const TPalandryTime& Turn )
 {
+    CExpressionSet Storage;
+    return LookAheadWorld( Resolver, Turn, Storage );
+}
+
+const CExpressionSet& LookAheadWorld( const CResolver& Resolver, const TPalandryTime& Turn, CExpressionSet& Storage )
+{
     // Centres change hands when the fall ends; a look-ahead of the fall
     // moves or retreats has to see that, or leaving a home centre to an
     // enemy unit would cost nothing.
     const int nPhase = Turn.GetPhase();
     if ( nPhase == TPalandryTime::FALL || nPhase == TPalandryTime::FALL_RETREAT )
-        return CAdjudicator::UpdateSupplyCenterOwnership( Resolver.GetWorldState() );
+    {
+        Storage = CAdjudicator::UpdateSupplyCenterOwnership( Resolver.GetWorldState() );
+        return Storage;
+    }
     return Resolver.GetWorldState();
 }
 
@@ -125,7 +134,8 @@ float ScoreLookAhead( const TAiParameters& Parameters, TNation* pNation, TMap* p
         return 0.0f;
     CResolver Resolver( pMap, Turn, &Board, &Deals );
     Resolver.Resolve();
-    const CExpressionSet World = LookAheadWorld( Resolver, Turn );
+    CExpressionSet Storage;
+    const CExpressionSet& World = LookAheadWorld( Resolver, Turn, Storage );
     CPlanEvaluator Evaluator( &Parameters, pNation, &Memories, &Resolver.GetResultTable(), Resolver.GetResultTime(),
                               &World );
     return Evaluator.Evaluate( CNationSet() );

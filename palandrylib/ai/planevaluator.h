@@ -34,6 +34,9 @@ class CResolver;
 // fall moves or retreats, with the centres owned by whoever stands on them
 // at the end of the year.
 CExpressionSet LookAheadWorld( const CResolver& Resolver, const TPalandryTime& Turn );
+// The same without copying the resolver's world state where it serves as it
+// is: the answer is that state or the storage, filled.
+const CExpressionSet& LookAheadWorld( const CResolver& Resolver, const TPalandryTime& Turn, CExpressionSet& Storage );
 
 // Resolves the phase of the turn on the board with the deals and scores the
 // board that follows for the nation, with no nation excluded.
