@@ -127,18 +127,27 @@ void CResolutionCache::Add( const CBoard& Board, const CAdjudicator::SMovementRe
     int nEntry = Lookup( Board.GetHash(), nSlot );
     if ( nEntry < 0 )
     {
-        if ( static_cast<int>( _Entries.size() ) >= CAPACITY )
+        if ( _Free.empty() && static_cast<int>( _Entries.size() ) >= CAPACITY )
         {
             Evict();
-            nEntry = Lookup( Board.GetHash(), nSlot );
+            Lookup( Board.GetHash(), nSlot );
         }
-        _Slots[ nSlot ] = static_cast<int>( _Entries.size() );
-        _Entries.push_back( SEntry{ Board, Results, ++_nClock } );
-        return;
+        if ( _Free.empty() )
+        {
+            nEntry = static_cast<int>( _Entries.size() );
+            _Entries.emplace_back();
+        }
+        else
+        {
+            nEntry = _Free.back();
+            _Free.pop_back();
+        }
+        _Slots[ nSlot ] = nEntry;
     }
     SEntry& Entry = _Entries[ nEntry ];
     Entry.Board = Board;
-    Entry.Results = Results;
+    Entry.Results.Units = Results.Units;
+    Entry.Results.Bounces = Results.Bounces;
     Entry.nLastUse = ++_nClock;
 }
 
@@ -151,24 +160,27 @@ void CResolutionCache::Evict()
     const size_t nDropped = _Entries.size() / 4;
     std::nth_element( Uses.begin(), Uses.begin() + nDropped, Uses.end() );
     const uint64_t nKeptFrom = Uses[ nDropped ];
-    std::erase_if( _Entries, [ & ]( const SEntry& Entry ) { return Entry.nLastUse < nKeptFrom; } );
-    Reindex();
-}
-
-void CResolutionCache::Reindex()
-{
+    for ( size_t i = 0; i < _Entries.size(); ++i )
+        if ( _Entries[ i ].nLastUse < nKeptFrom )
+        {
+            _Entries[ i ].nLastUse = 0;
+            _Free.push_back( static_cast<int>( i ) );
+        }
+    // The slots again, for the boards kept.
     std::fill( _Slots.begin(), _Slots.end(), -1 );
     for ( size_t i = 0; i < _Entries.size(); ++i )
-    {
-        size_t nSlot = 0;
-        Lookup( _Entries[ i ].Board.GetHash(), nSlot );
-        _Slots[ nSlot ] = static_cast<int>( i );
-    }
+        if ( _Entries[ i ].nLastUse != 0 )
+        {
+            size_t nSlot = 0;
+            Lookup( _Entries[ i ].Board.GetHash(), nSlot );
+            _Slots[ nSlot ] = static_cast<int>( i );
+        }
 }
 
 void CResolutionCache::Clear()
 {
     std::vector<SEntry>().swap( _Entries );
+    std::vector<int>().swap( _Free );
     std::vector<int>().swap( _Slots );
     std::vector<TUnit>().swap( _EmptyBoard );
     _pMap = nullptr;

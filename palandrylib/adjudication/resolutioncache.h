@@ -68,7 +68,8 @@ public:
     void Add( const CBoard& Board, const CAdjudicator::SMovementResults& Results );
     // Drops everything kept and the memory it held; the cache is of no map.
     void Clear();
-    int GetSize() const { return static_cast<int>( _Entries.size() ); }
+    // The number of boards kept.
+    int GetSize() const { return static_cast<int>( _Entries.size() - _Free.size() ); }
 
 private:
     struct SEntry
@@ -80,13 +81,15 @@ private:
 
     // The entry of the hash, or -1; the slot it is in or would go to.
     int Lookup( uint64_t nHash, size_t& nSlot ) const;
-    // Drops the least recently used quarter.
+    // Drops the least recently used quarter of the boards.
     void Evict();
-    void Reindex();
 
     const TMap* _pMap = nullptr;
     std::vector<TUnit> _EmptyBoard;
+    // Entries stay where they are made, so that a board that takes the
+    // place of a dropped one reuses its memory; _Free lists the dropped.
     std::vector<SEntry> _Entries;
+    std::vector<int> _Free;
     // Open addressing by board hash: entry index or -1. Boards of equal
     // hash share the entry of the last one added.
     std::vector<int> _Slots;

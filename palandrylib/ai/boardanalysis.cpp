@@ -1,5 +1,7 @@
 #include "ai/boardanalysis.h"
 
+#include <algorithm>
+
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
@@ -17,8 +19,7 @@ void Fill( TNationArray<T>& Table, const T& Value )
 void MaxInto( TProvinceCounts& Target, const TProvinceCounts& Row )
 {
     for ( int p = 0; p < MAX_NO_OF_PROVINCES; ++p )
-        if ( Row[ p ] > Target[ p ] )
-            Target[ p ] = Row[ p ];
+        Target[ p ] = std::max( Target[ p ], Row[ p ] );
 }
 }
 
