@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "adjudication/agreementconflictfinder.h"
+#include "adjudication/resolutioncache.h"
 #include "adjudication/resolver.h"
 #include "adjudication/standardvictorycondition.h"
 #include "adjudicationboard.h"
@@ -31,9 +33,18 @@ CUnitExpression Unit( const std::string& Nation, const std::string& Place, bool 
     return CUnitExpression( FindPlace( pMap, bFleet, Place ), FindNation( pMap, Nation ) );
 }
 
-CMoveExpression Move( const CUnitExpression& Mover, const std::string& To )
+CMoveExpression Move( const CUnitExpression& Mover, const std::string& To, bool bByConvoy = false )
 {
-    return CMoveExpression( Mover, FindPlace( GetDefaultMap(), Mover.GetLocation()->IsFleetLocation(), To ), false );
+    return CMoveExpression( Mover, FindPlace( GetDefaultMap(), Mover.GetLocation()->IsFleetLocation(), To ), bByConvoy );
+}
+
+// Every expression of a set in its text form, in listing order.
+std::string Text( const CExpressionSet& Set )
+{
+    std::string Result;
+    for ( const CExpression* pExpression : Set.GetAll() )
+        Result += std::string( pExpression->ToKeyedText().GetCharPtr() ) + "\n";
+    return Result;
 }
 
 TProvince* Province( const char* pName )
@@ -136,6 +147,172 @@ TEST_F( ResolverTest, PlansAreKeptPerHonouringNation )
     EXPECT_EQ( Kept[ 0 ].GetExpressionSet().GetMoves().GetSize(), 0 );
     EXPECT_EQ( Kept[ 0 ].GetExpressionSet().GetAlliances().GetSize(), 1 );
     EXPECT_TRUE( Kept[ 2 ].GetNations().Equals( Parties ) );
+}
+
+TEST_F( ResolverTest, KeptPlansAreThoseTheConflictFinderFindsHonoured )
+{
+    // England's fleet goes to the Channel, France's army to Burgundy and
+    // Germany's army holds (Germany gave no order).
+    CNationSet EnglandFrance( Nation( "England" ), Nation( "France" ) );
+    CNationSet FranceGermany( Nation( "France" ), Nation( "Germany" ) );
+    auto Terms = []( std::vector<CMoveExpression> Moves, bool bPact ) {
+        CExpressionSet Set;
+        for ( const CMoveExpression& Move : Moves )
+            Set.AddMove( Move );
+        if ( bPact )
+            Set.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
+        return Set;
+    };
+    const std::vector<CPlan> Plans = {
+        CPlan( EnglandFrance, Terms( { Move( Unit( "England", "lon", true ), "eng" ) }, false ) ),
+        CPlan( EnglandFrance, Terms( { Move( Unit( "England", "lon", true ), "nth" ) }, true ) ),
+        // An order agreed for a unit that gave none.
+        CPlan( FranceGermany, Terms( { Move( Unit( "Germany", "mun" ), "ruh" ) }, false ) ),
+        // Terms without orders, and an order for a unit nobody has.
+        CPlan( FranceGermany, Terms( {}, true ) ),
+        CPlan( FranceGermany, Terms( { Move( Unit( "Germany", "ber" ), "kie" ) }, false ) ),
+    };
+    CResolver Resolver( _pMap, TPalandryTime( 1901, 0 ), &_World, &Plans );
+    Resolver.Resolve();
+
+    std::vector<std::string> Expected;
+    for ( const CPlan& Plan : Plans )
+        for ( const CNationRef& Member : Plan.GetNations().GetNations() )
+        {
+            CExpressionSet Orders;
+            for ( const CMoveExpression& Move : _World.GetMoves() )
+                if ( Move.GetUnit().GetNation() == Member.Get() )
+                    Orders.AddMove( Move );
+            const CAgreementConflictFinder Finder( &Plan.GetExpressionSet(), &Orders, &_World, Member.Get(),
+                                                   &Plan.GetNations(), true );
+            if ( Finder.Find().GetCount() == 0 )
+                Expected.push_back( Text( Plan.GetExpressionSet().GetContinuingTerms() ) );
+        }
+    std::vector<std::string> Kept;
+    for ( const CPlan& Plan : Resolver.GetResultTable() )
+        Kept.push_back( Text( Plan.GetExpressionSet() ) );
+    EXPECT_EQ( Kept, Expected );
+    // Every member honours every plan but England the second (another
+    // destination) and Germany the third (no order given); an order for a
+    // unit the nation does not have binds nobody.
+    EXPECT_EQ( Kept.size(), 8u );
+}
+
+TEST_F( ResolverTest, BoardsResolvedAgainGiveTheirOwnResults )
+{
+    // Boards that differ in one field of one order, each resolved as the
+    // adjudicator resolves it and then again from the look-ahead's cache.
+    auto Board = [ & ]( const std::vector<CUnitExpression>& Units ) {
+        CExpressionSet World;
+        for ( const CUnitExpression& Each : Units )
+            World.AddUnit( Each );
+        World.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( "bel" ), Nation( "Germany" ) ) );
+        return World;
+    };
+    const CUnitExpression Yorkshire = Unit( "England", "yor" );
+    const CUnitExpression NorthSea = Unit( "England", "nth", true );
+    const CUnitExpression Burgundy = Unit( "France", "bur" );
+    const CUnitExpression Picardy = Unit( "France", "pic" );
+    const CUnitExpression GermanPicardy = Unit( "Germany", "pic" );
+    const CUnitExpression Belgium = Unit( "Germany", "bel" );
+    const CUnitExpression StPetersburg = Unit( "Russia", "stp_sc", true );
+    std::vector<CExpressionSet> Boards;
+    for ( int i = 0; i < 8; ++i )
+        Boards.push_back( Board( { Yorkshire, NorthSea, Burgundy, i == 6 ? GermanPicardy : Picardy, Belgium } ) );
+    // By convoy and not: only the first reaches Norway.
+    Boards[ 0 ].AddMove( Move( Yorkshire, "nwy", true ) );
+    Boards[ 0 ].AddConvoy( CConvoyExpression( NorthSea, Move( Yorkshire, "nwy", true ) ) );
+    Boards[ 1 ].AddMove( Move( Yorkshire, "nwy", false ) );
+    Boards[ 1 ].AddConvoy( CConvoyExpression( NorthSea, Move( Yorkshire, "nwy", true ) ) );
+    // Two destinations of one fleet.
+    Boards[ 2 ].AddMove( Move( NorthSea, "hol" ) );
+    Boards[ 3 ].AddMove( Move( NorthSea, "den" ) );
+    // A supported attack, the supporter moving away, and the supporter of
+    // the attacked nation.
+    Boards[ 4 ].AddMove( Move( Burgundy, "bel" ) );
+    Boards[ 4 ].AddOffensiveSupport( COffensiveSupportExpression( Picardy, Move( Burgundy, "bel" ) ) );
+    Boards[ 5 ].AddMove( Move( Burgundy, "bel" ) );
+    Boards[ 5 ].AddMove( Move( Picardy, "bre" ) );
+    Boards[ 6 ].AddMove( Move( Burgundy, "bel" ) );
+    Boards[ 6 ].AddOffensiveSupport( COffensiveSupportExpression( GermanPicardy, Move( Burgundy, "bel" ) ) );
+    // The same fleet on the other coast.
+    Boards[ 7 ].AddUnit( StPetersburg );
+    Boards[ 7 ].AddMove( Move( StPetersburg, "bot" ) );
+
+    const TPalandryTime Spring( 1901, 0 );
+    std::vector<std::string> Expected;
+    for ( const CExpressionSet& World : Boards )
+    {
+        CAdjudicator Adjudicator( World, _pMap, Spring );
+        Adjudicator.Resolve();
+        CExpressionSet Result = World.GetContinuingTerms();
+        Adjudicator.Apply( Result );
+        Expected.push_back( Text( Result ) );
+    }
+    // The boards are told apart: every one has results of its own.
+    for ( size_t i = 0; i < Expected.size(); ++i )
+        for ( size_t j = i + 1; j < Expected.size(); ++j )
+            ASSERT_NE( Expected[ i ], Expected[ j ] ) << i << " and " << j;
+
+    CResolutionCache& Cache = CResolutionCache::ForThread();
+    Cache.Clear();
+    for ( int nRound = 0; nRound < 2; ++nRound )
+        for ( size_t i = 0; i < Boards.size(); ++i )
+        {
+            CResolver Resolver( _pMap, Spring, &Boards[ i ], nullptr );
+            Resolver.Resolve();
+            EXPECT_EQ( Text( Resolver.GetWorldState() ), Expected[ i ] ) << "board " << i << " round " << nRound;
+            EXPECT_EQ( Cache.GetSize(), nRound == 0 ? static_cast<int>( i ) + 1 : static_cast<int>( Boards.size() ) );
+        }
+}
+
+TEST_F( ResolverTest, CacheDropsTheLeastRecentlyUsedBoards )
+{
+    CResolutionCache& Cache = CResolutionCache::ForThread();
+    Cache.Clear();
+    Cache.UseMap( *_pMap );
+    // Distinct boards: one unit of one nation, holding or not, in one
+    // province after another; the results name the board by its number.
+    std::vector<CResolutionCache::CBoard> Boards;
+    const std::vector<TProvince*>& Provinces = _pMap->GetProvinces();
+    for ( TNation* pNation : _pMap->GetNations() )
+        for ( TProvince* pProvince : Provinces )
+            for ( bool bHold : { false, true } )
+            {
+                if ( pProvince->GetLocations().empty() ||
+                     static_cast<int>( Boards.size() ) > CResolutionCache::CAPACITY )
+                    continue;
+                std::vector<TUnit> Units = Cache.GetEmptyBoard();
+                TLocation* pLocation = pProvince->GetLocations()[ 0 ];
+                Units[ pProvince->GetId() ] =
+                    TUnit( pNation, pLocation,
+                           bHold ? TPalandryOrder::MakeHold( pProvince ) : TPalandryOrder::MakeNoOrder( pProvince ) );
+                Boards.emplace_back();
+                Boards.back().Assign( Units );
+            }
+    ASSERT_EQ( static_cast<int>( Boards.size() ), CResolutionCache::CAPACITY + 1 );
+    auto Results = []( size_t n ) {
+        CAdjudicator::SMovementResults Records;
+        Records.Units.resize( n + 1 );
+        return Records;
+    };
+    for ( int i = 0; i < CResolutionCache::CAPACITY; ++i )
+        Cache.Add( Boards[ i ], Results( i ) );
+    // The first board is used again; adding one more drops a quarter, the
+    // oldest others.
+    ASSERT_NE( Cache.Find( Boards[ 0 ] ), nullptr );
+    Cache.Add( Boards.back(), Results( Boards.size() - 1 ) );
+    EXPECT_EQ( Cache.GetSize(), CResolutionCache::CAPACITY - CResolutionCache::CAPACITY / 4 + 1 );
+    for ( size_t i : { size_t( 0 ), size_t( CResolutionCache::CAPACITY / 4 + 1 ), Boards.size() - 1 } )
+    {
+        const CAdjudicator::SMovementResults* pKept = Cache.Find( Boards[ i ] );
+        ASSERT_NE( pKept, nullptr ) << i;
+        EXPECT_EQ( pKept->Units.size(), i + 1 );
+    }
+    for ( size_t i : { size_t( 1 ), size_t( CResolutionCache::CAPACITY / 4 ) } )
+        EXPECT_EQ( Cache.Find( Boards[ i ] ), nullptr ) << i;
+    Cache.Clear();
+    EXPECT_EQ( Cache.Find( Boards[ 0 ] ), nullptr );
 }
 
 TEST_F( ResolverTest, MergePlannedOrdersAddsOtherNationsOrders )
