@@ -2,7 +2,8 @@
 // adjudicator over a board and resolving it, on three boards (the opening
 // with every unit ordered, a crowded midgame with supports and a convoy, and
 // a board with a circle of moves and a convoy paradox), and the look-ahead
-// resolver on the midgame given as a world state.
+// resolver on the midgame given as a world state, first resolved and then
+// resolved again (from the resolver's cache).
 //
 // Run with --benchmark_repetitions=N to get the median of N runs.
 
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "adjudication/adjudicator.h"
+#include "adjudication/resolutioncache.h"
 #include "adjudication/resolver.h"
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
@@ -124,7 +126,7 @@ void BM_ResolveLinkedMidgame( benchmark::State& State ) { ResolveLinkedBoard( St
 
 // The midgame as a world state of expressions, through the look-ahead
 // resolver (board from expressions, adjudication, results as expressions).
-void BM_ResolverMidgame( benchmark::State& State )
+void ResolveWorld( benchmark::State& State, bool bAgain )
 {
     const TOrderSet Board = MakeBoard( MIDGAME );
     TMap* pMap = Board.GetMap();
@@ -168,13 +170,33 @@ void BM_ResolverMidgame( benchmark::State& State )
             break;
         }
     }
+    CResolutionCache& Cache = CResolutionCache::ForThread();
     for ( auto _ : State )
     {
+        if ( !bAgain )
+        {
+            // A board not resolved before: the cache keeps the map's empty
+            // board and nothing else.
+            State.PauseTiming();
+            Cache.Clear();
+            Cache.UseMap( *pMap );
+            State.ResumeTiming();
+        }
         CResolver Resolver( pMap, TPalandryTime( 1901, 0 ), &World, nullptr );
         Resolver.Resolve();
         benchmark::DoNotOptimize( Resolver.GetWorldState().GetSize() );
     }
+    if ( bAgain && Cache.GetSize() != 1 )
+    {
+        std::cerr << "The board was not kept for the next resolution\n";
+        std::exit( 1 );
+    }
 }
+
+void BM_ResolverMidgame( benchmark::State& State ) { ResolveWorld( State, false ); }
+// The same board again, as the computer player resolves a candidate against
+// the same guesses more than once in a phase.
+void BM_ResolverMidgameAgain( benchmark::State& State ) { ResolveWorld( State, true ); }
 
 } // namespace
 
@@ -183,3 +205,4 @@ BENCHMARK( BM_AdjudicateMidgame );
 BENCHMARK( BM_AdjudicateCycles );
 BENCHMARK( BM_ResolveLinkedMidgame );
 BENCHMARK( BM_ResolverMidgame );
+BENCHMARK( BM_ResolverMidgameAgain );
