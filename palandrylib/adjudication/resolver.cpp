@@ -87,20 +87,17 @@ void FileOrdersByNation( const CExpressionSet& Set, TNationOrders& Orders )
         if ( !pEntry )
             pEntry = &Order;
     };
-    for ( const CMoveExpression& Move : Set.GetMoves() )
-        File( Move, Move.GetUnit().GetNation() );
-    for ( const CDefensiveSupportExpression& Support : Set.GetDefensiveSupports() )
-        File( Support, Support.GetUnit().GetNation() );
-    for ( const COffensiveSupportExpression& Support : Set.GetOffensiveSupports() )
-        File( Support, Support.GetUnit().GetNation() );
-    for ( const CConvoyExpression& Convoy : Set.GetConvoys() )
-        File( Convoy, Convoy.GetUnit().GetNation() );
-    for ( const CHoldExpression& Hold : Set.GetHolds() )
-        File( Hold, Hold.GetUnit().GetNation() );
-    for ( const CBuildExpression& Build : Set.GetBuilds() )
-        File( Build, Build.GetUnit().GetNation() );
-    for ( const CDisbandExpression& Disband : Set.GetDisbands() )
-        File( Disband, Disband.GetUnit().GetNation() );
+    auto FileAll = [ & ]( const auto& Array ) {
+        for ( const auto& Order : Array )
+            File( Order, Order.GetUnit().GetNation() );
+    };
+    FileAll( Set.GetMoves() );
+    FileAll( Set.GetDefensiveSupports() );
+    FileAll( Set.GetOffensiveSupports() );
+    FileAll( Set.GetConvoys() );
+    FileAll( Set.GetHolds() );
+    FileAll( Set.GetBuilds() );
+    FileAll( Set.GetDisbands() );
     for ( const CRetreatExpression& Retreat : Set.GetRetreats() )
         File( Retreat, Retreat.GetDislodgedUnit().GetNation() );
 }
