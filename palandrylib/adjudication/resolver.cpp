@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "adjudication/adjudicator.h"
 #include "foundation/exception.h"
@@ -70,15 +69,18 @@ typedef std::array<TProvinceArray<const CExpression*>, MAX_NO_OF_NATIONS> TNatio
 
 // Per nation of the unit, the orders of a set by province, as the set of
 // that nation's orders alone would file them (GetOrdersByProvince): the
-// kinds in its search order, the first order of a province kept.
-void FileOrdersByNation( const CExpressionSet& Set, TNationOrders& Orders )
+// kinds in its search order, the first order of a province kept. Only the
+// tables of the wanted nations are filled.
+void FileOrdersByNation( const CExpressionSet& Set, const std::array<bool, MAX_NO_OF_NATIONS>& Wanted,
+                         TNationOrders& Orders )
 {
-    for ( TProvinceArray<const CExpression*>& Table : Orders )
-        for ( int i = 0; i < MAX_NO_OF_PROVINCES; ++i )
-            Table[ i ] = nullptr;
+    for ( int n = 0; n < MAX_NO_OF_NATIONS; ++n )
+        if ( Wanted[ n ] )
+            for ( int i = 0; i < MAX_NO_OF_PROVINCES; ++i )
+                Orders[ n ][ i ] = nullptr;
     auto File = [ & ]( const CExpression& Order, const TNation* pNation ) {
         const int nIndex = GetTableIndex( pNation );
-        if ( nIndex < 0 )
+        if ( nIndex < 0 || !Wanted[ nIndex ] )
             return;
         const TProvince* pProvince = Order.GetUnitProvince();
         if ( !pProvince || pProvince == TMap::GetNullProvince() )
@@ -195,12 +197,20 @@ void CResolver::CheckPlans()
 {
     if ( !_pPlans || _pPlans->empty() )
         return;
-    // Every nation's orders filed by province once, for all the plans.
-    const std::unique_ptr<TNationOrders> pOrders = std::make_unique<TNationOrders>();
-    FileOrdersByNation( *_pWorldState, *pOrders );
+    // The orders of every member nation filed by province once, for all
+    // the plans, in a table the thread keeps.
+    std::array<bool, MAX_NO_OF_NATIONS> Members{};
     size_t nEntries = 0;
     for ( const CPlan& Plan : *_pPlans )
-        nEntries += Plan.GetNations().GetNations().GetSize();
+        for ( const CNationRef& Member : Plan.GetNations().GetNations() )
+        {
+            const int nIndex = GetTableIndex( Member.Get() );
+            if ( nIndex >= 0 )
+                Members[ nIndex ] = true;
+            ++nEntries;
+        }
+    thread_local TNationOrders Orders;
+    FileOrdersByNation( *_pWorldState, Members, Orders );
     _KeptPlans.reserve( nEntries );
     TProvinceArray<const CExpression*> Agreed;
     for ( const CPlan& Plan : *_pPlans )
@@ -215,7 +225,7 @@ void CResolver::CheckPlans()
         {
             TNation* pNation = Member.Get();
             const int nIndex = GetTableIndex( pNation );
-            if ( nIndex < 0 || !CAgreementConflictFinder::Honours( Agreed, ( *pOrders )[ nIndex ], *_pWorldState, pNation ) )
+            if ( nIndex < 0 || !CAgreementConflictFinder::Honours( Agreed, Orders[ nIndex ], *_pWorldState, pNation ) )
                 continue;
             if ( nFirst == SIZE_MAX )
             {

@@ -26,7 +26,7 @@ void MaxInto( TProvinceCounts& Target, const TProvinceCounts& Row )
 CBoardAnalysis::CBoardAnalysis( TNation* pNation, CAIMemories* pMemories, const TPlanList* pDeals,
                                 const TPalandryTime& Turn, const CExpressionSet* pWorldState )
     : _pNation( pNation ), _pMemories( pMemories ), _pDeals( pDeals ), _Turn( Turn ), _pWorldState( pWorldState ),
-      _pMap( pNation ? pNation->GetMap() : nullptr )
+      _pMap( pNation ? pNation->GetMap() : nullptr ), _nCountedNations( 0 )
 {
     ClearTables();
     Refresh();
@@ -34,7 +34,7 @@ CBoardAnalysis::CBoardAnalysis( TNation* pNation, CAIMemories* pMemories, const 
 
 CBoardAnalysis::CBoardAnalysis( const CBoardAnalysis& Other )
     : _pNation( Other._pNation ), _pMemories( Other._pMemories ), _pDeals( Other._pDeals ), _Turn( Other._Turn ),
-      _pWorldState( Other._pWorldState ), _pMap( Other._pMap )
+      _pWorldState( Other._pWorldState ), _pMap( Other._pMap ), _nCountedNations( 0 )
 {
     ClearTables();
     Refresh();
@@ -92,8 +92,14 @@ void CBoardAnalysis::Compute()
     Fill( _DislodgedArmyProvinces, TProvinceSet() );
     Fill( _DislodgedUnitProvinces, TProvinceSet() );
     Fill( _UnitLocations, TLocationSet() );
-    Fill( _Reach, Zero );
-    Fill( _SecondRing, Zero );
+    // Only the rows of nations that had units last time hold counts.
+    for ( int n = 0; n < MAX_NO_OF_NATIONS; ++n )
+        if ( _nCountedNations & ( 1u << n ) )
+        {
+            _Reach[ n ] = Zero;
+            _SecondRing[ n ] = Zero;
+        }
+    _nCountedNations = 0;
     _TargetCenters = TProvinceSet();
     _TargetCenterLocations = TLocationSet();
     _FreeTargetCenters = TProvinceSet();
@@ -185,6 +191,7 @@ void CBoardAnalysis::Compute()
         for ( const TLocation* pOther : ProvinceLocations )
             _OccupiedProvinceLocations.AddIndex( pOther->GetId() );
 
+        _nCountedNations |= 1u << nOwner;
         TProvinceCounts& Reach = _Reach[ nOwner ];
         Reach[ nProvince ] += 1;
         pLocation->GetReachableProvinces().ForEachIndex( [ & ]( int p ) { Reach[ p ] += 1; } );
@@ -193,8 +200,12 @@ void CBoardAnalysis::Compute()
     }
 
     for ( TNation* pOther : _pMap->GetNations() )
-        if ( pOther != _pNation && !_EffectivePartners[ pOther ] )
-            MaxInto( _MaxEnemyReach, _Reach[ pOther ] );
+    {
+        const int nOther = GetNationIndex( pOther );
+        // A nation without units reaches nothing.
+        if ( pOther != _pNation && !_EffectivePartners[ nOther ] && ( _nCountedNations & ( 1u << nOther ) ) )
+            MaxInto( _MaxEnemyReach, _Reach[ nOther ] );
+    }
 
     for ( const CDislodgedUnitExpression& Dislodged : _pWorldState->GetDislodgedUnits() )
     {

@@ -108,6 +108,9 @@ private:
     TNationArray<TLocationSet> _UnitLocations;
     TNationArray<TProvinceCounts> _Reach;
     TNationArray<TProvinceCounts> _SecondRing;
+    // The nations whose rows of the two tables above hold counts (one bit
+    // per nation index); the other rows are all zero.
+    uint32_t _nCountedNations;
 
     TProvinceSet _TargetCenters;
     TLocationSet _TargetCenterLocations;
