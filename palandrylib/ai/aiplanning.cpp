@@ -591,17 +591,32 @@ void CAIController::GuardHomeCentres()
                 return true;
         return false;
     };
+    auto IsForeign = [ & ]( const TNation* pOther ) {
+        return pOther && pOther != _pNation &&
+               !( ( _Treaty[ pOther ] || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) ) && IsTrusted( pOther ) );
+    };
     auto IsThreatened = [ & ]( const TProvince* pHome ) {
         for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
-        {
-            const TNation* pOther = Unit.GetNation();
-            if ( !pOther || pOther == _pNation ||
-                 ( ( _Treaty[ pOther ] || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) ) && IsTrusted( pOther ) ) )
-                continue;
-            if ( IsNextTo( Unit.GetLocation(), pHome ) )
+            if ( IsForeign( Unit.GetNation() ) && IsNextTo( Unit.GetLocation(), pHome ) )
                 return true;
-        }
         return false;
+    };
+    // Whether more units of nations that are not trusted partners than of
+    // the nation's own can reach the centre in two moves.
+    auto IsOutnumbered = [ & ]( const TProvince* pHome ) {
+        int nBalance = 0;
+        for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+        {
+            const TLocation* pAt = Unit.GetLocation();
+            bool bWithin = pAt->GetProvince() == pHome || IsNextTo( pAt, pHome );
+            for ( const TLocation* pNeighbour : pAt->GetNeighbours() )
+                bWithin = bWithin || IsNextTo( pNeighbour, pHome );
+            if ( bWithin && Unit.GetNation() == _pNation )
+                --nBalance;
+            else if ( bWithin && IsForeign( Unit.GetNation() ) )
+                ++nBalance;
+        }
+        return nBalance > 0;
     };
     // Whether a unit ending its move at the location guards the centre: one
     // in it, or in the spring when none can get in, one next to it.
@@ -629,6 +644,16 @@ void CAIController::GuardHomeCentres()
             pAt = pMove->GetDestination()->GetProvince();
         return pAt->IsSupplyCenter() && !Centres.count( pAt );
     };
+    // The homes with a foreign unit next to them, then those that more
+    // foreign units than the nation's own can reach in two moves: these keep
+    // a unit in or next to them, so that it can still get in when a foreign
+    // one comes next to them.
+    std::vector<std::pair<const TProvince*, bool>> Watched;
+    for ( const bool bClose : { true, false } )
+        for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+            if ( Centres.count( pHome ) && IsThreatened( pHome ) == bClose &&
+                 ( bClose || IsOutnumbered( pHome ) ) )
+                Watched.emplace_back( pHome, bClose );
     TLocationSet Chosen;
     bool bChanged = false;
     // A guard taken from where it guarded another home leaves that home to
@@ -639,18 +664,20 @@ void CAIController::GuardHomeCentres()
     for ( int nRound = 0; nRound < nHomes && bRoundChanged; ++nRound )
     {
         bRoundChanged = false;
-        for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+        for ( const auto& [ pHome, bClose ] : Watched )
         {
-            for ( int nPass = 0; nPass < ( bFall ? 1 : 2 ); ++nPass )
+            for ( int nPass = bClose ? 0 : 1; nPass < ( bClose && bFall ? 1 : 2 ); ++nPass )
             {
                 bNear = nPass == 1;
-                if ( !Centres.count( pHome ) || IsGuarded( pHome ) || !IsThreatened( pHome ) )
+                if ( IsGuarded( pHome ) )
                     break;
                 // A unit that may stay where it is holds, the one in the centre
                 // first; otherwise a unit moves in (in the spring: next to it).
                 // One that holds or supports goes before one that moves elsewhere,
                 // and that before one that would take a centre.
-                int nBest = 4;
+                // Against a unit two moves off, none is called back from a
+                // centre it would take.
+                int nBest = bClose ? 4 : 3;
                 const CUnitExpression* pGuard = nullptr;
                 std::unique_ptr<CExpression> pGuardOrder;
                 for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
