@@ -46,6 +46,11 @@ const float HOME_CENTRE_COST = 200.0f;
 // How much the plain score against the varied guesses of the others weighs
 // on average, against the plain score against the main guess (1).
 const float VARIED_WEIGHT = 2.0f;
+// How much the plain scores of the boards a candidate leaves (against the
+// guess, the raids and the varied guesses) weigh against the player's
+// weights: centres held and taken and homes kept count for more than the
+// heuristic terms of the position.
+const float PLAIN_WEIGHT = 3.0f;
 // What a home centre open to the fall costs after the spring.
 const float EXPOSED_HOME_COST = 100.0f;
 // Advance sets of a neighbour tried for its reply to the plain guess of
@@ -762,7 +767,7 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
         return;
     // Against the guess the board is scored twice: with the player's
     // weights, counted as much as the draws together, and plainly by
-    // the centres and units it leaves.
+    // the centres and units it leaves, which weighs PLAIN_WEIGHT times.
     const TNationArray<CExpressionSet>& Guesses = GuessOthers();
     const CExpressionSet Own = Candidate.GetOrdersFor( _pNation );
     CExpressionSet Others;
@@ -808,7 +813,7 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     CPlanEvaluator Evaluator( &_Parameters, _pNation, _pMemories, &Resolver.GetResultTable(),
                               Resolver.GetResultTime(), &After );
     const float fPlain = PlainScore( After );
-    float fGuess = GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + fPlain;
+    float fGuess = GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + PLAIN_WEIGHT * fPlain;
     // Centres left empty are tried against neighbours that walk in: what
     // that would cost counts as well.
     const CExpressionSet Raids = RaidGuess( _WorldState, Own, Others, _pNation, Spared );
@@ -819,7 +824,8 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
         Raided.AddSet( Raids );
         CResolver RaidResolver( GetMap(), _LastTurn, &Raided, &_ConfirmedDeals );
         RaidResolver.Resolve();
-        fGuess += RAID_WEIGHT * std::min( 0.0f, PlainScore( LookAheadWorld( RaidResolver, _LastTurn ) ) - fPlain );
+        fGuess += PLAIN_WEIGHT * RAID_WEIGHT *
+                  std::min( 0.0f, PlainScore( LookAheadWorld( RaidResolver, _LastTurn ) ) - fPlain );
     }
     // The same plain score against the varied guesses, on average.
     const std::vector<TNationArray<CExpressionSet>>& Varied = VariedGuesses();
@@ -839,7 +845,7 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
         fVaried += PlainScore( LookAheadWorld( VariedResolver, _LastTurn ) );
     }
     if ( !Varied.empty() )
-        fGuess += VARIED_WEIGHT * fVaried / static_cast<float>( Varied.size() );
+        fGuess += PLAIN_WEIGHT * VARIED_WEIGHT * ( fVaried / static_cast<float>( Varied.size() ) );
     Candidate.SetScore( Candidate.GetScore() + fGuess );
 }
 

@@ -756,3 +756,50 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
         EXPECT_EQ( Orders.GetMoves().GetSize() + Orders.GetHolds().GetSize(), int( Case.Units.size() ) );
     }
 }
+
+// The plain board a candidate leaves (centres held, homes kept) outweighs
+// the player's heuristic terms of the position: with an Italian army in
+// Bohemia next to Vienna, the Austrian army in Galicia goes home rather
+// than to the neutral Rumania, in the spring (Vienna would be occupied and
+// open to the fall) and in the fall (Vienna would be lost for Rumania).
+TEST( AIControllerTest, SelectionKeepsAThreatenedHomeBeforeTakingANeutralCentre )
+{
+    for ( const bool bFall : { false, true } )
+    {
+        SCOPED_TRACE( bFall ? "fall" : "spring" );
+        const std::vector<const char*> Units = { "gal", bFall ? "ser" : "gre" };
+        CTestHost Host( 3 );
+        Match& Game = *Host.GetMatch();
+        auto Controllers = MakeControllers( Host );
+        while ( bFall && Game.GetTurn().GetPhase() != 4 )
+            ASSERT_GT( PlayUntilTurnChanges( Host, Controllers, 5000 ), 0 );
+        CExpressionSet& Truth = Game.GetTruth();
+        const CExpressionSet Before( Truth );
+        for ( const CUnitExpression& Placed : Before.GetUnits() )
+            Truth.RemoveUnit( Placed );
+        for ( const char* pCentre : { "vie", "bud", "tri" } )
+            Truth.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Austria" ) ) );
+        Truth.AddUnit( Unit( "Italy", "boh" ) );
+        for ( const char* pUnit : Units )
+            Truth.AddUnit( Unit( "Austria", pUnit ) );
+        CAIController& Austria = *Controllers[ 0 ];
+        const CContestCase Austrian{ 0, "Austria", {}, nullptr, nullptr, nullptr, nullptr };
+        PlayerWithoutPredictions( Host, Controllers, Austrian );
+        Austria.Replan();
+        Host.Drop();
+        for ( const char* pTo : { "rum", "vie" } )
+        {
+            auto pResult = std::make_unique<CTacticResult>();
+            pResult->GetOrders().AddMove( Move( "Austria", "gal", pTo ) );
+            pResult->GetOrders().AddHold( CHoldExpression( Unit( "Austria", Units[ 1 ] ) ) );
+            pResult->ComputeKey();
+            CPlanSet Candidate;
+            Candidate.AddResult( std::move( pResult ) );
+            Austria.StoreCandidate( Candidate );
+        }
+        Austria.SelectPlanSet();
+        ASSERT_NE( Austria.GetSelectedPlanSet(), nullptr );
+        EXPECT_TRUE(
+            Austria.GetSelectedPlanSet()->GetOrdersFor( Nation( "Austria" ) ).Contains( Move( "Austria", "gal", "vie" ) ) );
+    }
+}
