@@ -129,8 +129,10 @@ public:
     // first (the one in the centre before all), then one that holds or
     // supports, one that moves elsewhere, and last one that would take a
     // centre. A guard taken from another home it guarded leaves that home
-    // to be guarded again. Units bound by a deal keep their orders; a set
-    // proposing deals is left as it is.
+    // to be guarded again. A home that such a unit can reach in two moves
+    // keeps a free unit in or next to it, in the spring and in the fall,
+    // though not one that would take a centre. Units bound by a deal keep
+    // their orders; a set proposing deals is left as it is.
     void GuardHomeCentres();
     // Selection, refinement, then the guard of the home centres.
     void ChoosePlanSet();

@@ -46,6 +46,11 @@ const float HOME_CENTRE_COST = 200.0f;
 // How much the plain score against the varied guesses of the others weighs
 // on average, against the plain score against the main guess (1).
 const float VARIED_WEIGHT = 2.0f;
+// How much the plain scores of the boards a candidate leaves (against the
+// guess, the raids and the varied guesses) weigh against the player's
+// weights: centres held and taken and homes kept count for more than the
+// heuristic terms of the position.
+const float PLAIN_WEIGHT = 3.0f;
 // What a home centre open to the fall costs after the spring.
 const float EXPOSED_HOME_COST = 100.0f;
 // Advance sets of a neighbour tried for its reply to the plain guess of
@@ -591,17 +596,32 @@ void CAIController::GuardHomeCentres()
                 return true;
         return false;
     };
+    auto IsForeign = [ & ]( const TNation* pOther ) {
+        return pOther && pOther != _pNation &&
+               !( ( _Treaty[ pOther ] || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) ) && IsTrusted( pOther ) );
+    };
     auto IsThreatened = [ & ]( const TProvince* pHome ) {
         for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
-        {
-            const TNation* pOther = Unit.GetNation();
-            if ( !pOther || pOther == _pNation ||
-                 ( ( _Treaty[ pOther ] || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) ) && IsTrusted( pOther ) ) )
-                continue;
-            if ( IsNextTo( Unit.GetLocation(), pHome ) )
+            if ( IsForeign( Unit.GetNation() ) && IsNextTo( Unit.GetLocation(), pHome ) )
                 return true;
-        }
         return false;
+    };
+    // Whether more units of nations that are not trusted partners than of
+    // the nation's own can reach the centre in two moves.
+    auto IsOutnumbered = [ & ]( const TProvince* pHome ) {
+        int nBalance = 0;
+        for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
+        {
+            const TLocation* pAt = Unit.GetLocation();
+            bool bWithin = pAt->GetProvince() == pHome || IsNextTo( pAt, pHome );
+            for ( const TLocation* pNeighbour : pAt->GetNeighbours() )
+                bWithin = bWithin || IsNextTo( pNeighbour, pHome );
+            if ( bWithin && Unit.GetNation() == _pNation )
+                --nBalance;
+            else if ( bWithin && IsForeign( Unit.GetNation() ) )
+                ++nBalance;
+        }
+        return nBalance > 0;
     };
     // Whether a unit ending its move at the location guards the centre: one
     // in it, or in the spring when none can get in, one next to it.
@@ -629,6 +649,16 @@ void CAIController::GuardHomeCentres()
             pAt = pMove->GetDestination()->GetProvince();
         return pAt->IsSupplyCenter() && !Centres.count( pAt );
     };
+    // The homes with a foreign unit next to them, then those that more
+    // foreign units than the nation's own can reach in two moves: these keep
+    // a unit in or next to them, so that it can still get in when a foreign
+    // one comes next to them.
+    std::vector<std::pair<const TProvince*, bool>> Watched;
+    for ( const bool bClose : { true, false } )
+        for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+            if ( Centres.count( pHome ) && IsThreatened( pHome ) == bClose &&
+                 ( bClose || IsOutnumbered( pHome ) ) )
+                Watched.emplace_back( pHome, bClose );
     TLocationSet Chosen;
     bool bChanged = false;
     // A guard taken from where it guarded another home leaves that home to
@@ -639,18 +669,20 @@ void CAIController::GuardHomeCentres()
     for ( int nRound = 0; nRound < nHomes && bRoundChanged; ++nRound )
     {
         bRoundChanged = false;
-        for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+        for ( const auto& [ pHome, bClose ] : Watched )
         {
-            for ( int nPass = 0; nPass < ( bFall ? 1 : 2 ); ++nPass )
+            for ( int nPass = bClose ? 0 : 1; nPass < ( bClose && bFall ? 1 : 2 ); ++nPass )
             {
                 bNear = nPass == 1;
-                if ( !Centres.count( pHome ) || IsGuarded( pHome ) || !IsThreatened( pHome ) )
+                if ( IsGuarded( pHome ) )
                     break;
                 // A unit that may stay where it is holds, the one in the centre
                 // first; otherwise a unit moves in (in the spring: next to it).
                 // One that holds or supports goes before one that moves elsewhere,
                 // and that before one that would take a centre.
-                int nBest = 4;
+                // Against a unit two moves off, none is called back from a
+                // centre it would take.
+                int nBest = bClose ? 4 : 3;
                 const CUnitExpression* pGuard = nullptr;
                 std::unique_ptr<CExpression> pGuardOrder;
                 for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
@@ -735,7 +767,7 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
         return;
     // Against the guess the board is scored twice: with the player's
     // weights, counted as much as the draws together, and plainly by
-    // the centres and units it leaves.
+    // the centres and units it leaves, which weighs PLAIN_WEIGHT times.
     const TNationArray<CExpressionSet>& Guesses = GuessOthers();
     const CExpressionSet Own = Candidate.GetOrdersFor( _pNation );
     CExpressionSet Others;
@@ -781,7 +813,7 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     CPlanEvaluator Evaluator( &_Parameters, _pNation, _pMemories, &Resolver.GetResultTable(),
                               Resolver.GetResultTime(), &After );
     const float fPlain = PlainScore( After );
-    float fGuess = GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + fPlain;
+    float fGuess = GUESS_WEIGHT * Evaluator.Evaluate( CNationSet() ) + PLAIN_WEIGHT * fPlain;
     // Centres left empty are tried against neighbours that walk in: what
     // that would cost counts as well.
     const CExpressionSet Raids = RaidGuess( _WorldState, Own, Others, _pNation, Spared );
@@ -792,7 +824,8 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
         Raided.AddSet( Raids );
         CResolver RaidResolver( GetMap(), _LastTurn, &Raided, &_ConfirmedDeals );
         RaidResolver.Resolve();
-        fGuess += RAID_WEIGHT * std::min( 0.0f, PlainScore( LookAheadWorld( RaidResolver, _LastTurn ) ) - fPlain );
+        fGuess += PLAIN_WEIGHT * RAID_WEIGHT *
+                  std::min( 0.0f, PlainScore( LookAheadWorld( RaidResolver, _LastTurn ) ) - fPlain );
     }
     // The same plain score against the varied guesses, on average.
     const std::vector<TNationArray<CExpressionSet>>& Varied = VariedGuesses();
@@ -812,7 +845,7 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
         fVaried += PlainScore( LookAheadWorld( VariedResolver, _LastTurn ) );
     }
     if ( !Varied.empty() )
-        fGuess += VARIED_WEIGHT * fVaried / static_cast<float>( Varied.size() );
+        fGuess += PLAIN_WEIGHT * VARIED_WEIGHT * ( fVaried / static_cast<float>( Varied.size() ) );
     Candidate.SetScore( Candidate.GetScore() + fGuess );
 }
 

@@ -640,7 +640,8 @@ TEST( AIControllerTest, TheGuessOfANeighbourIsItsReplyToThePlainGuessOfTheOthers
 // when no unit can get in, one ends next to it. A computer ally is trusted,
 // a person allied with the nation is not. An Italian army in Bohemia stands
 // next to Vienna. A guard called back to its own centre leaves the one it
-// guarded to another unit.
+// guarded to another unit. A home that more foreign units than its own
+// can reach in two moves keeps a unit in or next to it.
 TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
 {
     struct CCase
@@ -660,6 +661,8 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
         std::vector<const char*> Russians = {};
         const char* pFrom2 = nullptr;
         const char* pTo2 = nullptr;
+        // Where Italy's army stands.
+        const char* pItalian = "boh";
     };
     const std::vector<CCase> Cases = {
         { "the unit in the centre stays", true, { "vie", "bud", "tri_c" }, { { "vie", "gal" } }, false, false, "vie",
@@ -679,6 +682,19 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
         // threatened centre, and Budapest gets another guard.
         { "a guard called home leaves its post to another", true, { "vie", "gal" }, { { "vie", "bud" } }, false, false,
           "vie", nullptr, { "rum" }, "gal", "bud" },
+        // Armies in Silesia and Warsaw reach Vienna and Budapest in two
+        // moves, where only one Austrian unit can: the unit next to both
+        // stays rather than going to Ukraine, in either season; one off to
+        // take a centre is not called back. Against one foreign army the
+        // unit may go.
+        { "outnumbered within two moves a unit stays next to home", true, { "gal", "gre" }, { { "gal", "ukr" } },
+          false, false, "gal", nullptr, { "war" }, nullptr, nullptr, "sil" },
+        { "in the spring too a unit stays within reach", false, { "gal", "gre" }, { { "gal", "ukr" } }, false, false,
+          "gal", nullptr, { "war" }, nullptr, nullptr, "sil" },
+        { "none is called back from a centre to take", true, { "gal", "gre" }, { { "gal", "rum" } }, false, false,
+          "gal", "rum", { "war" }, nullptr, nullptr, "sil" },
+        { "one foreign army within two moves keeps no unit back", true, { "gal", "gre" }, { { "gal", "ukr" } }, false,
+          false, "gal", "ukr", {}, nullptr, nullptr, "sil" },
     };
     for ( const CCase& Case : Cases )
     {
@@ -694,7 +710,7 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
             Truth.RemoveUnit( Unit );
         for ( const char* pCentre : { "vie", "bud", "tri" } )
             Truth.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Austria" ) ) );
-        Truth.AddUnit( Unit( "Italy", "boh" ) );
+        Truth.AddUnit( Unit( "Italy", Case.pItalian ) );
         for ( const char* pUnit : Case.Russians )
             Truth.AddUnit( Unit( "Russia", pUnit ) );
         for ( const char* pUnit : Case.Units )
@@ -738,5 +754,52 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
             EXPECT_TRUE( Orders.Contains( CHoldExpression( Unit( "Austria", Case.pFrom ) ) ) );
         EXPECT_TRUE( !Case.pFrom2 || Orders.Contains( Move( "Austria", Case.pFrom2, Case.pTo2 ) ) );
         EXPECT_EQ( Orders.GetMoves().GetSize() + Orders.GetHolds().GetSize(), int( Case.Units.size() ) );
+    }
+}
+
+// The plain board a candidate leaves (centres held, homes kept) outweighs
+// the player's heuristic terms of the position: with an Italian army in
+// Bohemia next to Vienna, the Austrian army in Galicia goes home rather
+// than to the neutral Rumania, in the spring (Vienna would be occupied and
+// open to the fall) and in the fall (Vienna would be lost for Rumania).
+TEST( AIControllerTest, SelectionKeepsAThreatenedHomeBeforeTakingANeutralCentre )
+{
+    for ( const bool bFall : { false, true } )
+    {
+        SCOPED_TRACE( bFall ? "fall" : "spring" );
+        const std::vector<const char*> Units = { "gal", bFall ? "ser" : "gre" };
+        CTestHost Host( 3 );
+        Match& Game = *Host.GetMatch();
+        auto Controllers = MakeControllers( Host );
+        while ( bFall && Game.GetTurn().GetPhase() != 4 )
+            ASSERT_GT( PlayUntilTurnChanges( Host, Controllers, 5000 ), 0 );
+        CExpressionSet& Truth = Game.GetTruth();
+        const CExpressionSet Before( Truth );
+        for ( const CUnitExpression& Placed : Before.GetUnits() )
+            Truth.RemoveUnit( Placed );
+        for ( const char* pCentre : { "vie", "bud", "tri" } )
+            Truth.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Austria" ) ) );
+        Truth.AddUnit( Unit( "Italy", "boh" ) );
+        for ( const char* pUnit : Units )
+            Truth.AddUnit( Unit( "Austria", pUnit ) );
+        CAIController& Austria = *Controllers[ 0 ];
+        const CContestCase Austrian{ 0, "Austria", {}, nullptr, nullptr, nullptr, nullptr };
+        PlayerWithoutPredictions( Host, Controllers, Austrian );
+        Austria.Replan();
+        Host.Drop();
+        for ( const char* pTo : { "rum", "vie" } )
+        {
+            auto pResult = std::make_unique<CTacticResult>();
+            pResult->GetOrders().AddMove( Move( "Austria", "gal", pTo ) );
+            pResult->GetOrders().AddHold( CHoldExpression( Unit( "Austria", Units[ 1 ] ) ) );
+            pResult->ComputeKey();
+            CPlanSet Candidate;
+            Candidate.AddResult( std::move( pResult ) );
+            Austria.StoreCandidate( Candidate );
+        }
+        Austria.SelectPlanSet();
+        ASSERT_NE( Austria.GetSelectedPlanSet(), nullptr );
+        EXPECT_TRUE(
+            Austria.GetSelectedPlanSet()->GetOrdersFor( Nation( "Austria" ) ).Contains( Move( "Austria", "gal", "vie" ) ) );
     }
 }

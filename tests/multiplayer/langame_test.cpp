@@ -109,8 +109,8 @@ TEST_F( LanGameTest, FriendsFindJoinChatPickNationsSetTheRulesAndAllStartTheSame
     auto Everyone = [&] { Frames(); };
     CWindow* pRules = Hanna.ScreenWindow( "HostGameWindow" );
     ASSERT_NE( pRules, nullptr );
-    Hanna.Click( pRules, CShortPair( 608, 356 ), Everyone );
-    Hanna.Click( pRules, CShortPair( 816, 426 ), Everyone );
+    Hanna.Click( pRules, CShortPair( 620, 372 ), Everyone );
+    Hanna.Click( pRules, CShortPair( 828, 442 ), Everyone );
     ASSERT_TRUE( FramesUntil( [&] { return Anna.Screen()->GetTurnTimerMode() == 0 && Anna.Screen()->GetDifficulty() == 2; } ) );
     EXPECT_EQ( Hanna.Screen()->GetTurnTimerMode(), 0 );
     EXPECT_EQ( Hanna.Screen()->GetDifficulty(), 2 );
