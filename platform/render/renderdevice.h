@@ -376,9 +376,9 @@ public:
     // as one flat four-cornered surface, within the viewport: the corners
     // in clip space (x, y, z, w, as the transforms give them) with the
     // picture's coordinates there (0 to 1 across, 0 to 1 from the top),
-    // filtered and perspective-correct. Neither depth nor blending; the
-    // pixels the picture left at the frame's clear colour (opaque black)
-    // are not drawn, nor filtered into their neighbours.
+    // perspective-correct, each pixel from the picture's nearest pixel.
+    // Neither depth nor blending; the pixels the picture left at the
+    // frame's clear colour (opaque black) are not drawn.
     // While marking is on, the pixels drawn are marked.
     virtual EResult DrawPictureQuad( ISurface* /*pColour*/, const float /*Corners*/[4][6] )
     {

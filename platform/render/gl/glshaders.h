@@ -255,7 +255,11 @@ void main()
 // A kept picture laid as a flat surface seen from another camera: four
 // corners in Direct3D clip space with the picture's coordinates, drawn as
 // one strip. What the picture left at its clear colour (opaque black) is
-// not drawn, so that what lies under it may show there.
+// not drawn, so that what lies under it may show there. Each pixel takes
+// the picture's pixel it falls on: the surface is laid only while the view
+// moves, and one fetch a pixel costs the software renderer a quarter of
+// what filtering by hand costs (about a tenth of a zoom's frame at
+// 1920x1080).
 inline const char* const PICTURE_QUAD_VERTEX = R"(#version 330 core
 uniform vec4 uCorner[4];
 uniform vec2 uCoord[4];
@@ -272,29 +276,13 @@ inline const char* const PICTURE_QUAD_FRAGMENT = R"(#version 330 core
 uniform sampler2D uImage;
 in vec2 vCoord;
 out vec4 Colour;
-// The four texels around the point, each weighed as linear filtering
-// weighs it, those left at the clear colour not at all.
 void main()
 {
     ivec2 Size = textureSize( uImage, 0 );
-    vec2 p = vCoord * vec2( Size ) - 0.5;
-    ivec2 i = ivec2( floor( p ) );
-    vec2 f = p - vec2( i );
-    vec4 Sum = vec4( 0.0 );
-    float fWeight = 0.0;
-    for ( int k = 0; k < 4; ++k )
-    {
-        ivec2 o = ivec2( k & 1, k >> 1 );
-        vec4 c = texelFetch( uImage, clamp( i + o, ivec2( 0 ), Size - 1 ), 0 );
-        float w = ( o.x == 1 ? f.x : 1.0 - f.x ) * ( o.y == 1 ? f.y : 1.0 - f.y );
-        if ( c.a > 0.999 && c.r + c.g + c.b < 0.002 )
-            w = 0.0;
-        Sum += c * w;
-        fWeight += w;
-    }
-    if ( fWeight < 0.25 )
+    vec4 c = texelFetch( uImage, clamp( ivec2( floor( vCoord * vec2( Size ) ) ), ivec2( 0 ), Size - 1 ), 0 );
+    if ( c.a > 0.999 && c.r + c.g + c.b < 0.002 )
         discard;
-    Colour = Sum / fWeight;
+    Colour = c;
 }
 )";
 
