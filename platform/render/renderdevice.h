@@ -384,8 +384,8 @@ public:
     {
         return ERR_NOTAVAILABLE;
     }
-    // The pixels the first layer drew under a kept picture, as last
-    // counted (a frame or two old), or -1 when not known.
+    // The pixels the first layer drew under a kept picture, as counted in
+    // the last frame shown that drew under one, or -1 when not known.
     virtual int64_t GetPixelsUnderLastPicture() const { return -1; }
     // Programs the device made for drawing states (and the one that lays
     // kept pictures) lets go when no draw of the last nPresents presents

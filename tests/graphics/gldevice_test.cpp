@@ -516,6 +516,39 @@ TEST_F( GLGraphicsTest, AFlatKeptSceneMovesWithTheCameraAsOnePictureInItsPlane )
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
+// The count of the pixels drawn under a kept picture comes with the frame
+// that drew them, once it is shown: asked for while a frame is given, a
+// software renderer would be handed each frame's scene early to get it
+// ready, and keep the bins of every scene so handed over. The ground moved
+// aside leaves more pixels to the floor under it.
+TEST_F( GLGraphicsTest, ThePixelsUnderAKeptPictureAreCountedWithTheShownFrame )
+{
+    CGraphics& Graphics = Make( 160, 120, false );
+    STopView View( Graphics, 160, 120 );
+    SFloor Floor( Graphics, View.pLight );
+    for ( CScene* pScene : { &Floor.Scene, &View.Ground } )
+        View.pWindow->AddScene( pScene );
+    View.Ground.KeepPicture( true );
+    CGraphicalObject* pGround = View.Ground.GetObjects().GetHead()->_Value;
+    std::vector<int64_t> Counts;
+    for ( float fShift : { 0.0f, 3.0f } )
+    {
+        pGround->Translate( CVector3( fShift, 0, 0 ) );
+        View.Ground.Update();
+        for ( int i = 0; i < 3; ++i )
+        {
+            Graphics.RenderAllDisplayWindows();
+            const int64_t nCount = _pDevice->GetPixelsUnderLastPicture();
+            ASSERT_GT( nCount, 0 ) << "not known once frame " << i << " was shown";
+            ASSERT_LT( nCount, 160 * 120 );
+            if ( i == 2 )
+                Counts.push_back( nCount );
+        }
+    }
+    EXPECT_GT( Counts[1], Counts[0] ) << "an earlier frame's count";
+    Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
 // The objects of the scenes kept while still that hold still stay in the
 // picture while another of them moves: every frame shows what drawing all
 // of them shows (the moving one over and under the still ones, the scene

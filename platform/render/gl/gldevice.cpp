@@ -471,6 +471,26 @@ struct CGLDevice::SImpl
     GLuint nUnderQuery = 0;
     bool bUnderQueryActive = false, bUnderQueryPending = false;
     int64_t nLastUnderPixels = -1;
+    // The count of the pixels under the kept picture, once the frame that
+    // counted them is shown. Asked for earlier, a software renderer hands
+    // over the scene it is given to get the count ready: every frame that
+    // drew under a picture then left one more scene in its hands, whose
+    // bins it keeps until it goes (tens of megabytes after a few games
+    // while other work slowed it).
+    void CollectUnderQuery()
+    {
+        if ( !bUnderQueryPending )
+            return;
+        GLint nAvailable = 0;
+        glGetQueryObjectiv( nUnderQuery, GL_QUERY_RESULT_AVAILABLE, &nAvailable );
+        if ( nAvailable )
+        {
+            GLuint64 nValue = 0;
+            glGetQueryObjectui64v( nUnderQuery, GL_QUERY_RESULT, &nValue );
+            nLastUnderPixels = int64_t( nValue );
+            bUnderQueryPending = false;
+        }
+    }
     void UseProgram( GLuint nProgram )
     {
         if ( nProgram != nLastProgram )
@@ -995,6 +1015,7 @@ EResult CGLDevice::Present()
         else
             glFinish();
         Impl.bTargetsChanged = true;
+        Impl.CollectUnderQuery();
         return OK;
     }
     const GLuint nProgram = Impl.nPresentProgram;
@@ -1027,6 +1048,7 @@ EResult CGLDevice::Present()
         ShowInWindow( nWidth, nHeight );
     }
     Impl.bTargetsChanged = true;
+    Impl.CollectUnderQuery();
     return OK;
 }
 
@@ -1201,18 +1223,6 @@ EResult CGLDevice::DrawUnder( int nLayer )
     SImpl& Impl = *_pImpl;
     if ( nLayer > 0 && !Impl.pDepth )
         return ERR_INVALIDCALL;
-    if ( Impl.bUnderQueryPending )
-    {
-        GLint nAvailable = 0;
-        glGetQueryObjectiv( Impl.nUnderQuery, GL_QUERY_RESULT_AVAILABLE, &nAvailable );
-        if ( nAvailable )
-        {
-            GLuint64 nValue = 0;
-            glGetQueryObjectui64v( Impl.nUnderQuery, GL_QUERY_RESULT, &nValue );
-            Impl.nLastUnderPixels = int64_t( nValue );
-            Impl.bUnderQueryPending = false;
-        }
-    }
     if ( Impl.bUnderQueryActive && nLayer != 1 )
     {
         glEndQuery( GL_SAMPLES_PASSED );
