@@ -724,7 +724,8 @@ bool CGraphics::MayJoinPicture( CGraphicalObject* pObject, const CScene& Scene )
 {
     const TRenderBlocks* pBlocks = pObject->GetRenderBlocks();
     const bool bSelfDrawn = !pBlocks || pBlocks->empty();
-    return ( !bSelfDrawn || Scene.HoldsSelfDrawnWhenStill() ) && !pObject->IsTransparent() && !pObject->IsOnTop();
+    return ( !bSelfDrawn || Scene.HoldsSelfDrawnWhenStill() ) && !pObject->IsTransparent() && !pObject->IsOnTop() &&
+           !Scene.IsKeptOutOfStillPicture( pObject );
 }
 
 CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,

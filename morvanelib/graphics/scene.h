@@ -5,6 +5,7 @@
 // windows (a rectangle of the screen with its own camera and an ordered list
 // of scenes).
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/list.h"
@@ -67,6 +68,21 @@ public:
     // of the scene is made again.
     void NoteLookChanged() { ++_nLookVersion; }
     uint64_t GetLookVersion() const { return _nLookVersion; }
+    // An object about to change (a marker that starts to move in a moment)
+    // stays out of the picture of a scene kept while still until it is let
+    // in again: its change then makes no picture again.
+    void KeepOutOfStillPicture( const CGraphicalObject* pObject, bool bOut )
+    {
+        const auto Found = std::find( _KeptOutOfStill.begin(), _KeptOutOfStill.end(), pObject );
+        if ( bOut && Found == _KeptOutOfStill.end() )
+            _KeptOutOfStill.push_back( pObject );
+        else if ( !bOut && Found != _KeptOutOfStill.end() )
+            _KeptOutOfStill.erase( Found );
+    }
+    bool IsKeptOutOfStillPicture( const CGraphicalObject* pObject ) const
+    {
+        return std::find( _KeptOutOfStill.begin(), _KeptOutOfStill.end(), pObject ) != _KeptOutOfStill.end();
+    }
 
     void RemoveLight( CLight* pLight );
     const CList<CLight*>& GetLights() const { return _Lights; }
@@ -86,6 +102,7 @@ protected:
     float _fPlaneHeight = 0.0f;
     bool _bHoldSelfDrawn = false;
     uint64_t _nLookVersion = 0;
+    std::vector<const CGraphicalObject*> _KeptOutOfStill;
 };
 
 // A scene of a plain list: nothing is attached, and the owners set the

@@ -103,6 +103,26 @@ CMapTextObject* CMapTextType::CreateMapText( const CMatrix* pPlacement, const CS
                                pText ? *pText : CString() );
 }
 
+bool CMapTextType::IsInView( const CMatrix& World, CDisplayWindow* pWindow )
+{
+    if ( !pWindow || !pWindow->GetCamera() )
+        return true;
+    const CMatrix ToClip = World * pWindow->GetCamera()->GetViewMatrix() * pWindow->GetCamera()->GetProjectionMatrix();
+    // The quad's corners against the four sides of the view in clip space
+    // (-w <= x, y <= w): a test that holds for every corner holds for the
+    // whole quad, which then lies outside that side.
+    bool bLeft = true, bRight = true, bBelow = true, bAbove = true;
+    for ( int i = 0; i < 4; ++i )
+    {
+        const CVector4 p = ToClip.Transform( i & 1 ? 0.6f : -0.6f, 0.0f, i & 2 ? 0.3f : -0.3f, 1.0f );
+        bLeft = bLeft && p.x < -p.w;
+        bRight = bRight && p.x > p.w;
+        bBelow = bBelow && p.y < -p.w;
+        bAbove = bAbove && p.y > p.w;
+    }
+    return !( bLeft || bRight || bBelow || bAbove );
+}
+
 CMapTextObject::CMapTextObject( CMapTextType* pType, CGraphics* pGraphics, IRenderDevice* pDevice, CTextureHandler* pTextures,
                                 const CMatrix& Placement, const CString& Text )
     : CMeshObject( pType ), _pTextureHandler( pTextures ), _Text( Text ), _TextureName( Text + CString( "_MapText" ) )

@@ -77,6 +77,10 @@ public:
     void ReleaseDrawingCaches() override;
     // A new map text at the placement; the caller owns it.
     CMapTextObject* CreateMapText( const CMatrix* pPlacement, const CString* pText ) override;
+    // Whether a map text at the placement may show in the window: false
+    // when its whole quad lies beyond one side of the camera's view (it
+    // would draw no pixel there, and is then not drawn at all).
+    bool IsInView( const CMatrix& World, CDisplayWindow* pWindow ) override;
 
 private:
     CGraphics* _pGraphics;

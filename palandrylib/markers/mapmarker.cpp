@@ -29,6 +29,8 @@ CMapMarker::~CMapMarker()
     if ( _pSceneObject && _pGraphics )
     {
         _pGraphics->Unregister3dWidget( _pSceneObject, this );
+        if ( _pScene )
+            _pScene->KeepOutOfStillPicture( _pSceneObject, false );
         _pGraphics->DeleteSceneObject( _pSceneObject, _pScene );
     }
     if ( _pMirrorObject && _pGraphics )

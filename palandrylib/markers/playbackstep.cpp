@@ -86,6 +86,13 @@ void CResolutionStep::React( CResolutionDirector& Director, TNation* pNation ) c
 void CShowOrder::Start( CResolutionDirector& Director )
 {
     Director.CreateOrderMarker( *_pOrder, _Context );
+    // A moving unit slides a moment later: it leaves the picture of the
+    // still markers now, with the camera's move that makes it again anyway.
+    const TLocation* pFrom = nullptr;
+    const TLocation* pTo = nullptr;
+    if ( GetJourney( *_pOrder, pFrom, pTo ) )
+        if ( CUnitMarker* pUnit = Director.FindUnitMarker( pFrom->GetProvince() ) )
+            pUnit->ExpectMotion();
     React( Director, GetNation() );
 }
 

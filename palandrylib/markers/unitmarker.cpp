@@ -12,6 +12,7 @@
 #include "gameworld/gameworld.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
+#include "graphics/scene.h"
 #include "map3d/graphicalmap.h"
 #include "negotiation/expressiongenerator.h"
 #include "negotiation/expressionset.h"
@@ -167,10 +168,23 @@ void CUnitMarker::StartMotion( SMotion Motion )
     _bSliding = true;
 }
 
+void CUnitMarker::ExpectMotion()
+{
+    if ( _pScene && _pSceneObject )
+        _pScene->KeepOutOfStillPicture( _pSceneObject, true );
+}
+
 void CUnitMarker::Slide( float fSeconds )
 {
-    if ( !_bSliding || fSeconds >= _fDuration )
+    if ( !_bSliding )
         return;
+    if ( fSeconds >= _fDuration )
+    {
+        // Still again: it may join the picture.
+        if ( _pScene && _pSceneObject )
+            _pScene->KeepOutOfStillPicture( _pSceneObject, false );
+        return;
+    }
     const float b = fSeconds / _fDuration;
     const float a = 1.0f - b;
     CMatrix m;

@@ -33,6 +33,10 @@ public:
     virtual TNation* GetNation() const { return _Unit.GetNation(); }
     const CUnitExpression& GetUnit() const { return _Unit; }
     bool IsSliding() const { return _bSliding; }
+    // The marker is about to slide: it stays out of the still picture of
+    // the markers until its slide is over, so that the slide's start makes
+    // no picture again.
+    void ExpectMotion();
     // The expression the marker stands for.
     virtual const CExpression& GetShownExpression() const { return _Unit; }
     // One step of the slide at a time since its start.

@@ -647,6 +647,72 @@ TEST_F( GLGraphicsTest, StillObjectsStayInThePictureWhileAnotherMoves )
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
+// An object kept out of the still picture (about to move) is drawn at
+// every frame over the picture of the others, its move makes no picture
+// again, and every frame shows what drawing them all shows.
+TEST_F( GLGraphicsTest, AnObjectKeptOutOfTheStillPictureMovesWithoutMakingItAgain )
+{
+    CGraphics& Graphics = Make( 160, 120, false );
+    STopView View( Graphics, 160, 120 );
+    CBoxType StillType( CVector3( -0.8f, 0, -0.8f ), CVector3( 0.8f, 1.5f, 0.8f ), CColor( 0.9f, 0.2f, 0.2f, 1 ) );
+    CBoxType MovingType( CVector3( -0.7f, 0, -0.7f ), CVector3( 0.7f, 1.0f, 0.7f ), CColor( 0.2f, 0.9f, 0.2f, 1 ) );
+    for ( CBoxType* pType : { &StillType, &MovingType } )
+        pType->AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+    CScene Units;
+    for ( float x : { -3.0f, 0.0f, 3.0f } )
+    {
+        CMeshObject* pStill = new CMeshObject( &StillType );
+        pStill->Translate( CVector3( x, 0, 0 ) );
+        pStill->Show();
+        Units.AddObject( pStill );
+    }
+    CMeshObject* pMoving = new CMeshObject( &MovingType );
+    pMoving->Translate( CVector3( -4.5f, 0, 2 ) );
+    pMoving->Show();
+    Units.AddObject( pMoving );
+    Units.AddLight( View.pLight );
+    Units.Update();
+    View.Ground.KeepPicture( true );
+    Units.KeepPictureWhenStill( true );
+    for ( CScene* pScene : { &View.Ground, &Units } )
+        View.pWindow->AddScene( pScene );
+    const auto Frame = [&] {
+        Graphics.RenderAllDisplayWindows();
+        SImage Image;
+        EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
+        return Image;
+    };
+    // All of them held still: one picture holds them.
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    const int nMovingBefore = MovingType.GetBlock()->_nRenders;
+    Frame();
+    ASSERT_EQ( MovingType.GetBlock()->_nRenders, nMovingBefore ) << "the still object not held in the picture";
+    // Kept out, then moving: the picture is made once, without it.
+    Units.KeepOutOfStillPicture( pMoving, true );
+    Frame();
+    const int nMade = Graphics.GetKeptPicturesMade();
+    const int nStill = StillType.GetBlock()->_nRenders, nMoving = MovingType.GetBlock()->_nRenders;
+    const int nSteps = 6;
+    for ( int i = 0; i < nSteps; ++i )
+    {
+        pMoving->Translate( CVector3( 1.5f, 0, 0 ) );
+        Units.Update();
+        Frame();
+    }
+    EXPECT_EQ( Graphics.GetKeptPicturesMade(), nMade ) << "the move made a picture again";
+    EXPECT_EQ( StillType.GetBlock()->_nRenders, nStill ) << "the still ones drawn again";
+    EXPECT_EQ( MovingType.GetBlock()->_nRenders, nMoving + nSteps );
+    const SImage FromPicture = Frame();
+    Units.KeepPictureWhenStill( false );
+    const SImage Drawn = Frame();
+    int nDiffering = 0;
+    for ( size_t i = 0; i < Drawn.Pixels.size() && i < FromPicture.Pixels.size(); ++i )
+        nDiffering += Near( Drawn.Pixels[i], FromPicture.Pixels[i], 2 ) ? 0 : 1;
+    EXPECT_EQ( nDiffering, 0 );
+    Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
 namespace
 {
 // An object that draws itself (no render blocks), as the map's names do: a

@@ -26,6 +26,30 @@ std::array<int, 4> Ink( const platform::CTextImage& Image )
     return Box;
 }
 
+// A graphics object on a recording device of 64 x 64 pixels that knows
+// the map text type, for the length of a test.
+struct SMapTextGraphics
+{
+    SMapTextGraphics()
+    {
+        InstallGfxTypeFactory();
+        Settings.SetSize( CPoint( 64, 64 ) );
+        pGraphics = std::make_unique<CGraphics>( pDevice, &Settings );
+        ReadBlock( *pGraphics, "objectTypes = { mapTextType = { name = \"MapText\" } }" );
+    }
+    ~SMapTextGraphics()
+    {
+        pGraphics.reset();
+        CGraphics::SetTypeFactory( nullptr );
+    }
+    SMapTextGraphics( const SMapTextGraphics& ) = delete;
+    SMapTextGraphics& operator=( const SMapTextGraphics& ) = delete;
+
+    render::CRecordingDevice* pDevice = new render::CRecordingDevice( 64, 64 );
+    CGraphicsSettings Settings;
+    std::unique_ptr<CGraphics> pGraphics;
+};
+
 TEST( MapText, FontHeightsShrinkForLongWords )
 {
     const struct
@@ -65,13 +89,9 @@ TEST( MapText, TextIsCentredAndWrapsInItsPicture )
 // name written opens its face again and looks the same.
 TEST( MapText, LeavingAScreenLetsTheFacesGoAndTheNextNameOpensItsFaceAgain )
 {
-    InstallGfxTypeFactory();
-    render::CRecordingDevice* pDevice = new render::CRecordingDevice( 64, 64 );
-    CGraphicsSettings Settings;
-    Settings.SetSize( CPoint( 64, 64 ) );
+    SMapTextGraphics Fixture;
     {
-        CGraphics Graphics( pDevice, &Settings );
-        ReadBlock( Graphics, "objectTypes = { mapTextType = { name = \"MapText\" } }" );
+        CGraphics& Graphics = *Fixture.pGraphics;
         ASSERT_TRUE( Graphics.FindObjectType( CString( "MapText" ) ) );
         const CString Text( "Vienna" );
         const platform::CTextImage First = RenderMapText( Text, 128, 64 );
@@ -84,18 +104,14 @@ TEST( MapText, LeavingAScreenLetsTheFacesGoAndTheNextNameOpensItsFaceAgain )
             for ( int x = 0; x < 128; ++x )
                 ASSERT_EQ( Again.GetPixel( x, y ), First.GetPixel( x, y ) ) << x << ", " << y;
     }
-    CGraphics::SetTypeFactory( nullptr );
 }
 
 TEST( MapText, ObjectsShareTheTextureOfTheirTextAndKeepTheDepthStates )
 {
-    InstallGfxTypeFactory();
-    render::CRecordingDevice* pDevice = new render::CRecordingDevice( 64, 64 );
-    CGraphicsSettings Settings;
-    Settings.SetSize( CPoint( 64, 64 ) );
+    SMapTextGraphics Fixture;
+    render::CRecordingDevice* pDevice = Fixture.pDevice;
     {
-        CGraphics Graphics( pDevice, &Settings );
-        ReadBlock( Graphics, "objectTypes = { mapTextType = { name = \"MapText\" } }" );
+        CGraphics& Graphics = *Fixture.pGraphics;
         CMapTextType* pType = dynamic_cast<CMapTextType*>( Graphics.FindObjectType( CString( "MapText" ) ) );
         ASSERT_TRUE( pType );
         const CString Text( "Berlin" );
@@ -123,7 +139,66 @@ TEST( MapText, ObjectsShareTheTextureOfTheirTextAndKeepTheDepthStates )
         EXPECT_EQ( pDevice->GetState( render::RS_ZENABLE ), 1u );
         EXPECT_EQ( pDevice->GetState( render::RS_ZWRITEENABLE ), 1u );
     }
-    CGraphics::SetTypeFactory( nullptr );
 }
 
 } // namespace
+
+TEST( MapText, NamesWhollyOutsideTheViewAreNotDrawnAndThoseReachingIntoItAre )
+{
+    SMapTextGraphics Fixture;
+    render::CRecordingDevice* pDevice = Fixture.pDevice;
+    {
+        CGraphics& Graphics = *Fixture.pGraphics;
+        // The map's view: looking down on the map from above its middle.
+        CDisplayWindow* pView =
+            Graphics.CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 64, 64 ) ), CVector3( 0, 20, -2 ),
+                                          CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ), false, 0.785f, 1.0f, 1.0f, 50.0f, true );
+        CCamera* pCamera = pView->GetCamera();
+        const CMatrix ToClip = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
+        // The first place to the right whose name's middle is off the view
+        // while its left end still reaches into it.
+        float fEdge = 0.0f;
+        for ( ; fEdge < 40.0f; fEdge += 0.05f )
+        {
+            const CVector4 p = ToClip.Transform( fEdge, 0.0f, 0.0f, 1.0f );
+            if ( p.x > p.w )
+                break;
+        }
+        ASSERT_LT( fEdge, 40.0f );
+        const CVector4 Left = ToClip.Transform( fEdge - 0.6f, 0.0f, 0.0f, 1.0f );
+        ASSERT_LT( Left.x, Left.w );
+
+        struct SCase
+        {
+            const char* pText;
+            CVector3 At;
+            bool bDrawn;
+        };
+        const SCase Cases[] = {
+            { "Middle", { 0, 0, 0 }, true },       { "Edge", { fEdge, 0, 0 }, true },
+            { "Right", { 30, 0, 0 }, false },      { "Left", { -30, 0, 0 }, false },
+            { "Far", { 0, 0, 40 }, false },        { "Near", { 0, 0, -30 }, false },
+        };
+        for ( const SCase& Case : Cases )
+        {
+            CScene Scene;
+            CMatrix Placement;
+            Placement.m[3][0] = Case.At.x;
+            Placement.m[3][1] = Case.At.y;
+            Placement.m[3][2] = Case.At.z;
+            CGraphicalObject* pName = Graphics.CreateMapText( CString( "MapText" ), &Scene, Placement, CString( Case.pText ) );
+            ASSERT_TRUE( pName );
+            pName->SetLocalMatrix( Placement );
+            pName->SetWorldMatrix( Placement );
+            pName->Show();
+            pDevice->GetLog().clear();
+            pDevice->BeginScene();
+            Graphics.RenderScene( pView, &Scene );
+            pDevice->EndScene();
+            EXPECT_EQ( pDevice->Calls( "DrawPrimitive 4 2" ).size(), Case.bDrawn ? 1u : 0u ) << Case.pText;
+            Graphics.DeleteSceneObject( pName, &Scene );
+        }
+        Graphics.DeleteDisplayWindow( pView );
+    }
+}
+

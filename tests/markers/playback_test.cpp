@@ -5,6 +5,7 @@
 #include "markerfixture.h"
 
 #include <cmath>
+#include <map>
 
 #include "clientbase/soundtable.h"
 #include "platform/devices/openalsound.h"
@@ -124,6 +125,37 @@ TEST_F( PlaybackTest, TheStepsOfAResolvedTurnPlayInOrderWithTheirSounds )
     EXPECT_FLOAT_EQ( Offsets[0].second, 1.6f );
     Frame();
     EXPECT_TRUE( _pMarkers->GetLiveMarkers().empty() ) << "the playback's markers are gone";
+}
+
+// A unit whose move is shown leaves the still picture of the markers
+// then, with the camera's swing that makes that picture again anyway, not
+// a moment later when it starts to slide.
+TEST_F( PlaybackTest, AMovingUnitLeavesTheStillPictureWhenItsOrderShows )
+{
+    ResolveTheTurn();
+    std::unique_ptr<CResolutionDirector> pDirector = Build();
+    std::map<const CUnitMarker*, bool> WasOut;
+    int nSlidesPrepared = 0;
+    for ( float t = 0.0f; !pDirector->IsEnded(); t += 0.05f )
+    {
+        std::map<const CUnitMarker*, bool> Sliding;
+        for ( CMapMarker* pMarker : _pMarkers->GetLiveMarkers() )
+            if ( const auto* pUnit = dynamic_cast<const CUnitMarker*>( pMarker ) )
+                Sliding[pUnit] = pUnit->IsSliding();
+        pDirector->SetTime( t );
+        for ( CMapMarker* pMarker : _pMarkers->GetLiveMarkers() )
+            if ( const auto* pUnit = dynamic_cast<const CUnitMarker*>( pMarker ) )
+            {
+                if ( pUnit->IsSliding() && !Sliding[pUnit] && WasOut[pUnit] )
+                    ++nSlidesPrepared;
+                WasOut[pUnit] = _MarkerScene.IsKeptOutOfStillPicture( pUnit->GetSceneObject() );
+            }
+        ASSERT_LT( t, 60.0f );
+    }
+    const std::vector<std::string>& Started = pDirector->GetStarted();
+    const int nMoves = int( std::count( Started.begin(), Started.end(), std::string( "move" ) ) );
+    EXPECT_GE( nMoves, 6 );
+    EXPECT_GE( nSlidesPrepared, nMoves ) << "a slide started in the still picture";
 }
 
 TEST_F( PlaybackTest, ASkippedPlaybackRunsEveryStepAtOnceAndEnds )

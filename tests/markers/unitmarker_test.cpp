@@ -165,6 +165,40 @@ TEST_F( MarkerTest, AMarkerWhoseUnitIsGoneIsRemovedNeverUsed )
     EXPECT_EQ( UnitMarkerAt( "par" ), nullptr );
 }
 
+// A unit about to slide stays out of the still picture of the markers
+// until its slide is over, and leaves no trace in the scene when it goes.
+TEST_F( MarkerTest, AUnitAboutToSlideStaysOutOfTheStillPictureUntilItStands )
+{
+    _pMarkers->RebuildMarkers();
+    CUnitMarker* pParis = UnitMarkerAt( "par" );
+    ASSERT_NE( pParis, nullptr );
+    const CGraphicalObject* pObject = pParis->GetSceneObject();
+    ASSERT_NE( pObject, nullptr );
+    EXPECT_FALSE( _MarkerScene.IsKeptOutOfStillPicture( pObject ) );
+    pParis->ExpectMotion();
+    Frame();
+    EXPECT_TRUE( _MarkerScene.IsKeptOutOfStillPicture( pObject ) ) << "out before it moves";
+    SMotion Motion;
+    Motion.End = _pMap->GetObjectMatrix( matchtest::Location( "bur" ) );
+    Motion.fDuration = 0.2f;
+    Motion.bFromCurrent = true;
+    pParis->StartMotion( Motion );
+    Frame();
+    EXPECT_TRUE( _MarkerScene.IsKeptOutOfStillPicture( pObject ) ) << "out while it slides";
+    // Let in on the first frame after the slide's end.
+    for ( int i = 0; i < 2000 && _MarkerScene.IsKeptOutOfStillPicture( pObject ); ++i )
+        Frame();
+    EXPECT_FALSE( _MarkerScene.IsKeptOutOfStillPicture( pObject ) ) << "still again, it may join the picture";
+    // Gone while kept out, it leaves nothing behind in the scene.
+    pParis->ExpectMotion();
+    CWidgetRef<CMapMarker> Ref( pParis );
+    CMoveImmediatly( &World(), matchtest::Location( "par" ), matchtest::Location( "pic" ) ).Execute();
+    _pMarkers->DropStaleMarkers();
+    Frame();
+    ASSERT_FALSE( Ref );
+    EXPECT_FALSE( _MarkerScene.IsKeptOutOfStillPicture( pObject ) );
+}
+
 TEST_F( MarkerTest, TheGeneratorsOrdersComeThroughTheSameRoad )
 {
     _pMarkers->RebuildMarkers();
