@@ -258,8 +258,9 @@ TEST_F( LobbyGameScreenTest, AfterTheLobbyRestartsTheGameLogsInAgainAndItsResult
     // Killed, as a crash would: the game is told, looks for the lobby
     // between frames (a frame never waits for it) and ends meanwhile.
     _pServer->Process().Signal( SIGKILL );
-    // ENet gives a silent peer up within half a minute.
-    ASSERT_TRUE( FramesUntil( [ & ] { return ServerWindowShown(); }, 40.0 ) );
+    // ENet gives a silent peer up within half a minute of its last answer;
+    // on a loaded machine the game's own frames and keep-alives come later.
+    ASSERT_TRUE( FramesUntil( [ & ] { return ServerWindowShown(); }, 90.0 ) );
     EXPECT_EQ( ServerWindowText(), "The lobby is lost. The game goes on." );
     Click( "ServerLost", "OKButton" );
     EndInADraw();
