@@ -109,8 +109,9 @@ TEST_F( LanGameTest, FriendsFindJoinChatPickNationsSetTheRulesAndAllStartTheSame
     auto Everyone = [&] { Frames(); };
     CWindow* pRules = Hanna.ScreenWindow( "HostGameWindow" );
     ASSERT_NE( pRules, nullptr );
-    Hanna.Click( pRules, CShortPair( 620, 372 ), Everyone );
-    Hanna.Click( pRules, CShortPair( 828, 442 ), Everyone );
+    auto Box = [&]( const char* pName ) { return pRules->GetCheckBox( CString( pName ) )->GetBasePosition(); };
+    Hanna.Click( pRules, Box( "RulesTurnTimerShortButton" ), Everyone );
+    Hanna.Click( pRules, Box( "RulesAIDifficultyHardButton" ), Everyone );
     ASSERT_TRUE( FramesUntil( [&] { return Anna.Screen()->GetTurnTimerMode() == 0 && Anna.Screen()->GetDifficulty() == 2; } ) );
     EXPECT_EQ( Hanna.Screen()->GetTurnTimerMode(), 0 );
     EXPECT_EQ( Hanna.Screen()->GetDifficulty(), 2 );
