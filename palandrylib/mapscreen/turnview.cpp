@@ -95,21 +95,29 @@ TPlayer* CTurnView::GetTurnPlayer() const
     return nullptr;
 }
 
+// The player whose turn this machine ends: none in a sandbox or a lesson,
+// where the machine ends every nation's. False when a player is needed
+// and there is none.
+bool CTurnView::FindEndingPlayer( TPlayer*& pPlayer )
+{
+    pPlayer = nullptr;
+    if ( _nKind == GAME_KIND_SANDBOX || _nKind == GAME_KIND_TUTORIAL )
+        return true;
+    pPlayer = GetTurnPlayer();
+    MORVANE_ASSERT( pPlayer );
+    return pPlayer != nullptr;
+}
+
 void CTurnView::EndTurn()
 {
     _Avatars.SetSpeakToNations( CNationSet() );
     TPlayer* pPlayer = nullptr;
-    if ( _nKind != GAME_KIND_SANDBOX && _nKind != GAME_KIND_TUTORIAL )
-    {
-        pPlayer = GetTurnPlayer();
-        MORVANE_ASSERT( pPlayer );
-        if ( !pPlayer )
-            return;
-        // The last participant to end its turn does not wait: the turn
-        // resolves at once.
-        if ( !_Host.GetTurnFlow()->AreAllOtherParticipantsReady( pPlayer ) )
-            _Playback.ShowWaiting( true );
-    }
+    if ( !FindEndingPlayer( pPlayer ) )
+        return;
+    // The last participant to end its turn does not wait: the turn
+    // resolves at once.
+    if ( pPlayer && !_Host.GetTurnFlow()->AreAllOtherParticipantsReady( pPlayer ) )
+        _Playback.ShowWaiting( true );
     for ( TPlayer* pEnding : _Host.GetTurnFlow()->PlayersEndingTurnHere( pPlayer ) )
         _pSession->PostOrder( new CSetResolveReadiness( pEnding->GetName(), true ) );
 }
@@ -117,14 +125,10 @@ void CTurnView::EndTurn()
 void CTurnView::PostResolveDone()
 {
     TPlayer* pPlayer = nullptr;
-    if ( _nKind != GAME_KIND_SANDBOX && _nKind != GAME_KIND_TUTORIAL )
-    {
-        pPlayer = GetTurnPlayer();
-        MORVANE_ASSERT( pPlayer );
-        if ( !pPlayer )
-            return;
+    if ( !FindEndingPlayer( pPlayer ) )
+        return;
+    if ( pPlayer )
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Posting resolve done." << std::endl;
-    }
     for ( TPlayer* pDone : _Host.GetTurnFlow()->PlayersEndingTurnHere( pPlayer ) )
         _pSession->PostOrder( new CSetResolveDone( pDone->GetName(), true ) );
 }

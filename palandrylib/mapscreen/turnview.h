@@ -45,6 +45,7 @@ private:
     // Who ends the turn on this machine: the local player, in the sandbox
     // the first participant's.
     TPlayer* GetTurnPlayer() const;
+    bool FindEndingPlayer( TPlayer*& pPlayer );
 
     CButtonBarView& _ButtonBar;
     CAvatarsView& _Avatars;
