@@ -22,6 +22,9 @@ public:
     virtual const CMatrix& GetViewMatrix();
     virtual const CMatrix& GetProjectionMatrix() const { return _Projection; }
     virtual void SetProjection( bool bOrthographic, float w, float h );
+    // The projection as a matrix, for a picture that sees more than the
+    // window (set back by the one who set it).
+    void SetProjectionMatrix( const CMatrix& Projection ) { _Projection = Projection; }
     virtual void SetEye( const CVector3* p );
     virtual void SetLookAt( const CVector3* q );
     virtual void SetUp( const CVector3* u );

@@ -382,6 +382,11 @@ private:
         bool bChanged = false; // since the frame before (the still pictures)
         int nKind = 0; // a KEPT_* kind
         bool bWithUnder = false; // a moving picture with the scene under it
+        // The camera (view x projection) and viewport it was made with, and
+        // the frame it was made.
+        CMatrix ViewProjection;
+        render::SViewport Viewport = {};
+        uint64_t nPictureFrame = 0;
         // A picture with the still scenes: the objects of theirs it holds
         // (sorted), the scene it holds only in part (the end of the scenes
         // when none), the frame it was made, and for every object of those
@@ -392,13 +397,15 @@ private:
         std::unordered_map<const CGraphicalObject*, std::pair<uint64_t, uint64_t>> Objects;
     };
     // The pictures of a window: of its kept scenes, of those with the still
-    // ones after them, and of its kept scenes at half the size while they
-    // move.
+    // ones after them, of its kept scenes at half the size while they move,
+    // and of its kept scenes seeing more than the window while the view
+    // moves, laid in their plane.
     enum
     {
         KEPT_SCENES,
         KEPT_WITH_STILL,
-        KEPT_MOVING
+        KEPT_MOVING,
+        KEPT_PLANE
     };
     std::deque<SKeptPicture> _KeptPictures; // a deque: adding one keeps the others in place
     bool _bKeptPicturesAvailable = true;
@@ -419,11 +426,37 @@ private:
     // cannot mark them. The picture stays the render target.
     bool DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
                          size_t nEnd );
+    // The render target, depth surface (either may be null) and viewport
+    // that were current before a picture was drawn, made current again; the
+    // surfaces are released.
+    void RestoreTarget( render::ISurface* pTarget, render::ISurface* pDepth, const render::SViewport& Viewport );
     // The kept scenes [nFirst, nEnd) drawn at half the size into their
     // moving picture and laid whole over the frame (to nWidth by nHeight);
     // false when the device cannot.
     bool DrawMovingScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
                            uint64_t nSignature, uint32_t nWidth, uint32_t nHeight );
+    // The picture of the kept scenes [nFirst, nEnd), which lie in one plane,
+    // laid as a surface in that plane and seen through the window's camera
+    // as it is now, over a cleared frame, marking the pixels it covers;
+    // false (nothing drawn) when the picture cannot serve: the device cannot
+    // lay it or the plane is not seen at its corners; or, with bRemake set,
+    // it leaves too much of the view uncovered and is old enough to be made
+    // again.
+    bool DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                             SKeptPicture& Picture, bool& bRemake );
+    // While the view moves, a picture laid in its plane that leaves more than
+    // this share of the view uncovered gives way to one that sees more,
+    // made again at most every PLANE_REMAKE_FRAMES frames.
+    static constexpr float PLANE_UNCOVERED_SHARE = 0.02f;
+    static constexpr uint64_t PLANE_REMAKE_FRAMES = 4;
+    // The picture made while the view moves sees this share of the window's
+    // width and height more on every side, on as many pixels as the window.
+    static constexpr float PLANE_MARGIN = 0.3f;
+    // The window's picture of its kept scenes [nFirst, nEnd) with the
+    // camera as it is now, seeing PLANE_MARGIN more on every side; null
+    // when the device cannot make it.
+    SKeptPicture* MakePlanePicture( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                    size_t nEnd, uint64_t nSignature );
     // Changes this many frames apart or nearer are a move.
     static constexpr uint64_t MOVING_FRAMES = 3;
     // Steps of the camera further apart than this are each one on its own.

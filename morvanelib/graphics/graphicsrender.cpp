@@ -500,7 +500,32 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     const bool bMoving = Picture.nChanged > 0 && Picture.nChangedBefore > 0 &&
                          ( nGap < MOVING_FRAMES || bStepping ) &&
                          _nFramesRendered - Picture.nChanged < std::max( MOVING_FRAMES, bStepping ? nGap + 1 : 0 );
-    if ( bMoving && ( !Picture.bMade || Picture.nSignature != nSignature ) )
+    // Scenes that lie flat in one plane are shown, while the view moves,
+    // from their last picture laid in that plane: one draw instead of all
+    // of theirs; it is made again when it covers too little of the view.
+    // The picture laid is the kept one, or one made since that sees more.
+    bool bRemake = false;
+    if ( bMoving && ( !Picture.bMade || Picture.nSignature != nSignature ) && bWhole && Picture.bMade )
+    {
+        const auto Plane = std::find_if( _KeptPictures.begin(), _KeptPictures.end(), [pWindow]( const SKeptPicture& p ) {
+            return p.pWindow == pWindow && p.nKind == KEPT_PLANE;
+        } );
+        SKeptPicture* pLaid = Plane != _KeptPictures.end() && Plane->bMade && Plane->nFirstScene == nFirst &&
+                                      Plane->nEndScene == nEnd && Plane->nPictureFrame > Picture.nPictureFrame
+                                  ? &*Plane
+                                  : &Picture;
+        bool bDrawn = DrawPictureOnPlane( pWindow, Scenes, nFirst, nEnd, *pLaid, bRemake );
+        if ( !bDrawn && bRemake )
+            if ( SKeptPicture* pPlane = MakePlanePicture( pWindow, Scenes, nFirst, nEnd, nSignature ) )
+                bDrawn = DrawPictureOnPlane( pWindow, Scenes, nFirst, nEnd, *pPlane, bRemake );
+        if ( bDrawn )
+        {
+            pTarget->Release();
+            _bUnderDrawn = false;
+            return nEnd;
+        }
+    }
+    if ( bMoving && !bRemake && ( !Picture.bMade || Picture.nSignature != nSignature ) )
     {
         pTarget->Release();
         return bWhole && DrawMovingScenes( pWindow, Scenes, nFirst, nEnd, nSignature, nWidth, nHeight ) ? nEnd : nFirst;
@@ -514,6 +539,9 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
         _pDevice->SetDepthStencilSurface( pDepth );
         Picture.bMade = bMarking;
         Picture.nSignature = nSignature;
+        Picture.ViewProjection = pWindow->GetCamera()->GetViewMatrix() * pWindow->GetCamera()->GetProjectionMatrix();
+        Picture.Viewport = pWindow->GetViewport();
+        Picture.nPictureFrame = _nFramesRendered;
         ++_nKeptPicturesMade;
     }
     // The still scenes after it, from the picture of those of their
@@ -538,6 +566,158 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     ReleaseKeptPictures();
     _bKeptPicturesAvailable = false;
     return nFirst;
+}
+
+namespace
+{
+// Where the ray through the point of the view (x, y in normalised device
+// coordinates) of the camera whose view x projection has the inverse meets
+// the plane y = fHeight; false when it does not, or behind the camera.
+bool MeetPlane( const CMatrix& Inverse, float x, float y, float fHeight, CVector3& Point )
+{
+    const CVector3 Near = d3dx::TransformCoord( CVector3( x, y, 0.0f ), Inverse );
+    const CVector3 Far = d3dx::TransformCoord( CVector3( x, y, 1.0f ), Inverse );
+    const float fRise = Far.y - Near.y;
+    if ( !( std::fabs( fRise ) > 1e-9f ) )
+        return false;
+    const float t = ( fHeight - Near.y ) / fRise;
+    if ( !( t >= 0.0f ) || !std::isfinite( t ) )
+        return false;
+    Point = CVector3( Near.x + t * ( Far.x - Near.x ), fHeight, Near.z + t * ( Far.z - Near.z ) );
+    return true;
+}
+
+// The share of the square [-1, 1] x [-1, 1] that the convex polygon covers.
+float CoveredShare( std::vector<std::pair<float, float>> Polygon )
+{
+    // Clipped against each edge of the square in turn.
+    for ( int nEdge = 0; nEdge < 4 && !Polygon.empty(); ++nEdge )
+    {
+        const auto Inside = [nEdge]( const std::pair<float, float>& p ) {
+            const float f = nEdge < 2 ? p.first : p.second;
+            return nEdge % 2 == 0 ? f >= -1.0f : f <= 1.0f;
+        };
+        const auto Cross = [nEdge]( const std::pair<float, float>& a, const std::pair<float, float>& b ) {
+            const float fBound = nEdge % 2 == 0 ? -1.0f : 1.0f;
+            const float fa = nEdge < 2 ? a.first : a.second, fb = nEdge < 2 ? b.first : b.second;
+            const float t = ( fBound - fa ) / ( fb - fa );
+            return std::make_pair( a.first + t * ( b.first - a.first ), a.second + t * ( b.second - a.second ) );
+        };
+        std::vector<std::pair<float, float>> Clipped;
+        for ( size_t i = 0; i < Polygon.size(); ++i )
+        {
+            const auto& a = Polygon[i];
+            const auto& b = Polygon[( i + 1 ) % Polygon.size()];
+            if ( Inside( a ) )
+                Clipped.push_back( a );
+            if ( Inside( a ) != Inside( b ) )
+                Clipped.push_back( Cross( a, b ) );
+        }
+        Polygon.swap( Clipped );
+    }
+    float fArea = 0.0f;
+    for ( size_t i = 0; i < Polygon.size(); ++i )
+    {
+        const auto& a = Polygon[i];
+        const auto& b = Polygon[( i + 1 ) % Polygon.size()];
+        fArea += a.first * b.second - b.first * a.second;
+    }
+    return std::fabs( fArea ) / 8.0f;
+}
+} // namespace
+
+bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                    size_t nEnd, SKeptPicture& Picture, bool& bRemake )
+{
+    bRemake = false;
+    const float fHeight = Scenes[nFirst]->GetPlaneHeight();
+    for ( size_t i = nFirst; i < nEnd; ++i )
+        if ( !Scenes[i]->IsPictureOnPlane() || Scenes[i]->GetPlaneHeight() != fHeight )
+            return false;
+    CMatrix Then;
+    if ( !Picture.pColour || !d3dx::Inverse( Then, Picture.ViewProjection ) )
+        return false;
+    const CMatrix Now = pWindow->GetCamera()->GetViewMatrix() * pWindow->GetCamera()->GetProjectionMatrix();
+    const SViewport& Made = Picture.Viewport;
+    const float fWidth = float( Picture.pColour->GetWidth() ), fHeightPixels = float( Picture.pColour->GetHeight() );
+    // The picture's corners, met on the plane, seen now.
+    float Corners[4][6];
+    std::vector<std::pair<float, float>> Seen;
+    static const float CornerPlaces[4][2] = { { -1, 1 }, { 1, 1 }, { -1, -1 }, { 1, -1 } };
+    for ( int i = 0; i < 4; ++i )
+    {
+        const float x = CornerPlaces[i][0], y = CornerPlaces[i][1];
+        CVector3 Point;
+        if ( !MeetPlane( Then, x, y, fHeight, Point ) )
+            return false;
+        CVector4 Clip;
+        CVector4( Point.x, Point.y, Point.z, 1.0f ).Transformed( Clip, Now );
+        if ( !( Clip.w > 1e-6f ) )
+            return false;
+        Corners[i][0] = Clip.x;
+        Corners[i][1] = Clip.y;
+        Corners[i][2] = Clip.z;
+        Corners[i][3] = Clip.w;
+        Corners[i][4] = ( float( Made.X ) + ( x + 1.0f ) * 0.5f * float( Made.Width ) ) / fWidth;
+        Corners[i][5] = ( float( Made.Y ) + ( 1.0f - y ) * 0.5f * float( Made.Height ) ) / fHeightPixels;
+    }
+    // Round the quad: top left, top right, bottom right, bottom left.
+    for ( int i : { 0, 1, 3, 2 } )
+        Seen.emplace_back( Corners[i][0] / Corners[i][3], Corners[i][1] / Corners[i][3] );
+    // The window's own picture gives way at once; one that sees more only
+    // after a few frames, so that a quick move is not drawn again at every
+    // frame.
+    if ( 1.0f - CoveredShare( Seen ) > PLANE_UNCOVERED_SHARE &&
+         ( Picture.nKind != KEPT_PLANE || _nFramesRendered - Picture.nPictureFrame >= PLANE_REMAKE_FRAMES ) )
+    {
+        bRemake = true;
+        return false;
+    }
+    _pDevice->SetViewport( pWindow->GetViewport() );
+    Clear();
+    if ( _pDevice->MarkDrawnPixels( true ) != OK )
+        return false;
+    const bool bDrawn = _pDevice->DrawPictureQuad( Picture.pColour, Corners ) == OK;
+    _pDevice->MarkDrawnPixels( false );
+    return bDrawn;
+}
+
+CGraphics::SKeptPicture* CGraphics::MakePlanePicture( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,
+                                                      size_t nFirst, size_t nEnd, uint64_t nSignature )
+{
+    const SViewport Viewport = pWindow->GetViewport();
+    // As many pixels as the window's: it costs what a sharp picture costs,
+    // and serves only while the view moves.
+    const float fWider = 1.0f + 2.0f * PLANE_MARGIN;
+    const uint32_t nWidth = Viewport.Width, nHeight = Viewport.Height;
+    SKeptPicture* pPlane = GetKeptPicture( pWindow, KEPT_PLANE, nWidth, nHeight );
+    if ( !pPlane )
+        return nullptr;
+    ISurface* pTarget = nullptr;
+    ISurface* pDepth = nullptr;
+    if ( _pDevice->GetRenderTarget( 0, &pTarget ) != OK )
+        return nullptr;
+    _pDevice->GetDepthStencilSurface( &pDepth );
+    // The same camera seeing more: its projection narrowed by the margin,
+    // onto the whole picture.
+    CCamera* pCamera = pWindow->GetCamera();
+    const CMatrix Projection = pCamera->GetProjectionMatrix();
+    const CMatrix Wider = Projection * d3dx::Scaling( 1.0f / fWider, 1.0f / fWider, 1.0f );
+    pCamera->SetProjectionMatrix( Wider );
+    pWindow->SetViewport( 0, 0, nWidth, nHeight, Viewport.MinZ, Viewport.MaxZ );
+    const bool bMarking = DrawScenesInto( *pPlane, pWindow, Scenes, nFirst, nEnd );
+    pPlane->Viewport = pWindow->GetViewport();
+    pWindow->SetViewport( Viewport.X, Viewport.Y, Viewport.Width, Viewport.Height, Viewport.MinZ, Viewport.MaxZ );
+    pCamera->SetProjectionMatrix( Projection );
+    RestoreTarget( pTarget, pDepth, Viewport );
+    pPlane->bMade = bMarking;
+    pPlane->nSignature = nSignature;
+    pPlane->nFirstScene = nFirst;
+    pPlane->nEndScene = nEnd;
+    pPlane->ViewProjection = pCamera->GetViewMatrix() * Wider;
+    pPlane->nPictureFrame = _nFramesRendered;
+    ++_nKeptPicturesMade;
+    return bMarking ? pPlane : nullptr;
 }
 
 bool CGraphics::MayJoinPicture( CGraphicalObject* pObject, const CScene& Scene )
@@ -708,6 +888,17 @@ bool CGraphics::DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, 
     return bMarking;
 }
 
+void CGraphics::RestoreTarget( ISurface* pTarget, ISurface* pDepth, const SViewport& Viewport )
+{
+    _pDevice->SetRenderTarget( 0, pTarget );
+    _pDevice->SetDepthStencilSurface( pDepth );
+    if ( pDepth )
+        pDepth->Release();
+    if ( pTarget )
+        pTarget->Release();
+    _pDevice->SetViewport( Viewport );
+}
+
 bool CGraphics::DrawMovingScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
                                   size_t nEnd, uint64_t nSignature, uint32_t nWidth, uint32_t nHeight )
 {
@@ -745,12 +936,7 @@ bool CGraphics::DrawMovingScenes( CDisplayWindow* pWindow, const std::vector<CSc
         _pDevice->DrawUnder( 0 );
     }
     pWindow->SetViewport( Viewport.X, Viewport.Y, Viewport.Width, Viewport.Height, Viewport.MinZ, Viewport.MaxZ );
-    _pDevice->SetRenderTarget( 0, pTarget );
-    _pDevice->SetDepthStencilSurface( pDepth );
-    if ( pDepth )
-        pDepth->Release();
-    pTarget->Release();
-    _pDevice->SetViewport( Viewport );
+    RestoreTarget( pTarget, pDepth, Viewport );
     pPicture->bMade = bMarking;
     pPicture->nSignature = nSignature;
     pPicture->bWithUnder = bWithUnder;

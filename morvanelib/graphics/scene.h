@@ -40,6 +40,17 @@ public:
     // CGraphics::RenderAllDisplayWindows).
     void KeepPicture( bool bKeep ) { _bKeepPicture = bKeep; }
     bool IsPictureKept() const { return _bKeepPicture; }
+    // A kept scene that lies flat in the plane y = fHeight of the world (a
+    // map): while the camera moves, its picture is laid as one surface in
+    // that plane and seen through the moving camera instead of being drawn
+    // again, and made again once the camera stops.
+    void KeepPictureOnPlane( float fHeight )
+    {
+        _bOnPlane = true;
+        _fPlaneHeight = fHeight;
+    }
+    bool IsPictureOnPlane() const { return _bOnPlane; }
+    float GetPlaneHeight() const { return _fPlaneHeight; }
     // A scene that often changes (markers, labels) right after kept ones:
     // while it and they hold still it joins their picture; a frame where it
     // changed draws it over the picture of the kept ones.
@@ -87,6 +98,8 @@ protected:
     CList<CLight*> _Lights;
     bool _bKeepPicture = false;
     bool _bKeepPictureWhenStill = false;
+    bool _bOnPlane = false;
+    float _fPlaneHeight = 0.0f;
     bool _bHoldSelfDrawn = false;
     uint64_t _nLookVersion = 0;
     std::vector<const CGraphicalObject*> _KeptOutOfStill;

@@ -293,6 +293,11 @@ void CGraphicalMap::BuildScenes()
     // highlight: their picture is kept between frames.
     _pSeaScene->KeepPicture( true );
     _pLandScene->KeepPicture( true );
+    // Both lie flat, the map's sheet at the top of its box: while the
+    // camera moves, their picture is laid there and seen through it.
+    const float fSheet = _MinCorner.y <= _MaxCorner.y ? _MaxCorner.y : 0.0f;
+    _pSeaScene->KeepPictureOnPlane( fSheet );
+    _pLandScene->KeepPictureOnPlane( fSheet );
     // The names join that picture while they and the markers hold still:
     // they draw themselves, and change only with what the picture sees
     // (their visibility) or a new language, which RenameLabels tells.

@@ -372,8 +372,20 @@ public:
         return ERR_NOTAVAILABLE;
     }
     virtual EResult DrawUnder( int /*nLayer*/ ) { return ERR_NOTAVAILABLE; }
-    // The pixels the first layer drew under a kept picture, as last
-    // counted (a frame or two old), or -1 when not known.
+    // Lays a picture drawn before (a render target) over the current target
+    // as one flat four-cornered surface, within the viewport: the corners
+    // in clip space (x, y, z, w, as the transforms give them) with the
+    // picture's coordinates there (0 to 1 across, 0 to 1 from the top),
+    // perspective-correct, each pixel from the picture's nearest pixel.
+    // Neither depth nor blending; the pixels the picture left at the
+    // frame's clear colour (opaque black) are not drawn.
+    // While marking is on, the pixels drawn are marked.
+    virtual EResult DrawPictureQuad( ISurface* /*pColour*/, const float /*Corners*/[4][6] )
+    {
+        return ERR_NOTAVAILABLE;
+    }
+    // The pixels the first layer drew under a kept picture, as counted in
+    // the last frame shown that drew under one, or -1 when not known.
     virtual int64_t GetPixelsUnderLastPicture() const { return -1; }
     // Programs the device made for drawing states (and the one that lays
     // kept pictures) lets go when no draw of the last nPresents presents

@@ -89,6 +89,23 @@ struct STopView
     }
     ~STopView() { delete pLight; }
 };
+
+// A wide red floor under the ground of the top view, showing beside it.
+struct SFloor
+{
+    CBoxType Type{ CVector3( -40, -2, -40 ), CVector3( 40, -1.5f, 40 ), CColor( 1, 0.1f, 0.1f, 1 ) };
+    CScene Scene;
+
+    SFloor( CGraphics& Graphics, CLight* pLight )
+    {
+        Type.AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+        CMeshObject* pFloor = new CMeshObject( &Type );
+        pFloor->Show();
+        Scene.AddObject( pFloor );
+        Scene.AddLight( pLight );
+        Scene.Update();
+    }
+};
 } // namespace
 
 TEST_F( GLGraphicsTest, GammaIsAppliedWhenPresenting )
@@ -204,17 +221,9 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
             pOther->AddScene( &Other );
         }
         STopView View( Graphics, 160, 120 );
-        // Under the ground a wide red floor that shows beside it; the cube
-        // stands over it.
-        CBoxType FloorType( CVector3( -40, -2, -40 ), CVector3( 40, -1.5f, 40 ), CColor( 1, 0.1f, 0.1f, 1 ) );
-        FloorType.AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
-        CScene Floor;
-        CMeshObject* pFloor = new CMeshObject( &FloorType );
-        pFloor->Show();
-        Floor.AddObject( pFloor );
-        Floor.AddLight( View.pLight );
-        Floor.Update();
-        for ( CScene* pScene : { &Floor, &View.Ground, &View.Casters } )
+        // Under the ground the floor; the cube stands over it.
+        SFloor Floor( Graphics, View.pLight );
+        for ( CScene* pScene : { &Floor.Scene, &View.Ground, &View.Casters } )
             View.pWindow->AddScene( pScene );
         CGraphicalObject* pGround = View.Ground.GetObjects().GetHead()->_Value;
         const CBoxBlock& GroundBlock = *View.PlaneType.GetBlock();
@@ -353,6 +362,191 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
             Graphics.DeleteDisplayWindow( pOther );
         _pGraphics.reset();
     }
+}
+
+// Scenes that lie flat in one plane, kept as a picture, are shown while the
+// camera pans or zooms from that picture laid in their plane: each frame of
+// the move shows what drawing them shows but for their edges, and they are
+// not drawn again until the camera stops, when the sharp picture returns.
+// A pan that leaves the picture too little of the view makes it again.
+TEST_F( GLGraphicsTest, AFlatKeptSceneMovesWithTheCameraAsOnePictureInItsPlane )
+{
+    CGraphics& Graphics = Make( 160, 120, false );
+    STopView View( Graphics, 160, 120 );
+    // The ground a checkerboard of nine tiles, its top in the plane y = 0,
+    // over a red floor that shows beside it.
+    std::vector<std::unique_ptr<CBoxType>> Tiles;
+    CScene Board;
+    for ( int i = 0; i < 9; ++i )
+    {
+        const float x = float( i % 3 ) * 4.0f - 6.0f, z = float( i / 3 ) * 4.0f - 6.0f;
+        Tiles.push_back( std::make_unique<CBoxType>(
+            CVector3( x, -0.05f, z ), CVector3( x + 4.0f, 0.0f, z + 4.0f ),
+            CColor( 0.2f + 0.1f * float( i ), i % 2 ? 0.9f : 0.3f, 1.0f - 0.1f * float( i ), 1 ) ) );
+        Tiles.back()->AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+        CMeshObject* pTile = new CMeshObject( Tiles.back().get() );
+        pTile->Show();
+        Board.AddObject( pTile );
+    }
+    Board.AddLight( View.pLight );
+    Board.Update();
+    SFloor Floor( Graphics, View.pLight );
+    for ( CScene* pScene : { &Floor.Scene, &Board, &View.Casters } )
+        View.pWindow->AddScene( pScene );
+    Board.KeepPicture( true );
+    Board.KeepPictureOnPlane( 0.0f );
+
+    const auto Frame = [&] {
+        Graphics.RenderAllDisplayWindows();
+        SImage Image;
+        EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
+        return Image;
+    };
+    const auto Differing = []( const SImage& a, const SImage& b, int nLevels ) {
+        int n = 0;
+        for ( size_t i = 0; i < a.Pixels.size() && i < b.Pixels.size(); ++i )
+            n += Near( a.Pixels[i], b.Pixels[i], nLevels ) ? 0 : 1;
+        return n;
+    };
+    // The pixels of the second picture whose colour lies outside what the
+    // pixels within one of their place in the first span: a picture laid
+    // anew sets an edge within a pixel, blending its two sides.
+    const auto Astray = []( const SImage& a, const SImage& b ) {
+        int n = 0;
+        for ( int y = 0; y < int( a.nHeight ); ++y )
+            for ( int x = 0; x < int( a.nWidth ); ++x )
+            {
+                bool bInside = true;
+                for ( int nChannel = 0; nChannel < 3; ++nChannel )
+                {
+                    uint32_t nMin = 255, nMax = 0;
+                    for ( int dy = -1; dy <= 1; ++dy )
+                        for ( int dx = -1; dx <= 1; ++dx )
+                        {
+                            const int u = std::clamp( x + dx, 0, int( a.nWidth ) - 1 );
+                            const int v = std::clamp( y + dy, 0, int( a.nHeight ) - 1 );
+                            const uint32_t c = Channel( a.At( uint32_t( u ), uint32_t( v ) ), nChannel );
+                            nMin = std::min( nMin, c );
+                            nMax = std::max( nMax, c );
+                        }
+                    const uint32_t c = Channel( b.At( uint32_t( x ), uint32_t( y ) ), nChannel );
+                    bInside = bInside && c + 24 >= nMin && c <= nMax + 24;
+                }
+                n += bInside ? 0 : 1;
+            }
+        return n;
+    };
+    const auto TileRenders = [&] {
+        int n = 0;
+        for ( const auto& pTile : Tiles )
+            n += pTile->GetBlock()->_nRenders;
+        return n;
+    };
+    const auto SetEye = [&]( const CVector3& Eye ) {
+        const CVector3 At( Eye.x, 0, Eye.z + 0.001f );
+        View.pWindow->GetCamera()->SetEye( &Eye );
+        View.pWindow->GetCamera()->SetLookAt( &At );
+    };
+    const auto Drawn = [&] {
+        Board.KeepPicture( false );
+        const SImage Image = Frame();
+        Board.KeepPicture( true );
+        return Image;
+    };
+    struct SMove
+    {
+        const char* pName;
+        CVector3 Step; // of the eye, per frame
+    } Moves[] = { { "pan", CVector3( 0.08f, 0, 0 ) }, { "zoom", CVector3( 0, -0.8f, 0 ) } };
+    const int nPixels = 160 * 120;
+    for ( const SMove& Move : Moves )
+    {
+        SCOPED_TRACE( Move.pName );
+        const CVector3 Start( 0.5f, 20, -0.5f );
+        SetEye( Start );
+        for ( int i = 0; i < 8; ++i )
+            Frame();
+        const int nMade = Graphics.GetKeptPicturesMade();
+        // The first step makes the picture; the others lay it.
+        std::vector<SImage> Moving;
+        int nRenders = 0;
+        for ( int i = 1; i <= 4; ++i )
+        {
+            SetEye( CVector3( Start.x + Move.Step.x * float( i ), Start.y + Move.Step.y * float( i ),
+                              Start.z + Move.Step.z * float( i ) ) );
+            if ( i == 2 )
+                nRenders = TileRenders();
+            Moving.push_back( Frame() );
+        }
+        EXPECT_EQ( TileRenders(), nRenders ) << "the ground drawn again while the camera moved";
+        EXPECT_EQ( Graphics.GetKeptPicturesMade(), nMade + 1 );
+        // Once still, the sharp picture is made again and shows exactly
+        // what drawing the ground shows.
+        for ( int i = 0; i < 3; ++i )
+            Frame();
+        EXPECT_EQ( Graphics.GetKeptPicturesMade(), nMade + 2 ) << "not made again when the camera stopped";
+        const SImage Still = Frame();
+        EXPECT_EQ( Differing( Drawn(), Still, 2 ), 0 ) << "still";
+        // The frames of the move against the ground drawn with the same
+        // camera: the same within a pixel.
+        for ( int i = 2; i <= 4; ++i )
+        {
+            SetEye( CVector3( Start.x + Move.Step.x * float( i ), Start.y + Move.Step.y * float( i ),
+                              Start.z + Move.Step.z * float( i ) ) );
+            const SImage Reference = Drawn();
+            EXPECT_LT( Astray( Reference, Moving[size_t( i - 1 )] ), nPixels / 200 ) << "step " << i;
+            if ( i == 4 )
+            {
+                EXPECT_GT( Astray( Reference, Moving[0] ), nPixels / 100 ) << "no move shown";
+            }
+        }
+    }
+    // A pan far beyond the picture in a few frames: a picture that sees more
+    // is made as the view leaves it, and again as it leaves that one, not at
+    // every frame.
+    const CVector3 Start( 0.5f, 20, -0.5f );
+    SetEye( Start );
+    for ( int i = 0; i < 8; ++i )
+        Frame();
+    const int nMade = Graphics.GetKeptPicturesMade();
+    for ( int i = 1; i <= 9; ++i )
+        SetEye( CVector3( Start.x + 1.5f * float( i ), Start.y, Start.z ) ), Frame();
+    EXPECT_GE( Graphics.GetKeptPicturesMade(), nMade + 2 ) << "never made again as the view left it";
+    EXPECT_LE( Graphics.GetKeptPicturesMade(), nMade + 4 ) << "made again at every frame";
+    Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
+// The count of the pixels drawn under a kept picture comes with the frame
+// that drew them, once it is shown: asked for while a frame is given, a
+// software renderer would be handed each frame's scene early to get it
+// ready, and keep the bins of every scene so handed over. The ground moved
+// aside leaves more pixels to the floor under it.
+TEST_F( GLGraphicsTest, ThePixelsUnderAKeptPictureAreCountedWithTheShownFrame )
+{
+    CGraphics& Graphics = Make( 160, 120, false );
+    STopView View( Graphics, 160, 120 );
+    SFloor Floor( Graphics, View.pLight );
+    for ( CScene* pScene : { &Floor.Scene, &View.Ground } )
+        View.pWindow->AddScene( pScene );
+    View.Ground.KeepPicture( true );
+    CGraphicalObject* pGround = View.Ground.GetObjects().GetHead()->_Value;
+    std::vector<int64_t> Counts;
+    for ( float fShift : { 0.0f, 3.0f } )
+    {
+        pGround->Translate( CVector3( fShift, 0, 0 ) );
+        View.Ground.Update();
+        for ( int i = 0; i < 3; ++i )
+        {
+            Graphics.RenderAllDisplayWindows();
+            const int64_t nCount = _pDevice->GetPixelsUnderLastPicture();
+            ASSERT_GT( nCount, 0 ) << "not known once frame " << i << " was shown";
+            ASSERT_LT( nCount, 160 * 120 );
+            if ( i == 2 )
+                Counts.push_back( nCount );
+        }
+    }
+    EXPECT_GT( Counts[1], Counts[0] ) << "an earlier frame's count";
+    Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
 // The objects of the scenes kept while still that hold still stay in the

@@ -451,6 +451,7 @@ struct CGLDevice::SImpl
     GLuint nPresentProgram = 0, nRampTexture = 0;
     GLuint nKeptPictureProgram = 0; // made the first time a kept picture is drawn
     uint64_t nKeptPictureLastUsed = 0; // the present during which it last drew
+    GLuint nPictureQuadProgram = 0; // made the first time a picture is laid as a surface
     // Nearest sampling from the base level, for textures of one colour
     // (llvmpipe samples them far faster so than through filters and mips).
     GLuint nConstantSampler = 0;
@@ -470,6 +471,26 @@ struct CGLDevice::SImpl
     GLuint nUnderQuery = 0;
     bool bUnderQueryActive = false, bUnderQueryPending = false;
     int64_t nLastUnderPixels = -1;
+    // The count of the pixels under the kept picture, once the frame that
+    // counted them is shown. Asked for earlier, a software renderer hands
+    // over the scene it is given to get the count ready: every frame that
+    // drew under a picture then left one more scene in its hands, whose
+    // bins it keeps until it goes (tens of megabytes after a few games
+    // while other work slowed it).
+    void CollectUnderQuery()
+    {
+        if ( !bUnderQueryPending )
+            return;
+        GLint nAvailable = 0;
+        glGetQueryObjectiv( nUnderQuery, GL_QUERY_RESULT_AVAILABLE, &nAvailable );
+        if ( nAvailable )
+        {
+            GLuint64 nValue = 0;
+            glGetQueryObjectui64v( nUnderQuery, GL_QUERY_RESULT, &nValue );
+            nLastUnderPixels = int64_t( nValue );
+            bUnderQueryPending = false;
+        }
+    }
     void UseProgram( GLuint nProgram )
     {
         if ( nProgram != nLastProgram )
@@ -577,12 +598,18 @@ struct CGLDevice::SImpl
             }
             else
                 ++It;
-        if ( nKeptPictureProgram && nKeptPictureLastUsed + nCount < nPresents )
-        {
-            glDeleteProgram( nKeptPictureProgram );
-            nKeptPictureProgram = 0;
-            ++nReleased;
-        }
+        // The kept pictures' programs (laid as they were, or as a surface in
+        // a plane) go together once no picture was laid for nCount presents.
+        if ( nKeptPictureLastUsed + nCount < nPresents )
+            for ( GLuint* pProgram : { &nKeptPictureProgram, &nPictureQuadProgram } )
+                if ( *pProgram )
+                {
+                    glDeleteProgram( *pProgram );
+                    if ( nLastProgram == *pProgram )
+                        nLastProgram = 0;
+                    *pProgram = 0;
+                    ++nReleased;
+                }
         return nReleased;
     }
 
@@ -886,6 +913,8 @@ CGLDevice::~CGLDevice()
     glDeleteProgram( Impl.nPresentProgram );
     if ( Impl.nKeptPictureProgram )
         glDeleteProgram( Impl.nKeptPictureProgram );
+    if ( Impl.nPictureQuadProgram )
+        glDeleteProgram( Impl.nPictureQuadProgram );
     glDeleteSamplers( 1, &Impl.nConstantSampler );
     glDeleteBuffers( 1, &Impl.nStream );
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
@@ -986,6 +1015,7 @@ EResult CGLDevice::Present()
         else
             glFinish();
         Impl.bTargetsChanged = true;
+        Impl.CollectUnderQuery();
         return OK;
     }
     const GLuint nProgram = Impl.nPresentProgram;
@@ -1018,8 +1048,32 @@ EResult CGLDevice::Present()
         ShowInWindow( nWidth, nHeight );
     }
     Impl.bTargetsChanged = true;
+    Impl.CollectUnderQuery();
     return OK;
 }
+
+namespace
+{
+// The program of the two bodies, linked the first time it is asked for;
+// false when it cannot be.
+bool LinkOnce( GLuint& nProgram, const char* pVertex, const char* pFragment )
+{
+    std::string Error;
+    if ( !nProgram )
+        nProgram = Link( pVertex, pFragment, Error );
+    return nProgram != 0;
+}
+
+// The viewport within the target; false when none of it lies there.
+bool ViewportInTarget( const SViewport& Viewport, const ISurface* pTarget, GLint& x0, GLint& y0, GLint& x1, GLint& y1 )
+{
+    x0 = GLint( std::min( Viewport.X, pTarget->GetWidth() ) );
+    y0 = GLint( std::min( Viewport.Y, pTarget->GetHeight() ) );
+    x1 = GLint( std::min( Viewport.X + Viewport.Width, pTarget->GetWidth() ) );
+    y1 = GLint( std::min( Viewport.Y + Viewport.Height, pTarget->GetHeight() ) );
+    return x1 > x0 && y1 > y0;
+}
+} // namespace
 
 EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bWhole )
 {
@@ -1045,20 +1099,11 @@ EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bW
            pPictureDepth->_nDepthWidth < pPicture->GetWidth() || pPictureDepth->_nDepthHeight < pPicture->GetHeight() ||
            Impl.pDepth->_nDepthWidth < pTarget->GetWidth() || Impl.pDepth->_nDepthHeight < pTarget->GetHeight() ) )
         return ERR_INVALIDCALL;
-    if ( !Impl.nKeptPictureProgram )
-    {
-        std::string Error;
-        Impl.nKeptPictureProgram = Link( KEPT_PICTURE_VERTEX, KEPT_PICTURE_FRAGMENT, Error );
-        if ( !Impl.nKeptPictureProgram )
-            return ERR_NOTAVAILABLE;
-    }
+    if ( !LinkOnce( Impl.nKeptPictureProgram, KEPT_PICTURE_VERTEX, KEPT_PICTURE_FRAGMENT ) )
+        return ERR_NOTAVAILABLE;
     Impl.nKeptPictureLastUsed = Impl.nPresents;
-    // The viewport, within the target.
-    const GLint x0 = GLint( std::min( _Viewport.X, pTarget->GetWidth() ) );
-    const GLint y0 = GLint( std::min( _Viewport.Y, pTarget->GetHeight() ) );
-    const GLint x1 = GLint( std::min( _Viewport.X + _Viewport.Width, pTarget->GetWidth() ) );
-    const GLint y1 = GLint( std::min( _Viewport.Y + _Viewport.Height, pTarget->GetHeight() ) );
-    if ( x1 <= x0 || y1 <= y0 )
+    GLint x0, y0, x1, y1;
+    if ( !ViewportInTarget( _Viewport, pTarget, x0, y0, x1, y1 ) )
         return OK;
     ++Impl.Counts.nDraws;
     ++Impl.Counts.nTriangles;
@@ -1115,23 +1160,69 @@ EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bW
     return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
 }
 
+EResult CGLDevice::DrawPictureQuad( ISurface* pColour, const float Corners[4][6] )
+{
+    SImpl& Impl = *_pImpl;
+    CGLSurface* pPicture = dynamic_cast<CGLSurface*>( pColour );
+    CGLSurface* pTarget = Impl.pTarget;
+    if ( !_bInScene || !pPicture || !pPicture->_nTexture || !pTarget || pPicture == pTarget )
+        return ERR_INVALIDCALL;
+    if ( !LinkOnce( Impl.nPictureQuadProgram, PICTURE_QUAD_VERTEX, PICTURE_QUAD_FRAGMENT ) )
+        return ERR_NOTAVAILABLE;
+    Impl.nKeptPictureLastUsed = Impl.nPresents;
+    GLint x0, y0, x1, y1;
+    if ( !ViewportInTarget( _Viewport, pTarget, x0, y0, x1, y1 ) )
+        return OK;
+    ++Impl.Counts.nDraws;
+    Impl.Counts.nTriangles += 2;
+    Impl.BindTargets();
+    glBindFramebuffer( GL_DRAW_FRAMEBUFFER, Impl.nFramebuffer );
+    glViewport( x0, y0, x1 - x0, y1 - y0 );
+    glDisable( GL_SCISSOR_TEST );
+    glDisable( GL_DEPTH_TEST );
+    glDepthMask( GL_FALSE );
+    if ( Impl.bMarking && Impl.pDepth )
+    {
+        glEnable( GL_STENCIL_TEST );
+        glStencilFunc( GL_ALWAYS, 255, 0xFF );
+        glStencilOp( GL_KEEP, GL_KEEP, GL_REPLACE );
+        glStencilMask( 0xFF );
+    }
+    else
+        glDisable( GL_STENCIL_TEST );
+    glDisable( GL_BLEND );
+    glDisable( GL_CULL_FACE );
+    glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
+    glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+    const GLuint nProgram = Impl.nPictureQuadProgram;
+    Impl.UseProgram( nProgram );
+    Impl.BindTexture( 0, nullptr, pPicture->_nTexture );
+    glBindSampler( 0, 0 );
+    float Positions[16], Coords[8];
+    for ( int i = 0; i < 4; ++i )
+    {
+        std::copy_n( Corners[i], 4, Positions + 4 * i );
+        Coords[2 * i] = Corners[i][4];
+        Coords[2 * i + 1] = Corners[i][5];
+    }
+    glUniform1i( glGetUniformLocation( nProgram, "uImage" ), 0 );
+    glUniform4fv( glGetUniformLocation( nProgram, "uCorner" ), 4, Positions );
+    glUniform2fv( glGetUniformLocation( nProgram, "uCoord" ), 4, Coords );
+    glBindVertexArray( Impl.nVertexArray );
+    for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
+        glDisableVertexAttribArray( i );
+    glDrawArrays( GL_TRIANGLE_STRIP, 0, 4 );
+    glDisable( GL_STENCIL_TEST );
+    glStencilMask( 0xFF );
+    glDepthMask( GL_TRUE );
+    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+}
+
 EResult CGLDevice::DrawUnder( int nLayer )
 {
     SImpl& Impl = *_pImpl;
     if ( nLayer > 0 && !Impl.pDepth )
         return ERR_INVALIDCALL;
-    if ( Impl.bUnderQueryPending )
-    {
-        GLint nAvailable = 0;
-        glGetQueryObjectiv( Impl.nUnderQuery, GL_QUERY_RESULT_AVAILABLE, &nAvailable );
-        if ( nAvailable )
-        {
-            GLuint64 nValue = 0;
-            glGetQueryObjectui64v( Impl.nUnderQuery, GL_QUERY_RESULT, &nValue );
-            Impl.nLastUnderPixels = int64_t( nValue );
-            Impl.bUnderQueryPending = false;
-        }
-    }
     if ( Impl.bUnderQueryActive && nLayer != 1 )
     {
         glEndQuery( GL_SAMPLES_PASSED );

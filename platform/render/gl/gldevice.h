@@ -55,6 +55,7 @@ public:
     EResult MarkDrawnPixels( bool bOn ) override;
     EResult DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bWhole ) override;
     EResult DrawUnder( int nLayer ) override;
+    EResult DrawPictureQuad( ISurface* pColour, const float Corners[4][6] ) override;
     int64_t GetPixelsUnderLastPicture() const override;
     size_t ReleaseProgramsUnusedFor( uint32_t nPresents ) override;
     // The fixed-function programs the device holds.
