@@ -439,9 +439,9 @@ private:
     // laid as a surface in that plane and seen through the window's camera
     // as it is now, over a cleared frame, marking the pixels it covers;
     // false (nothing drawn) when the picture cannot serve: the device cannot
-    // lay it or the plane is not seen at its corners; or, with bRemake set,
-    // it leaves too much of the view uncovered and is old enough to be made
-    // again.
+    // lay it; or, with bRemake set, the camera does not see its corners in
+    // the plane in front of it, or it leaves too much of the view uncovered
+    // and is old enough to be made again.
     bool DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
                              SKeptPicture& Picture, bool& bRemake );
     // While the view moves, a picture laid in its plane that leaves more than

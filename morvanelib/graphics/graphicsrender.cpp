@@ -640,7 +640,14 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
     const CMatrix Now = pWindow->GetCamera()->GetViewMatrix() * pWindow->GetCamera()->GetProjectionMatrix();
     const SViewport& Made = Picture.Viewport;
     const float fWidth = float( Picture.pColour->GetWidth() ), fHeightPixels = float( Picture.pColour->GetHeight() );
-    // The picture's corners, met on the plane, seen now.
+    // The picture's corners, met on the plane, seen now. A picture whose
+    // corners the camera no longer sees in front of it (a swing turned it
+    // past them) is made again from the camera as it is now, as one that
+    // covers too little: while the view moves, a window's kept scenes take
+    // no other way than their picture laid in the plane or made anew: a way
+    // taken only now and then (the scenes drawn at half the size, twice in
+    // four years of a game) left the software renderer holding about 40 MB
+    // more in the year it came again.
     float Corners[4][6];
     std::vector<std::pair<float, float>> Seen;
     static const float CornerPlaces[4][2] = { { -1, 1 }, { 1, 1 }, { -1, -1 }, { 1, -1 } };
@@ -648,12 +655,14 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
     {
         const float x = CornerPlaces[i][0], y = CornerPlaces[i][1];
         CVector3 Point;
-        if ( !MeetPlane( Then, x, y, fHeight, Point ) )
-            return false;
         CVector4 Clip;
-        CVector4( Point.x, Point.y, Point.z, 1.0f ).Transformed( Clip, Now );
+        if ( MeetPlane( Then, x, y, fHeight, Point ) )
+            CVector4( Point.x, Point.y, Point.z, 1.0f ).Transformed( Clip, Now );
         if ( !( Clip.w > 1e-6f ) )
+        {
+            bRemake = true;
             return false;
+        }
         Corners[i][0] = Clip.x;
         Corners[i][1] = Clip.y;
         Corners[i][2] = Clip.z;

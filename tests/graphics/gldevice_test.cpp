@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -513,6 +514,26 @@ TEST_F( GLGraphicsTest, AFlatKeptSceneMovesWithTheCameraAsOnePictureInItsPlane )
         SetEye( CVector3( Start.x + 1.5f * float( i ), Start.y, Start.z ) ), Frame();
     EXPECT_GE( Graphics.GetKeptPicturesMade(), nMade + 2 ) << "never made again as the view left it";
     EXPECT_LE( Graphics.GetKeptPicturesMade(), nMade + 4 ) << "made again at every frame";
+    // A slanted view swung round on the spot, the ground's last picture
+    // soon behind it: the ground is drawn only into a picture made anew,
+    // never straight into the frame.
+    const CVector3 Eye( 0, 4, -8 );
+    for ( int i = 0; i <= 6; ++i )
+    {
+        const float fTurn = 0.5f * float( i );
+        const CVector3 At( Eye.x + 8.0f * std::sin( fTurn ), 0, Eye.z + 8.0f * std::cos( fTurn ) );
+        View.pWindow->GetCamera()->SetEye( &Eye );
+        View.pWindow->GetCamera()->SetLookAt( &At );
+        for ( int k = i == 0 ? 8 : 1; k > 0; --k )
+        {
+            const int nMadeBefore = Graphics.GetKeptPicturesMade(), nRendersBefore = TileRenders();
+            Frame();
+            if ( Graphics.GetKeptPicturesMade() == nMadeBefore )
+            {
+                EXPECT_EQ( TileRenders(), nRendersBefore ) << "the ground drawn without a picture at turn " << i;
+            }
+        }
+    }
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
