@@ -58,9 +58,51 @@ void CCameraView::PlaceHomeView()
     _MapCamera.GiveCamera();
 }
 
+bool CCameraView::ShowsWell( const std::vector<TProvince*>& Provinces ) const
+{
+    if ( !_pMap || !_pView || Provinces.empty() )
+        return false;
+    const CVector4 Min = _pMap->GetProvincesMinCorner( Provinces );
+    const CVector4 Max = _pMap->GetProvincesMaxCorner( Provinces );
+    if ( !( Min.x <= Max.x && Min.z <= Max.z ) )
+        return false;
+    // Seen from no farther than a little beyond the swing's own distance:
+    // a view of the whole map (about 20 units away) shows a move too small
+    // to follow.
+    CCamera* pCamera = _pView->GetCamera();
+    const CVector3 Sight = pCamera->GetLookAt() - pCamera->GetEye();
+    if ( std::sqrt( Sight.x * Sight.x + Sight.y * Sight.y + Sight.z * Sight.z ) > SWING_DISTANCE * 1.2f )
+        return false;
+    // The provinces' box on the screen, from its corners on the map's
+    // sheet; every corner must lie in front of the eye.
+    const CMatrix ToScreen = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for ( int i = 0; i < 4; ++i )
+    {
+        CVector4 p( i & 1 ? Max.x : Min.x, Max.y, i & 2 ? Max.z : Min.z, 1.0f );
+        p.Transform( ToScreen );
+        if ( p.w <= 1e-4f )
+            return false;
+        x0 = std::min( x0, p.x / p.w );
+        x1 = std::max( x1, p.x / p.w );
+        y0 = std::min( y0, p.y / p.w );
+        y1 = std::max( y1, p.y / p.w );
+    }
+    // Mostly within the inner part of the view, where the panels along the
+    // screen's edges leave it in sight: three quarters of its box there.
+    const float fArea = std::max( x1 - x0, 1e-6f ) * std::max( y1 - y0, 1e-6f );
+    const float fInX = std::max( 0.0f, std::min( x1, INNER_VIEW ) - std::max( x0, -INNER_VIEW ) );
+    const float fInY = std::max( 0.0f, std::min( y1, INNER_VIEW ) - std::max( y0, -INNER_VIEW ) );
+    return fInX * fInY >= 0.75f * fArea;
+}
+
 void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces )
 {
     if ( !_pMap )
+        return;
+    // A step whose provinces the view already shows well keeps it: a swing
+    // makes the pictures of the sea, the land and the still markers again.
+    if ( ShowsWell( Provinces ) )
         return;
     // The middle of the provinces' box (the map's centre for none), seen
     // from the south at a height drawn between a half and a full right
@@ -71,8 +113,9 @@ void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces )
     const int r = std::max( 1, std::rand() % 32768 );
     const float fElevation = ( float( r ) / 32767.0f + 1.0f ) * 0.785f;
     CVector3 LookAt( std::clamp( Centre.x, -6.0f, 6.0f ), Centre.y, std::clamp( Centre.z, -6.0f, 6.0f ) );
-    CVector3 Eye( LookAt.x + 15.0f * std::cos( fElevation ) * std::cos( -1.57f ), 15.0f * std::sin( fElevation ),
-                  LookAt.z + 15.0f * std::cos( fElevation ) * std::sin( -1.57f ) );
+    CVector3 Eye( LookAt.x + SWING_DISTANCE * std::cos( fElevation ) * std::cos( -1.57f ),
+                  SWING_DISTANCE * std::sin( fElevation ),
+                  LookAt.z + SWING_DISTANCE * std::cos( fElevation ) * std::sin( -1.57f ) );
     if ( _MapCamera.IsTopDownView() )
     {
         LookAt = Centre;

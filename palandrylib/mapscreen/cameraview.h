@@ -34,8 +34,13 @@ public:
     // Once per game: the look-at point over the home provinces of the
     // player's nation, the eye 20 above and 2 behind it.
     void PlaceHomeView();
-    // The camera swings to the provinces (the map's centre for none).
+    // The camera swings to the provinces (the map's centre for none),
+    // unless the view shows them well already.
     void PlaceCameraOn( const std::vector<TProvince*>& Provinces );
+    // Whether three quarters of the provinces' box lie in the inner part
+    // of the view, seen from no farther than a fifth more than the swing's
+    // distance.
+    bool ShowsWell( const std::vector<TProvince*>& Provinces ) const;
     // The player's own view returns after a playback moved the camera.
     void GiveCamera() { _MapCamera.GiveCamera(); }
     void SetTopDownView();
@@ -47,6 +52,12 @@ public:
     void Update( float fNow, const SCameraSpeeds& Speeds, CInputDevice* pKeyboard, CInputDevice* pMouse,
                  CGraphicalObject* pPointer );
     bool HasViewMoved() const { return _bViewMoved; }
+
+    // How far from its provinces the swing places the eye.
+    static constexpr float SWING_DISTANCE = 15.0f;
+    // The part of the view (in its -1..1 units each way) the panels along
+    // the screen's edges leave in sight.
+    static constexpr float INNER_VIEW = 0.75f;
 
 private:
     CMapCamera _MapCamera;
