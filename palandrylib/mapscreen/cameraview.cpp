@@ -96,7 +96,8 @@ bool CCameraView::ShowsWell( const std::vector<TProvince*>& Provinces ) const
     return fInX * fInY >= 0.75f * fArea;
 }
 
-void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces )
+void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces,
+                                 const std::vector<std::vector<TProvince*>>& Coming )
 {
     if ( !_pMap )
         return;
@@ -104,14 +105,36 @@ void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces )
     // makes the pictures of the sea, the land and the still markers again.
     if ( ShowsWell( Provinces ) )
         return;
+    const int r = std::max( 1, std::rand() % 32768 );
+    const float fElevation = ( float( r ) / 32767.0f + 1.0f ) * 0.785f;
+    // The swing takes in as many of the coming steps, in their order, as
+    // it shows well together with this one: they then need no swing of
+    // their own.
+    std::vector<std::vector<TProvince*>> Tries( 1, Provinces );
+    if ( !Provinces.empty() )
+        for ( const std::vector<TProvince*>& Next : Coming )
+        {
+            if ( Next.empty() )
+                break;
+            Tries.push_back( Tries.back() );
+            Tries.back().insert( Tries.back().end(), Next.begin(), Next.end() );
+        }
+    for ( size_t k = Tries.size(); k-- > 0; )
+    {
+        SwingTo( Tries[k], fElevation );
+        if ( k == 0 || ShowsWell( Tries[k] ) )
+            return;
+    }
+}
+
+void CCameraView::SwingTo( const std::vector<TProvince*>& Provinces, float fElevation )
+{
     // The middle of the provinces' box (the map's centre for none), seen
-    // from the south at a height drawn between a half and a full right
-    // angle, fifteen units away; the look-at point stays near the map.
+    // from the south at the elevation, fifteen units away; the look-at
+    // point stays near the map.
     const CVector4 Min = _pMap->GetProvincesMinCorner( Provinces );
     const CVector4 Max = _pMap->GetProvincesMaxCorner( Provinces );
     const CVector3 Centre( ( Min.x + Max.x ) * 0.5f, ( Min.y + Max.y ) * 0.5f, ( Min.z + Max.z ) * 0.5f );
-    const int r = std::max( 1, std::rand() % 32768 );
-    const float fElevation = ( float( r ) / 32767.0f + 1.0f ) * 0.785f;
     CVector3 LookAt( std::clamp( Centre.x, -6.0f, 6.0f ), Centre.y, std::clamp( Centre.z, -6.0f, 6.0f ) );
     CVector3 Eye( LookAt.x + SWING_DISTANCE * std::cos( fElevation ) * std::cos( -1.57f ),
                   SWING_DISTANCE * std::sin( fElevation ),

@@ -35,8 +35,11 @@ public:
     // player's nation, the eye 20 above and 2 behind it.
     void PlaceHomeView();
     // The camera swings to the provinces (the map's centre for none),
-    // unless the view shows them well already.
-    void PlaceCameraOn( const std::vector<TProvince*>& Provinces );
+    // unless the view shows them well already; the swing takes in the
+    // provinces of as many of the coming steps (in their order) as it
+    // shows well with them.
+    void PlaceCameraOn( const std::vector<TProvince*>& Provinces,
+                        const std::vector<std::vector<TProvince*>>& Coming = {} );
     // Whether three quarters of the provinces' box lie in the inner part
     // of the view, seen from no farther than a fifth more than the swing's
     // distance.
@@ -60,6 +63,9 @@ public:
     static constexpr float INNER_VIEW = 0.75f;
 
 private:
+    // The camera onto the provinces from the south at the elevation.
+    void SwingTo( const std::vector<TProvince*>& Provinces, float fElevation );
+
     CMapCamera _MapCamera;
     CDisplayWindow* _pView = nullptr;
     CGraphicalMap* _pMap = nullptr;

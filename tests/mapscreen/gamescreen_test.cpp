@@ -502,3 +502,36 @@ TEST_F( GameScreenTest, TheMapsLightFollowsItsSweepWhenTheViewMovesOrAfterAWhile
     Frame( CMapStage::LIGHT_STEP_SECONDS );
     EXPECT_FALSE( Same( Direction(), Swung ) ) << "ten seconds later";
 }
+
+// A swing the playback cannot avoid takes in the provinces of the coming
+// steps too where the view shows them well together: the next step then
+// needs no swing of its own. A step too far for one view is left out.
+TEST_F( GameScreenTest, ASwingTakesInTheComingStepsThatFitItsView )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    CCameraView& CameraView = *_pScreen->GetCameraView();
+    TMap* pMap = _pScreen->GetGameWorld()->GetMap();
+    const auto Province = [pMap]( const char* pName ) {
+        return std::vector<TProvince*>{ pMap->FindProvinceByName( CString( pName ) ) };
+    };
+    for ( unsigned nSeed : { 1u, 2u, 3u, 4u, 5u } )
+    {
+        SCOPED_TRACE( nSeed );
+        // From as far as the camera goes, a swing to Munich alone, and then
+        // with Naples coming next (then St Petersburg), at the same
+        // elevation.
+        const auto SwingFromAfar = [&]( const std::vector<std::vector<TProvince*>>& Coming ) {
+            CameraView.GetMapCamera().PlaceCamera( CVector3( 0, 0, 0 ), CVector3( 0, 45, -1 ) );
+            std::srand( nSeed );
+            CameraView.PlaceCameraOn( Province( "mun" ), Coming );
+        };
+        SwingFromAfar( {} );
+        EXPECT_TRUE( CameraView.ShowsWell( Province( "mun" ) ) );
+        EXPECT_FALSE( CameraView.ShowsWell( Province( "nap" ) ) ) << "no view of Munich alone shows it";
+        SwingFromAfar( { Province( "nap" ), Province( "stp" ) } );
+        EXPECT_TRUE( CameraView.ShowsWell( Province( "mun" ) ) );
+        EXPECT_TRUE( CameraView.ShowsWell( Province( "nap" ) ) );
+        EXPECT_FALSE( CameraView.ShowsWell( Province( "stp" ) ) );
+    }
+}
