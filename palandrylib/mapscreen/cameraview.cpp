@@ -62,10 +62,6 @@ bool CCameraView::ShowsWell( const std::vector<TProvince*>& Provinces ) const
 {
     if ( !_pMap || !_pView || Provinces.empty() )
         return false;
-    const CVector4 Min = _pMap->GetProvincesMinCorner( Provinces );
-    const CVector4 Max = _pMap->GetProvincesMaxCorner( Provinces );
-    if ( !( Min.x <= Max.x && Min.z <= Max.z ) )
-        return false;
     // Seen from no farther than a little beyond the swing's own distance:
     // a view of the whole map (about 20 units away) shows a move too small
     // to follow.
@@ -73,27 +69,24 @@ bool CCameraView::ShowsWell( const std::vector<TProvince*>& Provinces ) const
     const CVector3 Sight = pCamera->GetLookAt() - pCamera->GetEye();
     if ( std::sqrt( Sight.x * Sight.x + Sight.y * Sight.y + Sight.z * Sight.z ) > SWING_DISTANCE * 1.2f )
         return false;
-    // The provinces' box on the screen, from its corners on the map's
-    // sheet; every corner must lie in front of the eye.
+    // The middle of each province's box on the map's sheet in the inner
+    // part of the view, where the panels along the screen's edges leave it
+    // in sight (the largest provinces reach past any view near the map's
+    // edge), and in front of the eye.
     const CMatrix ToScreen = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    for ( int i = 0; i < 4; ++i )
+    for ( TProvince* pProvince : Provinces )
     {
-        CVector4 p( i & 1 ? Max.x : Min.x, Max.y, i & 2 ? Max.z : Min.z, 1.0f );
-        p.Transform( ToScreen );
-        if ( p.w <= 1e-4f )
+        const std::vector<TProvince*> One( 1, pProvince );
+        const CVector4 Min = _pMap->GetProvincesMinCorner( One );
+        const CVector4 Max = _pMap->GetProvincesMaxCorner( One );
+        if ( !( Min.x <= Max.x && Min.z <= Max.z ) )
             return false;
-        x0 = std::min( x0, p.x / p.w );
-        x1 = std::max( x1, p.x / p.w );
-        y0 = std::min( y0, p.y / p.w );
-        y1 = std::max( y1, p.y / p.w );
+        CVector4 p( ( Min.x + Max.x ) * 0.5f, Max.y, ( Min.z + Max.z ) * 0.5f, 1.0f );
+        p.Transform( ToScreen );
+        if ( p.w <= 1e-4f || std::fabs( p.x / p.w ) > INNER_VIEW || std::fabs( p.y / p.w ) > INNER_VIEW )
+            return false;
     }
-    // Mostly within the inner part of the view, where the panels along the
-    // screen's edges leave it in sight: three quarters of its box there.
-    const float fArea = std::max( x1 - x0, 1e-6f ) * std::max( y1 - y0, 1e-6f );
-    const float fInX = std::max( 0.0f, std::min( x1, INNER_VIEW ) - std::max( x0, -INNER_VIEW ) );
-    const float fInY = std::max( 0.0f, std::min( y1, INNER_VIEW ) - std::max( y0, -INNER_VIEW ) );
-    return fInX * fInY >= 0.75f * fArea;
+    return true;
 }
 
 void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces,

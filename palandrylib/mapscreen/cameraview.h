@@ -40,8 +40,8 @@ public:
     // shows well with them.
     void PlaceCameraOn( const std::vector<TProvince*>& Provinces,
                         const std::vector<std::vector<TProvince*>>& Coming = {} );
-    // Whether three quarters of the provinces' box lie in the inner part
-    // of the view, seen from no farther than a fifth more than the swing's
+    // Whether the middle of each province lies in the inner part of the
+    // view, seen from no farther than a fifth more than the swing's
     // distance.
     bool ShowsWell( const std::vector<TProvince*>& Provinces ) const;
     // The player's own view returns after a playback moved the camera.

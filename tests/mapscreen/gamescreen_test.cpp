@@ -422,8 +422,8 @@ TEST_F( GameScreenTest, ThePauseKeyStopsThePhaseTimerInLocalGamesOnly )
 }
 
 // A playback's step swings the camera to its provinces only when the view
-// does not show them well already: near enough, and mostly within the part
-// of the screen the panels leave free. A swing draws the sea, the land and
+// does not show them well already: near enough, and the middle of each
+// province within the part of the screen the panels leave free. A swing draws the sea, the land and
 // the still markers again.
 TEST_F( GameScreenTest, APlaybackStepSwingsTheCameraOnlyToProvincesOutOfSight )
 {
