@@ -58,21 +58,80 @@ void CCameraView::PlaceHomeView()
     _MapCamera.GiveCamera();
 }
 
-void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces )
+bool CCameraView::ShowsWell( const std::vector<TProvince*>& Provinces ) const
+{
+    if ( !_pMap || !_pView || Provinces.empty() )
+        return false;
+    // Seen from no farther than a little beyond the swing's own distance:
+    // a view of the whole map (about 20 units away) shows a move too small
+    // to follow.
+    CCamera* pCamera = _pView->GetCamera();
+    const CVector3 Sight = pCamera->GetLookAt() - pCamera->GetEye();
+    if ( std::sqrt( Sight.x * Sight.x + Sight.y * Sight.y + Sight.z * Sight.z ) > SWING_DISTANCE * 1.2f )
+        return false;
+    // The middle of each province's box on the map's sheet in the inner
+    // part of the view, where the panels along the screen's edges leave it
+    // in sight (the largest provinces reach past any view near the map's
+    // edge), and in front of the eye.
+    const CMatrix ToScreen = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
+    for ( TProvince* pProvince : Provinces )
+    {
+        const std::vector<TProvince*> One( 1, pProvince );
+        const CVector4 Min = _pMap->GetProvincesMinCorner( One );
+        const CVector4 Max = _pMap->GetProvincesMaxCorner( One );
+        if ( !( Min.x <= Max.x && Min.z <= Max.z ) )
+            return false;
+        CVector4 p( ( Min.x + Max.x ) * 0.5f, Max.y, ( Min.z + Max.z ) * 0.5f, 1.0f );
+        p.Transform( ToScreen );
+        if ( p.w <= 1e-4f || std::fabs( p.x / p.w ) > INNER_VIEW || std::fabs( p.y / p.w ) > INNER_VIEW )
+            return false;
+    }
+    return true;
+}
+
+void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces,
+                                 const std::vector<std::vector<TProvince*>>& Coming )
 {
     if ( !_pMap )
         return;
+    // A step whose provinces the view already shows well keeps it: a swing
+    // makes the pictures of the sea, the land and the still markers again.
+    if ( ShowsWell( Provinces ) )
+        return;
+    const int r = std::max( 1, std::rand() % 32768 );
+    const float fElevation = ( float( r ) / 32767.0f + 1.0f ) * 0.785f;
+    // The swing takes in as many of the coming steps, in their order, as
+    // it shows well together with this one: they then need no swing of
+    // their own.
+    std::vector<std::vector<TProvince*>> Tries( 1, Provinces );
+    if ( !Provinces.empty() )
+        for ( const std::vector<TProvince*>& Next : Coming )
+        {
+            if ( Next.empty() )
+                break;
+            Tries.push_back( Tries.back() );
+            Tries.back().insert( Tries.back().end(), Next.begin(), Next.end() );
+        }
+    for ( size_t k = Tries.size(); k-- > 0; )
+    {
+        SwingTo( Tries[k], fElevation );
+        if ( k == 0 || ShowsWell( Tries[k] ) )
+            return;
+    }
+}
+
+void CCameraView::SwingTo( const std::vector<TProvince*>& Provinces, float fElevation )
+{
     // The middle of the provinces' box (the map's centre for none), seen
-    // from the south at a height drawn between a half and a full right
-    // angle, fifteen units away; the look-at point stays near the map.
+    // from the south at the elevation, fifteen units away; the look-at
+    // point stays near the map.
     const CVector4 Min = _pMap->GetProvincesMinCorner( Provinces );
     const CVector4 Max = _pMap->GetProvincesMaxCorner( Provinces );
     const CVector3 Centre( ( Min.x + Max.x ) * 0.5f, ( Min.y + Max.y ) * 0.5f, ( Min.z + Max.z ) * 0.5f );
-    const int r = std::max( 1, std::rand() % 32768 );
-    const float fElevation = ( float( r ) / 32767.0f + 1.0f ) * 0.785f;
     CVector3 LookAt( std::clamp( Centre.x, -6.0f, 6.0f ), Centre.y, std::clamp( Centre.z, -6.0f, 6.0f ) );
-    CVector3 Eye( LookAt.x + 15.0f * std::cos( fElevation ) * std::cos( -1.57f ), 15.0f * std::sin( fElevation ),
-                  LookAt.z + 15.0f * std::cos( fElevation ) * std::sin( -1.57f ) );
+    CVector3 Eye( LookAt.x + SWING_DISTANCE * std::cos( fElevation ) * std::cos( -1.57f ),
+                  SWING_DISTANCE * std::sin( fElevation ),
+                  LookAt.z + SWING_DISTANCE * std::cos( fElevation ) * std::sin( -1.57f ) );
     if ( _MapCamera.IsTopDownView() )
     {
         LookAt = Centre;

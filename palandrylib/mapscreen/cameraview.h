@@ -34,8 +34,16 @@ public:
     // Once per game: the look-at point over the home provinces of the
     // player's nation, the eye 20 above and 2 behind it.
     void PlaceHomeView();
-    // The camera swings to the provinces (the map's centre for none).
-    void PlaceCameraOn( const std::vector<TProvince*>& Provinces );
+    // The camera swings to the provinces (the map's centre for none),
+    // unless the view shows them well already; the swing takes in the
+    // provinces of as many of the coming steps (in their order) as it
+    // shows well with them.
+    void PlaceCameraOn( const std::vector<TProvince*>& Provinces,
+                        const std::vector<std::vector<TProvince*>>& Coming = {} );
+    // Whether the middle of each province lies in the inner part of the
+    // view, seen from no farther than a fifth more than the swing's
+    // distance.
+    bool ShowsWell( const std::vector<TProvince*>& Provinces ) const;
     // The player's own view returns after a playback moved the camera.
     void GiveCamera() { _MapCamera.GiveCamera(); }
     void SetTopDownView();
@@ -48,7 +56,16 @@ public:
                  CGraphicalObject* pPointer );
     bool HasViewMoved() const { return _bViewMoved; }
 
+    // How far from its provinces the swing places the eye.
+    static constexpr float SWING_DISTANCE = 15.0f;
+    // The part of the view (in its -1..1 units each way) the panels along
+    // the screen's edges leave in sight.
+    static constexpr float INNER_VIEW = 0.75f;
+
 private:
+    // The camera onto the provinces from the south at the elevation.
+    void SwingTo( const std::vector<TProvince*>& Provinces, float fElevation );
+
     CMapCamera _MapCamera;
     CDisplayWindow* _pView = nullptr;
     CGraphicalMap* _pMap = nullptr;

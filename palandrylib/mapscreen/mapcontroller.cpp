@@ -262,7 +262,7 @@ void CMapController::Update()
         _pViews->pCamera->Update( fNow, SCameraSpeeds( pSettings->scroll_speed, pSettings->camera_rotation_speed, pSettings->zoom_speed ),
                           _pKeyboard, _pMouse, _pPointer );
     }
-    _pStage->SelectSeasonLight();
+    _pStage->SelectSeasonLight( fNow );
     if ( _pMouse && _pKeyboard )
     {
         _pGui->Update( *_pMouse, *_pKeyboard, CKeyEvent() );

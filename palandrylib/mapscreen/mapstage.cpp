@@ -1,6 +1,7 @@
 #include "mapscreen/mapstage.h"
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "foundation/parser.h"
 #include "gameworld/gameworld.h"
 #include "gamemodel/mapdefinition.h"
+#include "graphics/camera.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/scene.h"
 #include "graphics/graphics.h"
@@ -122,6 +124,7 @@ void CMapStage::BuildMap()
     if ( _pMapLight )
     {
         _pLightRig = std::make_unique<CMapLightRig>( _pWorld, _pMapLight );
+        _bLightApplied = false;
         try
         {
             CParser Parser( new CTextLexer( new CDiscFile( CString( "interface\\lights.txt" ), FILE_MODE_TEXT, false ) ),
@@ -152,10 +155,34 @@ void CMapStage::BuildMap()
     }
 }
 
-void CMapStage::SelectSeasonLight()
+void CMapStage::SelectSeasonLight( double fNow )
 {
-    if ( _pLightRig && _pViews[0] )
-        _pLightRig->SelectForSeason( _pViews[0]->GetCamera() );
+    _bLightAsked = true;
+    _fLightAskedAt = fNow;
+}
+
+void CMapStage::ApplySeasonLight()
+{
+    if ( !_bLightAsked || !_pLightRig || !_pViews[0] )
+        return;
+    _bLightAsked = false;
+    CCamera* pCamera = _pViews[0]->GetCamera();
+    const auto Same = []( const CMatrix& a, const CMatrix& b ) { return std::memcmp( a.m, b.m, sizeof( a.m ) ) == 0; };
+    const bool bViewMoved =
+        !Same( pCamera->GetViewMatrix(), _LightView ) || !Same( pCamera->GetProjectionMatrix(), _LightProjection );
+    int nSet = _pLightRig->GetSelectedSet();
+    float fHeight = 0.0f;
+    if ( Match* pGame = _pWorld ? _pWorld->GetMatch() : nullptr )
+        CMapLightRig::GetSetOfPhase( pGame->GetTurn().GetPhase(), nSet, fHeight );
+    const bool bDue = !_bLightApplied || bViewMoved || nSet != _pLightRig->GetSelectedSet() ||
+                      _fLightAskedAt - _fLightAppliedAt >= LIGHT_STEP_SECONDS || _fLightAskedAt < _fLightAppliedAt;
+    if ( !bDue )
+        return;
+    _pLightRig->SelectForSeason( pCamera );
+    _bLightApplied = true;
+    _fLightAppliedAt = _fLightAskedAt;
+    _LightView = pCamera->GetViewMatrix();
+    _LightProjection = pCamera->GetProjectionMatrix();
 }
 
 void CMapStage::MoveWater( double t )
@@ -179,6 +206,7 @@ void CMapStage::Render()
 {
     if ( !_pGraphics->IsDeviceReady() || !_pViews[0] )
         return;
+    ApplySeasonLight();
     for ( CScene& Scene : _Scenes )
         Scene.Update();
     _pGraphics->RenderAllDisplayWindows();
@@ -206,6 +234,7 @@ void CMapStage::CloseViews()
 void CMapStage::ReleaseMap()
 {
     _pLightRig.reset();
+    _bLightApplied = false;
     _pMap.reset();
     // The map's meshes went with the map: its scene only lets go of them.
     // The other scenes delete what is left in them (the supply-centre

@@ -62,7 +62,14 @@ public:
 
     // Each frame: the map's light for the season the camera shows, the
     // water at the time, the names of the map under the rectangles hidden.
-    void SelectSeasonLight();
+    // The light follows its sweep through the phase when the frame is
+    // drawn, and only on a frame whose map view moved (the picture of the
+    // sea and the land is made again anyway), when the phase's light set
+    // changes, or once LIGHT_STEP_SECONDS of the clock (fNow) passed since
+    // it last did: each step of the sweep makes that picture again, a frame
+    // of 100-170 ms at 1920x1080.
+    void SelectSeasonLight( double fNow );
+    static constexpr double LIGHT_STEP_SECONDS = 10.0;
     void MoveWater( double t );
     void HideLabelsUnder( const std::vector<CRect16>& Covered );
     // Draws every display window, once the device is ready.
@@ -83,8 +90,18 @@ private:
     CGraphicalObject* _pBackdrop = nullptr;
     std::unique_ptr<CGraphicalMap> _pMap;
     std::vector<CString> _MeshTypeNames;
+    // The light applied before the frame is drawn, when it is due.
+    void ApplySeasonLight();
+
     std::unique_ptr<CMapLightRig> _pLightRig;
     CLight* _pMapLight = nullptr;
+    // The light asked for this frame at the time; the time it was last
+    // applied and the map view's matrices then.
+    bool _bLightAsked = false;
+    double _fLightAskedAt = 0.0;
+    bool _bLightApplied = false;
+    double _fLightAppliedAt = 0.0;
+    CMatrix _LightView, _LightProjection;
 };
 
 #endif

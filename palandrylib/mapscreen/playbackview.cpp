@@ -108,7 +108,10 @@ void CPlaybackView::Start()
     if ( CResolutionDirector* pPlayback = pMarkers->GetPlayback() )
     {
         pPlayback->SetReactionSink( [this]( const TReactionTable& Reactions ) { _Avatars.ShowReactions( Reactions ); } );
-        pPlayback->SetCameraSink( [this]( const std::vector<TProvince*>& Provinces ) { _Camera.PlaceCameraOn( Provinces ); } );
+        // A swing takes in the next few steps' provinces where they fit.
+        pPlayback->SetCameraSink( [this, pPlayback]( const std::vector<TProvince*>& Provinces ) {
+            _Camera.PlaceCameraOn( Provinces, pPlayback->GetComingPlacements( COMING_STEPS_IN_SWING ) );
+        } );
     }
 }
 

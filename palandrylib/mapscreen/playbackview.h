@@ -25,6 +25,9 @@ public:
                    std::function<void()> OnWatched );
     ~CPlaybackView() override;
 
+    // How many of the coming steps a swing of the camera tries to take in.
+    static constexpr size_t COMING_STEPS_IN_SWING = 3;
+
     // The wait for the other nations and the end of an immediate playback,
     // both hidden.
     void BuildWaitingDialog();

@@ -114,6 +114,31 @@ void CResolutionDirector::PlaceCamera( const std::vector<TProvince*>& Provinces 
         _CameraSink( Provinces );
 }
 
+std::vector<std::vector<TProvince*>> CResolutionDirector::GetComingPlacements( size_t nCount ) const
+{
+    std::vector<const CTimedStep*> Coming;
+    for ( const CTimedStep& Step : _Steps )
+        if ( !Step.bStarted )
+            Coming.push_back( &Step );
+    std::stable_sort( Coming.begin(), Coming.end(),
+                      []( const CTimedStep* a, const CTimedStep* b ) { return a->fStart < b->fStart; } );
+    std::vector<std::vector<TProvince*>> Placements;
+    for ( const CTimedStep* pStep : Coming )
+    {
+        if ( Placements.size() >= nCount )
+            break;
+        // A slide moves no camera; a step with no order of its own swings
+        // to the whole map.
+        if ( dynamic_cast<const CAnimateMove*>( pStep->pStep.get() ) )
+            continue;
+        std::vector<TProvince*> Provinces = pStep->pStep->GetInvolvedProvinces();
+        if ( Provinces.empty() )
+            break;
+        Placements.push_back( std::move( Provinces ) );
+    }
+    return Placements;
+}
+
 void CResolutionDirector::ShowReactions( const TReactionTable& Reactions )
 {
     _ShownReactions.push_back( Reactions );

@@ -87,6 +87,10 @@ public:
     void SetReactionSink( TReactionSink Sink ) { _ReactionSink = std::move( Sink ); }
     void SetCameraSink( TCameraSink Sink ) { _CameraSink = std::move( Sink ); }
     void PlaceCamera( const std::vector<TProvince*>& Provinces );
+    // The provinces the next steps not started yet swing the camera to, in
+    // the order they start, up to the first that swings to none (the
+    // map's centre) and at most nCount of them.
+    std::vector<std::vector<TProvince*>> GetComingPlacements( size_t nCount ) const;
     // Every camera placement asked for, in order.
     const std::vector<std::vector<TProvince*>>& GetCameraPlacements() const { return _CameraPlacements; }
     // False while a skipped playback runs its remaining steps at once: they

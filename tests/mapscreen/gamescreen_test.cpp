@@ -17,6 +17,7 @@
 #include "graphics/graphicalobject.h"
 #include "markers/mapmarker.h"
 #include "markers/unitmarker.h"
+#include "gamemodel/map.h"
 #include "map3d/graphicalmap.h"
 #include "panels/ingamepanels.h"
 #include "graphics/camera.h"
@@ -418,4 +419,119 @@ TEST_F( GameScreenTest, ThePauseKeyStopsThePhaseTimerInLocalGamesOnly )
     Frame();
     Frame();
     EXPECT_FALSE( _pScreen->IsPaused() );
+}
+
+// A playback's step swings the camera to its provinces only when the view
+// does not show them well already: near enough, and the middle of each
+// province within the part of the screen the panels leave free. A swing draws the sea, the land and
+// the still markers again.
+TEST_F( GameScreenTest, APlaybackStepSwingsTheCameraOnlyToProvincesOutOfSight )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    CCameraView& CameraView = *_pScreen->GetCameraView();
+    CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
+    TMap* pMap = _pScreen->GetGameWorld()->GetMap();
+    const auto Provinces = [pMap]( std::initializer_list<const char*> Names ) {
+        std::vector<TProvince*> Found;
+        for ( const char* pName : Names )
+            Found.push_back( pMap->FindProvinceByName( CString( pName ) ) );
+        return Found;
+    };
+    // Over Munich from twelve units up, as a swing would see it; and from
+    // as far above the middle of the map as the camera goes, where the
+    // whole map shows.
+    const std::vector<TProvince*> Munich = Provinces( { "mun" } );
+    const CVector4 Min = _pScreen->GetGraphicalMap()->GetProvincesMinCorner( Munich );
+    const CVector4 Max = _pScreen->GetGraphicalMap()->GetProvincesMaxCorner( Munich );
+    const CVector3 OverMunich( ( Min.x + Max.x ) / 2, Max.y, ( Min.z + Max.z ) / 2 );
+    struct SCase
+    {
+        const char* pWhat;
+        bool bFar;
+        std::vector<TProvince*> Step;
+        bool bSwings;
+    } Cases[] = {
+        { "a move next door", false, Provinces( { "mun", "tyr" } ), false },
+        { "the province itself", false, Munich, false },
+        { "a move across the map", false, Provinces( { "rom", "nap" } ), true },
+        { "the whole map", false, {}, true },
+        { "in sight, but far below", true, Munich, true },
+    };
+    for ( const SCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.pWhat );
+        if ( Case.bFar )
+            CameraView.GetMapCamera().PlaceCamera( CVector3( 0, 0, 0 ), CVector3( 0, 45, -1 ) );
+        else
+            CameraView.GetMapCamera().PlaceCamera( OverMunich, OverMunich + CVector3( 0, 12, -3 ) );
+        const CVector3 Eye = pCamera->GetEye(), LookAt = pCamera->GetLookAt();
+        CameraView.PlaceCameraOn( Case.Step );
+        const bool bMoved = !( pCamera->GetEye() == Eye ) || !( pCamera->GetLookAt() == LookAt );
+        EXPECT_EQ( bMoved, Case.bSwings );
+        // Where it swung, the next step on the same provinces stays.
+        if ( bMoved && !Case.Step.empty() )
+            EXPECT_TRUE( CameraView.ShowsWell( Case.Step ) );
+    }
+}
+
+// The map's light sweeps through the phase like a sun, but a map that holds
+// still keeps its light for a while: each step of the sweep draws the sea,
+// the land and the markers again. It catches up on the first frame whose
+// view moves, and after a few seconds of stillness.
+TEST_F( GameScreenTest, TheMapsLightFollowsItsSweepWhenTheViewMovesOrAfterAWhile )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    CLight* pLight = _pScreen->GetSceneLayer()->GetLights().GetHead()->_Value;
+    const auto Direction = [pLight] { return pLight->GetLight().Direction; };
+    const auto Same = []( const CVector3& a, const CVector3& b ) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    const CVector3 First = Direction();
+    for ( int i = 0; i < 8; ++i )
+        Frame( 1.0 );
+    EXPECT_TRUE( Same( Direction(), First ) ) << "eight seconds of a still map";
+    // A swing of the camera: the light of the moment comes with it.
+    CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
+    _pScreen->GetCameraView()->GetMapCamera().PlaceCamera( pCamera->GetLookAt() + CVector3( 1, 0, 0 ),
+                                                           pCamera->GetEye() + CVector3( 1, 0, 0 ) );
+    Frame();
+    const CVector3 Swung = Direction();
+    EXPECT_FALSE( Same( Swung, First ) );
+    Frame( 1.0 );
+    EXPECT_TRUE( Same( Direction(), Swung ) );
+    Frame( CMapStage::LIGHT_STEP_SECONDS );
+    EXPECT_FALSE( Same( Direction(), Swung ) ) << "ten seconds later";
+}
+
+// A swing the playback cannot avoid takes in the provinces of the coming
+// steps too where the view shows them well together: the next step then
+// needs no swing of its own. A step too far for one view is left out.
+TEST_F( GameScreenTest, ASwingTakesInTheComingStepsThatFitItsView )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    CCameraView& CameraView = *_pScreen->GetCameraView();
+    TMap* pMap = _pScreen->GetGameWorld()->GetMap();
+    const auto Province = [pMap]( const char* pName ) {
+        return std::vector<TProvince*>{ pMap->FindProvinceByName( CString( pName ) ) };
+    };
+    for ( unsigned nSeed : { 1u, 2u, 3u, 4u, 5u } )
+    {
+        SCOPED_TRACE( nSeed );
+        // From as far as the camera goes, a swing to Munich alone, and then
+        // with Naples coming next (then St Petersburg), at the same
+        // elevation.
+        const auto SwingFromAfar = [&]( const std::vector<std::vector<TProvince*>>& Coming ) {
+            CameraView.GetMapCamera().PlaceCamera( CVector3( 0, 0, 0 ), CVector3( 0, 45, -1 ) );
+            std::srand( nSeed );
+            CameraView.PlaceCameraOn( Province( "mun" ), Coming );
+        };
+        SwingFromAfar( {} );
+        EXPECT_TRUE( CameraView.ShowsWell( Province( "mun" ) ) );
+        EXPECT_FALSE( CameraView.ShowsWell( Province( "nap" ) ) ) << "no view of Munich alone shows it";
+        SwingFromAfar( { Province( "nap" ), Province( "stp" ) } );
+        EXPECT_TRUE( CameraView.ShowsWell( Province( "mun" ) ) );
+        EXPECT_TRUE( CameraView.ShowsWell( Province( "nap" ) ) );
+        EXPECT_FALSE( CameraView.ShowsWell( Province( "stp" ) ) );
+    }
 }

@@ -217,3 +217,35 @@ TEST_F( PlaybackTest, ThePlaybacksSoundsAreHeardOnTheLoopbackDevice )
     pDevice.reset();
     CAudioDevice::UseLoopback( 0 );
 }
+
+// What a swing of the camera is told comes next is what the playback's
+// next swings ask for, in order: the slides between them ask for none, and
+// a swing to the whole map ends the look ahead.
+TEST_F( PlaybackTest, TheComingPlacementsAreTheNextSwingsOfThePlayback )
+{
+    ResolveTheTurn();
+    std::unique_ptr<CResolutionDirector> pDirector = Build();
+    CResolutionDirector* pPlayback = pDirector.get();
+    std::vector<std::vector<std::vector<TProvince*>>> Told;
+    pDirector->SetCameraSink(
+        [&Told, pPlayback]( const std::vector<TProvince*>& ) { Told.push_back( pPlayback->GetComingPlacements( 3 ) ); } );
+    for ( float t = 0.0f; !pDirector->IsEnded(); t += 0.25f )
+    {
+        pDirector->SetTime( t );
+        Frame();
+        ASSERT_LT( t, 60.0f );
+    }
+    const auto& Placements = pDirector->GetCameraPlacements();
+    ASSERT_EQ( Told.size(), Placements.size() );
+    ASSERT_GT( Placements.size(), 4u );
+    size_t nLookedAhead = 0;
+    for ( size_t i = 0; i < Told.size(); ++i )
+    {
+        std::vector<std::vector<TProvince*>> Expected;
+        for ( size_t j = i + 1; j < Placements.size() && Expected.size() < 3 && !Placements[j].empty(); ++j )
+            Expected.push_back( Placements[j] );
+        EXPECT_EQ( Told[i], Expected ) << "swing " << i;
+        nLookedAhead += Told[i].size();
+    }
+    EXPECT_GT( nLookedAhead, Placements.size() ) << "several steps ahead at most swings";
+}
