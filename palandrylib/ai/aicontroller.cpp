@@ -585,7 +585,7 @@ bool CAIController::Moved( const TNation* pFrom, const TNation* pTo, int nPhases
 
 bool CAIController::IsPersonAtPeace( const TNation* pPerson ) const
 {
-    return !_bGangSeen && _nMovementPhases >= TRUST_PHASES && !Moved( pPerson, _pNation, TRUST_PHASES );
+    return !_bGangSeen && _nMovementPhases >= FIRST_TREATY_PHASES && !Moved( pPerson, _pNation, TRUST_PHASES );
 }
 
 bool CAIController::IsAgainstPartner( const CExpression& Order ) const

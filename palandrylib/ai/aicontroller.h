@@ -50,6 +50,11 @@ public:
     // through without moving against it before a treaty is taken with it.
     static constexpr int GANG_PHASES = 2;
     static constexpr int TRUST_PHASES = 4;
+    // The movement phases the nation plays before it takes any treaty with
+    // a person: in the first years a treaty keeps the nation out of the
+    // provinces it grows into, and those who offer one early have only
+    // their offer to show.
+    static constexpr int FIRST_TREATY_PHASES = 6;
     // The varied guesses each candidate of a movement phase meets.
     static constexpr int NO_OF_VARIED_GUESSES = 4;
 
@@ -210,9 +215,10 @@ public:
     // its own peace and breaks the nation's, and a treaty only keeps the
     // nation from striking back.
     bool HasSeenGang() const { return _bGangSeen; }
-    // Whether a treaty may be taken with the person: no gang seen, and the
-    // nation has seen TRUST_PHASES movement phases in none of which the
-    // person moved (or supported a move) against it.
+    // Whether a treaty may be taken with the person: no gang seen, the
+    // nation has seen FIRST_TREATY_PHASES movement phases, and in the last
+    // TRUST_PHASES of them the person moved (or supported a move) against
+    // it in none.
     bool IsPersonAtPeace( const TNation* pPerson ) const;
     // Takes in who moved (or supported a move) against whom in that
     // movement phase, on the board before it, and whether a gang is seen.

@@ -531,6 +531,9 @@ TEST( TreatyTest, PeopleAtPeaceWhoAllMoveAgainstTheNationAreAGang )
         Host.PersonEndsTurn( "Italy" );
         auto Controllers = MakeControllers( Host );
         CAIController& France = ControllerOf( Controllers, "France" );
+        // Quiet years before: no treaty is taken in the first ones.
+        for ( int i = CAIController::TRUST_PHASES; i < CAIController::FIRST_TREATY_PHASES; ++i )
+            France.NoteAttacks( Spring.GetPrevious(), Truth );
         for ( int i = 0; i < 2000 && Game.GetTurn() == Spring; ++i )
             PlayFrame( Host, Controllers, 0.1 );
         for ( int i = 0; i < 2000 && Game.GetTurn().GetPhaseKind() == TPalandryTime::RESOLUTION_KIND; ++i )
@@ -593,9 +596,13 @@ TEST( TreatyTest, OnePersonAtATimeIsTakenAsTreatyPartner )
     const CNationSet WithEngland( Nation( "France" ), Nation( "England" ) );
     CExpressionSet Hold;
     Hold.AddHold( CHoldExpression( Unit( "France", "par" ) ) );
-    // No treaty with a person before it has been seen keeping the peace.
+    // No treaty with a person before it has been seen keeping the peace,
+    // nor in the first years, however quiet they were.
     EXPECT_TRUE( Game.France.BindsTooManyPeople( WithItaly, Alliance() ) );
     for ( int i = 0; i < CAIController::TRUST_PHASES; ++i )
+        Game.France.NoteAttacks( Played.GetTurn(), Played.GetTruth() );
+    EXPECT_TRUE( Game.France.BindsTooManyPeople( WithItaly, Alliance() ) );
+    for ( int i = CAIController::TRUST_PHASES; i < CAIController::FIRST_TREATY_PHASES; ++i )
         Game.France.NoteAttacks( Played.GetTurn(), Played.GetTruth() );
     EXPECT_FALSE( Game.France.BindsTooManyPeople( WithItaly, Alliance() ) );
 
@@ -641,7 +648,7 @@ TEST( TreatyTest, TwoPeoplesOffersInOnePassBindOnlyOne )
         Match& Played = *Host.GetMatch();
         France.Think();
         Host.Drop();
-        for ( int i = 0; i < CAIController::TRUST_PHASES; ++i )
+        for ( int i = 0; i < CAIController::FIRST_TREATY_PHASES; ++i )
             France.NoteAttacks( Played.GetTurn(), Played.GetTruth() );
         CExpressionSet Pact;
         Pact.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
