@@ -57,6 +57,8 @@ public:
     EResult DrawUnder( int nLayer ) override;
     int64_t GetPixelsUnderLastPicture() const override;
     size_t ReleaseProgramsUnusedFor( uint32_t nPresents ) override;
+    EResult KeepCoverage( bool bOn ) override;
+    EResult LayCoveringPicture( ISurface* pColour, const SRect* pRects, uint32_t nRects ) override;
     // The fixed-function programs the device holds.
     size_t GetProgramCount() const;
     EResult Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags, uint32_t nColor, float fZ,
