@@ -27,11 +27,14 @@ void CDrawSumDevice::StartPart()
     _nHash = 14695981039346656037ull;
     _bDrawn = false;
     _Bounds = SRect();
-    // What the layer starts from: the states the windows drew before left.
-    for ( int i = 0; i < RS_COUNT; ++i )
+    // What the layer starts from: the states the windows drawn before left
+    // that sprites draw with but do not set themselves. The world matrix is
+    // every object's own, set before it draws.
+    for ( ERenderState State : { RS_FILLMODE, RS_SRCBLEND, RS_DESTBLEND, RS_CULLMODE, RS_TEXTUREFACTOR,
+                                 RS_SCISSORTESTENABLE, RS_COLORVERTEX, RS_SPECULARENABLE } )
     {
         uint32_t n = 0;
-        _pDevice->GetRenderState( ERenderState( i ), n );
+        _pDevice->GetRenderState( State, n );
         Add( n );
     }
     for ( uint32_t nStage = 0; nStage < 2; ++nStage )
@@ -42,7 +45,6 @@ void CDrawSumDevice::StartPart()
             Add( n );
         }
     Add( _Viewport );
-    Add( _World );
     Add( _View );
     Add( _Projection );
 }
@@ -553,7 +555,6 @@ void CGraphics::RenderSpriteLayerKept()
             Picture.bAvailable = false;
     }
     pTarget->Release();
-
     size_t nLive = nHeld;
     _pDevice->SetViewport( Screen );
     if ( Picture.bMade && !Picture.Rects.empty() &&

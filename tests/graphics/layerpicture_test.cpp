@@ -192,6 +192,20 @@ TEST_F( LayerPictureTest, WhatMovesEveryFrameIsDrawnLiveOverThePicture )
     }
     // Made again while it was not known to move, then no more.
     EXPECT_LE( _pGraphics->GetLayerPicturesMade(), nMade + 2 );
+    // Only the pointer is drawn live: the rest stays laid, also over a
+    // window that draws nothing.
+    _Scene.GetObjects().GetHead()->_Value->Hide();
+    pPointer->SetPosition( CPoint( 40, 20 ) );
+    Frame();
+    const int nHidden = _pGraphics->GetLayerPicturesMade();
+    for ( int i = 1; i <= 3; ++i )
+    {
+        pPointer->SetPosition( CPoint( 40 + 3 * i, 20 ) );
+        const int64_t nDraws = DrawsOfAFrame();
+        EXPECT_LE( nDraws, 8 ) << i;
+    }
+    EXPECT_LE( _pGraphics->GetLayerPicturesMade(), nHidden + 1 );
+    _Scene.GetObjects().GetHead()->_Value->Show();
     // A change under it still shows.
     const int nMoving = _pGraphics->GetLayerPicturesMade();
     pPointer->SetPosition( CPoint( 50, 50 ) );
