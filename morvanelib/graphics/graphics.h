@@ -229,6 +229,9 @@ public:
     void SetLayerPictureKept( bool bKept ) { _bLayerPictureKept = bKept; }
     // How often the layer's picture was drawn (for measurements and tests).
     int GetLayerPicturesMade() const;
+    // Lets go of the layer's picture and what it holds (a screen that
+    // goes): the next kept frame draws it again.
+    void ReleaseLayerPicture();
     void RenderOverlayLayer() { RenderLayer( _OverlayLayer ); }
     void Render2dTree( const CMatrix& Parent, CGraphicalObjectInterface* pFirst, float fDepth, float fStep );
     void HideAllSprites();
@@ -469,7 +472,6 @@ private:
     std::unique_ptr<CLayerPicture> _pLayerPicture;
     bool _bLayerPictureKept = true;
     static constexpr int32_t LAYER_TILE_PIXELS = 32;
-    void ReleaseLayerPicture();
     // One object of a screen-space layer and what hangs under it, as
     // Render2dTree draws them; bUpdate: the object's update comes first.
     void Render2dObject( const CMatrix& Parent, CGraphicalObjectInterface* pObject, float fDepth, float fStep,
