@@ -1,4 +1,5 @@
 #include "graphics/graphics.h"
+#include "graphics/layerpicture.h"
 
 #include "foundation/exception.h"
 #include "foundation/file.h"

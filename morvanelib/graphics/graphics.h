@@ -100,6 +100,7 @@ struct STexCoord
     float u = 0, v = 0;
 };
 
+class CLayerPicture;
 class CGraphics : public CCreator, public CPersistent
 {
 public:
@@ -221,6 +222,16 @@ public:
     // How often a kept picture was made (for measurements and tests).
     int GetKeptPicturesMade() const { return _nKeptPicturesMade; }
     void RenderSpriteLayer() { RenderLayer( _SpriteLayer ); }
+    // The sprite layer as the frame draws it: laid from a picture kept
+    // while nothing in it changes (layerpicture.h), or drawn straight when
+    // keeping is off or the device cannot keep it.
+    void RenderSpriteLayerKept();
+    void SetLayerPictureKept( bool bKept ) { _bLayerPictureKept = bKept; }
+    // How often the layer's picture was drawn (for measurements and tests).
+    int GetLayerPicturesMade() const;
+    // Lets go of the layer's picture and what it holds (a screen that
+    // goes): the next kept frame draws it again.
+    void ReleaseLayerPicture();
     void RenderOverlayLayer() { RenderLayer( _OverlayLayer ); }
     void Render2dTree( const CMatrix& Parent, CGraphicalObjectInterface* pFirst, float fDepth, float fStep );
     void HideAllSprites();
@@ -490,6 +501,14 @@ private:
     const std::vector<const CGraphicalObject*>* _pPartialStill = nullptr;
     bool _bUnderDrawn = false; // the last moving picture held the scene under its scenes
     void ReleaseKeptPicture( SKeptPicture& Picture );
+    // The sprite layer's picture.
+    std::unique_ptr<CLayerPicture> _pLayerPicture;
+    bool _bLayerPictureKept = true;
+    static constexpr int32_t LAYER_TILE_PIXELS = 32;
+    // One object of a screen-space layer and what hangs under it, as
+    // Render2dTree draws them; bUpdate: the object's update comes first.
+    void Render2dObject( const CMatrix& Parent, CGraphicalObjectInterface* pObject, float fDepth, float fStep,
+                         bool bUpdate );
     void ReleaseKeptPictures( CDisplayWindow* pWindow = nullptr );
 
     // Per-render scratch kept between frames so drawing allocates nothing.

@@ -91,6 +91,8 @@ CGfxType* CGraphics::Ready( CGfxType* pType, bool bObjectType )
 
 void CGraphics::UnloadTypesSince( size_t nMark )
 {
+    // The interface's kept picture holds textures of the screen that went.
+    ReleaseLayerPicture();
     for ( size_t i = nMark; i < _LoadOrder.size(); ++i )
     {
         const auto [pType, bObjectType] = _LoadOrder[i];

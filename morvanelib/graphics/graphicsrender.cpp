@@ -9,6 +9,7 @@
 #include "platform/render/d3dxmath.h"
 #include "graphics/devicecheck.h"
 #include "graphics/graphics.h"
+#include "graphics/layerpicture.h"
 #include "platform/render/image.h"
 
 using namespace render;
@@ -399,6 +400,8 @@ void CGraphics::ReleaseKeptPicture( SKeptPicture& Picture )
 
 void CGraphics::ReleaseKeptPictures( CDisplayWindow* pWindow )
 {
+    if ( !pWindow )
+        ReleaseLayerPicture();
     for ( SKeptPicture& Picture : _KeptPictures )
         if ( !pWindow || Picture.pWindow == pWindow )
             ReleaseKeptPicture( Picture );
@@ -1104,7 +1107,7 @@ void CGraphics::RenderAllDisplayWindows()
         }
     }
     EnsureCleared();
-    RenderSpriteLayer();
+    RenderSpriteLayerKept();
     // What must lie above every window (the tooltips) hangs in the overlay.
     if ( _OverlayLayer.GetFirstChild() )
         RenderOverlayLayer();

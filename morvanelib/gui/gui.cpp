@@ -353,6 +353,9 @@ void CGui::Clear()
     {
         _pGraphics->Clear3dWidgets();
         _pGraphics->ClearWidgets();
+        // The interface's kept picture holds the textures of the widgets
+        // that go.
+        _pGraphics->ReleaseLayerPicture();
     }
     _bInputConsumed = true;
     _KeyQueue.clear(); // what was typed for the screen that goes

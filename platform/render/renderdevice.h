@@ -392,6 +392,21 @@ public:
     // used them (made again when a draw needs them), so that what only a
     // screen left behind drew gives its memory back; answers how many went.
     virtual size_t ReleaseProgramsUnusedFor( uint32_t /*nPresents*/ ) { return 0; }
+    // Pictures laid over others. While coverage is kept, every draw also
+    // keeps in the target's alpha what of the pixels that will lie under
+    // the target still shows through it, so that the target, started as
+    // (0, 0, 0) with an alpha of 1 and laid with LayCoveringPicture, gives
+    // the pixels the draws would have given straight over what it is laid
+    // on (within a level of rounding). LayCoveringPicture lays such a
+    // picture (a render target of the current target's size) over the
+    // current target within the viewport, only inside the rectangles when
+    // some are given (apart from one another). A device that cannot says
+    // ERR_NOTAVAILABLE.
+    virtual EResult KeepCoverage( bool /*bOn*/ ) { return ERR_NOTAVAILABLE; }
+    virtual EResult LayCoveringPicture( ISurface* /*pColour*/, const SRect* /*pRects*/, uint32_t /*nRects*/ )
+    {
+        return ERR_NOTAVAILABLE;
+    }
 
 private:
     static uint64_t NextIdentity();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assertionguard.h"
+#include "graphics/layerpicture.h"
 #include "gui/buttonstandard.h"
 #include "platform/render/gl/gldevice.h"
 #include "tests/graphicstypes/glpixels.h"
@@ -105,5 +106,63 @@ TEST_F( ButtonOnGLTest, LabelsAreDrawnOverAPlainFaceAndGoWithTheButton )
         pButton->Close();
         Frame();
     }
+}
+// The interface is kept as one picture between frames: a button that
+// stays as it is is not drawn again; hovering, pressing and a new label
+// draw the picture again, and the frame shows them.
+TEST_F( ButtonOnGLTest, TheKeptInterfaceIsDrawnAgainOnlyWhenTheButtonChanges )
+{
+    CButton* pButton = _pGui->CreateButton( CString( "Named" ) );
+    ASSERT_NE( pButton, nullptr );
+    const auto Shown = [&]( int x, int y, bool bLeft ) {
+        MoveTo( x, y );
+        _Mouse._bLeft = bLeft;
+        Frame();
+        _pGraphics->RenderAllDisplayWindows();
+        return glpixels::BackPixel( _pDevice, 66, 76 );
+    };
+    const auto LabelPixels = [&] {
+        const std::vector<uint32_t> Pixels = glpixels::BackBuffer( _pDevice, 256, 192 );
+        int n = 0;
+        for ( int y = 61; y < 91; ++y )
+            for ( int x = 51; x < 81; ++x )
+                n += !Near( Pixels[size_t( y ) * 256 + size_t( x )], FRAME_COLOURS[2], 60 );
+        return n;
+    };
+    EXPECT_TRUE( Near( Shown( 200, 150, false ), FRAME_COLOURS[0] ) );
+    int nMade = _pGraphics->GetLayerPicturesMade();
+    for ( int i = 0; i < 3; ++i )
+        EXPECT_TRUE( Near( Shown( 200 - i, 150, false ), FRAME_COLOURS[0] ) );
+    EXPECT_EQ( _pGraphics->GetLayerPicturesMade(), nMade ) << "made again while the button stayed as it was";
+    const struct
+    {
+        const char* pName;
+        int x, y;
+        bool bLeft;
+        uint32_t nColour;
+    } Steps[] = { { "over", 66, 76, false, FRAME_COLOURS[2] },
+                  { "pressed", 66, 76, true, FRAME_COLOURS[1] },
+                  { "released", 66, 76, false, FRAME_COLOURS[2] } };
+    // Frames enough for the last change to count as still again: changes
+    // frame after frame are drawn live instead.
+    const auto Settle = [&] {
+        for ( uint64_t i = 0; i <= CLayerPicture::SETTLE_FRAMES; ++i )
+            _pGraphics->RenderAllDisplayWindows();
+        nMade = _pGraphics->GetLayerPicturesMade();
+    };
+    for ( const auto& Step : Steps )
+    {
+        SCOPED_TRACE( Step.pName );
+        Settle();
+        EXPECT_TRUE( Near( Shown( Step.x, Step.y, Step.bLeft ), Step.nColour ) );
+        EXPECT_GT( _pGraphics->GetLayerPicturesMade(), nMade );
+        nMade = _pGraphics->GetLayerPicturesMade();
+    }
+    EXPECT_EQ( LabelPixels(), 0 );
+    Settle();
+    pButton->SetText( CString( "Ok" ), nullptr );
+    Shown( 66, 76, false );
+    EXPECT_EQ( _pGraphics->GetLayerPicturesMade(), nMade + 1 );
+    EXPECT_GE( LabelPixels(), 12 );
 }
 } // namespace

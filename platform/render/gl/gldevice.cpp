@@ -340,6 +340,19 @@ GLenum BlendFactor( uint32_t n )
     return GL_ONE;
 }
 
+// A blend that keeps in alpha what of the pixels under the target still
+// shows through (KeepCoverage): the colour blends as asked (a draw without
+// blending replaces it); the alpha is multiplied by what the destination
+// factor keeps of the colour under it (its alpha component).
+void CoverageBlend( bool bBlend, uint32_t nSource, uint32_t nDest )
+{
+    glEnable( GL_BLEND );
+    if ( bBlend )
+        glBlendFuncSeparate( BlendFactor( nSource ), BlendFactor( nDest ), GL_ZERO, BlendFactor( nDest ) );
+    else
+        glBlendFuncSeparate( GL_ONE, GL_ZERO, GL_ZERO, GL_ZERO );
+}
+
 GLenum DepthFunction( uint32_t n )
 {
     static const GLenum Functions[] = { GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL,
@@ -461,6 +474,7 @@ struct CGLDevice::SImpl
     // Counting for measurements (StartCounting).
     bool bCounting = false;
     bool bMarking = false; // draws mark their pixels (MarkDrawnPixels)
+    bool bKeepCoverage = false; // blended draws keep their coverage in alpha (KeepCoverage)
     int nUnderLayer = 0;   // draws go under what is marked (DrawUnder)
     CGLDevice::SCounts Counts;
     GLuint nLastProgram = 0;
@@ -1218,6 +1232,77 @@ EResult CGLDevice::DrawPictureQuad( ISurface* pColour, const float Corners[4][6]
     return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
 }
 
+EResult CGLDevice::KeepCoverage( bool bOn )
+{
+    _pImpl->bKeepCoverage = bOn;
+    return OK;
+}
+
+EResult CGLDevice::LayCoveringPicture( ISurface* pColour, const SRect* pRects, uint32_t nRects )
+{
+    SImpl& Impl = *_pImpl;
+    CGLSurface* pPicture = dynamic_cast<CGLSurface*>( pColour );
+    CGLSurface* pTarget = Impl.pTarget;
+    if ( !_bInScene || !pPicture || !pPicture->_nTexture || !pTarget || pPicture == pTarget ||
+         pPicture->GetWidth() != pTarget->GetWidth() || pPicture->GetHeight() != pTarget->GetHeight() )
+        return ERR_INVALIDCALL;
+    if ( !Impl.nKeptPictureProgram )
+    {
+        std::string Error;
+        Impl.nKeptPictureProgram = Link( KEPT_PICTURE_VERTEX, KEPT_PICTURE_FRAGMENT, Error );
+        if ( !Impl.nKeptPictureProgram )
+            return ERR_NOTAVAILABLE;
+    }
+    Impl.nKeptPictureLastUsed = Impl.nPresents;
+    GLint x0, y0, x1, y1;
+    if ( !ViewportInTarget( _Viewport, pTarget, x0, y0, x1, y1 ) )
+        return OK;
+    Impl.BindTargets();
+    glViewport( x0, y0, x1 - x0, y1 - y0 );
+    glDisable( GL_DEPTH_TEST );
+    glDepthMask( GL_FALSE );
+    glDisable( GL_STENCIL_TEST );
+    // The picture's colour over what of the target shows through it.
+    glEnable( GL_BLEND );
+    glBlendFunc( GL_ONE, GL_SRC_ALPHA );
+    glDisable( GL_CULL_FACE );
+    glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
+    glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+    Impl.UseProgram( Impl.nKeptPictureProgram );
+    Impl.BindTexture( 0, nullptr, pPicture->_nTexture );
+    glBindSampler( 0, 0 );
+    glUniform1i( glGetUniformLocation( Impl.nKeptPictureProgram, "uImage" ), 0 );
+    glBindVertexArray( Impl.nVertexArray );
+    for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
+        glDisableVertexAttribArray( i );
+    const auto Lay = [&] {
+        ++Impl.Counts.nDraws;
+        ++Impl.Counts.nTriangles;
+        glDrawArrays( GL_TRIANGLES, 0, 3 );
+    };
+    if ( !pRects )
+    {
+        glDisable( GL_SCISSOR_TEST );
+        Lay();
+    }
+    else
+    {
+        glEnable( GL_SCISSOR_TEST );
+        for ( uint32_t i = 0; i < nRects; ++i )
+        {
+            const GLint l = std::max( x0, GLint( pRects[i].left ) ), t = std::max( y0, GLint( pRects[i].top ) );
+            const GLint r = std::min( x1, GLint( pRects[i].right ) ), b = std::min( y1, GLint( pRects[i].bottom ) );
+            if ( r <= l || b <= t )
+                continue;
+            glScissor( l, t, r - l, b - t );
+            Lay();
+        }
+        glDisable( GL_SCISSOR_TEST );
+    }
+    glDepthMask( GL_TRUE );
+    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+}
+
 EResult CGLDevice::DrawUnder( int nLayer )
 {
     SImpl& Impl = *_pImpl;
@@ -1612,7 +1697,9 @@ EResult CGLDevice::Draw( EPrimitive Type, uint32_t nPrimitives, const void* pDat
     else
         glDisable( GL_STENCIL_TEST );
     glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
-    if ( rs[RS_ALPHABLENDENABLE] )
+    if ( Impl.bKeepCoverage )
+        CoverageBlend( rs[RS_ALPHABLENDENABLE] != 0, rs[RS_SRCBLEND], rs[RS_DESTBLEND] );
+    else if ( rs[RS_ALPHABLENDENABLE] )
     {
         glEnable( GL_BLEND );
         glBlendFunc( BlendFactor( rs[RS_SRCBLEND] ), BlendFactor( rs[RS_DESTBLEND] ) );

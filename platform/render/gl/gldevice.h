@@ -58,6 +58,8 @@ public:
     EResult DrawPictureQuad( ISurface* pColour, const float Corners[4][6] ) override;
     int64_t GetPixelsUnderLastPicture() const override;
     size_t ReleaseProgramsUnusedFor( uint32_t nPresents ) override;
+    EResult KeepCoverage( bool bOn ) override;
+    EResult LayCoveringPicture( ISurface* pColour, const SRect* pRects, uint32_t nRects ) override;
     // The fixed-function programs the device holds.
     size_t GetProgramCount() const;
     EResult Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags, uint32_t nColor, float fZ,
