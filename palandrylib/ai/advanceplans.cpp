@@ -23,6 +23,15 @@ std::vector<TProvince*> Around( const TLocation* pLocation )
             Provinces.push_back( pNeighbour->GetProvince() );
     return Provinces;
 }
+
+// Whether a unit at the location may move into the province.
+bool IsNextTo( const TLocation* pLocation, const TProvince* pProvince )
+{
+    for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
+        if ( pNeighbour->GetProvince() == pProvince )
+            return true;
+    return false;
+}
 }
 
 TProvinceRefs OwnedCentres( const CExpressionSet& World, const TNation* pNation )
@@ -176,12 +185,6 @@ int CountOccupiedCentres( const CExpressionSet& Board, const TNation* pNation, c
 int CountExposedCentres( const CExpressionSet& Board, const TNation* pNation, const TProvinceRefs& Centres,
                          const TNationArray<bool>& Spared )
 {
-    auto IsNextTo = []( const TLocation* pLocation, const TProvince* pProvince ) {
-        for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
-            if ( pNeighbour->GetProvince() == pProvince )
-                return true;
-        return false;
-    };
     int nCount = 0;
     for ( const TProvince* pCentre : Centres )
     {
@@ -279,12 +282,6 @@ CExpressionSet BackHomeGuards( const TPalandryTime& Turn, const CExpressionSet& 
                                const std::vector<const TNationArray<CExpressionSet>*>& Guesses,
                                const TNationArray<bool>& Spared, const TLocationSet& Bound )
 {
-    auto IsNextTo = []( const TLocation* pLocation, const TProvince* pProvince ) {
-        for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
-            if ( pNeighbour->GetProvince() == pProvince )
-                return true;
-        return false;
-    };
     CExpressionSet Result = Orders;
     TLocationSet Backing;
     for ( const TProvince* pHome : Homes )
@@ -415,12 +412,7 @@ CExpressionSet GatherAtHomes( const TPalandryTime& Turn, const CExpressionSet& W
                              const TNationArray<bool>& Spared, const TLocationSet& Bound )
 {
     auto IsNear = []( const TLocation* pLocation, const TProvince* pProvince ) {
-        if ( pLocation->GetProvince() == pProvince )
-            return true;
-        for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
-            if ( pNeighbour->GetProvince() == pProvince )
-                return true;
-        return false;
+        return pLocation->GetProvince() == pProvince || IsNextTo( pLocation, pProvince );
     };
     // Where a unit ends the phase by the orders.
     auto EndOf = []( const CUnitExpression& Unit, const CExpressionSet& Set ) {
