@@ -289,7 +289,8 @@ CExpressionSet BackHomeGuards( const TPalandryTime& Turn, const CExpressionSet& 
         // The unit of the nation that ends the phase in the home: one that
         // stays there or one that moves in.
         const CUnitExpression* pHolder = nullptr;
-        const CMoveExpression* pHolderMove = nullptr;
+        // A copy: the orders are replaced as backing is added.
+        std::unique_ptr<CMoveExpression> pHolderMove;
         for ( const CUnitExpression& Unit : World.GetUnits() )
         {
             if ( Unit.GetNation() != pNation )
@@ -299,7 +300,7 @@ CExpressionSet BackHomeGuards( const TPalandryTime& Turn, const CExpressionSet& 
             if ( ( pMove ? pMove->GetDestination()->GetProvince() : Unit.GetLocation()->GetProvince() ) == pHome )
             {
                 pHolder = &Unit;
-                pHolderMove = pMove;
+                pHolderMove = pMove ? std::make_unique<CMoveExpression>( *pMove ) : nullptr;
             }
         }
         if ( !pHolder )

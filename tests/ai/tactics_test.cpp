@@ -626,6 +626,7 @@ TEST( AdvancePlannerTest, AHomeAGuessAttacksFromTwoSidesIsBacked )
         bool bTurkeySpared;
         // The unit that is to back the home, or null when the orders stay.
         const char* pBacker;
+        const char* pHome = "sev";
     };
     const std::vector<std::string> Massed = { "Russia A sev", "Russia A ukr", "Turkey A arm", "Turkey F bla" };
     const CCase Cases[] = {
@@ -661,6 +662,13 @@ TEST( AdvancePlannerTest, AHomeAGuessAttacksFromTwoSidesIsBacked )
           { Move( "Turkey", "arm", "sev" ) },
           false,
           "ukr" },
+        { "three attackers call for two units backing the one that moves in",
+          { "Russia A mos", "Russia A ukr", "Russia A lvn", "Germany A pru", "Germany A sil", "Germany A gal" },
+          { Move( "Russia", "mos", "war" ), Move( "Russia", "ukr", "rum" ), Move( "Russia", "lvn", "stp" ) },
+          { Move( "Germany", "sil", "war" ) },
+          false,
+          "lvn",
+          "war" },
         { "a unit on its way into another home stays on it",
           Massed,
           { Move( "Russia", "ukr", "war" ) },
@@ -681,7 +689,7 @@ TEST( AdvancePlannerTest, AHomeAGuessAttacksFromTwoSidesIsBacked )
                 Orders.AddHold( CHoldExpression( Unit ) );
         TNationArray<CExpressionSet> Guess;
         for ( const CMoveExpression& Move : Case.Guessed )
-            Guess[ Nation( "Turkey" ) ].AddMove( Move );
+            Guess[ Move.GetUnit().GetNation() ].AddMove( Move );
         TNationArray<bool> Spared;
         Spared[ Nation( "Turkey" ) ] = Case.bTurkeySpared;
         const TProvinceRefs Homes = { Province( "sev" ), Province( "war" ) };
@@ -700,7 +708,7 @@ TEST( AdvancePlannerTest, AHomeAGuessAttacksFromTwoSidesIsBacked )
         ASSERT_TRUE( pHold || pMove );
         const TProvince* pBacked = pHold ? pHold->GetSupported().GetLocation()->GetProvince()
                                          : pMove->GetMove().GetDestination()->GetProvince();
-        EXPECT_EQ( pBacked, Province( "sev" ) );
+        EXPECT_EQ( pBacked, Province( Case.pHome ) );
     }
 }
 
