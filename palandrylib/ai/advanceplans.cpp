@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
 
 #include "adjudication/resolver.h"
 #include "ai/airandom.h"
@@ -21,6 +22,15 @@ std::vector<TProvince*> Around( const TLocation* pLocation )
         if ( std::find( Provinces.begin(), Provinces.end(), pNeighbour->GetProvince() ) == Provinces.end() )
             Provinces.push_back( pNeighbour->GetProvince() );
     return Provinces;
+}
+
+// Whether a unit at the location may move into the province.
+bool IsNextTo( const TLocation* pLocation, const TProvince* pProvince )
+{
+    for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
+        if ( pNeighbour->GetProvince() == pProvince )
+            return true;
+    return false;
 }
 }
 
@@ -175,12 +185,6 @@ int CountOccupiedCentres( const CExpressionSet& Board, const TNation* pNation, c
 int CountExposedCentres( const CExpressionSet& Board, const TNation* pNation, const TProvinceRefs& Centres,
                          const TNationArray<bool>& Spared )
 {
-    auto IsNextTo = []( const TLocation* pLocation, const TProvince* pProvince ) {
-        for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
-            if ( pNeighbour->GetProvince() == pProvince )
-                return true;
-        return false;
-    };
     int nCount = 0;
     for ( const TProvince* pCentre : Centres )
     {
@@ -250,6 +254,249 @@ CExpressionSet RaidGuess( const CExpressionSet& World, const CExpressionSet& Own
     }
     for ( const CMoveExpression& Raid : Raids )
         Result.AddMove( Raid );
+    return Result;
+}
+
+CExpressionSet ReplaceOrder( const CExpressionSet& Orders, const CUnitExpression& Unit, const CExpression& Order )
+{
+    const CExpression* pOld = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+    const auto* pOldMove = dynamic_cast<const CMoveExpression*>( pOld );
+    CExpressionSet Result;
+    CExpressionInserter Inserter( &Result );
+    for ( const CExpression* pOrder : Orders.GetAll() )
+    {
+        if ( pOrder == pOld )
+            continue;
+        const auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( pOrder );
+        if ( pSupport && pOldMove && pSupport->GetMove().Equals( *pOldMove ) )
+            Result.AddHold( CHoldExpression( pSupport->GetUnit() ) );
+        else
+            pOrder->Accept( Inserter );
+    }
+    Order.Accept( Inserter );
+    return Result;
+}
+
+CExpressionSet BackHomeGuards( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                               const CExpressionSet& Orders, const TProvinceRefs& Homes,
+                               const std::vector<const TNationArray<CExpressionSet>*>& Guesses,
+                               const TNationArray<bool>& Spared, const TLocationSet& Bound )
+{
+    CExpressionSet Result = Orders;
+    TLocationSet Backing;
+    for ( const TProvince* pHome : Homes )
+    {
+        // The unit of the nation that ends the phase in the home: one that
+        // stays there or one that moves in.
+        const CUnitExpression* pHolder = nullptr;
+        // A copy: the orders are replaced as backing is added.
+        std::unique_ptr<CMoveExpression> pHolderMove;
+        for ( const CUnitExpression& Unit : World.GetUnits() )
+        {
+            if ( Unit.GetNation() != pNation )
+                continue;
+            const CExpression* pOrder = Result.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+            const auto* pMove = dynamic_cast<const CMoveExpression*>( pOrder );
+            if ( ( pMove ? pMove->GetDestination()->GetProvince() : Unit.GetLocation()->GetProvince() ) == pHome )
+            {
+                pHolder = &Unit;
+                pHolderMove = pMove ? std::make_unique<CMoveExpression>( *pMove ) : nullptr;
+            }
+        }
+        if ( !pHolder )
+            continue;
+        // The strongest attack a guess foresees: a nation with units next to
+        // the home that a guess of its orders sends in, one moving and the
+        // others supporting.
+        int nAttack = 0, nMassed = 0;
+        std::set<const TNation*> Others;
+        for ( const CUnitExpression& Unit : World.GetUnits() )
+            if ( Unit.GetNation() && Unit.GetNation() != pNation && !Spared[ Unit.GetNation() ] )
+                Others.insert( Unit.GetNation() );
+        for ( const TNation* pOther : Others )
+        {
+            int nNext = 0;
+            for ( const CUnitExpression& Unit : World.GetUnits() )
+                nNext += Unit.GetNation() == pOther && Unit.GetLocation()->GetProvince() != pHome &&
+                                 IsNextTo( Unit.GetLocation(), pHome )
+                             ? 1
+                             : 0;
+            if ( nNext < 2 )
+                continue;
+            nMassed = std::max( nMassed, nNext );
+            if ( nNext <= nAttack )
+                continue;
+            bool bGuessed = false;
+            for ( const TNationArray<CExpressionSet>* pGuess : Guesses )
+                for ( const CMoveExpression& Move : ( *pGuess )[ pOther ].GetMoves() )
+                    bGuessed = bGuessed || ( Move.GetUnit().GetNation() == pOther &&
+                                             Move.GetDestination()->GetProvince() == pHome );
+            if ( bGuessed )
+                nAttack = nNext;
+        }
+        // The backing the holder has already.
+        int nBacked = 0;
+        for ( const CDefensiveSupportExpression& Support : Result.GetDefensiveSupports() )
+            if ( !pHolderMove && Support.GetSupported().GetLocation() == pHolder->GetLocation() )
+            {
+                Backing.Add( Support.GetUnit().GetLocation() );
+                ++nBacked;
+            }
+        for ( const COffensiveSupportExpression& Support : Result.GetOffensiveSupports() )
+            if ( pHolderMove && Support.GetMove().Equals( *pHolderMove ) )
+            {
+                Backing.Add( Support.GetUnit().GetLocation() );
+                ++nBacked;
+            }
+        // More backing from the nation's free units next to the home: those
+        // that hold first, then those that support, then those that move,
+        // but none that moves into another home.
+        CExpressionSet Board( World );
+        if ( pHolderMove )
+            Board.AddMove( *pHolderMove );
+        while ( nBacked < std::max( nAttack, nMassed ) - 1 )
+        {
+            // Against units massed that no guess sends in, only units that
+            // would hold anyway back the home.
+            int nBest = nBacked < nAttack - 1 ? 3 : 1;
+            const CUnitExpression* pBacker = nullptr;
+            std::unique_ptr<CExpression> pBackerOrder;
+            for ( const CUnitExpression& Unit : World.GetUnits() )
+            {
+                if ( Unit.GetNation() != pNation || &Unit == pHolder || Bound.Contains( Unit.GetLocation() ) ||
+                     Backing.Contains( Unit.GetLocation() ) || !IsNextTo( Unit.GetLocation(), pHome ) )
+                    continue;
+                const CExpression* pOrder = Result.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+                const auto* pMove = dynamic_cast<const CMoveExpression*>( pOrder );
+                if ( pMove && Homes.count( pMove->GetDestination()->GetProvince() ) )
+                    continue;
+                const int nRank = dynamic_cast<const CHoldExpression*>( pOrder )    ? 0
+                                  : dynamic_cast<const CMoveExpression*>( pOrder ) ? 2
+                                                                                    : 1;
+                if ( nRank >= nBest )
+                    continue;
+                const CExpressionSet Offered = OfferedOrders( Turn, Unit, Board );
+                if ( pHolderMove )
+                {
+                    for ( const COffensiveSupportExpression& Support : Offered.GetOffensiveSupports() )
+                        if ( Support.GetMove().Equals( *pHolderMove ) )
+                        {
+                            nBest = nRank;
+                            pBacker = &Unit;
+                            pBackerOrder = std::make_unique<COffensiveSupportExpression>( Support );
+                            break;
+                        }
+                }
+                else
+                    for ( const CDefensiveSupportExpression& Support : Offered.GetDefensiveSupports() )
+                        if ( Support.GetSupported().GetLocation() == pHolder->GetLocation() )
+                        {
+                            nBest = nRank;
+                            pBacker = &Unit;
+                            pBackerOrder = std::make_unique<CDefensiveSupportExpression>( Support );
+                            break;
+                        }
+            }
+            if ( !pBacker )
+                break;
+            Result = ReplaceOrder( Result, *pBacker, *pBackerOrder );
+            Backing.Add( pBacker->GetLocation() );
+            ++nBacked;
+        }
+    }
+    return Result;
+}
+
+CExpressionSet GatherAtHomes( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                             const CExpressionSet& Orders, const TProvinceRefs& Homes,
+                             const std::vector<const TNationArray<CExpressionSet>*>& Guesses,
+                             const TNationArray<bool>& Spared, const TLocationSet& Bound )
+{
+    auto IsNear = []( const TLocation* pLocation, const TProvince* pProvince ) {
+        return pLocation->GetProvince() == pProvince || IsNextTo( pLocation, pProvince );
+    };
+    // Where a unit ends the phase by the orders.
+    auto EndOf = []( const CUnitExpression& Unit, const CExpressionSet& Set ) {
+        const auto* pMove =
+            dynamic_cast<const CMoveExpression*>( Set.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) );
+        return pMove ? pMove->GetDestination() : Unit.GetLocation();
+    };
+    CExpressionSet Result = Orders;
+    // The most units one nation that is not spared ends the phase with in or
+    // next to each home, by any guess.
+    std::map<const TProvince*, int> Coming;
+    for ( const TProvince* pHome : Homes )
+    {
+        int& nComing = Coming[ pHome ];
+        for ( const TNationArray<CExpressionSet>* pGuess : Guesses )
+        {
+            std::map<const TNation*, int> Near;
+            for ( const CUnitExpression& Unit : World.GetUnits() )
+            {
+                const TNation* pOther = Unit.GetNation();
+                if ( pOther && pOther != pNation && !Spared[ pOther ] &&
+                     IsNear( EndOf( Unit, ( *pGuess )[ pOther ] ), pHome ) )
+                    nComing = std::max( nComing, ++Near[ pOther ] );
+            }
+        }
+    }
+    for ( const TProvince* pHome : Homes )
+    {
+        if ( Coming[ pHome ] < 2 )
+            continue;
+        int nOwn = 0;
+        TProvinceRefs Taken;
+        for ( const CUnitExpression& Unit : World.GetUnits() )
+            if ( Unit.GetNation() == pNation )
+            {
+                Taken.insert( EndOf( Unit, Result )->GetProvince() );
+                nOwn += IsNear( EndOf( Unit, Result ), pHome ) ? 1 : 0;
+            }
+        if ( nOwn == 0 || nOwn >= 2 )
+            continue;
+        // One more unit of the nation ends next to the home: a free one that
+        // ends on no centre and near no other home a guess brings two units
+        // to, one that holds first.
+        int nBest = 3;
+        const CUnitExpression* pMover = nullptr;
+        std::unique_ptr<CExpression> pMoverOrder;
+        for ( const CUnitExpression& Unit : World.GetUnits() )
+        {
+            if ( Unit.GetNation() != pNation || Bound.Contains( Unit.GetLocation() ) )
+                continue;
+            const TLocation* pEnd = EndOf( Unit, Result );
+            bool bNearHome = false;
+            for ( const auto& [ pOwnHome, nComing ] : Coming )
+                bNearHome = bNearHome || ( nComing >= 2 && IsNear( pEnd, pOwnHome ) );
+            if ( bNearHome || pEnd->GetProvince()->IsSupplyCenter() )
+                continue;
+            const CExpression* pOrder = Result.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+            const int nRank = dynamic_cast<const CHoldExpression*>( pOrder )    ? 0
+                              : dynamic_cast<const CMoveExpression*>( pOrder ) ? 1
+                                                                                : 2;
+            if ( nRank >= nBest )
+                continue;
+            const CExpressionSet Offered = OfferedOrders( Turn, Unit, World );
+            for ( const CMoveExpression& Move : Offered.GetMoves() )
+            {
+                const TProvince* pTo = Move.GetDestination()->GetProvince();
+                if ( Move.GetMayMoveByConvoy() || pTo == pHome || Taken.count( pTo ) ||
+                     !IsNear( Move.GetDestination(), pHome ) )
+                    continue;
+                bool bOccupied = false;
+                for ( const CUnitExpression& Other : World.GetUnits() )
+                    bOccupied = bOccupied || Other.GetLocation()->GetProvince() == pTo;
+                if ( bOccupied )
+                    continue;
+                nBest = nRank;
+                pMover = &Unit;
+                pMoverOrder = std::make_unique<CMoveExpression>( Move );
+                break;
+            }
+        }
+        if ( pMover )
+            Result = ReplaceOrder( Result, *pMover, *pMoverOrder );
+    }
     return Result;
 }
 

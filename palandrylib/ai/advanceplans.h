@@ -80,6 +80,30 @@ int CountExposedCentres( const CExpressionSet& Board, const TNation* pNation, co
 CExpressionSet RaidGuess( const CExpressionSet& World, const CExpressionSet& Own, const CExpressionSet& Others,
                           const TNation* pNation, const TNationArray<bool>& Spared );
 
+// The same orders with the unit's order replaced; the supports of its old
+// move become holds.
+CExpressionSet ReplaceOrder( const CExpressionSet& Orders, const CUnitExpression& Unit, const CExpression& Order );
+
+// The nation's orders with backing for its units that end the phase in a
+// home centre of the set: where a nation that is not spared has two units
+// or more next to the home and one of the guesses of its orders sends a
+// unit in, free units of the nation next to the home (not bound, not
+// moving into another home) support the one that ends there, one for each
+// supporter the attack can have.
+CExpressionSet BackHomeGuards( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                               const CExpressionSet& Orders, const TProvinceRefs& Homes,
+                               const std::vector<const TNationArray<CExpressionSet>*>& Guesses,
+                               const TNationArray<bool>& Spared, const TLocationSet& Bound );
+
+// The nation's orders with one more unit ending the phase next to each home
+// of the set that, by a guess, a nation that is not spared ends with two
+// units in or next to while only one of the nation's own does: a free unit
+// that ends near no home and on no centre moves next to it.
+CExpressionSet GatherAtHomes( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                             const CExpressionSet& Orders, const TProvinceRefs& Homes,
+                             const std::vector<const TNationArray<CExpressionSet>*>& Guesses,
+                             const TNationArray<bool>& Spared, const TLocationSet& Bound );
+
 class CAdvancePlanner
 {
 public:

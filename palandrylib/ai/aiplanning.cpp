@@ -551,31 +551,6 @@ void CAIController::ChoosePlanSet()
     GuardHomeCentres();
 }
 
-namespace
-{
-// The same orders with the unit's order replaced; the supports of its old
-// move become holds.
-CExpressionSet ReplaceOrder( const CExpressionSet& Orders, const CUnitExpression& Unit, const CExpression& Order )
-{
-    const CExpression* pOld = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
-    const auto* pOldMove = dynamic_cast<const CMoveExpression*>( pOld );
-    CExpressionSet Result;
-    CExpressionInserter Inserter( &Result );
-    for ( const CExpression* pOrder : Orders.GetAll() )
-    {
-        if ( pOrder == pOld )
-            continue;
-        const auto* pSupport = dynamic_cast<const COffensiveSupportExpression*>( pOrder );
-        if ( pSupport && pOldMove && pSupport->GetMove().Equals( *pOldMove ) )
-            Result.AddHold( CHoldExpression( pSupport->GetUnit() ) );
-        else
-            pOrder->Accept( Inserter );
-    }
-    Order.Accept( Inserter );
-    return Result;
-}
-}
-
 void CAIController::GuardHomeCentres()
 {
     // The movement orders of the nation's own units, without deals they
@@ -730,6 +705,40 @@ void CAIController::GuardHomeCentres()
                 bRoundChanged = true;
                 break;
             }
+        }
+    }
+    // A unit that ends the phase in a home is backed where a neighbour has
+    // units massed next to the home; and a home that a guess brings two
+    // units of a neighbour next to gets a second unit of the nation near it.
+    TProvinceRefs Homes, Threatened;
+    for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+        if ( Centres.count( pHome ) )
+        {
+            Homes.insert( pHome );
+            if ( IsThreatened( pHome ) )
+                Threatened.insert( pHome );
+        }
+    if ( !Homes.empty() )
+    {
+        TNationArray<bool> Spared;
+        for ( TNation* pOther : GetMap()->GetNations() )
+            Spared[ pOther ] = !IsForeign( pOther );
+        std::vector<const TNationArray<CExpressionSet>*> Guesses = { &GuessOthers() };
+        for ( const TNationArray<CExpressionSet>& Guess : VariedGuesses() )
+            Guesses.push_back( &Guess );
+        CExpressionSet Backed =
+            BackHomeGuards( _LastTurn, _WorldState, _pNation, Orders, Threatened, Guesses, Spared, Bound );
+        const CExpressionSet Gathered =
+            GatherAtHomes( _LastTurn, _WorldState, _pNation, Backed, Homes, Guesses, Spared, Bound );
+        bool bAgainst = false;
+        for ( const CMoveExpression& Move : Gathered.GetMoves() )
+            bAgainst = bAgainst || ( !Backed.Contains( Move ) && IsAgainstPartner( Move ) );
+        if ( !bAgainst )
+            Backed = Gathered;
+        if ( !( Backed.Includes( Orders ) && Orders.Includes( Backed ) ) )
+        {
+            Orders = Backed;
+            bChanged = true;
         }
     }
     if ( !bChanged )

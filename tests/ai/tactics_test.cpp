@@ -608,3 +608,170 @@ TEST( AdvancePlannerTest, ACentreWithAForeignUnitNextToItAndNoneOfItsOwnIsOpen )
         EXPECT_EQ( CountExposedCentres( Board.World, Nation( "France" ), { Province( "par" ) }, Spared ), Case.nOpen );
     }
 }
+
+// A home that a neighbour has massed two units next to gets a free unit
+// next to it backing the one that ends the phase in it: one that holds
+// anyway, or, when a guess of that neighbour's orders enters the home, one
+// on its way elsewhere. A lone neighbour, a spared one, or a unit on its
+// way into another home change nothing.
+TEST( AdvancePlannerTest, AHomeAGuessAttacksFromTwoSidesIsBacked )
+{
+    Env();
+    struct CCase
+    {
+        const char* Name;
+        std::vector<std::string> Units;
+        std::vector<CMoveExpression> OwnMoves;
+        std::vector<CMoveExpression> Guessed;
+        bool bTurkeySpared;
+        // The unit that is to back the home, or null when the orders stay.
+        const char* pBacker;
+        const char* pHome = "sev";
+    };
+    const std::vector<std::string> Massed = { "Russia A sev", "Russia A ukr", "Turkey A arm", "Turkey F bla" };
+    const CCase Cases[] = {
+        { "a guessed attack from two sides", Massed, {}, { Move( "Turkey", "arm", "sev" ) }, false, "ukr" },
+        { "the guess stays away from a unit on its way elsewhere",
+          Massed,
+          { Move( "Russia", "ukr", "rum" ) },
+          { Move( "Turkey", "arm", "ank" ) },
+          false,
+          nullptr },
+        { "a guessed attack calls back a unit on its way elsewhere",
+          Massed,
+          { Move( "Russia", "ukr", "rum" ) },
+          { Move( "Turkey", "arm", "sev" ) },
+          false,
+          "ukr" },
+        { "a unit that holds anyway backs the home the guess stays away from",
+          Massed,
+          {},
+          { Move( "Turkey", "arm", "ank" ) },
+          false,
+          "ukr" },
+        { "one foreign unit next to it",
+          { "Russia A sev", "Russia A ukr", "Turkey A arm" },
+          {},
+          { Move( "Turkey", "arm", "sev" ) },
+          false,
+          nullptr },
+        { "a spared neighbour", Massed, {}, { Move( "Turkey", "arm", "sev" ) }, true, nullptr },
+        { "the guard moves in and is backed",
+          { "Russia A mos", "Russia A ukr", "Turkey A arm", "Turkey F bla" },
+          { Move( "Russia", "mos", "sev" ) },
+          { Move( "Turkey", "arm", "sev" ) },
+          false,
+          "ukr" },
+        { "three attackers call for two units backing the one that moves in",
+          { "Russia A mos", "Russia A ukr", "Russia A lvn", "Germany A pru", "Germany A sil", "Germany A gal" },
+          { Move( "Russia", "mos", "war" ), Move( "Russia", "ukr", "rum" ), Move( "Russia", "lvn", "stp" ) },
+          { Move( "Germany", "sil", "war" ) },
+          false,
+          "lvn",
+          "war" },
+        { "a unit on its way into another home stays on it",
+          Massed,
+          { Move( "Russia", "ukr", "war" ) },
+          { Move( "Turkey", "arm", "sev" ) },
+          false,
+          nullptr },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.Name );
+        CBoard Board( "Russia", Case.Units, { "Russia sev", "Russia mos", "Russia war", "Russia stp" },
+                      TPalandryTime( 1, 4 ) );
+        CExpressionSet Orders;
+        for ( const CMoveExpression& Move : Case.OwnMoves )
+            Orders.AddMove( Move );
+        for ( const CUnitExpression& Unit : Board.World.GetUnits() )
+            if ( Unit.GetNation() == Board.pNation && !Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) )
+                Orders.AddHold( CHoldExpression( Unit ) );
+        TNationArray<CExpressionSet> Guess;
+        for ( const CMoveExpression& Move : Case.Guessed )
+            Guess[ Move.GetUnit().GetNation() ].AddMove( Move );
+        TNationArray<bool> Spared;
+        Spared[ Nation( "Turkey" ) ] = Case.bTurkeySpared;
+        const TProvinceRefs Homes = { Province( "sev" ), Province( "war" ) };
+        const CExpressionSet Backed =
+            BackHomeGuards( Board.Turn, Board.World, Board.pNation, Orders, Homes, { &Guess }, Spared, TLocationSet() );
+        for ( const auto& [ pLocation, nOrders ] : OrdersPerUnit( Backed ) )
+            EXPECT_EQ( nOrders, 1 ) << pLocation->GetName().GetCharPtr();
+        if ( !Case.pBacker )
+        {
+            EXPECT_TRUE( Backed.Includes( Orders ) && Orders.Includes( Backed ) );
+            continue;
+        }
+        const CExpression* pOrder = Backed.FindOrderInProvince( Province( Case.pBacker ) );
+        const auto* pHold = dynamic_cast<const CDefensiveSupportExpression*>( pOrder );
+        const auto* pMove = dynamic_cast<const COffensiveSupportExpression*>( pOrder );
+        ASSERT_TRUE( pHold || pMove );
+        const TProvince* pBacked = pHold ? pHold->GetSupported().GetLocation()->GetProvince()
+                                         : pMove->GetMove().GetDestination()->GetProvince();
+        EXPECT_EQ( pBacked, Province( Case.pHome ) );
+    }
+}
+
+// Where a guess brings two units of one neighbour next to a home that only
+// one of the nation's units stands by, a free unit that stands on no centre
+// moves next to the home; otherwise the orders stay.
+TEST( AdvancePlannerTest, AHomeAGuessMassesAgainstGetsASecondUnitNearIt )
+{
+    Env();
+    struct CCase
+    {
+        const char* Name;
+        std::vector<std::string> Units;
+        std::vector<CMoveExpression> Guessed;
+        bool bTurkeySpared;
+        bool bGathers;
+    };
+    const std::vector<CMoveExpression> TwoComing = { Move( "Turkey", "ank", "bla" ), Move( "Turkey", "smy", "arm" ) };
+    const std::vector<std::string> Far = { "Russia A sev", "Russia A gal", "Turkey F ank", "Turkey A smy" };
+    const CCase Cases[] = {
+        { "two units of a neighbour come", Far, TwoComing, false, true },
+        { "one comes", Far, { Move( "Turkey", "smy", "arm" ) }, false, false },
+        { "a spared neighbour", Far, TwoComing, true, false },
+        { "a second unit stands by already",
+          { "Russia A sev", "Russia A ukr", "Russia A gal", "Turkey F ank", "Turkey A smy" },
+          TwoComing,
+          false,
+          false },
+        { "the free unit stands on a centre",
+          { "Russia A sev", "Russia A bud", "Turkey F ank", "Turkey A smy" },
+          TwoComing,
+          false,
+          false },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.Name );
+        CBoard Board( "Russia", Case.Units, { "Russia sev", "Russia mos", "Russia war", "Russia stp" },
+                      TPalandryTime( 1, 0 ) );
+        CExpressionSet Orders;
+        for ( const CUnitExpression& Unit : Board.World.GetUnits() )
+            if ( Unit.GetNation() == Board.pNation )
+                Orders.AddHold( CHoldExpression( Unit ) );
+        TNationArray<CExpressionSet> Guess;
+        for ( const CMoveExpression& Move : Case.Guessed )
+            Guess[ Nation( "Turkey" ) ].AddMove( Move );
+        TNationArray<bool> Spared;
+        Spared[ Nation( "Turkey" ) ] = Case.bTurkeySpared;
+        const CExpressionSet Gathered = GatherAtHomes( Board.Turn, Board.World, Board.pNation, Orders,
+                                                       { Province( "sev" ) }, { &Guess }, Spared, TLocationSet() );
+        for ( const auto& [ pLocation, nOrders ] : OrdersPerUnit( Gathered ) )
+            EXPECT_EQ( nOrders, 1 ) << pLocation->GetName().GetCharPtr();
+        if ( !Case.bGathers )
+        {
+            EXPECT_TRUE( Gathered.Includes( Orders ) && Orders.Includes( Gathered ) );
+            continue;
+        }
+        ASSERT_EQ( Gathered.GetMoves().GetSize(), 1 );
+        const CMoveExpression& Moved = Gathered.GetMoves()[ 0 ];
+        EXPECT_EQ( Moved.GetUnit().GetLocation(), Location( "gal" ) );
+        bool bNext = false;
+        for ( const TLocation* pNeighbour : Moved.GetDestination()->GetNeighbours() )
+            bNext = bNext || pNeighbour->GetProvince() == Province( "sev" );
+        EXPECT_TRUE( bNext );
+    }
+}
