@@ -471,7 +471,9 @@ TEST_F( GameScreenTest, APlaybackStepSwingsTheCameraOnlyToProvincesOutOfSight )
         EXPECT_EQ( bMoved, Case.bSwings );
         // Where it swung, the next step on the same provinces stays.
         if ( bMoved && !Case.Step.empty() )
+        {
             EXPECT_TRUE( CameraView.ShowsWell( Case.Step ) );
+        }
     }
 }
 
