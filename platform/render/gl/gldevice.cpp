@@ -680,6 +680,19 @@ struct CGLDevice::SImpl
         glBindSampler( nUnit, pTexture && pTexture->IsConstant() ? nConstantSampler : 0 );
     }
 
+    // Sets up drawing a kept picture's texture with the kept pictures'
+    // program: one triangle over the viewport that the vertex program makes.
+    void UseKeptPictureProgram( GLuint nTexture )
+    {
+        UseProgram( nKeptPictureProgram );
+        BindTexture( 0, nullptr, nTexture );
+        glBindSampler( 0, 0 );
+        glUniform1i( glGetUniformLocation( nKeptPictureProgram, "uImage" ), 0 );
+        glBindVertexArray( nVertexArray );
+        for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
+            glDisableVertexAttribArray( i );
+    }
+
     // A colour surface whose pixels live in a GL texture level.
     CGLSurface* MakeColourSurface( GLuint nTexture, GLint nLevel, uint32_t w, uint32_t h, bool bReadBack )
     {
@@ -1161,13 +1174,7 @@ EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bW
     glDisable( GL_CULL_FACE );
     glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
     glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
-    Impl.UseProgram( Impl.nKeptPictureProgram );
-    Impl.BindTexture( 0, nullptr, pPicture->_nTexture );
-    glBindSampler( 0, 0 );
-    glUniform1i( glGetUniformLocation( Impl.nKeptPictureProgram, "uImage" ), 0 );
-    glBindVertexArray( Impl.nVertexArray );
-    for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
-        glDisableVertexAttribArray( i );
+    Impl.UseKeptPictureProgram( pPicture->_nTexture );
     glDrawArrays( GL_TRIANGLES, 0, 3 );
     glDisable( GL_STENCIL_TEST );
     glStencilMask( 0xFF );
@@ -1246,13 +1253,8 @@ EResult CGLDevice::LayCoveringPicture( ISurface* pColour, const SRect* pRects, u
     if ( !_bInScene || !pPicture || !pPicture->_nTexture || !pTarget || pPicture == pTarget ||
          pPicture->GetWidth() != pTarget->GetWidth() || pPicture->GetHeight() != pTarget->GetHeight() )
         return ERR_INVALIDCALL;
-    if ( !Impl.nKeptPictureProgram )
-    {
-        std::string Error;
-        Impl.nKeptPictureProgram = Link( KEPT_PICTURE_VERTEX, KEPT_PICTURE_FRAGMENT, Error );
-        if ( !Impl.nKeptPictureProgram )
-            return ERR_NOTAVAILABLE;
-    }
+    if ( !LinkOnce( Impl.nKeptPictureProgram, KEPT_PICTURE_VERTEX, KEPT_PICTURE_FRAGMENT ) )
+        return ERR_NOTAVAILABLE;
     Impl.nKeptPictureLastUsed = Impl.nPresents;
     GLint x0, y0, x1, y1;
     if ( !ViewportInTarget( _Viewport, pTarget, x0, y0, x1, y1 ) )
@@ -1268,13 +1270,7 @@ EResult CGLDevice::LayCoveringPicture( ISurface* pColour, const SRect* pRects, u
     glDisable( GL_CULL_FACE );
     glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
     glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
-    Impl.UseProgram( Impl.nKeptPictureProgram );
-    Impl.BindTexture( 0, nullptr, pPicture->_nTexture );
-    glBindSampler( 0, 0 );
-    glUniform1i( glGetUniformLocation( Impl.nKeptPictureProgram, "uImage" ), 0 );
-    glBindVertexArray( Impl.nVertexArray );
-    for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
-        glDisableVertexAttribArray( i );
+    Impl.UseKeptPictureProgram( pPicture->_nTexture );
     const auto Lay = [&] {
         ++Impl.Counts.nDraws;
         ++Impl.Counts.nTriangles;
