@@ -11,6 +11,8 @@
 #include "markers/ordermarker.h"
 #include "negotiation/expressions.h"
 
+#include <chrono>
+
 using namespace markertest;
 
 namespace
@@ -180,13 +182,17 @@ TEST_F( MarkerTest, AUnitAboutToSlideStaysOutOfTheStillPictureUntilItStands )
     EXPECT_TRUE( _MarkerScene.IsKeptOutOfStillPicture( pObject ) ) << "out before it moves";
     SMotion Motion;
     Motion.End = _pMap->GetObjectMatrix( matchtest::Location( "bur" ) );
-    Motion.fDuration = 0.2f;
+    // Long enough that a slow frame (a loaded machine, the sanitizers)
+    // cannot outlast it.
+    Motion.fDuration = 3.0f;
     Motion.bFromCurrent = true;
     pParis->StartMotion( Motion );
     Frame();
     EXPECT_TRUE( _MarkerScene.IsKeptOutOfStillPicture( pObject ) ) << "out while it slides";
     // Let in on the first frame after the slide's end.
-    for ( int i = 0; i < 2000 && _MarkerScene.IsKeptOutOfStillPicture( pObject ); ++i )
+    const auto Start = std::chrono::steady_clock::now();
+    while ( _MarkerScene.IsKeptOutOfStillPicture( pObject ) &&
+            std::chrono::steady_clock::now() - Start < std::chrono::seconds( 60 ) )
         Frame();
     EXPECT_FALSE( _MarkerScene.IsKeptOutOfStillPicture( pObject ) ) << "still again, it may join the picture";
     // Gone while kept out, it leaves nothing behind in the scene.
