@@ -452,9 +452,10 @@ private:
     // false (nothing drawn) when the picture cannot serve: the device cannot
     // lay it; or, with bRemake set, the camera does not see its corners in
     // the plane in front of it, or it leaves too much of the view uncovered
-    // and is old enough to be made again.
+    // (or is stale: objects it holds changed) and is old enough to be made
+    // again.
     bool DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
-                             SKeptPicture& Picture, bool& bRemake );
+                             SKeptPicture& Picture, bool bStale, bool& bRemake );
     // While the view moves, a picture laid in its plane that leaves more than
     // this share of the view uncovered gives way to one that sees more,
     // made again at most every PLANE_REMAKE_FRAMES frames.
@@ -464,10 +465,12 @@ private:
     // width and height more on every side, on as many pixels as the window.
     static constexpr float PLANE_MARGIN = 0.3f;
     // The window's picture of its kept scenes [nFirst, nEnd) with the
-    // camera as it is now, seeing PLANE_MARGIN more on every side; null
-    // when the device cannot make it.
+    // camera as it is now, seeing PLANE_MARGIN more on every side, with the
+    // objects of the still scenes [nEnd, nStillEnd) that held still (as
+    // pStill, the still picture, saw them; none without it); null when the
+    // device cannot make it.
     SKeptPicture* MakePlanePicture( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
-                                    size_t nEnd, uint64_t nSignature );
+                                    size_t nEnd, size_t nStillEnd, const SKeptPicture* pStill, uint64_t nSignature );
     // Changes this many frames apart or nearer are a move.
     static constexpr uint64_t MOVING_FRAMES = 3;
     // Steps of the camera further apart than this are each one on its own.
@@ -482,6 +485,22 @@ private:
     // are drawn in their own order after the others), or drawing itself in
     // a scene that holds such objects when still.
     static bool MayJoinPicture( CGraphicalObject* pObject, const CScene& Scene );
+    // What each object of the still scenes [nEnd, nStillEnd) shows, noted
+    // in their picture once a frame with the frame it last changed.
+    void NoteStillObjects( SKeptPicture& Still, const std::vector<CScene*>& Scenes, size_t nEnd, size_t nStillEnd );
+    // The objects of those scenes that may be held in a picture now (sorted
+    // into Settled): every settled one of the scenes up to the first with
+    // an object that must be drawn at every frame; answers that scene (the
+    // one held in part), nStillEnd when none.
+    size_t CollectSettled( const SKeptPicture& Still, const std::vector<CScene*>& Scenes, size_t nEnd,
+                           size_t nStillEnd, std::vector<const CGraphicalObject*>& Settled ) const;
+    // Draws the still scenes [nEnd, nPartial] into the current target, each
+    // on a clear depth, the one at nPartial only with the objects held.
+    void DrawHeldScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nEnd, size_t nStillEnd,
+                         size_t nPartial, const std::vector<const CGraphicalObject*>& Held );
+    // Whether an object the picture holds changed since it was made (as the
+    // still picture saw them) and shows, or is gone.
+    bool HeldChanged( const SKeptPicture& Still, const SKeptPicture& Picture ) const;
     // The still scenes of the window [nFirst, nEnd) over the kept picture
     // pBase: the picture of those of their objects that held still, made
     // again when one of them changed. Answers the end of the scenes that

@@ -507,25 +507,59 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     // from their last picture laid in that plane: one draw instead of all
     // of theirs; it is made again when it covers too little of the view.
     // The picture laid is the kept one, or one made since that sees more.
+    // The objects of the still scenes after them that held still (the
+    // markers, the names) are laid with them, from the picture of the
+    // still ones or drawn into the one that sees more: they stand a little
+    // off the plane, which a moving view does not tell; the first still
+    // frame draws them sharp again. Only those that move are drawn.
     bool bRemake = false;
     if ( bMoving && ( !Picture.bMade || Picture.nSignature != nSignature ) && bWhole && Picture.bMade )
     {
-        const auto Plane = std::find_if( _KeptPictures.begin(), _KeptPictures.end(), [pWindow]( const SKeptPicture& p ) {
-            return p.pWindow == pWindow && p.nKind == KEPT_PLANE;
-        } );
-        SKeptPicture* pLaid = Plane != _KeptPictures.end() && Plane->bMade && Plane->nFirstScene == nFirst &&
-                                      Plane->nEndScene == nEnd && Plane->nPictureFrame > Picture.nPictureFrame
-                                  ? &*Plane
-                                  : &Picture;
-        bool bDrawn = DrawPictureOnPlane( pWindow, Scenes, nFirst, nEnd, *pLaid, bRemake );
+        const auto Find = [&]( int nKind ) -> SKeptPicture* {
+            const auto Found = std::find_if( _KeptPictures.begin(), _KeptPictures.end(), [pWindow, nKind]( const SKeptPicture& p ) {
+                return p.pWindow == pWindow && p.nKind == nKind;
+            } );
+            return Found != _KeptPictures.end() ? &*Found : nullptr;
+        };
+        SKeptPicture* pStill = nStillEnd > nEnd ? Find( KEPT_WITH_STILL ) : nullptr;
+        if ( pStill )
+            NoteStillObjects( *pStill, Scenes, nEnd, nStillEnd );
+        SKeptPicture* pPlane = Find( KEPT_PLANE );
+        SKeptPicture* pLaid = &Picture;
+        if ( pPlane && pPlane->bMade && pPlane->nFirstScene == nFirst && pPlane->nEndScene == nEnd &&
+             pPlane->nPictureFrame > Picture.nPictureFrame )
+            pLaid = pPlane;
+        else if ( pStill && pStill->bMade && pStill->nPictureFrame == Picture.nPictureFrame )
+            pLaid = pStill;
+        // A picture that holds still objects is laid only while what it
+        // holds can be told apart from what moves.
+        if ( !pStill && pLaid != &Picture && ( pLaid->nPartialScene != nEnd || !pLaid->Still.empty() ) )
+            pLaid = &Picture;
+        // The end of the still scenes the picture holds (the one held in
+        // part, if any).
+        const auto HeldEnd = [&]( const SKeptPicture& Laid ) {
+            return &Laid == &Picture ? nEnd : std::min( Laid.nPartialScene, nStillEnd );
+        };
+        // One whose objects changed since is made again.
+        const bool bStale = pStill && pLaid != &Picture && HeldChanged( *pStill, *pLaid );
+        bool bDrawn = DrawPictureOnPlane( pWindow, Scenes, nFirst, nEnd, *pLaid, bStale, bRemake );
         if ( !bDrawn && bRemake )
-            if ( SKeptPicture* pPlane = MakePlanePicture( pWindow, Scenes, nFirst, nEnd, nSignature ) )
-                bDrawn = DrawPictureOnPlane( pWindow, Scenes, nFirst, nEnd, *pPlane, bRemake );
+            if ( SKeptPicture* pMade = MakePlanePicture( pWindow, Scenes, nFirst, nEnd, nStillEnd, pStill, nSignature ) )
+            {
+                pLaid = pMade;
+                bDrawn = DrawPictureOnPlane( pWindow, Scenes, nFirst, nEnd, *pLaid, false, bRemake );
+            }
         if ( bDrawn )
         {
             pTarget->Release();
             _bUnderDrawn = false;
-            return nEnd;
+            const size_t nHeldEnd = HeldEnd( *pLaid );
+            if ( nHeldEnd < nStillEnd && pLaid != &Picture )
+            {
+                _pPartialScene = Scenes[nHeldEnd];
+                _pPartialStill = &pLaid->Still;
+            }
+            return nHeldEnd;
         }
     }
     if ( bMoving && !bRemake && ( !Picture.bMade || Picture.nSignature != nSignature ) )
@@ -630,7 +664,7 @@ float CoveredShare( std::vector<std::pair<float, float>> Polygon )
 } // namespace
 
 bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
-                                    size_t nEnd, SKeptPicture& Picture, bool& bRemake )
+                                    size_t nEnd, SKeptPicture& Picture, bool bStale, bool& bRemake )
 {
     bRemake = false;
     const float fHeight = Scenes[nFirst]->GetPlaneHeight();
@@ -679,7 +713,7 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
     // The window's own picture gives way at once; one that sees more only
     // after a few frames, so that a quick move is not drawn again at every
     // frame.
-    if ( 1.0f - CoveredShare( Seen ) > PLANE_UNCOVERED_SHARE &&
+    if ( ( bStale || 1.0f - CoveredShare( Seen ) > PLANE_UNCOVERED_SHARE ) &&
          ( Picture.nKind != KEPT_PLANE || _nFramesRendered - Picture.nPictureFrame >= PLANE_REMAKE_FRAMES ) )
     {
         bRemake = true;
@@ -695,7 +729,8 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
 }
 
 CGraphics::SKeptPicture* CGraphics::MakePlanePicture( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,
-                                                      size_t nFirst, size_t nEnd, uint64_t nSignature )
+                                                      size_t nFirst, size_t nEnd, size_t nStillEnd,
+                                                      const SKeptPicture* pStill, uint64_t nSignature )
 {
     const SViewport Viewport = pWindow->GetViewport();
     // As many pixels as the window's: it costs what a sharp picture costs,
@@ -718,6 +753,14 @@ CGraphics::SKeptPicture* CGraphics::MakePlanePicture( CDisplayWindow* pWindow, c
     pCamera->SetProjectionMatrix( Wider );
     pWindow->SetViewport( 0, 0, nWidth, nHeight, Viewport.MinZ, Viewport.MaxZ );
     const bool bMarking = DrawScenesInto( *pPlane, pWindow, Scenes, nFirst, nEnd );
+    // With the objects of the still scenes that held still.
+    pPlane->Still.clear();
+    pPlane->nPartialScene = nEnd;
+    if ( pStill && bMarking )
+    {
+        pPlane->nPartialScene = CollectSettled( *pStill, Scenes, nEnd, nStillEnd, pPlane->Still );
+        DrawHeldScenes( pWindow, Scenes, nEnd, nStillEnd, pPlane->nPartialScene, pPlane->Still );
+    }
     pPlane->Viewport = pWindow->GetViewport();
     pWindow->SetViewport( Viewport.X, Viewport.Y, Viewport.Width, Viewport.Height, Viewport.MinZ, Viewport.MaxZ );
     pCamera->SetProjectionMatrix( Projection );
@@ -728,6 +771,7 @@ CGraphics::SKeptPicture* CGraphics::MakePlanePicture( CDisplayWindow* pWindow, c
     pPlane->nEndScene = nEnd;
     pPlane->ViewProjection = pCamera->GetViewMatrix() * Wider;
     pPlane->nPictureFrame = _nFramesRendered;
+    pPlane->nMadeFrame = _nFramesRendered;
     ++_nKeptPicturesMade;
     return bMarking ? pPlane : nullptr;
 }
@@ -740,6 +784,89 @@ bool CGraphics::MayJoinPicture( CGraphicalObject* pObject, const CScene& Scene )
            !Scene.IsKeptOutOfStillPicture( pObject );
 }
 
+void CGraphics::NoteStillObjects( SKeptPicture& Still, const std::vector<CScene*>& Scenes, size_t nEnd,
+                                  size_t nStillEnd )
+{
+    const uint64_t nFrame = _nFramesRendered;
+    if ( Still.nLastSeenFrame == nFrame )
+        return;
+    std::unordered_map<const CGraphicalObject*, std::pair<uint64_t, uint64_t>> Objects;
+    for ( size_t i = nEnd; i < nStillEnd; ++i )
+        for ( TObjectList::CNode* pNode = Scenes[i]->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
+        {
+            CSignature Object;
+            AddObjectToSignature( Object, pNode->_Value, !pNode->_IsDeleted );
+            const auto Last = Still.Objects.find( pNode->_Value );
+            const bool bSame = Last != Still.Objects.end() && Last->second.first == Object.Get();
+            Objects[pNode->_Value] = { Object.Get(), bSame ? Last->second.second : nFrame };
+        }
+    Still.Objects.swap( Objects );
+    Still.nLastSeenFrame = nFrame;
+}
+
+size_t CGraphics::CollectSettled( const SKeptPicture& Still, const std::vector<CScene*>& Scenes, size_t nEnd,
+                                  size_t nStillEnd, std::vector<const CGraphicalObject*>& Settled ) const
+{
+    const uint64_t nFrame = _nFramesRendered;
+    const auto IsSettled = [&]( CGraphicalObject* pObject ) {
+        const auto Found = Still.Objects.find( pObject );
+        return Found != Still.Objects.end() && nFrame - Found->second.second >= STILL_FRAMES;
+    };
+    Settled.clear();
+    size_t nPartial = nStillEnd;
+    for ( size_t i = nEnd; i < nStillEnd && nPartial == nStillEnd; ++i )
+        for ( TObjectList::CNode* pNode = Scenes[i]->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
+        {
+            CGraphicalObject* pObject = pNode->_Value;
+            if ( pNode->_IsDeleted || !pObject->IsVisible() )
+                continue;
+            if ( MayJoinPicture( pObject, *Scenes[i] ) && IsSettled( pObject ) )
+                Settled.push_back( pObject );
+            else
+                nPartial = i;
+        }
+    std::sort( Settled.begin(), Settled.end() );
+    return nPartial;
+}
+
+void CGraphics::DrawHeldScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nEnd,
+                                size_t nStillEnd, size_t nPartial, const std::vector<const CGraphicalObject*>& Held )
+{
+    for ( size_t i = nEnd; i < nStillEnd && i <= nPartial; ++i )
+    {
+        // Each scene on a clear depth (the marks kept), as the frame draws
+        // them; the scene held in part only with what settled.
+        if ( HasVisibleObjects( Scenes[i] ) )
+        {
+            _pDevice->SetViewport( pWindow->GetViewport() );
+            ClearZBuffer();
+        }
+        if ( i == nPartial )
+        {
+            _pListed = &Held;
+            _bDrawListed = true;
+        }
+        RenderScene( pWindow, Scenes[i] );
+        _pListed = nullptr;
+    }
+}
+
+bool CGraphics::HeldChanged( const SKeptPicture& Still, const SKeptPicture& Picture ) const
+{
+    for ( const CGraphicalObject* pObject : Picture.Still )
+    {
+        const auto Found = Still.Objects.find( pObject );
+        // Gone from its scene: what the picture shows of it is wrong.
+        if ( Found == Still.Objects.end() )
+            return true;
+        // Hidden since (a name that went under a panel, where the panel
+        // covers it) it may show on in the picture until the view stops.
+        if ( Found->second.second > Picture.nMadeFrame && pObject->IsVisible() )
+            return true;
+    }
+    return false;
+}
+
 CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,
                                                      size_t nEnd, size_t nStillEnd, SKeptPicture& Base,
                                                      uint32_t nWidth, uint32_t nHeight, size_t& nDrawnEnd )
@@ -750,25 +877,7 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
     const uint64_t nFrame = _nFramesRendered;
     // What each object shows, once a frame: an object whose drawing
     // differs from the last frame's changed now.
-    if ( pStill->nLastSeenFrame != nFrame )
-    {
-        std::unordered_map<const CGraphicalObject*, std::pair<uint64_t, uint64_t>> Objects;
-        for ( size_t i = nEnd; i < nStillEnd; ++i )
-            for ( TObjectList::CNode* pNode = Scenes[i]->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
-            {
-                CSignature Object;
-                AddObjectToSignature( Object, pNode->_Value, !pNode->_IsDeleted );
-                const auto Last = pStill->Objects.find( pNode->_Value );
-                const bool bSame = Last != pStill->Objects.end() && Last->second.first == Object.Get();
-                Objects[pNode->_Value] = { Object.Get(), bSame ? Last->second.second : nFrame };
-            }
-        pStill->Objects.swap( Objects );
-        pStill->nLastSeenFrame = nFrame;
-    }
-    const auto IsSettled = [&]( CGraphicalObject* pObject ) {
-        const auto Found = pStill->Objects.find( pObject );
-        return Found != pStill->Objects.end() && nFrame - Found->second.second >= STILL_FRAMES;
-    };
+    NoteStillObjects( *pStill, Scenes, nEnd, nStillEnd );
     // The picture's signature over the objects it holds: the kept scenes'
     // picture, the still scenes and their lights, and each object held.
     // Answers the end of the scenes held whole and the number of objects
@@ -803,19 +912,7 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
     // to the first with an object that must be drawn at every frame, which
     // the picture holds in part; the scenes after that one it leaves out.
     std::vector<const CGraphicalObject*> Settled;
-    size_t nPartial = nStillEnd;
-    for ( size_t i = nEnd; i < nStillEnd && nPartial == nStillEnd; ++i )
-        for ( TObjectList::CNode* pNode = Scenes[i]->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
-        {
-            CGraphicalObject* pObject = pNode->_Value;
-            if ( pNode->_IsDeleted || !pObject->IsVisible() )
-                continue;
-            if ( MayJoinPicture( pObject, *Scenes[i] ) && IsSettled( pObject ) )
-                Settled.push_back( pObject );
-            else
-                nPartial = i;
-        }
-    std::sort( Settled.begin(), Settled.end() );
+    const size_t nPartial = CollectSettled( *pStill, Scenes, nEnd, nStillEnd, Settled );
     const uint64_t nHeldSignature = Signature( pStill->Still, pStill->nPartialScene );
     const bool bValid = pStill->bMade && pStill->nSignature == nHeldSignature;
     // Made again when what it holds changed, or, a while after it was made,
@@ -839,27 +936,16 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
             // then replaces with the first picture's.
             bool bMade = _pDevice->MarkDrawnPixels( true ) == OK;
             bMade = bMade && _pDevice->DrawKeptPicture( Base.pColour, Base.pDepth, true ) == OK;
-            for ( size_t i = nEnd; i < nStillEnd && i <= nPartial && bMade; ++i )
-            {
-                // Each scene on a clear depth (the marks kept), as the
-                // frame draws them; the scene held in part only with what
-                // settled.
-                if ( HasVisibleObjects( Scenes[i] ) )
-                {
-                    _pDevice->SetViewport( pWindow->GetViewport() );
-                    ClearZBuffer();
-                }
-                if ( i == nPartial )
-                {
-                    _pListed = &pStill->Still;
-                    _bDrawListed = true;
-                }
-                RenderScene( pWindow, Scenes[i] );
-                _pListed = nullptr;
-            }
+            if ( bMade )
+                DrawHeldScenes( pWindow, Scenes, nEnd, nStillEnd, nPartial, pStill->Still );
             _pDevice->MarkDrawnPixels( false );
             pStill->bMade = bMade;
             pStill->nSignature = Signature( pStill->Still, nPartial );
+            // Seen from the camera of the picture under it: while the view
+            // moves it is laid in the plane as that one would be.
+            pStill->ViewProjection = Base.ViewProjection;
+            pStill->Viewport = Base.Viewport;
+            pStill->nPictureFrame = Base.nPictureFrame;
             ++_nKeptPicturesMade;
         }
     }

@@ -107,6 +107,35 @@ struct SFloor
         Scene.Update();
     }
 };
+// The pixels of the second picture whose colour lies outside what the
+// pixels within one of their place in the first span: a picture laid anew
+// sets an edge within a pixel, blending its two sides.
+int Astray( const SImage& a, const SImage& b )
+{
+    int n = 0;
+    for ( int y = 0; y < int( a.nHeight ); ++y )
+        for ( int x = 0; x < int( a.nWidth ); ++x )
+        {
+            bool bInside = true;
+            for ( int nChannel = 0; nChannel < 3; ++nChannel )
+            {
+                uint32_t nMin = 255, nMax = 0;
+                for ( int dy = -1; dy <= 1; ++dy )
+                    for ( int dx = -1; dx <= 1; ++dx )
+                    {
+                        const int u = std::clamp( x + dx, 0, int( a.nWidth ) - 1 );
+                        const int v = std::clamp( y + dy, 0, int( a.nHeight ) - 1 );
+                        const uint32_t c = Channel( a.At( uint32_t( u ), uint32_t( v ) ), nChannel );
+                        nMin = std::min( nMin, c );
+                        nMax = std::max( nMax, c );
+                    }
+                const uint32_t c = Channel( b.At( uint32_t( x ), uint32_t( y ) ), nChannel );
+                bInside = bInside && c + 24 >= nMin && c <= nMax + 24;
+            }
+            n += bInside ? 0 : 1;
+        }
+    return n;
+}
 } // namespace
 
 TEST_F( GLGraphicsTest, GammaIsAppliedWhenPresenting )
@@ -409,34 +438,6 @@ TEST_F( GLGraphicsTest, AFlatKeptSceneMovesWithTheCameraAsOnePictureInItsPlane )
             n += Near( a.Pixels[i], b.Pixels[i], nLevels ) ? 0 : 1;
         return n;
     };
-    // The pixels of the second picture whose colour lies outside what the
-    // pixels within one of their place in the first span: a picture laid
-    // anew sets an edge within a pixel, blending its two sides.
-    const auto Astray = []( const SImage& a, const SImage& b ) {
-        int n = 0;
-        for ( int y = 0; y < int( a.nHeight ); ++y )
-            for ( int x = 0; x < int( a.nWidth ); ++x )
-            {
-                bool bInside = true;
-                for ( int nChannel = 0; nChannel < 3; ++nChannel )
-                {
-                    uint32_t nMin = 255, nMax = 0;
-                    for ( int dy = -1; dy <= 1; ++dy )
-                        for ( int dx = -1; dx <= 1; ++dx )
-                        {
-                            const int u = std::clamp( x + dx, 0, int( a.nWidth ) - 1 );
-                            const int v = std::clamp( y + dy, 0, int( a.nHeight ) - 1 );
-                            const uint32_t c = Channel( a.At( uint32_t( u ), uint32_t( v ) ), nChannel );
-                            nMin = std::min( nMin, c );
-                            nMax = std::max( nMax, c );
-                        }
-                    const uint32_t c = Channel( b.At( uint32_t( x ), uint32_t( y ) ), nChannel );
-                    bInside = bInside && c + 24 >= nMin && c <= nMax + 24;
-                }
-                n += bInside ? 0 : 1;
-            }
-        return n;
-    };
     const auto TileRenders = [&] {
         int n = 0;
         for ( const auto& pTile : Tiles )
@@ -731,6 +732,97 @@ TEST_F( GLGraphicsTest, AnObjectKeptOutOfTheStillPictureMovesWithoutMakingItAgai
     for ( size_t i = 0; i < Drawn.Pixels.size() && i < FromPicture.Pixels.size(); ++i )
         nDiffering += Near( Drawn.Pixels[i], FromPicture.Pixels[i], 2 ) ? 0 : 1;
     EXPECT_EQ( nDiffering, 0 );
+    Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
+// While the camera moves over a flat kept scene, the objects after it that
+// held still (units, names) are laid with its picture in the plane instead
+// of being drawn at every frame; one kept out of the still picture is drawn
+// at every frame over it. The moving frames show within a pixel what
+// drawing them all shows, and the first still frame exactly that.
+TEST_F( GLGraphicsTest, StillObjectsAreLaidWithTheFlatPictureWhileTheCameraMoves )
+{
+    CGraphics& Graphics = Make( 160, 120, false );
+    STopView View( Graphics, 160, 120 );
+    // Low boxes, as the map's markers stand a little off its sheet.
+    CBoxType StillType( CVector3( -0.8f, 0, -0.8f ), CVector3( 0.8f, 0.2f, 0.8f ), CColor( 0.9f, 0.2f, 0.2f, 1 ) );
+    CBoxType OutType( CVector3( -0.7f, 0, -0.7f ), CVector3( 0.7f, 0.2f, 0.7f ), CColor( 0.2f, 0.9f, 0.2f, 1 ) );
+    for ( CBoxType* pType : { &StillType, &OutType } )
+        pType->AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+    CScene Units;
+    for ( float x : { -3.0f, 0.0f, 3.0f } )
+    {
+        CMeshObject* pStill = new CMeshObject( &StillType );
+        pStill->Translate( CVector3( x, 0, 0 ) );
+        pStill->Show();
+        Units.AddObject( pStill );
+    }
+    CMeshObject* pOut = new CMeshObject( &OutType );
+    pOut->Translate( CVector3( -1.5f, 0, 2 ) );
+    pOut->Show();
+    Units.AddObject( pOut );
+    Units.AddLight( View.pLight );
+    Units.Update();
+    Units.KeepOutOfStillPicture( pOut, true );
+    SFloor Floor( Graphics, View.pLight );
+    for ( CScene* pScene : { &Floor.Scene, &View.Ground, &Units } )
+        View.pWindow->AddScene( pScene );
+    const auto Keep = [&]( bool bKeep ) {
+        View.Ground.KeepPicture( bKeep );
+        Units.KeepPictureWhenStill( bKeep );
+    };
+    Keep( true );
+    View.Ground.KeepPictureOnPlane( 0.0f );
+    const auto Frame = [&] {
+        Graphics.RenderAllDisplayWindows();
+        SImage Image;
+        EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
+        return Image;
+    };
+    const auto SetEye = [&]( float x ) {
+        const CVector3 Eye( x, 20, -0.5f ), At( x, 0, -0.5f + 0.001f );
+        View.pWindow->GetCamera()->SetEye( &Eye );
+        View.pWindow->GetCamera()->SetLookAt( &At );
+    };
+    SetEye( 0.5f );
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    // The first step makes the sharp pictures; from the second on the
+    // still ones are drawn only into a picture made anew.
+    const int nSteps = 8;
+    std::vector<SImage> Moving;
+    int nStill = 0, nOut = 0, nMade = 0;
+    for ( int i = 1; i <= nSteps; ++i )
+    {
+        SetEye( 0.5f + 0.12f * float( i ) );
+        if ( i == 2 )
+        {
+            nStill = StillType.GetBlock()->_nRenders;
+            nOut = OutType.GetBlock()->_nRenders;
+            nMade = Graphics.GetKeptPicturesMade();
+        }
+        Moving.push_back( Frame() );
+    }
+    const int nRemade = Graphics.GetKeptPicturesMade() - nMade;
+    EXPECT_LT( nRemade, nSteps - 2 ) << "a picture made at every moving frame";
+    EXPECT_EQ( StillType.GetBlock()->_nRenders - nStill, 3 * nRemade ) << "still objects drawn at moving frames";
+    EXPECT_EQ( OutType.GetBlock()->_nRenders - nOut, nSteps - 1 ) << "the one kept out not drawn at every frame";
+    // Once still, the sharp pictures again, exactly as drawn.
+    for ( int i = 0; i < 3; ++i )
+        Frame();
+    const SImage Still = Frame();
+    Keep( false );
+    const SImage Drawn = Frame();
+    int nDiffering = 0;
+    for ( size_t i = 0; i < Drawn.Pixels.size() && i < Still.Pixels.size(); ++i )
+        nDiffering += Near( Drawn.Pixels[i], Still.Pixels[i], 2 ) ? 0 : 1;
+    EXPECT_EQ( nDiffering, 0 ) << "still";
+    // The moving frames against all drawn with the same camera.
+    for ( int i = 2; i <= nSteps; ++i )
+    {
+        SetEye( 0.5f + 0.12f * float( i ) );
+        EXPECT_LT( Astray( Frame(), Moving[size_t( i - 1 )] ), 160 * 120 / 200 ) << "step " << i;
+    }
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
