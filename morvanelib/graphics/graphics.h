@@ -386,6 +386,7 @@ private:
         uint64_t nLastSeen = 0;
         uint64_t nLastSeenFrame = 0;
         uint64_t nChanged = 0, nChangedBefore = 0;
+        uint32_t nChangedMs = 0, nChangedMsBefore = 0; // the clock at those two
         // The camera as last seen, and whether it changed at those two.
         uint64_t nLastCamera = 0;
         bool bCameraChanged = false, bCameraChangedBefore = false;
@@ -403,6 +404,7 @@ private:
         // when none), the frame it was made, and for every object of those
         // scenes what it showed last and the frame it last changed.
         std::vector<const CGraphicalObject*> Still;
+        std::vector<uint64_t> StillLooks; // what each held object showed then
         size_t nPartialScene = 0;
         uint64_t nMadeFrame = 0;
         std::unordered_map<const CGraphicalObject*, std::pair<uint64_t, uint64_t>> Objects;
@@ -473,8 +475,12 @@ private:
                                     size_t nEnd, size_t nStillEnd, const SKeptPicture* pStill, uint64_t nSignature );
     // Changes this many frames apart or nearer are a move.
     static constexpr uint64_t MOVING_FRAMES = 3;
-    // Steps of the camera further apart than this are each one on its own.
+    // Steps of the camera further apart than this are each one on its own,
+    // unless they came less than MOVE_GAP_MS apart and less than
+    // MOVE_GAP_MOST_FRAMES frames (then a move for at most as long again).
     static constexpr uint64_t MOVE_GAP_FRAMES = 6;
+    static constexpr uint32_t MOVE_GAP_MS = 160;
+    static constexpr uint64_t MOVE_GAP_MOST_FRAMES = 16;
     // An object of the still scenes joins their picture once it held still
     // this many frames; those that settled later join it when it is made
     // again, at the soonest this many frames after it was made.
@@ -498,8 +504,11 @@ private:
     // on a clear depth, the one at nPartial only with the objects held.
     void DrawHeldScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nEnd, size_t nStillEnd,
                          size_t nPartial, const std::vector<const CGraphicalObject*>& Held );
-    // Whether an object the picture holds changed since it was made (as the
-    // still picture saw them) and shows, or is gone.
+    // Notes in the picture what each object it holds shows now (as the
+    // still picture saw them).
+    static void NoteHeldLooks( const SKeptPicture& Still, SKeptPicture& Picture );
+    // Whether an object the picture holds shows otherwise than when it was
+    // made, or is gone.
     bool HeldChanged( const SKeptPicture& Still, const SKeptPicture& Picture ) const;
     // The still scenes of the window [nFirst, nEnd) over the kept picture
     // pBase: the picture of those of their objects that held still, made

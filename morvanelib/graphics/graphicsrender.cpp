@@ -488,6 +488,8 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
         {
             Picture.nChangedBefore = Picture.nChanged;
             Picture.nChanged = _nFramesRendered;
+            Picture.nChangedMsBefore = Picture.nChangedMs;
+            Picture.nChangedMs = MillisecondsNow();
             Picture.bCameraChangedBefore = Picture.bCameraChanged;
             Picture.bCameraChanged = Picture.nLastCamera != Camera.Get();
         }
@@ -497,12 +499,21 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     }
     // Steps of the camera a few frames apart (a wheel turned notch by
     // notch) are a move too, taken to go on for as long as its steps were
-    // apart.
+    // apart. Steps a little more frames apart that came within a short
+    // time (the same wheel on quicker frames) are one too, taken to go on
+    // for half as long again as their time apart: the frames between the
+    // notches vary, and a picture made sharp between two of them costs
+    // several frames' time.
     const uint64_t nGap = Picture.nChanged - Picture.nChangedBefore;
-    const bool bStepping = Picture.bCameraChanged && Picture.bCameraChangedBefore && nGap < MOVE_GAP_FRAMES;
-    const bool bMoving = Picture.nChanged > 0 && Picture.nChangedBefore > 0 &&
-                         ( nGap < MOVING_FRAMES || bStepping ) &&
-                         _nFramesRendered - Picture.nChanged < std::max( MOVING_FRAMES, bStepping ? nGap + 1 : 0 );
+    const uint32_t nGapMs = Picture.nChangedMs - Picture.nChangedMsBefore;
+    const bool bCameraSteps = Picture.bCameraChanged && Picture.bCameraChangedBefore;
+    const bool bTimedSteps = bCameraSteps && nGap >= MOVING_FRAMES && nGap < MOVE_GAP_MOST_FRAMES && nGapMs < MOVE_GAP_MS;
+    const bool bStepping = bCameraSteps && ( nGap < MOVE_GAP_FRAMES || bTimedSteps );
+    const uint64_t nSince = _nFramesRendered - Picture.nChanged;
+    const bool bMoving = Picture.nChanged > 0 && Picture.nChangedBefore > 0 && ( nGap < MOVING_FRAMES || bStepping ) &&
+                         ( nSince < std::max( MOVING_FRAMES, bStepping ? nGap + 1 : 0 ) ||
+                           ( bTimedSteps && nSince < MOVE_GAP_MOST_FRAMES &&
+                             MillisecondsNow() - Picture.nChangedMs < std::min( MOVE_GAP_MS, nGapMs + nGapMs / 2 ) ) );
     // Scenes that lie flat in one plane are shown, while the view moves,
     // from their last picture laid in that plane: one draw instead of all
     // of theirs; it is made again when it covers too little of the view.
@@ -755,11 +766,13 @@ CGraphics::SKeptPicture* CGraphics::MakePlanePicture( CDisplayWindow* pWindow, c
     const bool bMarking = DrawScenesInto( *pPlane, pWindow, Scenes, nFirst, nEnd );
     // With the objects of the still scenes that held still.
     pPlane->Still.clear();
+    pPlane->StillLooks.clear();
     pPlane->nPartialScene = nEnd;
     if ( pStill && bMarking )
     {
         pPlane->nPartialScene = CollectSettled( *pStill, Scenes, nEnd, nStillEnd, pPlane->Still );
         DrawHeldScenes( pWindow, Scenes, nEnd, nStillEnd, pPlane->nPartialScene, pPlane->Still );
+        NoteHeldLooks( *pStill, *pPlane );
     }
     pPlane->Viewport = pWindow->GetViewport();
     pWindow->SetViewport( Viewport.X, Viewport.Y, Viewport.Width, Viewport.Height, Viewport.MinZ, Viewport.MaxZ );
@@ -771,7 +784,6 @@ CGraphics::SKeptPicture* CGraphics::MakePlanePicture( CDisplayWindow* pWindow, c
     pPlane->nEndScene = nEnd;
     pPlane->ViewProjection = pCamera->GetViewMatrix() * Wider;
     pPlane->nPictureFrame = _nFramesRendered;
-    pPlane->nMadeFrame = _nFramesRendered;
     ++_nKeptPicturesMade;
     return bMarking ? pPlane : nullptr;
 }
@@ -851,17 +863,31 @@ void CGraphics::DrawHeldScenes( CDisplayWindow* pWindow, const std::vector<CScen
     }
 }
 
-bool CGraphics::HeldChanged( const SKeptPicture& Still, const SKeptPicture& Picture ) const
+void CGraphics::NoteHeldLooks( const SKeptPicture& Still, SKeptPicture& Picture )
 {
+    Picture.StillLooks.clear();
     for ( const CGraphicalObject* pObject : Picture.Still )
     {
+        const auto Found = Still.Objects.find( pObject );
+        Picture.StillLooks.push_back( Found != Still.Objects.end() ? Found->second.first : 0 );
+    }
+}
+
+bool CGraphics::HeldChanged( const SKeptPicture& Still, const SKeptPicture& Picture ) const
+{
+    if ( Picture.StillLooks.size() != Picture.Still.size() )
+        return !Picture.Still.empty();
+    for ( size_t i = 0; i < Picture.Still.size(); ++i )
+    {
+        const CGraphicalObject* pObject = Picture.Still[i];
         const auto Found = Still.Objects.find( pObject );
         // Gone from its scene: what the picture shows of it is wrong.
         if ( Found == Still.Objects.end() )
             return true;
         // Hidden since (a name that went under a panel, where the panel
-        // covers it) it may show on in the picture until the view stops.
-        if ( Found->second.second > Picture.nMadeFrame && pObject->IsVisible() )
+        // covers it) it may show on in the picture until the view stops;
+        // one shown again as it was shows right.
+        if ( Found->second.first != Picture.StillLooks[i] && pObject->IsVisible() )
             return true;
     }
     return false;
@@ -938,6 +964,7 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
             bMade = bMade && _pDevice->DrawKeptPicture( Base.pColour, Base.pDepth, true ) == OK;
             if ( bMade )
                 DrawHeldScenes( pWindow, Scenes, nEnd, nStillEnd, nPartial, pStill->Still );
+            NoteHeldLooks( *pStill, *pStill );
             _pDevice->MarkDrawnPixels( false );
             pStill->bMade = bMade;
             pStill->nSignature = Signature( pStill->Still, nPartial );

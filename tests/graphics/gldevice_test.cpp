@@ -309,7 +309,7 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
         // first step only, the scenes drawn at half the size at the others
         // (and at a frame where the camera paused), and it is made again
         // once the camera held still for two frames.
-        for ( int i = 0; i < 6; ++i )
+        for ( int i = 0; i < 16; ++i )
             Frame(); // the camera's last change long enough ago to stand on its own
         {
             const int nMade = Graphics.GetKeptPicturesMade();
@@ -333,7 +333,7 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
         // A camera stepping every fourth frame (a wheel turned notch by
         // notch) moves too: made at its first step and once it stopped,
         // not at every step.
-        for ( int i = 0; i < 8; ++i )
+        for ( int i = 0; i < 16; ++i )
             Frame();
         {
             const int nMade = Graphics.GetKeptPicturesMade();
@@ -347,10 +347,31 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
                     EXPECT_GT( Channel( Moving.At( 80, 60 ), 0 ), 150u ) << "the cube, step " << i << ", frame " << k;
                 }
             }
-            for ( int k = 0; k < 6; ++k )
+            for ( int k = 0; k < 16; ++k )
                 Frame();
             EXPECT_EQ( Graphics.GetKeptPicturesMade(), nMade + 2 ) << "made at every step of the camera";
             Compare( "the stepping camera still again", 0 );
+            View.pWindow->GetCamera()->SetEye( &Eye );
+        }
+        // The same wheel on quicker frames: steps seven frames apart, which
+        // these frames draw in a few milliseconds, move too: the picture is
+        // not made sharp between them.
+        for ( int i = 0; i < 16; ++i )
+            Frame();
+        {
+            const int nMade = Graphics.GetKeptPicturesMade();
+            const int nSteps = 6;
+            for ( int i = 1; i <= nSteps; ++i )
+            {
+                const CVector3 Step( 2.0f, 18.0f - 0.3f * float( i ), -0.001f );
+                View.pWindow->GetCamera()->SetEye( &Step );
+                for ( int k = 0; k < 7; ++k )
+                    Frame();
+            }
+            for ( int k = 0; k < 16; ++k )
+                Frame();
+            EXPECT_LE( Graphics.GetKeptPicturesMade(), nMade + nSteps / 2 ) << "made between the steps of the wheel";
+            Compare( "the quick wheel still again", 0 );
             View.pWindow->GetCamera()->SetEye( &Eye );
         }
         // Drawn without writing depth, the ground still covers the floor.
@@ -466,7 +487,7 @@ TEST_F( GLGraphicsTest, AFlatKeptSceneMovesWithTheCameraAsOnePictureInItsPlane )
         SCOPED_TRACE( Move.pName );
         const CVector3 Start( 0.5f, 20, -0.5f );
         SetEye( Start );
-        for ( int i = 0; i < 8; ++i )
+        for ( int i = 0; i < 16; ++i )
             Frame();
         const int nMade = Graphics.GetKeptPicturesMade();
         // The first step makes the picture; the others lay it.
@@ -508,7 +529,7 @@ TEST_F( GLGraphicsTest, AFlatKeptSceneMovesWithTheCameraAsOnePictureInItsPlane )
     // every frame.
     const CVector3 Start( 0.5f, 20, -0.5f );
     SetEye( Start );
-    for ( int i = 0; i < 8; ++i )
+    for ( int i = 0; i < 16; ++i )
         Frame();
     const int nMade = Graphics.GetKeptPicturesMade();
     for ( int i = 1; i <= 9; ++i )
@@ -525,7 +546,7 @@ TEST_F( GLGraphicsTest, AFlatKeptSceneMovesWithTheCameraAsOnePictureInItsPlane )
         const CVector3 At( Eye.x + 8.0f * std::sin( fTurn ), 0, Eye.z + 8.0f * std::cos( fTurn ) );
         View.pWindow->GetCamera()->SetEye( &Eye );
         View.pWindow->GetCamera()->SetLookAt( &At );
-        for ( int k = i == 0 ? 8 : 1; k > 0; --k )
+        for ( int k = i == 0 ? 16 : 1; k > 0; --k )
         {
             const int nMadeBefore = Graphics.GetKeptPicturesMade(), nRendersBefore = TileRenders();
             Frame();
@@ -823,6 +844,25 @@ TEST_F( GLGraphicsTest, StillObjectsAreLaidWithTheFlatPictureWhileTheCameraMoves
         SetEye( 0.5f + 0.12f * float( i ) );
         EXPECT_LT( Astray( Frame(), Moving[size_t( i - 1 )] ), 160 * 120 / 200 ) << "step " << i;
     }
+    // The same move again, a held one hidden (as a name that goes under a
+    // panel) and shown again as it was on the way: no picture more.
+    Keep( true );
+    SetEye( 0.5f );
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    CGraphicalObject* pHeld = Units.GetObjects().GetHead()->_Value;
+    for ( int i = 1; i <= nSteps; ++i )
+    {
+        SetEye( 0.5f + 0.12f * float( i ) );
+        if ( i == 2 )
+            nMade = Graphics.GetKeptPicturesMade();
+        if ( i == 5 )
+            pHeld->Hide();
+        if ( i == 6 )
+            pHeld->Show();
+        Frame();
+    }
+    EXPECT_EQ( Graphics.GetKeptPicturesMade() - nMade, nRemade ) << "made again for one hidden and shown again";
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
