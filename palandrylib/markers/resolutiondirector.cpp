@@ -212,13 +212,15 @@ void CResolutionDirector::SetTime( float fSeconds )
         End();
         return;
     }
-    // Nothing moves and nothing is due soon: what waited joins the picture
-    // in one making of it.
+    // Nothing moves and nothing is about to: what waited joins the picture
+    // in one making of it. While units move the picture holds only part of
+    // the markers anyway (and the map's names are drawn at every frame):
+    // what stopped waits there for a motion due a moment later.
     const bool bMoving = std::any_of( _UnitMarkers.begin(), _UnitMarkers.end(), []( const auto& Entry ) {
         return Entry.second.Get() && Entry.second.Get()->IsMoving();
     } );
     const bool bDue = std::any_of( _Steps.begin(), _Steps.end(), [fSeconds]( const CTimedStep& Step ) {
-        return !Step.bStarted && Step.fStart <= fSeconds + HOLD_SECONDS;
+        return !Step.bStarted && Step.fStart <= fSeconds + HOLD_SECONDS && Step.pStep->MovesUnits();
     } );
     if ( !bMoving && !bDue )
         LetHeldIn();

@@ -42,7 +42,8 @@ public:
     // How long a fixed-length playback stands.
     static constexpr float FIXED_LENGTH_SECONDS = 60.0f;
     // The markers that came or stopped stay out of the still picture of
-    // the markers while a unit moves or a step is due within this time.
+    // the markers while a unit moves or a step that moves one is due within
+    // this time.
     static constexpr float HOLD_SECONDS = 0.3f;
 
     CResolutionDirector( Match* pMatch, CMarkerController* pMarkers, TDone Done, bool bFixedLength = false );
@@ -58,8 +59,8 @@ public:
     // The order markers shown by the steps. A new one, like a unit that
     // stops, stays out of the still picture of the markers (it is drawn at
     // every frame) until the picture is made again anyway: when the camera
-    // swings, or when nothing moves and no step is due for a while. Each
-    // would otherwise make the picture again on its own.
+    // swings, or when no unit moves or is about to. Each would otherwise
+    // make the picture again on its own.
     void CreateOrderMarker( const CExpression& Order, const CDimension& Context );
     CMapMarker* FindMarker( const CExpression& Order ) const;
     void RemoveMarker( const CExpression& Order );

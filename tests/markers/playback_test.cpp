@@ -161,8 +161,9 @@ TEST_F( PlaybackTest, AMovingUnitLeavesTheStillPictureWhenItsOrderShows )
 
 // The still picture of the markers is made again whenever an object joins
 // it. An order marker shown, or a unit that stops, joins it only when the
-// picture is made anyway (the camera swings) or once nothing moves and no
-// step is due for a moment: not twice for every move. Every marker joins
+// picture is made anyway (the camera swings) or once no unit slides and
+// none is about to (while one slides the picture holds only part of the
+// markers anyway): less than once for every order shown. Every marker joins
 // it before the playback ends.
 TEST_F( PlaybackTest, MarkersThatComeOrStopJoinTheStillPictureWhenItIsMadeAnyway )
 {
@@ -185,7 +186,8 @@ TEST_F( PlaybackTest, MarkersThatComeOrStopJoinTheStillPictureWhenItIsMadeAnyway
     };
     std::set<const CGraphicalObject*> Before = Joinable(), Live;
     std::map<const CUnitMarker*, float> SlideStart;
-    int nJoins = 0;
+    std::vector<float> Joins, SlideStarts;
+    bool bJoinedWhileSliding = false;
     const float STEP = 1.0f / 30.0f;
     for ( float t = 0.0f; !pDirector->IsEnded(); t += STEP )
     {
@@ -197,7 +199,10 @@ TEST_F( PlaybackTest, MarkersThatComeOrStopJoinTheStillPictureWhenItIsMadeAnyway
         for ( CMapMarker* pMarker : _pMarkers->GetLiveMarkers() )
             if ( auto* pUnit = dynamic_cast<CUnitMarker*>( pMarker ); pUnit && pUnit->IsSliding() )
             {
-                const float fStart = SlideStart.emplace( pUnit, t ).first->second;
+                const auto [Entry, bNew] = SlideStart.emplace( pUnit, t );
+                const float fStart = Entry->second;
+                if ( bNew )
+                    SlideStarts.push_back( t );
                 if ( t - fStart >= CAnimateMove::SLIDE_SECONDS )
                 {
                     pUnit->Slide( CAnimateMove::SLIDE_SECONDS );
@@ -206,7 +211,11 @@ TEST_F( PlaybackTest, MarkersThatComeOrStopJoinTheStillPictureWhenItIsMadeAnyway
             }
         const std::set<const CGraphicalObject*> Now = Joinable();
         const bool bGained = !std::includes( Before.begin(), Before.end(), Now.begin(), Now.end() );
-        nJoins += bGained && !bSwung ? 1 : 0;
+        if ( bGained && !bSwung )
+        {
+            Joins.push_back( t );
+            bJoinedWhileSliding = bJoinedWhileSliding || !SlideStart.empty();
+        }
         Live.clear();
         for ( CMapMarker* pMarker : _pMarkers->GetLiveMarkers() )
             if ( pMarker->GetSceneObject() )
@@ -218,7 +227,12 @@ TEST_F( PlaybackTest, MarkersThatComeOrStopJoinTheStillPictureWhenItIsMadeAnyway
     const int nMoves = int( std::count( Started.begin(), Started.end(), std::string( "move" ) ) );
     const int nShown = int( std::count( Started.begin(), Started.end(), std::string( "show" ) ) );
     ASSERT_GE( nMoves, 6 );
-    EXPECT_LT( nJoins, nMoves ) << "joins on their own: " << nJoins << " for " << nShown << " orders shown";
+    EXPECT_LT( Joins.size(), size_t( nShown ) ) << "joins on their own for " << nMoves << " moves";
+    EXPECT_FALSE( bJoinedWhileSliding );
+    for ( float fJoin : Joins )
+        EXPECT_FALSE( std::any_of( SlideStarts.begin(), SlideStarts.end(), [fJoin]( float fStart ) {
+            return fStart > fJoin && fStart <= fJoin + CResolutionDirector::HOLD_SECONDS;
+        } ) ) << "joined at " << fJoin << " s, a moment before a slide";
     EXPECT_GT( nPlaced, 4 );
     EXPECT_GT( Live.size(), 20u );
     EXPECT_EQ( Before, Live ) << "every marker joined the still picture before the end";
