@@ -4,7 +4,12 @@
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "graphics/texturehandler.h"
+#include "graphics/camera.h"
+#include "graphics/scene.h"
+#include "graphicstypes/meshtype.h"
 #include "graphicstypes/triangleprimitives.h"
+
+#include <algorithm>
 
 const char* const CArrowObject::WHITE_TEXTURE = "gfx/white.tga";
 const char* const CArrowObject::STRIPED_TEXTURE = "gfx/striped.tga";
@@ -77,6 +82,15 @@ CArrowObject::CArrowObject( CArrowType* pType, CGraphics* pGraphics, CTextureHan
         OnAssertionFailed( "_finite(result)", __FILE__, __LINE__ );
     }
     _fYaw = _Geometry.Yaw;
+    bool bFirst = true;
+    for ( const std::vector<graphicstypes::TArrowVertex>* pPart : { &_Geometry.Ribbon, &_Geometry.Cap } )
+        for ( const graphicstypes::TArrowVertex& v : *pPart )
+        {
+            const CVector3 p( v.Position[0], v.Position[1], v.Position[2] );
+            _BoxMin = bFirst ? p : CVector3( std::min( _BoxMin.x, p.x ), std::min( _BoxMin.y, p.y ), std::min( _BoxMin.z, p.z ) );
+            _BoxMax = bFirst ? p : CVector3( std::max( _BoxMax.x, p.x ), std::max( _BoxMax.y, p.y ), std::max( _BoxMax.z, p.z ) );
+            bFirst = false;
+        }
     const CMatrix Placement = TurnMatrixByYaw( Start, _fYaw );
     if ( _pGraphics && !_Geometry.Ribbon.empty() )
     {
@@ -116,6 +130,16 @@ CArrowObject::~CArrowObject()
 void CArrowObject::SetLocalMatrix( const CMatrix& Matrix )
 {
     _Local = TurnMatrixByYaw( Matrix, _fYaw );
+}
+
+bool CArrowObject::IsInView( CDisplayWindow* pWindow )
+{
+    if ( _Geometry.Ribbon.empty() )
+        return false;
+    if ( !pWindow || !pWindow->GetCamera() )
+        return true;
+    CCamera* pCamera = pWindow->GetCamera();
+    return IsBoxInView( _World, pCamera->GetViewMatrix(), pCamera->GetProjectionMatrix(), _BoxMin, _BoxMax );
 }
 
 void CArrowObject::Render( CGraphics* pGraphics, render::IRenderDevice* pDevice, const CMatrix*, float, uint16_t, int )

@@ -32,6 +32,10 @@ public:
     // The placement with its rotation part turned by the arrow's yaw, so that
     // the arrow's +x points from the start to the end.
     void SetLocalMatrix( const CMatrix& Matrix ) override;
+    // Whether the window's camera sees any of the box around the ribbon and
+    // its cap where the world matrix places them; an arrow without geometry
+    // shows nowhere.
+    bool IsInView( CDisplayWindow* pWindow ) override;
 
     const CString& GetRibbonTexture() const { return _TextureName; }
     float GetYaw() const { return _fYaw; }
@@ -41,6 +45,8 @@ public:
 private:
     float _fYaw = 0;
     graphicstypes::TArrowGeometry _Geometry;
+    // The box around the ribbon and the cap in the arrow's own space.
+    CVector3 _BoxMin, _BoxMax;
     CTexturedStripPrimitive* _pCap = nullptr;
     CTriangleStripPrimitive* _pRibbon = nullptr;
     CGraphics* _pGraphics;

@@ -12,6 +12,7 @@
 #include "graphics/texturehandler.h"
 #include "platform/mesh/xfile.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace render;
@@ -302,33 +303,72 @@ float CMeshType::GetHeightAt( float x, float z )
     return fResult;
 }
 
-bool CMeshType::IsVolumeInView( const CMatrix& World, const CMatrix& View, const CMatrix& Projection ) const
+namespace
+{
+float PlaneValue( const CPlane& Plane, float x, float y, float z )
+{
+    return Plane.a * x + Plane.b * y + Plane.c * z + Plane.d;
+}
+
+// The six sides of what the view and projection see (near, far, left,
+// right, bottom, top), each facing inwards; false when the view cannot be
+// turned back.
+bool ViewSides( const CMatrix& View, const CMatrix& Projection, CPlane ( &Planes )[6] )
 {
     CMatrix Inverse;
     if ( !d3dx::Inverse( Inverse, View * Projection ) )
-        return true;
+        return false;
     CVector3 Corners[8];
     for ( int i = 0; i < 8; ++i )
     {
         const CVector4 p = Inverse.Transform( ( i & 1 ) ? 1.0f : -1.0f, ( i & 2 ) ? 1.0f : -1.0f, ( i & 4 ) ? 1.0f : 0.0f, 1.0f );
         Corners[i] = p.w != 0 ? CVector3( p.x / p.w, p.y / p.w, p.z / p.w ) : CVector3( p.x, p.y, p.z );
     }
-    // Near, far, left, right, bottom, top, each turned to face inwards.
-    CPlane Planes[6] = {
+    const CPlane Sides[6] = {
         d3dx::PlaneFromPoints( Corners[0], Corners[1], Corners[2] ), d3dx::PlaneFromPoints( Corners[6], Corners[7], Corners[5] ),
         d3dx::PlaneFromPoints( Corners[2], Corners[6], Corners[4] ), d3dx::PlaneFromPoints( Corners[7], Corners[3], Corners[5] ),
         d3dx::PlaneFromPoints( Corners[5], Corners[1], Corners[4] ), d3dx::PlaneFromPoints( Corners[2], Corners[3], Corners[6] ),
     };
-    auto Value = []( const CPlane& Plane, float x, float y, float z ) { return Plane.a * x + Plane.b * y + Plane.c * z + Plane.d; };
     CVector3 Middle;
     for ( const CVector3& Corner : Corners )
         Middle += Corner * 0.125f;
-    for ( CPlane& Plane : Planes )
-        if ( Value( Plane, Middle.x, Middle.y, Middle.z ) < 0 )
-            Plane = { -Plane.a, -Plane.b, -Plane.c, -Plane.d };
+    for ( int i = 0; i < 6; ++i )
+    {
+        Planes[i] = Sides[i];
+        if ( PlaneValue( Planes[i], Middle.x, Middle.y, Middle.z ) < 0 )
+            Planes[i] = { -Planes[i].a, -Planes[i].b, -Planes[i].c, -Planes[i].d };
+    }
+    return true;
+}
+} // namespace
+
+bool IsBoxInView( const CMatrix& World, const CMatrix& View, const CMatrix& Projection, const CVector3& Min,
+                  const CVector3& Max )
+{
+    CPlane Planes[6];
+    if ( !ViewSides( View, Projection, Planes ) )
+        return true;
+    CVector3 Corners[8];
+    for ( int i = 0; i < 8; ++i )
+    {
+        const CVector4 p = World.Transform( ( i & 1 ) ? Max.x : Min.x, ( i & 2 ) ? Max.y : Min.y, ( i & 4 ) ? Max.z : Min.z, 1.0f );
+        Corners[i] = CVector3( p.x, p.y, p.z );
+    }
+    for ( const CPlane& Plane : Planes )
+        if ( std::all_of( std::begin( Corners ), std::end( Corners ),
+                          [&Plane]( const CVector3& c ) { return PlaneValue( Plane, c.x, c.y, c.z ) <= 0; } ) )
+            return false;
+    return true;
+}
+
+bool CMeshType::IsVolumeInView( const CMatrix& World, const CMatrix& View, const CMatrix& Projection ) const
+{
+    CPlane Planes[6];
+    if ( !ViewSides( View, Projection, Planes ) )
+        return true;
     const CVector4 Centre = World.Transform( _SphereCentre.x, _SphereCentre.y, _SphereCentre.z, 1.0f );
     for ( const CPlane& Plane : Planes )
-        if ( Value( Plane, Centre.x, Centre.y, Centre.z ) < -_fSphereRadius )
+        if ( PlaneValue( Plane, Centre.x, Centre.y, Centre.z ) < -_fSphereRadius )
             return false;
     const CVector4 a = World.Transform( _BoxMin.x, _BoxMin.y, _BoxMin.z, 1.0f );
     const CVector4 b = World.Transform( _BoxMax.x, _BoxMax.y, _BoxMax.z, 1.0f );
@@ -336,7 +376,7 @@ bool CMeshType::IsVolumeInView( const CMatrix& World, const CMatrix& View, const
     {
         bool bAllOutside = true;
         for ( int i = 0; i < 8 && bAllOutside; ++i )
-            bAllOutside = Value( Plane, ( i & 1 ) ? a.x : b.x, ( i & 2 ) ? a.y : b.y, ( i & 4 ) ? a.z : b.z ) <= 0;
+            bAllOutside = PlaneValue( Plane, ( i & 1 ) ? a.x : b.x, ( i & 2 ) ? a.y : b.y, ( i & 4 ) ? a.z : b.z ) <= 0;
         if ( bAllOutside )
             return false;
     }

@@ -54,6 +54,13 @@ private:
     uint16_t _nIndex = 0;
 };
 
+// Whether any of the box [Min, Max] placed by the world matrix (each of its
+// eight corners moved, so a turned box is tested as it lies) can be seen
+// with the view and projection: false only when all its corners lie
+// outside one side of the view.
+bool IsBoxInView( const CMatrix& World, const CMatrix& View, const CMatrix& Projection, const CVector3& Min,
+                  const CVector3& Max );
+
 class CMeshType : public C3dObjectType
 {
 public:

@@ -89,15 +89,15 @@ bool CCameraView::ShowsWell( const std::vector<TProvince*>& Provinces ) const
     return true;
 }
 
-void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces,
+bool CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces,
                                  const std::vector<std::vector<TProvince*>>& Coming )
 {
     if ( !_pMap )
-        return;
+        return false;
     // A step whose provinces the view already shows well keeps it: a swing
     // makes the pictures of the sea, the land and the still markers again.
     if ( ShowsWell( Provinces ) )
-        return;
+        return false;
     const int r = std::max( 1, std::rand() % 32768 );
     const float fElevation = ( float( r ) / 32767.0f + 1.0f ) * 0.785f;
     // The swing takes in as many of the coming steps, in their order, as
@@ -116,8 +116,9 @@ void CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces,
     {
         SwingTo( Tries[k], fElevation );
         if ( k == 0 || ShowsWell( Tries[k] ) )
-            return;
+            return true;
     }
+    return false;
 }
 
 void CCameraView::SwingTo( const std::vector<TProvince*>& Provinces, float fElevation )

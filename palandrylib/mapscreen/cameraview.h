@@ -37,8 +37,8 @@ public:
     // The camera swings to the provinces (the map's centre for none),
     // unless the view shows them well already; the swing takes in the
     // provinces of as many of the coming steps (in their order) as it
-    // shows well with them.
-    void PlaceCameraOn( const std::vector<TProvince*>& Provinces,
+    // shows well with them. Answers whether the camera swung.
+    bool PlaceCameraOn( const std::vector<TProvince*>& Provinces,
                         const std::vector<std::vector<TProvince*>>& Coming = {} );
     // Whether the middle of each province lies in the inner part of the
     // view, seen from no farther than a fifth more than the swing's

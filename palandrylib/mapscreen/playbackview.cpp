@@ -110,7 +110,7 @@ void CPlaybackView::Start()
         pPlayback->SetReactionSink( [this]( const TReactionTable& Reactions ) { _Avatars.ShowReactions( Reactions ); } );
         // A swing takes in the next few steps' provinces where they fit.
         pPlayback->SetCameraSink( [this, pPlayback]( const std::vector<TProvince*>& Provinces ) {
-            _Camera.PlaceCameraOn( Provinces, pPlayback->GetComingPlacements( COMING_STEPS_IN_SWING ) );
+            return _Camera.PlaceCameraOn( Provinces, pPlayback->GetComingPlacements( COMING_STEPS_IN_SWING ) );
         } );
     }
 }

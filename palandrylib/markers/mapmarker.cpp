@@ -103,6 +103,12 @@ void CMapMarker::Close()
     CDraggableItem::Close();
 }
 
+void CMapMarker::KeepOutOfStillPicture( bool bOut )
+{
+    if ( _pScene && _pSceneObject )
+        _pScene->KeepOutOfStillPicture( _pSceneObject, bOut );
+}
+
 void CMapMarker::SetPlacement( const CMatrix& m )
 {
     _Placement = m;

@@ -40,6 +40,9 @@ public:
     virtual bool IsValid() const { return true; }
 
     CGraphicalObject* GetSceneObject() const { return _pSceneObject; }
+    // Keeps the marker's object out of the still picture of its scene (it
+    // is drawn at every frame), or lets it in again.
+    void KeepOutOfStillPicture( bool bOut );
     CGraphicalObject* GetMirrorObject() const { return _pMirrorObject; }
     const CMatrix& GetPlacement() const { return _Placement; }
     // The colour last given to the objects.

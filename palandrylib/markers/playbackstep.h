@@ -40,6 +40,8 @@ public:
     virtual std::vector<TProvince*> GetInvolvedProvinces() const = 0;
     // The kind, for the order of the timeline and the tests.
     virtual const char* GetKind() const = 0;
+    // Whether the item may set a unit sliding (or growing) when it starts.
+    virtual bool MovesUnits() const { return false; }
 };
 
 // A step of the resolved phase, with its own copy of its order.
@@ -94,6 +96,7 @@ public:
     // The slide itself never moves the camera.
     std::vector<TProvince*> GetInvolvedProvinces() const override { return {}; }
     const char* GetKind() const override { return "move"; }
+    bool MovesUnits() const override { return true; }
 };
 
 // A failed order leaves the map (a bounce, a cut support, a dislodged
@@ -104,6 +107,7 @@ public:
     CRemoveOrder( const CExpression& Order, const CDimension& Context ) : CResolutionStep( Order, Context, 1.0f ) {}
     void Start( CResolutionDirector& Director ) override;
     const char* GetKind() const override { return "remove"; }
+    bool MovesUnits() const override { return true; }
 };
 
 // A successful support or a build is marked.
@@ -113,6 +117,7 @@ public:
     CAnimateSupport( const CExpression& Order, const CDimension& Context ) : CResolutionStep( Order, Context, 1.0f ) {}
     void Start( CResolutionDirector& Director ) override;
     const char* GetKind() const override { return "support"; }
+    bool MovesUnits() const override { return true; }
 };
 
 // A strongly supported attack: its nation's avatar rejoices.

@@ -43,7 +43,10 @@ void CResolutionDirector::AddUnitMarker( const CExpression& Unit, const CDimensi
     if ( !pProvince || FindUnitMarker( pProvince ) || !_pMarkers )
         return;
     if ( auto* pMarker = dynamic_cast<CUnitMarker*>( _pMarkers->AddMarker( Unit, Context ) ) )
+    {
+        pMarker->HoldAfterMotion( true );
         _UnitMarkers.emplace_back( pProvince, CWidgetRef<CUnitMarker>( pMarker ) );
+    }
 }
 
 CUnitMarker* CResolutionDirector::FindUnitMarker( const TProvince* pProvince ) const
@@ -59,6 +62,11 @@ void CResolutionDirector::CreateOrderMarker( const CExpression& Order, const CDi
     if ( !_pMarkers )
         return;
     CMapMarker* pMarker = _pMarkers->AddMarker( Order, Context );
+    if ( pMarker )
+    {
+        pMarker->KeepOutOfStillPicture( true );
+        _HeldOut.emplace_back( CWidgetRef<CMapMarker>( pMarker ), _nTimeSet );
+    }
     _OrderMarkers.emplace_back( std::unique_ptr<CExpression>( Order.Clone() ), CWidgetRef<CMapMarker>( pMarker ) );
 }
 
@@ -110,8 +118,27 @@ float CResolutionDirector::TakeSupportScale( const CString& Province )
 void CResolutionDirector::PlaceCamera( const std::vector<TProvince*>& Provinces )
 {
     _CameraPlacements.push_back( Provinces );
-    if ( _CameraSink )
-        _CameraSink( Provinces );
+    // A swing makes the still picture again: what waited joins it then.
+    if ( _CameraSink && _CameraSink( Provinces ) )
+        LetHeldIn();
+}
+
+void CResolutionDirector::LetHeldIn()
+{
+    // An order marker shown by the steps just started has not settled: it
+    // would make the picture again a moment later.
+    const auto Settled = [this]( const std::pair<CWidgetRef<CMapMarker>, uint64_t>& Held ) {
+        return Held.second < _nTimeSet;
+    };
+    for ( const auto& Held : _HeldOut )
+        if ( CMapMarker* pMarker = Held.first.Get(); pMarker && Settled( Held ) )
+            pMarker->KeepOutOfStillPicture( false );
+    _HeldOut.erase( std::remove_if( _HeldOut.begin(), _HeldOut.end(),
+                                    [&]( const auto& Held ) { return !Held.first.Get() || Settled( Held ); } ),
+                    _HeldOut.end() );
+    for ( auto& Entry : _UnitMarkers )
+        if ( CUnitMarker* pMarker = Entry.second.Get() )
+            pMarker->LetIntoStillPicture();
 }
 
 std::vector<std::vector<TProvince*>> CResolutionDirector::GetComingPlacements( size_t nCount ) const
@@ -172,6 +199,7 @@ void CResolutionDirector::SetTime( float fSeconds )
     }
     // In order of their starts; steps with the same start keep the order
     // in which they were laid out.
+    ++_nTimeSet;
     std::vector<CTimedStep*> Due;
     for ( CTimedStep& Step : _Steps )
         if ( !Step.bStarted && Step.fStart <= fSeconds )
@@ -180,7 +208,22 @@ void CResolutionDirector::SetTime( float fSeconds )
     for ( CTimedStep* pStep : Due )
         StartStep( *pStep );
     if ( fSeconds > GetLength() )
+    {
         End();
+        return;
+    }
+    // Nothing moves and nothing is about to: what waited joins the picture
+    // in one making of it. While units move the picture holds only part of
+    // the markers anyway (and the map's names are drawn at every frame):
+    // what stopped waits there for a motion due a moment later.
+    const bool bMoving = std::any_of( _UnitMarkers.begin(), _UnitMarkers.end(), []( const auto& Entry ) {
+        return Entry.second.Get() && Entry.second.Get()->IsMoving();
+    } );
+    const bool bDue = std::any_of( _Steps.begin(), _Steps.end(), [fSeconds]( const CTimedStep& Step ) {
+        return !Step.bStarted && Step.fStart <= fSeconds + HOLD_SECONDS && Step.pStep->MovesUnits();
+    } );
+    if ( !bMoving && !bDue )
+        LetHeldIn();
 }
 
 void CResolutionDirector::Finish()

@@ -36,11 +36,15 @@ public:
     // Told each time a step shows the powers' reactions.
     using TReactionSink = std::function<void( const TReactionTable& )>;
     // Told each time a step swings the camera to its provinces (none: the
-    // map's centre).
-    using TCameraSink = std::function<void( const std::vector<TProvince*>& )>;
+    // map's centre); answers whether the view moved.
+    using TCameraSink = std::function<bool( const std::vector<TProvince*>& )>;
 
     // How long a fixed-length playback stands.
     static constexpr float FIXED_LENGTH_SECONDS = 60.0f;
+    // The markers that came or stopped stay out of the still picture of
+    // the markers while a unit moves or a step that moves one is due within
+    // this time.
+    static constexpr float HOLD_SECONDS = 0.3f;
 
     CResolutionDirector( Match* pMatch, CMarkerController* pMarkers, TDone Done, bool bFixedLength = false );
     ~CResolutionDirector();
@@ -52,7 +56,11 @@ public:
     // The unit markers of the phase, by the province the unit stood in.
     void AddUnitMarker( const CExpression& Unit, const CDimension& Context );
     CUnitMarker* FindUnitMarker( const TProvince* pProvince ) const;
-    // The order markers shown by the steps.
+    // The order markers shown by the steps. A new one, like a unit that
+    // stops, stays out of the still picture of the markers (it is drawn at
+    // every frame) until the picture is made again anyway: when the camera
+    // swings, or when no unit moves or is about to. Each would otherwise
+    // make the picture again on its own.
     void CreateOrderMarker( const CExpression& Order, const CDimension& Context );
     CMapMarker* FindMarker( const CExpression& Order ) const;
     void RemoveMarker( const CExpression& Order );
@@ -116,6 +124,9 @@ private:
     };
     void StartStep( CTimedStep& Step );
     void End();
+    // Lets the markers held out of the still picture in: the order markers
+    // shown before the steps started last, and every unit not moving.
+    void LetHeldIn();
 
     Match* _pMatch;
     CMarkerController* _pMarkers;
@@ -123,6 +134,10 @@ private:
     std::vector<CTimedStep> _Steps;
     std::vector<std::pair<const TProvince*, CWidgetRef<CUnitMarker>>> _UnitMarkers;
     std::vector<std::pair<std::unique_ptr<CExpression>, CWidgetRef<CMapMarker>>> _OrderMarkers;
+    // The order markers held out of the still picture, each with the
+    // number of the SetTime that showed it.
+    std::vector<std::pair<CWidgetRef<CMapMarker>, uint64_t>> _HeldOut;
+    uint64_t _nTimeSet = 0;
     std::vector<std::string> _Started;
     std::vector<int> _Sounds;
     CExpressionSet _Standing;

@@ -166,12 +166,19 @@ void CUnitMarker::StartMotion( SMotion Motion )
     _End = Motion.End;
     _fDuration = Motion.fDuration;
     _bSliding = true;
+    _bExpecting = false;
 }
 
 void CUnitMarker::ExpectMotion()
 {
-    if ( _pScene && _pSceneObject )
-        _pScene->KeepOutOfStillPicture( _pSceneObject, true );
+    _bExpecting = true;
+    KeepOutOfStillPicture( true );
+}
+
+void CUnitMarker::LetIntoStillPicture()
+{
+    if ( !IsMoving() )
+        KeepOutOfStillPicture( false );
 }
 
 void CUnitMarker::Slide( float fSeconds )
@@ -180,9 +187,11 @@ void CUnitMarker::Slide( float fSeconds )
         return;
     if ( fSeconds >= _fDuration )
     {
-        // Still again: it may join the picture.
-        if ( _pScene && _pSceneObject )
-            _pScene->KeepOutOfStillPicture( _pSceneObject, false );
+        // Still again, where the slide ends: it may join the picture.
+        SetPlacement( _End );
+        _bSliding = false;
+        if ( !_bHoldAfterMotion )
+            KeepOutOfStillPicture( false );
         return;
     }
     const float b = fSeconds / _fDuration;

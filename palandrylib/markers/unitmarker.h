@@ -33,10 +33,19 @@ public:
     virtual TNation* GetNation() const { return _Unit.GetNation(); }
     const CUnitExpression& GetUnit() const { return _Unit; }
     bool IsSliding() const { return _bSliding; }
+    // From ExpectMotion or the start of a slide to the slide's end.
+    bool IsMoving() const { return _bExpecting || _bSliding; }
     // The marker is about to slide: it stays out of the still picture of
     // the markers until its slide is over, so that the slide's start makes
     // no picture again.
     void ExpectMotion();
+    // A marker held after its motion stays out of the still picture when
+    // its slide ends, until LetIntoStillPicture: a unit that stops a moment
+    // before the picture is made again anyway (the camera swings) or before
+    // another one moves makes no picture of its own.
+    void HoldAfterMotion( bool bHold ) { _bHoldAfterMotion = bHold; }
+    // Lets a marker that does not move into the still picture.
+    void LetIntoStillPicture();
     // The expression the marker stands for.
     virtual const CExpression& GetShownExpression() const { return _Unit; }
     // One step of the slide at a time since its start.
@@ -50,6 +59,8 @@ protected:
     CMatrix _End;
     float _fDuration = 0.0f;
     bool _bSliding = false;
+    bool _bExpecting = false;
+    bool _bHoldAfterMotion = false;
 
 private:
     CUnitExpression _Unit;

@@ -4,6 +4,7 @@
 #include "assertionguard.h"
 
 #include "graphics/graphics.h"
+#include "graphics/scene.h"
 #include "graphics/texturehandler.h"
 #include "graphicstypes/arrowtype.h"
 #include "graphicstypes/gfxtypefactory.h"
@@ -143,6 +144,46 @@ TEST_F( ArrowTest, AnArrowWithoutDirectionDrawsNothing )
     pArrow->Render( _pGraphics.get(), _pDevice, nullptr, 0, 0, 0 );
     _pDevice->EndScene();
     EXPECT_EQ( _pDevice->GetDrawCount(), 0 );
+}
+
+// An arrow answers the in-view test by where its ribbon lies: one the
+// camera sees in whole or in part is in view, one beside or behind it is
+// not (the renderer then skips it, and what draws only where arrows move
+// needs their true extent).
+TEST_F( ArrowTest, AnArrowIsInViewOnlyWhereTheCameraSeesIt )
+{
+    CScene Scene;
+    // Looking down on the map from 5 units up, as its camera does: about
+    // 2 units each way from the origin show.
+    CDisplayWindow* pWindow = _pGraphics->CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 64, 64 ) ), CVector3( 0, 5, -0.01f ),
+                                                               CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ), false, 0.785f, 1.0f, 1.0f,
+                                                               50.0f, false );
+    ASSERT_TRUE( pWindow );
+    struct SCase
+    {
+        const char* pWhat;
+        float x0, z0, x1, z1;
+        bool bInView;
+    };
+    const SCase Cases[] = {
+        { "inside", -1.0f, 0.0f, 1.0f, 0.0f, true },
+        { "across the view", -6.0f, 0.5f, 6.0f, 0.5f, true },
+        { "ending inside", 4.0f, 1.0f, 1.0f, 1.0f, true },
+        { "beside", 3.0f, 0.0f, 5.0f, 0.0f, false },
+        { "beyond the top, turned", -1.0f, 3.0f, 1.0f, 4.0f, false },
+        { "along the left edge outside", -3.0f, -1.5f, -3.0f, 1.5f, false },
+    };
+    for ( const SCase& Case : Cases )
+    {
+        CGraphicalObject* pArrow = _pGraphics->CreateArrow( CString( "moveArrow" ), &Scene, At( Case.x0, 0, Case.z0 ),
+                                                            At( Case.x1, 0, Case.z1 ) );
+        ASSERT_TRUE( pArrow );
+        pArrow->Show();
+        pArrow->SetLocalMatrix( At( Case.x0, 0, Case.z0 ) );
+        Scene.Update();
+        EXPECT_EQ( pArrow->IsInView( pWindow ), Case.bInView ) << Case.pWhat;
+    }
+    _pGraphics->DeleteDisplayWindow( pWindow );
 }
 
 TEST_F( ArrowTest, TriangleListsDrawUntexturedOrWithTheirLoadedTexture )

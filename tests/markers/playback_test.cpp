@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "clientbase/soundtable.h"
 #include "platform/devices/openalsound.h"
@@ -158,6 +159,85 @@ TEST_F( PlaybackTest, AMovingUnitLeavesTheStillPictureWhenItsOrderShows )
     EXPECT_GE( nSlidesPrepared, nMoves ) << "a slide started in the still picture";
 }
 
+// The still picture of the markers is made again whenever an object joins
+// it. An order marker shown, or a unit that stops, joins it only when the
+// picture is made anyway (the camera swings) or once no unit slides and
+// none is about to (while one slides the picture holds only part of the
+// markers anyway): less than once for every order shown. Every marker joins
+// it before the playback ends.
+TEST_F( PlaybackTest, MarkersThatComeOrStopJoinTheStillPictureWhenItIsMadeAnyway )
+{
+    ResolveTheTurn();
+    std::unique_ptr<CResolutionDirector> pDirector = Build();
+    // Every other placement moves the view.
+    int nPlaced = 0;
+    bool bSwung = false;
+    pDirector->SetCameraSink( [&]( const std::vector<TProvince*>& ) {
+        bSwung = bSwung || ++nPlaced % 2 == 0;
+        return nPlaced % 2 == 0;
+    } );
+    const auto Joinable = [this] {
+        std::set<const CGraphicalObject*> Objects;
+        for ( CMapMarker* pMarker : _pMarkers->GetLiveMarkers() )
+            if ( const CGraphicalObject* pObject = pMarker->GetSceneObject();
+                 pObject && !_MarkerScene.IsKeptOutOfStillPicture( pObject ) )
+                Objects.insert( pObject );
+        return Objects;
+    };
+    std::set<const CGraphicalObject*> Before = Joinable(), Live;
+    std::map<const CUnitMarker*, float> SlideStart;
+    std::vector<float> Joins, SlideStarts;
+    bool bJoinedWhileSliding = false;
+    const float STEP = 1.0f / 30.0f;
+    for ( float t = 0.0f; !pDirector->IsEnded(); t += STEP )
+    {
+        bSwung = false;
+        pDirector->SetTime( t );
+        if ( pDirector->IsEnded() )
+            break;
+        // The slides run out by the playback's clock.
+        for ( CMapMarker* pMarker : _pMarkers->GetLiveMarkers() )
+            if ( auto* pUnit = dynamic_cast<CUnitMarker*>( pMarker ); pUnit && pUnit->IsSliding() )
+            {
+                const auto [Entry, bNew] = SlideStart.emplace( pUnit, t );
+                const float fStart = Entry->second;
+                if ( bNew )
+                    SlideStarts.push_back( t );
+                if ( t - fStart >= CAnimateMove::SLIDE_SECONDS )
+                {
+                    pUnit->Slide( CAnimateMove::SLIDE_SECONDS );
+                    SlideStart.erase( pUnit );
+                }
+            }
+        const std::set<const CGraphicalObject*> Now = Joinable();
+        const bool bGained = !std::includes( Before.begin(), Before.end(), Now.begin(), Now.end() );
+        if ( bGained && !bSwung )
+        {
+            Joins.push_back( t );
+            bJoinedWhileSliding = bJoinedWhileSliding || !SlideStart.empty();
+        }
+        Live.clear();
+        for ( CMapMarker* pMarker : _pMarkers->GetLiveMarkers() )
+            if ( pMarker->GetSceneObject() )
+                Live.insert( pMarker->GetSceneObject() );
+        Before = Now;
+        ASSERT_LT( t, 60.0f );
+    }
+    const std::vector<std::string>& Started = pDirector->GetStarted();
+    const int nMoves = int( std::count( Started.begin(), Started.end(), std::string( "move" ) ) );
+    const int nShown = int( std::count( Started.begin(), Started.end(), std::string( "show" ) ) );
+    ASSERT_GE( nMoves, 6 );
+    EXPECT_LT( Joins.size(), size_t( nShown ) ) << "joins on their own for " << nMoves << " moves";
+    EXPECT_FALSE( bJoinedWhileSliding );
+    for ( float fJoin : Joins )
+        EXPECT_FALSE( std::any_of( SlideStarts.begin(), SlideStarts.end(), [fJoin]( float fStart ) {
+            return fStart > fJoin && fStart <= fJoin + CResolutionDirector::HOLD_SECONDS;
+        } ) ) << "joined at " << fJoin << " s, a moment before a slide";
+    EXPECT_GT( nPlaced, 4 );
+    EXPECT_GT( Live.size(), 20u );
+    EXPECT_EQ( Before, Live ) << "every marker joined the still picture before the end";
+}
+
 TEST_F( PlaybackTest, ASkippedPlaybackRunsEveryStepAtOnceAndEnds )
 {
     ResolveTheTurn();
@@ -228,7 +308,10 @@ TEST_F( PlaybackTest, TheComingPlacementsAreTheNextSwingsOfThePlayback )
     CResolutionDirector* pPlayback = pDirector.get();
     std::vector<std::vector<std::vector<TProvince*>>> Told;
     pDirector->SetCameraSink(
-        [&Told, pPlayback]( const std::vector<TProvince*>& ) { Told.push_back( pPlayback->GetComingPlacements( 3 ) ); } );
+        [&Told, pPlayback]( const std::vector<TProvince*>& ) {
+            Told.push_back( pPlayback->GetComingPlacements( 3 ) );
+            return false;
+        } );
     for ( float t = 0.0f; !pDirector->IsEnded(); t += 0.25f )
     {
         pDirector->SetTime( t );
