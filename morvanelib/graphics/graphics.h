@@ -23,6 +23,7 @@
 #include "graphics/scene.h"
 #include "graphics/texturehandler.h"
 
+class CClock;
 class CGraphicsSettings;
 
 // What a picked object activates (the GUI widgets derive from it).
@@ -249,6 +250,9 @@ public:
     void SetZEnable( bool bOn );
     void SetWorldTransform( const CMatrix& m );
     float GetFramesPerSecond() const { return _FramesPerSecond; }
+    // The clock that tells camera steps a moment apart from steps each on
+    // their own (not owned; null, the default: the system's monotonic clock).
+    void SetClock( CClock* pClock ) { _pClock = pClock; }
     bool IsDeviceReady() const { return _bDeviceReady; }
     CDisplayWindow* GetDisplayWindowAt( float x, float y ) const;
     void RenderToTexture( const CString& TextureName, CDisplayWindow* pWindow, CScene* pScene );
@@ -318,6 +322,8 @@ private:
     void ApplyDefaultStates();
     void RenderLayer( C2dObject& Layer );
     void CountFrame( uint32_t& nCounter, uint32_t& nStamp );
+    // Milliseconds by the clock set with SetClock, or the system's.
+    uint32_t ClockMilliseconds() const;
     void SortIntoQueue( CScene* pScene, CDisplayWindow* pWindow, bool bInViewTest, const CMatrix* pView );
     void DrawBlock( CGraphicalObjectInterface* pObject, uint16_t nBlock, const char* pWorldCall );
     void SetLightDirection();
@@ -330,6 +336,7 @@ private:
     render::IRenderDevice* _pDevice;
     int _nRedBits = 8, _nGreenBits = 8, _nBlueBits = 8, _nAlphaBits = 8, _nBytesPerPixel = 4;
     float _FramesPerSecond = 0.0f;
+    CClock* _pClock = nullptr;
     TRegistry _Fonts;
     std::vector<std::pair<CGfxType*, bool>> _LoadOrder; // types loaded on first use, and whether object types
     TRegistry _SpriteTypes;

@@ -10,6 +10,7 @@
 #include "graphics/devicecheck.h"
 #include "graphics/graphics.h"
 #include "graphics/layerpicture.h"
+#include "system/clock.h"
 #include "platform/render/image.h"
 
 using namespace render;
@@ -228,6 +229,11 @@ static uint32_t MillisecondsNow()
     using namespace std::chrono;
     static const steady_clock::time_point Start = steady_clock::now();
     return uint32_t( duration_cast<milliseconds>( steady_clock::now() - Start ).count() );
+}
+
+uint32_t CGraphics::ClockMilliseconds() const
+{
+    return _pClock ? uint32_t( _pClock->GetTime() * 1000.0 ) : MillisecondsNow();
 }
 
 void CGraphics::CountFrame( uint32_t& nCounter, uint32_t& nStamp )
@@ -489,7 +495,7 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
             Picture.nChangedBefore = Picture.nChanged;
             Picture.nChanged = _nFramesRendered;
             Picture.nChangedMsBefore = Picture.nChangedMs;
-            Picture.nChangedMs = MillisecondsNow();
+            Picture.nChangedMs = ClockMilliseconds();
             Picture.bCameraChangedBefore = Picture.bCameraChanged;
             Picture.bCameraChanged = Picture.nLastCamera != Camera.Get();
         }
@@ -513,7 +519,7 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     const bool bMoving = Picture.nChanged > 0 && Picture.nChangedBefore > 0 && ( nGap < MOVING_FRAMES || bStepping ) &&
                          ( nSince < std::max( MOVING_FRAMES, bStepping ? nGap + 1 : 0 ) ||
                            ( bTimedSteps && nSince < MOVE_GAP_MOST_FRAMES &&
-                             MillisecondsNow() - Picture.nChangedMs < std::min( MOVE_GAP_MS, nGapMs + nGapMs / 2 ) ) );
+                             ClockMilliseconds() - Picture.nChangedMs < std::min( MOVE_GAP_MS, nGapMs + nGapMs / 2 ) ) );
     // Scenes that lie flat in one plane are shown, while the view moves,
     // from their last picture laid in that plane: one draw instead of all
     // of theirs; it is made again when it covers too little of the view.

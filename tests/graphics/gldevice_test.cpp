@@ -14,6 +14,7 @@
 #include "platform/render/gl/gldevice.h"
 #include "platform/devices/hardwareprobe.h"
 #include "tests/graphics/graphicsfixture.h"
+#include "tests/support/handclock.h"
 #include "tests/graphicstypes/glpixels.h"
 
 using namespace testtypes;
@@ -229,6 +230,11 @@ TEST_F( GLGraphicsTest, SpritesPickAndDrawTheirOpaquePixels )
 // has no pixels) and after another window drew.
 TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
 {
+    // Frames ten milliseconds apart by a clock of the test's own, as quick
+    // frames come, whatever this machine's speed.
+    double fNow = 0.0;
+    CHandClock Clock( &fNow );
+    Clock.Start();
     for ( bool bAfterAnother : { false, true } )
     {
         SCOPED_TRACE( bAfterAnother ? "after another window" : "first" );
@@ -258,7 +264,9 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
         CGraphicalObject* pGround = View.Ground.GetObjects().GetHead()->_Value;
         const CBoxBlock& GroundBlock = *View.PlaneType.GetBlock();
 
+        Graphics.SetClock( &Clock );
         const auto Frame = [&] {
+            fNow += 0.01;
             Graphics.RenderAllDisplayWindows();
             SImage Image;
             EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
@@ -353,9 +361,9 @@ TEST_F( GLGraphicsTest, AKeptSceneShowsAsDrawnAndIsDrawnAgainOnlyWhenItChanges )
             Compare( "the stepping camera still again", 0 );
             View.pWindow->GetCamera()->SetEye( &Eye );
         }
-        // The same wheel on quicker frames: steps seven frames apart, which
-        // these frames draw in a few milliseconds, move too: the picture is
-        // not made sharp between them.
+        // The same wheel on quicker frames: steps seven frames (seventy
+        // milliseconds) apart move too: the picture is not made sharp
+        // between them.
         for ( int i = 0; i < 16; ++i )
             Frame();
         {
