@@ -551,9 +551,12 @@ CExpressionSet MatchHomeGuards( const TPalandryTime& Turn, const CExpressionSet&
         Guard.nRank = pEnd->IsSupplyCenter() && !Centres.count( pEnd )     ? 3
                       : dynamic_cast<const CMoveExpression*>( pOrder ) ? 2
                                                                         : 1;
-        if ( Bound.Contains( Unit.GetLocation() ) )
-            Guard.nRank = 4;
-        const CExpressionSet Offered = OfferedOrders( Turn, Unit, World );
+        // A bound unit keeps its order: it is offered no other.
+        bool bNear = false;
+        for ( const TProvince* pHome : Watched )
+            bNear = bNear || IsNear( Unit.GetLocation(), pHome );
+        const CExpressionSet Offered =
+            bNear && !Bound.Contains( Unit.GetLocation() ) ? OfferedOrders( Turn, Unit, World ) : CExpressionSet();
         for ( size_t h = 0; h < Watched.size(); ++h )
         {
             if ( pEnd == Watched[ h ] )
@@ -561,7 +564,7 @@ CExpressionSet MatchHomeGuards( const TPalandryTime& Turn, const CExpressionSet&
                 Guard.nRank = 0;
                 continue;
             }
-            if ( Guard.nRank == 4 )
+            if ( Offered.IsEmpty() )
                 continue;
             if ( Unit.GetLocation()->GetProvince() == Watched[ h ] )
                 Guard.Into[ h ] = std::make_unique<CHoldExpression>( Unit );

@@ -814,21 +814,22 @@ TEST( AdvancePlannerTest, TwoThreatenedHomesAreFilledByTwoUnitsInTheFall )
         std::vector<std::string> Units;
         bool bRussiaSpared;
         TPalandryTime Turn;
-        bool bRuhrBound;
+        const char* pBound;
         bool bFilled;
     };
     const TPalandryTime Spring( 1, 0 ), Fall( 1, 4 );
     const std::vector<std::string> Shared = { "Germany A mun", "Germany A ruh", "Russia A sil" };
     const CCase Cases[] = {
-        { "one unit could fill either home", Shared, false, Fall, false, true },
-        { "a spared neighbour", Shared, true, Fall, false, false },
-        { "the spring", Shared, false, Spring, false, false },
-        { "the other unit is bound", Shared, false, Fall, true, false },
+        { "one unit could fill either home", Shared, false, Fall, nullptr, true },
+        { "a spared neighbour", Shared, true, Fall, nullptr, false },
+        { "the spring", Shared, false, Spring, nullptr, false },
+        { "the other unit is bound", Shared, false, Fall, "ruh", false },
+        { "the unit in the home is bound", Shared, false, Fall, "mun", false },
         { "each home is filled already",
           { "Germany A mun", "Germany A ber", "Germany A ruh", "Russia A sil" },
           false,
           Fall,
-          false,
+          nullptr,
           false },
     };
     for ( const CCase& Case : Cases )
@@ -843,8 +844,8 @@ TEST( AdvancePlannerTest, TwoThreatenedHomesAreFilledByTwoUnitsInTheFall )
         TNationArray<bool> Spared;
         Spared[ Nation( "Russia" ) ] = Case.bRussiaSpared;
         TLocationSet Bound;
-        if ( Case.bRuhrBound )
-            Bound.Add( Location( "ruh" ) );
+        if ( Case.pBound )
+            Bound.Add( Location( Case.pBound ) );
         const TProvinceRefs Homes = { Province( "ber" ), Province( "kie" ), Province( "mun" ) };
         const CExpressionSet Matched =
             MatchHomeGuards( Case.Turn, Board.World, Board.pNation, Orders, Homes, Spared, Bound );
