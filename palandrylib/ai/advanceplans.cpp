@@ -32,6 +32,20 @@ bool IsNextTo( const TLocation* pLocation, const TProvince* pProvince )
             return true;
     return false;
 }
+
+// Whether a unit at the location stands in the province or next to it.
+bool IsNear( const TLocation* pLocation, const TProvince* pProvince )
+{
+    return pLocation->GetProvince() == pProvince || IsNextTo( pLocation, pProvince );
+}
+
+// Where the unit ends the phase by the orders.
+const TLocation* EndOf( const CUnitExpression& Unit, const CExpressionSet& Orders )
+{
+    const auto* pMove =
+        dynamic_cast<const CMoveExpression*>( Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) );
+    return pMove ? pMove->GetDestination() : Unit.GetLocation();
+}
 }
 
 TProvinceRefs OwnedCentres( const CExpressionSet& World, const TNation* pNation )
@@ -412,15 +426,6 @@ CExpressionSet GatherAtHomes( const TPalandryTime& Turn, const CExpressionSet& W
                              const std::vector<const TNationArray<CExpressionSet>*>& Guesses,
                              const TNationArray<bool>& Spared, const TLocationSet& Bound )
 {
-    auto IsNear = []( const TLocation* pLocation, const TProvince* pProvince ) {
-        return pLocation->GetProvince() == pProvince || IsNextTo( pLocation, pProvince );
-    };
-    // Where a unit ends the phase by the orders.
-    auto EndOf = []( const CUnitExpression& Unit, const CExpressionSet& Set ) {
-        const auto* pMove =
-            dynamic_cast<const CMoveExpression*>( Set.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) );
-        return pMove ? pMove->GetDestination() : Unit.GetLocation();
-    };
     CExpressionSet Result = Orders;
     // The most units one nation that is not spared ends the phase with in or
     // next to each home, by any guess.
@@ -497,6 +502,130 @@ CExpressionSet GatherAtHomes( const TPalandryTime& Turn, const CExpressionSet& W
         if ( pMover )
             Result = ReplaceOrder( Result, *pMover, *pMoverOrder );
     }
+    return Result;
+}
+
+CExpressionSet MatchHomeGuards( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                                const CExpressionSet& Orders, const TProvinceRefs& Homes,
+                                const TNationArray<bool>& Spared, const TLocationSet& Bound )
+{
+    if ( Turn.GetPhase() != TPalandryTime::FALL )
+        return Orders;
+    // The homes a unit of a nation that is not spared stands next to and no
+    // other nation's unit stands in.
+    std::vector<const TProvince*> Watched;
+    for ( const TProvince* pHome : Homes )
+    {
+        bool bThreat = false, bForeign = false;
+        for ( const CUnitExpression& Unit : World.GetUnits() )
+        {
+            const TNation* pOther = Unit.GetNation();
+            if ( pOther == pNation )
+                continue;
+            bForeign = bForeign || Unit.GetLocation()->GetProvince() == pHome;
+            bThreat = bThreat || ( pOther && !Spared[ pOther ] && IsNextTo( Unit.GetLocation(), pHome ) );
+        }
+        if ( bThreat && !bForeign )
+            Watched.push_back( pHome );
+    }
+    if ( Watched.empty() )
+        return Orders;
+    // The nation's units, those that keep their orders first, then those
+    // that hold or support, then those that move, then those that take a
+    // centre; and for each the order that brings it into each watched home.
+    const TProvinceRefs Centres = OwnedCentres( World, pNation );
+    struct CGuard
+    {
+        const CUnitExpression* pUnit;
+        int nRank;
+        std::map<size_t, std::unique_ptr<CExpression>> Into;
+    };
+    std::vector<CGuard> Guards;
+    for ( const CUnitExpression& Unit : World.GetUnits() )
+    {
+        if ( Unit.GetNation() != pNation )
+            continue;
+        const TProvince* pEnd = EndOf( Unit, Orders )->GetProvince();
+        const CExpression* pOrder = Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() );
+        CGuard Guard{ &Unit, 0, {} };
+        Guard.nRank = pEnd->IsSupplyCenter() && !Centres.count( pEnd )     ? 3
+                      : dynamic_cast<const CMoveExpression*>( pOrder ) ? 2
+                                                                        : 1;
+        // A bound unit keeps its order: it is offered no other.
+        bool bNear = false;
+        for ( const TProvince* pHome : Watched )
+            bNear = bNear || IsNear( Unit.GetLocation(), pHome );
+        const CExpressionSet Offered =
+            bNear && !Bound.Contains( Unit.GetLocation() ) ? OfferedOrders( Turn, Unit, World ) : CExpressionSet();
+        for ( size_t h = 0; h < Watched.size(); ++h )
+        {
+            if ( pEnd == Watched[ h ] )
+            {
+                Guard.nRank = 0;
+                continue;
+            }
+            if ( Offered.IsEmpty() )
+                continue;
+            if ( Unit.GetLocation()->GetProvince() == Watched[ h ] )
+                Guard.Into[ h ] = std::make_unique<CHoldExpression>( Unit );
+            else
+                for ( const CMoveExpression& Move : Offered.GetMoves() )
+                    if ( !Move.GetMayMoveByConvoy() && Move.GetDestination()->GetProvince() == Watched[ h ] )
+                    {
+                        Guard.Into[ h ] = std::make_unique<CMoveExpression>( Move );
+                        break;
+                    }
+        }
+        Guards.push_back( std::move( Guard ) );
+    }
+    std::stable_sort( Guards.begin(), Guards.end(),
+                      []( const CGuard& A, const CGuard& B ) { return A.nRank < B.nRank; } );
+    // The home each unit ends in: first as the orders have it, then as many
+    // more watched homes as augmenting paths fill.
+    std::vector<int> HomeOf( Guards.size(), -1 );
+    std::vector<bool> Filled( Watched.size(), false );
+    for ( size_t u = 0; u < Guards.size(); ++u )
+        for ( size_t h = 0; h < Watched.size(); ++h )
+            if ( EndOf( *Guards[ u ].pUnit, Orders )->GetProvince() == Watched[ h ] )
+            {
+                HomeOf[ u ] = int( h );
+                Filled[ h ] = true;
+            }
+    auto CanFill = [ & ]( size_t u, size_t h ) {
+        return ( HomeOf[ u ] == int( h ) ) || Guards[ u ].Into.count( h ) > 0;
+    };
+    bool bChanged = false;
+    for ( size_t h0 = 0; h0 < Watched.size(); ++h0 )
+    {
+        if ( Filled[ h0 ] )
+            continue;
+        std::vector<bool> Seen( Guards.size(), false );
+        auto Try = [ & ]( auto& Self, size_t h ) -> bool {
+            for ( size_t u = 0; u < Guards.size(); ++u )
+            {
+                if ( Seen[ u ] || !CanFill( u, h ) || HomeOf[ u ] == int( h ) )
+                    continue;
+                Seen[ u ] = true;
+                if ( HomeOf[ u ] < 0 || Self( Self, size_t( HomeOf[ u ] ) ) )
+                {
+                    HomeOf[ u ] = int( h );
+                    return true;
+                }
+            }
+            return false;
+        };
+        if ( Try( Try, h0 ) )
+        {
+            Filled[ h0 ] = true;
+            bChanged = true;
+        }
+    }
+    if ( !bChanged )
+        return Orders;
+    CExpressionSet Result = Orders;
+    for ( size_t u = 0; u < Guards.size(); ++u )
+        if ( HomeOf[ u ] >= 0 && EndOf( *Guards[ u ].pUnit, Orders )->GetProvince() != Watched[ size_t( HomeOf[ u ] ) ] )
+            Result = ReplaceOrder( Result, *Guards[ u ].pUnit, *Guards[ u ].Into[ size_t( HomeOf[ u ] ) ] );
     return Result;
 }
 

@@ -104,6 +104,17 @@ CExpressionSet GatherAtHomes( const TPalandryTime& Turn, const CExpressionSet& W
                              const std::vector<const TNationArray<CExpressionSet>*>& Guesses,
                              const TNationArray<bool>& Spared, const TLocationSet& Bound );
 
+// The nation's fall orders with as many of the homes of the set that a unit
+// of a nation that is not spared stands next to ending the phase with a unit
+// of the nation in them as its units can fill: where one unit could enter
+// either of two such homes, another that can enter only the one goes there
+// and the first to the other. Units bound by deals keep their orders; one
+// that holds or supports is called in before one that moves elsewhere, and
+// that before one that would take a centre. Other phases' orders stay.
+CExpressionSet MatchHomeGuards( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                                const CExpressionSet& Orders, const TProvinceRefs& Homes,
+                                const TNationArray<bool>& Spared, const TLocationSet& Bound );
+
 class CAdvancePlanner
 {
 public:

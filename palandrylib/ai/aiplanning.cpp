@@ -727,7 +727,9 @@ void CAIController::GuardHomeCentres()
         for ( const TNationArray<CExpressionSet>& Guess : VariedGuesses() )
             Guesses.push_back( &Guess );
         CExpressionSet Backed =
-            BackHomeGuards( _LastTurn, _WorldState, _pNation, Orders, Threatened, Guesses, Spared, Bound );
+            BackHomeGuards( _LastTurn, _WorldState, _pNation,
+                            MatchHomeGuards( _LastTurn, _WorldState, _pNation, Orders, Homes, Spared, Bound ),
+                            Threatened, Guesses, Spared, Bound );
         const CExpressionSet Gathered =
             GatherAtHomes( _LastTurn, _WorldState, _pNation, Backed, Homes, Guesses, Spared, Bound );
         bool bAgainst = false;

@@ -69,8 +69,8 @@ private:
                                                      CAIRandom& Random );
     std::unique_ptr<CTacticResult> GenerateBuild( int nAdjustment, const CExpressionSet& WorldState,
                                                   CPlanSet& PlanSet, CAIRandom& Random );
-    std::unique_ptr<CTacticResult> GenerateDisband( int nAdjustment, CPlanSet& PlanSet, const TMap& Map,
-                                                    CAIRandom& Random );
+    std::unique_ptr<CTacticResult> GenerateDisband( int nAdjustment, const CExpressionSet& WorldState,
+                                                    CPlanSet& PlanSet, const TMap& Map, CAIRandom& Random );
     std::unique_ptr<CTacticResult> GenerateRetreat( const CExpressionSet& WorldState, const TPalandryTime& Turn,
                                                     CPlanSet& PlanSet, CAIRandom& Random );
 

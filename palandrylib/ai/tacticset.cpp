@@ -1,3 +1,7 @@
+#include <deque>
+#include <map>
+#include <set>
+
 #include "ai/airandom.h"
 #include "ai/boardanalysis.h"
 #include "ai/tactic.h"
@@ -11,6 +15,31 @@ namespace
 {
 // Tactics alive in the process; a new tactic takes the count as its number.
 int s_nLiveTactics = 0;
+
+// Moves a unit looks ahead for a home when one is to be disbanded.
+const int DISBAND_HORIZON = 6;
+
+// The moves a unit at the location needs to reach one of the provinces,
+// over the neighbours it may move to; the horizon when none is nearer.
+int StepsToProvince( const TLocation* pFrom, const std::set<const TProvince*>& Provinces, int nHorizon )
+{
+    std::map<const TLocation*, int> Steps = { { pFrom, 0 } };
+    std::deque<const TLocation*> Queue = { pFrom };
+    while ( !Queue.empty() )
+    {
+        const TLocation* pLocation = Queue.front();
+        Queue.pop_front();
+        const int nHere = Steps[ pLocation ];
+        if ( Provinces.count( pLocation->GetProvince() ) )
+            return nHere;
+        if ( nHere + 1 >= nHorizon )
+            continue;
+        for ( const TLocation* pNext : pLocation->GetNeighbours() )
+            if ( Steps.emplace( pNext, nHere + 1 ).second )
+                Queue.push_back( pNext );
+    }
+    return nHorizon;
+}
 }
 
 // ---------------------------------------------------------------------------
@@ -76,7 +105,7 @@ std::unique_ptr<CTacticResult> CTacticSet::Generate( TNation* pNation, const CEx
         if ( nAdjustment > 0 )
             return GenerateBuild( nAdjustment, WorldState, PlanSet, Random );
         if ( nAdjustment < 0 )
-            return GenerateDisband( nAdjustment, PlanSet, Map, Random );
+            return GenerateDisband( nAdjustment, WorldState, PlanSet, Map, Random );
         return nullptr;
     }
     default:
@@ -165,16 +194,35 @@ std::unique_ptr<CTacticResult> CTacticSet::GenerateBuild( int nAdjustment, const
     return pResult;
 }
 
-std::unique_ptr<CTacticResult> CTacticSet::GenerateDisband( int nAdjustment, CPlanSet& PlanSet, const TMap& Map,
-                                                            CAIRandom& Random )
+std::unique_ptr<CTacticResult> CTacticSet::GenerateDisband( int nAdjustment, const CExpressionSet& WorldState,
+                                                            CPlanSet& PlanSet, const TMap& Map, CAIRandom& Random )
 {
     const TLocationSet FreeUnits = PlanSet.GetAnalysis()->GetUnitLocations( _pNation ) - PlanSet.GetUnitLocations();
-    const int nFree = FreeUnits.Count();
-    if ( nFree == 0 || nAdjustment + PlanSet.GetProvinces().Count() >= 0 )
+    if ( FreeUnits.Count() == 0 || nAdjustment + PlanSet.GetProvinces().Count() >= 0 )
         return nullptr;
-    TLocation* pLocation = FreeUnits.GetNth( Random.Below( nFree ), Map );
-    if ( !pLocation )
+    // The unit farthest from the home centres the nation still owns goes:
+    // those that can reach a home soon are its guards. Among equally far
+    // ones, a drawn one.
+    std::set<const TProvince*> Homes;
+    for ( TProvince* pHome : _pNation->GetHomeProvinces() )
+        if ( WorldState.Contains( CSupplyCenterOwnershipExpression( pHome, _pNation ) ) )
+            Homes.insert( pHome );
+    std::vector<TLocation*> Farthest;
+    int nFarthest = -1;
+    for ( TLocation* pUnit : FreeUnits.GetLocations( Map ) )
+    {
+        const int nSteps = StepsToProvince( pUnit, Homes, DISBAND_HORIZON );
+        if ( nSteps > nFarthest )
+        {
+            nFarthest = nSteps;
+            Farthest.clear();
+        }
+        if ( nSteps == nFarthest )
+            Farthest.push_back( pUnit );
+    }
+    if ( Farthest.empty() )
         return nullptr;
+    TLocation* pLocation = Farthest[ size_t( Random.Below( static_cast<int>( Farthest.size() ) ) ) ];
     auto pResult = std::make_unique<CTacticResult>();
     pResult->GetOrders().AddDisband( CDisbandExpression( CUnitExpression( pLocation, _pNation ) ) );
     pResult->ClaimProvinceOf( pLocation );

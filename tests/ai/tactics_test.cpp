@@ -223,6 +223,30 @@ TEST( TacticSetTest, OneDisbandForAnAdjustmentOfMinusOne )
                                     *DefaultMap(), false, Board.Random ) );
 }
 
+// Units are disbanded farthest from the homes the nation still owns first,
+// whatever the draw: those near a home are its guards.
+TEST( TacticSetTest, DisbandsTakeTheUnitsFarthestFromTheHomesFirst )
+{
+    Env();
+    for ( int nSeed = 1; nSeed <= 8; ++nSeed )
+    {
+        SCOPED_TRACE( nSeed );
+        CBoard Board( "France", { "France A par", "France A gas", "France A mun" }, { "France par" },
+                      TPalandryTime( 0, 8 ) );
+        CAIRandom Random( nSeed );
+        CTacticSet Tactics;
+        for ( const char* pExpected : { "mun", "gas" } )
+        {
+            auto pStep = Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories,
+                                           Board.PlanSet, *DefaultMap(), false, Random );
+            ASSERT_TRUE( pStep );
+            ASSERT_EQ( pStep->GetOrders().GetDisbands().GetSize(), 1 );
+            EXPECT_EQ( pStep->GetOrders().GetDisbands()[ 0 ].GetUnitProvince(), Province( pExpected ) );
+            Board.PlanSet.AddResult( std::move( pStep ) );
+        }
+    }
+}
+
 TEST( TacticSetTest, NothingInResolutionPhasesOrForUnitsAlreadyOrdered )
 {
     Env();
@@ -773,5 +797,70 @@ TEST( AdvancePlannerTest, AHomeAGuessMassesAgainstGetsASecondUnitNearIt )
         for ( const TLocation* pNeighbour : Moved.GetDestination()->GetNeighbours() )
             bNext = bNext || pNeighbour->GetProvince() == Province( "sev" );
         EXPECT_TRUE( bNext );
+    }
+}
+
+// In the fall, where the one unit that can enter either of two homes a
+// neighbour stands next to would stay in the one, another unit that can
+// enter only that one goes there, and the first moves into the other, even
+// off a centre to take. A spared neighbour, the spring, a bound unit or
+// homes already filled change nothing.
+TEST( AdvancePlannerTest, TwoThreatenedHomesAreFilledByTwoUnitsInTheFall )
+{
+    Env();
+    struct CCase
+    {
+        const char* Name;
+        std::vector<std::string> Units;
+        bool bRussiaSpared;
+        TPalandryTime Turn;
+        const char* pBound;
+        bool bFilled;
+    };
+    const TPalandryTime Spring( 1, 0 ), Fall( 1, 4 );
+    const std::vector<std::string> Shared = { "Germany A mun", "Germany A ruh", "Russia A sil" };
+    const CCase Cases[] = {
+        { "one unit could fill either home", Shared, false, Fall, nullptr, true },
+        { "a spared neighbour", Shared, true, Fall, nullptr, false },
+        { "the spring", Shared, false, Spring, nullptr, false },
+        { "the other unit is bound", Shared, false, Fall, "ruh", false },
+        { "the unit in the home is bound", Shared, false, Fall, "mun", false },
+        { "each home is filled already",
+          { "Germany A mun", "Germany A ber", "Germany A ruh", "Russia A sil" },
+          false,
+          Fall,
+          nullptr,
+          false },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.Name );
+        CBoard Board( "Germany", Case.Units, { "Germany ber", "Germany kie", "Germany mun" }, Case.Turn );
+        CExpressionSet Orders;
+        Orders.AddMove( Move( "Germany", "ruh", "bel" ) );
+        for ( const CUnitExpression& Unit : Board.World.GetUnits() )
+            if ( Unit.GetNation() == Board.pNation && !Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) )
+                Orders.AddHold( CHoldExpression( Unit ) );
+        TNationArray<bool> Spared;
+        Spared[ Nation( "Russia" ) ] = Case.bRussiaSpared;
+        TLocationSet Bound;
+        if ( Case.pBound )
+            Bound.Add( Location( Case.pBound ) );
+        const TProvinceRefs Homes = { Province( "ber" ), Province( "kie" ), Province( "mun" ) };
+        const CExpressionSet Matched =
+            MatchHomeGuards( Case.Turn, Board.World, Board.pNation, Orders, Homes, Spared, Bound );
+        for ( const auto& [ pLocation, nOrders ] : OrdersPerUnit( Matched ) )
+            EXPECT_EQ( nOrders, 1 ) << pLocation->GetName().GetCharPtr();
+        if ( !Case.bFilled )
+        {
+            EXPECT_TRUE( Matched.Includes( Orders ) && Orders.Includes( Matched ) );
+            continue;
+        }
+        for ( const auto& [ pFrom, pTo ] : { std::pair( "mun", "ber" ), std::pair( "ruh", "mun" ) } )
+        {
+            const auto* pMove = dynamic_cast<const CMoveExpression*>( Matched.FindOrderInProvince( Province( pFrom ) ) );
+            ASSERT_TRUE( pMove ) << pFrom;
+            EXPECT_EQ( pMove->GetDestination()->GetProvince(), Province( pTo ) );
+        }
     }
 }
