@@ -698,6 +698,36 @@ TEST_F( GLGraphicsTest, StillObjectsStayInThePictureWhileAnotherMoves )
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
+// Three red boxes of one type standing in a row, fStillTop high, and a green
+// one of another type, fOtherTop high, in front of them at fOtherX, lit by
+// the view's light.
+struct SBoxRow
+{
+    SBoxRow( CGraphics& Graphics, CLight* pLight, float fStillTop, float fOtherTop, float fOtherX )
+        : StillType( CVector3( -0.8f, 0, -0.8f ), CVector3( 0.8f, fStillTop, 0.8f ), CColor( 0.9f, 0.2f, 0.2f, 1 ) ),
+          OtherType( CVector3( -0.7f, 0, -0.7f ), CVector3( 0.7f, fOtherTop, 0.7f ), CColor( 0.2f, 0.9f, 0.2f, 1 ) )
+    {
+        for ( CBoxType* pType : { &StillType, &OtherType } )
+            pType->AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+        for ( float x : { -3.0f, 0.0f, 3.0f } )
+        {
+            CMeshObject* pStill = new CMeshObject( &StillType );
+            pStill->Translate( CVector3( x, 0, 0 ) );
+            pStill->Show();
+            Units.AddObject( pStill );
+        }
+        pOther = new CMeshObject( &OtherType );
+        pOther->Translate( CVector3( fOtherX, 0, 2 ) );
+        pOther->Show();
+        Units.AddObject( pOther );
+        Units.AddLight( pLight );
+        Units.Update();
+    }
+    CBoxType StillType, OtherType;
+    CScene Units;
+    CMeshObject* pOther = nullptr;
+};
+
 // An object kept out of the still picture (about to move) is drawn at
 // every frame over the picture of the others, its move makes no picture
 // again, and every frame shows what drawing them all shows.
@@ -705,24 +735,10 @@ TEST_F( GLGraphicsTest, AnObjectKeptOutOfTheStillPictureMovesWithoutMakingItAgai
 {
     CGraphics& Graphics = Make( 160, 120, false );
     STopView View( Graphics, 160, 120 );
-    CBoxType StillType( CVector3( -0.8f, 0, -0.8f ), CVector3( 0.8f, 1.5f, 0.8f ), CColor( 0.9f, 0.2f, 0.2f, 1 ) );
-    CBoxType MovingType( CVector3( -0.7f, 0, -0.7f ), CVector3( 0.7f, 1.0f, 0.7f ), CColor( 0.2f, 0.9f, 0.2f, 1 ) );
-    for ( CBoxType* pType : { &StillType, &MovingType } )
-        pType->AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
-    CScene Units;
-    for ( float x : { -3.0f, 0.0f, 3.0f } )
-    {
-        CMeshObject* pStill = new CMeshObject( &StillType );
-        pStill->Translate( CVector3( x, 0, 0 ) );
-        pStill->Show();
-        Units.AddObject( pStill );
-    }
-    CMeshObject* pMoving = new CMeshObject( &MovingType );
-    pMoving->Translate( CVector3( -4.5f, 0, 2 ) );
-    pMoving->Show();
-    Units.AddObject( pMoving );
-    Units.AddLight( View.pLight );
-    Units.Update();
+    SBoxRow Row( Graphics, View.pLight, 1.5f, 1.0f, -4.5f );
+    CBoxType &StillType = Row.StillType, &MovingType = Row.OtherType;
+    CScene& Units = Row.Units;
+    CMeshObject* pMoving = Row.pOther;
     View.Ground.KeepPicture( true );
     Units.KeepPictureWhenStill( true );
     for ( CScene* pScene : { &View.Ground, &Units } )
@@ -774,24 +790,10 @@ TEST_F( GLGraphicsTest, StillObjectsAreLaidWithTheFlatPictureWhileTheCameraMoves
     CGraphics& Graphics = Make( 160, 120, false );
     STopView View( Graphics, 160, 120 );
     // Low boxes, as the map's markers stand a little off its sheet.
-    CBoxType StillType( CVector3( -0.8f, 0, -0.8f ), CVector3( 0.8f, 0.2f, 0.8f ), CColor( 0.9f, 0.2f, 0.2f, 1 ) );
-    CBoxType OutType( CVector3( -0.7f, 0, -0.7f ), CVector3( 0.7f, 0.2f, 0.7f ), CColor( 0.2f, 0.9f, 0.2f, 1 ) );
-    for ( CBoxType* pType : { &StillType, &OutType } )
-        pType->AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
-    CScene Units;
-    for ( float x : { -3.0f, 0.0f, 3.0f } )
-    {
-        CMeshObject* pStill = new CMeshObject( &StillType );
-        pStill->Translate( CVector3( x, 0, 0 ) );
-        pStill->Show();
-        Units.AddObject( pStill );
-    }
-    CMeshObject* pOut = new CMeshObject( &OutType );
-    pOut->Translate( CVector3( -1.5f, 0, 2 ) );
-    pOut->Show();
-    Units.AddObject( pOut );
-    Units.AddLight( View.pLight );
-    Units.Update();
+    SBoxRow Row( Graphics, View.pLight, 0.2f, 0.2f, -1.5f );
+    CBoxType &StillType = Row.StillType, &OutType = Row.OtherType;
+    CScene& Units = Row.Units;
+    CMeshObject* pOut = Row.pOther;
     Units.KeepOutOfStillPicture( pOut, true );
     SFloor Floor( Graphics, View.pLight );
     for ( CScene* pScene : { &Floor.Scene, &View.Ground, &Units } )
