@@ -57,7 +57,7 @@ TProvinceRefs OwnedCentres( const CExpressionSet& World, const TNation* pNation 
     return Own;
 }
 
-int DistanceToTarget( const TLocation* pFrom, const TProvinceRefs& NotTargets )
+int StepsToNearest( const TLocation* pFrom, const std::function<bool( const TProvince* )>& IsWanted, int nHorizon )
 {
     std::map<const TLocation*, int> Distance = { { pFrom, 0 } };
     std::deque<const TLocation*> Queue = { pFrom };
@@ -65,15 +65,23 @@ int DistanceToTarget( const TLocation* pFrom, const TProvinceRefs& NotTargets )
     {
         const TLocation* pLocation = Queue.front();
         Queue.pop_front();
-        const TProvince* pProvince = pLocation->GetProvince();
         const int nHere = Distance[ pLocation ];
-        if ( pProvince->IsSupplyCenter() && !NotTargets.count( pProvince ) )
+        if ( IsWanted( pLocation->GetProvince() ) )
             return nHere;
+        if ( nHorizon >= 0 && nHere + 1 >= nHorizon )
+            continue;
         for ( const TLocation* pNext : pLocation->GetNeighbours() )
             if ( Distance.emplace( pNext, nHere + 1 ).second )
                 Queue.push_back( pNext );
     }
     return -1;
+}
+
+int DistanceToTarget( const TLocation* pFrom, const TProvinceRefs& NotTargets )
+{
+    return StepsToNearest( pFrom, [ & ]( const TProvince* pProvince ) {
+        return pProvince->IsSupplyCenter() && !NotTargets.count( pProvince );
+    } );
 }
 
 CExpressionSet OfferedOrders( const TPalandryTime& Turn, const CUnitExpression& Unit, const CExpressionSet& World )

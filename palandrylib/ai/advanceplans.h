@@ -13,6 +13,7 @@
 // into one province) is the simplest such set, used as a guess of what a
 // nation will do.
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -31,6 +32,11 @@ typedef std::set<const TProvince*> TProvinceRefs;
 
 // The supply centres the nation owns on the board.
 TProvinceRefs OwnedCentres( const CExpressionSet& World, const TNation* pNation );
+
+// Steps from the location to the nearest location whose province answers
+// the test, over the neighbours a unit there may move to; -1 when none lies
+// nearer than nHorizon steps (at any distance when nHorizon is negative).
+int StepsToNearest( const TLocation* pFrom, const std::function<bool( const TProvince* )>& IsWanted, int nHorizon = -1 );
 
 // Steps from the location to the nearest supply centre outside the set,
 // over the neighbours a unit there may move to; -1 when none is reachable.

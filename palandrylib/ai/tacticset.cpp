@@ -1,7 +1,6 @@
-#include <deque>
-#include <map>
 #include <set>
 
+#include "ai/advanceplans.h"
 #include "ai/airandom.h"
 #include "ai/boardanalysis.h"
 #include "ai/tactic.h"
@@ -18,28 +17,6 @@ int s_nLiveTactics = 0;
 
 // Moves a unit looks ahead for a home when one is to be disbanded.
 const int DISBAND_HORIZON = 6;
-
-// The moves a unit at the location needs to reach one of the provinces,
-// over the neighbours it may move to; the horizon when none is nearer.
-int StepsToProvince( const TLocation* pFrom, const std::set<const TProvince*>& Provinces, int nHorizon )
-{
-    std::map<const TLocation*, int> Steps = { { pFrom, 0 } };
-    std::deque<const TLocation*> Queue = { pFrom };
-    while ( !Queue.empty() )
-    {
-        const TLocation* pLocation = Queue.front();
-        Queue.pop_front();
-        const int nHere = Steps[ pLocation ];
-        if ( Provinces.count( pLocation->GetProvince() ) )
-            return nHere;
-        if ( nHere + 1 >= nHorizon )
-            continue;
-        for ( const TLocation* pNext : pLocation->GetNeighbours() )
-            if ( Steps.emplace( pNext, nHere + 1 ).second )
-                Queue.push_back( pNext );
-    }
-    return nHorizon;
-}
 }
 
 // ---------------------------------------------------------------------------
@@ -211,7 +188,10 @@ std::unique_ptr<CTacticResult> CTacticSet::GenerateDisband( int nAdjustment, con
     int nFarthest = -1;
     for ( TLocation* pUnit : FreeUnits.GetLocations( Map ) )
     {
-        const int nSteps = StepsToProvince( pUnit, Homes, DISBAND_HORIZON );
+        const int nFound =
+            StepsToNearest( pUnit, [ & ]( const TProvince* pProvince ) { return Homes.count( pProvince ) > 0; },
+                            DISBAND_HORIZON );
+        const int nSteps = nFound < 0 ? DISBAND_HORIZON : nFound;
         if ( nSteps > nFarthest )
         {
             nFarthest = nSteps;
