@@ -39,7 +39,10 @@ void CSeasonMusic::Update( const TPalandryTime& Turn, bool bPhaseChanged )
     CMusic* pMusic = GetMusic();
     if ( !pMusic )
         return;
-    if ( !bPhaseChanged && pMusic->IsPlaying() )
+    if ( bPhaseChanged )
+        _bTried = false;
+    const bool bEnded = pMusic->PollEnded();
+    if ( !bPhaseChanged && !bEnded && ( _bTried || pMusic->IsPlaying() ) )
         return;
     const int nPhase = Turn.GetPhase();
     const std::vector<const char*>& Tracks = SeasonTracksOfPhase( nPhase );
@@ -50,7 +53,8 @@ void CSeasonMusic::Update( const TPalandryTime& Turn, bool bPhaseChanged )
         Name = CString( "music\\" ) + CString( Tracks[size_t( std::rand() ) % Tracks.size()] );
     } while ( Tracks.size() > 1 && Name == _LastTrack && ++nTries < 32 );
     _LastTrack = Name;
+    _bTried = true;
     pMusic->Stop();
-    pMusic->PlayFile( Name );
+    if ( pMusic->PlayFile( Name ) )
+        pMusic->Play();
 }
-
