@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "graphics/graphics.h"
 #include "platform/render/d3dxmath.h"
@@ -51,9 +52,17 @@ void CDrawSumDevice::StartPart()
 
 void CDrawSumDevice::AddBytes( const void* pData, size_t nBytes )
 {
-    // FNV-1a.
+    // FNV-1a over eight bytes a step (the interface's vertices are most of
+    // what is summed: a byte a step cost more than drawing them). Each step
+    // is a one-to-one map of the sum, so one word changed always changes it.
     const unsigned char* p = static_cast<const unsigned char*>( pData );
     uint64_t nHash = _nHash;
+    for ( ; nBytes >= sizeof( uint64_t ); nBytes -= sizeof( uint64_t ), p += sizeof( uint64_t ) )
+    {
+        uint64_t nWord;
+        std::memcpy( &nWord, p, sizeof( nWord ) );
+        nHash = ( nHash ^ nWord ) * 1099511628211ull;
+    }
     for ( size_t i = 0; i < nBytes; ++i )
         nHash = ( nHash ^ p[i] ) * 1099511628211ull;
     _nHash = nHash;
@@ -472,31 +481,30 @@ void CGraphics::RenderSpriteLayerKept()
     _pDevice = pDevice;
 
     // Which parts changed, and the first that keeps changing: it and the
-    // parts after it are drawn live.
-    std::unordered_map<const CGraphicalObjectInterface*, CLayerPicture::SPart> Parts;
+    // parts after it are drawn live. The parts' states are kept in place
+    // from frame to frame; those of parts gone are dropped.
     size_t nHeld = Picture.Frame.size();
     for ( size_t i = 0; i < Picture.Frame.size(); ++i )
     {
         const CLayerPicture::SFramePart& Part = Picture.Frame[i];
-        CLayerPicture::SPart State;
-        const auto Last = Picture.Parts.find( Part.pObject );
-        if ( Last != Picture.Parts.end() )
+        const auto [Found, bNew] = Picture.Parts.try_emplace( Part.pObject );
+        CLayerPicture::SPart& State = Found->second;
+        // A part not in the last frame is new (another object may have
+        // taken a gone one's address).
+        if ( bNew || State.nSeen + 1 != Picture.nFrame )
+            State = { Part.nSum, Picture.nFrame, 0, 0 };
+        else if ( State.nSum != Part.nSum )
         {
-            State = Last->second;
-            if ( State.nSum != Part.nSum )
-            {
-                State.nChangedBefore = State.nChanged;
-                State.nChanged = Picture.nFrame;
-            }
-        }
-        else
+            State.nChangedBefore = State.nChanged;
             State.nChanged = Picture.nFrame;
+        }
         State.nSum = Part.nSum;
+        State.nSeen = Picture.nFrame;
         if ( nHeld == Picture.Frame.size() && Picture.IsRestless( State ) )
             nHeld = i;
-        Parts.emplace( Part.pObject, State );
     }
-    Picture.Parts.swap( Parts );
+    if ( Picture.Parts.size() != Picture.Frame.size() )
+        std::erase_if( Picture.Parts, [&Picture]( const auto& Entry ) { return Entry.second.nSeen != Picture.nFrame; } );
     uint64_t nSum = nLayerSum;
     const auto Mix = [&nSum]( uint64_t n ) { nSum = ( nSum ^ n ) * 1099511628211ull + ( nSum >> 29 ); };
     Mix( nWidth );

@@ -162,6 +162,7 @@ public:
     {
         uint64_t nSum = 0;
         uint64_t nChanged = 0, nChangedBefore = 0;
+        uint64_t nSeen = 0; // the last frame it was in the layer
     };
     // Whether the part changes frame after frame now: drawn live.
     bool IsRestless( const SPart& Part ) const;
