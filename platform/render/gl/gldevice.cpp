@@ -465,6 +465,11 @@ struct CGLDevice::SImpl
     GLuint nKeptPictureProgram = 0; // made the first time a kept picture is drawn
     uint64_t nKeptPictureLastUsed = 0; // the present during which it last drew
     GLuint nPictureQuadProgram = 0; // made the first time a picture is laid as a surface
+    GLuint nCoveringProgram = 0; // made the first time a covering picture is laid
+    // A framebuffer with the target alone, and a sampler that takes each
+    // pixel of a picture laid pixel for pixel as it is.
+    GLuint nColourFramebuffer = 0, nPixelSampler = 0;
+    std::vector<float> CoveringCorners; // kept to save an allocation a frame
     // Nearest sampling from the base level, for textures of one colour
     // (llvmpipe samples them far faster so than through filters and mips).
     GLuint nConstantSampler = 0;
@@ -615,7 +620,7 @@ struct CGLDevice::SImpl
         // The kept pictures' programs (laid as they were, or as a surface in
         // a plane) go together once no picture was laid for nCount presents.
         if ( nKeptPictureLastUsed + nCount < nPresents )
-            for ( GLuint* pProgram : { &nKeptPictureProgram, &nPictureQuadProgram } )
+            for ( GLuint* pProgram : { &nKeptPictureProgram, &nPictureQuadProgram, &nCoveringProgram } )
                 if ( *pProgram )
                 {
                     glDeleteProgram( *pProgram );
@@ -894,6 +899,12 @@ bool CGLDevice::Initialise( std::string& Error )
     glGenFramebuffers( 1, &Impl.nFramebuffer );
     glGenFramebuffers( 1, &Impl.nReadFramebuffer );
     glGenFramebuffers( 1, &Impl.nPresentedFramebuffer );
+    glGenFramebuffers( 1, &Impl.nColourFramebuffer );
+    glGenSamplers( 1, &Impl.nPixelSampler );
+    glSamplerParameteri( Impl.nPixelSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
+    glSamplerParameteri( Impl.nPixelSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
+    glSamplerParameteri( Impl.nPixelSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE );
+    glSamplerParameteri( Impl.nPixelSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE );
     glGenSamplers( 1, &Impl.nConstantSampler );
     glSamplerParameteri( Impl.nConstantSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
     glSamplerParameteri( Impl.nConstantSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
@@ -942,7 +953,11 @@ CGLDevice::~CGLDevice()
         glDeleteProgram( Impl.nKeptPictureProgram );
     if ( Impl.nPictureQuadProgram )
         glDeleteProgram( Impl.nPictureQuadProgram );
+    if ( Impl.nCoveringProgram )
+        glDeleteProgram( Impl.nCoveringProgram );
     glDeleteSamplers( 1, &Impl.nConstantSampler );
+    glDeleteSamplers( 1, &Impl.nPixelSampler );
+    glDeleteFramebuffers( 1, &Impl.nColourFramebuffer );
     glDeleteBuffers( 1, &Impl.nStream );
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
     glDeleteFramebuffers( 1, &Impl.nFramebuffer );
@@ -1253,14 +1268,48 @@ EResult CGLDevice::LayCoveringPicture( ISurface* pColour, const SRect* pRects, u
     if ( !_bInScene || !pPicture || !pPicture->_nTexture || !pTarget || pPicture == pTarget ||
          pPicture->GetWidth() != pTarget->GetWidth() || pPicture->GetHeight() != pTarget->GetHeight() )
         return ERR_INVALIDCALL;
-    if ( !LinkOnce( Impl.nKeptPictureProgram, KEPT_PICTURE_VERTEX, KEPT_PICTURE_FRAGMENT ) )
+    if ( !LinkOnce( Impl.nCoveringProgram, COVERING_PICTURE_VERTEX, COVERING_PICTURE_FRAGMENT ) )
         return ERR_NOTAVAILABLE;
     Impl.nKeptPictureLastUsed = Impl.nPresents;
     GLint x0, y0, x1, y1;
     if ( !ViewportInTarget( _Viewport, pTarget, x0, y0, x1, y1 ) )
         return OK;
-    Impl.BindTargets();
-    glViewport( x0, y0, x1 - x0, y1 - y0 );
+    // Each rectangle (or the viewport) as two triangles of its own, in one
+    // draw: the corners in clip space with the picture's coordinates there.
+    const SRect Whole = { x0, y0, x1, y1 };
+    if ( !pRects )
+    {
+        pRects = &Whole;
+        nRects = 1;
+    }
+    const float fWidth = float( pTarget->GetWidth() ), fHeight = float( pTarget->GetHeight() );
+    std::vector<float>& Corners = Impl.CoveringCorners;
+    Corners.clear();
+    for ( uint32_t i = 0; i < nRects; ++i )
+    {
+        const GLint l = std::max( x0, GLint( pRects[i].left ) ), t = std::max( y0, GLint( pRects[i].top ) );
+        const GLint r = std::min( x1, GLint( pRects[i].right ) ), b = std::min( y1, GLint( pRects[i].bottom ) );
+        if ( r <= l || b <= t )
+            continue;
+        const float u0 = float( l ) / fWidth, v0 = float( t ) / fHeight;
+        const float u1 = float( r ) / fWidth, v1 = float( b ) / fHeight;
+        const float Quad[6][2] = { { u0, v0 }, { u1, v0 }, { u0, v1 }, { u0, v1 }, { u1, v0 }, { u1, v1 } };
+        for ( const auto& c : Quad )
+            Corners.insert( Corners.end(), { 2.0f * c[0] - 1.0f, 2.0f * c[1] - 1.0f, c[0], c[1] } );
+    }
+    if ( Corners.empty() )
+        return OK;
+    const GLsizei nVertices = GLsizei( Corners.size() / 4 );
+    Impl.Counts.nDraws += 1;
+    Impl.Counts.nTriangles += nVertices / 3;
+    // The target alone, without the depth surface: a software renderer
+    // then copies such window-aligned pictures on its plain path, several
+    // times faster than it shades them.
+    glBindFramebuffer( GL_FRAMEBUFFER, Impl.nColourFramebuffer );
+    glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pTarget->_nTexture,
+                            pTarget->_nLevel );
+    glViewport( 0, 0, GLsizei( pTarget->GetWidth() ), GLsizei( pTarget->GetHeight() ) );
+    glDisable( GL_SCISSOR_TEST );
     glDisable( GL_DEPTH_TEST );
     glDepthMask( GL_FALSE );
     glDisable( GL_STENCIL_TEST );
@@ -1270,32 +1319,24 @@ EResult CGLDevice::LayCoveringPicture( ISurface* pColour, const SRect* pRects, u
     glDisable( GL_CULL_FACE );
     glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
     glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
-    Impl.UseKeptPictureProgram( pPicture->_nTexture );
-    const auto Lay = [&] {
-        ++Impl.Counts.nDraws;
-        ++Impl.Counts.nTriangles;
-        glDrawArrays( GL_TRIANGLES, 0, 3 );
-    };
-    if ( !pRects )
-    {
-        glDisable( GL_SCISSOR_TEST );
-        Lay();
-    }
-    else
-    {
-        glEnable( GL_SCISSOR_TEST );
-        for ( uint32_t i = 0; i < nRects; ++i )
-        {
-            const GLint l = std::max( x0, GLint( pRects[i].left ) ), t = std::max( y0, GLint( pRects[i].top ) );
-            const GLint r = std::min( x1, GLint( pRects[i].right ) ), b = std::min( y1, GLint( pRects[i].bottom ) );
-            if ( r <= l || b <= t )
-                continue;
-            glScissor( l, t, r - l, b - t );
-            Lay();
-        }
-        glDisable( GL_SCISSOR_TEST );
-    }
+    Impl.UseProgram( Impl.nCoveringProgram );
+    Impl.BindTexture( 0, nullptr, pPicture->_nTexture );
+    glBindSampler( 0, Impl.nPixelSampler );
+    glUniform1i( glGetUniformLocation( Impl.nCoveringProgram, "uImage" ), 0 );
+    glBindVertexArray( Impl.nVertexArray );
+    for ( GLuint i = 1; i < VERTEX_ATTRIBUTES; ++i )
+        glDisableVertexAttribArray( i );
+    const size_t nOffset = Impl.Stream( Corners.data(), Corners.size() * sizeof( float ) );
+    glEnableVertexAttribArray( 0 );
+    glVertexAttribPointer( 0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof( float ), reinterpret_cast<const void*>( nOffset ) );
+    glDrawArrays( GL_TRIANGLES, 0, nVertices );
+    glDisableVertexAttribArray( 0 );
+    glBindSampler( 0, 0 );
     glDepthMask( GL_TRUE );
+    // Held by no framebuffer once laid: a target that goes then takes its
+    // storage with it.
+    glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0 );
+    Impl.BindTargets();
     return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
 }
 

@@ -252,6 +252,30 @@ void main()
 }
 )";
 
+// A picture laid over the target pixel for pixel on rectangles of it:
+// each corner in clip space with the picture's coordinates there, each
+// pixel the picture's own, nothing else computed, so that a software
+// renderer may copy and blend it on its plain path.
+inline const char* const COVERING_PICTURE_VERTEX = R"(#version 330 core
+layout( location = 0 ) in vec4 aCorner;
+out vec2 vCoord;
+void main()
+{
+    gl_Position = vec4( aCorner.xy, 0.0, 1.0 );
+    vCoord = aCorner.zw;
+}
+)";
+
+inline const char* const COVERING_PICTURE_FRAGMENT = R"(#version 330 core
+uniform sampler2D uImage;
+in vec2 vCoord;
+out vec4 Colour;
+void main()
+{
+    Colour = texture( uImage, vCoord );
+}
+)";
+
 // A kept picture laid as a flat surface seen from another camera: four
 // corners in Direct3D clip space with the picture's coordinates, drawn as
 // one strip. What the picture left at its clear colour (opaque black) is
