@@ -16,8 +16,9 @@ class TLocationSet;
 // centre the nation owns that a unit of a partner stands next to ending
 // the phase with a unit of the nation in it: the unit in the centre holds,
 // or else one next to it moves in, one that holds or supports before one
-// that moves elsewhere. A unit that convoys, one that ends the phase in a centre the nation
-// owns or takes one, and a bound one, keeps its order.
+// that moves elsewhere; a centre another nation's unit stands in is left
+// as it is. A unit that convoys, one that ends the phase in a centre (the
+// nation's or one it takes) and a bound one keep their orders.
 CExpressionSet KeepPartnerCentres( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
                                    const CExpressionSet& Orders, const TNationArray<bool>& Partners,
                                    const TLocationSet& Bound );
