@@ -6,6 +6,7 @@
 #include "adjudication/match.h"
 #include "adjudication/agreementconflictfinder.h"
 #include "ai/boardanalysis.h"
+#include "ai/pactguards.h"
 #include "ai/treaties.h"
 #include "negotiation/conversation.h"
 #include "gamemodel/map.h"
@@ -586,6 +587,34 @@ bool CAIController::Moved( const TNation* pFrom, const TNation* pTo, int nPhases
 bool CAIController::IsPersonAtPeace( const TNation* pPerson ) const
 {
     return !_bGangSeen && _nMovementPhases >= FIRST_TREATY_PHASES && !Moved( pPerson, _pNation, TRUST_PHASES );
+}
+
+void CAIController::KeepCentresByPartners()
+{
+    if ( !_pSelected || _nPhaseKind != TPalandryTime::MOVEMENT_KIND || !_pSelected->GetDeals().empty() )
+        return;
+    // Partners played by people, by a confirmed treaty none of them has
+    // broken: a computer partner keeps its word by rule.
+    const TNationArray<bool> Partners = FindTreatyPartners( GetMatch(), _pNation, GetMatch().GetTurn() );
+    TNationArray<bool> People;
+    bool bAny = false;
+    for ( TNation* pOther : GetMap()->GetNations() )
+    {
+        People[ pOther ] = Partners[ pOther ] && !_Breakers[ pOther ] && !IsComputerNation( pOther ) &&
+                           GetMatch().FindParticipant( pOther );
+        bAny = bAny || People[ pOther ];
+    }
+    if ( !bAny )
+        return;
+    const CExpressionSet Orders = _pSelected->GetOrdersFor( _pNation );
+    const CExpressionSet Kept = KeepPartnerCentres( _LastTurn, _WorldState, _pNation, Orders, People,
+                                                    CollectCommitments( nullptr )->GetUnitLocations() );
+    if ( Kept.Includes( Orders ) && Orders.Includes( Kept ) )
+        return;
+    std::unique_ptr<CPlanSet> pKept = MakeCandidate( Kept );
+    ScoreCandidate( *pKept );
+    _pSelected = pKept.get();
+    _Candidates.push_back( std::move( pKept ) );
 }
 
 bool CAIController::IsAgainstPartner( const CExpression& Order ) const

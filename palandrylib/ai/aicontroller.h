@@ -55,6 +55,9 @@ public:
     // provinces it grows into, and those who offer one early have only
     // their offer to show.
     static constexpr int FIRST_TREATY_PHASES = 6;
+    // The centres a nation owns at most while it takes every bare pact a
+    // person offers.
+    static constexpr int RING_PACT_CENTRES = 2;
     // The varied guesses each candidate of a movement phase meets.
     static constexpr int NO_OF_VARIED_GUESSES = 4;
 
@@ -139,7 +142,12 @@ public:
     // though not one that would take a centre. Units bound by a deal keep
     // their orders; a set proposing deals is left as it is.
     void GuardHomeCentres();
-    // Selection, refinement, then the guard of the home centres.
+    // A centre of the nation that a unit of a partner played by a person
+    // stands next to keeps a unit of the nation in it (see
+    // KeepPartnerCentres): such a partner may take a centre it finds empty.
+    void KeepCentresByPartners();
+    // Selection, refinement, the guard of the home centres, then of the
+    // centres partners stand next to.
     void ChoosePlanSet();
     // Adds the candidate's score against this selection's draws and guess.
     void ScoreCandidate( CPlanSet& Candidate );
@@ -199,6 +207,11 @@ public:
     // against, or support a move against: a treaty taken then would be
     // broken by the deal's own orders.
     bool TreatyCrossesDeals( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
+    // Whether the suggestion is a bare non-aggression pact from people who
+    // have broken no deal with the nation, while the nation owns at most
+    // RING_PACT_CENTRES centres: such a pact is taken whatever the limits
+    // on partners played by people.
+    bool IsRingPact( const CNationSet& Nations, const CExpressionSet& Suggested ) const;
     // Whether such a deal has one of the nation's units move against the
     // other nation, or support a move against it.
     bool IsCommittedAgainst( const TNation* pOther ) const;

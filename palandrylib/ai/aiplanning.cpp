@@ -549,6 +549,7 @@ void CAIController::ChoosePlanSet()
     SelectPlanSet();
     RefineSelection();
     GuardHomeCentres();
+    KeepCentresByPartners();
 }
 
 void CAIController::GuardHomeCentres()

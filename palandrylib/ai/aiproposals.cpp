@@ -268,11 +268,16 @@ void CAIController::ReactToSuggestions()
         // is refused whatever it gains.
         // So is a treaty that would bind the nation to more people than it
         // can watch, or one with a nation its deals move against.
+        // A nation down to its last centres takes every bare pact a person
+        // who has kept its deals offers: the peace of all its neighbours is
+        // what it has left.
+        const bool bRing = IsRingPact( Nations, Suggested );
         const int nChance = ConflictsWithCommitments( Nations, Suggested ) ||
                                     AsksAgainstPartner( Nations, Suggested ) ||
-                                    BindsTooManyPeople( Nations, Suggested ) || TreatyCrossesDeals( Nations, Suggested )
+                                    ( !bRing && BindsTooManyPeople( Nations, Suggested ) ) ||
+                                    TreatyCrossesDeals( Nations, Suggested )
                                 ? -1
-                                : GetAcceptanceChance( *pRecord );
+                                : ( bRing ? 100 : GetAcceptanceChance( *pRecord ) );
         if ( Random().Below( 100 ) < nChance )
         {
             PostAnswer( CAICommand::ACCEPT_SUGGESTION, Nations, true );
@@ -511,6 +516,23 @@ bool CAIController::BindsTooManyPeople( const CNationSet& Nations, const CExpres
         nNew += IsPersonPartner( pMember ) ? 0 : 1;
     }
     return nNew > 0 && CountPersonPartners() + nNew > MAX_PERSON_PARTNERS;
+}
+
+bool CAIController::IsRingPact( const CNationSet& Nations, const CExpressionSet& Suggested ) const
+{
+    if ( Suggested.GetNonAggressionPacts().IsEmpty() ||
+         Suggested.GetSize() != Suggested.GetNonAggressionPacts().GetSize() ||
+         static_cast<int>( OwnedCentres( _WorldState, _pNation ).size() ) > RING_PACT_CENTRES )
+        return false;
+    for ( const CNationRef& Member : Nations.GetNations() )
+    {
+        const TNation* pMember = Member.Get();
+        if ( !pMember || pMember == _pNation )
+            continue;
+        if ( !GetMatch().FindParticipant( pMember ) || IsComputerNation( pMember ) || _Breakers[ pMember ] )
+            return false;
+    }
+    return true;
 }
 
 bool CAIController::TreatyCrossesDeals( const CNationSet& Nations, const CExpressionSet& Suggested ) const

@@ -39,6 +39,37 @@ CExpressionSet Alliance()
     return Terms;
 }
 
+CExpressionSet Pact()
+{
+    CExpressionSet Terms;
+    Terms.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
+    return Terms;
+}
+
+// Germany and Italy both offer France the terms; France answers once their
+// time to be answered has come. The offers it accepted.
+int AcceptedOffersOfGermanyAndItaly( CTestHost& Host, CAIController& France, const CExpressionSet& Terms )
+{
+    Match& Played = *Host.GetMatch();
+    const CNationSet WithGermany( Nation( "France" ), Nation( "Germany" ) );
+    const CNationSet WithItaly( Nation( "France" ), Nation( "Italy" ) );
+    Played.Suggest( WithGermany, Terms, Nation( "Germany" ) );
+    Played.Suggest( WithItaly, Terms, Nation( "Italy" ) );
+    France.ReceiveProposals();
+    Host.Drop();
+    Played.SetSecondsInPhase( 30 );
+    const size_t nBefore = Host.Posted.size();
+    France.ReactToSuggestions();
+    int nAccepted = 0;
+    for ( size_t i = nBefore; i < Host.Posted.size(); ++i )
+        nAccepted += Host.Posted[ i ].Kind == CAICommand::ACCEPT_SUGGESTION &&
+                             ( Host.Posted[ i ].Nations.Equals( WithGermany ) ||
+                               Host.Posted[ i ].Nations.Equals( WithItaly ) )
+                         ? 1
+                         : 0;
+    return nAccepted;
+}
+
 // France's controller in its first phase, with an alliance between France
 // and the other nation suggested by the suggester and taken in.
 struct CSuggestedAlliance
@@ -650,28 +681,48 @@ TEST( TreatyTest, TwoPeoplesOffersInOnePassBindOnlyOne )
         Host.Drop();
         for ( int i = 0; i < CAIController::FIRST_TREATY_PHASES; ++i )
             France.NoteAttacks( Played.GetTurn(), Played.GetTruth() );
-        CExpressionSet Pact;
-        Pact.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
-        const CNationSet WithGermany( Nation( "France" ), Nation( "Germany" ) );
-        const CNationSet WithItaly( Nation( "France" ), Nation( "Italy" ) );
-        Played.Suggest( WithGermany, Pact, Nation( "Germany" ) );
-        Played.Suggest( WithItaly, Pact, Nation( "Italy" ) );
-        France.ReceiveProposals();
-        Host.Drop();
-        Played.SetSecondsInPhase( 30 );
-        const size_t nBefore = Host.Posted.size();
-        France.ReactToSuggestions();
-        int nAccepted = 0;
-        for ( size_t i = nBefore; i < Host.Posted.size(); ++i )
-            nAccepted += Host.Posted[ i ].Kind == CAICommand::ACCEPT_SUGGESTION &&
-                                 ( Host.Posted[ i ].Nations.Equals( WithGermany ) ||
-                                   Host.Posted[ i ].Nations.Equals( WithItaly ) )
-                             ? 1
-                             : 0;
+        const int nAccepted = AcceptedOffersOfGermanyAndItaly( Host, France, Pact() );
         EXPECT_LE( nAccepted, 1 ) << "seed " << nSeed;
         nTaken += nAccepted;
     }
     EXPECT_GT( nTaken, 0 );
+}
+
+// A nation down to two centres takes the bare pact of every person who
+// offers one, in the first year and beyond the one person partner at a
+// time; with three centres, or offered an alliance, the usual limits hold.
+// Germany and Italy are played by people and both offer.
+TEST( TreatyTest, ANationDownToItsLastCentresTakesEveryPactOffered )
+{
+    struct CCase
+    {
+        const char* Name;
+        bool bLostBrest;
+        bool bAlliance;
+        int nAccepted;
+    };
+    const CCase Cases[] = {
+        { "two centres, pacts", true, false, 2 },
+        { "three centres, pacts", false, false, 0 },
+        { "two centres, alliances", true, true, 0 },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.Name );
+        CTestHost Host( 3, { "Germany", "Italy" } );
+        Match& Played = *Host.GetMatch();
+        if ( Case.bLostBrest )
+        {
+            ASSERT_TRUE( Played.GetTruth().RemoveSupplyCenterOwnership(
+                CSupplyCenterOwnershipExpression( Province( "bre" ), Nation( "France" ) ) ) );
+        }
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = ControllerOf( Controllers, "France" );
+        France.Think();
+        Host.Drop();
+        EXPECT_EQ( AcceptedOffersOfGermanyAndItaly( Host, France, Case.bAlliance ? Alliance() : Pact() ),
+                   Case.nAccepted );
+    }
 }
 
 // A deal that has France's unit move into a German centre, or support such
