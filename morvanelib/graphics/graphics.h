@@ -102,6 +102,11 @@ struct STexCoord
 };
 
 class CLayerPicture;
+class CScenePicture;
+struct SScenePictureDeleter
+{
+    void operator()( CScenePicture* pPicture ) const;
+};
 class CGraphics : public CCreator, public CPersistent
 {
 public:
@@ -222,6 +227,12 @@ public:
     void RenderAllDisplayWindows();
     // How often a kept picture was made (for measurements and tests).
     int GetKeptPicturesMade() const { return _nKeptPicturesMade; }
+    // An animated scene laid from its picture drawn at its own rate
+    // (scenepicture.h): false when it must be drawn straight. The picture
+    // goes at the first frame that did not lay it.
+    bool DrawScenePicture( CDisplayWindow* pWindow, CScene* pScene );
+    void ForgetUnusedScenePicture();
+    int GetScenePicturesMade() const;
     void RenderSpriteLayer() { RenderLayer( _SpriteLayer ); }
     // The sprite layer as the frame draws it: laid from a picture kept
     // while nothing in it changes (layerpicture.h), or drawn straight when
@@ -538,6 +549,7 @@ private:
     void ReleaseKeptPicture( SKeptPicture& Picture );
     // The sprite layer's picture.
     std::unique_ptr<CLayerPicture> _pLayerPicture;
+    std::unique_ptr<CScenePicture, SScenePictureDeleter> _pScenePicture;
     bool _bLayerPictureKept = true;
     static constexpr int32_t LAYER_TILE_PIXELS = 32;
     // One object of a screen-space layer and what hangs under it, as

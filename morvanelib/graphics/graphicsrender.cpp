@@ -1219,13 +1219,15 @@ void CGraphics::RenderAllDisplayWindows()
                 _bDrawListed = false;
                 _pPartialScene = nullptr;
             }
-            RenderScene( pWindow, pScene );
+            if ( bPartial || pScene->GetPictureRate() <= 0.0f || !DrawScenePicture( pWindow, pScene ) )
+                RenderScene( pWindow, pScene );
             _pListed = nullptr;
             EndScene();
             bDepthWritten = bDepthWritten || bDraws;
         }
     }
     EnsureCleared();
+    ForgetUnusedScenePicture();
     RenderSpriteLayerKept();
     // What must lie above every window (the tooltips) hangs in the overlay.
     if ( _OverlayLayer.GetFirstChild() )

@@ -407,6 +407,13 @@ public:
     {
         return ERR_NOTAVAILABLE;
     }
+    // The same for a picture of part of the target only: its top left
+    // pixel lies on the target's pixel (nLeft, nTop); laid within the
+    // viewport.
+    virtual EResult LayCoveringPictureAt( ISurface* /*pColour*/, int32_t /*nLeft*/, int32_t /*nTop*/ )
+    {
+        return ERR_NOTAVAILABLE;
+    }
 
 private:
     static uint64_t NextIdentity();
