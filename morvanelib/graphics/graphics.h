@@ -229,10 +229,13 @@ public:
     int GetKeptPicturesMade() const { return _nKeptPicturesMade; }
     // An animated scene laid from its picture drawn at its own rate
     // (scenepicture.h): false when it must be drawn straight. The picture
-    // goes at the first frame that did not lay it.
+    // is drawn anew after a frame that did not lay it; its target is kept
+    // until ReleaseScenePicture (when the screen that showed it closes).
     bool DrawScenePicture( CDisplayWindow* pWindow, CScene* pScene );
     void ForgetUnusedScenePicture();
+    void ReleaseScenePicture();
     int GetScenePicturesMade() const;
+    int GetScenePictureTargetsMade() const;
     void RenderSpriteLayer() { RenderLayer( _SpriteLayer ); }
     // The sprite layer as the frame draws it: laid from a picture kept
     // while nothing in it changes (layerpicture.h), or drawn straight when

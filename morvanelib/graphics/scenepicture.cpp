@@ -109,9 +109,25 @@ int CGraphics::GetScenePicturesMade() const
     return _pScenePicture ? _pScenePicture->nMade : 0;
 }
 
+int CGraphics::GetScenePictureTargetsMade() const
+{
+    return _pScenePicture ? _pScenePicture->nTargetsMade : 0;
+}
+
 void CGraphics::ForgetUnusedScenePicture()
 {
-    if ( _pScenePicture && _pScenePicture->pTexture && _pScenePicture->nLaidFrame != _nFramesRendered )
+    // A frame that did not lay the picture leaves it to be drawn anew; its
+    // target stays for the next playback.
+    if ( _pScenePicture && _pScenePicture->nLaidFrame != _nFramesRendered )
+    {
+        _pScenePicture->bMade = false;
+        _pScenePicture->pScene = nullptr;
+    }
+}
+
+void CGraphics::ReleaseScenePicture()
+{
+    if ( _pScenePicture )
     {
         _pScenePicture->Release();
         _pScenePicture->pScene = nullptr;
@@ -149,15 +165,32 @@ bool CGraphics::DrawScenePicture( CDisplayWindow* pWindow, CScene* pScene )
     if ( !Picture.bAvailable )
         return false;
     const uint32_t nWidth = uint32_t( Box.right - Box.left ), nHeight = uint32_t( Box.bottom - Box.top );
-    if ( Picture.pScene != pScene ||
-         ( Picture.pColour && ( Picture.pColour->GetWidth() != nWidth || Picture.pColour->GetHeight() != nHeight ) ) )
-        Picture.Release();
+    if ( Picture.pScene != pScene )
+        Picture.bMade = false;
     Picture.pScene = pScene;
+    // The box lies in the top left corner of a target made once and kept:
+    // a bigger box makes it again, bigger by a margin, never smaller (a
+    // new target each time would leave the renderer's memory in pieces).
+    uint32_t nTargetWidth = nWidth, nTargetHeight = nHeight;
+    if ( Picture.pColour )
+    {
+        nTargetWidth = std::max( nWidth, Picture.pColour->GetWidth() );
+        nTargetHeight = std::max( nHeight, Picture.pColour->GetHeight() );
+        if ( nTargetWidth > Picture.pColour->GetWidth() || nTargetHeight > Picture.pColour->GetHeight() )
+            Picture.Release();
+    }
+    if ( !Picture.pTexture )
+    {
+        constexpr uint32_t MARGIN = 64;
+        nTargetWidth = ( nTargetWidth + MARGIN - 1 ) / MARGIN * MARGIN;
+        nTargetHeight = ( nTargetHeight + MARGIN - 1 ) / MARGIN * MARGIN;
+        ++Picture.nTargetsMade;
+    }
     if ( !Picture.pTexture &&
-         ( _pDevice->CreateTexture( nWidth, nHeight, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+         ( _pDevice->CreateTexture( nTargetWidth, nTargetHeight, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
                                     &Picture.pTexture ) != OK ||
            Picture.pTexture->GetSurfaceLevel( 0, &Picture.pColour ) != OK ||
-           _pDevice->CreateDepthStencilSurface( nWidth, nHeight, FMT_D16, &Picture.pDepth ) != OK ) )
+           _pDevice->CreateDepthStencilSurface( nTargetWidth, nTargetHeight, FMT_D16, &Picture.pDepth ) != OK ) )
     {
         Picture.Release();
         Picture.bAvailable = false;
@@ -203,7 +236,7 @@ bool CGraphics::DrawScenePicture( CDisplayWindow* pWindow, CScene* pScene )
         }
     }
     _pDevice->SetViewport( Window );
-    if ( _pDevice->LayCoveringPictureAt( Picture.pColour, Box.left, Box.top ) != OK )
+    if ( _pDevice->LayCoveringPictureAt( Picture.pColour, Box.left, Box.top, nWidth, nHeight ) != OK )
     {
         Picture.Release();
         Picture.bAvailable = false;

@@ -27,13 +27,13 @@ public:
     render::ITexture* pTexture = nullptr;
     render::ISurface* pColour = nullptr;
     render::ISurface* pDepth = nullptr;
-    render::SRect Box; // where it lies in the target (pixels)
     bool bMade = false;
     bool bAvailable = true; // false once the device could not keep or lay it
     uint64_t nSignature = 0;
     double fMadeAt = 0.0;     // seconds, of the clock below
     uint64_t nLaidFrame = 0;  // the last frame that laid it
     int nMade = 0;
+    int nTargetsMade = 0;
 };
 
 // The seconds the pose rate is counted in (a steady clock; tests set their

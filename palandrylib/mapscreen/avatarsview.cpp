@@ -121,6 +121,9 @@ void CAvatarsView::Close()
         _pAvatarRow->Close();
     }
     _pAvatarRow = nullptr;
+    // The reactions' picture goes with the screen that showed them.
+    if ( _pGraphics )
+        _pGraphics->ReleaseScenePicture();
 }
 
 void CAvatarsView::PlaceAvatars()

@@ -227,4 +227,38 @@ TEST_F( ScenePictureTest, AFigureThatMovesShowsAtOnce )
     EXPECT_TRUE( SamePicture( Hidden, Straight() ) );
     EXPECT_FALSE( SamePicture( Hidden, Laid ) );
 }
+
+TEST_F( ScenePictureTest, OneTargetServesEveryPlaybackUntilTheScreenLetsItGo )
+{
+    const std::vector<uint32_t> Drawn = Straight();
+    const int nTargets = _pGraphics->GetScenePictureTargetsMade();
+    EXPECT_TRUE( SamePicture( Frame(), Drawn ) );
+    EXPECT_EQ( _pGraphics->GetScenePictureTargetsMade(), nTargets + 1 );
+    // A box bigger than the target (the whole window) makes it again; the
+    // smaller box after it lies in the corner of that target, where the
+    // bigger picture left other pixels beside it, and shows none of them.
+    _Figures.KeepPictureAtRate( RATE, SWindowBox{ 0, 0, 1, 1 } );
+    EXPECT_TRUE( SamePicture( Frame(), Drawn ) );
+    EXPECT_EQ( _pGraphics->GetScenePictureTargetsMade(), nTargets + 2 );
+    _Figures.KeepPictureAtRate( RATE, BOX );
+    for ( int nPlayback = 0; nPlayback < 3; ++nPlayback )
+    {
+        SCOPED_TRACE( nPlayback );
+        // Between playbacks the figures are drawn straight; the next
+        // playback draws its own poses into the same target.
+        Pose( nPlayback );
+        const std::vector<uint32_t> Posed = Straight();
+        Frame();
+        const int nMade = _pGraphics->GetScenePicturesMade();
+        EXPECT_TRUE( SamePicture( Frame(), Posed ) );
+        EXPECT_EQ( _pGraphics->GetScenePicturesMade(), nMade );
+        _fNow += 1.0;
+    }
+    EXPECT_EQ( _pGraphics->GetScenePictureTargetsMade(), nTargets + 2 );
+    // Let go when the screen closes: the next playback makes a new one.
+    _pGraphics->ReleaseScenePicture();
+    EXPECT_TRUE( SamePicture( Frame(), Straight() ) );
+    Frame();
+    EXPECT_EQ( _pGraphics->GetScenePictureTargetsMade(), nTargets + 3 );
+}
 } // namespace

@@ -1300,7 +1300,8 @@ EResult CGLDevice::LayCoveringPicture( ISurface* pColour, const SRect* pRects, u
     return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
 }
 
-EResult CGLDevice::LayCoveringPictureAt( ISurface* pColour, int32_t nLeft, int32_t nTop )
+EResult CGLDevice::LayCoveringPictureAt( ISurface* pColour, int32_t nLeft, int32_t nTop, uint32_t nWidth,
+                                         uint32_t nHeight )
 {
     SImpl& Impl = *_pImpl;
     CGLSurface* pPicture = dynamic_cast<CGLSurface*>( pColour );
@@ -1316,8 +1317,8 @@ EResult CGLDevice::LayCoveringPictureAt( ISurface* pColour, int32_t nLeft, int32
     // Only where the picture lies.
     x0 = std::max( x0, GLint( nLeft ) );
     y0 = std::max( y0, GLint( nTop ) );
-    x1 = std::min( x1, GLint( nLeft ) + GLint( pPicture->GetWidth() ) );
-    y1 = std::min( y1, GLint( nTop ) + GLint( pPicture->GetHeight() ) );
+    x1 = std::min( x1, GLint( nLeft ) + GLint( std::min( nWidth, pPicture->GetWidth() ) ) );
+    y1 = std::min( y1, GLint( nTop ) + GLint( std::min( nHeight, pPicture->GetHeight() ) ) );
     if ( x1 <= x0 || y1 <= y0 )
         return OK;
     Impl.BindTargets();
