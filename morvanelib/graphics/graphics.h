@@ -231,7 +231,8 @@ public:
     // (scenepicture.h): false when it must be drawn straight. The picture
     // is drawn anew after a frame that did not lay it; its target is kept
     // until ReleaseScenePicture (when the screen that showed it closes).
-    bool DrawScenePicture( CDisplayWindow* pWindow, CScene* pScene );
+    bool DrawScenePicture( CDisplayWindow* pWindow, CScene* pScene, bool bLay = true );
+    void MakeDueScenePictures();
     void ForgetUnusedScenePicture();
     void ReleaseScenePicture();
     int GetScenePicturesMade() const;

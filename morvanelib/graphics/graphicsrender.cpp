@@ -1092,6 +1092,7 @@ void CGraphics::RenderAllDisplayWindows()
         nTargetHeight = pTarget->GetHeight();
         pTarget->Release();
     }
+    MakeDueScenePictures();
     bool bCleared = false;
     const auto EnsureCleared = [&] {
         if ( !bCleared )

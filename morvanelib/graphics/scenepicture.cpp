@@ -134,7 +134,22 @@ void CGraphics::ReleaseScenePicture()
     }
 }
 
-bool CGraphics::DrawScenePicture( CDisplayWindow* pWindow, CScene* pScene )
+void CGraphics::MakeDueScenePictures()
+{
+    // Drawn before anything of the frame: a change of target in the middle
+    // of a frame has the renderer finish what the frame drew so far, and
+    // the frame wait for it.
+    for ( CList<CDisplayWindow*>::CNode* pNode = _DisplayWindows.GetHead(); pNode; pNode = pNode->_pNext )
+        for ( CScene* pScene : pNode->_Value->GetScenes() )
+            if ( pScene->GetPictureRate() > 0.0f )
+            {
+                BeginScene( false );
+                DrawScenePicture( pNode->_Value, pScene, false );
+                EndScene();
+            }
+}
+
+bool CGraphics::DrawScenePicture( CDisplayWindow* pWindow, CScene* pScene, bool bLay )
 {
     const SViewport Window = pWindow->GetViewport();
     ISurface* pTarget = nullptr;
@@ -235,6 +250,8 @@ bool CGraphics::DrawScenePicture( CDisplayWindow* pWindow, CScene* pScene )
             return false;
         }
     }
+    if ( !bLay )
+        return true;
     _pDevice->SetViewport( Window );
     if ( _pDevice->LayCoveringPictureAt( Picture.pColour, Box.left, Box.top, nWidth, nHeight ) != OK )
     {
