@@ -102,6 +102,11 @@ struct STexCoord
 };
 
 class CLayerPicture;
+class CScenePicture;
+struct SScenePictureDeleter
+{
+    void operator()( CScenePicture* pPicture ) const;
+};
 class CGraphics : public CCreator, public CPersistent
 {
 public:
@@ -222,6 +227,16 @@ public:
     void RenderAllDisplayWindows();
     // How often a kept picture was made (for measurements and tests).
     int GetKeptPicturesMade() const { return _nKeptPicturesMade; }
+    // An animated scene laid from its picture drawn at its own rate
+    // (scenepicture.h): false when it must be drawn straight. The picture
+    // is drawn anew after a frame that did not lay it; its target is kept
+    // until ReleaseScenePicture (when the screen that showed it closes).
+    bool DrawScenePicture( CDisplayWindow* pWindow, CScene* pScene, bool bLay = true );
+    void MakeDueScenePictures();
+    void ForgetUnusedScenePicture();
+    void ReleaseScenePicture();
+    int GetScenePicturesMade() const;
+    int GetScenePictureTargetsMade() const;
     void RenderSpriteLayer() { RenderLayer( _SpriteLayer ); }
     // The sprite layer as the frame draws it: laid from a picture kept
     // while nothing in it changes (layerpicture.h), or drawn straight when
@@ -538,6 +553,7 @@ private:
     void ReleaseKeptPicture( SKeptPicture& Picture );
     // The sprite layer's picture.
     std::unique_ptr<CLayerPicture> _pLayerPicture;
+    std::unique_ptr<CScenePicture, SScenePictureDeleter> _pScenePicture;
     bool _bLayerPictureKept = true;
     static constexpr int32_t LAYER_TILE_PIXELS = 32;
     // One object of a screen-space layer and what hangs under it, as

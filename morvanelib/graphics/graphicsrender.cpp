@@ -1092,6 +1092,7 @@ void CGraphics::RenderAllDisplayWindows()
         nTargetHeight = pTarget->GetHeight();
         pTarget->Release();
     }
+    MakeDueScenePictures();
     bool bCleared = false;
     const auto EnsureCleared = [&] {
         if ( !bCleared )
@@ -1219,13 +1220,15 @@ void CGraphics::RenderAllDisplayWindows()
                 _bDrawListed = false;
                 _pPartialScene = nullptr;
             }
-            RenderScene( pWindow, pScene );
+            if ( bPartial || pScene->GetPictureRate() <= 0.0f || !DrawScenePicture( pWindow, pScene ) )
+                RenderScene( pWindow, pScene );
             _pListed = nullptr;
             EndScene();
             bDepthWritten = bDepthWritten || bDraws;
         }
     }
     EnsureCleared();
+    ForgetUnusedScenePicture();
     RenderSpriteLayerKept();
     // What must lie above every window (the tooltips) hangs in the overlay.
     if ( _OverlayLayer.GetFirstChild() )

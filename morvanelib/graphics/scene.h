@@ -14,6 +14,12 @@
 
 typedef CList<CGraphicalObject*> TObjectList;
 
+// A box of a window: its sides as shares of the window's width and height.
+struct SWindowBox
+{
+    float fLeft = 0, fTop = 0, fRight = 0, fBottom = 0;
+};
+
 class CScene
 {
 public:
@@ -56,6 +62,18 @@ public:
     // changed draws it over the picture of the kept ones.
     void KeepPictureWhenStill( bool bKeep ) { _bKeepPictureWhenStill = bKeep; }
     bool IsPictureKeptWhenStill() const { return _bKeepPictureWhenStill; }
+    // An animated scene that shows only inside a box of the window (its
+    // sides as shares of the window's width and height, from its top
+    // left): drawn into a picture of that box fPosesPerSecond times a
+    // second, or at once when what shows in it moved, and laid from that
+    // picture in between (scenepicture.h). A rate of 0 draws it straight.
+    void KeepPictureAtRate( float fPosesPerSecond, const SWindowBox& Box )
+    {
+        _fPictureRate = fPosesPerSecond;
+        _PictureBox = Box;
+    }
+    float GetPictureRate() const { return _fPictureRate; }
+    const SWindowBox& GetPictureBox() const { return _PictureBox; }
     // A scene kept while still whose objects that draw themselves (with no
     // render blocks: the map's names) show what the kept picture's
     // signature sees of them (visibility, placement, colours) and what
@@ -98,6 +116,8 @@ protected:
     CList<CLight*> _Lights;
     bool _bKeepPicture = false;
     bool _bKeepPictureWhenStill = false;
+    float _fPictureRate = 0.0f;
+    SWindowBox _PictureBox;
     bool _bOnPlane = false;
     float _fPlaneHeight = 0.0f;
     bool _bHoldSelfDrawn = false;

@@ -16,6 +16,7 @@
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
 #include "graphics/graphics.h"
+#include "graphics/scene.h"
 #include "gui/gui.h"
 #include "gui/layout.h"
 #include "gui/listbox.h"
@@ -31,16 +32,22 @@ namespace
 // The icon scale at which an avatar stands the full 3 units high (the
 // avatars' camera shows 3 units of height whatever the window's size).
 constexpr float AVATAR_FULL_SCALE = 1.5f;
+// The poses a second the reacting figures show: they are drawn into a
+// picture of their box of the screen this often and laid from it in
+// between.
+constexpr float REACTION_POSES_PER_SECOND = 12.5f;
 
 // Puts each avatar under the panel of the nation it speaks for, small, so
 // that none stands over the map's middle: its head and feet at the points
 // "AvatarHead" and "AvatarFeet" of the screen's layout, taken from the
 // middle of the panel's lower edge (in pixels, the same at every size).
-void PlaceAvatarsUnderPanels( const std::vector<CAvatarOption*>& Rows, const std::function<TNation*( CAvatarOption* )>& NationOf,
+// Answers the screen's box (pixels) the figures stand in, half a figure's
+// height above their heads and below their feet (empty without figures).
+render::SRect PlaceAvatarsUnderPanels( const std::vector<CAvatarOption*>& Rows, const std::function<TNation*( CAvatarOption* )>& NationOf,
                               CInGamePanels* pPanels, const CLayout* pLayout, const CPoint& Screen )
 {
     if ( !pPanels || Screen.x <= 0 || Screen.y <= 0 )
-        return;
+        return {};
     MORVANE_ASSERT( pLayout );
     auto Point = [&]( const char* pName, const CPoint& Fallback ) {
         const CPositionType* pPoint = pLayout ? pLayout->GetPosition( CString( pName ) ) : nullptr;
@@ -50,6 +57,8 @@ void PlaceAvatarsUnderPanels( const std::vector<CAvatarOption*>& Rows, const std
     const CPoint Feet = Point( "AvatarFeet", CPoint( 0, 164 ) );
     const float fHeightUnits = 3.0f * float( std::max( 1, Feet.y - Head.y ) ) / float( Screen.y );
     const float fScale = AVATAR_FULL_SCALE * fHeightUnits / 3.0f;
+    render::SRect Box{ Screen.x, Screen.y, 0, 0 };
+    const int nFigure = std::max( 1, Feet.y - Head.y );
     for ( CAvatarOption* pRow : Rows )
     {
         const CNationPanel* pPanel = pPanels->FindNationPanel( NationOf( pRow ) );
@@ -64,7 +73,16 @@ void PlaceAvatarsUnderPanels( const std::vector<CAvatarOption*>& Rows, const std
         const float fFeet = 1.5f - fTop / float( Screen.y ) * 3.0f - fHeightUnits;
         pRow->SetScale( fScale );
         pRow->Place3D( CVector3( x, fFeet, 0.0f ) );
+        const int nHalf = std::max( nFigure, pPanel->GetBackgroundWidth() / 2 );
+        Box.left = std::min( Box.left, int( fCentre ) - nHalf );
+        Box.right = std::max( Box.right, int( fCentre ) + nHalf );
+        Box.top = std::min( Box.top, int( fTop ) - nFigure / 2 );
+        Box.bottom = std::max( Box.bottom, int( fTop ) + nFigure + nFigure / 2 );
     }
+    if ( Box.right <= Box.left )
+        return {};
+    return { std::max( 0, Box.left ), std::max( 0, Box.top ), std::min( Screen.x, Box.right ),
+             std::min( Screen.y, Box.bottom ) };
 }
 } // namespace
 
@@ -103,14 +121,27 @@ void CAvatarsView::Close()
         _pAvatarRow->Close();
     }
     _pAvatarRow = nullptr;
+    // The reactions' picture goes with the screen that showed them.
+    if ( _pGraphics )
+        _pGraphics->ReleaseScenePicture();
 }
 
 void CAvatarsView::PlaceAvatars()
 {
     _pAvatarRow->Layout();
-    PlaceAvatarsUnderPanels( _pAvatarRow->GetItems(), [this]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ); },
-                             _Host.GetPanels(), _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) ),
-                             _pGraphics->GetScreenSize() );
+    const CPoint Screen = _pGraphics->GetScreenSize();
+    const render::SRect Box = PlaceAvatarsUnderPanels( _pAvatarRow->GetItems(),
+                                               [this]( CAvatarOption* pRow ) { return GetAvatarNation( pRow ); },
+                                               _Host.GetPanels(), _pGui->GetTypeOf<CLayout>( CString( INGAME_LAYOUT ) ),
+                                               Screen );
+    // A playback's reactions come at their pose rate from a picture of the
+    // box the figures stand in, with what a reaction may reach.
+    const bool bBox = Box.right > Box.left && Box.bottom > Box.top;
+    if ( CScene* pScene = _Host.GetScene( 3 ) )
+        pScene->KeepPictureAtRate( _bReactionsShown && bBox ? REACTION_POSES_PER_SECOND : 0.0f,
+                                   SWindowBox{ float( Box.left ) / float( Screen.x ), float( Box.top ) / float( Screen.y ),
+                                               float( Box.right ) / float( Screen.x ),
+                                               float( Box.bottom ) / float( Screen.y ) } );
     _pAvatarRow->Show();
 }
 
@@ -240,6 +271,7 @@ void CAvatarsView::ShowAvatars( std::vector<TNation*> Nations )
     // before this one.
     UpdateMoods( true );
     _pAvatarRow->SetAvatarDepth( false );
+    _bReactionsShown = false;
 
     auto Wanted = [&Nations]( const TNation* pNation ) {
         return std::find( Nations.begin(), Nations.end(), pNation ) != Nations.end();
@@ -266,6 +298,7 @@ void CAvatarsView::ShowReactions( std::vector<std::pair<TNation*, CReaction>> Re
     // Moods: the centres now against the phase just played.
     UpdateMoods( false );
     _pAvatarRow->SetAvatarDepth( true );
+    _bReactionsShown = true;
     // Reactions still playing make way for the new ones.
     int nRemoved = 0;
     for ( CAvatarOption* pRow : _pAvatarRow->GetItems() )

@@ -83,6 +83,8 @@ private:
     std::map<CAvatarOption*, TNation*> _AvatarNations;
     // The avatar row shows a playback's reactions.
     bool _bAvatarsReacting = false;
+    // The row shows reactions now (drawn at their pose rate).
+    bool _bReactionsShown = false;
     std::vector<TNation*> _AddressedNations;
 };
 

@@ -407,6 +407,14 @@ public:
     {
         return ERR_NOTAVAILABLE;
     }
+    // The same for a picture of part of the target only: its top left
+    // nWidth x nHeight pixels laid with their corner on the target's pixel
+    // (nLeft, nTop), within the viewport.
+    virtual EResult LayCoveringPictureAt( ISurface* /*pColour*/, int32_t /*nLeft*/, int32_t /*nTop*/,
+                                          uint32_t /*nWidth*/, uint32_t /*nHeight*/ )
+    {
+        return ERR_NOTAVAILABLE;
+    }
 
 private:
     static uint64_t NextIdentity();

@@ -693,6 +693,7 @@ struct CGLDevice::SImpl
         BindTexture( 0, nullptr, nTexture );
         glBindSampler( 0, 0 );
         glUniform1i( glGetUniformLocation( nKeptPictureProgram, "uImage" ), 0 );
+        glUniform2i( glGetUniformLocation( nKeptPictureProgram, "uOffset" ), 0, 0 );
         glBindVertexArray( nVertexArray );
         for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
             glDisableVertexAttribArray( i );
@@ -1337,6 +1338,48 @@ EResult CGLDevice::LayCoveringPicture( ISurface* pColour, const SRect* pRects, u
     // storage with it.
     glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0 );
     Impl.BindTargets();
+    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+}
+
+EResult CGLDevice::LayCoveringPictureAt( ISurface* pColour, int32_t nLeft, int32_t nTop, uint32_t nWidth,
+                                         uint32_t nHeight )
+{
+    SImpl& Impl = *_pImpl;
+    CGLSurface* pPicture = dynamic_cast<CGLSurface*>( pColour );
+    CGLSurface* pTarget = Impl.pTarget;
+    if ( !_bInScene || !pPicture || !pPicture->_nTexture || !pTarget || pPicture == pTarget )
+        return ERR_INVALIDCALL;
+    if ( !LinkOnce( Impl.nKeptPictureProgram, KEPT_PICTURE_VERTEX, KEPT_PICTURE_FRAGMENT ) )
+        return ERR_NOTAVAILABLE;
+    Impl.nKeptPictureLastUsed = Impl.nPresents;
+    GLint x0, y0, x1, y1;
+    if ( !ViewportInTarget( _Viewport, pTarget, x0, y0, x1, y1 ) )
+        return OK;
+    // Only where the picture lies.
+    x0 = std::max( x0, GLint( nLeft ) );
+    y0 = std::max( y0, GLint( nTop ) );
+    x1 = std::min( x1, GLint( nLeft ) + GLint( std::min( nWidth, pPicture->GetWidth() ) ) );
+    y1 = std::min( y1, GLint( nTop ) + GLint( std::min( nHeight, pPicture->GetHeight() ) ) );
+    if ( x1 <= x0 || y1 <= y0 )
+        return OK;
+    Impl.BindTargets();
+    glViewport( x0, y0, x1 - x0, y1 - y0 );
+    glDisable( GL_SCISSOR_TEST );
+    glDisable( GL_DEPTH_TEST );
+    glDepthMask( GL_FALSE );
+    glDisable( GL_STENCIL_TEST );
+    glEnable( GL_BLEND );
+    glBlendFunc( GL_ONE, GL_SRC_ALPHA );
+    glDisable( GL_CULL_FACE );
+    glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
+    glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+    Impl.UseKeptPictureProgram( pPicture->_nTexture );
+    glUniform2i( glGetUniformLocation( Impl.nKeptPictureProgram, "uOffset" ), nLeft, nTop );
+    ++Impl.Counts.nDraws;
+    ++Impl.Counts.nTriangles;
+    glDrawArrays( GL_TRIANGLES, 0, 3 );
+    glUniform2i( glGetUniformLocation( Impl.nKeptPictureProgram, "uOffset" ), 0, 0 );
+    glDepthMask( GL_TRUE );
     return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
 }
 

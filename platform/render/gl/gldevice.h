@@ -60,6 +60,8 @@ public:
     size_t ReleaseProgramsUnusedFor( uint32_t nPresents ) override;
     EResult KeepCoverage( bool bOn ) override;
     EResult LayCoveringPicture( ISurface* pColour, const SRect* pRects, uint32_t nRects ) override;
+    EResult LayCoveringPictureAt( ISurface* pColour, int32_t nLeft, int32_t nTop, uint32_t nWidth,
+                                  uint32_t nHeight ) override;
     // The fixed-function programs the device holds.
     size_t GetProgramCount() const;
     EResult Clear( uint32_t nRects, const SRect* pRects, uint32_t nFlags, uint32_t nColor, float fZ,

@@ -245,10 +245,11 @@ void main()
 
 inline const char* const KEPT_PICTURE_FRAGMENT = R"(#version 330 core
 uniform sampler2D uImage;
+uniform ivec2 uOffset;
 out vec4 Colour;
 void main()
 {
-    Colour = texelFetch( uImage, ivec2( gl_FragCoord.xy ), 0 );
+    Colour = texelFetch( uImage, ivec2( gl_FragCoord.xy ) - uOffset, 0 );
 }
 )";
 
