@@ -16,7 +16,7 @@ class TProvince;
 
 // The most centres a nation that has lost a home may own for all of them to
 // count as its last.
-const int LAST_CENTRES = 4;
+const int LAST_CENTRES = 5;
 
 // The centres the nation guards as it guards its homes: the home centres it
 // owns, in the nation's order of its homes; once it has lost a home and owns

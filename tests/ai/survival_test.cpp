@@ -24,8 +24,10 @@ TEST( SurvivalTest, TheLastCentresAreGuardedLikeHomes )
     const CCase Cases[] = {
         { "every home and a conquest: the homes", { "ber", "kie", "mun", "hol" }, { "kie", "ber", "mun" } },
         { "every home and nothing else", { "ber", "kie", "mun" }, { "kie", "ber", "mun" } },
-        { "a home lost, five centres: the homes", { "ber", "mun", "hol", "den", "bel" }, { "ber", "mun" } },
-        { "a home lost, four centres: all four", { "ber", "mun", "hol", "den" }, { "ber", "mun", "hol", "den" } },
+        { "a home lost, six centres: the homes", { "ber", "mun", "hol", "den", "bel", "swe" }, { "ber", "mun" } },
+        { "a home lost, five centres: all five",
+          { "ber", "mun", "hol", "den", "bel" },
+          { "ber", "mun", "hol", "den", "bel" } },
         { "two homes and a conquest: all three", { "hol", "mun", "ber" }, { "ber", "mun", "hol" } },
         { "one home and two conquests: all three", { "den", "hol", "kie" }, { "kie", "hol", "den" } },
         { "no home left: what is owned", { "bel" }, { "bel" } },
