@@ -12,6 +12,7 @@
 #include "ai/aicontroller.h"
 #include "ai/boardanalysis.h"
 #include "ai/planevaluator.h"
+#include "ai/survival.h"
 #include "foundation/log.h"
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
@@ -630,8 +631,9 @@ void CAIController::GuardHomeCentres()
     // a unit in or next to them, so that it can still get in when a foreign
     // one comes next to them.
     std::vector<std::pair<const TProvince*, bool>> Watched;
+    const std::vector<const TProvince*> Guarded = GuardedCentres( _WorldState, _pNation );
     for ( const bool bClose : { true, false } )
-        for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+        for ( const TProvince* pHome : Guarded )
             if ( Centres.count( pHome ) && IsThreatened( pHome ) == bClose &&
                  ( bClose || IsOutnumbered( pHome ) ) )
                 Watched.emplace_back( pHome, bClose );
@@ -712,7 +714,7 @@ void CAIController::GuardHomeCentres()
     // units massed next to the home; and a home that a guess brings two
     // units of a neighbour next to gets a second unit of the nation near it.
     TProvinceRefs Homes, Threatened;
-    for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
+    for ( const TProvince* pHome : Guarded )
         if ( Centres.count( pHome ) )
         {
             Homes.insert( pHome );
@@ -791,9 +793,8 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     }
     const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
     TProvinceRefs Homes;
-    for ( const TProvince* pHome : _pNation->GetHomeProvinces() )
-        if ( Centres.count( pHome ) )
-            Homes.insert( pHome );
+    for ( const TProvince* pHome : GuardedCentres( _WorldState, _pNation ) )
+        Homes.insert( pHome );
     TNationArray<bool> Spared;
     for ( TNation* pOther : GetMap()->GetNations() )
         Spared[ pOther ] = Covered[ pOther ] && IsTrusted( pOther );

@@ -3,6 +3,7 @@
 #include "ai/advanceplans.h"
 #include "ai/airandom.h"
 #include "ai/boardanalysis.h"
+#include "ai/survival.h"
 #include "ai/tactic.h"
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
@@ -177,13 +178,11 @@ std::unique_ptr<CTacticResult> CTacticSet::GenerateDisband( int nAdjustment, con
     const TLocationSet FreeUnits = PlanSet.GetAnalysis()->GetUnitLocations( _pNation ) - PlanSet.GetUnitLocations();
     if ( FreeUnits.Count() == 0 || nAdjustment + PlanSet.GetProvinces().Count() >= 0 )
         return nullptr;
-    // The unit farthest from the home centres the nation still owns goes:
-    // those that can reach a home soon are its guards. Among equally far
+    // The unit farthest from the centres the nation guards goes: those that
+    // can reach one soon are its guards. Among equally far
     // ones, a drawn one.
-    std::set<const TProvince*> Homes;
-    for ( TProvince* pHome : _pNation->GetHomeProvinces() )
-        if ( WorldState.Contains( CSupplyCenterOwnershipExpression( pHome, _pNation ) ) )
-            Homes.insert( pHome );
+    const std::vector<const TProvince*> Guarded = GuardedCentres( WorldState, _pNation );
+    const std::set<const TProvince*> Homes( Guarded.begin(), Guarded.end() );
     std::vector<TLocation*> Farthest;
     int nFarthest = -1;
     for ( TLocation* pUnit : FreeUnits.GetLocations( Map ) )

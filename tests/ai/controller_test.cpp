@@ -803,3 +803,52 @@ TEST( AIControllerTest, SelectionKeepsAThreatenedHomeBeforeTakingANeutralCentre 
             Austria.GetSelectedPlanSet()->GetOrdersFor( Nation( "Austria" ) ).Contains( Move( "Austria", "gal", "vie" ) ) );
     }
 }
+
+// Down to three centres, Trieste lost, a nation guards a conquered centre as
+// it guards its homes: with a Turkish army in Bulgaria, the Austrian army in
+// Serbia stays rather than going on to Albania. With Trieste still its own
+// the nation is not falling, Serbia is no home of Austria's and the army
+// goes.
+TEST( AIControllerTest, TheLastCentresAreGuardedLikeHomes )
+{
+    for ( const bool bFourCentres : { false, true } )
+    {
+        SCOPED_TRACE( bFourCentres ? "four centres" : "three centres" );
+        CTestHost Host( 3 );
+        Match& Game = *Host.GetMatch();
+        auto Controllers = MakeControllers( Host );
+        CExpressionSet& Truth = Game.GetTruth();
+        const CExpressionSet Before( Truth );
+        for ( const CUnitExpression& Placed : Before.GetUnits() )
+            Truth.RemoveUnit( Placed );
+        for ( const CSupplyCenterOwnershipExpression& Ownership : Before.GetSupplyCenterOwnerships() )
+            if ( Ownership.GetNation() == Nation( "Austria" ) )
+                Truth.RemoveSupplyCenterOwnership( Ownership );
+        std::vector<const char*> Centres = { "vie", "bud", "ser" };
+        if ( bFourCentres )
+            Centres.push_back( "tri" );
+        for ( const char* pCentre : Centres )
+            Truth.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( Province( pCentre ), Nation( "Austria" ) ) );
+        Truth.AddUnit( Unit( "Turkey", "bul" ) );
+        Truth.AddUnit( Unit( "Austria", "ser" ) );
+        Truth.AddUnit( Unit( "Austria", "gal" ) );
+        CAIController& Austria = *Controllers[ 0 ];
+        ASSERT_EQ( Austria.GetNation(), Nation( "Austria" ) );
+        const CContestCase Austrian{ 0, "Austria", {}, nullptr, nullptr, nullptr, nullptr };
+        PlayerWithoutPredictions( Host, Controllers, Austrian );
+        Austria.Replan();
+        Host.Drop();
+        auto pResult = std::make_unique<CTacticResult>();
+        pResult->GetOrders().AddMove( Move( "Austria", "ser", "alb" ) );
+        pResult->GetOrders().AddHold( CHoldExpression( Unit( "Austria", "gal" ) ) );
+        pResult->ComputeKey();
+        CPlanSet Candidate;
+        Candidate.AddResult( std::move( pResult ) );
+        Austria.StoreCandidate( Candidate );
+        Austria.SelectPlanSet();
+        Austria.GuardHomeCentres();
+        const CExpressionSet Orders = Austria.GetSelectedPlanSet()->GetOrdersFor( Nation( "Austria" ) );
+        EXPECT_EQ( Orders.Contains( CHoldExpression( Unit( "Austria", "ser" ) ) ), !bFourCentres );
+        EXPECT_EQ( Orders.Contains( Move( "Austria", "ser", "alb" ) ), bFourCentres );
+    }
+}

@@ -864,3 +864,24 @@ TEST( AdvancePlannerTest, TwoThreatenedHomesAreFilledByTwoUnitsInTheFall )
         }
     }
 }
+
+// Down to its last centres, a nation keeps the units near any of them: the
+// army in Munich, two moves from Belgium and from Marseilles, goes before
+// the one in Holland, next to Belgium but three moves from the home.
+TEST( TacticSetTest, DisbandsWithFewCentresKeepTheUnitsNearTheLastOnes )
+{
+    Env();
+    for ( int nSeed = 1; nSeed <= 8; ++nSeed )
+    {
+        SCOPED_TRACE( nSeed );
+        CBoard Board( "France", { "France A hol", "France A mun", "France A gas" }, { "France mar", "France bel" },
+                      TPalandryTime( 0, 8 ) );
+        CAIRandom Random( nSeed );
+        CTacticSet Tactics;
+        auto pStep = Tactics.Generate( Board.pNation, Board.World, Board.Turn, Board.Deals, Board.Memories,
+                                       Board.PlanSet, *DefaultMap(), false, Random );
+        ASSERT_TRUE( pStep );
+        ASSERT_EQ( pStep->GetOrders().GetDisbands().GetSize(), 1 );
+        EXPECT_EQ( pStep->GetOrders().GetDisbands()[ 0 ].GetUnitProvince(), Province( "mun" ) );
+    }
+}
