@@ -10,6 +10,7 @@
 #include "graphics/devicecheck.h"
 #include "graphics/graphics.h"
 #include "graphics/layerpicture.h"
+#include "graphics/signature.h"
 #include "system/clock.h"
 #include "platform/render/image.h"
 
@@ -282,22 +283,6 @@ static bool HasVisibleObjects( CScene* pScene )
 
 namespace
 {
-// FNV-1a over plain values.
-class CSignature
-{
-public:
-    template <class T> void Add( const T& Value )
-    {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>( &Value );
-        for ( size_t i = 0; i < sizeof( T ); ++i )
-            _nHash = ( _nHash ^ p[i] ) * 1099511628211ull;
-    }
-    uint64_t Get() const { return _nHash; }
-
-private:
-    uint64_t _nHash = 14695981039346656037ull;
-};
-
 // A light in steps of 1/256: the sun of the map wanders a little every
 // frame, and a picture whose light is less than a step away shows at most
 // one level of colour apart.

@@ -10,6 +10,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/scene.h"
+#include "graphics/signature.h"
 
 using namespace render;
 
@@ -17,28 +18,12 @@ namespace
 {
 std::function<double()> s_Clock;
 
-// FNV-1a over plain values.
-class CHash
-{
-public:
-    template <class T> void Add( const T& Value )
-    {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>( &Value );
-        for ( size_t i = 0; i < sizeof( T ); ++i )
-            _nHash = ( _nHash ^ p[i] ) * 1099511628211ull;
-    }
-    uint64_t Get() const { return _nHash; }
-
-private:
-    uint64_t _nHash = 14695981039346656037ull;
-};
-
 // What shows of the scene but its poses: the camera, the window, the box
 // and every visible object with its place and colour.
 uint64_t SceneSignature( CDisplayWindow* pWindow, CScene* pScene, const SRect& Box, int& nVisible )
 {
     nVisible = 0;
-    CHash Hash;
+    CSignature Hash;
     Hash.Add( pWindow->GetCamera()->GetViewMatrix() );
     Hash.Add( pWindow->GetCamera()->GetProjectionMatrix() );
     Hash.Add( pWindow->GetViewport() );

@@ -107,14 +107,10 @@ protected:
         _pGraphics->RenderAllDisplayWindows();
         return _pDevice->StopCounting().nDraws;
     }
-    // Every pixel within a level or two of rounding of the straight frame.
+    // Every pixel within a level or two of rounding of the other frame.
     static ::testing::AssertionResult SamePicture( const std::vector<uint32_t>& Laid, const std::vector<uint32_t>& Drawn )
     {
-        for ( size_t i = 0; i < Laid.size(); ++i )
-            if ( !glpixels::Near( Laid[i], Drawn[i], 2 ) )
-                return ::testing::AssertionFailure() << "at " << i % W << "," << i / W << ": "
-                                                     << glpixels::Near( Laid[i], Drawn[i], 2 ).message();
-        return ::testing::AssertionSuccess();
+        return glpixels::SamePicture( Laid, Drawn, W, 2 );
     }
 
     CDataFolder _Folder;

@@ -18,7 +18,7 @@
 
 using namespace testtypes;
 
-namespace
+namespace scenepicturetest
 {
 const uint32_t W = 160, H = 120;
 constexpr float RATE = 12.5f;
@@ -129,11 +129,7 @@ protected:
     // Every pixel within a level or two of rounding of the other frame.
     static ::testing::AssertionResult SamePicture( const std::vector<uint32_t>& Laid, const std::vector<uint32_t>& Drawn )
     {
-        for ( size_t i = 0; i < Laid.size(); ++i )
-            if ( !glpixels::Near( Laid[i], Drawn[i], 2 ) )
-                return ::testing::AssertionFailure() << "at " << i % W << "," << i / W << ": "
-                                                     << glpixels::Near( Laid[i], Drawn[i], 2 ).message();
-        return ::testing::AssertionSuccess();
+        return glpixels::SamePicture( Laid, Drawn, W, 2 );
     }
 
     double _fNow = 100.0;
@@ -261,4 +257,4 @@ TEST_F( ScenePictureTest, OneTargetServesEveryPlaybackUntilTheScreenLetsItGo )
     Frame();
     EXPECT_EQ( _pGraphics->GetScenePictureTargetsMade(), nTargets + 3 );
 }
-} // namespace
+} // namespace scenepicturetest

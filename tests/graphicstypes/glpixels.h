@@ -69,6 +69,19 @@ inline int CountDifferent( const std::vector<uint32_t>& a, const std::vector<uin
     return n + int( std::max( a.size(), b.size() ) - std::min( a.size(), b.size() ) );
 }
 
+// Every pixel within the tolerance of the other picture's (both nWidth
+// pixels a row); the first that is not, by its place.
+inline ::testing::AssertionResult SamePicture( const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, uint32_t nWidth,
+                                               int nTolerance = 2 )
+{
+    if ( a.size() != b.size() )
+        return ::testing::AssertionFailure() << a.size() << " pixels against " << b.size();
+    for ( size_t i = 0; i < a.size(); ++i )
+        if ( !Near( a[i], b[i], nTolerance ) )
+            return ::testing::AssertionFailure() << "at " << i % nWidth << "," << i / nWidth << ": " << Near( a[i], b[i], nTolerance ).message();
+    return ::testing::AssertionSuccess();
+}
+
 // Right and bottom exclusive.
 struct TBox
 {

@@ -687,6 +687,21 @@ struct CGLDevice::SImpl
 
     // Sets up drawing a kept picture's texture with the kept pictures'
     // program: one triangle over the viewport that the vertex program makes.
+    // A covering picture is laid with no test and no depth written: its
+    // colour over what of the target shows through it.
+    static void SetCoveringState()
+    {
+        glDisable( GL_SCISSOR_TEST );
+        glDisable( GL_DEPTH_TEST );
+        glDepthMask( GL_FALSE );
+        glDisable( GL_STENCIL_TEST );
+        glEnable( GL_BLEND );
+        glBlendFunc( GL_ONE, GL_SRC_ALPHA );
+        glDisable( GL_CULL_FACE );
+        glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
+        glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+    }
+
     void UseKeptPictureProgram( GLuint nTexture )
     {
         UseProgram( nKeptPictureProgram );
@@ -1310,16 +1325,7 @@ EResult CGLDevice::LayCoveringPicture( ISurface* pColour, const SRect* pRects, u
     glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pTarget->_nTexture,
                             pTarget->_nLevel );
     glViewport( 0, 0, GLsizei( pTarget->GetWidth() ), GLsizei( pTarget->GetHeight() ) );
-    glDisable( GL_SCISSOR_TEST );
-    glDisable( GL_DEPTH_TEST );
-    glDepthMask( GL_FALSE );
-    glDisable( GL_STENCIL_TEST );
-    // The picture's colour over what of the target shows through it.
-    glEnable( GL_BLEND );
-    glBlendFunc( GL_ONE, GL_SRC_ALPHA );
-    glDisable( GL_CULL_FACE );
-    glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
-    glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+    Impl.SetCoveringState();
     Impl.UseProgram( Impl.nCoveringProgram );
     Impl.BindTexture( 0, nullptr, pPicture->_nTexture );
     glBindSampler( 0, Impl.nPixelSampler );
@@ -1364,15 +1370,7 @@ EResult CGLDevice::LayCoveringPictureAt( ISurface* pColour, int32_t nLeft, int32
         return OK;
     Impl.BindTargets();
     glViewport( x0, y0, x1 - x0, y1 - y0 );
-    glDisable( GL_SCISSOR_TEST );
-    glDisable( GL_DEPTH_TEST );
-    glDepthMask( GL_FALSE );
-    glDisable( GL_STENCIL_TEST );
-    glEnable( GL_BLEND );
-    glBlendFunc( GL_ONE, GL_SRC_ALPHA );
-    glDisable( GL_CULL_FACE );
-    glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
-    glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+    Impl.SetCoveringState();
     Impl.UseKeptPictureProgram( pPicture->_nTexture );
     glUniform2i( glGetUniformLocation( Impl.nKeptPictureProgram, "uOffset" ), nLeft, nTop );
     ++Impl.Counts.nDraws;
