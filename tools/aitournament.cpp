@@ -290,15 +290,6 @@ const std::vector<TNationArray<CExpressionSet>>& GuessesOfTurn( TMap* pMap, cons
     return Guesses;
 }
 
-// The provinces next to the location's province that a unit there reaches.
-bool IsNextTo( const TLocation* pLocation, const TProvince* pProvince )
-{
-    for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
-        if ( pNeighbour->GetProvince() == pProvince )
-            return true;
-    return false;
-}
-
 // How a bot of a style searches its movements and what it counts a board
 // after the phase.
 struct CStyle

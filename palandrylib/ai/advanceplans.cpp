@@ -24,7 +24,13 @@ std::vector<TProvince*> Around( const TLocation* pLocation )
     return Provinces;
 }
 
-// Whether a unit at the location may move into the province.
+// Whether a unit at the location stands in the province or next to it.
+bool IsNear( const TLocation* pLocation, const TProvince* pProvince )
+{
+    return pLocation->GetProvince() == pProvince || IsNextTo( pLocation, pProvince );
+}
+}
+
 bool IsNextTo( const TLocation* pLocation, const TProvince* pProvince )
 {
     for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
@@ -33,19 +39,11 @@ bool IsNextTo( const TLocation* pLocation, const TProvince* pProvince )
     return false;
 }
 
-// Whether a unit at the location stands in the province or next to it.
-bool IsNear( const TLocation* pLocation, const TProvince* pProvince )
-{
-    return pLocation->GetProvince() == pProvince || IsNextTo( pLocation, pProvince );
-}
-
-// Where the unit ends the phase by the orders.
 const TLocation* EndOf( const CUnitExpression& Unit, const CExpressionSet& Orders )
 {
     const auto* pMove =
         dynamic_cast<const CMoveExpression*>( Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) );
     return pMove ? pMove->GetDestination() : Unit.GetLocation();
-}
 }
 
 TProvinceRefs OwnedCentres( const CExpressionSet& World, const TNation* pNation )

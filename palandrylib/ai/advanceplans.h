@@ -30,6 +30,13 @@ class TProvince;
 
 typedef std::set<const TProvince*> TProvinceRefs;
 
+// Whether a unit at the location may move into the province.
+bool IsNextTo( const TLocation* pLocation, const TProvince* pProvince );
+
+// Where the unit ends the phase by the orders: its move's destination, or
+// where it stands.
+const TLocation* EndOf( const CUnitExpression& Unit, const CExpressionSet& Orders );
+
 // The supply centres the nation owns on the board.
 TProvinceRefs OwnedCentres( const CExpressionSet& World, const TNation* pNation );
 

@@ -567,12 +567,6 @@ void CAIController::GuardHomeCentres()
     const TLocationSet Bound = CollectCommitments( nullptr )->GetUnitLocations();
     const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
     CExpressionSet Orders = _pSelected->GetOrdersFor( _pNation );
-    auto IsNextTo = []( const TLocation* pLocation, const TProvince* pProvince ) {
-        for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
-            if ( pNeighbour->GetProvince() == pProvince )
-                return true;
-        return false;
-    };
     auto IsForeign = [ & ]( const TNation* pOther ) {
         return pOther && pOther != _pNation &&
                !( ( _Treaty[ pOther ] || ( pAnalysis && pAnalysis->IsPartner( pOther ) ) ) && IsTrusted( pOther ) );

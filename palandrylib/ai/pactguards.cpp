@@ -6,17 +6,6 @@
 #include "gamemodel/province.h"
 #include "negotiation/expressionset.h"
 
-namespace
-{
-bool IsNextTo( const TLocation* pLocation, const TProvince* pProvince )
-{
-    for ( const TLocation* pNeighbour : pLocation->GetNeighbours() )
-        if ( pNeighbour->GetProvince() == pProvince )
-            return true;
-    return false;
-}
-}
-
 CExpressionSet KeepPartnerCentres( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
                                    const CExpressionSet& Orders, const TNationArray<bool>& Partners,
                                    const TLocationSet& Bound )
@@ -34,16 +23,12 @@ CExpressionSet KeepPartnerCentres( const TPalandryTime& Turn, const CExpressionS
     CExpressionSet Kept( Orders );
     if ( Watched.empty() )
         return Kept;
-    auto EndOf = [ & ]( const CUnitExpression& Unit ) {
-        const auto* pMove =
-            dynamic_cast<const CMoveExpression*>( Kept.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) );
-        return pMove ? pMove->GetDestination()->GetProvince() : Unit.GetLocation()->GetProvince();
-    };
+    auto EndIn = [ & ]( const CUnitExpression& Unit ) { return EndOf( Unit, Kept )->GetProvince(); };
     for ( const TProvince* pCentre : Watched )
     {
         bool bKept = false;
         for ( const CUnitExpression& Unit : World.GetUnits() )
-            bKept = bKept || ( Unit.GetNation() == pNation && EndOf( Unit ) == pCentre ) ||
+            bKept = bKept || ( Unit.GetNation() == pNation && EndIn( Unit ) == pCentre ) ||
                     ( Unit.GetLocation()->GetProvince() == pCentre && Unit.GetNation() != pNation );
         if ( bKept )
             continue;
@@ -52,7 +37,7 @@ CExpressionSet KeepPartnerCentres( const TPalandryTime& Turn, const CExpressionS
         std::unique_ptr<CExpression> pOrder;
         for ( const CUnitExpression& Unit : World.GetUnits() )
         {
-            const TProvince* pEnd = EndOf( Unit );
+            const TProvince* pEnd = EndIn( Unit );
             if ( Unit.GetNation() != pNation || Bound.Contains( Unit.GetLocation() ) || pEnd->IsSupplyCenter() ||
                  dynamic_cast<const CConvoyExpression*>( Kept.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) ) )
                 continue;
