@@ -1,7 +1,7 @@
 #include "ai/advanceplans.h"
 
 #include <algorithm>
-#include <deque>
+#include <array>
 #include <set>
 
 #include "adjudication/resolver.h"
@@ -55,31 +55,62 @@ TProvinceRefs OwnedCentres( const CExpressionSet& World, const TNation* pNation 
     return Own;
 }
 
-int StepsToNearest( const TLocation* pFrom, const std::function<bool( const TProvince* )>& IsWanted, int nHorizon )
+namespace
 {
-    std::map<const TLocation*, int> Distance = { { pFrom, 0 } };
-    std::deque<const TLocation*> Queue = { pFrom };
-    while ( !Queue.empty() )
+// Breadth first over the locations' neighbours: the steps from the location
+// to the nearest one whose province passes the test, or -1 when none does
+// within fewer steps than the horizon (a negative horizon: anywhere). Every
+// location is visited once, in fixed-size tables indexed by location.
+template <class F>
+int StepsToFirst( const TLocation* pFrom, F IsWanted, int nHorizon )
+{
+    std::array<const TLocation*, MAX_NO_OF_LOCATIONS> Queue;
+    std::array<int, MAX_NO_OF_LOCATIONS> Steps;
+    TLocationSet Seen;
+    Seen.AddIndex( pFrom->GetId() );
+    Queue[ 0 ] = pFrom;
+    Steps[ 0 ] = 0;
+    int nHead = 0, nTail = 1;
+    while ( nHead < nTail )
     {
-        const TLocation* pLocation = Queue.front();
-        Queue.pop_front();
-        const int nHere = Distance[ pLocation ];
+        const TLocation* pLocation = Queue[ nHead ];
+        const int nHere = Steps[ nHead ];
+        ++nHead;
         if ( IsWanted( pLocation->GetProvince() ) )
             return nHere;
         if ( nHorizon >= 0 && nHere + 1 >= nHorizon )
             continue;
         for ( const TLocation* pNext : pLocation->GetNeighbours() )
-            if ( Distance.emplace( pNext, nHere + 1 ).second )
-                Queue.push_back( pNext );
+        {
+            const int nNext = pNext->GetId();
+            if ( Seen.Test( nNext ) )
+                continue;
+            Seen.AddIndex( nNext );
+            Queue[ nTail ] = pNext;
+            Steps[ nTail ] = nHere + 1;
+            ++nTail;
+        }
     }
     return -1;
 }
 
+int DistanceToTarget( const TLocation* pFrom, const TProvinceRefs& NotTargets, int nHorizon )
+{
+    return StepsToFirst(
+        pFrom,
+        [ & ]( const TProvince* pProvince ) { return pProvince->IsSupplyCenter() && !NotTargets.count( pProvince ); },
+        nHorizon );
+}
+}
+
+int StepsToNearest( const TLocation* pFrom, const std::function<bool( const TProvince* )>& IsWanted, int nHorizon )
+{
+    return StepsToFirst( pFrom, IsWanted, nHorizon );
+}
+
 int DistanceToTarget( const TLocation* pFrom, const TProvinceRefs& NotTargets )
 {
-    return StepsToNearest( pFrom, [ & ]( const TProvince* pProvince ) {
-        return pProvince->IsSupplyCenter() && !NotTargets.count( pProvince );
-    } );
+    return DistanceToTarget( pFrom, NotTargets, -1 );
 }
 
 CExpressionSet OfferedOrders( const TPalandryTime& Turn, const CUnitExpression& Unit, const CExpressionSet& World )
@@ -183,7 +214,8 @@ float PlainBoardScore( const CExpressionSet& After, const TNation* pNation, cons
         const TProvince* pProvince = Unit.GetLocation()->GetProvince();
         if ( pProvince->IsSupplyCenter() && !Own.count( pProvince ) )
             fScore += 40.0f;
-        const int nDistance = DistanceToTarget( Unit.GetLocation(), Own );
+        // Only a target fewer than five steps away counts.
+        const int nDistance = DistanceToTarget( Unit.GetLocation(), Own, 5 );
         if ( nDistance >= 0 && nDistance < 5 )
             fScore += 4.0f * float( 5 - nDistance );
     }
