@@ -103,6 +103,15 @@ int DistanceToTarget( const TLocation* pFrom, const TProvinceRefs& NotTargets, i
 }
 }
 
+TProvinceSet OwnedCentreSet( const CExpressionSet& World, const TNation* pNation )
+{
+    TProvinceSet Own;
+    for ( const CSupplyCenterOwnershipExpression& Ownership : World.GetSupplyCenterOwnerships() )
+        if ( Ownership.GetNation() == pNation && Ownership.GetProvince() )
+            Own.AddIndex( Ownership.GetProvince()->GetId() );
+    return Own;
+}
+
 int StepsToNearest( const TLocation* pFrom, const std::function<bool( const TProvince* )>& IsWanted, int nHorizon )
 {
     return StepsToFirst( pFrom, IsWanted, nHorizon );
@@ -193,7 +202,8 @@ CExpressionSet GuessReply( TMap* pMap, const TPalandryTime& Turn, const CExpress
         Board.AddSet( Others );
         CResolver Resolver( pMap, Turn, &Board, &NoDeals );
         Resolver.Resolve();
-        const float fScore = PlainBoardScore( LookAheadWorld( Resolver, Turn ), pNation, Own );
+        CExpressionSet Storage;
+        const float fScore = PlainBoardScore( LookAheadWorld( Resolver, Turn, Storage ), pNation, Own );
         if ( k == 0 || fScore > fBest )
         {
             fBest = fScore;

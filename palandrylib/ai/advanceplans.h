@@ -39,6 +39,8 @@ const TLocation* EndOf( const CUnitExpression& Unit, const CExpressionSet& Order
 
 // The supply centres the nation owns on the board.
 TProvinceRefs OwnedCentres( const CExpressionSet& World, const TNation* pNation );
+// The same as a set of provinces.
+TProvinceSet OwnedCentreSet( const CExpressionSet& World, const TNation* pNation );
 
 // Steps from the location to the nearest location whose province answers
 // the test, over the neighbours a unit there may move to; -1 when none lies

@@ -805,9 +805,9 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
                       EXPOSED_HOME_COST * static_cast<float>( CountExposedCentres( After, _pNation, Homes, Spared ) );
         else
         {
-            const TProvinceRefs Kept = OwnedCentres( After, _pNation );
+            const TProvinceSet Kept = OwnedCentreSet( After, _pNation );
             for ( const TProvince* pHome : Homes )
-                fScore -= Kept.count( pHome ) ? 0.0f : HOME_CENTRE_COST;
+                fScore -= Kept.Test( pHome->GetId() ) ? 0.0f : HOME_CENTRE_COST;
         }
         return fScore;
     };
@@ -816,7 +816,8 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     Board.AddSet( Others );
     CResolver Resolver( GetMap(), _LastTurn, &Board, &_ConfirmedDeals );
     Resolver.Resolve();
-    const CExpressionSet After = LookAheadWorld( Resolver, _LastTurn );
+    CExpressionSet Storage;
+    const CExpressionSet& After = LookAheadWorld( Resolver, _LastTurn, Storage );
     CPlanEvaluator Evaluator( &_Parameters, _pNation, _pMemories, &Resolver.GetResultTable(),
                               Resolver.GetResultTime(), &After );
     const float fPlain = PlainScore( After );
@@ -831,8 +832,9 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
         Raided.AddSet( Raids );
         CResolver RaidResolver( GetMap(), _LastTurn, &Raided, &_ConfirmedDeals );
         RaidResolver.Resolve();
+        CExpressionSet RaidStorage;
         fGuess += PLAIN_WEIGHT * RAID_WEIGHT *
-                  std::min( 0.0f, PlainScore( LookAheadWorld( RaidResolver, _LastTurn ) ) - fPlain );
+                  std::min( 0.0f, PlainScore( LookAheadWorld( RaidResolver, _LastTurn, RaidStorage ) ) - fPlain );
     }
     // The same plain score against the varied guesses, on average.
     const std::vector<TNationArray<CExpressionSet>>& Varied = VariedGuesses();
@@ -849,7 +851,8 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
         }
         CResolver VariedResolver( GetMap(), _LastTurn, &VariedBoard, &_ConfirmedDeals );
         VariedResolver.Resolve();
-        fVaried += PlainScore( LookAheadWorld( VariedResolver, _LastTurn ) );
+        CExpressionSet VariedStorage;
+        fVaried += PlainScore( LookAheadWorld( VariedResolver, _LastTurn, VariedStorage ) );
     }
     if ( !Varied.empty() )
         fGuess += PLAIN_WEIGHT * VARIED_WEIGHT * ( fVaried / static_cast<float>( Varied.size() ) );
