@@ -217,6 +217,7 @@ void CAIController::ClearPredictions()
     for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
         if ( pParticipant && pParticipant->GetNation() )
             Shared.PredictedPlanSets[ pParticipant->GetNation() ].clear();
+    ++Shared.nPredictionsMade;
 }
 
 void CAIController::ClearCandidates()

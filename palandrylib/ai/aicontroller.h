@@ -374,6 +374,11 @@ private:
     bool _bGuessed = false;
     // The draws of the predicted plan sets of this selection, per nation.
     std::vector<TNationArray<int>> _Draws;
+    // The orders for this nation of each draw's predicted plan sets, made
+    // with the draws from the predictions of the shared count
+    // _nDrawOrdersMade.
+    std::vector<TNationArray<CExpressionSet>> _DrawOrders;
+    uint32_t _nDrawOrdersMade = 0;
 
     TPlanList _ConfirmedDeals;
     // Insertion order; looked up by equal nation set.

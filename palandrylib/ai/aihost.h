@@ -66,6 +66,9 @@ struct CAISharedState
     // Per nation index: the plan sets predicted for that nation this phase.
     TNationArray<std::vector<std::unique_ptr<CPlanSet>>> PredictedPlanSets;
     bool bPredictionsReady = false;
+    // Counts the changes of the predicted plan sets: what was made from
+    // them holds while the count stays.
+    uint32_t nPredictionsMade = 0;
     // Per nation index: its guessed movements in the movement phase of the
     // turn, made once for every computer player that asks.
     TPalandryTime GuessTurn;

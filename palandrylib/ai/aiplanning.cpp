@@ -183,6 +183,7 @@ bool CAIController::PlanStep()
         for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
             if ( pParticipant && pParticipant->GetNation() )
                 Shared.PredictedPlanSets[ pParticipant->GetNation() ].push_back( std::make_unique<CPlanSet>() );
+        ++Shared.nPredictionsMade;
         Shared.bPredictionsReady = true;
         return false;
     }
@@ -234,6 +235,7 @@ bool CAIController::PredictNations()
         for ( auto& pSet : Finished )
             Shared.PredictedPlanSets[ pNation ].push_back( std::move( pSet ) );
     }
+    ++Shared.nPredictionsMade;
     return true;
 }
 
@@ -533,6 +535,18 @@ void CAIController::SelectPlanSet()
             const auto& Predicted = Shared.PredictedPlanSets[ pOther ];
             Draw[ pOther ] = Predicted.empty() ? -1 : Random().Below( static_cast<int>( Predicted.size() ) );
         }
+    // What each draw's sets order is the same for every candidate: made once.
+    _DrawOrders.assign( _Draws.size(), TNationArray<CExpressionSet>() );
+    _nDrawOrdersMade = Shared.nPredictionsMade;
+    for ( size_t d = 0; d < _Draws.size(); ++d )
+        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        {
+            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+            if ( pOther && pOther != _pNation && _Draws[ d ][ pOther ] >= 0 )
+                _DrawOrders[ d ][ pOther ] =
+                    Shared.PredictedPlanSets[ pOther ][ static_cast<size_t>( _Draws[ d ][ pOther ] ) ]->GetOrdersFor(
+                        _pNation );
+        }
     // In a movement phase every candidate also meets the plainest guess of
     // the others: each heading for its nearest centre to take, supporting
     // its contested moves and covering its threatened centres.
@@ -758,8 +772,27 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
         for ( const CNationRef& Member : Deal.GetNations().GetNations() )
             if ( Member.Get() )
                 Covered[ Member.Get() ] = true;
+    const CExpressionSet Own = Candidate.GetOrdersFor( _pNation );
+    const bool bDrawOrders = _nDrawOrdersMade == Shared.nPredictionsMade && _DrawOrders.size() == _Draws.size();
+    for ( size_t d = 0; bDrawOrders && d < _Draws.size(); ++d )
+    {
+        CExpressionSet Board( _WorldState );
+        Board.AddSet( Own );
+        for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
+        {
+            TNation* pOther = pParticipant ? pParticipant->GetNation() : nullptr;
+            if ( !pOther || pOther == _pNation || Covered[ pOther ] || _Draws[ d ][ pOther ] < 0 )
+                continue;
+            Board.AddSet( _DrawOrders[ d ][ pOther ] );
+        }
+        Candidate.SetScore( Candidate.GetScore() + ScoreLookAhead( _Parameters, _pNation, GetMap(), _LastTurn, Board,
+                                                                   _ConfirmedDeals, *_pMemories ) );
+    }
+    // Draws made before the predictions changed read them as they stand.
     for ( const TNationArray<int>& Draw : _Draws )
     {
+        if ( bDrawOrders )
+            break;
         std::vector<const CPlanSet*> Others;
         for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
         {
@@ -777,7 +810,6 @@ void CAIController::ScoreCandidate( CPlanSet& Candidate )
     // weights, counted as much as the draws together, and plainly by
     // the centres and units it leaves, which weighs PLAIN_WEIGHT times.
     const TNationArray<CExpressionSet>& Guesses = GuessOthers();
-    const CExpressionSet Own = Candidate.GetOrdersFor( _pNation );
     CExpressionSet Others;
     for ( const TParticipant* pParticipant : GetMatch().GetParticipants() )
     {
