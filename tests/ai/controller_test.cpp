@@ -490,6 +490,38 @@ TEST( AIControllerTest, SelectionPlaysTheCandidatesAgainstTheNeighboursPlainMove
     }
 }
 
+// A candidate scored after the predictions of the others have changed meets
+// the new predictions, not the orders read from those of the selection: it
+// scores lower once Munich's army is predicted to walk into Burgundy, next
+// to Paris and Marseilles.
+TEST( AIControllerTest, CandidatesMeetThePredictionsAsTheyStand )
+{
+    const CContestCase& Case = CONTEST_CASES[ 0 ];
+    CTestHost Host( 3 );
+    auto Controllers = MakeControllers( Host );
+    CAIController& Player = PlayerWithoutPredictions( Host, Controllers, Case );
+    CPlanSet Stored;
+    Stored.AddResult( MoveTo( Case, Case.pContested, true ) );
+    Player.StoreCandidate( Stored );
+    Player.SelectPlanSet();
+    auto Score = [ & ] {
+        CPlanSet Candidate;
+        Candidate.AddResult( MoveTo( Case, Case.pContested, true ) );
+        Player.ScoreCandidate( Candidate );
+        return Candidate.GetScore();
+    };
+    const float fUnopposed = Score();
+    EXPECT_EQ( Score(), fUnopposed );
+
+    CAISharedState& Shared = Host.GetSharedState();
+    auto pGermany = std::make_unique<CTacticResult>();
+    pGermany->GetOrders().AddMove( Move( "Germany", "mun", "bur" ) );
+    pGermany->ComputeKey();
+    Shared.PredictedPlanSets[ Nation( "Germany" ) ][ 0 ]->AddResult( std::move( pGermany ) );
+    ++Shared.nPredictionsMade;
+    EXPECT_LT( Score(), fUnopposed );
+}
+
 // The steps of a movement phase's plan set meet the plain guess of the
 // neighbours: the step into the province a neighbour heads for scores below
 // the step into the open one.
