@@ -84,6 +84,10 @@ public:
     virtual SBoundingBox& GetBoundingBox( SBoundingBox& Result ) const { return Result = SBoundingBox(); }
     virtual SBoundingSphere& GetBoundingSphere( SBoundingSphere& Result ) const { return Result = SBoundingSphere(); }
     virtual bool IsInView( const CMatrix&, CDisplayWindow* ) { return true; }
+    // The box, in an object's own space, that holds everything an object
+    // of the type draws; false when the type cannot tell (not loaded, or
+    // its shape changes as it plays).
+    virtual bool GetDrawnBox( CVector3& /*Min*/, CVector3& /*Max*/ ) const { return false; }
 
     virtual bool Contains( CPoint16, CPoint16 ) const { return false; }
     virtual CPoint GetImageSize() const { return CPoint(); }

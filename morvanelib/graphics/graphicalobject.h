@@ -203,6 +203,9 @@ public:
     void SetOnTop( bool ) override {}
     bool IsOnTop() const override { return false; }
     bool IsInView( CDisplayWindow* ) override { return true; }
+    // The box, in the object's own space (placed by its world matrix), that
+    // holds everything it draws; false when it cannot tell.
+    virtual bool GetDrawnBox( CVector3& /*Min*/, CVector3& /*Max*/ ) const { return false; }
 
 protected:
     bool _bVisible;

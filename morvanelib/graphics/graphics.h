@@ -227,6 +227,9 @@ public:
     void RenderAllDisplayWindows();
     // How often a kept picture was made (for measurements and tests).
     int GetKeptPicturesMade() const { return _nKeptPicturesMade; }
+    // How many of those were a picture of still objects mended only where
+    // objects joined or left it (for measurements and tests).
+    int GetStillPicturesMended() const { return _nStillPicturesMended; }
     // An animated scene laid from its picture drawn at its own rate
     // (scenepicture.h): false when it must be drawn straight. The picture
     // is drawn anew after a frame that did not lay it; its target is kept
@@ -427,6 +430,12 @@ private:
         // scenes what it showed last and the frame it last changed.
         std::vector<const CGraphicalObject*> Still;
         std::vector<uint64_t> StillLooks; // what each held object showed then
+        // Where each held object drew on the frame (a still picture's, with
+        // the objects it holds), unknown for those that cannot tell, and
+        // what the picture showed but for its objects (the picture under
+        // it, the scenes, their lights).
+        std::vector<render::SRect> StillRects;
+        uint64_t nGroundSignature = 0;
         size_t nPartialScene = 0;
         uint64_t nMadeFrame = 0;
         std::unordered_map<const CGraphicalObject*, std::pair<uint64_t, uint64_t>> Objects;
@@ -445,6 +454,7 @@ private:
     std::deque<SKeptPicture> _KeptPictures; // a deque: adding one keeps the others in place
     bool _bKeptPicturesAvailable = true;
     int _nKeptPicturesMade = 0;
+    int _nStillPicturesMended = 0;
     uint64_t _nFramesRendered = 0; // frames of RenderAllDisplayWindows
     uint64_t KeptScenesSignature( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
                                   size_t nEnd, uint32_t nWidth, uint32_t nHeight );
@@ -508,6 +518,24 @@ private:
     // again, at the soonest this many frames after it was made.
     static constexpr uint64_t STILL_FRAMES = 2;
     static constexpr uint64_t REJOIN_FRAMES = 12;
+    // A picture of still objects is mended where objects joined, left or
+    // changed (the rectangles they drew in, grown by a margin for their
+    // smoothed edges, at most a dozen of them) while they cover less than
+    // this share of the window; otherwise it is made whole again.
+    static constexpr int32_t STILL_MEND_MARGIN = 4;
+    static constexpr size_t STILL_MEND_MOST_RECTS = 12;
+    static constexpr float STILL_MEND_MOST_SHARE = 0.3f;
+    // Where on the window's frame the object draws, in pixels, within the
+    // window; false when it cannot tell (no box, or part of it behind the
+    // camera).
+    static bool DrawnRect( CDisplayWindow* pWindow, const CGraphicalObject* pObject, render::SRect& Rect );
+    // The rectangles of the still picture to draw again for it to hold
+    // the objects Held (sorted, each drawn in HeldRects) in place of those
+    // it holds: where one joined, left or changed. False when it must be
+    // made whole.
+    bool FindStillChanges( const SKeptPicture& Still, const std::vector<const CGraphicalObject*>& Held,
+                           const std::vector<render::SRect>& HeldRects, const render::SViewport& Viewport,
+                           std::vector<render::SRect>& Changed ) const;
     // Whether the object of the scene may join a picture of still objects:
     // drawn through the queue (not see-through, not over everything, which
     // are drawn in their own order after the others), or drawing itself in
@@ -524,8 +552,9 @@ private:
                            size_t nStillEnd, std::vector<const CGraphicalObject*>& Settled ) const;
     // Draws the still scenes [nEnd, nPartial] into the current target, each
     // on a clear depth, the one at nPartial only with the objects held.
+    // With bOnlyHeld, every scene draws only the objects held.
     void DrawHeldScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nEnd, size_t nStillEnd,
-                         size_t nPartial, const std::vector<const CGraphicalObject*>& Held );
+                         size_t nPartial, const std::vector<const CGraphicalObject*>& Held, bool bOnlyHeld = false );
     // Notes in the picture what each object it holds shows now (as the
     // still picture saw them).
     static void NoteHeldLooks( const SKeptPicture& Still, SKeptPicture& Picture );

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "foundation/exception.h"
 #include "platform/render/d3dxmath.h"
@@ -833,7 +834,8 @@ size_t CGraphics::CollectSettled( const SKeptPicture& Still, const std::vector<C
 }
 
 void CGraphics::DrawHeldScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nEnd,
-                                size_t nStillEnd, size_t nPartial, const std::vector<const CGraphicalObject*>& Held )
+                                size_t nStillEnd, size_t nPartial, const std::vector<const CGraphicalObject*>& Held,
+                                bool bOnlyHeld )
 {
     for ( size_t i = nEnd; i < nStillEnd && i <= nPartial; ++i )
     {
@@ -844,7 +846,7 @@ void CGraphics::DrawHeldScenes( CDisplayWindow* pWindow, const std::vector<CScen
             _pDevice->SetViewport( pWindow->GetViewport() );
             ClearZBuffer();
         }
-        if ( i == nPartial )
+        if ( i == nPartial || bOnlyHeld )
         {
             _pListed = &Held;
             _bDrawListed = true;
@@ -884,6 +886,146 @@ bool CGraphics::HeldChanged( const SKeptPicture& Still, const SKeptPicture& Pict
     return false;
 }
 
+namespace
+{
+// A rectangle of pixels no one can tell (right of its left).
+constexpr SRect UNKNOWN_RECT = { 0, 0, -1, -1 };
+
+bool IsUnknown( const SRect& r )
+{
+    return r.right < r.left;
+}
+
+bool IsEmpty( const SRect& r )
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+bool Meet( const SRect& a, const SRect& b )
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+SRect Around( const SRect& a, const SRect& b )
+{
+    return { std::min( a.left, b.left ), std::min( a.top, b.top ), std::max( a.right, b.right ),
+             std::max( a.bottom, b.bottom ) };
+}
+
+bool SameRect( const SRect& a, const SRect& b )
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+} // namespace
+
+bool CGraphics::DrawnRect( CDisplayWindow* pWindow, const CGraphicalObject* pObject, SRect& Rect )
+{
+    CVector3 Min, Max;
+    CCamera* pCamera = pWindow->GetCamera();
+    if ( !pCamera || !pObject->GetDrawnBox( Min, Max ) )
+        return false;
+    const CMatrix ToClip = pObject->GetWorldMatrix() * pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
+    const SViewport Viewport = pWindow->GetViewport();
+    float fLeft = 0, fTop = 0, fRight = 0, fBottom = 0;
+    for ( int i = 0; i < 8; ++i )
+    {
+        const CVector4 Clip = ToClip.Transform( i & 1 ? Max.x : Min.x, i & 2 ? Max.y : Min.y, i & 4 ? Max.z : Min.z, 1.0f );
+        if ( !( Clip.w > 1e-6f ) || !std::isfinite( Clip.x ) || !std::isfinite( Clip.y ) )
+            return false;
+        const float fX = float( Viewport.X ) + ( Clip.x / Clip.w + 1.0f ) * 0.5f * float( Viewport.Width );
+        const float fY = float( Viewport.Y ) + ( 1.0f - Clip.y / Clip.w ) * 0.5f * float( Viewport.Height );
+        fLeft = i == 0 ? fX : std::min( fLeft, fX );
+        fRight = i == 0 ? fX : std::max( fRight, fX );
+        fTop = i == 0 ? fY : std::min( fTop, fY );
+        fBottom = i == 0 ? fY : std::max( fBottom, fY );
+    }
+    const auto Within = []( float f, int32_t nLow, int32_t nHigh ) {
+        return int32_t( std::clamp( f, float( nLow ), float( nHigh ) ) );
+    };
+    const int32_t x0 = int32_t( Viewport.X ), y0 = int32_t( Viewport.Y );
+    const int32_t x1 = x0 + int32_t( Viewport.Width ), y1 = y0 + int32_t( Viewport.Height );
+    Rect = { Within( std::floor( fLeft ) - float( STILL_MEND_MARGIN ), x0, x1 ),
+             Within( std::floor( fTop ) - float( STILL_MEND_MARGIN ), y0, y1 ),
+             Within( std::ceil( fRight ) + float( STILL_MEND_MARGIN ), x0, x1 ),
+             Within( std::ceil( fBottom ) + float( STILL_MEND_MARGIN ), y0, y1 ) };
+    return true;
+}
+
+bool CGraphics::FindStillChanges( const SKeptPicture& Still, const std::vector<const CGraphicalObject*>& Held,
+                                  const std::vector<SRect>& HeldRects, const SViewport& Viewport,
+                                  std::vector<SRect>& Changed ) const
+{
+    Changed.clear();
+    bool bKnown = true;
+    const auto Add = [&]( const SRect& r ) {
+        if ( IsUnknown( r ) )
+            bKnown = false;
+        else if ( !IsEmpty( r ) )
+            Changed.push_back( r );
+    };
+    // Both lists are sorted: walked side by side.
+    size_t i = 0, j = 0;
+    while ( bKnown && ( i < Still.Still.size() || j < Held.size() ) )
+    {
+        if ( j == Held.size() || ( i < Still.Still.size() && Still.Still[i] < Held[j] ) )
+            Add( Still.StillRects[i++] ); // left
+        else if ( i == Still.Still.size() || Held[j] < Still.Still[i] )
+            Add( HeldRects[j++] ); // joined
+        else
+        {
+            const auto Found = Still.Objects.find( Held[j] );
+            const uint64_t nLook = Found != Still.Objects.end() ? Found->second.first : 0;
+            if ( nLook != Still.StillLooks[i] || !SameRect( Still.StillRects[i], HeldRects[j] ) )
+            {
+                Add( Still.StillRects[i] );
+                Add( HeldRects[j] );
+            }
+            ++i;
+            ++j;
+        }
+    }
+    if ( !bKnown )
+        return false;
+    // Those that meet are one.
+    for ( bool bMerged = true; bMerged; )
+    {
+        bMerged = false;
+        for ( size_t a = 0; a < Changed.size() && !bMerged; ++a )
+            for ( size_t b = a + 1; b < Changed.size() && !bMerged; ++b )
+                if ( Meet( Changed[a], Changed[b] ) )
+                {
+                    Changed[a] = Around( Changed[a], Changed[b] );
+                    Changed.erase( Changed.begin() + ptrdiff_t( b ) );
+                    bMerged = true;
+                }
+    }
+    // Too many: the two whose rectangle around them both adds the least
+    // are one, until few are left.
+    const auto Area = []( const SRect& r ) { return int64_t( r.right - r.left ) * int64_t( r.bottom - r.top ); };
+    while ( Changed.size() > STILL_MEND_MOST_RECTS )
+    {
+        size_t nA = 0, nB = 1;
+        int64_t nLeast = std::numeric_limits<int64_t>::max();
+        for ( size_t a = 0; a < Changed.size(); ++a )
+            for ( size_t b = a + 1; b < Changed.size(); ++b )
+            {
+                const int64_t nAdded = Area( Around( Changed[a], Changed[b] ) ) - Area( Changed[a] ) - Area( Changed[b] );
+                if ( nAdded < nLeast )
+                {
+                    nLeast = nAdded;
+                    nA = a;
+                    nB = b;
+                }
+            }
+        Changed[nA] = Around( Changed[nA], Changed[nB] );
+        Changed.erase( Changed.begin() + ptrdiff_t( nB ) );
+    }
+    int64_t nArea = 0;
+    for ( const SRect& r : Changed )
+        nArea += Area( r );
+    return float( nArea ) < STILL_MEND_MOST_SHARE * float( Viewport.Width ) * float( Viewport.Height );
+}
+
 CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,
                                                      size_t nEnd, size_t nStillEnd, SKeptPicture& Base,
                                                      uint32_t nWidth, uint32_t nHeight, size_t& nDrawnEnd )
@@ -895,16 +1037,11 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
     // What each object shows, once a frame: an object whose drawing
     // differs from the last frame's changed now.
     NoteStillObjects( *pStill, Scenes, nEnd, nStillEnd );
-    // The picture's signature over the objects it holds: the kept scenes'
-    // picture, the still scenes and their lights, and each object held.
-    // Answers the end of the scenes held whole and the number of objects
-    // held that were found.
-    const auto Signature = [&]( const std::vector<const CGraphicalObject*>& Held, size_t nPartial ) {
+    // What it shows but for the objects of the scenes up to nLast.
+    const auto GroundSignature = [&]( size_t nLast ) {
         CSignature Sum;
         Sum.Add( Base.nSignature );
-        Sum.Add( nPartial );
-        size_t nFound = 0;
-        for ( size_t i = nEnd; i < nStillEnd && i <= nPartial; ++i )
+        for ( size_t i = nEnd; i < nStillEnd && i <= nLast; ++i )
         {
             CScene* pScene = Scenes[i];
             Sum.Add( pScene );
@@ -915,6 +1052,19 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
                 Sum.Add( pNode->_Value->IsVisible() );
                 AddLightToSignature( Sum, pNode->_Value->GetLight() );
             }
+        }
+        return Sum.Get();
+    };
+    // The picture's signature over the objects it holds: that, the end of
+    // the scenes held whole, each object held and whether all were found.
+    const auto Signature = [&]( const std::vector<const CGraphicalObject*>& Held, size_t nPartial ) {
+        CSignature Sum;
+        Sum.Add( GroundSignature( nPartial ) );
+        Sum.Add( nPartial );
+        size_t nFound = 0;
+        for ( size_t i = nEnd; i < nStillEnd && i <= nPartial; ++i )
+        {
+            CScene* pScene = Scenes[i];
             for ( TObjectList::CNode* pNode = pScene->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
                 if ( std::binary_search( Held.begin(), Held.end(), static_cast<const CGraphicalObject*>( pNode->_Value ) ) )
                 {
@@ -939,22 +1089,73 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
                        nFrame - pStill->nMadeFrame >= REJOIN_FRAMES;
     if ( !bValid || bMore || nPartial != pStill->nPartialScene )
     {
+        // Where each object draws now.
+        const SViewport Viewport = pWindow->GetViewport();
+        std::vector<SRect> Rects( Settled.size(), UNKNOWN_RECT );
+        for ( size_t i = 0; i < Settled.size(); ++i )
+            if ( !DrawnRect( pWindow, Settled[i], Rects[i] ) )
+                Rects[i] = UNKNOWN_RECT;
+        // Over the same ground, only where objects joined, left or changed
+        // is drawn again: the ground's pixels there, and every object held
+        // that meets them, in its order.
+        // (Over every still scene: the one held in part may change, and
+        // the objects of the scenes it then takes in or leaves out join or
+        // leave the picture.)
+        const uint64_t nGround = GroundSignature( nStillEnd );
+        std::vector<SRect> Changed;
+        const bool bMend = pStill->bMade && pStill->nGroundSignature == nGround &&
+                           pStill->StillRects.size() == pStill->Still.size() &&
+                           pStill->StillLooks.size() == pStill->Still.size() &&
+                           FindStillChanges( *pStill, Settled, Rects, Viewport, Changed );
         pStill->bMade = false;
         pStill->Still.swap( Settled );
+        pStill->StillRects.swap( Rects );
         pStill->nPartialScene = nPartial;
         pStill->nMadeFrame = nFrame;
+        pStill->nGroundSignature = nGround;
         // Nothing held at all: the kept scenes' picture serves.
         if ( !pStill->Still.empty() || nPartial > nEnd )
         {
+            // Marking first: it starts from clear marks, which the copy
+            // then replaces with the first picture's. A picture mended
+            // keeps its marks outside what is drawn again: marking starts
+            // on the frame's target, whose marks the picture laid over it
+            // replaces anyway.
+            bool bMade = bMend && _pDevice->MarkDrawnPixels( true ) == OK;
             _pDevice->SetRenderTarget( 0, pStill->pColour );
             _pDevice->SetDepthStencilSurface( pStill->pDepth );
-            _pDevice->SetViewport( pWindow->GetViewport() );
-            // Marking first: it starts from clear marks, which the copy
-            // then replaces with the first picture's.
-            bool bMade = _pDevice->MarkDrawnPixels( true ) == OK;
-            bMade = bMade && _pDevice->DrawKeptPicture( Base.pColour, Base.pDepth, true ) == OK;
-            if ( bMade )
-                DrawHeldScenes( pWindow, Scenes, nEnd, nStillEnd, nPartial, pStill->Still );
+            _pDevice->SetViewport( Viewport );
+            if ( !bMend )
+                bMade = _pDevice->MarkDrawnPixels( true ) == OK;
+            if ( bMend )
+            {
+                SRect Scissor;
+                _pDevice->GetScissorRect( Scissor );
+                std::vector<const CGraphicalObject*> Meeting;
+                for ( const SRect& Rect : Changed )
+                {
+                    _pDevice->SetViewport( { uint32_t( Rect.left ), uint32_t( Rect.top ), uint32_t( Rect.right - Rect.left ),
+                                             uint32_t( Rect.bottom - Rect.top ), Viewport.MinZ, Viewport.MaxZ } );
+                    bMade = bMade && _pDevice->DrawKeptPicture( Base.pColour, Base.pDepth, true ) == OK;
+                    Meeting.clear();
+                    for ( size_t i = 0; i < pStill->Still.size(); ++i )
+                        if ( IsUnknown( pStill->StillRects[i] ) || Meet( pStill->StillRects[i], Rect ) )
+                            Meeting.push_back( pStill->Still[i] );
+                    _pDevice->SetScissorRect( Rect );
+                    _pDevice->SetRenderState( RS_SCISSORTESTENABLE, 1 );
+                    if ( bMade )
+                        DrawHeldScenes( pWindow, Scenes, nEnd, nStillEnd, nPartial, Meeting, true );
+                    _pDevice->SetRenderState( RS_SCISSORTESTENABLE, 0 );
+                }
+                _pDevice->SetScissorRect( Scissor );
+                ++_nStillPicturesMended;
+            }
+            else
+            {
+                bMade = bMade && _pDevice->DrawKeptPicture( Base.pColour, Base.pDepth, true ) == OK;
+                if ( bMade )
+                    DrawHeldScenes( pWindow, Scenes, nEnd, nStillEnd, nPartial, pStill->Still );
+            }
             NoteHeldLooks( *pStill, *pStill );
             _pDevice->MarkDrawnPixels( false );
             pStill->bMade = bMade;

@@ -136,6 +136,11 @@ SBoundingSphere& CMeshObject::GetBoundingSphere( SBoundingSphere& Result ) const
     return _pType ? _pType->GetBoundingSphere( Result ) : ( Result = SBoundingSphere() );
 }
 
+bool CMeshObject::GetDrawnBox( CVector3& Min, CVector3& Max ) const
+{
+    return _pType && _pType->GetDrawnBox( Min, Max );
+}
+
 bool CMeshObject::IsInView( CDisplayWindow* pWindow )
 {
     return _pType ? _pType->IsInView( _World, pWindow ) : true;

@@ -102,6 +102,7 @@ public:
     void SetOnTop( bool b ) override { _bOnTop = b; }
     bool IsOnTop() const override { return _bOnTop; }
     bool IsInView( CDisplayWindow* pWindow ) override;
+    bool GetDrawnBox( CVector3& Min, CVector3& Max ) const override;
     CGfxType* GetType() const { return _pType; }
 
 protected:

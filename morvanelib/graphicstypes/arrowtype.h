@@ -36,6 +36,12 @@ public:
     // its cap where the world matrix places them; an arrow without geometry
     // shows nowhere.
     bool IsInView( CDisplayWindow* pWindow ) override;
+    bool GetDrawnBox( CVector3& Min, CVector3& Max ) const override
+    {
+        Min = _BoxMin;
+        Max = _BoxMax;
+        return !_Geometry.Ribbon.empty();
+    }
 
     const CString& GetRibbonTexture() const { return _TextureName; }
     float GetYaw() const { return _fYaw; }

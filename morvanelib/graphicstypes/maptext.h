@@ -81,6 +81,13 @@ public:
     // when its whole quad lies beyond one side of the camera's view (it
     // would draw no pixel there, and is then not drawn at all).
     bool IsInView( const CMatrix& World, CDisplayWindow* pWindow ) override;
+    // The text's quad.
+    bool GetDrawnBox( CVector3& Min, CVector3& Max ) const override
+    {
+        Min = CVector3( -0.6f, 0.0f, -0.3f );
+        Max = CVector3( 0.6f, 0.0f, 0.3f );
+        return true;
+    }
 
 private:
     CGraphics* _pGraphics;

@@ -257,6 +257,13 @@ void CMeshType::ComputeBoundingBox()
     _BoxMax = CVector4( Max.x, Max.y, Max.z, 0 );
 }
 
+bool CMeshType::GetDrawnBox( CVector3& Min, CVector3& Max ) const
+{
+    Min = CVector3( _BoxMin.x, _BoxMin.y, _BoxMin.z );
+    Max = CVector3( _BoxMax.x, _BoxMax.y, _BoxMax.z );
+    return _pMesh && Min.x <= Max.x && Min.y <= Max.y && Min.z <= Max.z;
+}
+
 void CMeshType::ComputeBoundingSphere()
 {
     CVector3 Centre;

@@ -84,6 +84,7 @@ public:
     float Intersect( const CVector3& Origin, const CVector3& Direction, CVector3* pResult, bool bOrthographic ) override;
     float GetHeightAt( float x, float z ) override;
     bool IsInView( const CMatrix& World, CDisplayWindow* pWindow ) override;
+    bool GetDrawnBox( CVector3& Min, CVector3& Max ) const override;
     // Whether the type's volume placed by the world matrix can be seen with
     // the view and projection.
     bool IsVolumeInView( const CMatrix& World, const CMatrix& View, const CMatrix& Projection ) const;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "application/graphicssettings.h"
 #include "foundation/file.h"
@@ -777,6 +778,81 @@ TEST_F( GLGraphicsTest, AnObjectKeptOutOfTheStillPictureMovesWithoutMakingItAgai
     for ( size_t i = 0; i < Drawn.Pixels.size() && i < FromPicture.Pixels.size(); ++i )
         nDiffering += Near( Drawn.Pixels[i], FromPicture.Pixels[i], 2 ) ? 0 : 1;
     EXPECT_EQ( nDiffering, 0 );
+    Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
+// The picture of the still objects is mended only where one joined it, left
+// it or moved within it (over and under another): a box far from there is
+// not drawn again, no picture is made whole, and the frame shows what
+// drawing them all shows.
+TEST_F( GLGraphicsTest, TheStillPictureIsMendedOnlyWhereObjectsJoinLeaveOrMove )
+{
+    CGraphics& Graphics = Make( 160, 120, false );
+    STopView View( Graphics, 160, 120 );
+    SBoxRow Row( Graphics, View.pLight, 1.5f, 1.0f, -4.5f );
+    CScene& Units = Row.Units;
+    CBoxType FarType( CVector3( -0.5f, 0, -0.5f ), CVector3( 0.5f, 0.5f, 0.5f ), CColor( 0.2f, 0.2f, 0.9f, 1 ) );
+    FarType.AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+    const auto Add = [&]( CBoxType& Type, float x, float z ) {
+        CMeshObject* pObject = new CMeshObject( &Type );
+        pObject->Translate( CVector3( x, 0, z ) );
+        pObject->Show();
+        Units.AddObject( pObject );
+        Units.Update();
+        return pObject;
+    };
+    Add( FarType, 6.0f, 4.5f );
+    // Drawn under the pictures where they hold no pixels: their marks
+    // must hold outside what is mended.
+    SFloor Floor( Graphics, View.pLight );
+    View.Ground.KeepPicture( true );
+    Units.KeepPictureWhenStill( true );
+    for ( CScene* pScene : { &Floor.Scene, &View.Ground, &Units } )
+        View.pWindow->AddScene( pScene );
+    const auto Frame = [&] {
+        Graphics.RenderAllDisplayWindows();
+        SImage Image;
+        EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
+        return Image;
+    };
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    CGraphicalObject* pMiddle = Units.GetObjects().GetHead()->_pNext->_Value;
+    const struct
+    {
+        const char* pName;
+        std::function<void()> Change;
+    } Cases[] = {
+        { "joins", [&] { Add( Row.OtherType, 3.0f, -3.5f ); } },
+        { "moves under another", [&] {
+              Row.pOther->Translate( CVector3( 2.0f, 0, -1.4f ) );
+              Units.Update();
+          } },
+        { "leaves", [&] {
+              Units.RemoveObject( static_cast<CGraphicalObject*>( pMiddle ) );
+              delete pMiddle;
+          } },
+    };
+    for ( const auto& Case : Cases )
+    {
+        const int nMade = Graphics.GetKeptPicturesMade(), nMended = Graphics.GetStillPicturesMended();
+        const int nFar = FarType.GetBlock()->_nRenders;
+        Case.Change();
+        for ( int i = 0; i < 30; ++i )
+            Frame();
+        EXPECT_GE( Graphics.GetStillPicturesMended(), nMended + 1 ) << Case.pName;
+        EXPECT_EQ( Graphics.GetKeptPicturesMade() - nMade, Graphics.GetStillPicturesMended() - nMended )
+            << Case.pName << ": a picture made whole";
+        EXPECT_EQ( FarType.GetBlock()->_nRenders, nFar ) << Case.pName << ": the far box drawn again";
+        const SImage FromPicture = Frame();
+        Units.KeepPictureWhenStill( false );
+        const SImage Drawn = Frame();
+        Units.KeepPictureWhenStill( true );
+        int nDiffering = 0;
+        for ( size_t i = 0; i < Drawn.Pixels.size() && i < FromPicture.Pixels.size(); ++i )
+            nDiffering += Near( Drawn.Pixels[i], FromPicture.Pixels[i], 2 ) ? 0 : 1;
+        EXPECT_EQ( nDiffering, 0 ) << Case.pName;
+    }
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 

@@ -200,6 +200,12 @@ public:
     std::vector<CString> _Textures;
     CGraphicalObject* CreateInstance() override { return new CMeshObject( this ); }
     const TRenderBlocks* GetRenderBlocks() const override { return &_Blocks; }
+    bool GetDrawnBox( CVector3& Min, CVector3& Max ) const override
+    {
+        Min = _Min;
+        Max = _Max;
+        return true;
+    }
     void AddRenderBlocks( TRenderBlocks& All ) override
     {
         if ( !_Blocks.empty() )
