@@ -708,9 +708,14 @@ struct CGLDevice::SImpl
     // through) as the triangles of the vertices (clip x, y and the picture's
     // coordinates), on a framebuffer with the target alone, without the depth
     // surface: a software renderer then copies such window-aligned rectangles
-    // on its plain path, several times faster than it shades them.
-    void LayOnColourAlone( const CGLSurface* pPicture, GLuint nSampler, const std::vector<float>& Vertices )
+    // on its plain path, several times faster than it shades them. One draw,
+    // none when there are no vertices.
+    EResult LayOnColourAlone( const CGLSurface* pPicture, GLuint nSampler, const std::vector<float>& Vertices )
     {
+        if ( Vertices.empty() )
+            return OK;
+        Counts.nDraws += 1;
+        Counts.nTriangles += int64_t( Vertices.size() / 12 );
         glBindFramebuffer( GL_FRAMEBUFFER, nColourFramebuffer );
         glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pTarget->_nTexture,
                                 pTarget->_nLevel );
@@ -734,6 +739,7 @@ struct CGLDevice::SImpl
         // storage with it.
         glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0 );
         BindTargets();
+        return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
     }
 
     void UseKeptPictureProgram( GLuint nTexture )
@@ -1405,13 +1411,7 @@ EResult CGLDevice::DrawPictureQuad( ISurface* pColour, const float Corners[4][6]
         for ( GLint l = nLeft; l < nRight; l = ( l / PLANE_CELL + 1 ) * PLANE_CELL )
             Cell( l, t, std::min( nRight, ( l / PLANE_CELL + 1 ) * PLANE_CELL ),
                   std::min( nBottom, ( t / PLANE_CELL + 1 ) * PLANE_CELL ) );
-    if ( Vertices.empty() )
-        return OK;
-    const GLsizei nVertices = GLsizei( Vertices.size() / 4 );
-    Impl.Counts.nDraws += 1;
-    Impl.Counts.nTriangles += nVertices / 3;
-    Impl.LayOnColourAlone( pPicture, Impl.nBorderSampler, Vertices );
-    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+    return Impl.LayOnColourAlone( pPicture, Impl.nBorderSampler, Vertices );
 }
 
 EResult CGLDevice::KeepCoverage( bool bOn )
@@ -1457,13 +1457,7 @@ EResult CGLDevice::LayCoveringPicture( ISurface* pColour, const SRect* pRects, u
         for ( const auto& c : Quad )
             Corners.insert( Corners.end(), { 2.0f * c[0] - 1.0f, 2.0f * c[1] - 1.0f, c[0], c[1] } );
     }
-    if ( Corners.empty() )
-        return OK;
-    const GLsizei nVertices = GLsizei( Corners.size() / 4 );
-    Impl.Counts.nDraws += 1;
-    Impl.Counts.nTriangles += nVertices / 3;
-    Impl.LayOnColourAlone( pPicture, Impl.nPixelSampler, Corners );
-    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+    return Impl.LayOnColourAlone( pPicture, Impl.nPixelSampler, Corners );
 }
 
 EResult CGLDevice::LayCoveringPictureAt( ISurface* pColour, int32_t nLeft, int32_t nTop, uint32_t nWidth,
@@ -1496,10 +1490,7 @@ EResult CGLDevice::LayCoveringPictureAt( ISurface* pColour, int32_t nLeft, int32
         Vertices.insert( Vertices.end(), { 2.0f * float( Places[k][0] ) / fWidth - 1.0f, 2.0f * float( Places[k][1] ) / fHeight - 1.0f,
                                            float( Places[k][0] - nLeft ) / fPictureWidth,
                                            float( Places[k][1] - nTop ) / fPictureHeight } );
-    ++Impl.Counts.nDraws;
-    Impl.Counts.nTriangles += 2;
-    Impl.LayOnColourAlone( pPicture, Impl.nPixelSampler, Vertices );
-    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+    return Impl.LayOnColourAlone( pPicture, Impl.nPixelSampler, Vertices );
 }
 
 EResult CGLDevice::DrawUnder( int nLayer )
