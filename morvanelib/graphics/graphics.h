@@ -474,11 +474,11 @@ private:
     // The picture of the kept scenes [nFirst, nEnd), which lie in one plane,
     // laid as a surface in that plane and seen through the window's camera
     // as it is now, over a cleared frame with the scenes before them (under
-    // them) drawn first; false (nothing drawn) when the picture cannot serve: the device cannot
-    // lay it; or, with bRemake set, the camera does not see its corners in
-    // the plane in front of it, or it leaves too much of the view uncovered
-    // (or is stale: objects it holds changed) and is old enough to be made
-    // again.
+    // them) drawn first; false (nothing drawn) when the picture cannot
+    // serve: the device cannot lay it; or, with bRemake set, the camera
+    // does not see its corners in the plane in front of it, or it leaves too
+    // much of the view uncovered (or is stale: objects it holds changed) and
+    // is old enough to be made again.
     bool DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
                              SKeptPicture& Picture, bool bStale, bool& bRemake );
     // While the view moves, a picture laid in its plane that leaves more than
