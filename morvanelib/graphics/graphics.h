@@ -467,8 +467,9 @@ private:
     // null when the device has none.
     SKeptPicture* GetKeptPicture( CDisplayWindow* pWindow, int nKind, uint32_t nWidth, uint32_t nHeight );
     // Draws the scenes [nFirst, nEnd) into the picture (its colour and
-    // depth cleared first), marking the pixels drawn; false when the device
-    // cannot mark them. The picture stays the render target.
+    // depth cleared first), marking the pixels drawn, its alpha keeping what
+    // of the frame under it shows through; false when the device cannot
+    // mark them. The picture stays the render target.
     bool DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
                          size_t nEnd );
     // The render target, depth surface (either may be null) and viewport
@@ -482,12 +483,12 @@ private:
                            uint64_t nSignature, uint32_t nWidth, uint32_t nHeight );
     // The picture of the kept scenes [nFirst, nEnd), which lie in one plane,
     // laid as a surface in that plane and seen through the window's camera
-    // as it is now, over a cleared frame, marking the pixels it covers;
-    // false (nothing drawn) when the picture cannot serve: the device cannot
-    // lay it; or, with bRemake set, the camera does not see its corners in
-    // the plane in front of it, or it leaves too much of the view uncovered
-    // (or is stale: objects it holds changed) and is old enough to be made
-    // again.
+    // as it is now, over a cleared frame with the scenes before them (under
+    // them) drawn first; false (nothing drawn) when the picture cannot
+    // serve: the device cannot lay it; or, with bRemake set, the camera
+    // does not see its corners in the plane in front of it, or it leaves too
+    // much of the view uncovered (or is stale: objects it holds changed) and
+    // is old enough to be made again.
     bool DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
                              SKeptPicture& Picture, bool bStale, bool& bRemake );
     // While the view moves, a picture laid in its plane that leaves more than
@@ -498,6 +499,10 @@ private:
     // The picture made while the view moves sees this share of the window's
     // width and height more on every side, on as many pixels as the window.
     static constexpr float PLANE_MARGIN = 0.3f;
+    // The scenes before nFirst, drawn under what the frame holds, the
+    // nearest first, each where nothing nearer drew (each in a device scene
+    // of its own with bOwnScenes).
+    void DrawScenesUnder( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, bool bOwnScenes );
     // The window's picture of its kept scenes [nFirst, nEnd) with the
     // camera as it is now, seeing PLANE_MARGIN more on every side, with the
     // objects of the still scenes [nEnd, nStillEnd) that held still (as
@@ -578,7 +583,7 @@ private:
     // it holds, for this frame.
     CScene* _pPartialScene = nullptr;
     const std::vector<const CGraphicalObject*>* _pPartialStill = nullptr;
-    bool _bUnderDrawn = false; // the last moving picture held the scene under its scenes
+    bool _bUnderDrawn = false; // the scenes under the kept ones were drawn (or held) this frame
     void ReleaseKeptPicture( SKeptPicture& Picture );
     // The sprite layer's picture.
     std::unique_ptr<CLayerPicture> _pLayerPicture;

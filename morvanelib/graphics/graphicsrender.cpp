@@ -555,7 +555,7 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
         if ( bDrawn )
         {
             pTarget->Release();
-            _bUnderDrawn = false;
+            _bUnderDrawn = true;
             const size_t nHeldEnd = HeldEnd( *pLaid );
             if ( nHeldEnd < nStillEnd && pLaid != &Picture )
             {
@@ -722,13 +722,35 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
         bRemake = true;
         return false;
     }
+    // The scenes under the picture first, then the picture over them where
+    // it covers them: it needs neither depth nor marks of its own.
     _pDevice->SetViewport( pWindow->GetViewport() );
     Clear();
-    if ( _pDevice->MarkDrawnPixels( true ) != OK )
-        return false;
-    const bool bDrawn = _pDevice->DrawPictureQuad( Picture.pColour, Corners ) == OK;
-    _pDevice->MarkDrawnPixels( false );
-    return bDrawn;
+    DrawScenesUnder( pWindow, Scenes, nFirst, false );
+    _pDevice->SetViewport( pWindow->GetViewport() );
+    return _pDevice->DrawPictureQuad( Picture.pColour, Corners ) == OK;
+}
+
+void CGraphics::DrawScenesUnder( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                 bool bOwnScenes )
+{
+    // Where the nearest found almost no pixels last time (seams along the
+    // coasts), the deeper ones (the markers' reflections under the water)
+    // would show nowhere: they are left out.
+    const SViewport Viewport = pWindow->GetViewport();
+    const int64_t nFree = _pDevice->GetPixelsUnderLastPicture();
+    const bool bOnlyNearest = nFree >= 0 && nFree * 50 < int64_t( Viewport.Width ) * int64_t( Viewport.Height );
+    int nLayer = 0;
+    for ( size_t k = nFirst; k-- > 0 && !( bOnlyNearest && nLayer >= 1 ); )
+    {
+        if ( bOwnScenes )
+            BeginScene( false );
+        _pDevice->DrawUnder( ++nLayer );
+        RenderScene( pWindow, Scenes[k] );
+        _pDevice->DrawUnder( 0 );
+        if ( bOwnScenes )
+            EndScene();
+    }
 }
 
 CGraphics::SKeptPicture* CGraphics::MakePlanePicture( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,
@@ -763,7 +785,9 @@ CGraphics::SKeptPicture* CGraphics::MakePlanePicture( CDisplayWindow* pWindow, c
     if ( pStill && bMarking )
     {
         pPlane->nPartialScene = CollectSettled( *pStill, Scenes, nEnd, nStillEnd, pPlane->Still );
+        _pDevice->KeepCoverage( true );
         DrawHeldScenes( pWindow, Scenes, nEnd, nStillEnd, pPlane->nPartialScene, pPlane->Still );
+        _pDevice->KeepCoverage( false );
         NoteHeldLooks( *pStill, *pPlane );
     }
     pPlane->Viewport = pWindow->GetViewport();
@@ -1144,7 +1168,11 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
                     _pDevice->SetScissorRect( Rect );
                     _pDevice->SetRenderState( RS_SCISSORTESTENABLE, 1 );
                     if ( bMade )
+                    {
+                        _pDevice->KeepCoverage( true );
                         DrawHeldScenes( pWindow, Scenes, nEnd, nStillEnd, nPartial, Meeting, true );
+                        _pDevice->KeepCoverage( false );
+                    }
                     _pDevice->SetRenderState( RS_SCISSORTESTENABLE, 0 );
                 }
                 _pDevice->SetScissorRect( Scissor );
@@ -1154,7 +1182,11 @@ CGraphics::SKeptPicture* CGraphics::DrawStillScenes( CDisplayWindow* pWindow, co
             {
                 bMade = bMade && _pDevice->DrawKeptPicture( Base.pColour, Base.pDepth, true ) == OK;
                 if ( bMade )
+                {
+                    _pDevice->KeepCoverage( true );
                     DrawHeldScenes( pWindow, Scenes, nEnd, nStillEnd, nPartial, pStill->Still );
+                    _pDevice->KeepCoverage( false );
+                }
             }
             NoteHeldLooks( *pStill, *pStill );
             _pDevice->MarkDrawnPixels( false );
@@ -1189,6 +1221,9 @@ bool CGraphics::DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, 
     _pDevice->SetViewport( pWindow->GetViewport() );
     _pDevice->Clear( 0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0 );
     const bool bMarking = _pDevice->MarkDrawnPixels( true ) == OK;
+    // Its alpha what of the frame under it shows through, so that it may be
+    // laid over the scenes under it.
+    _pDevice->KeepCoverage( true );
     bool bDepthWritten = false;
     for ( size_t i = nFirst; i < nEnd; ++i )
     {
@@ -1201,6 +1236,7 @@ bool CGraphics::DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, 
         RenderScene( pWindow, Scenes[i] );
         bDepthWritten = bDepthWritten || bDraws;
     }
+    _pDevice->KeepCoverage( false );
     _pDevice->MarkDrawnPixels( false );
     return bMarking;
 }
@@ -1336,15 +1372,8 @@ void CGraphics::RenderAllDisplayWindows()
                 if ( bKept )
                 {
                     nEnd = nDrawn;
-                    int nLayer = 0;
-                    for ( size_t k = nFirst; k-- > 0 && !_bUnderDrawn && !( bOnlyNearest && nLayer >= 1 ); )
-                    {
-                        BeginScene( false );
-                        _pDevice->DrawUnder( ++nLayer );
-                        RenderScene( pWindow, Scenes[k] );
-                        _pDevice->DrawUnder( 0 );
-                        EndScene();
-                    }
+                    if ( !_bUnderDrawn )
+                        DrawScenesUnder( pWindow, Scenes, nFirst, true );
                     bDepthWritten = true;
                     bKeptRunSeen = true;
                     i = nEnd;

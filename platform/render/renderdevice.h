@@ -374,12 +374,12 @@ public:
     virtual EResult DrawUnder( int /*nLayer*/ ) { return ERR_NOTAVAILABLE; }
     // Lays a picture drawn before (a render target) over the current target
     // as one flat four-cornered surface, within the viewport: the corners
-    // in clip space (x, y, z, w, as the transforms give them) with the
-    // picture's coordinates there (0 to 1 across, 0 to 1 from the top),
-    // perspective-correct, each pixel from the picture's nearest pixel.
-    // Neither depth nor blending; the pixels the picture left at the
-    // frame's clear colour (opaque black) are not drawn.
-    // While marking is on, the pixels drawn are marked.
+    // in clip space (x, y, z, w, as the transforms give them, each in front
+    // of the eye) with the picture's coordinates there (0 to 1 across, 0 to
+    // 1 from the top), in perspective, each pixel from the picture's
+    // nearest pixel. The picture is a covering one (see KeepCoverage): its
+    // alpha says what of the target shows through it, and past its edges
+    // all of it does. Neither depth nor marks.
     virtual EResult DrawPictureQuad( ISurface* /*pColour*/, const float /*Corners*/[4][6] )
     {
         return ERR_NOTAVAILABLE;

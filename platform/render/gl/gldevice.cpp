@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -464,11 +465,12 @@ struct CGLDevice::SImpl
     GLuint nPresentProgram = 0, nRampTexture = 0;
     GLuint nKeptPictureProgram = 0; // made the first time a kept picture is drawn
     uint64_t nKeptPictureLastUsed = 0; // the present during which it last drew
-    GLuint nPictureQuadProgram = 0; // made the first time a picture is laid as a surface
     GLuint nCoveringProgram = 0; // made the first time a covering picture is laid
     // A framebuffer with the target alone, and a sampler that takes each
     // pixel of a picture laid pixel for pixel as it is.
     GLuint nColourFramebuffer = 0, nPixelSampler = 0;
+    // The same, clear (black, all showing through) past the picture's edges.
+    GLuint nBorderSampler = 0;
     std::vector<float> CoveringCorners; // kept to save an allocation a frame
     // Nearest sampling from the base level, for textures of one colour
     // (llvmpipe samples them far faster so than through filters and mips).
@@ -620,7 +622,7 @@ struct CGLDevice::SImpl
         // The kept pictures' programs (laid as they were, or as a surface in
         // a plane) go together once no picture was laid for nCount presents.
         if ( nKeptPictureLastUsed + nCount < nPresents )
-            for ( GLuint* pProgram : { &nKeptPictureProgram, &nPictureQuadProgram, &nCoveringProgram } )
+            for ( GLuint* pProgram : { &nKeptPictureProgram, &nCoveringProgram } )
                 if ( *pProgram )
                 {
                     glDeleteProgram( *pProgram );
@@ -702,13 +704,50 @@ struct CGLDevice::SImpl
         glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
     }
 
+    // Lays the picture over the target (premultiplied, its alpha what shows
+    // through) as the triangles of the vertices (clip x, y and the picture's
+    // coordinates), on a framebuffer with the target alone, without the depth
+    // surface: a software renderer then copies such window-aligned rectangles
+    // on its plain path, several times faster than it shades them. One draw,
+    // none when there are no vertices.
+    EResult LayOnColourAlone( const CGLSurface* pPicture, GLuint nSampler, const std::vector<float>& Vertices )
+    {
+        if ( Vertices.empty() )
+            return OK;
+        Counts.nDraws += 1;
+        Counts.nTriangles += int64_t( Vertices.size() / 12 );
+        glBindFramebuffer( GL_FRAMEBUFFER, nColourFramebuffer );
+        glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pTarget->_nTexture,
+                                pTarget->_nLevel );
+        glViewport( 0, 0, GLsizei( pTarget->GetWidth() ), GLsizei( pTarget->GetHeight() ) );
+        SetCoveringState();
+        UseProgram( nCoveringProgram );
+        BindTexture( 0, nullptr, pPicture->_nTexture );
+        glBindSampler( 0, nSampler );
+        glUniform1i( glGetUniformLocation( nCoveringProgram, "uImage" ), 0 );
+        glBindVertexArray( nVertexArray );
+        for ( GLuint i = 1; i < VERTEX_ATTRIBUTES; ++i )
+            glDisableVertexAttribArray( i );
+        const size_t nOffset = Stream( Vertices.data(), Vertices.size() * sizeof( float ) );
+        glEnableVertexAttribArray( 0 );
+        glVertexAttribPointer( 0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof( float ), reinterpret_cast<const void*>( nOffset ) );
+        glDrawArrays( GL_TRIANGLES, 0, GLsizei( Vertices.size() / 4 ) );
+        glDisableVertexAttribArray( 0 );
+        glBindSampler( 0, 0 );
+        glDepthMask( GL_TRUE );
+        // Held by no framebuffer once laid: a target that goes then takes its
+        // storage with it.
+        glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0 );
+        BindTargets();
+        return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+    }
+
     void UseKeptPictureProgram( GLuint nTexture )
     {
         UseProgram( nKeptPictureProgram );
         BindTexture( 0, nullptr, nTexture );
         glBindSampler( 0, 0 );
         glUniform1i( glGetUniformLocation( nKeptPictureProgram, "uImage" ), 0 );
-        glUniform2i( glGetUniformLocation( nKeptPictureProgram, "uOffset" ), 0, 0 );
         glBindVertexArray( nVertexArray );
         for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
             glDisableVertexAttribArray( i );
@@ -921,6 +960,13 @@ bool CGLDevice::Initialise( std::string& Error )
     glSamplerParameteri( Impl.nPixelSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
     glSamplerParameteri( Impl.nPixelSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE );
     glSamplerParameteri( Impl.nPixelSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE );
+    glGenSamplers( 1, &Impl.nBorderSampler );
+    glSamplerParameteri( Impl.nBorderSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
+    glSamplerParameteri( Impl.nBorderSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
+    glSamplerParameteri( Impl.nBorderSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER );
+    glSamplerParameteri( Impl.nBorderSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER );
+    static const GLfloat Clear[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+    glSamplerParameterfv( Impl.nBorderSampler, GL_TEXTURE_BORDER_COLOR, Clear );
     glGenSamplers( 1, &Impl.nConstantSampler );
     glSamplerParameteri( Impl.nConstantSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
     glSamplerParameteri( Impl.nConstantSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
@@ -967,12 +1013,11 @@ CGLDevice::~CGLDevice()
     glDeleteProgram( Impl.nPresentProgram );
     if ( Impl.nKeptPictureProgram )
         glDeleteProgram( Impl.nKeptPictureProgram );
-    if ( Impl.nPictureQuadProgram )
-        glDeleteProgram( Impl.nPictureQuadProgram );
     if ( Impl.nCoveringProgram )
         glDeleteProgram( Impl.nCoveringProgram );
     glDeleteSamplers( 1, &Impl.nConstantSampler );
     glDeleteSamplers( 1, &Impl.nPixelSampler );
+    glDeleteSamplers( 1, &Impl.nBorderSampler );
     glDeleteFramebuffers( 1, &Impl.nColourFramebuffer );
     glDeleteBuffers( 1, &Impl.nStream );
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
@@ -1212,6 +1257,57 @@ EResult CGLDevice::DrawKeptPicture( ISurface* pColour, ISurface* pDepth, bool bW
     return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
 }
 
+namespace
+{
+// The projective map of the unit square onto a convex four-cornered shape,
+// (0, 0), (1, 0), (1, 1) and (0, 1) going to its corners in turn, taken
+// back: a point of the shape's plane to its place (s, t) in the square.
+class CSquareMap
+{
+public:
+    CSquareMap( const double x[4], const double y[4] )
+    {
+        const double dx1 = x[1] - x[2], dx2 = x[3] - x[2], dx3 = x[0] - x[1] + x[2] - x[3];
+        const double dy1 = y[1] - y[2], dy2 = y[3] - y[2], dy3 = y[0] - y[1] + y[2] - y[3];
+        const double fDet = dx1 * dy2 - dx2 * dy1;
+        const double g = fDet != 0.0 ? ( dx3 * dy2 - dx2 * dy3 ) / fDet : 0.0;
+        const double h = fDet != 0.0 ? ( dx1 * dy3 - dx3 * dy1 ) / fDet : 0.0;
+        const double a = x[1] - x[0] + g * x[1], b = x[3] - x[0] + h * x[3], c = x[0];
+        const double d = y[1] - y[0] + g * y[1], e = y[3] - y[0] + h * y[3], f = y[0];
+        // The inverse as the adjugate, its sign such that the shape's
+        // middle lies on the side it calls near.
+        _m[0] = e - f * h, _m[1] = c * h - b, _m[2] = b * f - c * e;
+        _m[3] = f * g - d, _m[4] = a - c * g, _m[5] = c * d - a * f;
+        _m[6] = d * h - e * g, _m[7] = b * g - a * h, _m[8] = a * e - b * d;
+        const double fMiddle = _m[6] * ( x[0] + x[1] + x[2] + x[3] ) / 4 + _m[7] * ( y[0] + y[1] + y[2] + y[3] ) / 4 + _m[8];
+        if ( fMiddle < 0.0 )
+            for ( double& m : _m )
+                m = -m;
+    }
+
+    // False where the plane has no point (beyond the horizon it has when
+    // the shape was seen in perspective).
+    bool Back( double x, double y, double& s, double& t ) const
+    {
+        const double w = _m[6] * x + _m[7] * y + _m[8];
+        if ( !( w > 1e-9 * ( std::fabs( _m[6] * x ) + std::fabs( _m[7] * y ) + std::fabs( _m[8] ) ) ) )
+            return false;
+        s = ( _m[0] * x + _m[1] * y + _m[2] ) / w;
+        t = ( _m[3] * x + _m[4] * y + _m[5] ) / w;
+        return std::isfinite( s ) && std::isfinite( t );
+    }
+
+private:
+    double _m[9];
+};
+
+// The largest and smallest cells of the grid a picture laid in a plane is
+// cut into, in pixels, and how far (in the picture's pixels) a cell's
+// straight mapping may stray from the exact one before it is cut in four.
+const int PLANE_CELL = 64, PLANE_CELL_LEAST = 4;
+const double PLANE_CELL_STRAY = 0.25;
+} // namespace
+
 EResult CGLDevice::DrawPictureQuad( ISurface* pColour, const float Corners[4][6] )
 {
     SImpl& Impl = *_pImpl;
@@ -1219,55 +1315,103 @@ EResult CGLDevice::DrawPictureQuad( ISurface* pColour, const float Corners[4][6]
     CGLSurface* pTarget = Impl.pTarget;
     if ( !_bInScene || !pPicture || !pPicture->_nTexture || !pTarget || pPicture == pTarget )
         return ERR_INVALIDCALL;
-    if ( !LinkOnce( Impl.nPictureQuadProgram, PICTURE_QUAD_VERTEX, PICTURE_QUAD_FRAGMENT ) )
+    for ( int i = 0; i < 4; ++i )
+        if ( !( Corners[i][3] > 0.0f ) )
+            return ERR_INVALIDCALL;
+    if ( !LinkOnce( Impl.nCoveringProgram, COVERING_PICTURE_VERTEX, COVERING_PICTURE_FRAGMENT ) )
         return ERR_NOTAVAILABLE;
     Impl.nKeptPictureLastUsed = Impl.nPresents;
     GLint x0, y0, x1, y1;
     if ( !ViewportInTarget( _Viewport, pTarget, x0, y0, x1, y1 ) )
         return OK;
-    ++Impl.Counts.nDraws;
-    Impl.Counts.nTriangles += 2;
-    Impl.BindTargets();
-    glBindFramebuffer( GL_DRAW_FRAMEBUFFER, Impl.nFramebuffer );
-    glViewport( x0, y0, x1 - x0, y1 - y0 );
-    glDisable( GL_SCISSOR_TEST );
-    glDisable( GL_DEPTH_TEST );
-    glDepthMask( GL_FALSE );
-    if ( Impl.bMarking && Impl.pDepth )
-    {
-        glEnable( GL_STENCIL_TEST );
-        glStencilFunc( GL_ALWAYS, 255, 0xFF );
-        glStencilOp( GL_KEEP, GL_KEEP, GL_REPLACE );
-        glStencilMask( 0xFF );
-    }
-    else
-        glDisable( GL_STENCIL_TEST );
-    glDisable( GL_BLEND );
-    glDisable( GL_CULL_FACE );
-    glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
-    glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
-    const GLuint nProgram = Impl.nPictureQuadProgram;
-    Impl.UseProgram( nProgram );
-    Impl.BindTexture( 0, nullptr, pPicture->_nTexture );
-    glBindSampler( 0, 0 );
-    float Positions[16], Coords[8];
+    // The corners in the target's pixels (x across, y down), round the
+    // square: top left, top right, bottom right, bottom left.
+    double x[4], y[4], u[4], v[4];
+    double fLeft = x1, fTop = y1, fRight = x0, fBottom = y0;
+    static const int Round[4] = { 0, 1, 3, 2 };
     for ( int i = 0; i < 4; ++i )
     {
-        std::copy_n( Corners[i], 4, Positions + 4 * i );
-        Coords[2 * i] = Corners[i][4];
-        Coords[2 * i + 1] = Corners[i][5];
+        const float* c = Corners[Round[i]];
+        x[i] = double( _Viewport.X ) + ( double( c[0] ) / c[3] + 1.0 ) * 0.5 * double( _Viewport.Width );
+        y[i] = double( _Viewport.Y ) + ( 1.0 - double( c[1] ) / c[3] ) * 0.5 * double( _Viewport.Height );
+        u[i] = c[4];
+        v[i] = c[5];
+        fLeft = std::min( fLeft, x[i] ), fRight = std::max( fRight, x[i] );
+        fTop = std::min( fTop, y[i] ), fBottom = std::max( fBottom, y[i] );
     }
-    glUniform1i( glGetUniformLocation( nProgram, "uImage" ), 0 );
-    glUniform4fv( glGetUniformLocation( nProgram, "uCorner" ), 4, Positions );
-    glUniform2fv( glGetUniformLocation( nProgram, "uCoord" ), 4, Coords );
-    glBindVertexArray( Impl.nVertexArray );
-    for ( GLuint i = 0; i < VERTEX_ATTRIBUTES; ++i )
-        glDisableVertexAttribArray( i );
-    glDrawArrays( GL_TRIANGLE_STRIP, 0, 4 );
-    glDisable( GL_STENCIL_TEST );
-    glStencilMask( 0xFF );
-    glDepthMask( GL_TRUE );
-    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+    const CSquareMap Map( x, y );
+    const double fPictureWidth = pPicture->GetWidth(), fPictureHeight = pPicture->GetHeight();
+    // The picture's coordinates of a pixel corner of the target.
+    const auto Coord = [&]( double px, double py, double& cu, double& cv ) {
+        double s, t;
+        if ( !Map.Back( px, py, s, t ) )
+            return false;
+        cu = ( 1 - t ) * ( ( 1 - s ) * u[0] + s * u[1] ) + t * ( ( 1 - s ) * u[3] + s * u[2] );
+        cv = ( 1 - t ) * ( ( 1 - s ) * v[0] + s * v[1] ) + t * ( ( 1 - s ) * v[3] + s * v[2] );
+        return true;
+    };
+    // The shape's box within the viewport, cut into window-aligned cells,
+    // each laid as a rectangle with the picture's coordinates straight
+    // across it (a software renderer then copies it on its plain path),
+    // cut smaller where the view's perspective bends them more than a
+    // quarter of a pixel. Where the cell reaches past the picture, its
+    // pixels are the picture's border: clear.
+    const GLint nLeft = std::max( x0, GLint( std::floor( fLeft ) ) ), nTop = std::max( y0, GLint( std::floor( fTop ) ) );
+    const GLint nRight = std::min( x1, GLint( std::ceil( fRight ) ) ), nBottom = std::min( y1, GLint( std::ceil( fBottom ) ) );
+    if ( nRight <= nLeft || nBottom <= nTop )
+        return OK;
+    const float fWidth = float( pTarget->GetWidth() ), fHeight = float( pTarget->GetHeight() );
+    std::vector<float>& Vertices = Impl.CoveringCorners;
+    Vertices.clear();
+    const std::function<void( GLint, GLint, GLint, GLint )> Cell = [&]( GLint l, GLint t, GLint r, GLint b ) {
+        double cu[4], cv[4];
+        const double Px[4] = { double( l ), double( r ), double( r ), double( l ) };
+        const double Py[4] = { double( t ), double( t ), double( b ), double( b ) };
+        bool bMapped = true;
+        for ( int i = 0; i < 4 && bMapped; ++i )
+            bMapped = Coord( Px[i], Py[i], cu[i], cv[i] );
+        // The straight mapping nearest the exact one at the four corners
+        // strays from it there by a quarter of how far the corners are from
+        // a parallelogram, and in the middle by how far the exact one bends
+        // away from their mean.
+        double mu = 0, mv = 0;
+        bMapped = bMapped && Coord( 0.5 * double( l + r ), 0.5 * double( t + b ), mu, mv );
+        const auto Stray = [&]( const double c[4], double m, double fSize ) {
+            return fSize * std::max( 0.25 * std::fabs( c[0] - c[1] + c[2] - c[3] ),
+                                     std::fabs( m - 0.25 * ( c[0] + c[1] + c[2] + c[3] ) ) );
+        };
+        const double fStray = bMapped ? std::max( Stray( cu, mu, fPictureWidth ), Stray( cv, mv, fPictureHeight ) ) : 0.0;
+        if ( ( !bMapped || fStray > PLANE_CELL_STRAY ) && std::min( r - l, b - t ) > PLANE_CELL_LEAST )
+        {
+            const GLint mx = ( l + r ) / 2, my = ( t + b ) / 2;
+            Cell( l, t, mx, my ), Cell( mx, t, r, my ), Cell( l, my, mx, b ), Cell( mx, my, r, b );
+            return;
+        }
+        if ( !bMapped )
+            return;
+        // Wholly past one of the picture's sides: nothing of it shows.
+        const auto Past = []( const double c[4] ) {
+            return std::max( { c[0], c[1], c[2], c[3] } ) < 0.0 || std::min( { c[0], c[1], c[2], c[3] } ) > 1.0;
+        };
+        if ( Past( cu ) || Past( cv ) )
+            return;
+        const double fCrossU = ( cu[0] - cu[1] + cu[2] - cu[3] ) / 4, fCrossV = ( cv[0] - cv[1] + cv[2] - cv[3] ) / 4;
+        // Top left, top right, bottom left, bottom right, each moved by the
+        // quarter so that they lie straight.
+        const float Quad[4][4] = {
+            { float( l ), float( t ), float( cu[0] - fCrossU ), float( cv[0] - fCrossV ) },
+            { float( r ), float( t ), float( cu[1] + fCrossU ), float( cv[1] + fCrossV ) },
+            { float( l ), float( b ), float( cu[3] + fCrossU ), float( cv[3] + fCrossV ) },
+            { float( r ), float( b ), float( cu[2] - fCrossU ), float( cv[2] - fCrossV ) } };
+        for ( int k : { 0, 1, 2, 2, 1, 3 } )
+            Vertices.insert( Vertices.end(), { 2.0f * Quad[k][0] / fWidth - 1.0f, 2.0f * Quad[k][1] / fHeight - 1.0f,
+                                               Quad[k][2], Quad[k][3] } );
+    };
+    for ( GLint t = nTop; t < nBottom; t = ( t / PLANE_CELL + 1 ) * PLANE_CELL )
+        for ( GLint l = nLeft; l < nRight; l = ( l / PLANE_CELL + 1 ) * PLANE_CELL )
+            Cell( l, t, std::min( nRight, ( l / PLANE_CELL + 1 ) * PLANE_CELL ),
+                  std::min( nBottom, ( t / PLANE_CELL + 1 ) * PLANE_CELL ) );
+    return Impl.LayOnColourAlone( pPicture, Impl.nBorderSampler, Vertices );
 }
 
 EResult CGLDevice::KeepCoverage( bool bOn )
@@ -1313,38 +1457,7 @@ EResult CGLDevice::LayCoveringPicture( ISurface* pColour, const SRect* pRects, u
         for ( const auto& c : Quad )
             Corners.insert( Corners.end(), { 2.0f * c[0] - 1.0f, 2.0f * c[1] - 1.0f, c[0], c[1] } );
     }
-    if ( Corners.empty() )
-        return OK;
-    const GLsizei nVertices = GLsizei( Corners.size() / 4 );
-    Impl.Counts.nDraws += 1;
-    Impl.Counts.nTriangles += nVertices / 3;
-    // The target alone, without the depth surface: a software renderer
-    // then copies such window-aligned pictures on its plain path, several
-    // times faster than it shades them.
-    glBindFramebuffer( GL_FRAMEBUFFER, Impl.nColourFramebuffer );
-    glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pTarget->_nTexture,
-                            pTarget->_nLevel );
-    glViewport( 0, 0, GLsizei( pTarget->GetWidth() ), GLsizei( pTarget->GetHeight() ) );
-    Impl.SetCoveringState();
-    Impl.UseProgram( Impl.nCoveringProgram );
-    Impl.BindTexture( 0, nullptr, pPicture->_nTexture );
-    glBindSampler( 0, Impl.nPixelSampler );
-    glUniform1i( glGetUniformLocation( Impl.nCoveringProgram, "uImage" ), 0 );
-    glBindVertexArray( Impl.nVertexArray );
-    for ( GLuint i = 1; i < VERTEX_ATTRIBUTES; ++i )
-        glDisableVertexAttribArray( i );
-    const size_t nOffset = Impl.Stream( Corners.data(), Corners.size() * sizeof( float ) );
-    glEnableVertexAttribArray( 0 );
-    glVertexAttribPointer( 0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof( float ), reinterpret_cast<const void*>( nOffset ) );
-    glDrawArrays( GL_TRIANGLES, 0, nVertices );
-    glDisableVertexAttribArray( 0 );
-    glBindSampler( 0, 0 );
-    glDepthMask( GL_TRUE );
-    // Held by no framebuffer once laid: a target that goes then takes its
-    // storage with it.
-    glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0 );
-    Impl.BindTargets();
-    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+    return Impl.LayOnColourAlone( pPicture, Impl.nPixelSampler, Corners );
 }
 
 EResult CGLDevice::LayCoveringPictureAt( ISurface* pColour, int32_t nLeft, int32_t nTop, uint32_t nWidth,
@@ -1355,30 +1468,29 @@ EResult CGLDevice::LayCoveringPictureAt( ISurface* pColour, int32_t nLeft, int32
     CGLSurface* pTarget = Impl.pTarget;
     if ( !_bInScene || !pPicture || !pPicture->_nTexture || !pTarget || pPicture == pTarget )
         return ERR_INVALIDCALL;
-    if ( !LinkOnce( Impl.nKeptPictureProgram, KEPT_PICTURE_VERTEX, KEPT_PICTURE_FRAGMENT ) )
+    if ( !LinkOnce( Impl.nCoveringProgram, COVERING_PICTURE_VERTEX, COVERING_PICTURE_FRAGMENT ) )
         return ERR_NOTAVAILABLE;
     Impl.nKeptPictureLastUsed = Impl.nPresents;
     GLint x0, y0, x1, y1;
     if ( !ViewportInTarget( _Viewport, pTarget, x0, y0, x1, y1 ) )
         return OK;
-    // Only where the picture lies.
+    // Only where the picture lies: one rectangle, on the plain path.
     x0 = std::max( x0, GLint( nLeft ) );
     y0 = std::max( y0, GLint( nTop ) );
     x1 = std::min( x1, GLint( nLeft ) + GLint( std::min( nWidth, pPicture->GetWidth() ) ) );
     y1 = std::min( y1, GLint( nTop ) + GLint( std::min( nHeight, pPicture->GetHeight() ) ) );
     if ( x1 <= x0 || y1 <= y0 )
         return OK;
-    Impl.BindTargets();
-    glViewport( x0, y0, x1 - x0, y1 - y0 );
-    Impl.SetCoveringState();
-    Impl.UseKeptPictureProgram( pPicture->_nTexture );
-    glUniform2i( glGetUniformLocation( Impl.nKeptPictureProgram, "uOffset" ), nLeft, nTop );
-    ++Impl.Counts.nDraws;
-    ++Impl.Counts.nTriangles;
-    glDrawArrays( GL_TRIANGLES, 0, 3 );
-    glUniform2i( glGetUniformLocation( Impl.nKeptPictureProgram, "uOffset" ), 0, 0 );
-    glDepthMask( GL_TRUE );
-    return glGetError() == GL_NO_ERROR ? OK : ERR_INVALIDCALL;
+    const float fWidth = float( pTarget->GetWidth() ), fHeight = float( pTarget->GetHeight() );
+    const float fPictureWidth = float( pPicture->GetWidth() ), fPictureHeight = float( pPicture->GetHeight() );
+    const GLint Places[4][2] = { { x0, y0 }, { x1, y0 }, { x0, y1 }, { x1, y1 } };
+    std::vector<float>& Vertices = Impl.CoveringCorners;
+    Vertices.clear();
+    for ( int k : { 0, 1, 2, 2, 1, 3 } )
+        Vertices.insert( Vertices.end(), { 2.0f * float( Places[k][0] ) / fWidth - 1.0f, 2.0f * float( Places[k][1] ) / fHeight - 1.0f,
+                                           float( Places[k][0] - nLeft ) / fPictureWidth,
+                                           float( Places[k][1] - nTop ) / fPictureHeight } );
+    return Impl.LayOnColourAlone( pPicture, Impl.nPixelSampler, Vertices );
 }
 
 EResult CGLDevice::DrawUnder( int nLayer )

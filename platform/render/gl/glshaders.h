@@ -245,11 +245,10 @@ void main()
 
 inline const char* const KEPT_PICTURE_FRAGMENT = R"(#version 330 core
 uniform sampler2D uImage;
-uniform ivec2 uOffset;
 out vec4 Colour;
 void main()
 {
-    Colour = texelFetch( uImage, ivec2( gl_FragCoord.xy ) - uOffset, 0 );
+    Colour = texelFetch( uImage, ivec2( gl_FragCoord.xy ), 0 );
 }
 )";
 
@@ -274,40 +273,6 @@ out vec4 Colour;
 void main()
 {
     Colour = texture( uImage, vCoord );
-}
-)";
-
-// A kept picture laid as a flat surface seen from another camera: four
-// corners in Direct3D clip space with the picture's coordinates, drawn as
-// one strip. What the picture left at its clear colour (opaque black) is
-// not drawn, so that what lies under it may show there. Each pixel takes
-// the picture's pixel it falls on: the surface is laid only while the view
-// moves, and one fetch a pixel costs the software renderer a quarter of
-// what filtering by hand costs (about a tenth of a zoom's frame at
-// 1920x1080).
-inline const char* const PICTURE_QUAD_VERTEX = R"(#version 330 core
-uniform vec4 uCorner[4];
-uniform vec2 uCoord[4];
-out vec2 vCoord;
-void main()
-{
-    vec4 p = uCorner[gl_VertexID];
-    gl_Position = vec4( p.x, -p.y, 0.0, p.w );
-    vCoord = uCoord[gl_VertexID];
-}
-)";
-
-inline const char* const PICTURE_QUAD_FRAGMENT = R"(#version 330 core
-uniform sampler2D uImage;
-in vec2 vCoord;
-out vec4 Colour;
-void main()
-{
-    ivec2 Size = textureSize( uImage, 0 );
-    vec4 c = texelFetch( uImage, clamp( ivec2( floor( vCoord * vec2( Size ) ) ), ivec2( 0 ), Size - 1 ), 0 );
-    if ( c.a > 0.999 && c.r + c.g + c.b < 0.002 )
-        discard;
-    Colour = c;
 }
 )";
 
