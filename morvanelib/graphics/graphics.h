@@ -346,6 +346,11 @@ private:
     void DrawBlock( CGraphicalObjectInterface* pObject, uint16_t nBlock, const char* pWorldCall );
     void SetLightDirection();
     void RemoveWidgetPairs( CList<TWidgetPair>& List, CGraphicalObjectInterface* pObject );
+    // The nearest 3D widget hit at the point in the pickable windows.
+    CPickTarget* Pick3d( float x, float y );
+    // What that choice depends on: the point, the windows under it and
+    // their cameras, and the 3D widgets with their placements and poses.
+    uint64_t PickSignature( float x, float y );
     void DrawProgress( bool bScene, int nLoaded, int nTotal );
     void CloseLoadingScreen();
 
@@ -363,6 +368,13 @@ private:
     CList<TWidgetPair> _Widgets;
     CList<TWidgetPair> _3dWidgets;
     CList<CDisplayWindow*> _DisplayWindows;
+    // The last 3D choice and what it depended on: kept while that holds.
+    // The 3D widgets or the windows registered or removed since (an object
+    // made where one went looks the same).
+    uint64_t _n3dWidgetChanges = 0;
+    bool _bPickRemembered = false;
+    uint64_t _nPickSignature = 0;
+    CPickTarget* _pPicked3d = nullptr;
     CList<CLight*> _Lights;
     CTextureHandler _TextureHandler;
     CAnimationHandler _AnimationHandler;

@@ -11,6 +11,7 @@
 #include "graphics/devicecheck.h"
 #include "application/graphicssettings.h"
 #include "graphics/graphics.h"
+#include "graphics/signature.h"
 
 using namespace render;
 
@@ -270,43 +271,74 @@ static CVector3 PickDirection( float x, float y, const CDisplayWindow* pWindow, 
     return { ( 2.0f * x / fWidth - 1.0f ) / P.m[0][0], -( 2.0f * y / fHeight - 1.0f ) / P.m[1][1], 1.0f };
 }
 
-void CGraphics::PickAt( float x, float y )
+uint64_t CGraphics::PickSignature( float x, float y )
 {
-    if ( _DisplayWindows.IsEmpty() )
-        return;
-    float fBest = 100000.0f;
-    TWidgetPair* pChosen = nullptr;
-    _Widgets.Lock();
-    _3dWidgets.Lock();
+    CSignature Signature;
+    Signature.Add( _n3dWidgetChanges );
+    Signature.Add( x );
+    Signature.Add( y );
     for ( CList<CDisplayWindow*>::CNode* pNode = _DisplayWindows.GetHead(); pNode; pNode = pNode->_pNext )
     {
         CDisplayWindow* pWindow = pNode->_Value;
         CCamera* pCamera = pWindow->GetCamera();
-        if ( !pWindow->Contains( x, y ) || !pCamera->IsVisible() )
+        const bool bSeen = pWindow->Contains( x, y ) && pCamera->IsVisible() && pWindow->IsPickable();
+        Signature.Add( pWindow );
+        Signature.Add( bSeen );
+        if ( !bSeen )
             continue;
+        const SViewport Viewport = pWindow->GetViewport();
+        for ( uint32_t n : { Viewport.X, Viewport.Y, Viewport.Width, Viewport.Height } )
+            Signature.Add( n );
+        Signature.Add( pWindow->GetScale() );
+        Signature.Add( pWindow->IsOrthographic() );
+        Signature.Add( pCamera->GetViewMatrix() );
+        Signature.Add( pCamera->GetProjectionMatrix() );
+    }
+    for ( CList<TWidgetPair>::CNode* p = _3dWidgets.GetHead(); p; p = p->_pNext )
+    {
+        CGraphicalObjectInterface* pObject = p->_Value.second;
+        const bool bShown = !p->_IsDeleted && pObject->IsVisible();
+        Signature.Add( p );
+        Signature.Add( p->_Value.first );
+        Signature.Add( pObject );
+        Signature.Add( bShown );
+        if ( !bShown )
+            continue;
+        Signature.Add( pObject->GetWorldMatrix() );
+        Signature.Add( pObject->GetAnimationTime() );
+        Signature.Add( pObject->GetFrame() );
+    }
+    return Signature.Get();
+}
+
+void CGraphics::PickAt( float x, float y )
+{
+    if ( _DisplayWindows.IsEmpty() )
+        return;
+    TWidgetPair* pChosen = nullptr;
+    _Widgets.Lock();
+    _3dWidgets.Lock();
+    // A sprite under the point wins over whatever 3D object lies behind
+    // it: the sprites are tested once, with the last window under the point
+    // (whose test decided when each window tested them), and the 3D objects
+    // only when none is hit.
+    CDisplayWindow* pLast = nullptr;
+    for ( CList<CDisplayWindow*>::CNode* pNode = _DisplayWindows.GetHead(); pNode; pNode = pNode->_pNext )
+        if ( pNode->_Value->Contains( x, y ) && pNode->_Value->GetCamera()->IsVisible() )
+            pLast = pNode->_Value;
+    if ( pLast )
+    {
+        CCamera* pCamera = pLast->GetCamera();
         const CMatrix V = pCamera->GetViewMatrix();
-        const CVector3 d = PickDirection( x, y, pWindow, pCamera->GetProjectionMatrix() );
+        const CVector3 d = PickDirection( x, y, pLast, pCamera->GetProjectionMatrix() );
         CVector3 Hit;
-        if ( pWindow->IsPickable() )
-            for ( CList<TWidgetPair>::CNode* p = _3dWidgets.GetHead(); p; p = p->_pNext )
-            {
-                CGraphicalObjectInterface* pObject = p->_Value.second;
-                if ( p->_IsDeleted || !pObject->IsVisible() || !pObject->IsInView( pWindow ) )
-                    continue;
-                const float r = pObject->HitTest( x, y, &V, d, &Hit, pWindow->IsOrthographic() );
-                if ( r > 1.0f && r < fBest )
-                {
-                    fBest = pObject->HitTest( x, y, &V, d, &Hit, pWindow->IsOrthographic() );
-                    pChosen = &p->_Value;
-                }
-            }
         CGraphicalObjectInterface* pBest2d = nullptr;
         for ( CList<TWidgetPair>::CNode* p = _Widgets.GetHead(); p; p = p->_pNext )
         {
             CGraphicalObjectInterface* pObject = p->_Value.second;
             if ( p->_IsDeleted || !pObject->IsVisible() )
                 continue;
-            if ( pObject->HitTest( x, y, &V, d, &Hit, pWindow->IsOrthographic() ) == 0.0f )
+            if ( pObject->HitTest( x, y, &V, d, &Hit, pLast->IsOrthographic() ) == 0.0f )
                 continue;
             if ( !pBest2d || pObject->GetDepth() > pBest2d->GetDepth() )
             {
@@ -316,11 +348,55 @@ void CGraphics::PickAt( float x, float y )
         }
     }
     CPickTarget* pWidget = pChosen ? pChosen->first : nullptr;
+    if ( !pWidget && pLast )
+    {
+        // The meshes are hit again only when the point, a camera or one of
+        // them moved, or one came or went: the last choice stands until.
+        const uint64_t nSignature = PickSignature( x, y );
+        if ( _bPickRemembered && nSignature == _nPickSignature )
+            pWidget = _pPicked3d;
+        else
+        {
+            pWidget = Pick3d( x, y );
+            _nPickSignature = nSignature;
+            _pPicked3d = pWidget;
+            _bPickRemembered = true;
+        }
+    }
     _3dWidgets.Unlock();
     _Widgets.Unlock();
     // Activated after the walk: a widget may unregister itself when told.
     if ( pWidget )
         pWidget->Activate();
+}
+
+CPickTarget* CGraphics::Pick3d( float x, float y )
+{
+    float fBest = 100000.0f;
+    CPickTarget* pChosen = nullptr;
+    for ( CList<CDisplayWindow*>::CNode* pNode = _DisplayWindows.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        CDisplayWindow* pWindow = pNode->_Value;
+        CCamera* pCamera = pWindow->GetCamera();
+        if ( !pWindow->Contains( x, y ) || !pCamera->IsVisible() || !pWindow->IsPickable() )
+            continue;
+        const CMatrix V = pCamera->GetViewMatrix();
+        const CVector3 d = PickDirection( x, y, pWindow, pCamera->GetProjectionMatrix() );
+        CVector3 Hit;
+        for ( CList<TWidgetPair>::CNode* p = _3dWidgets.GetHead(); p; p = p->_pNext )
+        {
+            CGraphicalObjectInterface* pObject = p->_Value.second;
+            if ( p->_IsDeleted || !pObject->IsVisible() || !pObject->IsInView( pWindow ) )
+                continue;
+            const float r = pObject->HitTest( x, y, &V, d, &Hit, pWindow->IsOrthographic() );
+            if ( r > 1.0f && r < fBest )
+            {
+                fBest = r;
+                pChosen = p->_Value.first;
+            }
+        }
+    }
+    return pChosen;
 }
 
 float CGraphics::IntersectObject( CGraphicalObjectInterface* pObject, float x, float y, CDisplayWindow* pWindow )
@@ -515,6 +591,7 @@ void CGraphics::DeleteDisplayWindow( CDisplayWindow* pWindow )
     const bool bFound = pNode != nullptr;
     if ( bFound )
         _DisplayWindows.RemoveNode( pNode );
+    ++_n3dWidgetChanges;
     _DisplayWindows.Unlock();
     ReleaseKeptPictures( pWindow );
     if ( bFound )

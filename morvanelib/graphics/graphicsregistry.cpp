@@ -462,6 +462,7 @@ CDisplayWindow* CGraphics::CreateDisplayWindow( const CRect16& Rect, const CVect
     CDisplayWindow* pWindow = new CDisplayWindow( Rect, &Eye, &LookAt, &Up, bOrthographic, a, b, fNear, fFar, bPickable,
                                                   _fInterfaceScale );
     _DisplayWindows.AddTail( pWindow );
+    ++_n3dWidgetChanges;
     return pWindow;
 }
 
@@ -493,6 +494,7 @@ void CGraphics::DeleteSceneObject( CGraphicalObject* pObject, CScene* pScene )
         return;
     pScene->RemoveObject( pObject );
     RemoveWidgetPairs( _3dWidgets, pObject );
+    ++_n3dWidgetChanges;
     delete pObject;
 }
 

@@ -1545,11 +1545,13 @@ void CGraphics::UnregisterWidget( CGraphicalObjectInterface* pObject, CPickTarge
 void CGraphics::Register3dWidget( CGraphicalObjectInterface* pObject, CPickTarget* pWidget )
 {
     _3dWidgets.AddTail( TWidgetPair( pWidget, pObject ) );
+    ++_n3dWidgetChanges;
 }
 
 void CGraphics::Unregister3dWidget( CGraphicalObjectInterface* pObject, CPickTarget* pWidget )
 {
     _3dWidgets.Remove( TWidgetPair( pWidget, pObject ) );
+    ++_n3dWidgetChanges;
 }
 
 void CGraphics::ClearWidgets()
@@ -1560,6 +1562,7 @@ void CGraphics::ClearWidgets()
 void CGraphics::Clear3dWidgets()
 {
     _3dWidgets.RemoveAll();
+    ++_n3dWidgetChanges;
 }
 
 static bool ReadBackBuffer( IRenderDevice* pDevice, SImage& Image )

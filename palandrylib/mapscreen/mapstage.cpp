@@ -18,6 +18,7 @@
 #include "graphics/graphicalobject.h"
 #include "graphics/scene.h"
 #include "graphics/graphics.h"
+#include "graphics/signature.h"
 #include "map3d/graphicalmap.h"
 #include "map3d/maplightrig.h"
 
@@ -198,8 +199,31 @@ void CMapStage::MoveWater( double t )
 
 void CMapStage::HideLabelsUnder( const std::vector<CRect16>& Covered )
 {
-    if ( _pMap && _pViews[0] )
-        _pMap->HideLabelsUnder( Covered, _pViews[0] );
+    if ( !_pMap || !_pViews[0] )
+        return;
+    // Which names a rectangle covers changes only with the rectangles, the
+    // map view's camera and place, or the names themselves (a new language
+    // is a new look of their scene): a frame where none changed leaves
+    // them as they are.
+    CSignature Signature;
+    for ( const CRect16& Rect : Covered )
+        for ( int16_t n : { Rect._Position.x, Rect._Position.y, Rect._Size.x, Rect._Size.y } )
+            Signature.Add( n );
+    CDisplayWindow* pView = _pViews[0];
+    const render::SViewport Viewport = pView->GetViewport();
+    for ( uint32_t n : { Viewport.X, Viewport.Y, Viewport.Width, Viewport.Height } )
+        Signature.Add( n );
+    Signature.Add( pView->GetScale() );
+    Signature.Add( pView->GetCamera()->GetViewMatrix() );
+    Signature.Add( pView->GetCamera()->GetProjectionMatrix() );
+    Signature.Add( _pMap->GetLabels().size() );
+    if ( const CScene* pLabels = _pMap->GetLabelScene() )
+        Signature.Add( pLabels->GetLookVersion() );
+    if ( _bLabelsPlaced && Signature.Get() == _nLabelsSignature )
+        return;
+    _pMap->HideLabelsUnder( Covered, pView );
+    _bLabelsPlaced = true;
+    _nLabelsSignature = Signature.Get();
 }
 
 void CMapStage::Render()
@@ -214,6 +238,7 @@ void CMapStage::Render()
 
 void CMapStage::CloseViews()
 {
+    _bLabelsPlaced = false;
     for ( CDisplayWindow*& pView : _pViews )
     {
         if ( pView )
@@ -235,6 +260,7 @@ void CMapStage::ReleaseMap()
 {
     _pLightRig.reset();
     _bLightApplied = false;
+    _bLabelsPlaced = false;
     _pMap.reset();
     // The map's meshes went with the map: its scene only lets go of them.
     // The other scenes delete what is left in them (the supply-centre

@@ -67,7 +67,8 @@ public:
     // sea and the land is made again anyway), when the phase's light set
     // changes, or once LIGHT_STEP_SECONDS of the clock (fNow) passed since
     // it last did: each step of the sweep makes that picture again, a frame
-    // of 100-170 ms at 1920x1080.
+    // of 100-170 ms at 1920x1080. The names are looked at again only when
+    // the rectangles, the map view or the names changed.
     void SelectSeasonLight( double fNow );
     static constexpr double LIGHT_STEP_SECONDS = 10.0;
     void MoveWater( double t );
@@ -102,6 +103,9 @@ private:
     bool _bLightApplied = false;
     double _fLightAppliedAt = 0.0;
     CMatrix _LightView, _LightProjection;
+    // What the names were last hidden under (HideLabelsUnder).
+    bool _bLabelsPlaced = false;
+    uint64_t _nLabelsSignature = 0;
 };
 
 #endif

@@ -338,6 +338,101 @@ TEST_F( GraphicsTest, PickingPrefersOpaqueSpritesThenNearest3dObjects )
     pGraphics->DeleteDisplayWindow( pWindow ); // already gone: nothing
 }
 
+namespace pickmemo
+{
+// A 3D object hit at its distance while its world matrix leaves it at the
+// origin, missed once moved off; it counts the hit tests it answers.
+class CCountingHit : public C3dObject
+{
+public:
+    explicit CCountingHit( float f ) : _f( f ) { Show(); }
+    float HitTest( float, float, const CMatrix*, CVector3, CVector3*, bool ) override
+    {
+        ++nTests;
+        return GetWorldMatrix().m[3][0] == 0.0f ? _f : -1.0f;
+    }
+    int nTests = 0;
+
+private:
+    float _f;
+};
+} // namespace pickmemo
+
+TEST_F( GraphicsTest, MeshesAreHitTestedOnceAndAgainOnlyWhenThePointTheCameraOrTheyMove )
+{
+    CDataFolder::WritePicture( "button.png", 32, 32, 0xFFFFFFFF );
+    auto pGraphics = Make();
+    pGraphics->CreateSpriteType( CString( "Button" ), CString( "button.png" ) );
+    const CVector3 Eye( 0, 0, -10 ), At, Up( 0, 1, 0 );
+    CDisplayWindow* pWindow = pGraphics->CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( 1024, 768 ) ), Eye, At,
+                                                              Up, false, 0.785f, 4.0f / 3.0f, 1, 100, true );
+    pWindow->GetCamera()->Show();
+    pickmemo::CCountingHit Far( 7.0f ), Near( 5.0f );
+    SWidget FarWidget, NearWidget;
+    pGraphics->Register3dWidget( &Far, &FarWidget );
+    pGraphics->Register3dWidget( &Near, &NearWidget );
+
+    // A nearer hit found after another is not tested a second time.
+    pGraphics->PickAt( 500, 400 );
+    EXPECT_EQ( Far.nTests, 1 );
+    EXPECT_EQ( Near.nTests, 1 );
+    EXPECT_EQ( NearWidget.nActivations, 1 );
+
+    // Nothing moved: the choice stands (the widget still hears it every
+    // frame) without a test.
+    pGraphics->PickAt( 500, 400 );
+    EXPECT_EQ( Near.nTests, 1 );
+    EXPECT_EQ( NearWidget.nActivations, 2 );
+
+    // The point, the camera, or an object moves: tested again.
+    pGraphics->PickAt( 501, 400 );
+    EXPECT_EQ( Near.nTests, 2 );
+    const CVector3 Aside( 1, 0, -10 );
+    pWindow->GetCamera()->SetEye( &Aside );
+    pGraphics->PickAt( 501, 400 );
+    EXPECT_EQ( Near.nTests, 3 );
+    EXPECT_EQ( NearWidget.nActivations, 4 );
+    CMatrix Moved;
+    Moved.m[3][0] = 2.0f;
+    Near.SetWorldMatrix( Moved ); // it moved away from under the pointer
+    pGraphics->PickAt( 501, 400 );
+    EXPECT_EQ( Near.nTests, 4 );
+    EXPECT_EQ( NearWidget.nActivations, 4 );
+    EXPECT_EQ( FarWidget.nActivations, 1 );
+    Near.SetWorldMatrix( CMatrix() ); // and back
+    pGraphics->PickAt( 501, 400 );
+    EXPECT_EQ( NearWidget.nActivations, 5 );
+
+    // Hidden, gone, or one more: tested again.
+    Near.Hide();
+    pGraphics->PickAt( 501, 400 );
+    EXPECT_EQ( FarWidget.nActivations, 2 );
+    Near.Show();
+    pGraphics->Unregister3dWidget( &Near, &NearWidget );
+    pGraphics->PickAt( 501, 400 );
+    EXPECT_EQ( FarWidget.nActivations, 3 );
+    pGraphics->Register3dWidget( &Near, &NearWidget );
+    pGraphics->PickAt( 501, 400 );
+    EXPECT_EQ( NearWidget.nActivations, 6 );
+
+    // A sprite under the pointer takes it: no mesh is tested.
+    CGraphicalObject* pButton = pGraphics->CreateObject( CString( "Button" ), nullptr, false );
+    pButton->SetPosition( CPoint( 490, 390 ) );
+    pButton->Show();
+    pGraphics->RenderSpriteLayer();
+    SWidget Sprite;
+    pGraphics->RegisterWidget( pButton, &Sprite );
+    const int nTests = Near.nTests + Far.nTests;
+    pGraphics->PickAt( 500, 400 );
+    EXPECT_EQ( Sprite.nActivations, 1 );
+    EXPECT_EQ( Near.nTests + Far.nTests, nTests );
+    EXPECT_EQ( NearWidget.nActivations, 6 );
+    pGraphics->UnregisterWidget( pButton, &Sprite );
+    pGraphics->Unregister3dWidget( &Near, &NearWidget );
+    pGraphics->Unregister3dWidget( &Far, &FarWidget );
+    pGraphics->DeleteDisplayWindow( pWindow );
+}
+
 TEST_F( GraphicsTest, ACubeIsHitAtItsAnalyticDistance )
 {
     auto pGraphics = Make();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "adjudication/briefing.h"
@@ -21,6 +22,8 @@
 #include "map3d/graphicalmap.h"
 #include "panels/ingamepanels.h"
 #include "graphics/camera.h"
+#include "map3d/mapcamera.h"
+#include "mapscreen/cameraview.h"
 #include "markers/markercontroller.h"
 #include "mapscreen/preferencesdialog.h"
 #include "testports.h"
@@ -536,4 +539,78 @@ TEST_F( GameScreenTest, ASwingTakesInTheComingStepsThatFitItsView )
         EXPECT_TRUE( CameraView.ShowsWell( Province( "nap" ) ) );
         EXPECT_FALSE( CameraView.ShowsWell( Province( "stp" ) ) );
     }
+}
+
+// The names of the map a window covers are hidden again when the view or
+// the rectangles over the map change; a frame where neither did leaves
+// them as they are.
+TEST_F( GameScreenTest, TheMapsNamesAreHiddenAgainWhenTheViewOrTheWindowsOverThemChange )
+{
+    StartScreen( GAME_KIND_LOCAL );
+    Frame();
+    CGraphicalMap* pMap = _pScreen->GetGraphicalMap();
+    ASSERT_NE( pMap, nullptr );
+    CDisplayWindow* pView = _pScreen->GetCamera();
+    const auto Under = []( const CRect16& a, const CRect16& b ) {
+        return a._Position.x < b._Position.x + b._Size.x && b._Position.x < a._Position.x + a._Size.x &&
+               a._Position.y < b._Position.y + b._Size.y && b._Position.y < a._Position.y + a._Size.y;
+    };
+    // Whether every name shows unless a covering rectangle meets it.
+    const auto Settled = [&] {
+        const std::vector<CRect16> Covered = _pGui->GetCoveredRects();
+        for ( CGraphicalObject* pLabel : pMap->GetLabels() )
+        {
+            CRect16 Rect;
+            if ( !CGraphicalMap::GetLabelScreenRect( pLabel, pView, Rect ) )
+                continue;
+            const bool bUnder = std::any_of( Covered.begin(), Covered.end(), [&]( const CRect16& c ) { return Under( Rect, c ); } );
+            if ( pLabel->IsVisible() == bUnder )
+                return false;
+        }
+        return true;
+    };
+    // A shown name hidden by hand, as a stand-in for one the frame leaves
+    // alone.
+    const auto HideOne = [&]() -> CGraphicalObject* {
+        for ( CGraphicalObject* pLabel : pMap->GetLabels() )
+        {
+            CRect16 Rect;
+            if ( pLabel->IsVisible() && CGraphicalMap::GetLabelScreenRect( pLabel, pView, Rect ) )
+            {
+                pLabel->Hide();
+                return pLabel;
+            }
+        }
+        return nullptr;
+    };
+    CMapCamera& Camera = _pScreen->GetCameraView()->GetMapCamera();
+    const auto SettleView = [&] {
+        for ( int i = 0; i < 200; ++i )
+        {
+            const CMatrix Before = pView->GetCamera()->GetViewMatrix();
+            Frame();
+            if ( std::memcmp( &Before, &pView->GetCamera()->GetViewMatrix(), sizeof( CMatrix ) ) == 0 )
+                return;
+        }
+        ADD_FAILURE() << "the view never held still";
+    };
+    SettleView();
+    EXPECT_TRUE( Settled() );
+
+    CGraphicalObject* pHidden = HideOne();
+    ASSERT_NE( pHidden, nullptr );
+    Frame();
+    EXPECT_FALSE( pHidden->IsVisible() ) << "nothing changed: the names are not looked at";
+
+    CCamera* pCamera = pView->GetCamera();
+    Camera.PlaceCamera( pCamera->GetLookAt() + CVector3( 0.5f, 0, 0 ), pCamera->GetEye() + CVector3( 0.5f, 0, 0 ) );
+    Frame();
+    EXPECT_TRUE( Settled() ) << "the view moved";
+
+    SettleView();
+    pHidden = HideOne();
+    ASSERT_NE( pHidden, nullptr );
+    _pScreen->GetGameMenu()->ToggleMenuWindow();
+    Frame();
+    EXPECT_TRUE( Settled() ) << "a window opened over the map";
 }
