@@ -511,27 +511,41 @@ CExpressionSet GatherAtHomes( const TPalandryTime& Turn, const CExpressionSet& W
     return Result;
 }
 
-bool MeetsLoneThreat( const CExpressionSet& World, const TNation* pNation, const CExpressionSet& Orders,
-                      const TProvince* pCentre )
+namespace
 {
-    bool bHeld = false;
-    int nThreats = 0;
+// The province of the only unit of another nation next to the centre, when
+// a unit of the nation (Holder) stands in the centre; null otherwise.
+const TProvince* LoneThreat( const CExpressionSet& World, const TNation* pNation, const TProvince* pCentre,
+                             const CUnitExpression** ppHolder = nullptr )
+{
+    const CUnitExpression* pHolder = nullptr;
     const TProvince* pThreat = nullptr;
+    int nThreats = 0;
     for ( const CUnitExpression& Unit : World.GetUnits() )
     {
         const TProvince* pAt = Unit.GetLocation()->GetProvince();
         if ( pAt == pCentre )
-            bHeld = Unit.GetNation() == pNation;
+            pHolder = Unit.GetNation() == pNation ? &Unit : nullptr;
         else if ( Unit.GetNation() != pNation && IsNextTo( Unit.GetLocation(), pCentre ) )
         {
             ++nThreats;
             pThreat = pAt;
         }
     }
-    if ( !bHeld || nThreats != 1 )
-        return false;
+    if ( !pHolder || nThreats != 1 )
+        return nullptr;
+    if ( ppHolder )
+        *ppHolder = pHolder;
+    return pThreat;
+}
+}
+
+bool MeetsLoneThreat( const CExpressionSet& World, const TNation* pNation, const CExpressionSet& Orders,
+                      const TProvince* pCentre )
+{
+    const TProvince* pThreat = LoneThreat( World, pNation, pCentre );
     const auto* pMove = dynamic_cast<const CMoveExpression*>( Orders.FindOrderInProvince( pCentre ) );
-    return pMove && !pMove->GetMayMoveByConvoy() && pMove->GetDestination()->GetProvince() == pThreat;
+    return pThreat && pMove && !pMove->GetMayMoveByConvoy() && pMove->GetDestination()->GetProvince() == pThreat;
 }
 
 std::vector<CExpressionSet> StrikeSets( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
@@ -543,20 +557,8 @@ std::vector<CExpressionSet> StrikeSets( const TPalandryTime& Turn, const CExpres
     for ( const TProvince* pCentre : Centres )
     {
         const CUnitExpression* pStriker = nullptr;
-        const TProvince* pThreat = nullptr;
-        int nThreats = 0;
-        for ( const CUnitExpression& Unit : World.GetUnits() )
-        {
-            const TProvince* pAt = Unit.GetLocation()->GetProvince();
-            if ( pAt == pCentre )
-                pStriker = Unit.GetNation() == pNation ? &Unit : nullptr;
-            else if ( Unit.GetNation() != pNation && IsNextTo( Unit.GetLocation(), pCentre ) )
-            {
-                ++nThreats;
-                pThreat = pAt;
-            }
-        }
-        if ( !pStriker || nThreats != 1 || Barred.count( pThreat ) || Bound.Contains( pStriker->GetLocation() ) )
+        const TProvince* pThreat = LoneThreat( World, pNation, pCentre, &pStriker );
+        if ( !pThreat || Barred.count( pThreat ) || Bound.Contains( pStriker->GetLocation() ) )
             continue;
         std::unique_ptr<CMoveExpression> pMove;
         const CExpressionSet Offered = OfferedOrders( Turn, *pStriker, World );
