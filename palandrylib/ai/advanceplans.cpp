@@ -553,6 +553,94 @@ CExpressionSet GatherAtHomes( const TPalandryTime& Turn, const CExpressionSet& W
     return Result;
 }
 
+namespace
+{
+// The province of the only unit of another nation next to the centre, when
+// a unit of the nation (Holder) stands in the centre; null otherwise.
+const TProvince* LoneThreat( const CExpressionSet& World, const TNation* pNation, const TProvince* pCentre,
+                             const CUnitExpression** ppHolder = nullptr )
+{
+    const CUnitExpression* pHolder = nullptr;
+    const TProvince* pThreat = nullptr;
+    int nThreats = 0;
+    for ( const CUnitExpression& Unit : World.GetUnits() )
+    {
+        const TProvince* pAt = Unit.GetLocation()->GetProvince();
+        if ( pAt == pCentre )
+            pHolder = Unit.GetNation() == pNation ? &Unit : nullptr;
+        else if ( Unit.GetNation() != pNation && IsNextTo( Unit.GetLocation(), pCentre ) )
+        {
+            ++nThreats;
+            pThreat = pAt;
+        }
+    }
+    if ( !pHolder || nThreats != 1 )
+        return nullptr;
+    if ( ppHolder )
+        *ppHolder = pHolder;
+    return pThreat;
+}
+}
+
+bool MeetsLoneThreat( const CExpressionSet& World, const TNation* pNation, const CExpressionSet& Orders,
+                      const TProvince* pCentre )
+{
+    const TProvince* pThreat = LoneThreat( World, pNation, pCentre );
+    const auto* pMove = dynamic_cast<const CMoveExpression*>( Orders.FindOrderInProvince( pCentre ) );
+    return pThreat && pMove && !pMove->GetMayMoveByConvoy() && pMove->GetDestination()->GetProvince() == pThreat;
+}
+
+std::vector<CExpressionSet> StrikeSets( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                                        const CExpressionSet& Orders, const TProvinceRefs& Centres,
+                                        const TProvinceRefs& Barred, const TLocationSet& Bound )
+{
+    std::vector<CExpressionSet> Sets;
+    const TProvinceRefs Own = OwnedCentres( World, pNation );
+    for ( const TProvince* pCentre : Centres )
+    {
+        const CUnitExpression* pStriker = nullptr;
+        const TProvince* pThreat = LoneThreat( World, pNation, pCentre, &pStriker );
+        if ( !pThreat || Barred.count( pThreat ) || Bound.Contains( pStriker->GetLocation() ) )
+            continue;
+        std::unique_ptr<CMoveExpression> pMove;
+        const CExpressionSet Offered = OfferedOrders( Turn, *pStriker, World );
+        for ( const CMoveExpression& Move : Offered.GetMoves() )
+            if ( !Move.GetMayMoveByConvoy() && Move.GetDestination()->GetProvince() == pThreat )
+            {
+                pMove = std::make_unique<CMoveExpression>( Move );
+                break;
+            }
+        if ( !pMove )
+            continue;
+        // The backer: one that holds or supports before one that moves.
+        const CUnitExpression* pBacker = nullptr;
+        int nBest = 2;
+        for ( const CUnitExpression& Unit : World.GetUnits() )
+        {
+            if ( Unit.GetNation() != pNation || &Unit == pStriker || Bound.Contains( Unit.GetLocation() ) ||
+                 !IsNextTo( Unit.GetLocation(), pThreat ) )
+                continue;
+            const TProvince* pEnd = EndOf( Unit, Orders )->GetProvince();
+            if ( Centres.count( pEnd ) || ( pEnd->IsSupplyCenter() && !Own.count( pEnd ) ) )
+                continue;
+            const int nRank =
+                dynamic_cast<const CMoveExpression*>( Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) )
+                    ? 1
+                    : 0;
+            if ( nRank < nBest )
+            {
+                nBest = nRank;
+                pBacker = &Unit;
+            }
+        }
+        if ( !pBacker )
+            continue;
+        CExpressionSet Strike = ReplaceOrder( Orders, *pStriker, *pMove );
+        Sets.push_back( ReplaceOrder( Strike, *pBacker, COffensiveSupportExpression( *pBacker, *pMove ) ) );
+    }
+    return Sets;
+}
+
 CExpressionSet MatchHomeGuards( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
                                 const CExpressionSet& Orders, const TProvinceRefs& Homes,
                                 const TNationArray<bool>& Spared, const TLocationSet& Bound )
@@ -573,7 +661,7 @@ CExpressionSet MatchHomeGuards( const TPalandryTime& Turn, const CExpressionSet&
             bForeign = bForeign || Unit.GetLocation()->GetProvince() == pHome;
             bThreat = bThreat || ( pOther && !Spared[ pOther ] && IsNextTo( Unit.GetLocation(), pHome ) );
         }
-        if ( bThreat && !bForeign )
+        if ( bThreat && !bForeign && !MeetsLoneThreat( World, pNation, Orders, pHome ) )
             Watched.push_back( pHome );
     }
     if ( Watched.empty() )

@@ -99,6 +99,23 @@ CExpressionSet RaidGuess( const CExpressionSet& World, const CExpressionSet& Own
 // move become holds.
 CExpressionSet ReplaceOrder( const CExpressionSet& Orders, const CUnitExpression& Unit, const CExpression& Order );
 
+// Whether the nation's unit in the centre moves, by the orders, into the
+// province of the only unit of another nation that stands next to the
+// centre. No unit can enter the centre in the phase then: that one either
+// meets the move head on or stays where it is, and no other can back it in.
+bool MeetsLoneThreat( const CExpressionSet& World, const TNation* pNation, const CExpressionSet& Orders,
+                      const TProvince* pCentre );
+
+// Sets made from the orders, one for each centre of the set in which a unit
+// of the nation stands with only one unit of another nation next to it: the
+// unit in the centre moves into that unit's province, backed by a unit of
+// the nation that stands next to it and by the orders neither takes a
+// centre nor ends in one of the set's. No bound unit changes its order and
+// no move goes into a barred province.
+std::vector<CExpressionSet> StrikeSets( const TPalandryTime& Turn, const CExpressionSet& World, const TNation* pNation,
+                                        const CExpressionSet& Orders, const TProvinceRefs& Centres,
+                                        const TProvinceRefs& Barred, const TLocationSet& Bound );
+
 // The nation's orders with backing for its units that end the phase in a
 // home centre of the set: where a nation that is not spared has two units
 // or more next to the home and one of the guesses of its orders sends a

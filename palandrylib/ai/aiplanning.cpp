@@ -501,6 +501,25 @@ void CAIController::AddAdvanceCandidates()
         if ( !bSeen )
             Drawn.push_back( std::move( Orders ) );
     }
+    // Besides: the set without noise with a home's unit moving, backed,
+    // against the one foreign unit next to the home.
+    if ( !Drawn.empty() )
+    {
+        const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
+        TProvinceRefs Homes;
+        for ( const TProvince* pHome : GuardedCentres( _WorldState, _pNation ) )
+            if ( Centres.count( pHome ) )
+                Homes.insert( pHome );
+        for ( CExpressionSet& Strike :
+              StrikeSets( _LastTurn, _WorldState, _pNation, Drawn[ 0 ], Homes, GetBarredProvinces(), Bound ) )
+        {
+            bool bAgainst = false;
+            for ( const CExpression* pOrder : Strike.GetAll() )
+                bAgainst = bAgainst || IsAgainstPartner( *pOrder );
+            if ( !bAgainst )
+                Drawn.push_back( std::move( Strike ) );
+        }
+    }
     for ( auto& Entry : Drawn )
     {
         auto pCandidate = std::make_unique<CPlanSet>();
@@ -615,6 +634,8 @@ void CAIController::GuardHomeCentres()
         return pAt->GetProvince() == pHome || ( bNear && IsNextTo( pAt, pHome ) );
     };
     auto IsGuarded = [ & ]( const TProvince* pHome ) {
+        if ( MeetsLoneThreat( _WorldState, _pNation, Orders, pHome ) )
+            return true;
         for ( const CUnitExpression& Unit : _WorldState.GetUnits() )
         {
             if ( Unit.GetNation() != _pNation )

@@ -727,6 +727,14 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
           "gal", "rum", { "war" }, nullptr, nullptr, "sil" },
         { "one foreign army within two moves keeps no unit back", true, { "gal", "gre" }, { { "gal", "ukr" } }, false,
           false, "gal", "ukr", {}, nullptr, nullptr, "sil" },
+        // The unit in the centre may move against the one foreign unit next
+        // to it, which can then enter in neither season; not against one of
+        // two.
+        { "in the spring the unit in the centre may strike the lone neighbour", false, { "vie", "gre" },
+          { { "vie", "boh" } }, false, false, "vie", "boh" },
+        { "in the fall too", true, { "vie", "gre" }, { { "vie", "boh" } }, false, false, "vie", "boh" },
+        { "against one of two neighbours the unit in the centre stays", true, { "vie", "alb" }, { { "vie", "boh" } },
+          false, false, "vie", nullptr, { "tyr" }, "alb", "tri" },
     };
     for ( const CCase& Case : Cases )
     {

@@ -885,3 +885,85 @@ TEST( TacticSetTest, DisbandsWithFewCentresKeepTheUnitsNearTheLastOnes )
         EXPECT_EQ( pStep->GetOrders().GetDisbands()[ 0 ].GetUnitProvince(), Province( "mun" ) );
     }
 }
+
+// The unit in a home with one foreign unit next to it may move against that
+// unit, backed by a free neighbour: the home cannot be entered whatever the
+// foreign unit does. A backer off to take a centre, a second foreign unit
+// next to the home, a barred province or a bound unit in the home give no
+// such set.
+TEST( AdvancePlannerTest, AHomesUnitStrikesTheLoneNeighbourBackedAndKeepsTheHome )
+{
+    Env();
+    struct CCase
+    {
+        const char* Name;
+        std::vector<std::string> Units;
+        const char* pPicardyTo;
+        bool bBarred;
+        bool bBound;
+        bool bStrike;
+    };
+    const std::vector<std::string> Shared = { "France A par", "France A pic", "Germany A bur" };
+    const CCase Cases[] = {
+        { "a lone neighbour", Shared, nullptr, false, false, true },
+        { "a backer that moves on without taking a centre", Shared, "bre", false, false, true },
+        { "the backer is off to take a centre", Shared, "bel", false, false, false },
+        { "two neighbours", { "France A par", "France A pic", "Germany A bur", "Germany A gas" }, nullptr, false,
+          false, false },
+        { "the neighbour's province is barred", Shared, nullptr, true, false, false },
+        { "the unit in the home is bound", Shared, nullptr, false, true, false },
+    };
+    const TPalandryTime Fall( 1, 4 );
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.Name );
+        const CBoard Board( "France", Case.Units, { "France par", "France bre", "France mar", "Germany mun" }, Fall );
+        CExpressionSet Orders;
+        for ( const CUnitExpression& Unit : Board.World.GetUnits() )
+            if ( Unit.GetNation() == Board.pNation )
+            {
+                if ( Case.pPicardyTo && Unit.GetLocation() == Location( "pic" ) )
+                    Orders.AddMove( Move( "France", "pic", Case.pPicardyTo ) );
+                else
+                    Orders.AddHold( CHoldExpression( Unit ) );
+            }
+        TProvinceRefs Barred;
+        if ( Case.bBarred )
+            Barred.insert( Province( "bur" ) );
+        TLocationSet Bound;
+        if ( Case.bBound )
+            Bound.Add( Location( "par" ) );
+        const std::vector<CExpressionSet> Sets =
+            StrikeSets( Fall, Board.World, Board.pNation, Orders, { Province( "par" ) }, Barred, Bound );
+        EXPECT_FALSE( MeetsLoneThreat( Board.World, Board.pNation, Orders, Province( "par" ) ) );
+        if ( !Case.bStrike )
+        {
+            EXPECT_TRUE( Sets.empty() );
+            continue;
+        }
+        ASSERT_EQ( Sets.size(), 1u );
+        const CExpressionSet& Strike = Sets[ 0 ];
+        const CMoveExpression Into = Move( "France", "par", "bur" );
+        EXPECT_TRUE( Strike.Contains( Into ) );
+        EXPECT_TRUE( Strike.Contains( COffensiveSupportExpression( Unit( "France", "pic" ), Into ) ) );
+        for ( const auto& [ pLocation, nOrders ] : OrdersPerUnit( Strike ) )
+            EXPECT_EQ( nOrders, 1 ) << pLocation->GetName().GetCharPtr();
+        EXPECT_TRUE( MeetsLoneThreat( Board.World, Board.pNation, Strike, Province( "par" ) ) );
+        // Whatever the German army does, Paris stays French.
+        for ( const char* pGerman : std::vector<const char*>{ "par", "mun", "pic", nullptr } )
+        {
+            SCOPED_TRACE( pGerman ? pGerman : "hold" );
+            CExpressionSet Played( Board.World );
+            Played.AddSet( Strike );
+            if ( pGerman )
+                Played.AddMove( Move( "Germany", "bur", pGerman ) );
+            else
+                Played.AddHold( CHoldExpression( Unit( "Germany", "bur" ) ) );
+            const TPlanList NoDeals;
+            CResolver Resolver( DefaultMap(), Fall, &Played, &NoDeals );
+            Resolver.Resolve();
+            const CExpressionSet After = LookAheadWorld( Resolver, Fall );
+            EXPECT_EQ( OwnedCentres( After, Board.pNation ).count( Province( "par" ) ), 1u );
+        }
+    }
+}
