@@ -1,6 +1,8 @@
 // The three-dimensional map of Europe on Mesa's software renderer: one frame
 // of the whole map at 1024 x 768 (sea, land, supply centres, names, water),
-// and loading the map's meshes and frames as a game screen does. It reads
+// the picture of the sea and the land that a playback's camera swing makes
+// where it lands, at 1920 x 1080, and loading the map's meshes and frames as
+// a game screen does. It reads
 // the game's data folder wherever it is started; a screen that cannot be
 // made stops the benchmark with its reason.
 
@@ -177,6 +179,114 @@ void BM_DrawWholeMap( benchmark::State& State )
     S.Unload();
 }
 BENCHMARK( BM_DrawWholeMap )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 3.0 );
+
+// Where a camera swing of a playback lands, the kept picture of the sea and
+// the land is made again for the new view: both scenes drawn into a picture
+// of the window's size, the depth cleared between them, as the game's view
+// of a 1920 x 1080 window sees them from the eye's height given in tenths
+// (a few provinces up to most of the map). The counters give the objects
+// of the two scenes and those the view test lets through: what lies
+// outside the view is not drawn already, so the time left is the
+// renderer's shading of the pixels.
+void BM_SwingLandingPicture( benchmark::State& State )
+{
+    SMapScreen* pScreen = Screen( State );
+    if ( !pScreen )
+        return;
+    SMapScreen& S = *pScreen;
+    S.Load();
+    const uint32_t nWidth = 1920, nHeight = 1080;
+    CDisplayWindow* pView = S.pGraphics->CreateDisplayWindow(
+        CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( nWidth ), int16_t( nHeight ) ) ), CVector3( 0, 20, -2 ),
+        CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ), false, 0.785f, float( nWidth ) / float( nHeight ), 1.0f, 50.0f, false );
+    render::ITexture* pTexture = nullptr;
+    render::ISurface* pColour = nullptr;
+    render::ISurface* pDepth = nullptr;
+    render::ISurface* pFrame = nullptr;
+    render::ISurface* pFrameDepth = nullptr;
+    const bool bTargets =
+        pView &&
+        S.pDevice->CreateTexture( nWidth, nHeight, 1, render::USAGE_RENDERTARGET, render::FMT_A8R8G8B8,
+                                  render::POOL_DEFAULT, &pTexture ) == render::OK &&
+        pTexture->GetSurfaceLevel( 0, &pColour ) == render::OK &&
+        S.pDevice->CreateDepthStencilSurface( nWidth, nHeight, render::FMT_D16, &pDepth ) == render::OK &&
+        S.pDevice->GetRenderTarget( 0, &pFrame ) == render::OK;
+    if ( !bTargets )
+        State.SkipWithError( "no picture of the window's size can be drawn into" );
+    else
+    {
+        S.pDevice->GetDepthStencilSurface( &pFrameDepth );
+        const float fHeight = float( State.range( 0 ) ) / 10.0f;
+        const CVector3 LookAt( 1.0f, 0.0f, 2.0f );
+        const CVector3 Eye( LookAt.x, fHeight, LookAt.z - fHeight / 10.0f );
+        const CVector3 Up( 0, 1, 0 );
+        pView->GetCamera()->SetEye( &Eye );
+        pView->GetCamera()->SetLookAt( &LookAt );
+        pView->GetCamera()->SetUp( &Up );
+        S.pLight->SetDiffuse( 1, 1, 1, 1 );
+        S.pLight->SetDirection( -0.5f, -0.8f, 0.3f );
+        CScene* Scenes[] = { S.pMap->GetSeaScene(), S.pMap->GetLandScene() };
+        int nObjects = 0, nInView = 0;
+        for ( CScene* pScene : Scenes )
+        {
+            pScene->Update();
+            for ( TObjectList::CNode* pNode = pScene->GetObjects().GetHead(); pNode; pNode = pNode->_pNext )
+            {
+                ++nObjects;
+                nInView += pNode->_Value->IsVisible() && pNode->_Value->IsInView( pView ) ? 1 : 0;
+            }
+        }
+        const auto Draw = [&] {
+            S.pDevice->SetRenderTarget( 0, pColour );
+            S.pDevice->SetDepthStencilSurface( pDepth );
+            S.pDevice->SetViewport( pView->GetViewport() );
+            S.pDevice->Clear( 0, nullptr, render::CLEAR_TARGET | render::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0 );
+            S.pGraphics->BeginScene( false );
+            S.pDevice->MarkDrawnPixels( true );
+            for ( CScene* pScene : Scenes )
+            {
+                S.pGraphics->RenderScene( pView, pScene );
+                S.pGraphics->ClearZBuffer();
+            }
+            S.pDevice->MarkDrawnPixels( false );
+            S.pGraphics->EndScene();
+            // One pixel read back: the picture is finished.
+            render::SLockedRect Locked;
+            if ( pColour->LockRect( Locked, nullptr, true ) == render::OK )
+            {
+                benchmark::DoNotOptimize( *static_cast<const uint32_t*>( Locked.pBits ) );
+                pColour->UnlockRect();
+            }
+        };
+        if ( nInView == 0 )
+            State.SkipWithError( "the view sees nothing of the map" );
+        else
+        {
+            Draw();
+            for ( auto _ : State )
+                Draw();
+        }
+        State.counters["objects"] = double( nObjects );
+        State.counters["in_view"] = double( nInView );
+        S.pDevice->SetRenderTarget( 0, pFrame );
+        S.pDevice->SetDepthStencilSurface( pFrameDepth );
+    }
+    for ( render::ISurface* pSurface : { pColour, pDepth, pFrame, pFrameDepth } )
+        if ( pSurface )
+            pSurface->Release();
+    if ( pTexture )
+        pTexture->Release();
+    if ( pView )
+        S.pGraphics->DeleteDisplayWindow( pView );
+    S.Unload();
+}
+BENCHMARK( BM_SwingLandingPicture )
+    ->Arg( 40 )
+    ->Arg( 80 )
+    ->Arg( 160 )
+    ->Unit( benchmark::kMillisecond )
+    ->UseRealTime()
+    ->MinTime( 2.0 );
 
 void BM_LoadMap( benchmark::State& State )
 {

@@ -31,6 +31,44 @@ CVector4 Vector( const SColorValue& c )
     return CVector4( c.r, c.g, c.b, c.a );
 }
 
+// The one colour of every texel of the texture's top level, as the shader
+// reads it (red, green, blue and alpha from 0 to 1); false when the texels
+// differ or cannot be read.
+bool OneColour( ITexture* pTexture, CVector4& Colour )
+{
+    if ( !pTexture || pTexture->GetLevelCount() == 0 )
+        return false;
+    ISurface* pLevel = nullptr;
+    if ( pTexture->GetSurfaceLevel( 0, &pLevel ) != OK || !pLevel )
+        return false;
+    const EFormat Format = pLevel->GetFormat();
+    const uint32_t w = pLevel->GetWidth(), h = pLevel->GetHeight();
+    bool bOne = false;
+    uint32_t nFirst = 0;
+    SLockedRect Locked;
+    if ( ( Format == FMT_A8R8G8B8 || Format == FMT_X8R8G8B8 ) && w && h && pLevel->LockRect( Locked, nullptr, true ) == OK )
+    {
+        const uint32_t nMask = Format == FMT_X8R8G8B8 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+        const auto* pBytes = static_cast<const unsigned char*>( Locked.pBits );
+        bOne = pBytes != nullptr;
+        for ( uint32_t y = 0; bOne && y < h; ++y )
+        {
+            const auto* pRow = reinterpret_cast<const uint32_t*>( pBytes + size_t( y ) * size_t( Locked.nPitch ) );
+            if ( y == 0 )
+                nFirst = pRow[0] & nMask;
+            bOne = std::all_of( pRow, pRow + w, [&]( uint32_t x ) { return ( x & nMask ) == nFirst; } );
+        }
+        pLevel->UnlockRect();
+        if ( Format == FMT_X8R8G8B8 )
+            nFirst |= 0xFF000000u;
+    }
+    pLevel->Release();
+    if ( bOne )
+        Colour = CVector4( ( ( nFirst >> 16 ) & 0xFF ) / 255.0f, ( ( nFirst >> 8 ) & 0xFF ) / 255.0f, ( nFirst & 0xFF ) / 255.0f,
+                           ( ( nFirst >> 24 ) & 0xFF ) / 255.0f );
+    return bOne;
+}
+
 } // namespace
 
 CString CMeshRenderBlock::NormalMapName( const CString& Name )
@@ -87,6 +125,23 @@ CMeshRenderBlock::CMeshRenderBlock( const CStaticMesh* pMesh, uint32_t nSubset, 
     _pEffect->SetVector( "Specular", Vector( _Material.Specular ) );
     _pEffect->SetVector( "Diffuse", Vector( _Material.Diffuse ) );
     _pEffect->SetVector( "Emissive", Vector( _Material.Emissive ) );
+    ChooseFlatTechnique( Textures );
+}
+
+void CMeshRenderBlock::ChooseFlatTechnique( CTextureHandler& Textures )
+{
+    // A picture of one colour and a normal map of one value (or none) light
+    // every pixel alike: the effect's flat variant of its technique, when it
+    // has one, takes both as constants instead of reading the textures.
+    if ( _pEffect->FindNextValidTechnique( nullptr, _Technique ) != OK || !_Textures[0] )
+        return;
+    const std::string Flat = _Technique + "Flat";
+    CVector4 Bump( 0, 0, 0, 0 );
+    if ( _pEffect->ValidateTechnique( Flat.c_str() ) != OK || !OneColour( Textures.GetTexture( _Textures[0] ), _PictureColour ) ||
+         ( _Textures[1] && !OneColour( Textures.GetTexture( _Textures[1] ), Bump ) ) )
+        return;
+    _FlatBump = Bump;
+    _FlatTechnique = Flat;
 }
 
 CMeshRenderBlock::~CMeshRenderBlock()
@@ -149,6 +204,15 @@ void CMeshRenderBlock::Render( CGraphics* pGraphics, IRenderDevice* pDevice, CTe
         _pEffect->SetVector( "Diffuse", Vector( _Material.Diffuse ) );
         _pEffect->SetVector( "Emissive", Vector( _Material.Emissive ) );
         _pEffect->SetFloat( "Power", _Material.Power );
+        // Blocks sharing the effect may differ in variant: each sets its own.
+        const std::string& Technique = _FlatTechnique.empty() ? _Technique : _FlatTechnique;
+        if ( !Technique.empty() )
+            _pEffect->SetTechnique( Technique.c_str() );
+        if ( !_FlatTechnique.empty() )
+        {
+            _pEffect->SetVector( "PictureColour", _PictureColour );
+            _pEffect->SetVector( "FlatBump", _FlatBump );
+        }
         uint32_t nPasses = 0;
         MORVANE_CHECK_DEVICE( "SUCCEEDED( _pEffect->Begin( &cPasses, 0 ) )", _pEffect->Begin( &nPasses, 0 ) );
         for ( uint32_t i = 0; i < nPasses; ++i )

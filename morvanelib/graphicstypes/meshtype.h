@@ -5,6 +5,7 @@
 // split into one render block per material, shared by all its objects.
 
 #include <memory>
+#include <string>
 
 #include "graphics/gfxtype.h"
 #include "graphicstypes/gfxtypebase.h"
@@ -42,7 +43,14 @@ public:
     // fewer than nine characters.
     static CString NormalMapName( const CString& Name );
 
+    // The effect's flat variant this block draws with (its picture one
+    // colour, its normal map one value or none), chosen when it loads;
+    // empty when it draws with the effect's own technique.
+    const std::string& GetFlatTechnique() const { return _FlatTechnique; }
+
 private:
+    void ChooseFlatTechnique( CTextureHandler& Textures );
+
     const CStaticMesh* _pMesh;
     uint32_t _nSubset;
     render::SMaterial _Material;
@@ -52,6 +60,9 @@ private:
     int32_t _nEffectIndex;
     uint16_t _Textures[4] = { 0, 0, 0, 0 };
     uint16_t _nIndex = 0;
+    // The effect's technique and its flat variant, found when the block loads.
+    std::string _Technique, _FlatTechnique;
+    CVector4 _PictureColour, _FlatBump;
 };
 
 // Whether any of the box [Min, Max] placed by the world matrix (each of its
