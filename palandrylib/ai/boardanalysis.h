@@ -19,11 +19,21 @@ typedef std::array<int, MAX_NO_OF_PROVINCES> TProvinceCounts;
 class CBoardAnalysis
 {
 public:
+    // What Compute fills. The plan score reads only part of the tables;
+    // with SCORE_TABLES the others stay empty: the location sets, the owned
+    // centres' locations, the maximum enemy reach, and the reach and second
+    // ring of every nation but the analysis's own.
+    enum EScope
+    {
+        ALL_TABLES,
+        SCORE_TABLES
+    };
+
     // Keeps the inputs by pointer (they must outlive the analysis) and
     // computes everything.
     CBoardAnalysis( TNation* pNation, CAIMemories* pMemories, const TPlanList* pDeals, const TPalandryTime& Turn,
-                    const CExpressionSet* pWorldState );
-    // A fresh analysis of the other's inputs.
+                    const CExpressionSet* pWorldState, EScope eScope = ALL_TABLES );
+    // A fresh analysis of the other's inputs, of the same scope.
     CBoardAnalysis( const CBoardAnalysis& Other );
     CBoardAnalysis& operator=( const CBoardAnalysis& ) = delete;
 
@@ -93,6 +103,7 @@ private:
     TPalandryTime _Turn;
     const CExpressionSet* _pWorldState;
     TMap* _pMap;
+    EScope _eScope;
 
     TNationArray<int> _CenterCounts;
     TNationArray<bool> _BasePartners;
