@@ -176,8 +176,7 @@ void CBoardAnalysis::Compute()
                 for ( const TLocation* pOther : ProvinceLocations )
                     _EnemyProvinceLocations.AddIndex( pOther->GetId() );
             _EnemyThreat[ nProvince ] += 1;
-            for ( const TProvince* pAdjacent : pProvince->GetAdjacentProvinces() )
-                _EnemyThreat[ pAdjacent->GetId() ] += 1;
+            pProvince->GetAdjacentProvinceSet().ForEachIndex( [ & ]( int p ) { _EnemyThreat[ p ] += 1; } );
         }
         if ( pLocation->IsFleetLocation() )
         {

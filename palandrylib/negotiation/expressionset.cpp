@@ -573,6 +573,13 @@ TProvinceArray<const CExpression*> CExpressionSet::GetOrdersByProvince() const
 // ---------------------------------------------------------------------------
 // Carry-over and automatic disbands
 
+void CExpressionSet::Reserve( int nUnits, int nDislodgedUnits, int nSupplyCenterOwnerships )
+{
+    _Units.Reserve( _Units.GetSize() + nUnits );
+    _DislodgedUnits.Reserve( _DislodgedUnits.GetSize() + nDislodgedUnits );
+    _SupplyCenterOwnerships.Reserve( _SupplyCenterOwnerships.GetSize() + nSupplyCenterOwnerships );
+}
+
 CExpressionSet CExpressionSet::GetContinuingTerms() const
 {
     CExpressionSet Result;
