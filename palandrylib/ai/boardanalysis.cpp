@@ -25,19 +25,41 @@ void MaxInto( TProvinceCounts& Target, const TProvinceCounts& Row )
 
 CBoardAnalysis::CBoardAnalysis( TNation* pNation, CAIMemories* pMemories, const TPlanList* pDeals,
                                 const TPalandryTime& Turn, const CExpressionSet* pWorldState, EScope eScope )
-    : _pNation( pNation ), _pMemories( pMemories ), _pDeals( pDeals ), _Turn( Turn ), _pWorldState( pWorldState ),
-      _pMap( pNation ? pNation->GetMap() : nullptr ), _eScope( eScope ), _nCountedNations( 0 )
 {
+    _pNation = pNation;
+    _pMemories = pMemories;
+    _pDeals = pDeals;
+    _Turn = Turn;
+    _pWorldState = pWorldState;
+    _pMap = pNation ? pNation->GetMap() : nullptr;
+    _eScope = eScope;
+    _nCountedNations = 0;
     ClearTables();
     Refresh();
 }
 
-CBoardAnalysis::CBoardAnalysis( const CBoardAnalysis& Other )
-    : _pNation( Other._pNation ), _pMemories( Other._pMemories ), _pDeals( Other._pDeals ), _Turn( Other._Turn ),
-      _pWorldState( Other._pWorldState ), _pMap( Other._pMap ), _eScope( Other._eScope ), _nCountedNations( 0 )
+CBoardAnalysis::CBoardAnalysis( const CBoardAnalysis& Other, TCloneTag ) : SBoardAnalysisState( Other )
 {
+}
+
+CBoardAnalysis::CBoardAnalysis( const CBoardAnalysis& Other )
+{
+    _pNation = Other._pNation;
+    _pMemories = Other._pMemories;
+    _pDeals = Other._pDeals;
+    _Turn = Other._Turn;
+    _pWorldState = Other._pWorldState;
+    _pMap = Other._pMap;
+    _eScope = Other._eScope;
+    _nCountedNations = 0;
     ClearTables();
     Refresh();
+}
+
+std::unique_ptr<CBoardAnalysis> CBoardAnalysis::Clone() const
+{
+    std::unique_ptr<CBoardAnalysis> pCopy( new CBoardAnalysis( *this, TCloneTag() ) );
+    return pCopy;
 }
 
 void CBoardAnalysis::ClearTables()
