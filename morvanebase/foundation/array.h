@@ -5,6 +5,7 @@
 
 #include "foundation/exception.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
@@ -76,6 +77,16 @@ public:
     ~CArray() = default;
 
     void Add( const T& Value ) { _data.push_back( Value ); }
+
+    // Room for at least n elements without moving them again. Grows at
+    // least twofold, as adding one at a time does, so that a run of calls
+    // each asking for a little more stays linear.
+    void Reserve( int n )
+    {
+        const std::size_t nWanted = n > 0 ? static_cast<std::size_t>( n ) : 0;
+        if ( nWanted > _data.capacity() )
+            _data.reserve( std::max( nWanted, 2 * _data.capacity() ) );
+    }
 
     int GetSize() const { return static_cast<int>( _data.size() ); }
     bool IsEmpty() const { return _data.empty(); }

@@ -169,6 +169,10 @@ void CAdjudicator::GetMovementResults( SMovementResults& Results ) const
 
 void CAdjudicator::SMovementResults::AddTo( CExpressionSet& WorldState ) const
 {
+    int nDislodged = 0;
+    for ( const SUnit& Unit : Units )
+        nDislodged += Unit.bDislodged ? 1 : 0;
+    WorldState.Reserve( static_cast<int>( Units.size() ) - nDislodged, nDislodged, 0 );
     for ( const SUnit& Unit : Units )
     {
         if ( !Unit.bDislodged )
@@ -368,6 +372,8 @@ CExpressionSet CAdjudicator::ResolveAdjustments( const CExpressionSet& WorldStat
 CExpressionSet CAdjudicator::UpdateSupplyCenterOwnership( const CExpressionSet& WorldState )
 {
     CExpressionSet Result;
+    Result.Reserve( WorldState.GetUnits().GetSize(), 0,
+                    WorldState.GetUnits().GetSize() + WorldState.GetSupplyCenterOwnerships().GetSize() );
     std::vector<const TProvince*> Occupied;
     Occupied.reserve( WorldState.GetUnits().GetSize() );
     for ( const CUnitExpression& Unit : WorldState.GetUnits() )

@@ -474,8 +474,10 @@ void CAIController::ResetPlanning()
 
 std::unique_ptr<CBoardAnalysis> CAIController::NewAnalysis() const
 {
+    // The fresh analysis is made again whenever the board or the deals
+    // change (ResetPlanning): its tables are those of the inputs.
     if ( _pFreshAnalysis )
-        return std::make_unique<CBoardAnalysis>( *_pFreshAnalysis );
+        return _pFreshAnalysis->Clone();
     return std::make_unique<CBoardAnalysis>( _pNation, _pMemories, &_ConfirmedDeals, _LastTurn, &_WorldState );
 }
 

@@ -24,20 +24,42 @@ void MaxInto( TProvinceCounts& Target, const TProvinceCounts& Row )
 }
 
 CBoardAnalysis::CBoardAnalysis( TNation* pNation, CAIMemories* pMemories, const TPlanList* pDeals,
-                                const TPalandryTime& Turn, const CExpressionSet* pWorldState )
-    : _pNation( pNation ), _pMemories( pMemories ), _pDeals( pDeals ), _Turn( Turn ), _pWorldState( pWorldState ),
-      _pMap( pNation ? pNation->GetMap() : nullptr ), _nCountedNations( 0 )
+                                const TPalandryTime& Turn, const CExpressionSet* pWorldState, EScope eScope )
 {
+    _pNation = pNation;
+    _pMemories = pMemories;
+    _pDeals = pDeals;
+    _Turn = Turn;
+    _pWorldState = pWorldState;
+    _pMap = pNation ? pNation->GetMap() : nullptr;
+    _eScope = eScope;
+    _nCountedNations = 0;
     ClearTables();
     Refresh();
 }
 
-CBoardAnalysis::CBoardAnalysis( const CBoardAnalysis& Other )
-    : _pNation( Other._pNation ), _pMemories( Other._pMemories ), _pDeals( Other._pDeals ), _Turn( Other._Turn ),
-      _pWorldState( Other._pWorldState ), _pMap( Other._pMap ), _nCountedNations( 0 )
+CBoardAnalysis::CBoardAnalysis( const CBoardAnalysis& Other, TCloneTag ) : SBoardAnalysisState( Other )
 {
+}
+
+CBoardAnalysis::CBoardAnalysis( const CBoardAnalysis& Other )
+{
+    _pNation = Other._pNation;
+    _pMemories = Other._pMemories;
+    _pDeals = Other._pDeals;
+    _Turn = Other._Turn;
+    _pWorldState = Other._pWorldState;
+    _pMap = Other._pMap;
+    _eScope = Other._eScope;
+    _nCountedNations = 0;
     ClearTables();
     Refresh();
+}
+
+std::unique_ptr<CBoardAnalysis> CBoardAnalysis::Clone() const
+{
+    std::unique_ptr<CBoardAnalysis> pCopy( new CBoardAnalysis( *this, TCloneTag() ) );
+    return pCopy;
 }
 
 void CBoardAnalysis::ClearTables()
@@ -120,6 +142,8 @@ void CBoardAnalysis::Compute()
     _nPartnerPacts = 0;
     if ( !_pMap || !_pWorldState || !_pNation )
         return;
+    const bool bAll = _eScope == ALL_TABLES;
+    const int nNation = GetNationIndex( _pNation );
 
     for ( const CSupplyCenterOwnershipExpression& Ownership : _pWorldState->GetSupplyCenterOwnerships() )
     {
@@ -129,11 +153,13 @@ void CBoardAnalysis::Compute()
             continue;
         const int nOwner = GetNationIndex( pOwner );
         _OwnedCenters[ nOwner ].AddIndex( pProvince->GetId() );
-        _OwnedCenterLocations[ nOwner ].AddProvince( pProvince );
+        if ( bAll )
+            _OwnedCenterLocations[ nOwner ].AddProvince( pProvince );
     }
 
     _TargetCenters = _pMap->GetSupplyCenterProvinces();
-    _TargetCenterLocations = _pMap->GetSupplyCenterLocations();
+    if ( bAll )
+        _TargetCenterLocations = _pMap->GetSupplyCenterLocations();
     for ( TNation* pOther : _pMap->GetNations() )
         if ( _EffectivePartners[ pOther ] )
         {
@@ -168,11 +194,11 @@ void CBoardAnalysis::Compute()
         {
             _EnemyUnitProvinces.AddIndex( nProvince );
             _EnemyUnitLocations.AddIndex( nLocation );
-            for ( const TLocation* pOther : ProvinceLocations )
-                _EnemyProvinceLocations.AddIndex( pOther->GetId() );
+            if ( bAll )
+                for ( const TLocation* pOther : ProvinceLocations )
+                    _EnemyProvinceLocations.AddIndex( pOther->GetId() );
             _EnemyThreat[ nProvince ] += 1;
-            for ( const TProvince* pAdjacent : pProvince->GetAdjacentProvinces() )
-                _EnemyThreat[ pAdjacent->GetId() ] += 1;
+            pProvince->GetAdjacentProvinceSet().ForEachIndex( [ & ]( int p ) { _EnemyThreat[ p ] += 1; } );
         }
         if ( pLocation->IsFleetLocation() )
         {
@@ -188,8 +214,14 @@ void CBoardAnalysis::Compute()
         _OccupiedProvinces.AddIndex( nProvince );
         _UnitLocations[ nOwner ].AddIndex( nLocation );
         _AllUnitLocations.AddIndex( nLocation );
-        for ( const TLocation* pOther : ProvinceLocations )
-            _OccupiedProvinceLocations.AddIndex( pOther->GetId() );
+        if ( !bAll )
+        {
+            if ( nOwner != nNation )
+                continue;
+        }
+        else
+            for ( const TLocation* pOther : ProvinceLocations )
+                _OccupiedProvinceLocations.AddIndex( pOther->GetId() );
 
         _nCountedNations |= 1u << nOwner;
         TProvinceCounts& Reach = _Reach[ nOwner ];
@@ -202,7 +234,8 @@ void CBoardAnalysis::Compute()
     for ( TNation* pOther : _pMap->GetNations() )
     {
         const int nOther = GetNationIndex( pOther );
-        // A nation without units reaches nothing.
+        // A nation without units reaches nothing (and with SCORE_TABLES
+        // only the analysis's own nation is counted).
         if ( pOther != _pNation && !_EffectivePartners[ nOther ] && ( _nCountedNations & ( 1u << nOther ) ) )
             MaxInto( _MaxEnemyReach, _Reach[ nOther ] );
     }

@@ -10,22 +10,99 @@
 // computing it allocates nothing.
 
 #include <array>
+#include <memory>
 
 #include "ai/planrecords.h"
 #include "gamemodel/mapset.h"
 
 typedef std::array<int, MAX_NO_OF_PROVINCES> TProvinceCounts;
 
-class CBoardAnalysis
+// What an analysis holds: its inputs and the tables computed from them.
+struct SBoardAnalysisState
+{
+    // What Compute fills. The plan score reads only part of the tables;
+    // with SCORE_TABLES the others stay empty: the location sets, the owned
+    // centres' locations, the maximum enemy reach, and the reach and second
+    // ring of every nation but the analysis's own.
+    enum EScope
+    {
+        ALL_TABLES,
+        SCORE_TABLES
+    };
+
+    // Inputs.
+    TNation* _pNation;
+    CAIMemories* _pMemories;
+    const TPlanList* _pDeals;
+    TPalandryTime _Turn;
+    const CExpressionSet* _pWorldState;
+    TMap* _pMap;
+    EScope _eScope;
+
+    TNationArray<int> _CenterCounts;
+    TNationArray<bool> _BasePartners;
+    TNationArray<bool> _EffectivePartners;
+    TNationArray<TProvinceSet> _OwnedCenters;
+    TNationArray<TLocationSet> _OwnedCenterLocations;
+    TNationArray<TProvinceSet> _FleetProvinces;
+    TNationArray<TProvinceSet> _ArmyProvinces;
+    TNationArray<TProvinceSet> _UnitProvinces;
+    TNationArray<TProvinceSet> _DislodgedFleetProvinces;
+    TNationArray<TProvinceSet> _DislodgedArmyProvinces;
+    TNationArray<TProvinceSet> _DislodgedUnitProvinces;
+    TNationArray<TLocationSet> _UnitLocations;
+    TNationArray<TProvinceCounts> _Reach;
+    TNationArray<TProvinceCounts> _SecondRing;
+    // The nations whose rows of the two tables above hold counts (one bit
+    // per nation index); the other rows are all zero.
+    uint32_t _nCountedNations;
+
+    TProvinceSet _TargetCenters;
+    TLocationSet _TargetCenterLocations;
+    TProvinceSet _FreeTargetCenters;
+    TProvinceSet _OccupiedProvinces;
+    TLocationSet _AllUnitLocations;
+    TLocationSet _ArmyUnitLocations;
+    TLocationSet _FleetUnitLocations;
+    TLocationSet _OccupiedProvinceLocations;
+    TProvinceSet _EnemyUnitProvinces;
+    TProvinceSet _PartnerUnitProvinces;
+    TLocationSet _EnemyUnitLocations;
+    TLocationSet _PartnerUnitLocations;
+    TLocationSet _EnemyProvinceLocations;
+    int _nCohesion;
+    TProvinceSet _FreeTargetFleetReach;
+    TProvinceSet _FreeTargetArmyReach;
+    TProvinceSet _TargetFleetReach;
+    TProvinceSet _TargetArmyReach;
+    TProvinceSet _EnemyFleetReach;
+    TProvinceSet _EnemyArmyReach;
+    TProvinceSet _PartnerFleetReach;
+    TProvinceSet _PartnerArmyReach;
+    TProvinceCounts _EnemyThreat;
+    TProvinceCounts _MaxEnemyReach;
+    int _nHostileOffensiveAlliances;
+    int _nPartnerPacts;
+};
+
+class CBoardAnalysis : private SBoardAnalysisState
 {
 public:
+    // What Compute fills (see SBoardAnalysisState::EScope).
+    using SBoardAnalysisState::EScope;
+    using SBoardAnalysisState::ALL_TABLES;
+    using SBoardAnalysisState::SCORE_TABLES;
+
     // Keeps the inputs by pointer (they must outlive the analysis) and
     // computes everything.
     CBoardAnalysis( TNation* pNation, CAIMemories* pMemories, const TPlanList* pDeals, const TPalandryTime& Turn,
-                    const CExpressionSet* pWorldState );
-    // A fresh analysis of the other's inputs.
+                    const CExpressionSet* pWorldState, EScope eScope = ALL_TABLES );
+    // A fresh analysis of the other's inputs, of the same scope.
     CBoardAnalysis( const CBoardAnalysis& Other );
     CBoardAnalysis& operator=( const CBoardAnalysis& ) = delete;
+    // A copy of the tables as they stand, for inputs unchanged since they
+    // were last computed (the copy constructor reads the inputs again).
+    std::unique_ptr<CBoardAnalysis> Clone() const;
 
     // Centre counts and partners from the inputs, then Compute.
     void Refresh();
@@ -84,60 +161,13 @@ public:
     int GetPartnerPacts() const { return _nPartnerPacts; }
 
 private:
+    struct TCloneTag
+    {
+    };
+    // Every input and table of the other as it stands.
+    CBoardAnalysis( const CBoardAnalysis& Other, TCloneTag );
+
     void ClearTables();
-
-    // Inputs.
-    TNation* _pNation;
-    CAIMemories* _pMemories;
-    const TPlanList* _pDeals;
-    TPalandryTime _Turn;
-    const CExpressionSet* _pWorldState;
-    TMap* _pMap;
-
-    TNationArray<int> _CenterCounts;
-    TNationArray<bool> _BasePartners;
-    TNationArray<bool> _EffectivePartners;
-    TNationArray<TProvinceSet> _OwnedCenters;
-    TNationArray<TLocationSet> _OwnedCenterLocations;
-    TNationArray<TProvinceSet> _FleetProvinces;
-    TNationArray<TProvinceSet> _ArmyProvinces;
-    TNationArray<TProvinceSet> _UnitProvinces;
-    TNationArray<TProvinceSet> _DislodgedFleetProvinces;
-    TNationArray<TProvinceSet> _DislodgedArmyProvinces;
-    TNationArray<TProvinceSet> _DislodgedUnitProvinces;
-    TNationArray<TLocationSet> _UnitLocations;
-    TNationArray<TProvinceCounts> _Reach;
-    TNationArray<TProvinceCounts> _SecondRing;
-    // The nations whose rows of the two tables above hold counts (one bit
-    // per nation index); the other rows are all zero.
-    uint32_t _nCountedNations;
-
-    TProvinceSet _TargetCenters;
-    TLocationSet _TargetCenterLocations;
-    TProvinceSet _FreeTargetCenters;
-    TProvinceSet _OccupiedProvinces;
-    TLocationSet _AllUnitLocations;
-    TLocationSet _ArmyUnitLocations;
-    TLocationSet _FleetUnitLocations;
-    TLocationSet _OccupiedProvinceLocations;
-    TProvinceSet _EnemyUnitProvinces;
-    TProvinceSet _PartnerUnitProvinces;
-    TLocationSet _EnemyUnitLocations;
-    TLocationSet _PartnerUnitLocations;
-    TLocationSet _EnemyProvinceLocations;
-    int _nCohesion;
-    TProvinceSet _FreeTargetFleetReach;
-    TProvinceSet _FreeTargetArmyReach;
-    TProvinceSet _TargetFleetReach;
-    TProvinceSet _TargetArmyReach;
-    TProvinceSet _EnemyFleetReach;
-    TProvinceSet _EnemyArmyReach;
-    TProvinceSet _PartnerFleetReach;
-    TProvinceSet _PartnerArmyReach;
-    TProvinceCounts _EnemyThreat;
-    TProvinceCounts _MaxEnemyReach;
-    int _nHostileOffensiveAlliances;
-    int _nPartnerPacts;
 };
 
 #endif

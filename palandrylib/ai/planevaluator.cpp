@@ -9,7 +9,7 @@
 
 CPlanEvaluator::CPlanEvaluator( const TAiParameters* pParameters, TNation* pNation, CAIMemories* pMemories,
                                 const TPlanList* pDeals, const TPalandryTime& Turn, const CExpressionSet* pWorldState )
-    : _pParameters( pParameters ), _Analysis( pNation, pMemories, pDeals, Turn, pWorldState )
+    : _pParameters( pParameters ), _Analysis( pNation, pMemories, pDeals, Turn, pWorldState, CBoardAnalysis::SCORE_TABLES )
 {
 }
 

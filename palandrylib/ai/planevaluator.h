@@ -19,6 +19,7 @@ public:
     // The nations of the set do not count as partners in this score.
     float Evaluate( const CNationSet& Excluded );
 
+    // Holds the tables the score reads (CBoardAnalysis::SCORE_TABLES).
     const CBoardAnalysis& GetAnalysis() const { return _Analysis; }
 
 private:

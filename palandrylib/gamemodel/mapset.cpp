@@ -1,5 +1,7 @@
 #include "gamemodel/mapset.h"
 
+#include <typeinfo>
+
 #include "gamemodel/location.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
@@ -7,6 +9,11 @@
 
 int GetNationIndex( const TNation* pNation )
 {
+    // Every table lookup by nation comes here. The nations of a map are
+    // standard ones: their id is read directly, without the virtual call
+    // and the copy of the id it returns.
+    if ( typeid( *pNation ) == typeid( TStandardNation ) )
+        return static_cast<const TStandardNation*>( pNation )->TStandardNation::GetNumericId().GetId();
     return pNation->GetNumericId().GetId();
 }
 

@@ -33,6 +33,21 @@ int GetNationIndex( const TNation* pNation );
 int GetProvinceIndex( const TProvince* pProvince );
 int GetLocationIndex( const TLocation* pLocation );
 
+// The number of bits set in a word. The build targets processors without a
+// bit-count instruction, where std::popcount becomes a library call; the
+// arithmetic form stays inline.
+inline int CountBits( uint32_t nWord )
+{
+#ifdef __POPCNT__
+    return std::popcount( nWord );
+#else
+    nWord = nWord - ( ( nWord >> 1 ) & 0x55555555u );
+    nWord = ( nWord & 0x33333333u ) + ( ( nWord >> 2 ) & 0x33333333u );
+    nWord = ( nWord + ( nWord >> 4 ) ) & 0x0F0F0F0Fu;
+    return static_cast<int>( ( nWord * 0x01010101u ) >> 24 );
+#endif
+}
+
 // Bit storage shared by the two sets: BITS positions in 32-bit words, the
 // position i is bit (i mod 32) of word (i div 32). Positions at or beyond
 // BITS never exist.
@@ -63,7 +78,7 @@ public:
     {
         int nCount = 0;
         for ( int i = 0; i < WORDS; ++i )
-            nCount += std::popcount( _nWords[ i ] );
+            nCount += CountBits( _nWords[ i ] );
         return nCount;
     }
 
@@ -97,7 +112,7 @@ public:
         for ( int i = 0; i < WORDS; ++i )
         {
             uint32_t nWord = _nWords[ i ];
-            int nInWord = std::popcount( nWord );
+            int nInWord = CountBits( nWord );
             if ( n < nInWord )
             {
                 for ( ; n > 0; --n )

@@ -1,5 +1,7 @@
 #include "negotiation/conversation.h"
 
+#include <utility>
+
 #include "foundation/keywordids.h"
 #include "foundation/writer.h"
 #include "gamemodel/nation.h"
@@ -82,17 +84,16 @@ bool CConversation::NoteReader( const TPalandryTime& Turn, const CExpressionSet&
 
 CTurnStatements* CConversation::FindTurn( const TPalandryTime& Turn )
 {
-    for ( CTurnStatements& Entry : _Turns )
-        if ( Entry.GetTurn() == Turn )
-            return &Entry;
-    return nullptr;
+    return const_cast<CTurnStatements*>( std::as_const( *this ).FindTurn( Turn ) );
 }
 
 const CTurnStatements* CConversation::FindTurn( const TPalandryTime& Turn ) const
 {
-    for ( const CTurnStatements& Entry : _Turns )
-        if ( Entry.GetTurn() == Turn )
-            return &Entry;
+    // Each turn has one entry (GetTurnStatements makes it), and the turn
+    // asked about is nearly always the latest: the search starts there.
+    for ( auto i = _Turns.rbegin(); i != _Turns.rend(); ++i )
+        if ( i->GetTurn() == Turn )
+            return &*i;
     return nullptr;
 }
 

@@ -9,7 +9,9 @@
 //
 // Every kind is a value: copying copies its references (pointers into the
 // map) and its embedded expressions. Its persistent form is its kind keyword
-// and a block of its fields, references written as names.
+// and a block of its fields, references written as names. The kinds are
+// final, so the typed arrays of an expression set copy and destroy their
+// elements, and read their fields, without a virtual call.
 
 #include "foundation/internationalizedtext.h"
 #include "foundation/persistent.h"
@@ -107,7 +109,7 @@ CExpression::EMatch CombineMatch( CExpression::EMatch First, CExpression::EMatch
 // ---------------------------------------------------------------------------
 // Unit and orders
 
-class CUnitExpression : public CExpression
+class CUnitExpression final : public CExpression
 {
 public:
     CUnitExpression();
@@ -146,7 +148,7 @@ protected:
     CUnitExpression _Unit;
 };
 
-class CHoldExpression : public COrderExpression
+class CHoldExpression final : public COrderExpression
 {
 public:
     CHoldExpression();
@@ -162,7 +164,7 @@ public:
     void AddToOrderSet( TOrderSet& OrderSet ) const override;
 };
 
-class CMoveExpression : public COrderExpression
+class CMoveExpression final : public COrderExpression
 {
 public:
     // maymovebyconvoy is false until a field constructor or a reader sets it.
@@ -189,7 +191,7 @@ private:
     bool _bMayMoveByConvoy;
 };
 
-class COffensiveSupportExpression : public COrderExpression
+class COffensiveSupportExpression final : public COrderExpression
 {
 public:
     COffensiveSupportExpression();
@@ -213,7 +215,7 @@ private:
     CMoveExpression _Move;
 };
 
-class CDefensiveSupportExpression : public COrderExpression
+class CDefensiveSupportExpression final : public COrderExpression
 {
 public:
     CDefensiveSupportExpression();
@@ -237,7 +239,7 @@ private:
     CUnitExpression _Supported;
 };
 
-class CConvoyExpression : public COrderExpression
+class CConvoyExpression final : public COrderExpression
 {
 public:
     CConvoyExpression();
@@ -264,7 +266,7 @@ private:
 // ---------------------------------------------------------------------------
 // Outcomes, retreats and adjustments
 
-class CDislodgedUnitExpression : public CExpression
+class CDislodgedUnitExpression final : public CExpression
 {
 public:
     CDislodgedUnitExpression();
@@ -292,7 +294,7 @@ private:
     CMoveExpression _DislodgingMove;
 };
 
-class CRetreatExpression : public CExpression
+class CRetreatExpression final : public CExpression
 {
 public:
     CRetreatExpression();
@@ -318,7 +320,7 @@ private:
     CLocationRef _Destination;
 };
 
-class CBuildExpression : public CExpression
+class CBuildExpression final : public CExpression
 {
 public:
     CBuildExpression();
@@ -342,7 +344,7 @@ private:
     CUnitExpression _Unit;
 };
 
-class CDisbandExpression : public CExpression
+class CDisbandExpression final : public CExpression
 {
 public:
     CDisbandExpression();
@@ -366,7 +368,7 @@ private:
     CUnitExpression _Unit;
 };
 
-class CBounceExpression : public CExpression
+class CBounceExpression final : public CExpression
 {
 public:
     CBounceExpression();
@@ -385,7 +387,7 @@ private:
     CProvinceRef _Province;
 };
 
-class CSupplyCenterOwnershipExpression : public CExpression
+class CSupplyCenterOwnershipExpression final : public CExpression
 {
 public:
     CSupplyCenterOwnershipExpression();
@@ -410,7 +412,7 @@ private:
 // Agreements. The nations bound by an agreement are those of the statement
 // it stands in.
 
-class CDemilitarizedExpression : public CExpression
+class CDemilitarizedExpression final : public CExpression
 {
 public:
     CDemilitarizedExpression();
@@ -433,7 +435,7 @@ private:
     CProvinceRef _Province;
 };
 
-class CInDebtExpression : public CExpression
+class CInDebtExpression final : public CExpression
 {
 public:
     CInDebtExpression();
@@ -458,7 +460,7 @@ private:
 
 // The flags of the three alliance-like kinds are false until a field
 // constructor or a reader sets them.
-class CAllianceExpression : public CExpression
+class CAllianceExpression final : public CExpression
 {
 public:
     CAllianceExpression();
@@ -483,7 +485,7 @@ private:
     bool _bEnding;
 };
 
-class COffensiveAllianceExpression : public CExpression
+class COffensiveAllianceExpression final : public CExpression
 {
 public:
     COffensiveAllianceExpression();
@@ -510,7 +512,7 @@ private:
     CNationRef _Target;
 };
 
-class CNonAggressionPactExpression : public CExpression
+class CNonAggressionPactExpression final : public CExpression
 {
 public:
     CNonAggressionPactExpression();

@@ -21,6 +21,17 @@ void Append( CArray<T>& Array, const T& Expression )
     MORVANE_ASSERT( Array.GetSize() != 0 );
 }
 
+// Every expression of the source after those of the target, in order.
+template <class T>
+void AppendAll( CArray<T>& Target, const CArray<T>& Source )
+{
+    if ( Source.IsEmpty() )
+        return;
+    Target.Reserve( Target.GetSize() + Source.GetSize() );
+    for ( const T& Expression : Source )
+        Target.Add( Expression );
+}
+
 template <class T>
 int FindEqual( const CArray<T>& Array, const CExpression& Expression )
 {
@@ -316,8 +327,28 @@ void CExpressionSet::AddSet( const CExpressionSet& Other )
         AddSet( Copy );
         return;
     }
-    CExpressionInserter Inserter( this );
-    Other.ForEachExpression( [&]( const CExpression& Expression ) { Expression.Accept( Inserter ); } );
+    // Kind by kind, each array grown once. Only a retreat and a disband touch
+    // another kind's array (AddRetreat, AddDisband); they go one by one, in
+    // listing order.
+    AppendAll( _Units, Other._Units );
+    AppendAll( _DislodgedUnits, Other._DislodgedUnits );
+    AppendAll( _Moves, Other._Moves );
+    AppendAll( _OffensiveSupports, Other._OffensiveSupports );
+    AppendAll( _DefensiveSupports, Other._DefensiveSupports );
+    AppendAll( _Holds, Other._Holds );
+    AppendAll( _Convoys, Other._Convoys );
+    for ( const CRetreatExpression& Retreat : Other._Retreats )
+        AddRetreat( Retreat );
+    for ( const CDisbandExpression& Disband : Other._Disbands )
+        AddDisband( Disband );
+    AppendAll( _Builds, Other._Builds );
+    AppendAll( _Bounces, Other._Bounces );
+    AppendAll( _DemilitarizedZones, Other._DemilitarizedZones );
+    AppendAll( _SupplyCenterOwnerships, Other._SupplyCenterOwnerships );
+    AppendAll( _Debts, Other._Debts );
+    AppendAll( _Alliances, Other._Alliances );
+    AppendAll( _OffensiveAlliances, Other._OffensiveAlliances );
+    AppendAll( _NonAggressionPacts, Other._NonAggressionPacts );
 }
 
 CExpressionSet CExpressionSet::Union( const CExpressionSet& Other ) const
@@ -541,6 +572,13 @@ TProvinceArray<const CExpression*> CExpressionSet::GetOrdersByProvince() const
 
 // ---------------------------------------------------------------------------
 // Carry-over and automatic disbands
+
+void CExpressionSet::Reserve( int nUnits, int nDislodgedUnits, int nSupplyCenterOwnerships )
+{
+    _Units.Reserve( _Units.GetSize() + nUnits );
+    _DislodgedUnits.Reserve( _DislodgedUnits.GetSize() + nDislodgedUnits );
+    _SupplyCenterOwnerships.Reserve( _SupplyCenterOwnerships.GetSize() + nSupplyCenterOwnerships );
+}
 
 CExpressionSet CExpressionSet::GetContinuingTerms() const
 {

@@ -174,6 +174,10 @@ public:
     void AddOrderByType( TMap* pMap, const CString& NationName, const CString& LocationName, int nOrderType,
                          const CString& TargetName1, const CString& TargetName2, bool bByConvoy );
 
+    // Room for that many more units, dislodged units and ownerships than
+    // the set holds, so that adding them moves none of them again.
+    void Reserve( int nUnits, int nDislodgedUnits, int nSupplyCenterOwnerships );
+
     // Empties every array; the owner stays.
     void Clear();
 

@@ -98,21 +98,21 @@ protected:
     T* _pObject;
 };
 
-class CLocationRef : public CMapRef<TLocation>
+class CLocationRef final : public CMapRef<TLocation>
 {
 public:
     using CMapRef<TLocation>::CMapRef;
     CLocationRef() : CMapRef<TLocation>() {}
 };
 
-class CProvinceRef : public CMapRef<TProvince>
+class CProvinceRef final : public CMapRef<TProvince>
 {
 public:
     using CMapRef<TProvince>::CMapRef;
     CProvinceRef() : CMapRef<TProvince>() {}
 };
 
-class CNationRef : public CMapRef<TNation>
+class CNationRef final : public CMapRef<TNation>
 {
 public:
     using CMapRef<TNation>::CMapRef;

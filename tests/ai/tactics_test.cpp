@@ -143,6 +143,64 @@ TEST( BoardAnalysisTest, DealsWithTermsMakePartnersAndTargetsFollow )
     EXPECT_EQ( Copy.GetTargetCenters(), A.GetTargetCenters() );
 }
 
+TEST( BoardAnalysisTest, ScoreTablesAndClonesMatchTheFullAnalysis )
+{
+    Env();
+    CBoard Board( "France",
+                  { "France A par", "France F bre", "France A bur", "Germany A mun", "Germany F kie", "England F eng",
+                    "England A wal", "Italy A pie" },
+                  { "France par", "France bre", "France mar", "Germany mun", "Germany kie", "England lon" },
+                  TPalandryTime( 0, 2 ) );
+    CExpressionSet Terms;
+    Terms.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
+    Board.Deals = { CPlan( CNationSet( Nation( "France" ), Nation( "Germany" ) ), Terms ) };
+    Board.World.AddDislodgedUnit( CDislodgedUnitExpression( Location( "gas" ), Nation( "France" ), CMoveExpression() ) );
+    Board.Analyse();
+    const CBoardAnalysis& Full = Board.Analysis();
+    for ( const CNationSet& Excluded : { CNationSet(), CNationSet( Nation( "Germany" ) ) } )
+    {
+        CBoardAnalysis Score( Board.pNation, &Board.Memories, &Board.Deals, Board.Turn, &Board.World,
+                              CBoardAnalysis::SCORE_TABLES );
+        CBoardAnalysis Whole( Full );
+        Score.ExcludePartners( Excluded );
+        Whole.ExcludePartners( Excluded );
+        // Every table the plan score reads.
+        TNation* pFrance = Board.pNation;
+        EXPECT_EQ( Score.GetCenterCount( pFrance ), Whole.GetCenterCount( pFrance ) );
+        EXPECT_EQ( Score.GetCohesion(), Whole.GetCohesion() );
+        EXPECT_EQ( Score.GetFleetProvinces( pFrance ), Whole.GetFleetProvinces( pFrance ) );
+        EXPECT_EQ( Score.GetArmyProvinces( pFrance ), Whole.GetArmyProvinces( pFrance ) );
+        EXPECT_EQ( Score.GetUnitProvinces( pFrance ), Whole.GetUnitProvinces( pFrance ) );
+        EXPECT_EQ( Score.GetDislodgedFleetProvinces( pFrance ), Whole.GetDislodgedFleetProvinces( pFrance ) );
+        EXPECT_EQ( Score.GetDislodgedArmyProvinces( pFrance ), Whole.GetDislodgedArmyProvinces( pFrance ) );
+        EXPECT_EQ( Score.GetTargetCenters(), Whole.GetTargetCenters() );
+        EXPECT_EQ( Score.GetTargetFleetReach(), Whole.GetTargetFleetReach() );
+        EXPECT_EQ( Score.GetTargetArmyReach(), Whole.GetTargetArmyReach() );
+        EXPECT_EQ( Score.GetFreeTargetFleetReach(), Whole.GetFreeTargetFleetReach() );
+        EXPECT_EQ( Score.GetFreeTargetArmyReach(), Whole.GetFreeTargetArmyReach() );
+        EXPECT_EQ( Score.GetEnemyFleetReach(), Whole.GetEnemyFleetReach() );
+        EXPECT_EQ( Score.GetEnemyArmyReach(), Whole.GetEnemyArmyReach() );
+        EXPECT_EQ( Score.GetPartnerFleetReach(), Whole.GetPartnerFleetReach() );
+        EXPECT_EQ( Score.GetPartnerArmyReach(), Whole.GetPartnerArmyReach() );
+        EXPECT_EQ( Score.GetHostileOffensiveAlliances(), Whole.GetHostileOffensiveAlliances() );
+        EXPECT_EQ( Score.GetPartnerPacts(), Whole.GetPartnerPacts() );
+        EXPECT_EQ( Score.GetReach( pFrance ), Whole.GetReach( pFrance ) );
+        EXPECT_EQ( Score.GetSecondRing( pFrance ), Whole.GetSecondRing( pFrance ) );
+        EXPECT_EQ( Score.GetEnemyThreat(), Whole.GetEnemyThreat() );
+    }
+
+    // A clone holds the tables as they stand; the copy reads the inputs
+    // again, so only it sees a unit added since.
+    const std::unique_ptr<CBoardAnalysis> pClone = Full.Clone();
+    EXPECT_EQ( pClone->GetMaxEnemyReach(), Full.GetMaxEnemyReach() );
+    EXPECT_EQ( pClone->GetOccupiedProvinceLocations(), Full.GetOccupiedProvinceLocations() );
+    EXPECT_EQ( pClone->GetPartnerPacts(), 1 );
+    Board.World.AddUnit( Unit( "Italy", "ven" ) );
+    const CBoardAnalysis Copy( Full );
+    EXPECT_FALSE( pClone->GetEnemyUnitProvinces().Contains( Province( "ven" ) ) );
+    EXPECT_TRUE( Copy.GetEnemyUnitProvinces().Contains( Province( "ven" ) ) );
+}
+
 TEST( BoardAnalysisTest, CohesionCountsAdjacentPairsAndFleetsReachBySea )
 {
     Env();
