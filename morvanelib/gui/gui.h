@@ -108,6 +108,10 @@ public:
     virtual CResizeableWindow* CreateResizeableWindow( const CString& TypeName );
     virtual C3dButton* Create3dButton( const CString& TypeName, CScene* pScene );
     virtual C3dIcon* CreateIcon( const CString& TypeName, CScene* pScene );
+    // Loads what an icon of the type draws (its model or sprite), so that
+    // the first icon made of it later does not wait for it; false for a
+    // name that is no icon type.
+    bool ReadyIconType( const CString& TypeName );
     // The registered type of the name when it is of class T; a missing one
     // or one of another class is reported ("pType") and gives null.
     template <class T>

@@ -49,3 +49,12 @@ C3dIcon* CGui::CreateIcon( const CString& TypeName, CScene* pScene )
     PushObject( pIcon );
     return pIcon;
 }
+
+bool CGui::ReadyIconType( const CString& TypeName )
+{
+    const CIconType* pType = GetTypeOf<CIconType>( TypeName );
+    if ( !pType || !_pGraphics )
+        return false;
+    return ( pType->Is2d() ? _pGraphics->FindSpriteType( pType->GetButtonMesh() )
+                           : _pGraphics->FindObjectType( pType->GetButtonMesh() ) ) != nullptr;
+}

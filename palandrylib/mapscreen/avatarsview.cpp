@@ -104,6 +104,23 @@ void CAvatarsView::BuildAvatarRow()
     _pAvatarRow = new CAvatarRow( _pGui, 10.0f, 10.0f, CPoint16( int16_t( Screen.x ), int16_t( Screen.y ) ), false, true,
                                   false, true );
     _pGui->AddObject( _pAvatarRow );
+    ReadyFigures();
+}
+
+const TAvatarRepository& CAvatarsView::GetFigures() const
+{
+    static const TAvatarRepository s_NoAvatars;
+    return _pAvatars ? *_pAvatars : s_NoAvatars;
+}
+
+void CAvatarsView::ReadyFigures()
+{
+    const TAvatarRepository& Avatars = GetFigures();
+    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
+        for ( const CString& Name : { CAvatarOption::FigureTypeName( pParticipant->GetPlayer(), Avatars ),
+                                      CAvatarOption::UniformTypeName( pParticipant->GetNation() ) } )
+            if ( !Name.IsEmpty() )
+                _pGui->ReadyIconType( Name );
 }
 
 void CAvatarsView::Close()
@@ -241,8 +258,7 @@ void CAvatarsView::UpdateMoods( bool bAgainstLastYear )
 
 CAvatarOption* CAvatarsView::MakeAvatar( TParticipant* pParticipant, CReaction* pReaction )
 {
-    static const TAvatarRepository s_NoAvatars;
-    const TAvatarRepository& Avatars = _pAvatars ? *_pAvatars : s_NoAvatars;
+    const TAvatarRepository& Avatars = GetFigures();
     CAvatarOption* pRow = new CAvatarOption( pParticipant->GetPlayer(), pParticipant->GetNation(), _pGui, _Host.GetScene( 3 ),
                                              pReaction, Avatars, _Host.GetInterfaceSettings().GetUseAvatars() );
     _AvatarNations[pRow] = pParticipant->GetNation();

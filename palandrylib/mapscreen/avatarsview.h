@@ -72,6 +72,11 @@ private:
     // The participants' moods: their centres now against the last movement
     // phase of an earlier year, or against the phase just before.
     void UpdateMoods( bool bAgainstLastYear );
+    // Loads the figures and uniforms of every participant, so that the
+    // first reactions of a playback do not wait for them.
+    void ReadyFigures();
+    // The avatars' figures (an empty repository without one).
+    const TAvatarRepository& GetFigures() const;
     CAvatarOption* MakeAvatar( TParticipant* pParticipant, CReaction* pReaction );
     void DeleteAvatar( CAvatarOption* pRow );
     void PlaceAvatars();

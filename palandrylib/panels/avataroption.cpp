@@ -31,20 +31,31 @@ CString CAvatarOption::UniformAnimationName( const CString& Key )
     return CString( "c_" ) + Key + CString( ".x" );
 }
 
-CAvatarOption::CAvatarOption( TPlayer* pPlayer, TNation* pNation, CGui* pGui, CScene* pIconScene, CReaction* pReaction,
-                              const TAvatarRepository& Avatars, bool bUseAvatars )
-    : _pPlayer( pPlayer ), _pNation( pNation ), _pReaction( pReaction ), _pGui( pGui ), _bUseAvatars( bUseAvatars )
+CString CAvatarOption::FigureTypeName( const TPlayer* pPlayer, const TAvatarRepository& Avatars )
 {
     // The figure is made from our own avatar's model name, never from the
     // text the player's machine sent.
     if ( const TAvatar* pAvatar = pPlayer ? FindAvatar( Avatars, pPlayer->GetAvatarName() ) : nullptr )
-        _ModelName = pAvatar->GetName() + CString( "3D" );
-    else
+        return pAvatar->GetName() + CString( "3D" );
+    return CString();
+}
+
+CString CAvatarOption::UniformTypeName( const TNation* pNation )
+{
+    return pNation ? pNation->GetName() + CString( "_uniform" ) : CString();
+}
+
+CAvatarOption::CAvatarOption( TPlayer* pPlayer, TNation* pNation, CGui* pGui, CScene* pIconScene, CReaction* pReaction,
+                              const TAvatarRepository& Avatars, bool bUseAvatars )
+    : _pPlayer( pPlayer ), _pNation( pNation ), _pReaction( pReaction ), _pGui( pGui ),
+      _ModelName( FigureTypeName( pPlayer, Avatars ) ), _bUseAvatars( bUseAvatars )
+{
+    if ( _ModelName.IsEmpty() )
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "No avatar for the player's avatar name" << std::endl;
     if ( pGui && !_ModelName.IsEmpty() )
         _pAvatarIcon.Reset( pGui->CreateIcon( _ModelName, pIconScene ) );
     if ( pGui && pNation )
-        _pUniformIcon.Reset( pGui->CreateIcon( pNation->GetName() + CString( "_uniform" ), pIconScene ) );
+        _pUniformIcon.Reset( pGui->CreateIcon( UniformTypeName( pNation ), pIconScene ) );
     for ( C3dIcon* pIcon : { _pAvatarIcon.Get(), _pUniformIcon.Get() } )
         if ( pIcon )
         {

@@ -43,6 +43,11 @@ public:
     // ".x"; a model name of fewer than two characters gives none of it.
     static CString AvatarAnimationName( const CString& ModelName, const CString& Key );
     static CString UniformAnimationName( const CString& Key );
+    // The icon types a row of the player and nation shows: the player's
+    // figure (none without an avatar of the game) and the nation's uniform
+    // (none without a nation).
+    static CString FigureTypeName( const TPlayer* pPlayer, const TAvatarRepository& Avatars );
+    static CString UniformTypeName( const TNation* pNation );
 
     bool PlayAnimation( const CString& Key );
     bool IsReactionDone() const { return !_pReaction || _pReaction->IsSet(); }

@@ -50,6 +50,11 @@ protected:
         _pGraphics->PreloadAnimation( CString( "gfx/avatars/clothes_animation" ) );
         // The sandbox plays on a clone: the setup's match stays ours.
         _pSetup = StandardGame();
+        // Every player has one of the game's avatars.
+        const char* const Avatars[] = { "Bear3D", "Lion3D", "Owl3D", "Eagle3D", "Tiger3D", "Snake3D", "Bull3D" };
+        size_t i = 0;
+        for ( TParticipant* pParticipant : _pSetup->GetParticipants() )
+            pParticipant->GetPlayer()->SetAvatarName( CString( Avatars[i++ % 7] ) );
         CSessionInfo Info( CString( "GameScreenReactionsTest" ), CString( "127.0.0.1" ), 0, CString( "Sandbox" ), 0,
                            SESSION_MODE_LOCAL, CVersion( "test" ) );
         _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(), _pSetup.get(),
@@ -60,11 +65,6 @@ protected:
         ASSERT_TRUE( _pScreen->GetSession()->Connect() );
         Frame();
         CloseOpeningBriefing();
-        // Every player has one of the game's avatars.
-        const char* const Avatars[] = { "Bear3D", "Lion3D", "Owl3D", "Eagle3D", "Tiger3D", "Snake3D", "Bull3D" };
-        size_t i = 0;
-        for ( TParticipant* pParticipant : _pScreen->GetMatch()->GetParticipants() )
-            pParticipant->GetPlayer()->SetAvatarName( CString( Avatars[i++ % 7] ) );
     }
 
     TNation* Nation( const char* pName ) const
@@ -190,4 +190,22 @@ TEST_F( GameScreenReactionsTest, ABrokenAgreementOutweighsTheAttack )
     EXPECT_TRUE( Seen.Played( "Austria", reaction::BROKEN_AGREEMENT_KEY ) );
     EXPECT_FALSE( Seen.Played( "Austria", reaction::AGGRESSION_KEY ) );
     ExpectAtRest();
+}
+
+// The figures and uniforms the reactions show are loaded with the screen:
+// the first reaction of each power in a playback loads no model while it
+// plays.
+TEST_F( GameScreenReactionsTest, ReactionsLoadNoFigures )
+{
+    StartSandbox();
+    std::vector<std::pair<TNation*, CReaction>> Reactions;
+    for ( TNation* pNation : _pScreen->GetGameWorld()->GetMap()->GetNations() )
+        Reactions.emplace_back( pNation, CReaction( false, CString( reaction::AGGRESSION_KEY ), -1 ) );
+    const size_t nWaiting = _pGraphics->GetUnloadedTypeCount();
+    _pScreen->GetAvatars()->ShowReactions( Reactions );
+    Frame();
+    EXPECT_EQ( _pScreen->GetAvatarRow()->GetItems().size(), Reactions.size() );
+    for ( const CAvatarOption* pRow : _pScreen->GetAvatarRow()->GetItems() )
+        EXPECT_TRUE( pRow->IsAnimationFound() );
+    EXPECT_EQ( _pGraphics->GetUnloadedTypeCount(), nWaiting );
 }
