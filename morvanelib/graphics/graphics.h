@@ -515,6 +515,9 @@ private:
     bool DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
                           size_t nStillEnd, SKeptPicture& Picture, uint64_t nSignature, bool& bMade );
     static constexpr uint32_t LANDING_BANDS = 2;
+    // A view whose picture laid in its plane leaves less than this share of
+    // it uncovered is a step of a move, drawn whole.
+    static constexpr float LANDING_UNCOVERED_SHARE = 0.25f;
     static constexpr uint64_t LANDING_LEAST_PIXELS = 640 * 480;
     // The camera of the window being drawn, while its frame is drawn as the
     // camera was (put back at the end of the window), and where it is.
@@ -540,6 +543,14 @@ private:
     // is old enough to be made again.
     bool DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
                              SKeptPicture& Picture, bool bStale, bool& bRemake );
+    // The corners of the picture of the kept scenes [nFirst, nEnd), which lie
+    // in one plane, met on the plane and seen through the window's camera
+    // as it is now (in clip space, then the picture's coordinates), and the
+    // share of the view they leave uncovered; false when the scenes lie in
+    // no one plane or the picture has no camera, or, with bBehind set, the
+    // camera does not see a corner in front of it.
+    bool PlaneCorners( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                       const SKeptPicture& Picture, float Corners[4][6], float& fUncovered, bool& bBehind );
     // While the view moves, a picture laid in its plane that leaves more than
     // this share of the view uncovered gives way to one that sees more,
     // made again at most every PLANE_REMAKE_FRAMES frames.

@@ -655,6 +655,15 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
                                  Made.Height == Viewport.Height;
         if ( !Picture.bMade || Now == Picture.ViewProjection || !bSameWindow )
             return false;
+        // Nor a step of the camera that leaves most of the view to the
+        // picture laid in its plane: the first of a move, which goes on
+        // from that picture.
+        float Corners[4][6];
+        float fUncovered = 0.0f;
+        bool bBehind = false;
+        if ( PlaneCorners( pWindow, Scenes, nFirst, nEnd, Picture, Corners, fUncovered, bBehind ) &&
+             fUncovered < LANDING_UNCOVERED_SHARE )
+            return false;
         Picture.nBandSignature = nSignature;
     }
     // The still picture's target holds the bands: its picture is gone.
@@ -755,10 +764,10 @@ float CoveredShare( std::vector<std::pair<float, float>> Polygon )
 }
 } // namespace
 
-bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
-                                    size_t nEnd, SKeptPicture& Picture, bool bStale, bool& bRemake )
+bool CGraphics::PlaneCorners( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                              const SKeptPicture& Picture, float Corners[4][6], float& fUncovered, bool& bBehind )
 {
-    bRemake = false;
+    bBehind = false;
     const float fHeight = Scenes[nFirst]->GetPlaneHeight();
     for ( size_t i = nFirst; i < nEnd; ++i )
         if ( !Scenes[i]->IsPictureOnPlane() || Scenes[i]->GetPlaneHeight() != fHeight )
@@ -769,15 +778,6 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
     const CMatrix Now = pWindow->GetCamera()->GetViewMatrix() * pWindow->GetCamera()->GetProjectionMatrix();
     const SViewport& Made = Picture.Viewport;
     const float fWidth = float( Picture.pColour->GetWidth() ), fHeightPixels = float( Picture.pColour->GetHeight() );
-    // The picture's corners, met on the plane, seen now. A picture whose
-    // corners the camera no longer sees in front of it (a swing turned it
-    // past them) is made again from the camera as it is now, as one that
-    // covers too little: while the view moves, a window's kept scenes take
-    // no other way than their picture laid in the plane or made anew: a way
-    // taken only now and then (the scenes drawn at half the size, twice in
-    // four years of a game) left the software renderer holding about 40 MB
-    // more in the year it came again.
-    float Corners[4][6];
     std::vector<std::pair<float, float>> Seen;
     static const float CornerPlaces[4][2] = { { -1, 1 }, { 1, 1 }, { -1, -1 }, { 1, -1 } };
     for ( int i = 0; i < 4; ++i )
@@ -789,7 +789,7 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
             CVector4( Point.x, Point.y, Point.z, 1.0f ).Transformed( Clip, Now );
         if ( !( Clip.w > 1e-6f ) )
         {
-            bRemake = true;
+            bBehind = true;
             return false;
         }
         Corners[i][0] = Clip.x;
@@ -802,10 +802,29 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
     // Round the quad: top left, top right, bottom right, bottom left.
     for ( int i : { 0, 1, 3, 2 } )
         Seen.emplace_back( Corners[i][0] / Corners[i][3], Corners[i][1] / Corners[i][3] );
+    fUncovered = 1.0f - CoveredShare( Seen );
+    return true;
+}
+
+bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                    size_t nEnd, SKeptPicture& Picture, bool bStale, bool& bRemake )
+{
+    // The picture's corners, met on the plane, seen now. A picture whose
+    // corners the camera no longer sees in front of it (a swing turned it
+    // past them) is made again from the camera as it is now, as one that
+    // covers too little: while the view moves, a window's kept scenes take
+    // no other way than their picture laid in the plane or made anew: a way
+    // taken only now and then (the scenes drawn at half the size, twice in
+    // four years of a game) left the software renderer holding about 40 MB
+    // more in the year it came again.
+    float Corners[4][6];
+    float fUncovered = 0.0f;
+    if ( !PlaneCorners( pWindow, Scenes, nFirst, nEnd, Picture, Corners, fUncovered, bRemake ) )
+        return false;
     // The window's own picture gives way at once; one that sees more only
     // after a few frames, so that a quick move is not drawn again at every
     // frame.
-    if ( ( bStale || 1.0f - CoveredShare( Seen ) > PLANE_UNCOVERED_SHARE ) &&
+    if ( ( bStale || fUncovered > PLANE_UNCOVERED_SHARE ) &&
          ( Picture.nKind != KEPT_PLANE || _nFramesRendered - Picture.nPictureFrame >= PLANE_REMAKE_FRAMES ) )
     {
         bRemake = true;

@@ -973,7 +973,7 @@ TEST_F( GLGraphicsTest, StillObjectsAreLaidWithTheFlatPictureWhileTheCameraMoves
 // view as it was (the scene's picture of then, the still objects over it),
 // the next the new view as drawing everything shows it, the floor under the
 // scene where the ground leaves it (the marks of both bands kept). A change
-// the camera did not make shows at once.
+// the camera did not make, and a small step of it, show at once.
 TEST_F( GLGraphicsTest, ASwingOfTheCameraDrawsTheNewViewInBandsBehindTheOldOne )
 {
     const uint32_t w = 640, h = 480;
@@ -1038,6 +1038,28 @@ TEST_F( GLGraphicsTest, ASwingOfTheCameraDrawsTheNewViewInBandsBehindTheOldOne )
     const SImage Reference = Drawn( After );
     EXPECT_LT( Astray( Reference, Changed ), nPixels / 1000 ) << "the tile hidden";
     EXPECT_GT( Astray( DrawnAfter, Changed ), nPixels / 1000 ) << "the tile still shown";
+    // A small step of the camera, whose old picture laid in the ground's
+    // plane would cover most of the new view (the first of a move), shows
+    // at once too.
+    Board.KeepPictureOnPlane( 0.0f );
+    Keep( true );
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    const CVector3 Step( After.x + 0.3f, After.y, After.z );
+    SetEye( Step );
+    const SImage Stepped = Frame();
+    const SImage SteppedDrawn = Drawn( Step );
+    EXPECT_LT( Astray( SteppedDrawn, Stepped ), nPixels / 1000 ) << "a small step";
+    EXPECT_GT( Astray( Reference, Stepped ), nPixels / 100 ) << "the step not seen";
+    // A swing over the same plane is drawn in bands.
+    const SImage HiddenBefore = Drawn( Before );
+    Keep( true );
+    SetEye( Step );
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    SetEye( Before );
+    EXPECT_LT( Astray( SteppedDrawn, Frame() ), nPixels / 1000 ) << "the frame of a swing over the plane";
+    EXPECT_LT( Astray( HiddenBefore, Frame() ), nPixels / 1000 ) << "the frame after a swing over the plane";
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
