@@ -653,7 +653,11 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
         const SViewport& Made = Picture.Viewport;
         const bool bSameWindow = Made.X == Viewport.X && Made.Y == Viewport.Y && Made.Width == Viewport.Width &&
                                  Made.Height == Viewport.Height;
-        if ( !Picture.bMade || Now == Picture.ViewProjection || !bSameWindow )
+        // And only where the window showed that picture until this frame's
+        // change: after a move the picture is of where the camera was
+        // before it.
+        const bool bShownUntilNow = Picture.nChanged == _nFramesRendered && Picture.nPictureFrame >= Picture.nChangedBefore;
+        if ( !Picture.bMade || Now == Picture.ViewProjection || !bSameWindow || !bShownUntilNow )
             return false;
         // Nor a step of the camera that leaves most of the view to the
         // picture laid in its plane: the first of a move, which goes on

@@ -1060,6 +1060,20 @@ TEST_F( GLGraphicsTest, ASwingOfTheCameraDrawsTheNewViewInBandsBehindTheOldOne )
     SetEye( Before );
     EXPECT_LT( Astray( SteppedDrawn, Frame() ), nPixels / 1000 ) << "the frame of a swing over the plane";
     EXPECT_LT( Astray( HiddenBefore, Frame() ), nPixels / 1000 ) << "the frame after a swing over the plane";
+    // Once a move of the camera (a step at every frame) stops far from
+    // where its first step was drawn, every frame shows where it stopped
+    // (the first ones from the picture laid in the plane, a slanted view's
+    // within a few pixels), none a view from before.
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    for ( int i = 1; i <= 6; ++i )
+    {
+        SetEye( CVector3( Before.x + ( Step.x - Before.x ) * float( i ) / 6.0f, Before.y + ( Step.y - Before.y ) * float( i ) / 6.0f,
+                          Before.z + ( Step.z - Before.z ) * float( i ) / 6.0f ) );
+        Frame();
+    }
+    for ( int i = 0; i < 4; ++i )
+        EXPECT_LT( Astray( SteppedDrawn, Frame() ), nPixels / 20 ) << "still frame " << i << " after the move";
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
