@@ -39,6 +39,17 @@ const CMatrix& CCamera::GetViewMatrix()
     return _View;
 }
 
+void CCamera::SetPlacement( const SPlacement& Placement )
+{
+    _Position = Placement.Position;
+    _LookAt = Placement.LookAt;
+    _Up = Placement.Up;
+    _HomePosition = Placement.HomePosition;
+    _HomeLookAt = Placement.HomeLookAt;
+    _Projection = Placement.Projection;
+    _bOrthographic = Placement.bOrthographic;
+}
+
 void CCamera::SetProjection( bool bOrthographic, float w, float h )
 {
     _bOrthographic = bOrthographic;

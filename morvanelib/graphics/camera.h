@@ -37,6 +37,20 @@ public:
     const CVector3& GetUp() const { return _Up; }
     bool IsOrthographic() const { return _bOrthographic; }
 
+    // Where the camera stands and looks and how it projects, taken and put
+    // back whole: a frame may be drawn as the camera saw a moment ago.
+    struct SPlacement
+    {
+        CVector3 Position, LookAt, Up, HomePosition, HomeLookAt;
+        CMatrix Projection;
+        bool bOrthographic = false;
+    };
+    SPlacement GetPlacement() const
+    {
+        return { _Position, _LookAt, _Up, _HomePosition, _HomeLookAt, _Projection, _bOrthographic };
+    }
+    void SetPlacement( const SPlacement& Placement );
+
 private:
     CVector3 _Position;
     CVector3 _LookAt;

@@ -451,6 +451,13 @@ private:
         size_t nPartialScene = 0;
         uint64_t nMadeFrame = 0;
         std::unordered_map<const CGraphicalObject*, std::pair<uint64_t, uint64_t>> Objects;
+        // The kept scenes' picture: the camera it was made from, and while
+        // a new view (a swing of the camera) is drawn band by band into the
+        // still picture's target, how many bands are drawn and what the
+        // scenes show in that view.
+        CCamera::SPlacement Camera;
+        uint32_t nBandsDrawn = 0;
+        uint64_t nBandSignature = 0;
     };
     // The pictures of a window: of its kept scenes, of those with the still
     // ones after them, of its kept scenes at half the size while they move,
@@ -484,6 +491,39 @@ private:
     // mark them. The picture stays the render target.
     bool DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
                          size_t nEnd );
+    // The scenes [nFirst, nEnd) over one another into the bound target,
+    // marking what they draw (marking stops after them), each on a clear
+    // depth.
+    void DrawMarkedScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd );
+    // The same, only the band nBand of nBands of equal height (counted from
+    // the top) of the window's picture, the camera's view narrowed to it:
+    // the rest of the picture, its depth and marks stay as they were. The
+    // target bound before keeps no marks.
+    bool DrawBandInto( SKeptPicture& Picture, CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                       size_t nEnd, uint32_t nBand, uint32_t nBands );
+    // A view that changed at once (a swing of the camera, no move) of a
+    // window of at least LANDING_LEAST_PIXELS pixels is drawn in
+    // LANDING_BANDS bands over as many frames, into the target of the
+    // window's still picture, which is made again anyway; until the last
+    // band the window is drawn from the camera as it was, over the kept
+    // scenes' picture of then (the still scenes drawn as they are), and the
+    // last band's frame takes the new picture: no frame draws the whole new
+    // view, and none shows a part of it. Answers whether a band was drawn
+    // (the camera is then as it was until the window's end, unless bMade:
+    // the bands are all drawn, the picture is made and the frame goes on as
+    // for a picture made whole).
+    bool DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                          size_t nStillEnd, SKeptPicture& Picture, uint64_t nSignature, bool& bMade );
+    static constexpr uint32_t LANDING_BANDS = 2;
+    // A view whose picture laid in its plane leaves less than this share of
+    // it uncovered is a step of a move, drawn whole.
+    static constexpr float LANDING_UNCOVERED_SHARE = 0.25f;
+    static constexpr uint64_t LANDING_LEAST_PIXELS = 640 * 480;
+    // The camera of the window being drawn, while its frame is drawn as the
+    // camera was (put back at the end of the window), and where it is.
+    CCamera* _pLateCamera = nullptr;
+    CCamera::SPlacement _LateCameraNow;
+    void PutLateCameraBack();
     // The render target, depth surface (either may be null) and viewport
     // that were current before a picture was drawn, made current again; the
     // surfaces are released.
@@ -503,6 +543,14 @@ private:
     // is old enough to be made again.
     bool DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
                              SKeptPicture& Picture, bool bStale, bool& bRemake );
+    // The corners of the picture of the kept scenes [nFirst, nEnd), which lie
+    // in one plane, met on the plane and seen through the window's camera
+    // as it is now (in clip space, then the picture's coordinates), and the
+    // share of the view they leave uncovered; false when the scenes lie in
+    // no one plane or the picture has no camera, or, with bBehind set, the
+    // camera does not see a corner in front of it.
+    bool PlaneCorners( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                       const SKeptPicture& Picture, float Corners[4][6], float& fUncovered, bool& bBehind );
     // While the view moves, a picture laid in its plane that leaves more than
     // this share of the view uncovered gives way to one that sees more,
     // made again at most every PLANE_REMAKE_FRAMES frames.

@@ -506,6 +506,10 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
                          ( nSince < std::max( MOVING_FRAMES, bStepping ? nGap + 1 : 0 ) ||
                            ( bTimedSteps && nSince < MOVE_GAP_MOST_FRAMES &&
                              ClockMilliseconds() - Picture.nChangedMs < std::min( MOVE_GAP_MS, nGapMs + nGapMs / 2 ) ) );
+    // Bands drawn for a view the window no longer has are forgotten: the
+    // still picture's target they were drawn into is made again anyway.
+    if ( Picture.nBandsDrawn > 0 && Picture.nBandSignature != nSignature )
+        Picture.nBandsDrawn = 0;
     // Scenes that lie flat in one plane are shown, while the view moves,
     // from their last picture laid in that plane: one draw instead of all
     // of theirs; it is made again when it covers too little of the view.
@@ -572,23 +576,35 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     }
     ISurface* pDepth = nullptr;
     _pDevice->GetDepthStencilSurface( &pDepth );
+    // A frame drawn as the camera was while the new view's bands are drawn.
+    bool bLate = false;
     if ( !Picture.bMade || Picture.nSignature != nSignature )
     {
-        const bool bMarking = DrawScenesInto( Picture, pWindow, Scenes, nFirst, nEnd );
+        bool bBandsDone = false;
+        const bool bBanded =
+            bWhole && DrawLandingBand( pWindow, Scenes, nFirst, nEnd, nStillEnd, Picture, nSignature, bBandsDone );
+        bLate = bBanded && !bBandsDone;
+        if ( !bBanded )
+        {
+            const bool bMarking = DrawScenesInto( Picture, pWindow, Scenes, nFirst, nEnd );
+            Picture.bMade = bMarking;
+            Picture.nSignature = nSignature;
+            Picture.ViewProjection = pWindow->GetCamera()->GetViewMatrix() * pWindow->GetCamera()->GetProjectionMatrix();
+            Picture.Viewport = pWindow->GetViewport();
+            Picture.Camera = pWindow->GetCamera()->GetPlacement();
+            Picture.nPictureFrame = _nFramesRendered;
+            Picture.nBandsDrawn = 0;
+            ++_nKeptPicturesMade;
+        }
         _pDevice->SetRenderTarget( 0, pTarget );
         _pDevice->SetDepthStencilSurface( pDepth );
-        Picture.bMade = bMarking;
-        Picture.nSignature = nSignature;
-        Picture.ViewProjection = pWindow->GetCamera()->GetViewMatrix() * pWindow->GetCamera()->GetProjectionMatrix();
-        Picture.Viewport = pWindow->GetViewport();
-        Picture.nPictureFrame = _nFramesRendered;
-        ++_nKeptPicturesMade;
     }
     // The still scenes after it, from the picture of those of their
-    // objects that hold still.
+    // objects that hold still (drawn as they are over the picture of the
+    // view as it was).
     SKeptPicture* pShown = &Picture;
     size_t nDrawnEnd = nEnd;
-    if ( nStillEnd > nEnd && Picture.bMade )
+    if ( nStillEnd > nEnd && Picture.bMade && !bLate )
         if ( SKeptPicture* pStill =
                  DrawStillScenes( pWindow, Scenes, nEnd, nStillEnd, Picture, nWidth, nHeight, nDrawnEnd ) )
             pShown = pStill;
@@ -606,6 +622,92 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     ReleaseKeptPictures();
     _bKeptPicturesAvailable = false;
     return nFirst;
+}
+
+bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                 size_t nEnd, size_t nStillEnd, SKeptPicture& Picture, uint64_t nSignature,
+                                 bool& bMade )
+{
+    bMade = false;
+    const SViewport Viewport = pWindow->GetViewport();
+    CCamera* pCamera = pWindow->GetCamera();
+    const auto Found = std::find_if( _KeptPictures.begin(), _KeptPictures.end(), [pWindow]( const SKeptPicture& p ) {
+        return p.pWindow == pWindow && p.nKind == KEPT_WITH_STILL;
+    } );
+    SKeptPicture* pStill = Found != _KeptPictures.end() ? &*Found : nullptr;
+    const bool bFits = pStill && pStill->pTexture && pStill->pColour && pStill->pDepth && Picture.pColour &&
+                       pStill->pColour->GetWidth() == Picture.pColour->GetWidth() &&
+                       pStill->pColour->GetHeight() == Picture.pColour->GetHeight() && nStillEnd > nEnd &&
+                       uint64_t( Viewport.Width ) * uint64_t( Viewport.Height ) >= LANDING_LEAST_PIXELS;
+    if ( !bFits )
+    {
+        Picture.nBandsDrawn = 0;
+        return false;
+    }
+    if ( Picture.nBandsDrawn == 0 )
+    {
+        // Only the picture of another camera, made whole, is shown while
+        // the bands are drawn; a change the camera did not make shows at
+        // once.
+        const CMatrix Now = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
+        const SViewport& Made = Picture.Viewport;
+        const bool bSameWindow = Made.X == Viewport.X && Made.Y == Viewport.Y && Made.Width == Viewport.Width &&
+                                 Made.Height == Viewport.Height;
+        // And only where the window showed that picture until this frame's
+        // change: after a move the picture is of where the camera was
+        // before it.
+        const bool bShownUntilNow = Picture.nChanged == _nFramesRendered && Picture.nPictureFrame >= Picture.nChangedBefore;
+        if ( !Picture.bMade || Now == Picture.ViewProjection || !bSameWindow || !bShownUntilNow )
+            return false;
+        // Nor a step of the camera that leaves most of the view to the
+        // picture laid in its plane: the first of a move, which goes on
+        // from that picture.
+        float Corners[4][6];
+        float fUncovered = 0.0f;
+        bool bBehind = false;
+        if ( PlaneCorners( pWindow, Scenes, nFirst, nEnd, Picture, Corners, fUncovered, bBehind ) &&
+             fUncovered < LANDING_UNCOVERED_SHARE )
+            return false;
+        Picture.nBandSignature = nSignature;
+    }
+    // The still picture's target holds the bands: its picture is gone.
+    pStill->bMade = false;
+    NoteStillObjects( *pStill, Scenes, nEnd, nStillEnd );
+    if ( !DrawBandInto( *pStill, pWindow, Scenes, nFirst, nEnd, Picture.nBandsDrawn, LANDING_BANDS ) )
+    {
+        Picture.nBandsDrawn = 0;
+        return false;
+    }
+    if ( ++Picture.nBandsDrawn < LANDING_BANDS )
+    {
+        // The rest of the window as the camera was, over the picture of
+        // then.
+        _pLateCamera = pCamera;
+        _LateCameraNow = pCamera->GetPlacement();
+        pCamera->SetPlacement( Picture.Camera );
+        return true;
+    }
+    // The bands are the picture; the picture's target the still one's.
+    std::swap( Picture.pTexture, pStill->pTexture );
+    std::swap( Picture.pColour, pStill->pColour );
+    std::swap( Picture.pDepth, pStill->pDepth );
+    Picture.bMade = true;
+    Picture.nSignature = nSignature;
+    Picture.ViewProjection = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
+    Picture.Viewport = Viewport;
+    Picture.Camera = pCamera->GetPlacement();
+    Picture.nPictureFrame = _nFramesRendered;
+    Picture.nBandsDrawn = 0;
+    ++_nKeptPicturesMade;
+    bMade = true;
+    return true;
+}
+
+void CGraphics::PutLateCameraBack()
+{
+    if ( _pLateCamera )
+        _pLateCamera->SetPlacement( _LateCameraNow );
+    _pLateCamera = nullptr;
 }
 
 namespace
@@ -666,10 +768,10 @@ float CoveredShare( std::vector<std::pair<float, float>> Polygon )
 }
 } // namespace
 
-bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
-                                    size_t nEnd, SKeptPicture& Picture, bool bStale, bool& bRemake )
+bool CGraphics::PlaneCorners( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst, size_t nEnd,
+                              const SKeptPicture& Picture, float Corners[4][6], float& fUncovered, bool& bBehind )
 {
-    bRemake = false;
+    bBehind = false;
     const float fHeight = Scenes[nFirst]->GetPlaneHeight();
     for ( size_t i = nFirst; i < nEnd; ++i )
         if ( !Scenes[i]->IsPictureOnPlane() || Scenes[i]->GetPlaneHeight() != fHeight )
@@ -680,15 +782,6 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
     const CMatrix Now = pWindow->GetCamera()->GetViewMatrix() * pWindow->GetCamera()->GetProjectionMatrix();
     const SViewport& Made = Picture.Viewport;
     const float fWidth = float( Picture.pColour->GetWidth() ), fHeightPixels = float( Picture.pColour->GetHeight() );
-    // The picture's corners, met on the plane, seen now. A picture whose
-    // corners the camera no longer sees in front of it (a swing turned it
-    // past them) is made again from the camera as it is now, as one that
-    // covers too little: while the view moves, a window's kept scenes take
-    // no other way than their picture laid in the plane or made anew: a way
-    // taken only now and then (the scenes drawn at half the size, twice in
-    // four years of a game) left the software renderer holding about 40 MB
-    // more in the year it came again.
-    float Corners[4][6];
     std::vector<std::pair<float, float>> Seen;
     static const float CornerPlaces[4][2] = { { -1, 1 }, { 1, 1 }, { -1, -1 }, { 1, -1 } };
     for ( int i = 0; i < 4; ++i )
@@ -700,7 +793,7 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
             CVector4( Point.x, Point.y, Point.z, 1.0f ).Transformed( Clip, Now );
         if ( !( Clip.w > 1e-6f ) )
         {
-            bRemake = true;
+            bBehind = true;
             return false;
         }
         Corners[i][0] = Clip.x;
@@ -713,10 +806,29 @@ bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<C
     // Round the quad: top left, top right, bottom right, bottom left.
     for ( int i : { 0, 1, 3, 2 } )
         Seen.emplace_back( Corners[i][0] / Corners[i][3], Corners[i][1] / Corners[i][3] );
+    fUncovered = 1.0f - CoveredShare( Seen );
+    return true;
+}
+
+bool CGraphics::DrawPictureOnPlane( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                    size_t nEnd, SKeptPicture& Picture, bool bStale, bool& bRemake )
+{
+    // The picture's corners, met on the plane, seen now. A picture whose
+    // corners the camera no longer sees in front of it (a swing turned it
+    // past them) is made again from the camera as it is now, as one that
+    // covers too little: while the view moves, a window's kept scenes take
+    // no other way than their picture laid in the plane or made anew: a way
+    // taken only now and then (the scenes drawn at half the size, twice in
+    // four years of a game) left the software renderer holding about 40 MB
+    // more in the year it came again.
+    float Corners[4][6];
+    float fUncovered = 0.0f;
+    if ( !PlaneCorners( pWindow, Scenes, nFirst, nEnd, Picture, Corners, fUncovered, bRemake ) )
+        return false;
     // The window's own picture gives way at once; one that sees more only
     // after a few frames, so that a quick move is not drawn again at every
     // frame.
-    if ( ( bStale || 1.0f - CoveredShare( Seen ) > PLANE_UNCOVERED_SHARE ) &&
+    if ( ( bStale || fUncovered > PLANE_UNCOVERED_SHARE ) &&
          ( Picture.nKind != KEPT_PLANE || _nFramesRendered - Picture.nPictureFrame >= PLANE_REMAKE_FRAMES ) )
     {
         bRemake = true;
@@ -1221,6 +1333,46 @@ bool CGraphics::DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, 
     _pDevice->SetViewport( pWindow->GetViewport() );
     _pDevice->Clear( 0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0 );
     const bool bMarking = _pDevice->MarkDrawnPixels( true ) == OK;
+    DrawMarkedScenes( pWindow, Scenes, nFirst, nEnd );
+    return bMarking;
+}
+
+bool CGraphics::DrawBandInto( SKeptPicture& Picture, CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes,
+                              size_t nFirst, size_t nEnd, uint32_t nBand, uint32_t nBands )
+{
+    const SViewport Viewport = pWindow->GetViewport();
+    const uint32_t nTop = uint32_t( uint64_t( Viewport.Height ) * nBand / nBands );
+    const uint32_t nBottom = uint32_t( uint64_t( Viewport.Height ) * ( nBand + 1 ) / nBands );
+    // Marking clears the marks of the whole target: it starts on the one
+    // bound now, and the band's own marks are cleared with its depth.
+    const bool bMarking = _pDevice->MarkDrawnPixels( true ) == OK;
+    _pDevice->SetRenderTarget( 0, Picture.pColour );
+    _pDevice->SetDepthStencilSurface( Picture.pDepth );
+    if ( nBottom > nTop )
+    {
+        // The rows [nTop, nBottom) of the view onto the whole band: its
+        // height in clip space narrowed to them. The view test then lets
+        // through only what the band sees.
+        CCamera* pCamera = pWindow->GetCamera();
+        const CMatrix Projection = pCamera->GetProjectionMatrix();
+        const float fScale = float( Viewport.Height ) / float( nBottom - nTop );
+        CMatrix Band = d3dx::Scaling( 1.0f, fScale, 1.0f );
+        Band.m[3][1] = -( 1.0f - float( nTop + nBottom ) / float( Viewport.Height ) ) * fScale;
+        pCamera->SetProjectionMatrix( Projection * Band );
+        pWindow->SetViewport( Viewport.X, Viewport.Y + nTop, Viewport.Width, nBottom - nTop, Viewport.MinZ, Viewport.MaxZ );
+        _pDevice->SetViewport( pWindow->GetViewport() );
+        _pDevice->Clear( 0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000, 1.0f, 0 );
+        DrawMarkedScenes( pWindow, Scenes, nFirst, nEnd );
+        pWindow->SetViewport( Viewport.X, Viewport.Y, Viewport.Width, Viewport.Height, Viewport.MinZ, Viewport.MaxZ );
+        pCamera->SetProjectionMatrix( Projection );
+    }
+    _pDevice->MarkDrawnPixels( false );
+    return bMarking;
+}
+
+void CGraphics::DrawMarkedScenes( CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
+                                  size_t nEnd )
+{
     // Its alpha what of the frame under it shows through, so that it may be
     // laid over the scenes under it.
     _pDevice->KeepCoverage( true );
@@ -1238,7 +1390,6 @@ bool CGraphics::DrawScenesInto( SKeptPicture& Picture, CDisplayWindow* pWindow, 
     }
     _pDevice->KeepCoverage( false );
     _pDevice->MarkDrawnPixels( false );
-    return bMarking;
 }
 
 void CGraphics::RestoreTarget( ISurface* pTarget, ISurface* pDepth, const SViewport& Viewport )
@@ -1327,6 +1478,13 @@ void CGraphics::RenderAllDisplayWindows()
         CDisplayWindow* pWindow = pNode->_Value;
         const std::vector<CScene*>& Scenes = pWindow->GetScenes();
         _pPartialScene = nullptr;
+        // A window drawn as its camera was has it back at its end.
+        const auto PutBack = [this] { PutLateCameraBack(); };
+        struct SAtEnd
+        {
+            decltype( PutBack )& Call;
+            ~SAtEnd() { Call(); }
+        } AtEnd{ PutBack };
         const SViewport Viewport = pWindow->GetViewport();
         const bool bWholeFrame = Viewport.X == 0 && Viewport.Y == 0 && nTargetWidth > 0 &&
                                  Viewport.Width >= nTargetWidth && Viewport.Height >= nTargetHeight;

@@ -109,6 +109,40 @@ struct SFloor
         Scene.Update();
     }
 };
+// A checkerboard of nSide x nSide tiles of colours of their own covering
+// the square -6 to 6, its top in the plane y = 0, lit by the light.
+struct SBoard
+{
+    std::vector<std::unique_ptr<CBoxType>> Tiles;
+    CScene Scene;
+
+    SBoard( CGraphics& Graphics, CLight* pLight, int nSide )
+    {
+        const float fSize = 12.0f / float( nSide ), fStep = 0.8f / float( nSide * nSide );
+        for ( int i = 0; i < nSide * nSide; ++i )
+        {
+            const float x = float( i % nSide ) * fSize - 6.0f, z = float( i / nSide ) * fSize - 6.0f;
+            Tiles.push_back( std::make_unique<CBoxType>(
+                CVector3( x, -0.05f, z ), CVector3( x + fSize, 0.0f, z + fSize ),
+                CColor( 0.2f + fStep * float( i ), i % 2 ? 0.9f : 0.3f, 1.0f - fStep * float( i ), 1 ) ) );
+            Tiles.back()->AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
+            CMeshObject* pTile = new CMeshObject( Tiles.back().get() );
+            pTile->Show();
+            Scene.AddObject( pTile );
+        }
+        Scene.AddLight( pLight );
+        Scene.Update();
+    }
+    // The draws of all tiles so far.
+    int Renders() const
+    {
+        int n = 0;
+        for ( const auto& pTile : Tiles )
+            n += pTile->GetBlock()->_nRenders;
+        return n;
+    }
+};
+
 // The pixels of the second picture whose colour lies outside what the
 // pixels within one of their place in the first span: a picture laid anew
 // sets an edge within a pixel, blending its two sides.
@@ -433,23 +467,10 @@ TEST_F( GLGraphicsTest, AFlatKeptSceneMovesWithTheCameraAsOnePictureInItsPlane )
 {
     CGraphics& Graphics = Make( 160, 120, false );
     STopView View( Graphics, 160, 120 );
-    // The ground a checkerboard of nine tiles, its top in the plane y = 0,
-    // over a red floor that shows beside it.
-    std::vector<std::unique_ptr<CBoxType>> Tiles;
-    CScene Board;
-    for ( int i = 0; i < 9; ++i )
-    {
-        const float x = float( i % 3 ) * 4.0f - 6.0f, z = float( i / 3 ) * 4.0f - 6.0f;
-        Tiles.push_back( std::make_unique<CBoxType>(
-            CVector3( x, -0.05f, z ), CVector3( x + 4.0f, 0.0f, z + 4.0f ),
-            CColor( 0.2f + 0.1f * float( i ), i % 2 ? 0.9f : 0.3f, 1.0f - 0.1f * float( i ), 1 ) ) );
-        Tiles.back()->AddRenderBlocks( const_cast<TRenderBlocks&>( Graphics.GetRenderBlocks() ) );
-        CMeshObject* pTile = new CMeshObject( Tiles.back().get() );
-        pTile->Show();
-        Board.AddObject( pTile );
-    }
-    Board.AddLight( View.pLight );
-    Board.Update();
+    // The ground a checkerboard of nine tiles over a red floor that shows
+    // beside it.
+    SBoard Tiles( Graphics, View.pLight, 3 );
+    CScene& Board = Tiles.Scene;
     SFloor Floor( Graphics, View.pLight );
     for ( CScene* pScene : { &Floor.Scene, &Board, &View.Casters } )
         View.pWindow->AddScene( pScene );
@@ -468,12 +489,7 @@ TEST_F( GLGraphicsTest, AFlatKeptSceneMovesWithTheCameraAsOnePictureInItsPlane )
             n += Near( a.Pixels[i], b.Pixels[i], nLevels ) ? 0 : 1;
         return n;
     };
-    const auto TileRenders = [&] {
-        int n = 0;
-        for ( const auto& pTile : Tiles )
-            n += pTile->GetBlock()->_nRenders;
-        return n;
-    };
+    const auto TileRenders = [&] { return Tiles.Renders(); };
     const auto SetEye = [&]( const CVector3& Eye ) {
         const CVector3 At( Eye.x, 0, Eye.z + 0.001f );
         View.pWindow->GetCamera()->SetEye( &Eye );
@@ -949,6 +965,115 @@ TEST_F( GLGraphicsTest, StillObjectsAreLaidWithTheFlatPictureWhileTheCameraMoves
         Frame();
     }
     EXPECT_EQ( Graphics.GetKeptPicturesMade() - nMade, nRemade ) << "made again for one hidden and shown again";
+    Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
+// A swing of the camera over a large window draws the new view of the kept
+// scene in bands over two frames: the frame of the swing shows the whole
+// view as it was (the scene's picture of then, the still objects over it),
+// the next the new view as drawing everything shows it, the floor under the
+// scene where the ground leaves it (the marks of both bands kept). A change
+// the camera did not make, and a small step of it, show at once.
+TEST_F( GLGraphicsTest, ASwingOfTheCameraDrawsTheNewViewInBandsBehindTheOldOne )
+{
+    const uint32_t w = 640, h = 480;
+    CGraphics& Graphics = Make( w, h, false );
+    STopView View( Graphics, w, h );
+    SBoard Tiles( Graphics, View.pLight, 4 );
+    CScene& Board = Tiles.Scene;
+    SBoxRow Row( Graphics, View.pLight, 0.6f, 0.4f, -1.5f );
+    SFloor Floor( Graphics, View.pLight );
+    for ( CScene* pScene : { &Floor.Scene, &Board, &Row.Units } )
+        View.pWindow->AddScene( pScene );
+    const auto Keep = [&]( bool bKeep ) {
+        Board.KeepPicture( bKeep );
+        Row.Units.KeepPictureWhenStill( bKeep );
+    };
+    const auto Frame = [&] {
+        Graphics.RenderAllDisplayWindows();
+        SImage Image;
+        EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
+        return Image;
+    };
+    const auto SetEye = [&]( const CVector3& Eye ) {
+        const CVector3 At( Eye.x, 0, Eye.z + 4.0f );
+        View.pWindow->GetCamera()->SetEye( &Eye );
+        View.pWindow->GetCamera()->SetLookAt( &At );
+    };
+    // Slanted views, the second past the ground's corner: the floor shows
+    // in both bands.
+    const CVector3 Before( -1.0f, 12, -9.0f ), After( 4.5f, 10, -5.0f );
+    const auto Drawn = [&]( const CVector3& Eye ) {
+        Keep( false );
+        SetEye( Eye );
+        Frame();
+        return Frame();
+    };
+    const SImage DrawnBefore = Drawn( Before ), DrawnAfter = Drawn( After );
+    Keep( true );
+    SetEye( Before );
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    const int nPixels = int( w * h );
+    EXPECT_LT( Astray( DrawnBefore, Frame() ), nPixels / 1000 ) << "kept";
+    SetEye( After );
+    const SImage Swing = Frame();
+    const SImage Landed = Frame();
+    EXPECT_LT( Astray( DrawnBefore, Swing ), nPixels / 1000 ) << "the frame of the swing";
+    EXPECT_LT( Astray( DrawnAfter, Landed ), nPixels / 1000 ) << "the frame after it";
+    EXPECT_GT( Astray( DrawnAfter, Swing ), nPixels / 20 ) << "the new view shown at the swing";
+    for ( int i = 0; i < 3; ++i )
+        Frame();
+    const int nRenders = Tiles.Renders();
+    EXPECT_LT( Astray( DrawnAfter, Frame() ), nPixels / 1000 ) << "still after the swing";
+    EXPECT_EQ( Tiles.Renders(), nRenders ) << "the ground drawn again once still";
+    // A tile hidden: the next frame shows the floor in its place.
+    TObjectList::CNode* pNode = Board.GetObjects().GetHead();
+    for ( int i = 0; i < 7; ++i )
+        pNode = pNode->_pNext;
+    CGraphicalObject* pTile = pNode->_Value;
+    pTile->Hide();
+    Board.Update();
+    const SImage Changed = Frame();
+    const SImage Reference = Drawn( After );
+    EXPECT_LT( Astray( Reference, Changed ), nPixels / 1000 ) << "the tile hidden";
+    EXPECT_GT( Astray( DrawnAfter, Changed ), nPixels / 1000 ) << "the tile still shown";
+    // A small step of the camera, whose old picture laid in the ground's
+    // plane would cover most of the new view (the first of a move), shows
+    // at once too.
+    Board.KeepPictureOnPlane( 0.0f );
+    Keep( true );
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    const CVector3 Step( After.x + 0.3f, After.y, After.z );
+    SetEye( Step );
+    const SImage Stepped = Frame();
+    const SImage SteppedDrawn = Drawn( Step );
+    EXPECT_LT( Astray( SteppedDrawn, Stepped ), nPixels / 1000 ) << "a small step";
+    EXPECT_GT( Astray( Reference, Stepped ), nPixels / 100 ) << "the step not seen";
+    // A swing over the same plane is drawn in bands.
+    const SImage HiddenBefore = Drawn( Before );
+    Keep( true );
+    SetEye( Step );
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    SetEye( Before );
+    EXPECT_LT( Astray( SteppedDrawn, Frame() ), nPixels / 1000 ) << "the frame of a swing over the plane";
+    EXPECT_LT( Astray( HiddenBefore, Frame() ), nPixels / 1000 ) << "the frame after a swing over the plane";
+    // Once a move of the camera (a step at every frame) stops far from
+    // where its first step was drawn, every frame shows where it stopped
+    // (the first ones from the picture laid in the plane, a slanted view's
+    // within a few pixels), none a view from before.
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    for ( int i = 1; i <= 6; ++i )
+    {
+        SetEye( CVector3( Before.x + ( Step.x - Before.x ) * float( i ) / 6.0f, Before.y + ( Step.y - Before.y ) * float( i ) / 6.0f,
+                          Before.z + ( Step.z - Before.z ) * float( i ) / 6.0f ) );
+        Frame();
+    }
+    for ( int i = 0; i < 4; ++i )
+        EXPECT_LT( Astray( SteppedDrawn, Frame() ), nPixels / 20 ) << "still frame " << i << " after the move";
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
