@@ -27,17 +27,20 @@ constexpr int MAX_NETWORK_PEERS = 4095;
 constexpr std::size_t MAX_SERVER_PACKET_SIZE = 64 * 1024 + 8;
 // A listening endpoint's defaults: how long a connection may go without
 // being admitted (given a client id), and how many connections one address
-// may hold at once.
-constexpr double DEFAULT_ADMISSION_SECONDS = 5.0;
+// may hold at once. A game's host keeps the default, so that a client busy
+// in a long frame (see the game's time-outs below) is not turned away in
+// the middle of its handshake.
+constexpr double DEFAULT_ADMISSION_SECONDS = 20.0;
 constexpr int DEFAULT_CONNECTIONS_PER_ADDRESS = 32;
 // How long a game's connection may go unanswered before it counts as lost:
-// after the shortest time once ENet's resends have run out, after the
-// longest in any case (ENet's own default waits up to 30 s, and a loaded
-// machine's long round trips kept its resends going that long). The
-// shortest is ENet's own: a machine busy for a few seconds in one frame (a
-// playback being built on a loaded machine) is not lost for it.
-constexpr int GAME_PEER_TIMEOUT_MIN_MS = 5000;
-constexpr int GAME_PEER_TIMEOUT_MAX_MS = 10000;
+// after the shortest time once ENet's resends have run out (on a quick
+// network that is when a peer that vanished is noticed), after the longest
+// in any case. A machine busy in one frame is not lost for it: a loaded
+// machine's first frames of a game screen, which make the renderer's
+// programs, and the first frames of the game itself were seen to take up
+// to 19 s. (ENet's own shortest, 5 s, lost such machines.)
+constexpr int GAME_PEER_TIMEOUT_MIN_MS = 20000;
+constexpr int GAME_PEER_TIMEOUT_MAX_MS = 30000;
 
 struct TNetEvent
 {
@@ -87,6 +90,10 @@ public:
     TPeerHandle Connect( std::uint32_t nAddress, int nPort );
     // The next event, waiting up to nTimeoutMs; false when there is none or
     // the service failed (then HasFailed is true until the next call).
+    // After a pause of this end's own (a long frame, a busy machine), what
+    // waits in the socket is read before any peer is judged by the time
+    // that passed: the pause counts against no connection's handshake,
+    // admission or time-out.
     bool Service( TNetEvent& Event, int nTimeoutMs );
     bool HasFailed() const { return _bFailed; }
     void Flush();
@@ -168,6 +175,13 @@ private:
     // gives them up: on a listening endpoint they count to their address's
     // limit and go after the admission time.
     void DropHalfOpen();
+    // How long this end left the network unattended (neither serviced nor
+    // waited on) before now, when that was longer than a moment; zero
+    // otherwise.
+    std::chrono::steady_clock::duration TakeOwnPause();
+    // Every peer's time-out set aside, and put back.
+    void LiftTimeouts();
+    void RestoreTimeouts();
 
     _ENetHost* _pHost = nullptr;
     // The port a listening endpoint is bound to (0: none).
@@ -180,6 +194,16 @@ private:
     std::chrono::steady_clock::time_point _LastSweep;
     std::unordered_map<TPeerHandle, std::chrono::steady_clock::time_point> _Handshakes;
     std::chrono::steady_clock::time_point _LastHandshakeSweep;
+    // When the network was last attended to (none yet: the epoch).
+    std::chrono::steady_clock::time_point _LastAttended;
+    // The peers whose time-outs are set aside, with their own bounds.
+    static constexpr std::uint32_t LIFTED_TIMEOUT = 0xFFFFFFFFu;
+    struct SLiftedTimeout
+    {
+        TPeerHandle pPeer;
+        std::uint32_t nMinimumMs, nMaximumMs;
+    };
+    std::vector<SLiftedTimeout> _Lifted;
 };
 
 // The receiving end of a payload sent in pieces: collects CONTROL_PIECE

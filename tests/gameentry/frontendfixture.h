@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -145,13 +146,16 @@ protected:
 
     void Frames( int n ) { _pApplication->RunFrames( n ); }
     // Runs frames until the condition holds, giving up after the frames
-    // given and, where a wait is for what runs in real time (a turn's
-    // playback), not before the time given either: on a fast machine the
-    // frames alone pass before the playback ends.
+    // given and not before a tenth of a second for each of them, or the
+    // time given if that is longer: what the condition waits for often runs
+    // in real time or on other threads (a turn's playback, the computer
+    // players' plans), and on a quick screen the frames alone pass before it
+    // is done, most of all on a loaded machine.
     template <class F>
     bool RunUntil( F Condition, int nMaxFrames = 300, std::chrono::seconds MinWait = std::chrono::seconds( 0 ) )
     {
-        const auto Until = std::chrono::steady_clock::now() + MinWait;
+        const auto Until = std::chrono::steady_clock::now() +
+                           std::max<std::chrono::milliseconds>( MinWait, std::chrono::milliseconds( 100 ) * nMaxFrames );
         for ( int i = 0; ( i < nMaxFrames || std::chrono::steady_clock::now() < Until ) && !Condition(); ++i )
             _pApplication->RunFrames( 1 );
         return Condition();

@@ -338,9 +338,8 @@ TEST_F( TNetworkFixture, AHostInAnotherProcessServesAClient )
     EXPECT_TRUE( WIFEXITED( nStatus ) && WEXITSTATUS( nStatus ) == 0 );
 }
 
-// A host whose process dies (SIGKILL: no goodbye) is noticed within
-// seconds: its silence at once, the loss of its connection after the
-// game's bounded time-out, not ENet's half minute.
+// A host whose process dies (SIGKILL: no goodbye) is noticed: its silence
+// at once, the loss of its connection within the game's time-out.
 TEST_F( TNetworkFixture, AHostKilledWithoutAGoodbyeIsNoticedWithinSeconds )
 {
     const int nPort = TestPort( 4 );
