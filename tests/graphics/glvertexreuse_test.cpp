@@ -91,3 +91,41 @@ TEST( GLVertexReuse, EachDrawShowsItsOwnVerticesAsLastWritten )
     pBuffer->Release();
     p->Release();
 }
+
+// Vertices drawn from memory go through a few storages taken in turn: frame
+// after frame of them (tens of megabytes in all) make no new storage once
+// those are made, and every frame still shows what it drew last.
+TEST( GLVertexReuse, StreamedVerticesReuseTheirStorage )
+{
+    using namespace vertexreuse_test;
+    std::string Error;
+    render::CGLDevice* p = plaindevice::Make( SIZE, Error );
+    ASSERT_TRUE( p ) << Error;
+    p->SetTextureStageState( 0, render::TSS_COLOROP, render::TOP_SELECTARG1 );
+    p->SetTextureStageState( 0, render::TSS_COLORARG1, render::TA_DIFFUSE );
+    p->SetTextureStageState( 1, render::TSS_COLOROP, render::TOP_DISABLE );
+    p->SetFVF( render::FVF_XYZ | render::FVF_DIFFUSE );
+    // About a megabyte a frame: the squares over one another many times.
+    const int DRAWS = 2000;
+    p->StartCounting();
+    for ( uint32_t nFrame = 0; nFrame < 40; ++nFrame )
+    {
+        const uint32_t Colours[4] = { 0xFF000000 | ( nFrame * 6 ), 0xFF00FF00, 0xFF0000FF | ( nFrame << 16 ), 0xFFFFFF00 };
+        const std::vector<SVertex> Vertices = Squares( Colours );
+        p->Clear( 0, nullptr, render::CLEAR_TARGET, 0xFF000000, 1.0f, 0 );
+        p->BeginScene();
+        for ( int i = 0; i < DRAWS; ++i )
+            EXPECT_EQ( p->DrawPrimitiveUP( render::PT_TRIANGLELIST, 8, Vertices.data(), sizeof( SVertex ) ), render::OK );
+        p->EndScene();
+        if ( nFrame % 8 == 7 )
+        {
+            const std::vector<uint32_t> Pixels = BackBuffer( p, SIZE, SIZE );
+            for ( uint32_t i = 0; i < 4; ++i )
+                EXPECT_TRUE( Near( Pixels[size_t( SIZE / 2 ) * SIZE + i * SIZE / 4 + SIZE / 8], Colours[i] & 0xFFFFFF, 1 ) )
+                    << "frame " << nFrame << ", square " << i;
+        }
+        p->Present();
+    }
+    EXPECT_LE( p->StopCounting().nStreamStorages, 3 );
+    p->Release();
+}

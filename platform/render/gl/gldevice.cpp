@@ -539,6 +539,15 @@ struct CGLDevice::SImpl
     // front, draw after draw, and given new storage only when full, so that
     // a frame of small draws neither allocates nor clears memory per draw.
     size_t nStreamSize = 0, nStreamUsed = 0;
+    // The stream's storages, taken in turn: one is taken again once the
+    // draws that read it are done (a fence set when it was left), so that
+    // streaming reuses storage rather than having the renderer make and
+    // clear new storage every few megabytes.
+    static constexpr size_t STREAM_STORES = 3;
+    GLuint StreamStores[STREAM_STORES] = {};
+    GLsync StreamFences[STREAM_STORES] = {};
+    size_t StreamSizes[STREAM_STORES] = {};
+    size_t nStreamStore = 0;
     std::set<CGLVertexBuffer*> Buffers; // alive, with their GL buffers
 
     // The GL buffers go while the context exists; the objects stay with
@@ -557,13 +566,31 @@ struct CGLDevice::SImpl
     // with the stream bound.
     size_t Stream( const void* pData, size_t nBytes )
     {
-        constexpr size_t MIN_STREAM = size_t( 4 ) << 20, ALIGNMENT = 16;
+        constexpr size_t MIN_STREAM = size_t( 2 ) << 20, ALIGNMENT = 16;
         glBindBuffer( GL_ARRAY_BUFFER, nStream );
         if ( nStreamUsed + nBytes > nStreamSize )
         {
-            // New storage: what earlier draws read stays theirs.
-            nStreamSize = std::max( { nStreamSize, MIN_STREAM, nBytes } );
-            glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( nStreamSize ), nullptr, GL_STREAM_DRAW );
+            if ( nStreamSize > 0 )
+            {
+                // The next storage, once what its draws read is read.
+                StreamFences[nStreamStore] = glFenceSync( GL_SYNC_GPU_COMMANDS_COMPLETE, 0 );
+                nStreamStore = ( nStreamStore + 1 ) % STREAM_STORES;
+                if ( GLsync Fence = StreamFences[nStreamStore] )
+                {
+                    glClientWaitSync( Fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64( 10000000000ull ) );
+                    glDeleteSync( Fence );
+                    StreamFences[nStreamStore] = nullptr;
+                }
+            }
+            nStream = StreamStores[nStreamStore];
+            glBindBuffer( GL_ARRAY_BUFFER, nStream );
+            if ( StreamSizes[nStreamStore] < std::max( MIN_STREAM, nBytes ) )
+            {
+                StreamSizes[nStreamStore] = std::max( MIN_STREAM, nBytes );
+                ++Counts.nStreamStorages;
+                glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( StreamSizes[nStreamStore] ), nullptr, GL_STREAM_DRAW );
+            }
+            nStreamSize = StreamSizes[nStreamStore];
             nStreamUsed = 0;
         }
         const size_t nOffset = nStreamUsed;
@@ -950,7 +977,8 @@ bool CGLDevice::Initialise( std::string& Error )
     }
     glGenVertexArrays( 1, &Impl.nVertexArray );
     glBindVertexArray( Impl.nVertexArray );
-    glGenBuffers( 1, &Impl.nStream );
+    glGenBuffers( GLsizei( Impl.STREAM_STORES ), Impl.StreamStores );
+    Impl.nStream = Impl.StreamStores[0];
     glGenFramebuffers( 1, &Impl.nFramebuffer );
     glGenFramebuffers( 1, &Impl.nReadFramebuffer );
     glGenFramebuffers( 1, &Impl.nPresentedFramebuffer );
@@ -1019,7 +1047,17 @@ CGLDevice::~CGLDevice()
     glDeleteSamplers( 1, &Impl.nPixelSampler );
     glDeleteSamplers( 1, &Impl.nBorderSampler );
     glDeleteFramebuffers( 1, &Impl.nColourFramebuffer );
-    glDeleteBuffers( 1, &Impl.nStream );
+    for ( GLsync& Fence : Impl.StreamFences )
+        if ( Fence )
+        {
+            glDeleteSync( Fence );
+            Fence = nullptr;
+        }
+    glDeleteBuffers( GLsizei( Impl.STREAM_STORES ), Impl.StreamStores );
+    for ( size_t& nSize : Impl.StreamSizes )
+        nSize = 0;
+    Impl.nStreamStore = 0;
+    Impl.nStreamSize = Impl.nStreamUsed = 0;
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
     glDeleteFramebuffers( 1, &Impl.nFramebuffer );
     glDeleteFramebuffers( 1, &Impl.nReadFramebuffer );
