@@ -92,9 +92,10 @@ TEST( GLVertexReuse, EachDrawShowsItsOwnVerticesAsLastWritten )
     p->Release();
 }
 
-// Vertices drawn from memory go through a few storages taken in turn: frame
-// after frame of them (tens of megabytes in all) make no new storage once
-// those are made, and every frame still shows what it drew last.
+// Vertices drawn from memory reuse one storage: frame after frame of them
+// (tens of megabytes in all) make no new storage, and a draw larger than
+// any storage so far makes one more, once; every frame still shows what it
+// drew last.
 TEST( GLVertexReuse, StreamedVerticesReuseTheirStorage )
 {
     using namespace vertexreuse_test;
@@ -107,6 +108,7 @@ TEST( GLVertexReuse, StreamedVerticesReuseTheirStorage )
     p->SetFVF( render::FVF_XYZ | render::FVF_DIFFUSE );
     // About a megabyte a frame: the squares over one another many times.
     const int DRAWS = 2000;
+    const uint32_t BIG_FRAME = 20;
     p->StartCounting();
     for ( uint32_t nFrame = 0; nFrame < 40; ++nFrame )
     {
@@ -116,16 +118,28 @@ TEST( GLVertexReuse, StreamedVerticesReuseTheirStorage )
         p->BeginScene();
         for ( int i = 0; i < DRAWS; ++i )
             EXPECT_EQ( p->DrawPrimitiveUP( render::PT_TRIANGLELIST, 8, Vertices.data(), sizeof( SVertex ) ), render::OK );
+        if ( nFrame == BIG_FRAME )
+        {
+            // Three megabytes in one draw, last, so that it shows.
+            std::vector<SVertex> Big;
+            const std::vector<SVertex> Inverse =
+                Squares( { Colours[3], Colours[2], Colours[1], Colours[0] } );
+            while ( Big.size() * sizeof( SVertex ) < ( size_t( 3 ) << 20 ) )
+                Big.insert( Big.end(), Inverse.begin(), Inverse.end() );
+            EXPECT_EQ( p->DrawPrimitiveUP( render::PT_TRIANGLELIST, uint32_t( Big.size() / 3 ), Big.data(), sizeof( SVertex ) ),
+                       render::OK );
+        }
         p->EndScene();
-        if ( nFrame % 8 == 7 )
+        if ( nFrame % 8 == 7 || nFrame == BIG_FRAME )
         {
             const std::vector<uint32_t> Pixels = BackBuffer( p, SIZE, SIZE );
             for ( uint32_t i = 0; i < 4; ++i )
-                EXPECT_TRUE( Near( Pixels[size_t( SIZE / 2 ) * SIZE + i * SIZE / 4 + SIZE / 8], Colours[i] & 0xFFFFFF, 1 ) )
+                EXPECT_TRUE( Near( Pixels[size_t( SIZE / 2 ) * SIZE + i * SIZE / 4 + SIZE / 8],
+                                   Colours[nFrame == BIG_FRAME ? 3 - i : i] & 0xFFFFFF, 1 ) )
                     << "frame " << nFrame << ", square " << i;
         }
         p->Present();
     }
-    EXPECT_LE( p->StopCounting().nStreamStorages, 3 );
+    EXPECT_LE( p->StopCounting().nStreamStorages, 2 );
     p->Release();
 }

@@ -535,19 +535,17 @@ struct CGLDevice::SImpl
     bool bTargetsChanged = true;
     std::vector<unsigned char> Scratch;
     std::vector<float> Palette; // the blend matrices of a draw, kept between draws
-    // The stream of vertices drawn from memory: one buffer filled from the
-    // front, draw after draw, and given new storage only when full, so that
-    // a frame of small draws neither allocates nor clears memory per draw.
-    size_t nStreamSize = 0, nStreamUsed = 0;
-    // The stream's storages, taken in turn: one is taken again once the
-    // draws that read it are done (a fence set when it was left), so that
-    // streaming reuses storage rather than having the renderer make and
-    // clear new storage every few megabytes.
-    static constexpr size_t STREAM_STORES = 3;
-    GLuint StreamStores[STREAM_STORES] = {};
-    GLsync StreamFences[STREAM_STORES] = {};
-    size_t StreamSizes[STREAM_STORES] = {};
-    size_t nStreamStore = 0;
+    // The stream of vertices drawn from memory: one storage used as a ring
+    // of equal parts, filled from the front draw after draw. A draw's
+    // vertices lie in one part; when they do not fit in what is left of it
+    // the stream moves on to the next part, once the draws that read that
+    // part a lap before are done (a fence set when the stream left it). The
+    // storage is made once, and again only for a draw larger than a part, so
+    // streaming neither allocates nor clears memory as it goes, and the
+    // device holds one storage however much a screen streamed.
+    static constexpr size_t STREAM_PARTS = 4;
+    size_t nStreamSize = 0, nStreamUsed = 0, nStreamPart = 0;
+    GLsync StreamFences[STREAM_PARTS] = {};
     std::set<CGLVertexBuffer*> Buffers; // alive, with their GL buffers
 
     // The GL buffers go while the context exists; the objects stay with
@@ -562,39 +560,49 @@ struct CGLDevice::SImpl
         Buffers.clear();
     }
 
+    void DropStreamFences()
+    {
+        for ( GLsync& Fence : StreamFences )
+            if ( Fence )
+            {
+                glDeleteSync( Fence );
+                Fence = nullptr;
+            }
+    }
+
     // Copies the vertices into the stream and gives their offset in it,
     // with the stream bound.
     size_t Stream( const void* pData, size_t nBytes )
     {
         constexpr size_t MIN_STREAM = size_t( 2 ) << 20, ALIGNMENT = 16;
         glBindBuffer( GL_ARRAY_BUFFER, nStream );
-        if ( nStreamUsed + nBytes > nStreamSize )
+        const size_t nPart = nStreamSize / STREAM_PARTS;
+        if ( nBytes > nPart )
         {
-            if ( nStreamSize > 0 )
+            // New storage whose parts hold the draw: what earlier draws read
+            // stays theirs.
+            DropStreamFences();
+            const size_t nAligned = ( nBytes + ALIGNMENT - 1 ) / ALIGNMENT * ALIGNMENT;
+            nStreamSize = std::max( MIN_STREAM, nAligned * STREAM_PARTS );
+            glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( nStreamSize ), nullptr, GL_STREAM_DRAW );
+            ++Counts.nStreamStorages;
+            nStreamPart = nStreamUsed = 0;
+        }
+        else if ( nStreamUsed + nBytes > ( nStreamPart + 1 ) * nPart )
+        {
+            // The next part, once the draws that read it are done.
+            StreamFences[nStreamPart] = glFenceSync( GL_SYNC_GPU_COMMANDS_COMPLETE, 0 );
+            nStreamPart = ( nStreamPart + 1 ) % STREAM_PARTS;
+            if ( GLsync Fence = StreamFences[nStreamPart] )
             {
-                // The next storage, once what its draws read is read.
-                StreamFences[nStreamStore] = glFenceSync( GL_SYNC_GPU_COMMANDS_COMPLETE, 0 );
-                nStreamStore = ( nStreamStore + 1 ) % STREAM_STORES;
-                if ( GLsync Fence = StreamFences[nStreamStore] )
-                {
-                    glClientWaitSync( Fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64( 10000000000ull ) );
-                    glDeleteSync( Fence );
-                    StreamFences[nStreamStore] = nullptr;
-                }
+                glClientWaitSync( Fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64( 10000000000ull ) );
+                glDeleteSync( Fence );
+                StreamFences[nStreamPart] = nullptr;
             }
-            nStream = StreamStores[nStreamStore];
-            glBindBuffer( GL_ARRAY_BUFFER, nStream );
-            if ( StreamSizes[nStreamStore] < std::max( MIN_STREAM, nBytes ) )
-            {
-                StreamSizes[nStreamStore] = std::max( MIN_STREAM, nBytes );
-                ++Counts.nStreamStorages;
-                glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( StreamSizes[nStreamStore] ), nullptr, GL_STREAM_DRAW );
-            }
-            nStreamSize = StreamSizes[nStreamStore];
-            nStreamUsed = 0;
+            nStreamUsed = nStreamPart * nPart;
         }
         const size_t nOffset = nStreamUsed;
-        // Never a region an earlier draw of this storage reads, so no wait.
+        // Never a region a draw not yet done reads, so no wait.
         void* pTarget = glMapBufferRange( GL_ARRAY_BUFFER, GLintptr( nOffset ), GLsizeiptr( nBytes ),
                                           GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT );
         if ( pTarget )
@@ -977,8 +985,7 @@ bool CGLDevice::Initialise( std::string& Error )
     }
     glGenVertexArrays( 1, &Impl.nVertexArray );
     glBindVertexArray( Impl.nVertexArray );
-    glGenBuffers( GLsizei( Impl.STREAM_STORES ), Impl.StreamStores );
-    Impl.nStream = Impl.StreamStores[0];
+    glGenBuffers( 1, &Impl.nStream );
     glGenFramebuffers( 1, &Impl.nFramebuffer );
     glGenFramebuffers( 1, &Impl.nReadFramebuffer );
     glGenFramebuffers( 1, &Impl.nPresentedFramebuffer );
@@ -1047,17 +1054,9 @@ CGLDevice::~CGLDevice()
     glDeleteSamplers( 1, &Impl.nPixelSampler );
     glDeleteSamplers( 1, &Impl.nBorderSampler );
     glDeleteFramebuffers( 1, &Impl.nColourFramebuffer );
-    for ( GLsync& Fence : Impl.StreamFences )
-        if ( Fence )
-        {
-            glDeleteSync( Fence );
-            Fence = nullptr;
-        }
-    glDeleteBuffers( GLsizei( Impl.STREAM_STORES ), Impl.StreamStores );
-    for ( size_t& nSize : Impl.StreamSizes )
-        nSize = 0;
-    Impl.nStreamStore = 0;
-    Impl.nStreamSize = Impl.nStreamUsed = 0;
+    Impl.DropStreamFences();
+    glDeleteBuffers( 1, &Impl.nStream );
+    Impl.nStreamSize = Impl.nStreamUsed = Impl.nStreamPart = 0;
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
     glDeleteFramebuffers( 1, &Impl.nFramebuffer );
     glDeleteFramebuffers( 1, &Impl.nReadFramebuffer );
