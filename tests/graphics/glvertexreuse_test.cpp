@@ -93,9 +93,9 @@ TEST( GLVertexReuse, EachDrawShowsItsOwnVerticesAsLastWritten )
 }
 
 // Vertices drawn from memory reuse one storage: frame after frame of them
-// (tens of megabytes in all) make no new storage, and a draw larger than
-// any storage so far makes one more, once; every frame still shows what it
-// drew last.
+// (tens of megabytes in all, one frame more than the storage holds) make no
+// new storage, and a draw larger than any storage so far makes one more,
+// once; every frame still shows what it drew last.
 TEST( GLVertexReuse, StreamedVerticesReuseTheirStorage )
 {
     using namespace vertexreuse_test;
@@ -106,9 +106,10 @@ TEST( GLVertexReuse, StreamedVerticesReuseTheirStorage )
     p->SetTextureStageState( 0, render::TSS_COLORARG1, render::TA_DIFFUSE );
     p->SetTextureStageState( 1, render::TSS_COLOROP, render::TOP_DISABLE );
     p->SetFVF( render::FVF_XYZ | render::FVF_DIFFUSE );
-    // About a megabyte a frame: the squares over one another many times.
+    // About a megabyte a frame, three in the long frame: the squares over
+    // one another many times.
     const int DRAWS = 2000;
-    const uint32_t BIG_FRAME = 20;
+    const uint32_t BIG_FRAME = 20, LONG_FRAME = 30;
     p->StartCounting();
     for ( uint32_t nFrame = 0; nFrame < 40; ++nFrame )
     {
@@ -116,7 +117,7 @@ TEST( GLVertexReuse, StreamedVerticesReuseTheirStorage )
         const std::vector<SVertex> Vertices = Squares( Colours );
         p->Clear( 0, nullptr, render::CLEAR_TARGET, 0xFF000000, 1.0f, 0 );
         p->BeginScene();
-        for ( int i = 0; i < DRAWS; ++i )
+        for ( int i = 0; i < ( nFrame == LONG_FRAME ? 4 * DRAWS : DRAWS ); ++i )
             EXPECT_EQ( p->DrawPrimitiveUP( render::PT_TRIANGLELIST, 8, Vertices.data(), sizeof( SVertex ) ), render::OK );
         if ( nFrame == BIG_FRAME )
         {
@@ -130,7 +131,7 @@ TEST( GLVertexReuse, StreamedVerticesReuseTheirStorage )
                        render::OK );
         }
         p->EndScene();
-        if ( nFrame % 8 == 7 || nFrame == BIG_FRAME )
+        if ( nFrame % 8 == 7 || nFrame == BIG_FRAME || nFrame == LONG_FRAME )
         {
             const std::vector<uint32_t> Pixels = BackBuffer( p, SIZE, SIZE );
             for ( uint32_t i = 0; i < 4; ++i )

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -539,13 +540,19 @@ struct CGLDevice::SImpl
     // of equal parts, filled from the front draw after draw. A draw's
     // vertices lie in one part; when they do not fit in what is left of it
     // the stream moves on to the next part, once the draws that read that
-    // part a lap before are done (a fence set when the stream left it). The
+    // part a lap before are done (a fence set after the stream left it). The
     // storage is made once, and again only for a draw larger than a part, so
     // streaming neither allocates nor clears memory as it goes, and the
     // device holds one storage however much a screen streamed.
+    // A part left during a frame is fenced at the present, when the frame
+    // goes to the renderer anyway: a fence hands the draws given so far to
+    // a software renderer at once, and a frame split in two that way costs
+    // more the larger the target. Only a frame that comes round to a part it
+    // left itself sets its fences early.
     static constexpr size_t STREAM_PARTS = 4;
     size_t nStreamSize = 0, nStreamUsed = 0, nStreamPart = 0;
     GLsync StreamFences[STREAM_PARTS] = {};
+    bool StreamPartsLeft[STREAM_PARTS] = {}; // left this frame, not fenced yet
     std::set<CGLVertexBuffer*> Buffers; // alive, with their GL buffers
 
     // The GL buffers go while the context exists; the objects stay with
@@ -567,6 +574,19 @@ struct CGLDevice::SImpl
             {
                 glDeleteSync( Fence );
                 Fence = nullptr;
+            }
+        std::fill( std::begin( StreamPartsLeft ), std::end( StreamPartsLeft ), false );
+    }
+
+    // Fences the parts the stream left since the last time: each is free
+    // again once the draws given so far are done.
+    void FenceLeftStreamParts()
+    {
+        for ( size_t i = 0; i < STREAM_PARTS; ++i )
+            if ( StreamPartsLeft[i] )
+            {
+                StreamFences[i] = glFenceSync( GL_SYNC_GPU_COMMANDS_COMPLETE, 0 );
+                StreamPartsLeft[i] = false;
             }
     }
 
@@ -591,8 +611,10 @@ struct CGLDevice::SImpl
         else if ( nStreamUsed + nBytes > ( nStreamPart + 1 ) * nPart )
         {
             // The next part, once the draws that read it are done.
-            StreamFences[nStreamPart] = glFenceSync( GL_SYNC_GPU_COMMANDS_COMPLETE, 0 );
+            StreamPartsLeft[nStreamPart] = true;
             nStreamPart = ( nStreamPart + 1 ) % STREAM_PARTS;
+            if ( StreamPartsLeft[nStreamPart] )
+                FenceLeftStreamParts();
             if ( GLsync Fence = StreamFences[nStreamPart] )
             {
                 glClientWaitSync( Fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64( 10000000000ull ) );
@@ -1128,6 +1150,8 @@ EResult CGLDevice::Present()
     _bFlushedEarly = false;
     SImpl& Impl = *_pImpl;
     ++Impl.nPresents;
+    // The frame's draws are all given; the present hands them over.
+    Impl.FenceLeftStreamParts();
     // A ramp that gives every value back (the default gamma) needs no
     // lookup: the pass only copies.
     bool bIdentity = true;
