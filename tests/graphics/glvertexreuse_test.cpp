@@ -42,6 +42,23 @@ std::vector<SVertex> Squares( const uint32_t ( &Colours )[4] )
     return Vertices;
 }
 
+const uint32_t FVF = render::FVF_XYZ | render::FVF_DIFFUSE;
+
+// A plain device that draws the vertices' own colours; null with the
+// reason in Error when none can be made.
+render::CGLDevice* MakeColourDevice( std::string& Error )
+{
+    render::CGLDevice* p = plaindevice::Make( SIZE, Error );
+    if ( p )
+    {
+        p->SetTextureStageState( 0, render::TSS_COLOROP, render::TOP_SELECTARG1 );
+        p->SetTextureStageState( 0, render::TSS_COLORARG1, render::TA_DIFFUSE );
+        p->SetTextureStageState( 1, render::TSS_COLOROP, render::TOP_DISABLE );
+        p->SetFVF( FVF );
+    }
+    return p;
+}
+
 void Write( render::IVertexBuffer* pBuffer, const std::vector<SVertex>& Vertices )
 {
     void* pData = nullptr;
@@ -58,15 +75,10 @@ TEST( GLVertexReuse, EachDrawShowsItsOwnVerticesAsLastWritten )
 {
     using namespace vertexreuse_test;
     std::string Error;
-    render::CGLDevice* p = plaindevice::Make( SIZE, Error );
+    render::CGLDevice* p = MakeColourDevice( Error );
     ASSERT_TRUE( p ) << Error;
-    p->SetTextureStageState( 0, render::TSS_COLOROP, render::TOP_SELECTARG1 );
-    p->SetTextureStageState( 0, render::TSS_COLORARG1, render::TA_DIFFUSE );
-    p->SetTextureStageState( 1, render::TSS_COLOROP, render::TOP_DISABLE );
-    const uint32_t nFVF = render::FVF_XYZ | render::FVF_DIFFUSE;
-    p->SetFVF( nFVF );
     render::IVertexBuffer* pBuffer = nullptr;
-    ASSERT_EQ( p->CreateVertexBuffer( 24 * sizeof( SVertex ), render::USAGE_WRITEONLY, nFVF, render::POOL_MANAGED, &pBuffer ),
+    ASSERT_EQ( p->CreateVertexBuffer( 24 * sizeof( SVertex ), render::USAGE_WRITEONLY, FVF, render::POOL_MANAGED, &pBuffer ),
                render::OK );
     const uint32_t Frames[][4] = { { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00 },
                                    { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00 },
@@ -100,12 +112,8 @@ TEST( GLVertexReuse, StreamedVerticesReuseTheirStorage )
 {
     using namespace vertexreuse_test;
     std::string Error;
-    render::CGLDevice* p = plaindevice::Make( SIZE, Error );
+    render::CGLDevice* p = MakeColourDevice( Error );
     ASSERT_TRUE( p ) << Error;
-    p->SetTextureStageState( 0, render::TSS_COLOROP, render::TOP_SELECTARG1 );
-    p->SetTextureStageState( 0, render::TSS_COLORARG1, render::TA_DIFFUSE );
-    p->SetTextureStageState( 1, render::TSS_COLOROP, render::TOP_DISABLE );
-    p->SetFVF( render::FVF_XYZ | render::FVF_DIFFUSE );
     // About a megabyte a frame, three in the long frame: the squares over
     // one another many times.
     const int DRAWS = 2000;
