@@ -42,6 +42,23 @@ std::vector<SVertex> Squares( const uint32_t ( &Colours )[4] )
     return Vertices;
 }
 
+const uint32_t FVF = render::FVF_XYZ | render::FVF_DIFFUSE;
+
+// A plain device that draws the vertices' own colours; null with the
+// reason in Error when none can be made.
+render::CGLDevice* MakeColourDevice( std::string& Error )
+{
+    render::CGLDevice* p = plaindevice::Make( SIZE, Error );
+    if ( p )
+    {
+        p->SetTextureStageState( 0, render::TSS_COLOROP, render::TOP_SELECTARG1 );
+        p->SetTextureStageState( 0, render::TSS_COLORARG1, render::TA_DIFFUSE );
+        p->SetTextureStageState( 1, render::TSS_COLOROP, render::TOP_DISABLE );
+        p->SetFVF( FVF );
+    }
+    return p;
+}
+
 void Write( render::IVertexBuffer* pBuffer, const std::vector<SVertex>& Vertices )
 {
     void* pData = nullptr;
@@ -58,15 +75,10 @@ TEST( GLVertexReuse, EachDrawShowsItsOwnVerticesAsLastWritten )
 {
     using namespace vertexreuse_test;
     std::string Error;
-    render::CGLDevice* p = plaindevice::Make( SIZE, Error );
+    render::CGLDevice* p = MakeColourDevice( Error );
     ASSERT_TRUE( p ) << Error;
-    p->SetTextureStageState( 0, render::TSS_COLOROP, render::TOP_SELECTARG1 );
-    p->SetTextureStageState( 0, render::TSS_COLORARG1, render::TA_DIFFUSE );
-    p->SetTextureStageState( 1, render::TSS_COLOROP, render::TOP_DISABLE );
-    const uint32_t nFVF = render::FVF_XYZ | render::FVF_DIFFUSE;
-    p->SetFVF( nFVF );
     render::IVertexBuffer* pBuffer = nullptr;
-    ASSERT_EQ( p->CreateVertexBuffer( 24 * sizeof( SVertex ), render::USAGE_WRITEONLY, nFVF, render::POOL_MANAGED, &pBuffer ),
+    ASSERT_EQ( p->CreateVertexBuffer( 24 * sizeof( SVertex ), render::USAGE_WRITEONLY, FVF, render::POOL_MANAGED, &pBuffer ),
                render::OK );
     const uint32_t Frames[][4] = { { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00 },
                                    { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00 },
@@ -89,5 +101,54 @@ TEST( GLVertexReuse, EachDrawShowsItsOwnVerticesAsLastWritten )
                 << "frame " << nFrame << ", square " << i;
     }
     pBuffer->Release();
+    p->Release();
+}
+
+// Vertices drawn from memory reuse one storage: frame after frame of them
+// (tens of megabytes in all, one frame more than the storage holds) make no
+// new storage, and a draw larger than any storage so far makes one more,
+// once; every frame still shows what it drew last.
+TEST( GLVertexReuse, StreamedVerticesReuseTheirStorage )
+{
+    using namespace vertexreuse_test;
+    std::string Error;
+    render::CGLDevice* p = MakeColourDevice( Error );
+    ASSERT_TRUE( p ) << Error;
+    // About a megabyte a frame, three in the long frame: the squares over
+    // one another many times.
+    const int DRAWS = 2000;
+    const uint32_t BIG_FRAME = 20, LONG_FRAME = 30;
+    p->StartCounting();
+    for ( uint32_t nFrame = 0; nFrame < 40; ++nFrame )
+    {
+        const uint32_t Colours[4] = { 0xFF000000 | ( nFrame * 6 ), 0xFF00FF00, 0xFF0000FF | ( nFrame << 16 ), 0xFFFFFF00 };
+        const std::vector<SVertex> Vertices = Squares( Colours );
+        p->Clear( 0, nullptr, render::CLEAR_TARGET, 0xFF000000, 1.0f, 0 );
+        p->BeginScene();
+        for ( int i = 0; i < ( nFrame == LONG_FRAME ? 4 * DRAWS : DRAWS ); ++i )
+            EXPECT_EQ( p->DrawPrimitiveUP( render::PT_TRIANGLELIST, 8, Vertices.data(), sizeof( SVertex ) ), render::OK );
+        if ( nFrame == BIG_FRAME )
+        {
+            // Three megabytes in one draw, last, so that it shows.
+            std::vector<SVertex> Big;
+            const std::vector<SVertex> Inverse =
+                Squares( { Colours[3], Colours[2], Colours[1], Colours[0] } );
+            while ( Big.size() * sizeof( SVertex ) < ( size_t( 3 ) << 20 ) )
+                Big.insert( Big.end(), Inverse.begin(), Inverse.end() );
+            EXPECT_EQ( p->DrawPrimitiveUP( render::PT_TRIANGLELIST, uint32_t( Big.size() / 3 ), Big.data(), sizeof( SVertex ) ),
+                       render::OK );
+        }
+        p->EndScene();
+        if ( nFrame % 8 == 7 || nFrame == BIG_FRAME || nFrame == LONG_FRAME )
+        {
+            const std::vector<uint32_t> Pixels = BackBuffer( p, SIZE, SIZE );
+            for ( uint32_t i = 0; i < 4; ++i )
+                EXPECT_TRUE( Near( Pixels[size_t( SIZE / 2 ) * SIZE + i * SIZE / 4 + SIZE / 8],
+                                   Colours[nFrame == BIG_FRAME ? 3 - i : i] & 0xFFFFFF, 1 ) )
+                    << "frame " << nFrame << ", square " << i;
+        }
+        p->Present();
+    }
+    EXPECT_LE( p->StopCounting().nStreamStorages, 2 );
     p->Release();
 }

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -535,10 +536,23 @@ struct CGLDevice::SImpl
     bool bTargetsChanged = true;
     std::vector<unsigned char> Scratch;
     std::vector<float> Palette; // the blend matrices of a draw, kept between draws
-    // The stream of vertices drawn from memory: one buffer filled from the
-    // front, draw after draw, and given new storage only when full, so that
-    // a frame of small draws neither allocates nor clears memory per draw.
-    size_t nStreamSize = 0, nStreamUsed = 0;
+    // The stream of vertices drawn from memory: one storage used as a ring
+    // of equal parts, filled from the front draw after draw. A draw's
+    // vertices lie in one part; when they do not fit in what is left of it
+    // the stream moves on to the next part, once the draws that read that
+    // part a lap before are done (a fence set after the stream left it). The
+    // storage is made once, and again only for a draw larger than a part, so
+    // streaming neither allocates nor clears memory as it goes, and the
+    // device holds one storage however much a screen streamed.
+    // A part left during a frame is fenced at the present, when the frame
+    // goes to the renderer anyway: a fence hands the draws given so far to
+    // a software renderer at once, and a frame split in two that way costs
+    // more the larger the target. Only a frame that comes round to a part it
+    // left itself sets its fences early.
+    static constexpr size_t STREAM_PARTS = 4;
+    size_t nStreamSize = 0, nStreamUsed = 0, nStreamPart = 0;
+    GLsync StreamFences[STREAM_PARTS] = {};
+    bool StreamPartsLeft[STREAM_PARTS] = {}; // left this frame, not fenced yet
     std::set<CGLVertexBuffer*> Buffers; // alive, with their GL buffers
 
     // The GL buffers go while the context exists; the objects stay with
@@ -553,21 +567,64 @@ struct CGLDevice::SImpl
         Buffers.clear();
     }
 
+    void DropStreamFences()
+    {
+        for ( GLsync& Fence : StreamFences )
+            if ( Fence )
+            {
+                glDeleteSync( Fence );
+                Fence = nullptr;
+            }
+        std::fill( std::begin( StreamPartsLeft ), std::end( StreamPartsLeft ), false );
+    }
+
+    // Fences the parts the stream left since the last time: each is free
+    // again once the draws given so far are done.
+    void FenceLeftStreamParts()
+    {
+        for ( size_t i = 0; i < STREAM_PARTS; ++i )
+            if ( StreamPartsLeft[i] )
+            {
+                StreamFences[i] = glFenceSync( GL_SYNC_GPU_COMMANDS_COMPLETE, 0 );
+                StreamPartsLeft[i] = false;
+            }
+    }
+
     // Copies the vertices into the stream and gives their offset in it,
     // with the stream bound.
     size_t Stream( const void* pData, size_t nBytes )
     {
-        constexpr size_t MIN_STREAM = size_t( 4 ) << 20, ALIGNMENT = 16;
+        constexpr size_t MIN_STREAM = size_t( 2 ) << 20, ALIGNMENT = 16;
         glBindBuffer( GL_ARRAY_BUFFER, nStream );
-        if ( nStreamUsed + nBytes > nStreamSize )
+        const size_t nPart = nStreamSize / STREAM_PARTS;
+        if ( nBytes > nPart )
         {
-            // New storage: what earlier draws read stays theirs.
-            nStreamSize = std::max( { nStreamSize, MIN_STREAM, nBytes } );
+            // New storage whose parts hold the draw: what earlier draws read
+            // stays theirs.
+            DropStreamFences();
+            const size_t nAligned = ( nBytes + ALIGNMENT - 1 ) / ALIGNMENT * ALIGNMENT;
+            nStreamSize = std::max( MIN_STREAM, nAligned * STREAM_PARTS );
             glBufferData( GL_ARRAY_BUFFER, GLsizeiptr( nStreamSize ), nullptr, GL_STREAM_DRAW );
-            nStreamUsed = 0;
+            ++Counts.nStreamStorages;
+            nStreamPart = nStreamUsed = 0;
+        }
+        else if ( nStreamUsed + nBytes > ( nStreamPart + 1 ) * nPart )
+        {
+            // The next part, once the draws that read it are done.
+            StreamPartsLeft[nStreamPart] = true;
+            nStreamPart = ( nStreamPart + 1 ) % STREAM_PARTS;
+            if ( StreamPartsLeft[nStreamPart] )
+                FenceLeftStreamParts();
+            if ( GLsync Fence = StreamFences[nStreamPart] )
+            {
+                glClientWaitSync( Fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64( 10000000000ull ) );
+                glDeleteSync( Fence );
+                StreamFences[nStreamPart] = nullptr;
+            }
+            nStreamUsed = nStreamPart * nPart;
         }
         const size_t nOffset = nStreamUsed;
-        // Never a region an earlier draw of this storage reads, so no wait.
+        // Never a region a draw not yet done reads, so no wait.
         void* pTarget = glMapBufferRange( GL_ARRAY_BUFFER, GLintptr( nOffset ), GLsizeiptr( nBytes ),
                                           GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT );
         if ( pTarget )
@@ -1019,7 +1076,9 @@ CGLDevice::~CGLDevice()
     glDeleteSamplers( 1, &Impl.nPixelSampler );
     glDeleteSamplers( 1, &Impl.nBorderSampler );
     glDeleteFramebuffers( 1, &Impl.nColourFramebuffer );
+    Impl.DropStreamFences();
     glDeleteBuffers( 1, &Impl.nStream );
+    Impl.nStreamSize = Impl.nStreamUsed = Impl.nStreamPart = 0;
     glDeleteVertexArrays( 1, &Impl.nVertexArray );
     glDeleteFramebuffers( 1, &Impl.nFramebuffer );
     glDeleteFramebuffers( 1, &Impl.nReadFramebuffer );
@@ -1091,6 +1150,8 @@ EResult CGLDevice::Present()
     _bFlushedEarly = false;
     SImpl& Impl = *_pImpl;
     ++Impl.nPresents;
+    // The frame's draws are all given; the present hands them over.
+    Impl.FenceLeftStreamParts();
     // A ramp that gives every value back (the default gamma) needs no
     // lookup: the pass only copies.
     bool bIdentity = true;

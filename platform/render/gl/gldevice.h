@@ -33,13 +33,16 @@ public:
     // Waits until everything drawn so far is done (for measurements).
     void Finish();
     // What the device did between StartCounting and StopCounting: draw
-    // calls, triangles, changes of program and of bound texture, and, where
+    // calls, triangles, changes of program and of bound texture, storages
+    // made for vertices drawn from memory, and, where
     // the driver counts them, fragments shaded and samples that passed the
     // depth test (the pixels kept); -1 where it does not.
     struct SCounts
     {
         int64_t nDraws = 0, nTriangles = 0, nProgramChanges = 0, nTextureChanges = 0;
         int64_t nFragmentsShaded = -1, nSamplesPassed = -1;
+        // Storages made for vertices drawn from memory.
+        int64_t nStreamStorages = 0;
     };
     void StartCounting();
     SCounts StopCounting();
