@@ -255,6 +255,11 @@ void CAIController::Think()
 
 void CAIController::PlanSlice()
 {
+    if ( !_bPhasePeaceDone && GetMatch().GetSecondsInPhase() >= PHASE_PEACE_SECONDS )
+    {
+        _bPhasePeaceDone = true;
+        OfferPhasePeace();
+    }
     if ( _CurrentPlanSet.GetResults().empty() && _CurrentPlanSet.GetAnalysis() )
         _CurrentPlanSet.AddResult( CollectCommitments( nullptr ) );
     if ( Random().OneInHundred() )
@@ -426,6 +431,7 @@ void CAIController::HandlePhaseChange()
     _fPhaseTimeLimit = static_cast<float>( Game.GetPhaseTimeLimit() );
     _Host.GetSharedState().bPredictionsReady = false;
     _bTreatyOfferDone = false;
+    _bPhasePeaceDone = false;
     _TreatyOffers = TNationArray<bool>();
     _PendingAcceptances.clear();
     _AcceptedTerms.clear();

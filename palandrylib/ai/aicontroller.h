@@ -58,6 +58,12 @@ public:
     // The centres a nation owns at most while it takes every bare pact a
     // person offers.
     static constexpr int RING_PACT_CENTRES = 2;
+    // The neighbours, those with most centres next to the nation's units,
+    // left out of the pacts of one phase: the ones it may take from.
+    static constexpr int PHASE_PEACE_TARGETS = 2;
+    // Seconds into a movement phase after which those pacts are offered:
+    // standing offers of lasting pacts have arrived by then.
+    static constexpr int PHASE_PEACE_SECONDS = 2;
     // The varied guesses each candidate of a movement phase meets.
     static constexpr int NO_OF_VARIED_GUESSES = 4;
 
@@ -174,6 +180,18 @@ public:
     void ProposeDeals();
     void WithdrawProposals();
     void OfferTreaty();
+    // Early in a movement phase: a non-aggression pact for this phase only
+    // (it does not carry over) offered to every neighbour played by a person
+    // who has offered the nation a pact of its own during the game and has
+    // broken no deal with it, but for the PHASE_PEACE_TARGETS neighbours
+    // with most centres next to the nation's units. A neighbour has a unit
+    // next to a unit or a centre of the nation. Such a neighbour keeps out of
+    // its partners' lands for the phase, and the nation grows against the
+    // others; what it offers binds it for the phase as any treaty does.
+    void OfferPhasePeace();
+    // Takes note of a bare non-aggression pact suggested to the nation alone
+    // by a nation that has accepted it (the one who offers it).
+    void NotePeaceOffer( const CNationSet& Nations, const CExpressionSet& Suggested, const CNationSet& Accepting );
     CSuggestionRecord* FindSuggestion( const CNationSet& Nations ) const;
     void AddSuggestion( std::unique_ptr<CSuggestionRecord> pRecord );
     // Forgets the record. An acceptance of ours that others left pending is
@@ -401,6 +419,10 @@ private:
     TNationArray<bool> _Breakers;
     // The nations the nation offered a treaty to in this phase.
     TNationArray<bool> _TreatyOffers;
+    // The nations that have offered the nation a pact during the game, and
+    // whether the pacts of the phase have been offered.
+    TNationArray<bool> _PeaceOfferers;
+    bool _bPhasePeaceDone = false;
     // The movement phases seen, and for each of the last TRUST_PHASES of them
     // (latest first) which nations moved against which: [p][a][b] when a
     // moved against b; the nation's own row and column included.

@@ -151,6 +151,7 @@ void CAIController::ReceiveProposals()
         if ( pConversation->HasStatement( Turn, Suggestion ) )
         {
             const CExpressionSet& Suggested = pConversation->GetExpressionSet( Turn, Suggestion );
+            NotePeaceOffer( Nations, Suggested, pConversation->GetAcceptingNations() );
             if ( !Suggested.IsEmpty() )
             {
                 bool bKnown = false;
@@ -731,4 +732,70 @@ void CAIController::OfferTreaty()
         PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Pair,
                         CNonAggressionPactExpression( false, false ) );
     PostAnswer( CAICommand::ACCEPT_SUGGESTION, Pair, true );
+}
+
+void CAIController::NotePeaceOffer( const CNationSet& Nations, const CExpressionSet& Suggested,
+                                    const CNationSet& Accepting )
+{
+    if ( Nations.GetNations().GetSize() != 2 || Suggested.GetNonAggressionPacts().IsEmpty() ||
+         Suggested.GetSize() != Suggested.GetNonAggressionPacts().GetSize() )
+        return;
+    for ( const CNationRef& Member : Nations.GetNations() )
+        if ( Member.Get() && Member.Get() != _pNation && Accepting.Contains( Member.Get() ) )
+            _PeaceOfferers[ Member.Get() ] = true;
+}
+
+void CAIController::OfferPhasePeace()
+{
+    if ( _nPhaseKind != TPalandryTime::MOVEMENT_KIND )
+        return;
+    const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
+    TNationArray<bool> Near;
+    for ( const CUnitExpression& Other : _WorldState.GetUnits() )
+    {
+        TNation* pOther = Other.GetNation();
+        if ( !pOther || pOther == _pNation )
+            continue;
+        for ( const TProvince* pCentre : Centres )
+            Near[ pOther ] = Near[ pOther ] || IsNextTo( Other.GetLocation(), pCentre );
+        for ( const CUnitExpression& Own : _WorldState.GetUnits() )
+            Near[ pOther ] = Near[ pOther ] || ( Own.GetNation() == _pNation &&
+                                                 IsNextTo( Other.GetLocation(), Own.GetLocation()->GetProvince() ) );
+    }
+    // The centres of each nation next to a unit of the nation.
+    TNationArray<int> InReach;
+    for ( const CSupplyCenterOwnershipExpression& Ownership : _WorldState.GetSupplyCenterOwnerships() )
+    {
+        if ( !Ownership.GetNation() || Ownership.GetNation() == _pNation )
+            continue;
+        bool bReached = false;
+        for ( const CUnitExpression& Own : _WorldState.GetUnits() )
+            bReached = bReached || ( Own.GetNation() == _pNation && IsNextTo( Own.GetLocation(), Ownership.GetProvince() ) );
+        InReach[ Ownership.GetNation() ] += bReached ? 1 : 0;
+    }
+    std::vector<TNation*> Targets;
+    for ( TNation* pOther : GetMap()->GetNations() )
+        if ( pOther != _pNation && Near[ pOther ] && InReach[ pOther ] > 0 )
+            Targets.push_back( pOther );
+    std::stable_sort( Targets.begin(), Targets.end(),
+                      [ & ]( const TNation* pA, const TNation* pB ) { return InReach[ pA ] > InReach[ pB ]; } );
+    if ( Targets.size() > size_t( PHASE_PEACE_TARGETS ) )
+        Targets.resize( size_t( PHASE_PEACE_TARGETS ) );
+    const TPalandryTime Turn = GetMatch().GetTurn();
+    for ( TNation* pOther : GetMap()->GetNations() )
+    {
+        if ( pOther == _pNation || !Near[ pOther ] || !_PeaceOfferers[ pOther ] || !GetMatch().FindParticipant( pOther ) ||
+             IsComputerNation( pOther ) || _Treaty[ pOther ] || _Breakers[ pOther ] || IsNationReady( pOther ) ||
+             std::find( Targets.begin(), Targets.end(), pOther ) != Targets.end() || IsCommittedAgainst( pOther ) )
+            continue;
+        // The conversation is cleared first: a standing offer of a lasting
+        // pact must not merge with this one.
+        const CNationSet Pair( _pNation, pOther );
+        PostAnswer( CAICommand::REJECT_SUGGESTION, Pair, false );
+        _TreatyOffers[ pOther ] = true;
+        _Treaty[ pOther ] = true;
+        PostExpression( CAICommand::CREATE_EXPRESSION, Turn, StageOf( CStage::SUGGESTION ), Pair,
+                        CNonAggressionPactExpression( false, true ) );
+        PostAnswer( CAICommand::ACCEPT_SUGGESTION, Pair, true );
+    }
 }

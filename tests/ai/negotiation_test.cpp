@@ -766,3 +766,78 @@ TEST( TreatyTest, NoTreatyWithANationTheDealsMoveAgainst )
         EXPECT_FALSE( France.TreatyCrossesDeals( WithGermany, Hold ) );
     }
 }
+
+// Early in a movement phase the computer player offers a pact for that
+// phase alone to each neighbour played by a person who has offered it a
+// pact before and broken no deal, but for the neighbours with most centres
+// next to its units (it may take from those). France's neighbours: a German
+// army in Burgundy, an Italian one in Piedmont; both are people, and only
+// Germany has offered a pact.
+TEST( TreatyTest, APactOfOnePhaseGoesToNeighboursWhoOfferedPeaceButNotToTheOnesItCanTakeFrom )
+{
+    struct CCase
+    {
+        const char* pName;
+        bool bGermanyOffered;
+        bool bFrenchArmyInRuhr;  // next to Kiel and Munich
+        bool bOffered;
+    };
+    const CCase Cases[] = {
+        { "offered before", true, false, true },
+        { "never offered", false, false, false },
+        { "German centres within reach", true, true, false },
+    };
+    for ( const CCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.pName );
+        CTestHost Host( 4, { "Germany", "Italy" } );
+        Match& Played = *Host.GetMatch();
+        Played.GetTruth().AddUnit( Unit( "Germany", "bur" ) );
+        Played.GetTruth().AddUnit( Unit( "Italy", "pie" ) );
+        if ( Case.bFrenchArmyInRuhr )
+            Played.GetTruth().AddUnit( Unit( "France", "ruh" ) );
+        auto Controllers = MakeControllers( Host );
+        CAIController& France = ControllerOf( Controllers, "France" );
+        France.Think();
+        Host.Drop();
+        const CNationSet WithGermany( Nation( "France" ), Nation( "Germany" ) );
+        const CNationSet WithItaly( Nation( "France" ), Nation( "Italy" ) );
+        if ( Case.bGermanyOffered )
+        {
+            Played.Suggest( WithGermany, Pact(), Nation( "Germany" ) );
+            Played.AcceptSuggestion( WithGermany, Nation( "Germany" ), true );
+        }
+        France.ReceiveProposals();
+        Host.Drop();
+        const size_t nBefore = Host.Posted.size();
+        France.OfferPhasePeace();
+        int nToGermany = 0;
+        for ( size_t i = nBefore; i < Host.Posted.size(); ++i )
+        {
+            const CAICommand& Command = Host.Posted[ i ];
+            EXPECT_FALSE( Command.Nations.Equals( WithItaly ) );
+            const auto* pPact = dynamic_cast<const CNonAggressionPactExpression*>( Command.pExpression.get() );
+            if ( Command.Kind != CAICommand::CREATE_EXPRESSION || !pPact )
+                continue;
+            EXPECT_TRUE( Command.Nations.Equals( WithGermany ) );
+            // A pact of the phase: it does not carry over to the next one.
+            EXPECT_TRUE( pPact->IsEnding() );
+            EXPECT_FALSE( pPact->IsPermanent() );
+            ++nToGermany;
+        }
+        EXPECT_EQ( nToGermany, Case.bOffered ? 1 : 0 );
+        EXPECT_EQ( France.GetTreatyPartners()[ Nation( "Germany" ) ], Case.bOffered );
+        if ( !Case.bOffered )
+            continue;
+        // Germany takes it: a partner for this phase, no longer in the next.
+        Host.Execute();
+        Played.AcceptSuggestion( WithGermany, Nation( "Germany" ), true );
+        EXPECT_TRUE( FindTreatyPartners( Played, Nation( "France" ), Played.GetTurn() )[ Nation( "Germany" ) ] );
+        Host.PersonEndsTurn( "Germany" );
+        Host.PersonEndsTurn( "Italy" );
+        for ( int i = 0; i < 4000 && Played.GetTurn().GetPhase() != TPalandryTime::FALL; ++i )
+            PlayFrame( Host, Controllers, 0.1 );
+        ASSERT_EQ( Played.GetTurn().GetPhase(), TPalandryTime::FALL );
+        EXPECT_FALSE( FindTreatyPartners( Played, Nation( "France" ), Played.GetTurn() )[ Nation( "Germany" ) ] );
+    }
+}
