@@ -116,7 +116,7 @@ TEST( HostClientRecord, AClientThatGoesLeavesNothingBehindAndWhatItQueuedDoesNot
         // A lost connection shows only by the host's time-out.
         ASSERT_TRUE( PumpUntil( { &Host, Staying._pSession.get() },
                                 [&] { return !Host.HasPeer( nGone ) && !Staying._pSession->HasPeer( nGone ); },
-                                eHow == EGoes::LOST ? 20.0 : 5.0 ) );
+                                eHow == EGoes::LOST ? GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 10.0 : 5.0 ) );
         // The other client's next command has run everywhere: whatever the
         // one that went had sent ahead of it has had its turn.
         const long nBefore = Staying._pSession->GetExecutedCount();
