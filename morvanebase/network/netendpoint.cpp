@@ -143,7 +143,8 @@ bool CNetEndpoint::AdmitConnection( TPeerHandle pPeer )
 
 void CNetEndpoint::DropUnadmitted()
 {
-    if ( _Unadmitted.empty() )
+    // No time set: no limit.
+    if ( _Unadmitted.empty() || _fAdmissionSeconds <= 0.0 )
         return;
     const auto Now = std::chrono::steady_clock::now();
     if ( Now - _LastSweep < std::chrono::milliseconds( 50 ) )

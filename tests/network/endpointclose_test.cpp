@@ -44,22 +44,9 @@ struct TOwedPeer
     // False when they did not meet or the send failed.
     bool Open( int nPort )
     {
-        if ( !CNetEndpoint::InitializeNetwork() || !Host.Listen( AddressFromText( "127.0.0.1" ), nPort, 2, 0, 0 ) ||
-             !Client.Open( 1, 0, 0 ) || !Client.Connect( AddressFromText( "127.0.0.1" ), nPort ) )
-            return false;
-        TPeerHandle pPeerOnHost = nullptr;
-        bool bClientConnected = false;
-        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
-        TNetEvent Event;
-        while ( ( !pPeerOnHost || !bClientConnected ) && std::chrono::steady_clock::now() < End )
-        {
-            if ( Host.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
-                pPeerOnHost = Event._pPeer;
-            if ( Client.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
-                bClientConnected = true;
-        }
+        const TPeerHandle pPeerOnHost = ConnectOnLoopback( Host, Client, nPort );
         const uint8_t Start[4] = { 1, 2, 3, 4 };
-        return pPeerOnHost && bClientConnected && Host.Send( pPeerOnHost, 1, Start, sizeof( Start ) );
+        return pPeerOnHost && Host.Send( pPeerOnHost, 1, Start, sizeof( Start ) );
     }
 };
 

@@ -25,21 +25,9 @@ struct TConnectedPair
 
     bool Open( int nPort, double fAdmissionSeconds )
     {
-        if ( !CNetEndpoint::InitializeNetwork() || !Host.Listen( AddressFromText( "127.0.0.1" ), nPort, 2, 0, 0 ) ||
-             !Client.Open( 1, 0, 0 ) || !Client.Connect( AddressFromText( "127.0.0.1" ), nPort ) )
-            return false;
+        pPeerOnHost = ConnectOnLoopback( Host, Client, nPort );
         Host.SetPeerLimits( DEFAULT_CONNECTIONS_PER_ADDRESS, fAdmissionSeconds );
-        bool bClientConnected = false;
-        const auto End = std::chrono::steady_clock::now() + 5s;
-        TNetEvent Event;
-        while ( ( !pPeerOnHost || !bClientConnected ) && std::chrono::steady_clock::now() < End )
-        {
-            if ( Host.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
-                pPeerOnHost = Event._pPeer;
-            if ( Client.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
-                bClientConnected = true;
-        }
-        return pPeerOnHost && bClientConnected;
+        return pPeerOnHost != nullptr;
     }
 
     // The client's machine goes on reading (and answering) for the time,

@@ -13,6 +13,7 @@
 #include "foundation/writer.h"
 #include "network/chatbuffer.h"
 #include "network/corecommands.h"
+#include "network/netendpoint.h"
 #include "network/order.h"
 #include "network/session.h"
 
@@ -80,6 +81,28 @@ public:
 inline int TestPort( int nOffset = 0 )
 {
     return TestPortOf( TEST_PORTS_NETWORK, nOffset );
+}
+
+// Two bare endpoints: the host listening on the loopback port and the client
+// connected to it, each having seen the connection. The host's peer, or null
+// when they did not meet within five seconds.
+inline TPeerHandle ConnectOnLoopback( CNetEndpoint& Host, CNetEndpoint& Client, int nPort )
+{
+    if ( !CNetEndpoint::InitializeNetwork() || !Host.Listen( AddressFromText( "127.0.0.1" ), nPort, 2, 0, 0 ) ||
+         !Client.Open( 1, 0, 0 ) || !Client.Connect( AddressFromText( "127.0.0.1" ), nPort ) )
+        return nullptr;
+    TPeerHandle pPeerOnHost = nullptr;
+    bool bClientConnected = false;
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
+    TNetEvent Event;
+    while ( ( !pPeerOnHost || !bClientConnected ) && std::chrono::steady_clock::now() < End )
+    {
+        if ( Host.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
+            pPeerOnHost = Event._pPeer;
+        if ( Client.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
+            bClientConnected = true;
+    }
+    return bClientConnected ? pPeerOnHost : nullptr;
 }
 
 // Updates the sessions until the condition holds or the time is up.
