@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <mutex>
 
 #include <arpa/inet.h>
@@ -108,8 +107,6 @@ void CNetEndpoint::Close()
         CEndpointCloser::Get().Close( _pHost, _nPort );
     _pHost = nullptr;
     _nPort = 0;
-    _LastAttended = {};
-    _Lifted.clear();
     _Unadmitted.clear();
     _Handshakes.clear();
     _nConnectionsPerAddress = 0;
@@ -222,43 +219,6 @@ void CNetEndpoint::WaitForTraffic( int nMaxMs )
         return;
     enet_uint32 nWait = ENET_SOCKET_WAIT_RECEIVE;
     enet_socket_wait( _pHost->socket, &nWait, enet_uint32( std::max( 0, nMaxMs ) ) );
-    // Waiting for traffic is attending to it.
-    _LastAttended = std::chrono::steady_clock::now();
-}
-
-void CNetEndpoint::LiftTimeouts()
-{
-    for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
-        if ( pPeer->state != ENET_PEER_STATE_DISCONNECTED && pPeer->timeoutMaximum != LIFTED_TIMEOUT )
-        {
-            _Lifted.push_back( SLiftedTimeout{ pPeer, pPeer->timeoutMinimum, pPeer->timeoutMaximum } );
-            pPeer->timeoutMinimum = pPeer->timeoutMaximum = LIFTED_TIMEOUT;
-        }
-}
-
-void CNetEndpoint::RestoreTimeouts()
-{
-    // A peer whose bounds were set meanwhile (a new connection in its slot,
-    // a bound of the caller's) keeps them.
-    for ( const SLiftedTimeout& Lifted : _Lifted )
-        if ( Lifted.pPeer->timeoutMaximum == LIFTED_TIMEOUT )
-        {
-            Lifted.pPeer->timeoutMinimum = Lifted.nMinimumMs;
-            Lifted.pPeer->timeoutMaximum = Lifted.nMaximumMs;
-        }
-    _Lifted.clear();
-}
-
-std::chrono::steady_clock::duration CNetEndpoint::TakeOwnPause()
-{
-    // Longer than any frame a player would call smooth, shorter than the
-    // least time a connection is given.
-    constexpr auto MOMENT = std::chrono::milliseconds( 500 );
-    const auto Now = std::chrono::steady_clock::now();
-    const auto Since = Now - _LastAttended;
-    const bool bPaused = _LastAttended.time_since_epoch().count() != 0 && Since > MOMENT;
-    _LastAttended = Now;
-    return bPaused ? Since : std::chrono::steady_clock::duration::zero();
 }
 
 TPeerHandle CNetEndpoint::Connect( std::uint32_t nAddress, int nPort )
@@ -271,9 +231,6 @@ TPeerHandle CNetEndpoint::Connect( std::uint32_t nAddress, int nPort )
     ENetPeer* pPeer = enet_host_connect( _pHost, &Address, CHANNEL_COUNT, 0 );
     if ( pPeer )
         pPeer->data = nullptr;
-    // From here the connection waits on this end's service.
-    if ( _LastAttended.time_since_epoch().count() == 0 )
-        _LastAttended = std::chrono::steady_clock::now();
     return pPeer;
 }
 
@@ -283,26 +240,10 @@ bool CNetEndpoint::Service( TNetEvent& Event, int nTimeoutMs )
     _bFailed = false;
     if ( !_pHost )
         return false;
-    const std::chrono::steady_clock::duration Pause = TakeOwnPause();
-    if ( Pause.count() > 0 )
-    {
-        // The connections' clocks start again after the pause.
-        for ( auto* pTimes : { &_Unadmitted, &_Handshakes } )
-            for ( auto& [pPeer, Since] : *pTimes )
-                Since += Pause;
-    }
     DropUnadmitted();
     DropHalfOpen();
-    // ENet judges its peers' time-outs before it reads the socket: after a
-    // pause it would end every connection with a packet out, though the
-    // answers wait unread. No peer times out until the socket is read dry.
-    if ( Pause.count() > 0 )
-        LiftTimeouts();
     ENetEvent Raw;
     int nResult = enet_host_service( _pHost, &Raw, enet_uint32( std::max( 0, nTimeoutMs ) ) );
-    if ( nResult <= 0 )
-        RestoreTimeouts();
-    _LastAttended = std::chrono::steady_clock::now();
     // A connection refused at once is no event of the caller's.
     while ( nResult > 0 && Raw.type == ENET_EVENT_TYPE_CONNECT && !AdmitConnection( Raw.peer ) )
         nResult = enet_host_check_events( _pHost, &Raw );

@@ -90,10 +90,6 @@ public:
     TPeerHandle Connect( std::uint32_t nAddress, int nPort );
     // The next event, waiting up to nTimeoutMs; false when there is none or
     // the service failed (then HasFailed is true until the next call).
-    // After a pause of this end's own (a long frame, a busy machine), what
-    // waits in the socket is read before any peer is judged by the time
-    // that passed: the pause counts against no connection's handshake,
-    // admission or time-out.
     bool Service( TNetEvent& Event, int nTimeoutMs );
     bool HasFailed() const { return _bFailed; }
     void Flush();
@@ -175,13 +171,6 @@ private:
     // gives them up: on a listening endpoint they count to their address's
     // limit and go after the admission time.
     void DropHalfOpen();
-    // How long this end left the network unattended (neither serviced nor
-    // waited on) before now, when that was longer than a moment; zero
-    // otherwise.
-    std::chrono::steady_clock::duration TakeOwnPause();
-    // Every peer's time-out set aside, and put back.
-    void LiftTimeouts();
-    void RestoreTimeouts();
 
     _ENetHost* _pHost = nullptr;
     // The port a listening endpoint is bound to (0: none).
@@ -194,16 +183,6 @@ private:
     std::chrono::steady_clock::time_point _LastSweep;
     std::unordered_map<TPeerHandle, std::chrono::steady_clock::time_point> _Handshakes;
     std::chrono::steady_clock::time_point _LastHandshakeSweep;
-    // When the network was last attended to (none yet: the epoch).
-    std::chrono::steady_clock::time_point _LastAttended;
-    // The peers whose time-outs are set aside, with their own bounds.
-    static constexpr std::uint32_t LIFTED_TIMEOUT = 0xFFFFFFFFu;
-    struct SLiftedTimeout
-    {
-        TPeerHandle pPeer;
-        std::uint32_t nMinimumMs, nMaximumMs;
-    };
-    std::vector<SLiftedTimeout> _Lifted;
 };
 
 // The receiving end of a payload sent in pieces: collects CONTROL_PIECE
