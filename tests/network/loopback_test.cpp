@@ -635,9 +635,10 @@ TEST_F( TNetworkFixture, AMachineThatNoticesTheLostHostLateComesBackWithItsSecre
     kill( nBob, SIGSTOP );
     kill( nHost, SIGKILL );
     waitpid( nHost, nullptr, 0 );
+    // The host's loss shows by the game's time-out.
     const bool bHosting = PumpUntil( { &Ann._Session }, [&] {
         return Ann._Session.IsHost() && Heard.Heard( NOTIFY_CLIENTS_LOST );
-    }, 30.0 );
+    }, GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 15.0 );
     if ( !bHosting )
         Finish();
     ASSERT_TRUE( bHosting );
@@ -661,7 +662,8 @@ TEST_F( TNetworkFixture, AMachineThatNoticesTheLostHostLateComesBackWithItsSecre
     Ann._Session.PostOrder( Chat( "while you were away", "Ann", Ann._Buffer, "Ann" ) );
     PumpUntil( { &Ann._Session }, [] { return false; }, 1.0 );
     kill( nBob, SIGCONT );
-    const bool bBack = PumpUntil( { &Ann._Session }, [&] { return Ann._Buffer.GetMessages().size() == 3; }, 45.0 );
+    const bool bBack = PumpUntil( { &Ann._Session }, [&] { return Ann._Buffer.GetMessages().size() == 3; },
+                                  GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 20.0 );
     int nStatus = -1;
     if ( bBack )
     {
