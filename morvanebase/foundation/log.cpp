@@ -1,6 +1,7 @@
 #include "foundation/log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +240,11 @@ bool IsDebugOutputRequested()
 
 void CDebugLogger::Log( uint32_t nCategory, const CString& SourceFile, int nLine, const CString& Text )
 {
+    // Each debug line begins with the seconds since the program started, so
+    // a slow step or a long pause between two lines shows in the output.
+    static const std::chrono::steady_clock::time_point s_Start = std::chrono::steady_clock::now();
+    const double fSeconds = std::chrono::duration<double>( std::chrono::steady_clock::now() - s_Start ).count();
+    std::fprintf( stderr, "[%9.3f] ", fSeconds );
     const CString Line = FormatLogLine( nCategory, SourceFile, nLine, Text );
     std::fputs( Line.GetCharPtr(), stderr );
     std::fputs( "\n", stderr );

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,9 @@ TEST_F( LogTest, DebugLoggerWritesToStandardError )
     ::testing::internal::CaptureStderr();
     Logger.Log( 770, "c:\\src\\main.cpp", 51, "hi\n" );
     const std::string Output = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ( Output, "Application debug[main.cpp:51]: hi\n\n" );
+    // The line begins with the seconds since the program started.
+    EXPECT_TRUE( std::regex_match( Output, std::regex( R"(\[ *\d+\.\d{3}\] Application debug\[main\.cpp:51\]: hi\n\n)" ) ) )
+        << Output;
 }
 
 class FileLoggerTest : public LogTest
