@@ -199,17 +199,25 @@ void CNetEndpoint::DropHalfOpen()
         const bool bLate = _fAdmissionSeconds > 0.0 && Now - Seen->second > Limit;
         if ( !bCrowd && !bLate )
             continue;
-        if ( bCrowd )
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a connection from " << AddressToText( pPeer->address.host )
-                                               << ": the address holds " << _nConnectionsPerAddress << " already";
-        else
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a connection from " << AddressToText( pPeer->address.host )
-                                               << " that did not finish its handshake in time";
         --nCount;
         _Handshakes.erase( Seen );
-        // The peer is told at once, so that a client that is refused does
-        // not wait out its connection attempt.
-        enet_peer_disconnect_now( pPeer, 0 );
+        if ( bCrowd )
+        {
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a connection from " << AddressToText( pPeer->address.host )
+                                               << ": the address holds " << _nConnectionsPerAddress << " already";
+            // The peer is told at once, so that a client that is refused
+            // does not wait out its connection attempt.
+            enet_peer_disconnect_now( pPeer, 0 );
+            continue;
+        }
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a connection from " << AddressToText( pPeer->address.host )
+                                           << " that did not finish its handshake in time";
+        // Forgotten without a word: a handshake this late is most often an
+        // attempt its client gave up while this end was busy, and the client
+        // has connected again since from the same port and slot. A word to
+        // the old attempt reaches that slot under the same session number,
+        // and would end the client's new connection.
+        enet_peer_reset( pPeer );
     }
 }
 
