@@ -589,13 +589,16 @@ TEST_F( TNetworkFixture, AMachineThatNoticesTheLostHostLateComesBackWithItsSecre
         const char cReady = 'r';
         if ( write( Ready[1], &cReady, 1 ) != 1 )
             _exit( 13 );
-        // Here Bob is stopped; he goes on where he was.
+        // Here Bob is stopped; he goes on where he was. His wait counts
+        // the time he stood still (as long as Ann takes to notice the
+        // host's loss), then his own notice of it by the game's time-out,
+        // then his return.
         if ( !PumpUntil( { &Bob._Session },
                          [&] {
                              return Heard.Heard( NOTIFY_SERVER_LOST ) && Bob._Session.GetState() == SESSION_CONNECTED &&
                                     Bob._Buffer.GetMessages().size() == 2;
                          },
-                         60.0 ) )
+                         3 * GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 30.0 ) )
             _exit( 14 );
         if ( Heard.Heard( NOTIFY_TAKE_OVER_FAILED ) || Bob._Session.GetClientId() != 3 ||
              Lines( Bob._Buffer ) != std::vector<std::string>{ "hello", "while you were away" } )
@@ -662,8 +665,9 @@ TEST_F( TNetworkFixture, AMachineThatNoticesTheLostHostLateComesBackWithItsSecre
     Ann._Session.PostOrder( Chat( "while you were away", "Ann", Ann._Buffer, "Ann" ) );
     PumpUntil( { &Ann._Session }, [] { return false; }, 1.0 );
     kill( nBob, SIGCONT );
+    // Bob notices the host's loss by the game's time-out once he runs.
     const bool bBack = PumpUntil( { &Ann._Session }, [&] { return Ann._Buffer.GetMessages().size() == 3; },
-                                  GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 20.0 );
+                                  2 * GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 20.0 );
     int nStatus = -1;
     if ( bBack )
     {
