@@ -133,7 +133,7 @@ TEST_F( LanEndingsTest, APersonWhoAsksToJoinOnceTheGameHasStartedIsToldAndThePla
         for ( size_t i = 0; i < Players.size(); ++i )
             ASSERT_TRUE( Players[ i ]->WaitForChange( SetUps[ i ], 0, 720, 1024, 768, 120 ) ) << Players[ i ]->Log();
         for ( CGameMachine* pMachine : Players )
-            ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name();
+            ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name() << "\n" << netplay::LogTails( Players );
         for ( CGameMachine* pMachine : Players )
             pMachine->Click( "BriefingWindow", "QuitButton" );
     }

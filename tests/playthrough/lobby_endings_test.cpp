@@ -118,7 +118,7 @@ void StartAndArrive( CGameMachine& Host, const std::vector<CGameMachine*>& Machi
     for ( size_t i = 0; i < Machines.size(); ++i )
         ASSERT_TRUE( Machines[ i ]->WaitForChange( SetUps[ i ], 0, 720, 1024, 768, 120 ) ) << Machines[ i ]->Log();
     for ( CGameMachine* pMachine : Machines )
-        ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name();
+        ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name() << "\n" << netplay::LogTails( Machines );
     for ( CGameMachine* pMachine : Machines )
     {
         pMachine->Shot( Step + "_briefing" );

@@ -158,7 +158,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     // opening briefing is put away.
     const std::vector<CGameMachine*> Machines = { &Anna, &Bert };
     for ( CGameMachine* pMachine : Machines )
-        ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name();
+        ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name() << "\n" << netplay::LogTails( Machines );
     for ( CGameMachine* pMachine : Machines )
     {
         pMachine->Shot( "07_briefing" );

@@ -141,7 +141,7 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
 
     // The game begins when every player has arrived on every machine.
     for ( CGameMachine* pMachine : Machines )
-        ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name();
+        ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name() << "\n" << netplay::LogTails( Machines );
     for ( CGameMachine* pMachine : Machines )
         pMachine->Click( "BriefingWindow", "QuitButton" );
     for ( CGameMachine* pMachine : Machines )

@@ -487,8 +487,10 @@ public:
     ~CGameMachine()
     {
         Stop();
+        // A failed test keeps the machine's folder (logs, settings, saves);
+        // PALANDRY_KEEP_MACHINES set keeps every machine's.
         std::error_code Ignored;
-        if ( !_Folder.empty() && !::testing::Test::HasFailure() )
+        if ( !_Folder.empty() && !::testing::Test::HasFailure() && !std::getenv( "PALANDRY_KEEP_MACHINES" ) )
             fs::remove_all( _Folder, Ignored );
     }
     CGameMachine( const CGameMachine& ) = delete;
@@ -532,6 +534,16 @@ public:
     {
         return ReadWhole( _Folder / "logs" / "palandryclient.log" ) + ReadWhole( _Folder / "stdout.txt" ) +
                ReadWhole( _Folder / "stderr.txt" );
+    }
+    // The last lines of the game's debug output (each with its time), what a
+    // failed wait prints of every machine.
+    std::string LogTail( size_t nLines = 40 ) const
+    {
+        const std::string All = ReadWhole( _Folder / "stderr.txt" );
+        size_t nAt = All.size();
+        for ( size_t n = 0; n <= nLines && nAt > 0; ++n )
+            nAt = All.rfind( '\n', nAt - 1 );
+        return "--- the last lines of " + _Name + " ---\n" + All.substr( nAt == std::string::npos ? 0 : nAt + 1 );
     }
     bool LogHas( const std::string& Text ) const { return Log().find( Text ) != std::string::npos; }
     // How often the text stands in the logs.
@@ -843,6 +855,15 @@ inline void ExpectLikeReference( const xpixels::SShot& Shot, const std::string& 
     EXPECT_LE( fDifference, fTolerance ) << Name;
     if ( fDifference > fTolerance )
         xpixels::SaveShot( Small, ShotFolder() / "mismatch" / ( Name + ".png" ) );
+}
+
+// The last debug lines of each machine, for a wait that failed.
+inline std::string LogTails( const std::vector<CGameMachine*>& Machines )
+{
+    std::string Tails;
+    for ( const CGameMachine* pMachine : Machines )
+        Tails += pMachine->LogTail() + "\n";
+    return Tails;
 }
 
 // Until the main menu stands on the window.
