@@ -165,9 +165,36 @@ void CNetEndpoint::DropUnadmitted()
     }
 }
 
+void CNetEndpoint::ForgetGivenUpAttempts()
+{
+    auto EndOf = []( const ENetPeer& Peer ) { return std::uint64_t( Peer.address.host ) << 16 | Peer.address.port; };
+    auto IsNewer = []( enet_uint32 nOne, enet_uint32 nOther ) { return std::int32_t( nOne - nOther ) > 0; };
+    std::unordered_map<std::uint64_t, enet_uint32> Newest;
+    for ( const ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+    {
+        if ( pPeer->state == ENET_PEER_STATE_DISCONNECTED || pPeer->state == ENET_PEER_STATE_ZOMBIE )
+            continue;
+        const auto [It, bFirst] = Newest.try_emplace( EndOf( *pPeer ), pPeer->connectID );
+        if ( !bFirst && IsNewer( pPeer->connectID, It->second ) )
+            It->second = pPeer->connectID;
+    }
+    for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
+    {
+        if ( pPeer->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && pPeer->state != ENET_PEER_STATE_CONNECTION_PENDING &&
+             pPeer->state != ENET_PEER_STATE_CONNECTION_SUCCEEDED )
+            continue;
+        if ( !IsNewer( Newest[ EndOf( *pPeer ) ], pPeer->connectID ) )
+            continue;
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Forgot a connection attempt from " << AddressToText( pPeer->address.host )
+                                           << " that its client gave up";
+        _Handshakes.erase( pPeer );
+        enet_peer_reset( pPeer );
+    }
+}
+
 void CNetEndpoint::DropHalfOpen()
 {
-    if ( _nPort == 0 || ( _nConnectionsPerAddress <= 0 && _fAdmissionSeconds <= 0.0 ) )
+    if ( _nPort == 0 )
         return;
     const auto Now = std::chrono::steady_clock::now();
     if ( Now - _LastHandshakeSweep < std::chrono::milliseconds( 10 ) )
@@ -183,6 +210,9 @@ void CNetEndpoint::DropHalfOpen()
     // Usually nobody is in a handshake: then nothing is counted.
     if ( std::none_of( _pHost->peers, _pHost->peers + _pHost->peerCount,
                        [ & ]( const ENetPeer& Peer ) { return InHandshake( &Peer ); } ) )
+        return;
+    ForgetGivenUpAttempts();
+    if ( _nConnectionsPerAddress <= 0 && _fAdmissionSeconds <= 0.0 )
         return;
     std::unordered_map<std::uint32_t, int> Counts;
     for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
@@ -212,11 +242,9 @@ void CNetEndpoint::DropHalfOpen()
         }
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a connection from " << AddressToText( pPeer->address.host )
                                            << " that did not finish its handshake in time";
-        // Forgotten without a word: a handshake this late is most often an
-        // attempt its client gave up while this end was busy, and the client
-        // has connected again since from the same port and slot. A word to
-        // the old attempt reaches that slot under the same session number,
-        // and would end the client's new connection.
+        // Forgotten without a word, as a given-up attempt is (see
+        // ForgetGivenUpAttempts): a handshake this late may be one whose
+        // client has connected again since from the same port.
         enet_peer_reset( pPeer );
     }
 }

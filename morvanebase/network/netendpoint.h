@@ -171,6 +171,15 @@ private:
     // gives them up: on a listening endpoint they count to their address's
     // limit and go after the admission time.
     void DropHalfOpen();
+    // A client whose attempts to connect went unanswered (this end was busy)
+    // gives them up and tries again from the same port, and ENet numbers one
+    // endpoint's attempts in turn: an attempt still half open while a newer
+    // one from its address and port has come is forgotten at once, without
+    // a word. Its answers, resent, would end the client's newer attempt
+    // (ENet ends a connecting peer that hears another attempt's answer),
+    // and a word of its end would reach the client's newer connection under
+    // the same session number and end that.
+    void ForgetGivenUpAttempts();
 
     _ENetHost* _pHost = nullptr;
     // The port a listening endpoint is bound to (0: none).

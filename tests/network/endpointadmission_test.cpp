@@ -1,7 +1,8 @@
 // How long a listening endpoint waits for a connection to be admitted (to
 // get a client id): a connection that does not ask in time is dropped, and
 // an endpoint given no time drops none, also when the time is taken away
-// after the connection came.
+// after the connection came. Attempts their client gave up go without
+// harm to its later connection.
 
 #include "networktestsupport.h"
 
@@ -46,26 +47,20 @@ INSTANTIATE_TEST_SUITE_P( Times, EndpointAdmissionTest,
                                              SAdmissionCase{ "AThirdOfASecond", 1, 0.3, false } ),
                           []( const ::testing::TestParamInfo<SAdmissionCase>& Info ) { return std::string( Info.param.pName ); } );
 
-} // namespace
 
 // A client that gives up its connection attempts while the host is busy
 // (the host reads none of them) and then connects leaves half-open
-// connections on the host, all from its own address and port. When the
-// host drops them, its new connection, made from the same slot, lives on.
-TEST( EndpointHalfOpenTest, DroppingAClientsGivenUpAttemptsLeavesItsLaterConnection )
+// connections on the host, all from its own address and port and from its
+// one peer slot. Gives the client's end of its connection, the host's end
+// carrying client id 7.
+TPeerHandle GiveUpAttemptsThenConnect( CNetEndpoint& Host, CNetEndpoint& Client, int nPort )
 {
-    ASSERT_TRUE( CNetEndpoint::InitializeNetwork() );
-    const int nPort = TestPort( 2 );
-    CNetEndpoint Host, Client;
-    ASSERT_TRUE( Host.Listen( AddressFromText( "127.0.0.1" ), nPort, 8, 0, 0 ) );
-    Host.SetPeerLimits( DEFAULT_CONNECTIONS_PER_ADDRESS, 0.5 );
-    ASSERT_TRUE( Client.Open( 1, 0, 0 ) );
     TNetEvent Event;
-    // Three attempts the host does not answer in time: each is given up.
     for ( int nAttempt = 0; nAttempt < 3; ++nAttempt )
     {
         TPeerHandle pAttempt = Client.Connect( AddressFromText( "127.0.0.1" ), nPort );
-        ASSERT_NE( pAttempt, nullptr );
+        if ( !pAttempt )
+            return nullptr;
         const auto End = std::chrono::steady_clock::now() + 50ms;
         while ( std::chrono::steady_clock::now() < End )
             Client.Service( Event, 5 );
@@ -73,12 +68,12 @@ TEST( EndpointHalfOpenTest, DroppingAClientsGivenUpAttemptsLeavesItsLaterConnect
     }
     // Then the host is back: the client tries until it is connected and
     // the host admits it.
-    TPeerHandle pOnClient = nullptr, pOnHost = nullptr;
     const auto GiveUp = std::chrono::steady_clock::now() + 10s;
-    while ( !pOnHost && std::chrono::steady_clock::now() < GiveUp )
+    while ( std::chrono::steady_clock::now() < GiveUp )
     {
-        pOnClient = Client.Connect( AddressFromText( "127.0.0.1" ), nPort );
-        ASSERT_NE( pOnClient, nullptr );
+        TPeerHandle pOnClient = Client.Connect( AddressFromText( "127.0.0.1" ), nPort );
+        if ( !pOnClient )
+            return nullptr;
         bool bConnected = false;
         const auto End = std::chrono::steady_clock::now() + 300ms;
         while ( !( bConnected && Host.FindClient( 7 ) ) && std::chrono::steady_clock::now() < End )
@@ -88,22 +83,46 @@ TEST( EndpointHalfOpenTest, DroppingAClientsGivenUpAttemptsLeavesItsLaterConnect
             if ( Client.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT && Event._pPeer == pOnClient )
                 bConnected = true;
         }
-        pOnHost = bConnected ? Host.FindClient( 7 ) : nullptr;
-        if ( !pOnHost )
-            Client.Reset( pOnClient );
+        if ( bConnected && Host.FindClient( 7 ) )
+            return pOnClient;
+        Client.Reset( pOnClient );
     }
-    ASSERT_NE( pOnHost, nullptr );
-    // The host drops the half-open attempts after its admission time; the
-    // client's connection is not ended by it.
+    return nullptr;
+}
+
+// Services both ends for the time; true when the client's connection ended.
+bool ServiceBoth( CNetEndpoint& Host, CNetEndpoint& Client, std::chrono::milliseconds Time )
+{
     bool bLost = false;
-    const auto End = std::chrono::steady_clock::now() + 1500ms;
+    TNetEvent Event;
+    const auto End = std::chrono::steady_clock::now() + Time;
     while ( std::chrono::steady_clock::now() < End )
     {
         Host.Service( Event, 5 );
         if ( Client.Service( Event, 5 ) && Event._eKind == TNetEvent::DISCONNECT )
             bLost = true;
     }
-    EXPECT_FALSE( bLost );
+    return bLost;
+}
+
+// The host forgets the given-up attempts as soon as the newer one has come,
+// long before its admission time; the client's connection lives on, also
+// after that time.
+TEST( EndpointHalfOpenTest, AClientsGivenUpAttemptsGoAtOnceAndLeaveItsLaterConnection )
+{
+    ASSERT_TRUE( CNetEndpoint::InitializeNetwork() );
+    const int nPort = TestPort( 2 );
+    CNetEndpoint Host, Client;
+    ASSERT_TRUE( Host.Listen( AddressFromText( "127.0.0.1" ), nPort, 8, 0, 0 ) );
+    Host.SetPeerLimits( DEFAULT_CONNECTIONS_PER_ADDRESS, 1.0 );
+    ASSERT_TRUE( Client.Open( 1, 0, 0 ) );
+    TPeerHandle pOnClient = GiveUpAttemptsThenConnect( Host, Client, nPort );
+    ASSERT_NE( pOnClient, nullptr );
+    EXPECT_FALSE( ServiceBoth( Host, Client, 100ms ) );
+    EXPECT_EQ( Host.CountConnections( AddressFromText( "127.0.0.1" ) ), 1 );
+    EXPECT_FALSE( ServiceBoth( Host, Client, 1500ms ) );
     EXPECT_TRUE( Client.IsConnected( pOnClient ) );
     EXPECT_EQ( Host.CountConnections( AddressFromText( "127.0.0.1" ) ), 1 );
 }
+
+} // namespace
