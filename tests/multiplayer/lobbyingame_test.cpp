@@ -96,8 +96,11 @@ protected:
         return pText ? std::string( pText->GetText().GetCharPtr() ) : "<no text>";
     }
     bool ServerWindowShown() { return _pScreen->IsWindowShown( CString( "ServerLost" ) ); }
+    // Frames until the condition holds or the time is up. (A loaded machine
+    // with no cached renderer programs was seen to take over 10 s for the
+    // first frames of the game screen.)
     template <class F>
-    bool FramesUntil( F Condition, double fSeconds = 10.0 )
+    bool FramesUntil( F Condition, double fSeconds = 30.0 )
     {
         const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>( fSeconds );
         while ( !Condition() && std::chrono::steady_clock::now() < End )

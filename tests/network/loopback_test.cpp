@@ -378,8 +378,14 @@ TEST_F( TNetworkFixture, AHostKilledWithoutAGoodbyeIsNoticedWithinSeconds )
     auto Since = [&] { return std::chrono::duration<double>( std::chrono::steady_clock::now() - Killed ).count(); };
     ASSERT_TRUE( PumpUntil( { &Ann._Session }, [&] { return Ann._Session.GetHostSilence() >= 2.0; }, 5.0 ) );
     EXPECT_LT( Since(), 3.0 );
-    ASSERT_TRUE( PumpUntil( { &Ann._Session }, [&] { return Heard.Heard( NOTIFY_SERVER_LOST ); }, 30.0 ) );
-    EXPECT_LT( Since(), GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 1.5 );
+    // The loss is heard once the game's time-out has run from the first
+    // packet left unanswered. ENet looks at its time-outs only when it sends
+    // a packet again, and waits twice as long before each resend, so on a
+    // loaded machine (whose round trips are long) it may be heard up to
+    // about twice the time-out after the host went.
+    ASSERT_TRUE( PumpUntil( { &Ann._Session }, [&] { return Heard.Heard( NOTIFY_SERVER_LOST ); },
+                            2 * GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 15.0 ) );
+    EXPECT_LT( Since(), 2 * GAME_PEER_TIMEOUT_MAX_MS / 1000.0 );
     Ann._Session.RemoveListener( &Heard );
 }
 
