@@ -184,10 +184,13 @@ public:
     // (it does not carry over) offered to every neighbour played by a person
     // who has offered the nation a pact of its own during the game and has
     // broken no deal with it, but for the PHASE_PEACE_TARGETS neighbours
-    // with most centres next to the nation's units. A neighbour has a unit
-    // next to a unit or a centre of the nation. Such a neighbour keeps out of
-    // its partners' lands for the phase, and the nation grows against the
-    // others; what it offers binds it for the phase as any treaty does.
+    // with most of their centres next to the nation's units less their
+    // units next to the nation's centres (one massed against the nation is
+    // better bound than fought), each with at least one such centre. A
+    // neighbour has a unit next to a unit or a centre of the nation. Such a
+    // neighbour keeps out of its partners' lands for the phase, and the
+    // nation grows against the others; what it offers binds it for the
+    // phase as any treaty does.
     void OfferPhasePeace();
     // Takes note of a bare non-aggression pact suggested to the nation alone
     // by a nation that has accepted it (the one who offers it).

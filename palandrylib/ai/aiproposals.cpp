@@ -773,12 +773,29 @@ void CAIController::OfferPhasePeace()
             bReached = bReached || ( Own.GetNation() == _pNation && IsNextTo( Own.GetLocation(), Ownership.GetProvince() ) );
         InReach[ Ownership.GetNation() ] += bReached ? 1 : 0;
     }
+    // The nation grows against the neighbours it can take most from and that
+    // have fewest units next to its centres: one massed against it is better
+    // bound by a pact than fought. Each unit next to one of the nation's
+    // centres counts against its neighbour's centres in reach.
+    TNationArray<int> Gain( InReach );
+    for ( const CUnitExpression& Other : _WorldState.GetUnits() )
+    {
+        TNation* pOther = Other.GetNation();
+        if ( !pOther || pOther == _pNation )
+            continue;
+        for ( const TProvince* pCentre : Centres )
+            if ( IsNextTo( Other.GetLocation(), pCentre ) )
+            {
+                --Gain[ pOther ];
+                break;
+            }
+    }
     std::vector<TNation*> Targets;
     for ( TNation* pOther : GetMap()->GetNations() )
         if ( pOther != _pNation && Near[ pOther ] && InReach[ pOther ] > 0 )
             Targets.push_back( pOther );
     std::stable_sort( Targets.begin(), Targets.end(),
-                      [ & ]( const TNation* pA, const TNation* pB ) { return InReach[ pA ] > InReach[ pB ]; } );
+                      [ & ]( const TNation* pA, const TNation* pB ) { return Gain[ pA ] > Gain[ pB ]; } );
     if ( Targets.size() > size_t( PHASE_PEACE_TARGETS ) )
         Targets.resize( size_t( PHASE_PEACE_TARGETS ) );
     const TPalandryTime Turn = GetMatch().GetTurn();

@@ -841,3 +841,46 @@ TEST( TreatyTest, APactOfOnePhaseGoesToNeighboursWhoOfferedPeaceButNotToTheOnesI
         EXPECT_FALSE( FindTreatyPartners( Played, Nation( "France" ), Played.GetTurn() )[ Nation( "Germany" ) ] );
     }
 }
+
+// Among the neighbours it could take from, the computer player spares the
+// one massed against its centres: a unit next to one of them counts against
+// a centre in reach. France can reach Kiel and Munich (army in Ruhr), London
+// and Edinburgh (fleet in the North Sea) and Venice (army in Piedmont); two
+// German armies stand by Paris, Marseilles and Brest, one English fleet by
+// Brest, no Italian unit by a French centre. All three have offered pacts:
+// Germany gets the pact of the phase, England and Italy are fought.
+TEST( TreatyTest, APactOfOnePhaseGoesToTheNeighbourMassedAgainstTheNationsCentres )
+{
+    CTestHost Host( 4, { "Germany", "Italy", "England" } );
+    Match& Played = *Host.GetMatch();
+    for ( const auto& [ pNation, pAt ] : std::vector<std::pair<const char*, const char*>>{
+              { "France", "ruh" }, { "France", "nth" }, { "France", "pie" },
+              { "Germany", "bur" }, { "Germany", "gas" }, { "England", "eng" } } )
+        Played.GetTruth().AddUnit( Unit( pNation, pAt ) );
+    auto Controllers = MakeControllers( Host );
+    CAIController& France = ControllerOf( Controllers, "France" );
+    France.Think();
+    Host.Drop();
+    for ( const char* pOther : { "Germany", "Italy", "England" } )
+    {
+        const CNationSet Pair( Nation( "France" ), Nation( pOther ) );
+        Played.Suggest( Pair, Pact(), Nation( pOther ) );
+        Played.AcceptSuggestion( Pair, Nation( pOther ), true );
+    }
+    France.ReceiveProposals();
+    Host.Drop();
+    const size_t nBefore = Host.Posted.size();
+    France.OfferPhasePeace();
+    std::vector<std::string> Offered;
+    for ( size_t i = nBefore; i < Host.Posted.size(); ++i )
+    {
+        const CAICommand& Command = Host.Posted[ i ];
+        if ( Command.Kind != CAICommand::CREATE_EXPRESSION ||
+             !dynamic_cast<const CNonAggressionPactExpression*>( Command.pExpression.get() ) )
+            continue;
+        for ( const CNationRef& Member : Command.Nations.GetNations() )
+            if ( Member.Get() != Nation( "France" ) )
+                Offered.push_back( Member.Get()->GetName().GetCharPtr() );
+    }
+    EXPECT_EQ( Offered, std::vector<std::string>{ "Germany" } );
+}
