@@ -501,10 +501,11 @@ private:
     // target bound before keeps no marks.
     bool DrawBandInto( SKeptPicture& Picture, CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
                        size_t nEnd, uint32_t nBand, uint32_t nBands );
-    // A view that changed at once (a swing of the camera, no move) of a
-    // window of at least LANDING_LEAST_PIXELS pixels is drawn in
-    // LANDING_BANDS bands over as many frames, into the target of the
-    // window's still picture, which is made again anyway; until the last
+    // A view that changed at once (a swing of the camera, no move; or a
+    // jump of it the window tells of, however small) of a window of at least
+    // LANDING_LEAST_PIXELS pixels is drawn in LANDING_BANDS bands over as
+    // many frames, into the target of the window's still picture, which is
+    // made again anyway; until the last
     // band the window is drawn from the camera as it was, over the kept
     // scenes' picture of then (the still scenes drawn as they are), and the
     // last band's frame takes the new picture: no frame draws the whole new
@@ -519,6 +520,9 @@ private:
     // it uncovered is a step of a move, drawn whole.
     static constexpr float LANDING_UNCOVERED_SHARE = 0.25f;
     static constexpr uint64_t LANDING_LEAST_PIXELS = 640 * 480;
+    // Whether the window being drawn tells that its camera jumped in this
+    // frame.
+    bool _bChangeMayLand = false;
     // The camera of the window being drawn, while its frame is drawn as the
     // camera was (put back at the end of the window), and where it is.
     CCamera* _pLateCamera = nullptr;

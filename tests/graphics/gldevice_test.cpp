@@ -1077,6 +1077,77 @@ TEST_F( GLGraphicsTest, ASwingOfTheCameraDrawsTheNewViewInBandsBehindTheOldOne )
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
+// A jump of the camera the window tells of is drawn in bands however small:
+// a step whose old picture laid in the plane covers most of the new view
+// (drawn whole at once as the first of a move otherwise). The frame of the
+// jump shows the whole view as it was, the next the new one as drawing
+// everything shows it (the still objects drawn as they are), and so do the
+// frames after, from the still picture made again. A change the camera did
+// not make still shows at once, told or not.
+TEST_F( GLGraphicsTest, AJumpOfTheCameraTheWindowTellsOfIsDrawnInBandsHoweverSmall )
+{
+    const uint32_t w = 640, h = 480;
+    CGraphics& Graphics = Make( w, h, false );
+    STopView View( Graphics, w, h );
+    SBoard Tiles( Graphics, View.pLight, 4 );
+    CScene& Board = Tiles.Scene;
+    SBoxRow Row( Graphics, View.pLight, 0.6f, 0.4f, -1.5f );
+    SFloor Floor( Graphics, View.pLight );
+    for ( CScene* pScene : { &Floor.Scene, &Board, &Row.Units } )
+        View.pWindow->AddScene( pScene );
+    Board.KeepPictureOnPlane( 0.0f );
+    const auto Keep = [&]( bool bKeep ) {
+        Board.KeepPicture( bKeep );
+        Row.Units.KeepPictureWhenStill( bKeep );
+    };
+    const auto Frame = [&] {
+        Graphics.RenderAllDisplayWindows();
+        SImage Image;
+        EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
+        return Image;
+    };
+    const auto SetEye = [&]( const CVector3& Eye ) {
+        const CVector3 At( Eye.x, 0, Eye.z + 4.0f );
+        View.pWindow->GetCamera()->SetEye( &Eye );
+        View.pWindow->GetCamera()->SetLookAt( &At );
+    };
+    const auto Drawn = [&]( const CVector3& Eye ) {
+        Keep( false );
+        SetEye( Eye );
+        Frame();
+        return Frame();
+    };
+    const CVector3 Before( 4.5f, 10, -5.0f ), Step( Before.x + 0.3f, Before.y, Before.z );
+    const SImage DrawnBefore = Drawn( Before ), DrawnStep = Drawn( Step );
+    View.pLight->SetDiffuse( 0.5f, 0.5f, 0.5f, 1 );
+    const SImage DrawnDim = Drawn( Step );
+    View.pLight->SetDiffuse( 1, 1, 1, 1 );
+    const int nPixels = int( w * h );
+    ASSERT_GT( Astray( DrawnBefore, DrawnStep ), nPixels / 100 ) << "the step not seen";
+    ASSERT_GT( Astray( DrawnStep, DrawnDim ), nPixels / 100 ) << "the light not seen";
+    Keep( true );
+    SetEye( Before );
+    for ( int i = 0; i < 20; ++i )
+        Frame();
+    SetEye( Step );
+    View.pWindow->LetChangeLand();
+    EXPECT_LT( Astray( DrawnBefore, Frame() ), nPixels / 1000 ) << "the frame of the jump";
+    // The last band's frame makes only the picture of the bands; the still
+    // objects' picture waits for the next.
+    const int nMade = Graphics.GetKeptPicturesMade();
+    EXPECT_LT( Astray( DrawnStep, Frame() ), nPixels / 1000 ) << "the frame of the last band";
+    EXPECT_EQ( Graphics.GetKeptPicturesMade() - nMade, 1 ) << "pictures made at the last band";
+    for ( int i = 0; i < 4; ++i )
+        EXPECT_LT( Astray( DrawnStep, Frame() ), nPixels / 1000 ) << "frame " << i << " after the bands";
+    const int nRenders = Tiles.Renders();
+    Frame();
+    EXPECT_EQ( Tiles.Renders(), nRenders ) << "the ground drawn again once still";
+    View.pLight->SetDiffuse( 0.5f, 0.5f, 0.5f, 1 );
+    View.pWindow->LetChangeLand();
+    EXPECT_LT( Astray( DrawnDim, Frame() ), nPixels / 1000 ) << "a new light, told";
+    Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
 namespace
 {
 // An object that draws itself (no render blocks), as the map's names do: a
