@@ -505,9 +505,8 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     // still picture's target they were drawn into is made again anyway.
     if ( Picture.nBandsDrawn > 0 && Picture.nBandSignature != nSignature )
         Picture.nBandsDrawn = 0;
-    // A jump of the camera the window tells of, and the frames that go on
-    // with its bands, are no step of a move, however soon after another
-    // change.
+    // A change the window lets land, and the frames that go on with its
+    // bands, are no step of a move, however soon after another change.
     const uint64_t nSince = _nFramesRendered - Picture.nChanged;
     const bool bMoving = !_bChangeMayLand && Picture.nBandsDrawn == 0 && Picture.nChanged > 0 &&
                          Picture.nChangedBefore > 0 && ( nGap < MOVING_FRAMES || bStepping ) &&
@@ -597,6 +596,7 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
             Picture.ViewProjection = pWindow->GetCamera()->GetViewMatrix() * pWindow->GetCamera()->GetProjectionMatrix();
             Picture.Viewport = pWindow->GetViewport();
             Picture.Camera = pWindow->GetCamera()->GetPlacement();
+            NoteLights( pWindow, Picture );
             Picture.nPictureFrame = _nFramesRendered;
             Picture.nBandsDrawn = 0;
             ++_nKeptPicturesMade;
@@ -655,7 +655,7 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
     {
         // Only the picture of another camera, made whole, is shown while
         // the bands are drawn; a change the camera did not make shows at
-        // once.
+        // once, unless the window lets it land.
         const CMatrix Now = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
         const SViewport& Made = Picture.Viewport;
         const bool bSameWindow = Made.X == Viewport.X && Made.Y == Viewport.Y && Made.Width == Viewport.Width &&
@@ -664,11 +664,11 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
         // change: after a move the picture is of where the camera was
         // before it.
         const bool bShownUntilNow = Picture.nChanged == _nFramesRendered && Picture.nPictureFrame >= Picture.nChangedBefore;
-        if ( !Picture.bMade || Now == Picture.ViewProjection || !bSameWindow || !bShownUntilNow )
+        if ( !Picture.bMade || ( Now == Picture.ViewProjection && !_bChangeMayLand ) || !bSameWindow || !bShownUntilNow )
             return false;
         // Nor a step of the camera that leaves most of the view to the
         // picture laid in its plane: the first of a move, which goes on
-        // from that picture. A jump the window tells of is no move.
+        // from that picture. A change the window lets land is no move.
         float Corners[4][6];
         float fUncovered = 0.0f;
         bool bBehind = false;
@@ -687,11 +687,26 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
     }
     if ( ++Picture.nBandsDrawn < LANDING_BANDS )
     {
-        // The rest of the window as the camera was, over the picture of
-        // then.
+        // The rest of the window as the camera was and in the light as it
+        // was, over the picture of then.
         _pLateCamera = pCamera;
         _LateCameraNow = pCamera->GetPlacement();
         pCamera->SetPlacement( Picture.Camera );
+        const auto SetBack = [&]( CLight* pLight ) {
+            const auto Then = std::find_if( Picture.Lights.begin(), Picture.Lights.end(),
+                                            [pLight]( const auto& Noted ) { return Noted.first == pLight; } );
+            const bool bSetBack = std::any_of( _LateLights.begin(), _LateLights.end(),
+                                               [pLight]( const auto& Late ) { return Late.first == pLight; } );
+            if ( Then == Picture.Lights.end() || bSetBack )
+                return;
+            _LateLights.emplace_back( pLight, pLight->GetLight() );
+            pLight->SetLight( Then->second );
+        };
+        for ( CList<CLight*>::CNode* pNode = _Lights.GetHead(); pNode; pNode = pNode->_pNext )
+            SetBack( pNode->_Value );
+        for ( CScene* pScene : Scenes )
+            for ( CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
+                SetBack( pNode->_Value );
         return true;
     }
     // The bands are the picture; the picture's target the still one's.
@@ -703,6 +718,7 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
     Picture.ViewProjection = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
     Picture.Viewport = Viewport;
     Picture.Camera = pCamera->GetPlacement();
+    NoteLights( pWindow, Picture );
     Picture.nPictureFrame = _nFramesRendered;
     Picture.nBandsDrawn = 0;
     ++_nKeptPicturesMade;
@@ -715,6 +731,24 @@ void CGraphics::PutLateCameraBack()
     if ( _pLateCamera )
         _pLateCamera->SetPlacement( _LateCameraNow );
     _pLateCamera = nullptr;
+    for ( const auto& [pLight, Now] : _LateLights )
+        pLight->SetLight( Now );
+    _LateLights.clear();
+}
+
+void CGraphics::NoteLights( CDisplayWindow* pWindow, SKeptPicture& Picture )
+{
+    Picture.Lights.clear();
+    const auto Note = [&Picture]( const CLight* pLight ) {
+        if ( std::none_of( Picture.Lights.begin(), Picture.Lights.end(),
+                           [pLight]( const auto& Noted ) { return Noted.first == pLight; } ) )
+            Picture.Lights.emplace_back( pLight, pLight->GetLight() );
+    };
+    for ( const CList<CLight*>::CNode* pNode = _Lights.GetHead(); pNode; pNode = pNode->_pNext )
+        Note( pNode->_Value );
+    for ( CScene* pScene : pWindow->GetScenes() )
+        for ( const CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
+            Note( pNode->_Value );
 }
 
 namespace

@@ -177,9 +177,10 @@ public:
     bool Contains( float x, float y ) const;
     void AddScene( CScene* pScene ) { _Scenes.push_back( pScene ); }
     const std::vector<CScene*>& GetScenes() const { return _Scenes; }
-    // The camera jumps in the frame to come, however little, and no move
-    // follows: the frame may show the view as it was while the new one is
-    // drawn behind it. Taken by the frame drawn next.
+    // What the window shows changes at once in the frame to come, and no
+    // move follows (the camera jumps, however little; a new light comes):
+    // the frame may show the view as it was while the new one is drawn
+    // behind it. Taken by the frame drawn next.
     void LetChangeLand() { _bChangeMayLand = true; }
     bool TakeChangeMayLand() { return std::exchange( _bChangeMayLand, false ); }
 

@@ -1077,14 +1077,15 @@ TEST_F( GLGraphicsTest, ASwingOfTheCameraDrawsTheNewViewInBandsBehindTheOldOne )
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
-// A jump of the camera the window tells of is drawn in bands however small:
-// a step whose old picture laid in the plane covers most of the new view
-// (drawn whole at once as the first of a move otherwise). The frame of the
-// jump shows the whole view as it was, the next the new one as drawing
-// everything shows it (the still objects drawn as they are), and so do the
-// frames after, from the still picture made again. A change the camera did
-// not make still shows at once, told or not.
-TEST_F( GLGraphicsTest, AJumpOfTheCameraTheWindowTellsOfIsDrawnInBandsHoweverSmall )
+// A change the window lets land is drawn in bands however small: a step of
+// the camera whose old picture laid in the plane covers most of the new
+// view (drawn whole at once as the first of a move otherwise), and a new
+// light under a camera that held still. The frame of the change shows the
+// whole view as it was (the scenes drawn over and under the picture as the
+// camera and the light were), the next the new one as drawing everything
+// shows it (the still objects drawn as they are), and so do the frames
+// after, from the still picture made again.
+TEST_F( GLGraphicsTest, AChangeTheWindowLetsLandIsDrawnInBandsHoweverSmall )
 {
     const uint32_t w = 640, h = 480;
     CGraphics& Graphics = Make( w, h, false );
@@ -1129,22 +1130,25 @@ TEST_F( GLGraphicsTest, AJumpOfTheCameraTheWindowTellsOfIsDrawnInBandsHoweverSma
     SetEye( Before );
     for ( int i = 0; i < 20; ++i )
         Frame();
-    SetEye( Step );
-    View.pWindow->LetChangeLand();
-    EXPECT_LT( Astray( DrawnBefore, Frame() ), nPixels / 1000 ) << "the frame of the jump";
     // The last band's frame makes only the picture of the bands; the still
     // objects' picture waits for the next.
-    const int nMade = Graphics.GetKeptPicturesMade();
-    EXPECT_LT( Astray( DrawnStep, Frame() ), nPixels / 1000 ) << "the frame of the last band";
-    EXPECT_EQ( Graphics.GetKeptPicturesMade() - nMade, 1 ) << "pictures made at the last band";
-    for ( int i = 0; i < 4; ++i )
-        EXPECT_LT( Astray( DrawnStep, Frame() ), nPixels / 1000 ) << "frame " << i << " after the bands";
+    const auto ExpectLanding = [&]( const SImage& Old, const SImage& New, const char* pWhat ) {
+        EXPECT_LT( Astray( Old, Frame() ), nPixels / 1000 ) << pWhat << ": the frame of the change";
+        const int nMade = Graphics.GetKeptPicturesMade();
+        EXPECT_LT( Astray( New, Frame() ), nPixels / 1000 ) << pWhat << ": the frame of the last band";
+        EXPECT_EQ( Graphics.GetKeptPicturesMade() - nMade, 1 ) << pWhat << ": pictures made at the last band";
+        for ( int i = 0; i < 4; ++i )
+            EXPECT_LT( Astray( New, Frame() ), nPixels / 1000 ) << pWhat << ": frame " << i << " after the bands";
+    };
+    SetEye( Step );
+    View.pWindow->LetChangeLand();
+    ExpectLanding( DrawnBefore, DrawnStep, "a small step" );
     const int nRenders = Tiles.Renders();
     Frame();
     EXPECT_EQ( Tiles.Renders(), nRenders ) << "the ground drawn again once still";
     View.pLight->SetDiffuse( 0.5f, 0.5f, 0.5f, 1 );
     View.pWindow->LetChangeLand();
-    EXPECT_LT( Astray( DrawnDim, Frame() ), nPixels / 1000 ) << "a new light, told";
+    ExpectLanding( DrawnStep, DrawnDim, "a new light" );
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
