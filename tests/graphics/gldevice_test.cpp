@@ -1115,48 +1115,41 @@ TEST_F( GLGraphicsTest, ASwingOfTheCameraDrawsTheNewViewInBandsBehindTheOldOne )
 TEST_F( GLGraphicsTest, AChangeTheWindowLetsLandIsDrawnInBandsHoweverSmall )
 {
     CGraphics& Graphics = Make( SSlantedBoard::w, SSlantedBoard::h, false );
-    SSlantedBoard Scene( Graphics, _pDevice );
-    STopView& View = Scene.View;
-    SBoard& Tiles = Scene.Tiles;
-    CScene& Board = Scene.Board;
-    const uint32_t w = Scene.w, h = Scene.h;
-    const auto Keep = [&]( bool bKeep ) { Scene.Keep( bKeep ); };
-    const auto Frame = [&] { return Scene.Frame(); };
-    const auto SetEye = [&]( const CVector3& Eye ) { Scene.SetEye( Eye ); };
-    const auto Drawn = [&]( const CVector3& Eye ) { return Scene.Drawn( Eye ); };
-    Board.KeepPictureOnPlane( 0.0f );
+    SSlantedBoard Board( Graphics, _pDevice );
+    Board.Board.KeepPictureOnPlane( 0.0f );
     const CVector3 Before( 4.5f, 10, -5.0f ), Step( Before.x + 0.3f, Before.y, Before.z );
-    const SImage DrawnBefore = Drawn( Before ), DrawnStep = Drawn( Step );
-    View.pLight->SetDiffuse( 0.5f, 0.5f, 0.5f, 1 );
-    const SImage DrawnDim = Drawn( Step );
-    View.pLight->SetDiffuse( 1, 1, 1, 1 );
-    const int nPixels = int( w * h );
+    const SImage DrawnBefore = Board.Drawn( Before ), DrawnStep = Board.Drawn( Step );
+    CLight& Light = *Board.View.pLight;
+    Light.SetDiffuse( 0.5f, 0.5f, 0.5f, 1 );
+    const SImage DrawnDim = Board.Drawn( Step );
+    Light.SetDiffuse( 1, 1, 1, 1 );
+    const int nPixels = int( Board.w * Board.h );
     ASSERT_GT( Astray( DrawnBefore, DrawnStep ), nPixels / 100 ) << "the step not seen";
     ASSERT_GT( Astray( DrawnStep, DrawnDim ), nPixels / 100 ) << "the light not seen";
-    Keep( true );
-    SetEye( Before );
+    Board.Keep( true );
+    Board.SetEye( Before );
     for ( int i = 0; i < 20; ++i )
-        Frame();
+        Board.Frame();
     // The last band's frame makes only the picture of the bands; the still
     // objects' picture waits for the next.
     const auto ExpectLanding = [&]( const SImage& Old, const SImage& New, const char* pWhat ) {
-        EXPECT_LT( Astray( Old, Frame() ), nPixels / 1000 ) << pWhat << ": the frame of the change";
+        EXPECT_LT( Astray( Old, Board.Frame() ), nPixels / 1000 ) << pWhat << ": the frame of the change";
         const int nMade = Graphics.GetKeptPicturesMade();
-        EXPECT_LT( Astray( New, Frame() ), nPixels / 1000 ) << pWhat << ": the frame of the last band";
+        EXPECT_LT( Astray( New, Board.Frame() ), nPixels / 1000 ) << pWhat << ": the frame of the last band";
         EXPECT_EQ( Graphics.GetKeptPicturesMade() - nMade, 1 ) << pWhat << ": pictures made at the last band";
         for ( int i = 0; i < 4; ++i )
-            EXPECT_LT( Astray( New, Frame() ), nPixels / 1000 ) << pWhat << ": frame " << i << " after the bands";
+            EXPECT_LT( Astray( New, Board.Frame() ), nPixels / 1000 ) << pWhat << ": frame " << i << " after the bands";
     };
-    SetEye( Step );
-    View.pWindow->LetChangeLand();
+    Board.SetEye( Step );
+    Board.View.pWindow->LetChangeLand();
     ExpectLanding( DrawnBefore, DrawnStep, "a small step" );
-    const int nRenders = Tiles.Renders();
-    Frame();
-    EXPECT_EQ( Tiles.Renders(), nRenders ) << "the ground drawn again once still";
-    View.pLight->SetDiffuse( 0.5f, 0.5f, 0.5f, 1 );
-    View.pWindow->LetChangeLand();
+    const int nRenders = Board.Tiles.Renders();
+    Board.Frame();
+    EXPECT_EQ( Board.Tiles.Renders(), nRenders ) << "the ground drawn again once still";
+    Light.SetDiffuse( 0.5f, 0.5f, 0.5f, 1 );
+    Board.View.pWindow->LetChangeLand();
     ExpectLanding( DrawnStep, DrawnDim, "a new light" );
-    Graphics.DeleteDisplayWindow( View.pWindow );
+    Graphics.DeleteDisplayWindow( Board.View.pWindow );
 }
 
 namespace
