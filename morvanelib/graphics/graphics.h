@@ -456,6 +456,9 @@ private:
         // still picture's target, how many bands are drawn and what the
         // scenes show in that view.
         CCamera::SPlacement Camera;
+        // The lights of the window's scenes and the frame's as they were
+        // then (only compared with the lights there are, never followed).
+        std::vector<std::pair<const CLight*, render::SLight>> Lights;
         uint32_t nBandsDrawn = 0;
         uint64_t nBandSignature = 0;
     };
@@ -501,10 +504,11 @@ private:
     // target bound before keeps no marks.
     bool DrawBandInto( SKeptPicture& Picture, CDisplayWindow* pWindow, const std::vector<CScene*>& Scenes, size_t nFirst,
                        size_t nEnd, uint32_t nBand, uint32_t nBands );
-    // A view that changed at once (a swing of the camera, no move) of a
-    // window of at least LANDING_LEAST_PIXELS pixels is drawn in
-    // LANDING_BANDS bands over as many frames, into the target of the
-    // window's still picture, which is made again anyway; until the last
+    // A view that changed at once (a swing of the camera, no move; or any
+    // change the window lets land, however small) of a window of at least
+    // LANDING_LEAST_PIXELS pixels is drawn in LANDING_BANDS bands over as
+    // many frames, into the target of the window's still picture, which is
+    // made again anyway; until the last
     // band the window is drawn from the camera as it was, over the kept
     // scenes' picture of then (the still scenes drawn as they are), and the
     // last band's frame takes the new picture: no frame draws the whole new
@@ -519,11 +523,19 @@ private:
     // it uncovered is a step of a move, drawn whole.
     static constexpr float LANDING_UNCOVERED_SHARE = 0.25f;
     static constexpr uint64_t LANDING_LEAST_PIXELS = 640 * 480;
+    // Whether the window being drawn lets this frame's change land in
+    // bands, whatever made it and however small.
+    bool _bChangeMayLand = false;
     // The camera of the window being drawn, while its frame is drawn as the
-    // camera was (put back at the end of the window), and where it is.
+    // camera was (put back at the end of the window), and where it is; the
+    // same for the lights set back as they were.
     CCamera* _pLateCamera = nullptr;
     CCamera::SPlacement _LateCameraNow;
+    std::vector<std::pair<CLight*, render::SLight>> _LateLights;
     void PutLateCameraBack();
+    // The lights of the window's scenes and of the frame as they are now,
+    // noted with its picture.
+    void NoteLights( CDisplayWindow* pWindow, SKeptPicture& Picture );
     // The render target, depth surface (either may be null) and viewport
     // that were current before a picture was drawn, made current again; the
     // surfaces are released.

@@ -501,15 +501,18 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     const bool bCameraSteps = Picture.bCameraChanged && Picture.bCameraChangedBefore;
     const bool bTimedSteps = bCameraSteps && nGap >= MOVING_FRAMES && nGap < MOVE_GAP_MOST_FRAMES && nGapMs < MOVE_GAP_MS;
     const bool bStepping = bCameraSteps && ( nGap < MOVE_GAP_FRAMES || bTimedSteps );
-    const uint64_t nSince = _nFramesRendered - Picture.nChanged;
-    const bool bMoving = Picture.nChanged > 0 && Picture.nChangedBefore > 0 && ( nGap < MOVING_FRAMES || bStepping ) &&
-                         ( nSince < std::max( MOVING_FRAMES, bStepping ? nGap + 1 : 0 ) ||
-                           ( bTimedSteps && nSince < MOVE_GAP_MOST_FRAMES &&
-                             ClockMilliseconds() - Picture.nChangedMs < std::min( MOVE_GAP_MS, nGapMs + nGapMs / 2 ) ) );
     // Bands drawn for a view the window no longer has are forgotten: the
     // still picture's target they were drawn into is made again anyway.
     if ( Picture.nBandsDrawn > 0 && Picture.nBandSignature != nSignature )
         Picture.nBandsDrawn = 0;
+    // A change the window lets land, and the frames that go on with its
+    // bands, are no step of a move, however soon after another change.
+    const uint64_t nSince = _nFramesRendered - Picture.nChanged;
+    const bool bMoving = !_bChangeMayLand && Picture.nBandsDrawn == 0 && Picture.nChanged > 0 &&
+                         Picture.nChangedBefore > 0 && ( nGap < MOVING_FRAMES || bStepping ) &&
+                         ( nSince < std::max( MOVING_FRAMES, bStepping ? nGap + 1 : 0 ) ||
+                           ( bTimedSteps && nSince < MOVE_GAP_MOST_FRAMES &&
+                             ClockMilliseconds() - Picture.nChangedMs < std::min( MOVE_GAP_MS, nGapMs + nGapMs / 2 ) ) );
     // Scenes that lie flat in one plane are shown, while the view moves,
     // from their last picture laid in that plane: one draw instead of all
     // of theirs; it is made again when it covers too little of the view.
@@ -576,14 +579,15 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
     }
     ISurface* pDepth = nullptr;
     _pDevice->GetDepthStencilSurface( &pDepth );
-    // A frame drawn as the camera was while the new view's bands are drawn.
-    bool bLate = false;
+    // A frame that drew a band of the new view (drawn as the camera was
+    // until the last band).
+    bool bBandDrawn = false;
     if ( !Picture.bMade || Picture.nSignature != nSignature )
     {
         bool bBandsDone = false;
         const bool bBanded =
             bWhole && DrawLandingBand( pWindow, Scenes, nFirst, nEnd, nStillEnd, Picture, nSignature, bBandsDone );
-        bLate = bBanded && !bBandsDone;
+        bBandDrawn = bBanded;
         if ( !bBanded )
         {
             const bool bMarking = DrawScenesInto( Picture, pWindow, Scenes, nFirst, nEnd );
@@ -592,6 +596,7 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
             Picture.ViewProjection = pWindow->GetCamera()->GetViewMatrix() * pWindow->GetCamera()->GetProjectionMatrix();
             Picture.Viewport = pWindow->GetViewport();
             Picture.Camera = pWindow->GetCamera()->GetPlacement();
+            NoteLights( pWindow, Picture );
             Picture.nPictureFrame = _nFramesRendered;
             Picture.nBandsDrawn = 0;
             ++_nKeptPicturesMade;
@@ -600,11 +605,13 @@ size_t CGraphics::DrawKeptScenes( CDisplayWindow* pWindow, const std::vector<CSc
         _pDevice->SetDepthStencilSurface( pDepth );
     }
     // The still scenes after it, from the picture of those of their
-    // objects that hold still (drawn as they are over the picture of the
-    // view as it was).
+    // objects that hold still; a frame that drew a band draws them as they
+    // are (over the picture of the view as it was, or over the bands just
+    // taken as the picture), and their picture is made at the next frame:
+    // the last band and that picture are each about half a frame's worth.
     SKeptPicture* pShown = &Picture;
     size_t nDrawnEnd = nEnd;
-    if ( nStillEnd > nEnd && Picture.bMade && !bLate )
+    if ( nStillEnd > nEnd && Picture.bMade && !bBandDrawn )
         if ( SKeptPicture* pStill =
                  DrawStillScenes( pWindow, Scenes, nEnd, nStillEnd, Picture, nWidth, nHeight, nDrawnEnd ) )
             pShown = pStill;
@@ -648,7 +655,7 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
     {
         // Only the picture of another camera, made whole, is shown while
         // the bands are drawn; a change the camera did not make shows at
-        // once.
+        // once, unless the window lets it land.
         const CMatrix Now = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
         const SViewport& Made = Picture.Viewport;
         const bool bSameWindow = Made.X == Viewport.X && Made.Y == Viewport.Y && Made.Width == Viewport.Width &&
@@ -657,15 +664,15 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
         // change: after a move the picture is of where the camera was
         // before it.
         const bool bShownUntilNow = Picture.nChanged == _nFramesRendered && Picture.nPictureFrame >= Picture.nChangedBefore;
-        if ( !Picture.bMade || Now == Picture.ViewProjection || !bSameWindow || !bShownUntilNow )
+        if ( !Picture.bMade || ( Now == Picture.ViewProjection && !_bChangeMayLand ) || !bSameWindow || !bShownUntilNow )
             return false;
         // Nor a step of the camera that leaves most of the view to the
         // picture laid in its plane: the first of a move, which goes on
-        // from that picture.
+        // from that picture. A change the window lets land is no move.
         float Corners[4][6];
         float fUncovered = 0.0f;
         bool bBehind = false;
-        if ( PlaneCorners( pWindow, Scenes, nFirst, nEnd, Picture, Corners, fUncovered, bBehind ) &&
+        if ( !_bChangeMayLand && PlaneCorners( pWindow, Scenes, nFirst, nEnd, Picture, Corners, fUncovered, bBehind ) &&
              fUncovered < LANDING_UNCOVERED_SHARE )
             return false;
         Picture.nBandSignature = nSignature;
@@ -680,11 +687,26 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
     }
     if ( ++Picture.nBandsDrawn < LANDING_BANDS )
     {
-        // The rest of the window as the camera was, over the picture of
-        // then.
+        // The rest of the window as the camera was and in the light as it
+        // was, over the picture of then.
         _pLateCamera = pCamera;
         _LateCameraNow = pCamera->GetPlacement();
         pCamera->SetPlacement( Picture.Camera );
+        const auto SetBack = [&]( CLight* pLight ) {
+            const auto Then = std::find_if( Picture.Lights.begin(), Picture.Lights.end(),
+                                            [pLight]( const auto& Noted ) { return Noted.first == pLight; } );
+            const bool bSetBack = std::any_of( _LateLights.begin(), _LateLights.end(),
+                                               [pLight]( const auto& Late ) { return Late.first == pLight; } );
+            if ( Then == Picture.Lights.end() || bSetBack )
+                return;
+            _LateLights.emplace_back( pLight, pLight->GetLight() );
+            pLight->SetLight( Then->second );
+        };
+        for ( CList<CLight*>::CNode* pNode = _Lights.GetHead(); pNode; pNode = pNode->_pNext )
+            SetBack( pNode->_Value );
+        for ( CScene* pScene : Scenes )
+            for ( CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
+                SetBack( pNode->_Value );
         return true;
     }
     // The bands are the picture; the picture's target the still one's.
@@ -696,6 +718,7 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
     Picture.ViewProjection = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
     Picture.Viewport = Viewport;
     Picture.Camera = pCamera->GetPlacement();
+    NoteLights( pWindow, Picture );
     Picture.nPictureFrame = _nFramesRendered;
     Picture.nBandsDrawn = 0;
     ++_nKeptPicturesMade;
@@ -708,6 +731,24 @@ void CGraphics::PutLateCameraBack()
     if ( _pLateCamera )
         _pLateCamera->SetPlacement( _LateCameraNow );
     _pLateCamera = nullptr;
+    for ( const auto& [pLight, Now] : _LateLights )
+        pLight->SetLight( Now );
+    _LateLights.clear();
+}
+
+void CGraphics::NoteLights( CDisplayWindow* pWindow, SKeptPicture& Picture )
+{
+    Picture.Lights.clear();
+    const auto Note = [&Picture]( const CLight* pLight ) {
+        if ( std::none_of( Picture.Lights.begin(), Picture.Lights.end(),
+                           [pLight]( const auto& Noted ) { return Noted.first == pLight; } ) )
+            Picture.Lights.emplace_back( pLight, pLight->GetLight() );
+    };
+    for ( const CList<CLight*>::CNode* pNode = _Lights.GetHead(); pNode; pNode = pNode->_pNext )
+        Note( pNode->_Value );
+    for ( CScene* pScene : pWindow->GetScenes() )
+        for ( const CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
+            Note( pNode->_Value );
 }
 
 namespace
@@ -1478,6 +1519,7 @@ void CGraphics::RenderAllDisplayWindows()
         CDisplayWindow* pWindow = pNode->_Value;
         const std::vector<CScene*>& Scenes = pWindow->GetScenes();
         _pPartialScene = nullptr;
+        _bChangeMayLand = pWindow->TakeChangeMayLand();
         // A window drawn as its camera was has it back at its end.
         const auto PutBack = [this] { PutLateCameraBack(); };
         struct SAtEnd

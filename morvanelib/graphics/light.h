@@ -38,6 +38,7 @@ public:
     void SetRange( float f ) { _Light.Range = f; }
     void SetFalloff( float f ) { _Light.Falloff = f; }
     render::SLight GetLight() const { return _Light; }
+    void SetLight( const render::SLight& Light ) { _Light = Light; }
 
     // Recomputes both shadow matrices from the light's direction.
     void UpdateShadowMatrices( void* pUnused = nullptr );

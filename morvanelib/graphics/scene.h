@@ -6,6 +6,7 @@
 // of scenes).
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "foundation/list.h"
@@ -176,6 +177,12 @@ public:
     bool Contains( float x, float y ) const;
     void AddScene( CScene* pScene ) { _Scenes.push_back( pScene ); }
     const std::vector<CScene*>& GetScenes() const { return _Scenes; }
+    // What the window shows changes at once in the frame to come, and no
+    // move follows (the camera jumps, however little; a new light comes):
+    // the frame may show the view as it was while the new one is drawn
+    // behind it. Taken by the frame drawn next.
+    void LetChangeLand() { _bChangeMayLand = true; }
+    bool TakeChangeMayLand() { return std::exchange( _bChangeMayLand, false ); }
 
 private:
     render::SViewport _Viewport;
@@ -184,6 +191,7 @@ private:
     bool _bOrthographic;
     std::vector<CScene*> _Scenes;
     float _fScale;
+    bool _bChangeMayLand = false;
 };
 
 #endif

@@ -116,9 +116,22 @@ bool CCameraView::PlaceCameraOn( const std::vector<TProvince*>& Provinces,
     {
         SwingTo( Tries[k], fElevation );
         if ( k == 0 || ShowsWell( Tries[k] ) )
+        {
+            // A jump, however small, not the first step of a move: the
+            // frame may show the view as it was while the new one is drawn.
+            if ( _pView )
+                _pView->LetChangeLand();
             return true;
+        }
     }
     return false;
+}
+
+void CCameraView::GiveCamera()
+{
+    _MapCamera.GiveCamera();
+    if ( _pView )
+        _pView->LetChangeLand();
 }
 
 void CCameraView::SwingTo( const std::vector<TProvince*>& Provinces, float fElevation )

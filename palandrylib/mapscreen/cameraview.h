@@ -44,8 +44,9 @@ public:
     // view, seen from no farther than a fifth more than the swing's
     // distance.
     bool ShowsWell( const std::vector<TProvince*>& Provinces ) const;
-    // The player's own view returns after a playback moved the camera.
-    void GiveCamera() { _MapCamera.GiveCamera(); }
+    // The player's own view returns after a playback moved the camera, at
+    // once.
+    void GiveCamera();
     void SetTopDownView();
     void SetPerspectiveView();
 

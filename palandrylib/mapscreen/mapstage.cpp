@@ -180,6 +180,10 @@ void CMapStage::ApplySeasonLight()
     if ( !bDue )
         return;
     _pLightRig->SelectForSeason( pCamera );
+    // A new light over a view that held still may show a frame late: the
+    // sea and land are then drawn again behind the view as it was.
+    if ( !bViewMoved )
+        _pViews[0]->LetChangeLand();
     _bLightApplied = true;
     _fLightAppliedAt = _fLightAskedAt;
     _LightView = pCamera->GetViewMatrix();

@@ -968,6 +968,53 @@ TEST_F( GLGraphicsTest, StillObjectsAreLaidWithTheFlatPictureWhileTheCameraMoves
     Graphics.DeleteDisplayWindow( View.pWindow );
 }
 
+// A board of tiles kept as a picture over a floor, with a row of boxes kept
+// while still over it, seen through a slanted 640x480 window: a frame of
+// it, the eye set (looking 4 further on), and a frame with everything drawn
+// straight from an eye.
+struct SSlantedBoard
+{
+    static constexpr uint32_t w = 640, h = 480;
+    CGraphics& Graphics;
+    render::CGLDevice* pDevice;
+    STopView View{ Graphics, w, h };
+    SBoard Tiles{ Graphics, View.pLight, 4 };
+    CScene& Board = Tiles.Scene;
+    SBoxRow Row{ Graphics, View.pLight, 0.6f, 0.4f, -1.5f };
+    SFloor Floor{ Graphics, View.pLight };
+
+    SSlantedBoard( CGraphics& g, render::CGLDevice* p ) : Graphics( g ), pDevice( p )
+    {
+        for ( CScene* pScene : { &Floor.Scene, &Board, &Row.Units } )
+            View.pWindow->AddScene( pScene );
+    }
+    void Keep( bool bKeep )
+    {
+        Board.KeepPicture( bKeep );
+        Row.Units.KeepPictureWhenStill( bKeep );
+    }
+    SImage Frame()
+    {
+        Graphics.RenderAllDisplayWindows();
+        SImage Image;
+        EXPECT_TRUE( pDevice->ReadPresented( Image ) );
+        return Image;
+    }
+    void SetEye( const CVector3& Eye )
+    {
+        const CVector3 At( Eye.x, 0, Eye.z + 4.0f );
+        View.pWindow->GetCamera()->SetEye( &Eye );
+        View.pWindow->GetCamera()->SetLookAt( &At );
+    }
+    SImage Drawn( const CVector3& Eye )
+    {
+        Keep( false );
+        SetEye( Eye );
+        Frame();
+        return Frame();
+    }
+};
+
 // A swing of the camera over a large window draws the new view of the kept
 // scene in bands over two frames: the frame of the swing shows the whole
 // view as it was (the scene's picture of then, the still objects over it),
@@ -976,39 +1023,19 @@ TEST_F( GLGraphicsTest, StillObjectsAreLaidWithTheFlatPictureWhileTheCameraMoves
 // the camera did not make, and a small step of it, show at once.
 TEST_F( GLGraphicsTest, ASwingOfTheCameraDrawsTheNewViewInBandsBehindTheOldOne )
 {
-    const uint32_t w = 640, h = 480;
-    CGraphics& Graphics = Make( w, h, false );
-    STopView View( Graphics, w, h );
-    SBoard Tiles( Graphics, View.pLight, 4 );
-    CScene& Board = Tiles.Scene;
-    SBoxRow Row( Graphics, View.pLight, 0.6f, 0.4f, -1.5f );
-    SFloor Floor( Graphics, View.pLight );
-    for ( CScene* pScene : { &Floor.Scene, &Board, &Row.Units } )
-        View.pWindow->AddScene( pScene );
-    const auto Keep = [&]( bool bKeep ) {
-        Board.KeepPicture( bKeep );
-        Row.Units.KeepPictureWhenStill( bKeep );
-    };
-    const auto Frame = [&] {
-        Graphics.RenderAllDisplayWindows();
-        SImage Image;
-        EXPECT_TRUE( _pDevice->ReadPresented( Image ) );
-        return Image;
-    };
-    const auto SetEye = [&]( const CVector3& Eye ) {
-        const CVector3 At( Eye.x, 0, Eye.z + 4.0f );
-        View.pWindow->GetCamera()->SetEye( &Eye );
-        View.pWindow->GetCamera()->SetLookAt( &At );
-    };
+    CGraphics& Graphics = Make( SSlantedBoard::w, SSlantedBoard::h, false );
+    SSlantedBoard Scene( Graphics, _pDevice );
+    STopView& View = Scene.View;
+    SBoard& Tiles = Scene.Tiles;
+    CScene& Board = Scene.Board;
+    const uint32_t w = Scene.w, h = Scene.h;
+    const auto Keep = [&]( bool bKeep ) { Scene.Keep( bKeep ); };
+    const auto Frame = [&] { return Scene.Frame(); };
+    const auto SetEye = [&]( const CVector3& Eye ) { Scene.SetEye( Eye ); };
+    const auto Drawn = [&]( const CVector3& Eye ) { return Scene.Drawn( Eye ); };
     // Slanted views, the second past the ground's corner: the floor shows
     // in both bands.
     const CVector3 Before( -1.0f, 12, -9.0f ), After( 4.5f, 10, -5.0f );
-    const auto Drawn = [&]( const CVector3& Eye ) {
-        Keep( false );
-        SetEye( Eye );
-        Frame();
-        return Frame();
-    };
     const SImage DrawnBefore = Drawn( Before ), DrawnAfter = Drawn( After );
     Keep( true );
     SetEye( Before );
@@ -1075,6 +1102,54 @@ TEST_F( GLGraphicsTest, ASwingOfTheCameraDrawsTheNewViewInBandsBehindTheOldOne )
     for ( int i = 0; i < 4; ++i )
         EXPECT_LT( Astray( SteppedDrawn, Frame() ), nPixels / 20 ) << "still frame " << i << " after the move";
     Graphics.DeleteDisplayWindow( View.pWindow );
+}
+
+// A change the window lets land is drawn in bands however small: a step of
+// the camera whose old picture laid in the plane covers most of the new
+// view (drawn whole at once as the first of a move otherwise), and a new
+// light under a camera that held still. The frame of the change shows the
+// whole view as it was (the scenes drawn over and under the picture as the
+// camera and the light were), the next the new one as drawing everything
+// shows it (the still objects drawn as they are), and so do the frames
+// after, from the still picture made again.
+TEST_F( GLGraphicsTest, AChangeTheWindowLetsLandIsDrawnInBandsHoweverSmall )
+{
+    CGraphics& Graphics = Make( SSlantedBoard::w, SSlantedBoard::h, false );
+    SSlantedBoard Board( Graphics, _pDevice );
+    Board.Board.KeepPictureOnPlane( 0.0f );
+    const CVector3 Before( 4.5f, 10, -5.0f ), Step( Before.x + 0.3f, Before.y, Before.z );
+    const SImage DrawnBefore = Board.Drawn( Before ), DrawnStep = Board.Drawn( Step );
+    CLight& Light = *Board.View.pLight;
+    Light.SetDiffuse( 0.5f, 0.5f, 0.5f, 1 );
+    const SImage DrawnDim = Board.Drawn( Step );
+    Light.SetDiffuse( 1, 1, 1, 1 );
+    const int nPixels = int( Board.w * Board.h );
+    ASSERT_GT( Astray( DrawnBefore, DrawnStep ), nPixels / 100 ) << "the step not seen";
+    ASSERT_GT( Astray( DrawnStep, DrawnDim ), nPixels / 100 ) << "the light not seen";
+    Board.Keep( true );
+    Board.SetEye( Before );
+    for ( int i = 0; i < 20; ++i )
+        Board.Frame();
+    // The last band's frame makes only the picture of the bands; the still
+    // objects' picture waits for the next.
+    const auto ExpectLanding = [&]( const SImage& Old, const SImage& New, const char* pWhat ) {
+        EXPECT_LT( Astray( Old, Board.Frame() ), nPixels / 1000 ) << pWhat << ": the frame of the change";
+        const int nMade = Graphics.GetKeptPicturesMade();
+        EXPECT_LT( Astray( New, Board.Frame() ), nPixels / 1000 ) << pWhat << ": the frame of the last band";
+        EXPECT_EQ( Graphics.GetKeptPicturesMade() - nMade, 1 ) << pWhat << ": pictures made at the last band";
+        for ( int i = 0; i < 4; ++i )
+            EXPECT_LT( Astray( New, Board.Frame() ), nPixels / 1000 ) << pWhat << ": frame " << i << " after the bands";
+    };
+    Board.SetEye( Step );
+    Board.View.pWindow->LetChangeLand();
+    ExpectLanding( DrawnBefore, DrawnStep, "a small step" );
+    const int nRenders = Board.Tiles.Renders();
+    Board.Frame();
+    EXPECT_EQ( Board.Tiles.Renders(), nRenders ) << "the ground drawn again once still";
+    Light.SetDiffuse( 0.5f, 0.5f, 0.5f, 1 );
+    Board.View.pWindow->LetChangeLand();
+    ExpectLanding( DrawnStep, DrawnDim, "a new light" );
+    Graphics.DeleteDisplayWindow( Board.View.pWindow );
 }
 
 namespace
