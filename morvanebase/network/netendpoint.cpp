@@ -30,6 +30,13 @@ namespace
     constexpr std::size_t MIN_RECEIVE_BUFFER = 256 * 1024;
     constexpr std::size_t RECEIVE_BUFFER_PER_PEER = 1024;
     static_assert( MAX_SERVER_PACKET_SIZE >= std::size_t( MAX_COMMAND_PACKET_SIZE + CONTROL_MESSAGE_SIZE ) );
+
+    // A connection this end has heard of that has not finished its handshake.
+    bool InHandshake( const ENetPeer* pPeer )
+    {
+        return pPeer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+               pPeer->state == ENET_PEER_STATE_CONNECTION_PENDING || pPeer->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+    }
 }
 
 CNetEndpoint::~CNetEndpoint()
@@ -180,10 +187,7 @@ void CNetEndpoint::ForgetGivenUpAttempts()
     }
     for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
     {
-        if ( pPeer->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && pPeer->state != ENET_PEER_STATE_CONNECTION_PENDING &&
-             pPeer->state != ENET_PEER_STATE_CONNECTION_SUCCEEDED )
-            continue;
-        if ( !IsNewer( Newest[ EndOf( *pPeer ) ], pPeer->connectID ) )
+        if ( !InHandshake( pPeer ) || !IsNewer( Newest[ EndOf( *pPeer ) ], pPeer->connectID ) )
             continue;
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Forgot a connection attempt from " << AddressToText( pPeer->address.host )
                                            << " that its client gave up";
@@ -200,11 +204,6 @@ void CNetEndpoint::DropHalfOpen()
     if ( Now - _LastHandshakeSweep < std::chrono::milliseconds( 10 ) )
         return;
     _LastHandshakeSweep = Now;
-    auto InHandshake = []( const ENetPeer* pPeer ) {
-        return pPeer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
-               pPeer->state == ENET_PEER_STATE_CONNECTION_PENDING ||
-               pPeer->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
-    };
     for ( auto It = _Handshakes.begin(); It != _Handshakes.end(); )
         It = InHandshake( It->first ) ? std::next( It ) : _Handshakes.erase( It );
     // Usually nobody is in a handshake: then nothing is counted.

@@ -533,6 +533,8 @@ private:
     CCamera::SPlacement _LateCameraNow;
     std::vector<std::pair<CLight*, render::SLight>> _LateLights;
     void PutLateCameraBack();
+    // The lights of the frame and of the scenes, each once.
+    std::vector<CLight*> LightsOf( const std::vector<CScene*>& Scenes ) const;
     // The lights of the window's scenes and of the frame as they are now,
     // noted with its picture.
     void NoteLights( CDisplayWindow* pWindow, SKeptPicture& Picture );

@@ -692,21 +692,15 @@ bool CGraphics::DrawLandingBand( CDisplayWindow* pWindow, const std::vector<CSce
         _pLateCamera = pCamera;
         _LateCameraNow = pCamera->GetPlacement();
         pCamera->SetPlacement( Picture.Camera );
-        const auto SetBack = [&]( CLight* pLight ) {
+        for ( CLight* pLight : LightsOf( Scenes ) )
+        {
             const auto Then = std::find_if( Picture.Lights.begin(), Picture.Lights.end(),
                                             [pLight]( const auto& Noted ) { return Noted.first == pLight; } );
-            const bool bSetBack = std::any_of( _LateLights.begin(), _LateLights.end(),
-                                               [pLight]( const auto& Late ) { return Late.first == pLight; } );
-            if ( Then == Picture.Lights.end() || bSetBack )
-                return;
+            if ( Then == Picture.Lights.end() )
+                continue;
             _LateLights.emplace_back( pLight, pLight->GetLight() );
             pLight->SetLight( Then->second );
-        };
-        for ( CList<CLight*>::CNode* pNode = _Lights.GetHead(); pNode; pNode = pNode->_pNext )
-            SetBack( pNode->_Value );
-        for ( CScene* pScene : Scenes )
-            for ( CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
-                SetBack( pNode->_Value );
+        }
         return true;
     }
     // The bands are the picture; the picture's target the still one's.
@@ -736,19 +730,26 @@ void CGraphics::PutLateCameraBack()
     _LateLights.clear();
 }
 
+std::vector<CLight*> CGraphics::LightsOf( const std::vector<CScene*>& Scenes ) const
+{
+    std::vector<CLight*> Lights;
+    const auto Add = [&Lights]( CLight* pLight ) {
+        if ( std::find( Lights.begin(), Lights.end(), pLight ) == Lights.end() )
+            Lights.push_back( pLight );
+    };
+    for ( const CList<CLight*>::CNode* pNode = _Lights.GetHead(); pNode; pNode = pNode->_pNext )
+        Add( pNode->_Value );
+    for ( CScene* pScene : Scenes )
+        for ( const CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
+            Add( pNode->_Value );
+    return Lights;
+}
+
 void CGraphics::NoteLights( CDisplayWindow* pWindow, SKeptPicture& Picture )
 {
     Picture.Lights.clear();
-    const auto Note = [&Picture]( const CLight* pLight ) {
-        if ( std::none_of( Picture.Lights.begin(), Picture.Lights.end(),
-                           [pLight]( const auto& Noted ) { return Noted.first == pLight; } ) )
-            Picture.Lights.emplace_back( pLight, pLight->GetLight() );
-    };
-    for ( const CList<CLight*>::CNode* pNode = _Lights.GetHead(); pNode; pNode = pNode->_pNext )
-        Note( pNode->_Value );
-    for ( CScene* pScene : pWindow->GetScenes() )
-        for ( const CList<CLight*>::CNode* pNode = pScene->GetLights().GetHead(); pNode; pNode = pNode->_pNext )
-            Note( pNode->_Value );
+    for ( const CLight* pLight : LightsOf( pWindow->GetScenes() ) )
+        Picture.Lights.emplace_back( pLight, pLight->GetLight() );
 }
 
 namespace

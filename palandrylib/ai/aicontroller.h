@@ -58,8 +58,8 @@ public:
     // The centres a nation owns at most while it takes every bare pact a
     // person offers.
     static constexpr int RING_PACT_CENTRES = 2;
-    // The neighbours, those with most centres next to the nation's units,
-    // left out of the pacts of one phase: the ones it may take from.
+    // The neighbours left out of the pacts of one phase, those it can take
+    // most from (see OfferPhasePeace): the ones it grows against.
     static constexpr int PHASE_PEACE_TARGETS = 2;
     // Seconds into a movement phase after which those pacts are offered:
     // standing offers of lasting pacts have arrived by then.

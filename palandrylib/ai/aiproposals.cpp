@@ -750,14 +750,21 @@ void CAIController::OfferPhasePeace()
     if ( _nPhaseKind != TPalandryTime::MOVEMENT_KIND )
         return;
     const TProvinceRefs Centres = OwnedCentres( _WorldState, _pNation );
+    // Each nation's units next to a centre of the nation, and whether it is
+    // a neighbour.
+    TNationArray<int> AtCentres;
     TNationArray<bool> Near;
     for ( const CUnitExpression& Other : _WorldState.GetUnits() )
     {
         TNation* pOther = Other.GetNation();
         if ( !pOther || pOther == _pNation )
             continue;
-        for ( const TProvince* pCentre : Centres )
-            Near[ pOther ] = Near[ pOther ] || IsNextTo( Other.GetLocation(), pCentre );
+        if ( std::any_of( Centres.begin(), Centres.end(),
+                          [ & ]( const TProvince* pCentre ) { return IsNextTo( Other.GetLocation(), pCentre ); } ) )
+        {
+            ++AtCentres[ pOther ];
+            Near[ pOther ] = true;
+        }
         for ( const CUnitExpression& Own : _WorldState.GetUnits() )
             Near[ pOther ] = Near[ pOther ] || ( Own.GetNation() == _pNation &&
                                                  IsNextTo( Other.GetLocation(), Own.GetLocation()->GetProvince() ) );
@@ -777,19 +784,9 @@ void CAIController::OfferPhasePeace()
     // have fewest units next to its centres: one massed against it is better
     // bound by a pact than fought. Each unit next to one of the nation's
     // centres counts against its neighbour's centres in reach.
-    TNationArray<int> Gain( InReach );
-    for ( const CUnitExpression& Other : _WorldState.GetUnits() )
-    {
-        TNation* pOther = Other.GetNation();
-        if ( !pOther || pOther == _pNation )
-            continue;
-        for ( const TProvince* pCentre : Centres )
-            if ( IsNextTo( Other.GetLocation(), pCentre ) )
-            {
-                --Gain[ pOther ];
-                break;
-            }
-    }
+    TNationArray<int> Gain;
+    for ( TNation* pOther : GetMap()->GetNations() )
+        Gain[ pOther ] = InReach[ pOther ] - AtCentres[ pOther ];
     std::vector<TNation*> Targets;
     for ( TNation* pOther : GetMap()->GetNations() )
         if ( pOther != _pNation && Near[ pOther ] && InReach[ pOther ] > 0 )

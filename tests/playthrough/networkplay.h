@@ -541,7 +541,7 @@ public:
     {
         const std::string All = ReadWhole( _Folder / "stderr.txt" );
         size_t nAt = All.size();
-        for ( size_t n = 0; n <= nLines && nAt > 0; ++n )
+        for ( size_t n = 0; n <= nLines && nAt != std::string::npos && nAt > 0; ++n )
             nAt = All.rfind( '\n', nAt - 1 );
         return "--- the last lines of " + _Name + " ---\n" + All.substr( nAt == std::string::npos ? 0 : nAt + 1 );
     }
