@@ -29,6 +29,9 @@ namespace
     constexpr double CONNECT_POLL_SECONDS = 0.01;
     constexpr int MIN_CONNECT_POLLS = 20;
     constexpr int DISCONNECT_WAIT_MS = 3000;
+    // A client's peer slots: one for its connection, the others keep the
+    // attempts it gave up out of use for a while (CNetEndpoint::GiveUpAttempt).
+    constexpr int CLIENT_PEER_SLOTS = 4;
 
     void Pause( int nMilliseconds )
     {
@@ -75,7 +78,7 @@ CClientServer::~CClientServer() {}
 
 void CClientServer::Open( int nIncoming, int nOutgoing )
 {
-    if ( !_Endpoint.Open( 1, nIncoming, nOutgoing ) )
+    if ( !_Endpoint.Open( CLIENT_PEER_SLOTS, nIncoming, nOutgoing ) )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: could not open a client endpoint";
 }
 
@@ -195,7 +198,7 @@ int CClientServer::PollConnect()
         {
             if ( _Endpoint.HasFailed() )
                 MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Service Failed";
-            _Endpoint.Reset( _pPeer );
+            _Endpoint.GiveUpAttempt( _pPeer );
             _pPeer = nullptr;
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Connection Failed";
             _eConnectPhase = CONNECT_FAILED;

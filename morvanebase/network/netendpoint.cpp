@@ -37,6 +37,20 @@ namespace
         return pPeer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
                pPeer->state == ENET_PEER_STATE_CONNECTION_PENDING || pPeer->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
     }
+
+    // An endpoint that does not listen lets no one connect to it: it drops
+    // every datagram that starts a connection (the only ones that name no
+    // peer of this end) before ENet answers it. Such a connection would
+    // hold one of its few slots.
+    int ENET_CALLBACK DropAttemptsToConnect( ENetHost* pHost, ENetEvent* )
+    {
+        enet_uint16 nPeerId = 0;
+        if ( pHost->receivedDataLength < sizeof( nPeerId ) )
+            return 0;
+        std::memcpy( &nPeerId, pHost->receivedData, sizeof( nPeerId ) );
+        nPeerId = ENET_NET_TO_HOST_16( nPeerId ) & ~( ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK );
+        return nPeerId == ENET_PROTOCOL_MAXIMUM_PEER_ID ? 1 : 0;
+    }
 }
 
 CNetEndpoint::~CNetEndpoint()
@@ -103,7 +117,10 @@ bool CNetEndpoint::Open( int nMaxPeers, int nIncoming, int nOutgoing )
     _pHost = enet_host_create( nullptr, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
                                enet_uint32( std::max( 0, nOutgoing ) ) );
     if ( _pHost )
+    {
         _pHost->maximumPacketSize = MAX_CLIENT_PACKET_SIZE;
+        _pHost->intercept = DropAttemptsToConnect;
+    }
     return _pHost != nullptr;
 }
 
@@ -116,6 +133,7 @@ void CNetEndpoint::Close()
     _nPort = 0;
     _Unadmitted.clear();
     _Handshakes.clear();
+    _GivenUp.clear();
     _nConnectionsPerAddress = 0;
     _fAdmissionSeconds = 0.0;
 }
@@ -263,10 +281,31 @@ TPeerHandle CNetEndpoint::Connect( std::uint32_t nAddress, int nPort )
     ENetAddress Address;
     Address.host = nAddress;
     Address.port = std::uint16_t( nPort );
+    const bool bFree = std::any_of( _pHost->peers, _pHost->peers + _pHost->peerCount,
+                                    []( const ENetPeer& Peer ) { return Peer.state == ENET_PEER_STATE_DISCONNECTED; } );
+    if ( !bFree && !_GivenUp.empty() )
+    {
+        if ( _GivenUp.front()->state == ENET_PEER_STATE_ZOMBIE )
+            enet_peer_reset( _GivenUp.front() );
+        _GivenUp.pop_front();
+    }
     ENetPeer* pPeer = enet_host_connect( _pHost, &Address, CHANNEL_COUNT, 0 );
     if ( pPeer )
         pPeer->data = nullptr;
     return pPeer;
+}
+
+void CNetEndpoint::GiveUpAttempt( TPeerHandle pPeer )
+{
+    if ( !_pHost || !pPeer )
+        return;
+    enet_peer_reset( pPeer );
+    if ( _pHost->peerCount < 2 )
+        return;
+    // ENet neither sends for a peer in this state nor hands it anything it
+    // receives, and it never starts a connection in its slot.
+    pPeer->state = ENET_PEER_STATE_ZOMBIE;
+    _GivenUp.push_back( pPeer );
 }
 
 bool CNetEndpoint::Service( TNetEvent& Event, int nTimeoutMs )
@@ -419,12 +458,15 @@ void CNetEndpoint::DisconnectAll()
             enet_peer_reset( pPeer );
         }
     }
+    _GivenUp.clear();
 }
 
 void CNetEndpoint::Reset( TPeerHandle pPeer )
 {
-    if ( pPeer )
-        enet_peer_reset( pPeer );
+    if ( !pPeer )
+        return;
+    std::erase( _GivenUp, pPeer );
+    enet_peer_reset( pPeer );
 }
 
 int CNetEndpoint::GetClientId( TPeerHandle pPeer )

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -76,7 +77,7 @@ public:
     bool Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing,
                  std::size_t nMaxPacketSize = MAX_SERVER_PACKET_SIZE );
     // An unbound endpoint for outgoing connections; it takes packets up to
-    // the size of a game state.
+    // the size of a game state and nobody's attempt to connect to it.
     bool Open( int nMaxPeers, int nIncoming, int nOutgoing );
     // Disconnects every connected peer and closes the endpoint at once. A
     // peer still owed packets, or already told to go gracefully, is seen off
@@ -88,6 +89,13 @@ public:
 
     // Starts a connection with two channels; null when no peer slot is free.
     TPeerHandle Connect( std::uint32_t nAddress, int nPort );
+    // Gives up a connection attempt that went unanswered. Its slot stays out
+    // of use until no other is free: the other end, busy when the attempt
+    // came, may answer it late, and ENet ends a connecting peer that hears
+    // the answer to another attempt of its slot, so an answer this late
+    // would end the attempt that follows. In a slot of its own that attempt
+    // never hears it. (An endpoint of one slot takes it back at once.)
+    void GiveUpAttempt( TPeerHandle pPeer );
     // The next event, waiting up to nTimeoutMs; false when there is none or
     // the service failed (then HasFailed is true until the next call).
     bool Service( TNetEvent& Event, int nTimeoutMs );
@@ -192,6 +200,9 @@ private:
     std::chrono::steady_clock::time_point _LastSweep;
     std::unordered_map<TPeerHandle, std::chrono::steady_clock::time_point> _Handshakes;
     std::chrono::steady_clock::time_point _LastHandshakeSweep;
+    // The slots of attempts given up, oldest first, kept out of use
+    // (GiveUpAttempt).
+    std::deque<TPeerHandle> _GivenUp;
 };
 
 // The receiving end of a payload sent in pieces: collects CONTROL_PIECE

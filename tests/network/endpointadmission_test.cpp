@@ -2,7 +2,8 @@
 // get a client id): a connection that does not ask in time is dropped, and
 // an endpoint given no time drops none, also when the time is taken away
 // after the connection came. Attempts their client gave up go without
-// harm to its later connection.
+// harm to its later connection, at either end; an endpoint that does not
+// listen takes nobody's connection.
 
 #include "networktestsupport.h"
 
@@ -123,6 +124,85 @@ TEST( EndpointHalfOpenTest, AClientsGivenUpAttemptsGoAtOnceAndLeaveItsLaterConne
     EXPECT_FALSE( ServiceBoth( Host, Client, 1500ms ) );
     EXPECT_TRUE( Client.IsConnected( pOnClient ) );
     EXPECT_EQ( Host.CountConnections( AddressFromText( "127.0.0.1" ) ), 1 );
+}
+
+// The host was busy: it answers an attempt only after the client has given
+// it up and tried again, and the client reads that late answer before the
+// answer to its new attempt. The new attempt connects all the same (ENet
+// would end it on hearing another attempt's answer in its slot).
+TEST( EndpointHalfOpenTest, TheLateAnswerToAGivenUpAttemptLeavesTheNextAttemptConnecting )
+{
+    ASSERT_TRUE( CNetEndpoint::InitializeNetwork() );
+    const std::uint32_t nLoopback = AddressFromText( "127.0.0.1" );
+    const int nPort = TestPort( 3 );
+    CNetEndpoint Host, Client;
+    ASSERT_TRUE( Host.Listen( nLoopback, nPort, 8, 0, 0 ) );
+    ASSERT_TRUE( Client.Open( 4, 0, 0 ) );
+    TPeerHandle pFirst = Client.Connect( nLoopback, nPort );
+    ASSERT_NE( pFirst, nullptr );
+    Client.Flush();
+    TNetEvent Event;
+    const auto Heard = std::chrono::steady_clock::now() + 2s;
+    while ( Host.CountConnections( nLoopback ) == 0 && std::chrono::steady_clock::now() < Heard )
+        Host.Service( Event, 5 );
+    ASSERT_EQ( Host.CountConnections( nLoopback ), 1 );
+    Client.GiveUpAttempt( pFirst );
+    TPeerHandle pSecond = Client.Connect( nLoopback, nPort );
+    ASSERT_NE( pSecond, nullptr );
+    Client.Flush();
+    bool bConnected = false;
+    const auto End = std::chrono::steady_clock::now() + 2s;
+    while ( !bConnected && std::chrono::steady_clock::now() < End )
+    {
+        Host.Service( Event, 1 );
+        if ( Client.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT && Event._pPeer == pSecond )
+            bConnected = true;
+    }
+    EXPECT_TRUE( bConnected );
+    EXPECT_FALSE( ServiceBoth( Host, Client, 300ms ) );
+    EXPECT_TRUE( Client.IsConnected( pSecond ) );
+}
+
+// Someone who learns a client's port and connects to it gets no slot there
+// (a client has few) and no answer; the client's own connection goes on.
+TEST( EndpointHalfOpenTest, AnEndpointThatDoesNotListenTakesNobodysConnection )
+{
+    const std::uint32_t nLoopback = AddressFromText( "127.0.0.1" );
+    const int nPort = TestPort( 4 );
+    CNetEndpoint Host, Client, Stranger;
+    ASSERT_TRUE( CNetEndpoint::InitializeNetwork() );
+    ASSERT_TRUE( Host.Listen( nLoopback, nPort, 8, 0, 0 ) );
+    ASSERT_TRUE( Client.Open( 4, 0, 0 ) );
+    TPeerHandle pOwn = Client.Connect( nLoopback, nPort );
+    ASSERT_NE( pOwn, nullptr );
+    TNetEvent Event;
+    const auto Met = std::chrono::steady_clock::now() + 5s;
+    while ( !Client.IsConnected( pOwn ) && std::chrono::steady_clock::now() < Met )
+    {
+        Host.Service( Event, 1 );
+        Client.Service( Event, 1 );
+    }
+    ASSERT_TRUE( Client.IsConnected( pOwn ) );
+    std::uint32_t nClientAddress = 0;
+    std::uint16_t nClientPort = 0;
+    ASSERT_TRUE( Client.GetOwnEnd( pOwn, nClientAddress, nClientPort ) );
+    ASSERT_TRUE( Stranger.Open( 1, 0, 0 ) );
+    TPeerHandle pAttempt = Stranger.Connect( nLoopback, nClientPort );
+    ASSERT_NE( pAttempt, nullptr );
+    bool bStrangerIn = false, bClientHeardStranger = false;
+    const auto End = std::chrono::steady_clock::now() + 1s;
+    while ( std::chrono::steady_clock::now() < End )
+    {
+        Host.Service( Event, 1 );
+        if ( Client.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
+            bClientHeardStranger = true;
+        if ( Stranger.Service( Event, 1 ) && Event._eKind == TNetEvent::CONNECT )
+            bStrangerIn = true;
+    }
+    EXPECT_FALSE( bStrangerIn );
+    EXPECT_FALSE( bClientHeardStranger );
+    EXPECT_EQ( Client.CountConnections( nLoopback ), 1 );
+    EXPECT_TRUE( Client.IsConnected( pOwn ) );
 }
 
 } // namespace
