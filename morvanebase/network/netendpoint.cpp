@@ -31,6 +31,12 @@ namespace
     constexpr std::size_t RECEIVE_BUFFER_PER_PEER = 1024;
     static_assert( MAX_SERVER_PACKET_SIZE >= std::size_t( MAX_COMMAND_PACKET_SIZE + CONTROL_MESSAGE_SIZE ) );
 
+    // A peer that holds its slot: a connection in any state but gone.
+    bool HoldsSlot( const ENetPeer& Peer )
+    {
+        return Peer.state != ENET_PEER_STATE_DISCONNECTED && Peer.state != ENET_PEER_STATE_ZOMBIE;
+    }
+
     // A connection this end has heard of that has not finished its handshake.
     bool InHandshake( const ENetPeer* pPeer )
     {
@@ -142,8 +148,7 @@ int CNetEndpoint::CountConnections( std::uint32_t nAddress ) const
 {
     int nCount = 0;
     for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
-        if ( pPeer->state != ENET_PEER_STATE_DISCONNECTED && pPeer->state != ENET_PEER_STATE_ZOMBIE &&
-             pPeer->address.host == nAddress )
+        if ( HoldsSlot( *pPeer ) && pPeer->address.host == nAddress )
             ++nCount;
     return nCount;
 }
@@ -197,7 +202,7 @@ void CNetEndpoint::ForgetGivenUpAttempts()
     std::unordered_map<std::uint64_t, enet_uint32> Newest;
     for ( const ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
     {
-        if ( pPeer->state == ENET_PEER_STATE_DISCONNECTED || pPeer->state == ENET_PEER_STATE_ZOMBIE )
+        if ( !HoldsSlot( *pPeer ) )
             continue;
         const auto [It, bFirst] = Newest.try_emplace( EndOf( *pPeer ), pPeer->connectID );
         if ( !bFirst && IsNewer( pPeer->connectID, It->second ) )
@@ -233,7 +238,7 @@ void CNetEndpoint::DropHalfOpen()
         return;
     std::unordered_map<std::uint32_t, int> Counts;
     for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
-        if ( pPeer->state != ENET_PEER_STATE_DISCONNECTED && pPeer->state != ENET_PEER_STATE_ZOMBIE )
+        if ( HoldsSlot( *pPeer ) )
             ++Counts[ pPeer->address.host ];
     const auto Limit = std::chrono::duration<double>( _fAdmissionSeconds );
     for ( ENetPeer* pPeer = _pHost->peers; pPeer < &_pHost->peers[_pHost->peerCount]; ++pPeer )
