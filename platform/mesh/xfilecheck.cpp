@@ -167,22 +167,54 @@ private:
         return true;
     }
 
-    // Passes over the rest of an object whose data is not checked, nested
-    // objects included.
-    bool SkipRest()
+    // Whether the next tokens open an object: "Kind {" or "Kind Name {".
+    bool AtObject()
     {
-        int nDepth = 1;
-        while ( nDepth > 0 )
+        const std::size_t nStart = _nPos;
+        bool bObject = false;
+        if ( Read().Kind == TOKEN_NAME )
         {
-            const TToken Token = Read();
+            ETokenKind Next = Read().Kind;
+            if ( Next == TOKEN_NAME || Next == TOKEN_NUMBER )
+                Next = Read().Kind;
+            bObject = Next == TOKEN_OPEN;
+        }
+        _nPos = nStart;
+        return bObject;
+    }
+
+    // The rest of an object whose own data is not checked (a template, or an
+    // object of a kind not known here): its values are passed over, but the
+    // objects nested in it are checked as anywhere else, since the mesh
+    // library reads them wherever they stand.
+    bool CheckUnknown( int nDepth )
+    {
+        for ( ;; )
+        {
+            const TToken Token = Peek();
             if ( Token.Kind == TOKEN_END )
                 return Fail( "file ends inside an object" );
-            if ( Token.Kind == TOKEN_OPEN && ++nDepth > MAX_XFRAME_DEPTH )
-                return Fail( "objects nested too deeply" );
             if ( Token.Kind == TOKEN_CLOSE )
-                --nDepth;
+            {
+                Read();
+                return true;
+            }
+            if ( Token.Kind == TOKEN_NAME && AtObject() )
+            {
+                if ( !CheckObject( nDepth + 1, false ) )
+                    return false;
+                continue;
+            }
+            Read();
+            // A reference or a group of values.
+            if ( Token.Kind == TOKEN_OPEN )
+            {
+                if ( nDepth + 1 > MAX_XFRAME_DEPTH )
+                    return Fail( "objects nested too deeply" );
+                if ( !CheckUnknown( nDepth + 1 ) )
+                    return false;
+            }
         }
-        return true;
     }
 
     // The nested objects up to the object's closing brace.
@@ -225,7 +257,7 @@ private:
             return false;
         const std::string_view Type = Kind.Text;
         if ( Type == "template" )
-            return SkipRest();
+            return CheckUnknown( nDepth );
         if ( Type == "Frame" )
             return CheckChildren( nDepth );
         if ( Type == "FrameTransformMatrix" )
@@ -244,7 +276,7 @@ private:
             return CheckAnimationKey();
         if ( Type == "AnimationSet" || Type == "Animation" )
             return CheckChildren( nDepth );
-        return SkipRest();
+        return CheckUnknown( nDepth );
     }
 
     bool CheckMesh( int nDepth )

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/mesh/xfile.h"
+#include "platform/mesh/xfilecheck.h"
 #include "scratchpath.h"
 
 #include <algorithm>
@@ -304,6 +305,45 @@ TEST( XFile, DamagedFilesAreRefusedBeforeTheyAreRead )
         std::string Error;
         EXPECT_FALSE( ReadXMemory( Whole.data(), nCut, File, Error ) ) << nCut;
     }
+}
+
+TEST( XFile, ObjectsNestedInAnyObjectAreChecked )
+{
+    // A mesh that counts four thousand million vertices and holds none,
+    // wrapped in objects whose own data the check does not read; the mesh
+    // library reads the mesh wherever it stands and asks for the memory.
+    const struct
+    {
+        const char* pWhere;
+        const char* pText;
+    } Cases[] = {
+        { "in an object of unknown kind", "xof 0;03txt 0032F {\n Mesh M {\n  4000000000;;\n }\n}\n" },
+        { "in a named object of unknown kind", "xof 0303txt 0032\nWrapper W { 1; 2.5; \"text\"; Mesh M { 4000000000;; } }\n" },
+        { "in a template", "xof 0303txt 0032\ntemplate Box {\n <3D82AB44-62DA-11CF-AB39-0020AF71E433>\n DWORD nCount;\n"
+                           " array Vector v[nCount];\n [...]\n Mesh M { 4000000000;; }\n}\n" },
+        { "two levels deep", "xof 0303txt 0032\nOuter {\n Inner Named {\n  Mesh M {\n   4000000000;;\n  }\n }\n}\n" },
+        { "in a group of values", "xof 0303txt 0032\nOuter { 1; { Mesh M { 4000000000;; } } }\n" },
+        { "in an unknown object inside a frame", "xof 0303txt 0032\nFrame R { Extra { Mesh M { 4000000000;; } } }\n" },
+        { "in an unknown object inside a mesh",
+          "xof 0303txt 0032\nMesh A { 1; 0;0;0;; 1; 1;0;; XSkinMeshHeader { 1; 1; 1; Mesh M { 4000000000;; } } }\n" },
+    };
+    for ( const auto& Case : Cases )
+    {
+        const std::string Text = Case.pText;
+        std::string Error;
+        EXPECT_FALSE( CheckXText( Text.data(), Text.size(), Error ) ) << Case.pWhere;
+        EXPECT_EQ( Error, "missing numbers in the vertices" ) << Case.pWhere;
+    }
+    // Values, references and well-formed objects inside objects of unknown
+    // kind still pass.
+    const std::string Good = "xof 0303txt 0032\nHeader { 1; 0; 1; }\n"
+                             "template Box {\n <3D82AB44-62DA-11CF-AB39-0020AF71E433>\n DWORD n;\n [Material <3D82AB4D-62DA-11CF-AB39-0020AF71E433>]\n}\n"
+                             "Outer { 2; \"a\"; {Ref} Inner { Frame F { Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } } } }\n";
+    std::string Error;
+    EXPECT_TRUE( CheckXText( Good.data(), Good.size(), Error ) ) << Error;
+    // A group that never closes.
+    const std::string Open = "xof 0303txt 0032\nOuter { 1; { 2;\n";
+    EXPECT_FALSE( CheckXText( Open.data(), Open.size(), Error ) );
 }
 
 TEST( XFile, EveryMeshOfTheGamePassesTheCheck )
