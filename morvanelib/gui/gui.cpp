@@ -182,12 +182,13 @@ void CGui::ChangeLanguage()
     // A handler may add or remove handlers: each one there at the start is
     // called once if it is still there.
     const auto Handlers = _LanguageHandlers;
-    for ( const auto& [pOwner, Handler] : Handlers )
+    for ( const auto& Handler : Handlers )
     {
+        const void* pOwner = Handler.first;
         const bool bStill = std::any_of( _LanguageHandlers.begin(), _LanguageHandlers.end(),
                                          [pOwner]( const auto& Entry ) { return Entry.first == pOwner; } );
         if ( bStill )
-            Handler();
+            Handler.second();
     }
 }
 
