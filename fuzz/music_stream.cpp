@@ -1,6 +1,9 @@
 // Fuzz target: a music file as the music player's decoder reads it, from
 // its first frame to the end of the data. What it decodes must be whole
 // 16-bit frames of one or two channels at a rate the decoder knows.
+// The seeds are short tones made by sox and encoded by lame as the game's
+// music is: mono at 8 and 32 kHz (one with an ID3 tag), stereo at 22 kHz,
+// variable rate at 44.1 kHz, and a mono file followed by a stereo one.
 #include "fuzzsupport.h"
 #include "platform/devices/streammusic.h"
 

@@ -32,6 +32,7 @@ struct CStreamMusic::TDecoder
     mpg123_handle* pHandle = nullptr;
     long nRate = 0;
     int nChannels = 0;
+    bool bFormatChanged = false;
 
     ~TDecoder()
     {
@@ -70,17 +71,26 @@ struct CStreamMusic::TDecoder
         return nRate > 0 && ( nChannels == 1 || nChannels == 2 ) && nEncoding == MPG123_ENC_SIGNED_16;
     }
 
-    // Up to nSize bytes of samples; 0 at the end of the data.
+    // Up to nSize bytes of samples; 0 at the end of the data. A file whose
+    // frames change their rate or channels part-way ends where they change:
+    // what follows would be played in the format the file began with.
     size_t Read( uint8_t* pBuffer, size_t nSize )
     {
         size_t nTotal = 0;
-        while ( nTotal < nSize )
+        while ( nTotal < nSize && !bFormatChanged )
         {
             size_t nDone = 0;
             const int nResult = mpg123_read( pHandle, pBuffer + nTotal, nSize - nTotal, &nDone );
             nTotal += nDone;
             if ( nResult == MPG123_NEW_FORMAT )
+            {
+                long nNewRate = 0;
+                int nNewChannels = 0;
+                int nEncoding = 0;
+                bFormatChanged = mpg123_getformat( pHandle, &nNewRate, &nNewChannels, &nEncoding ) != MPG123_OK ||
+                                 nNewRate != nRate || nNewChannels != nChannels || nEncoding != MPG123_ENC_SIGNED_16;
                 continue;
+            }
             if ( nResult != MPG123_OK )
                 break;
             if ( nDone == 0 )

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/sound/audiodevice.h"
@@ -146,4 +148,22 @@ TEST_F( StreamMusicTest, AnEndNotPolledDoesNotStopTheNextPlayback )
     ASSERT_TRUE( pMusic->PlayFile( TRACK ) );
     ASSERT_TRUE( pMusic->Play() );
     EXPECT_FALSE( pMusic->PollEnded() );
+}
+
+TEST( StreamMusicDecoding, AFileWhoseFormatChangesEndsWhereItChanges )
+{
+    // A quarter of a second at 8 kHz mono followed by frames at 16 kHz
+    // stereo (two files made by lame, one after the other): the stereo part
+    // read as more of the mono one would play four times too slow.
+    std::ifstream In( PALANDRY_TEST_DIR "/data/format_change.mp3", std::ios::binary );
+    const std::vector<uint8_t> File( ( std::istreambuf_iterator<char>( In ) ), std::istreambuf_iterator<char>() );
+    ASSERT_FALSE( File.empty() );
+    std::vector<short> Samples;
+    int nRate = 0;
+    int nChannels = 0;
+    ASSERT_TRUE( CStreamMusic::DecodeAll( File, Samples, nRate, nChannels ) );
+    EXPECT_EQ( nRate, 8000 );
+    EXPECT_EQ( nChannels, 1 );
+    // The mono part's three frames of 1152 samples, and nothing after them.
+    EXPECT_EQ( Samples.size(), 3u * 1152u );
 }
