@@ -17,7 +17,32 @@
 #include <cstdint>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput( const std::uint8_t* pData, std::size_t nSize )
+namespace
+{
+// The three sessions, made once for the run: each opens a transport of its
+// own, and opening three of them for every input took nearly all of its
+// time. What an input leaves in them (a client that joined, say) is where
+// the next input starts, as a long-running host meets its peers.
+struct TSessions
+{
+    CSession Host { "FuzzHost", "127.0.0.1", SESSION_MODE_HOST, 0, 8, 0, 0, CVersion() };
+    CSession Client { "FuzzClient", "127.0.0.1", SESSION_MODE_CLIENT, 9, 1, 0, 0, CVersion() };
+    CSession Locked { LockedInfo() };
+
+    static CSessionInfo LockedInfo()
+    {
+        CSessionInfo Info( "FuzzLocked", "127.0.0.1", 0, "Locked", 0, SESSION_TYPE_HOST, SESSION_MODE_HOST, 1, CVersion() );
+        TAdmission& Admission = Info.GetAdmission();
+        Admission._Password = "fuzz";
+        Admission._bBySeat = true;
+        TSeatSecret Seat;
+        Seat.fill( 0x5A );
+        Admission._Seats[ Seat ] = { "Player" };
+        return Info;
+    }
+};
+
+TSessions& Sessions()
 {
     static const bool s_bPrepared = [] {
         InitIDSessions();
@@ -25,18 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput( const std::uint8_t* pData, std::size_t nS
         return true;
     }();
     (void)s_bPrepared;
-    CSession Host( "FuzzHost", "127.0.0.1", SESSION_MODE_HOST, 0, 8, 0, 0, CVersion() );
-    CSession Client( "FuzzClient", "127.0.0.1", SESSION_MODE_CLIENT, 9, 1, 0, 0, CVersion() );
-    CSessionInfo LockedInfo( "FuzzLocked", "127.0.0.1", 0, "Locked", 0, SESSION_TYPE_HOST, SESSION_MODE_HOST, 1, CVersion() );
-    TAdmission& Admission = LockedInfo.GetAdmission();
-    Admission._Password = "fuzz";
-    Admission._bBySeat = true;
-    TSeatSecret Seat;
-    Seat.fill( 0x5A );
-    Admission._Seats[ Seat ] = { "Player" };
-    CSession Locked( LockedInfo );
-    auto* pHost = dynamic_cast<CHostServer*>( Host.GetServer() );
-    auto* pLocked = dynamic_cast<CHostServer*>( Locked.GetServer() );
+    static TSessions s_Sessions;
+    return s_Sessions;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput( const std::uint8_t* pData, std::size_t nSize )
+{
+    TSessions& All = Sessions();
+    CSession& Client = All.Client;
+    auto* pHost = dynamic_cast<CHostServer*>( All.Host.GetServer() );
+    auto* pLocked = dynamic_cast<CHostServer*>( All.Locked.GetServer() );
     auto* pClient = dynamic_cast<CClientServer*>( Client.GetServer() );
     for ( std::size_t nAt = 0; nAt + 2 <= nSize; )
     {

@@ -46,11 +46,11 @@ inline std::set<std::string>& ReportedAssertions()
     return s_Expressions;
 }
 
-// Any other failed assertion ends the run as a crash does.
+// Any other failed assertion ends the run as a crash does, and only that
+// one is printed: a tolerated report is the code handling its input, and
+// printing each of them cost some targets more than the input did.
 inline void StopOnFuzzAssertion(const char* szExpression, const char* szFile, int nLine)
 {
-    std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", szExpression ? szExpression : "",
-                 szFile ? szFile : "", nLine);
     const std::set<std::string>& Reported = ReportedAssertions();
     const std::string Expression = szExpression ? szExpression : "";
     const std::string File = szFile ? szFile : "";
@@ -70,6 +70,8 @@ inline void StopOnFuzzAssertion(const char* szExpression, const char* szFile, in
         if (File.size() >= Source.size() && File.compare(File.size() - Source.size(), Source.size(), Source) == 0)
             return;
     }
+    std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", szExpression ? szExpression : "",
+                 szFile ? szFile : "", nLine);
     std::abort();
 }
 inline const bool g_bFuzzAssertionsStop = (SetAssertionHandler(&StopOnFuzzAssertion), true);

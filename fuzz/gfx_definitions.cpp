@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -54,15 +54,37 @@ const bool g_bDefinitionFaultsReported = [] {
     return true;
 }();
 
-// The names the input gives its types.
+// The names the input gives its types: every name = "..." of 1 to 64
+// characters on one line. Scanned by hand: a regular expression took a
+// good part of an input's time, and its own branches, compiled into the
+// target, made the fuzzer keep inputs for what they did to it.
 std::vector<std::string> NamesIn( const uint8_t* pData, size_t nSize )
 {
-    static const std::regex NAME( R"(name\s*=\s*"([^"\n]{1,64})\")" );
-    const std::string Text( reinterpret_cast<const char*>( pData ), nSize );
+    const std::string_view Text( reinterpret_cast<const char*>( pData ), nSize );
+    const auto SkipSpace = [&Text]( size_t n ) {
+        while ( n < Text.size() && std::isspace( static_cast<unsigned char>( Text[n] ) ) )
+            ++n;
+        return n;
+    };
     std::vector<std::string> Names;
-    for ( auto It = std::sregex_iterator( Text.begin(), Text.end(), NAME );
-          It != std::sregex_iterator() && Names.size() < MAX_OBJECTS; ++It )
-        Names.push_back( ( *It )[1].str() );
+    for ( size_t nAt = Text.find( "name" ); nAt != std::string_view::npos && Names.size() < MAX_OBJECTS;
+          nAt = Text.find( "name", nAt + 1 ) )
+    {
+        size_t n = SkipSpace( nAt + 4 );
+        if ( n >= Text.size() || Text[n] != '=' )
+            continue;
+        n = SkipSpace( n + 1 );
+        if ( n >= Text.size() || Text[n] != '"' )
+            continue;
+        const size_t nStart = n + 1;
+        size_t nEnd = nStart;
+        while ( nEnd < Text.size() && nEnd - nStart <= 64 && Text[nEnd] != '"' && Text[nEnd] != '\n' )
+            ++nEnd;
+        if ( nEnd >= Text.size() || Text[nEnd] != '"' || nEnd == nStart || nEnd - nStart > 64 )
+            continue;
+        Names.emplace_back( Text.substr( nStart, nEnd - nStart ) );
+        nAt = nEnd;
+    }
     return Names;
 }
 
