@@ -25,6 +25,17 @@ extern "C" const char* __ubsan_default_options()
     return "halt_on_error=1:print_stacktrace=1";
 }
 
+// Freed memory waits in quarantine for the next 64 MB of frees rather than
+// the default 256 MB (as in the sanitizer build's tests): a use after free
+// is caught as before unless 64 MB were freed in between. The targets that
+// draw free and take memory on every input, and with the larger quarantine
+// each allocation landed on fresh pages, whose faults took more of an input
+// than the input did.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=64";
+}
+
 // The mesh library leaves what it had built of a broken ".x" file behind
 // when its parser gives up (an exception inside the library, past any code
 // of ours): leaks allocated inside it are not ours to free. Any other leak
