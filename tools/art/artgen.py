@@ -271,12 +271,18 @@ def letter(seal=None, glow=False, dim=False, tick=False, quill=False):
 
 
 def treaty(dim=False):
-    body = ('<path d="M7,4 H25 V28 H7 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
-            '<path d="M10,9 H22 M10,12 H22 M10,15 H22 M10,18 H17" stroke="%s" stroke-width="0.9"/>'
-            '<path d="M11,23 C13,20 15,25 18,22" fill="none" stroke="%s" stroke-width="1"/>'
-            '<circle cx="21" cy="24" r="4" fill="%s" stroke="%s" stroke-width="0.8"/>'
-            '<path d="M19,27 L18,31 L21,29 L24,31 L23,27" fill="%s"/>'
-            % (PARCHMENT, INK, INK, INK, RED, INK, RED))
+    # A rolled treaty: the sheet between its two rolls, written on, sealed
+    # in red with the seal's ribbons hanging below the lower roll.
+    body = ('<path d="M8,6 H24 V26 H8 Z" fill="%s" stroke="%s" stroke-width="1.2"/>'
+            '<path d="M11,10 H21 M11,13 H21 M11,16 H21 M11,19 H17" stroke="%s" stroke-width="0.9"/>'
+            '<rect x="5" y="2.5" width="22" height="5" rx="2.5" fill="%s" stroke="%s" stroke-width="1.2"/>'
+            '<path d="M8,4 H24" stroke="%s" stroke-width="0.8"/>'
+            '<rect x="5" y="23.5" width="22" height="5" rx="2.5" fill="%s" stroke="%s" stroke-width="1.2"/>'
+            '<path d="M8,25 H24" stroke="%s" stroke-width="0.8"/>'
+            '<path d="M19,27 L18,31.5 L21,29.5 L24,31.5 L23,27" fill="%s" stroke="%s" stroke-width="0.5"/>'
+            '<circle cx="21" cy="24.5" r="3.6" fill="%s" stroke="%s" stroke-width="0.8"/>'
+            % (PARCHMENT, INK, INK, PARCHMENT_DARK, INK, PARCHMENT, PARCHMENT_DARK, INK, PARCHMENT,
+               RED, INK, RED, INK))
     if dim:
         body = '<g opacity="0.38">%s</g>' % body
     return body
