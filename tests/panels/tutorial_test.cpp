@@ -404,6 +404,12 @@ TEST_F( LessonPlayThrough, EveryShippedLessonIsPlayedToItsEndByItsWords )
                                   Norway.y < At.GetSecond() + 200 )
                         << Box << " covers Norway at " << Norway.x << "," << Norway.y;
                 }
+                // The steps that show a result are kept as pictures.
+                for ( const auto& Step : { std::pair<const char*, const char*>{ "Convoying 4", "lesson_convoy_landed.png" },
+                                           { "Supporting 9", "lesson_support_held.png" },
+                                           { "Supporting 11", "lesson_support_cut.png" } } )
+                    if ( Box == Step.first )
+                        Keep( Step.second );
                 CloseByMouse( *pOpen );
                 continue;
             }
