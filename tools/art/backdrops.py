@@ -469,14 +469,18 @@ def harbour():
         x, y = rnd.uniform(250, 950), rnd.uniform(120, 330)
         body.append('<path d="M%.0f,%.0f q6,-6 12,0 q6,-6 12,0" fill="none" stroke="#221c28" stroke-width="1.6"/>' % (x, y))
     body.append('<rect width="%d" height="%d" fill="#0b0d18" fill-opacity="0.18"/>' % (W, H))
-    # A band of shade down the middle, where the credits' lines rise, so
-    # that they read over the bright sky at the horizon.
+    # Dusk deepening toward the middle, where the credits' lines rise, so
+    # that they read over the bright sky at the horizon: a shade that fades
+    # smoothly out to both edges, with no column's edges to see.
     body.append('<defs><linearGradient id="band" x1="0" y1="0" x2="1" y2="0">'
                 '<stop offset="0" stop-color="#0b0d18" stop-opacity="0"/>'
-                '<stop offset="0.18" stop-color="#0b0d18" stop-opacity="0.62"/>'
-                '<stop offset="0.82" stop-color="#0b0d18" stop-opacity="0.62"/>'
+                '<stop offset="0.2" stop-color="#0b0d18" stop-opacity="0.16"/>'
+                '<stop offset="0.35" stop-color="#0b0d18" stop-opacity="0.46"/>'
+                '<stop offset="0.5" stop-color="#0b0d18" stop-opacity="0.6"/>'
+                '<stop offset="0.65" stop-color="#0b0d18" stop-opacity="0.46"/>'
+                '<stop offset="0.8" stop-color="#0b0d18" stop-opacity="0.16"/>'
                 '<stop offset="1" stop-color="#0b0d18" stop-opacity="0"/></linearGradient></defs>'
-                '<rect x="212" y="0" width="600" height="%d" fill="url(#band)"/>' % H)
+                '<rect x="0" y="0" width="%d" height="%d" fill="url(#band)"/>' % (W, H))
     return svg(W, H, "\n".join(body))
 
 
