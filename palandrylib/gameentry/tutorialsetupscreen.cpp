@@ -139,9 +139,10 @@ void CTutorialSetupScreen::StartChapter( size_t nIndex )
         return;
     }
 
-    // The person plays the lesson's nation; the computer players of the
-    // repository take the others in list order (a nation beyond them has
-    // nobody). Avatars go by the nation's place in the map.
+    // The person plays the lesson's nation; every other nation gets the
+    // computer player a new game deals it, the one at the nation's place in
+    // the repository's list (a nation beyond them has nobody), so that each
+    // keeps its own character. Avatars go by the nation's place as well.
     TPlayer* pPerson = FindOrMakePerson( pLessonNation->GetName() );
     std::vector<TPlayer*> Computers;
     const CList<TPlayer*>& Players = _Menu.GetPlayerRepository().GetPlayers();
@@ -150,12 +151,12 @@ void CTutorialSetupScreen::StartChapter( size_t nIndex )
             Computers.push_back( pNode->_Value );
     const std::vector<TAvatar*>& Avatars = _Menu.GetAvatarRepository().GetAvatars();
     std::vector<TParticipantRecord> Records;
-    size_t nComputer = 0, nPlace = 0;
+    size_t nPlace = 0;
     for ( TNation* pNation : pMap->GetNations() )
     {
         TPlayer* pPlayer = pPerson;
         if ( pNation != pLessonNation )
-            pPlayer = nComputer < Computers.size() ? Computers[nComputer++] : TPlayer::Null();
+            pPlayer = nPlace < Computers.size() ? Computers[nPlace] : TPlayer::Null();
         TAvatar* pAvatar = nPlace < Avatars.size() ? Avatars[nPlace] : nullptr;
         ++nPlace;
         Records.emplace_back( pPlayer, pNation, pAvatar, pMap, &_Menu.GetPlayerRepository() );

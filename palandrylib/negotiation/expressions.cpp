@@ -637,16 +637,15 @@ CString CDefensiveSupportExpression::GetIconName() const
 
 CInternationalizedText CDefensiveSupportExpression::GetExplanation( const CDimension& Context ) const
 {
+    const char* pKey = nullptr;
     switch ( StageOf( Context ) )
     {
-    case DRAFT:
-    case TRUTH:
-        return LocaliseWith( "This will draft the unit in $from$ to support the defense of $supported$.",
-                             { { "from", ProvinceTextOf( _Unit.GetLocation() ) },
-                               { "supported", ProvinceTextOf( _Supported.GetLocation() ) } } );
-    default:
-        return UnknownStage();
+    case DRAFT: pKey = "This will draft the unit in $from$ to support the defense of $supported$."; break;
+    case TRUTH: pKey = "This will order the unit in $from$ to support the defense of $supported$."; break;
+    default: return UnknownStage();
     }
+    return LocaliseWith( pKey, { { "from", ProvinceTextOf( _Unit.GetLocation() ) },
+                                 { "supported", ProvinceTextOf( _Supported.GetLocation() ) } } );
 }
 
 void CDefensiveSupportExpression::AddToOrderSet( TOrderSet& OrderSet ) const

@@ -177,7 +177,7 @@ void CTutorialPage::ReadPost( CParser& Parser )
         if ( pStatement->GetDimension().GetRecipients().GetSize() == 0 && _Context.pMatch &&
              _Context.pMatch->GetMap() )
         {
-            CDimension Dimension( _Context.pMatch->GetTurn(), pStatement->GetDimension().GetStage(),
+            CDimension Dimension( pStatement->GetDimension().GetTurn(), pStatement->GetDimension().GetStage(),
                                   CNationSet( *_Context.pMatch->GetMap() ) );
             pStatement = std::make_unique<CStatement>( Dimension, pStatement->GetExpressionSet() );
         }
@@ -328,6 +328,11 @@ bool CTutorialPage::IsDone()
     if ( _Context.pMatch )
         for ( const auto& pStatement : _PostStatements )
         {
+            // A statement that names a turn holds only once the game has
+            // come to it: a page can wait out a winter, or a turn in which
+            // the board stays as it was.
+            if ( _Context.pMatch->GetTurn() < pStatement->GetDimension().GetTurn() )
+                return false;
             CDimension Context( _Context.pMatch->GetTurn(), pStatement->GetDimension().GetStage(),
                                 pStatement->GetDimension().GetRecipients() );
             // The match's set must hold every expression of the statement,
@@ -493,15 +498,12 @@ void CTutorialChapter::OnResolve()
 
 bool CTutorialChapter::NextPage( const STutorialHost& Host )
 {
-    if ( !_pCurrentPage || !_pCurrentPage->IsDone() )
-        return true;
-    _pPreviousPage = _pCurrentPage;
-    _pPreviousPage->HideAll();
-    if ( _nPageIndex < int( _Pages.size() ) - 1 )
+    // The computer players answer a page's suggestions once the page's
+    // boxes, which say the suggestion is being considered, are read.
+    Match* pMatch = _Context.pMatch;
+    if ( _pCurrentPage && _pCurrentPage != _pAnswered && _pCurrentPage->AreHelpBoxesFinished() )
     {
-        ++_nPageIndex;
-        _pCurrentPage = _Pages[_nPageIndex].get();
-        Match* pMatch = _Context.pMatch;
+        _pAnswered = _pCurrentPage;
         const bool bAccept = _pCurrentPage->AcceptsSuggestions();
         if ( pMatch && Host.Post && ( bAccept || _pCurrentPage->RejectsSuggestions() ) )
         {
@@ -523,6 +525,34 @@ bool CTutorialChapter::NextPage( const STutorialHost& Host )
                             MakeRejectSuggestion( Host.pWorld, pConversation->GetNations(), pNation ) ) );
                 }
             }
+        }
+    }
+    // A page whose computer moves belong to a movement phase begins once
+    // one has come and the previous page's closing box is read.
+    if ( _pWaiting )
+    {
+        CBriefing* pClosing = _pPreviousPage ? _pPreviousPage->GetPostHelpBox() : nullptr;
+        if ( pMatch && pMatch->GetTurn().IsMovementPhase() && !( pClosing && pClosing->IsShown() ) )
+        {
+            _pWaiting->RunAiActions();
+            _pWaiting->Activate();
+            _pWaiting = nullptr;
+        }
+        return true;
+    }
+    if ( !_pCurrentPage || !_pCurrentPage->IsDone() )
+        return true;
+    _pPreviousPage = _pCurrentPage;
+    _pPreviousPage->HideAll();
+    if ( _nPageIndex < int( _Pages.size() ) - 1 )
+    {
+        ++_nPageIndex;
+        _pCurrentPage = _Pages[_nPageIndex].get();
+        if ( pMatch && !_pCurrentPage->GetAiActions().empty() && !pMatch->GetTurn().IsMovementPhase() )
+        {
+            _pWaiting = _pCurrentPage;
+            _pPreviousPage->ShowPostHelpBox( nullptr );
+            return true;
         }
         _pCurrentPage->RunAiActions();
     }

@@ -236,6 +236,12 @@ private:
     CExpressionSet _VictoryCondition;
     int _nPageIndex = 0;
     CTutorialPage* _pPreviousPage = nullptr;
+    // The page whose computer players have answered the suggestions made
+    // to them (once its help boxes are read).
+    CTutorialPage* _pAnswered = nullptr;
+    // A page with computer moves that waits for the next movement phase
+    // (past a winter, say) before it begins.
+    CTutorialPage* _pWaiting = nullptr;
 };
 
 class CTutorial : public CCreator, public CPersistent

@@ -5,6 +5,9 @@
 
 #include "tests/gameentry/frontendfixture.h"
 
+#include <map>
+#include <string>
+
 #include "adjudication/match.h"
 #include "gameentry/tutorialsetupscreen.h"
 #include "gamemodel/nation.h"
@@ -105,6 +108,21 @@ TEST_F( TutorialSetupTest, TheMenuListsTheLessonsAndTheFirstIsPlayedAsItsNation 
                        else
                            EXPECT_EQ( pParticipant->GetPlayer()->GetType(), PLAYERTYPE_COMPUTER );
                    EXPECT_EQ( nLocal, 1 );
+                   // Each computer player is the character made for its
+                   // nation, not the next one in the list: France's
+                   // Talleyrand sits out rather than playing Germany.
+                   const std::map<std::string, std::string> Characters = {
+                       { "Austria", "Metternich" }, { "England", "Castlereagh" }, { "Germany", "Hardenberg" },
+                       { "Italy", "Consalvi" },     { "Russia", "Nesselrode" },   { "Turkey", "Sophia" } };
+                   for ( TParticipant* pParticipant : pMatch->GetParticipants() )
+                   {
+                       const auto Character = Characters.find( pParticipant->GetNation()->GetName().GetCharPtr() );
+                       if ( Character != Characters.end() )
+                       {
+                           EXPECT_EQ( std::string( pParticipant->GetPlayer()->GetName().GetCharPtr() ), Character->second )
+                               << pParticipant->GetNation()->GetName().GetCharPtr();
+                       }
+                   }
 
                    // The lesson runs: its first help box is up; closing it
                    // with the mouse brings the second.

@@ -240,7 +240,9 @@ TEST( ExpressionTexts, StageDependentTitlesAndArguments )
     EXPECT_EQ( Render( CHoldExpression( U( "lon", "England" ) ).GetTitle( Context( IMAGINATION ) ) ),
                "Unknown stage, report to Ostrell support" );
     const CDefensiveSupportExpression Defend( U( "mun", "Germany" ), U( "ber", "Germany" ) );
-    EXPECT_EQ( Render( Defend.GetExplanation( Context( TRUTH ) ) ), Render( Defend.GetExplanation( Context( DRAFT ) ) ) );
+    // A real order says it orders; only a draft says it drafts.
+    EXPECT_EQ( Render( Defend.GetExplanation( Context( TRUTH ) ) ), "This will order the unit in mun to support the defense of ber." );
+    EXPECT_EQ( Render( Defend.GetExplanation( Context( DRAFT ) ) ), "This will draft the unit in mun to support the defense of ber." );
     EXPECT_EQ( Render( CBuildExpression( U( "bre_c", "France" ) ).GetTitle( Context( TRUTH ) ) ), "BUILD NAVY" );
     EXPECT_EQ( Narrow( CBuildExpression( U( "bre", "France" ) ).GetIconName() ), "BuildArmyIcon" );
     EXPECT_EQ( Render( CBuildExpression( U( "bre", "France" ) ).GetExplanation( Context( TRUTH ) ) ),

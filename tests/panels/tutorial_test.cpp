@@ -311,9 +311,15 @@ TEST_F( LessonPlayThrough, EveryShippedLessonIsPlayedToItsEndByItsWords )
                  Order( "bre_c", "mao", "MOVE" );
              } },
             { "Support", [&] {
-                 Order( "par", "bur", "MOVE" );
-                 Order( "mar", "bur", "SUPPORT MOVE" );
-             } } } },
+                 Order( "mar", "bur", "MOVE" );
+                 Order( "par", "bur", "SUPPORT MOVE" );
+             } },
+            // Germany attacks two against one from Munich and Picardy:
+            // Burgundy, supported to hold, stays French only if the
+            // support is given, and the next fall only if Paris's attack
+            // cuts the support in Picardy.
+            { "Hold", [&] { Order( "par", "bur", "SUPPORT" ); } },
+            { "Cut", [&] { Order( "par", "pic", "MOVE" ); } } } },
         { "3_convoying.cfg",
           { { "Convoy", [&] {
                  Order( "yor", "nwy", "MOVE (by convoy)" );
@@ -360,7 +366,7 @@ TEST_F( LessonPlayThrough, EveryShippedLessonIsPlayedToItsEndByItsWords )
         bool bSettling = false;
         int nSettled = 0;
         std::set<std::string> Pages;
-        for ( int nStep = 0; nStep < 400 && !pLesson->IsOver() && !HasFailure(); ++nStep )
+        for ( int nStep = 0; nStep < 1500 && !pLesson->IsOver() && !HasFailure(); ++nStep )
         {
             // An open box is read and closed.
             CBriefing* pOpen = nullptr;
@@ -374,6 +380,36 @@ TEST_F( LessonPlayThrough, EveryShippedLessonIsPlayedToItsEndByItsWords )
             }
             if ( pOpen )
             {
+                // While the boxes say Germany has the suggestion and is
+                // considering it, no pact is agreed yet.
+                const std::string Box = pOpen->GetName().GetCharPtr();
+                if ( Box == "Negotiating 4" || Box == "Negotiating 5" )
+                {
+                    Match* pGame = _pScreen->GetMatch();
+                    EXPECT_EQ( pGame->GetExpressionSet( pGame->GetTurn(), CStage( CStage::CONFIRMED, nullptr ),
+                                                        CNationSet( this->Nation( "France" ), this->Nation( "Germany" ) ) )
+                                   .GetSize(),
+                               0 )
+                        << Box << " is up while the pact is already agreed";
+                }
+                // The boxes after the landing leave Norway, where the
+                // convoyed army now stands, in sight.
+                if ( Box == "Convoying 4" || Box == "Convoying 5" || Box == "Convoying 6" )
+                {
+                    CFixedWindow* pWindow = _pScreen->GetPanels()->GetBriefingWindows()->GetWindow( *pOpen );
+                    ASSERT_NE( pWindow, nullptr );
+                    const CShortPair At = pWindow->CFixedWindow::GetPosition();
+                    const CPoint Norway = markertest::ScreenPointOn( *_pScreen, "nwy" );
+                    EXPECT_FALSE( Norway.x >= At.GetFirst() && Norway.x < At.GetFirst() + 420 && Norway.y >= At.GetSecond() &&
+                                  Norway.y < At.GetSecond() + 200 )
+                        << Box << " covers Norway at " << Norway.x << "," << Norway.y;
+                }
+                // The steps that show a result are kept as pictures.
+                for ( const auto& Step : { std::pair<const char*, const char*>{ "Convoying 4", "lesson_convoy_landed.png" },
+                                           { "Supporting 9", "lesson_support_held.png" },
+                                           { "Supporting 11", "lesson_support_cut.png" } } )
+                    if ( Box == Step.first )
+                        Keep( Step.second );
                 CloseByMouse( *pOpen );
                 continue;
             }
@@ -408,7 +444,8 @@ TEST_F( LessonPlayThrough, EveryShippedLessonIsPlayedToItsEndByItsWords )
             Frame( 1.0 );
         }
         EXPECT_TRUE( pLesson->IsOver() ) << "page " << pLesson->GetPageIndex();
-        EXPECT_EQ( Pages.size(), Lesson.Pages.size() ) << "every page asked for its deed";
+        for ( const auto& Deed : Lesson.Pages )
+            EXPECT_TRUE( Pages.count( Deed.first ) ) << "the page " << Deed.first << " asked for its deed";
         // The chapter is done: every page was passed and its last one, the
         // final page, closed; the game then goes back to the lessons.
         ASSERT_FALSE( pLesson->GetPages().empty() );

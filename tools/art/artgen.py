@@ -128,7 +128,7 @@ def arms(nation):
     charge colour of its own."""
     colours = {"Austria": ("#c8102e", "#f6f1e4"), "England": ("#b3121f", "#e8b923"), "France": ("#1f3a8a", "#e2b526"),
                "Germany": ("#f6f6f6", "#141414"), "Italy": ("#c8102e", "#f6f1e4"), "Russia": ("#e2b526", "#141414"),
-               "Turkey": ("#1e7a3a", "#f6f1e4")}
+               "Turkey": ("#c8102e", "#f6f1e4")}
     field, charge = colours[nation]
     shield = 'M4,3 H28 V15 C28,23 22,27 16,30 C10,27 4,23 4,15 Z'
     breast = 'M13.3,12.6 H18.7 V16.6 C18.7,18.6 17.4,19.6 16,20.4 C14.6,19.6 13.3,18.6 13.3,16.6 Z'
@@ -160,16 +160,22 @@ def arms(nation):
                   '<circle cx="13.2" cy="9.4" r="3.5" fill="%s"/><path d="M10,9.6 L8.4,10.4 L10.4,11.2 Z" fill="%s"/>'
                   '<circle cx="12.2" cy="8.8" r="0.6" fill="%s"/>'
                   % (limb, limb, charge, charge, charge, charge, charge, field)) + closed_crown(13.4, 6.2, 1.9, charge)
-    elif nation == "France":                            # the lilies
-        lily = ('<path d="M0,-4.4 C1.7,-2.2 1.7,0 0,2.2 C-1.7,0 -1.7,-2.2 0,-4.4 Z M-3.4,-1.2 C-1.2,-1.2 -0.6,1 0,2.2 '
-                'C-2.2,2.2 -3.4,1.2 -3.4,-1.2 Z M3.4,-1.2 C1.2,-1.2 0.6,1 0,2.2 C2.2,2.2 3.4,1.2 3.4,-1.2 Z '
-                'M-2.8,2.6 H2.8 V3.6 H-2.8 Z" fill="%s"/>' % charge)
-        device = "".join('<g transform="translate(%g,%g)">%s</g>' % (x, y, lily) for x, y in ((10.8, 10.6), (21.2, 10.6), (16, 20.4)))
+    elif nation == "France":                            # the Republic's monogram RF within a laurel wreath
+        letters = ('<path d="M9.6,22 V9.6 H12.6 C15.6,9.6 15.6,15.4 12.6,15.4 H9.6 M12.4,15.4 L15.4,22 '
+                   'M18,22 V9.6 H23 M18,15.4 H21.8" fill="none" stroke="%s" stroke-width="2.1" '
+                   'stroke-linejoin="round"/>' % charge)
+        wreath = ('<path d="M7.4,20.6 C8.6,24.6 12,26.6 16,27 C20,26.6 23.4,24.6 24.6,20.6" fill="none" stroke="%s" '
+                  'stroke-width="1.2"/>' % GOLD_LIGHT)
+        leaves = "".join('<ellipse cx="%g" cy="%g" rx="1.3" ry="0.7" fill="%s" transform="rotate(%g %g %g)"/>'
+                         % (x, y, GOLD_LIGHT, a, x, y)
+                         for x, y, a in ((8.4, 23.2, 60), (10.6, 25.4, 35), (13.2, 26.6, 15),
+                                         (23.6, 23.2, -60), (21.4, 25.4, -35), (18.8, 26.6, -15)))
+        device = letters + wreath + leaves
     elif nation == "Italy":                             # the white cross of Savoy within the blue border of the kingdom
         device = ('<path d="M13.6,3.7 H18.4 V12.6 H27.3 V17.4 H18.4 V27.6 L16,28.9 L13.6,27.6 V17.4 H4.7 V12.6 H13.6 Z" fill="%s"/>'
                   % charge)
         rim = "#2a4fa8"
-    else:                                               # Turkey: crescent and star
+    else:                                               # Turkey: the crescent and star of its red flag
         device = ('<circle cx="14.6" cy="16" r="7" fill="%s"/><circle cx="17" cy="16" r="5.8" fill="%s"/>'
                   '<polygon points="22.6,12.6 23.5,15 26,15 24,16.5 24.8,19 22.6,17.5 20.4,19 21.2,16.5 19.2,15 21.7,15" fill="%s"/>'
                   % (charge, field, charge))
@@ -271,12 +277,18 @@ def letter(seal=None, glow=False, dim=False, tick=False, quill=False):
 
 
 def treaty(dim=False):
-    body = ('<path d="M7,4 H25 V28 H7 Z" fill="%s" stroke="%s" stroke-width="1.3"/>'
-            '<path d="M10,9 H22 M10,12 H22 M10,15 H22 M10,18 H17" stroke="%s" stroke-width="0.9"/>'
-            '<path d="M11,23 C13,20 15,25 18,22" fill="none" stroke="%s" stroke-width="1"/>'
-            '<circle cx="21" cy="24" r="4" fill="%s" stroke="%s" stroke-width="0.8"/>'
-            '<path d="M19,27 L18,31 L21,29 L24,31 L23,27" fill="%s"/>'
-            % (PARCHMENT, INK, INK, INK, RED, INK, RED))
+    # A rolled treaty: the sheet between its two rolls, written on, sealed
+    # in red with the seal's ribbons hanging below the lower roll.
+    body = ('<path d="M8,6 H24 V26 H8 Z" fill="%s" stroke="%s" stroke-width="1.2"/>'
+            '<path d="M11,10 H21 M11,13 H21 M11,16 H21 M11,19 H17" stroke="%s" stroke-width="0.9"/>'
+            '<rect x="5" y="2.5" width="22" height="5" rx="2.5" fill="%s" stroke="%s" stroke-width="1.2"/>'
+            '<path d="M8,4 H24" stroke="%s" stroke-width="0.8"/>'
+            '<rect x="5" y="23.5" width="22" height="5" rx="2.5" fill="%s" stroke="%s" stroke-width="1.2"/>'
+            '<path d="M8,25 H24" stroke="%s" stroke-width="0.8"/>'
+            '<path d="M19,27 L18,31.5 L21,29.5 L24,31.5 L23,27" fill="%s" stroke="%s" stroke-width="0.5"/>'
+            '<circle cx="21" cy="24.5" r="3.6" fill="%s" stroke="%s" stroke-width="0.8"/>'
+            % (PARCHMENT, INK, INK, PARCHMENT_DARK, INK, PARCHMENT, PARCHMENT_DARK, INK, PARCHMENT,
+               RED, INK, RED, INK))
     if dim:
         body = '<g opacity="0.38">%s</g>' % body
     return body

@@ -33,9 +33,13 @@ NATIONS = ["Austria", "England", "France", "Germany", "Italy", "Russia", "Turkey
 # an atlas's watercolour is.
 WASH = {"Austria": "#c8776a", "England": "#7f8fc4", "France": "#9cc3d6", "Germany": "#8f8a80",
         "Italy": "#8fb77f", "Russia": "#c99ac9", "Turkey": "#d9c070"}
-FLAG = {"Austria": ("#141414", "#e2b526"), "England": ("#1b2f6b", "#c8102e"), "France": ("#1f3a8a", "#c61f2b"),
-        "Germany": ("#111111", "#d01c1f"), "Italy": ("#1e7a3a", "#c8102e"), "Russia": ("#1c3f94", "#d52b1e"),
-        "Turkey": ("#c8102e", "#f6f1e4")}
+# The nations' flags of 1901 on the table's standards: Austria's black
+# over gold, the Union flag, the French tricolour, the Empire's black, white
+# and red, Italy's tricolour, Russia's white, blue and red, and the Ottoman
+# crescent and star on red.
+FLAG_BANDS = {"Austria": ("h", "#141414", "#e2b526"), "France": ("v", "#1f3a8a", "#f6f1e4", "#c61f2b"),
+              "Germany": ("h", "#111111", "#f6f1e4", "#d01c1f"), "Italy": ("v", "#1e7a3a", "#f6f1e4", "#c8102e"),
+              "Russia": ("h", "#f6f1e4", "#1c3f94", "#d52b1e")}
 
 
 def svg(w, h, body):
@@ -230,14 +234,38 @@ def lamp_light(w, h, cx, cy, name="lamp"):
             '<rect width="%d" height="%d" fill="url(#%s)"/>' % (name, cx, cy, max(w, h) * 0.78, w, h, name))
 
 
+def flag_face(nation):
+    """The flag's cloth, 26 by 18 from (1,-44)."""
+    x0, y0, w, h = 1, -44, 26, 18
+    if nation == "England":
+        # A nested picture clips the crosses' strokes to the cloth.
+        return ('<svg x="1" y="-44" width="26" height="18" viewBox="1 -44 26 18">'
+                '<path d="M1,-44 H27 V-26 H1 Z" fill="#1b2f6b"/>'
+                '<path d="M1,-44 L27,-26 M27,-44 L1,-26" stroke="#f6f1e4" stroke-width="3.6"/>'
+                '<path d="M1,-44 L27,-26 M27,-44 L1,-26" stroke="#c8102e" stroke-width="1.2"/>'
+                '<path d="M14,-44 V-26 M1,-35 H27" stroke="#f6f1e4" stroke-width="5.4"/>'
+                '<path d="M14,-44 V-26 M1,-35 H27" stroke="#c8102e" stroke-width="3.2"/></svg>')
+    if nation == "Turkey":
+        return ('<path d="M1,-44 H27 V-26 H1 Z" fill="#c8102e"/>'
+                '<circle cx="11.5" cy="-35" r="5.2" fill="#f6f1e4"/><circle cx="13" cy="-35" r="4.2" fill="#c8102e"/>'
+                '<path d="M19.5,-35 L15.6,-33.7 L18,-37.1 L18,-32.9 L15.6,-36.3 Z" fill="#f6f1e4"/>')
+    kind, *colours = FLAG_BANDS[nation]
+    n = len(colours)
+    out = []
+    for i, c in enumerate(colours):
+        if kind == "h":
+            out.append('<rect x="%g" y="%g" width="%g" height="%g" fill="%s"/>' % (x0, y0 + h * i / n, w, h / n + 0.05, c))
+        else:
+            out.append('<rect x="%g" y="%g" width="%g" height="%g" fill="%s"/>' % (x0 + w * i / n, y0, w / n + 0.05, h, c))
+    return "".join(out)
+
+
 def small_flag(x, y, nation, s=1.0):
-    """A table standard: a pole and its flag in the nation's two colours."""
-    a, b = FLAG[nation]
+    """A table standard: a pole and its nation's flag."""
     return ('<g transform="translate(%g,%g) scale(%g)">'
             '<path d="M0,0 V-46" stroke="#2a1a0c" stroke-width="2.4"/><circle cx="0" cy="-47" r="2.6" fill="%s"/>'
-            '<path d="M1,-44 H27 V-26 H1 Z" fill="%s" stroke="%s" stroke-width="0.8"/>'
-            '<path d="M1,-35 H27 V-26 H1 Z" fill="%s"/>'
-            '<ellipse cx="0" cy="1" rx="7" ry="2.6" fill="#1c120a"/></g>' % (x, y, s, GOLD, a, INK, b))
+            '%s<path d="M1,-44 H27 V-26 H1 Z" fill="none" stroke="%s" stroke-width="0.8"/>'
+            '<ellipse cx="0" cy="1" rx="7" ry="2.6" fill="#1c120a"/></g>' % (x, y, s, GOLD, flag_face(nation), INK))
 
 
 # ---------------------------------------------------------------------------
@@ -441,14 +469,18 @@ def harbour():
         x, y = rnd.uniform(250, 950), rnd.uniform(120, 330)
         body.append('<path d="M%.0f,%.0f q6,-6 12,0 q6,-6 12,0" fill="none" stroke="#221c28" stroke-width="1.6"/>' % (x, y))
     body.append('<rect width="%d" height="%d" fill="#0b0d18" fill-opacity="0.18"/>' % (W, H))
-    # A band of shade down the middle, where the credits' lines rise, so
-    # that they read over the bright sky at the horizon.
+    # Dusk deepening toward the middle, where the credits' lines rise, so
+    # that they read over the bright sky at the horizon: a shade that fades
+    # smoothly out to both edges, with no column's edges to see.
     body.append('<defs><linearGradient id="band" x1="0" y1="0" x2="1" y2="0">'
                 '<stop offset="0" stop-color="#0b0d18" stop-opacity="0"/>'
-                '<stop offset="0.18" stop-color="#0b0d18" stop-opacity="0.62"/>'
-                '<stop offset="0.82" stop-color="#0b0d18" stop-opacity="0.62"/>'
+                '<stop offset="0.2" stop-color="#0b0d18" stop-opacity="0.16"/>'
+                '<stop offset="0.35" stop-color="#0b0d18" stop-opacity="0.46"/>'
+                '<stop offset="0.5" stop-color="#0b0d18" stop-opacity="0.6"/>'
+                '<stop offset="0.65" stop-color="#0b0d18" stop-opacity="0.46"/>'
+                '<stop offset="0.8" stop-color="#0b0d18" stop-opacity="0.16"/>'
                 '<stop offset="1" stop-color="#0b0d18" stop-opacity="0"/></linearGradient></defs>'
-                '<rect x="212" y="0" width="600" height="%d" fill="url(#band)"/>' % H)
+                '<rect x="0" y="0" width="%d" height="%d" fill="url(#band)"/>' % (W, H))
     return svg(W, H, "\n".join(body))
 
 
