@@ -277,6 +277,12 @@ double ProcessCpuSeconds()
     clock_gettime( CLOCK_PROCESS_CPUTIME_ID, &Time );
     return double( Time.tv_sec ) + double( Time.tv_nsec ) * 1e-9;
 }
+
+// The processor time at the end of the paced loop's last frame, kept from
+// one run of the loop to the next (a benchmark runs it in slices: the wait
+// after a slice's last frame counts with the next slice's first); one
+// application runs at a time.
+double s_fLastFrameEndCpu = -1.0;
 } // namespace
 
 std::chrono::steady_clock::duration framepacing::IdleWait( bool bUntouched, std::chrono::milliseconds Interval,
@@ -308,6 +314,7 @@ bool CApplication::RunLoop( int nFrames, std::chrono::steady_clock::time_point U
     if ( !_bStarted )
     {
         _bStarted = true;
+        s_fLastFrameEndCpu = -1.0;
         _nPresentListener = render::AddPresentListener( [this]( render::TPresentClock::time_point ) { ++_nShownFrames; } );
         if ( _hWnd )
             PlatformShowWindow( _hWnd );
@@ -337,7 +344,7 @@ bool CApplication::RunLoop( int nFrames, std::chrono::steady_clock::time_point U
     TClock::time_point& LastMessage = _LastMessage;
     if ( LastMessage == TClock::time_point() )
         LastMessage = Next;
-    double fCycleStartCpu = -1.0; // the processor time at the last frame's end
+    double& fCycleStartCpu = s_fLastFrameEndCpu;
     for ( int nFrame = 0; !_bQuit && ( nFrames < 0 ? TClock::now() < Until : nFrame < nFrames ); ++nFrame )
     {
         _bMessageSeen = false;
