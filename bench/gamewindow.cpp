@@ -16,7 +16,8 @@
 //   immediate turn resolver).
 // Every frame shown in the window is counted when its swap returns. Each
 // row gives the frames a second, the 95th-percentile gap between frames
-// and the longest gap, as minimum / median / maximum of three runs (or of
+// and the longest gap (the wait for the row's first frame also on its
+// own), as minimum / median / maximum of three runs (or of
 // PALANDRY_BENCH_RUNS) of a fresh client, at 1024x768 and 1920x1080 (or the
 // one size of PALANDRY_BENCH_SIZE), every row or those PALANDRY_BENCH_ROWS
 // names ("still,scrolling,zooming,idle,playback,later", any of them, for a
@@ -81,6 +82,7 @@ struct SFigures
     double fFps = 0;
     double fGap95 = 0;   // ms
     double fLongest = 0; // ms
+    double fFirst = 0;   // ms, the wait for the first frame
     double fCores = 0;   // processor time over wall time, all threads
 };
 
@@ -134,6 +136,8 @@ public:
         for ( const Clock::time_point At : _Times )
             if ( At > From && At <= To )
             {
+                if ( Gaps.empty() )
+                    Figures.fFirst = Milliseconds( At - Last );
                 Gaps.push_back( Milliseconds( At - Last ) );
                 Last = At;
                 ++nFrames;
@@ -572,11 +576,11 @@ int main()
         const double fGoalFps = nWidth * nHeight > 1024 * 768 ? 30.0 : 45.0;
         std::printf( "\n%dx%d, load average %.1f at the end; min / median / max of %d runs\n", nWidth, nHeight,
                      LoadAverage(), nRuns );
-        std::printf( "| %-14s | %-22s | %-22s | %-24s | %-19s |\n", "row", "frames a second", "95th-pct gap (ms)",
-                     "longest gap (ms)", "cores used" );
+        std::printf( "| %-14s | %-22s | %-22s | %-24s | %-22s | %-19s |\n", "row", "frames a second",
+                     "95th-pct gap (ms)", "longest gap (ms)", "first frame (ms)", "cores used" );
         for ( const char* pRow : { "map still", "scrolling", "zooming", "playback", "later playback", "idle" } )
         {
-            std::vector<double> Fps, Gap95, Longest, Cores;
+            std::vector<double> Fps, Gap95, Longest, First, Cores;
             if ( Runs[pRow].empty() )
                 continue;
             for ( const SFigures& f : Runs[pRow] )
@@ -584,6 +588,7 @@ int main()
                 Fps.push_back( f.fFps );
                 Gap95.push_back( f.fGap95 );
                 Longest.push_back( f.fLongest );
+                First.push_back( f.fFirst );
                 Cores.push_back( f.fCores );
             }
             const SSpread sFps = Spread( Fps ), sGap = Spread( Gap95 ), sLong = Spread( Longest ), sCores = Spread( Cores );
@@ -603,8 +608,9 @@ int main()
                     Missed += std::string( Missed.empty() ? "" : ", " ) + "a gap over 150 ms";
             }
             bAllMet = bAllMet && Missed.empty();
-            std::printf( "| %-14s | %-22s | %-22s | %-24s | %-19s |%s\n", pRow, Format( sFps, "%.1f" ).c_str(),
-                         Format( sGap, "%.0f" ).c_str(), Format( sLong, "%.0f" ).c_str(),
+            std::printf( "| %-14s | %-22s | %-22s | %-24s | %-22s | %-19s |%s\n", pRow,
+                         Format( sFps, "%.1f" ).c_str(), Format( sGap, "%.0f" ).c_str(),
+                         Format( sLong, "%.0f" ).c_str(), Format( Spread( First ), "%.0f" ).c_str(),
                          Format( sCores, "%.2f" ).c_str(), Missed.empty() ? "" : ( " GOAL MISSED: " + Missed ).c_str() );
         }
         std::fflush( stdout );
