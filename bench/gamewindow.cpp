@@ -8,20 +8,26 @@
 // - zooming: the wheel turned a notch every tenth of a second, in and out;
 // - idle: nothing touched (after four seconds to settle), where the share
 //   of a core the process uses is the figure;
-// - playback: the turn ended with the Resolve button, from the first frame
-//   of the playback of the computer players' moves to its end.
+// - playback: the turn ended with the Resolve button, the pointer moved
+//   off it and left at rest, from the last frame before the playback's
+//   first (so the first frame's wait counts) to the playback's end;
+// - later playback: the same for the fall of the next year, with the
+//   units built since (the phases between passed quickly with the
+//   immediate turn resolver).
 // Every frame shown in the window is counted when its swap returns. Each
 // row gives the frames a second, the 95th-percentile gap between frames
-// and the longest gap, as minimum / median / maximum of three runs (or of
+// and the longest gap (the wait for the row's first frame also on its
+// own), as minimum / median / maximum of three runs (or of
 // PALANDRY_BENCH_RUNS) of a fresh client, at 1024x768 and 1920x1080 (or the
 // one size of PALANDRY_BENCH_SIZE), every row or those PALANDRY_BENCH_ROWS
-// names ("still,scrolling,zooming,idle,playback", any of them, for a
+// names ("still,scrolling,zooming,idle,playback,later", any of them, for a
 // profile of one). Goals: 45 frames a second in every
 // moving row at 1024x768 and 30 at 1920x1080, gaps of at most 50 ms at the
-// 95th percentile and none over 150 ms in playback, and at most a tenth of
-// a core when idle. A missed goal is marked in the table; a run that
-// cannot drive the screen (no game screen, no frames, a camera that does
-// not move, no playback) stops the program with an error and exit code 1.
+// 95th percentile and none over 150 ms in any run's playbacks, and at most a
+// tenth of a core when idle. A missed goal is marked in the table; a run
+// that cannot drive the screen (no game screen, no frames, a camera that
+// does not move, no playback, a pointer that did not rest through it, no
+// later fall) stops the program with an error and exit code 1.
 // Other work on the machine slows every figure: each table carries the
 // load average, and the cores the program ran on should be left quiet
 // (taskset -c 6,7 when the others build on cores 0-5).
@@ -53,6 +59,7 @@
 #include "mapscreen/mapcontroller.h"
 #include "markers/resolutiondirector.h"
 #include "gameworld/gameworld.h"
+#include "gameworld/interfacesettings.h"
 #include "markers/markercontroller.h"
 #include "panels/briefingwindows.h"
 #include "panels/endofyeardialog.h"
@@ -75,6 +82,7 @@ struct SFigures
     double fFps = 0;
     double fGap95 = 0;   // ms
     double fLongest = 0; // ms
+    double fFirst = 0;   // ms, the wait for the first frame
     double fCores = 0;   // processor time over wall time, all threads
 };
 
@@ -106,6 +114,14 @@ public:
     {
     }
     ~CShownFrames() { render::RemovePresentListener( _nListener ); }
+
+    // The last frame shown at or before the time (the time itself when none
+    // was).
+    Clock::time_point LastAtOrBefore( Clock::time_point At ) const
+    {
+        const auto Found = std::upper_bound( _Times.begin(), _Times.end(), At );
+        return Found == _Times.begin() ? At : *std::prev( Found );
+    }
     CShownFrames( const CShownFrames& ) = delete;
     CShownFrames& operator=( const CShownFrames& ) = delete;
 
@@ -120,6 +136,8 @@ public:
         for ( const Clock::time_point At : _Times )
             if ( At > From && At <= To )
             {
+                if ( Gaps.empty() )
+                    Figures.fFirst = Milliseconds( At - Last );
                 Gaps.push_back( Milliseconds( At - Last ) );
                 Last = At;
                 ++nFrames;
@@ -203,6 +221,8 @@ public:
             Idle();
         if ( Wanted( "playback" ) )
             Playback();
+        if ( Wanted( "later" ) )
+            LaterPlayback();
     }
 
     // Whether PALANDRY_BENCH_ROWS (a list with commas) names the row, or
@@ -344,30 +364,84 @@ private:
 
     void Playback()
     {
-        // The computer players order, the turn is resolved, and its
-        // playback is measured from its first frame to its end.
+        Rows["playback"] = PlaybackOfThisPhase();
+    }
+
+    // The phases up to the fall of the year after the one the game is in
+    // (its units built in the winter between) played as a player in a hurry
+    // plays them, with the immediate turn resolver: each turn's orders shown
+    // at once and passed with OK. That fall's playback, the full one again,
+    // is measured.
+    void LaterPlayback()
+    {
+        CMapController& Game = Screen();
+        const int nYear = Game.GetMatch()->GetTurn().GetYear() + 1;
+        CInterfaceSettings& Preferences = _App.GetGameSettings()->GetInterfaceSettings();
+        Preferences.SetImmidiateTurnResolver( true );
+        std::string Error;
+        for ( ;; )
+        {
+            const TPalandryTime Turn = Game.GetMatch()->GetTurn();
+            if ( Turn.GetYear() > nYear || Game.GetGameWorld()->HasGameEnded() )
+                throw SFailure{ "the game never reached the fall of " + std::to_string( nYear ) };
+            if ( Turn.GetYear() == nYear && Turn.GetPhase() == TPalandryTime::FALL )
+                break;
+            const bool bPlayed = PlayPhase(
+                _App,
+                [&] {
+                    _App.RunFrames( 1 );
+                    if ( Game.IsWindowShown( CString( "DoneWithResolveDialog" ) ) )
+                        PressIn( _App, Game.GetWindow( CString( "DoneWithResolveDialog" ) ), "OKButton" );
+                },
+                Error );
+            if ( !bPlayed )
+                throw SFailure{ Error };
+            if ( &Screen() != &Game )
+                throw SFailure{ "the game screen went while its years were played" };
+        }
+        Preferences.SetImmidiateTurnResolver( false );
+        CloseWhatIsOpen( _App );
+        // The windows closed, the first pictures of the phase settle.
+        _App.RunFor( 2s );
+        Rows["later playback"] = PlaybackOfThisPhase();
+    }
+
+    // The computer players order, the turn is resolved, and its playback is
+    // measured from the last frame shown before its first one to its end,
+    // the pointer at rest off the Resolve button from the press on.
+    SFigures PlaybackOfThisPhase()
+    {
         Clock::time_point From{}, To{};
         double fCpu = 0;
         std::string Error;
-        bool bCentred = false;
+        bool bRested = false;
+        CPoint Rest, AtStart, AtEnd;
         const bool bPlayed = PlayPhase(
             _App,
             [&] {
-                // The pointer off the button and the screen's edges.
-                if ( !bCentred )
+                // The pointer off the button and the screen's edges, and
+                // left there.
+                if ( !bRested )
+                {
                     PointerToMiddle();
-                bCentred = true;
+                    Rest = _App.GetMouse()->GetPosition();
+                }
+                bRested = true;
+                const Clock::time_point SliceStart = Clock::now();
+                const double fSliceCpu = ProcessSeconds();
                 _App.RunFor( 5ms );
                 const bool bPlaying = IsPlayingBack( _App );
                 if ( bPlaying && From == Clock::time_point() )
                 {
-                    From = Clock::now();
-                    fCpu = ProcessSeconds();
+                    From = _Frames.LastAtOrBefore( SliceStart );
+                    fCpu = fSliceCpu;
+                    AtStart = _App.GetMouse()->GetPosition();
                 }
                 if ( !bPlaying && From != Clock::time_point() && To == Clock::time_point() )
                 {
                     To = Clock::now();
                     fCpu = ProcessSeconds() - fCpu;
+                    AtEnd = _App.GetMouse()->GetPosition();
                 }
             },
             Error );
@@ -377,7 +451,9 @@ private:
             throw SFailure{ "the turn was not played back" };
         if ( To - From < 2s )
             throw SFailure{ "the playback lasted less than two seconds" };
-        Rows["playback"] = _Frames.Between( From, To, fCpu );
+        if ( AtStart != Rest || AtEnd != Rest )
+            throw SFailure{ "the pointer did not rest through the playback" };
+        return _Frames.Between( From, To, fCpu );
     }
 
     CClientApplication& _App;
@@ -461,10 +537,11 @@ int main()
             const std::string Rows( pRows );
             const size_t nComma = std::min( Rows.find( ',', nStart ), Rows.size() );
             const std::string Row = Rows.substr( nStart, nComma - nStart );
-            if ( Row != "still" && Row != "scrolling" && Row != "zooming" && Row != "idle" && Row != "playback" )
+            if ( Row != "still" && Row != "scrolling" && Row != "zooming" && Row != "idle" && Row != "playback" &&
+                 Row != "later" )
             {
                 std::fprintf( stderr, "bench_gamewindow: PALANDRY_BENCH_ROWS names rows among "
-                                      "still,scrolling,zooming,idle,playback, not \"%s\"\n",
+                                      "still,scrolling,zooming,idle,playback,later, not \"%s\"\n",
                               Row.c_str() );
                 return 1;
             }
@@ -499,11 +576,11 @@ int main()
         const double fGoalFps = nWidth * nHeight > 1024 * 768 ? 30.0 : 45.0;
         std::printf( "\n%dx%d, load average %.1f at the end; min / median / max of %d runs\n", nWidth, nHeight,
                      LoadAverage(), nRuns );
-        std::printf( "| %-9s | %-22s | %-22s | %-24s | %-19s |\n", "row", "frames a second", "95th-pct gap (ms)",
-                     "longest gap (ms)", "cores used" );
-        for ( const char* pRow : { "map still", "scrolling", "zooming", "playback", "idle" } )
+        std::printf( "| %-14s | %-22s | %-22s | %-24s | %-22s | %-19s |\n", "row", "frames a second",
+                     "95th-pct gap (ms)", "longest gap (ms)", "first frame (ms)", "cores used" );
+        for ( const char* pRow : { "map still", "scrolling", "zooming", "playback", "later playback", "idle" } )
         {
-            std::vector<double> Fps, Gap95, Longest, Cores;
+            std::vector<double> Fps, Gap95, Longest, First, Cores;
             if ( Runs[pRow].empty() )
                 continue;
             for ( const SFigures& f : Runs[pRow] )
@@ -511,6 +588,7 @@ int main()
                 Fps.push_back( f.fFps );
                 Gap95.push_back( f.fGap95 );
                 Longest.push_back( f.fLongest );
+                First.push_back( f.fFirst );
                 Cores.push_back( f.fCores );
             }
             const SSpread sFps = Spread( Fps ), sGap = Spread( Gap95 ), sLong = Spread( Longest ), sCores = Spread( Cores );
@@ -526,12 +604,13 @@ int main()
                     Missed = "under " + std::to_string( int( fGoalFps ) ) + " frames a second";
                 if ( sGap.fMedian > 50.0 )
                     Missed += std::string( Missed.empty() ? "" : ", " ) + "95th-percentile gap over 50 ms";
-                if ( std::string( pRow ) == "playback" && sLong.fMedian > 150.0 )
+                if ( std::string( pRow ).find( "playback" ) != std::string::npos && sLong.fMax > 150.0 )
                     Missed += std::string( Missed.empty() ? "" : ", " ) + "a gap over 150 ms";
             }
             bAllMet = bAllMet && Missed.empty();
-            std::printf( "| %-9s | %-22s | %-22s | %-24s | %-19s |%s\n", pRow, Format( sFps, "%.1f" ).c_str(),
-                         Format( sGap, "%.0f" ).c_str(), Format( sLong, "%.0f" ).c_str(),
+            std::printf( "| %-14s | %-22s | %-22s | %-24s | %-22s | %-19s |%s\n", pRow,
+                         Format( sFps, "%.1f" ).c_str(), Format( sGap, "%.0f" ).c_str(),
+                         Format( sLong, "%.0f" ).c_str(), Format( Spread( First ), "%.0f" ).c_str(),
                          Format( sCores, "%.2f" ).c_str(), Missed.empty() ? "" : ( " GOAL MISSED: " + Missed ).c_str() );
         }
         std::fflush( stdout );

@@ -1,4 +1,5 @@
 #include "application/application.h"
+#include "application/framepacing.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -276,7 +277,27 @@ double ProcessCpuSeconds()
     clock_gettime( CLOCK_PROCESS_CPUTIME_ID, &Time );
     return double( Time.tv_sec ) + double( Time.tv_nsec ) * 1e-9;
 }
+
+// The processor time at the end of the paced loop's last frame, kept from
+// one run of the loop to the next (a benchmark runs it in slices: the wait
+// after a slice's last frame counts with the next slice's first); one
+// application runs at a time.
+double s_fLastFrameEndCpu = -1.0;
 } // namespace
+
+std::chrono::steady_clock::duration framepacing::IdleWait( bool bUntouched, std::chrono::milliseconds Interval,
+                                                           std::chrono::steady_clock::duration SinceFrameStart,
+                                                           double fCycleCpuSeconds, int nUnchangedPresents )
+{
+    typedef std::chrono::steady_clock::duration TDuration;
+    if ( !bUntouched || Interval == ANIMATING )
+        return TDuration::zero();
+    if ( Interval <= UNKNOWN )
+        return nUnchangedPresents >= UNCHANGED_BEFORE_WAIT ? TDuration( UNCHANGED_WAIT ) : TDuration::zero();
+    const TDuration Budget = std::chrono::duration_cast<TDuration>(
+        std::chrono::duration<double>( std::clamp( fCycleCpuSeconds * 12.0, 0.0, 2.0 ) ) );
+    return std::max( TDuration::zero(), std::max<TDuration>( Interval, Budget ) - SinceFrameStart );
+}
 
 bool CApplication::RunFrames( int nFrames )
 {
@@ -293,6 +314,7 @@ bool CApplication::RunLoop( int nFrames, std::chrono::steady_clock::time_point U
     if ( !_bStarted )
     {
         _bStarted = true;
+        s_fLastFrameEndCpu = -1.0;
         _nPresentListener = render::AddPresentListener( [this]( render::TPresentClock::time_point ) { ++_nShownFrames; } );
         if ( _hWnd )
             PlatformShowWindow( _hWnd );
@@ -307,13 +329,11 @@ bool CApplication::RunLoop( int nFrames, std::chrono::steady_clock::time_point U
     // The program's own loop (no count of frames) draws at most at the
     // display's refresh (60 a second when the display does not say): a
     // frame done sooner waits for the rest of its time. Once nobody has
-    // touched the window for a second, a screen that knows the rate its
-    // own animations need is drawn at that rate, and never so often that
-    // the program takes more than a twelfth of a core (what it took from
-    // one frame's end to the next one's is measured; at most two seconds
-    // between frames); other screens' pictures are watched: while they
-    // stay the same, the next frame waits for a message, or a fifth of a
-    // second for a change of the screen's own (the network is still served
+    // touched the window for a second it waits longer as the screen says
+    // (framepacing.h): never for a screen that animates; for one with slow
+    // animations of its own, as long as they allow and the program takes at
+    // most a twelfth of a core; for one that cannot tell, a fifth of a
+    // second while its pictures stay the same (the network is still served
     // five times a second). A message ends every wait.
     typedef std::chrono::steady_clock TClock;
     const int nRate = GetGraphicsSettings().GetRefreshRate() > 0 ? GetGraphicsSettings().GetRefreshRate() : 60;
@@ -324,7 +344,7 @@ bool CApplication::RunLoop( int nFrames, std::chrono::steady_clock::time_point U
     TClock::time_point& LastMessage = _LastMessage;
     if ( LastMessage == TClock::time_point() )
         LastMessage = Next;
-    double fCycleStartCpu = -1.0; // the processor time at the last frame's end
+    double& fCycleStartCpu = s_fLastFrameEndCpu;
     for ( int nFrame = 0; !_bQuit && ( nFrames < 0 ? TClock::now() < Until : nFrame < nFrames ); ++nFrame )
     {
         _bMessageSeen = false;
@@ -348,18 +368,12 @@ bool CApplication::RunLoop( int nFrames, std::chrono::steady_clock::time_point U
             LastMessage = Now;
         const bool bUntouched = Now - LastMessage > std::chrono::seconds( 1 );
         const std::chrono::milliseconds Interval =
-            bUntouched ? _CurrentState->GetIdleFrameInterval() : std::chrono::milliseconds( 0 );
-        // A screen that knows its rate needs no comparing of its pictures.
-        render::WatchUnchangedPresents( bUntouched && Interval.count() <= 0 );
-        TClock::time_point WaitUntil = Now;
-        if ( Interval.count() > 0 )
-        {
-            const TClock::duration Budget = std::chrono::duration_cast<TClock::duration>(
-                std::chrono::duration<double>( std::min( fCycleCpu * 12.0, 2.0 ) ) );
-            WaitUntil = FrameStart + std::max<TClock::duration>( Interval, Budget );
-        }
-        if ( render::GetUnchangedPresents() >= 3 )
-            WaitUntil = std::max( WaitUntil, Now + std::chrono::milliseconds( 200 ) );
+            bUntouched ? _CurrentState->GetIdleFrameInterval() : framepacing::ANIMATING;
+        // Only a screen that cannot tell has its pictures compared.
+        render::WatchUnchangedPresents( bUntouched && Interval == framepacing::UNKNOWN );
+        const TClock::time_point WaitUntil =
+            Now + framepacing::IdleWait( bUntouched, Interval, Now - FrameStart, fCycleCpu,
+                                         render::GetUnchangedPresents() );
         if ( WaitUntil > Now )
         {
             for ( _bMessageSeen = false; !_bMessageSeen && !_bQuit && TClock::now() < WaitUntil; )

@@ -30,10 +30,12 @@ public:
     // character.
     virtual void OnKeyMessage( uint32_t nMessage, uintptr_t wParam );
     // While nobody touches the window: how long the screen may go without
-    // a frame. Zero (the default) when it cannot tell, and the program's
-    // loop waits only once the pictures shown stop changing; a screen whose
-    // only changes are its own slow animations answers the time between
-    // frames they need (and zero while anything else moves).
+    // a frame (see framepacing.h). Zero, framepacing::UNKNOWN (the default),
+    // when it cannot tell, and the program's loop waits only once the
+    // pictures shown stop changing; framepacing::ANIMATING while anything
+    // moves or is about to, and the loop never waits; a screen whose only
+    // changes are its own slow animations answers the time between frames
+    // they need.
     virtual std::chrono::milliseconds GetIdleFrameInterval() const { return std::chrono::milliseconds( 0 ); }
 };
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "adjudication/match.h"
+#include "application/framepacing.h"
 #include "clientbase/clientapplication.h"
 #include "clientbase/gamesettings.h"
 #include "gamemodel/gamemodeltext.h"
@@ -311,9 +312,12 @@ void CMapController::Update()
 
 std::chrono::milliseconds CMapController::GetIdleFrameInterval() const
 {
-    const bool bPlayback = _pMarkers && _pMarkers->GetPlayback() && !_pMarkers->GetPlayback()->IsEnded();
+    // A playback goes on through its pauses, and one whose resolution has
+    // come starts with the next frame.
+    const bool bPlayback = ( _pMarkers && _pMarkers->GetPlayback() && !_pMarkers->GetPlayback()->IsEnded() ) ||
+                           _pTurnFlow->IsResolutionReady();
     if ( _bLeaving || _pHostConnection->IsPending() || bPlayback || _pViews->pCamera->HasViewMoved() || _pDraggedItem )
-        return std::chrono::milliseconds( 0 );
+        return framepacing::ANIMATING;
     return IDLE_FRAME_INTERVAL;
 }
 

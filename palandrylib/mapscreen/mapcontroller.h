@@ -80,8 +80,9 @@ public:
     // CApplicationState
     void Update() override;
     // With nothing moving but the water and the figures, a frame every
-    // IDLE_FRAME_INTERVAL; none of that wait while a playback, a camera move
-    // or a drag goes on.
+    // IDLE_FRAME_INTERVAL; every frame (framepacing::ANIMATING) while a
+    // playback goes on, its pauses between steps too, or is about to start,
+    // and while the camera moves or something is dragged.
     std::chrono::milliseconds GetIdleFrameInterval() const override;
     static constexpr std::chrono::milliseconds IDLE_FRAME_INTERVAL{ 250 };
     void SetInputDevices( CMouse* pMouse, CKeyboard* pKeyboard ) override;

@@ -90,6 +90,8 @@ public:
     bool TakePhaseStarted();
     // True once when a new resolution waits to be played back.
     bool TakeResolutionReady();
+    // Whether a new resolution waits to be played back (not taken yet).
+    bool IsResolutionReady() const { return _bResolutionReady; }
     // The playback of a resolution began: the turn that follows it will be
     // announced (TakeTurnBegun), and this machine will tell once that its
     // player has watched it (TakeResolutionWatched).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "application/application.h"
+#include "application/framepacing.h"
 #include "foundation/log.h"
 #include "platform/devices/devices.h"
 #include "platform/window/window.h"
@@ -216,7 +217,8 @@ TEST_F( MainLoopTest, MouseReadsInjectedMovementWheelAndButtons )
 // A screen whose only changes are slow animations of its own: once nobody
 // has touched the window for a second, the program's loop draws it at the
 // rate it asks for, and a message brings the full rate back at once. A
-// screen that cannot tell keeps the full rate while its pictures change.
+// screen that animates, and one that cannot tell while its pictures change,
+// keep the full rate.
 TEST_F( MainLoopTest, AnUntouchedScreenIsDrawnAtTheRateItAsksFor )
 {
     using Clock = std::chrono::steady_clock;
@@ -226,7 +228,7 @@ TEST_F( MainLoopTest, AnUntouchedScreenIsDrawnAtTheRateItAsksFor )
         std::chrono::milliseconds GetIdleFrameInterval() const override { return Interval; }
         std::chrono::milliseconds Interval{ 0 };
     };
-    for ( const int nInterval : { 200, 0 } )
+    for ( const int nInterval : { 200, int( framepacing::UNKNOWN.count() ), int( framepacing::ANIMATING.count() ) } )
     {
         SCOPED_TRACE( nInterval );
         CPacedState* pState = new CPacedState( "s", Log );
@@ -261,7 +263,44 @@ TEST_F( MainLoopTest, AnUntouchedScreenIsDrawnAtTheRateItAsksFor )
             EXPECT_GT( Updates.size(), 10u );
         }
         else
-            EXPECT_GT( nUntouched, 20 ) << "no rate asked for: no wait without the pictures' say";
+            EXPECT_GT( nUntouched, 20 ) << "animating, or no rate asked for: no wait without the pictures' say";
+    }
+}
+
+// The loop's wait after a frame. A screen that says it animates is never
+// waited for, however many of its pictures came out the same in a row (a
+// playback's pause between two steps) and however long its frames took; a
+// screen that cannot tell waits once its pictures stopped changing; one
+// that knows its interval gets it, stretched so the program takes at most a
+// twelfth of a core.
+TEST( MainLoopWaitTest, TheWaitAfterAFrameFollowsWhatTheScreenSays )
+{
+    using std::chrono::milliseconds;
+    const milliseconds ANIMATING = framepacing::ANIMATING, UNKNOWN = framepacing::UNKNOWN;
+    struct SCase
+    {
+        const char* pWhat;
+        bool bUntouched;
+        milliseconds Interval, SinceFrameStart;
+        double fCycleCpu;
+        int nUnchanged;
+        milliseconds Wait;
+    };
+    for ( const SCase& Case : {
+              SCase{ "animating, its pictures the same", true, ANIMATING, milliseconds( 5 ), 0.005, 12, milliseconds( 0 ) },
+              SCase{ "animating, a long frame", true, ANIMATING, milliseconds( 120 ), 0.3, 3, milliseconds( 0 ) },
+              SCase{ "touched lately", false, UNKNOWN, milliseconds( 5 ), 0.005, 12, milliseconds( 0 ) },
+              SCase{ "cannot tell, pictures changing", true, UNKNOWN, milliseconds( 5 ), 0.005, 2, milliseconds( 0 ) },
+              SCase{ "cannot tell, three the same", true, UNKNOWN, milliseconds( 5 ), 0.005, 3, milliseconds( 200 ) },
+              SCase{ "its own interval", true, milliseconds( 250 ), milliseconds( 10 ), 0.005, 0, milliseconds( 240 ) },
+              SCase{ "a twelfth of a core", true, milliseconds( 250 ), milliseconds( 10 ), 0.05, 0, milliseconds( 590 ) },
+              SCase{ "at most two seconds", true, milliseconds( 250 ), milliseconds( 10 ), 1.0, 0, milliseconds( 1990 ) },
+              SCase{ "touched, its own interval", false, milliseconds( 250 ), milliseconds( 10 ), 0.05, 0, milliseconds( 0 ) } } )
+    {
+        SCOPED_TRACE( Case.pWhat );
+        EXPECT_EQ( std::chrono::duration_cast<milliseconds>( framepacing::IdleWait(
+                       Case.bUntouched, Case.Interval, Case.SinceFrameStart, Case.fCycleCpu, Case.nUnchanged ) ),
+                   Case.Wait );
     }
 }
 

@@ -1,7 +1,8 @@
 // The immediate turn resolver on the game screen: with the interface
 // setting on, a resolved turn shows every order at once and waits for the
 // player's OK (or a minute) before the turn goes on; with it off, or in a
-// tutorial, the full playback runs by itself.
+// tutorial, the full playback runs by itself, and the screen asks the
+// program's loop for every frame of it.
 
 #include "gamescreenfixture.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "adjudication/match.h"
+#include "application/framepacing.h"
 #include "gamecommands/commands.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
@@ -169,4 +171,36 @@ TEST_F( ImmediatePlaybackTest, TheFullPlaybackRunsWithoutTheDialog )
         _pScreen.reset();
         _pSetup.reset();
     }
+}
+
+// Untouched, the screen with nothing moving asks for a frame now and then;
+// from the frame its resolution comes to the end of the playback, its
+// pauses between steps too, it asks for every frame, so that no wait of the
+// program's loop starts a step late.
+TEST_F( ImmediatePlaybackTest, FromTheResolutionToThePlaybacksEndTheScreenAsksForEveryFrame )
+{
+    Start( GAME_KIND_SANDBOX, false );
+    for ( int i = 0; i < 200 && _pScreen->GetIdleFrameInterval() == framepacing::ANIMATING; ++i )
+        Frame();
+    EXPECT_EQ( _pScreen->GetIdleFrameInterval(), CMapController::IDLE_FRAME_INTERVAL ) << "nothing moves";
+    for ( TParticipant* pParticipant : _pScreen->GetMatch()->GetParticipants() )
+        _pScreen->GetSession()->PostOrder( new CSetResolveReadiness( pParticipant->GetPlayer()->GetName(), true ) );
+    for ( int i = 0; i < 10 && !InResolution(); ++i )
+        Frame();
+    ASSERT_TRUE( InResolution() );
+    EXPECT_EQ( _pScreen->GetIdleFrameInterval(), framepacing::ANIMATING ) << "the resolution has come";
+    OthersDone();
+    int nPlaying = 0, nNotAnimating = 0;
+    for ( int i = 0; i < 600 && InResolution(); ++i )
+    {
+        Frame( 0.1 );
+        if ( Playback() && !Playback()->IsEnded() )
+        {
+            ++nPlaying;
+            nNotAnimating += _pScreen->GetIdleFrameInterval() == framepacing::ANIMATING ? 0 : 1;
+        }
+    }
+    EXPECT_GT( nPlaying, 20 );
+    EXPECT_EQ( nNotAnimating, 0 );
+    EXPECT_FALSE( InResolution() ) << "the playback ran out and the turn went on";
 }
