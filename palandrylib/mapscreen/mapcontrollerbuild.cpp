@@ -118,6 +118,9 @@ void CMapController::Enter()
                                                 _pMarkers.get() );
     // Every step of the player's talks is told on the message line.
     _pPanels->SetNewsTeller( [this]( const CString& Text ) { _pViews->pStatusLine->ShowMessage( Text ); } );
+    // Once an offer is made its ticks are cleared: what is dragged next
+    // speaks to the player's own nation again.
+    _pPanels->SetOfferEnder( [this] { _pViews->pAvatars->SetSpeakToNations( CNationSet() ); } );
     // A tutorial's marker points at a button where its window put it.
     _pPanels->SetButtonFinder( [this]( const CString& Window, const CString& Button, CPoint& Corner, CPoint& Size ) {
         CFixedWindow* pWindow = GetWindow( Window );

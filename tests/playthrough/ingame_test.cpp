@@ -1,8 +1,10 @@
 // The game screen as a newcomer meets it, at three window sizes and in two
 // languages: a game of 1902 loaded through the set-up, then the order menu,
 // a drop that leads nowhere, a drop past the window's right edge, France's
-// flag dropped on Germany's panel without a tick, the deal suggested and
-// the player told so, the orders window and the talks after it, and the
+// flag dropped on Germany's panel without a tick and on its emblem, the
+// deal suggested with a click and the player told so, the ticks gone with
+// the offer and every step kept on the talks' panel, the orders window and
+// the talks after it, and the
 // game menu over a phase clock that stands, and another language chosen in
 // the settings over the game, which the open screen speaks at once. Every
 // picture is kept in the build folder and every text it shows is read back
@@ -167,13 +169,16 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
 
                    // The order menu of an army, each row read whole.
                    const std::pair<const char*, const char*> Moves[] = { { "spa", "gas" }, { "por", "spa" }, { "mao", "bre" }, { "par", "bur" } };
-                   for ( const auto& [pFrom, pTo] : Moves )
+                   std::pair<const char*, const char*> Ordered;
+                   for ( const auto& Move : Moves )
                    {
-                       DragBetween( On( pFrom ), On( pTo ) );
+                       DragBetween( On( Move.first ), On( Move.second ) );
+                       Ordered = Move;
                        if ( !MenuTitles().empty() )
                            break;
                    }
                    ASSERT_FALSE( MenuTitles().empty() ) << "the order menu opens";
+                   const std::vector<std::string> OwnOrders = MenuTitles();
                    MoveTo( CPoint( 4, Look.nHeight - 4 ) );
                    Keep( Name( "02_order_menu" ) );
                    PressKey( ESCAPE_KEY );
@@ -218,6 +223,17 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    DragBetween( Centre( pOwn->GetFlag() ), Centre( pTheirs->GetFlag() ) );
                    ASSERT_FALSE( MenuTitles().empty() ) << "the deals with Germany are offered without a tick";
                    EXPECT_TRUE( Screen()->GetAvatars()->GetSpeakToNations().Contains( pGermany ) );
+                   const std::vector<std::string> Deals = MenuTitles();
+                   PressKey( ESCAPE_KEY );
+                   // Dropped on Germany's emblem rather than its flag, the
+                   // same deals: nothing falls through to the province under it.
+                   // (The panels are made again after each change: looked
+                   // up each time they are used.)
+                   const auto Panel = [&]( TNation* pNation ) { return Screen()->GetPanels()->FindNationPanel( pNation ); };
+                   Frames( 3 );
+                   ASSERT_NE( Panel( pGermany )->GetIcon(), nullptr );
+                   DragBetween( Centre( Panel( pFrance )->GetFlag() ), Centre( Panel( pGermany )->GetIcon() ) );
+                   ASSERT_EQ( MenuTitles(), Deals ) << "a drop on the emblem is a drop on the nation";
                    MoveTo( CPoint( 4, Look.nHeight - 4 ) );
                    Keep( Name( "04_deal_menu" ) );
                    ASSERT_TRUE( Choose( MenuTitles().front() ) );
@@ -234,8 +250,8 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        return nullptr;
                    };
                    ASSERT_TRUE( RunUntil( [&] { return Talks() != nullptr; } ) ) << "the talks with Germany have their panel";
-                   CGraphicalConversation* pTalk = Talks();
-                   DragBetween( Centre( pTalk->GetDraftMarker()->GetSprite() ), Centre( pTalk->GetSuggestionMarker()->GetSprite() ) );
+                   // One click on the draft offers to suggest it.
+                   ClickAt( Centre( Talks()->GetDraftMarker()->GetSprite() ) );
                    ASSERT_TRUE( Choose( "SUGGEST" ) ) << ::testing::PrintToString( MenuTitles() );
                    Frames( 3 );
                    const std::string Told = Screen()->GetStatusLine()->GetStatusText().GetCharPtr();
@@ -256,6 +272,14 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        << Screen()->GetStatusLine()->GetStatusText().GetCharPtr();
                    Keep( Name( "05_seen" ) );
 
+                   // The offer ends its ticks: the player's own unit is
+                   // ordered again, not drafted for the talks.
+                   EXPECT_TRUE( RunUntil( [&] { return Screen()->GetAvatars()->GetSpeakToNations().GetSize() == 1; } ) )
+                       << "the ticks end with their offer";
+                   DragBetween( On( Ordered.first ), On( Ordered.second ) );
+                   EXPECT_EQ( MenuTitles(), OwnOrders ) << "the unit's own orders, as before the offer";
+                   PressKey( ESCAPE_KEY );
+
                    // Whatever the pointer rests on says what it is: a unit,
                    // a nation's flag, the talks and their markers, a ruler.
                    {
@@ -272,8 +296,11 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        Keep( Name( "06_tooltip_talks" ) );
                        ASSERT_NE( Talks(), nullptr );
                        const SPosition Ribbon = Talks()->GetBackground()->GetPosition();
-                       EXPECT_FALSE( TooltipAt( CPoint( int( Ribbon.x ) + 60, int( Ribbon.y ) + 20 ) ).empty() )
-                           << "the talks' ribbon explains itself";
+                       // Every step of the talks stays there to be read again.
+                       const std::string Kept = TooltipAt( CPoint( int( Ribbon.x ) + 60, int( Ribbon.y ) + 20 ) );
+                       EXPECT_NE( Kept.find( Reached ), std::string::npos ) << Kept;
+                       EXPECT_NE( Kept.find( Seen ), std::string::npos ) << Kept;
+                       Keep( Name( "06_tooltip_ribbon" ) );
                    }
 
                    // The orders window, and the talks still there after it.
@@ -431,7 +458,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().x, Eye.x, 0.01 );
                    EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().y, Eye.y, 0.01 );
                    EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().z, Eye.z, 0.01 );
-                   EXPECT_TRUE( Screen()->GetAvatars()->GetSpeakToNations().Contains( pGermany ) );
+                   EXPECT_FALSE( Screen()->GetAvatars()->GetSpeakToNations().Contains( pGermany ) ) << "the offer ended its ticks";
                    EXPECT_TRUE( RunUntil( [&] { return Talks() != nullptr; } ) ) << "the talks with Germany stay open";
 
                    PlatformInjectClose( Window() );
