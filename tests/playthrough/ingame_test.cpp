@@ -109,6 +109,16 @@ protected:
         return pBox ? pBox->GetText().GetCharPtr() : std::string();
     }
 
+    // The phase clock reads the same for two and a half seconds.
+    bool ClockStands()
+    {
+        const std::string Before = Screen()->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 2500 );
+        while ( std::chrono::steady_clock::now() < Until )
+            Frames( 1 );
+        return Before == Screen()->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
+    }
+
     // From the main menu: a game of the spring of 1902, France taken.
     void LoadSpring1902()
     {
@@ -140,6 +150,9 @@ protected:
         // The opening briefing and the year's review are closed as a person
         // closes them.
         Match* pGame = Screen()->GetMatch();
+        // The clock stands while the opening briefing is read.
+        ASSERT_TRUE( RunUntil( [&] { return pGame->GetBriefing().IsShown(); } ) ) << "the opening briefing";
+        EXPECT_TRUE( ClockStands() ) << "under the opening briefing";
         ASSERT_TRUE( RunUntil( [&] {
             if ( pGame->GetBriefing().IsShown() )
                 if ( CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetBriefing() ) )
@@ -179,6 +192,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    }
                    ASSERT_FALSE( MenuTitles().empty() ) << "the order menu opens";
                    const std::vector<std::string> OwnOrders = MenuTitles();
+                   EXPECT_TRUE( ClockStands() ) << "the clock stands while the order menu is open";
                    MoveTo( CPoint( 4, Look.nHeight - 4 ) );
                    Keep( Name( "02_order_menu" ) );
                    PressKey( ESCAPE_KEY );
@@ -460,6 +474,16 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().z, Eye.z, 0.01 );
                    EXPECT_FALSE( Screen()->GetAvatars()->GetSpeakToNations().Contains( pGermany ) ) << "the offer ended its ticks";
                    EXPECT_TRUE( RunUntil( [&] { return Talks() != nullptr; } ) ) << "the talks with Germany stay open";
+
+                   // The end-of-turn dialog stops the clock as well.
+                   Press( "ButtomWindow", "ResolveButton" );
+                   ASSERT_TRUE( RunUntil( [&] {
+                       CFixedWindow* pDialog = Screen()->GetWindow( CString( "EndOfTurnConfirmDialog" ) );
+                       return pDialog && pDialog->IsShown();
+                   } ) ) << "France's units have no orders: the turn asks first";
+                   EXPECT_TRUE( ClockStands() ) << "under the end-of-turn dialog";
+                   Keep( Name( "12_end_of_turn_dialog" ) );
+                   Press( "EndOfTurnConfirmDialog", "CancelButton" );
 
                    PlatformInjectClose( Window() );
                    Frames( 1 );
