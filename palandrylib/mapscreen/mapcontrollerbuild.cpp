@@ -62,6 +62,9 @@ void CMapController::Enter()
             _pGraphics, _pGui, _pGameWorld.get(), GetGraphicalMap(), GetSceneLayer(), GetOverlayLayer(), GetCamera(), _pMouse,
             [this]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } );
         _pMarkers->SetRefusalTeller( [this]( const CString& Why ) { _pViews->pStatusLine->ShowNotice( Why ); } );
+        // A menu over the map takes the pointer: nothing on the map or the
+        // panels is picked up under it.
+        _pMarkers->SetPointerTaker( [this] { return _pViews->pTurn->IsMenuOverMap(); } );
     }
     // A flag dropped on the panel of a nation not spoken to yet ticks that
     // nation in the speak-to list.

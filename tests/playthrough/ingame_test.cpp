@@ -5,7 +5,8 @@
 // deal suggested with a click and the player told so, the ticks gone with
 // the offer and every step kept on the talks' panel, the orders window and
 // the talks after it, and the
-// game menu over a phase clock that stands, and another language chosen in
+// game menu over a phase clock that stands and a map that takes no drag,
+// and another language chosen in
 // the settings over the game, which the open screen speaks at once. Every
 // picture is kept in the build folder and every text it shows is read back
 // whole.
@@ -357,6 +358,11 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        Frames( 1 );
                    EXPECT_EQ( std::string( Screen()->GetButtonBar()->GetPhaseTimerText().GetCharPtr() ), Before ) << "the clock stands";
                    Keep( Name( "07_game_menu" ) );
+                   // The menu takes the pointer: a flag dragged beside it
+                   // offers nothing.
+                   DragBetween( Centre( Panel( pFrance )->GetFlag() ), Centre( Panel( pGermany )->GetFlag() ) );
+                   EXPECT_TRUE( MenuTitles().empty() ) << "no deal menu under the game menu";
+                   EXPECT_EQ( Screen()->GetMarkers()->GetDraggedItem(), nullptr );
 
                    // Another language chosen in the settings over the game:
                    // the open game screen speaks it at once, where it
