@@ -20,6 +20,7 @@
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/gameentryoption.h"
 #include "gameentry/settingsscreen.h"
+#include "gameentry/settingslists.h"
 #include "gameentry/selectnationlist.h"
 #include "gameentry/singleplayersetupscreen.h"
 #include "gamemodel/map.h"
@@ -415,6 +416,21 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    {
                        const xpixels::SShot Picture = Keep( Name( "08_settings_new_language" ) );
                        ReadIn( pSettings->GetWindow(), "languageTextbox", Said( "textboxtype", "Language" ), Picture );
+                   }
+                   // The Video page's own words are in it too.
+                   Click( pSettings->GetWindow(), "VideoButton" );
+                   {
+                       const CGameEntryOption* pScale = pSettings->GetInterfaceScaleDropDown()->GetFirstSelected();
+                       ASSERT_NE( pScale, nullptr );
+                       const CString Written = CSettingsLists::InterfaceScaleText( int( pScale->GetValue() ) );
+                       EXPECT_EQ( pScale->GetText(), Written ) << "the interface size in the new language";
+                       for ( const CGameEntryOption* pRow : pSettings->GetInterfaceScaleDropDown()->GetItems() )
+                           EXPECT_EQ( pRow->GetText(), CSettingsLists::InterfaceScaleText( int( pRow->GetValue() ) ) );
+                       for ( const CGameEntryOption* pRow : pSettings->GetRefreshDropDown()->GetItems() )
+                           EXPECT_TRUE( pRow->GetText().FindString( CString( "Hz" ) ) >= 0 ||
+                                        pRow->GetText() == CSettingsLists::RefreshText( 0 ) )
+                               << screentexts::Utf8( pRow->GetText() );
+                       Keep( Name( "08_settings_video_new_language" ) );
                    }
                    Click( pSettings->GetWindow(), "BackButton" );
                    ASSERT_TRUE( RunUntil( [&] { return Screen()->GetSettingsView()->GetSettingsWindow() == nullptr; } ) );
