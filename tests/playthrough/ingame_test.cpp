@@ -111,6 +111,18 @@ protected:
         return pBox ? pBox->GetText().GetCharPtr() : std::string();
     }
 
+    // A drag that opens a menu: tried again when the markers were made
+    // anew under it (the computer players' doings change the board).
+    void DragToMenu( CPoint From, CPoint To )
+    {
+        DragBetween( From, To );
+        for ( int i = 0; i < 3 && MenuTitles().empty(); ++i )
+        {
+            Frames( 5 );
+            DragBetween( From, To );
+        }
+    }
+
     // The phase clock reads the same for two and a half seconds.
     bool ClockStands()
     {
@@ -248,7 +260,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    const auto Panel = [&]( TNation* pNation ) { return Screen()->GetPanels()->FindNationPanel( pNation ); };
                    Frames( 3 );
                    ASSERT_NE( Panel( pGermany )->GetIcon(), nullptr );
-                   DragBetween( Centre( Panel( pFrance )->GetFlag() ), Centre( Panel( pGermany )->GetIcon() ) );
+                   DragToMenu( Centre( Panel( pFrance )->GetFlag() ), Centre( Panel( pGermany )->GetIcon() ) );
                    ASSERT_EQ( MenuTitles(), Deals ) << "a drop on the emblem is a drop on the nation";
                    MoveTo( CPoint( 4, Look.nHeight - 4 ) );
                    Keep( Name( "04_deal_menu" ) );
@@ -292,9 +304,10 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    // ordered again, not drafted for the talks.
                    EXPECT_TRUE( RunUntil( [&] { return Screen()->GetAvatars()->GetSpeakToNations().GetSize() == 1; } ) )
                        << "the ticks end with their offer";
-                   DragBetween( On( Ordered.first ), On( Ordered.second ) );
+                   DragToMenu( On( Ordered.first ), On( Ordered.second ) );
                    EXPECT_EQ( MenuTitles(), OwnOrders ) << "the unit's own orders, as before the offer";
-                   PressKey( ESCAPE_KEY );
+                   if ( !MenuTitles().empty() )
+                       PressKey( ESCAPE_KEY );
 
                    // Whatever the pointer rests on says what it is: a unit,
                    // a nation's flag, the talks and their markers, a ruler.
