@@ -62,7 +62,7 @@ CString CEndOfTurnWarning::ComposeText() const
     {
         if ( !_AutomaticDisbands.IsEmpty() )
         {
-            CInternationalizedText Need = WarningText( "You need to disband $no:%d$ of your $^unit~units\xa3PLURAL#no$. " );
+            CInternationalizedText Need = WarningText( "You need to disband $no:%d$ $^unit~units\xa3PLURAL#no$. " );
             Need.SetIntArgument( CString( "no" ), _AutomaticDisbands.GetDisbands().GetSize() );
             Text += Need.GetText( Language ) + Break;
             Text += WarningText( "The following units will be disbanded automatically;" ).GetText( Language ) + Break;

@@ -187,10 +187,12 @@ CSettingsLists::CSettingsLists( CGui* pGui, CGraphics* pGraphics, std::function<
         const int nInUse = GetSettings()->GetGuiSettings().GetLanguage();
         SelectOnly( *_pLanguages, size_t( std::clamp( nInUse, int( LANGUAGE_ENGLISH ), int( LANGUAGE_SWEDISH ) ) - LANGUAGE_ENGLISH ) );
     }
+    _pGui->AddLanguageHandler( this, [this] { Relabel(); } );
 }
 
 CSettingsLists::~CSettingsLists()
 {
+    _pGui->RemoveLanguageHandlers( this );
     CloseList( _pResolutions );
     CloseList( _pRefreshRates );
     CloseList( _pLanguages );
@@ -257,6 +259,35 @@ void CSettingsLists::FillRefreshRates( size_t nMode )
             nCurrent = j;
     }
     SelectOnly( *_pRefreshRates, nCurrent );
+}
+
+void CSettingsLists::Relabel()
+{
+    if ( _pInterfaceScales )
+    {
+        const CGameEntryOption* pChosen = _pInterfaceScales->GetFirstSelected();
+        const int nChosen = pChosen ? int( pChosen->GetValue() ) : 0;
+        _pInterfaceScales->DeleteAll();
+        size_t nCurrent = 0;
+        for ( size_t i = 0; i < InterfaceScales().size(); ++i )
+        {
+            const int nPercent = InterfaceScales()[i];
+            _pInterfaceScales->AddItem(
+                new CGameEntryOption( CString( ROW_TYPE ), uint16_t( nPercent ), InterfaceScaleText( nPercent ), _pGui ) );
+            if ( nPercent == nChosen )
+                nCurrent = i;
+        }
+        SelectOnly( *_pInterfaceScales, nCurrent );
+    }
+    CResolutionOption* pMode = _pResolutions ? _pResolutions->GetFirstSelected() : nullptr;
+    if ( pMode && _pRefreshRates )
+    {
+        const CGameEntryOption* pRate = _pRefreshRates->GetFirstSelected();
+        const int nRate = pRate ? int( pRate->GetValue() ) : -1;
+        FillRefreshRates( size_t( int16_t( pMode->GetValue() ) ) );
+        if ( nRate >= 0 )
+            SelectOnly( *_pRefreshRates, size_t( nRate ) );
+    }
 }
 
 void CSettingsLists::OnResolutionChosen()

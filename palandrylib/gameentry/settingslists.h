@@ -80,6 +80,9 @@ public:
     void Raise();
     // Closes the display lists (the language list stays with its pane).
     void HideDisplayLists();
+    // Another language: the rows whose words are the game's own are
+    // written again in it, each list keeping what is chosen in it.
+    void Relabel();
 
     // A resolution was chosen: the refresh rates are its mode's.
     void OnResolutionChosen();

@@ -69,7 +69,8 @@ public:
     // The text of a text box of a window, set when it differs.
     virtual void SetWindowText( CFixedWindow* pWindow, const char* pBox, const CString& Text ) = 0;
     virtual void PlaySound( int nSound ) = 0;
-    // The message line at the foot of the screen; empty hides it.
+    // A message for a while on the line at the foot of the screen; empty
+    // hides the line.
     virtual void SetStatusText( const CString& Text ) = 0;
 
     // The pointer's device; null before the screen has one.

@@ -76,7 +76,12 @@ void CGameScreenViewHost::PlaySound( int nSound )
 
 void CGameScreenViewHost::SetStatusText( const CString& Text )
 {
-    _Screen.GetStatusLine()->SetStatusText( Text );
+    // A word stands for a while, as the line's messages do, never on
+    // into later phases.
+    if ( Text.IsEmpty() )
+        _Screen.GetStatusLine()->SetStatusText( Text );
+    else
+        _Screen.GetStatusLine()->ShowMessage( Text );
 }
 
 CInputDevice* CGameScreenViewHost::GetMouse() const

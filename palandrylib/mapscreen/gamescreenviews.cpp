@@ -26,7 +26,8 @@ CGameScreenViews::CGameScreenViews( CGameScreenHost& Host, const TAvatarReposito
     pWaitingRoom = std::make_unique<CWaitingRoomView>( Host, *pServerMessages, Doings.OnAllPlayersHere );
     pPlayback = std::make_unique<CPlaybackView>( Host, *pCamera, *pAvatars, Doings.OnPlaybackStarted,
                                                  [this] { pTurn->PostResolveDone(); } );
-    pTurn = std::make_unique<CTurnView>( Host, *pButtonBar, *pAvatars, *pSaving, *pGameMenu, *pSettings, *pPlayback );
+    pTurn = std::make_unique<CTurnView>( Host, *pButtonBar, *pAvatars, *pSaving, *pGameMenu, *pSettings, *pPlayback,
+                                         *pTurnDialogs );
     pLostPlayers = std::make_unique<CLostPlayersView>( Host, std::move( pLostHandler ), *pSaving, *pGameMenu, *pServerMessages,
                                                        *pWaitingRoom, Doings.OnHostingTakenOver );
 }

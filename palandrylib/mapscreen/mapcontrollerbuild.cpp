@@ -62,6 +62,9 @@ void CMapController::Enter()
             _pGraphics, _pGui, _pGameWorld.get(), GetGraphicalMap(), GetSceneLayer(), GetOverlayLayer(), GetCamera(), _pMouse,
             [this]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } );
         _pMarkers->SetRefusalTeller( [this]( const CString& Why ) { _pViews->pStatusLine->ShowNotice( Why ); } );
+        // A menu over the map takes the pointer: nothing on the map or the
+        // panels is picked up under it.
+        _pMarkers->SetPointerTaker( [this] { return _pViews->pTurn->IsMenuOverMap(); } );
     }
     // A flag dropped on the panel of a nation not spoken to yet ticks that
     // nation in the speak-to list.
@@ -118,6 +121,9 @@ void CMapController::Enter()
                                                 _pMarkers.get() );
     // Every step of the player's talks is told on the message line.
     _pPanels->SetNewsTeller( [this]( const CString& Text ) { _pViews->pStatusLine->ShowMessage( Text ); } );
+    // Once an offer is made its ticks are cleared: what is dragged next
+    // speaks to the player's own nation again.
+    _pPanels->SetOfferEnder( [this] { _pViews->pAvatars->SetSpeakToNations( CNationSet() ); } );
     // A tutorial's marker points at a button where its window put it.
     _pPanels->SetButtonFinder( [this]( const CString& Window, const CString& Button, CPoint& Corner, CPoint& Size ) {
         CFixedWindow* pWindow = GetWindow( Window );

@@ -42,6 +42,9 @@ CString CObjectTooltipView::GetObjectTooltip( CGuiObject* pObject ) const
                 CNegotiationNews::DescribeState( pPanels->GetNews().GetLastStep( pTalks->GetNations() ), GetScreenLanguage() );
             if ( !State.IsEmpty() )
                 Text = Text + CString( " (" ) + State + CString( ")" );
+            // Every step of this turn's talks, to be read again.
+            for ( const CNegotiationNews::SNews& Step : pPanels->GetNews().GetSteps( pTalks->GetNations() ) )
+                Text = Text + CString( "\n" ) + CNegotiationNews::Describe( Step, GetScreenLanguage() );
         }
         return Text;
     }

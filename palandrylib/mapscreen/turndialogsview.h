@@ -27,6 +27,7 @@ public:
     void CancelEndOfTurn();
     // The turn ended another way (the phase clock ran out).
     void HideEndOfTurnDialog();
+    bool IsEndOfTurnDialogShown() const { return _EndOfTurnDialog && _EndOfTurnDialog.IsShown(); }
 
     // The review of the last year opens, or closes when it is up.
     void ToggleEndOfYearDialog();

@@ -18,6 +18,8 @@
 #include "mapscreen/playbackview.h"
 #include "mapscreen/savingview.h"
 #include "mapscreen/settingsview.h"
+#include "mapscreen/turndialogsview.h"
+#include "markers/markercontroller.h"
 #include "negotiation/language.h"
 #include "network/session.h"
 #include "panels/ingamepanels.h"
@@ -25,14 +27,16 @@
 #include "turnflow/turnflow.h"
 
 CTurnView::CTurnView( CGameScreenHost& Host, CButtonBarView& ButtonBar, CAvatarsView& Avatars, CSavingView& Saving,
-                      CGameMenuView& GameMenu, CSettingsView& Settings, CPlaybackView& Playback )
+                      CGameMenuView& GameMenu, CSettingsView& Settings, CPlaybackView& Playback,
+                      CTurnDialogsView& TurnDialogs )
     : CGameScreenView( Host ), _ButtonBar( ButtonBar ), _Avatars( Avatars ), _Saving( Saving ), _GameMenu( GameMenu ),
-      _Settings( Settings ), _Playback( Playback )
+      _Settings( Settings ), _Playback( Playback ), _TurnDialogs( TurnDialogs )
 {
 }
 
 // The Pause key stops the clock; in single player so does every menu the
-// player opens over the map (the game menu and what it leads to), since
+// player opens over the map (the game menu and what it leads to, an order
+// or deal menu, the opening briefing, the end-of-turn dialog), since
 // nobody else's time runs on.
 bool CTurnView::IsPhaseClockStopped( bool bPaused ) const
 {
@@ -40,10 +44,17 @@ bool CTurnView::IsPhaseClockStopped( bool bPaused ) const
         return true;
     if ( _nKind != GAME_KIND_LOCAL )
         return false;
+    if ( CMarkerController* pMarkers = _Host.GetMarkers(); pMarkers && pMarkers->IsCommandMenuOpen() )
+        return true;
+    return _pGameWorld->GetMatch()->GetBriefing().IsShown() || IsMenuOverMap();
+}
+
+bool CTurnView::IsMenuOverMap() const
+{
     if ( CFixedWindow* pSave = _Saving.GetSaveWindow(); pSave && pSave->IsShown() )
         return true;
-    return _GameMenu.IsQuitDialogShown() || _Settings.IsPreferencesShown() || _GameMenu.IsMenuWindowOpen() ||
-           _Settings.GetSettingsWindow();
+    return _TurnDialogs.IsEndOfTurnDialogShown() || _GameMenu.IsQuitDialogShown() || _Settings.IsPreferencesShown() ||
+           _GameMenu.IsMenuWindowOpen() || _Settings.GetSettingsWindow();
 }
 
 void CTurnView::ResetPhaseTimer()

@@ -4,8 +4,9 @@
 // CTurnView: the turn as the game screen follows it. A new phase is
 // announced by its sound and shown in the bars, the speak-to row follows
 // it, and a new year autosaves where the player wants it; the phase clock
-// stops while the player pauses (in single player also while a menu is
-// open over the map); the local player ends the turn (waiting for the
+// stops while the player pauses (in single player also while a menu, an
+// order menu, the opening briefing or the end-of-turn dialog is open over
+// the map); the local player ends the turn (waiting for the
 // others where they are still to end theirs) and tells when the playback
 // of a resolution has been seen.
 
@@ -17,13 +18,14 @@ class CGameMenuView;
 class CPlaybackView;
 class CSavingView;
 class CSettingsView;
+class CTurnDialogsView;
 class TPlayer;
 
 class CTurnView : public CGameScreenView
 {
 public:
     CTurnView( CGameScreenHost& Host, CButtonBarView& ButtonBar, CAvatarsView& Avatars, CSavingView& Saving,
-               CGameMenuView& GameMenu, CSettingsView& Settings, CPlaybackView& Playback );
+               CGameMenuView& GameMenu, CSettingsView& Settings, CPlaybackView& Playback, CTurnDialogsView& TurnDialogs );
 
     // Each frame: true when a new phase began since the last frame.
     bool UpdatePhaseChange();
@@ -36,6 +38,9 @@ public:
     // The phase clock starts again from now.
     void ResetPhaseTimer();
     bool IsPhaseClockStopped( bool bPaused ) const;
+    // Whether a menu or dialog of the game stands over the map (the game
+    // menu and what it leads to, the end-of-turn dialog).
+    bool IsMenuOverMap() const;
     void OnNewYear();
     // The local player ends the turn; the playback has been seen.
     void EndTurn();
@@ -53,6 +58,7 @@ private:
     CGameMenuView& _GameMenu;
     CSettingsView& _Settings;
     CPlaybackView& _Playback;
+    CTurnDialogsView& _TurnDialogs;
     int _nAfterTurnCount = 0;
 };
 

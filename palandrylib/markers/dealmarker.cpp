@@ -196,29 +196,36 @@ TCommandList CDealMarkerBase::GetCommandsFor( ETarget Target )
             Commands.push_back( std::make_unique<CReplaceDraft>( _pGameWorld, Nations, CStage( nSource, nullptr ),
                                                                  CStage( CStage::DRAFT, pLocal ) ) );
     };
+    // The draft put on the table, taken off the draft as the settings say.
+    auto Suggest = [ & ] {
+        if ( !pLocal )
+            return;
+        auto* pSuggest = new CSuggestSuggestion( _pGameWorld, Nations, Drafts(), pLocal );
+        if ( GetSettings()->GetInterfaceSettings().GetDeleteDraftWhenSuggesting() )
+        {
+            auto pBundle = std::make_unique<CBundledCommand>( pSuggest );
+            pBundle->AddCommand( DeleteDraft() );
+            Commands.push_back( std::move( pBundle ) );
+        }
+        else if ( !bUltimatum )
+            Commands.emplace_back( pSuggest );
+        else
+            delete pSuggest;
+    };
     switch ( _Kind )
     {
     case DRAFT_MARKER:
         if ( Target == TARGET_OWN )
         {
+            // A click suggests the draft at once, as a drop on the
+            // suggestion does.
+            Suggest();
             if ( CCommand* pDelete = DeleteDraft() )
                 Commands.emplace_back( pDelete );
             DealToOrder( Drafts() );
         }
-        else if ( Target == TARGET_SUGGESTION && pLocal )
-        {
-            auto* pSuggest = new CSuggestSuggestion( _pGameWorld, Nations, Drafts(), pLocal );
-            if ( GetSettings()->GetInterfaceSettings().GetDeleteDraftWhenSuggesting() )
-            {
-                auto pBundle = std::make_unique<CBundledCommand>( pSuggest );
-                pBundle->AddCommand( DeleteDraft() );
-                Commands.push_back( std::move( pBundle ) );
-            }
-            else if ( !bUltimatum )
-                Commands.emplace_back( pSuggest );
-            else
-                delete pSuggest;
-        }
+        else if ( Target == TARGET_SUGGESTION )
+            Suggest();
         else if ( Target == TARGET_FIRST_PANEL )
             DealToOrder( Drafts() );
         break;
@@ -268,8 +275,7 @@ CString CDealMarkerBase::GetTooltipText() const
     switch ( _Kind )
     {
     case DRAFT_MARKER:
-        pKey = "Your draft in these talks. Drop it on the suggestion to suggest it, or click it to clear it or make it "
-                "orders.";
+        pKey = "Your draft in these talks. Click it to suggest it to them, to clear it or to make it orders.";
         break;
     case SUGGESTION_MARKER:
         pKey = "The suggestion on the table in these talks. Click it to accept or reject it. The ticks show who accepts.";

@@ -105,6 +105,13 @@ void CDraggableItem::Update( CInputDevice& Mouse )
     }
     if ( _pController->IsCommandMenuOpen() )
         return;
+    if ( !IsDragged() && _pController->IsPointerTaken() )
+    {
+        if ( _bHover )
+            SetHighlight( false );
+        _bHover = false;
+        return;
+    }
     if ( _pGameWorld && _pGameWorld->IsLocalPlayerReadyToResolve() )
         return;
     const bool bFree = _pController->GetDraggedItem() == nullptr;

@@ -46,6 +46,9 @@ public:
     virtual CDraggableItem* GetDraggedItem() const = 0;
     virtual void SetDraggedItem( CDraggableItem* pItem ) = 0;
     virtual bool IsCommandMenuOpen() const = 0;
+    // Whether a window over the map takes the pointer (the game menu and
+    // what it leads to): nothing is picked up meanwhile.
+    virtual bool IsPointerTaken() const { return false; }
     virtual CDisplayWindow* GetCamera() const = 0;
     // Takes the commands; the list is never empty.
     virtual void OpenCommandMenu( TCommandList Commands ) = 0;

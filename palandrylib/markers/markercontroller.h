@@ -45,6 +45,9 @@ public:
     CDraggableItem* GetDraggedItem() const override { return _pDragged; }
     void SetDraggedItem( CDraggableItem* pItem ) override { _pDragged = pItem; }
     bool IsCommandMenuOpen() const override { return _Menu.Get() != nullptr; }
+    bool IsPointerTaken() const override { return _PointerTaken && _PointerTaken(); }
+    // Who says whether a window over the map takes the pointer.
+    void SetPointerTaker( std::function<bool()> Taken ) { _PointerTaken = std::move( Taken ); }
     CDisplayWindow* GetCamera() const override { return _pCamera; }
     void OpenCommandMenu( TCommandList Commands ) override;
     CNationSet GetSpeakToNations() const override;
@@ -145,6 +148,7 @@ private:
     TPlacer _Placer;
     TTeller _Teller;
     TSpeaker _Speaker;
+    std::function<bool()> _PointerTaken;
     std::vector<CNationSet> _Withdrawals;
     // Whether the left button was down at the last update.
     bool _bPressedBefore = false;

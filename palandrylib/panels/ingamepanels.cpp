@@ -109,9 +109,15 @@ void CInGamePanels::TellNews( const STutorialHost& Host )
     if ( _pMarkers )
         for ( const CNationSet& Members : _pMarkers->TakeWithdrawals() )
             _News.NoteWithdrawal( Members );
+    bool bOfferMade = false;
     for ( const CNegotiationNews::SNews& News : _News.Look( *pMatch, _pWorld->GetFirstLocalNation() ) )
+    {
         if ( _TellNews )
             _TellNews( CNegotiationNews::Describe( News, GetScreenLanguage() ) );
+        bOfferMade = bOfferMade || News.eStep == CNegotiationNews::STEP_SENT;
+    }
+    if ( bOfferMade && _EndOffer )
+        _EndOffer();
     TNation* pLocal = _pWorld->GetFirstLocalNation();
     for ( const CNationSet& Members : _News.TakeUnread() )
         if ( Host.Post )
@@ -217,7 +223,10 @@ void CInGamePanels::Rebuild()
     const int nAll = int( Nations.size() );
     for ( CConversation* pConversation : pMatch->GetConversationsOf( pLocal ) )
     {
-        if ( !pConversation->HasExpressionsFor( pMatch->GetTurn(), pLocal ) )
+        // Talks emptied by a refusal or a withdrawal stay where the
+        // player can read what became of them this turn.
+        if ( !pConversation->HasExpressionsFor( pMatch->GetTurn(), pLocal ) &&
+             _News.GetSteps( pConversation->GetNations() ).empty() )
             continue;
         if ( pConversation->GetSize() >= nAll && nAll > 1 )
             continue;

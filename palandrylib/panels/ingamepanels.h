@@ -74,6 +74,9 @@ public:
     // message line); each step is told once, as it happens.
     void SetNewsTeller( std::function<void( const CString& )> Teller ) { _TellNews = std::move( Teller ); }
     const CNegotiationNews& GetNews() const { return _News; }
+    // What ends an offer: called once the player's suggestion has reached
+    // the others (the screen clears the ticks that made it).
+    void SetOfferEnder( std::function<void()> Ender ) { _EndOffer = std::move( Ender ); }
 
     // The nations the player speaks to (his own among them).
     void SetSpeakToNations( const CNationSet& Nations );
@@ -143,6 +146,7 @@ private:
     bool _bChanged = true;
     CNegotiationNews _News;
     std::function<void( const CString& )> _TellNews;
+    std::function<void()> _EndOffer;
     bool _bNewsPending = true;
 };
 

@@ -50,6 +50,8 @@ CNationPanel::~CNationPanel()
             _pGraphics->UnregisterWidget( _pFlag, this );
             _pGraphics->Unregister3dWidget( _pFlag, this );
         }
+        if ( _pIcon )
+            _pGraphics->UnregisterWidget( _pIcon, this );
         for ( CGraphicalObject* pObject : { _pBackground, _pPlayerMark, _pDeadMark, _pFlag, _pIcon } )
             if ( pObject )
                 _pGraphics->DeleteObject( pObject );
@@ -143,6 +145,10 @@ void CNationPanel::BuildVisual()
         _pGraphics->Register3dWidget( _pFlag, this );
         _pFlag->Show();
     }
+    // The emblem is the nation's as its flag is: a drop on it is a drop
+    // on the nation, never on the province under it.
+    if ( _pIcon )
+        _pGraphics->RegisterWidget( _pIcon, this );
 }
 
 void CNationPanel::Show()
@@ -181,6 +187,8 @@ void CNationPanel::Close()
         _pGraphics->Unregister3dWidget( _pFlag, this );
         _pGraphics->UnregisterWidget( _pFlag, this );
     }
+    if ( _pIcon && _pGraphics )
+        _pGraphics->UnregisterWidget( _pIcon, this );
     if ( CTextBox* pText = _pTextBox.Get() )
         pText->Close();
     for ( CGraphicalObject* pObject : { _pFlag, _pIcon, _pBackground, _pDeadMark, _pPlayerMark } )

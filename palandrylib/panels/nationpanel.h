@@ -77,6 +77,7 @@ public:
     bool IsDead() const;
     bool ShowsPlayerMark() const;
     CGraphicalObject* GetFlag() const { return _pFlag; }
+    CGraphicalObject* GetIcon() const { return _pIcon; }
 
 private:
     // The world state of the turn with this nation's own statements.

@@ -85,6 +85,7 @@ std::vector<CNegotiationNews::SNews> CNegotiationNews::Look( Match& Game, TNatio
         SState& Before = _States[Key];
         Now.pSuggester = Before.pSuggester;
         Now.eLast = Before.eLast;
+        Now.Told = Before.Told;
         Now.bReadGiven = Before.bReadGiven && Now.Open == Before.Open;
         CNationSet Others;
         for ( const CNationRef& Ref : Members.GetNations() )
@@ -92,8 +93,10 @@ std::vector<CNegotiationNews::SNews> CNegotiationNews::Look( Match& Game, TNatio
                 Others.Add( Ref.Get() );
         auto Tell = [&]( EStep eStep, TNation* pNation ) {
             Now.eLast = eStep;
-            if ( !bQuiet )
-                News.push_back( SNews{ eStep, Others, pNation } );
+            if ( bQuiet )
+                return;
+            News.push_back( SNews{ eStep, Others, pNation } );
+            Now.Told.push_back( News.back() );
         };
         // The others who read the player's suggestion since the last look.
         auto TellReaders = [&]( const CNationSet& Known ) {
@@ -154,6 +157,12 @@ CNegotiationNews::EStep CNegotiationNews::GetLastStep( const CNationSet& Members
 {
     const auto Found = _States.find( KeyOf( Members ) );
     return Found == _States.end() ? STEP_NONE : Found->second.eLast;
+}
+
+std::vector<CNegotiationNews::SNews> CNegotiationNews::GetSteps( const CNationSet& Members ) const
+{
+    const auto Found = _States.find( KeyOf( Members ) );
+    return Found == _States.end() ? std::vector<SNews>() : Found->second.Told;
 }
 
 CString CNegotiationNews::Describe( const SNews& News, const CGrammar& Language )

@@ -62,6 +62,9 @@ public:
     // The last step of the conversation of these members in this turn
     // (STEP_NONE when nothing happened yet), and its word for the panel.
     EStep GetLastStep( const CNationSet& Members ) const;
+    // Every step told of the conversation of these members in this turn,
+    // the first first: what the player may read again.
+    std::vector<SNews> GetSteps( const CNationSet& Members ) const;
     static CString DescribeState( EStep eStep, const CGrammar& Language );
 
 private:
@@ -78,6 +81,7 @@ private:
         // is a new copy of the suggestion.
         std::vector<const void*> Confirmed;
         EStep eLast = STEP_NONE;
+        std::vector<SNews> Told;
     };
     static std::string KeyOf( const CNationSet& Members );
 

@@ -831,4 +831,10 @@ TEST( MatchWarning, UnorderedUnitsDisbandsAndConflicts )
     CEndOfTurnWarning Build = pMatch->GetEndOfTurnWarning( pAustria );
     EXPECT_EQ( Build.GetAutomaticDisbands().GetDisbands().GetSize(), 2 );
     EXPECT_TRUE( Build.GetUnits().IsEmpty() );
+    EXPECT_NE( Build.ComposeText().FindString( CString( "You need to disband 2 units." ) ), -1 )
+        << Build.ComposeText().GetCharPtr();
+    // One unit owed is one unit, not "1 of your unit".
+    World.RemoveUnit( Unit( "Austria", "boh" ) );
+    const CString One = pMatch->GetEndOfTurnWarning( pAustria ).ComposeText();
+    EXPECT_NE( One.FindString( CString( "You need to disband 1 unit." ) ), -1 ) << One.GetCharPtr();
 }

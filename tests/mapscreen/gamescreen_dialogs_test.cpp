@@ -519,6 +519,10 @@ TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAga
     EXPECT_STREQ( _pScreen->GetStatusLine()->GetStatusBar()->GetText().GetCharPtr(), "Saved" );
     EXPECT_EQ( ReadText( "saves/another.txt" ), "old" );
     EXPECT_FALSE( _pScreen->IsWindowShown( CString( "SaveWindow" ) ) );
+    // The word goes after a while, not on into later phases.
+    for ( int i = 0; i < 4; ++i )
+        Frame( 3.0 );
+    EXPECT_FALSE( _pScreen->GetStatusLine()->GetStatusBar()->GetSprite()->IsVisible() );
 }
 
 TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChangesNothing )

@@ -355,13 +355,16 @@ TEST_F( GameScreenTest, AnOrderPhaseIsNamedForItsFirstSecondsOnly )
     EXPECT_EQ( _pScreen->GetButtonBar()->GetShownPhaseCaption(), nullptr ) << "the caption goes after its seconds";
 }
 
-// Nobody else's time runs on in single player: every menu over the map
-// stops the phase clock, and closing it lets the clock go on from there.
+// Nobody else's time runs on in single player: the opening briefing and
+// every menu over the map stop the phase clock, and closing them lets the
+// clock go on from there.
 TEST_F( GameScreenTest, AMenuOverTheMapStopsTheSinglePlayerClock )
 {
     StartScreen( GAME_KIND_LOCAL );
     Frame();
     Frame();
+    EXPECT_TRUE( _pScreen->IsPhaseClockStopped() ) << "the opening briefing";
+    CloseOpeningBriefing();
     struct SMenu
     {
         const char* pName;
@@ -396,6 +399,7 @@ TEST_F( GameScreenTest, ThePauseKeyStopsThePhaseTimerInLocalGamesOnly )
 {
     StartScreen( GAME_KIND_LOCAL );
     Frame();
+    CloseOpeningBriefing();
     Frame();
     const std::string Start = _pScreen->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
     Frame( 1.5 );

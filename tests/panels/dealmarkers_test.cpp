@@ -115,9 +115,10 @@ TEST_F( DealMarkers, ADraftIsSuggestedOnTheSuggestionMarkerAndTheComputerAnswers
     const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / "dealmarkers_draft.png";
     EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
 
-    // A click on the draft marker offers to clear it or to order it.
+    // A click on the draft marker offers to suggest it, to clear it or to
+    // order it.
     ClickAt( On( pPanel->GetDraftMarker() ) );
-    EXPECT_EQ( MenuTitles(), ( std::vector<std::string>{ "CLEAR DRAFT", "CONVERT ORDERS" } ) );
+    EXPECT_EQ( MenuTitles(), ( std::vector<std::string>{ "SUGGEST", "CLEAR DRAFT", "CONVERT ORDERS" } ) );
     _pScreen->GetMarkers()->CloseCommandMenu();
     Frame();
 
@@ -238,6 +239,28 @@ TEST_F( DealMarkers, ASuggestionToThePlayerIsNotedAsSeen )
         Frame();
     EXPECT_TRUE( Talk().GetReaders( Game.GetTurn() ).Contains( _pFrance ) );
     EXPECT_STREQ( _pScreen->GetStatusLine()->GetStatusText().GetCharPtr(), "Germany makes you a suggestion." );
+}
+
+// A suggestion turned down leaves its talks' panel on the screen, and the
+// panel keeps every step of the turn's talks to be read again.
+TEST_F( DealMarkers, TalksTurnedDownStayWithTheirSteps )
+{
+    Match& Game = *_pScreen->GetMatch();
+    CExpressionSet Pact;
+    Pact.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
+    Game.Suggest( Pair(), Pact, _pFrance );
+    ASSERT_NE( PairPanel(), nullptr );
+    Game.RejectSuggestion( Pair(), _pGermany );
+    CGraphicalConversation* pPanel = PairPanel();
+    ASSERT_NE( pPanel, nullptr ) << "the talks stay after the refusal";
+    EXPECT_STREQ( pPanel->GetSuggestionMarker()->GetSpriteName().GetCharPtr(), "DealSuggestionDimmed" );
+    // (Germany's computer player may have read it in between.)
+    std::vector<std::string> Steps;
+    for ( const CNegotiationNews::SNews& Step : _pScreen->GetPanels()->GetNews().GetSteps( Pair() ) )
+        Steps.emplace_back( CNegotiationNews::Describe( Step, CGrammar() ).GetCharPtr() );
+    ASSERT_GE( Steps.size(), 2u );
+    EXPECT_EQ( Steps.front(), "Your suggestion has reached Germany." );
+    EXPECT_EQ( Steps.back(), "The suggestion to Germany was turned down." );
 }
 
 // A confirmed deal: each gesture of its marker offers its steps, in menu

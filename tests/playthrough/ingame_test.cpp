@@ -1,9 +1,12 @@
 // The game screen as a newcomer meets it, at three window sizes and in two
 // languages: a game of 1902 loaded through the set-up, then the order menu,
 // a drop that leads nowhere, a drop past the window's right edge, France's
-// flag dropped on Germany's panel without a tick, the deal suggested and
-// the player told so, the orders window and the talks after it, and the
-// game menu over a phase clock that stands, and another language chosen in
+// flag dropped on Germany's panel without a tick and on its emblem, the
+// deal suggested with a click and the player told so, the ticks gone with
+// the offer and every step kept on the talks' panel, the orders window and
+// the talks after it, and the
+// game menu over a phase clock that stands and a map that takes no drag,
+// and another language chosen in
 // the settings over the game, which the open screen speaks at once. Every
 // picture is kept in the build folder and every text it shows is read back
 // whole.
@@ -17,6 +20,7 @@
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/gameentryoption.h"
 #include "gameentry/settingsscreen.h"
+#include "gameentry/settingslists.h"
 #include "gameentry/selectnationlist.h"
 #include "gameentry/singleplayersetupscreen.h"
 #include "gamemodel/map.h"
@@ -107,6 +111,28 @@ protected:
         return pBox ? pBox->GetText().GetCharPtr() : std::string();
     }
 
+    // A drag that opens a menu: tried again when the markers were made
+    // anew under it (the computer players' doings change the board).
+    void DragToMenu( CPoint From, CPoint To )
+    {
+        DragBetween( From, To );
+        for ( int i = 0; i < 3 && MenuTitles().empty(); ++i )
+        {
+            Frames( 5 );
+            DragBetween( From, To );
+        }
+    }
+
+    // The phase clock reads the same for two and a half seconds.
+    bool ClockStands()
+    {
+        const std::string Before = Screen()->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 2500 );
+        while ( std::chrono::steady_clock::now() < Until )
+            Frames( 1 );
+        return Before == Screen()->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
+    }
+
     // From the main menu: a game of the spring of 1902, France taken.
     void LoadSpring1902()
     {
@@ -138,6 +164,9 @@ protected:
         // The opening briefing and the year's review are closed as a person
         // closes them.
         Match* pGame = Screen()->GetMatch();
+        // The clock stands while the opening briefing is read.
+        ASSERT_TRUE( RunUntil( [&] { return pGame->GetBriefing().IsShown(); } ) ) << "the opening briefing";
+        EXPECT_TRUE( ClockStands() ) << "under the opening briefing";
         ASSERT_TRUE( RunUntil( [&] {
             if ( pGame->GetBriefing().IsShown() )
                 if ( CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetBriefing() ) )
@@ -167,13 +196,17 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
 
                    // The order menu of an army, each row read whole.
                    const std::pair<const char*, const char*> Moves[] = { { "spa", "gas" }, { "por", "spa" }, { "mao", "bre" }, { "par", "bur" } };
-                   for ( const auto& [pFrom, pTo] : Moves )
+                   std::pair<const char*, const char*> Ordered;
+                   for ( const auto& Move : Moves )
                    {
-                       DragBetween( On( pFrom ), On( pTo ) );
+                       DragBetween( On( Move.first ), On( Move.second ) );
+                       Ordered = Move;
                        if ( !MenuTitles().empty() )
                            break;
                    }
                    ASSERT_FALSE( MenuTitles().empty() ) << "the order menu opens";
+                   const std::vector<std::string> OwnOrders = MenuTitles();
+                   EXPECT_TRUE( ClockStands() ) << "the clock stands while the order menu is open";
                    MoveTo( CPoint( 4, Look.nHeight - 4 ) );
                    Keep( Name( "02_order_menu" ) );
                    PressKey( ESCAPE_KEY );
@@ -218,6 +251,17 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    DragBetween( Centre( pOwn->GetFlag() ), Centre( pTheirs->GetFlag() ) );
                    ASSERT_FALSE( MenuTitles().empty() ) << "the deals with Germany are offered without a tick";
                    EXPECT_TRUE( Screen()->GetAvatars()->GetSpeakToNations().Contains( pGermany ) );
+                   const std::vector<std::string> Deals = MenuTitles();
+                   PressKey( ESCAPE_KEY );
+                   // Dropped on Germany's emblem rather than its flag, the
+                   // same deals: nothing falls through to the province under it.
+                   // (The panels are made again after each change: looked
+                   // up each time they are used.)
+                   const auto Panel = [&]( TNation* pNation ) { return Screen()->GetPanels()->FindNationPanel( pNation ); };
+                   Frames( 3 );
+                   ASSERT_NE( Panel( pGermany )->GetIcon(), nullptr );
+                   DragToMenu( Centre( Panel( pFrance )->GetFlag() ), Centre( Panel( pGermany )->GetIcon() ) );
+                   ASSERT_EQ( MenuTitles(), Deals ) << "a drop on the emblem is a drop on the nation";
                    MoveTo( CPoint( 4, Look.nHeight - 4 ) );
                    Keep( Name( "04_deal_menu" ) );
                    ASSERT_TRUE( Choose( MenuTitles().front() ) );
@@ -234,8 +278,8 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        return nullptr;
                    };
                    ASSERT_TRUE( RunUntil( [&] { return Talks() != nullptr; } ) ) << "the talks with Germany have their panel";
-                   CGraphicalConversation* pTalk = Talks();
-                   DragBetween( Centre( pTalk->GetDraftMarker()->GetSprite() ), Centre( pTalk->GetSuggestionMarker()->GetSprite() ) );
+                   // One click on the draft offers to suggest it.
+                   ClickAt( Centre( Talks()->GetDraftMarker()->GetSprite() ) );
                    ASSERT_TRUE( Choose( "SUGGEST" ) ) << ::testing::PrintToString( MenuTitles() );
                    Frames( 3 );
                    const std::string Told = Screen()->GetStatusLine()->GetStatusText().GetCharPtr();
@@ -256,6 +300,15 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        << Screen()->GetStatusLine()->GetStatusText().GetCharPtr();
                    Keep( Name( "05_seen" ) );
 
+                   // The offer ends its ticks: the player's own unit is
+                   // ordered again, not drafted for the talks.
+                   EXPECT_TRUE( RunUntil( [&] { return Screen()->GetAvatars()->GetSpeakToNations().GetSize() == 1; } ) )
+                       << "the ticks end with their offer";
+                   DragToMenu( On( Ordered.first ), On( Ordered.second ) );
+                   EXPECT_EQ( MenuTitles(), OwnOrders ) << "the unit's own orders, as before the offer";
+                   if ( !MenuTitles().empty() )
+                       PressKey( ESCAPE_KEY );
+
                    // Whatever the pointer rests on says what it is: a unit,
                    // a nation's flag, the talks and their markers, a ruler.
                    {
@@ -272,8 +325,11 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        Keep( Name( "06_tooltip_talks" ) );
                        ASSERT_NE( Talks(), nullptr );
                        const SPosition Ribbon = Talks()->GetBackground()->GetPosition();
-                       EXPECT_FALSE( TooltipAt( CPoint( int( Ribbon.x ) + 60, int( Ribbon.y ) + 20 ) ).empty() )
-                           << "the talks' ribbon explains itself";
+                       // Every step of the talks stays there to be read again.
+                       const std::string Kept = TooltipAt( CPoint( int( Ribbon.x ) + 60, int( Ribbon.y ) + 20 ) );
+                       EXPECT_NE( Kept.find( Reached ), std::string::npos ) << Kept;
+                       EXPECT_NE( Kept.find( Seen ), std::string::npos ) << Kept;
+                       Keep( Name( "06_tooltip_ribbon" ) );
                    }
 
                    // The orders window, and the talks still there after it.
@@ -316,6 +372,11 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        Frames( 1 );
                    EXPECT_EQ( std::string( Screen()->GetButtonBar()->GetPhaseTimerText().GetCharPtr() ), Before ) << "the clock stands";
                    Keep( Name( "07_game_menu" ) );
+                   // The menu takes the pointer: a flag dragged beside it
+                   // offers nothing.
+                   DragBetween( Centre( Panel( pFrance )->GetFlag() ), Centre( Panel( pGermany )->GetFlag() ) );
+                   EXPECT_TRUE( MenuTitles().empty() ) << "no deal menu under the game menu";
+                   EXPECT_EQ( Screen()->GetMarkers()->GetDraggedItem(), nullptr );
 
                    // Another language chosen in the settings over the game:
                    // the open game screen speaks it at once, where it
@@ -368,6 +429,21 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    {
                        const xpixels::SShot Picture = Keep( Name( "08_settings_new_language" ) );
                        ReadIn( pSettings->GetWindow(), "languageTextbox", Said( "textboxtype", "Language" ), Picture );
+                   }
+                   // The Video page's own words are in it too.
+                   Click( pSettings->GetWindow(), "VideoButton" );
+                   {
+                       const CGameEntryOption* pScale = pSettings->GetInterfaceScaleDropDown()->GetFirstSelected();
+                       ASSERT_NE( pScale, nullptr );
+                       const CString Written = CSettingsLists::InterfaceScaleText( int( pScale->GetValue() ) );
+                       EXPECT_EQ( pScale->GetText(), Written ) << "the interface size in the new language";
+                       for ( const CGameEntryOption* pRow : pSettings->GetInterfaceScaleDropDown()->GetItems() )
+                           EXPECT_EQ( pRow->GetText(), CSettingsLists::InterfaceScaleText( int( pRow->GetValue() ) ) );
+                       for ( const CGameEntryOption* pRow : pSettings->GetRefreshDropDown()->GetItems() )
+                           EXPECT_TRUE( pRow->GetText().FindString( CString( "Hz" ) ) >= 0 ||
+                                        pRow->GetText() == CSettingsLists::RefreshText( 0 ) )
+                               << screentexts::Utf8( pRow->GetText() );
+                       Keep( Name( "08_settings_video_new_language" ) );
                    }
                    Click( pSettings->GetWindow(), "BackButton" );
                    ASSERT_TRUE( RunUntil( [&] { return Screen()->GetSettingsView()->GetSettingsWindow() == nullptr; } ) );
@@ -431,8 +507,18 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().x, Eye.x, 0.01 );
                    EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().y, Eye.y, 0.01 );
                    EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().z, Eye.z, 0.01 );
-                   EXPECT_TRUE( Screen()->GetAvatars()->GetSpeakToNations().Contains( pGermany ) );
+                   EXPECT_FALSE( Screen()->GetAvatars()->GetSpeakToNations().Contains( pGermany ) ) << "the offer ended its ticks";
                    EXPECT_TRUE( RunUntil( [&] { return Talks() != nullptr; } ) ) << "the talks with Germany stay open";
+
+                   // The end-of-turn dialog stops the clock as well.
+                   Press( "ButtomWindow", "ResolveButton" );
+                   ASSERT_TRUE( RunUntil( [&] {
+                       CFixedWindow* pDialog = Screen()->GetWindow( CString( "EndOfTurnConfirmDialog" ) );
+                       return pDialog && pDialog->IsShown();
+                   } ) ) << "France's units have no orders: the turn asks first";
+                   EXPECT_TRUE( ClockStands() ) << "under the end-of-turn dialog";
+                   Keep( Name( "12_end_of_turn_dialog" ) );
+                   Press( "EndOfTurnConfirmDialog", "CancelButton" );
 
                    PlatformInjectClose( Window() );
                    Frames( 1 );
