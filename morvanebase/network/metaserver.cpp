@@ -15,7 +15,14 @@ CMetaServer::CMetaServer( CSession* pSession, const CString& HostName, int nPort
     if ( HostName != CString( "localhost" ) )
         nAddress = ResolveHostName( HostName );
     if ( ( nAddress != 0 || HostName == CString( "localhost" ) ) && _Endpoint.Listen( nAddress, nPort, nMaxPeers, 0, 0, MAX_SERVER_PACKET_SIZE + SEALED_PACKET_OVERHEAD ) )
+    {
+        // A connection holds little until it has logged in: its login is
+        // one small packet.
+        _Endpoint.SetHoldLimits( LOBBY_HOLD_PER_CONNECTION, DEFAULT_HOLD_PER_ADDRESS, [ this ]( int nId ) {
+            return !_MayJoinPieces || _MayJoinPieces( nId ) ? LOBBY_HOLD_PER_CONNECTION : LOBBY_HOLD_BEFORE_LOGIN;
+        } );
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "META SERVER STARTED";
+    }
     else
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: could not listen on " << HostName << ":" << nPort;
 }
