@@ -377,11 +377,10 @@ std::vector<int> CLobbyStore::CleanupGames( const CString& Creator )
 
 std::vector<std::unique_ptr<CHostedGameRecord>> CLobbyStore::GetSavedGames( const CString& Creator )
 {
-    CQueryResult Result = _Database.Query(
-        "SELECT g.id, g.name, g.creator, g.ladder, g.password, g.datetime, s.games"
-        " FROM created_palandry_games g LEFT JOIN palandry_stored_games s ON s.id = g.id"
-        " WHERE g.creator = $1 AND g.status = 'SAVED' ORDER BY g.id",
-        { Creator } );
+    CQueryResult Result = _Database.Query( "SELECT g.id, g.name, g.creator, g.ladder, g.password, g.datetime"
+                                           " FROM created_palandry_games g"
+                                           " WHERE g.creator = $1 AND g.status = 'SAVED' ORDER BY g.id",
+                                           { Creator } );
     std::vector<std::unique_ptr<CHostedGameRecord>> Games;
     for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
     {
@@ -389,14 +388,30 @@ std::vector<std::unique_ptr<CHostedGameRecord>> CLobbyStore::GetSavedGames( cons
             1, 0, 0, Result.GetField( nRow, 1 ), Result.GetField( nRow, 2 ), Result.GetField( nRow, 3 ).ToInt() != 0,
             Result.GetField( nRow, 4 ), CHostedGameRecord::ParseDateTime( Result.GetField( nRow, 5 ) ) );
         pGame->SetIdentity( Result.GetField( nRow, 0 ).ToInt() );
-        auto pData = std::make_unique<CBlob>();
-        // Data that is no Base64 (written by hand, damaged) gives an empty
-        // game rather than no answer.
-        pData->TryAppendBase64( Result.GetField( nRow, 6 ) );
-        pGame->SetGame( pData.release() );
         Games.push_back( pGame->GetPublicCopy() );
     }
     return Games;
+}
+
+std::unique_ptr<CHostedGameRecord> CLobbyStore::GetSavedGame( const CString& Creator, int nIdentity )
+{
+    CQueryResult Result = _Database.Query(
+        "SELECT g.id, g.name, g.creator, g.ladder, g.password, g.datetime, s.games"
+        " FROM created_palandry_games g LEFT JOIN palandry_stored_games s ON s.id = g.id"
+        " WHERE g.creator = $1 AND g.id = $2 AND g.status = 'SAVED'",
+        { Creator, nIdentity } );
+    if ( Result.GetRowCount() == 0 )
+        return nullptr;
+    auto pGame = std::make_unique<CHostedGameRecord>(
+        1, 0, 0, Result.GetField( 0, 1 ), Result.GetField( 0, 2 ), Result.GetField( 0, 3 ).ToInt() != 0,
+        Result.GetField( 0, 4 ), CHostedGameRecord::ParseDateTime( Result.GetField( 0, 5 ) ) );
+    pGame->SetIdentity( Result.GetField( 0, 0 ).ToInt() );
+    auto pData = std::make_unique<CBlob>();
+    // Data that is no Base64 (written by hand, damaged) gives an empty
+    // game rather than no answer.
+    pData->TryAppendBase64( Result.GetField( 0, 6 ) );
+    pGame->SetGame( pData.release() );
+    return pGame->GetPublicCopy();
 }
 
 std::vector<CString> CLobbyStore::GetCreatorsOfGamesOf( int nUserId )

@@ -168,9 +168,12 @@ public:
     // Gives the ids of the running games that became saved (abandoned by
     // their host).
     std::vector<int> CleanupGames( const CString& Creator );
-    // The creator's saved games, with their game data; of a password only
-    // the mark that there is one.
+    // The creator's saved games, without their game data; of a password
+    // only the mark that there is one.
     std::vector<std::unique_ptr<CHostedGameRecord>> GetSavedGames( const CString& Creator );
+    // One saved game of the creator with its game data; null when the
+    // creator has no saved game of that number.
+    std::unique_ptr<CHostedGameRecord> GetSavedGame( const CString& Creator, int nIdentity );
     // The creators of the games the user takes part in, one per game.
     std::vector<CString> GetCreatorsOfGamesOf( int nUserId );
     // The account names of a game's players.

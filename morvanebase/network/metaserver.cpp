@@ -41,15 +41,15 @@ void CMetaServer::PostOrder( COrder* pOrder )
 {
     std::unique_ptr<COrder> pPosted( pOrder );
     pPosted->SetTickStamp( std::uint16_t( _pSession->GetTick() ) );
-    const CBlob Data = WriteCommandToBlob( *pPosted );
     if ( pPosted->IsAsynchronous() )
     {
         MORVANE_ASSERT( pPosted->GetRecipientAdress() != MORVANE_HOST );
-        // A reply to a client that has gone is not sent; a long one goes in
-        // pieces.
+        // A reply to a client that has gone is not even written; a long one
+        // goes in pieces.
         TPeerHandle pPeer = FindClientPeer( pPosted->GetRecipientAdress(), pPosted->GetRecipientPort() );
         if ( !pPeer )
             return;
+        const CBlob Data = WriteCommandToBlob( *pPosted );
         if ( Data.GetSize() > MAX_PIECED_COMMAND_SIZE )
         {
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a reply of " << Data.GetSize() << " bytes";
@@ -59,8 +59,8 @@ void CMetaServer::PostOrder( COrder* pOrder )
         return;
     }
     pPosted->SetSessionName( _pSession->GetName() );
+    _SendQueue.push_back( WriteCommandToBlob( *pPosted ) );
     _OrderList.push_back( std::move( pPosted ) );
-    _SendQueue.push_back( Data );
 }
 
 void CMetaServer::Update( bool )

@@ -187,12 +187,18 @@ TEST_P( LobbyStore, GamesOfACreatorThroughTheirLife )
     EXPECT_EQ( Saved[ 0 ]->GetIdentity(), nRunning );
     EXPECT_EQ( Saved[ 0 ]->GetDateTime(), ( CDateTime{ 2026, 12, 13, 9, 5 } ) );
     EXPECT_TRUE( Saved[ 0 ]->IsLadder() );
-    ASSERT_TRUE( Saved[ 0 ]->GetGame() );
-    EXPECT_EQ( *Saved[ 0 ]->GetGame(), Data( "running" ) );
+    // The list carries no game's data; one game asked for by its creator
+    // does.
+    EXPECT_FALSE( Saved[ 0 ]->GetGame() );
+    const auto pSaved = Store().GetSavedGame( CString( "anna" ), nRunning );
+    ASSERT_TRUE( pSaved && pSaved->GetGame() );
+    EXPECT_EQ( *pSaved->GetGame(), Data( "running" ) );
+    EXPECT_FALSE( Store().GetSavedGame( CString( "bo" ), nRunning ) );
+    EXPECT_FALSE( Store().GetSavedGame( CString( "anna" ), nLaunched ) ) << "not saved";
 
     EXPECT_TRUE( Store().StoreGameData( nRunning, Data( "later" ) ) );
     EXPECT_FALSE( Store().StoreGameData( nOther, Data( "x" ) ) ) << "nothing stored yet";
-    EXPECT_EQ( *Store().GetSavedGames( CString( "anna" ) )[ 0 ]->GetGame(), Data( "later" ) );
+    EXPECT_EQ( *Store().GetSavedGame( CString( "anna" ), nRunning )->GetGame(), Data( "later" ) );
 
     Store().DeleteCreatedGames( CString( "bo" ) );
     EXPECT_FALSE( Store().GetGameCreator( nOther ) );
