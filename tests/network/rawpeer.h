@@ -71,6 +71,7 @@ public:
                 if ( DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message ) )
                 {
                     _Controls.push_back( Message );
+                    _ControlPackets.push_back( Event._Data );
                     if ( Message._nType == CONTROL_CLIENT_ID )
                         _nClientId = int( Message._nValue );
                     if ( Message._nType == CONTROL_TAKEOVER_HOST )
@@ -112,6 +113,8 @@ public:
     int _nClientId = 0;
     int _nDesignated = 0;
     std::vector<TControlMessage> _Controls;
+    // The same, whole, with what follows their headers.
+    std::vector<std::vector<std::uint8_t>> _ControlPackets;
     std::vector<std::vector<std::uint8_t>> _Commands;
 };
 
