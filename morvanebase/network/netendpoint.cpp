@@ -124,13 +124,16 @@ bool CNetEndpoint::Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int
     return _pHost != nullptr;
 }
 
-bool CNetEndpoint::Open( int nMaxPeers, int nIncoming, int nOutgoing )
+bool CNetEndpoint::Open( int nMaxPeers, int nIncoming, int nOutgoing, std::uint32_t nFromAddress )
 {
     Close();
     if ( !InitializeNetwork() )
         return false;
     const int nPeers = std::clamp( nMaxPeers, 1, MAX_NETWORK_PEERS );
-    _pHost = enet_host_create( nullptr, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
+    ENetAddress From;
+    From.host = nFromAddress;
+    From.port = 0;
+    _pHost = enet_host_create( nFromAddress != 0 ? &From : nullptr, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
                                enet_uint32( std::max( 0, nOutgoing ) ) );
     if ( _pHost )
     {

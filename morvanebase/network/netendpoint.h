@@ -89,9 +89,10 @@ public:
     // example when the port is taken).
     bool Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing,
                  std::size_t nMaxPacketSize = MAX_SERVER_PACKET_SIZE );
-    // An unbound endpoint for outgoing connections; it takes packets up to
-    // the size of a game state and nobody's attempt to connect to it.
-    bool Open( int nMaxPeers, int nIncoming, int nOutgoing );
+    // An endpoint for outgoing connections, sending from the address given
+    // (0: the one the system chooses); it takes packets up to the size of a
+    // game state and nobody's attempt to connect to it.
+    bool Open( int nMaxPeers, int nIncoming, int nOutgoing, std::uint32_t nFromAddress = 0 );
     // Disconnects every connected peer and closes the endpoint at once. A
     // peer still owed packets, or already told to go gracefully, is seen off
     // by the process's closing service (CEndpointCloser) while the

@@ -18,7 +18,9 @@
 class TRawPeer
 {
 public:
-    TRawPeer() { _Endpoint.Open( 1, 0, 0 ); }
+    // A peer that sends from the loopback address given: a test puts an
+    // attacker at an address of its own, apart from the honest machines.
+    explicit TRawPeer( const char* pFrom = "127.0.0.1" ) { _Endpoint.Open( 1, 0, 0, AddressFromText( CString( pFrom ) ) ); }
 
     // Starts a connection to the port on 127.0.0.1 and waits for ENet's
     // handshake while pumping.
