@@ -3,11 +3,12 @@
 // names) on SQLite in a folder of its own; the account anna has ten saved
 // games of 1.46 MB of stored text each. While bo says a line in a channel
 // every half second and cy hears it, anna asks for her saved games 1, 5 and
-// 50 times at once. Reported for each: the longest time a line took from bo
-// to cy (ms) while the answers came and for two seconds after, and the
-// server's peak resident memory (MB); answered_N says whether all N answers
-// came within 120 s, and a line that never came counts as 120 s. A run in
-// which a login or the channel is missing fails.
+// 50 times at once and then reads nothing more (her answers cost the server
+// alone, not the benchmark's own loop). Reported for each: the longest time
+// a line took from bo to cy (ms), from the requests until every line sent
+// has come and five seconds have passed (at most 120 s; a line still
+// missing then counts as 120 s), and the server's peak resident memory
+// (MB). A run in which a login or the channel is missing fails.
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,10 @@ double PeakMegabytes( pid_t nProcess )
 
 struct CPlayer : CLobbyBenchPlayer
 {
-    CPlayer( const std::string& UserName, int nPort ) : CLobbyBenchPlayer( "Saved" + UserName, UserName, nPort, "bench" ), Games( *this ) {}
+    CPlayer( const std::string& UserName, int nPort, const std::string& Round = "" )
+        : CLobbyBenchPlayer( "Saved" + UserName + Round, UserName, nPort, "bench" ), Games( *this )
+    {
+    }
     void OnChat( const CStandardChatMessage& Message, bool bNotice ) override
     {
         if ( bNotice )
@@ -138,9 +142,11 @@ void BM_SavedGamesAgainstChat( benchmark::State& State )
         std::this_thread::sleep_for( 2s );
         CPlayer Anna( "anna", nPort ), Bo( "bo", nPort ), Cy( "cy", nPort );
         CPlayer* const Players[] = { &Anna, &Bo, &Cy };
+        bool bAnnaReads = true;
         auto Pump = [ & ] {
             for ( CPlayer* pPlayer : Players )
-                pPlayer->Session.Update();
+                if ( pPlayer != &Anna || bAnnaReads )
+                    pPlayer->Session.Update();
             std::this_thread::sleep_for( 1ms );
         };
         auto Until = [ & ]( auto Done, std::chrono::seconds Limit ) {
@@ -173,19 +179,35 @@ void BM_SavedGamesAgainstChat( benchmark::State& State )
             State.SkipWithError( "the players could not log in" );
             return;
         }
+        bAnnaReads = false;
         int nLine = 0;
         std::vector<TClock::time_point> Sent;
         for ( int nRequests : { 1, 5, 50 } )
         {
-            const int nListsBefore = Anna.nLists;
+            // A connection of her own for each round: the last one may have
+            // been dropped for its unread answers.
+            auto pAnna = std::make_unique<CPlayer>( "anna", nPort, std::to_string( nRequests ) );
+            if ( !pAnna->Session.Connect() )
+            {
+                State.SkipWithError( "anna could not connect again" );
+                break;
+            }
+            pAnna->Session.PostOrder( new CRequestLogin( pAnna->Name, CString( "long enough" ), CRef( &pAnna->Login ) ) );
+            if ( !Until( [ & ] {
+                     pAnna->Session.Update();
+                     return pAnna->nResult == LOGIN_OK;
+                 }, 30s ) )
+            {
+                State.SkipWithError( "anna could not log in again" );
+                break;
+            }
             for ( int i = 0; i < nRequests; ++i )
-                Anna.Session.PostOrder( new CRequest( REQUEST_OWNGAMES, Anna.Name ) );
+                pAnna->Session.PostOrder( new CRequest( REQUEST_OWNGAMES, pAnna->Name ) );
+            pAnna->Session.Update();
             const size_t nFirstLine = Sent.size();
-            auto Answered = [ & ] { return Anna.nLists >= nListsBefore + nRequests; };
             const auto Start = TClock::now();
-            TClock::time_point Done{};
             auto NextLine = Start;
-            while ( TClock::now() < Start + 120s && ( Done == TClock::time_point{} || TClock::now() < Done + 2s ) )
+            while ( TClock::now() < Start + 120s && ( TClock::now() < Start + 5s || Cy.Heard.size() < Sent.size() ) )
             {
                 if ( TClock::now() >= NextLine )
                 {
@@ -194,11 +216,7 @@ void BM_SavedGamesAgainstChat( benchmark::State& State )
                     NextLine += 500ms;
                 }
                 Pump();
-                if ( Done == TClock::time_point{} && Answered() )
-                    Done = TClock::now();
             }
-            // The lines still on their way arrive.
-            Until( [ & ] { return Cy.Heard.size() >= Sent.size(); }, 120s );
             double fWorst = 0.0;
             for ( size_t n = nFirstLine; n < Sent.size(); ++n )
             {
@@ -209,7 +227,6 @@ void BM_SavedGamesAgainstChat( benchmark::State& State )
                 fWorst = std::max( fWorst, fMs );
             }
             State.counters[ "chat_ms_" + std::to_string( nRequests ) ] = fWorst;
-            State.counters[ "answered_" + std::to_string( nRequests ) ] = Answered() ? 1 : 0;
             State.counters[ "peak_MB_" + std::to_string( nRequests ) ] = PeakMegabytes( nServer );
         }
         kill( nServer, SIGTERM );
