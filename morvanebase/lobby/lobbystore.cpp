@@ -5,6 +5,7 @@
 
 #include "foundation/blob.h"
 #include "foundation/utf8.h"
+#include "lobby/lobbylimits.h"
 
 const char* const USER_TYPE_ADMIN = "admin";
 const char* const USER_TYPE_ADMINISTRATOR = "administrator";
@@ -426,10 +427,25 @@ std::vector<CString> CLobbyStore::GetCreatorsOfGamesOf( int nUserId )
     return Creators;
 }
 
+bool CLobbyStore::FitsCreatorsStore( int nIdentity, const CString& Text )
+{
+    const CString Others =
+        _Database
+            .Query( "SELECT COALESCE(SUM(LENGTH(s.games)), 0) FROM palandry_stored_games s"
+                    " JOIN created_palandry_games g ON g.id = s.id"
+                    " WHERE g.creator = (SELECT creator FROM created_palandry_games WHERE id = $1) AND s.id <> $1",
+                    { nIdentity } )
+            .GetField( 0, 0 );
+    const long long nOthers = std::atoll( ToUtf8( Others ).c_str() );
+    return nOthers + Text.GetLength() <= LOBBY_MAX_STORED_TEXT_PER_CREATOR;
+}
+
 bool CLobbyStore::LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder )
 {
     const CString Text = Data.ToBase64();
     CDatabaseTransaction Transaction( _Database );
+    if ( !FitsCreatorsStore( nIdentity, Text ) )
+        return false;
     // A finished game was counted; it is never played again.
     CQueryResult Game = _Database.Query( "SELECT status FROM created_palandry_games WHERE id = $1", { nIdentity } );
     if ( Game.IsEmpty() || Game.GetField( 0, 0 ) == CString( GetGameStatusText( GAME_STATUS_FINISHED ) ) )
@@ -469,10 +485,13 @@ bool CLobbyStore::IsGameFinished( int nIdentity )
 
 bool CLobbyStore::StoreGameData( int nIdentity, const CBlob& Data )
 {
+    const CString Text = Data.ToBase64();
     CDatabaseTransaction Transaction( _Database );
+    if ( !FitsCreatorsStore( nIdentity, Text ) )
+        return false;
     if ( _Database
              .Query( "UPDATE palandry_stored_games SET games = $1 WHERE id = $2 RETURNING id",
-                     { Data.ToBase64(), nIdentity } )
+                     { Text, nIdentity } )
              .IsEmpty() )
         return false;
     _Database.Query( "INSERT INTO lobby_game_turns (game, turns) VALUES ($1, 1)"

@@ -186,9 +186,12 @@ public:
     // players and, for a ladder game, counts a start for each player who
     // was not recorded in this game before. Duplicate ids count once; a
     // repeated launch only replaces the data. False, with nothing changed,
-    // for a game that does not exist or has finished.
+    // for a game that does not exist or has finished, and for data that
+    // would take its creator's stored games past
+    // LOBBY_MAX_STORED_TEXT_PER_CREATOR.
     bool LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder );
-    // Replaces a stored game's data; false when the game has none stored.
+    // Replaces a stored game's data; false when the game has none stored or
+    // the data would take its creator past the bound.
     bool StoreGameData( int nIdentity, const CBlob& Data );
     // Sets the status text of the code; false for a code without text, a
     // game that does not exist or a game that has finished (its result is
@@ -225,6 +228,10 @@ public:
     CDatabase& GetDatabase() { return _Database; }
 
 private:
+    // Whether the text fits beside what the game's creator stores for its
+    // other games.
+    bool FitsCreatorsStore( int nIdentity, const CString& Text );
+
     CUserRecord ReadUser( const CQueryResult& Result, int nRow );
 
     CDatabase& _Database;
