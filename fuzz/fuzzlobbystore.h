@@ -49,8 +49,9 @@ inline void AskEveryUserQuestion( CLobbyStore& Store, std::vector<CString> Names
         } );
         AskStore( [&] {
             for ( const auto& pGame : Store.GetSavedGames( Name ) )
-                if ( pGame && pGame->GetGame() )
-                    pGame->GetGame()->GetSize();
+                if ( const auto pOne = pGame ? Store.GetSavedGame( Name, pGame->GetIdentity() ) : nullptr )
+                    if ( pOne->GetGame() )
+                        pOne->GetGame()->GetSize();
         } );
     }
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "foundation/exception.h"
+#include "foundation/utf8.h"
 #include "foundation/file.h"
 #include "foundation/filepath.h"
 
@@ -291,6 +292,8 @@ CLogStream::CLogStream( CLogger* pLogger, const CString& SourceFile, int nLine, 
     , _nCategory( nCategory )
 {
     rdbuf( &_Buffer );
+    // Texts arrive whole, every character, and leave as UTF-8 is read.
+    MarkUtf8Stream( *this );
 }
 
 CLogStream::~CLogStream()
@@ -302,7 +305,7 @@ CLogStream::~CLogStream()
         if ( nZero != std::string::npos )
             Text.resize( nZero );
         if ( _pLogger )
-            _pLogger->Log( _nCategory, _SourceFile, _nLine, CString( Text.data(), static_cast<int>( Text.size() ) ) );
+            _pLogger->Log( _nCategory, _SourceFile, _nLine, FromUtf8( Text.data(), Text.size() ) );
     }
     catch ( ... )
     {

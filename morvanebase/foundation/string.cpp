@@ -1,6 +1,7 @@
 #include "foundation/string.h"
 
 #include "foundation/exception.h"
+#include "foundation/utf8.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -401,8 +402,24 @@ CString operator+( const char* pLeft, const CString& Right )
     return CString( pLeft ) + Right;
 }
 
+namespace
+{
+    int Utf8StreamIndex()
+    {
+        static const int s_nIndex = std::ios_base::xalloc();
+        return s_nIndex;
+    }
+}
+
+void MarkUtf8Stream( std::ostream& Stream )
+{
+    Stream.iword( Utf8StreamIndex() ) = 1;
+}
+
 std::ostream& operator<<( std::ostream& Stream, const CString& Text )
 {
+    if ( Stream.iword( Utf8StreamIndex() ) != 0 )
+        return Stream << ToUtf8( Text );
     return Stream << Text.GetCharPtr();
 }
 

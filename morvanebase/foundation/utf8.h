@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 #include "foundation/string.h"
@@ -17,5 +18,10 @@ void AppendUtf8( std::string& Out, uint32_t nCode );
 std::string ToUtf8( const CString& Text );
 // Malformed sequences become U+FFFD, one per byte that starts none.
 CString FromUtf8( const char* pText, size_t nLength );
+
+// Marks an 8-bit stream as one that takes texts in UTF-8 (a log
+// statement): a CString written to it arrives whole, every character,
+// where another 8-bit stream takes each character's low byte.
+void MarkUtf8Stream( std::ostream& Stream );
 
 #endif

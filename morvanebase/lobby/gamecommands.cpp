@@ -503,7 +503,8 @@ void CLaunch::Execute()
         if ( !pApp->GetStore().LaunchGame( _nIdentity, _pData ? *_pData : CBlob(), Players, pGame->IsLadder() ) )
         {
             MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " cannot launch game " << _nIdentity
-                                          << ": it has finished" << std::endl;
+                                          << ": it has finished, or its creator's stored games would pass their bound"
+                                          << std::endl;
             return;
         }
     }

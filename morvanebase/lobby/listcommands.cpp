@@ -1,6 +1,7 @@
 #include "lobby/listcommands.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "foundation/log.h"
 #include "foundation/parser.h"
@@ -9,6 +10,8 @@
 #include "lobby/lobbyids.h"
 #include "lobby/lobbylimits.h"
 #include "lobby/lobbyreceivers.h"
+#include "lobby/lobbywriter.h"
+#include "lobby/lobbystore.h"
 #include "lobby/metaserverapplication.h"
 #include "lobby/usercommands.h"
 
@@ -16,8 +19,8 @@
 
 CRequest::CRequest() : TLobbyCommand( KW_request, CString() ), _nType( REQUEST_NOT_INITIALIZED ) {}
 
-CRequest::CRequest( int nType, const CString& UserName, int nPage )
-    : TLobbyCommand( KW_request, UserName ), _nType( nType ), _nPage( nPage )
+CRequest::CRequest( int nType, const CString& UserName, int nPage, int nIdentity )
+    : TLobbyCommand( KW_request, UserName ), _nType( nType ), _nPage( nPage ), _nIdentity( nIdentity )
 {
 }
 
@@ -27,6 +30,8 @@ void CRequest::Write( CWriter& Writer ) const
     Writer.WriteInt( KW_type, _nType );
     if ( _nPage != 0 )
         Writer.WriteInt( KW_page, _nPage );
+    if ( _nIdentity != 0 )
+        Writer.WriteInt( KW_identity, _nIdentity );
 }
 
 void CRequest::ReadToken( CParser& Parser, int nKey )
@@ -35,6 +40,8 @@ void CRequest::ReadToken( CParser& Parser, int nKey )
         Parser.ReadInt( _nType );
     else if ( nKey == KW_page )
         Parser.ReadInt( _nPage );
+    else if ( nKey == KW_identity )
+        Parser.ReadInt( _nIdentity );
     else
         CMetaserverCommand::ReadToken( Parser, nKey );
 }
@@ -72,8 +79,30 @@ void CRequest::Execute()
             Reply( new CAllUserList( 0, 0, Store.GetAllUsers(), USERLIST_ALL ) );
             break;
         case REQUEST_OWNGAMES:
-            Reply( new CGameList( 0, 0, Store.GetSavedGames( pUser->GetName() ), GAMELIST_OWN ) );
+        case REQUEST_SAVEDGAME:
+        {
+            // Read with the writes, off the network thread; the answer goes
+            // from the network thread once read, to the connection if it is
+            // still there.
+            using TGames = std::vector<std::unique_ptr<CHostedGameRecord>>;
+            auto pGames = std::make_shared<TGames>();
+            const CString Creator = pUser->GetName();
+            const int nType = _nType, nIdentity = _nIdentity;
+            pApp->GetWriter().Post(
+                [ pGames, Creator, nType, nIdentity ]( CLobbyStore& Own ) {
+                    if ( nType == REQUEST_OWNGAMES )
+                        *pGames = Own.GetSavedGames( Creator );
+                    else if ( auto pGame = Own.GetSavedGame( Creator, nIdentity ) )
+                        pGames->push_back( std::move( pGame ) );
+                },
+                [ pGames, nType, Session = _SessionName, nAddress = GetRecipientAdress(), nPort = GetRecipientPort() ] {
+                    PostLobbyReply( Session,
+                                    new CGameList( 0, 0, std::move( *pGames ),
+                                                   nType == REQUEST_OWNGAMES ? GAMELIST_OWN : GAMELIST_SAVED ),
+                                    nAddress, nPort );
+                } );
             break;
+        }
         case REQUEST_USERGAMES:
         {
             std::vector<std::unique_ptr<CHostedGameRecord>> Games;
@@ -211,10 +240,15 @@ void CGameList::ReadToken( CParser& Parser, int nKey )
 void CGameList::Execute()
 {
     const CID* pId = _nListType == GAMELIST_OPEN ? &GAMELIST_HANDLER_ID
-                     : _nListType == GAMELIST_OWN ? &MYGAMES_HANDLER_ID
-                                                  : nullptr;
+                     : _nListType == GAMELIST_OWN || _nListType == GAMELIST_SAVED ? &MYGAMES_HANDLER_ID
+                                                                                    : nullptr;
     if ( !pId )
         return;
     if ( auto* pReceiver = FindReceiver<CGameListReceiver>( *pId ) )
-        pReceiver->OnGameList( _Games );
+    {
+        if ( _nListType == GAMELIST_SAVED )
+            pReceiver->OnSavedGame( _Games.empty() ? nullptr : _Games.front() );
+        else
+            pReceiver->OnGameList( _Games );
+    }
 }

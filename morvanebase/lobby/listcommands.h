@@ -20,7 +20,10 @@ enum ERequestType
     REQUEST_ALLUSERS = 3,
     REQUEST_OWNGAMES = 4,
     REQUEST_USERGAMES = 5,
-    REQUEST_LADDER = 6
+    REQUEST_LADDER = 6,
+    // One of one's own saved games with its data (`identity`: its number);
+    // the list of them carries none.
+    REQUEST_SAVEDGAME = 7
 };
 
 class CRequest : public TLobbyCommand<CRequest, CMetaserverCommand, KW_request>
@@ -30,11 +33,12 @@ public:
     // nPage: the page of the ladder asked for (from 0; `page`, written
     // only when not 0). The ladder comes in pages of
     // LOBBY_LADDER_PAGE_ROWS rows.
-    CRequest( int nType, const CString& UserName, int nPage = 0 );
+    CRequest( int nType, const CString& UserName, int nPage = 0, int nIdentity = 0 );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
-    // The list of users is for administrators only.
+    // The list of users is for administrators only. Saved games are read
+    // away from the network thread, with the lobby's writes.
     void Execute() override;
 
     int GetRequestType() const { return _nType; }
@@ -43,6 +47,7 @@ public:
 private:
     int _nType;
     int _nPage = 0;
+    int _nIdentity = 0;
 };
 
 // The channels as clients see them (without their passwords). The reply
@@ -68,7 +73,9 @@ private:
 enum EGameListType
 {
     GAMELIST_OWN = 0,
-    GAMELIST_OPEN = 1
+    GAMELIST_OPEN = 1,
+    // One saved game with its data, or none (REQUEST_SAVEDGAME).
+    GAMELIST_SAVED = 2
 };
 
 // A list of games; the reply owns its records.

@@ -17,6 +17,9 @@ constexpr int LOBBY_MAX_MOTD_LENGTH = 4000;
 constexpr int LOBBY_MAX_USER_CHANNELS = 1000;
 // Rows of one page of the ladder: a client asks for the page it shows.
 constexpr int LOBBY_LADDER_PAGE_ROWS = 100;
+// Stored text (Base64) of one creator's games in all: a launch or an update
+// of a game that would pass it is not stored.
+constexpr long long LOBBY_MAX_STORED_TEXT_PER_CREATOR = 16LL * 1024 * 1024;
 // Seconds without an authenticated request after which a user is logged out.
 constexpr int LOBBY_IDLE_LOGOUT_SECONDS = 30;
 

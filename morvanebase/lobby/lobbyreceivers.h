@@ -53,6 +53,8 @@ class CGameListReceiver : public CRefObject
 public:
     using CRefObject::CRefObject;
     virtual void OnGameList( const std::vector<CHostedGameRecord*>& Games ) = 0;
+    // One saved game with its data, asked for; null when there is none.
+    virtual void OnSavedGame( const CHostedGameRecord* ) {}
 };
 
 // METASERVER_ADMIN_ID (lists of type 0) and LADDER_HANDLER_ID (type 1).

@@ -5,6 +5,7 @@
 
 #include "foundation/blob.h"
 #include "foundation/utf8.h"
+#include "lobby/lobbylimits.h"
 
 const char* const USER_TYPE_ADMIN = "admin";
 const char* const USER_TYPE_ADMINISTRATOR = "administrator";
@@ -377,11 +378,10 @@ std::vector<int> CLobbyStore::CleanupGames( const CString& Creator )
 
 std::vector<std::unique_ptr<CHostedGameRecord>> CLobbyStore::GetSavedGames( const CString& Creator )
 {
-    CQueryResult Result = _Database.Query(
-        "SELECT g.id, g.name, g.creator, g.ladder, g.password, g.datetime, s.games"
-        " FROM created_palandry_games g LEFT JOIN palandry_stored_games s ON s.id = g.id"
-        " WHERE g.creator = $1 AND g.status = 'SAVED' ORDER BY g.id",
-        { Creator } );
+    CQueryResult Result = _Database.Query( "SELECT g.id, g.name, g.creator, g.ladder, g.password, g.datetime"
+                                           " FROM created_palandry_games g"
+                                           " WHERE g.creator = $1 AND g.status = 'SAVED' ORDER BY g.id",
+                                           { Creator } );
     std::vector<std::unique_ptr<CHostedGameRecord>> Games;
     for ( int nRow = 0; nRow < Result.GetRowCount(); ++nRow )
     {
@@ -389,14 +389,30 @@ std::vector<std::unique_ptr<CHostedGameRecord>> CLobbyStore::GetSavedGames( cons
             1, 0, 0, Result.GetField( nRow, 1 ), Result.GetField( nRow, 2 ), Result.GetField( nRow, 3 ).ToInt() != 0,
             Result.GetField( nRow, 4 ), CHostedGameRecord::ParseDateTime( Result.GetField( nRow, 5 ) ) );
         pGame->SetIdentity( Result.GetField( nRow, 0 ).ToInt() );
-        auto pData = std::make_unique<CBlob>();
-        // Data that is no Base64 (written by hand, damaged) gives an empty
-        // game rather than no answer.
-        pData->TryAppendBase64( Result.GetField( nRow, 6 ) );
-        pGame->SetGame( pData.release() );
         Games.push_back( pGame->GetPublicCopy() );
     }
     return Games;
+}
+
+std::unique_ptr<CHostedGameRecord> CLobbyStore::GetSavedGame( const CString& Creator, int nIdentity )
+{
+    CQueryResult Result = _Database.Query(
+        "SELECT g.id, g.name, g.creator, g.ladder, g.password, g.datetime, s.games"
+        " FROM created_palandry_games g LEFT JOIN palandry_stored_games s ON s.id = g.id"
+        " WHERE g.creator = $1 AND g.id = $2 AND g.status = 'SAVED'",
+        { Creator, nIdentity } );
+    if ( Result.GetRowCount() == 0 )
+        return nullptr;
+    auto pGame = std::make_unique<CHostedGameRecord>(
+        1, 0, 0, Result.GetField( 0, 1 ), Result.GetField( 0, 2 ), Result.GetField( 0, 3 ).ToInt() != 0,
+        Result.GetField( 0, 4 ), CHostedGameRecord::ParseDateTime( Result.GetField( 0, 5 ) ) );
+    pGame->SetIdentity( Result.GetField( 0, 0 ).ToInt() );
+    auto pData = std::make_unique<CBlob>();
+    // Data that is no Base64 (written by hand, damaged) gives an empty
+    // game rather than no answer.
+    pData->TryAppendBase64( Result.GetField( 0, 6 ) );
+    pGame->SetGame( pData.release() );
+    return pGame->GetPublicCopy();
 }
 
 std::vector<CString> CLobbyStore::GetCreatorsOfGamesOf( int nUserId )
@@ -411,10 +427,25 @@ std::vector<CString> CLobbyStore::GetCreatorsOfGamesOf( int nUserId )
     return Creators;
 }
 
+bool CLobbyStore::FitsCreatorsStore( int nIdentity, const CString& Text )
+{
+    const CString Others =
+        _Database
+            .Query( "SELECT COALESCE(SUM(LENGTH(s.games)), 0) FROM palandry_stored_games s"
+                    " JOIN created_palandry_games g ON g.id = s.id"
+                    " WHERE g.creator = (SELECT creator FROM created_palandry_games WHERE id = $1) AND s.id <> $1",
+                    { nIdentity } )
+            .GetField( 0, 0 );
+    const long long nOthers = std::atoll( ToUtf8( Others ).c_str() );
+    return nOthers + Text.GetLength() <= LOBBY_MAX_STORED_TEXT_PER_CREATOR;
+}
+
 bool CLobbyStore::LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder )
 {
     const CString Text = Data.ToBase64();
     CDatabaseTransaction Transaction( _Database );
+    if ( !FitsCreatorsStore( nIdentity, Text ) )
+        return false;
     // A finished game was counted; it is never played again.
     CQueryResult Game = _Database.Query( "SELECT status FROM created_palandry_games WHERE id = $1", { nIdentity } );
     if ( Game.IsEmpty() || Game.GetField( 0, 0 ) == CString( GetGameStatusText( GAME_STATUS_FINISHED ) ) )
@@ -454,10 +485,13 @@ bool CLobbyStore::IsGameFinished( int nIdentity )
 
 bool CLobbyStore::StoreGameData( int nIdentity, const CBlob& Data )
 {
+    const CString Text = Data.ToBase64();
     CDatabaseTransaction Transaction( _Database );
+    if ( !FitsCreatorsStore( nIdentity, Text ) )
+        return false;
     if ( _Database
              .Query( "UPDATE palandry_stored_games SET games = $1 WHERE id = $2 RETURNING id",
-                     { Data.ToBase64(), nIdentity } )
+                     { Text, nIdentity } )
              .IsEmpty() )
         return false;
     _Database.Query( "INSERT INTO lobby_game_turns (game, turns) VALUES ($1, 1)"

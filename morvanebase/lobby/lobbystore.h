@@ -168,9 +168,12 @@ public:
     // Gives the ids of the running games that became saved (abandoned by
     // their host).
     std::vector<int> CleanupGames( const CString& Creator );
-    // The creator's saved games, with their game data; of a password only
-    // the mark that there is one.
+    // The creator's saved games, without their game data; of a password
+    // only the mark that there is one.
     std::vector<std::unique_ptr<CHostedGameRecord>> GetSavedGames( const CString& Creator );
+    // One saved game of the creator with its game data; null when the
+    // creator has no saved game of that number.
+    std::unique_ptr<CHostedGameRecord> GetSavedGame( const CString& Creator, int nIdentity );
     // The creators of the games the user takes part in, one per game.
     std::vector<CString> GetCreatorsOfGamesOf( int nUserId );
     // The account names of a game's players.
@@ -183,9 +186,12 @@ public:
     // players and, for a ladder game, counts a start for each player who
     // was not recorded in this game before. Duplicate ids count once; a
     // repeated launch only replaces the data. False, with nothing changed,
-    // for a game that does not exist or has finished.
+    // for a game that does not exist or has finished, and for data that
+    // would take its creator's stored games past
+    // LOBBY_MAX_STORED_TEXT_PER_CREATOR.
     bool LaunchGame( int nIdentity, const CBlob& Data, const std::vector<int>& PlayerIds, bool bLadder );
-    // Replaces a stored game's data; false when the game has none stored.
+    // Replaces a stored game's data; false when the game has none stored or
+    // the data would take its creator past the bound.
     bool StoreGameData( int nIdentity, const CBlob& Data );
     // Sets the status text of the code; false for a code without text, a
     // game that does not exist or a game that has finished (its result is
@@ -222,6 +228,10 @@ public:
     CDatabase& GetDatabase() { return _Database; }
 
 private:
+    // Whether the text fits beside what the game's creator stores for its
+    // other games.
+    bool FitsCreatorsStore( int nIdentity, const CString& Text );
+
     CUserRecord ReadUser( const CQueryResult& Result, int nRow );
 
     CDatabase& _Database;

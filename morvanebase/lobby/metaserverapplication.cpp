@@ -901,7 +901,6 @@ void CMetaserverApplication::OnClientJoined( int nClientId )
     CClientAddress Record{};
     if ( !_pSession->GetServer() || !_pSession->GetServer()->GetClientRecord( nClientId, Record ) )
         return;
-    const std::int64_t nAddress = Record._nAddress;
     if ( _Settings.nMaxConnections > 0 && int( _Connections.size() ) >= _Settings.nMaxConnections )
     {
         MORVANE_LOG( LOG_METASERVER ) << "The lobby is full (" << _Settings.nMaxConnections
@@ -912,17 +911,9 @@ void CMetaserverApplication::OnClientJoined( int nClientId )
         DropConnectionSoon( nClientId );
         return;
     }
-    int nSameAddress = 0;
-    for ( const auto& Entry : _Connections )
-        if ( Entry.second.nAddress == uint32_t( nAddress ) )
-            ++nSameAddress;
-    if ( nSameAddress >= _Settings.nMaxConnectionsPerAddress )
-    {
-        MORVANE_LOG( LOG_METASERVER ) << "Too many connections from one address; dropped "
-                                      << Peer( Record._nAddress, Record._nPort ) << std::endl;
-        _pSession->KickClient( nClientId );
-        return;
-    }
+    // Connections past the limit of their address were refused by the
+    // listener before their handshake ended (SetPeerLimits), counted over
+    // every slot they hold.
     CConnection& Connection = _Connections[ nClientId ];
     Connection.nAddress = Record._nAddress;
     Connection.nPort = Record._nPort;

@@ -648,7 +648,9 @@ void CHostServer::HandleCommand( TPeerHandle pPeer, const std::vector<std::uint8
 void CHostServer::HandleCommandOf( int nId, std::uint32_t nAddress, std::uint16_t nPort,
                                    const std::vector<std::uint8_t>& Data )
 {
-    TClientConnection* pClient = nId != 0 && _pSession->HasPeer( nId ) ? FindConnection( nId ) : nullptr;
+    // A removed (kicked) client's record, and its connection with it, went
+    // when it was removed.
+    TClientConnection* pClient = nId != 0 ? FindConnection( nId ) : nullptr;
     if ( !pClient )
     {
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a command from a peer that is not in the session";

@@ -15,7 +15,14 @@ CMetaServer::CMetaServer( CSession* pSession, const CString& HostName, int nPort
     if ( HostName != CString( "localhost" ) )
         nAddress = ResolveHostName( HostName );
     if ( ( nAddress != 0 || HostName == CString( "localhost" ) ) && _Endpoint.Listen( nAddress, nPort, nMaxPeers, 0, 0, MAX_SERVER_PACKET_SIZE + SEALED_PACKET_OVERHEAD ) )
+    {
+        // A connection holds little until it has logged in: its login is
+        // one small packet.
+        _Endpoint.SetHoldLimits( LOBBY_HOLD_PER_CONNECTION, DEFAULT_HOLD_PER_ADDRESS, [ this ]( int nId ) {
+            return !_MayJoinPieces || _MayJoinPieces( nId ) ? LOBBY_HOLD_PER_CONNECTION : LOBBY_HOLD_BEFORE_LOGIN;
+        } );
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "META SERVER STARTED";
+    }
     else
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: could not listen on " << HostName << ":" << nPort;
 }
@@ -34,15 +41,15 @@ void CMetaServer::PostOrder( COrder* pOrder )
 {
     std::unique_ptr<COrder> pPosted( pOrder );
     pPosted->SetTickStamp( std::uint16_t( _pSession->GetTick() ) );
-    const CBlob Data = WriteCommandToBlob( *pPosted );
     if ( pPosted->IsAsynchronous() )
     {
         MORVANE_ASSERT( pPosted->GetRecipientAdress() != MORVANE_HOST );
-        // A reply to a client that has gone is not sent; a long one goes in
-        // pieces.
+        // A reply to a client that has gone is not even written; a long one
+        // goes in pieces.
         TPeerHandle pPeer = FindClientPeer( pPosted->GetRecipientAdress(), pPosted->GetRecipientPort() );
         if ( !pPeer )
             return;
+        const CBlob Data = WriteCommandToBlob( *pPosted );
         if ( Data.GetSize() > MAX_PIECED_COMMAND_SIZE )
         {
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Dropped a reply of " << Data.GetSize() << " bytes";
@@ -52,8 +59,8 @@ void CMetaServer::PostOrder( COrder* pOrder )
         return;
     }
     pPosted->SetSessionName( _pSession->GetName() );
+    _SendQueue.push_back( WriteCommandToBlob( *pPosted ) );
     _OrderList.push_back( std::move( pPosted ) );
-    _SendQueue.push_back( Data );
 }
 
 void CMetaServer::Update( bool )

@@ -60,6 +60,10 @@ public:
     // does not read, is dropped.
     static constexpr std::size_t DEFAULT_MAX_QUEUED_BYTES = 8 * 1024 * 1024;
     void SetMaxQueuedBytes( std::size_t nBytes ) { _nMaxQueuedBytes = nBytes; }
+    // What a connection may hold in packets not yet whole or handed over
+    // (CNetEndpoint::SetHoldLimits): before its login, and after.
+    static constexpr std::size_t LOBBY_HOLD_BEFORE_LOGIN = 64 * 1024;
+    static constexpr std::size_t LOBBY_HOLD_PER_CONNECTION = 512 * 1024;
     // One asynchronous command to each of the clients at those addresses
     // and ports (a chat line to a channel's members): written once, sealed
     // for each. A client that has gone is skipped.

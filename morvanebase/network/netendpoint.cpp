@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -57,6 +58,14 @@ namespace
         nPeerId = ENET_NET_TO_HOST_16( nPeerId ) & ~( ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK );
         return nPeerId == ENET_PROTOCOL_MAXIMUM_PEER_ID ? 1 : 0;
     }
+
+    // The listening endpoint whose host this thread services now: the
+    // transport's hook for received datagrams names only the host.
+    thread_local CNetEndpoint* s_pServicing = nullptr;
+
+    // What a connection not admitted may hold: a few small packets, no
+    // pieces.
+    constexpr std::size_t HOLD_BEFORE_ADMISSION = 4 * 1024;
 }
 
 CNetEndpoint::~CNetEndpoint()
@@ -103,6 +112,7 @@ bool CNetEndpoint::Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int
         _nConnectionsPerAddress = DEFAULT_CONNECTIONS_PER_ADDRESS;
         _fAdmissionSeconds = DEFAULT_ADMISSION_SECONDS;
         _pHost->maximumPacketSize = nMaxPacketSize;
+        _pHost->intercept = InterceptDatagram;
         // A message sent to everyone comes back as a burst of one
         // acknowledgement from every peer at once; ENet's receive buffer,
         // sized for a few peers, overflows under a full lobby, and every
@@ -114,13 +124,16 @@ bool CNetEndpoint::Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int
     return _pHost != nullptr;
 }
 
-bool CNetEndpoint::Open( int nMaxPeers, int nIncoming, int nOutgoing )
+bool CNetEndpoint::Open( int nMaxPeers, int nIncoming, int nOutgoing, std::uint32_t nFromAddress )
 {
     Close();
     if ( !InitializeNetwork() )
         return false;
     const int nPeers = std::clamp( nMaxPeers, 1, MAX_NETWORK_PEERS );
-    _pHost = enet_host_create( nullptr, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
+    ENetAddress From;
+    From.host = nFromAddress;
+    From.port = 0;
+    _pHost = enet_host_create( nFromAddress != 0 ? &From : nullptr, size_t( nPeers ), CHANNEL_COUNT, enet_uint32( std::max( 0, nIncoming ) ),
                                enet_uint32( std::max( 0, nOutgoing ) ) );
     if ( _pHost )
     {
@@ -142,6 +155,107 @@ void CNetEndpoint::Close()
     _GivenUp.clear();
     _nConnectionsPerAddress = 0;
     _fAdmissionSeconds = 0.0;
+    _nHoldPerPeer = DEFAULT_HOLD_PER_PEER;
+    _nHoldPerAddress = DEFAULT_HOLD_PER_ADDRESS;
+    _HoldPerClient = {};
+    _PeersOf.clear();
+}
+
+std::size_t CNetEndpoint::GetHeldBytes( std::uint32_t nAddress ) const
+{
+    auto Found = _PeersOf.find( nAddress );
+    if ( Found == _PeersOf.end() )
+        return 0;
+    std::size_t nBytes = 0;
+    for ( TPeerHandle pPeer : Found->second )
+        if ( HoldsSlot( *pPeer ) && pPeer->address.host == nAddress )
+            nBytes += pPeer->totalWaitingData;
+    return nBytes;
+}
+
+int CNetEndpoint::InterceptDatagram( ENetHost* pHost, ENetEvent* )
+{
+    CNetEndpoint* pEndpoint = s_pServicing;
+    if ( !pEndpoint || pEndpoint->_pHost != pHost )
+        return 0;
+    return pEndpoint->GuardIncoming() ? 0 : 1;
+}
+
+bool CNetEndpoint::GuardIncoming()
+{
+    const enet_uint8* pData = _pHost->receivedData;
+    const enet_uint8* pEnd = pData + _pHost->receivedDataLength;
+    enet_uint16 nHeader = 0;
+    if ( _pHost->receivedDataLength < sizeof( nHeader ) )
+        return true;
+    std::memcpy( &nHeader, pData, sizeof( nHeader ) );
+    nHeader = ENET_NET_TO_HOST_16( nHeader );
+    const enet_uint16 nPeerId = nHeader & ~( ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK );
+    // Attempts to connect, datagrams the transport throws away itself
+    // (compressed ones, those of no peer or another's address) pass.
+    if ( nPeerId >= _pHost->peerCount || ( nHeader & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED ) )
+        return true;
+    ENetPeer* pPeer = &_pHost->peers[nPeerId];
+    if ( !HoldsSlot( *pPeer ) || pPeer->address.host != _pHost->receivedAddress.host ||
+         pPeer->address.port != _pHost->receivedAddress.port )
+        return true;
+    const bool bAdmitted = GetClientId( pPeer ) != 0;
+    pData += ( nHeader & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME ) ? sizeof( ENetProtocolHeader )
+                                                              : offsetof( ENetProtocolHeader, sentTime );
+    bool bPieces = false;
+    while ( pData + sizeof( ENetProtocolCommandHeader ) <= pEnd )
+    {
+        const auto* pCommand = reinterpret_cast<const ENetProtocol*>( pData );
+        const int nCommand = pCommand->header.command & ENET_PROTOCOL_COMMAND_MASK;
+        const std::size_t nCommandSize = nCommand < ENET_PROTOCOL_COMMAND_COUNT ? enet_protocol_command_size( pCommand->header.command ) : 0;
+        if ( nCommandSize == 0 || pData + nCommandSize > pEnd )
+            break;
+        pData += nCommandSize;
+        if ( nCommand == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE || nCommand == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
+             nCommand == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT )
+        {
+            // Every packet of this network is reliable: unreliable ones
+            // would wait, however many, for a reliable one never sent.
+            return false;
+        }
+        if ( nCommand != ENET_PROTOCOL_COMMAND_SEND_RELIABLE && nCommand != ENET_PROTOCOL_COMMAND_SEND_FRAGMENT )
+            continue;
+        if ( nCommand == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT )
+        {
+            if ( !bAdmitted )
+                return false;
+            bPieces = true;
+            pData += ENET_NET_TO_HOST_16( pCommand->sendFragment.dataLength );
+        }
+        else
+            pData += ENET_NET_TO_HOST_16( pCommand->sendReliable.dataLength );
+        if ( pCommand->header.channelID < pPeer->channelCount )
+        {
+            const ENetChannel& Channel = pPeer->channels[pCommand->header.channelID];
+            const enet_uint16 nAhead = enet_uint16( ENET_NET_TO_HOST_16( pCommand->header.reliableSequenceNumber ) -
+                                                    Channel.incomingReliableSequenceNumber );
+            if ( nAhead > MAX_PACKETS_AHEAD && nAhead < 0x8000 )
+                return false;
+        }
+    }
+    // The transport refuses to set aside room for a packet once the peer
+    // holds this much (the packet's sender sends it again later).
+    std::size_t nAllowed = HOLD_BEFORE_ADMISSION;
+    if ( bAdmitted )
+        nAllowed = _HoldPerClient ? _HoldPerClient( GetClientId( pPeer ) ) : _nHoldPerPeer;
+    if ( bPieces && _nHoldPerAddress > 0 )
+    {
+        const std::size_t nAddress = GetHeldBytes( pPeer->address.host );
+        const std::size_t nOthers = nAddress - std::min( nAddress, pPeer->totalWaitingData );
+        nAllowed = std::min( nAllowed, _nHoldPerAddress - std::min( _nHoldPerAddress, nOthers ) );
+        // The address holds all it may: not even one packet more in pieces.
+        if ( nAllowed == 0 )
+            return false;
+    }
+    // A packet that fits in one datagram is taken while the peer holds
+    // nothing: it is handed over at once.
+    _pHost->maximumWaitingData = std::max<std::size_t>( nAllowed, 1 );
+    return true;
 }
 
 int CNetEndpoint::CountConnections( std::uint32_t nAddress ) const
@@ -165,6 +279,12 @@ bool CNetEndpoint::AdmitConnection( TPeerHandle pPeer )
     }
     if ( _fAdmissionSeconds > 0.0 )
         _Unadmitted[pPeer] = std::chrono::steady_clock::now();
+    // The address's list loses the slots that went elsewhere as it gains.
+    std::vector<TPeerHandle>& Peers = _PeersOf[ pPeer->address.host ];
+    std::erase_if( Peers, [ pPeer ]( TPeerHandle pOther ) {
+        return pOther == pPeer || !HoldsSlot( *pOther ) || pOther->address.host != pPeer->address.host;
+    } );
+    Peers.push_back( pPeer );
     return true;
 }
 
@@ -322,7 +442,9 @@ bool CNetEndpoint::Service( TNetEvent& Event, int nTimeoutMs )
     DropUnadmitted();
     DropHalfOpen();
     ENetEvent Raw;
+    s_pServicing = this;
     int nResult = enet_host_service( _pHost, &Raw, enet_uint32( std::max( 0, nTimeoutMs ) ) );
+    s_pServicing = nullptr;
     // A connection refused at once is no event of the caller's.
     while ( nResult > 0 && Raw.type == ENET_EVENT_TYPE_CONNECT && !AdmitConnection( Raw.peer ) )
         nResult = enet_host_check_events( _pHost, &Raw );
@@ -334,7 +456,16 @@ bool CNetEndpoint::Service( TNetEvent& Event, int nTimeoutMs )
     if ( nResult == 0 )
         return false;
     if ( Raw.type == ENET_EVENT_TYPE_DISCONNECT )
+    {
         _Unadmitted.erase( Raw.peer );
+        auto Peers = _PeersOf.find( Raw.peer->address.host );
+        if ( Peers != _PeersOf.end() )
+        {
+            std::erase( Peers->second, Raw.peer );
+            if ( Peers->second.empty() )
+                _PeersOf.erase( Peers );
+        }
+    }
     Event._pPeer = Raw.peer;
     switch ( Raw.type )
     {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,7 @@ class CBlob;
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetEvent;
 typedef _ENetPeer* TPeerHandle;
 
 // ENet numbers peers with 12 bits: no host can have more.
@@ -33,6 +35,17 @@ constexpr std::size_t MAX_SERVER_PACKET_SIZE = 64 * 1024 + 8;
 // the middle of its handshake.
 constexpr double DEFAULT_ADMISSION_SECONDS = 20.0;
 constexpr int DEFAULT_CONNECTIONS_PER_ADDRESS = 32;
+// What a listening endpoint lets peers hold in packets not yet handed over:
+// the pieces of a long packet as they come (the transport sets aside the
+// whole announced size at the first piece) and packets waiting behind a
+// missing one. A connection not admitted sends no packet in pieces at all.
+// A peer past its bound is not dropped: the transport takes its next
+// packets once the held ones are handed over, as the peer sends them again.
+constexpr std::size_t DEFAULT_HOLD_PER_PEER = 256 * 1024;
+constexpr std::size_t DEFAULT_HOLD_PER_ADDRESS = 2 * 1024 * 1024;
+// How far a packet's number may run ahead of the next one the peer owes:
+// each waits, however small, in a record of its own.
+constexpr int MAX_PACKETS_AHEAD = 1024;
 // How long a game's connection may go unanswered before it counts as lost:
 // after the shortest time once ENet's resends have run out (on a quick
 // network that is when a peer that vanished is noticed), after the longest
@@ -76,9 +89,10 @@ public:
     // example when the port is taken).
     bool Listen( std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing,
                  std::size_t nMaxPacketSize = MAX_SERVER_PACKET_SIZE );
-    // An unbound endpoint for outgoing connections; it takes packets up to
-    // the size of a game state and nobody's attempt to connect to it.
-    bool Open( int nMaxPeers, int nIncoming, int nOutgoing );
+    // An endpoint for outgoing connections, sending from the address given
+    // (0: the one the system chooses); it takes packets up to the size of a
+    // game state and nobody's attempt to connect to it.
+    bool Open( int nMaxPeers, int nIncoming, int nOutgoing, std::uint32_t nFromAddress = 0 );
     // Disconnects every connected peer and closes the endpoint at once. A
     // peer still owed packets, or already told to go gracefully, is seen off
     // by the process's closing service (CEndpointCloser) while the
@@ -113,6 +127,18 @@ public:
         _fAdmissionSeconds = fAdmissionSeconds;
     }
     int GetConnectionsPerAddress() const { return _nConnectionsPerAddress; }
+    // What an admitted peer and all the peers of one address may hold
+    // (DEFAULT_HOLD_PER_PEER): the bound of each admitted peer comes from
+    // its client id when a function is given, else it is nPerPeer.
+    void SetHoldLimits( std::size_t nPerPeer, std::size_t nPerAddress,
+                        std::function<std::size_t( int )> PerClient = {} )
+    {
+        _nHoldPerPeer = nPerPeer;
+        _nHoldPerAddress = nPerAddress;
+        _HoldPerClient = std::move( PerClient );
+    }
+    // Bytes the peers of the address hold in packets not yet handed over.
+    std::size_t GetHeldBytes( std::uint32_t nAddress ) const;
     // Peer slots that connections from the address hold, in any state but
     // gone (connections still in their handshake too).
     int CountConnections( std::uint32_t nAddress ) const;
@@ -188,6 +214,12 @@ private:
     // and a word of its end would reach the client's newer connection under
     // the same session number and end that.
     void ForgetGivenUpAttempts();
+    // Looks at a datagram for a peer of this endpoint before the transport
+    // takes it: false drops it whole (a packet in pieces from a connection
+    // not admitted, a kind of packet this network never sends, a packet
+    // too far ahead); else it sets how much the peer may hold.
+    bool GuardIncoming();
+    static int InterceptDatagram( _ENetHost* pHost, _ENetEvent* pEvent );
 
     _ENetHost* _pHost = nullptr;
     // The port a listening endpoint is bound to (0: none).
@@ -203,6 +235,13 @@ private:
     // The slots of attempts given up, oldest first, kept out of use
     // (GiveUpAttempt).
     std::deque<TPeerHandle> _GivenUp;
+    std::size_t _nHoldPerPeer = DEFAULT_HOLD_PER_PEER;
+    std::size_t _nHoldPerAddress = DEFAULT_HOLD_PER_ADDRESS;
+    std::function<std::size_t( int )> _HoldPerClient;
+    // The peer slots that connections from each address took, so that what
+    // an address holds is summed without a walk over every slot (a slot
+    // given to another address since is passed over).
+    std::unordered_map<std::uint32_t, std::vector<TPeerHandle>> _PeersOf;
 };
 
 // The receiving end of a payload sent in pieces: collects CONTROL_PIECE

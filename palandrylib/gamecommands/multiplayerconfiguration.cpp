@@ -312,9 +312,11 @@ bool CPlayerArrived::IsValid() const
     // list that no other client holds.
     if ( _nClientId != std::uint32_t( nSender ) || _nParticipant < 0 )
         return false;
+    // Only a running game waits for its players: in a set-up nobody
+    // arrives.
     CGameWorld* pWorld = GetGameWorld( _SessionName );
     if ( !pWorld )
-        return true;
+        return false;
     TParticipant* pRow = WaitingParticipant( *pWorld, _nParticipant );
     if ( !pRow )
         return false;

@@ -174,9 +174,24 @@ void CMyGamesHandler::StartGame()
     // A copy: opening or joining may rebuild this list.
     const CHostedGameRecord Game = pRow->GetValue();
     if ( _nMode == MODE_ACTIVE )
+    {
         _Screen.JoinGame( Game );
-    else
-        _Screen.OpenGame( Game );
+        return;
+    }
+    // The list carries no game's data: the chosen game's comes on its own.
+    _nAskedFor = Game.GetIdentity();
+    if ( CSession* pSession = _Screen.GetSession() )
+        pSession->PostOrder( new CRequest( REQUEST_SAVEDGAME, _Screen.GetIdentity().GetName(), 0, _nAskedFor ) );
+}
+
+void CMyGamesHandler::OpenSavedGame( const CHostedGameRecord* pGame )
+{
+    if ( !pGame || _nAskedFor == 0 || pGame->GetIdentity() != _nAskedFor )
+        return;
+    _nAskedFor = 0;
+    // A copy: opening may rebuild this list.
+    const CHostedGameRecord Game = *pGame;
+    _Screen.OpenGame( Game );
 }
 
 void CMyGamesHandler::OnBack()

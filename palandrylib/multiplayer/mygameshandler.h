@@ -48,6 +48,8 @@ public:
     void OnBack();
     // A reply: the rows are the given games, in their order.
     void SetGames( const std::vector<CHostedGameRecord*>& Games );
+    // The saved game asked for, with its data, is set up again.
+    void OpenSavedGame( const CHostedGameRecord* pGame );
     // The selected game's creator and date in the information window.
     void ShowGameInfo();
 
@@ -62,6 +64,7 @@ private:
     {
         CReceiver( const CString& SessionName, CMyGamesHandler& Handler );
         void OnGameList( const std::vector<CHostedGameRecord*>& Games ) override { _Handler.SetGames( Games ); }
+        void OnSavedGame( const CHostedGameRecord* pGame ) override { _Handler.OpenSavedGame( pGame ); }
         CMyGamesHandler& _Handler;
     };
     void OnChoiceChanged( CChoiceInterface<TGameRow>* ) override { ShowGameInfo(); }
@@ -78,6 +81,8 @@ private:
     std::unique_ptr<CReceiver> _pReceiver;
     TGameList* _pList = nullptr;
     int _nMode = MODE_STARTED;
+    // The saved game asked for with its data (0: none).
+    int _nAskedFor = 0;
     bool _bShown = false;
 };
 

@@ -273,11 +273,16 @@ TEST_F( TNetworkSetup, TheHostRefusesSetupCommandsAClientMayNotGive )
     } ) );
     EXPECT_EQ( Heard.nHeard, 0 );
 
-    // A second nation for its player is refused; its own arrival is
-    // accepted.
+    // A second nation for its player is refused, and so is any arrival,
+    // the host's row or its own: a set-up has nobody to wait for. Its
+    // nation chosen again is taken, after them.
     Forger.Choose( "bert", 3 );
-    Forger.Post( new CPlayerArrived( Arrivals.back().get(), 2, std::uint32_t( Forger.pSession->GetClientId() ), Session ) );
-    EXPECT_TRUE( Pump( [&] { return Heard.nHeard == 3; } ) );
+    const std::uint32_t nOwn = std::uint32_t( Forger.pSession->GetClientId() );
+    for ( int nRow : { 0, 1, 2 } )
+        Forger.Post( new CPlayerArrived( Arrivals.back().get(), nRow, nOwn, Session ) );
+    Forger.Choose( "bert", 2 );
+    EXPECT_TRUE( Pump( [&] { return Everywhere( []( TSetupMachine& M ) { return M.nSelected == 3; } ); } ) );
+    EXPECT_EQ( Heard.nHeard, 0 );
     EXPECT_TRUE( Everywhere( []( TSetupMachine& M ) { return M.ChosenFor( 3 ).empty() && M.ChosenFor( 2 ) == "bert"; } ) );
     for ( size_t i = 0; i < Handlers.size(); ++i )
     {

@@ -15,6 +15,8 @@
 
 #include "lobbyservertestsupport.h"
 #include "network/metaserver.h"
+#include "network/securechannel.h"
+#include "tests/network/rawpeer.h"
 
 namespace
 {
@@ -216,4 +218,52 @@ TEST_P( LobbyServer, OnlyAClientThatMadeTheKeyExchangeAndAcceptsTheKeyIsAdmitted
     Known._Session.GetServer()->RequireServerKey( [ & ]( const TServerKey& Key ) { return Key == LobbyKey; } );
     Known.Login( "anna", "pw" );
     EXPECT_TRUE( Pump( [ & ] { return Known.Has( "motd Welcome" ); } ) );
+}
+
+// A connection that made the key exchange but was never admitted has no
+// command of its own carried out, however well sealed: its first command
+// after admission is the first the lobby opens (sealed with the first
+// number; had the earlier one been opened, this one would be a replay).
+TEST_P( LobbyServer, ACommandBeforeAdmissionIsNeverTaken )
+{
+    Account( "anna", "pw" );
+    auto Step = [ & ] { _pApp->Step(); };
+    TRawPeer Peer;
+    ASSERT_TRUE( Peer.Connect( _nPort, Step ) );
+    CKeyExchange Exchange;
+    CBlob Offer = MakeControlMessage( CONTROL_KEY_OFFER, std::uint32_t( Exchange.GetOffer().size() ) );
+    Offer.Append( Exchange.GetOffer().data(), int( Exchange.GetOffer().size() ) );
+    Peer.Send( CHANNEL_CONTROL, Offer.GetData(), std::size_t( Offer.GetSize() ) );
+    ASSERT_TRUE( Peer.Wait( Step, [ & ] { return Peer.HasControl( CONTROL_KEY_REPLY ); } ) );
+    CSecureChannel Channel;
+    TServerKey ServerKey{};
+    for ( const auto& Packet : Peer._ControlPackets )
+    {
+        if ( Packet.size() > std::size_t( CONTROL_MESSAGE_SIZE ) && Packet[ 0 ] == CONTROL_KEY_REPLY )
+        {
+            ASSERT_TRUE( Exchange.Finish( Packet.data() + CONTROL_MESSAGE_SIZE, Packet.size() - CONTROL_MESSAGE_SIZE,
+                                          ServerKey, Channel ) );
+        }
+    }
+    CSecureChannel Admitted = Channel;
+    // The login names a receiver of a client session, as a game's does.
+    CTestClient Owner( "RawOwner", _nPort );
+    struct TIgnored : CLoginReceiver
+    {
+        TIgnored() : CLoginReceiver( CID( 97, 1 ), CString( "RawOwner" ) ) {}
+        void OnLoginResult( int, unsigned int, int ) override {}
+    } Receiver;
+    auto SendLogin = [ & ]( CSecureChannel& With ) {
+        const CBlob Command = WriteCommandToBlob( CRequestLogin( CString( "anna" ), CString( "pw" ), CRef( &Receiver ) ) );
+        std::vector<std::uint8_t> Sealed;
+        ASSERT_TRUE( With.Seal( Command.GetData(), std::size_t( Command.GetSize() ), Sealed ) );
+        Peer.Send( CHANNEL_COMMANDS, Sealed.data(), Sealed.size() );
+    };
+    SendLogin( Channel );
+    Peer.SendControl( CONTROL_CONNECT_REQUEST, 0 );
+    ASSERT_TRUE( Peer.Wait( Step, [ & ] { return Peer._nClientId != 0; } ) );
+    SendLogin( Admitted );
+    EXPECT_TRUE( Peer.Wait( Step, [ & ] { return App().GetUserCount() == 1 || Peer._bDropped; }, 10.0 ) );
+    EXPECT_EQ( App().GetUserCount(), 1 );
+    EXPECT_FALSE( Peer._bDropped );
 }

@@ -119,6 +119,8 @@ public:
     unsigned int nUserId = 0;
     std::vector<std::unique_ptr<CHostedGameRecord>> Announced;
     std::vector<CHostedGameRecord> Games;
+    // The saved game last asked for with its data.
+    CHostedGameRecord Saved;
     std::vector<CUserRecord> Users;
 
 private:
@@ -197,6 +199,17 @@ private:
                 Line += " " + Text( pGame->GetName() ) + ( pGame->HasPassword() ? "*" : "" );
             }
             _Client.Lines.push_back( Line );
+        }
+        void OnSavedGame( const CHostedGameRecord* pGame ) override
+        {
+            if ( !pGame )
+            {
+                _Client.Lines.push_back( "saved none" );
+                return;
+            }
+            _Client.Saved = *pGame;
+            _Client.Lines.push_back( "saved " + Text( pGame->GetName() ) + " " +
+                                     std::to_string( pGame->GetGame() ? pGame->GetGame()->GetSize() : -1 ) );
         }
         CTestClient& _Client;
         const char* _pKind;

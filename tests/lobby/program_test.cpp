@@ -278,6 +278,29 @@ TEST_F( LobbyProgram, ItsLogSaysWhatHappenedOnceAndNoNameForgesALine )
     CNetEndpoint::InitializeNetwork();
     if ( !FindCommandPrototype( KW_requestlogin ) )
         RegisterLobbyCommandPrototypes();
+    // Names that would read as others' if each character were cut to a
+    // byte: they are logged as they are, and their marks as escapes.
+    const std::vector<std::pair<std::string, std::string>> Lookalikes = {
+        { "\xc5\xb2\xc5\xaf\xc5\xaf\xc5\xb4", "\xc5\xb2\xc5\xaf\xc5\xaf\xc5\xb4" },
+        { "u\xe2\x80\xaetoor", "u\\u{202e}toor" },
+        { "root\xc4\x80", "root\xc4\x80" } };
+    {
+        CTestClient Forger( "ForgerClient", nPort );
+        ASSERT_TRUE( Forger._Session.Connect() );
+        for ( const auto& [ Name, Logged ] : Lookalikes )
+        {
+            Forger.Login( FromUtf8( Name.data(), Name.size() ), CString( "guess" ) );
+            const std::string Expected = "Failed login of " + Logged + " from";
+            const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 30 );
+            while ( Server.Output().find( Expected ) == std::string::npos && std::chrono::steady_clock::now() < End )
+            {
+                Forger._Session.Update();
+                std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+            }
+            EXPECT_NE( Server.Output().find( Expected ), std::string::npos ) << Expected << "\n" << Server.Output();
+        }
+        EXPECT_EQ( Server.Output().find( "Failed login of root from" ), std::string::npos ) << Server.Output();
+    }
     {
         // A name that would start a forged line, and a flood of ticket
         // logins, each of a name of its own.

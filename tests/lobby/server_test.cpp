@@ -212,15 +212,49 @@ TEST_P( LobbyServer, GamesFromAnnouncementToTheLadder )
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "announced Autumn war" ); } ) );
     const int nAutumn = Anna.Announced.at( 1 )->GetIdentity();
     Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString() ) );
-    Anna.Post( new CLaunch( nAutumn, new CBlob(), Anna.Name ) );
+    auto* pAutumnData = new CBlob();
+    pAutumnData->Append( "autumn state", 12 );
+    Anna.Post( new CLaunch( nAutumn, pAutumnData, Anna.Name ) );
     Anna.Post( new CUpdateGameStatus( nAutumn, 3, Anna.Name, CString(), {} ) );
     Anna.Post( new CRequest( REQUEST_OWNGAMES, Anna.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "mine games Autumn war*" ); } ) );
     ASSERT_EQ( Anna.Games.size(), 1u );
-    ASSERT_TRUE( Anna.Games[ 0 ].GetGame() );
-    EXPECT_EQ( Anna.Games[ 0 ].GetGame()->GetSize(), 0 );
+    // The list carries no game's data; one game asked for by its number
+    // comes with its own, and only to its creator.
+    EXPECT_FALSE( Anna.Games[ 0 ].GetGame() );
+    Bo.Post( new CRequest( REQUEST_SAVEDGAME, Bo.Name, 0, nAutumn ) );
+    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "saved none" ); } ) );
+    Anna.Post( new CRequest( REQUEST_SAVEDGAME, Anna.Name, 0, nAutumn ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "saved Autumn war 12" ); } ) );
+    EXPECT_EQ( Anna.Saved.GetIdentity(), nAutumn );
     Bo.Post( new CRequest( REQUEST_USERGAMES, Bo.Name ) );
     EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "mine games Autumn war*" ); } ) );
+}
+
+// A reply is written only for a connection that is there to take it: one
+// whose connection has gone costs nothing.
+TEST_P( LobbyServer, NoReplyIsWrittenForAConnectionThatHasGone )
+{
+    Account( "anna", "pw" );
+    LoggedIn( "anna", "pw" );
+    static int s_nWrites;
+    s_nWrites = 0;
+    struct TCounted : CNotConnected
+    {
+        using CNotConnected::CNotConnected;
+        void Write( CWriter& Writer ) const override
+        {
+            ++s_nWrites;
+            CNotConnected::Write( Writer );
+        }
+    };
+    ASSERT_EQ( _pSession->GetPeerList().size(), 1u );
+    CClientAddress Anna;
+    ASSERT_TRUE( _pSession->GetServer()->GetClientRecord( _pSession->GetPeerList().front(), Anna ) );
+    PostLobbyReply( _pSession->GetName(), new TCounted( 0, 0 ), Anna._nAddress, std::uint16_t( Anna._nPort + 1 ) );
+    EXPECT_EQ( s_nWrites, 0 );
+    PostLobbyReply( _pSession->GetName(), new TCounted( 0, 0 ), Anna._nAddress, Anna._nPort );
+    EXPECT_EQ( s_nWrites, 1 );
 }
 
 TEST_P( LobbyServer, OnlyAdministratorsBanAndListUsers )

@@ -159,6 +159,28 @@ TEST_P( LobbyStore, LadderOrderAndRanks )
     EXPECT_TRUE( Store().FindUser( CString( "dee" ), true ).GetName().IsEmpty() );
 }
 
+// What one creator stores in all is bounded: a launch or an update that
+// would take its games past the bound is refused, its game's own earlier
+// data does not count against it, and another creator is not held back.
+TEST_P( LobbyStore, OneCreatorsStoredGamesStayWithinTheirBound )
+{
+    // 3 MiB is 4 MiB of stored text: four fill the bound exactly.
+    CBlob Large, Larger;
+    const std::string Bytes( 3 * 1024 * 1024, 'x' );
+    Large.Append( Bytes.data(), int( Bytes.size() ) );
+    Larger.Append( Bytes.data(), int( Bytes.size() ) );
+    Larger.Append( "more", 4 );
+    std::vector<int> Games;
+    for ( int i = 0; i < 5; ++i )
+        Games.push_back( Game( "anna" ) );
+    for ( int i = 0; i < 4; ++i )
+        EXPECT_TRUE( Store().LaunchGame( Games[ i ], Large, {}, false ) ) << i;
+    EXPECT_FALSE( Store().LaunchGame( Games[ 4 ], Large, {}, false ) );
+    EXPECT_TRUE( Store().StoreGameData( Games[ 0 ], Large ) );
+    EXPECT_FALSE( Store().StoreGameData( Games[ 0 ], Larger ) );
+    EXPECT_TRUE( Store().LaunchGame( Game( "bo" ), Large, {}, false ) );
+}
+
 TEST_P( LobbyStore, GamesOfACreatorThroughTheirLife )
 {
     const int nCreated = Game( "anna" );
@@ -187,12 +209,18 @@ TEST_P( LobbyStore, GamesOfACreatorThroughTheirLife )
     EXPECT_EQ( Saved[ 0 ]->GetIdentity(), nRunning );
     EXPECT_EQ( Saved[ 0 ]->GetDateTime(), ( CDateTime{ 2026, 12, 13, 9, 5 } ) );
     EXPECT_TRUE( Saved[ 0 ]->IsLadder() );
-    ASSERT_TRUE( Saved[ 0 ]->GetGame() );
-    EXPECT_EQ( *Saved[ 0 ]->GetGame(), Data( "running" ) );
+    // The list carries no game's data; one game asked for by its creator
+    // does.
+    EXPECT_FALSE( Saved[ 0 ]->GetGame() );
+    const auto pSaved = Store().GetSavedGame( CString( "anna" ), nRunning );
+    ASSERT_TRUE( pSaved && pSaved->GetGame() );
+    EXPECT_EQ( *pSaved->GetGame(), Data( "running" ) );
+    EXPECT_FALSE( Store().GetSavedGame( CString( "bo" ), nRunning ) );
+    EXPECT_FALSE( Store().GetSavedGame( CString( "anna" ), nLaunched ) ) << "not saved";
 
     EXPECT_TRUE( Store().StoreGameData( nRunning, Data( "later" ) ) );
     EXPECT_FALSE( Store().StoreGameData( nOther, Data( "x" ) ) ) << "nothing stored yet";
-    EXPECT_EQ( *Store().GetSavedGames( CString( "anna" ) )[ 0 ]->GetGame(), Data( "later" ) );
+    EXPECT_EQ( *Store().GetSavedGame( CString( "anna" ), nRunning )->GetGame(), Data( "later" ) );
 
     Store().DeleteCreatedGames( CString( "bo" ) );
     EXPECT_FALSE( Store().GetGameCreator( nOther ) );

@@ -48,8 +48,8 @@ TEST_F( THostileFixture, ConnectionsThatDoNotAskForAdmissionGoAndOneAddressHolds
     auto Pump = [&] { Host.Update(); };
 
     // One that only connects is dropped once its time is up; one that asks
-    // is admitted and stays.
-    TRawPeer Silent, Admitted;
+    // is admitted and stays. The crowd comes from an address of its own.
+    TRawPeer Silent( "127.0.0.2" ), Admitted( "127.0.0.2" );
     ASSERT_TRUE( Silent.Connect( nPort, Pump ) );
     ASSERT_TRUE( Admitted.Join( nPort, Pump ) );
     EXPECT_TRUE( Silent.Wait( Pump, [&] { return Silent._bDropped; } ) );
@@ -60,12 +60,15 @@ TEST_F( THostileFixture, ConnectionsThatDoNotAskForAdmissionGoAndOneAddressHolds
     // at once (connections now wait long for admission: only the limit
     // can drop it).
     Host.GetServer()->SetPeerLimits( 3, 30.0 );
-    TRawPeer Second, Third, Fourth;
+    TRawPeer Second( "127.0.0.2" ), Third( "127.0.0.2" ), Fourth( "127.0.0.2" );
     ASSERT_TRUE( Second.Join( nPort, Pump ) );
     ASSERT_TRUE( Third.Join( nPort, Pump ) );
     Fourth.Connect( nPort, Pump, 0.5 );
     EXPECT_TRUE( Fourth.Wait( Pump, [&] { return Fourth._bDropped; }, 1.0 ) );
     EXPECT_EQ( Host.GetPeerList().size(), 4u );
+    // A machine of another address is welcome while that one is full.
+    TRawPeer Neighbour( "127.0.0.3" );
+    EXPECT_TRUE( Neighbour.Join( nPort, Pump ) );
 }
 
 TEST_F( THostileFixture, OneAddressHoldsTheClientsOfAFullGameAtMost )
@@ -76,17 +79,21 @@ TEST_F( THostileFixture, OneAddressHoldsTheClientsOfAFullGameAtMost )
     std::vector<std::unique_ptr<TRawPeer>> Peers;
     for ( int i = 0; i < CHostServer::MAX_CLIENTS_PER_ADDRESS; ++i )
     {
-        Peers.push_back( std::make_unique<TRawPeer>() );
+        Peers.push_back( std::make_unique<TRawPeer>( "127.0.0.2" ) );
         ASSERT_TRUE( Peers.back()->Join( nPort, Pump ) ) << i;
     }
-    TRawPeer OneMore;
+    TRawPeer OneMore( "127.0.0.2" );
     EXPECT_FALSE( OneMore.Join( nPort, Pump ) );
     EXPECT_TRUE( OneMore.HasControl( CONTROL_REJOIN_REFUSED ) );
     EXPECT_EQ( Host.GetPeerList().size(), size_t( CHostServer::MAX_CLIENTS_PER_ADDRESS ) + 1 );
+    // Another address is not crowded out.
+    TRawPeer Neighbour( "127.0.0.3" );
+    EXPECT_TRUE( Neighbour.Join( nPort, Pump ) );
+    EXPECT_EQ( Host.GetPeerList().size(), size_t( CHostServer::MAX_CLIENTS_PER_ADDRESS ) + 2 );
     // A place that comes free is taken again.
     Peers.pop_back();
-    ASSERT_TRUE( PumpUntil( { &Host }, [&] { return Host.GetPeerList().size() == size_t( CHostServer::MAX_CLIENTS_PER_ADDRESS ); } ) );
-    TRawPeer Later;
+    ASSERT_TRUE( PumpUntil( { &Host }, [&] { return Host.GetPeerList().size() == size_t( CHostServer::MAX_CLIENTS_PER_ADDRESS ) + 1; } ) );
+    TRawPeer Later( "127.0.0.2" );
     EXPECT_TRUE( Later.Join( nPort, Pump ) );
 }
 

@@ -18,7 +18,9 @@
 class TRawPeer
 {
 public:
-    TRawPeer() { _Endpoint.Open( 1, 0, 0 ); }
+    // A peer that sends from the loopback address given: a test puts an
+    // attacker at an address of its own, apart from the honest machines.
+    explicit TRawPeer( const char* pFrom = "127.0.0.1" ) { _Endpoint.Open( 1, 0, 0, AddressFromText( CString( pFrom ) ) ); }
 
     // Starts a connection to the port on 127.0.0.1 and waits for ENet's
     // handshake while pumping.
@@ -71,6 +73,7 @@ public:
                 if ( DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message ) )
                 {
                     _Controls.push_back( Message );
+                    _ControlPackets.push_back( Event._Data );
                     if ( Message._nType == CONTROL_CLIENT_ID )
                         _nClientId = int( Message._nValue );
                     if ( Message._nType == CONTROL_TAKEOVER_HOST )
@@ -112,6 +115,8 @@ public:
     int _nClientId = 0;
     int _nDesignated = 0;
     std::vector<TControlMessage> _Controls;
+    // The same, whole, with what follows their headers.
+    std::vector<std::vector<std::uint8_t>> _ControlPackets;
     std::vector<std::vector<std::uint8_t>> _Commands;
 };
 
