@@ -42,6 +42,14 @@ constexpr int DEFAULT_CONNECTIONS_PER_ADDRESS = 32;
 // to 19 s. (ENet's own shortest, 5 s, lost such machines.)
 constexpr int GAME_PEER_TIMEOUT_MIN_MS = 20000;
 constexpr int GAME_PEER_TIMEOUT_MAX_MS = 30000;
+// A peer of a game or of the lobby from which nothing at all (not even an
+// acknowledgement of ENet's pings) has come for this long counts as lost at
+// this end's next service. ENet looks at its own time-outs only when it
+// resends, and waits twice as long before each resend, so on a loaded
+// machine, whose round trips are long, it counted a vanished peer lost
+// only after about a minute; the silence is counted here instead, between
+// the bounds above (a machine busy in its first frames stays).
+constexpr int PEER_SILENCE_LIMIT_MS = 25000;
 
 struct TNetEvent
 {
@@ -136,6 +144,10 @@ public:
     // Bounds how long the peer may leave this end's packets unanswered
     // before its connection ends (a DISCONNECT event).
     void BoundTimeout( TPeerHandle pPeer, int nMinimumMs, int nMaximumMs );
+    // Ends the peer's connection (a DISCONNECT event, the peer told) once
+    // nothing has come from it for nMs, as of a service that found nothing
+    // more to read: whatever came while this end was busy counts first.
+    void LimitSilence( TPeerHandle pPeer, int nMs );
     // Lets the reliable packets towards the peer fill ENet's whole window
     // however its round trips vary. ENet's packet throttle otherwise shrinks
     // the data in flight, down to one datagram per round trip, each time a
@@ -188,6 +200,9 @@ private:
     // and a word of its end would reach the client's newer connection under
     // the same session number and end that.
     void ForgetGivenUpAttempts();
+    // A connected peer silent past its limit (LimitSilence), ended and told
+    // as a DISCONNECT event; false when there is none.
+    bool EndSilentPeer( TNetEvent& Event );
 
     _ENetHost* _pHost = nullptr;
     // The port a listening endpoint is bound to (0: none).
@@ -203,6 +218,14 @@ private:
     // The slots of attempts given up, oldest first, kept out of use
     // (GiveUpAttempt).
     std::deque<TPeerHandle> _GivenUp;
+    // Peers' silence limits (LimitSilence), with when each was set.
+    struct SSilenceLimit
+    {
+        int nMs = 0;
+        std::chrono::steady_clock::time_point Since;
+    };
+    std::unordered_map<TPeerHandle, SSilenceLimit> _SilenceLimits;
+    std::chrono::steady_clock::time_point _LastSilenceSweep;
 };
 
 // The receiving end of a payload sent in pieces: collects CONTROL_PIECE
