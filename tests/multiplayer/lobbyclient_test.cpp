@@ -326,10 +326,15 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    ASSERT_TRUE( Until( [ & ] { return Bert.HasPrefix( "games Annas war*" ); } ) );
                    ASSERT_EQ( Bert.Games.size(), 1u );
                    EXPECT_TRUE( Bert.Games[0].GetPassword().IsEmpty() );
-                   // The host leaves its game: the lobby lists it no more.
+                   EXPECT_EQ( TextOf( pLobby->GetWindow( "Infowindow" ), "InfoText" ), "Your game is open: Annas war" );
+                   // The host leaves its game: the lobby lists it no more,
+                   // logs it, and the screen names it no longer.
                    Click( pLobby->GetHostGameScreen()->GetWindow( "HostGameWindow" ), "BackButton" );
                    ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostGameScreen() == nullptr; } ) );
                    ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   EXPECT_EQ( TextOf( pLobby->GetWindow( "Infowindow" ), "InfoText" ), "" );
+                   EXPECT_TRUE( _pServer->Process().WaitForOutput( "closed the set-up of its game \"Annas war\"", 30 ) )
+                       << _pServer->Process().Output();
                    // The host's leaving and the second player's question
                    // travel on two connections: a list that still names the
                    // game is asked for again.
@@ -610,13 +615,17 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    Frames( 2 );
                    Shot( "lobby_09_joined_game" );
 
+                   EXPECT_EQ( TextOf( pLobby->GetWindow( "Infowindow" ), "InfoText" ), "You have joined: Berts peace" );
+
                    // The host goes: said on the screen, whose OK leads back
-                   // to the lobby's windows, with no game session.
+                   // to the lobby's windows, with no game session, which
+                   // name the game no longer.
                    pBertsGame.reset();
                    CWindow* pLost = pScreen->GetWindow( "NetworkInfoWindow" );
                    ASSERT_TRUE( Until( [ & ] { return Shown( pLost, "OK_Button" ); } ) );
                    Click( pLost, "OK_Button" );
                    ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostGameScreen() == nullptr; } ) );
+                   EXPECT_EQ( TextOf( pLobby->GetWindow( "Infowindow" ), "InfoText" ), "" );
                    EXPECT_EQ( Menu()->GetGameSession(), nullptr );
                    EXPECT_EQ( pLobby->GetGameSession(), nullptr );
                    EXPECT_TRUE( Shown( pMain, "ChannelsButton" ) );
