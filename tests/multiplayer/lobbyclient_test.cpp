@@ -10,6 +10,7 @@
 
 #include "adjudication/match.h"
 #include "clientbase/gamesettings.h"
+#include "gui/buttonstandard.h"
 #include "foundation/memoryfile.h"
 #include "foundation/writer.h"
 #include "gamecommands/lobbygamerecord.h"
@@ -490,10 +491,17 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    EXPECT_EQ( pAdmin->GetShownUser().GetStatus(), 0 );
                    EXPECT_EQ( TextOf( pAdmin->GetInfoWindow(), "UserInfoBox" ).find( "bert" ) != std::string::npos, true );
                    EXPECT_EQ( TextOf( pAdmin->GetInfoWindow(), "BanUserLabel" ), Narrow( pLobby->GetGui()->Localise( CMetaserverAdmin::CONTEXT, CString( "Ban" ) ) ) );
+                   // The button's tooltip says what it will do, as its label does.
+                   auto BanTooltip = [ & ] {
+                       auto* pBan = dynamic_cast<CButtonStandard*>( pAdmin->GetInfoWindow()->GetButton( CString( "BanUserButton" ) ) );
+                       return pBan ? Narrow( pBan->GetTooltipText() ) : std::string();
+                   };
+                   EXPECT_EQ( BanTooltip(), Narrow( pLobby->GetGui()->Localise( "buttontype", CString( "Ban the chosen user from the lobby" ) ) ) );
                    Click( pAdmin->GetInfoWindow(), "BanUserButton" );
                    // The server answers a ban with the user's new record.
                    ASSERT_TRUE( Until( [ & ] { return pAdmin->GetShownUser().GetStatus() != 0; } ) );
                    EXPECT_EQ( TextOf( pAdmin->GetInfoWindow(), "BanUserLabel" ), Narrow( pLobby->GetGui()->Localise( CMetaserverAdmin::CONTEXT, CString( "Unban" ) ) ) );
+                   EXPECT_EQ( BanTooltip(), Narrow( pLobby->GetGui()->Localise( "buttontype", CString( "Let the chosen user into the lobby again" ) ) ) );
                    {
                        // A banned user is no longer logged in.
                        const std::string Info = TextOf( pAdmin->GetInfoWindow(), "UserInfoBox" );
