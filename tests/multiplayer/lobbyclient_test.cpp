@@ -759,6 +759,38 @@ TEST_P( LobbyGameSetupTest, AJoinWaitsForItsHostBetweenFramesAndTheLobbyStaysSer
                CLIENT_EXIT_OK );
 }
 
+// The lobby is lost while the player is logged in: said, and its OK leads
+// back to the login window, which still holds the player's name.
+TEST_P( LobbyGameSetupTest, ALostLobbyLeadsBackToTheLoginWithTheNameKept )
+{
+    EXPECT_EQ( Run( [ & ] {
+                   ASSERT_NE( Menu(), nullptr );
+                   Click( Menu()->GetMainWindow(), "MainMenuMetaserverButton" );
+                   CMetaserverMainScreen* pLobby = Lobby();
+                   ASSERT_NE( pLobby, nullptr );
+                   LogIn( "anna", "anna secret" );
+                   CWindow* pMain = pLobby->GetWindow( "MetaseverMainWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   _pServer->Process().Stop();
+                   CWindow* pLost = pLobby->GetWindow( "NetworkInfoWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pLost, "OK_Button" ); } ) );
+                   Frames( 2 );
+                   Shot( "lobby_17_lobby_lost" );
+                   Click( pLost, "OK_Button" );
+                   ASSERT_EQ( Lobby(), pLobby );
+                   CWindow* pLogin = pLobby->GetWindow( "MetaserverLoginWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pLogin, "LoginButton" ); } ) );
+                   EXPECT_EQ( Narrow( pLogin->GetEditBox( CString( "LoginNameEditbox" ) )->GetUnwrappedText() ), "anna" );
+                   EXPECT_EQ( TextOf( pLogin, "LoginResultText" ), Narrow( pLobby->Text( "The lobby is lost." ) ) );
+                   EXPECT_FALSE( Shown( pLost, "OK_Button" ) );
+                   Frames( 2 );
+                   Shot( "lobby_18_login_after_the_loss" );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
 // A stored game of the player's own, opened again from "My games": the host
 // game screen starts from the stored match, not from a scenario.
 TEST_P( LobbyGameSetupTest, AStoredGameOpenedAgainIsSetUpAsItWasStored )
