@@ -366,14 +366,15 @@ private:
 };
 
 // The process's number among those of its database: given, or made of the
-// machine's name and the port, which differ between the processes.
+// machine's name, the address it listens on and the port, which differ
+// between the processes.
 std::int64_t ServerNumber( const COptions& Options )
 {
     if ( Options.nServerNumber > 0 )
         return Options.nServerNumber;
     char Host[ 256 ] = {};
     ::gethostname( Host, sizeof( Host ) - 1 );
-    const std::string Text = std::string( Host ) + ":" + std::to_string( Options.nPort );
+    const std::string Text = std::string( Host ) + ":" + Options.Bind + ":" + std::to_string( Options.nPort );
     std::uint64_t nHash = 1469598103934665603ull;
     for ( unsigned char c : Text )
         nHash = ( nHash ^ c ) * 1099511628211ull;

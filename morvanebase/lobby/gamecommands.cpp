@@ -312,6 +312,9 @@ void CRemoveGame::Execute()
         MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " may not remove the game of " << _Game << std::endl;
         return;
     }
+    if ( !pGame->IsMarkedForRemoval() )
+        MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << CMetaserverApplication::From( *pUser ) << " closed the set-up of its game \""
+                                      << pGame->GetName() << "\"" << std::endl;
     pGame->MarkForRemoval();
 }
 

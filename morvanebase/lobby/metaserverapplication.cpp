@@ -941,8 +941,13 @@ void CMetaserverApplication::DropStrangers()
         CClientAddress Record{};
         if ( _pSession->GetServer() )
             _pSession->GetServer()->GetClientRecord( nId, Record );
+        // A connection whose user logged out (idle, say) and that stayed
+        // without one goes the same way, said as it is.
+        const CConnection* pConnection = FindConnection( nId );
         MORVANE_LOG( LOG_METASERVER ) << "Dropped " << Peer( Record._nAddress, Record._nPort )
-                                      << ": it never logged in" << std::endl;
+                                      << ( pConnection && pConnection->bHadUser ? ": its user logged out"
+                                                                                : ": it never logged in" )
+                                      << std::endl;
         ForgetConnection( nId );
         _pSession->KickClient( nId );
     }
@@ -973,6 +978,8 @@ std::string CMetaserverApplication::From( const CMetaserverUser& User )
 
 CMetaserverUser* CMetaserverApplication::AddUser( std::unique_ptr<CMetaserverUser> pUser, bool bHandOver )
 {
+    if ( auto Connection = _Connections.find( pUser->GetClientId() ); Connection != _Connections.end() )
+        Connection->second.bHadUser = true;
     // One connection speaks for one user: a login of somebody else on it
     // logs the user it had out.
     CMetaserverUser* pOnConnection = FindUserByConnection( pUser->GetAddress(), pUser->GetPort() );

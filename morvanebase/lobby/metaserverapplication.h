@@ -376,6 +376,8 @@ private:
         int nPendingLogins = 0;
         // Its wrong logins.
         CFailures LoginFailures;
+        // Whether a user logged in on it.
+        bool bHadUser = false;
     };
     // The connection's record; null for one that is gone (or never came).
     // Without a listener session (the application driven directly) a

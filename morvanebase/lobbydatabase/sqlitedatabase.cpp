@@ -9,6 +9,11 @@
 
 namespace
 {
+// How long one statement waits for a lock another connection holds, and how
+// often a statement outside a transaction is tried again after that.
+constexpr int BUSY_TIMEOUT_MS = 5000;
+constexpr int BUSY_RETRIES = 3;
+
 // Resets the statement when the query leaves, however it leaves, so that no
 // statement stays busy and holds a lock.
 class CStatementUse
@@ -44,7 +49,7 @@ bool CSqliteDatabase::Connect( const CString& )
     }
     // Another process (an operator's shell, a backup) may hold the file for
     // a moment.
-    sqlite3_busy_timeout( _pDatabase, 5000 );
+    sqlite3_busy_timeout( _pDatabase, BUSY_TIMEOUT_MS );
     // A write-ahead log synchronised at checkpoints: a login's or a chat
     // command's small write costs no disc flush of its own. A power cut may
     // lose the last moments; the file stays sound.
@@ -97,7 +102,15 @@ sqlite3_stmt* CSqliteDatabase::Prepare( const std::string& Statement )
 
 CQueryResult CSqliteDatabase::Query( const CString& Statement, const TSqlValues& Values )
 {
-    const std::string Text = ToUtf8( Statement );
+    std::string Text = ToUtf8( Statement );
+    // A transaction takes the write lock as it begins, waiting for it as
+    // long as the busy time-out allows. One begun as a reader and writing
+    // later cannot wait for another connection's writer (the lobby's own
+    // writer, a second lobby process): once that writer commits, what it
+    // read is stale and SQLite refuses its write at once ("database is
+    // locked").
+    if ( Text == "BEGIN" )
+        Text = "BEGIN IMMEDIATE";
     if ( !_pDatabase )
         Fail( "Not connected", Text );
     sqlite3_stmt* pStatement = Prepare( Text );
@@ -127,11 +140,20 @@ CQueryResult CSqliteDatabase::Query( const CString& Statement, const TSqlValues&
 
     CQueryResult Result;
     const int nColumns = sqlite3_column_count( pStatement );
-    for ( ;; )
+    for ( int nBusy = 0;; )
     {
         const int nStep = sqlite3_step( pStatement );
         if ( nStep == SQLITE_DONE )
             break;
+        // Still busy after the time-out: a statement outside a transaction
+        // (a transaction's BEGIN too) that has given nothing yet is tried
+        // again, so that a long hold of the file drops no write.
+        if ( ( nStep == SQLITE_BUSY || nStep == SQLITE_LOCKED ) && Result.GetRowCount() == 0 &&
+             sqlite3_get_autocommit( _pDatabase ) && ++nBusy <= BUSY_RETRIES )
+        {
+            sqlite3_reset( pStatement );
+            continue;
+        }
         if ( nStep != SQLITE_ROW )
             Fail( "Executing failed", Text );
         for ( int nColumn = 0; nColumn < nColumns; ++nColumn )

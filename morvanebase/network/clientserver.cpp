@@ -127,9 +127,11 @@ void CClientServer::AskForAdmission()
 {
     MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Found server...";
     // A game's host that vanishes is noticed within seconds, for the
-    // take-over; the lobby's connection keeps ENet's own patience.
+    // take-over; the lobby's connection keeps ENet's own patience for its
+    // resends. Either counts as lost once silent too long.
     if ( _pSession->IsTakeOverAllowed() )
         _Endpoint.BoundTimeout( _pPeer, GAME_PEER_TIMEOUT_MIN_MS, GAME_PEER_TIMEOUT_MAX_MS );
+    _Endpoint.LimitSilence( _pPeer, PEER_SILENCE_LIMIT_MS );
     _pConnectClock = StartClock();
     _nConnectPolls = 0;
     _bAdmissionAsked = true;

@@ -105,6 +105,7 @@ void CHostServer::Update( bool bAcceptingRejoins )
                 MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "CONNECTION DETECTED";
                 // A client that vanishes is noticed within seconds.
                 _Endpoint.BoundTimeout( Event._pPeer, GAME_PEER_TIMEOUT_MIN_MS, GAME_PEER_TIMEOUT_MAX_MS );
+                _Endpoint.LimitSilence( Event._pPeer, PEER_SILENCE_LIMIT_MS );
                 break;
             case TNetEvent::DISCONNECT:
                 _Challenges.erase( Event._pPeer );

@@ -343,6 +343,7 @@ void CMetaServer::AcceptClient( TPeerHandle pPeer )
     // pings it twice a second anyway; the server's own pings to each would
     // double that traffic. It pings a client that has fallen silent.
     _Endpoint.SetPingInterval( pPeer, LOBBY_PING_INTERVAL_MS );
+    _Endpoint.LimitSilence( pPeer, PEER_SILENCE_LIMIT_MS );
     CBlob Version;
     try
     {

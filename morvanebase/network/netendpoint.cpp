@@ -153,6 +153,7 @@ void CNetEndpoint::Close()
     _Unadmitted.clear();
     _Handshakes.clear();
     _GivenUp.clear();
+    _SilenceLimits.clear();
     _nConnectionsPerAddress = 0;
     _fAdmissionSeconds = 0.0;
     _nHoldPerPeer = DEFAULT_HOLD_PER_PEER;
@@ -416,7 +417,10 @@ TPeerHandle CNetEndpoint::Connect( std::uint32_t nAddress, int nPort )
     }
     ENetPeer* pPeer = enet_host_connect( _pHost, &Address, CHANNEL_COUNT, 0 );
     if ( pPeer )
+    {
         pPeer->data = nullptr;
+        _SilenceLimits.erase( pPeer );
+    }
     return pPeer;
 }
 
@@ -454,7 +458,7 @@ bool CNetEndpoint::Service( TNetEvent& Event, int nTimeoutMs )
         return false;
     }
     if ( nResult == 0 )
-        return false;
+        return EndSilentPeer( Event );
     if ( Raw.type == ENET_EVENT_TYPE_DISCONNECT )
     {
         _Unadmitted.erase( Raw.peer );
@@ -466,6 +470,8 @@ bool CNetEndpoint::Service( TNetEvent& Event, int nTimeoutMs )
                 _PeersOf.erase( Peers );
         }
     }
+    if ( Raw.type != ENET_EVENT_TYPE_RECEIVE )
+        _SilenceLimits.erase( Raw.peer );
     Event._pPeer = Raw.peer;
     switch ( Raw.type )
     {
@@ -548,6 +554,53 @@ void CNetEndpoint::BoundTimeout( TPeerHandle pPeer, int nMinimumMs, int nMaximum
 {
     if ( pPeer )
         enet_peer_timeout( pPeer, 0, enet_uint32( std::max( 1, nMinimumMs ) ), enet_uint32( std::max( 1, nMaximumMs ) ) );
+}
+
+void CNetEndpoint::LimitSilence( TPeerHandle pPeer, int nMs )
+{
+    if ( pPeer )
+        _SilenceLimits[pPeer] = SSilenceLimit{ std::max( 1, nMs ), std::chrono::steady_clock::now() };
+}
+
+bool CNetEndpoint::EndSilentPeer( TNetEvent& Event )
+{
+    // A lobby's thousands of peers are looked at a few times a second, not
+    // at every service.
+    const auto Now = std::chrono::steady_clock::now();
+    if ( _SilenceLimits.empty() || Now - _LastSilenceSweep < std::chrono::milliseconds( 200 ) )
+        return false;
+    _LastSilenceSweep = Now;
+    for ( auto It = _SilenceLimits.begin(); It != _SilenceLimits.end(); )
+    {
+        TPeerHandle pPeer = It->first;
+        if ( pPeer->state != ENET_PEER_STATE_CONNECTED )
+        {
+            It = _SilenceLimits.erase( It );
+            continue;
+        }
+        // ENet notes when the peer last acknowledged something; until it
+        // first has, the silence counts from when the limit was set.
+        const int nSilence =
+            pPeer->lastReceiveTime != 0
+                ? GetSilenceMs( pPeer )
+                : int( std::chrono::duration_cast<std::chrono::milliseconds>( Now - It->second.Since ).count() );
+        if ( nSilence < It->second.nMs )
+        {
+            ++It;
+            continue;
+        }
+        MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Nothing came from " << AddressToText( pPeer->address.host ) << ":"
+                                           << pPeer->address.port << " for " << nSilence / 1000 << " s: counted lost";
+        _SilenceLimits.erase( It );
+        _Unadmitted.erase( pPeer );
+        // The client id stays on the peer for the caller, as at ENet's own
+        // time-out.
+        enet_peer_disconnect_now( pPeer, 0 );
+        Event._eKind = TNetEvent::DISCONNECT;
+        Event._pPeer = pPeer;
+        return true;
+    }
+    return false;
 }
 
 void CNetEndpoint::KeepFullWindow( TPeerHandle pPeer )

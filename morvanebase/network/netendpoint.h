@@ -55,6 +55,14 @@ constexpr int MAX_PACKETS_AHEAD = 1024;
 // to 19 s. (ENet's own shortest, 5 s, lost such machines.)
 constexpr int GAME_PEER_TIMEOUT_MIN_MS = 20000;
 constexpr int GAME_PEER_TIMEOUT_MAX_MS = 30000;
+// A peer of a game or of the lobby from which nothing at all (not even an
+// acknowledgement of ENet's pings) has come for this long counts as lost at
+// this end's next service. ENet looks at its own time-outs only when it
+// resends, and waits twice as long before each resend, so on a loaded
+// machine, whose round trips are long, it counted a vanished peer lost
+// only after about a minute; the silence is counted here instead, between
+// the bounds above (a machine busy in its first frames stays).
+constexpr int PEER_SILENCE_LIMIT_MS = 25000;
 
 struct TNetEvent
 {
@@ -162,6 +170,10 @@ public:
     // Bounds how long the peer may leave this end's packets unanswered
     // before its connection ends (a DISCONNECT event).
     void BoundTimeout( TPeerHandle pPeer, int nMinimumMs, int nMaximumMs );
+    // Ends the peer's connection (a DISCONNECT event, the peer told) once
+    // nothing has come from it for nMs, as of a service that found nothing
+    // more to read: whatever came while this end was busy counts first.
+    void LimitSilence( TPeerHandle pPeer, int nMs );
     // Lets the reliable packets towards the peer fill ENet's whole window
     // however its round trips vary. ENet's packet throttle otherwise shrinks
     // the data in flight, down to one datagram per round trip, each time a
@@ -220,6 +232,9 @@ private:
     // too far ahead); else it sets how much the peer may hold.
     bool GuardIncoming();
     static int InterceptDatagram( _ENetHost* pHost, _ENetEvent* pEvent );
+    // A connected peer silent past its limit (LimitSilence), ended and told
+    // as a DISCONNECT event; false when there is none.
+    bool EndSilentPeer( TNetEvent& Event );
 
     _ENetHost* _pHost = nullptr;
     // The port a listening endpoint is bound to (0: none).
@@ -242,6 +257,14 @@ private:
     // an address holds is summed without a walk over every slot (a slot
     // given to another address since is passed over).
     std::unordered_map<std::uint32_t, std::vector<TPeerHandle>> _PeersOf;
+    // Peers' silence limits (LimitSilence), with when each was set.
+    struct SSilenceLimit
+    {
+        int nMs = 0;
+        std::chrono::steady_clock::time_point Since;
+    };
+    std::unordered_map<TPeerHandle, SSilenceLimit> _SilenceLimits;
+    std::chrono::steady_clock::time_point _LastSilenceSweep;
 };
 
 // The receiving end of a payload sent in pieces: collects CONTROL_PIECE

@@ -111,9 +111,18 @@ void CLostPlayersView::OnPlayerTakenOver( const CString& PlayerName )
 
 void CLostPlayersView::OnPlayerHandedBack( const CString& PlayerName )
 {
+    const bool bWaiting = std::find( _LostPlayers.begin(), _LostPlayers.end(), PlayerName ) != _LostPlayers.end();
     _LostPlayers.erase( std::remove( _LostPlayers.begin(), _LostPlayers.end(), PlayerName ), _LostPlayers.end() );
     if ( _LostPlayers.empty() )
         _PlayerLost.Show( false );
+    else if ( bWaiting && _pSession->IsHost() && IsNetworkKind( _nKind ) )
+    {
+        // The host's choice names only the players still lost.
+        CString Names;
+        for ( const CString& Name : _LostPlayers )
+            Names = Names.IsEmpty() ? Name : Names + CString( " " ) + Name;
+        ShowLost( AfterHostLeft( LocaliseName( "Player $Name:%s$ dropped. Select Action!", Names ), _LostPlayers ) );
+    }
     _Decision.Show( false );
 }
 

@@ -119,6 +119,8 @@ void CLobbyGames::Update()
     const CString Me = _Host.GetIdentity().GetName();
     if ( _Host.CanSend() && _pGameRecord && _pGameRecord->GetCreator() == Me )
         _Host.GetSession()->PostOrder( new CRemoveGame( _pGameRecord->GetCreator(), Me ) );
+    // The line that named the game goes with it.
+    _Host.SetInfoText( CString() );
     DropGameSession();
     _Host.ShowMainWindows();
 }

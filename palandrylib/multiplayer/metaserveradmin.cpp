@@ -2,6 +2,7 @@
 
 #include "foundation/internationalizedtext.h"
 #include "gamemodel/gamemodeltext.h"
+#include "gui/buttonstandard.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
 #include "lobby/listcommands.h"
@@ -72,4 +73,8 @@ void CMetaserverAdmin::ShowUserInfo()
     // The button names what it will do for the shown user.
     if ( CTextBox* pLabel = _pInfoWindow ? _pInfoWindow->GetTextBox( CString( "BanUserLabel" ) ) : nullptr )
         pLabel->SetText( Text( bBanned ? "Unban" : "Ban" ) );
+    if ( auto* pBan = _pInfoWindow ? dynamic_cast<CButtonStandard*>( _pInfoWindow->GetButton( CString( "BanUserButton" ) ) )
+                                   : nullptr )
+        pBan->SetTooltipText( _Screen.GetGui()->Localise(
+            "buttontype", CString( bBanned ? "Let the chosen user into the lobby again" : "Ban the chosen user from the lobby" ) ) );
 }

@@ -57,7 +57,7 @@ CMetaserverMainScreen::CMetaserverMainScreen( CMainMenu* pMainMenu, CGui* pGui, 
       _LadderDelegate( this, &CMetaserverMainScreen::OnLadder ),
       _MyGamesDelegate( this, &CMetaserverMainScreen::OnMyGames ),
       _ConnectionFailedDelegate( this, &CMetaserverMainScreen::OnConnectionFailedOk ),
-      _NetworkInfoDelegate( this, &CMetaserverMainScreen::OnLogout ),
+      _NetworkInfoDelegate( this, &CMetaserverMainScreen::OnLobbyLostOk ),
       // The lobby speaks one protocol per release: the version's name,
       // not the checksum of this machine's program file.
       _Games( *this ), _Version( CString( CClientApplication::VERSION_NAME ) )
@@ -347,6 +347,17 @@ void CMetaserverMainScreen::OnLogout()
     _Games.DropGameSession();
     DropLogin();
     _pMainMenu->OnRequest( false );
+}
+
+void CMetaserverMainScreen::OnLobbyLostOk()
+{
+    // The player may log in again at once: the login window keeps the name
+    // typed in it and says what happened.
+    if ( _pNetworkInfoWindow )
+        _pNetworkInfoWindow->Hide();
+    _Games.DropGameSession();
+    DropLogin();
+    ShowLogin( Text( "The lobby is lost." ) );
 }
 
 void CMetaserverMainScreen::HideAll()

@@ -75,6 +75,8 @@ public:
     void OnJoinPassword() { _Games.OnJoinPassword(); }
     void OnCloseGameWindows() { _Games.OnCloseGameWindows(); }
     void OnConnectionFailedOk();
+    // The OK of "The lobby is lost.": back to the login, the name kept.
+    void OnLobbyLostOk();
 
     // Hides every window of the lobby and its screens.
     void HideAll() override;

@@ -4,6 +4,9 @@
 #include "lobbytestsupport.h"
 #include "testdatabases.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 class LobbyDatabase : public ::testing::TestWithParam<CEngine>
@@ -180,6 +183,45 @@ TEST_P( LobbyDatabase, TransactionsCommitOrRollBack )
     CQueryResult Users = Database().Query( "SELECT username FROM users" );
     ASSERT_EQ( Users.GetRowCount(), 1 );
     EXPECT_EQ( Narrow( Users.GetField( 0, 0 ) ), "kept" );
+}
+
+// Another connection (the lobby's writer, a second lobby process) writes
+// while a transaction here begins, reads and then writes: the transaction
+// waits for the other writer and its write is kept, not refused as "database
+// is locked".
+TEST_P( LobbyDatabase, ATransactionWaitsForAnotherConnectionsWriter )
+{
+    AddUser( CString( "first" ) );
+    std::unique_ptr<CDatabase> pOther = _pTest->MakeConnection();
+    ASSERT_TRUE( pOther->Connect( CString( "metaserver" ) ) );
+    auto pHeld = std::make_unique<CDatabaseTransaction>( *pOther );
+    pOther->Query( "UPDATE users SET idletime = 1 WHERE username = $1", { CString( "first" ) } );
+    std::string Failure;
+    std::thread Writer( [ & ] {
+        try
+        {
+            CDatabaseTransaction Transaction( Database() );
+            const int nUsers = Database().Query( "SELECT id FROM users" ).GetRowCount();
+            AddUser( CString( "second" ) );
+            Database().Query( "UPDATE users SET idletime = $1 WHERE username = $2", { nUsers, CString( "second" ) } );
+            Transaction.Commit();
+        }
+        catch ( const CDatabaseException& Exception )
+        {
+            Failure = Narrow( Exception.GetDescription() );
+        }
+    } );
+    // Long enough for the transaction here to have read, on any machine
+    // that is not badly loaded; on one that is, it begins after the commit.
+    std::this_thread::sleep_for( std::chrono::milliseconds( 500 ) );
+    pOther->Query( "UPDATE users SET idletime = 2 WHERE username = $1", { CString( "first" ) } );
+    pHeld->Commit();
+    Writer.join();
+    EXPECT_EQ( Failure, "" );
+    CQueryResult Users = Database().Query( "SELECT username, idletime FROM users ORDER BY id" );
+    ASSERT_EQ( Users.GetRowCount(), 2 );
+    EXPECT_EQ( Narrow( Users.GetField( 0, 1 ) ), "2" );
+    EXPECT_EQ( Narrow( Users.GetField( 1, 0 ) ), "second" );
 }
 
 TEST_P( LobbyDatabase, ClosedDatabaseFails )

@@ -10,12 +10,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/keywordids.h"
+#include "foundation/log.h"
 #include "foundation/session.h"
 #include "lobby/chatcommands.h"
 #include "lobby/gamecommands.h"
@@ -285,6 +287,45 @@ private:
     CUsers _Ladder;
     CAnnounced _Announce;
     CLaunched _Launch;
+};
+
+// Keeps the log's lines while it lives.
+class CLogLines
+{
+public:
+    CLogLines() { SetLogger( new CRecorder( *this ) ); }
+    ~CLogLines() { SetLogger( nullptr ); }
+    bool Has( const std::string& Text ) const
+    {
+        std::lock_guard<std::mutex> Lock( _Mutex );
+        for ( const std::string& Line : _Lines )
+            if ( Line.find( Text ) != std::string::npos )
+                return true;
+        return false;
+    }
+    void ForEach( const std::function<void( const std::string& )>& Look ) const
+    {
+        std::lock_guard<std::mutex> Lock( _Mutex );
+        for ( const std::string& Line : _Lines )
+            Look( Line );
+    }
+
+private:
+    class CRecorder : public CLogger
+    {
+    public:
+        explicit CRecorder( CLogLines& Owner ) : _Owner( Owner ) {}
+        void Log( uint32_t, const CString&, int, const CString& Text ) override
+        {
+            std::lock_guard<std::mutex> Lock( _Owner._Mutex );
+            _Owner._Lines.emplace_back( Text.GetCharPtr() );
+        }
+
+    private:
+        CLogLines& _Owner;
+    };
+    mutable std::mutex _Mutex;
+    std::vector<std::string> _Lines;
 };
 
 // The server and its clients.

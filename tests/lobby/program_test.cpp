@@ -127,7 +127,13 @@ TEST_F( LobbyProgram, ListensOnEveryAddressUnlessBoundAndSaysWhichWithItsKey )
         ::close( nSocket );
         return bFree;
     };
-    std::string Key;
+    // The number each process takes among those of its database: two that
+    // differ only by their address take different ones.
+    auto NumberOf = []( const std::string& Output ) {
+        const size_t nAt = Output.find( "Server number " );
+        return nAt == std::string::npos ? std::string() : Output.substr( nAt + 14, Output.find( ' ', nAt + 14 ) - nAt - 14 );
+    };
+    std::string Key, Number;
     {
         CServerProcess Server( _Folder, { "--port", std::to_string( nPort ), "--password-strength", "minimum" } );
         ASSERT_TRUE( Server.WaitForOutput( "Listening on every address (0.0.0.0) port " + std::to_string( nPort ), 20 ) )
@@ -142,6 +148,8 @@ TEST_F( LobbyProgram, ListensOnEveryAddressUnlessBoundAndSaysWhichWithItsKey )
         EXPECT_TRUE( ServerKeyFromText( Key ) ) << Key;
         EXPECT_EQ( std::filesystem::status( _Folder / "lobby.key" ).permissions() & std::filesystem::perms::all,
                    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write );
+        Number = NumberOf( Output );
+        EXPECT_FALSE( Number.empty() ) << Output;
         Server.Stop();
     }
     {
@@ -151,6 +159,7 @@ TEST_F( LobbyProgram, ListensOnEveryAddressUnlessBoundAndSaysWhichWithItsKey )
             << Server.Output();
         EXPECT_TRUE( FreeOn127002() );
         EXPECT_NE( Server.Output().find( "The lobby's key (lobby.key): " + Key ), std::string::npos ) << "the same key";
+        EXPECT_NE( NumberOf( Server.Output() ), Number ) << Server.Output();
         Server.Stop();
     }
 }

@@ -13,39 +13,6 @@
 
 namespace
 {
-// Keeps the log's lines while it lives.
-class CLogLines
-{
-public:
-    CLogLines() { SetLogger( new CRecorder( *this ) ); }
-    ~CLogLines() { SetLogger( nullptr ); }
-    bool Has( const std::string& Text ) const
-    {
-        std::lock_guard<std::mutex> Lock( _Mutex );
-        for ( const std::string& Line : _Lines )
-            if ( Line.find( Text ) != std::string::npos )
-                return true;
-        return false;
-    }
-
-private:
-    class CRecorder : public CLogger
-    {
-    public:
-        explicit CRecorder( CLogLines& Owner ) : _Owner( Owner ) {}
-        void Log( uint32_t, const CString&, int, const CString& Text ) override
-        {
-            std::lock_guard<std::mutex> Lock( _Owner._Mutex );
-            _Owner._Lines.emplace_back( Text.GetCharPtr() );
-        }
-
-    private:
-        CLogLines& _Owner;
-    };
-    mutable std::mutex _Mutex;
-    std::vector<std::string> _Lines;
-};
-
 // One player's ladder row: finished, won, drawn, lost.
 struct CRow
 {

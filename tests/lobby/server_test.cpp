@@ -367,6 +367,7 @@ INSTANTIATE_TEST_SUITE_P( Engines, LobbyServer, ::testing::ValuesIn( ENGINES ),
 
 TEST_P( LobbyServer, ConnectionsThatNeverLogInOrCrowdOneAddressAreDropped )
 {
+    CLogLines Log;
     Account( "anna", "pw" );
     App().GetSettings().nMaxConnectionsPerAddress = 2;
     App().GetSettings().fLoginGraceSeconds = 10.0;
@@ -392,6 +393,20 @@ TEST_P( LobbyServer, ConnectionsThatNeverLogInOrCrowdOneAddressAreDropped )
     _fNow += 11.0;
     EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 1u; } ) ) << "the one that never logged in goes";
     EXPECT_TRUE( App().FindUser( CString( "anna" ) ) );
+    EXPECT_TRUE( Log.Has( ": it never logged in" ) );
+
+    // Anna idles out; her connection, left without a user, goes after the
+    // same grace, and the log says why as it was.
+    App().FindUser( CString( "anna" ) )->SetIdleTime( LOBBY_IDLE_LOGOUT_SECONDS + 1 );
+    _fNow += 2.0;
+    EXPECT_TRUE( Pump( [ & ] { return !App().FindUser( CString( "anna" ) ); } ) );
+    EXPECT_TRUE( Log.Has( "User anna logged out: idle too long" ) );
+    _fNow += 11.0;
+    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 0u; } ) ) << "anna's connection goes";
+    EXPECT_TRUE( Log.Has( ": its user logged out" ) );
+    int nNeverLoggedIn = 0;
+    Log.ForEach( [ & ]( const std::string& Line ) { nNeverLoggedIn += Line.find( "never logged in" ) != std::string::npos; } );
+    EXPECT_EQ( nNeverLoggedIn, 1 );
 }
 
 // Against PostgreSQL alone: the lock that holds a query up is its own.

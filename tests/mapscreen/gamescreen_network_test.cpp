@@ -358,6 +358,14 @@ TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
     EXPECT_EQ( std::string( pInfo->GetText().GetCharPtr() ),
                "Player " + std::string( Waiting[0].Name.GetCharPtr() ) + " " + Waiting[2].Name.GetCharPtr() +
                    " dropped. Select Action!" );
+    // The first comes back before the host chose: the choice names only the
+    // one still lost.
+    _pScreen->GetLostPlayersView()->OnPlayerHandedBack( Waiting[0].Name );
+    Frame();
+    EXPECT_EQ( _pScreen->GetLostPlayersView()->GetLostPlayers(), ( std::vector<CString>{ Waiting[2].Name } ) );
+    EXPECT_EQ( std::string( pInfo->GetText().GetCharPtr() ),
+               "Player " + std::string( Waiting[2].Name.GetCharPtr() ) + " dropped. Select Action!" );
+    EXPECT_TRUE( _pScreen->IsWindowShown( CString( "PlayerLostwindowHost" ) ) );
 }
 
 // A game with other people, in the lobby as on the local network, counts

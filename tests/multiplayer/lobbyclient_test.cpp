@@ -10,6 +10,7 @@
 
 #include "adjudication/match.h"
 #include "clientbase/gamesettings.h"
+#include "gui/buttonstandard.h"
 #include "foundation/memoryfile.h"
 #include "foundation/writer.h"
 #include "gamecommands/lobbygamerecord.h"
@@ -326,10 +327,15 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    ASSERT_TRUE( Until( [ & ] { return Bert.HasPrefix( "games Annas war*" ); } ) );
                    ASSERT_EQ( Bert.Games.size(), 1u );
                    EXPECT_TRUE( Bert.Games[0].GetPassword().IsEmpty() );
-                   // The host leaves its game: the lobby lists it no more.
+                   EXPECT_EQ( TextOf( pLobby->GetWindow( "Infowindow" ), "InfoText" ), "Your game is open: Annas war" );
+                   // The host leaves its game: the lobby lists it no more,
+                   // logs it, and the screen names it no longer.
                    Click( pLobby->GetHostGameScreen()->GetWindow( "HostGameWindow" ), "BackButton" );
                    ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostGameScreen() == nullptr; } ) );
                    ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   EXPECT_EQ( TextOf( pLobby->GetWindow( "Infowindow" ), "InfoText" ), "" );
+                   EXPECT_TRUE( _pServer->Process().WaitForOutput( "closed the set-up of its game \"Annas war\"", 30 ) )
+                       << _pServer->Process().Output();
                    // The host's leaving and the second player's question
                    // travel on two connections: a list that still names the
                    // game is asked for again.
@@ -485,10 +491,17 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
                    EXPECT_EQ( pAdmin->GetShownUser().GetStatus(), 0 );
                    EXPECT_EQ( TextOf( pAdmin->GetInfoWindow(), "UserInfoBox" ).find( "bert" ) != std::string::npos, true );
                    EXPECT_EQ( TextOf( pAdmin->GetInfoWindow(), "BanUserLabel" ), Narrow( pLobby->GetGui()->Localise( CMetaserverAdmin::CONTEXT, CString( "Ban" ) ) ) );
+                   // The button's tooltip says what it will do, as its label does.
+                   auto BanTooltip = [ & ] {
+                       auto* pBan = dynamic_cast<CButtonStandard*>( pAdmin->GetInfoWindow()->GetButton( CString( "BanUserButton" ) ) );
+                       return pBan ? Narrow( pBan->GetTooltipText() ) : std::string();
+                   };
+                   EXPECT_EQ( BanTooltip(), Narrow( pLobby->GetGui()->Localise( "buttontype", CString( "Ban the chosen user from the lobby" ) ) ) );
                    Click( pAdmin->GetInfoWindow(), "BanUserButton" );
                    // The server answers a ban with the user's new record.
                    ASSERT_TRUE( Until( [ & ] { return pAdmin->GetShownUser().GetStatus() != 0; } ) );
                    EXPECT_EQ( TextOf( pAdmin->GetInfoWindow(), "BanUserLabel" ), Narrow( pLobby->GetGui()->Localise( CMetaserverAdmin::CONTEXT, CString( "Unban" ) ) ) );
+                   EXPECT_EQ( BanTooltip(), Narrow( pLobby->GetGui()->Localise( "buttontype", CString( "Let the chosen user into the lobby again" ) ) ) );
                    {
                        // A banned user is no longer logged in.
                        const std::string Info = TextOf( pAdmin->GetInfoWindow(), "UserInfoBox" );
@@ -610,13 +623,17 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    Frames( 2 );
                    Shot( "lobby_09_joined_game" );
 
+                   EXPECT_EQ( TextOf( pLobby->GetWindow( "Infowindow" ), "InfoText" ), "You have joined: Berts peace" );
+
                    // The host goes: said on the screen, whose OK leads back
-                   // to the lobby's windows, with no game session.
+                   // to the lobby's windows, with no game session, which
+                   // name the game no longer.
                    pBertsGame.reset();
                    CWindow* pLost = pScreen->GetWindow( "NetworkInfoWindow" );
                    ASSERT_TRUE( Until( [ & ] { return Shown( pLost, "OK_Button" ); } ) );
                    Click( pLost, "OK_Button" );
                    ASSERT_TRUE( Until( [ & ] { return pLobby->GetHostGameScreen() == nullptr; } ) );
+                   EXPECT_EQ( TextOf( pLobby->GetWindow( "Infowindow" ), "InfoText" ), "" );
                    EXPECT_EQ( Menu()->GetGameSession(), nullptr );
                    EXPECT_EQ( pLobby->GetGameSession(), nullptr );
                    EXPECT_TRUE( Shown( pMain, "ChannelsButton" ) );
@@ -736,6 +753,38 @@ TEST_P( LobbyGameSetupTest, AJoinWaitsForItsHostBetweenFramesAndTheLobbyStaysSer
                    Pass( 0.5 );
                    Click( pGames->GetWindow(), "RefreshButton" );
                    ASSERT_TRUE( Until( [ & ] { return pGames->GetRows().empty(); } ) );
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// The lobby is lost while the player is logged in: said, and its OK leads
+// back to the login window, which still holds the player's name.
+TEST_P( LobbyGameSetupTest, ALostLobbyLeadsBackToTheLoginWithTheNameKept )
+{
+    EXPECT_EQ( Run( [ & ] {
+                   ASSERT_NE( Menu(), nullptr );
+                   Click( Menu()->GetMainWindow(), "MainMenuMetaserverButton" );
+                   CMetaserverMainScreen* pLobby = Lobby();
+                   ASSERT_NE( pLobby, nullptr );
+                   LogIn( "anna", "anna secret" );
+                   CWindow* pMain = pLobby->GetWindow( "MetaseverMainWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pMain, "ChannelsButton" ); } ) );
+                   _pServer->Process().Stop();
+                   CWindow* pLost = pLobby->GetWindow( "NetworkInfoWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pLost, "OK_Button" ); } ) );
+                   Frames( 2 );
+                   Shot( "lobby_17_lobby_lost" );
+                   Click( pLost, "OK_Button" );
+                   ASSERT_EQ( Lobby(), pLobby );
+                   CWindow* pLogin = pLobby->GetWindow( "MetaserverLoginWindow" );
+                   ASSERT_TRUE( Until( [ & ] { return Shown( pLogin, "LoginButton" ); } ) );
+                   EXPECT_EQ( Narrow( pLogin->GetEditBox( CString( "LoginNameEditbox" ) )->GetUnwrappedText() ), "anna" );
+                   EXPECT_EQ( TextOf( pLogin, "LoginResultText" ), Narrow( pLobby->Text( "The lobby is lost." ) ) );
+                   EXPECT_FALSE( Shown( pLost, "OK_Button" ) );
+                   Frames( 2 );
+                   Shot( "lobby_18_login_after_the_loss" );
                    PlatformInjectClose( Window() );
                    Frames( 1 );
                } ),

@@ -18,6 +18,10 @@
 #include "lobby/usercommands.h"
 #include "mapscreen/gamemenuview.h"
 #include "mapscreen/ingamelobbyconnection.h"
+#include "network/netendpoint.h"
+
+#include <chrono>
+#include <iostream>
 
 namespace
 {
@@ -261,9 +265,13 @@ TEST_F( LobbyGameScreenTest, AfterTheLobbyRestartsTheGameLogsInAgainAndItsResult
     // Killed, as a crash would: the game is told, looks for the lobby
     // between frames (a frame never waits for it) and ends meanwhile.
     _pServer->Process().Signal( SIGKILL );
-    // ENet gives a silent peer up within half a minute of its last answer;
-    // on a loaded machine the game's own frames and keep-alives come later.
+    const auto Killed = std::chrono::steady_clock::now();
+    // The lobby counts as lost once it has been silent for the limit, and
+    // the game says so at once.
     ASSERT_TRUE( FramesUntil( [ & ] { return ServerWindowShown(); }, 90.0 ) );
+    const double fLost = std::chrono::duration<double>( std::chrono::steady_clock::now() - Killed ).count();
+    std::cout << "The lobby was counted lost " << fLost << " s after it was killed\n";
+    EXPECT_LT( fLost, PEER_SILENCE_LIMIT_MS / 1000.0 + 10.0 );
     EXPECT_EQ( ServerWindowText(), "The lobby is lost. The game goes on." );
     Click( "ServerLost", "OKButton" );
     EndInADraw();

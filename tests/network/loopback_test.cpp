@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <iostream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -338,55 +339,152 @@ TEST_F( TNetworkFixture, AHostInAnotherProcessServesAClient )
     EXPECT_TRUE( WIFEXITED( nStatus ) && WEXITSTATUS( nStatus ) == 0 );
 }
 
-// A host whose process dies (SIGKILL: no goodbye) is noticed: its silence
-// at once, the loss of its connection within the game's time-out.
-TEST_F( TNetworkFixture, AHostKilledWithoutAGoodbyeIsNoticedWithinSeconds )
+namespace
 {
-    const int nPort = TestPort( 4 );
-    int Ready[2];
-    ASSERT_EQ( pipe( Ready ), 0 );
-    const pid_t nChild = fork();
-    ASSERT_GE( nChild, 0 );
-    if ( nChild == 0 )
+    // Whether a byte waits on the pipe (without waiting for one).
+    bool ByteWaiting( int nFd )
     {
-        close( Ready[0] );
+        pollfd Poll{ nFd, POLLIN, 0 };
+        return poll( &Poll, 1, 0 ) == 1;
+    }
+
+    std::vector<std::string> Lines( const CChatBuffer& Buffer )
+    {
+        std::vector<std::string> Texts;
+        for ( const auto& pMessage : Buffer.GetMessages() )
+            Texts.push_back( pMessage->GetMessage().GetCharPtr() );
+        return Texts;
+    }
+}
+
+// A host whose process dies (SIGKILL: no goodbye) is noticed: its silence
+// at once, its loss within the game's time-out by both other machines, the
+// one to take over and the other, whose return makes the game whole again.
+// Every machine updates its session at the pace of a game screen at rest,
+// so ENet's round trips, and with them its resends, are as long as a
+// game's.
+TEST_F( TNetworkFixture, AHostKilledWithoutAGoodbyeIsNoticedWithinSecondsAndTheOthersPlayOn )
+{
+    constexpr int PACE_MS = 250;
+    const int nPort = TestPort( 4 );
+    const pid_t nHost = fork();
+    ASSERT_GE( nHost, 0 );
+    if ( nHost == 0 )
+    {
+        // Serves until it is killed, at a game's pace once both are in.
         THost Host( nPort );
-        PumpUntil( { &Host._Session }, [&] { return Host._Session.GetPeerList().size() == 2; }, 20.0 );
-        const char cReady = 'r';
-        if ( write( Ready[1], &cReady, 1 ) != 1 )
-            _exit( 1 );
-        // Serves until it is killed.
-        PumpUntil( { &Host._Session }, [] { return false; }, 60.0 );
+        PumpUntil( { &Host._Session }, [&] { return Host._Session.GetPeerList().size() == 3; }, 30.0 );
+        PumpUntil( { &Host._Session }, [] { return false; }, 90.0, PACE_MS );
         _exit( 0 );
     }
+    int Go[2], Ready[2];
+    ASSERT_EQ( pipe( Go ), 0 );
+    ASSERT_EQ( pipe( Ready ), 0 );
+    const pid_t nBob = fork();
+    ASSERT_GE( nBob, 0 );
+    if ( nBob == 0 )
+    {
+        // Bob joins once Ann is in, says when he has her line, and ends well
+        // once he is back in the game under her as the same client.
+        char cGo = 0;
+        if ( read( Go[0], &cGo, 1 ) != 1 )
+            _exit( 10 );
+        TClient Bob( "Bob", nPort );
+        TRecordingListener Heard;
+        Bob._Session.AddListener( &Heard );
+        if ( !Bob.JoinAcross() || Bob._Session.GetClientId() != 3 )
+            _exit( 11 );
+        if ( !PumpUntil( { &Bob._Session }, [&] { return Bob._Buffer.GetMessages().size() == 1; }, 20.0, PACE_MS ) )
+            _exit( 12 );
+        const char cReady = 'r';
+        if ( write( Ready[1], &cReady, 1 ) != 1 )
+            _exit( 13 );
+        if ( !PumpUntil( { &Bob._Session },
+                         [&] {
+                             return Heard.Heard( NOTIFY_SERVER_LOST ) && Bob._Session.GetState() == SESSION_CONNECTED;
+                         },
+                         2 * GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 30.0, PACE_MS ) )
+            _exit( 14 );
+        // Back as himself under Ann, he says so and plays on until killed.
+        const char cBack = Heard.Heard( NOTIFY_TAKE_OVER_FAILED ) || Bob._Session.GetClientId() != 3 ||
+                                   Bob._Session.GetHostId() != 2
+                               ? 'x'
+                               : 'b';
+        if ( write( Ready[1], &cBack, 1 ) != 1 )
+            _exit( 15 );
+        PumpUntil( { &Bob._Session }, [] { return false; }, 90.0, PACE_MS );
+        _exit( 0 );
+    }
+    close( Go[0] );
     close( Ready[1] );
+    auto Finish = [&] {
+        kill( nHost, SIGKILL );
+        kill( nBob, SIGKILL );
+        waitpid( nHost, nullptr, 0 );
+        waitpid( nBob, nullptr, 0 );
+    };
+
     TClient Ann( "Ann", nPort );
     TRecordingListener Heard;
     Ann._Session.AddListener( &Heard );
     const bool bConnected = Ann.JoinAcross();
+    const char cGo = 'g';
+    if ( !bConnected || write( Go[1], &cGo, 1 ) != 1 )
+        Finish();
     ASSERT_TRUE( bConnected );
-    // The loss itself is what is heard here: no take-over follows it.
-    Ann._Session.DisableHostTakeOver();
-    char cReady = 0;
-    ASSERT_EQ( read( Ready[0], &cReady, 1 ), 1 );
-    close( Ready[0] );
-    PumpUntil( { &Ann._Session }, [] { return false; }, 0.5 );
+    // Ann takes part first: she is the one to take over.
+    Ann._Session.PostOrder( Chat( "hello", "Ann", Ann._Buffer, "Ann" ) );
+    const bool bSetUp = PumpUntil( { &Ann._Session }, [&] {
+        return Ann._Session.IsDesignatedHost() && Ann._Session.HasPeer( 3 ) && ByteWaiting( Ready[0] );
+    }, 30.0, PACE_MS );
+    if ( !bSetUp )
+        Finish();
+    ASSERT_TRUE( bSetUp );
+    char cByte = 0;
+    ASSERT_EQ( read( Ready[0], &cByte, 1 ), 1 );
+    PumpUntil( { &Ann._Session }, [] { return false; }, 2.0, PACE_MS );
     EXPECT_LT( Ann._Session.GetHostSilence(), 1.0 );
-    kill( nChild, SIGKILL );
-    waitpid( nChild, nullptr, 0 );
+
+    kill( nHost, SIGKILL );
+    waitpid( nHost, nullptr, 0 );
     const auto Killed = std::chrono::steady_clock::now();
     auto Since = [&] { return std::chrono::duration<double>( std::chrono::steady_clock::now() - Killed ).count(); };
-    ASSERT_TRUE( PumpUntil( { &Ann._Session }, [&] { return Ann._Session.GetHostSilence() >= 2.0; }, 5.0 ) );
+    const bool bSilent = PumpUntil( { &Ann._Session }, [&] { return Ann._Session.GetHostSilence() >= 2.0; }, 5.0, PACE_MS );
+    EXPECT_TRUE( bSilent );
     EXPECT_LT( Since(), 3.0 );
-    // The loss is heard once the game's time-out has run from the first
-    // packet left unanswered. ENet looks at its time-outs only when it sends
-    // a packet again, and waits twice as long before each resend, so on a
-    // loaded machine (whose round trips are long) it may be heard up to
-    // about twice the time-out after the host went.
-    ASSERT_TRUE( PumpUntil( { &Ann._Session }, [&] { return Heard.Heard( NOTIFY_SERVER_LOST ); },
-                            2 * GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 15.0 ) );
-    EXPECT_LT( Since(), 2 * GAME_PEER_TIMEOUT_MAX_MS / 1000.0 );
-    Ann._Session.RemoveListener( &Heard );
+    // Ann counts the host lost once it has been silent for the limit, takes
+    // over, and Bob, who noticed it as late, is back under her: nobody is
+    // left to the computer.
+    const bool bWhole = PumpUntil( { &Ann._Session }, [&] {
+        return Ann._Session.IsHost() && Heard.Heard( NOTIFY_CLIENTS_LOST ) && Ann._Session.HasPeer( 3 );
+    }, 2 * GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 30.0, PACE_MS );
+    const double fWhole = Since();
+    std::cout << "The host was counted lost, and the game whole again, " << fWhole << " s after it was killed\n";
+    const bool bBobBack = bWhole && PumpUntil( { &Ann._Session }, [&] { return ByteWaiting( Ready[0] ); }, 20.0, PACE_MS ) &&
+                          read( Ready[0], &cByte, 1 ) == 1 && cByte == 'b';
+    if ( !bWhole || !bBobBack )
+        Finish();
+    ASSERT_TRUE( bWhole );
+    EXPECT_LT( fWhole, GAME_PEER_TIMEOUT_MAX_MS / 1000.0 );
+    ASSERT_TRUE( bBobBack ) << "Bob said " << cByte;
+    {
+        const std::vector<int>& Lost = Ann._Session.GetLostClients();
+        EXPECT_EQ( std::count( Lost.begin(), Lost.end(), 3 ), 0 );
+    }
+
+    // Bob's program is killed in turn: Ann, hosting now, counts him lost
+    // as soon.
+    kill( nBob, SIGKILL );
+    waitpid( nBob, nullptr, 0 );
+    const auto BobKilled = std::chrono::steady_clock::now();
+    const bool bBobLost = PumpUntil( { &Ann._Session }, [&] { return !Ann._Session.HasPeer( 3 ); },
+                                     2 * GAME_PEER_TIMEOUT_MAX_MS / 1000.0 + 30.0, PACE_MS );
+    const double fBobLost = std::chrono::duration<double>( std::chrono::steady_clock::now() - BobKilled ).count();
+    std::cout << "The client was counted lost " << fBobLost << " s after it was killed\n";
+    EXPECT_TRUE( bBobLost );
+    EXPECT_LT( fBobLost, GAME_PEER_TIMEOUT_MAX_MS / 1000.0 );
+    close( Go[1] );
+    close( Ready[0] );
 }
 
 namespace
@@ -536,24 +634,6 @@ TEST_F( TNetworkFixture, WhenTheHostLeavesTheDesignatedClientHostsAndTheOtherRej
         return Ann._Buffer.GetMessages().size() == 3 && Bob._Buffer.GetMessages().size() == 3;
     } ) );
     EXPECT_EQ( Ann._Buffer.GetMessages()[2]->GetMessage(), CString( "still here" ) );
-}
-
-namespace
-{
-    // Whether a byte waits on the pipe (without waiting for one).
-    bool ByteWaiting( int nFd )
-    {
-        pollfd Poll{ nFd, POLLIN, 0 };
-        return poll( &Poll, 1, 0 ) == 1;
-    }
-
-    std::vector<std::string> Lines( const CChatBuffer& Buffer )
-    {
-        std::vector<std::string> Texts;
-        for ( const auto& pMessage : Buffer.GetMessages() )
-            Texts.push_back( pMessage->GetMessage().GetCharPtr() );
-        return Texts;
-    }
 }
 
 // Three machines, each in its own process. The host is killed; Ann, who is

@@ -106,7 +106,10 @@ inline TPeerHandle ConnectOnLoopback( CNetEndpoint& Host, CNetEndpoint& Client, 
 }
 
 // Updates the sessions until the condition holds or the time is up.
-inline bool PumpUntil( const std::vector<CSession*>& Sessions, const std::function<bool()>& Done, double fSeconds = 5.0 )
+// Updates the sessions every nPaceMs until Done or the time is up (a game
+// screen at rest updates its session about every 250 ms).
+inline bool PumpUntil( const std::vector<CSession*>& Sessions, const std::function<bool()>& Done, double fSeconds = 5.0,
+                       int nPaceMs = 1 )
 {
     const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>( fSeconds );
     while ( std::chrono::steady_clock::now() < End )
@@ -115,7 +118,7 @@ inline bool PumpUntil( const std::vector<CSession*>& Sessions, const std::functi
             pSession->Update();
         if ( Done() )
             return true;
-        std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+        std::this_thread::sleep_for( std::chrono::milliseconds( nPaceMs ) );
     }
     return false;
 }
