@@ -54,7 +54,7 @@ CGameWorld* GetGameWorld( const CString& SessionName )
 
 CGameWorld::CGameWorld( Match* pMatch, const CString& SessionName, int nState )
     : _SessionName( SessionName ), _pMatch( pMatch ), _nState( nState ), _bResolutionPending( false ),
-      _bNewResolution( false ), _bGameEnded( false ), _bResolving( false )
+      _bGameEnded( false ), _bResolving( false )
 {
     if ( _pMatch )
     {
@@ -134,11 +134,6 @@ TPlayer* CGameWorld::GetFirstLocalPlayer() const
         if ( pParticipant->IsLocalPlayer() )
             return pParticipant->GetPlayer();
     return TPlayer::Null();
-}
-
-TPlayer* CGameWorld::GetFirstLocalPlayerOf( const CGameWorld* pWorld ) const
-{
-    return ( pWorld ? pWorld : this )->GetFirstLocalPlayer();
 }
 
 const CResolution& CGameWorld::GetResolution() const
@@ -250,7 +245,6 @@ void CGameWorld::ResolvePhase()
     const TPalandryTime Before = GetTurn();
     _pMatch->Resolve();
     _bResolutionPending = true;
-    _bNewResolution = true;
     AnnouncePhaseChange( Before );
     const TPalandryTime Resolved = GetTurn();
     _Listeners.Notify( [ & ]( CGameWorldListener* pListener ) { pListener->OnResolutionReady( Resolved ); } );
@@ -258,7 +252,6 @@ void CGameWorld::ResolvePhase()
 
 void CGameWorld::ApplyResolution()
 {
-    ClearNewResolution();
     const TPalandryTime Before = GetTurn();
     const auto Start = std::chrono::steady_clock::now();
     _pMatch->ApplyResolveAndPassOver();

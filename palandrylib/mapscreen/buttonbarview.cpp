@@ -221,7 +221,7 @@ void CButtonBarView::UpdatePhaseBanners()
         ShowCaption( _pRetreatBar, _pRetreatText );
     else if ( Turn.IsBuildPhase() )
         ShowCaption( _pBuildBar, _pBuildText );
-    else if ( _nKind != GAME_KIND_TUTORIAL )
+    else if ( _nKind != GAME_WORLD_TUTORIAL )
     {
         // A lesson names its phases in its own pages, and its marks point
         // at the bottom bar from where the caption would stand.

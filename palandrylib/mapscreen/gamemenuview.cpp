@@ -78,7 +78,7 @@ void CGameMenuView::ToggleMenuWindow()
 {
     CFixedWindow* pButtomWindow = _Host.GetWindow( CString( "ButtomWindow" ) );
     CButton* pToggle = pButtomWindow ? pButtomWindow->GetButton( CString( "sandboxwindowtogglebutton" ) ) : nullptr;
-    CViewWindow& Menu = _pGameWorld->GetState() == GAME_KIND_SANDBOX ? _SandboxMenu : _SinglePlayerMenu;
+    CViewWindow& Menu = _pGameWorld->GetState() == GAME_WORLD_SANDBOX ? _SandboxMenu : _SinglePlayerMenu;
     if ( !_bMenuWindowOpen )
     {
         if ( pToggle )

@@ -7,6 +7,7 @@
 // window of the game screen is known by its type name in one place.
 
 #include "foundation/string.h"
+#include "gameworld/gameworld.h"
 
 class CAvatarOption;
 class CClock;
@@ -27,22 +28,6 @@ class CTurnFlow;
 class TNation;
 template <class T>
 class CSpreadListBox;
-
-// Game kinds, as the client application gives them.
-enum EGameKind
-{
-    GAME_KIND_LOCAL = 0,
-    GAME_KIND_NETWORK = 1,
-    GAME_KIND_SANDBOX = 2,
-    GAME_KIND_TUTORIAL = 3,
-    GAME_KIND_LOBBY = 4
-};
-
-// Games with people on other machines.
-inline bool IsNetworkGameKind( int nKind )
-{
-    return nKind == GAME_KIND_NETWORK || nKind == GAME_KIND_LOBBY;
-}
 
 class CGameScreenHost
 {

@@ -54,7 +54,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     if ( pConfig )
         pConfig->SetThreadString( CString( "SessionName" ), _pSession->GetName() );
     // The sandbox plays on a clone: the setup's match stays as it was.
-    if ( nKind == GAME_KIND_SANDBOX )
+    if ( nKind == GAME_WORLD_SANDBOX )
         pMatch = pMatch->Clone();
     _pGameWorld = std::make_unique<CGameWorld>( pMatch, _pSession->GetName(), nKind );
     _pStage = std::make_unique<CMapStage>( _pGraphics, _pGameWorld.get() );
@@ -77,7 +77,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _pViews = std::make_unique<CGameScreenViews>( _ViewHost, _pApplication ? &_pApplication->GetAvatarRepository() : nullptr,
                                                   Doings );
     // A lobby game logs in to the lobby with the ticket of the player's login.
-    if ( nKind == GAME_KIND_LOBBY && _pApplication && _pApplication->GetCurrentPlayer().Get() )
+    if ( nKind == GAME_WORLD_LOBBY && _pApplication && _pApplication->GetCurrentPlayer().Get() )
     {
         const TPlayerInfo& Identity = _pApplication->GetCurrentPlayer().Get()->GetNameRecord();
         const CGameSettings* pSettings = _pApplication->GetGameSettings();
@@ -389,7 +389,7 @@ CNationPanel* CMapController::FindNationPanel( const TNation* pNation ) const
 
 void CMapController::CreateAIControllers()
 {
-    if ( _pComputers->Create() && _nKind == GAME_KIND_LOCAL )
+    if ( _pComputers->Create() && _nKind == GAME_WORLD_LOCAL )
         _bGameStarted = true;
 }
 

@@ -98,7 +98,7 @@ void CPlaybackView::Start()
     // With the immediate turn resolver (never in a tutorial) every order
     // shows at once and the player dismisses them.
     const CInterfaceSettings* pPreferences = _Host.GetPlayerPreferences();
-    const bool bImmediate = _nKind != GAME_KIND_TUTORIAL && pPreferences && pPreferences->GetImmidiateTurnResolver();
+    const bool bImmediate = _nKind != GAME_WORLD_TUTORIAL && pPreferences && pPreferences->GetImmidiateTurnResolver();
     if ( bImmediate )
         _DoneDialog.Show( true );
     CMarkerController* pMarkers = _Host.GetMarkers();

@@ -38,7 +38,7 @@ bool CTurnView::IsPhaseClockStopped( bool bPaused ) const
 {
     if ( bPaused )
         return true;
-    if ( _nKind != GAME_KIND_LOCAL )
+    if ( _nKind != GAME_WORLD_LOCAL )
         return false;
     if ( CFixedWindow* pSave = _Saving.GetSaveWindow(); pSave && pSave->IsShown() )
         return true;
@@ -89,7 +89,7 @@ TPlayer* CTurnView::GetTurnPlayer() const
     TPlayer* pPlayer = _pGameWorld->GetFirstLocalPlayer();
     if ( pPlayer && pPlayer != TPlayer::Null() )
         return pPlayer;
-    if ( _nKind == GAME_KIND_SANDBOX && !_pGameWorld->GetMatch()->GetParticipants().empty() )
+    if ( _nKind == GAME_WORLD_SANDBOX && !_pGameWorld->GetMatch()->GetParticipants().empty() )
         return _pGameWorld->GetMatch()->GetParticipants().front()->GetPlayer();
     MORVANE_ASSERT( false );
     return nullptr;
@@ -101,7 +101,7 @@ TPlayer* CTurnView::GetTurnPlayer() const
 bool CTurnView::FindEndingPlayer( TPlayer*& pPlayer )
 {
     pPlayer = nullptr;
-    if ( _nKind == GAME_KIND_SANDBOX || _nKind == GAME_KIND_TUTORIAL )
+    if ( _nKind == GAME_WORLD_SANDBOX || _nKind == GAME_WORLD_TUTORIAL )
         return true;
     pPlayer = GetTurnPlayer();
     MORVANE_ASSERT( pPlayer );

@@ -221,7 +221,7 @@ void CInGamePanels::Rebuild()
             continue;
         if ( pConversation->GetSize() >= nAll && nAll > 1 )
             continue;
-        if ( _pWorld->GetState() == CNationPanel::SANDBOX_EDITING_STATE && pConversation->GetSize() == 1 )
+        if ( _pWorld->GetState() == GAME_WORLD_SANDBOX && pConversation->GetSize() == 1 )
             continue;
         auto* pPanel = new CGraphicalConversation(
             int16_t( Start.x ), int16_t( Start.y - CONVERSATION_PANEL_STEP * nRow++ ), pConversation, _pGui, _pGraphics,

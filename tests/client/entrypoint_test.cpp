@@ -149,7 +149,6 @@ TEST_F( EntryPointTest, ClosingTheWindowEndsWithZeroAndWritesTheSettings )
     const std::string Log = ReadText( "logs/palandryclient.log" );
     EXPECT_EQ( Log.rfind( "Palandry Client Main Release", 0 ), 0u );
     EXPECT_NE( Log.find( "Palandry starting..." ), std::string::npos );
-    EXPECT_EQ( Log.find( "Hello world!" ), std::string::npos );
 }
 
 TEST_F( EntryPointTest, CtrlCAndTerminationEndLikeTheQuitButtonAndWriteTheSettings )

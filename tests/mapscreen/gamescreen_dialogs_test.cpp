@@ -139,7 +139,7 @@ protected:
 TEST_F( GameScreenDialogsTest, TheOrdersWindowListsOwnUnitsNowAndEveryPowerBefore )
 {
     _Settings.GetInterfaceSettings().SetConfirmEndOfTurnDialog( false );
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     Click( "ButtomWindow", "orderwindowtogglebutton" );
     ASSERT_TRUE( _pScreen->IsWindowShown( CString( "OrderMoveWindow" ) ) );
@@ -178,7 +178,7 @@ TEST_F( GameScreenDialogsTest, TheOrdersWindowListsOwnUnitsNowAndEveryPowerBefor
 
 TEST_F( GameScreenDialogsTest, ADrawIsOfferedOnlyWhenConfirmedAndWithdrawnWhenCleared )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     auto Offers = [&] { return _pScreen->GetGameWorld()->GetDrawParticipants().GetSize(); };
     CCheckBox* pBox = _pScreen->GetDrawOffer()->GetAcceptDrawBox();
@@ -207,7 +207,7 @@ TEST_F( GameScreenDialogsTest, ADrawIsOfferedOnlyWhenConfirmedAndWithdrawnWhenCl
 TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
 {
     LoadAvatarAnimations();
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     ASSERT_NE( _pScreen->GetAvatars()->GetSpeakToList(), nullptr );
     ASSERT_EQ( _pScreen->GetAvatars()->GetSpeakToList()->GetNoOfItems(), 7 );
@@ -248,7 +248,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
 
 TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     ASSERT_NE( _pScreen->GetAvatars()->GetSpeakToList(), nullptr );
     for ( CSpeakToOption* pRow : _pScreen->GetAvatars()->GetSpeakToList()->GetItems() )
@@ -333,7 +333,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
 TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
 {
     LoadAvatarAnimations();
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     // Italy's player has one of our avatars; England's names none of them.
     for ( TParticipant* pParticipant : _pScreen->GetMatch()->GetParticipants() )
@@ -377,7 +377,7 @@ TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
 
 TEST_F( GameScreenDialogsTest, ThePreferencesBoxesFlipTheirSettingsAtOnceAndLastIntoTheNextGame )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     CInterfaceSettings& Settings = _Settings.GetInterfaceSettings();
     // The game menu's one settings entry leads there: the settings' Game
@@ -439,14 +439,14 @@ TEST_F( GameScreenDialogsTest, ThePreferencesBoxesFlipTheirSettingsAtOnceAndLast
 
     // The next game's dialog shows the changed values.
     _pScreen.reset();
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     EXPECT_TRUE( PreferenceBox( "ConfirmEndOfTurnPreferencesCheckBox" )->IsChecked() );
     EXPECT_FALSE( PreferenceBox( "HideInactiveNegotiationsPreferencesCheckBox" )->IsChecked() );
 }
 
 TEST_F( GameScreenDialogsTest, TheSettingsWindowOverTheGameStoresOnApplyAndNotOnBack )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     CInterfaceSettings& Live = GetSettings()->GetInterfaceSettings();
     const bool bAutoSave = Live.GetAutoSave();
@@ -488,7 +488,7 @@ TEST_F( GameScreenDialogsTest, TheSettingsWindowOverTheGameStoresOnApplyAndNotOn
 TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAgain )
 {
     _Settings.GetInterfaceSettings().SetAutoSave( false );
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     std::filesystem::create_directories( "saves/folder" );
     std::ofstream( "saves/game1.txt" ) << "old";
     std::ofstream( "saves/another.txt" ) << "old";
@@ -524,7 +524,7 @@ TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAga
 TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChangesNothing )
 {
     _Settings.GetInterfaceSettings().SetConfirmEndOfTurnDialog( false );
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     Click( "ButtomWindow", "openeyr" );
     EXPECT_TRUE( _pScreen->GetPanels()->GetYearRecords().empty() ) << "nothing in the first year";
@@ -610,7 +610,7 @@ TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChan
 
 TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Match& TheMatch = *_pScreen->GetMatch();
     TMap& Map = *TheMatch.GetMap();
     auto Unit = [&]( const char* pWhere, const char* pNation ) {
@@ -640,7 +640,7 @@ TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
 // playback starts.
 TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlayback )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     auto Escape = [&] {
         _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_ESCAPE );
@@ -680,7 +680,7 @@ TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlaybac
 // A unit dropped where no order takes it says why, and no menu opens.
 TEST_F( GameScreenDialogsTest, AnImpossibleDropSaysWhy )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     std::vector<std::string> Told;
     _pScreen->GetMarkers()->SetRefusalTeller( [&]( const CString& Why ) { Told.push_back( Why.GetCharPtr() ); } );

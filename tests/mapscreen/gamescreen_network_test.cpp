@@ -109,7 +109,7 @@ TEST_F( NetworkGameScreenTest, ChatKeepsTheTenNewestLinesAndLetsThemExpire )
 TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
 {
     std::unique_ptr<Match> pMatch = StandardGame( { "France", "England" } );
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_LOCAL, 0,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_WORLD_NETWORK, SESSION_MODE_LOCAL, 0,
                            "France", "WaitingScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
@@ -159,7 +159,7 @@ TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
 // still awaited.
 TEST_F( GameScreenTest, AnArrivalOfAMachineLostBeforeTheRoomWasMadeCountsForNothing )
 {
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_WORLD_NETWORK,
                            SESSION_MODE_LOCAL, 0, "France", "LeftEarlyScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     CWaitingRoomView& Room = *_pScreen->GetWaitingRoom();
@@ -331,7 +331,7 @@ TEST_F( NetworkGameScreenTest, AClientThatMayNotTakeOverIsToldTheHostIsLost )
 TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
 {
     std::unique_ptr<Match> pMatch = StandardGame( { "France", "England", "Germany" } );
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_HOST,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_WORLD_NETWORK, SESSION_MODE_HOST,
                            TestPortOf( TEST_PORTS_GAME, 3 ), "France", "LostTwiceScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
@@ -365,13 +365,13 @@ TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
 // holds the others up for ever.
 TEST_F( GameScreenTest, TheTimerOfALobbyGameCountsDownAndEndsTheTurnAsOnTheLocalNetwork )
 {
-    for ( const int nKind : { GAME_KIND_NETWORK, GAME_KIND_LOBBY } )
+    for ( const int nKind : { GAME_WORLD_NETWORK, GAME_WORLD_LOBBY } )
     {
         std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
         pMatch->SetPhaseTimerMode( 0 );
         const int nLimit = pMatch->GetPhaseTimeLimit();
         _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), nKind, SESSION_MODE_LOCAL, 0,
-                               "France", nKind == GAME_KIND_LOBBY ? "TimedLobbyScreen" : "TimedLanScreen" );
+                               "France", nKind == GAME_WORLD_LOBBY ? "TimedLobbyScreen" : "TimedLanScreen" );
         _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
         _pScreen->Enter();
         _pScreen->OnEntered();
@@ -403,7 +403,7 @@ TEST_F( GameScreenTest, TheTimerOfALobbyGameCountsDownAndEndsTheTurnAsOnTheLocal
 TEST_F( GameScreenTest, OnlyTheLossOfTheHostsPlayerIsToldAsTheHostLeaving )
 {
     std::unique_ptr<Match> pMatch = StandardGame( { "France", "England", "Germany" } );
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_HOST,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_WORLD_NETWORK, SESSION_MODE_HOST,
                            TestPortOf( TEST_PORTS_GAME, 4 ), "France", "TakenOverScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
@@ -442,7 +442,7 @@ TEST_F( GameScreenTest, OnlyTheLossOfTheHostsPlayerIsToldAsTheHostLeaving )
 // instead of only that nobody could take the game over.
 TEST_F( GameScreenTest, AMachineAheadOfTheNewHostIsToldWhyItCannotRejoin )
 {
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_WORLD_NETWORK,
                            SESSION_MODE_LOCAL, 0, "England", "AheadScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
