@@ -68,7 +68,8 @@ private:
 enum EGameListType
 {
     GAMELIST_OWN = 0,
-    GAMELIST_OPEN = 1
+    GAMELIST_OPEN = 1,
+    GAMELIST_TYPES
 };
 
 // A list of games; the reply owns its records.
