@@ -27,6 +27,25 @@ CButtonBarView::CButtonBarView( CGameScreenHost& Host, CTurnDialogsView& TurnDia
                                 COrdersWindowView& Orders )
     : CGameScreenView( Host ), _TurnDialogs( TurnDialogs ), _GameMenu( GameMenu ), _Orders( Orders )
 {
+    _GameMenu.SetOnMenuShown( [ this ]( bool bOpen ) { FollowToggle( "sandboxwindowtogglebutton", bOpen ); } );
+    _Orders.SetOnWindowToggled( [ this ]( bool bOpen ) { FollowToggle( "orderwindowtogglebutton", bOpen ); } );
+}
+
+CButtonBarView::~CButtonBarView()
+{
+    _GameMenu.SetOnMenuShown( nullptr );
+    _Orders.SetOnWindowToggled( nullptr );
+}
+
+void CButtonBarView::FollowToggle( const char* pButton, bool bOpen )
+{
+    if ( CButton* pToggle = _ButtomWindow ? _ButtomWindow->GetButton( CString( pButton ) ) : nullptr )
+    {
+        if ( bOpen )
+            pToggle->Disable();
+        else
+            pToggle->Enable();
+    }
 }
 
 CPoint CButtonBarView::Place( const char* pPoint ) const
@@ -130,16 +149,6 @@ void CButtonBarView::UpdateResolveButton()
     {
         if ( pResolve )
             pResolve->Disable();
-        // The flags of the nations ready, in the wait for the others.
-        if ( CFixedWindow* pWaiting = _Host.GetWindow( CString( "WaitingForNationsDialog" ) ) )
-            for ( TParticipant* pParticipant : pMatch->GetParticipants() )
-                if ( CButton* pFlag = pWaiting->GetButton( CString( "Flag" ) + pParticipant->GetNation()->GetName() ) )
-                {
-                    if ( pMatch->IsReadyToResolve( pParticipant->GetPlayer() ) )
-                        pFlag->Enable();
-                    else
-                        pFlag->Disable();
-                }
     }
     else if ( pResolve && pResolve->GetState() == CButton::STATE_DISABLED )
         pResolve->Enable();

@@ -24,7 +24,9 @@ class CTurnDialogsView;
 class CButtonBarView : public CGameScreenView
 {
 public:
+    // The bar's toggles follow the game menu and the orders window.
     CButtonBarView( CGameScreenHost& Host, CTurnDialogsView& TurnDialogs, CGameMenuView& GameMenu, COrdersWindowView& Orders );
+    ~CButtonBarView() override;
 
     // Each part where the screen makes it among its other windows (the
     // order of making is the order of drawing).
@@ -67,6 +69,8 @@ private:
     static constexpr double PHASE_CAPTION_SECONDS = 5.0;
 
     void UpdateResolveButton();
+    // A toggle of the bottom bar can be pressed while what it opens is shut.
+    void FollowToggle( const char* pButton, bool bOpen );
     void UpdateYearButton();
     void UpdatePhaseBanners();
     // A point of the screen's layout; a missing point is a fault of the GUI

@@ -2,9 +2,10 @@
 #define PALANDRY_MAPSCREEN_GAMESCREENHOST_H
 
 // CGameScreenHost: what the game screen gives each of its views. A view
-// reaches the game, the GUI and the screen's other windows only through
-// it: the windows are made and found through the screen, so that every
-// window of the game screen is known by its type name in one place.
+// reaches the game and the GUI only through it, and the other views only
+// through what it was given when it was made: the windows are made through
+// the screen, so that every window of the game screen is known by its type
+// name in one place, but no view looks up another's.
 
 #include "foundation/string.h"
 #include "gameworld/gameworld.h"
@@ -43,8 +44,6 @@ public:
     // A window of the given type in the given scene of the screen, known to
     // the screen by its type name from now on.
     virtual CFixedWindow* MakeWindow( const CString& TypeName, int nScene ) = 0;
-    // The first window of the type the screen made, or null.
-    virtual CFixedWindow* GetWindow( const CString& TypeName ) const = 0;
     // A picture of the given sprite type, made only once its type is there
     // (null without it); it goes with the screen's GUI.
     virtual CGraphicalObject* MakeSprite( const CString& TypeName ) = 0;

@@ -11,7 +11,7 @@ CGameScreenViews::CGameScreenViews( CGameScreenHost& Host, const TAvatarReposito
     // order they are made in: the lost-player handler before the arrivals.
     auto pLostHandler = std::make_unique<CPlayerLostHandler>( Host.GetSession()->GetName() );
     pChat = std::make_unique<CGameChatView>( Host );
-    pSaving = std::make_unique<CSavingView>( Host );
+    pSaving = std::make_unique<CSavingView>( Host, *pChat );
     pTooltips = std::make_unique<CObjectTooltipView>( Host );
     pOrders = std::make_unique<COrdersWindowView>( Host );
     pSettings = std::make_unique<CSettingsView>( Host );

@@ -6,7 +6,9 @@
 #include "adjudication/match.h"
 #include "gameworld/gameworld.h"
 #include "gameworld/interfacesettings.h"
+#include "gamemodel/nation.h"
 #include "gamemodel/palandrytime.h"
+#include "gamemodel/participant.h"
 #include "mapscreen/avatarsview.h"
 #include "mapscreen/cameraview.h"
 #include "markers/markercontroller.h"
@@ -51,8 +53,24 @@ double CPlaybackView::Now() const
     return _pClock ? _pClock->GetTime() : 0.0;
 }
 
+void CPlaybackView::UpdateWaitingFlags()
+{
+    const Match* pMatch = _pGameWorld->GetMatch();
+    if ( !_WaitingDialog || !pMatch->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) )
+        return;
+    for ( TParticipant* pParticipant : pMatch->GetParticipants() )
+        if ( CButton* pFlag = _WaitingDialog->GetButton( CString( "Flag" ) + pParticipant->GetNation()->GetName() ) )
+        {
+            if ( pMatch->IsReadyToResolve( pParticipant->GetPlayer() ) )
+                pFlag->Enable();
+            else
+                pFlag->Disable();
+        }
+}
+
 void CPlaybackView::Update()
 {
+    UpdateWaitingFlags();
     const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
     const double fNow = Now();
     CMarkerController* pMarkers = _Host.GetMarkers();

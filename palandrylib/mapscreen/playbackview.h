@@ -45,6 +45,8 @@ public:
 private:
     // A new resolution's playback starts.
     void Start();
+    // The flags of the nations ready, while the player waits for the others.
+    void UpdateWaitingFlags();
     double Now() const;
 
     CCameraView& _Camera;

@@ -8,6 +8,10 @@
 #include <functional>
 #include <thread>
 
+#include "adjudication/match.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gui/button.h"
 #include "gui/listbox.h"
 #include "mapscreen/buttonbarview.h"
 #include "mapscreen/gamechatview.h"
@@ -218,6 +222,21 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
         Click( "EndOfTurnConfirmDialog", "OKButton" );
     Frame();
     ASSERT_TRUE( _pScreen->IsWindowShown( CString( "WaitingForNationsDialog" ) ) );
+    // The wait's flags tell which nations have ended the turn: the host's
+    // has, the client's has not.
+    {
+        CFixedWindow* pWaiting = _pScreen->GetWindow( CString( "WaitingForNationsDialog" ) );
+        int nReady = 0, nWaited = 0;
+        for ( TParticipant* pParticipant : _pScreen->GetMatch()->GetParticipants() )
+            if ( CButton* pFlag = pWaiting->GetButton( CString( "Flag" ) + pParticipant->GetNation()->GetName() ) )
+            {
+                const bool bReady = _pScreen->GetMatch()->IsReadyToResolve( pParticipant->GetPlayer() );
+                EXPECT_EQ( pFlag->GetState() != CButton::STATE_DISABLED, bReady ) << pParticipant->GetNation()->GetName();
+                ( bReady ? nReady : nWaited ) += 1;
+            }
+        EXPECT_GT( nReady, 0 );
+        EXPECT_GT( nWaited, 0 );
+    }
     _pClient->GetSession()->Disconnect();
     auto HostFramesUntil = [&]( const std::function<bool()>& Done ) {
         for ( int i = 0; i < 2000; ++i )
