@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "adjudication/match.h"
+#include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
 #include "gamemodel/gamemodeltext.h"
 #include "gamemodel/participant.h"
@@ -29,9 +30,18 @@ namespace
 {
 // The game world's state in which the year's review is not opened.
 const int NO_REVIEW_STATE = 3;
-const int16_t NATION_PANEL_Y = 18;
 const int CONVERSATION_PANEL_STEP = 48;
 const int NATION_PANEL_GAP = 4;
+
+// A point of the game screen's layout placed on the screen. Where the panels
+// stand is the GUI files' alone: a missing point (or layout) is their
+// fault, reported, and gives the screen's upper left corner.
+CPoint IngamePoint( CGui* pGui, const char* pName, const CPoint& Screen )
+{
+    CLayout* pLayout = pGui ? pGui->GetTypeOf<CLayout>( CString( "IngameLayout" ) ) : nullptr;
+    MORVANE_ASSERT( pLayout );
+    return pLayout ? pLayout->Place( CString( pName ), Screen ) : CPoint();
+}
 }
 
 CInGamePanels::CInGamePanels( CGraphics* pGraphics, CGui* pGui, CScene* pScene, CGameWorld* pWorld,
@@ -189,7 +199,6 @@ void CInGamePanels::Rebuild()
         return;
     const std::vector<TNation*>& Nations = pMap->GetNations();
     const CPoint Screen = _pGraphics->GetScreenSize();
-    CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "IngameLayout" ) );
     int nStep = 0;
     const CPoint First = NationPanelOrigin( _pGui, Screen, int( Nations.size() ), nStep );
     const CDimension Context( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet() );
@@ -211,8 +220,7 @@ void CInGamePanels::Rebuild()
     TNation* pLocal = _pWorld->GetFirstLocalNation();
     if ( !pLocal || pLocal == TNation::Null() )
         return;
-    const CPoint Start = pLayout ? pLayout->Place( CString( "NegotiationPanelStart" ), Screen, CPoint( 16, Screen.y - 160 ) )
-                                 : CPoint( 16, Screen.y - 160 );
+    const CPoint Start = IngamePoint( _pGui, "NegotiationPanelStart", Screen );
     int nRow = 0;
     const int nAll = int( Nations.size() );
     for ( CConversation* pConversation : pMatch->GetConversationsOf( pLocal ) )
@@ -240,11 +248,7 @@ void CInGamePanels::Rebuild()
 CPoint CInGamePanels::NationPanelOrigin( CGui* pGui, const CPoint& Screen, int nNations, int& nStep )
 {
     const int nWidth = Screen.x > 0 ? Screen.x : 1024;
-    // Without the layout's point: one share of the width left free before
-    // the first panel.
-    const CPoint Alone( nWidth / ( nNations + 1 ), NATION_PANEL_Y );
-    CLayout* pLayout = pGui ? pGui->GetTypeOf<CLayout>( CString( "IngameLayout" ) ) : nullptr;
-    const CPoint First = pLayout ? pLayout->Place( CString( "NationPanels" ), Screen, Alone ) : Alone;
+    const CPoint First = IngamePoint( pGui, "NationPanels", Screen );
     nStep = nNations > 0 ? ( nWidth - First.x ) / nNations : nWidth;
     return First;
 }
