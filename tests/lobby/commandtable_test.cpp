@@ -20,7 +20,9 @@ TEST( LobbyCommands, ARequestIsACommandTheServerRunsAndEveryOtherIsRefused )
         const bool bReply = dynamic_cast<CMetaserverReply*>( pPrototype ) != nullptr;
         EXPECT_EQ( IsLobbyRequest( nType ), bRequest ) << nType;
         if ( bRequest || bReply )
+        {
             EXPECT_EQ( pPrototype->GetType(), nType );
+        }
         nRequests += bRequest;
         nReplies += bReply;
     }
