@@ -62,6 +62,10 @@ CGameWorld::CGameWorld( Match* pMatch, const CString& SessionName, int nState )
         // A game loaded while a resolution was being watched goes on with
         // that resolution.
         _bResolutionPending = _pMatch->GetTurn().GetPhaseKind() == TPalandryTime::RESOLUTION_KIND;
+        if ( GetMap() )
+            for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
+                if ( GetNoOfSupplyCenters( pParticipant->GetNation(), GetTurn() ) > 0 )
+                    _NationsInGame.push_back( pParticipant->GetNation() );
     }
     if ( GetSession( SessionName ) )
         SetID( GAME_WORLD_ID, SessionName );
@@ -266,6 +270,15 @@ void CGameWorld::AnnouncePhaseChange( const TPalandryTime& Before )
     if ( Now == Before )
         return;
     _Listeners.Notify( [ & ]( CGameWorldListener* pListener ) { pListener->OnPhaseStarted( Now ); } );
+    std::vector<TNation*> Eliminated;
+    std::erase_if( _NationsInGame, [ & ]( TNation* pNation ) {
+        const bool bOut = GetNoOfSupplyCenters( pNation, Now ) == 0;
+        if ( bOut )
+            Eliminated.push_back( pNation );
+        return bOut;
+    } );
+    for ( TNation* pNation : Eliminated )
+        _Listeners.Notify( [ pNation ]( CGameWorldListener* pListener ) { pListener->OnNationEliminated( pNation ); } );
 }
 
 void CGameWorld::AnnouncePlayerLost( const CString& PlayerName )

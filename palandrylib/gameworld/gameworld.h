@@ -62,7 +62,8 @@ inline bool IsNetworkGameKind( int nKind )
 
 // What the world announces as a game goes on, on the machine where it
 // happens, while the command that caused it runs: a watcher that must not act
-// inside a command notes the news and acts on it in its own update.
+// inside a command subscribes to the news through CGameWorldEvents, which
+// delivers it at the screen's point of the frame.
 class CGameWorldListener
 {
 public:
@@ -79,6 +80,9 @@ public:
     // Another player plays the participant's nation now: a computer player
     // took over a lost player's, or its player was given it back.
     virtual void OnParticipantChanged( TParticipant* ) {}
+    // A power of the game has lost its last supply centre: told once, as the
+    // phase that finds it so starts.
+    virtual void OnNationEliminated( TNation* ) {}
     virtual void OnGameEnded() {}
 
 protected:
@@ -201,6 +205,9 @@ private:
     bool _bResolutionPending;
     bool _bGameEnded;
     bool _bResolving;
+    // The participants' nations that still held a supply centre when the
+    // last phase started.
+    std::vector<TNation*> _NationsInGame;
     CListenerList<CGameWorldListener> _Listeners;
 };
 

@@ -8,6 +8,7 @@
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
 #include "gameworld/gameworld.h"
+#include "gameworld/gameworldevents.h"
 #include "gameworld/interfacesettings.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
@@ -29,10 +30,12 @@ CButtonBarView::CButtonBarView( CGameScreenHost& Host, CTurnDialogsView& TurnDia
 {
     _GameMenu.SetOnMenuShown( [ this ]( bool bOpen ) { FollowToggle( "sandboxwindowtogglebutton", bOpen ); } );
     _Orders.SetOnWindowToggled( [ this ]( bool bOpen ) { FollowToggle( "orderwindowtogglebutton", bOpen ); } );
+    _Host.GetWorldEvents().Subscribe( this );
 }
 
 CButtonBarView::~CButtonBarView()
 {
+    _Host.GetWorldEvents().Unsubscribe( this );
     _GameMenu.SetOnMenuShown( nullptr );
     _Orders.SetOnWindowToggled( nullptr );
 }
@@ -205,11 +208,6 @@ void CButtonBarView::UpdatePhaseBanners()
     HidePhaseBanners();
     const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
     const double fNow = _pClock ? _pClock->GetTime() : 0.0;
-    if ( Turn != _CaptionTurn || _fCaptionUntil < 0.0 )
-    {
-        _CaptionTurn = Turn;
-        _fCaptionUntil = fNow + PHASE_CAPTION_SECONDS;
-    }
     const bool bCaption = fNow < _fCaptionUntil;
     auto ShowCaption = []( CGraphicalObject* pBar, CTextBox* pText ) {
         if ( pBar )
@@ -236,6 +234,11 @@ void CButtonBarView::UpdatePhaseBanners()
         // at the bottom bar from where the caption would stand.
         ShowCaption( _pOrdersBar, _pOrdersText );
     }
+}
+
+void CButtonBarView::OnPhaseStarted( const TPalandryTime& )
+{
+    _fCaptionUntil = ( _pClock ? _pClock->GetTime() : 0.0 ) + PHASE_CAPTION_SECONDS;
 }
 
 CString CButtonBarView::FormatPhaseTime( int nSeconds )

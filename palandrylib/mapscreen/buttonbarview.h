@@ -12,6 +12,7 @@
 #include "foundation/point.h"
 #include "foundation/string.h"
 #include "gamemodel/palandrytime.h"
+#include "gameworld/gameworld.h"
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/viewwindow.h"
 
@@ -21,7 +22,7 @@ class COrdersWindowView;
 class CTextBox;
 class CTurnDialogsView;
 
-class CButtonBarView : public CGameScreenView
+class CButtonBarView : public CGameScreenView, private CGameWorldListener
 {
 public:
     // The bar's toggles follow the game menu and the orders window.
@@ -73,6 +74,8 @@ private:
     void FollowToggle( const char* pButton, bool bOpen );
     void UpdateYearButton();
     void UpdatePhaseBanners();
+    // A new phase is named for a while.
+    void OnPhaseStarted( const TPalandryTime& Turn ) override;
     // A point of the screen's layout; a missing point is a fault of the GUI
     // files.
     CPoint Place( const char* pPoint ) const;
@@ -93,9 +96,7 @@ private:
     CGraphicalObject* _pBuildBar = nullptr;
     CGraphicalObject* _pOrdersBar = nullptr;
     // The caption naming an order phase stands for a while after the phase
-    // began (the season display names it all along): the phase it names and
-    // until when.
-    TPalandryTime _CaptionTurn;
+    // began (the season display names it all along): until when.
     double _fCaptionUntil = -1.0;
     CString _PhaseTimerText;
 };

@@ -14,6 +14,7 @@ class CAvatarOption;
 class CClock;
 class CFixedWindow;
 class CGameWorld;
+class CGameWorldEvents;
 class CGraphics;
 class CGraphicalObject;
 class CGui;
@@ -78,6 +79,9 @@ public:
     virtual const CInterfaceSettings* GetPlayerPreferences() const = 0;
     // Who ends the turn and the phase clock.
     virtual CTurnFlow* GetTurnFlow() const = 0;
+    // The world's news, which a view subscribes to and hears outside the
+    // command that made it, at the screen's point of the frame.
+    virtual CGameWorldEvents& GetWorldEvents() const = 0;
 
     // The screen's own doings a view asks for.
     // The game is left for the main menu (the argument says which page).

@@ -119,6 +119,11 @@ CTurnFlow* CGameScreenViewHost::GetTurnFlow() const
     return _Screen._pTurnFlow.get();
 }
 
+CGameWorldEvents& CGameScreenViewHost::GetWorldEvents() const
+{
+    return *_Screen._pWorldEvents;
+}
+
 void CGameScreenViewHost::EndTurn()
 {
     _Screen.GetTurn()->EndTurn();

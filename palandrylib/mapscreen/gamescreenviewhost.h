@@ -37,6 +37,7 @@ public:
     CInterfaceSettings& GetInterfaceSettings() const override;
     const CInterfaceSettings* GetPlayerPreferences() const override;
     CTurnFlow* GetTurnFlow() const override;
+    CGameWorldEvents& GetWorldEvents() const override;
     void EndTurn() override;
     void ExitToMainMenu( int nArgument ) override;
     void RequestRefresh() override;

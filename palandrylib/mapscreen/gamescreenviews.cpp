@@ -24,7 +24,11 @@ CGameScreenViews::CGameScreenViews( CGameScreenHost& Host, const TAvatarReposito
     pAvatars = std::make_unique<CAvatarsView>( Host, pAvatarFigures );
     pDrawOffer = std::make_unique<CDrawOfferView>( Host );
     pWaitingRoom = std::make_unique<CWaitingRoomView>( Host, *pServerMessages, Doings.OnAllPlayersHere );
-    pPlayback = std::make_unique<CPlaybackView>( Host, *pCamera, *pAvatars, Doings.OnPlaybackStarted,
+    pPlayback = std::make_unique<CPlaybackView>( Host, *pCamera, *pAvatars,
+                                                 [this, OnStarted = Doings.OnPlaybackStarted] {
+                                                     pTurn->OnPlaybackStarted();
+                                                     OnStarted();
+                                                 },
                                                  [this] { pTurn->PostResolveDone(); } );
     pTurn = std::make_unique<CTurnView>( Host, *pButtonBar, *pAvatars, *pSaving, *pGameMenu, *pSettings, *pPlayback );
     pLostPlayers = std::make_unique<CLostPlayersView>( Host, std::move( pLostHandler ), *pSaving, *pGameMenu, *pServerMessages,

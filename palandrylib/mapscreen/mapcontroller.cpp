@@ -59,8 +59,11 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _pGameWorld = std::make_unique<CGameWorld>( pMatch, _pSession->GetName(), nKind );
     _pStage = std::make_unique<CMapStage>( _pGraphics, _pGameWorld.get() );
     _pTurnFlow = std::make_unique<CTurnFlow>( *_pGameWorld, nKind );
+    _pWorldEvents = std::make_unique<CGameWorldEvents>( *_pGameWorld );
+    // The screen's first frame hears of the phase the game stands in.
+    _pWorldEvents->AnnounceCurrentPhase();
     _WorldNews.SetGameEnded( _pGameWorld->HasGameEnded() );
-    _pGameWorld->AddListener( &_WorldNews );
+    _pWorldEvents->Subscribe( &_WorldNews );
     _pComputers = std::make_unique<CComputerPlayers>( *_pSession, *_pGameWorld, *_pTurnFlow, nKind );
     pMatch->GetOrderSetObservable().AddListener( &_OrderSetChanges );
     _pClock.reset( pConfig ? pConfig->CreateClock() : nullptr );
@@ -95,14 +98,15 @@ CMapController::~CMapController()
     _pPanels.reset();
     // The views let go of what they hold before the session and the world go.
     _pViews.reset();
+    if ( _pWorldEvents )
+        _pWorldEvents->Unsubscribe( &_WorldNews );
+    _pWorldEvents.reset();
     _pLobby.reset();
     _pMarkers.reset();
     if ( _pStage )
         _pStage->ReleaseMap();
     _pComputers.reset();
     _pTurnFlow.reset();
-    if ( _pGameWorld )
-        _pGameWorld->RemoveListener( &_WorldNews );
     _pGameWorld.reset();
     _pHostConnection.reset();
     _pSession.reset();
@@ -208,12 +212,13 @@ void CMapController::Update()
     _pComputers->Think();
     if ( _bRefreshRequested )
         Refresh();
+    // The news of the commands run since the last frame.
+    _pWorldEvents->Deliver();
 
     _pViews->pButtonBar->Update();
     if ( !( _pViews->pWaitingRoom->AreAllPlayersHere() && !GetMatch()->GetTurn().IsResolutionPhase() ) )
         _pViews->pTurn->ResetPhaseTimer();
     _pViews->pButtonBar->UpdatePhaseTimer( _bPaused, !_bPaused && _pViews->pTurn->IsPhaseClockStopped( _bPaused ), _pViews->pWaitingRoom->AreAllPlayersHere() );
-    const bool bPhaseChanged = _pViews->pTurn->UpdatePhaseChange();
     _pViews->pPlayback->Update();
     if ( _pMarkers )
     {
@@ -242,12 +247,11 @@ void CMapController::Update()
         CFixedWindow* pButtomWindow = _pViews->pButtonBar->GetButtomWindow();
         _pPanels->UpdateResolveButton( pButtomWindow ? pButtomWindow->GetButton( CString( "ResolveButton" ) ) : nullptr );
     }
-    _pViews->pTurn->UpdateAfterTurn();
     if ( _pMouse )
         _pMouse->Update();
     if ( _pKeyboard )
         _pKeyboard->Update();
-    _Music.Update( GetMatch()->GetTurn(), bPhaseChanged && !GetMatch()->GetTurn().IsResolutionPhase() );
+    _Music.Update( GetMatch()->GetTurn(), false );
 
     if ( _pMouse && _pPointer )
     {
@@ -307,6 +311,14 @@ void CMapController::Update()
     _pComputers->Update( _pViews->pLostPlayers->GetLostHandler() );
     _pViews->pChat->UpdateChatExpiry();
     _pViews->pStatusLine->UpdateNotice( t );
+}
+
+// A new order phase plays a track of its season.
+void CMapController::CWorldNews::OnPhaseStarted( const TPalandryTime& )
+{
+    const TPalandryTime& Turn = _Screen.GetMatch()->GetTurn();
+    if ( !Turn.IsResolutionPhase() )
+        _Screen._Music.Update( Turn, true );
 }
 
 std::chrono::milliseconds CMapController::GetIdleFrameInterval() const

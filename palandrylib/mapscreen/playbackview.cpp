@@ -5,6 +5,7 @@
 
 #include "adjudication/match.h"
 #include "gameworld/gameworld.h"
+#include "gameworld/gameworldevents.h"
 #include "gameworld/interfacesettings.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/palandrytime.h"
@@ -22,10 +23,12 @@ CPlaybackView::CPlaybackView( CGameScreenHost& Host, CCameraView& Camera, CAvata
     : CGameScreenView( Host ), _Camera( Camera ), _Avatars( Avatars ), _OnStarted( std::move( OnStarted ) ),
       _OnWatched( std::move( OnWatched ) )
 {
+    _Host.GetWorldEvents().Subscribe( this );
 }
 
 CPlaybackView::~CPlaybackView()
 {
+    _Host.GetWorldEvents().Unsubscribe( this );
     Close();
 }
 
@@ -74,7 +77,6 @@ void CPlaybackView::Update()
     const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
     const double fNow = Now();
     CMarkerController* pMarkers = _Host.GetMarkers();
-    CTurnFlow& TurnFlow = *_Host.GetTurnFlow();
     if ( !Turn.IsResolutionPhase() || !_pGameWorld->IsResolutionPending() )
     {
         // The game went on before this playback ran out: it ends now, and
@@ -90,24 +92,28 @@ void CPlaybackView::Update()
         _Avatars.RestAvatars();
         return;
     }
-    if ( TurnFlow.TakeResolutionReady() )
-        Start();
     // Without a clock the playback could never run out: it ends at once.
     if ( pMarkers && !pMarkers->UpdatePlayback( fNow, _bSkipRequested || !_pClock ) )
         return;
     _DoneDialog.Show( false );
     _Avatars.RestAvatars();
-    if ( TurnFlow.TakeResolutionWatched() )
+    if ( std::exchange( _bWatchPending, false ) )
     {
         _Camera.GiveCamera();
         _OnWatched();
     }
 }
 
+void CPlaybackView::OnResolutionReady( const TPalandryTime& )
+{
+    if ( _pGameWorld->GetMatch()->GetTurn().IsResolutionPhase() && _pGameWorld->IsResolutionPending() )
+        Start();
+}
+
 void CPlaybackView::Start()
 {
     const double fNow = Now();
-    _Host.GetTurnFlow()->OnPlaybackStarted();
+    _bWatchPending = true;
     _bSkipRequested = false;
     _OnStarted();
     _Avatars.HideAvatars();

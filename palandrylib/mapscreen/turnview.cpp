@@ -6,7 +6,7 @@
 #include "foundation/exception.h"
 #include "foundation/log.h"
 #include "gamecommands/commands.h"
-#include "gameworld/gameworld.h"
+#include "gameworld/gameworldevents.h"
 #include "gameworld/interfacesettings.h"
 #include "gamemodel/palandrytime.h"
 #include "gamemodel/participant.h"
@@ -29,6 +29,12 @@ CTurnView::CTurnView( CGameScreenHost& Host, CButtonBarView& ButtonBar, CAvatars
     : CGameScreenView( Host ), _ButtonBar( ButtonBar ), _Avatars( Avatars ), _Saving( Saving ), _GameMenu( GameMenu ),
       _Settings( Settings ), _Playback( Playback )
 {
+    _Host.GetWorldEvents().Subscribe( this );
+}
+
+CTurnView::~CTurnView()
+{
+    _Host.GetWorldEvents().Unsubscribe( this );
 }
 
 // The Pause key stops the clock; in single player so does every menu the
@@ -51,11 +57,8 @@ void CTurnView::ResetPhaseTimer()
     _Host.GetTurnFlow()->ResetPhaseClock( _pClock ? _pClock->GetTime() : 0.0 );
 }
 
-bool CTurnView::UpdatePhaseChange()
+void CTurnView::OnPhaseStarted( const TPalandryTime& Turn )
 {
-    if ( !_Host.GetTurnFlow()->TakePhaseStarted() )
-        return false;
-    const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
     switch ( Turn.GetPhase() )
     {
     case TPalandryTime::SPRING:
@@ -72,7 +75,8 @@ bool CTurnView::UpdatePhaseChange()
     _ButtonBar.UpdatePhaseDisplay();
     // The row stands aside while a phase resolves and comes back after it.
     _Avatars.UpdateSpeakToRow();
-    return true;
+    if ( _bTurnPlayedBack && !Turn.IsResolutionPhase() )
+        EndPlayedTurn();
 }
 
 void CTurnView::OnNewYear()
@@ -133,13 +137,10 @@ void CTurnView::PostResolveDone()
         _pSession->PostOrder( new CSetResolveDone( pDone->GetName(), true ) );
 }
 
-// Runs once per played turn: when the game has left the resolution phase
-// whose playback was shown.
-void CTurnView::UpdateAfterTurn()
+void CTurnView::EndPlayedTurn()
 {
+    _bTurnPlayedBack = false;
     const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
-    if ( !_Host.GetTurnFlow()->TakeTurnBegun( Turn ) )
-        return;
     ++_nAfterTurnCount;
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Turn " << Turn.GetYear() << "/" << Turn.GetPhase() << " begins." << std::endl;
     _Playback.ShowWaiting( false );

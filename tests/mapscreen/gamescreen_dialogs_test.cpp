@@ -11,6 +11,7 @@
 #include "mapscreen/avatarsview.h"
 #include "mapscreen/drawofferview.h"
 #include "gamemodel/nation.h"
+#include "gameworld/gameworldevents.h"
 #include "gui/checkbox.h"
 #include "gui/buttonstandard.h"
 #include "gui/editbox.h"
@@ -269,11 +270,18 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
             EXPECT_FALSE( pRow->GetCheckBox()->GetSprite()->IsVisible() );
         }
     }
-    // Every power holds centres at the start: nobody is announced out.
-    _pScreen->GetAvatars()->UpdateSpeakToRow();
-    EXPECT_EQ( _pScreen->GetAvatars()->GetStillInGame(), std::vector<bool>( 7, true ) );
+    // Who the screen's views hear is out of the game.
+    struct CEliminations : CGameWorldListener
+    {
+        explicit CEliminations( CGameWorldEvents& Events ) : _Events( Events ) { _Events.Subscribe( this ); }
+        ~CEliminations() { _Events.Unsubscribe( this ); }
+        void OnNationEliminated( TNation* pNation ) override { Heard.push_back( pNation ); }
+        CGameWorldEvents& _Events;
+        std::vector<TNation*> Heard;
+    } Eliminations( _pScreen->GetWorldEvents() );
 
-    // Turkey loses its last centre: its row goes and it is announced once.
+    // Turkey loses its last centre: its row goes, and it is announced once
+    // as the next phase starts.
     Match& TheMatch = *_pScreen->GetMatch();
     CExpressionSet& World =
         TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
@@ -283,20 +291,14 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
             World.RemoveSupplyCenterOwnership( Owned[i] );
     _pScreen->GetAvatars()->UpdateSpeakToRow();
     CSpeakToOption* pTurkey = nullptr;
-    size_t nTurkey = 0;
     const std::vector<CSpeakToOption*> Rows = _pScreen->GetAvatars()->GetSpeakToList()->GetItems();
-    for ( size_t i = 0; i < Rows.size(); ++i )
-        if ( Rows[i]->GetNation() == Nation( "Turkey" ) )
-        {
-            pTurkey = Rows[i];
-            nTurkey = i;
-        }
+    for ( CSpeakToOption* pRow : Rows )
+        if ( pRow->GetNation() == Nation( "Turkey" ) )
+            pTurkey = pRow;
     ASSERT_NE( pTurkey, nullptr );
     EXPECT_TRUE( pTurkey->IsHidden() );
     EXPECT_FALSE( pTurkey->GetCheckBox()->GetSprite()->IsVisible() );
-    std::vector<bool> Expected( 7, true );
-    Expected[nTurkey] = false;
-    EXPECT_EQ( _pScreen->GetAvatars()->GetStillInGame(), Expected );
+    EXPECT_TRUE( Eliminations.Heard.empty() ) << "nobody is out before a phase starts";
 
     // While a phase resolves the row stands aside; it is back afterwards.
     _Settings.GetInterfaceSettings().SetConfirmEndOfTurnDialog( false );
@@ -320,6 +322,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
     ASSERT_FALSE( TheMatch.GetTurn().IsResolutionPhase() );
     Frame();
     EXPECT_TRUE( pEngland->GetCheckBox()->GetSprite()->IsVisible() );
+    EXPECT_EQ( Eliminations.Heard, std::vector<TNation*>{ Nation( "Turkey" ) } );
     // The nation bar answers for every power; no panel is under the mouse.
     EXPECT_NE( _pScreen->FindNationPanel( Nation( "England" ) ), nullptr );
     EXPECT_EQ( _pScreen->GetPanels()->FindActiveNationPanel(), nullptr );
