@@ -1330,19 +1330,19 @@ CList<TParticipant*> Match::GetDrawParticipants()
 // ---------------------------------------------------------------------------
 // Briefings and the end-of-turn warning
 
-void Match::ShowBriefing( CGui* pGui, CBriefingScene* pScene )
+void Match::ShowBriefing( CBriefingScene* pScene )
 {
-    _Briefing->Show( pGui, pScene );
+    _Briefing->Show( pScene );
 }
 
-void Match::ShowWin( CGui* pGui, CBriefingScene* pScene )
+void Match::ShowWin( CBriefingScene* pScene )
 {
-    _Win->Show( pGui, pScene );
+    _Win->Show( pScene );
 }
 
-void Match::ShowLose( CGui* pGui, CBriefingScene* pScene )
+void Match::ShowLose( CBriefingScene* pScene )
 {
-    _Lose->Show( pGui, pScene );
+    _Lose->Show( pScene );
 }
 
 void Match::ForwardToWin( CBriefingListener* pListener )

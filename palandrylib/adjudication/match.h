@@ -40,7 +40,6 @@ class CBriefingScene;
 class CCreator;
 class CEndOfTurnWarning;
 class CExpression;
-class CGui;
 class TLocation;
 class TMap;
 class TMapDefinition;
@@ -184,9 +183,9 @@ public:
     virtual void OrderMove( TProvince* pProvince, TLocation* pDestination, bool bByConvoy );
 
     // Briefings.
-    virtual void ShowBriefing( CGui* pGui, CBriefingScene* pScene );
-    virtual void ShowWin( CGui* pGui, CBriefingScene* pScene );
-    virtual void ShowLose( CGui* pGui, CBriefingScene* pScene );
+    virtual void ShowBriefing( CBriefingScene* pScene );
+    virtual void ShowWin( CBriefingScene* pScene );
+    virtual void ShowLose( CBriefingScene* pScene );
 
     // The match keeps the object and deletes it with itself; the setter does
     // not delete one set before.

@@ -92,7 +92,7 @@ void CInGamePanels::Start()
         pChapter->Activate();
         return;
     }
-    pMatch->ShowBriefing( _pGui, _pBriefings.get() );
+    pMatch->ShowBriefing( _pBriefings.get() );
 }
 
 bool CInGamePanels::AdvanceTutorial( const STutorialHost& Host )
@@ -436,7 +436,7 @@ bool CInGamePanels::MayLeaveAfterGameEnd()
         }
         _pEndBriefing = pBriefing;
         pBriefing->AddListener( this );
-        pBriefing->Show( _pGui, _pBriefings.get() );
+        pBriefing->Show( _pBriefings.get() );
         if ( !pBriefing->IsShown() )
             _bEndBriefingClosed = true;
     }
