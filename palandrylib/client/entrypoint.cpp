@@ -198,6 +198,7 @@ int RunClient( const TClientOptions& Options )
         pApplication->Init();
         if ( Options.OnStarted )
             Options.OnStarted( *pApplication );
+        MORVANE_LOG( LOG_MAIN_RELEASE ) << "Palandry running" << std::endl;
         pApplication->Run();
     } );
     if ( nExitCode == CLIENT_EXIT_VIDEO_MEMORY )
