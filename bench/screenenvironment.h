@@ -114,7 +114,7 @@ struct SScreenEnvironment
         CSessionInfo Info( CString( BENCH_SESSION ), CString( "127.0.0.1" ), 0, CString( "Bench" ), 0, SESSION_MODE_LOCAL,
                            CVersion( "bench" ) );
         auto pScreen = std::make_unique<CMapController>( pGraphics.get(), pGui.get(), pApplication.get(),
-                                                         StandardGame().release(), &Info, GAME_KIND_SANDBOX );
+                                                         StandardGame().release(), &Info, GAME_WORLD_SANDBOX );
         pScreen->GetGameWorld()->SetLocalNation( CString( "France" ) );
         pScreen->UseInputDevices( &Mouse, &Keyboard );
         pScreen->Enter();

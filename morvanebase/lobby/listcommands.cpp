@@ -190,6 +190,14 @@ void CChannelListReply::Execute()
 
 // gamelist
 
+namespace
+{
+constexpr TListReceiver GAME_LIST_RECEIVERS[] = { { GAMELIST_OWN, &MYGAMES_HANDLER_ID },
+                                                  { GAMELIST_OPEN, &GAMELIST_HANDLER_ID },
+                                                  { GAMELIST_SAVED, &MYGAMES_HANDLER_ID } };
+static_assert( CoversListTypes( GAME_LIST_RECEIVERS, GAMELIST_TYPES ), "every type of game list needs its receiver" );
+} // namespace
+
 CGameList::CGameList() : TLobbyCommand( KW_gamelist, 0, 0 ), _nListType( GAMELIST_OPEN ) {}
 
 CGameList::CGameList( std::uint32_t nAddress, std::uint16_t nPort,
@@ -239,9 +247,7 @@ void CGameList::ReadToken( CParser& Parser, int nKey )
 
 void CGameList::Execute()
 {
-    const CID* pId = _nListType == GAMELIST_OPEN ? &GAMELIST_HANDLER_ID
-                     : _nListType == GAMELIST_OWN || _nListType == GAMELIST_SAVED ? &MYGAMES_HANDLER_ID
-                                                                                    : nullptr;
+    const CID* pId = FindListReceiver( GAME_LIST_RECEIVERS, _nListType );
     if ( !pId )
         return;
     if ( auto* pReceiver = FindReceiver<CGameListReceiver>( *pId ) )

@@ -75,7 +75,8 @@ enum EGameListType
     GAMELIST_OWN = 0,
     GAMELIST_OPEN = 1,
     // One saved game with its data, or none (REQUEST_SAVEDGAME).
-    GAMELIST_SAVED = 2
+    GAMELIST_SAVED = 2,
+    GAMELIST_TYPES
 };
 
 // A list of games; the reply owns its records.

@@ -253,9 +253,11 @@ int CLobbyStore::GetUserId( const CString& Name )
 CUserRecord CLobbyStore::ReadUser( const CQueryResult& Result, int nRow )
 {
     const std::string_view Type = Result.GetBytes( nRow, 3 );
-    const int nType = Type == USER_TYPE_ADMINISTRATOR ? 2 : Type == USER_TYPE_STAFF ? 1 : 0;
+    const int nType = Type == USER_TYPE_ADMINISTRATOR ? USER_RECORD_ADMINISTRATOR
+                      : Type == USER_TYPE_STAFF       ? USER_RECORD_STAFF
+                                                      : USER_RECORD_NORMAL;
     return CUserRecord( Result.GetInt( nRow, 0 ), Result.GetField( nRow, 1 ), nType, Result.GetInt( nRow, 2 ) == 1,
-                        Result.GetBytes( nRow, 4 ) == STATUS_BAN ? 1 : 0 );
+                        Result.GetBytes( nRow, 4 ) == STATUS_BAN ? USER_RECORD_BANNED : USER_RECORD_ACTIVE );
 }
 
 std::vector<CUserRecord> CLobbyStore::GetAllUsers()

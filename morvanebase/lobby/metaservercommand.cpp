@@ -1,5 +1,7 @@
 #include "lobby/metaservercommand.h"
 
+#include <type_traits>
+
 #include "foundation/keywordids.h"
 #include "foundation/log.h"
 #include "foundation/parser.h"
@@ -133,48 +135,48 @@ void WriteLobbyReference( CWriter& Writer, int nKey, const CRef& Reference, bool
 
 namespace
 {
-const int LOBBY_REQUESTS[] = { KW_requestlogin, KW_ingamelogin,  KW_logout,      KW_request,
-                               KW_joinchannel,  KW_message,      KW_announce,    KW_removegame,
-                               KW_joingame,     KW_launch,       KW_keepalive,   KW_updategame,
-                               KW_finduser,     KW_banuser,      KW_updategamestatus, KW_gameresult };
-}
+// Every command of the lobby, once. What a client sends the server derives
+// from CMetaserverCommand and what the server sends back from
+// CMetaserverReply; the compiler checks that each is one of the two and
+// that no keyword is used twice.
+template <class... TCommands>
+struct TLobbyCommandTable
+{
+    static_assert( ( ( std::is_base_of_v<CMetaserverCommand, TCommands> != std::is_base_of_v<CMetaserverReply, TCommands> ) &&
+                     ... ),
+                   "a lobby command is either a request or a reply" );
+
+    static constexpr bool HasDistinctKeywords()
+    {
+        constexpr int KEYWORDS[] = { TCommands::COMMAND_KEYWORD... };
+        for ( size_t i = 0; i < sizeof...( TCommands ); ++i )
+            for ( size_t j = i + 1; j < sizeof...( TCommands ); ++j )
+                if ( KEYWORDS[ i ] == KEYWORDS[ j ] )
+                    return false;
+        return true;
+    }
+    static constexpr bool IsRequest( int nType )
+    {
+        return ( ( nType == TCommands::COMMAND_KEYWORD && std::is_base_of_v<CMetaserverCommand, TCommands> ) || ... );
+    }
+    static void RegisterPrototypes() { ( RegisterCommandPrototype( new TCommands() ), ... ); }
+};
+
+using TLobbyCommands =
+    TLobbyCommandTable<CRequestLogin, CIngameLogin, CLoginResponce, CLogout, CRequest, CChannelListReply,
+                       CChannelUserList, CJoinChannel, CMessage, CDistributeChat, CChatUsersChange, CGameList,
+                       CAnnounce, CAnnounceDone, CRemoveGame, CJoinGame, CLaunch, CGameLaunched, CKeepAlive,
+                       CUpdateGame, CAllUserList, CFindUser, CFindUserResponce, CBanUser, CNotConnected, CMotd,
+                       CUpdateGameStatus, CGameResult>;
+static_assert( TLobbyCommands::HasDistinctKeywords(), "two lobby commands share a keyword" );
+} // namespace
 
 bool IsLobbyRequest( int nType )
 {
-    for ( int nRequest : LOBBY_REQUESTS )
-        if ( nRequest == nType )
-            return true;
-    return false;
+    return TLobbyCommands::IsRequest( nType );
 }
 
 void RegisterLobbyCommandPrototypes()
 {
-    RegisterCommandPrototype( new CRequestLogin() );
-    RegisterCommandPrototype( new CIngameLogin() );
-    RegisterCommandPrototype( new CLoginResponce() );
-    RegisterCommandPrototype( new CLogout() );
-    RegisterCommandPrototype( new CRequest() );
-    RegisterCommandPrototype( new CChannelListReply() );
-    RegisterCommandPrototype( new CChannelUserList() );
-    RegisterCommandPrototype( new CJoinChannel() );
-    RegisterCommandPrototype( new CMessage() );
-    RegisterCommandPrototype( new CDistributeChat() );
-    RegisterCommandPrototype( new CChatUsersChange() );
-    RegisterCommandPrototype( new CGameList() );
-    RegisterCommandPrototype( new CAnnounce() );
-    RegisterCommandPrototype( new CAnnounceDone() );
-    RegisterCommandPrototype( new CRemoveGame() );
-    RegisterCommandPrototype( new CJoinGame() );
-    RegisterCommandPrototype( new CLaunch() );
-    RegisterCommandPrototype( new CGameLaunched() );
-    RegisterCommandPrototype( new CKeepAlive() );
-    RegisterCommandPrototype( new CUpdateGame() );
-    RegisterCommandPrototype( new CAllUserList() );
-    RegisterCommandPrototype( new CFindUser() );
-    RegisterCommandPrototype( new CFindUserResponce() );
-    RegisterCommandPrototype( new CBanUser() );
-    RegisterCommandPrototype( new CNotConnected() );
-    RegisterCommandPrototype( new CMotd() );
-    RegisterCommandPrototype( new CUpdateGameStatus() );
-    RegisterCommandPrototype( new CGameResult() );
+    TLobbyCommands::RegisterPrototypes();
 }

@@ -67,6 +67,8 @@ template <class TCommand, class TBase, int KEYWORD>
 class TLobbyCommand : public TBase
 {
 public:
+    static constexpr int COMMAND_KEYWORD = KEYWORD;
+
     using TBase::TBase;
     int GetType() const override { return KEYWORD; }
     COrder* Clone( const CString& SessionName ) const override
@@ -94,6 +96,35 @@ protected:
     }
 };
 
+// A type of list that a reply carries and the receiver the list goes to.
+struct TListReceiver
+{
+    int nListType;
+    const CID* pReceiver;
+};
+
+// Whether the table names the receivers of the types 0 to nTypes - 1, each
+// once and in their order: checked where a table is made, so that a type
+// added without its receiver does not compile.
+template <size_t N>
+constexpr bool CoversListTypes( const TListReceiver ( &Table )[ N ], int nTypes )
+{
+    if ( int( N ) != nTypes )
+        return false;
+    for ( size_t i = 0; i < N; ++i )
+        if ( Table[ i ].nListType != int( i ) || !Table[ i ].pReceiver )
+            return false;
+    return true;
+}
+
+// The receiver of a list type out of such a table; null for a type the
+// table does not know (a peer's number).
+template <size_t N>
+const CID* FindListReceiver( const TListReceiver ( &Table )[ N ], int nListType )
+{
+    return nListType >= 0 && size_t( nListType ) < N ? Table[ nListType ].pReceiver : nullptr;
+}
+
 // Posts a reply to one connection through the named session.
 void PostLobbyReply( const CString& SessionName, COrder* pReply, std::uint32_t nAddress, std::uint16_t nPort );
 
@@ -102,6 +133,9 @@ void PostLobbyReply( const CString& SessionName, COrder* pReply, std::uint32_t n
 // client's own receiver); otherwise the key is left out.
 void WriteLobbyReference( CWriter& Writer, int nKey, const class CRef& Reference, bool bResolve );
 
+// Both read the one table of lobby commands (metaservercommand.cpp): a
+// command is registered by its entry there, and it is a request when its
+// class is a CMetaserverCommand, a reply when it is a CMetaserverReply.
 // Registers the prototypes of every lobby command.
 void RegisterLobbyCommandPrototypes();
 // Whether the keyword is one of the requests a client may send the server.

@@ -9,9 +9,13 @@
 
 namespace
 {
+constexpr TListReceiver USER_LIST_RECEIVERS[] = { { USERLIST_ALL, &METASERVER_ADMIN_ID },
+                                                  { USERLIST_LADDER, &LADDER_HANDLER_ID } };
+static_assert( CoversListTypes( USER_LIST_RECEIVERS, USERLIST_TYPES ), "every type of user list needs its receiver" );
+
 const CID* UserListReceiverId( int nListType )
 {
-    return nListType == USERLIST_ALL ? &METASERVER_ADMIN_ID : nListType == USERLIST_LADDER ? &LADDER_HANDLER_ID : nullptr;
+    return FindListReceiver( USER_LIST_RECEIVERS, nListType );
 }
 
 void ReadListType( CParser& Parser, int& nListType )

@@ -15,7 +15,8 @@
 enum EUserListType
 {
     USERLIST_ALL = 0,
-    USERLIST_LADDER = 1
+    USERLIST_LADDER = 1,
+    USERLIST_TYPES
 };
 
 class CKeepAlive : public TLobbyCommand<CKeepAlive, CMetaserverCommand, KW_keepalive>

@@ -10,10 +10,23 @@
 #include "foundation/persistent.h"
 #include "foundation/string.h"
 
+// What a record's type and status carry.
+enum EUserRecordType
+{
+    USER_RECORD_NORMAL = 0,
+    USER_RECORD_STAFF = 1,
+    USER_RECORD_ADMINISTRATOR = 2
+};
+enum EUserRecordStatus
+{
+    USER_RECORD_ACTIVE = 0,
+    USER_RECORD_BANNED = 1
+};
+
 class CUserRecord : public CPersistent
 {
 public:
-    // Empty name, type 0, not logged in, status 0, no statistics.
+    // Empty name, a normal user, not logged in, active, no statistics.
     CUserRecord();
     // Built by the server from a row of the users table.
     CUserRecord( int nId, const CString& Name, int nType, bool bLoggedIn, int nStatus );
@@ -25,6 +38,7 @@ public:
     int GetType() const { return _nType; }
     bool IsLoggedIn() const { return _bLoggedIn; }
     int GetStatus() const { return _nStatus; }
+    bool IsBanned() const { return _nStatus == USER_RECORD_BANNED; }
     int GetId() const { return _nId; }
     int GetStarted() const { return _nStarted; }
     int GetFinished() const { return _nFinished; }

@@ -244,7 +244,7 @@ void CClientServer::Disconnect()
             continue;
         if ( Event._eKind == TNetEvent::DISCONNECT && Event._pPeer == _pPeer )
         {
-            std::cout << "Disconnection succeeded." << std::endl;
+            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Disconnection succeeded.";
             _pPeer = nullptr;
             _pSession->SetState( SESSION_DISCONNECTED );
             return;

@@ -5,13 +5,6 @@
 
 #include "foundation/exception.h"
 
-// "Com initialization failed!"
-class CComInitException : public CException
-{
-public:
-    using CException::CException;
-};
-
 // "Could not find clock!", "Clock rate is zero!", "Failed to get value of clock!"
 class CClockException : public CException
 {

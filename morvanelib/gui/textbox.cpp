@@ -231,11 +231,10 @@ void CTextBox::ClearText()
 void CTextBox::SetPosition( CShortPair Position )
 {
     _Position = Position;
-    // A centred text in a centred box: the box's middle is moved by the
-    // position from the area's, its top from the area's middle.
-    const CPoint Point = GetOrientation() == ORIENTATION_CENTER && _nFormat == CTextBoxType::FORMAT_CENTRE
-                             ? GetAnchor().PlaceBox( Position.GetFirst(), Position.GetSecond(), _nMaxWidth, 0 )
-                             : GetAnchor().Place( Position );
+    // The box (its greatest width and height) stands as a window does: its
+    // point that the orientation names at that point of the area, moved by
+    // the position, whatever the text's format.
+    const CPoint Point = GetAnchor().PlaceBox( Position.GetFirst(), Position.GetSecond(), _nMaxWidth, _nMaxHeight );
     if ( _pTextSprite )
         _pTextSprite->SetPosition( Point );
 }

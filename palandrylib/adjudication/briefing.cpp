@@ -87,14 +87,14 @@ CString CBriefing::GetLocalisedText() const
     return Localised( _Text );
 }
 
-void CBriefing::Show( CGui* pGui, CBriefingScene* pScene )
+void CBriefing::Show( CBriefingScene* pScene )
 {
     if ( _bNoWindowType )
         return;
     // A second show keeps one window: the first is closed quietly.
     if ( _bShown && _pScene )
         _pScene->CloseBriefing( *this );
-    if ( pScene && !pScene->OpenBriefing( *this, pGui ) )
+    if ( pScene && !pScene->OpenBriefing( *this ) )
     {
         _bShown = false;
         _pScene = nullptr;

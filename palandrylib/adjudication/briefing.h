@@ -14,7 +14,6 @@
 #include "foundation/persistent.h"
 #include "foundation/string.h"
 
-class CGui;
 class CBriefing;
 
 // What a watcher of a briefing implements.
@@ -26,13 +25,14 @@ public:
     virtual ~CBriefingListener() {}
 };
 
-// What opens and closes a briefing's window: the screen that shows it. A
-// briefing shown without one is shown in name only (its listeners are told).
+// What opens and closes a briefing's window: the screen that shows it, the
+// rules' one way to the screens. A briefing shown without one is shown in
+// name only (its listeners are told).
 class CBriefingScene
 {
 public:
     // Opens the briefing's window; false when it cannot be made.
-    virtual bool OpenBriefing( CBriefing& Briefing, CGui* pGui ) = 0;
+    virtual bool OpenBriefing( CBriefing& Briefing ) = 0;
     virtual void CloseBriefing( CBriefing& Briefing ) = 0;
 
 protected:
@@ -61,8 +61,8 @@ public:
     const CString& GetButton() const { return _Button; }
 
     // Shows the briefing: nothing without a window type; otherwise the
-    // window is opened by the GUI of the screen and every listener is told.
-    void Show( CGui* pGui, CBriefingScene* pScene );
+    // window is opened by the scene and every listener is told.
+    void Show( CBriefingScene* pScene );
     // Closes the open briefing and tells every listener; nothing when none
     // is open.
     void Close();

@@ -757,11 +757,6 @@ void Match::StoreExpressionSet( const CExpressionSet& Set, const TPalandryTime& 
     Notify();
 }
 
-void Match::UpdateTruthFromOrders()
-{
-    GetTruth() = CExpressionSet::AddOrderSetResults( _OrderSet );
-}
-
 void Match::Notify()
 {
     _OrderSet.NotifyChanged();
@@ -779,27 +774,6 @@ void Match::OrderMove( TProvince* pProvince, TLocation* pDestination, bool bByCo
     CUnitExpression UnitExpression( Unit.GetLocation(), Unit.GetNation() );
     AddExpression( CMoveExpression( UnitExpression, pDestination, bByConvoy ), _Time, TruthStage(),
                    CNationSet( *_OrderSet.GetMap() ) );
-}
-
-void Match::OrderDefensiveSupport( TProvince* pSupporter, TProvince* pSupported )
-{
-    if ( BoardIndex( _OrderSet, pSupporter ) < 0 )
-        return;
-    _OrderSet.SetOrder( TPalandryOrder::MakeDefensiveSupport( pSupporter, pSupported ) );
-}
-
-void Match::OrderOffensiveSupport( TProvince* pSupporter, TProvince* pSupported, TProvince* pAttacked )
-{
-    if ( BoardIndex( _OrderSet, pSupporter ) < 0 )
-        return;
-    _OrderSet.SetOrder( TPalandryOrder::MakeOffensiveSupport( pSupporter, pSupported, pAttacked ) );
-}
-
-void Match::OrderConvoy( TProvince* pArmy, TProvince* pDestination, TProvince* pFleet )
-{
-    if ( BoardIndex( _OrderSet, pFleet ) < 0 )
-        return;
-    _OrderSet.SetOrder( TPalandryOrder::MakeConvoy( pFleet, pArmy, pDestination ) );
 }
 
 // ---------------------------------------------------------------------------
@@ -1224,11 +1198,6 @@ void Match::ClearResolveReady()
         pParticipant->SetResolveReady( false );
 }
 
-void Match::SetParticipants( const std::vector<TParticipant*>& Participants )
-{
-    _Participants = Participants;
-}
-
 void Match::BuildParticipants( const std::vector<TParticipantRecord>& Records )
 {
     delete _pParticipantSet;
@@ -1361,29 +1330,19 @@ CList<TParticipant*> Match::GetDrawParticipants()
 // ---------------------------------------------------------------------------
 // Briefings and the end-of-turn warning
 
-void Match::ShowBriefing( CGui* pGui, CBriefingScene* pScene )
+void Match::ShowBriefing( CBriefingScene* pScene )
 {
-    _Briefing->Show( pGui, pScene );
+    _Briefing->Show( pScene );
 }
 
-void Match::ShowWin( CGui* pGui, CBriefingScene* pScene )
+void Match::ShowWin( CBriefingScene* pScene )
 {
-    _Win->Show( pGui, pScene );
+    _Win->Show( pScene );
 }
 
-void Match::ShowLose( CGui* pGui, CBriefingScene* pScene )
+void Match::ShowLose( CBriefingScene* pScene )
 {
-    _Lose->Show( pGui, pScene );
-}
-
-void Match::ShowDraw( CGui* pGui, CBriefingScene* pScene )
-{
-    _Draw->Show( pGui, pScene );
-}
-
-void Match::ForwardToBriefing( CBriefingListener* pListener )
-{
-    _Briefing->AddListener( pListener );
+    _Lose->Show( pScene );
 }
 
 void Match::ForwardToWin( CBriefingListener* pListener )
@@ -1394,11 +1353,6 @@ void Match::ForwardToWin( CBriefingListener* pListener )
 void Match::ForwardToLose( CBriefingListener* pListener )
 {
     _Lose->AddListener( pListener );
-}
-
-void Match::ForwardToDraw( CBriefingListener* pListener )
-{
-    _Draw->AddListener( pListener );
 }
 
 CEndOfTurnWarning Match::GetEndOfTurnWarning( TNation* pNation )

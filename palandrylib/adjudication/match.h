@@ -40,7 +40,6 @@ class CBriefingScene;
 class CCreator;
 class CEndOfTurnWarning;
 class CExpression;
-class CGui;
 class TLocation;
 class TMap;
 class TMapDefinition;
@@ -97,8 +96,6 @@ public:
     // A new match equal to this one, made by writing this match and reading
     // the text back. Owned by the caller; null when the copy cannot be read.
     virtual Match* Clone() const;
-    // The world state becomes the facts of the board.
-    virtual void UpdateTruthFromOrders();
     virtual TOrderSet& GetOrderSet();
     virtual TObservableOrderSet& GetOrderSetObservable();
     virtual TMapDefinition* GetMapDefinition() const;
@@ -173,8 +170,6 @@ public:
     // Participants.
     virtual std::vector<TParticipant*>& GetParticipants() { return _Participants; }
     const std::vector<TParticipant*>& GetParticipants() const { return _Participants; }
-    // The match owns the participants of the array from now on.
-    virtual void SetParticipants( const std::vector<TParticipant*>& Participants );
     virtual void BuildParticipants( const std::vector<TParticipantRecord>& Records );
     virtual TPlayerRepository* GetPlayerRepository() const { return _pPlayerRepository; }
 
@@ -186,15 +181,11 @@ public:
 
     // Orders placed on the board directly.
     virtual void OrderMove( TProvince* pProvince, TLocation* pDestination, bool bByConvoy );
-    virtual void OrderDefensiveSupport( TProvince* pSupporter, TProvince* pSupported );
-    virtual void OrderOffensiveSupport( TProvince* pSupporter, TProvince* pSupported, TProvince* pAttacked );
-    virtual void OrderConvoy( TProvince* pArmy, TProvince* pDestination, TProvince* pFleet );
 
     // Briefings.
-    virtual void ShowBriefing( CGui* pGui, CBriefingScene* pScene );
-    virtual void ShowWin( CGui* pGui, CBriefingScene* pScene );
-    virtual void ShowLose( CGui* pGui, CBriefingScene* pScene );
-    virtual void ShowDraw( CGui* pGui, CBriefingScene* pScene );
+    virtual void ShowBriefing( CBriefingScene* pScene );
+    virtual void ShowWin( CBriefingScene* pScene );
+    virtual void ShowLose( CBriefingScene* pScene );
 
     // The match keeps the object and deletes it with itself; the setter does
     // not delete one set before.
@@ -211,10 +202,8 @@ public:
     virtual CString GetName() const { return _Name; }
 
     // The listener hears the briefing's window being shown and closed.
-    virtual void ForwardToBriefing( CBriefingListener* pListener );
     virtual void ForwardToWin( CBriefingListener* pListener );
     virtual void ForwardToLose( CBriefingListener* pListener );
-    virtual void ForwardToDraw( CBriefingListener* pListener );
 
     // Per province: the owner of a supply centre (or the nation standing in
     // it now when unowned), else the nation of the latest unit that stood

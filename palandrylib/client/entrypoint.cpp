@@ -1,11 +1,8 @@
 #include "client/entrypoint.h"
 
-#include <chrono>
 #include <csignal>
 #include <exception>
-#include <iostream>
 #include <memory>
-#include <thread>
 
 #include "client/palandryapplication.h"
 #include "client/commandprototypes.h"
@@ -21,7 +18,6 @@
 #include "platform/window/window.h"
 #include "system/devicefactory.h"
 #include "system/mswindxsysconfig.h"
-#include "system/process.h"
 
 namespace
 {
@@ -33,9 +29,6 @@ CLogCategory s_Ai( 0x10004, "Ai" );
 constexpr uint32_t LOG_MAIN_DEBUG = 0x10000;
 constexpr uint32_t LOG_MAIN_RELEASE = 0x10003;
 constexpr int MINIMUM_VIDEO_MEMORY = 28;
-
-const char* const VIDEO_PLAYER = "gfx/binkplay.exe";
-const char* const MOVIES[] = { "gfx/brenmark.bik", "gfx/corvale.bik", "gfx/zentro.bik", "gfx/ostrell.bik" };
 
 void LoadLocalisation()
 {
@@ -126,27 +119,6 @@ bool Guarded( F Body )
 
 } // namespace
 
-void PlayIntroMovies()
-{
-    CSystemConfig* pConfig = GetSystemConfig();
-    bool bMoviesPresent = true;
-    for ( const char* pMovie : MOVIES )
-        bMoviesPresent = bMoviesPresent && pConfig->FileExists( pMovie );
-    if ( !pConfig->FileExists( VIDEO_PLAYER ) || !bMoviesPresent )
-    {
-        MORVANE_LOG( LOG_MAIN_DEBUG ) << "The intro movies are absent; start-up goes on" << std::endl;
-        return;
-    }
-    std::vector<std::string> Arguments = { VIDEO_PLAYER };
-    for ( const char* pMovie : MOVIES )
-        Arguments.push_back( pMovie );
-    for ( const char* pOption : { "/C", "/I2", "/R", "/D508", "/B2" } )
-        Arguments.push_back( pOption );
-    CPosixProcess Player( Arguments );
-    while ( Player.IsRunning() )
-        std::this_thread::sleep_for( std::chrono::milliseconds( 2000 ) );
-}
-
 namespace
 {
 // Ctrl-C and SIGTERM end the client as its quit button does, so the
@@ -188,13 +160,11 @@ int RunClient( const TClientOptions& Options )
         s_pConfig = new CMsWinDxSysConfig;
         SetSystemConfig( s_pConfig );
     }
-    PlayIntroMovies();
     LoadLocalisation();
     InitIDSessions();
     FreeCommandPrototypes();
     RegisterClientCommandPrototypes();
     SetUpLogging();
-    MORVANE_LOG( LOG_MAIN_DEBUG ) << "Hello world!" << std::endl;
     MORVANE_LOG( LOG_MAIN_RELEASE ) << "Palandry starting..." << std::endl;
 
     // The hardware detection measures the OpenGL renderer, unless a probe
@@ -228,7 +198,7 @@ int RunClient( const TClientOptions& Options )
         pApplication->Init();
         if ( Options.OnStarted )
             Options.OnStarted( *pApplication );
-        std::cout << "Run" << std::endl;
+        MORVANE_LOG( LOG_MAIN_RELEASE ) << "Palandry running" << std::endl;
         pApplication->Run();
     } );
     if ( nExitCode == CLIENT_EXIT_VIDEO_MEMORY )

@@ -30,8 +30,4 @@ struct TClientOptions
 
 int RunClient( const TClientOptions& Options = TClientOptions() );
 
-// Starts the intro player with the four movies and waits for it; when the
-// player or the movies are missing it logs that and returns at once.
-void PlayIntroMovies();
-
 #endif

@@ -31,17 +31,17 @@ void CPalandryApplication::StartGame( Match* pMatch, const CSessionInfo* pSessio
 
 void CPalandryApplication::StartLocalGame( Match* pMatch, const CSessionInfo* pSessionInfo )
 {
-    SetNextState( new CMapController( GetGraphics(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_LOCAL ), true );
+    SetNextState( new CMapController( GetGraphics(), GetGameGui(), this, pMatch, pSessionInfo, GAME_WORLD_LOCAL ), true );
 }
 
 void CPalandryApplication::StartSandboxGame( Match* pMatch, const CSessionInfo* pSessionInfo )
 {
-    SetNextState( new CMapController( GetGraphics(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_SANDBOX ),
+    SetNextState( new CMapController( GetGraphics(), GetGameGui(), this, pMatch, pSessionInfo, GAME_WORLD_SANDBOX ),
                   true );
 }
 
 void CPalandryApplication::StartTutorialGame( Match* pMatch, const CSessionInfo* pSessionInfo )
 {
-    SetNextState( new CMapController( GetGraphics(), GetGameGui(), this, pMatch, pSessionInfo, GAME_KIND_TUTORIAL ),
+    SetNextState( new CMapController( GetGraphics(), GetGameGui(), this, pMatch, pSessionInfo, GAME_WORLD_TUTORIAL ),
                   true );
 }

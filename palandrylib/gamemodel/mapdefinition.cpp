@@ -98,16 +98,12 @@ TMapDefinition* LoadMapDefinition( const CString& Path, const TProvinceNameList*
     CString DefinitionFile = Path + CString( "/" ) + CString( "definition.txt" );
     CString SetupFile = Path + CString( "/" ) + CString( "setup.txt" );
     CSystemConfig* pConfig = GetSystemConfig();
-    if ( !pConfig->FileExists( DefinitionFile ) )
-    {
-        std::cout << "File Not Found 1" << std::endl;
-        return nullptr;
-    }
-    if ( !pConfig->FileExists( SetupFile ) )
-    {
-        std::cout << "File Not Found 2" << std::endl;
-        return nullptr;
-    }
+    for ( const CString& Needed : { DefinitionFile, SetupFile } )
+        if ( !pConfig->FileExists( Needed ) )
+        {
+            LogMapError( Needed, CString( "missing" ) );
+            return nullptr;
+        }
 
     CString Name = FolderName( Path );
 

@@ -160,12 +160,6 @@ void TOrderSet::PostReadinessOrder( const TPalandryOrder& Order )
         Notify( []( TOrderSetListener* pListener ) { pListener->OnReadyToResolveRetreats(); } );
 }
 
-void TOrderSet::SetAllHold()
-{
-    for ( TUnit& Unit : _Units )
-        Unit.SetOrder( TPalandryOrder::MakeHold( Unit.GetProvince() ) );
-}
-
 void TOrderSet::SetOrderByNames( const CString& NationName, const CString& LocationName, int nOrderType,
                                  const CString& ArgumentA, const CString& ArgumentB )
 {
@@ -212,11 +206,6 @@ std::vector<TPalandryOrder> TOrderSet::GetOrdersOfType( int nType, const TNation
         if ( Unit.GetOrder().GetType() == nType && ( !pNation || Unit.GetNation() == pNation ) )
             Orders.push_back( Unit.GetOrder() );
     return Orders;
-}
-
-std::vector<TPalandryOrder> TOrderSet::GetMoveOrders() const
-{
-    return GetOrdersOfType( TPalandryOrder::MOVE, nullptr );
 }
 
 std::vector<TPalandryOrder> TOrderSet::GetMoveOrdersOfNation( const TNation* pNation ) const

@@ -70,13 +70,10 @@ public:
     // READY_TO_RESOLVE: a marker and OnReadyToResolve;
     // READY_TO_RESOLVE_RETREATS: OnReadyToResolveRetreats; others: nothing.
     void PostReadinessOrder( const TPalandryOrder& Order );
-    // Every entry holds (no notification).
-    void SetAllHold();
     // Builds a unit and its order from names (types 0 to 5).
     void SetOrderByNames( const CString& NationName, const CString& LocationName, int nOrderType,
                           const CString& ArgumentA, const CString& ArgumentB );
 
-    std::vector<TPalandryOrder> GetMoveOrders() const;
     std::vector<TPalandryOrder> GetMoveOrdersOfNation( const TNation* pNation ) const;
     std::vector<TPalandryOrder> GetOffensiveSupportOrdersOfNation( const TNation* pNation ) const;
     std::vector<TPalandryOrder> GetDefensiveSupportOrdersOfNation( const TNation* pNation ) const;

@@ -54,7 +54,7 @@ CGameWorld* GetGameWorld( const CString& SessionName )
 
 CGameWorld::CGameWorld( Match* pMatch, const CString& SessionName, int nState )
     : _SessionName( SessionName ), _pMatch( pMatch ), _nState( nState ), _bResolutionPending( false ),
-      _bNewResolution( false ), _bGameEnded( false ), _bResolving( false )
+      _bGameEnded( false ), _bResolving( false )
 {
     if ( _pMatch )
     {
@@ -62,6 +62,10 @@ CGameWorld::CGameWorld( Match* pMatch, const CString& SessionName, int nState )
         // A game loaded while a resolution was being watched goes on with
         // that resolution.
         _bResolutionPending = _pMatch->GetTurn().GetPhaseKind() == TPalandryTime::RESOLUTION_KIND;
+        if ( GetMap() )
+            for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
+                if ( GetNoOfSupplyCenters( pParticipant->GetNation(), GetTurn() ) > 0 )
+                    _NationsInGame.push_back( pParticipant->GetNation() );
     }
     if ( GetSession( SessionName ) )
         SetID( GAME_WORLD_ID, SessionName );
@@ -134,11 +138,6 @@ TPlayer* CGameWorld::GetFirstLocalPlayer() const
         if ( pParticipant->IsLocalPlayer() )
             return pParticipant->GetPlayer();
     return TPlayer::Null();
-}
-
-TPlayer* CGameWorld::GetFirstLocalPlayerOf( const CGameWorld* pWorld ) const
-{
-    return ( pWorld ? pWorld : this )->GetFirstLocalPlayer();
 }
 
 const CResolution& CGameWorld::GetResolution() const
@@ -250,7 +249,6 @@ void CGameWorld::ResolvePhase()
     const TPalandryTime Before = GetTurn();
     _pMatch->Resolve();
     _bResolutionPending = true;
-    _bNewResolution = true;
     AnnouncePhaseChange( Before );
     const TPalandryTime Resolved = GetTurn();
     _Listeners.Notify( [ & ]( CGameWorldListener* pListener ) { pListener->OnResolutionReady( Resolved ); } );
@@ -258,7 +256,6 @@ void CGameWorld::ResolvePhase()
 
 void CGameWorld::ApplyResolution()
 {
-    ClearNewResolution();
     const TPalandryTime Before = GetTurn();
     const auto Start = std::chrono::steady_clock::now();
     _pMatch->ApplyResolveAndPassOver();
@@ -273,6 +270,15 @@ void CGameWorld::AnnouncePhaseChange( const TPalandryTime& Before )
     if ( Now == Before )
         return;
     _Listeners.Notify( [ & ]( CGameWorldListener* pListener ) { pListener->OnPhaseStarted( Now ); } );
+    std::vector<TNation*> Eliminated;
+    std::erase_if( _NationsInGame, [ & ]( TNation* pNation ) {
+        const bool bOut = GetNoOfSupplyCenters( pNation, Now ) == 0;
+        if ( bOut )
+            Eliminated.push_back( pNation );
+        return bOut;
+    } );
+    for ( TNation* pNation : Eliminated )
+        _Listeners.Notify( [ pNation ]( CGameWorldListener* pListener ) { pListener->OnNationEliminated( pNation ); } );
 }
 
 void CGameWorld::AnnouncePlayerLost( const CString& PlayerName )

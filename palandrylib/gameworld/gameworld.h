@@ -54,9 +54,16 @@ enum EGameWorldState
     GAME_WORLD_LOBBY = 4
 };
 
+// Games with people on other machines.
+inline bool IsNetworkGameKind( int nKind )
+{
+    return nKind == GAME_WORLD_NETWORK || nKind == GAME_WORLD_LOBBY;
+}
+
 // What the world announces as a game goes on, on the machine where it
 // happens, while the command that caused it runs: a watcher that must not act
-// inside a command notes the news and acts on it in its own update.
+// inside a command subscribes to the news through CGameWorldEvents, which
+// delivers it at the screen's point of the frame.
 class CGameWorldListener
 {
 public:
@@ -73,6 +80,9 @@ public:
     // Another player plays the participant's nation now: a computer player
     // took over a lost player's, or its player was given it back.
     virtual void OnParticipantChanged( TParticipant* ) {}
+    // A power of the game has lost its last supply centre: told once, as the
+    // phase that finds it so starts.
+    virtual void OnNationEliminated( TNation* ) {}
     virtual void OnGameEnded() {}
 
 protected:
@@ -116,8 +126,6 @@ public:
     void SetPlayerResolved( const CString& PlayerName, bool bValue );
     bool IsLocalPlayerReadyToResolve() const;
     bool IsResolutionPending() const { return _bResolutionPending; }
-    bool HasNewResolution() const { return _bNewResolution; }
-    void ClearNewResolution() { _bNewResolution = false; }
 
     // The same by player, for callers that hold one.
     void SetResolveReadiness( const TPlayer* pPlayer, bool bReady );
@@ -160,8 +168,6 @@ public:
     // Forwarders to the match, for the screens.
     const CResolution& GetResolution() const;
     CList<TParticipant*> GetDrawParticipants();
-    // The first local player of the given world (this one when none is given).
-    TPlayer* GetFirstLocalPlayerOf( const CGameWorld* pWorld ) const;
     // A sandbox world (2) becomes a local one (0); any other becomes 2.
     void ToggleState() { _nState = _nState == GAME_WORLD_SANDBOX ? GAME_WORLD_LOCAL : GAME_WORLD_SANDBOX; }
     bool IsSandbox() const { return _nState == GAME_WORLD_SANDBOX; }
@@ -197,9 +203,11 @@ private:
     Match* _pMatch;
     int _nState;
     bool _bResolutionPending;
-    bool _bNewResolution;
     bool _bGameEnded;
     bool _bResolving;
+    // The participants' nations that still held a supply centre when the
+    // last phase started.
+    std::vector<TNation*> _NationsInGame;
     CListenerList<CGameWorldListener> _Listeners;
 };
 

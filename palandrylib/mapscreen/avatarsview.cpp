@@ -11,6 +11,7 @@
 #include "gamemodel/avatarrepository.h"
 #include "foundation/log.h"
 #include "gameworld/gameworld.h"
+#include "gameworld/gameworldevents.h"
 #include "gameworld/interfacesettings.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
@@ -89,13 +90,18 @@ render::SRect PlaceAvatarsUnderPanels( const std::vector<CAvatarOption*>& Rows, 
 CAvatarsView::CAvatarsView( CGameScreenHost& Host, const TAvatarRepository* pAvatars )
     : CGameScreenView( Host ), _pAvatars( pAvatars )
 {
-    for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
-        _StillInGame.push_back( _pGameWorld->GetNoOfSupplyCenters( pParticipant->GetNation(), _pGameWorld->GetTurn() ) != 0 );
+    _Host.GetWorldEvents().Subscribe( this );
 }
 
 CAvatarsView::~CAvatarsView()
 {
+    _Host.GetWorldEvents().Unsubscribe( this );
     Close();
+}
+
+void CAvatarsView::OnNationEliminated( TNation* pNation )
+{
+    PlaySound( pNation == _pGameWorld->GetFirstLocalNation() ? SOUND_OWN_ELIMINATION : SOUND_ELIMINATION );
 }
 
 void CAvatarsView::BuildAvatarRow()
@@ -231,12 +237,6 @@ void CAvatarsView::UpdateSpeakToRow()
         TNation* pNation = Participants[i]->GetNation();
         const bool bEliminated = World.GetNoOfSupplyCenters( pNation ) == 0;
         Rows[i]->SetHidden( pNation == pLocal || bEliminated );
-        // A power that has lost its last centre is announced once.
-        if ( i < _StillInGame.size() && _StillInGame[i] && bEliminated )
-        {
-            _StillInGame[i] = false;
-            PlaySound( pNation == pLocal ? SOUND_OWN_ELIMINATION : SOUND_ELIMINATION );
-        }
     }
     if ( TheMatch.GetTurn().IsResolutionPhase() )
         _pSpeakToList->Hide();

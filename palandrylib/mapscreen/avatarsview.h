@@ -4,14 +4,17 @@
 // CAvatarsView: whom the player speaks to and the figures of the nations
 // spoken to. The speak-to row stands under the nation panels, a box per
 // nation that still holds a centre; the avatar row shows the ticked nations
-// in their moods, and during a playback the nations' reactions to it. Both
-// rows are the GUI's; the view closes them before the screen's GUI goes.
+// in their moods, and during a playback the nations' reactions to it. A
+// power that lost its last centre (news of the world the view subscribes
+// to) is announced by its sound. Both rows are the GUI's; the view closes
+// them before the screen's GUI goes.
 
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "foundation/choice.h"
+#include "gameworld/gameworld.h"
 #include "mapscreen/gamescreenview.h"
 #include "negotiation/language.h"
 #include "panels/avataroption.h"
@@ -23,7 +26,7 @@ class TParticipant;
 template <class T>
 class CSpreadListBox;
 
-class CAvatarsView : public CGameScreenView, public CChoiceListener<CSpeakToOption>
+class CAvatarsView : public CGameScreenView, public CChoiceListener<CSpeakToOption>, private CGameWorldListener
 {
 public:
     // The avatars' figures come from the repository (none without one).
@@ -44,12 +47,9 @@ public:
     CSpreadListBox<CSpeakToOption>* GetSpeakToList() const { return _pSpeakToList; }
     // The nations the speak-to row addresses now (the avatars show them).
     const std::vector<TNation*>& GetAddressedNations() const { return _AddressedNations; }
-    // After a turn: the rows follow who still holds centres, a power that
-    // lost its last one is announced once, and the row stands aside while
-    // a phase resolves.
+    // After a turn: the rows follow who still holds centres, and the row
+    // stands aside while a phase resolves.
     void UpdateSpeakToRow();
-    // Whether each participant still held a centre when last looked at.
-    const std::vector<bool>& GetStillInGame() const { return _StillInGame; }
 
     // The avatar row: the moods of the participants, and a figure for
     // exactly the given nations.
@@ -69,6 +69,7 @@ public:
     void RestAvatars();
 
 private:
+    void OnNationEliminated( TNation* pNation ) override;
     // The participants' moods: their centres now against the last movement
     // phase of an earlier year, or against the phase just before.
     void UpdateMoods( bool bAgainstLastYear );
@@ -83,7 +84,6 @@ private:
 
     const TAvatarRepository* _pAvatars;
     CSpreadListBox<CSpeakToOption>* _pSpeakToList = nullptr;
-    std::vector<bool> _StillInGame;
     CSpreadListBox<CAvatarOption>* _pAvatarRow = nullptr;
     std::map<CAvatarOption*, TNation*> _AvatarNations;
     // The avatar row shows a playback's reactions.

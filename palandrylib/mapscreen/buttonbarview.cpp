@@ -8,6 +8,7 @@
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
 #include "gameworld/gameworld.h"
+#include "gameworld/gameworldevents.h"
 #include "gameworld/interfacesettings.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
@@ -27,6 +28,27 @@ CButtonBarView::CButtonBarView( CGameScreenHost& Host, CTurnDialogsView& TurnDia
                                 COrdersWindowView& Orders )
     : CGameScreenView( Host ), _TurnDialogs( TurnDialogs ), _GameMenu( GameMenu ), _Orders( Orders )
 {
+    _GameMenu.SetOnMenuShown( [ this ]( bool bOpen ) { FollowToggle( "sandboxwindowtogglebutton", bOpen ); } );
+    _Orders.SetOnWindowToggled( [ this ]( bool bOpen ) { FollowToggle( "orderwindowtogglebutton", bOpen ); } );
+    _Host.GetWorldEvents().Subscribe( this );
+}
+
+CButtonBarView::~CButtonBarView()
+{
+    _Host.GetWorldEvents().Unsubscribe( this );
+    _GameMenu.SetOnMenuShown( nullptr );
+    _Orders.SetOnWindowToggled( nullptr );
+}
+
+void CButtonBarView::FollowToggle( const char* pButton, bool bOpen )
+{
+    if ( CButton* pToggle = _ButtomWindow ? _ButtomWindow->GetButton( CString( pButton ) ) : nullptr )
+    {
+        if ( bOpen )
+            pToggle->Disable();
+        else
+            pToggle->Enable();
+    }
 }
 
 CPoint CButtonBarView::Place( const char* pPoint ) const
@@ -130,16 +152,6 @@ void CButtonBarView::UpdateResolveButton()
     {
         if ( pResolve )
             pResolve->Disable();
-        // The flags of the nations ready, in the wait for the others.
-        if ( CFixedWindow* pWaiting = _Host.GetWindow( CString( "WaitingForNationsDialog" ) ) )
-            for ( TParticipant* pParticipant : pMatch->GetParticipants() )
-                if ( CButton* pFlag = pWaiting->GetButton( CString( "Flag" ) + pParticipant->GetNation()->GetName() ) )
-                {
-                    if ( pMatch->IsReadyToResolve( pParticipant->GetPlayer() ) )
-                        pFlag->Enable();
-                    else
-                        pFlag->Disable();
-                }
     }
     else if ( pResolve && pResolve->GetState() == CButton::STATE_DISABLED )
         pResolve->Enable();
@@ -196,11 +208,6 @@ void CButtonBarView::UpdatePhaseBanners()
     HidePhaseBanners();
     const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
     const double fNow = _pClock ? _pClock->GetTime() : 0.0;
-    if ( Turn != _CaptionTurn || _fCaptionUntil < 0.0 )
-    {
-        _CaptionTurn = Turn;
-        _fCaptionUntil = fNow + PHASE_CAPTION_SECONDS;
-    }
     const bool bCaption = fNow < _fCaptionUntil;
     auto ShowCaption = []( CGraphicalObject* pBar, CTextBox* pText ) {
         if ( pBar )
@@ -221,12 +228,17 @@ void CButtonBarView::UpdatePhaseBanners()
         ShowCaption( _pRetreatBar, _pRetreatText );
     else if ( Turn.IsBuildPhase() )
         ShowCaption( _pBuildBar, _pBuildText );
-    else if ( _nKind != GAME_KIND_TUTORIAL )
+    else if ( _nKind != GAME_WORLD_TUTORIAL )
     {
         // A lesson names its phases in its own pages, and its marks point
         // at the bottom bar from where the caption would stand.
         ShowCaption( _pOrdersBar, _pOrdersText );
     }
+}
+
+void CButtonBarView::OnPhaseStarted( const TPalandryTime& )
+{
+    _fCaptionUntil = ( _pClock ? _pClock->GetTime() : 0.0 ) + PHASE_CAPTION_SECONDS;
 }
 
 CString CButtonBarView::FormatPhaseTime( int nSeconds )

@@ -12,6 +12,7 @@
 #include "foundation/point.h"
 #include "foundation/string.h"
 #include "gamemodel/palandrytime.h"
+#include "gameworld/gameworld.h"
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/viewwindow.h"
 
@@ -21,10 +22,12 @@ class COrdersWindowView;
 class CTextBox;
 class CTurnDialogsView;
 
-class CButtonBarView : public CGameScreenView
+class CButtonBarView : public CGameScreenView, private CGameWorldListener
 {
 public:
+    // The bar's toggles follow the game menu and the orders window.
     CButtonBarView( CGameScreenHost& Host, CTurnDialogsView& TurnDialogs, CGameMenuView& GameMenu, COrdersWindowView& Orders );
+    ~CButtonBarView() override;
 
     // Each part where the screen makes it among its other windows (the
     // order of making is the order of drawing).
@@ -67,8 +70,12 @@ private:
     static constexpr double PHASE_CAPTION_SECONDS = 5.0;
 
     void UpdateResolveButton();
+    // A toggle of the bottom bar can be pressed while what it opens is shut.
+    void FollowToggle( const char* pButton, bool bOpen );
     void UpdateYearButton();
     void UpdatePhaseBanners();
+    // A new phase is named for a while.
+    void OnPhaseStarted( const TPalandryTime& Turn ) override;
     // A point of the screen's layout; a missing point is a fault of the GUI
     // files.
     CPoint Place( const char* pPoint ) const;
@@ -89,9 +96,7 @@ private:
     CGraphicalObject* _pBuildBar = nullptr;
     CGraphicalObject* _pOrdersBar = nullptr;
     // The caption naming an order phase stands for a while after the phase
-    // began (the season display names it all along): the phase it names and
-    // until when.
-    TPalandryTime _CaptionTurn;
+    // began (the season display names it all along): until when.
     double _fCaptionUntil = -1.0;
     CString _PhaseTimerText;
 };

@@ -27,7 +27,7 @@ CComputerPlayers::~CComputerPlayers()
 
 bool CComputerPlayers::Create()
 {
-    if ( !_TurnFlow.RunsComputerPlayers( _Session.IsHost() ) || ( _nKind == GAME_KIND_TUTORIAL && !_Controllers.empty() ) )
+    if ( !_TurnFlow.RunsComputerPlayers( _Session.IsHost() ) || ( _nKind == GAME_WORLD_TUTORIAL && !_Controllers.empty() ) )
         return false;
     for ( TParticipant* pParticipant : _World.GetParticipants() )
         if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() == PLAYERTYPE_COMPUTER )
@@ -50,7 +50,7 @@ void CComputerPlayers::Think()
 void CComputerPlayers::OnParticipantChanged( TParticipant* pParticipant )
 {
     // The sandbox and the lessons change no hands of their own.
-    if ( _nKind != GAME_KIND_SANDBOX && _nKind != GAME_KIND_TUTORIAL )
+    if ( _nKind != GAME_WORLD_SANDBOX && _nKind != GAME_WORLD_TUTORIAL )
         _Changed.push_back( pParticipant );
 }
 

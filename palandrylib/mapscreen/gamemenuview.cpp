@@ -76,13 +76,9 @@ void CGameMenuView::Close()
 
 void CGameMenuView::ToggleMenuWindow()
 {
-    CFixedWindow* pButtomWindow = _Host.GetWindow( CString( "ButtomWindow" ) );
-    CButton* pToggle = pButtomWindow ? pButtomWindow->GetButton( CString( "sandboxwindowtogglebutton" ) ) : nullptr;
-    CViewWindow& Menu = _pGameWorld->GetState() == GAME_KIND_SANDBOX ? _SandboxMenu : _SinglePlayerMenu;
+    CViewWindow& Menu = _pGameWorld->GetState() == GAME_WORLD_SANDBOX ? _SandboxMenu : _SinglePlayerMenu;
     if ( !_bMenuWindowOpen )
     {
-        if ( pToggle )
-            pToggle->Disable();
         PlaySound( SOUND_WINDOW_OPEN );
         Menu.Show( true );
         // The menu the player opens stands over any notice raised before.
@@ -92,12 +88,12 @@ void CGameMenuView::ToggleMenuWindow()
     }
     else
     {
-        if ( pToggle )
-            pToggle->Enable();
         PlaySound( SOUND_WINDOW_CLOSE );
         Menu.Show( false );
         _bMenuWindowOpen = false;
     }
+    if ( _OnMenuShown )
+        _OnMenuShown( _bMenuWindowOpen );
 }
 
 void CGameMenuView::ShowQuitDialog()

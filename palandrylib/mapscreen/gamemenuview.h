@@ -7,6 +7,9 @@
 // the settings and the quit question. The quit question ends the game for
 // everybody on a network game's host and leaves alone anywhere else.
 
+#include <functional>
+#include <utility>
+
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/viewwindow.h"
 
@@ -32,6 +35,8 @@ public:
     // Opens the menu of the game's kind, or closes it when open.
     void ToggleMenuWindow();
     bool IsMenuWindowOpen() const { return _bMenuWindowOpen; }
+    // Called with the menu's new state each time it opens or closes.
+    void SetOnMenuShown( std::function<void( bool )> OnShown ) { _OnMenuShown = std::move( OnShown ); }
     void ShowQuitDialog();
     void ConfirmQuit();
     void CancelQuit();
@@ -49,6 +54,7 @@ private:
     CViewWindow _SinglePlayerMenu;
     CViewWindow _MultiPlayerMenu;
     bool _bMenuWindowOpen = false;
+    std::function<void( bool )> _OnMenuShown;
 };
 
 #endif

@@ -2,16 +2,19 @@
 #define PALANDRY_MAPSCREEN_GAMESCREENHOST_H
 
 // CGameScreenHost: what the game screen gives each of its views. A view
-// reaches the game, the GUI and the screen's other windows only through
-// it: the windows are made and found through the screen, so that every
-// window of the game screen is known by its type name in one place.
+// reaches the game and the GUI only through it, and the other views only
+// through what it was given when it was made: the windows are made through
+// the screen, so that every window of the game screen is known by its type
+// name in one place, but no view looks up another's.
 
 #include "foundation/string.h"
+#include "gameworld/gameworld.h"
 
 class CAvatarOption;
 class CClock;
 class CFixedWindow;
 class CGameWorld;
+class CGameWorldEvents;
 class CGraphics;
 class CGraphicalObject;
 class CGui;
@@ -28,22 +31,6 @@ class TNation;
 template <class T>
 class CSpreadListBox;
 
-// Game kinds, as the client application gives them.
-enum EGameKind
-{
-    GAME_KIND_LOCAL = 0,
-    GAME_KIND_NETWORK = 1,
-    GAME_KIND_SANDBOX = 2,
-    GAME_KIND_TUTORIAL = 3,
-    GAME_KIND_LOBBY = 4
-};
-
-// Games with people on other machines.
-inline bool IsNetworkGameKind( int nKind )
-{
-    return nKind == GAME_KIND_NETWORK || nKind == GAME_KIND_LOBBY;
-}
-
 class CGameScreenHost
 {
 public:
@@ -58,8 +45,6 @@ public:
     // A window of the given type in the given scene of the screen, known to
     // the screen by its type name from now on.
     virtual CFixedWindow* MakeWindow( const CString& TypeName, int nScene ) = 0;
-    // The first window of the type the screen made, or null.
-    virtual CFixedWindow* GetWindow( const CString& TypeName ) const = 0;
     // A picture of the given sprite type, made only once its type is there
     // (null without it); it goes with the screen's GUI.
     virtual CGraphicalObject* MakeSprite( const CString& TypeName ) = 0;
@@ -95,6 +80,9 @@ public:
     virtual const CInterfaceSettings* GetPlayerPreferences() const = 0;
     // Who ends the turn and the phase clock.
     virtual CTurnFlow* GetTurnFlow() const = 0;
+    // The world's news, which a view subscribes to and hears outside the
+    // command that made it, at the screen's point of the frame.
+    virtual CGameWorldEvents& GetWorldEvents() const = 0;
 
     // The screen's own doings a view asks for.
     // The game is left for the main menu (the argument says which page).

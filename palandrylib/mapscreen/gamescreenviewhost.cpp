@@ -44,11 +44,6 @@ CFixedWindow* CGameScreenViewHost::MakeWindow( const CString& TypeName, int nSce
     return _Screen._Windows.Make( TypeName, _Screen._pStage->GetScene( nScene ) );
 }
 
-CFixedWindow* CGameScreenViewHost::GetWindow( const CString& TypeName ) const
-{
-    return _Screen.GetWindow( TypeName );
-}
-
 CGraphicalObject* CGameScreenViewHost::MakeSprite( const CString& TypeName )
 {
     return _Screen._Windows.MakeSprite( TypeName );
@@ -127,6 +122,11 @@ const CInterfaceSettings* CGameScreenViewHost::GetPlayerPreferences() const
 CTurnFlow* CGameScreenViewHost::GetTurnFlow() const
 {
     return _Screen._pTurnFlow.get();
+}
+
+CGameWorldEvents& CGameScreenViewHost::GetWorldEvents() const
+{
+    return *_Screen._pWorldEvents;
 }
 
 void CGameScreenViewHost::EndTurn()

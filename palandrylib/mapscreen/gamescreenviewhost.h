@@ -20,7 +20,6 @@ public:
     CClock* GetClock() const override;
     int GetKind() const override;
     CFixedWindow* MakeWindow( const CString& TypeName, int nScene ) override;
-    CFixedWindow* GetWindow( const CString& TypeName ) const override;
     CGraphicalObject* MakeSprite( const CString& TypeName ) override;
     void ShowWindow( CFixedWindow* pWindow, bool bShow ) override;
     bool IsShown( CFixedWindow* pWindow ) const override;
@@ -38,6 +37,7 @@ public:
     CInterfaceSettings& GetInterfaceSettings() const override;
     const CInterfaceSettings* GetPlayerPreferences() const override;
     CTurnFlow* GetTurnFlow() const override;
+    CGameWorldEvents& GetWorldEvents() const override;
     void EndTurn() override;
     void ExitToMainMenu( int nArgument ) override;
     void RequestRefresh() override;

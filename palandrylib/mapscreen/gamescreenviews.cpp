@@ -11,7 +11,7 @@ CGameScreenViews::CGameScreenViews( CGameScreenHost& Host, const TAvatarReposito
     // order they are made in: the lost-player handler before the arrivals.
     auto pLostHandler = std::make_unique<CPlayerLostHandler>( Host.GetSession()->GetName() );
     pChat = std::make_unique<CGameChatView>( Host );
-    pSaving = std::make_unique<CSavingView>( Host );
+    pSaving = std::make_unique<CSavingView>( Host, *pChat );
     pTooltips = std::make_unique<CObjectTooltipView>( Host );
     pOrders = std::make_unique<COrdersWindowView>( Host );
     pSettings = std::make_unique<CSettingsView>( Host );
@@ -24,7 +24,11 @@ CGameScreenViews::CGameScreenViews( CGameScreenHost& Host, const TAvatarReposito
     pAvatars = std::make_unique<CAvatarsView>( Host, pAvatarFigures );
     pDrawOffer = std::make_unique<CDrawOfferView>( Host );
     pWaitingRoom = std::make_unique<CWaitingRoomView>( Host, *pServerMessages, Doings.OnAllPlayersHere );
-    pPlayback = std::make_unique<CPlaybackView>( Host, *pCamera, *pAvatars, Doings.OnPlaybackStarted,
+    pPlayback = std::make_unique<CPlaybackView>( Host, *pCamera, *pAvatars,
+                                                 [this, OnStarted = Doings.OnPlaybackStarted] {
+                                                     pTurn->OnPlaybackStarted();
+                                                     OnStarted();
+                                                 },
                                                  [this] { pTurn->PostResolveDone(); } );
     pTurn = std::make_unique<CTurnView>( Host, *pButtonBar, *pAvatars, *pSaving, *pGameMenu, *pSettings, *pPlayback,
                                          *pTurnDialogs );

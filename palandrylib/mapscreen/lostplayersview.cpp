@@ -41,6 +41,7 @@ void CLostPlayersView::BuildLostWindow()
 {
     const bool bHost = _pSession->IsHost() && IsNetworkKind( _nKind );
     _PlayerLost.Open( _Host, CString( bHost ? "PlayerLostwindowHost" : "PlayerLostwindowClient" ), 0 );
+    _bHostChoices = bHost;
     if ( bHost )
         WireHostChoices();
     _PlayerLost.Show( false );
@@ -210,9 +211,10 @@ void CLostPlayersView::OnNetworkNotification( int nCode )
         // host's choices, over the turn's windows (the wait for the other
         // nations).
         _bHostLeft = true;
-        if ( _PlayerLost && IsNetworkKind( _nKind ) && !_Host.GetWindow( CString( "PlayerLostwindowHost" ) ) )
+        if ( _PlayerLost && IsNetworkKind( _nKind ) && !_bHostChoices )
         {
             _PlayerLost.Open( _Host, CString( "PlayerLostwindowHost" ), 4 );
+            _bHostChoices = true;
             WireHostChoices();
             _PlayerLost.Show( false );
         }

@@ -86,6 +86,8 @@ private:
     size_t _nLostClientsHandled = 0;
     // The host of the game was lost (this machine or another took over).
     bool _bHostLeft = false;
+    // The lost-player window offers the host's choices.
+    bool _bHostChoices = false;
     // The player of the host that left, if known.
     CString _HostLeftName;
 };

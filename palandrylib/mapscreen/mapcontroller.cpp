@@ -55,13 +55,16 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     if ( pConfig )
         pConfig->SetThreadString( CString( "SessionName" ), _pSession->GetName() );
     // The sandbox plays on a clone: the setup's match stays as it was.
-    if ( nKind == GAME_KIND_SANDBOX )
+    if ( nKind == GAME_WORLD_SANDBOX )
         pMatch = pMatch->Clone();
     _pGameWorld = std::make_unique<CGameWorld>( pMatch, _pSession->GetName(), nKind );
     _pStage = std::make_unique<CMapStage>( _pGraphics, _pGameWorld.get() );
     _pTurnFlow = std::make_unique<CTurnFlow>( *_pGameWorld, nKind );
+    _pWorldEvents = std::make_unique<CGameWorldEvents>( *_pGameWorld );
+    // The screen's first frame hears of the phase the game stands in.
+    _pWorldEvents->AnnounceCurrentPhase();
     _WorldNews.SetGameEnded( _pGameWorld->HasGameEnded() );
-    _pGameWorld->AddListener( &_WorldNews );
+    _pWorldEvents->Subscribe( &_WorldNews );
     _pComputers = std::make_unique<CComputerPlayers>( *_pSession, *_pGameWorld, *_pTurnFlow, nKind );
     pMatch->GetOrderSetObservable().AddListener( &_OrderSetChanges );
     _pClock.reset( pConfig ? pConfig->CreateClock() : nullptr );
@@ -78,7 +81,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _pViews = std::make_unique<CGameScreenViews>( _ViewHost, _pApplication ? &_pApplication->GetAvatarRepository() : nullptr,
                                                   Doings );
     // A lobby game logs in to the lobby with the ticket of the player's login.
-    if ( nKind == GAME_KIND_LOBBY && _pApplication && _pApplication->GetCurrentPlayer().Get() )
+    if ( nKind == GAME_WORLD_LOBBY && _pApplication && _pApplication->GetCurrentPlayer().Get() )
     {
         const TPlayerInfo& Identity = _pApplication->GetCurrentPlayer().Get()->GetNameRecord();
         const CGameSettings* pSettings = _pApplication->GetGameSettings();
@@ -96,14 +99,15 @@ CMapController::~CMapController()
     _pPanels.reset();
     // The views let go of what they hold before the session and the world go.
     _pViews.reset();
+    if ( _pWorldEvents )
+        _pWorldEvents->Unsubscribe( &_WorldNews );
+    _pWorldEvents.reset();
     _pLobby.reset();
     _pMarkers.reset();
     if ( _pStage )
         _pStage->ReleaseMap();
     _pComputers.reset();
     _pTurnFlow.reset();
-    if ( _pGameWorld )
-        _pGameWorld->RemoveListener( &_WorldNews );
     _pGameWorld.reset();
     _pHostConnection.reset();
     _pSession.reset();
@@ -209,12 +213,13 @@ void CMapController::Update()
     _pComputers->Think();
     if ( _bRefreshRequested )
         Refresh();
+    // The news of the commands run since the last frame.
+    _pWorldEvents->Deliver();
 
     _pViews->pButtonBar->Update();
     if ( !( _pViews->pWaitingRoom->AreAllPlayersHere() && !GetMatch()->GetTurn().IsResolutionPhase() ) )
         _pViews->pTurn->ResetPhaseTimer();
     _pViews->pButtonBar->UpdatePhaseTimer( _bPaused, !_bPaused && _pViews->pTurn->IsPhaseClockStopped( _bPaused ), _pViews->pWaitingRoom->AreAllPlayersHere() );
-    const bool bPhaseChanged = _pViews->pTurn->UpdatePhaseChange();
     _pViews->pPlayback->Update();
     if ( _pMarkers )
     {
@@ -243,12 +248,11 @@ void CMapController::Update()
         CFixedWindow* pButtomWindow = _pViews->pButtonBar->GetButtomWindow();
         _pPanels->UpdateResolveButton( pButtomWindow ? pButtomWindow->GetButton( CString( "ResolveButton" ) ) : nullptr );
     }
-    _pViews->pTurn->UpdateAfterTurn();
     if ( _pMouse )
         _pMouse->Update();
     if ( _pKeyboard )
         _pKeyboard->Update();
-    _Music.Update( GetMatch()->GetTurn(), bPhaseChanged && !GetMatch()->GetTurn().IsResolutionPhase() );
+    _Music.Update( GetMatch()->GetTurn(), false );
 
     if ( _pMouse && _pPointer )
     {
@@ -310,12 +314,21 @@ void CMapController::Update()
     _pViews->pStatusLine->UpdateNotice( t );
 }
 
+// A new order phase plays a track of its season.
+void CMapController::CWorldNews::OnPhaseStarted( const TPalandryTime& )
+{
+    const TPalandryTime& Turn = _Screen.GetMatch()->GetTurn();
+    if ( !Turn.IsResolutionPhase() )
+        _Screen._Music.Update( Turn, true );
+}
+
 std::chrono::milliseconds CMapController::GetIdleFrameInterval() const
 {
-    // A playback goes on through its pauses, and one whose resolution has
-    // come starts with the next frame.
+    // A playback goes on through its pauses, and news of the world waiting
+    // to be delivered (a resolution that has come starts its playback) is
+    // delivered with the next frame.
     const bool bPlayback = ( _pMarkers && _pMarkers->GetPlayback() && !_pMarkers->GetPlayback()->IsEnded() ) ||
-                           _pTurnFlow->IsResolutionReady();
+                           ( _pWorldEvents && _pWorldEvents->HasNews() );
     if ( _bLeaving || _pHostConnection->IsPending() || bPlayback || _pViews->pCamera->HasViewMoved() || _pDraggedItem )
         return framepacing::ANIMATING;
     return IDLE_FRAME_INTERVAL;
@@ -393,7 +406,7 @@ CNationPanel* CMapController::FindNationPanel( const TNation* pNation ) const
 
 void CMapController::CreateAIControllers()
 {
-    if ( _pComputers->Create() && _nKind == GAME_KIND_LOCAL )
+    if ( _pComputers->Create() && _nKind == GAME_WORLD_LOCAL )
         _bGameStarted = true;
 }
 

@@ -8,9 +8,9 @@
 // dialogs of the turn, the server's messages, saving, chat, tooltips, the
 // orders window, the camera, the speak-to and avatar rows, the waiting
 // room, the lost players and the draw offer), which reach the screen only
-// through the host it gives them. Each frame it runs the views and drives
-// the turn: the phase change and its sounds, the autosave at the start of a
-// year, the playback of a resolved phase and the season music.
+// through the host it gives them. Each frame it delivers the world's news
+// to the views that subscribe to it (a phase begun, a resolution to play
+// back, the end of the game) and runs the views.
 
 #include <chrono>
 #include <cstddef>
@@ -21,6 +21,7 @@
 
 #include "application/applicationstate.h"
 #include "gameworld/gameworld.h"
+#include "gameworld/gameworldevents.h"
 #include "foundation/string.h"
 #include "gamemodel/orderset.h"
 #include "graphics/scene.h"
@@ -133,6 +134,8 @@ public:
     // Accessors for the parts of the screen.
     CSession* GetSession() const { return _pSession.get(); }
     CGameWorld* GetGameWorld() const { return _pGameWorld.get(); }
+    // The world's news as the views hear it.
+    CGameWorldEvents& GetWorldEvents() const { return *_pWorldEvents; }
     Match* GetMatch() const;
     int GetKind() const { return _nKind; }
     // A lobby game's connection to the lobby; null in other kinds.
@@ -212,9 +215,10 @@ private:
     std::unique_ptr<CMapStage> _pStage;
     std::unique_ptr<CSession> _pSession;
     std::unique_ptr<CGameWorld> _pGameWorld;
-    // Who ends the turn, the phase clock and the world's news; goes before
-    // the world.
+    // Who ends the turn and the phase clock; goes before the world.
     std::unique_ptr<CTurnFlow> _pTurnFlow;
+    // The world's news for the views; goes after them and before the world.
+    std::unique_ptr<CGameWorldEvents> _pWorldEvents;
     std::unique_ptr<CComputerPlayers> _pComputers;
     std::unique_ptr<CIngameLobbyConnection> _pLobby;
     CScreenWindows _Windows{ _pGraphics, _pGui };
@@ -257,20 +261,24 @@ private:
     };
     COrderSetChanges _OrderSetChanges;
 
-    // The world's news the screen waits for: the end of the game, told
-    // while the command that ended it runs and acted on at the next frame.
+    // The world's news the screen itself hears: a new phase's music, and
+    // the end of the game, after which the screen leaves once its briefing
+    // may go.
     class CWorldNews : public CGameWorldListener
     {
     public:
+        explicit CWorldNews( CMapController& Screen ) : _Screen( Screen ) {}
+        void OnPhaseStarted( const TPalandryTime& Turn ) override;
         void OnGameEnded() override { _bGameEnded = true; }
         bool HasGameEnded() const { return _bGameEnded; }
         // A game loaded after its end is ended from the start.
         void SetGameEnded( bool bEnded ) { _bGameEnded = bEnded; }
 
     private:
+        CMapController& _Screen;
         bool _bGameEnded = false;
     };
-    CWorldNews _WorldNews;
+    CWorldNews _WorldNews{ *this };
 
     // What the screen gives its views.
     friend class CGameScreenViewHost;

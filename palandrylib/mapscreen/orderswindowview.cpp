@@ -33,16 +33,9 @@ void COrdersWindowView::Close()
 
 void COrdersWindowView::ToggleOrdersWindow()
 {
-    CFixedWindow* pButtomWindow = _Host.GetWindow( CString( "ButtomWindow" ) );
-    CButton* pToggle = pButtomWindow ? pButtomWindow->GetButton( CString( "orderwindowtogglebutton" ) ) : nullptr;
     _bOrdersWindowOpen = !_bOrdersWindowOpen;
-    if ( pToggle )
-    {
-        if ( _bOrdersWindowOpen )
-            pToggle->Disable();
-        else
-            pToggle->Enable();
-    }
+    if ( _OnToggled )
+        _OnToggled( _bOrdersWindowOpen );
     PlaySound( _bOrdersWindowOpen ? SOUND_WINDOW_OPEN : SOUND_WINDOW_CLOSE );
     ShowOrdersWindow( _bOrdersWindowOpen );
 }

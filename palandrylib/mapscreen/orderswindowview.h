@@ -6,6 +6,9 @@
 // phase being played, every power's units in a phase before), paged back
 // and forth by phase.
 
+#include <functional>
+#include <utility>
+
 #include "gamemodel/palandrytime.h"
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/viewwindow.h"
@@ -26,6 +29,9 @@ public:
     // The bottom bar's button: the window opens, or closes.
     void ToggleOrdersWindow();
     bool IsOrdersWindowOpen() const { return _bOrdersWindowOpen; }
+    // Called with the window's new state each time the button opens or
+    // closes it.
+    void SetOnWindowToggled( std::function<void( bool )> OnToggled ) { _OnToggled = std::move( OnToggled ); }
 
     // The rows of the shown movement phase.
     void ShowOrdersWindow( bool bShow );
@@ -40,6 +46,7 @@ private:
     // A handle that acts as the window pointer it was.
     CViewWindow _pOrdersWindow;
     bool _bOrdersWindowOpen = false;
+    std::function<void( bool )> _OnToggled;
     // The orders window's list and the phase it shows.
     CScrollingListBox<CCurrentOrderOption>* _pOrdersList = nullptr;
     TPalandryTime _OrdersTime;

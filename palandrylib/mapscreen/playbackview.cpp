@@ -5,8 +5,11 @@
 
 #include "adjudication/match.h"
 #include "gameworld/gameworld.h"
+#include "gameworld/gameworldevents.h"
 #include "gameworld/interfacesettings.h"
+#include "gamemodel/nation.h"
 #include "gamemodel/palandrytime.h"
+#include "gamemodel/participant.h"
 #include "mapscreen/avatarsview.h"
 #include "mapscreen/cameraview.h"
 #include "markers/markercontroller.h"
@@ -20,10 +23,12 @@ CPlaybackView::CPlaybackView( CGameScreenHost& Host, CCameraView& Camera, CAvata
     : CGameScreenView( Host ), _Camera( Camera ), _Avatars( Avatars ), _OnStarted( std::move( OnStarted ) ),
       _OnWatched( std::move( OnWatched ) )
 {
+    _Host.GetWorldEvents().Subscribe( this );
 }
 
 CPlaybackView::~CPlaybackView()
 {
+    _Host.GetWorldEvents().Unsubscribe( this );
     Close();
 }
 
@@ -51,12 +56,27 @@ double CPlaybackView::Now() const
     return _pClock ? _pClock->GetTime() : 0.0;
 }
 
+void CPlaybackView::UpdateWaitingFlags()
+{
+    const Match* pMatch = _pGameWorld->GetMatch();
+    if ( !_WaitingDialog || !pMatch->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) )
+        return;
+    for ( TParticipant* pParticipant : pMatch->GetParticipants() )
+        if ( CButton* pFlag = _WaitingDialog->GetButton( CString( "Flag" ) + pParticipant->GetNation()->GetName() ) )
+        {
+            if ( pMatch->IsReadyToResolve( pParticipant->GetPlayer() ) )
+                pFlag->Enable();
+            else
+                pFlag->Disable();
+        }
+}
+
 void CPlaybackView::Update()
 {
+    UpdateWaitingFlags();
     const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
     const double fNow = Now();
     CMarkerController* pMarkers = _Host.GetMarkers();
-    CTurnFlow& TurnFlow = *_Host.GetTurnFlow();
     if ( !Turn.IsResolutionPhase() || !_pGameWorld->IsResolutionPending() )
     {
         // The game went on before this playback ran out: it ends now, and
@@ -72,24 +92,28 @@ void CPlaybackView::Update()
         _Avatars.RestAvatars();
         return;
     }
-    if ( TurnFlow.TakeResolutionReady() )
-        Start();
     // Without a clock the playback could never run out: it ends at once.
     if ( pMarkers && !pMarkers->UpdatePlayback( fNow, _bSkipRequested || !_pClock ) )
         return;
     _DoneDialog.Show( false );
     _Avatars.RestAvatars();
-    if ( TurnFlow.TakeResolutionWatched() )
+    if ( std::exchange( _bWatchPending, false ) )
     {
         _Camera.GiveCamera();
         _OnWatched();
     }
 }
 
+void CPlaybackView::OnResolutionReady( const TPalandryTime& )
+{
+    if ( _pGameWorld->GetMatch()->GetTurn().IsResolutionPhase() && _pGameWorld->IsResolutionPending() )
+        Start();
+}
+
 void CPlaybackView::Start()
 {
     const double fNow = Now();
-    _Host.GetTurnFlow()->OnPlaybackStarted();
+    _bWatchPending = true;
     _bSkipRequested = false;
     _OnStarted();
     _Avatars.HideAvatars();
@@ -98,7 +122,7 @@ void CPlaybackView::Start()
     // With the immediate turn resolver (never in a tutorial) every order
     // shows at once and the player dismisses them.
     const CInterfaceSettings* pPreferences = _Host.GetPlayerPreferences();
-    const bool bImmediate = _nKind != GAME_KIND_TUTORIAL && pPreferences && pPreferences->GetImmidiateTurnResolver();
+    const bool bImmediate = _nKind != GAME_WORLD_TUTORIAL && pPreferences && pPreferences->GetImmidiateTurnResolver();
     if ( bImmediate )
         _DoneDialog.Show( true );
     CMarkerController* pMarkers = _Host.GetMarkers();

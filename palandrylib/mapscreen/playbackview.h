@@ -5,19 +5,21 @@
 // While the player's turn is ended and others are still to end theirs, a
 // window says so; a new resolution starts its playback (with the immediate
 // turn resolver every order shows at once and a window lets the player end
-// it), each frame runs it to the screen's clock, the avatars play the
-// nations' reactions and the camera follows it, and once it has played out
-// (or was skipped) the screen is told, once, that the player has seen it.
+// it: news of the world the view subscribes to), each frame runs it to the
+// screen's clock, the avatars play the nations' reactions and the camera
+// follows it, and once it has played out (or was skipped) the screen is
+// told, once, that the player has seen it.
 
 #include <functional>
 
+#include "gameworld/gameworld.h"
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/viewwindow.h"
 
 class CAvatarsView;
 class CCameraView;
 
-class CPlaybackView : public CGameScreenView
+class CPlaybackView : public CGameScreenView, private CGameWorldListener
 {
 public:
     // OnStarted runs as a playback starts, OnWatched once it has been seen.
@@ -43,8 +45,11 @@ public:
     void Skip();
 
 private:
-    // A new resolution's playback starts.
+    // A new resolution's playback starts, unless the game went on already.
+    void OnResolutionReady( const TPalandryTime& Turn ) override;
     void Start();
+    // The flags of the nations ready, while the player waits for the others.
+    void UpdateWaitingFlags();
     double Now() const;
 
     CCameraView& _Camera;
@@ -54,6 +59,9 @@ private:
     CViewWindow _WaitingDialog;
     CViewWindow _DoneDialog;
     bool _bSkipRequested = false;
+    // The screen is yet to be told that the playback was seen: after each
+    // playback, and for a resolution the game was loaded with.
+    bool _bWatchPending = true;
 };
 
 #endif

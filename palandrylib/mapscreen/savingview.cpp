@@ -25,6 +25,7 @@
 #include "gui/layout.h"
 #include "gui/listbox.h"
 #include "gui/listboxtype.h"
+#include "mapscreen/gamechatview.h"
 #include "mapscreen/savefileoption.h"
 #include "network/session.h"
 
@@ -131,22 +132,18 @@ bool CSavingView::SaveMultiplayerGame()
 void CSavingView::OpenSaveWindow()
 {
     PlaySound( SOUND_WINDOW_OPEN );
-    ShowWindow( _Host.GetWindow( CString( "SinglePlayerFloater" ) ), false );
     if ( _pSaveWindow )
     {
         _pSaveWindow->Show();
         _pSaveWindow->BringToFront();
     }
     FillSaveList();
-    ShowWindow( _Host.GetWindow( CString( "InGameChatWindow" ) ), false );
+    _Chat.Hide();
 }
 
 void CSavingView::CloseSaveWindow()
 {
     PlaySound( SOUND_WINDOW_CLOSE );
-    if ( CFixedWindow* pButtomWindow = _Host.GetWindow( CString( "ButtomWindow" ) ) )
-        if ( CButton* pToggle = pButtomWindow->GetButton( CString( "sandboxwindowtogglebutton" ) ) )
-            pToggle->Enable();
     _pSaveWindow.Show( false );
     if ( _pSaveList )
     {

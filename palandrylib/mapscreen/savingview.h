@@ -14,6 +14,7 @@
 #include "mapscreen/viewwindow.h"
 
 class CFixedWindow;
+class CGameChatView;
 class CSaveFileOption;
 template <class T>
 class CScrollingListBox;
@@ -21,7 +22,8 @@ class CScrollingListBox;
 class CSavingView : public CGameScreenView
 {
 public:
-    explicit CSavingView( CGameScreenHost& Host ) : CGameScreenView( Host ) {}
+    // The chat goes while the save window stands.
+    CSavingView( CGameScreenHost& Host, CGameChatView& Chat ) : CGameScreenView( Host ), _Chat( Chat ) {}
 
     // Where the saves go, beside the working directory.
     static constexpr const char* SAVE_FOLDER = "saves";
@@ -53,6 +55,7 @@ public:
     void ChooseSaveFile( const CString& Name );
 
 private:
+    CGameChatView& _Chat;
     // A handle that acts as the window pointer it was.
     CViewWindow _pSaveWindow;
     CScrollingListBox<CSaveFileOption>* _pSaveList = nullptr;

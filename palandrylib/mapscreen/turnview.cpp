@@ -6,7 +6,7 @@
 #include "foundation/exception.h"
 #include "foundation/log.h"
 #include "gamecommands/commands.h"
-#include "gameworld/gameworld.h"
+#include "gameworld/gameworldevents.h"
 #include "gameworld/interfacesettings.h"
 #include "gamemodel/palandrytime.h"
 #include "gamemodel/participant.h"
@@ -32,6 +32,12 @@ CTurnView::CTurnView( CGameScreenHost& Host, CButtonBarView& ButtonBar, CAvatars
     : CGameScreenView( Host ), _ButtonBar( ButtonBar ), _Avatars( Avatars ), _Saving( Saving ), _GameMenu( GameMenu ),
       _Settings( Settings ), _Playback( Playback ), _TurnDialogs( TurnDialogs )
 {
+    _Host.GetWorldEvents().Subscribe( this );
+}
+
+CTurnView::~CTurnView()
+{
+    _Host.GetWorldEvents().Unsubscribe( this );
 }
 
 // The Pause key stops the clock; in single player so does every menu the
@@ -42,7 +48,7 @@ bool CTurnView::IsPhaseClockStopped( bool bPaused ) const
 {
     if ( bPaused )
         return true;
-    if ( _nKind != GAME_KIND_LOCAL )
+    if ( _nKind != GAME_WORLD_LOCAL )
         return false;
     if ( CMarkerController* pMarkers = _Host.GetMarkers(); pMarkers && pMarkers->IsCommandMenuOpen() )
         return true;
@@ -62,11 +68,8 @@ void CTurnView::ResetPhaseTimer()
     _Host.GetTurnFlow()->ResetPhaseClock( _pClock ? _pClock->GetTime() : 0.0 );
 }
 
-bool CTurnView::UpdatePhaseChange()
+void CTurnView::OnPhaseStarted( const TPalandryTime& Turn )
 {
-    if ( !_Host.GetTurnFlow()->TakePhaseStarted() )
-        return false;
-    const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
     switch ( Turn.GetPhase() )
     {
     case TPalandryTime::SPRING:
@@ -83,7 +86,8 @@ bool CTurnView::UpdatePhaseChange()
     _ButtonBar.UpdatePhaseDisplay();
     // The row stands aside while a phase resolves and comes back after it.
     _Avatars.UpdateSpeakToRow();
-    return true;
+    if ( _bTurnPlayedBack && !Turn.IsResolutionPhase() )
+        EndPlayedTurn();
 }
 
 void CTurnView::OnNewYear()
@@ -100,7 +104,7 @@ TPlayer* CTurnView::GetTurnPlayer() const
     TPlayer* pPlayer = _pGameWorld->GetFirstLocalPlayer();
     if ( pPlayer && pPlayer != TPlayer::Null() )
         return pPlayer;
-    if ( _nKind == GAME_KIND_SANDBOX && !_pGameWorld->GetMatch()->GetParticipants().empty() )
+    if ( _nKind == GAME_WORLD_SANDBOX && !_pGameWorld->GetMatch()->GetParticipants().empty() )
         return _pGameWorld->GetMatch()->GetParticipants().front()->GetPlayer();
     MORVANE_ASSERT( false );
     return nullptr;
@@ -112,7 +116,7 @@ TPlayer* CTurnView::GetTurnPlayer() const
 bool CTurnView::FindEndingPlayer( TPlayer*& pPlayer )
 {
     pPlayer = nullptr;
-    if ( _nKind == GAME_KIND_SANDBOX || _nKind == GAME_KIND_TUTORIAL )
+    if ( _nKind == GAME_WORLD_SANDBOX || _nKind == GAME_WORLD_TUTORIAL )
         return true;
     pPlayer = GetTurnPlayer();
     MORVANE_ASSERT( pPlayer );
@@ -144,13 +148,10 @@ void CTurnView::PostResolveDone()
         _pSession->PostOrder( new CSetResolveDone( pDone->GetName(), true ) );
 }
 
-// Runs once per played turn: when the game has left the resolution phase
-// whose playback was shown.
-void CTurnView::UpdateAfterTurn()
+void CTurnView::EndPlayedTurn()
 {
+    _bTurnPlayedBack = false;
     const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
-    if ( !_Host.GetTurnFlow()->TakeTurnBegun( Turn ) )
-        return;
     ++_nAfterTurnCount;
     MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Turn " << Turn.GetYear() << "/" << Turn.GetPhase() << " begins." << std::endl;
     _Playback.ShowWaiting( false );

@@ -1,15 +1,17 @@
 #ifndef PALANDRY_MAPSCREEN_TURNVIEW_H
 #define PALANDRY_MAPSCREEN_TURNVIEW_H
 
-// CTurnView: the turn as the game screen follows it. A new phase is
-// announced by its sound and shown in the bars, the speak-to row follows
-// it, and a new year autosaves where the player wants it; the phase clock
+// CTurnView: the turn as the game screen follows it. A new phase (news of
+// the world it subscribes to) is announced by its sound and shown in the
+// bars, the speak-to row follows it, and a new year autosaves where the
+// player wants it; the phase after a played-back resolution ends the turn; the phase clock
 // stops while the player pauses (in single player also while a menu, an
 // order menu, the opening briefing or the end-of-turn dialog is open over
 // the map); the local player ends the turn (waiting for the
 // others where they are still to end theirs) and tells when the playback
 // of a resolution has been seen.
 
+#include "gameworld/gameworld.h"
 #include "mapscreen/gamescreenview.h"
 
 class CAvatarsView;
@@ -21,18 +23,17 @@ class CSettingsView;
 class CTurnDialogsView;
 class TPlayer;
 
-class CTurnView : public CGameScreenView
+class CTurnView : public CGameScreenView, private CGameWorldListener
 {
 public:
     CTurnView( CGameScreenHost& Host, CButtonBarView& ButtonBar, CAvatarsView& Avatars, CSavingView& Saving,
                CGameMenuView& GameMenu, CSettingsView& Settings, CPlaybackView& Playback, CTurnDialogsView& TurnDialogs );
+    ~CTurnView() override;
 
-    // Each frame: true when a new phase began since the last frame.
-    bool UpdatePhaseChange();
-    // Each frame: once per played turn, when the game has left the
-    // resolution phase whose playback was shown.
-    void UpdateAfterTurn();
-    // How often the after-turn block has run.
+    // The playback of a resolution began: the turn ends with the next phase
+    // that is not a resolution.
+    void OnPlaybackStarted() { _bTurnPlayedBack = true; }
+    // How often a played turn has ended.
     int GetAfterTurnCount() const { return _nAfterTurnCount; }
 
     // The phase clock starts again from now.
@@ -47,6 +48,10 @@ public:
     void PostResolveDone();
 
 private:
+    void OnPhaseStarted( const TPalandryTime& Turn ) override;
+    // Once per played turn, when the game has left the resolution phase
+    // whose playback was shown.
+    void EndPlayedTurn();
     // Who ends the turn on this machine: the local player, in the sandbox
     // the first participant's.
     TPlayer* GetTurnPlayer() const;
@@ -60,6 +65,7 @@ private:
     CPlaybackView& _Playback;
     CTurnDialogsView& _TurnDialogs;
     int _nAfterTurnCount = 0;
+    bool _bTurnPlayedBack = false;
 };
 
 #endif

@@ -144,12 +144,8 @@ private:
     {
         const auto& Supports = _Context.GetOffensiveSupports();
         for ( int i = 0; i < Supports.GetSize(); ++i )
-        {
-            const bool bDelighted = std::rand() == 0;
             Add( Supports[i].GetMove().GetUnit().GetNation(),
-                 bDelighted ? CReaction( false, CString( reaction::AGREED_SUPPORT_KEY ), reaction::AGREED_SUPPORT_SOUND )
-                            : CReaction( false, CString( reaction::SUPPORT_GIVEN_KEY ), reaction::SUPPORT_GIVEN_SOUND ) );
-        }
+                 CReaction( false, CString( reaction::SUPPORT_GIVEN_KEY ), reaction::SUPPORT_GIVEN_SOUND ) );
     }
 
     // Help given to an attack on another power: a support or a convoy of a

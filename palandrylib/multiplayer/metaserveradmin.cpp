@@ -45,7 +45,7 @@ void CMetaserverAdmin::BanUser()
     CSession* pSession = _Screen.GetSession();
     if ( !pSession || _Shown.GetName().IsEmpty() )
         return;
-    pSession->PostOrder( new CBanUser( _Shown.GetName(), _Shown.GetStatus() != 1, _Screen.GetIdentity().GetName() ) );
+    pSession->PostOrder( new CBanUser( _Shown.GetName(), !_Shown.IsBanned(), _Screen.GetIdentity().GetName() ) );
 }
 
 void CMetaserverAdmin::OnUserList( const std::vector<CUserRecord>& Users )
@@ -57,11 +57,11 @@ void CMetaserverAdmin::ShowUserInfo()
 {
     // The lobby's own staff keep their title in every language.
     CString Type = Text( "Normal" );
-    if ( _Shown.GetType() == 1 )
+    if ( _Shown.GetType() == USER_RECORD_STAFF )
         Type = CString( "Ostrell" );
-    else if ( _Shown.GetType() == 2 )
+    else if ( _Shown.GetType() == USER_RECORD_ADMINISTRATOR )
         Type = Text( "Administrator" );
-    const bool bBanned = _Shown.GetStatus() == 1;
+    const bool bBanned = _Shown.IsBanned();
     // A ban ends the user's login: the record the ban is answered with may
     // still be the one from before its logout.
     const bool bLoggedIn = _Shown.IsLoggedIn() && !bBanned;

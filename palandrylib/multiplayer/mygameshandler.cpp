@@ -1,9 +1,6 @@
 #include "multiplayer/mygameshandler.h"
 
-#include "foundation/internationalizedtext.h"
 #include "foundation/log.h"
-#include "gamemodel/gamemodeltext.h"
-#include "gui/fixedwindow.h"
 #include "gui/gui.h"
 #include "gui/textbox.h"
 #include "gui/window.h"
@@ -12,83 +9,26 @@
 #include "multiplayer/metaservermain.h"
 #include "network/session.h"
 
-CMyGamesHandler::CReceiver::CReceiver( const CString& SessionName, CMyGamesHandler& Handler )
-    : CGameListReceiver( MYGAMES_HANDLER_ID, SessionName ), _Handler( Handler )
-{
-}
-
 CMyGamesHandler::CMyGamesHandler( CMetaserverMainScreen& Screen )
-    : _Screen( Screen ), _StartedDelegate( this, &CMyGamesHandler::RequestStartedGames ),
+    : CGameListPanel( Screen, CONTEXT, MYGAMES_HANDLER_ID ), _StartedDelegate( this, &CMyGamesHandler::RequestStartedGames ),
       _ActiveDelegate( this, &CMyGamesHandler::RequestActiveGames ), _StartDelegate( this, &CMyGamesHandler::StartGame ),
       _BackDelegate( this, &CMyGamesHandler::OnBack )
 {
-    CGui* pGui = _Screen.GetGui();
-    _pList = MakeScrollingLobbyList<TGameRow>( pGui, _Screen.GetGraphics(), "MygamesListing", "ChannelListScrollbar" );
-    if ( _pList )
-    {
-        _pList->SetSingleChoice( true );
-        _pList->AddListener( this );
-    }
-    _pWindow = pGui->CreateFixedWindow( CString( "MyGamesActionWindow" ), _Screen.GetScene() );
-    PlaceAtLobbyLayout( pGui, _pWindow, "AdditionalInfoWindow" );
+    MakeList( "MygamesListing" );
+    MakeWindows( "MyGamesActionWindow" );
     if ( _pWindow )
     {
         _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "RefreshOwnButton" ) ), &_StartedDelegate );
         _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "RefreshStartedButton" ) ), &_ActiveDelegate );
         _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "StartButton" ) ), &_StartDelegate );
         _Hookups.Hook<CButtonListener>( _pWindow->GetButton( CString( "BackButton" ) ), &_BackDelegate );
-        _pWindow->Hide();
     }
-    _pInfoWindow = pGui->CreateFixedWindow( CString( "GamesInfowindow" ), _Screen.GetScene() );
-    if ( _pInfoWindow )
-    {
-        if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "GameInfoBox" ) ) )
-            pText->SetText( InfoText( CString(), CString() ) );
-        _pInfoWindow->Hide();
-    }
-    if ( CSession* pSession = _Screen.GetSession() )
-        _pReceiver = std::make_unique<CReceiver>( pSession->GetName(), *this );
 }
 
 CMyGamesHandler::~CMyGamesHandler()
 {
+    // The buttons let go of the delegates before they go.
     _Hookups.Unhook();
-    if ( _pList )
-    {
-        _pList->RemoveListener( this );
-        _pList->Close();
-    }
-    for ( CWindow* pWindow : { _pInfoWindow, _pWindow } )
-        if ( pWindow )
-            pWindow->Close();
-}
-
-CString CMyGamesHandler::InfoText( const CString& Creator, const CString& Date ) const
-{
-    return GameInfoText( CONTEXT, Creator, Date );
-}
-
-void CMyGamesHandler::Show()
-{
-    _bShown = true;
-    for ( CWindow* pWindow : { _pWindow, _pInfoWindow } )
-        if ( pWindow )
-        {
-            pWindow->Show();
-            pWindow->BringToFront();
-        }
-    if ( _pList )
-        _pList->Show();
-}
-
-void CMyGamesHandler::Hide()
-{
-    _bShown = false;
-    for ( CWindow* pWindow : { _pWindow, _pInfoWindow } )
-        if ( pWindow )
-            pWindow->Hide();
-    if ( _pList )
-        _pList->Hide();
 }
 
 void CMyGamesHandler::RequestStartedGames()
@@ -138,10 +78,7 @@ void CMyGamesHandler::SetGames( const std::vector<CHostedGameRecord*>& Games )
                                                pGame->GetName(), *pGame, _Screen.GetGui() ) );
             }
     } );
-    if ( _bShown )
-        _pList->Show();
-    else
-        _pList->Hide();
+    ShowListAsPanel();
 }
 
 CMyGamesHandler::TGameRow* CMyGamesHandler::Selected() const
@@ -153,17 +90,6 @@ CMyGamesHandler::TGameRow* CMyGamesHandler::Selected() const
     if ( Rows.empty() || Rows.front()->GetValue().GetCreator().IsEmpty() )
         return nullptr;
     return Rows.front();
-}
-
-void CMyGamesHandler::ShowGameInfo()
-{
-    TGameRow* pRow = Selected();
-    if ( !pRow || !_pInfoWindow )
-        return;
-    CString Date;
-    pRow->GetValue().GetDateTimeText( Date );
-    if ( CTextBox* pText = _pInfoWindow->GetTextBox( CString( "GameInfoBox" ) ) )
-        pText->SetText( InfoText( pRow->GetValue().GetCreator(), Date ) );
 }
 
 void CMyGamesHandler::StartGame()
@@ -184,7 +110,7 @@ void CMyGamesHandler::StartGame()
         pSession->PostOrder( new CRequest( REQUEST_SAVEDGAME, _Screen.GetIdentity().GetName(), 0, _nAskedFor ) );
 }
 
-void CMyGamesHandler::OpenSavedGame( const CHostedGameRecord* pGame )
+void CMyGamesHandler::OnSavedGame( const CHostedGameRecord* pGame )
 {
     if ( !pGame || _nAskedFor == 0 || pGame->GetIdentity() != _nAskedFor )
         return;
@@ -192,14 +118,4 @@ void CMyGamesHandler::OpenSavedGame( const CHostedGameRecord* pGame )
     // A copy: opening may rebuild this list.
     const CHostedGameRecord Game = *pGame;
     _Screen.OpenGame( Game );
-}
-
-void CMyGamesHandler::OnBack()
-{
-    _Screen.ShowMainWindows();
-}
-
-std::vector<CMyGamesHandler::TGameRow*> CMyGamesHandler::GetRows() const
-{
-    return _pList ? _pList->GetItems() : std::vector<TGameRow*>();
 }

@@ -39,13 +39,11 @@ CBriefingWindows::~CBriefingWindows()
     }
 }
 
-bool CBriefingWindows::OpenBriefing( CBriefing& Briefing, CGui* pGui )
+bool CBriefingWindows::OpenBriefing( CBriefing& Briefing )
 {
-    if ( !pGui )
-        pGui = _pGui;
-    if ( !pGui )
+    if ( !_pGui )
         return false;
-    CFixedWindow* pWindow = pGui->CreateFixedWindow( Briefing.GetWindowType(), _pScene );
+    CFixedWindow* pWindow = _pGui->CreateFixedWindow( Briefing.GetWindowType(), _pScene );
     if ( !pWindow )
         return false;
     SOpen Entry;

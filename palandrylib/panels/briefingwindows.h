@@ -25,7 +25,7 @@ public:
     CBriefingWindows( const CBriefingWindows& ) = delete;
     CBriefingWindows& operator=( const CBriefingWindows& ) = delete;
 
-    bool OpenBriefing( CBriefing& Briefing, CGui* pGui ) override;
+    bool OpenBriefing( CBriefing& Briefing ) override;
     void CloseBriefing( CBriefing& Briefing ) override;
 
     // The window a briefing has open, or null.

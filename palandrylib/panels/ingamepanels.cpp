@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "adjudication/match.h"
+#include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
 #include "gamemodel/gamemodeltext.h"
 #include "gamemodel/participant.h"
@@ -29,9 +30,18 @@ namespace
 {
 // The game world's state in which the year's review is not opened.
 const int NO_REVIEW_STATE = 3;
-const int16_t NATION_PANEL_Y = 18;
 const int CONVERSATION_PANEL_STEP = 48;
 const int NATION_PANEL_GAP = 4;
+
+// A point of the game screen's layout placed on the screen. Where the panels
+// stand is the GUI files' alone: a missing point (or layout) is their
+// fault, reported, and gives the screen's upper left corner.
+CPoint IngamePoint( CGui* pGui, const char* pName, const CPoint& Screen )
+{
+    CLayout* pLayout = pGui ? pGui->GetTypeOf<CLayout>( CString( "IngameLayout" ) ) : nullptr;
+    MORVANE_ASSERT( pLayout );
+    return pLayout ? pLayout->Place( CString( pName ), Screen ) : CPoint();
+}
 }
 
 CInGamePanels::CInGamePanels( CGraphics* pGraphics, CGui* pGui, CScene* pScene, CGameWorld* pWorld,
@@ -82,7 +92,7 @@ void CInGamePanels::Start()
         pChapter->Activate();
         return;
     }
-    pMatch->ShowBriefing( _pGui, _pBriefings.get() );
+    pMatch->ShowBriefing( _pBriefings.get() );
 }
 
 bool CInGamePanels::AdvanceTutorial( const STutorialHost& Host )
@@ -195,7 +205,6 @@ void CInGamePanels::Rebuild()
         return;
     const std::vector<TNation*>& Nations = pMap->GetNations();
     const CPoint Screen = _pGraphics->GetScreenSize();
-    CLayout* pLayout = _pGui->GetTypeOf<CLayout>( CString( "IngameLayout" ) );
     int nStep = 0;
     const CPoint First = NationPanelOrigin( _pGui, Screen, int( Nations.size() ), nStep );
     const CDimension Context( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet() );
@@ -217,8 +226,7 @@ void CInGamePanels::Rebuild()
     TNation* pLocal = _pWorld->GetFirstLocalNation();
     if ( !pLocal || pLocal == TNation::Null() )
         return;
-    const CPoint Start = pLayout ? pLayout->Place( CString( "NegotiationPanelStart" ), Screen, CPoint( 16, Screen.y - 160 ) )
-                                 : CPoint( 16, Screen.y - 160 );
+    const CPoint Start = IngamePoint( _pGui, "NegotiationPanelStart", Screen );
     int nRow = 0;
     const int nAll = int( Nations.size() );
     for ( CConversation* pConversation : pMatch->GetConversationsOf( pLocal ) )
@@ -230,7 +238,7 @@ void CInGamePanels::Rebuild()
             continue;
         if ( pConversation->GetSize() >= nAll && nAll > 1 )
             continue;
-        if ( _pWorld->GetState() == CNationPanel::SANDBOX_EDITING_STATE && pConversation->GetSize() == 1 )
+        if ( _pWorld->GetState() == GAME_WORLD_SANDBOX && pConversation->GetSize() == 1 )
             continue;
         auto* pPanel = new CGraphicalConversation(
             int16_t( Start.x ), int16_t( Start.y - CONVERSATION_PANEL_STEP * nRow++ ), pConversation, _pGui, _pGraphics,
@@ -249,11 +257,7 @@ void CInGamePanels::Rebuild()
 CPoint CInGamePanels::NationPanelOrigin( CGui* pGui, const CPoint& Screen, int nNations, int& nStep )
 {
     const int nWidth = Screen.x > 0 ? Screen.x : 1024;
-    // Without the layout's point: one share of the width left free before
-    // the first panel.
-    const CPoint Alone( nWidth / ( nNations + 1 ), NATION_PANEL_Y );
-    CLayout* pLayout = pGui ? pGui->GetTypeOf<CLayout>( CString( "IngameLayout" ) ) : nullptr;
-    const CPoint First = pLayout ? pLayout->Place( CString( "NationPanels" ), Screen, Alone ) : Alone;
+    const CPoint First = IngamePoint( pGui, "NationPanels", Screen );
     nStep = nNations > 0 ? ( nWidth - First.x ) / nNations : nWidth;
     return First;
 }
@@ -441,7 +445,7 @@ bool CInGamePanels::MayLeaveAfterGameEnd()
         }
         _pEndBriefing = pBriefing;
         pBriefing->AddListener( this );
-        pBriefing->Show( _pGui, _pBriefings.get() );
+        pBriefing->Show( _pBriefings.get() );
         if ( !pBriefing->IsShown() )
             _bEndBriefingClosed = true;
     }

@@ -307,7 +307,7 @@ TCommandList CNationPanel::GetDropCommands( TProvince* pProvince )
     Match* pMatch = _pGameWorld->GetMatch();
     const TPalandryTime Turn = pMatch->GetTurn();
     const CExpressionSet Working = WorkingSet();
-    if ( _pGameWorld->GetState() == SANDBOX_EDITING_STATE && !Working.HasUnitInProvince( pProvince ) )
+    if ( _pGameWorld->GetState() == GAME_WORLD_SANDBOX && !Working.HasUnitInProvince( pProvince ) )
     {
         for ( TLocation* pLocation : pProvince->GetArmyLocations() )
             Commands.push_back( std::make_unique<CAddUnitCommand>( pLocation, _pNation ) );

@@ -32,8 +32,6 @@ protected:
 class CNationPanel : public CDraggableItem
 {
 public:
-    // The sandbox's editing state of the game world.
-    static constexpr int SANDBOX_EDITING_STATE = 2;
     static constexpr int BUILD_PHASE = 8;
 
     CNationPanel( int16_t x, int16_t y, CGui* pOwner, TNation* pNation, CColor Color, CNationPanelOwner* pBar );

@@ -271,7 +271,7 @@ void CTutorialPage::Listen( CBriefing& Box, CCloseListener& Listener )
 void CTutorialPage::ShowBox( CBriefing& Box, CCloseListener& Listener )
 {
     Listen( Box, Listener );
-    Box.Show( _Context.pGui, _Context.pBriefings );
+    Box.Show( _Context.pBriefings );
 }
 
 void CTutorialPage::TouchBoard()

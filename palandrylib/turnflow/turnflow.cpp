@@ -14,15 +14,7 @@
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
 
-CTurnFlow::CTurnFlow( CGameWorld& World, int nKind ) : _World( World ), _nKind( nKind )
-{
-    _World.AddListener( this );
-}
-
-CTurnFlow::~CTurnFlow()
-{
-    _World.RemoveListener( this );
-}
+CTurnFlow::CTurnFlow( CGameWorld& World, int nKind ) : _World( World ), _nKind( nKind ) {}
 
 bool CTurnFlow::RunsComputerPlayers( bool bHost ) const
 {
@@ -170,49 +162,4 @@ CTurnFlow::SEndOfTurnCheck CTurnFlow::CheckEndOfTurn( TNation* pNation, bool bCo
             Check.bHold = true;
     }
     return Check;
-}
-
-bool CTurnFlow::TakePhaseStarted()
-{
-    const bool bStarted = _bPhaseStarted;
-    _bPhaseStarted = false;
-    return bStarted;
-}
-
-bool CTurnFlow::TakeResolutionReady()
-{
-    const bool bReady = _bResolutionReady;
-    _bResolutionReady = false;
-    return bReady;
-}
-
-void CTurnFlow::OnPlaybackStarted()
-{
-    _bWatchPending = true;
-    _bTurnPending = true;
-}
-
-bool CTurnFlow::TakeResolutionWatched()
-{
-    const bool bPending = _bWatchPending;
-    _bWatchPending = false;
-    return bPending;
-}
-
-bool CTurnFlow::TakeTurnBegun( const TPalandryTime& Turn )
-{
-    if ( !_bTurnPending || Turn.IsResolutionPhase() )
-        return false;
-    _bTurnPending = false;
-    return true;
-}
-
-void CTurnFlow::OnPhaseStarted( const TPalandryTime& )
-{
-    _bPhaseStarted = true;
-}
-
-void CTurnFlow::OnResolutionReady( const TPalandryTime& )
-{
-    _bResolutionReady = true;
 }

@@ -3,12 +3,8 @@
 
 // The course of the turns on one machine, without any screen: who ends the
 // turn for whom, the phase clock and its warnings, when the game saves
-// itself, what the end-of-turn check warns of, and the news of the game world
-// (a phase started, a resolution waits to be watched, a turn has begun) kept
-// until the screen's update takes it.
-//
-// The world announces its news while a command runs; the flow only notes it,
-// and the screen acts on it in its own update, where it always did.
+// itself and what the end-of-turn check warns of. The news of the game
+// world reaches the screen's views through CGameWorldEvents.
 //
 // The kind of game is the world's state (EGameWorldState): local, network,
 // sandbox, tutorial or lobby.
@@ -22,12 +18,11 @@ class TNation;
 class TParticipant;
 class TPlayer;
 
-class CTurnFlow : private CGameWorldListener
+class CTurnFlow
 {
 public:
-    // Watches the world until it goes; the world must outlive the flow.
+    // The world must outlive the flow.
     CTurnFlow( CGameWorld& World, int nKind );
-    ~CTurnFlow();
     CTurnFlow( const CTurnFlow& ) = delete;
     CTurnFlow& operator=( const CTurnFlow& ) = delete;
 
@@ -84,28 +79,7 @@ public:
     // player is asked first (always when bConfirm).
     SEndOfTurnCheck CheckEndOfTurn( TNation* pNation, bool bConfirm ) const;
 
-    // --- News of the world, kept for the screen -----------------------------
-    // True once for each phase that started since the last call (and once
-    // at the start).
-    bool TakePhaseStarted();
-    // True once when a new resolution waits to be played back.
-    bool TakeResolutionReady();
-    // Whether a new resolution waits to be played back (not taken yet).
-    bool IsResolutionReady() const { return _bResolutionReady; }
-    // The playback of a resolution began: the turn that follows it will be
-    // announced (TakeTurnBegun), and this machine will tell once that its
-    // player has watched it (TakeResolutionWatched).
-    void OnPlaybackStarted();
-    // True once after each playback when it has been watched, and once for a
-    // resolution the game was loaded with.
-    bool TakeResolutionWatched();
-    // True once when the game has left the resolution whose playback began.
-    bool TakeTurnBegun( const TPalandryTime& Turn );
-
 private:
-    void OnPhaseStarted( const TPalandryTime& Turn ) override;
-    void OnResolutionReady( const TPalandryTime& Turn ) override;
-
     CGameWorld& _World;
     int _nKind;
 
@@ -113,11 +87,6 @@ private:
     double _fElapsedAtStop = -1.0;
     int _nPreviousRemaining = 0;
     bool _bEndTurnGuard = true;
-
-    bool _bPhaseStarted = true;
-    bool _bResolutionReady = false;
-    bool _bWatchPending = true;
-    bool _bTurnPending = false;
 };
 
 #endif

@@ -756,9 +756,9 @@ TEST( MatchBriefings, ShownToTheListenersGivenThrough )
     CRecordingListener Listener;
     pMatch->ForwardToWin( &Listener );
     pMatch->ForwardToLose( &Listener );
-    pMatch->ShowLose( nullptr, nullptr ); // no window type: not shown
+    pMatch->ShowLose( nullptr ); // no window type: not shown
     EXPECT_EQ( Listener._nShown, 0 );
-    pMatch->ShowWin( nullptr, nullptr );
+    pMatch->ShowWin( nullptr );
     EXPECT_EQ( Listener._nShown, 1 );
     EXPECT_EQ( pMatch->GetWinBriefing().GetButton(), CString( "Close" ) );
     const std::string Text = WriteText( *pMatch );
@@ -771,8 +771,8 @@ TEST( MatchBriefings, ShownToTheListenersGivenThrough )
     pMatch->ForwardToWin( &Leaving );
     pMatch->ForwardToWin( &Removed );
     pMatch->ForwardToWin( &Staying );
-    pMatch->ShowWin( nullptr, nullptr );
-    pMatch->ShowWin( nullptr, nullptr );
+    pMatch->ShowWin( nullptr );
+    pMatch->ShowWin( nullptr );
     EXPECT_EQ( Leaving._nShown, 1 );
     EXPECT_EQ( Removed._nShown, 0 );
     EXPECT_EQ( Staying._nShown, 2 );

@@ -149,7 +149,7 @@ TEST_F( EntryPointTest, ClosingTheWindowEndsWithZeroAndWritesTheSettings )
     const std::string Log = ReadText( "logs/palandryclient.log" );
     EXPECT_EQ( Log.rfind( "Palandry Client Main Release", 0 ), 0u );
     EXPECT_NE( Log.find( "Palandry starting..." ), std::string::npos );
-    EXPECT_EQ( Log.find( "Hello world!" ), std::string::npos );
+    EXPECT_NE( Log.find( "Palandry running" ), std::string::npos ) << "the main loop's start is logged";
 }
 
 TEST_F( EntryPointTest, CtrlCAndTerminationEndLikeTheQuitButtonAndWriteTheSettings )

@@ -49,6 +49,12 @@ void AllDone( CGameWorld& World )
 TEST( GameWorld, TheLastOfThreeReadinessesResolvesOnce )
 {
     std::unique_ptr<CGameWorld> pWorld = NewWorld( 3 );
+    struct CResolutions : CGameWorldListener
+    {
+        void OnResolutionReady( const TPalandryTime& Turn ) override { Told.push_back( Turn ); }
+        std::vector<TPalandryTime> Told;
+    } Resolutions;
+    pWorld->AddListener( &Resolutions );
     const TPalandryTime Start = pWorld->GetTurn();
     pWorld->SetPlayerReadyToResolve( PlayerName( *pWorld, 0 ), true );
     pWorld->SetPlayerReadyToResolve( PlayerName( *pWorld, 1 ), true );
@@ -59,7 +65,7 @@ TEST( GameWorld, TheLastOfThreeReadinessesResolvesOnce )
 
     pWorld->SetPlayerReadyToResolve( PlayerName( *pWorld, 2 ), true );
     EXPECT_TRUE( pWorld->IsResolutionPending() );
-    EXPECT_TRUE( pWorld->HasNewResolution() );
+    EXPECT_EQ( Resolutions.Told, std::vector<TPalandryTime>{ Start.GetNext() } );
     EXPECT_EQ( pWorld->GetTurn(), Start.GetNext() );
     for ( TParticipant* pParticipant : pWorld->GetParticipants() )
         EXPECT_FALSE( pParticipant->IsReadyToResolve() );
@@ -72,7 +78,6 @@ TEST( GameWorld, EmptyRetreatAndBuildPhasesArePassedOver )
     AllReady( *pWorld );
     AllDone( *pWorld );
     EXPECT_FALSE( pWorld->IsResolutionPending() );
-    EXPECT_FALSE( pWorld->HasNewResolution() );
     EXPECT_EQ( pWorld->GetTurn(), TPalandryTime( 0, 4 ) );
     // Fall: all hold, nobody builds, so the fall retreat and the build
     // phase are passed over.

@@ -18,9 +18,11 @@ protected:
         WidgetTest::SetUp();
         ASSERT_TRUE( ReadGui( "textBoxType = { name = \"defaultTextBox\" font = \"caption\" }\n"
                               "textBoxType = { name = \"Corner\" font = \"caption\" orientation = \"LOWER_RIGHT\" "
-                              "  position = { x = -100 y = -20 } }\n"
+                              "  maxWidth = 100 maxHeight = 20 }\n"
                               "textBoxType = { name = \"Middle\" font = \"caption\" orientation = \"CENTER\" "
-                              "  format = centre maxWidth = 301 }\n"
+                              "  format = centre maxWidth = 301 maxHeight = 40 }\n"
+                              "textBoxType = { name = \"MiddleLeft\" font = \"caption\" orientation = \"CENTER\" "
+                              "  position = { x = 10 y = -5 } maxWidth = 200 maxHeight = 20 }\n"
                               "textBoxType = { name = \"Lower\" font = \"caption\" "
                               "  position = { x = 5 y = 6 } }\n"
                               "textBoxType = { name = \"Fixed\" font = \"caption\" fixedsize = yes maxHeight = 50 }\n" ) );
@@ -36,9 +38,12 @@ protected:
 
 TEST_F( TextBoxTest, PlacedByOrientationInTheScreen )
 {
+    // The box stands as a window does: its point that the orientation names
+    // at that point of the screen, moved by the position, whatever the
+    // format of its text.
     EXPECT_EQ( Drawn( _pGui->CreateTextBox( CString( "Corner" ) ) ), CPoint( 924, 748 ) );
-    // Centred text: the box is centred on the middle of the screen.
-    EXPECT_EQ( Drawn( _pGui->CreateTextBox( CString( "Middle" ) ) ), CPoint( 512 - 150, 384 ) );
+    EXPECT_EQ( Drawn( _pGui->CreateTextBox( CString( "Middle" ) ) ), CPoint( 512 - 150, 384 - 20 ) );
+    EXPECT_EQ( Drawn( _pGui->CreateTextBox( CString( "MiddleLeft" ) ) ), CPoint( 512 - 100 + 10, 384 - 10 - 5 ) );
     // Without an orientation: from the upper left.
     CTextBox* pLower = _pGui->CreateTextBox( CString( "Lower" ) );
     EXPECT_EQ( Drawn( pLower ), CPoint( 5, 6 ) );

@@ -11,6 +11,7 @@
 #include "mapscreen/avatarsview.h"
 #include "mapscreen/drawofferview.h"
 #include "gamemodel/nation.h"
+#include "gameworld/gameworldevents.h"
 #include "gui/checkbox.h"
 #include "gui/buttonstandard.h"
 #include "gui/editbox.h"
@@ -139,7 +140,7 @@ protected:
 TEST_F( GameScreenDialogsTest, TheOrdersWindowListsOwnUnitsNowAndEveryPowerBefore )
 {
     _Settings.GetInterfaceSettings().SetConfirmEndOfTurnDialog( false );
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     Click( "ButtomWindow", "orderwindowtogglebutton" );
     ASSERT_TRUE( _pScreen->IsWindowShown( CString( "OrderMoveWindow" ) ) );
@@ -178,7 +179,7 @@ TEST_F( GameScreenDialogsTest, TheOrdersWindowListsOwnUnitsNowAndEveryPowerBefor
 
 TEST_F( GameScreenDialogsTest, ADrawIsOfferedOnlyWhenConfirmedAndWithdrawnWhenCleared )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     auto Offers = [&] { return _pScreen->GetGameWorld()->GetDrawParticipants().GetSize(); };
     CCheckBox* pBox = _pScreen->GetDrawOffer()->GetAcceptDrawBox();
@@ -207,7 +208,7 @@ TEST_F( GameScreenDialogsTest, ADrawIsOfferedOnlyWhenConfirmedAndWithdrawnWhenCl
 TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
 {
     LoadAvatarAnimations();
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     ASSERT_NE( _pScreen->GetAvatars()->GetSpeakToList(), nullptr );
     ASSERT_EQ( _pScreen->GetAvatars()->GetSpeakToList()->GetNoOfItems(), 7 );
@@ -248,7 +249,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToRowFollowsThePlayersBoxesAndTheScreen )
 
 TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     ASSERT_NE( _pScreen->GetAvatars()->GetSpeakToList(), nullptr );
     for ( CSpeakToOption* pRow : _pScreen->GetAvatars()->GetSpeakToList()->GetItems() )
@@ -269,11 +270,18 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
             EXPECT_FALSE( pRow->GetCheckBox()->GetSprite()->IsVisible() );
         }
     }
-    // Every power holds centres at the start: nobody is announced out.
-    _pScreen->GetAvatars()->UpdateSpeakToRow();
-    EXPECT_EQ( _pScreen->GetAvatars()->GetStillInGame(), std::vector<bool>( 7, true ) );
+    // Who the screen's views hear is out of the game.
+    struct CEliminations : CGameWorldListener
+    {
+        explicit CEliminations( CGameWorldEvents& Events ) : _Events( Events ) { _Events.Subscribe( this ); }
+        ~CEliminations() { _Events.Unsubscribe( this ); }
+        void OnNationEliminated( TNation* pNation ) override { Heard.push_back( pNation ); }
+        CGameWorldEvents& _Events;
+        std::vector<TNation*> Heard;
+    } Eliminations( _pScreen->GetWorldEvents() );
 
-    // Turkey loses its last centre: its row goes and it is announced once.
+    // Turkey loses its last centre: its row goes, and it is announced once
+    // as the next phase starts.
     Match& TheMatch = *_pScreen->GetMatch();
     CExpressionSet& World =
         TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
@@ -283,20 +291,14 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
             World.RemoveSupplyCenterOwnership( Owned[i] );
     _pScreen->GetAvatars()->UpdateSpeakToRow();
     CSpeakToOption* pTurkey = nullptr;
-    size_t nTurkey = 0;
     const std::vector<CSpeakToOption*> Rows = _pScreen->GetAvatars()->GetSpeakToList()->GetItems();
-    for ( size_t i = 0; i < Rows.size(); ++i )
-        if ( Rows[i]->GetNation() == Nation( "Turkey" ) )
-        {
-            pTurkey = Rows[i];
-            nTurkey = i;
-        }
+    for ( CSpeakToOption* pRow : Rows )
+        if ( pRow->GetNation() == Nation( "Turkey" ) )
+            pTurkey = pRow;
     ASSERT_NE( pTurkey, nullptr );
     EXPECT_TRUE( pTurkey->IsHidden() );
     EXPECT_FALSE( pTurkey->GetCheckBox()->GetSprite()->IsVisible() );
-    std::vector<bool> Expected( 7, true );
-    Expected[nTurkey] = false;
-    EXPECT_EQ( _pScreen->GetAvatars()->GetStillInGame(), Expected );
+    EXPECT_TRUE( Eliminations.Heard.empty() ) << "nobody is out before a phase starts";
 
     // While a phase resolves the row stands aside; it is back afterwards.
     _Settings.GetInterfaceSettings().SetConfirmEndOfTurnDialog( false );
@@ -320,6 +322,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
     ASSERT_FALSE( TheMatch.GetTurn().IsResolutionPhase() );
     Frame();
     EXPECT_TRUE( pEngland->GetCheckBox()->GetSprite()->IsVisible() );
+    EXPECT_EQ( Eliminations.Heard, std::vector<TNation*>{ Nation( "Turkey" ) } );
     // The nation bar answers for every power; no panel is under the mouse.
     EXPECT_NE( _pScreen->FindNationPanel( Nation( "England" ) ), nullptr );
     EXPECT_EQ( _pScreen->GetPanels()->FindActiveNationPanel(), nullptr );
@@ -333,7 +336,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
 TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
 {
     LoadAvatarAnimations();
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     // Italy's player has one of our avatars; England's names none of them.
     for ( TParticipant* pParticipant : _pScreen->GetMatch()->GetParticipants() )
@@ -377,7 +380,7 @@ TEST_F( GameScreenDialogsTest, AStanceLineNeverReadsPastTheAvatarRow )
 
 TEST_F( GameScreenDialogsTest, ThePreferencesBoxesFlipTheirSettingsAtOnceAndLastIntoTheNextGame )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     CInterfaceSettings& Settings = _Settings.GetInterfaceSettings();
     // The game menu's one settings entry leads there: the settings' Game
@@ -439,14 +442,14 @@ TEST_F( GameScreenDialogsTest, ThePreferencesBoxesFlipTheirSettingsAtOnceAndLast
 
     // The next game's dialog shows the changed values.
     _pScreen.reset();
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     EXPECT_TRUE( PreferenceBox( "ConfirmEndOfTurnPreferencesCheckBox" )->IsChecked() );
     EXPECT_FALSE( PreferenceBox( "HideInactiveNegotiationsPreferencesCheckBox" )->IsChecked() );
 }
 
 TEST_F( GameScreenDialogsTest, TheSettingsWindowOverTheGameStoresOnApplyAndNotOnBack )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     CInterfaceSettings& Live = GetSettings()->GetInterfaceSettings();
     const bool bAutoSave = Live.GetAutoSave();
@@ -488,7 +491,7 @@ TEST_F( GameScreenDialogsTest, TheSettingsWindowOverTheGameStoresOnApplyAndNotOn
 TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAgain )
 {
     _Settings.GetInterfaceSettings().SetAutoSave( false );
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     std::filesystem::create_directories( "saves/folder" );
     std::ofstream( "saves/game1.txt" ) << "old";
     std::ofstream( "saves/another.txt" ) << "old";
@@ -528,7 +531,7 @@ TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAga
 TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChangesNothing )
 {
     _Settings.GetInterfaceSettings().SetConfirmEndOfTurnDialog( false );
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     Click( "ButtomWindow", "openeyr" );
     EXPECT_TRUE( _pScreen->GetPanels()->GetYearRecords().empty() ) << "nothing in the first year";
@@ -614,7 +617,7 @@ TEST_F( GameScreenDialogsTest, AFinishedYearHasItsFiguresOnceAndTheFirstYearChan
 
 TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Match& TheMatch = *_pScreen->GetMatch();
     TMap& Map = *TheMatch.GetMap();
     auto Unit = [&]( const char* pWhere, const char* pNation ) {
@@ -644,7 +647,7 @@ TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
 // playback starts.
 TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlayback )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     auto Escape = [&] {
         _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_ESCAPE );
@@ -684,7 +687,7 @@ TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlaybac
 // A unit dropped where no order takes it says why, and no menu opens.
 TEST_F( GameScreenDialogsTest, AnImpossibleDropSaysWhy )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     std::vector<std::string> Told;
     _pScreen->GetMarkers()->SetRefusalTeller( [&]( const CString& Why ) { Told.push_back( Why.GetCharPtr() ); } );

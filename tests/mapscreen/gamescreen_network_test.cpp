@@ -8,6 +8,10 @@
 #include <functional>
 #include <thread>
 
+#include "adjudication/match.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/participant.h"
+#include "gui/button.h"
 #include "gui/listbox.h"
 #include "mapscreen/buttonbarview.h"
 #include "mapscreen/gamechatview.h"
@@ -109,7 +113,7 @@ TEST_F( NetworkGameScreenTest, ChatKeepsTheTenNewestLinesAndLetsThemExpire )
 TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
 {
     std::unique_ptr<Match> pMatch = StandardGame( { "France", "England" } );
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_LOCAL, 0,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_WORLD_NETWORK, SESSION_MODE_LOCAL, 0,
                            "France", "WaitingScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
@@ -159,7 +163,7 @@ TEST_F( GameScreenTest, AnArrivalOutsideTheWaitingListIsRefused )
 // still awaited.
 TEST_F( GameScreenTest, AnArrivalOfAMachineLostBeforeTheRoomWasMadeCountsForNothing )
 {
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_WORLD_NETWORK,
                            SESSION_MODE_LOCAL, 0, "France", "LeftEarlyScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     CWaitingRoomView& Room = *_pScreen->GetWaitingRoom();
@@ -218,6 +222,21 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
         Click( "EndOfTurnConfirmDialog", "OKButton" );
     Frame();
     ASSERT_TRUE( _pScreen->IsWindowShown( CString( "WaitingForNationsDialog" ) ) );
+    // The wait's flags tell which nations have ended the turn: the host's
+    // has, the client's has not.
+    {
+        CFixedWindow* pWaiting = _pScreen->GetWindow( CString( "WaitingForNationsDialog" ) );
+        int nReady = 0, nWaited = 0;
+        for ( TParticipant* pParticipant : _pScreen->GetMatch()->GetParticipants() )
+            if ( CButton* pFlag = pWaiting->GetButton( CString( "Flag" ) + pParticipant->GetNation()->GetName() ) )
+            {
+                const bool bReady = _pScreen->GetMatch()->IsReadyToResolve( pParticipant->GetPlayer() );
+                EXPECT_EQ( pFlag->GetState() != CButton::STATE_DISABLED, bReady ) << pParticipant->GetNation()->GetName();
+                ( bReady ? nReady : nWaited ) += 1;
+            }
+        EXPECT_GT( nReady, 0 );
+        EXPECT_GT( nWaited, 0 );
+    }
     _pClient->GetSession()->Disconnect();
     auto HostFramesUntil = [&]( const std::function<bool()>& Done ) {
         for ( int i = 0; i < 2000; ++i )
@@ -331,7 +350,7 @@ TEST_F( NetworkGameScreenTest, AClientThatMayNotTakeOverIsToldTheHostIsLost )
 TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
 {
     std::unique_ptr<Match> pMatch = StandardGame( { "France", "England", "Germany" } );
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_HOST,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_WORLD_NETWORK, SESSION_MODE_HOST,
                            TestPortOf( TEST_PORTS_GAME, 3 ), "France", "LostTwiceScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
@@ -373,13 +392,13 @@ TEST_F( GameScreenTest, PlayersLostOneAfterTheOtherAreNamedOnceEach )
 // holds the others up for ever.
 TEST_F( GameScreenTest, TheTimerOfALobbyGameCountsDownAndEndsTheTurnAsOnTheLocalNetwork )
 {
-    for ( const int nKind : { GAME_KIND_NETWORK, GAME_KIND_LOBBY } )
+    for ( const int nKind : { GAME_WORLD_NETWORK, GAME_WORLD_LOBBY } )
     {
         std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
         pMatch->SetPhaseTimerMode( 0 );
         const int nLimit = pMatch->GetPhaseTimeLimit();
         _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), nKind, SESSION_MODE_LOCAL, 0,
-                               "France", nKind == GAME_KIND_LOBBY ? "TimedLobbyScreen" : "TimedLanScreen" );
+                               "France", nKind == GAME_WORLD_LOBBY ? "TimedLobbyScreen" : "TimedLanScreen" );
         _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
         _pScreen->Enter();
         _pScreen->OnEntered();
@@ -411,7 +430,7 @@ TEST_F( GameScreenTest, TheTimerOfALobbyGameCountsDownAndEndsTheTurnAsOnTheLocal
 TEST_F( GameScreenTest, OnlyTheLossOfTheHostsPlayerIsToldAsTheHostLeaving )
 {
     std::unique_ptr<Match> pMatch = StandardGame( { "France", "England", "Germany" } );
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_HOST,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_WORLD_NETWORK, SESSION_MODE_HOST,
                            TestPortOf( TEST_PORTS_GAME, 4 ), "France", "TakenOverScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
@@ -450,7 +469,7 @@ TEST_F( GameScreenTest, OnlyTheLossOfTheHostsPlayerIsToldAsTheHostLeaving )
 // instead of only that nobody could take the game over.
 TEST_F( GameScreenTest, AMachineAheadOfTheNewHostIsToldWhyItCannotRejoin )
 {
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_WORLD_NETWORK,
                            SESSION_MODE_LOCAL, 0, "England", "AheadScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();

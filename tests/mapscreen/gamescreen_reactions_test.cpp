@@ -58,7 +58,7 @@ protected:
         CSessionInfo Info( CString( "GameScreenReactionsTest" ), CString( "127.0.0.1" ), 0, CString( "Sandbox" ), 0,
                            SESSION_MODE_LOCAL, CVersion( "test" ) );
         _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(), _pSetup.get(),
-                                                     &Info, GAME_KIND_SANDBOX );
+                                                     &Info, GAME_WORLD_SANDBOX );
         _pScreen->GetGameWorld()->SetLocalNation( CString( "France" ) );
         _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
         _pScreen->Enter();

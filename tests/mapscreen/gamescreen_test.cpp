@@ -37,7 +37,7 @@ using namespace gamescreentest;
 
 TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     ASSERT_FALSE( _pScreen->GetWindowNames().empty() );
     for ( const CString& Name : _pScreen->GetWindowNames() )
         EXPECT_NE( dynamic_cast<CWindowType*>( _pGui->GetType( Name ) ), nullptr ) << Name.GetCharPtr();
@@ -78,7 +78,7 @@ TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
 // main menu only once the player has closed it.
 TEST_F( GameScreenTest, AGameThatEndsLeavesOnceItsBriefingIsClosed )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     EXPECT_FALSE( _pScreen->IsLeaving() );
     _pScreen->GetGameWorld()->EndGame();
@@ -96,7 +96,7 @@ TEST_F( GameScreenTest, AGameThatEndsLeavesOnceItsBriefingIsClosed )
 TEST_F( GameScreenTest, AYearThroughTheResolveButton )
 {
     _Settings.GetInterfaceSettings().SetAutoSave( true );
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     EXPECT_EQ( Display( "YearDisplay" ), "1901" );
     EXPECT_EQ( Display( "SeasonDisplay" ), "Spring" );
@@ -133,7 +133,7 @@ TEST_F( GameScreenTest, AYearThroughTheResolveButton )
 
 TEST_F( GameScreenTest, SaveNamesAreNamesAndSavesReplaceTheirFileWhole )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     struct SCase
     {
         const char* pName;
@@ -158,7 +158,7 @@ TEST_F( GameScreenTest, SaveNamesAreNamesAndSavesReplaceTheirFileWhole )
 
 TEST_F( GameScreenTest, ASaveThatCannotBeWrittenIsToldAndNeverThrows )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     // "saves" is a file here: the folder cannot be made.
     std::ofstream( "saves" ) << "not a folder";
     bool bSaved = true;
@@ -173,7 +173,7 @@ TEST_F( GameScreenTest, TheSandboxPlaysOnACloneAndLeavingTwiceIsHarmless )
     CSessionInfo Info( CString( "SandboxTest" ), CString( "127.0.0.1" ), 0, CString( "Sandbox" ), 0, SESSION_MODE_LOCAL,
                        CVersion( "test" ) );
     _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(), pMatch.get(), &Info,
-                                                 GAME_KIND_SANDBOX );
+                                                 GAME_WORLD_SANDBOX );
     EXPECT_NE( _pScreen->GetMatch(), pMatch.get() );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
@@ -195,7 +195,7 @@ TEST_F( GameScreenTest, PhaseTimerText )
 TEST_F( GameScreenTest, DrawsTheScreenAndKeepsAScreenshot )
 {
     ASSERT_NE( _pDevice, nullptr );
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     Frame();
     const std::vector<uint32_t> Pixels = glpixels::BackBuffer( _pDevice, 1024, 768 );
@@ -236,7 +236,7 @@ std::array<double, 3> Lab( uint32_t nPixel )
 TEST_F( GameScreenTest, EveryNationsUnitsShowInAColourOfTheirOwn )
 {
     ASSERT_NE( _pDevice, nullptr );
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     CloseOpeningBriefing();
     Frame();
     Frame();
@@ -289,7 +289,7 @@ TEST_F( GameScreenTest, EveryNationsUnitsShowInAColourOfTheirOwn )
 TEST_F( GameScreenTest, TheMarkersReflectionsNeverCoverTheMarkers )
 {
     ASSERT_NE( _pDevice, nullptr );
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     const std::vector<CMapMarker*> Markers = _pScreen->GetMarkers()->GetLiveMarkers();
     ASSERT_GE( Markers.size(), 22u ) << "a marker for every unit at the start";
@@ -319,7 +319,7 @@ TEST_F( GameScreenTest, APlayerTakenOverByTheComputerGetsAComputerPlayerAndIsAnn
 {
     std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
     // The host of a network game, whose client has gone.
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_NETWORK, SESSION_MODE_HOST,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_WORLD_NETWORK, SESSION_MODE_HOST,
                            TestPortOf( TEST_PORTS_GAME, 2 ), "England", "TakeOverScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
@@ -343,7 +343,7 @@ TEST_F( GameScreenTest, APlayerTakenOverByTheComputerGetsAComputerPlayerAndIsAnn
 // the map is free again a few seconds later.
 TEST_F( GameScreenTest, AnOrderPhaseIsNamedForItsFirstSecondsOnly )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     CTextBox* pCaption = _pScreen->GetButtonBar()->GetShownPhaseCaption();
     ASSERT_NE( pCaption, nullptr ) << "the spring's orders are named";
@@ -360,7 +360,7 @@ TEST_F( GameScreenTest, AnOrderPhaseIsNamedForItsFirstSecondsOnly )
 // clock go on from there.
 TEST_F( GameScreenTest, AMenuOverTheMapStopsTheSinglePlayerClock )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     Frame();
     EXPECT_TRUE( _pScreen->IsPhaseClockStopped() ) << "the opening briefing";
@@ -397,7 +397,7 @@ TEST_F( GameScreenTest, AMenuOverTheMapStopsTheSinglePlayerClock )
 
 TEST_F( GameScreenTest, ThePauseKeyStopsThePhaseTimerInLocalGamesOnly )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     CloseOpeningBriefing();
     Frame();
@@ -418,7 +418,7 @@ TEST_F( GameScreenTest, ThePauseKeyStopsThePhaseTimerInLocalGamesOnly )
 
     // The key is seen by one frame only, and a network game has no pause.
     _pScreen.reset();
-    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France" } ), GAME_KIND_NETWORK, SESSION_MODE_LOCAL,
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France" } ), GAME_WORLD_NETWORK, SESSION_MODE_LOCAL,
                            0, "France", "NoPauseScreen" );
     _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
     _pScreen->Enter();
@@ -434,7 +434,7 @@ TEST_F( GameScreenTest, ThePauseKeyStopsThePhaseTimerInLocalGamesOnly )
 // the still markers again.
 TEST_F( GameScreenTest, APlaybackStepSwingsTheCameraOnlyToProvincesOutOfSight )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     CCameraView& CameraView = *_pScreen->GetCameraView();
     CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
@@ -490,7 +490,7 @@ TEST_F( GameScreenTest, APlaybackStepSwingsTheCameraOnlyToProvincesOutOfSight )
 // view moves, and after a few seconds of stillness.
 TEST_F( GameScreenTest, TheMapsLightFollowsItsSweepWhenTheViewMovesOrAfterAWhile )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     CLight* pLight = _pScreen->GetSceneLayer()->GetLights().GetHead()->_Value;
     const auto Direction = [pLight] { return pLight->GetLight().Direction; };
@@ -517,7 +517,7 @@ TEST_F( GameScreenTest, TheMapsLightFollowsItsSweepWhenTheViewMovesOrAfterAWhile
 // needs no swing of its own. A step too far for one view is left out.
 TEST_F( GameScreenTest, ASwingTakesInTheComingStepsThatFitItsView )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     CCameraView& CameraView = *_pScreen->GetCameraView();
     TMap* pMap = _pScreen->GetGameWorld()->GetMap();
@@ -550,7 +550,7 @@ TEST_F( GameScreenTest, ASwingTakesInTheComingStepsThatFitItsView )
 // them as they are.
 TEST_F( GameScreenTest, TheMapsNamesAreHiddenAgainWhenTheViewOrTheWindowsOverThemChange )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     CGraphicalMap* pMap = _pScreen->GetGraphicalMap();
     ASSERT_NE( pMap, nullptr );

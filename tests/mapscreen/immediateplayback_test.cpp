@@ -38,7 +38,7 @@ protected:
         CSessionInfo Info( CString( "ImmediatePlaybackTest" ), CString( "127.0.0.1" ), 0, CString( "Immediate" ), 0,
                            SESSION_MODE_LOCAL, CVersion( "test" ) );
         Match* pMatch = _pSetup.get();
-        if ( nKind != GAME_KIND_SANDBOX )
+        if ( nKind != GAME_WORLD_SANDBOX )
             pMatch = _pSetup.release();
         _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(), pMatch, &Info,
                                                      nKind );
@@ -101,7 +101,7 @@ protected:
 // lets the turn go on.
 TEST_F( ImmediatePlaybackTest, EveryOrderShowsAtOnceAndOkEndsThePlayback )
 {
-    Start( GAME_KIND_SANDBOX, true );
+    Start( GAME_WORLD_SANDBOX, true );
     Resolve();
     CResolutionDirector* pPlayback = Playback();
     EXPECT_TRUE( pPlayback->IsFixedLength() );
@@ -128,7 +128,7 @@ TEST_F( ImmediatePlaybackTest, EveryOrderShowsAtOnceAndOkEndsThePlayback )
 // Left alone, the orders stand for a minute and then the turn goes on.
 TEST_F( ImmediatePlaybackTest, ThePlaybackEndsByItselfAfterAMinute )
 {
-    Start( GAME_KIND_SANDBOX, true );
+    Start( GAME_WORLD_SANDBOX, true );
     Resolve();
     Frame( 59.0 );
     EXPECT_TRUE( DialogShown() );
@@ -149,7 +149,7 @@ TEST_F( ImmediatePlaybackTest, TheFullPlaybackRunsWithoutTheDialog )
         int nKind;
         bool bImmediate;
     };
-    for ( const SCase Case : { SCase{ GAME_KIND_SANDBOX, false }, SCase{ GAME_KIND_TUTORIAL, true } } )
+    for ( const SCase Case : { SCase{ GAME_WORLD_SANDBOX, false }, SCase{ GAME_WORLD_TUTORIAL, true } } )
     {
         SCOPED_TRACE( Case.nKind );
         Start( Case.nKind, Case.bImmediate );
@@ -179,7 +179,7 @@ TEST_F( ImmediatePlaybackTest, TheFullPlaybackRunsWithoutTheDialog )
 // program's loop starts a step late.
 TEST_F( ImmediatePlaybackTest, FromTheResolutionToThePlaybacksEndTheScreenAsksForEveryFrame )
 {
-    Start( GAME_KIND_SANDBOX, false );
+    Start( GAME_WORLD_SANDBOX, false );
     for ( int i = 0; i < 200 && _pScreen->GetIdleFrameInterval() == framepacing::ANIMATING; ++i )
         Frame();
     EXPECT_EQ( _pScreen->GetIdleFrameInterval(), CMapController::IDLE_FRAME_INTERVAL ) << "nothing moves";

@@ -32,7 +32,7 @@ protected:
     void StartBoth( int nPortIndex, bool bHostAnswers = true )
     {
         const int nPort = TestPortOf( TEST_PORTS_GAME, nPortIndex );
-        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_KIND_NETWORK,
+        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ), GAME_WORLD_NETWORK,
                                SESSION_MODE_HOST, nPort, "France", "HostScreen" );
         // The client draws on a graphics object of its own, on the recording
         // device: the map's meshes do not load there, which it says.
@@ -49,7 +49,7 @@ protected:
         ASSERT_NE( _pClientGui, nullptr );
         CExpectAssertions MeshesDoNotLoad;
         _pClient = MakeScreen( _pClientGui.get(), _pApplication.get(), StandardGame( { "France", "England" } ),
-                               GAME_KIND_NETWORK, SESSION_MODE_CLIENT, nPort, "England", "ClientScreen", _pClientGraphics.get() );
+                               GAME_WORLD_NETWORK, SESSION_MODE_CLIENT, nPort, "England", "ClientScreen", _pClientGraphics.get() );
         _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
         _pClient->UseInputDevices( &_ClientMouse, &_ClientKeyboard );
         _pScreen->Enter();

@@ -35,7 +35,7 @@ protected:
 
 TEST_F( GameScreenOrders, TheArmyInParisIsOrderedToBurgundyWithTheMouse )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     Frame();
     CMarkerController* pMarkers = _pScreen->GetMarkers();
@@ -86,7 +86,7 @@ TEST_F( GameScreenOrders, TheArmyInParisIsOrderedToBurgundyWithTheMouse )
 // playback has played out, and then the turn goes on.
 TEST_F( GameScreenOrders, AResolvedPhaseIsPlayedBackOnTheScreen )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     CMarkerController* pMarkers = _pScreen->GetMarkers();
     ASSERT_NE( pMarkers, nullptr );

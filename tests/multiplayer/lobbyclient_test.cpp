@@ -691,7 +691,7 @@ TEST_P( LobbyGameSetupTest, JoiningConnectsToTheHostAndTheHostsStartLaunchesTheG
                    Click( pScreen->GetWindow( "HostGameWindow" ), "StartButton" );
                    auto InGame = [ & ] { return dynamic_cast<CMapController*>( _pApplication->GetCurrentState() ); };
                    ASSERT_TRUE( Until( [ & ] { return InGame() != nullptr; } ) );
-                   EXPECT_EQ( InGame()->GetKind(), GAME_KIND_LOBBY );
+                   EXPECT_EQ( InGame()->GetKind(), GAME_WORLD_LOBBY );
                    ASSERT_NE( LobbyGameRecordOf( *InGame()->GetMatch() ), nullptr );
                    EXPECT_EQ( LobbyGameRecordOf( *InGame()->GetMatch() )->GetIdentity(), nIdentity );
                    ASSERT_TRUE( Until( [ & ] { return StatusOf( "Annas war" ).rfind( "RUNNING", 0 ) == 0; } ) )

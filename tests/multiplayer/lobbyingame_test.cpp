@@ -85,7 +85,7 @@ protected:
     // France hosts a lobby game; the rest are computers.
     void StartGame()
     {
-        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France" } ), GAME_KIND_LOBBY,
+        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France" } ), GAME_WORLD_LOBBY,
                                SESSION_MODE_HOST, TestPortOf( TEST_PORTS_GAME, 0 ), "France", "LobbyGameScreen" );
         _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
         _pScreen->Enter();
@@ -426,7 +426,7 @@ TEST_F( LobbyGameScreenTest, AnUnreachableLobbyIsToldAndTheGameIsPlayed )
 
 TEST_F( LobbyGameScreenTest, OtherKindsOfGameMakeNoLobbyConnection )
 {
-    for ( int nKind : { GAME_KIND_LOCAL, GAME_KIND_NETWORK, GAME_KIND_SANDBOX } )
+    for ( int nKind : { GAME_WORLD_LOCAL, GAME_WORLD_NETWORK, GAME_WORLD_SANDBOX } )
     {
         // A sandbox plays on its own copy of the match: the caller keeps the
         // one it hands over.
@@ -434,7 +434,7 @@ TEST_F( LobbyGameScreenTest, OtherKindsOfGameMakeNoLobbyConnection )
         CSessionInfo Info( CString( "NoLobbyScreen" ), CString( "127.0.0.1" ), 0, CString( "Screen Game" ), 0,
                            SESSION_MODE_LOCAL, CVersion( "test" ) );
         _pScreen = std::make_unique<CMapController>( _pGraphics.get(), _pGui.get(), _pApplication.get(),
-                                                     nKind == GAME_KIND_SANDBOX ? pMatch.get() : pMatch.release(), &Info,
+                                                     nKind == GAME_WORLD_SANDBOX ? pMatch.get() : pMatch.release(), &Info,
                                                      nKind );
         EXPECT_EQ( _pScreen->GetLobbyConnection(), nullptr ) << nKind;
         _pScreen.reset();

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         PanelsTest::SetUp();
-        Start( StandardGame( { "France" } ), GAME_KIND_LOCAL, "France" );
+        Start( StandardGame( { "France" } ), GAME_WORLD_LOCAL, "France" );
         // The screen is entered as the application enters it: the other
         // nations' computer players start.
         _pScreen->OnEntered();

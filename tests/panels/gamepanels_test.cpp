@@ -28,7 +28,7 @@ TNation* NationOf( Match* pMatch, const char* pName )
 
 TEST_F( PanelsTest, TheNationBarShowsEveryNationAndMarksThePlayers )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     std::vector<CNationPanel*> Panels = _pScreen->GetPanels()->GetNationPanels();
     ASSERT_EQ( Panels.size(), 7u );
@@ -67,7 +67,7 @@ TEST_F( PanelsTest, TheNationBarShowsEveryNationAndMarksThePlayers )
 // conversation, whose panel then shows.
 TEST_F( PanelsTest, AFlagDroppedOnAnotherNationsPanelOffersTheirDeals )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     Match* pMatch = _pScreen->GetMatch();
     CInGamePanels* pPanels = _pScreen->GetPanels();
@@ -126,7 +126,7 @@ TEST_F( PanelsTest, TheRowsOfTheReviewWriteTheirFiguresAndSpaceTheirFlags )
 // nowhere from the only year.
 TEST_F( PanelsTest, AfterAYearTheReviewListsTheSevenNations )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     for ( int nTurn = 0; nTurn < 2; ++nTurn )
     {
@@ -200,7 +200,7 @@ TEST_F( PanelsTest, AFinishedGameShowsItsBriefingAndLeavesWhenItIsClosed )
     const SCase Cases[] = { { "Russia", 4, "Victory" }, { "France", 4, "Defeat" }, { "France", 18, "Game ended" } };
     for ( const SCase& Case : Cases )
     {
-        Start( GameWithVictoryAt( Case.nCentres, Case.pNation ), GAME_KIND_LOCAL, Case.pNation );
+        Start( GameWithVictoryAt( Case.nCentres, Case.pNation ), GAME_WORLD_LOCAL, Case.pNation );
         Frame();
         Match* pMatch = _pScreen->GetMatch();
         if ( pMatch->GetBriefing().IsShown() )
@@ -270,7 +270,7 @@ TEST_F( PanelsTest, AnAvatarNameFromTheNetworkOnlyNamesOurOwnAvatars )
 // that reaches nobody who is gone.
 TEST_F( PanelsTest, PanelsThatGoStopListeningToTheBoard )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     {
         CInGamePanels Second( _pGraphics.get(), _pGui.get(), _pScreen->GetSceneLayer(), _pScreen->GetGameWorld(),
@@ -288,7 +288,7 @@ TEST_F( PanelsTest, PanelsThatGoStopListeningToTheBoard )
 // ends the turn.
 TEST_F( PanelsTest, OrdersAgainstADealRaiseTheWarningNamingItsNations )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Frame();
     Match* pMatch = _pScreen->GetMatch();
     if ( pMatch->GetBriefing().IsShown() )
@@ -329,7 +329,7 @@ TEST_F( PanelsTest, OrdersAgainstADealRaiseTheWarningNamingItsNations )
 // from the position the game started in.
 TEST_F( PanelsTest, AYearsRecordCountsAttacksAndSupports )
 {
-    StartScreen( GAME_KIND_LOCAL );
+    StartScreen( GAME_WORLD_LOCAL );
     Match* pMatch = _pScreen->GetMatch();
     TMap* pMap = pMatch->GetMap();
     TNation* pFrance = NationOf( pMatch, "France" );
@@ -384,7 +384,7 @@ TEST_F( PanelsTest, AFlagDraggedOntoAHomeCentreOrdersABuild )
     std::unique_ptr<Match> pGame( Match::LoadDocument( CString( "builds.txt" ), &_Maps, &_Players, &Errors ) );
     ASSERT_NE( pGame, nullptr ) << Errors.GetCharPtr();
     TakePart( *pGame, CString( "France" ) );
-    Start( std::move( pGame ), GAME_KIND_LOCAL, "France" );
+    Start( std::move( pGame ), GAME_WORLD_LOCAL, "France" );
     Frame();
     CloseOpeningBriefing();
     Match* pMatch = _pScreen->GetMatch();

@@ -124,7 +124,7 @@ TEST_F( PanelsTest, ALessonIsPlayedToItsEndWithTheMouse )
     ASSERT_NE( pChapter, nullptr );
     CTutorialChapter* pLesson = pChapter.get();
     pMatch->SetAttachedObject( pChapter.release() );
-    Start( std::move( pMatch ), GAME_KIND_TUTORIAL, "France" );
+    Start( std::move( pMatch ), GAME_WORLD_TUTORIAL, "France" );
     Frame();
     CTutorialPage& First = *pLesson->GetPages()[0];
     CTutorialPage& Last = *pLesson->GetPages()[1];
@@ -355,7 +355,7 @@ TEST_F( LessonPlayThrough, EveryShippedLessonIsPlayedToItsEndByItsWords )
         CTutorialChapter* pLesson = pChapter.get();
         pMatch->SetAttachedObject( pChapter.release() );
         _pScreen.reset();
-        Start( std::move( pMatch ), GAME_KIND_TUTORIAL, Nation.c_str() );
+        Start( std::move( pMatch ), GAME_WORLD_TUTORIAL, Nation.c_str() );
         _pScreen->OnEntered();
         EXPECT_GT( _pScreen->GetNoOfAIControllers(), 0u ) << "the other nations play";
         Frame();

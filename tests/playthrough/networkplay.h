@@ -869,7 +869,7 @@ inline std::string LogTails( const std::vector<CGameMachine*>& Machines )
 // Until the main menu stands on the window.
 inline void WaitForMenu( CGameMachine& Machine )
 {
-    ASSERT_TRUE( Machine.WaitForLog( "Run\n", 120 ) ) << Machine.Name() << "\n" << Machine.Log();
+    ASSERT_TRUE( Machine.WaitForLog( "Palandry running", 120 ) ) << Machine.Name() << "\n" << Machine.Log();
     ASSERT_TRUE( WaitFor(
         [ & ] {
             xpixels::SShot Picture;

@@ -157,7 +157,7 @@ protected:
         std::unique_ptr<Match> pMatch = StandardGame( People );
         pMatch->SetVictoryCondition( new TStandardVictoryCondition( 1000, false, CExpressionSet() ) );
         pMatch->SetPhaseTimerMode( 0 );
-        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_KIND_LOCAL, SESSION_MODE_LOCAL,
+        _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_WORLD_LOCAL, SESSION_MODE_LOCAL,
                                0, "France", "SoakTest" );
         _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
         // As the application enters a state: the screen connects its

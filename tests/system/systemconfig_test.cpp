@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "system/com.h"
 #include "system/inputdevice.h"
+#include "system/platformexceptions.h"
 #include "system/music.h"
 #include "system/process.h"
 #include "system/sound.h"
@@ -163,13 +163,6 @@ TEST( MsWinDxSysConfig, OwnLockIsTheSystemLock )
     delete pLock;
 }
 
-TEST( ComToken, MadeOnce )
-{
-    CComInitializer* pToken = GetComInitializer();
-    ASSERT_NE( pToken, nullptr );
-    EXPECT_EQ( GetComInitializer(), pToken );
-}
-
 TEST( PlatformExceptions, CarryTheirDescription )
 {
     try
@@ -181,7 +174,6 @@ TEST( PlatformExceptions, CarryTheirDescription )
         EXPECT_STREQ( Error.GetDescription().GetCharPtr(), "Exception in: clock.cpp, line: 12. Description: Clock rate is zero!" );
     }
     EXPECT_THROW( throw CThreadException( 1, "t", "Thread Creation failed!" ), CException );
-    EXPECT_THROW( throw CComInitException( 1, "c", "Com initialization failed!" ), CException );
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// The course of the turns without a screen: the world's news, who ends the
-// turn for whom, the phase clock, saving and the end-of-turn check, in games
-// of three to seven participants.
+// The course of the turns without a screen: the world's news and its
+// delivery, who ends the turn for whom, the phase clock, saving and the
+// end-of-turn check, in games of three to seven participants.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "../adjudication/matchtestsupport.h"
 #include "gameworld/gameworld.h"
+#include "gameworld/gameworldevents.h"
 #include "turnflow/turnflow.h"
 
 using namespace matchtest;
@@ -105,42 +106,41 @@ TEST( TurnFlowNews, TheWorldAnnouncesEachStepOfATurnOnce )
     }
 }
 
-TEST( TurnFlowNews, TheScreenTakesEachPieceOfNewsOnce )
-{
-    auto pWorld = NewWorld( 4, GAME_WORLD_LOCAL );
-    CTurnFlow Flow( *pWorld, GAME_WORLD_LOCAL );
-    // The first phase counts as started, and a game is not waiting for a
-    // playback to be watched unless one is pending.
-    EXPECT_TRUE( Flow.TakePhaseStarted() );
-    EXPECT_FALSE( Flow.TakePhaseStarted() );
-    EXPECT_FALSE( Flow.TakeResolutionReady() );
-    EXPECT_FALSE( Flow.TakeTurnBegun( pWorld->GetTurn() ) ) << "no playback began";
-
-    for ( size_t i = 0; i < 4; ++i )
-        Ready( *pWorld, i );
-    EXPECT_TRUE( Flow.TakePhaseStarted() );
-    EXPECT_TRUE( Flow.TakeResolutionReady() );
-    EXPECT_FALSE( Flow.TakeResolutionReady() );
-    Flow.OnPlaybackStarted();
-    EXPECT_FALSE( Flow.TakeTurnBegun( pWorld->GetTurn() ) ) << "still resolving";
-    EXPECT_TRUE( Flow.TakeResolutionWatched() );
-    EXPECT_FALSE( Flow.TakeResolutionWatched() ) << "the player's having watched is told once";
-    AllDone( *pWorld );
-    EXPECT_TRUE( Flow.TakePhaseStarted() );
-    EXPECT_TRUE( Flow.TakeTurnBegun( pWorld->GetTurn() ) );
-    EXPECT_FALSE( Flow.TakeTurnBegun( pWorld->GetTurn() ) );
-}
-
-TEST( TurnFlowNews, AGameLoadedDuringAResolutionTellsOnceThatItWasWatched )
+// The news reaches the subscribers only when it is delivered, in the order
+// it was made; news that a subscriber's command makes during a delivery waits
+// for the next one, and a subscriber that left hears nothing more.
+TEST( GameWorldEvents, NewsIsDeliveredOutsideTheCommandThatMadeIt )
 {
     auto pWorld = NewWorld( 3, GAME_WORLD_LOCAL );
+    CGameWorldEvents Events( *pWorld );
+    CNewsLog Log;
+    // Watching the resolution ends it at once, as a playback without a clock does.
+    struct CWatcher : CGameWorldListener
+    {
+        void OnResolutionReady( const TPalandryTime& ) override { AllDone( *pWorld ); }
+        CGameWorld* pWorld = nullptr;
+    } Watcher;
+    Watcher.pWorld = pWorld.get();
+    Events.Subscribe( &Log );
+    Events.Subscribe( &Log );
+    Events.Subscribe( &Watcher );
+    Events.AnnounceCurrentPhase();
     for ( size_t i = 0; i < 3; ++i )
         Ready( *pWorld, i );
-    CTurnFlow Flow( *pWorld, GAME_WORLD_LOCAL );
-    EXPECT_TRUE( pWorld->IsResolutionPending() );
-    EXPECT_FALSE( Flow.TakeResolutionReady() ) << "the resolution came before the flow: it is not played back";
-    EXPECT_TRUE( Flow.TakeResolutionWatched() );
-    EXPECT_FALSE( Flow.TakeResolutionWatched() );
+    EXPECT_EQ( Log.Take(), "" ) << "nothing is heard while the commands run";
+    ASSERT_TRUE( Events.HasNews() );
+
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "phase 0/0, phase 0/1, resolution 0/1" );
+    EXPECT_EQ( pWorld->GetTurn(), TPalandryTime( 0, 4 ) ) << "the watcher's command ran";
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "resolved, phase 0/4" );
+    EXPECT_FALSE( Events.HasNews() );
+
+    Events.Unsubscribe( &Log );
+    pWorld->EndGame();
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "" );
 }
 
 TEST( TurnFlowReadiness, AllOtherParticipantsReadyInGamesOfThreeToSeven )

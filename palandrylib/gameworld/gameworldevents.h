@@ -1,0 +1,59 @@
+#ifndef PALANDRY_GAMEWORLD_GAMEWORLDEVENTS_H
+#define PALANDRY_GAMEWORLD_GAMEWORLDEVENTS_H
+
+// CGameWorldEvents: the world's news delivered outside the command that
+// made it. Each announcement of the world waits, in the order it was made,
+// until the screen calls Deliver at its own point of the frame; then it goes
+// to every subscriber, which implements the CGameWorldListener methods it
+// wants. So a watcher acts on the news itself, with no flag of its own, and
+// never inside a command.
+
+#include <functional>
+#include <vector>
+
+#include "gameworld/gameworld.h"
+
+class CGameWorldEvents : private CGameWorldListener
+{
+public:
+    // Listens to the world until it goes; the world must outlive it.
+    explicit CGameWorldEvents( CGameWorld& World );
+    ~CGameWorldEvents();
+    CGameWorldEvents( const CGameWorldEvents& ) = delete;
+    CGameWorldEvents& operator=( const CGameWorldEvents& ) = delete;
+
+    // A subscriber hears the news delivered from now on, once however often
+    // it subscribes, until it unsubscribes (it may do so while the news is
+    // delivered, also for others).
+    void Subscribe( CGameWorldListener* pListener );
+    void Unsubscribe( CGameWorldListener* pListener );
+
+    // The news made before the call goes to the subscribers, in its order,
+    // each piece to the subscribers in the order they came; news made
+    // meanwhile (by a command a subscriber ran at once) waits for the next
+    // call.
+    void Deliver();
+    bool HasNews() const { return !_Queue.empty(); }
+
+    // The phase the world stands in is news, as if it had just started: a
+    // screen hears of its first phase as of every other.
+    void AnnounceCurrentPhase();
+
+private:
+    void Queue( std::function<void( CGameWorldListener& )> News );
+
+    void OnPhaseStarted( const TPalandryTime& Turn ) override;
+    void OnResolutionReady( const TPalandryTime& Turn ) override;
+    void OnEveryoneResolved() override;
+    void OnPlayerArrived( const CString& PlayerName ) override;
+    void OnPlayerLost( const CString& PlayerName ) override;
+    void OnParticipantChanged( TParticipant* pParticipant ) override;
+    void OnNationEliminated( TNation* pNation ) override;
+    void OnGameEnded() override;
+
+    CGameWorld& _World;
+    std::vector<std::function<void( CGameWorldListener& )>> _Queue;
+    std::vector<CGameWorldListener*> _Subscribers;
+};
+
+#endif
