@@ -105,14 +105,16 @@ struct TListReceiver
 
 // Whether the table names the receivers of the types 0 to nTypes - 1, each
 // once and in their order: checked where a table is made, so that a type
-// added without its receiver does not compile.
+// added without its receiver does not compile. (Whether a receiver is null
+// is not asked: the sanitizers' build makes the addresses of objects no
+// constants to compare.)
 template <size_t N>
 constexpr bool CoversListTypes( const TListReceiver ( &Table )[ N ], int nTypes )
 {
     if ( int( N ) != nTypes )
         return false;
     for ( size_t i = 0; i < N; ++i )
-        if ( Table[ i ].nListType != int( i ) || !Table[ i ].pReceiver )
+        if ( Table[ i ].nListType != int( i ) )
             return false;
     return true;
 }

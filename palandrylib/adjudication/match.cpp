@@ -608,6 +608,11 @@ TMap* Match::GetMap() const
     return _pMap;
 }
 
+bool Match::HasMap() const
+{
+    return _pMap != ::GetMap();
+}
+
 CString Match::GetLocalisedName() const
 {
     return CString( MATCH_CONTEXT ).Localise( _Name ).GetText( GetScreenLanguage() );

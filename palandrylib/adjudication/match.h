@@ -100,6 +100,8 @@ public:
     virtual TObservableOrderSet& GetOrderSetObservable();
     virtual TMapDefinition* GetMapDefinition() const;
     virtual TMap* GetMap() const;
+    // Whether the match has read a map of its own (GetMap asserts without).
+    bool HasMap() const;
     virtual TParticipant* FindParticipant( const TNation* pNation ) const;
     virtual TParticipant* FindParticipant( const CString& NationName ) const;
 

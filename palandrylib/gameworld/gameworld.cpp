@@ -62,7 +62,7 @@ CGameWorld::CGameWorld( Match* pMatch, const CString& SessionName, int nState )
         // A game loaded while a resolution was being watched goes on with
         // that resolution.
         _bResolutionPending = _pMatch->GetTurn().GetPhaseKind() == TPalandryTime::RESOLUTION_KIND;
-        if ( GetMap() )
+        if ( _pMatch->HasMap() )
             for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
                 if ( GetNoOfSupplyCenters( pParticipant->GetNation(), GetTurn() ) > 0 )
                     _NationsInGame.push_back( pParticipant->GetNation() );

@@ -156,6 +156,25 @@ TPlace ScreenPositionOf( const TBlock& Window )
     return At;
 }
 
+// Where a text box stands in its window: the corner, edge middle or centre
+// of its whole box that its orientation names stands at that point of the
+// window, moved by its position.
+TPlace PositionInWindow( const TBlock& Box, const TBlock& Window )
+{
+    const std::string Orientation = Box.Get( "orientation" );
+    TPlace At = PositionOf( Box );
+    const TBlock* pSize = Window.Find( "size" );
+    const int W = pSize ? pSize->GetInt( "x" ) : 0, H = pSize ? pSize->GetInt( "y" ) : 0;
+    const int w = Box.GetInt( "maxWidth" ), h = Box.GetInt( "maxHeight" );
+    const bool bCentreX = Orientation == "CENTER" || Orientation == "UPPER_CENTER" || Orientation == "LOWER_CENTER";
+    const bool bRight = Orientation.size() >= 5 && Orientation.compare( Orientation.size() - 5, 5, "RIGHT" ) == 0;
+    const bool bCentreY = Orientation == "CENTER" || Orientation == "CENTER_LEFT" || Orientation == "CENTER_RIGHT";
+    const bool bLower = Orientation.rfind( "LOWER", 0 ) == 0;
+    At.x += bCentreX ? ( W - w ) / 2 : bRight ? W - w : 0;
+    At.y += bCentreY ? ( H - h ) / 2 : bLower ? H - h : 0;
+    return At;
+}
+
 // The texts that the screens place by code, and the picture under them.
 struct TPlaced
 {
@@ -244,7 +263,7 @@ TEST( Contrast, EveryTextReadsOnWhatLiesUnderIt )
                 if ( Box.Key != "textBoxType" )
                     continue;
                 const std::string What = WindowName + "/" + Box.Get( "name" );
-                const TPlace At = PositionOf( Box );
+                const TPlace At = PositionInWindow( Box, *pWindow );
                 const int w = Box.GetInt( "maxWidth" ), h = Box.GetInt( "maxHeight" );
                 if ( !Box.Get( "textureFile" ).empty() )
                 {
