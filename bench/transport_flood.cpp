@@ -1,5 +1,5 @@
 // What a flood of unfinished long packets takes of a server's memory: peers
-// of the transport itself (tests/network/pieceflood.h) connect from
+// of the transport itself (tests/network/fragmentflood.h) connect from
 // loopback addresses of their own and send the first one-byte piece of one
 // 64 KiB packet after another, never the rest. Reported: the server
 // process's peak resident memory before and after each flood (VmHWM), in
@@ -38,7 +38,7 @@
 #include "network/securechannel.h"
 #include "network/session.h"
 #include "network/wireformat.h"
-#include "tests/network/pieceflood.h"
+#include "tests/network/fragmentflood.h"
 
 namespace
 {

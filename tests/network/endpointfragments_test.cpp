@@ -4,7 +4,7 @@
 // gets its long packets through while they try.
 
 #include "networktestsupport.h"
-#include "pieceflood.h"
+#include "fragmentflood.h"
 
 #include "network/netendpoint.h"
 #include "network/wireformat.h"
