@@ -770,6 +770,13 @@ TMesh ArmyPiece( const std::string& Nation )
     const THat Hat = HatOf( Nation );
     AddRim( m, [Hat]( TMesh& t, float g, int nOnly ) {
         auto M = [nOnly]( int n ) { return nOnly >= 0 ? nOnly : n; };
+        // Rounds a few pixels wide on the board, with as few sides as keep
+        // them round there: every piece is drawn, with its reflection, in
+        // every moving frame of the map.
+        auto AddEllipsoid = []( TMesh& e, TVec Centre, TVec Radii, int nMaterial ) {
+            const bool bSmall = std::max( { Radii.x, Radii.y, Radii.z } ) < 0.12f;
+            ::AddEllipsoid( e, Centre, Radii, nMaterial, {}, { 0, 0, 0 }, bSmall ? 4 : 5, bSmall ? 6 : 8 );
+        };
         for ( float Side : { -1.0f, 1.0f } )
         {
             AddTube( t, { Side * 0.06f, 0.0f - g, -0.02f }, { Side * 0.06f, 0.15f, 0 }, 0.05f + g, 0.045f + g, M( P_DARK ) );

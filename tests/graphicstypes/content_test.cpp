@@ -71,6 +71,29 @@ TEST( Content, MarkerMeshesFaceOutwardsClockwise )
     }
 }
 
+// Every piece on the board is drawn, with its reflection, in every moving
+// frame of the map: each nation's army and fleet, standing and dislodged,
+// keeps within the triangles that let two cores draw a board full of them
+// at the map's frame rate.
+TEST( Content, EveryPieceKeepsWithinItsTriangles )
+{
+    const size_t MAX_TRIANGLES = 1200;
+    for ( const char* pNation : { "austria", "england", "france", "germany", "italy", "russia", "turkey" } )
+        for ( const char* pKind : { "army_", "navy_" } )
+            for ( const char* pForm : { ".x", "_dislodged.x" } )
+            {
+                const std::string Path = std::string( "gfx/units/" ) + pKind + pNation + pForm;
+                platform::TXFile File = Read( Path.c_str() );
+                size_t nTriangles = 0;
+                ForEachFrame( File.Root, [&]( platform::TXFrame& Frame ) {
+                    for ( const platform::TXMesh& Mesh : Frame.Meshes )
+                        nTriangles += Mesh.GetTriangleCount();
+                } );
+                EXPECT_GT( nTriangles, 0u ) << Path;
+                EXPECT_LE( nTriangles, MAX_TRIANGLES ) << Path;
+            }
+}
+
 TEST( Content, AvatarWavesItsRightArm )
 {
     platform::TXFile Avatar = Read( "gfx/avatars/avatar.x" );
