@@ -9,7 +9,8 @@
 //   it (the sea and the land from their kept picture), the markers moving
 //   (/0: drawn every frame, as in a turn's playback) or still (/1: kept in
 //   the picture with the sea and the land); target: 45 frames a second or
-//   more on two cores, as the game screen's at 1024 x 768.
+//   more on two cores, as the game screen's at 1024 x 768; with the draw
+//   calls and triangles of one frame.
 //
 // It runs on two cores (the first two it may use; PALANDRY_BENCH_CORES
 // says another number). Run with --benchmark_repetitions=N to get the
@@ -252,6 +253,13 @@ static void BM_FrameWithEveryMarker( benchmark::State& State )
     // The first frames load the textures and make the pictures.
     for ( int i = 0; i < 3; ++i )
         Draw();
+    // What one frame asks of the renderer: the pieces and their
+    // reflections make most of its triangles.
+    Env.pDevice->StartCounting();
+    Draw();
+    const render::CGLDevice::SCounts Counts = Env.pDevice->StopCounting();
+    State.counters["draws"] = double( Counts.nDraws );
+    State.counters["triangles"] = double( Counts.nTriangles );
     for ( auto _ : State )
         Draw();
     State.counters["fps"] = benchmark::Counter( double( State.iterations() ), benchmark::Counter::kIsRate );
