@@ -5,8 +5,8 @@
 // game; the main menu's frames per second at 1024 x 768 on the software
 // renderer, the client running in this process; and the game's process
 // left idle on its main menu (the share of a core it uses, its memory);
-// the client's memory on the main menu fresh and after three games of two
-// years each.
+// the client's memory on the main menu fresh and after three games (of two
+// years each, or two years, then a turn, then a turn).
 // Runs under its own Xvfb
 // when no display is set. Every figure carries the machine's load average
 // at its end (load1), as other work on the machine slows it; the start's
@@ -260,6 +260,18 @@ double ResidentMegabytes()
     return fResidentPages * double( sysconf( _SC_PAGESIZE ) ) / ( 1024.0 * 1024.0 );
 }
 
+// Resident memory of this process mapped from files (the libraries' code
+// and data, files read through a mapping), in MB.
+double ResidentFileMegabytes()
+{
+    std::ifstream ProcStatus( "/proc/self/status" );
+    std::string Line;
+    while ( std::getline( ProcStatus, Line ) )
+        if ( Line.rfind( "RssFile:", 0 ) == 0 )
+            return std::stod( Line.substr( 8 ) ) / 1024.0;
+    return 0;
+}
+
 // Memory the allocator has handed out and not had back, in MB.
 double HeapInUseMegabytes()
 {
@@ -313,13 +325,15 @@ private:
 };
 
 // Memory given back after games: the client's resident memory on a fresh
-// main menu, then after each of three single-player games (two years each,
-// every phase ended with the Resolve button and played back, then left
-// through the quit dialog's answer) back on the main menu, its sounds
-// mixed in real time as a sound card mixes them.
+// main menu, then after each of three single-player games (two years each
+// (/0), or two years, then a single turn, then a single turn (/1); every
+// phase ended with the Resolve button and played back, then left through
+// the quit dialog's answer) back on the main menu, its sounds mixed in real
+// time as a sound card mixes them.
 // after_games_percent is the last against the first (goal: 110 or less;
 // goal_met and the label say whether it is met). The heap figures are what
-// the allocator has handed out and not had back.
+// the allocator has handed out and not had back; the file figures the part
+// of the resident memory mapped from files (the libraries' code above all).
 void BM_MemoryAfterGames( benchmark::State& State )
 {
     if ( !testsupport::RequireDisplay() )
@@ -335,7 +349,7 @@ void BM_MemoryAfterGames( benchmark::State& State )
         return;
     }
     std::string Error;
-    std::vector<double> Resident, Heap;
+    std::vector<double> Resident, Heap, File;
     TClientOptions Options;
     Options.OnStarted = [&]( CClientApplication& Application ) {
         auto MenuShown = [&] {
@@ -347,14 +361,18 @@ void BM_MemoryAfterGames( benchmark::State& State )
         Application.RunFrames( 30 );
         Resident.push_back( ResidentMegabytes() );
         Heap.push_back( HeapInUseMegabytes() );
+        File.push_back( ResidentFileMegabytes() );
+        int nGame = 0;
         for ( auto _ : State )
         {
             double fSetup = 0, fGame = 0;
             if ( !Error.empty() || !MainMenuToGame( Application, fSetup, fGame, Error ) )
                 break;
-            // Two years played as a player plays them, every turn played
-            // back.
-            if ( !PlayYears( Application, 2, Error ) )
+            // Two years (or a single turn) played as a player plays them,
+            // every turn played back.
+            const bool bOneTurn = State.range( 0 ) == 1 && nGame++ > 0;
+            if ( bOneTurn ? !PlayPhase( Application, [&] { Application.RunFrames( 1 ); }, Error )
+                          : !PlayYears( Application, 2, Error ) )
                 break;
             if ( auto* pScreen = dynamic_cast<CMapController*>( Application.GetCurrentState() ) )
                 pScreen->GetGameMenu()->ConfirmQuit();
@@ -366,6 +384,7 @@ void BM_MemoryAfterGames( benchmark::State& State )
             Application.RunFrames( 30 );
             Resident.push_back( ResidentMegabytes() );
             Heap.push_back( HeapInUseMegabytes() );
+            File.push_back( ResidentFileMegabytes() );
         }
         PlatformInjectClose( Application.GetWindow() );
         Application.RunFrames( 1 );
@@ -382,6 +401,8 @@ void BM_MemoryAfterGames( benchmark::State& State )
     State.counters["after_games_percent"] = fPercent;
     State.counters["menu_heap_MB"] = Heap.front();
     State.counters["after_games_heap_MB"] = Heap.back();
+    State.counters["menu_file_MB"] = File.front();
+    State.counters["after_games_file_MB"] = File.back();
     // The goal: back on the menu within 10 % of a fresh one's memory.
     State.counters["goal_met"] = fPercent <= 110.0 ? 1 : 0;
     State.SetLabel( fPercent <= 110.0 ? "within 110 % of a fresh menu" : "GOAL MISSED: more than 110 % of a fresh menu" );
@@ -389,7 +410,7 @@ void BM_MemoryAfterGames( benchmark::State& State )
         State.counters["after_game" + std::to_string( i ) + "_MB"] = Resident[i];
     State.counters["load1"] = LoadAverage();
 }
-BENCHMARK( BM_MemoryAfterGames )->Unit( benchmark::kSecond )->Iterations( 3 )->UseRealTime();
+BENCHMARK( BM_MemoryAfterGames )->Arg( 0 )->Arg( 1 )->Unit( benchmark::kSecond )->Iterations( 3 )->UseRealTime();
 
 // One frame of the main menu: backdrop, logo, lights and buttons drawn and
 // shown. frames_per_second is the figure (goal: 30 or more).
