@@ -8,6 +8,7 @@
 
 #include "lobbyservertestsupport.h"
 #include "lobby/gameresults.h"
+#include "playedupdate.h"
 #include "network/metaserver.h"
 #include "network/wireformat.h"
 
@@ -206,7 +207,7 @@ TEST_P( LobbyServer, OnlyTheCreatorChangesAGameWhichIsListedWhereItsCreatorIsAnd
     EXPECT_EQ( _pTest->Get().Query( "SELECT games FROM palandry_stored_games WHERE id = $1", { nIdentity } ).GetField( 0, 0 ),
                Launched.ToBase64() );
     // A phase is played: its host sends the game.
-    Anna.Post( new CUpdateGame( nIdentity, new CBlob( Launched ), Anna.Name ) );
+    Anna.Post( PlayedUpdate( nIdentity, Anna.Name, 19053, "England", { "France" } ) );
 
     // Finished (both players' machines report Bo's win), set running
     // again and reported again: counted once.

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "lobbyservertestsupport.h"
+#include "playedupdate.h"
 #include "lobby/gameresults.h"
 #include "lobby/lobbylimits.h"
 #include "network/order.h"
@@ -174,7 +175,7 @@ TEST_P( LobbyServer, GamesFromAnnouncementToTheLadder )
     Anna.Post( new CLaunch( nIdentity, new CBlob(), Anna.Name ) );
     Settle();
     // A phase is played: the host sends the game.
-    Anna.Post( new CUpdateGame( nIdentity, new CBlob(), Anna.Name ) );
+    Anna.Post( PlayedUpdate( nIdentity, Anna.Name, 19053, "Italy", { "France", "Russia" } ) );
     Settle();
 
     // Each player's machine reports Cy's win for its own account; the
