@@ -60,25 +60,27 @@ namespace
     }
 }
 
-CClientServer::CClientServer( CSession* pSession, const CString& HostName, int nPort, int, int nIncoming, int nOutgoing )
+CClientServer::CClientServer( CSession* pSession, const CString& HostName, int nPort, int, int nIncoming, int nOutgoing,
+                              std::uint32_t nFromAddress )
     : CServer( pSession, nPort ), _HostName( HostName )
 {
     _nServerAddress = ResolveHostName( HostName );
-    Open( nIncoming, nOutgoing );
+    Open( nIncoming, nOutgoing, nFromAddress );
 }
 
-CClientServer::CClientServer( CSession* pSession, std::uint32_t nAddress, int nPort, int, int nIncoming, int nOutgoing )
+CClientServer::CClientServer( CSession* pSession, std::uint32_t nAddress, int nPort, int, int nIncoming, int nOutgoing,
+                              std::uint32_t nFromAddress )
     : CServer( pSession, nPort ), _nServerAddress( nAddress )
 {
     pSession->SetTakeOverValue( nAddress );
-    Open( nIncoming, nOutgoing );
+    Open( nIncoming, nOutgoing, nFromAddress );
 }
 
 CClientServer::~CClientServer() {}
 
-void CClientServer::Open( int nIncoming, int nOutgoing )
+void CClientServer::Open( int nIncoming, int nOutgoing, std::uint32_t nFromAddress )
 {
-    if ( !_Endpoint.Open( CLIENT_PEER_SLOTS, nIncoming, nOutgoing ) )
+    if ( !_Endpoint.Open( CLIENT_PEER_SLOTS, nIncoming, nOutgoing, nFromAddress ) )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: could not open a client endpoint";
 }
 
