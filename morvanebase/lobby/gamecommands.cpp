@@ -5,6 +5,7 @@
 #include "foundation/log.h"
 #include "foundation/parser.h"
 #include "foundation/writer.h"
+#include "lobby/gameresults.h"
 #include "lobby/lists.h"
 #include "lobby/lobbyids.h"
 #include "lobby/lobbylimits.h"
@@ -443,7 +444,8 @@ CGameDataCommand::CGameDataCommand( int nType, int nIdentity, CBlob* pData, cons
 }
 
 CGameDataCommand::CGameDataCommand( const CGameDataCommand& Other )
-    : CMetaserverCommand( Other ), _nIdentity( Other._nIdentity ), _pData( CopyOf( Other._pData ) )
+    : CMetaserverCommand( Other ), _nIdentity( Other._nIdentity ), _pData( CopyOf( Other._pData ) ),
+      _Record( Other._Record )
 {
 }
 
@@ -453,10 +455,21 @@ void CGameDataCommand::Write( CWriter& Writer ) const
     if ( _pData )
         Writer.WriteBlob( KW_game, *_pData );
     Writer.WriteInt( KW_identity, _nIdentity );
+    if ( _Record.nTurn < 0 )
+        return;
+    Writer.WriteInt( KW_turn, _Record.nTurn );
+    Writer.WriteInt( KW_supply_centers_for_victory, _Record.nGoal );
+    WriteNameList( Writer, KW_nations, _Record.Nations );
+    std::vector<CString> Centres;
+    for ( int nCentres : _Record.Centres )
+        Centres.emplace_back( std::to_string( nCentres ).c_str() );
+    WriteNameList( Writer, KW_supply_centers, Centres );
+    WriteNameList( Writer, KW_userslist, _Record.Accounts );
 }
 
 void CGameDataCommand::ReadToken( CParser& Parser, int nKey )
 {
+    std::vector<CString> Centres;
     switch ( nKey )
     {
     case KW_identity:
@@ -466,10 +479,65 @@ void CGameDataCommand::ReadToken( CParser& Parser, int nKey )
         _pData = std::make_unique<CBlob>();
         Parser.ReadBlob( *_pData );
         break;
+    case KW_turn:
+        Parser.ReadInt( _Record.nTurn );
+        break;
+    case KW_supply_centers_for_victory:
+        Parser.ReadInt( _Record.nGoal );
+        break;
+    case KW_nations:
+        Parser.ReadStringList( _Record.Nations );
+        break;
+    case KW_supply_centers:
+        Parser.ReadStringList( Centres );
+        for ( const CString& Count : Centres )
+        {
+            const std::string Text( Count.GetCharPtr() );
+            const bool bNumber = !Text.empty() && Text.size() <= 4 &&
+                                 Text.find_first_not_of( "0123456789" ) == std::string::npos;
+            _Record.Centres.push_back( bNumber ? std::atoi( Text.c_str() ) : -1 );
+        }
+        break;
+    case KW_userslist:
+        Parser.ReadStringList( _Record.Accounts );
+        break;
     default:
         CMetaserverCommand::ReadToken( Parser, nKey );
         break;
     }
+}
+
+void CGameDataCommand::StoreRecord( CMetaserverApplication& App, const CMetaserverUser& User )
+{
+    if ( _Record.nTurn < 0 && _Record.Nations.empty() )
+        return;
+    CLobbyStore& Store = App.GetStore();
+    const std::vector<CString> Players = Store.GetPlayersOf( _nIdentity );
+    const std::size_t nNations = _Record.Nations.size();
+    bool bGood = _Record.nTurn >= 0 && _Record.nGoal >= 0 && nNations <= std::size_t( MAX_REPORTED_NATIONS ) &&
+                 _Record.Centres.size() == nNations && _Record.Accounts.size() == nNations;
+    std::vector<CRecordNation> Nations;
+    for ( std::size_t n = 0; bGood && n < nNations; ++n )
+    {
+        bGood = IsNationName( _Record.Nations[ n ] ) && _Record.Centres[ n ] >= 0;
+        for ( const CRecordNation& Other : Nations )
+            bGood = bGood && Other.Name != _Record.Nations[ n ].GetCharPtr();
+        // Only an account that plays the game names a nation's player.
+        const CString& Account = _Record.Accounts[ n ];
+        const bool bPlayer = std::find( Players.begin(), Players.end(), Account ) != Players.end();
+        Nations.push_back( CRecordNation{ _Record.Nations[ n ].GetCharPtr(), _Record.Centres[ n ],
+                                          bPlayer ? Store.GetUserId( Account ) : 0 } );
+    }
+    if ( !bGood )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Did not keep the record of game " << _nIdentity << " sent by " << User.GetName()
+                                      << CMetaserverApplication::From( User ) << ": it makes no sense" << std::endl;
+        return;
+    }
+    if ( !Store.StoreGameRecord( _nIdentity, _Record.nTurn, _Record.nGoal, Nations ) )
+        MORVANE_LOG( LOG_METASERVER ) << "Did not keep the record of game " << _nIdentity << " sent by " << User.GetName()
+                                      << CMetaserverApplication::From( User ) << ": its turn " << _Record.nTurn
+                                      << " is before the turn stored" << std::endl;
 }
 
 // launch
@@ -516,6 +584,15 @@ void CLaunch::Execute()
         MORVANE_LOG( LOG_METASERVER ) << "Failed to store game, game not launched. " << Exception.GetDescription()
                                       << std::endl;
         return;
+    }
+    try
+    {
+        StoreRecord( *pApp, *pUser );
+    }
+    catch ( const CDatabaseException& Exception )
+    {
+        MORVANE_LOG( LOG_METASERVER ) << "Failed to store the record of game " << _nIdentity << ". "
+                                      << Exception.GetDescription() << std::endl;
     }
     std::string Names;
     for ( const CString& Name : pGame->GetUsers() )
@@ -585,8 +662,13 @@ void CUpdateGame::Execute()
         return;
     try
     {
-        if ( IsHostOf( *pApp, *pUser, _nIdentity ) )
-            pApp->GetStore().StoreGameData( _nIdentity, _pData ? *_pData : CBlob() );
+        if ( !IsHostOf( *pApp, *pUser, _nIdentity ) ||
+             !pApp->GetStore().StoreGameData( _nIdentity, _pData ? *_pData : CBlob() ) )
+            return;
+        StoreRecord( *pApp, *pUser );
+        // A report that waited for the game's record may count now.
+        if ( !pApp->GetStore().GetResultReports( _nIdentity ).empty() )
+            SettleGameResult( *pApp, _nIdentity );
     }
     catch ( const CDatabaseException& Exception )
     {
@@ -659,6 +741,15 @@ void CUpdateGameStatus::Execute()
         const CHostedGameRecord* pGame = pApp->FindGameByIdentity( _nIdentity );
         const std::string Game = std::to_string( _nIdentity ) +
                                  ( pGame ? " \"" + std::string( pGame->GetName().GetCharPtr() ) + "\"" : std::string() );
+        if ( _nStatus == GAME_STATUS_ENDED )
+        {
+            // The host quit a game nobody had won or agreed to draw: it
+            // runs no more, and no result of it counts from the host.
+            if ( pApp->GetStore().SetGameStatus( _nIdentity, _nStatus ) )
+                MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << CMetaserverApplication::From( *pUser )
+                                              << " ended game " << Game << " undecided" << std::endl;
+            return;
+        }
         if ( _nStatus != GAME_STATUS_FINISHED )
         {
             const char* pStatus = GetGameStatusText( _nStatus );

@@ -107,9 +107,25 @@ private:
     bool _bJoin;
 };
 
+// What the host's game says of itself as it is sent: the turn it stands at
+// (year x 10 + phase, as a result gives it), the centres that win (0:
+// none), and each nation with its centres and the lobby account that plays
+// it (empty: a computer, or nobody the host knows). The lobby counts a
+// result only as far as this record of the game supports it.
+struct CGameRecordSummary
+{
+    int nTurn = -1;
+    int nGoal = 0;
+    std::vector<CString> Nations;
+    std::vector<int> Centres;
+    std::vector<CString> Accounts;
+};
+
 // The command owns its game data.
 // A request about one hosted game that carries the game's data: launching
-// the game and storing an update read and write the same keys.
+// the game and storing an update read and write the same keys, the
+// game's record among them (`turn`, `supply_centers_for_victory`,
+// `nations`, `supply_centers`, `userslist`).
 class CGameDataCommand : public CMetaserverCommand
 {
 public:
@@ -120,9 +136,18 @@ public:
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
 
+    void SetRecord( const CGameRecordSummary& Record ) { _Record = Record; }
+    const CGameRecordSummary& GetRecord() const { return _Record; }
+
 protected:
+    // Keeps the record the command carries for the game the sender hosts
+    // (after its data was stored); a record that makes no sense, or whose
+    // turn went back, is logged and not kept.
+    void StoreRecord( CMetaserverApplication& App, const CMetaserverUser& User );
+
     int _nIdentity;
     std::unique_ptr<CBlob> _pData;
+    CGameRecordSummary _Record;
 };
 
 class CLaunch : public TLobbyCommand<CLaunch, CGameDataCommand, KW_launch>
@@ -177,6 +202,7 @@ public:
     void ReadToken( CParser& Parser, int nKey ) override;
     // Sets the game's status; a finished game's result (status 2) is not
     // taken from it: each player's machine reports that (`gameresult`).
+    // GAME_STATUS_ENDED: the host ended the game undecided.
     void Execute() override;
 
 private:

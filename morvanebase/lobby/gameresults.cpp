@@ -1,6 +1,7 @@
 #include "lobby/gameresults.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -12,10 +13,7 @@
 #include "lobby/lobbystore.h"
 #include "lobby/metaserverapplication.h"
 
-namespace
-{
-// A nation's name as a report may give it: letters, digits, blanks,
-// '_', '-' and '.', so that the stored forms below stay unambiguous.
+// The stored forms below stay unambiguous with these names.
 bool IsNationName( const CString& Name )
 {
     if ( Name.IsEmpty() || Name.GetLength() > MAX_REPORTED_NATION_LENGTH )
@@ -30,6 +28,8 @@ bool IsNationName( const CString& Name )
     return true;
 }
 
+namespace
+{
 std::vector<std::string> Sorted( const std::vector<CString>& Names )
 {
     std::vector<std::string> Texts;
@@ -99,18 +99,81 @@ const char* OutcomeText( EReportOutcome eOutcome )
     return eOutcome == REPORT_WON ? "won" : eOutcome == REPORT_DRAWN ? "drawn" : "lost";
 }
 
-// The reports whose player claims a nation another reporter claims too.
-std::set<int> ClaimingOneNation( const std::vector<CResultReport>& Reports )
+// The player the game's record gives the nation to: 0 for none known.
+int RecordedPlayerOf( const std::optional<CStoredGameRecord>& Record, const std::string& Nation )
 {
+    if ( Record )
+        for ( const CRecordNation& Recorded : Record->Nations )
+            if ( Recorded.Name == Nation )
+                return Recorded.nUserId;
+    return 0;
+}
+
+// The nation of the report that the game's record gives to another player,
+// if any: such a report counts nothing, and only its own player's.
+std::string ClaimedFromAnother( const CResultReport& Report, const std::optional<CStoredGameRecord>& Record )
+{
+    for ( const std::string& Nation : Split( Report.Nations, ',' ) )
+    {
+        const int nPlayer = RecordedPlayerOf( Record, Nation );
+        if ( nPlayer != 0 && nPlayer != Report.nUserId )
+            return Nation;
+    }
+    return std::string();
+}
+
+// The reports that count nothing for their claims: those that claim a
+// nation the record gives to another, and then those whose player claims a
+// nation another reporter claims too.
+std::set<int> ClaimingOneNation( const std::vector<CResultReport>& Reports,
+                                 const std::optional<CStoredGameRecord>& Record )
+{
+    std::set<int> Void;
     std::map<std::string, std::vector<int>> Claims;
     for ( const CResultReport& Report : Reports )
+    {
+        if ( !ClaimedFromAnother( Report, Record ).empty() )
+        {
+            Void.insert( Report.nUserId );
+            continue;
+        }
         for ( const std::string& Nation : Split( Report.Nations, ',' ) )
             Claims[ Nation ].push_back( Report.nUserId );
-    std::set<int> Users;
+    }
     for ( const auto& [ Nation, Claimers ] : Claims )
         if ( Claimers.size() > 1 )
-            Users.insert( Claimers.begin(), Claimers.end() );
-    return Users;
+            Void.insert( Claimers.begin(), Claimers.end() );
+    return Void;
+}
+
+// Why the game's record does not support the result, or null when it does:
+// the host stored the game at the result's turn, at a later turn at least
+// once for every year since it began, and there the winner holds the
+// centres that win (or each nation of a draw holds a centre).
+const char* Unsupported( const std::string& Result, const std::optional<CStoredGameRecord>& Record )
+{
+    const std::vector<std::string> Parts = Split( Result, '|' );
+    if ( !Record || Parts.size() != 3 )
+        return "the game's record does not show it";
+    const int nTurn = std::atoi( Parts[ 0 ].c_str() );
+    if ( Record->nTurn != nTurn )
+        return "the host stored the game at another turn than the result's";
+    if ( Record->nRises < nTurn / TURNS_OF_A_YEAR - Record->nFirstTurn / TURNS_OF_A_YEAR )
+        return "the host did not store the turns up to it";
+    auto CentresOf = [ & ]( const std::string& Nation ) {
+        for ( const CRecordNation& Recorded : Record->Nations )
+            if ( Recorded.Name == Nation )
+                return Recorded.nCentres;
+        return 0;
+    };
+    if ( !Parts[ 1 ].empty() )
+        return Record->nGoal > 0 && CentresOf( Parts[ 1 ] ) >= Record->nGoal
+                   ? nullptr
+                   : "the winner does not hold the centres that win in the game's record";
+    for ( const std::string& Drawer : Split( Parts[ 2 ], ',' ) )
+        if ( CentresOf( Drawer ) == 0 )
+            return "a nation of the draw holds no centre in the game's record";
+    return nullptr;
 }
 
 bool IsLoggedIn( CMetaserverApplication& App, const CString& Name )
@@ -230,6 +293,16 @@ void CGameResult::Execute()
                                       << ", playing " << Nations << std::endl;
         // What the others said: a disagreement is told once, as it comes.
         const std::vector<CResultReport> Reports = Store.GetResultReports( _nIdentity );
+        const std::optional<CStoredGameRecord> Record = Store.GetGameRecord( _nIdentity );
+        for ( const CResultReport& Own : Reports )
+            if ( Own.nUserId == pUser->GetId() )
+            {
+                const std::string Taken = ClaimedFromAnother( Own, Record );
+                if ( !Taken.empty() )
+                    MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " reports playing " << Taken << " in game "
+                                                  << _nIdentity << ", which the game's record gives to another "
+                                                  << "player: the report does not count" << std::endl;
+            }
         for ( const CResultReport& Other : Reports )
         {
             if ( Other.nUserId == pUser->GetId() )
@@ -241,7 +314,8 @@ void CGameResult::Execute()
             for ( const std::string& Nation : Split( Nations, ',' ) )
             {
                 const std::vector<std::string> Theirs = Split( Other.Nations, ',' );
-                if ( std::find( Theirs.begin(), Theirs.end(), Nation ) != Theirs.end() )
+                if ( std::find( Theirs.begin(), Theirs.end(), Nation ) != Theirs.end() &&
+                     RecordedPlayerOf( Record, Nation ) == 0 )
                     MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << " and " << Other.Name << " both report playing "
                                                   << Nation << " in game " << _nIdentity
                                                   << ": neither report counts" << std::endl;
@@ -265,7 +339,8 @@ const char* SettleGameResult( CMetaserverApplication& App, int nIdentity )
     if ( Reports.empty() )
         return "nobody reported it";
     const std::vector<CString> Players = Store.GetPlayersOf( nIdentity );
-    const std::set<int> Doubled = ClaimingOneNation( Reports );
+    const std::optional<CStoredGameRecord> Record = Store.GetGameRecord( nIdentity );
+    const std::set<int> Doubled = ClaimingOneNation( Reports, Record );
 
     // The result that stands: the one counted already, else one that more
     // than half of the players reported, else the one every report gives
@@ -285,7 +360,7 @@ const char* SettleGameResult( CMetaserverApplication& App, int nIdentity )
                 Standing = Result;
         if ( Standing.empty() )
         {
-            if ( Votes.size() != 1 || !Doubled.empty() )
+            if ( Votes.size() != 1 )
                 return Votes.size() > 1 ? "the players' reports disagree" : "two players claim one nation";
             for ( const CString& Player : Players )
             {
@@ -309,6 +384,8 @@ const char* SettleGameResult( CMetaserverApplication& App, int nIdentity )
             if ( !bEveryoneDrew )
                 return "the game was not played";
         }
+        else if ( const char* pWhy = Unsupported( Standing, Record ) )
+            return pWhy;
     }
 
     std::vector<std::pair<int, EReportOutcome>> Outcomes;
@@ -336,5 +413,7 @@ const char* SettleGameResult( CMetaserverApplication& App, int nIdentity )
 void SettleGameResultsOf( CMetaserverApplication& App, int nUserId )
 {
     for ( int nIdentity : App.GetStore().GetGamesAwaitingResultsOf( nUserId ) )
-        SettleGameResult( App, nIdentity );
+        if ( const char* pWaiting = SettleGameResult( App, nIdentity ) )
+            MORVANE_LOG( LOG_METASERVER ) << "The result of game " << nIdentity << " is not counted: " << pWaiting
+                                          << std::endl;
 }

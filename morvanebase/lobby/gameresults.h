@@ -15,7 +15,14 @@
 // - a report that disagrees with the others, or two players who claim the
 //   same nation, count nothing, and the lobby logs them;
 // - a game that was never played (its host never sent it after a phase)
-//   counts only a draw that every player reported drawing.
+//   counts only a draw that every player reported drawing;
+// - a played game's result counts only as far as the game's record, as
+//   its host stored it with each phase (CGameRecordSummary), supports it:
+//   the host stored the game at the result's turn, at a later turn at
+//   least once a year since it began, and there the winner holds the
+//   centres that win, or each nation of a draw holds a centre;
+// - a report that claims a nation the record gives to another player
+//   counts nothing, and costs nobody else's report anything.
 
 #include <string>
 #include <vector>
@@ -25,16 +32,23 @@
 
 class CMetaserverApplication;
 
+// A result's turn is year x TURNS_OF_A_YEAR + phase.
+constexpr int TURNS_OF_A_YEAR = 10;
+
 // Longest nation name, and most nations, a report may hold.
 constexpr int MAX_REPORTED_NATION_LENGTH = 32;
 constexpr int MAX_REPORTED_NATIONS = 16;
+
+// A nation's name as a report or a game's record may give it: letters,
+// digits, blanks, '_', '-' and '.', up to MAX_REPORTED_NATION_LENGTH.
+bool IsNationName( const CString& Name );
 
 class CGameResult : public TLobbyCommand<CGameResult, CMetaserverCommand, KW_gameresult>
 {
 public:
     CGameResult();
-    // nTurn: the turn the game ended in, as a number that grows with the
-    // turns; Winner: the winning nation (empty: none); Drawers: the
+    // nTurn: the turn the game ended in (year x TURNS_OF_A_YEAR + phase);
+    // Winner: the winning nation (empty: none); Drawers: the
     // nations of a draw; Nations: the nations the sender played.
     CGameResult( int nIdentity, int nTurn, const CString& Winner, const std::vector<CString>& Drawers,
                  const std::vector<CString>& Nations, const CString& UserName );

@@ -18,7 +18,8 @@ const char* const STATUS_CREATED = "created";
 const char* const STATUS_RUNNING_LOBBY = "RUNNING_LOBBY";
 const char* const STATUS_BAN = "ban";
 
-const char* const GAME_STATUS_TEXTS[] = { "NEW", "RUNNING", "FINNISHED", "SAVED", "SAVED_LOBBY", "PUBL_SAVED_LOBBY" };
+const char* const GAME_STATUS_TEXTS[] = { "NEW",         "RUNNING",          "FINNISHED", "SAVED",
+                                          "SAVED_LOBBY", "PUBL_SAVED_LOBBY", "ENDED" };
 
 // The columns of a users row that a user record shows (never the password).
 const char* const USER_COLUMNS = "users.id, users.username, users.idletime, users.type, users.status";
@@ -520,15 +521,69 @@ std::vector<CString> CLobbyStore::GetPlayersOf( int nIdentity )
     return Players;
 }
 
+bool CLobbyStore::StoreGameRecord( int nIdentity, int nTurn, int nGoal, const std::vector<CRecordNation>& Nations )
+{
+    std::string Text;
+    for ( const CRecordNation& Nation : Nations )
+        Text += ( Text.empty() ? "" : "," ) + Nation.Name + ":" + std::to_string( Nation.nCentres ) + ":" +
+                std::to_string( Nation.nUserId );
+    CDatabaseTransaction Transaction( _Database );
+    CQueryResult Old = _Database.Query( "SELECT turn FROM lobby_game_records WHERE game = $1", { nIdentity } );
+    if ( Old.IsEmpty() )
+        _Database.Query( "INSERT INTO lobby_game_records (game, first_turn, turn, rises, goal, nations)"
+                         " VALUES ($1, $2, $2, 0, $3, $4)",
+                         { nIdentity, nTurn, nGoal, Statement( Text ) } );
+    else if ( Old.GetInt( 0, 0 ) > nTurn )
+        return false;
+    else
+        _Database.Query( "UPDATE lobby_game_records SET rises = rises + $2, turn = $3, goal = $4, nations = $5"
+                         " WHERE game = $1",
+                         { nIdentity, Old.GetInt( 0, 0 ) < nTurn ? 1 : 0, nTurn, nGoal, Statement( Text ) } );
+    Transaction.Commit();
+    return true;
+}
+
+std::optional<CStoredGameRecord> CLobbyStore::GetGameRecord( int nIdentity )
+{
+    CQueryResult Result = _Database.Query(
+        "SELECT first_turn, turn, rises, goal, nations FROM lobby_game_records WHERE game = $1", { nIdentity } );
+    if ( Result.IsEmpty() )
+        return std::nullopt;
+    CStoredGameRecord Record;
+    Record.nFirstTurn = Result.GetInt( 0, 0 );
+    Record.nTurn = Result.GetInt( 0, 1 );
+    Record.nRises = Result.GetInt( 0, 2 );
+    Record.nGoal = Result.GetInt( 0, 3 );
+    const std::string Text( Result.GetBytes( 0, 4 ) );
+    std::size_t nStart = 0;
+    while ( nStart < Text.size() )
+    {
+        std::size_t nEnd = Text.find( ',', nStart );
+        if ( nEnd == std::string::npos )
+            nEnd = Text.size();
+        const std::string Part = Text.substr( nStart, nEnd - nStart );
+        const std::size_t nFirst = Part.find( ':' ), nSecond = Part.rfind( ':' );
+        if ( nFirst != std::string::npos && nSecond != nFirst )
+            Record.Nations.push_back( CRecordNation{ Part.substr( 0, nFirst ),
+                                                     std::atoi( Part.substr( nFirst + 1, nSecond - nFirst - 1 ).c_str() ),
+                                                     std::atoi( Part.substr( nSecond + 1 ).c_str() ) } );
+        nStart = nEnd + 1;
+    }
+    return Record;
+}
+
 bool CLobbyStore::SetGameStatus( int nIdentity, int nStatusCode )
 {
     const char* pText = GetGameStatusText( nStatusCode );
     if ( !pText )
         return false;
-    // A finished game stays finished: its result was counted once.
+    // A finished game stays finished: its result was counted once; an
+    // ended one stays ended (only a result its players reached finishes it).
     return !_Database
-                .Query( "UPDATE created_palandry_games SET status = $1 WHERE id = $2 AND status <> $3 RETURNING id",
-                        { pText, nIdentity, GetGameStatusText( GAME_STATUS_FINISHED ) } )
+                .Query( "UPDATE created_palandry_games SET status = $1 WHERE id = $2 AND status <> $3"
+                        " AND status <> $4 RETURNING id",
+                        { pText, nIdentity, GetGameStatusText( GAME_STATUS_FINISHED ),
+                          GetGameStatusText( GAME_STATUS_ENDED ) } )
                 .IsEmpty();
 }
 

@@ -39,6 +39,8 @@ enum ELoginResult
 // null for a code without one.
 const char* GetGameStatusText( int nStatusCode );
 const int GAME_STATUS_FINISHED = 2;
+// "ENDED": its host ended the game without a result.
+const int GAME_STATUS_ENDED = 6;
 
 // A users row as the login needs it.
 struct CLoginRow
@@ -63,6 +65,27 @@ struct CResultReport
     // The nations the player played, as that machine names them.
     std::string Nations;
     bool bCounted = false;
+};
+
+// One nation of a game's record as its host stored it: its centres and
+// the user who plays it (0: a computer, or nobody the host knew).
+struct CRecordNation
+{
+    std::string Name;
+    int nCentres = 0;
+    int nUserId = 0;
+};
+
+// What the host's record of a lobby game holds: the turn it began at, the
+// turn it stands at, how many times the host stored it at a later turn,
+// the centres that win (0: none) and the nations as it stands.
+struct CStoredGameRecord
+{
+    int nFirstTurn = 0;
+    int nTurn = 0;
+    int nRises = 0;
+    int nGoal = 0;
+    std::vector<CRecordNation> Nations;
 };
 
 // How a counted report ends for its player.
@@ -193,9 +216,14 @@ public:
     // Replaces a stored game's data; false when the game has none stored or
     // the data would take its creator past the bound.
     bool StoreGameData( int nIdentity, const CBlob& Data );
+    // The host's record of the game as it stands after a launch or an
+    // update; false, keeping the record, when the turn went back.
+    bool StoreGameRecord( int nIdentity, int nTurn, int nGoal, const std::vector<CRecordNation>& Nations );
+    // The record, or nothing when the host never gave one.
+    std::optional<CStoredGameRecord> GetGameRecord( int nIdentity );
     // Sets the status text of the code; false for a code without text, a
-    // game that does not exist or a game that has finished (its result is
-    // counted once: it is never set running again).
+    // game that does not exist, a game that has finished (its result is
+    // counted once: it is never set running again) or one its host ended.
     bool SetGameStatus( int nIdentity, int nStatusCode );
     // Whether the game exists and has finished.
     bool IsGameFinished( int nIdentity );

@@ -59,6 +59,17 @@ const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS lobby_game_turns ("
     " game INTEGER PRIMARY KEY,"
     " turns INTEGER NOT NULL DEFAULT 0)",
+    // What the game's host said of each stored game: the turn it began at
+    // and the turn it stands at, how many times its turn rose, the centres
+    // that win it (0: none) and each nation's centres and player
+    // ("NATION:CENTRES:USER,..."; user 0: a computer or nobody known).
+    "CREATE TABLE IF NOT EXISTS lobby_game_records ("
+    " game INTEGER PRIMARY KEY,"
+    " first_turn INTEGER NOT NULL,"
+    " turn INTEGER NOT NULL,"
+    " rises INTEGER NOT NULL DEFAULT 0,"
+    " goal INTEGER NOT NULL DEFAULT 0,"
+    " nations TEXT NOT NULL)",
     // Each player's machine reports a finished game's result for its own
     // account: the result as it saw it (the turn it ended in, the winning
     // nation or the nations of a draw), the nations it played, and whether

@@ -60,25 +60,27 @@ namespace
     }
 }
 
-CClientServer::CClientServer( CSession* pSession, const CString& HostName, int nPort, int, int nIncoming, int nOutgoing )
+CClientServer::CClientServer( CSession* pSession, const CString& HostName, int nPort, int, int nIncoming, int nOutgoing,
+                              std::uint32_t nFromAddress )
     : CServer( pSession, nPort ), _HostName( HostName )
 {
     _nServerAddress = ResolveHostName( HostName );
-    Open( nIncoming, nOutgoing );
+    Open( nIncoming, nOutgoing, nFromAddress );
 }
 
-CClientServer::CClientServer( CSession* pSession, std::uint32_t nAddress, int nPort, int, int nIncoming, int nOutgoing )
+CClientServer::CClientServer( CSession* pSession, std::uint32_t nAddress, int nPort, int, int nIncoming, int nOutgoing,
+                              std::uint32_t nFromAddress )
     : CServer( pSession, nPort ), _nServerAddress( nAddress )
 {
     pSession->SetTakeOverValue( nAddress );
-    Open( nIncoming, nOutgoing );
+    Open( nIncoming, nOutgoing, nFromAddress );
 }
 
 CClientServer::~CClientServer() {}
 
-void CClientServer::Open( int nIncoming, int nOutgoing )
+void CClientServer::Open( int nIncoming, int nOutgoing, std::uint32_t nFromAddress )
 {
-    if ( !_Endpoint.Open( CLIENT_PEER_SLOTS, nIncoming, nOutgoing ) )
+    if ( !_Endpoint.Open( CLIENT_PEER_SLOTS, nIncoming, nOutgoing, nFromAddress ) )
         MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: could not open a client endpoint";
 }
 
@@ -520,27 +522,25 @@ void CClientServer::HandleControl( const std::vector<std::uint8_t>& Data )
         if ( Data.size() != std::size_t( CONTROL_MESSAGE_SIZE + JOIN_SALT_SIZE + JOIN_CHALLENGE_SIZE ) || !_pPeer )
             break;
         const std::uint8_t* pSalt = Data.data() + CONTROL_MESSAGE_SIZE;
-        // The answer holds for this connection only: its ends go into it.
-        TJoinEnds Ends;
-        Ends._nHostPort = std::uint16_t( _nPort );
-        if ( !_Endpoint.GetOwnEnd( _pPeer, Ends._nJoinerAddress, Ends._nJoinerPort ) )
-        {
-            MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "This end of the connection is unknown: no answer to the password";
-            break;
-        }
         std::string Password = ToUtf8( _pSession->GetSessionInfo().GetAdmission()._Password );
         TJoinKey Key;
         const bool bDerived = DeriveJoinKey( Password, pSalt, Key );
         sodium_memzero( Password.data(), Password.size() );
-        if ( !bDerived )
+        // The answer holds for the host's challenge and a nonce of this
+        // joiner's own, whatever relays carry it.
+        TJoinNonce Nonce;
+        randombytes_buf( Nonce.data(), Nonce.size() );
+        const std::optional<TJoinResponse> Response =
+            bDerived ? JoinPasswordResponse( Key, pSalt + JOIN_SALT_SIZE, Nonce.data() ) : std::nullopt;
+        sodium_memzero( Key.data(), Key.size() );
+        if ( !Response )
         {
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "The key of the game's password could not be derived";
             break;
         }
-        const TJoinResponse Response = JoinPasswordResponse( Key, pSalt + JOIN_SALT_SIZE, Ends );
-        sodium_memzero( Key.data(), Key.size() );
         CBlob Answer = MakeControlMessage( CONTROL_PASSWORD_RESPONSE, 0 );
-        Answer.Append( Response.data(), JOIN_RESPONSE_SIZE );
+        Answer.Append( Nonce.data(), JOIN_NONCE_SIZE );
+        Answer.Append( Response->data(), JOIN_RESPONSE_SIZE );
         if ( !_Endpoint.Send( _pPeer, CHANNEL_CONTROL, Answer.GetData(), size_t( Answer.GetSize() ) ) )
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "ENET: Send failed.";
         _Endpoint.Flush();

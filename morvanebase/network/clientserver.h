@@ -78,9 +78,12 @@ private:
 class CClientServer : public CServer
 {
 public:
-    CClientServer( CSession* pSession, const CString& HostName, int nPort, int nMaxPeers, int nIncoming, int nOutgoing );
+    // nFromAddress: the local address to send from (0: the system's choice).
+    CClientServer( CSession* pSession, const CString& HostName, int nPort, int nMaxPeers, int nIncoming, int nOutgoing,
+                   std::uint32_t nFromAddress = 0 );
     // Aims at the address; it also becomes the session's take-over value.
-    CClientServer( CSession* pSession, std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing );
+    CClientServer( CSession* pSession, std::uint32_t nAddress, int nPort, int nMaxPeers, int nIncoming, int nOutgoing,
+                   std::uint32_t nFromAddress = 0 );
     ~CClientServer() override;
 
     // Waits for the connection (up to 3 s) and for admission (up to 30 s).
@@ -122,7 +125,7 @@ public:
     void ReceiveCommand( const std::vector<std::uint8_t>& Data ) { HandleCommand( Data ); }
 
 private:
-    void Open( int nIncoming, int nOutgoing );
+    void Open( int nIncoming, int nOutgoing, std::uint32_t nFromAddress = 0 );
     void SendControl( std::uint32_t nType, std::uint32_t nValue );
     void HandleControl( const std::vector<std::uint8_t>& Data );
     void HandleCommand( const std::vector<std::uint8_t>& Data );

@@ -286,12 +286,16 @@ void CHostServer::HandleControl( TPeerHandle pPeer, const std::vector<std::uint8
             RefuseJoin( pPeer );
             break;
         }
-        // The answer counts only on the connection it was made for.
-        const TJoinEnds Ends{ nAddress, CNetEndpoint::GetPeerPort( pPeer ), std::uint16_t( _nPort ) };
+        // The answer: the joiner's nonce, then its proof for this challenge
+        // and that nonce.
         const TJoinKey* pKey = GetJoinKey();
-        const TJoinResponse Expected = pKey ? JoinPasswordResponse( *pKey, Asked._Bytes.data(), Ends ) : TJoinResponse{};
-        if ( !pKey || Data.size() != std::size_t( CONTROL_MESSAGE_SIZE + JOIN_RESPONSE_SIZE ) ||
-             sodium_memcmp( Expected.data(), Data.data() + CONTROL_MESSAGE_SIZE, JOIN_RESPONSE_SIZE ) != 0 )
+        const bool bWhole = Data.size() == std::size_t( CONTROL_MESSAGE_SIZE + JOIN_NONCE_SIZE + JOIN_RESPONSE_SIZE );
+        const std::optional<TJoinResponse> Expected =
+            pKey && bWhole ? JoinPasswordResponse( *pKey, Asked._Bytes.data(), Data.data() + CONTROL_MESSAGE_SIZE )
+                           : std::nullopt;
+        if ( !Expected ||
+             sodium_memcmp( Expected->data(), Data.data() + CONTROL_MESSAGE_SIZE + JOIN_NONCE_SIZE,
+                            JOIN_RESPONSE_SIZE ) != 0 )
         {
             NoteWrongGuess( nAddress );
             MORVANE_LOG( LOG_MESSAGING_DEBUG ) << "Refused a join from " << AddressToText( nAddress )

@@ -173,8 +173,10 @@ void CSession::CreateTransport( int nMode, std::uint32_t nAddress )
         break;
     case SESSION_MODE_CLIENT:
         _pServer = _HostName.IsEmpty()
-                       ? std::make_unique<CClientServer>( this, nAddress, _nPort, 1, _nIncomingBandwidth, _nOutgoingBandwidth )
-                       : std::make_unique<CClientServer>( this, _HostName, _nPort, 1, _nIncomingBandwidth, _nOutgoingBandwidth );
+                       ? std::make_unique<CClientServer>( this, nAddress, _nPort, 1, _nIncomingBandwidth, _nOutgoingBandwidth,
+                                                          _Info.GetFromAddress() )
+                       : std::make_unique<CClientServer>( this, _HostName, _nPort, 1, _nIncomingBandwidth, _nOutgoingBandwidth,
+                                                          _Info.GetFromAddress() );
         _nState = SESSION_DISCONNECTED;
         break;
     default:

@@ -79,6 +79,10 @@ public:
     void SetDisplayName( const CString& Name ) { _DisplayName = Name; }
     TAdmission& GetAdmission() { return _Admission; }
     const TAdmission& GetAdmission() const { return _Admission; }
+    // The local address a client sends from (network byte order); 0, the
+    // default, leaves the choice to the system. Never written.
+    void SetFromAddress( std::uint32_t nAddress ) { _nFromAddress = nAddress; }
+    std::uint32_t GetFromAddress() const { return _nFromAddress; }
 
 private:
     CString _SessionName;
@@ -91,6 +95,7 @@ private:
     int _nBasicType;
     CVersion _Version;
     TAdmission _Admission;
+    std::uint32_t _nFromAddress = 0;
 };
 
 #endif

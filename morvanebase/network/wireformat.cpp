@@ -4,6 +4,10 @@
 
 namespace
 {
+    // The stretch of each join: one pass over 4 MiB, a few milliseconds.
+    constexpr unsigned long long JOIN_STRETCH_PASSES = 1;
+    constexpr std::size_t JOIN_STRETCH_MEMORY = 4u << 20;
+
     void PutWord( std::uint32_t nValue, std::uint8_t* pOut )
     {
         pOut[0] = std::uint8_t( nValue );
@@ -53,22 +57,31 @@ bool DeriveJoinKey( const std::string& Password, const std::uint8_t* pSalt, TJoi
                                    crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13 ) == 0;
 }
 
-TJoinResponse JoinPasswordResponse( const TJoinKey& Key, const std::uint8_t* pChallenge, const TJoinEnds& Ends )
+std::optional<TJoinResponse> JoinPasswordResponse( const TJoinKey& Key, const std::uint8_t* pChallenge,
+                                                   const std::uint8_t* pNonce )
 {
-    // The challenge, then the ends in a fixed byte order.
-    static const char CONTEXT[] = "Palandry game join";
-    std::uint8_t EndBytes[8];
-    PutWord( Ends._nJoinerAddress, EndBytes );
-    EndBytes[4] = std::uint8_t( Ends._nJoinerPort );
-    EndBytes[5] = std::uint8_t( Ends._nJoinerPort >> 8 );
-    EndBytes[6] = std::uint8_t( Ends._nHostPort );
-    EndBytes[7] = std::uint8_t( Ends._nHostPort >> 8 );
+    // Both sides' random values salt a light stretch of the game's key, and
+    // the proof is a keyed hash of them under the stretched key.
+    static const char CONTEXT[] = "Palandry game join 2";
+    std::uint8_t Salt[crypto_pwhash_argon2id_SALTBYTES];
     crypto_generichash_state State;
-    crypto_generichash_init( &State, Key.data(), Key.size(), JOIN_RESPONSE_SIZE );
+    crypto_generichash_init( &State, nullptr, 0, sizeof( Salt ) );
     crypto_generichash_update( &State, reinterpret_cast<const unsigned char*>( CONTEXT ), sizeof( CONTEXT ) );
     crypto_generichash_update( &State, pChallenge, JOIN_CHALLENGE_SIZE );
-    crypto_generichash_update( &State, EndBytes, sizeof( EndBytes ) );
+    crypto_generichash_update( &State, pNonce, JOIN_NONCE_SIZE );
+    crypto_generichash_final( &State, Salt, sizeof( Salt ) );
+    TJoinKey Stretched;
+    if ( sodium_init() < 0 ||
+         crypto_pwhash_argon2id( Stretched.data(), Stretched.size(), reinterpret_cast<const char*>( Key.data() ),
+                                 Key.size(), Salt, JOIN_STRETCH_PASSES, JOIN_STRETCH_MEMORY,
+                                 crypto_pwhash_ALG_ARGON2ID13 ) != 0 )
+        return std::nullopt;
+    crypto_generichash_init( &State, Stretched.data(), Stretched.size(), JOIN_RESPONSE_SIZE );
+    crypto_generichash_update( &State, reinterpret_cast<const unsigned char*>( CONTEXT ), sizeof( CONTEXT ) );
+    crypto_generichash_update( &State, pChallenge, JOIN_CHALLENGE_SIZE );
+    crypto_generichash_update( &State, pNonce, JOIN_NONCE_SIZE );
     TJoinResponse Response;
     crypto_generichash_final( &State, Response.data(), Response.size() );
+    sodium_memzero( Stretched.data(), Stretched.size() );
     return Response;
 }

@@ -9,6 +9,7 @@
 #include "foundation/blob.h"
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 
@@ -57,7 +58,7 @@ enum EControlMessage : std::uint32_t
     CONTROL_PEER_SECRETS = 24,      // host -> designated client: header, then (client id, secret) pairs
     CONTROL_SEAT_SECRET = 25,       // set-up host -> one client: header, then the secret that admits it to the game
     CONTROL_PASSWORD_CHALLENGE = 26,// host -> joining peer: header, then the game's salt and a fresh challenge
-    CONTROL_PASSWORD_RESPONSE = 27, // joining peer -> host: header, then its answer to the challenge
+    CONTROL_PASSWORD_RESPONSE = 27, // joining peer -> host: header, then its nonce and its answer
     CONTROL_SEAT_KEY = 28,          // host -> admitted client: header, then the key of its seat at this host
     CONTROL_KEY_OFFER = 29,         // lobby client -> lobby: header, then its fresh key-exchange key
     CONTROL_KEY_REPLY = 30          // lobby -> client: header, then its long-term key, its fresh key, the signature
@@ -82,35 +83,36 @@ enum ERejoinRefusal : std::uint32_t
 // A host without a password or seat secrets admits a bare request; a host
 // with seat secrets refuses a request without one of them
 // (CONTROL_REJOIN_REFUSED), compared in constant time. A host with a
-// password answers each request with a fresh random challenge: the joiner
-// proves the password with a keyed hash of the challenge and of the
-// connection's ends (its own address and port, the host's port) under a key
-// that a slow password hash (Argon2id) derives from the password and the
-// game's salt. The password itself never crosses the network; an answer
-// relayed from another connection or replayed later proves nothing; one
-// exchange seen on the wire costs a guesser the slow hash per guess. Wrong
-// answers from one address come at a slowing pace. Neither secret is ever
-// sent on to others.
+// password answers each request with the game's salt and a fresh random
+// challenge (CONTROL_PASSWORD_CHALLENGE); the joiner answers with a fresh
+// random nonce of its own and its proof (CONTROL_PASSWORD_RESPONSE). The
+// proof is a keyed hash of the challenge and the nonce under a key
+// stretched again for these two (a light Argon2id, salted with both) from
+// the game's key, which a slow password hash (Argon2id) derives from the
+// password and the game's salt. No address goes into it, so a joiner
+// behind a forwarding relay (any NAT or port forward) proves the password
+// as well as one on the host's network. The password itself never crosses
+// the network; an answer replayed to another challenge proves nothing; a
+// fake host that always sends one salt and one challenge still pays, per
+// guess and per answer it caught, the stretch salted with the joiner's
+// nonce. Wrong answers from one address come at a slowing pace. Neither
+// secret is ever sent on to others.
 constexpr int JOIN_SALT_SIZE = 16;
 constexpr int JOIN_CHALLENGE_SIZE = 32;
+constexpr int JOIN_NONCE_SIZE = 32;
 constexpr int JOIN_RESPONSE_SIZE = 32;
 constexpr int JOIN_KEY_SIZE = 32;
 typedef std::array<std::uint8_t, JOIN_RESPONSE_SIZE> TJoinResponse;
 typedef std::array<std::uint8_t, JOIN_KEY_SIZE> TJoinKey;
-// The ends of the connection a joiner answers on, as the host sees them
-// (addresses in network byte order, ports in host byte order).
-struct TJoinEnds
-{
-    std::uint32_t _nJoinerAddress = 0;
-    std::uint16_t _nJoinerPort = 0;
-    std::uint16_t _nHostPort = 0;
-};
+typedef std::array<std::uint8_t, JOIN_NONCE_SIZE> TJoinNonce;
 // The key of the password (UTF-8) for the salt: Argon2id at the strength
 // of an interactive login. False when the hash could not run (out of
 // memory).
 bool DeriveJoinKey( const std::string& Password, const std::uint8_t* pSalt, TJoinKey& Key );
-// The answer to a challenge on a connection with these ends.
-TJoinResponse JoinPasswordResponse( const TJoinKey& Key, const std::uint8_t* pChallenge, const TJoinEnds& Ends );
+// The proof for the host's challenge and the joiner's nonce; nothing when
+// the stretch could not run (out of memory).
+std::optional<TJoinResponse> JoinPasswordResponse( const TJoinKey& Key, const std::uint8_t* pChallenge,
+                                                   const std::uint8_t* pNonce );
 
 struct TControlMessage
 {

@@ -3,6 +3,7 @@
 #include "network/server.h"
 
 #include "adjudication/match.h"
+#include "adjudication/standardvictorycondition.h"
 #include "clientbase/clientapplication.h"
 #include "foundation/blob.h"
 #include "foundation/log.h"
@@ -12,6 +13,7 @@
 #include "foundation/writer.h"
 #include "gamecommands/lobbyaccounts.h"
 #include "gamecommands/lobbygamerecord.h"
+#include "gamemodel/map.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
@@ -204,6 +206,11 @@ void CIngameLobbyConnection::OnLoginAnswer( int nResult )
             _pHandedOver->Disconnect();
             _pHandedOver.reset();
         }
+        // A lobby found again gets the game as it stands (what was sent
+        // as it went may be lost), before a result that waited for it: the
+        // lobby counts a result only as far as the game's record reaches.
+        if ( _nReconnects > 0 && !_bResultSent )
+            SendProgress( true );
         if ( _pWaitingResult )
         {
             Send( _pWaitingResult.release() );
@@ -286,11 +293,18 @@ void CIngameLobbyConnection::ReportProgress()
 {
     if ( _bResultSent || _pWaitingResult )
         return;
+    Match* pGame = SendProgress();
+    if ( pGame && _bGameEnded )
+        SendResult( LobbyGameRecordOf( *pGame )->GetIdentity(), *pGame );
+}
+
+Match* CIngameLobbyConnection::SendProgress( bool bAgain )
+{
     CGameWorld* pWorld = WatchWorld();
     Match* pGame = pWorld ? pWorld->GetMatch() : nullptr;
     const CHostedGameRecord* pRecord = pGame ? LobbyGameRecordOf( *pGame ) : nullptr;
     if ( !pRecord )
-        return;
+        return nullptr;
     // Every player's machine reports the result for its own account; the
     // machine that hosts the game (its creator's, or after a take-over the
     // one that hosts it now) also sends the game after each phase.
@@ -305,17 +319,16 @@ void CIngameLobbyConnection::ReportProgress()
             _bTurnSeen = true;
             _LastTurn = pGame->GetTurn();
         }
-        else if ( pGame->GetTurn() != _LastTurn && _bLoggedIn )
+        else if ( ( bAgain || pGame->GetTurn() != _LastTurn ) && _bLoggedIn )
         {
             _LastTurn = pGame->GetTurn();
             SendGame( pRecord->GetIdentity(), *pGame );
         }
     }
-    if ( _bGameEnded )
-        SendResult( pRecord->GetIdentity(), *pGame );
+    return pGame;
 }
 
-void CIngameLobbyConnection::SendGame( int nIdentity, const Match& Game )
+void CIngameLobbyConnection::SendGame( int nIdentity, Match& Game )
 {
     auto* pData = new CBlob();
     {
@@ -323,6 +336,7 @@ void CIngameLobbyConnection::SendGame( int nIdentity, const Match& Game )
         Game.WriteDocument( Writer );
     }
     auto pUpdate = std::make_unique<CUpdateGame>( nIdentity, pData, _Name );
+    pUpdate->SetRecord( MakeRecord( Game, _pAccounts.get() ) );
     // A game longer than a packet goes in pieces, up to what the lobby
     // takes; a game grown beyond that stays in the lobby as last sent.
     const int nSize = WriteCommandToBlob( *pUpdate ).GetSize();
@@ -337,6 +351,31 @@ void CIngameLobbyConnection::SendGame( int nIdentity, const Match& Game )
     // Updates do not count as keeping the login alive.
     Send( pUpdate.release() );
     ++_nUpdates;
+}
+
+CGameRecordSummary CIngameLobbyConnection::MakeRecord( Match& Game, const CLobbyAccounts* pAccounts )
+{
+    CGameRecordSummary Record;
+    const TPalandryTime& Turn = Game.GetTurn();
+    Record.nTurn = Turn.GetYear() * TPalandryTime::NO_OF_PHASES + Turn.GetPhase();
+    if ( const TStandardVictoryCondition* pCondition = Game.GetVictoryCondition() )
+        Record.nGoal = pCondition->GetCentersForVictory();
+    // The map the winner is looked for on.
+    TMap* pMap = Game.HasMap() ? Game.GetMap() : Game.GetOrderSet().GetMap();
+    if ( !pMap )
+        return Record;
+    const CExpressionSet World( Game.GetTruth() );
+    for ( TNation* pNation : pMap->GetNations() )
+    {
+        CString Account;
+        for ( TParticipant* pParticipant : Game.GetParticipants() )
+            if ( pAccounts && pParticipant->GetNation() == pNation )
+                Account = pAccounts->AccountOf( *pParticipant );
+        Record.Nations.push_back( pNation->GetName() );
+        Record.Centres.push_back( World.GetNoOfSupplyCenters( pNation ) );
+        Record.Accounts.push_back( Account );
+    }
+    return Record;
 }
 
 COrder* CIngameLobbyConnection::MakeResult( int nIdentity, Match& Game, const CString& Account )
@@ -413,6 +452,16 @@ void CIngameLobbyConnection::OnHostQuits()
         if ( bPerson && !pParticipant->AcceptsDraw() )
         {
             _bResultSent = true;
+            // The machine that hosts the game tells the lobby that it ended
+            // undecided, before the game closes.
+            const CHostedGameRecord* pRecord = LobbyGameRecordOf( *pGame );
+            const bool bHosting = _pGameSession ? _pGameSession->IsHost()
+                                                : pRecord && SameUserName( pRecord->GetCreator(), _Name );
+            if ( pRecord && bHosting && _bLoggedIn && _pSession )
+            {
+                Send( new CUpdateGameStatus( pRecord->GetIdentity(), GAME_STATUS_ENDED, _Name, CString(), {} ) );
+                _pSession->Update();
+            }
             return;
         }
     }

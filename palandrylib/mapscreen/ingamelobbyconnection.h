@@ -33,6 +33,7 @@
 #include "foundation/string.h"
 #include "gamemodel/palandrytime.h"
 #include "gameworld/gameworld.h"
+#include "lobby/gamecommands.h"
 #include "network/session.h"
 
 class CLobbyAccounts;
@@ -134,11 +135,14 @@ private:
     void Send( COrder* pOrder );
     // The reports of a host: the game after a new phase, the result once.
     void ReportProgress();
+    // On the host, the game after a new phase (with bAgain, as it stands
+    // whatever was sent); gives the game, or null when there is none.
+    Match* SendProgress( bool bAgain = false );
     // A joining machine's account, told to the host when the game is first
     // seen and again after every phase and every keepalive interval (a host
     // that had not set up its accounts yet dropped the earlier one).
     void TellAccount( double fNow );
-    void SendGame( int nIdentity, const Match& Game );
+    void SendGame( int nIdentity, Match& Game );
     void SendResult( int nIdentity, Match& Game );
     // The world of the game's session, which tells when the game ends;
     // null when there is none.
@@ -146,6 +150,10 @@ private:
     void OnGameEnded() override { _bGameEnded = true; }
 
 public:
+    // The game's record as it goes with each update: its turn, the centres
+    // that win, and each nation's centres and player's lobby account (as
+    // far as the accounts tell it).
+    static CGameRecordSummary MakeRecord( Match& Game, const CLobbyAccounts* pAccounts );
     // The report of an ended game's result for the account: the result in
     // nations and the nations this machine's people played; null when the
     // game ended without a winner or a draw, or no person played here.

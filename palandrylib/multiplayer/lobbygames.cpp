@@ -462,7 +462,11 @@ void CLobbyGames::StartLobbyGame( Match* pMatch, CSessionInfo* pInfo, int nMode 
             CSession* pLobby = _Host.GetSession();
             if ( !_pLaunchHandler )
                 _pLaunchHandler = std::make_unique<CLaunchHandler>( pLobby->GetName(), *this );
-            pLobby->PostOrder( new CLaunch( _pGameRecord->GetIdentity(), pData, Me ) );
+            // With the game's record as it begins: the turns a result is
+            // played over count from there.
+            auto* pLaunch = new CLaunch( _pGameRecord->GetIdentity(), pData, Me );
+            pLaunch->SetRecord( CIngameLobbyConnection::MakeRecord( *pMatch, nullptr ) );
+            pLobby->PostOrder( pLaunch );
             return;
         }
     }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 
 #include "lobbyservertestsupport.h"
+#include "playedupdate.h"
 #include "lobby/gameresults.h"
 #include "network/metaserver.h"
 #include "network/wireformat.h"
@@ -206,7 +208,7 @@ TEST_P( LobbyServer, OnlyTheCreatorChangesAGameWhichIsListedWhereItsCreatorIsAnd
     EXPECT_EQ( _pTest->Get().Query( "SELECT games FROM palandry_stored_games WHERE id = $1", { nIdentity } ).GetField( 0, 0 ),
                Launched.ToBase64() );
     // A phase is played: its host sends the game.
-    Anna.Post( new CUpdateGame( nIdentity, new CBlob( Launched ), Anna.Name ) );
+    Anna.Post( PlayedUpdate( nIdentity, Anna.Name, 19053, "England", { "France" } ) );
 
     // Finished (both players' machines report Bo's win), set running
     // again and reported again: counted once.
@@ -663,6 +665,37 @@ TEST_P( LobbyServer, ATicketEndsAtItsTimeAtABanAndWhereverItWasEnded )
     // minute this test moved it.)
     _fNow += App().GetSettings().fTicketLifetimeSeconds + 120.0;
     EXPECT_EQ( TicketLogin( Ticket ), WRONG ) << "past its lifetime";
+}
+
+// A ticket's grace after a lost connection ends at its time, checked as the
+// ticket is used: the sweep of ended graces runs only every ten seconds,
+// and the database's copy of the grace may be late or lost (here it is
+// lost, as a write that failed leaves it: the copy gives the ticket its
+// full life).
+TEST_P( LobbyServer, ATicketsGraceAfterALostConnectionEndsAtItsTimeWhateverTheDatabaseSays )
+{
+    Account( "anna", "password" );
+    App().GetSettings().fTicketGraceSeconds = 2.0;
+    // The sweep has just run.
+    _fNow += 11.0;
+    Settle();
+    CTestClient& Lost = LoggedIn( "anna", "password" );
+    const CString Ticket = Lost.Ticket;
+    Lost._Session.Disconnect();
+    ASSERT_TRUE( Pump( [ & ] { return App().GetUserCount() == 0; } ) );
+    App().GetWriter().Flush();
+    const std::string Stored =
+        Text( _pTest->Get().Query( "SELECT ticket FROM lobby_tickets WHERE username = 'anna'" ).GetField( 0, 0 ) );
+    ASSERT_NE( Stored.find( ' ' ), std::string::npos ) << Stored;
+    const std::string FullLife =
+        Stored.substr( 0, Stored.find( ' ' ) ) + " " + std::to_string( std::time( nullptr ) + 30 * 24 * 3600 );
+    _pTest->Get().Query( "UPDATE lobby_tickets SET ticket = $1 WHERE username = 'anna'", { CString( FullLife.c_str() ) } );
+    _fNow += 3.0;
+    CTestClient& After = Connect();
+    After.TicketLogin( CString( "anna" ), Ticket );
+    EXPECT_TRUE( Pump( [ & ] { return !After.Lines.empty(); } ) );
+    Settle( 0.05 );
+    EXPECT_EQ( After.Take(), TLines{ "login 2 type 0 no id" } );
 }
 
 TEST_P( LobbyServer, WrongTicketsSlowAConnectionAsWrongPasswordsDo )

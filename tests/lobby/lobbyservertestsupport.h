@@ -49,10 +49,11 @@ inline int LobbyTestPort( int nOffset )
 class CTestClient
 {
 public:
-    CTestClient( const std::string& SessionName, int nPort )
+    // pFrom: the loopback address the client sends from (null: the
+    // system's choice, 127.0.0.1).
+    CTestClient( const std::string& SessionName, int nPort, const char* pFrom = nullptr )
         : _SessionName( SessionName.c_str() ),
-          _Session( CSessionInfo( _SessionName, CString( "127.0.0.1" ), nPort, CString( "Lobby" ), 0,
-                                  SESSION_MODE_CLIENT, CVersion( CString( "test" ) ) ) ),
+          _Session( Description( _SessionName, nPort, pFrom ) ),
           _Login( *this, CID( 99, 1 ) ),
           _Notices( *this ),
           _Channels( *this ),
@@ -71,6 +72,14 @@ public:
         _Session.AddListener( &_Lost );
     }
     ~CTestClient() { _Session.RemoveListener( &_Lost ); }
+    static CSessionInfo Description( const CString& SessionName, int nPort, const char* pFrom )
+    {
+        CSessionInfo Info( SessionName, CString( "127.0.0.1" ), nPort, CString( "Lobby" ), 0, SESSION_MODE_CLIENT,
+                           CVersion( CString( "test" ) ) );
+        if ( pFrom )
+            Info.SetFromAddress( AddressFromText( CString( pFrom ) ) );
+        return Info;
+    }
     // Whether the server closed the connection.
     bool IsLost() const { return _Lost.bLost; }
 
@@ -416,12 +425,16 @@ protected:
                                       CString( pType ) );
     }
 
-    CTestClient& Connect() { return ConnectTo( "LobbyClient" + std::to_string( s_nNextClient++ ), _nPort ); }
+    // pFrom: the loopback address the client sends from (null: 127.0.0.1).
+    CTestClient& Connect( const char* pFrom = nullptr )
+    {
+        return ConnectTo( "LobbyClient" + std::to_string( s_nNextClient++ ), _nPort, pFrom );
+    }
     // A client of the name connected to the port (the server's, or one that
     // leads to it), the server stepped while the connection is made.
-    CTestClient& ConnectTo( const std::string& Name, int nPort )
+    CTestClient& ConnectTo( const std::string& Name, int nPort, const char* pFrom = nullptr )
     {
-        _Clients.push_back( std::make_unique<CTestClient>( Name, nPort ) );
+        _Clients.push_back( std::make_unique<CTestClient>( Name, nPort, pFrom ) );
         CTestClient& Client = *_Clients.back();
         std::atomic<bool> bStop{ false };
         std::thread Server( [ & ] {
@@ -439,9 +452,9 @@ protected:
         EXPECT_TRUE( bConnected );
         return Client;
     }
-    CTestClient& LoggedIn( const char* pName, const char* pPassword )
+    CTestClient& LoggedIn( const char* pName, const char* pPassword, const char* pFrom = nullptr )
     {
-        CTestClient& Client = Connect();
+        CTestClient& Client = Connect( pFrom );
         Client.Login( pName, pPassword );
         EXPECT_TRUE( Pump( [ & ] { return Client.Has( "motd Welcome" ); } ) ) << pName;
         Client.Take();

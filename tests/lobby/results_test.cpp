@@ -29,7 +29,41 @@ std::ostream& operator<<( std::ostream& Out, const CRow& Row )
                << Row.nLost << "}";
 }
 
+const int START_TURN = 1901 * 10;
 const int END_TURN = 1905 * 10 + 3;
+const char* const NATIONS[] = { "Austria", "England", "France", "Germany", "Italy", "Russia", "Turkey" };
+
+// A host's record of its game at a turn: each nation with its centres and
+// the account that plays it ("" for none known).
+struct CRecordRow
+{
+    const char* pNation;
+    int nCentres;
+    const char* pAccount;
+};
+
+CGameRecordSummary MakeRecord( int nTurn, const std::vector<CRecordRow>& Rows, int nGoal = 18 )
+{
+    CGameRecordSummary Record;
+    Record.nTurn = nTurn;
+    Record.nGoal = nGoal;
+    for ( const CRecordRow& Row : Rows )
+    {
+        Record.Nations.emplace_back( Row.pNation );
+        Record.Centres.push_back( Row.nCentres );
+        Record.Accounts.emplace_back( Row.pAccount );
+    }
+    return Record;
+}
+
+// Every nation with the same centres, no account known.
+std::vector<CRecordRow> Everyone( int nCentres )
+{
+    std::vector<CRecordRow> Rows;
+    for ( const char* pNation : NATIONS )
+        Rows.push_back( { pNation, nCentres, "" } );
+    return Rows;
+}
 
 std::vector<CString> Names( std::initializer_list<const char*> Texts )
 {
@@ -43,9 +77,11 @@ std::vector<CString> Names( std::initializer_list<const char*> Texts )
 class GameResults : public LobbyServer
 {
 public:
-    // Anna's ladder game with the others, launched; with bPlayed its host
-    // sent it after a phase.
-    int Launched( const std::vector<CTestClient*>& Players, bool bPlayed = true )
+    // Anna's ladder game with the others, launched in START_TURN; with
+    // bPlayed its host sent it after each year up to END_TURN, where every
+    // nation holds the centres that win (unless Rows give the nations).
+    int Launched( const std::vector<CTestClient*>& Players, bool bPlayed = true,
+                  const std::vector<CRecordRow>& Rows = Everyone( 18 ) )
     {
         CTestClient& Host = *Players.front();
         const std::size_t nBefore = Host.Announced.size();
@@ -62,12 +98,25 @@ public:
             return pGame && pGame->GetIdentity() == nIdentity && pGame->GetUsers().size() == Players.size();
         } ) );
         Host.Take();
-        Host.Post( new CLaunch( nIdentity, new CBlob(), Host.Name ) );
+        auto* pLaunch = new CLaunch( nIdentity, new CBlob(), Host.Name );
+        pLaunch->SetRecord( MakeRecord( START_TURN, Everyone( 3 ) ) );
+        Host.Post( pLaunch );
         EXPECT_TRUE( Pump( [ & ] { return Host.Has( "launched" ); } ) );
         if ( bPlayed )
-            Host.Post( new CUpdateGame( nIdentity, new CBlob(), Host.Name ) );
+        {
+            for ( int nTurn = START_TURN + 10; nTurn < END_TURN; nTurn += 10 )
+                Update( Host, nIdentity, MakeRecord( nTurn, Everyone( 4 ) ) );
+            Update( Host, nIdentity, MakeRecord( END_TURN, Rows ) );
+        }
         Settle();
         return nIdentity;
+    }
+    // The host sends the game after a phase, with its record.
+    void Update( CTestClient& Host, int nIdentity, const CGameRecordSummary& Record )
+    {
+        auto* pUpdate = new CUpdateGame( nIdentity, new CBlob(), Host.Name );
+        pUpdate->SetRecord( Record );
+        Host.Post( pUpdate );
     }
     void Report( CTestClient& Player, int nIdentity, const char* pWinner, std::initializer_list<const char*> Drawers,
                  std::initializer_list<const char*> Nations, int nTurn = END_TURN )
@@ -229,25 +278,161 @@ TEST_P( GameResults, AReportCountsOnlyWhenItMakesSenseForAGameItsSenderPlayed )
     EXPECT_TRUE( _Log.Has( "the player did not play it" ) );
     EXPECT_TRUE( _pTest->Get().Query( "SELECT game FROM lobby_game_reports" ).IsEmpty() );
 
-    // Two players claim one nation: neither report counts, not even by a
-    // majority.
+    // Two players claim one nation that the game's record gives nobody
+    // known: neither of their reports counts, not even by a majority; the
+    // third player's own report counts for that player alone.
     Report( Anna, nIdentity, "Italy", {}, { "Italy" } );
     Report( Bo, nIdentity, "Italy", {}, { "Italy" } );
     EXPECT_TRUE( _Log.Has( "bo and anna both report playing Italy" ) );
     Report( Cy, nIdentity, "Italy", {}, { "Austria" } );
     for ( const char* pName : { "anna", "bo" } )
         EXPECT_EQ( Row( pName ), ( CRow{ 0, 0, 0, 0 } ) ) << pName;
+    EXPECT_EQ( Row( "cy" ), ( CRow{ 1, 0, 0, 1 } ) );
 
     // A game never played counts only a draw that every player reports.
     const int nUnplayed = Launched( { &Bo, &Cy }, false );
     Report( Bo, nUnplayed, "Russia", {}, { "Russia" } );
     Report( Cy, nUnplayed, "Russia", {}, { "Turkey" } );
     EXPECT_TRUE( _Log.Has( "the game was not played" ) );
-    EXPECT_EQ( Row( "cy" ), ( CRow{ 0, 0, 0, 0 } ) );
+    EXPECT_EQ( Row( "cy" ), ( CRow{ 1, 0, 0, 1 } ) );
     const int nDrawnAtOnce = Launched( { &Bo, &Dee }, false );
     Report( Bo, nDrawnAtOnce, "", { "Russia", "Turkey" }, { "Russia" }, 19010 );
     Report( Dee, nDrawnAtOnce, "", { "Russia", "Turkey" }, { "Turkey" }, 19010 );
     EXPECT_EQ( Row( "dee" ), ( CRow{ 1, 0, 1, 0 } ) );
+}
+
+// A result counts only as far as the game's record, as its host stored it
+// with each phase, supports it; the case first: a creator launches
+// with a partner, sends one update and reports a win in the first turn,
+// and the partner leaves the lobby without a report.
+TEST_P( GameResults, OnlyAResultTheGamesRecordSupportsCounts )
+{
+    for ( const char* pName : { "anna", "bo" } )
+        Account( pName, "pw" );
+    // Anna announces a game for each case.
+    App().GetSettings().fAnnounceBurst = 20.0;
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    const int nOnce = Launched( { &Anna, &Bo }, false );
+    Update( Anna, nOnce, MakeRecord( START_TURN + 1, Everyone( 3 ) ) );
+    Report( Anna, nOnce, "France", {}, { "France" }, START_TURN + 1 );
+    Bo.Post( new CLogout( Bo.Name ) );
+    Settle( 0.3 );
+    EXPECT_TRUE( _Log.Has( "the winner does not hold the centres that win in the game's record" ) );
+    EXPECT_EQ( Row( "anna" ), ( CRow{ 0, 0, 0, 0 } ) );
+    EXPECT_NE( Status( nOnce ), "FINNISHED" );
+
+    // Both players report one result, which the record does not support.
+    CTestClient& Bo2 = LoggedIn( "bo", "pw" );
+    const struct
+    {
+        std::vector<std::pair<int, std::vector<CRecordRow>>> Updates;
+        int nTurn;
+        const char* pWinner;
+        std::vector<CString> Drawers;
+        const char* pWhy;
+    } Cases[] = {
+        // One update without a record: the record stands at the start.
+        { {}, START_TURN + 1, "France", {}, "the host stored the game at another turn than the result's" },
+        // A record of the result's turn in which France wins, stored once
+        // after the start four years before.
+        { { { END_TURN, Everyone( 18 ) } }, END_TURN, "France", {}, "the host did not store the turns up to it" },
+        // The record stands at a later turn than the result's.
+        { { { END_TURN, Everyone( 18 ) } },
+          END_TURN - 1,
+          "France",
+          {},
+          "the host stored the game at another turn than the result's" },
+        // A draw of a nation without a centre.
+        { { { START_TURN + 10, { { "France", 5, "" }, { "Russia", 0, "" } } } },
+          START_TURN + 10,
+          "",
+          Names( { "France", "Russia" } ),
+          "a nation of the draw holds no centre in the game's record" },
+    };
+    for ( const auto& Case : Cases )
+    {
+        const int nIdentity = Launched( { &Anna, &Bo2 }, false );
+        if ( Case.Updates.empty() )
+            Anna.Post( new CUpdateGame( nIdentity, new CBlob(), Anna.Name ) );
+        for ( const auto& [ nTurn, Rows ] : Case.Updates )
+            Update( Anna, nIdentity, MakeRecord( nTurn, Rows ) );
+        Settle();
+        for ( CTestClient* pPlayer : { &Anna, &Bo2 } )
+        {
+            pPlayer->Post( new CGameResult( nIdentity, Case.nTurn, CString( Case.pWinner ), Case.Drawers,
+                                            Names( { pPlayer == &Anna ? "France" : "Russia" } ), pPlayer->Name ) );
+            Settle( 0.2 );
+        }
+        EXPECT_TRUE( _Log.Has( "The result of game " + std::to_string( nIdentity ) + " reported by bo is not counted: " +
+                               Case.pWhy ) )
+            << Case.pWhy;
+        EXPECT_EQ( Row( "anna" ), ( CRow{ 0, 0, 0, 0 } ) ) << Case.pWhy;
+        EXPECT_EQ( Row( "bo" ), ( CRow{ 0, 0, 0, 0 } ) ) << Case.pWhy;
+    }
+
+    // The same game played on: the host stores it up to the end, where
+    // France holds the centres that win, and the waiting reports count.
+    const int nPlayed = Launched( { &Anna, &Bo2 }, false );
+    Report( Anna, nPlayed, "France", {}, { "France" } );
+    Report( Bo2, nPlayed, "France", {}, { "Russia" } );
+    EXPECT_EQ( Row( "anna" ), ( CRow{ 0, 0, 0, 0 } ) ) << "nothing stored yet";
+    for ( int nTurn = START_TURN + 10; nTurn < END_TURN; nTurn += 10 )
+        Update( Anna, nPlayed, MakeRecord( nTurn, Everyone( 4 ) ) );
+    Update( Anna, nPlayed, MakeRecord( END_TURN, { { "France", 18, "anna" }, { "Russia", 2, "bo" } } ) );
+    Settle( 0.3 );
+    EXPECT_EQ( Row( "anna" ), ( CRow{ 1, 1, 0, 0 } ) );
+    EXPECT_EQ( Row( "bo" ), ( CRow{ 1, 0, 0, 1 } ) );
+}
+
+// A player who claims another's nation voids only the claimant's report:
+// the game's record says who plays which nation, and the true player's
+// result stands.
+TEST_P( GameResults, AFalseClaimOfANationCostsOnlyTheClaimant )
+{
+    for ( const char* pName : { "anna", "bo", "cy" } )
+        Account( pName, "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    CTestClient& Cy = LoggedIn( "cy", "pw" );
+    const int nIdentity = Launched( { &Anna, &Bo, &Cy }, true,
+                                    { { "France", 5, "anna" }, { "Russia", 4, "bo" }, { "Turkey", 18, "cy" } } );
+    // Bo claims Cy's Turkey, and its win, first.
+    Report( Bo, nIdentity, "Turkey", {}, { "Turkey" } );
+    EXPECT_TRUE( _Log.Has( "bo reports playing Turkey in game " + std::to_string( nIdentity ) +
+                           ", which the game's record gives to another player: the report does not count" ) );
+    Report( Cy, nIdentity, "Turkey", {}, { "Turkey" } );
+    Report( Anna, nIdentity, "Turkey", {}, { "France" } );
+    EXPECT_EQ( Row( "cy" ), ( CRow{ 1, 1, 0, 0 } ) );
+    EXPECT_EQ( Row( "anna" ), ( CRow{ 1, 0, 0, 1 } ) );
+    EXPECT_EQ( Row( "bo" ), ( CRow{ 0, 0, 0, 0 } ) );
+    EXPECT_EQ( Status( nIdentity ), "FINNISHED" );
+}
+
+// A host that quits a game nobody won ends it undecided: the game's row
+// leaves RUNNING for good, and the log says who ended it.
+TEST_P( GameResults, AGameItsHostEndedUndecidedRunsNoMoreAndIsLogged )
+{
+    for ( const char* pName : { "anna", "bo" } )
+        Account( pName, "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    const int nIdentity = Launched( { &Anna, &Bo } );
+    const std::string Ended = "ended game " + std::to_string( nIdentity ) + " \"War\" undecided";
+    // Only its host ends it.
+    Bo.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_ENDED, Bo.Name, CString(), {} ) );
+    Settle();
+    EXPECT_TRUE( _Log.Has( "bo does not host game " + std::to_string( nIdentity ) ) );
+    EXPECT_EQ( Status( nIdentity ), "RUNNING_LOBBY" );
+    Anna.Post( new CUpdateGameStatus( nIdentity, GAME_STATUS_ENDED, Anna.Name, CString(), {} ) );
+    Settle();
+    EXPECT_TRUE( _Log.Has( "anna from 127.0.0.1:" ) && _Log.Has( Ended ) );
+    EXPECT_EQ( Status( nIdentity ), "ENDED" );
+    // Neither a status sent later nor the host's leaving makes it run again.
+    Anna.Post( new CUpdateGameStatus( nIdentity, 1, Anna.Name, CString(), {} ) );
+    Anna.Post( new CLogout( Anna.Name ) );
+    Settle( 0.3 );
+    EXPECT_EQ( Status( nIdentity ), "ENDED" );
 }
 
 INSTANTIATE_TEST_SUITE_P( Engines, GameResults, ::testing::ValuesIn( ENGINES ),

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "lobbyservertestsupport.h"
+#include "playedupdate.h"
 #include "lobby/gameresults.h"
 #include "lobby/lobbylimits.h"
 #include "network/order.h"
@@ -174,7 +175,7 @@ TEST_P( LobbyServer, GamesFromAnnouncementToTheLadder )
     Anna.Post( new CLaunch( nIdentity, new CBlob(), Anna.Name ) );
     Settle();
     // A phase is played: the host sends the game.
-    Anna.Post( new CUpdateGame( nIdentity, new CBlob(), Anna.Name ) );
+    Anna.Post( PlayedUpdate( nIdentity, Anna.Name, 19053, "Italy", { "France", "Russia" } ) );
     Settle();
 
     // Each player's machine reports Cy's win for its own account; the
@@ -371,12 +372,14 @@ TEST_P( LobbyServer, ConnectionsThatNeverLogInOrCrowdOneAddressAreDropped )
     Account( "anna", "pw" );
     App().GetSettings().nMaxConnectionsPerAddress = 2;
     App().GetSettings().fLoginGraceSeconds = 10.0;
-    LoggedIn( "anna", "pw" );
-    Connect();
-    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 2u; } ) );
+    // Anna on 127.0.0.3; a crowd that never logs in on 127.0.0.2.
+    LoggedIn( "anna", "pw", "127.0.0.3" );
+    Connect( "127.0.0.2" );
+    Connect( "127.0.0.2" );
+    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 3u; } ) );
     {
-        // A third from 127.0.0.1 is refused as it connects.
-        CTestClient Third( "Third", _nPort );
+        // A third from 127.0.0.2 is refused as it connects.
+        CTestClient Third( "Third", _nPort, "127.0.0.2" );
         std::atomic<bool> bStop{ false };
         std::thread Server( [ & ] {
             while ( !bStop )
@@ -389,9 +392,13 @@ TEST_P( LobbyServer, ConnectionsThatNeverLogInOrCrowdOneAddressAreDropped )
         bStop = true;
         Server.join();
     }
-    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 2u; } ) ) << "a third from 127.0.0.1 goes";
+    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 3u; } ) ) << "a third from 127.0.0.2 goes";
+    // Anna's address is not the crowd's: a second connection of hers is
+    // taken.
+    Connect( "127.0.0.3" );
+    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 4u; } ) );
     _fNow += 11.0;
-    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 1u; } ) ) << "the one that never logged in goes";
+    EXPECT_TRUE( Pump( [ & ] { return _pSession->GetPeerList().size() == 1u; } ) ) << "the ones that never logged in go";
     EXPECT_TRUE( App().FindUser( CString( "anna" ) ) );
     EXPECT_TRUE( Log.Has( ": it never logged in" ) );
 
@@ -406,7 +413,8 @@ TEST_P( LobbyServer, ConnectionsThatNeverLogInOrCrowdOneAddressAreDropped )
     EXPECT_TRUE( Log.Has( ": its user logged out" ) );
     int nNeverLoggedIn = 0;
     Log.ForEach( [ & ]( const std::string& Line ) { nNeverLoggedIn += Line.find( "never logged in" ) != std::string::npos; } );
-    EXPECT_EQ( nNeverLoggedIn, 1 );
+    EXPECT_EQ( nNeverLoggedIn, 3 );
+    EXPECT_TRUE( Log.Has( "127.0.0.2:" ) && Log.Has( "127.0.0.3:" ) );
 }
 
 // Against PostgreSQL alone: the lock that holds a query up is its own.

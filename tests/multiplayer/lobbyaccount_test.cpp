@@ -287,8 +287,11 @@ TEST_F( LobbyAccountResultTest, TheLobbyCountsTheResultForTheAccountsTheMachines
                  { { CString( "bert" ), Bert.SeatKey } } );
     ASSERT_EQ( AccountOf( Game, *Connection.GetAccounts(), 1 ), "bert" );
 
-    // A phase was played: the host sent the game as it stood.
-    Connection.GetSession()->PostOrder( new CUpdateGame( nGame, new CBlob(), CString( "anna" ) ) );
+    // A phase was played: the host sent the game as it stood, with its
+    // record (whose accounts play which nation).
+    auto* pUpdate = new CUpdateGame( nGame, new CBlob(), CString( "anna" ) );
+    pUpdate->SetRecord( CIngameLobbyConnection::MakeRecord( Game.Host().Game(), Connection.GetAccounts() ) );
+    Connection.GetSession()->PostOrder( pUpdate );
     // The game ends in a draw. Anna's machine reports it for her account
     // alone: the lobby waits for Bert's, who is still in the lobby.
     Game.Host().Post( new CEndGame() );
@@ -379,7 +382,9 @@ TEST_F( LobbyAccountResultTest, TheMachineThatTookTheGameOverReportsItsResult )
     ASSERT_TRUE( Until( [ & ] { return Connection.IsLoginConfirmed(); }, [ & ] { Connection.Update( 0.0 ); } ) );
     ASSERT_TRUE( Connection.IsLoggedIn() ) << Server.Process().Output();
     // A phase was played: the host sent the game as it stood.
-    Connection.GetSession()->PostOrder( new CUpdateGame( nGame, new CBlob(), CString( "bert" ) ) );
+    auto* pUpdate = new CUpdateGame( nGame, new CBlob(), CString( "bert" ) );
+    pUpdate->SetRecord( CIngameLobbyConnection::MakeRecord( Game.Host().Game(), nullptr ) );
+    Connection.GetSession()->PostOrder( pUpdate );
     Game.Host().Post( new CEndGame() );
     ASSERT_TRUE( Until( [ & ] { return Connection.IsResultSent(); },
                         [ & ] {

@@ -5,6 +5,7 @@
 // or in a schema of the throw-away PostgreSQL server.
 
 #include "tests/gameentry/frontendfixture.h"
+#include "tests/lobby/playedupdate.h"
 #include "tests/lobby/testdatabases.h"
 #include "tests/multiplayer/lobbytestsupport.h"
 
@@ -406,7 +407,7 @@ TEST_P( LobbyClientTest, APlayerLogsInChatsOpensAGameAndAdministersTheLobby )
 
                    // The game is played and its result reaches the ladder.
                    Bert.Post( new CLaunch( Bert.nAnnounced, new CBlob(), Bert.Name ) );
-                   Bert.Post( new CUpdateGame( Bert.nAnnounced, new CBlob(), Bert.Name ) );
+                   Bert.Post( PlayedUpdate( Bert.nAnnounced, Bert.Name, 19053, "England", { "France" } ) );
                    // Each player's machine reports Bert's win for its own
                    // account, once the game runs.
                    Bert.Post( new CGameResult( Bert.nAnnounced, 19053, CString( "England" ), {}, { CString( "England" ) },

@@ -311,8 +311,13 @@ TEST_F( LobbyGameScreenTest, AHostThatLeavesItsGameReportsNoResult )
     ASSERT_TRUE( FramesUntil( [ & ] { return pLobby->IsLoginConfirmed(); } ) );
     _pScreen->GetGameMenu()->ShowQuitDialog();
     Click( "QuitGameConfirmDialog", "OKButton" );
-    FramesUntil( [] { return false; }, 1.0 );
-    EXPECT_NE( StoredGame( nGame ).first, "FINNISHED" );
+    // The lobby has the game as ended undecided, and its log says who ended
+    // it.
+    EXPECT_TRUE( FramesUntil( [ & ] { return StoredGame( nGame ).first == "ENDED"; } ) )
+        << StoredGame( nGame ).first << _pServer->Process().Output();
+    EXPECT_NE( _pServer->Process().Output().find( " ended game " + std::to_string( nGame ) ), std::string::npos )
+        << _pServer->Process().Output();
+    EXPECT_NE( _pServer->Process().Output().find( " undecided" ), std::string::npos );
     EXPECT_EQ( _pServer->Process().Output().find( "reported the result" ), std::string::npos )
         << _pServer->Process().Output();
 }

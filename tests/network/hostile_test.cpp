@@ -4,6 +4,7 @@
 #include "networktestsupport.h"
 #include "joinhost.h"
 #include "rawpeer.h"
+#include "udprelay.h"
 
 #include "foundation/utf8.h"
 #include "network/clientserver.h"
@@ -574,101 +575,75 @@ TEST_F( THostileFixture, AJoinerProvesTheGamesPasswordWithoutSendingIt )
     TControlMessage Answer;
     ASSERT_TRUE( DecodeControlMessage( Received[1].data(), Received[1].size(), Answer ) );
     EXPECT_EQ( Answer._nType, std::uint32_t( CONTROL_PASSWORD_RESPONSE ) );
-    // The answer is bound to the connection's ends as the host sees them.
-    const TJoinEnds Ends{ CNetEndpoint::GetPeerAddress( pJoiner ), CNetEndpoint::GetPeerPort( pJoiner ),
-                          std::uint16_t( nPort ) };
+    // The answer: the joiner's own nonce, then the proof for the challenge
+    // and that nonce.
+    ASSERT_EQ( Received[1].size(), size_t( CONTROL_MESSAGE_SIZE + JOIN_NONCE_SIZE + JOIN_RESPONSE_SIZE ) );
+    const std::uint8_t* pNonce = Received[1].data() + CONTROL_MESSAGE_SIZE;
     TJoinKey Key;
     ASSERT_TRUE( DeriveJoinKey( Password, Asked.data(), Key ) );
-    const TJoinResponse Expected = JoinPasswordResponse( Key, Asked.data() + JOIN_SALT_SIZE, Ends );
-    ASSERT_EQ( Received[1].size(), size_t( CONTROL_MESSAGE_SIZE + JOIN_RESPONSE_SIZE ) );
-    EXPECT_TRUE( std::equal( Expected.begin(), Expected.end(), Received[1].begin() + CONTROL_MESSAGE_SIZE ) );
-    // Another password, salt, challenge or end of the connection: another
-    // answer.
+    const std::optional<TJoinResponse> Expected = JoinPasswordResponse( Key, Asked.data() + JOIN_SALT_SIZE, pNonce );
+    ASSERT_TRUE( Expected );
+    EXPECT_TRUE( std::equal( Expected->begin(), Expected->end(), pNonce + JOIN_NONCE_SIZE ) );
+    // Another password, salt, challenge or nonce: another answer.
     TJoinKey OtherKey;
     ASSERT_TRUE( DeriveJoinKey( "sesame", Asked.data(), OtherKey ) );
-    EXPECT_NE( JoinPasswordResponse( OtherKey, Asked.data() + JOIN_SALT_SIZE, Ends ), Expected );
+    EXPECT_NE( JoinPasswordResponse( OtherKey, Asked.data() + JOIN_SALT_SIZE, pNonce ), Expected );
     std::array<std::uint8_t, JOIN_SALT_SIZE + JOIN_CHALLENGE_SIZE> Other = Asked;
     Other[0] ^= 1;
     ASSERT_TRUE( DeriveJoinKey( Password, Other.data(), OtherKey ) );
-    EXPECT_NE( JoinPasswordResponse( OtherKey, Asked.data() + JOIN_SALT_SIZE, Ends ), Expected );
+    EXPECT_NE( JoinPasswordResponse( OtherKey, Asked.data() + JOIN_SALT_SIZE, pNonce ), Expected );
     Other = Asked;
     Other[JOIN_SALT_SIZE] ^= 1;
-    EXPECT_NE( JoinPasswordResponse( Key, Other.data() + JOIN_SALT_SIZE, Ends ), Expected );
-    for ( TJoinEnds Moved : { TJoinEnds{ Ends._nJoinerAddress ^ 1u, Ends._nJoinerPort, Ends._nHostPort },
-                              TJoinEnds{ Ends._nJoinerAddress, std::uint16_t( Ends._nJoinerPort + 1 ), Ends._nHostPort },
-                              TJoinEnds{ Ends._nJoinerAddress, Ends._nJoinerPort, std::uint16_t( Ends._nHostPort + 1 ) } } )
-        EXPECT_NE( JoinPasswordResponse( Key, Asked.data() + JOIN_SALT_SIZE, Moved ), Expected );
+    EXPECT_NE( JoinPasswordResponse( Key, Other.data() + JOIN_SALT_SIZE, pNonce ), Expected );
+    TJoinNonce OtherNonce;
+    std::copy( pNonce, pNonce + JOIN_NONCE_SIZE, OtherNonce.begin() );
+    OtherNonce[0] ^= 1;
+    EXPECT_NE( JoinPasswordResponse( Key, Asked.data() + JOIN_SALT_SIZE, OtherNonce.data() ), Expected );
 }
 
-// A joiner's answer is good for its own connection only: a fake host that
-// hands the real host's challenge to a joiner and the joiner's answer back
-// gets nowhere, and neither does an answer seen earlier and sent again from
-// the same address and port, because each join gets a fresh challenge.
-TEST_F( THostileFixture, AnAnswerToThePasswordIsGoodOnlyForItsOwnConnectionAndChallenge )
+// The answer binds the random values of both sides, not addresses: a
+// joiner behind a forwarding relay (a NAT, a port forward) on another
+// loopback address gets in with the right password and not with a wrong
+// one, and an answer seen on the wire, sent again to a new challenge from
+// the same address and port, admits nobody.
+TEST_F( THostileFixture, AJoinerThroughARelayProvesThePasswordAndNoAnswerServesTwice )
 {
-    const int nPort = TestPort(), nFakePort = TestPort( 1 ), nOwnPort = TestPort( 2 );
+    const int nPort = TestPort(), nRelayPort = TestPort( 1 ), nOwnPort = TestPort( 2 );
     const char* pPassword = "s\u00e9same";
     CSessionInfo GameInfo = HostDescription( "Game", nPort );
     GameInfo.GetAdmission()._Password = CString( pPassword );
     CSession Game( GameInfo );
     const std::uint32_t nLoopback = AddressFromText( CString( "127.0.0.1" ) );
 
-    // The relay: the joiner talks to the fake host, the fake host to the
-    // game.
-    CNetEndpoint Fake;
-    ASSERT_TRUE( Fake.Listen( nLoopback, nFakePort, 4, 0, 0 ) );
-    CSessionInfo JoinerInfo = ClientDescription( "Joiner", nFakePort );
-    JoinerInfo.GetAdmission()._Password = CString( pPassword );
-    CSession Joiner( JoinerInfo );
-    ASSERT_TRUE( Joiner.BeginConnect() );
-    TPeerHandle pToGame = Fake.Connect( nLoopback, nPort ), pJoiner = nullptr;
-    bool bRefused = false, bAnswered = false;
-    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
-    while ( std::chrono::steady_clock::now() < End && !bRefused && Game.GetPeerList().size() == 1 )
-    {
-        Game.Update();
-        Joiner.PollConnect();
-        TNetEvent Event;
-        while ( Fake.Service( Event, 1 ) )
-        {
-            if ( Event._eKind != TNetEvent::RECEIVE )
-                continue;
-            if ( Event._pPeer == pToGame )
-            {
-                TControlMessage Message;
-                DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message );
-                bRefused |= Message._nType == CONTROL_REJOIN_REFUSED;
-                if ( pJoiner )
-                    Fake.Send( pJoiner, Event._nChannel, Event._Data.data(), Event._Data.size() );
-            }
-            else
-            {
-                pJoiner = Event._pPeer;
-                TControlMessage Message;
-                DecodeControlMessage( Event._Data.data(), Event._Data.size(), Message );
-                bAnswered |= Message._nType == CONTROL_PASSWORD_RESPONSE;
-                Fake.Send( pToGame, Event._nChannel, Event._Data.data(), Event._Data.size() );
-            }
-            Fake.Flush();
-        }
-    }
-    EXPECT_TRUE( bAnswered );
-    EXPECT_TRUE( bRefused );
-    EXPECT_EQ( Game.GetPeerList().size(), 1u );
-    // The relayed answer was a wrong one: the address waits before it
-    // tries again.
-    std::this_thread::sleep_for( std::chrono::milliseconds( 600 ) );
+    // The relay on 127.0.0.3 forwards to the game on 127.0.0.1: the host
+    // sees the relay's address and ports, the joiner its own.
+    CUdpRelay Relay( "127.0.0.3", nRelayPort, "127.0.0.1", nPort );
+    ASSERT_TRUE( Relay.IsOpen() );
+    auto Joiner = [&]( const char* pName, const char* pGiven ) {
+        CSessionInfo Info( CString( pName ), CString( "127.0.0.3" ), nRelayPort, CString( "Test Game" ), 0,
+                           SESSION_MODE_CLIENT, CVersion( "test" ) );
+        Info.GetAdmission()._Password = CString( pGiven );
+        return std::make_unique<CSession>( Info );
+    };
+    auto pRight = Joiner( "Right", pPassword );
+    EXPECT_TRUE( JoinHost( Game, *pRight ) );
+    EXPECT_EQ( Game.GetPeerList().size(), 2u );
+    EXPECT_GT( Relay.GetForwarded(), 0 );
+    auto pWrong = Joiner( "Wrong", "sesame" );
+    EXPECT_FALSE( JoinHost( Game, *pWrong ) );
+    EXPECT_EQ( Game.GetPeerList().size(), 2u );
 
     // The replay: a machine that knows the password joins from a port of
-    // its own; someone who saw that exchange sends the same answer from the
-    // same address and port later.
-    auto Exchange = [&]( const std::optional<TJoinResponse>& Replayed, std::vector<std::uint8_t>& Challenge ) {
+    // its own; someone who saw that exchange sends the same nonce and proof
+    // from the same address and port to the next challenge.
+    using TSeen = std::pair<TJoinNonce, TJoinResponse>;
+    auto Exchange = [&]( const std::optional<TSeen>& Replayed, std::vector<std::uint8_t>& Challenge ) {
         CNetEndpoint Own;
         EXPECT_TRUE( Own.Listen( nLoopback, nOwnPort, 1, 0, 0 ) );
         TPeerHandle pPeer = Own.Connect( nLoopback, nPort );
         std::optional<bool> Admitted;
         const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
-        TJoinResponse Sent{};
+        TSeen Sent{};
         while ( std::chrono::steady_clock::now() < Until && !Admitted )
         {
             Game.Update();
@@ -687,13 +662,19 @@ TEST_F( THostileFixture, AnAnswerToThePasswordIsGoodOnlyForItsOwnConnectionAndCh
                 if ( Message._nType == CONTROL_PASSWORD_CHALLENGE )
                 {
                     Challenge.assign( Event._Data.begin() + CONTROL_MESSAGE_SIZE, Event._Data.end() );
-                    TJoinKey Key;
-                    EXPECT_TRUE( DeriveJoinKey( ToUtf8( CString( pPassword ) ), Challenge.data(), Key ) );
-                    Sent = Replayed ? *Replayed
-                                    : JoinPasswordResponse( Key, Challenge.data() + JOIN_SALT_SIZE,
-                                                            { nLoopback, std::uint16_t( nOwnPort ), std::uint16_t( nPort ) } );
+                    if ( Replayed )
+                        Sent = *Replayed;
+                    else
+                    {
+                        TJoinKey Key;
+                        EXPECT_TRUE( DeriveJoinKey( ToUtf8( CString( pPassword ) ), Challenge.data(), Key ) );
+                        Sent.first.fill( 7 );
+                        Sent.second = JoinPasswordResponse( Key, Challenge.data() + JOIN_SALT_SIZE, Sent.first.data() )
+                                          .value_or( TJoinResponse{} );
+                    }
                     CBlob Answer = MakeControlMessage( CONTROL_PASSWORD_RESPONSE, 0 );
-                    Answer.Append( Sent.data(), JOIN_RESPONSE_SIZE );
+                    Answer.Append( Sent.first.data(), JOIN_NONCE_SIZE );
+                    Answer.Append( Sent.second.data(), JOIN_RESPONSE_SIZE );
                     Own.Send( pPeer, CHANNEL_CONTROL, Answer.GetData(), size_t( Answer.GetSize() ) );
                 }
                 else if ( Message._nType == CONTROL_CLIENT_ID )
@@ -710,7 +691,7 @@ TEST_F( THostileFixture, AnAnswerToThePasswordIsGoodOnlyForItsOwnConnectionAndCh
             while ( Own.Service( Event, 0 ) )
             {
             }
-            return Game.GetPeerList().size() == 1;
+            return Game.GetPeerList().size() == 2;
         } ) );
         return std::make_pair( Admitted.value_or( false ), Sent );
     };
@@ -742,7 +723,7 @@ TEST_F( THostileFixture, APasswordSentInTheRequestOrAnAnswerNeverAskedForAdmitsN
     TRawPeer Unasked, Wrong;
     ASSERT_TRUE( Unasked.Connect( nPort, Pump ) );
     CBlob Answer = MakeControlMessage( CONTROL_PASSWORD_RESPONSE, 0 );
-    Answer.Append( std::string( JOIN_RESPONSE_SIZE, 'a' ).data(), JOIN_RESPONSE_SIZE );
+    Answer.Append( std::string( JOIN_NONCE_SIZE + JOIN_RESPONSE_SIZE, 'a' ).data(), JOIN_NONCE_SIZE + JOIN_RESPONSE_SIZE );
     Unasked.Send( CHANNEL_CONTROL, Answer.GetData(), size_t( Answer.GetSize() ) );
     ASSERT_TRUE( Wrong.Connect( nPort, Pump ) );
     Wrong.SendControl( CONTROL_CONNECT_REQUEST, 0 );

@@ -258,6 +258,14 @@ TEST_F( LobbyEndingsTest, TheHostIsKilledTheNextHostQuitsAndTheLadderCountsNothi
     for ( const char* pAccount : { "anna", "bert" } )
         EXPECT_EQ( LadderOf( Lobby, pAccount ), "0 0 0" ) << pAccount;
     EXPECT_EQ( Lobby.Output().find( "reported the result" ), std::string::npos ) << Lobby.Output();
+    // Bert's machine told the lobby that its host ended the game undecided
+    // (the lobby names a game whose creator has left by its number alone).
+    EXPECT_TRUE( netplay::WaitFor(
+        [ & ] {
+            return std::regex_search( Lobby.Output(), std::regex( R"(bert from 127\.0\.0\.1:\d+ ended game \d+( ".*")? undecided)" ) );
+        },
+        30 ) )
+        << Lobby.Output();
     const std::string Ladder = ReadTheLadder( Carl, 2, "11" );
     for ( const char* pAccount : { "anna", "bert" } )
     {
