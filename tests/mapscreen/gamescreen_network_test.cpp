@@ -337,6 +337,50 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
     EXPECT_NE( World.FindParticipantOfPlayer( CString( "Person England" ) ), nullptr );
 }
 
+// A draw is the people's: the computer players' word counts for nothing,
+// and once the last person still in the game accepts, the host ends the
+// game in a draw on every machine without anybody quitting it. Each machine
+// reports the draw of the people's nations.
+TEST_F( NetworkGameScreenTest, TheGameEndsInADrawOnceEveryPersonAcceptsOne )
+{
+    StartBoth( 0 );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetWaitingRoom()->AreAllPlayersHere() && _pClient->GetWaitingRoom()->AreAllPlayersHere(); } ) );
+    CloseOpeningBriefing();
+    auto Accepts = [&]( CMapController& Screen, const char* pPlayer ) {
+        for ( TParticipant* pParticipant : Screen.GetMatch()->GetParticipants() )
+            if ( pParticipant->GetPlayer()->GetName() == CString( pPlayer ) )
+                return pParticipant->AcceptsDraw();
+        return false;
+    };
+    // England's person accepts on the client's screen; a computer player
+    // accepts through the host. The game goes on.
+    _pClient->GetDrawOffer()->ConfirmAcceptDraw();
+    _pScreen->GetSession()->PostOrder( new CAcceptDraw( CString( "Computer Germany" ), true ) );
+    ASSERT_TRUE( FramesUntil( [&] { return Accepts( *_pScreen, "Person England" ) && Accepts( *_pScreen, "Computer Germany" ); } ) );
+    for ( int i = 0; i < 20; ++i )
+    {
+        _Config._fNow += 0.05;
+        _pScreen->Update();
+        _pClient->Update();
+    }
+    EXPECT_FALSE( _pScreen->GetGameWorld()->HasGameEnded() );
+    EXPECT_FALSE( _pClient->GetGameWorld()->HasGameEnded() );
+    EXPECT_EQ( CIngameLobbyConnection::MakeResult( 1, *_pClient->GetMatch(), CString( "bert" ) ), nullptr );
+
+    // France's person, at the host, accepts too: the game ends on both.
+    const auto Accepted = std::chrono::steady_clock::now();
+    _pScreen->GetDrawOffer()->ConfirmAcceptDraw();
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetGameWorld()->HasGameEnded() && _pClient->GetGameWorld()->HasGameEnded(); } ) );
+    std::cout << "The game ended in a draw on both machines "
+              << std::chrono::duration<double>( std::chrono::steady_clock::now() - Accepted ).count()
+              << " s after the last person accepted\n";
+    std::unique_ptr<COrder> pReport( CIngameLobbyConnection::MakeResult( 1, *_pClient->GetMatch(), CString( "bert" ) ) );
+    const CGameResult* pResult = dynamic_cast<const CGameResult*>( pReport.get() );
+    ASSERT_NE( pResult, nullptr );
+    EXPECT_EQ( pResult->GetDrawers(), ( std::vector<CString>{ CString( "England" ), CString( "France" ) } ) );
+    EXPECT_EQ( pResult->GetNations(), std::vector<CString>{ CString( "England" ) } );
+}
+
 TEST_F( NetworkGameScreenTest, AClientThatMayNotTakeOverIsToldTheHostIsLost )
 {
     StartBoth( 0 );

@@ -306,7 +306,7 @@ TEST_F( LobbyEndingsTest, TheHostIsKilledTheNextHostQuitsAndTheLadderCountsNothi
 
 // The lobby server is killed and started again while Anna and Bert play:
 // each is told the lobby was lost and that the game goes on; the game finds
-// the lobby again, and when both have settled for a draw and Anna ends the
+// the lobby again, and when both have settled for a draw, which ends the
 // game, the draw reaches the lobby, whose ladder shows it.
 TEST_F( LobbyEndingsTest, TheLobbyRestartsDuringAGameAndItsDrawStillReachesTheLadder )
 {
@@ -347,7 +347,7 @@ TEST_F( LobbyEndingsTest, TheLobbyRestartsDuringAGameAndItsDrawStillReachesTheLa
         EXPECT_TRUE( pMachine->WaitForLog( "The lobby is back: logged in again", 90 ) ) << pMachine->Name();
 
     // Both settle for a draw: the bottom bar's box ticked and its question
-    // answered; then Anna ends the game for both through her game menu.
+    // answered. Once both have, the game ends in a draw by itself.
     for ( CGameMachine* pMachine : Machines )
     {
         WaitForStill( *pMachine, 20 );
@@ -358,7 +358,6 @@ TEST_F( LobbyEndingsTest, TheLobbyRestartsDuringAGameAndItsDrawStillReachesTheLa
         pMachine->Click( "AcceptDrawConfirmDialog", "OKButton", 40, 10 );
         ASSERT_TRUE( pMachine->WaitForChange( Asked, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
     }
-    ASSERT_NO_FATAL_FAILURE( QuitTheGame( Anna, "06" ) );
 
     // The draw reaches the restarted lobby; both screens tell of the draw,
     // and each person goes back to the menu.
