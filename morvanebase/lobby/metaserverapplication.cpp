@@ -1092,7 +1092,12 @@ void CMetaserverApplication::Logout( CMetaserverUser* pUser, ELogoutReason eReas
     auto Game = std::find_if( _Games.begin(), _Games.end(),
                               [ & ]( const auto& pGame ) { return pGame->GetCreator() == Name; } );
     if ( Game != _Games.end() )
+    {
+        if ( !( *Game )->IsMarkedForRemoval() )
+            MORVANE_LOG( LOG_METASERVER ) << "The game \"" << ( *Game )->GetName() << "\" of " << Name
+                                          << " is no longer open: its host left the lobby" << std::endl;
         _Games.erase( Game );
+    }
     _UsersByName.erase( Name );
     auto OnConnection = _UsersByConnection.find( ConnectionKey( pUser->GetAddress(), pUser->GetPort() ) );
     if ( OnConnection != _UsersByConnection.end() && OnConnection->second == pUser )

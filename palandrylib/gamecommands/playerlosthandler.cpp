@@ -23,6 +23,11 @@ void CPlayerLostHandler::NotifyPlayerLost( const CString& PlayerName )
     _Listeners.Notify( [&]( CPlayerLostListener* pListener ) { pListener->OnPlayerLost( PlayerName ); } );
 }
 
+void CPlayerLostHandler::NotifyHostTakenOver( const CString& LostHost, const CString& NewHost )
+{
+    _Listeners.Notify( [&]( CPlayerLostListener* pListener ) { pListener->OnHostTakenOver( LostHost, NewHost ); } );
+}
+
 void CPlayerLostHandler::NotifyPlayerTakenOver( const CString& PlayerName )
 {
     _Listeners.Notify( [&]( CPlayerLostListener* pListener ) { pListener->OnPlayerTakenOver( PlayerName ); } );
@@ -67,8 +72,10 @@ CPlayerLostHandler* HandlerForExecute( const CSessionObjectRef& Target )
 // ---------------------------------------------------------------------------
 // playerlost
 
-CPlayerLost::CPlayerLost( CPlayerLostHandler* pHandler, const CString& PlayerName, const CString& SessionName )
-    : COrder( KW_playerlost, false, MORVANE_HOST, 0 ), _Target( pHandler, SessionName ), _PlayerName( PlayerName )
+CPlayerLost::CPlayerLost( CPlayerLostHandler* pHandler, const CString& PlayerName, const CString& SessionName,
+                          const CString& NewHost )
+    : COrder( KW_playerlost, false, MORVANE_HOST, 0 ), _Target( pHandler, SessionName ), _PlayerName( PlayerName ),
+      _NewHost( NewHost )
 {
     _SessionName = SessionName;
 }
@@ -78,6 +85,8 @@ void CPlayerLost::Write( CWriter& Writer ) const
     COrder::Write( Writer );
     _Target.Write( Writer, KW_playerlosthandler );
     Writer.WriteString( KW_player, _PlayerName );
+    if ( !_NewHost.IsEmpty() )
+        Writer.WriteString( KW_name, _NewHost );
 }
 
 void CPlayerLost::ReadToken( CParser& Parser, int nKey )
@@ -86,6 +95,8 @@ void CPlayerLost::ReadToken( CParser& Parser, int nKey )
         _Target.Read( Parser );
     else if ( nKey == KW_player )
         Parser.ReadString( _PlayerName );
+    else if ( nKey == KW_name )
+        Parser.ReadString( _NewHost );
     else
         COrder::ReadToken( Parser, nKey );
 }
@@ -93,7 +104,11 @@ void CPlayerLost::ReadToken( CParser& Parser, int nKey )
 void CPlayerLost::Execute()
 {
     if ( CPlayerLostHandler* pHandler = HandlerForExecute( _Target ) )
+    {
+        if ( !_NewHost.IsEmpty() )
+            pHandler->NotifyHostTakenOver( _PlayerName, _NewHost );
         pHandler->NotifyPlayerLost( _PlayerName );
+    }
     if ( CGameWorld* pWorld = GetGameWorld( _SessionName ) )
         pWorld->AnnouncePlayerLost( _PlayerName );
 }

@@ -43,6 +43,10 @@ public:
     virtual void OnPlayerTakenOver( const CString& PlayerName ) = 0;
     virtual void OnPlayerLost( const CString& PlayerName ) = 0;
     virtual void OnPlayerHandedBack( const CString& ) {}
+    // The lost player is the player of the host that left, and the machine
+    // of NewHost (its player's name) hosts the game from now on; told just
+    // before OnPlayerLost of that player.
+    virtual void OnHostTakenOver( const CString& /*LostHost*/, const CString& /*NewHost*/ ) {}
 };
 
 class CPlayerLostHandler : public CRefObject
@@ -58,6 +62,7 @@ public:
 
     // Called by the commands' Execute only.
     void NotifyPlayerLost( const CString& PlayerName );
+    void NotifyHostTakenOver( const CString& LostHost, const CString& NewHost );
     void NotifyPlayerTakenOver( const CString& PlayerName );
     void NotifyGameSavedByHost();
     void NotifyPlayerHandedBack( const CString& PlayerName );
@@ -74,12 +79,13 @@ private:
     std::map<std::string, CString> _ComputerOfPlayer;
 };
 
-// `playerlost`: the host announces a lost player.
+// `playerlost`: the host announces a lost player. A machine that took the
+// game over names itself (its player) with the player of the host that left.
 class CPlayerLost : public COrder
 {
 public:
     CPlayerLost( CPlayerLostHandler* pHandler = nullptr, const CString& PlayerName = CString(),
-                 const CString& SessionName = CString() );
+                 const CString& SessionName = CString(), const CString& NewHost = CString() );
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
     void Execute() override;
@@ -89,10 +95,13 @@ public:
     bool IsHostOnly() const override { return true; }
 
     const CString& GetPlayerName() const { return _PlayerName; }
+    const CString& GetNewHost() const { return _NewHost; }
 
 private:
     CSessionObjectRef _Target;
     CString _PlayerName;
+    // Empty unless the lost player is the host's that left.
+    CString _NewHost;
 };
 
 // `playerlosthandled`: the host's decision; type 1 a computer player took

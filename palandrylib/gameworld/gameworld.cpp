@@ -340,6 +340,8 @@ void CGameWorld::ChangePlayer( const CString& From, const CString& To )
     for ( CList<TParticipant*>::CNode* pNode = Changed.GetHead(); pNode; pNode = pNode->_pNext )
     {
         TParticipant* pParticipant = pNode->_Value;
+        // Whoever plays the nation now has not given its word on a draw.
+        pParticipant->SetAcceptDraw( false );
         _Listeners.Notify( [ pParticipant ]( CGameWorldListener* pListener ) { pListener->OnParticipantChanged( pParticipant ); } );
     }
 }

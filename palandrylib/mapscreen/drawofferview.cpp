@@ -1,6 +1,10 @@
 #include "mapscreen/drawofferview.h"
 
+#include "adjudication/drawagreement.h"
+#include "adjudication/match.h"
 #include "gamecommands/commands.h"
+#include "gamemodel/palandrytime.h"
+#include "gamemodel/participant.h"
 #include "gameworld/gameworld.h"
 #include "gamemodel/player.h"
 #include "gui/fixedwindow.h"
@@ -64,4 +68,30 @@ void CDrawOfferView::OnAcceptDrawChanged()
     TPlayer* pLocal = _pGameWorld->GetFirstLocalPlayer();
     if ( pLocal && pLocal != TPlayer::Null() )
         _pSession->PostOrder( new CAcceptDraw( pLocal->GetName(), false ) );
+}
+
+void CDrawOfferView::EndAgreedDraw()
+{
+    if ( _bEndPosted || _pGameWorld->HasGameEnded() || ( IsNetworkKind( _nKind ) && !_pSession->IsHost() ) ||
+         _nKind == GAME_WORLD_SANDBOX || _nKind == GAME_WORLD_TUTORIAL )
+        return;
+    Match* pMatch = _pGameWorld->GetMatch();
+    if ( !pMatch )
+        return;
+    std::vector<std::uintptr_t> Now;
+    const TPalandryTime& Turn = pMatch->GetTurn();
+    Now.push_back( std::uintptr_t( Turn.GetYear() * TPalandryTime::NO_OF_PHASES + Turn.GetPhase() ) );
+    for ( const TParticipant* pParticipant : pMatch->GetParticipants() )
+    {
+        const TPlayer* pPlayer = pParticipant->GetPlayer();
+        Now.push_back( reinterpret_cast<std::uintptr_t>( pPlayer ) );
+        Now.push_back( std::uintptr_t( pPlayer ? pPlayer->GetType() : 0 ) * 2 + ( pParticipant->AcceptsDraw() ? 1 : 0 ) );
+    }
+    if ( Now == _Looked )
+        return;
+    _Looked = std::move( Now );
+    if ( !IsDrawAgreed( *pMatch ) )
+        return;
+    _bEndPosted = true;
+    _pSession->PostOrder( new CEndGame );
 }

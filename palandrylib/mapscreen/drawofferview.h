@@ -6,6 +6,9 @@
 // machine hears that the player accepts a draw; cleared again, that the
 // player no longer does.
 
+#include <cstdint>
+#include <vector>
+
 #include "gui/checkbox.h"
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/viewwindow.h"
@@ -28,6 +31,11 @@ public:
     void OnAcceptDrawChanged();
     void ConfirmAcceptDraw();
     void CancelAcceptDraw();
+    // Each frame, on the machine that runs the game (its host, or a game
+    // on this machine alone): once the people still in it all accept a
+    // draw, the game ends in one on every machine. The rule is looked at
+    // again only when an acceptance, a hand or the turn has changed.
+    void EndAgreedDraw();
 
 private:
     void OnCheck() override { OnAcceptDrawChanged(); }
@@ -35,6 +43,9 @@ private:
 
     CViewWindow _Dialog;
     CCheckBox* _pBox = nullptr;
+    // What the rule was last looked at for, and whether the end is posted.
+    std::vector<std::uintptr_t> _Looked;
+    bool _bEndPosted = false;
 };
 
 #endif

@@ -2,6 +2,7 @@
 #include "clientbase/knownlobbies.h"
 #include "network/server.h"
 
+#include "adjudication/drawagreement.h"
 #include "adjudication/match.h"
 #include "adjudication/standardvictorycondition.h"
 #include "clientbase/clientapplication.h"
@@ -390,20 +391,10 @@ COrder* CIngameLobbyConnection::MakeResult( int nIdentity, Match& Game, const CS
         Winner = pWinner->GetName();
     else
     {
-        // A draw is reached when every person in the game accepts it; a
-        // game that merely ended has no result.
-        for ( TParticipant* pParticipant : Game.GetParticipants() )
-        {
-            const TPlayer* pPlayer = pParticipant->GetPlayer();
-            const bool bPerson = pPlayer && pPlayer != TPlayer::Null() && pPlayer->GetType() != PLAYERTYPE_COMPUTER;
-            if ( bPerson && !pParticipant->AcceptsDraw() )
-                return nullptr;
-        }
-        CList<TParticipant*> Draw = Game.GetDrawParticipants();
-        for ( CList<TParticipant*>::CNode* pNode = Draw.GetHead(); pNode; pNode = pNode->_pNext )
-            if ( pNode->_Value && pNode->_Value->GetNation() &&
-                 std::find( Drawers.begin(), Drawers.end(), pNode->_Value->GetNation()->GetName() ) == Drawers.end() )
-                Drawers.push_back( pNode->_Value->GetNation()->GetName() );
+        // A draw is the people's still in the game, once all of them
+        // accept it; a game that merely ended has no result.
+        for ( const TNation* pNation : GetDrawNations( Game ) )
+            Drawers.push_back( pNation->GetName() );
     }
     for ( TParticipant* pParticipant : Game.GetParticipants() )
     {
@@ -445,24 +436,18 @@ void CIngameLobbyConnection::OnHostQuits()
     // A game that a nation has won keeps its result.
     if ( !pGame || pWorld->HasGameEnded() || pGame->GetWinner() )
         return;
-    for ( TParticipant* pParticipant : pGame->GetParticipants() )
+    if ( !IsDrawAgreed( *pGame ) )
     {
-        const TPlayer* pPlayer = pParticipant->GetPlayer();
-        const bool bPerson = pPlayer && pPlayer != TPlayer::Null() && pPlayer->GetType() != PLAYERTYPE_COMPUTER;
-        if ( bPerson && !pParticipant->AcceptsDraw() )
+        _bResultSent = true;
+        // The machine that hosts the game tells the lobby that it ended
+        // undecided, before the game closes.
+        const CHostedGameRecord* pRecord = LobbyGameRecordOf( *pGame );
+        const bool bHosting = _pGameSession ? _pGameSession->IsHost()
+                                            : pRecord && SameUserName( pRecord->GetCreator(), _Name );
+        if ( pRecord && bHosting && _bLoggedIn && _pSession )
         {
-            _bResultSent = true;
-            // The machine that hosts the game tells the lobby that it ended
-            // undecided, before the game closes.
-            const CHostedGameRecord* pRecord = LobbyGameRecordOf( *pGame );
-            const bool bHosting = _pGameSession ? _pGameSession->IsHost()
-                                                : pRecord && SameUserName( pRecord->GetCreator(), _Name );
-            if ( pRecord && bHosting && _bLoggedIn && _pSession )
-            {
-                Send( new CUpdateGameStatus( pRecord->GetIdentity(), GAME_STATUS_ENDED, _Name, CString(), {} ) );
-                _pSession->Update();
-            }
-            return;
+            Send( new CUpdateGameStatus( pRecord->GetIdentity(), GAME_STATUS_ENDED, _Name, CString(), {} ) );
+            _pSession->Update();
         }
     }
 }

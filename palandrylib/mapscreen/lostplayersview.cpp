@@ -230,9 +230,23 @@ CString CLostPlayersView::AfterHostLeft( const CString& Text, const std::vector<
     // that leaves later has only left.
     if ( !_bHostLeft || _HostLeftName.IsEmpty() || std::find( Lost.begin(), Lost.end(), _HostLeftName ) == Lost.end() )
         return Text;
-    return Localise( _pSession->IsHost() ? "The host has left the game. This machine hosts it from now on."
-                                         : "The host has left the game. Another machine hosts it from now on." ) +
-           CString( "\n" ) + Text;
+    if ( _pSession->IsHost() )
+        return Localise( "The host has left the game. This machine hosts it from now on." ) + CString( "\n" ) + Text;
+    // The machine that took over is named by its own player, as it told.
+    if ( _NewHostName.IsEmpty() || _NewHostName == _HostLeftName )
+        return Localise( "The host has left the game. Another machine hosts it from now on." ) + CString( "\n" ) + Text;
+    return LocaliseName( "The host has left the game. $Name:%s$ hosts it from now on.", _NewHostName ) + CString( "\n" ) +
+           Text;
+}
+
+void CLostPlayersView::OnHostTakenOver( const CString& LostHost, const CString& NewHost )
+{
+    // Told by the new host, even to a machine that noticed no loss itself.
+    if ( _pSession->IsHost() )
+        return;
+    _bHostLeft = true;
+    _HostLeftName = LostHost;
+    _NewHostName = NewHost;
 }
 
 void CLostPlayersView::OnClientLost( std::uint32_t nClientId )
@@ -242,7 +256,11 @@ void CLostPlayersView::OnClientLost( std::uint32_t nClientId )
     const CString Name = _pSession->GetClientName( int( nClientId ) );
     ShowLost( AfterHostLeft( LocaliseName( "Player $Name:%s$ dropped. Select Action!", Name ), { Name } ) );
     _LostPlayers.push_back( Name );
-    _pSession->PostOrder( new CPlayerLost( _pLostHandler.get(), Name, _pSession->GetName() ) );
+    // The loss of the host that left names this machine, by its player, as
+    // the one that hosts from now on.
+    const bool bHostThatLeft = _bHostLeft && !_HostLeftName.IsEmpty() && Name == _HostLeftName;
+    const CString NewHost = bHostThatLeft ? _pSession->GetClientName( _pSession->GetClientId() ) : CString();
+    _pSession->PostOrder( new CPlayerLost( _pLostHandler.get(), Name, _pSession->GetName(), NewHost ) );
 }
 
 void CLostPlayersView::UseAIForLostPlayers()

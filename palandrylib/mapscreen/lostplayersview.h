@@ -51,6 +51,7 @@ public:
     void OnPlayerTakenOver( const CString& PlayerName ) override;
     void OnPlayerLost( const CString& PlayerName ) override;
     void OnPlayerHandedBack( const CString& PlayerName ) override;
+    void OnHostTakenOver( const CString& LostHost, const CString& NewHost ) override;
     void CloseDecisionWindow();
 
     // CSessionListener: lost clients, a new client (host), a client back,
@@ -90,6 +91,8 @@ private:
     bool _bHostChoices = false;
     // The player of the host that left, if known.
     CString _HostLeftName;
+    // The player of the machine that hosts since, as that machine told.
+    CString _NewHostName;
 };
 
 #endif

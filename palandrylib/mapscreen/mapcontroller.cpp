@@ -310,6 +310,7 @@ void CMapController::Update()
     _pViews->pStatusLine->UpdateHostSilence( _bGameStarted );
     _pViews->pServerMessages->UpdateLobby( t );
     _pComputers->Update( _pViews->pLostPlayers->GetLostHandler() );
+    _pViews->pDrawOffer->EndAgreedDraw();
     _pViews->pChat->UpdateChatExpiry();
     _pViews->pStatusLine->UpdateNotice( t );
 }

@@ -6,6 +6,8 @@
 // type with a text box over it, and the value the row stands for. A click
 // on the button selects the row.
 
+#include <vector>
+
 #include "foundation/string.h"
 #include "gameentry/delegates.h"
 #include "gui/buttonstandard.h"
@@ -44,6 +46,36 @@ public:
     CChannelSelectionOption( const CChannelSelectionOption& ) = delete;
     CChannelSelectionOption& operator=( const CChannelSelectionOption& ) = delete;
 
+    // A column beside the text: a text box of the type, placed from the
+    // row's corner where its type's position says.
+    void AddColumn( const CString& TextType, const CString& Text, CGui* pGui )
+    {
+        CTextBoxType* pType = pGui ? pGui->template GetTypeOf<CTextBoxType>( TextType ) : nullptr;
+        CTextBox* pText = pGui ? pGui->CreateTextBox( TextType ) : nullptr;
+        if ( !pType || !pText )
+            return;
+        pText->SetText( Text );
+        pText->Hide();
+        _Columns.push_back( { CWidgetRef<CTextBox>( pText ), pType->GetPosition() } );
+    }
+    // The columns' texts, in the order they were added.
+    std::vector<CString> GetColumnTexts() const
+    {
+        std::vector<CString> Texts;
+        for ( const SColumn& Column : _Columns )
+            if ( CTextBox* pText = Column.pText.Get() )
+                Texts.push_back( pText->GetText() );
+        return Texts;
+    }
+    std::vector<CTextBox*> GetColumns() const
+    {
+        std::vector<CTextBox*> Boxes;
+        for ( const SColumn& Column : _Columns )
+            if ( CTextBox* pText = Column.pText.Get() )
+                Boxes.push_back( pText );
+        return Boxes;
+    }
+
     const T& GetValue() const { return _Value; }
     void SetValue( const T& Value ) { _Value = Value; }
     // A new text is drawn; the same text is left as it is.
@@ -74,6 +106,9 @@ public:
             pButton->SetPosition( CShortPair( Position.x, Position.y ) );
         if ( CTextBox* pText = _pText.Get() )
             pText->SetPosition( CShortPair( int16_t( Position.x + 20 ), int16_t( Position.y + 11 ) ) );
+        for ( SColumn& Column : _Columns )
+            if ( CTextBox* pText = Column.pText.Get() )
+                pText->SetPosition( CShortPair( int16_t( Position.x + Column.Offset.x ), int16_t( Position.y + Column.Offset.y ) ) );
     }
     void SetPriority( float fPriority ) override
     {
@@ -81,6 +116,9 @@ public:
             pButton->SetPriority( fPriority );
         if ( CTextBox* pText = _pText.Get() )
             pText->SetPriority( fPriority + 0.05f );
+        for ( SColumn& Column : _Columns )
+            if ( CTextBox* pText = Column.pText.Get() )
+                pText->SetPriority( fPriority + 0.05f );
     }
     void Close() override
     {
@@ -88,6 +126,9 @@ public:
             pButton->Close();
         if ( CTextBox* pText = _pText.Get() )
             pText->Close();
+        for ( SColumn& Column : _Columns )
+            if ( CTextBox* pText = Column.pText.Get() )
+                pText->Close();
     }
     CPoint16 GetSize() const override
     {
@@ -105,6 +146,9 @@ public:
             pButton->Show();
         if ( CTextBox* pText = _pText.Get() )
             pText->Show();
+        for ( SColumn& Column : _Columns )
+            if ( CTextBox* pText = Column.pText.Get() )
+                pText->Show();
     }
     void Hide() override
     {
@@ -112,6 +156,9 @@ public:
             pButton->Hide();
         if ( CTextBox* pText = _pText.Get() )
             pText->Hide();
+        for ( SColumn& Column : _Columns )
+            if ( CTextBox* pText = Column.pText.Get() )
+                pText->Hide();
     }
     CPoint16 GetBasePosition() const override { return GetPosition(); }
     CPoint16 GetPosition() const override
@@ -124,6 +171,12 @@ private:
     T _Value;
     CWidgetRef<CButtonStandard> _pButton;
     CWidgetRef<CTextBox> _pText;
+    struct SColumn
+    {
+        CWidgetRef<CTextBox> pText;
+        CPoint Offset;
+    };
+    std::vector<SColumn> _Columns;
     CMemberButtonDelegate<CChannelSelectionOption> _ClickDelegate;
     CHookups _Hookups;
 };

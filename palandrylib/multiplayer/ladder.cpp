@@ -8,6 +8,7 @@
 #include "lobby/lobbylimits.h"
 #include "lobby/lobbyids.h"
 #include "lobby/usercommands.h"
+#include "multiplayer/metaservermain.h"
 
 CLadder::CLadder( CMetaserverMainScreen& Screen )
     : CLobbyUserScreen( Screen, { CONTEXT, "LadderActionwindow", "LadderInfowindow", "LadderFindUserEditBox" },
@@ -60,6 +61,7 @@ CString CLadder::RowText( const CUserRecord& User )
 void CLadder::Show()
 {
     CLobbyUserScreen::Show();
+    OnListFilled();
     RequestLadder();
 }
 
@@ -143,4 +145,25 @@ void CLadder::ShowUserInfo()
     // their own beside.
     SetResults( Label( "Won:" ) + CString( _Shown.GetWin() ) + CString( "\n" ) + Label( "Drawn:" ) + CString( _Shown.GetDraw() ) +
                 CString( "\n" ) + Label( "Lost:" ) + CString( _Shown.GetLoss() ) );
+}
+
+void CLadder::AddColumns( TUserRow& Row, const CUserRecord& User ) const
+{
+    Row.AddColumn( CString( "LadderWonColumn" ), CString( User.GetWin() ), _Screen.GetGui() );
+    Row.AddColumn( CString( "LadderDrawnColumn" ), CString( User.GetDraw() ), _Screen.GetGui() );
+    Row.AddColumn( CString( "LadderLostColumn" ), CString( User.GetLoss() ), _Screen.GetGui() );
+}
+
+void CLadder::OnListFilled()
+{
+    // The columns' headings stand over the ladder, not over the channel's
+    // users.
+    for ( const char* pHeading : { "LadderWonHeading", "LadderDrawnHeading", "LadderLostHeading" } )
+        if ( CTextBox* pText = _pWindow ? _pWindow->GetTextBox( CString( pHeading ) ) : nullptr )
+        {
+            if ( HasChannelUsers() )
+                pText->Hide();
+            else
+                pText->Show();
+        }
 }

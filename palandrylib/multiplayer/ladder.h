@@ -2,7 +2,8 @@
 #define PALANDRY_MULTIPLAYER_LADDER_H
 
 // CLadder: the lobby's ladder. It asks the server for the rated players and
-// lists them as the server ranks them, under the heading Rank/Name/Score,
+// lists them as the server ranks them, under the heading Rank/Name/Score
+// with the games won, drawn and lost in columns beside,
 // one page of the ladder at a time: scrolling on past the list's last row
 // asks for the next page and shows it from its top, scrolling back past the
 // first row the page before, shown from its bottom;
@@ -50,6 +51,12 @@ private:
 
     // The text of the column of won, drawn and lost games.
     void SetResults( const CString& Text );
+    // A player's row: rank, name and score, and the games won, drawn and
+    // lost in columns of their own under their headings, which show only
+    // over the ladder's rows.
+    const char* GetRowTextType() const override { return "LadderRowTextBox"; }
+    void AddColumns( TUserRow& Row, const CUserRecord& User ) const override;
+    void OnListFilled() override;
     // The list's scroll bar moved: pushed on at either end, the page
     // beyond is asked for.
     void OnValueSet( CScrollBar* pBar, CFixed Value ) override;

@@ -151,11 +151,16 @@ void CLobbyUserScreen::FillUsers( const std::vector<CUserRecord>& Users, const c
         {
             const CString Row = Label( User );
             MORVANE_LOG( LOG_APPLICATION_DEBUG ) << _Names.pContext << " row: " << Row << std::endl;
-            _pList->AddItem( new TUserRow( CString( "ChannelUserSelectionButton" ), CString( "ChatListTextBox" ), Row, User,
-                                           _Screen.GetGui() ) );
+            TUserRow* pRow = new TUserRow( CString( "ChannelUserSelectionButton" ),
+                                           CString( bChannelUsers ? "ChatListTextBox" : GetRowTextType() ), Row, User,
+                                           _Screen.GetGui() );
+            if ( !bChannelUsers )
+                AddColumns( *pRow, User );
+            _pList->AddItem( pRow );
         }
     } );
     SetHeading( Text( pHeading ) );
+    OnListFilled();
     // A reply that arrives while the view is hidden fills the list for later.
     if ( _bShown )
         _pList->Show();

@@ -158,6 +158,16 @@ protected:
                     bool bChannelUsers = false );
     void SetHeading( const CString& Text );
     void SetInfo( const CString& Text );
+    // A view's own rows: the type of their text, and columns beside it
+    // (none by default); told once the list is filled, and whether with
+    // the channel's users.
+    virtual const char* GetRowTextType() const { return "ChatListTextBox"; }
+    virtual void AddColumns( TUserRow& Row, const CUserRecord& User ) const
+    {
+        (void)Row;
+        (void)User;
+    }
+    virtual void OnListFilled() {}
     // Posts a request of the type (and page) with the player's identity.
     void PostRequest( int nType, int nPage = 0 );
     // The list holds the chat channel's users.

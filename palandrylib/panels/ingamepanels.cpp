@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "adjudication/drawagreement.h"
 #include "adjudication/match.h"
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
@@ -413,17 +414,6 @@ public:
     }
 };
 
-// Whether every person of the game has agreed to a draw.
-bool EveryPersonAcceptsDraw( Match& Game )
-{
-    for ( TParticipant* pParticipant : Game.GetParticipants() )
-    {
-        const TPlayer* pPlayer = pParticipant->GetPlayer();
-        if ( pPlayer && pPlayer != TPlayer::Null() && pPlayer->GetType() != PLAYERTYPE_COMPUTER && !pParticipant->AcceptsDraw() )
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 bool CInGamePanels::MayLeaveAfterGameEnd()
@@ -436,7 +426,7 @@ bool CInGamePanels::MayLeaveAfterGameEnd()
         CBriefing* pBriefing = &pMatch->GetDrawBriefing();
         if ( pWinner && pWinner != TNation::Null() )
             pBriefing = pWinner == pLocal ? &pMatch->GetWinBriefing() : &pMatch->GetLoseBriefing();
-        else if ( !EveryPersonAcceptsDraw( *pMatch ) )
+        else if ( !IsDrawAgreed( *pMatch ) )
         {
             // Nobody won and not everybody agreed to a draw: the host ended
             // the game, and every screen says so.

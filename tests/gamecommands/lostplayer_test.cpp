@@ -120,5 +120,13 @@ TEST( LostPlayerTest, AComputerPlayerTakesOverTheLostNationAndThePhaseEndsInTime
     ASSERT_TRUE( pSaved );
     EXPECT_EQ( matchtest::WriteText( *pSaved ), Driver.Host().Saved() );
     std::filesystem::remove( SavePath );
+
+    // A machine that took the game over names itself with the host's
+    // player that left: the others hear both before the loss.
+    HostSession.PostOrder( new CPlayerLost( Handlers[ 0 ].get(), CString( "oldhost" ), HostSession.GetName(), Driver.PlayerOf( 0 ) ) );
+    ASSERT_TRUE( Driver.AdvanceUntil( [&] { return Heard[ 1 ].Events.back() == "lost oldhost"; } ) );
+    const std::vector<std::string> Told( Heard[ 1 ].Events.end() - 2, Heard[ 1 ].Events.end() );
+    EXPECT_EQ( Told, ( std::vector<std::string>{ "host oldhost left, " + std::string( Driver.PlayerOf( 0 ).GetCharPtr() ) + " hosts",
+                                                 "lost oldhost" } ) );
 }
 }

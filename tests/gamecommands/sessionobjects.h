@@ -103,6 +103,10 @@ struct TLostEvents : CPlayerLostListener
     void OnHostSavedGame() override { Events.push_back( "saved" ); }
     void OnPlayerTakenOver( const CString& Name ) override { Events.push_back( "taken over " + std::string( Name.GetCharPtr() ) ); }
     void OnPlayerLost( const CString& Name ) override { Events.push_back( "lost " + std::string( Name.GetCharPtr() ) ); }
+    void OnHostTakenOver( const CString& LostHost, const CString& NewHost ) override
+    {
+        Events.push_back( "host " + std::string( LostHost.GetCharPtr() ) + " left, " + NewHost.GetCharPtr() + " hosts" );
+    }
     std::vector<std::string> Events;
 };
 

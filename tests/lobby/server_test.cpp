@@ -363,6 +363,34 @@ TEST_P( LobbyServer, TheLadderIsServedPageByPage )
     EXPECT_LT( WriteCommandToBlob( Reply ).GetSize(), 32 * 1024 );
 }
 
+// A host that leaves the lobby with its game's set-up open closes the
+// set-up, and the log says so; a set-up closed before says it once.
+TEST_P( LobbyServer, AHostThatLeavesTheLobbyClosesItsSetUpAndTheLogSaysSo )
+{
+    CLogLines Log;
+    Account( "anna", "pw" );
+    Account( "bo", "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    Anna.Post( new CAnnounce( CHostedGameRecord( 1, 0x7F000001u, 1632, CString( "Idle war" ), CString( "anna" ), true,
+                                                 CString(), CDateTime() ),
+                              Anna.Name, true ) );
+    EXPECT_TRUE( Pump( [ & ] { return Anna.Has( "announced Idle war" ); } ) );
+    Bo.Post( new CAnnounce( CHostedGameRecord( 1, 0x7F000001u, 1633, CString( "Closed war" ), CString( "bo" ), true,
+                                               CString(), CDateTime() ),
+                            Bo.Name, true ) );
+    EXPECT_TRUE( Pump( [ & ] { return Bo.Has( "announced Closed war" ); } ) );
+    Bo.Post( new CRemoveGame( CString( "bo" ), Bo.Name ) );
+    EXPECT_TRUE( Pump( [ & ] { return Log.Has( "closed the set-up of its game \"Closed war\"" ); } ) );
+    for ( const char* pName : { "anna", "bo" } )
+        App().FindUser( CString( pName ) )->SetIdleTime( LOBBY_IDLE_LOGOUT_SECONDS + 1 );
+    _fNow += 2.0;
+    EXPECT_TRUE( Pump( [ & ] { return !App().FindUser( CString( "anna" ) ) && !App().FindUser( CString( "bo" ) ); } ) );
+    EXPECT_TRUE( Log.Has( "The game \"Idle war\" of anna is no longer open: its host left the lobby" ) );
+    EXPECT_FALSE( Log.Has( "\"Closed war\" of bo is no longer open" ) );
+    EXPECT_EQ( App().FindGame( CString( "anna" ) ), nullptr );
+}
+
 INSTANTIATE_TEST_SUITE_P( Engines, LobbyServer, ::testing::ValuesIn( ENGINES ),
                           []( const ::testing::TestParamInfo<CEngine>& Info ) { return Info.param.pName; } );
 

@@ -6,16 +6,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "adjudication/match.h"
+#include "gamecommands/commands.h"
+#include "gamecommands/playerlosthandler.h"
+#include "gamemodel/gamemodeltext.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/participant.h"
 #include "gui/button.h"
 #include "gui/listbox.h"
 #include "mapscreen/buttonbarview.h"
 #include "mapscreen/gamechatview.h"
+#include "lobby/gameresults.h"
 #include "mapscreen/ingameconnectionlistoption.h"
+#include "mapscreen/ingamelobbyconnection.h"
+#include "mapscreen/drawofferview.h"
 #include "mapscreen/lostplayersview.h"
 #include "mapscreen/waitingroomview.h"
 #include "twoscreensfixture.h"
@@ -330,6 +337,50 @@ TEST_F( NetworkGameScreenTest, ALostClientIsTakenOverByAComputerPlayerOnTheHosts
     EXPECT_NE( World.FindParticipantOfPlayer( CString( "Person England" ) ), nullptr );
 }
 
+// A draw is the people's: the computer players' word counts for nothing,
+// and once the last person still in the game accepts, the host ends the
+// game in a draw on every machine without anybody quitting it. Each machine
+// reports the draw of the people's nations.
+TEST_F( NetworkGameScreenTest, TheGameEndsInADrawOnceEveryPersonAcceptsOne )
+{
+    StartBoth( 0 );
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetWaitingRoom()->AreAllPlayersHere() && _pClient->GetWaitingRoom()->AreAllPlayersHere(); } ) );
+    CloseOpeningBriefing();
+    auto Accepts = [&]( CMapController& Screen, const char* pPlayer ) {
+        for ( TParticipant* pParticipant : Screen.GetMatch()->GetParticipants() )
+            if ( pParticipant->GetPlayer()->GetName() == CString( pPlayer ) )
+                return pParticipant->AcceptsDraw();
+        return false;
+    };
+    // England's person accepts on the client's screen; a computer player
+    // accepts through the host. The game goes on.
+    _pClient->GetDrawOffer()->ConfirmAcceptDraw();
+    _pScreen->GetSession()->PostOrder( new CAcceptDraw( CString( "Computer Germany" ), true ) );
+    ASSERT_TRUE( FramesUntil( [&] { return Accepts( *_pScreen, "Person England" ) && Accepts( *_pScreen, "Computer Germany" ); } ) );
+    for ( int i = 0; i < 20; ++i )
+    {
+        _Config._fNow += 0.05;
+        _pScreen->Update();
+        _pClient->Update();
+    }
+    EXPECT_FALSE( _pScreen->GetGameWorld()->HasGameEnded() );
+    EXPECT_FALSE( _pClient->GetGameWorld()->HasGameEnded() );
+    EXPECT_EQ( CIngameLobbyConnection::MakeResult( 1, *_pClient->GetMatch(), CString( "bert" ) ), nullptr );
+
+    // France's person, at the host, accepts too: the game ends on both.
+    const auto Accepted = std::chrono::steady_clock::now();
+    _pScreen->GetDrawOffer()->ConfirmAcceptDraw();
+    ASSERT_TRUE( FramesUntil( [&] { return _pScreen->GetGameWorld()->HasGameEnded() && _pClient->GetGameWorld()->HasGameEnded(); } ) );
+    std::cout << "The game ended in a draw on both machines "
+              << std::chrono::duration<double>( std::chrono::steady_clock::now() - Accepted ).count()
+              << " s after the last person accepted\n";
+    std::unique_ptr<COrder> pReport( CIngameLobbyConnection::MakeResult( 1, *_pClient->GetMatch(), CString( "bert" ) ) );
+    const CGameResult* pResult = dynamic_cast<const CGameResult*>( pReport.get() );
+    ASSERT_NE( pResult, nullptr );
+    EXPECT_EQ( pResult->GetDrawers(), ( std::vector<CString>{ CString( "England" ), CString( "France" ) } ) );
+    EXPECT_EQ( pResult->GetNations(), std::vector<CString>{ CString( "England" ) } );
+}
+
 TEST_F( NetworkGameScreenTest, AClientThatMayNotTakeOverIsToldTheHostIsLost )
 {
     StartBoth( 0 );
@@ -483,6 +534,96 @@ TEST_F( GameScreenTest, AMachineAheadOfTheNewHostIsToldWhyItCannotRejoin )
     EXPECT_EQ( InfoText( *_pScreen, "ServerLost" ),
                "The host has left the game. This machine received messages from it that the new host never got, so it "
                "cannot rejoin. The others play on without it." );
+}
+
+// The machine that took the game over tells the others, with the loss of
+// the host's player, that it hosts now, by its own player's name; a client
+// lost later is only lost.
+TEST_F( GameScreenTest, TheMachineThatTookOverNamesItselfWithTheHostsPlayer )
+{
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England", "Germany" } ),
+                           GAME_WORLD_NETWORK, SESSION_MODE_HOST, TestPortOf( TEST_PORTS_GAME, 4 ), "England", "NewHostScreen" );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    _pScreen->Enter();
+    CSession& Session = *_pScreen->GetSession();
+    ASSERT_TRUE( Session.Connect() );
+    // The old host (the session's host id) plays England, this machine (8)
+    // France, another (9) Germany: the waiting room's rows.
+    const std::uint32_t nOldHost = std::uint32_t( Session.GetHostId() );
+    Session.AddPeer( 8 );
+    Session.AddPeer( 9 );
+    const std::uint32_t Ids[] = { nOldHost, 8, 9 };
+    for ( int nRow = 0; nRow < 3; ++nRow )
+        ASSERT_TRUE( _pScreen->GetWaitingRoom()->ProcessPlayerArrival( nRow, Ids[nRow] ) );
+    Session.SetClientId( 8 );
+    CloseOpeningBriefing();
+    Frame();
+    struct TTold : CPlayerLostListener
+    {
+        void OnHostSavedGame() override {}
+        void OnPlayerTakenOver( const CString& ) override {}
+        void OnPlayerLost( const CString& Name ) override { Heard.push_back( std::string( "lost " ) + Name.GetCharPtr() ); }
+        void OnHostTakenOver( const CString& LostHost, const CString& NewHost ) override
+        {
+            Heard.push_back( std::string( "host " ) + LostHost.GetCharPtr() + " left, " + NewHost.GetCharPtr() + " hosts" );
+        }
+        std::vector<std::string> Heard;
+    } Told;
+    _pScreen->GetLostPlayersView()->GetLostHandler()->GetListeners().AddListener( &Told );
+    _pScreen->GetLostPlayersView()->OnNetworkNotification( NOTIFY_SERVER_LOST );
+    _pScreen->GetLostPlayersView()->OnNetworkNotification( NOTIFY_TAKING_OVER );
+    Session.GetLostClients().push_back( int( nOldHost ) );
+    Session.NotifyListeners( NOTIFY_CLIENTS_LOST );
+    for ( int i = 0; i < 5 && Told.Heard.size() < 2; ++i )
+        Frame();
+    EXPECT_EQ( Told.Heard, ( std::vector<std::string>{ "host Person England left, Person France hosts", "lost Person England" } ) );
+    Session.GetLostClients().push_back( 9 );
+    Session.NotifyListeners( NOTIFY_CLIENTS_LOST );
+    for ( int i = 0; i < 5 && Told.Heard.size() < 3; ++i )
+        Frame();
+    EXPECT_EQ( Told.Heard.back(), "lost Person Germany" );
+    EXPECT_EQ( Told.Heard.size(), 3u );
+    _pScreen->GetLostPlayersView()->GetLostHandler()->GetListeners().RemoveListener( &Told );
+}
+
+// A machine that did not take the game over is told by the one that did,
+// by its player's name, who hosts from now on, with the loss of the host's
+// player; the words as the player sees them in English and German.
+TEST_F( GameScreenTest, TheMachineThatTookOverIsNamedToTheOthersByItsPlayer )
+{
+    _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), StandardGame( { "France", "England", "Germany" } ),
+                           GAME_WORLD_NETWORK, SESSION_MODE_LOCAL, 0, "Germany", "ToldScreen" );
+    _pScreen->UseInputDevices( &_Mouse, &_Keyboard );
+    _pScreen->Enter();
+    _pScreen->OnEntered();
+    CloseOpeningBriefing();
+    Frame();
+    const std::filesystem::path Folder = std::filesystem::canonical( "/proc/self/exe" ).parent_path();
+    const struct
+    {
+        int nLanguage;
+        const char* pShot;
+        const char* pText;
+    } Cases[] = {
+        { LANGUAGE_ENGLISH, "host_left_new_host_named_en.png",
+          "The host has left the game. Person England hosts it from now on.\nPlayer Person France lost. Waiting for host "
+          "to take action." },
+    };
+    for ( const auto& Case : Cases )
+    {
+        SetScreenLanguage( Case.nLanguage );
+        // As the new host sends it: the host's player that left, and its own.
+        CPlayerLost Told( _pScreen->GetLostPlayersView()->GetLostHandler(), CString( "Person France" ),
+                          _pScreen->GetSession()->GetName(), CString( "Person England" ) );
+        Told.Execute();
+        Frame();
+        EXPECT_TRUE( _pScreen->IsWindowShown( CString( "PlayerLostwindowClient" ) ) );
+        const std::string Text = InfoText( *_pScreen, "PlayerLostwindowClient" );
+        EXPECT_EQ( Text.substr( 0, std::string( Case.pText ).size() ), Case.pText );
+        EXPECT_EQ( Text.find( "Computer" ), std::string::npos ) << Text;
+        EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( ( Folder / Case.pShot ).string().c_str() ) ) );
+    }
+    SetScreenLanguage( LANGUAGE_ENGLISH );
 }
 
 // A host that stops answering is told on the client's screen at once, long

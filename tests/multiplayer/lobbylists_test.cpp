@@ -121,6 +121,48 @@ protected:
         const int nRight = pFixed->GetTopLeft().x + Size.x;
         ASSERT_NE( Ladder.GetList(), nullptr );
         EXPECT_LE( nRight, Ladder.GetList()->GetAnchoredPosition().x );
+        // Each row shows its games won, drawn and lost in columns beside
+        // its rank, name and score, inside the row and the list, under the
+        // columns' headings.
+        const auto Rows = Ladder.GetRows();
+        ASSERT_EQ( Rows.size(), 2u );
+        std::vector<std::vector<std::string>> Columns;
+        for ( const auto* pRow : Rows )
+        {
+            std::vector<std::string> Texts;
+            for ( const CString& Column : pRow->GetColumnTexts() )
+                Texts.push_back( Text( Column ) );
+            Columns.push_back( Texts );
+        }
+        EXPECT_EQ( Columns, ( std::vector<std::vector<std::string>>{ { "1", "2", "3" }, { "2", "0", "0" } } ) );
+        const char* const Headings[] = { "LadderWonHeading", "LadderDrawnHeading", "LadderLostHeading" };
+        const int nListRight = Ladder.GetList()->GetAnchoredPosition().x + Ladder.GetList()->GetListSize().x;
+        for ( const auto* pRow : Rows )
+        {
+            const std::vector<CTextBox*> Boxes = pRow->GetColumns();
+            ASSERT_EQ( Boxes.size(), 3u );
+            const int nTextRight = pRow->GetPosition().x + 20 + _pGui->GetTypeOf<CTextBoxType>( CString( "LadderRowTextBox" ) )->GetMaxWidth();
+            int nLeft = nTextRight;
+            for ( size_t i = 0; i < 3; ++i )
+            {
+                const CShortPair At = Boxes[ i ]->GetPosition();
+                EXPECT_GE( At.GetFirst(), nLeft ) << i;
+                nLeft = At.GetFirst() + Boxes[ i ]->GetMaxWidth();
+                EXPECT_LE( nLeft, pRow->GetPosition().x + pRow->GetSize().x ) << i;
+                EXPECT_LE( nLeft, nListRight ) << i;
+                CTextBox* pHeading = Ladder.GetWindow()->GetTextBox( CString( Headings[ i ] ) );
+                ASSERT_NE( pHeading, nullptr );
+                EXPECT_TRUE( pHeading->GetSprite() && pHeading->GetSprite()->IsVisible() );
+                auto* pAction = dynamic_cast<CFixedWindow*>( Ladder.GetWindow() );
+                ASSERT_NE( pAction, nullptr );
+                EXPECT_EQ( pAction->GetTopLeft().x + pHeading->GetPosition().GetFirst(), At.GetFirst() ) << Headings[ i ];
+            }
+        }
+        // The channel's users have no such columns.
+        Ladder.ShowChannelUsers();
+        for ( const char* pHeading : Headings )
+            EXPECT_FALSE( Ladder.GetWindow()->GetTextBox( CString( pHeading ) )->GetSprite()->IsVisible() ) << pHeading;
+        Ladder.OnUserList( { Bert, Anna } );
         _pGraphics->Clear();
         _pGraphics->RenderSpriteLayer();
         _pGraphics->RenderOverlayLayer();
@@ -303,6 +345,17 @@ protected:
 TEST_F( LobbyListsWideTest, TheLadderShowsAPlayersWinsDrawsAndLossesBesideHisLadder )
 {
     ExpectTheLadderBesideItsList( "lobby_ladder_1920.png" );
+}
+
+class LobbyListsLargestTest : public LobbyListsTest
+{
+protected:
+    CPoint ScreenSize() const override { return CPoint( 2560, 1440 ); }
+};
+
+TEST_F( LobbyListsLargestTest, TheLadderShowsAPlayersWinsDrawsAndLossesBesideHisLadder )
+{
+    ExpectTheLadderBesideItsList( "lobby_ladder_2560.png" );
 }
 
 TEST_F( LobbyListsWideTest, EachListStandsInsideItsWindow )

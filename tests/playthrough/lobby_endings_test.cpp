@@ -6,6 +6,8 @@
 
 #include "lobbyplay.h"
 
+#include <sstream>
+
 // A namespace of its own: the play-throughs are built together.
 namespace lobbyendings
 {
@@ -157,6 +159,33 @@ std::string ReadTheLadder( CGameMachine& Machine, int nRows, const std::string& 
     WaitForStill( Machine, 20 );
     Ladder = Machine.Shot( Step + "_ladder" );
     return netplay::ReadTextIn( Ladder, ROWS_LEFT, ROWS_TOP, ROWS_RIGHT, ROWS_BOTTOM, Step + "_ladder_rows" );
+}
+
+// The last three numbers the ladder's read rows show on the account's line:
+// its games won, drawn and lost, read from their columns (an O read as 0,
+// an l, I or | as 1).
+std::vector<std::string> ResultColumns( const std::string& Ladder, const std::string& Account )
+{
+    std::istringstream Lines( Ladder );
+    std::string Line;
+    while ( std::getline( Lines, Line ) )
+    {
+        const size_t nAt = Line.find( Account );
+        if ( nAt == std::string::npos )
+            continue;
+        std::string Rest = Line.substr( nAt + Account.size() );
+        for ( char& c : Rest )
+            c = ( c == 'O' || c == 'o' ) ? '0' : ( c == 'l' || c == 'I' || c == '|' ) ? '1' : c;
+        std::vector<std::string> Numbers;
+        std::istringstream Words( Rest );
+        std::string Word;
+        while ( Words >> Word )
+            if ( !Word.empty() && Word.find_first_not_of( "0123456789" ) == std::string::npos )
+                Numbers.push_back( Word );
+        if ( Numbers.size() >= 3 )
+            return std::vector<std::string>( Numbers.end() - 3, Numbers.end() );
+    }
+    return {};
 }
 
 class LobbyEndingsTest : public ::testing::Test
@@ -314,7 +343,7 @@ TEST_F( LobbyEndingsTest, TheHostIsKilledTheNextHostQuitsAndTheLadderCountsNothi
 
 // The lobby server is killed and started again while Anna and Bert play:
 // each is told the lobby was lost and that the game goes on; the game finds
-// the lobby again, and when both have settled for a draw and Anna ends the
+// the lobby again, and when both have settled for a draw, which ends the
 // game, the draw reaches the lobby, whose ladder shows it.
 TEST_F( LobbyEndingsTest, TheLobbyRestartsDuringAGameAndItsDrawStillReachesTheLadder )
 {
@@ -355,7 +384,7 @@ TEST_F( LobbyEndingsTest, TheLobbyRestartsDuringAGameAndItsDrawStillReachesTheLa
         EXPECT_TRUE( pMachine->WaitForLog( "The lobby is back: logged in again", 90 ) ) << pMachine->Name();
 
     // Both settle for a draw: the bottom bar's box ticked and its question
-    // answered; then Anna ends the game for both through her game menu.
+    // answered. Once both have, the game ends in a draw by itself.
     for ( CGameMachine* pMachine : Machines )
     {
         WaitForStill( *pMachine, 20 );
@@ -366,7 +395,6 @@ TEST_F( LobbyEndingsTest, TheLobbyRestartsDuringAGameAndItsDrawStillReachesTheLa
         pMachine->Click( "AcceptDrawConfirmDialog", "OKButton", 40, 10 );
         ASSERT_TRUE( pMachine->WaitForChange( Asked, 312, 284, 712, 484, 30 ) ) << pMachine->Name();
     }
-    ASSERT_NO_FATAL_FAILURE( QuitTheGame( Anna, "06" ) );
 
     // The draw reaches the restarted lobby; both screens tell of the draw,
     // and each person goes back to the menu.
@@ -388,7 +416,11 @@ TEST_F( LobbyEndingsTest, TheLobbyRestartsDuringAGameAndItsDrawStillReachesTheLa
     ASSERT_FALSE( HasFatalFailure() );
     const std::string Ladder = ReadTheLadder( Bert, 2, "09" );
     for ( const char* pAccount : { "anna", "bert" } )
+    {
         EXPECT_NE( Ladder.find( pAccount ), std::string::npos ) << pAccount << " in \"" << Ladder << "\"";
+        // The draw in the row's own columns: none won, one drawn, none lost.
+        EXPECT_EQ( ResultColumns( Ladder, pAccount ), ( std::vector<std::string>{ "0", "1", "0" } ) ) << Ladder;
+    }
 
     for ( CGameMachine* pMachine : Machines )
     {

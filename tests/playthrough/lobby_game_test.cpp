@@ -5,8 +5,8 @@
 // a game, bert finds it among the open games and joins; both claim a nation;
 // anna starts, the lobby stores the launch, and both reach the map. Each
 // orders a unit by dragging it and both end the turn through the spring,
-// the fall and the winter. Then both settle for a draw and anna quits, which
-// ends the game for both: the lobby counts the draw for both accounts (their
+// the fall and the winter. Then both settle for a draw, which ends the game
+// for both at once: the lobby counts the draw for both accounts (their
 // profiles are named otherwise); bert's screen tells of the draw, he goes
 // back to the lobby, where the ladder shows the accounts' results and a
 // player's ladder games, the administration its registered users and the
@@ -218,31 +218,24 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     }
 
     // Both settle for a draw: the bottom bar's box ticked and its question
-    // answered, the host last, so that the guest's answer has reached the
-    // host's machine before she ends the game (nothing on her screen shows
-    // it; on a loaded machine it travels for a while).
+    // answered, the host last. Once she has, every person still in the game
+    // accepts a draw, and the game ends in one on both screens by itself:
+    // nobody quits it.
+    xpixels::SShot BertDrawn;
     for ( CGameMachine* pMachine : { &Bert, &Anna } )
     {
         const xpixels::SShot Playing = pMachine->Shot( "13_map" );
         pMachine->Click( "ButtomWindow", "acceptdraw", 10, 10 );
         ASSERT_TRUE( pMachine->WaitForChange( Playing, pMachine->Rect( "AcceptDrawConfirmDialog" ), 30 ) ) << pMachine->Name();
         const xpixels::SShot Asked = pMachine->Shot( "14_accept_a_draw" );
+        if ( pMachine == &Anna )
+        {
+            ASSERT_TRUE( Bert.Grab( BertDrawn ) );
+        }
         pMachine->Click( "AcceptDrawConfirmDialog", "OKButton", 40, 10 );
         ASSERT_TRUE( pMachine->WaitForChange( Asked, pMachine->Rect( "AcceptDrawConfirmDialog" ), 30 ) ) << pMachine->Name();
     }
-    xpixels::SShot BertDrawn;
-    ASSERT_TRUE( Bert.Grab( BertDrawn ) );
-    std::this_thread::sleep_for( std::chrono::seconds( 2 ) );
-    // Anna ends the game for both through her game menu.
-    const xpixels::SShot Drawn = Anna.Shot( "15_draw_accepted" );
-    Anna.Click( "ButtomWindow", "sandboxwindowtogglebutton", 40, 10 );
-    ASSERT_TRUE( Anna.WaitForChange( Drawn, Anna.Rect( "SinglePlayerFloater", 0, 0, 300, 120 ), 30 ) );
-    const xpixels::SShot Menu = Anna.Shot( "16_game_menu" );
-    // The host's menu is the one that can save the game.
-    Anna.Click( "SinglePlayerFloater", "QuitButton", 40, 10 );
-    ASSERT_TRUE( Anna.WaitForChange( Menu, Anna.Rect( "QuitGameConfirmDialog" ), 30 ) );
-    Anna.Shot( "17_quit" );
-    Anna.Click( "QuitGameConfirmDialog", "OKButton", 40, 10 );
+    Anna.Shot( "15_draw_accepted" );
 
     // The lobby counts the draw for both accounts (their players carry the
     // profiles' names).

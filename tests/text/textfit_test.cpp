@@ -471,7 +471,8 @@ TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
     const char* const GAME = "mapscreen\\mapcontroller.cpp";
     for ( const char* pLost : { "Player $Name:%s$ dropped. Select Action!", "Player $Name:%s$ lost. Waiting for host to take action." } )
         for ( const char* pBefore : { "", "The host has left the game. This machine hosts it from now on.",
-                                      "The host has left the game. Another machine hosts it from now on." } )
+                                      "The host has left the game. Another machine hosts it from now on.",
+                                      "The host has left the game. $Name:%s$ hosts it from now on." } )
         {
             TTranslations Text = RowOf( Table, GAME, pLost );
             if ( *pBefore )
