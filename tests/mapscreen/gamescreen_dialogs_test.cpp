@@ -656,12 +656,19 @@ TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
     EXPECT_FALSE( pGermany->IsHighlighted() );
 }
 
-// Esc closes what is open on top, and with nothing open it opens the game
-// menu; the waiting window goes once every nation is ready and the
+// Enter presses the opening briefing's Continue; Esc closes what is open on
+// top, and with nothing open it opens the game menu; the waiting window goes once every nation is ready and the
 // playback starts.
 TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlayback )
 {
     StartScreen( GAME_WORLD_LOCAL );
+    Frame();
+    // Enter presses the opening briefing's Continue.
+    ASSERT_TRUE( _pScreen->GetMatch()->GetBriefing().IsShown() );
+    _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_RETURN );
+    Frame();
+    Frame();
+    EXPECT_FALSE( _pScreen->GetMatch()->GetBriefing().IsShown() ) << "Enter left the briefing open";
     CloseOpeningBriefing();
     auto Escape = [&] {
         _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_ESCAPE );

@@ -170,7 +170,7 @@ protected:
         ASSERT_TRUE( RunUntil( [&] {
             if ( pGame->GetBriefing().IsShown() )
                 if ( CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetBriefing() ) )
-                    PressIn( pWindow, "QuitButton" );
+                    PressIn( pWindow, "ContinueButton" );
             if ( CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog(); pYear && pYear->IsShown() )
                 PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
             CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog();

@@ -294,7 +294,7 @@ TEST_F( LanguagePlayThrough, FrenchGameScreenOrdersWarningAndYearInReview )
                    Match* pGame = Screen()->GetMatch();
                    if ( pGame->GetBriefing().IsShown() )
                        if ( CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetBriefing() ) )
-                           PressIn( pWindow, "QuitButton" );
+                           PressIn( pWindow, "ContinueButton" );
                    if ( CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog(); pYear && pYear->IsShown() )
                        PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
                    Read( "game_screen", "textboxtype", { "Menu", "Orders", "End turn" } );
