@@ -64,9 +64,11 @@ TEST( Tooltips, TheGameScreensTicksFlagsClockAndRowsHaveTooltips )
     }
     for ( const std::string& Name : Wanted )
     {
+        // The first of the name: the bar's own flag, not the waiting
+        // window's of the same name.
         const TBlock* pFound = nullptr;
         for ( const TBlock* pControl : Controls )
-            if ( pControl->Get( "name" ) == Name )
+            if ( !pFound && pControl->Get( "name" ) == Name )
                 pFound = pControl;
         ASSERT_NE( pFound, nullptr ) << Name;
         EXPECT_EQ( pFound->Get( "tooltip" ), "TooltipTextBox" ) << Name << " has no tooltip";
