@@ -407,9 +407,10 @@ TEST_F( FirstMeetingTest, ALoadedGameGivesThePersonItsNationAndShowsItsSeason )
                    MoveTo( 5, 5 );
                    Frames( 2 );
                    const xpixels::SShot Rows = Shot( "firstmeeting_31a_saved_players" );
-                   const SRect Name = RectOf( pAustria->GetNameBox()->GetSprite() );
-                   const screenreader::SJudgement Player = screenreader::Check( screenreader::ReaderFor( 1 ), Rows,
-                                                                                { Name.x0, Name.y0, Name.x1, Name.y1 }, "Castlereagh", "Castlereagh" );
+                   // The player's name is written on the row's button, light on its face.
+                   const SRect Name = RectOf( pAustria->GetButton()->GetSprite() );
+                   const screenreader::SJudgement Player = screenreader::Check(
+                       screenreader::ReaderFor( 1 ), Rows, { Name.x0, Name.y0, Name.x1, Name.y1 }, "Castlereagh", "Castlereagh", 0xF0E6C8 );
                    EXPECT_EQ( Player.eVerdict, EVerdict::WHOLE ) << "Austria's row reads \"" << Player.Read << "\"";
                    MoveTo( 5, 5 );
                    Frames( 2 );
@@ -482,7 +483,7 @@ TEST_F( FirstMeetingTest, WithNoSavedGameTheLoadWindowSaysSoAndItsLoadButtonIsGr
                    const SRect At = RectOf( pLine->GetSprite() );
                    const std::string Expected = "There are no saved games yet.";
                    const screenreader::SJudgement Read =
-                       screenreader::Check( screenreader::ReaderFor( 1 ), Empty, { At.x0, At.y0, At.x1, At.y1 }, Expected, Expected );
+                       screenreader::Check( screenreader::ReaderFor( 1 ), Empty, { At.x0, At.y0, At.x1, At.y1 }, Expected, Expected, 0x1E1E1E );
                    EXPECT_EQ( Read.eVerdict, EVerdict::WHOLE ) << "the line read \"" << Read.Read << "\": " << Read.Why;
                    EXPECT_EQ( pLoad->GetButton( CString( "LoadButton" ) )->GetState(), CButton::STATE_DISABLED )
                        << "Load is live with nothing to load";
