@@ -211,7 +211,7 @@ inline void CloseWhatIsOpen( CClientApplication& Application )
     if ( !pMatch || !pPanels )
         return;
     if ( pMatch->GetBriefing().IsShown() && pPanels->GetBriefingWindows() )
-        PressIn( Application, pPanels->GetBriefingWindows()->GetWindow( pMatch->GetBriefing() ), "QuitButton" );
+        PressIn( Application, pPanels->GetBriefingWindows()->GetWindow( pMatch->GetBriefing() ), "ContinueButton" );
     if ( CEndOfYearDialog* pYear = pPanels->GetEndOfYearDialog(); pYear && pYear->IsShown() )
         PressIn( Application, pYear->GetWindow(), "OkEndOfYearDialogButton" );
 }

@@ -33,7 +33,7 @@ const char* const CANCEL_BUTTONS[] = { "CancelButton", "CloseButton", "WinCloseB
 const char* const CONFIRM_BUTTONS[] = { "OKButton",      "OK_Button",     "SaveButton",
                                         "ApplyButton",   "StartButton",   "StartGameButton",
                                         "MustRestart_OK_Button", "WriteFailed_OK_Button", "OkEndOfYearDialogButton",
-                                        "OKPreferencesButton" };
+                                        "OKPreferencesButton", "ContinueButton" };
 
 // Whether a button can be pressed now: up and enabled.
 bool IsPressable( CButton* pButton )

@@ -345,7 +345,7 @@ namespace
 {
 CInternationalizedText UnitKind( const TLocation* pAt )
 {
-    return Localise( pAt && pAt->IsFleetLocation() ? "Navy" : "Army" );
+    return Localise( pAt && pAt->IsFleetLocation() ? "Fleet" : "Army" );
 }
 }
 

@@ -98,6 +98,7 @@ void CHostGameLoadView::OnLoadButton()
         _pFileList->AddItem( new CSavedGameOption( Name, SavedGameName( Name ), SavedGameDetail( pSaved.get(), CString(), Path ),
                                                    Context.pGui, _pFileList ) );
     }
+    ShowWhetherThereAreSaves( _Window.Get(), Context.pGui, !Names.empty() );
     _pFileList->Show();
 }
 

@@ -6,9 +6,11 @@
 
 #include "adjudication/match.h"
 #include "gamemodel/palandrytime.h"
+#include "gui/buttonstandard.h"
 #include "gui/checkbox.h"
 #include "gui/gui.h"
 #include "gui/textbox.h"
+#include "gui/window.h"
 
 namespace
 {
@@ -50,6 +52,30 @@ CString SavedGameDetail( const Match* pSaved, const CString& Nation, const std::
             Add( CString( Text ) );
     }
     return Detail;
+}
+
+void ShowWhetherThereAreSaves( CWindow* pWindow, CGui* pGui, bool bAny )
+{
+    if ( !pWindow )
+        return;
+    if ( CTextBox* pLine = pWindow->GetTextBox( CString( "NoSavesText" ) ) )
+    {
+        if ( bAny )
+            pLine->Hide();
+        else
+            pLine->Show();
+    }
+    auto* pLoad = dynamic_cast<CButtonStandard*>( pWindow->GetButton( CString( "LoadButton" ) ) );
+    if ( !pLoad )
+        return;
+    if ( bAny )
+    {
+        pLoad->Enable();
+        return;
+    }
+    pLoad->Disable();
+    if ( pGui )
+        pLoad->SetDisabledTooltipText( pGui->Localise( "savedgameoption", CString( "There is no saved game to load." ) ) );
 }
 
 CSavedGameOption::CSavedGameOption( const CString& FileName, const CString& Name, const CString& Detail, CGui* pGui,

@@ -11,6 +11,7 @@
 #include "gameentry/gameentryoption.h"
 
 class CTextBox;
+class CWindow;
 class Match;
 
 // A saved game's name: the file's without ".txt".
@@ -19,6 +20,10 @@ CString SavedGameName( const CString& FileName );
 // and year the saved game stands at (when it reads) and the day and time
 // the file was written, each part after a comma.
 CString SavedGameDetail( const Match* pSaved, const CString& Nation, const std::string& Path );
+// A load window with no saved game in its list says so on its own line,
+// and its Load button is greyed (its tooltip tells why); with saves the
+// line goes and the button is live.
+void ShowWhetherThereAreSaves( CWindow* pWindow, CGui* pGui, bool bAny );
 
 class CSavedGameOption : public CGameEntryCheckboxOption
 {

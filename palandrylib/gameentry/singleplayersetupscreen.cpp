@@ -430,6 +430,7 @@ void CSinglePlayerSetupScreen::OnOpenLoadWindow()
     if ( CSystemConfig* pConfig = GetSystemConfig() )
         for ( const CString& Name : pConfig->FindFiles( CString( "saves" ) ) )
             _pFileList->AddItem( new CSavedGameOption( Name, SavedGameName( Name ), SaveDetail( Name ), _Menu.GetGui(), _pFileList ) );
+    ShowWhetherThereAreSaves( _pLoadWindow, _Menu.GetGui(), !_pFileList->GetItems().empty() );
 }
 
 CString CSinglePlayerSetupScreen::SaveDetail( const CString& FileName ) const
@@ -469,6 +470,31 @@ void CSinglePlayerSetupScreen::OnLoadSavedGame()
     ClearFileList();
     HideLoadWindow();
     TakeSavedNation();
+    TakeSavedComputerPlayers();
+}
+
+void CSinglePlayerSetupScreen::TakeSavedComputerPlayers()
+{
+    if ( !_pMatch || !_pNationList )
+        return;
+    const TNation* pMine = SavedNation( *_pMatch );
+    TPlayerRepository& Players = _Menu.GetPlayerRepository();
+    for ( const TParticipant* pParticipant : _pMatch->GetParticipants() )
+    {
+        const TNation* pNation = pParticipant ? pParticipant->GetNation() : nullptr;
+        const TPlayer* pSaved = pParticipant ? pParticipant->GetPlayer() : nullptr;
+        if ( !pNation || !pSaved || ( pMine && pNation->GetName() == pMine->GetName() ) )
+            continue;
+        TPlayer* pComputer = Players.FindPlayer( pSaved->GetName() );
+        if ( pComputer == TPlayer::Null() || !pComputer || pComputer->GetType() != PLAYERTYPE_COMPUTER )
+            continue;
+        // Posted after the person's own choice, so that a nation the person
+        // leaves for the saved one goes to its saved player too.
+        for ( CAvatarSelectionOption* pRow : _pNationList->GetAvatarRows() )
+            if ( pRow->GetNation() && pRow->GetNation()->GetName() == pNation->GetName() && pRow->GetPlayer() != pComputer )
+                _pSession->PostOrder( new CSelectPlayerCommand( _pSetupUsers.get(), pComputer, pRow->GetNation()->GetNumericId(),
+                                                                _pSession->GetName() ) );
+    }
 }
 
 void CSinglePlayerSetupScreen::TakeSavedNation()

@@ -62,6 +62,9 @@ public:
     void OnPlayerNotSelectedOk();
     // After a load: the person takes the nation the save was played with.
     void TakeSavedNation();
+    // After a load: every other nation goes to the computer player that
+    // played it in the save (when that player is known here).
+    void TakeSavedComputerPlayers();
 
     // The second line of a saved game's row: the nation played, the season
     // and year and when it was saved.

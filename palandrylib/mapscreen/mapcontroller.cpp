@@ -37,6 +37,7 @@
 #include "markers/markercontroller.h"
 #include "markers/resolutiondirector.h"
 #include "network/session.h"
+#include "panels/endofyeardialog.h"
 #include "panels/ingamepanels.h"
 #include "panels/tutorial.h"
 #include "system/clock.h"
@@ -230,6 +231,10 @@ void CMapController::Update()
         _pMarkers->Update();
         if ( _pMarkers->GetOrderList() != pRowsBefore )
             _pViews->pGameMenu->RaiseOpenMenus();
+        // The year's review covers the rows' place (its rank column at
+        // 1024x768): they make way while it is open.
+        const CEndOfYearDialog* pReview = _pPanels ? _pPanels->GetEndOfYearDialog() : nullptr;
+        _pMarkers->SetOrderRowsHidden( pReview && pReview->IsShown() );
     }
     if ( _pPanels )
     {

@@ -1,20 +1,35 @@
 #include "mapscreen/savefileoption.h"
 
+#include <string>
+#include <utility>
+
 #include "gui/buttonstandard.h"
 #include "gui/gui.h"
 #include "gui/textbox.h"
 
-CSaveFileOption::CSaveFileOption( CGui* pGui, const CString& Name, std::function<void( const CString& )> OnChosen )
-    : _Name( Name ), _OnChosen( std::move( OnChosen ) )
+namespace
+{
+const char* const NAME_TYPE = "SaveListEntryText";
+const char* const DETAIL_TYPE = "SaveListEntryDetail";
+} // namespace
+
+CSaveFileOption::CSaveFileOption( CGui* pGui, const CString& Name, const CString& Detail,
+                                  std::function<void( const CString& )> OnChosen )
+    : _Name( Name ), _OnChosen( std::move( OnChosen ) ), _pGui( pGui )
 {
     if ( !pGui )
         return;
     _pButton.Reset( pGui->CreateButton( CString( "SaveListEntry" ) ) );
     if ( CButtonStandard* pButton = _pButton.Get() )
         pButton->AddListener( this );
-    _pText.Reset( pGui->CreateTextBox( CString( "SaveListEntryText" ) ) );
+    // The name as it is saved again: the part before the first ".".
+    const std::string Text( Name.GetCharPtr() );
+    _pText.Reset( pGui->CreateTextBox( CString( NAME_TYPE ) ) );
     if ( CTextBox* pText = _pText.Get() )
-        pText->SetText( Name );
+        pText->SetText( CString( Text.substr( 0, Text.find( '.' ) ).c_str() ) );
+    _pDetail.Reset( pGui->CreateTextBox( CString( DETAIL_TYPE ) ) );
+    if ( CTextBox* pDetail = _pDetail.Get() )
+        pDetail->SetText( Detail );
 }
 
 CSaveFileOption::~CSaveFileOption()
@@ -24,8 +39,9 @@ CSaveFileOption::~CSaveFileOption()
         pButton->RemoveListener( this );
         pButton->Close();
     }
-    if ( CTextBox* pText = _pText.Get() )
-        pText->Close();
+    for ( CTextBox* pText : { _pText.Get(), _pDetail.Get() } )
+        if ( pText )
+            pText->Close();
 }
 
 void CSaveFileOption::OnClick()
@@ -41,24 +57,34 @@ void CSaveFileOption::SetPosition( CPoint16 Position )
     _Position = Position;
     if ( CButtonStandard* pButton = _pButton.Get() )
         pButton->SetPosition( CShortPair( Position.x, Position.y ) );
-    if ( CTextBox* pText = _pText.Get() )
-        pText->SetPosition( CShortPair( int16_t( Position.x + 6 ), int16_t( Position.y + 4 ) ) );
+    // The lines stand where their types place them on the row's face.
+    for ( const auto& [pText, pType] : { std::pair<CTextBox*, const char*>( _pText.Get(), NAME_TYPE ),
+                                         std::pair<CTextBox*, const char*>( _pDetail.Get(), DETAIL_TYPE ) } )
+    {
+        CTextBoxType* pBoxType = _pGui ? _pGui->GetTypeOf<CTextBoxType>( CString( pType ) ) : nullptr;
+        if ( !pText || !pBoxType )
+            continue;
+        const CPoint Offset = pBoxType->GetPosition();
+        pText->SetPosition( CShortPair( int16_t( Position.x + Offset.x ), int16_t( Position.y + Offset.y ) ) );
+    }
 }
 
 void CSaveFileOption::SetPriority( float fPriority )
 {
     if ( CButtonStandard* pButton = _pButton.Get() )
         pButton->SetPriority( fPriority );
-    if ( CTextBox* pText = _pText.Get() )
-        pText->SetPriority( fPriority );
+    for ( CTextBox* pText : { _pText.Get(), _pDetail.Get() } )
+        if ( pText )
+            pText->SetPriority( fPriority );
 }
 
 void CSaveFileOption::Close()
 {
     if ( CButtonStandard* pButton = _pButton.Get() )
         pButton->Close();
-    if ( CTextBox* pText = _pText.Get() )
-        pText->Close();
+    for ( CTextBox* pText : { _pText.Get(), _pDetail.Get() } )
+        if ( pText )
+            pText->Close();
 }
 
 CPoint16 CSaveFileOption::GetSize() const
@@ -75,22 +101,25 @@ void CSaveFileOption::Show()
 {
     if ( CButtonStandard* pButton = _pButton.Get() )
         pButton->Show();
-    if ( CTextBox* pText = _pText.Get() )
-        pText->Show();
+    for ( CTextBox* pText : { _pText.Get(), _pDetail.Get() } )
+        if ( pText )
+            pText->Show();
 }
 
 void CSaveFileOption::Hide()
 {
     if ( CButtonStandard* pButton = _pButton.Get() )
         pButton->Hide();
-    if ( CTextBox* pText = _pText.Get() )
-        pText->Hide();
+    for ( CTextBox* pText : { _pText.Get(), _pDetail.Get() } )
+        if ( pText )
+            pText->Hide();
 }
 
 void CSaveFileOption::SetLayer( CGraphicalObjectInterface* pLayer )
 {
     if ( CButtonStandard* pButton = _pButton.Get() )
         pButton->SetLayer( pLayer );
-    if ( CTextBox* pText = _pText.Get() )
-        pText->SetLayer( pLayer );
+    for ( CTextBox* pText : { _pText.Get(), _pDetail.Get() } )
+        if ( pText )
+            pText->SetLayer( pLayer );
 }

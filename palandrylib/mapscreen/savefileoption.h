@@ -1,8 +1,8 @@
 #ifndef PALANDRY_MAPSCREEN_SAVEFILEOPTION_H
 #define PALANDRY_MAPSCREEN_SAVEFILEOPTION_H
 
-// One saved game in the save window's list: a button with the save's name
-// over it. Clicking it hands the name to the row's owner (the save window
+// One saved game in the save window's list: a face of two lines, the save's
+// name (without ".txt") above and when it was saved below. Clicking it hands the name to the row's owner (the save window
 // puts it into its edit box, so that saving again replaces that game). The
 // widgets belong to the GUI manager; the row closes them when it goes.
 
@@ -20,13 +20,15 @@ class CTextBox;
 class CSaveFileOption : public CListOption, public CListOptionInterface, private CButtonListener
 {
 public:
-    CSaveFileOption( CGui* pGui, const CString& Name, std::function<void( const CString& )> OnChosen );
+    CSaveFileOption( CGui* pGui, const CString& Name, const CString& Detail, std::function<void( const CString& )> OnChosen );
     ~CSaveFileOption() override;
     CSaveFileOption( const CSaveFileOption& ) = delete;
     CSaveFileOption& operator=( const CSaveFileOption& ) = delete;
 
     const CString& GetText() const { return _Name; }
     CButtonStandard* GetButton() const { return _pButton.Get(); }
+    CTextBox* GetNameBox() const { return _pText.Get(); }
+    CTextBox* GetDetailBox() const { return _pDetail.Get(); }
 
     void SetPosition( CPoint16 Position ) override;
     void SetPriority( float fPriority ) override;
@@ -45,7 +47,9 @@ private:
     CString _Name;
     std::function<void( const CString& )> _OnChosen;
     CWidgetRef<CButtonStandard> _pButton;
+    CGui* _pGui = nullptr;
     CWidgetRef<CTextBox> _pText;
+    CWidgetRef<CTextBox> _pDetail;
     CPoint16 _Position;
 };
 

@@ -16,6 +16,7 @@
 #include "foundation/writer.h"
 #include "gamecommands/multiplayerconfiguration.h"
 #include "gamecommands/playerlosthandler.h"
+#include "gameentry/savedgameoption.h"
 #include "gamemodel/gamemodeltext.h"
 #include "gameworld/gameworld.h"
 #include "gui/button.h"
@@ -198,8 +199,10 @@ void CSavingView::FillSaveList()
         if ( Entry.is_regular_file( Error ) )
             Names.push_back( Entry.path().filename().string() );
     std::sort( Names.begin(), Names.end() );
+    // Each row says when its game was saved.
     for ( const std::string& Name : Names )
         _pSaveList->AddItem( new CSaveFileOption( _pGui, CString( Name.c_str() ),
+                                                  SavedGameDetail( nullptr, CString(), std::string( SAVE_FOLDER ) + "/" + Name ),
                                                   [this]( const CString& Chosen ) { ChooseSaveFile( Chosen ); } ) );
     _pSaveList->Show();
     _pSaveList->AttachToLayer();

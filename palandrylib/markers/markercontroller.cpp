@@ -343,7 +343,24 @@ void CMarkerController::RebuildOrderRows()
         for ( CCurrentOrderOption* pRow : MakeUnitlessOrderRows( _pGui, _pGraphics, Truth, Orders, pNation ) )
             pList->AddItem( pRow );
     }
-    pList->Show();
+    if ( _bOrderRowsHidden )
+        pList->Hide();
+    else
+        pList->Show();
+}
+
+void CMarkerController::SetOrderRowsHidden( bool bHidden )
+{
+    if ( bHidden == _bOrderRowsHidden )
+        return;
+    _bOrderRowsHidden = bHidden;
+    if ( CListBox<CCurrentOrderOption>* pList = _OrderList.Get() )
+    {
+        if ( bHidden )
+            pList->Hide();
+        else
+            pList->Show();
+    }
 }
 
 bool CMarkerController::IsPlaying() const

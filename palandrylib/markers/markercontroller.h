@@ -105,6 +105,10 @@ public:
     // none plays here): a row per unit, its order's row when it has one.
     void RebuildOrderRows();
     CListBox<CCurrentOrderOption>* GetOrderList() const { return _OrderList.Get(); }
+    // While a window stands where the rows are (the year's review), the
+    // rows make way: hidden, and rows made anew stay hidden until it goes.
+    void SetOrderRowsHidden( bool bHidden );
+    bool AreOrderRowsHidden() const { return _bOrderRowsHidden; }
 
     // A marker made for an expression in a context and handed to the GUI.
     CMapMarker* AddMarker( const CExpression& Expression, const CDimension& Context );
@@ -159,6 +163,7 @@ private:
     std::vector<CWidgetRef<CNationFlagMarker>> _FlagMarkers;
     CWidgetRef<CListBox<CCurrentOrderOption>> _OrderList;
     bool _bBoardChanged = true;
+    bool _bOrderRowsHidden = false;
     std::unique_ptr<CResolutionDirector> _pPlayback;
     double _fPlaybackStart = 0.0;
 };

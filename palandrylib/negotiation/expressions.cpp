@@ -904,7 +904,7 @@ TProvince* CBuildExpression::GetUnitProvince() const
 
 CInternationalizedText CBuildExpression::GetTitle( const CDimension& /*Context*/ ) const
 {
-    return Localise( OrNull( _Unit.GetLocation() )->IsFleetLocation() ? "BUILD NAVY" : "BUILD ARMY" );
+    return Localise( OrNull( _Unit.GetLocation() )->IsFleetLocation() ? "BUILD FLEET" : "BUILD ARMY" );
 }
 
 CInternationalizedText CBuildExpression::GetSubtitle( const CDimension& /*Context*/ ) const
@@ -919,9 +919,9 @@ CString CBuildExpression::GetIconName() const
 
 CInternationalizedText CBuildExpression::GetExplanation( const CDimension& /*Context*/ ) const
 {
-    const bool bNavy = OrNull( _Unit.GetLocation() )->IsFleetLocation();
+    const bool bFleet = OrNull( _Unit.GetLocation() )->IsFleetLocation();
     return LocaliseWith( "This will order the construction of a $type$ at $position$.",
-                         { { "type", Localise( bNavy ? "navy" : "army" ) },
+                         { { "type", Localise( bFleet ? "fleet" : "army" ) },
                            { "position", LocationText( _Unit.GetLocation() ) } } );
 }
 

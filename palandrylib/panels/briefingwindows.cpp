@@ -31,7 +31,7 @@ CBriefingWindows::~CBriefingWindows()
         const_cast<CBriefing*>( pBriefing )->ForgetScene( this );
         if ( CFixedWindow* pWindow = Entry.Window.Get() )
         {
-            if ( CButton* pButton = pWindow->GetButton( CString( "QuitButton" ) ) )
+            if ( CButton* pButton = pWindow->GetButton( CString( "ContinueButton" ) ) )
                 pButton->RemoveListener( Entry.pCloser.get() );
             pWindow->Hide();
             pWindow->Close();
@@ -49,11 +49,11 @@ bool CBriefingWindows::OpenBriefing( CBriefing& Briefing )
     SOpen Entry;
     Entry.Window.Reset( pWindow );
     Entry.pCloser = std::make_unique<CCloser>( &Briefing );
-    if ( CButton* pButton = pWindow->GetButton( CString( "QuitButton" ) ) )
+    if ( CButton* pButton = pWindow->GetButton( CString( "ContinueButton" ) ) )
         pButton->AddListener( Entry.pCloser.get() );
     // A labelled button shows its caption in the text box beside it.
     if ( !Briefing.GetButton().IsEmpty() )
-        if ( CTextBox* pLabel = pWindow->GetTextBox( CString( "QuitButtonLabel" ) ) )
+        if ( CTextBox* pLabel = pWindow->GetTextBox( CString( "ContinueButtonLabel" ) ) )
             pLabel->SetText( CString( "briefing" ).Localise( Briefing.GetButton() ) );
     pWindow->Show();
     // The band at the top carries the briefing's name.
@@ -75,7 +75,7 @@ void CBriefingWindows::CloseBriefing( CBriefing& Briefing )
     Entry.pCloser->Forget();
     if ( CFixedWindow* pWindow = Entry.Window.Get() )
     {
-        if ( CButton* pButton = pWindow->GetButton( CString( "QuitButton" ) ) )
+        if ( CButton* pButton = pWindow->GetButton( CString( "ContinueButton" ) ) )
             pButton->RemoveListener( Entry.pCloser.get() );
         pWindow->Hide();
         pWindow->Close();

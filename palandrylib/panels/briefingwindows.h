@@ -3,7 +3,7 @@
 
 // CBriefingWindows: the windows of the briefings a screen shows. A shown
 // briefing gets a fixed window of its type with its text in "Text", its
-// caption on "QuitButton" and that button wired to close it. When the
+// caption on "ContinueButton" and that button wired to close it. When the
 // screen goes, every briefing still open forgets its window quietly.
 
 #include <map>

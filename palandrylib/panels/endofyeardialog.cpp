@@ -1,8 +1,11 @@
 #include "panels/endofyeardialog.h"
 
+#include <tuple>
+
 #include "adjudication/match.h"
 #include "foundation/log.h"
 #include "gameworld/gameworld.h"
+#include "gui/buttonstandard.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
 #include "gui/listboxtype.h"
@@ -94,6 +97,7 @@ void CEndOfYearDialog::Fill()
     if ( CFixedWindow* pWindow = _pWindow.Get() )
         if ( CTextBox* pYear = pWindow->GetTextBox( CString( "EndOfYearDialogYear" ) ) )
             pYear->SetText( GetYearText() );
+    UpdateArrows();
     CYearRecord* pRecord = _pYearRecords ? FindYearRecord( *_pYearRecords, _nYear ) : nullptr;
     if ( !pRecord )
         return;
@@ -115,6 +119,30 @@ void CEndOfYearDialog::AddEntry( CEndOfYearDialogEntry* pEntry )
         delete pEntry;
 }
 
+void CEndOfYearDialog::UpdateArrows()
+{
+    CFixedWindow* pWindow = _pWindow.Get();
+    if ( !pWindow )
+        return;
+    // An arrow with no year to turn to is greyed, and its tooltip says why.
+    const std::tuple<const char*, int, const char*> Arrows[] = {
+        { "PreviousEndOfYearDialogButton", _nYear - 1, "There is no year before this one." },
+        { "NextEndOfYearDialogButton", _nYear + 1, "There is no later year yet." } };
+    for ( const auto& [ pName, nYear, pWhy ] : Arrows )
+    {
+        auto* pArrow = dynamic_cast<CButtonStandard*>( pWindow->GetButton( CString( pName ) ) );
+        if ( !pArrow )
+            continue;
+        if ( _pYearRecords && nYear >= 0 && FindYearRecord( *_pYearRecords, nYear ) )
+            pArrow->Enable();
+        else
+        {
+            pArrow->Disable();
+            pArrow->SetDisabledTooltipText( _pGui->Localise( "endofyeardialog", CString( pWhy ) ) );
+        }
+    }
+}
+
 void CEndOfYearDialog::OnNext()
 {
     if ( _pYearRecords && FindYearRecord( *_pYearRecords, _nYear + 1 ) )
@@ -126,7 +154,7 @@ void CEndOfYearDialog::OnNext()
 
 void CEndOfYearDialog::OnPrevious()
 {
-    if ( _nYear > 0 )
+    if ( _nYear > 0 && _pYearRecords && FindYearRecord( *_pYearRecords, _nYear - 1 ) )
     {
         --_nYear;
         Fill();

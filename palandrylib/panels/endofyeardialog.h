@@ -50,6 +50,9 @@ public:
     CString GetYearText() const;
 
 private:
+    // Each arrow live only when there is a year to turn to.
+    void UpdateArrows();
+
     class CButtonHandler : public CButtonListener
     {
     public:

@@ -1,5 +1,8 @@
 #include "panels/endofyeardialogentry.h"
 
+#include <algorithm>
+#include <string>
+
 #include "foundation/log.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
@@ -29,11 +32,12 @@ CString CEndOfYearDialogEntry::FormatGrowth( int nGrowth )
     return nGrowth >= 1 ? CString( "+" ) + CString( nGrowth ) : CString( nGrowth );
 }
 
-int CEndOfYearDialogEntry::FlagStep( int nFlags, int nSpacing, int nFlagWidth )
+int CEndOfYearDialogEntry::FlagStep( int nFlags, int nGap, int nFlagWidth, int nColumn )
 {
-    if ( nFlags <= 5 )
-        return nSpacing;
-    return nSpacing - ( ( nFlags - 5 ) * nFlagWidth + nSpacing ) / nFlags;
+    const int nLoose = nFlagWidth + nGap;
+    if ( nFlags <= 1 || ( nFlags - 1 ) * nLoose + nFlagWidth <= nColumn )
+        return nLoose;
+    return std::max( 1, ( nColumn - nFlagWidth ) / ( nFlags - 1 ) );
 }
 
 CEndOfYearDialogEntry::CEndOfYearDialogEntry( CGui* pGui, CGraphics* pGraphics, const CNationYearRecord& Record )
@@ -58,7 +62,7 @@ CEndOfYearDialogEntry::CEndOfYearDialogEntry( CGui* pGui, CGraphics* pGraphics, 
         return CWidgetRef<CTextBox>( pBox );
     };
     _pRank = Text( "EndOfTheYearRank", CString( Record.GetRank() ) );
-    _pFlag.Reset( pGui->CreateButton( Record.GetFlagName() ) );
+    _pFlag.Reset( NamedFlag( Record.GetFlagName() ) );
     _pArmies = Text( "NumberOfArmyUnits", CString( Record.GetArmies() ) );
     _pFleets = Text( "NumberOfNavalUnits", CString( Record.GetFleets() ) );
     _pSupplyCenters = Text( "NumberOfSupplyCenters", CString( Record.GetSupplyCenters() ) );
@@ -66,10 +70,22 @@ CEndOfYearDialogEntry::CEndOfYearDialogEntry( CGui* pGui, CGraphics* pGraphics, 
     _pFleetGrowth = Text( "NumberOfNavalUnitsGrowth", FormatGrowth( Record.GetFleetGrowth() ) );
     _pSupplyCenterGrowth = Text( "NumberOfSupplyCentersGrowth", FormatGrowth( Record.GetSupplyCenterGrowth() ) );
     for ( const CString& Name : Record.GetAttacks() )
-        _AttackButtons.emplace_back( pGui->CreateButton( Name ) );
+        _AttackButtons.emplace_back( NamedFlag( Name ) );
     for ( const CString& Name : Record.GetSupports() )
-        _SupportButtons.emplace_back( pGui->CreateButton( Name ) );
+        _SupportButtons.emplace_back( NamedFlag( Name ) );
     Hide();
+}
+
+// A small flag of the attacked or supported lists, whose tooltip names its
+// nation ("EndOfYearFlagAustria": Austria).
+CButtonStandard* CEndOfYearDialogEntry::NamedFlag( const CString& Name ) const
+{
+    CButtonStandard* pFlag = _pGui ? _pGui->CreateButton( Name ) : nullptr;
+    const std::string Text = Name.GetCharPtr();
+    const std::string Prefix = "EndOfYearFlag";
+    if ( pFlag && Text.compare( 0, Prefix.size(), Prefix ) == 0 )
+        pFlag->SetTooltipText( _pGui->Localise( "gamemodel\\nation.cpp", CString( Text.substr( Prefix.size() ).c_str() ) ) );
+    return pFlag;
 }
 
 CEndOfYearDialogEntry::~CEndOfYearDialogEntry()
@@ -111,11 +127,12 @@ std::vector<CString> CEndOfYearDialogEntry::GetTexts() const
 void CEndOfYearDialogEntry::PlaceFlagButtons( std::vector<CWidgetRef<CButtonStandard>>& Buttons, CPoint16 Row,
                                               const CString& Start )
 {
-    const int nSpacing = LayoutPoint( _pGui, "EndOfYearDialogAttacksSpacing" ).x;
+    const int nGap = LayoutPoint( _pGui, "EndOfYearDialogAttacksSpacing" ).x;
+    const int nColumn = LayoutPoint( _pGui, "EndOfYearDialogFlagsWidth" ).x;
     int nWidth = 0;
     if ( !Buttons.empty() && Buttons.front().Get() )
         nWidth = Buttons.front()->GetSpriteSize().GetFirst();
-    const int nStep = FlagStep( int( Buttons.size() ), nSpacing, nWidth );
+    const int nStep = FlagStep( int( Buttons.size() ), nGap, nWidth, nColumn );
     const CPoint First = LayoutPoint( _pGui, Start.GetCharPtr() );
     int i = 0;
     for ( auto& Button : Buttons )

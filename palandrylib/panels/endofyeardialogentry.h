@@ -28,8 +28,10 @@ public:
 
     // A change as the row writes it: "+" before a gain, plain otherwise.
     static CString FormatGrowth( int nGrowth );
-    // The distance between the small flags of one list.
-    static int FlagStep( int nFlags, int nSpacing, int nFlagWidth );
+    // The distance between the flags of one list: side by side with the gap
+    // between them while they fit the column, else drawn closer so that
+    // they still end inside it.
+    static int FlagStep( int nFlags, int nGap, int nFlagWidth, int nColumn );
 
     void SetPosition( CPoint16 Position ) override;
     void SetPriority( float fPriority ) override;
@@ -53,6 +55,7 @@ public:
     const std::vector<CWidgetRef<CButtonStandard>>& GetSupportButtons() const { return _SupportButtons; }
 
 private:
+    CButtonStandard* NamedFlag( const CString& Name ) const;
     std::vector<CTextBox*> TextBoxes() const;
     void PlaceFlagButtons( std::vector<CWidgetRef<CButtonStandard>>& Buttons, CPoint16 Row, const CString& Start );
     template <class F>

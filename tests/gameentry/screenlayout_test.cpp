@@ -383,7 +383,7 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                    if ( pGame->GetMatch()->GetBriefing().IsShown() )
                    {
                        Click( pGame->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetMatch()->GetBriefing() ),
-                              "QuitButton" );
+                              "ContinueButton" );
                        Frames( 2 );
                    }
                    // Every nation's avatar at once, as when the player

@@ -135,7 +135,7 @@ TEST_F( TutorialSetupTest, TheMenuListsTheLessonsAndTheFirstIsPlayedAsItsNation 
                    Shot( "tutorial_02_first_lesson" );
                    CFixedWindow* pBox = pGame->GetPanels()->GetBriefingWindows()->GetWindow( First );
                    ASSERT_NE( pBox, nullptr );
-                   Click( pBox, "QuitButton" );
+                   Click( pBox, "ContinueButton" );
                    EXPECT_TRUE( RunUntil( [&] { return pPage->GetHelpBoxes()[1]->IsShown(); }, 20 ) );
                    EXPECT_FALSE( First.IsShown() );
                    PlatformInjectClose( Window() );

@@ -70,7 +70,7 @@ protected:
         if ( pMatch->GetBriefing().IsShown() )
         {
             CFixedWindow* pBriefing = pGame->GetPanels()->GetBriefingWindows()->GetWindow( pMatch->GetBriefing() );
-            Click( pBriefing, "QuitButton" );
+            Click( pBriefing, "ContinueButton" );
         }
         return pMatch->GetBriefing().IsShown() ? nullptr : pGame;
     }

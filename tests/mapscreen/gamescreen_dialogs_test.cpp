@@ -4,6 +4,9 @@
 // and the figures of a finished year.
 
 #include "gamescreenfixture.h"
+
+#include <regex>
+
 #include "mapscreen/settingsview.h"
 #include "mapscreen/turndialogsview.h"
 #include "mapscreen/gamemenuview.h"
@@ -505,6 +508,17 @@ TEST_F( GameScreenDialogsTest, TheSaveWindowListsTheSavesAndAChosenOneIsSavedAga
     ASSERT_EQ( Names.size(), 2u ) << "the plain files, not the folder";
     EXPECT_EQ( Names[0], CString( "another.txt" ) );
     EXPECT_EQ( Names[1], CString( "game1.txt" ) );
+    // Each row shows the name it saves under and when its game was saved,
+    // and says what a click does.
+    for ( CSaveFileOption* pRow : _pScreen->GetSaving()->GetSaveList()->GetItems() )
+    {
+        ASSERT_NE( pRow->GetNameBox(), nullptr );
+        ASSERT_NE( pRow->GetDetailBox(), nullptr ) << "the row has no line for the time it was saved";
+        EXPECT_TRUE( std::regex_match( pRow->GetDetailBox()->GetText().GetCharPtr(), std::regex( "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}" ) ) )
+            << pRow->GetText().GetCharPtr() << ": \"" << pRow->GetDetailBox()->GetText().GetCharPtr() << "\"";
+        EXPECT_FALSE( pRow->GetButton()->GetTooltipText().IsEmpty() ) << "the row has no tooltip";
+    }
+    EXPECT_EQ( _pScreen->GetSaving()->GetSaveList()->GetItems()[0]->GetNameBox()->GetText(), CString( "another" ) );
 
     // A click on a row puts its name into the edit box; saving replaces it.
     CSaveFileOption* pRow = _pScreen->GetSaving()->GetSaveList()->GetItems()[1];
@@ -642,12 +656,19 @@ TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
     EXPECT_FALSE( pGermany->IsHighlighted() );
 }
 
-// Esc closes what is open on top, and with nothing open it opens the game
-// menu; the waiting window goes once every nation is ready and the
+// Enter presses the opening briefing's Continue; Esc closes what is open on
+// top, and with nothing open it opens the game menu; the waiting window goes once every nation is ready and the
 // playback starts.
 TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlayback )
 {
     StartScreen( GAME_WORLD_LOCAL );
+    Frame();
+    // Enter presses the opening briefing's Continue.
+    ASSERT_TRUE( _pScreen->GetMatch()->GetBriefing().IsShown() );
+    _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_RETURN );
+    Frame();
+    Frame();
+    EXPECT_FALSE( _pScreen->GetMatch()->GetBriefing().IsShown() ) << "Enter left the briefing open";
     CloseOpeningBriefing();
     auto Escape = [&] {
         _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_ESCAPE );

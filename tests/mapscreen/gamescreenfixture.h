@@ -230,7 +230,7 @@ protected:
             return;
         CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( pMatch->GetBriefing() );
         ASSERT_NE( pWindow, nullptr );
-        CButton* pButton = pWindow->GetButton( CString( "QuitButton" ) );
+        CButton* pButton = pWindow->GetButton( CString( "ContinueButton" ) );
         ASSERT_NE( pButton, nullptr );
         const CShortPair Origin = pWindow->CFixedWindow::GetPosition();
         const CShortPair At = pButton->GetPosition();

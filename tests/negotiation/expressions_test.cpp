@@ -243,7 +243,7 @@ TEST( ExpressionTexts, StageDependentTitlesAndArguments )
     // A real order says it orders; only a draft says it drafts.
     EXPECT_EQ( Render( Defend.GetExplanation( Context( TRUTH ) ) ), "This will order the unit in mun to support the defense of ber." );
     EXPECT_EQ( Render( Defend.GetExplanation( Context( DRAFT ) ) ), "This will draft the unit in mun to support the defense of ber." );
-    EXPECT_EQ( Render( CBuildExpression( U( "bre_c", "France" ) ).GetTitle( Context( TRUTH ) ) ), "BUILD NAVY" );
+    EXPECT_EQ( Render( CBuildExpression( U( "bre_c", "France" ) ).GetTitle( Context( TRUTH ) ) ), "BUILD FLEET" );
     EXPECT_EQ( Narrow( CBuildExpression( U( "bre", "France" ) ).GetIconName() ), "BuildArmyIcon" );
     EXPECT_EQ( Render( CBuildExpression( U( "bre", "France" ) ).GetExplanation( Context( TRUTH ) ) ),
                "This will order the construction of a army at bre." );

@@ -2,6 +2,8 @@
 // dragged onto another nation's panel, the review of the year, the end of
 // a game and the avatars.
 
+#include <tuple>
+
 #include "panelsfixture.h"
 
 #include "gamemodel/avatarrepository.h"
@@ -117,8 +119,14 @@ TEST_F( PanelsTest, TheRowsOfTheReviewWriteTheirFiguresAndSpaceTheirFlags )
     const std::pair<int, const char*> Growths[] = { { 0, "0" }, { 1, "+1" }, { -1, "-1" }, { 12, "+12" } };
     for ( const auto& [ nGrowth, pText ] : Growths )
         EXPECT_EQ( std::string( CEndOfYearDialogEntry::FormatGrowth( nGrowth ).GetCharPtr() ), pText );
-    EXPECT_EQ( CEndOfYearDialogEntry::FlagStep( 4, 20, 32 ), 20 );
-    EXPECT_EQ( CEndOfYearDialogEntry::FlagStep( 8, 20, 32 ), 20 - ( 3 * 32 + 20 ) / 8 );
+    // Flags 32 wide with a gap of 2 in a column of 100: three side by side,
+    // more drawn closer but still ending inside the column.
+    const std::tuple<int, int> Steps[] = { { 1, 34 }, { 2, 34 }, { 3, 34 }, { 4, 22 }, { 6, 13 } };
+    for ( const auto& [ nFlags, nStep ] : Steps )
+    {
+        EXPECT_EQ( CEndOfYearDialogEntry::FlagStep( nFlags, 2, 32, 100 ), nStep ) << nFlags << " flags";
+        EXPECT_LE( ( nFlags - 1 ) * CEndOfYearDialogEntry::FlagStep( nFlags, 2, 32, 100 ) + 32, 100 );
+    }
 }
 
 // A year played through the resolve button: the review opens on it with a
@@ -171,6 +179,18 @@ TEST_F( PanelsTest, AfterAYearTheReviewListsTheSevenNations )
     pDialog->OnNext();
     pDialog->OnPrevious();
     EXPECT_EQ( pDialog->GetYear(), 0 ) << "one year: nowhere to page to";
+    // With one year both arrows are greyed, and say why.
+    for ( const char* pArrow : { "PreviousEndOfYearDialogButton", "NextEndOfYearDialogButton" } )
+    {
+        CButton* pButton = pDialog->GetWindow()->GetButton( CString( pArrow ) );
+        ASSERT_NE( pButton, nullptr );
+        EXPECT_EQ( pButton->GetState(), CButton::STATE_DISABLED ) << pArrow << " is live with one year";
+    }
+    // The units' rows under the review make way for it (they covered its
+    // rank column at 1024x768).
+    ASSERT_NE( _pScreen->GetMarkers()->GetOrderList(), nullptr );
+    Frame();
+    EXPECT_TRUE( _pScreen->GetMarkers()->AreOrderRowsHidden() ) << "the units' rows stand over the review";
     const std::filesystem::path Shot = std::filesystem::canonical( "/proc/self/exe" ).parent_path() / "endofyear.png";
     Frame();
     EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( Shot.string().c_str() ) ) );
@@ -181,6 +201,8 @@ TEST_F( PanelsTest, AfterAYearTheReviewListsTheSevenNations )
     const CShortPair At = pWindow->GetButton( CString( "OkEndOfYearDialogButton" ) )->GetPosition();
     ClickAt( CPoint( Origin.GetFirst() + At.GetFirst() + 6, Origin.GetSecond() + At.GetSecond() + 6 ) );
     EXPECT_FALSE( pDialog->IsShown() );
+    Frame();
+    EXPECT_FALSE( _pScreen->GetMarkers()->AreOrderRowsHidden() ) << "the units' rows come back with the review closed";
     EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
 }
 

@@ -105,7 +105,7 @@ protected:
         ASSERT_NE( pPanels, nullptr );
         CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( Briefing );
         ASSERT_NE( pWindow, nullptr ) << "the briefing has no window open";
-        CButton* pButton = pWindow->GetButton( CString( "QuitButton" ) );
+        CButton* pButton = pWindow->GetButton( CString( "ContinueButton" ) );
         ASSERT_NE( pButton, nullptr );
         const CShortPair Origin = pWindow->CFixedWindow::GetPosition();
         const CShortPair At = pButton->GetPosition();

@@ -5,22 +5,27 @@
 // message lies above the figures and takes the clicks; the settings show
 // their sliders' values and the page on show, and Esc folds an open list
 // before it leaves the screen; a loaded game gives the person back the
-// nation it was played with and shows its season and year, its position in
+// nation it was played with, the other nations their saved computer
+// players, and shows its season and year, its position in
 // the map preview and, once started, on the game screen; the load list names
 // each game, its nation, season and the day it was saved, and the load
-// window's buttons stand inside its border.
+// window's buttons stand inside its border; with no saved game the window
+// says so and its Load button is greyed.
 
 #include "personplay.h"
 
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <string>
 
 #include "gameentry/avatarselectionoption.h"
 #include "gameentry/usersetupscreen.h"
 #include "gamemodel/map.h"
 #include "gamemodel/nation.h"
 #include "gamemodel/palandrytime.h"
+#include "gamemodel/participant.h"
 #include "gamemodel/province.h"
 #include "gamemodel/player.h"
 #include "gameentry/gameentryoption.h"
@@ -323,6 +328,9 @@ TEST_F( FirstMeetingTest, ALoadedGameGivesThePersonItsNationAndShowsItsSeason )
                    Click( pSetup->GetWindow(), "LoadButton" );
                    ASSERT_EQ( pSetup->GetFileList()->GetItems().size(), 1u );
                    Frames( 2 );
+                   EXPECT_FALSE( pSetup->GetLoadWindow()->GetTextBox( CString( "NoSavesText" ) )->GetSprite()->IsVisible() )
+                       << "a list with a save says there is none";
+                   EXPECT_NE( pSetup->GetLoadWindow()->GetButton( CString( "LoadButton" ) )->GetState(), CButton::STATE_DISABLED );
                    // The row reads the game's name, the nation played, the
                    // season and year and the day it was saved.
                    MoveTo( 5, 5 );
@@ -372,6 +380,38 @@ TEST_F( FirstMeetingTest, ALoadedGameGivesThePersonItsNationAndShowsItsSeason )
                    ASSERT_NE( pFrance, nullptr );
                    EXPECT_TRUE( RunUntil( [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; }, 60 ) )
                        << "the person has to take France again after the load";
+                   // Every other nation goes to the computer player that played
+                   // it in the save (Austria to Castlereagh), not to the
+                   // set-up's first choice.
+                   std::map<std::string, std::string> Saved;
+                   for ( const TParticipant* pParticipant : pSetup->GetMatch()->GetParticipants() )
+                       if ( pParticipant->GetNation() && pParticipant->GetPlayer() &&
+                            pParticipant->GetNation()->GetName() != CString( "France" ) )
+                           Saved[pParticipant->GetNation()->GetName().GetCharPtr()] = pParticipant->GetPlayer()->GetName().GetCharPtr();
+                   ASSERT_EQ( Saved.size(), 6u );
+                   EXPECT_EQ( Saved["Austria"], "Castlereagh" ) << "the save's Austria";
+                   CAvatarSelectionOption* pAustria = nullptr;
+                   for ( CAvatarSelectionOption* pRow : pSetup->GetNationList()->GetAvatarRows() )
+                   {
+                       const std::string Nation = pRow->GetNation()->GetName().GetCharPtr();
+                       if ( Nation == "Austria" )
+                           pAustria = pRow;
+                       if ( Saved.count( Nation ) )
+                       {
+                           EXPECT_TRUE( RunUntil( [&] { return std::string( pRow->GetPlayer()->GetName().GetCharPtr() ) == Saved[Nation]; }, 20 ) )
+                               << Nation << " is played by " << pRow->GetPlayer()->GetName().GetCharPtr() << ", not by the save's "
+                               << Saved[Nation];
+                       }
+                   }
+                   ASSERT_NE( pAustria, nullptr );
+                   MoveTo( 5, 5 );
+                   Frames( 2 );
+                   const xpixels::SShot Rows = Shot( "firstmeeting_31a_saved_players" );
+                   // The player's name is written on the row's button, light on its face.
+                   const SRect Name = RectOf( pAustria->GetButton()->GetSprite() );
+                   const screenreader::SJudgement Player = screenreader::Check(
+                       screenreader::ReaderFor( 1 ), Rows, { Name.x0, Name.y0, Name.x1, Name.y1 }, "Castlereagh", "Castlereagh", 0xF0E6C8 );
+                   EXPECT_EQ( Player.eVerdict, EVerdict::WHOLE ) << "Austria's row reads \"" << Player.Read << "\"";
                    MoveTo( 5, 5 );
                    Frames( 2 );
                    const xpixels::SShot Loaded = Shot( "firstmeeting_31_loaded" );
@@ -398,6 +438,14 @@ TEST_F( FirstMeetingTest, ALoadedGameGivesThePersonItsNationAndShowsItsSeason )
                        return pGame != nullptr;
                    }, 60 ) ) << "the game did not start";
                    EXPECT_EQ( pGame->GetMatch()->GetTurn(), TPalandryTime( 1, 0 ) );
+                   for ( const TParticipant* pParticipant : pGame->GetMatch()->GetParticipants() )
+                   {
+                       if ( pParticipant->GetNation() && pParticipant->GetPlayer() && pParticipant->GetNation()->GetName() != CString( "France" ) )
+                       {
+                           EXPECT_EQ( pParticipant->GetPlayer()->GetName().GetCharPtr(), Saved[pParticipant->GetNation()->GetName().GetCharPtr()] )
+                               << "the game is played by the save's computer players";
+                       }
+                   }
                    Frames( 5 );
                    MoveTo( 5, 5 );
                    const xpixels::SShot Game = Shot( "firstmeeting_32_game_1902" );
@@ -409,6 +457,38 @@ TEST_F( FirstMeetingTest, ALoadedGameGivesThePersonItsNationAndShowsItsSeason )
                    const screenreader::SJudgement Read =
                        screenreader::Check( screenreader::ReaderFor( 1 ), Game, { At.x0, At.y0, At.x1, At.y1 }, "1902", "1902" );
                    EXPECT_EQ( Read.eVerdict, EVerdict::WHOLE ) << "the game screen's year read \"" << Read.Read << "\"";
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+// With no saved game the load window says so, and its Load button is greyed
+// and tells why; with a save the line is not there (the test above).
+TEST_F( FirstMeetingTest, WithNoSavedGameTheLoadWindowSaysSoAndItsLoadButtonIsGreyed )
+{
+    WriteSettings( "last_playername = \"Ada\"\navatar = 0\n" );
+    std::filesystem::remove_all( "saves" );
+    EXPECT_EQ( Run( [&] {
+                   SCloseAtEnd Close{ this };
+                   CSinglePlayerSetupScreen* pSetup = OpenSinglePlayerSetup();
+                   ASSERT_NE( pSetup, nullptr );
+                   Click( pSetup->GetWindow(), "LoadButton" );
+                   EXPECT_TRUE( pSetup->GetFileList()->GetItems().empty() );
+                   CWindow* pLoad = pSetup->GetLoadWindow();
+                   MoveTo( 5, 5 );
+                   Frames( 2 );
+                   const xpixels::SShot Empty = Shot( "firstmeeting_33_no_saves" );
+                   CTextBox* pLine = pLoad->GetTextBox( CString( "NoSavesText" ) );
+                   ASSERT_NE( pLine, nullptr ) << "the window has no line for an empty list";
+                   ASSERT_TRUE( pLine->GetSprite()->IsVisible() ) << "the empty list is not explained";
+                   const SRect At = RectOf( pLine->GetSprite() );
+                   const std::string Expected = "There are no saved games yet.";
+                   const screenreader::SJudgement Read =
+                       screenreader::Check( screenreader::ReaderFor( 1 ), Empty, { At.x0, At.y0, At.x1, At.y1 }, Expected, Expected, 0x1E1E1E );
+                   EXPECT_EQ( Read.eVerdict, EVerdict::WHOLE ) << "the line read \"" << Read.Read << "\": " << Read.Why;
+                   EXPECT_EQ( pLoad->GetButton( CString( "LoadButton" ) )->GetState(), CButton::STATE_DISABLED )
+                       << "Load is live with nothing to load";
+                   ExpectTooltip( pLoad, "LoadButton", "There is no saved game to load.", "firstmeeting_34_nothing_to_load" );
+                   Click( pLoad, "CancelButton" );
                } ),
                CLIENT_EXIT_OK );
 }

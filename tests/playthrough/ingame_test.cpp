@@ -18,6 +18,9 @@
 #include "mapscreen/orderswindowview.h"
 
 #include "gameentry/avatarselectionoption.h"
+#include "mapscreen/avatarsview.h"
+#include "mapscreen/speaktooption.h"
+#include "gui/checkbox.h"
 #include "gameentry/gameentryoption.h"
 #include "gameentry/settingsscreen.h"
 #include "gameentry/settingslists.h"
@@ -170,7 +173,7 @@ protected:
         ASSERT_TRUE( RunUntil( [&] {
             if ( pGame->GetBriefing().IsShown() )
                 if ( CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetBriefing() ) )
-                    PressIn( pWindow, "QuitButton" );
+                    PressIn( pWindow, "ContinueButton" );
             if ( CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog(); pYear && pYear->IsShown() )
                 PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
             CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog();
@@ -499,6 +502,35 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        ASSERT_TRUE( Shown() ) << "the orders button explains itself";
                        EXPECT_EQ( pOrders->GetTooltipBox()->GetText(), Said( "buttontype", "The orders of this turn" ) );
                        Keep( Name( "11_tooltip_new_language" ) );
+                   }
+                   // A speak-to tick and the clock explain themselves too.
+                   {
+                       const auto WaitFor = [&]( CTextBox* pBox ) {
+                           const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 5000 );
+                           const auto Shown = [&] { return pBox && pBox->IsTextShown() && pBox->GetSprite() && pBox->GetSprite()->IsVisible(); };
+                           while ( !Shown() && std::chrono::steady_clock::now() < Until )
+                               Frames( 1 );
+                           return Shown();
+                       };
+                       CCheckBox* pTick = nullptr;
+                       for ( CSpeakToOption* pRow : Screen()->GetAvatars()->GetSpeakToList()->GetItems() )
+                           if ( pRow->GetNation() == pGermany )
+                               pTick = pRow->GetCheckBox();
+                       ASSERT_NE( pTick, nullptr );
+                       const CShortPair Tick = pTick->GetPosition();
+                       MoveTo( CPoint( Tick.GetFirst() + 4, Tick.GetSecond() + 4 ) );
+                       ASSERT_TRUE( WaitFor( pTick->GetTooltipBox() ) ) << "the speak-to tick says nothing";
+                       EXPECT_EQ( pTick->GetTooltipBox()->GetText(), Said( "buttontype", "Tick to speak to this nation" ) );
+                       Keep( Name( "11a_tooltip_tick" ) );
+                       CFixedWindow* pHeadUp = Screen()->GetWindow( CString( "HeadUpWindow" ) );
+                       ASSERT_NE( pHeadUp, nullptr );
+                       auto* pClock = dynamic_cast<CButtonStandard*>( pHeadUp->GetButton( CString( "HeadUpWindowBackground" ) ) );
+                       ASSERT_NE( pClock, nullptr ) << "the clock has no face to hover";
+                       const CShortPair Origin = pHeadUp->CFixedWindow::GetPosition();
+                       MoveTo( CPoint( Origin.GetFirst() + 60, Origin.GetSecond() + 30 ) );
+                       ASSERT_TRUE( WaitFor( pClock->GetTooltipBox() ) ) << "the clock says nothing";
+                       EXPECT_EQ( pClock->GetTooltipBox()->GetText(), Said( "buttontype", "The year and season, and the time left for this phase" ) );
+                       Keep( Name( "11b_tooltip_clock" ) );
                    }
                    // Nothing of the game moved.
                    EXPECT_EQ( Screen()->GetMatch()->GetTurn(), Turn );

@@ -135,7 +135,7 @@ TEST_F( LanEndingsTest, APersonWhoAsksToJoinOnceTheGameHasStartedIsToldAndThePla
         for ( CGameMachine* pMachine : Players )
             ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name() << "\n" << netplay::LogTails( Players );
         for ( CGameMachine* pMachine : Players )
-            pMachine->Click( "BriefingWindow", "QuitButton" );
+            pMachine->Click( "BriefingWindow", "ContinueButton" );
     }
 
     // Now Lotte asks to join: the game no longer answers where it was

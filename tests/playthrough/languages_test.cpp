@@ -236,7 +236,8 @@ protected:
     const char* _pLanguage = "";
 };
 
-// German: the main menu, the tutorial's lessons and the settings screen.
+// German: the main menu, the tutorial's lessons, the empty load window and
+// the settings screen.
 TEST_F( LanguagePlayThrough, GermanMenusLessonsAndSettings )
 {
     Start( "german" );
@@ -248,6 +249,15 @@ TEST_F( LanguagePlayThrough, GermanMenusLessonsAndSettings )
                    ASSERT_NE( pLessons, nullptr );
                    Read( "lessons", "textboxtype", { "Choose a lesson.", "Moving", "Convoying", "Retreats and builds" } );
                    Back( pLessons->GetWindow(), "TutorialBackButton" );
+                   // With no saved game the load window says so.
+                   Click( pMenu->GetMainWindow(), "MainMenuSingleGameButton" );
+                   auto* pSingle = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
+                   ASSERT_NE( pSingle, nullptr );
+                   ASSERT_TRUE( RunUntil( [&] { return pSingle->GetNationList()->GetUsers().GetSize() == 1; } ) );
+                   Click( pSingle->GetWindow(), "LoadButton" );
+                   Read( "load_window_empty", "textboxtype", { "Load a saved game", "There are no saved games yet." } );
+                   Click( pSingle->GetLoadWindow(), "CancelButton" );
+                   Back( pSingle->GetWindow(), "BackButton" );
                    Click( pMenu->GetMainWindow(), "MainMenuSettingsButton" );
                    Read( "settings", "textboxtype", { "Settings", "Video options", "Screen resolution", "Moving lights", "Apply" } );
                    ExpectEveryTextTranslated();
@@ -294,7 +304,7 @@ TEST_F( LanguagePlayThrough, FrenchGameScreenOrdersWarningAndYearInReview )
                    Match* pGame = Screen()->GetMatch();
                    if ( pGame->GetBriefing().IsShown() )
                        if ( CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetBriefing() ) )
-                           PressIn( pWindow, "QuitButton" );
+                           PressIn( pWindow, "ContinueButton" );
                    if ( CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog(); pYear && pYear->IsShown() )
                        PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
                    Read( "game_screen", "textboxtype", { "Menu", "Orders", "End turn" } );

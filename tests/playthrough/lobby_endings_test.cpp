@@ -124,7 +124,7 @@ void StartAndArrive( CGameMachine& Host, const std::vector<CGameMachine*>& Machi
     for ( CGameMachine* pMachine : Machines )
     {
         pMachine->Shot( Step + "_briefing" );
-        pMachine->Click( "BriefingWindow", "QuitButton" );
+        pMachine->Click( "BriefingWindow", "ContinueButton" );
     }
     for ( CGameMachine* pMachine : Machines )
         EXPECT_TRUE( WaitForStill( *pMachine, 60 ) ) << pMachine->Name();
@@ -279,7 +279,7 @@ TEST_F( LobbyEndingsTest, TheHostIsKilledTheNextHostQuitsAndTheLadderCountsNothi
     // says so, not that the powers agreed to a draw.
     ASSERT_NO_FATAL_FAILURE( QuitTheGame( Bert, "09" ) );
     ExpectWords( Bert, GAME_OVER_WINDOW, { "host has ended the game", "no result" }, "10_game_over" );
-    Bert.Click( "BriefingWindow", "QuitButton" );
+    Bert.Click( "BriefingWindow", "ContinueButton" );
     ASSERT_NO_FATAL_FAILURE( WaitForMainMenu( Bert, "10" ) );
 
     // Nobody reached a result: the lobby counts none, and the ladder Carl
@@ -405,7 +405,7 @@ TEST_F( LobbyEndingsTest, TheLobbyRestartsDuringAGameAndItsDrawStillReachesTheLa
     for ( CGameMachine* pMachine : Machines )
     {
         ExpectWords( *pMachine, GAME_OVER_WINDOW, { "agreed", "draw" }, "07_game_over" );
-        pMachine->Click( "BriefingWindow", "QuitButton" );
+        pMachine->Click( "BriefingWindow", "ContinueButton" );
     }
     for ( CGameMachine* pMachine : Machines )
         ASSERT_NO_FATAL_FAILURE( WaitForMainMenu( *pMachine, "07" ) );

@@ -162,7 +162,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
     for ( CGameMachine* pMachine : Machines )
     {
         pMachine->Shot( "07_briefing" );
-        pMachine->Click( "BriefingWindow", "QuitButton" );
+        pMachine->Click( "BriefingWindow", "ContinueButton" );
     }
     for ( CGameMachine* pMachine : Machines )
         EXPECT_TRUE( WaitForStill( *pMachine, 60 ) ) << pMachine->Name();
@@ -254,7 +254,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
 
     // Bert's Continue leads back to the main menu, and from there into the
     // lobby, where the ladder shows the accounts' results.
-    Bert.Click( "BriefingWindow", "QuitButton" );
+    Bert.Click( "BriefingWindow", "ContinueButton" );
     const bool bBackInMenu = netplay::WaitFor(
         [ & ] {
             xpixels::SShot Picture;
@@ -319,7 +319,7 @@ TEST_F( LobbyPlayTest, TwoPeopleMeetInTheLobbyPlayAYearTogetherAndTheirDrawReach
 
     // Anna comes back to the lobby: her own games are the stored ones she
     // may open again, and the game that ended is none of them.
-    Anna.Click( "BriefingWindow", "QuitButton" );
+    Anna.Click( "BriefingWindow", "ContinueButton" );
     const bool bAnnaInMenu = netplay::WaitFor(
         [ & ] {
             xpixels::SShot Picture;

@@ -143,7 +143,7 @@ TEST_F( NetworkPlayTest, ThreeMachinesSetUpAGameAndPlayItsFirstYearOneJoiningLat
     for ( CGameMachine* pMachine : Machines )
         ASSERT_TRUE( pMachine->WaitForLog( "All players are here.", 120 ) ) << pMachine->Name() << "\n" << netplay::LogTails( Machines );
     for ( CGameMachine* pMachine : Machines )
-        pMachine->Click( "BriefingWindow", "QuitButton" );
+        pMachine->Click( "BriefingWindow", "ContinueButton" );
     for ( CGameMachine* pMachine : Machines )
         EXPECT_TRUE( WaitForStill( *pMachine, 60 ) ) << pMachine->Name();
     for ( CGameMachine* pMachine : Machines )

@@ -68,7 +68,7 @@ protected:
         CInGamePanels* pPanels = Screen()->GetPanels();
         if ( Game()->GetBriefing().IsShown() )
             if ( CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( Game()->GetBriefing() ) )
-                PressIn( pWindow, "QuitButton" );
+                PressIn( pWindow, "ContinueButton" );
         if ( CEndOfYearDialog* pYear = pPanels->GetEndOfYearDialog() )
             if ( pYear->IsShown() && !_bLeaveReviewOpen )
                 PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );

@@ -55,7 +55,7 @@ protected:
     // no tooltip yet, and none where the button stood when it was made.
     static void ExpectNoStaleTooltip( CFixedWindow* pBox )
     {
-        auto* pContinue = dynamic_cast<CButtonStandard*>( pBox->GetButton( CString( "QuitButton" ) ) );
+        auto* pContinue = dynamic_cast<CButtonStandard*>( pBox->GetButton( CString( "ContinueButton" ) ) );
         ASSERT_NE( pContinue, nullptr );
         CTextBox* pTip = pContinue->GetTooltipBox();
         if ( !pTip || !pTip->IsTextShown() )
@@ -147,7 +147,7 @@ protected:
                 ASSERT_NE( pBox, nullptr ) << "the box is drawn";
                 if ( nBoxes++ == 4 )
                     Keep( Prefix + "05_well_done" );
-                PressIn( pBox, "QuitButton" );
+                PressIn( pBox, "ContinueButton" );
                 continue;
             }
             CTutorialPage* pPage = pLesson->GetCurrentPage();

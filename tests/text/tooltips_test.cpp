@@ -47,4 +47,36 @@ TEST( Tooltips, EveryMenuControlThatDoesSomethingHasATooltip )
     }
 }
 
+// On the game screen the parts a player asked about explain themselves too:
+// the speak-to ticks, the flag of the nation played, the clock, the saved
+// games' rows and the review's flags (whose text, the nation, the rows give
+// them).
+TEST( Tooltips, TheGameScreensTicksFlagsClockAndRowsHaveTooltips )
+{
+    const TBlock File = CReader( ReadFile( Interface() / "mapguitypes.txt" ) ).ReadAll();
+    std::vector<const TBlock*> Controls;
+    Collect( File, "guiButtonType", Controls );
+    std::vector<std::string> Wanted = { "SpeakToButton", "HeadUpWindowBackground", "SaveListEntry" };
+    for ( const char* pNation : { "England", "France", "Germany", "Austria", "Italy", "Russia", "Turkey" } )
+    {
+        Wanted.push_back( std::string( "Flag" ) + pNation );
+        Wanted.push_back( std::string( "EndOfYearFlag" ) + pNation );
+    }
+    for ( const std::string& Name : Wanted )
+    {
+        // The first of the name: the bar's own flag, not the waiting
+        // window's of the same name.
+        const TBlock* pFound = nullptr;
+        for ( const TBlock* pControl : Controls )
+            if ( !pFound && pControl->Get( "name" ) == Name )
+                pFound = pControl;
+        ASSERT_NE( pFound, nullptr ) << Name;
+        EXPECT_EQ( pFound->Get( "tooltip" ), "TooltipTextBox" ) << Name << " has no tooltip";
+        if ( Name.rfind( "EndOfYearFlag", 0 ) != 0 )
+        {
+            EXPECT_FALSE( pFound->Get( "tooltipText" ).empty() ) << Name << "'s tooltip has no text";
+        }
+    }
+}
+
 } // namespace

@@ -210,7 +210,9 @@ TEST( Translations, EachLanguageNamesTheGameTermsAsTheGlossaryDoes )
                 if ( FindWord( Term[1], Words( English ) ).empty() )
                     continue;
             }
-            for ( size_t i = 1; i < 4; ++i )
+            // A word ruled out is looked for in English too (the fleet is
+            // never a navy), a term only in the languages that translate it.
+            for ( size_t i = bRuledOut ? 0 : 1; i < 4; ++i )
             {
                 const std::string& Cell = Row[FIRST_LANGUAGE + i];
                 const std::string Found = FindWord( Term[1 + i], Words( Cell ) );
