@@ -9,7 +9,8 @@ draws, in the manner of an atlas and a print of 1901,
     an engraved map of Europe laid on a desk;
   - the loading screen: the conference table of the seven powers, with
     the frame of the loading bar where the game draws the bar;
-  - the credits' backdrop: a naval harbour at dusk;
+  - the credits' backdrop: a naval harbour at dusk, battleships of the
+    time at anchor;
 and renders each with rsvg-convert into PICTURES/<name>.png (1366 x 768),
 which frontendgfx and gfxgen write out as the game's JPEG pictures; and
   - the logo, a seal of the seven powers beside the name, straight into
@@ -395,29 +396,45 @@ def loading_screen():
     return svg(W, H, "\n".join(room + [middle(body[:-5]), lamp, middle(body[-5:])]))
 
 
-def ship_of_the_line(x, y, s, rnd, flag="#c8102e", lit=True):
-    """A ship of the line at anchor, broadside on, her sails furled."""
+def battleship(x, y, s, rnd, flag="#c8102e", lit=True):
+    """A battleship of 1901 at anchor, broadside on: a low steel hull with a
+    ram bow, two funnels trailing smoke, two masts with fighting tops, and
+    a turret of heavy guns fore and aft."""
     body = ['<g transform="translate(%g,%g) scale(%g)">' % (x, y, s)]
-    body.append('<path d="M-120,0 C-118,18 -100,30 -80,32 L90,32 C110,28 124,12 130,-6 L112,-4 L-96,-2 Z" fill="#1b1410"/>')
-    body.append('<path d="M-118,-2 L-96,-26 L-60,-20 L-60,-4 Z" fill="#1b1410"/>')
-    body.append('<path d="M-104,6 H116" stroke="#b8913c" stroke-width="2.2"/>')
+    ink = "#1b1410"
+    # Smoke first, drifting astern on the evening wind.
+    for k, fx in enumerate((-14, 12)):
+        for i in range(5):
+            body.append('<ellipse cx="%.1f" cy="%.1f" rx="%.1f" ry="%.1f" fill="#3a3440" fill-opacity="%.2f"/>'
+                        % (fx - 18 - i * 26 - k * 6, -74 - i * 9 + rnd.uniform(-3, 3), 12 + i * 7, 7 + i * 3,
+                           max(0.08, 0.42 - i * 0.07)))
+    # Masts, tops and yards, and the stays from the mastheads.
+    for mx in (-72, 74):
+        body.append('<path d="M%g,-12 V-118" stroke="%s" stroke-width="3.2"/>' % (mx, ink))
+        body.append('<rect x="%g" y="-84" width="16" height="9" fill="%s"/>' % (mx - 8, ink))
+        body.append('<path d="M%g,-102 H%g" stroke="%s" stroke-width="2"/>' % (mx - 14, mx + 14, ink))
+    body.append('<path d="M-72,-118 L-132,-14 M74,-118 L138,-14 M-72,-110 L74,-110" stroke="%s" stroke-width="0.8"/>' % ink)
+    # The hull, its ram bow to the right, and the superstructure.
+    body.append('<path d="M-132,-12 L136,-14 L142,-12 L130,26 L-112,28 C-124,22 -131,8 -132,-12 Z" fill="%s"/>' % ink)
+    body.append('<path d="M-46,-14 V-30 H40 V-14 Z M26,-30 V-42 H58 V-30 Z M-62,-14 V-22 H-46 V-14 Z" fill="%s"/>' % ink)
+    body.append('<path d="M-128,-4 H134" stroke="#6e5a3a" stroke-width="1.4"/>')
+    # The funnels, buff with a dark top.
+    for fx in (-20, 6):
+        body.append('<rect x="%g" y="-66" width="14" height="36" fill="#5e5040"/><rect x="%g" y="-66" width="14" '
+                    'height="6" fill="%s"/>' % (fx, fx, ink))
+    # The turrets and their guns.
+    for tx, d in ((96, 1), (-96, -1)):
+        body.append('<path d="M%g,-14 V-24 Q%g,-30 %g,-30 H%g Q%g,-30 %g,-24 V-14 Z" fill="%s"/>'
+                    % (tx - 14, tx - 14, tx - 8, tx + 8, tx + 14, tx + 14, ink))
+        body.append('<path d="M%g,-23 H%g M%g,-19 H%g" stroke="%s" stroke-width="2.6"/>'
+                    % (tx + d * 12, tx + d * 40, tx + d * 12, tx + d * 40, ink))
     if lit:
-        for i in range(14):
-            body.append('<rect x="%g" y="12" width="6" height="5" fill="#f1c36b" fill-opacity="%.2f"/>'
-                        % (-92 + i * 14, rnd.uniform(0.35, 0.95)))
-    for mx, top in ((-56, -150), (8, -178), (70, -140)):
-        body.append('<path d="M%g,-2 V%g" stroke="#1b1410" stroke-width="3.5"/>' % (mx, top))
-        for k, yy in enumerate((top + 16, top + 52, top + 92)):
-            half = 26 + k * 8
-            body.append('<path d="M%g,%g H%g" stroke="#1b1410" stroke-width="3"/>' % (mx - half, yy, mx + half))
-            body.append('<path d="M%g,%g Q%g,%g %g,%g" fill="#d8cbb0" fill-opacity="0.85" stroke="#1b1410" '
-                        'stroke-width="0.8"/>' % (mx - half + 4, yy + 1, mx, yy + 8, mx + half - 4, yy + 1))
-    body.append('<path d="M126,-8 L190,-40" stroke="#1b1410" stroke-width="3"/>')
-    body.append('<path d="M-118,-28 L-118,-60" stroke="#1b1410" stroke-width="2"/>'
-                '<path d="M-118,-60 L-146,-56 L-146,-42 L-118,-46 Z" fill="%s"/>' % flag)
-    for mx, top in ((-56, -150), (8, -178), (70, -140)):
-        body.append('<path d="M%g,%g L-118,-26 M%g,%g L126,-8" stroke="#1b1410" stroke-width="0.8"/>'
-                    % (mx, top, mx, top))
+        for i in range(16):
+            body.append('<circle cx="%g" cy="6" r="2.2" fill="#f1c36b" fill-opacity="%.2f"/>'
+                        % (-100 + i * 13, rnd.uniform(0.35, 0.95)))
+    # The ensign at the stern.
+    body.append('<path d="M-128,-12 V-44" stroke="%s" stroke-width="2"/>'
+                '<path d="M-128,-44 L-156,-40 L-156,-26 L-128,-30 Z" fill="%s"/>' % (ink, flag))
     body.append('</g>')
     return "".join(body)
 
@@ -461,10 +478,10 @@ def harbour():
         x = rnd.uniform(x0 - 40, x1)
         body.append('<path d="M%.0f,%.0f q12,-3 24,0" fill="none" stroke="#c9a985" stroke-opacity="%.2f" stroke-width="1.2"/>'
                     % (x, y, rnd.uniform(0.08, 0.3)))
-    # Ships of the line at anchor, far and near.
-    body.append(ship_of_the_line(610, horizon + 6, 0.42, rnd, "#1b2f6b"))
-    body.append(ship_of_the_line(380, horizon + 22, 0.62, rnd, "#141414"))
-    body.append(ship_of_the_line(820, horizon + 70, 0.95, rnd, "#c8102e"))
+    # Battleships at anchor, far and near.
+    body.append(battleship(610, horizon + 6, 0.42, rnd, "#1b2f6b"))
+    body.append(battleship(380, horizon + 22, 0.62, rnd, "#141414"))
+    body.append(battleship(820, horizon + 50, 0.95, rnd, "#c8102e"))
     # The quay in the foreground: a wall of stone, bollards, a lamp, casks.
     quay = 610 + x0 * 30 / 560
     body.append('<path d="M%d,%.1f L560,640 L560,768 L%d,768 Z" fill="#2a2420"/>' % (x0, quay, x0))
