@@ -249,7 +249,7 @@ SBounds FrameOf( float x, float y0, float y1 )
     return Bounds;
 }
 const SBounds AvatarFrame = FrameOf( 0.46f, 0.22f, 1.56f );
-const SBounds UniformFrame = FrameOf( 0.66f, 0.0f, 2.24f );
+const SBounds UniformFrame = FrameOf( 0.66f, 0.0f, 2.05f );
 
 int Portraits()
 {
