@@ -55,6 +55,7 @@ set(PALANDRY_UNITY_ALONE
   tests/foundation/version_test.cpp
   tests/gamecommands/drivengame_test.cpp
   tests/gamecommands/hostilepeer_test.cpp
+  tests/gameentry/backdropshape_test.cpp
   tests/gamemodel/participant_test.cpp
   tests/gamemodel/player_test.cpp
   tests/graphics/glfixedfunction_test.cpp

@@ -7,7 +7,8 @@
 //         graphics definitions (the "<Avatar>2D" and "<Nation>_Clothes2D"
 //         types) a little from the side, on a clear ground, into
 //         gfx/avatars/portraits/<avatar>.png (head and shoulders, the face
-//         filling the picture) and uniform_<nation>.png (coat and hat).
+//         filling the picture) and uniform_<nation>.png (a soldier of
+//         1901, "Soldier2D", in the nation's tunic and headgear).
 //         tools/art/rebuild.sh runs it with the other art tools.
 //     artshots sheet <picture.png> [data folder]
 //         draws every sprite type and every object type of
@@ -248,7 +249,7 @@ SBounds FrameOf( float x, float y0, float y1 )
     return Bounds;
 }
 const SBounds AvatarFrame = FrameOf( 0.46f, 0.22f, 1.56f );
-const SBounds UniformFrame = FrameOf( 0.66f, 0.0f, 2.24f );
+const SBounds UniformFrame = FrameOf( 0.66f, 0.0f, 2.05f );
 
 int Portraits()
 {
@@ -257,23 +258,29 @@ int Portraits()
     render::SViewport Viewport;
     Viewport.Width = n;
     Viewport.Height = n;
-    auto Shoot = [&]( const std::string& Type, const SBounds& Frame, const std::string& File ) {
-        CGfxType* pType = Stage.Graphics().FindObjectType( CString( Type.c_str() ) );
-        if ( !pType )
+    auto Shoot = [&]( const std::vector<std::string>& Names, const SBounds& Frame, const std::string& File ) {
+        std::vector<CGfxType*> Types;
+        for ( const std::string& Type : Names )
         {
-            std::fprintf( stderr, "artshots: no type %s\n", Type.c_str() );
-            return false;
+            CGfxType* pType = Stage.Graphics().FindObjectType( CString( Type.c_str() ) );
+            if ( !pType )
+            {
+                std::fprintf( stderr, "artshots: no type %s\n", Type.c_str() );
+                return false;
+            }
+            Types.push_back( pType );
         }
         Stage.Clear( 0x00000000 );
-        DrawObjects( Stage, { pType }, Frame, Viewport, 0.3f, 1.3f, 0.0 );
+        DrawObjects( Stage, Types, Frame, Viewport, 0.3f, 1.3f, 0.0 );
         std::printf( "wrote %s\n", File.c_str() );
         return Write( File, Stage.Picture() );
     };
     bool bGood = true;
     for ( const char* pAvatar : Avatars )
-        bGood = Shoot( std::string( pAvatar ) + "2D", AvatarFrame, "gfx/avatars/portraits/" + Lower( pAvatar ) + ".png" ) && bGood;
+        bGood = Shoot( { std::string( pAvatar ) + "2D" }, AvatarFrame, "gfx/avatars/portraits/" + Lower( pAvatar ) + ".png" ) && bGood;
     for ( const char* pNation : Nations )
-        bGood = Shoot( std::string( pNation ) + "_Clothes2D", UniformFrame,
+        // The uniform as a soldier of the time wears it.
+        bGood = Shoot( { "Soldier2D", std::string( pNation ) + "_Clothes2D" }, UniformFrame,
                        "gfx/avatars/portraits/uniform_" + Lower( pNation ) + ".png" ) &&
                 bGood;
     return bGood ? 0 : 1;

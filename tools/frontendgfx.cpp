@@ -52,13 +52,15 @@ SImage Paper( int W, int H, int r, int g, int b, double fGrain = 0.05 )
     return Image;
 }
 
-// The setup screens' backdrop: a map table of old paper with a border.
+// The backdrops are as wide as a screen of 16:9 and shown at the screen's
+// height, their sides cropped on a narrower screen (backdrops.py).
+constexpr int BACKDROP_WIDTH = 1366, BACKDROP_HEIGHT = 768;
+
+// The setup screens' backdrop: a map table of old paper, darker towards
+// its edges. No border: a narrower screen crops the sides.
 SImage ScreenBackground()
 {
-    SImage Image = Paper( 1024, 768, 196, 172, 128 );
-    Frame( Image, 12, 12, 1012, 756, 6, Argb( 96, 64, 34 ) );
-    Frame( Image, 24, 24, 1000, 744, 2, Argb( 120, 84, 48 ) );
-    return Image;
+    return Paper( BACKDROP_WIDTH, BACKDROP_HEIGHT, 196, 172, 128 );
 }
 
 // The menu's buttons: four looks (normal, pressed, over, disabled) side by
@@ -191,8 +193,9 @@ SImage CreditsBar()
 }
 
 // One textured quad facing the camera, as an X file: corners from the upper
-// left clockwise, the picture's rows from the top down to fV.
-std::string QuadMesh( const char* pComment, const char* pName, const float Corners[4][3], float fV,
+// left clockwise, the picture's columns from the left to fU and its rows
+// from the top down to fV.
+std::string QuadMesh( const char* pComment, const char* pName, const float Corners[4][3], float fU, float fV,
                       const std::string& Picture )
 {
     char Text[2048];
@@ -220,8 +223,8 @@ Mesh %s {
  MeshTextureCoords {
   4;
   0.0; 0.0;,
-  1.0; 0.0;,
-  1.0; %g;,
+  %g; 0.0;,
+  %g; %g;,
   0.0; %g;;
  }
 
@@ -244,29 +247,30 @@ Mesh %s {
 )",
                    pComment, pName, Corners[0][0], Corners[0][1], Corners[0][2], Corners[1][0], Corners[1][1],
                    Corners[1][2], Corners[2][0], Corners[2][1], Corners[2][2], Corners[3][0], Corners[3][1],
-                   Corners[3][2], double( fV ), double( fV ), Picture.c_str() );
+                   Corners[3][2], double( fU ), double( fU ), double( fV ), double( fV ), Picture.c_str() );
     return Text;
 }
 
-// The logo's quad, 1.6 x 0.4 units (512 x 128 pixels on a 1280-pixel-wide
-// view of 4 units). The menu moves the logo by (100, 100, 0): its corners
+// The logo's quad, 1.6 x 0.4 units (512 x 128 pixels on a screen 960
+// pixels high: the menu's view is 3 units high). The menu moves the logo by (100, 100, 0): its corners
 // are given relative to that, so it lands at the top of the screen.
 std::string LogoMesh()
 {
     const float Corners[4][3] = { { -100.8f, -98.85f, 0 }, { -99.2f, -98.85f, 0 }, { -99.2f, -99.25f, 0 },
                                   { -100.8f, -99.25f, 0 } };
-    return QuadMesh( "The logo of the main menu: one quad facing the camera.", "Logo", Corners, 1.0f, "logo.png" );
+    return QuadMesh( "The logo of the main menu: one quad facing the camera.", "Logo", Corners, 1.0f, 1.0f, "logo.png" );
 }
 
-// A backdrop's quad: 4 x 3 units, the whole view; the 1024 x 768 picture
-// fills the top 768 rows of its padded texture. The menu's own backdrop
-// lies in front of the screens' ones (depth 0 against 0.5), so showing it
-// covers them.
+// A backdrop's quad: 3 units high, the view's height, and as wide as its
+// picture's shape asks; the 1366 x 768 picture fills the top left of its
+// texture (padded to 2048 x 1024). The menu's own backdrop lies in front of
+// the screens' ones (depth 0 against 0.5), so showing it covers them.
 std::string BackdropMesh( const std::string& Picture, float fDepth )
 {
-    const float Corners[4][3] = { { -2, 1.5f, fDepth }, { 2, 1.5f, fDepth }, { 2, -1.5f, fDepth }, { -2, -1.5f, fDepth } };
-    return QuadMesh( "A backdrop of the front end: one quad of 4 x 3 units facing the camera.", "Backdrop", Corners,
-                     0.75f, Picture );
+    const float x = 1.5f * float( BACKDROP_WIDTH ) / float( BACKDROP_HEIGHT );
+    const float Corners[4][3] = { { -x, 1.5f, fDepth }, { x, 1.5f, fDepth }, { x, -1.5f, fDepth }, { -x, -1.5f, fDepth } };
+    return QuadMesh( "A backdrop of the front end: one quad 3 units high facing the camera, as wide as its picture.",
+                     "Backdrop", Corners, float( BACKDROP_WIDTH ) / 2048.0f, float( BACKDROP_HEIGHT ) / 1024.0f, Picture );
 }
 
 } // namespace

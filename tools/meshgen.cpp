@@ -662,7 +662,7 @@ bool WriteMesh( const std::filesystem::path& Path, const TMesh& Mesh, const std:
     return WriteFile( Path, Materials, &Root, {} );
 }
 
-// The hat each nation's men wear.
+// The hat each nation's army piece wears on the map.
 enum THat { SHAKO, BICORNE, TURBAN };
 THat HatOf( const std::string& Nation )
 {
@@ -671,31 +671,6 @@ THat HatOf( const std::string& Nation )
     if ( Nation == "Turkey" )
         return TURBAN;
     return SHAKO;
-}
-
-void AddHat( TMesh& m, THat Hat, TVec Base, float s, int nHat, int nTrim, int nPlume, const std::vector<TInfluence>& W = {} )
-{
-    if ( Hat == SHAKO )
-    {
-        AddTube( m, Base, Base + TVec { 0, 0.22f * s, 0 }, 0.11f * s, 0.13f * s, nHat, W, 10 );
-        AddSlab( m, Base + TVec { 0, 0.01f * s, -0.1f * s }, { 1, 0, 0 }, { 0, 0.3f, -1 },
-                 { { -0.1f * s, 0 }, { 0.1f * s, 0 }, { 0.08f * s, 0.07f * s }, { -0.08f * s, 0.07f * s } }, 0.01f * s, nHat, W );
-        AddEllipsoid( m, Base + TVec { 0, 0.12f * s, -0.125f * s }, { 0.04f * s, 0.05f * s, 0.012f * s }, nTrim, W );
-        AddEllipsoid( m, Base + TVec { 0, 0.28f * s, -0.06f * s }, { 0.035f * s, 0.08f * s, 0.035f * s }, nPlume, W );
-    }
-    else if ( Hat == BICORNE )
-    {
-        AddEllipsoid( m, Base + TVec { 0, 0.08f * s, 0 }, { 0.27f * s, 0.1f * s, 0.07f * s }, nHat, W );
-        AddEllipsoid( m, Base + TVec { 0.09f * s, 0.1f * s, -0.065f * s }, { 0.035f * s, 0.035f * s, 0.01f * s }, nPlume, W );
-        AddTube( m, Base + TVec { -0.25f * s, 0.06f * s, 0 }, Base + TVec { 0.25f * s, 0.06f * s, 0 }, 0.012f * s, 0.012f * s,
-                 nTrim, W, 6 );
-    }
-    else
-    {
-        AddEllipsoid( m, Base + TVec { 0, 0.07f * s, 0 }, { 0.17f * s, 0.11f * s, 0.17f * s }, nHat, W );
-        AddEllipsoid( m, Base + TVec { 0, 0.15f * s, 0 }, { 0.08f * s, 0.07f * s, 0.08f * s }, nPlume, W );
-        AddEllipsoid( m, Base + TVec { 0, 0.1f * s, -0.165f * s }, { 0.03f * s, 0.03f * s, 0.01f * s }, nTrim, W );
-    }
 }
 
 std::vector<TMaterial> PieceMaterials( const std::string& Nation )
@@ -1362,25 +1337,104 @@ TMesh AvatarMesh( const TAvatarLook& Look, std::vector<TMaterial>& Materials, bo
     return m;
 }
 
+// The headgear of each army's infantry in 1901: Austria's black shako,
+// the British home-service helmet, the French and Italian kepis, the
+// Prussian spiked helmet, the Russian peakless cap and the Ottoman fez.
+enum TUniformHat { U_SHAKO, U_HELMET, U_KEPI, U_SPIKED, U_CAP, U_FEZ };
+
+// An infantryman's uniform of 1901: the tunic, its facings (collar, cuffs,
+// piping), the trousers, and the headgear in its own colour with its band.
 struct TUniform
 {
     const char* pNation;
-    float Coat[3], Facing[3], Trousers[3], Plume[3];
-    bool bCrossBelts;
+    float Coat[3], Facing[3], Trousers[3], Hat[3], Band[3];
+    TUniformHat Headgear;
 };
 const TUniform Uniforms[] = {
-    { "Austria", { 0.93f, 0.92f, 0.88f }, { 0.64f, 0.14f, 0.12f }, { 0.9f, 0.9f, 0.86f }, { 0.1f, 0.1f, 0.1f }, true },
-    { "England", { 0.72f, 0.1f, 0.1f }, { 0.12f, 0.16f, 0.35f }, { 0.42f, 0.43f, 0.46f }, { 0.95f, 0.95f, 0.95f }, true },
-    { "France", { 0.14f, 0.2f, 0.48f }, { 0.75f, 0.12f, 0.12f }, { 0.94f, 0.93f, 0.9f }, { 0.75f, 0.12f, 0.12f }, true },
-    { "Germany", { 0.11f, 0.13f, 0.25f }, { 0.72f, 0.14f, 0.12f }, { 0.35f, 0.36f, 0.38f }, { 0.95f, 0.95f, 0.95f }, false },
-    { "Italy", { 0.2f, 0.45f, 0.25f }, { 0.92f, 0.9f, 0.86f }, { 0.94f, 0.93f, 0.9f }, { 0.75f, 0.12f, 0.12f }, true },
-    { "Russia", { 0.12f, 0.24f, 0.15f }, { 0.72f, 0.12f, 0.12f }, { 0.92f, 0.92f, 0.9f }, { 0.1f, 0.1f, 0.1f }, true },
-    { "Turkey", { 0.45f, 0.1f, 0.16f }, { 0.8f, 0.63f, 0.22f }, { 0.92f, 0.9f, 0.84f }, { 0.75f, 0.12f, 0.12f }, false },
+    // Dark blue tunic with red facings, light blue trousers, black shako.
+    { "Austria", { 0.15f, 0.19f, 0.36f }, { 0.66f, 0.12f, 0.12f }, { 0.55f, 0.65f, 0.8f }, { 0.08f, 0.08f, 0.08f },
+      { 0.85f, 0.68f, 0.22f }, U_SHAKO },
+    // Scarlet tunic with blue facings, dark blue trousers, blue cloth helmet.
+    { "England", { 0.72f, 0.1f, 0.1f }, { 0.12f, 0.16f, 0.35f }, { 0.1f, 0.12f, 0.22f }, { 0.1f, 0.12f, 0.24f },
+      { 0.82f, 0.66f, 0.26f }, U_HELMET },
+    // Dark blue tunic, red trousers, red kepi with a blue band.
+    { "France", { 0.14f, 0.19f, 0.42f }, { 0.75f, 0.12f, 0.12f }, { 0.72f, 0.12f, 0.12f }, { 0.72f, 0.12f, 0.12f },
+      { 0.14f, 0.19f, 0.42f }, U_KEPI },
+    // Prussian blue tunic with red facings, black trousers, spiked helmet.
+    { "Germany", { 0.11f, 0.13f, 0.25f }, { 0.72f, 0.14f, 0.12f }, { 0.1f, 0.1f, 0.12f }, { 0.07f, 0.07f, 0.07f },
+      { 0.82f, 0.66f, 0.26f }, U_SPIKED },
+    // Dark blue tunic with a red collar, grey-blue trousers, dark kepi.
+    { "Italy", { 0.13f, 0.16f, 0.3f }, { 0.7f, 0.12f, 0.14f }, { 0.5f, 0.56f, 0.66f }, { 0.12f, 0.14f, 0.26f },
+      { 0.72f, 0.12f, 0.12f }, U_KEPI },
+    // Dark green tunic with red piping, dark green trousers, peakless cap.
+    { "Russia", { 0.12f, 0.24f, 0.15f }, { 0.72f, 0.12f, 0.12f }, { 0.1f, 0.18f, 0.12f }, { 0.12f, 0.24f, 0.15f },
+      { 0.72f, 0.12f, 0.12f }, U_CAP },
+    // Dark blue tunic with red facings, dark blue trousers, red fez.
+    { "Turkey", { 0.13f, 0.15f, 0.3f }, { 0.72f, 0.12f, 0.12f }, { 0.13f, 0.15f, 0.3f }, { 0.72f, 0.1f, 0.12f },
+      { 0.06f, 0.05f, 0.05f }, U_FEZ },
 };
 
-// One nation's uniform: coat with its facings, stand collar, epaulettes,
-// buttons and belts, and the hat, held on the head by a chin strap that
-// runs down the cheeks to the collar. A bust stops at the chest.
+// The headgear on the head, its band's foot at Base; s grows it to cover
+// every avatar's head.
+void AddUniformHat( TMesh& m, TUniformHat Hat, TVec Base, float s, int nHat, int nBand, int nLeather, int nBrass,
+                    const std::vector<TInfluence>& W )
+{
+    const auto At = [&]( float x, float y, float z ) { return Base + TVec { x * s, y * s, z * s }; };
+    // The leather peak over the eyes.
+    const auto Peak = [&]( float y, float z, float w ) {
+        AddSlab( m, At( 0, y, z ), { 1, 0, 0 }, { 0, 0.35f, -1 },
+                 { { -w * s, 0 }, { w * s, 0 }, { 0.8f * w * s, 0.07f * s }, { -0.8f * w * s, 0.07f * s } }, 0.01f * s, nLeather, W );
+    };
+    switch ( Hat )
+    {
+    case U_SHAKO:
+        AddTube( m, At( 0, 0, 0 ), At( 0, 0.2f, 0.01f ), 0.112f * s, 0.122f * s, nHat, W, 12 );
+        AddTube( m, At( 0, 0.0f, 0 ), At( 0, 0.025f, 0 ), 0.114f * s, 0.115f * s, nLeather, W, 12, false );
+        AddTube( m, At( 0, 0.17f, 0.01f ), At( 0, 0.2f, 0.01f ), 0.121f * s, 0.123f * s, nBand, W, 12, false );
+        AddEllipsoid( m, At( 0, 0.1f, -0.116f ), { 0.045f * s, 0.05f * s, 0.01f * s }, nBand, W );
+        AddEllipsoid( m, At( 0, 0.215f, -0.1f ), { 0.025f * s, 0.025f * s, 0.012f * s }, nBand, W );
+        Peak( 0.01f, -0.1f, 0.1f );
+        break;
+    case U_HELMET:
+    case U_SPIKED:
+    {
+        const bool bCloth = Hat == U_HELMET;
+        AddEllipsoid( m, At( 0, 0.02f, 0.005f ), { 0.125f * s, 0.135f * s, 0.135f * s }, nHat, W, {}, 8, 14 );
+        // Peaks before and behind, the front plate and the spike.
+        Peak( 0.0f, -0.11f, 0.11f );
+        AddSlab( m, At( 0, 0.0f, 0.11f ), { 1, 0, 0 }, { 0, 0.4f, 1 },
+                 { { -0.1f * s, 0 }, { 0.1f * s, 0 }, { 0.08f * s, 0.06f * s }, { -0.08f * s, 0.06f * s } }, 0.01f * s,
+                 bCloth ? nBrass : nHat, W );
+        AddEllipsoid( m, At( 0, 0.07f, -0.125f ), { 0.05f * s, 0.055f * s, 0.012f * s }, nBrass, W, { -0.3f, 0, 0 } );
+        AddTube( m, At( 0, 0.14f, 0.005f ), At( 0, 0.16f, 0.005f ), 0.03f * s, 0.026f * s, nBrass, W, 8 );
+        AddTube( m, At( 0, 0.16f, 0.005f ), At( 0, bCloth ? 0.2f : 0.25f, 0.005f ), 0.018f * s, 0.003f * s, nBrass, W, 6 );
+        break;
+    }
+    case U_KEPI:
+        // The band, the crown leaning forward, the flat top and the peak.
+        AddTube( m, At( 0, 0, 0 ), At( 0, 0.05f, 0 ), 0.112f * s, 0.11f * s, nBand, W, 12, false );
+        AddTube( m, At( 0, 0.05f, 0 ), At( 0, 0.16f, -0.025f ), 0.11f * s, 0.09f * s, nHat, W, 12 );
+        AddTube( m, At( 0, 0.12f, -0.018f ), At( 0, 0.13f, -0.02f ), 0.097f * s, 0.095f * s, nBrass, W, 12, false );
+        Peak( 0.005f, -0.1f, 0.09f );
+        break;
+    case U_CAP:
+        // A flat, peakless cap: the band, the crown wider than it, a cockade.
+        AddTube( m, At( 0, 0, 0 ), At( 0, 0.055f, 0 ), 0.113f * s, 0.116f * s, nBand, W, 12 );
+        AddEllipsoid( m, At( 0, 0.08f, 0 ), { 0.135f * s, 0.04f * s, 0.135f * s }, nHat, W, {}, 6, 14 );
+        AddEllipsoid( m, At( 0, 0.03f, -0.115f ), { 0.02f * s, 0.014f * s, 0.008f * s }, nBrass, W );
+        break;
+    case U_FEZ:
+        AddTube( m, At( 0, 0, 0 ), At( 0, 0.17f, 0.01f ), 0.108f * s, 0.088f * s, nHat, W, 12 );
+        // The tassel from the top's middle down its back.
+        AddTube( m, At( 0, 0.17f, 0.01f ), At( 0, 0.175f, 0.06f ), 0.008f * s, 0.008f * s, nBand, W, 4 );
+        AddTube( m, At( 0, 0.175f, 0.06f ), At( 0, 0.08f, 0.1f ), 0.01f * s, 0.022f * s, nBand, W, 6 );
+        break;
+    }
+}
+
+// One nation's uniform of 1901: the tunic with its facings, stand collar,
+// shoulder straps and buttons, the waist belt, and the headgear. A bust
+// stops at the chest.
 TMesh UniformMesh( const TUniform& U, std::vector<TMaterial>& Materials, bool bBust )
 {
     Materials = {
@@ -1389,28 +1443,26 @@ TMesh UniformMesh( const TUniform& U, std::vector<TMaterial>& Materials, bool bB
         { "Trousers", { U.Trousers[0], U.Trousers[1], U.Trousers[2], 1 }, 6, "" },
         { "Leather", { 0.08f, 0.07f, 0.06f, 1 }, 40, "" },
         { "Gold", { 0.82f, 0.66f, 0.26f, 1 }, 60, "" },
-        { "Belt", { 0.95f, 0.94f, 0.9f, 1 }, 10, "" },
-        { "Plume", { U.Plume[0], U.Plume[1], U.Plume[2], 1 }, 6, "" },
+        { "Hat", { U.Hat[0], U.Hat[1], U.Hat[2], 1 }, 12, "" },
+        { "Band", { U.Band[0], U.Band[1], U.Band[2], 1 }, 20, "" },
     };
-    enum { COAT, FACING, TROUSERS, LEATHER, GOLD, BELT, PLUME };
+    enum { COAT, FACING, TROUSERS, LEATHER, GOLD, HAT, BAND };
     const std::string Nation = U.pNation;
     TMesh m( "UniformSkin" );
     for ( int s : { 1, -1 } )
     {
         const int ArmUp = s > 0 ? ARM_UP_L : ARM_UP_R, ArmLow = s > 0 ? ARM_LOW_L : ARM_LOW_R;
         AddTube( m, { 0.215f * s, 1.47f, 0 }, { 0.24f * s, 1.16f, 0 }, 0.068f, 0.06f, COAT, On( ArmUp ), 8 );
-        AddEllipsoid( m, { 0.2f * s, 1.49f, 0 }, { 0.085f, 0.028f, 0.075f }, GOLD, On( CHEST ) );
-        AddTube( m, { 0.2f * s, 1.47f, 0 }, { 0.21f * s, 1.42f, 0 }, 0.08f, 0.085f, GOLD, On( CHEST ), 8, false );
-        // The chin strap, from the hat's band down the cheek to the collar.
-        AddTube( m, { 0.148f * s, 1.79f, 0.0f }, { 0.152f * s, 1.66f, -0.035f }, 0.011f, 0.011f, GOLD, On( HEAD ), 5 );
-        AddTube( m, { 0.152f * s, 1.66f, -0.035f }, { 0.085f * s, 1.56f, -0.06f }, 0.011f, 0.011f, GOLD, On( HEAD ), 5 );
+        // A private's shoulder strap in the facings' colour, with its button.
+        AddEllipsoid( m, { 0.17f * s, 1.495f, 0 }, { 0.075f, 0.014f, 0.04f }, FACING, On( CHEST ) );
+        AddEllipsoid( m, { 0.115f * s, 1.505f, -0.005f }, { 0.012f, 0.01f, 0.012f }, GOLD, On( CHEST ), {}, 3, 6 );
         if ( bBust )
             continue;
         AddTube( m, { 0.24f * s, 1.19f, 0 }, { 0.25f * s, 0.94f, 0 }, 0.06f, 0.055f, COAT, On( ArmLow ), 8 );
         AddTube( m, { 0.25f * s, 0.99f, 0 }, { 0.252f * s, 0.93f, 0 }, 0.066f, 0.066f, FACING, On( ArmLow ), 8 );
         const int Up = s > 0 ? LEG_UP_L : LEG_UP_R, Low = s > 0 ? LEG_LOW_L : LEG_LOW_R;
         const float x = 0.1f * s;
-        AddTube( m, { x, 0.95f, 0 }, { x, 0.5f, 0 }, Nation == "Turkey" ? 0.1f : 0.078f, 0.066f, TROUSERS, On( Up ), 8 );
+        AddTube( m, { x, 0.95f, 0 }, { x, 0.5f, 0 }, 0.078f, 0.066f, TROUSERS, On( Up ), 8 );
         AddTube( m, { x, 0.52f, 0 }, { x, 0.3f, 0 }, 0.064f, 0.056f, TROUSERS, On( Low ), 8 );
         AddTube( m, { x, 0.34f, 0 }, { x, 0.02f, 0 }, 0.066f, 0.06f, LEATHER, On( Low ), 8 );
         AddEllipsoid( m, { x, 0.045f, -0.06f }, { 0.06f, 0.045f, 0.11f }, LEATHER, On( Low ), {}, 4, 8 );
@@ -1426,35 +1478,56 @@ TMesh UniformMesh( const TUniform& U, std::vector<TMaterial>& Materials, bool bB
     AddTube( m, { 0, 1.44f, 0 }, { 0, 1.58f, 0 }, 0.105f, 0.098f, FACING, On( CHEST ), 12 );
     // The bust's coat is cut at its foot: nothing of the figure hangs below it.
     const float fFoot = bBust ? BUST_FOOT : 0.0f;
-    if ( Nation == "Turkey" )
+    // The tunic's front: a narrow piping down the buttons (no plastron: the
+    // armies of 1901 wore single-breasted tunics), a row of buttons and the
+    // leather waist belt with its brass clasp.
+    const float fLow = std::max( 1.02f, fFoot );
+    AddSlab( m, { 0, fLow, -0.19f }, { 1, 0, 0 }, { 0, 1, 0 },
+             { { -0.012f, 1.46f - fLow }, { 0.012f, 1.46f - fLow }, { 0.012f, 0 }, { -0.012f, 0 } }, 0.012f, FACING, On( CHEST ) );
+    for ( int i = 0; i < 6; ++i )
+        if ( 1.06f + i * 0.07f > fFoot + 0.02f )
+            AddEllipsoid( m, { 0, 1.06f + i * 0.07f, -0.199f }, { 0.013f, 0.013f, 0.008f }, GOLD, On( CHEST ), {}, 3, 6 );
+    if ( !bBust )
     {
-        const float fLow = std::max( 1.0f, fFoot );
-        AddSlab( m, { 0, fLow, -0.19f }, { 1, 0, 0 }, { 0, 1, 0 },
-                 { { -0.13f, 1.45f - fLow }, { 0.13f, 1.45f - fLow }, { 0.1f, 0 }, { -0.1f, 0 } }, 0.012f, FACING, On( CHEST ) );
-        if ( !bBust )
-            AddTube( m, { 0, 0.9f, 0 }, { 0, 1.02f, 0 }, 0.19f, 0.19f, PLUME, On( CHEST ), 12 );
+        AddTube( m, { 0, 0.88f, 0 }, { 0, 0.94f, 0 }, 0.182f, 0.182f, LEATHER, On( CHEST ), 12 );
+        AddEllipsoid( m, { 0, 0.91f, -0.183f }, { 0.035f, 0.028f, 0.01f }, GOLD, On( CHEST ) );
     }
-    else
+    AddUniformHat( m, U.Headgear, HeadCentre + TVec { 0, 0.1f, 0.0f }, 1.25f, HAT, BAND, LEATHER, GOLD, On( HEAD ) );
+    return m;
+}
+
+// The man who wears a uniform in its portrait: a soldier of 1901, his
+// moustache waxed, his hair cut short under the headgear, his neck in the
+// collar. Only his head and neck: the uniform's bust covers the rest.
+TMesh SoldierHead( std::vector<TMaterial>& Materials )
+{
+    Materials = {
+        { "Skin", { 0.86f, 0.68f, 0.56f, 1 }, 8, "" },
+        { "Hair", { 0.27f, 0.18f, 0.11f, 1 }, 6, "" },
+        { "Eye", { 0.05f, 0.04f, 0.04f, 1 }, 60, "" },
+        { "Lips", { 0.62f, 0.36f, 0.32f, 1 }, 12, "" },
+    };
+    enum { SKIN, HAIR, EYE, LIPS };
+    TMesh m( "SoldierSkin" );
+    const auto H = On( HEAD );
+    const TVec C = HeadCentre;
+    AddTube( m, { 0, 1.42f, 0.005f }, { 0, 1.62f, 0.0f }, 0.064f, 0.06f, SKIN, On( CHEST ), 10 );
+    AddEllipsoid( m, C, { 0.098f, 0.122f, 0.112f }, SKIN, H, {}, 10, 14 );
+    // The jaw, the short hair behind and above the ears, and the ears.
+    AddEllipsoid( m, C + TVec { 0, -0.06f, -0.03f }, { 0.08f, 0.07f, 0.085f }, SKIN, H, {}, 8, 12 );
+    AddEllipsoid( m, C + TVec { 0, 0.035f, 0.022f }, { 0.103f, 0.1f, 0.1f }, HAIR, H, {}, 8, 14 );
+    for ( float s : { -1.0f, 1.0f } )
     {
-        const float fLow = std::max( 1.02f, fFoot );
-        AddSlab( m, { 0, fLow, -0.188f }, { 1, 0, 0 }, { 0, 1, 0 },
-                 { { -0.12f, 1.46f - fLow }, { 0.12f, 1.46f - fLow }, { 0.09f, 0 }, { -0.09f, 0 } }, 0.012f, FACING, On( CHEST ) );
-        for ( int i = 0; i < 5; ++i )
-            for ( float x : { -0.055f, 0.055f } )
-                if ( 1.08f + i * 0.08f > fFoot + 0.02f )
-                    AddEllipsoid( m, { x, 1.08f + i * 0.08f, -0.197f }, { 0.013f, 0.013f, 0.008f }, GOLD, On( CHEST ), {}, 3, 6 );
-        if ( !bBust )
-            AddTube( m, { 0, 0.88f, 0 }, { 0, 0.94f, 0 }, 0.182f, 0.182f, BELT, On( CHEST ), 12 );
+        AddEllipsoid( m, C + TVec { s * 0.098f, -0.005f, 0.005f }, { 0.016f, 0.03f, 0.022f }, SKIN, H );
+        // Eyes under dark brows.
+        AddEllipsoid( m, C + TVec { s * 0.036f, 0.018f, -0.103f }, { 0.011f, 0.011f, 0.007f }, EYE, H, {}, 4, 8 );
+        AddEllipsoid( m, C + TVec { s * 0.038f, 0.04f, -0.104f }, { 0.024f, 0.006f, 0.007f }, HAIR, H, { 0, 0, s * 0.12f } );
+        // The moustache, its ends turned up.
+        AddEllipsoid( m, C + TVec { s * 0.028f, -0.045f, -0.112f }, { 0.032f, 0.011f, 0.012f }, HAIR, H, { 0, 0, s * 0.3f } );
+        AddEllipsoid( m, C + TVec { s * 0.058f, -0.034f, -0.104f }, { 0.014f, 0.007f, 0.008f }, HAIR, H, { 0, 0, s * 0.9f } );
     }
-    if ( U.bCrossBelts )
-        for ( float s : { -1.0f, 1.0f } )
-        {
-            const TVec Top { s * 0.15f, 1.46f, -0.196f }, Bottom { -s * 0.14f, 0.96f, -0.19f };
-            const float t = std::min( 1.0f, ( Top.y - std::max( fFoot + 0.02f, Bottom.y ) ) / ( Top.y - Bottom.y ) );
-            AddTube( m, Top, Top + Scale( Bottom - Top, t ), 0.02f, 0.02f, BELT, On( CHEST ), 4 );
-        }
-    AddHat( m, HatOf( Nation ), HeadCentre + TVec { 0, 0.1f, 0.0f }, 1.25f, Nation == "Turkey" ? BELT : LEATHER, GOLD, PLUME,
-            On( HEAD ) );
+    AddEllipsoid( m, C + TVec { 0, -0.012f, -0.118f }, { 0.017f, 0.03f, 0.022f }, SKIN, H, { -0.2f, 0, 0 } );
+    AddEllipsoid( m, C + TVec { 0, -0.072f, -0.107f }, { 0.025f, 0.007f, 0.008f }, LIPS, H );
     return m;
 }
 
@@ -1624,6 +1697,15 @@ bool WriteFigures( const std::filesystem::path& Folder )
         Glowing( Materials );
         const TFrame BustRoot = FigureFrames( &Bust, &Materials, nullptr );
         if ( !WriteFile( Folders / "busts" / ( "uniform_" + Name + ".x" ), Materials, &BustRoot, {} ) )
+            return false;
+    }
+    {
+        // The head that wears each uniform in its portrait.
+        std::vector<TMaterial> Materials;
+        const TMesh Bust = AsBust( SoldierHead( Materials ) );
+        Glowing( Materials );
+        const TFrame BustRoot = FigureFrames( &Bust, &Materials, nullptr );
+        if ( !WriteFile( Folders / "busts" / "soldier.x", Materials, &BustRoot, {} ) )
             return false;
     }
     for ( const TAnimationSet& Set : Sets )

@@ -1,5 +1,6 @@
 #include "graphics/graphics.h"
 #include "graphics/layerpicture.h"
+#include "graphics/flatview.h"
 
 #include "foundation/exception.h"
 #include "foundation/file.h"
@@ -172,14 +173,19 @@ void CGraphics::ShowLoadingScreen( const CString& FileName, int nMargin, int nBo
                         CString( "UNNAMED_SESSION" ) );
         Read( Parser );
     }
+    // The picture is a backdrop: a flat view as wide as the screen's shape
+    // asks, the picture at the screen's height.
     const CPoint Size = GetScreenSize();
+    const float fViewWidth = FlatViewWidth( Size.x, Size.y );
     _pLoadingWindow = CreateDisplayWindow( CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( Size.x ), int16_t( Size.y ) ) ),
                                            CVector3( 0, 0, -3.6f ), CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ), true,
-                                           4.0f, 3.0f, 10.0f, -10.0f, true );
+                                           fViewWidth, FLAT_VIEW_HEIGHT, 10.0f, -10.0f, true );
     _pLoadingScene = new CScene;
     _pLoadingWindow->AddScene( _pLoadingScene );
     _pLoadingWindow->GetCamera()->Show();
     _pLoadingObject = Create3dObject( CString( "FirstLoadingScreen" ), _pLoadingScene );
+    if ( BackdropCoverScale( fViewWidth ) > 1.0f )
+        _pLoadingObject->Scale( BackdropCoverScale( fViewWidth ) );
     _pLoadingObject->Show();
     _pLoadingScene->Update();
     RenderAndPresent( _pLoadingWindow );

@@ -2,11 +2,13 @@
 // deleting live objects by type name.
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/exception.h"
 #include "foundation/keywordids.h"
 #include "foundation/parser.h"
 #include "foundation/token.h"
+#include "graphics/flatview.h"
 #include "graphics/graphics.h"
 
 CGfxType* CGraphics::Find( const TRegistry& Registry, const CString& Name )
@@ -163,10 +165,17 @@ void CGraphics::ReadToken( CParser& Parser, int nKey )
 
 void CGraphics::DrawProgress( bool bScene, int nLoaded, int nTotal )
 {
-    // The bar is cut out of the picture's own pixels.
+    // The bar is cut out of the picture's own pixels. Its place is given on
+    // the middle 1024 x 768 of the loading picture, which is shown at the
+    // screen's height about the middle (scaled up on a screen wider than
+    // the picture, which crops its top and foot).
     const CPoint Size = GetPixelSize();
     const int W = Size.x, H = Size.y;
-    const int L = W * _nBarMargin / 1024, G = H * _nBarBottom / 768, B = H * _nBarHeight / 768;
+    const double fUnit = double( H ) / 768.0 * double( BackdropCoverScale( FlatViewWidth( W, H ) ) );
+    const int nMiddle = int( std::lround( 1024.0 * fUnit ) );
+    const int L = ( W - nMiddle ) / 2 + int( std::lround( _nBarMargin * fUnit ) );
+    const int G = int( std::lround( H / 2.0 - ( 384.0 - _nBarBottom ) * fUnit ) );
+    const int B = int( std::lround( _nBarHeight * fUnit ) );
     const int nRight = L + int( double( nLoaded ) / double( nTotal ) * double( W - 2 * L ) );
     const render::SRect Bar = { L, H - G - B, nRight, H - G };
     if ( bScene )

@@ -139,8 +139,16 @@ void CDisplayWindow::SetProjection( bool bOrthographic, float a, float b )
 
 CVector3 CDisplayWindow::ScreenToPlane( CPoint16 p ) const
 {
-    return { float( p.x ) * _fScale / float( _Viewport.Width ) * 4.0f - 2.0f,
-             -( float( p.y ) * _fScale / float( _Viewport.Height ) * 3.0f - 1.5f ), 0.0f };
+    // A flat view's width and height are read back from its projection.
+    float fWidth = 4.0f, fHeight = 3.0f;
+    const CMatrix& Projection = _Camera.GetProjectionMatrix();
+    if ( _bOrthographic && Projection.m[0][0] != 0.0f && Projection.m[1][1] != 0.0f )
+    {
+        fWidth = 2.0f / std::fabs( Projection.m[0][0] );
+        fHeight = 2.0f / std::fabs( Projection.m[1][1] );
+    }
+    return { ( float( p.x ) * _fScale / float( _Viewport.Width ) - 0.5f ) * fWidth,
+             -( float( p.y ) * _fScale / float( _Viewport.Height ) - 0.5f ) * fHeight, 0.0f };
 }
 
 bool CDisplayWindow::Contains( float x, float y ) const

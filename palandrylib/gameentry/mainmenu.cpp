@@ -20,6 +20,7 @@
 #include "gamemodel/playerrepository.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicalobject.h"
+#include "graphics/flatview.h"
 #include "graphics/light.h"
 #include "gui/button.h"
 #include "gui/buttonstandard.h"
@@ -193,10 +194,13 @@ void CMainMenu::Enter()
 {
     if ( !_pDisplayWindow )
     {
+        // A flat view as wide as the screen's shape asks: the backdrops,
+        // the logo and the figures keep their shapes on every screen.
         const CPoint Size = _pGraphics->GetScreenSize();
         _pDisplayWindow = _pGraphics->CreateDisplayWindow(
             CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( Size.x ), int16_t( Size.y ) ) ), CVector3( 0, 0, -3.6f ),
-            CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ), true, 4.0f, 3.0f, 10.0f, -10.0f, true );
+            CVector3( 0, 0, 0 ), CVector3( 0, 1, 0 ), true, FlatViewWidth( Size.x, Size.y ), FLAT_VIEW_HEIGHT, 10.0f,
+            -10.0f, true );
         _pDisplayWindow->GetCamera()->Show();
         _pDisplayWindow->AddScene( &_BackgroundScene );
         _pDisplayWindow->AddScene( &_AvatarScene );
@@ -209,6 +213,13 @@ void CMainMenu::Enter()
     _pDefaultBackground->Hide();
     _pCreditsBackground = _pGraphics->Create3dObject( CString( "CreditsBackground" ), &_BackgroundScene );
     _pCreditsBackground->Hide();
+    // A screen wider than the backdrops' pictures sees them a little
+    // larger, their top and foot cropped, rather than bands beside them.
+    const CPoint Screen = _pGraphics->GetScreenSize();
+    const float fCover = BackdropCoverScale( FlatViewWidth( Screen.x, Screen.y ) );
+    if ( fCover > 1.0f )
+        for ( CGraphicalObject* pBackdrop : { _pMainDefaultBackground, _pDefaultBackground, _pCreditsBackground } )
+            pBackdrop->Scale( fCover );
 
     _pPointer = _pGraphics->CreateObject( CString( "SmallSquarePointer" ), nullptr, true );
     _pPointer->Show();

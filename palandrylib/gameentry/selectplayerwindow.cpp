@@ -6,6 +6,7 @@
 #include "gamemodel/nation.h"
 #include "gamemodel/player.h"
 #include "gamemodel/playerrepository.h"
+#include "graphics/flatview.h"
 #include "graphics/graphicalobject.h"
 #include "graphics/graphics.h"
 #include "gui/3dbutton.h"
@@ -141,11 +142,12 @@ CGraphicalObject* CSelectPlayerWindow::RemakePreview( CGraphicalObject* pOld, co
     const float fWidth = Screen.x > 0 ? static_cast<float>( Screen.x ) : 1024.0f;
     const float fHeight = Screen.y > 0 ? static_cast<float>( Screen.y ) : 768.0f;
     // About twice the figures of the rows.
-    const float fScale = 0.28f * 1024.0f / fWidth;
-    // The screen's point in the figures' view, 4 by 3 units about the middle.
+    const float fScale = 0.28f * 768.0f / fHeight;
+    // The screen's point in the figures' flat view: 3 units high about the
+    // middle, as wide as the screen's shape asks.
     pNew->SetTransform( 0, 0, 0,
-                        CVector3( ( float( _FigureAt.x ) / fWidth ) * 4.0f - 2.0f,
-                                  -( ( float( _FigureAt.y ) / fHeight ) * 3.0f - 1.5f ), 0.0f ) );
+                        CVector3( ( float( _FigureAt.x ) / fWidth - 0.5f ) * FlatViewWidth( Screen.x, Screen.y ),
+                                  -( float( _FigureAt.y ) / fHeight - 0.5f ) * FLAT_VIEW_HEIGHT, 0.0f ) );
     pNew->Scale( fScale );
     pNew->Show();
     return pNew;

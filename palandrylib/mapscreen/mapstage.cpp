@@ -10,6 +10,7 @@
 #include "foundation/exception.h"
 #include "foundation/file.h"
 #include "foundation/log.h"
+#include "graphics/flatview.h"
 #include "foundation/memoryfile.h"
 #include "foundation/parser.h"
 #include "gameworld/gameworld.h"
@@ -56,6 +57,13 @@ CGraphicalObject* CMapStage::ShowLoadingPicture()
     CGraphicalObject* pLoading = _pGraphics->Create3dObject( CString( "LoadingScreen" ), &_Scenes[SCENE_INTERFACE] );
     if ( pLoading )
     {
+        // The picture is a backdrop: while it is up, the interface's view is
+        // as wide as the screen's shape asks and the picture keeps its shape.
+        const CPoint Screen = _pGraphics->GetScreenSize();
+        const float fViewWidth = FlatViewWidth( Screen.x, Screen.y );
+        _pViews[2]->SetProjection( true, fViewWidth, FLAT_VIEW_HEIGHT );
+        if ( BackdropCoverScale( fViewWidth ) > 1.0f )
+            pLoading->Scale( BackdropCoverScale( fViewWidth ) );
         pLoading->Show();
         _Scenes[SCENE_INTERFACE].Update();
         _pGraphics->RenderAndPresent( _pViews[2] );
@@ -66,7 +74,11 @@ CGraphicalObject* CMapStage::ShowLoadingPicture()
 void CMapStage::RemoveLoadingPicture( CGraphicalObject* pLoading )
 {
     if ( pLoading )
+    {
         _pGraphics->DeleteSceneObject( pLoading, &_Scenes[SCENE_INTERFACE] );
+        if ( _pViews[2] )
+            _pViews[2]->SetProjection( true, 4.0f, 3.0f );
+    }
 }
 
 void CMapStage::BuildMap()

@@ -33,7 +33,7 @@ TEST( GraphicsContent, LoadingScreenAndMainDefinitionsLoadWithTheirPictures )
     {
         const char* pName;
         STextureSize Size;
-    } Pictures[] = { { "gfx/interface/loadingscreen.jpg", { 1024, 768 } },
+    } Pictures[] = { { "gfx/interface/loadingscreen.jpg", { 1366, 768 } },
                      { "gfx/white.tga", { 8, 8 } },
                      { "gfx/striped.tga", { 16, 16 } },
                      { "gfx/interface/loadingbar.png", { 16, 16 } } };

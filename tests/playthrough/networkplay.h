@@ -810,8 +810,10 @@ inline void Claim( CGameMachine& Machine, CGameMachine& Host, int nRow )
 // screen, which also fills the window.)
 inline bool ShowsMainMenu( const xpixels::SShot& Shot )
 {
-    // The points of a screen of 1024 by 768, moved to the shot's size.
-    const auto X = [ & ]( int x ) { return x * Shot.nWidth / 1024; };
+    // The points of a screen of 1024 by 768, moved to the shot's size: the
+    // menu's picture stands at the window's height, its middle part of 4:3
+    // in the middle of the window.
+    const auto X = [ & ]( int x ) { return ( Shot.nWidth - Shot.nHeight * 4 / 3 ) / 2 + x * Shot.nHeight / 768; };
     const auto Y = [ & ]( int y ) { return y * Shot.nHeight / 768; };
     if ( Shot.nWidth < 1024 || Shot.nHeight < 768 || Shot.Mean( X( 400 ), Y( 240 ), X( 620 ), Y( 700 ) ) == 0 )
         return false;

@@ -654,6 +654,8 @@ def section_text(w):
                          % (n, suffix, n.lower()))
         lines.append('    animatedMeshType = { name = "%s_Clothes2D" xFile = "gfx/avatars/busts/uniform_%s.x" }'
                      % (n, n.lower()))
+    # The soldier who wears each uniform in its portrait (artshots).
+    lines.append('    animatedMeshType = { name = "Soldier2D" xFile = "gfx/avatars/busts/soldier.x" }')
     lines.append("}")
     return "\n".join(lines) + "\n"
 

@@ -9,8 +9,9 @@ draws, in the manner of an atlas and a print of 1901,
     an engraved map of Europe laid on a desk;
   - the loading screen: the conference table of the seven powers, with
     the frame of the loading bar where the game draws the bar;
-  - the credits' backdrop: a naval harbour at dusk;
-and renders each with rsvg-convert into PICTURES/<name>.png (1024 x 768),
+  - the credits' backdrop: a naval harbour at dusk, battleships of the
+    time at anchor;
+and renders each with rsvg-convert into PICTURES/<name>.png (1366 x 768),
 which frontendgfx and gfxgen write out as the game's JPEG pictures; and
   - the logo, a seal of the seven powers beside the name, straight into
     DATA/gfx/frontend/logo.png (512 x 128).
@@ -28,6 +29,14 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 INK = "#3b2814"
 GOLD = "#c09a3a"
 GOLD_LIGHT = "#ecd27a"
+# The backdrops are as wide as a screen of 16:9, drawn about a middle part
+# of 4:3 (1024 x 768) that every screen shape shows whole: the game shows
+# them at the screen's height and crops the sides of a narrower screen, so
+# nothing is stretched and no band is left empty. What matters stands in
+# the middle part (drawn in its own coordinates, SIDE to the right); the
+# desk, the room and the harbour reach out to both edges.
+W, H = 1366, 768
+SIDE = (W - 1024) // 2
 NATIONS = ["Austria", "England", "France", "Germany", "Italy", "Russia", "Turkey"]
 # The nations' washes on the engraved map: the board's colours, faded as
 # an atlas's watercolour is.
@@ -271,9 +280,14 @@ def small_flag(x, y, nation, s=1.0):
 # ---------------------------------------------------------------------------
 # The three pictures and the logo
 
+def middle(body):
+    """The middle part of 4:3, drawn in its own coordinates."""
+    return '<g transform="translate(%d,0)">%s</g>' % (SIDE, "\n".join(body))
+
+
 def menu_backdrop(data):
-    W, H = 1024, 768
-    body = [wood(W, H, 1901)]
+    desk = [wood(W, H, 1901)]
+    body = []
     # The map sheet: the board's square inside a border of rules, a little
     # shadow under it.
     # The sheet leaves the desk's dark wood along the foot, under the
@@ -315,19 +329,19 @@ def menu_backdrop(data):
     body.append('<g transform="translate(930,560) rotate(24)"><path d="M0,0 C16,-40 26,-110 8,-170 C-6,-120 -14,-50 0,0 Z" '
                 'fill="#efe6d2" stroke="#9a8f7a" stroke-width="1"/><path d="M0,0 L6,-150" stroke="#9a8f7a" stroke-width="1"/>'
                 '<path d="M0,0 L-2,22" stroke="#2b2b2b" stroke-width="3"/></g>')
-    body.append(lamp_light(W, H, W / 2, H * 0.42))
-    return svg(W, H, "\n".join(body))
+    return svg(W, H, "\n".join(desk + [middle(body), lamp_light(W, H, W / 2, H * 0.42)]))
 
 
 def loading_screen():
-    W, H = 1024, 768
-    body = ['<defs><linearGradient id="wall" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#1e1a24"/>'
+    room = ['<defs><linearGradient id="wall" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#1e1a24"/>'
             '<stop offset="1" stop-color="#2d2418"/></linearGradient>'
             '<radialGradient id="baize" cx="512" cy="420" r="420" gradientUnits="userSpaceOnUse">'
             '<stop offset="0" stop-color="#3f6b43"/><stop offset="1" stop-color="#24412a"/></radialGradient></defs>',
             '<rect width="%d" height="%d" fill="url(#wall)"/>' % (W, H)]
-    body.append(wood(W, H, 1814, base="#2e1f12", dark="#1c130b", light="#3d2a18").replace(
-        '<rect width="1024" height="768" fill="#2e1f12"/>', '<rect width="1024" height="768" fill="#2e1f12" opacity="0.9"/>'))
+    room.append(wood(W, H, 1814, base="#2e1f12", dark="#1c130b", light="#3d2a18").replace(
+        '<rect width="%d" height="%d" fill="#2e1f12"/>' % (W, H),
+        '<rect width="%d" height="%d" fill="#2e1f12" opacity="0.9"/>' % (W, H)))
+    body = []
     # The conference table seen from above: an oval of green baize on a
     # rim of gilt and oak, seven chairs and seven places.
     cx, cy, rx, ry = 512, 380, 360, 200
@@ -369,48 +383,66 @@ def loading_screen():
                     % (x, y, deg))
         fx, fy = cx + (rx - 8) * math.cos(a), cy + (ry - 4) * math.sin(a)
         body.append(small_flag(fx, fy, nation, 0.9))
-    body.append(lamp_light(W, H, cx, cy, "loadlamp"))
+    lamp = lamp_light(W, H, cx + SIDE, cy, "loadlamp")
     # The year over the room (in numerals, which every language reads),
-    # and the frame of the loading bar, which the
-    # game fills from x 40 to 984 at y 688 to 708.
+    # and the frame of the loading bar, which the game fills from x 40 to
+    # 984 at y 688 to 708 of the middle part.
     body.append('<text x="512" y="66" font-family="Liberation Serif" font-size="34" letter-spacing="10" fill="%s" '
                 'text-anchor="middle">MCMI</text>' % GOLD_LIGHT)
     body.append('<path d="M300,82 H724" stroke="%s" stroke-width="1.5"/>' % GOLD)
     body.append('<rect x="36" y="684" width="952" height="28" fill="#141414"/>')
     body.append('<rect x="38" y="686" width="948" height="24" fill="#c8be a0"/>'.replace("c8be a0", "c8bea0"))
     body.append('<rect x="40" y="688" width="944" height="20" fill="#0a0a0a"/>')
-    return svg(W, H, "\n".join(body))
+    return svg(W, H, "\n".join(room + [middle(body[:-5]), lamp, middle(body[-5:])]))
 
 
-def ship_of_the_line(x, y, s, rnd, flag="#c8102e", lit=True):
-    """A ship of the line at anchor, broadside on, her sails furled."""
+def battleship(x, y, s, rnd, flag="#c8102e", lit=True):
+    """A battleship of 1901 at anchor, broadside on: a low steel hull with a
+    ram bow, two funnels trailing smoke, two masts with fighting tops, and
+    a turret of heavy guns fore and aft."""
     body = ['<g transform="translate(%g,%g) scale(%g)">' % (x, y, s)]
-    body.append('<path d="M-120,0 C-118,18 -100,30 -80,32 L90,32 C110,28 124,12 130,-6 L112,-4 L-96,-2 Z" fill="#1b1410"/>')
-    body.append('<path d="M-118,-2 L-96,-26 L-60,-20 L-60,-4 Z" fill="#1b1410"/>')
-    body.append('<path d="M-104,6 H116" stroke="#b8913c" stroke-width="2.2"/>')
+    ink = "#1b1410"
+    # Smoke first, drifting astern on the evening wind.
+    for k, fx in enumerate((-14, 12)):
+        for i in range(5):
+            body.append('<ellipse cx="%.1f" cy="%.1f" rx="%.1f" ry="%.1f" fill="#3a3440" fill-opacity="%.2f"/>'
+                        % (fx - 18 - i * 26 - k * 6, -74 - i * 9 + rnd.uniform(-3, 3), 12 + i * 7, 7 + i * 3,
+                           max(0.08, 0.42 - i * 0.07)))
+    # Masts, tops and yards, and the stays from the mastheads.
+    for mx in (-72, 74):
+        body.append('<path d="M%g,-12 V-118" stroke="%s" stroke-width="3.2"/>' % (mx, ink))
+        body.append('<rect x="%g" y="-84" width="16" height="9" fill="%s"/>' % (mx - 8, ink))
+        body.append('<path d="M%g,-102 H%g" stroke="%s" stroke-width="2"/>' % (mx - 14, mx + 14, ink))
+    body.append('<path d="M-72,-118 L-132,-14 M74,-118 L138,-14 M-72,-110 L74,-110" stroke="%s" stroke-width="0.8"/>' % ink)
+    # The hull, its ram bow to the right, and the superstructure.
+    body.append('<path d="M-132,-12 L136,-14 L142,-12 L130,26 L-112,28 C-124,22 -131,8 -132,-12 Z" fill="%s"/>' % ink)
+    body.append('<path d="M-46,-14 V-30 H40 V-14 Z M26,-30 V-42 H58 V-30 Z M-62,-14 V-22 H-46 V-14 Z" fill="%s"/>' % ink)
+    body.append('<path d="M-128,-4 H134" stroke="#6e5a3a" stroke-width="1.4"/>')
+    # The funnels, buff with a dark top.
+    for fx in (-20, 6):
+        body.append('<rect x="%g" y="-66" width="14" height="36" fill="#5e5040"/><rect x="%g" y="-66" width="14" '
+                    'height="6" fill="%s"/>' % (fx, fx, ink))
+    # The turrets and their guns.
+    for tx, d in ((96, 1), (-96, -1)):
+        body.append('<path d="M%g,-14 V-24 Q%g,-30 %g,-30 H%g Q%g,-30 %g,-24 V-14 Z" fill="%s"/>'
+                    % (tx - 14, tx - 14, tx - 8, tx + 8, tx + 14, tx + 14, ink))
+        body.append('<path d="M%g,-23 H%g M%g,-19 H%g" stroke="%s" stroke-width="2.6"/>'
+                    % (tx + d * 12, tx + d * 40, tx + d * 12, tx + d * 40, ink))
     if lit:
-        for i in range(14):
-            body.append('<rect x="%g" y="12" width="6" height="5" fill="#f1c36b" fill-opacity="%.2f"/>'
-                        % (-92 + i * 14, rnd.uniform(0.35, 0.95)))
-    for mx, top in ((-56, -150), (8, -178), (70, -140)):
-        body.append('<path d="M%g,-2 V%g" stroke="#1b1410" stroke-width="3.5"/>' % (mx, top))
-        for k, yy in enumerate((top + 16, top + 52, top + 92)):
-            half = 26 + k * 8
-            body.append('<path d="M%g,%g H%g" stroke="#1b1410" stroke-width="3"/>' % (mx - half, yy, mx + half))
-            body.append('<path d="M%g,%g Q%g,%g %g,%g" fill="#d8cbb0" fill-opacity="0.85" stroke="#1b1410" '
-                        'stroke-width="0.8"/>' % (mx - half + 4, yy + 1, mx, yy + 8, mx + half - 4, yy + 1))
-    body.append('<path d="M126,-8 L190,-40" stroke="#1b1410" stroke-width="3"/>')
-    body.append('<path d="M-118,-28 L-118,-60" stroke="#1b1410" stroke-width="2"/>'
-                '<path d="M-118,-60 L-146,-56 L-146,-42 L-118,-46 Z" fill="%s"/>' % flag)
-    for mx, top in ((-56, -150), (8, -178), (70, -140)):
-        body.append('<path d="M%g,%g L-118,-26 M%g,%g L126,-8" stroke="#1b1410" stroke-width="0.8"/>'
-                    % (mx, top, mx, top))
+        for i in range(16):
+            body.append('<circle cx="%g" cy="6" r="2.2" fill="#f1c36b" fill-opacity="%.2f"/>'
+                        % (-100 + i * 13, rnd.uniform(0.35, 0.95)))
+    # The ensign at the stern.
+    body.append('<path d="M-128,-12 V-44" stroke="%s" stroke-width="2"/>'
+                '<path d="M-128,-44 L-156,-40 L-156,-26 L-128,-30 Z" fill="%s"/>' % (ink, flag))
     body.append('</g>')
     return "".join(body)
 
 
 def harbour():
-    W, H = 1024, 768
+    # Drawn in the coordinates of the middle part: the sky, the sea, the far
+    # shore and the quay reach out from x -SIDE to 1024 + SIDE.
+    x0, x1 = -SIDE, 1024 + SIDE
     rnd = Random(1815)
     body = ['<defs><linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">'
             '<stop offset="0" stop-color="#1a2340"/><stop offset="0.45" stop-color="#5a4a66"/>'
@@ -418,21 +450,22 @@ def harbour():
             '<linearGradient id="sea" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#6b5a5c"/>'
             '<stop offset="1" stop-color="#1c2230"/></linearGradient></defs>']
     horizon = 470
-    body.append('<rect width="%d" height="%d" fill="url(#sky)"/>' % (W, horizon))
+    body.append('<rect x="%d" width="%d" height="%d" fill="url(#sky)"/>' % (x0, W, horizon))
     body.append('<circle cx="770" cy="%d" r="38" fill="#ffd58f" fill-opacity="0.9"/>' % (horizon - 18))
     for i in range(9):
         y = rnd.uniform(60, 300)
         x = rnd.uniform(-100, 900)
         body.append('<ellipse cx="%.0f" cy="%.0f" rx="%.0f" ry="%.0f" fill="#2b2a42" fill-opacity="%.2f"/>'
                     % (x, y, rnd.uniform(90, 220), rnd.uniform(8, 18), rnd.uniform(0.25, 0.5)))
-    body.append('<rect y="%d" width="%d" height="%d" fill="url(#sea)"/>' % (horizon, W, H - horizon))
+    body.append('<rect x="%d" y="%d" width="%d" height="%d" fill="url(#sea)"/>' % (x0, horizon, W, H - horizon))
     # The far shore: hills and a fortress with its lighthouse.
-    body.append('<path d="M0,%d C120,420 220,440 330,448 C420,455 470,430 560,444 C640,455 700,450 1024,438 V%d H0 Z" '
-                'fill="#3b3040"/>' % (horizon, horizon))
+    body.append('<path d="M%d,%d C%d,440 -60,452 0,%d C120,420 220,440 330,448 C420,455 470,430 560,444 C640,455 700,450 '
+                '1024,438 C1090,430 1150,446 %d,450 V%d H%d Z" fill="#3b3040"/>'
+                % (x0, horizon - 6, x0 + 60, horizon, x1, horizon, x0))
     body.append('<path d="M860,%d V404 H878 V396 H896 V404 H914 V%d Z" fill="#2b2230"/>' % (horizon, horizon))
     body.append('<path d="M150,%d L156,372 H170 L176,%d Z" fill="#2b2230"/><rect x="154" y="360" width="18" height="14" '
                 'fill="#ffe3a0"/><path d="M150,360 L163,346 L176,360 Z" fill="#2b2230"/>' % (horizon, horizon))
-    body.append('<path d="M163,367 L-40,330 L-40,404 Z" fill="#ffe3a0" fill-opacity="0.12"/>')
+    body.append('<path d="M163,367 L%d,318 L%d,416 Z" fill="#ffe3a0" fill-opacity="0.12"/>' % (x0 - 40, x0 - 40))
     # The sun's path on the water and the swell.
     for i in range(60):
         y = horizon + 6 + i * 4.6
@@ -442,17 +475,18 @@ def harbour():
                     % (x, y, w, max(0.05, 0.6 - i * 0.009)))
     for i in range(120):
         y = rnd.uniform(horizon + 4, H)
-        x = rnd.uniform(-40, W)
+        x = rnd.uniform(x0 - 40, x1)
         body.append('<path d="M%.0f,%.0f q12,-3 24,0" fill="none" stroke="#c9a985" stroke-opacity="%.2f" stroke-width="1.2"/>'
                     % (x, y, rnd.uniform(0.08, 0.3)))
-    # Ships of the line at anchor, far and near.
-    body.append(ship_of_the_line(610, horizon + 6, 0.42, rnd, "#1b2f6b"))
-    body.append(ship_of_the_line(380, horizon + 22, 0.62, rnd, "#141414"))
-    body.append(ship_of_the_line(820, horizon + 70, 0.95, rnd, "#c8102e"))
+    # Battleships at anchor, far and near.
+    body.append(battleship(610, horizon + 6, 0.42, rnd, "#1b2f6b"))
+    body.append(battleship(380, horizon + 22, 0.62, rnd, "#141414"))
+    body.append(battleship(820, horizon + 50, 0.95, rnd, "#c8102e"))
     # The quay in the foreground: a wall of stone, bollards, a lamp, casks.
-    body.append('<path d="M0,610 L560,640 L560,768 L0,768 Z" fill="#2a2420"/>')
-    body.append('<path d="M0,610 L560,640 L560,652 L0,622 Z" fill="#4a3f34"/>')
-    for i in range(12):
+    quay = 610 + x0 * 30 / 560
+    body.append('<path d="M%d,%.1f L560,640 L560,768 L%d,768 Z" fill="#2a2420"/>' % (x0, quay, x0))
+    body.append('<path d="M%d,%.1f L560,640 L560,652 L%d,%.1f Z" fill="#4a3f34"/>' % (x0, quay, x0, quay + 12))
+    for i in range(-4, 12):
         x = i * 48
         body.append('<path d="M%g,%g V768" stroke="#1d1815" stroke-width="2"/>' % (x, 622 + x * 0.054))
     for x in (60, 220, 400):
@@ -468,7 +502,7 @@ def harbour():
     for i in range(7):
         x, y = rnd.uniform(250, 950), rnd.uniform(120, 330)
         body.append('<path d="M%.0f,%.0f q6,-6 12,0 q6,-6 12,0" fill="none" stroke="#221c28" stroke-width="1.6"/>' % (x, y))
-    body.append('<rect width="%d" height="%d" fill="#0b0d18" fill-opacity="0.18"/>' % (W, H))
+    body.append('<rect x="%d" width="%d" height="%d" fill="#0b0d18" fill-opacity="0.18"/>' % (x0, W, H))
     # Dusk deepening toward the middle, where the credits' lines rise, so
     # that they read over the bright sky at the horizon: a shade that fades
     # smoothly out to both edges, with no column's edges to see.
@@ -480,8 +514,8 @@ def harbour():
                 '<stop offset="0.65" stop-color="#0b0d18" stop-opacity="0.46"/>'
                 '<stop offset="0.8" stop-color="#0b0d18" stop-opacity="0.16"/>'
                 '<stop offset="1" stop-color="#0b0d18" stop-opacity="0"/></linearGradient></defs>'
-                '<rect x="0" y="0" width="%d" height="%d" fill="url(#band)"/>' % (W, H))
-    return svg(W, H, "\n".join(body))
+                '<rect x="%d" y="0" width="%d" height="%d" fill="url(#band)"/>' % (x0, W, H))
+    return svg(W, H, middle(body))
 
 
 def logo():
