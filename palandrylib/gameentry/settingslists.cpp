@@ -264,7 +264,12 @@ void CSettingsLists::FillRefreshRates( size_t nMode )
     const CGraphicsSettings& Graphics = GetSettings()->GetGraphicsSettings();
     const std::vector<CDisplayMode>& Modes = Graphics.GetDisplayModes();
     if ( nMode >= Modes.size() )
+    {
+        // The window's own size: the rate it runs at, which it keeps.
+        _pRefreshRates->AddItem( new CGameEntryOption( CString( ROW_TYPE ), 0, RefreshText( Graphics.GetRefreshRate() ), _pGui ) );
+        SelectOnly( *_pRefreshRates, 0 );
         return;
+    }
     const std::vector<int>& Rates = Modes[nMode].RefreshRates;
     size_t nCurrent = 0;
     for ( size_t j = 0; j < Rates.size(); ++j )
