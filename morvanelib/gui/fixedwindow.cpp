@@ -272,6 +272,25 @@ void CFixedWindow::BringToFront()
     _pGraphics->AttachToSpriteLayer( &_Root );
 }
 
+bool CFixedWindow::Holds( const CGuiObject* pObject ) const
+{
+    if ( !pObject )
+        return false;
+    if ( pObject == this || pObject == _Handle.Get() )
+        return true;
+    bool bHeld = false;
+    const auto Look = [&]( const CGuiObject* pChild ) { bHeld = bHeld || pChild == pObject; };
+    _Buttons.ForEach( Look );
+    _MultiSpriteButtons.ForEach( Look );
+    _TextBoxes.ForEach( Look );
+    _3dButtons.ForEach( Look );
+    _EditBoxes.ForEach( Look );
+    _Icons.ForEach( Look );
+    _Objects.ForEach( Look );
+    _CheckBoxes.ForEach( Look );
+    return bHeld;
+}
+
 bool CFixedWindow::HasChild( const CString& Name ) const
 {
     return _Buttons.Get( Name ) || _MultiSpriteButtons.Get( Name ) || _3dButtons.Get( Name ) || _TextBoxes.Get( Name ) ||

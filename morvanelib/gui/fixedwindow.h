@@ -79,6 +79,13 @@ public:
     // Whether an edit box of the window takes Enter now (CEditBox::TakesReturn).
     bool HasEditBoxTakingReturn() const;
 
+    // A window that asks something (a message to confirm, a question) takes
+    // every click while it is up: nothing outside it is picked (CGui::Update).
+    void SetCapturesInput( bool bOn ) { _bCapturesInput = bOn; }
+    bool CapturesInput() const { return _bCapturesInput; }
+    // Whether the widget is the window, its handle or one of its widgets.
+    bool Holds( const CGuiObject* pObject ) const;
+
 private:
     // An inert button, made from the manager's stand-in type, for a lookup that found nothing.
     CButtonStandard* StandInButton();
@@ -119,6 +126,7 @@ private:
     CWindowChildren<CCheckBox> _CheckBoxes;
     C2dObject _Root;
     bool _bShown = true;
+    bool _bCapturesInput = false;
     uint64_t _nRaised = 0;
 };
 

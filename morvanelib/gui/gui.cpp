@@ -124,6 +124,12 @@ void CGui::Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEve
     _pActive = nullptr;
     if ( _pGraphics )
         _pGraphics->PickAt( float( Position.x ), float( Position.y ) );
+    // A window that asks something takes every click while it is up: a
+    // widget outside it that was picked is not.
+    if ( const CFixedWindow* pCapturing = GetCapturingWindow() )
+        for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+            if ( !pNode->_IsDeleted && pNode->_Value->IsActivated() && !pCapturing->Holds( pNode->_Value ) )
+                pNode->_Value->CancelActivation();
 
     // The input pass; a Clear from inside it ends it and leaves the
     // widgets it removed to be deleted once no step of theirs is running.
@@ -232,6 +238,20 @@ CButton* CGui::FindKeyButton( bool bEscape ) const
             return nullptr;
     }
     return pFound;
+}
+
+CFixedWindow* CGui::GetCapturingWindow() const
+{
+    CFixedWindow* pTop = nullptr;
+    for ( auto* pNode = _guiObject.GetHead(); pNode; pNode = pNode->_pNext )
+    {
+        auto* pWindow = pNode->_IsDeleted ? nullptr : dynamic_cast<CFixedWindow*>( pNode->_Value );
+        if ( !pWindow || !pWindow->CapturesInput() || pWindow->IsClosed() || !pWindow->IsShown() )
+            continue;
+        if ( !pTop || pWindow->GetRaiseOrder() > pTop->GetRaiseOrder() )
+            pTop = pWindow;
+    }
+    return pTop;
 }
 
 CPoint CGui::GetScreenSize() const

@@ -53,8 +53,10 @@ public:
     CGui& operator=( const CGui& ) = delete;
 
     // One frame: closed widgets are deleted, the widget under the mouse is
-    // picked, every widget gets its input step, and the focus moves to the
-    // last widget that asked for it.
+    // picked (only among the widgets of the topmost window that captures
+    // the input, CFixedWindow::SetCapturesInput, while one is up), every
+    // widget gets its input step, and the focus moves to the last widget
+    // that asked for it.
     // Several keystrokes of one frame are not lost: the frame's event joins
     // the queue and the widgets get the queue's oldest event, one a frame.
     virtual void Update( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent );
@@ -178,6 +180,8 @@ public:
     // Called by a widget's destructor: it is neither active nor focused any more.
     void OnObjectDeleted( CGuiObject* pObject );
     int GetObjectCount() const { return _guiObject.GetSize(); }
+    // The topmost window up that captures the input, or null.
+    CFixedWindow* GetCapturingWindow() const;
     // The rectangles of the screen that the widgets up now cover with their
     // backgrounds (CGuiObject::AddCoveredRects), in the interface's units.
     std::vector<CRect16> GetCoveredRects() const;

@@ -26,6 +26,13 @@ void CGuiObject::Activate()
         _pOwner->SetActiveObject( this );
 }
 
+void CGuiObject::CancelActivation()
+{
+    _bActivated = false;
+    if ( _pOwner && _pOwner->GetActiveObject() == this )
+        _pOwner->SetActiveObject( nullptr );
+}
+
 void CGuiObject::SetProperties( const CPropertyArray& )
 {
 }

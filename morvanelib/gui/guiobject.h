@@ -134,6 +134,10 @@ public:
     // the widget sees in its next step.
     void HandleInput( CInputDevice& Mouse, CInputDevice& Keyboard, CKeyEvent KeyEvent );
     bool IsActivated() const { return _bActivated; }
+    // Not picked after all in this frame (a window that captures the input
+    // stands over the screen): neither activated nor the manager's active
+    // widget.
+    void CancelActivation();
     // Picked in the previous frame.
     bool WasActivated() const { return _bPreviouslyActivated; }
     // Picked in this frame or the one before.

@@ -126,6 +126,20 @@ CAvatarSelectionOption::~CAvatarSelectionOption()
     }
 }
 
+bool CAvatarSelectionOption::IsOwn() const
+{
+    return _pPlayer && _pPlayer->GetType() == PLAYERTYPE_LOCAL_HUMAN;
+}
+
+bool CAvatarSelectionOption::IsLit() const
+{
+    if ( _pOwner )
+        for ( const CAvatarSelectionOption* pRow : _pOwner->GetAvatarRows() )
+            if ( pRow->IsOwn() )
+                return pRow == this;
+    return IsSelected();
+}
+
 bool CAvatarSelectionOption::IsPerson( const TPlayer* pPlayer )
 {
     return pPlayer && ( pPlayer->GetType() == PLAYERTYPE_LOCAL_HUMAN || pPlayer->GetType() == PLAYERTYPE_REMOTE_HUMAN );
@@ -259,6 +273,13 @@ void CAvatarSelectionOption::Update( CInputDevice& )
         else
             pButton->Enable();
     }
+    if ( const bool bLit = IsLit(); _pBackground && !_bHidden && _pBackground->IsVisible() != bLit )
+    {
+        if ( bLit )
+            _pBackground->Show();
+        else
+            _pBackground->Hide();
+    }
     C3dIcon* pPortrait = _pPortrait.Get();
     C3dIcon* pUniform = _pUniform.Get();
     const bool bLit = ( pPortrait && pPortrait->IsHighlighted() ) || ( pUniform && pUniform->IsHighlighted() );
@@ -280,7 +301,7 @@ void CAvatarSelectionOption::Show()
             pIcon->Show();
     if ( _pBackground )
     {
-        if ( IsSelected() )
+        if ( IsLit() )
             _pBackground->Show();
         else
             _pBackground->Hide();

@@ -93,6 +93,11 @@ private:
     void MakePortrait();
     // A player that a person plays (the local one or another).
     static bool IsPerson( const TPlayer* pPlayer );
+    // Whether the row holds this machine's person.
+    bool IsOwn() const;
+    // Whether the row is lit: the row of the nation this machine's person
+    // plays, whichever row changed last; without one, the row chosen last.
+    bool IsLit() const;
     void PostSelection( TPlayer* pPlayer, TNation* pNation );
 
     CGui* _pGui;

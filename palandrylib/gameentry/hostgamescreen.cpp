@@ -1,5 +1,7 @@
 #include "gameentry/hostgamescreen.h"
 
+#include "gui/fixedwindow.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
@@ -98,6 +100,12 @@ void CHostGameScreen::MakeWindows()
     for ( CWindow* pWindow : { _KickedWindow.Get(), _PlayerNotSelectedWindow.Get(), _PlayerNotArrivedWindow.Get(),
                                _NetworkInfoWindow.Get(), _Load.GetWindow() } )
         pWindow->Hide();
+    // The messages ask to be read and confirmed: nothing behind them takes
+    // a click while they are up.
+    for ( CWindow* pWindow :
+          { _KickedWindow.Get(), _PlayerNotSelectedWindow.Get(), _PlayerNotArrivedWindow.Get(), _NetworkInfoWindow.Get() } )
+        if ( auto* pMessage = dynamic_cast<CFixedWindow*>( pWindow ) )
+            pMessage->SetCapturesInput( true );
     _Load.MakeFileList();
     _Chat.ShowWindow();
     _Rules.Build();

@@ -1,6 +1,7 @@
 #include "gameentry/settingslists.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 
@@ -111,6 +112,21 @@ const std::vector<int>& CSettingsLists::InterfaceScales()
     return s_Scales;
 }
 
+std::vector<int> CSettingsLists::InterfaceScalesFor( int nWidth, int nHeight )
+{
+    // The largest scale that takes effect at the size, in whole percent.
+    const double fMost = std::min( { double( nWidth ) / 1024.0, double( nHeight ) / 768.0,
+                                     double( CGraphicsSettings::MAX_INTERFACE_SCALE ) / 100.0 } );
+    const int nMost = std::max( 100, int( std::floor( fMost * 100.0 + 1e-6 ) ) );
+    std::vector<int> Offered;
+    for ( int nPercent : InterfaceScales() )
+        if ( nPercent <= nMost )
+            Offered.push_back( nPercent );
+    if ( Offered.back() != nMost )
+        Offered.push_back( nMost );
+    return Offered;
+}
+
 bool CSettingsLists::ParseResolution( const CString& Text, int& nWidth, int& nHeight )
 {
     const std::string Narrow = Text.GetCharPtr();
@@ -150,11 +166,20 @@ CSettingsLists::CSettingsLists( CGui* pGui, CGraphics* pGraphics, std::function<
         for ( size_t i = 0; i < Modes.size(); ++i )
             _pResolutions->AddItem( new CResolutionOption( CString( ROW_TYPE ), uint16_t( i ),
                                                            ResolutionText( Modes[i].nWidth, Modes[i].nHeight ), _pGui, this ) );
-        // The lists open on the mode the game runs in.
-        size_t nCurrent = 0;
+        // The lists open on the mode the game runs in. A window of a size
+        // that is no mode of the display (1280x720 on a display that lists
+        // none) has a row of its own size after the modes: its value is
+        // past every mode's, so it names no mode and has no rates.
+        size_t nCurrent = Modes.size();
         for ( size_t i = 0; i < Modes.size(); ++i )
             if ( Modes[i].nWidth == Graphics.GetSize().x && Modes[i].nHeight == Graphics.GetSize().y )
                 nCurrent = i;
+        if ( nCurrent == Modes.size() && Graphics.GetSize().x > 0 && Graphics.GetSize().y > 0 )
+            _pResolutions->AddItem( new CResolutionOption( CString( ROW_TYPE ), uint16_t( Modes.size() ),
+                                                           ResolutionText( Graphics.GetSize().x, Graphics.GetSize().y ),
+                                                           _pGui, this ) );
+        else if ( nCurrent == Modes.size() )
+            nCurrent = 0;
         SelectOnly( *_pResolutions, nCurrent );
         FillRefreshRates( nCurrent );
     }
@@ -163,17 +188,7 @@ CSettingsLists::CSettingsLists( CGui* pGui, CGraphics* pGraphics, std::function<
     if ( auto* pScaleType = _pGui->GetTypeOf<CDropDownMenuType>( CString( "SettingsInterfaceScaleDropDown" ) ) )
     {
         _pInterfaceScales = std::make_unique<CDropDownMenu<CGameEntryOption>>( _pGui, *pScaleType, Screen.x, Screen.y );
-        const int nAsked = Graphics.GetInterfaceScalePercent();
-        size_t nCurrent = 0;
-        for ( size_t i = 0; i < InterfaceScales().size(); ++i )
-        {
-            const int nPercent = InterfaceScales()[i];
-            _pInterfaceScales->AddItem(
-                new CGameEntryOption( CString( ROW_TYPE ), uint16_t( nPercent ), InterfaceScaleText( nPercent ), _pGui ) );
-            if ( nPercent == nAsked )
-                nCurrent = i;
-        }
-        SelectOnly( *_pInterfaceScales, nCurrent );
+        FillInterfaceScales( Graphics.GetInterfaceScalePercent() );
     }
 
     // The languages, each named in itself; the list opens on the one in use.
@@ -249,7 +264,12 @@ void CSettingsLists::FillRefreshRates( size_t nMode )
     const CGraphicsSettings& Graphics = GetSettings()->GetGraphicsSettings();
     const std::vector<CDisplayMode>& Modes = Graphics.GetDisplayModes();
     if ( nMode >= Modes.size() )
+    {
+        // The window's own size: the rate it runs at, which it keeps.
+        _pRefreshRates->AddItem( new CGameEntryOption( CString( ROW_TYPE ), 0, RefreshText( Graphics.GetRefreshRate() ), _pGui ) );
+        SelectOnly( *_pRefreshRates, 0 );
         return;
+    }
     const std::vector<int>& Rates = Modes[nMode].RefreshRates;
     size_t nCurrent = 0;
     for ( size_t j = 0; j < Rates.size(); ++j )
@@ -266,18 +286,7 @@ void CSettingsLists::Relabel()
     if ( _pInterfaceScales )
     {
         const CGameEntryOption* pChosen = _pInterfaceScales->GetFirstSelected();
-        const int nChosen = pChosen ? int( pChosen->GetValue() ) : 0;
-        _pInterfaceScales->DeleteAll();
-        size_t nCurrent = 0;
-        for ( size_t i = 0; i < InterfaceScales().size(); ++i )
-        {
-            const int nPercent = InterfaceScales()[i];
-            _pInterfaceScales->AddItem(
-                new CGameEntryOption( CString( ROW_TYPE ), uint16_t( nPercent ), InterfaceScaleText( nPercent ), _pGui ) );
-            if ( nPercent == nChosen )
-                nCurrent = i;
-        }
-        SelectOnly( *_pInterfaceScales, nCurrent );
+        FillInterfaceScales( pChosen ? int( pChosen->GetValue() ) : 0 );
     }
     CResolutionOption* pMode = _pResolutions ? _pResolutions->GetFirstSelected() : nullptr;
     if ( pMode && _pRefreshRates )
@@ -296,6 +305,39 @@ void CSettingsLists::OnResolutionChosen()
     if ( !pChosen )
         return;
     FillRefreshRates( size_t( int16_t( pChosen->GetValue() ) ) );
+    // The sizes the interface can have there.
+    if ( _pInterfaceScales )
+    {
+        const CGameEntryOption* pScale = _pInterfaceScales->GetFirstSelected();
+        FillInterfaceScales( pScale ? int( pScale->GetValue() ) : 0 );
+    }
+}
+
+void CSettingsLists::FillInterfaceScales( int nChosen )
+{
+    if ( !_pInterfaceScales )
+        return;
+    const CGraphicsSettings& Graphics = GetSettings()->GetGraphicsSettings();
+    int nWidth = Graphics.GetSize().x, nHeight = Graphics.GetSize().y;
+    if ( const CResolutionOption* pMode = _pResolutions ? _pResolutions->GetFirstSelected() : nullptr )
+        if ( !ParseResolution( pMode->GetText(), nWidth, nHeight ) )
+        {
+            nWidth = Graphics.GetSize().x;
+            nHeight = Graphics.GetSize().y;
+        }
+    _pInterfaceScales->DeleteAll();
+    const std::vector<int> Offered = InterfaceScalesFor( nWidth, nHeight );
+    // A size asked for beyond what the picture allows has the largest it
+    // allows, which is what it shows.
+    size_t nCurrent = nChosen > Offered.back() ? Offered.size() - 1 : 0;
+    for ( size_t i = 0; i < Offered.size(); ++i )
+    {
+        _pInterfaceScales->AddItem(
+            new CGameEntryOption( CString( ROW_TYPE ), uint16_t( Offered[i] ), InterfaceScaleText( Offered[i] ), _pGui ) );
+        if ( Offered[i] == nChosen )
+            nCurrent = i;
+    }
+    SelectOnly( *_pInterfaceScales, nCurrent );
 }
 
 void CSettingsLists::OnLanguageChosen()

@@ -53,8 +53,12 @@ public:
     static CString RefreshText( int nRate );
     // An interface scale's row: "Automatic" for 0, else the percentage.
     static CString InterfaceScaleText( int nPercent );
-    // The interface scales offered (0 follows the window).
+    // The interface scales there are (0 follows the window).
     static const std::vector<int>& InterfaceScales();
+    // Those offered for a picture of the size: the ones that take effect
+    // there (a scale is held to what leaves 1024x768 of the layout), and
+    // the largest that does, so that no row promises a size it cannot have.
+    static std::vector<int> InterfaceScalesFor( int nWidth, int nHeight );
     // Reads a resolution text back; false when either number is missing.
     static bool ParseResolution( const CString& Text, int& nWidth, int& nHeight );
     // Reads a refresh text back; text that is no number gives 0.
@@ -100,6 +104,9 @@ public:
 
 private:
     void FillRefreshRates( size_t nMode );
+    // The scales offered for the chosen resolution (or the settings' size),
+    // the one of the percentage chosen, or else Automatic.
+    void FillInterfaceScales( int nChosen );
 
     CGui* _pGui;
     std::function<void()> _OnLanguageChosen;

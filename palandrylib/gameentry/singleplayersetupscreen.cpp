@@ -250,10 +250,13 @@ CSinglePlayerSetupScreen::CSinglePlayerSetupScreen( CMainMenu& Menu )
         _pSession->PostOrder( new CAddHumanPlayerToGameCommand( _pSetupUsers.get(), &Me, _pSession->GetName() ) );
     }
 
-    _pNotSelectedWindow = pGui->CreateFixedWindow( CString( "PlayerNotSelected" ), _Menu.GetBackgroundScene() );
-    if ( _pNotSelectedWindow )
+    CFixedWindow* pNotSelected = pGui->CreateFixedWindow( CString( "PlayerNotSelected" ), _Menu.GetBackgroundScene() );
+    _pNotSelectedWindow = pNotSelected;
+    if ( pNotSelected )
     {
         _pNotSelectedWindow->Hide();
+        // It asks to be read and confirmed: nothing behind it takes a click.
+        pNotSelected->SetCapturesInput( true );
         _Hookups.Hook<CButtonListener>( _pNotSelectedWindow->GetButton( CString( "OK_Button" ) ), &_NotSelectedOkDelegate );
     }
 

@@ -2,6 +2,8 @@
 
 #include "mapscreen/buttonbarview.h"
 
+#include "markers/markercontroller.h"
+
 #include "adjudication/match.h"
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
@@ -261,7 +263,13 @@ void CButtonBarView::UpdatePhaseTimer( bool bPaused, bool bMenuStops, bool bAllP
                                                    _pGameWorld->GetMatch()->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) );
     if ( Tick.bWarn )
         PlaySound( SOUND_TIMER_WARNING );
-    if ( Tick.bEndTurn )
+    // Time is up, or a retreat phase leaves the player nothing to do: the
+    // turn ends for the player.
+    const CMarkerController* pMarkers = _Host.GetMarkers();
+    if ( Tick.bEndTurn ||
+         pTurnFlow->TakeEmptyPhaseEnd( _pGameWorld->GetFirstLocalNation(), pMarkers && pMarkers->IsPlaying(), bPaused,
+                                       bAllPlayersHere,
+                                       _pGameWorld->GetMatch()->IsReadyToResolve( _pGameWorld->GetFirstLocalPlayer() ) ) )
     {
         _TurnDialogs.HideEndOfTurnDialog();
         _Host.EndTurn();

@@ -19,7 +19,9 @@ CGameMenuView::CGameMenuView( CGameScreenHost& Host, CSavingView& Saving, CSetti
 
 void CGameMenuView::BuildQuitDialog()
 {
-    _QuitDialog.Open( _Host, CString( "QuitGameConfirmDialog" ), 0 );
+    // It asks before the game is left: nothing behind it takes a click.
+    if ( CFixedWindow* pDialog = _QuitDialog.Open( _Host, CString( "QuitGameConfirmDialog" ), 0 ) )
+        pDialog->SetCapturesInput( true );
     _QuitDialog.Show( false );
     _QuitDialog.Wire( "OKButton", this, &CGameMenuView::ConfirmQuit );
     _QuitDialog.Wire( "CancelButton", this, &CGameMenuView::CancelQuit );

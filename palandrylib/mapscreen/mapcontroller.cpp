@@ -240,6 +240,7 @@ void CMapController::Update()
     {
         const STutorialHost Host{ _pGameWorld->GetFirstLocalPlayer(), _pGameWorld.get(),
                                   [ this ]( std::unique_ptr<CCommand> pCommand ) { _pSession->PostOrder( pCommand.release() ); } };
+        const int nRebuilds = _pPanels->GetRebuildCount();
         if ( _pPanels->Update( Host ) )
         {
             // The lesson is over: the list of lessons marks it, and the
@@ -250,6 +251,10 @@ void CMapController::Update()
             ExitToMainMenu( 1 );
             return;
         }
+        // Panels made anew (a new board, another language) stand over every
+        // window: the menus and the settings open now are raised over them.
+        if ( _pPanels->GetRebuildCount() != nRebuilds )
+            _pViews->pGameMenu->RaiseOpenMenus();
         CFixedWindow* pButtomWindow = _pViews->pButtonBar->GetButtomWindow();
         _pPanels->UpdateResolveButton( pButtomWindow ? pButtomWindow->GetButton( CString( "ResolveButton" ) ) : nullptr );
     }
@@ -317,7 +322,7 @@ void CMapController::Update()
     _pComputers->Update( _pViews->pLostPlayers->GetLostHandler() );
     _pViews->pDrawOffer->EndAgreedDraw();
     _pViews->pChat->UpdateChatExpiry();
-    _pViews->pStatusLine->UpdateNotice( t );
+    _pViews->pStatusLine->UpdateNotice( t, IsCommandMenuOpen() );
 }
 
 // A new order phase plays a track of its season.

@@ -90,12 +90,26 @@ void CStatusLineView::UpdateHostSilence( bool bGameStarted )
     SetStatusText( bSilent ? Localise( "The host is not answering." ) : CString() );
 }
 
-void CStatusLineView::UpdateNotice( double fNow )
+void CStatusLineView::UpdateNotice( double fNow, bool bMenuOpen )
 {
     if ( _fNoticeUntil > 0.0 && fNow >= _fNoticeUntil )
     {
         _fNoticeUntil = 0.0;
         // A word that stands while its cause lasts comes back after it.
         SetStatusText( _bHostSilent ? Localise( "The host is not answering." ) : CString() );
+    }
+    const CGraphicalObject* pSprite = _pStatusBar ? _pStatusBar->GetSprite() : nullptr;
+    if ( !pSprite )
+        return;
+    if ( bMenuOpen && pSprite->IsVisible() )
+    {
+        _pStatusBar->Hide();
+        _bAsideForMenu = true;
+    }
+    else if ( !bMenuOpen && _bAsideForMenu )
+    {
+        _bAsideForMenu = false;
+        if ( _fNoticeUntil > 0.0 || _bHostSilent )
+            _pStatusBar->Show();
     }
 }

@@ -36,8 +36,10 @@ public:
     // Each frame: whether the host is silent (a client of a network game
     // that has started)...
     void UpdateHostSilence( bool bGameStarted );
-    // ... and whether a notice's time is up.
-    void UpdateNotice( double fNow );
+    // ... and whether a notice's time is up. While an order or deal menu is
+    // open the line stands aside (it would be drawn over the menu) and comes
+    // back after it if its time is not up.
+    void UpdateNotice( double fNow, bool bMenuOpen );
     bool IsHostSilent() const { return _bHostSilent; }
 
 private:
@@ -50,6 +52,7 @@ private:
     // When the last message came (messages of one moment stand together).
     double _fMessageAt = -1.0;
     bool _bHostSilent = false;
+    bool _bAsideForMenu = false;
 };
 
 #endif

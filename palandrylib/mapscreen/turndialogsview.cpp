@@ -13,7 +13,9 @@
 
 void CTurnDialogsView::BuildEndOfTurnDialog()
 {
-    _EndOfTurnDialog.Open( _Host, CString( "EndOfTurnConfirmDialog" ), 4 );
+    // It asks before the turn ends: nothing behind it takes a click.
+    if ( CFixedWindow* pDialog = _EndOfTurnDialog.Open( _Host, CString( "EndOfTurnConfirmDialog" ), 4 ) )
+        pDialog->SetCapturesInput( true );
     _EndOfTurnDialog.Wire( "OKButton", this, &CTurnDialogsView::ConfirmEndOfTurn );
     _EndOfTurnDialog.Wire( "CancelButton", this, &CTurnDialogsView::CancelEndOfTurn );
     _EndOfTurnDialog.Show( false );

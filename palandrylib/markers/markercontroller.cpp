@@ -116,11 +116,9 @@ void CMarkerController::OpenCommandMenu( TCommandList Commands )
     int x = Cursor.x;
     int y = Cursor.y;
     const int w = pMenu->GetRows().front()->GetSize().x;
+    // (The information box stands beside the rows and keeps to the screen
+    // by itself.)
     const int s = pMenu->GetRowsHeight();
-    // The information box below the rows, as high as its longest text.
-    int h = pMenu->GetInfoBoxHeight();
-    if ( const CTextBox* pInfo = pMenu->GetInfoBox() )
-        h = std::max( h, int( pInfo->GetMaxHeight() ) );
     if ( x + w / 2 + 25 > Screen.x )
         x = Screen.x - w / 2 - 25;
     // The cancel button stands right of the rows: it stays on the screen too.
@@ -133,8 +131,8 @@ void CMarkerController::OpenCommandMenu( TCommandList Commands )
     }
     if ( x - w / 2 < 5 )
         x = w / 2 + 5;
-    if ( y + s / 2 + CUnitCommandMenu::INFO_GAP + h + 2 > Screen.y )
-        y = Screen.y - s / 2 - CUnitCommandMenu::INFO_GAP - h - 2;
+    if ( y + s / 2 + CUnitCommandMenu::INFO_GAP + 2 > Screen.y )
+        y = Screen.y - s / 2 - CUnitCommandMenu::INFO_GAP - 2;
     if ( y - s / 2 < 15 )
         y = s / 2 + 15;
     pMenu->CenterAt( CPoint16( int16_t( x ), int16_t( y ) ) );

@@ -1,5 +1,7 @@
 #include "markers/unitcommandmenu.h"
 
+#include <algorithm>
+
 #include "foundation/internationalizedtext.h"
 #include "gamecommands/commands.h"
 #include "gamemodel/gamemodeltext.h"
@@ -150,7 +152,7 @@ void CArmyCommandOption::OnClick()
 void CArmyCommandOption::OnOver()
 {
     if ( _pMenu && _pCommand )
-        _pMenu->SetInfoText( _pCommand->GetTooltip().GetText( GetScreenLanguage() ) );
+        _pMenu->ExplainRow( *this, _pCommand->GetTooltip().GetText( GetScreenLanguage() ) );
 }
 
 CUnitCommandMenu::CUnitCommandMenu( CGraphics* pGraphics, CGui* pGui, CShortPair Position )
@@ -182,6 +184,44 @@ void CUnitCommandMenu::SetInfoText( CString Text )
         _pInfo->Show();
 }
 
+void CUnitCommandMenu::ExplainRow( const CArmyCommandOption& Row, const CString& Text )
+{
+    _pExplained = &Row;
+    SetInfoText( Text );
+    PlaceInfoBox();
+}
+
+int CUnitCommandMenu::GetRowsWidth() const
+{
+    int nWidth = 0;
+    for ( CListOptionInterface* pRow : _Rows )
+        nWidth = std::max<int>( nWidth, pRow->GetSize().x );
+    return nWidth;
+}
+
+void CUnitCommandMenu::PlaceInfoBox()
+{
+    if ( !_pInfo )
+        return;
+    int nTop = _Position.y;
+    for ( CListOptionInterface* pRow : _Rows )
+        if ( pRow == _pExplained )
+            nTop = pRow->GetPosition().y;
+    const CShortPair Size = _pInfo->GetSize();
+    const int nWidth = Size.GetFirst() > 0 ? Size.GetFirst() : _pInfo->GetMaxWidth();
+    const int nHeight = Size.GetSecond() > 0 ? Size.GetSecond() : _pInfo->GetMaxHeight();
+    const int nScreenWidth = GetAnchor().GetWidth(), nScreenHeight = GetAnchor().GetHeight();
+    // Right of the rows and of the cancel button over their corner.
+    int nRight = _Position.x + GetRowsWidth();
+    if ( _pCancel )
+        nRight = std::max( nRight, _pCancel->GetPosition().GetFirst() + _pCancel->GetSpriteSize().GetFirst() );
+    int x = nRight + INFO_GAP;
+    if ( x + nWidth > nScreenWidth )
+        x = std::max( 0, _Position.x - INFO_GAP - nWidth );
+    const int y = std::clamp( nTop, 0, std::max( 0, nScreenHeight - nHeight ) );
+    _pInfo->SetPosition( CShortPair( int16_t( x ), int16_t( y ) ) );
+}
+
 int CUnitCommandMenu::GetRowsHeight() const
 {
     int nHeight = 0;
@@ -192,17 +232,21 @@ int CUnitCommandMenu::GetRowsHeight() const
 
 bool CUnitCommandMenu::Contains( const CPoint& Point ) const
 {
-    int nWidth = 0;
-    for ( CListOptionInterface* pRow : _Rows )
-        nWidth = std::max<int>( nWidth, pRow->GetSize().x );
-    int nRight = _Position.x + nWidth, nTop = _Position.y;
+    int nRight = _Position.x + GetRowsWidth(), nTop = _Position.y;
     if ( _pCancel )
     {
         nRight = std::max( nRight, _pCancel->GetPosition().GetFirst() + _pCancel->GetSpriteSize().GetFirst() );
         nTop = std::min<int>( nTop, _pCancel->GetPosition().GetSecond() );
     }
-    const int nBottom = _Position.y + GetRowsHeight() + INFO_GAP + GetInfoBoxHeight();
-    return Point.x >= _Position.x && Point.x < nRight && Point.y >= nTop && Point.y < nBottom;
+    const int nBottom = _Position.y + GetRowsHeight();
+    if ( Point.x >= _Position.x && Point.x < nRight && Point.y >= nTop && Point.y < nBottom )
+        return true;
+    // The information box beside the rows, while it is shown.
+    if ( !_pInfo || !_pInfo->GetSprite() || !_pInfo->GetSprite()->IsVisible() )
+        return false;
+    const CShortPair At = _pInfo->GetPosition(), Size = _pInfo->GetSize();
+    return Point.x >= At.GetFirst() && Point.x < At.GetFirst() + Size.GetFirst() && Point.y >= At.GetSecond() &&
+           Point.y < At.GetSecond() + Size.GetSecond();
 }
 
 void CUnitCommandMenu::SetPosition( CPoint16 Position )
@@ -221,8 +265,7 @@ void CUnitCommandMenu::SetPosition( CPoint16 Position )
         pRow->SetPosition( CPoint16( int16_t( Old.x + nDx ), int16_t( Old.y + nDy ) ) );
     }
     _Position = CPoint16( int16_t( x ), int16_t( y ) );
-    if ( _pInfo )
-        _pInfo->SetPosition( CShortPair( int16_t( x ), int16_t( y + GetRowsHeight() + INFO_GAP ) ) );
+    PlaceInfoBox();
 }
 
 void CUnitCommandMenu::Show()
@@ -252,4 +295,5 @@ void CUnitCommandMenu::Close()
         _pCancel->Close();
     _pInfo = nullptr;
     _pCancel = nullptr;
+    _pExplained = nullptr;
 }

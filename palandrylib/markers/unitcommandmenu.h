@@ -3,8 +3,9 @@
 
 // The menu that opens at the cursor after a drop: one row per command (a
 // button with the command's title, its subtitle below, a stripe when the
-// command breaks an agreement), an information box under the rows and a
-// cancel button. Choosing a row tells the menu's choice listeners.
+// command breaks an agreement), an information box beside the row the
+// pointer is on, explaining it, and a cancel button. Choosing a row tells
+// the menu's choice listeners.
 
 #include <memory>
 
@@ -62,8 +63,9 @@ class CUnitCommandMenu : public CListBox<CArmyCommandOption>
 public:
     static constexpr int BORDER = 10;
     static constexpr int STEP = 5;
-    // Between the rows and the information box below them.
-    static constexpr int INFO_GAP = 5;
+    // Between the rows (with a broken agreement's stripe) and the
+    // information box beside them.
+    static constexpr int INFO_GAP = 14;
 
     CUnitCommandMenu( CGraphics* pGraphics, CGui* pGui, CShortPair Position );
     ~CUnitCommandMenu() override;
@@ -76,6 +78,9 @@ public:
     CButtonStandard* GetCancelButton() const { return _pCancel; }
     int GetInfoBoxHeight() const;
     void SetInfoText( CString Text );
+    // The row's explanation in the information box, which stands beside
+    // the row: right of the menu, or left of it where the screen ends.
+    void ExplainRow( const CArmyCommandOption& Row, const CString& Text );
     CTextBox* GetInfoBox() const { return _pInfo; }
     // The sum over the rows of the step and the row height.
     int GetRowsHeight() const;
@@ -84,8 +89,13 @@ public:
     bool Contains( const CPoint& Point ) const;
 
 private:
+    // The information box beside the row explained last (none: the first).
+    void PlaceInfoBox();
+    int GetRowsWidth() const;
+
     CButtonStandard* _pCancel = nullptr;
     CTextBox* _pInfo = nullptr;
+    const CArmyCommandOption* _pExplained = nullptr;
 };
 
 #endif

@@ -194,6 +194,7 @@ void CInGamePanels::CloseAll()
 
 void CInGamePanels::Rebuild()
 {
+    ++_nRebuilds;
     // A panel being dragged stays until its drag ends.
     if ( _pMarkers && _pMarkers->GetDraggedItem() )
         for ( auto& Panel : _NationPanels )

@@ -55,8 +55,11 @@ public:
     {
         _FindButton = std::move( Finder );
     }
-    // Closes the panels and makes them again from the match.
+    // Closes the panels and makes them again from the match. Panels made
+    // anew stand over every window open: how often that happened tells the
+    // screen when to raise its windows over them again.
     void Rebuild();
+    int GetRebuildCount() const { return _nRebuilds; }
     // Another language: the panels are made again at the next update.
     void OnLanguageChanged() { _bChanged = true; }
     // Once a frame: after the board changed the panels are made again
@@ -144,6 +147,7 @@ private:
     std::unique_ptr<CBriefing> _pHostEndedBriefing;
     bool _bEndBriefingClosed = false;
     bool _bChanged = true;
+    int _nRebuilds = 0;
     CNegotiationNews _News;
     std::function<void( const CString& )> _TellNews;
     std::function<void()> _EndOffer;

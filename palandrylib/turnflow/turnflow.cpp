@@ -110,6 +110,24 @@ CString CTurnFlow::FormatTime( int nSeconds )
     return CString( nMinutes ) + CString( nRest < 10 ? ":0" : ":" ) + CString( nRest );
 }
 
+bool CTurnFlow::TakeEmptyPhaseEnd( const TNation* pNation, bool bPlaybackRunning, bool bPaused, bool bAllPlayersHere,
+                                   bool bLocalReady )
+{
+    Match* pMatch = _World.GetMatch();
+    const TPalandryTime& Turn = pMatch->GetTurn();
+    if ( !pNation || pNation == TNation::Null() || !Turn.IsRetreatPhase() || bLocalReady || bPlaybackRunning || bPaused ||
+         !bAllPlayersHere )
+        return false;
+    if ( _bEmptyPhaseEnded && _EmptyPhaseEnded == Turn )
+        return false;
+    for ( const CDislodgedUnitExpression& Unit : pMatch->GetTruth().GetDislodgedUnits() )
+        if ( Unit.GetNation() && Unit.GetNation()->GetName() == pNation->GetName() )
+            return false;
+    _EmptyPhaseEnded = Turn;
+    _bEmptyPhaseEnded = true;
+    return true;
+}
+
 bool CTurnFlow::SavesAtPhase( const TPalandryTime& Turn, bool bAutoSave ) const
 {
     return Turn.GetPhase() == TPalandryTime::SPRING && _nKind != GAME_WORLD_TUTORIAL && bAutoSave;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/string.h"
+#include "gamemodel/palandrytime.h"
 #include "gameworld/gameworld.h"
 
 class TNation;
@@ -63,6 +64,13 @@ public:
     STick Tick( double fNow, bool bPaused, bool bMenuStops, bool bAllPlayersHere, bool bLocalReady );
     // "m:ss".
     static CString FormatTime( int nSeconds );
+    // A retreat phase in which the nation has no dislodged unit leaves the
+    // player nothing to order: true once in the phase, when the turn ends
+    // for the player by itself. That is once the playback before it is
+    // over, everyone is there and the game is not paused, and not when the
+    // player has ended it already.
+    bool TakeEmptyPhaseEnd( const TNation* pNation, bool bPlaybackRunning, bool bPaused, bool bAllPlayersHere,
+                            bool bLocalReady );
 
     // --- Saving and the end-of-turn check ------------------------------
     // Whether the game saves itself as the phase begins: each new year (the
@@ -87,6 +95,9 @@ private:
     double _fElapsedAtStop = -1.0;
     int _nPreviousRemaining = 0;
     bool _bEndTurnGuard = true;
+    // The retreat phase that ended by itself last.
+    TPalandryTime _EmptyPhaseEnded;
+    bool _bEmptyPhaseEnded = false;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "tests/gameentry/frontendfixture.h"
 
 #include <sstream>
+#include <algorithm>
 
 #include "clientbase/gamesettings.h"
 #include "gameentry/settingsscreen.h"
@@ -128,12 +129,17 @@ TEST_F( SettingsScreenTest, ChosenModeAndBoxesAreWrittenAndReadBack )
                    Frames( 2 );
                    Shot( "settings_01_video" );
                    // One row per mode the platform reported and per added
-                   // mode wide and fast enough; the first is on show.
+                   // mode wide and fast enough, and for a window of a size
+                   // that is none of them a row of its own size: the size
+                   // the game runs in is on show.
                    auto* pResolutions = pScreen->GetResolutionDropDown();
-                   ASSERT_EQ( pResolutions->GetNoOfItems(), int( Modes.size() ) );
+                   const CPoint Size = GetSettings()->GetGraphicsSettings().GetSize();
+                   const bool bAMode = std::any_of( Modes.begin(), Modes.end(), [&]( const CDisplayMode& Mode ) {
+                       return Mode.nWidth == Size.x && Mode.nHeight == Size.y;
+                   } );
+                   ASSERT_EQ( pResolutions->GetNoOfItems(), int( Modes.size() ) + ( bAMode ? 0 : 1 ) );
                    EXPECT_LE( Modes.size(), nDisplayModes + 2 );
-                   EXPECT_TRUE( pResolutions->GetHeadingText() ==
-                                CSettingsLists::ResolutionText( Modes[0].nWidth, Modes[0].nHeight ) );
+                   EXPECT_TRUE( pResolutions->GetHeadingText() == CSettingsLists::ResolutionText( Size.x, Size.y ) );
                    EXPECT_TRUE( pResolutions->IsCollapsed() );
 
                    Choose( pResolutions, CSettingsLists::ResolutionText( 1600, 1200 ) );

@@ -618,3 +618,53 @@ TEST_F( GameScreenTest, TheMapsNamesAreHiddenAgainWhenTheViewOrTheWindowsOverThe
     Frame();
     EXPECT_TRUE( Settled() ) << "a window opened over the map";
 }
+
+// A fall in which Austria's army in Vienna is dislodged and France loses
+// nothing: France's player presses nothing in the retreat phase, whose turn
+// ends by itself once the fall's playback is over.
+TEST_F( GameScreenTest, ARetreatPhaseWithNothingToRetreatEndsByItself )
+{
+    StartScreen( GAME_WORLD_LOCAL );
+    Frame();
+    CGameWorld* pWorld = _pScreen->GetGameWorld();
+    TMap* pMap = _pScreen->GetMatch()->GetMap();
+    const auto Unit = [&]( const char* pNation, const char* pAt ) {
+        return CUnitExpression( pMap->GetLocation( CString( pAt ) ), pMap->FindNationByName( CString( pNation ) ) );
+    };
+    const auto Move = [&]( const char* pNation, const char* pFrom, const char* pTo ) {
+        return CMoveExpression( Unit( pNation, pFrom ), pMap->GetLocation( CString( pTo ) ), false );
+    };
+    const auto Order = [&]( const char* pNation, const CExpression& Given ) {
+        pWorld->AddExpression( pWorld->GetTurn(), CStage( CStage::TRUTH, nullptr ),
+                               CNationSet( pMap->FindNationByName( CString( pNation ) ) ), Given );
+    };
+    TPlayer* pPerson = pWorld->GetFirstLocalPlayer();
+    const auto PlayPhase = [&] {
+        Click( "ButtomWindow", "ResolveButton" );
+        if ( !_pScreen->GetMatch()->IsReadyToResolve( pPerson ) )
+            Click( "EndOfTurnConfirmDialog", "OKButton" );
+        Frame();
+        OthersReady();
+        for ( int i = 0; i < 5 && !_pScreen->GetMatch()->GetTurn().IsResolutionPhase(); ++i )
+            Frame();
+        OthersDone();
+        // The playback runs on the screen's clock.
+        for ( int i = 0; i < 2000 && _pScreen->GetMatch()->GetTurn().IsResolutionPhase(); ++i )
+            Frame();
+    };
+    Order( "Russia", Move( "Russia", "war", "gal" ) );
+    Order( "Germany", Move( "Germany", "mun", "boh" ) );
+    PlayPhase();
+    ASSERT_EQ( _pScreen->GetMatch()->GetTurn(), TPalandryTime( 0, 4 ) );
+    Order( "Germany", Move( "Germany", "boh", "vie" ) );
+    Order( "Russia", COffensiveSupportExpression( Unit( "Russia", "gal" ), Move( "Germany", "boh", "vie" ) ) );
+    PlayPhase();
+    ASSERT_EQ( _pScreen->GetMatch()->GetTurn(), TPalandryTime( 0, 6 ) ) << "the fall's retreat phase";
+    // (Once the others have retreated too, the phase is over.)
+    const auto Ended = [&] {
+        return _pScreen->GetMatch()->IsReadyToResolve( pPerson ) || !( _pScreen->GetMatch()->GetTurn() == TPalandryTime( 0, 6 ) );
+    };
+    for ( int i = 0; i < 40 && !Ended(); ++i )
+        Frame();
+    EXPECT_TRUE( Ended() ) << "France's empty retreat phase ends by itself";
+}

@@ -41,6 +41,8 @@
 #include "mapscreen/objecttooltipview.h"
 #include "markers/currentorderrow.h"
 #include "markers/dealmarker.h"
+#include "markers/unitcommandmenu.h"
+#include "gui/checkbox.h"
 #include "gui/hovertooltip.h"
 #include "gui/listbox.h"
 #include "negotiation/conversation.h"
@@ -145,6 +147,25 @@ protected:
         auto* pSingle = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
         ASSERT_NE( pSingle, nullptr );
         ASSERT_TRUE( RunUntil( [&] { return pSingle->GetNationList()->GetUsers().GetSize() == 1; } ) );
+        // Start with no nation chosen: the message that asks for one takes
+        // every click while it is up, and the turn's length behind it keeps
+        // its choice.
+        {
+            Click( pSingle->GetWindow(), "StartButton" );
+            auto* pMessage = dynamic_cast<CFixedWindow*>( pSingle->GetNotSelectedWindow() );
+            ASSERT_TRUE( pMessage && pMessage->IsShown() ) << "the set-up asks for a nation first";
+            CCheckBox* pShort = pSingle->GetWindow()->GetCheckBox( CString( "RulesTurnTimerShortButton" ) );
+            ASSERT_NE( pShort, nullptr );
+            const bool bShort = pShort->IsChecked();
+            ClickSprite( pShort->GetSprite() );
+            Frames( 2 );
+            Keep( Name( "00_choose_a_nation" ) );
+            EXPECT_EQ( pShort->IsChecked(), bShort ) << "a click beside the message reaches nothing behind it";
+            EXPECT_TRUE( pMessage->IsShown() ) << "the message stays until its OK";
+            PressIn( pMessage, "OK_Button" );
+            Frames( 2 );
+            EXPECT_FALSE( pMessage->IsShown() );
+        }
         Click( pSingle->GetWindow(), "LoadButton" );
         CGameEntryCheckboxOption* pRow = nullptr;
         for ( CGameEntryCheckboxOption* pCandidate : pSingle->GetFileList()->GetItems() )
@@ -159,9 +180,24 @@ protected:
             if ( pNation->GetNation() && pNation->GetNation()->GetName() == CString( "France" ) )
                 pFrance = pNation;
         ASSERT_NE( pFrance, nullptr );
-        if ( pFrance->GetPlayer()->GetType() != PLAYERTYPE_LOCAL_HUMAN )
-            pFrance->OnPortraitClicked();
+        // Turkey taken first, then France: only France's row is lit after.
+        CAvatarSelectionOption* pTurkey = nullptr;
+        for ( CAvatarSelectionOption* pNation : pSingle->GetNationList()->GetAvatarRows() )
+            if ( pNation->GetNation() && pNation->GetNation()->GetName() == CString( "Turkey" ) )
+                pTurkey = pNation;
+        ASSERT_NE( pTurkey, nullptr );
+        pTurkey->OnPortraitClicked();
+        ASSERT_TRUE( RunUntil( [&] { return pTurkey->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } ) );
+        pFrance->OnPortraitClicked();
         ASSERT_TRUE( RunUntil( [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } ) );
+        Frames( 3 );
+        Keep( Name( "00_france_taken" ) );
+        for ( CAvatarSelectionOption* pNation : pSingle->GetNationList()->GetAvatarRows() )
+            if ( pNation->GetBackground() )
+            {
+                EXPECT_EQ( pNation->GetBackground()->IsVisible(), pNation == pFrance )
+                    << screentexts::Utf8( pNation->GetNation()->GetName() ) << "'s row lit";
+            }
         Click( pSingle->GetWindow(), "StartButton" );
         ASSERT_TRUE( RunUntil( [&] { return Screen() != nullptr; } ) );
         // The opening briefing and the year's review are closed as a person
@@ -210,8 +246,42 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    ASSERT_FALSE( MenuTitles().empty() ) << "the order menu opens";
                    const std::vector<std::string> OwnOrders = MenuTitles();
                    EXPECT_TRUE( ClockStands() ) << "the clock stands while the order menu is open";
+                   // The pointer on a row: its explanation stands beside
+                   // that row, its letters clear of the box's edge.
+                   CUnitCommandMenu* pMenu = Screen()->GetMarkers()->GetCommandMenu();
+                   ASSERT_NE( pMenu, nullptr );
+                   CArmyCommandOption* pExplained = pMenu->GetItems().back();
+                   MoveTo( markertest::MiddleOf( *pExplained ) );
+                   CTextBox* pInfo = pMenu->GetInfoBox();
+                   ASSERT_NE( pInfo, nullptr );
+                   const CString Explanation = pExplained->GetCommand()->GetTooltip().GetText( _pApplication->GetSettings()->GetLanguage() );
+                   EXPECT_TRUE( RunUntil( [&] { return pInfo->GetText() == Explanation && pInfo->GetSprite()->IsVisible(); } ) );
                    MoveTo( CPoint( 4, Look.nHeight - 4 ) );
-                   Keep( Name( "02_order_menu" ) );
+                   {
+                       const xpixels::SShot Picture = Keep( Name( "02_order_menu" ) );
+                       const screenreader::SBox Info = screentexts::BoxOf( *pInfo->GetSprite() );
+                       const CPoint16 RowAt = pExplained->GetPosition(), RowSize = pExplained->GetSize();
+                       int nRowsRight = 0;
+                       for ( CArmyCommandOption* pRow : pMenu->GetItems() )
+                           nRowsRight = std::max( nRowsRight, pRow->GetPosition().x + pRow->GetSize().x );
+                       EXPECT_TRUE( Info.x0 >= nRowsRight || Info.x1 <= RowAt.x )
+                           << "beside the menu: the box at " << Info.x0 << "-" << Info.x1 << ", the rows at " << RowAt.x << "-"
+                           << nRowsRight;
+                       EXPECT_GE( Info.y1, RowAt.y ) << "level with its row";
+                       EXPECT_LE( Info.y0, RowAt.y + RowSize.y ) << "level with its row";
+                       // The first letter's column, in the window's pixels.
+                       const screenreader::SBox Pixels = screentexts::PixelBox( *_pApplication->GetGraphics(), Info );
+                       int nMargin = -1;
+                       for ( int x = Pixels.x0 + 1; x < Pixels.x1 - 1 && x < Picture.nWidth && nMargin < 0; ++x )
+                           for ( int y = Pixels.y0 + 1; y < Pixels.y1 - 1 && y < Picture.nHeight && nMargin < 0; ++y )
+                           {
+                               const uint32_t c = Picture.At( x, y );
+                               if ( ( ( c >> 16 ) & 255 ) + ( ( c >> 8 ) & 255 ) + ( c & 255 ) < 3 * 128 )
+                                   nMargin = x - Pixels.x0;
+                           }
+                       EXPECT_GE( nMargin, int( 7.0f * _pApplication->GetGraphics()->GetInterfaceScale() ) )
+                           << "the explanation's letters keep off the box's left edge";
+                   }
                    PressKey( ESCAPE_KEY );
                    EXPECT_FALSE( Screen()->GetMarkers()->IsCommandMenuOpen() ) << "Esc closes the order menu";
 
@@ -228,6 +298,14 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        EXPECT_LT( std::abs( Middle.y - Far.y ), pNote->GetSize().nHeight / 2 + 60 ) << "beside the pointer";
                    }
                    Keep( Name( "03_no_order" ) );
+                   // A menu opened while a word stands on the message line:
+                   // the word stands aside, not over the menu.
+                   DragBetween( On( "spa" ), Far );
+                   ASSERT_TRUE( Message() && Message()->IsVisible() );
+                   DragToMenu( On( Ordered.first ), On( Ordered.second ) );
+                   ASSERT_FALSE( MenuTitles().empty() );
+                   EXPECT_FALSE( Message()->IsVisible() ) << "the message line stands aside while the order menu is open";
+                   PressKey( ESCAPE_KEY );
 
                    // Let go past the window's right edge: the drag ends
                    // there, and a plain click later issues nothing.
@@ -432,6 +510,40 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    {
                        const xpixels::SShot Picture = Keep( Name( "08_settings_new_language" ) );
                        ReadIn( pSettings->GetWindow(), "languageTextbox", Said( "textboxtype", "Language" ), Picture );
+                       // The nation panels, made anew in the new language,
+                       // stand under the settings.
+                       std::vector<CGraphicalObjectInterface*> Drawn;
+                       screentexts::Drawn( _pApplication->GetGraphics()->GetSpriteLayer().GetFirstChild(), Drawn );
+                       const auto Place = [&]( CGraphicalObjectInterface* pObject ) {
+                           return size_t( std::find( Drawn.begin(), Drawn.end(), pObject ) - Drawn.begin() );
+                       };
+                       auto* pSettingsWindow = dynamic_cast<CFixedWindow*>( pSettings->GetWindow() );
+                       ASSERT_NE( pSettingsWindow, nullptr );
+                       const size_t nGround = Place( pSettingsWindow->GetRoot()->GetFirstChild() );
+                       ASSERT_LT( nGround, Drawn.size() );
+                       for ( TNation* pNation : { pFrance, pGermany } )
+                           if ( CNationPanel* pPanel = Panel( pNation ); pPanel && Place( pPanel->GetFlag() ) < Drawn.size() )
+                           {
+                               EXPECT_LT( Place( pPanel->GetFlag() ), nGround ) << "a nation's panel over the settings";
+                           }
+                       // The pages' tabs are tabs: the Game page's open into
+                       // it (no frame along its foot), the others stand
+                       // behind theirs (a dark frame along their feet).
+                       const float fScale = _pApplication->GetGraphics()->GetInterfaceScale();
+                       const auto Foot = [&]( const char* pTab ) {
+                           auto* pButton = dynamic_cast<CButtonStandard*>( pSettingsWindow->GetButton( CString( pTab ) ) );
+                           EXPECT_NE( pButton, nullptr ) << pTab;
+                           if ( !pButton || !pButton->GetSprite() )
+                               return 0;
+                           const screenreader::SBox Box = screentexts::BoxOf( *pButton->GetSprite() );
+                           const int x = int( float( Box.x0 + Box.x1 ) / 2.0f * fScale ) + 2;
+                           const int y = int( std::ceil( float( Box.y1 ) * fScale ) ) - 2;
+                           const uint32_t c = Picture.At( std::clamp( x, 0, Picture.nWidth - 1 ), std::clamp( y, 0, Picture.nHeight - 1 ) );
+                           return int( ( c >> 16 ) & 255 ) + int( ( c >> 8 ) & 255 ) + int( c & 255 );
+                       };
+                       const int nOpen = Foot( "GameButton" );
+                       for ( const char* pTab : { "VideoButton", "AudioButton", "ControlsButton" } )
+                           EXPECT_GT( nOpen, Foot( pTab ) + 90 ) << pTab << ": the open tab's foot against a closed one's";
                    }
                    // The Video page's own words are in it too.
                    Click( pSettings->GetWindow(), "VideoButton" );
@@ -442,6 +554,19 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        EXPECT_EQ( pScale->GetText(), Written ) << "the interface size in the new language";
                        for ( const CGameEntryOption* pRow : pSettings->GetInterfaceScaleDropDown()->GetItems() )
                            EXPECT_EQ( pRow->GetText(), CSettingsLists::InterfaceScaleText( int( pRow->GetValue() ) ) );
+                       // The screen's resolution is the window's own size, and
+                       // no interface size is offered that would not take
+                       // effect in it.
+                       const CResolutionOption* pMode = pSettings->GetResolutionDropDown()->GetFirstSelected();
+                       ASSERT_NE( pMode, nullptr );
+                       int nShownWidth = 0, nShownHeight = 0;
+                       EXPECT_TRUE( CSettingsLists::ParseResolution( pMode->GetText(), nShownWidth, nShownHeight ) );
+                       EXPECT_EQ( nShownWidth, Look.nWidth ) << screentexts::Utf8( pMode->GetText() );
+                       EXPECT_EQ( nShownHeight, Look.nHeight ) << screentexts::Utf8( pMode->GetText() );
+                       const float fMost = std::min( Look.nWidth / 1024.0f, Look.nHeight / 768.0f );
+                       for ( const CGameEntryOption* pRow : pSettings->GetInterfaceScaleDropDown()->GetItems() )
+                           EXPECT_LE( float( pRow->GetValue() ) / 100.0f, std::max( 1.0f, fMost ) + 0.001f )
+                               << screentexts::Utf8( pRow->GetText() ) << " cannot take effect";
                        for ( const CGameEntryOption* pRow : pSettings->GetRefreshDropDown()->GetItems() )
                            EXPECT_TRUE( pRow->GetText().FindString( CString( "Hz" ) ) >= 0 ||
                                         pRow->GetText() == CSettingsLists::RefreshText( 0 ) )

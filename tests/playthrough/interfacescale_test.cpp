@@ -202,18 +202,26 @@ protected:
                                pText, pText );
                            EXPECT_EQ( Read.eVerdict, screenreader::EVerdict::WHOLE ) << Size << ": \"" << pText << "\" read \"" << Read.Read << "\": " << Read.Why;
                        }
-                       // Its list opened with the pointer, 150 % chosen and
-                       // applied: kept for the next start, which the message
-                       // says.
+                       // Its list opened with the pointer offers only the
+                       // sizes that take effect at this window's size (none
+                       // beyond what leaves 1024x768 of the layout); the
+                       // largest chosen and applied: kept for the next
+                       // start, which the message says.
                        const auto [tx, ty] = PixelMiddle( pScales->GetToggle()->GetSprite(), Seen.fScale );
                        ClickPixel( X, tx, ty );
                        ASSERT_FALSE( pScales->IsCollapsed() ) << Size << ": the click at (" << tx << "," << ty << ") missed the list's button";
                        Grab( "scale_03_sizes_" + Size );
+                       const int nLargest = int( std::floor( 100.0 * std::min( nWidth / 1024.0, nHeight / 768.0 ) + 1e-6 ) );
                        CGameEntryOption* pChosen = nullptr;
                        for ( CGameEntryOption* pRow : pScales->GetItems() )
-                           if ( pRow->GetValue() == 150 )
+                       {
+                           EXPECT_LE( int( pRow->GetValue() ), nLargest ) << Size << ": a size that cannot take effect is offered";
+                           if ( !pChosen || pRow->GetValue() > pChosen->GetValue() )
                                pChosen = pRow;
+                       }
                        ASSERT_NE( pChosen, nullptr );
+                       const int nPercent = int( pChosen->GetValue() );
+                       EXPECT_EQ( nPercent, std::max( 100, nLargest ) ) << Size << ": the largest size that takes effect is offered";
                        const CPoint16 RowAt = pChosen->GetPosition(), RowSize = pChosen->GetSize();
                        const auto [rx, ry] = PixelMiddle( SRect{ RowAt.x, RowAt.y, RowAt.x + RowSize.x, RowAt.y + RowSize.y }, Seen.fScale );
                        ClickPixel( X, rx, ry );
@@ -223,10 +231,10 @@ protected:
                        const auto [ax, ay] = PixelMiddle( pApply->GetSprite(), Seen.fScale );
                        ClickPixel( X, ax, ay );
                        ASSERT_TRUE( RunUntil( [&] { return dynamic_cast<CFixedWindow*>( pSettings->GetMustRestartWindow() )->IsShown(); }, 60 ) ) << Size;
-                       EXPECT_EQ( _pApplication->GetGameSettings()->GetGraphicsSettings().GetInterfaceScalePercent(), 150 );
+                       EXPECT_EQ( _pApplication->GetGameSettings()->GetGraphicsSettings().GetInterfaceScalePercent(), nPercent );
                        std::stringstream Written;
                        Written << std::ifstream( "settings.txt" ).rdbuf();
-                       EXPECT_NE( Written.str().find( "interface_scale=150" ), std::string::npos ) << Written.str();
+                       EXPECT_NE( Written.str().find( "interface_scale=" + std::to_string( nPercent ) ), std::string::npos ) << Written.str();
                        Click( pSettings->GetMustRestartWindow(), "MustRestart_OK_Button" );
 
                        // Resized by hand, the window shows the same picture

@@ -74,6 +74,18 @@ protected:
                 PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
     }
 
+    // A retreat phase with no French unit dislodged: nothing for the person
+    // to order.
+    bool NothingToRetreat()
+    {
+        if ( !Game()->GetTurn().IsRetreatPhase() )
+            return false;
+        for ( const CDislodgedUnitExpression& Unit : Game()->GetTruth().GetDislodgedUnits() )
+            if ( Unit.GetNation() == Nation( "France" ) )
+                return false;
+        return true;
+    }
+
     // How long a turn's playback, which runs in real time, may take.
     static constexpr std::chrono::seconds PLAYBACK_WAIT{ 120 };
 
@@ -405,8 +417,27 @@ TEST_F( SinglePlayThrough, FromASaveOfSpring1902ToTheEndOf1903 )
                    LoadThroughTheSetup( "spring1902.txt", "single_21_load_window" );
                    ASSERT_EQ( Game()->GetTurn(), TPalandryTime( 1, 0 ) );
                    Keep( "single_22_spring_1902" );
+                   int nEmptyRetreats = 0;
                    while ( Game()->GetTurn().GetYear() < LAST_YEAR + 1 && !HasFailure() )
                    {
+                       // A retreat phase in which France has no unit to
+                       // retreat ends by itself, no End turn pressed.
+                       if ( NothingToRetreat() )
+                       {
+                           ++nEmptyRetreats;
+                           const TPalandryTime Empty = Game()->GetTurn();
+                           Keep( "single_22b_nothing_to_retreat" );
+                           EXPECT_TRUE( RunUntil(
+                               [&] {
+                                   CloseWhatIsOpen();
+                                   return Game()->GetTurn() != Empty && !Game()->GetTurn().IsResolutionPhase();
+                               },
+                               1500, PLAYBACK_WAIT ) )
+                               << ( Keep( "single_stuck" ), "" ) << "the retreat phase of " << Empty.GetYear() << "/"
+                               << Empty.GetPhase() << " ends by itself";
+                           CloseWhatIsOpen();
+                           continue;
+                       }
                        // Only the moves of spring and fall are played back.
                        const int nPhase = Game()->GetTurn().GetPhase();
                        _bLeaveReviewOpen = Game()->GetTurn().GetYear() == LAST_YEAR && nPhase != 0;
@@ -422,6 +453,7 @@ TEST_F( SinglePlayThrough, FromASaveOfSpring1902ToTheEndOf1903 )
                            Keep( "single_23_spring_1903" );
                        }
                    }
+                   RecordProperty( "empty_retreat_phases", nEmptyRetreats );
                    // The review of the last year played.
                    ASSERT_TRUE( RunUntil( [&] {
                        CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog();

@@ -311,3 +311,42 @@ TEST( TurnFlowEndOfTurn, UnitsWithoutOrdersHoldTheTurnAndTheDialogSaysSo )
     EXPECT_TRUE( Confirmed.bShow );
     EXPECT_TRUE( Confirmed.bHold );
 }
+
+TEST( TurnFlowEmptyPhase, ARetreatWithNothingToRetreatEndsByItselfOnceAfterItsPlayback )
+{
+    auto pWorld = NewWorld( 7, GAME_WORLD_LOCAL );
+    CTurnFlow Flow( *pWorld, GAME_WORLD_LOCAL );
+    const auto Order = [&]( const char* pNation, const CExpression& Given ) {
+        pWorld->AddExpression( pWorld->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( Nation( pNation ) ), Given );
+    };
+    const auto EndPhase = [&] {
+        for ( size_t i = 0; i < pWorld->GetParticipants().size(); ++i )
+            Ready( *pWorld, i );
+        AllDone( *pWorld );
+    };
+    TNation* pFrance = Nation( "France" );
+    // Spring 1901: Russia and Germany close in on Vienna.
+    EXPECT_FALSE( Flow.TakeEmptyPhaseEnd( pFrance, false, false, true, false ) ) << "an order phase never ends by itself";
+    Order( "Russia", Move( "Russia", "war", "gal" ) );
+    Order( "Germany", Move( "Germany", "mun", "boh" ) );
+    EndPhase();
+    ASSERT_EQ( pWorld->GetTurn(), TPalandryTime( 0, 4 ) );
+    // Fall 1901: Vienna's army dislodged by a supported attack.
+    Order( "Germany", Move( "Germany", "boh", "vie" ) );
+    Order( "Russia", COffensiveSupportExpression( Unit( "Russia", "gal" ), Move( "Germany", "boh", "vie" ) ) );
+    EndPhase();
+    ASSERT_EQ( pWorld->GetTurn(), TPalandryTime( 0, 6 ) );
+    ASSERT_TRUE( pWorld->GetMatch()->NeedsRetreatPhase() );
+
+    // Austria has a unit to retreat: its phase waits for its player.
+    EXPECT_FALSE( Flow.TakeEmptyPhaseEnd( Nation( "Austria" ), false, false, true, false ) );
+    // France has none: its phase ends, but not while the playback before
+    // it runs, the game is paused or a player is away, nor when the
+    // player ended it already; and only once.
+    EXPECT_FALSE( Flow.TakeEmptyPhaseEnd( pFrance, true, false, true, false ) );
+    EXPECT_FALSE( Flow.TakeEmptyPhaseEnd( pFrance, false, true, true, false ) );
+    EXPECT_FALSE( Flow.TakeEmptyPhaseEnd( pFrance, false, false, false, false ) );
+    EXPECT_FALSE( Flow.TakeEmptyPhaseEnd( pFrance, false, false, true, true ) );
+    EXPECT_TRUE( Flow.TakeEmptyPhaseEnd( pFrance, false, false, true, false ) );
+    EXPECT_FALSE( Flow.TakeEmptyPhaseEnd( pFrance, false, false, true, false ) ) << "once in the phase";
+}
