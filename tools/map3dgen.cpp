@@ -1389,6 +1389,13 @@ const double UNIT_RADIUS = 0.42, UNIT_LEAN = 0.3;
 // The supply centre's marker: a star whose points and rim reach 0.15 from
 // its middle.
 const double CENTRE_RADIUS = 0.15;
+// The least room between two names of land, so that two neighbours' names
+// never read as one name of two lines (about 6 pixels at 1024 x 768). A
+// sea's name, in another setting, may come as close as touching.
+const double NAME_GAP = 0.1;
+// What each of a name's 45 sample points outside its province costs, in
+// map units of distance from the name's anchor.
+const double OUTSIDE_COST = 0.1;
 
 struct SRect
 {
@@ -1396,6 +1403,11 @@ struct SRect
 
     SRect Moved( const SPoint& p ) const { return { x0 + p.x, z0 + p.z, x1 + p.x, z1 + p.z }; }
     bool Overlaps( const SRect& o ) const { return x0 < o.x1 && o.x0 < x1 && z0 < o.z1 && o.z0 < z1; }
+    // Whether the two lie closer than the gap (or overlap).
+    bool Near( const SRect& o, double fGap ) const
+    {
+        return x0 - fGap < o.x1 && o.x0 < x1 + fGap && z0 - fGap < o.z1 && o.z0 < z1 + fGap;
+    }
     bool HitsDisc( const SPoint& c, double r ) const
     {
         const double x = std::clamp( c.x, x0, x1 ), z = std::clamp( c.z, z0, z1 );
@@ -1549,6 +1561,7 @@ SLayout PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<i
                      const std::vector<std::vector<SPoint>>& Coasts, SMarks& Marks, const std::vector<SRect>& Room )
 {
     const size_t n = Facts.Provinces.size();
+    const auto LandNames = [&]( size_t a, size_t b ) { return !Facts.Provinces[a].IsSea() && !Facts.Provinces[b].IsSea(); };
     SLayout Layout;
     Layout.Label.resize( n );
     Layout.Unit = Anchor;
@@ -1560,6 +1573,7 @@ SLayout PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<i
     std::stable_sort( Order.begin(), Order.end(),
                       [&]( size_t a, size_t b ) { return Places.Cells[a].size() < Places.Cells[b].size(); } );
     std::vector<SRect> Placed;
+    std::vector<size_t> PlacedOf; // the province of each name placed
     auto OwnerAt = [&]( double x, double z ) {
         const double fLon = CENTRE_LON + x / ( std::cos( MEAN_LAT * M_PI / 180.0 ) * SCALE );
         const double fLat = CENTRE_LAT + z / SCALE;
@@ -1582,17 +1596,19 @@ SLayout PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<i
                 continue;
             const SRect r = Room[p].Moved( c );
             double f = fDistance + ( Near.Hit( r ) ? 1000 : 0 );
-            for ( const SRect& Other : Placed )
-                if ( r.Overlaps( Other ) )
+            for ( size_t o = 0; o < Placed.size(); ++o )
+                if ( r.Near( Placed[o], LandNames( p, PlacedOf[o] ) ? NAME_GAP : 0.0 ) )
                     f += 1000;
             if ( f >= fCost )
                 continue;
+            // Letters over a border read badly and seem to name the
+            // neighbour: a place wholly inside the province is worth a walk.
             int nOutside = 0;
-            for ( int u = 0; u <= 4; ++u )
-                for ( int v = 0; v <= 2; ++v )
-                    if ( OwnerAt( r.x0 + ( r.x1 - r.x0 ) * u / 4, r.z0 + ( r.z1 - r.z0 ) * v / 2 ) != int( p ) )
+            for ( int u = 0; u <= 8; ++u )
+                for ( int v = 0; v <= 4; ++v )
+                    if ( OwnerAt( r.x0 + ( r.x1 - r.x0 ) * u / 8, r.z0 + ( r.z1 - r.z0 ) * v / 4 ) != int( p ) )
                         ++nOutside;
-            f += 0.1 * nOutside;
+            f += OUTSIDE_COST * nOutside;
             if ( f < fCost )
             {
                 fCost = f;
@@ -1676,6 +1692,7 @@ SLayout PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<i
                 Marks.AddCentre( Layout.Centre[p], int( p ) );
         }
         Placed.push_back( Room[p].Moved( Layout.Label[p] ) );
+        PlacedOf.push_back( p );
     }
     return Layout;
 }
@@ -1762,12 +1779,13 @@ void ClearNames( const SFacts& Facts, const SGrid& Grid, const SPlaces& Places, 
 // Names are flat on the map: two that overlap on the map overlap on the
 // screen in every view (the default camera and the closest zoom alike), and
 // two that do not never do. A marker stands up from the map; its disc is
-// what it covers at the default camera. No name may touch another name or
-// a marker, in any language.
+// what it covers at the default camera. No name may touch a marker or
+// another name, nor two names of land come within NAME_GAP, in any language.
 bool CheckLabels( const SFacts& Facts, const std::vector<std::vector<CString>>& Names, const std::vector<SPoint>& Label,
                   const SMarks& Marks )
 {
     bool bGood = true;
+    const auto LandNames = [&]( size_t a, size_t b ) { return !Facts.Provinces[a].IsSea() && !Facts.Provinces[b].IsSea(); };
     for ( size_t l = 0; l < 4; ++l )
     {
         std::vector<SRect> Ink;
@@ -1782,10 +1800,10 @@ bool CheckLabels( const SFacts& Facts, const std::vector<std::vector<CString>>& 
                 bGood = false;
             }
             for ( size_t b = a + 1; b < Ink.size(); ++b )
-                if ( Ink[a].Overlaps( Ink[b] ) )
+                if ( Ink[a].Near( Ink[b], LandNames( a, b ) ? NAME_GAP : 0.0 ) )
                 {
                     std::cerr << "map3dgen: the names of " << Facts.Provinces[a].Code << " and " << Facts.Provinces[b].Code
-                              << " overlap in language " << l << "\n";
+                              << " overlap or lie too close in language " << l << "\n";
                     bGood = false;
                 }
         }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 using namespace render;
 
@@ -17,6 +18,8 @@ namespace
 const int MAP_TEXT_WIDTH = 128;
 const int MAP_TEXT_HEIGHT = 64;
 const std::uint32_t MAP_TEXT_COLOR = 0x99222222;
+// The pixels kept free at the left and right of a name's picture.
+const int MAP_TEXT_MARGIN = 2;
 
 // Map text faces by height, opened when first drawn with.
 std::mutex s_FontLock;
@@ -43,7 +46,13 @@ size_t GetMapTextFontCount()
     return s_Fonts.size();
 }
 
-int MapTextFontHeight( const CString& Text, int nWidth )
+namespace
+{
+// The height by the words' lengths, then smaller still until the widest
+// word fits the picture's width within its margins (a word is never
+// broken, so one wider than the picture would lose its ends).
+// The caller holds s_FontLock.
+int FittedFontHeight( const CString& Text, int nWidth )
 {
     int nHeight = nWidth * 100 / 512;
     if ( Text.GetLength() > 12 )
@@ -61,20 +70,47 @@ int MapTextFontHeight( const CString& Text, int nWidth )
                 ++nWord;
         }
     }
+    const std::u16string_view Whole( Text.GetTCharPtr(), static_cast<std::size_t>( Text.GetLength() ) );
+    for ( ; nHeight > 8; --nHeight )
+    {
+        platform::CTextFont* pFont = MapTextFont( nHeight );
+        if ( !pFont )
+            break;
+        int nWidest = 0;
+        for ( std::size_t nStart = 0; nStart <= Whole.size(); )
+        {
+            std::size_t nEnd = Whole.find( u' ', nStart );
+            if ( nEnd == std::u16string_view::npos )
+                nEnd = Whole.size();
+            nWidest = std::max( nWidest, pFont->MeasureRun( Whole.substr( nStart, nEnd - nStart ) ) );
+            nStart = nEnd + 1;
+        }
+        if ( nWidest <= nWidth - 2 * MAP_TEXT_MARGIN )
+            break;
+    }
     return nHeight;
+}
+}
+
+int MapTextFontHeight( const CString& Text, int nWidth )
+{
+    std::lock_guard<std::mutex> Guard( s_FontLock );
+    return FittedFontHeight( Text, nWidth );
 }
 
 platform::CTextImage RenderMapText( const CString& Text, int nWidth, int nHeight )
 {
     platform::CTextImage Image( nWidth, nHeight, 0x00000000 );
     std::lock_guard<std::mutex> Guard( s_FontLock );
-    platform::CTextFont* pFont = MapTextFont( MapTextFontHeight( Text, nWidth ) );
+    platform::CTextFont* pFont = MapTextFont( FittedFontHeight( Text, nWidth ) );
     if ( !pFont )
     {
         OnAssertionFailed( "SUCCEEDED( D3DXCreateFontIndirect( pDevice, &FontDesc, &pFont ) )", __FILE__, __LINE__ );
         return Image;
     }
-    platform::TTextRect Rect { 0, 0, nWidth, nHeight };
+    // Lines wrap short of the edges: a letter's ink may reach a pixel past
+    // its advance.
+    platform::TTextRect Rect { MAP_TEXT_MARGIN, 0, nWidth - MAP_TEXT_MARGIN, nHeight };
     pFont->DrawText( &Image, std::u16string_view( Text.GetTCharPtr(), static_cast<std::size_t>( Text.GetLength() ) ), Rect,
                      platform::TEXT_CENTER | platform::TEXT_VCENTER | platform::TEXT_WORDBREAK, MAP_TEXT_COLOR );
     return Image;

@@ -14,7 +14,8 @@ class CMapTextType;
 
 // The map text picture: width x height, the text centred both ways and
 // wrapped at blanks, dark grey at 60 % in Times New Roman of a height that
-// shrinks a little for every word longer than 12 characters.
+// shrinks a little for every word longer than 12 characters, and further
+// until the widest word fits the width (no word is cut at the edges).
 platform::CTextImage RenderMapText( const CString& Text, int nWidth, int nHeight );
 // The font height RenderMapText uses.
 int MapTextFontHeight( const CString& Text, int nWidth );

@@ -530,6 +530,11 @@ void CGraphicalMap::ColorMesh( CGraphicalObject* pMesh, const TNation* pNation )
     CColor Color = GetNationColor( pNation );
     if ( Color.r > 0.5f && Color.g > 0.5f && Color.b > 0.5f )
         pMesh->SetColor( Shade( Color, 0.25f ), false );
+    else if ( Color.r < 0.5f && Color.g < 0.5f && Color.b < 0.5f )
+        // A colour dark in every channel (Germany's grey): laid on as the
+        // others, the land would take nearly the shade of the nation's own
+        // units; a lighter tint keeps the units standing out from it.
+        pMesh->SetColor( Shade( Color, 2.5f ), true );
     else
         pMesh->SetColor( Shade( Color, 1.5f ), true );
 }
@@ -549,7 +554,10 @@ void CGraphicalMap::ShowTerritorialColors( Match& TheMatch )
         const TNation* pHolder = Holders[nIndex];
         if ( pHolder && pHolder != TNation::Null() )
         {
-            if ( pProvince != TMap::GetNullProvince() )
+            // A sea keeps its water: a tint laid over blue changes its hue
+            // (Turkey's yellow over the Black Sea reads as Italy's green),
+            // and the fleet in it already shows whose it is.
+            if ( pProvince != TMap::GetNullProvince() && !pProvince->IsSea() )
                 ColorMesh( _Meshes[m], pHolder );
             continue;
         }

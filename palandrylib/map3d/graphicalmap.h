@@ -73,6 +73,8 @@ public:
 
     void HighlightProvince( const TProvince* pProvince, uint32_t nColor );
     void ClearHighlights();
+    // Colours each land province by its holder, or else by the nation whose
+    // home it is; seas keep their water.
     void ShowTerritorialColors( Match& TheMatch );
     // Gives every supply centre's marker the colour of the nation that holds
     // the centre (a pale neutral colour while nobody does).

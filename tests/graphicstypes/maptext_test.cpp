@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <memory>
 
 namespace
@@ -58,9 +62,11 @@ TEST( MapText, FontHeightsShrinkForLongWords )
         int nHeight;
     } Cases[] = {
         { "Vienna", 25 },
-        { "Aaaaaaaaaaaa", 25 },
-        { "Constantinople", 24 },
-        { "Aaaaaaaaaaaaa Bbbbbbbbbbbbb", 23 },
+        // Words as wide as the picture are written smaller until they fit.
+        { "Aaaaaaaaaaaa", 23 },
+        { "Constantinople", 22 },
+        { "Konstantinopel", 22 },
+        { "Aaaaaaaaaaaaa Bbbbbbbbbbbbb", 20 },
         { "North Atlantic Ocean", 25 },
     };
     for ( const auto& Case : Cases )
@@ -82,6 +88,37 @@ TEST( MapText, TextIsCentredAndWrapsInItsPicture )
     const auto Two = Ink( RenderMapText( CString( "Gulf of Bothnia and the Sea" ), 128, 64 ) );
     EXPECT_GT( Two[3] - Two[1], 25 );
     EXPECT_NEAR( ( Two[1] + Two[3] ) / 2.0, 32.0, 4.0 );
+}
+
+// No province's name loses letters at its picture's edges in any language
+// (a word is never broken: one as wide as the picture, "Konstantinopel",
+// is written smaller instead).
+TEST( MapText, EveryProvinceNameFitsItsPictureInEveryLanguage )
+{
+    std::ifstream In( PALANDRY_DATA_DIR "/interface/text.csv", std::ios::binary );
+    ASSERT_TRUE( In );
+    std::string Line;
+    int nNames = 0;
+    while ( std::getline( In, Line ) )
+    {
+        if ( !Line.empty() && Line.back() == '\r' )
+            Line.pop_back();
+        std::vector<std::string> Cells;
+        std::istringstream Stream( Line );
+        for ( std::string Cell; std::getline( Stream, Cell, ';' ); )
+            Cells.push_back( Cell );
+        // Provinces only: the map writes no coast's name.
+        if ( Cells.size() < 6 || Cells[0] != "gamemodel\\map.cpp" || Cells[2].find( '(' ) != std::string::npos )
+            continue;
+        for ( size_t c = 2; c < 6; ++c )
+        {
+            const auto Box = Ink( RenderMapText( CString( Cells[c].c_str() ), 128, 64 ) );
+            ++nNames;
+            EXPECT_GT( Box[0], 0 ) << Cells[c] << " is cut on the left";
+            EXPECT_LT( Box[2], 128 ) << Cells[c] << " is cut on the right";
+        }
+    }
+    EXPECT_GE( nNames, 4 * 75 );
 }
 
 // The faces the map's names were written in go when a screen is left (the

@@ -767,6 +767,11 @@ TEST( GraphicalMapFiles, TerritorialColoursShadeHomesAndHoldings )
     EXPECT_NEAR( MeshOf( "lon" )->GetColor().r, 0.6667f, 1e-3f );
     EXPECT_NEAR( MeshOf( "lon" )->GetColor().g, 0.9333f, 1e-3f );
     EXPECT_TRUE( MeshOf( "lon" )->GetColorMode() );
+    // France's (0.1 0.2 0.3), dark in every channel, lightened further: its
+    // land never takes the shade of its units.
+    EXPECT_NEAR( MeshOf( "par" )->GetColor().r, 0.64f, 1e-3f );
+    EXPECT_NEAR( MeshOf( "par" )->GetColor().b, 0.72f, 1e-3f );
+    EXPECT_TRUE( MeshOf( "par" )->GetColorMode() );
     // Nobody's home, nobody's holding: white.
     EXPECT_FLOAT_EQ( MeshOf( "boh" )->GetColor().r, 1.0f );
 

@@ -1,5 +1,6 @@
 // The game screen as a newcomer meets it, at three window sizes and in two
-// languages: a game of 1902 loaded through the set-up, then the order menu,
+// languages: a game of 1902 loaded through the set-up, its map's names read
+// whole and apart and its colours measured, then the order menu,
 // a drop that leads nowhere, a drop past the window's right edge, France's
 // flag dropped on Germany's panel without a tick and on its emblem, the
 // deal suggested with a click and the player told so, the ticks gone with
@@ -42,6 +43,8 @@
 #include "markers/currentorderrow.h"
 #include "markers/dealmarker.h"
 #include "markers/unitcommandmenu.h"
+#include "markers/unitmarker.h"
+#include "markers/markercontroller.h"
 #include "gui/checkbox.h"
 #include "gui/hovertooltip.h"
 #include "gui/listbox.h"
@@ -51,6 +54,11 @@
 #include "panels/graphicalconversation.h"
 #include "panels/ingamepanels.h"
 #include "panels/nationpanel.h"
+
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <map>
 
 namespace
 {
@@ -136,6 +144,265 @@ protected:
         while ( std::chrono::steady_clock::now() < Until )
             Frames( 1 );
         return Before == Screen()->GetButtonBar()->GetPhaseTimerText().GetCharPtr();
+    }
+
+    // Where a province's name shows in the window: the box of its letters
+    // through the map's camera (empty when the province has no name drawn).
+    // (A name the screen hides under a panel has none.)
+    screenreader::SBox NameBox( const char* pProvince, CString* pText = nullptr )
+    {
+        const CGraphicalMap* pMap = Screen()->GetGraphicalMap();
+        for ( size_t i = 0; i < pMap->GetLabels().size(); ++i )
+            if ( auto* pLabel = dynamic_cast<const CMapTextObject*>( pMap->GetLabels()[i] );
+                 pLabel && pLabel->IsVisible() && pMap->GetProvinces()[i]->GetName() == CString( pProvince ) )
+            {
+                if ( pText )
+                    *pText = pLabel->GetText();
+                CVector3 Min, Max;
+                pLabel->GetInkBox( Min, Max );
+                CCamera* pCamera = Screen()->GetCamera()->GetCamera();
+                const SLook& Look = GetParam();
+                screenreader::SBox Box{ Look.nWidth, Look.nHeight, 0, 0 };
+                for ( int c = 0; c < 4; ++c )
+                {
+                    CVector4 p( c & 1 ? Max.x : Min.x, 0.0f, c & 2 ? Max.z : Min.z, 1.0f );
+                    p.Transform( pLabel->GetWorldMatrix() );
+                    p.Transform( pCamera->GetViewMatrix() );
+                    p.Transform( pCamera->GetProjectionMatrix() );
+                    const int x = int( std::lround( ( p.x / p.w * 0.5f + 0.5f ) * float( Look.nWidth ) ) );
+                    const int y = int( std::lround( ( 0.5f - p.y / p.w * 0.5f ) * float( Look.nHeight ) ) );
+                    Box = { std::min( Box.x0, x ), std::min( Box.y0, y ), std::max( Box.x1, x ), std::max( Box.y1, y ) };
+                }
+                return Box;
+            }
+        return {};
+    }
+
+    // The names on the map as a player reads them in the picture: each of
+    // the provinces read whole from its own letters and a margin around
+    // them (a name cut short fails), and no two names of land on the
+    // screen nearer than a few pixels (they would read as one name of two
+    // lines).
+    void ReadNamesOnTheMap( const char* pStep, int nLanguage,
+                            std::initializer_list<const char*> Provinces )
+    {
+        const SLook& Look = GetParam();
+        const int nMargin = std::max( 4, Look.nHeight / 150 );
+        size_t nRead = 0;
+        for ( const char* pProvince : Provinces )
+        {
+            CString Text;
+            const screenreader::SBox Ink = NameBox( pProvince, &Text );
+            if ( Ink.x0 >= Ink.x1 || Ink.x0 < 0 || Ink.y0 < 0 || Ink.x1 > Look.nWidth || Ink.y1 > Look.nHeight )
+                continue; // hidden, or beyond the window at this size
+            // The letters stand clear of their picture's edges: none is cut.
+            {
+                CVector3 Min, Max;
+                const CGraphicalMap* pMap = Screen()->GetGraphicalMap();
+                for ( size_t i = 0; i < pMap->GetLabels().size(); ++i )
+                    if ( pMap->GetProvinces()[i]->GetName() == CString( pProvince ) )
+                        if ( auto* pLabel = dynamic_cast<const CMapTextObject*>( pMap->GetLabels()[i] ) )
+                        {
+                            pLabel->GetInkBox( Min, Max );
+                            EXPECT_GT( Min.x, -0.6f + 0.005f ) << screentexts::Utf8( Text ) << " is cut on the left";
+                            EXPECT_LT( Max.x, 0.6f - 0.005f ) << screentexts::Utf8( Text ) << " is cut on the right";
+                        }
+            }
+            ++nRead;
+            // Letters less than 14 pixels high (the names at 1024 x 768) are
+            // too small for the reader to tell apart without its words.
+            if ( Ink.y1 - Ink.y0 < 14 )
+                continue;
+            const std::string Expected = screentexts::Utf8( Text );
+            // The name's letters are what changes when it alone is taken
+            // away (coasts, borders and colours behind it stay): they are
+            // read in black on white, three times as large (each pixel a
+            // square of nine), with a margin around them.
+            const CGraphicalMap* pMap = Screen()->GetGraphicalMap();
+            CGraphicalObject* pLabel = nullptr;
+            for ( size_t i = 0; i < pMap->GetLabels().size(); ++i )
+                if ( pMap->GetProvinces()[i]->GetName() == CString( pProvince ) )
+                    pLabel = pMap->GetLabels()[i];
+            ASSERT_NE( pLabel, nullptr );
+            const xpixels::SShot With = Keep( Name( ( std::string( pStep ) + "_with_" + pProvince ).c_str() ) );
+            pLabel->Hide();
+            const xpixels::SShot Without = Keep( Name( ( std::string( pStep ) + "_without_" + pProvince ).c_str() ) );
+            pLabel->Show();
+            Frames( 2 );
+            const screenreader::SBox Around{ std::max( 0, Ink.x0 - nMargin ), std::max( 0, Ink.y0 - nMargin ),
+                                             std::min( Look.nWidth, Ink.x1 + nMargin ), std::min( Look.nHeight, Ink.y1 + nMargin ) };
+            xpixels::SShot Large;
+            Large.nWidth = 3 * ( Around.x1 - Around.x0 );
+            Large.nHeight = 3 * ( Around.y1 - Around.y0 );
+            Large.Pixels.resize( size_t( Large.nWidth ) * size_t( Large.nHeight ) );
+            for ( int y = 0; y < Large.nHeight; ++y )
+                for ( int x = 0; x < Large.nWidth; ++x )
+                {
+                    const int u = Around.x0 + x / 3, v = Around.y0 + y / 3;
+                    Large.Pixels[size_t( y ) * size_t( Large.nWidth ) + size_t( x )] =
+                        DeltaE( With.At( u, v ), Without.At( u, v ) ) > 12.0 ? 0x000000u : 0xFFFFFFu;
+                }
+            xpixels::SaveShot( Large, personplay::OutputFolder() / ( Name( ( std::string( pStep ) + "_letters_" + pProvince ).c_str() ) + ".png" ) );
+            const screenreader::SJudgement Read = screenreader::Check( screenreader::ReaderFor( nLanguage ), Large,
+                                                                       { 0, 0, Large.nWidth, Large.nHeight }, Expected, Expected, 0x000000 );
+            EXPECT_EQ( Read.eVerdict, screenreader::EVerdict::WHOLE )
+                << pProvince << "'s name read \"" << Read.Read << "\" for \"" << Expected << "\"";
+        }
+        EXPECT_EQ( nRead, Provinces.size() ) << "every name asked for is in sight";
+        const CGraphicalMap* pMap = Screen()->GetGraphicalMap();
+        std::vector<std::pair<std::string, screenreader::SBox>> Boxes;
+        for ( const TProvince* pProvince : pMap->GetProvinces() )
+        {
+            if ( pProvince->IsSea() )
+                continue; // a sea's name may come as close as touching
+            const screenreader::SBox Box = NameBox( pProvince->GetName().GetCharPtr() );
+            if ( Box.x0 < Box.x1 && Box.x1 > 0 && Box.y1 > 0 && Box.x0 < Look.nWidth && Box.y0 < Look.nHeight )
+                Boxes.emplace_back( pProvince->GetName().GetCharPtr(), Box );
+        }
+        const int nGap = std::max( 3, Look.nHeight / 256 );
+        for ( size_t a = 0; a < Boxes.size(); ++a )
+            for ( size_t b = a + 1; b < Boxes.size(); ++b )
+            {
+                const screenreader::SBox& p = Boxes[a].second;
+                const screenreader::SBox& q = Boxes[b].second;
+                const bool bNear = p.x0 - nGap < q.x1 && q.x0 < p.x1 + nGap && p.y0 - nGap < q.y1 && q.y0 < p.y1 + nGap;
+                EXPECT_FALSE( bNear ) << "the names of " << Boxes[a].first << " and " << Boxes[b].first << " lie within "
+                                      << nGap << " pixels";
+            }
+    }
+
+    // A colour as CIE L*a*b* (sRGB, D65), and the distance of two.
+    static std::array<double, 3> Lab( uint32_t nPixel )
+    {
+        auto Linear = []( uint32_t n ) {
+            const double c = double( n & 0xFF ) / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow( ( c + 0.055 ) / 1.055, 2.4 );
+        };
+        const double r = Linear( nPixel >> 16 ), g = Linear( nPixel >> 8 ), b = Linear( nPixel );
+        const double x = ( 0.4124 * r + 0.3576 * g + 0.1805 * b ) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                     z = ( 0.0193 * r + 0.1192 * g + 0.9505 * b ) / 1.08883;
+        auto f = []( double t ) { return t > 0.008856 ? std::cbrt( t ) : 7.787 * t + 16.0 / 116.0; };
+        return { 116 * f( y ) - 16, 500 * ( f( x ) - f( y ) ), 200 * ( f( y ) - f( z ) ) };
+    }
+    static double DeltaE( uint32_t a, uint32_t b )
+    {
+        const auto p = Lab( a ), q = Lab( b );
+        return std::hypot( p[0] - q[0], p[1] - q[1], p[2] - q[2] );
+    }
+    static uint32_t Median( std::vector<uint32_t> Pixels )
+    {
+        if ( Pixels.empty() )
+            return 0;
+        std::sort( Pixels.begin(), Pixels.end(), []( uint32_t a, uint32_t b ) { return Lab( a )[0] < Lab( b )[0]; } );
+        return Pixels[Pixels.size() / 2];
+    }
+    // A point of the map's plane in the window.
+    CPoint InWindow( float x, float y, float z )
+    {
+        const SLook& Look = GetParam();
+        CCamera* pCamera = Screen()->GetCamera()->GetCamera();
+        CVector4 p( x, y, z, 1.0f );
+        p.Transform( pCamera->GetViewMatrix() );
+        p.Transform( pCamera->GetProjectionMatrix() );
+        return CPoint( int( ( p.x / p.w * 0.5f + 0.5f ) * float( Look.nWidth ) ), int( ( 0.5f - p.y / p.w * 0.5f ) * float( Look.nHeight ) ) );
+    }
+    // The province's own colour in the picture: the median of the pixels
+    // around its name that the map picks as the province (its name's
+    // letters, markers and borders are a small part of them).
+    uint32_t ProvinceColour( const xpixels::SShot& Picture, const TProvince* pProvince )
+    {
+        const CMatrix Frame = Screen()->GetGraphicalMap()->GetFrameMatrix( pProvince->GetName() + CString( "_label" ) );
+        const CPoint Middle = InWindow( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2] );
+        const int nReach = Picture.nHeight / 12, nStep = std::max( 3, Picture.nHeight / 128 );
+        // The map picks by the interface's units, which the window's pixels
+        // are a multiple of.
+        const float fScale = float( Screen()->GetCamera()->GetScale() );
+        std::vector<uint32_t> Pixels;
+        for ( int y = Middle.y - nReach; y <= Middle.y + nReach; y += nStep )
+            for ( int x = Middle.x - nReach; x <= Middle.x + nReach; x += nStep )
+                if ( x >= 0 && y >= 0 && x < Picture.nWidth && y < Picture.nHeight &&
+                     Screen()->GetGraphicalMap()->PickProvince( float( x ) / fScale, float( y ) / fScale, Screen()->GetCamera() ) ==
+                         pProvince )
+                    Pixels.push_back( Picture.At( x, y ) );
+        return Pixels.size() >= 8 ? Median( Pixels ) : 0;
+    }
+
+    // The colours of the map as drawn: a sea held by a nation's fleet keeps
+    // the water's colour (a tint over the water turned Turkey's Black Sea
+    // green, Italy's colour), and every nation's armies stand apart from
+    // their own land and from the land of every nation beside them.
+    void LookAtTheMapsColours( const xpixels::SShot& Picture )
+    {
+        Match* pGame = Screen()->GetMatch();
+        const TProvinceArray<TNation*>& Holders = pGame->GetProvinceArray();
+        TMap* pMap = pGame->GetMap();
+        const auto Find = [&]( const char* pCode ) {
+            for ( TProvince* pProvince : pMap->GetProvinces() )
+                if ( pProvince->GetName() == CString( pCode ) )
+                    return pProvince;
+            return static_cast<TProvince*>( nullptr );
+        };
+        // The Black Sea, held by Turkey's fleet, beside a sea nobody holds.
+        TProvince* pBlack = Find( "bla" );
+        TProvince* pFree = Find( "wes" );
+        ASSERT_TRUE( pBlack && pFree );
+        ASSERT_EQ( Holders[pBlack], Nation( "Turkey" ) ) << "the saved game has Turkey's fleet in the Black Sea";
+        const uint32_t nBlack = ProvinceColour( Picture, pBlack ), nWater = ProvinceColour( Picture, pFree );
+        if ( nBlack && nWater )
+            EXPECT_LT( DeltaE( nBlack, nWater ), 10.0 )
+                << "the Black Sea " << std::hex << nBlack << " against the free water " << nWater;
+        else
+            ADD_FAILURE() << "the Black Sea and the Western Mediterranean are in sight";
+
+        // Each army's coat (its middle, as drawn) against the land of its
+        // own province and of the land provinces beside it.
+        std::map<const TProvince*, uint32_t> Land;
+        int nArmies = 0;
+        double fClosest = 1e9;
+        std::string Closest;
+        for ( CMapMarker* pMarker : Screen()->GetMarkers()->GetLiveMarkers() )
+        {
+            const CUnitMarker* pUnit = dynamic_cast<const CUnitMarker*>( pMarker );
+            if ( !pUnit || pUnit->GetLocation()->IsFleetLocation() )
+                continue;
+            const CMatrix Frame = Screen()->GetGraphicalMap()->GetObjectMatrix( pUnit->GetLocation() );
+            const float fScale = std::hypot( Frame.m[0][0], Frame.m[0][1], Frame.m[0][2] );
+            const CPoint At = InWindow( Frame.m[3][0], Frame.m[3][1] + 0.22f * fScale, Frame.m[3][2] + 0.08f * fScale );
+            if ( At.x < 8 || At.y < 8 || At.x >= Picture.nWidth - 8 || At.y >= Picture.nHeight - 8 )
+                continue;
+            std::vector<uint32_t> Box;
+            for ( int dy = -2; dy <= 2; ++dy )
+                for ( int dx = -2; dx <= 2; ++dx )
+                    Box.push_back( Picture.At( At.x + dx, At.y + dy ) );
+            const uint32_t nCoat = Median( Box );
+            ++nArmies;
+            TProvince* pHere = pUnit->GetLocation()->GetProvince();
+            std::vector<TProvince*> Around{ pHere };
+            for ( TProvince* pOther : pMap->GetProvinces() )
+                if ( pOther != pHere && !pOther->IsSea() && pHere->IsAdjacentTo( pOther ) && Holders[pOther] &&
+                     Holders[pOther] != TNation::Null() )
+                    Around.push_back( pOther );
+            for ( TProvince* pLand : Around )
+            {
+                if ( !Land.count( pLand ) )
+                    Land[pLand] = ProvinceColour( Picture, pLand );
+                if ( !Land[pLand] )
+                    continue;
+                const double fDistance = DeltaE( nCoat, Land[pLand] );
+                if ( fDistance < fClosest )
+                {
+                    fClosest = fDistance;
+                    std::ostringstream Text;
+                    Text << pUnit->GetNation()->GetName().GetCharPtr() << "'s army in " << pHere->GetName().GetCharPtr()
+                         << " (" << std::hex << nCoat << ") on " << pLand->GetName().GetCharPtr() << " (" << Land[pLand]
+                         << std::dec << "), delta E " << fDistance;
+                    Closest = Text.str();
+                }
+            }
+        }
+        EXPECT_GT( nArmies, 10 );
+        std::cout << "map colours: closest army and land: " << Closest << "\n";
+        EXPECT_GT( fClosest, 20.0 ) << Closest;
     }
 
     // From the main menu: a game of the spring of 1902, France taken.
@@ -231,7 +498,12 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    LoadSpring1902();
                    ASSERT_NE( Screen(), nullptr );
                    MoveTo( CPoint( Look.nWidth / 2, Look.nHeight / 2 ) );
-                   Keep( Name( "01_map" ) );
+                   {
+                       const xpixels::SShot Picture = Keep( Name( "01_map" ) );
+                       ReadNamesOnTheMap( "01_map", _pApplication->GetSettings()->GetLanguage().GetLanguage(),
+                                          { "con" } );
+                       LookAtTheMapsColours( Picture );
+                   }
 
                    // The order menu of an army, each row read whole.
                    const std::pair<const char*, const char*> Moves[] = { { "spa", "gas" }, { "por", "spa" }, { "mao", "bre" }, { "par", "bur" } };
@@ -591,6 +863,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        ReadIn( Screen()->GetWindow( CString( "ButtomWindow" ) ), "ResolveButtonLabel",
                                Said( "textboxtype", "End turn" ), Picture );
                        ReadIn( Screen()->GetWindow( CString( "HeadUpWindow" ) ), "SeasonDisplay", Turn.GetShortSeasonName(), Picture );
+                       ReadNamesOnTheMap( "10_map_new_language", Look.nNewLanguage, { "con" } );
                    }
                    // The names on the map are written in it.
                    {
