@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../adjudication/matchtestsupport.h"
@@ -61,6 +62,13 @@ public:
     void OnPlayerArrived( const CString& Name ) override { Add( std::string( "arrived " ) + Name.GetCharPtr() ); }
     void OnPlayerLost( const CString& Name ) override { Add( std::string( "lost " ) + Name.GetCharPtr() ); }
     void OnGameEnded() override { Add( "ended" ); }
+    // The world tells of every change of orders: logged where a test asks.
+    void OnOrdersChanged() override
+    {
+        if ( bOrders )
+            Add( "orders" );
+    }
+    bool bOrders = false;
 
     std::string Take()
     {
@@ -139,6 +147,45 @@ TEST( GameWorldEvents, NewsIsDeliveredOutsideTheCommandThatMadeIt )
 
     Events.Unsubscribe( &Log );
     pWorld->EndGame();
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "" );
+}
+
+// The changes of the orders between two deliveries (a computer player's
+// many orders, proposals and answers) are one piece of news, heard before
+// the rest, and a change made while the news is delivered is the next
+// delivery's; they do not hurry the screen's frames.
+TEST( GameWorldEvents, ChangesOfOrdersAreOnePieceOfNewsADelivery )
+{
+    auto pWorld = NewWorld( 3, GAME_WORLD_LOCAL );
+    CGameWorldEvents Events( *pWorld );
+    CNewsLog Log;
+    struct CChanger : CGameWorldListener
+    {
+        void OnOrdersChanged() override
+        {
+            if ( std::exchange( bChangeOnce, false ) )
+                pWorld->GetMatch()->GetOrderSet().NotifyChanged();
+        }
+        CGameWorld* pWorld = nullptr;
+        bool bChangeOnce = true;
+    } Changer;
+    Changer.pWorld = pWorld.get();
+    Log.bOrders = true;
+    Events.Subscribe( &Log );
+    Events.Subscribe( &Changer );
+    TOrderSet& Board = pWorld->GetMatch()->GetOrderSet();
+    Board.NotifyChanged();
+    Board.NotifyChanged();
+    pWorld->EndGame();
+    Board.NotifyChanged();
+    EXPECT_EQ( Log.Take(), "" ) << "nothing is heard while the changes are made";
+    EXPECT_TRUE( Events.HasNews() ) << "the end of the game";
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "orders, ended" );
+    EXPECT_FALSE( Events.HasNews() ) << "a change of orders waits for the next frame at its own pace";
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "orders" ) << "the change made while the news was delivered";
     Events.Deliver();
     EXPECT_EQ( Log.Take(), "" );
 }
