@@ -32,8 +32,6 @@
 #include "adjudication/endofturnwarning.h"
 #include "system/systemconfig.h"
 
-const int Match::LONG_PHASE_TIMES[ 3 ] = { 300, 900, 1800 };
-const int Match::SHORT_PHASE_TIMES[ 3 ] = { 60, 300, 600 };
 
 namespace
 {
@@ -162,20 +160,17 @@ Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerReposito
     : _OrderSet( ::GetMap() ), _pMapRepository( pMapRepository ), _pPlayerRepository( pPlayerRepository ),
       _pMap( ::GetMap() ), _pParticipantSet( nullptr ), _pVictoryCondition( new TStandardVictoryCondition() ),
       _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
-      _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _nSecondsInPhase( 0 ),
-      _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ), _pMapDefinition( nullptr ), _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ),
-      _nPhaseTimerMode( 1 ), _nDifficulty( 0 )
+      _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _pMapDefinition( nullptr ),
+      _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 )
 {
-    SetPhaseTimerMode( 1 );
 }
 
 Match::Match()
     : _OrderSet( ::GetMap() ), _pMapRepository( nullptr ), _pPlayerRepository( nullptr ), _pMap( ::GetMap() ),
       _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ),
       _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
-      _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _nSecondsInPhase( 0 ),
-      _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ), _pMapDefinition( nullptr ), _pAttachedObject( nullptr ),
-      _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nPhaseTimerMode( 1 ), _nDifficulty( 0 )
+      _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _pMapDefinition( nullptr ),
+      _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 )
 {
 }
 
@@ -242,9 +237,7 @@ void Match::WriteBlock( CWriter& Writer ) const
     Writer.WriteString( KW_map, _MapName );
     Writer.WriteString( KW_rules, _Rules );
     Writer.WriteInt( KW_difficulty, _nDifficulty );
-    Writer.WriteInt( KW_seconds_in_phase, _nSecondsInPhase );
-    Writer.WriteInt( KW_long_phase_time, _nLongPhaseTime );
-    Writer.WriteInt( KW_short_phase_time, _nShortPhaseTime );
+    _PhaseSeconds.Write( Writer );
     Writer.WriteObject( KW_briefing, *_Briefing );
     Writer.WriteObject( KW_win, *_Win );
     Writer.WriteObject( KW_draw, *_Draw );
@@ -293,15 +286,6 @@ void Match::ReadToken( CParser& Parser, int nKey )
         break;
     case KW_difficulty:
         Parser.ReadInt( _nDifficulty );
-        break;
-    case KW_seconds_in_phase:
-        Parser.ReadInt( _nSecondsInPhase );
-        break;
-    case KW_long_phase_time:
-        Parser.ReadInt( _nLongPhaseTime );
-        break;
-    case KW_short_phase_time:
-        Parser.ReadInt( _nShortPhaseTime );
         break;
     case KW_visual_start_year:
         Parser.ReadInt( _nVisualStartYear );
@@ -373,7 +357,8 @@ void Match::ReadToken( CParser& Parser, int nKey )
     default:
         // Recorded as unexpected and skipped: a document with an entry the
         // match does not know (a misspelt key) is reported, not half read.
-        CPersistent::ReadToken( Parser, nKey );
+        if ( !_PhaseSeconds.ReadToken( Parser, nKey ) )
+            CPersistent::ReadToken( Parser, nKey );
         break;
     }
 }
@@ -1276,19 +1261,9 @@ void Match::SetPhase( int nPhase )
     _Time.SetPhase( nPhase );
 }
 
-void Match::SetPhaseTimerMode( int nMode )
-{
-    _nPhaseTimerMode = nMode;
-    int nIndex = ( nMode >= 0 && nMode <= 2 ) ? nMode : 1;
-    _nLongPhaseTime = LONG_PHASE_TIMES[ nIndex ];
-    _nShortPhaseTime = SHORT_PHASE_TIMES[ nIndex ];
-}
-
 int Match::GetPhaseTimeLimit() const
 {
-    int nKind = _Time.GetPhaseKind();
-    return ( nKind == TPalandryTime::MOVEMENT_KIND || nKind == TPalandryTime::RESOLUTION_KIND ) ? _nLongPhaseTime
-                                                                                              : _nShortPhaseTime;
+    return _PhaseSeconds.GetLimit( _Time );
 }
 
 void Match::SetVictoryCondition( TStandardVictoryCondition* pCondition )

@@ -23,6 +23,7 @@
 
 #include "adjudication/adjudicator.h"
 #include "adjudication/airelations.h"
+#include "adjudication/phaseseconds.h"
 #include "adjudication/resolution.h"
 #include "foundation/list.h"
 #include "foundation/persistent.h"
@@ -71,13 +72,9 @@ public:
 class Match : public CMatchBase, public CCreator
 {
 public:
-    // Timer modes (SetPhaseTimerMode): 0 short, 1 normal, 2 long.
-    static const int LONG_PHASE_TIMES[ 3 ];
-    static const int SHORT_PHASE_TIMES[ 3 ];
-
     // The match that set-up screens create before they read a document or
     // fill it in code: the shared empty map, the defaults of a new match, a
-    // new victory condition and timer mode 1.
+    // new victory condition and the normal phase seconds.
     Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository );
     // The same without repositories, victory condition or timer mode; made
     // only by Create, to be read.
@@ -156,7 +153,6 @@ public:
     // The step after the fall retreats: the same as UpdateSupplyCenterOwnership.
     void ResolveBuildWithoutOrders() { UpdateSupplyCenterOwnership(); }
 
-    virtual void SetPhaseTimerMode( int nMode );
     virtual void SetDifficulty( int nDifficulty ) { _nDifficulty = nDifficulty; }
     virtual int GetDifficulty() const { return _nDifficulty; }
 
@@ -211,8 +207,10 @@ public:
     // it now when unowned), else the nation of the latest unit that stood
     // there. Refreshed on every call.
     virtual const TProvinceArray<TNation*>& GetProvinceArray();
-    virtual int GetSecondsInPhase() const { return _nSecondsInPhase; }
-    virtual void SetSecondsInPhase( int nSeconds ) { _nSecondsInPhase = nSeconds; }
+    // How long the phases may last and how long this one has run.
+    CPhaseSeconds& GetPhaseSeconds() { return _PhaseSeconds; }
+    const CPhaseSeconds& GetPhaseSeconds() const { return _PhaseSeconds; }
+    // The limit of the current phase.
     virtual int GetPhaseTimeLimit() const;
     virtual CString GetPicture() const { return _Picture; }
     virtual CString GetLocalisedDescription() const;
@@ -232,7 +230,6 @@ public:
     virtual CConversation* FindConversation( const CNationSet& Nations );
     virtual void SetAcceptDraw( const CString& PlayerName, bool bAccept );
     virtual CList<TParticipant*> GetDrawParticipants();
-    virtual int GetPhaseTimerMode() const { return _nPhaseTimerMode; }
     // Deletes the current condition and owns the new one.
     virtual void SetVictoryCondition( TStandardVictoryCondition* pCondition );
     // The memory of the nation. A nation outside the table is reported and
@@ -324,9 +321,7 @@ private:
     std::unique_ptr<CBriefing> _Win;
     std::unique_ptr<CBriefing> _Lose;
     std::unique_ptr<CBriefing> _Draw;
-    int _nSecondsInPhase;
-    int _nLongPhaseTime;
-    int _nShortPhaseTime;
+    CPhaseSeconds _PhaseSeconds;
     std::vector<CString> _MapRestriction;
     TMapDefinition* _pMapDefinition;
     CAttachedObject* _pAttachedObject;
@@ -335,7 +330,6 @@ private:
     int _nVisualStartYear;
     CString _Picture;
     CPersistent* _pGameRecord;
-    int _nPhaseTimerMode;
     int _nDifficulty;
     TNationArray<TAiRelations> _AiMemories;
     TAiRelations _ScratchMemory;

@@ -255,7 +255,7 @@ void CAIController::Think()
 
 void CAIController::PlanSlice()
 {
-    if ( !_bPhasePeaceDone && GetMatch().GetSecondsInPhase() >= PHASE_PEACE_SECONDS )
+    if ( !_bPhasePeaceDone && GetMatch().GetPhaseSeconds().GetSecondsInPhase() >= PHASE_PEACE_SECONDS )
     {
         _bPhasePeaceDone = true;
         OfferPhasePeace();

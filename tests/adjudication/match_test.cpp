@@ -112,7 +112,7 @@ TEST( MatchDocument, NewMatchWritesTheDefaults )
     EXPECT_LT( Find( Text, "briefing={" ), Find( Text, "win={" ) );
     EXPECT_LT( Find( Text, "win={" ), Find( Text, "draw={" ) );
     EXPECT_LT( Find( Text, "draw={" ), Find( Text, "lose={" ) );
-    EXPECT_EQ( pMatch->GetPhaseTimerMode(), 1 );
+    EXPECT_EQ( pMatch->GetPhaseSeconds().GetTimerMode(), 1 );
     // A match without a map still copies.
     std::unique_ptr<Match> pCopy( pMatch->Clone() );
     ASSERT_TRUE( pCopy );
@@ -125,7 +125,7 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
     ASSERT_TRUE( pMatch );
     pMatch->BuildParticipants( ComputerRecords() );
     pMatch->SetDifficulty( 2 );
-    pMatch->SetSecondsInPhase( 77 );
+    pMatch->GetPhaseSeconds().SetSecondsInPhase( 77 );
     pMatch->GetAiMemory( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ] = 2.5f;
     // Statements in several conversations, turns and stages.
     Order( *pMatch, "France", Move( "France", "par", "bur" ) );
@@ -260,7 +260,7 @@ TEST( MatchDocument, ReadingPlacesTheBoardAndTheStatements )
     EXPECT_EQ( Board.GetUnit( Province( "bur" ) ).GetOrder().GetType(), TPalandryOrder::HOLD_ORDER );
     EXPECT_EQ( Board.GetUnitNation( Province( "par" ) ), TNation::Null() );
     // The timer mode is not stored; the times are.
-    EXPECT_EQ( pMatch->GetPhaseTimerMode(), 1 );
+    EXPECT_EQ( pMatch->GetPhaseSeconds().GetTimerMode(), 1 );
     EXPECT_EQ( pMatch->GetPhaseTimeLimit(), 1234 );
 }
 
@@ -716,8 +716,8 @@ TEST( MatchTimers, ModesAndLimitsByPhase )
     };
     for ( const SMode& Mode : { SMode{ 0, 300, 60 }, SMode{ 1, 900, 300 }, SMode{ 2, 1800, 600 }, SMode{ 7, 900, 300 } } )
     {
-        pMatch->SetPhaseTimerMode( Mode._nMode );
-        EXPECT_EQ( pMatch->GetPhaseTimerMode(), Mode._nMode );
+        pMatch->GetPhaseSeconds().SetTimerMode( Mode._nMode );
+        EXPECT_EQ( pMatch->GetPhaseSeconds().GetTimerMode(), Mode._nMode );
         for ( int nPhase = 0; nPhase < 10; ++nPhase )
         {
             pMatch->SetPhase( nPhase );

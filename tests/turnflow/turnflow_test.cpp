@@ -263,7 +263,7 @@ TEST( TurnFlowClock, WarnsAtAMinuteHalfAMinuteAndEachOfTheLastTenSeconds )
     }
     EXPECT_EQ( Warnings, ( std::vector<int>{ 60, 30, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 } ) );
     EXPECT_EQ( Ends, std::vector<int>{ nLimit } ) << "time up ends the turn once";
-    EXPECT_EQ( pWorld->GetMatch()->GetSecondsInPhase(), nLimit + 5 );
+    EXPECT_EQ( pWorld->GetMatch()->GetPhaseSeconds().GetSecondsInPhase(), nLimit + 5 );
 }
 
 TEST( TurnFlowClock, TimeUpEndsNoTurnThatIsAlreadyEndedOrWaitsForPlayers )
@@ -298,7 +298,7 @@ TEST( TurnFlowClock, AMenuHoldsTheClockAndAPauseKeepsTheMatchsSeconds )
     EXPECT_EQ( Flow.Tick( 85.0, false, false, true, false ).nRemaining, nLimit - 15 );
     // Paused: the match's seconds stand.
     EXPECT_EQ( Flow.Tick( 200.0, true, false, true, false ).nRemaining, nLimit - 15 );
-    EXPECT_EQ( pWorld->GetMatch()->GetSecondsInPhase(), 15 );
+    EXPECT_EQ( pWorld->GetMatch()->GetPhaseSeconds().GetSecondsInPhase(), 15 );
     EXPECT_EQ( Flow.Tick( 201.0, false, false, true, false ).nRemaining, nLimit - 16 );
     EXPECT_STREQ( CTurnFlow::FormatTime( 305 ).GetCharPtr(), "5:05" );
     EXPECT_STREQ( CTurnFlow::FormatTime( -3 ).GetCharPtr(), "0:00" );
