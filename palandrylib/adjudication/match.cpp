@@ -248,8 +248,7 @@ void Match::WriteBlock( CWriter& Writer ) const
         Writer.WriteObject( KW_participant_set, *_pParticipantSet );
     if ( _pGameRecord )
         Writer.WriteObject( KW_game, *_pGameRecord );
-    TAiMemoryTable Memories( const_cast<TNationArray<TAiRelations>*>( &_AiMemories ), _pMap );
-    Writer.WriteObject( KW_ai_memories, Memories );
+    _ComputerMemories.Write( Writer, _pMap );
     for ( const CConversation& Conversation : _Conversations )
         Conversation.Write( Writer );
     // Who has read the terms on the table, after the terms themselves.
@@ -330,11 +329,8 @@ void Match::ReadToken( CParser& Parser, int nKey )
         ReadMap( Parser );
         break;
     case KW_ai_memories:
-    {
-        TAiMemoryTable Memories( &_AiMemories, _pMap );
-        ReadBlockValue( Parser, Memories );
+        _ComputerMemories.Read( Parser, _pMap );
         break;
-    }
     case KW_truth:
         ReadBlockValue( Parser, GetTruth() );
         break;
@@ -415,7 +411,7 @@ void Match::ReadMap( CParser& Parser )
             Parser.AddError( CString( "Nation index out of range" ), pNation->GetName() );
             continue;
         }
-        _AiMemories[ pNation ] = TAiRelations( pNation );
+        _ComputerMemories.Start( pNation );
     }
     // The conversations every game has (all nations, then each nation
     // alone) are made here, before any statement is read, so that they
@@ -606,17 +602,6 @@ CString Match::GetLocalisedName() const
 CString Match::GetLocalisedDescription() const
 {
     return CString( MATCH_CONTEXT ).Localise( _Description ).GetText( GetScreenLanguage() );
-}
-
-TAiRelations& Match::GetAiMemory( const TNation* pNation )
-{
-    if ( !IsValidNationIndex( pNation ) )
-    {
-        OnAssertionFailed( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_NATIONS )", __FILE__, __LINE__ );
-        _ScratchMemory = TAiRelations();
-        return _ScratchMemory;
-    }
-    return _AiMemories[ pNation ];
 }
 
 const TProvinceArray<TNation*>& Match::GetProvinceArray()
@@ -940,9 +925,9 @@ void Match::SettleDeals()
             for ( const CNationRef& Member : Members.GetNations() )
             {
                 if ( Member.Get() == pOwner )
-                    GetAiMemory( Member.Get() ).RecordKeptDealAsOwner( Members );
+                    GetComputerMemories().Get( Member.Get() ).RecordKeptDealAsOwner( Members );
                 else
-                    GetAiMemory( Member.Get() ).RecordKeptDeal( pOwner );
+                    GetComputerMemories().Get( Member.Get() ).RecordKeptDeal( pOwner );
             }
         }
         else if ( pOwner )
@@ -950,9 +935,9 @@ void Match::SettleDeals()
             for ( const CNationRef& Member : Members.GetNations() )
             {
                 if ( Member.Get() == pOwner )
-                    GetAiMemory( Member.Get() ).RecordBrokenDealAsOwner( Members );
+                    GetComputerMemories().Get( Member.Get() ).RecordBrokenDealAsOwner( Members );
                 else
-                    GetAiMemory( Member.Get() ).RecordBrokenDeal( pOwner );
+                    GetComputerMemories().Get( Member.Get() ).RecordBrokenDeal( pOwner );
             }
         }
     }

@@ -23,6 +23,7 @@
 
 #include "adjudication/adjudicator.h"
 #include "adjudication/airelations.h"
+#include "adjudication/computermemories.h"
 #include "adjudication/phaseseconds.h"
 #include "adjudication/resolution.h"
 #include "foundation/list.h"
@@ -232,9 +233,8 @@ public:
     virtual CList<TParticipant*> GetDrawParticipants();
     // Deletes the current condition and owns the new one.
     virtual void SetVictoryCondition( TStandardVictoryCondition* pCondition );
-    // The memory of the nation. A nation outside the table is reported and
-    // answered with a scratch entry that nothing keeps.
-    virtual TAiRelations& GetAiMemory( const TNation* pNation );
+    // What the computer players remember of the nations.
+    CComputerMemories& GetComputerMemories() { return _ComputerMemories; }
     virtual CExpressionSet& GetExpressionSet( const CDimension& Dimension );
     virtual CExpressionSet& GetTruth();
 
@@ -331,8 +331,7 @@ private:
     CString _Picture;
     CPersistent* _pGameRecord;
     int _nDifficulty;
-    TNationArray<TAiRelations> _AiMemories;
-    TAiRelations _ScratchMemory;
+    CComputerMemories _ComputerMemories;
     // Depth of `scenario` blocks being read inside this match's own block.
     int _nNestedReads = 0;
 };

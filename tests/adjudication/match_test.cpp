@@ -126,7 +126,7 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
     pMatch->BuildParticipants( ComputerRecords() );
     pMatch->SetDifficulty( 2 );
     pMatch->GetPhaseSeconds().SetSecondsInPhase( 77 );
-    pMatch->GetAiMemory( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ] = 2.5f;
+    pMatch->GetComputerMemories().Get( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ] = 2.5f;
     // Statements in several conversations, turns and stages.
     Order( *pMatch, "France", Move( "France", "par", "bur" ) );
     pMatch->Suggest( Nations( { "France", "Germany" } ), Deal(), Nation( "France" ) );
@@ -155,7 +155,7 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
     ASSERT_TRUE( pCopy ) << Errors;
     EXPECT_EQ( WriteText( *pCopy ), Saved );
     EXPECT_EQ( pCopy->GetParticipants().size(), 7u );
-    EXPECT_FLOAT_EQ( pCopy->GetAiMemory( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ], 2.5f );
+    EXPECT_FLOAT_EQ( pCopy->GetComputerMemories().Get( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ], 2.5f );
 
     // Clone goes the same way.
     std::unique_ptr<Match> pClone( pMatch->Clone() );
@@ -328,11 +328,11 @@ TEST( MatchDocument, MemoryOfANationOutsideTheTableIsAScratchEntry )
     ASSERT_TRUE( pMatch );
     TStandardNation Stranger;
     Stranger.SetNumericId( TNumericId( 9 ) );
-    pMatch->GetAiMemory( &Stranger ).GetTrust()[ 1 ] = 5.0f;
-    EXPECT_FLOAT_EQ( pMatch->GetAiMemory( &Stranger ).GetTrust()[ 1 ], 0.0f );
-    pMatch->GetAiMemory( nullptr );
+    pMatch->GetComputerMemories().Get( &Stranger ).GetTrust()[ 1 ] = 5.0f;
+    EXPECT_FLOAT_EQ( pMatch->GetComputerMemories().Get( &Stranger ).GetTrust()[ 1 ], 0.0f );
+    pMatch->GetComputerMemories().Get( nullptr );
     for ( TNation* pNation : DefaultMap()->GetNationsWithNull() )
-        EXPECT_FLOAT_EQ( pMatch->GetAiMemory( pNation ).GetTrust()[ 1 ], 0.0f );
+        EXPECT_FLOAT_EQ( pMatch->GetComputerMemories().Get( pNation ).GetTrust()[ 1 ], 0.0f );
     EXPECT_TRUE( Provoked.Saw( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_NATIONS )" ) );
 }
 
@@ -549,8 +549,8 @@ TEST( MatchDeals, KeptDealsCarryOnAndChangeMemories )
     const CExpressionSet& Carried = pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members );
     EXPECT_EQ( Carried.GetAlliances().GetSize(), 1 );
     EXPECT_EQ( Carried.GetMoves().GetSize(), 0 );
-    TAiRelations& French = pMatch->GetAiMemory( Nation( "France" ) );
-    TAiRelations& German = pMatch->GetAiMemory( Nation( "Germany" ) );
+    TAiRelations& French = pMatch->GetComputerMemories().Get( Nation( "France" ) );
+    TAiRelations& German = pMatch->GetComputerMemories().Get( Nation( "Germany" ) );
     EXPECT_FLOAT_EQ( French.GetSaldo()[ Nation( "Germany" ) ], 1.0f );
     EXPECT_FLOAT_EQ( French.GetTrust()[ Nation( "Germany" ) ], 1.0f );
     EXPECT_FLOAT_EQ( German.GetSaldo()[ Nation( "France" ) ], -1.0f );

@@ -175,7 +175,7 @@ TEST( SuggestionAnswerTest, WithdrawnAcceptancesCountAgainstOthersOnlyWhenNoDeal
             Played.RejectSuggestion( Game.Members, Nation( "Italy" ) );
         Game.France.ReceiveProposals();
         EXPECT_EQ( Game.France.GetNoOfSuggestionRecords(), 0 );
-        CAIMemories& Memories = Played.GetAiMemory( Nation( "France" ) );
+        CAIMemories& Memories = Played.GetComputerMemories().Get( Nation( "France" ) );
         EXPECT_EQ( Memories.GetDroppedAcceptances( Played.GetTurn() )[ Nation( "Italy" ) ], bAccepted ? 0.0f : 1.0f )
             << ( bAccepted ? "accepted" : "rejected" );
     }
@@ -326,7 +326,7 @@ TEST( DealKeepingTest, AProposalWithdrawnBeforeItArrivedIsStillWithdrawn )
     TPlanList NoDeals;
     CExpressionSet World( France.GetWorldState() );
     CPlanSet Candidate;
-    Candidate.SetAnalysis( std::make_unique<CBoardAnalysis>( Nation( "France" ), &Played.GetAiMemory( Nation( "France" ) ),
+    Candidate.SetAnalysis( std::make_unique<CBoardAnalysis>( Nation( "France" ), &Played.GetComputerMemories().Get( Nation( "France" ) ),
                                                              &NoDeals, Played.GetTurn(), &World ) );
     Candidate.AddResult( std::move( pStep ) );
     France.StoreCandidate( Candidate );
