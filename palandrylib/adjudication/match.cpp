@@ -159,8 +159,7 @@ void Match::SetGameRecordCreator( CCreator* pCreator )
 Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository )
     : _OrderSet( ::GetMap() ), _pMapRepository( pMapRepository ), _pPlayerRepository( pPlayerRepository ),
       _pMap( ::GetMap() ), _pParticipantSet( nullptr ), _pVictoryCondition( new TStandardVictoryCondition() ),
-      _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
-      _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _pMapDefinition( nullptr ),
+      _pMapDefinition( nullptr ),
       _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 )
 {
 }
@@ -168,8 +167,7 @@ Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerReposito
 Match::Match()
     : _OrderSet( ::GetMap() ), _pMapRepository( nullptr ), _pPlayerRepository( nullptr ), _pMap( ::GetMap() ),
       _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ),
-      _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
-      _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _pMapDefinition( nullptr ),
+      _pMapDefinition( nullptr ),
       _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 )
 {
 }
@@ -238,10 +236,7 @@ void Match::WriteBlock( CWriter& Writer ) const
     Writer.WriteString( KW_rules, _Rules );
     Writer.WriteInt( KW_difficulty, _nDifficulty );
     _PhaseSeconds.Write( Writer );
-    Writer.WriteObject( KW_briefing, *_Briefing );
-    Writer.WriteObject( KW_win, *_Win );
-    Writer.WriteObject( KW_draw, *_Draw );
-    Writer.WriteObject( KW_lose, *_Lose );
+    _Briefings.Write( Writer );
     if ( _pVictoryCondition )
         Writer.WriteObject( KW_victoryCondition, *_pVictoryCondition );
     if ( _pParticipantSet )
@@ -292,18 +287,6 @@ void Match::ReadToken( CParser& Parser, int nKey )
     case KW_turn:
         ReadBlockValue( Parser, _Time );
         break;
-    case KW_briefing:
-        ReadBlockValue( Parser, *_Briefing );
-        break;
-    case KW_win:
-        ReadBlockValue( Parser, *_Win );
-        break;
-    case KW_lose:
-        ReadBlockValue( Parser, *_Lose );
-        break;
-    case KW_draw:
-        ReadBlockValue( Parser, *_Draw );
-        break;
     case KW_victoryCondition:
         if ( !_pVictoryCondition )
             _pVictoryCondition = new TStandardVictoryCondition();
@@ -353,7 +336,7 @@ void Match::ReadToken( CParser& Parser, int nKey )
     default:
         // Recorded as unexpected and skipped: a document with an entry the
         // match does not know (a misspelt key) is reported, not half read.
-        if ( !_PhaseSeconds.ReadToken( Parser, nKey ) )
+        if ( !_PhaseSeconds.ReadToken( Parser, nKey ) && !_Briefings.ReadToken( Parser, nKey ) )
             CPersistent::ReadToken( Parser, nKey );
         break;
     }
@@ -1293,32 +1276,7 @@ CList<TParticipant*> Match::GetDrawParticipants()
 }
 
 // ---------------------------------------------------------------------------
-// Briefings and the end-of-turn warning
-
-void Match::ShowBriefing( CBriefingScene* pScene )
-{
-    _Briefing->Show( pScene );
-}
-
-void Match::ShowWin( CBriefingScene* pScene )
-{
-    _Win->Show( pScene );
-}
-
-void Match::ShowLose( CBriefingScene* pScene )
-{
-    _Lose->Show( pScene );
-}
-
-void Match::ForwardToWin( CBriefingListener* pListener )
-{
-    _Win->AddListener( pListener );
-}
-
-void Match::ForwardToLose( CBriefingListener* pListener )
-{
-    _Lose->AddListener( pListener );
-}
+// The end-of-turn warning
 
 CEndOfTurnWarning Match::GetEndOfTurnWarning( TNation* pNation )
 {

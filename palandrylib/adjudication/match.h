@@ -24,6 +24,7 @@
 #include "adjudication/adjudicator.h"
 #include "adjudication/airelations.h"
 #include "adjudication/computermemories.h"
+#include "adjudication/matchbriefings.h"
 #include "adjudication/phaseseconds.h"
 #include "adjudication/resolution.h"
 #include "foundation/list.h"
@@ -36,9 +37,6 @@
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
 
-class CBriefing;
-class CBriefingListener;
-class CBriefingScene;
 class CCreator;
 class CEndOfTurnWarning;
 class CExpression;
@@ -181,10 +179,8 @@ public:
     // Orders placed on the board directly.
     virtual void OrderMove( TProvince* pProvince, TLocation* pDestination, bool bByConvoy );
 
-    // Briefings.
-    virtual void ShowBriefing( CBriefingScene* pScene );
-    virtual void ShowWin( CBriefingScene* pScene );
-    virtual void ShowLose( CBriefingScene* pScene );
+    // The opening briefing and those of the game's end.
+    CMatchBriefings& GetBriefings() { return _Briefings; }
 
     // The match keeps the object and deletes it with itself; the setter does
     // not delete one set before.
@@ -199,10 +195,6 @@ public:
     virtual bool NeedsBuildPhase();
     virtual bool NeedsRetreatPhase();
     virtual CString GetName() const { return _Name; }
-
-    // The listener hears the briefing's window being shown and closed.
-    virtual void ForwardToWin( CBriefingListener* pListener );
-    virtual void ForwardToLose( CBriefingListener* pListener );
 
     // Per province: the owner of a supply centre (or the nation standing in
     // it now when unowned), else the nation of the latest unit that stood
@@ -255,10 +247,6 @@ public:
     const CString& GetMapName() const { return _MapName; }
     const CString& GetRules() const { return _Rules; }
     const CString& GetDescription() const { return _Description; }
-    CBriefing& GetBriefing() { return *_Briefing; }
-    CBriefing& GetWinBriefing() { return *_Win; }
-    CBriefing& GetLoseBriefing() { return *_Lose; }
-    CBriefing& GetDrawBriefing() { return *_Draw; }
     TParticipantSet* GetParticipantSet() const { return _pParticipantSet; }
     std::vector<CString>& GetMapRestriction() { return _MapRestriction; }
 
@@ -317,10 +305,7 @@ private:
     CString _Description;
     CString _Rules;
     // The window texts; the screens show them (the match only holds them).
-    std::unique_ptr<CBriefing> _Briefing;
-    std::unique_ptr<CBriefing> _Win;
-    std::unique_ptr<CBriefing> _Lose;
-    std::unique_ptr<CBriefing> _Draw;
+    CMatchBriefings _Briefings;
     CPhaseSeconds _PhaseSeconds;
     std::vector<CString> _MapRestriction;
     TMapDefinition* _pMapDefinition;

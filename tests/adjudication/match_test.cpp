@@ -754,13 +754,13 @@ TEST( MatchBriefings, ShownToTheListenersGivenThrough )
                             &Errors );
     ASSERT_TRUE( pMatch ) << Errors;
     CRecordingListener Listener;
-    pMatch->ForwardToWin( &Listener );
-    pMatch->ForwardToLose( &Listener );
-    pMatch->ShowLose( nullptr ); // no window type: not shown
+    pMatch->GetBriefings().GetWin().AddListener( &Listener );
+    pMatch->GetBriefings().GetLose().AddListener( &Listener );
+    pMatch->GetBriefings().GetLose().Show( nullptr ); // no window type: not shown
     EXPECT_EQ( Listener._nShown, 0 );
-    pMatch->ShowWin( nullptr );
+    pMatch->GetBriefings().GetWin().Show( nullptr );
     EXPECT_EQ( Listener._nShown, 1 );
-    EXPECT_EQ( pMatch->GetWinBriefing().GetButton(), CString( "Close" ) );
+    EXPECT_EQ( pMatch->GetBriefings().GetWin().GetButton(), CString( "Close" ) );
     const std::string Text = WriteText( *pMatch );
     EXPECT_NE( Find( Text, "windowType=\"Briefing\"" ), std::string::npos );
     EXPECT_EQ( Find( Text, "button" ), std::string::npos );
@@ -768,11 +768,11 @@ TEST( MatchBriefings, ShownToTheListenersGivenThrough )
     // A listener that leaves while told, and one it removed, hear no more.
     CRecordingListener Removed, Staying;
     CLeavingListener Leaving( &Removed );
-    pMatch->ForwardToWin( &Leaving );
-    pMatch->ForwardToWin( &Removed );
-    pMatch->ForwardToWin( &Staying );
-    pMatch->ShowWin( nullptr );
-    pMatch->ShowWin( nullptr );
+    pMatch->GetBriefings().GetWin().AddListener( &Leaving );
+    pMatch->GetBriefings().GetWin().AddListener( &Removed );
+    pMatch->GetBriefings().GetWin().AddListener( &Staying );
+    pMatch->GetBriefings().GetWin().Show( nullptr );
+    pMatch->GetBriefings().GetWin().Show( nullptr );
     EXPECT_EQ( Leaving._nShown, 1 );
     EXPECT_EQ( Removed._nShown, 0 );
     EXPECT_EQ( Staying._nShown, 2 );
