@@ -210,8 +210,8 @@ inline void CloseWhatIsOpen( CClientApplication& Application )
     CInGamePanels* pPanels = pScreen ? pScreen->GetPanels() : nullptr;
     if ( !pMatch || !pPanels )
         return;
-    if ( pMatch->GetBriefing().IsShown() && pPanels->GetBriefingWindows() )
-        PressIn( Application, pPanels->GetBriefingWindows()->GetWindow( pMatch->GetBriefing() ), "ContinueButton" );
+    if ( pMatch->GetBriefings().GetOpening().IsShown() && pPanels->GetBriefingWindows() )
+        PressIn( Application, pPanels->GetBriefingWindows()->GetWindow( pMatch->GetBriefings().GetOpening() ), "ContinueButton" );
     if ( CEndOfYearDialog* pYear = pPanels->GetEndOfYearDialog(); pYear && pYear->IsShown() )
         PressIn( Application, pYear->GetWindow(), "OkEndOfYearDialogButton" );
 }

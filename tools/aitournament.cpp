@@ -1164,7 +1164,7 @@ CGameResult PlayGame( const COptions& Options, const CGameSpec& Spec )
         return Result;
     }
     if ( Options.nTimerMode >= 0 )
-        pMatch->SetPhaseTimerMode( Options.nTimerMode );
+        pMatch->GetPhaseSeconds().SetTimerMode( Options.nTimerMode );
     CPlayHost Host( pMatch, uint32_t( Spec.nSeed ) );
     Match& Game = *Host.GetMatch();
     TNation* pSeatNation = Game.GetMap()->GetNations()[ size_t( Spec.nSeat ) ];

@@ -310,8 +310,7 @@ void C3dIcon::SetModel( const CString& Name, CGraphicalObjectInterface* pLayer )
     if ( _bIs2d )
     {
         _pObject = _pGraphics->CreateObject( Name, pLayer, false );
-        const CPoint Point = GetAnchor().Place( int( _Position3d.x ), int( _Position3d.y ) );
-        SetPosition( CShortPair( int16_t( Point.x ), int16_t( Point.y ) ) );
+        SetPosition( AnchoredSprite( CShortPair( int16_t( _Position3d.x ), int16_t( _Position3d.y ) ), _pObject ) );
     }
     else
     {

@@ -127,13 +127,14 @@ void CButtonStandard::SetLayer( CGraphicalObjectInterface* pLayer )
 
 CShortPair CButtonStandard::GetPosition() const
 {
-    return Anchored( _Position );
+    return AnchoredSprite( _Position, _pSprite );
 }
 
 void CButtonStandard::SetPosition( CShortPair Position )
 {
     _Position = Position;
-    _pSprite->SetPosition( GetAnchor().Place( Position ) );
+    const CShortPair Corner = AnchoredSprite( Position, _pSprite );
+    _pSprite->SetPosition( CPoint( Corner.GetFirst(), Corner.GetSecond() ) );
 }
 
 void CButtonStandard::OnLanguageChanged()
@@ -234,7 +235,7 @@ void CButtonStandard::AttachToLayer()
 static SButtonSettings MultiSpriteSettings( SButtonSettings Settings )
 {
     Settings.FontName = CString();
-    Settings.nOrientation = ORIENTATION_CENTER;
+    Settings.nOrientation = ORIENTATION_UPPER_LEFT;
     Settings.nReferenceWidth = 0;
     Settings.nReferenceHeight = 0;
     return Settings;

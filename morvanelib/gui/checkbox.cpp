@@ -158,13 +158,14 @@ void CCheckBox::SetLayer( CGraphicalObjectInterface* pLayer )
 
 CShortPair CCheckBox::GetPosition() const
 {
-    return Anchored( _Position );
+    return AnchoredSprite( _Position, _pSprite );
 }
 
 void CCheckBox::SetPosition( CShortPair Position )
 {
     _Position = Position;
-    _pSprite->SetPosition( GetAnchor().Place( Position ) );
+    const CShortPair Corner = AnchoredSprite( Position, _pSprite );
+    _pSprite->SetPosition( CPoint( Corner.GetFirst(), Corner.GetSecond() ) );
 }
 
 CShortPair CCheckBox::GetSize() const

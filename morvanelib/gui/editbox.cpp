@@ -112,7 +112,8 @@ CEditBox::~CEditBox()
 void CEditBox::SetPosition( CShortPair Position )
 {
     _Position = Position;
-    _pTextSprite->SetPosition( GetAnchor().Place( _Position ) );
+    const CShortPair Corner = Anchored( _Position, _Size.GetFirst(), _Size.GetSecond() );
+    _pTextSprite->SetPosition( CPoint( Corner.GetFirst(), Corner.GetSecond() ) );
 }
 
 CString CEditBox::ShownText() const
@@ -208,7 +209,8 @@ void CEditBox::Update( CInputDevice& Mouse )
                 ++nStars;
         Cursor = CShortPair( int16_t( std::min( nStar * nStars, 32767 ) ), Cursor.GetSecond() );
     }
-    const CPoint Base = GetAnchor().Place( _Position );
+    const CShortPair Corner = Anchored( _Position, _Size.GetFirst(), _Size.GetSecond() );
+    const CPoint Base( Corner.GetFirst(), Corner.GetSecond() );
     _pCursor->SetPosition( CPoint( Cursor.GetFirst() + _nBorderX + Base.x, Cursor.GetSecond() + _nBorderY + Base.y ) );
 }
 

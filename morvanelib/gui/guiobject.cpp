@@ -46,6 +46,12 @@ void CGuiObject::SetColor( CColor )
 {
 }
 
+CShortPair CGuiObject::AnchoredSprite( CShortPair Position, const CGraphicalObjectInterface* pSprite ) const
+{
+    const SSize16 Size = pSprite ? pSprite->GetSize() : SSize16();
+    return Anchored( Position, Size.nWidth, Size.nHeight );
+}
+
 void CGuiObject::AddShownSpriteRect( const CGraphicalObjectInterface* pSprite, std::vector<CRect16>& Rects, int nWidth )
 {
     if ( !pSprite || !pSprite->IsVisible() )

@@ -52,7 +52,10 @@ private:
 // Where a widget's position is measured from: the point that its
 // orientation names (a corner, an edge's middle or the centre) of its anchor
 // area, the screen for widgets the manager makes and the window for a
-// window's children. Every widget places itself through one.
+// window's children. Every widget places its whole box through one: the
+// box's own point of the orientation stands at the area's point, so a
+// widget oriented CENTER at (0, 0) is centred and one oriented LOWER_RIGHT
+// at (0, 0) fills the area's lower right corner.
 class CAnchor
 {
 public:
@@ -162,12 +165,14 @@ protected:
     // Picked in this frame, without becoming the manager's active widget.
     void MarkActivated() { _bActivated = true; }
     void SetAnchor( const CAnchor& Anchor ) { _Anchor = Anchor; }
-    // The point of the anchor area that a position stands for, as a pair.
-    CShortPair Anchored( CShortPair Position ) const
+    // The top-left corner of the widget's w x h box at a position, as a pair.
+    CShortPair Anchored( CShortPair Position, int w, int h ) const
     {
-        const CPoint At = _Anchor.Place( Position );
+        const CPoint At = _Anchor.PlaceBox( Position.GetFirst(), Position.GetSecond(), w, h );
         return CShortPair( int16_t( At.x ), int16_t( At.y ) );
     }
+    // The same for a sprite's box (none for a missing sprite).
+    CShortPair AnchoredSprite( CShortPair Position, const CGraphicalObjectInterface* pSprite ) const;
 
     CGui* _pOwner;
 

@@ -61,16 +61,18 @@ enum EListBoxOrientation
     LISTBOX_CENTER = 4
 };
 
-// The anchored point of a position for a screen of the given size; 16-bit
+// The top-left corner of a list's box of the given size at a position, its
+// whole box placed by the anchor's orientation as every widget's is; 16-bit
 // arithmetic, halves truncated.
-inline CPoint16 AnchorListBoxPosition( CPoint16 Position, const CAnchor& Anchor )
+inline CPoint16 AnchorListBoxPosition( CPoint16 Position, CPoint16 Size, const CAnchor& Anchor )
 {
-    const CPoint Point = Anchor.Place( Position.x, Position.y );
+    const CPoint Point = Anchor.PlaceBox( Position.x, Position.y, Size.x, Size.y );
     return CPoint16( static_cast<int16_t>( Point.x ), static_cast<int16_t>( Point.y ) );
 }
-inline CPoint16 AnchorListBoxPosition( CPoint16 Position, int nOrientation, int nScreenWidth, int nScreenHeight )
+inline CPoint16 AnchorListBoxPosition( CPoint16 Position, CPoint16 Size, int nOrientation, int nScreenWidth,
+                                       int nScreenHeight )
 {
-    return AnchorListBoxPosition( Position, CAnchor( nOrientation, nScreenWidth, nScreenHeight ) );
+    return AnchorListBoxPosition( Position, Size, CAnchor( nOrientation, nScreenWidth, nScreenHeight ) );
 }
 
 template <class T>
@@ -199,7 +201,7 @@ public:
 
     CPoint16 GetAnchoredPosition() const
     {
-        return AnchorListBoxPosition( _Position, this->GetAnchor() );
+        return AnchorListBoxPosition( _Position, _Size, this->GetAnchor() );
     }
     float GetListPriority() const { return _fPriority; }
     CPoint16 GetListSize() const { return _Size; }
@@ -217,7 +219,7 @@ public:
     // Rows move with the list; a later layout places them from the anchor.
     void SetPosition( CPoint16 Position ) override
     {
-        const CPoint16 Anchor = AnchorListBoxPosition( Position, this->GetAnchor() );
+        const CPoint16 Anchor = AnchorListBoxPosition( Position, _Size, this->GetAnchor() );
         if ( _pBackground )
             _pBackground->SetPosition( CPoint( Anchor.x, Anchor.y ) );
         const bool bAnchored = this->GetOrientation() != ORIENTATION_UPPER_LEFT;
@@ -382,7 +384,7 @@ public:
 
     void SetPosition( CPoint16 Position ) override
     {
-        const CPoint16 Anchor = AnchorListBoxPosition( Position, this->GetAnchor() );
+        const CPoint16 Anchor = AnchorListBoxPosition( Position, this->_Size, this->GetAnchor() );
         if ( CScrollBar* pBar = _pScrollBar.Get() )
             pBar->SetPosition( CShortPair( static_cast<int16_t>( Anchor.x + this->_Size.x ), Anchor.y ) );
         CListBox<T>::SetPosition( Position );

@@ -32,8 +32,6 @@
 #include "adjudication/endofturnwarning.h"
 #include "system/systemconfig.h"
 
-const int Match::LONG_PHASE_TIMES[ 3 ] = { 300, 900, 1800 };
-const int Match::SHORT_PHASE_TIMES[ 3 ] = { 60, 300, 600 };
 
 namespace
 {
@@ -161,21 +159,16 @@ void Match::SetGameRecordCreator( CCreator* pCreator )
 Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository )
     : _OrderSet( ::GetMap() ), _pMapRepository( pMapRepository ), _pPlayerRepository( pPlayerRepository ),
       _pMap( ::GetMap() ), _pParticipantSet( nullptr ), _pVictoryCondition( new TStandardVictoryCondition() ),
-      _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
-      _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _nSecondsInPhase( 0 ),
-      _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ), _pMapDefinition( nullptr ), _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ),
-      _nPhaseTimerMode( 1 ), _nDifficulty( 0 )
+      _pMapDefinition( nullptr ),
+      _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 )
 {
-    SetPhaseTimerMode( 1 );
 }
 
 Match::Match()
     : _OrderSet( ::GetMap() ), _pMapRepository( nullptr ), _pPlayerRepository( nullptr ), _pMap( ::GetMap() ),
       _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ),
-      _Briefing( std::make_unique<CBriefing>() ), _Win( std::make_unique<CBriefing>() ),
-      _Lose( std::make_unique<CBriefing>() ), _Draw( std::make_unique<CBriefing>() ), _nSecondsInPhase( 0 ),
-      _nLongPhaseTime( 900 ), _nShortPhaseTime( 300 ), _pMapDefinition( nullptr ), _pAttachedObject( nullptr ),
-      _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nPhaseTimerMode( 1 ), _nDifficulty( 0 )
+      _pMapDefinition( nullptr ),
+      _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 )
 {
 }
 
@@ -242,21 +235,15 @@ void Match::WriteBlock( CWriter& Writer ) const
     Writer.WriteString( KW_map, _MapName );
     Writer.WriteString( KW_rules, _Rules );
     Writer.WriteInt( KW_difficulty, _nDifficulty );
-    Writer.WriteInt( KW_seconds_in_phase, _nSecondsInPhase );
-    Writer.WriteInt( KW_long_phase_time, _nLongPhaseTime );
-    Writer.WriteInt( KW_short_phase_time, _nShortPhaseTime );
-    Writer.WriteObject( KW_briefing, *_Briefing );
-    Writer.WriteObject( KW_win, *_Win );
-    Writer.WriteObject( KW_draw, *_Draw );
-    Writer.WriteObject( KW_lose, *_Lose );
+    _PhaseSeconds.Write( Writer );
+    _Briefings.Write( Writer );
     if ( _pVictoryCondition )
         Writer.WriteObject( KW_victoryCondition, *_pVictoryCondition );
     if ( _pParticipantSet )
         Writer.WriteObject( KW_participant_set, *_pParticipantSet );
     if ( _pGameRecord )
         Writer.WriteObject( KW_game, *_pGameRecord );
-    TAiMemoryTable Memories( const_cast<TNationArray<TAiRelations>*>( &_AiMemories ), _pMap );
-    Writer.WriteObject( KW_ai_memories, Memories );
+    _ComputerMemories.Write( Writer, _pMap );
     for ( const CConversation& Conversation : _Conversations )
         Conversation.Write( Writer );
     // Who has read the terms on the table, after the terms themselves.
@@ -294,32 +281,11 @@ void Match::ReadToken( CParser& Parser, int nKey )
     case KW_difficulty:
         Parser.ReadInt( _nDifficulty );
         break;
-    case KW_seconds_in_phase:
-        Parser.ReadInt( _nSecondsInPhase );
-        break;
-    case KW_long_phase_time:
-        Parser.ReadInt( _nLongPhaseTime );
-        break;
-    case KW_short_phase_time:
-        Parser.ReadInt( _nShortPhaseTime );
-        break;
     case KW_visual_start_year:
         Parser.ReadInt( _nVisualStartYear );
         break;
     case KW_turn:
         ReadBlockValue( Parser, _Time );
-        break;
-    case KW_briefing:
-        ReadBlockValue( Parser, *_Briefing );
-        break;
-    case KW_win:
-        ReadBlockValue( Parser, *_Win );
-        break;
-    case KW_lose:
-        ReadBlockValue( Parser, *_Lose );
-        break;
-    case KW_draw:
-        ReadBlockValue( Parser, *_Draw );
         break;
     case KW_victoryCondition:
         if ( !_pVictoryCondition )
@@ -346,11 +312,8 @@ void Match::ReadToken( CParser& Parser, int nKey )
         ReadMap( Parser );
         break;
     case KW_ai_memories:
-    {
-        TAiMemoryTable Memories( &_AiMemories, _pMap );
-        ReadBlockValue( Parser, Memories );
+        _ComputerMemories.Read( Parser, _pMap );
         break;
-    }
     case KW_truth:
         ReadBlockValue( Parser, GetTruth() );
         break;
@@ -373,7 +336,8 @@ void Match::ReadToken( CParser& Parser, int nKey )
     default:
         // Recorded as unexpected and skipped: a document with an entry the
         // match does not know (a misspelt key) is reported, not half read.
-        CPersistent::ReadToken( Parser, nKey );
+        if ( !_PhaseSeconds.ReadToken( Parser, nKey ) && !_Briefings.ReadToken( Parser, nKey ) )
+            CPersistent::ReadToken( Parser, nKey );
         break;
     }
 }
@@ -430,7 +394,7 @@ void Match::ReadMap( CParser& Parser )
             Parser.AddError( CString( "Nation index out of range" ), pNation->GetName() );
             continue;
         }
-        _AiMemories[ pNation ] = TAiRelations( pNation );
+        _ComputerMemories.Start( pNation );
     }
     // The conversations every game has (all nations, then each nation
     // alone) are made here, before any statement is read, so that they
@@ -621,17 +585,6 @@ CString Match::GetLocalisedName() const
 CString Match::GetLocalisedDescription() const
 {
     return CString( MATCH_CONTEXT ).Localise( _Description ).GetText( GetScreenLanguage() );
-}
-
-TAiRelations& Match::GetAiMemory( const TNation* pNation )
-{
-    if ( !IsValidNationIndex( pNation ) )
-    {
-        OnAssertionFailed( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_NATIONS )", __FILE__, __LINE__ );
-        _ScratchMemory = TAiRelations();
-        return _ScratchMemory;
-    }
-    return _AiMemories[ pNation ];
 }
 
 const TProvinceArray<TNation*>& Match::GetProvinceArray()
@@ -955,9 +908,9 @@ void Match::SettleDeals()
             for ( const CNationRef& Member : Members.GetNations() )
             {
                 if ( Member.Get() == pOwner )
-                    GetAiMemory( Member.Get() ).RecordKeptDealAsOwner( Members );
+                    GetComputerMemories().Get( Member.Get() ).RecordKeptDealAsOwner( Members );
                 else
-                    GetAiMemory( Member.Get() ).RecordKeptDeal( pOwner );
+                    GetComputerMemories().Get( Member.Get() ).RecordKeptDeal( pOwner );
             }
         }
         else if ( pOwner )
@@ -965,9 +918,9 @@ void Match::SettleDeals()
             for ( const CNationRef& Member : Members.GetNations() )
             {
                 if ( Member.Get() == pOwner )
-                    GetAiMemory( Member.Get() ).RecordBrokenDealAsOwner( Members );
+                    GetComputerMemories().Get( Member.Get() ).RecordBrokenDealAsOwner( Members );
                 else
-                    GetAiMemory( Member.Get() ).RecordBrokenDeal( pOwner );
+                    GetComputerMemories().Get( Member.Get() ).RecordBrokenDeal( pOwner );
             }
         }
     }
@@ -1276,19 +1229,9 @@ void Match::SetPhase( int nPhase )
     _Time.SetPhase( nPhase );
 }
 
-void Match::SetPhaseTimerMode( int nMode )
-{
-    _nPhaseTimerMode = nMode;
-    int nIndex = ( nMode >= 0 && nMode <= 2 ) ? nMode : 1;
-    _nLongPhaseTime = LONG_PHASE_TIMES[ nIndex ];
-    _nShortPhaseTime = SHORT_PHASE_TIMES[ nIndex ];
-}
-
 int Match::GetPhaseTimeLimit() const
 {
-    int nKind = _Time.GetPhaseKind();
-    return ( nKind == TPalandryTime::MOVEMENT_KIND || nKind == TPalandryTime::RESOLUTION_KIND ) ? _nLongPhaseTime
-                                                                                              : _nShortPhaseTime;
+    return _PhaseSeconds.GetLimit( _Time );
 }
 
 void Match::SetVictoryCondition( TStandardVictoryCondition* pCondition )
@@ -1333,32 +1276,7 @@ CList<TParticipant*> Match::GetDrawParticipants()
 }
 
 // ---------------------------------------------------------------------------
-// Briefings and the end-of-turn warning
-
-void Match::ShowBriefing( CBriefingScene* pScene )
-{
-    _Briefing->Show( pScene );
-}
-
-void Match::ShowWin( CBriefingScene* pScene )
-{
-    _Win->Show( pScene );
-}
-
-void Match::ShowLose( CBriefingScene* pScene )
-{
-    _Lose->Show( pScene );
-}
-
-void Match::ForwardToWin( CBriefingListener* pListener )
-{
-    _Win->AddListener( pListener );
-}
-
-void Match::ForwardToLose( CBriefingListener* pListener )
-{
-    _Lose->AddListener( pListener );
-}
+// The end-of-turn warning
 
 CEndOfTurnWarning Match::GetEndOfTurnWarning( TNation* pNation )
 {

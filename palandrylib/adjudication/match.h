@@ -23,6 +23,9 @@
 
 #include "adjudication/adjudicator.h"
 #include "adjudication/airelations.h"
+#include "adjudication/computermemories.h"
+#include "adjudication/matchbriefings.h"
+#include "adjudication/phaseseconds.h"
 #include "adjudication/resolution.h"
 #include "foundation/list.h"
 #include "foundation/persistent.h"
@@ -34,9 +37,6 @@
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
 
-class CBriefing;
-class CBriefingListener;
-class CBriefingScene;
 class CCreator;
 class CEndOfTurnWarning;
 class CExpression;
@@ -71,13 +71,9 @@ public:
 class Match : public CMatchBase, public CCreator
 {
 public:
-    // Timer modes (SetPhaseTimerMode): 0 short, 1 normal, 2 long.
-    static const int LONG_PHASE_TIMES[ 3 ];
-    static const int SHORT_PHASE_TIMES[ 3 ];
-
     // The match that set-up screens create before they read a document or
     // fill it in code: the shared empty map, the defaults of a new match, a
-    // new victory condition and timer mode 1.
+    // new victory condition and the normal phase seconds.
     Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository );
     // The same without repositories, victory condition or timer mode; made
     // only by Create, to be read.
@@ -156,7 +152,6 @@ public:
     // The step after the fall retreats: the same as UpdateSupplyCenterOwnership.
     void ResolveBuildWithoutOrders() { UpdateSupplyCenterOwnership(); }
 
-    virtual void SetPhaseTimerMode( int nMode );
     virtual void SetDifficulty( int nDifficulty ) { _nDifficulty = nDifficulty; }
     virtual int GetDifficulty() const { return _nDifficulty; }
 
@@ -184,10 +179,8 @@ public:
     // Orders placed on the board directly.
     virtual void OrderMove( TProvince* pProvince, TLocation* pDestination, bool bByConvoy );
 
-    // Briefings.
-    virtual void ShowBriefing( CBriefingScene* pScene );
-    virtual void ShowWin( CBriefingScene* pScene );
-    virtual void ShowLose( CBriefingScene* pScene );
+    // The opening briefing and those of the game's end.
+    CMatchBriefings& GetBriefings() { return _Briefings; }
 
     // The match keeps the object and deletes it with itself; the setter does
     // not delete one set before.
@@ -203,16 +196,14 @@ public:
     virtual bool NeedsRetreatPhase();
     virtual CString GetName() const { return _Name; }
 
-    // The listener hears the briefing's window being shown and closed.
-    virtual void ForwardToWin( CBriefingListener* pListener );
-    virtual void ForwardToLose( CBriefingListener* pListener );
-
     // Per province: the owner of a supply centre (or the nation standing in
     // it now when unowned), else the nation of the latest unit that stood
     // there. Refreshed on every call.
     virtual const TProvinceArray<TNation*>& GetProvinceArray();
-    virtual int GetSecondsInPhase() const { return _nSecondsInPhase; }
-    virtual void SetSecondsInPhase( int nSeconds ) { _nSecondsInPhase = nSeconds; }
+    // How long the phases may last and how long this one has run.
+    CPhaseSeconds& GetPhaseSeconds() { return _PhaseSeconds; }
+    const CPhaseSeconds& GetPhaseSeconds() const { return _PhaseSeconds; }
+    // The limit of the current phase.
     virtual int GetPhaseTimeLimit() const;
     virtual CString GetPicture() const { return _Picture; }
     virtual CString GetLocalisedDescription() const;
@@ -232,12 +223,10 @@ public:
     virtual CConversation* FindConversation( const CNationSet& Nations );
     virtual void SetAcceptDraw( const CString& PlayerName, bool bAccept );
     virtual CList<TParticipant*> GetDrawParticipants();
-    virtual int GetPhaseTimerMode() const { return _nPhaseTimerMode; }
     // Deletes the current condition and owns the new one.
     virtual void SetVictoryCondition( TStandardVictoryCondition* pCondition );
-    // The memory of the nation. A nation outside the table is reported and
-    // answered with a scratch entry that nothing keeps.
-    virtual TAiRelations& GetAiMemory( const TNation* pNation );
+    // What the computer players remember of the nations.
+    CComputerMemories& GetComputerMemories() { return _ComputerMemories; }
     virtual CExpressionSet& GetExpressionSet( const CDimension& Dimension );
     virtual CExpressionSet& GetTruth();
 
@@ -258,10 +247,6 @@ public:
     const CString& GetMapName() const { return _MapName; }
     const CString& GetRules() const { return _Rules; }
     const CString& GetDescription() const { return _Description; }
-    CBriefing& GetBriefing() { return *_Briefing; }
-    CBriefing& GetWinBriefing() { return *_Win; }
-    CBriefing& GetLoseBriefing() { return *_Lose; }
-    CBriefing& GetDrawBriefing() { return *_Draw; }
     TParticipantSet* GetParticipantSet() const { return _pParticipantSet; }
     std::vector<CString>& GetMapRestriction() { return _MapRestriction; }
 
@@ -320,13 +305,8 @@ private:
     CString _Description;
     CString _Rules;
     // The window texts; the screens show them (the match only holds them).
-    std::unique_ptr<CBriefing> _Briefing;
-    std::unique_ptr<CBriefing> _Win;
-    std::unique_ptr<CBriefing> _Lose;
-    std::unique_ptr<CBriefing> _Draw;
-    int _nSecondsInPhase;
-    int _nLongPhaseTime;
-    int _nShortPhaseTime;
+    CMatchBriefings _Briefings;
+    CPhaseSeconds _PhaseSeconds;
     std::vector<CString> _MapRestriction;
     TMapDefinition* _pMapDefinition;
     CAttachedObject* _pAttachedObject;
@@ -335,10 +315,8 @@ private:
     int _nVisualStartYear;
     CString _Picture;
     CPersistent* _pGameRecord;
-    int _nPhaseTimerMode;
     int _nDifficulty;
-    TNationArray<TAiRelations> _AiMemories;
-    TAiRelations _ScratchMemory;
+    CComputerMemories _ComputerMemories;
     // Depth of `scenario` blocks being read inside this match's own block.
     int _nNestedReads = 0;
 };

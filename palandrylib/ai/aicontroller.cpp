@@ -45,7 +45,7 @@ CAIController::CAIController( CAIHost& Host, TParticipant* pParticipant )
       _nPhaseKind( 0 ), _fPhaseStart( 0.0f ), _fPhaseTimeLimit( 0.0f ), _bPlanningFinished( false ),
       _nCompletePlanSetsRequired( 2 )
 {
-    _pMemories = &GetMatch().GetAiMemory( _pNation );
+    _pMemories = &GetMatch().GetComputerMemories().Get( _pNation );
     TPlayer* pPlayer = pParticipant ? pParticipant->GetPlayer() : nullptr;
     _Parameters = SanitizeAiParameters( pPlayer ? pPlayer->GetAiParameters() : TAiParameters() );
     _pClock.reset( _Host.CreateClock() );
@@ -255,7 +255,7 @@ void CAIController::Think()
 
 void CAIController::PlanSlice()
 {
-    if ( !_bPhasePeaceDone && GetMatch().GetSecondsInPhase() >= PHASE_PEACE_SECONDS )
+    if ( !_bPhasePeaceDone && GetMatch().GetPhaseSeconds().GetSecondsInPhase() >= PHASE_PEACE_SECONDS )
     {
         _bPhasePeaceDone = true;
         OfferPhasePeace();

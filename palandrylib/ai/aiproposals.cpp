@@ -166,7 +166,7 @@ void CAIController::ReceiveProposals()
                         RemoveSuggestion( pRecord );
                     AddSuggestion( std::make_unique<CSuggestionRecord>(
                         Nations, Suggested, pConversation->GetAcceptingNations().Contains( _pNation ), Turn,
-                        Game.GetSecondsInPhase() ) );
+                        Game.GetPhaseSeconds().GetSecondsInPhase() ) );
                     // The suggester is told that the terms were read.
                     if ( !pConversation->GetAcceptingNations().Contains( _pNation ) )
                         PostAnswer( CAICommand::SUGGESTION_SEEN, Nations, false );
@@ -224,7 +224,7 @@ void CAIController::ReceiveProposals()
 void CAIController::ReactToSuggestions()
 {
     Match& Game = GetMatch();
-    const int nNow = Game.GetSecondsInPhase();
+    const int nNow = Game.GetPhaseSeconds().GetSecondsInPhase();
     const TPalandryTime Turn = Game.GetTurn();
     const CStage Suggestion = StageOf( CStage::SUGGESTION );
     for ( CConversation* pConversation : Game.GetConversationsOf( _pNation ) )

@@ -97,7 +97,7 @@ void CHostGameRulesView::OnTurnTimerChanged( int nPhaseSize )
 {
     _nTurnTimer = nPhaseSize;
     if ( Match* pMatch = _Host.GetMatch() )
-        pMatch->SetPhaseTimerMode( nPhaseSize );
+        pMatch->GetPhaseSeconds().SetTimerMode( nPhaseSize );
     if ( !_Host.IsHost() && _pTurnTimerGroup && nPhaseSize >= 0 && nPhaseSize < 3 )
         _pTurnTimerGroup->Select( CString( TIMER_BUTTONS[nPhaseSize] ) );
 }
@@ -123,6 +123,6 @@ void CHostGameRulesView::OnAIDifficultyChanged()
 
 void CHostGameRulesView::ApplyTo( Match& Game ) const
 {
-    Game.SetPhaseTimerMode( _nTurnTimer );
+    Game.GetPhaseSeconds().SetTimerMode( _nTurnTimer );
     Game.SetDifficulty( _nDifficulty );
 }

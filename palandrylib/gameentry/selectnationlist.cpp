@@ -96,7 +96,8 @@ void CSelectNationList::OnUserListChanged( CList<TPlayer*>& Players, const TNume
 
 CPoint16 CSelectNationList::GetOrigin() const
 {
-    return AnchorListBoxPosition( _Position, _nOrientation, _nScreenWidth, _nScreenHeight );
+    // The rows grow from the origin: the list's box is the point itself.
+    return AnchorListBoxPosition( _Position, CPoint16(), _nOrientation, _nScreenWidth, _nScreenHeight );
 }
 
 void CSelectNationList::SetPosition( CPoint16 Position )

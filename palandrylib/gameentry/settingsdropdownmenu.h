@@ -7,6 +7,8 @@
 // again. The heading, the box and the rows' widgets belong to the GUI
 // manager; the menu owns its rows.
 
+#include <algorithm>
+
 #include "foundation/exception.h"
 #include "gameentry/delegates.h"
 #include "gui/checkbox.h"
@@ -74,7 +76,13 @@ public:
 
     void SetPosition( CPoint16 Position ) override
     {
-        const CPoint16 Anchor = AnchorListBoxPosition( Position, _nOrientation, _nScreenWidth, _nScreenHeight );
+        // The folded menu's box, the heading with the toggle at its right,
+        // stands by the orientation; the rows unfold under it.
+        const CShortPair Heading = HeadingSize();
+        const CShortPair Toggle = _pToggle ? _pToggle->GetSize() : CShortPair();
+        const CPoint16 Box( int16_t( Heading.GetFirst() + Toggle.GetFirst() ),
+                            int16_t( std::max( Heading.GetSecond(), Toggle.GetSecond() ) ) );
+        const CPoint16 Anchor = AnchorListBoxPosition( Position, Box, _nOrientation, _nScreenWidth, _nScreenHeight );
         for ( CListOptionInterface* pRow : this->_Rows )
         {
             const CPoint16 Old = pRow->GetPosition();

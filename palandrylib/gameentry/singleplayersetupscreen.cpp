@@ -339,7 +339,7 @@ void CSinglePlayerSetupScreen::ApplyGroup( CRadioButtonGroup& Group, const char*
         if ( pBox && pBox == Group.GetSelected() )
         {
             if ( bTimer )
-                _pMatch->SetPhaseTimerMode( nValue );
+                _pMatch->GetPhaseSeconds().SetTimerMode( nValue );
             else
                 _pMatch->SetDifficulty( nValue );
         }

@@ -454,7 +454,10 @@ bool CGameWorld::MaySpeakForNation( int nSenderId, const TNation* pNation ) cons
     return false;
 }
 
-void CGameWorld::OnChanged() {}
+void CGameWorld::OnChanged()
+{
+    _Listeners.Notify( []( CGameWorldListener* pListener ) { pListener->OnOrdersChanged(); } );
+}
 
 void CGameWorld::OnReadyToResolve()
 {

@@ -84,6 +84,9 @@ public:
     // phase that finds it so starts.
     virtual void OnNationEliminated( TNation* ) {}
     virtual void OnGameEnded() {}
+    // The match's board or statements changed: an order, a proposal, an
+    // answer, a deal (told for every change).
+    virtual void OnOrdersChanged() {}
 
 protected:
     ~CGameWorldListener() = default;

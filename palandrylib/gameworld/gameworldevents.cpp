@@ -29,7 +29,10 @@ void CGameWorldEvents::Unsubscribe( CGameWorldListener* pListener )
 void CGameWorldEvents::Deliver()
 {
     std::vector<std::function<void( CGameWorldListener& )>> News;
-    News.swap( _Queue );
+    if ( std::exchange( _bOrdersChanged, false ) )
+        News.push_back( []( CGameWorldListener& Listener ) { Listener.OnOrdersChanged(); } );
+    News.insert( News.end(), _Queue.begin(), _Queue.end() );
+    _Queue.clear();
     for ( const auto& Piece : News )
     {
         // A subscriber that left meanwhile hears no more.

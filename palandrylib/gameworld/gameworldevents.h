@@ -31,8 +31,11 @@ public:
     // The news made before the call goes to the subscribers, in its order,
     // each piece to the subscribers in the order they came; news made
     // meanwhile (by a command a subscriber ran at once) waits for the next
-    // call.
+    // call. The changes of the orders since the last call are one piece,
+    // heard first.
     void Deliver();
+    // Whether news other than changed orders waits: the changes of orders
+    // wait for the next frame at whatever pace the screen runs.
     bool HasNews() const { return !_Queue.empty(); }
 
     // The phase the world stands in is news, as if it had just started: a
@@ -50,8 +53,10 @@ private:
     void OnParticipantChanged( TParticipant* pParticipant ) override;
     void OnNationEliminated( TNation* pNation ) override;
     void OnGameEnded() override;
+    void OnOrdersChanged() override { _bOrdersChanged = true; }
 
     CGameWorld& _World;
+    bool _bOrdersChanged = false;
     std::vector<std::function<void( CGameWorldListener& )>> _Queue;
     std::vector<CGameWorldListener*> _Subscribers;
 };

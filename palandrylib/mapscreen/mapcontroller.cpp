@@ -67,7 +67,6 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _WorldNews.SetGameEnded( _pGameWorld->HasGameEnded() );
     _pWorldEvents->Subscribe( &_WorldNews );
     _pComputers = std::make_unique<CComputerPlayers>( *_pSession, *_pGameWorld, *_pTurnFlow, nKind );
-    pMatch->GetOrderSetObservable().AddListener( &_OrderSetChanges );
     _pClock.reset( pConfig ? pConfig->CreateClock() : nullptr );
     const CGameScreenViews::SScreenDoings Doings{ [this] { OnAllPlayersHere(); }, [this] { NotifyAIControllers(); },
                                                   // A machine that took over hosting runs the computer players
@@ -95,8 +94,6 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
 CMapController::~CMapController()
 {
     Leave();
-    if ( _pGameWorld && _pGameWorld->GetMatch() )
-        _pGameWorld->GetMatch()->GetOrderSetObservable().RemoveListener( &_OrderSetChanges );
     _pPanels.reset();
     // The views let go of what they hold before the session and the world go.
     _pViews.reset();
@@ -209,14 +206,25 @@ void CMapController::Update()
         return;
     }
     _pViews->pSettings->Update();
-    if ( _OrderSetChanges.Take() )
-        NotifyAIControllers();
+    // What happened reaches the views as news, not as state they compare
+    // each frame. The computer players think first, so that the news of
+    // their commands comes with this frame's; then the news of every command
+    // run since the last frame (the network's ran at its end) goes to the
+    // subscribing views, before any of them shows this frame. A change of
+    // orders among it hands the proposals to the computer players and asks
+    // for a refresh, which follows the news: one refresh for all the changes
+    // (and a change of language) of a frame.
     _pComputers->Think();
+    _pWorldEvents->Deliver();
     if ( _bRefreshRequested )
         Refresh();
-    // The news of the commands run since the last frame.
-    _pWorldEvents->Deliver();
 
+    // From here on, only what runs every frame whatever happened: the
+    // views that follow the clock or the readiness of the players (the bar,
+    // the phase timer, the playback), the markers and panels, then the
+    // input, the camera and the widgets (after the views, so that a click
+    // acts on what this frame shows), then the drawing, and last the
+    // network, whose commands make the news of the next frame.
     _pViews->pButtonBar->Update();
     if ( !( _pViews->pWaitingRoom->AreAllPlayersHere() && !GetMatch()->GetTurn().IsResolutionPhase() ) )
         _pViews->pTurn->ResetPhaseTimer();
@@ -302,7 +310,8 @@ void CMapController::Update()
     if ( _pPointer )
         _pGraphics->SetParent( _pPointer, nullptr );
 
-    // A finished game shows its briefing and leaves once it is closed.
+    // A finished game shows its briefing and leaves once it is closed (the
+    // news of its end set the mark; the closing is a click of this frame).
     if ( _WorldNews.HasGameEnded() && ( !_pPanels || _pPanels->MayLeaveAfterGameEnd() ) )
     {
         ExitToMainMenu( 0 );

@@ -246,28 +246,15 @@ private:
     std::unique_ptr<CMarkerController> _pMarkers;
     std::unique_ptr<CInGamePanels> _pPanels;
 
-    // Every change of the match's order set (an order, a proposal, an
-    // answer, a deal) is handed to the computer players at the next frame.
-    class COrderSetChanges : public TOrderSetListener
-    {
-    public:
-        void OnChanged() override { _bChanged = true; }
-        void OnReadyToResolve() override {}
-        void OnReadyToResolveRetreats() override {}
-        bool Take() { return std::exchange( _bChanged, false ); }
-
-    private:
-        bool _bChanged = false;
-    };
-    COrderSetChanges _OrderSetChanges;
-
-    // The world's news the screen itself hears: a new phase's music, and
-    // the end of the game, after which the screen leaves once its briefing
-    // may go.
+    // The world's news the screen itself hears: the changes of the orders
+    // (an order, a proposal, an answer, a deal: the computer players hear
+    // them, the screen refreshes), a new phase's music, and the end of the
+    // game, after which the screen leaves once its briefing may go.
     class CWorldNews : public CGameWorldListener
     {
     public:
         explicit CWorldNews( CMapController& Screen ) : _Screen( Screen ) {}
+        void OnOrdersChanged() override { _Screen.NotifyAIControllers(); }
         void OnPhaseStarted( const TPalandryTime& Turn ) override;
         void OnGameEnded() override { _bGameEnded = true; }
         bool HasGameEnded() const { return _bGameEnded; }

@@ -52,7 +52,7 @@ bool CTurnView::IsPhaseClockStopped( bool bPaused ) const
         return false;
     if ( CMarkerController* pMarkers = _Host.GetMarkers(); pMarkers && pMarkers->IsCommandMenuOpen() )
         return true;
-    return _pGameWorld->GetMatch()->GetBriefing().IsShown() || IsMenuOverMap();
+    return _pGameWorld->GetMatch()->GetBriefings().GetOpening().IsShown() || IsMenuOverMap();
 }
 
 bool CTurnView::IsMenuOverMap() const

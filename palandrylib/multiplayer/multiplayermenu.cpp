@@ -215,7 +215,8 @@ void CMultiplayerMenu::AddRow( const CSessionInfo& Info, const CString& Text )
         return;
     const int nIndex = int( _Rows.size() );
     const CPoint Screen = _pGui->GetGraphics() ? _pGui->GetGraphics()->GetScreenSize() : CPoint( 1024, 768 );
-    const CPoint16 First = AnchorListBoxPosition( pListType->GetPosition(), pListType->GetOrientation(), Screen.x, Screen.y );
+    const CPoint16 First = AnchorListBoxPosition( pListType->GetPosition(), pListType->GetSize(), pListType->GetOrientation(),
+                                                  Screen.x, Screen.y );
     const CShortPair Position( First.x, int16_t( First.y + nIndex * pListType->GetStep() ) );
     Row.pBox = _pGui->CreateCheckBox( CString( "AvailableGamesListMember" ) );
     Row.pBox->SetPosition( Position );

@@ -93,7 +93,7 @@ void CInGamePanels::Start()
         pChapter->Activate();
         return;
     }
-    pMatch->ShowBriefing( _pBriefings.get() );
+    pMatch->GetBriefings().GetOpening().Show( _pBriefings.get() );
 }
 
 bool CInGamePanels::AdvanceTutorial( const STutorialHost& Host )
@@ -424,14 +424,14 @@ bool CInGamePanels::MayLeaveAfterGameEnd()
         Match* pMatch = _pWorld->GetMatch();
         TNation* pWinner = _pWorld->GetWinner();
         TNation* pLocal = _pWorld->GetFirstLocalNation();
-        CBriefing* pBriefing = &pMatch->GetDrawBriefing();
+        CBriefing* pBriefing = &pMatch->GetBriefings().GetDraw();
         if ( pWinner && pWinner != TNation::Null() )
-            pBriefing = pWinner == pLocal ? &pMatch->GetWinBriefing() : &pMatch->GetLoseBriefing();
+            pBriefing = pWinner == pLocal ? &pMatch->GetBriefings().GetWin() : &pMatch->GetBriefings().GetLose();
         else if ( !IsDrawAgreed( *pMatch ) )
         {
             // Nobody won and not everybody agreed to a draw: the host ended
             // the game, and every screen says so.
-            _pHostEndedBriefing = std::make_unique<CHostEndedBriefing>( pMatch->GetDrawBriefing() );
+            _pHostEndedBriefing = std::make_unique<CHostEndedBriefing>( pMatch->GetBriefings().GetDraw() );
             pBriefing = _pHostEndedBriefing.get();
         }
         _pEndBriefing = pBriefing;

@@ -61,7 +61,7 @@ bool CTurnFlow::HasPhaseClock() const
 void CTurnFlow::ResetPhaseClock( double fNow )
 {
     _fPhaseStart = fNow;
-    _World.GetMatch()->SetSecondsInPhase( 0 );
+    _World.GetMatch()->GetPhaseSeconds().SetSecondsInPhase( 0 );
 }
 
 CTurnFlow::STick CTurnFlow::Tick( double fNow, bool bPaused, bool bMenuStops, bool bAllPlayersHere, bool bLocalReady )
@@ -80,10 +80,10 @@ CTurnFlow::STick CTurnFlow::Tick( double fNow, bool bPaused, bool bMenuStops, bo
         fElapsed = _fElapsedAtStop;
     }
     if ( bPaused )
-        _fPhaseStart = fNow - pMatch->GetSecondsInPhase();
+        _fPhaseStart = fNow - pMatch->GetPhaseSeconds().GetSecondsInPhase();
     else
-        pMatch->SetSecondsInPhase( int( std::lround( fElapsed ) ) );
-    const double fShownElapsed = bPaused ? pMatch->GetSecondsInPhase() : fElapsed;
+        pMatch->GetPhaseSeconds().SetSecondsInPhase( int( std::lround( fElapsed ) ) );
+    const double fShownElapsed = bPaused ? pMatch->GetPhaseSeconds().GetSecondsInPhase() : fElapsed;
     STick Tick;
     Tick.nRemaining = int( pMatch->GetPhaseTimeLimit() - fShownElapsed );
     if ( Tick.nRemaining < 0 )

@@ -112,7 +112,7 @@ TEST( MatchDocument, NewMatchWritesTheDefaults )
     EXPECT_LT( Find( Text, "briefing={" ), Find( Text, "win={" ) );
     EXPECT_LT( Find( Text, "win={" ), Find( Text, "draw={" ) );
     EXPECT_LT( Find( Text, "draw={" ), Find( Text, "lose={" ) );
-    EXPECT_EQ( pMatch->GetPhaseTimerMode(), 1 );
+    EXPECT_EQ( pMatch->GetPhaseSeconds().GetTimerMode(), 1 );
     // A match without a map still copies.
     std::unique_ptr<Match> pCopy( pMatch->Clone() );
     ASSERT_TRUE( pCopy );
@@ -125,8 +125,8 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
     ASSERT_TRUE( pMatch );
     pMatch->BuildParticipants( ComputerRecords() );
     pMatch->SetDifficulty( 2 );
-    pMatch->SetSecondsInPhase( 77 );
-    pMatch->GetAiMemory( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ] = 2.5f;
+    pMatch->GetPhaseSeconds().SetSecondsInPhase( 77 );
+    pMatch->GetComputerMemories().Get( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ] = 2.5f;
     // Statements in several conversations, turns and stages.
     Order( *pMatch, "France", Move( "France", "par", "bur" ) );
     pMatch->Suggest( Nations( { "France", "Germany" } ), Deal(), Nation( "France" ) );
@@ -155,7 +155,7 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
     ASSERT_TRUE( pCopy ) << Errors;
     EXPECT_EQ( WriteText( *pCopy ), Saved );
     EXPECT_EQ( pCopy->GetParticipants().size(), 7u );
-    EXPECT_FLOAT_EQ( pCopy->GetAiMemory( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ], 2.5f );
+    EXPECT_FLOAT_EQ( pCopy->GetComputerMemories().Get( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ], 2.5f );
 
     // Clone goes the same way.
     std::unique_ptr<Match> pClone( pMatch->Clone() );
@@ -260,7 +260,7 @@ TEST( MatchDocument, ReadingPlacesTheBoardAndTheStatements )
     EXPECT_EQ( Board.GetUnit( Province( "bur" ) ).GetOrder().GetType(), TPalandryOrder::HOLD_ORDER );
     EXPECT_EQ( Board.GetUnitNation( Province( "par" ) ), TNation::Null() );
     // The timer mode is not stored; the times are.
-    EXPECT_EQ( pMatch->GetPhaseTimerMode(), 1 );
+    EXPECT_EQ( pMatch->GetPhaseSeconds().GetTimerMode(), 1 );
     EXPECT_EQ( pMatch->GetPhaseTimeLimit(), 1234 );
 }
 
@@ -328,11 +328,11 @@ TEST( MatchDocument, MemoryOfANationOutsideTheTableIsAScratchEntry )
     ASSERT_TRUE( pMatch );
     TStandardNation Stranger;
     Stranger.SetNumericId( TNumericId( 9 ) );
-    pMatch->GetAiMemory( &Stranger ).GetTrust()[ 1 ] = 5.0f;
-    EXPECT_FLOAT_EQ( pMatch->GetAiMemory( &Stranger ).GetTrust()[ 1 ], 0.0f );
-    pMatch->GetAiMemory( nullptr );
+    pMatch->GetComputerMemories().Get( &Stranger ).GetTrust()[ 1 ] = 5.0f;
+    EXPECT_FLOAT_EQ( pMatch->GetComputerMemories().Get( &Stranger ).GetTrust()[ 1 ], 0.0f );
+    pMatch->GetComputerMemories().Get( nullptr );
     for ( TNation* pNation : DefaultMap()->GetNationsWithNull() )
-        EXPECT_FLOAT_EQ( pMatch->GetAiMemory( pNation ).GetTrust()[ 1 ], 0.0f );
+        EXPECT_FLOAT_EQ( pMatch->GetComputerMemories().Get( pNation ).GetTrust()[ 1 ], 0.0f );
     EXPECT_TRUE( Provoked.Saw( "( nIndex >= 0 ) && ( nIndex < MAX_NO_OF_NATIONS )" ) );
 }
 
@@ -549,8 +549,8 @@ TEST( MatchDeals, KeptDealsCarryOnAndChangeMemories )
     const CExpressionSet& Carried = pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members );
     EXPECT_EQ( Carried.GetAlliances().GetSize(), 1 );
     EXPECT_EQ( Carried.GetMoves().GetSize(), 0 );
-    TAiRelations& French = pMatch->GetAiMemory( Nation( "France" ) );
-    TAiRelations& German = pMatch->GetAiMemory( Nation( "Germany" ) );
+    TAiRelations& French = pMatch->GetComputerMemories().Get( Nation( "France" ) );
+    TAiRelations& German = pMatch->GetComputerMemories().Get( Nation( "Germany" ) );
     EXPECT_FLOAT_EQ( French.GetSaldo()[ Nation( "Germany" ) ], 1.0f );
     EXPECT_FLOAT_EQ( French.GetTrust()[ Nation( "Germany" ) ], 1.0f );
     EXPECT_FLOAT_EQ( German.GetSaldo()[ Nation( "France" ) ], -1.0f );
@@ -716,8 +716,8 @@ TEST( MatchTimers, ModesAndLimitsByPhase )
     };
     for ( const SMode& Mode : { SMode{ 0, 300, 60 }, SMode{ 1, 900, 300 }, SMode{ 2, 1800, 600 }, SMode{ 7, 900, 300 } } )
     {
-        pMatch->SetPhaseTimerMode( Mode._nMode );
-        EXPECT_EQ( pMatch->GetPhaseTimerMode(), Mode._nMode );
+        pMatch->GetPhaseSeconds().SetTimerMode( Mode._nMode );
+        EXPECT_EQ( pMatch->GetPhaseSeconds().GetTimerMode(), Mode._nMode );
         for ( int nPhase = 0; nPhase < 10; ++nPhase )
         {
             pMatch->SetPhase( nPhase );
@@ -754,13 +754,13 @@ TEST( MatchBriefings, ShownToTheListenersGivenThrough )
                             &Errors );
     ASSERT_TRUE( pMatch ) << Errors;
     CRecordingListener Listener;
-    pMatch->ForwardToWin( &Listener );
-    pMatch->ForwardToLose( &Listener );
-    pMatch->ShowLose( nullptr ); // no window type: not shown
+    pMatch->GetBriefings().GetWin().AddListener( &Listener );
+    pMatch->GetBriefings().GetLose().AddListener( &Listener );
+    pMatch->GetBriefings().GetLose().Show( nullptr ); // no window type: not shown
     EXPECT_EQ( Listener._nShown, 0 );
-    pMatch->ShowWin( nullptr );
+    pMatch->GetBriefings().GetWin().Show( nullptr );
     EXPECT_EQ( Listener._nShown, 1 );
-    EXPECT_EQ( pMatch->GetWinBriefing().GetButton(), CString( "Close" ) );
+    EXPECT_EQ( pMatch->GetBriefings().GetWin().GetButton(), CString( "Close" ) );
     const std::string Text = WriteText( *pMatch );
     EXPECT_NE( Find( Text, "windowType=\"Briefing\"" ), std::string::npos );
     EXPECT_EQ( Find( Text, "button" ), std::string::npos );
@@ -768,11 +768,11 @@ TEST( MatchBriefings, ShownToTheListenersGivenThrough )
     // A listener that leaves while told, and one it removed, hear no more.
     CRecordingListener Removed, Staying;
     CLeavingListener Leaving( &Removed );
-    pMatch->ForwardToWin( &Leaving );
-    pMatch->ForwardToWin( &Removed );
-    pMatch->ForwardToWin( &Staying );
-    pMatch->ShowWin( nullptr );
-    pMatch->ShowWin( nullptr );
+    pMatch->GetBriefings().GetWin().AddListener( &Leaving );
+    pMatch->GetBriefings().GetWin().AddListener( &Removed );
+    pMatch->GetBriefings().GetWin().AddListener( &Staying );
+    pMatch->GetBriefings().GetWin().Show( nullptr );
+    pMatch->GetBriefings().GetWin().Show( nullptr );
     EXPECT_EQ( Leaving._nShown, 1 );
     EXPECT_EQ( Removed._nShown, 0 );
     EXPECT_EQ( Staying._nShown, 2 );

@@ -96,7 +96,7 @@ public:
     {
         Now += fSeconds;
         _fPhaseSeconds += fSeconds;
-        GetMatch()->SetSecondsInPhase( static_cast<int>( _fPhaseSeconds ) );
+        GetMatch()->GetPhaseSeconds().SetSecondsInPhase( static_cast<int>( _fPhaseSeconds ) );
     }
 
     // Posts the commands of the frame, in order, and lets the session
@@ -113,7 +113,7 @@ public:
         if ( GetMatch()->GetTurn() != Before )
         {
             _fPhaseSeconds = 0.0;
-            GetMatch()->SetSecondsInPhase( 0 );
+            GetMatch()->GetPhaseSeconds().SetSecondsInPhase( 0 );
         }
         return GetSession().GetExecutedOrders().size() != nExecuted;
     }

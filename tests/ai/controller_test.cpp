@@ -122,7 +122,7 @@ TEST( AIControllerTest, OrdersGoOutBeforeTheDeadlineWhilePeoplePlanAndAgainAfter
     // England is played by a person who takes the whole phase: the computer
     // players plan one step per frame and must post by the deadline.
     CTestHost Host( 3, { "England" } );
-    Host.GetMatch()->SetPhaseTimerMode( 0 );
+    Host.GetMatch()->GetPhaseSeconds().SetTimerMode( 0 );
     const double fLimit = Host.GetMatch()->GetPhaseTimeLimit();
     auto Controllers = MakeControllers( Host );
     ASSERT_EQ( Controllers.size(), 6u );
@@ -273,7 +273,7 @@ TEST( AIControllerTest, OrdersGoOutByTheDeadlineEvenWhileDealAnswersAreAwaited )
 {
     CCooperative2StrAttackTactic Cooperation;
     CTestHost Host( 8, { "England" } );
-    Host.GetMatch()->SetPhaseTimerMode( 0 );
+    Host.GetMatch()->GetPhaseSeconds().SetTimerMode( 0 );
     const double fLimit = Host.GetMatch()->GetPhaseTimeLimit();
     auto Controllers = MakeControllers( Host );
     CAIController& France = *Controllers[ 1 ];

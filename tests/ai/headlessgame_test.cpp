@@ -127,7 +127,7 @@ CPlayedGame PlayTenYears( uint32_t nSeed, bool bCheck )
 {
     CPlayedGame Played;
     CTestHost Host( nSeed );
-    Host.GetMatch()->SetPhaseTimerMode( 0 );
+    Host.GetMatch()->GetPhaseSeconds().SetTimerMode( 0 );
     auto Controllers = MakeControllers( Host );
     const int nEndYear = Host.GetMatch()->GetTurn().GetYear() + YEARS;
     while ( Host.GetMatch()->GetTurn().GetYear() < nEndYear && !Host.GetMatch()->GetWinner() )

@@ -57,7 +57,7 @@ int AcceptedOffersOfGermanyAndItaly( CTestHost& Host, CAIController& France, con
     Played.Suggest( WithItaly, Terms, Nation( "Italy" ) );
     France.ReceiveProposals();
     Host.Drop();
-    Played.SetSecondsInPhase( 30 );
+    Played.GetPhaseSeconds().SetSecondsInPhase( 30 );
     const size_t nBefore = Host.Posted.size();
     France.ReactToSuggestions();
     int nAccepted = 0;
@@ -139,7 +139,7 @@ TEST( SuggestionAnswerTest, PeopleGetMoreThanTenSecondsComputersMoreThanFive )
         CSuggestedAlliance Game( Case.Suggester, Case.Suggester, { "Germany" } );
         for ( int nAge = 0; nAge <= Case.nSilentUntil + 1; ++nAge )
         {
-            Game.Host.GetMatch()->SetSecondsInPhase( nAge );
+            Game.Host.GetMatch()->GetPhaseSeconds().SetSecondsInPhase( nAge );
             const size_t nBefore = Game.Host.Posted.size();
             Game.France.ReactToSuggestions();
             EXPECT_EQ( Answers( Game.Host, nBefore ), nAge <= Case.nSilentUntil ? 0 : 1 )
@@ -151,11 +151,11 @@ TEST( SuggestionAnswerTest, PeopleGetMoreThanTenSecondsComputersMoreThanFive )
 TEST( SuggestionAnswerTest, OwnPendingAcceptanceIsWithdrawnAfterFifteenSecondsAmongComputers )
 {
     CSuggestedAlliance Game( "Italy", "France" );
-    Game.Host.GetMatch()->SetSecondsInPhase( 15 );
+    Game.Host.GetMatch()->GetPhaseSeconds().SetSecondsInPhase( 15 );
     size_t nBefore = Game.Host.Posted.size();
     Game.France.ReactToSuggestions();
     EXPECT_EQ( Answers( Game.Host, nBefore ), 0 );
-    Game.Host.GetMatch()->SetSecondsInPhase( 16 );
+    Game.Host.GetMatch()->GetPhaseSeconds().SetSecondsInPhase( 16 );
     nBefore = Game.Host.Posted.size();
     Game.France.ReactToSuggestions();
     ASSERT_EQ( Answers( Game.Host, nBefore ), 1 );
@@ -175,7 +175,7 @@ TEST( SuggestionAnswerTest, WithdrawnAcceptancesCountAgainstOthersOnlyWhenNoDeal
             Played.RejectSuggestion( Game.Members, Nation( "Italy" ) );
         Game.France.ReceiveProposals();
         EXPECT_EQ( Game.France.GetNoOfSuggestionRecords(), 0 );
-        CAIMemories& Memories = Played.GetAiMemory( Nation( "France" ) );
+        CAIMemories& Memories = Played.GetComputerMemories().Get( Nation( "France" ) );
         EXPECT_EQ( Memories.GetDroppedAcceptances( Played.GetTurn() )[ Nation( "Italy" ) ], bAccepted ? 0.0f : 1.0f )
             << ( bAccepted ? "accepted" : "rejected" );
     }
@@ -277,7 +277,7 @@ TEST( DealKeepingTest, AnAcceptedDealIsCarriedOutByTheOrdersThatFollow )
     // would post its orders within one frame.
     CTestHost Host( 9, { "Russia" } );
     Match& Played = *Host.GetMatch();
-    Played.SetPhaseTimerMode( 2 );
+    Played.GetPhaseSeconds().SetTimerMode( 2 );
     Played.SetDifficulty( 2 );
     auto Controllers = MakeControllers( Host );
     CAIController& France = ControllerOf( Controllers, "France" );
@@ -326,7 +326,7 @@ TEST( DealKeepingTest, AProposalWithdrawnBeforeItArrivedIsStillWithdrawn )
     TPlanList NoDeals;
     CExpressionSet World( France.GetWorldState() );
     CPlanSet Candidate;
-    Candidate.SetAnalysis( std::make_unique<CBoardAnalysis>( Nation( "France" ), &Played.GetAiMemory( Nation( "France" ) ),
+    Candidate.SetAnalysis( std::make_unique<CBoardAnalysis>( Nation( "France" ), &Played.GetComputerMemories().Get( Nation( "France" ) ),
                                                              &NoDeals, Played.GetTurn(), &World ) );
     Candidate.AddResult( std::move( pStep ) );
     France.StoreCandidate( Candidate );
@@ -416,7 +416,7 @@ TEST( DealKeepingTest, ASuggestionAtOddsWithADealIsRefusedOneInLineWithItAccepte
         const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
         Played.Suggest( Members, Case.Asked, Nation( "Italy" ) );
         France.ReceiveProposals();
-        Played.SetSecondsInPhase( 6 );
+        Played.GetPhaseSeconds().SetSecondsInPhase( 6 );
         const size_t nBefore = Host.Posted.size();
         France.ReactToSuggestions();
         ASSERT_EQ( Answers( Host, nBefore ), 1 ) << Case.Name;
@@ -446,7 +446,7 @@ TEST( DealKeepingTest, AnAcceptanceIsWithdrawnWhenTheSuggestionGrowsAfterIt )
     Members.Add( Nation( "Germany" ) );
     Played.Suggest( Members, Alliance(), Nation( "Italy" ) );
     France.ReceiveProposals();
-    Played.SetSecondsInPhase( 6 );
+    Played.GetPhaseSeconds().SetSecondsInPhase( 6 );
     France.ReactToSuggestions();
     ASSERT_EQ( Host.Posted.back().Kind, CAICommand::ACCEPT_SUGGESTION );
     Host.Execute();
@@ -651,7 +651,7 @@ TEST( TreatyTest, OnePersonAtATimeIsTakenAsTreatyPartner )
     Played.Suggest( WithItaly, Alliance(), Nation( "Italy" ) );
     Game.France.ReceiveProposals();
     Game.Host.Drop();
-    Played.SetSecondsInPhase( 30 );
+    Played.GetPhaseSeconds().SetSecondsInPhase( 30 );
     const size_t nBefore = Game.Host.Posted.size();
     Game.France.ReactToSuggestions();
     bool bRefused = false;

@@ -78,7 +78,7 @@ TEST( NetworkAIGameTest, TheHostsComputerPlayersPlayAYearWithAPersonOnAClientAnd
                 pController->ReceiveProposals();
         AIs.Now += 0.25;
         fPhaseSeconds = Host.World().GetTurn() == Before ? fPhaseSeconds + 0.25 : 0.0;
-        Host.Game().SetSecondsInPhase( static_cast<int>( fPhaseSeconds ) );
+        Host.Game().GetPhaseSeconds().SetSecondsInPhase( static_cast<int>( fPhaseSeconds ) );
         std::this_thread::sleep_for( std::chrono::microseconds( 200 ) );
     }
     ASSERT_EQ( Host.World().GetTurn().GetYear(), nEndYear );

@@ -239,7 +239,7 @@ TEST_F( TNetworkSetup, TheHostRefusesSetupCommandsAClientMayNotGive )
     TStandardPlayer Own( CString( "bert" ) );
     TStandardPlayer Carl( CString( "carl" ) );
     std::unique_ptr<Match> pOther = matchtest::LoadStandard();
-    pOther->SetSecondsInPhase( 5 );
+    pOther->GetPhaseSeconds().SetSecondsInPhase( 5 );
     const std::uint32_t nAnnaClient = std::uint32_t( Anna().pSession->GetClientId() );
     COrder* const Forged[] = {
         // Choosing another machine's player, a nation another machine's

@@ -239,7 +239,7 @@ TEST_F( TConfiguration, TheLastChosenMatchIsHeldAsItsOwnCopyAndHandedToTheWorldA
 {
     std::unique_ptr<Match> pFirst = matchtest::LoadStandard();
     std::unique_ptr<Match> pSecond = matchtest::LoadStandard();
-    pSecond->SetSecondsInPhase( 17 );
+    pSecond->GetPhaseSeconds().SetSecondsInPhase( 17 );
     for ( Match* pMatch : { pFirst.get(), pSecond.get() } )
     {
         std::unique_ptr<COrder> pSelect =
@@ -309,14 +309,14 @@ TEST_F( TConfiguration, SavingWritesAWholeFileOrLeavesTheOldOne )
     EXPECT_EQ( std::distance( std::filesystem::directory_iterator( Folder ), std::filesystem::directory_iterator() ), 1 );
 
     // The new file cannot be written whole: the old one stays.
-    pMatch->SetSecondsInPhase( 99 );
+    pMatch->GetPhaseSeconds().SetSecondsInPhase( 99 );
     {
         const CFileSizeLimit Full( 64 );
         EXPECT_FALSE( SaveMatchFile( *pMatch, CString( Path.c_str() ) ) );
     }
     pRead.reset( Match::LoadDocument( CString( Path.c_str() ), &matchtest::Env().Maps, &matchtest::Env().Players ) );
     ASSERT_TRUE( pRead );
-    EXPECT_NE( pRead->GetSecondsInPhase(), 99 );
+    EXPECT_NE( pRead->GetPhaseSeconds().GetSecondsInPhase(), 99 );
     std::filesystem::remove_all( Folder );
 }
 

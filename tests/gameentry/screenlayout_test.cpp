@@ -380,9 +380,9 @@ TEST_P( ScreenLayoutTest, EveryScreenStaysInsideTheWindowAndNothingCoversAnother
                                        << "the table beside the map at (" << x << "," << y << "): " << std::hex << Picture.At( x, y );
                    }
                    // The scenario's briefing opens the game; the player closes it.
-                   if ( pGame->GetMatch()->GetBriefing().IsShown() )
+                   if ( pGame->GetMatch()->GetBriefings().GetOpening().IsShown() )
                    {
-                       Click( pGame->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetMatch()->GetBriefing() ),
+                       Click( pGame->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetMatch()->GetBriefings().GetOpening() ),
                               "ContinueButton" );
                        Frames( 2 );
                    }

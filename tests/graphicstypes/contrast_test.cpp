@@ -156,16 +156,16 @@ TPlace ScreenPositionOf( const TBlock& Window )
     return At;
 }
 
-// Where a text box stands in its window: the corner, edge middle or centre
-// of its whole box that its orientation names stands at that point of the
-// window, moved by its position.
-TPlace PositionInWindow( const TBlock& Box, const TBlock& Window )
+// Where a widget of a w x h box stands in its window (a text box's box is
+// its greatest width and height): the corner, edge middle or centre of its
+// whole box that its orientation names stands at that point of the window,
+// moved by its position.
+TPlace PositionInWindow( const TBlock& Box, const TBlock& Window, int w, int h )
 {
     const std::string Orientation = Box.Get( "orientation" );
     TPlace At = PositionOf( Box );
     const TBlock* pSize = Window.Find( "size" );
     const int W = pSize ? pSize->GetInt( "x" ) : 0, H = pSize ? pSize->GetInt( "y" ) : 0;
-    const int w = Box.GetInt( "maxWidth" ), h = Box.GetInt( "maxHeight" );
     const bool bCentreX = Orientation == "CENTER" || Orientation == "UPPER_CENTER" || Orientation == "LOWER_CENTER";
     const bool bRight = Orientation.size() >= 5 && Orientation.compare( Orientation.size() - 5, 5, "RIGHT" ) == 0;
     const bool bCentreY = Orientation == "CENTER" || Orientation == "CENTER_LEFT" || Orientation == "CENTER_RIGHT";
@@ -250,7 +250,8 @@ TEST( Contrast, EveryTextReadsOnWhatLiesUnderIt )
                                                                      : nullptr;
                 if ( !pPicture || !Child.Find( "position" ) )
                     continue;
-                Layers.push_back( { PositionOf( Child ), pPicture } );
+                Layers.push_back(
+                    { PositionInWindow( Child, *pWindow, pPicture->nFrameWidth, int( pPicture->Image.nHeight ) ), pPicture } );
                 // A button's own caption reads on its face.
                 if ( bButton && !Child.Get( "buttonText" ).empty() )
                     Check( WindowName + "/" + Child.Get( "name" ), Child.Get( "buttonFont" ),
@@ -263,7 +264,7 @@ TEST( Contrast, EveryTextReadsOnWhatLiesUnderIt )
                 if ( Box.Key != "textBoxType" )
                     continue;
                 const std::string What = WindowName + "/" + Box.Get( "name" );
-                const TPlace At = PositionInWindow( Box, *pWindow );
+                const TPlace At = PositionInWindow( Box, *pWindow, Box.GetInt( "maxWidth" ), Box.GetInt( "maxHeight" ) );
                 const int w = Box.GetInt( "maxWidth" ), h = Box.GetInt( "maxHeight" );
                 if ( !Box.Get( "textureFile" ).empty() )
                 {

@@ -31,7 +31,10 @@ spriteTypes = {
 )";
 
 // Each window is 400 x 300 and places its own point that its orientation
-// names at that point of the screen; the white picture is 8 x 8.
+// names at that point of the screen; the white picture is 8 x 8, and a
+// button places its whole box so too: "Right" stands in its window's upper
+// right corner, "Middle" in the middle of the bar and "Last" with its right
+// edge 32 pixels from the bar's.
 const char* const ANCHOR_TYPES = R"(
 guitypes = {
     windowType = { name = "Free" position = { x = 30 y = 40 } size = { x = 400 y = 300 } }
@@ -42,7 +45,7 @@ guitypes = {
     windowType = { name = "Bottom" orientation = "LOWER_CENTER" size = { x = 400 y = 300 }
         guiButtonType = { name = "Back" quadTextureSprite = "Back" }
         background = "Back"
-        guiButtonType = { name = "Right" quadTextureSprite = "Back" orientation = "UPPER_RIGHT" position = { x = -8 y = 4 } }
+        guiButtonType = { name = "Right" quadTextureSprite = "Back" orientation = "UPPER_RIGHT" position = { x = 0 y = 4 } }
     }
     windowType = { name = "Left" orientation = "CENTER_LEFT" position = { x = 2 y = 0 } size = { x = 400 y = 300 } }
     windowType = { name = "Right" orientation = "CENTER_RIGHT" position = { x = -2 y = 0 } size = { x = 400 y = 300 } }
@@ -53,8 +56,8 @@ guitypes = {
         guiButtonType = { name = "BarBack" quadTextureSprite = "Tiles" }
         background = "BarBack"
         guiButtonType = { name = "First" quadTextureSprite = "Back" position = { x = 60 y = 12 } }
-        guiButtonType = { name = "Middle" quadTextureSprite = "Back" orientation = "UPPER_CENTER" position = { x = -4 y = 12 } }
-        guiButtonType = { name = "Last" quadTextureSprite = "Back" orientation = "UPPER_RIGHT" position = { x = -40 y = 12 } }
+        guiButtonType = { name = "Middle" quadTextureSprite = "Back" orientation = "UPPER_CENTER" position = { x = 0 y = 12 } }
+        guiButtonType = { name = "Last" quadTextureSprite = "Back" orientation = "UPPER_RIGHT" position = { x = -32 y = 12 } }
     }
 }
 )";
@@ -121,9 +124,9 @@ TEST( Orientation, NamesAndPointsOfCornersEdgesAndCentre )
         EXPECT_EQ( nCode, Case.nCode ) << Case.pName;
         EXPECT_EQ( PlaceByOrientation( nCode, 1, 2, 100, 50 ), Case.Point ) << Case.pName;
         EXPECT_EQ( AnchorBox( nCode, 1, 2, 10, 6, 100, 50 ), Case.Box ) << Case.pName;
-        // List boxes anchor their position the same way.
-        const CPoint16 List = AnchorListBoxPosition( CPoint16( 1, 2 ), nCode, 100, 50 );
-        EXPECT_EQ( CPoint( List.x, List.y ), Case.Point ) << Case.pName;
+        // List boxes place their whole box the same way.
+        const CPoint16 List = AnchorListBoxPosition( CPoint16( 1, 2 ), CPoint16( 10, 6 ), nCode, 100, 50 );
+        EXPECT_EQ( CPoint( List.x, List.y ), Case.Box ) << Case.pName;
     }
 }
 

@@ -45,7 +45,7 @@ const char* const BUTTON_TYPES =
     "guiButtonType = { name = \"Plain\" quadTextureSprite = \"ButtonSprite\" tooltip = \"NOTOOLTIP\"\n"
     "  position = { x = 100 y = 100 } buttonText = \"Label\" }\n"
     "guiButtonType = { name = \"Right\" quadTextureSprite = \"ButtonSprite\" orientation = \"UPPER_RIGHT\"\n"
-    "  position = { x = -100 y = 10 } tooltip = \"Tip\" }\n"
+    "  position = { x = -68 y = 10 } tooltip = \"Tip\" }\n"
     "guiButtonType = { name = \"Multi\" quadTextureSprite = \"MultiBase\" }\n"
     "guiButtonType = { name = \"Stray\" quadTextureSprite = \"ButtonSprite\" tooltip = \"NoSuchBox\"\n"
     "  position = { x = 100 y = 100 } }\n";
@@ -286,10 +286,11 @@ TEST_F( ButtonTest, ATooltipBoxTheFileLacksTakesTheDefaultBoxWithoutAnAssertion 
 
 TEST_F( ButtonTest, UpperRightIsMeasuredFromTheScreenEdgeButTheTooltipIsNot )
 {
+    // Its whole 32 pixels wide face stands 68 pixels from the right edge.
     CButtonStandard* pButton = Make( "Right" );
     _pGraphics->RenderSpriteLayer();
     EXPECT_FLOAT_EQ( pButton->GetSprite()->GetPosition().x, 924.0f );
-    EXPECT_EQ( pButton->GetTooltipBox()->GetPosition(), CShortPair( -70, 20 ) );
+    EXPECT_EQ( pButton->GetTooltipBox()->GetPosition(), CShortPair( -38, 20 ) );
     // Hovering it where it is drawn.
     _Events.clear();
     MoveTo( 930, 20 );

@@ -26,7 +26,7 @@ guitypes = {
         name = "Chat" font = "Text" text = "HELLO_KEY" textureFile = "gfx/white.tga"
         position = { x = 100 y = 50 } size = { x = 200 y = 24 } borderSize = { x = 5 y = 2 }
     }
-    editBoxType = { name = "Centred" font = "Text" orientation = "CENTER" position = { x = -50 y = 10 } size = { x = 200 y = 40 } }
+    editBoxType = { name = "Centred" font = "Text" orientation = "CENTER" position = { x = 50 y = 30 } size = { x = 200 y = 40 } }
     editBoxType = { name = "Lower" font = "Text" position = { x = 7 y = 9 } size = { x = 200 y = 40 } }
     editBoxType = { name = "Wide" font = "Text" position = { x = 0 y = 300 } size = { x = 400 y = 400 } }
     editBoxType = { name = "NoFont" font = "Missing" size = { x = 100 y = 40 } }
@@ -107,10 +107,12 @@ TEST_F( EditBoxTest, PlacedByOrientationInItsArea )
     const CEditBoxType* pType = dynamic_cast<CEditBoxType*>( _pGui->GetType( CString( "Centred" ) ) );
     ASSERT_NE( pType, nullptr );
     std::unique_ptr<CEditBox> pBox( pType->CreateInstance( _pGraphics.get(), _pGui.get(), nullptr, 800, 600 ) );
+    // Its whole 200 x 40 box stands by the orientation: its centre 50 right
+    // of and 30 below the area's.
     EXPECT_EQ( ScreenPoint( pBox->GetTextSprite() ), CPoint( 350, 310 ) );
     pBox->SetPosition( CShortPair( 0, 0 ) );
-    EXPECT_EQ( ScreenPoint( pBox->GetTextSprite() ), CPoint( 400, 300 ) );
-    EXPECT_EQ( pBox->GetBasePosition(), CShortPair( -50, 10 ) );
+    EXPECT_EQ( ScreenPoint( pBox->GetTextSprite() ), CPoint( 300, 280 ) );
+    EXPECT_EQ( pBox->GetBasePosition(), CShortPair( 50, 30 ) );
     EXPECT_EQ( pBox->GetPosition(), CShortPair( 0, 0 ) );
     // Without an orientation: from the upper left corner.
     CEditBox* pLower = Make( "Lower" );

@@ -332,7 +332,10 @@ guitypes = {
     C3dIcon* pFlat = _pGui->CreateIcon( CString( "Flat" ), &_Scene );
     ASSERT_NE( pFlat, nullptr );
     EXPECT_TRUE( pFlat->Is2d() );
-    EXPECT_EQ( pFlat->GetIconPosition(), CShortPair( 984, 728 ) );
+    // Its whole picture stands in the lower right corner, 40 pixels in.
+    const SSize16 Flat = pFlat->GetObject()->GetSize();
+    ASSERT_GT( Flat.nWidth, 0 );
+    EXPECT_EQ( pFlat->GetIconPosition(), CShortPair( int16_t( 1024 - 40 - Flat.nWidth ), int16_t( 768 - 40 - Flat.nHeight ) ) );
     EXPECT_EQ( pFlat->GetBasePosition(), CShortPair( 0, 0 ) );
     C3dIcon* pDeep = _pGui->CreateIcon( CString( "Deep" ), &_Scene );
     EXPECT_FALSE( pDeep->Is2d() );

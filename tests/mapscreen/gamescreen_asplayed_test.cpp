@@ -67,12 +67,12 @@ protected:
             return nullptr;
         Frames( 5 );
         Match* pMatch = pGame->GetMatch();
-        if ( pMatch->GetBriefing().IsShown() )
+        if ( pMatch->GetBriefings().GetOpening().IsShown() )
         {
-            CFixedWindow* pBriefing = pGame->GetPanels()->GetBriefingWindows()->GetWindow( pMatch->GetBriefing() );
+            CFixedWindow* pBriefing = pGame->GetPanels()->GetBriefingWindows()->GetWindow( pMatch->GetBriefings().GetOpening() );
             Click( pBriefing, "ContinueButton" );
         }
-        return pMatch->GetBriefing().IsShown() ? nullptr : pGame;
+        return pMatch->GetBriefings().GetOpening().IsShown() ? nullptr : pGame;
     }
     // Moves the view over the map (eye and look-at point together) so that
     // the middle of the label's letters comes to the screen point; false

@@ -446,7 +446,7 @@ TEST_F( GameScreenTest, TheTimerOfALobbyGameCountsDownAndEndsTheTurnAsOnTheLocal
     for ( const int nKind : { GAME_WORLD_NETWORK, GAME_WORLD_LOBBY } )
     {
         std::unique_ptr<Match> pMatch = StandardGame( { "France" } );
-        pMatch->SetPhaseTimerMode( 0 );
+        pMatch->GetPhaseSeconds().SetTimerMode( 0 );
         const int nLimit = pMatch->GetPhaseTimeLimit();
         _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), nKind, SESSION_MODE_LOCAL, 0,
                                "France", nKind == GAME_WORLD_LOBBY ? "TimedLobbyScreen" : "TimedLanScreen" );

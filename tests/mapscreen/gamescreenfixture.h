@@ -226,9 +226,9 @@ protected:
     {
         CInGamePanels* pPanels = _pScreen->GetPanels();
         Match* pMatch = _pScreen->GetMatch();
-        if ( !pPanels || !pMatch || !pMatch->GetBriefing().IsShown() )
+        if ( !pPanels || !pMatch || !pMatch->GetBriefings().GetOpening().IsShown() )
             return;
-        CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( pMatch->GetBriefing() );
+        CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( pMatch->GetBriefings().GetOpening() );
         ASSERT_NE( pWindow, nullptr );
         CButton* pButton = pWindow->GetButton( CString( "ContinueButton" ) );
         ASSERT_NE( pButton, nullptr );
@@ -240,7 +240,7 @@ protected:
         Frame();
         _Mouse._bLeft = false;
         Frame();
-        ASSERT_FALSE( pMatch->GetBriefing().IsShown() );
+        ASSERT_FALSE( pMatch->GetBriefings().GetOpening().IsShown() );
     }
 
     CButton* Button( const char* pWindow, const char* pButton )

@@ -163,7 +163,9 @@ TEST( ChoiceTest, RemoveItemErasesOnlyTheFirstOfTwoAdjacentEntries )
     Choice.RemoveAll();
 }
 
-TEST( ListBoxTest, LaysRowsOutFromTheAnchoredCorner )
+// The list's whole 200 x 300 box stands by its orientation, moved by
+// (10, 20); its rows start inside the border (4) and one step (2) down.
+TEST( ListBoxTest, LaysRowsOutFromTheCornerOfItsAnchoredBox )
 {
     struct SCase
     {
@@ -174,8 +176,8 @@ TEST( ListBoxTest, LaysRowsOutFromTheAnchoredCorner )
     };
     const SCase Cases[] = {
         { 800, LISTBOX_UPPER_LEFT, 14, 26 },
-        { 800, LISTBOX_LOWER_RIGHT, 814, 626 },
-        { 801, LISTBOX_CENTER, 414, 326 },
+        { 800, LISTBOX_LOWER_RIGHT, 800 + 10 - 200 + 4, 600 + 20 - 300 + 6 },
+        { 801, LISTBOX_CENTER, 400 + 10 - 100 + 4, 300 + 20 - 150 + 6 },
     };
     for ( const SCase& Case : Cases )
     {

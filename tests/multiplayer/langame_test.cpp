@@ -141,7 +141,7 @@ TEST_F( LanGameTest, FriendsFindJoinChatPickNationsSetTheRulesAndAllStartTheSame
     for ( TLanMachine* pMachine : { &Hanna, &Anna, &Bert } )
     {
         EXPECT_EQ( pMachine->nStartedMode, 1 );
-        EXPECT_EQ( pMachine->pStarted->GetPhaseTimerMode(), 0 );
+        EXPECT_EQ( pMachine->pStarted->GetPhaseSeconds().GetTimerMode(), 0 );
         EXPECT_EQ( pMachine->pStarted->GetDifficulty(), 2 );
     }
     EXPECT_EQ( PlayersOf( *Hanna.pStarted )[2], Text( Hanna.pStarted->GetParticipants()[2]->GetNation()->GetName() ) + "=Hanna" );
@@ -158,7 +158,7 @@ TEST_F( LanGameTest, FriendsFindJoinChatPickNationsSetTheRulesAndAllStartTheSame
     for ( const auto& [pMachine, nNation] : Chosen )
     {
         EXPECT_EQ( PlayersOf( *pMachine->pGameScreen->GetMatch() ), Started );
-        EXPECT_EQ( pMachine->pGameScreen->GetMatch()->GetPhaseTimerMode(), 0 );
+        EXPECT_EQ( pMachine->pGameScreen->GetMatch()->GetPhaseSeconds().GetTimerMode(), 0 );
         EXPECT_EQ( pMachine->pGameScreen->GetGameWorld()->GetFirstLocalNation(),
                    pMachine->pGameScreen->GetMatch()->GetParticipants()[size_t( nNation )]->GetNation() );
         EXPECT_EQ( pMachine->pGameScreen->GetSession()->IsHost(), pMachine == &Hanna );

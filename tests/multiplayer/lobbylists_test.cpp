@@ -413,7 +413,8 @@ TEST_F( LobbyListsWideTest, EachListStandsInsideItsWindow )
         CListBoxType* pList = _pGui->GetTypeOf<CListBoxType>( CString( Case.pList ) );
         CWindowType* pWindow = _pGui->GetTypeOf<CWindowType>( CString( Case.pWindow ) );
         ASSERT_TRUE( pList && pWindow );
-        const CPoint16 At = AnchorListBoxPosition( pList->GetPosition(), pList->GetOrientation(), Screen.x, Screen.y );
+        const CPoint16 At = AnchorListBoxPosition( pList->GetPosition(), pList->GetSize(), pList->GetOrientation(),
+                                                      Screen.x, Screen.y );
         const CPoint Corner = AnchorBox( pWindow->GetOrientation(), pWindow->GetPosition().x, pWindow->GetPosition().y,
                                          pWindow->GetSize().x, pWindow->GetSize().y, Screen.x, Screen.y );
         EXPECT_GE( At.x, Corner.x );

@@ -77,8 +77,8 @@ TEST_F( PanelsTest, AFlagDroppedOnAnotherNationsPanelOffersTheirDeals )
     TNation* pGermany = NationOf( pMatch, "Germany" );
     ASSERT_FALSE( _pScreen->GetAvatars()->GetSpeakToNations().Contains( pGermany ) );
     // The opening briefing is closed first, as a player would.
-    if ( pMatch->GetBriefing().IsShown() )
-        CloseByMouse( pMatch->GetBriefing() );
+    if ( pMatch->GetBriefings().GetOpening().IsShown() )
+        CloseByMouse( pMatch->GetBriefings().GetOpening() );
     CNationPanel* pFrom = pPanels->FindNationPanel( pFrance );
     CNationPanel* pTo = pPanels->FindNationPanel( pGermany );
     ASSERT_NE( pFrom, nullptr );
@@ -225,8 +225,8 @@ TEST_F( PanelsTest, AFinishedGameShowsItsBriefingAndLeavesWhenItIsClosed )
         Start( GameWithVictoryAt( Case.nCentres, Case.pNation ), GAME_WORLD_LOCAL, Case.pNation );
         Frame();
         Match* pMatch = _pScreen->GetMatch();
-        if ( pMatch->GetBriefing().IsShown() )
-            CloseByMouse( pMatch->GetBriefing() );
+        if ( pMatch->GetBriefings().GetOpening().IsShown() )
+            CloseByMouse( pMatch->GetBriefings().GetOpening() );
         _pScreen->GetGameWorld()->EndGame();
         Frame();
         Frame();
@@ -234,7 +234,7 @@ TEST_F( PanelsTest, AFinishedGameShowsItsBriefingAndLeavesWhenItIsClosed )
         ASSERT_NE( pShown, nullptr ) << Case.pTitle;
         if ( Case.nCentres == 4 )
         {
-            EXPECT_EQ( pShown, Case.pNation == std::string( "Russia" ) ? &pMatch->GetWinBriefing() : &pMatch->GetLoseBriefing() )
+            EXPECT_EQ( pShown, Case.pNation == std::string( "Russia" ) ? &pMatch->GetBriefings().GetWin() : &pMatch->GetBriefings().GetLose() )
                 << Case.pNation;
         }
         EXPECT_TRUE( pShown->IsShown() ) << "the game waits for the player";
@@ -313,8 +313,8 @@ TEST_F( PanelsTest, OrdersAgainstADealRaiseTheWarningNamingItsNations )
     StartScreen( GAME_WORLD_LOCAL );
     Frame();
     Match* pMatch = _pScreen->GetMatch();
-    if ( pMatch->GetBriefing().IsShown() )
-        CloseByMouse( pMatch->GetBriefing() );
+    if ( pMatch->GetBriefings().GetOpening().IsShown() )
+        CloseByMouse( pMatch->GetBriefings().GetOpening() );
     TMap* pMap = pMatch->GetMap();
     TNation* pFrance = NationOf( pMatch, "France" );
     TNation* pGermany = NationOf( pMatch, "Germany" );

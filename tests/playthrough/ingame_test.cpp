@@ -471,16 +471,16 @@ protected:
         // closes them.
         Match* pGame = Screen()->GetMatch();
         // The clock stands while the opening briefing is read.
-        ASSERT_TRUE( RunUntil( [&] { return pGame->GetBriefing().IsShown(); } ) ) << "the opening briefing";
+        ASSERT_TRUE( RunUntil( [&] { return pGame->GetBriefings().GetOpening().IsShown(); } ) ) << "the opening briefing";
         EXPECT_TRUE( ClockStands() ) << "under the opening briefing";
         ASSERT_TRUE( RunUntil( [&] {
-            if ( pGame->GetBriefing().IsShown() )
-                if ( CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetBriefing() ) )
+            if ( pGame->GetBriefings().GetOpening().IsShown() )
+                if ( CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetBriefings().GetOpening() ) )
                     PressIn( pWindow, "ContinueButton" );
             if ( CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog(); pYear && pYear->IsShown() )
                 PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
             CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog();
-            return !pGame->GetBriefing().IsShown() && !( pYear && pYear->IsShown() );
+            return !pGame->GetBriefings().GetOpening().IsShown() && !( pYear && pYear->IsShown() );
         } ) );
         Frames( 2 );
     }

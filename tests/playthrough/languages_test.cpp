@@ -302,8 +302,8 @@ TEST_F( LanguagePlayThrough, FrenchGameScreenOrdersWarningAndYearInReview )
                    ASSERT_TRUE( RunUntil( [&] { return Screen() != nullptr; } ) );
                    Frames( 5 );
                    Match* pGame = Screen()->GetMatch();
-                   if ( pGame->GetBriefing().IsShown() )
-                       if ( CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetBriefing() ) )
+                   if ( pGame->GetBriefings().GetOpening().IsShown() )
+                       if ( CFixedWindow* pWindow = Screen()->GetPanels()->GetBriefingWindows()->GetWindow( pGame->GetBriefings().GetOpening() ) )
                            PressIn( pWindow, "ContinueButton" );
                    if ( CEndOfYearDialog* pYear = Screen()->GetPanels()->GetEndOfYearDialog(); pYear && pYear->IsShown() )
                        PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );

@@ -244,12 +244,14 @@ struct SRect
 // Where the screens' windows and their widgets stand on a screen of the
 // size, read from the interface definitions the game itself loads (a
 // window placed by its orientation; a widget's position is within its
-// window).
+// window, and it places its whole box by its orientation too: a size, a
+// text's greatest width and height, or one frame of its picture).
 class CLayout
 {
 public:
     CLayout( const std::vector<fs::path>& Files, int nWidth, int nHeight ) : _nWidth( nWidth ), _nHeight( nHeight )
     {
+        ReadSprites( ReadWhole( fs::path( "interface/graphics.txt" ) ) );
         for ( const fs::path& File : Files )
             Read( ReadWhole( File ) );
     }
@@ -276,6 +278,43 @@ public:
     }
 
 private:
+    // One frame of each one-line sprite definition: its picture's size (of
+    // a PNG or a TGA file), its width shared by its frames side by side.
+    void ReadSprites( const std::string& Text )
+    {
+        static const std::regex Sprite(
+            R"re(spriteType\s*=\s*\{\s*name\s*=\s*"([^"]*)"\s*textureFile\s*=\s*"([^"]*)"(\s*noOfFrames\s*=\s*(\d+))?)re" );
+        for ( std::sregex_iterator It( Text.begin(), Text.end(), Sprite ), End; It != End; ++It )
+        {
+            const std::string Picture = ReadWhole( fs::path( ( *It )[2].str() ) );
+            if ( Picture.size() < 24 )
+                continue;
+            const auto Byte = [&]( size_t i ) { return int( static_cast<unsigned char>( Picture[i] ) ); };
+            const bool bPng = Picture.compare( 1, 3, "PNG" ) == 0;
+            const int w = bPng ? ( Byte( 18 ) << 8 ) | Byte( 19 ) : Byte( 12 ) | ( Byte( 13 ) << 8 );
+            const int h = bPng ? ( Byte( 22 ) << 8 ) | Byte( 23 ) : Byte( 14 ) | ( Byte( 15 ) << 8 );
+            const int nFrames = ( *It )[4].matched ? std::max( 1, std::stoi( ( *It )[4] ) ) : 1;
+            _Sprites[( *It )[1].str()] = { w / nFrames, h };
+        }
+    }
+    // The box a widget's line gives: its size, its text's greatest width and
+    // height, or its picture's frame; none when it gives none.
+    std::pair<int, int> BoxOf( const std::string& Line ) const
+    {
+        static const std::regex Size( R"(\bsize\s*=\s*\{\s*x\s*=\s*(\d+)\s*y\s*=\s*(\d+))" );
+        static const std::regex Text( R"(maxWidth\s*=\s*(\d+)\s*maxHeight\s*=\s*(\d+))" );
+        static const std::regex Face( R"re(quadTextureSprite\s*=\s*"([^"]*)")re" );
+        std::smatch Found;
+        if ( std::regex_search( Line, Found, Size ) || std::regex_search( Line, Found, Text ) )
+            return { std::stoi( Found[1] ), std::stoi( Found[2] ) };
+        if ( std::regex_search( Line, Found, Face ) )
+        {
+            const auto Sprite = _Sprites.find( Found[1].str() );
+            if ( Sprite != _Sprites.end() )
+                return Sprite->second;
+        }
+        return { 0, 0 };
+    }
     void Read( const std::string& Text )
     {
         static const std::regex Name( R"(name\s*=\s*"([^"]*)\")" );
@@ -318,7 +357,7 @@ private:
         };
         bool bSpansEdge = false;
         int nWindowMargin = 0, nWindowCode = ORIENTATION_UPPER_LEFT;
-        std::vector<std::pair<std::string, std::array<int, 3>>> Widgets;
+        std::vector<std::pair<std::string, std::array<int, 5>>> Widgets;
         std::smatch Match;
         while ( std::getline( Lines, Line ) )
         {
@@ -361,7 +400,8 @@ private:
                     x = std::stoi( At[1] );
                     y = std::stoi( At[2] );
                 }
-                Widgets.push_back( { WidgetName, { x, y, OrientationOf( Line ) } } );
+                const auto [w, h] = BoxOf( Line );
+                Widgets.push_back( { WidgetName, { x, y, OrientationOf( Line ), w, h } } );
             }
         }
         if ( bSpansEdge )
@@ -371,7 +411,7 @@ private:
         nWindowY = Corner.y;
         for ( const auto& [WidgetName, At] : Widgets )
         {
-            const CPoint Placed = PlaceByOrientation( At[2], At[0], At[1], nWindowWidth, nWindowHeight );
+            const CPoint Placed = AnchorBox( At[2], At[0], At[1], At[3], At[4], nWindowWidth, nWindowHeight );
             _Points[WindowName + "/" + WidgetName] = { nWindowX + Placed.x, nWindowY + Placed.y };
         }
         if ( !WindowName.empty() && !_Windows.count( WindowName ) )
@@ -382,6 +422,7 @@ private:
     int _nHeight;
     std::map<std::string, std::pair<int, int>> _Points;
     std::map<std::string, SRect> _Windows;
+    std::map<std::string, std::pair<int, int>> _Sprites;
 };
 
 // The layout of a screen of the size (the game's menus and game screen).

@@ -66,8 +66,8 @@ protected:
     void CloseWhatIsOpen()
     {
         CInGamePanels* pPanels = Screen()->GetPanels();
-        if ( Game()->GetBriefing().IsShown() )
-            if ( CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( Game()->GetBriefing() ) )
+        if ( Game()->GetBriefings().GetOpening().IsShown() )
+            if ( CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( Game()->GetBriefings().GetOpening() ) )
                 PressIn( pWindow, "ContinueButton" );
         if ( CEndOfYearDialog* pYear = pPanels->GetEndOfYearDialog() )
             if ( pYear->IsShown() && !_bLeaveReviewOpen )
@@ -207,7 +207,7 @@ protected:
         Click( pSingle->GetWindow(), "StartButton" );
         ASSERT_TRUE( RunUntil( [&] { return Screen() != nullptr; } ) );
         Frames( 5 );
-        if ( Game()->GetBriefing().IsShown() )
+        if ( Game()->GetBriefings().GetOpening().IsShown() )
             Keep( std::string( pWindowShot ) + "_briefing" );
         CloseWhatIsOpen();
         Frames( 2 );

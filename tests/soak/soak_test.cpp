@@ -156,7 +156,7 @@ protected:
     {
         std::unique_ptr<Match> pMatch = StandardGame( People );
         pMatch->SetVictoryCondition( new TStandardVictoryCondition( 1000, false, CExpressionSet() ) );
-        pMatch->SetPhaseTimerMode( 0 );
+        pMatch->GetPhaseSeconds().SetTimerMode( 0 );
         _pScreen = MakeScreen( _pGui.get(), _pApplication.get(), std::move( pMatch ), GAME_WORLD_LOCAL, SESSION_MODE_LOCAL,
                                0, "France", "SoakTest" );
         _pScreen->UseInputDevices( &_Mouse, &_Keyboard );

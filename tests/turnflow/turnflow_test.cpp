@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../adjudication/matchtestsupport.h"
@@ -61,6 +62,13 @@ public:
     void OnPlayerArrived( const CString& Name ) override { Add( std::string( "arrived " ) + Name.GetCharPtr() ); }
     void OnPlayerLost( const CString& Name ) override { Add( std::string( "lost " ) + Name.GetCharPtr() ); }
     void OnGameEnded() override { Add( "ended" ); }
+    // The world tells of every change of orders: logged where a test asks.
+    void OnOrdersChanged() override
+    {
+        if ( bOrders )
+            Add( "orders" );
+    }
+    bool bOrders = false;
 
     std::string Take()
     {
@@ -143,6 +151,45 @@ TEST( GameWorldEvents, NewsIsDeliveredOutsideTheCommandThatMadeIt )
     EXPECT_EQ( Log.Take(), "" );
 }
 
+// The changes of the orders between two deliveries (a computer player's
+// many orders, proposals and answers) are one piece of news, heard before
+// the rest, and a change made while the news is delivered is the next
+// delivery's; they do not hurry the screen's frames.
+TEST( GameWorldEvents, ChangesOfOrdersAreOnePieceOfNewsADelivery )
+{
+    auto pWorld = NewWorld( 3, GAME_WORLD_LOCAL );
+    CGameWorldEvents Events( *pWorld );
+    CNewsLog Log;
+    struct CChanger : CGameWorldListener
+    {
+        void OnOrdersChanged() override
+        {
+            if ( std::exchange( bChangeOnce, false ) )
+                pWorld->GetMatch()->GetOrderSet().NotifyChanged();
+        }
+        CGameWorld* pWorld = nullptr;
+        bool bChangeOnce = true;
+    } Changer;
+    Changer.pWorld = pWorld.get();
+    Log.bOrders = true;
+    Events.Subscribe( &Log );
+    Events.Subscribe( &Changer );
+    TOrderSet& Board = pWorld->GetMatch()->GetOrderSet();
+    Board.NotifyChanged();
+    Board.NotifyChanged();
+    pWorld->EndGame();
+    Board.NotifyChanged();
+    EXPECT_EQ( Log.Take(), "" ) << "nothing is heard while the changes are made";
+    EXPECT_TRUE( Events.HasNews() ) << "the end of the game";
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "orders, ended" );
+    EXPECT_FALSE( Events.HasNews() ) << "a change of orders waits for the next frame at its own pace";
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "orders" ) << "the change made while the news was delivered";
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "" );
+}
+
 TEST( TurnFlowReadiness, AllOtherParticipantsReadyInGamesOfThreeToSeven )
 {
     for ( size_t nParticipants = 3; nParticipants <= 7; ++nParticipants )
@@ -216,7 +263,7 @@ TEST( TurnFlowClock, WarnsAtAMinuteHalfAMinuteAndEachOfTheLastTenSeconds )
     }
     EXPECT_EQ( Warnings, ( std::vector<int>{ 60, 30, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 } ) );
     EXPECT_EQ( Ends, std::vector<int>{ nLimit } ) << "time up ends the turn once";
-    EXPECT_EQ( pWorld->GetMatch()->GetSecondsInPhase(), nLimit + 5 );
+    EXPECT_EQ( pWorld->GetMatch()->GetPhaseSeconds().GetSecondsInPhase(), nLimit + 5 );
 }
 
 TEST( TurnFlowClock, TimeUpEndsNoTurnThatIsAlreadyEndedOrWaitsForPlayers )
@@ -251,7 +298,7 @@ TEST( TurnFlowClock, AMenuHoldsTheClockAndAPauseKeepsTheMatchsSeconds )
     EXPECT_EQ( Flow.Tick( 85.0, false, false, true, false ).nRemaining, nLimit - 15 );
     // Paused: the match's seconds stand.
     EXPECT_EQ( Flow.Tick( 200.0, true, false, true, false ).nRemaining, nLimit - 15 );
-    EXPECT_EQ( pWorld->GetMatch()->GetSecondsInPhase(), 15 );
+    EXPECT_EQ( pWorld->GetMatch()->GetPhaseSeconds().GetSecondsInPhase(), 15 );
     EXPECT_EQ( Flow.Tick( 201.0, false, false, true, false ).nRemaining, nLimit - 16 );
     EXPECT_STREQ( CTurnFlow::FormatTime( 305 ).GetCharPtr(), "5:05" );
     EXPECT_STREQ( CTurnFlow::FormatTime( -3 ).GetCharPtr(), "0:00" );
