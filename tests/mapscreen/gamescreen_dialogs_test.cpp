@@ -664,11 +664,11 @@ TEST_F( GameScreenDialogsTest, EscClosesTheTopWindowAndTheWaitEndsWithThePlaybac
     StartScreen( GAME_WORLD_LOCAL );
     Frame();
     // Enter presses the opening briefing's Continue.
-    ASSERT_TRUE( _pScreen->GetMatch()->GetBriefing().IsShown() );
+    ASSERT_TRUE( _pScreen->GetMatch()->GetBriefings().GetOpening().IsShown() );
     _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_RETURN );
     Frame();
     Frame();
-    EXPECT_FALSE( _pScreen->GetMatch()->GetBriefing().IsShown() ) << "Enter left the briefing open";
+    EXPECT_FALSE( _pScreen->GetMatch()->GetBriefings().GetOpening().IsShown() ) << "Enter left the briefing open";
     CloseOpeningBriefing();
     auto Escape = [&] {
         _pScreen->OnKeyMessage( CKeyEvent::MESSAGE_KEYDOWN, CKeyEvent::KEY_ESCAPE );
