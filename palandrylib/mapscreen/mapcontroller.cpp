@@ -329,6 +329,10 @@ void CMapController::Update()
     _pViews->pStatusLine->UpdateHostSilence( _bGameStarted );
     _pViews->pServerMessages->UpdateLobby( t );
     _pComputers->Update( _pViews->pLostPlayers->GetLostHandler() );
+    // A quit answered in this frame has let the game's players go: no draw
+    // is looked for among them any more.
+    if ( _bLeaving )
+        return;
     _pViews->pDrawOffer->EndAgreedDraw();
     _pViews->pChat->UpdateChatExpiry();
     _pViews->pStatusLine->UpdateNotice( t, IsCommandMenuOpen() );

@@ -187,6 +187,9 @@ const TPlaced PLACED[] = {
     // The order menu's rows: name and explanation on the button's face.
     { "CommandNameTextBox", "ButtonFace", 40, 2 },
     { "CommandExplenationTextBox", "ButtonFace", 40, 18 },
+    // The save window's rows: the game's name and when it was saved.
+    { "SaveListEntryText", "SavedGameRowFace", 6, 2 },
+    { "SaveListEntryDetail", "SavedGameRowFace", 6, 21 },
 };
 
 TEST( Contrast, EveryTextReadsOnWhatLiesUnderIt )
@@ -235,8 +238,11 @@ TEST( Contrast, EveryTextReadsOnWhatLiesUnderIt )
                 if ( const TPicture* pBackdrop = Files.Picture( WindowName == "GameEntryMainWindow" ? "gfx/frontend/menubackground.jpg"
                                                                                                     : "gfx/frontend/screenbackground.jpg" ) )
                 {
+                    // The backdrops are drawn wider than 4:3 about a middle
+                    // 4:3 part, which is what a 4:3 screen shows of them.
                     const TPlace Window = ScreenPositionOf( *pWindow );
-                    Layers.push_back( { TPlace { -Window.x, -Window.y }, pBackdrop } );
+                    const int nSides = std::max( 0, int( pBackdrop->Image.nWidth ) - int( pBackdrop->Image.nHeight ) * 4 / 3 ) / 2;
+                    Layers.push_back( { TPlace { -Window.x - nSides, -Window.y }, pBackdrop } );
                 }
             for ( const TBlock& Child : pWindow->Children )
                 if ( Child.Key == "guiButtonType" && Child.Get( "name" ) == pWindow->Get( "background" ) )
