@@ -334,6 +334,8 @@ void CJoinGame::Write( CWriter& Writer ) const
     Writer.WriteString( KW_game, _Game );
     Writer.WriteString( KW_password, _GamePassword );
     Writer.WriteBool( KW_type, _bJoin );
+    if ( !_Kicked.IsEmpty() )
+        Writer.WriteString( KW_name, _Kicked );
 }
 
 void CJoinGame::ReadToken( CParser& Parser, int nKey )
@@ -349,10 +351,20 @@ void CJoinGame::ReadToken( CParser& Parser, int nKey )
     case KW_type:
         Parser.ReadBool( _bJoin );
         break;
+    case KW_name:
+        Parser.ReadString( _Kicked );
+        break;
     default:
         CMetaserverCommand::ReadToken( Parser, nKey );
         break;
     }
+}
+
+CJoinGame* CJoinGame::MakeKick( const CString& Creator, const CString& UserName, const CString& Kicked )
+{
+    auto* pKick = new CJoinGame( Creator, UserName, false, CString() );
+    pKick->_Kicked = Kicked;
+    return pKick;
 }
 
 void CJoinGame::Execute()
@@ -376,6 +388,22 @@ void CJoinGame::Execute()
     if ( !pGame )
     {
         MORVANE_LOG( LOG_METASERVER ) << "Warning: Atempt to join non-existant game " << _Game << std::endl;
+        return;
+    }
+    if ( !_bJoin && !_Kicked.IsEmpty() )
+    {
+        // Only the game's creator removes others, and only its players.
+        const std::vector<CString>& Players = pGame->GetUsers();
+        if ( pGame->GetCreator() != pUser->GetName() || _Kicked == pUser->GetName() || pGame->IsMarkedForRemoval() ||
+             std::find( Players.begin(), Players.end(), _Kicked ) == Players.end() )
+        {
+            MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << CMetaserverApplication::From( *pUser ) << " may not remove "
+                                          << _Kicked << " from the game of " << pGame->GetCreator() << std::endl;
+            return;
+        }
+        MORVANE_LOG( LOG_METASERVER ) << pUser->GetName() << CMetaserverApplication::From( *pUser ) << " kicked " << _Kicked
+                                      << " from the set-up of \"" << pGame->GetName() << "\"" << std::endl;
+        pGame->RemoveUser( _Kicked );
         return;
     }
     if ( !_bJoin )

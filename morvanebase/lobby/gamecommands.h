@@ -83,12 +83,18 @@ private:
 // (or tried again too soon after a wrong one), no `verifieduser`, an empty
 // `password`. On the client that answer calls the CJoinGameReceiver
 // registered under METASERVER_SCREEN_ID. Leaving is not answered.
+// The game's creator tells of a user it removed from the set-up by a leave
+// that names that user (`name`); the server takes it from the creator of
+// the game only, for a user listed in the game, and logs the kick.
 class CJoinGame : public TLobbyCommand<CJoinGame, CMetaserverCommand, KW_joingame>
 {
 public:
     CJoinGame();
     // bJoin false: leave the game.
     CJoinGame( const CString& Creator, const CString& UserName, bool bJoin, const CString& GamePassword );
+    // The creator's word (sent as UserName) that it removed Kicked from its
+    // game's set-up.
+    static CJoinGame* MakeKick( const CString& Creator, const CString& UserName, const CString& Kicked );
 
     void Write( CWriter& Writer ) const override;
     void ReadToken( CParser& Parser, int nKey ) override;
@@ -104,6 +110,7 @@ public:
 private:
     CString _Game;
     CString _GamePassword;
+    CString _Kicked;
     bool _bJoin;
 };
 

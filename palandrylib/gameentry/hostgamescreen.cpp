@@ -376,6 +376,8 @@ void CHostGameScreen::RemoveUser( int nPlayerNumber, int nDeparture )
     if ( !pRow )
         return;
     const CString Name = pRow->GetName();
+    if ( _pOwner )
+        _pOwner->OnUserRemoved( Name );
     // A banned user stays out: coming back under the name is sent away
     // again. A kicked one may join again.
     if ( bBan )

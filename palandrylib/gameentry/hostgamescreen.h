@@ -53,6 +53,8 @@ public:
     // owner's windows again.
     virtual void CloseHostGameScreen() = 0;
     virtual CClientApplication* GetApplication() = 0;
+    // The host kicked or banned the user of that name from the set-up.
+    virtual void OnUserRemoved( const CString& Name ) { (void)Name; }
 };
 
 // The screen is made of parts, each with its own windows, that reach it

@@ -125,6 +125,13 @@ void CLobbyGames::Update()
     _Host.ShowMainWindows();
 }
 
+void CLobbyGames::OnUserRemoved( const CString& Name )
+{
+    const CString Me = _Host.GetIdentity().GetName();
+    if ( _Host.CanSend() && _pGameRecord && _pGameRecord->GetCreator() == Me )
+        _Host.GetSession()->PostOrder( CJoinGame::MakeKick( Me, Me, Name ) );
+}
+
 CMainMenu* CLobbyGames::GetMainMenu()
 {
     return _Host.GetMainMenu();

@@ -96,6 +96,8 @@ public:
     CMainMenu* GetMainMenu() override;
     void CloseHostGameScreen() override { _bCloseHostScreen = true; }
     CClientApplication* GetApplication() override;
+    // The lobby hears of a kick from the game's creator.
+    void OnUserRemoved( const CString& Name ) override;
 
 private:
     // The server's answers about games: a confirmed announcement and the

@@ -391,6 +391,66 @@ TEST_P( LobbyServer, AHostThatLeavesTheLobbyClosesItsSetUpAndTheLogSaysSo )
     EXPECT_EQ( App().FindGame( CString( "anna" ) ), nullptr );
 }
 
+// The creator of an open game tells the lobby of a user it kicked from the
+// set-up: the lobby logs it and the user leaves the game's list. Nobody
+// else may say it, and only of a player of that game.
+TEST_P( LobbyServer, TheCreatorsKickInTheSetUpIsLoggedAndNoOneElsesIs )
+{
+    CLogLines Log;
+    for ( const char* pName : { "anna", "bo", "cy", "dora" } )
+        Account( pName, "pw" );
+    CTestClient& Anna = LoggedIn( "anna", "pw" );
+    CTestClient& Bo = LoggedIn( "bo", "pw" );
+    CTestClient& Cy = LoggedIn( "cy", "pw" );
+    LoggedIn( "dora", "pw" );
+    Anna.Post( new CAnnounce( CHostedGameRecord( 1, 0x7F000001u, 1632, CString( "Kick war" ), CString( "anna" ), true,
+                                                 CString(), CDateTime() ),
+                              Anna.Name, true ) );
+    ASSERT_TRUE( Pump( [ & ] { return Anna.Has( "announced Kick war" ); } ) );
+    Bo.Post( new CJoinGame( CString( "anna" ), Bo.Name, true, CString() ) );
+    Cy.Post( new CJoinGame( CString( "anna" ), Cy.Name, true, CString() ) );
+    ASSERT_TRUE( Pump( [ & ] { return Bo.Has( "joined anna" ) && Cy.Has( "joined anna" ); } ) );
+    auto Listed = [ & ]( const char* pName ) {
+        const std::vector<CString>& Users = App().FindGame( CString( "anna" ) )->GetUsers();
+        return std::find( Users.begin(), Users.end(), CString( pName ) ) != Users.end();
+    };
+    // A player who is not the creator, a user not in the game, the creator
+    // itself: each refused, and the game's list stays.
+    const struct
+    {
+        CTestClient* pSender;
+        const char* pKicked;
+    } Refused[] = { { &Bo, "cy" }, { &Anna, "dora" }, { &Anna, "nobody" }, { &Anna, "anna" } };
+    for ( const auto& Try : Refused )
+    {
+        const std::string Sender = Text( Try.pSender->Name );
+        Try.pSender->Post( CJoinGame::MakeKick( CString( "anna" ), Try.pSender->Name, CString( Try.pKicked ) ) );
+        const std::string Refusal = std::string( " may not remove " ) + Try.pKicked + " from the game of anna";
+        EXPECT_TRUE( Pump( [ & ] {
+            bool bSaid = false;
+            Log.ForEach( [ & ]( const std::string& Line ) {
+                bSaid = bSaid || ( Line.find( Sender + " from " ) != std::string::npos && Line.find( Refusal ) != std::string::npos );
+            } );
+            return bSaid;
+        } ) ) << Sender << Refusal;
+        EXPECT_FALSE( Log.Has( " kicked " ) ) << Sender << " " << Try.pKicked;
+    }
+    EXPECT_TRUE( Listed( "bo" ) );
+    EXPECT_TRUE( Listed( "cy" ) );
+    // The creator's kick.
+    Anna.Post( CJoinGame::MakeKick( CString( "anna" ), Anna.Name, CString( "cy" ) ) );
+    EXPECT_TRUE( Pump( [ & ] { return Log.Has( "kicked cy from the set-up of \"Kick war\"" ); } ) );
+    EXPECT_TRUE( Log.Has( "anna from " ) );
+    EXPECT_FALSE( Listed( "cy" ) );
+    EXPECT_TRUE( Listed( "bo" ) );
+    Log.ForEach( [ & ]( const std::string& Line ) {
+        if ( Line.find( " kicked " ) != std::string::npos )
+        {
+            EXPECT_NE( Line.find( "anna from " ), std::string::npos ) << Line;
+        }
+    } );
+}
+
 INSTANTIATE_TEST_SUITE_P( Engines, LobbyServer, ::testing::ValuesIn( ENGINES ),
                           []( const ::testing::TestParamInfo<CEngine>& Info ) { return Info.param.pName; } );
 

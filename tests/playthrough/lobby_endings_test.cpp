@@ -193,14 +193,14 @@ class LobbyEndingsTest : public ::testing::Test
 };
 
 // Anna and Bert set a game up in the lobby, where Carl administers. Anna
-// first removes Bert from a set-up: he is told he may come back, and joins
-// her next set-up. Once they play, Anna's program is killed: Bert's
-// machine hosts from now on, he is told the host left and lets the
-// computer play her nation, and plays the spring on. Then Bert, the host
-// now, quits through his game menu: the game ends, and his screen says the
-// host ended it undecided. Nobody reached a result, and Carl's ladder says
-// so. Back in the lobby, Carl bans Bert while he is logged in: he is told,
-// logged out, and cannot log in again.
+// first removes Bert from a set-up: he is told he may come back, the lobby
+// logs the kick, and he joins her next set-up. Once they play, Anna's
+// program is killed: Bert's machine hosts from now on, he is told the host
+// left and lets the computer play her nation, and plays the spring on. Then
+// Bert, the host now, quits through his game menu: the game ends, and his
+// screen says the host ended it undecided. Nobody reached a result, and
+// Carl's ladder says so. Back in the lobby, Carl bans Bert while he is
+// logged in: he is told, logged out, and cannot log in again.
 TEST_F( LobbyEndingsTest, TheHostIsKilledTheNextHostQuitsAndTheLadderCountsNothingThenABanEndsALogin )
 {
     CLobby Lobby( { { "anna", "annas1secret", "normal" },
@@ -232,6 +232,8 @@ TEST_F( LobbyEndingsTest, TheHostIsKilledTheNextHostQuitsAndTheLadderCountsNothi
     // a hundred pixels right of his name.
     Anna.ClickAt( 755, 196 );
     ExpectWords( Bert, SET_UP_MESSAGE, { "removed", "join", "again" }, "03_removed" );
+    // The lobby hears of it from her and logs it.
+    EXPECT_TRUE( Lobby.WaitForOutput( " kicked bert from the set-up of \"", 30 ) ) << Lobby.Output();
     Anna.Shot( "03_bert_removed" );
     Bert.Click( "KickedWindow", "OK_Button" );
     WaitForStill( Bert, 20 );

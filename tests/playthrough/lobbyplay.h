@@ -60,6 +60,7 @@ public:
     CLobby& operator=( const CLobby& ) = delete;
 
     std::string Output() { return _pServer->Process().Output(); }
+    bool WaitForOutput( const std::string& Text, double fSeconds ) { return _pServer->Process().WaitForOutput( Text, fSeconds ); }
     // The server stopped and started again on its database.
     void Restart() { _pServer->Restart(); }
     // The first row of a query of the lobby's database, its fields joined by
