@@ -308,6 +308,8 @@ int main( int nArguments, char** ppArguments )
     Png( "widepanel.png", Panel( 960, 640 ) );
     Png( "smallpanel.png", Panel( 400, 180 ) );
     Png( "loadpanel.png", Panel( 400, 216 ) );
+    // The computer player chooser's, with room for the player's figure.
+    Png( "chooserpanel.png", Panel( 400, 320 ) );
     // The single-player window's figures, and those of the host game
     // window's nation rows.
     Png( "widepanel_figures.png", FiguresPanelMask( 960, 640, 480, 40, 570, 540 ) );

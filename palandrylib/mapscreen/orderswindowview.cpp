@@ -121,6 +121,10 @@ void COrdersWindowView::FillOrdersWindow()
         for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
             Nations.push_back( pParticipant->GetNation() );
     const CArray<CUnitExpression>& Units = World.GetUnits();
+    // What came of each order, for the movement phase the match resolved
+    // last.
+    const CResolution& Resolution = TheMatch.GetResolution();
+    const bool bResolved = !bCurrent && Resolution.Resolves( Shown );
     for ( TNation* pNation : Nations )
     {
         const CExpressionSet Orders = TheMatch.GetExpressionSet( Shown, Truth, CNationSet( pNation ) );
@@ -139,6 +143,10 @@ void COrdersWindowView::FillOrdersWindow()
                 pRow->SetOrder2( _pGui, _pGraphics, *pOrder, pNation );
             else
                 pRow->SetOrder( _pGui, _pGraphics, &Unit );
+            if ( const CResolution::SOrder* pOutcome =
+                     bResolved ? Resolution.FindOrder( Unit.GetLocation()->GetProvince() ) : nullptr )
+                pRow->SetResult( CString( CONTEXT ).Localise(
+                    CString( pOutcome->bDislodged ? "Dislodged" : pOutcome->Succeeded() ? "Succeeded" : "Failed" ) ) );
             _pOrdersList->AddItem( pRow );
         }
         // Builds and retreats follow the units' rows as soon as they are

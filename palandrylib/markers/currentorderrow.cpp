@@ -117,6 +117,8 @@ CCurrentOrderOption::~CCurrentOrderOption()
         _pLocation->Close();
     if ( _pDestination && _DestinationRef )
         _pDestination->Close();
+    if ( _pResult && _ResultRef )
+        _pResult->Close();
 }
 
 void CCurrentOrderOption::DeletePicture( CGraphicalObject*& pObject )
@@ -194,6 +196,19 @@ void CCurrentOrderOption::Fill( CGraphics* pGraphics, TNation* pNation )
     Hide();
 }
 
+void CCurrentOrderOption::SetResult( const CInternationalizedText& Result )
+{
+    if ( !_pResult )
+    {
+        _pResult = _pGui ? _pGui->CreateTextBox( CString( "CurrentOrderResultText" ) ) : nullptr;
+        _ResultRef.Reset( _pResult );
+        if ( !_pResult )
+            return;
+        _pResult->Hide();
+    }
+    _pResult->SetText( Result );
+}
+
 void CCurrentOrderOption::SetPosition( CPoint16 Position )
 {
     _Position = Position;
@@ -206,6 +221,11 @@ void CCurrentOrderOption::SetPosition( CPoint16 Position )
     const CPoint Icon = Offset( "UnitIconOffset", UNIT_ICON_X );
     const CPoint Flag = Offset( "FlagOffset", FLAG_X );
     const CPoint Location = Offset( "LocationOffset", LOCATION_X );
+    if ( _pResult )
+    {
+        const CPoint Result = Offset( "ResultOffset", LOCATION_X );
+        _pResult->SetPosition( CShortPair( int16_t( Position.x + Result.x ), int16_t( Position.y + Result.y ) ) );
+    }
     if ( _pUnitIcon )
         _pUnitIcon->SetPosition( CPoint( Position.x + Icon.x, Position.y + Icon.y ) );
     if ( _pFlag )
@@ -233,7 +253,7 @@ void CCurrentOrderOption::SetPosition( CPoint16 Position )
 
 void CCurrentOrderOption::SetPriority( float fPriority )
 {
-    for ( CTextBox* pBox : { _pLocation, _pDestination } )
+    for ( CTextBox* pBox : { _pLocation, _pDestination, _pResult } )
         if ( pBox )
             pBox->SetPriority( fPriority );
 }
@@ -246,7 +266,7 @@ void CCurrentOrderOption::Close()
     if ( _pOrderIcon )
         _pOrderIcon->Hide();
     DeletePicture( _pOrderIcon );
-    for ( CTextBox** ppBox : { &_pLocation, &_pDestination } )
+    for ( CTextBox** ppBox : { &_pLocation, &_pDestination, &_pResult } )
         if ( *ppBox )
         {
             ( *ppBox )->Close();
@@ -259,7 +279,7 @@ void CCurrentOrderOption::Show()
     for ( CGraphicalObject* pObject : { _pUnitIcon, _pFlag, _pOrderIcon } )
         if ( pObject )
             pObject->Show();
-    for ( CTextBox* pBox : { _pLocation, _pDestination } )
+    for ( CTextBox* pBox : { _pLocation, _pDestination, _pResult } )
         if ( pBox )
             pBox->Show();
 }
@@ -269,7 +289,7 @@ void CCurrentOrderOption::Hide()
     for ( CGraphicalObject* pObject : { _pUnitIcon, _pFlag, _pOrderIcon } )
         if ( pObject )
             pObject->Hide();
-    for ( CTextBox* pBox : { _pLocation, _pDestination } )
+    for ( CTextBox* pBox : { _pLocation, _pDestination, _pResult } )
         if ( pBox )
             pBox->Hide();
 }

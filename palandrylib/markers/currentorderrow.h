@@ -40,6 +40,8 @@ public:
     void SetOrder( CGui* pGui, CGraphics* pGraphics, const CUnitExpression* pUnit );
     // A unit's order, listed for a nation.
     void SetOrder2( CGui* pGui, CGraphics* pGraphics, const CExpression& Order, TNation* pNation );
+    // What came of the order, on the row's first line after its place.
+    void SetResult( const CInternationalizedText& Result );
 
     void SetPosition( CPoint16 Position ) override;
     void SetPriority( float fPriority ) override;
@@ -56,6 +58,7 @@ public:
     CGraphicalObject* GetFlag() const { return _pFlag; }
     CGraphicalObject* GetOrderIcon() const { return _pOrderIcon; }
     CTextBox* GetDestinationBox() const { return _pDestination; }
+    CTextBox* GetResultBox() const { return _pResult; }
 
 protected:
     // The unit the row shows, the small icon of its order (empty: none)
@@ -74,9 +77,11 @@ protected:
     CGraphics* _pGraphics = nullptr;
     CTextBox* _pLocation = nullptr;
     CTextBox* _pDestination = nullptr;
+    CTextBox* _pResult = nullptr;
     // The boxes belong to the GUI manager, which may delete them first.
     CWidgetRef<CTextBox> _LocationRef;
     CWidgetRef<CTextBox> _DestinationRef;
+    CWidgetRef<CTextBox> _ResultRef;
     CGraphicalObject* _pUnitIcon = nullptr;
     CGraphicalObject* _pFlag = nullptr;
     CGraphicalObject* _pOrderIcon = nullptr;

@@ -166,6 +166,12 @@ TEST_F( GameScreenDialogsTest, TheOrdersWindowListsOwnUnitsNowAndEveryPowerBefor
     Click( "OrderMoveWindow", "prevturn" );
     EXPECT_EQ( OrdersTitle(), "Spring 1901" );
     EXPECT_EQ( Rows(), 22 ) << "every power's units";
+    // With what came of each order: the units held, and held.
+    for ( CCurrentOrderOption* pRow : _pScreen->GetOrders()->GetOrdersList()->GetItems() )
+    {
+        ASSERT_NE( pRow->GetResultBox(), nullptr ) << "a resolved phase tells what came of each order";
+        EXPECT_EQ( std::string( pRow->GetResultBox()->GetText().GetCharPtr() ), "Succeeded" );
+    }
     EXPECT_GT( Shot( "gamescreen_orders.png", 700, 120, 1000, 520 ), 1000 ) << "the window and its rows are drawn";
     // Forward again, and no further than now.
     Click( "OrderMoveWindow", "nextturn" );
@@ -173,6 +179,8 @@ TEST_F( GameScreenDialogsTest, TheOrdersWindowListsOwnUnitsNowAndEveryPowerBefor
     Click( "OrderMoveWindow", "nextturn" );
     EXPECT_EQ( _pScreen->GetOrders()->GetOrdersTime(), TPalandryTime( 0, 4 ) );
     EXPECT_EQ( Rows(), 3 );
+    for ( CCurrentOrderOption* pRow : _pScreen->GetOrders()->GetOrdersList()->GetItems() )
+        EXPECT_EQ( pRow->GetResultBox(), nullptr ) << "the phase being played has no results yet";
     // Opening again always shows the phase being played.
     Click( "OrderMoveWindow", "prevturn" );
     Click( "OrderMoveWindow", "CloseButton" );

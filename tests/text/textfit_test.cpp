@@ -506,6 +506,7 @@ TEST( TextFit, EveryTextTheScreensSetFitsItsBoxInEveryLanguage )
     Joined( "panels\\nationpanel.cpp", "$nation$: $count:%d$ supply centres.",
             "Drag your flag onto another nation's panel to propose a deal, or onto a province." );
     Show( "MapTooltipTextBox", GAME, { "The ruler of $nation$, who shows how the war goes for him." } );
+    Show( "CurrentOrderResultText", GAME, { "Succeeded", "Failed", "Dislodged" } );
     // What became of a suggestion, and why a drop did nothing.
     ShowContext( "StatusBar", "panels\\negotiationnews.cpp", []( const std::string& Key ) { return Key.find( '$' ) != std::string::npos; } );
     ShowContext( "MapTooltipTextBox", "panels\\negotiationnews.cpp", []( const std::string& Key ) { return Key.find( '$' ) == std::string::npos; } );
