@@ -99,6 +99,21 @@ const SPicture PICTURES[] = {
     { "banner1024x40", 1024, 40, SPicture::BANNER }, { "banner600x40", 600, 40, SPicture::BANNER },
 };
 
+// A button's four looks side by side in one picture, as its sprite takes
+// them: normal, pressed, under the pointer, disabled.
+SImage SideBySide( const SImage ( &Looks )[4] )
+{
+    const uint32_t w = Looks[0].nWidth, h = Looks[0].nHeight;
+    SImage Strip;
+    Strip.nWidth = w * 4;
+    Strip.nHeight = h;
+    Strip.Pixels.resize( size_t( Strip.nWidth ) * h );
+    for ( uint32_t nLook = 0; nLook < 4; ++nLook )
+        for ( uint32_t y = 0; y < h; ++y )
+            std::copy_n( Looks[nLook].Pixels.begin() + std::ptrdiff_t( y * w ), w,
+                         Strip.Pixels.begin() + std::ptrdiff_t( y * Strip.nWidth + nLook * w ) );
+    return Strip;
+}
 SImage Draw( const SPicture& Picture )
 {
     switch ( Picture.Kind )
@@ -116,15 +131,7 @@ SImage Draw( const SPicture& Picture )
             Face( w, h, Argb( 140, 106, 66 ), Argb( 62, 42, 22 ), Argb( 200, 166, 116 ), 2 ),
             Face( w, h, Argb( 110, 104, 96 ), Argb( 70, 66, 60 ), Argb( 140, 134, 126 ), 2 ),
         };
-        SImage Strip;
-        Strip.nWidth = w * 4;
-        Strip.nHeight = h;
-        Strip.Pixels.resize( size_t( Strip.nWidth ) * h );
-        for ( uint32_t nLook = 0; nLook < 4; ++nLook )
-            for ( uint32_t y = 0; y < h; ++y )
-                std::copy_n( Looks[nLook].Pixels.begin() + std::ptrdiff_t( y * w ), w,
-                             Strip.Pixels.begin() + std::ptrdiff_t( y * Strip.nWidth + nLook * w ) );
-        return Strip;
+        return SideBySide( Looks );
     }
     case SPicture::TAB:
     {
@@ -138,15 +145,7 @@ SImage Draw( const SPicture& Picture )
             Tab( w, h, Argb( 122, 92, 58 ), Argb( 62, 42, 22 ), Argb( 180, 146, 100 ), Argb( 136, 104, 68 ), false ),
             Tab( w, h, Argb( 110, 104, 96 ), Argb( 70, 66, 60 ), Argb( 140, 134, 126 ), Argb( 120, 114, 106 ), false ),
         };
-        SImage Strip;
-        Strip.nWidth = w * 4;
-        Strip.nHeight = h;
-        Strip.Pixels.resize( size_t( Strip.nWidth ) * h );
-        for ( uint32_t nLook = 0; nLook < 4; ++nLook )
-            for ( uint32_t y = 0; y < h; ++y )
-                std::copy_n( Looks[nLook].Pixels.begin() + std::ptrdiff_t( y * w ), w,
-                             Strip.Pixels.begin() + std::ptrdiff_t( y * Strip.nWidth + nLook * w ) );
-        return Strip;
+        return SideBySide( Looks );
     }
     case SPicture::SLOT:
         return Face( Picture.nWidth, Picture.nHeight, Argb( 70, 70, 70 ), Argb( 30, 30, 30 ), Argb( 120, 120, 120 ), 2 );
