@@ -5,6 +5,9 @@
 #include "assertionguard.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +15,8 @@
 
 #include "lobby/hostedgamerecord.h"
 #include "adjudication/standardvictorycondition.h"
+#include "foundation/lexer.h"
+#include "scratchpath.h"
 #include "foundation/log.h"
 #include "gamemodel/palandryorder.h"
 #include "matchtestsupport.h"
@@ -161,6 +166,38 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
     std::unique_ptr<Match> pClone( pMatch->Clone() );
     ASSERT_TRUE( pClone );
     EXPECT_EQ( WriteText( *pClone ), Saved );
+}
+
+// A game saved by an earlier version (data/savedgame.txt: watched while its
+// autumn resolved, with a participant, memories, orders, a deal confirmed,
+// terms on a table and who has read them) loads, and saving it as the game
+// saves gives the same bytes; through the lobby's binary encoding it comes
+// back the same.
+TEST( MatchDocument, AnEarlierSaveLoadsAndSavesToTheSameBytes )
+{
+    auto Bytes = []( const std::string& Path ) {
+        std::ifstream File( Path, std::ios::binary );
+        EXPECT_TRUE( File ) << Path;
+        return std::string( ( std::istreambuf_iterator<char>( File ) ), std::istreambuf_iterator<char>() );
+    };
+    const std::string Path = std::string( PALANDRY_TEST_DIR ) + "/data/savedgame.txt";
+    CString Errors;
+    std::unique_ptr<Match> pMatch( Match::LoadDocument( CString( Path.c_str() ), &Env().Maps, &Env().Players, &Errors ) );
+    ASSERT_TRUE( pMatch ) << Errors.GetCharPtr();
+    const std::string Saved = UniqueScratchPath( "savedgame.txt" ).string();
+    WriteFileInPlace( CString( Saved.c_str() ), [ & ]( CWriter& Writer ) { pMatch->WriteDocument( Writer ); } );
+    EXPECT_EQ( Bytes( Saved ), Bytes( Path ) );
+    std::filesystem::remove( Saved );
+
+    CBlob Stored;
+    {
+        CWriter Writer( new CMemoryFile( &Stored, true, FILE_MODE_BINARY ) );
+        pMatch->WriteDocument( Writer );
+    }
+    CParser Parser( new CBinaryLexer( new CMemoryFile( &Stored, false, FILE_MODE_BINARY ) ), CString( "UNNAMED_SESSION" ) );
+    auto pRebuilt = NewMatch();
+    ASSERT_TRUE( pRebuilt->ReadDocument( Parser, &Errors ) ) << Errors.GetCharPtr();
+    EXPECT_EQ( WriteText( *pRebuilt ), WriteText( *pMatch ) );
 }
 
 TEST( MatchDocument, WhoHasReadTheTermsOnTheTableIsSavedAndReadBack )
