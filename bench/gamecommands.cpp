@@ -108,8 +108,8 @@ void BM_StabTestsOfAFortyRowMenu( benchmark::State& State )
     CExpressionSet Deal;
     Deal.AddMove( G.Move( "England", "lvp", G.Location( "yor" ) ) );
     Deal.AddMove( G.Move( "France", "par", G.Location( "bur" ) ) );
-    G.pWorld->GetMatch()->Suggest( Members, Deal, G.Nation( "England" ) );
-    G.pWorld->GetMatch()->AcceptSuggestion( Members, G.Nation( "France" ), true );
+    G.pWorld->GetMatch()->GetConversations().Suggest( Members, Deal, G.Nation( "England" ) );
+    G.pWorld->GetMatch()->GetConversations().AcceptSuggestion( Members, G.Nation( "France" ), true );
 
     const CStage Truth( CStage::TRUTH, nullptr );
     std::vector<std::unique_ptr<CCreateExpressionCommand>> Menu;

@@ -50,7 +50,7 @@ void OrderEveryUnit( Match& Game )
     {
         CHoldExpression Hold( Unit );
         Hold.AddToOrderSet( Game.GetOrderSet() );
-        Game.AddExpression( Hold, Game.GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( Unit.GetNation() ) );
+        Game.GetConversations().AddExpression( Hold, Game.GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( Unit.GetNation() ) );
     }
 }
 
@@ -84,8 +84,8 @@ std::unique_ptr<Match> MakeMidgame()
         const CNationSet Members( Nations[ nYear % 7 ], Nations[ ( nYear + 1 ) % 7 ] );
         CExpressionSet Terms;
         Terms.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
-        pGame->Suggest( Members, Terms, Nations[ nYear % 7 ] );
-        pGame->AcceptSuggestion( Members, Nations[ ( nYear + 1 ) % 7 ], true );
+        pGame->GetConversations().Suggest( Members, Terms, Nations[ nYear % 7 ] );
+        pGame->GetConversations().AcceptSuggestion( Members, Nations[ ( nYear + 1 ) % 7 ], true );
         while ( pGame->GetTurn().GetYear() == nYear )
         {
             if ( pGame->GetTurn().IsMovementPhase() )

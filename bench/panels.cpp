@@ -59,7 +59,7 @@ int FillConversation( Match& Game, int nStatements )
     TNation* pGermany = pMap->FindNationByName( CString( "Germany" ) );
     const CNationSet Members( pFrance, pGermany );
     const CStage Draft( CStage::DRAFT, pFrance );
-    const CExpressionSet World( Game.GetExpressionSet( Game.GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( *pMap ) ) );
+    const CExpressionSet World( Game.GetConversations().GetExpressionSet( Game.GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( *pMap ) ) );
     CExpressionGenerator Generator( pMap, CDimension( Game.GetTurn(), Draft, Members ) );
     CExpressionSet Drafts;
     for ( int i = 0; i < World.GetUnits().GetSize() && Drafts.GetSize() < nStatements; ++i )
@@ -79,14 +79,14 @@ int FillConversation( Match& Game, int nStatements )
         Take( Orders.GetConvoys(), &CExpressionSet::AddConvoy );
         }
     }
-    Game.StoreExpressionSet( Drafts, Game.GetTurn(), Draft, Members );
+    Game.GetConversations().StoreExpressionSet( Drafts, Game.GetTurn(), Draft, Members );
     // The orders of the board run out before 200: the rest are the same
     // orders suggested.
     CExpressionSet Suggested;
     const CExpressionSet& Moves = Drafts;
     for ( int j = 0; j < Moves.GetMoves().GetSize() && Drafts.GetSize() + Suggested.GetSize() < nStatements; ++j )
         Suggested.AddMove( Moves.GetMoves()[j] );
-    Game.StoreExpressionSet( Suggested, Game.GetTurn(), CStage( CStage::SUGGESTION, nullptr ), Members );
+    Game.GetConversations().StoreExpressionSet( Suggested, Game.GetTurn(), CStage( CStage::SUGGESTION, nullptr ), Members );
     return Drafts.GetSize() + Suggested.GetSize();
 }
 

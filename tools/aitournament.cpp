@@ -443,7 +443,7 @@ private:
             if ( pOther == _pNation || !Near[ pOther ] || Partners[ pOther ] || World.GetNoOfUnits( pOther ) == 0 )
                 continue;
             const CNationSet Pair( _pNation, pOther );
-            CConversation* pConversation = Game.FindConversation( Pair );
+            CConversation* pConversation = Game.GetConversations().Find( Pair );
             if ( pConversation && pConversation->HasStatement( Turn, Suggestion ) &&
                  !pConversation->GetExpressionSet( Turn, Suggestion ).IsEmpty() )
                 continue;
@@ -458,7 +458,7 @@ private:
     void AcceptTreaties( Match& Game, const TPalandryTime& Turn )
     {
         const CStage Suggestion( CStage::SUGGESTION, nullptr );
-        for ( CConversation* pConversation : Game.GetConversationsOf( _pNation ) )
+        for ( CConversation* pConversation : Game.GetConversations().GetAllOf( _pNation ) )
         {
             if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Suggestion ) ||
                  pConversation->GetAcceptingNations().Contains( _pNation ) )
@@ -966,7 +966,7 @@ void CountMovementConduct( Match& Game, const TPalandryTime& Turn, const CExpres
         TNation* pNation = pParticipant->GetNation();
         if ( !IsComputer( Game, pNation ) )
             continue;
-        const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
+        const CExpressionSet& Orders = Game.GetConversations().GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
         const TNationArray<bool> Partners = FindTreatyPartners( Game, pNation, Turn );
         for ( const CMoveExpression& Move : Orders.GetMoves() )
         {
@@ -1033,7 +1033,7 @@ void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet&
         TNation* pNation = pParticipant->GetNation();
         if ( !IsComputer( Game, pNation ) )
             continue;
-        const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
+        const CExpressionSet& Orders = Game.GetConversations().GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
         if ( nKind == TPalandryTime::MOVEMENT_KIND )
             for ( const CUnitExpression& Unit : Before.GetUnits() )
                 if ( Unit.GetNation() == pNation && !Orders.FindOrderInProvince( Unit.GetLocation()->GetProvince() ) )
@@ -1059,7 +1059,7 @@ void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet&
         }
     }
     const CStage Confirmed( CStage::CONFIRMED, nullptr );
-    for ( const CConversation& Conversation : Game.GetConversations() )
+    for ( const CConversation& Conversation : Game.GetConversations().GetAll() )
     {
         CConversation& Talk = const_cast<CConversation&>( Conversation );
         if ( !Talk.HasStatement( Turn, Confirmed ) )
@@ -1072,7 +1072,7 @@ void CountConduct( Match& Game, const TPalandryTime& Turn, const CExpressionSet&
         bool bBroken = false;
         for ( const CNationRef& Member : Members.GetNations() )
         {
-            const CExpressionSet& Orders = Game.GetExpressionSet( Turn, CStage(), CNationSet( Member.Get() ) );
+            const CExpressionSet& Orders = Game.GetConversations().GetExpressionSet( Turn, CStage(), CNationSet( Member.Get() ) );
             CAgreementConflictFinder Finder( &Agreed, &Orders, &Before, Member.Get(), &Members, true );
             if ( Finder.Find().GetCount() == 0 )
                 continue;
@@ -1123,7 +1123,7 @@ void TraceHomeLosses( Match& Game, const CGameSpec& Spec, const TPalandryTime& T
                            " | centres " + std::to_string( Owned.size() ) + " | partners";
         // Each treaty by its members, "France+Germany" for one of three.
         const CStage Confirmed( CStage::CONFIRMED, nullptr );
-        for ( CConversation* pConversation : Game.GetConversationsOf( pNation ) )
+        for ( CConversation* pConversation : Game.GetConversations().GetAllOf( pNation ) )
         {
             if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Confirmed ) )
                 continue;
@@ -1143,7 +1143,7 @@ void TraceHomeLosses( Match& Game, const CGameSpec& Spec, const TPalandryTime& T
             if ( Unit.GetNation() != pNation && IsNextTo( Unit.GetLocation(), pHome ) )
                 Text += std::string( " " ) + Unit.GetNation()->GetName().GetCharPtr() + ":" + Unit.GetLocation()->GetName().GetCharPtr();
         Text += " | orders:";
-        for ( const CExpression* pOrder : Game.GetExpressionSet( Turn, CStage(), CNationSet( pNation ) ).GetAll() )
+        for ( const CExpression* pOrder : Game.GetConversations().GetExpressionSet( Turn, CStage(), CNationSet( pNation ) ).GetAll() )
             Text += " " + ShortText( *pOrder );
         std::printf( "%s\n", Text.c_str() );
         std::fflush( stdout );

@@ -63,12 +63,6 @@ int BoardIndex( const TOrderSet& Board, const TProvince* pProvince )
     return nIndex;
 }
 
-bool HoldsOrders( const CExpressionSet& Set )
-{
-    return !Set.GetMoves().IsEmpty() || !Set.GetOffensiveSupports().IsEmpty() ||
-           !Set.GetDefensiveSupports().IsEmpty() || !Set.GetConvoys().IsEmpty() || !Set.GetHolds().IsEmpty();
-}
-
 // The map's names resolve while an entry is read: the symbol is added for
 // the read unless the caller has one, and taken away again however the read
 // ends.
@@ -94,41 +88,6 @@ public:
 private:
     CSymbolTable& _Symbols;
     bool _bAdded = false;
-};
-
-// suggestion_seen = { recipient = { nations = {...} } turn = {...}
-// nation = "<reader>" ... }: the members of a conversation that have read
-// the terms on its table at that turn.
-class CReadersNote : public CPersistent
-{
-public:
-    void Write( CWriter& Writer ) const override
-    {
-        Writer.WriteObject( KW_recipient, _Members );
-        Writer.WriteObject( KW_turn, _Turn );
-        for ( const CNationRef& Reader : _Readers.GetNations() )
-            Writer.WriteObject( KW_nation, Reader );
-    }
-    void ReadToken( CParser& Parser, int nKey ) override
-    {
-        if ( nKey == KW_recipient )
-            ReadBlockValue( Parser, _Members );
-        else if ( nKey == KW_turn )
-            ReadBlockValue( Parser, _Turn );
-        else if ( nKey == KW_nation )
-        {
-            CNationRef Reader;
-            Reader.Read( Parser );
-            if ( Reader.Get() )
-                _Readers.Add( Reader.Get() );
-        }
-        else
-            CPersistent::ReadToken( Parser, nKey );
-    }
-
-    CNationSet _Members;
-    TPalandryTime _Turn;
-    CNationSet _Readers;
 };
 
 TNation* OrNull( TNation* pNation )
@@ -159,14 +118,14 @@ void Match::SetGameRecordCreator( CCreator* pCreator )
 Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository )
     : _OrderSet( ::GetMap() ), _pMapRepository( pMapRepository ), _pPlayerRepository( pPlayerRepository ),
       _pMap( ::GetMap() ), _pParticipantSet( nullptr ), _pVictoryCondition( new TStandardVictoryCondition() ),
-      _pMapDefinition( nullptr ),
+      _Conversations( _Time, _OrderSet ), _pMapDefinition( nullptr ),
       _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 )
 {
 }
 
 Match::Match()
     : _OrderSet( ::GetMap() ), _pMapRepository( nullptr ), _pPlayerRepository( nullptr ), _pMap( ::GetMap() ),
-      _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ),
+      _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ), _Conversations( _Time, _OrderSet ),
       _pMapDefinition( nullptr ),
       _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 )
 {
@@ -244,21 +203,7 @@ void Match::WriteBlock( CWriter& Writer ) const
     if ( _pGameRecord )
         Writer.WriteObject( KW_game, *_pGameRecord );
     _ComputerMemories.Write( Writer, _pMap );
-    for ( const CConversation& Conversation : _Conversations )
-        Conversation.Write( Writer );
-    // Who has read the terms on the table, after the terms themselves.
-    for ( const CConversation& Conversation : _Conversations )
-    {
-        const CNationSet Readers = Conversation.GetReaders( Conversation.GetReadTurn() );
-        if ( Readers.GetSize() > 0 )
-        {
-            CReadersNote Note;
-            Note._Members = Conversation.GetNations();
-            Note._Turn = Conversation.GetReadTurn();
-            Note._Readers = Readers;
-            Writer.WriteObject( KW_suggestion_seen, Note );
-        }
-    }
+    _Conversations.Write( Writer );
     Writer.EndBlock();
 }
 
@@ -318,11 +263,12 @@ void Match::ReadToken( CParser& Parser, int nKey )
         ReadBlockValue( Parser, GetTruth() );
         break;
     case KW_expression:
-        ReadStatement( Parser );
-        break;
     case KW_suggestion_seen:
-        ReadReaders( Parser );
+    {
+        const CMapSymbolScope MapNames( Parser, _pMap );
+        _Conversations.ReadToken( Parser, nKey );
         break;
+    }
     case KW_scenario:
         // The entries of the inner block belong to this match; the board is
         // built once, when the outer block ends.
@@ -400,42 +346,9 @@ void Match::ReadMap( CParser& Parser )
     // alone) are made here, before any statement is read, so that they
     // stand in the same place whether a game was read from its scenario or
     // from a save that left one of them out because it was still empty.
-    GetConversation( GetAllNations() );
+    _Conversations.Get( GetAllNations() );
     for ( TNation* pNation : _pMap->GetNations() )
-        GetConversation( CNationSet( pNation ) );
-}
-
-void Match::ReadStatement( CParser& Parser )
-{
-    const CMapSymbolScope MapNames( Parser, _pMap );
-    CStatement Statement;
-    if ( ReadBlockValue( Parser, Statement ) )
-    {
-        const CDimension& Dimension = Statement.GetDimension();
-        GetConversation( Dimension.GetRecipients() ).GetExpressionSet( Dimension.GetTurn(), Dimension.GetStage() ) =
-            std::move( Statement.GetExpressionSet() );
-    }
-}
-
-void Match::ReadReaders( CParser& Parser )
-{
-    const CMapSymbolScope MapNames( Parser, _pMap );
-    CReadersNote Note;
-    if ( ReadBlockValue( Parser, Note ) )
-    {
-        // Noted only for terms that are on the table of that turn: the note
-        // of a game whose talks were left out notes nothing.
-        CConversation* pConversation = Note._Members.GetSize() > 0 ? FindConversation( Note._Members ) : nullptr;
-        const CExpressionSet* pOpen = pConversation ? pConversation->FindOpenSuggestion( Note._Turn ) : nullptr;
-        if ( pOpen )
-        {
-            const CExpressionSet Terms( *pOpen );
-            for ( const CNationRef& Reader : Note._Readers.GetNations() )
-                pConversation->NoteReader( Note._Turn, Terms, Reader.Get() );
-        }
-        else
-            MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "A note of readers without terms on the table is left out" << std::endl;
-    }
+        _Conversations.Get( CNationSet( pNation ) );
 }
 
 void Match::ReadParticipantSet( CParser& Parser )
@@ -477,7 +390,7 @@ void Match::ReadjudicateOrderPhase()
     for ( TNation* pNation : pMap->GetNations() )
     {
         // Looked up without creating: reading must not add conversations.
-        CConversation* pOwn = FindConversation( CNationSet( pNation ) );
+        CConversation* pOwn = _Conversations.Find( CNationSet( pNation ) );
         if ( pOwn && pOwn->HasStatement( OrderPhase, TruthStage() ) )
             Board.AddSet( CExpressionSet( pOwn->GetExpressionSet( OrderPhase, TruthStage() ) ) );
     }
@@ -611,7 +524,7 @@ const TProvinceArray<TNation*>& Match::GetProvinceArray()
     // The world states of the current turn back to the start, latest first.
     std::vector<std::pair<TPalandryTime, const CExpressionSet*>> States;
     const CStage Truth = TruthStage();
-    for ( const CTurnStatements& Turn : GetConversation( GetAllNations() ).GetTurns() )
+    for ( const CTurnStatements& Turn : _Conversations.Get( GetAllNations() ).GetTurns() )
     {
         if ( Turn.GetTurn() > _Time || Turn.GetTurn() < TPalandryTime() )
             continue;
@@ -637,7 +550,7 @@ const TProvinceArray<TNation*>& Match::GetProvinceArray()
 }
 
 // ---------------------------------------------------------------------------
-// Conversations and statements
+// The world state and the nations' own orders
 
 CNationSet Match::GetAllNations() const
 {
@@ -646,78 +559,14 @@ CNationSet Match::GetAllNations() const
     return CNationSet( *_pMap );
 }
 
-CConversation& Match::GetConversation( const CNationSet& Nations )
-{
-    for ( CConversation& Conversation : _Conversations )
-        if ( Conversation.Equals( Nations ) )
-            return Conversation;
-    _Conversations.emplace_back( Nations );
-    return _Conversations.back();
-}
-
-CConversation* Match::FindConversation( const CNationSet& Nations )
-{
-    for ( CConversation& Conversation : _Conversations )
-        if ( Conversation.Equals( Nations ) )
-            return &Conversation;
-    return nullptr;
-}
-
-std::vector<CConversation*> Match::GetConversationsOf( const TNation* pNation )
-{
-    std::vector<CConversation*> Result;
-    bool bAll = !pNation || pNation == TNation::Null();
-    for ( CConversation& Conversation : _Conversations )
-        if ( bAll || Conversation.Contains( pNation ) )
-            Result.push_back( &Conversation );
-    return Result;
-}
-
-CExpressionSet& Match::GetExpressionSet( const TPalandryTime& Turn, const CStage& Stage, const CNationSet& Nations )
-{
-    return GetConversation( Nations ).GetExpressionSet( Turn, Stage );
-}
-
-CExpressionSet& Match::GetExpressionSet( const CDimension& Dimension )
-{
-    return GetExpressionSet( Dimension.GetTurn(), Dimension.GetStage(), Dimension.GetRecipients() );
-}
-
 CExpressionSet& Match::GetTruth()
 {
-    return GetExpressionSet( _Time, TruthStage(), GetAllNations() );
+    return _Conversations.GetExpressionSet( _Time, TruthStage(), GetAllNations() );
 }
 
 CExpressionSet& Match::GetOwnOrders( TNation* pNation, const TPalandryTime& Turn )
 {
-    return GetExpressionSet( Turn, TruthStage(), CNationSet( pNation ) );
-}
-
-void Match::AddExpression( const CExpression& Expression, const TPalandryTime& Turn, const CStage& Stage,
-                           const CNationSet& Nations )
-{
-    GetConversation( Nations ).AddExpression( Expression, Turn, Stage );
-}
-
-void Match::RemoveExpression( const CExpression& Expression, const TPalandryTime& Turn, const CStage& Stage,
-                              const CNationSet& Nations )
-{
-    GetConversation( Nations ).RemoveExpression( Expression, Turn, Stage );
-}
-
-void Match::StoreExpressionSet( const CExpressionSet& Set, const TPalandryTime& Turn, const CStage& Stage,
-                                const CNationSet& Nations )
-{
-    if ( Stage.GetStage() == CStage::TRUTH )
-        for ( const CExpression* pExpression : Set.GetAll() )
-            pExpression->AddToOrderSet( _OrderSet );
-    GetExpressionSet( Turn, Stage, Nations ).AddSet( Set );
-    Notify();
-}
-
-void Match::Notify()
-{
-    _OrderSet.NotifyChanged();
+    return _Conversations.GetExpressionSet( Turn, TruthStage(), CNationSet( pNation ) );
 }
 
 // ---------------------------------------------------------------------------
@@ -730,198 +579,30 @@ void Match::OrderMove( TProvince* pProvince, TLocation* pDestination, bool bByCo
     _OrderSet.SetOrder( TPalandryOrder::MakeMove( pProvince, pDestination, bByConvoy ) );
     const TUnit& Unit = _OrderSet.GetUnit( pProvince );
     CUnitExpression UnitExpression( Unit.GetLocation(), Unit.GetNation() );
-    AddExpression( CMoveExpression( UnitExpression, pDestination, bByConvoy ), _Time, TruthStage(),
-                   CNationSet( *_OrderSet.GetMap() ) );
+    _Conversations.AddExpression( CMoveExpression( UnitExpression, pDestination, bByConvoy ), _Time, TruthStage(),
+                                  CNationSet( *_OrderSet.GetMap() ) );
 }
 
 // ---------------------------------------------------------------------------
 // Deals
 
-CExpressionSet& Match::GetDealSet( CConversation& Conversation, int nStage )
-{
-    return Conversation.GetExpressionSet( _Time, CStage( nStage, nullptr ) );
-}
-
-void Match::DeleteDraft( const CNationSet& Members, const CStage& DraftStage )
-{
-    GetConversation( Members ).GetExpressionSet( _Time, DraftStage ) = CExpressionSet();
-    Notify();
-}
-
-void Match::Suggest( const CNationSet& Members, const CExpressionSet& Set, TNation* pSuggester )
-{
-    CConversation& Conversation = GetConversation( Members );
-    GetDealSet( Conversation, CStage::SUGGESTION ) = Set;
-    CNationSet Accepting;
-    if ( pSuggester && pSuggester != TNation::Null() )
-        Accepting.Add( pSuggester );
-    Conversation.SetAcceptingNations( Accepting );
-    Notify();
-}
-
-Match::EAnswer Match::AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool bAccept )
-{
-    CConversation& Conversation = GetConversation( Members );
-    CExpressionSet& Suggestion = GetDealSet( Conversation, CStage::SUGGESTION );
-    CExpressionSet& Ultimatum = GetDealSet( Conversation, CStage::ULTIMATUM );
-    const bool bUltimatum = !Ultimatum.IsEmpty();
-    const bool bSuggestion = !Suggestion.IsEmpty();
-    if ( !bUltimatum && !bSuggestion )
-        return ANSWER_IGNORED;
-    if ( !pNation || TNation::Null() == pNation )
-        OnAssertionFailed( "TNation::Null() != pInitiator", __FILE__, __LINE__ );
-    pNation = OrNull( pNation );
-    CNationSet Accepting( Conversation.GetAcceptingNations() );
-    if ( bAccept && Accepting.Contains( pNation ) )
-        MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Match: Double accept! this is wrong... ";
-    if ( bAccept )
-        Accepting.Add( pNation );
-    else
-        Accepting.Remove( pNation );
-    // A conversation without members has nobody who could agree.
-    const bool bConfirmed = Conversation.GetSize() > 0 && Accepting.Equals( Conversation );
-    if ( bConfirmed )
-    {
-        CExpressionSet& Confirmed = GetDealSet( Conversation, CStage::CONFIRMED );
-        if ( bUltimatum )
-        {
-            Confirmed = Ultimatum;
-            Ultimatum = CExpressionSet();
-        }
-        else
-        {
-            Confirmed = Suggestion;
-            Suggestion = CExpressionSet();
-        }
-        Confirmed.SetOwner( Accepting.GetNations().IsEmpty() ? TNation::Null()
-                                                             : Accepting.GetNations()[ 0 ].Get() );
-        Conversation.SetAcceptingNations( CNationSet() );
-    }
-    else
-        Conversation.SetAcceptingNations( Accepting );
-    Notify();
-    return bConfirmed ? ANSWER_CONFIRMED : ANSWER_RECORDED;
-}
-
-void Match::RejectSuggestion( const CNationSet& Members, TNation* )
-{
-    CConversation& Conversation = GetConversation( Members );
-    GetDealSet( Conversation, CStage::SUGGESTION ) = CExpressionSet();
-    CExpressionSet& Ultimatum = GetDealSet( Conversation, CStage::ULTIMATUM );
-    if ( !Ultimatum.IsEmpty() )
-    {
-        GetDealSet( Conversation, CStage::CONFIRMED ) = CExpressionSet();
-        Ultimatum = CExpressionSet();
-    }
-    Conversation.SetAcceptingNations( CNationSet() );
-    Notify();
-}
-
-void Match::MakeUltimatum( const CNationSet& Members, TNation* )
-{
-    CConversation& Conversation = GetConversation( Members );
-    CExpressionSet& Suggestion = GetDealSet( Conversation, CStage::SUGGESTION );
-    GetDealSet( Conversation, CStage::ULTIMATUM ) = Suggestion;
-    Suggestion = CExpressionSet();
-    Notify();
-}
-
-void Match::ReplaceDraft( const CNationSet& Members, const CStage& Source, const CStage& Target )
-{
-    CConversation& Conversation = GetConversation( Members );
-    CExpressionSet Copy( Conversation.GetExpressionSet( _Time, Source ) );
-    Conversation.GetExpressionSet( _Time, Target ) = Copy;
-    Notify();
-}
-
-void Match::CancelDeal( const CNationSet& Members, TNation* )
-{
-    GetDealSet( GetConversation( Members ), CStage::CONFIRMED ) = CExpressionSet();
-    Notify();
-}
-
-void Match::EndAlliance( const CNationSet& Members, TNation* )
-{
-    CExpressionSet& Confirmed = GetDealSet( GetConversation( Members ), CStage::CONFIRMED );
-    CExpressionSet Result( Confirmed );
-    for ( const CAllianceExpression& Alliance : Confirmed.GetAlliances() )
-        if ( !Alliance.IsPermanent() )
-        {
-            Result.RemoveAlliance( Alliance );
-            Result.AddAlliance( CAllianceExpression( false, true ) );
-        }
-    for ( const CNonAggressionPactExpression& Pact : Confirmed.GetNonAggressionPacts() )
-        if ( !Pact.IsPermanent() )
-        {
-            Result.RemoveNonAggressionPact( Pact );
-            Result.AddNonAggressionPact( CNonAggressionPactExpression( false, true ) );
-        }
-    for ( const COffensiveAllianceExpression& Alliance : Confirmed.GetOffensiveAlliances() )
-        if ( !Alliance.IsPermanent() )
-        {
-            Result.RemoveOffensiveAlliance( Alliance );
-            Result.AddOffensiveAlliance( COffensiveAllianceExpression( Alliance.GetTarget(), false, true ) );
-        }
-    Confirmed = Result;
-    Notify();
-}
-
-bool Match::IsDealBroken( const TPalandryTime& Turn, CConversation& Conversation )
-{
-    const CExpressionSet& World = GetExpressionSet( Turn, TruthStage(), GetAllNations() );
-    const CExpressionSet& Agreed = Conversation.GetExpressionSet( Turn, CStage( CStage::CONFIRMED, nullptr ) );
-    const CNationSet Members( Conversation );
-    for ( const CNationRef& Member : Members.GetNations() )
-    {
-        TNation* pMember = Member.Get();
-        const CExpressionSet& Orders = GetOwnOrders( pMember, Turn );
-        CAgreementConflictFinder Finder( &Agreed, &Orders, &World, pMember, &Members, true );
-        if ( Finder.Find().GetCount() > 0 )
-            return true;
-    }
-    return false;
-}
-
 void Match::SettleDeals()
 {
-    const TPalandryTime Now = _Time;
-    const TPalandryTime Previous = Now.GetPreviousOrderPhase();
-    const CStage Confirmed( CStage::CONFIRMED, nullptr );
-    // Settling may add conversations (a member's own orders); those hold no
-    // deal, and the deque keeps every conversation in place.
-    const size_t nCount = _Conversations.size();
-    for ( size_t i = 0; i < nCount; ++i )
+    for ( const CMatchConversations::TSettledDeal& Deal : _Conversations.SettleDeals( GetAllNations() ) )
     {
-        CConversation& Conversation = _Conversations[ i ];
-        if ( !Conversation.HasStatement( Previous, Confirmed ) )
+        if ( !Deal.pOwner || ( Deal.bKept && !Deal.bHeldOrders ) )
             continue;
-        const CExpressionSet Deal( Conversation.GetExpressionSet( Previous, Confirmed ) );
-        if ( Deal.IsEmpty() )
-            continue;
-        const CNationSet Members( Conversation );
-        TNation* pOwner = Deal.GetOwner();
-        if ( !IsDealBroken( Previous, Conversation ) )
+        for ( const CNationRef& Member : Deal.Members.GetNations() )
         {
-            Conversation.Merge( Now );
-            if ( !HoldsOrders( Deal ) || !pOwner )
-                continue;
-            for ( const CNationRef& Member : Members.GetNations() )
-            {
-                if ( Member.Get() == pOwner )
-                    GetComputerMemories().Get( Member.Get() ).RecordKeptDealAsOwner( Members );
-                else
-                    GetComputerMemories().Get( Member.Get() ).RecordKeptDeal( pOwner );
-            }
-        }
-        else if ( pOwner )
-        {
-            for ( const CNationRef& Member : Members.GetNations() )
-            {
-                if ( Member.Get() == pOwner )
-                    GetComputerMemories().Get( Member.Get() ).RecordBrokenDealAsOwner( Members );
-                else
-                    GetComputerMemories().Get( Member.Get() ).RecordBrokenDeal( pOwner );
-            }
+            TAiRelations& Memory = _ComputerMemories.Get( Member.Get() );
+            if ( Deal.bKept && Member.Get() == Deal.pOwner )
+                Memory.RecordKeptDealAsOwner( Deal.Members );
+            else if ( Deal.bKept )
+                Memory.RecordKeptDeal( Deal.pOwner );
+            else if ( Member.Get() == Deal.pOwner )
+                Memory.RecordBrokenDealAsOwner( Deal.Members );
+            else
+                Memory.RecordBrokenDeal( Deal.pOwner );
         }
     }
 }
@@ -932,12 +613,6 @@ void Match::SettleDeals()
 void Match::Step()
 {
     _Time = _Time.GetNext();
-}
-
-void Match::ClearAcceptances()
-{
-    for ( CConversation& Conversation : _Conversations )
-        Conversation.SetAcceptingNations( CNationSet() );
 }
 
 void Match::RebuildBoard()
@@ -984,7 +659,7 @@ void Match::Resolve()
 
 void Match::ApplyResolve()
 {
-    ClearAcceptances();
+    _Conversations.ClearAcceptances();
     const int nPhase = _Time.GetPhase();
     if ( nPhase == TPalandryTime::SPRING_RESOLVE || nPhase == TPalandryTime::FALL_RESOLVE )
     {
@@ -1052,7 +727,7 @@ void Match::ResolveRetreat()
     World = CAdjudicator::ResolveRetreats( World );
     GetTruth() = World;
     SettleDeals();
-    ClearAcceptances();
+    _Conversations.ClearAcceptances();
     RebuildBoard();
 }
 
@@ -1071,7 +746,7 @@ void Match::ResolveBuild()
     World = CAdjudicator::ResolveAdjustments( World );
     GetTruth() = World;
     SettleDeals();
-    ClearAcceptances();
+    _Conversations.ClearAcceptances();
     RebuildBoard( World );
 }
 
@@ -1305,7 +980,7 @@ CEndOfTurnWarning Match::GetEndOfTurnWarning( TNation* pNation )
     }
 
     std::vector<CAgreementConflict> Conflicts;
-    for ( CConversation* pConversation : GetConversationsOf( pNation ) )
+    for ( CConversation* pConversation : _Conversations.GetAllOf( pNation ) )
     {
         const CNationSet Members( *pConversation );
         const CExpressionSet& Agreed = pConversation->GetExpressionSet( _Time, CStage( CStage::CONFIRMED, nullptr ) );

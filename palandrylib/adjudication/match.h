@@ -4,20 +4,15 @@
 // The game in progress, and at the same time the document that a scenario
 // file or a saved game holds (one top-level entry `scenario` = { ... }).
 //
-// Every statement of the game lives in the match's conversations, one per
-// set of nations, per game time and per stage:
-// - the world state of a turn is the set at stage truth in the conversation
-//   of all nations of the map (GetTruth for the current turn);
-// - a nation's own orders are the set at stage truth in the conversation of
-//   that nation alone;
-// - deals live in the conversation of the dealing nations at the stages
-//   draft, suggestion, ultimatum and confirmed.
-// The board (GetOrderSet) follows the world state of the current turn.
+// Every statement of the game lives in the match's conversations
+// (GetConversations), one per set of nations, per game time and per stage;
+// the world state of a turn is the set at stage truth in the conversation
+// of all nations of the map (GetTruth for the current turn). The board
+// (GetOrderSet) follows the world state of the current turn.
 //
 // The match checks no rights: the commands that call it carry the acting
 // nation and decide who may do what.
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -25,6 +20,7 @@
 #include "adjudication/airelations.h"
 #include "adjudication/computermemories.h"
 #include "adjudication/matchbriefings.h"
+#include "adjudication/matchconversations.h"
 #include "adjudication/phaseseconds.h"
 #include "adjudication/resolution.h"
 #include "foundation/list.h"
@@ -101,37 +97,10 @@ public:
     virtual TParticipant* FindParticipant( const TNation* pNation ) const;
     virtual TParticipant* FindParticipant( const CString& NationName ) const;
 
-    // Statements.
-    virtual void RemoveExpression( const CExpression& Expression, const TPalandryTime& Turn, const CStage& Stage,
-                                   const CNationSet& Nations );
-    virtual void AddExpression( const CExpression& Expression, const TPalandryTime& Turn, const CStage& Stage,
-                                const CNationSet& Nations );
-    virtual void StoreExpressionSet( const CExpressionSet& Set, const TPalandryTime& Turn, const CStage& Stage,
-                                     const CNationSet& Nations );
-    // The set of the conversation of those nations at that time and stage,
-    // created empty when missing.
-    virtual CExpressionSet& GetExpressionSet( const TPalandryTime& Turn, const CStage& Stage,
-                                              const CNationSet& Nations );
+    // The statements and deals of every set of nations.
+    CMatchConversations& GetConversations() { return _Conversations; }
+    const CMatchConversations& GetConversations() const { return _Conversations; }
 
-    // Deals, at the current turn, in the conversation of the members.
-    virtual void DeleteDraft( const CNationSet& Members, const CStage& DraftStage );
-    virtual void Suggest( const CNationSet& Members, const CExpressionSet& Set, TNation* pSuggester );
-    // What an answer to a suggestion did.
-    enum EAnswer
-    {
-        ANSWER_IGNORED,  // neither a suggestion nor an ultimatum was open
-        ANSWER_RECORDED, // the nation's acceptance was given or withdrawn
-        ANSWER_CONFIRMED // every member accepts now: the deal is confirmed
-    };
-    virtual EAnswer AcceptSuggestion( const CNationSet& Members, TNation* pNation, bool bAccept );
-    virtual void RejectSuggestion( const CNationSet& Members, TNation* pNation );
-    virtual void MakeUltimatum( const CNationSet& Members, TNation* pNation );
-    virtual void ReplaceDraft( const CNationSet& Members, const CStage& Source, const CStage& Target );
-    virtual void CancelDeal( const CNationSet& Members, TNation* pNation );
-    virtual void EndAlliance( const CNationSet& Members, TNation* pNation );
-    // Every conversation whose members contain the nation, in order; every
-    // conversation for the null nation.
-    virtual std::vector<CConversation*> GetConversationsOf( const TNation* pNation );
     virtual CEndOfTurnWarning GetEndOfTurnWarning( TNation* pNation );
     // The same warning, given into the caller's object.
     void CollectNationOrders( CEndOfTurnWarning& Warning, TNation* pNation );
@@ -220,24 +189,14 @@ public:
     // every match of the process; not owned. Without one the block is
     // skipped and the match read has no record.
     static void SetGameRecordCreator( CCreator* pCreator );
-    virtual CConversation* FindConversation( const CNationSet& Nations );
     virtual void SetAcceptDraw( const CString& PlayerName, bool bAccept );
     virtual CList<TParticipant*> GetDrawParticipants();
     // Deletes the current condition and owns the new one.
     virtual void SetVictoryCondition( TStandardVictoryCondition* pCondition );
     // What the computer players remember of the nations.
     CComputerMemories& GetComputerMemories() { return _ComputerMemories; }
-    virtual CExpressionSet& GetExpressionSet( const CDimension& Dimension );
+    // The world state of the current turn.
     virtual CExpressionSet& GetTruth();
-
-    // Conversation of exactly these nations, created when missing.
-    CConversation& GetConversation( const CNationSet& Nations );
-    const std::deque<CConversation>& GetConversations() const { return _Conversations; }
-    // Settles the confirmed deals of the order phase just resolved.
-    void SettleDeals();
-    // Whether some member's own orders at the time break the conversation's
-    // confirmed deal of that time.
-    bool IsDealBroken( const TPalandryTime& Turn, CConversation& Conversation );
 
     TStandardVictoryCondition* GetVictoryCondition() const { return _pVictoryCondition; }
     // What the last movement phase resolved decided; kept from its Resolve
@@ -266,9 +225,6 @@ private:
     // The participant the player plays, or null.
     TParticipant* FindParticipantOfPlayer( const TPlayer* pPlayer ) const;
     void ReadMap( CParser& Parser );
-    void ReadStatement( CParser& Parser );
-    // A note of the members that have read the terms on a conversation's table.
-    void ReadReaders( CParser& Parser );
     void ReadParticipantSet( CParser& Parser );
     // After reading a game that stands in a resolution phase: the
     // resolution of the phase before it, as Resolve made it.
@@ -279,13 +235,13 @@ private:
     // has none).
     CNationSet GetAllNations() const;
     CExpressionSet& GetOwnOrders( TNation* pNation, const TPalandryTime& Turn );
-    CExpressionSet& GetDealSet( CConversation& Conversation, int nStage );
+    // Settles the confirmed deals of the order phase just resolved, and the
+    // computer players remember who kept and who broke them.
+    void SettleDeals();
     void Step();
     void AddOrdersOfPhase( CExpressionSet& Set, const TPalandryTime& Turn );
     void RebuildBoard();
     void RebuildBoard( const CExpressionSet& WorldState );
-    void ClearAcceptances();
-    void Notify();
     void DeleteParticipants();
     void AddBuildsAndDisbands( CExpressionSet& Set, const TPalandryTime& BuildPhase );
 
@@ -298,8 +254,8 @@ private:
     TStandardVictoryCondition* _pVictoryCondition;
     CResolution _Resolution;
     TPalandryTime _Time;
-    // A deque keeps every conversation in place while others are added.
-    std::deque<CConversation> _Conversations;
+    // After the turn and the board, which it reads and changes.
+    CMatchConversations _Conversations;
     CString _Name;
     CString _MapName;
     CString _Description;

@@ -184,7 +184,7 @@ bool CAIController::HasStalled( int nYears ) const
     CNationSet All;
     for ( TNation* pNation : GetMap()->GetNations() )
         All.Add( pNation );
-    CConversation* pAll = GetMatch().FindConversation( All );
+    CConversation* pAll = GetMatch().GetConversations().Find( All );
     if ( !pAll )
         return false;
     // The owner of every centre at the start of a year, or nothing when the
@@ -501,7 +501,7 @@ void CAIController::UpdateTreaties()
             _Treaty[ pOther ] = true;
     const TPalandryTime Turn = GetMatch().GetTurn();
     const CStage Suggestion( CStage::SUGGESTION, nullptr );
-    for ( CConversation* pConversation : GetMatch().GetConversationsOf( _pNation ) )
+    for ( CConversation* pConversation : GetMatch().GetConversations().GetAllOf( _pNation ) )
     {
         if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Suggestion ) ||
              !pConversation->GetAcceptingNations().Contains( _pNation ) )
@@ -523,7 +523,7 @@ void CAIController::UpdateTreaties()
 void CAIController::NoteBrokenDeals( const TPalandryTime& Turn, const CExpressionSet& World )
 {
     const CStage Confirmed( CStage::CONFIRMED, nullptr );
-    for ( CConversation* pConversation : GetMatch().GetConversationsOf( _pNation ) )
+    for ( CConversation* pConversation : GetMatch().GetConversations().GetAllOf( _pNation ) )
     {
         if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Confirmed ) )
             continue;
@@ -536,7 +536,7 @@ void CAIController::NoteBrokenDeals( const TPalandryTime& Turn, const CExpressio
             TNation* pMember = Member.Get();
             if ( !pMember || pMember == _pNation )
                 continue;
-            const CExpressionSet& Orders = GetMatch().GetExpressionSet( Turn, CStage(), CNationSet( pMember ) );
+            const CExpressionSet& Orders = GetMatch().GetConversations().GetExpressionSet( Turn, CStage(), CNationSet( pMember ) );
             CAgreementConflictFinder Finder( &Agreed, &Orders, &World, pMember, &Members, true );
             if ( Finder.Find().GetCount() > 0 )
                 _Breakers[ pMember ] = true;
@@ -552,7 +552,7 @@ void CAIController::NoteAttacks( const TPalandryTime& Turn, const CExpressionSet
     {
         if ( !GetMatch().FindParticipant( pAttacker ) )
             continue;
-        const CExpressionSet& Orders = GetMatch().GetExpressionSet( Turn, CStage(), CNationSet( pAttacker ) );
+        const CExpressionSet& Orders = GetMatch().GetConversations().GetExpressionSet( Turn, CStage(), CNationSet( pAttacker ) );
         for ( TNation* pTarget : Nations )
         {
             if ( pTarget == pAttacker )

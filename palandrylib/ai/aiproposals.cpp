@@ -27,7 +27,7 @@ TPlanList CAIController::CollectConfirmedDeals() const
     TPlanList Deals;
     const TPalandryTime& Turn = GetMatch().GetTurn();
     const CStage Confirmed = StageOf( CStage::CONFIRMED );
-    for ( CConversation* pConversation : GetMatch().GetConversationsOf( _pNation ) )
+    for ( CConversation* pConversation : GetMatch().GetConversations().GetAllOf( _pNation ) )
     {
         if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Confirmed ) )
             continue;
@@ -40,7 +40,7 @@ TPlanList CAIController::CollectConfirmedDeals() const
 
 const CExpressionSet* CAIController::FindStageSet( const CNationSet& Nations, int nStage ) const
 {
-    CConversation* pConversation = GetMatch().FindConversation( Nations );
+    CConversation* pConversation = GetMatch().GetConversations().Find( Nations );
     const TPalandryTime& Turn = GetMatch().GetTurn();
     if ( !pConversation || !pConversation->HasStatement( Turn, StageOf( nStage ) ) )
         return nullptr;
@@ -145,7 +145,7 @@ void CAIController::ReceiveProposals()
     const CStage Confirmed = StageOf( CStage::CONFIRMED );
     std::vector<CNationSet> Owners;
     int nDeals = 0;
-    for ( CConversation* pConversation : Game.GetConversationsOf( _pNation ) )
+    for ( CConversation* pConversation : Game.GetConversations().GetAllOf( _pNation ) )
     {
         const CNationSet Nations = pConversation->GetNations();
         if ( pConversation->HasStatement( Turn, Suggestion ) )
@@ -227,7 +227,7 @@ void CAIController::ReactToSuggestions()
     const int nNow = Game.GetPhaseSeconds().GetSecondsInPhase();
     const TPalandryTime Turn = Game.GetTurn();
     const CStage Suggestion = StageOf( CStage::SUGGESTION );
-    for ( CConversation* pConversation : Game.GetConversationsOf( _pNation ) )
+    for ( CConversation* pConversation : Game.GetConversations().GetAllOf( _pNation ) )
     {
         if ( !pConversation->HasStatement( Turn, Suggestion ) )
             continue;
@@ -389,7 +389,7 @@ void CAIController::RejectWhileReady()
     Match& Game = GetMatch();
     const TPalandryTime Turn = Game.GetTurn();
     const CStage Suggestion = StageOf( CStage::SUGGESTION );
-    for ( CConversation* pConversation : Game.GetConversationsOf( _pNation ) )
+    for ( CConversation* pConversation : Game.GetConversations().GetAllOf( _pNation ) )
     {
         if ( !pConversation->HasStatement( Turn, Suggestion ) ||
              pConversation->GetExpressionSet( Turn, Suggestion ).IsEmpty() ||
@@ -476,7 +476,7 @@ bool CAIController::ConflictsWithCommitments( const CNationSet& Nations, const C
             AddOrdersOfNation( Bound, Deal.GetExpressionSet(), _pNation );
     const TPalandryTime Turn = GetMatch().GetTurn();
     const CStage Suggestion = StageOf( CStage::SUGGESTION );
-    for ( CConversation* pConversation : GetMatch().GetConversationsOf( _pNation ) )
+    for ( CConversation* pConversation : GetMatch().GetConversations().GetAllOf( _pNation ) )
     {
         const CNationSet Others = pConversation->GetNations();
         if ( Others.Equals( Nations ) || !pConversation->HasStatement( Turn, Suggestion ) )

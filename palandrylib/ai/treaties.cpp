@@ -9,7 +9,7 @@ TNationArray<bool> FindTreatyPartners( Match& Game, const TNation* pNation, cons
 {
     TNationArray<bool> Partners;
     const CStage Confirmed( CStage::CONFIRMED, nullptr );
-    for ( CConversation* pConversation : Game.GetConversationsOf( pNation ) )
+    for ( CConversation* pConversation : Game.GetConversations().GetAllOf( pNation ) )
     {
         if ( pConversation->GetSize() < 2 || !pConversation->HasStatement( Turn, Confirmed ) )
             continue;

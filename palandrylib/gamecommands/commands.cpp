@@ -41,7 +41,7 @@ CStage TruthStage()
 // The truth of the current turn.
 CExpressionSet& CurrentTruth( CGameWorld& World )
 {
-    return World.GetMatch()->GetExpressionSet( World.GetTurn(), TruthStage(), CNationSet( *World.GetMap() ) );
+    return World.GetMatch()->GetConversations().GetExpressionSet( World.GetTurn(), TruthStage(), CNationSet( *World.GetMap() ) );
 }
 
 // Map objects by the index that travels on the wire; null for an index the
@@ -245,8 +245,8 @@ void CMoveImmediatly::Execute()
     Match& Game = *pWorld->GetMatch();
     const TPalandryTime Turn = pWorld->GetTurn();
     const CNationSet All( *pWorld->GetMap() );
-    Game.RemoveExpression( CUnitExpression( pFrom, pNation ), Turn, TruthStage(), All );
-    Game.AddExpression( CUnitExpression( pTo, pNation ), Turn, TruthStage(), All );
+    Game.GetConversations().RemoveExpression( CUnitExpression( pFrom, pNation ), Turn, TruthStage(), All );
+    Game.GetConversations().AddExpression( CUnitExpression( pTo, pNation ), Turn, TruthStage(), All );
     pWorld->GetOrderSet().SetUnit( TUnit( TNation::Null(), pFrom ) );
     pWorld->GetOrderSet().SetUnit( TUnit( pNation, pTo ) );
 }
@@ -336,7 +336,7 @@ void CAddUnitCommand::Execute()
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "Dropped a new unit: its place or nation is not on this board" << std::endl;
         return;
     }
-    pWorld->GetMatch()->AddExpression( CUnitExpression( pAt, pNation ), pWorld->GetTurn(), TruthStage(),
+    pWorld->GetMatch()->GetConversations().AddExpression( CUnitExpression( pAt, pNation ), pWorld->GetTurn(), TruthStage(),
                                        CNationSet( *pWorld->GetMap() ) );
     pWorld->GetOrderSet().SetUnit( TUnit( pNation, pAt ) );
 }
@@ -557,7 +557,7 @@ void CExpressionCommand::ClearAcceptancesOfChangedSuggestion()
     CGameWorld* pWorld = World();
     if ( !pWorld || _Stage.GetStage() != CStage::SUGGESTION || _Recipients.GetSize() < 2 )
         return;
-    if ( CConversation* pConversation = pWorld->GetMatch()->FindConversation( _Recipients ) )
+    if ( CConversation* pConversation = pWorld->GetMatch()->GetConversations().Find( _Recipients ) )
         pConversation->SetAcceptingNations( CNationSet() );
 }
 
@@ -584,10 +584,10 @@ bool CExpressionCommand::TestStab( bool bRemove )
     if ( !pWorld )
         return false;
     Match& Game = *pWorld->GetMatch();
-    CExpressionSet Orders( Game.GetExpressionSet( _Turn, _Stage, _Recipients ) );
-    const CExpressionSet& WorldState = Game.GetExpressionSet( _Turn, TruthStage(), CNationSet( *pWorld->GetMap() ) );
+    CExpressionSet Orders( Game.GetConversations().GetExpressionSet( _Turn, _Stage, _Recipients ) );
+    const CExpressionSet& WorldState = Game.GetConversations().GetExpressionSet( _Turn, TruthStage(), CNationSet( *pWorld->GetMap() ) );
     TNation* pNation = _Recipients.GetNations()[ 0 ].Get();
-    const std::vector<CConversation*> Conversations = Game.GetConversationsOf( pNation );
+    const std::vector<CConversation*> Conversations = Game.GetConversations().GetAllOf( pNation );
     const CStage Confirmed( CStage::CONFIRMED, nullptr );
 
     bool bBrokenBefore = false;

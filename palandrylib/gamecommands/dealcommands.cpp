@@ -75,7 +75,7 @@ void CConversationCommand::ReadToken( CParser& Parser, int nKey )
 CConversation* CConversationCommand::FindConversation() const
 {
     CGameWorld* pWorld = World();
-    return pWorld && _Nations.GetSize() >= 2 ? pWorld->GetMatch()->FindConversation( _Nations ) : nullptr;
+    return pWorld && _Nations.GetSize() >= 2 ? pWorld->GetMatch()->GetConversations().Find( _Nations ) : nullptr;
 }
 
 bool CConversationCommand::IsStepOf( const TNation* pNation ) const
@@ -145,19 +145,19 @@ void CNationStepCommand::Execute()
     {
     case KW_reject_suggestion:
         PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_DISMISSED );
-        Game.RejectSuggestion( _Nations, _Nation.Get() );
+        Game.GetConversations().RejectSuggestion( _Nations, _Nation.Get() );
         break;
     case KW_make_ultimatum:
         PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_CHANGE );
-        Game.MakeUltimatum( _Nations, _Nation.Get() );
+        Game.GetConversations().MakeUltimatum( _Nations, _Nation.Get() );
         break;
     case KW_unilaterally_cancel_deal:
         PlayForLocalPlayer( *pWorld, SOUND_DEAL_BROKEN );
-        Game.CancelDeal( _Nations, _Nation.Get() );
+        Game.GetConversations().CancelDeal( _Nations, _Nation.Get() );
         break;
     case KW_end_alliance_notice:
         PlayForLocalPlayer( *pWorld, SOUND_DEAL_BROKEN );
-        Game.EndAlliance( _Nations, _Nation.Get() );
+        Game.GetConversations().EndAlliance( _Nations, _Nation.Get() );
         break;
     default: break;
     }
@@ -183,7 +183,8 @@ bool CNationStepCommand::UltimatumStands() const
 {
     CGameWorld* pWorld = World();
     return pWorld && !pWorld->GetMatch()
-                          ->GetExpressionSet( pWorld->GetTurn(), CStage( CStage::ULTIMATUM, nullptr ), _Nations )
+                          ->GetConversations()
+                          .GetExpressionSet( pWorld->GetTurn(), CStage( CStage::ULTIMATUM, nullptr ), _Nations )
                           .IsEmpty();
 }
 
@@ -260,7 +261,7 @@ void CDeleteDraft::ReadToken( CParser& Parser, int nKey )
 void CDeleteDraft::Execute()
 {
     if ( CGameWorld* pWorld = World() )
-        pWorld->GetMatch()->DeleteDraft( _Nations, _Stage );
+        pWorld->GetMatch()->GetConversations().DeleteDraft( _Nations, _Stage );
 }
 
 COrder* CDeleteDraft::Clone( const CString& ) const
@@ -321,7 +322,7 @@ void CReplaceDraft::Execute()
     if ( CGameWorld* pWorld = World() )
     {
         PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_PRESENTED );
-        pWorld->GetMatch()->ReplaceDraft( _Nations, _Source, _Draft );
+        pWorld->GetMatch()->GetConversations().ReplaceDraft( _Nations, _Source, _Draft );
     }
 }
 
@@ -391,7 +392,7 @@ void CSuggestSuggestion::Execute()
     if ( CGameWorld* pWorld = World() )
     {
         PlayForLocalPlayer( *pWorld, SOUND_SUGGESTION_PRESENTED );
-        pWorld->GetMatch()->Suggest( _Nations, _Suggestion, _Initiator.Get() );
+        pWorld->GetMatch()->GetConversations().Suggest( _Nations, _Suggestion, _Initiator.Get() );
     }
 }
 
@@ -414,7 +415,7 @@ bool CSuggestSuggestion::IsValid() const
     // A client suggests exactly the draft its nation made in that
     // conversation.
     CGameWorld* pWorld = World();
-    const CExpressionSet& Draft = pWorld->GetMatch()->GetExpressionSet(
+    const CExpressionSet& Draft = pWorld->GetMatch()->GetConversations().GetExpressionSet(
         pWorld->GetTurn(), CStage( CStage::DRAFT, _Initiator.Get() ), _Nations );
     if ( Draft.GetSize() != _Suggestion.GetSize() )
         return false;
@@ -464,8 +465,8 @@ void CAcceptSuggestion::Execute()
     CGameWorld* pWorld = World();
     if ( !pWorld )
         return;
-    const Match::EAnswer Answer = pWorld->GetMatch()->AcceptSuggestion( _Nations, _Acceptor.Get(), _bAccept );
-    if ( Answer == Match::ANSWER_IGNORED || !IsHeardHere( *pWorld, _Acceptor.Get() ) )
+    const CMatchConversations::EAnswer Answer = pWorld->GetMatch()->GetConversations().AcceptSuggestion( _Nations, _Acceptor.Get(), _bAccept );
+    if ( Answer == CMatchConversations::ANSWER_IGNORED || !IsHeardHere( *pWorld, _Acceptor.Get() ) )
         return;
     // A dismissal still sounding gives way to the new state; else the sound
     // tells whether this answer completed the deal.
@@ -476,7 +477,7 @@ void CAcceptSuggestion::Execute()
         pSound->Play( SOUND_SUGGESTION_PRESENTED );
     }
     else
-        pSound->Play( Answer == Match::ANSWER_CONFIRMED ? SOUND_SUGGESTION_UPGRADE : SOUND_SUGGESTION_CHANGE );
+        pSound->Play( Answer == CMatchConversations::ANSWER_CONFIRMED ? SOUND_SUGGESTION_UPGRADE : SOUND_SUGGESTION_CHANGE );
 }
 
 COrder* CAcceptSuggestion::Clone( const CString& ) const

@@ -299,16 +299,16 @@ void CGameWorld::AddExpression( const TPalandryTime& Turn, const CStage& Stage, 
 {
     if ( !_pMatch )
         return;
-    CExpressionSet& Set = _pMatch->GetExpressionSet( Turn, Stage, Recipients );
+    CExpressionSet& Set = _pMatch->GetConversations().GetExpressionSet( Turn, Stage, Recipients );
     if ( TProvince* pProvince = Expression.GetUnitProvince() )
         if ( const CExpression* pOld = Set.FindOrderInProvince( pProvince ) )
         {
             std::unique_ptr<CExpression> pCopy( pOld->Clone() );
-            _pMatch->RemoveExpression( *pCopy, Turn, Stage, Recipients );
+            _pMatch->GetConversations().RemoveExpression( *pCopy, Turn, Stage, Recipients );
         }
     if ( Stage.GetStage() == CStage::TRUTH )
         Expression.AddToOrderSet( GetOrderSet() );
-    _pMatch->AddExpression( Expression, Turn, Stage, Recipients );
+    _pMatch->GetConversations().AddExpression( Expression, Turn, Stage, Recipients );
 }
 
 void CGameWorld::RemoveExpression( const TPalandryTime& Turn, const CStage& Stage, const CNationSet& Recipients,
@@ -316,7 +316,7 @@ void CGameWorld::RemoveExpression( const TPalandryTime& Turn, const CStage& Stag
 {
     if ( !_pMatch )
         return;
-    _pMatch->RemoveExpression( Expression, Turn, Stage, Recipients );
+    _pMatch->GetConversations().RemoveExpression( Expression, Turn, Stage, Recipients );
     // A withdrawn order of the current turn leaves the board too, or it
     // would still be adjudicated.
     if ( Stage.GetStage() == CStage::TRUTH && Turn == GetTurn() && Expression.GetUnitProvince() )
@@ -330,7 +330,7 @@ void CGameWorld::RemoveExpression( const TPalandryTime& Turn, const CStage& Stag
 
 std::vector<CConversation*> CGameWorld::GetConversationsOf( const TNation* pNation ) const
 {
-    return _pMatch->GetConversationsOf( pNation );
+    return _pMatch->GetConversations().GetAllOf( pNation );
 }
 
 void CGameWorld::ChangePlayer( const CString& From, const CString& To )
@@ -363,13 +363,13 @@ TNation* CGameWorld::GetWinner()
 
 int CGameWorld::GetNoOfSupplyCenters( const TNation* pNation, const TPalandryTime& Turn ) const
 {
-    return _pMatch->GetExpressionSet( Turn, TruthStage(), CNationSet( *GetMap() ) ).GetNoOfSupplyCenters( pNation );
+    return _pMatch->GetConversations().GetExpressionSet( Turn, TruthStage(), CNationSet( *GetMap() ) ).GetNoOfSupplyCenters( pNation );
 }
 
 int CGameWorld::CountUnits( const TNation* pNation, const TPalandryTime& Turn, bool bFleets ) const
 {
     int nCount = 0;
-    const CExpressionSet& Truth = _pMatch->GetExpressionSet( Turn, TruthStage(), CNationSet( *GetMap() ) );
+    const CExpressionSet& Truth = _pMatch->GetConversations().GetExpressionSet( Turn, TruthStage(), CNationSet( *GetMap() ) );
     Truth.ForEachExpression( [&]( const CExpression& Expression ) {
         if ( const CUnitExpression* pUnit = dynamic_cast<const CUnitExpression*>( &Expression ) )
             if ( pUnit->GetNation() == pNation && pUnit->GetLocation() &&

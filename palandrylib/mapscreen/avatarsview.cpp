@@ -210,7 +210,7 @@ void CAvatarsView::BuildSpeakToRow()
     _pSpeakToList->DeleteAll();
     Match& TheMatch = *_pGameWorld->GetMatch();
     const CExpressionSet& World =
-        TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
+        TheMatch.GetConversations().GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
     TNation* pLocal = _pGameWorld->GetFirstLocalNation();
     for ( TParticipant* pParticipant : _pGameWorld->GetParticipants() )
     {
@@ -228,7 +228,7 @@ void CAvatarsView::UpdateSpeakToRow()
         return;
     Match& TheMatch = *_pGameWorld->GetMatch();
     const CExpressionSet& World =
-        TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
+        TheMatch.GetConversations().GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
     TNation* pLocal = _pGameWorld->GetFirstLocalNation();
     const std::vector<TParticipant*>& Participants = _pGameWorld->GetParticipants();
     const std::vector<CSpeakToOption*> Rows = _pSpeakToList->GetItems();

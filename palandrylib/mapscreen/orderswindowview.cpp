@@ -108,7 +108,7 @@ void COrdersWindowView::FillOrdersWindow()
     if ( !_pOrdersList )
         return;
     const CStage Truth( TRUTH, nullptr );
-    const CExpressionSet World = TheMatch.GetExpressionSet( Shown, Truth, CNationSet( *TheMatch.GetMap() ) );
+    const CExpressionSet World = TheMatch.GetConversations().GetExpressionSet( Shown, Truth, CNationSet( *TheMatch.GetMap() ) );
     const bool bCurrent = Shown == _pGameWorld->GetTurn();
     TNation* pLocal = _pGameWorld->GetFirstLocalNation();
     std::vector<TNation*> Nations;
@@ -127,7 +127,7 @@ void COrdersWindowView::FillOrdersWindow()
     const bool bResolved = !bCurrent && Resolution.Resolves( Shown );
     for ( TNation* pNation : Nations )
     {
-        const CExpressionSet Orders = TheMatch.GetExpressionSet( Shown, Truth, CNationSet( pNation ) );
+        const CExpressionSet Orders = TheMatch.GetConversations().GetExpressionSet( Shown, Truth, CNationSet( pNation ) );
         for ( int i = 0; i < Units.GetSize(); ++i )
         {
             const CUnitExpression& Unit = Units[i];

@@ -271,7 +271,7 @@ void CMarkerController::RebuildMarkers()
     const TPalandryTime Turn = TheMatch.GetTurn();
     const CStage Truth( TRUTH, nullptr );
     const CNationSet All( *_pWorld->GetMap() );
-    AddMarkers( TheMatch.GetExpressionSet( Turn, Truth, All ), CDimension( Turn, Truth, All ) );
+    AddMarkers( TheMatch.GetConversations().GetExpressionSet( Turn, Truth, All ), CDimension( Turn, Truth, All ) );
     TNation* pLocal = _pWorld->GetFirstLocalNation();
     std::vector<TNation*> Shown;
     if ( pLocal && pLocal != TNation::Null() )
@@ -283,7 +283,7 @@ void CMarkerController::RebuildMarkers()
         {
             const CStage Stage( nStage, nullptr );
             const CNationSet Recipients( pNation );
-            AddMarkers( TheMatch.GetExpressionSet( Turn, Stage, Recipients ), CDimension( Turn, Stage, Recipients ) );
+            AddMarkers( TheMatch.GetConversations().GetExpressionSet( Turn, Stage, Recipients ), CDimension( Turn, Stage, Recipients ) );
         }
 }
 
@@ -317,7 +317,7 @@ void CMarkerController::RebuildOrderRows()
     COrderItemFactory Factory( _pGui );
     for ( TNation* pNation : Listed )
     {
-        const CExpressionSet& Orders = TheMatch.GetExpressionSet( Turn, CStage( TRUTH, nullptr ), CNationSet( pNation ) );
+        const CExpressionSet& Orders = TheMatch.GetConversations().GetExpressionSet( Turn, CStage( TRUTH, nullptr ), CNationSet( pNation ) );
         for ( const CUnitExpression& Unit : Truth.GetUnits() )
         {
             if ( Unit.GetNation() != pNation )

@@ -37,7 +37,7 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::Walk( CResoluti
     const TPalandryTime Resolved = _pMatch->GetTurn().GetPrevious();
     const CStage Truth( TRUTH, nullptr );
     const CNationSet All( *pMap );
-    CExpressionSet Standing = _pMatch->GetExpressionSet( Resolved, Truth, All );
+    CExpressionSet Standing = _pMatch->GetConversations().GetExpressionSet( Resolved, Truth, All );
     const CDimension AllContext( Resolved, Truth, All );
     for ( const CUnitExpression& Unit : Standing.GetUnits() )
         pDirector->AddUnitMarker( Unit, AllContext );
@@ -45,14 +45,14 @@ std::unique_ptr<CResolutionDirector> CResolutionDirectorFactory::Walk( CResoluti
         pDirector->AddUnitMarker( Unit, AllContext );
     const std::vector<TNation*>& Nations = pMap->GetNationsWithNull();
     for ( TNation* pNation : Nations )
-        Standing.AddSet( _pMatch->GetExpressionSet( Resolved, Truth, CNationSet( pNation ) ) );
+        Standing.AddSet( _pMatch->GetConversations().GetExpressionSet( Resolved, Truth, CNationSet( pNation ) ) );
     const CResolution& Resolution = _pMatch->GetResolution();
     const bool bResolved = Resolution.Resolves( Resolved );
     pDirector->SetStandingSet( Standing );
     for ( TNation* pNation : Nations )
     {
         Standing.AddSet( Standing.MakeAutomaticDisbands( pNation ) );
-        const CExpressionSet& Own = _pMatch->GetExpressionSet( Resolved, Truth, CNationSet( pNation ) );
+        const CExpressionSet& Own = _pMatch->GetConversations().GetExpressionSet( Resolved, Truth, CNationSet( pNation ) );
         OnNation( pNation, Own );
         const CDimension Context( Resolved, Truth, CNationSet( pNation ) );
         for ( TProvince* pProvince : pMap->GetProvinces() )

@@ -72,7 +72,7 @@ private:
     {
         CExpressionSet Agreed;
         const CStage Confirmed( CONFIRMED, nullptr );
-        for ( CConversation* pConversation : _Game.GetConversationsOf( _pNation ) )
+        for ( CConversation* pConversation : _Game.GetConversations().GetAllOf( _pNation ) )
             if ( pConversation && pConversation->Contains( pOther ) )
                 Agreed.AddSet( pConversation->GetExpressionSet( _Resolved, Confirmed ) );
         return Agreed;

@@ -46,7 +46,7 @@ void AppendToggles( TCommandList& Commands, CGameWorld* pWorld, Match& TheMatch,
 {
     const CStage Imagination = Stage( IMAGINATION );
     const CNationSet Recipients( pNation );
-    const CExpressionSet& Imagined = TheMatch.GetExpressionSet( Turn, Imagination, Recipients );
+    const CExpressionSet& Imagined = TheMatch.GetConversations().GetExpressionSet( Turn, Imagination, Recipients );
     for ( const CExpression* pExpression : Set.GetAll() )
     {
         if ( Imagined.Contains( *pExpression ) )
@@ -73,7 +73,7 @@ bool CUnitMarker::IsValid() const
     const TPalandryTime Turn = TheMatch.GetTurn();
     const CExpression& Shown = GetShownExpression();
     return TheMatch.GetTruth().Contains( Shown ) ||
-           TheMatch.GetExpressionSet( Turn, _Context.GetStage(), _Context.GetRecipients() ).Contains( Shown );
+           TheMatch.GetConversations().GetExpressionSet( Turn, _Context.GetStage(), _Context.GetRecipients() ).Contains( Shown );
 }
 
 void CUnitMarker::Update( CInputDevice& Mouse )
@@ -113,17 +113,17 @@ TCommandList CUnitMarker::GetDropCommands( TProvince* pProvince )
     const CStage Imagination = Stage( IMAGINATION );
 
     // The world as this machine knows it.
-    CExpressionSet World = TheMatch.GetExpressionSet( Turn, Truth, CNationSet( Map ) );
+    CExpressionSet World = TheMatch.GetConversations().GetExpressionSet( Turn, Truth, CNationSet( Map ) );
     if ( !IsNullNation( pLocal ) )
     {
-        World.AddSet( TheMatch.GetExpressionSet( Turn, Truth, CNationSet( pLocal ) ) );
-        World.AddSet( TheMatch.GetExpressionSet( Turn, Imagination, CNationSet( pLocal ) ) );
+        World.AddSet( TheMatch.GetConversations().GetExpressionSet( Turn, Truth, CNationSet( pLocal ) ) );
+        World.AddSet( TheMatch.GetConversations().GetExpressionSet( Turn, Imagination, CNationSet( pLocal ) ) );
     }
     else
         for ( TNation* pOther : Map.GetNations() )
         {
-            World.AddSet( TheMatch.GetExpressionSet( Turn, Truth, CNationSet( pOther ) ) );
-            World.AddSet( TheMatch.GetExpressionSet( Turn, Imagination, CNationSet( pOther ) ) );
+            World.AddSet( TheMatch.GetConversations().GetExpressionSet( Turn, Truth, CNationSet( pOther ) ) );
+            World.AddSet( TheMatch.GetConversations().GetExpressionSet( Turn, Imagination, CNationSet( pOther ) ) );
         }
 
     // Free placement in the sandbox.
@@ -152,7 +152,7 @@ TCommandList CUnitMarker::GetDropCommands( TProvince* pProvince )
     if ( SpeakTo.GetSize() > 1 && SpeakTo.Contains( pNation ) && !IsNullNation( pLocal ) )
     {
         const CStage Draft = Stage( DRAFT, pLocal );
-        World.AddSet( TheMatch.GetExpressionSet( Turn, Draft, SpeakTo ) );
+        World.AddSet( TheMatch.GetConversations().GetExpressionSet( Turn, Draft, SpeakTo ) );
         AppendCreates( Commands, _pGameWorld, Turn, Draft, SpeakTo, Generator.GenerateOrders( _Unit, pProvince, World ) );
     }
     return Commands;
@@ -312,7 +312,7 @@ TCommandList CDislodgedUnitMarker::GetDropCommands( TProvince* pProvince )
     Match& TheMatch = *_pGameWorld->GetMatch();
     const TPalandryTime Turn = TheMatch.GetTurn();
     const CStage Truth( TRUTH, nullptr );
-    const CExpressionSet World = TheMatch.GetExpressionSet( Turn, Truth, CNationSet( *_pGameWorld->GetMap() ) );
+    const CExpressionSet World = TheMatch.GetConversations().GetExpressionSet( Turn, Truth, CNationSet( *_pGameWorld->GetMap() ) );
     const CExpressionGenerator Generator( _pGameWorld->GetMap(), _Context );
     AppendCreates( Commands, _pGameWorld, Turn, Truth, CNationSet( GetNation() ),
                    Generator.GenerateForDislodgedUnit( _Dislodged, pProvince, World ) );

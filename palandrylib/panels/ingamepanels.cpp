@@ -231,7 +231,7 @@ void CInGamePanels::Rebuild()
     const CPoint Start = IngamePoint( _pGui, "NegotiationPanelStart", Screen );
     int nRow = 0;
     const int nAll = int( Nations.size() );
-    for ( CConversation* pConversation : pMatch->GetConversationsOf( pLocal ) )
+    for ( CConversation* pConversation : pMatch->GetConversations().GetAllOf( pLocal ) )
     {
         // Talks emptied by a refusal or a withdrawal stay where the
         // player can read what became of them this turn.

@@ -82,8 +82,8 @@ CExpressionSet CNationPanel::WorkingSet() const
     Match* pMatch = _pGameWorld->GetMatch();
     const TPalandryTime Turn = pMatch->GetTurn();
     const CStage Truth( CStage::TRUTH, nullptr );
-    CExpressionSet Set( pMatch->GetExpressionSet( Turn, Truth, CNationSet( *pMatch->GetMap() ) ) );
-    Set.AddSet( pMatch->GetExpressionSet( Turn, Truth, CNationSet( _pNation ) ) );
+    CExpressionSet Set( pMatch->GetConversations().GetExpressionSet( Turn, Truth, CNationSet( *pMatch->GetMap() ) ) );
+    Set.AddSet( pMatch->GetConversations().GetExpressionSet( Turn, Truth, CNationSet( _pNation ) ) );
     return Set;
 }
 
@@ -273,9 +273,9 @@ TCommandList CNationPanel::GetDealCommands( TNation* pTarget )
     const TPalandryTime Turn = pMatch->GetTurn();
     const CNationSet Group = _pController->GetSpeakToNations();
     const CStage Draft( CStage::DRAFT, _pGameWorld->GetFirstLocalNation() );
-    CExpressionSet Existing( pMatch->GetExpressionSet( Turn, CStage( CStage::TRUTH, nullptr ),
+    CExpressionSet Existing( pMatch->GetConversations().GetExpressionSet( Turn, CStage( CStage::TRUTH, nullptr ),
                                                        CNationSet( *pMatch->GetMap() ) ) );
-    Existing.AddSet( pMatch->GetExpressionSet( Turn, Draft, Group ) );
+    Existing.AddSet( pMatch->GetConversations().GetExpressionSet( Turn, Draft, Group ) );
     CExpressionGenerator Generator( pMatch->GetMap(), GetContext() );
     const CExpressionSet Deals = Generator.GenerateDeals( *pMatch->GetMap(), Group, _pNation, pTarget, Existing );
     AppendCreates( Commands, _pGameWorld, Turn, Draft, Group, Deals );

@@ -65,7 +65,7 @@ std::vector<CNegotiationNews::SNews> CNegotiationNews::Look( Match& Game, TNatio
         _States.clear();
     _bLooked = true;
     _Turn = Turn;
-    for ( CConversation* pConversation : Game.GetConversationsOf( pLocal ) )
+    for ( CConversation* pConversation : Game.GetConversations().GetAllOf( pLocal ) )
     {
         if ( !pConversation || pConversation->GetSize() < 2 )
             continue;

@@ -338,7 +338,7 @@ bool CTutorialPage::IsDone()
             // The match's set must hold every expression of the statement,
             // its agreements too: a page that waits for a deal goes on only
             // once the deal is there.
-            if ( !_Context.pMatch->GetExpressionSet( Context ).Includes( pStatement->GetExpressionSet() ) )
+            if ( !_Context.pMatch->GetConversations().GetExpressionSet( Context ).Includes( pStatement->GetExpressionSet() ) )
                 return false;
         }
     _bHelpBoxesFinished = false;
@@ -350,7 +350,7 @@ void CTutorialPage::RunAiActions()
     if ( !_Context.pMatch )
         return;
     for ( const auto& pAction : _AiActions )
-        _Context.pMatch->StoreExpressionSet( *pAction, _Context.pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ),
+        _Context.pMatch->GetConversations().StoreExpressionSet( *pAction, _Context.pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ),
                                              CNationSet( pAction->GetNation() ) );
 }
 
@@ -512,7 +512,7 @@ bool CTutorialChapter::NextPage( const STutorialHost& Host )
                 if ( !pParticipant || pParticipant->GetPlayer() == Host.pLocalPlayer || !pParticipant->GetNation() )
                     continue;
                 TNation* pNation = pParticipant->GetNation();
-                for ( CConversation* pConversation : pMatch->GetConversationsOf( pNation ) )
+                for ( CConversation* pConversation : pMatch->GetConversations().GetAllOf( pNation ) )
                 {
                     if ( pConversation->GetExpressionSet( pMatch->GetTurn(), CStage( CStage::SUGGESTION, nullptr ) )
                              .GetSize() == 0 )

@@ -149,8 +149,8 @@ void CollectYearRelations( std::vector<CString>& Attacked, std::vector<CString>&
                            const TPalandryTime& Time, Match& Game )
 {
     const CStage Truth( CStage::TRUTH, nullptr );
-    const CExpressionSet World = Game.GetExpressionSet( Time, Truth, CNationSet( *Game.GetMap() ) );
-    const CExpressionSet Orders = Game.GetExpressionSet( Time, Truth, CNationSet( pNation ) );
+    const CExpressionSet World = Game.GetConversations().GetExpressionSet( Time, Truth, CNationSet( *Game.GetMap() ) );
+    const CExpressionSet Orders = Game.GetConversations().GetExpressionSet( Time, Truth, CNationSet( pNation ) );
     CollectAttackedNations( Attacked, Orders, World, pNation, *Game.GetMap() );
     CollectHelpedNations( Helped, Orders, pNation );
 }

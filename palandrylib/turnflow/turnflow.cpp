@@ -169,8 +169,8 @@ CTurnFlow::SEndOfTurnCheck CTurnFlow::CheckEndOfTurn( TNation* pNation, bool bCo
         return Check;
     // A unit of the nation without an order holds the turn.
     const CNationSet All( *pMatch->GetMap() );
-    const CExpressionSet& World = pMatch->GetExpressionSet( Turn, CStage(), All );
-    const CExpressionSet& Orders = pMatch->GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
+    const CExpressionSet& World = pMatch->GetConversations().GetExpressionSet( Turn, CStage(), All );
+    const CExpressionSet& Orders = pMatch->GetConversations().GetExpressionSet( Turn, CStage(), CNationSet( pNation ) );
     const CArray<CUnitExpression>& Units = World.GetUnits();
     for ( int i = 0; i < Units.GetSize(); ++i )
     {

@@ -157,7 +157,7 @@ TEST( HeadlessGame, ThreeYearsThroughEveryKindOfPhase )
     ASSERT_EQ( Play.Turn(), TPalandryTime( 0, 4 ) );
     {
         CExpressionSet& SpringRetreat =
-            Play.Game().GetExpressionSet( TPalandryTime( 0, 2 ), TRUTH_STAGE, CNationSet( *DefaultMap() ) );
+            Play.Game().GetConversations().GetExpressionSet( TPalandryTime( 0, 2 ), TRUTH_STAGE, CNationSet( *DefaultMap() ) );
         EXPECT_EQ( SpringRetreat.GetBounces().GetSize(), 2 );
         EXPECT_EQ( UnitsAndOwnerships( SpringRetreat ), UnitsAndOwnerships( Play.Game().GetTruth() ) );
     }

@@ -45,7 +45,7 @@ CNationSet Nations( std::initializer_list<const char*> Names )
 void Order( Match& Game, const char* pNation, const CExpression& Expression )
 {
     Expression.AddToOrderSet( Game.GetOrderSet() );
-    Game.AddExpression( Expression, Game.GetTurn(), TRUTH_STAGE, CNationSet( Nation( pNation ) ) );
+    Game.GetConversations().AddExpression( Expression, Game.GetTurn(), TRUTH_STAGE, CNationSet( Nation( pNation ) ) );
 }
 
 size_t Find( const std::string& Text, const std::string& What )
@@ -134,10 +134,10 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
     pMatch->GetComputerMemories().Get( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ] = 2.5f;
     // Statements in several conversations, turns and stages.
     Order( *pMatch, "France", Move( "France", "par", "bur" ) );
-    pMatch->Suggest( Nations( { "France", "Germany" } ), Deal(), Nation( "France" ) );
-    pMatch->AddExpression( Move( "Germany", "mun", "ruh" ), TPalandryTime( 0, 0 ),
+    pMatch->GetConversations().Suggest( Nations( { "France", "Germany" } ), Deal(), Nation( "France" ) );
+    pMatch->GetConversations().AddExpression( Move( "Germany", "mun", "ruh" ), TPalandryTime( 0, 0 ),
                            CStage( CStage::DRAFT, Nation( "Germany" ) ), Nations( { "France", "Germany" } ) );
-    pMatch->AddExpression( CAllianceExpression( true, false ), TPalandryTime( 0, 4 ), CONFIRMED_STAGE,
+    pMatch->GetConversations().AddExpression( CAllianceExpression( true, false ), TPalandryTime( 0, 4 ), CONFIRMED_STAGE,
                            Nations( { "Italy", "Austria" } ) );
     CScopedLobbyRecords LobbyRecords;
     CHostedGameRecord* pRecord = new CHostedGameRecord();
@@ -205,8 +205,8 @@ TEST( MatchDocument, WhoHasReadTheTermsOnTheTableIsSavedAndReadBack )
     auto pMatch = LoadStandard();
     ASSERT_TRUE( pMatch );
     const CNationSet Members = Nations( { "France", "Germany" } );
-    pMatch->Suggest( Members, Deal(), Nation( "France" ) );
-    CConversation& Talk = pMatch->GetConversation( Members );
+    pMatch->GetConversations().Suggest( Members, Deal(), Nation( "France" ) );
+    CConversation& Talk = pMatch->GetConversations().Get( Members );
     const TPalandryTime Turn = pMatch->GetTurn();
     ASSERT_TRUE( Talk.NoteReader( Turn, *Talk.FindOpenSuggestion( Turn ), Nation( "Germany" ) ) );
 
@@ -215,7 +215,7 @@ TEST( MatchDocument, WhoHasReadTheTermsOnTheTableIsSavedAndReadBack )
     std::string Errors;
     auto pCopy = ReadText( Saved, &Errors );
     ASSERT_TRUE( pCopy ) << Errors;
-    CConversation* pTalk = pCopy->FindConversation( Members );
+    CConversation* pTalk = pCopy->GetConversations().Find( Members );
     ASSERT_NE( pTalk, nullptr );
     EXPECT_TRUE( pTalk->GetReaders( Turn ).Equals( CNationSet( Nation( "Germany" ) ) ) );
     EXPECT_EQ( WriteText( *pCopy ), Saved );
@@ -223,7 +223,7 @@ TEST( MatchDocument, WhoHasReadTheTermsOnTheTableIsSavedAndReadBack )
     // New terms on the table: nobody has read them, and nothing is written.
     CExpressionSet Other = Deal();
     Other.AddAlliance( CAllianceExpression( true, false ) );
-    pMatch->Suggest( Members, Other, Nation( "Germany" ) );
+    pMatch->GetConversations().Suggest( Members, Other, Nation( "Germany" ) );
     EXPECT_EQ( Find( WriteText( *pMatch ), "suggestion_seen" ), std::string::npos );
 
     // Notes that note nothing still load: a reader outside the talks, talks
@@ -248,7 +248,7 @@ TEST( MatchDocument, WhoHasReadTheTermsOnTheTableIsSavedAndReadBack )
     {
         auto pRead = ReadText( Case.Text, &Errors );
         ASSERT_TRUE( pRead ) << Case.pWhat << ": " << Errors;
-        CConversation* pRead2 = pRead->FindConversation( Members );
+        CConversation* pRead2 = pRead->GetConversations().Find( Members );
         EXPECT_TRUE( !pRead2 || pRead2->GetReaders( Turn ).GetSize() == 0 ) << Case.pWhat;
     }
 }
@@ -286,9 +286,9 @@ TEST( MatchDocument, ReadingPlacesTheBoardAndTheStatements )
     auto pMatch = ReadText( Text, &Errors );
     ASSERT_TRUE( pMatch ) << Errors;
     EXPECT_EQ( pMatch->GetTurn(), TPalandryTime( 1, 4 ) );
-    EXPECT_EQ( pMatch->GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, CNationSet( *DefaultMap() ) ).GetUnits().GetSize(), 1 );
+    EXPECT_EQ( pMatch->GetConversations().GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, CNationSet( *DefaultMap() ) ).GetUnits().GetSize(), 1 );
     EXPECT_EQ( pMatch->GetTruth().GetUnits().GetSize(), 2 );
-    const CExpressionSet& German = pMatch->GetExpressionSet( pMatch->GetTurn(), TRUTH_STAGE, Nations( { "Germany" } ) );
+    const CExpressionSet& German = pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), TRUTH_STAGE, Nations( { "Germany" } ) );
     EXPECT_EQ( German.GetHolds().GetSize(), 0 );
     EXPECT_EQ( German.GetMoves().GetSize(), 1 );
     // The board: the world state with every nation's own orders of the turn.
@@ -380,15 +380,15 @@ TEST( MatchDeals, ConversationsAreFoundByMembersInAnyOrder )
 {
     auto pMatch = LoadStandard();
     ASSERT_TRUE( pMatch );
-    const size_t nBefore = pMatch->GetConversations().size();
-    EXPECT_EQ( pMatch->FindConversation( Nations( { "France", "Italy" } ) ), nullptr );
-    EXPECT_EQ( pMatch->GetConversations().size(), nBefore );
-    CConversation& Made = pMatch->GetConversation( Nations( { "France", "Italy" } ) );
-    EXPECT_EQ( &pMatch->GetConversation( Nations( { "Italy", "France" } ) ), &Made );
-    EXPECT_EQ( pMatch->FindConversation( Nations( { "Italy", "France" } ) ), &Made );
-    EXPECT_EQ( pMatch->GetConversationsOf( TNation::Null() ).size(), pMatch->GetConversations().size() );
+    const size_t nBefore = pMatch->GetConversations().GetAll().size();
+    EXPECT_EQ( pMatch->GetConversations().Find( Nations( { "France", "Italy" } ) ), nullptr );
+    EXPECT_EQ( pMatch->GetConversations().GetAll().size(), nBefore );
+    CConversation& Made = pMatch->GetConversations().Get( Nations( { "France", "Italy" } ) );
+    EXPECT_EQ( &pMatch->GetConversations().Get( Nations( { "Italy", "France" } ) ), &Made );
+    EXPECT_EQ( pMatch->GetConversations().Find( Nations( { "Italy", "France" } ) ), &Made );
+    EXPECT_EQ( pMatch->GetConversations().GetAllOf( TNation::Null() ).size(), pMatch->GetConversations().GetAll().size() );
     // All nations, Italy alone (its orders), France and Italy.
-    EXPECT_EQ( pMatch->GetConversationsOf( Nation( "Italy" ) ).size(), 3u );
+    EXPECT_EQ( pMatch->GetConversations().GetAllOf( Nation( "Italy" ) ).size(), 3u );
 }
 
 TEST( MatchDeals, SuggestionIsConfirmedWhenEveryMemberAccepts )
@@ -396,23 +396,23 @@ TEST( MatchDeals, SuggestionIsConfirmedWhenEveryMemberAccepts )
     auto pMatch = LoadStandard();
     ASSERT_TRUE( pMatch );
     const CNationSet Members = Nations( { "France", "Germany", "Italy" } );
-    CConversation& Talk = pMatch->GetConversation( Members );
-    pMatch->Suggest( Members, Deal(), Nation( "France" ) );
-    pMatch->AcceptSuggestion( Members, Nation( "Italy" ), false ); // withdraws what it never gave
+    CConversation& Talk = pMatch->GetConversations().Get( Members );
+    pMatch->GetConversations().Suggest( Members, Deal(), Nation( "France" ) );
+    pMatch->GetConversations().AcceptSuggestion( Members, Nation( "Italy" ), false ); // withdraws what it never gave
     EXPECT_EQ( Talk.GetAcceptingNations().GetSize(), 1 );
-    pMatch->AcceptSuggestion( Members, Nation( "Germany" ), true );
-    EXPECT_TRUE( pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members ).IsEmpty() );
-    pMatch->AcceptSuggestion( Members, Nation( "Germany" ), true ); // double accept changes nothing
+    pMatch->GetConversations().AcceptSuggestion( Members, Nation( "Germany" ), true );
+    EXPECT_TRUE( pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members ).IsEmpty() );
+    pMatch->GetConversations().AcceptSuggestion( Members, Nation( "Germany" ), true ); // double accept changes nothing
     EXPECT_EQ( Talk.GetAcceptingNations().GetSize(), 2 );
-    pMatch->AcceptSuggestion( Members, Nation( "Italy" ), true );
-    const CExpressionSet& Confirmed = pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members );
+    pMatch->GetConversations().AcceptSuggestion( Members, Nation( "Italy" ), true );
+    const CExpressionSet& Confirmed = pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members );
     EXPECT_EQ( Confirmed.GetNonAggressionPacts().GetSize(), 1 );
     EXPECT_EQ( Confirmed.GetOwner(), Nation( "France" ) );
-    EXPECT_TRUE( pMatch->GetExpressionSet( pMatch->GetTurn(), SUGGESTION_STAGE, Members ).IsEmpty() );
+    EXPECT_TRUE( pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), SUGGESTION_STAGE, Members ).IsEmpty() );
     EXPECT_EQ( Talk.GetAcceptingNations().GetSize(), 0 );
 
     // Nothing pending: accepting changes nothing.
-    pMatch->AcceptSuggestion( Members, Nation( "Italy" ), true );
+    pMatch->GetConversations().AcceptSuggestion( Members, Nation( "Italy" ), true );
     EXPECT_EQ( Talk.GetAcceptingNations().GetSize(), 0 );
 }
 
@@ -423,30 +423,30 @@ TEST( MatchDeals, UltimatumKeepsAcceptancesAndItsRejectionEndsTheDeal )
     const CNationSet Members = Nations( { "France", "Germany" } );
     const TPalandryTime Now = pMatch->GetTurn();
     // A plain suggestion rejected leaves the confirmed deal.
-    pMatch->Suggest( Members, Deal(), Nation( "France" ) );
-    pMatch->AcceptSuggestion( Members, Nation( "Germany" ), true );
+    pMatch->GetConversations().Suggest( Members, Deal(), Nation( "France" ) );
+    pMatch->GetConversations().AcceptSuggestion( Members, Nation( "Germany" ), true );
     CExpressionSet Second;
     Second.AddAlliance( CAllianceExpression( false, false ) );
-    pMatch->Suggest( Members, Second, Nation( "Germany" ) );
-    pMatch->RejectSuggestion( Members, Nation( "France" ) );
-    EXPECT_FALSE( pMatch->GetExpressionSet( Now, CONFIRMED_STAGE, Members ).IsEmpty() );
+    pMatch->GetConversations().Suggest( Members, Second, Nation( "Germany" ) );
+    pMatch->GetConversations().RejectSuggestion( Members, Nation( "France" ) );
+    EXPECT_FALSE( pMatch->GetConversations().GetExpressionSet( Now, CONFIRMED_STAGE, Members ).IsEmpty() );
 
     // An ultimatum keeps the acceptances; the rest accepting confirms it and
     // a later suggestion stays pending.
-    pMatch->Suggest( Members, Second, Nation( "Germany" ) );
-    pMatch->MakeUltimatum( Members, Nation( "Germany" ) );
-    EXPECT_TRUE( pMatch->GetExpressionSet( Now, SUGGESTION_STAGE, Members ).IsEmpty() );
-    EXPECT_TRUE( pMatch->GetConversation( Members ).GetAcceptingNations().Contains( Nation( "Germany" ) ) );
-    pMatch->Suggest( Members, Deal(), TNation::Null() );
-    pMatch->AcceptSuggestion( Members, Nation( "Germany" ), true );
-    pMatch->MakeUltimatum( Members, Nation( "Germany" ) );
-    pMatch->Suggest( Members, Deal(), TNation::Null() );
-    EXPECT_EQ( pMatch->GetConversation( Members ).GetAcceptingNations().GetSize(), 0 );
+    pMatch->GetConversations().Suggest( Members, Second, Nation( "Germany" ) );
+    pMatch->GetConversations().MakeUltimatum( Members, Nation( "Germany" ) );
+    EXPECT_TRUE( pMatch->GetConversations().GetExpressionSet( Now, SUGGESTION_STAGE, Members ).IsEmpty() );
+    EXPECT_TRUE( pMatch->GetConversations().Get( Members ).GetAcceptingNations().Contains( Nation( "Germany" ) ) );
+    pMatch->GetConversations().Suggest( Members, Deal(), TNation::Null() );
+    pMatch->GetConversations().AcceptSuggestion( Members, Nation( "Germany" ), true );
+    pMatch->GetConversations().MakeUltimatum( Members, Nation( "Germany" ) );
+    pMatch->GetConversations().Suggest( Members, Deal(), TNation::Null() );
+    EXPECT_EQ( pMatch->GetConversations().Get( Members ).GetAcceptingNations().GetSize(), 0 );
 
     // Rejecting an ultimatum empties the deal confirmed before.
-    pMatch->RejectSuggestion( Members, Nation( "France" ) );
-    EXPECT_TRUE( pMatch->GetExpressionSet( Now, CONFIRMED_STAGE, Members ).IsEmpty() );
-    EXPECT_TRUE( pMatch->GetExpressionSet( Now, ULTIMATUM_STAGE, Members ).IsEmpty() );
+    pMatch->GetConversations().RejectSuggestion( Members, Nation( "France" ) );
+    EXPECT_TRUE( pMatch->GetConversations().GetExpressionSet( Now, CONFIRMED_STAGE, Members ).IsEmpty() );
+    EXPECT_TRUE( pMatch->GetConversations().GetExpressionSet( Now, ULTIMATUM_STAGE, Members ).IsEmpty() );
 }
 
 TEST( MatchDeals, EndingAnAllianceKeepsPermanentTerms )
@@ -458,10 +458,10 @@ TEST( MatchDeals, EndingAnAllianceKeepsPermanentTerms )
     Terms.AddAlliance( CAllianceExpression( true, false ) );
     Terms.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
     Terms.AddOffensiveAlliance( COffensiveAllianceExpression( Nation( "Turkey" ), false, false ) );
-    pMatch->Suggest( Members, Terms, Nation( "Austria" ) );
-    pMatch->AcceptSuggestion( Members, Nation( "Italy" ), true );
-    pMatch->EndAlliance( Members, Nation( "Italy" ) );
-    const CExpressionSet& Confirmed = pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members );
+    pMatch->GetConversations().Suggest( Members, Terms, Nation( "Austria" ) );
+    pMatch->GetConversations().AcceptSuggestion( Members, Nation( "Italy" ), true );
+    pMatch->GetConversations().EndAlliance( Members, Nation( "Italy" ) );
+    const CExpressionSet& Confirmed = pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members );
     ASSERT_EQ( Confirmed.GetAlliances().GetSize(), 1 );
     EXPECT_TRUE( Confirmed.GetAlliances()[ 0 ].IsPermanent() );
     EXPECT_FALSE( Confirmed.GetAlliances()[ 0 ].IsEnding() );
@@ -471,8 +471,8 @@ TEST( MatchDeals, EndingAnAllianceKeepsPermanentTerms )
     EXPECT_TRUE( Confirmed.GetOffensiveAlliances()[ 0 ].IsEnding() );
     EXPECT_EQ( Confirmed.GetOffensiveAlliances()[ 0 ].GetTarget(), Nation( "Turkey" ) );
 
-    pMatch->CancelDeal( Members, Nation( "Italy" ) );
-    EXPECT_TRUE( pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members ).IsEmpty() );
+    pMatch->GetConversations().CancelDeal( Members, Nation( "Italy" ) );
+    EXPECT_TRUE( pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members ).IsEmpty() );
 }
 
 // A conversation without members has nobody who could agree: withdrawing
@@ -483,10 +483,10 @@ TEST( MatchDeals, DealWithoutMembersNeverConfirms )
     auto pMatch = LoadStandard();
     ASSERT_TRUE( pMatch );
     const CNationSet Nobody;
-    pMatch->Suggest( Nobody, Deal(), Nation( "France" ) );
-    pMatch->AcceptSuggestion( Nobody, Nation( "France" ), true );
-    pMatch->AcceptSuggestion( Nobody, Nation( "France" ), false );
-    EXPECT_TRUE( pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Nobody ).IsEmpty() );
+    pMatch->GetConversations().Suggest( Nobody, Deal(), Nation( "France" ) );
+    pMatch->GetConversations().AcceptSuggestion( Nobody, Nation( "France" ), true );
+    pMatch->GetConversations().AcceptSuggestion( Nobody, Nation( "France" ), false );
+    EXPECT_TRUE( pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Nobody ).IsEmpty() );
 }
 
 // Reading a match leaves the parser's "Map" symbol as it found it: a symbol
@@ -505,7 +505,7 @@ TEST( MatchDocument, MapSymbolOfTheCallerStays )
     auto pMatch = NewMatch();
     CString Errors;
     ASSERT_TRUE( pMatch->ReadDocument( Parser, &Errors ) ) << Errors.GetCharPtr();
-    EXPECT_EQ( pMatch->GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, Nations( { "France" } ) ).GetHolds().GetSize(), 1 );
+    EXPECT_EQ( pMatch->GetConversations().GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, Nations( { "France" } ) ).GetHolds().GetSize(), 1 );
     EXPECT_TRUE( Parser.GetSymbols().Contains( CString( "Map" ) ) );
 }
 
@@ -533,21 +533,21 @@ TEST( MatchDeals, OddMembersAndNationsDoNotBreakTheHandlers )
     Stranger.SetNumericId( TNumericId( 200 ) );
     for ( const CNationSet& Members : { CNationSet(), Nations( { "France" } ), CNationSet( &Stranger ) } )
     {
-        pMatch->Suggest( Members, Deal(), nullptr );
-        pMatch->AcceptSuggestion( Members, nullptr, true );
-        pMatch->AcceptSuggestion( Members, &Stranger, false );
-        pMatch->AcceptSuggestion( Members, &Stranger, true );
-        pMatch->MakeUltimatum( Members, nullptr );
-        pMatch->RejectSuggestion( Members, nullptr );
-        pMatch->ReplaceDraft( Members, SUGGESTION_STAGE, CStage( CStage::DRAFT, Nation( "France" ) ) );
-        pMatch->DeleteDraft( Members, CStage( CStage::DRAFT, Nation( "France" ) ) );
-        pMatch->EndAlliance( Members, nullptr );
-        pMatch->CancelDeal( Members, nullptr );
+        pMatch->GetConversations().Suggest( Members, Deal(), nullptr );
+        pMatch->GetConversations().AcceptSuggestion( Members, nullptr, true );
+        pMatch->GetConversations().AcceptSuggestion( Members, &Stranger, false );
+        pMatch->GetConversations().AcceptSuggestion( Members, &Stranger, true );
+        pMatch->GetConversations().MakeUltimatum( Members, nullptr );
+        pMatch->GetConversations().RejectSuggestion( Members, nullptr );
+        pMatch->GetConversations().ReplaceDraft( Members, SUGGESTION_STAGE, CStage( CStage::DRAFT, Nation( "France" ) ) );
+        pMatch->GetConversations().DeleteDraft( Members, CStage( CStage::DRAFT, Nation( "France" ) ) );
+        pMatch->GetConversations().EndAlliance( Members, nullptr );
+        pMatch->GetConversations().CancelDeal( Members, nullptr );
     }
     // A confirmed deal whose owner is a stranger is settled without harm.
     const CNationSet Odd( &Stranger, Nation( "France" ) );
-    pMatch->AddExpression( Move( "France", "par", "bur" ), pMatch->GetTurn(), CONFIRMED_STAGE, Odd );
-    pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Odd ).SetOwner( &Stranger );
+    pMatch->GetConversations().AddExpression( Move( "France", "par", "bur" ), pMatch->GetTurn(), CONFIRMED_STAGE, Odd );
+    pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Odd ).SetOwner( &Stranger );
     pMatch->GetEndOfTurnWarning( &Stranger );
     pMatch->GetEndOfTurnWarning( nullptr );
     pMatch->Resolve();
@@ -568,10 +568,10 @@ TEST( MatchDeals, KeptDealsCarryOnAndChangeMemories )
     CExpressionSet Terms;
     Terms.AddMove( Move( "France", "par", "bur" ) );
     Terms.AddAlliance( CAllianceExpression( false, false ) );
-    pMatch->Suggest( Members, Terms, Nation( "France" ) );
-    pMatch->AcceptSuggestion( Members, Nation( "Germany" ), true );
+    pMatch->GetConversations().Suggest( Members, Terms, Nation( "France" ) );
+    pMatch->GetConversations().AcceptSuggestion( Members, Nation( "Germany" ), true );
     Order( *pMatch, "France", Move( "France", "par", "bur" ) );
-    pMatch->Suggest( Members, Deal(), Nation( "Germany" ) ); // left pending
+    pMatch->GetConversations().Suggest( Members, Deal(), Nation( "Germany" ) ); // left pending
 
     pMatch->Resolve();
     EXPECT_EQ( pMatch->GetTurn(), TPalandryTime( 0, 1 ) );
@@ -580,10 +580,10 @@ TEST( MatchDeals, KeptDealsCarryOnAndChangeMemories )
     pMatch->ApplyResolve();
     EXPECT_EQ( pMatch->GetTurn(), TPalandryTime( 0, 2 ) );
     EXPECT_TRUE( pMatch->GetTruth().HasUnitInProvince( Province( "bur" ), Nation( "France" ) ) );
-    EXPECT_EQ( pMatch->GetConversation( Members ).GetAcceptingNations().GetSize(), 0 );
+    EXPECT_EQ( pMatch->GetConversations().Get( Members ).GetAcceptingNations().GetSize(), 0 );
 
     // Continuing terms reach the new order phase; orders do not.
-    const CExpressionSet& Carried = pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members );
+    const CExpressionSet& Carried = pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members );
     EXPECT_EQ( Carried.GetAlliances().GetSize(), 1 );
     EXPECT_EQ( Carried.GetMoves().GetSize(), 0 );
     TAiRelations& French = pMatch->GetComputerMemories().Get( Nation( "France" ) );
@@ -599,8 +599,8 @@ TEST( MatchDeals, KeptDealsCarryOnAndChangeMemories )
     ASSERT_EQ( pMatch->GetTurn(), TPalandryTime( 0, 4 ) );
     CExpressionSet Promise;
     Promise.AddMove( Move( "France", "bur", "mun" ) );
-    pMatch->Suggest( Members, Promise, Nation( "France" ) );
-    pMatch->AcceptSuggestion( Members, Nation( "Germany" ), true );
+    pMatch->GetConversations().Suggest( Members, Promise, Nation( "France" ) );
+    pMatch->GetConversations().AcceptSuggestion( Members, Nation( "Germany" ), true );
     Order( *pMatch, "France", CHoldExpression( Unit( "France", "bur" ) ) );
     pMatch->Resolve();
     pMatch->ApplyResolve();
@@ -608,7 +608,7 @@ TEST( MatchDeals, KeptDealsCarryOnAndChangeMemories )
     EXPECT_FLOAT_EQ( French.GetTrust()[ Nation( "Germany" ) ], 0.0f );
     EXPECT_FLOAT_EQ( French.GetBenevolence()[ Nation( "Germany" ) ], -1.0f );
     EXPECT_FLOAT_EQ( German.GetTrust()[ Nation( "France" ) ], 0.0f );
-    EXPECT_TRUE( pMatch->GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members ).IsEmpty() );
+    EXPECT_TRUE( pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CONFIRMED_STAGE, Members ).IsEmpty() );
 }
 
 TEST( MatchResolution, PassingOverARetreatPhaseIsLogged )
@@ -654,7 +654,7 @@ TEST( MatchResolution, BoardListenersHearTheMatchOperations )
     EXPECT_GT( Watcher.Take(), 0 ) << "an order placed on the board";
     CExpressionSet Orders;
     Orders.AddMove( Move( "Germany", "mun", "ruh" ) );
-    pMatch->StoreExpressionSet( Orders, pMatch->GetTurn(), TRUTH_STAGE, CNationSet( Nation( "Germany" ) ) );
+    pMatch->GetConversations().StoreExpressionSet( Orders, pMatch->GetTurn(), TRUTH_STAGE, CNationSet( Nation( "Germany" ) ) );
     EXPECT_GT( Watcher.Take(), 0 ) << "orders stored as facts";
     pMatch->Resolve();
     pMatch->ApplyResolveAndPassOver();
@@ -826,8 +826,8 @@ TEST( MatchWarning, UnorderedUnitsDisbandsAndConflicts )
     const CNationSet Members = Nations( { "Austria", "Russia" } );
     CExpressionSet Terms;
     Terms.AddHold( CHoldExpression( Unit( "Austria", "vie" ) ) );
-    pMatch->Suggest( Members, Terms, Nation( "Russia" ) );
-    pMatch->AcceptSuggestion( Members, pAustria, true );
+    pMatch->GetConversations().Suggest( Members, Terms, Nation( "Russia" ) );
+    pMatch->GetConversations().AcceptSuggestion( Members, pAustria, true );
 
     CEndOfTurnWarning Warning = pMatch->GetEndOfTurnWarning( pAustria );
     ASSERT_EQ( Warning.GetUnits().GetSize(), 1 );
@@ -837,10 +837,10 @@ TEST( MatchWarning, UnorderedUnitsDisbandsAndConflicts )
     int nConflicts = 0;
     for ( const CAgreementConflict& Conflict : Warning.GetAgreementConflicts() )
         nConflicts += Conflict.GetConflicts().GetCount();
-    EXPECT_EQ( Warning.GetAgreementConflicts().size(), pMatch->GetConversationsOf( pAustria ).size() );
+    EXPECT_EQ( Warning.GetAgreementConflicts().size(), pMatch->GetConversations().GetAllOf( pAustria ).size() );
     EXPECT_EQ( nConflicts, 1 );
     // The warning keeps what it names when the orders change afterwards.
-    pMatch->RemoveExpression( Move( "Austria", "vie", "gal" ), pMatch->GetTurn(), TRUTH_STAGE,
+    pMatch->GetConversations().RemoveExpression( Move( "Austria", "vie", "gal" ), pMatch->GetTurn(), TRUTH_STAGE,
                               CNationSet( pAustria ) );
     Order( *pMatch, "Austria", Move( "Austria", "vie", "tyr" ) );
     for ( const CAgreementConflict& Conflict : Warning.GetAgreementConflicts() )
@@ -861,9 +861,9 @@ TEST( MatchWarning, UnorderedUnitsDisbandsAndConflicts )
     CExpressionSet& World = pMatch->GetTruth();
     World.AddUnit( Unit( "Austria", "gal" ) );
     World.AddUnit( Unit( "Austria", "boh" ) );
-    for ( const CSupplyCenterOwnershipExpression& Ownership : pMatch->GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, CNationSet( *DefaultMap() ) ).GetSupplyCenterOwnerships() )
+    for ( const CSupplyCenterOwnershipExpression& Ownership : pMatch->GetConversations().GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, CNationSet( *DefaultMap() ) ).GetSupplyCenterOwnerships() )
         World.AddSupplyCenterOwnership( Ownership );
-    for ( const CUnitExpression& Unit : pMatch->GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, CNationSet( *DefaultMap() ) ).GetUnits() )
+    for ( const CUnitExpression& Unit : pMatch->GetConversations().GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, CNationSet( *DefaultMap() ) ).GetUnits() )
         World.AddUnit( Unit );
     CEndOfTurnWarning Build = pMatch->GetEndOfTurnWarning( pAustria );
     EXPECT_EQ( Build.GetAutomaticDisbands().GetDisbands().GetSize(), 2 );

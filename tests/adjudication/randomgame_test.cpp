@@ -33,15 +33,15 @@ const CStage TRUTH( CStage::TRUTH, nullptr );
 void PlaceOrder( Match& Game, TNation* pNation, const CExpression& Order )
 {
     const CNationSet Own( pNation );
-    CExpressionSet& Orders = Game.GetExpressionSet( Game.GetTurn(), TRUTH, Own );
+    CExpressionSet& Orders = Game.GetConversations().GetExpressionSet( Game.GetTurn(), TRUTH, Own );
     if ( TProvince* pProvince = Order.GetUnitProvince() )
         if ( const CExpression* pOld = Orders.FindOrderInProvince( pProvince ) )
         {
             std::unique_ptr<CExpression> pCopy( pOld->Clone() );
-            Game.RemoveExpression( *pCopy, Game.GetTurn(), TRUTH, Own );
+            Game.GetConversations().RemoveExpression( *pCopy, Game.GetTurn(), TRUTH, Own );
         }
     Order.AddToOrderSet( Game.GetOrderSet() );
-    Game.AddExpression( Order, Game.GetTurn(), TRUTH, Own );
+    Game.GetConversations().AddExpression( Order, Game.GetTurn(), TRUTH, Own );
 }
 
 std::string DebugText( const CExpressionSet& World )
@@ -92,9 +92,9 @@ public:
                 Members.Add( pSecond );
                 CExpressionSet Terms;
                 Terms.AddAlliance( CAllianceExpression( false, false ) );
-                _pGame->Suggest( Members, Terms, pFirst );
+                _pGame->GetConversations().Suggest( Members, Terms, pFirst );
                 if ( _pCopy )
-                    _pCopy->Suggest( Members, Terms, pFirst );
+                    _pCopy->GetConversations().Suggest( Members, Terms, pFirst );
             }
             if ( nPhase == nSaveAt )
             {

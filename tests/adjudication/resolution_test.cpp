@@ -121,7 +121,7 @@ TEST( Resolution, TheMatchKeepsItUntilTheNextMovementPhase )
     const TPalandryTime Spring = pMatch->GetTurn();
     auto Give = [ & ]( const char* pNation, const CExpression& Order ) {
         Order.AddToOrderSet( pMatch->GetOrderSet() );
-        pMatch->AddExpression( Order, pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ),
+        pMatch->GetConversations().AddExpression( Order, pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ),
                                CNationSet( Nation( pNation ) ) );
     };
     Give( "France", Move( "France", "par", "bur" ) );

@@ -47,8 +47,8 @@ COffensiveSupportExpression ConfirmFrenchSupportOfItaly( Match& Game, const CMov
     CExpressionSet Terms;
     Terms.AddMove( Attack );
     Terms.AddOffensiveSupport( Support );
-    Game.Suggest( Members, Terms, Nation( "Italy" ) );
-    Game.AcceptSuggestion( Members, Nation( "France" ), true );
+    Game.GetConversations().Suggest( Members, Terms, Nation( "Italy" ) );
+    Game.GetConversations().AcceptSuggestion( Members, Nation( "France" ), true );
     return Support;
 }
 
@@ -174,7 +174,7 @@ TEST( AIControllerTest, BothSidesOfAConfirmedAttackOrderTheirPart )
     const CMoveExpression Attack = Move( "Italy", "ven", "pie" );
     const COffensiveSupportExpression Support = ConfirmFrenchSupportOfItaly( Game, Attack );
     const CNationSet Members( Nation( "Italy" ), Nation( "France" ) );
-    ASSERT_FALSE( Game.GetExpressionSet( Game.GetTurn(), CStage( CStage::CONFIRMED, nullptr ), Members ).IsEmpty() );
+    ASSERT_FALSE( Game.GetConversations().GetExpressionSet( Game.GetTurn(), CStage( CStage::CONFIRMED, nullptr ), Members ).IsEmpty() );
 
     auto Controllers = MakeControllers( Host );
     const TPalandryTime Turn = Game.GetTurn();
@@ -259,7 +259,7 @@ TEST( AIControllerTest, ADrawOfferIsAnsweredByTheNationsProspects )
             All.Add( pNation );
         const TPalandryTime Turn = Game.GetTurn();
         for ( int n = 1; n <= Case.nSameSprings; ++n )
-            Game.GetExpressionSet( TPalandryTime( Turn.GetYear() - n, 0 ), CStage(), All ) = CExpressionSet( Truth );
+            Game.GetConversations().GetExpressionSet( TPalandryTime( Turn.GetYear() - n, 0 ), CStage(), All ) = CExpressionSet( Truth );
         // England, played by a person, offers the draw.
         Game.SetAcceptDraw( Host.Participant( "England" )->GetPlayer()->GetName(), true );
         auto Controllers = MakeControllers( Host );
@@ -760,8 +760,8 @@ TEST( AIControllerTest, TheOrdersGuardAThreatenedHomeCentre )
             const CNationSet Pair( Nation( "Austria" ), Nation( "Italy" ) );
             CExpressionSet Terms;
             Terms.AddAlliance( CAllianceExpression( false, false ) );
-            Game.Suggest( Pair, Terms, Nation( "Italy" ) );
-            Game.AcceptSuggestion( Pair, Nation( "Austria" ), true );
+            Game.GetConversations().Suggest( Pair, Terms, Nation( "Italy" ) );
+            Game.GetConversations().AcceptSuggestion( Pair, Nation( "Austria" ), true );
         }
         CAIController& Austria = *Controllers[ 0 ];
         ASSERT_EQ( Austria.GetNation(), Nation( "Austria" ) );

@@ -53,8 +53,8 @@ int AcceptedOffersOfGermanyAndItaly( CTestHost& Host, CAIController& France, con
     Match& Played = *Host.GetMatch();
     const CNationSet WithGermany( Nation( "France" ), Nation( "Germany" ) );
     const CNationSet WithItaly( Nation( "France" ), Nation( "Italy" ) );
-    Played.Suggest( WithGermany, Terms, Nation( "Germany" ) );
-    Played.Suggest( WithItaly, Terms, Nation( "Italy" ) );
+    Played.GetConversations().Suggest( WithGermany, Terms, Nation( "Germany" ) );
+    Played.GetConversations().Suggest( WithItaly, Terms, Nation( "Italy" ) );
     France.ReceiveProposals();
     Host.Drop();
     Played.GetPhaseSeconds().SetSecondsInPhase( 30 );
@@ -80,7 +80,7 @@ struct CSuggestedAlliance
     {
         France.Think();
         Host.Drop();
-        Host.GetMatch()->Suggest( Members, Alliance(), Nation( pSuggester ) );
+        Host.GetMatch()->GetConversations().Suggest( Members, Alliance(), Nation( pSuggester ) );
         France.ReceiveProposals();
     }
 
@@ -170,9 +170,9 @@ TEST( SuggestionAnswerTest, WithdrawnAcceptancesCountAgainstOthersOnlyWhenNoDeal
         ASSERT_EQ( Game.France.GetNoOfSuggestionRecords(), 1 );
         Match& Played = *Game.Host.GetMatch();
         if ( bAccepted )
-            Played.AcceptSuggestion( Game.Members, Nation( "Italy" ), true );
+            Played.GetConversations().AcceptSuggestion( Game.Members, Nation( "Italy" ), true );
         else
-            Played.RejectSuggestion( Game.Members, Nation( "Italy" ) );
+            Played.GetConversations().RejectSuggestion( Game.Members, Nation( "Italy" ) );
         Game.France.ReceiveProposals();
         EXPECT_EQ( Game.France.GetNoOfSuggestionRecords(), 0 );
         CAIMemories& Memories = Played.GetComputerMemories().Get( Nation( "France" ) );
@@ -252,7 +252,7 @@ void PlayAlone( CTestHost& Host, CAIController& Controller )
 // What the members' conversation holds as suggestion this turn.
 const CExpressionSet& Suggestion( Match& Played, const CNationSet& Members )
 {
-    return Played.GetConversation( Members ).GetExpressionSet( Played.GetTurn(),
+    return Played.GetConversations().Get( Members ).GetExpressionSet( Played.GetTurn(),
                                                                CStage( CStage::SUGGESTION, nullptr ) );
 }
 
@@ -284,7 +284,7 @@ TEST( DealKeepingTest, AnAcceptedDealIsCarriedOutByTheOrdersThatFollow )
     auto Frame = [ & ]() { PlayAlone( Host, France ); };
     Frame();
     const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
-    Played.Suggest( Members, FrenchHolds(), Nation( "Italy" ) );
+    Played.GetConversations().Suggest( Members, FrenchHolds(), Nation( "Italy" ) );
     France.ReceiveProposals();
     for ( int i = 0; i < 3000 && France.GetCandidates().size() < 2; ++i )
         Frame();
@@ -297,9 +297,11 @@ TEST( DealKeepingTest, AnAcceptedDealIsCarriedOutByTheOrdersThatFollow )
     ASSERT_TRUE( France.IsReadinessPosted() );
     ASSERT_FALSE( StillSuggested( Played, Members, FrenchHolds() ) );
     const CExpressionSet& Deal =
-        Played.GetConversation( Members ).GetExpressionSet( Turn, CStage( CStage::CONFIRMED, nullptr ) );
+        Played.GetConversations().Get( Members ).GetExpressionSet( Turn, CStage( CStage::CONFIRMED, nullptr ) );
     ASSERT_FALSE( Deal.IsEmpty() ) << "France accepts every suggestion at this difficulty";
-    EXPECT_FALSE( Played.IsDealBroken( Turn, Played.GetConversation( Members ) ) );
+    CMatchConversations& Talks = Played.GetConversations();
+    const CExpressionSet& World = Talks.GetExpressionSet( Turn, CStage( CStage::TRUTH, nullptr ), CNationSet( *Played.GetMap() ) );
+    EXPECT_FALSE( Talks.IsDealBroken( Turn, Talks.Get( Members ), World ) );
     EXPECT_TRUE( France.GetPostedOrders().Includes( Deal ) );
 }
 
@@ -354,7 +356,7 @@ TEST( DealKeepingTest, AReadyComputerPlayerAnswersLateSuggestionsAndProposesNoth
             Frame();
         ASSERT_TRUE( France.IsReadinessPosted() );
         // A suggestion that arrives once France has ended its turn.
-        Played.Suggest( Members, Alliance(), Nation( "Italy" ) );
+        Played.GetConversations().Suggest( Members, Alliance(), Nation( "Italy" ) );
         France.ReceiveProposals();
         Frame();
         EXPECT_FALSE( HasSuggestion( Played, Members ) ) << "Italy waits for an answer that never comes";
@@ -368,8 +370,8 @@ TEST( DealKeepingTest, AReadyComputerPlayerAnswersLateSuggestionsAndProposesNoth
     CAIController& Planner = ControllerOf( OtherControllers, "France" );
     Planner.Think();
     Other.Drop();
-    Game.Suggest( Members, Alliance(), Nation( "France" ) );
-    Game.AcceptSuggestion( Members, Nation( "Italy" ), true );
+    Game.GetConversations().Suggest( Members, Alliance(), Nation( "France" ) );
+    Game.GetConversations().AcceptSuggestion( Members, Nation( "Italy" ), true );
     Planner.ResetPlanning();
     ASSERT_EQ( Planner.GetConfirmedDeals().size(), 1u );
     for ( TParticipant* pParticipant : Game.GetParticipants() )
@@ -411,10 +413,10 @@ TEST( DealKeepingTest, ASuggestionAtOddsWithADealIsRefusedOneInLineWithItAccepte
         Host.Drop();
         // France and Germany agreed that Marseilles holds.
         const CNationSet Deal( Nation( "France" ), Nation( "Germany" ) );
-        Played.Suggest( Deal, Hold, Nation( "France" ) );
-        Played.AcceptSuggestion( Deal, Nation( "Germany" ), true );
+        Played.GetConversations().Suggest( Deal, Hold, Nation( "France" ) );
+        Played.GetConversations().AcceptSuggestion( Deal, Nation( "Germany" ), true );
         const CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
-        Played.Suggest( Members, Case.Asked, Nation( "Italy" ) );
+        Played.GetConversations().Suggest( Members, Case.Asked, Nation( "Italy" ) );
         France.ReceiveProposals();
         Played.GetPhaseSeconds().SetSecondsInPhase( 6 );
         const size_t nBefore = Host.Posted.size();
@@ -444,16 +446,16 @@ TEST( DealKeepingTest, AnAcceptanceIsWithdrawnWhenTheSuggestionGrowsAfterIt )
     // Italy suggests to France and Germany; France accepts, Germany has not.
     CNationSet Members( Nation( "France" ), Nation( "Italy" ) );
     Members.Add( Nation( "Germany" ) );
-    Played.Suggest( Members, Alliance(), Nation( "Italy" ) );
+    Played.GetConversations().Suggest( Members, Alliance(), Nation( "Italy" ) );
     France.ReceiveProposals();
     Played.GetPhaseSeconds().SetSecondsInPhase( 6 );
     France.ReactToSuggestions();
     ASSERT_EQ( Host.Posted.back().Kind, CAICommand::ACCEPT_SUGGESTION );
     Host.Execute();
     France.ReceiveProposals();
-    ASSERT_TRUE( Played.GetConversation( Members ).GetAcceptingNations().Contains( Nation( "France" ) ) );
+    ASSERT_TRUE( Played.GetConversations().Get( Members ).GetAcceptingNations().Contains( Nation( "France" ) ) );
     // Italy adds an order for a French unit to the suggestion France accepted.
-    Played.AddExpression( CHoldExpression( Unit( "France", "mar" ) ), Played.GetTurn(),
+    Played.GetConversations().AddExpression( CHoldExpression( Unit( "France", "mar" ) ), Played.GetTurn(),
                           CStage( CStage::SUGGESTION, nullptr ), Members );
     const size_t nBefore = Host.Posted.size();
     France.ReceiveProposals();
@@ -473,18 +475,18 @@ TEST( TreatyTest, NoMoveAgainstAPartnerUntilThePartnerBreaksADeal )
     ASSERT_TRUE( Truth.RemoveUnit( Unit( "Germany", "mun" ) ) );
     Truth.AddUnit( Unit( "France", "bur" ) );
     const CNationSet Pair( Nation( "France" ), Nation( "Germany" ) );
-    Game.Suggest( Pair, Alliance(), Nation( "France" ) );
-    Game.AcceptSuggestion( Pair, Nation( "Germany" ), true );
+    Game.GetConversations().Suggest( Pair, Alliance(), Nation( "France" ) );
+    Game.GetConversations().AcceptSuggestion( Pair, Nation( "Germany" ), true );
     CNationSet Three( Pair );
     Three.Add( Nation( "Italy" ) );
     CExpressionSet BerlinHolds;
     BerlinHolds.AddHold( CHoldExpression( Unit( "Germany", "ber" ) ) );
-    Game.Suggest( Three, BerlinHolds, Nation( "Germany" ) );
-    Game.AcceptSuggestion( Three, Nation( "France" ), true );
-    Game.AcceptSuggestion( Three, Nation( "Italy" ), true );
+    Game.GetConversations().Suggest( Three, BerlinHolds, Nation( "Germany" ) );
+    Game.GetConversations().AcceptSuggestion( Three, Nation( "France" ), true );
+    Game.GetConversations().AcceptSuggestion( Three, Nation( "Italy" ), true );
     const TPalandryTime Spring = Game.GetTurn();
     // Germany, a person, moves the army instead.
-    Game.GetExpressionSet( Spring, CStage(), CNationSet( Nation( "Germany" ) ) ).AddMove( Move( "Germany", "ber", "sil" ) );
+    Game.GetConversations().GetExpressionSet( Spring, CStage(), CNationSet( Nation( "Germany" ) ) ).AddMove( Move( "Germany", "ber", "sil" ) );
     Host.PersonEndsTurn( "Germany" );
     auto Controllers = MakeControllers( Host );
     CAIController& France = ControllerOf( Controllers, "France" );
@@ -501,7 +503,7 @@ TEST( TreatyTest, NoMoveAgainstAPartnerUntilThePartnerBreaksADeal )
         PlayFrame( Host, Controllers, 0.1 );
     ASSERT_NE( Game.GetTurn(), Spring );
     EXPECT_TRUE( France.GetTreatyPartners()[ Nation( "Germany" ) ] || France.HasBrokenDeal( Nation( "Germany" ) ) );
-    const CExpressionSet& Orders = Game.GetExpressionSet( Spring, CStage(), CNationSet( Nation( "France" ) ) );
+    const CExpressionSet& Orders = Game.GetConversations().GetExpressionSet( Spring, CStage(), CNationSet( Nation( "France" ) ) );
     ASSERT_FALSE( Orders.GetMoves().IsEmpty() );
     for ( const CMoveExpression& Order : Orders.GetMoves() )
         EXPECT_FALSE( IsMoveAgainst( Order, Truth, Germany ) ) << Order.ToText().GetCharPtr();
@@ -556,7 +558,7 @@ TEST( TreatyTest, PeopleAtPeaceWhoAllMoveAgainstTheNationAreAGang )
         Truth.AddUnit( Unit( "Italy", "pie" ) );
         const TPalandryTime Spring = Game.GetTurn();
         for ( const CMoveOf& Order : Case.Moves )
-            Game.GetExpressionSet( Spring, CStage(), CNationSet( Nation( Order.pNation ) ) )
+            Game.GetConversations().GetExpressionSet( Spring, CStage(), CNationSet( Nation( Order.pNation ) ) )
                 .AddMove( Move( Order.pNation, Order.pFrom, Order.pTo ) );
         Host.PersonEndsTurn( "Germany" );
         Host.PersonEndsTurn( "Italy" );
@@ -603,8 +605,8 @@ TEST( TreatyTest, ASecondTreatyOfThePhaseIsPlannedFor )
     {
         SCOPED_TRACE( pOther );
         const CNationSet Pair( Nation( "France" ), Nation( pOther ) );
-        Game.Suggest( Pair, Alliance(), Nation( pOther ) );
-        Game.AcceptSuggestion( Pair, Nation( "France" ), true );
+        Game.GetConversations().Suggest( Pair, Alliance(), Nation( pOther ) );
+        Game.GetConversations().AcceptSuggestion( Pair, Nation( "France" ), true );
         ASSERT_TRUE( FindTreatyPartners( Game, Nation( "France" ), Game.GetTurn() )[ Nation( pOther ) ] );
         France.ReceiveProposals();
         EXPECT_TRUE( France.IsReplanPending() );
@@ -637,7 +639,7 @@ TEST( TreatyTest, OnePersonAtATimeIsTakenAsTreatyPartner )
         Game.France.NoteAttacks( Played.GetTurn(), Played.GetTruth() );
     EXPECT_FALSE( Game.France.BindsTooManyPeople( WithItaly, Alliance() ) );
 
-    Played.AcceptSuggestion( Game.Members, Nation( "France" ), true );
+    Played.GetConversations().AcceptSuggestion( Game.Members, Nation( "France" ), true );
     ASSERT_TRUE( FindTreatyPartners( Played, Nation( "France" ), Played.GetTurn() )[ Nation( "Germany" ) ] );
     Game.France.ReceiveProposals();
     Game.France.Replan();
@@ -648,7 +650,7 @@ TEST( TreatyTest, OnePersonAtATimeIsTakenAsTreatyPartner )
     EXPECT_FALSE( Game.France.BindsTooManyPeople( WithItaly, Hold ) );
 
     // Italy's offer is refused once its time to be answered has come.
-    Played.Suggest( WithItaly, Alliance(), Nation( "Italy" ) );
+    Played.GetConversations().Suggest( WithItaly, Alliance(), Nation( "Italy" ) );
     Game.France.ReceiveProposals();
     Game.Host.Drop();
     Played.GetPhaseSeconds().SetSecondsInPhase( 30 );
@@ -755,8 +757,8 @@ TEST( TreatyTest, NoTreatyWithANationTheDealsMoveAgainst )
         else
             Terms.AddMove( Move( "France", "bur", "mun" ) );
         EXPECT_FALSE( France.TreatyCrossesDeals( WithGermany, Alliance() ) );
-        Played.Suggest( WithEngland, Terms, Nation( "England" ) );
-        Played.AcceptSuggestion( WithEngland, Nation( "France" ), true );
+        Played.GetConversations().Suggest( WithEngland, Terms, Nation( "England" ) );
+        Played.GetConversations().AcceptSuggestion( WithEngland, Nation( "France" ), true );
         France.ReceiveProposals();
         EXPECT_TRUE( France.IsCommittedAgainst( Nation( "Germany" ) ) );
         EXPECT_TRUE( France.TreatyCrossesDeals( WithGermany, Alliance() ) );
@@ -804,8 +806,8 @@ TEST( TreatyTest, APactOfOnePhaseGoesToNeighboursWhoOfferedPeaceButNotToTheOnesI
         const CNationSet WithItaly( Nation( "France" ), Nation( "Italy" ) );
         if ( Case.bGermanyOffered )
         {
-            Played.Suggest( WithGermany, Pact(), Nation( "Germany" ) );
-            Played.AcceptSuggestion( WithGermany, Nation( "Germany" ), true );
+            Played.GetConversations().Suggest( WithGermany, Pact(), Nation( "Germany" ) );
+            Played.GetConversations().AcceptSuggestion( WithGermany, Nation( "Germany" ), true );
         }
         France.ReceiveProposals();
         Host.Drop();
@@ -831,7 +833,7 @@ TEST( TreatyTest, APactOfOnePhaseGoesToNeighboursWhoOfferedPeaceButNotToTheOnesI
             continue;
         // Germany takes it: a partner for this phase, no longer in the next.
         Host.Execute();
-        Played.AcceptSuggestion( WithGermany, Nation( "Germany" ), true );
+        Played.GetConversations().AcceptSuggestion( WithGermany, Nation( "Germany" ), true );
         EXPECT_TRUE( FindTreatyPartners( Played, Nation( "France" ), Played.GetTurn() )[ Nation( "Germany" ) ] );
         Host.PersonEndsTurn( "Germany" );
         Host.PersonEndsTurn( "Italy" );
@@ -864,8 +866,8 @@ TEST( TreatyTest, APactOfOnePhaseGoesToTheNeighbourMassedAgainstTheNationsCentre
     for ( const char* pOther : { "Germany", "Italy", "England" } )
     {
         const CNationSet Pair( Nation( "France" ), Nation( pOther ) );
-        Played.Suggest( Pair, Pact(), Nation( pOther ) );
-        Played.AcceptSuggestion( Pair, Nation( pOther ), true );
+        Played.GetConversations().Suggest( Pair, Pact(), Nation( pOther ) );
+        Played.GetConversations().AcceptSuggestion( Pair, Nation( pOther ), true );
     }
     France.ReceiveProposals();
     Host.Drop();

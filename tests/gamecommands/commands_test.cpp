@@ -130,7 +130,7 @@ TEST_F( TGameCommands, ExpressionCommandsAddWithdrawAndExpireWithTheirPhase )
     ASSERT_TRUE( pFirst->IsValid() );
     Transmit( *pFirst )->Execute();
     Transmit( *pSecond )->Execute();
-    const CExpressionSet& Orders = Game().GetExpressionSet( World().GetTurn(), TRUTH_STAGE, CNationSet( Nation( "Austria" ) ) );
+    const CExpressionSet& Orders = Game().GetConversations().GetExpressionSet( World().GetTurn(), TRUTH_STAGE, CNationSet( Nation( "Austria" ) ) );
     EXPECT_EQ( Orders.GetSize(), 1 );
     EXPECT_TRUE( Orders.Contains( Move( "Austria", "vie", "boh" ) ) );
 
@@ -224,7 +224,7 @@ TEST_F( TGameCommands, ADraftIsSuggestedAcceptedAndTurnedIntoOrders )
                                        static_cast<const CExpression*>( new CMoveExpression( Move( "France", "par", "bur" ) ) ) } )
         Transmit( CCreateExpressionCommand( &World(), World().GetTurn(), Draft, Members, const_cast<CExpression*>( pTerm ) ) )
             ->Execute();
-    const CExpressionSet DraftSet = Game().GetExpressionSet( World().GetTurn(), Draft, Members );
+    const CExpressionSet DraftSet = Game().GetConversations().GetExpressionSet( World().GetTurn(), Draft, Members );
     ASSERT_EQ( DraftSet.GetSize(), 2 );
 
     // Suggested and cleared in one step.
@@ -235,8 +235,8 @@ TEST_F( TGameCommands, ADraftIsSuggestedAcceptedAndTurnedIntoOrders )
     EXPECT_TRUE( pBundle->IsValid() );
     EXPECT_FALSE( As<CBundledCommand>( pBundle )->IsStab() );
     pBundle->Execute();
-    EXPECT_EQ( Game().GetExpressionSet( World().GetTurn(), Draft, Members ).GetSize(), 0 );
-    EXPECT_EQ( Game().GetExpressionSet( World().GetTurn(), CStage( CStage::SUGGESTION, nullptr ), Members ).GetSize(), 2 );
+    EXPECT_EQ( Game().GetConversations().GetExpressionSet( World().GetTurn(), Draft, Members ).GetSize(), 0 );
+    EXPECT_EQ( Game().GetConversations().GetExpressionSet( World().GetTurn(), CStage( CStage::SUGGESTION, nullptr ), Members ).GetSize(), 2 );
 
     // The suggester has accepted already; France accepts once.
     EXPECT_FALSE( Transmit( CAcceptSuggestion( &World(), Members, Nation( "England" ), true ) )->IsValid() );
@@ -244,7 +244,7 @@ TEST_F( TGameCommands, ADraftIsSuggestedAcceptedAndTurnedIntoOrders )
     std::unique_ptr<COrder> pAccept = Transmit( CAcceptSuggestion( &World(), Members, Nation( "France" ), true ) );
     ASSERT_TRUE( pAccept->IsValid() );
     pAccept->Execute();
-    const CExpressionSet& Deal = Game().GetExpressionSet( World().GetTurn(), CStage( CStage::CONFIRMED, nullptr ), Members );
+    const CExpressionSet& Deal = Game().GetConversations().GetExpressionSet( World().GetTurn(), CStage( CStage::CONFIRMED, nullptr ), Members );
     ASSERT_EQ( Deal.GetSize(), 2 );
 
     // Only England's part of the deal becomes England's orders.

@@ -44,7 +44,7 @@ protected:
         CCreateExpressionCommand( _pWorld.get(), _pWorld->GetTurn(), Draft, Members,
                                   new CMoveExpression( Move( "England", "lvp", "yor" ) ) )
             .Execute();
-        const CExpressionSet DraftSet = _pWorld->GetMatch()->GetExpressionSet( _pWorld->GetTurn(), Draft, Members );
+        const CExpressionSet DraftSet = _pWorld->GetMatch()->GetConversations().GetExpressionSet( _pWorld->GetTurn(), Draft, Members );
         CSuggestSuggestion( _pWorld.get(), Members, DraftSet, Nation( "England" ) ).Execute();
         CDeleteDraft( _pWorld.get(), Members, Draft ).Execute();
     }

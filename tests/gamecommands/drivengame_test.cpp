@@ -87,7 +87,7 @@ TEST( DrivenGame, TheHostRefusesEveryForgedCommandOfAClient )
     Host.Post( new CCreateExpressionCommand( &Host.World(), Host.World().GetTurn(), FrenchDraft, FranceGermany,
                                              Move( "France", "mar", "spa" ).Clone() ) );
     ASSERT_TRUE( Game.AdvanceUntil( [&] {
-        return Client.Game().FindConversation( EnglandFrance ) && Client.Game().FindConversation( FranceGermany );
+        return Client.Game().GetConversations().Find( EnglandFrance ) && Client.Game().GetConversations().Find( FranceGermany );
     } ) );
     const std::string Before = Host.Saved();
     ASSERT_TRUE( Game.AllSavedAlike() );

@@ -242,7 +242,7 @@ TEST( HostilePeer, ASuggestionThatChangesLosesItsAcceptances )
     Host.Post( new CSuggestSuggestion( &Host.World(), EnglandFrance, Deal, Nation( "France" ) ) );
     Host.Post( new CAcceptSuggestion( &Host.World(), EnglandFrance, Nation( "France" ), true ) );
     auto Accepting = [&]( TMachine& Machine ) {
-        CConversation* pConversation = Machine.Game().FindConversation( EnglandFrance );
+        CConversation* pConversation = Machine.Game().GetConversations().Find( EnglandFrance );
         return pConversation ? pConversation->GetAcceptingNations().GetSize() : -1;
     };
     ASSERT_TRUE( Game.AdvanceUntil( [&] { return Accepting( Host ) == 1 && Accepting( Client ) == 1; } ) );

@@ -26,7 +26,7 @@ CNationSet Members( const char* pFirst, const char* pSecond )
 
 CNationSet ReadersOn( TMachine& Machine, const CNationSet& Nations )
 {
-    CConversation* pConversation = Machine.Game().FindConversation( Nations );
+    CConversation* pConversation = Machine.Game().GetConversations().Find( Nations );
     return pConversation ? pConversation->GetReaders( Machine.World().GetTurn() ) : CNationSet();
 }
 
@@ -68,7 +68,7 @@ TEST( SuggestionSeen, AComputerPlayerThatTakesInASuggestionTellsItsSuggester )
     // England suggests a pact to Germany, a computer player on the host.
     Host.Post( new CSuggestSuggestion( &Host.World(), Talks, Pact(), Nation( "England" ) ) );
     ASSERT_TRUE( Game.AdvanceUntil( [&] {
-        CConversation* pTalks = Client.Game().FindConversation( Talks );
+        CConversation* pTalks = Client.Game().GetConversations().Find( Talks );
         return pTalks && pTalks->FindOpenSuggestion( Client.World().GetTurn() );
     } ) );
     EXPECT_EQ( Told( News, Client ), "Your suggestion has reached Germany." );
@@ -97,7 +97,7 @@ TEST( SuggestionSeen, OnlyAMachineThatPlaysTheReaderNotesTheTermsItReads )
     const CNationSet FromGermany = Members( "Germany", "England" );
     Host.Post( new CSuggestSuggestion( &Host.World(), ToFrance, Pact(), Nation( "England" ) ) );
     ASSERT_TRUE( Game.AdvanceUntil( [&] {
-        CConversation* pTalks = Client.Game().FindConversation( ToFrance );
+        CConversation* pTalks = Client.Game().GetConversations().Find( ToFrance );
         return pTalks && pTalks->FindOpenSuggestion( Client.World().GetTurn() );
     } ) );
     CExpressionSet Other = Pact();
@@ -110,7 +110,7 @@ TEST( SuggestionSeen, OnlyAMachineThatPlaysTheReaderNotesTheTermsItReads )
     Client.Post( new CSuggestionSeen( &Client.World(), FromGermany, Nation( "England" ) ) );
     Host.Post( new CSuggestSuggestion( &Host.World(), FromGermany, Other, Nation( "Germany" ) ) );
     ASSERT_TRUE( Game.AdvanceUntil( [&] {
-        CConversation* pTalks = Client.Game().FindConversation( FromGermany );
+        CConversation* pTalks = Client.Game().GetConversations().Find( FromGermany );
         return pTalks && pTalks->FindOpenSuggestion( Client.World().GetTurn() );
     } ) );
     Client.Post( new CSuggestionSeen( &Client.World(), FromGermany, Nation( "England" ) ) );

@@ -131,7 +131,7 @@ TEST( GameWorld, OneOrderPerUnitAndAWithdrawnOrderLeavesTheBoard )
     const CNationSet Austria( Nation( "Austria" ) );
     pWorld->AddExpression( Turn, TRUTH_STAGE, Austria, Move( "Austria", "vie", "gal" ) );
     pWorld->AddExpression( Turn, TRUTH_STAGE, Austria, Move( "Austria", "vie", "boh" ) );
-    const CExpressionSet& Orders = pWorld->GetMatch()->GetExpressionSet( Turn, TRUTH_STAGE, Austria );
+    const CExpressionSet& Orders = pWorld->GetMatch()->GetConversations().GetExpressionSet( Turn, TRUTH_STAGE, Austria );
     EXPECT_FALSE( Orders.Contains( Move( "Austria", "vie", "gal" ) ) );
     EXPECT_TRUE( Orders.Contains( Move( "Austria", "vie", "boh" ) ) );
     EXPECT_EQ( pWorld->GetOrderSet().GetUnit( Province( "vie" ) ).GetOrder().GetType(), TPalandryOrder::MOVE );

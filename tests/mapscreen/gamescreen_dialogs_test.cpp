@@ -295,7 +295,7 @@ TEST_F( GameScreenDialogsTest, TheSpeakToBoxesAreNamedAndFollowTheTurn )
     // as the next phase starts.
     Match& TheMatch = *_pScreen->GetMatch();
     CExpressionSet& World =
-        TheMatch.GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
+        TheMatch.GetConversations().GetExpressionSet( TheMatch.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *TheMatch.GetMap() ) );
     const CArray<CSupplyCenterOwnershipExpression> Owned = World.GetSupplyCenterOwnerships();
     for ( int i = 0; i < Owned.GetSize(); ++i )
         if ( Owned[i].GetNation() == Nation( "Turkey" ) )
@@ -646,7 +646,7 @@ TEST_F( GameScreenDialogsTest, AYearCountsEveryHelpForAnotherPowerOncePerOrder )
         return CUnitExpression( Map.GetLocation( CString( pWhere ) ), Nation( pNation ) );
     };
     auto Orders = [&]( int nPhase ) -> CExpressionSet& {
-        return TheMatch.GetExpressionSet( TPalandryTime( 0, nPhase ), CStage( TRUTH, nullptr ), CNationSet( Nation( "Germany" ) ) );
+        return TheMatch.GetConversations().GetExpressionSet( TPalandryTime( 0, nPhase ), CStage( TRUTH, nullptr ), CNationSet( Nation( "Germany" ) ) );
     };
     // Spring: a French move and an Italian unit supported, and a German move
     // (its own, which counts for nothing); fall: an English unit.

@@ -183,7 +183,7 @@ TEST_F( GameScreenReactionsTest, ABrokenAgreementOutweighsTheAttack )
     StartSandbox();
     // Italy had promised to hold in Venice.
     CGameWorld& World = *_pScreen->GetGameWorld();
-    CConversation& Talk = World.GetMatch()->GetConversation( CNationSet( Nation( "Italy" ), Nation( "Austria" ) ) );
+    CConversation& Talk = World.GetMatch()->GetConversations().Get( CNationSet( Nation( "Italy" ), Nation( "Austria" ) ) );
     Talk.AddExpression( CHoldExpression( Unit( "Italy", "ven" ) ), World.GetTurn(), CStage( CONFIRMED, nullptr ) );
     Order( "Italy", Move( "Italy", "ven", "tri" ) );
     const SSeen Seen = PlayBack();

@@ -67,7 +67,7 @@ TEST_F( GameScreenOrders, TheArmyInParisIsOrderedToBurgundyWithTheMouse )
 
     Match& Game = *_pScreen->GetGameWorld()->GetMatch();
     const CExpressionSet& Orders =
-        Game.GetExpressionSet( Game.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( _pScreen->GetGameWorld()->GetMap()->GetNation( CString( "France" ) ) ) );
+        Game.GetConversations().GetExpressionSet( Game.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( _pScreen->GetGameWorld()->GetMap()->GetNation( CString( "France" ) ) ) );
     bool bFound = false;
     for ( const CMoveExpression& Move : Orders.GetMoves() )
         bFound = bFound || ( Move.GetUnit().GetLocation() == Location( "par" ) &&

@@ -50,14 +50,14 @@ TEST_F( NationFlagMarkers, AClickOnADraftAllianceWithdrawsIt )
     CNationFlagMarker* pMarker = State( CAllianceExpression( false, false ), Draft );
     ASSERT_NE( pMarker, nullptr );
     EXPECT_EQ( pMarker->GetBackgrounds().size(), 2u ) << "a flag for each nation of the alliance";
-    ASSERT_EQ( Game().GetExpressionSet( Game().GetTurn(), Draft, FranceAndGermany() ).GetAlliances().GetSize(), 1 );
+    ASSERT_EQ( Game().GetConversations().GetExpressionSet( Game().GetTurn(), Draft, FranceAndGermany() ).GetAlliances().GetSize(), 1 );
 
     DragFlagTo( CPoint( FLAG.x + 6, FLAG.y + 6 ) );
     ASSERT_TRUE( _pMarkers->IsCommandMenuOpen() );
     ASSERT_EQ( MenuTitles().size(), 1u ) << "only the withdrawal of the draft";
     Click( MiddleOf( *_pMarkers->GetCommandMenu()->GetItems().front() ) );
     EXPECT_EQ( _nPosted, 1 );
-    EXPECT_EQ( Game().GetExpressionSet( Game().GetTurn(), Draft, FranceAndGermany() ).GetAlliances().GetSize(), 0 );
+    EXPECT_EQ( Game().GetConversations().GetExpressionSet( Game().GetTurn(), Draft, FranceAndGermany() ).GetAlliances().GetSize(), 0 );
 }
 
 TEST_F( NationFlagMarkers, AConfirmedAllianceDroppedAnywhereOffersTheNoticeUnlessPermanent )

@@ -90,7 +90,7 @@ TEST_F( NetworkOrders, AnOrderDraggedOnTheHostIsPlayedOnBothMachines )
     Match& Host = *_pScreen->GetMatch();
     TNation* pFrance = Host.GetMap()->GetNation( CString( "France" ) );
     ASSERT_TRUE( FramesUntil( [&] {
-        return Host.GetExpressionSet( Host.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( pFrance ) ).GetMoves().GetSize() == 1;
+        return Host.GetConversations().GetExpressionSet( Host.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( pFrance ) ).GetMoves().GetSize() == 1;
     } ) ) << "the move reaches the host's match";
 
     EveryoneDoes( []( const CString& Player ) { return new CSetResolveReadiness( Player, true ); } );

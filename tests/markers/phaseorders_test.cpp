@@ -51,7 +51,7 @@ protected:
     }
     const CExpressionSet& FranceOrders()
     {
-        return Game().GetExpressionSet( Game().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( Nation( "France" ) ) );
+        return Game().GetConversations().GetExpressionSet( Game().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( Nation( "France" ) ) );
     }
 };
 

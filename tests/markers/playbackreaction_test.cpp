@@ -34,13 +34,13 @@ TEST( PlaybackReaction, EachPowerReactsToWhatTheOrderDoesToIt )
     std::unique_ptr<Match> pGame = LoadStandard();
     ASSERT_NE( pGame, nullptr );
     const TPalandryTime Turn = pGame->GetTurn();
-    CExpressionSet Standing = pGame->GetExpressionSet( Turn, CStage( TRUTH, nullptr ), CNationSet( *pGame->GetMap() ) );
+    CExpressionSet Standing = pGame->GetConversations().GetExpressionSet( Turn, CStage( TRUTH, nullptr ), CNationSet( *pGame->GetMap() ) );
     // An Austrian army stands in Galicia.
     Standing.AddUnit( Unit( "Austria", "gal" ) );
     const CMoveExpression IntoGalicia = Move( "Russia", "war", "gal" );
     const COffensiveSupportExpression ItalyHelps( Unit( "Italy", "ven" ), IntoGalicia );
     // Italy and Austria agreed that Venice holds.
-    pGame->GetConversation( CNationSet( Nation( "Italy" ), Nation( "Austria" ) ) )
+    pGame->GetConversations().Get( CNationSet( Nation( "Italy" ), Nation( "Austria" ) ) )
         .AddExpression( CHoldExpression( Unit( "Italy", "ven" ) ), Turn, CStage( CONFIRMED, nullptr ) );
 
     const struct
@@ -66,7 +66,7 @@ TEST( PlaybackReaction, EachPowerReactsToWhatTheOrderDoesToIt )
     {
         SCOPED_TRACE( Case.pCase );
         if ( Case.bAgreedWithRussia )
-            pGame->GetConversation( CNationSet( Nation( "Italy" ), Nation( "Russia" ) ) )
+            pGame->GetConversations().Get( CNationSet( Nation( "Italy" ), Nation( "Russia" ) ) )
                 .AddExpression( ItalyHelps, Turn, CStage( CONFIRMED, nullptr ) );
         EXPECT_EQ( Keys( FindReactions( Case.Order, Nation( Case.pNation ), *pGame, Standing, Turn ) ), Case.Expected );
     }

@@ -63,7 +63,7 @@ TEST_F( MarkerTest, TheArmyInParisIsDraggedToBurgundyAndOrderedToMove )
     EXPECT_FALSE( _pMarkers->IsCommandMenuOpen() );
     EXPECT_EQ( _pMarkers->GetDraggedItem(), nullptr );
     const CExpressionSet& Orders =
-        Game().GetExpressionSet( Game().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( matchtest::Nation( "France" ) ) );
+        Game().GetConversations().GetExpressionSet( Game().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( matchtest::Nation( "France" ) ) );
     EXPECT_NE( FindMove( Orders, "par", "bur" ), nullptr ) << "the move is among France's orders";
 
     // The markers are made again: the unit and an arrow for its move.
@@ -230,6 +230,6 @@ TEST_F( MarkerTest, TheGeneratorsOrdersComeThroughTheSameRoad )
     Drag( "mar", "bur" );
     ASSERT_TRUE( Choose( "SUPPORT MOVE" ) );
     const CExpressionSet& Orders =
-        Game().GetExpressionSet( Game().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( matchtest::Nation( "France" ) ) );
+        Game().GetConversations().GetExpressionSet( Game().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( matchtest::Nation( "France" ) ) );
     EXPECT_EQ( Orders.GetOffensiveSupports().GetSize(), 1 );
 }

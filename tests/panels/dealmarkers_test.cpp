@@ -41,7 +41,7 @@ protected:
     }
     TNation* Nation( const char* pName ) { return _pScreen->GetMatch()->GetMap()->FindNationByName( CString( pName ) ); }
     CNationSet Pair() const { return CNationSet( _pFrance, _pGermany ); }
-    CConversation& Talk() { return _pScreen->GetMatch()->GetConversation( Pair() ); }
+    CConversation& Talk() { return _pScreen->GetMatch()->GetConversations().Get( Pair() ); }
     CExpressionSet Stage( const CStage& Stage )
     {
         const TPalandryTime Turn = _pScreen->GetMatch()->GetTurn();
@@ -191,20 +191,20 @@ TEST_F( DealMarkers, EachStepOfASuggestionIsToldOnce )
         std::function<void()> Do;
         const char* pTold; // empty: nothing to tell
     } Steps[] = {
-        { "France suggests", [&] { Game.Suggest( Pair(), Pact, _pFrance ); }, "Your suggestion has reached Germany." },
+        { "France suggests", [&] { Game.GetConversations().Suggest( Pair(), Pact, _pFrance ); }, "Your suggestion has reached Germany." },
         { "a look again", [] {}, "" },
-        { "Germany accepts", [&] { Game.AcceptSuggestion( Pair(), _pGermany, true ); }, "Deal made with Germany." },
-        { "Germany suggests", [&] { Game.Suggest( Pair(), Pact, _pGermany ); }, "Germany makes you a suggestion." },
-        { "it is turned down", [&] { Game.RejectSuggestion( Pair(), _pFrance ); }, "The suggestion to Germany was turned down." },
-        { "France suggests again", [&] { Game.Suggest( Pair(), Pact, _pFrance ); }, "Your suggestion has reached Germany." },
+        { "Germany accepts", [&] { Game.GetConversations().AcceptSuggestion( Pair(), _pGermany, true ); }, "Deal made with Germany." },
+        { "Germany suggests", [&] { Game.GetConversations().Suggest( Pair(), Pact, _pGermany ); }, "Germany makes you a suggestion." },
+        { "it is turned down", [&] { Game.GetConversations().RejectSuggestion( Pair(), _pFrance ); }, "The suggestion to Germany was turned down." },
+        { "France suggests again", [&] { Game.GetConversations().Suggest( Pair(), Pact, _pFrance ); }, "Your suggestion has reached Germany." },
         { "Germany reads it", [&] { Talk().NoteReader( Game.GetTurn(), Pact, _pGermany ); }, "Germany has seen your suggestion." },
-        { "France changes the terms", [&] { Game.Suggest( Pair(), Larger, _pFrance ); }, "" },
+        { "France changes the terms", [&] { Game.GetConversations().Suggest( Pair(), Larger, _pFrance ); }, "" },
         { "Germany reads them", [&] { Talk().NoteReader( Game.GetTurn(), Larger, _pGermany ); }, "Germany has seen your suggestion." },
         { "and again", [&] { Talk().NoteReader( Game.GetTurn(), Larger, _pGermany ); }, "" },
         { "France takes it back",
           [&] {
               News.NoteWithdrawal( Pair() );
-              Game.RejectSuggestion( Pair(), _pFrance );
+              Game.GetConversations().RejectSuggestion( Pair(), _pFrance );
           },
           "You took back your suggestion to Germany." },
     };
@@ -219,9 +219,9 @@ TEST_F( DealMarkers, EachStepOfASuggestionIsToldOnce )
     EXPECT_EQ( News.GetLastStep( Pair() ), CNegotiationNews::STEP_WITHDRAWN );
     // France is shown what Germany suggests, also terms with which Germany
     // replaced France's own.
-    Game.Suggest( Pair(), Pact, _pFrance );
+    Game.GetConversations().Suggest( Pair(), Pact, _pFrance );
     News.Look( Game, _pFrance );
-    Game.Suggest( Pair(), Larger, _pGermany );
+    Game.GetConversations().Suggest( Pair(), Larger, _pGermany );
     News.Look( Game, _pFrance );
     EXPECT_EQ( News.TakeUnread().size(), 2u );
     EXPECT_TRUE( News.TakeUnread().empty() ) << "each terms once";
@@ -234,7 +234,7 @@ TEST_F( DealMarkers, ASuggestionToThePlayerIsNotedAsSeen )
     Match& Game = *_pScreen->GetMatch();
     CExpressionSet Pact;
     Pact.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
-    Game.Suggest( Pair(), Pact, _pGermany );
+    Game.GetConversations().Suggest( Pair(), Pact, _pGermany );
     for ( int i = 0; i < 5; ++i )
         Frame();
     EXPECT_TRUE( Talk().GetReaders( Game.GetTurn() ).Contains( _pFrance ) );
@@ -248,9 +248,9 @@ TEST_F( DealMarkers, TalksTurnedDownStayWithTheirSteps )
     Match& Game = *_pScreen->GetMatch();
     CExpressionSet Pact;
     Pact.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
-    Game.Suggest( Pair(), Pact, _pFrance );
+    Game.GetConversations().Suggest( Pair(), Pact, _pFrance );
     ASSERT_NE( PairPanel(), nullptr );
-    Game.RejectSuggestion( Pair(), _pGermany );
+    Game.GetConversations().RejectSuggestion( Pair(), _pGermany );
     CGraphicalConversation* pPanel = PairPanel();
     ASSERT_NE( pPanel, nullptr ) << "the talks stay after the refusal";
     EXPECT_STREQ( pPanel->GetSuggestionMarker()->GetSpriteName().GetCharPtr(), "DealSuggestionDimmed" );

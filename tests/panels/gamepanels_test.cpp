@@ -106,7 +106,7 @@ TEST_F( PanelsTest, AFlagDroppedOnAnotherNationsPanelOffersTheirDeals )
     for ( int i = 0; i < 5; ++i )
         Frame();
     const CExpressionSet& Drafts =
-        pMatch->GetExpressionSet( pMatch->GetTurn(), CStage( CStage::DRAFT, pFrance ), CNationSet( pFrance, pGermany ) );
+        pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CStage( CStage::DRAFT, pFrance ), CNationSet( pFrance, pGermany ) );
     EXPECT_GT( Drafts.GetSize(), 0 );
     bool bShown = false;
     for ( CGraphicalConversation* pPanel : pPanels->GetConversationPanels() )
@@ -325,8 +325,8 @@ TEST_F( PanelsTest, OrdersAgainstADealRaiseTheWarningNamingItsNations )
     const CUnitExpression Army( pMap->GetLocation( CString( "par" ) ), pFrance );
     CExpressionSet Deal;
     Deal.AddHold( CHoldExpression( Army ) );
-    pMatch->StoreExpressionSet( Deal, Turn, CStage( CStage::CONFIRMED, nullptr ), CNationSet( pFrance, pGermany ) );
-    pMatch->AddExpression( CMoveExpression( Army, pMap->GetLocation( CString( "bur" ) ), false ), Turn, Truth,
+    pMatch->GetConversations().StoreExpressionSet( Deal, Turn, CStage( CStage::CONFIRMED, nullptr ), CNationSet( pFrance, pGermany ) );
+    pMatch->GetConversations().AddExpression( CMoveExpression( Army, pMap->GetLocation( CString( "bur" ) ), false ), Turn, Truth,
                            CNationSet( pFrance ) );
     Frame();
     Click( "ButtomWindow", "ResolveButton" );
@@ -363,17 +363,17 @@ TEST_F( PanelsTest, AYearsRecordCountsAttacksAndSupports )
     Orders.AddMove( CMoveExpression( French, pMap->GetLocation( CString( "mun" ) ), false ) );
     Orders.AddOffensiveSupport(
         COffensiveSupportExpression( French, CMoveExpression( German, pMap->GetLocation( CString( "ruh" ) ), false ) ) );
-    pMatch->StoreExpressionSet( Orders, TPalandryTime( 0, 0 ), Truth, CNationSet( pFrance ) );
+    pMatch->GetConversations().StoreExpressionSet( Orders, TPalandryTime( 0, 0 ), Truth, CNationSet( pFrance ) );
     // The fall attacks Germany again.
     CExpressionSet Fall;
     Fall.AddMove( CMoveExpression( French, pMap->GetLocation( CString( "mun" ) ), false ) );
-    pMatch->StoreExpressionSet( Fall, TPalandryTime( 0, 4 ), Truth, CNationSet( pFrance ) );
-    pMatch->StoreExpressionSet( pMatch->GetTruth(), TPalandryTime( 0, 4 ), Truth, CNationSet( *pMap ) );
+    pMatch->GetConversations().StoreExpressionSet( Fall, TPalandryTime( 0, 4 ), Truth, CNationSet( pFrance ) );
+    pMatch->GetConversations().StoreExpressionSet( pMatch->GetTruth(), TPalandryTime( 0, 4 ), Truth, CNationSet( *pMap ) );
     // The next spring France has an army and a centre more than it began with.
     CExpressionSet NextSpring( pMatch->GetTruth() );
     NextSpring.AddUnit( CUnitExpression( pMap->GetLocation( CString( "gas" ) ), pFrance ) );
     NextSpring.AddSupplyCenterOwnership( CSupplyCenterOwnershipExpression( pMap->GetProvince( CString( "spa" ) ), pFrance ) );
-    pMatch->StoreExpressionSet( NextSpring, TPalandryTime( 1, 0 ), Truth, CNationSet( *pMap ) );
+    pMatch->GetConversations().StoreExpressionSet( NextSpring, TPalandryTime( 1, 0 ), Truth, CNationSet( *pMap ) );
 
     std::unique_ptr<CNationYearRecord> pRecord = MakeNationYearRecord( *_pScreen->GetGameWorld(), pFrance, 0, nullptr );
     ASSERT_EQ( pRecord->GetAttacks().size(), 1u ) << "attacked twice, named once";
@@ -421,7 +421,7 @@ TEST_F( PanelsTest, AFlagDraggedOntoAHomeCentreOrdersABuild )
     for ( int i = 0; i < 3; ++i )
         Frame();
     const CExpressionSet& Orders =
-        pMatch->GetExpressionSet( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( pFrance ) );
+        pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( pFrance ) );
     EXPECT_EQ( Orders.GetNoOfBuilds( pFrance ), 1 );
     pPanel = _pScreen->GetPanels()->FindNationPanel( pFrance );
     ASSERT_NE( pPanel, nullptr );

@@ -27,7 +27,7 @@ protected:
     }
     static CExpressionSet Held( CMapController& Screen, int nStage )
     {
-        CConversation& Talk = Screen.GetMatch()->GetConversation( Pair( Screen ) );
+        CConversation& Talk = Screen.GetMatch()->GetConversations().Get( Pair( Screen ) );
         const TPalandryTime Turn = Screen.GetMatch()->GetTurn();
         const CStage Stage( nStage, nullptr );
         return Talk.HasStatement( Turn, Stage ) ? Talk.GetExpressionSet( Turn, Stage ) : CExpressionSet();

@@ -95,7 +95,7 @@ TEST_F( PanelsTest, AnActionOfAnUnknownNationIsSkippedAndAnEmptyChapterLeftOut )
     // Running the page's actions stores the one that has its nation.
     pTutorial->GetChapters()[0]->GetPages()[0]->RunAiActions();
     TNation* pGermany = pMatch->GetMap()->FindNationByName( CString( "Germany" ) );
-    EXPECT_EQ( pMatch->GetExpressionSet( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( pGermany ) )
+    EXPECT_EQ( pMatch->GetConversations().GetExpressionSet( pMatch->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( pGermany ) )
                    .GetHolds()
                    .GetSize(),
                1 );
@@ -386,7 +386,7 @@ TEST_F( LessonPlayThrough, EveryShippedLessonIsPlayedToItsEndByItsWords )
                 if ( Box == "Negotiating 4" || Box == "Negotiating 5" )
                 {
                     Match* pGame = _pScreen->GetMatch();
-                    EXPECT_EQ( pGame->GetExpressionSet( pGame->GetTurn(), CStage( CStage::CONFIRMED, nullptr ),
+                    EXPECT_EQ( pGame->GetConversations().GetExpressionSet( pGame->GetTurn(), CStage( CStage::CONFIRMED, nullptr ),
                                                         CNationSet( this->Nation( "France" ), this->Nation( "Germany" ) ) )
                                    .GetSize(),
                                0 )

@@ -53,7 +53,7 @@ protected:
     bool FrenchUnitAt( const char* pPlace )
     {
         const CExpressionSet& Board =
-            Game()->GetExpressionSet( Game()->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( *Game()->GetMap() ) );
+            Game()->GetConversations().GetExpressionSet( Game()->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( *Game()->GetMap() ) );
         const CArray<CUnitExpression> Units = Board.GetUnits();
         for ( int i = 0; i < Units.GetSize(); ++i )
             if ( Units[i].GetNation() == Nation( "France" ) && Units[i].GetLocation() == Place( pPlace ) )
@@ -255,7 +255,7 @@ protected:
         DragBetween( On( pPanel->GetDraftMarker() ), On( pPanel->GetSuggestionMarker() ) );
         ASSERT_TRUE( Choose( "SUGGEST" ) ) << "offered: " << ( MenuTitles().empty() ? "nothing" : MenuTitles().front() );
         Frames( 3 );
-        CConversation& Talk = Game()->GetConversation( Pair );
+        CConversation& Talk = Game()->GetConversations().Get( Pair );
         ASSERT_TRUE( Talk.HasStatement( Game()->GetTurn(), CStage( CStage::SUGGESTION, nullptr ) ) );
         EXPECT_FALSE( Talk.GetExpressionSet( Game()->GetTurn(), CStage( CStage::SUGGESTION, nullptr ) ).IsEmpty() )
             << "the pact is suggested to Germany";
@@ -309,7 +309,7 @@ TEST_F( SinglePlayThrough, FranceAgainstSixComputersFromAFirstStartThroughTheFir
                    Order( "mar", "gas", "SUPPORT MOVE" );
                    Order( "bre", "mao", "MOVE" );
                    {
-                       const CExpressionSet& Orders = Game()->GetExpressionSet(
+                       const CExpressionSet& Orders = Game()->GetConversations().GetExpressionSet(
                            Game()->GetTurn(), CStage( CStage::TRUTH, nullptr ), CNationSet( Nation( "France" ) ) );
                        EXPECT_EQ( Orders.GetMoves().GetSize(), 2 );
                        EXPECT_EQ( Orders.GetOffensiveSupports().GetSize(), 1 );

@@ -343,7 +343,7 @@ TEST( TurnFlowEndOfTurn, UnitsWithoutOrdersHoldTheTurnAndTheDialogSaysSo )
     // player wants to confirm it.
     const CNationSet All( *pWorld->GetMap() );
     const CArray<CUnitExpression>& Units =
-        pWorld->GetMatch()->GetExpressionSet( pWorld->GetTurn(), CStage(), All ).GetUnits();
+        pWorld->GetMatch()->GetConversations().GetExpressionSet( pWorld->GetTurn(), CStage(), All ).GetUnits();
     std::vector<CUnitExpression> Own;
     for ( int i = 0; i < Units.GetSize(); ++i )
         if ( Units[ i ].GetNation() == pNation )
