@@ -42,7 +42,7 @@ void Fail( const char* pWhat )
 Match* NewStandardGame()
 {
     CString Errors;
-    Match* pMatch = Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Env().Maps,
+    Match* pMatch = CMatchDocument::LoadFile( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Env().Maps,
                                          &Env().Players, &Errors );
     if ( !pMatch )
         Fail( Errors.GetCharPtr() );

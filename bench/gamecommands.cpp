@@ -47,7 +47,7 @@ struct TBenchGame
         pNetworkSession->AddPeer( 2 );
         pSession = std::move( pNetworkSession );
         CString Errors;
-        Match* pMatch = Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Maps, &Players, &Errors );
+        Match* pMatch = CMatchDocument::LoadFile( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Maps, &Players, &Errors );
         pMap = Maps.GetMap( CString( "default" ) );
         std::vector<TParticipantRecord> Records;
         for ( TNation* pNation : pMap->GetNations() )

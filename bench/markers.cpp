@@ -103,7 +103,7 @@ struct SMarkerEnvironment
         // The game: the standard scenario, France at this machine, twelve
         // more armies on empty inland provinces.
         CString Errors;
-        Match* pGame = Match::LoadDocument( CString( "Scenario/standard.txt" ), &Maps, &Players, &Errors );
+        Match* pGame = CMatchDocument::LoadFile( CString( "Scenario/standard.txt" ), &Maps, &Players, &Errors );
         if ( !pGame )
             Fail( Errors.GetCharPtr() );
         std::vector<TParticipantRecord> Records;

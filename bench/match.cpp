@@ -63,7 +63,7 @@ void EndPhase( Match& Game )
 std::unique_ptr<Match> MakeMidgame()
 {
     CString Errors;
-    std::unique_ptr<Match> pGame( Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ),
+    std::unique_ptr<Match> pGame( CMatchDocument::LoadFile( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ),
                                                        &Env().Maps, &Env().Players, &Errors ) );
     if ( !pGame )
         Fail( Errors.GetCharPtr() );
@@ -102,7 +102,7 @@ void Save( const Match& Game, CBlob& Buffer )
 {
     Buffer.Resize( 0 );
     CWriter Writer( new CMemoryFile( &Buffer, true, FILE_MODE_TEXT ) );
-    Game.WriteDocument( Writer );
+    Game.GetDocument().Save( Writer );
 }
 
 std::string Text( const CBlob& Buffer )
@@ -115,7 +115,7 @@ std::unique_ptr<Match> Load( CBlob& Buffer )
 {
     CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), CString( "bench" ) );
     auto pGame = std::make_unique<Match>( &Env().Maps, &Env().Players );
-    if ( !pGame->ReadDocument( Parser ) )
+    if ( !pGame->GetDocument().Load( Parser ) )
         Fail( "the saved midgame does not read back" );
     return pGame;
 }

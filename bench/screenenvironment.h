@@ -98,7 +98,7 @@ struct SScreenEnvironment
     std::unique_ptr<Match> StandardGame()
     {
         CString Errors;
-        std::unique_ptr<Match> pGame( Match::LoadDocument( CString( "Scenario/standard.txt" ), &Maps, &Players, &Errors ) );
+        std::unique_ptr<Match> pGame( CMatchDocument::LoadFile( CString( "Scenario/standard.txt" ), &Maps, &Players, &Errors ) );
         if ( !pGame )
             Fail( Errors.GetCharPtr() );
         std::vector<TParticipantRecord> Records;

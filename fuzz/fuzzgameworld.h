@@ -66,7 +66,7 @@ struct TFuzzGame
     {
         pWorld.reset();
         CString Errors;
-        Match* pMatch = Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Maps, &Players, &Errors );
+        Match* pMatch = CMatchDocument::LoadFile( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Maps, &Players, &Errors );
         pMatch->BuildParticipants( Records );
         pWorld = std::make_unique<CGameWorld>( pMatch, CString( "fuzz" ), GAME_WORLD_NETWORK );
         // Client 2 plays England: its record is the session's.

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* pData, size_t nSize )
     CBlob Written;
     {
         CWriter Writer( new CMemoryFile( &Written, true, FILE_MODE_BINARY ) );
-        pMatch->WriteDocument( Writer );
+        pMatch->GetDocument().Save( Writer );
     }
     if ( !CMetaserverMainScreen::RebuildStoredMatch( Written, &Game._Maps, &Game._Players, CString( "LobbySession" ) ) )
         std::abort();

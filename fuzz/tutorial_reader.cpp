@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     static CFuzzFolder Folder("tutorial");
     CFuzzGame& Game = FuzzGame();
     static Match* s_pMatch =
-        Match::LoadDocument(CString(PALANDRY_DATA_DIR "/Scenario/standard.txt"), &Game._Maps, &Game._Players);
+        CMatchDocument::LoadFile(CString(PALANDRY_DATA_DIR "/Scenario/standard.txt"), &Game._Maps, &Game._Players);
     if (!s_pMatch)
         return 0;
     const std::string Path = Folder.Write("lesson.txt", pData, nSize);

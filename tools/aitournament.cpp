@@ -205,7 +205,7 @@ struct CGameResult
 Match* NewGame( CPlayEnvironment& Env, const COptions& Options, const CGameSpec& Spec, std::string& Error )
 {
     CString Errors;
-    Match* pMatch = Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Env.Maps,
+    Match* pMatch = CMatchDocument::LoadFile( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &Env.Maps,
                                          &Env.Players, &Errors );
     if ( !pMatch )
     {

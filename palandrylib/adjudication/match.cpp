@@ -1,21 +1,14 @@
 #include "adjudication/match.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
-#include "adjudication/matchvalidation.h"
 #include "adjudication/resolutioncache.h"
 #include "adjudication/standardvictorycondition.h"
-#include "foundation/blob.h"
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
 #include "foundation/keywordids.h"
 #include "foundation/log.h"
-#include "foundation/memoryfile.h"
-#include "foundation/parser.h"
-#include "foundation/textlexer.h"
-#include "foundation/token.h"
 #include "foundation/writer.h"
 #include "gamemodel/gamemodeltext.h"
 #include "gamemodel/map.h"
@@ -26,29 +19,18 @@
 #include "gamemodel/participant.h"
 #include "gamemodel/player.h"
 #include "negotiation/expressions.h"
-#include "negotiation/statement.h"
 #include "adjudication/agreementconflictfinder.h"
 #include "adjudication/briefing.h"
 #include "adjudication/endofturnwarning.h"
-#include "system/systemconfig.h"
 
 
 namespace
 {
 const char* const MATCH_CONTEXT = "adjudication\\match.cpp";
-const char* const MAP_SYMBOL = "Map";
 
 CStage TruthStage()
 {
     return CStage( CStage::TRUTH, nullptr );
-}
-
-bool IsValidNationIndex( const TNation* pNation )
-{
-    if ( !pNation )
-        return false;
-    int nIndex = GetNationIndex( pNation );
-    return nIndex >= 0 && nIndex < MAX_NO_OF_NATIONS;
 }
 
 // The province's index when it is one of the board's provinces; -1 else.
@@ -63,71 +45,22 @@ int BoardIndex( const TOrderSet& Board, const TProvince* pProvince )
     return nIndex;
 }
 
-// The map's names resolve while an entry is read: the symbol is added for
-// the read unless the caller has one, and taken away again however the read
-// ends.
-class CMapSymbolScope
-{
-public:
-    CMapSymbolScope( CParser& Parser, TMap* pMap ) : _Symbols( Parser.GetSymbols() )
-    {
-        if ( !_Symbols.Contains( CString( MAP_SYMBOL ) ) )
-        {
-            _Symbols.Add( CString( MAP_SYMBOL ), pMap );
-            _bAdded = true;
-        }
-    }
-    ~CMapSymbolScope()
-    {
-        if ( _bAdded )
-            _Symbols.Remove( CString( MAP_SYMBOL ) );
-    }
-    CMapSymbolScope( const CMapSymbolScope& ) = delete;
-    CMapSymbolScope& operator=( const CMapSymbolScope& ) = delete;
-
-private:
-    CSymbolTable& _Symbols;
-    bool _bAdded = false;
-};
-
 TNation* OrNull( TNation* pNation )
 {
     return pNation ? pNation : TNation::Null();
 }
 
-CString SessionName()
-{
-    CSystemConfig* pConfig = GetSystemConfig();
-    return pConfig ? pConfig->GetThreadString( CString( "SessionName" ) ) : CString();
-}
 }
 
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
-namespace
-{
-CCreator* s_pGameRecordCreator = nullptr;
-}
-
-void Match::SetGameRecordCreator( CCreator* pCreator )
-{
-    s_pGameRecordCreator = pCreator;
-}
-
 Match::Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository )
     : _OrderSet( ::GetMap() ), _pMapRepository( pMapRepository ), _pPlayerRepository( pPlayerRepository ),
       _pMap( ::GetMap() ), _pParticipantSet( nullptr ), _pVictoryCondition( new TStandardVictoryCondition() ),
       _Conversations( _Time, _OrderSet ), _pMapDefinition( nullptr ),
-      _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 )
-{
-}
-
-Match::Match()
-    : _OrderSet( ::GetMap() ), _pMapRepository( nullptr ), _pPlayerRepository( nullptr ), _pMap( ::GetMap() ),
-      _pParticipantSet( nullptr ), _pVictoryCondition( nullptr ), _Conversations( _Time, _OrderSet ),
-      _pMapDefinition( nullptr ),
-      _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 )
+      _pAttachedObject( nullptr ), _nVisualStartYear( 1800 ), _pGameRecord( nullptr ), _nDifficulty( 0 ),
+      _Document( *this )
 {
 }
 
@@ -151,220 +84,11 @@ void Match::DeleteParticipants()
     _ChangedParticipants.RemoveAll();
 }
 
-CPersistent* Match::Create( CParser& Parser, int nKey )
-{
-    if ( nKey == KW_scenario )
-        return new Match();
-    return CCreator::Create( Parser, nKey );
-}
-
-Match* Match::Clone() const
-{
-    CBlob Buffer;
-    {
-        CWriter Writer( new CMemoryFile( &Buffer, true, FILE_MODE_TEXT ) );
-        WriteDocument( Writer );
-    }
-    Match* pCopy = new Match( _pMapRepository, _pPlayerRepository );
-    CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), SessionName() );
-    if ( !pCopy->ReadDocument( Parser ) )
-    {
-        delete pCopy;
-        return nullptr;
-    }
-    return pCopy;
-}
-
 // ---------------------------------------------------------------------------
-// Reading and writing
+// After reading
 
-void Match::WriteDocument( CWriter& Writer ) const
+void Match::OnRead()
 {
-    Writer.WriteObject( KW_scenario, *this );
-}
-
-void Match::WriteBlock( CWriter& Writer ) const
-{
-    Writer.BeginBlock();
-    Writer.WriteString( KW_name, _Name );
-    Writer.WriteObject( KW_turn, _Time );
-    Writer.WriteString( KW_picture, _Picture );
-    Writer.WriteString( KW_description, _Description );
-    Writer.WriteInt( KW_visual_start_year, _nVisualStartYear );
-    Writer.WriteString( KW_map, _MapName );
-    Writer.WriteString( KW_rules, _Rules );
-    Writer.WriteInt( KW_difficulty, _nDifficulty );
-    _PhaseSeconds.Write( Writer );
-    _Briefings.Write( Writer );
-    if ( _pVictoryCondition )
-        Writer.WriteObject( KW_victoryCondition, *_pVictoryCondition );
-    if ( _pParticipantSet )
-        Writer.WriteObject( KW_participant_set, *_pParticipantSet );
-    if ( _pGameRecord )
-        Writer.WriteObject( KW_game, *_pGameRecord );
-    _ComputerMemories.Write( Writer, _pMap );
-    _Conversations.Write( Writer );
-    Writer.EndBlock();
-}
-
-void Match::ReadToken( CParser& Parser, int nKey )
-{
-    switch ( nKey )
-    {
-    case KW_name:
-        Parser.ReadString( _Name, true );
-        break;
-    case KW_picture:
-        Parser.ReadString( _Picture, true );
-        break;
-    case KW_description:
-        Parser.ReadString( _Description, true );
-        break;
-    case KW_rules:
-        Parser.ReadString( _Rules, true );
-        break;
-    case KW_difficulty:
-        Parser.ReadInt( _nDifficulty );
-        break;
-    case KW_visual_start_year:
-        Parser.ReadInt( _nVisualStartYear );
-        break;
-    case KW_turn:
-        ReadBlockValue( Parser, _Time );
-        break;
-    case KW_victoryCondition:
-        if ( !_pVictoryCondition )
-            _pVictoryCondition = new TStandardVictoryCondition();
-        ReadBlockValue( Parser, *_pVictoryCondition );
-        break;
-    case KW_game:
-        if ( !s_pGameRecordCreator )
-        {
-            Parser.SkipValue();
-            break;
-        }
-        if ( CPersistent* pRecord = s_pGameRecordCreator->Create( Parser, nKey ) )
-        {
-            delete _pGameRecord;
-            _pGameRecord = pRecord;
-            ReadBlockValue( Parser, *_pGameRecord );
-        }
-        break;
-    case KW_participant_set:
-        ReadParticipantSet( Parser );
-        break;
-    case KW_map:
-        ReadMap( Parser );
-        break;
-    case KW_ai_memories:
-        _ComputerMemories.Read( Parser, _pMap );
-        break;
-    case KW_truth:
-        ReadBlockValue( Parser, GetTruth() );
-        break;
-    case KW_expression:
-    case KW_suggestion_seen:
-    {
-        const CMapSymbolScope MapNames( Parser, _pMap );
-        _Conversations.ReadToken( Parser, nKey );
-        break;
-    }
-    case KW_scenario:
-        // The entries of the inner block belong to this match; the board is
-        // built once, when the outer block ends.
-        ++_nNestedReads;
-        ReadBlockValue( Parser, *this );
-        --_nNestedReads;
-        // A block that runs into the end of the data was cut short.
-        if ( Parser.GetCurrentToken().GetKind() != TOKEN_CLOSE_BRACE )
-            Parser.AddError( CString( "Unexpected end of data" ), CString() );
-        break;
-    default:
-        // Recorded as unexpected and skipped: a document with an entry the
-        // match does not know (a misspelt key) is reported, not half read.
-        if ( !_PhaseSeconds.ReadToken( Parser, nKey ) && !_Briefings.ReadToken( Parser, nKey ) )
-            CPersistent::ReadToken( Parser, nKey );
-        break;
-    }
-}
-
-void Match::ReadMap( CParser& Parser )
-{
-    CString Name;
-    if ( !Parser.ReadString( Name ) )
-        return;
-    _MapName = Name;
-    // A match that never had a map writes an empty name; it stays on the
-    // shared empty map.
-    if ( Name.IsEmpty() )
-        return;
-    if ( !_pMapRepository )
-    {
-        Parser.AddError( CString( "No map repository for map" ), Name );
-        return;
-    }
-    // A game on another map than the one it names cannot be played.
-    const std::vector<TMapDefinition*>& Definitions = _pMapRepository->GetDefinitions();
-    const bool bKnown = std::any_of( Definitions.begin(), Definitions.end(),
-                                     [ & ]( const TMapDefinition* pDefinition ) { return pDefinition->GetName() == Name; } );
-    TMap* pMap = bKnown ? _pMapRepository->GetMap( _MapName ) : nullptr;
-    if ( !pMap )
-    {
-        Parser.AddError( CString( "Unknown map" ), Name );
-        return;
-    }
-    CSymbolTable& Symbols = Parser.GetSymbols();
-    TMap* pRegistered = Symbols.GetObject<TMap>( CString( MAP_SYMBOL ) );
-    if ( Symbols.Contains( CString( MAP_SYMBOL ) ) && pRegistered != pMap )
-    {
-        // Names already read belong to the first map; mixing two maps in one
-        // match cannot be read.
-        Parser.AddError( CString( "A second map" ), Name );
-        return;
-    }
-    _pMap = pMap;
-    if ( !_MapRestriction.empty() )
-    {
-        TProvinceNameList Restriction( _MapRestriction.begin(), _MapRestriction.end() );
-        _pMapRepository->AddMap( CString( "gfx//Map//" ) + _MapName, &Restriction );
-        for ( const CString& Province : _MapRestriction )
-            _MapName += Province;
-    }
-    _pMapDefinition = _pMapRepository->FindDefinition( _MapName );
-    if ( !pRegistered )
-        Symbols.Add( CString( MAP_SYMBOL ), _pMap );
-    for ( TNation* pNation : _pMap->GetNations() )
-    {
-        if ( !IsValidNationIndex( pNation ) )
-        {
-            Parser.AddError( CString( "Nation index out of range" ), pNation->GetName() );
-            continue;
-        }
-        _ComputerMemories.Start( pNation );
-    }
-    // The conversations every game has (all nations, then each nation
-    // alone) are made here, before any statement is read, so that they
-    // stand in the same place whether a game was read from its scenario or
-    // from a save that left one of them out because it was still empty.
-    _Conversations.Get( GetAllNations() );
-    for ( TNation* pNation : _pMap->GetNations() )
-        _Conversations.Get( CNationSet( pNation ) );
-}
-
-void Match::ReadParticipantSet( CParser& Parser )
-{
-    delete _pParticipantSet;
-    _pParticipantSet = new TParticipantSet( _pMap, _pPlayerRepository );
-    if ( !ReadBlockValue( Parser, *_pParticipantSet ) )
-        return;
-    DeleteParticipants();
-    _Participants = _pParticipantSet->BuildParticipants();
-}
-
-void Match::OnEnd()
-{
-    if ( _nNestedReads > 0 )
-        return;
     // A document that names no map is refused by its loader; until then its
     // board stands on the order set's map, as in a copy of such a match.
     TMap* pMap = _pMap == ::GetMap() ? _OrderSet.GetMap() : _pMap;
@@ -405,56 +129,6 @@ void Match::Adjudicate( const TOrderSet& Board )
     CAdjudicator Adjudicator( Board );
     Adjudicator.Resolve();
     _Resolution = CResolution( Adjudicator );
-}
-
-bool Match::ReadDocument( CParser& Parser, CString* pErrors )
-{
-    try
-    {
-        Read( Parser );
-    }
-    catch ( const CException& Exception )
-    {
-        Parser.AddError( Exception.GetDescription(), CString() );
-    }
-    catch ( const std::exception& Exception )
-    {
-        Parser.AddError( CString( Exception.what() ), CString() );
-    }
-    if ( Parser.HasNoErrors() )
-        CheckMatchWorld( *this, Parser );
-    if ( Parser.HasNoErrors() )
-        return true;
-    CString Errors = Parser.GetErrorText();
-    MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Match: the document has reading errors and is not loaded:\n" << Errors;
-    if ( pErrors )
-        *pErrors = Errors;
-    return false;
-}
-
-Match* Match::LoadDocument( const CString& FileName, TMapRepository* pMapRepository,
-                            TPlayerRepository* pPlayerRepository, CString* pErrors )
-{
-    CLexer* pLexer = nullptr;
-    try
-    {
-        pLexer = new CTextLexer( FileName );
-    }
-    catch ( const CException& Exception )
-    {
-        MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Match: cannot open " << FileName << ": " << Exception.GetDescription();
-        if ( pErrors )
-            *pErrors = Exception.GetDescription();
-        return nullptr;
-    }
-    CParser Parser( pLexer, SessionName() );
-    Match* pMatch = new Match( pMapRepository, pPlayerRepository );
-    if ( !pMatch->ReadDocument( Parser, pErrors ) || !CheckMatchHasMap( *pMatch, pErrors ) )
-    {
-        delete pMatch;
-        return nullptr;
-    }
-    return pMatch;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #ifndef PALANDRY_ADJUDICATION_MATCH_H
 #define PALANDRY_ADJUDICATION_MATCH_H
 
-// The game in progress, and at the same time the document that a scenario
-// file or a saved game holds (one top-level entry `scenario` = { ... }).
+// The game in progress. Its document (GetDocument) reads and writes it as a
+// scenario file or a saved game holds it.
 //
 // Every statement of the game lives in the match's conversations
 // (GetConversations), one per set of nations, per game time and per stage;
@@ -21,10 +21,10 @@
 #include "adjudication/computermemories.h"
 #include "adjudication/matchbriefings.h"
 #include "adjudication/matchconversations.h"
+#include "adjudication/matchdocument.h"
 #include "adjudication/phaseseconds.h"
 #include "adjudication/resolution.h"
 #include "foundation/list.h"
-#include "foundation/persistent.h"
 #include "foundation/string.h"
 #include "gamemodel/mapset.h"
 #include "gamemodel/orderset.h"
@@ -33,7 +33,6 @@
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
 
-class CCreator;
 class CEndOfTurnWarning;
 class CExpression;
 class TLocation;
@@ -57,37 +56,21 @@ public:
     virtual ~CAttachedObject() {}
 };
 
-// The abstract base of the match; it adds nothing to CPersistent.
-class CMatchBase : public CPersistent
-{
-public:
-    ~CMatchBase() override {}
-};
-
-class Match : public CMatchBase, public CCreator
+class Match
 {
 public:
     // The match that set-up screens create before they read a document or
     // fill it in code: the shared empty map, the defaults of a new match, a
     // new victory condition and the normal phase seconds.
     Match( TMapRepository* pMapRepository, TPlayerRepository* pPlayerRepository );
-    // The same without repositories, victory condition or timer mode; made
-    // only by Create, to be read.
-    Match();
     Match( const Match& ) = delete;
     Match& operator=( const Match& ) = delete;
-    ~Match() override;
+    virtual ~Match();
 
-    // Reading and writing.
-    void WriteBlock( CWriter& Writer ) const override;
-    void ReadToken( CParser& Parser, int nKey ) override;
-    void OnEnd() override;
-    // `scenario`: a new match made without arguments.
-    CPersistent* Create( CParser& Parser, int nKey ) override;
+    // The match as a scenario file or a saved game holds it; its copies.
+    CMatchDocument& GetDocument() { return _Document; }
+    const CMatchDocument& GetDocument() const { return _Document; }
 
-    // A new match equal to this one, made by writing this match and reading
-    // the text back. Owned by the caller; null when the copy cannot be read.
-    virtual Match* Clone() const;
     virtual TOrderSet& GetOrderSet();
     virtual TObservableOrderSet& GetOrderSetObservable();
     virtual TMapDefinition* GetMapDefinition() const;
@@ -179,16 +162,12 @@ public:
     virtual int GetVisualStartYear() const { return _nVisualStartYear; }
     // The lobby's record of the game this match belongs to, or null. The
     // rules do not know the lobby: the record is a persistent object that
-    // the lobby's side makes (see SetGameRecordCreator) and reads as its own
-    // type (GetGameRecordAs). The match owns the record; the setter does not
-    // delete one set before.
+    // the lobby's side makes (see CMatchDocument::SetGameRecordCreator) and
+    // reads as its own type (GetGameRecordAs). The match owns the record;
+    // the setter does not delete one set before.
     virtual void SetGameRecord( CPersistent* pRecord ) { _pGameRecord = pRecord; }
     virtual CPersistent* GetGameRecord() const { return _pGameRecord; }
     template <class TRecord> TRecord* GetGameRecordAs() const { return dynamic_cast<TRecord*>( _pGameRecord ); }
-    // What makes the record of a `game` block when a match is read, for
-    // every match of the process; not owned. Without one the block is
-    // skipped and the match read has no record.
-    static void SetGameRecordCreator( CCreator* pCreator );
     virtual void SetAcceptDraw( const CString& PlayerName, bool bAccept );
     virtual CList<TParticipant*> GetDrawParticipants();
     // Deletes the current condition and owns the new one.
@@ -209,23 +188,16 @@ public:
     TParticipantSet* GetParticipantSet() const { return _pParticipantSet; }
     std::vector<CString>& GetMapRestriction() { return _MapRestriction; }
 
-    // Reads a scenario or saved game into this match. A document with
-    // reading errors is refused: the errors are logged and handed back, and
-    // the caller must not use the match. Returns whether it was read.
-    bool ReadDocument( CParser& Parser, CString* pErrors = nullptr );
-    // Opens the file, reads it into a new match and returns it; null (with
-    // the errors logged and handed back) when it does not read cleanly.
-    static Match* LoadDocument( const CString& FileName, TMapRepository* pMapRepository,
-                                TPlayerRepository* pPlayerRepository, CString* pErrors = nullptr );
-    // Writes the match as a document (`scenario` = { ... }) in the 8-bit
-    // text encoding.
-    void WriteDocument( CWriter& Writer ) const;
-
 private:
+    // The document reads and writes the match's entries.
+    friend class CMatchDocument;
+
     // The participant the player plays, or null.
     TParticipant* FindParticipantOfPlayer( const TPlayer* pPlayer ) const;
-    void ReadMap( CParser& Parser );
-    void ReadParticipantSet( CParser& Parser );
+    // After reading a document: the board of the world state with every
+    // nation's own orders of the turn, and the resolution of a phase that
+    // was being watched.
+    void OnRead();
     // After reading a game that stands in a resolution phase: the
     // resolution of the phase before it, as Resolve made it.
     void ReadjudicateOrderPhase();
@@ -273,8 +245,7 @@ private:
     CPersistent* _pGameRecord;
     int _nDifficulty;
     CComputerMemories _ComputerMemories;
-    // Depth of `scenario` blocks being read inside this match's own block.
-    int _nNestedReads = 0;
+    CMatchDocument _Document;
 };
 
 #endif

@@ -22,7 +22,7 @@ public:
 void InstallLobbyGameRecords()
 {
     static CLobbyGameRecordCreator s_Creator;
-    Match::SetGameRecordCreator( &s_Creator );
+    CMatchDocument::SetGameRecordCreator( &s_Creator );
 }
 
 CHostedGameRecord* LobbyGameRecordOf( const Match& Game )

@@ -24,7 +24,7 @@ bool SaveMatchFile( const Match& Game, const CString& FileName )
 {
     try
     {
-        WriteFileInPlace( FileName, [&Game]( CWriter& Writer ) { Game.WriteDocument( Writer ); } );
+        WriteFileInPlace( FileName, [&Game]( CWriter& Writer ) { Game.GetDocument().Save( Writer ); } );
     }
     catch ( const CException& Exception )
     {
@@ -133,12 +133,12 @@ CSelectMatchCommand::CSelectMatchCommand() : CConfigurationCommand( KW_selectmat
 CSelectMatchCommand::CSelectMatchCommand( CMultiplayerConfiguration* pTarget, const Match* pMatch,
                                           const CString& SessionName )
     : CConfigurationCommand( KW_selectmatchcommand, pTarget, SessionName ),
-      _pMatch( pMatch ? pMatch->Clone() : nullptr )
+      _pMatch( pMatch ? pMatch->GetDocument().Clone() : nullptr )
 {
 }
 
 CSelectMatchCommand::CSelectMatchCommand( const CSelectMatchCommand& Other )
-    : CConfigurationCommand( Other ), _pMatch( Other._pMatch ? Other._pMatch->Clone() : nullptr )
+    : CConfigurationCommand( Other ), _pMatch( Other._pMatch ? Other._pMatch->GetDocument().Clone() : nullptr )
 {
 }
 
@@ -149,7 +149,7 @@ void CSelectMatchCommand::Write( CWriter& Writer ) const
     COrder::Write( Writer );
     _Target.Write( Writer, KW_multiplayerconfiguration );
     if ( _pMatch )
-        _pMatch->WriteDocument( Writer );
+        _pMatch->GetDocument().Save( Writer );
 }
 
 void CSelectMatchCommand::ReadToken( CParser& Parser, int nKey )
@@ -173,7 +173,7 @@ void CSelectMatchCommand::ReadToken( CParser& Parser, int nKey )
         return;
     }
     auto pMatch = std::make_unique<Match>( pMaps, pPlayers );
-    if ( pMatch->ReadDocument( Parser ) )
+    if ( pMatch->GetDocument().Load( Parser ) )
         _pMatch = std::move( pMatch );
 }
 
@@ -182,7 +182,7 @@ void CSelectMatchCommand::Execute()
     CMultiplayerConfiguration* pTarget = TargetForExecute();
     if ( !pTarget || !_pMatch )
         return;
-    if ( Match* pCopy = _pMatch->Clone() )
+    if ( Match* pCopy = _pMatch->GetDocument().Clone() )
         pTarget->SetMatch( pCopy );
 }
 

@@ -94,7 +94,7 @@ void CHostGameLoadView::OnLoadButton()
     {
         // The row names the game, the season it stands at and when it was saved.
         const std::string Path = Context.SavesFolder + "/" + Name.GetCharPtr();
-        std::unique_ptr<Match> pSaved( Match::LoadDocument( CString( Path.c_str() ), Context.pMaps, Context.pPlayers ) );
+        std::unique_ptr<Match> pSaved( CMatchDocument::LoadFile( CString( Path.c_str() ), Context.pMaps, Context.pPlayers ) );
         _pFileList->AddItem( new CSavedGameOption( Name, SavedGameName( Name ), SavedGameDetail( pSaved.get(), CString(), Path ),
                                                    Context.pGui, _pFileList ) );
     }
@@ -111,7 +111,7 @@ void CHostGameLoadView::OnLoadGame()
         return;
     const THostGameContext& Context = _Host.GetContext();
     CString Errors;
-    std::unique_ptr<Match> pMatch( Match::LoadDocument( CString( ( Context.SavesFolder + "/" ).c_str() ) + Chosen.front()->GetText(),
+    std::unique_ptr<Match> pMatch( CMatchDocument::LoadFile( CString( ( Context.SavesFolder + "/" ).c_str() ) + Chosen.front()->GetText(),
                                                         Context.pMaps, Context.pPlayers, &Errors ) );
     if ( !pMatch )
     {

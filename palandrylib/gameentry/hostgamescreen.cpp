@@ -441,7 +441,7 @@ void CHostGameScreen::SelectScenario()
         return;
     _nScenario = std::clamp( _nScenario, 0, int( _Scenarios.size() ) - 1 );
     CString Errors;
-    std::unique_ptr<Match> pMatch( Match::LoadDocument( CString( "Scenario/" ) + _Scenarios[size_t( _nScenario )],
+    std::unique_ptr<Match> pMatch( CMatchDocument::LoadFile( CString( "Scenario/" ) + _Scenarios[size_t( _nScenario )],
                                                         _Context.pMaps, _Context.pPlayers, &Errors ) );
     if ( !pMatch )
     {

@@ -48,7 +48,7 @@ void CSandboxSetupScreen::ShowScenario()
     // What the reader makes is named in the reading session of the front end.
     if ( CSystemConfig* pConfig = GetSystemConfig() )
         pConfig->SetThreadString( CString( "SessionName" ), CString( "UNNAMED_SESSION" ) );
-    _pMatch.reset( Match::LoadDocument( CString( "Scenario//" ) + _ScenarioFiles[size_t( _nScenario )],
+    _pMatch.reset( CMatchDocument::LoadFile( CString( "Scenario//" ) + _ScenarioFiles[size_t( _nScenario )],
                                         &_Menu.GetMapRepository(), &_Menu.GetPlayerRepository() ) );
     if ( !_pMatch )
         _pMatch = std::make_unique<Match>( &_Menu.GetMapRepository(), &_Menu.GetPlayerRepository() );

@@ -72,7 +72,7 @@ std::unique_ptr<Match> TryReadMatch( CMainMenu& Menu, const CString& FileName )
     // What the reader makes is named in the reading session of the front end.
     if ( CSystemConfig* pConfig = GetSystemConfig() )
         pConfig->SetThreadString( CString( "SessionName" ), CString( "UNNAMED_SESSION" ) );
-    return std::unique_ptr<Match>( Match::LoadDocument( FileName, &Menu.GetMapRepository(), &Menu.GetPlayerRepository() ) );
+    return std::unique_ptr<Match>( CMatchDocument::LoadFile( FileName, &Menu.GetMapRepository(), &Menu.GetPlayerRepository() ) );
 }
 
 // A match read from the file; an empty one when the file does not read.

@@ -116,7 +116,7 @@ void CTutorialSetupScreen::StartChapter( size_t nIndex )
         pConfig->SetThreadString( CString( "SessionName" ), CString( "UNNAMED_SESSION" ) );
     CString Errors;
     std::unique_ptr<Match> pMatch(
-        Match::LoadDocument( File.GetScenario(), &_Menu.GetMapRepository(), &_Menu.GetPlayerRepository(), &Errors ) );
+        CMatchDocument::LoadFile( File.GetScenario(), &_Menu.GetMapRepository(), &_Menu.GetPlayerRepository(), &Errors ) );
     if ( !pMatch || !pMatch->GetMap() )
     {
         MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Lesson " << File.GetPath() << ": its scenario " << File.GetScenario()

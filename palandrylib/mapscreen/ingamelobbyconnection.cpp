@@ -334,7 +334,7 @@ void CIngameLobbyConnection::SendGame( int nIdentity, Match& Game )
     auto* pData = new CBlob();
     {
         CWriter Writer( new CMemoryFile( pData, true, FILE_MODE_BINARY ) );
-        Game.WriteDocument( Writer );
+        Game.GetDocument().Save( Writer );
     }
     auto pUpdate = std::make_unique<CUpdateGame>( nIdentity, pData, _Name );
     pUpdate->SetRecord( MakeRecord( Game, _pAccounts.get() ) );

@@ -57,7 +57,7 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
         pConfig->SetThreadString( CString( "SessionName" ), _pSession->GetName() );
     // The sandbox plays on a clone: the setup's match stays as it was.
     if ( nKind == GAME_WORLD_SANDBOX )
-        pMatch = pMatch->Clone();
+        pMatch = pMatch->GetDocument().Clone();
     _pGameWorld = std::make_unique<CGameWorld>( pMatch, _pSession->GetName(), nKind );
     _pStage = std::make_unique<CMapStage>( _pGraphics, _pGameWorld.get() );
     _pTurnFlow = std::make_unique<CTurnFlow>( *_pGameWorld, nKind );

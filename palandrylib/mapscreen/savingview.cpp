@@ -78,7 +78,7 @@ bool CSavingView::WriteMatch( const CString& FileName )
             std::filesystem::create_directories( Folder, Error );
         }
         const Match* pMatch = _pGameWorld->GetMatch();
-        WriteFileInPlace( FileName, [pMatch]( CWriter& Writer ) { pMatch->WriteDocument( Writer ); } );
+        WriteFileInPlace( FileName, [pMatch]( CWriter& Writer ) { pMatch->GetDocument().Save( Writer ); } );
         return true;
     }
     catch ( const CException& Error )

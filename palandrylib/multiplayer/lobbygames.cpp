@@ -393,7 +393,7 @@ std::unique_ptr<Match> CLobbyGames::RebuildStoredMatch( const CBlob& Data, TMapR
     auto pMatch = std::make_unique<Match>( pMaps, pPlayers );
     CString Errors;
     CParser Parser( new CBinaryLexer( new CMemoryFile( &Copy, false, FILE_MODE_BINARY ) ), SessionName );
-    if ( !pMatch->ReadDocument( Parser, &Errors ) )
+    if ( !pMatch->GetDocument().Load( Parser, &Errors ) )
     {
         MORVANE_LOG( LOG_APPLICATION_DEBUG ) << "The stored game does not read: " << Errors << std::endl;
         return nullptr;
@@ -458,7 +458,7 @@ void CLobbyGames::StartLobbyGame( Match* pMatch, CSessionInfo* pInfo, int nMode 
             auto* pData = new CBlob();
             {
                 CWriter Writer( new CMemoryFile( pData, true, FILE_MODE_BINARY ) );
-                pMatch->WriteDocument( Writer );
+                pMatch->GetDocument().Save( Writer );
             }
             _pPendingStart = std::make_unique<TPendingStart>();
             _LaunchedUsers.clear();

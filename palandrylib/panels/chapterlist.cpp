@@ -111,7 +111,7 @@ void CChapter::OnEnd()
 {
     // A scenario that cannot be read leaves the chapter without a match.
     CString Errors;
-    _pMatch.reset( Match::LoadDocument( _Scenario, _pMaps, _pPlayers, &Errors ) );
+    _pMatch.reset( CMatchDocument::LoadFile( _Scenario, _pMaps, _pPlayers, &Errors ) );
     if ( !_pMatch )
         MORVANE_LOG( LOG_KERNEL_RELEASE ) << "Campaign chapter " << _Name << ": " << Errors << std::endl;
 }

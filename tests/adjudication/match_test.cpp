@@ -65,8 +65,8 @@ CExpressionSet Deal()
 class CScopedLobbyRecords : public CCreator
 {
 public:
-    CScopedLobbyRecords() { Match::SetGameRecordCreator( this ); }
-    ~CScopedLobbyRecords() override { Match::SetGameRecordCreator( nullptr ); }
+    CScopedLobbyRecords() { CMatchDocument::SetGameRecordCreator( this ); }
+    ~CScopedLobbyRecords() override { CMatchDocument::SetGameRecordCreator( nullptr ); }
     CPersistent* Create( CParser&, int ) override { return new CHostedGameRecord(); }
 };
 
@@ -119,7 +119,7 @@ TEST( MatchDocument, NewMatchWritesTheDefaults )
     EXPECT_LT( Find( Text, "draw={" ), Find( Text, "lose={" ) );
     EXPECT_EQ( pMatch->GetPhaseSeconds().GetTimerMode(), 1 );
     // A match without a map still copies.
-    std::unique_ptr<Match> pCopy( pMatch->Clone() );
+    std::unique_ptr<Match> pCopy( pMatch->GetDocument().Clone() );
     ASSERT_TRUE( pCopy );
     EXPECT_EQ( WriteText( *pCopy ), Text );
 }
@@ -163,7 +163,7 @@ TEST( MatchDocument, EverythingWrittenReadsBackToTheSameText )
     EXPECT_FLOAT_EQ( pCopy->GetComputerMemories().Get( Nation( "France" ) ).GetTrust()[ Nation( "England" ) ], 2.5f );
 
     // Clone goes the same way.
-    std::unique_ptr<Match> pClone( pMatch->Clone() );
+    std::unique_ptr<Match> pClone( pMatch->GetDocument().Clone() );
     ASSERT_TRUE( pClone );
     EXPECT_EQ( WriteText( *pClone ), Saved );
 }
@@ -182,21 +182,21 @@ TEST( MatchDocument, AnEarlierSaveLoadsAndSavesToTheSameBytes )
     };
     const std::string Path = std::string( PALANDRY_TEST_DIR ) + "/data/savedgame.txt";
     CString Errors;
-    std::unique_ptr<Match> pMatch( Match::LoadDocument( CString( Path.c_str() ), &Env().Maps, &Env().Players, &Errors ) );
+    std::unique_ptr<Match> pMatch( CMatchDocument::LoadFile( CString( Path.c_str() ), &Env().Maps, &Env().Players, &Errors ) );
     ASSERT_TRUE( pMatch ) << Errors.GetCharPtr();
     const std::string Saved = UniqueScratchPath( "savedgame.txt" ).string();
-    WriteFileInPlace( CString( Saved.c_str() ), [ & ]( CWriter& Writer ) { pMatch->WriteDocument( Writer ); } );
+    WriteFileInPlace( CString( Saved.c_str() ), [ & ]( CWriter& Writer ) { pMatch->GetDocument().Save( Writer ); } );
     EXPECT_EQ( Bytes( Saved ), Bytes( Path ) );
     std::filesystem::remove( Saved );
 
     CBlob Stored;
     {
         CWriter Writer( new CMemoryFile( &Stored, true, FILE_MODE_BINARY ) );
-        pMatch->WriteDocument( Writer );
+        pMatch->GetDocument().Save( Writer );
     }
     CParser Parser( new CBinaryLexer( new CMemoryFile( &Stored, false, FILE_MODE_BINARY ) ), CString( "UNNAMED_SESSION" ) );
     auto pRebuilt = NewMatch();
-    ASSERT_TRUE( pRebuilt->ReadDocument( Parser, &Errors ) ) << Errors.GetCharPtr();
+    ASSERT_TRUE( pRebuilt->GetDocument().Load( Parser, &Errors ) ) << Errors.GetCharPtr();
     EXPECT_EQ( WriteText( *pRebuilt ), WriteText( *pMatch ) );
 }
 
@@ -332,7 +332,7 @@ TEST( MatchDocument, BadDocumentsAreRefusedNotHalfLoaded )
     }
     // A file that cannot be opened is reported the same way.
     CString Errors;
-    EXPECT_EQ( Match::LoadDocument( CString( PathOf( "Scenario/missing.txt" ).c_str() ), &Env().Maps, &Env().Players,
+    EXPECT_EQ( CMatchDocument::LoadFile( CString( PathOf( "Scenario/missing.txt" ).c_str() ), &Env().Maps, &Env().Players,
                                     &Errors ),
                nullptr );
     EXPECT_FALSE( Errors.IsEmpty() );
@@ -504,7 +504,7 @@ TEST( MatchDocument, MapSymbolOfTheCallerStays )
     Parser.GetSymbols().Add( CString( "Map" ), DefaultMap() );
     auto pMatch = NewMatch();
     CString Errors;
-    ASSERT_TRUE( pMatch->ReadDocument( Parser, &Errors ) ) << Errors.GetCharPtr();
+    ASSERT_TRUE( pMatch->GetDocument().Load( Parser, &Errors ) ) << Errors.GetCharPtr();
     EXPECT_EQ( pMatch->GetConversations().GetExpressionSet( TPalandryTime( 0, 0 ), TRUTH_STAGE, Nations( { "France" } ) ).GetHolds().GetSize(), 1 );
     EXPECT_TRUE( Parser.GetSymbols().Contains( CString( "Map" ) ) );
 }
@@ -665,7 +665,7 @@ TEST( MatchResolution, BoardListenersHearTheMatchOperations )
     EXPECT_GT( Watcher.Take(), 0 ) << "the board rebuilt after the ownership update";
 
     // The match's own copies (a clone) never tell the listeners of this one.
-    std::unique_ptr<Match> pClone( pMatch->Clone() );
+    std::unique_ptr<Match> pClone( pMatch->GetDocument().Clone() );
     ASSERT_TRUE( pClone );
     pClone->OrderMove( Province( "bur" ), Location( "mun" ), false );
     EXPECT_EQ( Watcher.Take(), 0 );

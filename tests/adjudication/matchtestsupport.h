@@ -55,7 +55,7 @@ inline std::unique_ptr<Match> NewMatch()
 inline std::unique_ptr<Match> LoadStandard()
 {
     CString Errors;
-    Match* pMatch = Match::LoadDocument( CString( PathOf( "Scenario/standard.txt" ).c_str() ), &Env().Maps,
+    Match* pMatch = CMatchDocument::LoadFile( CString( PathOf( "Scenario/standard.txt" ).c_str() ), &Env().Maps,
                                          &Env().Players, &Errors );
     EXPECT_NE( pMatch, nullptr ) << Errors.GetCharPtr();
     return std::unique_ptr<Match>( pMatch );
@@ -67,7 +67,7 @@ inline std::string WriteText( const Match& Game )
     CBlob Buffer;
     {
         CWriter Writer( new CMemoryFile( &Buffer, true, FILE_MODE_TEXT ) );
-        Game.WriteDocument( Writer );
+        Game.GetDocument().Save( Writer );
     }
     return Buffer.ToText( false ).GetCharPtr();
 }
@@ -81,7 +81,7 @@ inline std::unique_ptr<Match> ReadText( const std::string& Text, std::string* pE
     CParser Parser( new CTextLexer( new CMemoryFile( &Buffer, false, FILE_MODE_TEXT ) ), CString( "UNNAMED_SESSION" ) );
     auto pMatch = NewMatch();
     CString Errors;
-    if ( !pMatch->ReadDocument( Parser, &Errors ) )
+    if ( !pMatch->GetDocument().Load( Parser, &Errors ) )
     {
         if ( pErrors )
             *pErrors = Errors.GetCharPtr();

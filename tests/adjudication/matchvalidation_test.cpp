@@ -25,7 +25,7 @@ std::unique_ptr<Match> LoadText( const std::string& Text, std::string& Errors )
     }
     CString ErrorText;
     std::unique_ptr<Match> pMatch(
-        Match::LoadDocument( CString( Path.string().c_str() ), &Env().Maps, &Env().Players, &ErrorText ) );
+        CMatchDocument::LoadFile( CString( Path.string().c_str() ), &Env().Maps, &Env().Players, &ErrorText ) );
     std::filesystem::remove( Path );
     Errors = ErrorText.GetCharPtr();
     return pMatch;

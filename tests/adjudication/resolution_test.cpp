@@ -131,7 +131,7 @@ TEST( Resolution, TheMatchKeepsItUntilTheNextMovementPhase )
     EXPECT_EQ( pMatch->GetResolution().FindOrder( Province( "par" ) )->eReason, CResolution::REASON_BOUNCED );
     EXPECT_TRUE( pMatch->GetResolution().GetStandoffs().Contains( Province( "bur" ) ) );
 
-    std::unique_ptr<Match> pCopy( pMatch->Clone() );
+    std::unique_ptr<Match> pCopy( pMatch->GetDocument().Clone() );
     ASSERT_TRUE( pCopy );
     ASSERT_TRUE( pCopy->GetResolution().Resolves( Spring ) );
     EXPECT_EQ( pCopy->GetResolution().GetOrders().size(), pMatch->GetResolution().GetOrders().size() );

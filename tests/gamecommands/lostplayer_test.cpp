@@ -115,7 +115,7 @@ TEST( LostPlayerTest, AComputerPlayerTakesOverTheLostNationAndThePhaseEndsInTime
                                    ( "palandry_lost_" + std::to_string( getpid() ) + ".txt" ) ).string();
     ASSERT_TRUE( SaveAndEndLostGame( HostSession, HostWorld, *Handlers[ 0 ], CString( SavePath.c_str() ) ) );
     ASSERT_TRUE( Driver.AdvanceUntil( [&] { return Heard[ 1 ].Events.back() == "saved"; } ) );
-    std::unique_ptr<Match> pSaved( Match::LoadDocument( CString( SavePath.c_str() ), &matchtest::Env().Maps,
+    std::unique_ptr<Match> pSaved( CMatchDocument::LoadFile( CString( SavePath.c_str() ), &matchtest::Env().Maps,
                                                         &matchtest::Env().Players ) );
     ASSERT_TRUE( pSaved );
     EXPECT_EQ( matchtest::WriteText( *pSaved ), Driver.Host().Saved() );

@@ -302,7 +302,7 @@ TEST_F( TConfiguration, SavingWritesAWholeFileOrLeavesTheOldOne )
     std::unique_ptr<Match> pMatch = matchtest::LoadStandard();
 
     ASSERT_TRUE( SaveMatchFile( *pMatch, CString( Path.c_str() ) ) );
-    std::unique_ptr<Match> pRead( Match::LoadDocument( CString( Path.c_str() ), &matchtest::Env().Maps,
+    std::unique_ptr<Match> pRead( CMatchDocument::LoadFile( CString( Path.c_str() ), &matchtest::Env().Maps,
                                                        &matchtest::Env().Players ) );
     ASSERT_TRUE( pRead );
     EXPECT_EQ( matchtest::WriteText( *pRead ), matchtest::WriteText( *pMatch ) );
@@ -314,7 +314,7 @@ TEST_F( TConfiguration, SavingWritesAWholeFileOrLeavesTheOldOne )
         const CFileSizeLimit Full( 64 );
         EXPECT_FALSE( SaveMatchFile( *pMatch, CString( Path.c_str() ) ) );
     }
-    pRead.reset( Match::LoadDocument( CString( Path.c_str() ), &matchtest::Env().Maps, &matchtest::Env().Players ) );
+    pRead.reset( CMatchDocument::LoadFile( CString( Path.c_str() ), &matchtest::Env().Maps, &matchtest::Env().Players ) );
     ASSERT_TRUE( pRead );
     EXPECT_NE( pRead->GetPhaseSeconds().GetSecondsInPhase(), 99 );
     std::filesystem::remove_all( Folder );

@@ -153,7 +153,7 @@ protected:
     std::unique_ptr<Match> StandardGame( std::initializer_list<const char*> People = {} )
     {
         CString Errors;
-        std::unique_ptr<Match> pMatch( Match::LoadDocument( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &_Maps,
+        std::unique_ptr<Match> pMatch( CMatchDocument::LoadFile( CString( PALANDRY_DATA_DIR "/Scenario/standard.txt" ), &_Maps,
                                                             &_Players, &Errors ) );
         EXPECT_NE( pMatch, nullptr ) << Errors.GetCharPtr();
         TMap* pMap = pMatch->GetMap();

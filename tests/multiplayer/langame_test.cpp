@@ -263,7 +263,7 @@ TEST_F( LanGameTest, TheHostLoadsASavedGameThatReachesEveryMachineWithItsNations
     ASSERT_GE( Computers.size(), 7u );
     {
         std::unique_ptr<Match> pSaved(
-            Match::LoadDocument( CString( "Scenario/standard.txt" ), &matchtest::Env().Maps, &Hanna.Players ) );
+            CMatchDocument::LoadFile( CString( "Scenario/standard.txt" ), &matchtest::Env().Maps, &Hanna.Players ) );
         ASSERT_NE( pSaved, nullptr );
         TStandardPlayer Annas( CString( "Anna" ), CString( "Owl3D" ), TNumericId( 1 ), CString(), nullptr, PLAYERTYPE_REMOTE_HUMAN );
         std::vector<TParticipantRecord> Records;
@@ -276,7 +276,7 @@ TEST_F( LanGameTest, TheHostLoadsASavedGameThatReachesEveryMachineWithItsNations
         pSaved->BuildParticipants( Records );
         pSaved->GetTurn() = TPalandryTime( pSaved->GetTurn().GetYear() + 3, 0 );
         WriteFileInPlace( CString( ( Saves / "three years on.txt" ).string().c_str() ),
-                          [&]( CWriter& Writer ) { pSaved->WriteDocument( Writer ); } );
+                          [&]( CWriter& Writer ) { pSaved->GetDocument().Save( Writer ); } );
     }
     std::ofstream( Saves / "broken.sav" ) << "not a game";
     const CString ScenarioYear = Hanna.ScreenWindow( "HostGameWindow" )->GetTextBox( CString( "MapYearText" ) )->GetText();

@@ -817,7 +817,7 @@ TEST_P( LobbyGameSetupTest, AStoredGameOpenedAgainIsSetUpAsItWasStored )
                        if ( pNode->_Value->GetType() == PLAYERTYPE_COMPUTER )
                            Computers.push_back( pNode->_Value );
                    ASSERT_GE( Computers.size(), 7u );
-                   std::unique_ptr<Match> pStored( Match::LoadDocument( CString( "Scenario/standard.txt" ),
+                   std::unique_ptr<Match> pStored( CMatchDocument::LoadFile( CString( "Scenario/standard.txt" ),
                                                                         &Menu()->GetMapRepository(), &Players ) );
                    ASSERT_NE( pStored, nullptr );
                    const int nScenarioYear = pStored->GetTurn().GetYear() + pStored->GetVisualStartYear();
@@ -831,7 +831,7 @@ TEST_P( LobbyGameSetupTest, AStoredGameOpenedAgainIsSetUpAsItWasStored )
                    CBlob Data;
                    {
                        CWriter Writer( new CMemoryFile( &Data, true, FILE_MODE_BINARY ) );
-                       pStored->WriteDocument( Writer );
+                       pStored->GetDocument().Save( Writer );
                    }
                    // Read back as the lobby screen reads it: the same players
                    // for the same nations.

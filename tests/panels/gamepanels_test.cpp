@@ -403,7 +403,7 @@ TEST_F( PanelsTest, AFlagDraggedOntoAHomeCentreOrdersABuild )
         File << Text;
     }
     CString Errors;
-    std::unique_ptr<Match> pGame( Match::LoadDocument( CString( "builds.txt" ), &_Maps, &_Players, &Errors ) );
+    std::unique_ptr<Match> pGame( CMatchDocument::LoadFile( CString( "builds.txt" ), &_Maps, &_Players, &Errors ) );
     ASSERT_NE( pGame, nullptr ) << Errors.GetCharPtr();
     TakePart( *pGame, CString( "France" ) );
     Start( std::move( pGame ), GAME_WORLD_LOCAL, "France" );

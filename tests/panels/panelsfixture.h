@@ -124,7 +124,7 @@ protected:
             File << Text;
         }
         CString Errors;
-        std::unique_ptr<Match> pMatch( Match::LoadDocument( CString( "victory.txt" ), &_Maps, &_Players, &Errors ) );
+        std::unique_ptr<Match> pMatch( CMatchDocument::LoadFile( CString( "victory.txt" ), &_Maps, &_Players, &Errors ) );
         EXPECT_NE( pMatch, nullptr ) << Errors.GetCharPtr();
         if ( pMatch )
             TakePart( *pMatch, CString( pPerson ) );

@@ -181,7 +181,7 @@ TEST_F( PanelsTest, TheShippedLessonsAndTheCampaignRead )
         SCOPED_TRACE( pFile->GetPath().GetCharPtr() );
         EXPECT_FALSE( pFile->GetName().IsEmpty() );
         CString Errors;
-        std::unique_ptr<Match> pMatch( Match::LoadDocument( pFile->GetScenario(), &_Maps, &_Players, &Errors ) );
+        std::unique_ptr<Match> pMatch( CMatchDocument::LoadFile( pFile->GetScenario(), &_Maps, &_Players, &Errors ) );
         ASSERT_NE( pMatch, nullptr ) << Errors.GetCharPtr();
         _pLog->_Lines.clear();
         STutorialContext Context;
@@ -341,7 +341,7 @@ TEST_F( LessonPlayThrough, EveryShippedLessonIsPlayedToItsEndByItsWords )
                 pFile = pCandidate.get();
         ASSERT_NE( pFile, nullptr );
         CString Errors;
-        std::unique_ptr<Match> pMatch( Match::LoadDocument( pFile->GetScenario(), &_Maps, &_Players, &Errors ) );
+        std::unique_ptr<Match> pMatch( CMatchDocument::LoadFile( pFile->GetScenario(), &_Maps, &_Players, &Errors ) );
         ASSERT_NE( pMatch, nullptr ) << Errors.GetCharPtr();
         STutorialContext Context;
         Context.pMatch = pMatch.get();
