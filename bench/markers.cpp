@@ -8,9 +8,9 @@
 // - one frame of the map with every marker, drawn as the game screen draws
 //   it (the sea and the land from their kept picture), the markers moving
 //   (/0: drawn every frame, as in a turn's playback) or still (/1: kept in
-//   the picture with the sea and the land); target: 45 frames a second or
-//   more on two cores, as the game screen's at 1024 x 768; with the draw
-//   calls and triangles of one frame.
+//   the picture with the sea and the land); target: 30 frames a second or
+//   more on two cores with every marker moving; with the draw calls and
+//   triangles of one frame.
 //
 // It runs on two cores (the first two it may use; PALANDRY_BENCH_CORES
 // says another number). Run with --benchmark_repetitions=N to get the

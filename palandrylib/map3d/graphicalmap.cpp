@@ -488,6 +488,12 @@ CMatrix CGraphicalMap::GetObjectMatrix( const TLocation* pLocation ) const
     return CMatrix();
 }
 
+bool CGraphicalMap::MayShowReflection( const TLocation* pLocation )
+{
+    const TProvince* pProvince = pLocation ? pLocation->GetProvince() : nullptr;
+    return !pProvince || pProvince->IsSea() || !pProvince->GetAdjacentSeaProvinces().empty();
+}
+
 TProvince* CGraphicalMap::PickProvince( float x, float y, CDisplayWindow* pWindow ) const
 {
     // The nearest province the ray meets: a turned camera looks over land

@@ -55,6 +55,11 @@ public:
     // The frame named like the location; identity (and the assertion
     // "pMatrix" unless it is the null location) when there is none.
     CMatrix GetObjectMatrix( const TLocation* pLocation ) const;
+    // Whether a piece standing at the location may show its reflection in
+    // the water: at sea or in a province with a coast. Inland the land all
+    // around covers the water under the piece, so its reflection never
+    // shows and is not drawn.
+    static bool MayShowReflection( const TLocation* pLocation );
 
     // The province of the first mesh (in list order) under the screen point,
     // else the null province.

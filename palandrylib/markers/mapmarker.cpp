@@ -44,14 +44,38 @@ void CMapMarker::BuildVisual()
     _pScene = _pController->GetSceneLayer();
     _pMirrorScene = _pController->GetOverlayLayer();
     _pSceneObject = CreateObject( _pScene );
-    _pMirrorObject = CreateObject( _pMirrorScene );
-    if ( _pMirrorObject )
+    // Drawn only where it can show: the pieces' reflections make half of
+    // what the markers cost the renderer.
+    if ( MayShowReflection() )
     {
-        _pMirrorObject->MultiplyLocal( MirrorMatrix() );
-        _pMirrorObject->Show();
+        _pMirrorObject = CreateObject( _pMirrorScene );
+        if ( _pMirrorObject )
+        {
+            _pMirrorObject->MultiplyLocal( MirrorMatrix() );
+            _pMirrorObject->Show();
+        }
     }
     if ( _pSceneObject )
         _pGraphics->Register3dWidget( _pSceneObject, this );
+}
+
+void CMapMarker::AddReflection()
+{
+    if ( _pMirrorObject || !_pMirrorScene || !_pGraphics )
+        return;
+    _pMirrorObject = CreateObject( _pMirrorScene );
+    if ( !_pMirrorObject )
+        return;
+    if ( _bPlaced )
+        _pMirrorObject->SetLocalMatrix( MirrorMatrix() * _Placement );
+    else
+        _pMirrorObject->MultiplyLocal( MirrorMatrix() );
+    if ( _bColored )
+        _pMirrorObject->SetColor( _ReflectionColor, true );
+    if ( _pSceneObject && !_pSceneObject->IsVisible() )
+        _pMirrorObject->Hide();
+    else
+        _pMirrorObject->Show();
 }
 
 CColor CMapMarker::GetColor() const
@@ -76,6 +100,8 @@ void CMapMarker::SetHighlight( bool bOn )
         _pSceneObject->SetColor( SceneColor, true );
     if ( _pMirrorObject )
         _pMirrorObject->SetColor( Color, true );
+    _ReflectionColor = Color;
+    _bColored = true;
     _ShownColor = SceneColor;
 }
 
@@ -112,6 +138,7 @@ void CMapMarker::KeepOutOfStillPicture( bool bOut )
 void CMapMarker::SetPlacement( const CMatrix& m )
 {
     _Placement = m;
+    _bPlaced = true;
     if ( _pSceneObject )
         _pSceneObject->SetLocalMatrix( m );
     if ( _pMirrorObject )

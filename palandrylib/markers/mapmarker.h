@@ -3,9 +3,9 @@
 
 // CMapMarker: a draggable item that stands on the 3D map for one expression
 // in one statement context. It owns its object in the screen's marker scene
-// and a mirrored copy in the reflection scene, colours them by context (or
-// by nation), lights them up while hovered and shows pending statements
-// see-through.
+// and, where its reflection can show, a mirrored copy in the reflection
+// scene, colours them by context (or by nation), lights them up while
+// hovered and shows pending statements see-through.
 
 #include <memory>
 
@@ -38,6 +38,9 @@ public:
     // False once a place, unit or nation the marker names is gone: such a
     // marker is removed, never used.
     virtual bool IsValid() const { return true; }
+    // Whether the marker's reflection can show in the water where it
+    // stands; a marker whose reflection the land always covers has none.
+    virtual bool MayShowReflection() const { return true; }
 
     CGraphicalObject* GetSceneObject() const { return _pSceneObject; }
     // Keeps the marker's object out of the still picture of its scene (it
@@ -50,13 +53,20 @@ public:
 
 protected:
     void SetPlacement( const CMatrix& m );
+    // Makes the marker's reflection where it had none (a marker setting out
+    // for the water), placed, coloured and shown as its object is.
+    void AddReflection();
 
     CGraphicalObject* _pSceneObject = nullptr;
     CGraphicalObject* _pMirrorObject = nullptr;
     CScene* _pScene = nullptr;
     CScene* _pMirrorScene = nullptr;
     CMatrix _Placement;
+    bool _bPlaced = false;
     CColor _ShownColor;
+    // The colour of the reflection (never see-through), once given.
+    CColor _ReflectionColor;
+    bool _bColored = false;
     std::unique_ptr<CClock> _pClock;
 };
 

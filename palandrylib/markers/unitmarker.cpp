@@ -158,8 +158,15 @@ TCommandList CUnitMarker::GetDropCommands( TProvince* pProvince )
     return Commands;
 }
 
+bool CUnitMarker::MayShowReflection() const
+{
+    return CGraphicalMap::MayShowReflection( GetLocation() );
+}
+
 void CUnitMarker::StartMotion( SMotion Motion )
 {
+    // Where it goes, or grown where it stands, its reflection may show.
+    AddReflection();
     _pClock->Reset();
     _pClock->Start();
     _Start = Motion.bFromCurrent && _pSceneObject ? _pSceneObject->GetLocalMatrix() : Motion.Start;

@@ -28,6 +28,9 @@ public:
     CGraphicalObject* CreateObject( CScene* pScene ) override;
     CColor GetColor() const override;
     bool IsValid() const override;
+    // At sea or on a coast; a piece that sets out for somewhere else gets
+    // its reflection when its slide starts.
+    bool MayShowReflection() const override;
 
     virtual TLocation* GetLocation() const { return _Unit.GetLocation(); }
     virtual TNation* GetNation() const { return _Unit.GetNation(); }
@@ -81,6 +84,8 @@ public:
     bool IsDraggable() override;
     TCommandList GetDropCommands( TProvince* pProvince ) override;
     CGraphicalObject* CreateObject( CScene* pScene ) override;
+    // It stands beside its place, wherever that is.
+    bool MayShowReflection() const override { return true; }
     TLocation* GetLocation() const override { return _Dislodged.GetLocation(); }
     TNation* GetNation() const override { return _Dislodged.GetNation(); }
     const CDislodgedUnitExpression& GetDislodgedUnit() const { return _Dislodged; }

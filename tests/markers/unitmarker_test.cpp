@@ -233,3 +233,61 @@ TEST_F( MarkerTest, TheGeneratorsOrdersComeThroughTheSameRoad )
         Game().GetConversations().GetExpressionSet( Game().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( matchtest::Nation( "France" ) ) );
     EXPECT_EQ( Orders.GetOffensiveSupports().GetSize(), 1 );
 }
+
+// A piece draws its reflection only where the water can show it: at sea
+// and on a coast. Inland the land covers it from every side, and it is not
+// drawn at all; a piece setting out from there gets it with its slide.
+TEST_F( MarkerTest, APieceIsReflectedOnlyAtSeaOrOnACoast )
+{
+    // A fleet at sea beside the fleets and armies of the opening.
+    Game().GetTruth().AddUnit( CUnitExpression( matchtest::Location( "nth" ), matchtest::Nation( "England" ) ) );
+    _pMarkers->RebuildMarkers();
+    // The triangles the renderer is given for the reflections while only
+    // the one piece shows.
+    const auto ReflectionTriangles = [this]( CUnitMarker* pOnly ) {
+        for ( CMapMarker* pMarker : _pMarkers->GetLiveMarkers() )
+            pMarker->Hide();
+        pOnly->Show();
+        render::CGLDevice* pDevice = MapWorld().Device();
+        MapWorld().Graphics().Clear();
+        _MirrorScene.Update();
+        pDevice->StartCounting();
+        MapWorld().Graphics().RenderDisplayWindow( MapWorld().Window(), &_MirrorScene );
+        return pDevice->StopCounting().nTriangles;
+    };
+    struct SCase
+    {
+        const char* pLocation;
+        bool bReflected;
+    };
+    for ( const SCase& Case : { SCase{ "nth", true }, SCase{ "bre_c", true }, SCase{ "lon_c", true }, SCase{ "mar", true },
+                                SCase{ "ber", true }, SCase{ "par", false }, SCase{ "mun", false },
+                                SCase{ "vie", false }, SCase{ "bud", false }, SCase{ "war", false },
+                                SCase{ "mos", false } } )
+    {
+        CUnitMarker* pUnit = UnitMarkerAt( Case.pLocation );
+        ASSERT_NE( pUnit, nullptr ) << Case.pLocation;
+        const int64_t nTriangles = ReflectionTriangles( pUnit );
+        if ( Case.bReflected )
+            EXPECT_GT( nTriangles, 100 ) << Case.pLocation << ": its reflection is drawn";
+        else
+            EXPECT_EQ( nTriangles, 0 ) << Case.pLocation << ": the land covers its reflection";
+    }
+
+    // Paris's army setting out for Picardy's coast is reflected from the
+    // slide's start, upside down under its piece and in its colour.
+    CUnitMarker* pParis = UnitMarkerAt( "par" );
+    SMotion Motion;
+    Motion.End = _pMap->GetObjectMatrix( matchtest::Location( "pic" ) );
+    Motion.fDuration = 3.0f;
+    Motion.bFromCurrent = true;
+    pParis->StartMotion( Motion );
+    EXPECT_GT( ReflectionTriangles( pParis ), 100 );
+    ASSERT_NE( pParis->GetMirrorObject(), nullptr );
+    const CMatrix Piece = pParis->GetSceneObject()->GetLocalMatrix();
+    const CMatrix Mirror = pParis->GetMirrorObject()->GetLocalMatrix();
+    EXPECT_FLOAT_EQ( Mirror.m[1][1], -Piece.m[1][1] );
+    EXPECT_FLOAT_EQ( Mirror.m[3][0], Piece.m[3][0] );
+    EXPECT_FLOAT_EQ( Mirror.m[3][2], Piece.m[3][2] );
+    EXPECT_EQ( pParis->GetMirrorObject()->GetColor().PackARGB(), pParis->GetSceneObject()->GetColor().PackARGB() );
+}
