@@ -939,9 +939,13 @@ TMesh ArmyPiece( const TUniform& U, const TArmyDyes& Dyes )
         // The musket on the right shoulder, its bayonet up.
         AddTube( t, { 0.21f, 0.42f - g, -0.06f }, { 0.23f, 1.0f, -0.06f }, 0.02f + g, 0.016f + g, M( P_DARK ), {}, 5 );
         AddTube( t, { 0.23f, 1.0f, -0.06f }, { 0.232f, 1.12f + g, -0.06f }, 0.008f + g, 0.002f + g, M( P_TRIM ), {}, 4 );
-        // The head and the headgear.
+        // The head and the headgear, a fifth larger than life about the
+        // neck, so that the headgear reads at the piece's size on the map.
+        const std::size_t nHead = t.Positions.size();
         AddEllipsoid( t, { 0, 0.86f, 0 }, { 0.075f + g, 0.085f + g, 0.075f + g }, M( P_TRIM ) );
         AddPieceHeadgear( t, U.Headgear, g, M, Dyes );
+        for ( std::size_t i = nHead; i < t.Positions.size(); ++i )
+            t.Positions[i] = TVec { 0, 0.78f, 0 } + Scale( t.Positions[i] - TVec { 0, 0.78f, 0 }, 1.2f );
     } );
     LeanBack( m );
     return m;
